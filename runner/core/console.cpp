@@ -1,0 +1,112 @@
+#include "runner/core/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/core/memory.h"
+
+namespace {
+
+TConsole g_debugConsole(1);
+TConsole g_outputConsole(0);
+
+ErrorShowActionFn g_errorReporter = nullptr;
+GameEndFn g_gameEnd = nullptr;
+DebuggerCaptureFn g_debuggerCapture = nullptr;
+ProcessExitFn g_processExit = nullptr;
+
+constexpr uint32_t kErrStreamInitialCapacity = 102400;
+constexpr size_t kErrStreamScratch = 16 * 1024;
+constexpr size_t kErrorTextMax = 1024;
+
+void AppendToFile(const char* path, const char* line) {
+  if (!path || !*path) return;
+  FILE* f = std::fopen(path, "a+");
+  if (!f) return;  // the line is lost for this file only
+  std::fputs(line, f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+tagIConsole* DebugConsole = &g_debugConsole;
+tagIConsole* OutputConsole = &g_outputConsole;
+ConsoleSettings g_ConsoleSettings;
+bool SuppressErrors = false;
+bool g_ErrorFailed = false;
+bool ChildGameFlag = false;
+
+void Console_SetErrorReporter(ErrorShowActionFn fn) { g_errorReporter = fn; }
+void Console_SetGameEndHook(GameEndFn fn) { g_gameEnd = fn; }
+void Console_SetDebuggerCapture(DebuggerCaptureFn fn) { g_debuggerCapture = fn; }
+void Console_SetProcessExit(ProcessExitFn fn) { g_processExit = fn; }
+
+void TConsole::Output(const char* format, ...) {
+  if (!format) return;
+  char line[kConsoleLineMax];
+  va_list args;
+  va_start(args, format);
+  if (!g_ConsoleSettings.headless) {
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(stdout, format, copy);
+    va_end(copy);
+  }
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (g_debuggerCapture) g_debuggerCapture(line);
+  AppendToFile(m_fileSelector == 1 ? g_ConsoleSettings.debugOutputFile : g_ConsoleSettings.outputFile, line);
+  std::fflush(stdout);
+}
+
+TErrStreamConsole::TErrStreamConsole()
+    : m_capacity(kErrStreamInitialCapacity),
+      m_text(static_cast<char*>(KW_ALLOC(kErrStreamInitialCapacity))) {
+  m_text[0] = '\0';
+}
+
+TErrStreamConsole::~TErrStreamConsole() { KW_FREE(m_text); }
+
+void TErrStreamConsole::Output(const char* format, ...) {
+  if (!format) return;
+  static char scratch[kErrStreamScratch];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(scratch, sizeof scratch, format, args);
+  va_end(args);
+  size_t current = std::strlen(m_text);
+  size_t added = std::strlen(scratch);
+  if (current + added + 2 >= m_capacity) {
+    m_capacity += static_cast<uint32_t>(added + 1024);
+    m_text = static_cast<char*>(KW_REALLOC(m_text, m_capacity));
+  }
+  std::memcpy(m_text + current, scratch, added + 1);
+}
+
+void VXError(const char* format, ...) {
+  if (SuppressErrors) {
+    g_ErrorFailed = true;
+    return;
+  }
+  char text[kErrorTextMax];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  if (g_errorReporter) {
+    g_errorReporter(text, true);
+  } else {
+    OutputConsole->Output("ERROR!!! :: %s\n", text);
+  }
+  if (ChildGameFlag) {
+    if (g_gameEnd) g_gameEnd();
+    return;
+  }
+  if (g_processExit) {
+    g_processExit(1);
+    return;
+  }
+  std::exit(1);
+}

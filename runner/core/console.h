@@ -1,0 +1,74 @@
+// The two process-wide consoles, the in-memory error console and the one path
+// by which runtime errors are raised.
+#pragma once
+
+#include <cstdint>
+
+class tagIConsole {
+ public:
+  virtual ~tagIConsole() = default;
+  virtual bool Unused(int, int) { return true; }
+  virtual void Output(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+};
+
+// A line is formatted into a buffer of this size (longer text is cut to
+// kConsoleLineMax - 1 bytes).
+inline constexpr int kConsoleLineMax = 4096;
+
+class TConsole : public tagIConsole {
+ public:
+  explicit TConsole(uint8_t fileSelector) : m_fileSelector(fileSelector) {}
+  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+
+ private:
+  int32_t m_word = 0;
+  uint8_t m_fileSelector;  // 1 debug console (-debugoutput), 0 output console (-output)
+};
+
+// Collects formatted text in memory (assembling an error text).
+class TErrStreamConsole : public tagIConsole {
+ public:
+  TErrStreamConsole();
+  ~TErrStreamConsole() override;
+  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+  const char* Text() const { return m_text; }
+  uint32_t Capacity() const { return m_capacity; }
+
+ private:
+  uint32_t m_capacity;
+  char* m_text;
+};
+
+extern tagIConsole* DebugConsole;
+extern tagIConsole* OutputConsole;
+
+// Settings the runner shell fills from the command line.
+struct ConsoleSettings {
+  bool headless = false;             // -headless: nothing to standard output
+  const char* outputFile = nullptr;  // -output <file>
+  const char* debugOutputFile = nullptr;  // -debugoutput <file>
+};
+extern ConsoleSettings g_ConsoleSettings;
+
+// Process-wide error state.
+extern bool SuppressErrors;
+extern bool g_ErrorFailed;  // set when an error was suppressed
+extern bool ChildGameFlag;
+
+// Hooks other subsystems install. The error reporter shows the text (with the
+// script stack and the current event) and logs it; the game-end hook ends a
+// child game. Until they are installed, VXError logs the text on the output
+// console.
+using ErrorShowActionFn = void (*)(const char* text, bool fatal);
+using GameEndFn = void (*)();
+using DebuggerCaptureFn = void (*)(const char* line);
+void Console_SetErrorReporter(ErrorShowActionFn fn);
+void Console_SetGameEndHook(GameEndFn fn);
+void Console_SetDebuggerCapture(DebuggerCaptureFn fn);
+// Test seam: replaces the process exit of a fatal runtime error.
+using ProcessExitFn = void (*)(int code);
+void Console_SetProcessExit(ProcessExitFn fn);
+
+// Raises a runtime error (printf-style, at most 1023 bytes). Fatal to the game:
+// after the error form the process ends with exit code 1, or a child game ends.
+void VXError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    outPath = ::testing::TempDir() + "console_out.log";
+    dbgPath = ::testing::TempDir() + "console_dbg.log";
+    std::remove(outPath.c_str());
+    std::remove(dbgPath.c_str());
+    saved = g_ConsoleSettings;
+    g_ConsoleSettings.outputFile = outPath.c_str();
+    g_ConsoleSettings.debugOutputFile = dbgPath.c_str();
+  }
+  void TearDown() override { g_ConsoleSettings = saved; }
+  std::string outPath, dbgPath;
+  ConsoleSettings saved;
+};
+
+int g_exitCode = -999;
+void RecordExit(int code) { g_exitCode = code; }
+int g_gameEnds = 0;
+void RecordGameEnd() { ++g_gameEnds; }
+
+}  // namespace
+
+TEST_F(ConsoleTest, EachConsoleAppendsToItsOwnFile) {
+  DebugConsole->Output("step %d\n", 1);
+  OutputConsole->Output("hello %s\n", "world");
+  OutputConsole->Output("again\n");
+  EXPECT_EQ(ReadFile(dbgPath), "step 1\n");
+  EXPECT_EQ(ReadFile(outPath), "hello world\nagain\n");
+}
+
+TEST_F(ConsoleTest, HeadlessSilencesStdoutButStillWritesTheFile) {
+  g_ConsoleSettings.headless = true;
+  ::testing::internal::CaptureStdout();
+  OutputConsole->Output("quiet line\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(ReadFile(outPath), "quiet line\n");
+
+  g_ConsoleSettings.headless = false;
+  ::testing::internal::CaptureStdout();
+  OutputConsole->Output("loud line\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "loud line\n");
+}
+
+TEST_F(ConsoleTest, LongLineIsCutInTheLogFile) {
+  g_ConsoleSettings.headless = true;
+  std::string longLine(5000, 'x');
+  OutputConsole->Output("%s", longLine.c_str());
+  EXPECT_EQ(ReadFile(outPath).size(), static_cast<size_t>(kConsoleLineMax - 1));
+}
+
+TEST(ErrStreamConsole, GrowsAndKeepsEverything) {
+  TErrStreamConsole c;
+  EXPECT_STREQ(c.Text(), "");
+  std::string chunk(1000, 'a');
+  for (int i = 0; i < 150; ++i) c.Output("%s", chunk.c_str());
+  EXPECT_GT(c.Capacity(), 102400u);
+  EXPECT_EQ(std::string(c.Text()), std::string(150000, 'a'));
+}
+
+TEST(VXErrorTest, SuppressedErrorOnlyMarksFailure) {
+  g_ErrorFailed = false;
+  SuppressErrors = true;
+  Console_SetProcessExit(RecordExit);
+  g_exitCode = -999;
+  VXError("boom %d", 1);
+  EXPECT_TRUE(g_ErrorFailed);
+  EXPECT_EQ(g_exitCode, -999);
+  SuppressErrors = false;
+  g_ErrorFailed = false;
+}
+
+TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
+  Console_SetProcessExit(RecordExit);
+  Console_SetGameEndHook(RecordGameEnd);
+  g_ConsoleSettings.headless = true;
+
+  g_exitCode = -999;
+  VXError("fatal %s", "text");
+  EXPECT_EQ(g_exitCode, 1);
+
+  ChildGameFlag = true;
+  g_exitCode = -999;
+  g_gameEnds = 0;
+  VXError("in child");
+  EXPECT_EQ(g_gameEnds, 1);
+  EXPECT_EQ(g_exitCode, -999);
+  ChildGameFlag = false;
+  g_ConsoleSettings.headless = false;
+}
+
+TEST(VXErrorDeathTest, UnhookedFatalErrorExitsWithCodeOne) {
+  Console_SetProcessExit(nullptr);
+  EXPECT_EXIT(VXError("bad thing"), ::testing::ExitedWithCode(1), "");
+}

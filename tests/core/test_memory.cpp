@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/core/memory.h"
+
+TEST(MemoryManager, HeaderCountersAndRelease) {
+  uint32_t bytes0 = MemoryManager::BytesInUse();
+  uint32_t blocks0 = MemoryManager::LiveBlocks();
+
+  auto* p = static_cast<uint8_t*>(MemoryManager::Alloc(100, __FILE__, __LINE__, true));
+  ASSERT_NE(p, nullptr);
+  uint32_t header[4];
+  std::memcpy(header, p - 16, 16);
+  EXPECT_EQ(header[0], 100u);
+  EXPECT_EQ(header[1], 0xDEADC0DEu);
+  EXPECT_EQ(header[2], 0xBAADB00Bu);
+  EXPECT_EQ(header[3], 0u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes0 + 100);
+  EXPECT_EQ(MemoryManager::LiveBlocks(), blocks0 + 1);
+  EXPECT_TRUE(MemoryManager::IsValid(p));
+
+  MemoryManager::Free(p);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes0);
+  EXPECT_EQ(MemoryManager::LiveBlocks(), blocks0);
+}
+
+TEST(MemoryManager, SizeZeroAndNull) {
+  uint32_t blocks0 = MemoryManager::LiveBlocks();
+  EXPECT_EQ(MemoryManager::Alloc(0, __FILE__, __LINE__, false), nullptr);
+  EXPECT_EQ(MemoryManager::Realloc(nullptr, 0, __FILE__, __LINE__), nullptr);
+  MemoryManager::Free(nullptr);
+  EXPECT_EQ(MemoryManager::LiveBlocks(), blocks0);
+}
+
+TEST(MemoryManager, ForeignBlocksAreNotValidButFreeable) {
+  void* plain = std::malloc(64);
+  std::memset(plain, 0, 64);
+  EXPECT_FALSE(MemoryManager::IsValid(static_cast<char*>(plain) + 32));
+  uint32_t blocks0 = MemoryManager::LiveBlocks();
+  MemoryManager::Free(plain);  // handed to the process heap unchanged
+  EXPECT_EQ(MemoryManager::LiveBlocks(), blocks0);
+  EXPECT_FALSE(MemoryManager::IsValid(nullptr));
+}
+
+TEST(MemoryManager, ReallocGrowsZeroFilledAndNeverShrinks) {
+  auto* p = static_cast<char*>(KW_ALLOC(8));
+  std::memcpy(p, "abcdefg", 8);
+  uint32_t bytes = MemoryManager::BytesInUse();
+
+  EXPECT_EQ(KW_REALLOC(p, 4), p);  // not larger: same block, nothing changes
+  EXPECT_EQ(KW_REALLOC(p, 0), p);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
+  EXPECT_EQ(MemoryManager::GetSize(p), 8u);
+
+  auto* q = static_cast<char*>(KW_REALLOC(p, 64));
+  EXPECT_STREQ(q, "abcdefg");
+  for (int i = 8; i < 64; ++i) ASSERT_EQ(q[i], 0) << i;
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 56);
+
+  void* slot = q;
+  MemoryManager::ReallocPtr(&slot, 128, __FILE__, __LINE__);
+  EXPECT_EQ(MemoryManager::GetSize(slot), 128u);
+  MemoryManager::Free(slot);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes - 8);
+}
+
+TEST(MemoryManagerDeathTest, GrowingAForeignBlockHalts) {
+  alignas(16) static char buffer[64] = {};
+  EXPECT_DEATH(MemoryManager::Realloc(buffer + 16, 256, __FILE__, __LINE__), "not allocated by the memory manager");
+}
