@@ -43,3 +43,30 @@ function(vm_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# vm_glob_library(<name> [LIBS ...]): a static library of every .cpp in the
+# current folder (subfolders included), so parallel work on one subsystem
+# never edits the same list.
+function(vm_glob_library name)
+  cmake_parse_arguments(L "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  vm_library(${name} ${sources})
+  if(L_LIBS)
+    target_link_libraries(${name} PUBLIC ${L_LIBS})
+  endif()
+  if(L_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${L_PRIVATE_LIBS})
+  endif()
+endfunction()
+
+# vm_test_dir(<module> LIBS ... [LABELS ...]): one test binary per test_<x>.cpp
+# in the current folder, named <module>_<x>.
+function(vm_test_dir module)
+  cmake_parse_arguments(D "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  foreach(t IN LISTS tests)
+    get_filename_component(stem "${t}" NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem "${stem}")
+    vm_test(${module}_${stem} SOURCES "${t}" LIBS ${D_LIBS} LABELS ${D_LABELS})
+  endforeach()
+endfunction()
