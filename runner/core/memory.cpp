@@ -85,7 +85,10 @@ void* ReallocPtr(void** slot, uint32_t size, const char* file, int line) {
   return *slot;
 }
 
-bool IsValid(const void* p) {
+// Looks at the 16 bytes ahead of any pointer it is given: that is how a block of
+// this heap is told apart from interior pointers into other memory, so the
+// read is deliberate and exempt from the address sanitizer.
+__attribute__((no_sanitize("address"))) bool IsValid(const void* p) {
   if (!p) return false;
   const BlockHeader* h = HeaderOf(p);
   return h->marker1 == kMarker1 && h->marker2 == kMarker2;
