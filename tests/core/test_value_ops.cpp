@@ -377,6 +377,7 @@ TEST_F(ValueOps, ConversionTable) {
   ASSERT_EQ(Errors().size(), 4u);
   EXPECT_EQ(Errors()[0], "real conversion results in loss of data");
   EXPECT_EQ(Errors()[1], "real argument incorrect type");
+  EXPECT_EQ(Errors()[2], "real argument incorrect type");
   EXPECT_EQ(Errors()[3], "real argument incorrect type");
   Value_SetCallNameSource(nullptr);
   ExpectMemoryBack();
