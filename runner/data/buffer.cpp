@@ -463,6 +463,14 @@ char* IBuffer::ReadString() {
   return copy;
 }
 
+char* BufferValueStream::ReadString() {
+  IBuffer& b = m_buffer;
+  int32_t at = b.GetCursor();
+  int32_t end = b.GetUsedSize() > at ? b.GetUsedSize() : b.GetSize();
+  if (at < 0 || at >= end || !std::memchr(b.GetData() + at, 0, static_cast<size_t>(end - at))) return nullptr;
+  return b.ReadString();
+}
+
 // ---- Buffer_Fast ----
 
 int32_t Buffer_Fast::Write(int32_t type, const RValue* value) {

@@ -159,6 +159,21 @@ class Buffer_Fast : public IBuffer {
   void Poke(int32_t offset, int32_t type, const RValue* value) override;
 };
 
+// A buffer seen by the value serialisation (RValue_Serialise and
+// RValue_Deserialise): reads answer true when the value was there.
+class BufferValueStream {
+ public:
+  explicit BufferValueStream(IBuffer& buffer) : m_buffer(buffer) {}
+  void Write(int type, double* value) { m_buffer.Write(type, *value); }
+  bool Read(int type, double* value) { return m_buffer.Read(type, value) == 0; }
+  void WriteString(const char* text) { m_buffer.WriteString(text); }
+  // Null unless a zero-terminated text starts at the cursor.
+  char* ReadString();
+
+ private:
+  IBuffer& m_buffer;
+};
+
 // ---- the general copy into a buffer or a block ----
 // Returns the end position of the copy in the destination, or -1 when
 // nothing could be copied.

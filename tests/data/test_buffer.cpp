@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/memory.h"
+#include "runner/core/value_serialise.h"
 #include "runner/data/buffer.h"
 
 namespace {
@@ -328,4 +329,21 @@ TEST(BufferTable, LowestFreeIndexAndGrowth) {
   EXPECT_EQ(Buffer_Lookup(-1), nullptr);
   EXPECT_EQ(Buffer_Lookup(64), nullptr);
   Buffer_DeleteAll();
+}
+
+TEST(Buffer, CarriesSerialisedValues) {
+  Buffer_Standard b(1, BUFFER_GROW, 1);
+  RValue text = Str("hi"), back = MakeUndefined();
+  BufferValueStream stream(b);
+  RValue_Serialise(&text, stream);
+  RValue number = MakeReal(2.5);
+  RValue_Serialise(&number, stream);
+  b.Resize(b.GetCursor());  // keep just what was written; the cursor goes back to 0
+  ASSERT_TRUE(RValue_Deserialise(&back, stream));
+  EXPECT_STREQ(RValue_GetText(&back), "hi");
+  ASSERT_TRUE(RValue_Deserialise(&back, stream));
+  EXPECT_EQ(back.real, 2.5);
+  EXPECT_FALSE(RValue_Deserialise(&back, stream));  // nothing left
+  RValue_Release(&text);
+  RValue_Release(&back);
 }
