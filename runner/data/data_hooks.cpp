@@ -9,6 +9,8 @@ namespace {
 DataErrorFn g_reportError = nullptr;
 DataRandomFn g_randomInt = nullptr;
 uint32_t g_fallbackState = 2463534242u;
+DataSurfaceAccess g_surfaces;
+DataVertexBufferFn g_vertexBuffers = nullptr;
 
 }  // namespace
 
@@ -32,4 +34,13 @@ int32_t Data_RandomInt(int32_t n) {
   g_fallbackState ^= g_fallbackState >> 17;
   g_fallbackState ^= g_fallbackState << 5;
   return static_cast<int32_t>(g_fallbackState % static_cast<uint64_t>(range));
+}
+
+void Data_SetSurfaceAccess(const DataSurfaceAccess& access) { g_surfaces = access; }
+const DataSurfaceAccess& Data_Surfaces() { return g_surfaces; }
+bool Data_SurfaceExists(int32_t surface) { return g_surfaces.exists && g_surfaces.exists(surface); }
+
+void Data_SetVertexBufferAccess(DataVertexBufferFn fn) { g_vertexBuffers = fn; }
+bool Data_GetVertexBuffer(int32_t index, DataVertexBufferInfo* info) {
+  return g_vertexBuffers && g_vertexBuffers(index, info);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ds_test_util.h"
+#include "temp_folder.h"
 #include "runner/data/data_files.h"
 #include "runner/data/ds_secure.h"
 
@@ -17,7 +18,7 @@ class DsSecure : public DsTest {
  protected:
   void SetUp() override {
     DsTest::SetUp();
-    root = std::filesystem::path(::testing::TempDir()) / "secure_maps";
+    root = UniqueTempFolder();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     Data_SetFolders(root.string(), root.string());
