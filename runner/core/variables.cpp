@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/digest.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/memory.h"
 
@@ -20,26 +21,6 @@ int32_t g_builtinCount = 0;
 uint8_t* g_declaredFlags = nullptr;
 
 VXObjectBase* g_globalObject = nullptr;
-
-// CRC-32 (reflected, polynomial 0xEDB88320) without the final inversion: the
-// hash of named variables. Empty text hashes to 0xFFFFFFFF.
-uint32_t NameHash(const char* text) {
-  static const auto table = [] {
-    std::vector<uint32_t> t(256);
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  if (!text) return crc;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    crc = table[(crc ^ *p) & 0xFF] ^ (crc >> 8);
-  }
-  return crc;
-}
 
 void ReleaseToUndefined(RValue* v) {
   if (v->Kind() < KIND_VEC3) RValue_Free(v);
@@ -126,7 +107,7 @@ CVariable* CVariable::CreateById(int32_t id) {
 CVariable* CVariable::CreateNamed(const char* name) {
   CVariable* node = TakeNode();
   RValue_InitString(&node->key, name);
-  node->hash = NameHash(name);
+  node->hash = CRC32_HashString(name);
   return node;
 }
 
@@ -168,7 +149,7 @@ CVariable* CVariableList::Find(int32_t id) const {
 
 CVariable* CVariableList::FindByName(const char* name) const {
   if (!name) return nullptr;
-  uint32_t hash = NameHash(name);
+  uint32_t hash = CRC32_HashString(name);
   for (CVariable* n = m_buckets[hash & (kBuckets - 1)]; n; n = n->next) {
     if (n->hash != hash || n->key.Kind() != KIND_STRING) continue;
     const char* text = RValue_GetText(&n->key);
