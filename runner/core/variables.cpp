@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
+#include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/digest.h"
 #include "runner/core/instance_directory.h"
@@ -19,6 +21,7 @@ namespace {
 RBuiltinVar g_builtins[kBuiltinVariableMax];
 int32_t g_builtinCount = 0;
 uint8_t* g_declaredFlags = nullptr;
+int32_t g_declaredCount = 0;
 
 VXObjectBase* g_globalObject = nullptr;
 
@@ -66,8 +69,7 @@ void Variable_BuiltIn_Free() {
   for (int32_t i = 0; i < g_builtinCount; ++i) KW_FREE(g_builtins[i].name);
   std::memset(g_builtins, 0, sizeof g_builtins);
   g_builtinCount = 0;
-  KW_FREE(g_declaredFlags);
-  g_declaredFlags = nullptr;
+  Variable_Global_ReplaceFlags(nullptr, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -216,6 +218,11 @@ void CVariableList::Clear() {
     }
   }
   m_count = 0;
+}
+
+void CVariableList::Swap(CVariableList& other) {
+  std::swap(m_buckets, other.m_buckets);
+  std::swap(m_count, other.m_count);
 }
 
 void CVariableList::CopyFrom(const CVariableList& other) {
@@ -408,14 +415,30 @@ void Variable_Global_SetValue(int32_t id, int32_t arrayIndex, const RValue* valu
 }
 
 void Variable_Global_InitFlags() {
-  KW_FREE(g_declaredFlags);
-  g_declaredFlags = static_cast<uint8_t*>(KW_ALLOC_ZERO(kGlobalDeclarationFlags));
+  Variable_Global_ReplaceFlags(static_cast<uint8_t*>(KW_ALLOC_ZERO(kGlobalDeclarationFlags)),
+                               kGlobalDeclarationFlags);
 }
 
 uint8_t Variable_Global_IsDeclared(int32_t id) {
   int64_t index = int64_t{id} - kGameVariableIdBase;
-  if (!g_declaredFlags || index < 0 || index >= kGlobalDeclarationFlags) return 0;
+  if (!g_declaredFlags || index < 0 || index >= g_declaredCount) return 0;
   return g_declaredFlags[index];
+}
+
+const uint8_t* Variable_Global_Flags(int32_t* count) {
+  *count = g_declaredFlags ? g_declaredCount : 0;
+  return g_declaredFlags;
+}
+
+void Variable_Global_ReplaceFlags(uint8_t* block, int32_t count) {
+  KW_FREE(g_declaredFlags);
+  g_declaredFlags = block;
+  g_declaredCount = block ? count : 0;
+}
+
+int32_t Variable_Global_Count() {
+  const CodeLinkDescriptor* d = Code_Descriptor();
+  return d ? d->globalCount : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,16 @@ class CVariableList {
 
   int32_t Count() const { return m_count; }
   CVariable* Bucket(int index) const { return m_buckets[index]; }
+  // Swaps the contents of two lists.
+  void Swap(CVariableList& other);
+
+  // Saved games (variables_serialise.h): the count, then per node, bucket by
+  // bucket from each head, the variable's name and its value. Reading is all
+  // or nothing: malformed data leaves the list as it was.
+  template <typename B>
+  void Serialise(B& buffer) const;
+  template <typename B>
+  bool Deserialise(B& buffer, const char** error = nullptr);
 
  private:
   CVariable* m_buckets[kBuckets] = {};
@@ -126,6 +136,12 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst);
 void Variable_Global_SetValue(int32_t id, int32_t arrayIndex, const RValue* value);
 void Variable_Global_InitFlags();
 uint8_t Variable_Global_IsDeclared(int32_t id);
+// The declaration flags (null and 0 when not allocated), and their
+// replacement by a MemoryManager block of count flags (a saved game).
+const uint8_t* Variable_Global_Flags(int32_t* count);
+void Variable_Global_ReplaceFlags(uint8_t* block, int32_t count);
+// Number of global slots a saved game holds: the running game's global count.
+int32_t Variable_Global_Count();
 
 // ---- name tables ----
 
