@@ -12,7 +12,6 @@
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/value.h"
-#include "runner/core/digest.h"
 
 double MathEpsilon = 1e-10;
 
