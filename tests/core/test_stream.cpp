@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -312,8 +314,10 @@ TEST(CStream, UnscrambleUndoesScrambleWithinTheRange) {
 }
 
 TEST(CStream, LoadFromFileSkipsAHeader) {
-  std::string path = ::testing::TempDir() + "stream_load_test.bin";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::string path = ::testing::TempDir() + "stream_load_XXXXXX";
+  int fd = mkstemp(path.data());  // a name of its own: parallel runs share the temp folder
+  ASSERT_GE(fd, 0);
+  std::FILE* f = fdopen(fd, "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("HDpayload", f);
   std::fclose(f);

@@ -90,43 +90,37 @@ std::string CurrentFolder() {
 
 std::string MakeFullPath(std::string_view name, std::string_view base) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return {};
-  std::string joined;
-  bool absolute = name[0] == '/' || name[0] == '\\';
-  if (!absolute) {
-    joined.assign(base);
-    joined.push_back('/');
-  }
-  joined.append(name);
+  const bool absolute = name[0] == '/' || name[0] == '\\';
 
+  // Split "base/name" (or just name when it is absolute) into components,
+  // resolving "." and ".." as they come; '\\' counts as a separator.
   std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  std::string unified(joined);
-  for (char& c : unified)
-    if (c == '\\') c = '/';
-  rest = unified;
-  size_t pos = 0;
-  while (pos <= rest.size()) {
-    size_t next = rest.find('/', pos);
-    if (next == std::string_view::npos) next = rest.size();
-    std::string_view part = rest.substr(pos, next - pos);
-    if (part.empty() || part == ".") {
-      // skip
-    } else if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else {
-      parts.push_back(part);
+  auto take = [&parts](std::string_view text) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+      size_t next = text.find_first_of("/\\", pos);
+      if (next == std::string_view::npos) next = text.size();
+      std::string_view part = text.substr(pos, next - pos);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      pos = next + 1;
     }
-    pos = next + 1;
-  }
+  };
+  if (!absolute) take(base);
+  take(name);
+
   std::string out;
-  for (auto p : parts) {
-    out.push_back('/');
-    out.append(p);
+  out.reserve(base.size() + name.size() + 2);
+  for (std::string_view p : parts) {
+    out += '/';
+    out += p;
   }
-  if (out.empty()) out = "/";
   // A name ending with a separator names a folder: keep that.
-  char last = name.back();
-  if ((last == '/' || last == '\\') && out != "/") out.push_back('/');
+  const char last = name.back();
+  if (out.empty() || last == '/' || last == '\\') out += '/';
   return out;
 }
 
