@@ -26,11 +26,6 @@ int32_t g_declaredCount = 0;
 
 VXObjectBase* g_globalObject = nullptr;
 
-void ReleaseToUndefined(RValue* v) {
-  if (v->Kind() < KIND_VEC3) RValue_Free(v);
-  *v = MakeUndefined();
-}
-
 }  // namespace
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set) {
@@ -131,8 +126,8 @@ CVariable* CVariable::CreateCopy(const CVariable* other) {
 
 void CVariable::Free(CVariable* node) {
   if (!node) return;
-  ReleaseToUndefined(&node->key);
-  ReleaseToUndefined(&node->value);
+  RValue_Release(&node->key);
+  RValue_Release(&node->value);
   node->next = nullptr;
   node->link = g_nodePool;
   g_nodePool = node;
@@ -173,7 +168,7 @@ bool CVariableList::GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
   g_ArrayError.failed = 0;
   VariableNotFoundFlag = 0;
   if (CVariable* node = Find(id)) return RValue_GetElement(dst, &node->value, arrayIndex);
-  ReleaseToUndefined(dst);
+  RValue_Release(dst);
   if (g_UnsetVariableIsError) {
     *dst = MakeReal(kUnsetVariableMark);
     return false;
