@@ -256,7 +256,7 @@ int MoveAtNamedFiles(const std::string& folder) {
     struct stat st;
     if (fstatat(dirfd(dir), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode)) continue;                                     // folders, links, devices
-    if (faccessat(dirfd(dir), n.c_str(), W_OK, AT_EACCESS) != 0) continue;  // read-only files stay
+    if ((st.st_mode & S_IWUSR) == 0) continue;                              // read-only files stay
     names.push_back(std::move(n));
   }
   closedir(dir);
