@@ -1,4 +1,8 @@
 // Process entry of the runner.
+#include "runner/shell/package_loader.h"
 #include "runner/shell/startup.h"
 
-int main(int argc, char** argv) { return Runner_Main(argc, argv); }
+int main(int argc, char** argv) {
+  Runner_InstallGameLoader(&PackageGameLoader());
+  return Runner_Main(argc, argv);
+}
