@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
+#include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/game_loader.h"
@@ -221,7 +222,7 @@ bool Runner_Startup() {
 }
 
 bool DoTheWork() {
-  Hook(RunnerHook::SeedCRandom);
+  CRand_Seed(kCRandStartSeed);
   if (!g_loader || !g_loader->loadGameData || !g_loader->loadGameData()) {
     DebugConsole->Output("Failed to load the game\n");
     return false;

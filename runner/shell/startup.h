@@ -14,7 +14,7 @@ enum class RunnerHook {
   CrcTable, TempFolderPrepare, DrawStateInit, ConstantsRegister, ViewMappingClear, ParticlesInit,
   RunStateReset, BuiltinVariablesRegister, PathsReset, HighScoreDefaults, PendingListsReset,
   // Runner_Startup and DoTheWork
-  InputInit, ParticleTexturesCreate, DebuggerInit, VmInit, SeedCRandom, GlobalVariableFlags,
+  InputInit, ParticleTexturesCreate, DebuggerInit, VmInit, GlobalVariableFlags,
   // Runner_Shutdown
   InputShutdown,
   // Runner_Teardown (in teardown order)

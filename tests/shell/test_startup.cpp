@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/game_loader.h"
@@ -53,7 +54,9 @@ bool FakePrepare() { return true; }
 void FakeFreeState() { g_calls.push_back("freeGameState"); }
 const GameLoaderTable kLoader{FakeLoad, FakeHeader, FakeLoadData, FakePrepare, FakeFreeState};
 
+int g_firstDraw = -1;
 void FakeRunStart() {
+  g_firstDraw = CRand_Next();  // the game starts on the seeded C generator
   Run_StartTiming();
   Run_Running = true;
   g_calls.push_back("runStart");
@@ -131,6 +134,7 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, StartUpLinesInOrderThenLoopAndTeardown) {
+  CRand_Seed(1);  // start-up must seed it again
   EXPECT_EQ(Run({"-game", "/games/first.win"}), 0);
   const std::string expected =
       "\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
@@ -142,6 +146,8 @@ TEST_F(StartupTest, StartUpLinesInOrderThenLoopAndTeardown) {
       "Do The Work\nPrepareGame()\nRun_Start\n";
   EXPECT_EQ(ReadFile(debugLog), expected);
   EXPECT_EQ(g_loadedPaths, std::vector<std::string>{"/games/first.win"});
+  CRand_Seed(kCRandStartSeed);
+  EXPECT_EQ(g_firstDraw, CRand_Next());
   const std::vector<std::string> calls{"gfxInit 320x200", "runStart",     "tick",          "tick",
                                        "endGame",         "freeTextures", "gfxShutdown",   "freeGameState"};
   EXPECT_EQ(g_calls, calls);
