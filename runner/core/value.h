@@ -115,12 +115,16 @@ void RValue_Free(RValue* v);
 void RValue_Release(RValue* v);
 // The assignment used everywhere: release dst, copy kind, flags and payload,
 // sharing string and array records.
+// A copy of a KIND_PTR value never owns the pointee: flag 8 stays with the
+// holder it was given to, so the pointee is deleted exactly once.
 void RValue_Copy(RValue* dst, const RValue* src);
 void RValue_SetString(RValue* v, const char* text);
 void RValue_InitString(RValue* v, const char* text);
 // Same as RValue_SetString for a text of a known byte length (may hold 0 bytes).
 void RValue_SetStringLen(RValue* v, const char* text, uint32_t length);
 const char* RValue_GetText(const RValue* v);
+// Makes v a KIND_OBJECT holding a new script object. Defined by the script
+// object model (the object base of the instance subsystem), not by the core.
 void RValue_NewObject(RValue* v);
 
 // ---- text blocks (MemoryManager blocks the caller releases) ----
@@ -134,7 +138,14 @@ RefArray* RefArray_Clone(RefArray* src, RValue* newOwner);
 bool RValue_GetElement(RValue* dst, RValue* src, int32_t index);
 void RValue_SetElement(RValue* dst, const RValue* src, int32_t index);
 void RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index);
+// The write path of compiled code: makes v an array it may change (growing
+// it) and returns the element to assign to. A negative row or column raises
+// the out-of-bounds error and returns a scratch slot, so that a store through
+// the result (when errors are suppressed) lands nowhere.
 RValue* RValue_GetElementForWrite(RValue* v, int32_t index);
+// The read path of compiled code: the element itself, no copy. A non-array
+// raises an error and gives v; an index out of bounds raises an error and
+// gives a scratch slot holding undefined.
 RValue* RValue_ArrayGet(RValue* v, int32_t index);
 
 // ---- arithmetic (Part of the value operators; see value_ops.cpp) ----
