@@ -174,11 +174,30 @@ bool RValue_Equal(const RValue* a, const RValue* b);
 uint32_t RValue_Hash(const RValue* v);
 
 // ---- conversions ----
+// Conversion errors name the built-in being called ("%s argument incorrect
+// type"). The call bridge installs the routine that gives that name; until
+// then the name is "<unknown>".
+using ValueCallNameFn = const char* (*)();
+void Value_SetCallNameSource(ValueCallNameFn fn);
+
 double RValue_ToReal(const RValue* v);
 int32_t RValue_ToInt32(const RValue* v);
 int64_t RValue_ToInt64(const RValue* v);
 
 // ---- text form ----
+// Texts of values:
+//   real: "NaN"; a whole number that fits 64 bits with "%lld"; else "%.2f".
+//   string: its text. undefined: "undefined". int32 "%d", int64 "%lld",
+//   bool "0" or "1", pointer "%p", object "null" without an object.
+//   array: "{ " + per row "{ " elements joined by "," " }, " + " }"; an array
+//   that contains itself prints the inner occurrence as "{  }".
+// A script object's text comes from the object model: the hook checks and
+// sets the object's walk stamp (nothing is appended for an object already
+// visited by the walk), runs its toString and stores a string into *text,
+// returning true when there is a text to append.
+using ObjectTextFn = bool (*)(VXObjectBase* object, uint32_t walkStamp, RValue* text);
+void Value_SetObjectTextHook(ObjectTextFn fn);
+
 // Appends the value's text at *cursor in the MemoryManager block *start of
 // *capacity bytes, growing it; the text stays zero-terminated.
 void RValue_AppendText(char** cursor, char** start, int32_t* capacity, const RValue* v);
