@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "runner/core/args.h"
+#include "runner/core/math_routines.h"
 #include "runner/core/numeric.h"
 
 namespace geom {
@@ -67,3 +69,79 @@ double DotProductNormalised(const float* a, const float* b, int dimensions) {
 float Math_PointDirection(float x1, float y1, float x2, float y2) { return geom::PointDirection(x1, y1, x2, y2); }
 float Math_LengthDirX(float len, float dir) { return geom::LengthDirX(len, dir); }
 float Math_LengthDirY(float len, float dir) { return geom::LengthDirY(len, dir); }
+
+// ---- built-in routines ----
+
+namespace {
+
+inline void SetReal(RValue* result, double x) { *result = MakeReal(x); }
+
+// Reads N consecutive arguments from `first` as single-precision numbers.
+template <int N>
+void ReadFloats(const RValue* args, int first, float (&out)[N]) {
+  for (int k = 0; k < N; ++k) out[k] = VXGetFloat(args, first + k);
+}
+
+}  // namespace
+
+VM_MATH_ROUTINE(F_PointDistance) {
+  float p[4];
+  ReadFloats(args, 0, p);
+  SetReal(result, Num_PointDistanceF(p[0], p[1], p[2], p[3]));
+}
+
+VM_MATH_ROUTINE(F_PointDistance3D) {
+  float p[6];
+  ReadFloats(args, 0, p);
+  SetReal(result, Num_PointDistance3dF(p[0], p[1], p[2], p[3], p[4], p[5]));
+}
+
+VM_MATH_ROUTINE(F_PointDirection) {
+  float p[4];
+  ReadFloats(args, 0, p);
+  SetReal(result, geom::PointDirection(p[0], p[1], p[2], p[3]));
+}
+
+VM_MATH_ROUTINE(F_LengthDirX) {
+  float p[2];
+  ReadFloats(args, 0, p);
+  SetReal(result, geom::LengthDirX(p[0], p[1]));
+}
+
+VM_MATH_ROUTINE(F_LengthDirY) {
+  float p[2];
+  ReadFloats(args, 0, p);
+  SetReal(result, geom::LengthDirY(p[0], p[1]));
+}
+
+VM_MATH_ROUTINE(F_DotProduct) {
+  const double x1 = VXGetReal(args, 0), y1 = VXGetReal(args, 1);
+  const double x2 = VXGetReal(args, 2), y2 = VXGetReal(args, 3);
+  SetReal(result, x1 * x2 + y1 * y2);
+}
+
+VM_MATH_ROUTINE(F_DotProduct3D) {
+  const double x1 = VXGetReal(args, 0), y1 = VXGetReal(args, 1), z1 = VXGetReal(args, 2);
+  const double x2 = VXGetReal(args, 3), y2 = VXGetReal(args, 4), z2 = VXGetReal(args, 5);
+  SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
+}
+
+VM_MATH_ROUTINE(F_DotProductNormalised) {
+  float p[4];
+  ReadFloats(args, 0, p);
+  const float a[2] = {p[0], p[1]}, b[2] = {p[2], p[3]};
+  SetReal(result, geom::DotProductNormalised(a, b, 2));
+}
+
+VM_MATH_ROUTINE(F_DotProduct3DNormalised) {
+  float p[6];
+  ReadFloats(args, 0, p);
+  const float a[3] = {p[0], p[1], p[2]}, b[3] = {p[3], p[4], p[5]};
+  SetReal(result, geom::DotProductNormalised(a, b, 3));
+}
+
+VM_MATH_ROUTINE(F_AngleDifference) {
+  float p[2];
+  ReadFloats(args, 0, p);
+  SetReal(result, geom::AngleDifference(p[0], p[1]));
+}

@@ -59,3 +59,8 @@ std::string AnsiChar(int32_t n);
 int Ord(const char* s);
 
 }  // namespace text
+
+struct RValue;
+
+// A new memory-manager text holding the value's text form.
+char* String_FromValue(const RValue* value);
