@@ -15,6 +15,7 @@
 #include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/files/paths.h"
 #include "runner/shell/game_loader.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
@@ -185,6 +186,8 @@ bool Runner_Startup() {
       return false;
     }
   }
+  // The file layer resolves reads in the game folder and writes in the save area.
+  files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
 
   DebugConsole->Output("Create Window\n");
   Window_SetCaption(g_header.displayName);
