@@ -280,6 +280,19 @@ TEST(ExitProcess, FatalRuntimeErrorFlushesThenExitsWithOne) {
       testing::ExitedWithCode(1), "flushed dirty files");
 }
 
+bool g_rebound = true;
+void Rebind(bool on) { g_rebound = on; }
+
+TEST(ArgumentChecking, SwitchRebindsRegisteredBuiltins) {
+  Runner_AddArgumentCheckRebind(Rebind);
+  EXPECT_TRUE(Runner_ArgumentChecking());
+  Runner_SetArgumentChecking(false);
+  EXPECT_FALSE(g_rebound);
+  EXPECT_FALSE(Runner_ArgumentChecking());
+  Runner_SetArgumentChecking(true);
+  EXPECT_TRUE(g_rebound);
+}
+
 TEST(Splash, QuadKeepsTheImageAspect) {
   SplashQuad wide = Splash_Quad(800, 480, 100, 100);
   EXPECT_FLOAT_EQ(wide.x0, 160.0f);
