@@ -329,6 +329,10 @@ void DropTaken(RValue* taken) {
 void RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index) {
   // Referenced first: src may be an element whose row moves when it grows.
   RValue taken = CopyOf(src);
+  // A value without a record (or not an array at all) gets a fresh one rather
+  // than a write through a null record.
+  if (arrayValue->Kind() != KIND_ARRAY) MakeEmptyArray(arrayValue);
+  if (!arrayValue->arr) arrayValue->arr = RefArray_Create(arrayValue);
   if (!StoreElement(arrayValue, taken, index)) DropTaken(&taken);
 }
 

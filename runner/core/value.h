@@ -73,6 +73,8 @@ struct RefString {
 
   static void Release(RefString* s);
 };
+// The name the runner's modules use for RefString::Release.
+inline void RefString_Release(RefString* s) { RefString::Release(s); }
 
 struct ArrayRow {
   int32_t length;

@@ -222,13 +222,19 @@ int VXCompareVal(const RValue* a, const RValue* b, double epsilon) {
       return ToleranceSign(static_cast<float>(a->real - static_cast<float>(b->v32)), epsilon);
     case kInt32Real:
       return ToleranceSign(static_cast<float>(static_cast<float>(a->v32) - b->real), epsilon);
+    // A NaN truncates to the indefinite integer, which must not compare
+    // equal to INT64_MIN or INT32_MIN: NaN is never equal to anything.
     case kNumberInt64:
+      if (std::isnan(a->real)) return 1;
       return Sign(Num_TruncToInt64(a->real), b->v64);
     case kInt64Number:
+      if (std::isnan(b->real)) return 1;
       return Sign(a->v64, Num_TruncToInt64(b->real));
     case kBoolInt32:
+      if (std::isnan(a->real)) return 1;
       return Sign(Num_TruncToInt32(a->real), b->v32);
     case kInt32Bool:
+      if (std::isnan(b->real)) return 1;
       return Sign(a->v32, Num_TruncToInt32(b->real));
     case kIntegers:
       return Sign(AsInt64(a), AsInt64(b));

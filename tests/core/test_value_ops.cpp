@@ -218,6 +218,8 @@ TEST_F(ValueOps, CompareTable) {
       {"real vs int64 less", R(-1), L(0), e, -1},
       {"int64 vs bool", L(5), B(1), e, 1},
       {"real beyond int64", R(1e19), L(0), e, -1},
+      {"NaN vs int64 minimum", R(kNaN), L(INT64_MIN), e, 1},
+      {"int64 minimum vs NaN", L(INT64_MIN), R(kNaN), e, 1},
       {"bool vs int32", B(1), I(1), e, 0},
       {"int32 vs bool", I(2), B(1), e, 1},
       {"int32 extremes", I(INT32_MIN), I(1), e, -1},
@@ -375,6 +377,7 @@ TEST_F(ValueOps, ConversionTable) {
   ASSERT_EQ(Errors().size(), 4u);
   EXPECT_EQ(Errors()[0], "real conversion results in loss of data");
   EXPECT_EQ(Errors()[1], "real argument incorrect type");
+  EXPECT_EQ(Errors()[2], "real argument incorrect type");
   EXPECT_EQ(Errors()[3], "real argument incorrect type");
   Value_SetCallNameSource(nullptr);
   ExpectMemoryBack();

@@ -403,6 +403,26 @@ TEST_F(Values, SourcesInsideTheDestinationSurvive) {
   ExpectMemoryBack();
 }
 
+TEST_F(Values, RecordLevelWriteWritesInPlaceAndCopesWithoutARecord) {
+  RValue a = MakeUndefined(), b = MakeUndefined();
+  RValue one = MakeReal(1), two = MakeReal(2);
+  RValue_SetElement(&a, &one, 0);
+  RValue_Copy(&b, &a);
+  // No copy-on-write at this level: every holder sees the change.
+  RefArray_SetElement(&b, &two, Idx(1, 1));
+  EXPECT_EQ(a.arr, b.arr);
+  EXPECT_EQ(RealAt(&a, Idx(1, 1)), 2.0);
+  EXPECT_EQ(a.arr->rows[1].length, 2);
+
+  RValue bare = MakeUndefined();
+  bare.kind = KIND_ARRAY;
+  RefArray_SetElement(&bare, &two, 2);
+  ASSERT_NE(bare.arr, nullptr);
+  EXPECT_EQ(RealAt(&bare, 2), 2.0);
+  for (RValue* v : {&a, &b, &bare}) RValue_Release(v);
+  ExpectMemoryBack();
+}
+
 TEST_F(Values, WholeValueAssignmentMakesTheSourceTheOwner) {
   RValue a = MakeUndefined(), b = MakeUndefined(), held = MakeUndefined();
   RValue one = MakeReal(1);
