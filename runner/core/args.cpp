@@ -9,6 +9,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/numeric.h"
 
 namespace {
 
@@ -100,28 +101,16 @@ double ConvertToNumber(const RValue& v) {
 
 bool IsFinite(double d) { return std::isfinite(d); }
 
-// Truncation as the processor does it: a value outside the target range gives
-// the most negative value of the target.
-int32_t TruncateToInt32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(d);
-}
-
-int64_t TruncateToInt64(double d) {
-  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(d);
-}
-
 // The reading of a real by the integer readers: NaN and infinities are 0.
-int32_t RealToInt32(double d) { return IsFinite(d) ? TruncateToInt32(d) : 0; }
-int64_t RealToInt64(double d) { return IsFinite(d) ? TruncateToInt64(d) : 0; }
+int32_t RealToInt32(double d) { return IsFinite(d) ? Num_TruncToInt32(d) : 0; }
+int64_t RealToInt64(double d) { return IsFinite(d) ? Num_TruncToInt64(d) : 0; }
 
 }  // namespace
 
 intptr_t VXGetPtrOrInt(const RValue* args, int index) {
   const RValue& v = args[index];
   switch (v.Kind()) {
-    case KIND_REAL: return TruncateToInt32(v.real);
+    case KIND_REAL: return Num_TruncToInt32(v.real);
     case KIND_INT32: return v.v32;
     case KIND_INT64: return static_cast<int32_t>(static_cast<uint32_t>(v.v64));
     case KIND_PTR: return reinterpret_cast<intptr_t>(v.ptr);

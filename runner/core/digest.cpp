@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -107,39 +108,52 @@ int Hex_DigitValue(char c) {
 // ---- SHA-1 ----
 namespace {
 
-void SHA1ProcessBlock(SHA1Context* c) {
+// One round: the five working words rotate through the argument positions
+// instead of being moved, so the compiler keeps them all in registers.
+template <int Kind>
+inline void Sha1Round(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, uint32_t w) {
   static constexpr uint32_t K[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xCA62C1D6u};
+  uint32_t f;
+  if constexpr (Kind == 0) {
+    f = d ^ (b & (c ^ d));
+  } else if constexpr (Kind == 2) {
+    f = (b & c) | (d & (b | c));
+  } else {
+    f = b ^ c ^ d;
+  }
+  e += std::rotl(a, 5) + f + w + K[Kind];
+  b = std::rotl(b, 30);
+}
+
+template <int Kind>
+inline void Sha1FiveRounds(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, const uint32_t* w) {
+  Sha1Round<Kind>(a, b, c, d, e, w[0]);
+  Sha1Round<Kind>(e, a, b, c, d, w[1]);
+  Sha1Round<Kind>(d, e, a, b, c, w[2]);
+  Sha1Round<Kind>(c, d, e, a, b, w[3]);
+  Sha1Round<Kind>(b, c, d, e, a, w[4]);
+}
+
+void SHA1ProcessBlock(SHA1Context* ctx) {
   uint32_t w[80];
   for (int t = 0; t < 16; ++t) {
-    const uint8_t* b = c->messageBlock + 4 * t;
-    w[t] = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    const uint8_t* p = ctx->messageBlock + 4 * t;
+    w[t] = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
   }
   for (int t = 16; t < 80; ++t) w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 
-  uint32_t a = c->intermediateHash[0], b = c->intermediateHash[1], cc = c->intermediateHash[2],
-           d = c->intermediateHash[3], e = c->intermediateHash[4];
-  for (int t = 0; t < 80; ++t) {
-    uint32_t f;
-    if (t < 20) {
-      f = (b & cc) | (~b & d);
-    } else if (t < 40 || t >= 60) {
-      f = b ^ cc ^ d;
-    } else {
-      f = (b & cc) | (b & d) | (cc & d);
-    }
-    uint32_t temp = std::rotl(a, 5) + f + e + w[t] + K[t / 20];
-    e = d;
-    d = cc;
-    cc = std::rotl(b, 30);
-    b = a;
-    a = temp;
-  }
-  c->intermediateHash[0] += a;
-  c->intermediateHash[1] += b;
-  c->intermediateHash[2] += cc;
-  c->intermediateHash[3] += d;
-  c->intermediateHash[4] += e;
-  c->messageBlockIndex = 0;
+  uint32_t a = ctx->intermediateHash[0], b = ctx->intermediateHash[1], c = ctx->intermediateHash[2],
+           d = ctx->intermediateHash[3], e = ctx->intermediateHash[4];
+  for (int t = 0; t < 20; t += 5) Sha1FiveRounds<0>(a, b, c, d, e, w + t);
+  for (int t = 20; t < 40; t += 5) Sha1FiveRounds<1>(a, b, c, d, e, w + t);
+  for (int t = 40; t < 60; t += 5) Sha1FiveRounds<2>(a, b, c, d, e, w + t);
+  for (int t = 60; t < 80; t += 5) Sha1FiveRounds<3>(a, b, c, d, e, w + t);
+  ctx->intermediateHash[0] += a;
+  ctx->intermediateHash[1] += b;
+  ctx->intermediateHash[2] += c;
+  ctx->intermediateHash[3] += d;
+  ctx->intermediateHash[4] += e;
+  ctx->messageBlockIndex = 0;
 }
 
 void SHA1PadMessage(SHA1Context* c) {
@@ -171,15 +185,20 @@ void SHA1Input(SHA1Context* c, const uint8_t* bytes, size_t n) {
   if (n == 0) return;
   if (c->computed) c->corrupted = true;
   if (c->corrupted) return;
-  for (size_t i = 0; i < n; ++i) {
-    c->messageBlock[c->messageBlockIndex++] = bytes[i];
-    c->lengthLow += 8;
-    if (c->lengthLow == 0) {
-      if (++c->lengthHigh == 0) {
-        c->corrupted = true;  // more than 2^64 bits
-        return;
-      }
-    }
+  uint64_t bits = uint64_t{c->lengthHigh} << 32 | c->lengthLow;
+  if (n > (UINT64_MAX - bits) / 8) {
+    c->corrupted = true;  // more than 2^64 bits
+    return;
+  }
+  bits += uint64_t{n} * 8;
+  c->lengthLow = static_cast<uint32_t>(bits);
+  c->lengthHigh = static_cast<uint32_t>(bits >> 32);
+  while (n > 0) {
+    size_t take = std::min<size_t>(n, 64 - static_cast<size_t>(c->messageBlockIndex));
+    std::memcpy(c->messageBlock + c->messageBlockIndex, bytes, take);
+    c->messageBlockIndex = static_cast<int16_t>(c->messageBlockIndex + take);
+    bytes += take;
+    n -= take;
     if (c->messageBlockIndex == 64) SHA1ProcessBlock(c);
   }
 }

@@ -184,7 +184,7 @@ void CStream::ConvertFromHex(const char* text) {
 
 void CStream::Borrow(const void* data, int64_t size) {
   FreeData();
-  if (!data || size <= 0) return;
+  if (!data || size <= 0 || size > kMaxSize) return;
   borrowed_ = true;
   data_ = static_cast<uint8_t*>(const_cast<void*>(data));
   size_ = size;
@@ -323,6 +323,7 @@ void CStream::Unscramble(uint32_t seed, int64_t start, int64_t count) {
 }
 
 CStream* ZDecompressStream(CStream* stream) {
+  if (!stream) return nullptr;
   int64_t start = stream->GetPosition();
   if (stream->GetSize() - start < 4) return nullptr;
   uint32_t n = stream->ReadInteger();

@@ -62,6 +62,7 @@ class CStream {
 
   // Makes this stream a window (position 0) on `size` bytes that belong to
   // someone else and outlive it; for reading, the block is never released.
+  // A size past kMaxSize leaves the stream empty.
   void Borrow(const void* data, int64_t size);
   // Releases the block unless borrowed; size and position 0.
   void FreeData();

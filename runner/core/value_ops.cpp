@@ -1,7 +1,5 @@
 // Value operators, comparison, equality, hashing, conversions and the text
 // form.
-#include <zlib.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <limits>
 
 #include "runner/core/console.h"
+#include "runner/core/digest.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/value.h"
@@ -277,22 +276,12 @@ bool RValue_Equal(const RValue* a, const RValue* b) {
   }
 }
 
-namespace {
-
-// CRC-32 of the text without the final inversion; 0xFFFFFFFF for no text.
-uint32_t HashText(const RefString* s) {
-  if (!s->text || s->length == 0) return 0xFFFFFFFFu;
-  return ~static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(s->text), s->length));
-}
-
-}  // namespace
-
 uint32_t RValue_Hash(const RValue* v) {
   switch (v->Kind()) {
     case KIND_REAL:
       return static_cast<uint32_t>(Num_TruncToInt32(v->real));
     case KIND_STRING:
-      return v->str ? HashText(v->str) : 0;
+      return v->str ? CRC32_Block(v->str->text, v->str->length) : 0;
     case KIND_ARRAY:
       return v->arr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v->arr->rows)) : 0;
     case KIND_UNDEFINED:

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,13 @@ TEST(CStream, WritesGrowTheBlockGeometrically) {
   EXPECT_EQ(s.GetSize(), 32);
   EXPECT_EQ(s.GetPosition(), 20);
   for (int64_t i = 20; i < 32; ++i) EXPECT_EQ(s.GetData()[i], 0) << i;
+
+  s.SetPosition(40);  // past the end: the gap reads as zero bytes
+  s.WriteInteger(0xFFFFFFFFu);
+  EXPECT_EQ(s.GetSize(), 64);
+  s.SetPosition(32);
+  EXPECT_EQ(s.ReadReal(), 0.0);
+  EXPECT_EQ(s.ReadInteger(), 0xFFFFFFFFu);
 }
 
 TEST(CStream, NumbersAreLittleEndianAndRoundTrip) {
@@ -116,10 +126,10 @@ TEST(CStream, StringsRoundTripAndARunawayLengthReadsNothing) {
 }
 
 TEST(CStream, HexConversions) {
-  CStream s(0);
+  CStream s(8);
   char* hex = nullptr;
   s.ConvertToHex(&hex);
-  EXPECT_EQ(hex, nullptr);  // nothing written
+  EXPECT_EQ(hex, nullptr);  // nothing written yet, though the block has 8 bytes
   const uint8_t bytes[] = {0x01, 0xAB};
   s.Write(bytes, 2);
   s.ConvertToHex(&hex);
@@ -304,8 +314,10 @@ TEST(CStream, UnscrambleUndoesScrambleWithinTheRange) {
 }
 
 TEST(CStream, LoadFromFileSkipsAHeader) {
-  std::string path = ::testing::TempDir() + "stream_load_test.bin";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::string path = ::testing::TempDir() + "stream_load_XXXXXX";
+  int fd = mkstemp(path.data());  // a name of its own: parallel runs share the temp folder
+  ASSERT_GE(fd, 0);
+  std::FILE* f = fdopen(fd, "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("HDpayload", f);
   std::fclose(f);
