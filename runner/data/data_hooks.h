@@ -1,15 +1,18 @@
-// The two services the data structures and buffers take from the rest of the
-// runner that are wired up by the runner shell at start-up: the non-fatal
-// runtime-error reporter and the script random generator. Until they are
-// installed, errors go to the output console and shuffles use a private
-// generator.
+// Services the data structures and buffers take from the rest of the runner.
+// Non-fatal runtime errors go to the runtime's error reporter
+// (Console_ReportError) unless a test installs its own. The script random
+// generator (Random_Int) is used as it is; a test may install its own.
+// Surfaces and vertex buffers are installed at start-up by their owners;
+// until then no surface or vertex buffer exists.
 #pragma once
 
 #include <cstdint>
 
 // Non-fatal runtime error (the script continues). Fatal errors use VXError.
+// A null reporter restores Console_ReportError.
 using DataErrorFn = void (*)(const char* text);
-// A random integer in [0, |n|) from the script random generator.
+// A random integer in [0, |n|) from the script random generator; a null
+// source restores Random_Int.
 using DataRandomFn = int32_t (*)(int32_t n);
 
 void Data_SetErrorReporter(DataErrorFn fn);
