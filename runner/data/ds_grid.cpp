@@ -143,6 +143,7 @@ void CDS_Grid::CellOp(int32_t mode, RValue* cell, const RValue* v) {
 
 CDS_Grid::Rect CDS_Grid::Clip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
   Rect r;
+  if (m_width <= 0 || m_height <= 0) return Rect{0, 0, -1, -1};  // a grid without cells
   r.x1 = std::max(0, std::min(x1, x2));
   r.x2 = std::min(m_width - 1, std::max(x1, x2));
   r.y1 = std::max(0, std::min(y1, y2));
@@ -356,7 +357,7 @@ std::string CDS_Grid::WriteToString() const {
   out.WriteU32(DS_MAGIC_GRID);
   out.WriteU32(static_cast<uint32_t>(m_width));
   out.WriteU32(static_cast<uint32_t>(m_height));
-  for (int32_t x = 0; x < m_width; ++x) {
+  for (int32_t x = 0; m_height > 0 && x < m_width; ++x) {
     for (int32_t y = 0; y < m_height; ++y) DsWriteValue(out, Cell(x, y));
   }
   return out.ToHex();
@@ -370,7 +371,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
   uint64_t cells = static_cast<uint64_t>(w) * h;
   if (w > 0x7FFFFFFF || h > 0x7FFFFFFF || cells > in.Remaining() / 4) return false;
   CDS_Grid read(static_cast<int32_t>(w), static_cast<int32_t>(h));
-  for (int32_t x = 0; x < read.m_width && !in.Failed(); ++x) {
+  for (int32_t x = 0; read.m_height > 0 && x < read.m_width && !in.Failed(); ++x) {
     for (int32_t y = 0; y < read.m_height && !in.Failed(); ++y) DsReadValue(in, read.Cell(x, y), legacy);
   }
   if (in.Failed()) return false;
