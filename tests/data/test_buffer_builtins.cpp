@@ -244,9 +244,11 @@ TEST_F(BufferBuiltins, AsyncLoadGrowsAndSurvivesDeletion) {
   EXPECT_EQ(EventValue("status"), 1.0);
 
   Real("buffer_load_async", {R(b), S("eight.bin"), R(0), R(-1)});
-  Call("buffer_delete", {R(b)});  // deleted before the load runs
+  Call("buffer_delete", {R(b)});  // deleted before the load runs, its index taken again
+  EXPECT_EQ(Real("buffer_create", {R(2), R(0), R(1)}), b);
   RunAsync();
   EXPECT_EQ(EventValue("status"), 0.0);
+  EXPECT_EQ(Real("buffer_get_size", {R(b)}), 2.0);  // the newer buffer is left alone
 
   Real("buffer_load_async", {R(Real("buffer_create", {R(4), R(0), R(1)})), S("nothing.bin"), R(0), R(-1)});
   RunAsync();
