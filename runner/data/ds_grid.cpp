@@ -92,7 +92,9 @@ void CDS_Grid::Resize(int32_t w, int32_t h) {
     for (int32_t x = 0; x < m_width; ++x) {
       RValue* old = Cell(x, y);
       if (x < w && y < h) {
-        cells[static_cast<size_t>(y) * w + x] = *old;  // moves ownership
+        RValue* to = &cells[static_cast<size_t>(y) * w + x];
+        *to = *old;  // ownership moves
+        ds_slots::Relocated(to, old);
         *old = MakeUndefined();
       }
     }
@@ -336,8 +338,9 @@ void CDS_Grid::Sort(int32_t column, int direction) {
   }
   RValue* cells = NewCells(m_width, m_height);
   for (int32_t r = 0; r < m_height; ++r) {
-    std::memcpy(static_cast<void*>(&cells[static_cast<size_t>(r) * m_width]), Cell(0, rows[r]),
-                static_cast<size_t>(m_width) * sizeof(RValue));
+    RValue* to = &cells[static_cast<size_t>(r) * m_width];
+    std::memcpy(static_cast<void*>(to), Cell(0, rows[r]), static_cast<size_t>(m_width) * sizeof(RValue));
+    for (int32_t x = 0; x < m_width; ++x) ds_slots::Relocated(&to[x], Cell(x, rows[r]));
   }
   KW_FREE(m_cells);  // the values moved into the new block
   m_cells = cells;
@@ -348,7 +351,7 @@ void CDS_Grid::Shuffle() {
   for (int64_t i = 0; i < rounds; ++i) {
     int32_t x1 = Data_RandomInt(m_width), x2 = Data_RandomInt(m_width);
     int32_t y1 = Data_RandomInt(m_height), y2 = Data_RandomInt(m_height);
-    if (x1 != x2 || y1 != y2) std::swap(*Cell(x1, y1), *Cell(x2, y2));
+    if (x1 != x2 || y1 != y2) ds_slots::SwapSlots(Cell(x1, y1), Cell(x2, y2));
   }
 }
 
@@ -376,7 +379,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
   }
   if (in.Failed()) return false;
   Free();
-  m_cells = read.m_cells;
+  m_cells = read.m_cells;  // the block itself moves: values keep their places
   m_width = read.m_width;
   m_height = read.m_height;
   read.m_cells = nullptr;

@@ -298,6 +298,8 @@ bool CDS_Map::ReadFromString(const char* text) {
   ReleaseAll();
   for (Pair& pair : pairs) {
     auto* n = new CDS_MapNode{nullptr, nullptr, DsMapKeyHash(&pair.key), pair.key, pair.value};
+    ds_slots::Relocated(&n->key, &pair.key);
+    ds_slots::Relocated(&n->value, &pair.value);
     Append(n);  // ownership of the pair moves into the node
   }
   return true;
