@@ -92,6 +92,16 @@ class CVariableList {
 
   int32_t Count() const { return m_count; }
   CVariable* Bucket(int index) const { return m_buckets[index]; }
+  // Swaps the contents of two lists.
+  void Swap(CVariableList& other);
+
+  // Saved games (variables_serialise.h): the count, then per node, bucket by
+  // bucket from each head, the variable's name and its value. Reading is all
+  // or nothing: malformed data leaves the list as it was.
+  template <typename B>
+  void Serialise(B& buffer) const;
+  template <typename B>
+  bool Deserialise(B& buffer, const char** error = nullptr);
 
  private:
   CVariable* m_buckets[kBuckets] = {};
@@ -117,6 +127,11 @@ bool Variable_GetSlot(int32_t target, int32_t slot, int32_t arrayIndex, RValue* 
 void Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
 void Variable_SetSlot(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value);
 
+// The object name behind a target, for messages: of an object index, of an
+// instance id's object, or of the first live instance (-3);
+// "<unknown_object>" when there is none (-3 then also sets VariableNotFoundFlag).
+const char* Object_GetNameForId(int32_t target);
+
 // ---- globals ----
 
 // The object holding the game's global variables (made by the package loader).
@@ -126,6 +141,12 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst);
 void Variable_Global_SetValue(int32_t id, int32_t arrayIndex, const RValue* value);
 void Variable_Global_InitFlags();
 uint8_t Variable_Global_IsDeclared(int32_t id);
+// The declaration flags (null and 0 when not allocated), and their
+// replacement by a MemoryManager block of count flags (a saved game).
+const uint8_t* Variable_Global_Flags(int32_t* count);
+void Variable_Global_ReplaceFlags(uint8_t* block, int32_t count);
+// Number of global slots a saved game holds: the running game's global count.
+int32_t Variable_Global_Count();
 
 // ---- name tables ----
 
@@ -138,6 +159,29 @@ int32_t Code_Variable_GetId(const char* name);
 // The runtime list's name of a game variable id; null when unknown.
 const char* Code_Variable_NameOf(int32_t id);
 int32_t Code_Variable_NameCount();
+// Names of a package variable chunk, by slot (games that carry one).
+inline constexpr int32_t kVariKindBuiltin = -6;
+inline constexpr int32_t kVariKindGlobal = -5;
+inline constexpr int32_t kVariKindInstance = -1;
+inline constexpr int32_t kVariKindLocal = -7;
+void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount);
+// Records a chunk name: a built-in returns its table index; a global or an
+// instance name is stored at its slot; a local is not stored. Others return
+// index + 100000.
+int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index);
+// Slot of a global or instance variable name, -1 when absent. Without a
+// variable chunk a compiled variable's slot is its id - 100000.
+int32_t Code_Variable_FindGlobalSlot(const char* name);
+int32_t Code_Variable_FindInstanceSlot(const char* name);
+// Global names for the global object, instance names for any other.
+int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);
+// The name of a variable for messages and the debugger: a built-in's name
+// below 100000, else by kind from the chunk's names, or from the runtime list
+// in a game without a variable chunk; "<unknown variable>" when out of range.
+const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id);
+// Drops the chunk's names.
+void Code_Variable_FreeNames();
+
 // Empties the runtime name list. Binding does this first, so a restart into
 // another game numbers that game's variables from its own link tables.
 void Code_Variable_ResetNames();

@@ -139,6 +139,7 @@ TEST_F(ConstantsTest, NameRulesAndDefinitions) {
 
   EXPECT_TRUE(Code_Constant_Define("  speed  "));
   EXPECT_EQ(RealOf("speed"), 0);
+  EXPECT_FALSE(Code_Constant_Define(" caf\xC3\xA9 "));  // non-ASCII stays part of the name
 
   const char* options[] = {"alpha", "2fast", "omega"};
   EXPECT_FALSE(Code_Constant_Prepare(options, 3));

@@ -1,7 +1,10 @@
+#include <cstring>
 #include <string>
 
 #include "runner/core/digest.h"
+#include "runner/core/code_link.h"
 #include "runner/core/variables.h"
+#include "runner/core/variables_serialise.h"
 #include "tests/core/fake_instances.h"
 #include "tests/core/value_test_support.h"
 
@@ -289,6 +292,26 @@ TEST_F(ByTarget, AWriteThatReachesNobodyIsAnErrorOnlyThroughTheIdPath) {
   EXPECT_EQ(Errors().size(), 1u);
 }
 
+TEST_F(ByTarget, ObjectNamesForMessages) {
+  dir.objectNames = {{3, "obj_player"}, {4, "obj_crate"}};
+  struct Case {
+    int32_t target;
+    const char* name;
+    uint8_t notFound;
+  } cases[] = {
+      {3, "obj_player", 0},      {100003, "obj_crate", 0},        {-3, "obj_player", 0},
+      {9, "<undefined>", 0},     {100099, "<unknown_object>", 0}, {-4, "<unknown_object>", 0},
+  };
+  for (const Case& k : cases) {
+    VariableNotFoundFlag = 0;
+    EXPECT_STREQ(Object_GetNameForId(k.target), k.name) << k.target;
+    EXPECT_EQ(VariableNotFoundFlag, k.notFound) << k.target;
+  }
+  dir.room.clear();
+  EXPECT_STREQ(Object_GetNameForId(-3), "<unknown_object>");
+  EXPECT_EQ(VariableNotFoundFlag, 1);
+}
+
 // ---------------------------------------------------------------- globals and names
 
 TEST_F(Variables, GlobalSlotsTakeFlags7OnFirstAssignmentOnly) {
@@ -336,6 +359,239 @@ TEST_F(Variables, DeclarationFlagsAndNameList) {
   EXPECT_STREQ(Code_Variable_NameOf(100001), "team");
   EXPECT_EQ(Code_Variable_NameOf(100002), nullptr);
   EXPECT_EQ(Code_Variable_NameCount(), 2);
+}
+
+}  // namespace
+
+TEST_F(Variables, NameTablesWithAndWithoutAVariableChunk) {
+  Variable_BuiltIn_Add("x", GetProbe, nullptr);
+  CodeLinkDescriptor d{};
+  d.globalCount = 1;
+  d.instanceCount = 3;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Code_BindLinks(&d, &errors));
+  Code_Variable_FindAlloc("score");  // 100000
+  Code_Variable_FindAlloc("hp");     // 100001
+  Code_Variable_FindAlloc("extra");  // 100002
+  Code_Variable_FindAlloc("late");   // 100003: made at run time, past the slots
+  FakeObject global(0, 0, 3);
+  Variable_Global_SetObject(global.AsObject());
+
+  // A compiled game: slots are ids - 100000 within the descriptor's counts.
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("score"), 0);
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("hp"), -1);  // only one global slot
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("hp"), 1);
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("late"), -1);
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("nothing"), -1);
+  EXPECT_EQ(Code_Variable_FindSlot(global.AsObject(), "hp"), -1);
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 0), "x");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 5), "<unknown built-in variable>");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 100001), "hp");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 100009), "<unknown variable>");
+
+  // A game with a variable chunk names its slots itself.
+  Code_Variable_AllocNames(2, 2);
+  EXPECT_EQ(Code_Variable_SetVariName("x", kVariKindBuiltin, 7), 0);
+  EXPECT_EQ(Code_Variable_SetVariName("g0", kVariKindGlobal, 0), 100000);
+  EXPECT_EQ(Code_Variable_SetVariName("i1", kVariKindInstance, 1), 100001);
+  EXPECT_EQ(Code_Variable_SetVariName("tmp", kVariKindLocal, 0), 100000);
+  EXPECT_EQ(Code_Variable_SetVariName("far", kVariKindGlobal, 5), 100005);  // past the table: not stored
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("g0"), 0);
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("tmp"), -1);
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("i1"), 1);
+  EXPECT_EQ(Code_Variable_FindSlot(global.AsObject(), "g0"), 0);
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindGlobal, 100000), "g0");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindInstance, 100001), "i1");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindGlobal, 100002), "<unknown variable>");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindLocal, 100000), "<unknown variable>");
+  Code_Variable_FreeNames();
+  Code_ClearDescriptor();
+}
+
+// ---------------------------------------------------------------- saved games
+
+namespace {
+
+// A small little-endian buffer with the typed operations the layout uses.
+class TestBuffer {
+ public:
+  std::vector<uint8_t> bytes;
+  size_t cursor = 0;
+
+  void Write(int type, double* value) {
+    if (type == ValueSerial::kTypeS32) {
+      int32_t n = static_cast<int32_t>(*value);
+      Put(&n, 4);
+    } else if (type == ValueSerial::kTypeF64) {
+      Put(value, 8);
+    }
+  }
+  bool Read(int type, double* value) {
+    if (type == ValueSerial::kTypeS32) {
+      int32_t n;
+      if (!Take(&n, 4)) return false;
+      *value = n;
+      return true;
+    }
+    return type == ValueSerial::kTypeF64 && Take(value, 8);
+  }
+  void WriteString(const char* text) { Put(text, std::strlen(text) + 1); }
+  char* ReadString() {
+    const void* end = std::memchr(bytes.data() + cursor, 0, bytes.size() - cursor);
+    if (!end) return nullptr;
+    size_t n = static_cast<const uint8_t*>(end) - (bytes.data() + cursor) + 1;
+    char* text = static_cast<char*>(KW_ALLOC(static_cast<uint32_t>(n)));
+    Take(text, n);
+    return text;
+  }
+  void Put(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  }
+
+ private:
+  bool Take(void* p, size_t n) {
+    if (bytes.size() - cursor < n) return false;
+    std::memcpy(p, bytes.data() + cursor, n);
+    cursor += n;
+    return true;
+  }
+};
+
+std::vector<std::string>& DebugLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void CaptureLine(const char* line) { DebugLines().push_back(line); }
+
+class SavedVariables : public Variables {
+ protected:
+  void SetUp() override {
+    Variables::SetUp();
+    DebugLines().clear();
+    Console_SetDebuggerCapture(CaptureLine);
+    Code_Variable_FindAlloc("hp");    // 100000
+    Code_Variable_FindAlloc("name");  // 100001
+  }
+  void TearDown() override {
+    Console_SetDebuggerCapture(nullptr);
+    Code_ClearDescriptor();
+    Variables::TearDown();
+  }
+};
+
+TEST_F(SavedVariables, NamedListLayoutAndRoundTrip) {
+  CVariableList list;
+  RValue five = MakeReal(5);
+  list.SetValue(100000, ARRAY_INDEX_NONE, &five);
+  TestBuffer one;
+  list.Serialise(one);
+  TestBuffer golden;
+  int32_t count = 1, kind = KIND_REAL;
+  double value = 5;
+  golden.Put(&count, 4);
+  golden.Put("hp", 3);
+  golden.Put(&kind, 4);
+  golden.Put(&value, 8);
+  EXPECT_EQ(one.bytes, golden.bytes);
+
+  RValue bob = MakeUndefined();
+  RValue_SetString(&bob, "bob");
+  list.SetValue(100001, ARRAY_INDEX_NONE, &bob);
+  TestBuffer both;
+  list.Serialise(both);
+  CVariableList loaded;
+  ASSERT_TRUE(loaded.Deserialise(both));
+  EXPECT_EQ(loaded.Count(), 2);
+  EXPECT_EQ(RealOf(loaded.Find(100000)->value), 5);
+  EXPECT_STREQ(RValue_GetText(&loaded.Find(100001)->value), "bob");
+  EXPECT_TRUE(DebugLines().empty());
+  RValue_Release(&bob);
+}
+
+TEST_F(SavedVariables, UnknownNamesAreWarnedAboutAndSkipped) {
+  TestBuffer data;
+  int32_t count = 3, kindReal = KIND_REAL;
+  double one = 1, two = 2, three = 3;
+  data.Put(&count, 4);
+  data.Put("hp", 3), data.Put(&kindReal, 4), data.Put(&one, 8);
+  data.Put("gone", 5), data.Put(&kindReal, 4), data.Put(&two, 8);
+  data.Put("name", 5), data.Put(&kindReal, 4), data.Put(&three, 8);
+  CVariableList loaded;
+  ASSERT_TRUE(loaded.Deserialise(data));
+  EXPECT_EQ(DebugLines(), std::vector<std::string>{"WARNING: Load game failed to find variable \"gone\"\n"});
+  EXPECT_EQ(loaded.Count(), 2);
+  EXPECT_EQ(RealOf(loaded.Find(100001)->value), 3);
+}
+
+TEST_F(SavedVariables, MalformedListDataChangesNothing) {
+  CVariableList source;
+  RValue five = MakeReal(5);
+  source.SetValue(100000, ARRAY_INDEX_NONE, &five);
+  source.SetValue(100001, ARRAY_INDEX_NONE, &five);
+  TestBuffer whole;
+  source.Serialise(whole);
+  RValue seven = MakeReal(7);
+  for (size_t cut = 0; cut < whole.bytes.size(); ++cut) {
+    TestBuffer truncated;
+    truncated.bytes.assign(whole.bytes.begin(), whole.bytes.begin() + cut);
+    CVariableList target;
+    target.SetValue(100001, ARRAY_INDEX_NONE, &seven);
+    const char* error = nullptr;
+    EXPECT_FALSE(target.Deserialise(truncated, &error)) << cut;
+    EXPECT_NE(error, nullptr);
+    EXPECT_EQ(target.Count(), 1);
+    EXPECT_EQ(RealOf(target.Find(100001)->value), 7);
+  }
+  TestBuffer negative;
+  int32_t bad = -1;
+  negative.Put(&bad, 4);
+  CVariableList target;
+  EXPECT_FALSE(target.Deserialise(negative));
+}
+
+TEST_F(SavedVariables, GlobalsRoundTripAndRefuseAnotherGame) {
+  CodeLinkDescriptor d{};
+  d.globalCount = 2;
+  d.instanceCount = 2;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Code_BindLinks(&d, &errors));
+  FakeObject global(0, 0, 2);
+  Variable_Global_SetObject(global.AsObject());
+  Variable_Global_InitFlags();
+  int32_t flagCount = 0;
+  const_cast<uint8_t*>(Variable_Global_Flags(&flagCount))[1] = 1;
+  RValue v = MakeUndefined();
+  RValue_SetString(&v, "kept");
+  Variable_Global_SetValue(100001, ARRAY_INDEX_NONE, &v);
+  RValue_Release(&v);
+
+  TestBuffer saved;
+  Variable_Global_Serialise(saved);
+  EXPECT_EQ(saved.bytes.size(), 4u + 4u + (4u + 5u) + 4u + 4u * kGlobalDeclarationFlags);
+
+  RValue other = MakeReal(3);
+  Variable_Global_SetValue(100001, ARRAY_INDEX_NONE, &other);
+  Variable_Global_InitFlags();  // all clear again
+  // Every cut of the block is refused and leaves the globals alone.
+  for (size_t cut : {size_t{0}, size_t{6}, size_t{12}, saved.bytes.size() - 1}) {
+    TestBuffer truncated;
+    truncated.bytes.assign(saved.bytes.begin(), saved.bytes.begin() + cut);
+    EXPECT_FALSE(Variable_Global_Deserialise(truncated)) << cut;
+    EXPECT_EQ(RealOf(global.slots[1]), 3) << cut;
+  }
+  ASSERT_TRUE(Variable_Global_Deserialise(saved));
+  EXPECT_STREQ(RValue_GetText(&global.slots[1]), "kept");
+  EXPECT_EQ(global.slots[0].Kind(), KIND_UNSET);
+  EXPECT_EQ(Variable_Global_IsDeclared(100001), 1);
+  EXPECT_EQ(Variable_Global_IsDeclared(100000), 0);
+  EXPECT_TRUE(Errors().empty());
+
+  d.globalCount = 3;  // a save from a game with another number of globals
+  saved.cursor = 0;
+  EXPECT_FALSE(Variable_Global_Deserialise(saved));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Save game format has changed"});
+  EXPECT_STREQ(RValue_GetText(&global.slots[1]), "kept");
 }
 
 }  // namespace
