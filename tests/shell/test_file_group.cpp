@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "files_fixture.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
@@ -15,40 +16,6 @@ namespace {
 
 std::vector<std::string> g_errors;
 void RecordError(const char* text, bool) { g_errors.emplace_back(text); }
-
-// Calls a registered built-in by name with the given arguments.
-class Call {
- public:
-  explicit Call(const char* name, std::vector<RValue> args = {}) : m_args(std::move(args)) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    m_result = MakeUndefined();
-    if (const RFunction* f = Function_Entry(id)) {
-      CurrentFunction = const_cast<RFunction*>(f);
-      f->routine(&m_result, nullptr, nullptr, static_cast<int>(m_args.size()), m_args.data());
-    }
-  }
-  ~Call() {
-    RValue_Release(&m_result);
-    for (auto& a : m_args) RValue_Release(&a);
-  }
-  double Real() const { return m_result.Kind() == KIND_REAL ? m_result.real : -999; }
-  std::string Text() const {
-    const char* t = RValue_GetText(&m_result);
-    return t ? std::string(t, m_result.str->length) : std::string("<not a string>");
-  }
-
- private:
-  std::vector<RValue> m_args;
-  RValue m_result;
-};
-
-RValue S(const char* text) {
-  RValue v = MakeUndefined();
-  RValue_SetString(&v, text);
-  return v;
-}
-RValue N(double d) { return MakeReal(d); }
 
 class FileGroupTest : public FilesFixture {
  protected:
