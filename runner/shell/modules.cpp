@@ -11,6 +11,7 @@
 #include "runner/shell/files/file_group.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
+#include "runner/shell/input/gamepad.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/shell/profiler.h"
@@ -53,6 +54,7 @@ void Runner_InstallModules() {
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
+  Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
 
   Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
   Runner_SetHook(RunnerHook::InputInit, StartInput);
