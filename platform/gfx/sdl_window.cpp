@@ -1,0 +1,178 @@
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/gfx/gl_device.h"
+#include "platform/gfx/window.h"
+
+namespace platform::gfx {
+
+struct Window {
+  SDL_Window* sdl = nullptr;
+};
+
+namespace {
+
+uint32_t ModeBits(Uint32 format) {
+  // A 24-bit desktop kept in 32-bit pixels counts as 32-bit colour.
+  return SDL_BYTESPERPIXEL(format) == 4 ? 32 : SDL_BITSPERPIXEL(format);
+}
+
+DisplayMode ToMode(const SDL_DisplayMode& m) {
+  return {m.w, m.h, ModeBits(m.format), static_cast<uint32_t>(m.refresh_rate), FMT_X8R8G8B8};
+}
+
+Uint32 StyleFlags(WindowStyle style, bool fullScreen) {
+  Uint32 flags = 0;
+  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (style == WindowStyle::Borderless) flags |= SDL_WINDOW_BORDERLESS;
+  if (style == WindowStyle::Sizeable) flags |= SDL_WINDOW_RESIZABLE;
+  return flags;
+}
+
+class SdlContext final : public GLContext {
+ public:
+  explicit SdlContext(Window* window) : m_window(window) {}
+  ~SdlContext() override {
+    if (m_context) SDL_GL_DeleteContext(m_context);
+  }
+  bool Create(const char** error) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    m_context = SDL_GL_CreateContext(m_window->sdl);
+    if (!m_context) *error = SDL_GetError();
+    return m_context != nullptr;
+  }
+  bool MakeCurrent(Window* window) override {
+    return SDL_GL_MakeCurrent((window ? window : m_window)->sdl, m_context) == 0;
+  }
+  void Swap(Window* window) override { SDL_GL_SwapWindow((window ? window : m_window)->sdl); }
+  bool DrawableSize(Window* window, int* w, int* h) override {
+    SDL_GL_GetDrawableSize((window ? window : m_window)->sdl, w, h);
+    return *w > 0 && *h > 0;
+  }
+  void* GetProc(const char* name) override { return SDL_GL_GetProcAddress(name); }
+  bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+ private:
+  Window* m_window;
+  SDL_GLContext m_context = nullptr;
+};
+
+}  // namespace
+
+bool VideoAvailable(const char** error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  if (error) *error = SDL_GetError();
+  return false;
+}
+
+bool GetDesktop(DesktopInfo* out) {
+  SDL_DisplayMode m;
+  if (!out || !VideoAvailable(nullptr) || SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
+  *out = {m.w, m.h, ModeBits(m.format), static_cast<uint32_t>(m.refresh_rate)};
+  return true;
+}
+
+std::vector<DisplayMode> GetDisplayModes() {
+  std::vector<DisplayMode> modes;
+  if (!VideoAvailable(nullptr)) return modes;
+  int n = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) == 0) modes.push_back(ToMode(m));
+  }
+  return modes;
+}
+
+Window* CreateMainWindow(const WindowDesc& desc, const char** error) {
+  if (!VideoAvailable(error)) return nullptr;
+  auto* w = new Window;
+  w->sdl = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | StyleFlags(desc.style, desc.fullScreen));
+  if (!w->sdl) {
+    if (error) *error = SDL_GetError();
+    delete w;
+    return nullptr;
+  }
+  return w;
+}
+
+void DestroyMainWindow(Window* window) {
+  if (!window) return;
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+}
+
+void ShowMainWindow(Window* window) {
+  if (window) SDL_ShowWindow(window->sdl);
+}
+
+void SetWindowTitle(Window* window, const char* utf8) {
+  if (window) SDL_SetWindowTitle(window->sdl, utf8 ? utf8 : "");
+}
+
+bool GetClientSize(Window* window, int* width, int* height) {
+  if (!window) return false;
+  SDL_GetWindowSize(window->sdl, width, height);
+  return true;
+}
+
+void SetClientSize(Window* window, int width, int height) {
+  if (window) SDL_SetWindowSize(window->sdl, width, height);
+}
+
+void SetWindowPosition(Window* window, int x, int y) {
+  if (window) SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen) {
+  if (!window) return;
+  SDL_SetWindowFullscreen(window->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_SetWindowBordered(window->sdl, style == WindowStyle::Borderless ? SDL_FALSE : SDL_TRUE);
+  SDL_SetWindowResizable(window->sdl, style == WindowStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
+}
+
+bool PollWindowEvent(WindowEvent* out) {
+  if (!out || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    *out = {};
+    if (e.type == SDL_QUIT) {
+      out->kind = WindowEventKind::Close;
+      return true;
+    }
+    if (e.type != SDL_WINDOWEVENT) continue;
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_CLOSE: out->kind = WindowEventKind::Close; return true;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        out->kind = WindowEventKind::Resized;
+        out->width = e.window.data1;
+        out->height = e.window.data2;
+        return true;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: out->kind = WindowEventKind::FocusGained; return true;
+      case SDL_WINDOWEVENT_FOCUS_LOST: out->kind = WindowEventKind::FocusLost; return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+Interface* CreateWindowGLInterface(Window* window, const char** error) {
+  if (!window) {
+    if (error) *error = "no window";
+    return nullptr;
+  }
+  auto ctx = std::make_unique<SdlContext>(window);
+  if (!ctx->Create(error)) return nullptr;
+  GLDisplayInfo display;
+  DesktopInfo desk;
+  if (GetDesktop(&desk)) display.desktop = {desk.width, desk.height, desk.bitsPerPixel, desk.refreshRate, FMT_X8R8G8B8};
+  display.modes = GetDisplayModes();
+  return CreateGLInterface(std::move(ctx), std::move(display), error);
+}
+
+Interface* CreateInterface(Backend backend, Window* window, const char** error);
+
+}  // namespace platform::gfx
