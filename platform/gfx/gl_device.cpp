@@ -23,7 +23,9 @@
 // - Clears cover the viewport only and ignore the write masks.
 // - Vertex colours are B, G, R, A bytes (GL_BGRA attribute size).
 // - Sampler state belongs to the stage: one sampler object per stage.
-// - Lines draw their last pixel (an extra point at each line end).
+// - Lines draw their last pixel (the pixel whose diamond holds the end): a
+//   geometry stage lengthens such lines just past that diamond (only the
+//   last segment of a strip).
 // - Alpha test, texture-stage blending and fog run in our own shader.
 // - The back buffer is an offscreen framebuffer; Present blits it, flipped,
 //   onto the window.
@@ -44,30 +46,90 @@ uniform mat4 u_view;
 uniform mat4 u_proj;
 uniform vec2 u_pixelShift;
 uniform int u_fogSource;  // 0 device depth, 1 w, 2 eye z, 3 eye distance
-out vec4 v_colour;
-flat out vec4 v_flatColour;
-out vec2 v_uv;
-out float v_fogDepth;
+out Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vo;
 void main() {
   vec4 eye = u_view * (u_world * vec4(a_pos, 1.0));
   vec4 p = u_proj * eye;
-  v_colour = a_colour;
-  v_flatColour = a_colour;
-  v_uv = a_uv;
-  if (u_fogSource == 0) v_fogDepth = p.z / p.w;
-  else if (u_fogSource == 1) v_fogDepth = p.w;
-  else if (u_fogSource == 2) v_fogDepth = eye.z;
-  else v_fogDepth = length(eye.xyz);
+  vo.colour = a_colour;
+  vo.flatColour = a_colour;
+  vo.uv = a_uv;
+  if (u_fogSource == 0) vo.fogDepth = p.z / p.w;
+  else if (u_fogSource == 1) vo.fogDepth = p.w;
+  else if (u_fogSource == 2) vo.fogDepth = eye.z;
+  else vo.fogDepth = length(eye.xyz);
   p.xy += u_pixelShift * p.w;
   gl_Position = p;
 }
 )";
 
+// Lines: the rasteriser draws a pixel when the line leaves the pixel's
+// diamond, so the pixel whose diamond holds the line's end is left out. When
+// the end lies in a diamond, the end is moved along the line until it has
+// just left that diamond, which takes in exactly that pixel. Ends outside
+// every diamond (lines between pixel corners) are left alone.
+const char* kLineGeometryShader = R"(#version 330 core
+layout(lines) in;
+layout(line_strip, max_vertices = 2) out;
+in Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vi[];
+out Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vo;
+uniform vec2 u_viewportSize;
+uniform int u_lastPixel;    // 0 none, 1 every segment, 2 only segment u_lastSegment
+uniform int u_lastSegment;
+void main() {
+  vec4 a = gl_in[0].gl_Position;
+  vec4 b = gl_in[1].gl_Position;
+  bool extend = u_lastPixel == 1 || (u_lastPixel == 2 && gl_PrimitiveIDIn == u_lastSegment);
+  if (extend && a.w > 0.0 && b.w > 0.0) {
+    vec2 halfSize = 0.5 * u_viewportSize;
+    vec2 wa = (a.xy / a.w + 1.0) * halfSize;
+    vec2 wb = (b.xy / b.w + 1.0) * halfSize;
+    vec2 d = wb - wa;
+    float major = max(abs(d.x), abs(d.y));
+    vec2 centre = floor(wb) + 0.5;
+    vec2 off = abs(wb - centre);
+    if (major > 0.0 && off.x + off.y < 0.5) {
+      bool xMajor = abs(d.x) >= abs(d.y);
+      float minorOffset = xMajor ? off.y : off.x;
+      float along = xMajor ? (wb.x - centre.x) * sign(d.x) : (wb.y - centre.y) * sign(d.y);
+      float steps = (0.5 - minorOffset) - along + 1.0 / 256.0;
+      wb += d / major * steps;
+      b.xy = (wb / halfSize - 1.0) * b.w;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    gl_Position = i == 0 ? a : b;
+    vo.colour = vi[i].colour;
+    vo.flatColour = vi[i].flatColour;
+    vo.uv = vi[i].uv;
+    vo.fogDepth = vi[i].fogDepth;
+    EmitVertex();
+  }
+  EndPrimitive();
+}
+)";
+
 const char* kFragmentShader = R"(#version 330 core
-in vec4 v_colour;
-flat in vec4 v_flatColour;
-in vec2 v_uv;
-in float v_fogDepth;
+in Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vi;
 uniform sampler2D u_texture;
 uniform bool u_hasTexture;
 uniform bool u_flat;
@@ -111,14 +173,14 @@ bool compare(int func, int a, int ref) {
 }
 
 void main() {
-  vec4 diffuse = u_flat ? v_flatColour : v_colour;
-  vec4 texel = u_hasTexture ? texture(u_texture, v_uv) : vec4(1.0);
+  vec4 diffuse = u_flat ? vi.flatColour : vi.colour;
+  vec4 texel = u_hasTexture ? texture(u_texture, vi.uv) : vec4(1.0);
   vec4 c;
   c.rgb = stageOp(u_colourOp, arg(u_colourArg1, texel, diffuse), arg(u_colourArg2, texel, diffuse), diffuse).rgb;
   c.a = stageOp(u_alphaOp, arg(u_alphaArg1, texel, diffuse), arg(u_alphaArg2, texel, diffuse), diffuse).a;
   if (u_alphaTest && !compare(u_alphaFunc, int(floor(c.a * 255.0 + 0.5)), u_alphaRef)) discard;
   if (u_fogMode != 0) {
-    float d = v_fogDepth;
+    float d = vi.fogDepth;
     float f;
     if (u_fogMode == 1) f = exp(-d * u_fogDensity);
     else if (u_fogMode == 2) f = exp(-(d * u_fogDensity) * (d * u_fogDensity));
@@ -328,7 +390,12 @@ class GLVertexBuffer final : public VertexBuffer {
 struct Uniforms {
   GLint world, view, proj, pixelShift, fogSource, texture, hasTexture, flat, colourOp, colourArg1, colourArg2,
       alphaOp, alphaArg1, alphaArg2, alphaTest, alphaFunc, alphaRef, fogMode, fogColour, fogStart, fogEnd,
-      fogDensity;
+      fogDensity, viewportSize, lastPixel, lastSegment;
+};
+
+struct Program {
+  GLuint id = 0;
+  Uniforms u{};
 };
 
 class GLDevice final : public Device {
@@ -339,10 +406,10 @@ class GLDevice final : public Device {
   ~GLDevice() override {
     if (!m_s->alive) return;
     DestroyBackBuffer();
-    if (m_program) m_gl.DeleteProgram(m_program);
+    if (m_main.id) m_gl.DeleteProgram(m_main.id);
+    if (m_lines.id) m_gl.DeleteProgram(m_lines.id);
     if (m_vao) m_gl.DeleteVertexArrays(1, &m_vao);
     if (m_streamBuffer) m_gl.DeleteBuffers(1, &m_streamBuffer);
-    if (m_indexBuffer) m_gl.DeleteBuffers(1, &m_indexBuffer);
     m_gl.DeleteSamplers(kMaxStages, m_samplers.data());
   }
 
@@ -351,7 +418,6 @@ class GLDevice final : public Device {
     m_gl.GenVertexArrays(1, &m_vao);
     m_gl.BindVertexArray(m_vao);
     m_gl.GenBuffers(1, &m_streamBuffer);
-    m_gl.GenBuffers(1, &m_indexBuffer);
     m_gl.GenSamplers(kMaxStages, m_samplers.data());
     for (uint32_t i = 0; i < kMaxStages; ++i) m_gl.BindSampler(i, m_samplers[i]);
     m_gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -585,52 +651,57 @@ class GLDevice final : public Device {
  private:
   uint32_t MaxTextureSize() const { return std::min<uint32_t>(8192, static_cast<uint32_t>(m_s->maxTextureSize)); }
 
-  bool BuildProgram(std::string* error) {
-    auto compile = [&](GLenum kind, const char* src) -> GLuint {
-      GLuint sh = m_gl.CreateShader(kind);
-      m_gl.ShaderSource(sh, 1, &src, nullptr);
-      m_gl.CompileShader(sh);
-      GLint ok = 0;
-      m_gl.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-      if (!ok) {
-        char log[1024] = {};
-        m_gl.GetShaderInfoLog(sh, sizeof log, nullptr, log);
-        *error = std::string("shader compile failed: ") + log;
-        m_gl.DeleteShader(sh);
-        return 0;
-      }
-      return sh;
-    };
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!fs) {
-      m_gl.DeleteShader(vs);
-      return false;
-    }
-    m_program = m_gl.CreateProgram();
-    m_gl.AttachShader(m_program, vs);
-    m_gl.AttachShader(m_program, fs);
-    m_gl.LinkProgram(m_program);
-    m_gl.DeleteShader(vs);
-    m_gl.DeleteShader(fs);
+  GLuint Compile(GLenum kind, const char* src, std::string* error) {
+    GLuint sh = m_gl.CreateShader(kind);
+    m_gl.ShaderSource(sh, 1, &src, nullptr);
+    m_gl.CompileShader(sh);
     GLint ok = 0;
-    m_gl.GetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    m_gl.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
     if (!ok) {
       char log[1024] = {};
-      m_gl.GetProgramInfoLog(m_program, sizeof log, nullptr, log);
+      m_gl.GetShaderInfoLog(sh, sizeof log, nullptr, log);
+      *error = std::string("shader compile failed: ") + log;
+      m_gl.DeleteShader(sh);
+      return 0;
+    }
+    return sh;
+  }
+
+  bool Link(Program* p, const char* geometry, std::string* error) {
+    GLuint shaders[3] = {Compile(GL_VERTEX_SHADER, kVertexShader, error),
+                         Compile(GL_FRAGMENT_SHADER, kFragmentShader, error),
+                         geometry ? Compile(GL_GEOMETRY_SHADER, geometry, error) : 0};
+    const bool compiled = shaders[0] && shaders[1] && (!geometry || shaders[2]);
+    if (compiled) {
+      p->id = m_gl.CreateProgram();
+      for (GLuint sh : shaders)
+        if (sh) m_gl.AttachShader(p->id, sh);
+      m_gl.LinkProgram(p->id);
+    }
+    for (GLuint sh : shaders)
+      if (sh) m_gl.DeleteShader(sh);
+    if (!compiled) return false;
+    GLint ok = 0;
+    m_gl.GetProgramiv(p->id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {};
+      m_gl.GetProgramInfoLog(p->id, sizeof log, nullptr, log);
       *error = std::string("shader link failed: ") + log;
       return false;
     }
-    m_gl.UseProgram(m_program);
-    auto loc = [&](const char* n) { return m_gl.GetUniformLocation(m_program, n); };
-    m_u = {loc("u_world"),      loc("u_view"),      loc("u_proj"),       loc("u_pixelShift"), loc("u_fogSource"),
-           loc("u_texture"),    loc("u_hasTexture"), loc("u_flat"),      loc("u_colourOp"),   loc("u_colourArg1"),
-           loc("u_colourArg2"), loc("u_alphaOp"),   loc("u_alphaArg1"),  loc("u_alphaArg2"),  loc("u_alphaTest"),
-           loc("u_alphaFunc"),  loc("u_alphaRef"),  loc("u_fogMode"),    loc("u_fogColour"),  loc("u_fogStart"),
-           loc("u_fogEnd"),     loc("u_fogDensity")};
-    m_gl.Uniform1i(m_u.texture, 0);
+    m_gl.UseProgram(p->id);
+    auto loc = [&](const char* n) { return m_gl.GetUniformLocation(p->id, n); };
+    p->u = {loc("u_world"),      loc("u_view"),        loc("u_proj"),       loc("u_pixelShift"), loc("u_fogSource"),
+            loc("u_texture"),    loc("u_hasTexture"),  loc("u_flat"),       loc("u_colourOp"),   loc("u_colourArg1"),
+            loc("u_colourArg2"), loc("u_alphaOp"),     loc("u_alphaArg1"),  loc("u_alphaArg2"),  loc("u_alphaTest"),
+            loc("u_alphaFunc"),  loc("u_alphaRef"),    loc("u_fogMode"),    loc("u_fogColour"),  loc("u_fogStart"),
+            loc("u_fogEnd"),     loc("u_fogDensity"),  loc("u_viewportSize"), loc("u_lastPixel"), loc("u_lastSegment")};
+    m_gl.Uniform1i(p->u.texture, 0);
     return true;
+  }
+
+  bool BuildProgram(std::string* error) {
+    return Link(&m_main, nullptr, error) && Link(&m_lines, kLineGeometryShader, error);
   }
 
   bool CreateBackBuffer() {
@@ -725,14 +796,16 @@ class GLDevice final : public Device {
 
   void ApplyCull() {
     switch (m_states.render[RS_CULLMODE]) {
-      case CULL_CW:  // clockwise on screen is counter-clockwise in clip space
+      // Clip-space +y is the top of the target, so a triangle turns the same
+      // way on screen and in clip space.
+      case CULL_CW:
         m_gl.Enable(GL_CULL_FACE);
-        m_gl.FrontFace(GL_CW);
+        m_gl.FrontFace(GL_CCW);
         m_gl.CullFace(GL_BACK);
         break;
       case CULL_CCW:
         m_gl.Enable(GL_CULL_FACE);
-        m_gl.FrontFace(GL_CCW);
+        m_gl.FrontFace(GL_CW);
         m_gl.CullFace(GL_BACK);
         break;
       default: m_gl.Disable(GL_CULL_FACE);
@@ -793,7 +866,7 @@ class GLDevice final : public Device {
     }
   }
 
-  void UploadUniforms() {
+  void UploadUniforms(const Uniforms& m_u) {
     const auto& r = m_states.render;
     const auto& st = m_states.stage[0];
     m_gl.UniformMatrix4fv(m_u.world, 1, GL_FALSE, m_world);
@@ -863,29 +936,18 @@ class GLDevice final : public Device {
   Result Draw(uint32_t type, uint32_t count, GLuint buffer, uint32_t base, uint32_t stride) {
     if (count == 0) return kOk;
     if (!SetupAttributes(buffer, base, stride)) return kErrInvalidCall;
-    UploadUniforms();
+    const bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
+    const Program& program = lines ? m_lines : m_main;
+    m_gl.UseProgram(program.id);
+    UploadUniforms(program.u);
+    if (lines) {
+      const bool last = m_states.render[RS_LASTPIXEL] != 0;
+      m_gl.Uniform2f(program.u.viewportSize, static_cast<float>(m_viewport.width), static_cast<float>(m_viewport.height));
+      m_gl.Uniform1i(program.u.lastPixel, !last ? 0 : type == PT_LINELIST ? 1 : 2);
+      m_gl.Uniform1i(program.u.lastSegment, static_cast<GLint>(count) - 2);
+    }
     m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
-    if (m_states.render[RS_LASTPIXEL] && (type == PT_LINELIST || type == PT_LINESTRIP)) DrawLastPixels(type, count);
     return kOk;
-  }
-
-  // Lines here end short of their last pixel; the fixed-function default
-  // draws it. Each line end is drawn again as a point.
-  void DrawLastPixels(uint32_t type, uint32_t count) {
-    if (type == PT_LINESTRIP) {
-      if (count >= 2) m_gl.DrawArrays(GL_POINTS, static_cast<GLint>(count - 1), 1);
-      return;
-    }
-    uint32_t ends = count / 2;
-    if (!ends) return;
-    if (m_indices.size() < ends) {
-      m_indices.resize(ends);
-      for (uint32_t i = 0; i < ends; ++i) m_indices[i] = i * 2 + 1;
-      m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-      m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, m_indices.size() * sizeof(uint32_t), m_indices.data(), GL_STATIC_DRAW);
-    }
-    m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-    m_gl.DrawElements(GL_POINTS, static_cast<GLsizei>(ends), GL_UNSIGNED_INT, nullptr);
   }
 
   std::shared_ptr<Shared> m_s;
@@ -901,10 +963,9 @@ class GLDevice final : public Device {
   uint32_t m_fvf = 0;
   GLVertexBuffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0, m_streamStride = 0;
-  GLuint m_program = 0, m_vao = 0, m_streamBuffer = 0, m_indexBuffer = 0;
+  Program m_main, m_lines;
+  GLuint m_vao = 0, m_streamBuffer = 0;
   GLuint m_backFbo = 0, m_backRb[2] = {0, 0}, m_resolveFbo = 0, m_resolveRb = 0;
-  std::vector<uint32_t> m_indices;
-  Uniforms m_u{};
   bool m_inScene = false;
 };
 
