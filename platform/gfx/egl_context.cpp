@@ -15,12 +15,12 @@ namespace {
 
 class EglContext final : public GLContext {
  public:
+  // The display stays initialised for the life of the process (EGL keeps one
+  // per platform and a later interface finds it again); only the context goes.
   ~EglContext() override {
     if (m_display != EGL_NO_DISPLAY) {
       eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
-      eglTerminate(m_display);
-      eglReleaseThread();
     }
   }
 
@@ -35,7 +35,6 @@ class EglContext final : public GLContext {
     m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor)) {
-      m_display = EGL_NO_DISPLAY;
       *error = "the surfaceless EGL display could not be initialised";
       return false;
     }

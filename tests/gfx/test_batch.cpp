@@ -175,8 +175,9 @@ TEST_P(GfxBatchBuffers, HowVerticesReachTheDevice) {
   }
 }
 
-TEST_P(GfxBatchBuffers, SharedBufferWrapsWithDiscard) {
-  if (GetParam() != 0) GTEST_SKIP() << "only the shared buffer wraps";
+class GfxBatchShared : public GfxBatch {};
+
+TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
   const uint32_t perBatch = 294912 / 16 / 2;  // half the buffer
   for (int i = 0; i < 3; ++i) {
     Request(pg::PT_TRIANGLELIST, nullptr, perBatch - perBatch % 3, static_cast<float>(i));
@@ -193,5 +194,6 @@ TEST_P(GfxBatchBuffers, SharedBufferWrapsWithDiscard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, GfxBatchBuffers, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(SharedBuffer, GfxBatchShared, ::testing::Values(0));
 
 }  // namespace
