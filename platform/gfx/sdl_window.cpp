@@ -63,9 +63,15 @@ class SdlContext final : public GLContext {
 }  // namespace
 
 bool VideoAvailable(const char** error) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  if (error) *error = SDL_GetError();
-  return false;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  // Keep the OpenGL library loaded while video runs, not only while a window
+  // exists: the driver is then loaded once per process.
+  SDL_GL_LoadLibrary(nullptr);
+  return true;
 }
 
 bool GetDesktop(DesktopInfo* out) {

@@ -426,4 +426,47 @@ TEST_F(GfxConformance, ResetKeepsDrawingAndPresentIsHarmlessHeadless) {
   EXPECT_EQ(GR_D3D_GetPixel(38, 29), 0xFF000000u);
 }
 
+// The window backend on SDL's offscreen video driver: a real window and an
+// OpenGL context through it, with no display server.
+class GfxWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    g_ConsoleSettings.headless = false;
+    const char* error = nullptr;
+    if (!pg::VideoAvailable(&error)) GTEST_SKIP() << "no SDL video driver: " << (error ? error : "unknown");
+    g_GfxBackend = pg::Backend::Window;
+  }
+  void TearDown() override {
+    GR_D3D_Shutdown();
+    GR_Window_Destroy(MainWindow);
+    g_GfxBackend = pg::Backend::Window;
+  }
+  gfxtest::DeviceHarness harness;
+};
+
+TEST_F(GfxWindow, WindowDeviceDrawsPresentsAndKeepsItsBackBuffer) {
+  g_ConsoleSettings.headless = false;
+  g_GfxPlatform.create = nullptr;  // the real window backend
+  pg::DesktopInfo desk;
+  ASSERT_TRUE(pg::GetDesktop(&desk));
+  EXPECT_EQ(GR_Display_GetColourDepth(), 32);  // 24-bit colour in 32-bit pixels counts as 32
+  GR_Window_Create(desk.width + 100, desk.height + 100, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  EXPECT_EQ(ClientWidth, desk.width);
+  EXPECT_EQ(ClientHeight, desk.height - kCaptionHeight - 2 * kSizeFrameHeight);
+  int w = 0, h = 0;
+  ASSERT_TRUE(GR_Window_GetClientSize(&w, &h));
+  EXPECT_EQ(w, ClientWidth);
+  if (!GR_D3D_Init(MainWindow, 64, 48, 0)) GTEST_SKIP() << "no OpenGL context through the SDL window";
+  EXPECT_EQ(DeviceWidth, 64);
+  ASSERT_TRUE(Start_Frame());
+  GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);
+  ASSERT_TRUE(End_Frame(true));
+  EXPECT_FALSE(GR_Window_ShowPending());  // the first present showed the window
+  ASSERT_TRUE(Start_Frame());
+  EXPECT_EQ(GR_D3D_GetPixel(10, 10), 0xFF00FF00u);
+  ASSERT_TRUE(End_Frame(false));
+}
+
 }  // namespace
