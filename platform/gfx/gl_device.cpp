@@ -282,6 +282,8 @@ class GLTexture final : public Texture {
     gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
     gl.BindTexture(GL_TEXTURE_2D, m_tex);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // Textures without alpha read as opaque whatever their fourth byte holds.
+    if (m_pixels.Format() == FMT_X8R8G8B8) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     GLenum type;
     UploadFormat(m_pixels.Format(), &type);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -140,6 +140,22 @@ void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen) {
   SDL_SetWindowResizable(window->sdl, style == WindowStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
 }
 
+void RaiseWindow(Window* window) {
+  if (!window) return;
+  SDL_ShowWindow(window->sdl);
+  SDL_RaiseWindow(window->sdl);
+}
+
+bool GetGlobalMouse(int* x, int* y) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_GetGlobalMouseState(x, y);
+  return true;
+}
+
+void WarpGlobalMouse(int x, int y) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
+}
+
 bool PollWindowEvent(WindowEvent* out) {
   if (!out || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
   SDL_Event e;

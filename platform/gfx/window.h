@@ -39,6 +39,10 @@ bool GetClientSize(Window* window, int* width, int* height);
 void SetClientSize(Window* window, int width, int height);
 void SetWindowPosition(Window* window, int x, int y);
 void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen);
+void RaiseWindow(Window* window);
+// The pointer on the desktop; false when it cannot be read.
+bool GetGlobalMouse(int* x, int* y);
+void WarpGlobalMouse(int x, int y);
 
 enum class WindowEventKind { None, Close, Resized, FocusGained, FocusLost };
 

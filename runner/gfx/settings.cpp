@@ -34,6 +34,7 @@ void GR_Settings_Reset() {
   FogEnd = 1.0f;
   FogOn = false;
   FogColour = 0;
+  FogGivenColour = 0;
   HiddenSurfaceRemoval = true;
   PerspectiveOn = true;
   std::memset(TextureInterpolate, 1, sizeof TextureInterpolate);

@@ -69,6 +69,24 @@ void GR_Display_SetAALevel(int32_t level) {
 
 void GR_Display_SetVSync(bool on) { VSyncOn = on; }
 
+int32_t GR_Display_MouseGetX() {
+  int x = 0, y = 0;
+  pg::GetGlobalMouse(&x, &y);
+  return x;
+}
+
+int32_t GR_Display_MouseGetY() {
+  int x = 0, y = 0;
+  pg::GetGlobalMouse(&x, &y);
+  return y;
+}
+
+void GR_Display_MouseSet(int32_t x, int32_t y) {
+  if (AppActive == 1) pg::WarpGlobalMouse(x, y);
+}
+
+void GR_Window_BringToFront() { pg::RaiseWindow(MainWindow); }
+
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless) {
   g_borderless = (flags & 0x4000) != 0;
   const int32_t displayWidth = GR_Display_GetWidth(), displayHeight = GR_Display_GetHeight();

@@ -31,6 +31,7 @@ extern VirtualDisplay g_VirtualDisplay;
 // bit 14 borderless). headless: no window is made, only the sizes are set.
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless = false);
 void GR_Window_Destroy(platform::gfx::Window* window);
+void GR_Window_BringToFront();
 bool GR_Window_ShowPending();
 void GR_Window_ApplyPendingSize();
 bool Graphics_PrepareForDialog();
@@ -58,5 +59,9 @@ bool GR_Display_TestAll(int32_t width, int32_t height, int32_t frequency, int32_
 bool GR_Display_SetSize(int32_t width, int32_t height);
 bool GR_Display_SetFrequency(int32_t frequency);
 bool GR_Display_SetColourDepth(int32_t bits);
+int32_t GR_Display_MouseGetX();
+int32_t GR_Display_MouseGetY();
+// Moves the pointer only while this process has focus.
+void GR_Display_MouseSet(int32_t x, int32_t y);
 void GR_Display_SetAALevel(int32_t level);
 void GR_Display_SetVSync(bool on);

@@ -373,6 +373,21 @@ TEST_F(GfxConformance, TextureStageModulateSelectAndUntouchedTexels) {
   delete blank;
 }
 
+TEST_F(GfxConformance, TexturesWithoutAlphaAreOpaque) {
+  pg::Texture* t = nullptr;
+  ASSERT_EQ(D3DDevice->CreateTexture(1, 1, 1, 0, pg::FMT_X8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
+  pg::LockedRect r;
+  ASSERT_EQ(t->LockRect(&r, nullptr, 0), pg::kOk);
+  const uint32_t texel = 0x00336699u;  // the fourth byte is not alpha
+  std::memcpy(r.bits, &texel, 4);
+  t->UnlockRect();
+  TexRect(t, 0, 0, 1, 1, 0, 0, 1, 1);  // normal blending: source alpha
+  GraphicsFlush();
+  Pixels px;
+  EXPECT_EQ(px.At(0, 0), 0xFF336699u);
+  delete t;
+}
+
 TEST_F(GfxConformance, LinearFogTowardsTheFogColour) {
   GR_Blend_SetModeExt(pg::BLEND_ONE, pg::BLEND_ZERO);
   GR_3D_SetFog(true, 0x0000FF, 0, 32000);  // red fog over the whole depth range
