@@ -44,12 +44,33 @@ void RaiseWindow(Window* window);
 bool GetGlobalMouse(int* x, int* y);
 void WarpGlobalMouse(int x, int y);
 
-enum class WindowEventKind { None, Close, Resized, FocusGained, FocusLost };
+enum class WindowEventKind {
+  None, Close, Resized, FocusGained, FocusLost, KeyDown, KeyUp, Text, MouseMove, MouseDown, MouseUp, Wheel, DeviceChange,
+};
+
+// Modifier bits of key and wheel events.
+inline constexpr uint32_t kModShift = 1, kModAlt = 2, kModControl = 4, kModLeftButton = 8, kModRightButton = 16,
+                          kModMiddleButton = 32;
 
 struct WindowEvent {
   WindowEventKind kind = WindowEventKind::None;
   int width = 0, height = 0;  // Resized: the new client size
+  int key = 0;                // KeyDown/KeyUp: virtual-key code (generic for modifiers)
+  int sideKey = 0;            // the left or right variant of a modifier key, else 0
+  bool repeat = false;        // KeyDown: the key was already down
+  uint32_t modifiers = 0;
+  int x = 0, y = 0;           // mouse position in client pixels
+  int button = 0;             // 1 left, 2 right, 3 middle
+  int wheel = 0;              // +1 up, -1 down
+  std::string text;           // Text: UTF-8
 };
+
+// Virtual-key code of a physical key (USB usage numbering, as SDL scancodes);
+// 0 for keys without one. `side` receives the left/right variant of
+// modifier keys (160-165), else 0.
+int VirtualKeyFromScancode(int scancode, int* side);
+// Captures the mouse to the window (while buttons are held) or releases it.
+void CaptureMouse(bool on);
 
 // Takes the next window event; false when none is waiting.
 bool PollWindowEvent(WindowEvent* out);

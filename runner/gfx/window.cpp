@@ -14,6 +14,8 @@ uint32_t WindowedStyle = kStyleFixedCaption;
 uint32_t FullScreenStyle = kStylePopup;
 uint8_t AppActive = 1;
 VirtualDisplay g_VirtualDisplay;
+int32_t MouseCaptureCount = 0;
+WindowInputHooks g_WindowInputHooks;
 
 namespace {
 
@@ -156,7 +158,52 @@ bool Graphics_PrepareForDialog() {
   return reset;
 }
 
+namespace {
+
+// UTF-8 text to UTF-16 units, one character call each.
+void SendText(const std::string& text) {
+  if (!g_WindowInputHooks.character) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    uint32_t c = *p;
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || end - p <= extra) break;  // malformed or cut short: the rest is dropped
+    if (extra) c &= 0x3Fu >> extra;
+    for (int i = 1; i <= extra; ++i) c = (c << 6) | (p[i] & 0x3F);
+    p += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      g_WindowInputHooks.character(static_cast<uint16_t>(0xD800 + (c >> 10)));
+      g_WindowInputHooks.character(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      g_WindowInputHooks.character(static_cast<uint16_t>(c));
+    }
+  }
+}
+
+void KeyDown(const pg::WindowEvent& e) {
+  const WindowInputHooks& h = g_WindowInputHooks;
+  if (e.key == 115 && (e.modifiers & pg::kModAlt) && ChildGameFlag && h.gameEnd) h.gameEnd();  // Alt+F4
+  if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
+  if (h.keyDown) {
+    h.keyDown(e.key, e.modifiers, e.repeat);
+    if (e.sideKey) h.keyDown(e.sideKey, e.modifiers, e.repeat);
+  }
+  // Keys that type a control character.
+  if (h.character && (e.key == 8 || e.key == 9 || e.key == 13 || e.key == 27)) h.character(static_cast<uint16_t>(e.key));
+}
+
+void KeyUp(const pg::WindowEvent& e) {
+  if (!g_WindowInputHooks.keyUp) return;
+  g_WindowInputHooks.keyUp(e.key, e.modifiers);
+  if (e.sideKey) g_WindowInputHooks.keyUp(e.sideKey, e.modifiers);
+}
+
+}  // namespace
+
 void GR_Window_HandleEvent(const pg::WindowEvent& e) {
+  const WindowInputHooks& h = g_WindowInputHooks;
   switch (e.kind) {
     case pg::WindowEventKind::Resized:
       // Every size change counts as the end of a drag.
@@ -167,8 +214,35 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
       DisplayResetCountdown = 10;
       break;
     case pg::WindowEventKind::FocusGained: AppActive = 1; break;
-    case pg::WindowEventKind::FocusLost: AppActive = 0; break;
+    case pg::WindowEventKind::FocusLost:
+      AppActive = 0;
+      if (h.pauseEvent) h.pauseEvent();
+      break;
     case pg::WindowEventKind::Close: g_closed = true; break;
+    case pg::WindowEventKind::KeyDown: KeyDown(e); break;
+    case pg::WindowEventKind::KeyUp: KeyUp(e); break;
+    case pg::WindowEventKind::Text: SendText(e.text); break;
+    case pg::WindowEventKind::MouseMove:
+      if (h.mouseMove) h.mouseMove(e.x, e.y);
+      break;
+    case pg::WindowEventKind::MouseDown:
+      if (++MouseCaptureCount == 1) pg::CaptureMouse(true);
+      if (h.mouseDown) h.mouseDown(e.button, e.x, e.y);
+      break;
+    case pg::WindowEventKind::MouseUp:
+      if (--MouseCaptureCount <= 0) {
+        MouseCaptureCount = 0;
+        pg::CaptureMouse(false);
+      }
+      if (h.mouseUp) h.mouseUp(e.button, e.x, e.y);
+      break;
+    case pg::WindowEventKind::Wheel:
+      if (e.wheel > 0 && h.wheelUp) h.wheelUp(e.modifiers, e.x, e.y);
+      if (e.wheel < 0 && h.wheelDown) h.wheelDown(e.modifiers, e.x, e.y);
+      break;
+    case pg::WindowEventKind::DeviceChange:
+      if (h.rescanControllers) h.rescanControllers();
+      break;
     case pg::WindowEventKind::None: break;
   }
 }

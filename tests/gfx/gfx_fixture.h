@@ -118,6 +118,14 @@ class DeviceHarness {
   ConsoleSettings m_savedSettings;
 };
 
+inline platform::gfx::WindowEvent Resize(int width, int height) {
+  platform::gfx::WindowEvent e;
+  e.kind = platform::gfx::WindowEventKind::Resized;
+  e.width = width;
+  e.height = height;
+  return e;
+}
+
 inline platform::gfx::RecordingConfig OneAdapter() {
   platform::gfx::RecordingConfig c;
   c.adapters.push_back(platform::gfx::DefaultRecordingAdapter());

@@ -430,7 +430,7 @@ TEST_F(GfxConformance, RenderTargetTexturesDrawAndReadBack) {
 
 TEST_F(GfxConformance, ResetKeepsDrawingAndPresentIsHarmlessHeadless) {
   End_Frame(true);
-  GR_Window_HandleEvent({pg::WindowEventKind::Resized, 40, 30});
+  GR_Window_HandleEvent(gfxtest::Resize(40, 30));
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
   EXPECT_EQ(ScreenWidth, 40);
   ASSERT_TRUE(Start_Frame());

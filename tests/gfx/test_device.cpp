@@ -278,7 +278,7 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
   g_GfxHooks.surfaceFreeAll = FreeSurfaces;
   g_surfacesFreed = 0;
-  GR_Window_HandleEvent({pg::WindowEventKind::Resized, 700, 500});
+  GR_Window_HandleEvent(gfxtest::Resize(700, 500));
   EXPECT_EQ(DisplayResetCountdown, 10);
   EXPECT_TRUE(UserResized);
   GR_Window_ApplyPendingSize();
@@ -301,7 +301,7 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
 
 TEST_F(GfxDevice, MinimisedOrFullScreenResizesAreIgnored) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
-  GR_Window_HandleEvent({pg::WindowEventKind::Resized, 10, 10});
+  GR_Window_HandleEvent(gfxtest::Resize(10, 10));
   EXPECT_EQ(DisplayResetCountdown, 0);
   EXPECT_EQ(PendingWindowWidth, -1);
 }
