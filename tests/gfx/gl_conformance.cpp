@@ -114,6 +114,17 @@ TEST_F(GfxConformance, FilledRectangleCoversExactlyItsPixelsWithBgraColour) {
     }
 }
 
+TEST_F(GfxConformance, ReportedLimits) {
+  EXPECT_EQ(DeviceCaps.maxTextureWidth, 8192u);  // the texture records hold 13-bit sizes
+  EXPECT_EQ(DeviceCaps.maxTextureHeight, 8192u);
+  pg::Texture* t = nullptr;
+  EXPECT_NE(D3DDevice->CreateTexture(8193, 4, 1, 0, pg::FMT_A8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(GR_D3D_FogSupport(), 1);  // per-pixel (table) fog
+  EXPECT_TRUE(GR_D3D_ShadersSupported());
+  EXPECT_EQ(MaxRenderTargets, 1u);
+}
+
 TEST_F(GfxConformance, ReadBackIsTopRowFirst) {
   Rect(0, 0, kW, 1, 0xFFFF0000u);
   Rect(0, kH - 1, kW, kH, 0xFF0000FFu);
