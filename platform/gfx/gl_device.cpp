@@ -442,6 +442,7 @@ class GLDevice final : public Device {
     if (!params || params->backBufferWidth == 0 || params->backBufferHeight == 0) return kErrInvalidCall;
     if (params->multiSampleType > static_cast<uint32_t>(m_s->maxSamples)) return kErrInvalidCall;
     m_params = *params;
+    m_s->context->SetSwapInterval(params->presentationInterval == kPresentIntervalImmediate ? 0 : 1);
     DestroyBackBuffer();
     if (!CreateBackBuffer()) return kErrOutOfVideoMemory;
     ApplyDefaults();

@@ -21,6 +21,8 @@ int64_t g_VertexBufferBytes = 0;
 namespace {
 
 constexpr int32_t kInitialCapacity = 294912;
+// The buffers double from their initial size; this is as far as they go.
+constexpr int64_t kMaxReservationBytes = int64_t{kInitialCapacity} << 12;  // about 1.1 GiB
 
 // Equals no texture and is not null, so no request matches a flushed batch.
 char g_markerByte;
@@ -242,7 +244,9 @@ void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint
     g_stride = static_cast<int32_t>(GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
     const int64_t need = static_cast<int64_t>(g_stride) * n;
     g_writeBase = nullptr;
-    if (VertexBufferMethod == 2) {
+    if (need > kMaxReservationBytes || n < 0) {
+      // Larger than any buffer can grow: nothing is drawn.
+    } else if (VertexBufferMethod == 2) {
       if (g_memoryCapacity < need) {
         KW_FREE(g_memory);
         g_memory = nullptr;
