@@ -272,6 +272,32 @@ TEST_F(GfxDevice, LostDeviceIsResetOnlyWhenItCanBe) {
   EXPECT_EQ(g_surfacesFreed, 1);
 }
 
+TEST(GfxDeviceFrames, ExtendedPathResetsALostDeviceAtOnce) {
+  pg::RecordingInterface iface{gfxtest::OneAdapter()};
+  DeviceHarness harness;
+  g_GfxPlatform.loadCompositor = Loads;
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  iface.Config().cooperativeLevel = {pg::kErrDeviceLost};
+  iface.Log().clear();
+  Start_Frame();
+  End_Frame(false);
+  EXPECT_EQ(Matching(iface.Log(), "Reset ").size(), 1u);
+}
+
+TEST_F(GfxDevice, DialogLeavesFullScreenAndReopensTheScene) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
+  ASSERT_TRUE(FullScreen);
+  ASSERT_TRUE(Start_Frame());
+  iface.Log().clear();
+  EXPECT_TRUE(Graphics_PrepareForDialog());
+  EXPECT_FALSE(FullScreen);
+  EXPECT_EQ(SceneDepth, 1);
+  EXPECT_EQ(Matching(iface.Log(), "Reset "),
+            std::vector<std::string>{"Reset size=640x480 count=1 swap=3 windowed=1 samples=0 interval=0x80000000"});
+  EXPECT_EQ(iface.LastDevice()->PresentCount(), 0);  // the scene was closed without presenting
+  End_Frame(false);
+}
+
 // --- resets ------------------------------------------------------------------
 
 TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
