@@ -288,6 +288,4 @@ Interface* CreateWindowGLInterface(Window* window, const char** error) {
   return CreateGLInterface(std::move(ctx), std::move(display), error);
 }
 
-Interface* CreateInterface(Backend backend, Window* window, const char** error);
-
 }  // namespace platform::gfx
