@@ -300,6 +300,42 @@ TEST_F(GfxConformance, BlendFactors) {
   EXPECT_EQ(px.At(1, 0), d);
 }
 
+TEST_F(GfxConformance, DepthAndStencilTests) {
+  auto quad = [](float x0, float y0, float x1, float y1, float z, uint32_t argb) {
+    auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 6));
+    const float pts[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int i = 0; i < 6; ++i) v[i] = {pts[i][0], pts[i][1], z, argb};
+  };
+  auto& c = g_RenderStateManager;
+  c.SetRenderState(ERS_DEPTHTEST, 1);
+  quad(0, 0, 8, 8, 0, 0xFFFF0000u);
+  quad(4, 0, 12, 8, 100, 0xFF00FF00u);  // further away: hidden where red is
+  quad(0, 4, 4, 8, -100, 0xFF0000FFu);  // nearer: drawn over red
+  GraphicsFlush();
+  c.SetRenderState(ERS_DEPTHTEST, 0);
+  // Stencil: mark a square, then draw only where it is marked.
+  c.SetRenderState(ERS_STENCIL, 1);
+  c.SetRenderState(ERS_STENCILPASS, 3);  // replace
+  c.SetRenderState(ERS_STENCILREF, 1);
+  c.SetRenderState(ERS_COLOURWRITE, 0);
+  quad(16, 0, 20, 4, 0, 0xFFFFFFFFu);
+  GraphicsFlush();
+  c.SetRenderState(ERS_COLOURWRITE, 15);
+  c.SetRenderState(ERS_STENCILPASS, 1);
+  c.SetRenderState(ERS_STENCILFUNC, 3);  // equal
+  quad(14, 0, 24, 8, 0, 0xFFFFFF00u);
+  GraphicsFlush();
+  c.SetRenderState(ERS_STENCIL, 0);
+  Pixels px;
+  EXPECT_EQ(px.At(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(px.At(6, 1), 0xFFFF0000u);   // green failed the depth test
+  EXPECT_EQ(px.At(10, 1), 0xFF00FF00u);  // nothing in front there
+  EXPECT_EQ(px.At(1, 6), 0xFF0000FFu);
+  EXPECT_EQ(px.At(17, 1), 0xFFFFFF00u);
+  EXPECT_EQ(px.At(15, 1), 0xFF000000u);
+  EXPECT_EQ(px.At(17, 6), 0xFF000000u);
+}
+
 TEST_F(GfxConformance, AlphaTestComparesWholeAlphaWithTheReference) {
   GR_SetAlphaTest(true);
   GR_SetAlphaTestRef(128);  // function: greater
