@@ -151,12 +151,11 @@ int32_t RawRef(uint32_t offset) { return int32_t(offset); }
 Header ReadHeader(Reader& r, const ChunkRef& c) {
   Header h;
   const uint32_t b = c.body;
-  auto within = [&](uint32_t fieldEnd) { return fieldEnd <= c.length; };
   auto need = [&](uint32_t fieldEnd, const char* what) {
-    if (!within(fieldEnd))
+    if (fieldEnd > c.length)
       r.Fail(std::string(what) + " lies past the end of the " + std::to_string(c.length) + "-byte header");
   };
-  need(60, "version");
+  need(24, "game id");
   h.debugByte = r.U8(b);
   h.format = r.U8(b + 1);
   h.fileName = r.String(r.U32(b + 4), "file name");
@@ -164,11 +163,14 @@ Header ReadHeader(Reader& r, const ChunkRef& c) {
   h.lastInstanceId = r.U32(b + 12);
   h.lastTileId = r.U32(b + 16);
   h.gameId = r.U32(b + 20);
-  auto id = r.Bytes(b + 24, 16, "build id");
-  std::copy(id.begin(), id.end(), h.buildId.begin());
-  h.gameName = r.String(r.U32(b + 40), "game name");
-  for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
+  // Before format 8 the room order starts at 36, where later formats keep the
+  // build id, the game name and the version: those are not read then.
   if (h.format >= 8) {
+    need(72, "window size and flags");
+    auto id = r.Bytes(b + 24, 16, "build id");
+    std::copy(id.begin(), id.end(), h.buildId.begin());
+    h.gameName = r.String(r.U32(b + 40), "game name");
+    for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
     need(72, "window size and flags");
     h.windowWidth = r.U32(b + 60);
     h.windowHeight = r.U32(b + 64);
