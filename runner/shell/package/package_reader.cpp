@@ -171,7 +171,6 @@ Header ReadHeader(Reader& r, const ChunkRef& c) {
     std::copy(id.begin(), id.end(), h.buildId.begin());
     h.gameName = r.String(r.U32(b + 40), "game name");
     for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
-    need(72, "window size and flags");
     h.windowWidth = r.U32(b + 60);
     h.windowHeight = r.U32(b + 64);
     h.infoFlags = r.U32(b + 68);
