@@ -281,3 +281,29 @@ TEST(DemoBuild, PackageBuiltByTheBuildLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_registrations = 0;
+void CountRegistration() { ++g_registrations; }
+
+TEST(DemoPasses, HeaderPassComesFirstAndTheChunkPassLater) {
+  const std::vector<uint8_t> bytes = PackDemo();
+  g_registrations = 0;
+  package::Package_SetHooks({CountRegistration});
+  ScopedCapture capture;
+  LoadResult header = ReadPackageHeader(bytes);
+  package::Package_SetHooks({});
+  ASSERT_TRUE(header.ok());
+  EXPECT_EQ(g_registrations, 1);
+  // The window can be made now; no record has been read yet.
+  EXPECT_EQ(header.package->game().header.windowWidth, 640u);
+  EXPECT_TRUE(header.package->game().sprites.empty());
+  EXPECT_EQ(capture.text(), "Get Header Information\nInitKSCFunctions\nID_STRG\n");
+
+  EXPECT_FALSE(header.package->ProcessChunks());
+  EXPECT_EQ(header.package->game().sprites.size(), 2u);
+  EXPECT_TRUE(header.package->ProcessChunks());  // a second pass is refused
+}
+
+}  // namespace

@@ -831,23 +831,31 @@ void Package::PatchTexturePages(std::span<const int32_t> textureIds) {
   }
 }
 
-LoadResult LoadPackage(std::span<const uint8_t> data) {
+namespace {
+
+LoadError Report(const PackageFault& f) {
+  DebugConsole->Output("Failed to load the game\n");
+  DebugConsole->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
+  return LoadError{f.chunk, f.fault};
+}
+
+}  // namespace
+
+LoadResult ReadPackageHeader(std::span<const uint8_t> data) {
   LoadResult result;
   Package pkg;
   pkg.m_bytes.assign(data.begin(), data.end());
   Reader r(pkg.m_bytes);
-  Game& g = pkg.m_game;
   try {
-    // Header pass: the container, the string table and the header.
-    std::vector<ChunkRef> chunks = WalkContainer(r);
-    for (const ChunkRef& c : chunks) {
+    for (const ChunkRef& c : WalkContainer(r)) {
+      pkg.m_chunks.push_back({c.tag, c.body, c.length});
       if (c.length == 0) continue;
       r.chunk = TagName(c.tag);
       if (c.tag == MakeTag("STRG")) {
         DebugConsole->Output("ID_STRG\n");
       } else if (IsHeaderTag(c.tag)) {
         DebugConsole->Output("Get Header Information\n");
-        g.header = ReadHeader(r, c);
+        pkg.m_game.header = ReadHeader(r, c);
         DebugConsole->Output("InitKSCFunctions\n");
         if (g_hooks.registerBuiltins) g_hooks.registerBuiltins();
       } else if (c.tag == MakeTag("CODE") || c.tag == MakeTag("VARI") || c.tag == MakeTag("FUNC")) {
@@ -855,15 +863,28 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
                std::to_string(c.length) + " bytes)");
       }
     }
-    const uint8_t format = g.header.format;
+  } catch (const PackageFault& f) {
+    result.error = Report(f);
+    return result;
+  }
+  result.package = std::move(pkg);
+  return result;
+}
 
-    // Chunk pass.
+std::optional<LoadError> Package::ProcessChunks() {
+  Reader r(m_bytes);
+  Game& g = m_game;
+  const uint8_t format = g.header.format;
+  if (m_processed) return LoadError{"FORM", "the chunks were already processed"};
+  m_processed = true;
+  try {
     DebugConsole->Output("LoadGameData()\n");
     DebugConsole->Output("initialise everything!\n");
     std::optional<PackageFault> unknown;
     std::vector<uint32_t> seen;
     bool haveTexturePages = false;
-    for (const ChunkRef& c : chunks) {
+    for (const Chunk& chunk : m_chunks) {
+      const ChunkRef c{chunk.tag, chunk.body, chunk.length};
       const std::string name = TagName(c.tag);
       DebugConsole->Output("Process Chunk: %s   %d\n", name.c_str(), int(c.length));
       if (c.length == 0) continue;
@@ -890,12 +911,12 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
         case MakeTag("OBJT"): g.objects = ReadObjects(r, c, format); break;
         case MakeTag("ROOM"): g.rooms = ReadRooms(r, c, format); break;
         case MakeTag("TPAG"):
-          g.texturePages = ReadTexturePages(r, c, pkg.m_pageEntryOffsets);
+          g.texturePages = ReadTexturePages(r, c, m_pageEntryOffsets);
           haveTexturePages = true;
           break;
         case MakeTag("TXTR"):
           if (!haveTexturePages) r.Fail("texture pages come before TPAG");
-          g.textures = ReadTextures(r, c, pkg.m_bytes);
+          g.textures = ReadTextures(r, c, m_bytes);
           break;
         case MakeTag("STRG"): g.strings = ReadStrings(r, c); break;
         case MakeTag("AUDO"): g.audio = ReadAudio(r, c); break;
@@ -904,7 +925,7 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
     }
     if (unknown) throw *unknown;
 
-    ResolvePageReferences(r, g, pkg.m_pageEntryOffsets);
+    ResolvePageReferences(r, g, m_pageEntryOffsets);
     r.chunk = "GEN8";
     for (size_t i = 0; i < g.header.roomOrder.size(); ++i) {
       int32_t room = g.header.roomOrder[i];
@@ -913,12 +934,18 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
                ", which does not exist");
     }
   } catch (const PackageFault& f) {
-    DebugConsole->Output("Failed to load the game\n");
-    DebugConsole->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
-    result.error = LoadError{f.chunk, f.fault};
-    return result;
+    return Report(f);
   }
-  result.package = std::move(pkg);
+  return std::nullopt;
+}
+
+LoadResult LoadPackage(std::span<const uint8_t> data) {
+  LoadResult result = ReadPackageHeader(data);
+  if (!result.ok()) return result;
+  if (std::optional<LoadError> error = result.package->ProcessChunks()) {
+    result.package.reset();
+    result.error = *error;
+  }
   return result;
 }
 
@@ -928,9 +955,7 @@ LoadResult LoadPackageFile(const std::string& path) {
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
     LoadResult result;
-    DebugConsole->Output("Failed to load the game\n");
-    DebugConsole->Output("FORM: cannot read %s\n", path.c_str());
-    result.error = LoadError{"FORM", "cannot read " + path};
+    result.error = Report(PackageFault{"FORM", "cannot read " + path});
     return result;
   }
   return LoadPackage(bytes);
