@@ -336,3 +336,37 @@ TEST(PackagePaths, ImageLengthIsFoundWithoutAStoredLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DebugSideFile, TablesAreFoundAndCheckedAgainstTheirChunks) {
+  FormBuilder f;
+  f.Chunk("DBGI", {2, 100, 200});
+  f.Chunk("INST", {1, 300});
+  f.Chunk("SCPT", {0});
+  std::vector<uint8_t> bytes = f.Finish();
+  ScopedCapture capture;
+  DebugInfoResult r = LoadDebugInfo(bytes);
+  ASSERT_TRUE(r.info) << r.error.fault;
+  EXPECT_EQ(r.info->lines.count, 2u);
+  EXPECT_EQ(Get32(r.info->bytes, r.info->lines.list + 4), 200u);
+  EXPECT_EQ(r.info->instances.count, 1u);
+  EXPECT_EQ(Get32(r.info->bytes, r.info->instances.list), 300u);
+  EXPECT_EQ(r.info->scripts.count, 0u);
+  EXPECT_EQ(capture.text(), "Process Chunk: DBGI   12\nProcess Chunk: INST   8\nProcess Chunk: SCPT   4\n");
+
+  // A count that does not fit in its chunk is an error, not a table.
+  Put32(bytes, 8 + 8 + 12 + 8, 1000);
+  r = LoadDebugInfo(bytes);
+  EXPECT_FALSE(r.info);
+  EXPECT_EQ(r.error.chunk, "INST");
+
+  // A length field that does not match: no tables, as without a side file.
+  bytes = f.Finish();
+  Put32(bytes, 4, 3);
+  r = LoadDebugInfo(bytes);
+  ASSERT_TRUE(r.info);
+  EXPECT_EQ(r.info->lines.list, 0u);
+}
+
+}  // namespace

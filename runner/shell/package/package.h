@@ -442,6 +442,26 @@ LoadResult LoadPackage(std::span<const uint8_t> data);
 // reported as chunk "FORM".
 LoadResult LoadPackageFile(const std::string& path);
 
+// The debug side file (<game>.vxdebug): the same framing, holding the line
+// tables (DBGI), instance names (INST) and script names (SCPT) for the remote
+// debugger. Only where each table starts and how many entries it has are
+// recorded; every table is checked to lie inside its chunk.
+struct DebugTable {
+  uint32_t count = 0;
+  uint32_t list = 0;  // offset of the first of `count` u32 offsets; 0: no table
+};
+struct DebugInfo {
+  std::vector<uint8_t> bytes;
+  DebugTable lines, instances, scripts;
+};
+struct DebugInfoResult {
+  std::optional<DebugInfo> info;
+  LoadError error;
+};
+// Logs "Process Chunk: %s   %d" per chunk. A side file whose length field does
+// not match is ignored (no tables, no error), as the runner does without one.
+DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data);
+
 // Names derived from the game path: options.ini beside the package (none for
 // a path without a separator) and the debug side file (none without a ".").
 std::optional<std::string> OptionsIniPath(std::string_view gamePath);

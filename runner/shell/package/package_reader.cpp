@@ -949,6 +949,40 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
   return result;
 }
 
+DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data) {
+  DebugInfoResult result;
+  DebugInfo info;
+  info.bytes.assign(data.begin(), data.end());
+  Reader r(info.bytes);
+  if (info.bytes.size() < 8 || uint64_t(r.U32(4)) + 8 != info.bytes.size()) {
+    result.info = std::move(info);
+    return result;
+  }
+  try {
+    for (uint64_t at = 8; at < r.Size();) {
+      if (r.Size() - at < 8) r.Fail("chunk header at offset " + std::to_string(at) + " runs past the end of the file");
+      const ChunkRef c{r.U32(at), uint32_t(at + 8), r.U32(at + 4)};
+      r.chunk = TagName(c.tag);
+      if (c.length > r.Size() - c.body) r.Fail("body of " + std::to_string(c.length) + " bytes runs past the end of the file");
+      DebugConsole->Output("Process Chunk: %s   %d\n", r.chunk.c_str(), int(c.length));
+      DebugTable* table = c.tag == MakeTag("DBGI")   ? &info.lines
+                          : c.tag == MakeTag("INST") ? &info.instances
+                          : c.tag == MakeTag("SCPT") ? &info.scripts
+                                                     : nullptr;
+      if (table && c.length) {
+        table->count = uint32_t(r.OffsetList(c.body, c.length, "entry").size());
+        table->list = c.body + 4;
+      }
+      at = uint64_t(c.body) + c.length;
+    }
+  } catch (const PackageFault& f) {
+    result.error = LoadError{f.chunk, f.fault};
+    return result;
+  }
+  result.info = std::move(info);
+  return result;
+}
+
 LoadResult LoadPackageFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes;
