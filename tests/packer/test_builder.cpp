@@ -154,3 +154,37 @@ TEST(TreeBuilder, ScriptTableRefusesADuplicateName) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Be32(std::span<const uint8_t> b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+TEST(TreeBuilder, SmallPagesHoldEveryImageWithoutOverlap) {
+  packer::PackOptions options = DemoOptions();
+  options.pageSize = 32;  // the tiles (64 x 32) and the font sheet need pages of their own
+  packer::PackResult packed = packer::PackTree(DemoTree(), options);
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const package::Game& g = r.package->game();
+  ASSERT_GE(g.textures.size(), 4u);
+  const auto& entries = g.texturePages;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    ASSERT_LT(size_t(e.page), g.textures.size());
+    std::span<const uint8_t> png = g.textures[size_t(e.page)]->image;
+    EXPECT_LE(uint32_t(e.x + e.width), Be32(png, 16)) << i;  // IHDR width
+    EXPECT_LE(uint32_t(e.y + e.height), Be32(png, 20)) << i;  // IHDR height
+    for (size_t k = 0; k < i; ++k) {
+      const auto& o = entries[k];
+      const bool apart = o.page != e.page || e.x + e.width <= o.x || o.x + o.width <= e.x ||
+                         e.y + e.height <= o.y || o.y + o.height <= e.y;
+      EXPECT_TRUE(apart) << "entries " << k << " and " << i << " overlap";
+    }
+  }
+}
+
+}  // namespace
