@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "package_test_util.h"
+#include "tools/packer/image.h"
 #include "tools/packer/package_writer.h"
 
 using namespace package;
@@ -253,6 +254,28 @@ TEST_F(DemoPackage, TexturePagesArePngFilesOfExactLength) {
   EXPECT_EQ(page.image[1], 'P');
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(page.image.data() + page.image.size() - 8), 4), "IEND");
   for (const TexturePageEntry& e : game().texturePages) EXPECT_EQ(e.page, 0);
+}
+
+TEST_F(DemoPackage, TexturePageHoldsTheArtWhereItsEntriesSay) {
+  const Texture& page = *game().textures[0];
+  std::optional<packer::Image> image = packer::DecodePng({page.image.begin(), page.image.end()});
+  ASSERT_TRUE(image);
+  auto pixel = [&](const TexturePageEntry& e, int x, int y) {
+    const uint8_t* p = image->Pixel(e.x + x, e.y + y);
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  // tiles.png: column 0 is (200, 60, 60); row 1 has a transparent top half.
+  const TexturePageEntry& tiles = game().texturePages[size_t(game().backgrounds[0]->texturePage)];
+  EXPECT_EQ(pixel(tiles, 0, 0), (std::vector<int>{200, 60, 60, 255}));
+  EXPECT_EQ(pixel(tiles, 63, 0), (std::vector<int>{200, 200, 60, 255}));
+  EXPECT_EQ(pixel(tiles, 20, 17)[3], 0);
+  EXPECT_EQ(pixel(tiles, 20, 31), (std::vector<int>{60, 200, 60, 255}));
+  // Player frame 0 is solid from (2, 3); the SVG frame 1 from (4, 1).
+  const Sprite& player = *game().sprites[0];
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[0])], 2, 3), (std::vector<int>{240, 240, 255, 255}));
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[0])], 1, 3)[3], 0);
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[1])], 4, 1), (std::vector<int>{240, 240, 255, 255}));
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[1])], 3, 1)[3], 0);
 }
 
 TEST_F(DemoPackage, DebugConsoleLogOfLoading) {

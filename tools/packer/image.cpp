@@ -109,6 +109,20 @@ std::optional<Image> LoadImageFile(const std::string& path, std::optional<std::p
   return std::nullopt;
 }
 
+std::optional<Image> DecodePng(const std::vector<uint8_t>& bytes) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
+  png.format = PNG_FORMAT_RGBA;
+  Image image(int(png.width), int(png.height));
+  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
+}
+
 std::vector<uint8_t> EncodePng(const Image& image) {
   png_image png;
   std::memset(&png, 0, sizeof png);
