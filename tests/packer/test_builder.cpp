@@ -188,3 +188,51 @@ TEST(TreeBuilder, SmallPagesHoldEveryImageWithoutOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TreeBuilder, SoundsAndShadersComeFromTheirFiles) {
+  const std::string wave("RIFF\x24\0\0\0WAVEfmt ", 16);
+  fs::path tree = WriteTree("media", {{"sounds/snd_hit.json", R"({ "file": "hit.wav", "volume": 0.25 })"},
+                                      {"sounds/hit.wav", wave},
+                                      {"sounds/snd_music.json", R"({ "file": "music.ogg", "kind": 100 })"},
+                                      {"shaders/sh_flat.json",
+                                       R"({ "vertex": "flat.vsh", "fragment": "flat.fsh",
+                                            "attributes": ["in_Position", "in_Colour"] })"},
+                                      {"shaders/flat.vsh", "void main() { gl_Position = vec4(0.0); }"},
+                                      {"shaders/flat.fsh", "void main() { }"}});
+  packer::PackResult packed = packer::PackTree(tree, Table());
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const package::Game& g = r.package->game();
+
+  const package::Sound& hit = *g.sounds[0];
+  EXPECT_EQ(hit.name, "snd_hit");
+  EXPECT_EQ(hit.kind, 101u);
+  EXPECT_FLOAT_EQ(hit.volume, 0.25f);
+  ASSERT_EQ(hit.dataIndex, 0);
+  ASSERT_EQ(g.audio.size(), 1u);
+  EXPECT_EQ(std::string(g.audio[0]->bytes.begin(), g.audio[0]->bytes.end()), wave);
+  // A streamed sound stays beside the game: a file name and no AUDO entry.
+  const package::Sound& music = *g.sounds[1];
+  EXPECT_EQ(music.fileName, "music.ogg");
+  EXPECT_EQ(music.dataIndex, -1);
+
+  const package::Shader& sh = *g.shaders[0];
+  EXPECT_EQ(sh.texts[package::kGlslVertex], "void main() { gl_Position = vec4(0.0); }");
+  EXPECT_EQ(sh.texts[package::kGlslFragment], "void main() { }");
+  EXPECT_FALSE(sh.texts[package::kHlslVertex]);
+  EXPECT_EQ(sh.attributes, (std::vector<std::optional<std::string>>{"in_Position", "in_Colour"}));
+}
+
+TEST(TreeBuilder, ASoundFileThatIsNeitherWaveNorOggIsRefused) {
+  fs::path tree = WriteTree("badsound", {{"sounds/snd.json", R"({ "file": "x.wav" })"},
+                                         {"sounds/x.wav", "not a sound at all"}});
+  packer::PackResult r = packer::PackTree(tree, Table());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->Text(), "sounds/snd.json: field \"file\": not a RIFF WAVE or Ogg file");
+}
+
+}  // namespace
