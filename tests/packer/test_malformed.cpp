@@ -75,6 +75,8 @@ const Case kCases[] = {
      "3 masks for 2 frames"},
     {"FrameNotATexturePageEntry", [](auto& b) { Put32(b, Rec(b, "SPRT", 0) + 60, Get32(b, Rec(b, "SPRT", 0) + 60) + 2); },
      "SPRT", "is not an entry of TPAG"},
+    {"FrameOffsetLooksLikeNone", [](auto& b) { Put32(b, Rec(b, "SPRT", 0) + 60, 0xFFFFFFFFu); }, "SPRT",
+     "texture-page entry at offset 4294967295"},
     {"HugeGlyphCount", [](auto& b) { Put32(b, Rec(b, "FONT", 0) + 40, 0x20000000); }, "FONT", "glyph count"},
     {"HugePathPointCount", [](auto& b) { Put32(b, Rec(b, "PATH", 0) + 16, 0x15555556); }, "PATH",
      "point count"},
