@@ -485,6 +485,7 @@ Slots<Timeline> ReadTimelines(Reader& r, const ChunkRef& c) {
 
 // ---- OBJT ------------------------------------------------------------------
 Slots<Object> ReadObjects(Reader& r, const ChunkRef& c, uint8_t format) {
+  const uint32_t objectCount = r.U32(c.body, "record");
   return ReadSlots<Object>(r, c, "object", [&](uint32_t at, RecordContext& ctx) {
     Object o;
     o.name = r.String(r.U32(at));
@@ -524,7 +525,14 @@ Slots<Object> ReadObjects(Reader& r, const ChunkRef& c, uint8_t format) {
       if (!types[type]) continue;
       for (uint32_t ev : r.NestedList(types[type], "event")) {
         if (!ev) r.Fail("event of type " + std::to_string(type) + " has no record");
-        o.events[type].push_back({r.U32(ev), ReadActionListCode(r, ev + 4)});
+        // Event tables are indexed by subtype: keep them small. A collision
+        // names another object.
+        const uint32_t subtype = r.U32(ev);
+        const uint32_t limit = type == kEvCollision ? objectCount : 256;
+        if (subtype >= limit)
+          r.Fail("event subtype " + std::to_string(subtype) + " of type " + std::to_string(type) +
+                 " is out of range (below " + std::to_string(limit) + ")");
+        o.events[type].push_back({subtype, ReadActionListCode(r, ev + 4)});
       }
     }
     return o;
@@ -930,6 +938,16 @@ std::optional<LoadError> Package::ProcessChunks() {
     if (unknown) throw *unknown;
 
     ResolvePageReferences(r, g, m_pageEntryOffsets);
+    r.chunk = "ROOM";
+    for (size_t i = 0; i < g.rooms.size(); ++i) {
+      if (!g.rooms[i]) continue;
+      for (size_t k = 0; k < g.rooms[i]->instances.size(); ++k) {
+        const int32_t object = g.rooms[i]->instances[k].object;
+        if (object >= 0 && (size_t(object) >= g.objects.size() || !g.objects[size_t(object)]))
+          r.Fail("room " + std::to_string(i) + " (" + g.rooms[i]->name + "): instance " + std::to_string(k) +
+                 " names object " + std::to_string(object) + ", which does not exist");
+      }
+    }
     r.chunk = "GEN8";
     for (size_t i = 0; i < g.header.roomOrder.size(); ++i) {
       int32_t room = g.header.roomOrder[i];
