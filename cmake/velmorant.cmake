@@ -45,11 +45,11 @@ function(vm_library name)
 endfunction()
 
 # vm_glob_library(<name> [LIBS ...]): a static library of every .cpp in the
-# current folder (subfolders included), so parallel work on one subsystem
+# current folder (a subfolder with a CMakeLists.txt of its own is a library of its own), so parallel work on one subsystem
 # never edits the same list.
 function(vm_glob_library name)
   cmake_parse_arguments(L "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   vm_library(${name} ${sources})
   if(L_LIBS)
     target_link_libraries(${name} PUBLIC ${L_LIBS})

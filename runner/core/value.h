@@ -73,6 +73,8 @@ struct RefString {
 
   static void Release(RefString* s);
 };
+// The name the runner's modules use for RefString::Release.
+inline void RefString_Release(RefString* s) { RefString::Release(s); }
 
 struct ArrayRow {
   int32_t length;
@@ -115,12 +117,16 @@ void RValue_Free(RValue* v);
 void RValue_Release(RValue* v);
 // The assignment used everywhere: release dst, copy kind, flags and payload,
 // sharing string and array records.
+// A copy of a KIND_PTR value never owns the pointee: flag 8 stays with the
+// holder it was given to, so the pointee is deleted exactly once.
 void RValue_Copy(RValue* dst, const RValue* src);
 void RValue_SetString(RValue* v, const char* text);
 void RValue_InitString(RValue* v, const char* text);
 // Same as RValue_SetString for a text of a known byte length (may hold 0 bytes).
 void RValue_SetStringLen(RValue* v, const char* text, uint32_t length);
 const char* RValue_GetText(const RValue* v);
+// Makes v a KIND_OBJECT holding a new script object. Defined by the script
+// object model (the object base of the instance subsystem), not by the core.
 void RValue_NewObject(RValue* v);
 
 // ---- text blocks (MemoryManager blocks the caller releases) ----
@@ -134,7 +140,14 @@ RefArray* RefArray_Clone(RefArray* src, RValue* newOwner);
 bool RValue_GetElement(RValue* dst, RValue* src, int32_t index);
 void RValue_SetElement(RValue* dst, const RValue* src, int32_t index);
 void RefArray_SetElement(RValue* arrayValue, const RValue* src, int32_t index);
+// The write path of compiled code: makes v an array it may change (growing
+// it) and returns the element to assign to. A negative row or column raises
+// the out-of-bounds error and returns a scratch slot, so that a store through
+// the result (when errors are suppressed) lands nowhere.
 RValue* RValue_GetElementForWrite(RValue* v, int32_t index);
+// The read path of compiled code: the element itself, no copy. A non-array
+// raises an error and gives v; an index out of bounds raises an error and
+// gives a scratch slot holding undefined.
 RValue* RValue_ArrayGet(RValue* v, int32_t index);
 
 // ---- arithmetic (Part of the value operators; see value_ops.cpp) ----
@@ -163,11 +176,30 @@ bool RValue_Equal(const RValue* a, const RValue* b);
 uint32_t RValue_Hash(const RValue* v);
 
 // ---- conversions ----
+// Conversion errors name the built-in being called ("%s argument incorrect
+// type"). The call bridge installs the routine that gives that name; until
+// then the name is "<unknown>".
+using ValueCallNameFn = const char* (*)();
+void Value_SetCallNameSource(ValueCallNameFn fn);
+
 double RValue_ToReal(const RValue* v);
 int32_t RValue_ToInt32(const RValue* v);
 int64_t RValue_ToInt64(const RValue* v);
 
 // ---- text form ----
+// Texts of values:
+//   real: "NaN"; a whole number that fits 64 bits with "%lld"; else "%.2f".
+//   string: its text. undefined: "undefined". int32 "%d", int64 "%lld",
+//   bool "0" or "1", pointer "%p", object "null" without an object.
+//   array: "{ " + per row "{ " elements joined by "," " }, " + " }"; an array
+//   that contains itself prints the inner occurrence as "{  }".
+// A script object's text comes from the object model: the hook checks and
+// sets the object's walk stamp (nothing is appended for an object already
+// visited by the walk), runs its toString and stores a string into *text,
+// returning true when there is a text to append.
+using ObjectTextFn = bool (*)(VXObjectBase* object, uint32_t walkStamp, RValue* text);
+void Value_SetObjectTextHook(ObjectTextFn fn);
+
 // Appends the value's text at *cursor in the MemoryManager block *start of
 // *capacity bytes, growing it; the text stays zero-terminated.
 void RValue_AppendText(char** cursor, char** start, int32_t* capacity, const RValue* v);

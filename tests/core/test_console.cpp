@@ -20,8 +20,10 @@ std::string ReadFile(const std::string& path) {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    outPath = ::testing::TempDir() + "console_out.log";
-    dbgPath = ::testing::TempDir() + "console_dbg.log";
+    // ctest runs each test in a process of its own, in parallel: one file pair per test.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    outPath = ::testing::TempDir() + "console_out_" + test + ".log";
+    dbgPath = ::testing::TempDir() + "console_dbg_" + test + ".log";
     std::remove(outPath.c_str());
     std::remove(dbgPath.c_str());
     saved = g_ConsoleSettings;

@@ -1,0 +1,61 @@
+// Number rules of the runner in one place.
+//
+// The runner's results are defined by 32-bit x86 arithmetic: conversions that
+// C++ leaves undefined (a double outside the int range, NaN) give the
+// "integer indefinite" value INT_MIN, rounding is to nearest with halves to
+// even, trigonometry and geometry are single precision where the built-ins
+// say so, and the C library generator is the classic documented LCG. Code
+// that needs any of these calls the helpers here instead of casting.
+#pragma once
+
+#include <cstdint>
+
+// ---- double -> integer ----
+// Truncates toward zero; NaN or a result outside int32 gives INT32_MIN.
+int32_t Num_TruncToInt32(double x);
+// Truncates toward zero; NaN or a result outside int64 gives INT64_MIN.
+int64_t Num_TruncToInt64(double x);
+// Truncates through 64 bits and keeps the low 32 bits (3e9 -> -1294967296).
+int32_t Num_TruncToInt32Via64(double x);
+// Nearest integer with halves to the even neighbour, as a double
+// (NaN and infinities pass through).
+double Num_RoundHalfEven(double x);
+// Nearest integer with halves to even; NaN or a result outside int32 gives
+// INT32_MIN (round(3e9) = -2147483648).
+int32_t Num_RoundToInt32(double x);
+// Nearest integer with halves to even; NaN or a result outside int64 gives
+// INT64_MIN.
+int64_t Num_RoundToInt64(double x);
+
+// ---- single precision ----
+// The single-precision pi written as a double: the only pi the runner uses.
+inline constexpr double kPi = 3.1415927410125732;
+// Single-precision results below this magnitude are snapped to 0.
+inline constexpr double kSnapLimit = 9.999999747378752e-06;
+
+// x * pi / 180 and x * 180 / pi in double precision.
+double Num_DegToRad(double degrees);
+double Num_RadToDeg(double radians);
+// Rounds a double to single precision.
+inline float Num_Single(double x) { return static_cast<float>(x); }
+// 0 for a magnitude below kSnapLimit, else x.
+float Num_Snap(float x);
+// The functions of a single-precision argument, evaluated in double precision
+// and rounded once to single.
+float Num_SinF(float x);
+float Num_CosF(float x);
+float Num_TanF(float x);
+float Num_Atan2F(float y, float x);
+// dx and dy each rounded to single, the sum of squares rounded to single, its
+// square root rounded to single.
+float Num_PointDistanceF(float x1, float y1, float x2, float y2);
+float Num_PointDistance3dF(float x1, float y1, float z1, float x2, float y2, float z2);
+
+// ---- the C library generator ----
+// next = next * 214013 + 2531011; result (next >> 16) & 0x7FFF. The state is
+// 2101988 at process start (the runner's start-up seed) and is seeded again by
+// start-up. Main thread only.
+inline constexpr uint32_t kCRandStartSeed = 2101988;
+inline constexpr int kCRandMax = 0x7FFF;
+void CRand_Seed(uint32_t seed);
+int CRand_Next();

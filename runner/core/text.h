@@ -1,0 +1,15 @@
+// Small text helpers of the runtime core.
+#pragma once
+
+#include <cstddef>
+
+// The position of the first zero byte within the first `limit` bytes of
+// `text`, or `limit` when there is none. Never reads past `limit` bytes.
+size_t Text_BoundedLength(const char* text, size_t limit);
+
+// Replaces *out (a memory-manager block, released first) with a new block
+// holding `text` without its leading and trailing blanks and control
+// characters (bytes 0 to 32). Bytes of 128 and above are text (parts of UTF-8
+// characters) and are kept. A null text gives null; a text of nothing but
+// blanks gives the empty text.
+void String_Trim(char** out, const char* text);
