@@ -4,11 +4,19 @@
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/math_group.h"
+#include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
+#include "platform/devices.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/files/file_group.h"
+#include "runner/shell/graphics_glue.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
+#include "runner/shell/input/gamepad.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/interaction_group.h"
 #include "runner/shell/profiler.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
 
 namespace {
@@ -26,10 +34,34 @@ void RemoveTempFolder() { TempDirectory_Remove(); }
 void ClearHighscores() { Highscores().Clear(); }
 void SaveHighscores() { Highscores().Save(); }
 
+void RegisterFileGroup() {
+  File_SetParameters(CommandLine_Parameters());
+  Function_File_Init();
+}
+
+void StartInput() {
+  platform::SetDialogsHeadless(g_Options.noConsoleEcho);  // -headless: no display to show dialogs on
+  IOOptions io;
+  if (g_Options.playback) io.playbackFile = g_Options.recordFile;
+  else if (g_Options.recording) io.recordFile = g_Options.recordFile;
+  IO_Init(io);
+  IO_SetMessagePump(ProcessMessages);
+}
+
 }  // namespace
 
 void Runner_InstallModules() {
+  Runner_InstallGraphics();
+  Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
+  Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
+  Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
+  Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+
+  Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
+  Runner_SetHook(RunnerHook::InputInit, StartInput);
+  Runner_SetHook(RunnerHook::InputShutdown, IO_End);
+  Runner_SetHook(RunnerHook::FreeOpenFiles, File_Shutdown);
 
   Runner_SetHook(RunnerHook::TempFolderPrepare, PrepareTempFolder);
   Runner_SetHook(RunnerHook::ConstantsRegister, RegisterConstants);
@@ -45,5 +77,6 @@ void Runner_InstallModules() {
 
   // A fatal runtime error must not lose the table the player just entered.
   Runner_AddExitFlush(SaveHighscores);
+  Runner_AddExitFlush(File_Shutdown);
   Profiler_SetNameSource(&kProfilerNames);
 }

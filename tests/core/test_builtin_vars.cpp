@@ -49,7 +49,9 @@ class BuiltinVars : public ::testing::Test {
   void SetUp() override {
     saved = g_ConsoleSettings;
     g_ConsoleSettings.headless = true;
-    logPath = ::testing::TempDir() + "builtin_vars_debug.log";
+    // ctest runs each test in a process of its own, in parallel: one log per test.
+    logPath = ::testing::TempDir() + "builtin_vars_debug_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(logPath.c_str());
     g_ConsoleSettings.debugOutputFile = logPath.c_str();
     Console_SetErrorReporter([](const char* text, bool abort) { g_errors.emplace_back(text, abort); });

@@ -15,7 +15,7 @@ class ConstantsTest : public ::testing::Test {
   void SetUp() override {
     saved = g_ConsoleSettings;
     g_ConsoleSettings.headless = true;
-    logPath = ::testing::TempDir() + "constants_debug.log";
+    logPath = ::testing::TempDir() + "constants_debug_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(logPath.c_str());
     g_ConsoleSettings.debugOutputFile = logPath.c_str();
     Code_Constant_Free();
