@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace platform::net {
 namespace {
@@ -210,6 +211,24 @@ int Poll(Handle h, bool readable, bool writable, int timeoutMs) {
   if (rc < 0) return Fail(errno);
   if (rc == 0) return 0;
   return 1;
+}
+
+int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeoutMs) {
+  std::vector<pollfd> fds(count);
+  for (size_t i = 0; i < count; ++i) {
+    fds[i].fd = handles[i];
+    fds[i].events = POLLIN;
+    ready[i] = 0;
+  }
+  int rc;
+  do {
+    rc = ::poll(fds.data(), static_cast<nfds_t>(count), timeoutMs);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) return Fail(errno);
+  for (size_t i = 0; i < count; ++i) {
+    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready[i] = 1;
+  }
+  return rc;
 }
 
 std::optional<uint32_t> ParseDotted(std::string_view text) {

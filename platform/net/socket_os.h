@@ -96,6 +96,10 @@ int PendingError(Handle h);
 // Waits up to `timeoutMs` (0: just look) for the socket to be readable
 // and/or writable. Returns 1 when ready, 0 on time-out, -1 on error.
 int Poll(Handle h, bool readable, bool writable, int timeoutMs);
+// Waits up to `timeoutMs` for any of `count` handles to be readable (or
+// closed, or in error); ready[i] is set to 1 for those that are, else 0.
+// Returns the number of ready handles, 0 on time-out, -1 on error.
+int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeoutMs);
 
 // Resolves an IPv4 dotted text or a host name. Dotted texts never reach the
 // resolver. On failure `error` (if given) receives the resolver's code.
