@@ -155,6 +155,12 @@ int Recv(Handle h, void* buffer, size_t length, int flags) {
   return static_cast<int>(n);
 }
 
+int Peek(Handle h, void* buffer, size_t length) {
+  ssize_t n = ::recv(h, buffer, length, MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0) return Fail(errno);
+  return static_cast<int>(n);
+}
+
 int RecvFrom(Handle h, void* buffer, size_t length, Address* from) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;

@@ -81,6 +81,8 @@ std::optional<Address> LocalAddress(Handle h);
 // Bytes moved, 0 for an orderly close (streams), -1 on error. Sends never
 // raise SIGPIPE.
 int Recv(Handle h, void* buffer, size_t length, int flags = 0);
+// Copies waiting stream bytes without taking them off the queue.
+int Peek(Handle h, void* buffer, size_t length);
 int RecvFrom(Handle h, void* buffer, size_t length, Address* from);
 int Send(Handle h, const void* bytes, size_t length);
 int SendTo(Handle h, const void* bytes, size_t length, const Address& to);

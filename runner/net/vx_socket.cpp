@@ -490,6 +490,18 @@ void vxSocket::Deliver(vxServer* server, const uint8_t* bytes, int32_t size) {
   }
 }
 
+bool vxSocket::HeaderStillArriving(int32_t waiting) {
+  // The first bytes of a packet header with the rest still on its way are
+  // left queued until the whole header is there, so a header split by the
+  // network is not mistaken for raw data.
+  uint8_t head[kPacketHeaderSize];
+  uint8_t magic[8];
+  Net_WriteU32(magic, kPacketMagic);
+  Net_WriteU32(magic + 4, kPacketHeaderSize);
+  int n = pn::Peek(handle, head, static_cast<size_t>(std::min<int32_t>(waiting, 8)));
+  return n > 0 && std::memcmp(head, magic, static_cast<size_t>(n)) == 0;
+}
+
 bool vxSocket::ProcessTCP(vxServer* server) {
   if (busy) return true;
   busy = true;
@@ -497,7 +509,12 @@ bool vxSocket::ProcessTCP(vxServer* server) {
   if (receiveBuffer.empty()) AllocReceiveBuffer(kAcceptedReceiveBufferSize);
   while (handle != pn::kInvalidHandle) {
     if (expected == 0) {
-      if (Available() <= 0) break;
+      int32_t waiting = Available();
+      if (waiting <= 0) break;
+      if (waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
+        any = true;  // the connection is alive: bytes are waiting
+        break;
+      }
       int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));
       if (n <= 0) break;
       any = true;

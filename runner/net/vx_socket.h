@@ -137,6 +137,7 @@ class vxSocket {
   bool busy = false;  // being read right now (a nested poll leaves it alone)
 
  private:
+  bool HeaderStillArriving(int32_t waiting);
   void Deliver(vxServer* server, const uint8_t* bytes, int32_t size);
   void GrowReceiveBuffer(int64_t size);
   int32_t WaitForData(int32_t timeoutMs, int32_t maximum);
