@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -50,6 +51,8 @@ Handle NewSocket(int type, int protocol) {
 }
 
 }  // namespace
+
+void Startup() { std::signal(SIGPIPE, SIG_IGN); }
 
 int LastError() { return t_lastError; }
 

@@ -54,6 +54,10 @@ struct Address {
   uint16_t port = 0;
 };
 
+// Once per process: a write to a connection the peer closed must never
+// end the process with a signal.
+void Startup();
+
 // The error of the last failed call on this thread, as a classic code.
 int LastError();
 // Converts an errno value to the classic code.

@@ -58,7 +58,7 @@ void RaiseProgress(HTTP_REQ_CONTEXT* r) {
 
 void Dispatch(HTTP_REQ_CONTEXT* r) {
   Async_SetLoad(-1);
-  if (r->hasRawHeaders && r->headerMap < 0) r->headerMap = HttpHeaders_ToMap(r->rawHeaders.c_str());
+  if (r->hasRawHeaders && r->headerMap < 0) HTTP_ParseResponseHeaders(r, r->rawHeaders.c_str());
   if (r->result) {
     int32_t mapIndex = -1;
     int32_t subtype = r->result(r, r->userData, &mapIndex);

@@ -239,3 +239,8 @@ int32_t HttpHeaders_ToMap(const char* text) {
   }
   return DsMapNewSlot(map);
 }
+
+void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, const char* text) {
+  if (record->headerMap >= 0) DsMaps().Destroy(record->headerMap);
+  record->headerMap = HttpHeaders_ToMap(text);
+}

@@ -59,3 +59,6 @@ platform::http::Settings& HTTP_Settings();
 // holding ": " gives a key and a value (both strings); other lines are
 // skipped; a repeated key keeps its first value. -1 for no text.
 int32_t HttpHeaders_ToMap(const char* text);
+// Gives the record the map of its raw header text (main thread only: the
+// map table is not shared with the workers).
+void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, const char* text);

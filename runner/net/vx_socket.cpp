@@ -81,7 +81,11 @@ NetConfig& Net_Config() { return g_config; }
 
 // ---- the layer ----
 
-void Winsock_Init() { g_winsockStarted = true; }
+void Winsock_Init() {
+  if (g_winsockStarted) return;
+  pn::Startup();
+  g_winsockStarted = true;
+}
 
 const char* Winsock_ErrorText(int code) {
   for (const ErrorText& e : kErrorTexts) {

@@ -289,3 +289,46 @@ TEST_F(Tcp, RawServerRaisesConnectAtAcceptAndPassesBytesThrough) {
   EXPECT_EQ(g_events[0].data, Bytes("no header here"));
   pn::Close(peer);
 }
+
+namespace {
+
+class TcpOnTestClock : public Tcp {
+ protected:
+  void SetUp() override {
+    g_useFakeClock = true;
+    Tcp::SetUp();
+  }
+  void TearDown() override {
+    Tcp::TearDown();
+    g_useFakeClock = false;
+  }
+};
+
+}  // namespace
+
+TEST_F(TcpOnTestClock, HandshakeWithoutGreetingFailsAfterTheConnectTimeout) {
+  int32_t port = 0;
+  pn::Handle listener = PeerListen(&port);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  Call(F_NetworkSetConfig, {0, 1000});
+  Call(F_NetworkSetConfig, {1, 1});
+  ASSERT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
+  pn::Handle peer = PeerAccept(listener);  // accepts, and never greets
+  for (int i = 0; i < 20; ++i) {
+    Network_Poll();
+    Settle();
+    g_fakeNow += 40000;  // 0.8 s in all: still inside the time-out
+  }
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(Socket_Slot(client)->socket->handshaking);
+  g_fakeNow += 1000001;
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].type, 4);
+  EXPECT_EQ(g_events[0].succeeded, 0);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+  Network_Poll();
+  EXPECT_EQ(g_events.size(), 1u);
+  pn::Close(peer);
+  pn::Close(listener);
+}
