@@ -80,6 +80,11 @@ class IBuffer {
   virtual void Copy(int32_t srcOffset, int32_t count, IBuffer* dst, int32_t dstOffset);
   virtual void Fill(int32_t offset, int32_t count, int32_t type, const RValue* value, int32_t stride,
                     bool zeroGaps);
+  // Pixels of a surface into the buffer, row r at offset + r x (width x 4 +
+  // rowGap); rows that would not fit are left out. `mode` has no effect.
+  virtual void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowGap);
+  // All of a surface's pixels from the buffer at offset, rows packed.
+  virtual void SetSurface(int32_t surface, int32_t offset, int32_t rowGap);
 
   // Numbers without a value record (native writers and the value
   // serialisation): the same as the value forms with a real.

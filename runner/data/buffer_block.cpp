@@ -7,6 +7,7 @@
 #include "runner/core/memory.h"
 #include "runner/data/buffer.h"
 #include "runner/data/data_files.h"
+#include "runner/data/data_hooks.h"
 
 namespace {
 
@@ -313,4 +314,29 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const RValue* va
     due = done + w <= n;
     if (last) break;
   }
+}
+
+void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGap) {
+  const DataSurfaceAccess& s = Data_Surfaces();
+  if (!Data_SurfaceExists(surface) || !s.width || !s.height || !s.readPixels) return;
+  int64_t w = s.width(surface), h = s.height(surface);
+  if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;
+  uint8_t* pixels = s.readPixels(surface);
+  if (!pixels) return;
+  int64_t rowBytes = w * 4, stride = rowBytes + (rowGap > 0 ? rowGap : 0);
+  for (int64_t r = 0; r < h; ++r) {
+    int64_t at = offset + r * stride;
+    if (at + rowBytes > m_size) break;  // rows past the end of the block are left out
+    std::memcpy(m_data + at, pixels + r * rowBytes, static_cast<size_t>(rowBytes));
+    RaiseUsed(at + rowBytes);
+  }
+  KW_FREE(pixels);
+}
+
+void IBuffer::SetSurface(int32_t surface, int32_t offset, int32_t) {
+  const DataSurfaceAccess& s = Data_Surfaces();
+  if (!Data_SurfaceExists(surface) || !s.width || !s.height || !s.writePixels) return;
+  int64_t w = s.width(surface), h = s.height(surface);
+  if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;
+  s.writePixels(surface, m_data + offset);
 }

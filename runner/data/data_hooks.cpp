@@ -1,14 +1,14 @@
 #include "runner/data/data_hooks.h"
 
-#include <cstdlib>
-
 #include "runner/core/console.h"
+#include "runner/core/random.h"
 
 namespace {
 
 DataErrorFn g_reportError = nullptr;
 DataRandomFn g_randomInt = nullptr;
-uint32_t g_fallbackState = 2463534242u;
+DataSurfaceAccess g_surfaces;
+DataVertexBufferFn g_vertexBuffers = nullptr;
 
 }  // namespace
 
@@ -20,16 +20,19 @@ void Data_ReportError(const char* text) {
     g_reportError(text);
     return;
   }
-  OutputConsole->Output("%s\n", text);
+  Console_ReportError(text, false);
 }
 
 int32_t Data_RandomInt(int32_t n) {
-  int64_t range = std::llabs(static_cast<int64_t>(n));
-  if (range == 0) return 0;
   if (g_randomInt) return g_randomInt(n);
-  // xorshift32 until the script generator is installed
-  g_fallbackState ^= g_fallbackState << 13;
-  g_fallbackState ^= g_fallbackState >> 17;
-  g_fallbackState ^= g_fallbackState << 5;
-  return static_cast<int32_t>(g_fallbackState % static_cast<uint64_t>(range));
+  return static_cast<int32_t>(Random_Int(n));
+}
+
+void Data_SetSurfaceAccess(const DataSurfaceAccess& access) { g_surfaces = access; }
+const DataSurfaceAccess& Data_Surfaces() { return g_surfaces; }
+bool Data_SurfaceExists(int32_t surface) { return g_surfaces.exists && g_surfaces.exists(surface); }
+
+void Data_SetVertexBufferAccess(DataVertexBufferFn fn) { g_vertexBuffers = fn; }
+bool Data_GetVertexBuffer(int32_t index, DataVertexBufferInfo* info) {
+  return g_vertexBuffers && g_vertexBuffers(index, info);
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "runner/core/digest.h"
 #include "runner/core/memory.h"
 
 namespace {
@@ -12,12 +13,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // recursive reader stays small whatever the text holds).
 constexpr int kMaxArrayDepth = 64;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+int HexValue(char c) { return Hex_DigitValue(c); }
 
 bool IsFieldEnd(char c) { return c == ':' || c == ','; }
 
@@ -99,67 +95,25 @@ void ReadValueAt(DsStreamReader& in, RValue* dst, bool legacy, int depth) {
 
 }  // namespace
 
-void DsStreamWriter::WriteU32(uint32_t v) {
-  for (int i = 0; i < 4; ++i) m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void DsStreamWriter::WriteF64(double v) {
-  uint64_t bits = std::bit_cast<uint64_t>(v);
-  for (int i = 0; i < 8; ++i) m_bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
 void DsStreamWriter::WriteText(const char* text, uint32_t length) {
   if (!text) length = 0;
-  WriteU32(length);
-  if (length) m_bytes.insert(m_bytes.end(), text, text + length);
+  m_stream.WriteInteger(length);
+  if (length) m_stream.Write(text, length);
 }
 
 std::string DsStreamWriter::ToHex() const {
-  std::string out;
-  out.resize(m_bytes.size() * 2);
-  for (size_t i = 0; i < m_bytes.size(); ++i) {
-    out[2 * i] = kHexDigits[m_bytes[i] >> 4];
-    out[2 * i + 1] = kHexDigits[m_bytes[i] & 15];
-  }
+  char* hex = nullptr;
+  m_stream.ConvertToHex(&hex);
+  std::string out = hex ? hex : "";
+  KW_FREE(hex);
   return out;
-}
-
-DsStreamReader::DsStreamReader(const char* hexText) {
-  if (!hexText) return;
-  size_t length = std::strlen(hexText);
-  size_t valid = 0;
-  for (size_t i = 0; i + 1 < length; i += 2) {
-    if (HexValue(hexText[i]) >= 0 && HexValue(hexText[i + 1]) >= 0) ++valid;
-  }
-  m_bytes.resize(valid);
-  for (size_t i = 0; i < valid; ++i) {
-    int hi = HexValue(hexText[2 * i]);
-    int lo = HexValue(hexText[2 * i + 1]);
-    m_bytes[i] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
-  }
-}
-
-uint32_t DsStreamReader::ReadU32() {
-  if (Remaining() < 4) return 0;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(m_bytes[m_pos + i]) << (8 * i);
-  m_pos += 4;
-  return v;
-}
-
-double DsStreamReader::ReadF64() {
-  if (Remaining() < 8) return 0.0;
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(m_bytes[m_pos + i]) << (8 * i);
-  m_pos += 8;
-  return std::bit_cast<double>(bits);
 }
 
 std::string DsStreamReader::ReadText() {
   uint32_t length = ReadU32();
   size_t n = length < Remaining() ? length : Remaining();
-  std::string text(reinterpret_cast<const char*>(m_bytes.data() + m_pos), n);
-  m_pos += n;
+  std::string text(n, '\0');
+  if (n) m_stream.Read(text.data(), static_cast<int64_t>(n));
   return text;
 }
 

@@ -12,31 +12,34 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/stream.h"
 #include "runner/core/value.h"
 
 class DsStreamWriter {
  public:
-  void WriteU32(uint32_t v);
-  void WriteF64(double v);
+  void WriteU32(uint32_t v) { m_stream.WriteInteger(v); }
+  void WriteF64(double v) { m_stream.WriteReal(v); }
   void WriteText(const char* text, uint32_t length);
   // Two upper-case hex digits per byte, high nibble first.
   std::string ToHex() const;
-  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
  private:
-  std::vector<uint8_t> m_bytes;
+  CStream m_stream;
 };
 
 class DsStreamReader {
  public:
-  // Decodes hex text (either case, two characters per byte). Characters that
-  // are not hex digits count as 0 within a pair whose partner is valid.
-  explicit DsStreamReader(const char* hexText);
-  uint32_t ReadU32();
-  double ReadF64();
+  // Decodes hex text (either case, two characters per byte; pairs holding
+  // another character are skipped).
+  explicit DsStreamReader(const char* hexText) { m_stream.ConvertFromHex(hexText); }
+  uint32_t ReadU32() { return m_stream.ReadInteger(); }
+  double ReadF64() { return m_stream.ReadReal(); }
   // A u32 length, then at most that many of the remaining bytes.
   std::string ReadText();
-  size_t Remaining() const { return m_bytes.size() - m_pos; }
+  size_t Remaining() const {
+    int64_t left = m_stream.GetSize() - m_stream.GetPosition();
+    return left > 0 ? static_cast<size_t>(left) : 0;
+  }
   // Caps a count of items, each at least `minBytes` long, to what remains.
   uint32_t CapCount(uint32_t count, uint32_t minBytes) const;
   // Set when the text nests arrays deeper than the reader accepts.
@@ -44,8 +47,7 @@ class DsStreamReader {
   void Fail() { m_failed = true; }
 
  private:
-  std::vector<uint8_t> m_bytes;
-  size_t m_pos = 0;
+  CStream m_stream;
   bool m_failed = false;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "runner/data/buffer.h"
 #include "runner/data/data_files.h"
 
@@ -158,7 +159,7 @@ TEST(BufferText, Digests) {
 class BufferFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = std::filesystem::path(::testing::TempDir()) / "buffer_files";
+    root = UniqueTempFolder();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "save");
     std::filesystem::create_directories(root / "game");
