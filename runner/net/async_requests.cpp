@@ -2,6 +2,7 @@
 
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/data/ds_builtins.h"
 #include "runner/net/http.h"
 #include "runner/net/net_hooks.h"
 
@@ -44,15 +45,13 @@ void RunEventWithMap(int32_t subtype, int32_t mapIndex) {
 
 void RaiseProgress(HTTP_REQ_CONTEXT* r) {
   Async_SetLoad(-1);
-  auto* map = new CDS_Map();
-  map->AddText("id", r->id, nullptr);
-  map->AddText("status", 1.0, nullptr);
-  map->AddText("url", 0.0, r->hasUrl ? r->url.c_str() : "");
-  map->AddText("contentLength", r->contentLength.load(), nullptr);
-  map->AddText("sizeDownloaded", r->received.load(), nullptr);
-  int32_t index = DsMapNewSlot(map);
+  const char* none = nullptr;
+  int32_t index = CreateDsMap(5, "id", static_cast<double>(r->id), none, "status", 1.0, none, "url", 0.0,
+                              r->hasUrl ? r->url.c_str() : "", "contentLength",
+                              static_cast<double>(r->contentLength.load()), none, "sizeDownloaded",
+                              static_cast<double>(r->received.load()), none);
   RunEventWithMap(kAsyncEventHttp, index);
-  DsMaps().Destroy(index);
+  DsMapDestroy(index);
   Async_SetLoad(-1);
 }
 
