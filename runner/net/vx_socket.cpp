@@ -308,7 +308,7 @@ void vxSocket::GrowReceiveBuffer(int64_t size) {
 int32_t vxSocket::SendPacket(const void* bytes, int32_t size) {
   size = std::max(size, 0);
   if (g_config.debug) {
-    DebugConsole->Output("WRI : \n");
+    DebugConsole->Output("WRI : ");
     HexDump(static_cast<const uint8_t*>(bytes), size);
   }
   sendBuffer.resize(kPacketHeaderSize + static_cast<size_t>(size));
@@ -600,7 +600,7 @@ void vxSocket::ProcessUDP(vxServer* server) {
 
 void vxSocket::HandleReceived(const uint8_t* bytes, int32_t size) {
   if (g_config.debug) {
-    DebugConsole->Output("RCV : \n");
+    DebugConsole->Output("RCV : ");
     HexDump(bytes, size);
   }
   payloadBuffer.assign(bytes, bytes + size);

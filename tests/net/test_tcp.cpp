@@ -332,3 +332,28 @@ TEST_F(TcpOnTestClock, HandshakeWithoutGreetingFailsAfterTheConnectTimeout) {
   pn::Close(peer);
   pn::Close(listener);
 }
+
+TEST_F(Tcp, BlockingConnectThatNeverCompletesReportsTheTimeOut) {
+  // A listener that never accepts, its queue filled by connects of the test:
+  // further connects get no answer at all.
+  pn::Handle listener = pn::CreateTcp();
+  pn::Bind(listener, {kLoopback, 0});
+  pn::Listen(listener, 0);
+  int32_t port = pn::LocalAddress(listener)->port;
+  std::vector<pn::Handle> fillers;
+  for (int i = 0; i < 4; ++i) {
+    pn::Handle h = pn::CreateTcp();
+    pn::SetNonBlocking(h, true);
+    pn::ConnectStart(h, {kLoopback, static_cast<uint16_t>(port)});
+    fillers.push_back(h);
+  }
+  pn::Poll(-1, false, false, 50);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  Call(F_NetworkSetConfig, {0, 300});
+  double r = Call(F_NetworkConnect, {client, "127.0.0.1", port});
+  for (pn::Handle h : fillers) pn::Close(h);
+  pn::Close(listener);
+  if (r == 0) GTEST_SKIP() << "this kernel completed the connect despite the full queue";
+  EXPECT_EQ(r, pn::kErrTimedOut);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+}

@@ -29,6 +29,22 @@ TEST(NetWire, PacketHeaderGoldenBytes) {
   EXPECT_EQ(0, std::memcmp(header, expected, 12));
 }
 
+TEST(NetWire, SocketErrorTexts) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
+      {10035, "Error (WSAEWOULDBLOCK): operation would block\n"},
+      {10043, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+      {10060, "Error (WSAETIMEDOUT): Connection timed out.\n"},
+      {10061, "Error (WSAECONNREFUSED): Connection refused.\n"},
+      {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(Winsock_ErrorText(c.code), c.text) << c.code;
+  EXPECT_EQ(Winsock_ErrorText(10048), nullptr);
+  EXPECT_EQ(Winsock_ErrorText(0), nullptr);
+}
+
 TEST_F(Udp, ServerDatagramsRaiseOneEventEachWithTheirOwnBuffer) {
   int32_t port = FreePort(true);
   int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
