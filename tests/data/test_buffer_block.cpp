@@ -163,10 +163,10 @@ class BufferFiles : public ::testing::Test {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "save");
     std::filesystem::create_directories(root / "game");
-    Data_SetFolders((root / "save").string(), (root / "game").string());
+    UseFolders(root / "save", root / "game");
   }
   void TearDown() override {
-    Data_SetFolders(".", ".");
+    files::SetFolders(files::Folders{});
     std::filesystem::remove_all(root);
   }
   void Put(const std::filesystem::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }

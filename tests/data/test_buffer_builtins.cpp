@@ -48,7 +48,7 @@ class BufferBuiltins : public ::testing::Test {
     root = UniqueTempFolder();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
-    Data_SetFolders(root.string(), (root / "game").string());
+    UseFolders(root, root / "game");
   }
   void TearDown() override {
     Data_SetErrorReporter(nullptr);
@@ -57,7 +57,7 @@ class BufferBuiltins : public ::testing::Test {
     Buffer_DeleteAll();
     Buffer_ResetAsyncGroups();
     Ds_DestroyAll();
-    Data_SetFolders(".", ".");
+    files::SetFolders(files::Folders{});
     std::filesystem::remove_all(root);
   }
 

@@ -21,13 +21,13 @@ class DsSecure : public DsTest {
     root = UniqueTempFolder();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
-    Data_SetFolders(root.string(), root.string());
+    UseFolders(root, root);
     g_machine = "0123456789abcdef0123456789abcdef";
     DsSecureMap_SetMachineIdSource([] { return g_machine; });
   }
   void TearDown() override {
     DsSecureMap_SetMachineIdSource(nullptr);
-    Data_SetFolders(".", ".");
+    files::SetFolders(files::Folders{});
     std::filesystem::remove_all(root);
     DsTest::TearDown();
   }
