@@ -1,6 +1,7 @@
 #include "runner/data/ds_builtins.h"
 
 #include <cstdarg>
+#include <initializer_list>
 #include <string>
 
 #include "runner/core/args.h"

@@ -159,6 +159,7 @@ void CDS_Map::Delete(const RValue* key) {
 }
 
 void CDS_Map::ReleaseAll() {
+  if (m_count == 0) return;
   for (Bucket& b : m_buckets) {
     CDS_MapNode* n = b.head;
     while (n) {
@@ -172,6 +173,7 @@ void CDS_Map::ReleaseAll() {
 }
 
 void CDS_Map::Clear() {
+  if (m_count == 0) return;
   m_clearing = true;
   for (const CDS_MapNode* n = FirstNode(); n; n = NextNode(n)) DsDestroyMarked(n->value.kind, n->value.real);
   ReleaseAll();
