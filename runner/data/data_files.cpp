@@ -8,11 +8,12 @@
 
 namespace {
 
+// An empty file gives a block of one byte and a size of 0.
 uint8_t* ToBlock(bool ok, const std::vector<uint8_t>& bytes, int32_t* size) {
   *size = 0;
-  if (!ok || bytes.empty() || bytes.size() > 0x7FFFF000u) return nullptr;
-  auto* block = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(bytes.size())));
-  std::memcpy(block, bytes.data(), bytes.size());
+  if (!ok || bytes.size() > 0x7FFFF000u) return nullptr;
+  auto* block = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(bytes.empty() ? 1 : bytes.size())));
+  if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
   *size = static_cast<int32_t>(bytes.size());
   return block;
 }

@@ -12,7 +12,7 @@ bool Data_IsSafeName(const char* name);
 bool Data_SaveFileExists(const char* name);
 bool Data_BundleFileExists(const char* name);
 // A new memory-manager block with the file's bytes (null when the file cannot
-// be read or is empty); the caller frees it.
+// be read; an empty file gives a block and a size of 0); the caller frees it.
 uint8_t* Data_ReadSaveFile(const char* name, int32_t* size);
 uint8_t* Data_ReadBundleFile(const char* name, int32_t* size);
 // Writes a whole file into the save area, creating its folders; a failed

@@ -189,6 +189,13 @@ TEST_F(BufferFiles, SaveAndLoadRanges) {
   ASSERT_TRUE(fixed.Load("sub/part.bin", 1, -1, 3));
   EXPECT_EQ(Bytes(fixed), (std::vector<uint8_t>{0, 0, 0, 'd'}));
 
+  Put(root / "save/empty.bin", "");  // an empty file loads as nothing
+  IBuffer fromEmpty;
+  ASSERT_TRUE(fromEmpty.Load("empty.bin", 0, -1, 0));
+  EXPECT_EQ(fromEmpty.GetSize(), 0);
+  EXPECT_EQ(fromEmpty.Write(BUFFER_U16, 7.0), 0);  // and grows from nothing
+  EXPECT_EQ(fromEmpty.GetSize(), 2);
+
   Put(root / "game/bundled.bin", "xyz");  // the game's folder after the save area
   ASSERT_TRUE(fixed.Load("bundled.bin", 0, 2, 0));
   EXPECT_EQ(fixed.GetData()[1], 'y');
