@@ -10,6 +10,7 @@
 #include "platform/devices.h"
 #include "runner/net/net.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/dialogs_async.h"
 #include "runner/shell/files/file_group.h"
 #include "runner/shell/graphics_glue.h"
 #include "runner/shell/files/highscore.h"
@@ -38,6 +39,11 @@ void ClearHighscores() { Highscores().Clear(); }
 void SaveHighscores() { Highscores().Save(); }
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
+
+void ShutdownNetworking() {
+  Dialogs_Shutdown();
+  Net_Shutdown();
+}
 
 void RegisterFileGroup() {
   File_SetParameters(CommandLine_Parameters());
@@ -68,7 +74,7 @@ void Runner_InstallModules() {
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
   Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
   Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
-  Runner_SetHook(RunnerHook::FreeNetworking, Net_Shutdown);
+  Runner_SetHook(RunnerHook::FreeNetworking, ShutdownNetworking);
   NetHooks net;
   net.reportError = ReportNonFatal;
   net.now = Timing_Time;
