@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <iterator>
 #include <memory>
 
 #include "platform/gfx/gl_device.h"
@@ -167,6 +168,47 @@ int VirtualKeyFromScancode(int sc, int* side) {
     return 16 + (key - 160) / 2;
   }
   return key;
+}
+
+bool GetClientPosition(Window* window, int* x, int* y) {
+  if (!window) return false;
+  SDL_GetWindowPosition(window->sdl, x, y);
+  return true;
+}
+
+bool HasKeyboardFocus(Window* window) {
+  return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void SetCursorShape(CursorShape shape) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (shape == CursorShape::None) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  static constexpr SDL_SystemCursor kSystem[] = {
+      SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+      SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+      SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
+      SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL,
+  };
+  static SDL_Cursor* cursors[std::size(kSystem)] = {};
+  const auto i = static_cast<size_t>(shape);
+  if (i >= std::size(kSystem)) return;
+  if (!cursors[i]) cursors[i] = SDL_CreateSystemCursor(kSystem[i]);
+  if (cursors[i]) SDL_SetCursor(cursors[i]);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+std::vector<MonitorArea> GetMonitorWorkAreas() {
+  std::vector<MonitorArea> areas;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return areas;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0) continue;
+    areas.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
+  }
+  return areas;
 }
 
 void CaptureMouse(bool on) {
