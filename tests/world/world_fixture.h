@@ -93,6 +93,7 @@ class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     BindTestCode();
+    World_InstallDirectory();
     g_Options.noErrorForm = true;
     Error_ClearAborting();
     World_Free();
