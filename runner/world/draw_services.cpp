@@ -38,10 +38,19 @@ const DrawServiceTable* g_table = &kStandIn;
 // Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
 void DrawEventPass(int32_t subtype) {
   if (!Run_Room) return;
+  // Which objects have (or inherit) the handler, asked once per object.
+  std::vector<int8_t> has(static_cast<size_t>(Object_Count()), -1);
+  bool any = false;
+  for (int32_t o = 0; o < Object_Count() && !any; ++o) {
+    if (const CObject* obj = Object_Find(o)) any = obj->HasEvent(kEventDraw, subtype);
+  }
+  if (!any) return;
   for (CInstance* i = Run_Room->active.tail; i;) {
     CInstance* prev = i->prev;
-    if (i->Live() && i->visible && i->object && i->object->HasEvent(kEventDraw, subtype)) {
-      PerformEventOnInstance(i, i, kEventDraw, subtype);
+    if (i->Live() && i->visible && i->object) {
+      int8_t& known = has[static_cast<size_t>(i->object->index)];
+      if (known < 0) known = i->object->HasEvent(kEventDraw, subtype) ? 1 : 0;
+      if (known) PerformEventOnInstance(i, i, kEventDraw, subtype);
     }
     i = prev;
   }
