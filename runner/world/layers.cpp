@@ -14,6 +14,9 @@ struct Pool {
   std::vector<T*> all;
   int32_t grow;
   explicit Pool(int32_t g) : grow(g) {}
+  ~Pool() { Destroy(); }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
   T* Get() {
     if (free.empty()) {
       for (int32_t i = 0; i < grow; ++i) {
@@ -48,6 +51,9 @@ struct LayerState {
   int32_t tileCapacity = 0;
   int32_t tileUsed = 0;
   int32_t nextId = 0;
+  ~LayerState() {
+    if (tiles) KW_FREE(tiles);
+  }
 };
 LayerState g;
 

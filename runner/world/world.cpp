@@ -112,6 +112,13 @@ void World_Free() {
   Layer_FreeRoom();
 }
 
+void World_Shutdown() {
+  World_Free();
+  Layer_Shutdown();
+  VXObjectBase::FreePool();
+  ObjectTable_Free();
+}
+
 void World_Install() {
   Runner_InstallRunLoop(&kRunLoop);
   Runner_SetHook(RunnerHook::PendingListsReset, ResetPendingLists);

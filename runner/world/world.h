@@ -12,6 +12,8 @@
 bool World_LoadGame(const package::Game& game);
 // Frees everything World_LoadGame built, and every instance and room.
 void World_Free();
+// World_Free, then the pools and tables kept for the whole process.
+void World_Shutdown();
 
 // Installs the world into the runner shell: its run loop (Run_Start,
 // MainLoopTick, EndGame), its teardown hooks and the core's instance directory.

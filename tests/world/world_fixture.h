@@ -107,7 +107,7 @@ class WorldTest : public ::testing::Test {
     Room_ListReset(0);
   }
   void TearDown() override {
-    World_Free();
+    World_Shutdown();
     S() = State{};
     New_Room = kNewRoomNone;
   }
