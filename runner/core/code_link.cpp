@@ -197,7 +197,7 @@ CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(
 }
 
 CCode::~CCode() {
-  if (value.Kind() < KIND_VEC3) RValue_Free(&value);
+  RValue_Release(&value);
   if (keep || index < 0) return;
   for (CCode** p = &g_codeListHead; *p; p = &(*p)->next) {
     if (*p == this) {
@@ -253,7 +253,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     RValue scratch = MakeUndefined();
     RValue* out = result ? result : &scratch;
     link->script(self, other, out, 0, nullptr);
-    if (out == &scratch && scratch.Kind() < KIND_VEC3) RValue_Free(&scratch);
+    if (out == &scratch) RValue_Release(&scratch);
   }
   return true;
 }
@@ -298,8 +298,7 @@ std::vector<RValue*>& UnitStatics() {
 }
 void ReleaseUnitStatics() {
   for (RValue* v : UnitStatics()) {
-    if (v->Kind() < KIND_VEC3) RValue_Free(v);
-    *v = MakeUndefined();
+    RValue_Release(v);
   }
   UnitStatics().clear();
 }

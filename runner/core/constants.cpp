@@ -9,6 +9,8 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/core/text.h"
 
 namespace {
 
@@ -134,17 +136,6 @@ ConstantHooks g_hooks;
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The name part of a definition text: bytes of 32 and below, and bytes of
-// 0x80 and above, are dropped at both ends.
-std::string TrimDefinition(const char* text) {
-  auto dropped = [](unsigned char c) { return c <= 32 || c >= 0x80; };
-  const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = begin + std::strlen(text);
-  while (begin < end && dropped(*begin)) ++begin;
-  while (end > begin && dropped(end[-1])) --end;
-  return std::string(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
-}
-
 }  // namespace
 
 void Code_Constant_SetHooks(const ConstantHooks& hooks) { g_hooks = hooks; }
@@ -180,16 +171,19 @@ bool Code_Constant_IsValidName(const char* name) {
 }
 
 bool Code_Constant_Define(const char* text) {
-  const std::string name = TrimDefinition(text ? text : "");
-  if (!Code_Constant_IsValidName(name.c_str())) {
+  char* name = nullptr;
+  String_Trim(&name, text ? text : "");
+  const bool valid = Code_Constant_IsValidName(name);
+  if (valid) {
+    Code_Constant_AddReal(name, 0.0);
+  } else {
     char message[1024];
-    std::snprintf(message, sizeof message, "Constant name %s  is not valid.", name.c_str());
+    std::snprintf(message, sizeof message, "Constant name %s  is not valid.", name ? name : "");
     DebugConsole->Output("%s\n", message);
     if (!g_ConsoleSettings.headless) platform::ShowMessageBox("Error", message, platform::MessageBoxKind::Error);
-    return false;
   }
-  Code_Constant_AddReal(name.c_str(), 0.0);
-  return true;
+  KW_FREE(name);
+  return valid;
 }
 
 bool Code_Constant_Prepare(const char* const* names, int count) {

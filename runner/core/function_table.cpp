@@ -102,8 +102,7 @@ const RFunction* Function_Entry(int32_t index) {
 }
 
 RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args) {
-  if (result->Kind() < KIND_VEC3) RValue_Free(result);
-  *result = MakeUndefined();
+  RValue_Release(result);
   if (index < 0 || index >= g_count) {
     VXError("call to an unresolved built-in function (link index %d)", index);
     return result;

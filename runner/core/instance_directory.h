@@ -47,6 +47,11 @@ class InstanceDirectory {
   virtual void ForEachLiveOfObject(int32_t objectIndex, ObjectInstances group, InstanceVisitor visit,
                                    void* context) = 0;
 
+  // The object index of an instance, and an object's name ("<undefined>"
+  // for an index that names no object).
+  virtual int32_t ObjectIndexOf(CInstance* instance) = 0;
+  virtual const char* ObjectName(int32_t objectIndex) = 0;
+
   virtual VXObjectBase* AsObject(CInstance* instance) = 0;
   // Null when the object is not an instance (the global object, a script object).
   virtual CInstance* AsInstance(VXObjectBase* object) = 0;

@@ -1,7 +1,7 @@
 #include "runner/core/number_builtins.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "runner/core/args.h"
@@ -18,11 +18,12 @@ inline bool InUnitRange(float x) { return x >= -1.0f && x <= 1.0f; }
 inline float Degrees(float radians) { return Num_Single(Num_RadToDeg(radians)); }
 inline float Radians(float degrees) { return Num_Single(Num_DegToRad(degrees)); }
 
-int CompareAscending(const void* a, const void* b) {
-  const double d = *static_cast<const double*>(a) - *static_cast<const double*>(b);
+// -1, 0 or 1; a difference of 0 or NaN counts as equal.
+int CompareAscending(double a, double b) {
+  const double d = a - b;
   if (d < 0.0) return -1;
   if (d > 0.0) return 1;
-  return 0;  // equal, or NaN
+  return 0;
 }
 
 }  // namespace
@@ -48,8 +49,12 @@ double LogN(double n, double x) { return std::log(x) / std::log(n); }
 
 double Median(double* values, int count) {
   if (count <= 0) return 0.0;
-  // qsort tolerates the NaN-equals-everything order that std::sort would not.
-  std::qsort(values, static_cast<size_t>(count), sizeof(double), CompareAscending);
+  // Insertion sort: NaN compares equal to everything, which is no strict
+  // weak order, and this stays within bounds whatever the comparisons say.
+  // Argument lists are short.
+  for (int i = 1; i < count; ++i) {
+    for (int j = i; j > 0 && CompareAscending(values[j - 1], values[j]) > 0; --j) std::swap(values[j - 1], values[j]);
+  }
   return values[count / 2];
 }
 

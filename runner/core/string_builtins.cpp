@@ -174,7 +174,8 @@ std::string FormatNumber(double x, int tot, int dec) {
   // A negative decimal count has no meaning for the format; print none.
   if (dec < 0) dec = 0;
   const long long width = static_cast<long long>(tot) + dec;
-  // A negative width left-aligns, as the "%-Nf" form would.
+  // A negative width left-aligns, as the "%-Nf" form would. Width and
+  // decimals are capped so a script cannot ask for gigabytes of padding.
   const int w = width > 100000 ? 100000 : (width < -100000 ? -100000 : static_cast<int>(width));
   const int precision = dec > 100000 ? 100000 : dec;
   char small[64];

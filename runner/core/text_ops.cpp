@@ -6,14 +6,11 @@
 #include "runner/core/memory.h"
 #include "runner/core/string_builtins.h"
 #include "runner/core/utf8.h"
+#include "runner/core/value.h"
 
 namespace {
 
-char* NewBlock(const std::string& s) {
-  char* block = static_cast<char*>(KW_ALLOC(static_cast<uint32_t>(s.size() + 1)));
-  std::memcpy(block, s.c_str(), s.size() + 1);
-  return block;
-}
+char* NewBlock(const std::string& s) { return String_Duplicate(s.c_str()); }
 
 }  // namespace
 

@@ -50,18 +50,23 @@ int UTF8_Length(const char* s) {
   if (!s) return 0;
   int n = 0;
   while (*s) {
-    UTF8_DecodeChar(&s);
+    s = UTF8_CharPointer(s, 1);
     ++n;
   }
   return n;
 }
 
 const char* UTF8_CharPointer(const char* s, int index) {
-  while (index > 0 && *s) {
-    UTF8_DecodeChar(&s);
-    --index;
+  // Skips by the lead byte's length without decoding; a sequence cut short
+  // stops at the terminator, as in UTF8_DecodeChar.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  for (; index > 0 && *p; --index) {
+    const unsigned char lead = *p++;
+    if (lead < 0x80) continue;
+    if (*p) ++p;
+    if ((lead & 0x20) != 0 && *p) ++p;
   }
-  return s;
+  return reinterpret_cast<const char*>(p);
 }
 
 int UTF8_CompareN(const char* a, const char* b, int n) {

@@ -1,5 +1,6 @@
 #include "runner/core/variables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -24,11 +25,6 @@ uint8_t* g_declaredFlags = nullptr;
 int32_t g_declaredCount = 0;
 
 VXObjectBase* g_globalObject = nullptr;
-
-void ReleaseToUndefined(RValue* v) {
-  if (v->Kind() < KIND_VEC3) RValue_Free(v);
-  *v = MakeUndefined();
-}
 
 }  // namespace
 
@@ -130,8 +126,8 @@ CVariable* CVariable::CreateCopy(const CVariable* other) {
 
 void CVariable::Free(CVariable* node) {
   if (!node) return;
-  ReleaseToUndefined(&node->key);
-  ReleaseToUndefined(&node->value);
+  RValue_Release(&node->key);
+  RValue_Release(&node->value);
   node->next = nullptr;
   node->link = g_nodePool;
   g_nodePool = node;
@@ -172,7 +168,7 @@ bool CVariableList::GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
   g_ArrayError.failed = 0;
   VariableNotFoundFlag = 0;
   if (CVariable* node = Find(id)) return RValue_GetElement(dst, &node->value, arrayIndex);
-  ReleaseToUndefined(dst);
+  RValue_Release(dst);
   if (g_UnsetVariableIsError) {
     *dst = MakeReal(kUnsetVariableMark);
     return false;
@@ -378,6 +374,27 @@ void Variable_SetSlot(int32_t target, int32_t slot, int32_t arrayIndex, const RV
   }
 }
 
+const char* Object_GetNameForId(int32_t target) {
+  constexpr const char* kUnknown = "<unknown_object>";
+  InstanceDirectory* dir = Instances_Directory();
+  if (!dir) {
+    if (target == kTargetAll) VariableNotFoundFlag = 1;
+    return kUnknown;
+  }
+  if (target >= kGameVariableIdBase) {
+    CInstance* instance = dir->FindInstance(target);
+    return instance ? dir->ObjectName(dir->ObjectIndexOf(instance)) : kUnknown;
+  }
+  if (target >= 0) return dir->ObjectName(target);
+  if (target == kTargetAll) {
+    CInstance* first = nullptr;
+    dir->ForEachLiveInRoom(TakeFirst, &first);
+    if (first) return dir->ObjectName(dir->ObjectIndexOf(first));
+    VariableNotFoundFlag = 1;
+  }
+  return kUnknown;
+}
+
 // ---------------------------------------------------------------------------
 // Globals
 
@@ -395,7 +412,7 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
   if (slot->Kind() == KIND_UNSET && storage.named) {
     // A global added by name at run time lives among the object's named
     // properties rather than in its slot.
-    if (CVariable* node = storage.named->FindByName(Code_Variable_NameOf(id))) {
+    if (CVariable* node = storage.named->FindByName(Code_Variable_GetName(nullptr, kVariKindGlobal, id))) {
       return RValue_GetElement(dst, &node->value, arrayIndex);
     }
   }
@@ -474,6 +491,87 @@ const char* Code_Variable_NameOf(int32_t id) {
 }
 
 int32_t Code_Variable_NameCount() { return static_cast<int32_t>(g_names.size()); }
+
+namespace {
+bool g_hasVariChunk = false;
+std::vector<std::string> g_globalNames;
+std::vector<std::string> g_instanceNames;
+
+int32_t FindIn(const std::vector<std::string>& names, const char* name) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// Without a variable chunk the compiled code's slot of a name is its id - 100000.
+int32_t CompiledSlot(const char* name, int32_t limit) {
+  int32_t id = Code_Variable_Find(name);
+  if (id < 0) return -1;
+  int32_t slot = id - kGameVariableIdBase;
+  return slot < limit ? slot : -1;
+}
+}  // namespace
+
+void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount) {
+  g_hasVariChunk = true;
+  g_globalNames.assign(std::max(globalCount, 0), std::string());
+  g_instanceNames.assign(std::max(instanceCount, 0), std::string());
+}
+
+int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index) {
+  if (kind == kVariKindBuiltin) return Variable_BuiltIn_Find(name);
+  std::vector<std::string>* names = kind == kVariKindGlobal     ? &g_globalNames
+                                    : kind == kVariKindInstance ? &g_instanceNames
+                                                                : nullptr;
+  if (names && name && index >= 0 && index < static_cast<int32_t>(names->size())) (*names)[index] = name;
+  return index + kGameVariableIdBase;
+}
+
+int32_t Code_Variable_FindGlobalSlot(const char* name) {
+  if (!name) return -1;
+  if (!g_hasVariChunk) return CompiledSlot(name, std::max(Variable_Global_Count(), 0));
+  return FindIn(g_globalNames, name);
+}
+
+int32_t Code_Variable_FindInstanceSlot(const char* name) {
+  if (!name) return -1;
+  if (!g_hasVariChunk) {
+    const CodeLinkDescriptor* d = Code_Descriptor();
+    return CompiledSlot(name, d ? d->instanceCount : 0);
+  }
+  return FindIn(g_instanceNames, name);
+}
+
+int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name) {
+  return object && object == g_globalObject ? Code_Variable_FindGlobalSlot(name)
+                                            : Code_Variable_FindInstanceSlot(name);
+}
+
+const char* Code_Variable_GetName(const char*, int32_t kind, int32_t id) {
+  constexpr const char* kUnknown = "<unknown variable>";
+  if (id < kGameVariableIdBase) return Variable_BuiltIn_GetName(id);
+  if (!g_hasVariChunk) {
+    const char* name = Code_Variable_NameOf(id);
+    return name ? name : kUnknown;
+  }
+  int64_t slot = int64_t{id} - kGameVariableIdBase;
+  const std::vector<std::string>* names = nullptr;
+  if (kind == kVariKindGlobal) {
+    names = &g_globalNames;
+  } else if (kind == kVariKindInstance || kind == -9 || kind == -11 || kind >= kGameVariableIdBase) {
+    names = &g_instanceNames;
+  }
+  // Local names belong to the interpreter's code entries; none are kept here.
+  if (!names || slot >= static_cast<int64_t>(names->size())) return kUnknown;
+  return (*names)[slot].c_str();
+}
+
+void Code_Variable_FreeNames() {
+  g_hasVariChunk = false;
+  g_globalNames.clear();
+  g_instanceNames.clear();
+}
 
 void Code_Variable_ResetNames() {
   g_names.clear();

@@ -127,6 +127,11 @@ bool Variable_GetSlot(int32_t target, int32_t slot, int32_t arrayIndex, RValue* 
 void Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
 void Variable_SetSlot(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value);
 
+// The object name behind a target, for messages: of an object index, of an
+// instance id's object, or of the first live instance (-3);
+// "<unknown_object>" when there is none (-3 then also sets VariableNotFoundFlag).
+const char* Object_GetNameForId(int32_t target);
+
 // ---- globals ----
 
 // The object holding the game's global variables (made by the package loader).
@@ -154,6 +159,29 @@ int32_t Code_Variable_GetId(const char* name);
 // The runtime list's name of a game variable id; null when unknown.
 const char* Code_Variable_NameOf(int32_t id);
 int32_t Code_Variable_NameCount();
+// Names of a package variable chunk, by slot (games that carry one).
+inline constexpr int32_t kVariKindBuiltin = -6;
+inline constexpr int32_t kVariKindGlobal = -5;
+inline constexpr int32_t kVariKindInstance = -1;
+inline constexpr int32_t kVariKindLocal = -7;
+void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount);
+// Records a chunk name: a built-in returns its table index; a global or an
+// instance name is stored at its slot; a local is not stored. Others return
+// index + 100000.
+int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index);
+// Slot of a global or instance variable name, -1 when absent. Without a
+// variable chunk a compiled variable's slot is its id - 100000.
+int32_t Code_Variable_FindGlobalSlot(const char* name);
+int32_t Code_Variable_FindInstanceSlot(const char* name);
+// Global names for the global object, instance names for any other.
+int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);
+// The name of a variable for messages and the debugger: a built-in's name
+// below 100000, else by kind from the chunk's names, or from the runtime list
+// in a game without a variable chunk; "<unknown variable>" when out of range.
+const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id);
+// Drops the chunk's names.
+void Code_Variable_FreeNames();
+
 // Empties the runtime name list. Binding does this first, so a restart into
 // another game numbers that game's variables from its own link tables.
 void Code_Variable_ResetNames();

@@ -13,6 +13,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
+#include "runner/shell/files/paths.h"
 
 RunnerOptions g_Options;
 
@@ -299,23 +300,20 @@ bool GetEnvUTF8(const char* name, std::string* value) {
 
 const std::string& GetSavePrePend(const std::string& gameName, bool roaming, std::string* error) {
   if (!g_savePrePend.empty()) return g_savePrePend;
-  auto fail = [&](const char* why) -> const std::string& {
-    if (error) *error = why;
+  std::string folder = files::SaveFolderFor(gameName, roaming);
+  if (folder.empty()) {
+    if (error) {
+      if (gameName.empty()) {
+        *error = "the game has no name to make its save folder from";
+      } else if (files::SaveFolderFor("x", roaming).empty()) {
+        *error = "no home folder to put the save folder in";
+      } else {
+        *error = "the game name is not a plain folder name";
+      }
+    }
     return g_savePrePend;
-  };
-  if (gameName.empty()) return fail("the game has no name to make its save folder from");
-  if (gameName == "." || gameName == ".." || gameName.find('/') != std::string::npos ||
-      gameName.find('\\') != std::string::npos)
-    return fail("the game name is not a plain folder name");
-  std::string base;
-  if (!GetEnvUTF8(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME", &base) || base.empty() || base[0] != '/') {
-    std::string home;
-    if (!GetEnvUTF8("HOME", &home) || home.empty() || home[0] != '/')
-      return fail("no home folder to put the save folder in");
-    base = home + (roaming ? "/.config" : "/.local/share");
   }
-  if (base.back() == '/') base.pop_back();
-  g_savePrePend = base + "/" + gameName + "/";
+  g_savePrePend = folder;
   DebugConsole->Output("SavePrePend = %s\n", g_savePrePend.c_str());
   return g_savePrePend;
 }

@@ -29,3 +29,7 @@ void ProcessMessages();
 using EventPumpFn = bool (*)();
 using PostQuitFn = void (*)();
 void Runner_SetEventPump(EventPumpFn pump, PostQuitFn postQuit);
+
+// Vertex data copied between buffers and vertex buffers has the same layout
+// on this platform.
+inline bool VertexData_NeedsConversion() { return false; }

@@ -15,6 +15,7 @@
 #include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/files/paths.h"
 #include "runner/shell/game_loader.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
@@ -43,6 +44,8 @@ struct GameRequest {
 } g_request;
 
 GameHeaderInfo g_header;
+bool g_argumentChecking = true;
+std::vector<void (*)(bool)> g_argumentRebinds;
 
 void Hook(RunnerHook h) {
   if (auto fn = g_hooks[static_cast<size_t>(h)]) fn();
@@ -185,12 +188,15 @@ bool Runner_Startup() {
       return false;
     }
   }
+  // The file layer resolves reads in the game folder and writes in the save area.
+  files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
 
   DebugConsole->Output("Create Window\n");
   Window_SetCaption(g_header.displayName);
   std::string error;
   if (!Window_Create(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error)) {
-    OutputConsole->Output("Cannot create the game window: %s\n", error.c_str());
+    OutputConsole->Output("Cannot create the game window (no display?): %s. Use -headless to run without one.\n",
+                          error.c_str());
     return false;
   }
 
@@ -289,6 +295,17 @@ void Runner_Teardown() {
   Window_Destroy();
   Hook(RunnerHook::FreeVm);
 }
+
+void Runner_AddArgumentCheckRebind(void (*rebind)(bool on)) {
+  if (rebind) g_argumentRebinds.push_back(rebind);
+}
+
+void Runner_SetArgumentChecking(bool on) {
+  g_argumentChecking = on;
+  for (auto rebind : g_argumentRebinds) rebind(on);
+}
+
+bool Runner_ArgumentChecking() { return g_argumentChecking; }
 
 void Runner_RequestGame(const std::string& gamePath, const std::string& saveFolder, const std::string& returnPath) {
   g_request.requested = true;

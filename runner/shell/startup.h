@@ -52,6 +52,13 @@ bool Runner_PrepareRestart();
 // profiler when -profiledump asked for it.
 void Run_StartTiming();
 
+// Argument checking (on by default): the modules whose built-ins have a
+// checking and a non-checking form register a rebind routine, which switches
+// their table entries (ds_grid_set/get, the vertex writers).
+void Runner_AddArgumentCheckRebind(void (*rebind)(bool on));
+void Runner_SetArgumentChecking(bool on);
+bool Runner_ArgumentChecking();
+
 // The game-launch request of the engine services: the game to run next, the
 // save folder it uses, and the game to come back to (empty: none).
 void Runner_RequestGame(const std::string& gamePath, const std::string& saveFolder, const std::string& returnPath);

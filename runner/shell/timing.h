@@ -94,6 +94,7 @@ void Pacing_Reset();
 // `profilerOverhead` is the profiler's own time in the last frame.
 void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead);
 // Moves the frame base to this frame's target time and counts the frame.
+// The tick skips it when the run flag was cleared during the sleep.
 void Pacing_Advance();
 
 // Display-reset countdown: 0 idle, 1 reset the graphics device at the next

@@ -38,6 +38,7 @@ class FakeDirectory : public InstanceDirectory {
     std::vector<FakeObject*> list, pendingChange, pendingActivation;
   };
   std::map<int32_t, Groups> objects;  // objects that exist, by index
+  std::map<int32_t, const char*> objectNames;
   VXObjectBase* notAnInstance = nullptr;
 
   void ForEachLiveInRoom(InstanceVisitor visit, void* context) override {
@@ -63,6 +64,11 @@ class FakeDirectory : public InstanceDirectory {
     for (FakeObject* o : list) {
       if (o->Live() && !visit(o->AsInstance(), context)) return;
     }
+  }
+  int32_t ObjectIndexOf(CInstance* instance) override { return Fake(instance)->objectIndex; }
+  const char* ObjectName(int32_t objectIndex) override {
+    auto it = objectNames.find(objectIndex);
+    return it == objectNames.end() ? "<undefined>" : it->second;
   }
   VXObjectBase* AsObject(CInstance* instance) override { return reinterpret_cast<VXObjectBase*>(instance); }
   CInstance* AsInstance(VXObjectBase* object) override {

@@ -15,7 +15,7 @@ class ConstantsTest : public ::testing::Test {
   void SetUp() override {
     saved = g_ConsoleSettings;
     g_ConsoleSettings.headless = true;
-    logPath = ::testing::TempDir() + "constants_debug.log";
+    logPath = ::testing::TempDir() + "constants_debug_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(logPath.c_str());
     g_ConsoleSettings.debugOutputFile = logPath.c_str();
     Code_Constant_Free();
@@ -139,6 +139,7 @@ TEST_F(ConstantsTest, NameRulesAndDefinitions) {
 
   EXPECT_TRUE(Code_Constant_Define("  speed  "));
   EXPECT_EQ(RealOf("speed"), 0);
+  EXPECT_FALSE(Code_Constant_Define(" caf\xC3\xA9 "));  // non-ASCII stays part of the name
 
   const char* options[] = {"alpha", "2fast", "omega"};
   EXPECT_FALSE(Code_Constant_Prepare(options, 3));

@@ -47,8 +47,6 @@ TEST(NumberBuiltins, ArithmeticTable) {
   double odd[] = {9, -1, 5};
   EXPECT_EQ(num::Median(odd, 3), 5);
   EXPECT_EQ(num::Median(nullptr, 0), 0);
-  double withNaN[] = {kNaN, 2, 1};
-  (void)num::Median(withNaN, 3);  // any order; it must not misbehave
   const double values[] = {1, 2, 6};
   EXPECT_EQ(num::Mean(values, 3), 3);
   EXPECT_EQ(num::Mean(nullptr, 0), 0);

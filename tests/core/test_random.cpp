@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 
+#include "runner/core/numeric.h"
 #include "runner/core/random.h"
 
 namespace {
@@ -110,6 +111,18 @@ TEST(Well512, ClockSeedMixesTheTwoWords) {
   EXPECT_EQ(Random_Randomize(), 0x23442347u);
   EXPECT_EQ(Random_GetSeed(), 0x23442347u);
   Random_SetClockSource(nullptr);
+}
+
+// The C library generator (separate from the script generator) after the
+// runner's start-up seed: x = x * 214013 + 2531011, draws (x >> 16) & 0x7FFF.
+TEST(CGenerator, FirstDrawsAfterTheStartUpSeed) {
+  CRand_Seed(2101988);
+  const int expected[] = {15734, 17252, 2291, 16046, 9465, 19351, 15218, 12336};
+  for (int e : expected) EXPECT_EQ(CRand_Next(), e);
+  // The script generator is not disturbed by it.
+  Random_Seed(0);
+  CRand_Next();
+  EXPECT_EQ(Random_Next(), kSeed0[0]);
 }
 
 }  // namespace

@@ -7,14 +7,9 @@
 #include "runner/core/string_builtins.h"
 #include "runner/core/text_ops.h"
 #include "runner/core/utf8.h"
+#include "runner/core/value.h"
 
 namespace {
-
-char* String_Duplicate_ForTest(const char* text) {
-  char* block = static_cast<char*>(KW_ALLOC(static_cast<uint32_t>(std::strlen(text) + 1)));
-  std::memcpy(block, text, std::strlen(text) + 1);
-  return block;
-}
 
 // "héllo": é is two bytes (C3 A9); "€" is three (E2 82 AC).
 constexpr const char* kHello = "h\xC3\xA9llo";
@@ -178,7 +173,7 @@ TEST(StringBuiltins, FormatNumberWidthIsTotPlusDec) {
 }
 
 TEST(TextOps, MemoryManagerBlocks) {
-  char* s = String_Duplicate_ForTest("abcdef");
+  char* s = String_Duplicate("abcdef");
   String_DeleteChars(&s, 3, 2);
   EXPECT_STREQ(s, "abef");
   String_DeleteChars(&s, 9, 2);

@@ -292,6 +292,26 @@ TEST_F(ByTarget, AWriteThatReachesNobodyIsAnErrorOnlyThroughTheIdPath) {
   EXPECT_EQ(Errors().size(), 1u);
 }
 
+TEST_F(ByTarget, ObjectNamesForMessages) {
+  dir.objectNames = {{3, "obj_player"}, {4, "obj_crate"}};
+  struct Case {
+    int32_t target;
+    const char* name;
+    uint8_t notFound;
+  } cases[] = {
+      {3, "obj_player", 0},      {100003, "obj_crate", 0},        {-3, "obj_player", 0},
+      {9, "<undefined>", 0},     {100099, "<unknown_object>", 0}, {-4, "<unknown_object>", 0},
+  };
+  for (const Case& k : cases) {
+    VariableNotFoundFlag = 0;
+    EXPECT_STREQ(Object_GetNameForId(k.target), k.name) << k.target;
+    EXPECT_EQ(VariableNotFoundFlag, k.notFound) << k.target;
+  }
+  dir.room.clear();
+  EXPECT_STREQ(Object_GetNameForId(-3), "<unknown_object>");
+  EXPECT_EQ(VariableNotFoundFlag, 1);
+}
+
 // ---------------------------------------------------------------- globals and names
 
 TEST_F(Variables, GlobalSlotsTakeFlags7OnFirstAssignmentOnly) {
@@ -342,6 +362,51 @@ TEST_F(Variables, DeclarationFlagsAndNameList) {
 }
 
 }  // namespace
+
+TEST_F(Variables, NameTablesWithAndWithoutAVariableChunk) {
+  Variable_BuiltIn_Add("x", GetProbe, nullptr);
+  CodeLinkDescriptor d{};
+  d.globalCount = 1;
+  d.instanceCount = 3;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Code_BindLinks(&d, &errors));
+  Code_Variable_FindAlloc("score");  // 100000
+  Code_Variable_FindAlloc("hp");     // 100001
+  Code_Variable_FindAlloc("extra");  // 100002
+  Code_Variable_FindAlloc("late");   // 100003: made at run time, past the slots
+  FakeObject global(0, 0, 3);
+  Variable_Global_SetObject(global.AsObject());
+
+  // A compiled game: slots are ids - 100000 within the descriptor's counts.
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("score"), 0);
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("hp"), -1);  // only one global slot
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("hp"), 1);
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("late"), -1);
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("nothing"), -1);
+  EXPECT_EQ(Code_Variable_FindSlot(global.AsObject(), "hp"), -1);
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 0), "x");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 5), "<unknown built-in variable>");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 100001), "hp");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, -1, 100009), "<unknown variable>");
+
+  // A game with a variable chunk names its slots itself.
+  Code_Variable_AllocNames(2, 2);
+  EXPECT_EQ(Code_Variable_SetVariName("x", kVariKindBuiltin, 7), 0);
+  EXPECT_EQ(Code_Variable_SetVariName("g0", kVariKindGlobal, 0), 100000);
+  EXPECT_EQ(Code_Variable_SetVariName("i1", kVariKindInstance, 1), 100001);
+  EXPECT_EQ(Code_Variable_SetVariName("tmp", kVariKindLocal, 0), 100000);
+  EXPECT_EQ(Code_Variable_SetVariName("far", kVariKindGlobal, 5), 100005);  // past the table: not stored
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("g0"), 0);
+  EXPECT_EQ(Code_Variable_FindGlobalSlot("tmp"), -1);
+  EXPECT_EQ(Code_Variable_FindInstanceSlot("i1"), 1);
+  EXPECT_EQ(Code_Variable_FindSlot(global.AsObject(), "g0"), 0);
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindGlobal, 100000), "g0");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindInstance, 100001), "i1");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindGlobal, 100002), "<unknown variable>");
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, kVariKindLocal, 100000), "<unknown variable>");
+  Code_Variable_FreeNames();
+  Code_ClearDescriptor();
+}
 
 // ---------------------------------------------------------------- saved games
 

@@ -38,3 +38,9 @@ execute_process(COMMAND "${VELMORANT}" -headless -game "${WORK_DIR}/missing.win"
 if(rc EQUAL 0)
   message(FATAL_ERROR "a missing -game file gave exit code 0")
 endif()
+
+# "-game" with nothing after it names no package at all.
+execute_process(COMMAND "${VELMORANT}" -game WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 1 OR NOT out MATCHES "No game package found: nothing to run.")
+  message(FATAL_ERROR "-game without a file: exit code 1 and the no-package message expected, got ${rc}:\n${out}")
+endif()

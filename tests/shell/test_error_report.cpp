@@ -70,7 +70,7 @@ class ErrorTest : public ::testing::Test {
     g_Options = RunnerOptions{};
     New_Room = kNewRoomNone;
     saved = g_ConsoleSettings;
-    outPath = ::testing::TempDir() + "error_out.log";
+    outPath = ::testing::TempDir() + "error_out_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(outPath.c_str());
     g_ConsoleSettings.headless = true;
     g_ConsoleSettings.outputFile = outPath.c_str();

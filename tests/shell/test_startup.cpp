@@ -12,7 +12,10 @@
 #include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/core/function_table.h"
+#include "runner/shell/files/paths.h"
 #include "runner/shell/game_loader.h"
+#include "runner/shell/modules.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/graphics.h"
@@ -43,6 +46,7 @@ bool FakeLoad(const std::string& path) {
   return true;
 }
 bool FakeHeader(GameHeaderInfo* h) {
+  InitKSCFunctions();  // as the package header pass does
   h->windowWidth = 320;
   h->windowHeight = 200;
   h->displayName = "Test";
@@ -61,8 +65,12 @@ void FakeRunStart() {
   Run_Running = true;
   g_calls.push_back("runStart");
 }
+int32_t g_functionsDuringRun = -1;
+std::string g_tempDuringRun;
 void FakeTick() {
   g_calls.push_back("tick");
+  g_functionsDuringRun = Function_Count();
+  g_tempDuringRun = TempDirectory_Get();
   if (--g_ticksLeft <= 0) {
     if (g_requestSecondGame) {
       g_requestSecondGame = false;
@@ -140,6 +148,10 @@ TEST_F(StartupTest, StartUpLinesInOrderThenLoopAndTeardown) {
       "\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
       "***************************************\t \n"
       "Get Resolution\n"
+      "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
+      "Physics..Gamepad..Buffers..Networking..Shaders..Vexo..Fini\n"
+      "Built-in groups not in this build: HighScore, Game, Math, Graphic, Action, File, Resource, Interaction, 3D, "
+      "Particle, Misc, DS, Sound, Physics, Gamepad, Buffers, Networking, Shaders, Vexo\n"
       "SavePrePend = " + (dir / "data").string() + "/TestGame/\n"
       "Create Window\nInit Graphics\nIO Init\nProcess Messages\nSplash!\nStart Frame\nPart Create Textures\n"
       "Debug Init Remote Interface\nVM Init\nCreate Score Form\nCreate Load Form\nCreate Error Form\n"
@@ -189,6 +201,20 @@ TEST_F(StartupTest, EmptySaveFolderIsAStartUpError) {
   EXPECT_EQ(Run({"-game", "/games/first.win"}), 1);
   EXPECT_NE(ReadFile(debugLog).find("Start-up error: no save folder"), std::string::npos);
   EXPECT_EQ(ReadFile(debugLog).find("Create Window"), std::string::npos);
+}
+
+TEST_F(StartupTest, ModulesOfThisBuildStartAndAreFreed) {
+  Runner_InstallModules();
+  EXPECT_EQ(Run({"-game", "/games/first.win"}), 0);
+  for (int g = 0; g < static_cast<int>(KscGroup::Count); ++g) Runner_SetGroupRegistrar(static_cast<KscGroup>(g), nullptr);
+  for (int h = 0; h < static_cast<int>(RunnerHook::Count); ++h) Runner_SetHook(static_cast<RunnerHook>(h), nullptr);
+  EXPECT_GT(g_functionsDuringRun, 100);  // the Math group at least
+  EXPECT_EQ(Function_Count(), 0);        // freed by the teardown
+  ASSERT_FALSE(g_tempDuringRun.empty());
+  EXPECT_FALSE(fs::exists(g_tempDuringRun));
+  const std::string log = ReadFile(debugLog);
+  EXPECT_NE(log.find("Math..Graphic.."), std::string::npos);
+  EXPECT_EQ(log.find("not in this build: HighScore, Game, Math"), std::string::npos);
 }
 
 // --- built-in groups --------------------------------------------------------
@@ -252,6 +278,19 @@ TEST(ExitProcess, FatalRuntimeErrorFlushesThenExitsWithOne) {
         VXError("value is not a number");
       },
       testing::ExitedWithCode(1), "flushed dirty files");
+}
+
+bool g_rebound = true;
+void Rebind(bool on) { g_rebound = on; }
+
+TEST(ArgumentChecking, SwitchRebindsRegisteredBuiltins) {
+  Runner_AddArgumentCheckRebind(Rebind);
+  EXPECT_TRUE(Runner_ArgumentChecking());
+  Runner_SetArgumentChecking(false);
+  EXPECT_FALSE(g_rebound);
+  EXPECT_FALSE(Runner_ArgumentChecking());
+  Runner_SetArgumentChecking(true);
+  EXPECT_TRUE(g_rebound);
 }
 
 TEST(Splash, QuadKeepsTheImageAspect) {
