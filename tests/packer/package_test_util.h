@@ -106,6 +106,25 @@ class FormBuilder {
     Put32(bytes, lengthAt, uint32_t(bytes.size() - body));
     return body;
   }
+  // Adds a STRG chunk holding `strings`; returns the offset of each one's
+  // first character, as string fields store it.
+  std::vector<uint32_t> Strings(const std::vector<std::string>& strings) {
+    std::vector<uint32_t> words = {uint32_t(strings.size())};
+    for (size_t i = 0; i < strings.size(); ++i) words.push_back(0);
+    size_t body = Chunk("STRG", words);
+    std::vector<uint32_t> firstChar;
+    for (size_t i = 0; i < strings.size(); ++i) {
+      Put32(bytes, body + 4 + 4 * i, uint32_t(bytes.size()));
+      bytes.resize(bytes.size() + 4);
+      Put32(bytes, bytes.size() - 4, uint32_t(strings[i].size()));
+      firstChar.push_back(uint32_t(bytes.size()));
+      bytes.insert(bytes.end(), strings[i].begin(), strings[i].end());
+      bytes.push_back(0);
+      while (bytes.size() % 4) bytes.push_back(0);
+    }
+    Put32(bytes, body - 4, uint32_t(bytes.size() - body));
+    return firstChar;
+  }
   std::vector<uint8_t> Finish() {
     Put32(bytes, 4, uint32_t(bytes.size() - 8));
     return bytes;

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "package_test_util.h"
+#include "tools/packer/image.h"
 #include "tools/packer/package_writer.h"
 
 using namespace package;
@@ -255,6 +256,28 @@ TEST_F(DemoPackage, TexturePagesArePngFilesOfExactLength) {
   for (const TexturePageEntry& e : game().texturePages) EXPECT_EQ(e.page, 0);
 }
 
+TEST_F(DemoPackage, TexturePageHoldsTheArtWhereItsEntriesSay) {
+  const Texture& page = *game().textures[0];
+  std::optional<packer::Image> image = packer::DecodePng({page.image.begin(), page.image.end()});
+  ASSERT_TRUE(image);
+  auto pixel = [&](const TexturePageEntry& e, int x, int y) {
+    const uint8_t* p = image->Pixel(e.x + x, e.y + y);
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  // tiles.png: column 0 is (200, 60, 60); row 1 has a transparent top half.
+  const TexturePageEntry& tiles = game().texturePages[size_t(game().backgrounds[0]->texturePage)];
+  EXPECT_EQ(pixel(tiles, 0, 0), (std::vector<int>{200, 60, 60, 255}));
+  EXPECT_EQ(pixel(tiles, 63, 0), (std::vector<int>{200, 200, 60, 255}));
+  EXPECT_EQ(pixel(tiles, 20, 17)[3], 0);
+  EXPECT_EQ(pixel(tiles, 20, 31), (std::vector<int>{60, 200, 60, 255}));
+  // Player frame 0 is solid from (2, 3); the SVG frame 1 from (4, 1).
+  const Sprite& player = *game().sprites[0];
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[0])], 2, 3), (std::vector<int>{240, 240, 255, 255}));
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[0])], 1, 3)[3], 0);
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[1])], 4, 1), (std::vector<int>{240, 240, 255, 255}));
+  EXPECT_EQ(pixel(game().texturePages[size_t(player.frames[1])], 3, 1)[3], 0);
+}
+
 TEST_F(DemoPackage, DebugConsoleLogOfLoading) {
   // The header pass walks the chunks in stored order: the header, then STRG.
   std::string expected = "Get Header Information\nInitKSCFunctions\nID_STRG\nLoadGameData()\ninitialise everything!\n";
@@ -278,6 +301,32 @@ TEST(DemoBuild, PackageBuiltByTheBuildLoads) {
   LoadResult r = LoadPackageFile(VELMORANT_DEMO_PACKAGE);
   ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
   EXPECT_EQ(r.package->game().rooms.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+int g_registrations = 0;
+void CountRegistration() { ++g_registrations; }
+
+TEST(DemoPasses, HeaderPassComesFirstAndTheChunkPassLater) {
+  const std::vector<uint8_t> bytes = PackDemo();
+  g_registrations = 0;
+  package::Package_SetHooks({CountRegistration});
+  ScopedCapture capture;
+  LoadResult header = ReadPackageHeader(bytes);
+  package::Package_SetHooks({});
+  ASSERT_TRUE(header.ok());
+  EXPECT_EQ(g_registrations, 1);
+  // The window can be made now; no record has been read yet.
+  EXPECT_EQ(header.package->game().header.windowWidth, 640u);
+  EXPECT_TRUE(header.package->game().sprites.empty());
+  EXPECT_EQ(capture.text(), "Get Header Information\nInitKSCFunctions\nID_STRG\n");
+
+  EXPECT_FALSE(header.package->ProcessChunks());
+  EXPECT_EQ(header.package->game().sprites.size(), 2u);
+  EXPECT_TRUE(header.package->ProcessChunks());  // a second pass is refused
 }
 
 }  // namespace
