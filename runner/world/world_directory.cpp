@@ -46,6 +46,11 @@ class WorldDirectory final : public InstanceDirectory {
       n = next;
     }
   }
+  int32_t ObjectIndexOf(CInstance* instance) override { return instance->object_index; }
+  const char* ObjectName(int32_t objectIndex) override {
+    CObject* o = Object_Find(objectIndex);
+    return o ? o->name.c_str() : "<undefined>";
+  }
   VXObjectBase* AsObject(CInstance* instance) override { return instance; }
   CInstance* AsInstance(VXObjectBase* object) override {
     return object && object->kind == kObjectKindInstance ? static_cast<CInstance*>(object) : nullptr;

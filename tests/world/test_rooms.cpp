@@ -202,8 +202,14 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
 
 using RoomsDeathTest = Rooms;
 
+
 TEST_F(RoomsDeathTest, HeadlessRunEndsAtTheFirstFreshRoomWithCreationCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child ends with the whole game still allocated, as any exit does; a
+  // leak checker in it must not turn that into a failure code.
+  const char* old = std::getenv("ASAN_OPTIONS");
+  const std::string saved = old ? old : "";
+  setenv("ASAN_OPTIONS", (saved.empty() ? "detect_leaks=0" : saved + ":detect_leaks=0").c_str(), 1);
   Objects();
   Room(0, {{kThing, A}});
   Room(1, {{kThing, B}}, false, true);
@@ -216,6 +222,11 @@ TEST_F(RoomsDeathTest, HeadlessRunEndsAtTheFirstFreshRoomWithCreationCode) {
         std::fprintf(stderr, "still running\n");
       },
       ::testing::ExitedWithCode(0), "^$");
+  if (old) {
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
 }
 
 }  // namespace
