@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/profiler.h"
@@ -14,6 +15,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/timeline.h"
 
 uint64_t StepCounter = 0;
 int64_t DeltaTime = 0;
@@ -354,9 +356,45 @@ void HandleOther() {
 }
 
 void HandleTimelines() {
-  // Timelines are a resource of their own; until their list is built no
-  // instance can run one, and the frame never calls this stage.
-  ++StepCounter;
+  const uint64_t c = StepCounter++;
+  if (!Run_Room) return;
+  for (CInstance* i = Run_Room->active.head; i;) {
+    CInstance* next = i->next;
+    CTimeline* t = Timeline_Find(i->timeline_index);
+    if (Skip(i, c) || !i->timeline_running || i->timeline_index < 0 || !t || t->moments.empty()) {
+      i = next;
+      continue;
+    }
+    const int32_t timelineIndex = i->timeline_index;
+    const float p = i->timeline_position;
+    const float s = i->timeline_speed;
+    const float q = s != 0 ? static_cast<float>(static_cast<double>(p) + s) : p;
+    const int32_t n = static_cast<int32_t>(t->moments.size());
+    std::vector<int32_t> due;
+    if (s > 0) {
+      for (int32_t k = 0; k < n; ++k) {
+        if (t->moments[k].time >= p && t->moments[k].time < q) due.push_back(k);
+      }
+    } else if (s < 0) {
+      for (int32_t k = n - 1; k >= 0; --k) {
+        if (t->moments[k].time > q && t->moments[k].time <= p) due.push_back(k);
+      }
+    } else {
+      const float from = i->timelinePositionPrevious;
+      for (int32_t k = 0; k < n; ++k) {
+        if (t->moments[k].time >= from && t->moments[k].time < p) due.push_back(k);
+      }
+    }
+    for (int32_t k : due) PerformTimelineMoment(i, i, timelineIndex, k);
+    if (i->timeline_position == p) i->timeline_position = q;
+    i->timelinePositionPrevious = p;
+    if (i->timeline_loop) {
+      const float last = static_cast<float>(t->moments.back().time);
+      if (s >= 0 && i->timeline_position > last) i->timeline_position = 0;
+      if (s < 0 && i->timeline_position < 0) i->timeline_position = last;
+    }
+    i = next;
+  }
 }
 
 void DispatchAsyncEvent(int32_t subtype) {
@@ -545,6 +583,7 @@ void LoadQueuedGame() {
 
 int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
+  MemoryManager::Tick();
   if (profiling) g_Profiler.FrameBegin();
   Pacing_Sleep(Run_Room != nullptr, Run_Room ? Run_Room->speed : 60, 0);
   if (Run_Room && Run_Room->speed < 1) Run_Room->speed = 1;

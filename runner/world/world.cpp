@@ -11,6 +11,7 @@
 #include "runner/world/layers.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/timeline.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void FreeRoomsHook() {
 }
 void FreeEventListsHook() { Object_Lists_Free(); }
 void FreeObjectsHook() { Object_FreeAll(); }
+void FreeTimelinesHook() { Timeline_FreeAll(); }
 void ObjectShutdownHook() {
   VXObjectBase::FreePool();
   Layer_Shutdown();
@@ -94,6 +96,17 @@ bool World_LoadGame(const package::Game& game) {
     Room_ListSet(static_cast<int32_t>(i), r);
   }
   Room_SetOrder(game.header.roomOrder);
+
+  Timeline_ListReset(static_cast<int32_t>(game.timelines.size()));
+  for (size_t i = 0; i < game.timelines.size(); ++i) {
+    if (!game.timelines[i]) continue;
+    auto* t = new CTimeline();
+    t->name = game.timelines[i]->name;
+    for (const package::Moment& m : game.timelines[i]->moments) {
+      t->moments.push_back({m.time, m.codeIndex >= 0 ? new CCode(m.codeIndex, false) : nullptr});
+    }
+    Timeline_Set(static_cast<int32_t>(i), t);
+  }
   Error_SetEventSource(CurrentEventSource);
   return true;
 }
@@ -109,6 +122,7 @@ void World_Free() {
   Room_ListFree();
   Object_Lists_Free();
   Object_FreeAll();
+  Timeline_FreeAll();
   Layer_FreeRoom();
 }
 
@@ -128,5 +142,6 @@ void World_Install() {
   Runner_SetHook(RunnerHook::FreeEventLists, FreeEventListsHook);
   Runner_SetHook(RunnerHook::FreeObjects, FreeObjectsHook);
   Runner_SetHook(RunnerHook::ObjectShutdown, ObjectShutdownHook);
+  Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
   World_InstallDirectory();
 }

@@ -1,5 +1,7 @@
 // The frame's stage order and its dispatch rules, checked through the log of
 // (event type, subtype, event object, self id) that every handler writes.
+#include "runner/shell/input/io.h"
+#include "runner/world/timeline.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -237,6 +239,111 @@ TEST_F(Frame, OutsideRoomFiresOncePerExcursion) {
   Instance_Find(A)->ChangeHspeed(40);
   DoAStep();  // out again
   EXPECT_EQ(Log().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class Timelines : public WorldTest {
+ protected:
+  void Build(std::vector<int> times) {
+    auto* t = new CTimeline();
+    for (int time : times) t->moments.push_back({time, new CCode(kEventCode, false)});
+    Timeline_Set(0, t);
+    Obj(0, "runner");
+    Room(0, {{0, A}});
+    Order({0});
+    StartGame();
+  }
+  // The frames (1-based) on which each moment ran, as (frame, time).
+  std::vector<std::pair<int, int>> Run(int frames) {
+    std::vector<std::pair<int, int>> ran;
+    for (int f = 1; f <= frames; ++f) {
+      size_t before = Log().size();
+      DoAStep();
+      for (size_t k = before; k < Log().size(); ++k) {
+        EXPECT_EQ(Log()[k].type, kEventTimeline);
+        ran.push_back({f, Log()[k].subtype});
+      }
+    }
+    return ran;
+  }
+};
+
+TEST_F(Timelines, BackwardsFromTheEndRunsEachMomentAsThePositionPassesIt) {
+  Build({0, 5, 10});
+  CInstance* a = Instance_Find(A);
+  a->timeline_index = 0;
+  a->timeline_running = 1;
+  a->timeline_speed = -1;
+  a->timeline_position = 10;
+  EXPECT_EQ(Run(12), (std::vector<std::pair<int, int>>{{1, 10}, {6, 5}, {11, 0}}));
+}
+
+TEST_F(Timelines, LoopingForwardStartsAgainAfterTheLastMoment) {
+  Build({0, 2});
+  CInstance* a = Instance_Find(A);
+  a->timeline_index = 0;
+  a->timeline_running = 1;
+  a->timeline_loop = 1;
+  EXPECT_EQ(Run(7), (std::vector<std::pair<int, int>>{{1, 0}, {3, 2}, {4, 0}, {6, 2}, {7, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+class Keys : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    IO_Reset();
+  }
+  void TearDown() override {
+    IO_Reset();
+    WorldTest::TearDown();
+  }
+};
+
+TEST_F(Keys, HeldKeyGivesKeyboardEveryStepAndKeyPressOnlyOnTheFirst) {
+  constexpr int kA = 'A';
+  Obj(0, "reader");
+  for (int type : {kEventKeyboard, kEventKeyPress, kEventKeyRelease}) {
+    for (int sub : {0, 1, kA}) On(0, type, sub);
+  }
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  auto frame = [&] {
+    Log().clear();
+    DoAStep();
+    std::vector<std::pair<int, int>> got;
+    for (const Entry& e : Log()) got.push_back({e.type, e.subtype});
+    return got;
+  };
+  using Got = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(frame(), (Got{{kEventKeyboard, 0}, {kEventKeyPress, 0}, {kEventKeyRelease, 0}}));
+  IO_OnKeyDown(kA, false);
+  EXPECT_EQ(frame(), (Got{{kEventKeyboard, kA},
+                          {kEventKeyPress, kA},
+                          {kEventKeyboard, 1},
+                          {kEventKeyPress, 1},
+                          {kEventKeyRelease, 0}}));
+  EXPECT_EQ(frame(), (Got{{kEventKeyboard, kA}, {kEventKeyboard, 1}, {kEventKeyPress, 0}, {kEventKeyRelease, 0}}));
+  IO_OnKeyUp(kA);
+  EXPECT_EQ(frame(), (Got{{kEventKeyRelease, kA}, {kEventKeyboard, 0}, {kEventKeyPress, 0}, {kEventKeyRelease, 1}}));
+}
+
+TEST_F(Keys, KeyCodesAboveTheListedRangeNeverFire) {
+  Obj(0, "reader");
+  On(0, kEventKeyboard, 200);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  IO_OnKeyDown(200, false);
+  DoAStep();
+  EXPECT_TRUE(Log().empty());
 }
 
 }  // namespace
