@@ -86,7 +86,8 @@ void Frame_InstallServices(const FrameServiceTable* table) { g_services = table 
 bool Instance_BoxContainsPoint(CInstance* i, float px, float py) {
   if (!i->HasShape()) return false;
   i->UpdateBoundingBox();
-  return px >= i->bbox_left && px <= i->bbox_right + 1 && py >= i->bbox_top && py <= i->bbox_bottom + 1;
+  // The box's edges are inclusive pixels: the point lies in [left, right + 1).
+  return px >= i->bbox_left && px < i->bbox_right + 1.0f && py >= i->bbox_top && py < i->bbox_bottom + 1.0f;
 }
 
 bool Instance_BoxesOverlap(CInstance* a, CInstance* b) {
@@ -569,6 +570,8 @@ void DoAStep() {
   UpdateActiveLists();
   ++FrameCounter;
 }
+
+void Frame_ResetClock() { g_lastFrameStart = Timing_Time(); }
 
 void SwitchRoom(int32_t room) {
   EndRoom(false);

@@ -43,6 +43,8 @@ void UpdateActiveLists();
 int32_t MainLoopTick();
 void DoAStep();
 void SwitchRoom(int32_t room);
+// The next frame measures its delta time from now.
+void Frame_ResetClock();
 void LoadQueuedGame();
 bool HandleInstanceMovement(bool anyPath);
 

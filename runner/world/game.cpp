@@ -75,6 +75,7 @@ void Run_Start() {
   DebugConsole->Output("**********************************.\n");
   DebugConsole->Output("Entering main loop.\n");
   DebugConsole->Output("**********************************.\n");
+  Frame_ResetClock();
 }
 
 void StartGame() {

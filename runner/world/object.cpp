@@ -1,5 +1,7 @@
 #include "runner/world/object.h"
 
+#include <algorithm>
+
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/shell/error_report.h"
@@ -109,8 +111,14 @@ bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex)
   parentIndex = record.parent;
   maskIndex = record.mask;
   physics = record.physics;
+  // Collision subtypes name objects; every other subtype fits the event lists.
+  const uint32_t limit = static_cast<uint32_t>(std::max(kEventSubtypeCount, Object_Count()));
   for (int type = 0; type < kEventTypeCount; ++type) {
     for (const package::Event& e : record.events[type]) {
+      if (e.subtype >= limit) {
+        DebugConsole->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type, e.subtype);
+        continue;
+      }
       auto* event = new CEvent();
       event->LoadFromChunk(e.codeIndex);
       SetEvent(type, static_cast<int32_t>(e.subtype), event);

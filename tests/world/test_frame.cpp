@@ -347,3 +347,39 @@ TEST_F(Keys, KeyCodesAboveTheListedRangeNeverFire) {
 }
 
 }  // namespace
+
+namespace {
+
+using Mouse = Keys;
+
+TEST_F(Mouse, EnterAndLeaveFireOnTheStepsTheMouseCrossesTheShape) {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.bboxRight = box.bboxBottom = 15;
+  Draw_SetSpriteFacts(0, box);
+  Obj(0, "button")->spriteIndex = 0;
+  On(0, kEventMouse, 10);
+  On(0, kEventMouse, 11);
+  On(0, kEventMouse, 0);  // left button over the instance
+  Room(0, {{0, A, 100, 100}});
+  Order({0});
+  StartGame();
+  auto frame = [&](int mx, int my) {
+    IO_OnMouseMove(mx, my);
+    Log().clear();
+    DoAStep();
+    std::vector<int> subs;
+    for (const Entry& e : Log()) subs.push_back(e.subtype);
+    return subs;
+  };
+  EXPECT_EQ(frame(10, 10), (std::vector<int>{}));
+  EXPECT_EQ(frame(105, 105), (std::vector<int>{10}));
+  EXPECT_EQ(frame(110, 110), (std::vector<int>{}));
+  IO_OnMouseButtonDown(1, 110, 110);
+  EXPECT_EQ(frame(110, 110), (std::vector<int>{0}));
+  IO_OnMouseButtonUp(1, 110, 110);
+  EXPECT_EQ(frame(116, 110), (std::vector<int>{11})) << "x = 116 is past the right pixel 115";
+  Draw_ClearResourceFacts();
+}
+
+}  // namespace
