@@ -371,6 +371,20 @@ int32_t CRoom::FindInstanceLayer(int32_t id) const {
 // ---------------------------------------------------------------------------
 // Definitions
 
+void CRoom::CreateDefinition() {
+  if (m_ownsCodes && m_ownInstanceDefs) {
+    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
+  }
+  m_ownsCodes = false;
+  FreeOwnDefinitions();
+  m_ownInstanceDefs = new std::vector<RoomInstanceDef>();
+  m_ownTileDefs = new std::vector<package::TileDef>();
+  instanceDefs = m_ownInstanceDefs;
+  tileDefs = m_ownTileDefs;
+  hasDefinitions = true;
+  speed = 30;
+}
+
 int32_t CRoom::DefinitionAddInstance(float x, float y, int32_t objectIndex) {
   if (!m_ownInstanceDefs) {
     m_ownInstanceDefs = instanceDefs ? new std::vector<RoomInstanceDef>(*instanceDefs) : new std::vector<RoomInstanceDef>();

@@ -93,6 +93,8 @@ class CRoom {
   int32_t FindInstanceLayer(int32_t id) const;
 
   // ---- definitions ----
+  // A room made at run time gets definitions of its own: none yet, speed 30.
+  void CreateDefinition();
   int32_t DefinitionAddInstance(float x, float y, int32_t objectIndex);
   int32_t DefinitionAddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, int32_t x,
                             int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour);

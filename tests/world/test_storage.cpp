@@ -194,3 +194,32 @@ TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
+  Obj(0, "a");
+  On(0, kEventCreate, 0);
+  auto* made = new CRoom();
+  made->CreateDefinition();
+  const int before = LastInstanceId;
+  const int id = made->DefinitionAddInstance(12.7f, 3, 0);
+  EXPECT_EQ(id, before + 1);
+  Room_ListSet(0, made);
+  Order({0});
+  StartGame();
+  ASSERT_NE(Instance_Find(id), nullptr);
+  EXPECT_EQ(Instance_Find(id)->x, 12) << "definitions hold whole numbers";
+  EXPECT_EQ(Text(Log()), Text({{kEventCreate, 0, 0, id}}));
+  EXPECT_GT(Run_Room->AddInstance(0, 0, 0)->id, id);
+}
+
+TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
+  Obj(0, "a");
+  EXPECT_EQ(Object_Find(0)->GetEvent(12, 0), nullptr);
+  EXPECT_NE(Error_LastText().find("Invalid event argument"), std::string::npos);
+  Error_ClearAborting();
+  EXPECT_EQ(Object_Find(0)->GetEvent(kEventStep, -1), nullptr);
+}
+
+}  // namespace
