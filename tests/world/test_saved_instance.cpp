@@ -189,3 +189,48 @@ TEST_F(SavedInstance, MoreSavedSlotsThanTheGameHasAreReadPastNotStored) {
 }
 
 }  // namespace
+
+#include "runner/world/room_serialise.h"
+
+namespace {
+
+TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
+  Room(0, {{0, 100001, 5, 6}, {1, 100002, 7, 8}});
+  Order({0});
+  StartGame();
+  Run_Room->views[2].viewX = 10.9f;
+  Run_Room->views[2].angle = 30;
+  RoomTile t;
+  t.depth = 1000;
+  const int tileIndex = Run_Room->AddTile(t);
+  const int tileId = Run_Room->tiles[tileIndex].id;
+  Instance_Find(100002)->deactivated = 1;
+  Pending_QueueActivation(Instance_Find(100002));
+  UpdateActiveLists();
+  Buffer b;
+  Room_Serialise(Run_Room, b);
+
+  Buffer cut;
+  cut.bytes.assign(b.bytes.begin(), b.bytes.end() - 5);
+  CRoom kept;
+  kept.caption = "untouched";
+  EXPECT_FALSE(Room_Deserialise(&kept, cut, false));
+  EXPECT_EQ(kept.caption, "untouched");
+
+  const int lastTile = LastTileId;
+  CRoom loaded;
+  const char* error = nullptr;
+  ASSERT_TRUE(Room_Deserialise(&loaded, b, false, &error)) << error;
+  EXPECT_EQ(LastTileId, lastTile) << "loading hands out no tile ids";
+  ASSERT_EQ(loaded.TileCount(), 1);
+  EXPECT_EQ(loaded.tiles[0].id, tileId);
+  EXPECT_EQ(loaded.views[2].viewX, 10) << "view positions are saved as whole numbers";
+  EXPECT_EQ(loaded.views[2].angle, 30);
+  ASSERT_EQ(loaded.active.count, 1);
+  EXPECT_EQ(loaded.active.head->id, 100001);
+  EXPECT_EQ(loaded.active.head->x, 5);
+  ASSERT_EQ(loaded.deactivatedList.count, 1);
+  EXPECT_EQ(loaded.deactivatedList.head->id, 100002);
+}
+
+}  // namespace
