@@ -22,18 +22,23 @@ function(vm_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  # Tests find fixtures beside the sources and outputs in the build tree.
+  target_compile_definitions(${name} PRIVATE VELMORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             VELMORANT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The labels pass through three rounds of argument parsing before they reach
+  # the generated test file; each round eats one level of escaping.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "VELMORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMORANT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # vm_library(<name> <sources>...): a static library of the runner or the game,

@@ -9,6 +9,7 @@
 #include "platform/devices.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/files/file_group.h"
+#include "runner/shell/graphics_glue.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/input/gamepad.h"
@@ -50,6 +51,7 @@ void StartInput() {
 }  // namespace
 
 void Runner_InstallModules() {
+  Runner_InstallGraphics();
   Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
