@@ -4,6 +4,8 @@
 
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
+#include "runner/net/async_requests.h"
+#include "runner/net/socket_table.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/services/audio.h"
@@ -33,10 +35,8 @@ std::vector<CInstance*> g_activations;
 int64_t g_lastFrameStart = 0;
 
 // ---- stand-ins for subsystems outside the world ----
-void NetworkPoll_NotBuilt() {}
 void SteamUpdate_NotBuilt() {}
 void JoystickPoll_NotBuilt() {}
-void AsyncPoll_NotBuilt() {}
 void ObjectModelGC_NotBuilt() {}
 void GameLoadQueued_NotBuilt() {}
 bool GameWindowActive_Assumed() { return true; }
@@ -46,8 +46,8 @@ void MouseRoomPosition_Unmapped(float* x, float* y) {
   *y = static_cast<float>(IO_MouseY());
 }
 
-const FrameServiceTable kStandIns{NetworkPoll_NotBuilt,     SteamUpdate_NotBuilt,      JoystickPoll_NotBuilt,
-                                  AsyncPoll_NotBuilt,       ObjectModelGC_NotBuilt,    GameLoadQueued_NotBuilt,
+const FrameServiceTable kStandIns{Network_Poll,             SteamUpdate_NotBuilt,      JoystickPoll_NotBuilt,
+                                  HandleAsyncEvents,        ObjectModelGC_NotBuilt,    GameLoadQueued_NotBuilt,
                                   GameWindowActive_Assumed, MouseRoomPosition_Unmapped, Instance_BoxContainsPoint,
                                   Instance_BoxesOverlap};
 const FrameServiceTable* g_services = &kStandIns;
@@ -414,6 +414,21 @@ void DispatchAsyncEvent(int32_t subtype) {
 }
 
 void HandleAsync() { g_services->asyncPoll(); }
+
+void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange) {
+  if (skipDuringRoomChange && New_Room != kNewRoomNone) return;
+  const uint64_t c = StepCounter++;
+  for (int32_t objectIndex : Object_EventList(kEventOther, subtype)) {
+    CObject* o = Object_Find(objectIndex);
+    if (!o) continue;
+    for (InstanceNode* n = o->ownInstances.head; n;) {
+      InstanceNode* next = n->next;
+      CInstance* i = n->instance;
+      if (!Skip(i, c)) PerformEvent(i, i, i->object_index, kEventOther, subtype);
+      n = next;
+    }
+  }
+}
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "runner/shell/error_report.h"
 #include "runner/shell/game_loader.h"
 #include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
+#include "runner/net/net_hooks.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
@@ -43,6 +45,8 @@ bool CurrentEventSource(ErrorEvent* event) {
 }
 
 void TickLoop() { MainLoopTick(); }
+
+void ReportNonFatal(const char* text) { Error_Show(text, false); }
 
 const RunLoopTable kRunLoop{Run_Start, TickLoop, EndGame};
 
@@ -144,4 +148,9 @@ void World_Install() {
   Runner_SetHook(RunnerHook::ObjectShutdown, ObjectShutdownHook);
   Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
   World_InstallDirectory();
+  NetHooks net;
+  net.runAsyncEvent = RunAsyncEventNow;
+  net.reportError = ReportNonFatal;
+  net.now = Timing_Time;
+  Net_SetHooks(net);
 }
