@@ -306,12 +306,12 @@ void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, floa
   const uint64_t c = StepCounter++;
   if (!Run_Room->viewsEnabled) return;
   for (int32_t v = 0; v < kRoomSlotCount; ++v) {
-    const RoomView& view = Run_Room->views[v];
+    const RoomView& view = *Run_Room->views[v];
     if (!view.visible) continue;
-    const float l = static_cast<float>(Num_RoundHalfEven(view.viewX));
-    const float t = static_cast<float>(Num_RoundHalfEven(view.viewY));
-    const float r = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.viewX) + view.viewWidth));
-    const float b = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.viewY) + view.viewHeight));
+    const float l = static_cast<float>(Num_RoundHalfEven(view.xview));
+    const float t = static_cast<float>(Num_RoundHalfEven(view.yview));
+    const float r = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.xview) + view.wview));
+    const float b = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.yview) + view.hview));
     for (int32_t objectIndex : Object_EventList(kEventOther, base + v)) {
       CObject* o = Object_Find(objectIndex);
       if (!o) continue;

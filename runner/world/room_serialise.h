@@ -16,7 +16,7 @@ template <ValueSerial::Buffer B>
 void Room_Serialise(CRoom* room, B& b) {
   using namespace InstanceSerial;
   if (room->physics) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
-  b.WriteString(room->caption.c_str());
+  b.WriteString(room->Caption());
   S32(b, room->width);
   S32(b, room->height);
   S32(b, room->speed);
@@ -24,7 +24,8 @@ void Room_Serialise(CRoom* room, B& b) {
   U32(b, room->colour);
   S32(b, room->showColour);
   b.WriteString("");  // creation code text: compiled code has none
-  for (const RoomBackground& g : room->backgrounds) {
+  for (const RoomBackground* bg : room->backgrounds) {
+    const RoomBackground& g = *bg;
     S32(b, g.visible);
     S32(b, g.foreground);
     S32(b, g.index);
@@ -40,12 +41,13 @@ void Room_Serialise(CRoom* room, B& b) {
     F32(b, g.alpha);
   }
   S32(b, room->viewsEnabled);
-  for (const RoomView& v : room->views) {
+  for (const RoomView* view : room->views) {
+    const RoomView& v = *view;
     S32(b, v.visible);
-    for (float f : {v.viewX, v.viewY, v.viewWidth, v.viewHeight}) S32(b, Num_TruncToInt32(f));
-    for (int32_t p : {v.portX, v.portY, v.portWidth, v.portHeight}) S32(b, p);
+    for (float f : {v.xview, v.yview, v.wview, v.hview}) S32(b, Num_TruncToInt32(f));
+    for (int32_t p : {v.xport, v.yport, v.wport, v.hport}) S32(b, p);
     F32(b, v.angle);
-    for (int32_t n : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.follow, v.surfaceId}) S32(b, n);
+    for (int32_t n : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.surfaceId}) S32(b, n);
   }
   S32(b, room->TileCount());
   for (const RoomTile& t : room->tiles) {
@@ -76,10 +78,9 @@ bool Room_Deserialise(CRoom* room, B& b, bool registerIds, const char** error = 
   };
   char* caption = b.ReadString();
   if (!caption) return fail("saved room is truncated");
-  std::string captionText = caption;
-  MemoryManager::Free(caption);
   CRoom staged;
-  staged.caption = captionText;
+  staged.SetCaption(caption);
+  MemoryManager::Free(caption);
   staged.width = r.S32();
   staged.height = r.S32();
   staged.speed = r.S32();
@@ -90,7 +91,8 @@ bool Room_Deserialise(CRoom* room, B& b, bool registerIds, const char** error = 
   char* codeText = b.ReadString();
   if (!codeText) return fail("saved room is truncated");
   MemoryManager::Free(codeText);
-  for (RoomBackground& g : staged.backgrounds) {
+  for (RoomBackground* bg : staged.backgrounds) {
+    RoomBackground& g = *bg;
     g.visible = r.Bool();
     g.foreground = r.Bool();
     g.index = r.S32();
@@ -106,12 +108,13 @@ bool Room_Deserialise(CRoom* room, B& b, bool registerIds, const char** error = 
     g.alpha = r.F32();
   }
   staged.viewsEnabled = r.Bool();
-  for (RoomView& v : staged.views) {
+  for (RoomView* view : staged.views) {
+    RoomView& v = *view;
     v.visible = r.Bool();
-    for (float* f : {&v.viewX, &v.viewY, &v.viewWidth, &v.viewHeight}) *f = static_cast<float>(r.S32());
-    for (int32_t* p : {&v.portX, &v.portY, &v.portWidth, &v.portHeight}) *p = r.S32();
+    for (float* f : {&v.xview, &v.yview, &v.wview, &v.hview}) *f = static_cast<float>(r.S32());
+    for (int32_t* p : {&v.xport, &v.yport, &v.wport, &v.hport}) *p = r.S32();
     v.angle = r.F32();
-    for (int32_t* n : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.follow, &v.surfaceId}) *n = r.S32();
+    for (int32_t* n : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object, &v.surfaceId}) *n = r.S32();
   }
   const int32_t tileCount = r.S32();
   if (!r.ok || tileCount < 0) return fail("saved room has a bad tile count");
@@ -155,7 +158,7 @@ bool Room_Deserialise(CRoom* room, B& b, bool registerIds, const char** error = 
 
   // Everything is read: the room takes it.
   room->Reset();
-  room->caption = staged.caption;
+  room->SetCaption(staged.caption);
   room->width = staged.width;
   room->height = staged.height;
   room->speed = staged.speed;
@@ -163,8 +166,8 @@ bool Room_Deserialise(CRoom* room, B& b, bool registerIds, const char** error = 
   room->colour = staged.colour;
   room->showColour = staged.showColour;
   for (int k = 0; k < kRoomSlotCount; ++k) {
-    room->backgrounds[k] = staged.backgrounds[k];
-    room->views[k] = staged.views[k];
+    *room->backgrounds[k] = *staged.backgrounds[k];
+    *room->views[k] = *staged.views[k];
   }
   room->viewsEnabled = staged.viewsEnabled;
   room->tiles = std::move(staged.tiles);

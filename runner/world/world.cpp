@@ -148,6 +148,7 @@ void World_Install() {
   Runner_SetHook(RunnerHook::ObjectShutdown, ObjectShutdownHook);
   Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
   World_InstallDirectory();
+  World_InstallBuiltinVarHooks();
   NetHooks net;
   net.runAsyncEvent = RunAsyncEventNow;
   net.reportError = ReportNonFatal;

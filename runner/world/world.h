@@ -19,6 +19,10 @@ void World_Shutdown();
 // MainLoopTick, EndGame), its teardown hooks and the core's instance directory.
 void World_Install();
 void World_InstallDirectory();
+// Points the global built-in variables (room, room_*, view_*, instance_count,
+// event_*, mouse_x, ...) at the world, and registers the instance variables
+// ahead of them.
+void World_InstallBuiltinVarHooks();
 
 // Registers the per-instance built-in variables, in their fixed order (the
 // first entries of the built-in variable table).

@@ -198,8 +198,8 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   Room(0, {{0, 100001, 5, 6}, {1, 100002, 7, 8}});
   Order({0});
   StartGame();
-  Run_Room->views[2].viewX = 10.9f;
-  Run_Room->views[2].angle = 30;
+  Run_Room->views[2]->xview = 10.9f;
+  Run_Room->views[2]->angle = 30;
   RoomTile t;
   t.depth = 1000;
   const int tileIndex = Run_Room->AddTile(t);
@@ -213,9 +213,9 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   Buffer cut;
   cut.bytes.assign(b.bytes.begin(), b.bytes.end() - 5);
   CRoom kept;
-  kept.caption = "untouched";
+  kept.SetCaption("untouched");
   EXPECT_FALSE(Room_Deserialise(&kept, cut, false));
-  EXPECT_EQ(kept.caption, "untouched");
+  EXPECT_STREQ(kept.Caption(), "untouched");
 
   const int lastTile = LastTileId;
   CRoom loaded;
@@ -224,8 +224,8 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   EXPECT_EQ(LastTileId, lastTile) << "loading hands out no tile ids";
   ASSERT_EQ(loaded.TileCount(), 1);
   EXPECT_EQ(loaded.tiles[0].id, tileId);
-  EXPECT_EQ(loaded.views[2].viewX, 10) << "view positions are saved as whole numbers";
-  EXPECT_EQ(loaded.views[2].angle, 30);
+  EXPECT_EQ(loaded.views[2]->xview, 10) << "view positions are saved as whole numbers";
+  EXPECT_EQ(loaded.views[2]->angle, 30);
   ASSERT_EQ(loaded.active.count, 1);
   EXPECT_EQ(loaded.active.head->id, 100001);
   EXPECT_EQ(loaded.active.head->x, 5);
