@@ -40,6 +40,7 @@ void JoystickPoll_NotBuilt() {}
 void ObjectModelGC_NotBuilt() {}
 void GameLoadQueued_NotBuilt() {}
 bool GameWindowActive_Assumed() { return true; }
+bool PathAdvance_NotBuilt(CInstance*) { return false; }
 void MouseRoomPosition_Unmapped(float* x, float* y) {
   // Without views mapping the window onto the room, window pixels are room units.
   *x = static_cast<float>(IO_MouseX());
@@ -49,7 +50,7 @@ void MouseRoomPosition_Unmapped(float* x, float* y) {
 const FrameServiceTable kStandIns{Network_Poll,             SteamUpdate_NotBuilt,      JoystickPoll_NotBuilt,
                                   HandleAsyncEvents,        ObjectModelGC_NotBuilt,    GameLoadQueued_NotBuilt,
                                   GameWindowActive_Assumed, MouseRoomPosition_Unmapped, Instance_BoxContainsPoint,
-                                  Instance_BoxesOverlap};
+                                  Instance_BoxesOverlap,    PathAdvance_NotBuilt};
 const FrameServiceTable* g_services = &kStandIns;
 
 // Tick steps that belong to subsystems not in this build.
@@ -462,6 +463,8 @@ void HandleCollision() {
             PerformEventOnInstance(a, b, kEventCollision, b->object_index);
             PerformEventOnInstance(b, a, kEventCollision, a->object_index);
             if (solid) {
+              g_services->advancePath(a);
+              g_services->advancePath(b);
               a->SetPosition(a->x + a->hspeed, a->y + a->vspeed);
               b->SetPosition(b->x + b->hspeed, b->y + b->vspeed);
               if (g_services->instancesCollide(a, b)) {
@@ -482,12 +485,14 @@ bool HandleInstanceMovement(bool /*anyPath*/) {
   ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
   // Rooms have no physics world until the physics subsystem provides one.
   if (!Run_Room) return false;
-  ++StepCounter;
+  const uint64_t c = StepCounter++;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;
     if (i->Live()) {
       i->ApplyFrictionGravity();
-      // Paths are advanced by the path module; without it no path reports its end.
+      if (g_services->advancePath(i) && !(i->stepStamp > c)) {
+        PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
+      }
       i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
     }
     i = next;

@@ -89,6 +89,9 @@ struct FrameServiceTable {
   bool (*instanceContainsPoint)(CInstance* instance, float x, float y);
   // Whether two instances collide; the stand-in tests bounding boxes.
   bool (*instancesCollide)(CInstance* a, CInstance* b);
+  // Moves an instance along its path for one step; true when it reached the
+  // path's end. The stand-in (no path module) moves nothing.
+  bool (*advancePath)(CInstance* instance);
 };
 const FrameServiceTable& FrameServices();
 void Frame_InstallServices(const FrameServiceTable* table);  // null: the stand-ins

@@ -116,6 +116,7 @@ bool World_LoadGame(const package::Game& game) {
 }
 
 void World_Free() {
+  Layer_FreeRoom();
   Room_FreeStored();
   Run_Room = nullptr;
   Room_CurrentIndex = -1;
@@ -127,7 +128,6 @@ void World_Free() {
   Object_Lists_Free();
   Object_FreeAll();
   Timeline_FreeAll();
-  Layer_FreeRoom();
 }
 
 void World_Shutdown() {

@@ -402,3 +402,21 @@ TEST_F(Frame, AsynchronousEventsRunOnTheirObjectsAndNetworkingOnlyAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Frame, PathEndReportedByThePathModuleRaisesEndOfPath) {
+  Obj(0, "walker");
+  On(0, kEventOther, kOtherEndOfPath);
+  Room(0, {{0, A}, {0, B}});
+  Order({0});
+  StartGame();
+  FrameServiceTable services = FrameServices();
+  services.advancePath = [](CInstance* i) { return i->id == B; };
+  Frame_InstallServices(&services);
+  DoAStep();
+  Frame_InstallServices(nullptr);
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, kOtherEndOfPath, 0, B}}));
+}
+
+}  // namespace
