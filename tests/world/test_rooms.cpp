@@ -217,11 +217,15 @@ TEST_F(RoomsDeathTest, HeadlessRunEndsAtTheFirstFreshRoomWithCreationCode) {
   EXPECT_EXIT(
       {
         g_Options.exitAtFirstRoom = true;
+        S().roomCode[1] = [](CInstance*, CInstance*) { std::fprintf(stderr, "creation code of room 1\n"); };
+        Attach(kThing, kEventOther, kOtherRoomStart, [](CInstance*, CInstance*) {
+          if (Room_CurrentIndex == 1) std::fprintf(stderr, "room start of room 1\n");
+        });
         StartGame();  // room 0 has no creation code: the run goes on
         Go(1);
         std::fprintf(stderr, "still running\n");
       },
-      ::testing::ExitedWithCode(0), "^$");
+      ::testing::ExitedWithCode(0), "^creation code of room 1\n$");
   if (old) {
     setenv("ASAN_OPTIONS", saved.c_str(), 1);
   } else {
