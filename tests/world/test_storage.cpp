@@ -223,3 +223,32 @@ TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Storage, CollectorTracingReachesHeldObjectsOncePerGeneration) {
+  ObjectTable_Free();
+  VXObjectBase* root = VXObjectBase::Allocate(1);
+  VXObjectBase* held = VXObjectBase::Allocate(0);
+  VXObjectBase* named = VXObjectBase::Allocate(0);
+  VXObjectBase* loose = VXObjectBase::Allocate(0);
+  root->slots[0].obj = held;
+  root->slots[0].flags = 0;
+  root->slots[0].kind = KIND_OBJECT;
+  EXPECT_TRUE(VXObjectBase::AddObject(held, "next", named, 0));
+  EXPECT_TRUE(VXObjectBase::AddObject(named, "back", root, 0));  // a cycle
+  std::vector<uint8_t> reached(ObjectTable_Capacity(), 0);
+  ++GCGeneration;
+  VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
+  EXPECT_TRUE(reached[root->tableIndex] && reached[held->tableIndex] && reached[named->tableIndex]);
+  EXPECT_FALSE(reached[loose->tableIndex]);
+  reached.assign(reached.size(), 0);
+  VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
+  EXPECT_FALSE(reached[root->tableIndex]) << "already visited in this generation";
+  root->slots[0].kind = KIND_UNDEFINED;
+  for (VXObjectBase* o : {root, held, named, loose}) VXObjectBase::Free(o);
+  VXObjectBase::FreePool();
+  ObjectTable_Free();
+}
+
+}  // namespace
