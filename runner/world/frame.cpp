@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/net/async_requests.h"
@@ -641,7 +642,13 @@ int32_t MainLoopTick() {
         LoadQueuedGame();
         break;
       default:
-        SwitchRoom(New_Room);
+        if (New_Room >= 0) {
+          SwitchRoom(New_Room);
+        } else {
+          // No room has a negative index and no other code exists: drop it.
+          DebugConsole->Output("Ignoring unknown room change code %d\n", New_Room);
+          New_Room = kNewRoomNone;
+        }
         break;
     }
   }

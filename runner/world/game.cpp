@@ -148,6 +148,7 @@ void EndRoom(bool gameEnd) {
 
 void StartRoom(int32_t room, bool first) {
   New_Room = kNewRoomNone;
+  if (room < 0) return;  // no room has a negative index
   if (first) IO_Clear();
   DrawServices().clearEffects();
   StoredResize(room + 1);

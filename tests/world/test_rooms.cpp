@@ -195,6 +195,11 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
   EXPECT_EQ(MainLoopTick(), 1) << "a speed below 1 is stored back as 1";
   EXPECT_EQ(Run_Room->speed, 1);
 
+  New_Room = -7;  // no such code: ignored, the room stays
+  MainLoopTick();
+  EXPECT_EQ(Room_CurrentIndex, 0);
+  EXPECT_EQ(New_Room, kNewRoomNone);
+
   New_Room = kNewRoomEndGame;
   EXPECT_EQ(MainLoopTick(), 60);
   EXPECT_FALSE(Run_Running);
