@@ -141,12 +141,18 @@ void ResetPendingLists() {
 void ApplyPendingDepthChanges() {
   if (g_depthChanges.empty()) return;
   if (Run_Room) {
+    // Only instances standing in the active list move; one whose flag says
+    // active but that still waits in the deactivated list is left to the
+    // activation pass.
+    InstanceChain* active = &Run_Room->active;
+    std::vector<CInstance*> moved;
     for (CInstance* i : g_depthChanges) {
-      if (!i->deactivated) RoomList_Remove(&Run_Room->active, i);
+      if (!i->deactivated && i->roomList == active) {
+        RoomList_Remove(active, i);
+        moved.push_back(i);
+      }
     }
-    for (CInstance* i : g_depthChanges) {
-      if (!i->deactivated) RoomList_InsertByDepth(&Run_Room->active, i);
-    }
+    for (CInstance* i : moved) RoomList_InsertByDepth(active, i);
   }
   for (CInstance* i : g_depthChanges) i->queuedDepthChange = 0;
   g_depthChanges.clear();

@@ -324,7 +324,11 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
 void CRoom::DeleteInstance(CInstance* instance) {
   Layer_RemoveInstance(instance);
   if (Instance_Find(instance->id) == instance) Instance_MapRemove(instance);
-  RoomList_Remove(instance->deactivated ? &deactivatedList : &active, instance);
+  // The flag may already say otherwise while an activation change waits: the
+  // list the instance stands in is the one it leaves.
+  if (instance->roomList == &active || instance->roomList == &deactivatedList) {
+    RoomList_Remove(instance->roomList, instance);
+  }
   delete instance;
 }
 

@@ -252,3 +252,33 @@ TEST_F(Storage, CollectorTracingReachesHeldObjectsOncePerGeneration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Storage, DepthChangeOfAnInstanceWaitingToBeActivatedLeavesTheListsWhole) {
+  Obj(0, "a");
+  Room(0, {{0, 100001}, {0, 100002}, {0, 100003}});
+  Order({0});
+  StartGame();
+  CInstance* i = Instance_Find(100002);
+  i->deactivated = 1;
+  Pending_QueueActivation(i);
+  UpdateActiveLists();
+  // Reactivated and given a new depth in the same stage.
+  i->deactivated = 0;
+  Pending_QueueActivation(i);
+  i->depth = -5;
+  Pending_QueueDepthChange(i);
+  UpdateActiveLists();
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001, 100003}));
+  EXPECT_EQ(Run_Room->active.count, 3);
+  EXPECT_EQ(Run_Room->deactivatedList.count, 0);
+  EXPECT_EQ(Run_Room->deactivatedList.head, nullptr);
+  // Deleting an instance whose flag changed but whose list did not yet.
+  CInstance* j = Instance_Find(100003);
+  j->deactivated = 1;
+  Run_Room->DeleteInstance(j);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001}));
+}
+
+}  // namespace
