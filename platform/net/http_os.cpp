@@ -86,7 +86,8 @@ std::string PrepareUrl(std::string_view url) {
     size_t at = authority.rfind('@');
     std::string_view hostPort = at == std::string_view::npos ? authority : authority.substr(at + 1);
     size_t colon = hostPort.rfind(':');
-    if (colon != std::string_view::npos && hostPort.substr(colon + 1) == "443") out.insert(4, "s");
+    // "http://host:443/..." speaks TLS: make the scheme say so.
+    if (colon != std::string_view::npos && hostPort.substr(colon + 1) == "443") out = "https" + out.substr(4);
   }
   return out;
 }

@@ -136,10 +136,19 @@ int32_t Buffer_AlignmentFor(int32_t requested) {
 
 // ---- construction ----
 
-IBuffer::IBuffer() = default;
+namespace {
+
+uint64_t NextSerial() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
+}  // namespace
+
+IBuffer::IBuffer() : m_serial(NextSerial()) {}
 
 IBuffer::IBuffer(int32_t size, int32_t type, int32_t requestedAlignment)
-    : m_alignment(Buffer_AlignmentFor(requestedAlignment)), m_type(type) {
+    : m_alignment(Buffer_AlignmentFor(requestedAlignment)), m_type(type), m_serial(NextSerial()) {
   if (size < 0) size = 0;
   if (size > kBufferMaxSize) size = kBufferMaxSize;
   m_allocated = size + m_alignment;
@@ -157,7 +166,8 @@ IBuffer::IBuffer(void* block, int32_t size, int32_t type, int32_t requestedAlign
       m_alignment(Buffer_AlignmentFor(requestedAlignment)),
       m_type(type),
       m_usedSize(size < 0 ? 0 : size),
-      m_owns(owns) {}
+      m_owns(owns),
+      m_serial(NextSerial()) {}
 
 IBuffer::~IBuffer() {
   if (m_owns) KW_FREE(m_raw);

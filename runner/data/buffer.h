@@ -99,6 +99,9 @@ class IBuffer {
   int32_t GetCursor() const { return m_cursor; }
   int32_t GetPhase() const { return m_phase; }
   bool OwnsBlock() const { return m_owns; }
+  // A number no other buffer of this run carries (tells a buffer from a
+  // later one at the same index).
+  uint64_t Serial() const { return m_serial; }
 
   void AddUse() { ++m_inUse; }
   void ReleaseUse() {
@@ -145,6 +148,7 @@ class IBuffer {
   int32_t m_inUse = 0;
   RValue m_scratch = MakeReal(0.0);
   bool m_owns = true;
+  uint64_t m_serial;
 };
 
 class Buffer_Standard : public IBuffer {

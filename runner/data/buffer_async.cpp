@@ -30,6 +30,7 @@ struct AsyncEntry {
   std::string name;
   std::vector<uint8_t> data;  // saves: the bytes, taken at the call
   int32_t buffer = -1;        // loads: the buffer index (looked up when the load runs)
+  uint64_t serial = 0;        // and which buffer it named at the call
   int32_t size = 0;
   int32_t offset = 0;
 };
@@ -88,8 +89,9 @@ class AsyncSaveLoadRequest : public DataAsyncRequest {
   }
 
   bool LoadOne(const AsyncEntry& e) const {
-    IBuffer* b = Buffer_Lookup(e.buffer);  // deleted since the call: nothing to fill
-    if (!b) return false;
+    // A buffer deleted since the call (its index possibly reused) is not filled.
+    IBuffer* b = Buffer_Lookup(e.buffer);
+    if (!b || b->Serial() != e.serial) return false;
     int32_t size = 0;
     uint8_t* bytes = ReadEither(m_group + "/" + e.name, &size);
     if (!bytes) bytes = ReadEither(e.name, &size);
@@ -191,7 +193,8 @@ BUFFER_BUILTIN(F_BufferLoadAsync) {
     VXError("mixing async save and loads in the same group");
     return;
   }
-  if (!Buffer_Lookup(index)) {
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) {
     Data_ReportError("Illegal Buffer Index");
     return;
   }
@@ -202,6 +205,7 @@ BUFFER_BUILTIN(F_BufferLoadAsync) {
   AsyncEntry e;
   e.name = name ? name : "";
   e.buffer = index;
+  e.serial = b->Serial();
   e.size = size;
   e.offset = offset;
   st.pendingLoads.push_front(std::move(e));

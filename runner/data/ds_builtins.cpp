@@ -1,6 +1,7 @@
 #include "runner/data/ds_builtins.h"
 
 #include <cstdarg>
+#include <initializer_list>
 #include <string>
 
 #include "runner/core/args.h"
@@ -827,14 +828,14 @@ int32_t DsQueueCreate() { return DsQueues().Insert(new CDS_Queue); }
 
 void DsQueueEnqueueValues(int32_t queue, int n, ...) {
   if (queue < 0) return;
-  CDS_Queue* q = Find(DsQueues(), queue);
   va_list ap;
   va_start(ap, n);
   for (int i = 0; i < n; ++i) {
     double real = va_arg(ap, double);
     void* pointer = va_arg(ap, void*);
     RValue v = pointer ? MakePtr(pointer) : MakeReal(real);
-    if (q) q->Enqueue(&v);
+    // once per pair, as a script's enqueue would
+    if (CDS_Queue* q = Find(DsQueues(), queue)) q->Enqueue(&v);
   }
   va_end(ap);
 }

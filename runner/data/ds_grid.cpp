@@ -92,7 +92,9 @@ void CDS_Grid::Resize(int32_t w, int32_t h) {
     for (int32_t x = 0; x < m_width; ++x) {
       RValue* old = Cell(x, y);
       if (x < w && y < h) {
-        cells[static_cast<size_t>(y) * w + x] = *old;  // moves ownership
+        RValue* to = &cells[static_cast<size_t>(y) * w + x];
+        *to = *old;  // ownership moves
+        ds_slots::Relocated(to, old);
         *old = MakeUndefined();
       }
     }
@@ -143,6 +145,7 @@ void CDS_Grid::CellOp(int32_t mode, RValue* cell, const RValue* v) {
 
 CDS_Grid::Rect CDS_Grid::Clip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
   Rect r;
+  if (m_width <= 0 || m_height <= 0) return Rect{0, 0, -1, -1};  // a grid without cells
   r.x1 = std::max(0, std::min(x1, x2));
   r.x2 = std::min(m_width - 1, std::max(x1, x2));
   r.y1 = std::max(0, std::min(y1, y2));
@@ -335,8 +338,9 @@ void CDS_Grid::Sort(int32_t column, int direction) {
   }
   RValue* cells = NewCells(m_width, m_height);
   for (int32_t r = 0; r < m_height; ++r) {
-    std::memcpy(static_cast<void*>(&cells[static_cast<size_t>(r) * m_width]), Cell(0, rows[r]),
-                static_cast<size_t>(m_width) * sizeof(RValue));
+    RValue* to = &cells[static_cast<size_t>(r) * m_width];
+    std::memcpy(static_cast<void*>(to), Cell(0, rows[r]), static_cast<size_t>(m_width) * sizeof(RValue));
+    for (int32_t x = 0; x < m_width; ++x) ds_slots::Relocated(&to[x], Cell(x, rows[r]));
   }
   KW_FREE(m_cells);  // the values moved into the new block
   m_cells = cells;
@@ -347,7 +351,7 @@ void CDS_Grid::Shuffle() {
   for (int64_t i = 0; i < rounds; ++i) {
     int32_t x1 = Data_RandomInt(m_width), x2 = Data_RandomInt(m_width);
     int32_t y1 = Data_RandomInt(m_height), y2 = Data_RandomInt(m_height);
-    if (x1 != x2 || y1 != y2) std::swap(*Cell(x1, y1), *Cell(x2, y2));
+    if (x1 != x2 || y1 != y2) ds_slots::SwapSlots(Cell(x1, y1), Cell(x2, y2));
   }
 }
 
@@ -356,7 +360,7 @@ std::string CDS_Grid::WriteToString() const {
   out.WriteU32(DS_MAGIC_GRID);
   out.WriteU32(static_cast<uint32_t>(m_width));
   out.WriteU32(static_cast<uint32_t>(m_height));
-  for (int32_t x = 0; x < m_width; ++x) {
+  for (int32_t x = 0; m_height > 0 && x < m_width; ++x) {
     for (int32_t y = 0; y < m_height; ++y) DsWriteValue(out, Cell(x, y));
   }
   return out.ToHex();
@@ -370,12 +374,12 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
   uint64_t cells = static_cast<uint64_t>(w) * h;
   if (w > 0x7FFFFFFF || h > 0x7FFFFFFF || cells > in.Remaining() / 4) return false;
   CDS_Grid read(static_cast<int32_t>(w), static_cast<int32_t>(h));
-  for (int32_t x = 0; x < read.m_width && !in.Failed(); ++x) {
+  for (int32_t x = 0; read.m_height > 0 && x < read.m_width && !in.Failed(); ++x) {
     for (int32_t y = 0; y < read.m_height && !in.Failed(); ++y) DsReadValue(in, read.Cell(x, y), legacy);
   }
   if (in.Failed()) return false;
   Free();
-  m_cells = read.m_cells;
+  m_cells = read.m_cells;  // the block itself moves: values keep their places
   m_width = read.m_width;
   m_height = read.m_height;
   read.m_cells = nullptr;

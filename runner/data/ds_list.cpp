@@ -34,8 +34,7 @@ void CDS_List::Insert(int32_t pos, const RValue* v) {
   if (pos < 0 || pos > m_count) return;
   if (m_count == m_capacity && (m_count > ds_slots::kMaxSlots - 16 || !Reserve(m_count + 16))) return;
   RValue_Release(&m_items[m_count]);  // a dead slot: nothing owned, but keep it tidy
-  std::memmove(static_cast<void*>(&m_items[pos + 1]), &m_items[pos],
-               static_cast<size_t>(m_count - pos) * sizeof(RValue));
+  ds_slots::MoveSlots(&m_items[pos + 1], &m_items[pos], m_count - pos);
   m_items[pos] = MakeReal(0.0);
   RValue_Copy(&m_items[pos], v);
   ++m_count;
@@ -61,8 +60,7 @@ void CDS_List::Replace(int32_t pos, const RValue* v) {
 void CDS_List::Delete(int32_t pos) {
   if (pos < 0 || pos >= m_count) return;
   RValue_Release(&m_items[pos]);
-  std::memmove(static_cast<void*>(&m_items[pos]), &m_items[pos + 1],
-               static_cast<size_t>(m_count - pos - 1) * sizeof(RValue));
+  ds_slots::MoveSlots(&m_items[pos], &m_items[pos + 1], m_count - pos - 1);
   m_items[m_count - 1] = MakeReal(0.0);
   --m_count;
 }
@@ -101,7 +99,7 @@ void CDS_List::Sort(bool ascending) {
     for (int32_t j = i; j >= 1; --j) {
       int c = DsCompare(&m_items[j - 1], &m_items[j]);
       if (ascending ? c != 1 : c == 1) break;
-      std::swap(m_items[j - 1], m_items[j]);
+      ds_slots::SwapSlots(&m_items[j - 1], &m_items[j]);
     }
   }
 }
@@ -112,7 +110,7 @@ void CDS_List::Shuffle() {
   for (int64_t k = 0; k < swaps; ++k) {
     int32_t a = Data_RandomInt(m_count);
     int32_t b = Data_RandomInt(m_count);
-    std::swap(m_items[a], m_items[b]);
+    ds_slots::SwapSlots(&m_items[a], &m_items[b]);
   }
 }
 
@@ -145,7 +143,10 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
   Clear();
   ds_slots::ReleaseAll(m_items);
   ds_slots::Grow(&m_items, count);
-  for (uint32_t i = 0; i < count; ++i) m_items[i] = values[i];  // ownership moves
+  for (uint32_t i = 0; i < count; ++i) {
+    m_items[i] = values[i];  // ownership moves
+    ds_slots::Relocated(&m_items[i], &values[i]);
+  }
   m_count = m_capacity = static_cast<int32_t>(count);
   return true;
 }

@@ -71,13 +71,15 @@ uint32_t DsMapKeyHash(const RValue* key) {
 CDS_Map::CDS_Map(int32_t buckets) {
   if (buckets < 1) buckets = 1;
   if (buckets > kMaxBuckets) buckets = kMaxBuckets;
-  m_buckets.resize(static_cast<size_t>(buckets));
+  // The bucket array is made with the first entry: many maps (event maps
+  // among them) live and die holding a handful of pairs or none.
   m_mask = static_cast<uint32_t>(buckets - 1);
 }
 
 CDS_Map::~CDS_Map() { Clear(); }
 
 CDS_MapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
+  if (m_buckets.empty()) return nullptr;
   const Bucket& b = m_buckets[(hash & m_mask)];
   for (CDS_MapNode* n = b.head; n; n = n->next) {
     if (n->hash == hash && RValue_Equal(&n->key, key)) return n;
@@ -86,6 +88,7 @@ CDS_MapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
 }
 
 void CDS_Map::Append(CDS_MapNode* node) {
+  if (m_buckets.empty()) m_buckets.resize(static_cast<size_t>(m_mask) + 1);
   Bucket& b = m_buckets[(node->hash & m_mask)];
   node->prev = b.tail;
   node->next = nullptr;
@@ -159,6 +162,7 @@ void CDS_Map::Delete(const RValue* key) {
 }
 
 void CDS_Map::ReleaseAll() {
+  if (m_count == 0) return;
   for (Bucket& b : m_buckets) {
     CDS_MapNode* n = b.head;
     while (n) {
@@ -172,6 +176,7 @@ void CDS_Map::ReleaseAll() {
 }
 
 void CDS_Map::Clear() {
+  if (m_count == 0) return;
   m_clearing = true;
   for (const CDS_MapNode* n = FirstNode(); n; n = NextNode(n)) DsDestroyMarked(n->value.kind, n->value.real);
   ReleaseAll();
@@ -214,6 +219,7 @@ const RValue* CDS_Map::FindLast() const {
 // An exactly equal key lies in the bucket of its hash, so the walk from the
 // first bucket reduces to a walk of that bucket.
 const RValue* CDS_Map::FindNext(const RValue* key) const {
+  if (m_count == 0) return nullptr;
   uint32_t hash = DsMapKeyHash(key);
   for (const CDS_MapNode* n = m_buckets[(hash & m_mask)].head; n; n = n->next) {
     if (SameKeyExactly(&n->key, key)) {
@@ -225,6 +231,7 @@ const RValue* CDS_Map::FindNext(const RValue* key) const {
 }
 
 const RValue* CDS_Map::FindPrevious(const RValue* key) const {
+  if (m_count == 0) return nullptr;
   uint32_t hash = DsMapKeyHash(key);
   size_t bucket = (hash & m_mask);
   for (const CDS_MapNode* n = m_buckets[bucket].head; n; n = n->next) {
@@ -298,6 +305,8 @@ bool CDS_Map::ReadFromString(const char* text) {
   ReleaseAll();
   for (Pair& pair : pairs) {
     auto* n = new CDS_MapNode{nullptr, nullptr, DsMapKeyHash(&pair.key), pair.key, pair.value};
+    ds_slots::Relocated(&n->key, &pair.key);
+    ds_slots::Relocated(&n->value, &pair.value);
     Append(n);  // ownership of the pair moves into the node
   }
   return true;

@@ -44,6 +44,8 @@ void CDS_Priority::RemoveAt(int32_t i) {
   if (i != last) {
     m_values[i] = m_values[last];
     m_priorities[i] = m_priorities[last];
+    ds_slots::Relocated(&m_values[i], &m_values[last]);
+    ds_slots::Relocated(&m_priorities[i], &m_priorities[last]);
     m_values[last] = MakeUndefined();
     m_priorities[last] = MakeUndefined();
   }
@@ -142,6 +144,8 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
   for (uint32_t i = 0; i < count; ++i) {
     m_values[i] = values[i];
     m_priorities[i] = priorities[i];
+    ds_slots::Relocated(&m_values[i], &values[i]);
+    ds_slots::Relocated(&m_priorities[i], &priorities[i]);
   }
   m_count = m_capacity = static_cast<int32_t>(count);
   return true;

@@ -75,7 +75,10 @@ bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
   }
   Clear();
   ds_slots::Grow(&m_items, count);
-  for (uint32_t i = 0; i < count; ++i) m_items[i] = values[i];  // ownership moves
+  for (uint32_t i = 0; i < count; ++i) {
+    m_items[i] = values[i];  // ownership moves
+    ds_slots::Relocated(&m_items[i], &values[i]);
+  }
   m_count = m_capacity = static_cast<int32_t>(count);
   return true;
 }
@@ -152,7 +155,10 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
   }
   Clear();
   ds_slots::Grow(&m_items, slots);
-  for (uint32_t i = 0; i < slots; ++i) m_items[i] = values[i];  // slots were released by Clear
+  for (uint32_t i = 0; i < slots; ++i) {
+    m_items[i] = values[i];  // the slots were released by Clear
+    ds_slots::Relocated(&m_items[i], &values[i]);
+  }
   m_tail = static_cast<int32_t>(tail);
   m_head = static_cast<int32_t>(head);
   m_capacity = static_cast<int32_t>(slots);

@@ -163,10 +163,10 @@ class BufferFiles : public ::testing::Test {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "save");
     std::filesystem::create_directories(root / "game");
-    Data_SetFolders((root / "save").string(), (root / "game").string());
+    UseFolders(root / "save", root / "game");
   }
   void TearDown() override {
-    Data_SetFolders(".", ".");
+    files::SetFolders(files::Folders{});
     std::filesystem::remove_all(root);
   }
   void Put(const std::filesystem::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
@@ -188,6 +188,13 @@ TEST_F(BufferFiles, SaveAndLoadRanges) {
   Buffer_Standard fixed(4, BUFFER_FIXED, 1);  // keeps only what fits
   ASSERT_TRUE(fixed.Load("sub/part.bin", 1, -1, 3));
   EXPECT_EQ(Bytes(fixed), (std::vector<uint8_t>{0, 0, 0, 'd'}));
+
+  Put(root / "save/empty.bin", "");  // an empty file loads as nothing
+  IBuffer fromEmpty;
+  ASSERT_TRUE(fromEmpty.Load("empty.bin", 0, -1, 0));
+  EXPECT_EQ(fromEmpty.GetSize(), 0);
+  EXPECT_EQ(fromEmpty.Write(BUFFER_U16, 7.0), 0);  // and grows from nothing
+  EXPECT_EQ(fromEmpty.GetSize(), 2);
 
   Put(root / "game/bundled.bin", "xyz");  // the game's folder after the save area
   ASSERT_TRUE(fixed.Load("bundled.bin", 0, 2, 0));

@@ -48,7 +48,7 @@ class BufferBuiltins : public ::testing::Test {
     root = UniqueTempFolder();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
-    Data_SetFolders(root.string(), (root / "game").string());
+    UseFolders(root, root / "game");
   }
   void TearDown() override {
     Data_SetErrorReporter(nullptr);
@@ -57,7 +57,7 @@ class BufferBuiltins : public ::testing::Test {
     Buffer_DeleteAll();
     Buffer_ResetAsyncGroups();
     Ds_DestroyAll();
-    Data_SetFolders(".", ".");
+    files::SetFolders(files::Folders{});
     std::filesystem::remove_all(root);
   }
 
@@ -244,9 +244,11 @@ TEST_F(BufferBuiltins, AsyncLoadGrowsAndSurvivesDeletion) {
   EXPECT_EQ(EventValue("status"), 1.0);
 
   Real("buffer_load_async", {R(b), S("eight.bin"), R(0), R(-1)});
-  Call("buffer_delete", {R(b)});  // deleted before the load runs
+  Call("buffer_delete", {R(b)});  // deleted before the load runs, its index taken again
+  EXPECT_EQ(Real("buffer_create", {R(2), R(0), R(1)}), b);
   RunAsync();
   EXPECT_EQ(EventValue("status"), 0.0);
+  EXPECT_EQ(Real("buffer_get_size", {R(b)}), 2.0);  // the newer buffer is left alone
 
   Real("buffer_load_async", {R(Real("buffer_create", {R(4), R(0), R(1)})), S("nothing.bin"), R(0), R(-1)});
   RunAsync();

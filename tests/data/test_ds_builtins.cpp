@@ -262,3 +262,18 @@ TEST_F(DsBuiltins, NativeEntryPoints) {
   EXPECT_EQ(DsQueueSize(-1), 0);
   for (RValue* r : {&id, &name, &big}) RValue_Release(r);
 }
+
+TEST_F(DsBuiltins, ReadersTakeTheLegacyFlag) {
+  double l = Real("ds_list_create", {});
+  // one value in the legacy layout: kind, real and text; the value is the text
+  const char* legacy = "2D010000010000000000000000000000000000000200000068690000";
+  Call("ds_list_read", {R(l), Str(legacy), R(1)});
+  RValue v = Call("ds_list_find_value", {R(l), R(0)});
+  EXPECT_EQ(TextOf(&v), "hi");
+  RValue_Release(&v);
+  Call("ds_list_read", {R(l), Str(legacy)});  // the same bytes as the current layout: a real 0
+  EXPECT_EQ(Real("ds_list_find_value", {R(l), R(0)}), 0.0);
+  Call("ds_list_read", {R(l), Str("6500000000000000")});  // a stack text: unchanged
+  EXPECT_EQ(Real("ds_list_size", {R(l)}), 1.0);
+  EXPECT_TRUE(g_errors.empty());
+}

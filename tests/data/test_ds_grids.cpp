@@ -159,3 +159,14 @@ TEST_F(DsGrid, ShuffleDraws32NumbersPerCell) {
   EXPECT_EQ(draws, 32 * 6);
   Data_SetRandomSource(nullptr);
 }
+
+TEST_F(DsGrid, WideGridWithoutRowsHasNoCellsToVisit) {
+  CDS_Grid g(1, 1);
+  ASSERT_TRUE(g.ReadFromString("59020000FFFFFF7F00000000", false));
+  EXPECT_EQ(g.Width(), 0x7FFFFFFF);
+  EXPECT_EQ(g.Height(), 0);
+  EXPECT_EQ(g.WriteToString(), "59020000FFFFFF7F00000000");
+  RValue one = MakeReal(1);
+  g.RegionOp(GRID_OP_SET, 0, 0, 0x7FFFFFFF, 5, &one);
+  EXPECT_EQ(g.RegionSum(0, 0, 0x7FFFFFFF, 5, false), 0.0);
+}

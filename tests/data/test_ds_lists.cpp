@@ -215,3 +215,26 @@ TEST_F(DsList, StructuresThatMarkThemselvesAreClearedOnce) {
   EXPECT_FALSE(Ds_Exists(m, DS_KIND_MAP));
   RValue_Release(&key);
 }
+
+// An array read from a text is owned by its slot; the record must follow the
+// slot when entries move (growth, insert, delete, sort), or a later value at
+// the old address could write into it in place.
+TEST_F(DsList, ArrayOwnersFollowTheirSlots) {
+  CDS_List& l = ListOf({});
+  ASSERT_TRUE(l.ReadFromString("2D010000010000000200000001000000010000000000000000000000000000F03F", false));
+  ASSERT_EQ(l.GetValue(0)->Kind(), static_cast<uint32_t>(KIND_ARRAY));
+  EXPECT_EQ(l.GetValue(0)->arr->owner, l.GetValue(0));
+  RValue v = MakeReal(3);
+  for (int i = 0; i < 40; ++i) l.Add(&v);  // the block is reallocated
+  EXPECT_EQ(l.GetValue(0)->arr->owner, l.GetValue(0));
+  l.Insert(0, &v);
+  EXPECT_EQ(l.GetValue(1)->arr->owner, l.GetValue(1));
+  l.Sort(false);  // the array sinks (it does not compare with reals)
+  int32_t at = -1;
+  for (int32_t i = 0; i < l.Size(); ++i)
+    if (l.GetValue(i)->Kind() == KIND_ARRAY) at = i;
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(l.GetValue(at)->arr->owner, l.GetValue(at));
+  l.Delete(0);
+  EXPECT_EQ(l.GetValue(at - 1)->arr->owner, l.GetValue(at - 1));
+}

@@ -21,13 +21,13 @@ class DsSecure : public DsTest {
     root = UniqueTempFolder();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
-    Data_SetFolders(root.string(), root.string());
+    UseFolders(root, root);
     g_machine = "0123456789abcdef0123456789abcdef";
     DsSecureMap_SetMachineIdSource([] { return g_machine; });
   }
   void TearDown() override {
     DsSecureMap_SetMachineIdSource(nullptr);
-    Data_SetFolders(".", ".");
+    files::SetFolders(files::Folders{});
     std::filesystem::remove_all(root);
     DsTest::TearDown();
   }
@@ -124,4 +124,22 @@ TEST_F(DsSecure, RefusedFiles) {
 
   g_machine = "someone else";
   EXPECT_EQ(Load("empty.dat"), -1.0);
+}
+
+TEST_F(DsSecure, JsonIntoAnExistingMap) {
+  int32_t map = DsMaps().Insert(new CDS_Map);
+  const char json[] = R"({"a": 1, "b": [1, "x"], "c": {"d": true}})";
+  EXPECT_EQ(DsJsonToMap(json, sizeof json - 1, map), -1);  // filled in place
+  CDS_Map* m = DsMaps().Get(map);
+  ASSERT_EQ(m->Size(), 3);
+  RValue b = Str("b"), c = Str("c");
+  EXPECT_EQ(m->Find(&b)->kind, DS_MARK_LIST);
+  EXPECT_EQ(m->Find(&c)->kind, DS_MARK_MAP);
+  EXPECT_EQ(DsJsonToMap("[1, 2]", 6, -1), -1);  // not an object
+  EXPECT_EQ(DsJsonToMap("{\"a\": ", 6, -1), -1);  // cut short
+  m->Clear();  // the nested list and map go with it
+  EXPECT_EQ(DsLists().Get(0), nullptr);
+  EXPECT_EQ(DsMaps().Get(1), nullptr);
+  RValue_Release(&b);
+  RValue_Release(&c);
 }
