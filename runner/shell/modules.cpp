@@ -8,6 +8,11 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
 #include "platform/devices.h"
+#include "runner/data/buffer.h"
+#include "runner/data/buffer_builtins.h"
+#include "runner/data/ds.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/data/json.h"
 #include "runner/net/net.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/dialogs_async.h"
@@ -40,9 +45,26 @@ void SaveHighscores() { Highscores().Save(); }
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 
+// Buffer save and load groups run as entries of the asynchronous request list.
+int32_t PostDataRequest(DataAsyncRequest* request) {
+  auto* record = new HTTP_REQ_CONTEXT(
+      nullptr, 0,
+      [](HTTP_REQ_CONTEXT*, void* user, int32_t* map) { return static_cast<DataAsyncRequest*>(user)->Result(map); },
+      [](HTTP_REQ_CONTEXT* r) { delete static_cast<DataAsyncRequest*>(r->userData); }, request, true);
+  record->step = [](HTTP_REQ_CONTEXT* r) {
+    static_cast<DataAsyncRequest*>(r->userData)->Step();
+    r->status = ASYNC_FINISHED;
+  };
+  request->id = record->id;
+  return record->id;
+}
+
 void ShutdownNetworking() {
   Dialogs_Shutdown();
   Net_Shutdown();
+  Buffer_ResetAsyncGroups();
+  Buffer_DeleteAll();
+  Ds_DestroyAll();
 }
 
 void RegisterFileGroup() {
@@ -52,6 +74,8 @@ void RegisterFileGroup() {
   extras.httpGet = F_HttpGet;
   extras.httpGetFile = F_HttpGetFile;
   extras.httpRequest = F_HttpRequest;
+  extras.jsonEncode = F_JsonEncode;
+  extras.jsonDecode = F_JsonDecode;
   Function_File_Init(extras);
 }
 
@@ -74,6 +98,10 @@ void Runner_InstallModules() {
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
   Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
   Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
+  Runner_SetGroupRegistrar(KscGroup::DataStructures, InitDSFunctions);
+  Runner_SetGroupRegistrar(KscGroup::Buffers, InitBufferFunctions);
+  Data_SetAsyncPoster(PostDataRequest);
+  Runner_AddArgumentCheckRebind(SetCheckedMode);
   Runner_SetHook(RunnerHook::FreeNetworking, ShutdownNetworking);
   NetHooks net;
   net.reportError = ReportNonFatal;
