@@ -29,6 +29,7 @@
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
+#include "runner/world/world.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void StartInput() {
 
 void Runner_InstallModules() {
   Runner_InstallGraphics();
+  World_Install();
   Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
