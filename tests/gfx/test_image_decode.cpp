@@ -3,6 +3,7 @@
 // PNG saves.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -326,6 +327,34 @@ TEST_F(PngWrite, FailedSaveLeavesNoPartialFile) {
   // Names outside the save area are refused.
   EXPECT_FALSE(write_png_file("../escape.png", pixels.data(), 1, 1));
   EXPECT_FALSE(std::filesystem::exists(root / "escape.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of the decoders' fuzz corpus decodes or fails cleanly (inputs
+// that once broke a decoder are kept there).
+TEST_F(ImageDecode, FuzzCorpusReplays) {
+  const char* source = std::getenv("VELMORANT_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "VELMORANT_SOURCE_DIR not set";
+  const std::filesystem::path dir = std::filesystem::path(source) / "fuzz/corpus/image_decode";
+  ASSERT_TRUE(std::filesystem::is_directory(dir));
+  int files = 0, decoded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(LoadSave_ReadWholeFile(entry.path().string(), data));
+    int32_t w = 0, h = 0;
+    uint32_t* px = Image_DecodeAny(data.data(), static_cast<uint32_t>(data.size()), &w, &h);
+    if (px) {
+      ++decoded;
+      EXPECT_EQ(MemoryManager::GetSize(px), static_cast<uint32_t>(w) * h * 4) << entry.path();
+    }
+    KW_FREE(px);
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace
