@@ -224,6 +224,7 @@ class AudioTest : public ::testing::Test {
   void Start(const std::vector<SoundSpec>& sounds, AudioDeviceMode mode = AudioDeviceMode::Default,
              const std::vector<std::string>& groups = {}) {
     AudioDevice_SetMode(mode, 44100);
+    loopback = mode == AudioDeviceMode::Loopback;
     Audio_SetNewAudio(true);
     package = BuildPackage(sounds, groups);
     const uint8_t* base = package.bytes.data();
@@ -258,6 +259,7 @@ class AudioTest : public ::testing::Test {
   HostLog host;
   PackageImage package;
   std::vector<float> last;
+  bool loopback = false;
   tagIConsole* saved_ = nullptr;
 };
 
