@@ -216,6 +216,8 @@ class AudioTest : public ::testing::Test {
   void TearDown() override {
     LegacySound_Quit();
     Audio_SetDisabled(false);
+    Audio_SetNewAudio(true);
+    Audio_Quit();  // tables read without a device
     Audio_SetNewAudio(false);
     AudioDevice_SetMode(AudioDeviceMode::Default);
     AudioHost_Reset();
