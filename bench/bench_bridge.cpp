@@ -1,0 +1,83 @@
+// Costs of the paths compiled code takes on every frame: a built-in call
+// through the bridge, named-variable churn once the node pool is warm, and
+// binding a game-sized set of links at start-up.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/core/code_link.h"
+#include "runner/core/function_table.h"
+#include "runner/core/variables.h"
+
+namespace {
+
+void Sum(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+  double total = 0;
+  for (int i = 0; i < argc; ++i) total += args[i].real;
+  *result = MakeReal(total);
+}
+
+}  // namespace
+
+static void BM_CallBuiltin(benchmark::State& state) {
+  Function_Add("sum", Sum, -1, false);
+  const int argc = static_cast<int>(state.range(0));
+  std::vector<RValue> values(argc, MakeReal(1.5));
+  std::vector<RValue*> args;
+  for (RValue& v : values) args.push_back(&v);
+  RValue result = MakeUndefined();
+  for (auto _ : state) {
+    VXCallBuiltin(nullptr, nullptr, &result, argc, 0, args.data());
+    benchmark::DoNotOptimize(result.real);
+  }
+  Function_Free();
+}
+BENCHMARK(BM_CallBuiltin)->Arg(0)->Arg(3)->Arg(20);
+
+static void BM_NamedListChurn(benchmark::State& state) {
+  CVariableList list;
+  RValue value = MakeReal(2);
+  RValue out = MakeUndefined();
+  for (auto _ : state) {
+    for (int32_t id = 100000; id < 100064; ++id) list.SetValue(id, ARRAY_INDEX_NONE, &value);
+    for (int32_t id = 100000; id < 100064; ++id) list.GetValue(id, ARRAY_INDEX_NONE, &out);
+    list.Clear();
+  }
+}
+BENCHMARK(BM_NamedListChurn);
+
+// About the size of the game's tables: 2600 variable links, 200 built-ins.
+static void BM_BindGameSizedTables(benchmark::State& state) {
+  std::vector<std::string> fnNames, varNames;
+  for (int i = 0; i < 2500; ++i) {
+    fnNames.push_back("builtin_" + std::to_string(i));
+    Function_Add(fnNames.back().c_str(), Sum, -1, false);
+  }
+  std::vector<VarLink> vars;
+  for (int i = 0; i < 2600; ++i) varNames.push_back("var_" + std::to_string(i));
+  for (int i = 0; i < 2600; ++i) vars.push_back({varNames[i].c_str(), kLinkUnbound, i});
+  std::vector<FuncLink> funcs;
+  for (int i = 0; i < 200; ++i) funcs.push_back({fnNames[i * 12].c_str(), kLinkUnbound});
+  std::vector<VarLink*> varTable;
+  for (VarLink& v : vars) varTable.push_back(&v);
+  varTable.push_back(nullptr);
+  std::vector<FuncLink*> funcTable;
+  for (FuncLink& f : funcs) funcTable.push_back(&f);
+  funcTable.push_back(nullptr);
+  CodeLinkDescriptor d{};
+  d.globalCount = 200;
+  d.instanceCount = 2600;
+  d.varLinks = varTable.data();
+  d.funcLinks = funcTable.data();
+  std::vector<std::string> errors;
+  for (auto _ : state) {
+    errors.clear();
+    benchmark::DoNotOptimize(Code_BindLinks(&d, &errors));
+  }
+  if (!errors.empty()) state.SkipWithError(errors[0].c_str());
+  Code_ClearDescriptor();
+  Code_Variable_ResetNames();
+  Function_Free();
+}
+BENCHMARK(BM_BindGameSizedTables)->Unit(benchmark::kMillisecond);

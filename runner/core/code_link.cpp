@@ -1,0 +1,311 @@
+#include "runner/core/code_link.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/memory.h"
+#include "runner/core/variables.h"
+
+namespace {
+
+const CodeLinkDescriptor* g_descriptor = nullptr;
+
+void AddError(std::vector<std::string>* errors, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AddError(std::vector<std::string>* errors, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  errors->emplace_back(text);
+}
+
+const char* NameOr(const char* name) { return name ? name : "<null>"; }
+
+bool StartsWith(const char* text, const char* prefix) {
+  return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void AuditVariable(const VarLink& link, int32_t slotLimit, std::vector<std::string>* errors) {
+  const char* name = NameOr(link.name);
+  if (link.id == kLinkUnbound) {
+    AddError(errors, "variable link '%s' was never bound", name);
+    return;
+  }
+  if (link.expectedSlot == kBuiltinVariableLink) {
+    if (link.id < 0 || link.id >= kBuiltinVariableIdLimit) {
+      AddError(errors, "built-in variable '%s' is not registered (it bound to game variable id %d)", name, link.id);
+    }
+    return;
+  }
+  if (link.expectedSlot < 0) {
+    AddError(errors, "variable link '%s' has no valid slot (%d)", name, link.expectedSlot);
+    return;
+  }
+  if (link.id >= 0 && link.id < kBuiltinVariableIdLimit) {
+    AddError(errors, "game variable '%s' has the name of built-in variable %d", name, link.id);
+    return;
+  }
+  int64_t expectedId = int64_t{kGameVariableIdBase} + link.expectedSlot;
+  if (link.id != expectedId) {
+    AddError(errors, "game variable '%s' bound to id %d but its compiled slot is %d (id %lld expected)", name,
+             link.id, link.expectedSlot, static_cast<long long>(expectedId));
+  }
+  if (link.expectedSlot >= slotLimit) {
+    AddError(errors, "game variable '%s' has slot %d, outside the %d slots of the descriptor", name,
+             link.expectedSlot, slotLimit);
+  }
+}
+
+void AuditFunction(const FuncLink& link, std::vector<std::string>* errors) {
+  const char* name = NameOr(link.name);
+  int32_t index = link.index;
+  if (index == kLinkUnbound) {
+    AddError(errors, "built-in function link '%s' was never bound", name);
+  } else if (index == -1) {
+    AddError(errors, "built-in function '%s' is not registered", name);
+  } else if (index == kScriptExecuteId) {
+    AddError(errors, "built-in function link '%s' resolves to the interpreter's script_execute, not a built-in",
+             name);
+  } else if (index >= kExtensionIdBase) {
+    AddError(errors, "built-in function link '%s' resolves to extension function %d, not a built-in", name,
+             index - kExtensionIdBase);
+  } else if (index >= kScriptIdBase) {
+    AddError(errors, "built-in function link '%s' resolves to script %d, not a built-in", name,
+             index - kScriptIdBase);
+  } else if (index < 0 || index >= Function_Count()) {
+    AddError(errors, "built-in function link '%s' has index %d outside the function table (%d entries)", name,
+             index, Function_Count());
+  }
+}
+
+void AuditScriptTable(const CodeLinkDescriptor& d, std::vector<std::string>* errors) {
+  if (d.functionCount < 0) {
+    AddError(errors, "the script table has a negative size (%d)", d.functionCount);
+    return;
+  }
+  if (d.functionCount > 0 && !d.scripts) {
+    AddError(errors, "the script table of %d entries is missing", d.functionCount);
+    return;
+  }
+  for (int32_t i = 0; i < d.functionCount; ++i) {
+    const ScriptLink& e = d.scripts[i];
+    const char* name = NameOr(e.name);
+    bool isScript = StartsWith(e.name, kScriptLinkPrefix);
+    bool isEvent = StartsWith(e.name, kEventLinkPrefix);
+    if (!isScript && !isEvent) {
+      AddError(errors, "script table entry %d '%s' is neither a script nor an event", i, name);
+    } else if (isScript && (!e.script || e.event)) {
+      AddError(errors, "script table entry %d '%s' must carry a script function and no event", i, name);
+    } else if (isEvent && (!e.event || e.script)) {
+      AddError(errors, "script table entry %d '%s' must carry an event function and no script", i, name);
+    }
+  }
+}
+
+}  // namespace
+
+void Code_AuditLinks(const CodeLinkDescriptor& d, std::vector<std::string>* errors) {
+  int32_t slotLimit = std::max(d.globalCount, d.instanceCount);
+  if (d.varLinks) {
+    for (VarLink** p = d.varLinks; *p; ++p) AuditVariable(**p, slotLimit, errors);
+  }
+  if (d.funcLinks) {
+    for (FuncLink** p = d.funcLinks; *p; ++p) AuditFunction(**p, errors);
+  }
+  AuditScriptTable(d, errors);
+}
+
+bool Code_BindLinks(CodeLinkDescriptor* d, std::vector<std::string>* errors) {
+  g_descriptor = nullptr;
+  // Game variable ids are positions in the runtime name list, so the list
+  // starts empty and the links name the game variables in slot order.
+  Code_Variable_ResetNames();
+  if (d->varLinks) {
+    for (VarLink** p = d->varLinks; *p; ++p) {
+      VarLink& link = **p;
+      if (link.name) link.id = Code_Variable_GetId(link.name);
+    }
+  }
+  if (d->funcLinks) {
+    for (FuncLink** p = d->funcLinks; *p; ++p) {
+      FuncLink& link = **p;
+      if (link.name) Function_Find(link.name, &link.index);
+    }
+  }
+  size_t before = errors->size();
+  Code_AuditLinks(*d, errors);
+  if (errors->size() != before) return false;
+  g_descriptor = d;
+  return true;
+}
+
+const CodeLinkDescriptor* Code_Descriptor() { return g_descriptor; }
+void Code_ClearDescriptor() { g_descriptor = nullptr; }
+
+const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::string* error) {
+  const char* wanted = kind == CodeKind::Script ? "script" : "event";
+  char text[256];
+  if (!g_descriptor) {
+    std::snprintf(text, sizeof text, "code index %d: no compiled code is bound", codeIndex);
+  } else if (codeIndex < 0 || codeIndex >= g_descriptor->functionCount) {
+    std::snprintf(text, sizeof text, "code index %d is outside the script table (%d entries)", codeIndex,
+                  g_descriptor->functionCount);
+  } else {
+    const ScriptLink* link = &g_descriptor->scripts[codeIndex];
+    bool ok = kind == CodeKind::Script ? link->script != nullptr : link->event != nullptr;
+    if (ok) return link;
+    std::snprintf(text, sizeof text, "code index %d names '%s', which is not a %s", codeIndex, NameOr(link->name),
+                  wanted);
+  }
+  if (error) *error = text;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Code objects
+
+namespace {
+
+CCode* g_codeListHead = nullptr;
+int32_t g_codeListCount = 0;
+
+CCode** g_codeTable = nullptr;
+int32_t g_codeTableCount = 0;
+int32_t g_codeTableCapacity = 0;
+
+}  // namespace
+
+bool g_CodeExecutionDisabled = false;
+
+CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(codeIndex) {
+  if (g_descriptor && codeIndex >= 0 && codeIndex < g_descriptor->functionCount) {
+    link = &g_descriptor->scripts[codeIndex];
+    name = link->name;
+  }
+  kind = forScript ? kCodeKindScript : kCodeKindCode;
+  if (codeIndex >= 0) {
+    next = g_codeListHead;
+    g_codeListHead = this;
+    ++g_codeListCount;
+  }
+}
+
+CCode::~CCode() {
+  RValue_Release(&value);
+  if (keep || index < 0) return;
+  for (CCode** p = &g_codeListHead; *p; p = &(*p)->next) {
+    if (*p == this) {
+      *p = next;
+      --g_codeListCount;
+      return;
+    }
+  }
+}
+
+CCode* Code_ListHead() { return g_codeListHead; }
+int32_t Code_ListCount() { return g_codeListCount; }
+
+int32_t Code_Add(int32_t codeIndex, bool forScript) {
+  if (g_codeTableCount + 1 > g_codeTableCapacity) {
+    int32_t capacity = g_codeTableCapacity == 0 && g_descriptor ? g_descriptor->functionCount
+                                                                : (g_codeTableCapacity * 3 + 1) / 2;
+    capacity = std::max(capacity, g_codeTableCount + 1);
+    g_codeTable = static_cast<CCode**>(KW_REALLOC(g_codeTable, sizeof(CCode*) * capacity));
+    g_codeTableCapacity = capacity;
+  }
+  bool hasCode = g_descriptor != nullptr;
+  g_codeTable[g_codeTableCount] = hasCode && codeIndex != -1 ? new CCode(codeIndex, forScript) : nullptr;
+  return g_codeTableCount++;
+}
+
+CCode* Code_Get(int32_t position) {
+  return position >= 0 && position < g_codeTableCount ? g_codeTable[position] : nullptr;
+}
+
+int32_t Code_TableCount() { return g_codeTableCount; }
+
+void Code_TableFree() {
+  for (int32_t i = 0; i < g_codeTableCount; ++i) delete g_codeTable[i];
+  KW_FREE(g_codeTable);
+  g_codeTable = nullptr;
+  g_codeTableCount = 0;
+  g_codeTableCapacity = 0;
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
+  if (g_CodeExecutionDisabled || !code) return true;
+  g_ErrorFailed = false;
+  if (code->kind == kCodeKindConstant) {
+    if (result) RValue_Copy(result, &code->value);
+    return true;
+  }
+  const ScriptLink* link = code->link;
+  if (!link) return true;
+  if (link->event) {
+    link->event(self, other);
+  } else if (link->script) {
+    RValue scratch = MakeUndefined();
+    RValue* out = result ? result : &scratch;
+    link->script(self, other, out, 0, nullptr);
+    if (out == &scratch) RValue_Release(&scratch);
+  }
+  return true;
+}
+
+bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument) {
+  return Code_Execute(self, other, code, result, argument);
+}
+
+bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument) {
+  return Code_Execute(self, other, code, result, argument);
+}
+
+// ---------------------------------------------------------------------------
+// Scripts
+
+CScript::CScript(const char* name) : m_name(name ? name : "") {}
+
+CScript::~CScript() { delete m_code; }
+
+void CScript::LoadFromChunk(const char* name, int32_t codeIndex) {
+  m_name = name ? name : "";
+  delete m_code;
+  m_code = nullptr;
+  m_link = nullptr;
+  m_codeIndex = codeIndex;
+}
+
+bool CScript::Compile() {
+  m_link = Code_ScriptLinkFor(m_codeIndex, CodeKind::Script, nullptr);
+  return m_link != nullptr;
+}
+
+void CScript_Delete(CScript* script) { delete script; }
+
+// ---------------------------------------------------------------------------
+// Per-unit static values
+
+namespace {
+std::vector<RValue*>& UnitStatics() {
+  static std::vector<RValue*> statics;
+  return statics;
+}
+void ReleaseUnitStatics() {
+  for (RValue* v : UnitStatics()) {
+    RValue_Release(v);
+  }
+  UnitStatics().clear();
+}
+}  // namespace
+
+void Unit_InitStatic(RValue* unitStatic) {
+  *unitStatic = MakeUndefined();
+  if (UnitStatics().empty()) std::atexit(ReleaseUnitStatics);
+  UnitStatics().push_back(unitStatic);
+}

@@ -1,0 +1,156 @@
+// Link tables of the compiled game code, the binder that fills them, and the
+// code objects that run compiled scripts and events.
+//
+// Compiled code names every variable and built-in it uses in link tables; the
+// binder writes ids and table indices into them once per run. Scripts and
+// events are reached by code index into the script table. Every link starts at
+// kLinkUnbound (0 is a valid id and a valid table index) and the binder checks
+// every one afterwards, so a broken link is a start-up error naming it rather
+// than a wrong variable or a crash later.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/core/value.h"
+
+class CInstance;
+
+inline constexpr int32_t kLinkUnbound = INT32_MIN;
+// VarLink::expectedSlot of a link that must bind to a built-in variable.
+inline constexpr int32_t kBuiltinVariableLink = -1;
+
+struct VarLink {
+  const char* name;
+  int32_t id;            // kLinkUnbound until bound
+  int32_t expectedSlot;  // a game variable's compiled slot (id must be 100000 + slot), or kBuiltinVariableLink
+};
+
+struct FuncLink {
+  const char* name;
+  int32_t index;  // built-in table index; kLinkUnbound until bound
+};
+
+using CompiledScript = RValue* (*)(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+using CompiledEvent = void (*)(CInstance* self, CInstance* other);
+
+enum class CodeKind : uint8_t { Script, Event };
+
+inline constexpr const char* kScriptLinkPrefix = "ksc_Script_";
+inline constexpr const char* kEventLinkPrefix = "ksc_Object_";
+
+// One entry of the script table: "ksc_Script_<name>" entries carry a script,
+// "ksc_Object_<object>_<event>_<n>" entries an event; the other member is null.
+struct ScriptLink {
+  const char* name;
+  CompiledScript script;
+  CompiledEvent event;
+};
+
+struct CodeLinkDescriptor {
+  const uint8_t* package;  // the embedded game package, null when it comes from a file
+  uint32_t packageSize;
+  int32_t globalCount;    // global-variable slots
+  int32_t instanceCount;  // instance-variable slots
+  int32_t functionCount;  // entries of the script table
+  VarLink** varLinks;     // null-terminated
+  FuncLink** funcLinks;   // null-terminated
+  ScriptLink* scripts;    // functionCount entries
+};
+
+// Binds every link of the descriptor (variables by name through
+// Code_Variable_GetId, built-ins through Function_Find), then audits the whole
+// contract. On success the descriptor becomes the running game's. On failure
+// every broken link is described in *errors (one line each, naming the link)
+// and false is returned: the game must not start.
+[[nodiscard]] bool Code_BindLinks(CodeLinkDescriptor* descriptor, std::vector<std::string>* errors);
+
+// The audit alone, over links already bound: appends one line per broken link.
+void Code_AuditLinks(const CodeLinkDescriptor& descriptor, std::vector<std::string>* errors);
+
+// The descriptor of the running game (null before binding).
+const CodeLinkDescriptor* Code_Descriptor();
+void Code_ClearDescriptor();
+
+// The script-table entry of a code index when it is of the expected kind; null
+// with a reason in *error (when given) otherwise. The package loader checks
+// every code index of its script and object records with it.
+const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::string* error);
+
+// ---- code objects ----
+
+inline constexpr int32_t kCodeKindCode = 1;
+inline constexpr int32_t kCodeKindScript = 2;
+inline constexpr int32_t kCodeKindConstant = 3;
+
+class CCode {
+ public:
+  // A code object for a code index; forScript gives kind 2. An index of 0 or
+  // more puts the object on the global list of code objects.
+  CCode(int32_t codeIndex, bool forScript);
+  CCode(const CCode&) = delete;
+  CCode& operator=(const CCode&) = delete;
+  virtual ~CCode();
+
+  CCode* next = nullptr;  // global list of code objects
+  int32_t kind = kCodeKindCode;
+  const char* source = "";
+  RValue value;  // the stored value of a constant (kind 3)
+  const char* name = nullptr;
+  int32_t index = -1;
+  const ScriptLink* link = nullptr;  // the compiled function, null when there is none
+  bool keep = false;                 // when set the destructor leaves the global list alone
+};
+
+CCode* Code_ListHead();
+int32_t Code_ListCount();
+
+// Appends a code object for a code index to the code table; returns its position.
+int32_t Code_Add(int32_t codeIndex, bool forScript);
+// The code object at a position, null at or past the end.
+CCode* Code_Get(int32_t position);
+int32_t Code_TableCount();
+// Deletes every code object of the code table (teardown).
+void Code_TableFree();
+
+// Set from the command line (-oldexec): no code runs.
+extern bool g_CodeExecutionDisabled;
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
+bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
+bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
+
+class CScript {
+ public:
+  explicit CScript(const char* name);
+  CScript(const CScript&) = delete;
+  CScript& operator=(const CScript&) = delete;
+  virtual ~CScript();
+
+  // A script record of the package: its name and its code index.
+  void LoadFromChunk(const char* name, int32_t codeIndex);
+  // Links the script to its compiled function; false when the code index does
+  // not name a script entry of the script table.
+  bool Compile();
+  CCode* GetCode() const { return m_code; }
+  // Compiled scripts carry no source text: always "".
+  const char* GetSource() const { return ""; }
+
+  const char* Name() const { return m_name.c_str(); }
+  int32_t CodeIndex() const { return m_codeIndex; }
+  const ScriptLink* Link() const { return m_link; }
+
+ private:
+  std::string m_name;
+  int32_t m_codeIndex = -1;
+  const ScriptLink* m_link = nullptr;
+  CCode* m_code = nullptr;
+};
+
+void CScript_Delete(CScript* script);
+
+// Each compiled unit keeps one static value: set to undefined now, released at
+// process exit.
+void Unit_InitStatic(RValue* unitStatic);

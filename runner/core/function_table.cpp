@@ -1,0 +1,126 @@
+#include "runner/core/function_table.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+
+namespace {
+
+RFunction* g_functions = nullptr;
+int32_t g_count = 0;
+int32_t g_capacity = 0;
+FunctionFindHooks g_hooks;
+
+// Arguments of most calls fit here; longer lists get a heap block.
+constexpr int kInlineArgs = 16;
+
+}  // namespace
+
+RFunction* CurrentFunction = nullptr;
+
+void Function_SetFindHooks(const FunctionFindHooks& hooks) { g_hooks = hooks; }
+
+void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
+  if (g_count >= g_capacity) {
+    g_capacity += kFunctionTableGrowth;
+    g_functions = static_cast<RFunction*>(KW_REALLOC(g_functions, g_capacity * sizeof(RFunction)));
+  }
+  RFunction& f = g_functions[g_count++];
+  std::memset(f.name, 0, sizeof f.name);
+  if (name) std::strncpy(f.name, name, kFunctionNameMax - 1);
+  f.routine = routine;
+  f.argCount = argCount;
+  f.flag = flag ? 1 : 0;
+  f.index = -1;
+}
+
+bool Function_Find(const char* name, int32_t* outId) {
+  *outId = -1;
+  if (!name || !*name) return false;
+  if (g_hooks.findScript) {
+    int32_t script = g_hooks.findScript(name);
+    if (script >= 0) {
+      *outId = kScriptIdBase + script;
+      return true;
+    }
+  }
+  if (g_hooks.findExtensionFunction) {
+    int32_t ext = g_hooks.findExtensionFunction(name);
+    if (ext >= 0) {
+      *outId = kExtensionIdBase + ext;
+      return true;
+    }
+  }
+  if (g_hooks.gameRunsBytecode && g_hooks.gameRunsBytecode() && std::strcmp(name, "script_execute") == 0) {
+    *outId = kScriptExecuteId;
+    return true;
+  }
+  for (int32_t i = 0; i < g_count; ++i) {
+    if (std::strcmp(g_functions[i].name, name) == 0) {
+      *outId = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Function_GetInfo(int32_t index, const char** outName, BuiltinRoutine* outRoutine, int32_t* outArgCount,
+                      uint8_t* outFlag) {
+  if (index < 0 || index >= g_count) return;
+  const RFunction& f = g_functions[index];
+  if (outName) *outName = f.name;
+  if (outRoutine) *outRoutine = f.routine;
+  if (outArgCount) *outArgCount = f.argCount;
+  if (outFlag) *outFlag = f.flag;
+}
+
+void Function_Rebind(const char* name, BuiltinRoutine routine) {
+  if (!name) return;
+  for (int32_t i = 0; i < g_count; ++i) {
+    if (std::strcmp(g_functions[i].name, name) == 0) {
+      g_functions[i].routine = routine;
+      return;
+    }
+  }
+}
+
+void Function_Free() {
+  KW_FREE(g_functions);
+  g_functions = nullptr;
+  g_count = 0;
+  g_capacity = 0;
+  CurrentFunction = nullptr;
+}
+
+int32_t Function_Count() { return g_count; }
+
+const RFunction* Function_Entry(int32_t index) {
+  return index >= 0 && index < g_count ? &g_functions[index] : nullptr;
+}
+
+RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args) {
+  RValue_Release(result);
+  if (index < 0 || index >= g_count) {
+    VXError("call to an unresolved built-in function (link index %d)", index);
+    return result;
+  }
+  RFunction* previous = CurrentFunction;
+  RFunction* entry = &g_functions[index];
+  CurrentFunction = entry;
+
+  alignas(16) RValue inlineBlock[kInlineArgs];
+  RValue* block = inlineBlock;
+  if (argc > kInlineArgs) {
+    block = static_cast<RValue*>(::operator new(sizeof(RValue) * argc, std::align_val_t{16}));
+  }
+  for (int i = 0; i < argc; ++i) std::memcpy(&block[i], args[i], sizeof(RValue));
+
+  if (entry->routine) entry->routine(result, self, other, argc, block);
+
+  if (block != inlineBlock) ::operator delete(block, std::align_val_t{16});
+  CurrentFunction = previous;
+  return result;
+}

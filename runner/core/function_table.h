@@ -1,0 +1,79 @@
+// The built-in function table and the call bridge of compiled code.
+//
+// Every built-in group registers its routines here by name at start-up; the
+// table index of an entry never changes for the life of the run. Compiled game
+// code binds each built-in it uses to a table index once (see code_link.h)
+// and calls it through VXCallBuiltin.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value.h"
+
+class CInstance;
+
+// (result, self, other, argument count, arguments). The result arrives
+// undefined; the arguments are borrowed and must not be released.
+using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+inline constexpr int kFunctionNameMax = 64;  // including the terminating zero
+inline constexpr int kFunctionTableGrowth = 500;
+
+struct RFunction {
+  char name[kFunctionNameMax];
+  BuiltinRoutine routine;
+  int32_t argCount;  // -1: any number
+  uint8_t flag;      // kept and reported; the core gives it no meaning
+  int32_t index;     // always -1
+};
+
+// Routine ids handed out by Function_Find besides table indices.
+inline constexpr int32_t kScriptIdBase = 100000;
+inline constexpr int32_t kExtensionIdBase = 500000;
+inline constexpr int32_t kScriptExecuteId = 499999;
+
+// The entry whose routine is running; its name is the "%s" of every argument
+// and conversion message. The bridge restores the caller's entry when a call
+// returns, so a built-in that runs script code (which calls other built-ins)
+// still reports its own name afterwards.
+extern RFunction* CurrentFunction;
+
+// Appends an entry (index -1). Duplicate names are allowed; a name longer than
+// 63 bytes is cut.
+void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag);
+
+// Resolves a name: a script of that name (100000 + index), else an extension
+// function (500000 + id), else script_execute in a bytecode game (499999),
+// else the first table entry of that exact name. False and -1 when nothing
+// matches, or for a null or empty name.
+bool Function_Find(const char* name, int32_t* outId);
+
+// Reports an entry for 0 <= index < count; leaves the outputs untouched otherwise.
+void Function_GetInfo(int32_t index, const char** outName, BuiltinRoutine* outRoutine, int32_t* outArgCount,
+                      uint8_t* outFlag);
+
+// Replaces the routine of the first entry with exactly that name.
+void Function_Rebind(const char* name, BuiltinRoutine routine);
+
+// Releases the table (runner teardown).
+void Function_Free();
+
+int32_t Function_Count();
+// The entry at a table index, null outside the table.
+const RFunction* Function_Entry(int32_t index);
+
+// Name searches that belong to other modules (scripts, extensions, the
+// interpreter). Each hook is optional; an absent hook matches nothing.
+struct FunctionFindHooks {
+  int32_t (*findScript)(const char* name) = nullptr;             // script index or -1
+  int32_t (*findExtensionFunction)(const char* name) = nullptr;  // extension function id or -1
+  bool (*gameRunsBytecode)() = nullptr;
+};
+void Function_SetFindHooks(const FunctionFindHooks& hooks);
+
+// The call bridge of compiled code: makes the entry current, releases *result
+// to undefined, copies the argument values bytewise into a 16-byte aligned
+// block (no reference count changes) and calls the routine. An index outside
+// the table (a link that never resolved) raises a runtime error instead of
+// calling anything.
+RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args);

@@ -1,0 +1,187 @@
+// Variables: ids, the built-in variable table, named-variable lists, reads
+// and writes on one object or on a target, globals, and the name tables.
+//
+// Ids 0..9999 are built-in variables (their index in the built-in variable
+// table); ids from 100000 up are game variables, whose slot is id - 100000.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value.h"
+
+class CInstance;
+class VXObjectBase;
+
+inline constexpr int32_t kBuiltinVariableIdLimit = 10000;
+inline constexpr int32_t kGameVariableIdBase = 100000;
+inline constexpr int kBuiltinVariableMax = 500;
+inline constexpr int kGlobalDeclarationFlags = 10000;
+// What a read of a missing named variable yields when unset variables are errors.
+inline constexpr double kUnsetVariableMark = 12345678.9;
+
+// Targets of reads and writes by target.
+inline constexpr int32_t kTargetAll = -3;
+
+// ---- built-in variable table ----
+
+// (self, array index or ARRAY_INDEX_NONE, value). True when served.
+using BuiltinVarGet = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
+using BuiltinVarSet = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
+
+struct RBuiltinVar {
+  char* name;  // MemoryManager copy owned by the entry
+  BuiltinVarGet get;
+  BuiltinVarSet set;  // null for a read-only variable
+  uint8_t canSet;     // 1 exactly when set is given
+};
+
+// Appends an entry; a 501st entry is refused with "INTERNAL ERROR: Adding too
+// many variables".
+void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set);
+int32_t Variable_BuiltIn_Find(const char* name);
+// "<unknown built-in variable>" outside the table.
+const char* Variable_BuiltIn_GetName(int32_t index);
+int32_t Variable_BuiltIn_Count();
+const RBuiltinVar* Variable_BuiltIn_Entry(int32_t index);
+// Releases the names, empties the table and releases the declaration flags.
+void Variable_BuiltIn_Free();
+
+// ---- named-variable lists ----
+
+struct CVariable {
+  CVariable* next;  // next node of the same bucket
+  CVariable* link;  // next free node while pooled
+  RValue key;       // the id as KIND_INT32, or the property name as KIND_STRING
+  RValue value;     // a new node holds the real 0
+  uint32_t hash;    // bucket = hash & 63
+
+  static CVariable* CreateById(int32_t id);
+  static CVariable* CreateNamed(const char* name);
+  static CVariable* Create(const RValue* key);
+  static CVariable* CreateCopy(const CVariable* other);
+  // Releases key and value and returns the node to the pool.
+  static void Free(CVariable* node);
+  // Nodes waiting in the pool (nodes are recycled, never given back).
+  static int32_t PoolSize();
+};
+
+class CVariableList {
+ public:
+  static constexpr int kBuckets = 64;
+
+  CVariableList() = default;
+  CVariableList(const CVariableList&) = delete;
+  CVariableList& operator=(const CVariableList&) = delete;
+  virtual ~CVariableList();
+
+  CVariable* Find(int32_t id) const;
+  bool Contains(int32_t id) const { return Find(id) != nullptr; }
+  CVariable* FindByName(const char* name) const;
+  CVariable* FindByValue(const RValue* key) const;
+
+  // Reads the id's value (or one element of it). A missing id yields the real
+  // 0 and true, or kUnsetVariableMark and false when unset variables are errors.
+  bool GetValue(int32_t id, int32_t arrayIndex, RValue* dst);
+  void SetValue(int32_t id, int32_t arrayIndex, const RValue* value);
+
+  // Puts a node at the head of its bucket.
+  void Insert(CVariable* node);
+  void Remove(CVariable* node);
+  void Clear();
+  void CopyFrom(const CVariableList& other);
+
+  int32_t Count() const { return m_count; }
+  CVariable* Bucket(int index) const { return m_buckets[index]; }
+  // Swaps the contents of two lists.
+  void Swap(CVariableList& other);
+
+  // Saved games (variables_serialise.h): the count, then per node, bucket by
+  // bucket from each head, the variable's name and its value. Reading is all
+  // or nothing: malformed data leaves the list as it was.
+  template <typename B>
+  void Serialise(B& buffer) const;
+  template <typename B>
+  bool Deserialise(B& buffer, const char** error = nullptr);
+
+ private:
+  CVariable* m_buckets[kBuckets] = {};
+  int32_t m_count = 0;
+};
+
+// The game option that makes a read of an unset variable an error.
+extern bool g_UnsetVariableIsError;
+// Set when a read by target found no instance.
+extern uint8_t VariableNotFoundFlag;
+
+// ---- reads and writes on one object ----
+
+bool Variable_GetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* dst);
+bool Variable_SetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value);
+
+// ---- reads and writes by target ----
+// Target: -3 all, an instance id (100000 and up), an object index, or another
+// negative number for nothing.
+
+bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* dst);
+bool Variable_GetSlot(int32_t target, int32_t slot, int32_t arrayIndex, RValue* dst);
+void Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
+void Variable_SetSlot(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value);
+
+// The object name behind a target, for messages: of an object index, of an
+// instance id's object, or of the first live instance (-3);
+// "<unknown_object>" when there is none (-3 then also sets VariableNotFoundFlag).
+const char* Object_GetNameForId(int32_t target);
+
+// ---- globals ----
+
+// The object holding the game's global variables (made by the package loader).
+void Variable_Global_SetObject(VXObjectBase* globalObject);
+VXObjectBase* Variable_Global_Object();
+bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst);
+void Variable_Global_SetValue(int32_t id, int32_t arrayIndex, const RValue* value);
+void Variable_Global_InitFlags();
+uint8_t Variable_Global_IsDeclared(int32_t id);
+// The declaration flags (null and 0 when not allocated), and their
+// replacement by a MemoryManager block of count flags (a saved game).
+const uint8_t* Variable_Global_Flags(int32_t* count);
+void Variable_Global_ReplaceFlags(uint8_t* block, int32_t count);
+// Number of global slots a saved game holds: the running game's global count.
+int32_t Variable_Global_Count();
+
+// ---- name tables ----
+
+// 100000 + the name's position in the runtime name list, appending it when absent.
+int32_t Code_Variable_FindAlloc(const char* name);
+// As FindAlloc without appending; -1 when absent.
+int32_t Code_Variable_Find(const char* name);
+// A built-in variable's index, else Code_Variable_FindAlloc.
+int32_t Code_Variable_GetId(const char* name);
+// The runtime list's name of a game variable id; null when unknown.
+const char* Code_Variable_NameOf(int32_t id);
+int32_t Code_Variable_NameCount();
+// Names of a package variable chunk, by slot (games that carry one).
+inline constexpr int32_t kVariKindBuiltin = -6;
+inline constexpr int32_t kVariKindGlobal = -5;
+inline constexpr int32_t kVariKindInstance = -1;
+inline constexpr int32_t kVariKindLocal = -7;
+void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount);
+// Records a chunk name: a built-in returns its table index; a global or an
+// instance name is stored at its slot; a local is not stored. Others return
+// index + 100000.
+int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index);
+// Slot of a global or instance variable name, -1 when absent. Without a
+// variable chunk a compiled variable's slot is its id - 100000.
+int32_t Code_Variable_FindGlobalSlot(const char* name);
+int32_t Code_Variable_FindInstanceSlot(const char* name);
+// Global names for the global object, instance names for any other.
+int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);
+// The name of a variable for messages and the debugger: a built-in's name
+// below 100000, else by kind from the chunk's names, or from the runtime list
+// in a game without a variable chunk; "<unknown variable>" when out of range.
+const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id);
+// Drops the chunk's names.
+void Code_Variable_FreeNames();
+
+// Empties the runtime name list. Binding does this first, so a restart into
+// another game numbers that game's variables from its own link tables.
+void Code_Variable_ResetNames();
