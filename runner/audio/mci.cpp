@@ -175,8 +175,8 @@ int Interpret(const char* command, char* reply, int replyLength) {
     g_files.erase(it);
     return 0;
   }
-  if (verb == "setaudio" && w.size() == 6 && rest == "volume" && Lower(w[3]) == "to") {
-    const long volume = std::strtol(w[5].c_str(), nullptr, 10);
+  if (verb == "setaudio" && w.size() == 5 && rest == "volume" && Lower(w[3]) == "to") {
+    const long volume = std::strtol(w[4].c_str(), nullptr, 10);
     alSourcef(m.source, AL_GAIN, static_cast<float>(volume < 0 ? 0 : volume) / 1000.0f);
     return 0;
   }

@@ -92,6 +92,7 @@ struct SoundSpec {
   float volume = 1.0f;
   int32_t group = 0;
   std::vector<uint8_t> data;  // its AUDO entry; empty = none
+  std::string ext = ".wav";
 };
 
 // A package image holding SOND, AGRP and AUDO bodies with offsets counted
@@ -125,7 +126,7 @@ inline PackageImage BuildPackage(const std::vector<SoundSpec>& sounds, const std
   std::vector<uint32_t> records;
   for (size_t i = 0; i < sounds.size(); ++i) {
     const auto& s = sounds[i];
-    uint32_t name = addText(s.name), file = addText(s.file), ext = addText(".wav");
+    uint32_t name = addText(s.name), file = addText(s.file), ext = addText(s.ext);
     records.push_back(static_cast<uint32_t>(b.size()));
     PutU32(b, name);
     PutU32(b, static_cast<uint32_t>(s.kind));
