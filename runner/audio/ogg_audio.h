@@ -162,6 +162,16 @@ class OggSyncGroup {
   SOggChannel* Member(int32_t j) {
     return j >= 0 && j < static_cast<int32_t>(members_.size()) ? members_[static_cast<size_t>(j)].get() : nullptr;
   }
+  // What the debug view shows of a member, published by the worker when the
+  // group starts.
+  struct MemberInfo {
+    std::string name;
+    int32_t channels = 0;
+    int32_t rate = 0;
+    int64_t totalSamples = 0;
+  };
+  std::vector<MemberInfo> MemberInfos();
+  int64_t GroupPosition() const { return position_.load(); }
   // Mixes n 16-bit samples of `in` into `mix` with a gain ramp from `from` to `to`.
   static void MixInto(int16_t* mix, const int16_t* in, int32_t n, float from, float to);
 
@@ -191,6 +201,7 @@ class OggSyncGroup {
   bool stopRequested_ = false, startRequested_ = false, pauseRequested_ = false, resumeRequested_ = false;
   bool playing_ = false;
   bool loop_ = false;
+  std::vector<MemberInfo> infos_;
   // Worker side:
   std::vector<uint8_t> mix_;
   ALuint buffers_[2] = {0, 0};

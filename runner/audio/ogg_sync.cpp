@@ -122,6 +122,11 @@ void OggSyncGroup::RequestResume() {
   resumeRequested_ = true;
 }
 
+std::vector<OggSyncGroup::MemberInfo> OggSyncGroup::MemberInfos() {
+  std::lock_guard<CMutex> guard(mutex_);
+  return infos_;
+}
+
 bool OggSyncGroup::IsPlaying() {
   std::lock_guard<CMutex> guard(mutex_);
   return playing_;
@@ -197,9 +202,12 @@ void OggSyncGroup::FillAndQueue(ALuint buffer) {
 
 void OggSyncGroup::StartChannels() {
   bool first = true;
+  std::vector<MemberInfo> infos;
   for (auto& owned : members_) {
     SOggChannel& ch = *owned;
     if (!ch.sound) continue;
+    infos.emplace_back();
+    infos.back().name = ch.sound->name;
     ch.previousGain = GainOf(ch);
     if (ch.decoderState != 0) ov_clear(&ch.decoder);
     ch.decoderState = 0;
@@ -210,6 +218,9 @@ void OggSyncGroup::StartChannels() {
     ch.decoderState = 2;
     ch.totalSamples = ov_pcm_total(&ch.decoder, -1);
     ch.chunksPlayed.store(0);
+    infos.back().channels = ch.Channels();
+    infos.back().rate = ch.Rate();
+    infos.back().totalSamples = ch.totalSamples;
     if (first) {
       format_ = ch.Channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
       rate_ = ch.Rate();
@@ -227,6 +238,8 @@ void OggSyncGroup::StartChannels() {
               ch.previousGain, ch.previousGain);
     }
   }
+  std::lock_guard<CMutex> guard(mutex_);
+  infos_ = std::move(infos);
 }
 
 void OggSyncGroup::Pass(bool& quit) {
