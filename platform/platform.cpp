@@ -2,13 +2,118 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 namespace platform {
+namespace {
+
+SDL_Window* g_window = nullptr;
+bool g_eventsUp = false;
+bool g_videoTried = false;
+bool g_videoUp = false;
+
+bool EnsureEvents() {
+  if (!g_eventsUp) g_eventsUp = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+  return g_eventsUp;
+}
+
+bool EnsureVideo(std::string* error) {
+  if (!g_videoTried) {
+    g_videoTried = true;
+    g_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!g_videoUp && error) *error = SDL_GetError();
+  } else if (!g_videoUp && error) {
+    *error = "no display available";
+  }
+  return g_videoUp;
+}
+
+}  // namespace
 
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind) {
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   if (kind == MessageBoxKind::Warning) flags = SDL_MESSAGEBOX_WARNING;
   if (kind == MessageBoxKind::Error) flags = SDL_MESSAGEBOX_ERROR;
   return SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr) == 0;
+}
+
+int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton* buttons, int count) {
+  std::vector<SDL_MessageBoxButtonData> data;
+  data.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) data.push_back({0, buttons[i].id, buttons[i].text});
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_ERROR;
+  box.title = caption ? caption : "";
+  box.message = text ? text : "";
+  box.numbuttons = count;
+  box.buttons = data.data();
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
+  return chosen;
+}
+
+bool SetClipboardText(const char* text) {
+  if (!EnsureVideo(nullptr)) return false;
+  return SDL_SetClipboardText(text ? text : "") == 0;
+}
+
+bool PumpEvents() {
+  if (!EnsureEvents()) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) return true;
+  }
+  return false;
+}
+
+void PostQuit() {
+  if (!EnsureEvents()) return;
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
+void DrainQuit() {
+  if (!EnsureEvents()) return;
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_QUIT);
+}
+
+bool CreateGameWindow(const char* caption, const WindowInfo& info, std::string* error) {
+  if (g_window) return true;
+  if (!EnsureVideo(error)) return false;
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (info.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  g_window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              info.width > 0 ? info.width : 1, info.height > 0 ? info.height : 1, flags);
+  if (!g_window) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void DestroyGameWindow() {
+  if (g_window) SDL_DestroyWindow(g_window);
+  g_window = nullptr;
+}
+
+bool HasGameWindow() { return g_window != nullptr; }
+
+void RaiseGameWindow() {
+  if (g_window) SDL_RaiseWindow(g_window);
+}
+
+void SetGameWindowCaption(const char* caption) {
+  if (g_window) SDL_SetWindowTitle(g_window, caption ? caption : "");
+}
+
+void UseHeadlessDisplay() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+
+void Shutdown() {
+  DestroyGameWindow();
+  SDL_Quit();
+  g_eventsUp = g_videoUp = g_videoTried = false;
 }
 
 }  // namespace platform

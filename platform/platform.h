@@ -1,6 +1,9 @@
 // The small platform layer the runner calls in place of the operating-system
-// services it was written against (message boxes, process exit).
+// services it was written against (message boxes, the event pump, the game
+// window, the clipboard).
 #pragma once
+
+#include <string>
 
 namespace platform {
 
@@ -9,5 +12,48 @@ enum class MessageBoxKind { Info, Warning, Error };
 // Shows a modal message box with an OK button. Returns false when no display
 // is available (the caller has already logged the text elsewhere).
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind);
+
+// A modal message box with several buttons. Returns the id of the button
+// chosen, or -1 when no box could be shown (no display) or it was closed
+// without a choice.
+struct MessageBoxButton {
+  int id;
+  const char* text;
+};
+int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton* buttons, int count);
+
+// Puts a UTF-8 text on the clipboard; false when there is no display.
+bool SetClipboardText(const char* text);
+
+// The event queue. It works without a display (quit requests only), so
+// headless runs pump it like any other.
+// Drains pending events. Returns true when a quit request was taken; events
+// after it stay queued.
+bool PumpEvents();
+// Queues a quit request.
+void PostQuit();
+// Drops every queued quit request (a stale one must not end the next run).
+void DrainQuit();
+
+// The game window. Only one exists at a time.
+struct WindowInfo {
+  int width = 0;
+  int height = 0;
+  bool borderless = false;
+};
+// Creates the game window; false with a reason in *error when there is no
+// display or the window cannot be made.
+bool CreateGameWindow(const char* caption, const WindowInfo& info, std::string* error);
+void DestroyGameWindow();
+bool HasGameWindow();
+void RaiseGameWindow();
+void SetGameWindowCaption(const char* caption);
+
+// Headless runs use a display driver that needs no screen; call before any
+// window or message box.
+void UseHeadlessDisplay();
+
+// Shuts the display and event subsystems down (end of process).
+void Shutdown();
 
 }  // namespace platform

@@ -110,3 +110,12 @@ void VXError(const char* format, ...) {
   }
   std::exit(1);
 }
+
+void Console_ReportError(const char* text, bool abort) {
+  if (!text) text = "";
+  if (g_errorReporter) {
+    g_errorReporter(text, abort);
+  } else {
+    OutputConsole->Output("ERROR!!! :: %s\n", text);
+  }
+}

@@ -72,3 +72,9 @@ void Console_SetProcessExit(ProcessExitFn fn);
 // Raises a runtime error (printf-style, at most 1023 bytes). Fatal to the game:
 // after the error form the process ends with exit code 1, or a child game ends.
 void VXError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reports a runtime error through the installed error reporter
+// (Error_Show_Action) without ending the process here; `abort` asks the
+// reporter to end the game after the current step. Until a reporter is
+// installed the text is logged on the output console.
+void Console_ReportError(const char* text, bool abort);

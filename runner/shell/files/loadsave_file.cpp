@@ -129,6 +129,17 @@ LoadSaveFile* LoadSave_fopen(std::string_view name, std::string_view mode) {
   return file;
 }
 
+LoadSaveFile* LoadSave_OpenFromBytes(const void* data, size_t size, std::string_view name) {
+  auto* file = new LoadSaveFile;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  file->m_data.assign(bytes, bytes + size);
+  file->m_used = size;
+  file->m_text = true;
+  file->m_name.assign(name);  // kept for messages; the file is never written
+  OpenFiles().insert(file);
+  return file;
+}
+
 bool LoadSave_fclose(LoadSaveFile* file) {
   if (!file) return false;
   OpenFiles().erase(file);

@@ -37,6 +37,7 @@ class LoadSaveFile {
  private:
   friend LoadSaveFile* LoadSave_fopen(std::string_view name, std::string_view mode);
   friend bool LoadSave_fclose(LoadSaveFile* file);
+  friend LoadSaveFile* LoadSave_OpenFromBytes(const void* data, size_t size, std::string_view name);
 
   std::vector<uint8_t> m_data;
   int64_t m_cursor = 0;
@@ -51,6 +52,8 @@ class LoadSaveFile {
 // Reading looks in the game folder, then the save area. Null when writing was
 // not asked and no file was found.
 LoadSaveFile* LoadSave_fopen(std::string_view name, std::string_view mode);
+// A read-only file object over a copy of the given bytes (never written).
+LoadSaveFile* LoadSave_OpenFromBytes(const void* data, size_t size, std::string_view name);
 // Writes the contents (for a file opened for writing) into the save area and
 // frees the object. False when the write was refused or failed.
 bool LoadSave_fclose(LoadSaveFile* file);

@@ -53,6 +53,7 @@ struct InputModule {
   uint32_t previousTouchMask = 0;
   float windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   IOConstantLookup constantLookup = nullptr;
+  void (*pump)() = nullptr;
   bool recording = false;
   bool playing = false;
   FILE* file = nullptr;
@@ -357,6 +358,10 @@ void IO_SetLastKey(int32_t key) {
   g.msg.currentKey = 0;
 }
 
+int32_t IO_MessageLastKey() { return g.msg.lastKey; }
+int32_t IO_MessageLastButton() { return g.msg.device0.last; }
+void IO_SetMessageLastButton(int32_t button) { g.msg.device0.last = button; }
+
 uint16_t IO_GetLastChar() { return g.frame.lastChar; }
 
 void IO_SetLastChar(uint16_t c) {
@@ -481,6 +486,11 @@ void IO_VirtualButtonsClear() {
 
 void IO_SetWindowToGuiMatrix(const float m[16]) { std::memcpy(g.windowToGui, m, sizeof g.windowToGui); }
 void IO_SetConstantLookup(IOConstantLookup lookup) { g.constantLookup = lookup; }
+void IO_SetMessagePump(void (*pump)()) { g.pump = pump; }
+void IO_PumpMessages() {
+  if (g.pump) g.pump();
+}
+bool IO_HasMessagePump() { return g.pump != nullptr; }
 
 void IO_UpdateVirtualButtons() {
   if (!g.buttonsCreated) return;

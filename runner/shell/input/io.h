@@ -72,6 +72,10 @@ int32_t IO_GetCurrentKey();
 int32_t IO_GetLastKey();
 void IO_SetCurrentKey(int32_t key);
 void IO_SetLastKey(int32_t key);
+// The message copy's last key and last button (what the blocking waits watch).
+int32_t IO_MessageLastKey();
+int32_t IO_MessageLastButton();
+void IO_SetMessageLastButton(int32_t button);
 uint16_t IO_GetLastChar();
 void IO_SetLastChar(uint16_t c);
 std::string IO_GetInputString();
@@ -112,6 +116,12 @@ void IO_SetWindowToGuiMatrix(const float m[16]);
 // Looks up a named constant (VK_..., MB_...) for options.ini's virtual buttons.
 using IOConstantLookup = bool (*)(const char* name, double* value);
 void IO_SetConstantLookup(IOConstantLookup lookup);
+
+// The window's message pump (ProcessMessages); the window layer installs it.
+// Built-ins that wait for the player or clear input pump messages first.
+void IO_SetMessagePump(void (*pump)());
+void IO_PumpMessages();
+bool IO_HasMessagePump();
 
 class IniFile;
 void IO_ReadVirtualButtonsIni(const IniFile& ini);

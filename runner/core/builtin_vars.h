@@ -1,0 +1,131 @@
+// The global built-in variables (room, score, mouse_x, argument0, ...) and
+// the registration of the whole built-in variable table.
+//
+// A built-in variable is an entry of the table in variables.h: a name, a get
+// routine and, when it can be set, a set routine; its id is its position in
+// the table, so registration order fixes the ids. The per-instance variables
+// come first (registered by the instances layer), then the global ones below,
+// then the operating-system ones.
+//
+// The plain stored values (score, lives, health, captions, the argument
+// registers, the game header's texts, the last error) live here. Everything
+// else is read from the subsystem that owns it through BuiltinVarHooks; a hook
+// that is not installed reads as 0 (or an empty text) and refuses writes.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "runner/core/room_slots.h"
+#include "runner/core/value.h"
+
+// ---- the argument registers of the running script ----
+inline constexpr int kArgumentRegisters = 16;
+extern RValue ArgumentRegisters[kArgumentRegisters];
+extern int32_t ArgumentCount;
+// Set by the action built-ins for the action being run; event code runs with
+// it cleared.
+extern bool ArgumentRelative;
+
+// ---- services of other subsystems ----
+struct BuiltinVarHooks {
+  // Registration around the global variables.
+  void (*registerInstanceVariables)() = nullptr;
+  void (*registerOsVariables)() = nullptr;
+
+  // Rooms and instances.
+  const RoomFields* (*currentRoom)() = nullptr;  // null between rooms
+  int32_t (*roomIndex)() = nullptr;
+  int32_t (*roomFirst)() = nullptr;
+  int32_t (*roomLast)() = nullptr;
+  // Requests a change of room as room_goto does.
+  void (*roomGoto)(int32_t room, int32_t transitionKind) = nullptr;
+  // Size of a background resource; false when the index names none.
+  bool (*backgroundSize)(int32_t background, int32_t* width, int32_t* height) = nullptr;
+  int32_t (*instanceCount)() = nullptr;
+  // Id of the n-th active instance of the current room (0 <= n < count).
+  int32_t (*instanceIdAt)(int32_t n) = nullptr;
+  // Runs an event on every active instance at once.
+  void (*performEventAll)(int32_t type, int32_t number) = nullptr;
+
+  // Mouse, keyboard and cursor (device 0).
+  double (*mouseX)() = nullptr;
+  double (*mouseY)() = nullptr;
+  int32_t (*mouseButton)() = nullptr;
+  void (*setMouseButton)(int32_t button) = nullptr;
+  int32_t (*mouseLastButton)() = nullptr;
+  void (*setMouseLastButton)(int32_t button) = nullptr;
+  int32_t (*keyboardKey)() = nullptr;
+  void (*setKeyboardKey)(int32_t key) = nullptr;
+  int32_t (*keyboardLastKey)() = nullptr;
+  void (*setKeyboardLastKey)(int32_t key) = nullptr;
+  uint16_t (*keyboardLastChar)() = nullptr;
+  void (*setKeyboardLastChar)(uint16_t c) = nullptr;
+  // The typed text as UTF-8 (null for none); the setter takes at most 1024
+  // characters of UTF-8, or null to empty it.
+  const char* (*keyboardString)() = nullptr;
+  void (*setKeyboardString)(const char* text) = nullptr;
+  int32_t (*cursorSprite)() = nullptr;
+  void (*setCursorSprite)(int32_t sprite) = nullptr;
+
+  // Clock, frame rate and date.
+  int32_t (*fps)() = nullptr;
+  float (*fpsReal)() = nullptr;
+  int64_t (*timeMicroseconds)() = nullptr;
+  // The broken-down current date (local time, or UTC when the date functions
+  // were set to it).
+  bool (*currentDate)(std::tm* out) = nullptr;
+
+  // The event being run.
+  int32_t (*eventType)() = nullptr;
+  int32_t (*eventNumber)() = nullptr;
+  int32_t (*eventObject)() = nullptr;
+  int32_t (*eventAction)() = nullptr;
+
+  // Drawing.
+  int32_t (*viewCurrent)() = nullptr;
+  int32_t (*applicationSurface)() = nullptr;
+
+  // Folders.
+  const char* (*savePrepend)() = nullptr;
+  const char* (*tempDirectory)() = nullptr;
+};
+// The installed hooks; each subsystem sets its own members at start-up.
+BuiltinVarHooks& BuiltinVar_Hooks();
+
+// ---- the game header's values (set by the package loader) ----
+void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName);
+
+// ---- stored values other modules read and change ----
+struct ScoreState {
+  int32_t score = 0;
+  int32_t lives = 0;
+  double health = 0;
+  bool showScore = false;
+  bool showLives = false;
+  bool showHealth = false;
+  bool scoreCaptionChanged = false;
+  RefString* captionScore = nullptr;  // shared string records, or null
+  RefString* captionLives = nullptr;
+  RefString* captionHealth = nullptr;
+};
+ScoreState& BuiltinVar_Score();
+int32_t BuiltinVar_TransitionKind();
+
+// The error state read by error_occurred and error_last; the error reporter
+// records every runtime error here.
+void BuiltinVar_RecordError(const char* text);
+bool BuiltinVar_ErrorOccurred();
+const char* BuiltinVar_LastError();
+
+// ---- table ----
+// Registers the instance variables (hook), the global variables in their
+// fixed order, then the operating-system variables (hook). Expects an empty
+// table (teardown empties it with Variable_BuiltIn_Free).
+void Variable_BuiltIn_Init();
+// Sets the working directory from the game file's name once: the text up to
+// and including its last "/" (or, without one, its last "\").
+void Variable_BuiltIn_InitWorkingDirectory(const char* gameFileName);
+const char* BuiltinVar_WorkingDirectory();
+// Releases the stored texts, captions and argument registers (teardown).
+void BuiltinVar_Reset();

@@ -1,0 +1,320 @@
+#include "runner/core/string_builtins.h"
+
+#include <utf8proc.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runner/core/args.h"
+#include "runner/core/console.h"
+#include "runner/core/math_routines.h"
+#include "runner/core/memory.h"
+#include "runner/core/utf8.h"
+#include "runner/core/value.h"
+
+namespace text {
+namespace {
+
+inline const char* Safe(const char* s) { return s ? s : ""; }
+
+void AppendChar(std::string& out, uint16_t c) {
+  char buffer[3];
+  char* end = buffer;
+  UTF8_EncodeChar(&end, c);
+  out.append(buffer, static_cast<size_t>(end - buffer));
+}
+
+// Byte offset just past `count` characters from p (stops at the terminator).
+const char* SkipChars(const char* p, int count) { return UTF8_CharPointer(p, count); }
+
+template <typename Classify, typename Map>
+std::string MapCase(const char* s, Classify classify, Map map) {
+  s = Safe(s);
+  std::string out;
+  out.reserve(std::strlen(s));
+  while (*s) {
+    uint16_t c = UTF8_DecodeChar(&s);
+    if (classify(c)) {
+      const utf8proc_int32_t mapped = map(c);
+      // Characters stay 16-bit: a mapping outside that range is not applied.
+      if (mapped > 0 && mapped <= 0xFFFF) c = static_cast<uint16_t>(mapped);
+    }
+    AppendChar(out, c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Copy(const char* s, int index, int count) {
+  s = Safe(s);
+  if (index < 1) index = 1;
+  if (count <= 0) return {};
+  const char* start = SkipChars(s, index - 1);
+  const char* end = SkipChars(start, count);
+  return std::string(start, end);
+}
+
+std::string CharAt(const char* s, int index) { return Copy(s, index, 1); }
+
+int OrdAt(const char* s, int index) {
+  s = Safe(s);
+  if (index < 1) index = 1;
+  const char* p = SkipChars(s, index - 1);
+  if (!*p) return -1;
+  return UTF8_DecodeChar(&p);
+}
+
+int ByteAt(const char* s, int index) {
+  s = Safe(s);
+  const int length = static_cast<int>(std::strlen(s));
+  if (length == 0) return 0;
+  if (index < 1) index = 1;
+  if (index > length) index = length;
+  return static_cast<int8_t>(s[index - 1]);
+}
+
+bool SetByteAt(std::string& s, int index, int byte) {
+  if (index < 1 || static_cast<size_t>(index) > s.size()) return false;
+  s[static_cast<size_t>(index) - 1] = static_cast<char>(byte & 0xFF);
+  return true;
+}
+
+std::string Delete(const char* s, int index, int count) {
+  s = Safe(s);
+  const int start = index - 1;
+  if (start < 0 || count <= 0) return s;
+  const char* from = SkipChars(s, start);
+  if (!*from) return s;  // start is not below the length
+  const char* to = SkipChars(from, count);
+  std::string out(s, from);
+  out.append(to);
+  return out;
+}
+
+std::string Insert(const char* sub, const char* s, int index) {
+  s = Safe(s);
+  sub = Safe(sub);
+  if (index < 1) index = 1;
+  const char* at = SkipChars(s, index - 1);  // clamps to the end of the text
+  std::string out;
+  out.reserve(std::strlen(s) + std::strlen(sub));
+  out.append(s, at);
+  out.append(sub);
+  out.append(at);
+  return out;
+}
+
+std::string Lower(const char* s) {
+  return MapCase(s, [](uint16_t c) { return utf8proc_isupper(c) != 0; }, utf8proc_tolower);
+}
+
+std::string Upper(const char* s) {
+  // Only one-to-one mappings apply: the sharp s has no single upper-case
+  // character of its own and stays as it is.
+  return MapCase(s, [](uint16_t c) { return c != 0xDF && utf8proc_islower(c) != 0; }, utf8proc_toupper);
+}
+
+std::string Repeat(const char* s, int n) {
+  s = Safe(s);
+  std::string out;
+  if (n <= 0 || !*s) return out;
+  const size_t length = std::strlen(s);
+  out.reserve(length * static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) out.append(s, length);
+  return out;
+}
+
+std::string Filter(const char* s, unsigned classes) {
+  s = Safe(s);
+  std::string out;
+  for (; *s; ++s) {
+    const char c = *s;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if ((letter && (classes & kLetters)) || (digit && (classes & kDigits))) out.push_back(c);
+  }
+  return out;
+}
+
+std::string Replace(const char* s, const char* sub, const char* replacement, bool all) {
+  s = Safe(s);
+  replacement = Safe(replacement);
+  const int subLength = UTF8_Length(sub);
+  std::string out;
+  const char* rest = s;
+  while (*rest) {
+    const char* found = (sub && *sub) ? UTF8_Find(rest, sub) : nullptr;
+    if (!found) break;
+    out.append(rest, found);
+    out.append(replacement);
+    rest = SkipChars(found, subLength);
+    if (!all) break;
+  }
+  out.append(rest);
+  return out;
+}
+
+int Count(const char* sub, const char* s) {
+  s = Safe(s);
+  const char* end = s + std::strlen(s);
+  int count = 0;
+  for (const char* p = s; p < end;) {
+    const char* found = UTF8_Find(p, sub);
+    if (!found) break;
+    ++count;
+    p = found + 1;  // one byte on, so overlapping occurrences count
+  }
+  return count;
+}
+
+int Pos(const char* sub, const char* s) { return UTF8_Pos(sub, s) + 1; }
+
+std::string FormatNumber(double x, int tot, int dec) {
+  // A negative decimal count has no meaning for the format; print none.
+  if (dec < 0) dec = 0;
+  const long long width = static_cast<long long>(tot) + dec;
+  // A negative width left-aligns, as the "%-Nf" form would. Width and
+  // decimals are capped so a script cannot ask for gigabytes of padding.
+  const int w = width > 100000 ? 100000 : (width < -100000 ? -100000 : static_cast<int>(width));
+  const int precision = dec > 100000 ? 100000 : dec;
+  char small[64];
+  const int n = std::snprintf(small, sizeof small, "%*.*f", w, precision, x);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), "%*.*f", w, precision, x);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::string Chr(int32_t n) {
+  const uint16_t c = n < 128 ? static_cast<uint16_t>(n & 0x7F) : static_cast<uint16_t>(n & 0xFFFF);
+  std::string out;
+  if (c != 0) AppendChar(out, c);
+  return out;
+}
+
+std::string AnsiChar(int32_t n) {
+  const char byte = static_cast<char>(n & 0xFF);
+  return byte ? std::string(1, byte) : std::string();
+}
+
+int Ord(const char* s) {
+  s = Safe(s);
+  return UTF8_DecodeChar(&s);
+}
+
+}  // namespace text
+
+// ---- built-in routines ----
+
+char* String_FromValue(const RValue* value) {
+  constexpr int32_t kInitialCapacity = 256;
+  char* start = static_cast<char*>(KW_ALLOC(kInitialCapacity));
+  start[0] = '\0';
+  char* cursor = start;
+  int32_t capacity = kInitialCapacity;
+  RValue_AppendText(&cursor, &start, &capacity, value);
+  return start;
+}
+
+namespace {
+
+inline void SetText(RValue* result, const std::string& s) {
+  RValue_SetStringLen(result, s.data(), static_cast<uint32_t>(s.size()));
+}
+inline void SetReal(RValue* result, double x) { *result = MakeReal(x); }
+
+}  // namespace
+
+VM_MATH_ROUTINE(F_String) {
+  char* textForm = String_FromValue(&args[0]);
+  RValue_SetString(result, textForm);
+  KW_FREE(textForm);
+}
+
+VM_MATH_ROUTINE(F_StringFormat) {
+  if (args[0].kind == KIND_STRING) {
+    RValue_Copy(result, &args[0]);
+    return;
+  }
+  const double x = VXGetReal(args, 0);
+  SetText(result, text::FormatNumber(x, VXGetInt32(args, 1), VXGetInt32(args, 2)));
+}
+
+VM_MATH_ROUTINE(F_Chr) { SetText(result, text::Chr(VXGetInt32(args, 0))); }
+VM_MATH_ROUTINE(F_AnsiChar) { SetText(result, text::AnsiChar(VXGetInt32(args, 0))); }
+VM_MATH_ROUTINE(F_Ord) { SetReal(result, text::Ord(VXGetString(args, 0))); }
+VM_MATH_ROUTINE(F_StringLength) { SetReal(result, UTF8_Length(VXGetString(args, 0))); }
+VM_MATH_ROUTINE(F_StringByteLength) {
+  const char* s = VXGetString(args, 0);
+  SetReal(result, s ? static_cast<double>(std::strlen(s)) : 0.0);
+}
+VM_MATH_ROUTINE(F_StringPos) {
+  const char* sub = VXGetString(args, 0);
+  SetReal(result, text::Pos(sub, VXGetString(args, 1)));
+}
+VM_MATH_ROUTINE(F_StringCopy) {
+  const char* s = VXGetString(args, 0);
+  const int index = VXGetInt32(args, 1);
+  SetText(result, text::Copy(s, index, VXGetInt32(args, 2)));
+}
+VM_MATH_ROUTINE(F_StringCharAt) {
+  const char* s = VXGetString(args, 0);
+  SetText(result, text::CharAt(s, VXGetInt32(args, 1)));
+}
+VM_MATH_ROUTINE(F_StringOrdAt) {
+  const char* s = VXGetString(args, 0);
+  SetReal(result, text::OrdAt(s, VXGetInt32(args, 1)));
+}
+VM_MATH_ROUTINE(F_StringByteAt) {
+  const char* s = VXGetString(args, 0);
+  SetReal(result, text::ByteAt(s, VXGetInt32(args, 1)));
+}
+VM_MATH_ROUTINE(F_StringSetByteAt) {
+  const char* s = VXGetString(args, 0);
+  const int index = VXGetInt32(args, 1);
+  const int byte = VXGetInt32(args, 2);
+  std::string copy = s ? s : "";
+  if (!text::SetByteAt(copy, index, byte)) {
+    Console_ReportError("string_set_byte_at : index beyond end of string", false);
+  }
+  // A zero byte ends the text there.
+  RValue_SetString(result, copy.c_str());
+}
+VM_MATH_ROUTINE(F_StringDelete) {
+  const char* s = VXGetString(args, 0);
+  const int index = VXGetInt32(args, 1);
+  SetText(result, text::Delete(s, index, VXGetInt32(args, 2)));
+}
+VM_MATH_ROUTINE(F_StringInsert) {
+  const char* sub = VXGetString(args, 0);
+  const char* s = VXGetString(args, 1);
+  SetText(result, text::Insert(sub, s, VXGetInt32(args, 2)));
+}
+VM_MATH_ROUTINE(F_StringLower) { SetText(result, text::Lower(VXGetString(args, 0))); }
+VM_MATH_ROUTINE(F_StringUpper) { SetText(result, text::Upper(VXGetString(args, 0))); }
+VM_MATH_ROUTINE(F_StringRepeat) {
+  const char* s = VXGetString(args, 0);
+  SetText(result, text::Repeat(s, VXGetInt32(args, 1)));
+}
+VM_MATH_ROUTINE(F_StringLetters) { SetText(result, text::Filter(VXGetString(args, 0), text::kLetters)); }
+VM_MATH_ROUTINE(F_StringDigits) { SetText(result, text::Filter(VXGetString(args, 0), text::kDigits)); }
+VM_MATH_ROUTINE(F_StringLettersDigits) {
+  SetText(result, text::Filter(VXGetString(args, 0), text::kLetters | text::kDigits));
+}
+VM_MATH_ROUTINE(F_StringReplace) {
+  const char* s = VXGetString(args, 0);
+  const char* sub = VXGetString(args, 1);
+  SetText(result, text::Replace(s, sub, VXGetString(args, 2), false));
+}
+VM_MATH_ROUTINE(F_StringReplaceAll) {
+  const char* s = VXGetString(args, 0);
+  const char* sub = VXGetString(args, 1);
+  SetText(result, text::Replace(s, sub, VXGetString(args, 2), true));
+}
+VM_MATH_ROUTINE(F_StringCount) {
+  const char* sub = VXGetString(args, 0);
+  SetReal(result, text::Count(sub, VXGetString(args, 1)));
+}

@@ -1,0 +1,110 @@
+// The runner's command line: the options it understands, the parameter list
+// the game reads (parameter_count / parameter_string), and the process paths
+// derived from it (program, game folder, save folder).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kMaxParameters = 100;
+
+struct RunnerOptions {
+  std::string gamePath;  // empty: no game known yet
+  bool hasGamePath = false;
+  std::string returnGamePath;  // -exit
+  bool hasReturnGamePath = false;
+  bool debugMode = false;
+  bool trace = false;
+  bool externalCallsOff = false;
+  bool showErrorForm = true;
+  bool newCodeExecution = true;
+  bool audioOff = false;
+  bool forceWindow = false;
+  std::string recordFile;
+  bool recording = false;
+  bool playback = false;
+  bool steamMode = false;
+  bool softwareVertexProcessing = false;
+  bool manualClears = false;
+  bool batchFlushWorkaround = false;
+  bool vanillaGraphics = false;
+  bool networkDebug = false;
+  std::string outputFile;
+  bool hasOutputFile = false;
+  std::string debugOutputFile;
+  bool hasDebugOutputFile = false;
+  // -headless
+  bool noConsoleEcho = false;
+  bool noErrorForm = false;
+  bool noSplash = false;
+  bool exitAtFirstRoom = false;
+  std::string profileDumpFile;
+  int32_t profileDumpInterval = 0;  // seconds between cumulative dumps
+  bool profileDump = false;
+  std::string playerLaunchArgs;  // the text after "kwplayer:"
+  int32_t sleepMargin = 10;      // milliseconds
+  bool sleepMarginSet = false;
+  bool multipleVertexBuffers = false;
+  bool noVertexBuffers = false;
+  bool vertexBufferMethodSet = false;
+  bool compressTextures = false;
+  bool manualVsync = false;
+  uint32_t overlayFlags = 0;
+  std::string directory;  // -dir: kept, not used
+};
+
+extern RunnerOptions g_Options;
+
+// The parameter list of the last parse: every token, program path first.
+// Tokens past kMaxParameters are still read as options but not listed.
+const std::vector<std::string>& CommandLine_Parameters();
+int CommandLine_ParameterCount();
+// The text of parameter n, empty when out of range.
+std::string CommandLine_ParameterString(int n);
+
+// Reads the next token of a single-text command line starting at `position`.
+// Separators are bytes below 33; a double quote toggles quoting and is
+// dropped. Returns the position after the token and writes the token (empty
+// when the line ended) to *token; *found tells whether there was one.
+size_t CommandLine_NextToken(std::string_view line, size_t position, std::string* token, bool* found);
+// Splits a single-text command line into its tokens.
+std::vector<std::string> CommandLine_Tokenize(std::string_view line);
+
+// Resets the per-run option flags and applies every option among the tokens
+// (the first token is the program path; options are case-sensitive and the
+// first matching option wins). Every token joins the parameter list.
+void CommandLine_Parse(const std::vector<std::string>& tokens);
+
+// Called by the debug option (physics library assertion handler); installed
+// by the physics subsystem.
+void CommandLine_SetDebugHook(void (*hook)());
+
+// Moves every file of `folder` whose name holds "@" into the subfolder its
+// name spells (levels@one@map -> levels/one/map), creating the folders. Names
+// with an empty, "." or ".." component are refused and left in place, as is
+// any move whose target exists or whose folders are not plain folders inside
+// `folder`. Returns the number of files moved.
+int MoveAtNamedFiles(const std::string& folder);
+// One file; false when refused or the move failed.
+bool MoveAtNamedFile(const std::string& folder, const std::string& name);
+
+// The program's full path (computed once).
+const std::string& GetExePath();
+// The folder of the game path with a trailing separator (computed once per
+// run; reset by Paths_ResetRun).
+const std::string& GetGameDirectory();
+
+// The save folder: the per-user data folder ($XDG_DATA_HOME, or
+// $XDG_CONFIG_HOME when `roaming`) joined with the game name and a trailing
+// "/". Empty with a reason in *error when there is no home folder or the game
+// name is empty or not a plain folder name; the caller treats that as a
+// start-up error. Cached once found.
+const std::string& GetSavePrePend(const std::string& gameName, bool roaming, std::string* error);
+void SavePrePend_Set(const std::string& folder);  // a save folder handed over on restart
+const std::string& SavePrePend_Cached();
+void Paths_ResetRun();
+
+// An environment variable, or false when it is not set.
+bool GetEnvUTF8(const char* name, std::string* value);

@@ -1,0 +1,71 @@
+// The one reporter every runtime error ends in: it composes the error text
+// from the message and the running event, logs it, shows the "Code Error"
+// form unless that is switched off, and aborts the game when the error is
+// fatal or the user chooses Abort.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What was running when the error was raised. Event type -1 is a shader being
+// compiled, 100000 a timeline moment.
+struct ErrorEvent {
+  int32_t type = 0;
+  int32_t number = 0;
+  std::string objectName = "<undefined>";
+  std::string otherObjectName = "<undefined>";  // collision events
+  int32_t actionIndex = 0;                      // 0-based (event_action)
+  bool fragmentShader = false;
+  std::string shaderName;
+  std::string timelineName;
+  int32_t timelineTime = 0;
+};
+// Fills *event with the running event; false when none is running.
+using ErrorEventSourceFn = bool (*)(ErrorEvent* event);
+void Error_SetEventSource(ErrorEventSourceFn fn);
+
+// Frames of interpreted code, innermost first. A frame without code has no
+// line and no source text.
+struct ErrorStackFrame {
+  std::string name;
+  int32_t line = 0;
+  std::string source;
+  bool hasCode = true;
+};
+// Fills *frames; false when no interpreted code is running.
+using ErrorStackSourceFn = bool (*)(std::vector<ErrorStackFrame>* frames);
+void Error_SetStackSource(ErrorStackSourceFn fn);
+
+// Empties the input state (installed by the input module).
+void Error_SetInputClear(void (*fn)());
+// The options chunk's abort-on-every-error flag.
+void Error_SetAbortOnEveryError(bool on);
+
+// Runs the form for a re-flowed text: returns 1 for Abort, 0 for Ignore.
+using ErrorFormRunnerFn = int (*)(const std::string& text, bool canIgnore);
+void Error_SetFormRunner(ErrorFormRunnerFn fn);  // null: the platform message box
+// When a remote debugger is connected it takes the text and keeps the game
+// paused; returns false when no debugger is connected.
+using ErrorDebuggerFn = bool (*)(const std::string& text);
+void Error_SetDebugger(ErrorDebuggerFn fn);
+
+// The full error text for a message (pure; reads the event and stack sources).
+std::string Error_ComposeText(const char* message, bool abort);
+// The text the form shows: a rule of 43 "_", then the text with CR LF line
+// breaks (a CR/LF pair or two breaks in a row make one) and tabs as 7 spaces.
+std::string Error_Reflow(const char* text);
+
+void Error_Show_Action(const char* message, bool abort);
+void Error_Show(const char* text, bool abort);
+// Shows the form; true when the game is to abort.
+bool Error_ShowDialog(const char* text, bool canIgnore);
+
+bool Error_Aborting();
+void Error_ClearAborting();
+const std::string& Error_LastText();
+extern bool g_ErrorOccurred;
+
+// Display names used in error texts.
+std::string EventName_Get(int32_t type, int32_t subtype);
+std::string KeyName_Get(int32_t key);

@@ -1,0 +1,78 @@
+#include "runner/shell/modules.h"
+
+#include "runner/core/code_link.h"
+#include "runner/core/constants.h"
+#include "runner/core/function_table.h"
+#include "runner/core/math_group.h"
+#include "runner/core/builtin_vars.h"
+#include "runner/core/variables.h"
+#include "platform/devices.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/files/file_group.h"
+#include "runner/shell/files/highscore.h"
+#include "runner/shell/files/paths.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/interaction_group.h"
+#include "runner/shell/profiler.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/startup.h"
+
+namespace {
+
+int BuiltinCount() { return Function_Count(); }
+const char* BuiltinName(int index) {
+  const RFunction* f = Function_Entry(index);
+  return f ? f->name : nullptr;
+}
+const ProfilerNameSource kProfilerNames{BuiltinCount, BuiltinName, nullptr, nullptr};
+
+void RegisterConstants() { Code_Constant_Init(g_Options.steamMode); }
+void PrepareTempFolder() { TempDirectory_Init(); }
+void RemoveTempFolder() { TempDirectory_Remove(); }
+void ClearHighscores() { Highscores().Clear(); }
+void SaveHighscores() { Highscores().Save(); }
+
+void RegisterFileGroup() {
+  File_SetParameters(CommandLine_Parameters());
+  Function_File_Init();
+}
+
+void StartInput() {
+  platform::SetDialogsHeadless(g_Options.noConsoleEcho);  // -headless: no display to show dialogs on
+  IOOptions io;
+  if (g_Options.playback) io.playbackFile = g_Options.recordFile;
+  else if (g_Options.recording) io.recordFile = g_Options.recordFile;
+  IO_Init(io);
+  IO_SetMessagePump(ProcessMessages);
+}
+
+}  // namespace
+
+void Runner_InstallModules() {
+  Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
+  Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
+  Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
+  Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
+
+  Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
+  Runner_SetHook(RunnerHook::InputInit, StartInput);
+  Runner_SetHook(RunnerHook::InputShutdown, IO_End);
+  Runner_SetHook(RunnerHook::FreeOpenFiles, File_Shutdown);
+
+  Runner_SetHook(RunnerHook::TempFolderPrepare, PrepareTempFolder);
+  Runner_SetHook(RunnerHook::ConstantsRegister, RegisterConstants);
+  Runner_SetHook(RunnerHook::HighScoreDefaults, ClearHighscores);
+  Runner_SetHook(RunnerHook::GlobalVariableFlags, Variable_Global_InitFlags);
+
+  Runner_SetHook(RunnerHook::HighScoreSave, SaveHighscores);
+  Runner_SetHook(RunnerHook::FreeConstants, Code_Constant_Free);
+  Runner_SetHook(RunnerHook::FreeFunctionTable, Function_Free);
+  Runner_SetHook(RunnerHook::FreeCompiledCode, Code_TableFree);
+  Runner_SetHook(RunnerHook::RemoveTempFolder, RemoveTempFolder);
+  Runner_SetHook(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
+
+  // A fatal runtime error must not lose the table the player just entered.
+  Runner_AddExitFlush(SaveHighscores);
+  Runner_AddExitFlush(File_Shutdown);
+  Profiler_SetNameSource(&kProfilerNames);
+}

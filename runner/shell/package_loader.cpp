@@ -1,0 +1,79 @@
+#include "runner/shell/package_loader.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "runner/core/console.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/services/integrations.h"
+#include "runner/shell/startup.h"
+
+namespace {
+
+std::optional<package::Package> g_package;
+std::string g_path;
+
+bool IsReadableFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool Load(const std::string& gamePath) {
+  DebugConsole->Output("RunnerLoadGame: %s\n", gamePath.c_str());
+  g_package.reset();
+  if (gamePath.empty()) {
+    DebugConsole->Output("No game package found: nothing to run.\n");
+    return false;
+  }
+  if (!IsReadableFile(gamePath)) {
+    ShowMessage(("Unable to find game!!: " + gamePath).substr(0, 1023).c_str());
+    return false;
+  }
+  g_path = gamePath;
+  return true;
+}
+
+// The reader makes the header pass (which registers the built-in groups) and
+// the chunk pass in one go.
+bool ReadHeader(GameHeaderInfo* header) {
+  package::Package_SetHooks(package::LoadHooks{InitKSCFunctions});
+  package::LoadResult result = package::LoadPackageFile(g_path);
+  if (!result.ok()) return false;
+  g_package = std::move(result.package);
+  const package::Header& h = g_package->game().header;
+  header->windowWidth = static_cast<int>(h.windowWidth);
+  header->windowHeight = static_cast<int>(h.windowHeight);
+  header->infoFlags = h.infoFlags;
+  header->displayName = h.displayName;
+  header->gameName = h.gameName;
+  header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
+  Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
+  return true;
+}
+
+bool LoadGameData() { return g_package.has_value(); }
+
+// Preparing the resources belongs to the resource lists, which are not part
+// of this build: report it instead of starting a game with nothing in it.
+bool PrepareGame() {
+  DebugConsole->Output("PrepareGame: the resource lists are not in this build\n");
+  return false;
+}
+
+void FreeGameState() {
+  g_package.reset();
+  g_path.clear();
+}
+
+const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};
+
+}  // namespace
+
+const GameLoaderTable& PackageGameLoader() { return kTable; }
+package::Package* CurrentPackage() { return g_package ? &*g_package : nullptr; }

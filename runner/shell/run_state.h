@@ -1,0 +1,35 @@
+// Process-wide run state shared by the entry, the main loop and the error
+// reporter: the run flag, the pending new-room code and the quit request.
+#pragma once
+
+#include <cstdint>
+
+// Pending change the main loop acts on after the current frame: -1 none, a
+// room index, or one of the codes below.
+inline constexpr int32_t kNewRoomNone = -1;
+inline constexpr int32_t kNewRoomEndGame = -100;
+inline constexpr int32_t kNewRoomRestart = -200;
+inline constexpr int32_t kNewRoomLoad = -300;
+inline constexpr int32_t kNewRoomQuit = -400;
+
+extern int32_t New_Room;
+// The main loop runs while this is set.
+extern bool Run_Running;
+
+// Asks the main loop to end after the current pass (the event queue carries
+// the request, so it is seen by the next message pump).
+void Runner_PostQuit();
+
+// Drains the event queue; a quit request clears Run_Running and leaves later
+// events queued.
+void ProcessMessages();
+
+// Test seam: replaces the platform event pump (returns true on a quit request)
+// and the quit poster.
+using EventPumpFn = bool (*)();
+using PostQuitFn = void (*)();
+void Runner_SetEventPump(EventPumpFn pump, PostQuitFn postQuit);
+
+// Vertex data copied between buffers and vertex buffers has the same layout
+// on this platform.
+inline bool VertexData_NeedsConversion() { return false; }

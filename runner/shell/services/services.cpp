@@ -1,0 +1,79 @@
+#include "runner/core/console.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/services/audio.h"
+#include "runner/shell/services/graphics.h"
+#include "runner/shell/services/integrations.h"
+#include "runner/shell/services/physics.h"
+#include "runner/shell/window.h"
+#include "platform/platform.h"
+
+namespace {
+
+// --- graphics: no device yet -------------------------------------------------
+void NoGraphicsRegister() {}
+bool NoGraphicsInit(int, int, uint32_t, std::string* error) {
+  if (error) *error = "no graphics device is available in this build yet";
+  return false;
+}
+bool NoGraphicsStartFrame() { return false; }
+void NoGraphicsEndFrame(bool) {}
+void NoGraphicsClear(uint32_t) {}
+void NoGraphicsPrepareForDialog() {}
+bool NoGraphicsGetInterpolation() { return false; }
+void NoGraphicsSetInterpolation(bool) {}
+int NoGraphicsTexture(const uint8_t*, size_t, int*, int*) { return -1; }
+void NoGraphicsFreeTexture(int) {}
+void NoGraphicsDrawQuad(int, float, float, float, float, int, int) {}
+bool NoGraphicsApply() { return false; }
+bool NoGraphicsReset() { return false; }
+void NoGraphicsFree() {}
+void NoGraphicsShutdown() {}
+
+const GraphicsServiceTable kNoGraphics = {
+    NoGraphicsRegister,         NoGraphicsInit,      NoGraphicsStartFrame,      NoGraphicsEndFrame,
+    NoGraphicsClear,            NoGraphicsPrepareForDialog, NoGraphicsGetInterpolation, NoGraphicsSetInterpolation,
+    NoGraphicsTexture,          NoGraphicsFreeTexture, NoGraphicsDrawQuad,       NoGraphicsApply,
+    NoGraphicsReset,            NoGraphicsFree,      NoGraphicsShutdown,
+};
+const GraphicsServiceTable* g_graphics = &kNoGraphics;
+
+// --- audio: no sound hardware yet ------------------------------------------
+void Nothing() {}
+const AudioServiceTable kNoAudio = {false, Nothing, Nothing, Nothing, Nothing};
+const AudioServiceTable* g_audio = &kNoAudio;
+
+// --- physics: no physics library yet ----------------------------------------
+void NoAssertHandler() {
+  DebugConsole->Output("Physics: no physics library in this build, no assertion handler installed\n");
+}
+const PhysicsServiceTable kNoPhysics = {false, NoAssertHandler};
+const PhysicsServiceTable* g_physics = &kNoPhysics;
+
+// --- integrations: none running yet -----------------------------------------
+const IntegrationServiceTable kNoIntegrations = {false, Nothing, Nothing, Nothing};
+const IntegrationServiceTable* g_integrations = &kNoIntegrations;
+
+}  // namespace
+
+const GraphicsServiceTable& GraphicsServices() { return *g_graphics; }
+const GraphicsServiceTable& Graphics_UnavailableServices() { return kNoGraphics; }
+void Graphics_InstallServices(const GraphicsServiceTable* table) { g_graphics = table ? table : &kNoGraphics; }
+
+const AudioServiceTable& AudioServices() { return *g_audio; }
+void Audio_InstallServices(const AudioServiceTable* table) { g_audio = table ? table : &kNoAudio; }
+
+const PhysicsServiceTable& PhysicsServices() { return *g_physics; }
+void Physics_InstallServices(const PhysicsServiceTable* table) { g_physics = table ? table : &kNoPhysics; }
+
+const IntegrationServiceTable& IntegrationServices() { return *g_integrations; }
+void Integrations_InstallServices(const IntegrationServiceTable* table) {
+  g_integrations = table ? table : &kNoIntegrations;
+}
+
+void ShowMessage(const char* text) {
+  if (!text) text = "";
+  GraphicsServices().prepareForDialog();
+  if (g_Options.noErrorForm || !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
+    OutputConsole->Output("%s\n", text);
+  }
+}

@@ -1,0 +1,427 @@
+#include "runner/shell/startup.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/platform.h"
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/core/numeric.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/files/paths.h"
+#include "runner/shell/game_loader.h"
+#include "runner/shell/profiler.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/services/audio.h"
+#include "runner/shell/services/graphics.h"
+#include "runner/shell/services/integrations.h"
+#include "runner/shell/services/physics.h"
+#include "runner/shell/timing.h"
+#include "runner/shell/window.h"
+
+namespace {
+
+void (*g_hooks[static_cast<size_t>(RunnerHook::Count)])() = {};
+void (*g_registrars[static_cast<size_t>(KscGroup::Count)])() = {};
+const GameLoaderTable* g_loader = nullptr;
+const RunLoopTable* g_runLoop = nullptr;
+std::vector<void (*)()> g_exitFlushes;
+
+std::vector<std::string> g_commandLine;
+bool g_restart = false;
+bool g_firstRun = true;
+
+struct GameRequest {
+  bool requested = false;
+  std::string gamePath, saveFolder, returnPath;
+} g_request;
+
+GameHeaderInfo g_header;
+bool g_argumentChecking = true;
+std::vector<void (*)(bool)> g_argumentRebinds;
+
+void Hook(RunnerHook h) {
+  if (auto fn = g_hooks[static_cast<size_t>(h)]) fn();
+}
+
+const char* const kGroupWords[] = {"HighScore..", "Game..",     "Math..",    "Graphic..",  "Action..",
+                                   "File..",      "Resource..", "Interaction..", "3D..",   "Particle..",
+                                   "Misc..",      "DS..",       "Sound..",   "Physics..",  "Gamepad..",
+                                   "Buffers..",   "Networking..", "Shaders..", "Vexo.."};
+static_assert(std::size(kGroupWords) == static_cast<size_t>(KscGroup::Count));
+
+// The splash image from the game bundle, drawn five times before the game.
+void Splash_Run() {
+  const std::string path = GetGameDirectory() + "splash.png";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const GraphicsServiceTable& gfx = GraphicsServices();
+  int iw = 0, ih = 0;
+  int texture = gfx.textureFromPng(bytes.data(), bytes.size(), &iw, &ih);
+  if (texture < 0 || iw <= 0 || ih <= 0) return;
+  bool interpolation = gfx.getInterpolation();
+  gfx.setInterpolation(true);
+  for (int frame = 0; frame < 5; ++frame) {
+    if (gfx.startFrame()) {
+      gfx.clear(0xFF000000u);
+      SplashQuad q = Splash_Quad(g_header.windowWidth, g_header.windowHeight, iw, ih);
+      gfx.drawQuad(texture, q.x0, q.y0, q.x1, q.y1, g_header.windowWidth, g_header.windowHeight);
+      gfx.endFrame(true);
+    }
+    ProcessMessages();
+  }
+  gfx.setInterpolation(interpolation);
+  gfx.freeTexture(texture);
+}
+
+// -headless runs must never hang on a crash dialog: report and end.
+void HeadlessCrash(int) {
+  static const char kText[] = "Exception detected during the unit tests!\n";
+  ssize_t ignored = write(STDOUT_FILENO, kText, sizeof kText - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+void InstallHeadlessHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = HeadlessCrash;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+}
+
+void ProcessExitHook(int code) { Runner_ExitProcess(code); }
+
+}  // namespace
+
+void Runner_SetHook(RunnerHook hook, void (*fn)()) {
+  if (hook < RunnerHook::Count) g_hooks[static_cast<size_t>(hook)] = fn;
+}
+void Runner_SetGroupRegistrar(KscGroup group, void (*fn)()) {
+  if (group < KscGroup::Count) g_registrars[static_cast<size_t>(group)] = fn;
+}
+void Runner_InstallGameLoader(const GameLoaderTable* table) { g_loader = table; }
+const GameLoaderTable* Runner_GameLoader() { return g_loader; }
+void Runner_InstallRunLoop(const RunLoopTable* table) { g_runLoop = table; }
+const RunLoopTable* Runner_RunLoop() { return g_runLoop; }
+
+void Runner_AddExitFlush(void (*fn)()) {
+  if (fn) g_exitFlushes.push_back(fn);
+}
+
+void Runner_ExitProcess(int code) {
+  // Flushes run newest first and each runs once even if one raises again.
+  std::vector<void (*)()> flushes;
+  flushes.swap(g_exitFlushes);
+  for (auto it = flushes.rbegin(); it != flushes.rend(); ++it) (*it)();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void InitKSCFunctions() {
+  std::string missing;
+  for (size_t i = 0; i < static_cast<size_t>(KscGroup::Count); ++i) {
+    DebugConsole->Output("%s", kGroupWords[i]);
+    if (g_registrars[i]) {
+      g_registrars[i]();
+    } else {
+      std::string word = kGroupWords[i];
+      word.resize(word.size() - 2);
+      missing += missing.empty() ? word : ", " + word;
+    }
+  }
+  DebugConsole->Output("Fini\n");
+  if (!missing.empty()) DebugConsole->Output("Built-in groups not in this build: %s\n", missing.c_str());
+}
+
+bool Runner_Init() {
+  GraphicsServices().registerBuiltinTextures();
+  Timing_Init();
+  Hook(RunnerHook::CrcTable);
+  // Platform start-up: nothing to start on this platform beyond the event queue.
+  Hook(RunnerHook::TempFolderPrepare);
+  Hook(RunnerHook::DrawStateInit);
+  Hook(RunnerHook::ConstantsRegister);
+  Hook(RunnerHook::ViewMappingClear);
+  Hook(RunnerHook::ParticlesInit);
+  Run_Running = false;
+  New_Room = kNewRoomNone;
+  Hook(RunnerHook::RunStateReset);
+  AudioServices().legacyInitModule();
+  Hook(RunnerHook::BuiltinVariablesRegister);
+  Hook(RunnerHook::PathsReset);
+  Hook(RunnerHook::HighScoreDefaults);
+  Hook(RunnerHook::PendingListsReset);
+  ProcessMessages();
+  return true;
+}
+
+bool Runner_Startup() {
+  DebugConsole->Output(
+      "\n***************************************\n*     Vexo Games Runner v%d.%d(%d)[r%d]    *\n"
+      "***************************************\t \n",
+      1, 0, 999, 32908);
+  if (!g_loader || !g_loader->load) {
+    DebugConsole->Output("No game package found: nothing to run.\n");
+    return false;
+  }
+  if (!g_loader->load(g_Options.gamePath)) return false;
+
+  DebugConsole->Output("Get Resolution\n");
+  g_header = GameHeaderInfo{};
+  if (g_loader->readHeader && !g_loader->readHeader(&g_header)) {
+    DebugConsole->Output("Failed to read the game header\n");
+    return false;
+  }
+  if (SavePrePend_Cached().empty()) {
+    std::string why;
+    if (GetSavePrePend(g_header.gameName, g_header.roamingSaveArea, &why).empty()) {
+      DebugConsole->Output("Start-up error: no save folder: %s\n", why.c_str());
+      OutputConsole->Output("Start-up error: no save folder: %s\n", why.c_str());
+      return false;
+    }
+  }
+  // The file layer resolves reads in the game folder and writes in the save area.
+  files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
+
+  DebugConsole->Output("Create Window\n");
+  Window_SetCaption(g_header.displayName);
+  std::string error;
+  if (!Window_Create(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error)) {
+    OutputConsole->Output("Cannot create the game window (no display?): %s. Use -headless to run without one.\n",
+                          error.c_str());
+    return false;
+  }
+
+  DebugConsole->Output("Init Graphics\n");
+  if (!GraphicsServices().init(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error)) {
+    OutputConsole->Output("Cannot start the graphics: %s\n", error.c_str());
+    return false;
+  }
+
+  DebugConsole->Output("IO Init\n");
+  Hook(RunnerHook::InputInit);
+  DebugConsole->Output("Process Messages\n");
+  ProcessMessages();
+  DebugConsole->Output("Splash!\n");
+  if (!g_Options.noSplash) Splash_Run();
+  DebugConsole->Output("Start Frame\n");
+  GraphicsServices().startFrame();
+  DebugConsole->Output("Part Create Textures\n");
+  Hook(RunnerHook::ParticleTexturesCreate);
+  DebugConsole->Output("Debug Init Remote Interface\n");
+  Hook(RunnerHook::DebuggerInit);
+  DebugConsole->Output("VM Init\n");
+  Hook(RunnerHook::VmInit);
+  DebugConsole->Output("Create Score Form\n");
+  DebugConsole->Output("Create Load Form\n");
+  DebugConsole->Output("Create Error Form\n");
+  DebugConsole->Output("Do The Work\n");
+  return DoTheWork();
+}
+
+bool DoTheWork() {
+  CRand_Seed(kCRandStartSeed);
+  if (!g_loader || !g_loader->loadGameData || !g_loader->loadGameData()) {
+    DebugConsole->Output("Failed to load the game\n");
+    return false;
+  }
+  Hook(RunnerHook::GlobalVariableFlags);
+  DebugConsole->Output("PrepareGame()\n");
+  if (!g_loader->prepareGame || !g_loader->prepareGame()) return false;
+  DebugConsole->Output("Run_Start\n");
+  if (!g_runLoop || !g_runLoop->runStart) {
+    DebugConsole->Output("Run_Start: no game loop in this build\n");
+    return false;
+  }
+  g_runLoop->runStart();
+  return true;
+}
+
+void Run_StartTiming() {
+  Pacing_Reset();
+  if (g_Options.profileDump) g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval);
+}
+
+void Runner_Shutdown() {
+  Hook(RunnerHook::InputShutdown);
+  AudioServices().legacyQuit();
+  g_Profiler.Stop();
+}
+
+void Runner_Teardown() {
+  IntegrationServices().servicesShutdown();
+  Hook(RunnerHook::FreeNetworking);
+  IntegrationServices().storeShutdown();
+  Hook(RunnerHook::HighScoreSave);
+  Hook(RunnerHook::FreeConstants);
+  Hook(RunnerHook::FreeFunctionTable);
+  Hook(RunnerHook::FreeCompiledCode);
+  Hook(RunnerHook::FreeVariableNames);
+  Hook(RunnerHook::FreeGrids);
+  Hook(RunnerHook::FreeRooms);
+  Hook(RunnerHook::FreeInstances);
+  Hook(RunnerHook::FreeCarriedInstances);
+  Hook(RunnerHook::FreeEventLists);
+  Hook(RunnerHook::FreeObjects);
+  Hook(RunnerHook::ObjectShutdown);
+  Hook(RunnerHook::FreeParticles);
+  Hook(RunnerHook::FreeSpriteModule);
+  Hook(RunnerHook::FreeSprites);
+  Hook(RunnerHook::RemoveTempFolder);
+  Hook(RunnerHook::FreeVertexFormats);
+  Hook(RunnerHook::OverlayDump);
+  Hook(RunnerHook::FreeBackgrounds);
+  GraphicsServices().freeTextures();
+  Hook(RunnerHook::FreeScripts);
+  Hook(RunnerHook::FreeBuiltinVariables);
+  Hook(RunnerHook::FreeFonts);
+  Hook(RunnerHook::FreeTextDrawing);
+  Hook(RunnerHook::FreeStringTable);
+  Hook(RunnerHook::FreeOpenFiles);
+  Hook(RunnerHook::FreeTimelines);
+  Hook(RunnerHook::FreePackage);
+  AudioServices().freeAll();
+  Hook(RunnerHook::StringTableHook);
+  g_Profiler.Free();
+  GraphicsServices().shutdown();
+  Window_Destroy();
+  Hook(RunnerHook::FreeVm);
+}
+
+void Runner_AddArgumentCheckRebind(void (*rebind)(bool on)) {
+  if (rebind) g_argumentRebinds.push_back(rebind);
+}
+
+void Runner_SetArgumentChecking(bool on) {
+  g_argumentChecking = on;
+  for (auto rebind : g_argumentRebinds) rebind(on);
+}
+
+bool Runner_ArgumentChecking() { return g_argumentChecking; }
+
+void Runner_RequestGame(const std::string& gamePath, const std::string& saveFolder, const std::string& returnPath) {
+  g_request.requested = true;
+  g_request.gamePath = gamePath;
+  g_request.saveFolder = saveFolder;
+  g_request.returnPath = returnPath;
+}
+
+const std::vector<std::string>& Runner_CommandLine() { return g_commandLine; }
+void Runner_SetCommandLine(const std::vector<std::string>& tokens) { g_commandLine = tokens; }
+bool Runner_FirstRun() { return g_firstRun; }
+
+bool Runner_PrepareRestart() {
+  // The next command line is a list of separate arguments: a path can hold
+  // any character without changing which options the next run sees.
+  if (!g_request.requested) {
+    if (!g_Options.hasReturnGamePath) return false;
+    Error_ClearAborting();
+    g_commandLine = {"-game", g_Options.returnGamePath};
+    ChildGameFlag = false;
+    g_restart = true;
+    g_Options.returnGamePath.clear();
+    g_Options.hasReturnGamePath = false;
+    SavePrePend_Set(std::string());
+    g_header.gameName.clear();
+    return true;
+  }
+  g_commandLine = {"-game", g_request.gamePath};
+  if (!g_request.returnPath.empty()) {
+    g_commandLine.push_back("-exit");
+    g_commandLine.push_back(g_request.returnPath);
+    std::string shown;
+    for (const std::string& t : g_commandLine) shown += (shown.empty() ? "" : " ") + t;
+    std::printf("%s\n", shown.c_str());
+    std::fflush(stdout);
+    ChildGameFlag = true;
+  }
+  g_restart = true;
+  SavePrePend_Set(g_request.saveFolder);
+  g_request = GameRequest{};
+  return true;
+}
+
+SplashQuad Splash_Quad(int w, int h, int iw, int ih) {
+  SplashQuad q{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  if (w <= 0 || h <= 0 || iw <= 0 || ih <= 0) return q;
+  double a = static_cast<double>(w) / h;
+  double b = static_cast<double>(iw) / ih;
+  if (a > b) {
+    double f = 1.0 - b / a;
+    q.x0 = static_cast<float>(w * f / 2);
+    q.x1 = static_cast<float>(w * (1.0 - f / 2));
+  } else if (b > a) {
+    double f = 1.0 - a / b;
+    q.y0 = static_cast<float>(h * f / 2);
+    q.y1 = static_cast<float>(h * (1.0 - f / 2));
+  }
+  return q;
+}
+
+int Runner_Main(int argc, char** argv) {
+  Memory_StartUp();
+  Console_SetErrorReporter(Error_Show_Action);
+  Console_SetProcessExit(ProcessExitHook);
+  g_commandLine.assign(argv, argv + argc);
+  MoveAtNamedFiles(".");
+
+  int exitCode = 0;
+  do {
+    g_restart = false;
+    // The default game file sits beside the program.
+    const std::string& exe = GetExePath();
+    if (!exe.empty()) {
+      std::string candidate = std::filesystem::path(exe).parent_path().string() + "/data.win";
+      if (FILE* f = std::fopen(candidate.c_str(), "rb")) {
+        std::fclose(f);
+        g_Options.gamePath = candidate;
+        g_Options.hasGamePath = true;
+      }
+    }
+    CommandLine_Parse(g_commandLine);
+    Timing_SetSleepMargin(g_Options.sleepMargin);
+    if (g_Options.noErrorForm) {
+      InstallHeadlessHandlers();
+      platform::UseHeadlessDisplay();
+    }
+    if (g_Options.hasGamePath && !g_Options.gamePath.empty()) {
+      std::error_code ec;
+      auto full = std::filesystem::absolute(g_Options.gamePath, ec);
+      if (!ec) g_Options.gamePath = full.lexically_normal().string();
+    }
+    platform::DrainQuit();  // a quit left from the last run must not end this one
+
+    Runner_Init();
+    bool started = Runner_Startup();
+    if (started) {
+      platform::RaiseGameWindow();
+      while (Run_Running && g_runLoop && g_runLoop->tick) {
+        g_runLoop->tick();
+        ProcessMessages();
+      }
+    } else {
+      exitCode = 1;  // a game that could not start is a failed run
+    }
+    if (!Run_Running && g_runLoop && g_runLoop->endGame && started) g_runLoop->endGame();
+    Runner_Shutdown();
+    Runner_PostQuit();
+    Runner_Teardown();
+    bool again = Runner_PrepareRestart();
+    if (g_loader && g_loader->freeGameState) g_loader->freeGameState();
+    g_Options.gamePath.clear();
+    g_Options.hasGamePath = false;
+    Paths_ResetRun();
+    g_firstRun = false;
+    if (again) exitCode = 0;
+  } while (g_restart);
+  platform::Shutdown();
+  return exitCode;
+}

@@ -1,0 +1,155 @@
+#include "runner/shell/timing.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+#include "runner/shell/profiler.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/services/graphics.h"
+
+namespace {
+
+MonotonicClock g_monotonic;
+ClockSource* g_clock = &g_monotonic;
+int64_t g_start = 0;
+int32_t g_marginMs = 10;
+
+constexpr int64_t kMaxSleep = 3'000'000;
+
+}  // namespace
+
+FramePacing g_Pacing;
+bool g_SleepEnabled = true;
+int32_t g_DisplayResetCountdown = 0;
+
+int64_t MonotonicClock::NowMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  // Seconds and nanoseconds are scaled separately: no product can overflow.
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+void MonotonicClock::SleepMicros(int64_t micros) {
+  if (micros <= 0) return;
+  timespec req{static_cast<time_t>(micros / 1'000'000), static_cast<long>((micros % 1'000'000) * 1000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &req, &req) == EINTR) {
+  }
+}
+
+void Timing_SetClock(ClockSource* clock) { g_clock = clock ? clock : &g_monotonic; }
+void Timing_Init() { g_start = g_clock->NowMicros(); }
+int64_t Timing_Time() { return g_clock->NowMicros() - g_start; }
+int64_t Timing_StartCount() { return g_start; }
+
+void Timing_SetSleepMargin(int32_t ms) { g_marginMs = ms; }
+int32_t Timing_SleepMargin() { return g_marginMs; }
+
+int64_t Timing_CoarseMillis(int64_t t, int32_t marginMs) {
+  int64_t ms = (t - static_cast<int64_t>(marginMs) * 1000) / 1000;
+  return ms > 0 ? ms : 0;
+}
+
+void Timing_Sleep(int64_t t) {
+  if (t <= 0) return;
+  if (t > kMaxSleep) t = kMaxSleep;
+  const int64_t start = Timing_Time();
+  const int64_t target = start + t;
+  const int64_t ms = Timing_CoarseMillis(t, g_marginMs);
+  if (ms > 0) g_clock->SleepMicros(ms * 1000);
+  for (;;) {
+    ProcessMessages();
+    int64_t now = Timing_Time();
+    if (now >= target || now < start) break;
+  }
+}
+
+void Timing_SleepWrapper(int64_t t) { Timing_Sleep(t); }
+
+int64_t Pacing_ComputeSleep(int32_t speed, int64_t elapsed) {
+  if (speed < 1) speed = 1;
+  double s = 1'000'000.0 / speed - static_cast<double>(elapsed);
+  if (s < 0) s = 0;
+  int64_t sleep = static_cast<int64_t>(s);
+  if (!(static_cast<float>(sleep) < 1'000'000.0f)) sleep = 1'000'000;
+  return sleep;
+}
+
+void Pacing_Reset() {
+  int64_t now = Timing_Time();
+  g_Pacing = FramePacing{};
+  g_Pacing.now = g_Pacing.frameBase = g_Pacing.fpsBase = now;
+}
+
+void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
+  FramePacing& p = g_Pacing;
+  p.now = Timing_Time();
+  if (p.now < p.frameBase) p.frameBase = p.now;
+  int32_t speed = hasRoom ? (roomSpeed < 1 ? 1 : roomSpeed) : 60;
+  p.elapsed = p.now - p.frameBase;
+  if (Profiler_Running()) p.elapsed -= profilerOverhead;
+  p.sleep = Pacing_ComputeSleep(speed, p.elapsed);
+  if (g_SleepEnabled) {
+    ProfileSection section(kProfileRunner, kSectionRoomSpeedSync);
+    Timing_SleepWrapper(p.sleep);
+  }
+}
+
+void Pacing_Advance() {
+  FramePacing& p = g_Pacing;
+  p.frameBase = p.now + p.sleep;
+  if (p.frameBase < p.fpsBase) p.fpsBase = p.frameBase;
+  if (p.frameBase / 1'000'000 > p.fpsBase / 1'000'000) {
+    p.fps = p.frameCount;
+    p.frameCount = 0;
+    p.fpsBase = p.frameBase;
+  }
+  ++p.frameCount;
+}
+
+void Display_RequestReset() { g_DisplayResetCountdown = 1; }
+
+void Display_RequestResize() {
+  if (g_DisplayResetCountdown == 1 || g_DisplayResetCountdown > 10) return;
+  g_DisplayResetCountdown = 10;
+}
+
+void Display_TickCountdown() {
+  if (g_DisplayResetCountdown > 1) {
+    GraphicsServices().applyPendingWindowSize();
+    --g_DisplayResetCountdown;
+  } else if (g_DisplayResetCountdown == 1) {
+    GraphicsServices().resetAndRestore();
+    g_DisplayResetCountdown = 0;
+  }
+}
+
+int Text_HashToNewline(char* text) {
+  if (!text) return 0;
+  // Characters are walked as UTF-8 sequences; only "#" and "\" matter, both
+  // single bytes, so bytes of longer sequences are copied as they come.
+  char* out = text;
+  const char* in = text;
+  int count = 0;
+  bool prevBackslash = false;
+  while (*in) {
+    unsigned char c = static_cast<unsigned char>(*in);
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    if (c == '#') {
+      if (prevBackslash) {
+        out[-1] = '#';  // "\#" is a "#", counted once already as the "\"
+      } else {
+        *out++ = '\r';
+        ++count;
+      }
+      prevBackslash = false;
+      ++in;
+      continue;
+    }
+    for (int k = 0; k < len && *in; ++k) *out++ = *in++;
+    ++count;
+    prevBackslash = c == '\\';
+  }
+  *out = '\0';
+  return count;
+}

@@ -1,0 +1,46 @@
+// Calls registered built-ins by name, the way compiled code reaches them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/core/function_table.h"
+#include "runner/core/value.h"
+
+class Call {
+ public:
+  explicit Call(const char* name, std::vector<RValue> args = {}) : m_args(std::move(args)) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    m_result = MakeUndefined();
+    if (const RFunction* f = Function_Entry(id)) {
+      CurrentFunction = const_cast<RFunction*>(f);
+      f->routine(&m_result, nullptr, nullptr, static_cast<int>(m_args.size()), m_args.data());
+    }
+  }
+  ~Call() {
+    RValue_Release(&m_result);
+    for (auto& a : m_args) RValue_Release(&a);
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+  double Real() const { return m_result.Kind() == KIND_REAL ? m_result.real : -999; }
+  bool IsUndefined() const { return m_result.Kind() == KIND_UNDEFINED; }
+  std::string Text() const {
+    const char* t = RValue_GetText(&m_result);
+    return t ? std::string(t, m_result.str->length) : std::string("<not a string>");
+  }
+
+ private:
+  std::vector<RValue> m_args;
+  RValue m_result;
+};
+
+inline RValue S(const char* text) {
+  RValue v = MakeUndefined();
+  RValue_SetString(&v, text);
+  return v;
+}
+inline RValue N(double d) { return MakeReal(d); }

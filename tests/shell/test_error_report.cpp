@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/core/console.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/run_state.h"
+
+namespace {
+
+const std::string kHashes(92, '#');
+
+ErrorEvent g_event;
+bool g_haveEvent = true;
+bool EventSource(ErrorEvent* e) {
+  *e = g_event;
+  return g_haveEvent;
+}
+
+std::vector<ErrorStackFrame> g_frames;
+bool StackSource(std::vector<ErrorStackFrame>* frames) {
+  *frames = g_frames;
+  return !g_frames.empty();
+}
+
+struct FormCall {
+  std::string text;
+  bool canIgnore;
+};
+std::vector<FormCall> g_forms;
+int g_formAnswer = 0;
+int RecordForm(const std::string& text, bool canIgnore) {
+  g_forms.push_back({text, canIgnore});
+  return g_formAnswer;
+}
+int g_quits = 0;
+void CountQuit() { ++g_quits; }
+bool NoPump() { return false; }
+int g_inputClears = 0;
+void CountInputClear() { ++g_inputClears; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_event = ErrorEvent{};
+    g_haveEvent = true;
+    g_frames.clear();
+    g_forms.clear();
+    g_formAnswer = 0;
+    g_quits = 0;
+    g_inputClears = 0;
+    Error_SetEventSource(EventSource);
+    Error_SetStackSource(StackSource);
+    Error_SetFormRunner(RecordForm);
+    Error_SetInputClear(CountInputClear);
+    Error_SetAbortOnEveryError(false);
+    Error_ClearAborting();
+    Runner_SetEventPump(NoPump, CountQuit);
+    g_Options = RunnerOptions{};
+    New_Room = kNewRoomNone;
+    saved = g_ConsoleSettings;
+    outPath = ::testing::TempDir() + "error_out_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    std::remove(outPath.c_str());
+    g_ConsoleSettings.headless = true;
+    g_ConsoleSettings.outputFile = outPath.c_str();
+  }
+  void TearDown() override {
+    g_ConsoleSettings = saved;
+    Error_SetEventSource(nullptr);
+    Error_SetStackSource(nullptr);
+    Error_SetFormRunner(nullptr);
+    Error_SetInputClear(nullptr);
+    Runner_SetEventPump(nullptr, nullptr);
+    Error_ClearAborting();
+  }
+  ConsoleSettings saved;
+  std::string outPath;
+};
+
+TEST_F(ErrorTest, StepEventTextBetweenRules) {
+  g_event.type = 3;
+  g_event.number = 0;
+  g_event.objectName = "obj_a";
+  g_event.actionIndex = 0;
+  EXPECT_EQ(Error_ComposeText("Division by zero.", false),
+            kHashes + "\nERROR in\naction number 1\nof  Step Event0\nfor object obj_a:\n\n\nDivision by zero.\n" +
+                kHashes + "\n");
+  std::string fatal = Error_ComposeText(nullptr, true);
+  EXPECT_EQ(fatal.rfind(kHashes + "\nFATAL ERROR in\n", 0), 0u);
+  EXPECT_NE(fatal.find("for object obj_a:\n\n\n\n"), std::string::npos);  // missing message is empty
+}
+
+TEST_F(ErrorTest, TimelineShaderAndNoEventTexts) {
+  g_event.type = 100000;
+  g_event.actionIndex = 2;
+  g_event.timelineTime = 40;
+  g_event.timelineName = "tl_intro";
+  EXPECT_EQ(Error_ComposeText("m", false),
+            kHashes + "\nERROR in\naction number 3\nat time step40\nof time line tl_intro:\n\n\nm\n" + kHashes + "\n");
+
+  g_event = ErrorEvent{};
+  g_event.type = -1;
+  g_event.fragmentShader = true;
+  g_event.shaderName = "sh_glow";
+  EXPECT_EQ(Error_ComposeText("bad", true), kHashes +
+                                                "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                                "sh_glow\n\n\nbad\n\n" +
+                                                kHashes + "\n");
+
+  g_haveEvent = false;
+  EXPECT_NE(Error_ComposeText("m", false).find("of <Unknown Event>\nfor object <undefined>:"), std::string::npos);
+}
+
+TEST_F(ErrorTest, InterpretedFramesAndTheirActionNumber) {
+  g_event.type = 0;
+  g_event.objectName = "obj_b";
+  g_frames = {{"ksc_Object_obj_b_Create_0_7", 12, "x = 1 / y;", true},
+              {"scr_helper", 3, "return f();", true},
+              {"<native>", 0, "", false}};
+  const std::string dashes(92, '-');
+  EXPECT_EQ(Error_ComposeText("oops", false),
+            kHashes + "\nERROR in\naction number 7\nof Create Event\nfor object obj_b:\n\n\noops\n" +
+                " at ksc_Object_obj_b_Create_0_7 (line 12) - x = 1 / y;\n" + kHashes + "\n" + dashes +
+                "\nstack frame is\nksc_Object_obj_b_Create_0_7 (line 12)\n" +
+                "called from - scr_helper (line 3) - return f();\n<native>\n");
+}
+
+TEST(EventNames, Table) {
+  struct Case {
+    int type, subtype;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0, 0, "Create Event"},
+      {1, 0, "Destroy Event"},
+      {2, 3, "Alarm Event for alarm 3"},
+      {3, 2, " Step Event2"},
+      {5, 65, "Keyboard Event for A-key Key"},
+      {5, 55, "Keyboard Event for 7-key Key"},
+      {9, 81, "Key Press Event for Q-key Key"},
+      {10, 13, "Key Release Event for <Enter> Key"},
+      {9, 100, "Key Press Event for Keypad-4 Key"},
+      {10, 123, "Key Release Event for F12 Key"},
+      {5, 200, "Keyboard Event for <unknown> Key"},
+      {6, 0, "Mouse Event for Left Button"},
+      {6, 12, "Mouse Event for <unknown>"},
+      {6, 18, "Mouse Event for Joystick 1 Up"},
+      {6, 28, "Mouse Event for Joystick 1 Button 8"},
+      {6, 36, "Mouse Event for Joystick 2 Button 1"},
+      {6, 58, "Mouse Event for Glob Middle Released"},
+      {6, 61, "Mouse Event for Mouse Wheel Down"},
+      {7, 4, "Other Event: Room Start"},
+      {7, 25, "Other Event: User Defined 15"},
+      {7, 47, "Other Event: Outside View 7"},
+      {7, 59, "Other Event: <unknown>"},
+      {7, 62, "Async Event: HTTP"},
+      {7, 64, "Async Event: <unknown>"},
+      {8, 0, "Draw Event"},
+      {11, 0, "<Unknown Event>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EventName_Get(c.type, c.subtype), c.name) << c.type << "/" << c.subtype;
+}
+
+TEST(ErrorReflow, BreaksAndTabs) {
+  const std::string head = "\r\n" + std::string(43, '_') + "\r\n";
+  EXPECT_EQ(Error_Reflow("a\r\nb\n\rc\n\nd\re"), head + "a\r\nb\r\nc\r\nd\r\ne");
+  EXPECT_EQ(Error_Reflow("x\n\n\ny"), head + "x\r\n\r\ny");
+  EXPECT_EQ(Error_Reflow("\tA"), head + "       A");
+  // A text of tabs only grows sevenfold: far past twice its length plus 256.
+  std::string tabs(4000, '\t');
+  std::string shown = Error_Reflow(tabs.c_str());
+  EXPECT_EQ(shown.size(), head.size() + 7 * tabs.size());
+  EXPECT_EQ(shown.find_first_not_of(' ', head.size()), std::string::npos);
+}
+
+TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
+  g_formAnswer = 0;  // Ignore
+  Error_Show("first", false);
+  ASSERT_EQ(g_forms.size(), 1u);
+  EXPECT_TRUE(g_forms[0].canIgnore);
+  EXPECT_EQ(g_forms[0].text, "\r\n" + std::string(43, '_') + "\r\nfirst");
+  EXPECT_FALSE(Error_Aborting());
+  EXPECT_EQ(New_Room, kNewRoomNone);
+  EXPECT_EQ(g_quits, 0);
+  EXPECT_EQ(Error_LastText(), "first");
+  EXPECT_TRUE(g_ErrorOccurred);
+  EXPECT_EQ(g_inputClears, 1);
+  EXPECT_EQ(ReadFile(outPath), "ERROR!!! :: first\n");
+}
+
+TEST_F(ErrorTest, AbortChosenStopsTheLoopOnce) {
+  g_formAnswer = 1;  // Abort
+  Error_Show_Action("boom", false);
+  EXPECT_TRUE(Error_Aborting());
+  EXPECT_EQ(New_Room, kNewRoomQuit);
+  EXPECT_EQ(g_quits, 1);
+  // Later reports in the same step are dropped: no second form, no second quit.
+  Error_Show_Action("again", true);
+  Error_Show("again", true);
+  EXPECT_EQ(g_forms.size(), 1u);
+  EXPECT_EQ(g_quits, 1);
+  EXPECT_NE(Error_LastText().find("boom"), std::string::npos);
+}
+
+TEST_F(ErrorTest, FatalFormOffersNoIgnore) {
+  Error_Show("fatal", true);
+  ASSERT_EQ(g_forms.size(), 1u);
+  EXPECT_FALSE(g_forms[0].canIgnore);
+  EXPECT_TRUE(Error_Aborting());
+
+  Error_ClearAborting();
+  g_forms.clear();
+  Error_SetAbortOnEveryError(true);
+  g_formAnswer = 0;
+  Error_Show("any", false);
+  ASSERT_EQ(g_forms.size(), 1u);
+  EXPECT_FALSE(g_forms[0].canIgnore);
+  EXPECT_TRUE(Error_Aborting());
+}
+
+TEST_F(ErrorTest, HeadlessAndNoErrorsShowNoForm) {
+  g_Options.noErrorForm = true;  // -headless
+  Error_Show("h", false);
+  g_Options = RunnerOptions{};
+  g_Options.showErrorForm = false;  // -noerrors
+  Error_Show("n", false);
+  EXPECT_TRUE(g_forms.empty());
+  EXPECT_FALSE(Error_Aborting());
+  Error_Show("fatal", true);  // still aborts
+  EXPECT_TRUE(g_forms.empty());
+  EXPECT_TRUE(Error_Aborting());
+  EXPECT_EQ(ReadFile(outPath), "ERROR!!! :: h\nERROR!!! :: n\nERROR!!! :: fatal\n");
+}
+
+TEST_F(ErrorTest, SuppressedErrorsAreNotLogged) {
+  SuppressErrors = true;
+  g_Options.noErrorForm = true;
+  Error_Show("quiet", false);
+  SuppressErrors = false;
+  EXPECT_EQ(ReadFile(outPath), "");
+  EXPECT_EQ(Error_LastText(), "quiet");
+}
+
+bool g_debuggerConnected = true;
+std::string g_debuggerText;
+bool Debugger(const std::string& text) {
+  g_debuggerText = text;
+  return g_debuggerConnected;
+}
+
+TEST_F(ErrorTest, ConnectedDebuggerTakesTheFormsPlace) {
+  Error_SetDebugger(Debugger);
+  EXPECT_FALSE(Error_ShowDialog("dbg", true));
+  EXPECT_TRUE(g_forms.empty());
+  EXPECT_NE(g_debuggerText.find("dbg"), std::string::npos);
+  g_debuggerConnected = false;
+  g_formAnswer = 1;
+  EXPECT_TRUE(Error_ShowDialog("dbg", true));
+  Error_SetDebugger(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builtin_call.h"
+#include "files_fixture.h"
+#include "platform/devices.h"
+#include "runner/shell/files/highscore.h"
+#include "runner/shell/files/loadsave_file.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/interaction_group.h"
+
+namespace {
+
+class FakeDevices : public platform::InputDevices {
+ public:
+  std::map<int, platform::JoystickState> sticks;
+  bool numLock = false;
+  std::vector<platform::SyntheticKey> posted;
+  bool ReadJoystick(int index, platform::JoystickState& out) override {
+    auto it = sticks.find(index);
+    if (it == sticks.end()) return false;
+    out = it->second;
+    return true;
+  }
+  bool JoystickCapabilities(int index, platform::JoystickCaps& out) override {
+    if (!sticks.count(index)) return false;
+    out = {"Pad " + std::to_string(index + 1), 4, 12, 0x10};
+    return true;
+  }
+  bool NumLockOn() override { return numLock; }
+  void PostKey(int keyCode, bool down) override { posted.push_back({keyCode, down}); }
+  bool KeyDownNow(int keyCode) override { return keyCode == 32; }
+};
+
+class FakeDialogs : public platform::Dialogs {
+ public:
+  std::vector<std::string> shown;
+  bool answer = true;
+  std::string typed;
+  std::string picked;
+  void Message(const std::string&, const std::string& text) override { shown.push_back(text); }
+  bool Question(const std::string&, const std::string& text) override {
+    shown.push_back(text);
+    return answer;
+  }
+  bool Input(const std::string&, const std::string& prompt, const std::string& def, std::string& out) override {
+    shown.push_back(prompt + "|" + def);
+    out = typed;
+    return answer;
+  }
+  bool Login(const std::string&, const std::string&, std::string&, std::string&) override { return false; }
+  bool OpenFile(const std::string&, const std::string&, const std::string&, const std::string&,
+                std::string& out) override {
+    out = picked;
+    return answer;
+  }
+  bool SaveFile(const std::string& f, const std::string& n, const std::string& d, const std::string& t,
+                std::string& out) override {
+    return OpenFile(f, n, d, t, out);
+  }
+};
+
+class InteractionTest : public FilesFixture {
+ protected:
+  void SetUp() override {
+    FilesFixture::SetUp();
+    if (Function_Count() == 0) Function_Interaction_Init();
+    platform::SetInputDevices(&devices);
+    platform::SetDialogs(&dialogs);
+    IO_Reset();
+    IO_Init({});
+    IO_Update();
+  }
+  void TearDown() override {
+    platform::SetInputDevices(nullptr);
+    platform::SetDialogs(nullptr);
+    IO_Reset();
+    FilesFixture::TearDown();
+  }
+  FakeDevices devices;
+  FakeDialogs dialogs;
+};
+
+std::vector<int> g_raised;
+void Raise(int subtype) { g_raised.push_back(subtype); }
+
+}  // namespace
+
+TEST_F(InteractionTest, KeyboardChecksWithAnyAndNoKey) {
+  EXPECT_EQ(Call("keyboard_check", {N(0)}).Real(), 1);
+  EXPECT_EQ(Call("keyboard_check", {N(1)}).Real(), 0);
+  IO_OnKeyDown('K', false);
+  IO_Update();
+  EXPECT_EQ(Call("keyboard_check", {N(0)}).Real(), 0);
+  EXPECT_EQ(Call("keyboard_check", {N(1)}).Real(), 1);
+  EXPECT_EQ(Call("keyboard_check", {N('K')}).Real(), 1);
+  EXPECT_EQ(Call("keyboard_check", {N(256)}).Real(), 0);
+  EXPECT_EQ(Call("keyboard_check_pressed", {N(1)}).Real(), 1);
+  IO_Update();
+  EXPECT_EQ(Call("keyboard_check_pressed", {N(1)}).Real(), 0);
+  EXPECT_EQ(Call("keyboard_check", {N('K')}).Real(), 1);
+  Call("keyboard_clear", {N('K')});
+  EXPECT_EQ(Call("keyboard_check", {N('K')}).Real(), 0);
+  EXPECT_EQ(Call("keyboard_check_direct", {N(32)}).Real(), 1);
+}
+
+TEST_F(InteractionTest, MouseButtonsAndClear) {
+  EXPECT_EQ(Call("mouse_check_button", {N(0)}).Real(), 1);
+  IO_OnMouseButtonDown(1, 0, 0);
+  IO_OnMouseButtonDown(3, 0, 0);
+  IO_OnWheelDown();
+  IO_Update();
+  EXPECT_EQ(Call("mouse_check_button", {N(-1)}).Real(), 1);
+  EXPECT_EQ(Call("mouse_check_button", {N(0)}).Real(), 0);
+  EXPECT_EQ(Call("mouse_check_button_pressed", {N(3)}).Real(), 1);
+  EXPECT_EQ(Call("mouse_wheel_down").Real(), 1);
+  Call("mouse_clear", {N(-1)});
+  EXPECT_EQ(Call("mouse_check_button", {N(-1)}).Real(), 0);
+}
+
+TEST_F(InteractionTest, SynthesisedKeysAndNumLock) {
+  Call("keyboard_key_press", {N(32.4)});
+  Call("keyboard_key_release", {N(32)});
+  ASSERT_EQ(devices.posted.size(), 2u);
+  EXPECT_EQ(devices.posted[0].keyCode, 32);
+  EXPECT_TRUE(devices.posted[0].down);
+  EXPECT_EQ(Call("keyboard_check", {N(32)}).Real(), 0);  // not before the messages are pumped
+
+  devices.posted.clear();
+  devices.numLock = true;
+  Call("keyboard_set_numlock", {N(1)});
+  EXPECT_TRUE(devices.posted.empty());
+  Call("keyboard_set_numlock", {N(0)});
+  EXPECT_EQ(devices.posted.size(), 2u);
+}
+
+TEST_F(InteractionTest, JoystickQueries) {
+  platform::JoystickState centred;
+  devices.sticks[0] = centred;
+  EXPECT_EQ(Call("joystick_exists", {N(3)}).Real(), 1);  // ids other than 2 mean the first
+  EXPECT_EQ(Call("joystick_exists", {N(2)}).Real(), 0);
+  EXPECT_EQ(Call("joystick_direction", {N(1)}).Real(), 101);
+  EXPECT_EQ(Call("joystick_direction", {N(2)}).Real(), 101);  // no second stick: centre
+  EXPECT_EQ(Call("joystick_pov", {N(1)}).Real(), -1);
+  EXPECT_EQ(Call("joystick_name", {N(1)}).Text(), "Pad 1");
+  EXPECT_EQ(Call("joystick_has_pov", {N(1)}).Real(), 1);
+
+  platform::JoystickState s;
+  s.x = 0;
+  s.y = 0;
+  s.pov = 9000;
+  s.buttons = 1u << 2;
+  devices.sticks[0] = s;
+  EXPECT_EQ(Call("joystick_direction", {N(1)}).Real(), 103);
+  EXPECT_EQ(Call("joystick_xpos", {N(1)}).Real(), -1);
+  EXPECT_EQ(Call("joystick_pov", {N(1)}).Real(), 90);
+  EXPECT_EQ(Call("joystick_check_button", {N(1), N(3)}).Real(), 1);
+  EXPECT_EQ(Call("joystick_check_button", {N(1), N(33)}).Real(), 0);
+  s.x = 65535;
+  devices.sticks[0] = s;
+  EXPECT_DOUBLE_EQ(Call("joystick_xpos", {N(1)}).Real(), 65535.0 / 32767.0 - 1.0);
+
+  g_raised.clear();
+  platform::JoystickState button3;
+  button3.buttons = 1u << 2;
+  devices.sticks[0] = button3;
+  Joystick_CheckPresence();
+  Joystick_RaiseEvents(Raise);
+  EXPECT_EQ(g_raised, std::vector<int>{23});
+}
+
+TEST_F(InteractionTest, MessagesAndQuestions) {
+  Call("show_message", {S("a#b")});
+  Call("show_message", {S("a\\#b")});
+  Call("show_message", {N(3)});
+  EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"a\rb", "a#b", "3"}));
+  dialogs.answer = false;
+  EXPECT_EQ(Call("show_question", {S("sure?")}).Real(), 0);
+  dialogs.answer = true;
+  EXPECT_EQ(Call("show_question", {S("sure?")}).Real(), 1);
+}
+
+TEST_F(InteractionTest, InputDialogs) {
+  dialogs.typed = "12abc";
+  EXPECT_EQ(Call("get_integer", {S("How many?"), N(5)}).Real(), 12);
+  EXPECT_EQ(dialogs.shown.back(), "How many?|5");
+  dialogs.typed = "abc";
+  EXPECT_EQ(Call("get_integer", {S("n"), N(0)}).Real(), 0);
+  dialogs.typed = "Holly";
+  EXPECT_EQ(Call("get_string", {S("Name"), S("x#y")}).Text(), "Holly");
+  EXPECT_EQ(dialogs.shown.back(), "Name|x\ry");
+  dialogs.answer = false;
+  EXPECT_EQ(Call("get_string", {S("Name"), S("")}).Text(), "");
+  EXPECT_TRUE(Call("get_integer", {S("n"), N(1)}).IsUndefined());
+}
+
+TEST_F(InteractionTest, OpenDialogAllowsReadingOnlyThatFile) {
+  std::string outside = root + "/outside/picked.txt";
+  WriteRaw(outside, "secret");
+  EXPECT_EQ(LoadSave_fopen(outside, "r"), nullptr);
+  dialogs.picked = outside;
+  EXPECT_EQ(Call("get_open_filename", {S("Text|*.txt"), S("")}).Text(), outside);
+  LoadSaveFile* f = LoadSave_fopen(outside, "r");
+  ASSERT_NE(f, nullptr);
+  LoadSave_fclose(f);
+  EXPECT_EQ(LoadSave_SavePath(outside), "");  // readable, not writable
+  dialogs.answer = false;
+  EXPECT_EQ(Call("get_save_filename", {S("Text|*.txt"), S("x.txt")}).Text(), "");
+}
+
+TEST_F(InteractionTest, HighscoreBuiltins) {
+  Call("highscore_clear");
+  Call("highscore_add", {S("Ivy"), N(50)});
+  Call("highscore_add", {S("Holly"), N(70)});
+  EXPECT_EQ(Call("highscore_name", {N(1)}).Text(), "Holly");
+  EXPECT_EQ(Call("highscore_value", {N(2)}).Real(), 50);
+  Call("highscore_set_strings", {S("Best"), S("-"), S("esc")});
+  Call("highscore_clear");
+  EXPECT_EQ(Call("highscore_name", {N(1)}).Text(), "-");
+}
+
+TEST_F(InteractionTest, UnsupportedBuiltinsAnswerTheirDefaults) {
+  EXPECT_EQ(Call("show_message_ext", {S("m"), S("a"), S("b"), S("c")}).Real(), 1);
+  EXPECT_EQ(Call("show_menu", {S("a|b"), N(0)}).Real(), 0);
+  EXPECT_EQ(Call("get_directory", {S("")}).Text(), "");
+  EXPECT_EQ(Call("load_info", {S("x")}).Real(), 0);
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "runner/shell/profiler.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/services/graphics.h"
+#include "runner/shell/timing.h"
+
+namespace {
+
+int g_pumps = 0;
+bool CountPump() {
+  ++g_pumps;
+  return false;
+}
+void NoPost() {}
+
+class PacingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Runner_SetEventPump(CountPump, NoPost);
+    g_pumps = 0;
+    Timing_SetClock(&clock);
+    Timing_Init();
+    Timing_SetSleepMargin(10);
+    g_SleepEnabled = false;
+    Pacing_Reset();
+  }
+  void TearDown() override {
+    Timing_SetClock(nullptr);
+    Runner_SetEventPump(nullptr, nullptr);
+    g_SleepEnabled = true;
+  }
+  // One tick whose work took `work` microseconds after the frame's target.
+  void Frame(int32_t speed, int64_t work) {
+    clock.Set(g_Pacing.frameBase + work);
+    Pacing_Sleep(true, speed, 0);
+    Pacing_Advance();
+  }
+  TestClock clock{0};
+};
+
+TEST(PacingSleep, RestOfTheFrameBudget) {
+  struct Case {
+    int32_t speed;
+    int64_t elapsed;
+    int64_t sleep;
+  };
+  const Case cases[] = {
+      {60, 4000, 12666},     // 16,666.67 - 4,000, truncated
+      {30, 0, 33333},
+      {60, 20000, 0},        // late: no sleep
+      {0, 0, 1000000},       // speed forced to at least 1
+      {-5, 250000, 750000},
+      {1, -500000, 1000000}, // never more than one second
+  };
+  for (const Case& c : cases) EXPECT_EQ(Pacing_ComputeSleep(c.speed, c.elapsed), c.sleep) << c.speed << " " << c.elapsed;
+}
+
+TEST(PacingSleep, CoarsePartLeavesTheMargin) {
+  EXPECT_EQ(Timing_CoarseMillis(12666, 10), 2);
+  EXPECT_EQ(Timing_CoarseMillis(33333, 10), 23);
+  EXPECT_EQ(Timing_CoarseMillis(9999, 10), 0);
+  EXPECT_EQ(Timing_CoarseMillis(33333, 0), 33);
+}
+
+TEST_F(PacingTest, FramesStartAtEvenlySpacedTargets) {
+  Frame(60, 4000);
+  EXPECT_EQ(g_Pacing.sleep, 12666);
+  EXPECT_EQ(g_Pacing.frameBase, 16666);  // target time, not the end of the work
+  Frame(60, 4000);
+  EXPECT_EQ(g_Pacing.elapsed, 4000);
+  EXPECT_EQ(g_Pacing.frameBase, 33332);
+  // A late frame sleeps 0 and the next frame measures from its own start.
+  Frame(60, 20000);
+  EXPECT_EQ(g_Pacing.sleep, 0);
+  EXPECT_EQ(g_Pacing.frameBase, 33332 + 20000);
+  Frame(60, 1000);
+  EXPECT_EQ(g_Pacing.sleep, 15666);
+}
+
+TEST_F(PacingTest, NoRoomMeansSixtyAndProfilerOverheadIsNotWork) {
+  clock.Set(2000);
+  Pacing_Sleep(false, 5, 0);
+  EXPECT_EQ(g_Pacing.sleep, 16666 - 2000);
+
+  Pacing_Reset();
+  g_Profiler.Start("/nonexistent-folder/p.txt", 0);
+  clock.Set(clock.Peek() + 3000);
+  Pacing_Sleep(true, 60, 1000);
+  EXPECT_EQ(g_Pacing.elapsed, 2000);
+  g_Profiler.Free();
+}
+
+TEST_F(PacingTest, FpsChangesOncePerWholeSecond) {
+  for (int i = 0; i < 60; ++i) Frame(60, 1000);
+  EXPECT_EQ(g_Pacing.fps, 0);  // the first second is not complete yet
+  Frame(60, 1000);             // frame base passes 1,000,000
+  EXPECT_EQ(g_Pacing.fps, 60);
+  // The window now starts at 1,016,626; at speed 30 the 30th frame's target
+  // passes 2,000,000 and the window held the frame above and 29 of these.
+  for (int i = 0; i < 29; ++i) Frame(30, 1000);
+  EXPECT_EQ(g_Pacing.fps, 60);
+  Frame(30, 1000);
+  EXPECT_EQ(g_Pacing.fps, 30);
+}
+
+TEST_F(PacingTest, SleepUsesTimerThenBusyWaitsToTheTarget) {
+  TestClock stepping(50);
+  Timing_SetClock(&stepping);
+  Timing_Init();
+  int64_t start = Timing_Time();
+  Timing_Sleep(33333);
+  EXPECT_EQ(stepping.lastSleep(), 23000);
+  EXPECT_GE(Timing_Time(), start + 33333);
+  EXPECT_GT(g_pumps, 0);  // messages are serviced while waiting
+
+  stepping.ClearSleeps();
+  Timing_Sleep(10'000'000);  // cut to three seconds
+  EXPECT_EQ(stepping.lastSleep(), 2'990'000);
+
+  stepping.ClearSleeps();
+  Timing_Sleep(0);
+  Timing_Sleep(-5);
+  Timing_Sleep(5000);  // all inside the margin: no timer
+  EXPECT_EQ(stepping.totalSleep(), 0);
+}
+
+TEST_F(PacingTest, SleepingCanBeSwitchedOff) {
+  g_SleepEnabled = false;
+  clock.Set(g_Pacing.frameBase);
+  Pacing_Sleep(true, 30, 0);
+  EXPECT_EQ(clock.totalSleep(), 0);
+  EXPECT_EQ(g_Pacing.sleep, 33333);
+}
+
+TEST(MonotonicClock, CountsMicrosecondsForward) {
+  MonotonicClock c;
+  int64_t a = c.NowMicros();
+  c.SleepMicros(2000);
+  int64_t b = c.NowMicros();
+  EXPECT_GE(b - a, 2000);
+  EXPECT_LT(b - a, 2'000'000);
+}
+
+int g_applies = 0, g_resets = 0;
+bool CountApply() {
+  ++g_applies;
+  return true;
+}
+bool CountReset() {
+  ++g_resets;
+  return true;
+}
+
+TEST(DisplayReset, CountdownAppliesSizeThenResets) {
+  GraphicsServiceTable table = Graphics_UnavailableServices();
+  table.applyPendingWindowSize = CountApply;
+  table.resetAndRestore = CountReset;
+  Graphics_InstallServices(&table);
+  g_DisplayResetCountdown = 0;
+  Display_RequestResize();
+  EXPECT_EQ(g_DisplayResetCountdown, 10);
+  for (int i = 0; i < 12; ++i) Display_TickCountdown();
+  EXPECT_EQ(g_applies, 9);
+  EXPECT_EQ(g_resets, 1);
+  EXPECT_EQ(g_DisplayResetCountdown, 0);
+
+  Display_RequestReset();
+  Display_RequestResize();  // a pending reset is not turned into a resize
+  EXPECT_EQ(g_DisplayResetCountdown, 1);
+  Display_TickCountdown();
+  EXPECT_EQ(g_resets, 2);
+  Graphics_InstallServices(nullptr);
+}
+
+TEST(HashToNewline, HashesBecomeLineBreaks) {
+  struct Case {
+    const char* in;
+    const char* out;
+    int count;
+  };
+  const Case cases[] = {
+      {"Line 1#Line 2", "Line 1\rLine 2", 13},
+      {"a\\#b", "a#b", 3},
+      {"#x", "\rx", 2},
+      {"\xc3\xa9#\xe2\x82\xac", "\xc3\xa9\r\xe2\x82\xac", 3},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    char buf[64];
+    std::strcpy(buf, c.in);
+    EXPECT_EQ(Text_HashToNewline(buf), c.count) << c.in;
+    EXPECT_STREQ(buf, c.out);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,889 @@
+#include "tools/packer/asset_tree.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "tools/packer/image.h"
+#include "tools/packer/package_writer.h"
+
+namespace packer {
+namespace fs = std::filesystem;
+using namespace package;
+
+namespace {
+
+struct PackFault {
+  PackError error;
+};
+
+[[noreturn]] void Fail(const std::string& file, const std::string& field, const std::string& message) {
+  throw PackFault{{file, field, message}};
+}
+
+// One JSON object of an asset file, with the path of fields leading to it so
+// that a fault names the exact field.
+class Json {
+ public:
+  Json(std::string file, json_object* obj, std::string prefix = "")
+      : m_file(std::move(file)), m_obj(obj), m_prefix(std::move(prefix)) {}
+
+  const std::string& file() const { return m_file; }
+  std::string Field(const std::string& key) const { return m_prefix.empty() ? key : m_prefix + "." + key; }
+  [[noreturn]] void Fail(const std::string& key, const std::string& message) const {
+    packer::Fail(m_file, Field(key), message);
+  }
+
+  json_object* Get(const std::string& key) const {
+    json_object* v = nullptr;
+    return json_object_object_get_ex(m_obj, key.c_str(), &v) ? v : nullptr;
+  }
+  bool Has(const std::string& key) const {
+    json_object* v = Get(key);
+    return v && !json_object_is_type(v, json_type_null);
+  }
+  int64_t Int(const std::string& key, int64_t def, int64_t lo = INT32_MIN, int64_t hi = INT32_MAX) const {
+    if (!Has(key)) return def;
+    json_object* v = Get(key);
+    if (!json_object_is_type(v, json_type_int)) Fail(key, "expected a whole number");
+    int64_t n = json_object_get_int64(v);
+    if (n < lo || n > hi) Fail(key, std::to_string(n) + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    return n;
+  }
+  int32_t I32(const std::string& key, int32_t def) const { return int32_t(Int(key, def)); }
+  int16_t I16(const std::string& key, int16_t def) const { return int16_t(Int(key, def, INT16_MIN, INT16_MAX)); }
+  double Num(const std::string& key, double def) const {
+    if (!Has(key)) return def;
+    json_object* v = Get(key);
+    if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_double))
+      Fail(key, "expected a number");
+    return json_object_get_double(v);
+  }
+  bool Bool(const std::string& key, bool def) const {
+    if (!Has(key)) return def;
+    json_object* v = Get(key);
+    if (!json_object_is_type(v, json_type_boolean)) Fail(key, "expected true or false");
+    return json_object_get_boolean(v);
+  }
+  std::optional<std::string> OptStr(const std::string& key) const {
+    if (!Has(key)) return std::nullopt;
+    json_object* v = Get(key);
+    if (!json_object_is_type(v, json_type_string)) Fail(key, "expected a text");
+    return std::string(json_object_get_string(v));
+  }
+  std::string Str(const std::string& key, const std::string& def) const { return OptStr(key).value_or(def); }
+  std::string ReqStr(const std::string& key) const {
+    if (!Has(key)) Fail(key, "is required");
+    return *OptStr(key);
+  }
+  // Array items as values; `each` gets the item and its field path.
+  std::vector<json_object*> Array(const std::string& key) const {
+    std::vector<json_object*> items;
+    if (!Has(key)) return items;
+    json_object* v = Get(key);
+    if (!json_object_is_type(v, json_type_array)) Fail(key, "expected a list");
+    for (size_t i = 0; i < json_object_array_length(v); ++i) items.push_back(json_object_array_get_idx(v, i));
+    return items;
+  }
+  Json Item(const std::string& key, size_t i, json_object* item) const {
+    std::string field = Field(key) + "[" + std::to_string(i) + "]";
+    if (!json_object_is_type(item, json_type_object)) packer::Fail(m_file, field, "expected an object");
+    return Json(m_file, item, field);
+  }
+  Json Object(const std::string& key) const {
+    json_object* v = Get(key);
+    if (!v || !json_object_is_type(v, json_type_object)) Fail(key, "expected an object");
+    return Json(m_file, v, Field(key));
+  }
+  // A list of numbers of a given length, e.g. "origin": [x, y].
+  std::vector<double> Numbers(const std::string& key, size_t minCount, size_t maxCount) const {
+    return NumbersOf(Get(key), key, minCount, maxCount);
+  }
+  std::vector<double> NumbersOf(json_object* v, const std::string& key, size_t minCount, size_t maxCount) const {
+    std::string want = "expected " + std::to_string(minCount) +
+                       (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers";
+    if (!v || !json_object_is_type(v, json_type_array)) Fail(key, want);
+    size_t n = json_object_array_length(v);
+    if (n < minCount || n > maxCount) Fail(key, want);
+    std::vector<double> out;
+    for (size_t i = 0; i < n; ++i) {
+      json_object* x = json_object_array_get_idx(v, i);
+      if (!json_object_is_type(x, json_type_int) && !json_object_is_type(x, json_type_double)) Fail(key, want);
+      out.push_back(json_object_get_double(x));
+    }
+    return out;
+  }
+  json_object* raw() const { return m_obj; }
+
+ private:
+  std::string m_file;
+  json_object* m_obj;
+  std::string m_prefix;
+};
+
+using JsonPtr = std::unique_ptr<json_object, int (*)(json_object*)>;
+
+JsonPtr ReadJson(const fs::path& path, const std::string& rel) {
+  JsonPtr doc(json_object_from_file(path.c_str()), json_object_put);
+  if (!doc) Fail(rel, "", std::string("not valid JSON: ") + json_util_get_last_err());
+  if (!json_object_is_type(doc.get(), json_type_object)) Fail(rel, "", "expected a JSON object");
+  return doc;
+}
+
+// The resources of one kind: names, files and indices (pins first, then the
+// free slots in name order).
+struct Resource {
+  std::string name;
+  std::string file;  // relative
+  JsonPtr doc{nullptr, json_object_put};
+  int32_t index = -1;
+  Json json() const { return Json(file, doc.get()); }
+};
+
+struct Kind {
+  std::vector<Resource> items;  // sorted by index
+  size_t slots = 0;
+  std::map<std::string, int32_t> byName;
+
+  // Looks a name up for a reference field; an absent or null field gives -1.
+  int32_t Ref(const Json& j, const std::string& key, const char* kind) const {
+    auto name = j.OptStr(key);
+    if (!name) return -1;
+    auto it = byName.find(*name);
+    if (it == byName.end()) j.Fail(key, std::string("no ") + kind + " named \"" + *name + "\"");
+    return it->second;
+  }
+};
+
+Kind ReadKind(const fs::path& tree, const std::string& folder) {
+  Kind kind;
+  fs::path dir = tree / folder;
+  if (!fs::is_directory(dir)) return kind;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::map<int32_t, std::string> pinned;
+  for (const fs::path& p : files) {
+    Resource r;
+    r.name = p.stem().string();
+    r.file = folder + "/" + p.filename().string();
+    r.doc = ReadJson(p, r.file);
+    r.index = int32_t(r.json().Int("index", -1, -1, 1 << 20));
+    if (r.index >= 0) {
+      auto [it, added] = pinned.emplace(r.index, r.file);
+      if (!added) Fail(r.file, "index", "index " + std::to_string(r.index) + " is already pinned by " + it->second);
+    }
+    kind.items.push_back(std::move(r));
+  }
+  int32_t next = 0;
+  for (Resource& r : kind.items) {
+    if (r.index >= 0) continue;
+    while (pinned.count(next)) ++next;
+    r.index = next++;
+  }
+  for (Resource& r : kind.items) {
+    kind.byName[r.name] = r.index;
+    kind.slots = std::max(kind.slots, size_t(r.index) + 1);
+  }
+  std::sort(kind.items.begin(), kind.items.end(), [](const Resource& a, const Resource& b) { return a.index < b.index; });
+  return kind;
+}
+
+// Images waiting to be packed; each becomes one texture-page entry.
+struct Atlas {
+  std::vector<Image> images;
+  int32_t Add(Image image) {
+    images.push_back(std::move(image));
+    return int32_t(images.size() - 1);
+  }
+};
+
+// Shelf packing, tallest first, one pixel apart. An image larger than the page
+// gets a page of its own size.
+void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
+  Game& g = out.game;
+  g.texturePages.assign(atlas.images.size(), {});
+  std::vector<size_t> order(atlas.images.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return atlas.images[a].height > atlas.images[b].height; });
+  std::vector<Image> pages;
+  int shared = -1;  // the page being filled shelf by shelf
+  int x = 0, y = 0, shelf = 0;
+  for (size_t i : order) {
+    const Image& img = atlas.images[i];
+    int page, px = 0, py = 0;
+    if (img.width > pageSize || img.height > pageSize) {
+      pages.emplace_back(img.width, img.height);
+      page = int(pages.size() - 1);
+    } else {
+      if (shared >= 0 && x + img.width > pageSize) x = 0, y += shelf + 1, shelf = 0;
+      if (shared < 0 || y + img.height > pageSize) {
+        pages.emplace_back(pageSize, pageSize);
+        shared = int(pages.size() - 1);
+        x = y = shelf = 0;
+      }
+      page = shared;
+      px = x, py = y;
+      x += img.width + 1;
+      shelf = std::max(shelf, img.height);
+    }
+    pages[size_t(page)].Blit(img, px, py);
+    TexturePageEntry& e = g.texturePages[i];
+    e.x = int16_t(px), e.y = int16_t(py), e.width = int16_t(img.width), e.height = int16_t(img.height);
+    e.targetWidth = e.width, e.targetHeight = e.height;
+    e.fullWidth = e.width, e.fullHeight = e.height;
+    e.page = int16_t(page);
+  }
+  for (const Image& p : pages) {
+    out.pageImages.push_back(EncodePng(p));
+    if (out.pageImages.back().empty()) Fail("", "", "cannot encode a texture page as PNG");
+  }
+  for (const auto& png : out.pageImages) g.textures.push_back(Texture{0, png});
+}
+
+class Builder {
+ public:
+  Builder(fs::path tree, const PackOptions& options) : m_tree(std::move(tree)), m_options(options) {
+    for (size_t i = 0; i < options.scriptTable.size(); ++i) m_code.emplace(options.scriptTable[i], int32_t(i));
+  }
+
+  BuiltGame Build() {
+    m_sprites = ReadKind(m_tree, "sprites");
+    m_backgrounds = ReadKind(m_tree, "backgrounds");
+    m_fonts = ReadKind(m_tree, "fonts");
+    m_paths = ReadKind(m_tree, "paths");
+    m_scripts = ReadKind(m_tree, "scripts");
+    m_shaders = ReadKind(m_tree, "shaders");
+    m_sounds = ReadKind(m_tree, "sounds");
+    m_timelines = ReadKind(m_tree, "timelines");
+    m_objects = ReadKind(m_tree, "objects");
+    m_rooms = ReadKind(m_tree, "rooms");
+
+    Game& g = m_out.game;
+    g.sprites = Fill<Sprite>(m_sprites, [&](const Resource& r) { return BuildSprite(r); });
+    g.backgrounds = Fill<Background>(m_backgrounds, [&](const Resource& r) { return BuildBackground(r); });
+    g.fonts = Fill<Font>(m_fonts, [&](const Resource& r) { return BuildFont(r); });
+    g.paths = Fill<Path>(m_paths, [&](const Resource& r) { return BuildPath(r); });
+    g.scripts = Fill<Script>(m_scripts, [&](const Resource& r) {
+      Json j = r.json();
+      return Script{r.name, Code(j, "code", "ksc_Script_" + r.name)};
+    });
+    g.shaders = Fill<Shader>(m_shaders, [&](const Resource& r) { return BuildShader(r); });
+    g.sounds = Fill<Sound>(m_sounds, [&](const Resource& r) { return BuildSound(r); });
+    g.timelines = Fill<Timeline>(m_timelines, [&](const Resource& r) { return BuildTimeline(r); });
+    g.objects = Fill<package::Object>(m_objects, [&](const Resource& r) { return BuildObject(r); });
+    g.rooms = Fill<Room>(m_rooms, [&](const Resource& r) { return BuildRoom(r); });
+    BuildHeader();
+    PackPages(m_atlas, m_options.pageSize, m_out);
+    for (size_t i = 0; i < g.backgrounds.size(); ++i)
+      if (auto& b = g.backgrounds[i]; b && b->texturePage >= 0) {
+        b->width = g.texturePages[size_t(b->texturePage)].fullWidth;
+        b->height = g.texturePages[size_t(b->texturePage)].fullHeight;
+      }
+    for (const auto& bytes : m_out.audioFiles) g.audio.push_back(AudioData{bytes});
+    return std::move(m_out);
+  }
+
+ private:
+  template <class T, class Fn>
+  Slots<T> Fill(const Kind& kind, Fn build) {
+    Slots<T> slots(kind.slots);
+    for (const Resource& r : kind.items) slots[size_t(r.index)] = build(r);
+    return slots;
+  }
+
+  // A file named by a field, relative to the folder of the asset file.
+  fs::path FileField(const Json& j, const std::string& key, const std::string& value) const {
+    fs::path p = value;
+    if (p.is_relative()) p = (m_tree / j.file()).parent_path() / p;
+    if (!fs::is_regular_file(p)) j.Fail(key, "file \"" + value + "\" does not exist");
+    return p;
+  }
+
+  int32_t Code(const Json& j, const std::string& key, std::optional<std::string> def = std::nullopt) const {
+    std::optional<std::string> name = j.OptStr(key);
+    if (!name) name = def;
+    if (!name) return -1;
+    auto it = m_code.find(*name);
+    if (it == m_code.end()) j.Fail(key, "\"" + *name + "\" is not in the script table");
+    return it->second;
+  }
+
+  Image LoadImage(const Json& j, const std::string& key, const std::string& value) const {
+    fs::path p = FileField(j, key, value);
+    std::optional<std::pair<int, int>> svgSize;
+    if (j.Has("svg_size")) {
+      auto s = j.Numbers("svg_size", 2, 2);
+      svgSize = std::make_pair(int(s[0]), int(s[1]));
+    }
+    std::string error;
+    std::optional<Image> image = LoadImageFile(p.string(), svgSize, error);
+    if (!image) j.Fail(key, "cannot read \"" + value + "\": " + error);
+    if (image->width > INT16_MAX || image->height > INT16_MAX) j.Fail(key, "image is too large");
+    return std::move(*image);
+  }
+
+  Sprite BuildSprite(const Resource& r) {
+    Json j = r.json();
+    Sprite s;
+    s.name = r.name;
+    std::vector<Image> frames;
+    auto items = j.Array("frames");
+    if (items.empty()) j.Fail("frames", "a sprite needs at least one frame");
+    for (size_t i = 0; i < items.size(); ++i) {
+      std::string field = "frames[" + std::to_string(i) + "]";
+      if (!json_object_is_type(items[i], json_type_string)) j.Fail(field, "expected a file name");
+      frames.push_back(LoadImage(j, field, json_object_get_string(items[i])));
+      if (frames[i].width != frames[0].width || frames[i].height != frames[0].height)
+        j.Fail(field, "every frame must have the size of the first");
+    }
+    s.width = frames[0].width, s.height = frames[0].height;
+    if (j.Has("origin")) {
+      auto o = j.Numbers("origin", 2, 2);
+      s.xOrigin = int32_t(o[0]), s.yOrigin = int32_t(o[1]);
+    }
+    s.transparent = j.Bool("transparent", true);
+    s.smooth = j.Bool("smooth", false);
+    s.preload = j.Bool("preload", true);
+    s.separateMasks = j.Bool("separate_masks", false);
+
+    // Bounding box: "auto" (solid pixels of every frame), "full" or explicit.
+    auto solid = [&](const Image& f, int x, int y) { return f.Alpha(x, y) > 0; };
+    json_object* bbox = j.Get("bbox");
+    if (!bbox || json_object_is_type(bbox, json_type_string)) {
+      std::string mode = bbox ? json_object_get_string(bbox) : "auto";
+      if (mode == "full") {
+        s.bboxMode = 1;
+        s.bboxLeft = 0, s.bboxTop = 0, s.bboxRight = s.width - 1, s.bboxBottom = s.height - 1;
+      } else if (mode == "auto") {
+        s.bboxMode = 0;
+        int l = s.width, t = s.height, rt = -1, b = -1;
+        for (const Image& f : frames)
+          for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+              if (solid(f, x, y)) l = std::min(l, x), t = std::min(t, y), rt = std::max(rt, x), b = std::max(b, y);
+        if (rt < 0) l = t = 0, rt = s.width - 1, b = s.height - 1;
+        s.bboxLeft = l, s.bboxTop = t, s.bboxRight = rt, s.bboxBottom = b;
+      } else {
+        j.Fail("bbox", "expected \"auto\", \"full\" or {left, top, right, bottom}");
+      }
+    } else {
+      Json box = j.Object("bbox");
+      s.bboxMode = 2;
+      s.bboxLeft = box.I32("left", 0), s.bboxTop = box.I32("top", 0);
+      s.bboxRight = box.I32("right", s.width - 1), s.bboxBottom = box.I32("bottom", s.height - 1);
+      if (s.bboxLeft > s.bboxRight || s.bboxTop > s.bboxBottom || s.bboxLeft < 0 || s.bboxTop < 0 ||
+          s.bboxRight >= s.width || s.bboxBottom >= s.height)
+        j.Fail("bbox", "the box does not lie inside the " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                           " image");
+    }
+
+    // Masks: "precise" from the alpha of each frame (or of all frames
+    // together), "rectangle" the bounding box, "none" no mask.
+    const std::string kind = j.Str("mask", "precise");
+    const size_t pixels = size_t(s.width) * size_t(s.height);
+    if (kind == "precise") {
+      size_t count = s.separateMasks ? frames.size() : 1;
+      for (size_t k = 0; k < count; ++k) {
+        std::vector<uint8_t> mask(pixels, 0);
+        for (size_t f = s.separateMasks ? k : 0; f < (s.separateMasks ? k + 1 : frames.size()); ++f)
+          for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+              if (solid(frames[f], x, y)) mask[size_t(y) * s.width + x] = 1;
+        s.masks.push_back(std::move(mask));
+      }
+    } else if (kind == "rectangle") {
+      std::vector<uint8_t> mask(pixels, 0);
+      for (int y = s.bboxTop; y <= s.bboxBottom; ++y)
+        for (int x = s.bboxLeft; x <= s.bboxRight; ++x) mask[size_t(y) * s.width + x] = 1;
+      s.masks.push_back(std::move(mask));
+    } else if (kind != "none") {
+      j.Fail("mask", "expected \"precise\", \"rectangle\" or \"none\"");
+    }
+    for (Image& f : frames) s.frames.push_back(m_atlas.Add(std::move(f)));
+    return s;
+  }
+
+  Background BuildBackground(const Resource& r) {
+    Json j = r.json();
+    Background b;
+    b.name = r.name;
+    b.transparent = j.Bool("transparent", false);
+    b.smooth = j.Bool("smooth", false);
+    b.preload = j.Bool("preload", true);
+    if (j.Has("image")) b.texturePage = m_atlas.Add(LoadImage(j, "image", j.ReqStr("image")));
+    return b;
+  }
+
+  Font BuildFont(const Resource& r) {
+    Json j = r.json();
+    Font f;
+    f.name = r.name;
+    fs::path file = FileField(j, "file", j.ReqStr("file"));
+    f.size = int32_t(j.Int("size", 12, 1, 512));
+    f.bold = j.Bool("bold", false), f.italic = j.Bool("italic", false);
+    f.first = uint16_t(j.Int("first", 32, 0, 0xFFFF));
+    f.last = uint32_t(j.Int("last", 127, f.first, 0xFFFF));
+    f.charset = uint8_t(j.Int("charset", 1, 0, 255));
+    f.antiAlias = int32_t(j.Int("antialias", 1, 0, 254));
+    f.xScale = float(j.Num("xscale", 1.0)), f.yScale = float(j.Num("yscale", 1.0));
+
+    FT_Library lib;
+    if (FT_Init_FreeType(&lib)) j.Fail("file", "cannot start FreeType");
+    std::unique_ptr<FT_LibraryRec_, FT_Error (*)(FT_Library)> libGuard(lib, FT_Done_FreeType);
+    FT_Face face;
+    if (FT_New_Face(lib, file.c_str(), 0, &face)) j.Fail("file", "not a font FreeType can read");
+    f.typeface = j.Str("typeface", face->family_name ? face->family_name : r.name);
+    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(f.size) * 64, 96, 96)) j.Fail("size", "the font cannot be set to this size");
+    const int ascender = int(face->size->metrics.ascender >> 6);
+    const int lineHeight = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+
+    // Glyph cells are line-height tall with the bitmap placed on the baseline;
+    // they are laid out in rows of at most 256 pixels, one pixel apart.
+    struct Cell {
+      Image image;
+      Glyph glyph;
+    };
+    std::vector<Cell> cells;
+    for (uint32_t ch = f.first; ch <= f.last; ++ch) {
+      if (FT_Load_Char(face, ch, FT_LOAD_RENDER)) j.Fail("file", "cannot render character " + std::to_string(ch));
+      const FT_Bitmap& bm = face->glyph->bitmap;
+      Cell c;
+      c.image = Image(int(bm.width), lineHeight);
+      for (unsigned y = 0; y < bm.rows; ++y) {
+        int ty = ascender - face->glyph->bitmap_top + int(y);
+        if (ty < 0 || ty >= lineHeight) continue;
+        for (unsigned x = 0; x < bm.width; ++x) {
+          uint8_t cover = bm.buffer[y * size_t(bm.pitch < 0 ? -bm.pitch : bm.pitch) + x];
+          if (f.antiAlias == 0) cover = cover >= 128 ? 255 : 0;
+          uint8_t* p = c.image.Pixel(int(x), ty);
+          p[0] = p[1] = p[2] = 255;
+          p[3] = cover;
+        }
+      }
+      c.glyph.character = uint16_t(ch);
+      c.glyph.width = int16_t(bm.width), c.glyph.height = int16_t(lineHeight);
+      c.glyph.advance = int16_t(face->glyph->advance.x >> 6);
+      c.glyph.xOffset = int16_t(face->glyph->bitmap_left);
+      cells.push_back(std::move(c));
+    }
+    FT_Done_Face(face);
+    int x = 0, y = 0, width = 0;
+    for (Cell& c : cells) {
+      if (x + c.image.width > 256 && x > 0) x = 0, y += lineHeight + 1;
+      c.glyph.x = int16_t(x), c.glyph.y = int16_t(y);
+      x += c.image.width + 1;
+      width = std::max(width, x);
+    }
+    Image sheet(std::max(width, 1), y + lineHeight);
+    for (Cell& c : cells) {
+      sheet.Blit(c.image, c.glyph.x, c.glyph.y);
+      f.glyphs.push_back(c.glyph);
+    }
+    f.texturePage = m_atlas.Add(std::move(sheet));
+    return f;
+  }
+
+  Path BuildPath(const Resource& r) {
+    Json j = r.json();
+    Path p;
+    p.name = r.name;
+    std::string kind = j.Str("kind", "straight");
+    if (kind != "straight" && kind != "smooth") j.Fail("kind", "expected \"straight\" or \"smooth\"");
+    p.kind = kind == "smooth" ? 1 : 0;
+    p.closed = j.Bool("closed", false);
+    p.precision = uint32_t(j.Int("precision", 4, 1, 8));
+    auto points = j.Array("points");
+    for (size_t i = 0; i < points.size(); ++i) {
+      auto n = j.NumbersOf(points[i], "points[" + std::to_string(i) + "]", 2, 3);
+      p.points.push_back({float(n[0]), float(n[1]), float(n.size() > 2 ? n[2] : 100.0)});
+    }
+    return p;
+  }
+
+  Shader BuildShader(const Resource& r) {
+    Json j = r.json();
+    Shader s;
+    s.name = r.name;
+    s.type = uint32_t(j.Int("type", 1, 0, 0x7FFFFFFF));
+    auto text = [&](const char* key) {
+      fs::path p = FileField(j, key, j.ReqStr(key));
+      std::ifstream in(p, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    s.texts[kGlslVertex] = text("vertex");
+    s.texts[kGlslFragment] = text("fragment");
+    auto attrs = j.Array("attributes");
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      if (!json_object_is_type(attrs[i], json_type_string)) j.Fail("attributes[" + std::to_string(i) + "]", "expected a name");
+      s.attributes.push_back(std::string(json_object_get_string(attrs[i])));
+    }
+    return s;
+  }
+
+  Sound BuildSound(const Resource& r) {
+    Json j = r.json();
+    Sound s;
+    s.name = r.name;
+    s.kind = uint32_t(j.Int("kind", 101, 0, 103));
+    s.volume = float(j.Num("volume", 1.0));
+    s.group = uint32_t(j.Int("group", 0, 0, 0));
+    std::string file = j.ReqStr("file");
+    s.fileName = fs::path(file).filename().string();
+    s.extension = fs::path(file).extension().string();
+    const bool streamed = s.kind >= 1 && s.kind <= 100;
+    if (!streamed) {
+      fs::path p = FileField(j, "file", file);
+      std::ifstream in(p, std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.size() < 12) j.Fail("file", "too short for a sound file");
+      bool wave = std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") && std::equal(bytes.begin() + 8, bytes.begin() + 12, "WAVE");
+      bool ogg = std::equal(bytes.begin(), bytes.begin() + 4, "OggS");
+      if (!wave && !ogg) j.Fail("file", "not a RIFF WAVE or Ogg file");
+      s.dataIndex = int32_t(m_out.audioFiles.size());
+      m_out.audioFiles.push_back(std::move(bytes));
+    }
+    return s;
+  }
+
+  Timeline BuildTimeline(const Resource& r) {
+    Json j = r.json();
+    Timeline t;
+    t.name = r.name;
+    auto items = j.Array("moments");
+    for (size_t i = 0; i < items.size(); ++i) {
+      Json m = j.Item("moments", i, items[i]);
+      Moment mo{m.I32("time", 0), Code(m, "code")};
+      if (mo.codeIndex < 0) m.Fail("code", "is required");
+      for (const Moment& other : t.moments)
+        if (other.time == mo.time) m.Fail("time", "a moment at time " + std::to_string(mo.time) + " already exists");
+      t.moments.push_back(mo);
+    }
+    std::sort(t.moments.begin(), t.moments.end(), [](const Moment& a, const Moment& b) { return a.time < b.time; });
+    return t;
+  }
+
+  package::Object BuildObject(const Resource& r) {
+    Json j = r.json();
+    package::Object o;
+    o.name = r.name;
+    o.sprite = m_sprites.Ref(j, "sprite", "sprite");
+    o.mask = m_sprites.Ref(j, "mask", "sprite");
+    o.parent = m_objects.Ref(j, "parent", "object");
+    if (o.parent == r.index) j.Fail("parent", "an object cannot be its own parent");
+    o.depth = j.I32("depth", 0);
+    o.visible = j.Bool("visible", true), o.solid = j.Bool("solid", false), o.persistent = j.Bool("persistent", false);
+    static const std::map<std::string, int> kTypes = {
+        {"create", kEvCreate},   {"destroy", kEvDestroy}, {"alarm", kEvAlarm},       {"step", kEvStep},
+        {"collision", kEvCollision}, {"keyboard", kEvKeyboard}, {"mouse", kEvMouse}, {"other", kEvOther},
+        {"draw", kEvDraw},       {"keypress", kEvKeyPress}, {"keyrelease", kEvKeyRelease}};
+    auto items = j.Array("events");
+    for (size_t i = 0; i < items.size(); ++i) {
+      Json e = j.Item("events", i, items[i]);
+      auto type = kTypes.find(e.ReqStr("type"));
+      if (type == kTypes.end()) e.Fail("type", "unknown event type \"" + e.ReqStr("type") + "\"");
+      Event ev;
+      if (type->second == kEvCollision) {
+        int32_t other = m_objects.Ref(e, "object", "object");
+        if (other < 0) e.Fail("object", "a collision event names the other object");
+        ev.subtype = uint32_t(other);
+      } else {
+        ev.subtype = uint32_t(e.Int("subtype", 0, 0, 255));
+      }
+      ev.codeIndex = Code(e, "code");
+      if (ev.codeIndex < 0) e.Fail("code", "is required");
+      auto& list = o.events[size_t(type->second)];
+      for (const Event& other : list)
+        if (other.subtype == ev.subtype) e.Fail("subtype", "this event is already defined");
+      list.push_back(ev);
+    }
+    for (auto& list : o.events)
+      std::sort(list.begin(), list.end(), [](const Event& a, const Event& b) { return a.subtype < b.subtype; });
+    return o;
+  }
+
+  // Colours are written "#RRGGBB" and stored as 0xBBGGRR.
+  uint32_t Colour(const Json& j, const std::string& key, uint32_t def) const {
+    auto text = j.OptStr(key);
+    if (!text) return def;
+    if (text->size() != 7 || (*text)[0] != '#' ||
+        text->find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+      j.Fail(key, "expected a colour \"#RRGGBB\"");
+    uint32_t rgb = uint32_t(std::stoul(text->substr(1), nullptr, 16));
+    return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16);
+  }
+
+  uint32_t Blend(const Json& j) const {
+    uint32_t alpha = uint32_t(std::clamp(j.Num("alpha", 1.0), 0.0, 1.0) * 255 + 0.5);
+    return Colour(j, "colour", 0xFFFFFF) | alpha << 24;
+  }
+
+  Room BuildRoom(const Resource& r) {
+    Json j = r.json();
+    Room rm;
+    rm.name = r.name;
+    rm.caption = j.Str("caption", "");
+    rm.width = int32_t(j.Int("width", 640, 1, INT32_MAX));
+    rm.height = int32_t(j.Int("height", 480, 1, INT32_MAX));
+    rm.speed = int32_t(j.Int("speed", 30, 1, 10000));
+    rm.persistent = j.Bool("persistent", false);
+    rm.colour = Colour(j, "colour", 0xC0C0C0);
+    rm.showColour = j.Bool("show_colour", true);
+    rm.creationCode = Code(j, "creation_code");
+    rm.viewsEnabled = j.Bool("views_enabled", false);
+    rm.clearViewBackground = j.Bool("clear_view_background", false);
+    rm.clearDisplayBuffer = j.Bool("clear_display_buffer", true);
+
+    auto backgrounds = j.Array("backgrounds");
+    if (backgrounds.size() > size_t(kRoomSlots)) j.Fail("backgrounds", "a room has 8 background slots");
+    rm.backgrounds.resize(kRoomSlots);
+    for (size_t i = 0; i < backgrounds.size(); ++i) {
+      Json b = j.Item("backgrounds", i, backgrounds[i]);
+      RoomBackground& s = rm.backgrounds[i];
+      s.background = m_backgrounds.Ref(b, "background", "background");
+      s.visible = b.Bool("visible", true), s.foreground = b.Bool("foreground", false);
+      s.x = b.I32("x", 0), s.y = b.I32("y", 0);
+      s.htiled = b.Bool("htiled", true), s.vtiled = b.Bool("vtiled", true);
+      s.hspeed = b.I32("hspeed", 0), s.vspeed = b.I32("vspeed", 0);
+      s.stretch = b.Bool("stretch", false);
+    }
+    auto views = j.Array("views");
+    if (views.size() > size_t(kRoomSlots)) j.Fail("views", "a room has 8 view slots");
+    rm.views.resize(kRoomSlots);
+    for (size_t i = 0; i < views.size(); ++i) {
+      Json v = j.Item("views", i, views[i]);
+      RoomView& s = rm.views[i];
+      s.visible = v.Bool("visible", true);
+      s.viewX = v.I32("x", 0), s.viewY = v.I32("y", 0);
+      s.viewWidth = v.I32("width", rm.width), s.viewHeight = v.I32("height", rm.height);
+      s.portX = v.I32("port_x", 0), s.portY = v.I32("port_y", 0);
+      s.portWidth = v.I32("port_width", s.viewWidth), s.portHeight = v.I32("port_height", s.viewHeight);
+      s.hborder = v.I32("hborder", 32), s.vborder = v.I32("vborder", 32);
+      s.hspeed = v.I32("hspeed", -1), s.vspeed = v.I32("vspeed", -1);
+      s.follow = m_objects.Ref(v, "follow", "object");
+    }
+    auto instances = j.Array("instances");
+    for (size_t i = 0; i < instances.size(); ++i) {
+      Json in = j.Item("instances", i, instances[i]);
+      InstanceDef d;
+      d.object = m_objects.Ref(in, "object", "object");
+      if (d.object < 0) in.Fail("object", "is required");
+      d.x = in.I32("x", 0), d.y = in.I32("y", 0);
+      d.id = ++m_lastInstanceId;
+      d.creationCode = Code(in, "code");
+      d.xScale = float(in.Num("xscale", 1.0)), d.yScale = float(in.Num("yscale", 1.0));
+      d.colour = Blend(in);
+      d.rotation = float(in.Num("rotation", 0.0));
+      rm.instances.push_back(d);
+    }
+    auto tiles = j.Array("tiles");
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      Json t = j.Item("tiles", i, tiles[i]);
+      TileDef d;
+      d.background = m_backgrounds.Ref(t, "background", "background");
+      if (d.background < 0) t.Fail("background", "is required");
+      d.x = t.I32("x", 0), d.y = t.I32("y", 0);
+      d.left = t.I32("left", 0), d.top = t.I32("top", 0);
+      d.width = t.I32("width", 16), d.height = t.I32("height", 16);
+      d.depth = t.I32("depth", 1000000);
+      d.xScale = float(t.Num("xscale", 1.0)), d.yScale = float(t.Num("yscale", 1.0));
+      d.colour = Blend(t);
+      d.id = ++m_lastTileId;
+      rm.tiles.push_back(d);
+    }
+    // Tile layers as a text grid: each character of the legend names a tile
+    // of the background by its column and row; '.' and ' ' leave a cell empty.
+    auto layers = j.Array("tile_layers");
+    for (size_t i = 0; i < layers.size(); ++i) {
+      Json l = j.Item("tile_layers", i, layers[i]);
+      int32_t bg = m_backgrounds.Ref(l, "background", "background");
+      if (bg < 0) l.Fail("background", "is required");
+      auto size = l.Numbers("tile_size", 2, 2);
+      const int tw = int(size[0]), th = int(size[1]);
+      if (tw <= 0 || th <= 0) l.Fail("tile_size", "tiles need a positive size");
+      const int32_t depth = l.I32("depth", 1000000), ox = l.I32("x", 0), oy = l.I32("y", 0);
+      std::map<char, std::pair<int, int>> legend;
+      Json leg = l.Object("legend");
+      json_object_object_foreach(leg.raw(), key, val) {
+        (void)val;
+        if (std::string(key).size() != 1 || key[0] == '.' || key[0] == ' ')
+          leg.Fail(key, "legend keys are single characters other than '.' and ' '");
+        auto cr = leg.Numbers(key, 2, 2);
+        legend[key[0]] = {int(cr[0]), int(cr[1])};
+      }
+      auto rows = l.Array("grid");
+      for (size_t y = 0; y < rows.size(); ++y) {
+        std::string field = "grid[" + std::to_string(y) + "]";
+        if (!json_object_is_type(rows[y], json_type_string)) l.Fail(field, "expected a row of text");
+        std::string row = json_object_get_string(rows[y]);
+        for (size_t x = 0; x < row.size(); ++x) {
+          if (row[x] == '.' || row[x] == ' ') continue;
+          auto it = legend.find(row[x]);
+          if (it == legend.end()) l.Fail(field, std::string("character '") + row[x] + "' is not in the legend");
+          TileDef d;
+          d.background = bg;
+          d.x = ox + int32_t(x) * tw, d.y = oy + int32_t(y) * th;
+          d.left = it->second.first * tw, d.top = it->second.second * th;
+          d.width = tw, d.height = th, d.depth = depth;
+          d.id = ++m_lastTileId;
+          rm.tiles.push_back(d);
+        }
+      }
+    }
+    return rm;
+  }
+
+  void BuildHeader() {
+    const std::string file = "game.json";
+    if (!fs::is_regular_file(m_tree / file)) Fail(file, "", "the asset tree has no game.json");
+    JsonPtr doc = ReadJson(m_tree / file, file);
+    Json j(file, doc.get());
+    Header& h = m_out.game.header;
+    h.gameName = j.ReqStr("name");
+    // The game name becomes the save folder's name: keep it to one plain
+    // path segment.
+    if (h.gameName.empty() || h.gameName == "." || h.gameName == ".." ||
+        h.gameName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-. ") !=
+            std::string::npos)
+      j.Fail("name", "the game name names the save folder: use letters, digits, space, '_', '-' and '.'");
+    h.displayName = j.Str("display_name", h.gameName);
+    h.fileName = j.Str("file_name", h.gameName);
+    h.configName = j.Str("config", "Default");
+    h.debugByte = j.Bool("debug", false) ? 0 : 1;
+    h.gameId = uint32_t(j.Int("game_id", 0, 0, UINT32_MAX));
+    if (j.Has("version")) {
+      auto v = j.Numbers("version", 4, 4);
+      for (int i = 0; i < 4; ++i) h.version[size_t(i)] = uint32_t(v[size_t(i)]);
+    }
+    if (j.Has("window")) {
+      auto w = j.Numbers("window", 2, 2);
+      if (w[0] < 1 || w[1] < 1) j.Fail("window", "expected a positive width and height");
+      h.windowWidth = uint32_t(w[0]), h.windowHeight = uint32_t(w[1]);
+    } else {
+      h.windowWidth = 640, h.windowHeight = 480;
+    }
+    h.infoFlags = uint32_t(j.Int("info_flags", 0, 0, UINT32_MAX));
+    if (h.infoFlags & (kInfoSteam | kInfoObjectRuntime))
+      j.Fail("info_flags", "flags 0x1000 and 0x8000 switch on features this runner does not have");
+    h.steamAppId = 0;
+    h.debuggerPort = uint32_t(j.Int("debugger_port", 6502, 0, 65535));
+    h.lastInstanceId = m_lastInstanceId;
+    h.lastTileId = m_lastTileId;
+    auto order = j.Array("room_order");
+    if (order.empty()) {
+      for (const Resource& r : m_rooms.items) h.roomOrder.push_back(r.index);
+    } else {
+      for (size_t i = 0; i < order.size(); ++i) {
+        std::string field = "room_order[" + std::to_string(i) + "]";
+        if (!json_object_is_type(order[i], json_type_string)) j.Fail(field, "expected a room name");
+        auto it = m_rooms.byName.find(json_object_get_string(order[i]));
+        if (it == m_rooms.byName.end())
+          j.Fail(field, std::string("no room named \"") + json_object_get_string(order[i]) + "\"");
+        h.roomOrder.push_back(it->second);
+      }
+    }
+    if (h.roomOrder.empty()) j.Fail("room_order", "the game needs at least one room");
+
+    Options& o = m_out.game.options;
+    o.fromPackage = true;
+    o.SetSwitch(kOptNewAudio, true);
+    o.scale = 0;
+    o.windowColour = 0;
+    if (j.Has("options")) {
+      Json op = j.Object("options");
+      static const std::pair<const char*, int> kSwitches[] = {
+          {"start_full_screen", kOptStartFullScreen}, {"new_audio", kOptNewAudio},
+          {"show_cursor", kOptShowCursor},           {"change_display_mode", kOptChangeDisplayMode},
+          {"alt_enter_full_screen", kOptAltEnterFullScreen}, {"freeze_when_inactive", kOptFreezeWhenInactive},
+          {"abort_on_every_error", kOptAbortOnEveryError}, {"unset_variable_is_error", kOptUnsetVariableIsError}};
+      for (auto [key, bit] : kSwitches) o.SetSwitch(bit, op.Bool(key, o.Switch(bit)));
+      o.scale = op.I32("scale", o.scale);
+      o.windowColour = Colour(op, "window_colour", o.windowColour);
+      if (op.Has("constants")) {
+        Json k = op.Object("constants");
+        json_object_object_foreach(k.raw(), key, val) {
+          (void)val;
+          o.constants.push_back({key, k.ReqStr(key)});
+        }
+      }
+    }
+  }
+
+  fs::path m_tree;
+  const PackOptions& m_options;
+  std::map<std::string, int32_t> m_code;
+  Kind m_sprites, m_backgrounds, m_fonts, m_paths, m_scripts, m_shaders, m_sounds, m_timelines, m_objects, m_rooms;
+  Atlas m_atlas;
+  BuiltGame m_out;
+  uint32_t m_lastInstanceId = 100000, m_lastTileId = 10000000;
+};
+
+}  // namespace
+
+std::string PackError::Text() const {
+  std::string text = file.empty() ? std::string("asset tree") : file;
+  if (!field.empty()) text += ": field \"" + field + "\"";
+  return text + ": " + message;
+}
+
+BuildResult BuildGame(const fs::path& tree, const PackOptions& options) {
+  BuildResult result;
+  if (!fs::is_directory(tree)) {
+    result.error = {"", "", tree.string() + " is not a folder"};
+    return result;
+  }
+  try {
+    Builder builder(tree, options);
+    result.built = builder.Build();
+  } catch (const PackFault& f) {
+    result.error = f.error;
+  }
+  return result;
+}
+
+PackResult PackTree(const fs::path& tree, const PackOptions& options) {
+  PackResult result;
+  BuildResult built = BuildGame(tree, options);
+  if (!built.ok()) {
+    result.error = built.error;
+    return result;
+  }
+  WriteResult written = WritePackage(built.built->game);
+  if (!written.ok()) {
+    result.error = PackError{"", "", written.error};
+    return result;
+  }
+  result.bytes = std::move(written.bytes);
+  return result;
+}
+
+std::optional<std::vector<std::string>> ReadScriptTable(const fs::path& file, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read the script table " + file.string();
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (!seen.insert(line).second) {
+      error = file.string() + ": \"" + line + "\" is listed twice";
+      return std::nullopt;
+    }
+    names.push_back(line);
+  }
+  return names;
+}
+
+}  // namespace packer
