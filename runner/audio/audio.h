@@ -97,6 +97,8 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
 // AUDO body; offsets count from `base` (the file holding the chunk).
 void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength, int32_t group);
 bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength);
+// The streamed, compressed and decompress-on-load flags of a SOND kind.
+void Audio_SetKindFlags(AudioSound& sound, int32_t kind);
 void Audio_Prepare();
 void Audio_PrepareSound(AudioSound& sound, int32_t group);
 void AudioGroup_AssignSounds();

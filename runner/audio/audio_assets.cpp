@@ -42,7 +42,9 @@ bool ReadText(const uint8_t* base, size_t length, uint32_t offset, std::string* 
   return true;
 }
 
-void SetKindFlags(AudioSound& s, int32_t kind) {
+}  // namespace
+
+void Audio_SetKindFlags(AudioSound& s, int32_t kind) {
   s.streamed = s.compressed = s.decompressOnLoad = false;
   if (kind <= 0 || kind == 101) return;
   if (kind <= 100) {
@@ -53,6 +55,8 @@ void SetKindFlags(AudioSound& s, int32_t kind) {
     s.decompressOnLoad = true;
   }
 }
+
+namespace {
 
 const char* kStateTexts[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
 
@@ -120,7 +124,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     s->alBuffer = 0;
     s->length = -1.0f;
     s->name = name;
-    SetKindFlags(*s, static_cast<int32_t>(kind));
+    Audio_SetKindFlags(*s, static_cast<int32_t>(kind));
     e.assets[i] = std::move(s);
     e.names[i] = name;
     e.hasName[i] = true;

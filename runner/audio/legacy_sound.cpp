@@ -509,6 +509,11 @@ void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t
   }
 }
 
+void Sound_AddRecord(const std::string& name, std::unique_ptr<CSound> sound) {
+  g_sounds.push_back(std::move(sound));
+  g_names.push_back(name);
+}
+
 void Sound_Prepare() {
   for (auto& s : g_sounds)
     if (s) s->Prepare();

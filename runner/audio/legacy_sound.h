@@ -42,6 +42,8 @@ void Sound_Clear();
 bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength);
 void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength);
 void Sound_Prepare();
+// Appends a sound read from the package by the package walker.
+void Sound_AddRecord(const std::string& name, std::unique_ptr<CSound> sound);
 int32_t Sound_Add(const std::string& file, int32_t kind, bool preload);
 int32_t Sound_Replace(int32_t index, const std::string& file, int32_t kind, bool preload);
 bool Sound_Delete(int32_t index);
