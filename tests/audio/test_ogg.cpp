@@ -306,3 +306,70 @@ TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of the fixture (bytes flipped at seeded places, or cut
+// short) decode to a buffer or to nothing, never past their data.
+TEST_F(OggTest, SeededDamageDecodesCleanly) {
+  Start({});
+  uint32_t seed = 2101988;
+  auto next = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<uint8_t> bytes = (round % 2) ? mono : stereo;
+    const ALint cleanSize = (round % 2) ? kMonoSamples * 2 : kStereoFrames * 4;
+    if (round % 3 == 0) {
+      bytes.resize(next() % bytes.size());
+    } else {
+      for (int k = 0; k < 1 + round % 7; ++k) bytes[next() % bytes.size()] ^= static_cast<uint8_t>(1 + next() % 255);
+    }
+    AudioSound s;
+    s.name = "damaged";
+    s.compressedData = bytes.data();
+    s.compressedLength = static_cast<uint32_t>(bytes.size());
+    uint32_t b = DecompressOgg(s);
+    if (b) {
+      ALint size = -1;
+      alGetBufferi(b, AL_SIZE, &size);
+      // Never more samples than the undamaged file holds, give or take a block.
+      EXPECT_LE(size, cleanSize * 2) << round;
+      alDeleteBuffers(1, &b);
+    }
+    Ogg_ReadSoundInfo(s);
+  }
+}
+
+// Damaged WAVE images: freealut either makes a buffer or refuses them.
+TEST_F(OggTest, SeededDamageToWaveData) {
+  const std::vector<uint8_t> good = SineWav(8000, 0.2, 440, 0.5);
+  std::vector<SoundSpec> sounds;
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int i = 0; i < 40; ++i) {
+    std::vector<uint8_t> bytes = good;
+    if (i % 2) bytes.resize(next() % 60);
+    for (int k = 0; k < 3; ++k) bytes[next() % std::min<size_t>(bytes.size(), 48)] ^= static_cast<uint8_t>(next());
+    if (bytes.empty()) bytes.push_back(0);
+    sounds.push_back({"w" + std::to_string(i), 101, "", 1, 0, bytes});
+  }
+  Start(sounds);
+  int refused = 0;
+  for (int32_t i = 0; i < 40; ++i) {
+    const bool loaded = AudioBufferValid(Audio_GetSound(i)->alBuffer);
+    refused += !loaded;
+    const int32_t v = Audio_PlaySimpleSound(i, 1, 0);
+    if (!loaded) {
+      EXPECT_FALSE(Audio_IsPlaying(v)) << i;  // no data, no sound
+    }
+  }
+  EXPECT_GE(refused, 20);  // at least every image cut inside its header
+  Audio_Tick();
+}
+
+}  // namespace
