@@ -22,13 +22,21 @@ function(vm_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  # Tests find fixtures beside the sources and outputs in the build tree.
+  target_compile_definitions(${name} PRIVATE VELMORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             VELMORANT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The labels and the environment pass through three rounds of argument
+  # parsing before they reach the generated test file; each round eats one
+  # level of escaping.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
   set(T_ENV "VELMORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELMORANT_BINARY_DIR=${PROJECT_BINARY_DIR}" ${T_ENVIRONMENT})
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" T_ENV "${T_ENV}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST

@@ -1,21 +1,27 @@
 #include "runner/shell/modules.h"
 
 #include "runner/core/code_link.h"
+#include "runner/core/console.h"
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/math_group.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
 #include "platform/devices.h"
+#include "runner/net/net.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/dialogs_async.h"
 #include "runner/shell/files/file_group.h"
+#include "runner/shell/graphics_glue.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
+#include "runner/shell/input/gamepad.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
 
 namespace {
 
@@ -32,9 +38,21 @@ void RemoveTempFolder() { TempDirectory_Remove(); }
 void ClearHighscores() { Highscores().Clear(); }
 void SaveHighscores() { Highscores().Save(); }
 
+void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
+
+void ShutdownNetworking() {
+  Dialogs_Shutdown();
+  Net_Shutdown();
+}
+
 void RegisterFileGroup() {
   File_SetParameters(CommandLine_Parameters());
-  Function_File_Init();
+  FileGroupExtras extras;
+  extras.httpPostString = F_HttpPostString;
+  extras.httpGet = F_HttpGet;
+  extras.httpGetFile = F_HttpGetFile;
+  extras.httpRequest = F_HttpRequest;
+  Function_File_Init(extras);
 }
 
 void StartInput() {
@@ -49,10 +67,18 @@ void StartInput() {
 }  // namespace
 
 void Runner_InstallModules() {
+  Runner_InstallGraphics();
   Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
+  Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+  Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
+  Runner_SetHook(RunnerHook::FreeNetworking, ShutdownNetworking);
+  NetHooks net;
+  net.reportError = ReportNonFatal;
+  net.now = Timing_Time;
+  Net_SetHooks(net);
 
   Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
   Runner_SetHook(RunnerHook::InputInit, StartInput);

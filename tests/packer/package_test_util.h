@@ -40,10 +40,7 @@ struct ScopedCapture {
   tagIConsole* saved;
 };
 
-inline std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("VELMORANT_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+inline std::filesystem::path SourceDir() { return VELMORANT_SOURCE_DIR; }
 inline std::filesystem::path DemoTree() { return SourceDir() / "tests/fixtures/demo"; }
 
 inline packer::PackOptions DemoOptions() {
