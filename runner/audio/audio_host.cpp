@@ -28,8 +28,7 @@ void AudioHost_Install(const AudioHost& host) {
   if (host.field) g_host.field = host.field;
   VM_TAKE(bufferLookup)
   VM_TAKE(bufferAddUse)
-  VM_TAKE(bufferCreate)
-  VM_TAKE(bufferSetUsed)
+  VM_TAKE(bufferCreateFrom)
   VM_TAKE(createMap)
   VM_TAKE(postAsyncEvent)
   VM_TAKE(roomSpeed)
@@ -51,12 +50,8 @@ void AudioHost_BufferAddUse(int32_t index, int32_t delta) {
   if (g_host.bufferAddUse) g_host.bufferAddUse(index, delta);
 }
 
-int32_t AudioHost_BufferCreate(int32_t size) {
-  return g_host.bufferCreate ? g_host.bufferCreate(size) : -1;
-}
-
-void AudioHost_BufferSetUsed(int32_t index, int32_t used) {
-  if (g_host.bufferSetUsed) g_host.bufferSetUsed(index, used);
+int32_t AudioHost_BufferCreateFrom(const void* bytes, int32_t size) {
+  return g_host.bufferCreateFrom ? g_host.bufferCreateFrom(bytes, size) : -1;
 }
 
 int32_t AudioHost_CreateMap(const AudioMap& entries) {

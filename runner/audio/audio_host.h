@@ -37,9 +37,9 @@ struct AudioHost {
   bool (*bufferLookup)(int32_t index, AudioBufferView* out) = nullptr;
   // Adds delta to the buffer's in-use count (a buffer in use cannot be deleted).
   void (*bufferAddUse)(int32_t index, int32_t delta) = nullptr;
-  // A new fast buffer of `size` bytes; its index, or -1.
-  int32_t (*bufferCreate)(int32_t size) = nullptr;
-  void (*bufferSetUsed)(int32_t index, int32_t used) = nullptr;
+  // A new fast buffer holding a copy of `size` bytes (all of them used); its
+  // index, or -1.
+  int32_t (*bufferCreateFrom)(const void* bytes, int32_t size) = nullptr;
   // Creates a map from the entries; its index.
   int32_t (*createMap)(const AudioMap& entries) = nullptr;
   // Posts an asynchronous event of the given Other subtype with a new map of
@@ -63,8 +63,7 @@ const AudioHost& AudioHost_Get();
 // Wrappers that apply the defaults.
 bool AudioHost_BufferLookup(int32_t index, AudioBufferView* out);
 void AudioHost_BufferAddUse(int32_t index, int32_t delta);
-int32_t AudioHost_BufferCreate(int32_t size);
-void AudioHost_BufferSetUsed(int32_t index, int32_t used);
+int32_t AudioHost_BufferCreateFrom(const void* bytes, int32_t size);
 int32_t AudioHost_CreateMap(const AudioMap& entries);
 void AudioHost_PostAsyncEvent(int32_t subtype, const AudioMap& entries, int32_t bufferIndex = -1);
 int32_t AudioHost_RoomSpeed();

@@ -365,14 +365,13 @@ void Audio_TickRecording() {
     const int32_t samples = backend.available(ch->device);
     if (samples <= 0 || static_cast<double>(samples) / ch->sampleRate <= 0.1) continue;
     const int32_t bytes = samples * 2;
-    const int32_t index = AudioHost_BufferCreate(bytes);
-    AudioBufferView view;
-    if (index < 0 || !AudioHost_BufferLookup(index, &view) || view.size < bytes) {
+    std::vector<int16_t> captured(static_cast<size_t>(samples));
+    backend.read(ch->device, captured.data(), samples);
+    const int32_t index = AudioHost_BufferCreateFrom(captured.data(), bytes);
+    if (index < 0) {
       DebugConsole->Output("audio recording: no buffer for %d bytes\n", bytes);
       continue;
     }
-    backend.read(ch->device, view.data, samples);
-    AudioHost_BufferSetUsed(index, bytes);
     AudioHost_PostAsyncEvent(kAsyncAudioRecording,
                              {AudioMapReal("buffer_id", index), AudioMapReal("channel_index", static_cast<double>(i)),
                               AudioMapReal("data_len", bytes)},

@@ -40,13 +40,10 @@ void InstallBuffers() {
     return true;
   };
   host.bufferAddUse = [](int32_t index, int32_t delta) { g_buffers[index].inUse += delta; };
-  host.bufferCreate = [](int32_t size) {
-    FakeBuffer b;
-    b.bytes.assign(static_cast<size_t>(size), 0);
-    g_buffers[g_nextBuffer] = std::move(b);
-    return g_nextBuffer++;
+  host.bufferCreateFrom = [](const void* bytes, int32_t size) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    return AddBuffer(std::vector<uint8_t>(p, p + size));
   };
-  host.bufferSetUsed = [](int32_t index, int32_t used) { g_buffers[index].used = used; };
   AudioHost_Install(host);
 }
 
