@@ -203,11 +203,11 @@ int Mci_SendString(const char* command, char* reply, int replyLength) {
 }
 
 void Mci_GetErrorString(int code, char* text, int length) {
-  const char* message = "The specified command was carried out.";
+  const char* message = "No error.";
   switch (code) {
     case 0: break;
-    case kMciErrFileNotFound: message = "Cannot find the specified file."; break;
-    case kMciErrNoDevice: message = "The specified device is not open or is not recognized."; break;
+    case kMciErrFileNotFound: message = "The file does not exist or may not be opened."; break;
+    case kMciErrNoDevice: message = "No such device on this system."; break;
     case kMciErrBadAlias: message = "The alias is already in use or names no open file."; break;
     case kMciErrCannotLoad: message = "The file could not be decoded."; break;
     default: message = "Unrecognised command."; break;

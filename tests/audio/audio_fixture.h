@@ -85,7 +85,7 @@ inline std::vector<uint8_t> ReadFixture(const std::string& name) {
 }
 
 // One sound of a package image.
-struct SoundSpec {
+struct SoundDef {
   std::string name;
   int32_t kind = 101;
   std::string file;
@@ -102,7 +102,7 @@ struct PackageImage {
   size_t sondAt = 0, sondLen = 0, agrpAt = 0, agrpLen = 0, audoAt = 0, audoLen = 0;
 };
 
-inline PackageImage BuildPackage(const std::vector<SoundSpec>& sounds, const std::vector<std::string>& groups = {}) {
+inline PackageImage BuildPackage(const std::vector<SoundDef>& sounds, const std::vector<std::string>& groups = {}) {
   PackageImage p;
   auto& b = p.bytes;
   b.assign(8, 0);  // a header so that no real offset is 0
@@ -224,7 +224,7 @@ class AudioTest : public ::testing::Test {
     AudioHost_Reset();
     DebugConsole = saved_;
   }
-  void Start(const std::vector<SoundSpec>& sounds, AudioDeviceMode mode = AudioDeviceMode::Default,
+  void Start(const std::vector<SoundDef>& sounds, AudioDeviceMode mode = AudioDeviceMode::Default,
              const std::vector<std::string>& groups = {}) {
     AudioDevice_SetMode(mode, 44100);
     loopback = mode == AudioDeviceMode::Loopback;

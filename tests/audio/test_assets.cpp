@@ -21,7 +21,7 @@ TEST_F(AssetTest, KindsSetTheFlags) {
   };
   const Case cases[] = {{-3, 0, 0, 0}, {0, 0, 0, 0},   {1, 1, 1, 0},   {99, 1, 1, 0},  {100, 1, 1, 0},
                         {101, 0, 0, 0}, {102, 0, 1, 0}, {103, 0, 0, 1}, {104, 0, 0, 0}, {500, 0, 0, 0}};
-  std::vector<SoundSpec> sounds;
+  std::vector<SoundDef> sounds;
   for (const Case& c : cases) sounds.push_back({"k" + std::to_string(c.kind), c.kind, "f", 1.0f, 0, {}});
   Start(sounds);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -168,7 +168,7 @@ class GroupTest : public AudioTest {
                                                                        static_cast<std::streamsize>(f.size()));
   }
   std::filesystem::path folder;
-  std::vector<SoundSpec> sounds;
+  std::vector<SoundDef> sounds;
 };
 
 TEST_F(GroupTest, LoadRunsOnTheLoaderAndRaisesEvent72) {

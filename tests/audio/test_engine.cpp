@@ -1,12 +1,14 @@
 // Voice life cycles on the null device: ids, the pool, priorities, stops,
 // gains and fades, pitch, pause and resume, rebuilding the pool.
+#include <AL/alc.h>
+
 #include "audio_fixture.h"
 
 using namespace audiotest;
 
 namespace {
 
-std::vector<SoundSpec> TwoLongSounds() {
+std::vector<SoundDef> TwoLongSounds() {
   // Ten seconds each: they keep playing for the whole test on the null device.
   return {{"snd_a", 101, "a.wav", 1.0f, 0, SineWav(8000, 10.0, 440, 0.5)},
           {"snd_b", 101, "b.wav", 0.5f, 0, SineWav(8000, 10.0, 220, 0.5)}};
@@ -221,6 +223,16 @@ TEST_F(EngineTest, NoAudioLeavesEverythingOff) {
   EXPECT_EQ(Audio_GetType(0), -1);
   SoundTick();
   EXPECT_TRUE(Audio_Engine().voices.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The tests run on OpenAL Soft's null back end, never on sound hardware.
+TEST_F(EngineTest, TestsRunWithoutSoundHardware) {
+  Start({});
+  EXPECT_STREQ(alcGetString(nullptr, ALC_DEFAULT_ALL_DEVICES_SPECIFIER), "No Output");
 }
 
 }  // namespace

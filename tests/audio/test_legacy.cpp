@@ -32,7 +32,7 @@ class LegacyTest : public AudioTest {
     AudioTest::TearDown();
     std::filesystem::remove_all(folder);
   }
-  void StartLegacy(const std::vector<SoundSpec>& sounds) {
+  void StartLegacy(const std::vector<SoundDef>& sounds) {
     Audio_SetNewAudio(false);
     package = BuildPackage(sounds);
     const uint8_t* base = package.bytes.data();

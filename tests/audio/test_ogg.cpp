@@ -233,6 +233,15 @@ TEST_F(OggTest, StreamWhoseFileVanishedFreesItsVoice) {
   EXPECT_TRUE(console.Has("Could not open Ogg file "));
 }
 
+TEST_F(OggTest, StreamedAssetWithoutItsFileDoesNotStart) {
+  Start({{"snd_gone", 100, "gone.ogg", 1.0f, 0, {0}}});
+  const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
+  EXPECT_GE(v, 400001);  // a voice id, but nothing plays
+  EXPECT_FALSE(Audio_IsPlaying(v));
+  EXPECT_TRUE(console.Has("COggAudio::PlaySound- could not find audio file for sound snd_gone\n"));
+  EXPECT_FALSE(Audio_Engine().voices[0]->active);
+}
+
 TEST_F(OggTest, OggVoicesAreNotTakenByOtherSounds) {
   Start({{"snd_music", 102, "", 1.0f, 0, mono}, {"snd_wav", 101, "w.wav", 1.0f, 0, SineWav(8000, 10, 440, 0.5)}});
   Audio_SetChannelCount(2);
@@ -345,7 +354,7 @@ TEST_F(OggTest, SeededDamageDecodesCleanly) {
 // Damaged WAVE images: freealut either makes a buffer or refuses them.
 TEST_F(OggTest, SeededDamageToWaveData) {
   const std::vector<uint8_t> good = SineWav(8000, 0.2, 440, 0.5);
-  std::vector<SoundSpec> sounds;
+  std::vector<SoundDef> sounds;
   uint32_t seed = 7;
   auto next = [&seed] {
     seed = seed * 214013u + 2531011u;
