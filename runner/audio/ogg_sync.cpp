@@ -274,12 +274,14 @@ void OggSyncGroup::Pass(bool& quit) {
     counted_ = 0;
     {
       std::lock_guard<CMutex> guard(mutex_);
+      // Members added since the last start take their sound; a group started
+      // again after a stop plays the members it had.
       for (auto& owned : members_) {
         if (owned->pendingSound) {
           owned->sound = owned->pendingSound;
           owned->pendingSound.reset();
-          ++counted_;
         }
+        if (owned->sound) ++counted_;
       }
     }
     if (counted_ > 0) {

@@ -277,6 +277,31 @@ TEST_F(OggTest, SyncGroupIdsAndLimits) {
   EXPECT_FALSE(Audio_SyncGroupIsPlaying(7));
 }
 
+TEST_F(OggTest, SilentMemberRejoinsInStep) {
+  Start({{"snd_a", 102, "", 0.0f, 0, mono}, {"snd_b", 102, "", 1.0f, 0, mono}}, AudioDeviceMode::Loopback);
+  const int32_t g = Audio_CreateSyncGroup(true);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 1);
+  Audio_StartSyncGroup(g);
+  double one = 0;
+  RenderUntil([&] {
+    one = std::max(one, Render(1024));
+    return one > 0.1;
+  }, 50);
+  ASSERT_GT(one, 0.1);
+  for (int i = 0; i < 10; ++i) one = std::max(one, Render(1024));
+  // The silent member comes back at the group's position: the two copies of
+  // the same sound add up in phase, doubling the level.
+  Audio_SoundGain(0, 1.0f, 0);
+  double two = 0;
+  RenderUntil([&] {
+    two = std::max(two, Render(1024));
+    return two > one * 1.8;
+  }, 100);
+  EXPECT_GT(two, one * 1.8);
+  Audio_DestroySyncGroup(g);
+}
+
 TEST(OggSyncMix, MixingRampsAndClamps) {
   int16_t mix[4] = {30000, -30000, 0, 100};
   const int16_t in[4] = {30000, -30000, 1000, 1000};
@@ -310,6 +335,16 @@ TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
   EXPECT_GT(Audio_SyncGroupGetTrackPos(g), 0.0);
   Audio_StopSyncGroup(g);
   EXPECT_FALSE(Audio_SyncGroupIsPlaying(g));
+  RenderUntil([&] { return Render(1024) < 1e-4; }, 50);
+  EXPECT_LT(Render(1024), 1e-4);
+  // Started again, it plays its members from the start.
+  Audio_StartSyncGroup(g);
+  level = 0;
+  RenderUntil([&] {
+    level = std::max(level, Render(1024));
+    return level > 0.2;
+  }, 50);
+  EXPECT_GT(level, 0.2);
   Audio_DestroySyncGroup(g);
   EXPECT_DOUBLE_EQ(Audio_SyncGroupGetTrackPos(g), -1.0);
 }
