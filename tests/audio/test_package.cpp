@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "audio_fixture.h"
-#include "runner/audio/audio_package.h"
+#include "runner/audio/audio_runner.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/package/package.h"
 #include "tools/packer/asset_tree.h"
@@ -46,10 +46,10 @@ class DemoSoundTest : public AudioTest {
 TEST_F(DemoSoundTest, PackedSoundsPlay) {
   AudioDevice_SetMode(AudioDeviceMode::Loopback, 44100);
   loopback = true;
-  Audio_LoadFromPackage(pkg->game());
+  // The shell opens the device before it reads the package.
+  Audio_ServiceTable().legacyInitModule();
+  Audio_StartGame(pkg->game());
   ASSERT_TRUE(Audio_NewAudio());
-  LegacySound_Init();
-  Audio_Prepare();
 
   const int32_t beep = Audio_Find("snd_beep");
   const int32_t music = Audio_Find("snd_music");
@@ -77,6 +77,7 @@ TEST_F(DemoSoundTest, PackedSoundsPlay) {
   }
   EXPECT_GT(level, 0.1);
   EXPECT_TRUE(Audio_IsPlaying(m));
+  Audio_ServiceTable().tick();
 }
 
 }  // namespace
