@@ -236,3 +236,30 @@ TEST_F(EngineTest, TestsRunWithoutSoundHardware) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without any device (none could be opened) the engine keeps going: plays
+// give voice ids that never sound, and nothing touches a missing source.
+TEST_F(EngineTest, WithoutADeviceNothingSounds) {
+  Audio_SetNewAudio(true);
+  package = BuildPackage(TwoLongSounds());
+  const uint8_t* base = package.bytes.data();
+  ASSERT_TRUE(Audio_Load(base + package.sondAt, static_cast<uint32_t>(package.sondLen), base, package.bytes.size()));
+  Audio_WAVs(base + package.audoAt, static_cast<uint32_t>(package.audoLen), base, package.bytes.size(), 0);
+  Audio_Init();
+  Audio_Prepare();
+  EXPECT_FALSE(AudioBufferValid(Audio_GetSound(0)->alBuffer));
+  const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
+  EXPECT_GE(v, 400001);
+  EXPECT_FALSE(Audio_IsPlaying(v));
+  const int32_t e = Audio_EmitterCreate();
+  EXPECT_EQ(Audio_PlaySound(e, 1, 1, 1), 400002);
+  Audio_SoundGain(0, 0.5f, 100);
+  Audio_SetChannelCount(8);
+  Audio_Tick();
+  EXPECT_DOUBLE_EQ(Audio_GetLength(0), -1.0);
+  Audio_Quit();
+}
+
+}  // namespace
