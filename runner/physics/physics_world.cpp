@@ -97,8 +97,8 @@ PhysicsContactRecord* PhysicsContactStack::Pop() {
 }
 
 void PhysicsContactStack::ForgetFixture(const b2Fixture* fixture) {
-  for (int32_t i = 0; i < count_; ++i) {
-    PhysicsContactRecord& r = records_[static_cast<size_t>(i)];
+  // Popped records count too: the one being dispatched is among them.
+  for (PhysicsContactRecord& r : records_) {
     if (r.fixtureA == fixture) r.fixtureA = nullptr;
     if (r.fixtureB == fixture) r.fixtureB = nullptr;
   }

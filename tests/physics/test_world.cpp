@@ -363,8 +363,10 @@ TEST_F(PhysicsWorldTest, DestroyingABodyDuringDispatchForgetsItsFixtures) {
   }
   host.Step();
   host.events.clear();
+  bool done = false;
   host.onCollision = [&](FakeInstance* self, FakeInstance*) {
-    host.onCollision = nullptr;
+    if (done) return;
+    done = true;
     for (FakeInstance* b : boxes) {
       if (b != self) Physics_DestroyObject(b);
     }
