@@ -496,6 +496,17 @@ bool CPhysicsWorld::TestOverlap(PhysicsInstance* self, PhysicsInstance* other, c
 
 void CPhysicsWorld::DestroyBody(b2Body* body) { world_->DestroyBody(body); }
 
+std::unique_ptr<CPhysicsWorld> PhysicsWorld_ForRoom(const RoomPhysicsSettings& settings, int32_t roomSpeed) {
+  if (!settings.usesPhysics) return nullptr;
+  if (!std::isfinite(settings.pixelsToMetres) || settings.pixelsToMetres <= 0) {
+    Physics_Error(false, "The room's physics scale must be a finite number above 0");
+    return nullptr;
+  }
+  auto world = std::make_unique<CPhysicsWorld>(settings.pixelsToMetres, roomSpeed);
+  world->SetGravity(static_cast<float>(settings.gravityX), static_cast<float>(settings.gravityY));
+  return world;
+}
+
 // ---------------------------------------------------------------------------
 // Bodies of instances
 

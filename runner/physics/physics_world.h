@@ -271,6 +271,17 @@ inline PhysicsInstance* PhysicsBody_Instance(const b2Body* body) {
   return reinterpret_cast<PhysicsInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }
 
+// The physics settings a room record carries (game-data format 6 and later).
+struct RoomPhysicsSettings {
+  bool usesPhysics = false;
+  int32_t gravityX = 0;  // whole numbers: the loader truncates the stored values
+  int32_t gravityY = 0;
+  float pixelsToMetres = 0.1f;
+};
+// The world of a room resource read from its settings, or null when the room
+// does not use physics (or its scale is not a finite number above 0).
+std::unique_ptr<CPhysicsWorld> PhysicsWorld_ForRoom(const RoomPhysicsSettings& settings, int32_t roomSpeed);
+
 // Builds an instance's body from its object's physics settings (when the
 // object uses physics, the sprite exists and the room has a world).
 void Physics_CreateBodyForInstance(PhysicsInstance* instance);

@@ -11,10 +11,11 @@ namespace {
 TEST(PhysicsFixtureTable, IdsCountUpAndAreNeverReused) {
   CPhysicsFixture* a = PhysicsFixture_Create();
   CPhysicsFixture* b = PhysicsFixture_Create();
-  EXPECT_EQ(b->id, a->id + 1);
-  EXPECT_TRUE(PhysicsFixture_Delete(a->id));
-  EXPECT_EQ(PhysicsFixture_Find(a->id), nullptr);
-  EXPECT_FALSE(PhysicsFixture_Delete(a->id));
+  const int32_t first = a->id;
+  EXPECT_EQ(b->id, first + 1);
+  EXPECT_TRUE(PhysicsFixture_Delete(first));
+  EXPECT_EQ(PhysicsFixture_Find(first), nullptr);
+  EXPECT_FALSE(PhysicsFixture_Delete(first));
   EXPECT_EQ(PhysicsFixture_Create()->id, b->id + 1);
   EXPECT_EQ(PhysicsFixture_Find(b->id), b);
 }
