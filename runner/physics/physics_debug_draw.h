@@ -20,7 +20,17 @@ class PhysicsDrawTarget {
   virtual void Line(double x1, double y1, double x2, double y2) = 0;
   virtual void FilledTriangle(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
   virtual void Ellipse(double x1, double y1, double x2, double y2, bool outline) = 0;
+  // A textured triangle list (`count` vertices) in the current batch.
+  virtual void TexturedTriangles(int32_t texture, const struct ParticleVertex* vertices, int32_t count) = 0;
 };
+
+// 24-byte vertices: position, colour 0xAARRGGBB, texture coordinates.
+struct ParticleVertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+static_assert(sizeof(ParticleVertex) == 24);
 
 PhysicsDrawTarget* Physics_DrawTarget();
 void Physics_SetDrawTarget(PhysicsDrawTarget* target);

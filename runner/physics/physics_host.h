@@ -66,6 +66,30 @@ struct PhysicsCollisionPair {
   int32_t objectB;
 };
 
+// A binary buffer as the particle export writes it (little-endian typed
+// writes at the buffer's cursor).
+class PhysicsBufferSink {
+ public:
+  virtual int32_t Tell() const = 0;
+  virtual void SeekStart(int32_t position) = 0;
+  virtual void WriteU32(uint32_t v) = 0;
+  virtual void WriteS32(int32_t v) = 0;
+  virtual void WriteF32(float v) = 0;
+
+ protected:
+  ~PhysicsBufferSink() = default;
+};
+
+// One frame of a sprite as particles are drawn with it.
+struct ParticleSpriteFrame {
+  int32_t texture = -1;
+  float xOrigin = 0, yOrigin = 0;                         // the sprite's origin
+  float targetX = 0, targetY = 0;                         // frame placement inside the sprite
+  float targetWidth = 0, targetHeight = 0;
+  float x = 0, y = 0, width = 0, height = 0;              // frame rectangle on its texture page
+  float texelWidth = 0, texelHeight = 0;                  // 1 / texture size
+};
+
 class PhysicsHost {
  public:
   virtual ~PhysicsHost() = default;
@@ -100,6 +124,14 @@ class PhysicsHost {
   // One path step; true when the path's end was reached.
   virtual bool FollowPath(PhysicsInstance* instance) = 0;
   virtual void PerformEndOfPath(PhysicsInstance* instance) = 0;
+
+  // ---- data and drawing the particle built-ins use ----
+  // The buffer of that index, or null.
+  virtual PhysicsBufferSink* LookupBuffer(int32_t index) = 0;
+  // The values of a list as reals; false when the index names no list.
+  virtual bool ListReals(int32_t list, std::vector<double>& out) = 0;
+  // A frame of a sprite with an existing texture; false otherwise.
+  virtual bool SpriteFrame(int32_t sprite, int32_t frame, ParticleSpriteFrame* out) = 0;
 
   // ---- reporting ----
   // A runtime error; `fatal` ends the game after the current step.

@@ -166,6 +166,7 @@ void CPhysicsWorld::Init() {
   listener_ = std::make_unique<Listener>(this);
   destruction_ = std::make_unique<Destruction>(this);
   debugRender_ = std::make_unique<CPhysicsDebugRender>(this);
+  particles_ = std::make_unique<PhysicsParticleSystem>(world_.get());
   world_->SetContactFilter(filter_.get());
   world_->SetContactListener(listener_.get());
   world_->SetDestructionListener(destruction_.get());
@@ -176,6 +177,11 @@ void CPhysicsWorld::Init() {
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+  for (PhysicsParticleGroup*& g : groupSlots_) {
+    if (!g) continue;
+    particles_->DestroyGroupParticles(g);
+    g = nullptr;
+  }
   world_->SetContactListener(nullptr);
   listener_.reset();
   // Every instance body of this world goes with it, whichever room the
@@ -184,6 +190,7 @@ CPhysicsWorld::~CPhysicsWorld() {
   DetachInstanceBodies();
   DeleteAllJoints();
   world_->SetDestructionListener(nullptr);
+  particles_.reset();
   world_.reset();
   debugRender_.reset();
 }
@@ -222,7 +229,9 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool pushPositions) {
   float remaining = static_cast<float>(static_cast<double>(updateSpeed) / static_cast<double>(roomSpeed));
   const float step = 1.0f / static_cast<float>(updateSpeed);
   while (remaining > 0) {
-    world_->Step(remaining > 1 ? step : remaining * step, iterations, iterations);
+    const float dt = remaining > 1 ? step : remaining * step;
+    world_->Step(dt, iterations, iterations);
+    particles_->Step(dt);
     float next = remaining - 1;
     // Past 2^24 a single-precision count no longer goes down by one.
     if (next == remaining) break;

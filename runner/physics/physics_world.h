@@ -15,6 +15,7 @@
 #include "runner/core/containers.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_host.h"
+#include "runner/physics/physics_particles.h"
 
 class CPhysicsWorld;
 class CPhysicsDebugRender;
@@ -234,6 +235,38 @@ class CPhysicsWorld {
   void DeleteBodyJoints(b2Body* body);
   void DestroyBody(b2Body* body);
 
+  // ---- particles (pixels, degrees and colour numbers at this level) ----
+  PhysicsParticleSystem& Particles() { return *particles_; }
+  int32_t CreateParticle(uint32_t flags, double x, double y, double vx, double vy, int32_t colour, double alpha,
+                         int32_t category);
+  void DeleteParticle(int32_t index);
+  void DeleteParticlesInCircle(double x, double y, double radius);
+  void DeleteParticlesInBox(double x, double y, double halfWidth, double halfHeight);
+  void DeleteParticlesInPolygon(const double* xy, int32_t points);
+  void SetParticleFlags(int32_t index, uint32_t flags);
+  void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+  void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, double x, double y, double angle, double vx, double vy,
+                          double angularVelocity, int32_t colour, double alpha, double strength, int32_t category);
+  void SetGroupShapeCircle(double radius);
+  void SetGroupShapeBox(double halfWidth, double halfHeight);
+  void SetGroupShapePolygon();
+  void AddGroupShapePoint(double x, double y);
+  int32_t EndParticleGroup();
+  int32_t NewParticleGroupSlot();
+  void JoinParticleGroups(int32_t a, int32_t b);
+  void DeleteParticleGroup(int32_t slot);
+  void SetParticleGroupFlags(int32_t slot, uint32_t flags);
+  uint32_t GetParticleGroupFlags(int32_t slot) const;
+  int32_t GetParticleGroupCount(int32_t slot) const;
+  PhysicsParticleGroup* Group(int32_t slot) const;
+  int32_t GroupCapacity() const { return static_cast<int32_t>(groupSlots_.size()); }
+  enum class GroupValue { kMass, kInertia, kCentreX, kCentreY, kVelX, kVelY, kAngVel, kX, kY, kAngle };
+  double GetParticleGroupValue(int32_t slot, GroupValue value) const;
+  void ExportParticleData(PhysicsBufferSink* buffer, uint32_t flags, int32_t first, int32_t end) const;
+  void DrawParticles(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame) const;
+  void DrawParticlesExt(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, double xscale,
+                        double yscale, double angle, int32_t colour, double alpha) const;
+
   // ---- debug drawing ----
   // Draws the world through the debug renderer with script flag bits.
   void DrawDebug(uint32_t flags);
@@ -256,9 +289,17 @@ class CPhysicsWorld {
   void DetachInstanceBodies();
   const PhysicsContactRecord* ContactFor(const PhysicsInstance* instance) const;
 
+  void DrawParticleQuads(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, bool ext,
+                         double xscale, double yscale, double angle, uint32_t colour) const;
+
   PhysicsContactStack contacts_;
   PhysicsContactRecord* currentContact_ = nullptr;
   std::unique_ptr<b2World> world_;
+  std::unique_ptr<PhysicsParticleSystem> particles_;
+  std::vector<PhysicsParticleGroup*> groupSlots_;
+  ParticleGroupDef pendingGroup_;
+  std::unique_ptr<b2Shape> pendingShape_;
+  std::vector<b2Vec2> pendingPolygon_;  // vertices of a pending polygon shape
   std::unique_ptr<CPhysicsDebugRender> debugRender_;
   std::unique_ptr<Filter> filter_;
   std::unique_ptr<Listener> listener_;

@@ -2,6 +2,7 @@
 // settings and collision pairs, one current room, recorded events and errors.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -131,6 +132,21 @@ class FakeHost final : public PhysicsHost {
     return false;
   }
   void PerformEndOfPath(PhysicsInstance*) override {}
+  PhysicsBufferSink* LookupBuffer(int32_t index) override {
+    auto it = buffers.find(index);
+    return it == buffers.end() ? nullptr : it->second;
+  }
+  bool ListReals(int32_t list, std::vector<double>& out) override {
+    auto it = lists.find(list);
+    if (it == lists.end()) return false;
+    out = it->second;
+    return true;
+  }
+  bool SpriteFrame(int32_t sprite, int32_t frame, ParticleSpriteFrame* out) override {
+    if (sprite != 0 || frame != 0) return false;
+    *out = spriteFrame;
+    return true;
+  }
   void ReportError(const char* text, bool fatal) override { errors.push_back({text, fatal}); }
   void DebugPrint(const char* text) override { debugLines.push_back(text); }
 
@@ -152,11 +168,39 @@ class FakeHost final : public PhysicsHost {
   std::vector<Error> errors;
   std::vector<std::string> debugLines;
   std::function<void(FakeInstance*, FakeInstance*)> onCollision;
+  std::map<int32_t, PhysicsBufferSink*> buffers;
+  std::map<int32_t, std::vector<double>> lists;
+  ParticleSpriteFrame spriteFrame;
   bool hasRoom = true;
   int32_t roomSpeed = 30;
   int32_t nextId = 100000;
   double pathStep = 4;
   int pathSteps = 0;
+};
+
+// A growing little-endian byte buffer with a cursor.
+class FakeBuffer final : public PhysicsBufferSink {
+ public:
+  int32_t Tell() const override { return cursor; }
+  void SeekStart(int32_t position) override { cursor = position; }
+  void WriteU32(uint32_t v) override { Put(&v, 4); }
+  void WriteS32(int32_t v) override { Put(&v, 4); }
+  void WriteF32(float v) override { Put(&v, 4); }
+  template <typename T>
+  T At(size_t offset) const {
+    T v;
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+  }
+  std::vector<uint8_t> bytes;
+  int32_t cursor = 0;
+
+ private:
+  void Put(const void* p, size_t n) {
+    if (bytes.size() < cursor + n) bytes.resize(cursor + n);
+    std::memcpy(bytes.data() + cursor, p, n);
+    cursor += static_cast<int32_t>(n);
+  }
 };
 
 // Binds a box (half sizes in pixels) to an instance; density 0 makes it static.

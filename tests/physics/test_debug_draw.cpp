@@ -18,6 +18,12 @@ class RecordingTarget final : public PhysicsDrawTarget {
     ellipses.push_back({x1, y1, x2, y2});
     outlines.push_back(outline);
   }
+  void TexturedTriangles(int32_t texture, const ParticleVertex* v, int32_t count) override {
+    lastTexture = texture;
+    vertices.assign(v, v + count);
+  }
+  int32_t lastTexture = -1;
+  std::vector<ParticleVertex> vertices;
   struct Box {
     double x1, y1, x2, y2;
   };
