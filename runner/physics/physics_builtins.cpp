@@ -594,4 +594,5 @@ void InitPhysicsFunctions() {
 #include "runner/physics/physics_builtins_table.inc"
   };
   for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argCount, e.flag);
+  InitPhysicsParticleFunctions();
 }

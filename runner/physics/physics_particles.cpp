@@ -194,27 +194,37 @@ void PhysicsParticleSystem::Step(float dt) {
   if (n == 0 || !(dt > 0)) return;
   const b2Vec2 gravity = dt * gravityScale * world_->GetGravity();
   const float diameter = 2 * radius_;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!(flags_[static_cast<size_t>(i)] & kParticleWall)) velocities_[static_cast<size_t>(i)] += gravity;
+  if (gravity.IsValid()) {
+    for (int32_t i = 0; i < n; ++i) {
+      if (!(flags_[static_cast<size_t>(i)] & kParticleWall)) velocities_[static_cast<size_t>(i)] += gravity;
+    }
   }
+  // A radius of 0 (or one that is not a number) gives no neighbours.
+  if (diameter > 0 && std::isfinite(diameter)) SolveNeighbours(dt, diameter);
+  SolveFixtures(dt);
+}
+
+void PhysicsParticleSystem::SolveNeighbours(float dt, float diameter) {
+  const int32_t n = Count();
 
   // Neighbours closer than a diameter push each other apart: a spatial
   // hash of diameter-sized cells finds them.
-  auto cellKey = [diameter](b2Vec2 p) {
-    const int64_t cx = static_cast<int64_t>(std::floor(p.x / diameter));
-    const int64_t cy = static_cast<int64_t>(std::floor(p.y / diameter));
-    return (cx << 32) ^ (cy & 0xFFFFFFFF);
+  auto cell = [diameter](float v) {
+    return static_cast<int64_t>(std::clamp(std::floor(static_cast<double>(v) / diameter), -1e9, 1e9));
   };
+  auto key = [](int64_t cx, int64_t cy) { return (cx << 32) ^ (cy & 0xFFFFFFFF); };
   std::unordered_map<int64_t, std::vector<int32_t>> cells;
-  for (int32_t i = 0; i < n; ++i) cells[cellKey(positions_[static_cast<size_t>(i)])].push_back(i);
+  for (int32_t i = 0; i < n; ++i) {
+    const b2Vec2 p = positions_[static_cast<size_t>(i)];
+    cells[key(cell(p.x), cell(p.y))].push_back(i);
+  }
   const float stiffness = 0.05f / dt;  // the pressure strength of the step
   for (int32_t i = 0; i < n; ++i) {
     const b2Vec2 pi = positions_[static_cast<size_t>(i)];
-    const int64_t cx = static_cast<int64_t>(std::floor(pi.x / diameter));
-    const int64_t cy = static_cast<int64_t>(std::floor(pi.y / diameter));
+    const int64_t cx = cell(pi.x), cy = cell(pi.y);
     for (int64_t dy = -1; dy <= 1; ++dy) {
       for (int64_t dx = -1; dx <= 1; ++dx) {
-        auto it = cells.find(((cx + dx) << 32) ^ ((cy + dy) & 0xFFFFFFFF));
+        auto it = cells.find(key(cx + dx, cy + dy));
         if (it == cells.end()) continue;
         for (int32_t j : it->second) {
           if (j <= i) continue;
@@ -229,11 +239,13 @@ void PhysicsParticleSystem::Step(float dt) {
       }
     }
   }
+}
 
-  // Fixtures: a particle moving into a shape is stopped at its surface and
-  // hands the momentum it loses to a dynamic body.
-  b2CircleShape point;
-  point.m_radius = 0;
+// A particle moving into a shape is stopped at its surface and hands the
+// momentum it loses to a dynamic body.
+void PhysicsParticleSystem::SolveFixtures(float dt) {
+  const int32_t n = Count();
+  const float margin = std::isfinite(radius_) && radius_ > 0 ? radius_ : 0;
   for (int32_t i = 0; i < n; ++i) {
     const size_t k = static_cast<size_t>(i);
     if (flags_[k] & kParticleWall) continue;
@@ -247,8 +259,9 @@ void PhysicsParticleSystem::Step(float dt) {
       }
     } query;
     b2AABB box;
-    box.lowerBound = b2Min(from, to) - b2Vec2(radius_, radius_);
-    box.upperBound = b2Max(from, to) + b2Vec2(radius_, radius_);
+    if (!to.IsValid()) continue;
+    box.lowerBound = b2Min(from, to) - b2Vec2(margin, margin);
+    box.upperBound = b2Max(from, to) + b2Vec2(margin, margin);
     world_->QueryAABB(&query, box);
     for (b2Fixture* f : query.found) {
       for (int32_t child = 0; child < f->GetShape()->GetChildCount(); ++child) {

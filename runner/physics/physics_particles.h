@@ -105,6 +105,8 @@ class PhysicsParticleSystem {
   float Stride() const { return 0.75f * 2 * radius_; }
   void RemoveRange(int32_t first, int32_t last);
   void Compact();
+  void SolveNeighbours(float dt, float diameter);
+  void SolveFixtures(float dt);
 
   b2World* world_;
   float radius_ = 1;
