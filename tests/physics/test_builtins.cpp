@@ -46,6 +46,10 @@ TEST_F(PhysicsBuiltinsTest, RegisteredInOrderWithCountsAndFlags) {
   ASSERT_TRUE(Function_Find("physics_joint_friction_create", &friction));
   ASSERT_TRUE(Function_Find("physics_joint_rope_create", &rope));
   EXPECT_EQ(last - first, 53);
+  int32_t lastParticle = -1;
+  ASSERT_TRUE(Function_Find("physics_particle_set_gravity_scale", &lastParticle));
+  EXPECT_EQ(lastParticle - first, 97);  // 98 built-ins in all
+  EXPECT_STREQ(Function_Entry(last + 1)->name, "physics_particle_create");
   EXPECT_EQ(Function_Entry(friction)->flag, 0);
   EXPECT_EQ(Function_Entry(friction)->argCount, 7);
   EXPECT_EQ(Function_Entry(rope)->argCount, 8);
