@@ -9,8 +9,10 @@
 #include "platform/devices.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/files/file_group.h"
+#include "runner/shell/graphics_glue.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
+#include "runner/shell/input/gamepad.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/shell/profiler.h"
@@ -49,10 +51,12 @@ void StartInput() {
 }  // namespace
 
 void Runner_InstallModules() {
+  Runner_InstallGraphics();
   Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
+  Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
 
   Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
   Runner_SetHook(RunnerHook::InputInit, StartInput);

@@ -153,7 +153,7 @@ TEST_F(StartupTest, StartUpLinesInOrderThenLoopAndTeardown) {
       "Built-in groups not in this build: HighScore, Game, Math, Graphic, Action, File, Resource, Interaction, 3D, "
       "Particle, Misc, DS, Sound, Physics, Gamepad, Buffers, Networking, Shaders, Vexo\n"
       "SavePrePend = " + (dir / "data").string() + "/TestGame/\n"
-      "Create Window\nInit Graphics\nIO Init\nProcess Messages\nSplash!\nStart Frame\nPart Create Textures\n"
+      "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\nInit Graphics\nIO Init\nProcess Messages\nSplash!\nStart Frame\nPart Create Textures\n"
       "Debug Init Remote Interface\nVM Init\nCreate Score Form\nCreate Load Form\nCreate Error Form\n"
       "Do The Work\nPrepareGame()\nRun_Start\n";
   EXPECT_EQ(ReadFile(debugLog), expected);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "runner/shell/files/ini_file.h"
+#include "runner/shell/input/gamepad.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ void IO_Init(const IOOptions& options) {
 }
 
 void IO_End() {
+  XInput_Shutdown();
   if (g.file) {
     std::fclose(g.file);
     g.file = nullptr;
@@ -293,6 +295,7 @@ void IO_Update() {
 
   if (!g.playing) {
     IO_StartFrame();
+    XInput_Poll();
     IO_UpdateVirtualButtons();
   } else if (g.file) {
     uint8_t record[kIORecordSize];

@@ -34,7 +34,7 @@ class Reader {
  public:
   explicit Reader(std::span<const uint8_t> data) : m_data(data) {}
 
-  uint32_t Size() const { return uint32_t(m_data.size()); }
+  uint64_t Size() const { return m_data.size(); }
   std::string chunk = "FORM";
   std::string context;
 
@@ -143,20 +143,25 @@ Slots<T> ReadSlots(Reader& r, const ChunkRef& c, const char* kind, Fn readRecord
   return slots;
 }
 
-// Texture-page references are read as raw offsets and turned into entry
-// indices once the TPAG chunk is known (it is stored after the records).
-int32_t RawRef(uint32_t offset) { return int32_t(offset); }
+// Texture-page references are kept as raw offsets and turned into entry
+// indices once the TPAG chunk is known (it is stored after the records). An
+// entry must fit in the package, so a kept offset is never 0xFFFFFFFF, the
+// bit pattern of -1 ("none").
+int32_t PageRef(const Reader& r, uint32_t offset) {
+  if (offset == 0) return -1;
+  r.Need(offset, kTexturePageEntrySize, "texture-page entry");
+  return int32_t(offset);
+}
 
 // ---- GEN8 ------------------------------------------------------------------
 Header ReadHeader(Reader& r, const ChunkRef& c) {
   Header h;
   const uint32_t b = c.body;
-  auto within = [&](uint32_t fieldEnd) { return fieldEnd <= c.length; };
   auto need = [&](uint32_t fieldEnd, const char* what) {
-    if (!within(fieldEnd))
+    if (fieldEnd > c.length)
       r.Fail(std::string(what) + " lies past the end of the " + std::to_string(c.length) + "-byte header");
   };
-  need(60, "version");
+  need(24, "game id");
   h.debugByte = r.U8(b);
   h.format = r.U8(b + 1);
   h.fileName = r.String(r.U32(b + 4), "file name");
@@ -164,12 +169,14 @@ Header ReadHeader(Reader& r, const ChunkRef& c) {
   h.lastInstanceId = r.U32(b + 12);
   h.lastTileId = r.U32(b + 16);
   h.gameId = r.U32(b + 20);
-  auto id = r.Bytes(b + 24, 16, "build id");
-  std::copy(id.begin(), id.end(), h.buildId.begin());
-  h.gameName = r.String(r.U32(b + 40), "game name");
-  for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
+  // Before format 8 the room order starts at 36, where later formats keep the
+  // build id, the game name and the version: those are not read then.
   if (h.format >= 8) {
     need(72, "window size and flags");
+    auto id = r.Bytes(b + 24, 16, "build id");
+    std::copy(id.begin(), id.end(), h.buildId.begin());
+    h.gameName = r.String(r.U32(b + 40), "game name");
+    for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
     h.windowWidth = r.U32(b + 60);
     h.windowHeight = r.U32(b + 64);
     h.infoFlags = r.U32(b + 68);
@@ -309,7 +316,7 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t page = r.U32(at + 60 + 4ull * i);
       if (page == 0) r.Fail("frame " + std::to_string(i) + " has no texture-page entry");
-      s.frames.push_back(RawRef(page));
+      s.frames.push_back(PageRef(r, page));
     }
     const uint64_t rowBytes = MaskRowBytes(s.width);
     const uint64_t maskBytes = rowBytes * uint64_t(s.height);
@@ -336,8 +343,7 @@ Slots<Background> ReadBackgrounds(Reader& r, const ChunkRef& c) {
     b.name = r.String(r.U32(at));
     ctx.Named(b.name);
     b.transparent = r.U32(at + 4) != 0, b.smooth = r.U32(at + 8) != 0, b.preload = r.U32(at + 12) != 0;
-    uint32_t page = r.U32(at + 16);
-    b.texturePage = page ? RawRef(page) : -1;
+    b.texturePage = PageRef(r, r.U32(at + 16));
     return b;
   });
 }
@@ -434,8 +440,7 @@ Slots<Font> ReadFonts(Reader& r, const ChunkRef& c, CodePage& codePage) {
     f.charset = uint8_t(packed >> 16);
     f.antiAlias = (packed >> 24) ? int32_t(packed >> 24) - 1 : -1;
     f.last = r.U32(at + 24);
-    uint32_t page = r.U32(at + 28);
-    f.texturePage = page ? RawRef(page) : -1;
+    f.texturePage = PageRef(r, r.U32(at + 28));
     f.xScale = r.F32(at + 32), f.yScale = r.F32(at + 36);
     for (uint32_t g : r.NestedList(at + 40, "glyph")) {
       if (!g) r.Fail("glyph " + std::to_string(f.glyphs.size()) + " has no record");
@@ -480,6 +485,7 @@ Slots<Timeline> ReadTimelines(Reader& r, const ChunkRef& c) {
 
 // ---- OBJT ------------------------------------------------------------------
 Slots<Object> ReadObjects(Reader& r, const ChunkRef& c, uint8_t format) {
+  const uint32_t objectCount = r.U32(c.body, "record");
   return ReadSlots<Object>(r, c, "object", [&](uint32_t at, RecordContext& ctx) {
     Object o;
     o.name = r.String(r.U32(at));
@@ -519,7 +525,14 @@ Slots<Object> ReadObjects(Reader& r, const ChunkRef& c, uint8_t format) {
       if (!types[type]) continue;
       for (uint32_t ev : r.NestedList(types[type], "event")) {
         if (!ev) r.Fail("event of type " + std::to_string(type) + " has no record");
-        o.events[type].push_back({r.U32(ev), ReadActionListCode(r, ev + 4)});
+        // Event tables are indexed by subtype: keep them small. A collision
+        // names another object.
+        const uint32_t subtype = r.U32(ev);
+        const uint32_t limit = type == kEvCollision ? objectCount : 256;
+        if (subtype >= limit)
+          r.Fail("event subtype " + std::to_string(subtype) + " of type " + std::to_string(type) +
+                 " is out of range (below " + std::to_string(limit) + ")");
+        o.events[type].push_back({subtype, ReadActionListCode(r, ev + 4)});
       }
     }
     return o;
@@ -830,23 +843,31 @@ void Package::PatchTexturePages(std::span<const int32_t> textureIds) {
   }
 }
 
-LoadResult LoadPackage(std::span<const uint8_t> data) {
+namespace {
+
+LoadError Report(const PackageFault& f) {
+  DebugConsole->Output("Failed to load the game\n");
+  DebugConsole->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
+  return LoadError{f.chunk, f.fault};
+}
+
+}  // namespace
+
+LoadResult ReadPackageHeader(std::span<const uint8_t> data) {
   LoadResult result;
   Package pkg;
   pkg.m_bytes.assign(data.begin(), data.end());
   Reader r(pkg.m_bytes);
-  Game& g = pkg.m_game;
   try {
-    // Header pass: the container, the string table and the header.
-    std::vector<ChunkRef> chunks = WalkContainer(r);
-    for (const ChunkRef& c : chunks) {
+    for (const ChunkRef& c : WalkContainer(r)) {
+      pkg.m_chunks.push_back({c.tag, c.body, c.length});
       if (c.length == 0) continue;
       r.chunk = TagName(c.tag);
       if (c.tag == MakeTag("STRG")) {
         DebugConsole->Output("ID_STRG\n");
       } else if (IsHeaderTag(c.tag)) {
         DebugConsole->Output("Get Header Information\n");
-        g.header = ReadHeader(r, c);
+        pkg.m_game.header = ReadHeader(r, c);
         DebugConsole->Output("InitKSCFunctions\n");
         if (g_hooks.registerBuiltins) g_hooks.registerBuiltins();
       } else if (c.tag == MakeTag("CODE") || c.tag == MakeTag("VARI") || c.tag == MakeTag("FUNC")) {
@@ -854,15 +875,28 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
                std::to_string(c.length) + " bytes)");
       }
     }
-    const uint8_t format = g.header.format;
+  } catch (const PackageFault& f) {
+    result.error = Report(f);
+    return result;
+  }
+  result.package = std::move(pkg);
+  return result;
+}
 
-    // Chunk pass.
+std::optional<LoadError> Package::ProcessChunks() {
+  Reader r(m_bytes);
+  Game& g = m_game;
+  const uint8_t format = g.header.format;
+  if (m_processed) return LoadError{"FORM", "the chunks were already processed"};
+  m_processed = true;
+  try {
     DebugConsole->Output("LoadGameData()\n");
     DebugConsole->Output("initialise everything!\n");
     std::optional<PackageFault> unknown;
     std::vector<uint32_t> seen;
     bool haveTexturePages = false;
-    for (const ChunkRef& c : chunks) {
+    for (const Chunk& chunk : m_chunks) {
+      const ChunkRef c{chunk.tag, chunk.body, chunk.length};
       const std::string name = TagName(c.tag);
       DebugConsole->Output("Process Chunk: %s   %d\n", name.c_str(), int(c.length));
       if (c.length == 0) continue;
@@ -889,12 +923,12 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
         case MakeTag("OBJT"): g.objects = ReadObjects(r, c, format); break;
         case MakeTag("ROOM"): g.rooms = ReadRooms(r, c, format); break;
         case MakeTag("TPAG"):
-          g.texturePages = ReadTexturePages(r, c, pkg.m_pageEntryOffsets);
+          g.texturePages = ReadTexturePages(r, c, m_pageEntryOffsets);
           haveTexturePages = true;
           break;
         case MakeTag("TXTR"):
           if (!haveTexturePages) r.Fail("texture pages come before TPAG");
-          g.textures = ReadTextures(r, c, pkg.m_bytes);
+          g.textures = ReadTextures(r, c, m_bytes);
           break;
         case MakeTag("STRG"): g.strings = ReadStrings(r, c); break;
         case MakeTag("AUDO"): g.audio = ReadAudio(r, c); break;
@@ -903,7 +937,17 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
     }
     if (unknown) throw *unknown;
 
-    ResolvePageReferences(r, g, pkg.m_pageEntryOffsets);
+    ResolvePageReferences(r, g, m_pageEntryOffsets);
+    r.chunk = "ROOM";
+    for (size_t i = 0; i < g.rooms.size(); ++i) {
+      if (!g.rooms[i]) continue;
+      for (size_t k = 0; k < g.rooms[i]->instances.size(); ++k) {
+        const int32_t object = g.rooms[i]->instances[k].object;
+        if (object >= 0 && (size_t(object) >= g.objects.size() || !g.objects[size_t(object)]))
+          r.Fail("room " + std::to_string(i) + " (" + g.rooms[i]->name + "): instance " + std::to_string(k) +
+                 " names object " + std::to_string(object) + ", which does not exist");
+      }
+    }
     r.chunk = "GEN8";
     for (size_t i = 0; i < g.header.roomOrder.size(); ++i) {
       int32_t room = g.header.roomOrder[i];
@@ -912,12 +956,52 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
                ", which does not exist");
     }
   } catch (const PackageFault& f) {
-    DebugConsole->Output("Failed to load the game\n");
-    DebugConsole->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
+    return Report(f);
+  }
+  return std::nullopt;
+}
+
+LoadResult LoadPackage(std::span<const uint8_t> data) {
+  LoadResult result = ReadPackageHeader(data);
+  if (!result.ok()) return result;
+  if (std::optional<LoadError> error = result.package->ProcessChunks()) {
+    result.package.reset();
+    result.error = *error;
+  }
+  return result;
+}
+
+DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data) {
+  DebugInfoResult result;
+  DebugInfo info;
+  info.bytes.assign(data.begin(), data.end());
+  Reader r(info.bytes);
+  if (info.bytes.size() < 8 || uint64_t(r.U32(4)) + 8 != info.bytes.size()) {
+    result.info = std::move(info);
+    return result;
+  }
+  try {
+    for (uint64_t at = 8; at < r.Size();) {
+      if (r.Size() - at < 8) r.Fail("chunk header at offset " + std::to_string(at) + " runs past the end of the file");
+      const ChunkRef c{r.U32(at), uint32_t(at + 8), r.U32(at + 4)};
+      r.chunk = TagName(c.tag);
+      if (c.length > r.Size() - c.body) r.Fail("body of " + std::to_string(c.length) + " bytes runs past the end of the file");
+      DebugConsole->Output("Process Chunk: %s   %d\n", r.chunk.c_str(), int(c.length));
+      DebugTable* table = c.tag == MakeTag("DBGI")   ? &info.lines
+                          : c.tag == MakeTag("INST") ? &info.instances
+                          : c.tag == MakeTag("SCPT") ? &info.scripts
+                                                     : nullptr;
+      if (table && c.length) {
+        table->count = uint32_t(r.OffsetList(c.body, c.length, "entry").size());
+        table->list = c.body + 4;
+      }
+      at = uint64_t(c.body) + c.length;
+    }
+  } catch (const PackageFault& f) {
     result.error = LoadError{f.chunk, f.fault};
     return result;
   }
-  result.package = std::move(pkg);
+  result.info = std::move(info);
   return result;
 }
 
@@ -927,9 +1011,7 @@ LoadResult LoadPackageFile(const std::string& path) {
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
     LoadResult result;
-    DebugConsole->Output("Failed to load the game\n");
-    DebugConsole->Output("FORM: cannot read %s\n", path.c_str());
-    result.error = LoadError{"FORM", "cannot read " + path};
+    result.error = Report(PackageFault{"FORM", "cannot read " + path});
     return result;
   }
   return LoadPackage(bytes);

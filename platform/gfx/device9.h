@@ -1,0 +1,248 @@
+// The graphics device the runner draws through: an interface object that
+// enumerates adapters and creates devices, and the device itself with render,
+// sampler and texture-stage state, transforms, viewport, clears, textures,
+// render targets, vertex buffers, draws and read-back. Values (state numbers,
+// blend factors, formats, result codes) use the classic fixed-function
+// numbering the engine is written in. Three implementations live beside this
+// header: OpenGL through a window, OpenGL on a surfaceless EGL context, and a
+// recording device that draws nothing and records everything.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::gfx {
+
+using Result = int32_t;
+inline constexpr Result kOk = 0;
+inline constexpr Result kErrDeviceLost = static_cast<Result>(0x88760868u);
+inline constexpr Result kErrDeviceNotReset = static_cast<Result>(0x88760869u);
+inline constexpr Result kErrNotAvailable = static_cast<Result>(0x8876086Au);
+inline constexpr Result kErrInvalidCall = static_cast<Result>(0x8876086Cu);
+inline constexpr Result kErrOutOfVideoMemory = static_cast<Result>(0x8876017Cu);
+inline constexpr Result kErrFail = static_cast<Result>(0x80004005u);
+inline bool Succeeded(Result r) { return r >= 0; }
+
+// Render states.
+enum RenderState : uint32_t {
+  RS_ZENABLE = 7, RS_FILLMODE = 8, RS_SHADEMODE = 9, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15,
+  RS_LASTPIXEL = 16, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23,
+  RS_ALPHAREF = 24, RS_ALPHAFUNC = 25, RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27,
+  RS_FOGENABLE = 28, RS_FOGCOLOR = 34, RS_FOGTABLEMODE = 35, RS_FOGSTART = 36, RS_FOGEND = 37,
+  RS_FOGDENSITY = 38, RS_RANGEFOGENABLE = 48, RS_STENCILENABLE = 52, RS_STENCILFAIL = 53,
+  RS_STENCILZFAIL = 54, RS_STENCILPASS = 55, RS_STENCILFUNC = 56, RS_STENCILREF = 57,
+  RS_STENCILMASK = 58, RS_STENCILWRITEMASK = 59, RS_LIGHTING = 137, RS_AMBIENT = 139,
+  RS_FOGVERTEXMODE = 140, RS_COLORWRITEENABLE = 168, RS_BLENDFACTOR = 193,
+};
+inline constexpr uint32_t kRenderStateCount = 256;
+
+enum Blend : uint32_t {
+  BLEND_ZERO = 1, BLEND_ONE, BLEND_SRCCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
+  BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR, BLEND_INVDESTCOLOR, BLEND_SRCALPHASAT,
+  BLEND_BOTHSRCALPHA, BLEND_BOTHINVSRCALPHA, BLEND_BLENDFACTOR, BLEND_INVBLENDFACTOR,
+  BLEND_SRCCOLOR2, BLEND_INVSRCCOLOR2,
+};
+enum Cmp : uint32_t { CMP_NEVER = 1, CMP_LESS, CMP_EQUAL, CMP_LESSEQUAL, CMP_GREATER, CMP_NOTEQUAL, CMP_GREATEREQUAL, CMP_ALWAYS };
+enum Cull : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
+enum Fill : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
+enum Shade : uint32_t { SHADE_FLAT = 1, SHADE_GOURAUD = 2 };
+enum FogMode : uint32_t { FOG_NONE = 0, FOG_EXP = 1, FOG_EXP2 = 2, FOG_LINEAR = 3 };
+enum StencilOp : uint32_t {
+  STENCILOP_KEEP = 1, STENCILOP_ZERO, STENCILOP_REPLACE, STENCILOP_INCRSAT, STENCILOP_DECRSAT,
+  STENCILOP_INVERT, STENCILOP_INCR, STENCILOP_DECR,
+};
+
+// Sampler states and their values.
+enum SamplerState : uint32_t { SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6 };
+inline constexpr uint32_t kSamplerStateCount = 14;
+enum TexAddress : uint32_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3 };
+enum TexFilter : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
+inline constexpr uint32_t kMaxStages = 8;
+
+// Texture-stage states (only what the engine uses).
+enum StageState : uint32_t { TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6 };
+inline constexpr uint32_t kStageStateCount = 33;
+enum StageOp : uint32_t { TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4 };
+enum StageArg : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2 };
+
+enum TransformKind : uint32_t { TS_VIEW = 2, TS_PROJECTION = 3, TS_WORLD = 256 };
+enum ClearFlags : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
+enum PrimitiveType : uint32_t {
+  PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5, PT_TRIANGLEFAN = 6,
+};
+enum Format : uint32_t { FMT_A8R8G8B8 = 21, FMT_X8R8G8B8 = 22, FMT_A4R4G4B4 = 26, FMT_D24S8 = 75, FMT_D16 = 80 };
+
+// Flexible vertex format bits.
+enum Fvf : uint32_t { FVF_XYZ = 0x2, FVF_XYZRHW = 0x4, FVF_NORMAL = 0x10, FVF_DIFFUSE = 0x40, FVF_TEX1 = 0x100 };
+// Bytes per vertex of a flexible vertex format.
+uint32_t FvfVertexSize(uint32_t fvf);
+
+enum Usage : uint32_t { USAGE_RENDERTARGET = 0x1, USAGE_WRITEONLY = 0x8, USAGE_DYNAMIC = 0x200 };
+enum Pool : uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
+enum LockFlags : uint32_t { LOCK_NOOVERWRITE = 0x1000, LOCK_DISCARD = 0x2000 };
+
+enum Behaviour : uint32_t { CREATE_FPU_PRESERVE = 0x2, CREATE_SOFTWARE_VERTEXPROCESSING = 0x20, CREATE_HARDWARE_VERTEXPROCESSING = 0x40 };
+enum SwapEffect : uint32_t { SWAPEFFECT_DISCARD = 1, SWAPEFFECT_COPY = 3, SWAPEFFECT_FLIPEX = 5 };
+inline constexpr uint32_t kPresentIntervalDefault = 0;
+inline constexpr uint32_t kPresentIntervalOne = 1;
+inline constexpr uint32_t kPresentIntervalImmediate = 0x80000000u;
+inline constexpr uint32_t kDevTypeHal = 1;
+
+// Raster capability bits.
+inline constexpr uint32_t kRasterCapsFogVertex = 0x80;
+inline constexpr uint32_t kRasterCapsFogTable = 0x100;
+
+// The window the device presents into; owned by the window module.
+struct Window;
+
+struct PresentParams {
+  uint32_t backBufferWidth = 0;
+  uint32_t backBufferHeight = 0;
+  uint32_t backBufferFormat = 0;
+  uint32_t backBufferCount = 0;
+  uint32_t multiSampleType = 0;
+  uint32_t multiSampleQuality = 0;
+  uint32_t swapEffect = 0;
+  Window* deviceWindow = nullptr;
+  uint32_t windowed = 0;
+  uint32_t enableAutoDepthStencil = 0;
+  uint32_t autoDepthStencilFormat = 0;
+  uint32_t flags = 0;
+  uint32_t fullScreenRefreshRate = 0;
+  uint32_t presentationInterval = 0;
+};
+
+struct DeviceCaps {
+  uint32_t deviceType = 0;
+  uint32_t adapterOrdinal = 0;
+  uint32_t rasterCaps = 0;
+  uint32_t maxTextureWidth = 0;
+  uint32_t maxTextureHeight = 0;
+  uint32_t numSimultaneousRTs = 0;
+  uint32_t vertexShaderVersion = 0;
+  uint32_t pixelShaderVersion = 0;
+  uint32_t masterAdapterOrdinal = 0;
+  uint32_t adapterOrdinalInGroup = 0;
+  uint32_t numberOfAdaptersInGroup = 0;
+};
+
+struct AdapterIdentifier {
+  char driver[512] = {};
+  char description[512] = {};
+  char deviceName[32] = {};
+};
+
+// A display mode as the display reports it.
+struct DisplayMode {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t bitsPerPixel = 0;
+  uint32_t refreshRate = 0;
+  uint32_t format = FMT_X8R8G8B8;
+};
+
+struct Viewport {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  float minZ = 0.0f, maxZ = 1.0f;
+};
+
+struct LockedRect {
+  int32_t pitch = 0;
+  void* bits = nullptr;
+};
+
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A 2D texture. Usage USAGE_RENDERTARGET makes it a render target as well.
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  virtual uint32_t Width() const = 0;
+  virtual uint32_t Height() const = 0;
+  virtual uint32_t Format() const = 0;
+  virtual uint32_t Usage() const = 0;
+  // Level 0 only. A null rect locks the whole texture. The pixels are the
+  // texture's current contents; unlocking uploads the locked rectangle.
+  virtual Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) = 0;
+  virtual Result UnlockRect() = 0;
+};
+
+class VertexBuffer {
+ public:
+  virtual ~VertexBuffer() = default;
+  virtual uint32_t Length() const = 0;
+  virtual uint32_t Usage() const = 0;
+  virtual Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) = 0;
+  virtual Result Unlock() = 0;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  virtual Result TestCooperativeLevel() = 0;
+  virtual Result Reset(PresentParams* params) = 0;
+  virtual Result BeginScene() = 0;
+  virtual Result EndScene() = 0;
+  virtual Result Present() = 0;
+  virtual Result GetDeviceCaps(DeviceCaps* out) = 0;
+
+  virtual Result SetRenderState(uint32_t state, uint32_t value) = 0;
+  virtual Result SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) = 0;
+  virtual Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
+  virtual Result SetTransform(uint32_t kind, const float m[16]) = 0;
+  virtual Result SetViewport(const Viewport& vp) = 0;
+  virtual Result GetViewport(Viewport* out) = 0;
+  // Clears the current viewport rectangle of the bound render target and
+  // depth-stencil buffer, whatever the write masks say. colour is ARGB.
+  virtual Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) = 0;
+
+  virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                               uint32_t pool, Texture** out) = 0;
+  virtual Result SetTexture(uint32_t stage, Texture* texture) = 0;
+  // Binds a render-target texture (null: the back buffer) as colour target `index`.
+  virtual Result SetRenderTarget(uint32_t index, Texture* target) = 0;
+  virtual Texture* GetRenderTarget(uint32_t index) = 0;
+  // Reads a rectangle of colour target 0 as B, G, R, A bytes, top row first,
+  // rows of width * 4 bytes. Parts outside the target read as zero.
+  virtual Result ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) = 0;
+
+  virtual Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool, VertexBuffer** out) = 0;
+  virtual Result SetFVF(uint32_t fvf) = 0;
+  virtual Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) = 0;
+  virtual Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+  virtual Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) = 0;
+
+  // Destroys the device.
+  virtual void Release() = 0;
+};
+
+// The object devices are created from.
+class Interface {
+ public:
+  virtual ~Interface() = default;
+  virtual uint32_t GetAdapterCount() = 0;
+  virtual Result GetDeviceCaps(uint32_t adapter, uint32_t devType, DeviceCaps* out) = 0;
+  virtual Result GetAdapterIdentifier(uint32_t adapter, uint32_t flags, AdapterIdentifier* out) = 0;
+  virtual Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* out) = 0;
+  // The display modes of the adapter's display, in the display's order;
+  // false past the last index (the enumeration ends there).
+  virtual bool EnumDisplaySettings(uint32_t adapter, uint32_t index, DisplayMode* out) = 0;
+  virtual Result CheckDeviceMultiSampleType(uint32_t adapter, uint32_t devType, uint32_t format, bool windowed,
+                                            uint32_t samples) = 0;
+  virtual Result CreateDevice(uint32_t adapter, uint32_t devType, Window* window, uint32_t behaviour,
+                              PresentParams* params, Device** out) = 0;
+  virtual void Release() = 0;
+};
+
+// Which implementation `CreateInterface` makes.
+enum class Backend { Window, Headless, Recording };
+
+// Creates the device interface of a backend; null when it is unavailable
+// (no display, no OpenGL). The window backend draws into `window` (made by
+// the window module); the others ignore it. `error` receives the reason.
+// The caller ends the interface with Release().
+Interface* CreateInterface(Backend backend, Window* window, const char** error = nullptr);
+
+}  // namespace platform::gfx

@@ -1,0 +1,56 @@
+// Pieces shared by the device implementations: the state a fresh or reset
+// device starts from, primitive arithmetic and CPU-side texture pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/device9.h"
+
+namespace platform::gfx {
+
+struct DeviceStates {
+  std::array<uint32_t, kRenderStateCount> render{};
+  std::array<std::array<uint32_t, kSamplerStateCount>, kMaxStages> sampler{};
+  std::array<std::array<uint32_t, kStageStateCount>, kMaxStages> stage{};
+};
+
+// The values a device holds after creation and after every reset.
+DeviceStates DefaultDeviceStates();
+
+// Vertices drawn by `count` primitives of a type (an unknown type counts as points).
+uint32_t VertexCountOf(uint32_t type, uint32_t primitiveCount);
+
+// Bytes per pixel of a colour format (4 for anything but A4R4G4B4).
+uint32_t BytesPerPixel(uint32_t format);
+
+// Level-0 pixels of a texture kept in memory, with lock bookkeeping.
+class CpuPixels {
+ public:
+  CpuPixels(uint32_t width, uint32_t height, uint32_t format);
+  uint32_t Width() const { return m_width; }
+  uint32_t Height() const { return m_height; }
+  uint32_t Format() const { return m_format; }
+  uint32_t Pitch() const { return m_width * BytesPerPixel(m_format); }
+  uint8_t* Data() { return m_pixels.data(); }
+  const uint8_t* Data() const { return m_pixels.data(); }
+  // Starts a lock of `rect` (null: everything). Fails when already locked or
+  // the rectangle is not inside the texture.
+  Result Lock(LockedRect* out, const Rect* rect);
+  // Ends the lock; `locked` receives the rectangle that was locked.
+  Result Unlock(Rect* locked);
+  bool Locked() const { return m_locked; }
+
+ private:
+  uint32_t m_width, m_height, m_format;
+  std::vector<uint8_t> m_pixels;
+  bool m_locked = false;
+  Rect m_lockRect;
+};
+
+// Fills the viewport rectangle (clipped to the buffer) of a B, G, R, A buffer
+// with an ARGB colour.
+void FillRect(uint8_t* pixels, uint32_t width, uint32_t height, const Viewport& vp, uint32_t argb);
+
+}  // namespace platform::gfx

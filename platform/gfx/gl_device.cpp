@@ -1,0 +1,1081 @@
+#include "platform/gfx/gl_device.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/gfx/device_common.h"
+#include "platform/gfx/gl_api.h"
+
+// How the device makes OpenGL produce the fixed-function pipeline's pixels:
+// - Every framebuffer runs under glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE):
+//   clip +y is memory row 0 (the top row), depth runs 0..1, and viewports,
+//   scissors and glReadPixels all take top-down coordinates without flips.
+// - Matrices are row-major with row vectors; uploading them untransposed to a
+//   GLSL mat4 gives the transposes, so `P * V * W * p` is the engine's
+//   p x W x V x P.
+// - Pixel centres sit on integer window coordinates in the engine's model and
+//   on half-integers in OpenGL: every vertex is moved by half a pixel, less
+//   1/128 px so that points and edges exactly on a pixel corner resolve to
+//   the top-left pixel.
+// - Clears cover the viewport only and ignore the write masks.
+// - Vertex colours are B, G, R, A bytes (GL_BGRA attribute size).
+// - Sampler state belongs to the stage: one sampler object per stage.
+// - Lines draw their last pixel (the pixel whose diamond holds the end): a
+//   geometry stage lengthens such lines just past that diamond (only the
+//   last segment of a strip).
+// - Alpha test, texture-stage blending and fog run in our own shader.
+// - The back buffer is an offscreen framebuffer; Present blits it, flipped,
+//   onto the window.
+
+namespace platform::gfx {
+
+namespace {
+
+constexpr GLuint kScratchUnit = 15;  // texture unit used for uploads only
+constexpr int kAttrPos = 0, kAttrColour = 1, kAttrUv = 2;
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_colour;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_world;
+uniform mat4 u_view;
+uniform mat4 u_proj;
+uniform vec2 u_pixelShift;
+uniform int u_fogSource;  // 0 device depth, 1 w, 2 eye z, 3 eye distance
+out Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vo;
+void main() {
+  vec4 eye = u_view * (u_world * vec4(a_pos, 1.0));
+  vec4 p = u_proj * eye;
+  vo.colour = a_colour;
+  vo.flatColour = a_colour;
+  vo.uv = a_uv;
+  if (u_fogSource == 0) vo.fogDepth = p.z / p.w;
+  else if (u_fogSource == 1) vo.fogDepth = p.w;
+  else if (u_fogSource == 2) vo.fogDepth = eye.z;
+  else vo.fogDepth = length(eye.xyz);
+  p.xy += u_pixelShift * p.w;
+  gl_Position = p;
+}
+)";
+
+// Lines: the rasteriser draws a pixel when the line leaves the pixel's
+// diamond, so the pixel whose diamond holds the line's end is left out. When
+// the end lies in a diamond, the end is moved along the line until it has
+// just left that diamond, which takes in exactly that pixel. Ends outside
+// every diamond (lines between pixel corners) are left alone.
+const char* kLineGeometryShader = R"(#version 330 core
+layout(lines) in;
+layout(line_strip, max_vertices = 2) out;
+in Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vi[];
+out Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vo;
+uniform vec2 u_viewportSize;
+uniform int u_lastPixel;    // 0 none, 1 every segment, 2 only segment u_lastSegment
+uniform int u_lastSegment;
+void main() {
+  vec4 a = gl_in[0].gl_Position;
+  vec4 b = gl_in[1].gl_Position;
+  bool extend = u_lastPixel == 1 || (u_lastPixel == 2 && gl_PrimitiveIDIn == u_lastSegment);
+  if (extend && a.w > 0.0 && b.w > 0.0) {
+    vec2 halfSize = 0.5 * u_viewportSize;
+    vec2 wa = (a.xy / a.w + 1.0) * halfSize;
+    vec2 wb = (b.xy / b.w + 1.0) * halfSize;
+    vec2 d = wb - wa;
+    float major = max(abs(d.x), abs(d.y));
+    vec2 centre = floor(wb) + 0.5;
+    vec2 off = abs(wb - centre);
+    if (major > 0.0 && off.x + off.y < 0.5) {
+      bool xMajor = abs(d.x) >= abs(d.y);
+      float minorOffset = xMajor ? off.y : off.x;
+      float along = xMajor ? (wb.x - centre.x) * sign(d.x) : (wb.y - centre.y) * sign(d.y);
+      float steps = (0.5 - minorOffset) - along + 1.0 / 256.0;
+      wb += d / major * steps;
+      b.xy = (wb / halfSize - 1.0) * b.w;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    gl_Position = i == 0 ? a : b;
+    vo.colour = vi[i].colour;
+    vo.flatColour = vi[i].flatColour;
+    vo.uv = vi[i].uv;
+    vo.fogDepth = vi[i].fogDepth;
+    EmitVertex();
+  }
+  EndPrimitive();
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in Varyings {
+  vec4 colour;
+  flat vec4 flatColour;
+  vec2 uv;
+  float fogDepth;
+} vi;
+uniform sampler2D u_texture;
+uniform bool u_hasTexture;
+uniform bool u_flat;
+uniform int u_colourOp;
+uniform int u_colourArg1;
+uniform int u_colourArg2;
+uniform int u_alphaOp;
+uniform int u_alphaArg1;
+uniform int u_alphaArg2;
+uniform bool u_alphaTest;
+uniform int u_alphaFunc;
+uniform int u_alphaRef;
+uniform int u_fogMode;  // 0 off, 1 exp, 2 exp2, 3 linear
+uniform vec4 u_fogColour;
+uniform float u_fogStart;
+uniform float u_fogEnd;
+uniform float u_fogDensity;
+layout(location = 0, index = 0) out vec4 o_colour;
+layout(location = 0, index = 1) out vec4 o_colour1;
+
+vec4 arg(int which, vec4 texel, vec4 diffuse) {
+  return which == 2 ? texel : diffuse;  // texture, else diffuse / current
+}
+
+vec4 stageOp(int op, vec4 a1, vec4 a2, vec4 diffuse) {
+  if (op == 2) return a1;
+  if (op == 3) return a2;
+  if (op == 4) return a1 * a2;
+  return diffuse;
+}
+
+bool compare(int func, int a, int ref) {
+  if (func == 1) return false;
+  if (func == 2) return a < ref;
+  if (func == 3) return a == ref;
+  if (func == 4) return a <= ref;
+  if (func == 5) return a > ref;
+  if (func == 6) return a != ref;
+  if (func == 7) return a >= ref;
+  return true;
+}
+
+void main() {
+  vec4 diffuse = u_flat ? vi.flatColour : vi.colour;
+  vec4 texel = u_hasTexture ? texture(u_texture, vi.uv) : vec4(1.0);
+  vec4 c;
+  c.rgb = stageOp(u_colourOp, arg(u_colourArg1, texel, diffuse), arg(u_colourArg2, texel, diffuse), diffuse).rgb;
+  c.a = stageOp(u_alphaOp, arg(u_alphaArg1, texel, diffuse), arg(u_alphaArg2, texel, diffuse), diffuse).a;
+  if (u_alphaTest && !compare(u_alphaFunc, int(floor(c.a * 255.0 + 0.5)), u_alphaRef)) discard;
+  if (u_fogMode != 0) {
+    float d = vi.fogDepth;
+    float f;
+    if (u_fogMode == 1) f = exp(-d * u_fogDensity);
+    else if (u_fogMode == 2) f = exp(-(d * u_fogDensity) * (d * u_fogDensity));
+    else f = u_fogEnd == u_fogStart ? (d < u_fogEnd ? 1.0 : 0.0) : (u_fogEnd - d) / (u_fogEnd - u_fogStart);
+    f = clamp(f, 0.0, 1.0);
+    c.rgb = mix(u_fogColour.rgb, c.rgb, f);
+  }
+  o_colour = c;
+  o_colour1 = c;
+}
+)";
+
+float BitsToFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+GLenum BlendFactor(uint32_t v) {
+  switch (v) {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case BLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case BLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    case BLEND_SRCCOLOR2: return GL_SRC1_COLOR;
+    case BLEND_INVSRCCOLOR2: return GL_ONE_MINUS_SRC1_COLOR;
+    default: return GL_ZERO;
+  }
+}
+
+GLenum CompareFunc(uint32_t v) {
+  static const GLenum kFuncs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return v >= 1 && v <= 8 ? kFuncs[v - 1] : GL_ALWAYS;
+}
+
+GLenum StencilOperation(uint32_t v) {
+  switch (v) {
+    case STENCILOP_ZERO: return GL_ZERO;
+    case STENCILOP_REPLACE: return GL_REPLACE;
+    case STENCILOP_INCRSAT: return GL_INCR;
+    case STENCILOP_DECRSAT: return GL_DECR;
+    case STENCILOP_INVERT: return GL_INVERT;
+    case STENCILOP_INCR: return GL_INCR_WRAP;
+    case STENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum PrimitiveMode(uint32_t type) {
+  switch (type) {
+    case PT_LINELIST: return GL_LINES;
+    case PT_LINESTRIP: return GL_LINE_STRIP;
+    case PT_TRIANGLELIST: return GL_TRIANGLES;
+    case PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_POINTS;
+  }
+}
+
+// State shared by the interface, its device and every object they made, so
+// that an object outliving the context does not touch it.
+struct Shared {
+  gl::Api gl;
+  std::unique_ptr<GLContext> context;
+  bool alive = true;
+  GLint maxTextureSize = 0;
+  GLint maxSamples = 0;
+  std::string vendor, renderer;
+};
+
+void UploadFormat(uint32_t format, GLenum* type) {
+  *type = format == FMT_A4R4G4B4 ? GL_UNSIGNED_SHORT_4_4_4_4_REV : GL_UNSIGNED_BYTE;
+}
+
+class GLTexture final : public Texture {
+ public:
+  GLTexture(std::shared_ptr<Shared> s, uint32_t w, uint32_t h, uint32_t usage, uint32_t format)
+      : m_s(std::move(s)), m_pixels(w, h, format), m_usage(usage) {}
+  ~GLTexture() override {
+    if (!m_s->alive) return;
+    auto& gl = m_s->gl;
+    if (m_fbo) gl.DeleteFramebuffers(1, &m_fbo);
+    if (m_depth) gl.DeleteRenderbuffers(1, &m_depth);
+    if (m_tex) gl.DeleteTextures(1, &m_tex);
+  }
+
+  bool Create() {
+    auto& gl = m_s->gl;
+    gl.GenTextures(1, &m_tex);
+    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    gl.BindTexture(GL_TEXTURE_2D, m_tex);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // Textures without alpha read as opaque whatever their fourth byte holds.
+    if (m_pixels.Format() == FMT_X8R8G8B8) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    GLenum type;
+    UploadFormat(m_pixels.Format(), &type);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, m_pixels.Format() == FMT_A4R4G4B4 ? GL_RGBA4 : GL_RGBA8, m_pixels.Width(),
+                  m_pixels.Height(), 0, GL_BGRA, type, m_pixels.Data());
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    if (!(m_usage & USAGE_RENDERTARGET)) return gl.GetError() == GL_NO_ERROR;
+    GLint previous = 0;
+    gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    gl.GenRenderbuffers(1, &m_depth);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_pixels.Width(), m_pixels.Height());
+    gl.GenFramebuffers(1, &m_fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_tex, 0);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, previous);
+    return complete && gl.GetError() == GL_NO_ERROR;
+  }
+
+  uint32_t Width() const override { return m_pixels.Width(); }
+  uint32_t Height() const override { return m_pixels.Height(); }
+  uint32_t Format() const override { return m_pixels.Format(); }
+  uint32_t Usage() const override { return m_usage; }
+
+  Result LockRect(LockedRect* out, const Rect* rect, uint32_t) override {
+    if (m_usage & USAGE_RENDERTARGET) return kErrInvalidCall;  // render targets are read through ReadPixels
+    return m_pixels.Lock(out, rect);
+  }
+
+  Result UnlockRect() override {
+    Rect r;
+    Result res = m_pixels.Unlock(&r);
+    if (!Succeeded(res) || !m_s->alive) return res;
+    auto& gl = m_s->gl;
+    GLenum type;
+    UploadFormat(m_pixels.Format(), &type);
+    uint32_t bpp = BytesPerPixel(m_pixels.Format());
+    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    gl.BindTexture(GL_TEXTURE_2D, m_tex);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, m_pixels.Width());
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, type,
+                     m_pixels.Data() + static_cast<size_t>(r.top) * m_pixels.Pitch() + static_cast<size_t>(r.left) * bpp);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    return kOk;
+  }
+
+  GLuint Name() const { return m_tex; }
+  GLuint Framebuffer() const { return m_fbo; }
+
+ private:
+  std::shared_ptr<Shared> m_s;
+  CpuPixels m_pixels;
+  uint32_t m_usage;
+  GLuint m_tex = 0, m_fbo = 0, m_depth = 0;
+};
+
+class GLVertexBuffer final : public VertexBuffer {
+ public:
+  GLVertexBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage)
+      : m_s(std::move(s)), m_shadow(length), m_usage(usage) {
+    auto& gl = m_s->gl;
+    gl.GenBuffers(1, &m_buffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    gl.BufferData(GL_ARRAY_BUFFER, length, nullptr, (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  }
+  ~GLVertexBuffer() override {
+    if (m_s->alive) m_s->gl.DeleteBuffers(1, &m_buffer);
+  }
+  uint32_t Length() const override { return static_cast<uint32_t>(m_shadow.size()); }
+  uint32_t Usage() const override { return m_usage; }
+  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
+    if (!out || m_locked || offset > m_shadow.size()) return kErrInvalidCall;
+    if (size == 0) size = static_cast<uint32_t>(m_shadow.size()) - offset;
+    if (size > m_shadow.size() - offset) return kErrInvalidCall;
+    m_locked = true;
+    m_lockOffset = offset;
+    m_lockSize = size;
+    *out = m_shadow.data() + offset;
+    return kOk;
+  }
+  Result Unlock() override {
+    if (!m_locked) return kErrInvalidCall;
+    m_locked = false;
+    if (m_s->alive && m_lockSize) {
+      m_s->gl.BindBuffer(GL_ARRAY_BUFFER, m_buffer);
+      m_s->gl.BufferSubData(GL_ARRAY_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+    }
+    return kOk;
+  }
+  GLuint Name() const { return m_buffer; }
+
+ private:
+  std::shared_ptr<Shared> m_s;
+  std::vector<uint8_t> m_shadow;
+  uint32_t m_usage;
+  GLuint m_buffer = 0;
+  bool m_locked = false;
+  uint32_t m_lockOffset = 0, m_lockSize = 0;
+};
+
+struct Uniforms {
+  GLint world, view, proj, pixelShift, fogSource, texture, hasTexture, flat, colourOp, colourArg1, colourArg2,
+      alphaOp, alphaArg1, alphaArg2, alphaTest, alphaFunc, alphaRef, fogMode, fogColour, fogStart, fogEnd,
+      fogDensity, viewportSize, lastPixel, lastSegment;
+};
+
+struct Program {
+  GLuint id = 0;
+  Uniforms u{};
+};
+
+class GLDevice final : public Device {
+ public:
+  GLDevice(std::shared_ptr<Shared> s, Window* window, const PresentParams& params)
+      : m_s(std::move(s)), m_gl(m_s->gl), m_window(window), m_params(params) {}
+
+  ~GLDevice() override {
+    if (!m_s->alive) return;
+    DestroyBackBuffer();
+    if (m_main.id) m_gl.DeleteProgram(m_main.id);
+    if (m_lines.id) m_gl.DeleteProgram(m_lines.id);
+    if (m_vao) m_gl.DeleteVertexArrays(1, &m_vao);
+    if (m_streamBuffer) m_gl.DeleteBuffers(1, &m_streamBuffer);
+    m_gl.DeleteSamplers(kMaxStages, m_samplers.data());
+  }
+
+  bool Init(std::string* error) {
+    if (!BuildProgram(error)) return false;
+    m_gl.GenVertexArrays(1, &m_vao);
+    m_gl.BindVertexArray(m_vao);
+    m_gl.GenBuffers(1, &m_streamBuffer);
+    m_gl.GenSamplers(kMaxStages, m_samplers.data());
+    for (uint32_t i = 0; i < kMaxStages; ++i) m_gl.BindSampler(i, m_samplers[i]);
+    m_gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    m_gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    m_gl.Disable(GL_DITHER);
+    m_gl.Disable(GL_FRAMEBUFFER_SRGB);
+    m_gl.Disable(GL_MULTISAMPLE);
+    m_gl.BlendEquation(GL_FUNC_ADD);
+    if (!CreateBackBuffer()) {
+      *error = "the back buffer could not be created";
+      return false;
+    }
+    ApplyDefaults();
+    return m_gl.GetError() == GL_NO_ERROR || (*error = "OpenGL reported an error during set-up", false);
+  }
+
+  Result TestCooperativeLevel() override { return kOk; }
+
+  Result Reset(PresentParams* params) override {
+    if (!params || params->backBufferWidth == 0 || params->backBufferHeight == 0) return kErrInvalidCall;
+    if (params->multiSampleType > static_cast<uint32_t>(m_s->maxSamples)) return kErrInvalidCall;
+    m_params = *params;
+    m_s->context->SetSwapInterval(params->presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    DestroyBackBuffer();
+    if (!CreateBackBuffer()) return kErrOutOfVideoMemory;
+    ApplyDefaults();
+    return kOk;
+  }
+
+  Result BeginScene() override {
+    if (m_inScene) return kErrInvalidCall;
+    m_inScene = true;
+    return kOk;
+  }
+
+  Result EndScene() override {
+    if (!m_inScene) return kErrInvalidCall;
+    m_inScene = false;
+    return kOk;
+  }
+
+  Result Present() override {
+    int w = 0, h = 0;
+    if (!m_s->context->DrawableSize(m_window, &w, &h)) {
+      m_gl.Flush();
+      return kOk;
+    }
+    ResolveBackBuffer();
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_resolveFbo ? m_resolveFbo : m_backFbo);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    m_gl.Disable(GL_SCISSOR_TEST);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
+    m_gl.BlitFramebuffer(0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                         m_params.backBufferWidth == static_cast<uint32_t>(w) &&
+                                 m_params.backBufferHeight == static_cast<uint32_t>(h)
+                             ? GL_NEAREST
+                             : GL_LINEAR);
+    m_s->context->Swap(m_window);
+    BindTarget();
+    ApplyColourMask();
+    return kOk;
+  }
+
+  Result GetDeviceCaps(DeviceCaps* out) override;
+
+  Result SetRenderState(uint32_t state, uint32_t value) override {
+    if (state >= kRenderStateCount) return kErrInvalidCall;
+    m_states.render[state] = value;
+    ApplyRenderState(state);
+    return kOk;
+  }
+
+  Result SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) override {
+    if (stage >= kMaxStages || type >= kSamplerStateCount) return kErrInvalidCall;
+    m_states.sampler[stage][type] = value;
+    ApplySampler(stage, type);
+    return kOk;
+  }
+
+  Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override {
+    if (stage >= kMaxStages || type >= kStageStateCount) return kErrInvalidCall;
+    m_states.stage[stage][type] = value;
+    return kOk;
+  }
+
+  Result SetTransform(uint32_t kind, const float m[16]) override {
+    if (!m) return kErrInvalidCall;
+    float* dst = kind == TS_WORLD ? m_world : kind == TS_VIEW ? m_view : kind == TS_PROJECTION ? m_proj : nullptr;
+    if (!dst) return kErrInvalidCall;
+    std::copy(m, m + 16, dst);
+    return kOk;
+  }
+
+  Result SetViewport(const Viewport& vp) override {
+    if (vp.width <= 0 || vp.height <= 0) return kErrInvalidCall;
+    m_viewport = vp;
+    m_gl.Viewport(vp.x, vp.y, vp.width, vp.height);
+    m_gl.DepthRange(vp.minZ, vp.maxZ);
+    return kOk;
+  }
+
+  Result GetViewport(Viewport* out) override {
+    if (!out) return kErrInvalidCall;
+    *out = m_viewport;
+    return kOk;
+  }
+
+  Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override {
+    GLbitfield bits = 0;
+    if (flags & CLEAR_TARGET) bits |= GL_COLOR_BUFFER_BIT;
+    if (flags & CLEAR_ZBUFFER) bits |= GL_DEPTH_BUFFER_BIT;
+    if (flags & CLEAR_STENCIL) bits |= GL_STENCIL_BUFFER_BIT;
+    if (!bits) return kOk;
+    m_gl.Enable(GL_SCISSOR_TEST);
+    m_gl.Scissor(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.DepthMask(GL_TRUE);
+    m_gl.StencilMask(0xFFFFFFFFu);
+    m_gl.ClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+                    ((colour >> 24) & 0xFF) / 255.0f);
+    m_gl.ClearDepth(z);
+    m_gl.ClearStencil(static_cast<GLint>(stencil));
+    m_gl.Clear(bits);
+    m_gl.Disable(GL_SCISSOR_TEST);
+    ApplyColourMask();
+    m_gl.DepthMask(m_states.render[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    m_gl.StencilMask(m_states.render[RS_STENCILWRITEMASK]);
+    return kOk;
+  }
+
+  Result CreateTexture(uint32_t width, uint32_t height, uint32_t, uint32_t usage, uint32_t format, uint32_t,
+                       Texture** out) override {
+    if (!out) return kErrInvalidCall;
+    *out = nullptr;
+    uint32_t maxSize = MaxTextureSize();
+    if (width == 0 || height == 0 || width > maxSize || height > maxSize) return kErrInvalidCall;
+    if (format != FMT_A8R8G8B8 && format != FMT_X8R8G8B8 && format != FMT_A4R4G4B4) return kErrInvalidCall;
+    auto* t = new GLTexture(m_s, width, height, usage, format);
+    if (!t->Create()) {
+      delete t;
+      BindTarget();
+      return kErrOutOfVideoMemory;
+    }
+    *out = t;
+    return kOk;
+  }
+
+  Result SetTexture(uint32_t stage, Texture* texture) override {
+    if (stage >= kMaxStages) return kErrInvalidCall;
+    m_textures[stage] = static_cast<GLTexture*>(texture);
+    m_gl.ActiveTexture(GL_TEXTURE0 + stage);
+    m_gl.BindTexture(GL_TEXTURE_2D, texture ? m_textures[stage]->Name() : 0);
+    return kOk;
+  }
+
+  Result SetRenderTarget(uint32_t index, Texture* target) override {
+    if (index != 0) return target ? kErrInvalidCall : kOk;  // one colour target at a time
+    if (target && !(target->Usage() & USAGE_RENDERTARGET)) return kErrInvalidCall;
+    m_target = static_cast<GLTexture*>(target);
+    BindTarget();
+    Viewport vp;
+    vp.width = static_cast<int32_t>(target ? target->Width() : m_params.backBufferWidth);
+    vp.height = static_cast<int32_t>(target ? target->Height() : m_params.backBufferHeight);
+    return SetViewport(vp);
+  }
+
+  Texture* GetRenderTarget(uint32_t index) override { return index == 0 ? m_target : nullptr; }
+
+  Result ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) override {
+    if (!out || width <= 0 || height <= 0) return kErrInvalidCall;
+    std::memset(out, 0, static_cast<size_t>(width) * height * 4);
+    int32_t tw = m_target ? m_target->Width() : m_params.backBufferWidth;
+    int32_t th = m_target ? m_target->Height() : m_params.backBufferHeight;
+    int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, tw);
+    int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, th);
+    if (x0 >= x1 || y0 >= y1) return kOk;
+    GLuint source = m_target ? m_target->Framebuffer() : m_backFbo;
+    if (!m_target && m_params.multiSampleType) {
+      ResolveBackBuffer();
+      source = m_resolveFbo;
+    }
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    m_gl.PixelStorei(GL_PACK_ROW_LENGTH, width);
+    m_gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    uint8_t* dst = out + ((y0 - y) * width + (x0 - x)) * 4;
+    m_gl.ReadPixels(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0),
+                    static_cast<GLsizei>(y1 - y0), GL_BGRA, GL_UNSIGNED_BYTE, dst);
+    m_gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    BindTarget();
+    return m_gl.GetError() == GL_NO_ERROR ? kOk : kErrInvalidCall;
+  }
+
+  Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t, uint32_t, VertexBuffer** out) override {
+    if (!out || length == 0) return kErrInvalidCall;
+    *out = new GLVertexBuffer(m_s, length, usage);
+    return kOk;
+  }
+
+  Result SetFVF(uint32_t fvf) override {
+    m_fvf = fvf;
+    return kOk;
+  }
+
+  Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
+    if (stream != 0) return kErrInvalidCall;
+    m_stream = static_cast<GLVertexBuffer*>(buffer);
+    m_streamOffset = offset;
+    m_streamStride = stride;
+    return kOk;
+  }
+
+  Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override {
+    if (!m_stream || m_streamStride == 0) return kErrInvalidCall;
+    uint32_t count = VertexCountOf(type, primitiveCount);
+    uint64_t end = m_streamOffset + (static_cast<uint64_t>(startVertex) + count) * m_streamStride;
+    if (end > m_stream->Length()) return kErrInvalidCall;
+    return Draw(type, count, m_stream->Name(), m_streamOffset + startVertex * m_streamStride, m_streamStride);
+  }
+
+  Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) override {
+    if (!data || stride == 0) return kErrInvalidCall;
+    uint32_t count = VertexCountOf(type, primitiveCount);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+    m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, data, GL_STREAM_DRAW);
+    return Draw(type, count, m_streamBuffer, 0, stride);
+  }
+
+  void Release() override { delete this; }
+
+ private:
+  uint32_t MaxTextureSize() const { return std::min<uint32_t>(8192, static_cast<uint32_t>(m_s->maxTextureSize)); }
+
+  GLuint Compile(GLenum kind, const char* src, std::string* error) {
+    GLuint sh = m_gl.CreateShader(kind);
+    m_gl.ShaderSource(sh, 1, &src, nullptr);
+    m_gl.CompileShader(sh);
+    GLint ok = 0;
+    m_gl.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {};
+      m_gl.GetShaderInfoLog(sh, sizeof log, nullptr, log);
+      *error = std::string("shader compile failed: ") + log;
+      m_gl.DeleteShader(sh);
+      return 0;
+    }
+    return sh;
+  }
+
+  bool Link(Program* p, const char* geometry, std::string* error) {
+    GLuint shaders[3] = {Compile(GL_VERTEX_SHADER, kVertexShader, error),
+                         Compile(GL_FRAGMENT_SHADER, kFragmentShader, error),
+                         geometry ? Compile(GL_GEOMETRY_SHADER, geometry, error) : 0};
+    const bool compiled = shaders[0] && shaders[1] && (!geometry || shaders[2]);
+    if (compiled) {
+      p->id = m_gl.CreateProgram();
+      for (GLuint sh : shaders)
+        if (sh) m_gl.AttachShader(p->id, sh);
+      m_gl.LinkProgram(p->id);
+    }
+    for (GLuint sh : shaders)
+      if (sh) m_gl.DeleteShader(sh);
+    if (!compiled) return false;
+    GLint ok = 0;
+    m_gl.GetProgramiv(p->id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {};
+      m_gl.GetProgramInfoLog(p->id, sizeof log, nullptr, log);
+      *error = std::string("shader link failed: ") + log;
+      return false;
+    }
+    m_gl.UseProgram(p->id);
+    auto loc = [&](const char* n) { return m_gl.GetUniformLocation(p->id, n); };
+    p->u = {loc("u_world"),      loc("u_view"),        loc("u_proj"),       loc("u_pixelShift"), loc("u_fogSource"),
+            loc("u_texture"),    loc("u_hasTexture"),  loc("u_flat"),       loc("u_colourOp"),   loc("u_colourArg1"),
+            loc("u_colourArg2"), loc("u_alphaOp"),     loc("u_alphaArg1"),  loc("u_alphaArg2"),  loc("u_alphaTest"),
+            loc("u_alphaFunc"),  loc("u_alphaRef"),    loc("u_fogMode"),    loc("u_fogColour"),  loc("u_fogStart"),
+            loc("u_fogEnd"),     loc("u_fogDensity"),  loc("u_viewportSize"), loc("u_lastPixel"), loc("u_lastSegment")};
+    m_gl.Uniform1i(p->u.texture, 0);
+    return true;
+  }
+
+  bool BuildProgram(std::string* error) {
+    return Link(&m_main, nullptr, error) && Link(&m_lines, kLineGeometryShader, error);
+  }
+
+  bool CreateBackBuffer() {
+    GLsizei w = m_params.backBufferWidth, h = m_params.backBufferHeight;
+    GLsizei samples = m_params.multiSampleType;
+    if (w <= 0 || h <= 0) return false;
+    m_gl.GenRenderbuffers(2, m_backRb);
+    m_gl.BindRenderbuffer(GL_RENDERBUFFER, m_backRb[0]);
+    m_gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    m_gl.BindRenderbuffer(GL_RENDERBUFFER, m_backRb[1]);
+    m_gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+    m_gl.GenFramebuffers(1, &m_backFbo);
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_backFbo);
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backRb[0]);
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backRb[1]);
+    bool ok = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && samples) {
+      m_gl.GenRenderbuffers(1, &m_resolveRb);
+      m_gl.BindRenderbuffer(GL_RENDERBUFFER, m_resolveRb);
+      m_gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+      m_gl.GenFramebuffers(1, &m_resolveFbo);
+      m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_resolveFbo);
+      m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_resolveRb);
+      ok = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (samples) m_gl.Enable(GL_MULTISAMPLE);
+    else m_gl.Disable(GL_MULTISAMPLE);
+    m_target = nullptr;
+    BindTarget();
+    return ok;
+  }
+
+  void DestroyBackBuffer() {
+    if (m_backFbo) m_gl.DeleteFramebuffers(1, &m_backFbo);
+    if (m_backRb[0]) m_gl.DeleteRenderbuffers(2, m_backRb);
+    if (m_resolveFbo) m_gl.DeleteFramebuffers(1, &m_resolveFbo);
+    if (m_resolveRb) m_gl.DeleteRenderbuffers(1, &m_resolveRb);
+    m_backFbo = m_resolveFbo = m_resolveRb = 0;
+    m_backRb[0] = m_backRb[1] = 0;
+  }
+
+  void ResolveBackBuffer() {
+    if (!m_resolveFbo) return;
+    GLsizei w = m_params.backBufferWidth, h = m_params.backBufferHeight;
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
+    m_gl.Disable(GL_SCISSOR_TEST);
+    m_gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    BindTarget();
+  }
+
+  void BindTarget() { m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->Framebuffer() : m_backFbo); }
+
+  // A fresh or reset device: default states, identity transforms, no
+  // textures, the back buffer as target with a whole-target viewport.
+  void ApplyDefaults() {
+    m_states = DefaultDeviceStates();
+    for (uint32_t s = 0; s < kRenderStateCount; ++s) ApplyRenderState(s);
+    for (uint32_t st = 0; st < kMaxStages; ++st) {
+      for (uint32_t t = 0; t < kSamplerStateCount; ++t) ApplySampler(st, t);
+      SetTexture(st, nullptr);
+    }
+    for (float* m : {m_world, m_view, m_proj}) {
+      std::fill(m, m + 16, 0.0f);
+      m[0] = m[5] = m[10] = m[15] = 1.0f;
+    }
+    m_target = nullptr;
+    BindTarget();
+    Viewport vp;
+    vp.width = static_cast<int32_t>(m_params.backBufferWidth);
+    vp.height = static_cast<int32_t>(m_params.backBufferHeight);
+    SetViewport(vp);
+    m_stream = nullptr;
+    m_fvf = 0;
+  }
+
+  void ApplyColourMask() {
+    uint32_t m = m_states.render[RS_COLORWRITEENABLE];
+    m_gl.ColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+  }
+
+  void ApplyBlend() {
+    uint32_t src = m_states.render[RS_SRCBLEND], dst = m_states.render[RS_DESTBLEND];
+    if (src == BLEND_BOTHSRCALPHA) {
+      m_gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else if (src == BLEND_BOTHINVSRCALPHA) {
+      m_gl.BlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+    } else {
+      m_gl.BlendFunc(BlendFactor(src), BlendFactor(dst));
+    }
+  }
+
+  void ApplyCull() {
+    switch (m_states.render[RS_CULLMODE]) {
+      // Clip-space +y is the top of the target, so a triangle turns the same
+      // way on screen and in clip space.
+      case CULL_CW:
+        m_gl.Enable(GL_CULL_FACE);
+        m_gl.FrontFace(GL_CCW);
+        m_gl.CullFace(GL_BACK);
+        break;
+      case CULL_CCW:
+        m_gl.Enable(GL_CULL_FACE);
+        m_gl.FrontFace(GL_CW);
+        m_gl.CullFace(GL_BACK);
+        break;
+      default: m_gl.Disable(GL_CULL_FACE);
+    }
+  }
+
+  void ApplyStencil() {
+    const auto& r = m_states.render;
+    m_gl.StencilFunc(CompareFunc(r[RS_STENCILFUNC]), static_cast<GLint>(r[RS_STENCILREF]), r[RS_STENCILMASK]);
+    m_gl.StencilOp(StencilOperation(r[RS_STENCILFAIL]), StencilOperation(r[RS_STENCILZFAIL]),
+                   StencilOperation(r[RS_STENCILPASS]));
+  }
+
+  void ApplyRenderState(uint32_t state) {
+    const uint32_t v = m_states.render[state];
+    switch (state) {
+      case RS_ZENABLE: v ? m_gl.Enable(GL_DEPTH_TEST) : m_gl.Disable(GL_DEPTH_TEST); break;
+      case RS_FILLMODE:
+        m_gl.PolygonMode(GL_FRONT_AND_BACK, v == FILL_POINT ? GL_POINT : v == FILL_WIREFRAME ? GL_LINE : GL_FILL);
+        break;
+      case RS_ZWRITEENABLE: m_gl.DepthMask(v ? GL_TRUE : GL_FALSE); break;
+      case RS_SRCBLEND:
+      case RS_DESTBLEND: ApplyBlend(); break;
+      case RS_CULLMODE: ApplyCull(); break;
+      case RS_ZFUNC: m_gl.DepthFunc(CompareFunc(v)); break;
+      case RS_ALPHABLENDENABLE: v ? m_gl.Enable(GL_BLEND) : m_gl.Disable(GL_BLEND); break;
+      case RS_STENCILENABLE: v ? m_gl.Enable(GL_STENCIL_TEST) : m_gl.Disable(GL_STENCIL_TEST); break;
+      case RS_STENCILFAIL:
+      case RS_STENCILZFAIL:
+      case RS_STENCILPASS:
+      case RS_STENCILFUNC:
+      case RS_STENCILREF:
+      case RS_STENCILMASK: ApplyStencil(); break;
+      case RS_STENCILWRITEMASK: m_gl.StencilMask(v); break;
+      case RS_COLORWRITEENABLE: ApplyColourMask(); break;
+      case RS_BLENDFACTOR:
+        m_gl.BlendColor(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f,
+                        ((v >> 24) & 0xFF) / 255.0f);
+        break;
+      default: break;  // applied by the shader at draw time, or not used
+    }
+  }
+
+  void ApplySampler(uint32_t stage, uint32_t type) {
+    const uint32_t v = m_states.sampler[stage][type];
+    GLuint s = m_samplers[stage];
+    auto address = [](uint32_t a) -> GLint {
+      return a == TADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : a == TADDRESS_MIRROR ? GL_MIRRORED_REPEAT
+                                 : a == 4 ? GL_CLAMP_TO_BORDER : GL_REPEAT;
+    };
+    // No mip levels are ever sampled: minification uses level 0 only.
+    switch (type) {
+      case SAMP_ADDRESSU: m_gl.SamplerParameteri(s, GL_TEXTURE_WRAP_S, address(v)); break;
+      case SAMP_ADDRESSV: m_gl.SamplerParameteri(s, GL_TEXTURE_WRAP_T, address(v)); break;
+      case SAMP_MAGFILTER: m_gl.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, v == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST); break;
+      case SAMP_MINFILTER: m_gl.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, v == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST); break;
+      default: break;
+    }
+  }
+
+  void UploadUniforms(const Uniforms& m_u) {
+    const auto& r = m_states.render;
+    const auto& st = m_states.stage[0];
+    m_gl.UniformMatrix4fv(m_u.world, 1, GL_FALSE, m_world);
+    m_gl.UniformMatrix4fv(m_u.view, 1, GL_FALSE, m_view);
+    m_gl.UniformMatrix4fv(m_u.proj, 1, GL_FALSE, m_proj);
+    const float shift = 1.0f - 1.0f / 64.0f;  // half a pixel less 1/128 px, in clip units of 2/size
+    m_gl.Uniform2f(m_u.pixelShift, shift / m_viewport.width, -shift / m_viewport.height);
+    m_gl.Uniform1i(m_u.hasTexture, m_textures[0] != nullptr);
+    m_gl.Uniform1i(m_u.flat, r[RS_SHADEMODE] == SHADE_FLAT);
+    m_gl.Uniform1i(m_u.colourOp, st[TSS_COLOROP]);
+    m_gl.Uniform1i(m_u.colourArg1, st[TSS_COLORARG1]);
+    m_gl.Uniform1i(m_u.colourArg2, st[TSS_COLORARG2]);
+    m_gl.Uniform1i(m_u.alphaOp, st[TSS_ALPHAOP]);
+    m_gl.Uniform1i(m_u.alphaArg1, st[TSS_ALPHAARG1]);
+    m_gl.Uniform1i(m_u.alphaArg2, st[TSS_ALPHAARG2]);
+    m_gl.Uniform1i(m_u.alphaTest, r[RS_ALPHATESTENABLE] != 0);
+    m_gl.Uniform1i(m_u.alphaFunc, r[RS_ALPHAFUNC]);
+    m_gl.Uniform1i(m_u.alphaRef, static_cast<GLint>(r[RS_ALPHAREF] & 0xFF));
+    // Table (per-pixel) fog wins over vertex fog. Table fog measures device
+    // depth under an orthographic projection (its m11 is 0) and w otherwise.
+    int fogMode = 0, fogSource = 0;
+    if (r[RS_FOGENABLE]) {
+      if (r[RS_FOGTABLEMODE] != FOG_NONE) {
+        fogMode = static_cast<int>(std::min<uint32_t>(r[RS_FOGTABLEMODE], FOG_LINEAR));
+        fogSource = m_proj[11] == 0.0f ? 0 : 1;
+      } else if (r[RS_FOGVERTEXMODE] != FOG_NONE) {
+        fogMode = static_cast<int>(std::min<uint32_t>(r[RS_FOGVERTEXMODE], FOG_LINEAR));
+        fogSource = r[RS_RANGEFOGENABLE] ? 3 : 2;
+      }
+    }
+    m_gl.Uniform1i(m_u.fogMode, fogMode);
+    m_gl.Uniform1i(m_u.fogSource, fogSource);
+    uint32_t fc = r[RS_FOGCOLOR];
+    m_gl.Uniform4f(m_u.fogColour, ((fc >> 16) & 0xFF) / 255.0f, ((fc >> 8) & 0xFF) / 255.0f, (fc & 0xFF) / 255.0f, 1.0f);
+    m_gl.Uniform1f(m_u.fogStart, BitsToFloat(r[RS_FOGSTART]));
+    m_gl.Uniform1f(m_u.fogEnd, BitsToFloat(r[RS_FOGEND]));
+    m_gl.Uniform1f(m_u.fogDensity, BitsToFloat(r[RS_FOGDENSITY]));
+  }
+
+  bool SetupAttributes(GLuint buffer, uint32_t base, uint32_t stride) {
+    if (!(m_fvf & FVF_XYZ) || (m_fvf & FVF_XYZRHW)) return false;  // pre-transformed vertices are not produced
+    m_gl.BindVertexArray(m_vao);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    uintptr_t offset = base;
+    m_gl.EnableVertexAttribArray(kAttrPos);
+    m_gl.VertexAttribPointer(kAttrPos, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    offset += 12;
+    if (m_fvf & FVF_NORMAL) offset += 12;
+    if (m_fvf & FVF_DIFFUSE) {
+      m_gl.EnableVertexAttribArray(kAttrColour);
+      m_gl.VertexAttribPointer(kAttrColour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offset));
+      offset += 4;
+    } else {
+      m_gl.DisableVertexAttribArray(kAttrColour);
+      m_gl.VertexAttrib4f(kAttrColour, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (m_fvf & FVF_TEX1) {
+      m_gl.EnableVertexAttribArray(kAttrUv);
+      m_gl.VertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    } else {
+      m_gl.DisableVertexAttribArray(kAttrUv);
+      m_gl.VertexAttrib4f(kAttrUv, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    return true;
+  }
+
+  Result Draw(uint32_t type, uint32_t count, GLuint buffer, uint32_t base, uint32_t stride) {
+    if (count == 0) return kOk;
+    if (!SetupAttributes(buffer, base, stride)) return kErrInvalidCall;
+    const bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
+    const Program& program = lines ? m_lines : m_main;
+    m_gl.UseProgram(program.id);
+    UploadUniforms(program.u);
+    if (lines) {
+      const bool last = m_states.render[RS_LASTPIXEL] != 0;
+      m_gl.Uniform2f(program.u.viewportSize, static_cast<float>(m_viewport.width), static_cast<float>(m_viewport.height));
+      m_gl.Uniform1i(program.u.lastPixel, !last ? 0 : type == PT_LINELIST ? 1 : 2);
+      m_gl.Uniform1i(program.u.lastSegment, static_cast<GLint>(count) - 2);
+    }
+    m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    return kOk;
+  }
+
+  std::shared_ptr<Shared> m_s;
+  gl::Api& m_gl;
+  Window* m_window;
+  PresentParams m_params;
+  DeviceStates m_states;
+  float m_world[16] = {}, m_view[16] = {}, m_proj[16] = {};
+  Viewport m_viewport;
+  std::array<GLTexture*, kMaxStages> m_textures{};
+  std::array<GLuint, kMaxStages> m_samplers{};
+  GLTexture* m_target = nullptr;
+  uint32_t m_fvf = 0;
+  GLVertexBuffer* m_stream = nullptr;
+  uint32_t m_streamOffset = 0, m_streamStride = 0;
+  Program m_main, m_lines;
+  GLuint m_vao = 0, m_streamBuffer = 0;
+  GLuint m_backFbo = 0, m_backRb[2] = {0, 0}, m_resolveFbo = 0, m_resolveRb = 0;
+  bool m_inScene = false;
+};
+
+DeviceCaps MakeCaps(const Shared& s) {
+  DeviceCaps c;
+  c.deviceType = kDevTypeHal;
+  c.rasterCaps = kRasterCapsFogTable | kRasterCapsFogVertex;
+  c.maxTextureWidth = c.maxTextureHeight = std::min<uint32_t>(8192, static_cast<uint32_t>(s.maxTextureSize));
+  c.numSimultaneousRTs = 1;
+  c.vertexShaderVersion = 0xFFFE0300u;
+  c.pixelShaderVersion = 0xFFFF0300u;
+  c.numberOfAdaptersInGroup = 1;
+  return c;
+}
+
+Result GLDevice::GetDeviceCaps(DeviceCaps* out) {
+  if (!out) return kErrInvalidCall;
+  *out = MakeCaps(*m_s);
+  return kOk;
+}
+
+class GLInterface final : public Interface {
+ public:
+  GLInterface(std::shared_ptr<Shared> s, GLDisplayInfo display) : m_s(std::move(s)), m_display(std::move(display)) {}
+  ~GLInterface() override {
+    m_s->alive = false;
+    m_s->context.reset();
+  }
+
+  uint32_t GetAdapterCount() override { return 1; }
+  Result GetDeviceCaps(uint32_t adapter, uint32_t devType, DeviceCaps* out) override {
+    if (!out || adapter != 0 || devType != kDevTypeHal) return kErrInvalidCall;
+    *out = MakeCaps(*m_s);
+    return kOk;
+  }
+  Result GetAdapterIdentifier(uint32_t adapter, uint32_t, AdapterIdentifier* out) override {
+    if (!out || adapter != 0) return kErrInvalidCall;
+    *out = {};
+    std::snprintf(out->driver, sizeof out->driver, "%s", m_s->vendor.c_str());
+    std::snprintf(out->description, sizeof out->description, "%s", m_s->renderer.c_str());
+    std::snprintf(out->deviceName, sizeof out->deviceName, "%s", m_display.deviceName.c_str());
+    return kOk;
+  }
+  Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* out) override {
+    if (!out || adapter != 0) return kErrInvalidCall;
+    *out = m_display.desktop;
+    return kOk;
+  }
+  bool EnumDisplaySettings(uint32_t adapter, uint32_t index, DisplayMode* out) override {
+    if (!out || adapter != 0 || index >= m_display.modes.size()) return false;
+    *out = m_display.modes[index];
+    return true;
+  }
+  Result CheckDeviceMultiSampleType(uint32_t adapter, uint32_t, uint32_t, bool, uint32_t samples) override {
+    if (adapter != 0) return kErrInvalidCall;
+    return samples <= static_cast<uint32_t>(m_s->maxSamples) ? kOk : kErrNotAvailable;
+  }
+  Result CreateDevice(uint32_t adapter, uint32_t devType, Window* window, uint32_t, PresentParams* params,
+                      Device** out) override {
+    if (!out || !params || adapter != 0 || devType != kDevTypeHal) return kErrInvalidCall;
+    *out = nullptr;
+    if (params->multiSampleType > static_cast<uint32_t>(m_s->maxSamples)) return kErrInvalidCall;
+    if (!m_s->context->MakeCurrent(window)) return kErrNotAvailable;
+    m_s->context->SetSwapInterval(params->presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    auto* device = new GLDevice(m_s, window, *params);
+    std::string error;
+    if (!device->Init(&error)) {
+      std::fprintf(stderr, "OpenGL device: %s\n", error.c_str());
+      delete device;
+      return kErrNotAvailable;
+    }
+    *out = device;
+    return kOk;
+  }
+  void Release() override { delete this; }
+
+ private:
+  std::shared_ptr<Shared> m_s;
+  GLDisplayInfo m_display;
+};
+
+}  // namespace
+
+Interface* CreateGLInterface(std::unique_ptr<GLContext> context, GLDisplayInfo display, const char** error) {
+  auto s = std::make_shared<Shared>();
+  s->context = std::move(context);
+  if (!s->context->MakeCurrent(nullptr)) {
+    if (error) *error = "the OpenGL context could not be made current";
+    return nullptr;
+  }
+  GLContext* ctx = s->context.get();
+  static thread_local GLContext* loading = nullptr;
+  loading = ctx;
+  const char* missing = nullptr;
+  if (!s->gl.Load([](const char* name) { return loading->GetProc(name); }, &missing)) {
+    if (error) *error = missing ? missing : "an OpenGL entry point is missing";
+    return nullptr;
+  }
+  s->gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &s->maxTextureSize);
+  s->gl.GetIntegerv(GL_MAX_SAMPLES, &s->maxSamples);
+  auto str = [&](GLenum e) {
+    const GLubyte* p = s->gl.GetString(e);
+    return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+  };
+  s->vendor = str(GL_VENDOR);
+  s->renderer = str(GL_RENDERER);
+  return new GLInterface(std::move(s), std::move(display));
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,19 @@
+#include "platform/gfx/recording.h"
+#include "platform/gfx/window.h"
+
+namespace platform::gfx {
+
+Interface* CreateInterface(Backend backend, Window* window, const char** error) {
+  switch (backend) {
+    case Backend::Window: return CreateWindowGLInterface(window, error);
+    case Backend::Headless: return CreateHeadlessGLInterface(error);
+    case Backend::Recording: {
+      RecordingConfig config;
+      config.adapters.push_back(DefaultRecordingAdapter());
+      return new RecordingInterface(std::move(config), /*deleteOnRelease=*/true);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,407 @@
+#include "platform/gfx/recording.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gfx/device_common.h"
+
+namespace platform::gfx {
+
+namespace {
+
+std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* fmt, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return buf;
+}
+
+class RecordingTexture final : public Texture {
+ public:
+  RecordingTexture(uint32_t w, uint32_t h, uint32_t usage, uint32_t format) : m_pixels(w, h, format), m_usage(usage) {}
+  uint32_t Width() const override { return m_pixels.Width(); }
+  uint32_t Height() const override { return m_pixels.Height(); }
+  uint32_t Format() const override { return m_pixels.Format(); }
+  uint32_t Usage() const override { return m_usage; }
+  Result LockRect(LockedRect* out, const Rect* rect, uint32_t) override { return m_pixels.Lock(out, rect); }
+  Result UnlockRect() override { return m_pixels.Unlock(nullptr); }
+  CpuPixels& Pixels() { return m_pixels; }
+
+ private:
+  CpuPixels m_pixels;
+  uint32_t m_usage;
+};
+
+class RecordingVertexBuffer final : public VertexBuffer {
+ public:
+  RecordingVertexBuffer(uint32_t length, uint32_t usage) : m_bytes(length), m_usage(usage) {}
+  uint32_t Length() const override { return static_cast<uint32_t>(m_bytes.size()); }
+  uint32_t Usage() const override { return m_usage; }
+  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
+    if (!out || m_locked || offset > m_bytes.size() || size > m_bytes.size() - offset) return kErrInvalidCall;
+    m_locked = true;
+    *out = m_bytes.data() + offset;
+    return kOk;
+  }
+  Result Unlock() override {
+    if (!m_locked) return kErrInvalidCall;
+    m_locked = false;
+    return kOk;
+  }
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  uint32_t m_usage;
+  bool m_locked = false;
+};
+
+}  // namespace
+
+RecordingAdapter DefaultRecordingAdapter() {
+  RecordingAdapter a;
+  a.caps.deviceType = kDevTypeHal;
+  a.caps.rasterCaps = kRasterCapsFogTable | kRasterCapsFogVertex;
+  a.caps.maxTextureWidth = a.caps.maxTextureHeight = 8192;
+  a.caps.numSimultaneousRTs = 4;
+  a.caps.vertexShaderVersion = 0xFFFE0300u;
+  a.caps.pixelShaderVersion = 0xFFFF0300u;
+  a.caps.numberOfAdaptersInGroup = 1;
+  std::snprintf(a.identifier.driver, sizeof a.identifier.driver, "recording");
+  std::snprintf(a.identifier.description, sizeof a.identifier.description, "Recording device");
+  std::snprintf(a.identifier.deviceName, sizeof a.identifier.deviceName, "DISPLAY1");
+  a.desktop = {1024, 768, 32, 60, FMT_X8R8G8B8};
+  a.modes = {{640, 480, 32, 60, FMT_X8R8G8B8}, {800, 600, 32, 60, FMT_X8R8G8B8}, {1024, 768, 32, 60, FMT_X8R8G8B8}};
+  return a;
+}
+
+// --- interface -------------------------------------------------------------
+
+RecordingInterface::RecordingInterface(RecordingConfig config, bool deleteOnRelease)
+    : m_config(std::move(config)), m_deleteOnRelease(deleteOnRelease) {}
+RecordingInterface::~RecordingInterface() { delete m_device; }
+
+uint32_t RecordingInterface::GetAdapterCount() { return static_cast<uint32_t>(m_config.adapters.size()); }
+
+Result RecordingInterface::GetDeviceCaps(uint32_t adapter, uint32_t devType, DeviceCaps* out) {
+  if (!out || adapter >= m_config.adapters.size() || devType != kDevTypeHal) return kErrInvalidCall;
+  *out = m_config.adapters[adapter].caps;
+  out->adapterOrdinal = adapter;
+  return kOk;
+}
+
+Result RecordingInterface::GetAdapterIdentifier(uint32_t adapter, uint32_t, AdapterIdentifier* out) {
+  if (!out || adapter >= m_config.adapters.size()) return kErrInvalidCall;
+  *out = m_config.adapters[adapter].identifier;
+  return kOk;
+}
+
+Result RecordingInterface::GetAdapterDisplayMode(uint32_t adapter, DisplayMode* out) {
+  if (!out || adapter >= m_config.adapters.size() || m_config.failDisplayMode) return kErrInvalidCall;
+  *out = m_config.adapters[adapter].desktop;
+  return kOk;
+}
+
+bool RecordingInterface::EnumDisplaySettings(uint32_t adapter, uint32_t index, DisplayMode* out) {
+  if (!out || adapter >= m_config.adapters.size() || index >= m_config.adapters[adapter].modes.size()) return false;
+  *out = m_config.adapters[adapter].modes[index];
+  return true;
+}
+
+Result RecordingInterface::CheckDeviceMultiSampleType(uint32_t adapter, uint32_t, uint32_t, bool, uint32_t samples) {
+  if (adapter >= m_config.adapters.size()) return kErrInvalidCall;
+  return samples <= m_config.maxSamples ? kOk : kErrNotAvailable;
+}
+
+Result RecordingInterface::CreateDevice(uint32_t adapter, uint32_t devType, Window*, uint32_t behaviour,
+                                        PresentParams* params, Device** out) {
+  if (!params || !out) return kErrInvalidCall;
+  m_log.push_back(Fmt("CreateDevice adapter=%u type=%u behaviour=0x%X size=%ux%u count=%u swap=%u windowed=%u "
+                         "depth=%u interval=0x%X",
+                         adapter, devType, behaviour, params->backBufferWidth, params->backBufferHeight,
+                         params->backBufferCount, params->swapEffect, params->windowed,
+                         params->autoDepthStencilFormat, params->presentationInterval));
+  *out = nullptr;
+  if (m_config.failCreateDevice > 0) {
+    --m_config.failCreateDevice;
+    return kErrNotAvailable;
+  }
+  if (adapter >= m_config.adapters.size()) return kErrInvalidCall;
+  delete m_device;
+  m_device = new RecordingDevice(this, *params, behaviour);
+  *out = m_device;
+  return kOk;
+}
+
+void RecordingInterface::Release() {
+  m_log.push_back("Release interface");
+  m_released = true;
+  if (m_deleteOnRelease) delete this;
+}
+
+// --- device ----------------------------------------------------------------
+
+RecordingDevice::RecordingDevice(RecordingInterface* owner, const PresentParams& params, uint32_t behaviour)
+    : m_owner(owner), m_params(params), m_behaviour(behaviour) {
+  ResetStates();
+}
+
+RecordingDevice::~RecordingDevice() = default;
+
+void RecordingDevice::Log(const std::string& line) { m_owner->m_log.push_back(line); }
+
+void RecordingDevice::ResetStates() {
+  DeviceStates s = DefaultDeviceStates();
+  m_renderStates = s.render;
+  m_samplerStates = s.sampler;
+  m_stageStates = s.stage;
+  for (auto& t : m_transforms) {
+    t.fill(0.0f);
+    t[0] = t[5] = t[10] = t[15] = 1.0f;
+  }
+  m_textures.fill(nullptr);
+  m_targets.fill(nullptr);
+  m_viewport = {0, 0, static_cast<int32_t>(m_params.backBufferWidth), static_cast<int32_t>(m_params.backBufferHeight),
+                0.0f, 1.0f};
+  m_backBuffer.assign(static_cast<size_t>(m_params.backBufferWidth) * m_params.backBufferHeight * 4, 0);
+  m_stream = nullptr;
+  m_fvf = 0;
+}
+
+uint32_t RecordingDevice::SamplerState(uint32_t stage, uint32_t type) const {
+  return stage < kMaxStages && type < kSamplerStateCount ? m_samplerStates[stage][type] : 0;
+}
+
+uint32_t RecordingDevice::StageState(uint32_t stage, uint32_t type) const {
+  return stage < kMaxStages && type < kStageStateCount ? m_stageStates[stage][type] : 0;
+}
+
+const std::array<float, 16>& RecordingDevice::Transform(uint32_t kind) const {
+  return m_transforms[kind == TS_WORLD ? 0 : kind == TS_VIEW ? 1 : 2];
+}
+
+Result RecordingDevice::TestCooperativeLevel() {
+  auto& q = m_owner->m_config.cooperativeLevel;
+  if (q.empty()) return kOk;
+  Result r = q.front();
+  q.pop_front();
+  return r;
+}
+
+Result RecordingDevice::Reset(PresentParams* params) {
+  if (!params) return kErrInvalidCall;
+  Log(Fmt("Reset size=%ux%u count=%u swap=%u windowed=%u samples=%u interval=0x%X", params->backBufferWidth,
+             params->backBufferHeight, params->backBufferCount, params->swapEffect, params->windowed,
+             params->multiSampleType, params->presentationInterval));
+  if (m_owner->m_config.failReset > 0) {
+    --m_owner->m_config.failReset;
+    return kErrDeviceLost;
+  }
+  m_params = *params;
+  ResetStates();
+  return kOk;
+}
+
+Result RecordingDevice::BeginScene() {
+  Log("BeginScene");
+  if (m_inScene) return kErrInvalidCall;
+  m_inScene = true;
+  return kOk;
+}
+
+Result RecordingDevice::EndScene() {
+  Log("EndScene");
+  if (!m_inScene) return kErrInvalidCall;
+  m_inScene = false;
+  return kOk;
+}
+
+Result RecordingDevice::Present() {
+  Log("Present");
+  ++m_presents;
+  return kOk;
+}
+
+Result RecordingDevice::GetDeviceCaps(DeviceCaps* out) {
+  if (!out) return kErrInvalidCall;
+  return m_owner->GetDeviceCaps(0, kDevTypeHal, out);
+}
+
+Result RecordingDevice::SetRenderState(uint32_t state, uint32_t value) {
+  Log(Fmt("SetRenderState %u %u", state, value));
+  if (state >= kRenderStateCount) return kErrInvalidCall;
+  m_renderStates[state] = value;
+  return kOk;
+}
+
+Result RecordingDevice::SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
+  Log(Fmt("SetSamplerState %u %u %u", stage, type, value));
+  if (stage >= kMaxStages || type >= kSamplerStateCount) return kErrInvalidCall;
+  m_samplerStates[stage][type] = value;
+  return kOk;
+}
+
+Result RecordingDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  Log(Fmt("SetTextureStageState %u %u %u", stage, type, value));
+  if (stage >= kMaxStages || type >= kStageStateCount) return kErrInvalidCall;
+  m_stageStates[stage][type] = value;
+  return kOk;
+}
+
+Result RecordingDevice::SetTransform(uint32_t kind, const float m[16]) {
+  Log(Fmt("SetTransform %u", kind));
+  if (!m || (kind != TS_WORLD && kind != TS_VIEW && kind != TS_PROJECTION)) return kErrInvalidCall;
+  std::copy(m, m + 16, m_transforms[kind == TS_WORLD ? 0 : kind == TS_VIEW ? 1 : 2].begin());
+  return kOk;
+}
+
+Result RecordingDevice::SetViewport(const Viewport& vp) {
+  Log(Fmt("SetViewport %d %d %d %d", vp.x, vp.y, vp.width, vp.height));
+  m_viewport = vp;
+  return kOk;
+}
+
+Result RecordingDevice::GetViewport(Viewport* out) {
+  if (!out) return kErrInvalidCall;
+  *out = m_viewport;
+  return kOk;
+}
+
+Result RecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+  Log(Fmt("Clear %u 0x%08X %g %u", flags, colour, z, stencil));
+  if (flags & CLEAR_TARGET) {
+    if (auto* t = static_cast<RecordingTexture*>(m_targets[0]))
+      FillRect(t->Pixels().Data(), t->Width(), t->Height(), m_viewport, colour);
+    else
+      FillRect(m_backBuffer.data(), m_params.backBufferWidth, m_params.backBufferHeight, m_viewport, colour);
+  }
+  return kOk;
+}
+
+Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                      uint32_t format, uint32_t pool, Texture** out) {
+  Log(Fmt("CreateTexture %u %u %u 0x%X %u %u", width, height, levels, usage, format, pool));
+  if (!out || width == 0 || height == 0 || width > 8192 || height > 8192) return kErrInvalidCall;
+  *out = new RecordingTexture(width, height, usage, format);
+  return kOk;
+}
+
+Result RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
+  Log(Fmt("SetTexture %u %s", stage, texture ? "texture" : "null"));
+  if (stage >= kMaxStages) return kErrInvalidCall;
+  m_textures[stage] = texture;
+  return kOk;
+}
+
+Result RecordingDevice::SetRenderTarget(uint32_t index, Texture* target) {
+  Log(Fmt("SetRenderTarget %u %s", index, target ? "texture" : "backbuffer"));
+  if (index >= m_targets.size() || (target && !(target->Usage() & USAGE_RENDERTARGET))) return kErrInvalidCall;
+  m_targets[index] = target;
+  if (index == 0) {
+    m_viewport = {0, 0, static_cast<int32_t>(target ? target->Width() : m_params.backBufferWidth),
+                  static_cast<int32_t>(target ? target->Height() : m_params.backBufferHeight), 0.0f, 1.0f};
+  }
+  return kOk;
+}
+
+Texture* RecordingDevice::GetRenderTarget(uint32_t index) { return index < m_targets.size() ? m_targets[index] : nullptr; }
+
+Result RecordingDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) {
+  Log(Fmt("ReadPixels %d %d %d %d", x, y, width, height));
+  if (!out || width <= 0 || height <= 0) return kErrInvalidCall;
+  const uint8_t* src;
+  int32_t w, h;
+  if (auto* t = static_cast<RecordingTexture*>(m_targets[0])) {
+    src = t->Pixels().Data();
+    w = t->Width();
+    h = t->Height();
+  } else {
+    src = m_backBuffer.data();
+    w = m_params.backBufferWidth;
+    h = m_params.backBufferHeight;
+  }
+  std::memset(out, 0, static_cast<size_t>(width) * height * 4);
+  for (int32_t row = 0; row < height; ++row) {
+    int64_t sy = static_cast<int64_t>(y) + row;
+    if (sy < 0 || sy >= h) continue;
+    for (int32_t col = 0; col < width; ++col) {
+      int64_t sx = static_cast<int64_t>(x) + col;
+      if (sx < 0 || sx >= w) continue;
+      std::memcpy(out + (static_cast<size_t>(row) * width + col) * 4, src + (sy * w + sx) * 4, 4);
+    }
+  }
+  return kOk;
+}
+
+Result RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                           VertexBuffer** out) {
+  Log(Fmt("CreateVertexBuffer %u 0x%X 0x%X %u", length, usage, fvf, pool));
+  if (!out || length == 0) return kErrInvalidCall;
+  *out = new RecordingVertexBuffer(length, usage);
+  return kOk;
+}
+
+Result RecordingDevice::SetFVF(uint32_t fvf) {
+  Log(Fmt("SetFVF 0x%X", fvf));
+  m_fvf = fvf;
+  return kOk;
+}
+
+Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
+  Log(Fmt("SetStreamSource %u %u %u", stream, offset, stride));
+  if (stream != 0) return kErrInvalidCall;
+  m_stream = buffer;
+  m_streamOffset = offset;
+  m_streamStride = stride;
+  return kOk;
+}
+
+void RecordingDevice::Record(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride, bool user) {
+  DrawRecord d;
+  d.type = type;
+  d.primitiveCount = primitiveCount;
+  d.vertexCount = VertexCountOf(type, primitiveCount);
+  d.fvf = m_fvf;
+  d.stride = stride;
+  d.user = user;
+  d.vertices.assign(data, data + static_cast<size_t>(d.vertexCount) * stride);
+  d.textures = m_textures;
+  d.renderStates = m_renderStates;
+  d.samplerStates = m_samplerStates;
+  d.stageStates = m_stageStates;
+  d.transforms = m_transforms;
+  d.viewport = m_viewport;
+  d.target = m_targets[0];
+  m_draws.push_back(std::move(d));
+}
+
+Result RecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
+  Log(Fmt("DrawPrimitive %u %u %u", type, startVertex, primitiveCount));
+  auto* vb = static_cast<RecordingVertexBuffer*>(m_stream);
+  if (!vb || m_streamStride == 0) return kErrInvalidCall;
+  size_t begin = m_streamOffset + static_cast<size_t>(startVertex) * m_streamStride;
+  size_t bytes = static_cast<size_t>(VertexCountOf(type, primitiveCount)) * m_streamStride;
+  if (begin + bytes > vb->Bytes().size()) return kErrInvalidCall;
+  Record(type, primitiveCount, vb->Bytes().data() + begin, m_streamStride, false);
+  return kOk;
+}
+
+Result RecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) {
+  Log(Fmt("DrawPrimitiveUP %u %u %u", type, primitiveCount, stride));
+  if (!data || stride == 0) return kErrInvalidCall;
+  Record(type, primitiveCount, static_cast<const uint8_t*>(data), stride, true);
+  return kOk;
+}
+
+void RecordingDevice::Release() {
+  Log("Release device");
+  if (m_owner->m_device == this) m_owner->m_device = nullptr;
+  delete this;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,161 @@
+// The recording device: draws nothing, records every call, every state and
+// every vertex. Used by tests and by runs without a display. Clears do fill
+// the target's pixels so that read-back of a cleared target gives the clear
+// colour; draws leave pixels alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/device9.h"
+
+namespace platform::gfx {
+
+class RecordingDevice;
+
+struct RecordingAdapter {
+  DeviceCaps caps;
+  AdapterIdentifier identifier;
+  DisplayMode desktop;
+  std::vector<DisplayMode> modes;
+};
+
+// What the recording interface reports and which calls it makes fail.
+struct RecordingConfig {
+  std::vector<RecordingAdapter> adapters;
+  uint32_t maxSamples = 4;           // CheckDeviceMultiSampleType succeeds up to this
+  int failCreateDevice = 0;          // the first N CreateDevice calls fail
+  int failReset = 0;                 // the first N Reset calls fail
+  std::deque<Result> cooperativeLevel;  // results of TestCooperativeLevel, then kOk
+  bool failDisplayMode = false;      // GetAdapterDisplayMode fails
+};
+
+// One adapter like a plain desktop: HAL, 8192 textures, 4 targets, shader
+// model 3, table fog, 1024x768 32-bit desktop with a few modes.
+RecordingAdapter DefaultRecordingAdapter();
+
+struct DrawRecord {
+  uint32_t type = 0;
+  uint32_t primitiveCount = 0;
+  uint32_t vertexCount = 0;
+  uint32_t fvf = 0;
+  uint32_t stride = 0;
+  bool user = false;  // DrawPrimitiveUP
+  std::vector<uint8_t> vertices;
+  std::array<Texture*, kMaxStages> textures{};
+  std::array<uint32_t, kRenderStateCount> renderStates{};
+  std::array<std::array<uint32_t, kSamplerStateCount>, kMaxStages> samplerStates{};
+  std::array<std::array<uint32_t, kStageStateCount>, kMaxStages> stageStates{};
+  std::array<std::array<float, 16>, 3> transforms{};  // world, view, projection
+  Viewport viewport;
+  Texture* target = nullptr;  // null: back buffer
+};
+
+class RecordingInterface final : public Interface {
+ public:
+  // Tests own the interface they make (Release only marks it released);
+  // with deleteOnRelease the interface ends itself on Release.
+  explicit RecordingInterface(RecordingConfig config, bool deleteOnRelease = false);
+  ~RecordingInterface() override;
+
+  uint32_t GetAdapterCount() override;
+  Result GetDeviceCaps(uint32_t adapter, uint32_t devType, DeviceCaps* out) override;
+  Result GetAdapterIdentifier(uint32_t adapter, uint32_t flags, AdapterIdentifier* out) override;
+  Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* out) override;
+  bool EnumDisplaySettings(uint32_t adapter, uint32_t index, DisplayMode* out) override;
+  Result CheckDeviceMultiSampleType(uint32_t adapter, uint32_t devType, uint32_t format, bool windowed,
+                                    uint32_t samples) override;
+  Result CreateDevice(uint32_t adapter, uint32_t devType, Window* window, uint32_t behaviour,
+                      PresentParams* params, Device** out) override;
+  void Release() override;
+
+  RecordingConfig& Config() { return m_config; }
+  // Every call made on this interface and its device, one line each.
+  std::vector<std::string>& Log() { return m_log; }
+  // The device made last (null before creation and after its release).
+  RecordingDevice* LastDevice() { return m_device; }
+  bool Released() const { return m_released; }
+
+ private:
+  friend class RecordingDevice;
+  RecordingConfig m_config;
+  std::vector<std::string> m_log;
+  RecordingDevice* m_device = nullptr;
+  bool m_released = false;
+  bool m_deleteOnRelease = false;
+};
+
+class RecordingDevice final : public Device {
+ public:
+  RecordingDevice(RecordingInterface* owner, const PresentParams& params, uint32_t behaviour);
+  ~RecordingDevice() override;
+
+  Result TestCooperativeLevel() override;
+  Result Reset(PresentParams* params) override;
+  Result BeginScene() override;
+  Result EndScene() override;
+  Result Present() override;
+  Result GetDeviceCaps(DeviceCaps* out) override;
+  Result SetRenderState(uint32_t state, uint32_t value) override;
+  Result SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) override;
+  Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+  Result SetTransform(uint32_t kind, const float m[16]) override;
+  Result SetViewport(const Viewport& vp) override;
+  Result GetViewport(Viewport* out) override;
+  Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+  Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                       uint32_t pool, Texture** out) override;
+  Result SetTexture(uint32_t stage, Texture* texture) override;
+  Result SetRenderTarget(uint32_t index, Texture* target) override;
+  Texture* GetRenderTarget(uint32_t index) override;
+  Result ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) override;
+  Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool, VertexBuffer** out) override;
+  Result SetFVF(uint32_t fvf) override;
+  Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
+  Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+  Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) override;
+  void Release() override;
+
+  const PresentParams& Params() const { return m_params; }
+  uint32_t Behaviour() const { return m_behaviour; }
+  const std::vector<DrawRecord>& Draws() const { return m_draws; }
+  void ClearDraws() { m_draws.clear(); }
+  uint32_t RenderState(uint32_t state) const { return state < kRenderStateCount ? m_renderStates[state] : 0; }
+  uint32_t SamplerState(uint32_t stage, uint32_t type) const;
+  uint32_t StageState(uint32_t stage, uint32_t type) const;
+  const std::array<float, 16>& Transform(uint32_t kind) const;
+  Texture* BoundTexture(uint32_t stage) const { return stage < kMaxStages ? m_textures[stage] : nullptr; }
+  // Back-buffer pixels (B, G, R, A), top row first.
+  const std::vector<uint8_t>& BackBuffer() const { return m_backBuffer; }
+  int PresentCount() const { return m_presents; }
+
+ private:
+  void Log(const std::string& line);
+  void ResetStates();
+  void Record(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride, bool user);
+
+  RecordingInterface* m_owner;
+  PresentParams m_params;
+  uint32_t m_behaviour;
+  std::array<uint32_t, kRenderStateCount> m_renderStates{};
+  std::array<std::array<uint32_t, kSamplerStateCount>, kMaxStages> m_samplerStates{};
+  std::array<std::array<uint32_t, kStageStateCount>, kMaxStages> m_stageStates{};
+  std::array<std::array<float, 16>, 3> m_transforms{};
+  std::array<Texture*, kMaxStages> m_textures{};
+  std::array<Texture*, 4> m_targets{};
+  Viewport m_viewport;
+  uint32_t m_fvf = 0;
+  VertexBuffer* m_stream = nullptr;
+  uint32_t m_streamOffset = 0;
+  uint32_t m_streamStride = 0;
+  std::vector<uint8_t> m_backBuffer;
+  std::vector<DrawRecord> m_draws;
+  bool m_inScene = false;
+  int m_presents = 0;
+};
+
+}  // namespace platform::gfx

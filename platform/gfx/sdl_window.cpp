@@ -1,0 +1,291 @@
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/gfx/gl_device.h"
+#include "platform/gfx/window.h"
+
+namespace platform::gfx {
+
+struct Window {
+  SDL_Window* sdl = nullptr;
+};
+
+namespace {
+
+uint32_t ModeBits(Uint32 format) {
+  // A 24-bit desktop kept in 32-bit pixels counts as 32-bit colour.
+  return SDL_BYTESPERPIXEL(format) == 4 ? 32 : SDL_BITSPERPIXEL(format);
+}
+
+DisplayMode ToMode(const SDL_DisplayMode& m) {
+  return {m.w, m.h, ModeBits(m.format), static_cast<uint32_t>(m.refresh_rate), FMT_X8R8G8B8};
+}
+
+Uint32 StyleFlags(WindowStyle style, bool fullScreen) {
+  Uint32 flags = 0;
+  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (style == WindowStyle::Borderless) flags |= SDL_WINDOW_BORDERLESS;
+  if (style == WindowStyle::Sizeable) flags |= SDL_WINDOW_RESIZABLE;
+  return flags;
+}
+
+class SdlContext final : public GLContext {
+ public:
+  explicit SdlContext(Window* window) : m_window(window) {}
+  ~SdlContext() override {
+    if (m_context) SDL_GL_DeleteContext(m_context);
+  }
+  bool Create(const char** error) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    m_context = SDL_GL_CreateContext(m_window->sdl);
+    if (!m_context) *error = SDL_GetError();
+    return m_context != nullptr;
+  }
+  bool MakeCurrent(Window* window) override {
+    return SDL_GL_MakeCurrent((window ? window : m_window)->sdl, m_context) == 0;
+  }
+  void Swap(Window* window) override { SDL_GL_SwapWindow((window ? window : m_window)->sdl); }
+  bool DrawableSize(Window* window, int* w, int* h) override {
+    SDL_GL_GetDrawableSize((window ? window : m_window)->sdl, w, h);
+    return *w > 0 && *h > 0;
+  }
+  void* GetProc(const char* name) override { return SDL_GL_GetProcAddress(name); }
+  bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+ private:
+  Window* m_window;
+  SDL_GLContext m_context = nullptr;
+};
+
+}  // namespace
+
+bool VideoAvailable(const char** error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  // Keep the OpenGL library loaded while video runs, not only while a window
+  // exists: the driver is then loaded once per process.
+  SDL_GL_LoadLibrary(nullptr);
+  return true;
+}
+
+bool GetDesktop(DesktopInfo* out) {
+  SDL_DisplayMode m;
+  if (!out || !VideoAvailable(nullptr) || SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
+  *out = {m.w, m.h, ModeBits(m.format), static_cast<uint32_t>(m.refresh_rate)};
+  return true;
+}
+
+std::vector<DisplayMode> GetDisplayModes() {
+  std::vector<DisplayMode> modes;
+  if (!VideoAvailable(nullptr)) return modes;
+  int n = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) == 0) modes.push_back(ToMode(m));
+  }
+  return modes;
+}
+
+Window* CreateMainWindow(const WindowDesc& desc, const char** error) {
+  if (!VideoAvailable(error)) return nullptr;
+  auto* w = new Window;
+  w->sdl = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | StyleFlags(desc.style, desc.fullScreen));
+  if (!w->sdl) {
+    if (error) *error = SDL_GetError();
+    delete w;
+    return nullptr;
+  }
+  return w;
+}
+
+void DestroyMainWindow(Window* window) {
+  if (!window) return;
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+}
+
+void ShowMainWindow(Window* window) {
+  if (window) SDL_ShowWindow(window->sdl);
+}
+
+void SetWindowTitle(Window* window, const char* utf8) {
+  if (window) SDL_SetWindowTitle(window->sdl, utf8 ? utf8 : "");
+}
+
+bool GetClientSize(Window* window, int* width, int* height) {
+  if (!window) return false;
+  SDL_GetWindowSize(window->sdl, width, height);
+  return true;
+}
+
+void SetClientSize(Window* window, int width, int height) {
+  if (window) SDL_SetWindowSize(window->sdl, width, height);
+}
+
+void SetWindowPosition(Window* window, int x, int y) {
+  if (window) SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen) {
+  if (!window) return;
+  SDL_SetWindowFullscreen(window->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_SetWindowBordered(window->sdl, style == WindowStyle::Borderless ? SDL_FALSE : SDL_TRUE);
+  SDL_SetWindowResizable(window->sdl, style == WindowStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
+}
+
+void RaiseWindow(Window* window) {
+  if (!window) return;
+  SDL_ShowWindow(window->sdl);
+  SDL_RaiseWindow(window->sdl);
+}
+
+bool GetGlobalMouse(int* x, int* y) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_GetGlobalMouseState(x, y);
+  return true;
+}
+
+void WarpGlobalMouse(int x, int y) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
+}
+
+int VirtualKeyFromScancode(int sc, int* side) {
+  if (side) *side = 0;
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 112 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return 124 + (sc - SDL_SCANCODE_F13);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 97 + (sc - SDL_SCANCODE_KP_1);
+  struct Pair {
+    int scancode, vk, side;
+  };
+  // Punctuation keys by position on a UK keyboard.
+  static const Pair kKeys[] = {
+      {SDL_SCANCODE_0, '0', 0},           {SDL_SCANCODE_RETURN, 13, 0},        {SDL_SCANCODE_ESCAPE, 27, 0},
+      {SDL_SCANCODE_BACKSPACE, 8, 0},     {SDL_SCANCODE_TAB, 9, 0},            {SDL_SCANCODE_SPACE, 32, 0},
+      {SDL_SCANCODE_MINUS, 189, 0},       {SDL_SCANCODE_EQUALS, 187, 0},       {SDL_SCANCODE_LEFTBRACKET, 219, 0},
+      {SDL_SCANCODE_RIGHTBRACKET, 221, 0}, {SDL_SCANCODE_BACKSLASH, 220, 0},   {SDL_SCANCODE_NONUSHASH, 222, 0},
+      {SDL_SCANCODE_SEMICOLON, 186, 0},   {SDL_SCANCODE_APOSTROPHE, 192, 0},   {SDL_SCANCODE_GRAVE, 223, 0},
+      {SDL_SCANCODE_COMMA, 188, 0},       {SDL_SCANCODE_PERIOD, 190, 0},       {SDL_SCANCODE_SLASH, 191, 0},
+      {SDL_SCANCODE_NONUSBACKSLASH, 226, 0}, {SDL_SCANCODE_CAPSLOCK, 20, 0},   {SDL_SCANCODE_PRINTSCREEN, 44, 0},
+      {SDL_SCANCODE_SCROLLLOCK, 145, 0},  {SDL_SCANCODE_PAUSE, 19, 0},         {SDL_SCANCODE_INSERT, 45, 0},
+      {SDL_SCANCODE_HOME, 36, 0},         {SDL_SCANCODE_PAGEUP, 33, 0},        {SDL_SCANCODE_DELETE, 46, 0},
+      {SDL_SCANCODE_END, 35, 0},          {SDL_SCANCODE_PAGEDOWN, 34, 0},      {SDL_SCANCODE_RIGHT, 39, 0},
+      {SDL_SCANCODE_LEFT, 37, 0},         {SDL_SCANCODE_DOWN, 40, 0},          {SDL_SCANCODE_UP, 38, 0},
+      {SDL_SCANCODE_NUMLOCKCLEAR, 144, 0}, {SDL_SCANCODE_KP_DIVIDE, 111, 0},   {SDL_SCANCODE_KP_MULTIPLY, 106, 0},
+      {SDL_SCANCODE_KP_MINUS, 109, 0},    {SDL_SCANCODE_KP_PLUS, 107, 0},      {SDL_SCANCODE_KP_ENTER, 13, 0},
+      {SDL_SCANCODE_KP_0, 96, 0},         {SDL_SCANCODE_KP_PERIOD, 110, 0},    {SDL_SCANCODE_APPLICATION, 93, 0},
+      {SDL_SCANCODE_LCTRL, 17, 162},      {SDL_SCANCODE_LSHIFT, 16, 160},      {SDL_SCANCODE_LALT, 18, 164},
+      {SDL_SCANCODE_LGUI, 91, 0},         {SDL_SCANCODE_RCTRL, 17, 163},       {SDL_SCANCODE_RSHIFT, 16, 161},
+      {SDL_SCANCODE_RALT, 18, 165},       {SDL_SCANCODE_RGUI, 92, 0},
+  };
+  for (const Pair& p : kKeys) {
+    if (p.scancode == sc) {
+      if (side) *side = p.side;
+      return p.vk;
+    }
+  }
+  return 0;
+}
+
+void CaptureMouse(bool on) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+namespace {
+
+uint32_t KeyModifiers() {
+  const SDL_Keymod m = SDL_GetModState();
+  return ((m & KMOD_SHIFT) ? kModShift : 0) | ((m & KMOD_ALT) ? kModAlt : 0) | ((m & KMOD_CTRL) ? kModControl : 0);
+}
+
+}  // namespace
+
+bool PollWindowEvent(WindowEvent* out) {
+  if (!out || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    *out = {};
+    switch (e.type) {
+      case SDL_QUIT: out->kind = WindowEventKind::Close; return true;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        out->kind = e.type == SDL_KEYDOWN ? WindowEventKind::KeyDown : WindowEventKind::KeyUp;
+        out->key = VirtualKeyFromScancode(e.key.keysym.scancode, &out->sideKey);
+        out->repeat = e.key.repeat != 0;
+        out->modifiers = KeyModifiers();
+        if (out->key) return true;
+        continue;
+      case SDL_TEXTINPUT:
+        out->kind = WindowEventKind::Text;
+        out->text = e.text.text;
+        return true;
+      case SDL_MOUSEMOTION:
+        out->kind = WindowEventKind::MouseMove;
+        out->x = e.motion.x;
+        out->y = e.motion.y;
+        return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const int b = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
+                      : e.button.button == SDL_BUTTON_MIDDLE ? 3 : 0;
+        if (!b) continue;
+        out->kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventKind::MouseDown : WindowEventKind::MouseUp;
+        out->button = b;
+        out->x = e.button.x;
+        out->y = e.button.y;
+        return true;
+      }
+      case SDL_MOUSEWHEEL: {
+        const Uint32 buttons = SDL_GetMouseState(&out->x, &out->y);
+        out->kind = WindowEventKind::Wheel;
+        out->wheel = e.wheel.y > 0 ? 1 : e.wheel.y < 0 ? -1 : 0;
+        out->modifiers = KeyModifiers() | ((buttons & SDL_BUTTON_LMASK) ? kModLeftButton : 0) |
+                         ((buttons & SDL_BUTTON_RMASK) ? kModRightButton : 0) |
+                         ((buttons & SDL_BUTTON_MMASK) ? kModMiddleButton : 0);
+        return true;
+      }
+      case SDL_JOYDEVICEADDED:
+      case SDL_JOYDEVICEREMOVED:
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED: out->kind = WindowEventKind::DeviceChange; return true;
+      default: break;
+    }
+    if (e.type != SDL_WINDOWEVENT) continue;
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_CLOSE: out->kind = WindowEventKind::Close; return true;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        out->kind = WindowEventKind::Resized;
+        out->width = e.window.data1;
+        out->height = e.window.data2;
+        return true;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: out->kind = WindowEventKind::FocusGained; return true;
+      case SDL_WINDOWEVENT_FOCUS_LOST: out->kind = WindowEventKind::FocusLost; return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+Interface* CreateWindowGLInterface(Window* window, const char** error) {
+  if (!window) {
+    if (error) *error = "no window";
+    return nullptr;
+  }
+  auto ctx = std::make_unique<SdlContext>(window);
+  if (!ctx->Create(error)) return nullptr;
+  GLDisplayInfo display;
+  DesktopInfo desk;
+  if (GetDesktop(&desk)) display.desktop = {desk.width, desk.height, desk.bitsPerPixel, desk.refreshRate, FMT_X8R8G8B8};
+  display.modes = GetDisplayModes();
+  return CreateGLInterface(std::move(ctx), std::move(display), error);
+}
+
+}  // namespace platform::gfx

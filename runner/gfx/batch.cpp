@@ -1,0 +1,430 @@
+#include "runner/gfx/batch.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/gfx/device9.h"
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/render_state.h"
+
+namespace pg = platform::gfx;
+
+int32_t VertexBufferMethod = 0;
+uint32_t g_BaseTextureStage = 0;
+uint32_t g_DrawCallCount = 0;
+int32_t g_VertexBufferCount = 0;
+int64_t g_VertexBufferBytes = 0;
+
+namespace {
+
+constexpr int32_t kInitialCapacity = 294912;
+// The buffers double from their initial size; this is as far as they go.
+constexpr int64_t kMaxReservationBytes = int64_t{kInitialCapacity} << 12;  // about 1.1 GiB
+
+// Equals no texture and is not null, so no request matches a flushed batch.
+char g_markerByte;
+pg::Texture* const kMarker = reinterpret_cast<pg::Texture*>(&g_markerByte);
+
+int32_t g_kind = -1;
+pg::Texture* g_texture = kMarker;
+uint32_t g_key = 0;
+int32_t g_stride = 0;
+uint8_t* g_writeBase = nullptr;
+bool g_closed = true;
+CDeviceVertexBuffer* g_current = nullptr;
+uint8_t* g_memory = nullptr;
+int32_t g_memoryCapacity = kInitialCapacity;
+int32_t g_memoryFill = 0;
+CDeviceVertexBuffer* g_shared = nullptr;
+int32_t g_sharedCapacity = kInitialCapacity;
+CDeviceVertexBuffer* g_head = nullptr;
+CDeviceVertexBuffer* g_tail = nullptr;
+int32_t g_minimumDynamic = 16384;
+uint64_t g_frame = 10;
+std::vector<uint8_t> g_scratch;
+
+bool Counted(const CDeviceVertexBuffer* b) { return (b->flags & CDeviceVertexBuffer::kCountedInBytes) != 0; }
+
+void Append(CDeviceVertexBuffer* b) {
+  b->previous = g_tail;
+  b->next = nullptr;
+  if (g_tail) g_tail->next = b;
+  else g_head = b;
+  g_tail = b;
+}
+
+void Unlink(CDeviceVertexBuffer* b) {
+  if (b->previous) b->previous->next = b->next;
+  else g_head = b->next;
+  if (b->next) b->next->previous = b->previous;
+  else g_tail = b->previous;
+  b->previous = b->next = nullptr;
+}
+
+void FatalBufferError(int32_t length) {
+  VXError("Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated with total size of %d KB\n",
+          length, g_VertexBufferCount, static_cast<int32_t>(g_VertexBufferBytes / 1024));
+}
+
+void SetVertexFormat(uint32_t format) {
+  if (format & kUserVertexFormatBit) {
+    D3DDevice->SetFVF(0);
+    if (g_GfxHooks.setUserFormat) g_GfxHooks.setUserFormat(format);
+  } else {
+    D3DDevice->SetFVF(GR_FVF_FromVertexSize(format));
+  }
+}
+
+uint32_t PrimitiveCount(uint32_t kind, uint32_t n) {
+  switch (kind) {
+    case pg::PT_POINTLIST: return n;
+    case pg::PT_LINELIST: return n / 2;
+    case pg::PT_LINESTRIP: return n >= 1 ? n - 1 : 0;
+    case pg::PT_TRIANGLELIST: return n / 3;
+    case pg::PT_TRIANGLESTRIP:
+    case pg::PT_TRIANGLEFAN: return n >= 2 ? n - 2 : 0;
+    default: return n;
+  }
+}
+
+CDeviceVertexBuffer* CreateDynamic(uint32_t format, int32_t count) {
+  count = std::max(count, g_minimumDynamic);
+  auto* b = new CDeviceVertexBuffer;
+  b->format = format;
+  b->stride = static_cast<int32_t>(GR_FVF_VertexSize(format));
+  b->capacity = count;
+  const int32_t length = count * b->stride;
+  const uint32_t fvf = (format & kUserVertexFormatBit) ? 0 : format;
+  if (pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &b->buffer))) {
+    b->flags |= CDeviceVertexBuffer::kDynamic;
+  } else if (!pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &b->buffer))) {
+    b->buffer = nullptr;
+    FatalBufferError(length);
+    delete b;
+    return nullptr;
+  }
+  Append(b);
+  b->lastFrame = g_frame - 7;
+  ++g_VertexBufferCount;
+  g_VertexBufferBytes += length;
+  return b;
+}
+
+CDeviceVertexBuffer* FindFree(int32_t count, uint32_t format) {
+  for (CDeviceVertexBuffer* b = g_head; b; b = b->next) {
+    if (b->format == format && b->capacity - b->fill >= count && b->lastFrame + 4 < g_frame) return b;
+  }
+  return CreateDynamic(format, count);
+}
+
+void* Scratch(size_t bytes) {
+  if (g_scratch.size() < bytes) g_scratch.resize(bytes);
+  return g_scratch.data();
+}
+
+}  // namespace
+
+uint32_t GR_FVF_VertexSize(uint32_t format) {
+  if (format & kUserVertexFormatBit)
+    return g_GfxHooks.userFormatVertexSize ? g_GfxHooks.userFormatVertexSize(format) : 0;
+  return pg::FvfVertexSize(format);
+}
+
+uint32_t GR_FVF_FromVertexSize(uint32_t key) {
+  switch (key) {
+    case 16: return 0x42;
+    case 24: return 0x142;
+    case 36: return 0x152;
+    default: return key;
+  }
+}
+
+void GR_BindStage(uint32_t stage, pg::Texture* texture) {
+  if (g_GfxHooks.bindStage) g_GfxHooks.bindStage(stage, texture);
+  else if (D3DDevice) D3DDevice->SetTexture(stage, texture);
+}
+
+bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {
+  format = fmt;
+  stride = static_cast<int32_t>(GR_FVF_VertexSize(fmt));
+  capacity = count;
+  lastFrame = 0;
+  flags = (flags & ~kCountedInBytes) | (wanted & kCountedInBytes);
+  const int32_t length = (flags & kCountedInBytes) != 0 ? count : count * stride;
+  const uint32_t fvf = (fmt & kUserVertexFormatBit) ? 0 : fmt;
+  bool created;
+  if (wanted & kDynamic) {
+    created = pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &buffer));
+    if (created) flags |= kDynamic;
+  } else {
+    created = pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, ResourcePool, &buffer));
+  }
+  if (!created && !pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &buffer))) {
+    buffer = nullptr;
+    FatalBufferError(length);
+    return false;
+  }
+  ++g_VertexBufferCount;
+  g_VertexBufferBytes += length;
+  return true;
+}
+
+bool CDeviceVertexBuffer::Lock() {
+  if (flags & kLocked) return true;
+  if (!buffer) return false;
+  const bool bytes = flags & kCountedInBytes;
+  const uint32_t offset = bytes ? fill : fill * stride;
+  const uint32_t size = bytes ? capacity - fill : (capacity - fill) * stride;
+  lockStart = fill;
+  const bool dynamic = flags & kDynamic;
+  uint32_t lockFlags = 0;
+  if (!bytes && !(flags & kLockedThisFrame)) {
+    flags |= kLockedThisFrame;
+    lockFlags = dynamic ? static_cast<uint32_t>(pg::LOCK_DISCARD) : 0u;
+  } else if (dynamic) {
+    lockFlags = offset == 0 ? pg::LOCK_DISCARD : pg::LOCK_NOOVERWRITE;
+  }
+  void* p = nullptr;
+  if (!pg::Succeeded(buffer->Lock(offset, size, &p, lockFlags)) || !p) {
+    locked = nullptr;
+    return false;
+  }
+  locked = static_cast<uint8_t*>(p);
+  flags |= kLocked;
+  return true;
+}
+
+void CDeviceVertexBuffer::Unlock() {
+  if (!(flags & kLocked)) return;
+  buffer->Unlock();
+  flags &= ~kLocked;
+  locked = nullptr;
+}
+
+void CDeviceVertexBuffer::Update(const void* data, int32_t size) {
+  if ((flags & kLocked) || !data || !buffer) return;
+  const int32_t capacityBytes = (flags & kCountedInBytes) != 0 ? capacity : capacity * stride;
+  size = std::min(size, capacityBytes);
+  if (size <= 0) return;
+  void* p = nullptr;
+  if (!pg::Succeeded(buffer->Lock(0, size, &p, (flags & kDynamic) != 0 ? static_cast<uint32_t>(pg::LOCK_DISCARD) : 0u)) || !p) {
+    DebugConsole->Output("Error: Could not update vertex buffer\n");
+    return;
+  }
+  std::copy_n(static_cast<const uint8_t*>(data), size, static_cast<uint8_t*>(p));
+  if (!pg::Succeeded(buffer->Unlock())) DebugConsole->Output("Error: Could not unlock vertex buffer\n");
+}
+
+void CDeviceVertexBuffer::ReleaseBuffer() {
+  delete buffer;
+  buffer = nullptr;
+  flags &= ~kLocked;
+  locked = nullptr;
+}
+
+void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count) {
+  const int32_t n = static_cast<int32_t>(count);
+  bool append = texture == g_texture && static_cast<int32_t>(kind) == g_kind && key == g_key &&
+                g_RenderStateManager.CombinedDirty() == 0 && !g_closed;
+  if (append) {
+    if (VertexBufferMethod == 2)
+      append = (static_cast<int64_t>(g_memoryFill) + n) * g_stride <= g_memoryCapacity;
+    else
+      append = g_current && (Counted(g_current) ? static_cast<int64_t>(g_current->fill) + static_cast<int64_t>(g_stride) * n
+                                                 : static_cast<int64_t>(g_current->fill) + n) <= g_current->capacity;
+  }
+  if (!append) {
+    GraphicsFlush();
+    g_kind = static_cast<int32_t>(kind);
+    g_texture = texture;
+    g_key = key;
+    g_stride = static_cast<int32_t>(GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
+    const int64_t need = static_cast<int64_t>(g_stride) * n;
+    g_writeBase = nullptr;
+    if (need > kMaxReservationBytes || n < 0) {
+      // Larger than any buffer can grow: nothing is drawn.
+    } else if (VertexBufferMethod == 2) {
+      if (g_memoryCapacity < need) {
+        KW_FREE(g_memory);
+        g_memory = nullptr;
+        while (g_memoryCapacity < need) g_memoryCapacity *= 2;
+      }
+      if (!g_memory) g_memory = static_cast<uint8_t*>(KW_ALLOC_ZERO(g_memoryCapacity));
+      g_writeBase = g_memory;
+    } else if (D3DDevice) {
+      if (VertexBufferMethod == 0) {
+        if (g_sharedCapacity < need) {
+          if (g_shared) {
+            Unlink(g_shared);
+            g_shared->ReleaseBuffer();
+            delete g_shared;
+            g_shared = nullptr;
+          }
+          while (g_sharedCapacity < need) g_sharedCapacity *= 2;
+        }
+        if (!g_shared) {
+          auto* b = new CDeviceVertexBuffer;
+          if (b->Init(0, g_sharedCapacity, CDeviceVertexBuffer::kDynamic | CDeviceVertexBuffer::kCountedInBytes)) {
+            Append(b);
+            b->lastFrame = g_frame - 7;
+            g_shared = b;
+          } else {
+            delete b;
+          }
+        }
+        g_current = g_shared;
+        if (g_current && g_current->fill + need > g_current->capacity) g_current->fill = 0;
+      } else {
+        g_current = FindFree(n, GR_FVF_FromVertexSize(key));
+      }
+      if (g_current && g_current->Lock()) g_writeBase = g_current->locked;
+    }
+    g_closed = kind == pg::PT_LINESTRIP || kind == pg::PT_TRIANGLESTRIP || kind == pg::PT_TRIANGLEFAN;
+    if (!g_writeBase) {
+      // Nowhere to write: the caller's vertices go to scratch memory and the
+      // drawing that asked for them is skipped.
+      g_kind = -1;
+      g_closed = true;
+      g_texture = kMarker;
+      return Scratch(static_cast<size_t>(std::max<int64_t>(need, 1)));
+    }
+  }
+  if (VertexBufferMethod == 2) {
+    uint8_t* p = g_memory + static_cast<int64_t>(g_memoryFill) * g_stride;
+    g_memoryFill += n;
+    return p;
+  }
+  if (Counted(g_current)) {
+    uint8_t* p = g_writeBase + (g_current->fill - g_current->lockStart);
+    g_current->fill += g_stride * n;
+    return p;
+  }
+  uint8_t* p = g_writeBase + static_cast<int64_t>(g_current->fill - g_current->lockStart) * g_stride;
+  g_current->fill += n;
+  return p;
+}
+
+void GraphicsFlush() {
+  if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("GraphicsFlush");
+  if (g_kind != -1) {
+    GR_BindStage(g_BaseTextureStage, g_texture);
+    if (VertexBufferMethod == 2) {
+      DrawBatchPrimitives(g_kind, g_memoryFill, 0, g_key);
+      g_memoryFill = 0;
+    } else if (g_current) {
+      int32_t n = g_current->fill - g_current->lockStart;
+      if (Counted(g_current)) n = g_stride ? n / g_stride : 0;
+      DrawBatchPrimitives(g_kind, n, 0, g_key);
+      if (VertexBufferMethod == 1 && IntelWorkaround) g_current->fill = g_current->capacity;
+    }
+    g_kind = -1;
+    g_closed = true;
+    g_texture = kMarker;
+    g_key = 0;
+  }
+  g_RenderStateManager.Flush();
+  if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
+}
+
+void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) {
+  if (!D3DDevice) return;
+  // The buffer is unlocked even when nothing is drawn, so that the next
+  // batch locks afresh from the current fill.
+  if (VertexBufferMethod != 2 && g_current) g_current->Unlock();
+  uint32_t drawKind = kind >= 1 && kind <= 6 ? kind : pg::PT_POINTLIST;
+  const uint32_t primitives = PrimitiveCount(drawKind, count);
+  if (primitives < 1) return;
+  if (VertexBufferMethod == 2) {
+    SetVertexFormat(key);
+    D3DDevice->DrawPrimitiveUP(drawKind, primitives, g_memory, g_stride);
+  } else {
+    if (!g_current) return;
+    if (VertexBufferMethod == 0) {
+      SetVertexFormat(key);
+      D3DDevice->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
+    } else {
+      SetVertexFormat(g_current->format);
+      D3DDevice->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride, g_current->stride);
+    }
+    D3DDevice->DrawPrimitive(drawKind, 0, primitives);
+  }
+  ++g_DrawCallCount;
+}
+
+void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Texture* texture, CDeviceVertexBuffer* buffer) {
+  if (!buffer || n <= 0 || !D3DDevice) return;
+  GraphicsFlush();
+  GR_BindStage(g_BaseTextureStage, texture);
+  const uint32_t drawKind = kind >= 1 && kind <= 6 ? kind : pg::PT_POINTLIST;
+  const uint32_t primitives = PrimitiveCount(drawKind, static_cast<uint32_t>(n));
+  if (primitives < 1) return;
+  buffer->Unlock();
+  SetVertexFormat(buffer->format);
+  D3DDevice->SetStreamSource(0, buffer->buffer, buffer->lockStart * buffer->stride, buffer->stride);
+  D3DDevice->DrawPrimitive(drawKind, 0, primitives);
+  ++g_DrawCallCount;
+}
+
+void ReturnBatchVertices(uint32_t n) {
+  if (VertexBufferMethod == 2) {
+    g_memoryFill -= static_cast<int32_t>(n);
+  } else if (g_current) {
+    g_current->fill -= Counted(g_current) ? g_stride * static_cast<int32_t>(n) : static_cast<int32_t>(n);
+  }
+}
+
+void GR_Batch_EndFrame() {
+  for (CDeviceVertexBuffer* b = g_head; b; b = b->next) {
+    if (b->locked && (b->flags & CDeviceVertexBuffer::kLocked)) b->Unlock();
+    if (b->flags & CDeviceVertexBuffer::kLockedThisFrame) {
+      if (!Counted(b)) b->fill = 0;
+      b->lastFrame = g_frame;
+      b->flags &= ~CDeviceVertexBuffer::kLockedThisFrame;
+    }
+  }
+  ++g_frame;
+  g_current = nullptr;
+  g_kind = -1;
+  g_closed = true;
+  if (IntelWorkaround) g_minimumDynamic = 4096;
+}
+
+void GR_Batch_FreeAll() {
+  for (CDeviceVertexBuffer* b = g_head; b;) {
+    CDeviceVertexBuffer* next = b->next;
+    b->ReleaseBuffer();
+    delete b;
+    b = next;
+  }
+  g_head = g_tail = nullptr;
+  g_shared = nullptr;
+  g_current = nullptr;
+  KW_FREE(g_memory);
+  g_memory = nullptr;
+  g_kind = -1;
+  g_closed = true;
+  g_texture = kMarker;
+  g_key = 0;
+  g_memoryFill = 0;
+  // A later start-up begins from the initial sizes again.
+  g_sharedCapacity = g_memoryCapacity = kInitialCapacity;
+  g_minimumDynamic = 16384;
+}
+
+void GR_Batch_ForgetTexture(pg::Texture* texture) {
+  if (texture && g_texture == texture) g_texture = nullptr;
+}
+
+void GR_Batch_Close() {
+  g_kind = -1;
+  g_closed = true;
+}
+
+BatchInfo GR_Batch_Info() {
+  int32_t count = 0;
+  for (CDeviceVertexBuffer* b = g_head; b; b = b->next) ++count;
+  return {g_kind, g_key, g_closed, g_sharedCapacity, g_memoryCapacity, g_minimumDynamic, g_frame, count};
+}

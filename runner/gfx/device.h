@@ -1,0 +1,109 @@
+// The one graphics device of the process: creation with its fallbacks,
+// frames, presentation, reset, clears and read-back of the current target.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gfx/device9.h"
+
+struct AdapterRecord;
+
+struct DisplayModeRecord {
+  int16_t width;
+  int16_t height;
+  uint8_t bitsPerPixel;
+  uint8_t refreshRate;
+  uint16_t index;  // index in the display's enumeration, counting every mode
+  uint32_t adapter;
+};
+
+struct AdapterRecord {
+  uint32_t flags;  // bit 0 desktop taller than wide, bit 1 subordinate group member
+  uint32_t groupSize;
+  uint32_t modeCount;
+  platform::gfx::DeviceCaps caps;
+  char driver[512];
+  char description[512];
+  char16_t deviceName[512];
+  DisplayModeRecord* modes;  // memory manager block owned by the table
+  int32_t desktopX, desktopY;
+  uint32_t desktopWidth, desktopHeight, desktopBits, desktopRefresh;
+  uint32_t ordinal;
+  uint32_t masterOrdinal;
+  AdapterRecord* master;
+  AdapterRecord* next;
+};
+
+// How the device layer reaches the platform: which interface to create, and
+// whether the compositor library that selects the extended interface loads.
+// Tests replace these to make creation fail or take the other path.
+struct GfxPlatform {
+  platform::gfx::Interface* (*create)() = nullptr;    // null: the selected backend
+  platform::gfx::Interface* (*createEx)() = nullptr;  // null: same as create
+  bool (*loadCompositor)() = nullptr;                 // null: not available
+  void (*messageBox)(const char* caption, const char* text) = nullptr;  // null: platform message box
+};
+extern GfxPlatform g_GfxPlatform;
+extern platform::gfx::Backend g_GfxBackend;
+
+extern platform::gfx::Interface* D3DInterface;
+extern platform::gfx::Interface* D3DInterfaceEx;
+extern platform::gfx::Device* D3DDevice;
+extern platform::gfx::Window* DeviceWindow;
+extern platform::gfx::PresentParams PresentParams;
+extern platform::gfx::DeviceCaps DeviceCaps;
+extern AdapterRecord* AdapterTable;
+extern uint32_t AdapterCount;
+extern bool UsePlainD3D9;
+extern bool AlternateSync;
+extern bool VSyncOn;
+extern uint32_t MultiSampleType;
+extern uint32_t ResetSwapEffect;
+extern uint32_t SupportedAALevels;
+extern uint32_t MaxRenderTargets;
+extern uint32_t ResourcePool;
+extern bool FullScreen;
+extern int32_t SceneDepth;
+extern int32_t DeviceWidth, DeviceHeight;
+extern int32_t ClientWidth, ClientHeight;
+extern int32_t WindowedWidth, WindowedHeight;
+extern int32_t PendingWindowWidth, PendingWindowHeight;
+extern int32_t RememberedWidth, RememberedHeight;
+extern bool UserResized;
+extern uint64_t PresentTime;
+extern int32_t WhiteTexture;
+extern bool ManualClears, IntelWorkaround;
+extern bool SkipVendorCheck;
+extern bool SoftwareVertexProcessing;
+extern bool KeepAspectRatio;
+extern bool InterpolateDefault;
+// Armed to 1 (reset next tick) or 10 (window resize, then reset); served by the main loop.
+extern int32_t DisplayResetCountdown;
+
+bool GR_D3D_Init(platform::gfx::Window* window, int32_t width, int32_t height, uint32_t flags);
+bool GR_D3D_CreateDevice(platform::gfx::Window* window, int32_t width, int32_t height, uint32_t flags);
+void GR_D3D_EnumerateAdapters();
+void GR_D3D_CheckAdapterVendor();
+// Null when the first adapter lists no mode.
+const DisplayModeRecord* GR_D3D_ChooseDisplayMode(int32_t width, int32_t height);
+bool Start_Frame();
+bool End_Frame(bool present);
+bool GR_D3D_BeginScene();
+bool GR_D3D_EndScene();
+bool GR_D3D_Present();
+bool GR_D3D_Reset();
+bool GR_D3D_ResetAndRestore();
+bool GR_D3D_ShadersSupported();
+void GR_D3D_Shutdown();
+void GR_D3D_Release();
+void GR_MessageBox(const char* text);
+
+// Clears the current target's viewport (colour is an engine colour with
+// alpha: red in bits 0-7, alpha in 24-31).
+void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
+// The pixel at (x, y) of the current target as an engine colour with alpha; 0 when unreadable.
+uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);
+// Reads (x, y, width, height) of the current target clamped to an area of
+// areaWidth x areaHeight; the rectangle shrinks to what lies inside. Returns
+// a memory-manager block of B, G, R, A rows (top first) or null.
+uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth, int32_t areaHeight);

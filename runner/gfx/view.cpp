@@ -1,0 +1,188 @@
+#include "runner/gfx/view.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/device9.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/matrix.h"
+#include "runner/gfx/settings.h"
+#include "runner/gfx/window.h"
+
+namespace pg = platform::gfx;
+
+float KeptMatrices[5][16] = {
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+bool HalfPixelOffset = true;
+int32_t ViewportX = -1, ViewportY = -1, ViewportWidth = -1, ViewportHeight = -1;
+float ViewX = -1, ViewY = -1, ViewWidth = -1, ViewHeight = -1, ViewAngle = -1;
+int32_t ViewBoundsLeft = 0, ViewBoundsTop = 0, ViewBoundsRight = 0, ViewBoundsBottom = 0;
+int32_t CullLeft = 0, CullTop = 0, CullRight = 0, CullBottom = 0;
+bool CullRectDirty = true;
+bool ProjectionIsOrtho = true;
+float ProjectionNear = 1.0f, ProjectionFar = 32000.0f;
+int32_t ScreenWidth = 640, ScreenHeight = 480;
+bool Mode3D = false;
+
+namespace {
+
+constexpr float kViewDegToRad = 0.01745329238f;
+
+// Sets the device viewport and remembers it (the caller has flushed).
+void SetDeviceViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
+  ViewportX = x;
+  ViewportY = y;
+  ViewportWidth = w;
+  ViewportHeight = h;
+  pg::Viewport vp;
+  vp.x = x;
+  vp.y = y;
+  vp.width = w;
+  vp.height = h;
+  D3DDevice->SetViewport(vp);
+}
+
+}  // namespace
+
+void GR_3D_GetMatrix(int kind, float* out) {
+  if (kind < 0 || kind > 4 || !out) return;
+  std::memcpy(out, KeptMatrices[kind], sizeof KeptMatrices[kind]);
+}
+
+void GR_3D_SetMatrix(int kind, const float* m) {
+  if (!D3DDevice || kind < 0 || kind > 2 || !m) return;
+  GraphicsFlush();
+  float* kept = KeptMatrices[kind];
+  std::memcpy(kept, m, 16 * sizeof(float));
+  if (kind == kMatrixProjection && HalfPixelOffset) {
+    // Moves the picture half a pixel up and left so that integer room
+    // coordinates fall on pixel edges.
+    if (ViewportWidth != 0) kept[12] = static_cast<float>(kept[12] - 1.0 / ViewportWidth);
+    if (ViewportHeight != 0) kept[13] = static_cast<float>(kept[13] + 1.0 / ViewportHeight);
+  }
+  GR_Matrix_Multiply(KeptMatrices[kMatrixWorldView], KeptMatrices[kMatrixWorld], KeptMatrices[kMatrixView]);
+  GR_Matrix_Multiply(KeptMatrices[kMatrixWorldViewProjection], KeptMatrices[kMatrixWorldView],
+                     KeptMatrices[kMatrixProjection]);
+  D3DDevice->SetTransform(kind == kMatrixView ? pg::TS_VIEW : kind == kMatrixProjection ? pg::TS_PROJECTION : pg::TS_WORLD,
+                          kept);
+  if (kind == kMatrixProjection) GR_3D_UpdateFogRange();
+  if (g_GfxHooks.shaderSetMatrices) g_GfxHooks.shaderSetMatrices(&KeptMatrices[0][0]);
+}
+
+void GR_D3D_GetScreenSize(int32_t* width, int32_t* height) {
+  if (width) *width = ScreenWidth;
+  if (height) *height = ScreenHeight;
+}
+
+void GR_D3D_SetScreenSize(int32_t width, int32_t height) {
+  width = std::min(width, GR_Display_GetWidth());
+  height = std::min(height, GR_Display_GetHeight());
+  if (width == ScreenWidth && height == ScreenHeight) return;
+  ScreenWidth = width;
+  ScreenHeight = height;
+  if (D3DDevice) {
+    GraphicsFlush();
+    SetDeviceViewport(0, 0, width, height);
+  }
+  GR_D3D_SetView(0, 0, static_cast<float>(width), static_cast<float>(height), 0);
+}
+
+void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!D3DDevice) return;
+  GraphicsFlush();
+  SetDeviceViewport(x, y, width, height);
+}
+
+void GR_D3D_ComputeViewBounds(float x, float y, float w, float h, float angle) {
+  double left, top, right, bottom;
+  if (std::fabs(angle) < 0.001) {
+    const double margin = 0.999f;
+    left = x - margin;
+    top = y - margin;
+    right = static_cast<double>(x) + w + margin;
+    bottom = static_cast<double>(y) + h + margin;
+  } else {
+    const float r = angle * kViewDegToRad;
+    const float s = static_cast<float>(std::fabs(std::sin(static_cast<double>(r))));
+    const float c = static_cast<float>(std::fabs(std::cos(static_cast<double>(r))));
+    const float W = static_cast<float>(static_cast<double>(c) * w + static_cast<double>(s) * h);
+    const float H = static_cast<float>(static_cast<double>(s) * w + static_cast<double>(c) * h);
+    left = x + (static_cast<double>(w) - W) / 2;
+    right = x + (static_cast<double>(w) + W) / 2;
+    top = y + (static_cast<double>(h) - H) / 2;
+    bottom = y + (static_cast<double>(h) + H) / 2;
+  }
+  ViewBoundsLeft = static_cast<int32_t>(left);
+  ViewBoundsTop = static_cast<int32_t>(top);
+  ViewBoundsRight = static_cast<int32_t>(right);
+  ViewBoundsBottom = static_cast<int32_t>(bottom);
+}
+
+void GR_D3D_SetView(float x, float y, float w, float h, float angle) {
+  ViewX = x;
+  ViewY = y;
+  ViewWidth = w;
+  ViewHeight = h;
+  ViewAngle = angle;
+  GR_D3D_ComputeViewBounds(x, y, w, h, angle);
+  const float cx = static_cast<float>(x + w / 2.0);
+  const float cy = static_cast<float>(y + h / 2.0);
+  const float a = -angle * kViewDegToRad;
+  const float up[3] = {static_cast<float>(std::sin(static_cast<double>(a))),
+                       static_cast<float>(std::cos(static_cast<double>(a))), 0.0f};
+  const float target[3] = {cx, cy, 0.0f};
+  float view[16], projection[16];
+  if (Mode3D && PerspectiveOn) {
+    const float eye[3] = {cx, cy, -w};
+    GR_Matrix_BuildLookAt(view, eye, target, up);
+    GR_3D_SetMatrix(kMatrixView, view);
+    ProjectionNear = 1.0f;
+    ProjectionFar = 32000.0f;
+    ProjectionIsOrtho = false;
+    GR_Matrix_BuildPerspective(projection, 1.0f, static_cast<float>(h / static_cast<double>(w)), 1.0f, 32000.0f);
+    GR_3D_SetMatrix(kMatrixProjection, projection);
+  } else {
+    const float eye[3] = {cx, cy, -16000.0f};
+    GR_Matrix_BuildLookAt(view, eye, target, up);
+    GR_3D_SetMatrix(kMatrixView, view);
+    ProjectionNear = 1.0f;
+    ProjectionFar = 32000.0f;
+    ProjectionIsOrtho = true;
+    GR_Matrix_BuildOrtho(projection, w, Mode3D ? h : -h, 1.0f, 32000.0f);
+    GR_3D_SetMatrix(kMatrixProjection, projection);
+  }
+}
+
+void GR_D3D_MarkViewBoundsDirty() { CullRectDirty = true; }
+
+void GR_D3D_UpdateViewBounds() {
+  if (!CullRectDirty) return;
+  float m[16];
+  std::memcpy(m, KeptMatrices[kMatrixWorld], sizeof m);
+  GR_Matrix_Invert(m);
+  const float corners[4][2] = {{static_cast<float>(ViewBoundsLeft), static_cast<float>(ViewBoundsTop)},
+                               {static_cast<float>(ViewBoundsRight), static_cast<float>(ViewBoundsTop)},
+                               {static_cast<float>(ViewBoundsRight), static_cast<float>(ViewBoundsBottom)},
+                               {static_cast<float>(ViewBoundsLeft), static_cast<float>(ViewBoundsBottom)}};
+  int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+  for (const auto& c : corners) {
+    const double x = c[0], y = c[1];
+    const int32_t X = static_cast<int32_t>(x * m[0] + y * m[4] + m[12]);
+    const int32_t Y = static_cast<int32_t>(x * m[1] + y * m[5] + m[13]);
+    minX = std::min(minX, X);
+    minY = std::min(minY, Y);
+    maxX = std::max(maxX, X);
+    maxY = std::max(maxY, Y);
+  }
+  CullLeft = minX;
+  CullTop = minY;
+  CullRight = maxX;
+  CullBottom = maxY;
+  CullRectDirty = false;
+}

@@ -1,0 +1,266 @@
+#include "runner/gfx/window.h"
+
+#include <algorithm>
+#include <string>
+
+#include "runner/core/console.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/view.h"
+
+namespace pg = platform::gfx;
+
+pg::Window* MainWindow = nullptr;
+uint32_t WindowedStyle = kStyleFixedCaption;
+uint32_t FullScreenStyle = kStylePopup;
+uint8_t AppActive = 1;
+VirtualDisplay g_VirtualDisplay;
+int32_t MouseCaptureCount = 0;
+WindowInputHooks g_WindowInputHooks;
+
+namespace {
+
+bool g_notShown = true;
+bool g_borderless = false;
+bool g_closed = false;
+std::string g_caption;
+
+pg::WindowStyle PlatformStyle() {
+  if (WindowedStyle == kStylePopup) return pg::WindowStyle::Borderless;
+  return WindowedStyle == kStyleOverlappedWindow ? pg::WindowStyle::Sizeable : pg::WindowStyle::Fixed;
+}
+
+bool Desktop(pg::DesktopInfo* out) { return !g_ConsoleSettings.headless && pg::GetDesktop(out); }
+
+}  // namespace
+
+int32_t GR_Display_GetWidth() {
+  pg::DesktopInfo d;
+  return Desktop(&d) ? d.width : g_VirtualDisplay.width;
+}
+
+int32_t GR_Display_GetHeight() {
+  pg::DesktopInfo d;
+  return Desktop(&d) ? d.height : g_VirtualDisplay.height;
+}
+
+int32_t GR_Display_GetFrequency() {
+  pg::DesktopInfo d;
+  return Desktop(&d) ? static_cast<int32_t>(d.refreshRate) : g_VirtualDisplay.frequency;
+}
+
+int32_t GR_Display_GetColourDepth() {
+  pg::DesktopInfo d;
+  return Desktop(&d) ? static_cast<int32_t>(d.bitsPerPixel) : g_VirtualDisplay.bitsPerPixel;
+}
+
+bool GR_Display_SetAll(int32_t, int32_t, int32_t, int32_t) { return false; }
+bool GR_Display_TestAll(int32_t, int32_t, int32_t, int32_t) { return false; }
+bool GR_Display_SetSize(int32_t width, int32_t height) { return GR_Display_SetAll(width, height, 0, 0); }
+bool GR_Display_SetFrequency(int32_t frequency) { return GR_Display_SetAll(0, 0, frequency, 0); }
+bool GR_Display_SetColourDepth(int32_t bits) { return GR_Display_SetAll(0, 0, 0, bits); }
+
+void GR_Display_SetAALevel(int32_t level) {
+  if (level == 2 || level == 4 || level == 8 || level == 16) {
+    MultiSampleType = static_cast<uint32_t>(level);
+    ResetSwapEffect = platform::gfx::SWAPEFFECT_DISCARD;
+  } else {
+    MultiSampleType = 0;
+    ResetSwapEffect = platform::gfx::SWAPEFFECT_COPY;
+  }
+}
+
+void GR_Display_SetVSync(bool on) { VSyncOn = on; }
+
+int32_t GR_Display_MouseGetX() {
+  int x = 0, y = 0;
+  pg::GetGlobalMouse(&x, &y);
+  return x;
+}
+
+int32_t GR_Display_MouseGetY() {
+  int x = 0, y = 0;
+  pg::GetGlobalMouse(&x, &y);
+  return y;
+}
+
+void GR_Display_MouseSet(int32_t x, int32_t y) {
+  if (AppActive == 1) pg::WarpGlobalMouse(x, y);
+}
+
+void GR_Window_BringToFront() { pg::RaiseWindow(MainWindow); }
+
+void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless) {
+  g_borderless = (flags & 0x4000) != 0;
+  const int32_t displayWidth = GR_Display_GetWidth(), displayHeight = GR_Display_GetHeight();
+  const int32_t room = g_borderless ? 0 : kCaptionHeight + 2 * kSizeFrameHeight;
+  const int32_t w = std::min(width, displayWidth);
+  const int32_t h = std::min(height, displayHeight - room);
+  ClientWidth = w;
+  ClientHeight = h;
+  MainWindow = nullptr;
+  FullScreenStyle = kStylePopup;
+  WindowedStyle = g_borderless ? kStylePopup : (flags & 0x40) ? kStyleOverlappedWindow : kStyleFixedCaption;
+  WindowedWidth = width;
+  WindowedHeight = height;
+  g_notShown = true;
+  g_closed = false;
+  DebugConsole->Output("AdjustWindowRectEx\n");
+  DebugConsole->Output("RegisterClassEx\n");
+  DebugConsole->Output("CreateWindowEx\n");
+  if (headless) return;
+  pg::WindowDesc desc;
+  desc.title = g_caption;
+  desc.width = w;
+  desc.height = h;
+  desc.x = (displayWidth - w) / 2;
+  desc.y = (displayHeight - h) / 2;
+  desc.style = PlatformStyle();
+  desc.fullScreen = (flags & 1) != 0;
+  const char* error = nullptr;
+  MainWindow = pg::CreateMainWindow(desc, &error);
+  if (!MainWindow) {
+    OutputConsole->Output("Failed to create mainwindow\n");
+    if (error) DebugConsole->Output("%s\n", error);
+  }
+}
+
+void GR_Window_Destroy(pg::Window* window) {
+  pg::DestroyMainWindow(window);
+  if (window == MainWindow) MainWindow = nullptr;
+}
+
+bool GR_Window_ShowPending() {
+  if (!g_notShown) return false;
+  const int passes = g_borderless ? 1 : 10;
+  for (int i = 0; i < passes; ++i) {
+    pg::ShowMainWindow(MainWindow);
+    GR_Window_PumpEvents();
+  }
+  g_notShown = false;
+  return true;
+}
+
+void GR_Window_ApplyPendingSize() {
+  if (FullScreen || PendingWindowWidth == -1 || PendingWindowHeight == -1) return;
+  // Resizing the client keeps the window's top-left corner in place.
+  pg::SetClientSize(MainWindow, PendingWindowWidth, PendingWindowHeight);
+  GR_D3D_SetScreenSize(PendingWindowWidth, PendingWindowHeight);
+}
+
+bool Graphics_PrepareForDialog() {
+  const bool shown = GR_Window_ShowPending();
+  if (!FullScreen) return shown;
+  const bool sceneOpen = SceneDepth > 0;
+  FullScreen = false;
+  if (sceneOpen) End_Frame(false);
+  const bool reset = GR_D3D_Reset();
+  if (sceneOpen) return Start_Frame();
+  return reset;
+}
+
+namespace {
+
+// UTF-8 text to UTF-16 units, one character call each.
+void SendText(const std::string& text) {
+  if (!g_WindowInputHooks.character) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    uint32_t c = *p;
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || end - p <= extra) break;  // malformed or cut short: the rest is dropped
+    if (extra) c &= 0x3Fu >> extra;
+    for (int i = 1; i <= extra; ++i) c = (c << 6) | (p[i] & 0x3F);
+    p += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      g_WindowInputHooks.character(static_cast<uint16_t>(0xD800 + (c >> 10)));
+      g_WindowInputHooks.character(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      g_WindowInputHooks.character(static_cast<uint16_t>(c));
+    }
+  }
+}
+
+void KeyDown(const pg::WindowEvent& e) {
+  const WindowInputHooks& h = g_WindowInputHooks;
+  if (e.key == 115 && (e.modifiers & pg::kModAlt) && ChildGameFlag && h.gameEnd) h.gameEnd();  // Alt+F4
+  if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
+  if (h.keyDown) {
+    h.keyDown(e.key, e.modifiers, e.repeat);
+    if (e.sideKey) h.keyDown(e.sideKey, e.modifiers, e.repeat);
+  }
+  // Keys that type a control character.
+  if (h.character && (e.key == 8 || e.key == 9 || e.key == 13 || e.key == 27)) h.character(static_cast<uint16_t>(e.key));
+}
+
+void KeyUp(const pg::WindowEvent& e) {
+  if (!g_WindowInputHooks.keyUp) return;
+  g_WindowInputHooks.keyUp(e.key, e.modifiers);
+  if (e.sideKey) g_WindowInputHooks.keyUp(e.sideKey, e.modifiers);
+}
+
+}  // namespace
+
+void GR_Window_HandleEvent(const pg::WindowEvent& e) {
+  const WindowInputHooks& h = g_WindowInputHooks;
+  switch (e.kind) {
+    case pg::WindowEventKind::Resized:
+      // Every size change counts as the end of a drag.
+      if (FullScreen) break;
+      UserResized = true;
+      PendingWindowWidth = std::max(e.width, 1);
+      PendingWindowHeight = std::max(e.height, 1);
+      DisplayResetCountdown = 10;
+      break;
+    case pg::WindowEventKind::FocusGained: AppActive = 1; break;
+    case pg::WindowEventKind::FocusLost:
+      AppActive = 0;
+      if (h.pauseEvent) h.pauseEvent();
+      break;
+    case pg::WindowEventKind::Close: g_closed = true; break;
+    case pg::WindowEventKind::KeyDown: KeyDown(e); break;
+    case pg::WindowEventKind::KeyUp: KeyUp(e); break;
+    case pg::WindowEventKind::Text: SendText(e.text); break;
+    case pg::WindowEventKind::MouseMove:
+      if (h.mouseMove) h.mouseMove(e.x, e.y);
+      break;
+    case pg::WindowEventKind::MouseDown:
+      if (++MouseCaptureCount == 1) pg::CaptureMouse(true);
+      if (h.mouseDown) h.mouseDown(e.button, e.x, e.y);
+      break;
+    case pg::WindowEventKind::MouseUp:
+      if (--MouseCaptureCount <= 0) {
+        MouseCaptureCount = 0;
+        pg::CaptureMouse(false);
+      }
+      if (h.mouseUp) h.mouseUp(e.button, e.x, e.y);
+      break;
+    case pg::WindowEventKind::Wheel:
+      if (e.wheel > 0 && h.wheelUp) h.wheelUp(e.modifiers, e.x, e.y);
+      if (e.wheel < 0 && h.wheelDown) h.wheelDown(e.modifiers, e.x, e.y);
+      break;
+    case pg::WindowEventKind::DeviceChange:
+      if (h.rescanControllers) h.rescanControllers();
+      break;
+    case pg::WindowEventKind::None: break;
+  }
+}
+
+bool GR_Window_PumpEvents() {
+  pg::WindowEvent e;
+  while (MainWindow && pg::PollWindowEvent(&e)) GR_Window_HandleEvent(e);
+  return !g_closed;
+}
+
+void GR_Window_SetCaption(const char* utf8) {
+  g_caption = utf8 ? utf8 : "";
+  pg::SetWindowTitle(MainWindow, g_caption.c_str());
+}
+
+const char* GR_Window_GetCaption() { return g_caption.c_str(); }
+
+bool GR_Window_GetClientSize(int* width, int* height) { return pg::GetClientSize(MainWindow, width, height); }
+void GR_Window_SetClientSize(int32_t width, int32_t height) { pg::SetClientSize(MainWindow, width, height); }
+void GR_Window_SetPosition(int32_t x, int32_t y) { pg::SetWindowPosition(MainWindow, x, y); }
+void GR_Window_ApplyStyle(bool fullScreen) { pg::SetWindowStyle(MainWindow, PlatformStyle(), fullScreen); }

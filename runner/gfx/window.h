@@ -1,0 +1,87 @@
+// The main window and the display layer behind the display_* built-ins.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gfx/window.h"
+
+// Window styles as the window code reasons about them.
+inline constexpr uint32_t kStylePopup = 0x80000000u;
+inline constexpr uint32_t kStyleOverlappedWindow = 0x00CF0000u;
+inline constexpr uint32_t kStyleFixedCaption = 0x00CA0000u;
+inline constexpr const char* kWindowClassName = "VXKilnworksVX";
+// Caption and sizing-frame heights kept free below the client area.
+inline constexpr int32_t kCaptionHeight = 23;
+inline constexpr int32_t kSizeFrameHeight = 4;
+
+extern platform::gfx::Window* MainWindow;
+extern uint32_t WindowedStyle;
+extern uint32_t FullScreenStyle;
+// 1 while this process has focus (per process: two copies on one machine do
+// not share it).
+extern uint8_t AppActive;
+
+// The display used when there is no display server (headless runs, tests).
+struct VirtualDisplay {
+  int32_t width = 1920, height = 1080, bitsPerPixel = 32, frequency = 60;
+};
+extern VirtualDisplay g_VirtualDisplay;
+
+extern int32_t MouseCaptureCount;
+
+// The input module, the pause event, game end and the full-screen switch as
+// the window's events reach them. Null entries do nothing.
+struct WindowInputHooks {
+  void (*keyDown)(int key, uint32_t modifiers, bool repeat) = nullptr;
+  void (*keyUp)(int key, uint32_t modifiers) = nullptr;
+  void (*character)(uint16_t utf16) = nullptr;
+  void (*mouseMove)(int32_t x, int32_t y) = nullptr;
+  void (*mouseDown)(int button, int32_t x, int32_t y) = nullptr;
+  void (*mouseUp)(int button, int32_t x, int32_t y) = nullptr;
+  void (*wheelUp)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
+  void (*wheelDown)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
+  void (*rescanControllers)() = nullptr;
+  void (*pauseEvent)() = nullptr;
+  void (*gameEnd)() = nullptr;           // Alt+F4 in a game started from another game
+  void (*toggleFullScreen)() = nullptr;  // Alt+Enter, when the options allow it
+};
+extern WindowInputHooks g_WindowInputHooks;
+
+// flags: the game header's start-up flags (bit 0 full screen, bit 6 sizeable,
+// bit 14 borderless). headless: no window is made, only the sizes are set.
+void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless = false);
+void GR_Window_Destroy(platform::gfx::Window* window);
+void GR_Window_BringToFront();
+bool GR_Window_ShowPending();
+void GR_Window_ApplyPendingSize();
+bool Graphics_PrepareForDialog();
+// Serves the window's events: size changes arm the reset countdown, focus
+// changes set AppActive. Returns false once the window was closed.
+bool GR_Window_PumpEvents();
+void GR_Window_HandleEvent(const platform::gfx::WindowEvent& event);
+
+void GR_Window_SetCaption(const char* utf8);
+const char* GR_Window_GetCaption();
+bool GR_Window_GetClientSize(int* width, int* height);
+void GR_Window_SetClientSize(int32_t width, int32_t height);
+void GR_Window_SetPosition(int32_t x, int32_t y);
+// Windowed or full-screen style for the next reset.
+void GR_Window_ApplyStyle(bool fullScreen);
+
+int32_t GR_Display_GetWidth();
+int32_t GR_Display_GetHeight();
+int32_t GR_Display_GetFrequency();
+int32_t GR_Display_GetColourDepth();
+// Changing the desktop's mode is refused here: these report false and
+// change nothing (callers reset the device all the same).
+bool GR_Display_SetAll(int32_t width, int32_t height, int32_t frequency, int32_t bits);
+bool GR_Display_TestAll(int32_t width, int32_t height, int32_t frequency, int32_t bits);
+bool GR_Display_SetSize(int32_t width, int32_t height);
+bool GR_Display_SetFrequency(int32_t frequency);
+bool GR_Display_SetColourDepth(int32_t bits);
+int32_t GR_Display_MouseGetX();
+int32_t GR_Display_MouseGetY();
+// Moves the pointer only while this process has focus.
+void GR_Display_MouseSet(int32_t x, int32_t y);
+void GR_Display_SetAALevel(int32_t level);
+void GR_Display_SetVSync(bool on);

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runner/core/console.h"
+#include "runner/core/dates.h"
+#include "runner/core/function_table.h"
+
+namespace {
+
+double CallReal(const char* name, std::vector<double> args) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  std::vector<RValue> values;
+  for (double a : args) values.push_back(MakeReal(a));
+  RValue result = MakeUndefined();
+  const RFunction* f = Function_Entry(id);
+  if (f) f->routine(&result, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+  return result.Kind() == KIND_REAL ? result.real : -999;
+}
+
+class Dates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Function_Count() == 0) Date_RegisterBuiltins();
+    Date_SetUtc(true);
+  }
+  void TearDown() override { Date_SetUtc(false); }
+  static double Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return CallReal("date_create_datetime", {double(y), double(mo), double(d), double(h), double(mi), double(s)});
+  }
+};
+
+}  // namespace
+
+TEST_F(Dates, EpochAndConversions) {
+  EXPECT_DOUBLE_EQ(Make(1970, 1, 1), 25569.0 + 0.5 / 86400);
+  EXPECT_EQ(Date_ToSeconds(Date_FromSeconds(86400 * 365)), 86400 * 365);
+  double now = CallReal("date_current_datetime", {});
+  EXPECT_EQ(CallReal("date_current_date", {}), now);  // all three give the full value (same second)
+}
+
+TEST_F(Dates, Validity) {
+  struct Case {
+    int y, m, d;
+    double valid;
+  } cases[] = {{1969, 12, 31, 0}, {2016, 2, 29, 1}, {2015, 2, 29, 0}, {2015, 13, 1, 0}, {2015, 4, 31, 0}, {2000, 2, 29, 1}, {1900, 2, 29, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CallReal("date_valid_date", {double(c.y), double(c.m), double(c.d)}), c.valid) << c.y << "-" << c.m << "-" << c.d;
+  EXPECT_EQ(CallReal("date_valid_time", {23, 59, 59}), 1);
+  EXPECT_EQ(CallReal("date_valid_time", {-1, 0, 0}), 0);
+  EXPECT_EQ(CallReal("date_valid_datetime", {2020, 1, 1, 24, 0, 0}), 0);
+}
+
+TEST_F(Dates, PartsOfADate) {
+  double jan1 = Make(2015, 1, 1);
+  EXPECT_EQ(CallReal("date_get_day_of_year", {jan1}), 1);
+  EXPECT_EQ(CallReal("date_get_week", {Make(2015, 1, 7)}), 0);
+  EXPECT_EQ(CallReal("date_get_week", {Make(2015, 1, 8)}), 1);
+  double noon = Make(2015, 6, 15, 12, 30, 45);
+  EXPECT_EQ(CallReal("date_get_year", {noon}), 2015);
+  EXPECT_EQ(CallReal("date_get_month", {noon}), 6);
+  EXPECT_EQ(CallReal("date_get_day", {noon}), 15);
+  EXPECT_EQ(CallReal("date_get_hour", {noon}), 12);
+  EXPECT_EQ(CallReal("date_get_minute", {noon}), 30);
+  EXPECT_EQ(CallReal("date_get_second", {noon}), 45);
+  EXPECT_EQ(CallReal("date_get_weekday", {noon}), 1);  // a Monday
+  EXPECT_EQ(CallReal("date_get_hour_of_year", {Make(2015, 1, 2, 3)}), 27);
+  EXPECT_EQ(CallReal("date_days_in_month", {Make(2016, 2, 10)}), 29);
+  EXPECT_EQ(CallReal("date_days_in_year", {Make(2016, 2, 10)}), 366);
+  EXPECT_EQ(CallReal("date_leap_year", {Make(2015, 2, 10)}), 0);
+}
+
+TEST_F(Dates, IncrementsNormalise) {
+  double d = CallReal("date_inc_month", {Make(2015, 1, 31), 1});
+  EXPECT_EQ(CallReal("date_get_month", {d}), 3);
+  EXPECT_EQ(CallReal("date_get_day", {d}), 3);
+  double w = CallReal("date_inc_week", {Make(2015, 1, 1), 2});
+  EXPECT_EQ(CallReal("date_get_day", {w}), 15);
+}
+
+TEST_F(Dates, SpansAndComparisons) {
+  double a = Make(2015, 1, 1, 6), b = Make(2015, 1, 3, 18);
+  EXPECT_DOUBLE_EQ(CallReal("date_day_span", {a, b}), CallReal("date_day_span", {b, a}));
+  EXPECT_NEAR(CallReal("date_hour_span", {a, b}), 60, 1e-6);
+  EXPECT_EQ(CallReal("date_compare_date", {Make(2015, 1, 1, 1), Make(2015, 1, 1, 23)}), 0);
+  EXPECT_EQ(CallReal("date_compare_datetime", {a, b}), -1);
+  EXPECT_EQ(CallReal("date_compare_time", {a, b}), -1);
+  EXPECT_EQ(CallReal("date_date_of", {b}), std::trunc(b));
+}
+
+TEST_F(Dates, TimeOfDayAloneIsAFraction) {
+  // Building a time of day never fails and gives the fraction of a day.
+  EXPECT_DOUBLE_EQ(CallReal("date_create_time", {12, 0, 0}), 0.5);
+}
+
+TEST_F(Dates, UtcSettingIsIndependentOfTheMachineZone) {
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  double noonUtc = Make(2020, 7, 1, 12);
+  EXPECT_EQ(CallReal("date_get_hour", {noonUtc}), 12);
+  EXPECT_EQ(CallReal("date_get_timezone", {}), 1);
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(Dates, EarlyDatesWork) {
+  double d = Make(1960, 5, 4, 3);
+  EXPECT_LT(d, 25569);
+  EXPECT_EQ(CallReal("date_get_year", {d}), 1960);
+  EXPECT_EQ(CallReal("date_get_hour", {d}), 3);
+}
+
+TEST(DatesText, FormatsAndInvalid) {
+  Date_SetUtc(true);
+  EXPECT_EQ(Date_Format(std::nan(""), "%c"), "invalid time");
+  EXPECT_FALSE(Date_Format(Date_FromSeconds(0), "%X").empty());
+  Date_SetUtc(false);
+}

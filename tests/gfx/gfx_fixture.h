@@ -1,0 +1,135 @@
+// Shared set-up for the device-layer tests: a capturing debug console, a
+// message-box and exit recorder, and start-up / shutdown of the device on a
+// chosen interface.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/recording.h"
+#include "runner/core/console.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/settings.h"
+#include "runner/gfx/view.h"
+#include "runner/gfx/window.h"
+
+namespace gfxtest {
+
+class CapturingConsole : public tagIConsole {
+ public:
+  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+    char buf[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    text += buf;
+  }
+  // The captured text split into lines (without the newline).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        out.push_back(text.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    return out;
+  }
+  std::string text;
+};
+
+inline std::vector<std::string> g_messages;
+inline std::vector<int> g_exits;
+inline platform::gfx::Interface* g_nextInterface = nullptr;
+
+inline platform::gfx::Interface* TakeInterface() { return g_nextInterface; }
+inline void RecordMessage(const char*, const char* text) { g_messages.emplace_back(text); }
+inline void RecordExit(int code) { g_exits.push_back(code); }
+
+// Brings the device layer up on a given interface (or fails to) and down again.
+class DeviceHarness {
+ public:
+  DeviceHarness() {
+    m_savedDebug = DebugConsole;
+    m_savedOutput = OutputConsole;
+    m_savedSettings = g_ConsoleSettings;
+    DebugConsole = &debug;
+    OutputConsole = &output;
+    g_ConsoleSettings.headless = true;
+    g_messages.clear();
+    g_exits.clear();
+    g_GfxPlatform = {};
+    g_GfxPlatform.create = TakeInterface;
+    g_GfxPlatform.messageBox = RecordMessage;
+    g_GfxHooks = {};
+    g_GfxHooks.exitProcess = RecordExit;
+    g_VirtualDisplay = {};
+    ResetDeviceGlobals();
+  }
+  ~DeviceHarness() {
+    GR_D3D_Shutdown();
+    DebugConsole = m_savedDebug;
+    OutputConsole = m_savedOutput;
+    g_ConsoleSettings = m_savedSettings;
+    g_GfxPlatform = {};
+    g_GfxHooks = {};
+    g_nextInterface = nullptr;
+  }
+
+  static void ResetDeviceGlobals() {
+    UsePlainD3D9 = true;
+    AlternateSync = false;
+    ManualClears = IntelWorkaround = SkipVendorCheck = SoftwareVertexProcessing = false;
+    FullScreen = false;
+    SceneDepth = 0;
+    UserResized = false;
+    PendingWindowWidth = PendingWindowHeight = RememberedWidth = RememberedHeight = -1;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ViewportWidth = ViewportHeight = -1;
+    VertexBufferMethod = 0;
+    Mode3D = false;
+    HalfPixelOffset = true;
+    g_DrawCallCount = 0;
+    DisplayResetCountdown = 0;
+  }
+
+  // Window sizes as the window module sets them, then the device start-up.
+  bool Start(platform::gfx::Interface* iface, int32_t width, int32_t height, uint32_t flags = 0) {
+    g_nextInterface = iface;
+    GR_Window_Create(width, height, flags, /*headless=*/true);
+    return GR_D3D_Init(nullptr, width, height, flags);
+  }
+
+  CapturingConsole debug, output;
+
+ private:
+  tagIConsole* m_savedDebug;
+  tagIConsole* m_savedOutput;
+  ConsoleSettings m_savedSettings;
+};
+
+inline platform::gfx::WindowEvent Resize(int width, int height) {
+  platform::gfx::WindowEvent e;
+  e.kind = platform::gfx::WindowEventKind::Resized;
+  e.width = width;
+  e.height = height;
+  return e;
+}
+
+inline platform::gfx::RecordingConfig OneAdapter() {
+  platform::gfx::RecordingConfig c;
+  c.adapters.push_back(platform::gfx::DefaultRecordingAdapter());
+  return c;
+}
+
+}  // namespace gfxtest

@@ -1,0 +1,199 @@
+// The vertex batch: what reaches the device as one draw call, with which
+// states, and the three ways vertices get there.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+class GfxBatch : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(harness.Start(&iface, 64, 48));
+    VertexBufferMethod = GetParam();
+    device = iface.LastDevice();
+    ASSERT_TRUE(Start_Frame());
+    GraphicsFlush();
+    device->ClearDraws();
+    g_DrawCallCount = 0;
+    iface.Log().clear();
+  }
+  void TearDown() override { End_Frame(false); }
+
+  // n coloured vertices numbered from `first` (x = index) in one request.
+  static void Request(uint32_t kind, pg::Texture* texture, uint32_t n, float first = 0) {
+    auto* v = static_cast<VertexColour*>(AllocBatchVertices(kind, texture, 16, n));
+    for (uint32_t i = 0; i < n; ++i) v[i] = {first + i, 0, 0, 0xFF000000u + i};
+  }
+  static std::vector<float> Xs(const pg::DrawRecord& d) {
+    std::vector<float> out;
+    const auto* v = reinterpret_cast<const VertexColour*>(d.vertices.data());
+    for (uint32_t i = 0; i < d.vertexCount; ++i) out.push_back(v[i].x);
+    return out;
+  }
+
+  pg::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  pg::RecordingDevice* device = nullptr;
+  char fakeTexture = 0;
+  pg::Texture* const textureA = reinterpret_cast<pg::Texture*>(&fakeTexture);
+};
+
+TEST_P(GfxBatch, MatchingRequestsShareOneDrawCall) {
+  Request(pg::PT_TRIANGLELIST, nullptr, 3, 0);
+  Request(pg::PT_TRIANGLELIST, nullptr, 3, 3);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  EXPECT_EQ(device->Draws()[0].primitiveCount, 2u);
+  EXPECT_EQ(Xs(device->Draws()[0]), (std::vector<float>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(device->Draws()[0].fvf, 0x42u);
+  EXPECT_EQ(g_DrawCallCount, 1u);
+}
+
+TEST_P(GfxBatch, TextureLayoutKindOrStateChangesSplitBatches) {
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  Request(pg::PT_TRIANGLELIST, textureA, 3);  // texture
+  auto* v = AllocBatchVertices(pg::PT_TRIANGLELIST, textureA, 24, 3);  // vertex size
+  std::memset(v, 0, 72);
+  Request(pg::PT_LINELIST, textureA, 2);  // kind
+  GraphicsFlush();
+  EXPECT_EQ(device->Draws().size(), 4u);
+  EXPECT_EQ(device->Draws()[2].fvf, 0x142u);
+  EXPECT_EQ(device->Draws()[1].textures[0], textureA);
+  EXPECT_EQ(device->Draws()[0].textures[0], nullptr);
+
+  // A state set while a batch is open applies from the next batch.
+  device->ClearDraws();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  GR_Blend_SetMode(1);
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 2u);
+  EXPECT_EQ(device->Draws()[0].renderStates[pg::RS_DESTBLEND], pg::BLEND_INVSRCALPHA);
+  EXPECT_EQ(device->Draws()[1].renderStates[pg::RS_DESTBLEND], pg::BLEND_ONE);
+}
+
+TEST_P(GfxBatch, StripsAndFansAreAlwaysAlone) {
+  Request(pg::PT_TRIANGLESTRIP, nullptr, 4);
+  Request(pg::PT_TRIANGLESTRIP, nullptr, 4);
+  Request(pg::PT_TRIANGLEFAN, nullptr, 5);
+  Request(pg::PT_LINESTRIP, nullptr, 3);
+  Request(pg::PT_LINESTRIP, nullptr, 3);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 5u);
+  EXPECT_EQ(device->Draws()[2].primitiveCount, 3u);
+  EXPECT_EQ(device->Draws()[3].primitiveCount, 2u);
+}
+
+TEST_P(GfxBatch, DegenerateBatchesAreDroppedAndUnknownKindsDrawPoints) {
+  Request(pg::PT_LINELIST, nullptr, 1);
+  Request(pg::PT_TRIANGLELIST, nullptr, 2);
+  Request(9, nullptr, 3, 10);
+  Request(pg::PT_LINELIST, nullptr, 2, 20);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 2u);
+  EXPECT_EQ(g_DrawCallCount, 2u);
+  EXPECT_EQ(device->Draws()[0].type, pg::PT_POINTLIST);
+  EXPECT_EQ(Xs(device->Draws()[0]), (std::vector<float>{10, 11, 12}));
+  // The dropped vertices never reach a later draw.
+  EXPECT_EQ(Xs(device->Draws()[1]), (std::vector<float>{20, 21}));
+}
+
+TEST_P(GfxBatch, FlushWithoutBatchStillCommitsStates) {
+  GR_SetAlphaTestRef(99);
+  GraphicsFlush();
+  EXPECT_TRUE(device->Draws().empty());
+  EXPECT_EQ(device->RenderState(pg::RS_ALPHAREF), 99u);
+}
+
+TEST_P(GfxBatch, ReturnedVerticesAreContinuedExactly) {
+  Request(pg::PT_TRIANGLELIST, nullptr, 6, 0);
+  ReturnBatchVertices(3);
+  Request(pg::PT_TRIANGLELIST, nullptr, 3, 100);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  EXPECT_EQ(Xs(device->Draws()[0]), (std::vector<float>{0, 1, 2, 100, 101, 102}));
+}
+
+TEST_P(GfxBatch, FramesEndWithTheBatchClosed) {
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  End_Frame(false);
+  EXPECT_EQ(device->Draws().size(), 1u);
+  EXPECT_EQ(GR_Batch_Info().kind, -1);
+  ASSERT_TRUE(Start_Frame());
+  Request(pg::PT_TRIANGLELIST, nullptr, 3, 7);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 2u);
+  EXPECT_EQ(Xs(device->Draws()[1]), (std::vector<float>{7, 8, 9}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, GfxBatch, ::testing::Values(0, 1, 2));
+
+class GfxBatchBuffers : public GfxBatch {};
+
+std::vector<std::string> Created(pg::RecordingInterface& iface) {
+  std::vector<std::string> out;
+  for (const auto& l : iface.Log())
+    if (l.rfind("CreateVertexBuffer", 0) == 0) out.push_back(l);
+  return out;
+}
+
+TEST_P(GfxBatchBuffers, HowVerticesReachTheDevice) {
+  const int method = GetParam();
+  GR_Batch_FreeAll();
+  iface.Log().clear();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  GraphicsFlush();
+  if (method == 0) {
+    // One shared dynamic buffer of 294,912 bytes.
+    EXPECT_EQ(Created(iface), std::vector<std::string>{"CreateVertexBuffer 294912 0x200 0x0 2"});
+    EXPECT_FALSE(device->Draws().back().user);
+    // A reservation larger than the buffer replaces it with a doubled one.
+    Request(pg::PT_TRIANGLELIST, nullptr, 294912 / 16 + 3);
+    GraphicsFlush();
+    EXPECT_EQ(Created(iface).back(), "CreateVertexBuffer 589824 0x200 0x0 2");
+    EXPECT_EQ(GR_Batch_Info().bufferCount, 1);
+  } else if (method == 1) {
+    // A buffer per format of at least 16,384 vertices; more when asked.
+    EXPECT_EQ(Created(iface), std::vector<std::string>{"CreateVertexBuffer 262144 0x200 0x42 2"});
+    Request(pg::PT_TRIANGLELIST, nullptr, 20001);
+    GraphicsFlush();
+    EXPECT_EQ(Created(iface).back(), "CreateVertexBuffer 320016 0x200 0x42 2");
+  } else {
+    EXPECT_TRUE(Created(iface).empty());
+    EXPECT_TRUE(device->Draws().back().user);
+    Request(pg::PT_TRIANGLELIST, nullptr, 294912 / 16 * 3);
+    GraphicsFlush();
+    EXPECT_EQ(GR_Batch_Info().memoryCapacity, 294912 * 4);
+    EXPECT_EQ(device->Draws().back().vertexCount, 294912u / 16 * 3);
+  }
+}
+
+class GfxBatchShared : public GfxBatch {};
+
+TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
+  const uint32_t perBatch = 294912 / 16 / 2;  // half the buffer
+  for (int i = 0; i < 3; ++i) {
+    Request(pg::PT_TRIANGLELIST, nullptr, perBatch - perBatch % 3, static_cast<float>(i));
+    GraphicsFlush();
+  }
+  ASSERT_EQ(device->Draws().size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Xs(device->Draws()[i])[0], static_cast<float>(i)) << i;
+  std::vector<std::string> streams;
+  for (const auto& l : iface.Log())
+    if (l.rfind("SetStreamSource", 0) == 0) streams.push_back(l);
+  const uint32_t bytes = (perBatch - perBatch % 3) * 16;
+  EXPECT_EQ(streams, (std::vector<std::string>{"SetStreamSource 0 0 16", "SetStreamSource 0 " + std::to_string(bytes) + " 16",
+                                                "SetStreamSource 0 0 16"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, GfxBatchBuffers, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(SharedBuffer, GfxBatchShared, ::testing::Values(0));
+
+}  // namespace

@@ -1,0 +1,446 @@
+// Device creation, frames and resets on the recording device: the order of
+// steps, the fallbacks and the exact log lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "runner/core/memory.h"
+
+namespace pg = platform::gfx;
+using gfxtest::DeviceHarness;
+
+namespace {
+
+std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+bool Loads() { return true; }
+
+class GfxDevice : public ::testing::Test {
+ protected:
+  pg::RecordingInterface iface{gfxtest::OneAdapter()};
+  DeviceHarness harness;
+};
+
+TEST_F(GfxDevice, PlainCreationLogsEveryStepInOrder) {
+  ASSERT_TRUE(harness.Start(&iface, 800, 600, /*vsync*/ 2));
+  const std::vector<std::string> expected = {
+      "AdjustWindowRectEx",
+      "RegisterClassEx",
+      "CreateWindowEx",
+      "Create D3D9 interface",
+      "Enumerate Adapters",
+      "Selected Resolution: 800x600",
+      "Prepare to create device",
+      "Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, Hardware vertex processing",
+      "Creating screen render target",
+      "Get Device Caps",
+      "Graphics initialisation end...",
+  };
+  EXPECT_EQ(harness.debug.Lines(), expected);
+  EXPECT_EQ(Matching(iface.Log(), "CreateDevice"),
+            std::vector<std::string>{"CreateDevice adapter=0 type=1 behaviour=0x42 size=800x600 count=1 swap=3 "
+                                     "windowed=1 depth=75 interval=0x0"});
+  EXPECT_EQ(ResourcePool, pg::POOL_MANAGED);
+  EXPECT_EQ(SupportedAALevels, 2u | 4u);  // the adapter offers up to 4 samples
+  EXPECT_EQ(MaxRenderTargets, 4u);
+  EXPECT_EQ(DeviceWidth, 800);
+  EXPECT_EQ(ScreenWidth, 800);
+  EXPECT_EQ(ViewportWidth, 800);
+  EXPECT_EQ(ViewWidth, 800.0f);
+}
+
+struct FallbackCase {
+  const char* name;
+  bool compositor;
+  bool alternateSync;
+  uint32_t flags;
+  int failures;
+  std::vector<std::string> attempts;
+  bool created;
+};
+
+TEST(GfxDeviceCreation, FallbacksInOrder) {
+  const FallbackCase cases[] = {
+      {"ex path: flip-ex, then copy, then discard with D16 and software processing",
+       true,
+       true,
+       0,
+       2,
+       {"CreateDevice adapter=0 type=1 behaviour=0x42 size=640x480 count=2 swap=5 windowed=1 depth=75 interval=0x1",
+        "CreateDevice adapter=0 type=1 behaviour=0x42 size=640x480 count=1 swap=3 windowed=1 depth=75 "
+        "interval=0x80000000",
+        "CreateDevice adapter=0 type=1 behaviour=0x22 size=640x480 count=1 swap=1 windowed=1 depth=80 "
+        "interval=0x80000000"},
+       true},
+      {"plain path drops alternate sync: one retry",
+       false,
+       true,
+       2,
+       1,
+       {"CreateDevice adapter=0 type=1 behaviour=0x42 size=640x480 count=1 swap=3 windowed=1 depth=75 interval=0x0",
+        "CreateDevice adapter=0 type=1 behaviour=0x22 size=640x480 count=1 swap=1 windowed=1 depth=80 interval=0x0"},
+       true},
+      {"software processing asked for",
+       false,
+       false,
+       4,
+       0,
+       {"CreateDevice adapter=0 type=1 behaviour=0x22 size=640x480 count=1 swap=3 windowed=1 depth=75 "
+        "interval=0x80000000"},
+       true},
+      {"every attempt fails",
+       false,
+       false,
+       0,
+       5,
+       {"CreateDevice adapter=0 type=1 behaviour=0x42 size=640x480 count=1 swap=3 windowed=1 depth=75 "
+        "interval=0x80000000",
+        "CreateDevice adapter=0 type=1 behaviour=0x22 size=640x480 count=1 swap=1 windowed=1 depth=80 "
+        "interval=0x80000000"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    iface.Config().failCreateDevice = c.failures;
+    DeviceHarness harness;
+    if (c.compositor) g_GfxPlatform.loadCompositor = Loads;
+    AlternateSync = c.alternateSync;
+    EXPECT_EQ(harness.Start(&iface, 640, 480, c.flags), c.created);
+    EXPECT_EQ(Matching(iface.Log(), "CreateDevice"), c.attempts);
+    const auto lines = harness.debug.Lines();
+    const bool usedDiscard = std::count(lines.begin(), lines.end(),
+                                        "Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex "
+                                        "Processing") == 1;
+    EXPECT_EQ(usedDiscard, c.attempts.size() > 1u && c.attempts.back().find("swap=1") != std::string::npos);
+    if (c.compositor) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "Enable DwmEnableMMCSS"), lines.end());
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "Create D3D9Ex interface"), lines.end());
+      EXPECT_EQ(ResourcePool, pg::POOL_DEFAULT);
+    }
+    if (!c.created) {
+      EXPECT_EQ(D3DDevice, nullptr);
+      EXPECT_EQ(gfxtest::g_exits, std::vector<int>{-1});
+      ASSERT_EQ(gfxtest::g_messages.size(), 1u);
+      EXPECT_EQ(gfxtest::g_messages[0],
+                "Failed to create Direct3D Device. Please check that your drivers are up-to-date. Alternatively try "
+                "switching your computer to a lower resolution to reduce graphics memory requirements.");
+    } else {
+      EXPECT_TRUE(gfxtest::g_exits.empty());
+    }
+  }
+}
+
+pg::Interface* NoInterface() { return nullptr; }
+
+TEST(GfxDeviceCreation, StartUpRefusals) {
+  {
+    DeviceHarness harness;
+    g_VirtualDisplay.bitsPerPixel = 24;
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    EXPECT_FALSE(harness.Start(&iface, 640, 480));
+    EXPECT_TRUE(iface.Log().empty());  // nothing was attempted
+    ASSERT_EQ(gfxtest::g_messages.size(), 1u);
+    EXPECT_EQ(gfxtest::g_messages[0],
+              "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your "
+              "display properties and run again.");
+  }
+  {
+    DeviceHarness harness;
+    g_GfxPlatform.create = NoInterface;
+    GR_Window_Create(640, 480, 0, true);
+    EXPECT_FALSE(GR_D3D_Init(nullptr, 640, 480, 0));
+    EXPECT_EQ(gfxtest::g_messages, std::vector<std::string>{"Failed to create Direct3D 9 device"});
+    EXPECT_TRUE(gfxtest::g_exits.empty());
+  }
+}
+
+TEST(GfxDeviceCreation, SizesFromTheDisplayAndTheWindow) {
+  {
+    // Full screen ignores the requested size: the first adapter's desktop.
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    DeviceHarness harness;
+    ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
+    const auto lines = harness.debug.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Selected Resolution: 1024x768"), lines.end());
+    EXPECT_EQ(iface.LastDevice()->Params().windowed, 0u);
+    EXPECT_TRUE(FullScreen);
+  }
+  {
+    // A header larger than the display: the client area is clamped (less
+    // caption and frames), and so is the back buffer; the windowed size
+    // remembered for resets is the one asked for.
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    DeviceHarness harness;
+    ASSERT_TRUE(harness.Start(&iface, 3000, 2000));
+    EXPECT_EQ(ClientWidth, 1920);
+    EXPECT_EQ(ClientHeight, 1080 - 23 - 2 * 4);
+    EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 1920u);
+    EXPECT_EQ(iface.LastDevice()->Params().backBufferHeight, 1049u);
+    EXPECT_EQ(WindowedWidth, 3000);
+  }
+  {
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    DeviceHarness harness;
+    ASSERT_TRUE(harness.Start(&iface, 3000, 2000, 0x4000));  // borderless: nothing kept free
+    EXPECT_EQ(ClientHeight, 1080);
+  }
+}
+
+TEST(GfxDeviceCreation, IntelDriverSwitchesToManualClearsUnlessSkipped) {
+  for (bool skip : {false, true}) {
+    auto config = gfxtest::OneAdapter();
+    std::snprintf(config.adapters[0].identifier.driver, 512, "Mesa INTEL(R) UHD");
+    pg::RecordingInterface iface{config};
+    DeviceHarness harness;
+    SkipVendorCheck = skip;
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    const auto lines = harness.debug.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Switching to manual clears"), skip ? 0 : 1);
+    EXPECT_EQ(ManualClears, !skip);
+    EXPECT_EQ(IntelWorkaround, !skip);
+  }
+}
+
+TEST(GfxDeviceCreation, DisplayModeChoice) {
+  auto config = gfxtest::OneAdapter();
+  config.adapters[0].modes = {{800, 600, 16, 60}, {1024, 768, 32, 60}, {820, 620, 32, 75}, {700, 400, 8, 60},
+                              {1600, 1200, 32, 60}};
+  pg::RecordingInterface iface{config};
+  DeviceHarness harness;
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  ASSERT_EQ(AdapterCount, 1u);
+  EXPECT_EQ(AdapterTable[0].modeCount, 4u);  // the 8-bit mode is not listed
+  const DisplayModeRecord* m = GR_D3D_ChooseDisplayMode(810, 610);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->width, 820);  // first fitting was 1024x768; 820x620 is closer in both directions
+  EXPECT_EQ(m->index, 2);
+  m = GR_D3D_ChooseDisplayMode(2000, 1600);  // nothing fits: closest area ratio
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->width, 1600);
+}
+
+// --- frames ------------------------------------------------------------------
+
+int g_depth = 0, g_pops = 0, g_drops = 0, g_surfacesFreed = 0;
+int Depth() { return g_depth; }
+void Pop() { ++g_pops; }
+void Drop() { ++g_drops; }
+void FreeSurfaces() { ++g_surfacesFreed; }
+
+TEST_F(GfxDevice, SceneBracketAndPresent) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  g_GfxHooks.targetStackDepth = Depth;
+  g_GfxHooks.popTarget = Pop;
+  g_GfxHooks.dropTargetStack = Drop;
+  iface.Log().clear();
+  ASSERT_TRUE(Start_Frame());
+  EXPECT_EQ(SceneDepth, 1);
+  EXPECT_FALSE(GR_D3D_BeginScene());  // scenes do not nest
+  g_depth = 1;
+  ASSERT_TRUE(End_Frame(true));
+  EXPECT_EQ(SceneDepth, 0);
+  EXPECT_EQ(g_pops, 1);
+  ASSERT_TRUE(Start_Frame());
+  g_depth = 3;
+  ASSERT_TRUE(End_Frame(false));
+  EXPECT_EQ(g_drops, 1);
+  EXPECT_EQ(Matching(iface.Log(), "BeginScene").size(), 2u);
+  EXPECT_EQ(Matching(iface.Log(), "EndScene").size(), 2u);
+  EXPECT_EQ(iface.LastDevice()->PresentCount(), 1);
+}
+
+TEST_F(GfxDevice, LostDeviceIsResetOnlyWhenItCanBe) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  g_GfxHooks.surfaceFreeAll = FreeSurfaces;
+  g_surfacesFreed = 0;
+  iface.Config().cooperativeLevel = {pg::kErrDeviceLost, pg::kErrDeviceNotReset};
+  Start_Frame();
+  End_Frame(false);
+  EXPECT_TRUE(Matching(iface.Log(), "Reset").empty());  // plain path: a lost device waits
+  Start_Frame();
+  End_Frame(false);
+  EXPECT_EQ(Matching(iface.Log(), "Reset").size(), 1u);
+  EXPECT_EQ(g_surfacesFreed, 1);
+}
+
+TEST(GfxDeviceFrames, ExtendedPathResetsALostDeviceAtOnce) {
+  pg::RecordingInterface iface{gfxtest::OneAdapter()};
+  DeviceHarness harness;
+  g_GfxPlatform.loadCompositor = Loads;
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  iface.Config().cooperativeLevel = {pg::kErrDeviceLost};
+  iface.Log().clear();
+  Start_Frame();
+  End_Frame(false);
+  EXPECT_EQ(Matching(iface.Log(), "Reset ").size(), 1u);
+}
+
+TEST_F(GfxDevice, DialogLeavesFullScreenAndReopensTheScene) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
+  ASSERT_TRUE(FullScreen);
+  ASSERT_TRUE(Start_Frame());
+  iface.Log().clear();
+  EXPECT_TRUE(Graphics_PrepareForDialog());
+  EXPECT_FALSE(FullScreen);
+  EXPECT_EQ(SceneDepth, 1);
+  EXPECT_EQ(Matching(iface.Log(), "Reset "),
+            std::vector<std::string>{"Reset size=640x480 count=1 swap=3 windowed=1 samples=0 interval=0x80000000"});
+  EXPECT_EQ(iface.LastDevice()->PresentCount(), 0);  // the scene was closed without presenting
+  End_Frame(false);
+}
+
+// --- resets ------------------------------------------------------------------
+
+TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
+  g_GfxHooks.surfaceFreeAll = FreeSurfaces;
+  g_surfacesFreed = 0;
+  GR_Window_HandleEvent(gfxtest::Resize(700, 500));
+  EXPECT_EQ(DisplayResetCountdown, 10);
+  EXPECT_TRUE(UserResized);
+  GR_Window_ApplyPendingSize();
+  EXPECT_EQ(ScreenWidth, 700);
+  EXPECT_EQ(ViewportWidth, 700);
+  iface.Log().clear();
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_EQ(g_surfacesFreed, 1);
+  EXPECT_EQ(Matching(iface.Log(), "Reset "),
+            std::vector<std::string>{"Reset size=700x500 count=1 swap=3 windowed=1 samples=0 interval=0x80000000"});
+  EXPECT_EQ(WindowedWidth, 700);
+  EXPECT_EQ(DeviceHeight, 500);
+  EXPECT_EQ(PendingWindowWidth, -1);
+  EXPECT_FALSE(UserResized);
+  // Every render state and every sampler entry is sent again after the reset.
+  EXPECT_GE(Matching(iface.Log(), "SetRenderState").size(), 29u);
+  EXPECT_EQ(Matching(iface.Log(), "SetSamplerState").size() % 32, 0u);
+  EXPECT_GE(Matching(iface.Log(), "SetSamplerState").size(), 32u);
+}
+
+TEST_F(GfxDevice, MinimisedOrFullScreenResizesAreIgnored) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
+  GR_Window_HandleEvent(gfxtest::Resize(10, 10));
+  EXPECT_EQ(DisplayResetCountdown, 0);
+  EXPECT_EQ(PendingWindowWidth, -1);
+}
+
+TEST_F(GfxDevice, ResetRetriesAndMultisampleFallback) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  GR_Display_SetAALevel(8);  // the adapter offers 4 at most
+  iface.Config().failReset = 1;
+  iface.Log().clear();
+  harness.debug.text.clear();
+  EXPECT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(Matching(iface.Log(), "Reset "),
+            (std::vector<std::string>{"Reset size=640x480 count=1 swap=3 windowed=1 samples=0 interval=0x80000000",
+                                      "Reset size=640x480 count=1 swap=1 windowed=1 samples=0 interval=0x80000000"}));
+  const auto lines = harness.debug.Lines();
+  EXPECT_EQ(lines[0], "Reset() Failed: 88760868");
+  EXPECT_EQ(lines[1], "Change SWAP+Multisample type effect, try Reset() again");
+  EXPECT_EQ(ResetSwapEffect, pg::SWAPEFFECT_DISCARD);
+
+  GR_Display_SetAALevel(4);
+  iface.Log().clear();
+  EXPECT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(Matching(iface.Log(), "Reset "),
+            std::vector<std::string>{"Reset size=640x480 count=1 swap=1 windowed=1 samples=4 interval=0x80000000"});
+
+  iface.Config().failReset = 2;  // the discard retry fails too
+  EXPECT_FALSE(GR_D3D_Reset());
+}
+
+TEST_F(GfxDevice, ResetReappliesTheStandingSettings) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 8));  // start-up flag: interpolate
+  pg::RecordingDevice* d = iface.LastDevice();
+  ASSERT_TRUE(Start_Frame());
+  GR_Texture_SetInterpolation(false);
+  GR_Texture_SetBlending(false);
+  GR_3D_SetFog(true, 255, 0, 32000);
+  GraphicsFlush();
+  EXPECT_EQ(d->SamplerState(3, pg::SAMP_MAGFILTER), pg::TEXF_POINT);
+  EXPECT_EQ(d->StageState(0, pg::TSS_COLOROP), pg::TOP_SELECTARG1);
+  End_Frame(false);
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_EQ(d->SamplerState(3, pg::SAMP_MAGFILTER), pg::TEXF_LINEAR);
+  EXPECT_EQ(d->StageState(0, pg::TSS_COLOROP), pg::TOP_MODULATE);
+  EXPECT_EQ(d->RenderState(pg::RS_FOGCOLOR), 0xFFFF0000u);
+  EXPECT_EQ(d->RenderState(pg::RS_FOGENABLE), 1u);
+  EXPECT_EQ(d->RenderState(pg::RS_ALPHABLENDENABLE), 1u);
+}
+
+// --- clears and read-back ----------------------------------------------------
+
+TEST_F(GfxDevice, ClearSwapsRedAndBlueAndNeedsAScene) {
+  ASSERT_TRUE(harness.Start(&iface, 64, 48));
+  iface.Log().clear();
+  GR_D3D_Clear(0x000000FF, 1.0f, 0, 1);  // outside a scene: nothing
+  EXPECT_TRUE(Matching(iface.Log(), "Clear").empty());
+  ASSERT_TRUE(Start_Frame());
+  GR_D3D_Clear(0x000000FF, 1.0f, 0, 0);  // no flags: nothing
+  GR_D3D_Clear(0x000000FF, 1.0f, 0, 1);  // red, alpha 0
+  EXPECT_EQ(Matching(iface.Log(), "Clear"), std::vector<std::string>{"Clear 1 0x00FF0000 1 0"});
+  GR_D3D_Clear(0xFFFF0000u, 1.0f, 0, 1);  // opaque blue
+  EXPECT_EQ(GR_D3D_GetPixel(3, 4), 0xFFFF0000u);
+  EXPECT_EQ(GR_D3D_GetPixel(64, 0), 0u);  // outside the screen
+  End_Frame(false);
+}
+
+TEST_F(GfxDevice, ReadRegionIsClampedToTheArea) {
+  ASSERT_TRUE(harness.Start(&iface, 64, 48));
+  int32_t w = 30, h = 5;
+  uint8_t* block = GR_D3D_ReadRegion(-10, 2, &w, &h, 20, 48);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(w, 20);  // starts at 0, cut at the right edge of the area
+  EXPECT_EQ(h, 5);
+  KW_FREE(block);
+  w = 5;
+  h = 5;
+  EXPECT_EQ(GR_D3D_ReadRegion(20, 0, &w, &h, 20, 48), nullptr);
+}
+
+TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
+  auto config = gfxtest::OneAdapter();
+  std::snprintf(config.adapters[0].identifier.driver, 512, "intel");
+  pg::RecordingInterface intel{config};
+  DeviceHarness h2;
+  ASSERT_TRUE(h2.Start(&intel, 64, 48));
+  ASSERT_TRUE(ManualClears);
+  ASSERT_TRUE(Start_Frame());
+  GR_D3D_SetView(5, 5, 32, 24, 0);
+  GR_Blend_SetMode(1);
+  float before[3][16];
+  for (int k = 0; k < 3; ++k) GR_3D_GetMatrix(k, before[k]);
+  intel.LastDevice()->ClearDraws();
+  GR_D3D_Clear(0x80000000u | 0x0000FF, 1.0f, 0, 2);  // depth only
+  const auto& draws = intel.LastDevice()->Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].type, pg::PT_TRIANGLESTRIP);
+  EXPECT_EQ(draws[0].vertexCount, 4u);
+  EXPECT_EQ(draws[0].renderStates[pg::RS_COLORWRITEENABLE], 0u);
+  EXPECT_EQ(draws[0].renderStates[pg::RS_ZWRITEENABLE], 1u);
+  EXPECT_EQ(draws[0].renderStates[pg::RS_ZFUNC], pg::CMP_ALWAYS);
+  EXPECT_EQ(draws[0].transforms[2][12], 0.0f);  // identity projection, no half-pixel shift
+  const auto* v = reinterpret_cast<const VertexColour*>(draws[0].vertices.data());
+  EXPECT_EQ(v[0].colour, 0x80FF0000u);
+  EXPECT_EQ(v[3].x, 1.0f);
+  for (int k = 0; k < 3; ++k) {
+    float after[16];
+    GR_3D_GetMatrix(k, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[k][i]) << k << "," << i;
+  }
+  EXPECT_TRUE(HalfPixelOffset);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_DESTBLEND), 2u);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_COLOURWRITE), 15u);
+  EXPECT_EQ(g_RenderStateManager.CombinedDirty(), 0u);  // restored to what the device holds
+  End_Frame(false);
+}
+
+}  // namespace

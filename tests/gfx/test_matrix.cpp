@@ -1,0 +1,181 @@
+// Matrix and view arithmetic with the numbers the drawing code relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gfx_fixture.h"
+#include "runner/gfx/matrix.h"
+
+namespace {
+
+void Transform(const float* m, float x, float y, float z, float* out) {
+  for (int c = 0; c < 3; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
+}
+
+TEST(GfxMatrix, ProductAppliesLeftOperandFirst) {
+  float translate[16], scale[16], out[16], p[3];
+  GR_Matrix_Identity(translate);
+  translate[12] = 10;
+  GR_Matrix_Identity(scale);
+  scale[0] = scale[5] = scale[10] = 2;
+  GR_Matrix_Multiply(out, translate, scale);
+  Transform(out, 1, 0, 0, p);
+  EXPECT_FLOAT_EQ(p[0], 22.0f);
+
+  float a[16], id[16];
+  for (int i = 0; i < 16; ++i) a[i] = 0.1f * i - 0.7f;
+  GR_Matrix_Identity(id);
+  GR_Matrix_Multiply(out, a, id);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], a[i]) << i;  // exactly
+}
+
+TEST(GfxMatrix, RotationsAndTheAxisBuilderTurnOppositeWays) {
+  float z[16], p[3];
+  GR_Matrix_BuildRotationZ(z, 90);
+  Transform(z, 1, 0, 0, p);
+  EXPECT_NEAR(p[0], 0.0f, 1e-6);
+  EXPECT_NEAR(p[1], -1.0f, 1e-6);
+
+  float axis[3] = {0, 0, 2}, a[16];
+  GR_Matrix_BuildRotationAxis(a, axis, -90);
+  EXPECT_FLOAT_EQ(axis[2], 1.0f);  // normalised in place
+  EXPECT_EQ(axis[0], 0.0f);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], z[i], 1e-6) << i;
+}
+
+TEST(GfxMatrix, OrthoLookAtAndPerspectiveElements) {
+  float o[16];
+  GR_Matrix_BuildOrtho(o, 640, -480, 1, 32000);
+  EXPECT_FLOAT_EQ(o[0], 0.003125f);
+  EXPECT_FLOAT_EQ(o[5], -1.0f / 240.0f);
+  EXPECT_FLOAT_EQ(o[10], static_cast<float>(1.0 / 31999.0));
+  EXPECT_FLOAT_EQ(o[14], static_cast<float>(-1.0 / 31999.0));
+  EXPECT_EQ(o[15], 1.0f);
+
+  const float eye[3] = {0, 0, -10}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+  float l[16];
+  GR_Matrix_BuildLookAt(l, eye, target, up);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(l[i], i == 14 ? 10.0f : (i % 5 == 0 ? 1.0f : 0.0f)) << i;
+
+  float p[16];
+  GR_Matrix_BuildPerspective(p, 1.0f, 0.75f, 1.0f, 32000.0f);
+  EXPECT_FLOAT_EQ(p[0], 2.0f);
+  EXPECT_FLOAT_EQ(p[5], 2.0f / 0.75f);
+  EXPECT_EQ(p[11], 1.0f);
+  EXPECT_EQ(p[15], 0.0f);
+  EXPECT_FLOAT_EQ(p[14], static_cast<float>(-32000.0 / 31999.0));
+}
+
+TEST(GfxMatrix, InverseByCofactorsAndSingularMatrixUnchanged) {
+  float m[16], inv[16], out[16];
+  GR_Matrix_BuildRotationZ(m, 30);
+  m[12] = 5;
+  m[13] = -3;
+  m[0] *= 2;
+  std::copy(m, m + 16, inv);
+  ASSERT_TRUE(GR_Matrix_Invert(inv));
+  GR_Matrix_Multiply(out, m, inv);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(out[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-6) << i;
+
+  float zero[16] = {};
+  EXPECT_FALSE(GR_Matrix_Invert(zero));
+  for (float v : zero) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(GfxMatrix, FModKeepsTheSignOfTheDividend) {
+  EXPECT_EQ(FMod(-7, 3), -1.0f);
+  EXPECT_EQ(FMod(7, -3), 1.0f);
+}
+
+struct BoundsCase {
+  float x, y, w, h, angle;
+  int32_t left, top, right, bottom;
+};
+
+TEST(GfxView, BoundsOfTurnedAndUnturnedViews) {
+  const BoundsCase cases[] = {
+      {10, 20, 100, 50, 0, 9, 19, 110, 70},
+      {10, 20, 100, 50, 90, 34, -5, 85, 95},  // single-precision cos 90 is not 0
+      {10, 20, 100, 50, 0.0005f, 9, 19, 110, 70},
+  };
+  for (const auto& c : cases) {
+    GR_D3D_ComputeViewBounds(c.x, c.y, c.w, c.h, c.angle);
+    EXPECT_EQ(ViewBoundsLeft, c.left) << c.angle;
+    EXPECT_EQ(ViewBoundsTop, c.top) << c.angle;
+    EXPECT_EQ(ViewBoundsRight, c.right) << c.angle;
+    EXPECT_EQ(ViewBoundsBottom, c.bottom) << c.angle;
+  }
+}
+
+class GfxViewDevice : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(harness.Start(&iface, 800, 600)); }
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+};
+
+TEST_F(GfxViewDevice, ProjectionCarriesTheHalfPixelShift) {
+  ASSERT_EQ(ViewportWidth, 800);
+  float ortho[16];
+  GR_Matrix_BuildOrtho(ortho, 800, -600, 1, 32000);
+  GR_3D_SetMatrix(kMatrixProjection, ortho);
+  float kept[16];
+  GR_3D_GetMatrix(kMatrixProjection, kept);
+  EXPECT_FLOAT_EQ(kept[12], -0.00125f);
+  EXPECT_FLOAT_EQ(kept[13], static_cast<float>(1.0 / 600));
+  // The device holds the shifted matrix.
+  EXPECT_EQ(iface.LastDevice()->Transform(platform::gfx::TS_PROJECTION)[12], kept[12]);
+}
+
+TEST_F(GfxViewDevice, UnturnedViewMapsTheRoomOntoTheViewport) {
+  GR_D3D_SetViewport(0, 0, 640, 480);
+  GR_D3D_SetView(0, 0, 640, 480, 0);
+  float wvp[16], p[3];
+  GR_3D_GetMatrix(kMatrixWorldViewProjection, wvp);
+  Transform(wvp, 0, 0, 0, p);  // clip space, w = 1 for the orthographic camera
+  EXPECT_NEAR(p[0], -1.0 - 1.0 / 640, 1e-5);
+  EXPECT_NEAR(p[1], 1.0 + 1.0 / 480, 1e-5);
+  Transform(wvp, 640, 480, 0, p);
+  EXPECT_NEAR(p[0], 1.0 - 1.0 / 640, 1e-5);
+  EXPECT_NEAR(p[1], -1.0 + 1.0 / 480, 1e-5);
+  EXPECT_TRUE(ProjectionIsOrtho);
+  // Depth 0 lies between the planes of the orthographic camera.
+  EXPECT_GT(p[2], 0.0f);
+  EXPECT_LT(p[2], 1.0f);
+}
+
+TEST_F(GfxViewDevice, SameScreenSizeChangesNothing) {
+  GR_D3D_SetView(5, 5, 10, 10, 0);
+  GR_D3D_SetScreenSize(ScreenWidth, ScreenHeight);
+  EXPECT_EQ(ViewX, 5.0f);
+  GR_D3D_SetScreenSize(320, 200);
+  EXPECT_EQ(ViewX, 0.0f);
+  EXPECT_EQ(ViewWidth, 320.0f);
+  EXPECT_EQ(ViewportWidth, 320);
+}
+
+TEST_F(GfxViewDevice, CullingRectangleFollowsTheInverseWorld) {
+  GR_D3D_SetView(0, 0, 100, 50, 0);  // bounds -0.999 .. 100.999 truncate to 0..100
+  float world[16];
+  GR_Matrix_Identity(world);
+  world[0] = world[5] = 2;  // everything drawn twice as large
+  world[12] = 10;
+  GR_3D_SetMatrix(kMatrixWorld, world);
+  GR_D3D_MarkViewBoundsDirty();
+  GR_D3D_UpdateViewBounds();
+  EXPECT_EQ(CullLeft, -5);
+  EXPECT_EQ(CullRight, 45);
+  EXPECT_EQ(CullTop, 0);
+  EXPECT_EQ(CullBottom, 25);
+
+  float zero[16] = {};
+  GR_3D_SetMatrix(kMatrixWorld, zero);
+  GR_D3D_MarkViewBoundsDirty();
+  GR_D3D_UpdateViewBounds();
+  EXPECT_EQ(CullLeft, 0);
+  EXPECT_EQ(CullRight, 0);
+  EXPECT_EQ(CullTop, 0);
+  EXPECT_EQ(CullBottom, 0);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The render-state cache and the settings built on it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+class GfxState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(harness.Start(&iface, 64, 48));
+    device = iface.LastDevice();
+    GraphicsFlush();  // the start-up view leaves the normalised fog range to send
+    iface.Log().clear();
+  }
+  std::vector<std::string> Sent() {
+    std::vector<std::string> out;
+    for (const auto& l : iface.Log())
+      if (l.rfind("SetRenderState", 0) == 0 || l.rfind("SetSamplerState", 0) == 0) out.push_back(l);
+    return out;
+  }
+  pg::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  pg::RecordingDevice* device = nullptr;
+};
+
+TEST_F(GfxState, SetAndBackLeavesNothingDirty) {
+  auto& c = g_RenderStateManager;
+  ASSERT_EQ(c.CombinedDirty(), 0u);
+  c.SetRenderState(ERS_ALPHAREF, 40);
+  c.SetRenderState(ERS_ALPHAREF, 0);
+  const uint32_t address = c.GetSamplerState(2, ESK_ADDRESSU);
+  c.SetSamplerState(2, ESK_ADDRESSU, address ^ 1);
+  c.SetSamplerState(2, ESK_ADDRESSU, address);
+  EXPECT_EQ(c.CombinedDirty(), 0u);
+  GraphicsFlush();
+  EXPECT_TRUE(Sent().empty());
+
+  // Back to the committed value while dirty: the bit is cleared.
+  c.SetRenderState(ERS_FOG, 1);
+  EXPECT_EQ(c.RenderDirty(), 1ull << ERS_FOG);
+  c.SetRenderState(ERS_FOG, 0);
+  EXPECT_EQ(c.RenderDirty(), 0u);
+  EXPECT_EQ(c.GetRenderState(33), 0u);
+  EXPECT_EQ(c.GetSamplerState(8, 0), 0u);
+  EXPECT_EQ(c.GetSamplerState(0, 4), 0u);
+}
+
+TEST_F(GfxState, EngineValuesAreTranslatedOnTheWayOut) {
+  struct Case {
+    uint32_t state, value, rs, sent;
+  };
+  const Case cases[] = {
+      {ERS_SRCBLEND, 0, pg::RS_SRCBLEND, pg::BLEND_ZERO},      {ERS_DESTBLEND, 18, pg::RS_DESTBLEND, pg::BLEND_ZERO},
+      {ERS_SRCBLEND, 17, pg::RS_SRCBLEND, 17},                 {ERS_DEPTHFUNC, 0, pg::RS_ZFUNC, pg::CMP_ALWAYS},
+      {ERS_ALPHAFUNC, 9, pg::RS_ALPHAFUNC, pg::CMP_ALWAYS},    {ERS_ALPHAFUNC, 7, pg::RS_ALPHAFUNC, 7},
+      {ERS_STENCILPASS, 9, pg::RS_STENCILPASS, 1},             {ERS_STENCILFAIL, 8, pg::RS_STENCILFAIL, 8},
+      {ERS_CULLMODE, 3, pg::RS_CULLMODE, pg::CULL_NONE},       {ERS_CULLMODE, 1, pg::RS_CULLMODE, pg::CULL_CW},
+      {ERS_CULLMODE, 2, pg::RS_CULLMODE, pg::CULL_CCW},        {ERS_COLOURWRITE, 0x1F, pg::RS_COLORWRITEENABLE, 0xF},
+      {ERS_FILLMODE, 7, pg::RS_FILLMODE, pg::FILL_SOLID},      {ERS_SHADEMODE, 1, pg::RS_SHADEMODE, pg::SHADE_FLAT},
+      {ERS_FOGTABLEMODE, 9, pg::RS_FOGTABLEMODE, pg::FOG_LINEAR},
+  };
+  for (const auto& c : cases) {
+    g_RenderStateManager.SetRenderState(c.state, c.value);
+    GraphicsFlush();
+    EXPECT_EQ(device->RenderState(c.rs), c.sent) << "state " << c.state << " value " << c.value;
+  }
+  iface.Log().clear();
+  g_RenderStateManager.SetRenderState(ERS_UNUSED14, 5);
+  g_RenderStateManager.SetRenderState(ERS_UNUSED22, 5);
+  GraphicsFlush();
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(GfxState, ForceFlushSendsEverythingInIncreasingOrder) {
+  g_RenderStateManager.ForceFlushAll();
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 29u + 32u);  // 32 states less the three that send nothing, then 32 sampler entries
+  EXPECT_EQ(sent.front(), "SetRenderState 7 0");
+  EXPECT_EQ(sent[28], "SetRenderState 59 4294967295");
+  EXPECT_EQ(sent[29], "SetSamplerState 0 5 1");  // start-up flags without interpolation: point
+  EXPECT_EQ(sent.back(), "SetSamplerState 7 2 3");  // stage 7 address v: repetition off
+}
+
+TEST_F(GfxState, SaveRestoreAndWriteStates) {
+  auto& c = g_RenderStateManager;
+  c.SaveStates();
+  c.RestoreStates();
+  EXPECT_EQ(c.CombinedDirty(), 0u);
+  c.SaveStates();
+  c.SetRenderState(ERS_ALPHAREF, 77);
+  c.SetSamplerState(1, ESK_MAGFILTER, 1);
+  c.RestoreStates();
+  EXPECT_EQ(c.CombinedDirty(), 0u);
+
+  c.SetRenderState(ERS_STENCILREF, 0x01020304);
+  uint8_t out[128];
+  EXPECT_EQ(c.WriteStates(out), 32);
+  EXPECT_EQ(out[(ERS_STENCILREF - 1) * 4], 4);
+  EXPECT_EQ(out[(ERS_STENCILREF - 1) * 4 + 3], 1);
+  EXPECT_EQ(out[(ERS_FILLMODE - 1) * 4], 3);
+  EXPECT_EQ(out[124], 0xFF);
+}
+
+TEST_F(GfxState, ConstructionMakesEveryRenderStateDirty) {
+  g_RenderStateManager.Construct();
+  EXPECT_EQ(g_RenderStateManager.RenderDirty(), ~0ull);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_SRCBLEND), 5u);
+  GraphicsFlush();
+  EXPECT_EQ(Sent().size(), 29u);
+  EXPECT_TRUE(g_SentDepthTestOn == false && g_SentFogOn == false && g_SentLightingOn == false);
+}
+
+TEST_F(GfxState, BlendModesAndColourMask) {
+  struct Case {
+    uint32_t mode, src, dest;
+  };
+  for (const Case& c : {Case{0, 5, 6}, Case{4, 5, 6}, Case{0xFFFFFFFFu, 5, 6}, Case{1, 5, 2}, Case{2, 5, 4}, Case{3, 1, 4}}) {
+    GR_Blend_SetMode(c.mode);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_SRCBLEND), c.src) << c.mode;
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_DESTBLEND), c.dest) << c.mode;
+  }
+  GR_SetColourWriteEnable(true, false, true, false);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_COLOURWRITE), 5u);
+  GR_SetAlphaTest(true);
+  GR_SetAlphaTestRef(128);
+  EXPECT_TRUE(GR_GetAlphaTest());
+  EXPECT_EQ(GR_GetAlphaTestRef(), 128u);
+}
+
+TEST_F(GfxState, PerStageFilteringAndRepetition) {
+  GR_Texture_SetInterpolation(true);
+  GR_Texture_SetInterpolationExt(9, false);
+  for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(g_RenderStateManager.GetSamplerState(s, ESK_MINFILTER), 0u);
+  GR_Texture_SetRepeat(true);
+  GR_Texture_SetRepeatExt(3, false);
+  GraphicsFlush();
+  for (uint32_t s = 0; s < 8; ++s) {
+    const uint32_t want = s == 3 ? pg::TADDRESS_CLAMP : pg::TADDRESS_WRAP;
+    EXPECT_EQ(device->SamplerState(s, pg::SAMP_ADDRESSU), want) << s;
+    EXPECT_EQ(device->SamplerState(s, pg::SAMP_ADDRESSV), want) << s;
+  }
+  EXPECT_TRUE(GR_Texture_GetRepeat());
+}
+
+TEST_F(GfxState, FogRangeIsNormalisedForOrthographicViews) {
+  GR_3D_SetFog(true, 255, 0, 32000);
+  float start, end;
+  uint32_t bits = g_RenderStateManager.GetRenderState(ERS_FOGSTART);
+  std::memcpy(&start, &bits, 4);
+  bits = g_RenderStateManager.GetRenderState(ERS_FOGEND);
+  std::memcpy(&end, &bits, 4);
+  EXPECT_NEAR(start, -0.00003125, 1e-8);
+  EXPECT_FLOAT_EQ(end, 1.0f);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOGCOLOUR), 0xFFFF0000u);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOGTABLEMODE), 3u);
+
+  // A device with neither table nor vertex fog keeps fog off.
+  DeviceCaps.rasterCaps = 0;
+  GR_3D_SetFog(true, 255, 0, 100);
+  EXPECT_FALSE(FogOn);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOG), 0u);
+}
+
+}  // namespace
