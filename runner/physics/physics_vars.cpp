@@ -1,6 +1,7 @@
 #include "runner/physics/physics_vars.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "runner/core/numeric.h"
 #include "runner/physics/physics_world.h"
@@ -27,6 +28,13 @@ double RoomSpeed() { return Physics_Host() ? Physics_Host()->RoomSpeed() : 0; }
 const char* PhysicsVar_Name(PhysicsVar var) {
   const auto i = static_cast<size_t>(var);
   return i < static_cast<size_t>(PhysicsVar::kCount) ? kNames[i] : "";
+}
+
+PhysicsVar PhysicsVar_FromName(const char* name) {
+  for (size_t i = 0; name && i < static_cast<size_t>(PhysicsVar::kCount); ++i) {
+    if (std::strcmp(kNames[i], name) == 0) return static_cast<PhysicsVar>(i);
+  }
+  return PhysicsVar::kCount;
 }
 
 bool PhysicsVar_Writable(PhysicsVar var) { return var <= PhysicsVar::kActive; }

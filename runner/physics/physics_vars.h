@@ -41,6 +41,8 @@ enum class PhysicsVar : int32_t {
 
 // The variable's script name ("phy_rotation" ...).
 const char* PhysicsVar_Name(PhysicsVar var);
+// The variable of a script name; kCount when the name is not a phy_ variable.
+PhysicsVar PhysicsVar_FromName(const char* name);
 // False for a read-only variable.
 bool PhysicsVar_Writable(PhysicsVar var);
 // Reads a variable; `index` is the array index of the collision variables.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runner/core/numeric.h"
+#include "runner/shell/profiler.h"
 #include "runner/physics/physics_debug_draw.h"
 
 // ---------------------------------------------------------------------------
@@ -222,6 +223,7 @@ void CPhysicsWorld::SetGravity(float gx, float gy) {
 }
 
 void CPhysicsWorld::Update(int32_t roomSpeed, bool pushPositions) {
+  ProfileSection section(kProfileRunner, kSectionPhysicsWorldUpdate);
   if (roomSpeed <= 0) return;
   if (pushPositions) PushInstancePositions();
   if (paused) return;

@@ -125,6 +125,20 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   host.hasRoom = true;
   Call("physics_world_create", {0.1});
   ASSERT_NE(host.world, nullptr);
+  // A second create keeps the world and takes the new scale and room speed.
+  CPhysicsWorld* first = host.world.get();
+  host.roomSpeed = 60;
+  Call("physics_world_create", {0.2});
+  EXPECT_EQ(host.world.get(), first);
+  EXPECT_FLOAT_EQ(host.world->scale, 0.2f);
+  EXPECT_EQ(host.world->updateSpeed, 60);
+  Call("physics_world_create", {0.1});
+  host.roomSpeed = 30;
+  host.world->updateSpeed = 30;
+  host.errors.clear();
+  Call("physics_world_create", {-1});
+  EXPECT_EQ(LastError(), "The physics world scale must be a finite number above 0");
+  EXPECT_FLOAT_EQ(host.world->scale, 0.1f);
   Call("physics_world_gravity", {0, 0});
   int32_t o = host.AddObject("o");
   FakeInstance* a = host.AddInstance(o, 100, 100);
@@ -173,6 +187,16 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kPositionX, NAN));
   EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kLinearDamping, -1));
   EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kMass, 5));
+  EXPECT_EQ(PhysicsVar_FromName("phy_col_normal_y"), PhysicsVar::kColNormalY);
+  EXPECT_EQ(PhysicsVar_FromName("phy_nothing"), PhysicsVar::kCount);
+  // The previous position is the body's before the last step.
+  const double yBefore = a->physics->body->GetPosition().y / 0.1;
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kLinearVelocityY, 30));
+  host.Step();
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kPositionYPrevious, 0, &v));
+  EXPECT_NEAR(v, yBefore, 1e-3);
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kPositionY, 0, &v));
+  EXPECT_NEAR(v, yBefore + 1, 1e-3);  // 30 px/s for 1/30 s
   ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kBullet, 0.6));
   EXPECT_TRUE(a->physics->body->IsBullet());
 
