@@ -376,6 +376,25 @@ TEST_F(PhysicsWorldTest, DestroyingABodyDuringDispatchForgetsItsFixtures) {
   ASSERT_EQ(host.events.size(), 1u);
 }
 
+// Twelve boxes on one ground: twelve records, the stack grown from 10 to 20.
+// Removing the ground's fixture in the first event silences the other
+// eleven records, and its own second event.
+TEST_F(PhysicsWorldTest, RemovedFixtureRaisesNoLaterEvents) {
+  int32_t box = host.AddObject("box"), ground = host.AddObject("ground");
+  host.pairs = {{box, ground}};
+  FakeInstance* g = host.AddInstance(ground, 0, 150);
+  BindBox(host, g, 1000, 50, 0);
+  for (int i = 0; i < 12; ++i) BindBox(host, host.AddInstance(box, -600 + i * 100, 89.8), 10, 10, 1);
+  host.Step();
+  EXPECT_EQ(host.events.size(), 24u);
+  EXPECT_EQ(host.world->Contacts().Capacity(), 20);
+  host.events.clear();
+  host.onCollision = [&](FakeInstance*, FakeInstance*) { g->physics->RemoveFixture(0); };
+  host.Step();
+  EXPECT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.world->Contacts().Count(), 0);
+}
+
 TEST_F(PhysicsWorldTest, TestOverlapPlacesTheCallerAtTheGivenTransform) {
   int32_t o = host.AddObject("o");
   FakeInstance* a = host.AddInstance(o, 0, 0);
