@@ -183,10 +183,8 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
     Physics_Error(false, "The joint values must be finite numbers");
     return -1;
   }
-  if (p.lower > p.upper) {
-    Physics_Error(false, "The lower angle limit of a joint must not be above the upper one");
-    return -1;
-  }
+  // Crossed limits are taken as given (the library's revolute joint accepts
+  // them); only changing them later is refused.
   WakeBoth(a, b);
   b2RevoluteJointDef d;
   d.Initialize(a->body, b->body, p.anchor);

@@ -535,8 +535,9 @@ void Physics_CreateBodyForInstance(PhysicsInstance* instance) {
     case 0: {
       if (pointCount < 2) {
         Physics_Error(false, "Corrupt shape data for %s\n", name);
-        // No centre and radius to go by: the body gets no shape.
-        break;
+        // No centre and radius to go by: no body.
+        PhysicsFixture_Delete(def->id);
+        return;
       }
       double imageScale = instance->ImageXScale();
       if (std::fabs(instance->ImageXScale() - instance->ImageYScale()) >= 0.0001) {

@@ -274,8 +274,9 @@ TEST(PhysicsObjectBodies, BodiesFromObjectSettings) {
   host.errors.clear();
   FakeInstance* broken = host.AddInstance(ball, 0, 0);
   Physics_CreateBodyForInstance(broken);
-  ASSERT_GE(host.errors.size(), 1u);
+  ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].text, "Corrupt shape data for obj_ball\n");
+  EXPECT_EQ(broken->physics, nullptr);
 
   // No sprite: no body.
   FakeInstance* unseen = host.AddInstance(poly, 0, 0);

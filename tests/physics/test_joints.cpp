@@ -248,14 +248,15 @@ TEST_F(PhysicsJointTest, InvalidJointsAreRefusedWithoutStoppingTheProcess) {
       {"nan anchor",
        [&] { return host.world->CreateDistanceJoint(a->physics, b->physics, b2Vec2(nan, 0), M(1, 0), false); },
        "The joint anchors must be finite numbers"},
-      {"limits crossed",
+      {"translation limits crossed",
        [&] {
-         RevoluteJointParams p;
+         PrismaticJointParams p;
+         p.axis = b2Vec2(1, 0);
          p.lower = 1;
          p.upper = -1;
-         return host.world->CreateRevoluteJoint(a->physics, b->physics, p);
+         return host.world->CreatePrismaticJoint(a->physics, b->physics, p);
        },
-       "The lower angle limit of a joint must not be above the upper one"},
+       "The lower translation limit of a joint must not be above the upper one"},
       {"zero axis",
        [&] {
          PrismaticJointParams p;
