@@ -274,8 +274,10 @@ void PhysicsParticleSystem::SolveFixtures(float dt) {
         const b2Vec2 lost = vn * normal;
         velocities_[k] -= lost;
         b2Body* body = f->GetBody();
-        if (body->GetType() == b2_dynamicBody) {
-          body->ApplyLinearImpulse(ParticleMass() * lost, from + out.fraction * (to - from), true);
+        const b2Vec2 impulse = ParticleMass() * lost;
+        // A mass or density that is not a number must not reach the body.
+        if (body->GetType() == b2_dynamicBody && impulse.IsValid()) {
+          body->ApplyLinearImpulse(impulse, from + out.fraction * (to - from), true);
         }
         to = from + dt * velocities_[k];
       }
