@@ -215,21 +215,22 @@ void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return atlas.images[a].height > atlas.images[b].height; });
   std::vector<Image> pages;
+  int shared = -1;  // the page being filled shelf by shelf
   int x = 0, y = 0, shelf = 0;
   for (size_t i : order) {
     const Image& img = atlas.images[i];
-    int page;
-    int px, py;
+    int page, px = 0, py = 0;
     if (img.width > pageSize || img.height > pageSize) {
       pages.emplace_back(img.width, img.height);
       page = int(pages.size() - 1);
-      px = py = 0;
-      // The shared page, if any, stays the current one.
-      if (pages.size() > 1) std::swap(pages[pages.size() - 1], pages[pages.size() - 2]), page = int(pages.size() - 2);
     } else {
-      if (pages.empty() || x + img.width > pageSize) x = 0, y += shelf + (shelf ? 1 : 0), shelf = 0;
-      if (pages.empty() || y + img.height > pageSize) pages.emplace_back(pageSize, pageSize), x = y = shelf = 0;
-      page = int(pages.size() - 1);
+      if (shared >= 0 && x + img.width > pageSize) x = 0, y += shelf + 1, shelf = 0;
+      if (shared < 0 || y + img.height > pageSize) {
+        pages.emplace_back(pageSize, pageSize);
+        shared = int(pages.size() - 1);
+        x = y = shelf = 0;
+      }
+      page = shared;
       px = x, py = y;
       x += img.width + 1;
       shelf = std::max(shelf, img.height);

@@ -96,6 +96,7 @@ std::optional<Image> LoadSvg(const std::string& path, std::optional<std::pair<in
 }  // namespace
 
 void Image::Blit(const Image& src, int x, int y) {
+  if (src.width == 0 || src.height == 0) return;
   for (int row = 0; row < src.height; ++row)
     std::memcpy(Pixel(x, y + row), src.Pixel(0, row), size_t(src.width) * 4);
 }
@@ -106,6 +107,20 @@ std::optional<Image> LoadImageFile(const std::string& path, std::optional<std::p
   if (EndsWith(path, ".png")) return LoadPng(path, error);
   error = "not a .png or .svg file";
   return std::nullopt;
+}
+
+std::optional<Image> DecodePng(const std::vector<uint8_t>& bytes) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
+  png.format = PNG_FORMAT_RGBA;
+  Image image(int(png.width), int(png.height));
+  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
 }
 
 std::vector<uint8_t> EncodePng(const Image& image) {

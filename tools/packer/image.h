@@ -24,6 +24,8 @@ struct Image {
 // size). On failure returns nullopt and sets `error`.
 std::optional<Image> LoadImageFile(const std::string& path, std::optional<std::pair<int, int>> svgSize,
                                    std::string& error);
+// Decodes a PNG file held in memory.
+std::optional<Image> DecodePng(const std::vector<uint8_t>& png);
 // Encodes an image as a PNG file in memory (empty on failure).
 std::vector<uint8_t> EncodePng(const Image& image);
 

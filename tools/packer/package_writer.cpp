@@ -95,8 +95,8 @@ void Chunk(Out& o, const char* tag, Fn body) {
 }
 
 // A list: count then reserved offsets; `each` writes item i after Here(slot).
-template <class T, class Fn>
-void List(Out& o, const std::vector<T>& items, Fn each) {
+template <class Range, class Fn>
+void List(Out& o, const Range& items, Fn each) {
   o.U32(uint32_t(items.size()));
   std::vector<uint32_t> slots;
   for (size_t i = 0; i < items.size(); ++i) slots.push_back(o.Reserve());
@@ -343,13 +343,12 @@ WriteResult WritePackage(const Game& g) {
         o.I32(p.group), o.F32(p.linearDamping), o.F32(p.angularDamping), o.U32(uint32_t(p.points.size()));
         o.F32(p.friction), o.Bool(p.awake), o.Bool(p.kinematic);
         for (const auto& pt : p.points) o.F32(pt[0]), o.F32(pt[1]);
-        List(o, std::vector<std::vector<Event>>(ob.events.begin(), ob.events.end()),
-             [&](const std::vector<Event>& events) {
-               List(o, events, [&](const Event& e) {
-                 o.U32(e.subtype);
-                 WriteActionList(o, e.codeIndex);
-               });
-             });
+        List(o, ob.events, [&](const std::vector<Event>& events) {
+          List(o, events, [&](const Event& e) {
+            o.U32(e.subtype);
+            WriteActionList(o, e.codeIndex);
+          });
+        });
       });
     });
     Chunk(o, "ROOM", [&] { SlotList(o, g.rooms, [&](const Room& r) { WriteRoom(o, r); }); });

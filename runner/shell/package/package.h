@@ -153,8 +153,9 @@ struct Sprite {
   bool separateMasks = false;
   int32_t xOrigin = 0, yOrigin = 0;
   std::vector<int32_t> frames;  // texture-page entry index per frame
-  // One byte per pixel (1 solid), width * height bytes each; one per frame or
-  // a single shared mask.
+  // One byte per pixel (1 solid), width * height bytes each: one per frame, a
+  // single mask shared by every frame, or none (collisions then use the
+  // bounding box).
   std::vector<std::vector<uint8_t>> masks;
   // Typed sprites (frame count 0xFFFFFFFF): kind 1 vector, 2 skeleton.
   bool typed = false;
@@ -377,10 +378,12 @@ struct LoadError {
   std::string fault;  // one line, no newline
 };
 
-// A loaded package: a private, writable copy of the bytes and the records
-// parsed from it. Texture-page entries are patched in this copy only, so a
-// restart that loads the same source again reads clean data. Move-only, since
-// texture and audio spans point into the copy.
+struct LoadResult;
+
+// A package being loaded or loaded: a private, writable copy of the bytes and
+// the records parsed from it. Texture-page entries are patched in this copy
+// only, so a restart that loads the same source again reads clean data.
+// Move-only, since texture and audio spans point into the copy.
 class Package {
  public:
   Package() = default;
@@ -393,15 +396,25 @@ class Package {
   Game& game() { return m_game; }
   std::span<const uint8_t> bytes() const { return m_bytes; }
 
+  // The chunk pass (after ReadPackageHeader): reads every chunk into game().
+  // On a fault logs "Failed to load the game" and the line naming the chunk
+  // and the fault, and returns the error; the records are then unusable.
+  std::optional<LoadError> ProcessChunks();
+
   // Replaces the page index of every texture-page entry by the runtime id of
   // its page (textureIds[page]), in the copy and in game().texturePages. An
   // entry naming a page that does not exist logs "what!!!!" and keeps its value.
   void PatchTexturePages(std::span<const int32_t> textureIds);
 
  private:
-  friend struct LoadResult LoadPackage(std::span<const uint8_t> data);
+  friend LoadResult ReadPackageHeader(std::span<const uint8_t> data);
+  struct Chunk {
+    uint32_t tag = 0, body = 0, length = 0;
+  };
   std::vector<uint8_t> m_bytes;
+  std::vector<Chunk> m_chunks;
   std::vector<uint32_t> m_pageEntryOffsets;
+  bool m_processed = false;
   Game m_game;
 };
 
@@ -418,14 +431,37 @@ struct LoadHooks {
 };
 void Package_SetHooks(const LoadHooks& hooks);
 
-// Header pass then chunk pass over a copy of `data`, with the debug-console
-// lines of both. A malformed package gives an error naming the chunk and the
-// fault and logs "Failed to load the game" followed by that line; nothing of
-// it is kept.
+// The header pass over a copy of `data`: checks the container (exact FORM
+// length, every chunk inside the package, no bytecode) and reads the header,
+// with its debug-console lines. The window can be made from game().header
+// before the chunk pass runs.
+LoadResult ReadPackageHeader(std::span<const uint8_t> data);
+// Both passes. A malformed package gives an error naming the chunk and the
+// fault, logged after "Failed to load the game"; nothing of it is kept.
 LoadResult LoadPackage(std::span<const uint8_t> data);
 // Reads a package file whole and loads it. A missing or unreadable file is
 // reported as chunk "FORM".
 LoadResult LoadPackageFile(const std::string& path);
+
+// The debug side file (<game>.vxdebug): the same framing, holding the line
+// tables (DBGI), instance names (INST) and script names (SCPT) for the remote
+// debugger. Only where each table starts and how many entries it has are
+// recorded; every table is checked to lie inside its chunk.
+struct DebugTable {
+  uint32_t count = 0;
+  uint32_t list = 0;  // offset of the first of `count` u32 offsets; 0: no table
+};
+struct DebugInfo {
+  std::vector<uint8_t> bytes;
+  DebugTable lines, instances, scripts;
+};
+struct DebugInfoResult {
+  std::optional<DebugInfo> info;
+  LoadError error;
+};
+// Logs "Process Chunk: %s   %d" per chunk. A side file whose length field does
+// not match is ignored (no tables, no error), as the runner does without one.
+DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data);
 
 // Names derived from the game path: options.ini beside the package (none for
 // a path without a separator) and the debug side file (none without a ".").

@@ -151,12 +151,11 @@ int32_t RawRef(uint32_t offset) { return int32_t(offset); }
 Header ReadHeader(Reader& r, const ChunkRef& c) {
   Header h;
   const uint32_t b = c.body;
-  auto within = [&](uint32_t fieldEnd) { return fieldEnd <= c.length; };
   auto need = [&](uint32_t fieldEnd, const char* what) {
-    if (!within(fieldEnd))
+    if (fieldEnd > c.length)
       r.Fail(std::string(what) + " lies past the end of the " + std::to_string(c.length) + "-byte header");
   };
-  need(60, "version");
+  need(24, "game id");
   h.debugByte = r.U8(b);
   h.format = r.U8(b + 1);
   h.fileName = r.String(r.U32(b + 4), "file name");
@@ -164,12 +163,14 @@ Header ReadHeader(Reader& r, const ChunkRef& c) {
   h.lastInstanceId = r.U32(b + 12);
   h.lastTileId = r.U32(b + 16);
   h.gameId = r.U32(b + 20);
-  auto id = r.Bytes(b + 24, 16, "build id");
-  std::copy(id.begin(), id.end(), h.buildId.begin());
-  h.gameName = r.String(r.U32(b + 40), "game name");
-  for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
+  // Before format 8 the room order starts at 36, where later formats keep the
+  // build id, the game name and the version: those are not read then.
   if (h.format >= 8) {
     need(72, "window size and flags");
+    auto id = r.Bytes(b + 24, 16, "build id");
+    std::copy(id.begin(), id.end(), h.buildId.begin());
+    h.gameName = r.String(r.U32(b + 40), "game name");
+    for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
     h.windowWidth = r.U32(b + 60);
     h.windowHeight = r.U32(b + 64);
     h.infoFlags = r.U32(b + 68);
@@ -830,23 +831,31 @@ void Package::PatchTexturePages(std::span<const int32_t> textureIds) {
   }
 }
 
-LoadResult LoadPackage(std::span<const uint8_t> data) {
+namespace {
+
+LoadError Report(const PackageFault& f) {
+  DebugConsole->Output("Failed to load the game\n");
+  DebugConsole->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
+  return LoadError{f.chunk, f.fault};
+}
+
+}  // namespace
+
+LoadResult ReadPackageHeader(std::span<const uint8_t> data) {
   LoadResult result;
   Package pkg;
   pkg.m_bytes.assign(data.begin(), data.end());
   Reader r(pkg.m_bytes);
-  Game& g = pkg.m_game;
   try {
-    // Header pass: the container, the string table and the header.
-    std::vector<ChunkRef> chunks = WalkContainer(r);
-    for (const ChunkRef& c : chunks) {
+    for (const ChunkRef& c : WalkContainer(r)) {
+      pkg.m_chunks.push_back({c.tag, c.body, c.length});
       if (c.length == 0) continue;
       r.chunk = TagName(c.tag);
       if (c.tag == MakeTag("STRG")) {
         DebugConsole->Output("ID_STRG\n");
       } else if (IsHeaderTag(c.tag)) {
         DebugConsole->Output("Get Header Information\n");
-        g.header = ReadHeader(r, c);
+        pkg.m_game.header = ReadHeader(r, c);
         DebugConsole->Output("InitKSCFunctions\n");
         if (g_hooks.registerBuiltins) g_hooks.registerBuiltins();
       } else if (c.tag == MakeTag("CODE") || c.tag == MakeTag("VARI") || c.tag == MakeTag("FUNC")) {
@@ -854,15 +863,28 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
                std::to_string(c.length) + " bytes)");
       }
     }
-    const uint8_t format = g.header.format;
+  } catch (const PackageFault& f) {
+    result.error = Report(f);
+    return result;
+  }
+  result.package = std::move(pkg);
+  return result;
+}
 
-    // Chunk pass.
+std::optional<LoadError> Package::ProcessChunks() {
+  Reader r(m_bytes);
+  Game& g = m_game;
+  const uint8_t format = g.header.format;
+  if (m_processed) return LoadError{"FORM", "the chunks were already processed"};
+  m_processed = true;
+  try {
     DebugConsole->Output("LoadGameData()\n");
     DebugConsole->Output("initialise everything!\n");
     std::optional<PackageFault> unknown;
     std::vector<uint32_t> seen;
     bool haveTexturePages = false;
-    for (const ChunkRef& c : chunks) {
+    for (const Chunk& chunk : m_chunks) {
+      const ChunkRef c{chunk.tag, chunk.body, chunk.length};
       const std::string name = TagName(c.tag);
       DebugConsole->Output("Process Chunk: %s   %d\n", name.c_str(), int(c.length));
       if (c.length == 0) continue;
@@ -889,12 +911,12 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
         case MakeTag("OBJT"): g.objects = ReadObjects(r, c, format); break;
         case MakeTag("ROOM"): g.rooms = ReadRooms(r, c, format); break;
         case MakeTag("TPAG"):
-          g.texturePages = ReadTexturePages(r, c, pkg.m_pageEntryOffsets);
+          g.texturePages = ReadTexturePages(r, c, m_pageEntryOffsets);
           haveTexturePages = true;
           break;
         case MakeTag("TXTR"):
           if (!haveTexturePages) r.Fail("texture pages come before TPAG");
-          g.textures = ReadTextures(r, c, pkg.m_bytes);
+          g.textures = ReadTextures(r, c, m_bytes);
           break;
         case MakeTag("STRG"): g.strings = ReadStrings(r, c); break;
         case MakeTag("AUDO"): g.audio = ReadAudio(r, c); break;
@@ -903,7 +925,7 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
     }
     if (unknown) throw *unknown;
 
-    ResolvePageReferences(r, g, pkg.m_pageEntryOffsets);
+    ResolvePageReferences(r, g, m_pageEntryOffsets);
     r.chunk = "GEN8";
     for (size_t i = 0; i < g.header.roomOrder.size(); ++i) {
       int32_t room = g.header.roomOrder[i];
@@ -912,12 +934,52 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
                ", which does not exist");
     }
   } catch (const PackageFault& f) {
-    DebugConsole->Output("Failed to load the game\n");
-    DebugConsole->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
+    return Report(f);
+  }
+  return std::nullopt;
+}
+
+LoadResult LoadPackage(std::span<const uint8_t> data) {
+  LoadResult result = ReadPackageHeader(data);
+  if (!result.ok()) return result;
+  if (std::optional<LoadError> error = result.package->ProcessChunks()) {
+    result.package.reset();
+    result.error = *error;
+  }
+  return result;
+}
+
+DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data) {
+  DebugInfoResult result;
+  DebugInfo info;
+  info.bytes.assign(data.begin(), data.end());
+  Reader r(info.bytes);
+  if (info.bytes.size() < 8 || uint64_t(r.U32(4)) + 8 != info.bytes.size()) {
+    result.info = std::move(info);
+    return result;
+  }
+  try {
+    for (uint64_t at = 8; at < r.Size();) {
+      if (r.Size() - at < 8) r.Fail("chunk header at offset " + std::to_string(at) + " runs past the end of the file");
+      const ChunkRef c{r.U32(at), uint32_t(at + 8), r.U32(at + 4)};
+      r.chunk = TagName(c.tag);
+      if (c.length > r.Size() - c.body) r.Fail("body of " + std::to_string(c.length) + " bytes runs past the end of the file");
+      DebugConsole->Output("Process Chunk: %s   %d\n", r.chunk.c_str(), int(c.length));
+      DebugTable* table = c.tag == MakeTag("DBGI")   ? &info.lines
+                          : c.tag == MakeTag("INST") ? &info.instances
+                          : c.tag == MakeTag("SCPT") ? &info.scripts
+                                                     : nullptr;
+      if (table && c.length) {
+        table->count = uint32_t(r.OffsetList(c.body, c.length, "entry").size());
+        table->list = c.body + 4;
+      }
+      at = uint64_t(c.body) + c.length;
+    }
+  } catch (const PackageFault& f) {
     result.error = LoadError{f.chunk, f.fault};
     return result;
   }
-  result.package = std::move(pkg);
+  result.info = std::move(info);
   return result;
 }
 
@@ -927,9 +989,7 @@ LoadResult LoadPackageFile(const std::string& path) {
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
     LoadResult result;
-    DebugConsole->Output("Failed to load the game\n");
-    DebugConsole->Output("FORM: cannot read %s\n", path.c_str());
-    result.error = LoadError{"FORM", "cannot read " + path};
+    result.error = Report(PackageFault{"FORM", "cannot read " + path});
     return result;
   }
   return LoadPackage(bytes);

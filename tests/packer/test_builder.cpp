@@ -1,0 +1,238 @@
+// The package builder's refusals: each broken rule names the file and the
+// field at fault, and no package is produced.
+#include <fstream>
+
+#include "package_test_util.h"
+
+using namespace pkgtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TreeCase {
+  const char* name;
+  std::map<std::string, std::string> files;  // added to (or replacing) a minimal valid tree
+  const char* file;
+  const char* field;
+  const char* message;  // a part of the message
+};
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+fs::path WriteTree(const std::string& name, const std::map<std::string, std::string>& extra) {
+  fs::path root = fs::path(::testing::TempDir()) / ("tree_" + name);
+  fs::remove_all(root);
+  std::map<std::string, std::string> files = {
+      {"game.json", R"({ "name": "t" })"},
+      {"rooms/rm.json", R"({ })"},
+  };
+  for (const auto& [k, v] : extra) files[k] = v;
+  for (const auto& [rel, text] : files) {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << text;
+  }
+  return root;
+}
+
+packer::PackOptions Table() {
+  packer::PackOptions o;
+  o.scriptTable = {"ksc_Script_scr_a", "ksc_Object_obj_a_Create_0"};
+  return o;
+}
+
+class TreeRefused : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(TreeRefused, NamesFileAndField) {
+  const TreeCase& c = GetParam();
+  packer::PackResult r = packer::PackTree(WriteTree(c.name, c.files), Table());
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.bytes.empty());
+  EXPECT_EQ(r.error->file, c.file);
+  EXPECT_EQ(r.error->field, c.field);
+  EXPECT_NE(r.error->message.find(c.message), std::string::npos) << r.error->Text();
+}
+
+const TreeCase kRefusals[] = {
+    {"PinTakenTwice",
+     {{"objects/obj_a.json", R"({ "index": 0 })"}, {"objects/obj_b.json", R"({ "index": 0 })"}},
+     "objects/obj_b.json", "index", "already pinned by objects/obj_a.json"},
+    {"UnknownSprite", {{"objects/obj_a.json", R"({ "sprite": "spr_missing" })"}}, "objects/obj_a.json", "sprite",
+     "no sprite named \"spr_missing\""},
+    {"CodeNotInTheScriptTable",
+     {{"objects/obj_a.json", R"({ "events": [ { "type": "step", "code": "ksc_Object_obj_a_Step_0" } ] })"}},
+     "objects/obj_a.json", "events[0].code", "is not in the script table"},
+    {"ScriptWithoutCompiledCode", {{"scripts/scr_b.json", "{}"}}, "scripts/scr_b.json", "code",
+     "\"ksc_Script_scr_b\" is not in the script table"},
+    {"EventDefinedTwice",
+     {{"objects/obj_a.json",
+       R"({ "events": [ { "type": "create", "code": "ksc_Object_obj_a_Create_0" },
+                        { "type": "create", "code": "ksc_Script_scr_a" } ] })"}},
+     "objects/obj_a.json", "events[1].subtype", "already defined"},
+    {"UnknownEventType", {{"objects/obj_a.json", R"({ "events": [ { "type": "jump" } ] })"}}, "objects/obj_a.json",
+     "events[0].type", "unknown event type"},
+    {"OwnParent", {{"objects/obj_a.json", R"({ "parent": "obj_a" })"}}, "objects/obj_a.json", "parent",
+     "its own parent"},
+    {"GameNameLeavesTheSaveFolder", {{"game.json", R"({ "name": "../evil" })"}}, "game.json", "name",
+     "save folder"},
+    {"SteamFlag", {{"game.json", R"({ "name": "t", "info_flags": 4096 })"}}, "game.json", "info_flags",
+     "0x1000"},
+    {"RoomOrderNamesAMissingRoom", {{"game.json", R"({ "name": "t", "room_order": ["rm", "rm_gone"] })"}},
+     "game.json", "room_order[1]", "no room named \"rm_gone\""},
+    {"GridCharacterNotInTheLegend",
+     {{"backgrounds/bg.json", "{}"},
+      {"rooms/rm.json",
+       R"({ "tile_layers": [ { "background": "bg", "tile_size": [16, 16], "legend": { "#": [0, 0] },
+                              "grid": [ "##", "#x" ] } ] })"}},
+     "rooms/rm.json", "tile_layers[0].grid[1]", "'x' is not in the legend"},
+    {"NineViews", {{"rooms/rm.json", R"({ "views": [{},{},{},{},{},{},{},{},{}] })"}}, "rooms/rm.json", "views",
+     "8 view slots"},
+    {"MomentAtTheSameTimeTwice",
+     {{"timelines/tl.json",
+       R"({ "moments": [ { "time": 5, "code": "ksc_Script_scr_a" }, { "time": 5, "code": "ksc_Script_scr_a" } ] })"}},
+     "timelines/tl.json", "moments[1].time", "already exists"},
+    {"MissingFrameFile", {{"sprites/spr.json", R"({ "frames": ["nothing.png"] })"}}, "sprites/spr.json",
+     "frames[0]", "does not exist"},
+    {"FramesOfDifferentSizes",
+     {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"},
+      {"sprites/b.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="4"/>)"},
+      {"sprites/spr.json", R"({ "frames": ["a.svg", "b.svg"] })"}},
+     "sprites/spr.json", "frames[1]", "size of the first"},
+    {"BoxOutsideTheImage",
+     {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"},
+      {"sprites/spr.json", R"({ "frames": ["a.svg"], "bbox": { "left": 0, "top": 0, "right": 4, "bottom": 3 } })"}},
+     "sprites/spr.json", "bbox", "does not lie inside"},
+    {"WrongFieldType", {{"rooms/rm.json", R"({ "width": "wide" })"}}, "rooms/rm.json", "width",
+     "expected a whole number"},
+    {"NotJson", {{"paths/pth.json", "{ points: "}}, "paths/pth.json", "", "not valid JSON"},
+    {"PathPointWithOneNumber", {{"paths/pth.json", R"({ "points": [[1, 2], [3]] })"}}, "paths/pth.json",
+     "points[1]", "expected 2 to 3 numbers"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Package, TreeRefused, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TreeBuilder, SvgFramesAreRasterisedAtTheirSize) {
+  fs::path tree = WriteTree("svg", {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6">
+                                       <rect x="2" y="1" width="3" height="4" fill="#ff0000"/></svg>)"},
+                                    {"sprites/spr.json", R"({ "frames": ["a.svg"] })"}});
+  packer::BuildResult r = packer::BuildGame(tree, Table());
+  ASSERT_TRUE(r.ok()) << r.error.Text();
+  const package::Sprite& s = *r.built->game.sprites[0];
+  EXPECT_EQ(s.width, 8);
+  EXPECT_EQ(s.height, 6);
+  EXPECT_EQ(s.bboxLeft, 2);
+  EXPECT_EQ(s.bboxRight, 4);
+  EXPECT_EQ(s.bboxTop, 1);
+  EXPECT_EQ(s.bboxBottom, 4);
+}
+
+TEST(TreeBuilder, UnpinnedResourcesFillTheFreeSlotsAndGapsStayEmpty) {
+  fs::path tree = WriteTree("pins", {{"objects/obj_a.json", R"({ "index": 1 })"},
+                                     {"objects/obj_b.json", "{}"},
+                                     {"objects/obj_c.json", "{}"},
+                                     {"objects/obj_d.json", R"({ "index": 5 })"}});
+  packer::PackResult packed = packer::PackTree(tree, Table());
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok());
+  const auto& objects = r.package->game().objects;
+  ASSERT_EQ(objects.size(), 6u);
+  EXPECT_EQ(objects[0]->name, "obj_b");
+  EXPECT_EQ(objects[1]->name, "obj_a");
+  EXPECT_EQ(objects[2]->name, "obj_c");
+  EXPECT_FALSE(objects[3]);
+  EXPECT_FALSE(objects[4]);
+  EXPECT_EQ(objects[5]->name, "obj_d");
+}
+
+TEST(TreeBuilder, ScriptTableRefusesADuplicateName) {
+  fs::path file = fs::path(::testing::TempDir()) / "table.txt";
+  std::ofstream(file) << "# code\nksc_a\n\nksc_b\nksc_a\n";
+  std::string error;
+  EXPECT_FALSE(packer::ReadScriptTable(file, error));
+  EXPECT_NE(error.find("\"ksc_a\" is listed twice"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t Be32(std::span<const uint8_t> b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+TEST(TreeBuilder, SmallPagesHoldEveryImageWithoutOverlap) {
+  packer::PackOptions options = DemoOptions();
+  options.pageSize = 32;  // the tiles (64 x 32) and the font sheet need pages of their own
+  packer::PackResult packed = packer::PackTree(DemoTree(), options);
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const package::Game& g = r.package->game();
+  ASSERT_GE(g.textures.size(), 4u);
+  const auto& entries = g.texturePages;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    ASSERT_LT(size_t(e.page), g.textures.size());
+    std::span<const uint8_t> png = g.textures[size_t(e.page)]->image;
+    EXPECT_LE(uint32_t(e.x + e.width), Be32(png, 16)) << i;  // IHDR width
+    EXPECT_LE(uint32_t(e.y + e.height), Be32(png, 20)) << i;  // IHDR height
+    for (size_t k = 0; k < i; ++k) {
+      const auto& o = entries[k];
+      const bool apart = o.page != e.page || e.x + e.width <= o.x || o.x + o.width <= e.x ||
+                         e.y + e.height <= o.y || o.y + o.height <= e.y;
+      EXPECT_TRUE(apart) << "entries " << k << " and " << i << " overlap";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TreeBuilder, SoundsAndShadersComeFromTheirFiles) {
+  const std::string wave("RIFF\x24\0\0\0WAVEfmt ", 16);
+  fs::path tree = WriteTree("media", {{"sounds/snd_hit.json", R"({ "file": "hit.wav", "volume": 0.25 })"},
+                                      {"sounds/hit.wav", wave},
+                                      {"sounds/snd_music.json", R"({ "file": "music.ogg", "kind": 100 })"},
+                                      {"shaders/sh_flat.json",
+                                       R"({ "vertex": "flat.vsh", "fragment": "flat.fsh",
+                                            "attributes": ["in_Position", "in_Colour"] })"},
+                                      {"shaders/flat.vsh", "void main() { gl_Position = vec4(0.0); }"},
+                                      {"shaders/flat.fsh", "void main() { }"}});
+  packer::PackResult packed = packer::PackTree(tree, Table());
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const package::Game& g = r.package->game();
+
+  const package::Sound& hit = *g.sounds[0];
+  EXPECT_EQ(hit.name, "snd_hit");
+  EXPECT_EQ(hit.kind, 101u);
+  EXPECT_FLOAT_EQ(hit.volume, 0.25f);
+  ASSERT_EQ(hit.dataIndex, 0);
+  ASSERT_EQ(g.audio.size(), 1u);
+  EXPECT_EQ(std::string(g.audio[0]->bytes.begin(), g.audio[0]->bytes.end()), wave);
+  // A streamed sound stays beside the game: a file name and no AUDO entry.
+  const package::Sound& music = *g.sounds[1];
+  EXPECT_EQ(music.fileName, "music.ogg");
+  EXPECT_EQ(music.dataIndex, -1);
+
+  const package::Shader& sh = *g.shaders[0];
+  EXPECT_EQ(sh.texts[package::kGlslVertex], "void main() { gl_Position = vec4(0.0); }");
+  EXPECT_EQ(sh.texts[package::kGlslFragment], "void main() { }");
+  EXPECT_FALSE(sh.texts[package::kHlslVertex]);
+  EXPECT_EQ(sh.attributes, (std::vector<std::optional<std::string>>{"in_Position", "in_Colour"}));
+}
+
+TEST(TreeBuilder, ASoundFileThatIsNeitherWaveNorOggIsRefused) {
+  fs::path tree = WriteTree("badsound", {{"sounds/snd.json", R"({ "file": "x.wav" })"},
+                                         {"sounds/x.wav", "not a sound at all"}});
+  packer::PackResult r = packer::PackTree(tree, Table());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->Text(), "sounds/snd.json: field \"file\": not a RIFF WAVE or Ogg file");
+}
+
+}  // namespace

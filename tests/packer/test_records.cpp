@@ -1,0 +1,372 @@
+// Record layouts: the header-format table, both options layouts, and a game
+// holding every kind of record (with empty slots) written and read back.
+#include "package_test_util.h"
+#include "tools/packer/package_writer.h"
+
+using namespace package;
+using namespace pkgtest;
+
+namespace {
+
+// ---- header formats ----------------------------------------------------------
+
+struct FormatCase {
+  uint8_t format;
+  uint32_t roomOrderAt;
+};
+class HeaderFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(HeaderFormat, RoomOrderAndFieldsFollowTheFormat) {
+  const auto [format, at] = GetParam();
+  EXPECT_EQ(RoomOrderOffset(format), at);
+
+  FormBuilder f;
+  std::vector<uint32_t> header(at / 4 + 3, 0);
+  header[0] = uint32_t(format) << 8 | 1;
+  if (at > 60) header[15] = 1024, header[16] = 768, header[17] = 0x4000;  // window w, h, flags
+  if (format >= 12) header[28] = 0xF, header[29] = 0;                       // function-classification mask
+  header[at / 4] = 2;                                                     // room order: 1, 0
+  header[at / 4 + 1] = 1;
+  header[at / 4 + 2] = 0;
+  f.Chunk("GEN8", header);
+  std::vector<uint32_t> rooms = {2, 0, 0};
+  size_t body = f.Chunk("ROOM", rooms);
+  for (int i = 0; i < 2; ++i) {
+    Put32(f.bytes, body + 4 + 4 * i, uint32_t(f.bytes.size()));
+    f.bytes.resize(f.bytes.size() + 88, 0);
+  }
+  Put32(f.bytes, body - 4, uint32_t(f.bytes.size() - body));
+
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(f.Finish());
+  ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
+  const Header& h = r.package->game().header;
+  EXPECT_EQ(h.format, format);
+  EXPECT_EQ(h.roomOrder, (std::vector<int32_t>{1, 0}));
+  if (format >= 8) {
+    EXPECT_EQ(h.windowWidth, 1024u);
+    EXPECT_EQ(h.infoFlags, 0x4000u);
+  } else {
+    EXPECT_EQ(h.windowWidth, 800u);
+    EXPECT_EQ(h.windowHeight, 480u);
+    EXPECT_EQ(h.infoFlags, 2u);
+  }
+  EXPECT_EQ(h.functionClassMask, format >= 12 ? 0xFu : ~uint64_t(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Package, HeaderFormat,
+                         ::testing::Values(FormatCase{7, 36}, FormatCase{8, 100}, FormatCase{9, 100},
+                                           FormatCase{10, 104}, FormatCase{11, 112}, FormatCase{12, 120},
+                                           FormatCase{13, 124}, FormatCase{14, 128}, FormatCase{15, 128}),
+                         [](const auto& info) { return "Format" + std::to_string(info.param.format); });
+
+// ---- options ---------------------------------------------------------------
+
+LoadResult LoadOptions(uint8_t format, const std::function<std::vector<uint32_t>(const std::vector<uint32_t>&)>& words) {
+  FormBuilder f;
+  std::vector<uint32_t> header(34, 0);
+  header[0] = uint32_t(format) << 8 | 1;
+  f.Chunk("GEN8", header);
+  std::vector<uint32_t> s = f.Strings({"VersionMajor", "12", "versionmajor", "5", "NoValue"});
+  f.Chunk("OPTN", words(s));
+  return LoadPackage(f.Finish());
+}
+
+std::vector<uint32_t> OldLayout(const std::vector<uint32_t>& s) {
+  std::vector<uint32_t> w(36, 0);
+  w[2] = 1;          // new audio
+  w[4] = 0;          // show cursor off
+  w[5] = 50;         // scale
+  w[8] = 0x123456;   // window colour
+  w[15] = 1;         // Alt+Enter
+  w[22] = 1;         // freeze when inactive
+  w[33] = 1;         // unset variable is an error
+  w[34] = 1;         // switch 23, format 5 and later
+  w[35] = 3;
+  w.insert(w.end(), {s[0], s[1], s[2], s[3], s[4], 0});
+  return w;
+}
+
+TEST(Options, OldLayoutMapsWordsToTheSameSwitches) {
+  ScopedCapture capture;
+  for (uint8_t format : {4, 15}) {
+    LoadResult r = LoadOptions(format, OldLayout);
+    ASSERT_TRUE(r.ok()) << r.error.fault;
+    const Options& o = r.package->game().options;
+    EXPECT_TRUE(o.fromPackage);
+    EXPECT_TRUE(o.oldLayout);
+    EXPECT_TRUE(o.Switch(kOptNewAudio));
+    EXPECT_FALSE(o.Switch(kOptShowCursor));
+    EXPECT_TRUE(o.Switch(kOptAltEnterFullScreen));
+    EXPECT_TRUE(o.Switch(kOptFreezeWhenInactive));
+    EXPECT_TRUE(o.Switch(kOptUnsetVariableIsError));
+    EXPECT_FALSE(o.Switch(kOptStartFullScreen));
+    EXPECT_FALSE(o.Switch(24));
+    EXPECT_EQ(o.Switch(kOptSwitch23), format >= 5);
+    EXPECT_EQ(o.scale, 50);
+    EXPECT_EQ(o.windowColour, 0x123456u);
+    // "VersionMajor" sets the major version; the same name in lower case does not.
+    EXPECT_EQ(o.versionMajor, 12);
+    ASSERT_EQ(o.constants.size(), 3u);
+    EXPECT_EQ(o.constants[1], (Constant{"versionmajor", "5"}));
+    EXPECT_EQ(o.constants[2], (Constant{"NoValue", std::nullopt}));
+  }
+}
+
+TEST(Options, CurrentLayoutWithAnotherVersionKeepsTheDefaults) {
+  ScopedCapture capture;
+  LoadResult r = LoadOptions(15, [](const std::vector<uint32_t>&) {
+    std::vector<uint32_t> w(16, 0);
+    w[0] = 0x80000000u, w[1] = 3, w[2] = 0xFFFFFFFFu, w[4] = 7;
+    return w;
+  });
+  ASSERT_TRUE(r.ok());
+  const Options& o = r.package->game().options;
+  EXPECT_FALSE(o.fromPackage);
+  EXPECT_EQ(o.switches, kDefaultSwitches);
+  EXPECT_EQ(o.scale, 100);
+  EXPECT_EQ(o.windowColour, 0xFFFFFFu);
+}
+
+TEST(Options, HugeConstantCountIsRefused) {
+  ScopedCapture capture;
+  LoadResult r = LoadOptions(15, [](const std::vector<uint32_t>&) {
+    std::vector<uint32_t> w(16, 0);
+    w[0] = 0x80000000u, w[1] = 2, w[15] = 0x20000000;
+    return w;
+  });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.chunk, "OPTN");
+  EXPECT_NE(r.error.fault.find("constant count"), std::string::npos);
+}
+
+// ---- every record kind -----------------------------------------------------
+
+const std::vector<uint8_t> kRawImage = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 9, 8, 7, 6};
+const std::vector<uint8_t> kWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+
+Game EveryRecord() {
+  Game g;
+  g.header.gameName = "records";
+  g.header.roomOrder = {1};
+  g.header.buildId[3] = 0xAB;
+  g.options.fromPackage = true;
+  g.options.constants = {{"A", "1"}, {"B", std::nullopt}};
+  g.options.loadingImage = "load.png";
+
+  Extension ext{"Ext", "two", "three", {}};
+  ExtensionFile file{"ext.so", "ext_final", "ext_init", 1, {}};
+  file.functions.push_back(ExtensionFunction{"ext_add", 3, 12, 2, "add", {2, 2}});
+  file.functions.push_back(std::nullopt);
+  ext.files = {std::nullopt, file};
+  g.extensions = {ext, std::nullopt};
+
+  g.sounds = {Sound{"snd_a", 101, ".wav", "a.wav", 0, 0.5f, 1.0f, 0, 0}, std::nullopt,
+              Sound{"snd_music", 100, ".ogg", "music.ogg", 0, 1.0f, 1.0f, 0, -1}};
+  g.audioGroups = {AudioGroup{"audiogroup_default"}};
+  g.audio = {AudioData{kWave}};
+
+  Sprite two;
+  two.name = "spr_two";
+  two.width = 9, two.height = 2;
+  two.bboxLeft = 1, two.bboxRight = 8, two.bboxBottom = 1, two.bboxTop = 0;
+  two.frames = {0, 1};
+  two.masks = {std::vector<uint8_t>(18, 0)};  // one mask shared by both frames
+  two.masks[0][8] = 1, two.masks[0][9] = 1;   // the 9th pixel sits in a second row byte
+  g.sprites = {std::nullopt, two};
+
+  g.backgrounds = {Background{"bg_none", false, false, true, -1, 0, 0}, Background{"bg_page", true, true, false, 1, 4, 3}};
+  g.paths = {Path{"pth_a", 2, false, 8, {{1, 2, 3}, {-4.5f, 5, 100}}}, std::nullopt};
+  g.scripts = {Script{"scr_a", 0}, std::nullopt, Script{"scr_c", 2}};
+
+  Shader sh;
+  sh.name = "sh_a";
+  sh.texts[kGlslVertex] = "void main() {}";
+  sh.texts[kGlslFragment] = "void main() { }";
+  sh.attributes = {"in_Position", std::nullopt};
+  sh.hasExtra = true;
+  sh.extraVersion = 2;
+  sh.blocks = {ShaderBlock{8, 4}, {}, {}, {12, 8}, {0, 0}, {16, 99}};
+  g.shaders = {sh};
+
+  Font font;
+  font.name = "fnt_a";
+  font.typeface = "Face";
+  font.size = 12, font.bold = true, font.first = 65, font.last = 66, font.charset = 0, font.antiAlias = -1;
+  font.texturePage = 0, font.xScale = 2, font.yScale = 0.5f;
+  font.glyphs = {Glyph{65, 0, 0, 5, 7, 6, -1}, Glyph{66, 6, 0, 5, 8, 6, 0}};
+  g.fonts = {font};
+  g.codePage[200] = 0x20AC;
+
+  g.timelines = {Timeline{"tl_a", {{-5, 3}, {0, -1}, {7, 4}}}};
+
+  Object parent;
+  parent.name = "obj_parent";
+  Object child;
+  child.name = "obj_child";
+  child.sprite = 1, child.marked = true, child.visible = false, child.solid = true, child.persistent = true;
+  child.depth = -7, child.parent = 0, child.mask = 1;
+  child.physics.enabled = true, child.physics.points = {{{1, 2}}, {{3, 4}}};
+  child.events[kEvAlarm] = {{0, 5}, {11, 6}};
+  child.events[kEvCollision] = {{0, 7}};
+  child.events[kEvKeyRelease] = {{255, 8}};
+  g.objects = {parent, std::nullopt, child};
+
+  Room room;
+  room.name = "rm_a";
+  room.caption = "A";
+  room.layoutVersion = 2;
+  room.physics = true, room.gravityX = 9.8f;
+  room.backgrounds = {RoomBackground{true, true, 1, 5, 6, false, true, 1, 2, true}};
+  room.views = {RoomView{}, RoomView{true, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 2}};
+  room.instances = {InstanceDef{1, 2, 2, 100001, 9, 2, 3, 0x80FF0000, 45}};
+  room.tiles = {TileDef{0, 0, 1, 0, 0, 4, 3, 100, 10000001, 1, 1, 0xFFFFFFFF}};
+  RoomLayer bgLayer{7, 1, 0, RoomBackground{true}, 0x40112233, {}, {}};
+  RoomLayer instLayer{8, 2, 1, {}, 0xFFFFFFFF, {100001}, {}};
+  RoomLayer tileLayer{9, 3, 2, {}, 0xFFFFFFFF, {}, room.tiles};
+  room.layers = {bgLayer, instLayer, tileLayer};
+  g.rooms = {std::nullopt, room};
+
+  g.texturePages = {TexturePageEntry{0, 0, 11, 8, 0, 0, 11, 8, 11, 8, 0},
+                    TexturePageEntry{1, 2, 4, 3, 1, 0, 3, 3, 4, 3, 0}};
+  g.textures = {Texture{1, kRawImage}};
+  return g;
+}
+
+TEST(Records, EveryKindSurvivesTheRoundTrip) {
+  const Game in = EveryRecord();
+  packer::WriteResult w = packer::WritePackage(in);
+  ASSERT_TRUE(w.ok()) << w.error;
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(w.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
+  const Game& out = r.package->game();
+  EXPECT_EQ(out.header, in.header);
+  EXPECT_EQ(out.options, in.options);
+  EXPECT_EQ(out.extensions, in.extensions);
+  EXPECT_EQ(out.sounds, in.sounds);
+  EXPECT_EQ(out.audioGroups, in.audioGroups);
+  EXPECT_EQ(out.sprites, in.sprites);
+  EXPECT_EQ(out.backgrounds, in.backgrounds);
+  EXPECT_EQ(out.paths, in.paths);
+  EXPECT_EQ(out.scripts, in.scripts);
+  EXPECT_EQ(out.shaders, in.shaders);
+  EXPECT_EQ(out.fonts, in.fonts);
+  EXPECT_EQ(out.codePage, in.codePage);
+  EXPECT_EQ(out.timelines, in.timelines);
+  EXPECT_EQ(out.objects, in.objects);
+  EXPECT_EQ(out.rooms, in.rooms);
+  EXPECT_EQ(out.texturePages, in.texturePages);
+  ASSERT_EQ(out.textures.size(), 1u);
+  EXPECT_EQ(out.textures[0]->flags, 1u);
+  EXPECT_EQ(std::vector<uint8_t>(out.textures[0]->image.begin(), out.textures[0]->image.end()), kRawImage);
+  ASSERT_EQ(out.audio.size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(out.audio[0]->bytes.begin(), out.audio[0]->bytes.end()), kWave);
+
+  // Details that follow from the layouts rather than from the model.
+  EXPECT_EQ(out.sprites[1]->masks.size(), 1u);
+  EXPECT_EQ(out.backgrounds[0]->width, 0);  // no texture-page entry: 0 x 0
+  EXPECT_FALSE(out.paths[0]->Smooth());     // kind 2 is straight
+  EXPECT_EQ(out.fonts[0]->LineHeight(), 8);
+  // Every record offset is 4-byte aligned.
+  for (const char* tag : {"SPRT", "OBJT", "ROOM", "FONT", "TMLN"})
+    for (size_t i = 0; i < Get32(w.bytes, Chunks(w.bytes).at(tag).body); ++i)
+      EXPECT_EQ(RecordOffset(w.bytes, tag, i) % 4, 0u) << tag << " " << i;
+}
+
+TEST(Records, TypedSpriteHasNoFramesOrMasks) {
+  FormBuilder f;
+  std::vector<uint32_t> words = {1, 0};
+  size_t body = f.Chunk("SPRT", words);
+  Put32(f.bytes, body + 4, uint32_t(f.bytes.size()));
+  std::vector<uint32_t> rec(18, 0);
+  rec[14] = 0xFFFFFFFFu;  // frame count
+  rec[16] = 1;            // vector sprite
+  for (uint32_t v : rec) f.bytes.resize(f.bytes.size() + 4), Put32(f.bytes, f.bytes.size() - 4, v);
+  Put32(f.bytes, body - 4, uint32_t(f.bytes.size() - body));
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(f.Finish());
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const Sprite& s = *r.package->game().sprites[0];
+  EXPECT_TRUE(s.typed);
+  EXPECT_EQ(s.typedKind, 1u);
+  EXPECT_TRUE(s.frames.empty());
+  EXPECT_TRUE(s.masks.empty());
+}
+
+TEST(Records, WriterRefusesWhatTheReaderWould) {
+  Game g = EveryRecord();
+  g.sprites[1]->masks.push_back(g.sprites[1]->masks[0]);
+  g.sprites[1]->masks.push_back(g.sprites[1]->masks[0]);
+  EXPECT_NE(packer::WritePackage(g).error.find("3 masks for 2 frames"), std::string::npos);
+
+  g = EveryRecord();
+  g.sprites[1]->frames[1] = 5;
+  EXPECT_NE(packer::WritePackage(g).error.find("texture-page index 5"), std::string::npos);
+
+  g = EveryRecord();
+  g.timelines[0]->moments[1].time = -5;
+  EXPECT_NE(packer::WritePackage(g).error.find("moment times must ascend"), std::string::npos);
+}
+
+// ---- names beside the package and image spans -------------------------------
+
+TEST(PackagePaths, OptionsIniAndDebugSideFile) {
+  EXPECT_EQ(OptionsIniPath("/games/demo/data.win"), "/games/demo/options.ini");
+  EXPECT_EQ(OptionsIniPath("C:\\games\\data.win"), "C:\\games/options.ini");
+  EXPECT_EQ(OptionsIniPath("data.win"), std::nullopt);  // no separator: no options.ini at all
+  EXPECT_EQ(DebugSideFilePath("/games/demo/data.win"), "/games/demo/data.vxdebug");
+  EXPECT_EQ(DebugSideFilePath("/games/demo/game"), std::nullopt);
+}
+
+TEST(PackagePaths, ImageLengthIsFoundWithoutAStoredLength) {
+  std::vector<uint8_t> raw = kRawImage;
+  raw.push_back(0xEE);  // bytes after the image are not part of it
+  EXPECT_EQ(ImageLength(raw), 16u);
+  raw.resize(14);
+  EXPECT_EQ(ImageLength(raw), std::nullopt);
+
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',  // signature
+                                    0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  std::vector<uint8_t> more = png;
+  more.insert(more.end(), {1, 2, 3});
+  EXPECT_EQ(ImageLength(more), 20u);
+  EXPECT_EQ(ImageLength(std::span(png).first(19)), std::nullopt);
+  EXPECT_EQ(ImageLength(std::vector<uint8_t>{'G', 'I', 'F', '8'}), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugSideFile, TablesAreFoundAndCheckedAgainstTheirChunks) {
+  FormBuilder f;
+  f.Chunk("DBGI", {2, 100, 200});
+  f.Chunk("INST", {1, 300});
+  f.Chunk("SCPT", {0});
+  std::vector<uint8_t> bytes = f.Finish();
+  ScopedCapture capture;
+  DebugInfoResult r = LoadDebugInfo(bytes);
+  ASSERT_TRUE(r.info) << r.error.fault;
+  EXPECT_EQ(r.info->lines.count, 2u);
+  EXPECT_EQ(Get32(r.info->bytes, r.info->lines.list + 4), 200u);
+  EXPECT_EQ(r.info->instances.count, 1u);
+  EXPECT_EQ(Get32(r.info->bytes, r.info->instances.list), 300u);
+  EXPECT_EQ(r.info->scripts.count, 0u);
+  EXPECT_EQ(capture.text(), "Process Chunk: DBGI   12\nProcess Chunk: INST   8\nProcess Chunk: SCPT   4\n");
+
+  // A count that does not fit in its chunk is an error, not a table.
+  Put32(bytes, 8 + 8 + 12 + 8, 1000);
+  r = LoadDebugInfo(bytes);
+  EXPECT_FALSE(r.info);
+  EXPECT_EQ(r.error.chunk, "INST");
+
+  // A length field that does not match: no tables, as without a side file.
+  bytes = f.Finish();
+  Put32(bytes, 4, 3);
+  r = LoadDebugInfo(bytes);
+  ASSERT_TRUE(r.info);
+  EXPECT_EQ(r.info->lines.list, 0u);
+}
+
+}  // namespace
