@@ -13,7 +13,7 @@ checks every grid it packs).
 import os
 import random
 
-RIDGES = 0.0
+RIDGES = 0.35
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
@@ -43,7 +43,8 @@ class Grid:
         return f"; {title}: {self.cols} x {self.rows} cells of 32 px\n" + "\n".join("".join(r) for r in self.c) + "\n"
 
 
-def build(name, w, h, floor_top, floor_blocks, seed, reserved, ledges, spawns, torches=0, test=False):
+def build(name, w, h, floor_top, floor_blocks, seed, reserved, ledges, spawns, torches=0, test=False, hills=(),
+          pyramids=()):
     rng = random.Random(seed)
     g = Grid(w, h)
     # The floor: 128 x 128 blocks, with slabs below where rows remain.
@@ -55,6 +56,20 @@ def build(name, w, h, floor_top, floor_blocks, seed, reserved, ledges, spawns, t
     if rest >= 2:
         for c in range(0, last, 4):
             g.put("=", c, floor_top + 4 * floor_blocks, 4, 2)
+    # Hills on the floor: a ramp up, a flat top of slabs, a ramp down.
+    for c, slabs in hills:
+        g.put("/", c, floor_top - 2, 4, 2)
+        g.slab_row(c + 4, floor_top - 2, slabs)
+        g.put("\\", c + 4 + 4 * slabs, floor_top - 2, 4, 2)
+    # Stepped pyramids: each layer two cells high and one tile narrower at
+    # each end, its ends ramps.
+    for c, layers in pyramids:
+        for k in range(layers):
+            top = floor_top - 2 * (k + 1)
+            left, right = c + 4 * k, c + 4 * (2 * layers - k)
+            g.put("/", left, top, 4, 2)
+            g.slab_row(left + 4, top, (right - left - 4) // 4)
+            g.put("\\", right, top, 4, 2)
     # Ledges the props stand on.
     for c, r, slabs in ledges:
         g.slab_row(c, r, slabs)
@@ -64,32 +79,37 @@ def build(name, w, h, floor_top, floor_blocks, seed, reserved, ledges, spawns, t
             for c in range(x // 32 - 1, (x + pw) // 32 + 1):
                 keep.add((c, r))
     # Tiers of ledges nine cells apart: the player (seven cells tall) walks
-    # under a ledge and reaches it with a double jump.
+    # under a ledge and reaches it with a double jump. Widths, gaps and the
+    # ridges (ledges with ramp ends) vary.
     platforms = []
     tier = 1
     while floor_top - 9 * tier >= 9:
         top = floor_top - 9 * tier
-        offset = 3 if tier % 2 else 16
-        c = offset
-        while c + 12 <= last - 2:
-            width = 12
+        c = rng.randrange(2, 12)
+        while True:
+            ridge = rng.random() < RIDGES
+            slabs = rng.randrange(1, 3) if ridge else rng.randrange(2, 5)
+            width = 4 * slabs + (8 if ridge else 0)
+            if c + width > last - 2:
+                break
             cells = {(x, y) for x in range(c - 1, c + width + 1) for y in range(top - 7, top + 2)}
-            if not cells & keep and g.free(c - 1, top - 1, width + 2, 3):
-                kind = rng.random()
-                if kind < RIDGES:
+            if not cells & keep and g.free(c - 1, top - 7, width + 2, 16):
+                if ridge:
                     g.put("/", c, top, 4, 2)
-                    g.slab_row(c + 4, top, 1)
-                    g.put("\\", c + 8, top, 4, 2)
-                    platforms.append((c + 4, top, 4))
+                    g.slab_row(c + 4, top, slabs)
+                    g.put("\\", c + 4 + 4 * slabs, top, 4, 2)
+                    platforms.append((c + 4, top, 4 * slabs))
                 else:
-                    g.slab_row(c, top, 3)
-                    platforms.append((c, top, 12))
-            c += 26
+                    g.slab_row(c, top, slabs)
+                    platforms.append((c, top, width))
+            c += width + rng.randrange(6, 13)
         tier += 1
     # Spawn points stand three cells above the middle of a ledge or of an open
     # stretch of floor, half of them on each side of the room.
     spots = [(c + wd // 2, top - 4) for c, top, wd in platforms if top >= floor_top - 9]
-    for c in range(4, last - 4, 3):
+    spots += [(c + 4 + 2 * slabs, floor_top - 6) for c, slabs in hills]
+    spots += [(c + 4 * layers + 2, floor_top - 2 * layers - 4) for c, layers in pyramids]
+    for c in range(4, last - 4, 2):
         if g.free(c - 1, floor_top - 7, 3, 7):
             spots.append((c, floor_top - 4))
     spots = [(c, r) for c, r in spots if g.c[r][c] == "." and (c, r) not in keep]
@@ -102,11 +122,13 @@ def build(name, w, h, floor_top, floor_blocks, seed, reserved, ledges, spawns, t
     for c, r in pick(left, nl) + pick(right, nr):
         g.c[r][c] = "R"
     if torches:
-        for c, top, wd in platforms[:torches]:
+        step = max(1, len(platforms) // torches)
+        for c, top, wd in platforms[::step][:torches]:
             g.c[top - 2][c] = "T"
     if test:
         for k, c in enumerate(range(5, last - 5, 8)[:7]):
-            g.c[floor_top - 1][c] = "D"
+            if g.c[floor_top - 1][c] == ".":
+                g.c[floor_top - 1][c] = "D"
         kinds = "sSdJ"
         for k, (c, top, wd) in enumerate(platforms[:16]):
             g.c[top - 1][c + wd - 1] = kinds[k % 4]
@@ -122,14 +144,14 @@ def main():
           test=True)
     build("map_icebox1", 4000, 2242, 62, 2, 1, [(2016 - 34, 640 - 30, 76, 61), (768 - 77, 1856 - 112, 155, 224),
                                                (3264 - 77, 1056 - 112, 155, 224), (2256, 1632, 206, 192)],
-          [(70, 57, 2)], (7, 7))
+          [(70, 57, 2)], (7, 7), hills=((30, 3), (84, 2)))
     build("map_egypt1", 4256, 2242, 62, 2, 2, [(2112 - 34, 608 - 30, 76, 61), (1984 - 77, 1864 - 112, 155, 224),
                                               (2224 - 77, 1864 - 112, 155, 224), (2016, 1152, 206, 192),
                                               (904, 600, 114, 232), (3208, 600, 114, 232)],
-          [(28, 26, 1), (100, 26, 1), (63, 42, 2)], (12, 12), torches=11)
+          [(28, 26, 1), (100, 26, 1), (63, 42, 2)], (12, 12), torches=11, pyramids=((14, 3), (92, 3)))
     build("map_beach1", 3968, 1536, 42, 1, 3, [(1984 - 48, 224 - 48, 96, 96), (224, 1202, 92, 138),
                                               (3648, 1202, 92, 138), (1112, 1152, 206, 192), (2656, 1152, 206, 192)],
-          [], (10, 10))
+          [], (10, 10), hills=((20, 2), (90, 2)))
 
 
 if __name__ == "__main__":

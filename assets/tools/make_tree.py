@@ -541,9 +541,13 @@ def front_room(obj):
             "views": [VIEW], "instances": [{"object": obj, "x": 0, "y": 0}]}
 
 
-def map_room(name, w, h, tileset, instances, physics=True):
+def map_room(name, w, h, tileset, backdrop, instances, physics=True):
     room = {"caption": "", "width": w, "height": h, "speed": 30, "colour": "#000000", "views_enabled": True,
             "views": [VIEW], "instances": instances,
+            # The level controller draws the backdrop with parallax; the slot
+            # only records which one belongs to the map (hidden, never drawn
+            # by the room itself).
+            "backgrounds": [{"background": backdrop, "visible": False}],
             "map": {"grid": f"../maps/{name}.txt", "collision_depth": -15,
                     "tiles": {"block": "tile_ice1", "slab": "tile_smaller1", "ramp_up": "tile_angle1",
                               "ramp_down": "tile_angle2"},
@@ -563,17 +567,17 @@ ROOMS = {
     "room_init": front_room("obj_first"),
     "room_init_after_game": front_room("obj_init"),
     "room_returned_to_lobby": front_room("obj_lobby"),
-    "map_test": map_room("map_test", 2024, 2000, "tiles_ice", [
+    "map_test": map_room("map_test", 2024, 2000, "tiles_ice", "backdrop3", [
         inst("obj_init_level", 0, 0), inst("obj_mince_pie", 1056, 832), inst("obj_flag", 416, 640),
         inst("obj_flag", 1664, 1824), inst("obj_zombie_spawn_point", 416, 448)], physics=False),
-    "map_icebox1": map_room("map_icebox1", 4000, 2242, "tiles_ice", [
+    "map_icebox1": map_room("map_icebox1", 4000, 2242, "tiles_ice", "backdrop3", [
         inst("obj_init_level", 0, 0), inst("obj_mince_pie", 2016, 640), inst("obj_flag", 768, 1856),
         inst("obj_flag", 3264, 1056), inst("obj_signpost", 2256, 1632)]),
-    "map_egypt1": map_room("map_egypt1", 4256, 2242, "tiles_desert", [
+    "map_egypt1": map_room("map_egypt1", 4256, 2242, "tiles_desert", "bg_egypt1", [
         inst("obj_init_level", 0, 0), inst("obj_mince_pie", 2112, 608), inst("obj_flag", 1984, 1864),
         inst("obj_flag", 2224, 1864), inst("obj_signpost", 2016, 1152), inst("obj_statue", 904, 600),
         inst("obj_statue", 3208, 600)]),
-    "map_beach1": map_room("map_beach1", 3968, 1536, "tiles_beach", [
+    "map_beach1": map_room("map_beach1", 3968, 1536, "tiles_beach", "backdrop_beach1", [
         inst("obj_beachball", 1984, 224), inst("obj_sandcastle", 224, 1202), inst("obj_sandcastle", 3648, 1202),
         inst("obj_init_level", 0, 0), inst("obj_signpost", 1112, 1152), inst("obj_signpost", 2656, 1152)]),
 }

@@ -156,11 +156,16 @@ std::vector<std::string> CheckMap(const Room& room, const CollisionBackgrounds& 
   const CollisionGrid grid = RebuildCollisionGrid(room, -15);
   auto solid = [&](double x, double y) { return PointSolid(room, grid, bgs, x, y); };
   // The player's box at (x, y) holds no solid point.
-  auto boxFree = [&](double x, double y) {
-    for (double dx : {-kPlayerSide, 0.0, kPlayerSide})
-      for (double yy = y - kPlayerCeil; yy <= y + kPlayerFloor; yy += 16)
+  // `feet` is how far below y the box is tested: a player standing on a ramp
+  // has the slope beside its feet, so standing spots leave out the lowest
+  // cell of the box.
+  auto boxFree = [&](double x, double y, double feet = kPlayerFloor) {
+    for (double dx : {-kPlayerSide, 0.0, kPlayerSide}) {
+      for (double yy = y - kPlayerCeil; yy < y + feet; yy += 16)
         if (solid(x + dx, yy)) return false;
-    return !solid(x - kPlayerSide, y + kPlayerFloor) && !solid(x + kPlayerSide, y + kPlayerFloor);
+      if (solid(x + dx, y + feet)) return false;
+    }
+    return true;
   };
   // Standing spots: a free cell with solid ground under its centre, where the
   // player fits with its feet on the cell's floor.
@@ -171,7 +176,7 @@ std::vector<std::string> CheckMap(const Room& room, const CollisionBackgrounds& 
   for (int r = 0; r + 1 < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       if (solid(centre(c), centre(r)) || !solid(centre(c), centre(r + 1))) continue;
-      if (!boxFree(centre(c), (r + 1) * double(kMapCell) - kPlayerFloor - 1)) continue;
+      if (!boxFree(centre(c), (r + 1) * double(kMapCell) - kPlayerFloor - 1, kPlayerFloor - kMapCell)) continue;
       spotId[size_t(r) * size_t(cols) + size_t(c)] = int(spots.size());
       spots.push_back({c, r});
     }

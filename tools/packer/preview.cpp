@@ -1,0 +1,201 @@
+#include "tools/packer/preview.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace packer {
+namespace {
+
+using package::Game;
+
+// Texture-page images decoded once per picture.
+class Pages {
+ public:
+  explicit Pages(const Game& game) : m_game(game) {}
+
+  // The image of a texture-page entry, or nullopt with `error`.
+  std::optional<Image> Entry(int32_t index, std::string& error) {
+    if (index < 0 || size_t(index) >= m_game.texturePages.size()) {
+      error = "texture-page entry " + std::to_string(index) + " does not exist";
+      return std::nullopt;
+    }
+    const package::TexturePageEntry& e = m_game.texturePages[size_t(index)];
+    const Image* page = Page(e.page, error);
+    if (!page) return std::nullopt;
+    if (e.x < 0 || e.y < 0 || e.x + e.width > page->width || e.y + e.height > page->height) {
+      error = "texture-page entry " + std::to_string(index) + " lies outside its page";
+      return std::nullopt;
+    }
+    Image out(e.width, e.height);
+    for (int y = 0; y < e.height; ++y)
+      std::copy_n(page->Pixel(e.x, e.y + y), size_t(e.width) * 4, out.Pixel(0, y));
+    return out;
+  }
+
+ private:
+  const Image* Page(int page, std::string& error) {
+    if (page < 0 || size_t(page) >= m_game.textures.size()) {
+      error = "texture page " + std::to_string(page) + " does not exist";
+      return nullptr;
+    }
+    if (m_decoded.size() < m_game.textures.size()) m_decoded.resize(m_game.textures.size());
+    auto& slot = m_decoded[size_t(page)];
+    if (!slot) {
+      const auto& texture = m_game.textures[size_t(page)];
+      if (!texture) {
+        error = "texture page " + std::to_string(page) + " is empty";
+        return nullptr;
+      }
+      const auto& bytes = texture->image;
+      slot = DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      if (!slot) {
+        error = "texture page " + std::to_string(page) + " is not a readable PNG";
+        return nullptr;
+      }
+    }
+    return &*slot;
+  }
+
+  const Game& m_game;
+  std::vector<std::optional<Image>> m_decoded;
+};
+
+// Draws `src` over `dst` with its top-left corner at (x, y), scaled by `scale`
+// (nearest pixel), blending by alpha; parts outside `dst` are cut off.
+void Over(Image& dst, const Image& src, int x, int y, double scaleX = 1, double scaleY = 1) {
+  const int w = int(std::lround(src.width * scaleX)), h = int(std::lround(src.height * scaleY));
+  for (int j = std::max(0, -y); j < h && y + j < dst.height; ++j)
+    for (int i = std::max(0, -x); i < w && x + i < dst.width; ++i) {
+      const uint8_t* s = src.Pixel(std::min(src.width - 1, int(i / scaleX)), std::min(src.height - 1, int(j / scaleY)));
+      uint8_t* d = dst.Pixel(x + i, y + j);
+      const int a = s[3];
+      if (a == 0) continue;
+      const int da = d[3], outA = a + da * (255 - a) / 255;
+      for (int k = 0; k < 3; ++k)
+        d[k] = uint8_t((s[k] * a + d[k] * da * (255 - a) / 255) / std::max(outA, 1));
+      d[3] = uint8_t(outA);
+    }
+}
+
+Image Shrink(const Image& src, int by) {
+  if (by <= 1) return src;
+  Image out(std::max(1, src.width / by), std::max(1, src.height / by));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      for (int j = 0; j < by; ++j)
+        for (int i = 0; i < by; ++i) {
+          const uint8_t* p = src.Pixel(std::min(src.width - 1, x * by + i), std::min(src.height - 1, y * by + j));
+          for (int k = 0; k < 4; ++k) sum[k] += p[k];
+        }
+      for (int k = 0; k < 4; ++k) out.Pixel(x, y)[k] = uint8_t(sum[k] / (by * by));
+    }
+  return out;
+}
+
+void Fill(Image& img, int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  for (int j = std::max(0, y); j < std::min(img.height, y + h); ++j)
+    for (int i = std::max(0, x); i < std::min(img.width, x + w); ++i) {
+      uint8_t* p = img.Pixel(i, j);
+      p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+    }
+}
+
+}  // namespace
+
+std::optional<Image> RenderContactSheet(const Game& game, std::string& error) {
+  Pages pages(game);
+  std::vector<Image> cells;
+  for (const auto& s : game.sprites)
+    if (s && !s->frames.empty()) {
+      auto img = pages.Entry(s->frames[0], error);
+      if (!img) return std::nullopt;
+      cells.push_back(std::move(*img));
+    }
+  for (const auto& b : game.backgrounds)
+    if (b && b->texturePage >= 0) {
+      auto img = pages.Entry(b->texturePage, error);
+      if (!img) return std::nullopt;
+      cells.push_back(std::move(*img));
+    }
+  constexpr int kCell = 128, kColumns = 16;
+  const int rows = int((cells.size() + kColumns - 1) / kColumns);
+  Image sheet(kCell * kColumns, kCell * std::max(rows, 1));
+  // A dark checker shows white art and transparency alike.
+  for (int y = 0; y < sheet.height; y += 16)
+    for (int x = 0; x < sheet.width; x += 16) {
+      const uint8_t v = ((x + y) / 16) % 2 ? 58 : 72;
+      Fill(sheet, x, y, 16, 16, v, v, uint8_t(v + 14));
+    }
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Image& c = cells[i];
+    const double scale = std::min(1.0, double(kCell - 8) / std::max(c.width, c.height));
+    const int w = int(c.width * scale), h = int(c.height * scale);
+    const int cx = int(i % kColumns) * kCell, cy = int(i / kColumns) * kCell;
+    Over(sheet, c, cx + (kCell - w) / 2, cy + (kCell - h) / 2, scale, scale);
+  }
+  return sheet;
+}
+
+std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t backdrop, int shrink,
+                                std::string& error) {
+  if (roomIndex < 0 || size_t(roomIndex) >= game.rooms.size() || !game.rooms[size_t(roomIndex)]) {
+    error = "room " + std::to_string(roomIndex) + " does not exist";
+    return std::nullopt;
+  }
+  const package::Room& room = *game.rooms[size_t(roomIndex)];
+  Pages pages(game);
+  Image out(room.width, room.height);
+  Fill(out, 0, 0, room.width, room.height, uint8_t(room.colour & 0xFF), uint8_t(room.colour >> 8 & 0xFF),
+       uint8_t(room.colour >> 16 & 0xFF));
+  if (!room.backgrounds.empty() && room.backgrounds[0].background >= 0) backdrop = room.backgrounds[0].background;
+  if (backdrop >= 0 && size_t(backdrop) < game.backgrounds.size() && game.backgrounds[size_t(backdrop)]) {
+    auto img = pages.Entry(game.backgrounds[size_t(backdrop)]->texturePage, error);
+    if (!img) return std::nullopt;
+    Over(out, *img, 0, 0, double(room.width) / img->width, double(room.height) / img->height);
+  }
+  // Tiles and instances in drawing order: deepest first. The hidden
+  // collision layer (depth -15) is left out, as the game hides it.
+  struct Item {
+    int32_t depth;
+    bool tile;
+    size_t index;
+  };
+  std::vector<Item> items;
+  for (size_t i = 0; i < room.tiles.size(); ++i)
+    if (room.tiles[i].depth != -15) items.push_back({room.tiles[i].depth, true, i});
+  for (size_t i = 0; i < room.instances.size(); ++i) {
+    const int32_t o = room.instances[i].object;
+    if (o < 0 || size_t(o) >= game.objects.size() || !game.objects[size_t(o)]) continue;
+    const auto& obj = *game.objects[size_t(o)];
+    if (obj.visible && obj.sprite >= 0) items.push_back({obj.depth, false, i});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  std::vector<std::optional<Image>> bgCache(game.backgrounds.size());
+  for (const Item& it : items) {
+    if (it.tile) {
+      const package::TileDef& t = room.tiles[it.index];
+      if (t.background < 0 || size_t(t.background) >= game.backgrounds.size() || !game.backgrounds[size_t(t.background)])
+        continue;
+      auto& bg = bgCache[size_t(t.background)];
+      if (!bg) bg = pages.Entry(game.backgrounds[size_t(t.background)]->texturePage, error);
+      if (!bg) return std::nullopt;
+      if (t.left < 0 || t.top < 0 || t.left + t.width > bg->width || t.top + t.height > bg->height) continue;
+      Image part(t.width, t.height);
+      for (int y = 0; y < t.height; ++y) std::copy_n(bg->Pixel(t.left, t.top + y), size_t(t.width) * 4, part.Pixel(0, y));
+      Over(out, part, t.x, t.y);
+    } else {
+      const package::InstanceDef& in = room.instances[it.index];
+      const auto& obj = *game.objects[size_t(in.object)];
+      if (size_t(obj.sprite) >= game.sprites.size() || !game.sprites[size_t(obj.sprite)]) continue;
+      const auto& spr = *game.sprites[size_t(obj.sprite)];
+      if (spr.frames.empty()) continue;
+      auto img = pages.Entry(spr.frames[0], error);
+      if (!img) return std::nullopt;
+      Over(out, *img, in.x - spr.xOrigin, in.y - spr.yOrigin);
+    }
+  }
+  return Shrink(out, shrink);
+}
+
+}  // namespace packer
