@@ -79,18 +79,22 @@ def head(i, n, w, h, ox, oy, a, bones=False):
 
 
 def hat(i, n, w, h, ox, oy, a, bones=False):
-    # The drooping tail of the hat, hanging behind the head from the crown
-    # point at the origin; the bobble at its end.
+    # The cap, drawn over the head: the hat point (origin) sits at the front
+    # of the crown, the fur brim across the forehead just below it, and the
+    # tail droops down the back of the head to the bobble.
     P = lambda x, y: (ox + x, oy + y)
     if bones:
-        return path(f"M{f(ox + 10)},{f(oy)} Q{f(ox - 20)},{f(oy + 10)} {f(ox - 26)},{f(oy + 52)}", "none", FUR, 3) + \
-            circle(*P(-26, 60), 8, GREY, OUT, 1.5)
+        return path(f"M{f(ox - 4)},{f(oy - 2)} Q{f(ox - 30)},{f(oy + 2)} {f(ox - 28)},{f(oy + 36)}", "none", FUR, 3) + \
+            circle(*P(-26, 42), 7, GREY, OUT, 1.5)
     c = WHITE if a else RED
-    s = path(f"M{f(ox + 12)},{f(oy - 4)} Q{f(ox - 14)},{f(oy - 2)} {f(ox - 30)},{f(oy + 52)} "
-             f"L{f(ox - 18)},{f(oy + 56)} Q{f(ox - 6)},{f(oy + 18)} {f(ox + 14)},{f(oy + 10)} Z",
-             c, None if a else OUT, 2)
+    stroke = None if a else OUT
+    tail = (f"M{f(ox - 4)},{f(oy - 6)} Q{f(ox - 36)},{f(oy - 4)} {f(ox - 30)},{f(oy + 36)} "
+            f"L{f(ox - 21)},{f(oy + 34)} Q{f(ox - 24)},{f(oy + 8)} {f(ox - 6)},{f(oy + 2)} Z")
+    s = path(tail, c, stroke, 2)
+    s += path(f"M{f(ox - 31)},{f(oy + 2)} Q{f(ox - 14)},{f(oy - 9)} {f(ox + 6)},{f(oy + 1)} Z", c, stroke, 2)
     if not a:
-        s += circle(*P(-24, 60), 9, FUR, FURSH, 1.5)
+        s += rect(*P(-33, 0), 42, 9, FUR, FURSH, 1.5, rx=4.5)
+        s += circle(*P(-26, 42), 8, FUR, FURSH, 1.5)
     return s
 
 

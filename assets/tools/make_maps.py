@@ -114,8 +114,8 @@ def build(name, w, h, floor_top, floor_blocks, seed, reserved, ledges, spawns, t
             spots.append((c, floor_top - 4))
     spots = [(c, r) for c, r in spots if g.c[r][c] == "." and (c, r) not in keep]
     mid = w / 2
-    left = sorted([s for s in spots if s[0] * 32 + 16 <= mid])
-    right = sorted([s for s in spots if s[0] * 32 + 16 >= mid])
+    left = sorted([s for s in spots if s[0] * 32 + 16 < mid])
+    right = sorted([s for s in spots if s[0] * 32 + 16 > mid])
     nl, nr = spawns
     assert len(left) >= nl and len(right) >= nr, (name, len(left), len(right))
     pick = lambda xs, n: [xs[round(i * (len(xs) - 1) / max(1, n - 1))] for i in range(n)]
@@ -129,9 +129,11 @@ def build(name, w, h, floor_top, floor_blocks, seed, reserved, ledges, spawns, t
         for k, c in enumerate(range(5, last - 5, 8)[:7]):
             if g.c[floor_top - 1][c] == ".":
                 g.c[floor_top - 1][c] = "D"
-        kinds = "sSdJ"
-        for k, (c, top, wd) in enumerate(platforms[:16]):
-            g.c[top - 1][c + wd - 1] = kinds[k % 4]
+        # Sixteen jump locators: at ledge ends, then along the floor.
+        places = [(c + wd - 1, top - 1) for c, top, wd in platforms]
+        places += [(c, floor_top - 1) for c in range(3, last - 3, 2) if g.c[floor_top - 1][c] == "."]
+        for k, (c, r) in enumerate(places[:16]):
+            g.c[r][c] = "sSdJ"[k % 4]
     with open(os.path.join(ROOT, "maps", name + ".txt"), "w") as fh:
         fh.write(g.text(name))
     return g

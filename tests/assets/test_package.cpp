@@ -165,6 +165,9 @@ TEST_P(AssetsMap, CollisionLayerMatchesGridAndSpawnsStand) {
     left += in.x <= room.width / 2.0;
     right += in.x >= room.width / 2.0;
   }
+  int total = 0;
+  for (const auto& in : room.instances) total += in.object == spawn;
+  EXPECT_EQ(total, c.spawnsLeft + c.spawnsRight);
   EXPECT_EQ(left, c.spawnsLeft);
   EXPECT_EQ(right, c.spawnsRight);
   ASSERT_GE(levelAt, 0);

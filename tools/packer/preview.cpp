@@ -62,7 +62,9 @@ class Pages {
 
 // Draws `src` over `dst` with its top-left corner at (x, y), scaled by `scale`
 // (nearest pixel), blending by alpha; parts outside `dst` are cut off.
-void Over(Image& dst, const Image& src, int x, int y, double scaleX = 1, double scaleY = 1) {
+void Over(Image& dst, const Image& src, int x, int y, double scaleX = 1, double scaleY = 1,
+          uint32_t tint = 0xFFFFFF) {
+  const int tr = int(tint >> 16 & 0xFF), tg = int(tint >> 8 & 0xFF), tb = int(tint & 0xFF);
   const int w = int(std::lround(src.width * scaleX)), h = int(std::lround(src.height * scaleY));
   for (int j = std::max(0, -y); j < h && y + j < dst.height; ++j)
     for (int i = std::max(0, -x); i < w && x + i < dst.width; ++i) {
@@ -71,8 +73,9 @@ void Over(Image& dst, const Image& src, int x, int y, double scaleX = 1, double 
       const int a = s[3];
       if (a == 0) continue;
       const int da = d[3], outA = a + da * (255 - a) / 255;
+      const int c[3] = {s[0] * tr / 255, s[1] * tg / 255, s[2] * tb / 255};
       for (int k = 0; k < 3; ++k)
-        d[k] = uint8_t((s[k] * a + d[k] * da * (255 - a) / 255) / std::max(outA, 1));
+        d[k] = uint8_t((c[k] * a + d[k] * da * (255 - a) / 255) / std::max(outA, 1));
       d[3] = uint8_t(outA);
     }
 }
@@ -101,7 +104,60 @@ void Fill(Image& img, int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t 
     }
 }
 
+int SpriteNamed(const Game& game, const std::string& name) {
+  for (size_t i = 0; i < game.sprites.size(); ++i)
+    if (game.sprites[i] && game.sprites[i]->name == name) return int(i);
+  return -1;
+}
+
 }  // namespace
+
+std::optional<Image> RenderRig(const Game& game, std::string& error) {
+  // The standing pose, facing right, aiming level: every rig angle is 0, so
+  // no part is turned and each joint lies where the rig formulas put it.
+  constexpr double k = 3.14159265358979 / 180;
+  auto at = [&](double cx, double cy, double r, double deg) {
+    return std::pair<double, double>{cx + r * std::cos(deg * k), cy + r * std::sin(deg * k)};
+  };
+  const double x = 140, y = 150;
+  const double bx = x - 8, by = y;
+  auto head = at(bx, by, 60, -85);
+  auto bobble = at(head.first, head.second, 25, -85);
+  auto hat = at(bobble.first, bobble.second, 25, -65);
+  auto shoulder = at(bx, by, 60, -100);
+  auto elbow = at(shoulder.first, shoulder.second, 38, 115);
+  auto hand = at(elbow.first, elbow.second, 40, 27);
+  auto muzzle = at(hand.first, hand.second, 85, -8);
+  Image out(320, 260);
+  Fill(out, 0, 0, out.width, out.height, 70, 90, 120);
+  Pages pages(game);
+  const uint32_t colour = 0x2E7D32;  // a player colour for the _alpha layers
+  struct Part {
+    const char* name;
+    std::pair<double, double> p;
+    bool pair;
+  };
+  const Part parts[] = {{"spr_santa_legs", {x, y}, true},         {"spr_santa_body", {bx, by}, true},
+                        {"spr_santa_head", head, true},           {"spr_snowballza", hand, false},
+                        {"spr_santa_arm_near_top", shoulder, true}, {"spr_santa_arm_near_fore", elbow, true},
+                        {"spr_santa_hat", hat, true}};
+  for (const Part& part : parts) {
+    for (int layer = 0; layer < (part.pair ? 2 : 1); ++layer) {
+      const int index = SpriteNamed(game, std::string(part.name) + (layer ? "_alpha" : ""));
+      if (index < 0) {
+        error = std::string("the rig has no sprite ") + part.name + (layer ? "_alpha" : "");
+        return std::nullopt;
+      }
+      const auto& spr = *game.sprites[size_t(index)];
+      auto img = pages.Entry(spr.frames.at(0), error);
+      if (!img) return std::nullopt;
+      Over(out, *img, int(std::lround(part.p.first)) - spr.xOrigin, int(std::lround(part.p.second)) - spr.yOrigin, 1,
+           1, layer ? colour : 0xFFFFFF);
+    }
+  }
+  Fill(out, int(std::lround(muzzle.first)) - 1, int(std::lround(muzzle.second)) - 1, 3, 3, 255, 230, 0);
+  return out;
+}
 
 std::optional<Image> RenderContactSheet(const Game& game, std::string& error) {
   Pages pages(game);

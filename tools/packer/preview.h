@@ -14,6 +14,9 @@ namespace packer {
 // Both return nullopt with `error` set when a texture page cannot be decoded
 // or an entry points outside its page.
 std::optional<Image> RenderContactSheet(const package::Game& game, std::string& error);
+// The player rig standing, facing right, aiming level, its colour layers
+// tinted green and the snowball gun's muzzle marked yellow.
+std::optional<Image> RenderRig(const package::Game& game, std::string& error);
 // The room drawn at full size, then shrunk by `shrink` (1 keeps it). The
 // backdrop, stretched over the room, is the background of the room's first
 // slot (shown or not: a map's level controller draws it) or, failing that,

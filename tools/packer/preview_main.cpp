@@ -3,7 +3,7 @@
 //   velmorant-preview <package> <out-folder>
 //
 // Writes contact_sheet.png (first frame of every sprite, then every
-// background) and <room>.png for every room with tiles (shrunk by 4).
+// background), rig.png (the player standing) and <room>.png for every room with tiles (shrunk by 4).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
   auto sheet = packer::RenderContactSheet(game, error);
   if (!sheet || !Save(dir / "contact_sheet.png", *sheet)) {
     std::fprintf(stderr, "velmorant-preview: contact sheet: %s\n", error.empty() ? "cannot write" : error.c_str());
+    return 1;
+  }
+  auto rig = packer::RenderRig(game, error);
+  if (!rig || !Save(dir / "rig.png", *rig)) {
+    std::fprintf(stderr, "velmorant-preview: rig: %s\n", error.empty() ? "cannot write" : error.c_str());
     return 1;
   }
   for (size_t r = 0; r < game.rooms.size(); ++r) {
