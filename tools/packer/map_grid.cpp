@@ -66,6 +66,13 @@ std::string ReqString(json_object* obj, const char* key, const std::string& file
   return json_object_get_string(v);
 }
 
+int32_t IntField(json_object* obj, const char* key, int32_t def, const std::string& file, const std::string& field) {
+  json_object* v = Get(obj, key);
+  if (!v) return def;
+  if (!json_object_is_type(v, json_type_int)) Fail(file, field + "." + key, "expected a whole number");
+  return json_object_get_int(v);
+}
+
 int32_t Lookup(const std::map<std::string, int32_t>& table, const std::string& name, const char* kind,
                const std::string& file, const std::string& field) {
   auto it = table.find(name);
@@ -151,9 +158,10 @@ std::vector<std::string> KindRows(const Room& room, const CollisionGrid& grid, c
   return rows;
 }
 
-std::vector<std::string> CheckMap(const Room& room, const CollisionBackgrounds& bgs, int32_t spawnObject) {
+std::vector<std::string> CheckMap(const Room& room, const CollisionBackgrounds& bgs, int32_t spawnObject,
+                                  int32_t depth) {
   std::vector<std::string> problems;
-  const CollisionGrid grid = RebuildCollisionGrid(room, -15);
+  const CollisionGrid grid = RebuildCollisionGrid(room, depth);
   auto solid = [&](double x, double y) { return PointSolid(room, grid, bgs, x, y); };
   // The player's box at (x, y) holds no solid point.
   // `feet` is how far below y the box is tested: a player standing on a ramp
@@ -283,8 +291,7 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
   bgs.rampUp = Lookup(names.backgrounds, ReqString(tiles, "ramp_up", file, tf), "background", file, tf + ".ramp_up");
   bgs.rampDown =
       Lookup(names.backgrounds, ReqString(tiles, "ramp_down", file, tf), "background", file, tf + ".ramp_down");
-  json_object* depthValue = Get(map, "collision_depth");
-  const int32_t depth = depthValue ? json_object_get_int(depthValue) : -15;
+  const int32_t depth = IntField(map, "collision_depth", kCollisionDepth, file, field);
 
   // Markers: letters that stand on free cells and place an object.
   struct Marker {
@@ -298,10 +305,14 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
       if (std::string(key).size() != 1 || ShapeOf(key[0]) || key[0] == '.')
         Fail(file, mf, "a marker is one character that is not a tile kind or '.'");
       Marker mk{Lookup(names.objects, ReqString(val, "object", file, mf), "object", file, mf + ".object"), 0, 0};
-      if (json_object* off = Get(val, "offset"); off && json_object_is_type(off, json_type_array) &&
-                                                 json_object_array_length(off) == 2)
-        mk.dx = json_object_get_int(json_object_array_get_idx(off, 0)),
+      if (json_object* off = Get(val, "offset")) {
+        if (!json_object_is_type(off, json_type_array) || json_object_array_length(off) != 2 ||
+            !json_object_is_type(json_object_array_get_idx(off, 0), json_type_int) ||
+            !json_object_is_type(json_object_array_get_idx(off, 1), json_type_int))
+          Fail(file, mf + ".offset", "expected [x, y] in whole pixels");
+        mk.dx = json_object_get_int(json_object_array_get_idx(off, 0));
         mk.dy = json_object_get_int(json_object_array_get_idx(off, 1));
+      }
       markers[key[0]] = mk;
     }
   }
@@ -310,6 +321,11 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
   // the top-left cell of its tile.
   std::vector<char> claimed(size_t(cols) * size_t(rows), 0);
   std::vector<TileDef> visible;
+  struct Ramp {
+    int col, row;
+    bool up;
+  };
+  std::vector<Ramp> ramps;
   const std::string where = gridName + " row ";
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
@@ -343,6 +359,7 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
       t.depth = depth;
       t.id = int32_t(++lastTileId);
       room.tiles.push_back(t);
+      if (ch == '/' || ch == '\\') ramps.push_back({c, r, ch == '/'});
     }
 
   // The visible layer: 32-px surface and fill cells over blocks and slabs,
@@ -351,8 +368,7 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
     const std::string vf = field + ".visible";
     const int32_t bg = Lookup(names.backgrounds, ReqString(vis, "background", file, vf), "background", file,
                               vf + ".background");
-    json_object* dv = Get(vis, "depth");
-    const int32_t vdepth = dv ? json_object_get_int(dv) : 10;
+    const int32_t vdepth = IntField(vis, "depth", 10, file, vf);
     auto kind = [&](int c, int r) { return c < 0 || r < 0 || c >= cols || r >= rows ? '.' : CellKind(grid->At(c, r)); };
     auto ground = [&](char k) { return k == '#' || k == '='; };
     for (int r = 0; r < rows; ++r)
@@ -369,19 +385,21 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
             piece = (c * 7 + r * 3) % 5 == 0 ? 5 : 4;
           }
           t.left = piece * kMapCell, t.top = 0, t.width = kMapCell, t.height = kMapCell;
-        } else if ((k == '/' || k == '\\') && (c == 0 || kind(c - 1, r) != k || r == 0 || kind(c, r - 1) != k)) {
-          // Ramp pieces at the top-left cell of each ramp tile.
-          const bool anchor = std::any_of(room.tiles.begin(), room.tiles.end(), [&](const TileDef& d) {
-            return d.depth == depth && d.x == t.x && d.y == t.y;
-          });
-          if (!anchor) continue;
-          t.left = k == '/' ? 0 : 128, t.top = kMapCell, t.width = 128, t.height = 64;
         } else {
           continue;
         }
         t.id = int32_t(++lastTileId);
         visible.push_back(t);
       }
+    // One 128 x 64 piece of the tile set per ramp: rising at (0, 32),
+    // falling at (128, 32).
+    for (const Ramp& ramp : ramps) {
+      TileDef t;
+      t.background = bg, t.depth = vdepth, t.x = ramp.col * kMapCell, t.y = ramp.row * kMapCell;
+      t.left = ramp.up ? 0 : 128, t.top = kMapCell, t.width = 128, t.height = 64;
+      t.id = int32_t(++lastTileId);
+      visible.push_back(t);
+    }
   }
   room.tiles.insert(room.tiles.end(), visible.begin(), visible.end());
 
@@ -399,7 +417,7 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
   if (json_object* check = Get(map, "check")) {
     const std::string cf = field + ".check";
     const int32_t spawn = Lookup(names.objects, ReqString(check, "spawn", file, cf), "object", file, cf + ".spawn");
-    auto problems = CheckMap(room, bgs, spawn);
+    auto problems = CheckMap(room, bgs, spawn, depth);
     if (!problems.empty()) Fail(file, field + ".grid", gridName + ": " + problems.front());
   }
 }

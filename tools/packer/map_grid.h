@@ -26,6 +26,7 @@ namespace packer {
 struct PackError;
 
 inline constexpr int kMapCell = 32;
+inline constexpr int32_t kCollisionDepth = -15;  // the hidden collision layer of every map
 
 struct MapGrid {
   int cols = 0, rows = 0;
@@ -66,9 +67,12 @@ std::vector<std::string> KindRows(const package::Room& room, const CollisionGrid
                                   const CollisionBackgrounds& bgs);
 
 // Problems of a built map room, empty when it is sound: spawn points
-// (instances of `spawnObject`) must stand with the player's box free and
-// ground below, and reach each other by walking, falling and jumping.
-std::vector<std::string> CheckMap(const package::Room& room, const CollisionBackgrounds& bgs, int32_t spawnObject);
+// (instances of `spawnObject`) must stand with the player's box (60 x 198 px)
+// free and ground below, and reach each other. Reach is a model of the
+// player's moves between standing spots: walking and falling anywhere, a
+// jump up to 9 cells (a double jump) and 6 across, through free cells.
+std::vector<std::string> CheckMap(const package::Room& room, const CollisionBackgrounds& bgs, int32_t spawnObject,
+                                  int32_t depth = kCollisionDepth);
 
 // Builder hook: applies a room's "map" block (grid file, tile backgrounds,
 // visible tile set, markers, checks) to `room`. Names are looked up in the
