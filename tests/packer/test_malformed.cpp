@@ -75,10 +75,27 @@ const Case kCases[] = {
      "3 masks for 2 frames"},
     {"FrameNotATexturePageEntry", [](auto& b) { Put32(b, Rec(b, "SPRT", 0) + 60, Get32(b, Rec(b, "SPRT", 0) + 60) + 2); },
      "SPRT", "is not an entry of TPAG"},
+    {"FrameOffsetLooksLikeNone", [](auto& b) { Put32(b, Rec(b, "SPRT", 0) + 60, 0xFFFFFFFFu); }, "SPRT",
+     "texture-page entry at offset 4294967295"},
     {"HugeGlyphCount", [](auto& b) { Put32(b, Rec(b, "FONT", 0) + 40, 0x20000000); }, "FONT", "glyph count"},
     {"HugePathPointCount", [](auto& b) { Put32(b, Rec(b, "PATH", 0) + 16, 0x15555556); }, "PATH",
      "point count"},
     {"TooManyEventTypes", [](auto& b) { Put32(b, Rec(b, "OBJT", 0) + 80, 13); }, "OBJT", "13 event types"},
+    {"KeyboardSubtypeOutOfRange",
+     [](auto& b) {
+       // obj_boot's Create list: its first event record starts with the subtype.
+       const uint32_t create = Get32(b, Rec(b, "OBJT", 0) + 84);
+       Put32(b, Get32(b, create + 4), 256);
+     },
+     "OBJT", "event subtype 256 of type 0 is out of range (below 256)"},
+    {"CollisionWithAnObjectBeyondTheList",
+     [](auto& b) {
+       const uint32_t collision = Get32(b, Rec(b, "OBJT", 1) + 84 + 4 * 4);
+       Put32(b, Get32(b, collision + 4), 4);
+     },
+     "OBJT", "event subtype 4 of type 4 is out of range (below 4)"},
+    {"InstanceOfAMissingObject", [](auto& b) { Put32(b, Get32(b, Get32(b, Rec(b, "ROOM", 0) + 48) + 4) + 8, 9); },
+     "ROOM", "instance 0 names object 9, which does not exist"},
     {"TimelineMomentsOutOfOrder", [](auto& b) { Put32(b, Rec(b, "TMLN", 0) + 16, 0); }, "TMLN",
      "is not after the previous moment"},
     {"RoomWithNineViews", [](auto& b) { Put32(b, Get32(b, Rec(b, "ROOM", 0) + 44), 9); }, "ROOM",

@@ -348,7 +348,8 @@ struct AudioData {
   std::span<const uint8_t> bytes;  // a RIFF WAVE or Ogg file
 };
 
-// Everything a package holds, in parsed form.
+// Everything a package holds, in parsed form. Texture and audio spans point
+// into the bytes of the Package (or the builder's buffers) the game came from.
 struct Game {
   Header header;
   Options options;

@@ -34,7 +34,7 @@ class Reader {
  public:
   explicit Reader(std::span<const uint8_t> data) : m_data(data) {}
 
-  uint32_t Size() const { return uint32_t(m_data.size()); }
+  uint64_t Size() const { return m_data.size(); }
   std::string chunk = "FORM";
   std::string context;
 
@@ -143,9 +143,15 @@ Slots<T> ReadSlots(Reader& r, const ChunkRef& c, const char* kind, Fn readRecord
   return slots;
 }
 
-// Texture-page references are read as raw offsets and turned into entry
-// indices once the TPAG chunk is known (it is stored after the records).
-int32_t RawRef(uint32_t offset) { return int32_t(offset); }
+// Texture-page references are kept as raw offsets and turned into entry
+// indices once the TPAG chunk is known (it is stored after the records). An
+// entry must fit in the package, so a kept offset is never 0xFFFFFFFF, the
+// bit pattern of -1 ("none").
+int32_t PageRef(const Reader& r, uint32_t offset) {
+  if (offset == 0) return -1;
+  r.Need(offset, kTexturePageEntrySize, "texture-page entry");
+  return int32_t(offset);
+}
 
 // ---- GEN8 ------------------------------------------------------------------
 Header ReadHeader(Reader& r, const ChunkRef& c) {
@@ -310,7 +316,7 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t page = r.U32(at + 60 + 4ull * i);
       if (page == 0) r.Fail("frame " + std::to_string(i) + " has no texture-page entry");
-      s.frames.push_back(RawRef(page));
+      s.frames.push_back(PageRef(r, page));
     }
     const uint64_t rowBytes = MaskRowBytes(s.width);
     const uint64_t maskBytes = rowBytes * uint64_t(s.height);
@@ -337,8 +343,7 @@ Slots<Background> ReadBackgrounds(Reader& r, const ChunkRef& c) {
     b.name = r.String(r.U32(at));
     ctx.Named(b.name);
     b.transparent = r.U32(at + 4) != 0, b.smooth = r.U32(at + 8) != 0, b.preload = r.U32(at + 12) != 0;
-    uint32_t page = r.U32(at + 16);
-    b.texturePage = page ? RawRef(page) : -1;
+    b.texturePage = PageRef(r, r.U32(at + 16));
     return b;
   });
 }
@@ -435,8 +440,7 @@ Slots<Font> ReadFonts(Reader& r, const ChunkRef& c, CodePage& codePage) {
     f.charset = uint8_t(packed >> 16);
     f.antiAlias = (packed >> 24) ? int32_t(packed >> 24) - 1 : -1;
     f.last = r.U32(at + 24);
-    uint32_t page = r.U32(at + 28);
-    f.texturePage = page ? RawRef(page) : -1;
+    f.texturePage = PageRef(r, r.U32(at + 28));
     f.xScale = r.F32(at + 32), f.yScale = r.F32(at + 36);
     for (uint32_t g : r.NestedList(at + 40, "glyph")) {
       if (!g) r.Fail("glyph " + std::to_string(f.glyphs.size()) + " has no record");
@@ -481,6 +485,7 @@ Slots<Timeline> ReadTimelines(Reader& r, const ChunkRef& c) {
 
 // ---- OBJT ------------------------------------------------------------------
 Slots<Object> ReadObjects(Reader& r, const ChunkRef& c, uint8_t format) {
+  const uint32_t objectCount = r.U32(c.body, "record");
   return ReadSlots<Object>(r, c, "object", [&](uint32_t at, RecordContext& ctx) {
     Object o;
     o.name = r.String(r.U32(at));
@@ -520,7 +525,14 @@ Slots<Object> ReadObjects(Reader& r, const ChunkRef& c, uint8_t format) {
       if (!types[type]) continue;
       for (uint32_t ev : r.NestedList(types[type], "event")) {
         if (!ev) r.Fail("event of type " + std::to_string(type) + " has no record");
-        o.events[type].push_back({r.U32(ev), ReadActionListCode(r, ev + 4)});
+        // Event tables are indexed by subtype: keep them small. A collision
+        // names another object.
+        const uint32_t subtype = r.U32(ev);
+        const uint32_t limit = type == kEvCollision ? objectCount : 256;
+        if (subtype >= limit)
+          r.Fail("event subtype " + std::to_string(subtype) + " of type " + std::to_string(type) +
+                 " is out of range (below " + std::to_string(limit) + ")");
+        o.events[type].push_back({subtype, ReadActionListCode(r, ev + 4)});
       }
     }
     return o;
@@ -926,6 +938,16 @@ std::optional<LoadError> Package::ProcessChunks() {
     if (unknown) throw *unknown;
 
     ResolvePageReferences(r, g, m_pageEntryOffsets);
+    r.chunk = "ROOM";
+    for (size_t i = 0; i < g.rooms.size(); ++i) {
+      if (!g.rooms[i]) continue;
+      for (size_t k = 0; k < g.rooms[i]->instances.size(); ++k) {
+        const int32_t object = g.rooms[i]->instances[k].object;
+        if (object >= 0 && (size_t(object) >= g.objects.size() || !g.objects[size_t(object)]))
+          r.Fail("room " + std::to_string(i) + " (" + g.rooms[i]->name + "): instance " + std::to_string(k) +
+                 " names object " + std::to_string(object) + ", which does not exist");
+      }
+    }
     r.chunk = "GEN8";
     for (size_t i = 0; i < g.header.roomOrder.size(); ++i) {
       int32_t room = g.header.roomOrder[i];
