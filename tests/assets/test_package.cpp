@@ -93,6 +93,14 @@ TEST(AssetsPackage, RigAndFontFacts) {
     EXPECT_EQ(b->yOrigin, s->yOrigin) << s->name;
     EXPECT_EQ(b->frames.size(), s->frames.size()) << s->name;
   }
+  // The lobby chat shows floor(150 / height of "L") lines: ten.
+  const auto& chat = g.fonts[size_t(Find(g, "font", "fnt_lobby_chat_display"))];
+  ASSERT_TRUE(chat);
+  int chatL = 0;
+  for (const auto& gl : chat->glyphs)
+    if (gl.character == 'L') chatL = gl.height;
+  ASSERT_GT(chatL, 0);
+  EXPECT_EQ(150 / chatL, 10);
   // Text fields draw the caret block and accept the pound sign in any font.
   for (const auto& f : g.fonts) {
     ASSERT_TRUE(f);
