@@ -482,7 +482,7 @@ SPRITE_OVERRIDE = {"obj_mines": "spr_mine", "obj_respawn_point": "spr_respawn_ma
                    "obj_single_right": "spr_locator_single", "obj_double_left": "spr_locator_double",
                    "obj_double_right": "spr_locator_double"}
 INVISIBLE = {"obj_respawn_point", "obj_zombie_spawn_point", "obj_single_left", "obj_single_right",
-             "obj_double_left", "obj_double_right", "obj_zombie_doorway", "obj_init_level"}
+             "obj_double_left", "obj_double_right", "obj_zombie_doorway"}
 GROUND = dict(density=0.0, friction=0.02, angular_damping=2.0, restitution=0.0, group=0, awake=True)
 LIMB = dict(density=0.1, angular_damping=3.0, restitution=0.0, group=0, awake=True)
 
@@ -584,11 +584,21 @@ ROOMS = {
 
 
 # ------------------------------------------------------------------- writing --
+def to_json(v, indent=""):
+    """JSON with short lists and flat records on one line."""
+    one = json.dumps(v)
+    if len(one) + len(indent) <= 110 or not isinstance(v, (list, dict)):
+        return one
+    inner = indent + " "
+    if isinstance(v, list):
+        return "[\n" + ",\n".join(inner + to_json(x, inner) for x in v) + "\n" + indent + "]"
+    return "{\n" + ",\n".join(f"{inner}{json.dumps(k)}: {to_json(x, inner)}" for k, x in v.items()) + "\n" + indent + "}"
+
+
 def dump(path, obj):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as fh:
-        json.dump(obj, fh, indent=1, sort_keys=False)
-        fh.write("\n")
+        fh.write(to_json(obj) + "\n")
 
 
 def write_svg(path, text_):

@@ -110,6 +110,62 @@ TEST(AssetsPackage, RigAndFontFacts) {
   }
 }
 
+struct ObjectCase {
+  const char* name;
+  const char* sprite;  // nullptr: none
+  int depth;
+  bool visible, persistent;
+  const char* parent;  // nullptr: none
+  int physicsShape;    // -1: no physics
+};
+
+// Object fields the game's code relies on. The level controller has no
+// visibility given, but it draws the backdrop in its Draw event, which an
+// invisible instance would never run.
+TEST(AssetsPackage, ObjectFields) {
+  const Game& g = Packed();
+  const ObjectCase cases[] = {
+      {"obj_init_level", nullptr, 100, true, false, nullptr, -1},
+      {"obj_console", nullptr, -802, true, true, nullptr, -1},
+      {"obj_create_game", nullptr, -3, true, true, nullptr, -1},
+      {"obj_view_follower", "spr_follower", 0, false, false, nullptr, -1},
+      {"obj_crosshair", "spr_crosshair", -192, true, false, nullptr, -1},
+      {"obj_player_fake", "spr_plyr", -801, true, false, nullptr, -1},
+      {"obj_mines", "spr_mine", 0, true, false, nullptr, -1},
+      {"obj_head", "spr_santa_head", -22, true, false, "obj_character_parent", 1},
+      {"obj_body", "spr_santa_body", -21, true, false, "obj_character_parent", 2},
+      {"obj_big_tile", "spr_big_tile", -19, false, false, nullptr, 1},
+      {"obj_angle_tile1", "spr_angle_tile1", -19, false, false, nullptr, 2},
+      {"obj_beachball", "spr_beachball", 0, true, false, nullptr, 0},
+  };
+  for (const ObjectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int at = Find(g, "object", c.name);
+    ASSERT_GE(at, 0);
+    const auto& o = *g.objects[size_t(at)];
+    EXPECT_EQ(o.sprite, c.sprite ? Find(g, "sprite", c.sprite) : -1);
+    EXPECT_EQ(o.depth, c.depth);
+    EXPECT_EQ(o.visible, c.visible);
+    EXPECT_EQ(o.persistent, c.persistent);
+    EXPECT_EQ(o.parent, c.parent ? Find(g, "object", c.parent) : -1);
+    EXPECT_EQ(o.physics.enabled, c.physicsShape >= 0);
+    if (c.physicsShape >= 0) {
+      EXPECT_EQ(o.physics.shape, c.physicsShape);
+    }
+  }
+  const auto& ball = *g.objects[size_t(Find(g, "object", "obj_beachball"))];
+  EXPECT_FLOAT_EQ(ball.physics.density, 0.005f);
+  EXPECT_FLOAT_EQ(ball.physics.restitution, 0.5f);
+  EXPECT_FLOAT_EQ(ball.physics.linearDamping, 0.6f);
+  EXPECT_FLOAT_EQ(ball.physics.angularDamping, 0.5f);
+  EXPECT_FLOAT_EQ(ball.physics.friction, 0.8f);
+  ASSERT_EQ(ball.physics.points.size(), 2u);
+  EXPECT_EQ(ball.physics.points[1][0], 48.0f);
+  const auto& body = *g.objects[size_t(Find(g, "object", "obj_body"))];
+  EXPECT_FALSE(body.physics.awake);
+  EXPECT_EQ(body.physics.points.size(), 6u);
+}
+
 struct MapCase {
   const char* room;
   int width, height, spawnsLeft, spawnsRight;
