@@ -143,7 +143,8 @@ spr("spr_flag_green", 65, 41, 12, (0, 0), art.flag_wave(GREEN))
 spr("spr_flag_red", 65, 41, 12, (0, 0), art.flag_wave(RED))
 spr("spr_flag_small_green", 56, 36, 9, (0, 36), art.flag_wave(GREEN))
 spr("spr_flag_small_red", 56, 36, 9, (0, 36), art.flag_wave(RED))
-spr("spr_flag", 32, 32, 1, (16, 16), art.marker(GREEN, "T"))
+spr("spr_flag", 32, 32, 1, (16, 16), lambda *a: rect(13, 24, 6, 7, WOOD) +
+    poly([(16, 1), (29, 25), (3, 25)], GREEN, DGREEN, 1.5) + star(16, 3, 4, 1.8, 5, GOLD))
 spr("spr_duck_larger", 99, 60, 1, (49, 60), art.duck)
 spr("spr_duck_small", 50, 30, 1, (25, 30), art.duck)
 spr("spr_zombie_doorway", 172, 257, 6, (32, 225), art.zombie_doorway)
@@ -330,7 +331,8 @@ def backdrop(theme):
 
 def tileset(theme):
     """The visible ground of a map: 32-px cells in row 0 (surface left, middle,
-    right, single; fill; fill variant), the two 128 x 64 ramps below them."""
+    right, single; fill; fill variant; two hanging pieces for the cell under
+    a ledge), the two 128 x 64 ramps below them."""
     top, fill, dark, edge = {
         "ice": (WHITE, "#7fb2d9", "#5b8fb9", ICESH),
         "desert": ("#f3d9a0", "#d4a35a", "#b5843f", "#a8752f"),
@@ -354,14 +356,37 @@ def tileset(theme):
             s += rect(x + 6, 12, 20, 3, dark, opacity=0.4)
         return s
 
+    def hanging(x, variant):
+        # Drawn in the free cell under a ledge: icicles, sandstone drips or
+        # seaweed, by theme.
+        rng = random.Random(variant * 31 + len(theme))
+        s = rect(x, 0, 32, 3, dark, opacity=0.6)
+        for k in range(3 if variant == 0 else 2):
+            cx = x + 5 + k * (11 if variant == 0 else 16) + rng.uniform(0, 4)
+            length = rng.uniform(10, 24)
+            if theme == "ice":
+                s += poly([(cx - 4, 0), (cx + 4, 0), (cx, length)], "#e8f6ff", ICESH, 1)
+            elif theme == "desert":
+                s += poly([(cx - 5, 0), (cx + 5, 0), (cx, length * 0.5)], fill, dark, 1)
+            else:
+                s += path(f"M{f(cx)},0 q4,{f(length / 3)} -2,{f(length / 1.6)} q-3,{f(length / 4)} 1,{f(length / 2.5)}",
+                          "none", "#3f8f4a", 2.5)
+        return s
+
     def p(w, h):
         s = ""
         for k, kind in enumerate(("left", "mid", "right", "single", "fill", "fill2")):
             s += cell(32 * k, kind)
+        s += hanging(192, 0) + hanging(224, 1)
         for k, up in ((0, True), (1, False)):
             x0 = 128 * k
             tri = [(x0, 96), (x0 + 128, 32), (x0 + 128, 96)] if up else [(x0, 32), (x0 + 128, 96), (x0, 96)]
             s += poly(tri, fill)
+            rng = random.Random(k + 7)
+            for n in range(10):
+                px, py = rng.uniform(x0 + 8, x0 + 120), rng.uniform(48, 92)
+                if (py > 96 - (px - x0) / 2 + 6) if up else (py > 32 + (px - x0) / 2 + 6):
+                    s += circle(px, py, rng.uniform(1.5, 3), dark, opacity=0.5)
             a, b = (tri[0], tri[1]) if up else (tri[0], tri[1])
             s += line(a[0], a[1], b[0], b[1], top, 10, cap="butt")
         return s

@@ -363,7 +363,8 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
     }
 
   // The visible layer: 32-px surface and fill cells over blocks and slabs,
-  // one ramp piece per ramp tile.
+  // hanging pieces in the free cells under them, one ramp piece per ramp
+  // tile.
   if (json_object* vis = Get(map, "visible")) {
     const std::string vf = field + ".visible";
     const int32_t bg = Lookup(names.backgrounds, ReqString(vis, "background", file, vf), "background", file,
@@ -376,7 +377,10 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
         const char k = kind(c, r);
         TileDef t;
         t.background = bg, t.depth = vdepth, t.x = c * kMapCell, t.y = r * kMapCell;
-        if (ground(k)) {
+        if (!ground(k) && r > 0 && ground(kind(c, r - 1)) && !ShapeOf(k)) {
+          // The free cell under a ledge: a hanging piece.
+          t.left = ((c * 5 + r) % 3 == 0 ? 7 : 6) * kMapCell, t.top = 0, t.width = kMapCell, t.height = kMapCell;
+        } else if (ground(k)) {
           int piece;
           if (r > 0 && kind(c, r - 1) == '.') {
             const bool left = !ground(kind(c - 1, r)), right = !ground(kind(c + 1, r));
