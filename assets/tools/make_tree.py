@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the game's asset tree under assets/: the JSON record of every object,
-sprite, background, font and room, the SVG art of every frame, and
-manifest.txt, the list of every resource name with its pinned index.
+sprite, background, font and room and the SVG art of every frame, and checks
+it against manifest.txt, the hand-kept list of every resource name the game's
+code uses with its pinned index.
 
 The maps (assets/maps/*.txt) are sources of their own and are not written
 here; rooms only name them. Run from anywhere:
@@ -695,12 +696,21 @@ def main():
         dump(os.path.join(ROOT, "rooms", name + ".json"), rec)
         manifest.append(("room", k if name in ("room_init", "room_init_after_game", "room_returned_to_lobby") else None,
                          name))
-    with open(os.path.join(ROOT, "manifest.txt"), "w") as fh:
-        fh.write("# Every resource the game's code names: kind, pinned index ('-' where any free\n"
-                 "# slot will do) and name. Written by tools/make_tree.py; velmorant-pack --manifest\n"
-                 "# refuses a tree that leaves one out or moves a pinned one.\n")
-        for kind, index, name in manifest:
-            fh.write(f"{kind} {'-' if index is None else index} {name}\n")
+    # manifest.txt is kept by hand: the names and pins the game's code relies
+    # on. The tree written here must hold every one of them.
+    written = {(kind, name): index for kind, index, name in manifest}
+    missing = []
+    with open(os.path.join(ROOT, "manifest.txt")) as fh:
+        for line in fh:
+            if not line.strip() or line.startswith("#"):
+                continue
+            kind, index, name = line.split()
+            if (kind, name) not in written:
+                missing.append(f"{kind} {name} is not written")
+            elif index != "-" and written[(kind, name)] != int(index):
+                missing.append(f"{kind} {name} is pinned at {index}, written at {written[(kind, name)]}")
+    if missing:
+        sys.exit("make_tree: manifest.txt disagrees with the tree:\n  " + "\n  ".join(missing))
     print(f"{len(S)} sprites, {len(B)} backgrounds, {len(F)} fonts, {len(OBJECTS)} objects, {len(ROOMS)} rooms")
 
 
