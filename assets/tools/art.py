@@ -438,8 +438,14 @@ def zombie_doorway(i, n, w, h, ox, oy, a, **_):
 
 
 def elf(i, n, w, h, ox, oy, a, **_):
-    s = path("M20,200 h30 v-60 h10 v60 h30 l-6,8 h-58 Z", GREEN, OUT, 2)
+    s = ""
+    for x in (32, 58):
+        s += rect(x, 150, 14, 48, RED, OUT, 2)
+        for k in range(3):
+            s += rect(x + 1, 158 + k * 14, 12, 6, FUR)
+        s += path(f"M{x - 6},{208} h22 q10,0 10,-10 q-4,4 -10,0 h-22 Z", GREEN, OUT, 1.5)
     s += rect(24, 110, 62, 50, GREEN, OUT, 2, rx=10)
+    s += poly([(24, 150), (86, 150), (92, 166), (18, 166)], GREEN, OUT, 2)
     s += rect(24, 146, 62, 8, BLACK)
     s += ellipse(55, 80, 26, 28, SKIN, OUT, 2)
     s += poly([(28, 78), (12, 62), (30, 70)], SKIN, OUT, 1.5) + poly([(82, 78), (100, 62), (80, 70)], SKIN, OUT, 1.5)
@@ -617,3 +623,15 @@ def marker(fill, glyph):
 
 def empty(i, n, w, h, ox, oy, a, **_):
     return ""
+
+
+def santa_figure(i, n, w, h, ox, oy, a, **_):
+    """The whole character standing, for the menu preview object's marker."""
+    hip = (w / 2, h - 92)
+    s = legs(0, 15, w, h, hip[0], hip[1], False)
+    bx, by = hip[0] - 8, hip[1]
+    s += body(0, 1, w, h, bx, by, False)
+    hx, hy = polar(bx, by, 60, -85)
+    s += head(0, 3, w, h, hx, hy, False)
+    hatx, haty = polar(*polar(hx, hy, 25, -85), 25, -65)
+    return s + hat(0, 1, w, h, hatx, haty, False)

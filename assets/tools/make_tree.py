@@ -156,7 +156,7 @@ spr("spr_turkey", 60, 60, 6, (30, 56), art.turkey)
 spr("spr_bauble", 32, 36, 1, (16, 18), art.bauble)
 spr("spr_speech_bubble", 64, 48, 6, (32, 46), art.speech_bubble)
 spr("spr_menu_snowman", 120, 200, 1, (0, 0), art.snowman)
-spr("spr_plyr", 64, 128, 1, (32, 64), art.marker(RED, "P"))
+spr("spr_plyr", 96, 224, 1, (48, 112), art.santa_figure)
 spr("spr_death", 32, 32, 1, (16, 16), art.marker(DSTEEL, "X"))
 
 # HUD and interface.

@@ -231,8 +231,8 @@ std::vector<std::string> CheckMap(const Room& room, const CollisionBackgrounds& 
       problems.push_back(at + ": no ground below");
       continue;
     }
-    // The spot the player lands on.
-    const int c = int(in.x) / kMapCell;
+    // The spot the player lands on (the box test above keeps x inside the grid).
+    const int c = std::clamp(int(in.x) / kMapCell, 0, cols - 1);
     int found = -1;
     for (int r = std::max(0, int(in.y) / kMapCell); r < rows && found < 0; ++r)
       found = spotId[size_t(r) * size_t(cols) + size_t(c)];
