@@ -343,9 +343,11 @@ def tileset(theme):
     def cell(x, kind):
         s = rect(x, 0, 32, 32, fill)
         rng = random.Random(x + len(theme))
+        surface = kind in ("left", "mid", "right", "single")
         for k in range(3):
-            s += circle(x + rng.uniform(4, 28), rng.uniform(10, 28), rng.uniform(1.5, 3), dark, opacity=0.5)
-        if kind in ("left", "mid", "right", "single"):
+            s += circle(x + rng.uniform(4, 28), rng.uniform(18 if surface else 6, 28), rng.uniform(1.5, 2.5), dark,
+                        opacity=0.45)
+        if surface:
             s += rect(x, 0, 32, 10, top) + path(f"M{x},10 q8,6 16,0 q8,6 16,0 v-2 h-32 Z", top)
             if theme == "ice":
                 s += rect(x + 4, 2, 10, 2, "#ffffff", opacity=0.8)
@@ -354,7 +356,7 @@ def tileset(theme):
         if kind in ("right", "single"):
             s += rect(x + 29, 0, 3, 32, edge)
         if kind == "fill2":
-            s += rect(x + 6, 12, 20, 3, dark, opacity=0.4)
+            s += path(f"M{x + 4},{20} q6,-4 12,0 t12,0", "none", dark, 2, opacity=0.35)
         return s
 
     def hanging(x, variant):

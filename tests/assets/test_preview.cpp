@@ -32,7 +32,17 @@ TEST(AssetsPreview, ContactSheetAndMapsRender) {
         colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
       }
     EXPECT_GT(colours.size(), 20u) << g.rooms[r]->name;
+    // The view-sized picture keeps inside the room wherever it is asked for.
+    for (auto [cx, cy] : {std::pair{0, 0}, std::pair{g.rooms[r]->width, g.rooms[r]->height}}) {
+      auto view = packer::RenderView(g, int32_t(r), -1, cx, cy, error);
+      ASSERT_TRUE(view) << g.rooms[r]->name << ": " << error;
+      EXPECT_EQ(view->width, 1024);
+      EXPECT_EQ(view->height, 650);
+    }
   }
+  std::string rigError;
+  auto rig = packer::RenderRig(g, rigError);
+  EXPECT_TRUE(rig) << rigError;
   EXPECT_EQ(maps, 4);
   EXPECT_FALSE(packer::RenderRoom(g, 999, -1, 1, error));
   EXPECT_NE(error.find("does not exist"), std::string::npos);

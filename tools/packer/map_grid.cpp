@@ -383,7 +383,8 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
         } else if (ground(k)) {
           int piece;
           if (r > 0 && kind(c, r - 1) == '.') {
-            const bool left = !ground(kind(c - 1, r)), right = !ground(kind(c + 1, r));
+            // A ramp beside a block continues the surface: no edge there.
+            const bool left = kind(c - 1, r) == '.', right = kind(c + 1, r) == '.';
             piece = left && right ? 3 : left ? 0 : right ? 2 : 1;
           } else {
             piece = (c * 7 + r * 3) % 5 == 0 ? 5 : 4;

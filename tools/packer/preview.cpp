@@ -193,25 +193,29 @@ std::optional<Image> RenderContactSheet(const Game& game, std::string& error) {
   return sheet;
 }
 
-std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t backdrop, int shrink,
-                                std::string& error) {
-  if (roomIndex < 0 || size_t(roomIndex) >= game.rooms.size() || !game.rooms[size_t(roomIndex)]) {
-    error = "room " + std::to_string(roomIndex) + " does not exist";
-    return std::nullopt;
+namespace {
+
+const package::Room* RoomAt(const Game& game, int32_t index, std::string& error) {
+  if (index < 0 || size_t(index) >= game.rooms.size() || !game.rooms[size_t(index)]) {
+    error = "room " + std::to_string(index) + " does not exist";
+    return nullptr;
   }
-  const package::Room& room = *game.rooms[size_t(roomIndex)];
-  Pages pages(game);
-  Image out(room.width, room.height);
-  Fill(out, 0, 0, room.width, room.height, uint8_t(room.colour & 0xFF), uint8_t(room.colour >> 8 & 0xFF),
-       uint8_t(room.colour >> 16 & 0xFF));
-  if (!room.backgrounds.empty() && room.backgrounds[0].background >= 0) backdrop = room.backgrounds[0].background;
-  if (backdrop >= 0 && size_t(backdrop) < game.backgrounds.size() && game.backgrounds[size_t(backdrop)]) {
-    auto img = pages.Entry(game.backgrounds[size_t(backdrop)]->texturePage, error);
-    if (!img) return std::nullopt;
-    Over(out, *img, 0, 0, double(room.width) / img->width, double(room.height) / img->height);
-  }
-  // Tiles and instances in drawing order: deepest first. The hidden
-  // collision layer (depth -15) is left out, as the game hides it.
+  return &*game.rooms[size_t(index)];
+}
+
+// The backdrop: the background of the room's first slot (shown or not: a
+// map's level controller draws it), else `fallback`; -1 for none.
+int32_t BackdropOf(const Game& game, const package::Room& room, int32_t fallback) {
+  int32_t b = !room.backgrounds.empty() && room.backgrounds[0].background >= 0 ? room.backgrounds[0].background
+                                                                               : fallback;
+  return b >= 0 && size_t(b) < game.backgrounds.size() && game.backgrounds[size_t(b)] ? b : -1;
+}
+
+// Tiles and instances in drawing order, deepest first, with the room point
+// (left, top) at the image's corner. The hidden collision layer (depth -15)
+// is left out, as the game hides it.
+bool DrawContents(const Game& game, const package::Room& room, Pages& pages, Image& out, int left, int top,
+                  std::string& error) {
   struct Item {
     int32_t depth;
     bool tile;
@@ -235,11 +239,13 @@ std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t bac
         continue;
       auto& bg = bgCache[size_t(t.background)];
       if (!bg) bg = pages.Entry(game.backgrounds[size_t(t.background)]->texturePage, error);
-      if (!bg) return std::nullopt;
-      if (t.left < 0 || t.top < 0 || t.left + t.width > bg->width || t.top + t.height > bg->height) continue;
+      if (!bg) return false;
+      if (t.left < 0 || t.top < 0 || t.width <= 0 || t.height <= 0 || t.left + t.width > bg->width ||
+          t.top + t.height > bg->height)
+        continue;
       Image part(t.width, t.height);
       for (int y = 0; y < t.height; ++y) std::copy_n(bg->Pixel(t.left, t.top + y), size_t(t.width) * 4, part.Pixel(0, y));
-      Over(out, part, t.x, t.y);
+      Over(out, part, t.x - left, t.y - top);
     } else {
       const package::InstanceDef& in = room.instances[it.index];
       const auto& obj = *game.objects[size_t(in.object)];
@@ -247,11 +253,57 @@ std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t bac
       const auto& spr = *game.sprites[size_t(obj.sprite)];
       if (spr.frames.empty()) continue;
       auto img = pages.Entry(spr.frames[0], error);
-      if (!img) return std::nullopt;
-      Over(out, *img, in.x - spr.xOrigin, in.y - spr.yOrigin);
+      if (!img) return false;
+      Over(out, *img, in.x - spr.xOrigin - left, in.y - spr.yOrigin - top);
     }
   }
+  return true;
+}
+
+void FillColour(Image& out, uint32_t bgr) {
+  Fill(out, 0, 0, out.width, out.height, uint8_t(bgr & 0xFF), uint8_t(bgr >> 8 & 0xFF), uint8_t(bgr >> 16 & 0xFF));
+}
+
+}  // namespace
+
+std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t backdrop, int shrink,
+                                std::string& error) {
+  const package::Room* room = RoomAt(game, roomIndex, error);
+  if (!room) return std::nullopt;
+  Pages pages(game);
+  Image out(room->width, room->height);
+  FillColour(out, room->colour);
+  if (int32_t b = BackdropOf(game, *room, backdrop); b >= 0) {
+    auto img = pages.Entry(game.backgrounds[size_t(b)]->texturePage, error);
+    if (!img) return std::nullopt;
+    Over(out, *img, 0, 0, double(room->width) / img->width, double(room->height) / img->height);
+  }
+  if (!DrawContents(game, *room, pages, out, 0, 0, error)) return std::nullopt;
   return Shrink(out, shrink);
+}
+
+std::optional<Image> RenderView(const Game& game, int32_t roomIndex, int32_t backdrop, int centreX, int centreY,
+                                std::string& error) {
+  const package::Room* room = RoomAt(game, roomIndex, error);
+  if (!room) return std::nullopt;
+  const package::RoomView& view = room->views.empty() ? package::RoomView{} : room->views[0];
+  const int w = std::max(1, view.viewWidth), h = std::max(1, view.viewHeight);
+  const int left = std::clamp(centreX - w / 2, 0, std::max(0, room->width - w));
+  const int top = std::clamp(centreY - h / 2, 0, std::max(0, room->height - h));
+  Pages pages(game);
+  Image out(w, h);
+  FillColour(out, room->colour);
+  if (int32_t b = BackdropOf(game, *room, backdrop); b >= 0) {
+    // Twice its size, sliding by the view's place in the room.
+    auto img = pages.Entry(game.backgrounds[size_t(b)]->texturePage, error);
+    if (!img) return std::nullopt;
+    const int bw = img->width * 2, bh = img->height * 2;
+    const int bx = room->width > w ? -int(double(std::max(0, bw - w)) * left / (room->width - w)) : 0;
+    const int by = room->height > h ? -int(double(std::max(0, bh - h)) * top / (room->height - h)) : 0;
+    Over(out, *img, bx, by, 2, 2);
+  }
+  if (!DrawContents(game, *room, pages, out, left, top, error)) return std::nullopt;
+  return out;
 }
 
 }  // namespace packer

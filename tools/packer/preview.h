@@ -24,4 +24,10 @@ std::optional<Image> RenderRig(const package::Game& game, std::string& error);
 std::optional<Image> RenderRoom(const package::Game& game, int32_t room, int32_t backdrop, int shrink,
                                 std::string& error);
 
+// What the room's view 0 shows when centred on (centreX, centreY) (kept
+// inside the room): the backdrop at twice its size, sliding with the view as
+// the level controller draws it, then tiles and instances.
+std::optional<Image> RenderView(const package::Game& game, int32_t room, int32_t backdrop, int centreX, int centreY,
+                                std::string& error);
+
 }  // namespace packer

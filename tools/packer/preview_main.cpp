@@ -1,9 +1,12 @@
 // velmorant-preview: pictures of a built game package for looking at its art.
 //
-//   velmorant-preview <package> <out-folder>
+//   velmorant-preview <package> <out-folder> [<object>]
 //
 // Writes contact_sheet.png (first frame of every sprite, then every
-// background), rig.png (the player standing) and <room>.png for every room with tiles (shrunk by 4).
+// background), rig.png (the player standing), and for every room with tiles <room>.png
+// (the whole room shrunk by 4) and <room>_view.png (what view 0 shows, centred on
+// the room's first instance of <object>, else on its first instance away from
+// the origin).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +25,8 @@ bool Save(const std::filesystem::path& path, const packer::Image& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: velmorant-preview <package> <out-folder>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: velmorant-preview <package> <out-folder> [<object>]\n");
     return 2;
   }
   auto loaded = package::LoadPackageFile(argv[1]);
@@ -33,6 +36,9 @@ int main(int argc, char** argv) {
   }
   const package::Game& game = loaded.package->game();
   const std::filesystem::path dir = argv[2];
+  int32_t centreOn = -1;
+  for (size_t i = 0; argc == 4 && i < game.objects.size(); ++i)
+    if (game.objects[i] && game.objects[i]->name == argv[3]) centreOn = int32_t(i);
   std::filesystem::create_directories(dir);
   std::string error;
   auto sheet = packer::RenderContactSheet(game, error);
@@ -48,7 +54,17 @@ int main(int argc, char** argv) {
   for (size_t r = 0; r < game.rooms.size(); ++r) {
     if (!game.rooms[r] || game.rooms[r]->tiles.empty()) continue;
     auto image = packer::RenderRoom(game, int32_t(r), -1, 4, error);
-    if (!image || !Save(dir / (game.rooms[r]->name + ".png"), *image)) {
+    int cx = game.rooms[r]->width / 2, cy = game.rooms[r]->height / 2;
+    bool placed = false;
+    for (const auto& in : game.rooms[r]->instances)
+      if (in.object == centreOn || (!placed && (in.x != 0 || in.y != 0))) {
+        cx = in.x, cy = in.y, placed = true;
+        if (in.object == centreOn) break;
+      }
+    std::optional<packer::Image> view;
+    if (image) view = packer::RenderView(game, int32_t(r), -1, cx, cy, error);
+    if (!image || !view || !Save(dir / (game.rooms[r]->name + ".png"), *image) ||
+        !Save(dir / (game.rooms[r]->name + "_view.png"), *view)) {
       std::fprintf(stderr, "velmorant-preview: %s: %s\n", game.rooms[r]->name.c_str(),
                    error.empty() ? "cannot write" : error.c_str());
       return 1;
