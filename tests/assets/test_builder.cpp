@@ -216,3 +216,55 @@ TEST(AssetsBuilder, ResourceListAndIndexHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map check's point test follows the game's: ramps by their solid
+// triangle (the falling ramp reaching one pixel left of its tile), blocks
+// whole, points outside the grid solid.
+TEST(AssetsMapPoints, RampsBlocksAndEdges) {
+  package::Room room;
+  room.width = 4000, room.height = 2242;
+  const packer::CollisionBackgrounds bgs{42, 44, 43, 45};
+  struct Case {
+    int background;
+    double x, y;
+    bool solid;
+  };
+  const Case cases[] = {
+      {43, 120, 120, true}, {43, 10, 70, false}, {43, 64, 96, false},  // on the slope line: free
+      {45, 10, 120, true},  {45, 120, 70, false}, {42, 5, 70, true},   {44, 127, 127, true},
+  };
+  for (const Case& c : cases) {
+    room.tiles = {{0, 64, c.background, 0, 0, 128, c.background == 42 ? 128 : 64, -15, 10000001}};
+    const auto grid = packer::RebuildCollisionGrid(room, -15);
+    EXPECT_EQ(packer::PointSolid(room, grid, bgs, c.x, c.y), c.solid) << c.background << " " << c.x << "," << c.y;
+  }
+  room.tiles.clear();
+  const auto grid = packer::RebuildCollisionGrid(room, -15);
+  EXPECT_EQ(grid.cols, 125);
+  EXPECT_EQ(grid.rows, 71);
+  EXPECT_FALSE(packer::PointSolid(room, grid, bgs, 3999, 2241));
+  EXPECT_TRUE(packer::PointSolid(room, grid, bgs, 4000, 0));
+  EXPECT_TRUE(packer::PointSolid(room, grid, bgs, 0, 2272));
+  EXPECT_TRUE(packer::PointSolid(room, grid, bgs, -0.5, 10));
+}
+
+// Where two collision tiles overlap, a cell takes the tile whose centre is
+// nearer its corner; at equal distance the earlier one.
+TEST(AssetsMapPoints, OverlapTakesNearestCentre) {
+  package::Room room;
+  room.width = 256, room.height = 256;
+  room.tiles = {{0, 0, 42, 0, 0, 128, 128, -15, 1}, {32, 0, 42, 0, 0, 128, 128, -15, 2},
+                {0, 0, 42, 0, 0, 128, 128, 10, 3}};  // another depth: ignored
+  const auto grid = packer::RebuildCollisionGrid(room, -15);
+  EXPECT_EQ(grid.At(0, 0), 0);   // (0, 0): only the first
+  EXPECT_EQ(grid.At(2, 0), 0);   // (64, 0): the first's centre (64, 64) is nearer
+  EXPECT_EQ(grid.At(3, 0), 1);   // (96, 0): the second's centre (96, 64) is nearer
+  EXPECT_EQ(grid.At(4, 0), 1);   // (128, 0): only the second
+  EXPECT_EQ(grid.At(5, 0), -1);  // (160, 0): the second's right edge is outside
+  room.tiles[1].x = 64;          // centres (64, 64) and (128, 64): (96, 0) is as far from both
+  EXPECT_EQ(packer::RebuildCollisionGrid(room, -15).At(3, 0), 0);
+}
+
+}  // namespace
