@@ -102,7 +102,7 @@ def legs(i, n, w, h, ox, oy, a, bones=False):
     # Hip at the origin, soles 88 px below. Frame 0 stands; 1-4 start the run,
     # 5-14 loop it.
     if i == 0:
-        sw = 0.0
+        sw = 8.0  # standing with the feet a little apart
     elif i <= 4:
         sw = 0.25 * i * 26
     else:

@@ -34,7 +34,7 @@ TEST(AssetsPreview, ContactSheetAndMapsRender) {
     EXPECT_GT(colours.size(), 20u) << g.rooms[r]->name;
     // The view-sized picture keeps inside the room wherever it is asked for.
     for (auto [cx, cy] : {std::pair{0, 0}, std::pair{g.rooms[r]->width, g.rooms[r]->height}}) {
-      auto view = packer::RenderView(g, int32_t(r), -1, cx, cy, error);
+      auto view = packer::RenderView(g, int32_t(r), -1, cx, cy, true, error);
       ASSERT_TRUE(view) << g.rooms[r]->name << ": " << error;
       EXPECT_EQ(view->width, 1024);
       EXPECT_EQ(view->height, 650);

@@ -112,14 +112,17 @@ int SpriteNamed(const Game& game, const std::string& name) {
 
 }  // namespace
 
-std::optional<Image> RenderRig(const Game& game, std::string& error) {
-  // The standing pose, facing right, aiming level: every rig angle is 0, so
-  // no part is turned and each joint lies where the rig formulas put it.
+namespace {
+
+// The player rig standing at (x, y), facing right, aiming level: every rig
+// angle is 0, so no part is turned and each joint lies where the rig formulas
+// put it. Returns the muzzle point of the snowball gun.
+std::optional<std::pair<double, double>> DrawRig(const Game& game, Pages& pages, Image& out, double x, double y,
+                                                 uint32_t colour, std::string& error) {
   constexpr double k = 3.14159265358979 / 180;
   auto at = [&](double cx, double cy, double r, double deg) {
     return std::pair<double, double>{cx + r * std::cos(deg * k), cy + r * std::sin(deg * k)};
   };
-  const double x = 140, y = 150;
   const double bx = x - 8, by = y;
   auto head = at(bx, by, 60, -85);
   auto bobble = at(head.first, head.second, 25, -85);
@@ -127,11 +130,6 @@ std::optional<Image> RenderRig(const Game& game, std::string& error) {
   auto shoulder = at(bx, by, 60, -100);
   auto elbow = at(shoulder.first, shoulder.second, 38, 115);
   auto hand = at(elbow.first, elbow.second, 40, 27);
-  auto muzzle = at(hand.first, hand.second, 85, -8);
-  Image out(320, 260);
-  Fill(out, 0, 0, out.width, out.height, 70, 90, 120);
-  Pages pages(game);
-  const uint32_t colour = 0x2E7D32;  // a player colour for the _alpha layers
   struct Part {
     const char* name;
     std::pair<double, double> p;
@@ -144,18 +142,29 @@ std::optional<Image> RenderRig(const Game& game, std::string& error) {
   for (const Part& part : parts) {
     for (int layer = 0; layer < (part.pair ? 2 : 1); ++layer) {
       const int index = SpriteNamed(game, std::string(part.name) + (layer ? "_alpha" : ""));
-      if (index < 0) {
+      if (index < 0 || game.sprites[size_t(index)]->frames.empty()) {
         error = std::string("the rig has no sprite ") + part.name + (layer ? "_alpha" : "");
         return std::nullopt;
       }
       const auto& spr = *game.sprites[size_t(index)];
-      auto img = pages.Entry(spr.frames.at(0), error);
+      auto img = pages.Entry(spr.frames[0], error);
       if (!img) return std::nullopt;
       Over(out, *img, int(std::lround(part.p.first)) - spr.xOrigin, int(std::lround(part.p.second)) - spr.yOrigin, 1,
            1, layer ? colour : 0xFFFFFF);
     }
   }
-  Fill(out, int(std::lround(muzzle.first)) - 1, int(std::lround(muzzle.second)) - 1, 3, 3, 255, 230, 0);
+  return at(hand.first, hand.second, 85, -8);
+}
+
+}  // namespace
+
+std::optional<Image> RenderRig(const Game& game, std::string& error) {
+  Image out(320, 260);
+  Fill(out, 0, 0, out.width, out.height, 70, 90, 120);
+  Pages pages(game);
+  auto muzzle = DrawRig(game, pages, out, 140, 150, 0x2E7D32, error);
+  if (!muzzle) return std::nullopt;
+  Fill(out, int(std::lround(muzzle->first)) - 1, int(std::lround(muzzle->second)) - 1, 3, 3, 255, 230, 0);
   return out;
 }
 
@@ -283,7 +292,7 @@ std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t bac
 }
 
 std::optional<Image> RenderView(const Game& game, int32_t roomIndex, int32_t backdrop, int centreX, int centreY,
-                                std::string& error) {
+                                bool player, std::string& error) {
   const package::Room* room = RoomAt(game, roomIndex, error);
   if (!room) return std::nullopt;
   const package::RoomView& view = room->views.empty() ? package::RoomView{} : room->views[0];
@@ -303,6 +312,7 @@ std::optional<Image> RenderView(const Game& game, int32_t roomIndex, int32_t bac
     Over(out, *img, bx, by, 2, 2);
   }
   if (!DrawContents(game, *room, pages, out, left, top, error)) return std::nullopt;
+  if (player && !DrawRig(game, pages, out, centreX - left, centreY - top, 0xC62828, error)) return std::nullopt;
   return out;
 }
 

@@ -26,8 +26,9 @@ std::optional<Image> RenderRoom(const package::Game& game, int32_t room, int32_t
 
 // What the room's view 0 shows when centred on (centreX, centreY) (kept
 // inside the room): the backdrop at twice its size, sliding with the view as
-// the level controller draws it, then tiles and instances.
+// the level controller draws it, then tiles and instances, and with `player`
+// the player rig standing at the centre point.
 std::optional<Image> RenderView(const package::Game& game, int32_t room, int32_t backdrop, int centreX, int centreY,
-                                std::string& error);
+                                bool player, std::string& error);
 
 }  // namespace packer

@@ -5,12 +5,13 @@
 // Writes contact_sheet.png (first frame of every sprite, then every
 // background), rig.png (the player standing), and for every room with tiles <room>.png
 // (the whole room shrunk by 4) and <room>_view.png (what view 0 shows, centred on
-// the room's first instance of <object>, else on its first instance away from
-// the origin).
+// the room's first instance of <object> with the player standing there, else
+// on its first instance away from the origin).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "tools/packer/map_grid.h"
 #include "tools/packer/preview.h"
 
 namespace {
@@ -20,6 +21,12 @@ bool Save(const std::filesystem::path& path, const packer::Image& image) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   return !png.empty() && bool(out.flush());
+}
+
+int32_t TileBackground(const package::Game& game, const char* name) {
+  for (size_t i = 0; i < game.backgrounds.size(); ++i)
+    if (game.backgrounds[i] && game.backgrounds[i]->name == name) return int32_t(i);
+  return -1;
 }
 
 }  // namespace
@@ -61,8 +68,18 @@ int main(int argc, char** argv) {
         cx = in.x, cy = in.y, placed = true;
         if (in.object == centreOn) break;
       }
+    // A player stands at the spawn point, dropped onto the ground below it
+    // (its feet are 88 px below its position).
+    bool player = false;
+    if (centreOn >= 0 && placed) {
+      const packer::CollisionGrid grid = packer::RebuildCollisionGrid(*game.rooms[r], packer::kCollisionDepth);
+      const packer::CollisionBackgrounds bgs{TileBackground(game, "tile_ice1"), TileBackground(game, "tile_smaller1"),
+                                             TileBackground(game, "tile_angle1"), TileBackground(game, "tile_angle2")};
+      while (cy < game.rooms[r]->height && !packer::PointSolid(*game.rooms[r], grid, bgs, cx, cy + 89)) ++cy;
+      player = cy < game.rooms[r]->height;
+    }
     std::optional<packer::Image> view;
-    if (image) view = packer::RenderView(game, int32_t(r), -1, cx, cy, error);
+    if (image) view = packer::RenderView(game, int32_t(r), -1, cx, cy, player, error);
     if (!image || !view || !Save(dir / (game.rooms[r]->name + ".png"), *image) ||
         !Save(dir / (game.rooms[r]->name + "_view.png"), *view)) {
       std::fprintf(stderr, "velmorant-preview: %s: %s\n", game.rooms[r]->name.c_str(),
