@@ -333,7 +333,8 @@ def backdrop(theme):
 def tileset(theme):
     """The visible ground of a map: 32-px cells in row 0 (surface left, middle,
     right, single; fill; fill variant; two hanging pieces for the cell under
-    a ledge), the two 128 x 64 ramps below them."""
+    a ledge), the two 128 x 64 ramps below them, and whole-tile fills for
+    buried blocks and slabs below those."""
     top, fill, dark, edge = {
         "ice": (WHITE, "#7fb2d9", "#5b8fb9", ICESH),
         "desert": ("#f3d9a0", "#d4a35a", "#b5843f", "#a8752f"),
@@ -381,6 +382,14 @@ def tileset(theme):
         for k, kind in enumerate(("left", "mid", "right", "single", "fill", "fill2")):
             s += cell(32 * k, kind)
         s += hanging(192, 0) + hanging(224, 1)
+        # Whole-tile fills for buried blocks (128 x 128 at (0, 96)) and slabs
+        # (128 x 64 at (128, 96)): one piece instead of 16 or 8 cells.
+        for y in range(4):
+            for x in range(4):
+                s += group(cell(0, "fill2" if (x * 7 + y * 3) % 5 == 0 else "fill"), 32 * x, 96 + 32 * y)
+        for y in range(2):
+            for x in range(4):
+                s += group(cell(0, "fill2" if (x * 5 + y) % 4 == 0 else "fill"), 128 + 32 * x, 96 + 32 * y)
         for k, up in ((0, True), (1, False)):
             x0 = 128 * k
             tri = [(x0, 96), (x0 + 128, 32), (x0 + 128, 96)] if up else [(x0, 32), (x0 + 128, 96), (x0, 96)]
@@ -396,9 +405,9 @@ def tileset(theme):
     return p
 
 
-bg("tiles_ice", 256, 96, tileset("ice"), transparent=True)
-bg("tiles_desert", 256, 96, tileset("desert"), transparent=True)
-bg("tiles_beach", 256, 96, tileset("beach"), transparent=True)
+bg("tiles_ice", 256, 224, tileset("ice"), transparent=True)
+bg("tiles_desert", 256, 224, tileset("desert"), transparent=True)
+bg("tiles_beach", 256, 224, tileset("beach"), transparent=True)
 bg("backdrop3", 640, 400, backdrop("ice"))
 bg("bg_egypt1", 640, 400, backdrop("egypt"))
 bg("backdrop_beach1", 640, 400, backdrop("beach"))

@@ -321,11 +321,11 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
   // the top-left cell of its tile.
   std::vector<char> claimed(size_t(cols) * size_t(rows), 0);
   std::vector<TileDef> visible;
-  struct Ramp {
+  struct Piece {
     int col, row;
-    bool up;
+    char kind;
   };
-  std::vector<Ramp> ramps;
+  std::vector<Piece> pieces;  // the top-left cell of every collision tile
   const std::string where = gridName + " row ";
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
@@ -359,12 +359,12 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
       t.depth = depth;
       t.id = int32_t(++lastTileId);
       room.tiles.push_back(t);
-      if (ch == '/' || ch == '\\') ramps.push_back({c, r, ch == '/'});
+      pieces.push_back({c, r, ch});
     }
 
-  // The visible layer: 32-px surface and fill cells over blocks and slabs,
-  // hanging pieces in the free cells under them, one ramp piece per ramp
-  // tile.
+  // The visible layer: 32-px surface and fill cells over blocks and slabs
+  // (whole-tile fills where a tile lies buried), hanging pieces in the free
+  // cells under them, one ramp piece per ramp tile.
   if (json_object* vis = Get(map, "visible")) {
     const std::string vf = field + ".visible";
     const int32_t bg = Lookup(names.backgrounds, ReqString(vis, "background", file, vf), "background", file,
@@ -372,9 +372,27 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
     const int32_t vdepth = IntField(vis, "depth", 10, file, vf);
     auto kind = [&](int c, int r) { return c < 0 || r < 0 || c >= cols || r >= rows ? '.' : CellKind(grid->At(c, r)); };
     auto ground = [&](char k) { return k == '#' || k == '='; };
+    // A block or slab buried under ground gets one whole-tile fill piece:
+    // 128 x 128 at (0, 96), 128 x 64 at (128, 96) of the tile set.
+    std::vector<char> filled(size_t(cols) * size_t(rows), 0);
+    for (const Piece& p : pieces) {
+      if (!ground(p.kind) || p.row == 0) continue;
+      bool buried = true;
+      for (int x = p.col; x < p.col + 4; ++x) buried = buried && ground(kind(x, p.row - 1));
+      if (!buried) continue;
+      const int h = p.kind == '#' ? 4 : 2;
+      TileDef t;
+      t.background = bg, t.depth = vdepth, t.x = p.col * kMapCell, t.y = p.row * kMapCell;
+      t.left = p.kind == '#' ? 0 : 128, t.top = 96, t.width = 128, t.height = h * kMapCell;
+      t.id = int32_t(++lastTileId);
+      visible.push_back(t);
+      for (int y = p.row; y < p.row + h; ++y)
+        for (int x = p.col; x < p.col + 4; ++x) filled[size_t(y) * size_t(cols) + size_t(x)] = 1;
+    }
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         const char k = kind(c, r);
+        if (filled[size_t(r) * size_t(cols) + size_t(c)]) continue;
         TileDef t;
         t.background = bg, t.depth = vdepth, t.x = c * kMapCell, t.y = r * kMapCell;
         if (!ground(k) && r > 0 && ground(kind(c, r - 1)) && !ShapeOf(k)) {
@@ -398,10 +416,11 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
       }
     // One 128 x 64 piece of the tile set per ramp: rising at (0, 32),
     // falling at (128, 32).
-    for (const Ramp& ramp : ramps) {
+    for (const Piece& ramp : pieces) {
+      if (ramp.kind != '/' && ramp.kind != '\\') continue;
       TileDef t;
       t.background = bg, t.depth = vdepth, t.x = ramp.col * kMapCell, t.y = ramp.row * kMapCell;
-      t.left = ramp.up ? 0 : 128, t.top = kMapCell, t.width = 128, t.height = 64;
+      t.left = ramp.kind == '/' ? 0 : 128, t.top = kMapCell, t.width = 128, t.height = 64;
       t.id = int32_t(++lastTileId);
       visible.push_back(t);
     }
