@@ -64,6 +64,18 @@ TEST(AssetsPackage, EveryListedResourceAtItsPinnedIndex) {
   EXPECT_EQ(Find(g, "object", "obj_crosshair"), 15);
   ASSERT_FALSE(g.header.roomOrder.empty());
   EXPECT_EQ(g.header.roomOrder[0], Find(g, "room", "room_init"));
+  EXPECT_EQ(g.header.windowWidth, 1024u);
+  EXPECT_EQ(g.header.windowHeight, 650u);
+  // Every room runs at 30 steps a second with the one 1024 x 650 view.
+  for (const auto& room : g.rooms) {
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->speed, 30) << room->name;
+    EXPECT_TRUE(room->viewsEnabled) << room->name;
+    ASSERT_FALSE(room->views.empty());
+    EXPECT_TRUE(room->views[0].visible) << room->name;
+    EXPECT_EQ(room->views[0].viewWidth, 1024) << room->name;
+    EXPECT_EQ(room->views[0].portHeight, 650) << room->name;
+  }
   EXPECT_GT(checked, 0);
   // The built package also passes the builder's own list check.
   EXPECT_FALSE(packer::CheckManifest(g, std::string(VELMORANT_ASSETS_DIR) + "/manifest.txt").has_value());
