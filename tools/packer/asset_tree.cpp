@@ -11,6 +11,8 @@
 #include <set>
 
 #include "tools/packer/image.h"
+#include "tools/packer/map_grid.h"
+#include "tools/packer/physics_fields.h"
 #include "tools/packer/package_writer.h"
 
 namespace packer {
@@ -453,7 +455,20 @@ class Builder {
       Glyph glyph;
     };
     std::vector<Cell> cells;
-    for (uint32_t ch = f.first; ch <= f.last; ++ch) {
+    // The range first..last, then single characters beyond it ("extra").
+    std::vector<uint32_t> codes;
+    for (uint32_t ch = f.first; ch <= f.last; ++ch) codes.push_back(ch);
+    auto extra = j.Array("extra");
+    for (size_t i = 0; i < extra.size(); ++i) {
+      const std::string field = "extra[" + std::to_string(i) + "]";
+      if (!json_object_is_type(extra[i], json_type_int)) j.Fail(field, "expected a character code");
+      const int64_t code = json_object_get_int64(extra[i]);
+      if (code <= int64_t(f.last) || code > 0xFFFF || (!codes.empty() && code <= int64_t(codes.back())))
+        j.Fail(field, "extra characters lie above \"last\", in rising order, up to 65535");
+      if (FT_Get_Char_Index(face, FT_ULong(code)) == 0) j.Fail(field, "the font has no glyph for this character");
+      codes.push_back(uint32_t(code));
+    }
+    for (uint32_t ch : codes) {
       if (FT_Load_Char(face, ch, FT_LOAD_RENDER)) j.Fail("file", "cannot render character " + std::to_string(ch));
       const FT_Bitmap& bm = face->glyph->bitmap;
       Cell c;
@@ -581,6 +596,7 @@ class Builder {
     if (o.parent == r.index) j.Fail("parent", "an object cannot be its own parent");
     o.depth = j.I32("depth", 0);
     o.visible = j.Bool("visible", true), o.solid = j.Bool("solid", false), o.persistent = j.Bool("persistent", false);
+    if (j.Has("physics")) o.physics = ReadObjectPhysics(j.Get("physics"), r.file);
     static const std::map<std::string, int> kTypes = {
         {"create", kEvCreate},   {"destroy", kEvDestroy}, {"alarm", kEvAlarm},       {"step", kEvStep},
         {"collision", kEvCollision}, {"keyboard", kEvKeyboard}, {"mouse", kEvMouse}, {"other", kEvOther},
@@ -738,6 +754,10 @@ class Builder {
         }
       }
     }
+    if (j.Has("physics")) ReadRoomPhysics(j.Get("physics"), r.file, rm);
+    if (j.Has("map"))
+      ApplyMapBlock(j.Get("map"), r.file, (m_tree / r.file).parent_path().string(),
+                    MapNames{m_backgrounds.byName, m_objects.byName}, rm, m_lastTileId, m_lastInstanceId);
     return rm;
   }
 
@@ -845,6 +865,8 @@ BuildResult BuildGame(const fs::path& tree, const PackOptions& options) {
     result.built = builder.Build();
   } catch (const PackFault& f) {
     result.error = f.error;
+  } catch (const PackError& e) {
+    result.error = e;
   }
   return result;
 }
