@@ -50,11 +50,11 @@ def _out_format(rate=RATE):
     return ["-r", str(rate), "-b", "16", "-c", "1"]
 
 
-def synth(length, spec, effects=(), out=None):
-    """`sox -n out synth length <spec> <effects>`; spec and effects are lists of words."""
+def synth(length, source, effects=(), out=None):
+    """`sox -n out synth length <source> <effects>`; source and effects are lists of words."""
     out = out or tmp()
     run(["sox", "-R", "-n"] + _out_format() + [out, "synth", fmt(length)] +
-        [fmt(w) for w in spec] + [fmt(w) for w in effects])
+        [fmt(w) for w in source] + [fmt(w) for w in effects])
     return out
 
 
