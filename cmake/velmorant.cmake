@@ -10,11 +10,11 @@ function(vm_add_subdirs base)
   endforeach()
 endfunction()
 
-# vm_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NO_MAIN])
+# vm_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [NO_MAIN])
 # One GoogleTest binary per module. <name> starts with its module folder
 # (core_values, net_sockets, ...) so `ctest -R core` selects a subsystem.
 function(vm_test name)
-  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -31,14 +31,18 @@ function(vm_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # The labels pass through three rounds of argument parsing before they reach
-  # the generated test file; each round eats one level of escaping.
+  # The labels and the environment pass through three rounds of argument
+  # parsing before they reach the generated test file; each round eats one
+  # level of escaping.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
+  set(T_ENV "VELMORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELMORANT_BINARY_DIR=${PROJECT_BINARY_DIR}" ${T_ENVIRONMENT})
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" T_ENV "${T_ENV}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "${T_ENV}")
 endfunction()
 
 # vm_library(<name> <sources>...): a static library of the runner or the game,
@@ -64,15 +68,15 @@ function(vm_glob_library name)
   endif()
 endfunction()
 
-# vm_test_dir(<module> LIBS ... [LABELS ...]): one test binary per test_<x>.cpp
+# vm_test_dir(<module> LIBS ... [LABELS ...] [ENVIRONMENT ...]): one test binary per test_<x>.cpp
 # in the current folder, named <module>_<x>.
 function(vm_test_dir module)
-  cmake_parse_arguments(D "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(D "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(t IN LISTS tests)
     get_filename_component(stem "${t}" NAME_WE)
     string(REGEX REPLACE "^test_" "" stem "${stem}")
-    vm_test(${module}_${stem} SOURCES "${t}" LIBS ${D_LIBS} LABELS ${D_LABELS})
+    vm_test(${module}_${stem} SOURCES "${t}" LIBS ${D_LIBS} LABELS ${D_LABELS} ENVIRONMENT ${D_ENVIRONMENT})
   endforeach()
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <vector>
 
@@ -55,6 +56,23 @@ int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton*
 bool SetClipboardText(const char* text) {
   if (!EnsureVideo(nullptr)) return false;
   return SDL_SetClipboardText(text ? text : "") == 0;
+}
+
+bool ClipboardHasText() { return EnsureVideo(nullptr) && SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string GetClipboardText() {
+  if (!EnsureVideo(nullptr)) return {};
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+bool SetProgramPriority(int level) {
+  // Nice values for the seven levels; anything else is normal priority.
+  static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -20};
+  const int nice = (level >= -3 && level <= 3) ? kNice[level + 3] : 0;
+  return setpriority(PRIO_PROCESS, 0, nice) == 0;
 }
 
 bool PumpEvents() {

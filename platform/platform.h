@@ -22,8 +22,17 @@ struct MessageBoxButton {
 };
 int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton* buttons, int count);
 
-// Puts a UTF-8 text on the clipboard; false when there is no display.
+// Puts a UTF-8 text on the clipboard (an empty text empties it); false when
+// there is no display.
 bool SetClipboardText(const char* text);
+bool ClipboardHasText();
+// The clipboard's text as UTF-8; empty when it holds none.
+std::string GetClipboardText();
+
+// Process priority by level: -3 idle, -2 lowest, -1 below normal, 0 normal,
+// 1 above normal, 2 highest, 3 time-critical. Raising the priority may be
+// refused by the system; false then.
+bool SetProgramPriority(int level);
 
 // The event queue. It works without a display (quit requests only), so
 // headless runs pump it like any other.

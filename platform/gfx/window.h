@@ -40,6 +40,22 @@ void SetClientSize(Window* window, int width, int height);
 void SetWindowPosition(Window* window, int x, int y);
 void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen);
 void RaiseWindow(Window* window);
+// The client area's top-left corner on the desktop; false when unknown.
+bool GetClientPosition(Window* window, int* x, int* y);
+bool HasKeyboardFocus(Window* window);
+
+// The system cursors, in the order of the runner's cursor table.
+enum class CursorShape {
+  Arrow, None, Cross, IBeam, SizeNESW, SizeNS, SizeNWSE, SizeWE, UpArrow, Wait, Hand, No, AppStarting, Help, SizeAll
+};
+void SetCursorShape(CursorShape shape);
+
+// Work areas of the displays (left, top, right, bottom), in desktop pixels.
+struct MonitorArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::vector<MonitorArea> GetMonitorWorkAreas();
+
 // The pointer on the desktop; false when it cannot be read.
 bool GetGlobalMouse(int* x, int* y);
 void WarpGlobalMouse(int x, int y);

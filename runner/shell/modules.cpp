@@ -3,6 +3,7 @@
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
+#include "runner/core/dates.h"
 #include "runner/core/function_table.h"
 #include "runner/core/math_group.h"
 #include "runner/core/builtin_vars.h"
@@ -27,6 +28,8 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/window.h"
+#include "runner/world/world.h"
 
 namespace {
 
@@ -42,6 +45,15 @@ void PrepareTempFolder() { TempDirectory_Init(); }
 void RemoveTempFolder() { TempDirectory_Remove(); }
 void ClearHighscores() { Highscores().Clear(); }
 void SaveHighscores() { Highscores().Save(); }
+
+// The parts of the Misc group that exist so far, and the stubs of platform
+// features this runner does not have.
+void RegisterMiscGroup() {
+  Date_RegisterBuiltins();
+  Window_RegisterOsBuiltins();
+  InitWin8Functions();
+  InitPushFunctions();
+}
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 
@@ -92,11 +104,13 @@ void StartInput() {
 
 void Runner_InstallModules() {
   Runner_InstallGraphics();
+  World_Install();
   Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
   Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+  Runner_SetGroupRegistrar(KscGroup::Misc, RegisterMiscGroup);
   Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
   Runner_SetGroupRegistrar(KscGroup::DataStructures, InitDSFunctions);
   Runner_SetGroupRegistrar(KscGroup::Buffers, InitBufferFunctions);

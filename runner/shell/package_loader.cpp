@@ -9,6 +9,7 @@
 #include "runner/core/console.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/input/gamepad.h"
+#include "runner/world/world.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/startup.h"
@@ -76,12 +77,8 @@ bool LoadGameData() {
   return true;
 }
 
-// Preparing the resources belongs to the resource lists, which are not part
-// of this build: report it instead of starting a game with nothing in it.
-bool PrepareGame() {
-  DebugConsole->Output("PrepareGame: the resource lists are not in this build\n");
-  return false;
-}
+// Builds the game's objects, rooms and resources from the package.
+bool PrepareGame() { return World_PrepareGame(); }
 
 void FreeGameState() {
   g_package.reset();

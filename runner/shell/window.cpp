@@ -1,11 +1,69 @@
 #include "runner/shell/window.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/gfx/window.h"
+#include "platform/platform.h"
+#include "runner/core/args.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/numeric.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/input/io.h"
 
 namespace {
+
 std::string g_caption;
+int32_t g_cursor = 0;
+bool g_showCursor = true;
+uint32_t g_colour = 0xFF000000u;
+WindowLimits g_limits;
+int32_t g_wantedWidth = 0, g_wantedHeight = 0;
+int32_t g_baseWidth = kDefaultWindowWidth, g_baseHeight = kDefaultWindowHeight;
+float g_gameWidth = 0, g_gameHeight = 0;
+bool g_keepAspect = false;
+float g_portScaleX = 1, g_portScaleY = 1;
+std::array<ViewMapping, kViewMappingCount> g_views;
+
+
+int32_t Nearest(double v) { return Num_RoundToInt32(v); }
+
+void ClientSize(int* w, int* h) {
+  *w = ClientWidth;
+  *h = ClientHeight;
+  if (MainWindow) GR_Window_GetClientSize(w, h);
 }
+
+float GameWidth() { return g_gameWidth > 0 ? g_gameWidth : static_cast<float>(g_baseWidth); }
+float GameHeight() { return g_gameHeight > 0 ? g_gameHeight : static_cast<float>(g_baseHeight); }
+
+// The cursor-table entry of a cursor constant; -1 for constants that select none.
+int CursorEntry(int32_t c) {
+  switch (c) {
+    case 0: case -2: return 0;
+    case -1: case -5: return 1;
+    case -3: return 2;
+    case -4: return 3;
+    case -6: return 4;
+    case -7: return 5;
+    case -8: return 6;
+    case -9: return 7;
+    case -10: return 8;
+    case -11: return 9;
+    case -12: case -21: return 10;
+    case -13: case -14: case -15: case -16: case -17: case -18: return 11;
+    case -19: return 12;
+    case -20: return 13;  // no constant of its own in the table: the help cursor
+    case -22: return 14;
+    default: return -1;
+  }
+}
+
+}  // namespace
 
 void Window_SetCaption(const std::string& caption) {
   g_caption = caption;
@@ -17,6 +75,7 @@ const std::string& Window_GetCaption() { return g_caption; }
 // Headless runs make no window: the graphics layer keeps the sizes only.
 bool Window_Create(int width, int height, uint32_t headerFlags, std::string* error) {
   const bool headless = g_Options.noConsoleEcho;
+  Window_SetBaseSize(width, height);
   GR_Window_SetCaption(g_caption.c_str());
   GR_Window_Create(width, height, headerFlags, headless);
   if (!headless && !MainWindow) {
@@ -27,3 +86,361 @@ bool Window_Create(int width, int height, uint32_t headerFlags, std::string* err
 }
 
 void Window_Destroy() { GR_Window_Destroy(MainWindow); }
+
+// ---- size, position, full screen ----
+
+void Window_SetFullscreen(bool on) {
+  if (on == FullScreen) return;
+  if (on) {
+    WindowedWidth = DeviceWidth;
+    WindowedHeight = DeviceHeight;
+  }
+  FullScreen = on;
+  DisplayResetCountdown = 1;
+}
+
+bool Window_GetFullscreen() { return FullScreen; }
+
+void Window_SetSize(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  g_wantedWidth = width;
+  g_wantedHeight = height;
+  PendingWindowWidth = width;
+  PendingWindowHeight = height;
+  int cw = 0, ch = 0;
+  ClientSize(&cw, &ch);
+  if (width == cw && height == ch) return;
+  if (!FullScreen && DisplayResetCountdown != 1 && DisplayResetCountdown <= 10) DisplayResetCountdown = 10;
+}
+
+void Window_GetWantedSize(int32_t* width, int32_t* height) {
+  *width = g_wantedWidth;
+  *height = g_wantedHeight;
+}
+
+void Window_SetPosition(int32_t x, int32_t y) { GR_Window_SetPosition(x, y); }
+
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
+  Window_SetPosition(x, y);
+  Window_SetSize(width, height);
+}
+
+void Window_Center() {
+  int cw = 0, ch = 0;
+  ClientSize(&cw, &ch);
+  Window_SetPosition((GR_Display_GetWidth() - cw) / 2, (GR_Display_GetHeight() - ch) / 2);
+}
+
+int32_t Window_GetX() {
+  int x = 0, y = 0;
+  platform::gfx::GetClientPosition(MainWindow, &x, &y);
+  return x;
+}
+
+int32_t Window_GetY() {
+  int x = 0, y = 0;
+  platform::gfx::GetClientPosition(MainWindow, &x, &y);
+  return y;
+}
+
+int32_t Window_GetWidth() {
+  int w = 0, h = 0;
+  if (MainWindow && !GR_Window_GetClientSize(&w, &h)) {
+    DebugConsole->Output("GetClientRect failed\n");
+    return 0;
+  }
+  return MainWindow ? w : ClientWidth;
+}
+
+int32_t Window_GetHeight() {
+  int w = 0, h = 0;
+  if (MainWindow && !GR_Window_GetClientSize(&w, &h)) return 0;
+  return MainWindow ? h : ClientHeight;
+}
+
+bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(MainWindow); }
+
+void Window_SetMinWidth(int32_t v) { g_limits.minWidth = v; }
+void Window_SetMaxWidth(int32_t v) { g_limits.maxWidth = v; }
+void Window_SetMinHeight(int32_t v) { g_limits.minHeight = v; }
+void Window_SetMaxHeight(int32_t v) { g_limits.maxHeight = v; }
+const WindowLimits& Window_GetLimits() { return g_limits; }
+
+void Window_SetBaseSize(int32_t width, int32_t height) {
+  g_baseWidth = width;
+  g_baseHeight = height;
+}
+int32_t Window_GetBaseWidth() { return g_baseWidth; }
+int32_t Window_GetBaseHeight() { return g_baseHeight; }
+
+// ---- colour and cursor ----
+
+void Window_SetColour(uint32_t colour) { g_colour = colour | 0xFF000000u; }
+uint32_t Window_GetColour() { return g_colour & 0x00FFFFFFu; }
+
+void Window_SetCursor(int32_t constant) {
+  g_cursor = constant;
+  const int entry = CursorEntry(constant);
+  if (entry < 0 || !g_showCursor) return;
+  platform::gfx::SetCursorShape(static_cast<platform::gfx::CursorShape>(entry));
+}
+
+int32_t Window_GetCursor() { return g_cursor; }
+void Window_SetShowCursor(bool show) { g_showCursor = show; }
+
+void Window_MouseSet(int32_t x, int32_t y) {
+  if (!AppActive || !MainWindow) return;
+  int wx = 0, wy = 0;
+  platform::gfx::GetClientPosition(MainWindow, &wx, &wy);
+  platform::gfx::WarpGlobalMouse(wx + x, wy + y);
+}
+
+// ---- the drawn area and the view mappings ----
+
+void Window_SetGameArea(float width, float height, bool keepAspect) {
+  g_gameWidth = width;
+  g_gameHeight = height;
+  g_keepAspect = keepAspect;
+}
+
+void Window_SetPortScale(float x, float y) {
+  g_portScaleX = x;
+  g_portScaleY = y;
+}
+
+ScaledArea Window_GetScaledArea() {
+  const double W = DeviceWidth > 0 ? DeviceWidth : ClientWidth;
+  const double H = DeviceHeight > 0 ? DeviceHeight : ClientHeight;
+  const double gw = GameWidth(), gh = GameHeight();
+  if (!g_keepAspect || gw <= 0 || gh <= 0) return {0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
+  const double r = gw / gh;
+  if (H > W / r) {
+    const double contentHeight = (gh / gw) * W;
+    const auto y0 = static_cast<int32_t>((H - contentHeight) * 0.5);
+    return {0, y0, static_cast<int32_t>(W), static_cast<int32_t>(y0 + contentHeight)};
+  }
+  const double contentWidth = H * r;
+  const auto x0 = static_cast<int32_t>((W - contentWidth) * 0.5);
+  return {x0, 0, static_cast<int32_t>(x0 + contentWidth), static_cast<int32_t>(H)};
+}
+
+void Window_SetViewMapping(int index, float portX, float portY, float portW, float portH, float viewX, float viewY,
+                           float viewW, float viewH, float angle, int32_t surface) {
+  if (index < 0 || index >= kViewMappingCount) return;
+  g_views[index] = ViewMapping{true, viewX, viewY, viewW, viewH, portX, portY, portW, portH, angle, surface};
+}
+
+void Window_ClearViewMapping(int index) {
+  if (index >= 0 && index < kViewMappingCount) g_views[index].inUse = false;
+}
+
+void Window_ResetViewMappings() {
+  for (auto& v : g_views) v.inUse = false;
+}
+
+const ViewMapping* Window_GetViewMapping(int index) {
+  return (index >= 0 && index < kViewMappingCount) ? &g_views[index] : nullptr;
+}
+
+bool Window_MapWindowToView(int index, int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) {
+  if (index < 0 || index >= kViewMappingCount) return false;
+  const ViewMapping& v = g_views[index];
+  if (!v.inUse || v.portWidth == 0 || v.portHeight == 0) return false;
+  const ScaledArea area = Window_GetScaledArea();
+  int cw = 0, ch = 0;
+  ClientSize(&cw, &ch);
+  const double spanX = cw - 2.0 * area.x0, spanY = ch - 2.0 * area.y0;
+  if (spanX <= 0 || spanY <= 0) return false;
+  auto px = static_cast<int32_t>(x * (GameWidth() / spanX) / g_portScaleX);
+  auto py = static_cast<int32_t>(y * (GameHeight() / spanY) / g_portScaleY);
+  px -= static_cast<int32_t>(v.portX);
+  py -= static_cast<int32_t>(v.portY);
+  const double sx = px * v.viewWidth / v.portWidth;
+  const double sy = py * v.viewHeight / v.portHeight;
+  if (std::fabs(v.angle) < 0.01) {
+    *roomX = Nearest(v.viewX + sx);
+    *roomY = Nearest(v.viewY + sy);
+    return true;
+  }
+  const double r = -v.angle * kPi / 180.0;
+  const double dx = sx - v.viewWidth / 2.0, dy = sy - v.viewHeight / 2.0;
+  *roomX = Nearest(v.viewX + v.viewWidth / 2.0 + std::cos(r) * dx + std::sin(r) * dy);
+  *roomY = Nearest(v.viewY + v.viewHeight / 2.0 - std::sin(r) * dx + std::cos(r) * dy);
+  return true;
+}
+
+void Window_MapPointThroughView(int index, float x, float y, int32_t* outX, int32_t* outY) {
+  *outX = Nearest(x);
+  *outY = Nearest(y);
+  if (index < 0 || index >= kViewMappingCount) return;
+  const ViewMapping& v = g_views[index];
+  if (!v.inUse || v.viewWidth == 0 || v.viewHeight == 0) return;
+  const double sx = (x - v.viewX) * v.portWidth / v.viewWidth;
+  const double sy = (y - v.viewY) * v.portHeight / v.viewHeight;
+  if (std::fabs(v.angle) < 0.01) {
+    *outX = Nearest(v.portX + sx);
+    *outY = Nearest(v.portY + sy);
+    return;
+  }
+  const double r = v.angle * kPi / 180.0;
+  const double dx = sx - v.portWidth / 2.0, dy = sy - v.portHeight / 2.0;
+  *outX = Nearest(v.portX + v.portWidth / 2.0 + std::cos(r) * dx + std::sin(r) * dy);
+  *outY = Nearest(v.portY + v.portHeight / 2.0 + std::cos(r) * dy - std::sin(r) * dx);
+}
+
+void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int32_t roomHeight, int32_t* x,
+                               int32_t* y) {
+  *x = *y = 0;
+  if (device < 0 || device > 9) return;
+  int32_t mx = IO_DeviceX(device), my = IO_DeviceY(device);
+  if (!hasRoom) {
+    *x = mx;
+    *y = my;
+    return;
+  }
+  const ScaledArea area = Window_GetScaledArea();
+  mx -= area.x0;
+  my -= area.y0;
+  auto screenView = [](const ViewMapping& v) { return v.inUse && v.surface == -1; };
+  bool any = false;
+  for (int i = kViewMappingCount - 1; i >= 0 && !any; --i) any = screenView(g_views[i]);
+  if (!any) {
+    int cw = 0, ch = 0;
+    ClientSize(&cw, &ch);
+    const double spanX = cw - 2.0 * area.x0, spanY = ch - 2.0 * area.y0;
+    *x = spanX > 0 ? static_cast<int32_t>(mx * roomWidth / spanX) : mx;
+    *y = spanY > 0 ? static_cast<int32_t>(my * roomHeight / spanY) : my;
+    return;
+  }
+  // The highest-numbered view under the point wins; otherwise the last one tried.
+  for (int i = kViewMappingCount - 1; i >= 0; --i) {
+    const ViewMapping& v = g_views[i];
+    if (!screenView(v)) continue;
+    int32_t rx = 0, ry = 0;
+    if (!Window_MapWindowToView(i, mx, my, &rx, &ry)) continue;
+    *x = rx;
+    *y = ry;
+    if (v.viewX <= rx && rx < v.viewX + v.viewWidth && v.viewY <= ry && ry < v.viewY + v.viewHeight) return;
+  }
+}
+
+int32_t Window_ViewMouseGetX(int view) {
+  const ScaledArea area = Window_GetScaledArea();
+  int32_t x = 0, y = 0;
+  Window_MapWindowToView(view, IO_DeviceX(0) - area.x0, IO_DeviceY(0) - area.y0, &x, &y);
+  return x;
+}
+
+int32_t Window_ViewMouseGetY(int view) {
+  const ScaledArea area = Window_GetScaledArea();
+  int32_t x = 0, y = 0;
+  Window_MapWindowToView(view, IO_DeviceX(0) - area.x0, IO_DeviceY(0) - area.y0, &x, &y);
+  return y;
+}
+
+std::vector<VisibleRect> Window_GetVisibleRects(double x1, double y1, double x2, double y2) {
+  std::vector<VisibleRect> out;
+  for (const auto& m : platform::gfx::GetMonitorWorkAreas()) {
+    VisibleRect r{0, 0, 0, 0, double(m.left), double(m.top), double(m.right), double(m.bottom)};
+    if (x2 > m.left && m.right > x1 && y2 > m.top && m.bottom > y1) {
+      r.left = std::max<double>(m.left, x1);
+      r.top = std::max<double>(m.top, y1);
+      r.right = std::min<double>(m.right, x2);
+      r.bottom = std::min<double>(m.bottom, y2);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+// ---- OS built-ins and stubs ----
+
+#define WINDOW_ROUTINE(name)                                                                              \
+  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                             \
+            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
+namespace {
+
+WINDOW_ROUTINE(F_SetProgramPriority) { platform::SetProgramPriority(Num_RoundToInt32(VXGetReal(args, 0))); }
+WINDOW_ROUTINE(F_ClipboardHasText) { *result = MakeReal(platform::ClipboardHasText() ? 1 : 0); }
+WINDOW_ROUTINE(F_ClipboardGetText) {
+  const std::string text = platform::GetClipboardText();
+  RValue_SetStringLen(result, text.data(), static_cast<uint32_t>(text.size()));
+}
+WINDOW_ROUTINE(F_ClipboardSetText) {
+  if (args[0].Kind() != KIND_STRING) {
+    *result = MakeReal(0);
+    return;
+  }
+  const char* text = RValue_GetText(&args[0]);
+  platform::SetClipboardText(text ? text : "");
+}
+WINDOW_ROUTINE(F_WindowHandle) { *result = MakePtr(MainWindow); }
+WINDOW_ROUTINE(F_WindowDevice) { *result = MakePtr(D3DDevice); }
+WINDOW_ROUTINE(F_SetApplicationTitle) {
+  if (args[0].Kind() != KIND_STRING) return;
+  const char* text = RValue_GetText(&args[0]);
+  GR_Window_SetCaption(text ? text : "");
+}
+
+WINDOW_ROUTINE(F_Win8Stub) {
+  DebugConsole->Output("Windows8 functionality not supported\n");
+  *result = MakeReal(0);
+}
+WINDOW_ROUTINE(F_PushLocalNotification) {
+  DebugConsole->Output("Push notification functionality not supported on this platform\n");
+  *result = MakeReal(0);
+}
+WINDOW_ROUTINE(F_PushNone) { *result = MakeReal(-1); }
+
+struct GroupEntry {
+  const char* name;
+  BuiltinRoutine routine;
+  int argCount;
+};
+
+}  // namespace
+
+void Window_RegisterOsBuiltins() {
+  static const GroupEntry kOs[] = {
+      {"set_program_priority", F_SetProgramPriority, 1}, {"clipboard_has_text", F_ClipboardHasText, 0},
+      {"clipboard_get_text", F_ClipboardGetText, 0},     {"clipboard_set_text", F_ClipboardSetText, 1},
+      {"window_handle", F_WindowHandle, 0},              {"window_device", F_WindowDevice, 0},
+      {"set_application_title", F_SetApplicationTitle, 1},
+  };
+  for (const GroupEntry& e : kOs) Function_Add(e.name, e.routine, e.argCount, false);
+}
+
+void InitWin8Functions() {
+  static const GroupEntry kWin8[] = {
+      {"win8_livetile_tile_notification", F_Win8Stub, 4}, {"win8_livetile_tile_clear", F_Win8Stub, 0},
+      {"win8_livetile_badge_notification", F_Win8Stub, 1}, {"win8_livetile_badge_clear", F_Win8Stub, 0},
+      {"win8_livetile_queue_enable", F_Win8Stub, 1}, {"win8_appbar_enable", F_Win8Stub, 1},
+      {"win8_appbar_add_element", F_Win8Stub, 6}, {"win8_appbar_remove_element", F_Win8Stub, 1},
+      {"win8_share_image", F_Win8Stub, 3}, {"win8_share_screenshot", F_Win8Stub, 2},
+      {"win8_share_file", F_Win8Stub, 3}, {"win8_share_url", F_Win8Stub, 3}, {"win8_share_text", F_Win8Stub, 3},
+      {"win8_settingscharm_add_entry", F_Win8Stub, 2}, {"win8_settingscharm_add_html_entry", F_Win8Stub, 3},
+      {"win8_settingscharm_add_xaml_entry", F_Win8Stub, 4}, {"win8_settingscharm_set_xaml_property", F_Win8Stub, 4},
+      {"win8_settingscharm_get_xaml_property", F_Win8Stub, 3}, {"win8_settingscharm_remove_entry", F_Win8Stub, 1},
+      {"win8_search_enable", F_Win8Stub, 1}, {"win8_search_disable", F_Win8Stub, 0},
+      {"win8_search_add_suggestions", F_Win8Stub, 1}, {"win8_device_touchscreen_available", F_Win8Stub, 0},
+      {"win8_secondarytile_pin", F_Win8Stub, 8}, {"win8_secondarytile_delete", F_Win8Stub, 1},
+      {"win8_secondarytile_badge_notification", F_Win8Stub, 2}, {"win8_livetile_notification_begin", F_Win8Stub, 1},
+      {"win8_livetile_notification_secondary_begin", F_Win8Stub, 2},
+      {"win8_livetile_notification_expiry", F_Win8Stub, 1}, {"win8_livetile_notification_tag", F_Win8Stub, 1},
+      {"win8_livetile_notification_text_add", F_Win8Stub, 1}, {"win8_livetile_notification_image_add", F_Win8Stub, 1},
+      {"win8_livetile_notification_end", F_Win8Stub, 0},
+  };
+  for (const GroupEntry& e : kWin8) Function_Add(e.name, e.routine, e.argCount, false);
+}
+
+void InitPushFunctions() {
+  DebugConsole->Output("InitPushFunctions...");
+  static const GroupEntry kPush[] = {
+      {"push_local_notification", F_PushLocalNotification, 4},
+      {"push_get_first_local_notification", F_PushNone, 1},
+      {"push_get_next_local_notification", F_PushNone, 1},
+      {"push_cancel_local_notification", F_PushNone, 1},
+  };
+  for (const GroupEntry& e : kPush) Function_Add(e.name, e.routine, e.argCount, false);
+}

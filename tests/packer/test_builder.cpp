@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 // The package builder's refusals: each broken rule names the file and the
 // field at fault, and no package is produced.
 #include <fstream>
@@ -19,7 +21,7 @@ struct TreeCase {
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
 fs::path WriteTree(const std::string& name, const std::map<std::string, std::string>& extra) {
-  fs::path root = fs::path(::testing::TempDir()) / ("tree_" + name);
+  fs::path root = fs::path(::testing::TempDir()) / ("tree_" + name + "_" + std::to_string(getpid()));
   fs::remove_all(root);
   std::map<std::string, std::string> files = {
       {"game.json", R"({ "name": "t" })"},
@@ -146,7 +148,7 @@ TEST(TreeBuilder, UnpinnedResourcesFillTheFreeSlotsAndGapsStayEmpty) {
 }
 
 TEST(TreeBuilder, ScriptTableRefusesADuplicateName) {
-  fs::path file = fs::path(::testing::TempDir()) / "table.txt";
+  fs::path file = fs::path(::testing::TempDir()) / ("table_" + std::to_string(getpid()) + ".txt");
   std::ofstream(file) << "# code\nksc_a\n\nksc_b\nksc_a\n";
   std::string error;
   EXPECT_FALSE(packer::ReadScriptTable(file, error));

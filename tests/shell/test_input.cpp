@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -203,7 +205,7 @@ TEST_F(InputTest, VirtualButtonSaveBlockRoundTripAndVersionCheck) {
 }
 
 TEST_F(InputTest, RecordingAndPlaybackReproduceTheFrames) {
-  std::string path = ::testing::TempDir() + "input_record.bin";
+  std::string path = ::testing::TempDir() + "input_record_" + std::to_string(getpid()) + ".bin";
   IO_Reset();
   IO_Init({path, ""});
   IO_Update();

@@ -1,0 +1,470 @@
+// Sound records from the package (SOND, AUDO, AGRP), their preparation,
+// audio groups with their loader thread, streams, and the name queries.
+#include <AL/al.h>
+#include <AL/alut.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runner/audio/audio.h"
+#include "runner/audio/audio_device.h"
+#include "runner/audio/audio_host.h"
+#include "runner/audio/ogg_audio.h"
+#include "runner/core/console.h"
+#include "runner/shell/files/paths.h"
+
+namespace {
+
+AudioEngine& E() { return Audio_Engine(); }
+
+// Reads a u32 at `offset` of a span; false when it does not fit.
+bool ReadU32(const uint8_t* base, size_t length, size_t offset, uint32_t* out) {
+  if (offset > length || length - offset < 4) return false;
+  std::memcpy(out, base + offset, 4);
+  return true;
+}
+
+bool ReadF32(const uint8_t* base, size_t length, size_t offset, float* out) {
+  if (offset > length || length - offset < 4) return false;
+  std::memcpy(out, base + offset, 4);
+  return true;
+}
+
+// A zero-ended text at `offset` of the package; empty when the offset is 0,
+// outside the package or the text runs off its end.
+bool ReadText(const uint8_t* base, size_t length, uint32_t offset, std::string* out) {
+  out->clear();
+  if (offset == 0) return true;
+  if (offset >= length) return false;
+  const void* end = std::memchr(base + offset, 0, length - offset);
+  if (!end) return false;
+  out->assign(reinterpret_cast<const char*>(base + offset), static_cast<const uint8_t*>(end) - (base + offset));
+  return true;
+}
+
+}  // namespace
+
+void Audio_SetKindFlags(AudioSound& s, int32_t kind) {
+  s.streamed = s.compressed = s.decompressOnLoad = false;
+  if (kind <= 0 || kind == 101) return;
+  if (kind <= 100) {
+    s.streamed = s.compressed = true;
+  } else if (kind == 102) {
+    s.compressed = true;
+  } else if (kind == 103) {
+    s.decompressOnLoad = true;
+  }
+}
+
+namespace {
+
+const char* kStateTexts[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
+
+void SetGroupState(AudioGroup& g, int32_t state) {
+  if (g.state.load() == state) return;
+  g.state.store(state);
+  DebugConsole->Output("Audio group %d -> %s\n", g.id, AudioGroup_StateText(state));
+}
+
+AudioGroup* GroupAt(int32_t g) {
+  auto& table = E().groups;
+  if (g < 0 || static_cast<size_t>(g) >= table.size()) return nullptr;
+  return table[static_cast<size_t>(g)].get();
+}
+
+}  // namespace
+
+const char* AudioGroup_StateText(int32_t state) {
+  return state >= 0 && state <= 3 ? kStateTexts[state] : "?";
+}
+
+std::string Audio_ResolveBundleFile(const std::string& name) {
+  if (name.empty()) return {};
+  std::string path = LoadSave_BundlePath(name);
+  if (path.empty() || !LoadSave_FileExists(path)) return {};
+  return path;
+}
+
+bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
+  AudioEngine& e = E();
+  DebugConsole->Output("Audio_Load()\n");
+  uint32_t count = 0;
+  if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
+    DebugConsole->Output("Audio_Load: malformed sound chunk\n");
+    return false;
+  }
+  e.assets.clear();
+  e.assets.resize(count);
+  e.names.assign(count, std::string());
+  e.hasName.assign(count, false);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = 0;
+    ReadU32(body, length, 4 + 4 * static_cast<size_t>(i), &offset);
+    if (offset == 0) continue;
+    uint32_t nameOffset = 0, kind = 0, fileOffset = 0, group = 0, dataIndex = 0;
+    float volume = 1.0f;
+    std::string name, fileName;
+    if (!ReadU32(base, baseLength, offset, &nameOffset) || !ReadU32(base, baseLength, offset + 4ull, &kind) ||
+        !ReadU32(base, baseLength, offset + 12ull, &fileOffset) ||
+        !ReadF32(base, baseLength, offset + 20ull, &volume) || !ReadU32(base, baseLength, offset + 28ull, &group) ||
+        !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, nameOffset, &name) ||
+        !ReadText(base, baseLength, fileOffset, &fileName)) {
+      DebugConsole->Output("Audio_Load: sound record %u lies outside the package\n", i);
+      e.assets.clear();
+      e.names.clear();
+      e.hasName.clear();
+      return false;
+    }
+    auto s = std::make_unique<AudioSound>();
+    s->fileName = fileName;
+    s->gain = volume;
+    s->pitch = 1.0f;
+    s->dataIndex = static_cast<int32_t>(dataIndex);
+    s->group = static_cast<int32_t>(group);
+    s->alBuffer = 0;
+    s->length = -1.0f;
+    s->name = name;
+    Audio_SetKindFlags(*s, static_cast<int32_t>(kind));
+    e.assets[i] = std::move(s);
+    e.names[i] = name;
+    e.hasName[i] = true;
+  }
+  return true;
+}
+
+void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength, int32_t group) {
+  AudioEngine& e = E();
+  DebugConsole->Output("Audio_WAVs()\n");
+  uint32_t count = 0;
+  if (!ReadU32(body, length, 0, &count)) count = 0;
+  if (count > (length - 4) / 4) count = (length - 4) / 4;
+  for (size_t i = 0; i < e.assets.size(); ++i) {
+    AudioSound* s = e.assets[i].get();
+    if (!s) continue;
+    if (e.groups.empty()) s->group = 0;
+    if (s->group != group) continue;
+    s->data = nullptr;
+    s->dataLength = 0;
+    if (s->dataIndex < 0 || static_cast<uint32_t>(s->dataIndex) >= count) {
+      DebugConsole->Output("Audio_WAVs: sound %zu names entry %d of %u\n", i, s->dataIndex, count);
+      continue;
+    }
+    uint32_t offset = 0, size = 0;
+    ReadU32(body, length, 4 + 4 * static_cast<size_t>(s->dataIndex), &offset);
+    if (offset == 0) continue;
+    if (!ReadU32(base, baseLength, offset, &size) || size > baseLength - offset - 4) {
+      DebugConsole->Output("Audio_WAVs: entry %d lies outside its file\n", s->dataIndex);
+      continue;
+    }
+    s->data = base + offset + 4;
+    s->dataLength = size;
+  }
+}
+
+bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
+  AudioEngine& e = E();
+  DebugConsole->Output("AudioGroup_Load()\n");
+  uint32_t count = 0;
+  if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
+    DebugConsole->Output("AudioGroup_Load: malformed group chunk\n");
+    return false;
+  }
+  e.groups.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    auto g = std::make_unique<AudioGroup>();
+    g->id = static_cast<int32_t>(i);
+    uint32_t offset = 0, nameOffset = 0;
+    ReadU32(body, length, 4 + 4 * static_cast<size_t>(i), &offset);
+    if (offset != 0 && ReadU32(base, baseLength, offset, &nameOffset)) ReadText(base, baseLength, nameOffset, &g->name);
+    e.groups.push_back(std::move(g));
+  }
+  return true;
+}
+
+void AudioGroup_AssignSounds() {
+  AudioEngine& e = E();
+  if (e.groups.empty()) return;
+  for (auto& g : e.groups) {
+    g->soundCount = 0;
+    g->sounds.clear();
+  }
+  for (auto& s : e.assets)
+    if (s && s->group >= 0 && static_cast<size_t>(s->group) < e.groups.size()) ++e.groups[s->group]->soundCount;
+  for (auto& s : e.assets)
+    if (s && s->group >= 0 && static_cast<size_t>(s->group) < e.groups.size())
+      e.groups[s->group]->sounds.push_back(s.get());
+  for (auto& g : e.groups) g->listed = static_cast<int32_t>(g->sounds.size());
+}
+
+void Audio_Prepare() {
+  AudioEngine& e = E();
+  if (!Audio_Active()) return;
+  AudioGroup_AssignSounds();
+  for (auto& s : e.assets)
+    if (s) Audio_PrepareSound(*s, 0);
+}
+
+void Audio_PrepareSound(AudioSound& s, int32_t group) {
+  AudioEngine& e = E();
+  if (e.disabled || !s.data) return;
+  if (e.groups.empty())
+    s.group = 0;
+  else if (s.group != group)
+    return;
+  if (s.streamed) {
+    s.resolvedPath.clear();
+    return;
+  }
+  if (s.decompressOnLoad) {
+    s.compressedData = s.data;
+    s.compressedLength = s.dataLength;
+    s.alBuffer = DecompressOgg(s);
+    return;
+  }
+  if (s.compressed) {
+    s.compressedData = s.data;
+    s.compressedLength = s.dataLength;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
+  alutGetError();
+  alGetError();
+  ALuint buffer = alutCreateBufferFromFileImage(s.data, static_cast<ALsizei>(s.dataLength));
+  ALenum alutError = alutGetError();
+  ALenum alError = alGetError();
+  if (alutError == ALUT_ERROR_NO_ERROR && alError == AL_NO_ERROR && buffer != AL_NONE) {
+    s.alBuffer = buffer;
+  } else {
+    if (buffer != AL_NONE) alDeleteBuffers(1, &buffer);
+    DebugConsole->Output("Could not load sound %s: %s\n", s.name.c_str(), alutGetErrorString(alutError));
+  }
+}
+
+// ---- audio groups ----
+
+bool AudioGroup_IsLoaded(int32_t g) {
+  if (g == 0) return true;
+  AudioGroup* group = GroupAt(g);
+  return group && group->state.load() == kGroupLoaded;
+}
+
+double AudioGroup_LoadProgress(int32_t g) {
+  if (g == 0) return 100.0;
+  AudioGroup* group = GroupAt(g);
+  if (!group) return 0.0;
+  int32_t state = group->state.load();
+  if (state == kGroupLoaded) return 100.0;
+  if (state == kGroupLoading && group->loader) return group->progress.load();
+  return 0.0;
+}
+
+std::string AudioGroup_GetName(int32_t g) {
+  AudioGroup* group = GroupAt(g);
+  return group ? group->name : std::string("<undefined>");
+}
+
+static int AudioGroup_LoaderThread(CThread* thread) {
+  auto* group = static_cast<AudioGroup*>(thread->Argument());
+  AudioEngine& e = E();
+  // The asset table is not resized while a group loads; the records of this
+  // group are touched by this thread only until the main thread sees it end.
+  for (auto& s : e.assets) {
+    if (!s || s->group != group->id) continue;
+    Audio_PrepareSound(*s, group->id);
+    ++group->prepared;
+    if (group->soundCount > 0) group->progress.store(group->prepared * 100 / group->soundCount);
+  }
+  group->loaderFinished.store(true);
+  return 0;
+}
+
+bool AudioGroup_LoadGroup(int32_t g) {
+  AudioGroup* group = GroupAt(g);
+  if (g == 0 || !group || group->soundCount == 0) return false;
+  if (group->state.load() != kGroupUnloaded) return false;
+  char fileName[128];
+  std::snprintf(fileName, sizeof fileName, "audiogroup%d.dat", g);
+  std::vector<uint8_t> data;
+  if (!LoadSave_ReadBundleFile(fileName, data)) {
+    DebugConsole->Output("Failed to load %s\n", fileName);
+    return false;
+  }
+  uint32_t bodyLength = 0;
+  if (data.size() < 16 || std::memcmp(data.data() + 8, "AUDO", 4) != 0 ||
+      !ReadU32(data.data(), data.size(), 12, &bodyLength) || bodyLength == 0 || bodyLength > data.size() - 16) {
+    DebugConsole->Output("Format error loading %s\n", fileName);
+    return false;
+  }
+  group->fileData = std::move(data);
+  SetGroupState(*group, kGroupLoading);
+  group->prepared = 0;
+  group->progress.store(0);
+  group->loaderFinished.store(false);
+  Audio_WAVs(group->fileData.data() + 16, bodyLength, group->fileData.data(), group->fileData.size(), g);
+  if (!group->loader) group->loader = std::make_unique<CThread>();
+  if (!group->loader->Start(AudioGroup_LoaderThread, group)) {
+    // Nothing was prepared: the group goes back to Unloaded and the caller
+    // hears that loading did not start.
+    DebugConsole->Output("Error %u starting the loader of audio group %d\n", group->loader->LastError(), g);
+    for (AudioSound* s : group->sounds) {
+      s->data = nullptr;
+      s->dataLength = 0;
+    }
+    group->fileData.clear();
+    SetGroupState(*group, kGroupUnloaded);
+    return false;
+  }
+  group->loaderStarted = true;
+  return true;
+}
+
+void Audio_StopGroup(int32_t g) {
+  if (!Audio_Active()) return;
+  for (auto& v : E().voices) {
+    if (!v->active) continue;
+    AudioSound* s = Audio_GetSound(v->soundId);
+    if (s && v->soundId < kBufferSoundBase && s->group == g) Audio_StopVoice(v.get(), false);
+  }
+}
+
+bool AudioGroup_Unload(int32_t g) {
+  AudioGroup* group = GroupAt(g);
+  if (g <= 0 || !group || group->state.load() != kGroupLoaded) return false;
+  SetGroupState(*group, kGroupUnloading);
+  Audio_StopGroup(g);
+  return true;
+}
+
+void Audio_GroupSetGain(int32_t g, float gain, int32_t milliseconds) {
+  auto& assets = E().assets;
+  for (size_t i = 0; i < assets.size(); ++i)
+    if (assets[i] && assets[i]->group == g) Audio_SoundGain(static_cast<int32_t>(i), gain, milliseconds);
+}
+
+void AudioGroup_Update() {
+  AudioEngine& e = E();
+  for (size_t i = 1; i < e.groups.size(); ++i) {
+    AudioGroup* group = e.groups[i].get();
+    if (!group) continue;
+    const int32_t state = group->state.load();
+    if (state == kGroupUnloading) {
+      bool busy = false;
+      for (auto& v : e.voices) {
+        if (!v->active || v->soundId >= kBufferSoundBase) continue;
+        AudioSound* s = Audio_GetSound(v->soundId);
+        if (s && s->group == group->id) busy = true;
+      }
+      if (busy) continue;
+      for (AudioSound* s : group->sounds) {
+        if (AudioBufferValid(s->alBuffer)) alDeleteBuffers(1, &s->alBuffer);
+        s->alBuffer = kAudioNoBuffer;
+        // The entries pointed into the file data freed below.
+        s->data = nullptr;
+        s->dataLength = 0;
+        s->compressedData = nullptr;
+        s->compressedLength = 0;
+      }
+      group->fileData.clear();
+      group->fileData.shrink_to_fit();
+      SetGroupState(*group, kGroupUnloaded);
+    } else if (state == kGroupLoading) {
+      if (group->loader && group->loaderStarted && group->loaderFinished.load()) {
+        group->loader->WaitForExit();
+        group->loaderStarted = false;
+        SetGroupState(*group, kGroupLoaded);
+        AudioHost_PostAsyncEvent(kAsyncAudioGroupLoad,
+                                 {AudioMapText("type", "audiogroup_load"), AudioMapReal("group_id", group->id)});
+      }
+    }
+  }
+}
+
+// ---- streams ----
+
+int32_t Audio_CreateStream(const std::string& name) {
+  AudioEngine& e = E();
+  std::string path;
+  if (LoadSave_SaveFileExists(name))
+    path = LoadSave_SavePath(name);
+  else if (LoadSave_BundleFileExists(name))
+    path = LoadSave_BundlePath(name);
+  if (path.empty() || path.size() >= 2048) {
+    DebugConsole->Output("audio_create_stream : could not file file '%s'\n", name.c_str());
+    return -1;
+  }
+  size_t slot = 0;
+  while (slot < e.streams.size() && e.streams[slot]) ++slot;
+  if (slot == e.streams.size()) e.streams.emplace_back();
+  if (slot >= static_cast<size_t>(kVoiceIdBase - kStreamBase)) return -1;
+  auto s = std::make_unique<AudioSound>();
+  s->alBuffer = 0;
+  s->channels = 1;
+  s->length = 0.0f;
+  s->streamed = s->compressed = true;
+  s->fileName = path;
+  s->resolvedPath = path;
+  s->name = name;
+  e.streams[slot] = std::move(s);
+  const int32_t id = kStreamBase + static_cast<int32_t>(slot);
+  DebugConsole->Output("create stream %d\n", id);
+  return id;
+}
+
+int32_t Audio_DestroyStream(int32_t id) {
+  AudioEngine& e = E();
+  if (id < kStreamBase || id >= kVoiceIdBase) {
+    DebugConsole->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
+    return -1;
+  }
+  const size_t slot = static_cast<size_t>(id - kStreamBase);
+  if (slot >= e.streams.size() || !e.streams[slot]) return -1;
+  for (auto& v : e.voices)
+    if (v->active && v->soundId == id) Audio_StopVoice(v.get(), true);
+  AudioSound* s = e.streams[slot].get();
+  if (AudioBufferValid(s->alBuffer)) alDeleteBuffers(1, &s->alBuffer);
+  e.streams[slot].reset();
+  return 1;
+}
+
+// ---- names and queries ----
+
+int32_t Audio_Find(const std::string& name) {
+  AudioEngine& e = E();
+  int32_t found = -1;
+  for (size_t i = 0; i < e.names.size(); ++i)
+    if (e.hasName[i] && e.names[i] == name) found = static_cast<int32_t>(i);
+  return found;
+}
+
+std::string Audio_GetName(int32_t id) {
+  AudioEngine& e = E();
+  if (!e.newAudio) return "<undefined>";
+  if (id >= kVoiceIdBase) {
+    AudioVoice* v = Audio_FindVoice(id);
+    if (!v) return "<undefined>";
+    id = v->soundId;
+  }
+  if (id >= 0 && static_cast<size_t>(id) < e.names.size() && e.hasName[id]) return e.names[id];
+  return "<undefined>";
+}
+
+int32_t Audio_GetNameCount() { return static_cast<int32_t>(E().names.size()); }
+
+std::string Audio_GetNameAt(int32_t index) {
+  auto& names = E().names;
+  return index >= 0 && static_cast<size_t>(index) < names.size() ? names[index] : std::string();
+}
+
+bool Audio_Exists(int32_t id) {
+  AudioEngine& e = E();
+  if (e.disabled) return false;
+  if (id >= kVoiceIdBase) return Audio_IsVoicePlaying(Audio_FindVoice(id));
+  return id >= 0 && static_cast<size_t>(id) < e.assets.size() && e.assets[id] != nullptr;
+}
+
+int32_t Audio_GetType(int32_t id) {
+  if (Audio_Disabled()) return -1;
+  AudioSound* s = Audio_GetSound(id);
+  if (!s) return -1;
+  return s->streamed ? 1 : 0;
+}

@@ -1,0 +1,102 @@
+#include "runner/audio/audio_device.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/alut.h>
+
+#include "runner/core/console.h"
+
+namespace {
+
+AudioDeviceMode g_mode = AudioDeviceMode::Default;
+int32_t g_loopbackRate = 44100;
+
+bool g_alutInit = false;
+ALCdevice* g_loopDevice = nullptr;
+ALCcontext* g_loopContext = nullptr;
+LPALCRENDERSAMPLESSOFT g_render = nullptr;
+
+}  // namespace
+
+std::mutex& AudioDevice_AlutLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void AudioDevice_SetMode(AudioDeviceMode mode, int32_t loopbackRate) {
+  g_mode = mode;
+  g_loopbackRate = loopbackRate > 0 ? loopbackRate : 44100;
+}
+
+bool AudioDevice_IsOpen() { return g_alutInit; }
+
+int32_t AudioDevice_LoopbackRate() { return g_loopbackRate; }
+
+static bool OpenLoopback() {
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+    DebugConsole->Output("audio: the loopback device extension is missing\n");
+    return false;
+  }
+  auto openLoopback =
+      reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  g_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!openLoopback || !g_render) return false;
+  g_loopDevice = openLoopback(nullptr);
+  if (!g_loopDevice) return false;
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY, g_loopbackRate, 0};
+  g_loopContext = alcCreateContext(g_loopDevice, attributes);
+  if (!g_loopContext || !alcMakeContextCurrent(g_loopContext)) {
+    if (g_loopContext) alcDestroyContext(g_loopContext);
+    alcCloseDevice(g_loopDevice);
+    g_loopContext = nullptr;
+    g_loopDevice = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool AudioDevice_Open() {
+  if (g_alutInit) return true;
+  std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
+  if (g_mode == AudioDeviceMode::Default) {
+    if (!alutInit(nullptr, nullptr)) {
+      DebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
+      return false;
+    }
+    g_alutInit = true;
+    return true;
+  }
+  if (!alutInitWithoutContext(nullptr, nullptr)) {
+    DebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
+    return false;
+  }
+  if (!OpenLoopback()) {
+    DebugConsole->Output("audio: could not open the loopback device\n");
+    alutExit();
+    return false;
+  }
+  g_alutInit = true;
+  return true;
+}
+
+void AudioDevice_Close() {
+  if (!g_alutInit) return;
+  std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
+  if (g_loopContext) {
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(g_loopContext);
+    alcCloseDevice(g_loopDevice);
+    g_loopContext = nullptr;
+    g_loopDevice = nullptr;
+  }
+  alutExit();
+  g_alutInit = false;
+}
+
+bool AudioDevice_Render(float* out, int32_t frames) {
+  if (!g_loopDevice || !g_render || frames <= 0) return false;
+  g_render(g_loopDevice, out, frames);
+  return true;
+}

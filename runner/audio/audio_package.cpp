@@ -1,0 +1,93 @@
+#include "runner/audio/audio_package.h"
+
+#include "runner/audio/audio.h"
+#include "runner/audio/legacy_sound.h"
+#include "runner/core/console.h"
+#include "runner/shell/package/package.h"
+
+namespace {
+
+// The bytes of AUDO entry `index`, or an empty span.
+std::span<const uint8_t> Entry(const package::Game& game, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= game.audio.size() || !game.audio[static_cast<size_t>(index)])
+    return {};
+  return game.audio[static_cast<size_t>(index)]->bytes;
+}
+
+void LoadEngine(const package::Game& game) {
+  AudioEngine& e = Audio_Engine();
+  DebugConsole->Output("Audio_Load()\n");
+  e.assets.clear();
+  e.assets.resize(game.sounds.size());
+  e.names.assign(game.sounds.size(), std::string());
+  e.hasName.assign(game.sounds.size(), false);
+  e.groups.clear();
+  if (!game.audioGroups.empty()) {
+    DebugConsole->Output("AudioGroup_Load()\n");
+    for (size_t i = 0; i < game.audioGroups.size(); ++i) {
+      auto g = std::make_unique<AudioGroup>();
+      g->id = static_cast<int32_t>(i);
+      if (game.audioGroups[i]) g->name = game.audioGroups[i]->name;
+      e.groups.push_back(std::move(g));
+    }
+  }
+  DebugConsole->Output("Audio_WAVs()\n");
+  for (size_t i = 0; i < game.sounds.size(); ++i) {
+    if (!game.sounds[i]) continue;
+    const package::Sound& src = *game.sounds[i];
+    auto s = std::make_unique<AudioSound>();
+    s->name = src.name;
+    s->fileName = src.fileName;
+    s->gain = src.volume;
+    s->pitch = 1.0f;
+    s->dataIndex = src.dataIndex;
+    s->group = e.groups.empty() ? 0 : static_cast<int32_t>(src.group);
+    s->alBuffer = 0;
+    s->length = -1.0f;
+    Audio_SetKindFlags(*s, static_cast<int32_t>(src.kind));
+    if (s->group == 0) {
+      std::span<const uint8_t> bytes = Entry(game, src.dataIndex);
+      s->data = bytes.empty() ? nullptr : bytes.data();
+      s->dataLength = static_cast<uint32_t>(bytes.size());
+    }
+    e.names[i] = src.name;
+    e.hasName[i] = true;
+    e.assets[i] = std::move(s);
+  }
+}
+
+void LoadLegacy(const package::Game& game) {
+  Sound_Clear();
+  DebugConsole->Output("Sound_Init()\n");
+  for (const auto& slot : game.sounds) {
+    if (!slot) {
+      Sound_AddRecord(std::string(), nullptr);
+      continue;
+    }
+    auto s = std::make_unique<CSound>();
+    s->kind = static_cast<int32_t>(slot->kind);
+    s->extension = slot->extension;
+    s->fileName = slot->fileName;
+    s->effects = static_cast<int32_t>(slot->effects);
+    s->volume = slot->volume;
+    s->pan = slot->pitch;        // the legacy record keeps its pan in this word
+    s->preload = slot->group != 0;  // and its preload flag in this one
+    s->dataIndex = slot->dataIndex;
+    std::span<const uint8_t> bytes = Entry(game, slot->dataIndex);
+    s->waveData = bytes.empty() ? nullptr : bytes.data();
+    s->waveLength = static_cast<uint32_t>(bytes.size());
+    Sound_AddRecord(slot->name, std::move(s));
+  }
+  DebugConsole->Output("Wave_Init()\n");
+}
+
+}  // namespace
+
+void Audio_LoadFromPackage(const package::Game& game) {
+  const bool newAudio = (game.options.switches >> package::kOptNewAudio) & 1u;
+  Audio_SetNewAudio(newAudio);
+  if (newAudio)
+    LoadEngine(game);
+  else
+    LoadLegacy(game);
+}

@@ -1,0 +1,26 @@
+#include "runner/audio/audio_runner.h"
+
+#include "runner/audio/audio.h"
+#include "runner/audio/audio_package.h"
+#include "runner/audio/legacy_sound.h"
+
+namespace {
+
+void FreeAll() { Sound_FreeAll(); }
+
+const AudioServiceTable kTable = {true, LegacySound_Init, LegacySound_Quit, FreeAll, SoundTick};
+
+}  // namespace
+
+const AudioServiceTable& Audio_ServiceTable() { return kTable; }
+
+void Audio_StartGame(const package::Game& game) {
+  Audio_LoadFromPackage(game);
+  if (Audio_NewAudio()) {
+    // The device was opened before the options were known.
+    if (!Audio_Engine().initialised) Audio_Init();
+    Audio_Prepare();
+  } else {
+    Sound_Prepare();
+  }
+}

@@ -1,0 +1,591 @@
+#include "runner/audio/legacy_sound.h"
+
+#include <AL/al.h>
+#include <AL/alut.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runner/audio/audio.h"
+#include "runner/audio/audio_device.h"
+#include "runner/audio/audio_host.h"
+#include "runner/audio/mci.h"
+#include "runner/core/console.h"
+#include "runner/shell/files/paths.h"
+
+namespace {
+
+struct SoundHardwareSound {
+  ALuint buffer = 0;
+  ALuint sources[4] = {0, 0, 0, 0};
+  int32_t nextSource = 0;
+  float volume = 1.0f;
+  float volumeStep = 0.0f;
+  int32_t fadeFrames = 0;
+};
+
+struct LegacySoundEntry {
+  bool inUse = false;
+  int32_t kind = 0;
+  std::unique_ptr<SoundHardwareSound> sound;
+};
+
+struct SoundHardware {
+  float masterVolume = 1.0f;
+  bool initialised = false;
+  std::string musicName;  // the file the device plays as music
+  float musicVolume = 1.0f;
+  float musicStep = 0.0f;
+  int32_t musicFadeFrames = 0;
+  int32_t aliasCounter = 0;
+};
+
+std::unique_ptr<SoundHardware> g_device;
+std::vector<LegacySoundEntry> g_entries;
+std::string g_currentMusic;  // the play list's current music name
+std::vector<std::unique_ptr<CSound>> g_sounds;
+std::vector<std::string> g_names;
+bool g_deviceOpen = false;
+
+void CheckDevice() {
+  ALenum e = alGetError();
+  if (e != AL_NO_ERROR) DebugConsole->Output("AL Error : %08x(%d)\n", e, e);
+  std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
+  ALenum a = alutGetError();
+  if (a != ALUT_ERROR_NO_ERROR) DebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(a));
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// ---- music through the command interpreter ----
+
+void MciCommand(const char* command, const char* failure, const std::string& arg) {
+  int r = Mci_SendString(command, nullptr, 0);
+  if (r != 0) {
+    char text[1024];
+    Mci_GetErrorString(r, text, sizeof text);
+    DebugConsole->Output(failure, arg.c_str(), text);
+  }
+}
+
+std::string MusicMode() {
+  char command[64], reply[1024];
+  std::snprintf(command, sizeof command, "status MediaFile%d mode", g_device->aliasCounter);
+  int r = Mci_SendString(command, reply, sizeof reply);
+  if (r != 0) {
+    char text[1024];
+    Mci_GetErrorString(r, text, sizeof text);
+    DebugConsole->Output("error getting mp3 status - %s\n", text);
+    return {};
+  }
+  return reply;
+}
+
+void SetMusicVolume() {
+  if (!g_device || g_device->aliasCounter == 0) return;
+  char command[64];
+  const int v = static_cast<int>(g_device->musicVolume * 1000.0f);
+  std::snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", g_device->aliasCounter, v);
+  int r = Mci_SendString(command, nullptr, 0);
+  if (r != 0) {
+    char text[1024];
+    Mci_GetErrorString(r, text, sizeof text);
+    DebugConsole->Output("error setting mp3 volume to %g(%d) - %s\n", static_cast<double>(g_device->musicVolume), v,
+                         text);
+  }
+}
+
+void StopMusicFile() {
+  if (!g_device || g_device->aliasCounter == 0) return;
+  const std::string mode = MusicMode();
+  if (mode != "playing" && mode != "paused") return;
+  const int n = g_device->aliasCounter;
+  char command[64];
+  auto send = [&](const char* format, const char* failure) {
+    std::snprintf(command, sizeof command, format, n);
+    int r = Mci_SendString(command, nullptr, 0);
+    if (r != 0) {
+      char text[1024];
+      Mci_GetErrorString(r, text, sizeof text);
+      DebugConsole->Output(failure, text);
+    }
+  };
+  send("seek MediaFile%d to start", "error stopping mp3 file seeking - %s\n");
+  send("stop MediaFile%d", "error stopping mp3 - %s\n");
+  send("close MediaFile%d", "error closing mp3 - %s\n");
+  g_device->aliasCounter = 0;
+}
+
+void StopMusic() {
+  if (!g_device) return;
+  g_device->musicName.clear();
+  StopMusicFile();
+}
+
+void PlayMusicFile(const std::string& file, bool loop) {
+  std::string path = file;
+  if (file.empty() || (file[0] != '\\' && file[0] != '/')) path = files::GetFolders().game + file;
+  ++g_device->aliasCounter;
+  const int n = g_device->aliasCounter;
+  char command[2200];
+  std::snprintf(command, sizeof command, "open \"%s\" type mpegvideo alias MediaFile%d", path.c_str(), n);
+  MciCommand(command, "error opening mp3 file %s - %s\n", file);
+  std::snprintf(command, sizeof command, "set MediaFile%d time format milliseconds", n);
+  MciCommand(command, "error opening set file time format for %s - %s\n", file);
+  std::snprintf(command, sizeof command, "set MediaFile%d seek exactly on", n);
+  MciCommand(command, "error opening set file seek exactly for %s - %s\n", file);
+  std::snprintf(command, sizeof command, loop ? "play MediaFile%d repeat" : "play MediaFile%d", n);
+  MciCommand(command, "error playing file for %s - %s\n", file);
+  SetMusicVolume();
+}
+
+void PlayMP3(const std::string& file, bool loop) {
+  if (g_device->aliasCounter != 0) {
+    const std::string mode = MusicMode();
+    if (mode == "playing" || mode == "paused") StopMusicFile();
+  }
+  g_device->musicName = file;
+  PlayMusicFile(file, loop);
+}
+
+void PlayMIDI(const std::string& file, bool loop) {
+  if (g_device->aliasCounter != 0) {
+    const std::string mode = MusicMode();
+    if (mode == "playing" || mode == "paused") StopMusicFile();
+  }
+  std::string name = file;
+  if (name.size() >= 3) name.replace(name.size() - 3, 3, "mp3");
+  g_device->musicName = name;
+  PlayMusicFile(name, loop);
+}
+
+bool PlayingMP3() { return g_device && g_device->aliasCounter != 0 && MusicMode() == "playing"; }
+
+// ---- hardware sounds ----
+
+std::unique_ptr<SoundHardwareSound> HardwareLoad(const uint8_t* data, size_t length) {
+  if (Audio_Disabled() || !data || length == 0) return nullptr;
+  ALuint buffer;
+  {
+    std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
+    alutGetError();
+    alGetError();
+    buffer = alutCreateBufferFromFileImage(data, static_cast<ALsizei>(length));
+    ALenum a = alutGetError();
+    if (a != ALUT_ERROR_NO_ERROR) {
+      DebugConsole->Output("ALUT error on load %08x(%d) : %s\n", a, a, alutGetErrorString(a));
+      return nullptr;
+    }
+  }
+  ALenum e = alGetError();
+  if (e != AL_NO_ERROR) {
+    DebugConsole->Output("AL error on load %08x(%d)\n", e, e);
+    return nullptr;
+  }
+  auto s = std::make_unique<SoundHardwareSound>();
+  s->buffer = buffer;
+  alGenSources(4, s->sources);
+  CheckDevice();
+  for (ALuint src : s->sources) {
+    alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
+    CheckDevice();
+  }
+  return s;
+}
+
+void HardwareFree(SoundHardwareSound& s) {
+  for (ALuint src : s.sources) {
+    alSourceStop(src);
+    alSourcei(src, AL_BUFFER, 0);
+  }
+  alDeleteSources(4, s.sources);
+  alDeleteBuffers(1, &s.buffer);
+}
+
+int32_t FadeFrames(int32_t ms) {
+  int32_t speed = AudioHost_RoomSpeed();
+  if (speed <= 0) speed = 30;
+  int32_t frameTime = 1000 / speed;
+  if (frameTime < 1) frameTime = 1;
+  const int32_t frames = ms / frameTime;
+  return frames < 1 ? 1 : frames;
+}
+
+int32_t TakeEntry(int32_t kind) {
+  size_t i = 0;
+  while (i < g_entries.size() && g_entries[i].inUse) ++i;
+  if (i == g_entries.size()) g_entries.emplace_back();
+  g_entries[i].inUse = true;
+  g_entries[i].kind = kind == 3 ? 1 : kind;
+  g_entries[i].sound.reset();
+  return static_cast<int32_t>(i);
+}
+
+LegacySoundEntry* Entry(int32_t i) {
+  return i >= 0 && static_cast<size_t>(i) < g_entries.size() ? &g_entries[static_cast<size_t>(i)] : nullptr;
+}
+
+bool ReadU32(const uint8_t* base, size_t length, size_t offset, uint32_t* out) {
+  if (offset > length || length - offset < 4) return false;
+  std::memcpy(out, base + offset, 4);
+  return true;
+}
+
+bool ReadText(const uint8_t* base, size_t length, uint32_t offset, std::string* out) {
+  out->clear();
+  if (offset == 0) return true;
+  if (offset >= length) return false;
+  const void* end = std::memchr(base + offset, 0, length - offset);
+  if (!end) return false;
+  out->assign(reinterpret_cast<const char*>(base + offset), static_cast<const uint8_t*>(end) - (base + offset));
+  return true;
+}
+
+}  // namespace
+
+// ---- device ----
+
+void LegacySound_Init() {
+  g_device = std::make_unique<SoundHardware>();
+  if (!Audio_Disabled()) {
+    g_device->initialised = true;
+    g_device->musicName.clear();
+    g_deviceOpen = AudioDevice_Open();
+    if (g_deviceOpen) CheckDevice();
+  }
+  g_entries.clear();
+  Audio_Init();
+}
+
+void LegacySound_Quit() {
+  if (Audio_Disabled() || !g_device || !g_device->initialised) return;
+  Audio_Quit();
+  StopMusic();
+  Mci_CloseAll();
+  for (auto& e : g_entries)
+    if (e.sound) HardwareFree(*e.sound);
+  g_entries.clear();
+  if (g_deviceOpen) AudioDevice_Close();
+  g_deviceOpen = false;
+  g_device->initialised = false;
+}
+
+void LegacySound_Tick() {
+  if (Audio_Disabled() || !g_device || !g_deviceOpen) return;
+  Audio_CheckError("SoundHardware::Tick");
+  for (auto& e : g_entries) {
+    if (!e.inUse || !e.sound || e.sound->fadeFrames <= 0) continue;
+    SoundHardwareSound& s = *e.sound;
+    s.volume += s.volumeStep;
+    if (s.volume < 0.0f) s.volume = 0.0f;
+    if (s.volume > 1.0f) s.volume = 1.0f;
+    --s.fadeFrames;
+    for (ALuint src : s.sources) {
+      ALint state = AL_INITIAL;
+      alGetSourcei(src, AL_SOURCE_STATE, &state);
+      if (state == AL_PLAYING) alSourcef(src, AL_GAIN, s.volume * g_device->masterVolume);
+    }
+  }
+  if (g_device->musicFadeFrames >= 1) {
+    --g_device->musicFadeFrames;
+    g_device->musicVolume += g_device->musicStep;
+    SetMusicVolume();
+  }
+}
+
+// ---- play list ----
+
+int32_t LegacySound_AddWave(const uint8_t* data, uint32_t length, int32_t kind) {
+  const int32_t i = TakeEntry(kind);
+  if (g_entries[static_cast<size_t>(i)].kind != 1) g_entries[static_cast<size_t>(i)].sound = HardwareLoad(data, length);
+  return i;
+}
+
+int32_t LegacySound_AddStream(const std::vector<uint8_t>& stream, int32_t kind) {
+  const int32_t i = TakeEntry(kind);
+  if (kind != 3) g_entries[static_cast<size_t>(i)].sound = HardwareLoad(stream.data(), stream.size());
+  return i;
+}
+
+int32_t LegacySound_EntryCount() { return static_cast<int32_t>(g_entries.size()); }
+
+void LegacySound_Play(const std::string& fileName, int32_t entry, bool loop) {
+  if (Audio_Disabled() || !g_device) return;
+  if (EndsWith(fileName, ".mp3")) {
+    g_currentMusic = fileName;
+    PlayMP3(fileName, loop);
+    return;
+  }
+  if (EndsWith(fileName, ".mid") || EndsWith(fileName, ".midi")) {
+    g_currentMusic = fileName;
+    PlayMIDI(fileName, loop);
+    return;
+  }
+  LegacySoundEntry* e = Entry(entry);
+  if (!e || !e->sound) return;
+  SoundHardwareSound& s = *e->sound;
+  const ALuint src = s.sources[s.nextSource];
+  s.nextSource = (s.nextSource + 1) % 4;
+  alSourcef(src, AL_GAIN, s.volume * g_device->masterVolume);
+  alSourcei(src, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  alSourcePlay(src);
+}
+
+void LegacySound_Stop(const std::string& fileName, int32_t entry) {
+  if (Audio_Disabled() || !g_device) return;
+  if (!g_currentMusic.empty() && fileName == g_currentMusic) {
+    StopMusic();
+    g_currentMusic.clear();
+    return;
+  }
+  LegacySoundEntry* e = Entry(entry);
+  if (!e || !e->sound) return;
+  for (ALuint src : e->sound->sources) alSourceStop(src);
+}
+
+bool LegacySound_IsPlaying(const std::string& fileName, int32_t entry) {
+  if (Audio_Disabled() || !g_device) return false;
+  if (!g_currentMusic.empty() && fileName == g_currentMusic) return PlayingMP3();
+  LegacySoundEntry* e = Entry(entry);
+  if (!e || !e->sound) return false;
+  for (ALuint src : e->sound->sources) {
+    ALint state = AL_INITIAL;
+    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) return true;
+  }
+  return false;
+}
+
+void LegacySound_StopAll() {
+  if (Audio_Disabled() || !g_device) return;
+  for (auto& e : g_entries)
+    if (e.sound)
+      for (ALuint src : e.sound->sources) alSourceStop(src);
+  StopMusic();
+}
+
+void LegacySound_SetVolume(int32_t entry, double volume, int32_t milliseconds) {
+  if (Audio_Disabled() || !g_device) return;
+  LegacySoundEntry* e = Entry(entry);
+  if (!e) return;
+  const int32_t frames = FadeFrames(milliseconds);
+  const float v = static_cast<float>(volume);
+  if (e->kind == 1) {
+    g_device->musicStep = (v - g_device->musicVolume) / static_cast<float>(frames);
+    g_device->musicFadeFrames = frames;
+  } else if (e->sound) {
+    e->sound->volumeStep = (v - e->sound->volume) / static_cast<float>(frames);
+    e->sound->fadeFrames = frames;
+  }
+}
+
+void LegacySound_SetGlobalVolume(double volume) {
+  if (g_device) g_device->masterVolume = static_cast<float>(volume);
+}
+
+LegacyDeviceState LegacySound_DeviceState() {
+  if (!g_device) return {1.0f, "", 1.0f, 0, 0};
+  return {g_device->masterVolume, g_device->musicName, g_device->musicVolume, g_device->musicFadeFrames,
+          g_device->aliasCounter};
+}
+
+std::vector<uint32_t> LegacySound_Sources(int32_t entry) {
+  LegacySoundEntry* e = Entry(entry);
+  if (!e || !e->sound) return {};
+  return {e->sound->sources[0], e->sound->sources[1], e->sound->sources[2], e->sound->sources[3]};
+}
+
+float LegacySound_Volume(int32_t entry) {
+  LegacySoundEntry* e = Entry(entry);
+  return e && e->sound ? e->sound->volume : -1.0f;
+}
+
+// ---- sound list ----
+
+void CSound::Reset() { *this = CSound{}; }
+
+bool CSound::LoadFromFile(const std::string& name, int32_t k, bool pre) {
+  Reset();
+  const std::string path = LoadSave_BundlePath(name);
+  std::vector<uint8_t> bytes;
+  if (path.empty() || !LoadSave_ReadWholeFile(path, bytes)) return false;
+  const size_t slash = name.find_last_of("/\\");
+  fileName = slash == std::string::npos ? name : name.substr(slash + 1);
+  const size_t dot = fileName.find_last_of('.');
+  extension = dot == std::string::npos ? std::string() : fileName.substr(dot);
+  stream = std::move(bytes);
+  kind = k;
+  preload = pre;
+  if (preload) Load();
+  return true;
+}
+
+void CSound::Load() {
+  if (kind != 0 && extension.rfind(".mp3", 0) == 0) {
+    soundId = TakeEntry(kind);
+  } else if (kind >= 0 && kind != 3) {
+    if (waveData)
+      soundId = LegacySound_AddWave(waveData, waveLength, kind);
+    else if (!stream.empty())
+      soundId = LegacySound_AddStream(stream, kind);
+  } else if (kind == 3) {
+    soundId = TakeEntry(kind);
+  }
+  if (soundId >= 0) LegacySound_SetVolume(soundId, volume, 0);
+}
+
+void CSound::Prepare() {
+  if (preload) Load();
+}
+
+int32_t CSound::GetSoundId() {
+  if (soundId < 0) Load();
+  return soundId;
+}
+
+void Sound_Clear() {
+  g_sounds.clear();
+  g_names.clear();
+}
+
+bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
+  DebugConsole->Output("Sound_Init()\n");
+  uint32_t count = 0;
+  if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
+    DebugConsole->Output("Sound_Init: malformed sound chunk\n");
+    return false;
+  }
+  Sound_Clear();
+  g_sounds.resize(count);
+  g_names.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = 0;
+    ReadU32(body, length, 4 + 4 * static_cast<size_t>(i), &offset);
+    if (offset == 0) continue;
+    uint32_t name = 0, kind = 0, ext = 0, file = 0, effects = 0, preload = 0, dataIndex = 0;
+    float volume = 1.0f, pan = 0.0f;
+    auto s = std::make_unique<CSound>();
+    if (!ReadU32(base, baseLength, offset, &name) || !ReadU32(base, baseLength, offset + 4ull, &kind) ||
+        !ReadU32(base, baseLength, offset + 8ull, &ext) || !ReadU32(base, baseLength, offset + 12ull, &file) ||
+        !ReadU32(base, baseLength, offset + 16ull, &effects) ||
+        !ReadU32(base, baseLength, offset + 28ull, &preload) ||
+        !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, name, &g_names[i]) ||
+        !ReadText(base, baseLength, ext, &s->extension) || !ReadText(base, baseLength, file, &s->fileName)) {
+      DebugConsole->Output("Sound_Init: sound record %u lies outside the package\n", i);
+      Sound_Clear();
+      return false;
+    }
+    std::memcpy(&volume, base + offset + 20, 4);
+    std::memcpy(&pan, base + offset + 24, 4);
+    s->kind = static_cast<int32_t>(kind);
+    s->effects = static_cast<int32_t>(effects);
+    s->volume = volume;
+    s->pan = pan;
+    s->preload = preload != 0;
+    s->dataIndex = static_cast<int32_t>(dataIndex);
+    g_sounds[i] = std::move(s);
+  }
+  return true;
+}
+
+void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
+  DebugConsole->Output("Wave_Init()\n");
+  uint32_t count = 0;
+  if (!ReadU32(body, length, 0, &count)) count = 0;
+  if (length < 4 || count > (length - 4) / 4) count = length < 4 ? 0 : (length - 4) / 4;
+  for (auto& s : g_sounds) {
+    if (!s) continue;
+    s->waveData = nullptr;
+    s->waveLength = 0;
+    uint32_t offset = 0, size = 0;
+    if (s->dataIndex < 0 || static_cast<uint32_t>(s->dataIndex) >= count) continue;
+    ReadU32(body, length, 4 + 4 * static_cast<size_t>(s->dataIndex), &offset);
+    if (offset == 0 || !ReadU32(base, baseLength, offset, &size) || size > baseLength - offset - 4) continue;
+    s->waveData = base + offset + 4;
+    s->waveLength = size;
+  }
+}
+
+void Sound_AddRecord(const std::string& name, std::unique_ptr<CSound> sound) {
+  g_sounds.push_back(std::move(sound));
+  g_names.push_back(name);
+}
+
+void Sound_Prepare() {
+  for (auto& s : g_sounds)
+    if (s) s->Prepare();
+}
+
+int32_t Sound_Add(const std::string& file, int32_t kind, bool preload) {
+  g_sounds.push_back(std::make_unique<CSound>());
+  g_names.push_back(file);
+  const int32_t index = static_cast<int32_t>(g_sounds.size() - 1);
+  if (!g_sounds.back()->LoadFromFile(file, kind, preload)) return -1;
+  return index;
+}
+
+int32_t Sound_Replace(int32_t index, const std::string& file, int32_t kind, bool preload) {
+  if (index < 0 || index >= Sound_Number()) return 0;
+  g_sounds[static_cast<size_t>(index)] = std::make_unique<CSound>();
+  g_names[static_cast<size_t>(index)] = file;
+  return g_sounds[static_cast<size_t>(index)]->LoadFromFile(file, kind, preload) ? 1 : 0;
+}
+
+bool Sound_Delete(int32_t index) {
+  if (!Sound_Exists(index)) return false;
+  g_sounds[static_cast<size_t>(index)].reset();
+  g_names[static_cast<size_t>(index)].clear();
+  return true;
+}
+
+bool Sound_Exists(int32_t index) {
+  return index >= 0 && index < Sound_Number() && g_sounds[static_cast<size_t>(index)] != nullptr;
+}
+
+std::string Sound_GetName(int32_t index) {
+  return Sound_Exists(index) ? g_names[static_cast<size_t>(index)] : std::string("<undefined>");
+}
+
+int32_t Sound_Find(const std::string& name) {
+  for (size_t i = 0; i < g_names.size(); ++i)
+    if (g_sounds[i] && g_names[i] == name) return static_cast<int32_t>(i);
+  return -1;
+}
+
+CSound* Sound_Data(int32_t index) { return Sound_Exists(index) ? g_sounds[static_cast<size_t>(index)].get() : nullptr; }
+
+int32_t Sound_Number() { return static_cast<int32_t>(g_sounds.size()); }
+
+void Sound_FreeAll() { Sound_Clear(); }
+
+void Sound_Play(int32_t index, bool loop) {
+  CSound* s = Sound_Data(index);
+  if (!s) return;
+  const int32_t id = s->GetSoundId();
+  LegacySound_Play(s->fileName, id, loop);
+  LegacySound_SetVolume(id, s->volume, 0);
+}
+
+void Sound_Stop(int32_t index) {
+  if (CSound* s = Sound_Data(index)) LegacySound_Stop(s->fileName, s->GetSoundId());
+}
+
+bool Sound_IsPlaying(int32_t index) {
+  CSound* s = Sound_Data(index);
+  return s && LegacySound_IsPlaying(s->fileName, s->soundId);
+}
+
+void Sound_SetVolume(int32_t index, double volume) {
+  CSound* s = Sound_Data(index);
+  if (!s) return;
+  s->volume = volume;
+  LegacySound_SetVolume(s->GetSoundId(), volume, 0);
+}
+
+void Sound_Fade(int32_t index, double volume, int32_t milliseconds) {
+  CSound* s = Sound_Data(index);
+  if (s) LegacySound_SetVolume(s->GetSoundId(), volume, milliseconds);
+}

@@ -1,0 +1,373 @@
+// The Ogg manager: memory data source, whole-sound decoding, sound
+// information, and the front of streamed playback and sync groups.
+#include "runner/audio/ogg_audio.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "runner/audio/audio.h"
+#include "runner/core/console.h"
+
+namespace {
+
+// A decoded sound larger than this is refused: the size comes from the file.
+constexpr int64_t kMaxDecodedBytes = 256ll * 1024 * 1024;
+
+}  // namespace
+
+// ---- memory data source ----
+
+size_t OggMem_Read(void* destination, size_t size, size_t count, void* source) {
+  auto* r = static_cast<OggMemoryReader*>(source);
+  if (!r || !r->data || size == 0) return 0;
+  const int64_t remaining = r->length - r->position;
+  if (remaining <= 0) return 0;
+  size_t want = size * count;
+  if (count != 0 && want / count != size) want = SIZE_MAX;
+  const size_t n = want < static_cast<uint64_t>(remaining) ? want : static_cast<size_t>(remaining);
+  std::memcpy(destination, r->data + r->position, n);
+  r->position += static_cast<int64_t>(n);
+  return n;
+}
+
+int OggMem_Seek(void* source, ogg_int64_t offset, int whence) {
+  auto* r = static_cast<OggMemoryReader*>(source);
+  if (!r) return -1;
+  int64_t target;
+  switch (whence) {
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = r->position + offset; break;
+    case SEEK_END: target = r->length + offset; break;
+    default: return -1;
+  }
+  // A position outside the data is clamped to it and reported as a failure.
+  if (target < 0) {
+    r->position = 0;
+    return -1;
+  }
+  if (target > r->length) {
+    r->position = r->length;
+    return -1;
+  }
+  r->position = target;
+  return 0;
+}
+
+int OggMem_Close(void*) { return 0; }
+
+long OggMem_Tell(void* source) {
+  auto* r = static_cast<OggMemoryReader*>(source);
+  return r ? static_cast<long>(r->position) : -1;
+}
+
+ov_callbacks OggMem_Callbacks() {
+  ov_callbacks cb;
+  cb.read_func = OggMem_Read;
+  cb.seek_func = OggMem_Seek;
+  cb.close_func = OggMem_Close;
+  cb.tell_func = OggMem_Tell;
+  return cb;
+}
+
+int Ogg_OpenMemory(OggVorbis_File* vf, OggMemoryReader* reader, const uint8_t* data, uint32_t length) {
+  reader->data = data;
+  reader->length = length;
+  reader->position = 0;
+  return ov_open_callbacks(reader, vf, nullptr, 0, OggMem_Callbacks());
+}
+
+std::shared_ptr<OggSource> OggSource_From(const AudioSound& sound) {
+  auto src = std::make_shared<OggSource>();
+  src->name = sound.name;
+  src->streamed = sound.streamed;
+  if (sound.streamed) {
+    src->path = sound.resolvedPath;
+  } else {
+    src->data = sound.compressedData;
+    src->length = sound.compressedLength;
+  }
+  auto& shared = const_cast<AudioSound&>(sound).sharedGain;
+  if (!shared) shared = std::make_shared<std::atomic<float>>(sound.gain);
+  src->gain = shared;
+  return src;
+}
+
+// ---- error text ----
+
+void OggErrorText::Append(CMutex& lock, const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::lock_guard<CMutex> guard(lock);
+  const size_t room = text_.size() < 2047 ? 2047 - text_.size() : 0;
+  text_.append(line, std::min(room, std::strlen(line)));
+  pending_ = true;
+}
+
+void OggErrorText::Report(CMutex& lock, int32_t index) {
+  std::string text;
+  {
+    std::lock_guard<CMutex> guard(lock);
+    if (!pending_) return;
+    text.swap(text_);
+    pending_ = false;
+  }
+  DebugConsole->Output("(%d): ", index);
+  DebugConsole->Output("%s", text.c_str());
+}
+
+std::string OggErrorText::Take(CMutex& lock) {
+  std::lock_guard<CMutex> guard(lock);
+  std::string text;
+  text.swap(text_);
+  pending_ = false;
+  return text;
+}
+
+// ---- whole-sound decoding and information ----
+
+uint32_t DecompressOgg(AudioSound& sound) {
+  if (!sound.compressedData || sound.compressedLength == 0) return 0;
+  DebugConsole->Output("Decoding ogg %s ...\n", sound.name.c_str());
+  OggVorbis_File vf;
+  OggMemoryReader reader;
+  int result = Ogg_OpenMemory(&vf, &reader, sound.compressedData, sound.compressedLength);
+  if (result != 0) {
+    DebugConsole->Output("Error %d opening ogg stream for %s\n", result, sound.name.c_str());
+    return 0;
+  }
+  vorbis_info* info = ov_info(&vf, -1);
+  const int channels = info ? info->channels : 1;
+  const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  const int64_t total = ov_pcm_total(&vf, -1);
+  const int64_t expected = total < 0 ? 0 : total * (channels == 1 ? 2 : 4);
+  uint8_t* bytes = nullptr;
+  if (expected > kMaxDecodedBytes || !info || info->rate <= 0 ||
+      !(bytes = new (std::nothrow) uint8_t[expected > 0 ? static_cast<size_t>(expected) : 1])) {
+    DebugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(expected),
+                         sound.name.c_str());
+    ov_clear(&vf);
+    return 0;
+  }
+  int64_t filled = 0;
+  int bitstream = 0;
+  while (filled < expected) {
+    const int64_t room = expected - filled;
+    long n = ov_read(&vf, reinterpret_cast<char*>(bytes + filled), static_cast<int>(room > 65536 ? 65536 : room),
+                     &bitstream);
+    if (n < 0) DebugConsole->Output("ov_read error: %d\n", static_cast<int>(n));
+    if (n <= 0) break;
+    filled += n;
+  }
+  if (filled != expected)
+    DebugConsole->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(filled),
+                         static_cast<int>(expected));
+  ALuint buffer = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, format, bytes, static_cast<ALsizei>(filled), static_cast<ALsizei>(info->rate));
+  Audio_CheckError("DecompressOgg: alBufferData");
+  delete[] bytes;
+  ov_clear(&vf);
+  return buffer;
+}
+
+void Ogg_ReadSoundInfo(AudioSound& sound) {
+  if (sound.streamed && sound.resolvedPath.empty()) {
+    std::string path = Audio_ResolveBundleFile(sound.fileName);
+    if (path.empty() || path.size() >= 1024) {
+      DebugConsole->Output("can't find file for %s at %s\n", sound.name.c_str(), sound.fileName.c_str());
+      return;
+    }
+    sound.resolvedPath = path;
+  }
+  OggVorbis_File vf;
+  OggMemoryReader reader;
+  if (sound.streamed) {
+    FILE* f = std::fopen(sound.resolvedPath.c_str(), "rb");
+    if (!f) return;
+    if (ov_open(f, &vf, nullptr, 0) != 0) {
+      std::fclose(f);  // the decoder owns the file only once it opened
+      return;
+    }
+  } else {
+    if (!sound.compressedData || Ogg_OpenMemory(&vf, &reader, sound.compressedData, sound.compressedLength) != 0)
+      return;
+  }
+  vorbis_info* info = ov_info(&vf, -1);
+  const int64_t total = ov_pcm_total(&vf, -1);
+  if (info && info->rate > 0) {
+    sound.length = total == OV_EINVAL ? 0.0f : static_cast<float>(total) / static_cast<float>(info->rate);
+    sound.sampleRate = static_cast<int32_t>(info->rate);
+    sound.channels = info->channels;
+    sound.totalSamples = total;
+  }
+  ov_clear(&vf);
+}
+
+// ---- the manager ----
+
+COggAudio::COggAudio() { syncGroups_.resize(8); }
+
+COggAudio::~COggAudio() { Reset(); }
+
+void COggAudio::Init(int32_t managers, int32_t voices) {
+  Reset();
+  const int32_t perManager = (voices + managers - 1) / managers;
+  managerCount_ = managers;
+  channelCount_ = managers * perManager;
+  managers_.clear();
+  for (int32_t i = 0; i < managers; ++i) managers_.push_back(std::make_unique<OggStreamManager>());
+}
+
+void COggAudio::Reset() {
+  for (auto& m : managers_)
+    if (m) m->Shutdown();
+  managers_.clear();
+  managerCount_ = 0;
+  for (auto& g : syncGroups_) {
+    if (g) g->Shutdown();
+    g.reset();
+  }
+}
+
+OggStreamManager* COggAudio::GetManager(int32_t sourceIndex, int32_t* channel) {
+  if (managerCount_ <= 0 || sourceIndex < 0) return nullptr;
+  const int32_t m = sourceIndex % managerCount_;
+  OggStreamManager* manager = managers_[static_cast<size_t>(m)].get();
+  if (!manager->Started()) {
+    const int32_t perManager = channelCount_ / managerCount_;
+    if (!manager->Init(m, managerCount_, perManager, Audio_Engine().sources)) return nullptr;
+  }
+  if (channel) *channel = sourceIndex / managerCount_;
+  return manager;
+}
+
+int32_t COggAudio::PlaySound(int32_t sourceIndex, AudioSound& sound, bool loop, float seconds, uint32_t,
+                             int32_t syncGroup) {
+  if (sound.streamed && sound.resolvedPath.empty()) {
+    DebugConsole->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound.name.c_str());
+    return -1;
+  }
+  if (syncGroup != -1) {
+    OggSyncGroup* g = SyncGroup(syncGroup);
+    return g ? g->AddSound(OggSource_From(sound), loop, seconds) : -1;
+  }
+  int32_t channel = 0;
+  OggStreamManager* manager = GetManager(sourceIndex, &channel);
+  if (!manager || !manager->Channel(channel)) return -1;
+  manager->Play(channel, OggSource_From(sound), loop, seconds);
+  return channel;
+}
+
+void COggAudio::StopSound(int32_t sourceIndex) {
+  int32_t channel = 0;
+  if (OggStreamManager* m = GetManager(sourceIndex, &channel)) m->Stop(channel);
+}
+
+void COggAudio::SetPosition(int32_t sourceIndex, float seconds) {
+  int32_t channel = 0;
+  if (OggStreamManager* m = GetManager(sourceIndex, &channel)) m->Seek(channel, seconds);
+}
+
+void COggAudio::Pause(int32_t sourceIndex) {
+  int32_t channel = 0;
+  OggStreamManager* m = GetManager(sourceIndex, &channel);
+  SOggChannel* ch = m ? m->Channel(channel) : nullptr;
+  if (!ch) return;
+  ALint state = AL_INITIAL;
+  alGetSourcei(ch->source, AL_SOURCE_STATE, &state);
+  if (state == AL_PLAYING)
+    alSourcePause(ch->source);
+  else if (state != AL_PAUSED)
+    m->SetPaused(channel, true);
+}
+
+void COggAudio::Resume(int32_t sourceIndex) {
+  int32_t channel = 0;
+  OggStreamManager* m = GetManager(sourceIndex, &channel);
+  SOggChannel* ch = m ? m->Channel(channel) : nullptr;
+  if (!ch) return;
+  ALint state = AL_INITIAL;
+  alGetSourcei(ch->source, AL_SOURCE_STATE, &state);
+  if (state == AL_PAUSED)
+    alSourcePlay(ch->source);
+  else if (state != AL_PLAYING)
+    m->SetPaused(channel, false);
+}
+
+SOggChannel* COggAudio::GetChannel(int32_t sourceIndex, int32_t syncGroup) {
+  if (syncGroup != -1) {
+    OggSyncGroup* g = SyncGroup(syncGroup);
+    if (!g) return nullptr;
+    for (int32_t j = 0; SOggChannel* ch = g->Member(j); ++j)
+      if (ch->sourceIndex == sourceIndex) return ch;
+    return nullptr;
+  }
+  if (managerCount_ <= 0 || sourceIndex < 0) return nullptr;
+  OggStreamManager* m = managers_[static_cast<size_t>(sourceIndex % managerCount_)].get();
+  if (!m->Started()) return nullptr;
+  return m->Channel(sourceIndex / managerCount_);
+}
+
+void COggAudio::Tick(std::vector<std::unique_ptr<AudioVoice>>& voices) {
+  const int32_t voiceCount = static_cast<int32_t>(voices.size());
+  for (auto& owned : managers_) {
+    OggStreamManager* m = owned.get();
+    if (!m->Started()) continue;
+    m->ReportErrors();
+    for (int32_t j = 0; SOggChannel* ch = m->Channel(j); ++j) {
+      if (ch->sourceIndex >= voiceCount) break;
+      AudioVoice* v = voices[static_cast<size_t>(ch->sourceIndex)].get();
+      if (v->active && v->throughOgg && !m->IsPlaying(j)) Audio_FreeVoice(v);
+    }
+  }
+}
+
+OggSyncGroup* COggAudio::SyncGroup(int32_t g) {
+  if (g < 0 || static_cast<size_t>(g) >= syncGroups_.size()) return nullptr;
+  return syncGroups_[static_cast<size_t>(g)].get();
+}
+
+int32_t COggAudio::CreateSyncGroup(bool loop) {
+  size_t slot = 0;
+  while (slot < syncGroups_.size() && syncGroups_[slot]) ++slot;
+  if (slot == syncGroups_.size()) syncGroups_.resize(syncGroups_.size() + 8);
+  auto g = std::make_unique<OggSyncGroup>();
+  const int32_t perManager = managerCount_ > 0 ? channelCount_ / managerCount_ : 32;
+  if (!g->Init(static_cast<int32_t>(slot), perManager, loop)) return -1;
+  syncGroups_[slot] = std::move(g);
+  return static_cast<int32_t>(slot);
+}
+
+void COggAudio::DestroySyncGroup(int32_t g) {
+  OggSyncGroup* group = SyncGroup(g);
+  if (!group) return;
+  group->Shutdown();
+  syncGroups_[static_cast<size_t>(g)].reset();
+}
+
+void COggAudio::PlaySyncGroup(int32_t g) {
+  if (OggSyncGroup* group = SyncGroup(g)) group->RequestStart();
+}
+void COggAudio::StopSyncGroup(int32_t g) {
+  if (OggSyncGroup* group = SyncGroup(g)) group->RequestStop();
+}
+void COggAudio::PauseSyncGroup(int32_t g) {
+  if (OggSyncGroup* group = SyncGroup(g)) group->RequestPause();
+}
+void COggAudio::ResumeSyncGroup(int32_t g) {
+  if (OggSyncGroup* group = SyncGroup(g)) group->RequestResume();
+}
+bool COggAudio::IsSyncGroupPlaying(int32_t g) {
+  OggSyncGroup* group = SyncGroup(g);
+  return group && group->IsPlaying();
+}
+double COggAudio::GetSyncGroupPosition(int32_t g) {
+  OggSyncGroup* group = SyncGroup(g);
+  return group ? group->Position() : -1.0;
+}

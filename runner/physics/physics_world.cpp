@@ -1,0 +1,727 @@
+#include "runner/physics/physics_world.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "runner/core/numeric.h"
+#include "runner/shell/profiler.h"
+#include "runner/physics/physics_debug_draw.h"
+
+// ---------------------------------------------------------------------------
+// Host
+
+namespace {
+PhysicsHost* g_host = nullptr;
+}
+
+PhysicsHost* Physics_Host() { return g_host; }
+void Physics_SetHost(PhysicsHost* host) { g_host = host; }
+
+void Physics_Error(bool fatal, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (g_host) g_host->ReportError(text, fatal);
+}
+
+static const char* ObjectNameOf(const PhysicsInstance* instance) {
+  const char* name = g_host ? g_host->ObjectName(instance->ObjectIndex()) : nullptr;
+  return name ? name : "<undefined>";
+}
+
+static bool Finite(b2Vec2 v) { return v.IsValid(); }
+static bool Finite(float v) { return std::isfinite(v); }
+
+// ---------------------------------------------------------------------------
+// Contact records
+
+void PhysicsContactRecord::AddManifold(const b2Manifold& manifold, const b2WorldManifold& world) {
+  if (manifoldCount >= kMaxContactManifolds) {
+    if (g_host) g_host->DebugPrint("WARNING: Too many manifolds in collision\n");
+    return;
+  }
+  manifolds[manifoldCount] = manifold;
+  PhysicsWorldManifold& w = worldManifolds[manifoldCount];
+  w.normal = world.normal;
+  w.points[0] = world.points[0];
+  w.points[1] = world.points[1];
+  ++manifoldCount;
+}
+
+int32_t PhysicsContactRecord::PointCount() const {
+  int32_t total = 0;
+  for (int32_t k = 0; k < manifoldCount; ++k) total += manifolds[k].pointCount;
+  return total;
+}
+
+bool PhysicsContactRecord::Locate(int32_t n, int32_t* k, int32_t* j) const {
+  if (n < 0) return false;
+  int32_t before = 0;
+  for (int32_t m = 0; m < manifoldCount; ++m) {
+    int32_t c = manifolds[m].pointCount;
+    if (n < before + c) {
+      *k = m;
+      *j = n - before;
+      return true;
+    }
+    before += c;
+  }
+  return false;
+}
+
+void PhysicsContactStack::Push(b2Contact* contact) {
+  b2Fixture* a = contact->GetFixtureA();
+  b2Fixture* b = contact->GetFixtureB();
+  b2WorldManifold world;
+  contact->GetWorldManifold(&world);
+  for (int32_t i = 0; i < count_; ++i) {
+    PhysicsContactRecord& r = records_[static_cast<size_t>(i)];
+    if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) {
+      r.AddManifold(*contact->GetManifold(), world);
+      return;
+    }
+  }
+  if (count_ == Capacity()) records_.resize(records_.size() + kGrowth);
+  PhysicsContactRecord& r = records_[static_cast<size_t>(count_++)];
+  r.manifoldCount = 0;
+  r.fixtureA = a;
+  r.fixtureB = b;
+  r.AddManifold(*contact->GetManifold(), world);
+}
+
+PhysicsContactRecord* PhysicsContactStack::Pop() {
+  if (count_ == 0) return nullptr;
+  return &records_[static_cast<size_t>(--count_)];
+}
+
+void PhysicsContactStack::ForgetFixture(const b2Fixture* fixture) {
+  // Popped records count too: the one being dispatched is among them.
+  for (PhysicsContactRecord& r : records_) {
+    if (r.fixtureA == fixture) r.fixtureA = nullptr;
+    if (r.fixtureB == fixture) r.fixtureB = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Library callbacks
+
+class CPhysicsWorld::Filter : public b2ContactFilter {
+ public:
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    return PhysicsFilter_ShouldCollide(PhysicsFilter_Category(a), PhysicsFilter_Mask(a), a->GetFilterData().groupIndex,
+                                       PhysicsFilter_Category(b), PhysicsFilter_Mask(b), b->GetFilterData().groupIndex);
+  }
+};
+
+class CPhysicsWorld::Listener : public b2ContactListener {
+ public:
+  explicit Listener(CPhysicsWorld* world) : world_(world) {}
+  void BeginContact(b2Contact* contact) override {
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) world_->contacts_.Push(contact);
+  }
+  void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { world_->contacts_.Push(contact); }
+
+ private:
+  CPhysicsWorld* world_;
+};
+
+// Bodies destroyed by the library take their fixtures and joints with them:
+// the contact records and the joint table must forget those.
+class CPhysicsWorld::Destruction : public b2DestructionListener {
+ public:
+  explicit Destruction(CPhysicsWorld* world) : world_(world) {}
+  void SayGoodbye(b2Joint* joint) override;
+  void SayGoodbye(b2Fixture* fixture) override { world_->contacts_.ForgetFixture(fixture); }
+
+ private:
+  CPhysicsWorld* world_;
+};
+
+void CPhysicsWorld::Destruction::SayGoodbye(b2Joint* joint) {
+  if (CPhysicsJoint* record = PhysicsJoint_FindByLibraryJoint(joint)) PhysicsJoint_Forget(record);
+}
+
+// ---------------------------------------------------------------------------
+// World
+
+CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
+    : updateSpeed(updateSpeed), scale(scale), world_(std::make_unique<b2World>(b2Vec2(0, 10))) {
+  Init();
+}
+
+CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& other)
+    : updateSpeed(other.updateSpeed),
+      iterations(other.iterations),
+      scale(other.scale),
+      world_(std::make_unique<b2World>(other.world_->GetGravity())) {
+  Init();
+}
+
+void CPhysicsWorld::Init() {
+  paused = false;
+  currentContact_ = nullptr;
+  filter_ = std::make_unique<Filter>();
+  listener_ = std::make_unique<Listener>(this);
+  destruction_ = std::make_unique<Destruction>(this);
+  debugRender_ = std::make_unique<CPhysicsDebugRender>(this);
+  particles_ = std::make_unique<PhysicsParticleSystem>(world_.get());
+  world_->SetContactFilter(filter_.get());
+  world_->SetContactListener(listener_.get());
+  world_->SetDestructionListener(destruction_.get());
+  world_->SetDebugDraw(debugRender_.get());
+  // Forces are cleared once per frame after all sub-steps.
+  world_->SetAutoClearForces(false);
+  for (int32_t i = 0; i < kCategories; ++i) categories_[i] = CollisionCategory{};
+}
+
+CPhysicsWorld::~CPhysicsWorld() {
+  for (PhysicsParticleGroup*& g : groupSlots_) {
+    if (!g) continue;
+    particles_->DestroyGroupParticles(g);
+    g = nullptr;
+  }
+  world_->SetContactListener(nullptr);
+  listener_.reset();
+  // Every instance body of this world goes with it, whichever room the
+  // instance is in, so no instance keeps a physics object into a dead world;
+  // and no joint record outlives its world.
+  DetachInstanceBodies();
+  DeleteAllJoints();
+  world_->SetDestructionListener(nullptr);
+  particles_.reset();
+  world_.reset();
+  debugRender_.reset();
+}
+
+void CPhysicsWorld::DetachInstanceBodies() {
+  b2Body* body = world_->GetBodyList();
+  while (body) {
+    b2Body* next = body->GetNext();
+    PhysicsInstance* instance = PhysicsBody_Instance(body);
+    if (instance) {
+      CPhysicsObject* object = instance->PhysicsObject();
+      if (object && object->body == body) {
+        // The destructor may also destroy the next body's joints, never the
+        // next body itself.
+        instance->SetPhysicsObject(nullptr);
+        delete object;
+      }
+    }
+    body = next;
+  }
+}
+
+void CPhysicsWorld::SetGravity(float gx, float gy) {
+  world_->SetGravity(b2Vec2(gx, gy));
+  if (gx == 0 && gy == 0) return;
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    if (b->GetType() == b2_dynamicBody && !b->IsAwake()) b->SetAwake(true);
+  }
+}
+
+void CPhysicsWorld::Update(int32_t roomSpeed, bool pushPositions) {
+  ProfileSection section(kProfileRunner, kSectionPhysicsWorldUpdate);
+  if (roomSpeed <= 0) return;
+  if (pushPositions) PushInstancePositions();
+  if (paused) return;
+  StorePreviousPositions();
+  float remaining = static_cast<float>(static_cast<double>(updateSpeed) / static_cast<double>(roomSpeed));
+  const float step = 1.0f / static_cast<float>(updateSpeed);
+  while (remaining > 0) {
+    const float dt = remaining > 1 ? step : remaining * step;
+    world_->Step(dt, iterations, iterations);
+    particles_->Step(dt);
+    float next = remaining - 1;
+    // Past 2^24 a single-precision count no longer goes down by one.
+    if (next == remaining) break;
+    remaining = next;
+  }
+  world_->ClearForces();
+  WriteBackInstances();
+  DispatchCollisionEvents();
+}
+
+void CPhysicsWorld::StorePreviousPositions() {
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    PhysicsInstance* instance = PhysicsBody_Instance(b);
+    if (!instance || !instance->PhysicsObject()) continue;
+    const b2Vec2& p = b->GetPosition();
+    instance->PhysicsObject()->previousX = p.x;
+    instance->PhysicsObject()->previousY = p.y;
+  }
+}
+
+void CPhysicsWorld::WriteBackInstances() {
+  const float inv = 1.0f / scale;
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    PhysicsInstance* instance = PhysicsBody_Instance(b);
+    if (!instance) continue;
+    CPhysicsObject* object = instance->PhysicsObject();
+    if (!object) continue;
+    float ox = object->offsetX, oy = object->offsetY;
+    const float angle = b->GetAngle();
+    if (ox != 0 || oy != 0) {
+      const float c = std::cos(angle), s = std::sin(angle);
+      const float rx = ox * c - oy * s;
+      const float ry = oy * c + ox * s;
+      ox = rx;
+      oy = ry;
+    }
+    const b2Vec2& p = b->GetPosition();
+    instance->SetPositionDirect(p.x * inv + ox, p.y * inv + oy);
+    instance->SetImageAngle(-static_cast<double>(angle) * 180.0 / kPi);
+    instance->MarkBoundingBoxDirty();
+  }
+}
+
+void CPhysicsWorld::PushInstancePositions() {
+  if (!g_host) return;
+  std::vector<PhysicsInstance*> instances;
+  g_host->ActiveInstances(instances);
+  for (PhysicsInstance* instance : instances) {
+    if (instance->PathIndex() < 0) continue;
+    if (g_host->FollowPath(instance)) g_host->PerformEndOfPath(instance);
+    CPhysicsObject* object = instance->PhysicsObject();
+    if (object && object->body->GetType() != b2_dynamicBody) {
+      object->SetPosition(static_cast<float>(instance->X() * scale), static_cast<float>(instance->Y() * scale));
+    }
+  }
+}
+
+void CPhysicsWorld::DispatchCollisionEvents() {
+  while (PhysicsContactRecord* record = contacts_.Pop()) {
+    if (!record->fixtureA || !record->fixtureB) continue;
+    b2Body* bodyA = record->fixtureA->GetBody();
+    b2Body* bodyB = record->fixtureB->GetBody();
+    if (!bodyA || !bodyB) continue;
+    PhysicsInstance* a = PhysicsBody_Instance(bodyA);
+    PhysicsInstance* b = PhysicsBody_Instance(bodyB);
+    currentContact_ = record;
+    if (a && b && g_host) {
+      const int32_t objectA = a->ObjectIndex();
+      const int32_t objectB = b->ObjectIndex();
+      g_host->PerformCollisionEvent(a, b, objectB);
+      // The first event may have destroyed either body; its instance is then
+      // no longer one to raise an event on.
+      if (record->fixtureA && record->fixtureB) g_host->PerformCollisionEvent(b, a, objectA);
+    }
+    currentContact_ = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Collision variables
+
+const PhysicsContactRecord* CPhysicsWorld::ContactFor(const PhysicsInstance* instance) const {
+  const PhysicsContactRecord* r = currentContact_;
+  if (!r || !instance) return nullptr;
+  if (r->fixtureA && PhysicsBody_Instance(r->fixtureA->GetBody()) == instance) return r;
+  if (r->fixtureB && PhysicsBody_Instance(r->fixtureB->GetBody()) == instance) return r;
+  return nullptr;
+}
+
+int32_t CPhysicsWorld::GetCollisionPointCount(const PhysicsInstance* instance) const {
+  const PhysicsContactRecord* r = ContactFor(instance);
+  return r ? r->PointCount() : 0;
+}
+
+bool CPhysicsWorld::GetCollisionPoint(const PhysicsInstance* instance, int32_t n, double* x, double* y) const {
+  const PhysicsContactRecord* r = ContactFor(instance);
+  int32_t k, j;
+  if (!r || !r->Locate(n, &k, &j)) return false;
+  const float inv = 1.0f / scale;
+  *x = r->worldManifolds[k].points[j].x * inv;
+  *y = r->worldManifolds[k].points[j].y * inv;
+  return true;
+}
+
+bool CPhysicsWorld::GetCollisionNormal(const PhysicsInstance* instance, int32_t n, double* x, double* y) const {
+  const PhysicsContactRecord* r = ContactFor(instance);
+  int32_t k, j;
+  if (!r || !r->Locate(n, &k, &j)) return false;
+  *x = r->worldManifolds[k].normal.x;
+  *y = r->worldManifolds[k].normal.y;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Categories and binding
+
+int32_t CPhysicsWorld::CategoryOwnerObject(int32_t object, int32_t partners) const {
+  if (!g_host) return object;
+  const std::vector<PhysicsCollisionPair>& pairs = g_host->CollisionPairs();
+  int32_t current = object;
+  // A parent chain is finite in a well-formed object table; the bound keeps a
+  // cyclic one from hanging.
+  for (int32_t guard = 0; guard < 100000; ++guard) {
+    int32_t parent = g_host->ObjectParent(current);
+    if (parent < 0 || !g_host->ObjectExists(parent)) break;
+    int32_t count = 0;
+    for (const PhysicsCollisionPair& p : pairs) {
+      if (p.objectA == parent && p.objectB != -1) ++count;
+      else if (p.objectB == parent && p.objectA != -1) ++count;
+    }
+    if (count != partners) break;
+    current = parent;
+  }
+  return current;
+}
+
+int32_t CPhysicsWorld::FindCollisionCategory(int32_t owner) {
+  for (int32_t i = 0; i < kCategories; ++i) {
+    if (categories_[i].object == owner) return i;
+  }
+  for (int32_t i = 0; i < kCategories; ++i) {
+    if (categories_[i].object == -1) {
+      categories_[i] = CollisionCategory{owner, 1u << i, 0};
+      return i;
+    }
+  }
+  const char* name = g_host ? g_host->ObjectName(owner) : nullptr;
+  Physics_Error(false,
+                "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
+                "collision overheads where possible.",
+                name ? name : "<undefined>");
+  return -1;
+}
+
+int32_t CPhysicsWorld::AssignCollisionCategory(int32_t object) {
+  if (!g_host) return -1;
+  std::vector<int32_t> partners;
+  for (const PhysicsCollisionPair& p : g_host->CollisionPairs()) {
+    int32_t partner;
+    if (p.objectA == object) partner = p.objectB;
+    else if (p.objectB == object) partner = p.objectA;
+    else continue;
+    if (partner != -1) partners.push_back(partner);
+  }
+  if (partners.empty()) return -1;
+  int32_t owner = CategoryOwnerObject(object, static_cast<int32_t>(partners.size()));
+  int32_t slot = FindCollisionCategory(owner);
+  if (slot < 0) return -1;
+  for (int32_t partner : partners) {
+    for (CollisionCategory& e : categories_) {
+      if (e.object != partner) continue;
+      categories_[slot].mask |= e.bit;
+      e.mask |= categories_[slot].bit;
+    }
+  }
+  return slot;
+}
+
+void CPhysicsWorld::ApplyCollisionCategories() {
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    PhysicsInstance* instance = PhysicsBody_Instance(b);
+    if (!instance || !instance->PhysicsObject()) continue;
+    int32_t slot = instance->PhysicsObject()->categorySlot;
+    if (slot < 0) continue;
+    const uintptr_t packed = PhysicsFilter_Pack(categories_[slot].bit, categories_[slot].mask);
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      if (f->GetUserData().pointer == packed) continue;
+      f->GetUserData().pointer = packed;
+      f->Refilter();
+    }
+  }
+}
+
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, PhysicsInstance* instance, float offsetX, float offsetY) {
+  if (def->ShapeKind() == FixtureShapeKind::kNone) {
+    Physics_Error(true, "No fixture shape data present for %s\n", ObjectNameOf(instance));
+    return -1;
+  }
+  std::unique_ptr<b2Shape> shape = def->BuildShape(ObjectNameOf(instance));
+  if (!shape) return -1;
+  if (!Finite(def->density) || def->density < 0 || !Finite(def->friction) || !Finite(def->restitution) ||
+      !Finite(def->linearDamping) || def->linearDamping < 0 || !Finite(def->angularDamping) ||
+      def->angularDamping < 0 || !Finite(offsetX) || !Finite(offsetY)) {
+    Physics_Error(false,
+                  "Cannot bind fixture %d to %s: density and damping must be finite and not negative, friction "
+                  "and restitution finite",
+                  def->id, ObjectNameOf(instance));
+    return -1;
+  }
+  const int32_t slot = AssignCollisionCategory(instance->ObjectIndex());
+  b2FixtureDef fd;
+  fd.shape = shape.get();
+  fd.friction = def->friction;
+  fd.restitution = def->restitution;
+  fd.density = def->density;
+  fd.isSensor = def->sensor;
+  fd.filter.groupIndex = def->filter.group;
+  fd.userData.pointer = slot >= 0 ? PhysicsFilter_Pack(categories_[slot].bit, categories_[slot].mask) : 0;
+
+  CPhysicsObject* object = instance->PhysicsObject();
+  if (object) {
+    b2Fixture* f = object->body->CreateFixture(&fd);
+    if (!f) return -1;
+    return object->AddFixture(f);
+  }
+
+  b2BodyDef bd;
+  if (def->density > 0) bd.type = b2_dynamicBody;
+  else if (def->kinematic) bd.type = b2_kinematicBody;
+  else bd.type = b2_staticBody;
+  const float angle = static_cast<float>(-instance->ImageAngle() * kPi / 180.0);
+  float rx = offsetX, ry = offsetY;
+  if (rx != 0 || ry != 0) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    rx = offsetX * c - offsetY * s;
+    ry = offsetY * c + offsetX * s;
+  }
+  bd.position.Set(static_cast<float>((instance->X() - rx) * scale), static_cast<float>((instance->Y() - ry) * scale));
+  bd.angle = angle;
+  if (!Finite(bd.position) || !Finite(bd.angle)) {
+    Physics_Error(false, "Cannot create a physics body for %s: its position or angle is not a finite number",
+                  ObjectNameOf(instance));
+    return -1;
+  }
+  bd.linearDamping = def->linearDamping;
+  bd.angularDamping = def->angularDamping;
+  bd.allowSleep = true;
+  bd.awake = def->awake;
+  bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+  b2Body* body = world_->CreateBody(&bd);
+  if (!body) return -1;
+  b2Fixture* f = body->CreateFixture(&fd);
+  object = new CPhysicsObject(this, body, slot, offsetX, offsetY);
+  instance->SetPhysicsObject(object);
+  const int32_t index = object->AddFixture(f);
+  ApplyCollisionCategories();
+  return index;
+}
+
+bool CPhysicsWorld::TestOverlap(PhysicsInstance* self, PhysicsInstance* other, const b2Transform& at) const {
+  CPhysicsObject* a = self->PhysicsObject();
+  CPhysicsObject* b = other->PhysicsObject();
+  if (!a || !b) return false;
+  for (b2Fixture* fa = a->body->GetFixtureList(); fa; fa = fa->GetNext()) {
+    for (b2Fixture* fb = b->body->GetFixtureList(); fb; fb = fb->GetNext()) {
+      if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, at, b->body->GetTransform())) return true;
+    }
+  }
+  return false;
+}
+
+void CPhysicsWorld::DestroyBody(b2Body* body) { world_->DestroyBody(body); }
+
+std::unique_ptr<CPhysicsWorld> PhysicsWorld_ForRoom(const RoomPhysicsSettings& settings, int32_t roomSpeed) {
+  if (!settings.usesPhysics) return nullptr;
+  if (!std::isfinite(settings.pixelsToMetres) || settings.pixelsToMetres <= 0) {
+    Physics_Error(false, "The room's physics scale must be a finite number above 0");
+    return nullptr;
+  }
+  auto world = std::make_unique<CPhysicsWorld>(settings.pixelsToMetres, roomSpeed);
+  world->SetGravity(static_cast<float>(settings.gravityX), static_cast<float>(settings.gravityY));
+  return world;
+}
+
+// ---------------------------------------------------------------------------
+// Bodies of instances
+
+void Physics_CreateBodyForInstance(PhysicsInstance* instance) {
+  if (!g_host) return;
+  const ObjectPhysicsSettings* settings = g_host->ObjectPhysics(instance->ObjectIndex());
+  CPhysicsWorld* world = g_host->CurrentWorld();
+  if (!settings || !settings->usesPhysics || !world || !g_host->SpriteExists(instance->SpriteIndex())) return;
+  CPhysicsFixture* def = PhysicsFixture_Create();
+  const float s = world->scale;
+  float offsetX = 0, offsetY = 0;
+  const size_t pointCount = settings->points.size() / 2;
+  const char* name = ObjectNameOf(instance);
+  switch (settings->shapeKind) {
+    case 0: {
+      if (pointCount < 2) {
+        Physics_Error(false, "Corrupt shape data for %s\n", name);
+        // No centre and radius to go by: no body.
+        PhysicsFixture_Delete(def->id);
+        return;
+      }
+      double imageScale = instance->ImageXScale();
+      if (std::fabs(instance->ImageXScale() - instance->ImageYScale()) >= 0.0001) {
+        Physics_Error(false, "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                      name);
+        imageScale = 1;
+      }
+      offsetX = static_cast<float>(-settings->points[0] * imageScale);
+      offsetY = static_cast<float>(-settings->points[1] * imageScale);
+      def->SetCircleShape(static_cast<float>(std::fabs(settings->points[2] * s * imageScale)));
+      break;
+    }
+    case 1:
+    case 2: {
+      def->SetPolygonShape();
+      const double sx = instance->ImageXScale(), sy = instance->ImageYScale();
+      const bool reverse = sx * sy < 0;
+      for (size_t n = 0; n < pointCount; ++n) {
+        size_t i = reverse ? pointCount - 1 - n : n;
+        def->AddPoint(static_cast<float>(settings->points[2 * i] * s * sx),
+                      static_cast<float>(settings->points[2 * i + 1] * s * sy));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  def->linearDamping = static_cast<float>(settings->linearDamping);
+  def->angularDamping = static_cast<float>(settings->angularDamping);
+  def->sensor = settings->sensor;
+  def->filter.group = static_cast<int16_t>(settings->collisionGroup);
+  def->density = static_cast<float>(settings->density);
+  def->restitution = static_cast<float>(settings->restitution);
+  def->friction = static_cast<float>(settings->friction);
+  def->awake = settings->awake;
+  if (settings->kinematic) def->kinematic = true;
+  world->BindFixture(def, instance, offsetX, offsetY);
+  PhysicsFixture_Delete(def->id);
+}
+
+void Physics_DestroyObject(PhysicsInstance* instance) {
+  CPhysicsObject* object = instance->PhysicsObject();
+  if (!object) return;
+  instance->SetPhysicsObject(nullptr);
+  delete object;
+}
+
+// ---------------------------------------------------------------------------
+// Physics objects
+
+CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t categorySlot, float offsetX, float offsetY)
+    : world(world),
+      body(body),
+      offsetX(offsetX),
+      offsetY(offsetY),
+      previousX(body->GetPosition().x),
+      previousY(body->GetPosition().y),
+      categorySlot(categorySlot) {}
+
+CPhysicsObject::~CPhysicsObject() {
+  world->DeleteBodyJoints(body);
+  world->DestroyBody(body);
+  fixtures_.Clear(CHashMap<b2Fixture>::kKeepValues);
+}
+
+void CPhysicsObject::Wake() {
+  if (!body->IsAwake()) body->SetAwake(true);
+}
+
+void CPhysicsObject::SetPosition(float x, float y) {
+  if (!Finite(x) || !Finite(y)) return;
+  body->SetTransform(b2Vec2(x, y), body->GetAngle());
+  Wake();
+}
+
+void CPhysicsObject::SetRotation(double degrees) {
+  const float angle = static_cast<float>(degrees * kPi / 180.0);
+  if (!Finite(angle)) return;
+  body->SetTransform(body->GetPosition(), angle);
+  Wake();
+}
+
+void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
+  if (!Finite(vx) || !Finite(vy)) return;
+  const bool nonZero = vx != 0 || vy != 0;
+  if (nonZero && body->GetType() == b2_staticBody) body->SetType(b2_kinematicBody);
+  if (body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(vx, vy));
+  Wake();
+}
+
+void CPhysicsObject::SetAngularVelocity(double degreesPerSecond) {
+  const float w = static_cast<float>(degreesPerSecond * kPi / 180.0);
+  if (!Finite(w)) return;
+  if (body->GetType() != b2_staticBody) body->SetAngularVelocity(w);
+  Wake();
+}
+
+void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
+  if (body->GetType() != b2_dynamicBody || !Finite(b2Vec2(px, py)) || !Finite(b2Vec2(fx, fy))) return;
+  body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
+}
+
+void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy) {
+  if (body->GetType() != b2_dynamicBody || !Finite(b2Vec2(px, py)) || !Finite(b2Vec2(ix, iy))) return;
+  body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
+}
+
+void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy) {
+  b2Vec2 p = body->GetWorldPoint(b2Vec2(px, py));
+  b2Vec2 f = body->GetWorldVector(b2Vec2(fx, fy));
+  ApplyForce(p.x, p.y, f.x, f.y);
+}
+
+void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy) {
+  b2Vec2 p = body->GetWorldPoint(b2Vec2(px, py));
+  b2Vec2 i = body->GetWorldVector(b2Vec2(ix, iy));
+  ApplyImpulse(p.x, p.y, i.x, i.y);
+}
+
+void CPhysicsObject::ApplyTorque(float torque) {
+  if (body->GetType() != b2_dynamicBody || !Finite(torque)) return;
+  body->ApplyTorque(torque, true);
+}
+
+void CPhysicsObject::ApplyAngularImpulse(float impulse) {
+  if (body->GetType() != b2_dynamicBody || !Finite(impulse)) return;
+  body->ApplyAngularImpulse(impulse, true);
+}
+
+bool CPhysicsObject::SetMassProperties(float mass, float cx, float cy, float inertia) {
+  if (!Finite(mass) || !Finite(cx) || !Finite(cy) || !Finite(inertia)) return false;
+  b2MassData data;
+  data.mass = mass;
+  data.center.Set(cx, cy);
+  data.I = inertia;
+  // The library needs an inertia about the centre above zero once the mass
+  // is moved there; a smaller one would stop it.
+  if (body->GetType() == b2_dynamicBody && !body->IsFixedRotation() && inertia > 0) {
+    const float m = mass > 0 ? mass : 1.0f;
+    if (inertia - m * b2Dot(data.center, data.center) <= 0) return false;
+  }
+  body->SetMassData(&data);
+  return true;
+}
+
+int32_t CPhysicsObject::AddFixture(b2Fixture* fixture) {
+  const int32_t index = nextFixtureIndex++;
+  if (fixture && fixture->GetBody() == body) fixtures_.Insert(static_cast<uint32_t>(index), fixture);
+  return index;
+}
+
+float CPhysicsObject::GetFixtureFriction(int32_t index) const {
+  b2Fixture* f = Fixture(index);
+  return f ? f->GetFriction() : 0;
+}
+float CPhysicsObject::GetFixtureDensity(int32_t index) const {
+  b2Fixture* f = Fixture(index);
+  return f ? f->GetDensity() : 0;
+}
+float CPhysicsObject::GetFixtureRestitution(int32_t index) const {
+  b2Fixture* f = Fixture(index);
+  return f ? f->GetRestitution() : 0;
+}
+void CPhysicsObject::SetFixtureFriction(int32_t index, float value) {
+  if (b2Fixture* f = Fixture(index); f && Finite(value)) f->SetFriction(value);
+}
+void CPhysicsObject::SetFixtureRestitution(int32_t index, float value) {
+  if (b2Fixture* f = Fixture(index); f && Finite(value)) f->SetRestitution(value);
+}
+void CPhysicsObject::SetFixtureDensity(int32_t index, float value) {
+  b2Fixture* f = Fixture(index);
+  if (!f) return;
+  if (!Finite(value) || value < 0) {
+    Physics_Error(false, "The density of a fixture must be a finite number of 0 or more");
+    return;
+  }
+  f->SetDensity(value);
+  body->ResetMassData();
+}
+
+bool CPhysicsObject::RemoveFixture(int32_t index) {
+  b2Fixture* f = fixtures_.Remove(static_cast<uint32_t>(index));
+  if (!f) return false;
+  world->contacts_.ForgetFixture(f);
+  body->DestroyFixture(f);
+  return true;
+}

@@ -1,0 +1,216 @@
+#include "runner/physics/physics_world_host.h"
+
+#include <memory>
+#include <unordered_map>
+
+#include "runner/core/console.h"
+#include "runner/physics/physics_world.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/frame.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+
+namespace {
+
+class InstanceAdapter final : public PhysicsInstance {
+ public:
+  explicit InstanceAdapter(CInstance* instance) : inst(instance) {}
+  int32_t Id() const override { return inst->id; }
+  int32_t ObjectIndex() const override { return inst->object_index; }
+  int32_t SpriteIndex() const override { return inst->sprite_index; }
+  int32_t PathIndex() const override { return inst->path_index; }
+  double X() const override { return inst->x; }
+  double Y() const override { return inst->y; }
+  void SetPositionDirect(double x, double y) override {
+    inst->x = static_cast<float>(x);
+    inst->y = static_cast<float>(y);
+  }
+  double ImageAngle() const override { return inst->image_angle; }
+  void SetImageAngle(double degrees) override { inst->SetImageAngle(static_cast<float>(degrees)); }
+  double ImageXScale() const override { return inst->image_xscale; }
+  double ImageYScale() const override { return inst->image_yscale; }
+  void MarkBoundingBoxDirty() override { inst->bboxDirty = 1; }
+  bool IsMarkedOrDeactivated() const override { return !inst->Live(); }
+  CPhysicsObject* PhysicsObject() const override { return object; }
+  void SetPhysicsObject(CPhysicsObject* o) override { object = o; }
+
+  CInstance* inst;
+  CPhysicsObject* object = nullptr;
+};
+
+InstanceAdapter* AdapterOf(const CInstance* instance) {
+  return instance ? static_cast<InstanceAdapter*>(instance->physicsObject) : nullptr;
+}
+
+PhysicsDataHooks g_data;
+
+class WorldHost final : public PhysicsHost {
+ public:
+  ~WorldHost() override { worlds_.clear(); }
+
+  bool HasCurrentRoom() const override { return Run_Room != nullptr; }
+  CPhysicsWorld* CurrentWorld() const override { return Physics_RoomWorld(Run_Room); }
+  void SetCurrentWorld(CPhysicsWorld* world) override {
+    if (Run_Room) worlds_[Run_Room].reset(world);
+  }
+  int32_t RoomSpeed() const override { return Run_Room ? Run_Room->speed : 0; }
+
+  PhysicsInstance* FromCInstance(CInstance* instance) const override { return Physics_InstanceAdapter(instance); }
+  PhysicsInstance* FindInstance(int32_t id) const override {
+    CInstance* i = Instance_Find(id);
+    return i ? Physics_InstanceAdapter(i) : nullptr;
+  }
+  void ActiveInstances(std::vector<PhysicsInstance*>& out) const override {
+    if (!Run_Room) return;
+    for (CInstance* i = Run_Room->active.head; i; i = i->next) out.push_back(Physics_InstanceAdapter(i));
+  }
+  void ObjectInstances(int32_t object, std::vector<PhysicsInstance*>& out) const override {
+    CObject* o = Object_Find(object);
+    if (!o) return;
+    for (InstanceNode* n = o->allInstances.head; n; n = n->next) out.push_back(Physics_InstanceAdapter(n->instance));
+  }
+
+  bool ObjectExists(int32_t object) const override { return Object_Find(object) != nullptr; }
+  int32_t ObjectParent(int32_t object) const override {
+    CObject* o = Object_Find(object);
+    return o ? o->parentIndex : -1;
+  }
+  const char* ObjectName(int32_t object) const override {
+    CObject* o = Object_Find(object);
+    return o ? o->name.c_str() : nullptr;
+  }
+  const ObjectPhysicsSettings* ObjectPhysics(int32_t object) const override {
+    CObject* o = Object_Find(object);
+    if (!o) return nullptr;
+    ObjectPhysicsSettings& s = settings_[object];
+    const auto& p = o->physics;
+    s.usesPhysics = p.enabled;
+    s.sensor = p.sensor;
+    s.shapeKind = p.shape;
+    s.density = p.density;
+    s.restitution = p.restitution;
+    s.linearDamping = p.linearDamping;
+    s.angularDamping = p.angularDamping;
+    s.friction = p.friction;
+    s.awake = p.awake;
+    s.kinematic = p.kinematic;
+    s.collisionGroup = p.group;
+    s.points.clear();
+    for (const auto& point : p.points) {
+      s.points.push_back(point[0]);
+      s.points.push_back(point[1]);
+    }
+    return &s;
+  }
+  bool SpriteExists(int32_t sprite) const override { return Sprite_Facts(sprite) != nullptr; }
+  const std::vector<PhysicsCollisionPair>& CollisionPairs() const override {
+    pairs_.clear();
+    for (const CollisionPair& p : Object_CollisionPairs()) pairs_.push_back({p.first, p.second});
+    return pairs_;
+  }
+
+  void PerformCollisionEvent(PhysicsInstance* self, PhysicsInstance* other, int32_t otherObject) override {
+    PerformEventOnInstance(static_cast<InstanceAdapter*>(self)->inst, static_cast<InstanceAdapter*>(other)->inst,
+                           kEventCollision, otherObject);
+  }
+  bool FollowPath(PhysicsInstance* instance) override {
+    return FrameServices().advancePath(static_cast<InstanceAdapter*>(instance)->inst);
+  }
+  void PerformEndOfPath(PhysicsInstance* instance) override {
+    CInstance* i = static_cast<InstanceAdapter*>(instance)->inst;
+    PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
+  }
+
+  PhysicsBufferSink* LookupBuffer(int32_t index) override {
+    return g_data.lookupBuffer ? g_data.lookupBuffer(index) : nullptr;
+  }
+  bool ListReals(int32_t list, std::vector<double>& out) override {
+    if (!g_data.listReals) return false;
+    int32_t count = 0;
+    if (!g_data.listReals(list, nullptr, 0, &count)) return false;
+    out.resize(static_cast<size_t>(count));
+    return g_data.listReals(list, out.data(), count, &count);
+  }
+  // Sprite frames with their texture pages come with the drawing subsystem.
+  bool SpriteFrame(int32_t, int32_t, ParticleSpriteFrame*) override { return false; }
+
+  void ReportError(const char* text, bool fatal) override { Console_ReportError(text, fatal); }
+  void DebugPrint(const char* text) override {
+    if (DebugConsole) DebugConsole->Output("%s", text);
+  }
+
+  std::unordered_map<const CRoom*, std::unique_ptr<CPhysicsWorld>> worlds_;
+
+ private:
+  mutable std::unordered_map<int32_t, ObjectPhysicsSettings> settings_;
+  mutable std::vector<PhysicsCollisionPair> pairs_;
+};
+
+WorldHost* g_worldHost = nullptr;
+
+}  // namespace
+
+void PhysicsWorldHost_Install() {
+  if (g_worldHost) return;
+  g_worldHost = new WorldHost;
+  Physics_SetHost(g_worldHost);
+}
+
+void PhysicsWorldHost_Uninstall() {
+  if (!g_worldHost) return;
+  // Worlds go while the host still answers for them.
+  g_worldHost->worlds_.clear();
+  Physics_SetHost(nullptr);
+  delete g_worldHost;
+  g_worldHost = nullptr;
+}
+
+void Physics_SetDataHooks(const PhysicsDataHooks& hooks) { g_data = hooks; }
+
+PhysicsInstance* Physics_InstanceAdapter(CInstance* instance) {
+  if (!instance) return nullptr;
+  if (!instance->physicsObject) instance->physicsObject = new InstanceAdapter(instance);
+  return AdapterOf(instance);
+}
+
+CPhysicsWorld* Physics_RoomWorld(const CRoom* room) {
+  if (!g_worldHost || !room) return nullptr;
+  auto it = g_worldHost->worlds_.find(room);
+  return it == g_worldHost->worlds_.end() ? nullptr : it->second.get();
+}
+
+void Physics_RoomStarted(CRoom* room) {
+  if (!g_worldHost || !room || Physics_RoomWorld(room)) return;
+  RoomPhysicsSettings s{room->physics, room->gravityX, room->gravityY, room->pixelsToMetres};
+  if (auto world = PhysicsWorld_ForRoom(s, room->speed)) g_worldHost->worlds_[room] = std::move(world);
+}
+
+void Physics_RoomEnded(CRoom* room) {
+  if (g_worldHost) g_worldHost->worlds_.erase(room);
+}
+
+bool Physics_MotionStage(bool anyPath) {
+  CPhysicsWorld* world = Physics_RoomWorld(Run_Room);
+  if (!world) return false;
+  world->Update(Run_Room->speed, anyPath);
+  return true;
+}
+
+void Physics_InstanceCreateBody(CInstance* instance) {
+  if (!Physics_RoomWorld(Run_Room)) return;
+  Physics_CreateBodyForInstance(Physics_InstanceAdapter(instance));
+}
+
+void Physics_InstanceRecreateBody(CInstance* instance) {
+  if (InstanceAdapter* a = AdapterOf(instance)) Physics_DestroyObject(a);
+  Physics_InstanceCreateBody(instance);
+}
+
+void Physics_InstanceDestroyed(CInstance* instance) {
+  InstanceAdapter* a = AdapterOf(instance);
+  if (!a) return;
+  Physics_DestroyObject(a);
+  delete a;
+  instance->physicsObject = nullptr;
+}

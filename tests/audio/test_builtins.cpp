@@ -1,0 +1,215 @@
+// The sound group of built-ins: registration order and shapes, the -noaudio
+// and legacy-mode rules, deprecated routines, MCI_command and CD audio.
+#include <string>
+#include <vector>
+
+#include "audio_fixture.h"
+#include "runner/audio/audio_builtins.h"
+#include "runner/audio/cd_audio.h"
+#include "runner/audio/mci.h"
+#include "runner/core/function_table.h"
+
+using namespace audiotest;
+
+namespace {
+
+// Calls a registered built-in by name.
+RValue Call(const char* name, std::vector<RValue> args = {}) {
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    const RFunction* f = Function_Entry(i);
+    if (std::string(f->name) == name) {
+      RValue result = MakeUndefined();
+      f->routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+      return result;
+    }
+  }
+  ADD_FAILURE() << "no built-in " << name;
+  return MakeUndefined();
+}
+
+class BuiltinTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    Function_Free();
+    InitSoundFunctions();
+  }
+  void TearDown() override {
+    Function_Free();
+    Mci_SetHandler(nullptr);
+    AudioTest::TearDown();
+  }
+};
+
+TEST_F(BuiltinTest, RegistrationOrderAndShapes) {
+  ASSERT_EQ(Function_Count(), 135);
+  struct Case {
+    int32_t index;
+    const char* name;
+    int32_t args;
+    uint8_t flag;
+  };
+  const Case cases[] = {{0, "sound_play", 1, 0},
+                        {11, "sound_effect_set", 2, 1},
+                        {22, "sound_3d_set_sound_cone", 7, 1},
+                        {23, "cd_init", 0, 1},
+                        {41, "MCI_command", 1, 1},
+                        {42, "audio_listener_position", 3, 1},
+                        {50, "audio_play_sound", 3, 1},
+                        {52, "audio_play_sound_at", 9, 1},
+                        {69, "audio_play_music", 2, 0},
+                        {98, "audio_group_load", 1, 0},
+                        {134, "audio_debug", 1, 0}};
+  for (const Case& c : cases) {
+    const RFunction* f = Function_Entry(c.index);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->name, c.name);
+    EXPECT_EQ(f->argCount, c.args) << c.name;
+    EXPECT_EQ(f->flag, c.flag) << c.name;
+  }
+}
+
+TEST_F(BuiltinTest, NoAudioLeavesResultsUndefinedButStopRecordingRuns) {
+  Audio_SetDisabled(true);
+  LegacySound_Init();
+  RValue r = Call("audio_play_sound", {MakeReal(0), MakeReal(1), MakeReal(0)});
+  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  r = Call("audio_emitter_create");
+  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  r = Call("audio_stop_recording", {MakeReal(0)});
+  ASSERT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, -1.0);
+}
+
+TEST_F(BuiltinTest, EngineRoutinesThroughTheTable) {
+  Start({{"snd_a", 101, "a.wav", 1, 0, SineWav(8000, 5, 440, 0.5)}});
+  RValue v = Call("audio_play_sound", {MakeReal(0), MakeReal(1), MakeReal(0)});
+  ASSERT_EQ(v.Kind(), KIND_REAL);
+  EXPECT_EQ(v.real, 400001);
+  EXPECT_EQ(Call("audio_is_playing", {v}).real, 1);
+  EXPECT_EQ(Call("audio_system").real, 1);
+  RValue name = Call("audio_get_name", {MakeReal(0)});
+  ASSERT_EQ(name.Kind(), KIND_STRING);
+  EXPECT_STREQ(RValue_GetText(&name), "snd_a");
+  RValue_Release(&name);
+  Call("audio_set_listener_mask", {MakeReal(2147483648.0)});
+  EXPECT_EQ(Call("audio_get_listener_mask").real, 2147483648.0);
+  EXPECT_EQ(Call("audio_emitter_get_pitch", {MakeReal(3)}).real, 1.0);
+  RValue sync = Call("audio_start_sync_group", {MakeReal(9)});
+  EXPECT_EQ(sync.Kind(), KIND_REAL);
+
+  // The legacy routines do nothing while the engine runs, and report nothing.
+  Call("sound_play", {MakeReal(0)});
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_EQ(Call("sound_isplaying", {MakeReal(0)}).Kind(), KIND_UNDEFINED);
+
+  for (int i = 0; i < 2; ++i) {
+    RValue m = Call("audio_music_is_playing");
+    EXPECT_EQ(m.real, 0.0);
+  }
+  EXPECT_NE(console.text.find("audio_music_is_playing :: deprecated function\n"),
+            console.text.rfind("audio_music_is_playing :: deprecated function\n"));
+  Call("audio_stop_all");
+  EXPECT_EQ(Call("audio_is_playing", {v}).real, 0);
+}
+
+TEST_F(BuiltinTest, MciCommandReturnsTheReplyCutTo255Bytes) {
+  RValue command;
+  RValue_InitString(&command, "status cdaudio mode");
+  RValue r = Call("MCI_command", {command});
+  ASSERT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_STREQ(RValue_GetText(&r), "");  // no CD drive
+  RValue_Release(&r);
+  Mci_SetHandler([](const char*, char* reply, int length) {
+    std::string text(400, 'x');
+    std::snprintf(reply, static_cast<size_t>(length), "%s", text.c_str());
+    return 0;
+  });
+  r = Call("MCI_command", {command});
+  EXPECT_EQ(std::string(RValue_GetText(&r)).size(), 255u);
+  RValue_Release(&r);
+  RValue_Release(&command);
+}
+
+// A scripted CD drive: records every command and answers from a table.
+struct FakeDrive {
+  static inline std::vector<std::string> sent;
+  static inline bool disc = false;
+  static inline std::string mode = "stopped";
+  static inline std::string position = "01:12:34:05";
+  static int Handle(const char* command, char* reply, int length) {
+    sent.push_back(command);
+    std::string c = command, answer;
+    if (c == "status cdaudio media present") answer = disc ? "true" : "false";
+    if (c == "status cdaudio number of tracks") answer = "12";
+    if (c == "status cdaudio mode") answer = mode;
+    if (c == "status cdaudio position") answer = position;
+    std::snprintf(reply, static_cast<size_t>(length), "%s", answer.c_str());
+    return 0;
+  }
+};
+
+class CdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeDrive::sent.clear();
+    FakeDrive::disc = false;
+    FakeDrive::mode = "stopped";
+    Mci_SetHandler(FakeDrive::Handle);
+  }
+  void TearDown() override { Mci_SetHandler(nullptr); }
+  std::string Last() { return FakeDrive::sent.empty() ? "" : FakeDrive::sent.back(); }
+};
+
+TEST_F(CdTest, WithoutADiscNothingPassesThePresenceTest) {
+  EXPECT_FALSE(CD_Present());
+  EXPECT_EQ(CD_Number(), 0);
+  EXPECT_EQ(CD_Track(), 0);
+  EXPECT_EQ(CD_Length(), 0);
+  EXPECT_EQ(Last(), "set cdaudio time format tmsf wait");  // sent in any case
+  for (auto op : {+[] { CD_Play(1, 3); }, +[] { CD_Stop(); }, +[] { CD_Pause(); }, +[] { CD_Resume(); }}) {
+    FakeDrive::sent.clear();
+    op();
+    EXPECT_EQ(FakeDrive::sent, (std::vector<std::string>{"open cdaudio", "status cdaudio media present"}));
+  }
+}
+
+TEST_F(CdTest, TheRealDriveSaysNoDisc) {
+  Mci_SetHandler(nullptr);
+  EXPECT_FALSE(CD_Present());
+  EXPECT_EQ(CD_Number(), 0);
+  EXPECT_FALSE(CD_Paused());
+}
+
+TEST_F(CdTest, PlayRangesAndPositions) {
+  FakeDrive::disc = true;
+  struct Case {
+    int32_t first, last;
+    const char* command;
+  };
+  for (const Case& c : {Case{2, 1, "set cdaudio time format tmsf wait"}, Case{0, 99, "play cdaudio from 1"},
+                        Case{3, 5, "play cdaudio from 3 to 6"}, Case{3, 12, "play cdaudio from 3"}}) {
+    FakeDrive::sent.clear();
+    CD_Play(c.first, c.last);
+    EXPECT_EQ(Last(), c.command) << c.first << " " << c.last;
+  }
+  EXPECT_EQ(CD_Track(), 1);
+  EXPECT_EQ(CD_TrackPosition(), 754000);
+  FakeDrive::position = "03:02:05:00";
+  FakeDrive::sent.clear();
+  CD_SetTrackPosition(125500);
+  const std::vector<std::string>& s = FakeDrive::sent;
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[s.size() - 2], "seek cdaudio to 3:2:5");
+  EXPECT_EQ(s.back(), "set cdaudio time format tmsf");
+  FakeDrive::mode = "playing";
+  CD_SetPosition(4000);
+  EXPECT_EQ(FakeDrive::sent[FakeDrive::sent.size() - 2], "play cdaudio from 4000");
+  FakeDrive::mode = "stopped";
+  EXPECT_TRUE(CD_Paused());
+  FakeDrive::mode = "paused";
+  EXPECT_TRUE(CD_Paused());
+  EXPECT_FALSE(CD_Playing());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The audio debug views drawn on a recording canvas.
+#include "audio_fixture.h"
+#include "runner/audio/audio_debug.h"
+
+using namespace audiotest;
+
+namespace {
+
+struct Recorder : AudioDebugCanvas {
+  struct Op {
+    char kind;  // 't' text, 'r' rectangle, 'l' line
+    float x, y;
+    std::string text;
+  };
+  std::vector<Op> ops;
+  float TextWidth(const char* text) override { return 10.0f * static_cast<float>(std::strlen(text)); }
+  float LineHeight() override { return 12.0f; }
+  void TextOutlined(float x, float y, const char* text, uint32_t, uint32_t) override { ops.push_back({'t', x, y, text}); }
+  void FillRect(float x, float y, float, float, uint32_t) override { ops.push_back({'r', x, y, ""}); }
+  void Line(float x, float y, float, float, uint32_t) override { ops.push_back({'l', x, y, ""}); }
+  int Count(char kind) const {
+    int n = 0;
+    for (const Op& o : ops) n += o.kind == kind;
+    return n;
+  }
+};
+
+class DebugViewTest : public AudioTest {};
+
+TEST_F(DebugViewTest, EmptyWithNothingPlaying) {
+  Start({{"snd", 101, "s.wav", 1, 0, SineWav(8000, 1, 440, 0.5)}}, AudioDeviceMode::Loopback);
+  Recorder r;
+  AudioDebug_Draw(r);
+  EXPECT_TRUE(r.ops.empty());
+  Audio_Debug(1);
+  EXPECT_EQ(host.debugFlags, 16);
+  Audio_SyncGroupDebug(-1);
+  EXPECT_EQ(host.debugFlags, 0);
+}
+
+TEST_F(DebugViewTest, OneRowPerPlayingSourceWithItsQueuedBuffers) {
+  static std::vector<uint8_t> block;
+  block.assign(8000, 0x90);
+  AudioHost h;
+  h.bufferLookup = [](int32_t, AudioBufferView* out) {
+    out->data = block.data();
+    out->size = out->usedSize = static_cast<int32_t>(block.size());
+    return true;
+  };
+  AudioHost_Install(h);
+  Start({{"snd", 101, "s.wav", 1, 0, SineWav(8000, 1, 440, 0.5)}}, AudioDeviceMode::Loopback);
+  const int32_t q = Audio_CreatePlayQueue(1, 8000, 0);
+  for (int i = 0; i < 3; ++i) Audio_QueueSound(q, 0, 0, 0);
+  Audio_PlaySimpleSound(q, 1, 0);
+  Audio_PlaySimpleSound(0, 1, 0);
+  Render(1000);
+  Recorder r;
+  AudioDebug_Draw(r);
+  EXPECT_EQ(r.Count('r'), 4);  // three queued blocks, and the sound's one buffer
+  // The play mark needs the source's current buffer; this library reports
+  // none for a queue's source, so only the sound's row has one.
+  EXPECT_GE(r.Count('l'), 1);
+  // Rows start at y 100 and go down a line at a time; w8 = 80, w3 = 30, w5 = 50.
+  EXPECT_EQ(r.ops[0].y, 100);
+  EXPECT_EQ(r.ops[0].x, 10);
+  const float firstBox = 10 + 80 + 80 + 30 + 30 + 50 + 80;
+  int boxes = 0;
+  for (const auto& o : r.ops) {
+    if (o.kind == 'r' && o.y == 100) {
+      EXPECT_EQ(o.x, firstBox + 105.0f * static_cast<float>(boxes++));
+    }
+    if (o.kind == 'l') {
+      EXPECT_GT(o.x, firstBox);  // moved into the first box as it plays
+      EXPECT_LT(o.x, firstBox + 100);
+    }
+  }
+  EXPECT_EQ(boxes, 3);
+  EXPECT_TRUE(std::any_of(r.ops.begin(), r.ops.end(), [](const auto& o) { return o.y == 112 && o.kind == 'r'; }));
+}
+
+TEST_F(DebugViewTest, SyncGroupView) {
+  Start({{"snd_m", 102, "", 1, 0, ReadFixture("sine_mono_22050.ogg")}}, AudioDeviceMode::Loopback);
+  const int32_t g = Audio_CreateSyncGroup(true);
+  Audio_PlayInSyncGroup(g, 0);
+  Audio_SyncGroupDebug(g);
+  EXPECT_EQ(host.debugFlags, 32);
+  Recorder r;
+  Audio_DrawSyncDebug(r);
+  ASSERT_FALSE(r.ops.empty());
+  EXPECT_EQ(r.ops[0].text, "Audio Sync Debug 0, 1 channels, 0 fails");
+  EXPECT_EQ(r.ops.back().text.rfind("Channel 0 : ", 0), 0u);
+}
+
+}  // namespace

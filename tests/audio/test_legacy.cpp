@@ -1,0 +1,158 @@
+// The legacy sound system: the sound list, four sources per sound, fades,
+// and MP3 music through the command interpreter.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "audio_fixture.h"
+#include "runner/audio/mci.h"
+#include "runner/shell/files/paths.h"
+
+using namespace audiotest;
+
+namespace {
+
+class LegacyTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    folder = std::filesystem::temp_directory_path() / ("vm_audio_legacy_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const char* root = std::getenv("VELMORANT_SOURCE_DIR");
+    std::filesystem::copy_file(std::string(root ? root : ".") + "/tests/fixtures/audio/tone_44100.mp3",
+                               folder / "theme.mp3", std::filesystem::copy_options::overwrite_existing);
+    files::Folders f;
+    f.game = folder.string() + "/";
+    f.save = folder.string() + "/save/";
+    files::SetFolders(f);
+  }
+  void TearDown() override {
+    Mci_SetHandler(nullptr);
+    Sound_FreeAll();
+    AudioTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  void StartLegacy(const std::vector<SoundDef>& sounds) {
+    Audio_SetNewAudio(false);
+    package = BuildPackage(sounds);
+    const uint8_t* base = package.bytes.data();
+    ASSERT_TRUE(Sound_Init(base + package.sondAt, static_cast<uint32_t>(package.sondLen), base, package.bytes.size()));
+    Wave_Init(base + package.audoAt, static_cast<uint32_t>(package.audoLen), base, package.bytes.size());
+    LegacySound_Init();
+    ASSERT_TRUE(AudioDevice_IsOpen());
+    Sound_Prepare();
+  }
+  static ALint State(ALuint s) {
+    ALint st = 0;
+    alGetSourcei(s, AL_SOURCE_STATE, &st);
+    return st;
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(LegacyTest, FourSourcesInTurnAndFindByName) {
+  StartLegacy({{"snd_a", 0, "a.wav", 1, 0, SineWav(8000, 10, 440, 0.5)},
+               {"snd_a", 0, "a2.wav", 1, 0, SineWav(8000, 10, 440, 0.5)}});
+  EXPECT_EQ(Sound_Find("snd_a"), 0);  // the lower index
+  EXPECT_FALSE(Sound_IsPlaying(0));
+  for (int i = 0; i < 4; ++i) Sound_Play(0, false);
+  const std::vector<uint32_t> sources = LegacySound_Sources(Sound_Data(0)->soundId);
+  ASSERT_EQ(sources.size(), 4u);
+  for (uint32_t s : sources) EXPECT_EQ(State(s), AL_PLAYING);
+  float before = -1, after = -1;
+  alGetSourcef(sources[0], AL_SEC_OFFSET, &before);
+  usleep(50000);
+  Sound_Play(0, false);  // the fifth restarts the first source
+  alGetSourcef(sources[0], AL_SEC_OFFSET, &after);
+  EXPECT_LT(after, 0.04f);
+  EXPECT_TRUE(Sound_IsPlaying(0));
+  Sound_Stop(0);
+  for (uint32_t s : sources) EXPECT_EQ(State(s), AL_STOPPED);
+  EXPECT_FALSE(Sound_IsPlaying(0));
+}
+
+TEST_F(LegacyTest, FadeFollowsTheRoomSpeed) {
+  StartLegacy({{"snd_a", 0, "a.wav", 1, 0, SineWav(8000, 10, 440, 0.5)}});
+  host.roomSpeed = 30;
+  Sound_Play(0, true);
+  const int32_t id = Sound_Data(0)->soundId;
+  LegacySound_Tick();
+  EXPECT_FLOAT_EQ(LegacySound_Volume(id), 1.0f);
+  Sound_Fade(0, 0.0, 1000);
+  for (int i = 0; i < 29; ++i) LegacySound_Tick();
+  EXPECT_GT(LegacySound_Volume(id), 0.0f);
+  LegacySound_Tick();
+  EXPECT_NEAR(LegacySound_Volume(id), 0.0f, 1e-5);
+  EXPECT_TRUE(Sound_IsPlaying(0));  // still playing, silent
+  float gain = -1;
+  alGetSourcef(LegacySound_Sources(id)[0], AL_GAIN, &gain);
+  EXPECT_NEAR(gain, 0.0f, 1e-5);
+}
+
+TEST_F(LegacyTest, BackgroundMusicWithWaveDataHasNoSound) {
+  StartLegacy({{"snd_bg", 1, "bg.wav", 1, 0, SineWav(8000, 1, 440, 0.5)}});
+  Sound_Play(0, false);
+  EXPECT_TRUE(LegacySound_Sources(Sound_Data(0)->soundId).empty());
+  EXPECT_FALSE(Sound_IsPlaying(0));
+}
+
+TEST_F(LegacyTest, Mp3MusicPlaysThroughTheInterpreter) {
+  StartLegacy({{"snd_theme", 1, "theme.mp3", 1, 0, {}, ".mp3"}});
+  Sound_Play(0, false);
+  LegacyDeviceState st = LegacySound_DeviceState();
+  EXPECT_EQ(st.aliasCounter, 1);
+  EXPECT_EQ(st.musicName, "theme.mp3");
+  EXPECT_TRUE(Sound_IsPlaying(0));
+  EXPECT_FALSE(console.Has("error")) << console.text;
+  Sound_Stop(0);
+  EXPECT_FALSE(Sound_IsPlaying(0));
+  EXPECT_EQ(LegacySound_DeviceState().aliasCounter, 0);
+}
+
+// Records the music commands and answers "stopped" to status requests.
+std::vector<std::string> g_sent;
+int RecordMci(const char* command, char* reply, int length) {
+  g_sent.push_back(command);
+  if (std::string(command).rfind("status", 0) == 0) std::snprintf(reply, static_cast<size_t>(length), "stopped");
+  return 0;
+}
+
+TEST_F(LegacyTest, MidiPlaysTheMp3OfTheSameNameAndEndedMusicIsNotStopped) {
+  StartLegacy({{"snd_tune", 3, "tune.mid", 1, 0, {}, ".mid"}});
+  g_sent.clear();
+  Mci_SetHandler(RecordMci);
+  Sound_Play(0, true);
+  ASSERT_GE(g_sent.size(), 4u);
+  EXPECT_EQ(g_sent[0], "open \"" + folder.string() + "/tune.mp3\" type mpegvideo alias MediaFile1");
+  EXPECT_EQ(g_sent[1], "set MediaFile1 time format milliseconds");
+  EXPECT_EQ(g_sent[2], "set MediaFile1 seek exactly on");
+  EXPECT_EQ(g_sent[3], "play MediaFile1 repeat");
+  EXPECT_EQ(g_sent[4], "setaudio MediaFile1 volume to 1000");
+  // The music ended by itself: stopping sends only the status request.
+  g_sent.clear();
+  Sound_Stop(0);
+  EXPECT_EQ(g_sent, (std::vector<std::string>{"status MediaFile1 mode"}));
+  EXPECT_EQ(LegacySound_DeviceState().aliasCounter, 1);
+  g_sent.clear();
+  Sound_Play(0, false);
+  EXPECT_EQ(g_sent[1], "open \"" + folder.string() + "/tune.mp3\" type mpegvideo alias MediaFile2");
+  // A volume change reaches the music file at the next tick.
+  Sound_SetVolume(0, 0.5);
+  LegacySound_Tick();
+  EXPECT_EQ(g_sent.back(), "setaudio MediaFile2 volume to 500");
+}
+
+TEST_F(LegacyTest, InterpreterRefusesFilesOutsideTheGameAndSaveFolders) {
+  StartLegacy({});
+  EXPECT_EQ(Mci_SendString("open \"/etc/hostname\" type mpegvideo alias X", nullptr, 0), kMciErrFileNotFound);
+  EXPECT_EQ(Mci_SendString(("open \"" + folder.string() + "/../x.mp3\" type mpegvideo alias X").c_str(), nullptr, 0),
+            kMciErrFileNotFound);
+  EXPECT_EQ(Mci_SendString("play nothing", nullptr, 0), kMciErrBadAlias);
+  EXPECT_EQ(Mci_SendString("gibberish", nullptr, 0), kMciErrUnrecognised);
+  // A file that is not MP3 data fails to load.
+  std::ofstream(folder / "fake.mp3") << "not an mp3 file at all";
+  EXPECT_EQ(Mci_SendString(("open \"" + folder.string() + "/fake.mp3\" type mpegvideo alias Y").c_str(), nullptr, 0),
+            kMciErrCannotLoad);
+}
+
+}  // namespace

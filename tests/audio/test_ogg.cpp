@@ -1,0 +1,419 @@
+// Ogg Vorbis: the memory source, whole-sound decoding, sound information,
+// streamed playback to the end on the loopback device, and bad data.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "audio_fixture.h"
+#include "runner/audio/ogg_audio.h"
+#include "runner/shell/files/paths.h"
+
+using namespace audiotest;
+
+namespace {
+
+constexpr int64_t kMonoSamples = 66150;   // 3 s at 22050 Hz
+constexpr int64_t kStereoFrames = 22050;  // 0.5 s at 44100 Hz
+
+TEST(OggMemorySource, SeeksAreClampedToTheData) {
+  uint8_t data[100] = {};
+  OggMemoryReader r{data, 100, 0};
+  struct Case {
+    int64_t start, offset;
+    int whence, result;
+    int64_t position;
+  };
+  const Case cases[] = {
+      {0, 40, SEEK_SET, 0, 40},  {40, 10, SEEK_CUR, 0, 50},  {50, -70, SEEK_CUR, -1, 0},
+      {0, -5, SEEK_SET, -1, 0},  {0, 0, SEEK_END, 0, 100},   {0, -30, SEEK_END, 0, 70},
+      {0, 30, SEEK_END, -1, 100}, {0, 101, SEEK_SET, -1, 100}, {20, 1, 7, -1, 20},
+  };
+  for (const Case& c : cases) {
+    r.position = c.start;
+    EXPECT_EQ(OggMem_Seek(&r, c.offset, c.whence), c.result) << c.start << " " << c.offset << " " << c.whence;
+    EXPECT_EQ(r.position, c.position);
+    EXPECT_EQ(OggMem_Tell(&r), c.position);
+  }
+  uint8_t out[64];
+  r.position = 90;
+  EXPECT_EQ(OggMem_Read(out, 1, 64, &r), 10u);
+  EXPECT_EQ(OggMem_Read(out, 1, 64, &r), 0u);
+  r.position = 0;
+  EXPECT_EQ(OggMem_Read(out, 16, 2, &r), 32u);
+}
+
+class OggTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    mono = ReadFixture("sine_mono_22050.ogg");
+    stereo = ReadFixture("sine_stereo_44100.ogg");
+    ASSERT_GT(mono.size(), 1000u);
+    ASSERT_GT(stereo.size(), 1000u);
+    folder = std::filesystem::temp_directory_path() / ("vm_audio_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(std::getenv("VELMORANT_SOURCE_DIR") ? std::getenv("VELMORANT_SOURCE_DIR")
+                                                                                 : ".") +
+                                   "/tests/fixtures/audio/sine_mono_22050.ogg",
+                               folder / "music.ogg", std::filesystem::copy_options::overwrite_existing);
+    files::Folders f;
+    f.game = folder.string() + "/";
+    f.save = folder.string() + "/save/";
+    files::SetFolders(f);
+  }
+  void TearDown() override {
+    AudioTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  // Renders in small steps, giving the streaming workers time to refill,
+  // and ticks the engine as frames would; stops when `done` holds.
+  template <typename Done>
+  int RenderUntil(Done done, int maxSteps = 400) {
+    int steps = 0;
+    while (steps < maxSteps && !done()) {
+      if (loopback) Render(2048);
+      usleep(20000);
+      Audio_Tick();
+      ++steps;
+    }
+    return steps;
+  }
+
+  std::vector<uint8_t> mono, stereo;
+  std::filesystem::path folder;
+};
+
+TEST_F(OggTest, DecompressOnLoadGivesTheWholeSoundInOneBuffer) {
+  Start({{"snd_mono", 103, "", 1.0f, 0, mono}, {"snd_stereo", 103, "", 1.0f, 0, stereo}});
+  struct Case {
+    int32_t id;
+    ALint size, channels, rate;
+  };
+  for (const Case& c : {Case{0, kMonoSamples * 2, 1, 22050}, Case{1, kStereoFrames * 4, 2, 44100}}) {
+    const uint32_t b = Audio_GetSound(c.id)->alBuffer;
+    ASSERT_TRUE(AudioBufferValid(b)) << c.id;
+    ALint size = 0, channels = 0, rate = 0, bits = 0;
+    alGetBufferi(b, AL_SIZE, &size);
+    alGetBufferi(b, AL_CHANNELS, &channels);
+    alGetBufferi(b, AL_FREQUENCY, &rate);
+    alGetBufferi(b, AL_BITS, &bits);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(channels, c.channels);
+    EXPECT_EQ(rate, c.rate);
+    EXPECT_EQ(bits, 16);
+  }
+  EXPECT_TRUE(console.Has("Decoding ogg snd_mono ...\n"));
+  EXPECT_NEAR(Audio_GetLength(0), 3.0, 1e-3);
+  EXPECT_NEAR(Audio_GetLength(1), 0.5, 1e-3);
+}
+
+TEST_F(OggTest, TruncatedAndGarbageOggData) {
+  std::vector<uint8_t> truncated(mono.begin(), mono.begin() + static_cast<long>(mono.size() * 2 / 3));
+  std::vector<uint8_t> holed = mono;
+  for (size_t i = 13000; i < 13064; ++i) holed[i] ^= 0xFF;  // inside the fifth of six pages
+  std::vector<uint8_t> garbage(3000, 0x5A);
+  std::vector<uint8_t> header(mono.begin(), mono.begin() + 60);
+  Start({{"snd_trunc", 103, "", 1.0f, 0, truncated},
+         {"snd_garbage", 103, "", 1.0f, 0, garbage},
+         {"snd_header", 103, "", 1.0f, 0, header},
+         {"snd_garbage_stream", 102, "", 1.0f, 0, garbage},
+         {"snd_holed", 103, "", 1.0f, 0, holed}});
+  EXPECT_TRUE(AudioBufferValid(Audio_GetSound(0)->alBuffer));
+  // A damaged page stops the decoding short: the sound keeps what came.
+  EXPECT_TRUE(AudioBufferValid(Audio_GetSound(4)->alBuffer));
+  EXPECT_TRUE(console.Has("Ogg unexpected decompressed size: "));
+  EXPECT_TRUE(console.Has("(expected: 132300)\n"));
+  EXPECT_FALSE(AudioBufferValid(Audio_GetSound(1)->alBuffer));
+  EXPECT_TRUE(console.Has("opening ogg stream for snd_garbage\n"));
+  EXPECT_FALSE(AudioBufferValid(Audio_GetSound(2)->alBuffer));
+
+  // Playing garbage through the streaming worker: the channel never opens,
+  // its error reaches the console and the voice comes free.
+  const int32_t v = Audio_PlaySimpleSound(3, 1, 0);
+  ASSERT_GE(v, 400001);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  RenderUntil([&] { return !voice->active; }, 100);
+  EXPECT_FALSE(voice->active);
+  EXPECT_TRUE(console.Has("ov_open_callbacks error "));
+  EXPECT_DOUBLE_EQ(Audio_GetLength(3), -1.0);  // no information from garbage
+}
+
+TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
+  Start({{"snd_mem", 102, "", 1.0f, 0, mono}, {"snd_file", 100, "music.ogg", 1.0f, 0, {1, 2, 3, 4}}});
+  AudioSound* mem = Audio_GetSound(0);
+  Ogg_ReadSoundInfo(*mem);
+  EXPECT_EQ(mem->sampleRate, 22050);
+  EXPECT_EQ(mem->channels, 1);
+  EXPECT_EQ(mem->totalSamples, kMonoSamples);
+  EXPECT_NEAR(mem->length, 3.0f, 1e-4);
+  EXPECT_NEAR(Audio_GetLength(1), 3.0, 1e-4);
+  EXPECT_EQ(Audio_GetType(1), 1);
+  EXPECT_EQ(Audio_GetType(0), 0);
+}
+
+TEST_F(OggTest, ChannelMappingFollowsTheSourceIndex) {
+  Start({});
+  COggAudio& ogg = *Audio_Engine().ogg;
+  EXPECT_EQ(ogg.ManagerCount(), 4);
+  int32_t channel = -1;
+  OggStreamManager* m = ogg.GetManager(13, &channel);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(channel, 3);
+  EXPECT_EQ(m->Channel(3)->sourceIndex, 13);
+  EXPECT_EQ(m->Channel(0)->sourceIndex, 1);
+  EXPECT_EQ(m->ChannelCount(), 32);
+}
+
+TEST_F(OggTest, StreamedSoundPlaysToTheEndAndFreesItsVoice) {
+  Start({{"snd_music", 100, "music.ogg", 1.0f, 0, {0}}}, AudioDeviceMode::Loopback);
+  const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
+  ASSERT_GE(v, 400001);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  EXPECT_TRUE(voice->throughOgg);
+  EXPECT_TRUE(Audio_IsPlaying(v));
+
+  double lastPos = 0;
+  bool positionMoved = false;
+  int steps = RenderUntil([&] {
+    if (voice->active) {
+      const double pos = Audio_GetTrackPos(v);
+      if (pos > lastPos + 0.01) positionMoved = true;
+      if (pos > 0) lastPos = pos;
+    }
+    return !voice->active;
+  });
+  EXPECT_FALSE(voice->active) << "still playing after " << steps << " steps";
+  // 3 s of audio at 44100 Hz output is about 65 steps of 2048 frames (more
+  // when a busy machine lets the source run dry before a refill).
+  EXPECT_GE(steps, 60);
+  EXPECT_TRUE(positionMoved);
+  EXPECT_GT(lastPos, 2.0);
+  EXPECT_LE(lastPos, 3.0 + 1e-3);
+  EXPECT_FALSE(Audio_IsPlaying(v));
+}
+
+TEST_F(OggTest, StreamLevelAndStopping) {
+  Start({}, AudioDeviceMode::Loopback);
+  const int32_t stream = Audio_CreateStream("music.ogg");
+  EXPECT_EQ(stream, 300000);
+  EXPECT_TRUE(console.Has("create stream 300000\n"));
+  const int32_t v = Audio_PlaySimpleSound(stream, 1, 1);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  double level = 0;
+  RenderUntil([&] {
+    level = std::max(level, Render(1024));
+    return level > 0.1;
+  }, 50);
+  // Amplitude 12000/32768 = 0.366: RMS about 0.26 mono, split over two channels.
+  EXPECT_GT(level, 0.1);
+  // A hard stop of a streamed voice waits for the worker to close its channel.
+  Audio_DestroyStream(stream);
+  RenderUntil([&] { return !voice->active; }, 50);
+  EXPECT_FALSE(voice->active);
+  EXPECT_EQ(Audio_DestroyStream(stream), -1);
+  EXPECT_EQ(Audio_DestroyStream(400000), -1);
+  EXPECT_TRUE(console.Has("audio_destroy_stream : Invalid stream id: 400000\n"));
+  EXPECT_EQ(Audio_CreateStream("missing.ogg"), -1);
+  EXPECT_TRUE(console.Has("audio_create_stream : could not file file 'missing.ogg'\n"));
+}
+
+TEST_F(OggTest, StreamWhoseFileVanishedFreesItsVoice) {
+  Start({}, AudioDeviceMode::Loopback);
+  const int32_t stream = Audio_CreateStream("music.ogg");
+  ASSERT_EQ(stream, 300000);
+  std::filesystem::remove(folder / "music.ogg");
+  const int32_t v = Audio_PlaySimpleSound(stream, 1, 0);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  RenderUntil([&] { return !voice->active; }, 50);
+  EXPECT_FALSE(voice->active);
+  EXPECT_TRUE(console.Has("Could not open Ogg file "));
+}
+
+TEST_F(OggTest, StreamedAssetWithoutItsFileDoesNotStart) {
+  Start({{"snd_gone", 100, "gone.ogg", 1.0f, 0, {0}}});
+  const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
+  EXPECT_GE(v, 400001);  // a voice id, but nothing plays
+  EXPECT_FALSE(Audio_IsPlaying(v));
+  EXPECT_TRUE(console.Has("COggAudio::PlaySound- could not find audio file for sound snd_gone\n"));
+  EXPECT_FALSE(Audio_Engine().voices[0]->active);
+}
+
+TEST_F(OggTest, OggVoicesAreNotTakenByOtherSounds) {
+  Start({{"snd_music", 102, "", 1.0f, 0, mono}, {"snd_wav", 101, "w.wav", 1.0f, 0, SineWav(8000, 10, 440, 0.5)}});
+  Audio_SetChannelCount(2);
+  const int32_t ogg = Audio_PlaySimpleSound(0, 1, 1);
+  const int32_t wav = Audio_PlaySimpleSound(1, 1, 0);
+  ASSERT_GE(ogg, 400001);
+  ASSERT_GE(wav, 400001);
+  // A higher priority takes the non-Ogg voice, never the Ogg one.
+  const int32_t again = Audio_PlaySimpleSound(1, 50, 0);
+  EXPECT_EQ(Audio_FindVoice(again), Audio_Engine().voices[1].get());
+  const int32_t third = Audio_PlaySimpleSound(1, 100, 0);
+  EXPECT_EQ(Audio_FindVoice(third), Audio_Engine().voices[1].get());
+  EXPECT_TRUE(Audio_IsPlaying(ogg));
+  EXPECT_EQ(Audio_FindVoice(ogg), Audio_Engine().voices[0].get());
+}
+
+TEST_F(OggTest, SyncGroupIdsAndLimits) {
+  Start({{"snd_mem", 102, "", 1.0f, 0, mono}, {"snd_wav", 101, "w.wav", 1.0f, 0, SineWav(8000, 1, 440, 0.5)}});
+  EXPECT_EQ(Audio_CreateSyncGroup(false), 0);
+  EXPECT_EQ(Audio_CreateSyncGroup(false), 1);
+  EXPECT_EQ(Audio_CreateSyncGroup(false), 2);
+  Audio_DestroySyncGroup(1);
+  EXPECT_EQ(Audio_CreateSyncGroup(true), 1);
+
+  EXPECT_EQ(Audio_PlayInSyncGroup(0, 1), -1);
+  EXPECT_TRUE(console.Has("Error: cannot play uncompressed sounds in a sync group\n"));
+  EXPECT_EQ(Audio_PlayInSyncGroup(0, 9), -1);
+  Audio_StartSyncGroup(2);  // nothing added: nothing starts
+  EXPECT_FALSE(Audio_SyncGroupIsPlaying(2));
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(Audio_PlayInSyncGroup(0, 0), i);
+  EXPECT_EQ(Audio_PlayInSyncGroup(0, 0), -1);
+  EXPECT_TRUE(console.Has("Too many sounds added to sync group, not adding this one.\n"));
+  EXPECT_FALSE(Audio_SyncGroupIsPlaying(7));
+}
+
+TEST_F(OggTest, SilentMemberRejoinsInStep) {
+  Start({{"snd_a", 102, "", 0.0f, 0, mono}, {"snd_b", 102, "", 1.0f, 0, mono}}, AudioDeviceMode::Loopback);
+  const int32_t g = Audio_CreateSyncGroup(true);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 1);
+  Audio_StartSyncGroup(g);
+  double one = 0;
+  RenderUntil([&] {
+    one = std::max(one, Render(1024));
+    return one > 0.1;
+  }, 50);
+  ASSERT_GT(one, 0.1);
+  for (int i = 0; i < 10; ++i) one = std::max(one, Render(1024));
+  // The silent member comes back at the group's position: the two copies of
+  // the same sound add up in phase, doubling the level.
+  Audio_SoundGain(0, 1.0f, 0);
+  double two = 0;
+  RenderUntil([&] {
+    two = std::max(two, Render(1024));
+    return two > one * 1.8;
+  }, 100);
+  EXPECT_GT(two, one * 1.8);
+  Audio_DestroySyncGroup(g);
+}
+
+TEST(OggSyncMix, MixingRampsAndClamps) {
+  int16_t mix[4] = {30000, -30000, 0, 100};
+  const int16_t in[4] = {30000, -30000, 1000, 1000};
+  OggSyncGroup::MixInto(mix, in, 4, 1.0f, 1.0f);
+  EXPECT_EQ(mix[0], 32767);
+  EXPECT_EQ(mix[1], -32767);  // not -32768
+  EXPECT_EQ(mix[2], 1000);
+  int16_t ramp[4] = {0, 0, 0, 0};
+  const int16_t ones[4] = {1000, 1000, 1000, 1000};
+  OggSyncGroup::MixInto(ramp, ones, 4, 0.0f, 1.0f);  // gains 0, 1/4, 2/4, 3/4
+  EXPECT_EQ(ramp[0], 0);
+  EXPECT_EQ(ramp[1], 250);
+  EXPECT_EQ(ramp[2], 500);
+  EXPECT_EQ(ramp[3], 750);
+}
+
+TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
+  Start({{"snd_mem", 102, "", 1.0f, 0, mono}}, AudioDeviceMode::Loopback);
+  const int32_t g = Audio_CreateSyncGroup(false);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 1);
+  Audio_StartSyncGroup(g);
+  EXPECT_TRUE(Audio_SyncGroupIsPlaying(g));
+  double level = 0;
+  RenderUntil([&] {
+    level = std::max(level, Render(1024));
+    return level > 0.2;
+  }, 50);
+  // Two copies of the same sine add up.
+  EXPECT_GT(level, 0.2);
+  EXPECT_GT(Audio_SyncGroupGetTrackPos(g), 0.0);
+  Audio_StopSyncGroup(g);
+  EXPECT_FALSE(Audio_SyncGroupIsPlaying(g));
+  RenderUntil([&] { return Render(1024) < 1e-4; }, 50);
+  EXPECT_LT(Render(1024), 1e-4);
+  // Started again, it plays its members from the start.
+  Audio_StartSyncGroup(g);
+  level = 0;
+  RenderUntil([&] {
+    level = std::max(level, Render(1024));
+    return level > 0.2;
+  }, 50);
+  EXPECT_GT(level, 0.2);
+  Audio_DestroySyncGroup(g);
+  EXPECT_DOUBLE_EQ(Audio_SyncGroupGetTrackPos(g), -1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged copies of the fixture (bytes flipped at seeded places, or cut
+// short) decode to a buffer or to nothing, never past their data.
+TEST_F(OggTest, SeededDamageDecodesCleanly) {
+  Start({});
+  uint32_t seed = 2101988;
+  auto next = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<uint8_t> bytes = (round % 2) ? mono : stereo;
+    const ALint cleanSize = (round % 2) ? kMonoSamples * 2 : kStereoFrames * 4;
+    if (round % 3 == 0) {
+      bytes.resize(next() % bytes.size());
+    } else {
+      for (int k = 0; k < 1 + round % 7; ++k) bytes[next() % bytes.size()] ^= static_cast<uint8_t>(1 + next() % 255);
+    }
+    AudioSound s;
+    s.name = "damaged";
+    s.compressedData = bytes.data();
+    s.compressedLength = static_cast<uint32_t>(bytes.size());
+    uint32_t b = DecompressOgg(s);
+    if (b) {
+      ALint size = -1;
+      alGetBufferi(b, AL_SIZE, &size);
+      // Never more samples than the undamaged file holds, give or take a block.
+      EXPECT_LE(size, cleanSize * 2) << round;
+      alDeleteBuffers(1, &b);
+    }
+    Ogg_ReadSoundInfo(s);
+  }
+}
+
+// Damaged WAVE images: freealut either makes a buffer or refuses them.
+TEST_F(OggTest, SeededDamageToWaveData) {
+  const std::vector<uint8_t> good = SineWav(8000, 0.2, 440, 0.5);
+  std::vector<SoundDef> sounds;
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int i = 0; i < 40; ++i) {
+    std::vector<uint8_t> bytes = good;
+    if (i % 2) bytes.resize(next() % 60);
+    for (int k = 0; k < 3; ++k) bytes[next() % std::min<size_t>(bytes.size(), 48)] ^= static_cast<uint8_t>(next());
+    if (bytes.empty()) bytes.push_back(0);
+    sounds.push_back({"w" + std::to_string(i), 101, "", 1, 0, bytes});
+  }
+  Start(sounds);
+  int refused = 0;
+  for (int32_t i = 0; i < 40; ++i) {
+    const bool loaded = AudioBufferValid(Audio_GetSound(i)->alBuffer);
+    refused += !loaded;
+    const int32_t v = Audio_PlaySimpleSound(i, 1, 0);
+    if (!loaded) {
+      EXPECT_FALSE(Audio_IsPlaying(v)) << i;  // no data, no sound
+    }
+  }
+  EXPECT_GE(refused, 20);  // at least every image cut inside its header
+  Audio_Tick();
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The demo package's sounds, packed by the package builder, read back by the
+// package reader and handed to the engine: the WAVE sound plays from the
+// package, the streamed one from its file beside the game.
+#include <unistd.h>
+
+#include "audio_fixture.h"
+#include "runner/audio/audio_runner.h"
+#include "runner/shell/files/paths.h"
+#include "runner/shell/package/package.h"
+#include "tools/packer/asset_tree.h"
+
+using namespace audiotest;
+
+namespace {
+
+std::string SourceDir() {
+  const char* root = std::getenv("VELMORANT_SOURCE_DIR");
+  return root ? root : ".";
+}
+
+class DemoSoundTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    std::string error;
+    auto table = packer::ReadScriptTable(SourceDir() + "/tests/fixtures/demo/scripts.txt", error);
+    ASSERT_TRUE(table) << error;
+    packer::PackOptions options;
+    options.scriptTable = *table;
+    packer::PackResult packed = packer::PackTree(SourceDir() + "/tests/fixtures/demo", options);
+    ASSERT_TRUE(packed.ok()) << packed.error->Text();
+    package::LoadResult r = package::LoadPackage(packed.bytes);
+    ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
+    pkg = std::make_unique<package::Package>(std::move(*r.package));
+    files::Folders f;
+    f.game = SourceDir() + "/tests/fixtures/demo/sounds/";
+    files::SetFolders(f);
+  }
+  void TearDown() override {
+    AudioTest::TearDown();
+    pkg.reset();
+  }
+  std::unique_ptr<package::Package> pkg;
+};
+
+TEST_F(DemoSoundTest, PackedSoundsPlay) {
+  AudioDevice_SetMode(AudioDeviceMode::Loopback, 44100);
+  loopback = true;
+  // The shell opens the device before it reads the package.
+  Audio_ServiceTable().legacyInitModule();
+  Audio_StartGame(pkg->game());
+  ASSERT_TRUE(Audio_NewAudio());
+
+  const int32_t beep = Audio_Find("snd_beep");
+  const int32_t music = Audio_Find("snd_music");
+  ASSERT_GE(beep, 0);
+  ASSERT_GE(music, 0);
+  EXPECT_EQ(Audio_GetType(beep), 0);
+  EXPECT_EQ(Audio_GetType(music), 1);
+  EXPECT_FLOAT_EQ(Audio_SoundGetGain(beep), 0.8f);
+  EXPECT_NEAR(Audio_GetLength(beep), 0.25, 1e-3);
+  EXPECT_NEAR(Audio_GetLength(music), 3.0, 1e-3);
+
+  const int32_t v = Audio_PlaySimpleSound(beep, 1, 0);
+  Render(441);
+  EXPECT_GT(Render(4410), 0.05);
+  Render(8820);
+  Audio_Tick();
+  EXPECT_FALSE(Audio_IsPlaying(v));
+
+  const int32_t m = Audio_PlaySimpleSound(music, 1, 0);
+  double level = 0;
+  for (int i = 0; i < 50 && level < 0.1; ++i) {
+    level = std::max(level, Render(1024));
+    usleep(20000);
+    Audio_Tick();
+  }
+  EXPECT_GT(level, 0.1);
+  EXPECT_TRUE(Audio_IsPlaying(m));
+  Audio_ServiceTable().tick();
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The engine on the runner's real buffers, maps and asynchronous list.
+#include "audio_fixture.h"
+#include "runner/audio/audio_services.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds.h"
+#include "runner/net/async_requests.h"
+
+using namespace audiotest;
+
+namespace {
+
+double MapReal(int32_t map, const char* key) {
+  CDS_Map* m = DsGetMap(map);
+  if (!m) return -999;
+  RValue k;
+  RValue_InitString(&k, key);
+  RValue* v = m->Find(&k);
+  RValue_Release(&k);
+  return v ? v->real : -999;
+}
+
+class ServicesTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    AudioHost_Reset();
+    Audio_InstallRunnerServices();
+    Start({}, AudioDeviceMode::Loopback);
+  }
+  void TearDown() override {
+    AudioTest::TearDown();
+    Async_Clear();
+    Buffer_DeleteAll();
+  }
+};
+
+TEST_F(ServicesTest, BufferSoundsHoldTheirBufferAndQueuesPostEvent74) {
+  const int32_t buffer = Buffer_Create(8820, 1 /* grow */, 1);
+  IBuffer* b = Buffer_Lookup(buffer);
+  ASSERT_NE(b, nullptr);
+  std::vector<int16_t> samples(4410, 6000);
+  b->WriteBytes(samples.data(), 2, 4410);
+  ASSERT_EQ(b->GetUsedSize(), 8820);
+
+  const int32_t q = Audio_CreatePlayQueue(4, 44100, 0);
+  ASSERT_GE(Audio_QueueSound(q, buffer, 0, 0), 400001);
+  EXPECT_EQ(b->InUse(), 1);
+  Audio_PlaySimpleSound(q, 1, 0);
+  Render(4410);
+  Render(4410);
+  Audio_Tick();
+  EXPECT_EQ(b->InUse(), 0);
+
+  HTTP_REQ_CONTEXT* posted = Async_Head();
+  ASSERT_NE(posted, nullptr);
+  int32_t map = -1;
+  EXPECT_EQ(posted->result(posted, posted->userData, &map), 74);
+  EXPECT_EQ(MapReal(map, "queue_id"), q);
+  EXPECT_EQ(MapReal(map, "buffer_id"), buffer);
+  EXPECT_EQ(MapReal(map, "queue_shutdown"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The physics built-ins as compiled scripts call them: registration,
+// argument conventions, results and messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "runner/core/function_table.h"
+#include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_vars.h"
+#include "tests/physics/physics_fakes.h"
+
+namespace {
+
+class PhysicsBuiltinsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool registered = false;
+    if (!registered) InitPhysicsFunctions();
+    registered = true;
+  }
+
+  // Calls a built-in by name with `self` as the calling instance.
+  double Call(const char* name, std::vector<double> numbers, FakeInstance* self = nullptr,
+              FakeInstance* other = nullptr) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    const RFunction* f = Function_Entry(id);
+    if (!f) return NAN;
+    std::vector<RValue> args;
+    for (double n : numbers) args.push_back(MakeReal(n));
+    RValue result = MakeUndefined();
+    CurrentFunction = const_cast<RFunction*>(f);
+    f->routine(&result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other),
+               static_cast<int>(args.size()), args.data());
+    return result.Kind() == KIND_REAL ? result.real : NAN;
+  }
+  std::string LastError() const { return host.errors.empty() ? "" : host.errors.back().text; }
+
+  FakeHost host;
+};
+
+TEST_F(PhysicsBuiltinsTest, RegisteredInOrderWithCountsAndFlags) {
+  int32_t first = -1, last = -1, friction = -1, rope = -1;
+  ASSERT_TRUE(Function_Find("physics_world_create", &first));
+  ASSERT_TRUE(Function_Find("physics_joint_delete", &last));
+  ASSERT_TRUE(Function_Find("physics_joint_friction_create", &friction));
+  ASSERT_TRUE(Function_Find("physics_joint_rope_create", &rope));
+  EXPECT_EQ(last - first, 53);
+  int32_t lastParticle = -1;
+  ASSERT_TRUE(Function_Find("physics_particle_set_gravity_scale", &lastParticle));
+  EXPECT_EQ(lastParticle - first, 97);  // 98 built-ins in all
+  EXPECT_STREQ(Function_Entry(last + 1)->name, "physics_particle_create");
+  EXPECT_EQ(Function_Entry(friction)->flag, 0);
+  EXPECT_EQ(Function_Entry(friction)->argCount, 7);
+  EXPECT_EQ(Function_Entry(rope)->argCount, 8);
+  EXPECT_EQ(Function_Entry(rope)->flag, 1);
+  EXPECT_STREQ(Function_Entry(first + 32)->name, "physics_draw_debug");
+}
+
+TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
+  host.hasRoom = false;
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    const char* text;
+  } noRoom[] = {
+      {"physics_world_create", {0.1}, "No room is available to create a physics world for"},
+      {"physics_world_gravity", {0, 10}, "No room is available to create a physics world for"},
+      {"physics_world_update_speed", {60}, "No room is available to create a physics world for"},
+      {"physics_pause_enable", {1},
+       "physics_pause_enable() The current room does not have a physics world representation"},
+      {"physics_world_draw_debug", {1}, "The current room does not have a physics world representation"},
+  };
+  for (const Case& c : noRoom) {
+    host.errors.clear();
+    Call(c.name, c.args);
+    EXPECT_EQ(LastError(), c.text) << c.name;
+    EXPECT_EQ(host.errors.size(), 1u) << c.name;
+  }
+  host.hasRoom = true;
+  const int32_t fixture = static_cast<int32_t>(Call("physics_fixture_create", {}));
+  Case noWorld[] = {
+      {"physics_world_gravity", {0, 10}, "The current room does not have a physics world representation"},
+      {"physics_world_update_iterations", {5}, "The current room does not have a physics world representation"},
+      {"physics_fixture_set_circle_shape", {double(fixture), 5},
+       "The current room does not have a physics world representation"},
+      {"physics_fixture_add_point", {double(fixture), 1, 1},
+       "The current room does not have a physics world representation"},
+      {"physics_fixture_bind", {double(fixture), -1},
+       "Cannot bind a fixture if no physics world exists for the current room"},
+      {"physics_remove_fixture", {-1, 0}, "Cannot bind a fixture if no physics world exists for the current room"},
+      {"physics_joint_delete", {1}, "The current room does not have a physics world representation"},
+      {"physics_fixture_set_density", {double(fixture) + 1000, 1}, "The physics fixture does not exist"},
+      {"physics_joint_get_value", {99999, 0}, "A joint does not exist"},
+      {"physics_joint_enable_motor", {99999, 1}, "A joint does not exist"},
+  };
+  for (const Case& c : noWorld) {
+    host.errors.clear();
+    Call(c.name, c.args);
+    EXPECT_EQ(LastError(), c.text) << c.name;
+  }
+  EXPECT_EQ(Call("physics_fixture_bind", {double(fixture), -1}), -1);
+  EXPECT_EQ(Call("physics_joint_get_value", {99999, 0}), 0);
+}
+
+TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
+  host.hasRoom = true;
+  FakeInstance* self = host.AddInstance(host.AddObject("o"), 0, 0);
+  host.errors.clear();
+  // No world was ever made: torque reports only the instance message.
+  Call("physics_apply_torque", {5}, self);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
+  host.MakeWorld();
+  EXPECT_EQ(Call("physics_get_density", {0}, self), -1);
+  EXPECT_EQ(Call("physics_set_density", {0, 2}, self), 0);
+  EXPECT_EQ(Call("physics_test_overlap", {0, 0, 0, -1}, self), 0);
+  EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
+  double mass = 123;
+  EXPECT_FALSE(PhysicsVar_Get(self, PhysicsVar::kMass, 0, &mass));
+  EXPECT_EQ(mass, 123);
+}
+
+TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
+  host.hasRoom = true;
+  Call("physics_world_create", {0.1});
+  ASSERT_NE(host.world, nullptr);
+  // A second create keeps the world and takes the new scale and room speed.
+  CPhysicsWorld* first = host.world.get();
+  host.roomSpeed = 60;
+  Call("physics_world_create", {0.2});
+  EXPECT_EQ(host.world.get(), first);
+  EXPECT_FLOAT_EQ(host.world->scale, 0.2f);
+  EXPECT_EQ(host.world->updateSpeed, 60);
+  Call("physics_world_create", {0.1});
+  host.roomSpeed = 30;
+  host.world->updateSpeed = 30;
+  host.errors.clear();
+  Call("physics_world_create", {-1});
+  EXPECT_EQ(LastError(), "The physics world scale must be a finite number above 0");
+  EXPECT_FLOAT_EQ(host.world->scale, 0.1f);
+  Call("physics_world_gravity", {0, 0});
+  int32_t o = host.AddObject("o");
+  FakeInstance* a = host.AddInstance(o, 100, 100);
+  FakeInstance* b = host.AddInstance(o, 200, 100);
+  const double f = Call("physics_fixture_create", {});
+  Call("physics_fixture_set_box_shape", {f, 10, 10});
+  Call("physics_fixture_set_density", {f, 1});
+  Call("physics_fixture_set_sensor", {f, 0.5});
+  EXPECT_EQ(Call("physics_fixture_bind", {f, -1}, a), 0);
+  EXPECT_FALSE(a->physics->body->GetFixtureList()->IsSensor());
+  // An object index binds every instance of it; the result is the index on
+  // the last one (b's first fixture).
+  EXPECT_EQ(Call("physics_fixture_bind", {f, double(o)}, a), 0);
+  EXPECT_EQ(a->physics->nextFixtureIndex, 2);
+  EXPECT_EQ(Call("physics_fixture_bind", {f, 123456}, a), -1);
+  EXPECT_EQ(LastError(), "  is not valid.");
+  EXPECT_EQ(b->physics->nextFixtureIndex, 1);
+  EXPECT_EQ(Call("physics_get_density", {0}, a), 1);
+  EXPECT_EQ(Call("physics_get_density", {7}, a), 0);
+
+  // Overlap: a placed at b's position overlaps b.
+  EXPECT_EQ(Call("physics_test_overlap", {200, 100, 0, double(b->id)}, a), 1);
+  EXPECT_EQ(Call("physics_test_overlap", {100, 300, 0, double(b->id)}, a), 0);
+  EXPECT_EQ(Call("physics_test_overlap", {100, 300, 0, 654321}, a), 0);
+  EXPECT_EQ(LastError(), "physics_test_overlap:   is not valid.");
+
+  EXPECT_EQ(Call("physics_remove_fixture", {-1, 1}, a), 1);
+  EXPECT_EQ(Call("physics_remove_fixture", {-1, 1}, a), 0);
+
+  // phy_rotation 90 turns the body to +pi/2; the write-back gives -90.
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kRotation, 90));
+  EXPECT_FLOAT_EQ(a->physics->body->GetAngle(), 3.1415927f / 2);
+  host.Step();
+  EXPECT_NEAR(a->imageAngle, -90, 1e-4);
+  double v;
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kRotation, 0, &v));
+  EXPECT_NEAR(v, 90, 1e-4);
+
+  // phy_speed_x is pixels per frame: metres per second / scale / room speed.
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kSpeedX, 3));
+  EXPECT_FLOAT_EQ(a->physics->body->GetLinearVelocity().x, 9.0f);
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kLinearVelocityX, 0, &v));
+  EXPECT_NEAR(v, 90, 1e-4);
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeed, 0, &v));
+  EXPECT_NEAR(v, 3, 1e-5);
+  EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kPositionX, NAN));
+  EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kLinearDamping, -1));
+  EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kMass, 5));
+  EXPECT_EQ(PhysicsVar_FromName("phy_col_normal_y"), PhysicsVar::kColNormalY);
+  EXPECT_EQ(PhysicsVar_FromName("phy_nothing"), PhysicsVar::kCount);
+  // The previous position is the body's before the last step.
+  const double yBefore = a->physics->body->GetPosition().y / 0.1;
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kLinearVelocityY, 30));
+  host.Step();
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kPositionYPrevious, 0, &v));
+  EXPECT_NEAR(v, yBefore, 1e-3);
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kPositionY, 0, &v));
+  EXPECT_NEAR(v, yBefore + 1, 1e-3);  // 30 px/s for 1/30 s
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kBullet, 0.6));
+  EXPECT_TRUE(a->physics->body->IsBullet());
+
+  // Forces push dynamic bodies.
+  Call("physics_apply_impulse", {100, 100, 1, 0}, b);
+  host.Step();
+  EXPECT_GT(b->x, 200);
+}
+
+TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
+  host.hasRoom = true;
+  host.MakeWorld();
+  int32_t o = host.AddObject("part");
+  FakeInstance* a = host.AddInstance(o, 0, 0);
+  FakeInstance* b = host.AddInstance(o, 20, 0);
+  FakeInstance* bare = host.AddInstance(host.AddObject("bare"), 50, 0);
+  BindBox(host, a, 5, 5, 0);
+  BindBox(host, b, 5, 5, 1);
+
+  EXPECT_EQ(Call("physics_joint_distance_create", {42424242, -1, 0, 0, 0, 0, 0}, a), -1);
+  EXPECT_EQ(LastError(), "Unable to find instance: 42424242");
+  EXPECT_EQ(Call("physics_joint_rope_create", {-1, double(bare->id), 0, 0, 0, 0, 10, 0}, a), -1);
+  EXPECT_EQ(LastError(), "physics_rope_distance_create: An instance does not have an associated physics representation");
+  EXPECT_EQ(Call("physics_joint_weld_create", {-1, double(bare->id), 0, 0, 0, 0, 0, 0}, a), -1);
+  EXPECT_EQ(LastError(), "physics_joint_pulley_create: An instance does not have an associated physics representation");
+
+  // -2 is the other instance; limits are given in degrees.
+  const double j = Call("physics_joint_revolute_create", {-1, -2, 10, 0, -45, 45, 1, 0, 0, 1, 0}, a, b);
+  ASSERT_GT(j, 0);
+  EXPECT_NEAR(Call("physics_joint_get_value", {j, 19}), -45, 1e-4);
+  EXPECT_NEAR(Call("physics_joint_get_value", {j, 20}), 45, 1e-4);
+  EXPECT_NEAR(Call("physics_joint_get_value", {j, 0}), 10, 1e-4);
+  auto* revolute = static_cast<b2RevoluteJoint*>(PhysicsJoint_Find(int32_t(j))->joint);
+  EXPECT_TRUE(revolute->IsMotorEnabled());
+  Call("physics_joint_enable_motor", {j, 0.5});  // 0.5 rounds to 0: off
+  EXPECT_FALSE(revolute->IsMotorEnabled());
+  Call("physics_joint_enable_motor", {j, 0.6});
+  EXPECT_TRUE(revolute->IsMotorEnabled());
+  Call("physics_joint_set_value", {j, 19, -30});
+  EXPECT_NEAR(Call("physics_joint_get_value", {j, 19}), -30, 1e-4);
+
+  // An object index names the oldest instance of the object.
+  const double d = Call("physics_joint_distance_create", {double(o), -2, 0, 0, 20, 0, 0}, nullptr, b);
+  ASSERT_GT(d, 0);
+  Call("physics_joint_set_value", {d, 15, 100});
+  EXPECT_NEAR(Call("physics_joint_get_value", {d, 15}), 100, 1e-4);
+  EXPECT_EQ(Call("physics_joint_gear_create", {-1, -2, j, d, 1}, a, b), -1);
+  EXPECT_EQ(Call("physics_joint_gear_create", {-1, -2, j, 987654, 1}, a, b), -1);
+  EXPECT_EQ(LastError(), "A joint does not exist");
+
+  // Destroying an instance deletes its joints.
+  host.DestroyInstance(b);
+  host.errors.clear();
+  Call("physics_joint_get_value", {j, 0});
+  EXPECT_EQ(LastError(), "A joint does not exist");
+}
+
+}  // namespace

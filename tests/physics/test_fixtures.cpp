@@ -1,0 +1,288 @@
+// Fixture definitions: ids, shapes and points, polygon validation, bodies
+// from object settings, and shapes the library could not take.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/physics/physics_fakes.h"
+
+namespace {
+
+TEST(PhysicsFixtureTable, IdsCountUpAndAreNeverReused) {
+  CPhysicsFixture* a = PhysicsFixture_Create();
+  CPhysicsFixture* b = PhysicsFixture_Create();
+  const int32_t first = a->id;
+  EXPECT_EQ(b->id, first + 1);
+  EXPECT_TRUE(PhysicsFixture_Delete(first));
+  EXPECT_EQ(PhysicsFixture_Find(first), nullptr);
+  EXPECT_FALSE(PhysicsFixture_Delete(first));
+  EXPECT_EQ(PhysicsFixture_Create()->id, b->id + 1);
+  EXPECT_EQ(PhysicsFixture_Find(b->id), b);
+}
+
+TEST(PhysicsFixtureShapes, PolygonPointsMustRunClockwiseOnScreen) {
+  FakeHost host;
+  CPhysicsFixture f(7);
+  f.SetPolygonShape();
+  EXPECT_EQ(f.PointCapacity(), 8);
+  // y grows downward: (0,0) -> (1,0) -> (0,1) turns the way a clock does.
+  EXPECT_TRUE(f.AddPoint(0, 0));
+  EXPECT_TRUE(f.AddPoint(1, 0));
+  EXPECT_TRUE(f.AddPoint(0, 1));
+  EXPECT_TRUE(host.errors.empty());
+
+  CPhysicsFixture g(8);
+  g.SetPolygonShape();
+  g.AddPoint(0, 0);
+  g.AddPoint(0, 1);
+  EXPECT_FALSE(g.AddPoint(1, 0));
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].text, "ERROR: The polygon shape for fixture 8 is concave or ordered anti-clockwise");
+  EXPECT_EQ(g.PointCount(), 3);  // the point stays
+}
+
+TEST(PhysicsFixtureShapes, NinthPolygonPointIsRefused) {
+  FakeHost host;
+  CPhysicsFixture f(1);
+  f.SetPolygonShape();
+  for (int i = 0; i < 8; ++i) {
+    double a = i * 2 * 3.14159265 / 8;  // clockwise on screen (y down)
+    EXPECT_TRUE(f.AddPoint(float(std::cos(a)), float(std::sin(a)))) << i;
+  }
+  EXPECT_FALSE(f.AddPoint(0, 0));
+  EXPECT_EQ(f.PointCount(), 8);
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST(PhysicsFixtureShapes, ChainCapacityGrowsByHalf) {
+  CPhysicsFixture f(1);
+  f.SetChainShape(false);
+  std::vector<int32_t> capacities;
+  for (int i = 0; i < 19; ++i) {
+    f.AddPoint(float(i), 0);
+    capacities.push_back(f.PointCapacity());
+  }
+  EXPECT_EQ(capacities[7], 8);
+  EXPECT_EQ(capacities[8], 12);
+  EXPECT_EQ(capacities[12], 18);
+  EXPECT_EQ(capacities[18], 27);
+}
+
+TEST(PhysicsFixtureShapes, OtherShapesTakeNoPointsAndShapeChangesDropThem) {
+  CPhysicsFixture f(1);
+  EXPECT_FALSE(f.AddPoint(0, 0));
+  ASSERT_TRUE(f.SetEdgeShape(0, 0, 1, 0));
+  EXPECT_EQ(f.PointCount(), 2);
+  EXPECT_FALSE(f.AddPoint(0, 1));
+  ASSERT_TRUE(f.SetCircleShape(2));
+  EXPECT_EQ(f.PointCount(), 0);
+  EXPECT_FALSE(f.AddPoint(0, 0));
+}
+
+// Every one of these would trip an assertion in the library and end the
+// process; each is refused with a message instead, and nothing is bound.
+TEST(PhysicsFixtureShapes, ShapesTheLibraryCannotTakeAreRefused) {
+  FakeHost host;
+  host.MakeWorld();
+  int32_t obj = host.AddObject("obj_crate");
+  FakeInstance* inst = host.AddInstance(obj, 0, 0);
+  const float nan = std::nanf(""), inf = INFINITY;
+
+  CPhysicsFixture f(1);
+  EXPECT_FALSE(f.SetCircleShape(nan));
+  EXPECT_FALSE(f.SetCircleShape(-1));
+  EXPECT_FALSE(f.SetBoxShape(0, 1));
+  EXPECT_FALSE(f.SetBoxShape(1, inf));
+  EXPECT_FALSE(f.SetBoxShape(-1, 1));
+  EXPECT_FALSE(f.SetEdgeShape(0, 0, 0, 0));
+  EXPECT_FALSE(f.SetEdgeShape(0, nan, 1, 0));
+  EXPECT_EQ(f.ShapeKind(), FixtureShapeKind::kNone);
+  f.SetPolygonShape();
+  EXPECT_FALSE(f.AddPoint(nan, 0));
+  EXPECT_EQ(f.PointCount(), 0);
+
+  struct Case {
+    const char* name;
+    std::function<void(CPhysicsFixture&)> build;
+    const char* text;
+    bool fatal;
+  } cases[] = {
+      {"no shape", [](CPhysicsFixture&) {}, "No fixture shape data present for obj_crate\n", true},
+      {"empty polygon", [](CPhysicsFixture& d) { d.SetPolygonShape(); },
+       "Too few vertices in polygon shape fixture for obj_crate", true},
+      {"two points",
+       [](CPhysicsFixture& d) {
+         d.SetPolygonShape();
+         d.AddPoint(0, 0);
+         d.AddPoint(1, 0);
+       },
+       "Too few vertices in polygon shape fixture for obj_crate", true},
+      {"points on a line",
+       [](CPhysicsFixture& d) {
+         d.SetPolygonShape();
+         d.AddPoint(0, 0);
+         d.AddPoint(1, 0);
+         d.AddPoint(2, 0);
+       },
+       "The polygon shape fixture for obj_crate has points on one line or on top of each other", false},
+      {"welded points",
+       [](CPhysicsFixture& d) {
+         d.SetPolygonShape();
+         d.AddPoint(0, 0);
+         d.AddPoint(0.001f, 0);
+         d.AddPoint(0, 0.001f);
+       },
+       "The polygon shape fixture for obj_crate has points on one line or on top of each other", false},
+      {"chain of one point",
+       [](CPhysicsFixture& d) {
+         d.SetChainShape(false);
+         d.AddPoint(0, 0);
+       },
+       "The chain shape fixture for obj_crate needs at least 2 points, none closer to the next than the "
+       "collision margin",
+       false},
+      {"loop of two points",
+       [](CPhysicsFixture& d) {
+         d.SetChainShape(true);
+         d.AddPoint(0, 0);
+         d.AddPoint(1, 0);
+       },
+       "The chain shape fixture for obj_crate needs at least 3 points, none closer to the next than the "
+       "collision margin",
+       false},
+      {"chain with a repeated point",
+       [](CPhysicsFixture& d) {
+         d.SetChainShape(false);
+         d.AddPoint(0, 0);
+         d.AddPoint(1, 0);
+         d.AddPoint(1, 0);
+       },
+       "The chain shape fixture for obj_crate needs at least 2 points, none closer to the next than the "
+       "collision margin",
+       false},
+      {"negative density",
+       [](CPhysicsFixture& d) {
+         d.SetCircleShape(1);
+         d.density = -1;
+       },
+       "Cannot bind fixture 99 to obj_crate: density and damping must be finite and not negative, friction and "
+       "restitution finite",
+       false},
+      {"nan friction",
+       [](CPhysicsFixture& d) {
+         d.SetCircleShape(1);
+         d.friction = std::nanf("");
+       },
+       "Cannot bind fixture 99 to obj_crate: density and damping must be finite and not negative, friction and "
+       "restitution finite",
+       false},
+  };
+  for (const Case& c : cases) {
+    host.errors.clear();
+    CPhysicsFixture d(99);
+    c.build(d);
+    host.errors.clear();
+    EXPECT_EQ(host.world->BindFixture(&d, inst, 0, 0), -1) << c.name;
+    ASSERT_EQ(host.errors.size(), 1u) << c.name;
+    EXPECT_EQ(host.errors[0].text, c.text) << c.name;
+    EXPECT_EQ(host.errors[0].fatal, c.fatal) << c.name;
+    EXPECT_EQ(inst->physics, nullptr) << c.name;
+  }
+  // A body at a position that is not a number.
+  inst->x = nan;
+  CPhysicsFixture d(100);
+  d.SetCircleShape(1);
+  host.errors.clear();
+  EXPECT_EQ(host.world->BindFixture(&d, inst, 0, 0), -1);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].text, "Cannot create a physics body for obj_crate: its position or angle is not a finite number");
+
+  // Usable shapes of every kind bind and step.
+  inst->x = 0;
+  CPhysicsFixture chain(101);
+  chain.SetChainShape(true);
+  for (auto [x, y] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}}) chain.AddPoint(x, y);
+  EXPECT_EQ(host.world->BindFixture(&chain, inst, 0, 0), 0);
+  CPhysicsFixture edge(102);
+  edge.SetEdgeShape(0, 2, 3, 2);
+  EXPECT_EQ(host.world->BindFixture(&edge, inst, 0, 0), 1);
+  host.Step(3);
+}
+
+TEST(PhysicsObjectBodies, NonFiniteMovesAndMassesAreIgnored) {
+  FakeHost host;
+  host.MakeWorld();
+  FakeInstance* inst = host.AddInstance(host.AddObject("o"), 10, 10);
+  BindBox(host, inst, 5, 5, 1);
+  CPhysicsObject* p = inst->physics;
+  const float nan = std::nanf("");
+  p->SetPosition(nan, 0);
+  p->SetRotation(INFINITY);
+  p->SetLinearVelocity(nan, 0);
+  p->ApplyForce(0, 0, nan, 0);
+  EXPECT_FALSE(p->SetMassProperties(1, 0, 0, nan));
+  // Inertia about the centre would be below zero.
+  EXPECT_FALSE(p->SetMassProperties(1, 2, 0, 1));
+  EXPECT_TRUE(p->SetMassProperties(2, 0, 0, 1));
+  EXPECT_FLOAT_EQ(p->body->GetMass(), 2);
+  p->SetFixtureDensity(0, -1);
+  EXPECT_EQ(host.errors.size(), 1u);
+  host.Step(2);
+  EXPECT_TRUE(std::isfinite(inst->x) && std::isfinite(inst->y));
+}
+
+TEST(PhysicsObjectBodies, BodiesFromObjectSettings) {
+  FakeHost host;
+  host.MakeWorld();
+  int32_t poly = host.AddObject("obj_poly");
+  ObjectPhysicsSettings& s = host.objects[poly].physics;
+  s.usesPhysics = true;
+  s.shapeKind = 2;
+  s.density = 1;
+  s.points = {0, 0, 10, 0, 10, 10, 0, 10};  // clockwise on screen
+  FakeInstance* normal = host.AddInstance(poly, 0, 0);
+  Physics_CreateBodyForInstance(normal);
+  ASSERT_NE(normal->physics, nullptr);
+  // A mirrored instance adds its points in reverse order and still passes.
+  FakeInstance* mirrored = host.AddInstance(poly, 50, 0);
+  mirrored->xscale = -1;
+  Physics_CreateBodyForInstance(mirrored);
+  ASSERT_NE(mirrored->physics, nullptr);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_NEAR(mirrored->physics->body->GetMass(), 1.0, 1e-5);
+
+  int32_t ball = host.AddObject("obj_ball");
+  ObjectPhysicsSettings& c = host.objects[ball].physics;
+  c.usesPhysics = true;
+  c.shapeKind = 0;
+  c.points = {8, 8, 8, 0};  // centre, then radius
+  c.kinematic = true;
+  c.density = 0;
+  FakeInstance* b = host.AddInstance(ball, 100, 100);
+  b->xscale = 2;
+  Physics_CreateBodyForInstance(b);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].text,
+            "Image scale for physics object using circle collision should not vary across axes: obj_ball\n");
+  ASSERT_NE(b->physics, nullptr);
+  EXPECT_EQ(b->physics->body->GetType(), b2_kinematicBody);
+  EXPECT_FLOAT_EQ(b->physics->body->GetFixtureList()->GetShape()->m_radius, 0.8f);
+  EXPECT_FLOAT_EQ(b->physics->offsetX, -8);
+
+  // Too few circle points: the message, and nothing read past the list.
+  c.points = {8};
+  host.errors.clear();
+  FakeInstance* broken = host.AddInstance(ball, 0, 0);
+  Physics_CreateBodyForInstance(broken);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].text, "Corrupt shape data for obj_ball\n");
+  EXPECT_EQ(broken->physics, nullptr);
+
+  // No sprite: no body.
+  FakeInstance* unseen = host.AddInstance(poly, 0, 0);
+  unseen->sprite = -1;
+  Physics_CreateBodyForInstance(unseen);
+  EXPECT_EQ(unseen->physics, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Physics over the world's own instances, objects and rooms: the host
+// adapter, with the calls the world's frame, rooms and instances make.
+#include "runner/physics/physics_world_host.h"
+
+#include "runner/physics/physics_vars.h"
+#include "runner/physics/physics_world.h"
+#include "runner/world/game.h"
+#include "tests/world/world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+constexpr int kBall = 0, kGround = 1, kGhost = 2;
+constexpr int Ball = 100001, Ground = 100002, Ghost = 100003;
+
+class PhysicsOnWorld : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    PhysicsWorldHost_Install();
+    SpriteFacts facts;
+    facts.frameCount = 1;
+    facts.width = facts.height = 20;
+    Draw_SetSpriteFacts(0, facts);
+  }
+  void TearDown() override {
+    if (Run_Room) Physics_RoomEnded(Run_Room);
+    for (CInstance* i = Run_Room ? Run_Room->active.head : nullptr; i; i = i->next) Physics_InstanceDestroyed(i);
+    PhysicsWorldHost_Uninstall();
+    Draw_ClearResourceFacts();
+    WorldTest::TearDown();
+  }
+  CObject* PhysicsObj(int index, const char* name, float density) {
+    CObject* o = Obj(index, name);
+    o->spriteIndex = 0;
+    o->physics.enabled = true;
+    o->physics.shape = 1;
+    o->physics.density = density;
+    o->physics.linearDamping = 0;  // free fall, for exact frame counts
+    o->physics.points = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+    return o;
+  }
+};
+
+TEST_F(PhysicsOnWorld, ABallFallsOntoTheGroundAndRaisesItsCollisionEvent) {
+  PhysicsObj(kBall, "obj_ball", 1);
+  PhysicsObj(kGround, "obj_ground", 0)->physics.points = {{-100, -10}, {100, -10}, {100, 10}, {-100, 10}};
+  PhysicsObj(kGhost, "obj_ghost", 1);
+  On(kBall, kEventCollision, kGround);
+  Room(0, {{kBall, Ball, 0, 0}, {kGround, Ground, 0, 100}, {kGhost, Ghost, 300, 0}});
+  CRoom* room = Room_Data(0);
+  room->physics = true;
+  room->gravityY = 10;
+  room->pixelsToMetres = 0.1f;
+  room->speed = 30;
+  Order({0});
+  Object_Lists_Build();
+  StartGame();
+  ASSERT_NE(Run_Room, nullptr);
+  // What the room's start does once the world is wired in.
+  Physics_RoomStarted(Run_Room);
+  ASSERT_NE(Physics_RoomWorld(Run_Room), nullptr);
+  for (CInstance* i = Run_Room->active.head; i; i = i->next) Physics_InstanceCreateBody(i);
+
+  CInstance* ball = Instance_Find(Ball);
+  CInstance* ghost = Instance_Find(Ghost);
+  double dynamic = 0;
+  ASSERT_TRUE(PhysicsVar_Get(Physics_InstanceAdapter(ball), PhysicsVar::kDynamic, 0, &dynamic));
+  EXPECT_EQ(dynamic, 1);
+  Log().clear();
+  int firstCollision = 0;
+  for (int frame = 1; frame <= 120; ++frame) {
+    ASSERT_TRUE(Physics_MotionStage(false));
+    if (!firstCollision) {
+      for (const Entry& e : Log()) {
+        if (e.type == kEventCollision) firstCollision = frame;
+      }
+    }
+  }
+  // Bottom 10 px below the centre, 80 px above the ground's top: frame 38
+  // (37*38/18 = 78.1 < 80 <= 38*39/18 = 82.3).
+  EXPECT_EQ(firstCollision, 38);
+  EXPECT_NEAR(ball->y, 80, 0.3);
+  // The ghost has no collision event, so it has no category and falls on.
+  EXPECT_NEAR(ghost->y, 120.0 * 121 / 18, 0.01);
+  for (const Entry& e : Log()) {
+    EXPECT_EQ(e.type, kEventCollision);
+    EXPECT_EQ(e.self, Ball);
+    EXPECT_EQ(e.subtype, kGround);
+  }
+  // Destroying an instance takes its body out of the world.
+  const int bodies = Physics_RoomWorld(Run_Room)->World()->GetBodyCount();
+  Physics_InstanceDestroyed(ball);
+  EXPECT_EQ(Physics_RoomWorld(Run_Room)->World()->GetBodyCount(), bodies - 1);
+  EXPECT_TRUE(Physics_MotionStage(false));
+}
+
+TEST_F(PhysicsOnWorld, RoomsWithoutPhysicsHaveNoWorld) {
+  Obj(kBall, "obj_ball");
+  Room(0, {{kBall, Ball, 0, 0}});
+  Order({0});
+  StartGame();
+  Physics_RoomStarted(Run_Room);
+  EXPECT_EQ(Physics_RoomWorld(Run_Room), nullptr);
+  EXPECT_FALSE(Physics_MotionStage(false));
+  Physics_InstanceCreateBody(Instance_Find(Ball));
+  EXPECT_EQ(Physics_InstanceAdapter(Instance_Find(Ball))->PhysicsObject(), nullptr);
+}
+
+}  // namespace

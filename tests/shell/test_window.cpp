@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "runner/gfx/device.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/window.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClientWidth = DeviceWidth = 1000;
+    ClientHeight = DeviceHeight = 500;
+    FullScreen = false;
+    DisplayResetCountdown = 0;
+    Window_SetBaseSize(1000, 500);
+    Window_SetGameArea(1000, 500, false);
+    Window_SetPortScale(1, 1);
+    Window_ResetViewMappings();
+    IO_Reset();
+    IO_Init({});
+    IO_Update();
+  }
+  void TearDown() override { IO_Reset(); }
+  void MouseAt(int x, int y) {
+    IO_OnMouseMove(x, y);
+    IO_Update();
+  }
+  void RoomMouse(int32_t* x, int32_t* y) { Window_GetDeviceMouseRoom(0, true, 2000, 1000, x, y); }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, SizeRequestsAndFullScreen) {
+  Window_SetSize(1000, 500);  // the current client size
+  EXPECT_EQ(DisplayResetCountdown, 0);
+  Window_SetSize(0, 100);
+  EXPECT_EQ(DisplayResetCountdown, 0);
+  Window_SetSize(640, 480);
+  EXPECT_EQ(DisplayResetCountdown, 10);
+
+  DisplayResetCountdown = 0;
+  Window_SetFullscreen(true);
+  EXPECT_TRUE(Window_GetFullscreen());
+  EXPECT_EQ(DisplayResetCountdown, 1);
+  EXPECT_EQ(WindowedWidth, 1000);
+  EXPECT_EQ(WindowedHeight, 500);
+  Window_SetFullscreen(false);
+  EXPECT_FALSE(Window_GetFullscreen());
+}
+
+TEST_F(WindowTest, CursorAndColour) {
+  Window_SetCursor(-1);
+  EXPECT_EQ(Window_GetCursor(), -1);
+  Window_SetCursor(5);
+  EXPECT_EQ(Window_GetCursor(), 5);
+  Window_SetColour(0x123456);
+  EXPECT_EQ(Window_GetColour(), 0x123456u);
+}
+
+TEST_F(WindowTest, NoViewScalesByTheRoomSize) {
+  MouseAt(100, 50);
+  int32_t x = 0, y = 0;
+  RoomMouse(&x, &y);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 100);
+}
+
+TEST_F(WindowTest, OverlappingViewsTheHighestWins) {
+  Window_SetViewMapping(0, 0, 0, 1000, 500, 0, 0, 1000, 500, 0, -1);
+  Window_SetViewMapping(1, 0, 0, 1000, 500, 300, 200, 1000, 500, 0, -1);
+  MouseAt(10, 20);
+  int32_t x = 0, y = 0;
+  RoomMouse(&x, &y);
+  EXPECT_EQ(x, 310);
+  EXPECT_EQ(y, 220);
+
+  // A view drawn to a surface takes no part.
+  Window_SetViewMapping(1, 0, 0, 1000, 500, 300, 200, 1000, 500, 0, 7);
+  RoomMouse(&x, &y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+}
+
+TEST_F(WindowTest, RotatedViewMapsTheCornerRound) {
+  Window_SetViewMapping(0, 0, 0, 1000, 500, 0, 0, 1000, 500, 90, -1);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(Window_MapWindowToView(0, 0, 0, &x, &y));
+  // The port's top-left corner, turned a quarter about the view's centre
+  // (500, 250): offset (-500, -250) becomes (+250, -500).
+  EXPECT_EQ(x, 750);
+  EXPECT_EQ(y, -250);
+  EXPECT_FALSE(Window_MapWindowToView(3, 0, 0, &x, &y));
+}
+
+TEST_F(WindowTest, ScaledAreaKeepsTheAspectRatio) {
+  Window_SetGameArea(500, 500, true);
+  ScaledArea a = Window_GetScaledArea();
+  EXPECT_EQ(a.x0, 250);
+  EXPECT_EQ(a.x1, 750);
+  EXPECT_EQ(a.y0, 0);
+  EXPECT_EQ(a.y1, 500);
+  Window_SetGameArea(500, 500, false);
+  a = Window_GetScaledArea();
+  EXPECT_EQ(a.x0, 0);
+  EXPECT_EQ(a.x1, 1000);
+}
+
+TEST_F(WindowTest, ThroughViewAndBack) {
+  Window_SetViewMapping(0, 100, 50, 500, 250, 1000, 1000, 250, 125, 0, -1);
+  int32_t wx = 0, wy = 0;
+  Window_MapPointThroughView(0, 1125, 1062.5f, &wx, &wy);
+  EXPECT_EQ(wx, 350);
+  EXPECT_EQ(wy, 175);
+}
