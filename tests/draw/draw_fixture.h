@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/draw/primitives.h"
+#include "runner/draw/texture_quads.h"
 #include "runner/shell/error_report.h"
 #include "tests/gfx/gfx_fixture.h"
 
@@ -44,6 +45,7 @@ class RecordingTest : public ::testing::Test {
     DrawDepth = 0;
   }
   void TearDown() override {
+    g_TextureQuads = TextureQuadTable{};
     End_Frame(false);
     Error_SetFormRunner(nullptr);
     Error_ClearAborting();
@@ -60,6 +62,49 @@ class RecordingTest : public ::testing::Test {
   gfxtest::DeviceHarness harness;
   pg::RecordingDevice* device = nullptr;
 };
+
+// Textured quads as the drawing code asks for them, one line per call:
+// "<member> <entry index or texture id> <arguments>".
+struct QuadCall {
+  std::string member;
+  const TPageEntry* entry = nullptr;
+  int32_t texture = -1;
+  std::vector<float> args;
+};
+inline std::vector<QuadCall> g_quads;
+
+// Installs a texture layer that records every quad and reports success for
+// any non-null entry (and for texture ids 0..99).
+inline void RecordQuads() {
+  g_quads.clear();
+  TextureQuadTable t;
+  t.exists = [](int32_t id) { return id >= 0 && id < 100; };
+  t.tpeDraw = [](const TPageEntry* e, float x, float y) {
+    g_quads.push_back({"tpeDraw", e, -1, {x, y}});
+    return true;
+  };
+  t.tpeDrawExt = [](const TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, float a, uint32_t c,
+                    float al) {
+    g_quads.push_back({"tpeDrawExt", e, -1, {xo, yo, x, y, xs, ys, a, float(c), al}});
+    return true;
+  };
+  t.tpeDrawPart = [](const TPageEntry* e, float l, float tp, float w, float h, float x, float y, float xs, float ys,
+                     float a, uint32_t c, float al) {
+    g_quads.push_back({"tpeDrawPart", e, -1, {l, tp, w, h, x, y, xs, ys, a, float(c), al}});
+    return true;
+  };
+  t.tpeDrawTiled = [](const TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool ac, bool dn,
+                      float l, float tp, float w, float h, uint32_t c, float al) {
+    g_quads.push_back({"tpeDrawTiled", e, -1, {xo, yo, x, y, xs, ys, float(ac), float(dn), l, tp, w, h, float(c), al}});
+    return true;
+  };
+  t.textureDrawExt = [](int32_t id, float xo, float yo, float x, float y, float xs, float ys, float a, uint32_t c,
+                        float al) {
+    g_quads.push_back({"textureDrawExt", nullptr, id, {xo, yo, x, y, xs, ys, a, float(c), al}});
+    return true;
+  };
+  g_TextureQuads = t;
+}
 
 template <class V>
 std::vector<V> Vertices(const pg::DrawRecord& d) {

@@ -1,0 +1,58 @@
+// Background resources: a rectangle on a texture page of the package, or a
+// texture of their own, drawn in six forms; and the background list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runner/draw/sprite.h"
+
+class CBackground {
+ public:
+  CBackground() = default;
+  ~CBackground() { Clear(); }
+  CBackground(const CBackground&) = delete;
+  CBackground& operator=(const CBackground&) = delete;
+
+  // Forgets the entry, frees the own texture, size and flags to 0.
+  void Clear();
+  // With an entry, the size is the entry's full (untrimmed) size.
+  bool LoadFromChunk(const package::Background& record, const std::vector<TPageEntry>& pages);
+
+  int32_t GetWidth() const { return width; }
+  int32_t GetHeight() const { return height; }
+  // The entry when there is one, else the own texture id (-1 none).
+  const TPageEntry* GetEntry() const { return entry; }
+  int32_t GetTextureId() const { return entry ? -1 : texture; }
+  void FreeTexture();
+
+  // Each returns false when nothing could be drawn (no entry and no texture,
+  // or the texture layer refused).
+  bool Draw(float x, float y) const;
+  bool DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) const;
+  bool DrawStretched(float x, float y, float w, float h, uint32_t colour, float alpha) const;
+  bool DrawPart(float left, float top, float w, float h, float x, float y, float xscale, float yscale,
+                uint32_t colour, float alpha) const;
+  bool DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale, float yscale, float angle,
+                   uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
+  bool DrawTiled(float x, float y, float xscale, float yscale, bool across, bool down, float left, float top,
+                 float w, float h, uint32_t colour, float alpha) const;
+
+  int32_t width = 0, height = 0;
+  bool transparent = false, smooth = false, preload = false;
+  int32_t texture = -1;
+  const TPageEntry* entry = nullptr;
+  std::string name;
+};
+
+// Degrees to radians as the quad layer takes them: pi as a 32-bit float.
+inline float Draw_DegToRad(float degrees) {
+  return static_cast<float>(static_cast<double>(degrees) * 3.1415927410125732 / 180.0);
+}
+
+void Background_LoadAll(const package::Game& game);
+void Background_FreeAll();
+CBackground* Background_Data(int32_t index);
+bool Background_Exists(int32_t index);
+int32_t Background_Count();
+void Background_Set(int32_t index, CBackground* background);  // takes ownership
