@@ -1,0 +1,63 @@
+// Joins drawing to the world and the built-in variables. Kept apart from the
+// room drawing: the built-in variables name the room slots their own way.
+#include "runner/core/builtin_vars.h"
+#include "runner/core/function_table.h"
+#include "runner/draw/background.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/draw/tiles.h"
+#include "runner/world/draw_services.h"
+
+// ---- installation ----
+namespace {
+
+SpriteFacts g_facts;
+const SpriteFacts* SpriteFactsOf(int32_t index) {
+  const CSprite* s = Sprite_Data(index);
+  if (!s) return nullptr;
+  g_facts.frameCount = s->frameCount;
+  g_facts.width = s->width;
+  g_facts.height = s->height;
+  g_facts.xOrigin = s->xOrigin;
+  g_facts.yOrigin = s->yOrigin;
+  g_facts.bboxLeft = s->bbox.left;
+  g_facts.bboxTop = s->bbox.top;
+  g_facts.bboxRight = s->bbox.right;
+  g_facts.bboxBottom = s->bbox.bottom;
+  g_facts.precise = s->precise && s->MasksPresent();
+  g_facts.kind = s->kind;
+  return &g_facts;
+}
+bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
+  const CBackground* b = Background_Data(index);
+  if (!b) return false;
+  *w = b->width;
+  *h = b->height;
+  return true;
+}
+void NoEffects() {}
+void NoParticles() {}
+
+const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize, DrawRoom, Room_ResizeWindowForViews,
+                                  NoEffects,     NoParticles,    Draw_ResetState};
+
+}  // namespace
+
+void Draw_Install() {
+  Draw_InstallServices(&kDrawTable);
+  BuiltinVarHooks& h = BuiltinVar_Hooks();
+  h.viewCurrent = [] { return ViewCurrent; };
+  h.applicationSurface = [] { return AppSurface.id; };
+  h.cursorSprite = [] { return CursorSprite; };
+  h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
+  int32_t id;
+  if (!Function_Find("draw_sprite", &id)) Draw_RegisterSpriteBuiltins();
+  if (!Function_Find("tile_add", &id)) Draw_RegisterTileBuiltins();
+}
+
+void Draw_LoadGame(const package::Game& game) {
+  Sprite_LoadAll(game);
+  Background_LoadAll(game);
+  Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
+}
