@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runner/draw/texture_quads.h"
-#include "runner/gfx/hooks.h"
+#include "runner/gfx/texture.h"
 
 namespace {
 std::vector<std::unique_ptr<CBackground>> g_backgrounds;
@@ -18,19 +18,19 @@ void CBackground::Clear() {
 }
 
 void CBackground::FreeTexture() {
-  if (texture >= 0 && g_GfxHooks.freeTexture) g_GfxHooks.freeTexture(texture);
+  if (texture >= 0) GR_Texture_Free(texture);
   texture = -1;
 }
 
-bool CBackground::LoadFromChunk(const package::Background& r, const std::vector<TPageEntry>& pages) {
+bool CBackground::LoadFromChunk(const package::Background& r, std::vector<TPageEntry>& pages) {
   Clear();
   transparent = r.transparent;
   smooth = r.smooth;
   preload = r.preload;
   if (r.texturePage >= 0 && static_cast<size_t>(r.texturePage) < pages.size()) {
     entry = &pages[r.texturePage];
-    width = entry->fullWidth;
-    height = entry->fullHeight;
+    width = entry->boundWidth;
+    height = entry->boundHeight;
   }
   return true;
 }
@@ -87,7 +87,7 @@ void Background_LoadAll(const package::Game& game) {
   for (size_t i = 0; i < game.backgrounds.size(); ++i) {
     if (!game.backgrounds[i]) continue;
     auto b = std::make_unique<CBackground>();
-    b->LoadFromChunk(*game.backgrounds[i], game.texturePages);
+    b->LoadFromChunk(*game.backgrounds[i], Draw_PageEntries());
     b->name = game.backgrounds[i]->name;
     g_backgrounds[i] = std::move(b);
   }

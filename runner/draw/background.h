@@ -17,12 +17,12 @@ class CBackground {
   // Forgets the entry, frees the own texture, size and flags to 0.
   void Clear();
   // With an entry, the size is the entry's full (untrimmed) size.
-  bool LoadFromChunk(const package::Background& record, const std::vector<TPageEntry>& pages);
+  bool LoadFromChunk(const package::Background& record, std::vector<TPageEntry>& pages);
 
   int32_t GetWidth() const { return width; }
   int32_t GetHeight() const { return height; }
   // The entry when there is one, else the own texture id (-1 none).
-  const TPageEntry* GetEntry() const { return entry; }
+  TPageEntry* GetEntry() const { return entry; }
   int32_t GetTextureId() const { return entry ? -1 : texture; }
   void FreeTexture();
 
@@ -41,7 +41,7 @@ class CBackground {
   int32_t width = 0, height = 0;
   bool transparent = false, smooth = false, preload = false;
   int32_t texture = -1;
-  const TPageEntry* entry = nullptr;
+  TPageEntry* entry = nullptr;
   std::string name;
 };
 
@@ -50,6 +50,7 @@ inline float Draw_DegToRad(float degrees) {
   return static_cast<float>(static_cast<double>(degrees) * 3.1415927410125732 / 180.0);
 }
 
+// Reads the package backgrounds; entries come from Draw_PageEntries().
 void Background_LoadAll(const package::Game& game);
 void Background_FreeAll();
 CBackground* Background_Data(int32_t index);

@@ -10,12 +10,11 @@
 #include "runner/draw/texture_quads.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
 
 namespace pg = platform::gfx;
 
-float DrawDepth = 0.0f;
-bool SpriteCullingBypass = false;
 
 namespace {
 
@@ -33,7 +32,7 @@ constexpr int kUserVertexMax = 1001;
 struct UserPrimitive {
   int32_t kind = 0;
   int32_t texture = -1;
-  const TPageEntry* entry = nullptr;
+  TPageEntry* entry = nullptr;
   float pageWidth = 1, pageHeight = 1;
   int32_t count = 0;
   VertexColourTex vertices[kUserVertexMax];
@@ -52,7 +51,7 @@ VertexColourTex* Textured(uint32_t kind, uint32_t count) {
 inline VertexColour V(float x, float y, uint32_t c) { return VertexColour{x, y, DrawDepth, c}; }
 inline VertexColourTex VT(float x, float y, uint32_t c) { return VertexColourTex{x, y, DrawDepth, c, 0.0f, 0.0f}; }
 
-uint32_t ARGB(uint32_t colour) { return GR_Colour_ToARGB(colour, static_cast<uint32_t>(g_alpha)); }
+uint32_t ARGB(uint32_t colour) { return GR_Colour_ToARGB(static_cast<int32_t>(colour), static_cast<uint32_t>(g_alpha)); }
 
 bool Whole(float v) { return std::floor(v) == v; }
 
@@ -90,7 +89,7 @@ uint32_t GR_Colour_Merge(uint32_t c1, uint32_t c2, float amount) {
 
 uint32_t Draw_MakeColourBytes(uint8_t r, uint8_t g, uint8_t b) { return r + g * 256u + b * 65536u; }
 
-void Draw_SetColour(uint32_t c) { g_colour = static_cast<uint32_t>(g_alpha) << 24 | GR_Colour_ToARGB(c, 0); }
+void Draw_SetColour(uint32_t c) { g_colour = static_cast<uint32_t>(g_alpha) << 24 | GR_Colour_ToARGB(static_cast<int32_t>(c), 0); }
 
 uint32_t Draw_SetAlpha(float a) {
   if (a > 1) a = 1;
@@ -384,11 +383,12 @@ bool Draw_PrimitiveBegin(int32_t kind, int32_t texture) {
   g_user.texture = texture;
   g_user.pageWidth = g_user.pageHeight = 1;
   if (GR_Texture_Exists(texture) || texture == -1) return true;
-  if (const TPageEntry* e = texture > 16384 ? TPE_FromHandle(texture) : nullptr) {
+  if (TPageEntry* e = texture > 16384 ? GR_TPE_FromHandle(texture) : nullptr) {
     g_user.entry = e;
-    g_user.texture = e->page;
-    if (!g_TextureQuads.size || !g_TextureQuads.size(e->page, &g_user.pageWidth, &g_user.pageHeight)) {
-      g_user.pageWidth = g_user.pageHeight = 1;
+    g_user.texture = e->texture;
+    if (const TextureRecord* r = GR_Texture_GetRecord(e->texture)) {
+      g_user.pageWidth = static_cast<float>(r->Width());
+      g_user.pageHeight = static_cast<float>(r->Height());
     }
     return true;
   }
@@ -410,11 +410,11 @@ void AddVertex(float x, float y, uint32_t argb, float u, float v) {
 
 void Draw_Vertex(float x, float y) { AddVertex(x, y, g_colour, 0, 0); }
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha) {
-  AddVertex(x, y, GR_Colour_ToARGB(colour, GR_Colour_AlphaToByte(alpha)), 0, 0);
+  AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), 0, 0);
 }
 void Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, g_colour, u, v); }
 void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha) {
-  AddVertex(x, y, GR_Colour_ToARGB(colour, GR_Colour_AlphaToByte(alpha)), u, v);
+  AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), u, v);
 }
 
 void Draw_PrimitiveEnd() {
@@ -430,9 +430,8 @@ void Draw_PrimitiveEnd() {
     default: return;
   }
   if (prims <= 0) return;
-  pg::Texture* t = GR_Texture_Exists(g_user.texture) && g_TextureQuads.deviceTexture
-                       ? g_TextureQuads.deviceTexture(g_user.texture)
-                       : nullptr;
+  TextureRecord* record = GR_Texture_GetRecord(g_user.texture);
+  pg::Texture* t = record ? GR_TextureRecord_ForBatch(record) : nullptr;
   void* dst = AllocBatchVertices(static_cast<uint32_t>(g_user.kind), t, 24, static_cast<uint32_t>(n));
   std::memcpy(dst, g_user.vertices, sizeof(VertexColourTex) * static_cast<size_t>(n));
 }

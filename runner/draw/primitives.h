@@ -4,14 +4,9 @@
 
 #include <cstdint>
 
-// 2D drawing depth (the z of every 2D vertex) and the sprite-culling bypass.
-extern float DrawDepth;
-extern bool SpriteCullingBypass;
+#include "runner/gfx/settings.h"
+#include "runner/gfx/transform3d.h"
 
-// Engine colour (red bits 0-7) and alpha byte to a vertex colour (ARGB).
-inline uint32_t GR_Colour_ToARGB(uint32_t colour, uint32_t alphaByte) {
-  return (alphaByte & 0xFF) << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-}
 // Alpha 0..1 to a byte: clamped, times 255, truncated.
 uint32_t GR_Colour_AlphaToByte(float alpha);
 // Per byte round(c2 x amount + c1 x (1 - amount)), halves to even, low 8 bits kept.

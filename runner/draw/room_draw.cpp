@@ -12,6 +12,8 @@
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/error_report.h"
@@ -47,11 +49,7 @@ const RoomDrawServices& S() { return g_RoomDrawServices; }
 
 bool SurfaceExists(int32_t id) { return id >= 0 && S().surfaceExists && S().surfaceExists(id); }
 
-void SetMode3D(bool on) {
-  if (Mode3D == on) return;
-  GraphicsFlush();
-  Mode3D = on;
-}
+void SetMode3D(bool on) { GR_3D_SetMode(on); }
 
 float ParticleDeepest() { return S().particleDeepestDepth ? S().particleDeepestDepth() : kNoParticleDepth; }
 float ParticleNext(float p) { return S().particleNextDepth ? S().particleNextDepth(p) : kNoParticleDepth; }
@@ -67,7 +65,7 @@ void StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) 
 bool Drawable(const CInstance* i) { return i->Live() && i->visible; }
 
 void DrawInstance(CInstance* i, bool truncateAll) {
-  Draw_SetDepth(std::min(i->depth, kMaxMergeDepth));
+  GR_3D_SetDepth(std::min(i->depth, kMaxMergeDepth));
   if (i->object && i->object->HasEvent(kEventDraw, kDrawNormal)) {
     PerformEventOnInstance(i, i, kEventDraw, kDrawNormal);
     return;
@@ -88,7 +86,7 @@ void DrawInstance(CInstance* i, bool truncateAll) {
 }
 
 void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  Draw_SetDepth(std::min(t.depth, kMaxMergeDepth));
+  GR_3D_SetDepth(std::min(t.depth, kMaxMergeDepth));
   const CBackground* b = Background_Data(t.background);
   if (!b) return;
   const float x2 = static_cast<float>(t.x + t.width * static_cast<double>(t.xscale));
@@ -114,8 +112,6 @@ void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right,
 }
 
 }  // namespace
-
-void Draw_SetDepth(float depth) { DrawDepth = Mode3D ? std::clamp(depth, -16000.0f, 16000.0f) : 0.0f; }
 
 void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight) {
   AppSurface = ApplicationSurfaceState{};
@@ -162,7 +158,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
     const bool haveTile = tile < tileCount, haveInst = inst != nullptr;
     if (!haveTile && !haveInst && p <= kParticleFloor) break;
     if (p > kParticleFloor && (!haveInst || p > inst->depth) && (!haveTile || p >= room->tiles[tile].depth)) {
-      Draw_SetDepth(std::min(p, kMaxMergeDepth));
+      GR_3D_SetDepth(std::min(p, kMaxMergeDepth));
       if (S().particleDrawAtDepth) S().particleDrawAtDepth(p);
       p = ParticleNext(p);
       continue;
@@ -193,14 +189,14 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   }
   Room_PerformDrawEvent(left, top, right, bottom, kEventDraw, kDrawBegin);
   if (!Run_Room) return;
-  Draw_SetDepth(kBackgroundDepth);
+  GR_3D_SetDepth(kBackgroundDepth);
   DrawBackgrounds(false, left, top, right, bottom);
   const bool noTiles = Run_Room->tiles.empty();
   const bool noParticles = ParticleDeepest() <= kNoParticleDepth;
   Room_DrawByDepth(left, top, right, bottom, noTiles && noParticles);
-  Draw_SetDepth(kForegroundDepth);
+  GR_3D_SetDepth(kForegroundDepth);
   DrawBackgrounds(true, left, top, right, bottom);
-  Draw_SetDepth(kDrawEndDepth);
+  GR_3D_SetDepth(kDrawEndDepth);
   Room_PerformDrawEvent(left, top, right, bottom, kEventDraw, kDrawEnd);
 }
 
@@ -500,7 +496,7 @@ void DrawRoom() {
   Mode3D = kept3D;
   const bool keptPerspective = PerspectiveOn;
   SetMode3D(false);
-  Draw_SetDepth(0);
+  GR_3D_SetDepth(0);
   DrawingGUI = true;
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {

@@ -68,8 +68,6 @@ extern int32_t WindowRecordedWidth, WindowRecordedHeight;
 // Resets the module state at game start (the surface size comes from the
 // package header's window size).
 void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight);
-// 2D drawing depth; 0 outside 3D mode, else limited to +-16000.
-void Draw_SetDepth(float depth);
 
 void DrawRoom();
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "runner/gfx/hooks.h"
+#include "runner/gfx/texture.h"
 
 namespace {
 
 std::vector<std::unique_ptr<CSprite>> g_sprites;
+std::vector<TPageEntry> g_pageEntries;
 
 int32_t CeilDistance(int32_t dx, int32_t dy) {
   const float d = std::sqrt(static_cast<float>(dx) * static_cast<float>(dx) + static_cast<float>(dy) * static_cast<float>(dy));
@@ -34,7 +35,7 @@ IntRect OpaqueBox(const SpriteBitmap& b) {
 
 void CSprite::Clear() {
   for (int32_t& t : textures) {
-    if (t != -1 && g_GfxHooks.freeTexture) g_GfxHooks.freeTexture(t);
+    if (t != -1) GR_Texture_Free(t);
     t = -1;
   }
   textures.clear();
@@ -56,7 +57,7 @@ void CSprite::Clear() {
   kind = kSpriteBitmap;
 }
 
-bool CSprite::LoadFromChunk(const package::Sprite& r, const std::vector<TPageEntry>& pages) {
+bool CSprite::LoadFromChunk(const package::Sprite& r, std::vector<TPageEntry>& pages) {
   Clear();
   width = r.width;
   height = r.height;
@@ -100,7 +101,7 @@ int32_t CSprite::ReduceFrame(int32_t frame) const {
   return f;
 }
 
-const TPageEntry* CSprite::GetEntry(int32_t frame) const {
+TPageEntry* CSprite::GetEntry(int32_t frame) const {
   if (kind == kSpriteVector || entries.empty()) return nullptr;
   const int32_t f = ReduceFrame(frame);
   return f >= 0 && static_cast<size_t>(f) < entries.size() ? entries[f] : nullptr;
@@ -158,7 +159,18 @@ void CSprite::ComputeBoundingBox() {
   bbox = box;
 }
 
-// ---- the sprite list ----
+// ---- the page entries and the sprite list ----
+
+std::vector<TPageEntry>& Draw_PageEntries() { return g_pageEntries; }
+
+void Draw_LoadPageEntries(const package::Game& game) {
+  g_pageEntries.clear();
+  g_pageEntries.reserve(game.texturePages.size());
+  for (const package::TexturePageEntry& p : game.texturePages) {
+    g_pageEntries.push_back(TPageEntry{p.x, p.y, p.width, p.height, p.targetX, p.targetY, p.targetWidth,
+                                       p.targetHeight, p.fullWidth, p.fullHeight, p.page});
+  }
+}
 
 void Sprite_LoadAll(const package::Game& game) {
   Sprite_FreeAll();
@@ -166,7 +178,7 @@ void Sprite_LoadAll(const package::Game& game) {
   for (size_t i = 0; i < game.sprites.size(); ++i) {
     if (!game.sprites[i]) continue;
     auto s = std::make_unique<CSprite>();
-    s->LoadFromChunk(*game.sprites[i], game.texturePages);
+    s->LoadFromChunk(*game.sprites[i], g_pageEntries);
     s->name = game.sprites[i]->name;
     s->index = static_cast<int32_t>(i);
     g_sprites[i] = std::move(s);

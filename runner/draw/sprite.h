@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/gfx/tpage.h"
 #include "runner/shell/package/package.h"
-
-using TPageEntry = package::TexturePageEntry;
 
 // A frame bitmap of a sprite made at run time: width x height pixels,
 // 0xAARRGGBB, top row first.
@@ -36,14 +35,14 @@ class CSprite {
 
   // Frees what the sprite owns and restores the defaults.
   void Clear();
-  // Fills the sprite from a package record. Frames point into `pages`, which
-  // must outlive the sprite (the package's texture-page entries).
-  bool LoadFromChunk(const package::Sprite& record, const std::vector<TPageEntry>& pages);
+  // Fills the sprite from a package record. Frames point into `pages` (the
+  // page-entry table of the loaded game), which must outlive the sprite.
+  bool LoadFromChunk(const package::Sprite& record, std::vector<TPageEntry>& pages);
 
   // Texture handle of a frame (any integer, reduced into range): the page
   // entry for package frames, the texture id for frames of its own; null and
   // -1 for vector sprites and sprites without frames.
-  const TPageEntry* GetEntry(int32_t frame) const;
+  TPageEntry* GetEntry(int32_t frame) const;
   int32_t GetTextureId(int32_t frame) const;
   // The frame index reduced into 0 .. frame count - 1; -1 without frames.
   int32_t ReduceFrame(int32_t frame) const;
@@ -92,7 +91,7 @@ class CSprite {
   std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 solid
   std::vector<SpriteBitmap> bitmaps;        // frames made at run time
   std::vector<int32_t> textures;            // texture id per run-time frame, -1 none
-  std::vector<const TPageEntry*> entries;   // package frames, null for an empty slot
+  std::vector<TPageEntry*> entries;         // package frames, null for an empty slot
   std::string name;
   int32_t index = 0;
 
@@ -107,6 +106,12 @@ class CSprite {
 };
 
 // ---- the sprite list ----
+// The texture-page entries of the loaded game, in package order, with their
+// page replaced by the page's texture id. Sprites, backgrounds and fonts
+// point into it; it lives until the next game is loaded.
+std::vector<TPageEntry>& Draw_PageEntries();
+void Draw_LoadPageEntries(const package::Game& game);
+
 // Replaces the list with the sprites of a package (empty slots stay empty).
 void Sprite_LoadAll(const package::Game& game);
 void Sprite_FreeAll();

@@ -8,6 +8,7 @@
 #include "runner/draw/background.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/texture_quads.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/instance.h"
@@ -36,7 +37,7 @@ void ReportFailure(const CSprite* s) {
 template <class ByEntry, class ByTexture>
 bool DrawFrame(const CSprite* s, int32_t frame, ByEntry byEntry, ByTexture byTexture) {
   if (!s->entries.empty() && s->bitmaps.empty()) {
-    const TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+    TPageEntry* e = s->entries[static_cast<size_t>(frame)];
     return e && byEntry(e);
   }
   const int32_t id = static_cast<size_t>(frame) < s->textures.size() ? s->textures[frame] : -1;
@@ -60,7 +61,7 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
   const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](const TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, ox, oy, x, y, xs, ys, a, colour, alpha); },
+      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, ox, oy, x, y, xs, ys, a, colour, alpha); },
       [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, ox, oy, x, y, xs, ys, a, colour, alpha); });
   if (!drawn) ReportFailure(s);
 }
@@ -77,7 +78,7 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
   const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](const TPageEntry* e) { return q.tpeDraw && q.tpeDraw(e, left, top); },
+      s, frame, [&](TPageEntry* e) { return q.tpeDraw && q.tpeDraw(e, left, top); },
       [&](int32_t id) { return q.textureDraw && q.textureDraw(id, left, top); });
   if (!drawn) ReportFailure(s);
 }
@@ -91,7 +92,7 @@ void Sprite_DrawStretched(const CSprite* s, int32_t frame, float x, float y, flo
   const float ys = static_cast<float>(h / static_cast<double>(s->height));
   const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](const TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
+      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
       [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, 0, 0, x, y, xs, ys, 0, colour, alpha); });
   if (!drawn) ReportFailure(s);
 }
@@ -104,7 +105,7 @@ void Sprite_DrawPart(const CSprite* s, int32_t frame, float left, float top, flo
   const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
-      [&](const TPageEntry* e) { return q.tpeDrawPart && q.tpeDrawPart(e, left, top, w, h, x, y, xs, ys, 0, colour, alpha); },
+      [&](TPageEntry* e) { return q.tpeDrawPart && q.tpeDrawPart(e, left, top, w, h, x, y, xs, ys, 0, colour, alpha); },
       [&](int32_t id) {
         return q.textureDrawPart && q.textureDrawPart(id, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
       });
@@ -125,7 +126,7 @@ void Sprite_DrawGeneral(const CSprite* s, int32_t frame, float left, float top, 
   const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
-      [&](const TPageEntry* e) {
+      [&](TPageEntry* e) {
         return q.tpeDrawGeneral && q.tpeDrawGeneral(e, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
       },
       [&](int32_t id) {
@@ -139,7 +140,7 @@ void Sprite_DrawPos(const CSprite* s, int32_t frame, float x1, float y1, float x
   if (!s || s->kind != kSpriteBitmap || s->entries.empty() || !s->bitmaps.empty()) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  const TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+  TPageEntry* e = s->entries[static_cast<size_t>(frame)];
   if (!e || !g_TextureQuads.tpeDrawPos || !g_TextureQuads.tpeDrawPos(e, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha))
     ReportFailure(s);
 }
@@ -153,7 +154,7 @@ void Sprite_DrawTiled(const CSprite* s, int32_t frame, float x, float y, float x
   const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
-      [&](const TPageEntry* e) {
+      [&](TPageEntry* e) {
         return q.tpeDrawTiled && q.tpeDrawTiled(e, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
       },
       [&](int32_t id) {

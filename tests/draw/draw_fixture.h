@@ -45,7 +45,7 @@ class RecordingTest : public ::testing::Test {
     DrawDepth = 0;
   }
   void TearDown() override {
-    g_TextureQuads = TextureQuadTable{};
+    g_TextureQuads = TextureQuads_Default();
     End_Frame(false);
     Error_SetFormRunner(nullptr);
     Error_ClearAborting();
@@ -67,38 +67,36 @@ class RecordingTest : public ::testing::Test {
 // "<member> <entry index or texture id> <arguments>".
 struct QuadCall {
   std::string member;
-  const TPageEntry* entry = nullptr;
+  TPageEntry* entry = nullptr;
   int32_t texture = -1;
   std::vector<float> args;
 };
 inline std::vector<QuadCall> g_quads;
 
-// Installs a texture layer that records every quad and reports success for
-// any non-null entry (and for texture ids 0..99).
+// Puts recorders in place of the textured-quad members; each reports success.
 inline void RecordQuads() {
   g_quads.clear();
-  TextureQuadTable t;
-  t.exists = [](int32_t id) { return id >= 0 && id < 100; };
-  t.tpeDraw = [](const TPageEntry* e, float x, float y) {
+  TextureQuadTable t{};
+  t.tpeDraw = [](TPageEntry* e, float x, float y) {
     g_quads.push_back({"tpeDraw", e, -1, {x, y}});
     return true;
   };
-  t.tpeDrawExt = [](const TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, float a, uint32_t c,
+  t.tpeDrawExt = [](TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, float a, int32_t c,
                     float al) {
     g_quads.push_back({"tpeDrawExt", e, -1, {xo, yo, x, y, xs, ys, a, float(c), al}});
     return true;
   };
-  t.tpeDrawPart = [](const TPageEntry* e, float l, float tp, float w, float h, float x, float y, float xs, float ys,
-                     float a, uint32_t c, float al) {
+  t.tpeDrawPart = [](TPageEntry* e, float l, float tp, float w, float h, float x, float y, float xs, float ys,
+                     float a, int32_t c, float al) {
     g_quads.push_back({"tpeDrawPart", e, -1, {l, tp, w, h, x, y, xs, ys, a, float(c), al}});
     return true;
   };
-  t.tpeDrawTiled = [](const TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool ac, bool dn,
-                      float l, float tp, float w, float h, uint32_t c, float al) {
+  t.tpeDrawTiled = [](TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool ac, bool dn,
+                      float l, float tp, float w, float h, int32_t c, float al) {
     g_quads.push_back({"tpeDrawTiled", e, -1, {xo, yo, x, y, xs, ys, float(ac), float(dn), l, tp, w, h, float(c), al}});
     return true;
   };
-  t.textureDrawExt = [](int32_t id, float xo, float yo, float x, float y, float xs, float ys, float a, uint32_t c,
+  t.textureDrawExt = [](int32_t id, float xo, float yo, float x, float y, float xs, float ys, float a, int32_t c,
                         float al) {
     g_quads.push_back({"textureDrawExt", nullptr, id, {xo, yo, x, y, xs, ys, a, float(c), al}});
     return true;

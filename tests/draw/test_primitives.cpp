@@ -169,14 +169,16 @@ TEST_F(DrawPrimitives, UserPrimitive) {
   EXPECT_FALSE(Draw_PrimitiveBegin(4, 12));
   EXPECT_NE(drawtest::Errors().find("Illegal texture supplied."), std::string::npos);
   Error_ClearAborting();
-  // A page-entry handle maps texture coordinates into the page.
+  // A page-entry handle is accepted; a made-up number above 16384 is not.
   TPageEntry e{};
   e.x = 64, e.y = 32, e.targetWidth = 16, e.targetHeight = 8;
-  ASSERT_TRUE(Draw_PrimitiveBegin(4, TPE_Handle(&e)));
+  const int32_t handle = GR_TPE_Register(&e);
+  ASSERT_TRUE(Draw_PrimitiveBegin(4, handle));
   Draw_VertexTexture(0, 0, 1, 1);
   EXPECT_EQ(Draw_PrimitiveVertexCount(), 1);
-  EXPECT_FALSE(Draw_PrimitiveBegin(4, TPE_Handle(&e) + 1000));
+  EXPECT_FALSE(Draw_PrimitiveBegin(4, handle + 1000));
   Error_ClearAborting();
+  GR_TPE_Unregister(handle);
 }
 
 }  // namespace

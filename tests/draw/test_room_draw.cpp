@@ -27,8 +27,8 @@ class RoomDraw : public WorldTest {
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     ASSERT_TRUE(Start_Frame());
     drawtest::RecordQuads();
-    g_TextureQuads.tpeDrawPart = [](const TPageEntry*, float, float, float, float, float x, float, float, float, float,
-                                    uint32_t, float) {
+    g_TextureQuads.tpeDrawPart = [](TPageEntry*, float, float, float, float, float x, float, float, float, float,
+                                    int32_t, float) {
       g_order.push_back("tile@" + std::to_string(static_cast<int>(x)));
       return true;
     };
@@ -51,7 +51,7 @@ class RoomDraw : public WorldTest {
   }
   void TearDown() override {
     g_RoomDrawServices = {};
-    g_TextureQuads = TextureQuadTable{};
+    g_TextureQuads = TextureQuads_Default();
     Sprite_FreeAll();
     Background_FreeAll();
     End_Frame(false);

@@ -121,15 +121,18 @@ TEST(DrawSprite, BoundingBoxModes) {
 TEST(DrawSprite, SpriteListFromPackage) {
   package::Game game;
   game.texturePages.resize(2);
+  game.texturePages[1].page = 7;  // the page's texture id once patched
   game.sprites.emplace_back(Record(4, 4, 2, 0));
   game.sprites.emplace_back(std::nullopt);
+  Draw_LoadPageEntries(game);
   Sprite_LoadAll(game);
   ASSERT_TRUE(Sprite_Exists(0));
   EXPECT_FALSE(Sprite_Exists(1));
   EXPECT_FALSE(Sprite_Exists(2));
   EXPECT_FALSE(Sprite_Exists(-1));
   EXPECT_EQ(Sprite_Data(0)->name, "spr");
-  EXPECT_EQ(Sprite_Data(0)->GetEntry(1), &game.texturePages[1]);
+  EXPECT_EQ(Sprite_Data(0)->GetEntry(1), &Draw_PageEntries()[1]);
+  EXPECT_EQ(Sprite_Data(0)->GetEntry(1)->texture, 7);
   Sprite_FreeAll();
   EXPECT_EQ(Sprite_Count(), 0);
 }

@@ -157,12 +157,13 @@ TEST_F(DrawSprites, BackgroundsDrawFromTheirEntry) {
   with.texturePage = 0;
   game.backgrounds.emplace_back(with);
   game.backgrounds.emplace_back(without);
+  Draw_LoadPageEntries(game);
   Background_LoadAll(game);
   const CBackground* b = Background_Data(0);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetWidth(), 64);  // the full size, not the trimmed one
   EXPECT_EQ(b->GetHeight(), 48);
-  EXPECT_EQ(b->GetEntry(), &game.texturePages[0]);
+  EXPECT_EQ(b->GetEntry(), &Draw_PageEntries()[0]);
   EXPECT_EQ(Background_Data(1)->GetWidth(), 0);
   EXPECT_FALSE(Background_Data(1)->Draw(0, 0));
   EXPECT_FALSE(b->DrawStretched(0, 0, 0, 10, 0xFFFFFF, 1));
