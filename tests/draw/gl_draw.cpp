@@ -5,6 +5,10 @@
 
 #include "runner/core/memory.h"
 #include "runner/draw/primitives.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace pg = platform::gfx;
@@ -32,6 +36,8 @@ class DrawGl : public ::testing::Test {
     const char* error = nullptr;
     pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
     if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
     ASSERT_TRUE(harness.Start(iface, kW, kH));
     ASSERT_TRUE(Start_Frame());
     GR_Texture_SetInterpolation(false);
@@ -40,7 +46,10 @@ class DrawGl : public ::testing::Test {
     DrawDepth = 0;
   }
   void TearDown() override {
-    if (D3DDevice) End_Frame(false);
+    if (!D3DDevice) return;
+    End_Frame(false);
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
   }
   gfxtest::DeviceHarness harness;
 };
@@ -68,6 +77,35 @@ TEST_F(DrawGl, OutlineRectangleLightsItsCorners) {
   }
   EXPECT_EQ(px[8 * kW + 10], 0xFF000000u);  // the inside stays clear
   EXPECT_EQ(px[4 * kW + 5], 0xFF000000u);
+}
+
+// A 4 x 2 frame, left half red and right half green, drawn at (20, 10)
+// turned 90 degrees counter-clockwise about its origin (0, 0): image pixel
+// (u, v) lands on screen pixel (20 + v, 9 - u).
+TEST_F(DrawGl, RotatedSpriteExt) {
+  std::vector<uint32_t> texels(8);
+  for (int v = 0; v < 2; ++v)
+    for (int u = 0; u < 4; ++u) texels[v * 4 + u] = u < 2 ? 0xFFFF0000u : 0xFF00FF00u;
+  CSprite s;
+  s.name = "spr_turned";
+  s.width = 4, s.height = 2;
+  s.frameCount = 1;
+  s.textures = {GR_Texture_CreateFromData(4, 2, reinterpret_cast<uint8_t*>(texels.data()), 32)};
+  s.bitmaps.resize(1);  // a frame of its own, drawn from its texture
+  ASSERT_TRUE(GR_Texture_Exists(s.textures[0]));
+  s.ComputeCullRadius();
+  GR_D3D_SetView(0, 0, kW, kH, 0);
+  SpriteDraw(&s, 0, 20, 10, 1, 1, 90, 0xFFFFFF, 1);
+  const auto px = ReadBack();
+  ASSERT_EQ(px.size(), size_t(kW * kH));
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      uint32_t expected = 0xFF000000u;
+      if (x >= 20 && x <= 21 && y >= 6 && y <= 9) expected = y >= 8 ? 0xFFFF0000u : 0xFF00FF00u;
+      ASSERT_EQ(px[y * kW + x], expected) << x << "," << y;
+    }
+  }
+  s.textures.clear();
 }
 
 }  // namespace
