@@ -7,6 +7,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/tiles.h"
+#include "runner/gfx/hooks.h"
 #include "runner/world/draw_services.h"
 
 // ---- installation ----
@@ -46,6 +47,7 @@ const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize, DrawRoom, Room_
 
 void Draw_Install() {
   Draw_InstallServices(&kDrawTable);
+  g_GfxHooks.drawAlpha = Draw_GetAlpha;
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };
   h.applicationSurface = [] { return AppSurface.id; };
@@ -57,6 +59,7 @@ void Draw_Install() {
 }
 
 void Draw_LoadGame(const package::Game& game) {
+  Draw_LoadPageEntries(game);
   Sprite_LoadAll(game);
   Background_LoadAll(game);
   Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
