@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace platform::net {
 namespace {
@@ -49,6 +51,8 @@ Handle NewSocket(int type, int protocol) {
 }
 
 }  // namespace
+
+void Startup() { std::signal(SIGPIPE, SIG_IGN); }
 
 int LastError() { return t_lastError; }
 
@@ -154,6 +158,12 @@ int Recv(Handle h, void* buffer, size_t length, int flags) {
   return static_cast<int>(n);
 }
 
+int Peek(Handle h, void* buffer, size_t length) {
+  ssize_t n = ::recv(h, buffer, length, MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0) return Fail(errno);
+  return static_cast<int>(n);
+}
+
 int RecvFrom(Handle h, void* buffer, size_t length, Address* from) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -210,6 +220,24 @@ int Poll(Handle h, bool readable, bool writable, int timeoutMs) {
   if (rc < 0) return Fail(errno);
   if (rc == 0) return 0;
   return 1;
+}
+
+int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeoutMs) {
+  std::vector<pollfd> fds(count);
+  for (size_t i = 0; i < count; ++i) {
+    fds[i].fd = handles[i];
+    fds[i].events = POLLIN;
+    ready[i] = 0;
+  }
+  int rc;
+  do {
+    rc = ::poll(fds.data(), static_cast<nfds_t>(count), timeoutMs);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) return Fail(errno);
+  for (size_t i = 0; i < count; ++i) {
+    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready[i] = 1;
+  }
+  return rc;
 }
 
 std::optional<uint32_t> ParseDotted(std::string_view text) {

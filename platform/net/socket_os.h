@@ -54,6 +54,10 @@ struct Address {
   uint16_t port = 0;
 };
 
+// Once per process: a write to a connection the peer closed must never
+// end the process with a signal.
+void Startup();
+
 // The error of the last failed call on this thread, as a classic code.
 int LastError();
 // Converts an errno value to the classic code.
@@ -81,6 +85,8 @@ std::optional<Address> LocalAddress(Handle h);
 // Bytes moved, 0 for an orderly close (streams), -1 on error. Sends never
 // raise SIGPIPE.
 int Recv(Handle h, void* buffer, size_t length, int flags = 0);
+// Copies waiting stream bytes without taking them off the queue.
+int Peek(Handle h, void* buffer, size_t length);
 int RecvFrom(Handle h, void* buffer, size_t length, Address* from);
 int Send(Handle h, const void* bytes, size_t length);
 int SendTo(Handle h, const void* bytes, size_t length, const Address& to);
@@ -96,6 +102,10 @@ int PendingError(Handle h);
 // Waits up to `timeoutMs` (0: just look) for the socket to be readable
 // and/or writable. Returns 1 when ready, 0 on time-out, -1 on error.
 int Poll(Handle h, bool readable, bool writable, int timeoutMs);
+// Waits up to `timeoutMs` for any of `count` handles to be readable (or
+// closed, or in error); ready[i] is set to 1 for those that are, else 0.
+// Returns the number of ready handles, 0 on time-out, -1 on error.
+int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeoutMs);
 
 // Resolves an IPv4 dotted text or a host name. Dotted texts never reach the
 // resolver. On failure `error` (if given) receives the resolver's code.

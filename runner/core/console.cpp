@@ -93,7 +93,11 @@ void VXError(const char* format, ...) {
   char text[kErrorTextMax];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  if (format) {
+    std::vsnprintf(text, sizeof text, format, args);
+  } else {
+    text[0] = '\0';
+  }
   va_end(args);
   if (g_errorReporter) {
     g_errorReporter(text, true);

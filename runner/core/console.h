@@ -21,7 +21,6 @@ class TConsole : public tagIConsole {
   void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
  private:
-  int32_t m_word = 0;
   uint8_t m_fileSelector;  // 1 debug console (-debugoutput), 0 output console (-output)
 };
 

@@ -14,6 +14,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/string_builtins.h"
+#include "runner/shell/dialogs_async.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/input/io.h"
@@ -113,6 +114,22 @@ INTERACTION_ROUTINE(F_ShowQuestion) {
   SetReal(result, yes ? 1 : 0);
   IO_Clear();
 }
+
+INTERACTION_ROUTINE(F_ShowMessageAsync) {
+  SetReal(result, MessageAsync(Window_GetCaption(), ShownText(&args[0])));
+  IO_Clear();
+}
+
+INTERACTION_ROUTINE(F_ShowQuestionAsync) {
+  SetReal(result, QuestionAsync(Window_GetCaption(), ShownText(&args[0])));
+  IO_Clear();
+}
+
+INTERACTION_ROUTINE(F_GetStringAsync) {
+  SetReal(result, InputQueryAsync(Window_GetCaption(), Arg(args, 0), ShownText(&args[1])));
+}
+
+INTERACTION_ROUTINE(F_GetLoginAsync) { SetReal(result, LoginAsync(Arg(args, 0), Arg(args, 1))); }
 
 INTERACTION_ROUTINE(F_ShowError) {
   const char* text = VXGetString(args, 0);
@@ -411,9 +428,8 @@ const GroupEntry kInteractionGroup[] = {
     {"show_text", F_ShowText, 4, true},
     {"show_message", F_ShowMessage, 1, false},
     {"show_question", F_ShowQuestion, 1, false},
-    // show_message_async, show_question_async, get_integer_async,
-    // get_string_async and get_login_async join the table once the
-    // asynchronous request list exists.
+    {"show_message_async", F_ShowMessageAsync, 1, false},
+    {"show_question_async", F_ShowQuestionAsync, 1, false},
     {"show_error", F_ShowError, 2, false},
     {"show_info", F_ShowInfo, 0, false},
     {"load_info", F_LoadInfo, 1, false},
@@ -445,7 +461,10 @@ const GroupEntry kInteractionGroup[] = {
     {"show_menu", F_ShowMenu, 2, false},
     {"show_menu_pos", F_ShowMenuPos, 4, false},
     {"get_integer", F_GetInteger, 2, false},
+    {"get_integer_async", F_GetStringAsync, 2, false},
     {"get_string", F_GetString, 2, false},
+    {"get_string_async", F_GetStringAsync, 2, false},
+    {"get_login_async", F_GetLoginAsync, 2, false},
     {"get_color", F_GetColor, 1, false},
     {"get_open_filename", F_GetOpenFilename, 2, false},
     {"get_save_filename", F_GetSaveFilename, 2, false},

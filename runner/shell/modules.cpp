@@ -1,13 +1,21 @@
 #include "runner/shell/modules.h"
 
 #include "runner/core/code_link.h"
+#include "runner/core/console.h"
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/math_group.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
 #include "platform/devices.h"
+#include "runner/data/buffer.h"
+#include "runner/data/buffer_builtins.h"
+#include "runner/data/ds.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/data/json.h"
+#include "runner/net/net.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/dialogs_async.h"
 #include "runner/shell/files/file_group.h"
 #include "runner/shell/graphics_glue.h"
 #include "runner/shell/files/highscore.h"
@@ -18,6 +26,7 @@
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
 
 namespace {
 
@@ -34,9 +43,40 @@ void RemoveTempFolder() { TempDirectory_Remove(); }
 void ClearHighscores() { Highscores().Clear(); }
 void SaveHighscores() { Highscores().Save(); }
 
+void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
+
+// Buffer save and load groups run as entries of the asynchronous request list.
+int32_t PostDataRequest(DataAsyncRequest* request) {
+  auto* record = new HTTP_REQ_CONTEXT(
+      nullptr, 0,
+      [](HTTP_REQ_CONTEXT*, void* user, int32_t* map) { return static_cast<DataAsyncRequest*>(user)->Result(map); },
+      [](HTTP_REQ_CONTEXT* r) { delete static_cast<DataAsyncRequest*>(r->userData); }, request, true);
+  record->step = [](HTTP_REQ_CONTEXT* r) {
+    static_cast<DataAsyncRequest*>(r->userData)->Step();
+    r->status = ASYNC_FINISHED;
+  };
+  request->id = record->id;
+  return record->id;
+}
+
+void ShutdownNetworking() {
+  Dialogs_Shutdown();
+  Net_Shutdown();
+  Buffer_ResetAsyncGroups();
+  Buffer_DeleteAll();
+  Ds_DestroyAll();
+}
+
 void RegisterFileGroup() {
   File_SetParameters(CommandLine_Parameters());
-  Function_File_Init();
+  FileGroupExtras extras;
+  extras.httpPostString = F_HttpPostString;
+  extras.httpGet = F_HttpGet;
+  extras.httpGetFile = F_HttpGetFile;
+  extras.httpRequest = F_HttpRequest;
+  extras.jsonEncode = F_JsonEncode;
+  extras.jsonDecode = F_JsonDecode;
+  Function_File_Init(extras);
 }
 
 void StartInput() {
@@ -57,6 +97,16 @@ void Runner_InstallModules() {
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
   Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+  Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
+  Runner_SetGroupRegistrar(KscGroup::DataStructures, InitDSFunctions);
+  Runner_SetGroupRegistrar(KscGroup::Buffers, InitBufferFunctions);
+  Data_SetAsyncPoster(PostDataRequest);
+  Runner_AddArgumentCheckRebind(SetCheckedMode);
+  Runner_SetHook(RunnerHook::FreeNetworking, ShutdownNetworking);
+  NetHooks net;
+  net.reportError = ReportNonFatal;
+  net.now = Timing_Time;
+  Net_SetHooks(net);
 
   Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
   Runner_SetHook(RunnerHook::InputInit, StartInput);

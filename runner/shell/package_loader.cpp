@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/shell/files/paths.h"
+#include "runner/shell/input/gamepad.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/startup.h"
@@ -39,11 +42,19 @@ bool Load(const std::string& gamePath) {
   return true;
 }
 
-// The reader makes the header pass (which registers the built-in groups) and
-// the chunk pass in one go.
+// Pads are offered to the game only when its package enables them.
+constexpr uint64_t kFeatureGamepads = 1u << 2;
+
+// The header pass (which registers the built-in groups); the chunk pass runs
+// later, in LoadGameData, after the window and the device exist.
 bool ReadHeader(GameHeaderInfo* header) {
   package::Package_SetHooks(package::LoadHooks{InitKSCFunctions});
-  package::LoadResult result = package::LoadPackageFile(g_path);
+  std::vector<uint8_t> bytes;
+  if (!LoadSave_ReadWholeFile(g_path, bytes)) {
+    DebugConsole->Output("Failed to load the game\nFORM: the file cannot be read\n");
+    return false;
+  }
+  package::LoadResult result = package::ReadPackageHeader(bytes);
   if (!result.ok()) return false;
   g_package = std::move(result.package);
   const package::Header& h = g_package->game().header;
@@ -53,11 +64,17 @@ bool ReadHeader(GameHeaderInfo* header) {
   header->displayName = h.displayName;
   header->gameName = h.gameName;
   header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
-  Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
+  Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);
+  BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
   return true;
 }
 
-bool LoadGameData() { return g_package.has_value(); }
+bool LoadGameData() {
+  if (!g_package) return false;
+  if (g_package->ProcessChunks()) return false;
+  Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
+  return true;
+}
 
 // Preparing the resources belongs to the resource lists, which are not part
 // of this build: report it instead of starting a game with nothing in it.

@@ -67,7 +67,7 @@ void DrawRoom_EventsOnly() {
   DrawEventPass(kDrawPre);
   const int passes = Run_Room->viewsEnabled ? 8 : 1;
   for (int v = 0; v < passes; ++v) {
-    if (Run_Room->viewsEnabled && !Run_Room->views[v].visible) continue;
+    if (Run_Room->viewsEnabled && !Run_Room->views[v]->visible) continue;
     DrawEventPass(kDrawBegin);
     // Backgrounds, tiles and instances without a Draw handler are not drawn yet.
     DrawEventPass(kDrawNormal);

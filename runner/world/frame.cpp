@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
+#include "runner/net/async_requests.h"
+#include "runner/net/socket_table.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/services/audio.h"
@@ -33,23 +36,22 @@ std::vector<CInstance*> g_activations;
 int64_t g_lastFrameStart = 0;
 
 // ---- stand-ins for subsystems outside the world ----
-void NetworkPoll_NotBuilt() {}
 void SteamUpdate_NotBuilt() {}
 void JoystickPoll_NotBuilt() {}
-void AsyncPoll_NotBuilt() {}
 void ObjectModelGC_NotBuilt() {}
 void GameLoadQueued_NotBuilt() {}
 bool GameWindowActive_Assumed() { return true; }
+bool PathAdvance_NotBuilt(CInstance*) { return false; }
 void MouseRoomPosition_Unmapped(float* x, float* y) {
   // Without views mapping the window onto the room, window pixels are room units.
   *x = static_cast<float>(IO_MouseX());
   *y = static_cast<float>(IO_MouseY());
 }
 
-const FrameServiceTable kStandIns{NetworkPoll_NotBuilt,     SteamUpdate_NotBuilt,      JoystickPoll_NotBuilt,
-                                  AsyncPoll_NotBuilt,       ObjectModelGC_NotBuilt,    GameLoadQueued_NotBuilt,
+const FrameServiceTable kStandIns{Network_Poll,             SteamUpdate_NotBuilt,      JoystickPoll_NotBuilt,
+                                  HandleAsyncEvents,        ObjectModelGC_NotBuilt,    GameLoadQueued_NotBuilt,
                                   GameWindowActive_Assumed, MouseRoomPosition_Unmapped, Instance_BoxContainsPoint,
-                                  Instance_BoxesOverlap};
+                                  Instance_BoxesOverlap,    PathAdvance_NotBuilt};
 const FrameServiceTable* g_services = &kStandIns;
 
 // Tick steps that belong to subsystems not in this build.
@@ -139,12 +141,18 @@ void ResetPendingLists() {
 void ApplyPendingDepthChanges() {
   if (g_depthChanges.empty()) return;
   if (Run_Room) {
+    // Only instances standing in the active list move; one whose flag says
+    // active but that still waits in the deactivated list is left to the
+    // activation pass.
+    InstanceChain* active = &Run_Room->active;
+    std::vector<CInstance*> moved;
     for (CInstance* i : g_depthChanges) {
-      if (!i->deactivated) RoomList_Remove(&Run_Room->active, i);
+      if (!i->deactivated && i->roomList == active) {
+        RoomList_Remove(active, i);
+        moved.push_back(i);
+      }
     }
-    for (CInstance* i : g_depthChanges) {
-      if (!i->deactivated) RoomList_InsertByDepth(&Run_Room->active, i);
-    }
+    for (CInstance* i : moved) RoomList_InsertByDepth(active, i);
   }
   for (CInstance* i : g_depthChanges) i->queuedDepthChange = 0;
   g_depthChanges.clear();
@@ -306,12 +314,12 @@ void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, floa
   const uint64_t c = StepCounter++;
   if (!Run_Room->viewsEnabled) return;
   for (int32_t v = 0; v < kRoomSlotCount; ++v) {
-    const RoomView& view = Run_Room->views[v];
+    const RoomView& view = *Run_Room->views[v];
     if (!view.visible) continue;
-    const float l = static_cast<float>(Num_RoundHalfEven(view.viewX));
-    const float t = static_cast<float>(Num_RoundHalfEven(view.viewY));
-    const float r = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.viewX) + view.viewWidth));
-    const float b = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.viewY) + view.viewHeight));
+    const float l = static_cast<float>(Num_RoundHalfEven(view.xview));
+    const float t = static_cast<float>(Num_RoundHalfEven(view.yview));
+    const float r = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.xview) + view.wview));
+    const float b = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.yview) + view.hview));
     for (int32_t objectIndex : Object_EventList(kEventOther, base + v)) {
       CObject* o = Object_Find(objectIndex);
       if (!o) continue;
@@ -415,6 +423,21 @@ void DispatchAsyncEvent(int32_t subtype) {
 
 void HandleAsync() { g_services->asyncPoll(); }
 
+void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange) {
+  if (skipDuringRoomChange && New_Room != kNewRoomNone) return;
+  const uint64_t c = StepCounter++;
+  for (int32_t objectIndex : Object_EventList(kEventOther, subtype)) {
+    CObject* o = Object_Find(objectIndex);
+    if (!o) continue;
+    for (InstanceNode* n = o->ownInstances.head; n;) {
+      InstanceNode* next = n->next;
+      CInstance* i = n->instance;
+      if (!Skip(i, c)) PerformEvent(i, i, i->object_index, kEventOther, subtype);
+      n = next;
+    }
+  }
+}
+
 namespace {
 
 void BackToPrevious(CInstance* i) {
@@ -447,6 +470,8 @@ void HandleCollision() {
             PerformEventOnInstance(a, b, kEventCollision, b->object_index);
             PerformEventOnInstance(b, a, kEventCollision, a->object_index);
             if (solid) {
+              g_services->advancePath(a);
+              g_services->advancePath(b);
               a->SetPosition(a->x + a->hspeed, a->y + a->vspeed);
               b->SetPosition(b->x + b->hspeed, b->y + b->vspeed);
               if (g_services->instancesCollide(a, b)) {
@@ -467,12 +492,14 @@ bool HandleInstanceMovement(bool /*anyPath*/) {
   ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
   // Rooms have no physics world until the physics subsystem provides one.
   if (!Run_Room) return false;
-  ++StepCounter;
+  const uint64_t c = StepCounter++;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;
     if (i->Live()) {
       i->ApplyFrictionGravity();
-      // Paths are advanced by the path module; without it no path reports its end.
+      if (g_services->advancePath(i) && !(i->stepStamp > c)) {
+        PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
+      }
       i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
     }
     i = next;
@@ -621,7 +648,13 @@ int32_t MainLoopTick() {
         LoadQueuedGame();
         break;
       default:
-        SwitchRoom(New_Room);
+        if (New_Room >= 0) {
+          SwitchRoom(New_Room);
+        } else {
+          // No room has a negative index and no other code exists: drop it.
+          DebugConsole->Output("Ignoring unknown room change code %d\n", New_Room);
+          New_Room = kNewRoomNone;
+        }
         break;
     }
   }

@@ -64,6 +64,9 @@ void HandleOther();
 void HandleTimelines();
 void HandleAsync();
 void DispatchAsyncEvent(int32_t subtype);
+// Raises an asynchronous event at once, for the code that owns it (networking,
+// purchases): any subtype, nothing while a room change is pending when asked.
+void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange);
 void HandleCollision();
 // One pass of (type, subtype) over its object list.
 void DispatchEventPass(int32_t type, int32_t subtype);
@@ -72,10 +75,10 @@ void DispatchEventPass(int32_t type, int32_t subtype);
 // world. Each starts as an empty routine named for what it stands in for;
 // the subsystem installs its own.
 struct FrameServiceTable {
-  void (*networkPoll)();               // raises networking events at once
+  void (*networkPoll)();               // Network_Poll: raises networking events at once
   void (*steamUpdate)();               // storefront callbacks
   void (*joystickPoll)();              // calls DispatchJoystickEvent per subtype
-  void (*asyncPoll)();                 // purchases, push, engine services, HTTP, request list
+  void (*asyncPoll)();                 // HandleAsyncEvents: pollers, HTTP, the request list
   void (*gcCollect)();                 // script object model
   void (*gameLoadProcessQueued)();     // a saved game queued by the last tick
   bool (*gameWindowActive)();          // freeze-when-inactive test
@@ -86,6 +89,9 @@ struct FrameServiceTable {
   bool (*instanceContainsPoint)(CInstance* instance, float x, float y);
   // Whether two instances collide; the stand-in tests bounding boxes.
   bool (*instancesCollide)(CInstance* a, CInstance* b);
+  // Moves an instance along its path for one step; true when it reached the
+  // path's end. The stand-in (no path module) moves nothing.
+  bool (*advancePath)(CInstance* instance);
 };
 const FrameServiceTable& FrameServices();
 void Frame_InstallServices(const FrameServiceTable* table);  // null: the stand-ins

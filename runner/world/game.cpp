@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
@@ -81,6 +82,10 @@ void Run_Start() {
 void StartGame() {
   DebugConsole->Output("StartGame()\n");
   Object_Lists_Build();
+  BuiltinVar_Score().score = 0;
+  BuiltinVar_Score().lives = -1;
+  if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
+  // transition_kind needs no reset: its setter always leaves it at 0.
   FrameCounter = 0;
   if (g_extensionInit && !g_extensionInit()) return;
   FreeCarriedInstances();
@@ -143,6 +148,7 @@ void EndRoom(bool gameEnd) {
 
 void StartRoom(int32_t room, bool first) {
   New_Room = kNewRoomNone;
+  if (room < 0) return;  // no room has a negative index
   if (first) IO_Clear();
   DrawServices().clearEffects();
   StoredResize(room + 1);

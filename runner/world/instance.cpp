@@ -415,6 +415,7 @@ void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance) {
     list->tail = instance;
   }
   instance->sortedDepth = d;
+  instance->roomList = list;
   ++list->count;
 }
 
@@ -427,16 +428,16 @@ void RoomList_Append(InstanceChain* list, CInstance* instance) {
     list->head = instance;
   }
   list->tail = instance;
+  instance->roomList = list;
   ++list->count;
 }
 
 void RoomList_Remove(InstanceChain* list, CInstance* instance) {
+  if (instance->roomList != list) return;  // not in this list
   if (instance->prev) {
     instance->prev->next = instance->next;
-  } else if (list->head == instance) {
-    list->head = instance->next;
   } else {
-    return;  // not in this list
+    list->head = instance->next;
   }
   if (instance->next) {
     instance->next->prev = instance->prev;
@@ -444,5 +445,6 @@ void RoomList_Remove(InstanceChain* list, CInstance* instance) {
     list->tail = instance->prev;
   }
   instance->next = instance->prev = nullptr;
+  instance->roomList = nullptr;
   --list->count;
 }

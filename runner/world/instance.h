@@ -127,6 +127,7 @@ class CInstance : public VXObjectBase {
   uint8_t inLayer = 0;
   CInstance* next = nullptr;
   CInstance* prev = nullptr;
+  struct InstanceChain* roomList = nullptr;  // the list next and prev link into
   float depth = 0;
   float sortedDepth = 0;
 

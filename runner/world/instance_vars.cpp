@@ -4,13 +4,13 @@
 
 #include "runner/core/numeric.h"
 #include "runner/core/variables.h"
+#include "runner/net/net_hooks.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/instance_vars.h"
 #include "runner/world/world.h"
 
-int32_t g_AsyncLoad = -1;
 int32_t g_IapData = -1;
 int32_t g_DisplayAA = 0;
 
@@ -220,7 +220,7 @@ bool Set_timeline_loop(CInstance* s, int32_t, RValue* v) {
   return true;
 }
 
-bool Get_async_load(CInstance*, int32_t, RValue* o) { return Out(o, g_AsyncLoad); }
+bool Get_async_load(CInstance*, int32_t, RValue* o) { return Out(o, Async_GetLoad()); }
 bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_IapData); }
 
 // Physics bodies come from the physics subsystem; an instance without one

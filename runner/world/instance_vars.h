@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-// The map of the asynchronous event being run, -1 outside one.
-extern int32_t g_AsyncLoad;
 // The map of the current purchase event.
 extern int32_t g_IapData;
 // Multisampling levels the display supports (set by the graphics device).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/shell/error_report.h"
@@ -12,7 +13,6 @@
 int32_t g_EventType = -1;
 int32_t g_EventSubtype = 0;
 int32_t g_EventObject = -1;
-bool g_ActionRelative = false;
 
 namespace {
 
@@ -38,12 +38,12 @@ bool CEvent::LoadFromChunk(int32_t codeIndex) {
 }
 
 void CEvent::Execute(CInstance* self, CInstance* other) {
-  bool relative = g_ActionRelative;
-  g_ActionRelative = false;
+  bool relative = ArgumentRelative;
+  ArgumentRelative = false;
   RValue scratch = MakeUndefined();
   Code_ExecuteEvent(self, other, code, &scratch, 0);
   RValue_Release(&scratch);
-  g_ActionRelative = relative;
+  ArgumentRelative = relative;
 }
 
 // ---------------------------------------------------------------------------

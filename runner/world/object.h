@@ -191,6 +191,3 @@ void PerformEventOnInstance(CInstance* instance, CInstance* other, int32_t type,
 void PerformEventAll(int32_t type, int32_t subtype);
 // Whether an event may run on the instance while a room change is pending.
 bool Event_AllowedDuringRoomChange(const CInstance* instance, int32_t type);
-
-// The action "relative" flag (argument_relative).
-extern bool g_ActionRelative;

@@ -1,6 +1,7 @@
 #include "runner/world/object_base.h"
 
 #include <cstring>
+#include <vector>
 
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
@@ -113,6 +114,31 @@ void VXObjectBase::FreePool() {
 }
 
 int32_t VXObjectBase::PoolSize() { return g_freeCount; }
+
+uint32_t GCGeneration = 1;
+
+void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reachedCount) {
+  // An explicit stack keeps deep object graphs off the call stack.
+  std::vector<VXObjectBase*> pending{object};
+  while (!pending.empty()) {
+    VXObjectBase* o = pending.back();
+    pending.pop_back();
+    if (!o || o->gcStamp >= GCGeneration) continue;
+    o->gcStamp = GCGeneration;
+    if (o->tableIndex >= 0 && o->tableIndex < reachedCount) reached[o->tableIndex] = 1;
+    for (int32_t i = 0; i < o->slotCount; ++i) {
+      const RValue& v = o->slots[i];
+      if ((v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj) pending.push_back(v.obj);
+    }
+    if (CVariableList* named = o->m_namedVars; named && named->Count() > 0) {
+      for (int b = 0; b < CVariableList::kBuckets; ++b) {
+        for (CVariable* n = named->Bucket(b); n; n = n->next) {
+          if (n->value.Kind() == KIND_OBJECT && n->value.obj) pending.push_back(n->value.obj);
+        }
+      }
+    }
+  }
+}
 
 RValue* VXObjectBase::FindSlot(VXObjectBase* object, const char* name) {
   int32_t id = Code_Variable_Find(name);

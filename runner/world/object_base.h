@@ -58,6 +58,10 @@ class VXObjectBase : public CInstanceBase {
   static void FreePool();
   static int32_t PoolSize();
 
+  // Tracing step of the collector: marks reached[tableIndex] and visits every
+  // object the slots and the named variables hold, once per generation.
+  static void GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reachedCount);
+
   // The slot holding property `name`, created (as the real 0) when missing:
   // a compiled variable name gives its fixed slot, anything else a named entry.
   static RValue* FindSlot(VXObjectBase* object, const char* name);
@@ -78,6 +82,9 @@ class VXObjectBase : public CInstanceBase {
  private:
   CVariableList* m_namedVars = nullptr;
 };
+
+// The collector's generation; raised by one before each tracing pass.
+extern uint32_t GCGeneration;
 
 // ---- the object table ----
 // Returns the index the object was stored at (the first free entry from the

@@ -1,9 +1,11 @@
 #include "runner/world/room.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "runner/core/code_link.h"
+#include "runner/core/memory.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/layers.h"
@@ -62,12 +64,34 @@ bool TileContains(const RoomTile& t, float px, float py) {
 
 }  // namespace
 
-CRoom::CRoom() { Reset(); }
+CRoom::CRoom() {
+  for (int i = 0; i < kRoomSlotCount; ++i) {
+    backgrounds[i] = new RoomBackground();
+    views[i] = new RoomView();
+  }
+  Reset();
+}
 
-CRoom::~CRoom() { Clear(); }
+CRoom::~CRoom() {
+  Clear();
+  for (int i = 0; i < kRoomSlotCount; ++i) {
+    delete backgrounds[i];
+    delete views[i];
+  }
+}
+
+void CRoom::SetCaption(const char* text) {
+  if (caption) KW_FREE(caption);
+  caption = nullptr;
+  if (text) {
+    const size_t n = std::strlen(text) + 1;
+    caption = static_cast<char*>(KW_ALLOC(static_cast<uint32_t>(n)));
+    std::memcpy(caption, text, n);
+  }
+}
 
 void CRoom::Reset() {
-  caption.clear();
+  SetCaption(nullptr);
   width = 640;
   height = 480;
   speed = 30;
@@ -77,11 +101,11 @@ void CRoom::Reset() {
   physics = false;
   gravityX = gravityY = 0;
   pixelsToMetres = 0.1f;
-  for (RoomBackground& b : backgrounds) b = RoomBackground{};
-  for (RoomView& v : views) {
-    int32_t surface = v.surfaceId;
-    v = RoomView{};
-    v.surfaceId = surface;
+  for (RoomBackground* b : backgrounds) *b = RoomBackground{};
+  for (RoomView* v : views) {
+    int32_t surface = v->surfaceId;
+    *v = RoomView{};
+    v->surfaceId = surface;
   }
   viewsEnabled = clearViewBackground = false;
   clearDisplayBuffer = true;
@@ -120,7 +144,7 @@ void CRoom::Clear() {
 bool CRoom::LoadFromRecord(const package::Room& r) {
   Clear();
   name = r.name;
-  caption = r.caption;
+  SetCaption(r.caption.c_str());
   width = r.width;
   height = r.height;
   speed = r.speed;
@@ -139,25 +163,25 @@ bool CRoom::LoadFromRecord(const package::Room& r) {
   gravityY = static_cast<int32_t>(r.gravityY);
   pixelsToMetres = r.pixelsToMetres;
   // A room has eight slots of each; further entries have nowhere to go.
-  for (size_t i = 0; i < r.backgrounds.size() && i < kRoomSlotCount; ++i) backgrounds[i] = FromRecord(r.backgrounds[i], *this);
+  for (size_t i = 0; i < r.backgrounds.size() && i < kRoomSlotCount; ++i) *backgrounds[i] = FromRecord(r.backgrounds[i], *this);
   for (size_t i = 0; i < r.views.size() && i < kRoomSlotCount; ++i) {
     const package::RoomView& v = r.views[i];
-    RoomView& out = views[i];
+    RoomView& out = *views[i];
     out.visible = v.visible;
-    out.viewX = static_cast<float>(v.viewX);
-    out.viewY = static_cast<float>(v.viewY);
-    out.viewWidth = static_cast<float>(v.viewWidth);
-    out.viewHeight = static_cast<float>(v.viewHeight);
-    out.portX = v.portX;
-    out.portY = v.portY;
-    out.portWidth = v.portWidth;
-    out.portHeight = v.portHeight;
+    out.xview = static_cast<float>(v.viewX);
+    out.yview = static_cast<float>(v.viewY);
+    out.wview = static_cast<float>(v.viewWidth);
+    out.hview = static_cast<float>(v.viewHeight);
+    out.xport = v.portX;
+    out.yport = v.portY;
+    out.wport = v.portWidth;
+    out.hport = v.portHeight;
     out.angle = 0;
     out.hborder = v.hborder;
     out.vborder = v.vborder;
     out.hspeed = v.hspeed;
     out.vspeed = v.vspeed;
-    out.follow = v.follow;
+    out.object = v.follow;
   }
   m_ownInstanceDefs = new std::vector<RoomInstanceDef>();
   m_ownInstanceDefs->reserve(r.instances.size());
@@ -217,7 +241,7 @@ bool CRoom::LoadFromRecord(const package::Room& r) {
 void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
   Reset();
   if (!source) return;
-  caption = source->caption;
+  SetCaption(source->caption);
   width = source->width;
   height = source->height;
   speed = source->speed;
@@ -230,14 +254,14 @@ void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
   gravityX = source->gravityX;
   gravityY = source->gravityY;
   pixelsToMetres = source->pixelsToMetres;
-  for (int i = 0; i < kRoomSlotCount; ++i) backgrounds[i] = source->backgrounds[i];
+  for (int i = 0; i < kRoomSlotCount; ++i) *backgrounds[i] = *source->backgrounds[i];
   viewsEnabled = source->viewsEnabled;
   clearViewBackground = source->clearViewBackground;
   clearDisplayBuffer = source->clearDisplayBuffer;
   for (int i = 0; i < kRoomSlotCount; ++i) {
-    int32_t surface = views[i].surfaceId;
-    views[i] = source->views[i];
-    views[i].surfaceId = surface;
+    int32_t surface = views[i]->surfaceId;
+    *views[i] = *source->views[i];
+    views[i]->surfaceId = surface;
   }
   instanceDefs = source->instanceDefs;
   tileDefs = source->tileDefs;
@@ -300,7 +324,11 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
 void CRoom::DeleteInstance(CInstance* instance) {
   Layer_RemoveInstance(instance);
   if (Instance_Find(instance->id) == instance) Instance_MapRemove(instance);
-  RoomList_Remove(instance->deactivated ? &deactivatedList : &active, instance);
+  // The flag may already say otherwise while an activation change waits: the
+  // list the instance stands in is the one it leaves.
+  if (instance->roomList == &active || instance->roomList == &deactivatedList) {
+    RoomList_Remove(instance->roomList, instance);
+  }
   delete instance;
 }
 
@@ -370,6 +398,20 @@ int32_t CRoom::FindInstanceLayer(int32_t id) const {
 
 // ---------------------------------------------------------------------------
 // Definitions
+
+void CRoom::CreateDefinition() {
+  if (m_ownsCodes && m_ownInstanceDefs) {
+    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
+  }
+  m_ownsCodes = false;
+  FreeOwnDefinitions();
+  m_ownInstanceDefs = new std::vector<RoomInstanceDef>();
+  m_ownTileDefs = new std::vector<package::TileDef>();
+  instanceDefs = m_ownInstanceDefs;
+  tileDefs = m_ownTileDefs;
+  hasDefinitions = true;
+  speed = 30;
+}
 
 int32_t CRoom::DefinitionAddInstance(float x, float y, int32_t objectIndex) {
   if (!m_ownInstanceDefs) {
@@ -555,8 +597,8 @@ const std::vector<int32_t>& Room_Order() { return g_roomOrder; }
 
 void Room_ScrollBackgrounds() {
   if (!Run_Room) return;
-  for (RoomBackground& b : Run_Room->backgrounds) {
-    b.x += b.hspeed;
-    b.y += b.vspeed;
+  for (RoomBackground* b : Run_Room->backgrounds) {
+    b->x += b->hspeed;
+    b->y += b->vspeed;
   }
 }

@@ -6,34 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/room_slots.h"
 #include "runner/shell/package/package.h"
 #include "runner/world/instance.h"
 
 class CCode;
 
-inline constexpr int kRoomSlotCount = 8;
-
-struct RoomBackground {
-  bool visible = false, foreground = false;
-  int32_t index = -1;
-  float x = 0, y = 0;
-  bool htiled = true, vtiled = true;
-  float hspeed = 0, vspeed = 0;
-  float xscale = 1, yscale = 1;
-  uint32_t blend = 0xFFFFFF;
-  float alpha = 1;
-};
-
-struct RoomView {
-  bool visible = false;
-  float viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
-  int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
-  float angle = 0;
-  int32_t hborder = 32, vborder = 32;
-  int32_t hspeed = -1, vspeed = -1;
-  int32_t follow = -1;
-  int32_t surfaceId = -1;
-};
+// Background and view slots of a room (RoomBackground and RoomView are the
+// records the built-in variables read and write).
+inline constexpr int kRoomSlotCount = kRoomBackgroundSlots;
 
 struct RoomTile {
   float x = 0, y = 0;
@@ -93,6 +74,8 @@ class CRoom {
   int32_t FindInstanceLayer(int32_t id) const;
 
   // ---- definitions ----
+  // A room made at run time gets definitions of its own: none yet, speed 30.
+  void CreateDefinition();
   int32_t DefinitionAddInstance(float x, float y, int32_t objectIndex);
   int32_t DefinitionAddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, int32_t x,
                             int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour);
@@ -112,18 +95,23 @@ class CRoom {
   void SortTilesByDepth();
   int32_t TileCount() const { return static_cast<int32_t>(tiles.size()); }
 
+  // The caption, a memory-manager text (null for none) that room_caption
+  // reads and replaces in place.
+  const char* Caption() const { return caption ? caption : ""; }
+  void SetCaption(const char* text);
+
   std::string name;
-  std::string caption;
+  char* caption = nullptr;
   int32_t speed = 30;
   int32_t width = 640, height = 480;
   bool persistent = false;
   uint32_t colour = 0xC0C0C0;
   bool showColour = true;
-  RoomBackground backgrounds[kRoomSlotCount];
+  RoomBackground* backgrounds[kRoomSlotCount];  // made once with the room, never null
   bool viewsEnabled = false;
   bool clearViewBackground = false;
   bool clearDisplayBuffer = true;
-  RoomView views[kRoomSlotCount];
+  RoomView* views[kRoomSlotCount];  // made once with the room, never null
   CCode* creationCode = nullptr;  // shared with copies; owned by the resource room
   bool ownsCreationCode = false;
   bool physics = false;

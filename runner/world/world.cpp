@@ -2,8 +2,12 @@
 
 #include "runner/core/code_link.h"
 #include "runner/shell/error_report.h"
+#include "runner/core/console.h"
 #include "runner/shell/game_loader.h"
+#include "runner/shell/package_loader.h"
 #include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
+#include "runner/net/net_hooks.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
@@ -43,6 +47,8 @@ bool CurrentEventSource(ErrorEvent* event) {
 }
 
 void TickLoop() { MainLoopTick(); }
+
+void ReportNonFatal(const char* text) { Error_Show(text, false); }
 
 const RunLoopTable kRunLoop{Run_Start, TickLoop, EndGame};
 
@@ -111,7 +117,17 @@ bool World_LoadGame(const package::Game& game) {
   return true;
 }
 
+bool World_PrepareGame() {
+  package::Package* pkg = CurrentPackage();
+  if (!pkg) {
+    DebugConsole->Output("PrepareGame: no game package is loaded\n");
+    return false;
+  }
+  return World_LoadGame(pkg->game());
+}
+
 void World_Free() {
+  Layer_FreeRoom();
   Room_FreeStored();
   Run_Room = nullptr;
   Room_CurrentIndex = -1;
@@ -123,7 +139,6 @@ void World_Free() {
   Object_Lists_Free();
   Object_FreeAll();
   Timeline_FreeAll();
-  Layer_FreeRoom();
 }
 
 void World_Shutdown() {
@@ -144,4 +159,10 @@ void World_Install() {
   Runner_SetHook(RunnerHook::ObjectShutdown, ObjectShutdownHook);
   Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
   World_InstallDirectory();
+  World_InstallBuiltinVarHooks();
+  NetHooks net;
+  net.runAsyncEvent = RunAsyncEventNow;
+  net.reportError = ReportNonFatal;
+  net.now = Timing_Time;
+  Net_SetHooks(net);
 }

@@ -10,6 +10,8 @@
 // from a loaded package. The compiled code must be bound first (code objects
 // take their functions from the running game's link tables).
 bool World_LoadGame(const package::Game& game);
+// World_LoadGame over the package the runner's loader read (its prepare step).
+bool World_PrepareGame();
 // Frees everything World_LoadGame built, and every instance and room.
 void World_Free();
 // World_Free, then the pools and tables kept for the whole process.
@@ -19,6 +21,10 @@ void World_Shutdown();
 // MainLoopTick, EndGame), its teardown hooks and the core's instance directory.
 void World_Install();
 void World_InstallDirectory();
+// Points the global built-in variables (room, room_*, view_*, instance_count,
+// event_*, mouse_x, ...) at the world, and registers the instance variables
+// ahead of them.
+void World_InstallBuiltinVarHooks();
 
 // Registers the per-instance built-in variables, in their fixed order (the
 // first entries of the built-in variable table).

@@ -383,3 +383,40 @@ TEST_F(Mouse, EnterAndLeaveFireOnTheStepsTheMouseCrossesTheShape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Frame, AsynchronousEventsRunOnTheirObjectsAndNetworkingOnlyAtOnce) {
+  Obj(0, "listener");
+  for (int sub : {62, 68}) On(0, kEventOther, sub);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  DispatchAsyncEvent(62);
+  DispatchAsyncEvent(68);  // networking events are raised by the networking itself
+  RunAsyncEventNow(68, true);
+  New_Room = 0;
+  RunAsyncEventNow(68, true);  // a room change is pending: nothing
+  New_Room = kNewRoomNone;
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, 62, 0, A}, {kEventOther, 68, 0, A}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Frame, PathEndReportedByThePathModuleRaisesEndOfPath) {
+  Obj(0, "walker");
+  On(0, kEventOther, kOtherEndOfPath);
+  Room(0, {{0, A}, {0, B}});
+  Order({0});
+  StartGame();
+  FrameServiceTable services = FrameServices();
+  services.advancePath = [](CInstance* i) { return i->id == B; };
+  Frame_InstallServices(&services);
+  DoAStep();
+  Frame_InstallServices(nullptr);
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, kOtherEndOfPath, 0, B}}));
+}
+
+}  // namespace

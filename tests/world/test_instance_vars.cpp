@@ -1,4 +1,5 @@
 // The per-instance built-in variables through the built-in variable table.
+#include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
 #include "runner/world/instance_vars.h"
 #include "world_fixture.h"
@@ -136,6 +137,30 @@ TEST_F(InstanceVars, BoundingBoxIsComputedWhenRead) {
   EXPECT_EQ(Get("bbox_right"), 115);
   EXPECT_EQ(Get("bbox_top"), 40);
   EXPECT_EQ(Get("bbox_bottom"), 59);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
+  World_InstallBuiltinVarHooks();
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), 0) << "instance variables come first";
+  EXPECT_GE(Variable_BuiltIn_Find("room"), Variable_BuiltIn_InstanceCount());
+  Run_Room->SetCaption("Level one");
+  RValue v = MakeUndefined();
+  ASSERT_TRUE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find("room_caption"), ARRAY_INDEX_NONE, &v));
+  EXPECT_STREQ(RValue_GetText(&v), "Level one");
+  RValue_Release(&v);
+  EXPECT_EQ(Get("room"), 0);
+  EXPECT_EQ(Get("instance_count"), 1);
+  EXPECT_TRUE(Set("room_speed", 45));
+  EXPECT_EQ(Run_Room->speed, 45);
+  EXPECT_TRUE(Set("view_xview", 12, 3));
+  EXPECT_EQ(Run_Room->views[3]->xview, 12);
+  BuiltinVar_Hooks() = BuiltinVarHooks{};
 }
 
 }  // namespace

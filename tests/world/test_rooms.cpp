@@ -195,6 +195,11 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
   EXPECT_EQ(MainLoopTick(), 1) << "a speed below 1 is stored back as 1";
   EXPECT_EQ(Run_Room->speed, 1);
 
+  New_Room = -7;  // no such code: ignored, the room stays
+  MainLoopTick();
+  EXPECT_EQ(Room_CurrentIndex, 0);
+  EXPECT_EQ(New_Room, kNewRoomNone);
+
   New_Room = kNewRoomEndGame;
   EXPECT_EQ(MainLoopTick(), 60);
   EXPECT_FALSE(Run_Running);
@@ -217,11 +222,15 @@ TEST_F(RoomsDeathTest, HeadlessRunEndsAtTheFirstFreshRoomWithCreationCode) {
   EXPECT_EXIT(
       {
         g_Options.exitAtFirstRoom = true;
+        S().roomCode[1] = [](CInstance*, CInstance*) { std::fprintf(stderr, "creation code of room 1\n"); };
+        Attach(kThing, kEventOther, kOtherRoomStart, [](CInstance*, CInstance*) {
+          if (Room_CurrentIndex == 1) std::fprintf(stderr, "room start of room 1\n");
+        });
         StartGame();  // room 0 has no creation code: the run goes on
         Go(1);
         std::fprintf(stderr, "still running\n");
       },
-      ::testing::ExitedWithCode(0), "^$");
+      ::testing::ExitedWithCode(0), "^creation code of room 1\n$");
   if (old) {
     setenv("ASAN_OPTIONS", saved.c_str(), 1);
   } else {

@@ -194,3 +194,91 @@ TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
+  Obj(0, "a");
+  On(0, kEventCreate, 0);
+  auto* made = new CRoom();
+  made->CreateDefinition();
+  const int before = LastInstanceId;
+  const int id = made->DefinitionAddInstance(12.7f, 3, 0);
+  EXPECT_EQ(id, before + 1);
+  Room_ListSet(0, made);
+  Order({0});
+  StartGame();
+  ASSERT_NE(Instance_Find(id), nullptr);
+  EXPECT_EQ(Instance_Find(id)->x, 12) << "definitions hold whole numbers";
+  EXPECT_EQ(Text(Log()), Text({{kEventCreate, 0, 0, id}}));
+  EXPECT_GT(Run_Room->AddInstance(0, 0, 0)->id, id);
+}
+
+TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
+  Obj(0, "a");
+  EXPECT_EQ(Object_Find(0)->GetEvent(12, 0), nullptr);
+  EXPECT_NE(Error_LastText().find("Invalid event argument"), std::string::npos);
+  Error_ClearAborting();
+  EXPECT_EQ(Object_Find(0)->GetEvent(kEventStep, -1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Storage, CollectorTracingReachesHeldObjectsOncePerGeneration) {
+  ObjectTable_Free();
+  VXObjectBase* root = VXObjectBase::Allocate(1);
+  VXObjectBase* held = VXObjectBase::Allocate(0);
+  VXObjectBase* named = VXObjectBase::Allocate(0);
+  VXObjectBase* loose = VXObjectBase::Allocate(0);
+  root->slots[0].obj = held;
+  root->slots[0].flags = 0;
+  root->slots[0].kind = KIND_OBJECT;
+  EXPECT_TRUE(VXObjectBase::AddObject(held, "next", named, 0));
+  EXPECT_TRUE(VXObjectBase::AddObject(named, "back", root, 0));  // a cycle
+  std::vector<uint8_t> reached(ObjectTable_Capacity(), 0);
+  ++GCGeneration;
+  VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
+  EXPECT_TRUE(reached[root->tableIndex] && reached[held->tableIndex] && reached[named->tableIndex]);
+  EXPECT_FALSE(reached[loose->tableIndex]);
+  reached.assign(reached.size(), 0);
+  VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
+  EXPECT_FALSE(reached[root->tableIndex]) << "already visited in this generation";
+  root->slots[0].kind = KIND_UNDEFINED;
+  for (VXObjectBase* o : {root, held, named, loose}) VXObjectBase::Free(o);
+  VXObjectBase::FreePool();
+  ObjectTable_Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Storage, DepthChangeOfAnInstanceWaitingToBeActivatedLeavesTheListsWhole) {
+  Obj(0, "a");
+  Room(0, {{0, 100001}, {0, 100002}, {0, 100003}});
+  Order({0});
+  StartGame();
+  CInstance* i = Instance_Find(100002);
+  i->deactivated = 1;
+  Pending_QueueActivation(i);
+  UpdateActiveLists();
+  // Reactivated and given a new depth in the same stage.
+  i->deactivated = 0;
+  Pending_QueueActivation(i);
+  i->depth = -5;
+  Pending_QueueDepthChange(i);
+  UpdateActiveLists();
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001, 100003}));
+  EXPECT_EQ(Run_Room->active.count, 3);
+  EXPECT_EQ(Run_Room->deactivatedList.count, 0);
+  EXPECT_EQ(Run_Room->deactivatedList.head, nullptr);
+  // Deleting an instance whose flag changed but whose list did not yet.
+  CInstance* j = Instance_Find(100003);
+  j->deactivated = 1;
+  Run_Room->DeleteInstance(j);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001}));
+}
+
+}  // namespace

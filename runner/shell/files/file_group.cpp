@@ -857,8 +857,9 @@ const GroupEntry kFileGroup[] = {
     {"ini_section_exists", F_IniSectionExists, 1},
     {"ini_key_delete", F_IniKeyDelete, 2},
     {"ini_section_delete", F_IniSectionDelete, 1},
-    // http_post_string, http_get, http_get_file, http_request, json_encode and
-    // json_decode follow here once the HTTP client and the data structures exist.
+};
+
+const GroupEntry kFileGroupTail[] = {
     {"zip_unzip", F_ZipUnzip, 2},
 };
 
@@ -872,10 +873,18 @@ void Ini_Open(const char* name) {
 
 void File_SetParameters(std::vector<std::string> tokens) { g_parameters = std::move(tokens); }
 
-void Function_File_Init() {
+void Function_File_Init(const FileGroupExtras& extras) {
   for (auto& e : g_binary) CloseEntry(e);
   for (auto& e : g_text) CloseEntry(e);
   for (const GroupEntry& e : kFileGroup) Function_Add(e.name, e.routine, e.argCount, false);
+  const GroupEntry fromOtherSubsystems[] = {
+      {"http_post_string", extras.httpPostString, 2}, {"http_get", extras.httpGet, 1},
+      {"http_get_file", extras.httpGetFile, 2},       {"http_request", extras.httpRequest, 4},
+      {"json_encode", extras.jsonEncode, 1},          {"json_decode", extras.jsonDecode, 1},
+  };
+  for (const GroupEntry& e : fromOtherSubsystems)
+    if (e.routine) Function_Add(e.name, e.routine, e.argCount, false);
+  for (const GroupEntry& e : kFileGroupTail) Function_Add(e.name, e.routine, e.argCount, false);
 }
 
 void File_Shutdown() {

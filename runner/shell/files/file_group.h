@@ -6,8 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/function_table.h"
+
+// Routines of the group that live in other subsystems (the HTTP client, the
+// JSON conversion of the data structures); a missing one is left out.
+struct FileGroupExtras {
+  BuiltinRoutine httpPostString = nullptr;
+  BuiltinRoutine httpGet = nullptr;
+  BuiltinRoutine httpGetFile = nullptr;
+  BuiltinRoutine httpRequest = nullptr;
+  BuiltinRoutine jsonEncode = nullptr;
+  BuiltinRoutine jsonDecode = nullptr;
+};
+
 // Clears the file tables and registers the group's built-ins in their order.
-void Function_File_Init();
+void Function_File_Init(const FileGroupExtras& extras = {});
 // Closes every file and the INI still open, writing what the game wrote.
 void File_Shutdown();
 // The command-line tokens that parameter_count and parameter_string report.

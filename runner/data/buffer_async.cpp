@@ -1,0 +1,280 @@
+// Asynchronous buffer saves and loads: calls collect entries (inside a group
+// or one at a time), and a request performs them all in the frame's
+// asynchronous stage, then reports event 72 with {"id", "status", "error"}.
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/core/args.h"
+#include "runner/core/function_table.h"
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/data/buffer.h"
+#include "runner/data/buffer_builtins.h"
+#include "runner/data/data_files.h"
+#include "runner/data/data_hooks.h"
+#include "runner/data/ds.h"
+#include "runner/data/ds_builtins.h"
+
+#define BUFFER_BUILTIN(name)                                                                       \
+  void name([[maybe_unused]] RValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] RValue* args)
+
+namespace {
+
+constexpr int32_t kAsyncSubtype = 72;
+
+struct AsyncEntry {
+  std::string name;
+  std::vector<uint8_t> data;  // saves: the bytes, taken at the call
+  int32_t buffer = -1;        // loads: the buffer index (looked up when the load runs)
+  uint64_t serial = 0;        // and which buffer it named at the call
+  int32_t size = 0;
+  int32_t offset = 0;
+};
+
+// Newest entry first, as the calls put them at the head of their list.
+using EntryList = std::deque<AsyncEntry>;
+
+struct GroupOptions {
+  std::string subtitle, slotTitle;
+  bool showDialog = false;
+  int32_t padIndex = 0;
+  int32_t slotSize = 0;
+};
+
+struct GroupState {
+  EntryList pendingSaves, pendingLoads;
+  bool open = false;
+  std::string name;
+  GroupOptions options;
+};
+
+GroupState& State() {
+  static GroupState state;
+  return state;
+}
+
+class AsyncSaveLoadRequest : public DataAsyncRequest {
+ public:
+  AsyncSaveLoadRequest(bool save, EntryList entries, std::string group)
+      : m_save(save), m_entries(std::move(entries)), m_group(std::move(group)) {}
+
+  void Step() override {
+    if (m_done) return;
+    for (const AsyncEntry& e : m_entries) {
+      if (!(m_save ? SaveOne(e) : LoadOne(e))) m_status = 0;
+    }
+    m_done = true;
+  }
+
+  int32_t Result(int32_t* mapIndex) override {
+    *mapIndex = CreateDsMap(3, "id", static_cast<double>(id), static_cast<const char*>(nullptr), "status",
+                            static_cast<double>(m_status), static_cast<const char*>(nullptr), "error", 0.0,
+                            static_cast<const char*>(nullptr));
+    return kAsyncSubtype;
+  }
+
+ private:
+  bool SaveOne(const AsyncEntry& e) const {
+    std::string path = m_group + "/" + e.name;
+    return Data_WriteFile(path.c_str(), e.data.data(), static_cast<int32_t>(e.data.size()));
+  }
+
+  static uint8_t* ReadEither(const std::string& path, int32_t* size) {
+    if (Data_SaveFileExists(path.c_str())) return Data_ReadSaveFile(path.c_str(), size);
+    return Data_ReadBundleFile(path.c_str(), size);
+  }
+
+  bool LoadOne(const AsyncEntry& e) const {
+    // A buffer deleted since the call (its index possibly reused) is not filled.
+    IBuffer* b = Buffer_Lookup(e.buffer);
+    if (!b || b->Serial() != e.serial) return false;
+    int32_t size = 0;
+    uint8_t* bytes = ReadEither(m_group + "/" + e.name, &size);
+    if (!bytes) bytes = ReadEither(e.name, &size);
+    if (!bytes) return false;
+    CopyMemoryToBuffer(b, bytes, size, 0, e.size, e.offset, true, false, false);
+    KW_FREE(bytes);
+    return true;
+  }
+
+  bool m_save;
+  EntryList m_entries;
+  std::string m_group;
+  int32_t m_status = 1;
+  bool m_done = false;
+};
+
+DataAsyncPostFn g_poster = nullptr;
+std::deque<std::unique_ptr<DataAsyncRequest>> g_waiting;
+int32_t g_nextId = 0;
+
+int32_t StartGroup(bool save, EntryList& list, const std::string& group) {
+  auto* request = new AsyncSaveLoadRequest(save, std::move(list), group);
+  list.clear();
+  return Data_PostAsync(request);
+}
+
+void SetReal(RValue* result, double d) {
+  RValue_Release(result);
+  *result = MakeReal(d);
+}
+
+}  // namespace
+
+void Data_SetAsyncPoster(DataAsyncPostFn fn) { g_poster = fn; }
+
+int32_t Data_PostAsync(DataAsyncRequest* request) {
+  if (g_poster) {
+    request->id = g_poster(request);
+    return request->id;
+  }
+  request->id = g_nextId++;
+  g_waiting.emplace_back(request);
+  return request->id;
+}
+
+void Data_RunAsyncRequests(void (*dispatch)(int32_t mapIndex, int32_t subtype)) {
+  while (!g_waiting.empty()) {
+    std::unique_ptr<DataAsyncRequest> request = std::move(g_waiting.front());
+    g_waiting.pop_front();
+    request->Step();
+    int32_t map = -1;
+    int32_t subtype = request->Result(&map);
+    if (dispatch) dispatch(map, subtype);
+    if (DsGetMap(map)) DsMaps().Destroy(map);
+  }
+}
+
+void Buffer_ResetAsyncGroups() {
+  State() = GroupState();
+  g_waiting.clear();
+}
+
+BUFFER_BUILTIN(F_BufferSaveAsync) {
+  SetReal(result, -1);
+  GroupState& st = State();
+  int32_t index = VXGetInt32(args, 0);
+  const char* name = VXGetString(args, 1);
+  int32_t offset = VXGetInt32(args, 2), size = VXGetInt32(args, 3);
+  if (!st.pendingLoads.empty()) {
+    VXError("mixing async save and loads in the same group");
+    return;
+  }
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) {
+    Data_ReportError("Illegal Buffer Index");
+    return;
+  }
+  // The bytes are taken now; a range outside the buffer is refused.
+  if (offset < 0 || size < 0 || offset > b->GetSize() || size > b->GetSize() - offset) {
+    Data_ReportError("Illegal Buffer Range");
+    return;
+  }
+  AsyncEntry e;
+  e.name = name ? name : "";
+  e.data.assign(b->GetData() + offset, b->GetData() + offset + size);
+  e.size = size;
+  e.offset = offset;
+  st.pendingSaves.push_front(std::move(e));
+  if (!st.open) SetReal(result, StartGroup(true, st.pendingSaves, "default"));
+}
+
+BUFFER_BUILTIN(F_BufferLoadAsync) {
+  SetReal(result, -1);
+  GroupState& st = State();
+  int32_t index = VXGetInt32(args, 0);
+  const char* name = VXGetString(args, 1);
+  int32_t offset = VXGetInt32(args, 2), size = VXGetInt32(args, 3);
+  if (!st.pendingSaves.empty()) {
+    VXError("mixing async save and loads in the same group");
+    return;
+  }
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) {
+    Data_ReportError("Illegal Buffer Index");
+    return;
+  }
+  if (offset < 0) {
+    Data_ReportError("Illegal Buffer Range");
+    return;
+  }
+  AsyncEntry e;
+  e.name = name ? name : "";
+  e.buffer = index;
+  e.serial = b->Serial();
+  e.size = size;
+  e.offset = offset;
+  st.pendingLoads.push_front(std::move(e));
+  if (!st.open) SetReal(result, StartGroup(false, st.pendingLoads, "default"));
+}
+
+BUFFER_BUILTIN(F_BufferAsyncGroupBegin) {
+  GroupState& st = State();
+  const char* name = VXGetString(args, 0);
+  if (st.open) {
+    VXError("only one buffer group at a time");
+    return;
+  }
+  std::string group = name ? name : "";
+  if (group.find_first_of(" \t\r\n\\/") != std::string::npos) {
+    VXError("Group name should not contain whitespace or slash characters.");
+    return;
+  }
+  if (!Data_IsSafeName(group.c_str())) {  // empty, or ".."
+    VXError("Group name should not contain whitespace or slash characters.");
+    return;
+  }
+  st.name = group;
+  st.open = true;
+}
+
+BUFFER_BUILTIN(F_BufferAsyncGroupEnd) {
+  SetReal(result, -1);
+  GroupState& st = State();
+  if (!st.open) {
+    VXError("no matching buffer_group_begin");
+    return;
+  }
+  if (!st.pendingLoads.empty()) {
+    SetReal(result, StartGroup(false, st.pendingLoads, st.name));
+  } else if (!st.pendingSaves.empty()) {
+    SetReal(result, StartGroup(true, st.pendingSaves, st.name));
+  } else {
+    VXError("no content in group to save");
+  }
+  st.open = false;
+  st.name.clear();
+}
+
+BUFFER_BUILTIN(F_BufferAsyncGroupOption) {
+  SetReal(result, 0);
+  if (args[0].Kind() != KIND_STRING) return;
+  GroupOptions& o = State().options;
+  const char* option = RValue_GetText(&args[0]);
+  if (!option) return;
+  const char* text = args[1].Kind() == KIND_STRING ? RValue_GetText(&args[1]) : nullptr;
+  auto number = [&] { return args[1].Kind() == KIND_REAL || args[1].Kind() == KIND_BOOL ? args[1].real : 0.0; };
+  if (std::strcmp(option, "subtitle") == 0) {
+    o.subtitle = text ? text : "";
+    SetReal(result, 1);
+  } else if (std::strcmp(option, "slottitle") == 0) {
+    o.slotTitle = text ? text : "";
+    SetReal(result, 1);
+  } else if (std::strcmp(option, "showdialog") == 0) {
+    o.showDialog = number() > 0;
+    SetReal(result, 1);
+  } else if (std::strcmp(option, "temprloc") == 0) {
+    // Extra file locations are not taken from scripts: the save area and
+    // the game's folder are the only places buffer files go.
+  } else if (std::strcmp(option, "savepadindex") == 0) {
+    o.padIndex = static_cast<int32_t>(number());
+  } else if (std::strcmp(option, "saveslotsize") == 0) {
+    o.slotSize = static_cast<int32_t>(number());
+  } else {
+    DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
+  }
+}

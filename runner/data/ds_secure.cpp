@@ -1,0 +1,236 @@
+#include "runner/data/ds_secure.h"
+
+#include <json-c/json.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "runner/core/args.h"
+#include "runner/core/digest.h"
+#include "runner/core/memory.h"
+#include "runner/data/data_files.h"
+#include "runner/data/ds.h"
+
+namespace {
+
+constexpr size_t kTagLength = 80;
+// Nested structures deeper than this are written as null (a structure that
+// contains itself would otherwise never end).
+constexpr int kMaxJsonDepth = 64;
+
+DsSecureMapBinding g_binding;
+MachineIdFn g_machineId = nullptr;
+
+std::string ReadIdFile(const char* path) {
+  std::ifstream in(path);
+  std::string id;
+  std::getline(in, id);
+  while (!id.empty() && (id.back() == '\r' || id.back() == ' ')) id.pop_back();
+  return id;
+}
+
+json_object* ValueToJson(const RValue* v, int depth);
+
+json_object* MapToJson(const CDS_Map& map, int depth) {
+  json_object* obj = json_object_new_object();
+  map.ForEach([&](const RValue& key, const RValue& value) {
+    std::string name;
+    if (key.kind == KIND_STRING) {
+      const char* t = RValue_GetText(&key);
+      name = t ? t : "";
+    } else {
+      TextBuilder b{nullptr, 0, 0};
+      TextBuilder_AppendValue(&b, &key);
+      name = b.text ? b.text : "";
+      KW_FREE(b.text);
+    }
+    json_object_object_add(obj, name.c_str(), ValueToJson(&value, depth + 1));
+  });
+  return obj;
+}
+
+json_object* ListToJson(CDS_List& list, int depth) {
+  json_object* arr = json_object_new_array();
+  for (int32_t i = 0; i < list.Size(); ++i) json_object_array_add(arr, ValueToJson(list.GetValue(i), depth + 1));
+  return arr;
+}
+
+json_object* ValueToJson(const RValue* v, int depth) {
+  if (depth > kMaxJsonDepth) return nullptr;
+  if ((v->kind & 0xFFFFu) == 0 && (v->kind & DS_MARKS)) {
+    auto index = static_cast<int32_t>(v->real);
+    if (v->kind & DS_MARK_MAP) {
+      if (CDS_Map* m = DsMaps().Get(index)) return MapToJson(*m, depth);
+    } else if (CDS_List* l = DsLists().Get(index)) {
+      return ListToJson(*l, depth);
+    }
+    return json_object_new_double(v->real);
+  }
+  switch (v->Kind()) {
+    case KIND_REAL: return json_object_new_double(v->real);
+    case KIND_STRING: {
+      const char* t = RValue_GetText(v);
+      return json_object_new_string_len(t ? t : "", t ? static_cast<int>(v->str->length) : 0);
+    }
+    case KIND_INT32: return json_object_new_int(v->v32);
+    case KIND_INT64: return json_object_new_int64(v->v64);
+    case KIND_BOOL: return json_object_new_boolean(v->real != 0);
+    default: return nullptr;
+  }
+}
+
+void JsonToValue(json_object* j, RValue* out, int depth);
+
+void FillMap(CDS_Map& map, json_object* obj, int depth) {
+  json_object_object_foreach(obj, key, member) {
+    RValue k = MakeUndefined(), v = MakeUndefined();
+    RValue_SetString(&k, key);
+    JsonToValue(member, &v, depth + 1);
+    map.Add(&k, &v);
+    RValue_Release(&k);
+    RValue_Release(&v);
+  }
+}
+
+void JsonToValue(json_object* j, RValue* out, int depth) {
+  switch (json_object_get_type(j)) {
+    case json_type_boolean: *out = MakeReal(json_object_get_boolean(j) ? 1 : 0); return;
+    case json_type_double:
+    case json_type_int: *out = MakeReal(json_object_get_double(j)); return;
+    case json_type_string:
+      RValue_SetStringLen(out, json_object_get_string(j), static_cast<uint32_t>(json_object_get_string_len(j)));
+      return;
+    case json_type_object: {
+      if (depth > kMaxJsonDepth) break;
+      auto* map = new CDS_Map;
+      FillMap(*map, j, depth);
+      *out = MakeReal(DsMapNewSlot(map));
+      out->kind = DS_MARK_MAP;
+      return;
+    }
+    case json_type_array: {
+      if (depth > kMaxJsonDepth) break;
+      auto* list = new CDS_List;
+      size_t n = json_object_array_length(j);
+      for (size_t i = 0; i < n; ++i) {
+        RValue v = MakeUndefined();
+        JsonToValue(json_object_array_get_idx(j, i), &v, depth + 1);
+        list->Add(&v);
+        RValue_Release(&v);
+      }
+      *out = MakeReal(DsListNewSlot(list));
+      out->kind = DS_MARK_LIST;
+      return;
+    }
+    default: break;
+  }
+  *out = MakeUndefined();
+}
+
+void AppendDigestWords(std::string& out, const SHA1Context& a, const SHA1Context& b) {
+  char piece[9];
+  for (int i = 0; i < 5; ++i) {
+    std::snprintf(piece, sizeof piece, "%08x", a.intermediateHash[i]);
+    out += piece;
+    std::snprintf(piece, sizeof piece, "%08x", b.intermediateHash[i]);
+    out += piece;
+  }
+}
+
+}  // namespace
+
+void DsSecureMap_SetBinding(const DsSecureMapBinding& binding) { g_binding = binding; }
+void DsSecureMap_SetMachineIdSource(MachineIdFn fn) { g_machineId = fn; }
+
+std::string OS_GetMachineId() {
+  std::string id = g_machineId ? g_machineId() : ReadIdFile("/etc/machine-id");
+  if (id.empty() && !g_machineId) id = ReadIdFile("/var/lib/dbus/machine-id");
+  return id.empty() ? "NOT SUPPORTED" : id;
+}
+
+std::string DsSecureMapTag() {
+  std::string id = OS_GetMachineId();
+  const size_t n = id.size();  // never 0
+  // The insertion position comes from an id byte taken unsigned, so every
+  // byte value gives a position inside the id.
+  auto selector = static_cast<uint8_t>(id[static_cast<size_t>(g_binding.index) % n]);
+  size_t p = selector % n;
+  int mixed = static_cast<int8_t>(id[p]) ^ (p % 2 ? g_binding.oddConstant : g_binding.evenConstant);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", mixed);
+  std::string m = id.substr(0, p) + digits + id.substr(p);
+  SHA1Context a, b;
+  SHA1Reset(&a);
+  SHA1Input(&a, reinterpret_cast<const uint8_t*>(m.c_str()), m.size() + 1);
+  SHA1Result(&a);
+  SHA1Reset(&b);
+  SHA1Input(&b, reinterpret_cast<const uint8_t*>(digits), std::strlen(digits) + 1);
+  SHA1Result(&b);
+  std::string tag;
+  AppendDigestWords(tag, a, b);
+  return tag;
+}
+
+bool DsSecureMapCheckTag(const char* first80) {
+  std::string tag = DsSecureMapTag();
+  return std::memcmp(tag.data(), first80, kTagLength) == 0;
+}
+
+bool DsMapToJson(int32_t map, std::string* json) {
+  CDS_Map* m = DsMaps().Get(map);
+  if (!m) return false;
+  json_object* obj = MapToJson(*m, 0);
+  *json = json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PLAIN);
+  json_object_put(obj);
+  return true;
+}
+
+int32_t DsJsonToMap(const char* text, size_t length, int32_t map) {
+  json_tokener* tok = json_tokener_new();
+  json_object* obj = json_tokener_parse_ex(tok, text, static_cast<int>(length));
+  bool complete = json_tokener_get_error(tok) == json_tokener_success;
+  json_tokener_free(tok);
+  int32_t result = -1;
+  if (complete && obj && json_object_get_type(obj) == json_type_object) {
+    if (map == -1) {
+      auto* m = new CDS_Map;
+      FillMap(*m, obj, 0);
+      result = DsMapNewSlot(m);
+    } else if (CDS_Map* m = DsMaps().Get(map)) {
+      FillMap(*m, obj, 0);
+    }
+  }
+  json_object_put(obj);
+  return result;
+}
+
+void F_DsMapSecureSave(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  *result = MakeReal(0);
+  int32_t map = VXGetInt32(args, 0);
+  const char* name = VXGetString(args, 1);
+  std::string json;
+  if (!DsMapToJson(map, &json)) json = "{ }";
+  std::string file = DsSecureMapTag();
+  std::vector<char> base64(Base64_EncodedLength(json.size()) + 1);
+  Base64_Encode(json.data(), json.size(), base64.data(), base64.size());
+  file += base64.data();
+  // A save that could not be written answers -1.
+  if (!Data_WriteFile(name, file.data(), static_cast<int32_t>(file.size()))) *result = MakeReal(-1);
+}
+
+void F_DsMapSecureLoad(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  *result = MakeReal(-1);
+  const char* name = VXGetString(args, 0);
+  int32_t size = 0;
+  uint8_t* bytes = Data_ReadSaveFile(name, &size);
+  if (!bytes) return;
+  if (static_cast<size_t>(size) >= kTagLength && DsSecureMapCheckTag(reinterpret_cast<const char*>(bytes))) {
+    std::string text(reinterpret_cast<const char*>(bytes) + kTagLength, static_cast<size_t>(size) - kTagLength);
+    std::vector<uint8_t> decoded(text.size() * 3 / 4 + 4);
+    size_t n = Base64_Decode(text.c_str(), decoded.size(), decoded.data(), false);
+    *result = MakeReal(DsJsonToMap(reinterpret_cast<const char*>(decoded.data()), n, -1));
+  }
+  KW_FREE(bytes);
+}

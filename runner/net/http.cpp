@@ -1,0 +1,246 @@
+#include "runner/net/http.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <strings.h>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "runner/core/console.h"
+#include "runner/data/ds.h"
+
+namespace ph = platform::http;
+
+namespace {
+
+struct Worker {
+  std::thread thread;
+  HTTP_REQ_CONTEXT_WIN32* record = nullptr;
+  std::shared_ptr<std::atomic<bool>> finished;
+};
+
+std::array<Worker, kHttpMaxWorkers> g_workers;
+int32_t g_workerCount = 0;
+ph::Settings g_settings;
+
+// Fills the record as the reply arrives. Runs on the worker thread and
+// touches only its own record.
+class RecordReceiver : public ph::Receiver {
+ public:
+  explicit RecordReceiver(HTTP_REQ_CONTEXT_WIN32* r) : m_record(r) {}
+
+  void OnResponse(long status, int64_t length) override {
+    m_record->httpStatus = static_cast<int32_t>(status);
+    m_record->status = ASYNC_READING;
+    if (length >= 0) {
+      // The transfer layer refuses lengths above the reply cap before this.
+      int32_t announced = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX - 1));
+      if (m_record->Capacity() < announced + 1) m_record->data.resize(static_cast<size_t>(announced) + 1);
+      m_record->contentLength = announced;
+    }
+  }
+
+  bool OnBody(const uint8_t* bytes, size_t count) override {
+    int64_t used = m_record->received.load(std::memory_order_relaxed);
+    int64_t capacity = m_record->Capacity();
+    int64_t needed = used + static_cast<int64_t>(count);
+    if (needed > INT32_MAX) return false;
+    if (needed > capacity) {
+      while (capacity < needed) capacity = std::max<int64_t>(capacity * 3 / 2, capacity + 1);
+      m_record->data.resize(static_cast<size_t>(std::min<int64_t>(capacity, INT32_MAX)));
+    }
+    std::memcpy(m_record->data.data() + used, bytes, count);
+    m_record->received.store(static_cast<int32_t>(needed), std::memory_order_release);
+    return true;
+  }
+
+ private:
+  HTTP_REQ_CONTEXT_WIN32* m_record;
+};
+
+void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
+  ph::Request request;
+  request.url = r->url;
+  switch (r->httpKind) {
+    case HttpKind::Get:
+      request.method = "GET";
+      request.noAccept = true;
+      r->status = ASYNC_SENDING;
+      break;
+    case HttpKind::Post:
+      request.method = "POST";
+      request.headers.emplace_back("Content-Type: application/x-www-form-urlencoded");
+      request.hasBody = true;
+      r->status = ASYNC_SENDING;
+      break;
+    case HttpKind::Request: {
+      auto* full = static_cast<HTTP_REQ_CONTEXT_FULL*>(r);
+      request.method = full->method;
+      if (full->method == "POST") r->status = ASYNC_SENDING_POST;
+      if (full->method == "GET") r->status = ASYNC_SENDING;
+      request.noAccept = r->status == ASYNC_SENDING;
+      // The header text as lines; the caller's CR LF ends are not repeated.
+      std::string_view text = full->headers;
+      while (!text.empty()) {
+        size_t end = text.find_first_of("\r\n");
+        std::string_view line = text.substr(0, end);
+        // The length goes out as the body really is, whatever the text says.
+        bool isLength = line.size() >= 15 && strncasecmp(line.data(), "Content-Length:", 15) == 0;
+        if (!line.empty() && !isLength) request.headers.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+      }
+      request.hasBody = r->bodyLength > 0 || full->method == "POST" || full->method == "PUT";
+      break;
+    }
+  }
+  // The body is copied by the transfer layer before any reply bytes can land
+  // in the same buffer.
+  std::vector<uint8_t> body(r->data.begin(), r->data.begin() + std::min<size_t>(r->bodyLength, r->data.size()));
+  request.body = body.data();
+  request.bodyLength = body.size();
+
+  RecordReceiver receiver(r);
+  ph::Result result = ph::Perform(request, g_settings, receiver);
+  r->httpStatus = static_cast<int32_t>(result.status);
+  if (!result.rawHeaders.empty()) {
+    r->rawHeaders = std::move(result.rawHeaders);
+    r->hasRawHeaders = true;
+  }
+  if (result.tooLarge) r->received = 0;  // a refused reply delivers nothing
+  if (!result.ok) {
+    r->errorText = (result.failedBeforeReply ? "HttpSendRequest: " : "InternetReadFile: ") + result.error;
+    if (r->errorText.size() > 511) r->errorText.resize(511);
+  }
+}
+
+bool StartThread(HTTP_REQ_CONTEXT_WIN32* r) {
+  if (g_workerCount >= kHttpMaxWorkers) return false;
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  try {
+    std::thread t([r, finished] {
+      RunRequest(r);
+      finished->store(true, std::memory_order_release);
+    });
+    g_workers[g_workerCount++] = Worker{std::move(t), r, finished};
+  } catch (const std::system_error& e) {
+    DebugConsole->Output("%s: %s\n", "Create Http Thread", e.what());
+    HTTP_RemoveRequest(r);
+  }
+  return true;
+}
+
+void StartQueued() {
+  HTTP_REQ_CONTEXT_WIN32* oldest = nullptr;
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) {
+    int32_t s = r->status;
+    if (r->active && (s == ASYNC_QUEUED_POST || s == ASYNC_QUEUED_GET || s == ASYNC_QUEUED_REQUEST))
+      oldest = static_cast<HTTP_REQ_CONTEXT_WIN32*>(r);
+  }
+  if (!oldest) return;
+  oldest->status = ASYNC_CREATED;
+  StartThread(oldest);
+}
+
+template <class Record>
+bool Start(Record* r, int32_t queuedStatus) {
+  ph::GlobalInit();
+  if (StartThread(r)) return true;
+  r->status = queuedStatus;
+  return false;
+}
+
+}  // namespace
+
+HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* u, HttpKind k, AsyncResultFn result,
+                                               AsyncCleanupFn cleanup, void* user)
+    : HTTP_REQ_CONTEXT(u, kHttpReplyCapacity, result, cleanup, user, false), httpKind(k) {}
+
+void HTTP_REQ_CONTEXT_WIN32::SetBody(const uint8_t* body, int32_t length) {
+  if (!body) return;
+  size_t n = length >= 0 ? static_cast<size_t>(length) : std::strlen(reinterpret_cast<const char*>(body));
+  if (n > INT32_MAX - 1) return;
+  if (n > data.size()) data.resize(n);
+  std::memcpy(data.data(), body, n);
+  bodyLength = static_cast<int32_t>(n);
+}
+
+HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* u, const char* m, const char* h, AsyncResultFn result,
+                                             AsyncCleanupFn cleanup, void* user)
+    : HTTP_REQ_CONTEXT_WIN32(u, HttpKind::Request, result, cleanup, user), method(m ? m : ""), headers(h ? h : "") {}
+
+bool HTTP_Get(const char* url, int32_t, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData) {
+  auto* r = new HTTP_REQ_CONTEXT_WIN32(url, HttpKind::Get, result, cleanup, userData);
+  return Start(r, ASYNC_QUEUED_GET);
+}
+
+bool HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData) {
+  auto* r = new HTTP_REQ_CONTEXT_WIN32(url, HttpKind::Post, result, cleanup, userData);
+  r->SetBody(reinterpret_cast<const uint8_t*>(body ? body : ""), -1);
+  return Start(r, ASYNC_QUEUED_POST);
+}
+
+bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body,
+                  AsyncResultFn result, AsyncCleanupFn cleanup, void* userData, int32_t bodyLength) {
+  auto* r = new HTTP_REQ_CONTEXT_FULL(url, method, headers, result, cleanup, userData);
+  r->SetBody(body, bodyLength);
+  return Start(r, ASYNC_QUEUED_REQUEST);
+}
+
+void HTTP_Poll() {
+  for (int32_t i = 0; i < g_workerCount; ++i) {
+    Worker& w = g_workers[i];
+    if (!w.finished->load(std::memory_order_acquire)) continue;
+    w.thread.join();
+    HTTP_REQ_CONTEXT_WIN32* r = w.record;
+    if (!r->errorText.empty()) DebugConsole->Output("HttpError:%s\n", r->errorText.c_str());
+    r->status = ASYNC_FINISHED;
+    g_workers[i] = std::move(g_workers[g_workerCount - 1]);
+    --g_workerCount;
+    if (g_workerCount >= kHttpMaxWorkers - 1) StartQueued();
+  }
+}
+
+void HTTP_RemoveRequest(HTTP_REQ_CONTEXT* record) {
+  if (Async_Unlink(record)) delete record;
+}
+
+void HTTP_Shutdown() {
+  for (int32_t i = 0; i < g_workerCount; ++i) {
+    if (g_workers[i].thread.joinable()) g_workers[i].thread.join();
+    g_workers[i] = Worker{};
+  }
+  g_workerCount = 0;
+}
+
+int32_t HTTP_RunningWorkers() { return g_workerCount; }
+
+ph::Settings& HTTP_Settings() { return g_settings; }
+
+int32_t HttpHeaders_ToMap(const char* text) {
+  if (!text) return -1;
+  auto* map = new CDS_Map();
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    size_t end = rest.find_first_of("\r\n");
+    std::string_view line = rest.substr(0, end);
+    size_t sep = line.find(": ");
+    if (sep != std::string_view::npos) {
+      std::string key(line.substr(0, sep));
+      std::string value(line.substr(sep + 2));
+      map->AddText(key.c_str(), 0.0, value.c_str());  // a repeated key keeps its first value
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end);
+    while (!rest.empty() && (rest.front() == '\r' || rest.front() == '\n')) rest.remove_prefix(1);
+  }
+  return DsMapNewSlot(map);
+}
+
+void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, const char* text) {
+  if (record->headerMap >= 0) DsMaps().Destroy(record->headerMap);
+  record->headerMap = HttpHeaders_ToMap(text);
+}

@@ -1,0 +1,64 @@
+// HTTP and HTTPS requests on worker threads, at most eight at a time; more
+// wait in the asynchronous request list and start, longest-waiting first, as
+// workers finish. The finished record is dispatched as an asynchronous HTTP
+// event (Other 62) by the request list's walk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/net/http_os.h"
+#include "runner/net/async_requests.h"
+
+inline constexpr int32_t kHttpMaxWorkers = 8;
+inline constexpr int32_t kHttpReplyCapacity = 131072;
+
+enum class HttpKind { Get, Post, Request };
+
+class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
+ public:
+  HTTP_REQ_CONTEXT_WIN32(const char* url, HttpKind kind, AsyncResultFn result, AsyncCleanupFn cleanup,
+                         void* userData);
+  // A raw body of `length` bytes (0 or more), or a zero-terminated text
+  // (length below 0). The data buffer grows to hold a longer body.
+  void SetBody(const uint8_t* body, int32_t length);
+
+  HttpKind httpKind;
+  int32_t bodyLength = 0;
+  std::string errorText;  // empty when there was no error
+};
+
+class HTTP_REQ_CONTEXT_FULL : public HTTP_REQ_CONTEXT_WIN32 {
+ public:
+  HTTP_REQ_CONTEXT_FULL(const char* url, const char* method, const char* headers, AsyncResultFn result,
+                        AsyncCleanupFn cleanup, void* userData);
+  std::string method;
+  std::string headers;
+};
+
+// Each returns whether the worker table took the record (started, or failed
+// to start and removed); false means it is queued.
+bool HTTP_Get(const char* url, int32_t unused, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
+bool HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
+bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body,
+                  AsyncResultFn result, AsyncCleanupFn cleanup, void* userData, int32_t bodyLength);
+
+// Reaps finished workers (their records become finished) and starts queued
+// requests. Called by the asynchronous stage before the walk.
+void HTTP_Poll();
+// Unlinks and deletes a record (nothing when it is not in the list).
+void HTTP_RemoveRequest(HTTP_REQ_CONTEXT* record);
+// Waits for every worker (program end; tests).
+void HTTP_Shutdown();
+int32_t HTTP_RunningWorkers();
+
+// Transfer limits and time-outs.
+platform::http::Settings& HTTP_Settings();
+
+// A new map of the raw header text: lines split at runs of CR and LF; a line
+// holding ": " gives a key and a value (both strings); other lines are
+// skipped; a repeated key keeps its first value. -1 for no text.
+int32_t HttpHeaders_ToMap(const char* text);
+// Gives the record the map of its raw header text (main thread only: the
+// map table is not shared with the workers).
+void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, const char* text);

@@ -1,0 +1,37 @@
+#include "runner/net/net_hooks.h"
+
+#include <chrono>
+
+#include "runner/core/console.h"
+
+namespace {
+
+NetHooks g_hooks;
+int32_t g_asyncLoad = -1;
+
+int64_t SteadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void Net_SetHooks(const NetHooks& hooks) { g_hooks = hooks; }
+const NetHooks& Net_Hooks() { return g_hooks; }
+
+void Net_RunAsyncEvent(int32_t subtype, bool skipDuringRoomChange) {
+  if (g_hooks.runAsyncEvent) g_hooks.runAsyncEvent(subtype, skipDuringRoomChange);
+}
+
+void Net_ReportError(const char* text) {
+  if (g_hooks.reportError) {
+    g_hooks.reportError(text);
+  } else {
+    OutputConsole->Output("%s\n", text);
+  }
+}
+
+int64_t Net_Now() { return g_hooks.now ? g_hooks.now() : SteadyMicros(); }
+
+int32_t Async_GetLoad() { return g_asyncLoad; }
+void Async_SetLoad(int32_t mapIndex) { g_asyncLoad = mapIndex; }

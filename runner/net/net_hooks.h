@@ -1,0 +1,34 @@
+// What the networking takes from the rest of the runner, installed at
+// start-up: the event runner for asynchronous events, the non-fatal error
+// display and the clock. Until they are installed, events run nowhere, errors
+// go to the output console and the clock is the monotonic system clock.
+#pragma once
+
+#include <cstdint>
+
+struct NetHooks {
+  // Runs the asynchronous Other event `subtype` on every instance whose
+  // object has it. With `skipDuringRoomChange` set, nothing runs while a room
+  // change is pending.
+  void (*runAsyncEvent)(int32_t subtype, bool skipDuringRoomChange) = nullptr;
+  // Shows a non-fatal runtime error; the script carries on.
+  void (*reportError)(const char* text) = nullptr;
+  // Microseconds of a monotonic clock (socket, handshake and reliable-UDP timers).
+  int64_t (*now)() = nullptr;
+};
+
+void Net_SetHooks(const NetHooks& hooks);
+const NetHooks& Net_Hooks();
+
+void Net_RunAsyncEvent(int32_t subtype, bool skipDuringRoomChange);
+void Net_ReportError(const char* text);
+int64_t Net_Now();
+
+// The built-in variable async_load: the map describing the event being run,
+// -1 outside asynchronous events.
+int32_t Async_GetLoad();
+void Async_SetLoad(int32_t mapIndex);
+
+// Asynchronous Other-event subtypes raised here.
+inline constexpr int32_t kAsyncEventHttp = 62;
+inline constexpr int32_t kAsyncEventNetworking = 68;

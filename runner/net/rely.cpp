@@ -1,0 +1,198 @@
+#include "runner/net/rely.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <string>
+
+#include "runner/core/console.h"
+#include "runner/core/digest.h"
+#include "runner/net/net_builtins.h"
+#include "runner/net/net_hooks.h"
+#include "runner/net/vx_socket.h"
+
+namespace {
+
+struct RelyPeer {
+  std::string address;
+  int32_t port = 0;
+  int32_t socketId = -1;
+  uint32_t ring[kRelyRingSize] = {};
+  int write = 0;
+  // Sequences to acknowledge at the next flush, in arrival order.
+  std::vector<uint32_t> unacked;
+  int64_t lastFlush = 0;
+  int64_t lastSeen = 0;
+};
+
+struct RelyPending {
+  uint32_t sequence = 0;
+  std::vector<uint8_t> datagram;
+  std::string address;
+  int32_t port = 0;
+  int32_t socketId = -1;
+  int64_t sendTime = 0;
+  int resends = 0;
+};
+
+uint32_t g_nextSequence = 1;
+std::list<RelyPeer> g_peers;
+std::deque<RelyPending> g_pending;
+
+int32_t SendRaw(int32_t socketId, const std::string& address, int32_t port, const std::vector<uint8_t>& datagram) {
+  return Network_SendUDP(socketId, address.c_str(), port, datagram.data(), static_cast<int32_t>(datagram.size()),
+                         false);
+}
+
+RelyPeer& FindPeer(int32_t socketId, const char* address, int32_t port) {
+  for (RelyPeer& p : g_peers) {
+    if (p.socketId == socketId && p.port == port && p.address == address) return p;
+  }
+  if (g_peers.size() >= kRelyMaxPeers) {
+    // Make room by forgetting the peer heard from least recently.
+    auto oldest = std::min_element(g_peers.begin(), g_peers.end(),
+                                   [](const RelyPeer& a, const RelyPeer& b) { return a.lastSeen < b.lastSeen; });
+    g_peers.erase(oldest);
+  }
+  RelyPeer& p = g_peers.emplace_back();
+  p.address = address;
+  p.port = port;
+  p.socketId = socketId;
+  p.lastFlush = Net_Now();
+  return p;
+}
+
+bool SeenBefore(const RelyPeer& p, uint32_t sequence) {
+  return std::find(std::begin(p.ring), std::end(p.ring), sequence) != std::end(p.ring);
+}
+
+void Record(RelyPeer& p, uint32_t sequence) {
+  p.ring[p.write] = sequence;
+  p.write = (p.write + 1) % kRelyRingSize;
+}
+
+void FlushAcks(RelyPeer& p) {
+  if (!p.unacked.empty()) {
+    std::vector<uint8_t> list(p.unacked.size() * 4);
+    for (size_t i = 0; i < p.unacked.size(); ++i) Net_WriteU32(list.data() + i * 4, p.unacked[i]);
+    // Acknowledgements are not kept for resending: a lost one makes the
+    // sender resend, and the repeat is acknowledged again.
+    std::vector<uint8_t> datagram = Rely_BuildDatagram(kRelyAcks, g_nextSequence++, list.data(), list.size());
+    SendRaw(p.socketId, p.address, p.port, datagram);
+    p.unacked.clear();
+  }
+  p.lastFlush = Net_Now();
+}
+
+void QueueAck(RelyPeer& p, uint32_t sequence) {
+  if (std::find(p.unacked.begin(), p.unacked.end(), sequence) == p.unacked.end()) p.unacked.push_back(sequence);
+  if (p.unacked.size() >= static_cast<size_t>(kRelyRingSize)) FlushAcks(p);
+}
+
+void Acknowledge(uint32_t sequence, int32_t socketId, const char* address, int32_t port) {
+  // Only the peer a datagram was sent to can acknowledge it.
+  for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
+    if (it->sequence == sequence && it->socketId == socketId && it->port == port && it->address == address) {
+      g_pending.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> Rely_BuildDatagram(uint32_t type, uint32_t sequence, const void* payload, size_t size) {
+  std::vector<uint8_t> d(kRelyHeaderSize + size);
+  Net_WriteU32(d.data() + 4, type);
+  Net_WriteU32(d.data() + 8, sequence);
+  if (size > 0) std::memcpy(d.data() + kRelyHeaderSize, payload, size);
+  Net_WriteU32(d.data(), CRC32_Block(d.data() + 4, static_cast<int64_t>(d.size() - 4)));
+  return d;
+}
+
+int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, const uint8_t* bytes, int32_t size) {
+  uint32_t sequence = g_nextSequence++;
+  RelyPending record;
+  record.sequence = sequence;
+  record.datagram = Rely_BuildDatagram(kRelyReliable, sequence, bytes, static_cast<size_t>(std::max(size, 0)));
+  record.address = address ? address : "";
+  record.port = port;
+  record.socketId = socketId;
+  int32_t result = SendRaw(socketId, record.address, port, record.datagram);
+  record.sendTime = Net_Now();
+  if (g_pending.size() >= kRelyMaxPending) {
+    const RelyPending& dropped = g_pending.front();
+    DebugConsole->Output("RELY: too many unacknowledged packets, dropping %u to %s:%d\n", dropped.sequence,
+                         dropped.address.c_str(), dropped.port);
+    g_pending.pop_front();
+  }
+  g_pending.push_back(std::move(record));
+  if (result >= 0 && result <= kRelyHeaderSize) return -4;
+  return result - kRelyHeaderSize;
+}
+
+int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, const char* address, int32_t port) {
+  if (length < 8) return -1;
+  if (CRC32_Block(bytes + 4, length - 4) != Net_ReadU32(bytes)) {
+    DebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", address, port);
+    return -1;
+  }
+  uint32_t type = bytes[4];
+  if (type == kRelyPlain) return 8;
+  if (type != kRelyReliable && type != kRelyAcks) {
+    DebugConsole->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address, port);
+    return -1;
+  }
+  if (length < kRelyHeaderSize) return -1;
+  uint32_t sequence = Net_ReadU32(bytes + 8);
+  RelyPeer& peer = FindPeer(socketId, address, port);
+  peer.lastSeen = Net_Now();
+  if (SeenBefore(peer, sequence)) {
+    DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequence), address, port);
+    // Our acknowledgement may have been lost: acknowledge the repeat again.
+    if (type == kRelyReliable) QueueAck(peer, sequence);
+    return -1;
+  }
+  Record(peer, sequence);
+  if (type == kRelyReliable) {
+    QueueAck(peer, sequence);
+    return kRelyHeaderSize;
+  }
+  for (int32_t at = kRelyHeaderSize; at + 4 <= length; at += 4) {
+    Acknowledge(Net_ReadU32(bytes + at), socketId, address, port);
+  }
+  return -1;
+}
+
+void Rely_Update() {
+  int64_t now = Net_Now();
+  for (RelyPeer& p : g_peers) {
+    if (now - p.lastFlush > kRelyAckIntervalUs) FlushAcks(p);
+  }
+  if (g_pending.empty() || now - g_pending.front().sendTime <= kRelyResendIntervalUs) return;
+  RelyPending record = std::move(g_pending.front());
+  g_pending.pop_front();
+  if (++record.resends > kRelyMaxResends) {
+    DebugConsole->Output("RELY: no acknowledgement for packet %u from %s:%d, giving up\n", record.sequence,
+                         record.address.c_str(), record.port);
+    return;
+  }
+  SendRaw(record.socketId, record.address, record.port, record.datagram);
+  record.sendTime = now;
+  g_pending.push_back(std::move(record));
+}
+
+void Rely_ForgetSocket(int32_t socketId) {
+  g_peers.remove_if([socketId](const RelyPeer& p) { return p.socketId == socketId; });
+  std::erase_if(g_pending, [socketId](const RelyPending& r) { return r.socketId == socketId; });
+}
+
+void Rely_Reset() {
+  g_peers.clear();
+  g_pending.clear();
+  g_nextSequence = 1;
+}
+
+size_t Rely_PeerCount() { return g_peers.size(); }
+size_t Rely_PendingCount() { return g_pending.size(); }

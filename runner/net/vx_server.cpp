@@ -1,0 +1,203 @@
+#include "runner/net/vx_server.h"
+
+#include <algorithm>
+
+#include "runner/core/console.h"
+#include "runner/net/socket_table.h"
+#include "runner/net/vx_socket.h"
+
+namespace pn = platform::net;
+
+vxServer::vxServer(bool isRaw) : raw(isRaw) { Winsock_Init(); }
+
+vxServer::~vxServer() { delete listening; }
+
+int32_t vxServer::Listen(int32_t k, int32_t port, int32_t max, bool debugger) {
+  if (k != 0 && k != 1) return -1;
+  kind = k;
+  listening = new vxSocket(k);
+  listening->debugger = debugger;
+  listening->Create();
+  if (listening->handle == pn::kInvalidHandle) {
+    DebugConsole->Output("Error: Can't open main server socket\n");
+    delete listening;
+    listening = nullptr;
+    return -1;
+  }
+  int32_t r = listening->Bind(static_cast<uint16_t>(port));
+  if (r != 0) {
+    DebugConsole->Output("cannot bind port ");
+    delete listening;
+    listening = nullptr;
+    return r;
+  }
+  if (k == 0) {
+    r = listening->Listen(5);
+    if (r != 0) {
+      DebugConsole->Output("cannot listen on selected port");
+      delete listening;
+      listening = nullptr;
+      return r;
+    }
+  } else {
+    listening->AllocReceiveBuffer(kSocketReceiveBufferSize);
+  }
+  maxClients = max;
+  listening->port = port;
+  clients.clear();
+  clients.push_back(listening);
+  return 0;
+}
+
+void vxServer::SetId(int32_t newId) {
+  id = newId;
+  if (listening) listening->id = newId;
+}
+
+void vxServer::Process() {
+  if (!listening || listening->handle == pn::kInvalidHandle) return;
+  if (kind == 1) {
+    ProcessUDP();
+  } else {
+    ProcessTCP();
+  }
+}
+
+bool vxServer::HasClient(const vxSocket* socket) const {
+  return std::find(clients.begin(), clients.end(), socket) != clients.end();
+}
+
+bool vxServer::RemoveFromSet(vxSocket* socket) {
+  auto it = std::find(clients.begin(), clients.end(), socket);
+  if (it == clients.end()) return false;
+  clients.erase(it);
+  return true;
+}
+
+bool vxServer::RemoveClient(vxSocket* socket) {
+  if (socket == listening || !RemoveFromSet(socket)) return false;
+  --clientCount;
+  return true;
+}
+
+void vxServer::ProcessUDP() { listening->ProcessUDP(this); }
+
+void vxServer::ProcessTCP() {
+  NetBusyScope busy;
+  std::vector<vxSocket*> work = clients;
+  std::vector<pn::Handle> handles(work.size());
+  for (size_t i = 0; i < work.size(); ++i) handles[i] = work[i]->handle;
+  std::vector<uint8_t> ready(work.size(), 0);
+  if (pn::PollReadable(handles.data(), handles.size(), ready.data(), 0) < 0) Winsock_LogError();
+  for (size_t i = 0; i < work.size(); ++i) {
+    if (!ready[i]) continue;
+    // An event run while this loop works may have destroyed the server or
+    // taken connections away from it.
+    if (listening->handle == pn::kInvalidHandle) return;
+    vxSocket* s = work[i];
+    if (!HasClient(s)) continue;
+    if (s == listening) {
+      AcceptOne();
+    } else if (!s->ProcessTCP(this) && HasClient(s)) {
+      Disconnected(s);
+    }
+  }
+}
+
+void vxServer::Refuse(vxSocket* s) {
+  DebugConsole->Output("Client Refused: %s\n", s->address.c_str());
+  if (s->Send(kRefusal, kRefusalSize) < kRefusalSize) DebugConsole->Output("send error");
+  s->Close();
+  Net_DeleteSocket(s);
+}
+
+void vxServer::AcceptOne() {
+  pn::Address peer;
+  pn::Handle h = listening->Accept(&peer);
+  if (h == pn::kInvalidHandle) return;
+  pn::SetNoDelay(h, true);
+  vxSocket* s = new vxSocket(h, kind, true);
+  s->address = pn::ToDotted(peer.ip);
+  if (clientCount >= maxClients || static_cast<int32_t>(clients.size()) >= kSocketSetCapacity) {
+    Refuse(s);
+    return;
+  }
+  int32_t newId = -1;
+  if (!listening->debugger) {
+    newId = Socket_AllocSlot();
+    if (newId < 0) {
+      Refuse(s);
+      return;
+    }
+    SocketSlot* slot = Socket_Slot(newId);
+    slot->socket = s;
+    slot->ownedByServer = true;
+  } else {
+    s->debugger = true;
+  }
+  ++clientCount;
+  clients.push_back(s);
+  DebugConsole->Output("Client(%d) Connected: %s\n", newId, s->address.c_str());
+  s->port = listening->port;
+  s->id = newId;
+  if (!raw) {
+    s->loginState = 1;
+    if (s->Send(kGreeting, kGreetingSize) < kGreetingSize) {
+      DebugConsole->Output("send error");
+      RemoveClient(s);
+      // Nothing would ever poll it again: give its id back.
+      if (newId >= 0) {
+        Socket_FreeSlot(s);
+      } else {
+        Net_DeleteSocket(s);
+      }
+      return;
+    }
+  } else {
+    s->loginState = 2;
+    Network_PostConnectEvent(id, newId, s->port, s->address, true);
+  }
+}
+
+void vxServer::Disconnected(vxSocket* s) {
+  DebugConsole->Output("Client(%d) Disconnected: %s\n", s->id, s->address.c_str());
+  int32_t port = s->port;
+  std::string address = s->address;
+  int32_t login = s->loginState;
+  RemoveClient(s);
+  s->Close();
+  s->loginState = 3;
+  if (s->debugger && s->id < 0) {
+    Net_DeleteSocket(s);
+    return;
+  }
+  int32_t freed = Socket_FreeSlot(s);
+  if (login == 2) Network_PostConnectEvent(id, freed, port, address, false);
+}
+
+void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size) {
+  if (kind == 1 || s->loginState == 2) {
+    if (size >= 8 && Net_ReadU32(bytes) == kDebuggerMagic && Net_ReadU32(bytes + 4) == kDebuggerHeaderSize &&
+        s->debugger) {
+      // No remote debugger in this build: its packets are dropped.
+      return;
+    }
+    s->HandleReceived(bytes, size);
+    return;
+  }
+  if (s->loginState != 1) return;
+  if (size >= 12 && Net_ReadU32(bytes) == kClientWord1 && Net_ReadU32(bytes + 4) == kClientWord2 &&
+      Net_ReadU32(bytes + 8) == static_cast<uint32_t>(kAnswerSize)) {
+    uint8_t confirm[kConfirmSize];
+    Net_WriteU32(confirm, kServerWord1);
+    Net_WriteU32(confirm + 4, kServerWord2);
+    Net_WriteU32(confirm + 8, kConfirmSize);
+    s->Send(confirm, kConfirmSize);
+    s->loginState = 2;
+    Network_PostConnectEvent(id, s->id, s->port, s->address, true);
+    return;
+  }
+  DebugConsole->Output("ERROR: login failed\n");
+  RemoveClient(s);
+  Socket_FreeSlot(s);
+}

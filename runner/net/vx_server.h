@@ -1,0 +1,46 @@
+// A listening TCP or UDP endpoint (network_create_server, _raw). Each frame
+// it accepts connections (greeting them, or refusing with "KW:BYE" when
+// full), completes the server side of the login handshake, receives data and
+// notices closed connections; a UDP server drains its one socket.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class vxSocket;
+
+inline constexpr int32_t kMaxServerClients = 1014;
+inline constexpr int32_t kSocketSetCapacity = 1024;
+
+class vxServer {
+ public:
+  explicit vxServer(bool raw);
+  ~vxServer();
+  vxServer(const vxServer&) = delete;
+  vxServer& operator=(const vxServer&) = delete;
+
+  // 0, or a negative result (the bind or listen result).
+  int32_t Listen(int32_t kind, int32_t port, int32_t maxClients, bool debugger);
+  void SetId(int32_t id);
+  void Process();
+  // Takes the socket out of the client set, lowering the count when it was there.
+  bool RemoveClient(vxSocket* socket);
+  bool HasClient(const vxSocket* socket) const;
+  void HandleClientData(vxSocket* socket, const uint8_t* bytes, int32_t size);
+
+  vxSocket* listening = nullptr;
+  std::vector<vxSocket*> clients;  // the listening socket first, then accepted connections
+  int32_t id = -1;
+  bool raw = false;
+  int32_t kind = 0;
+  int32_t maxClients = kMaxServerClients;
+  int32_t clientCount = 0;
+
+ private:
+  void ProcessTCP();
+  void ProcessUDP();
+  void AcceptOne();
+  void Refuse(vxSocket* socket);
+  void Disconnected(vxSocket* socket);
+  bool RemoveFromSet(vxSocket* socket);
+};

@@ -1,0 +1,626 @@
+#include "runner/net/vx_socket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "runner/core/console.h"
+#include "runner/data/buffer.h"
+#include "runner/net/net_hooks.h"
+#include "runner/net/rely.h"
+#include "runner/net/socket_table.h"
+#include "runner/net/vx_server.h"
+
+namespace pn = platform::net;
+
+namespace {
+
+bool g_winsockStarted = false;
+int32_t g_lastResult = 0;
+NetConfig g_config;
+
+// The most datagrams one socket takes in one poll; the rest wait for the
+// next frame, so a flood cannot hold the frame.
+constexpr int kMaxDatagramsPerPoll = 4096;
+constexpr int32_t kDatagramGrowth = 32768;
+
+struct ErrorText {
+  int code;
+  const char* text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {10004, "Error (WSAEINTR): interrupted system call\n"},
+    {10009, "Error (WSAEBADF): bad file number\n"},
+    {10013, "Error (WSAEACCES): permission denied\n"},
+    {10014, "Error (WSAEFAULT): bad address\n"},
+    {10022, "Error (WSAEINVAL): invalid argument\n"},
+    {10024, "Error (WSAEMFILE): too many open files\n"},
+    {10035, "Error (WSAEWOULDBLOCK): operation would block\n"},
+    {10036, "Error (WSAEINPROGRESS): operation now in progress\n"},
+    {10037, "Error (WSAEALREADY): operation already in progress\n"},
+    {10038, "Error (WSAENOTSOCK): socket operation on non-socket\n"},
+    {10039, "Error (WSAEDESTADDRREQ): destination address required\n"},
+    {10041, "Error (WSAEPROTOTYPE): protocol wrong type for socket\n"},
+    {10043, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+    {10045, "Error (WSAEOPNOTSUPP): operation not supported on socket\n"},
+    {10060, "Error (WSAETIMEDOUT): Connection timed out.\n"},
+    {10061, "Error (WSAECONNREFUSED): Connection refused.\n"},
+    {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"},
+};
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+// ---- wire helpers ----
+
+uint32_t Net_ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void Net_WriteU32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+void Net_WritePacketHeader(uint8_t* out, uint32_t size) {
+  Net_WriteU32(out, kPacketMagic);
+  Net_WriteU32(out + 4, kPacketHeaderSize);
+  Net_WriteU32(out + 8, size);
+}
+
+NetConfig& Net_Config() { return g_config; }
+
+// ---- the layer ----
+
+void Winsock_Init() {
+  if (g_winsockStarted) return;
+  pn::Startup();
+  g_winsockStarted = true;
+}
+
+const char* Winsock_ErrorText(int code) {
+  for (const ErrorText& e : kErrorTexts) {
+    if (e.code == code) return e.text;
+  }
+  return nullptr;
+}
+
+void Winsock_LogError() {
+  if (const char* text = Winsock_ErrorText(pn::LastError())) DebugConsole->Output("%s", text);
+}
+
+int32_t Winsock_LastResult() { return g_lastResult; }
+
+bool ResolveAddress(const char* name, uint32_t* ip) {
+  if (!name) {
+    g_lastResult = pn::kErrHostNotFound;
+    return false;
+  }
+  int err = 0;
+  std::optional<uint32_t> r = pn::Resolve(name, &err);
+  if (!r) {
+    g_lastResult = err ? err : pn::kErrHostNotFound;
+    return false;
+  }
+  *ip = *r;
+  return true;
+}
+
+bool ResolveToText(const char* name, std::string* out) {
+  uint32_t ip = 0;
+  if (!ResolveAddress(name, &ip)) return false;
+  *out = pn::ToDotted(ip);
+  return true;
+}
+
+void HexDump(const uint8_t* bytes, int32_t count) {
+  for (int32_t line = 0; line < count; line += 16) {
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "%08x :: ", static_cast<unsigned>(line));
+    int32_t end = std::min(count, line + 16);
+    for (int32_t i = line; i < end; ++i) n += std::snprintf(text + n, sizeof text - n, " %02x", bytes[i]);
+    n += std::snprintf(text + n, sizeof text - n, "\t");
+    for (int32_t i = line; i < end; ++i) {
+      char c = static_cast<char>(bytes[i]);
+      bool shown = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      n += std::snprintf(text + n, sizeof text - n, " %c", shown ? c : '.');
+    }
+    DebugConsole->Output("%s\n", text);
+  }
+}
+
+// ---- vxSocket ----
+
+vxSocket::vxSocket(int32_t k) : kind(k) {}
+
+vxSocket::vxSocket(pn::Handle h, int32_t k, bool withBuffer) : handle(h), kind(k) {
+  if (withBuffer) AllocReceiveBuffer(kAcceptedReceiveBufferSize);
+}
+
+vxSocket::~vxSocket() {
+  Close();
+  pn::Close(broadcastHandle);
+  broadcastHandle = pn::kInvalidHandle;
+}
+
+int32_t vxSocket::CreateHandle() {
+  handle = kind == 1 ? pn::CreateUdp() : pn::CreateTcp();
+  return handle == pn::kInvalidHandle ? -1 : 0;
+}
+
+int32_t vxSocket::Create() {
+  if (kind != 0 && kind != 1) return -1;
+  if (handle == pn::kInvalidHandle) {
+    handle = kind == 1 ? pn::CreateUdp() : pn::CreateTcp();
+    if (handle == pn::kInvalidHandle) {
+      DebugConsole->Output("Error: Can't create socket\n");
+      return -1;
+    }
+  }
+  if (kind == 0) {
+    if (!pn::SetNoDelay(handle, true)) {
+      DebugConsole->Output("Error (0x%8x): Could not set socket option\n", static_cast<unsigned>(pn::LastError()));
+      return -1;
+    }
+    if (!pn::SetLingerOff(handle)) {
+      DebugConsole->Output("Error (0x%08x): Could not set socket option\n", static_cast<unsigned>(pn::LastError()));
+      return -1;
+    }
+  }
+  if (!pn::SetNonBlocking(handle, true)) DebugConsole->Output("Error: Can't put socket into ASYNC mode\n");
+  return SetTimeouts(receiveTimeoutMs, sendTimeoutMs);
+}
+
+int32_t vxSocket::SetTimeouts(int32_t readMs, int32_t writeMs) {
+  receiveTimeoutMs = readMs;
+  sendTimeoutMs = writeMs;
+  if (handle == pn::kInvalidHandle) return -1;
+  if (!pn::SetReceiveTimeout(handle, std::max(readMs, 0))) return -1;
+  if (!pn::SetSendTimeout(handle, std::max(writeMs, 0))) return -1;
+  return 0;
+}
+
+int32_t vxSocket::Bind(uint16_t localPort) {
+  if (pn::Bind(handle, pn::Address{0, localPort}) != 0) {
+    DebugConsole->Output("Error (0x%8x): Can't bind port\n", static_cast<unsigned>(pn::LastError()));
+    return -1;
+  }
+  return 0;
+}
+
+int32_t vxSocket::Listen(int32_t backlog) {
+  if (pn::Listen(handle, backlog) != 0) {
+    DebugConsole->Output("Error: Can't listen to socket\n");
+    return -1;
+  }
+  return 0;
+}
+
+pn::Handle vxSocket::Accept(pn::Address* peer) {
+  pn::Handle h = pn::Accept(handle, peer);
+  if (h == pn::kInvalidHandle) Winsock_LogError();
+  return h;
+}
+
+int32_t vxSocket::Recv(void* buffer, int32_t length) {
+  if (length <= 0) return 0;
+  return pn::Recv(handle, buffer, static_cast<size_t>(length));
+}
+
+int32_t vxSocket::Available() const {
+  if (handle == pn::kInvalidHandle) return 0;
+  int n = pn::Available(handle);
+  return n < 0 ? 0 : n;
+}
+
+int32_t vxSocket::Send(const void* bytes, int32_t length) {
+  if (handle == pn::kInvalidHandle) return -1;
+  return pn::Send(handle, bytes, static_cast<size_t>(std::max(length, 0)));
+}
+
+void vxSocket::Close() {
+  if (handle == pn::kInvalidHandle) return;
+  pn::Close(handle);
+  handle = pn::kInvalidHandle;
+}
+
+int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
+  uint32_t ip = 0;
+  if (!ResolveAddress(name, &ip)) return g_lastResult;
+  port = toPort;
+  address = pn::ToDotted(ip);
+  if (handle == pn::kInvalidHandle) {
+    handle = pn::CreateTcp();
+    if (handle == pn::kInvalidHandle) {
+      g_lastResult = pn::LastError();
+      return g_lastResult;
+    }
+  }
+  pn::SetNoDelay(handle, true);
+  if (!pn::SetNonBlocking(handle, true)) DebugConsole->Output("ioctlsocket failed with error: %ld\n", -1L);
+
+  if (pn::ConnectStart(handle, pn::Address{ip, static_cast<uint16_t>(toPort)}) != 0) {
+    // A failed connect leaves no handle behind (never a stale descriptor).
+    g_lastResult = pn::LastError();
+    Close();
+    return g_lastResult;
+  }
+  g_lastResult = 0;
+  if (g_config.nonBlockingConnect) {
+    connecting = true;
+    connectStartTime = Net_Now();
+    return 0;
+  }
+  int ready = pn::Poll(handle, false, true, std::max(g_config.connectTimeoutMs, 0));
+  if (ready == 1) {
+    int err = pn::PendingError(handle);
+    if (err == 0) return 0;
+    if (const char* text = Winsock_ErrorText(err)) DebugConsole->Output("%s", text);
+    Close();
+    g_lastResult = err;
+    return err;
+  }
+  DebugConsole->Output("Socket timeout connecting\n");
+  Close();
+  g_lastResult = pn::kErrTimedOut;
+  return g_lastResult;
+}
+
+int32_t vxSocket::SendBroadcast(int32_t toPort, const void* bytes, int32_t length) {
+  if (broadcastHandle == pn::kInvalidHandle) {
+    broadcastHandle = pn::CreateUdp();
+    if (broadcastHandle == pn::kInvalidHandle) return -1;
+    pn::SetBroadcast(broadcastHandle, true);
+  }
+  int n = pn::SendTo(broadcastHandle, bytes, static_cast<size_t>(std::max(length, 0)),
+                     pn::Address{g_config.broadcastAddress, static_cast<uint16_t>(toPort)});
+  if (n < 0) return -2;
+  if (n < length) return -3;
+  return 0;
+}
+
+int32_t vxSocket::SendToAddress(const char* name, int32_t toPort, const void* bytes, int32_t length) {
+  uint32_t ip = 0;
+  if (!ResolveAddress(name, &ip)) return g_lastResult;
+  if (handle == pn::kInvalidHandle) return -2;
+  int n = pn::SendTo(handle, bytes, static_cast<size_t>(std::max(length, 0)),
+                     pn::Address{ip, static_cast<uint16_t>(toPort)});
+  if (n < 0) return -2;
+  if (n < length) return -3;
+  return 0;
+}
+
+void vxSocket::AllocReceiveBuffer(int32_t size) { receiveBuffer.assign(static_cast<size_t>(std::max(size, 0)), 0); }
+
+void vxSocket::GrowReceiveBuffer(int64_t size) {
+  if (size > static_cast<int64_t>(receiveBuffer.size())) receiveBuffer.resize(static_cast<size_t>(size), 0);
+}
+
+int32_t vxSocket::SendPacket(const void* bytes, int32_t size) {
+  size = std::max(size, 0);
+  if (g_config.debug) {
+    DebugConsole->Output("WRI : ");
+    HexDump(static_cast<const uint8_t*>(bytes), size);
+  }
+  sendBuffer.resize(kPacketHeaderSize + static_cast<size_t>(size));
+  Net_WritePacketHeader(sendBuffer.data(), static_cast<uint32_t>(size));
+  if (size > 0) std::memcpy(sendBuffer.data() + kPacketHeaderSize, bytes, static_cast<size_t>(size));
+  return Send(sendBuffer.data(), static_cast<int32_t>(sendBuffer.size()));
+}
+
+int32_t vxSocket::SendTo(const char* to, int32_t toPort, const void* bytes, int32_t size, bool framed) {
+  size = std::max(size, 0);
+  size_t header = framed ? kPacketHeaderSize : 0;
+  sendBuffer.resize(header + static_cast<size_t>(size));
+  if (framed) Net_WritePacketHeader(sendBuffer.data(), static_cast<uint32_t>(size));
+  if (size > 0) std::memcpy(sendBuffer.data() + header, bytes, static_cast<size_t>(size));
+  int32_t r = SendToAddress(to, toPort, sendBuffer.data(), static_cast<int32_t>(sendBuffer.size()));
+  if (r < 0) return r;
+  // An address that could not be resolved is a failure, not a send.
+  if (r > 0) return -1;
+  return static_cast<int32_t>(sendBuffer.size());
+}
+
+int32_t vxSocket::WaitForData(int32_t timeoutMs, int32_t maximum) {
+  if (receiveBuffer.size() < static_cast<size_t>(maximum)) GrowReceiveBuffer(maximum);
+  int64_t deadline = SteadyMs() + timeoutMs;
+  while (handle != pn::kInvalidHandle) {
+    int32_t waiting = Available();
+    if (waiting > 0) return Recv(receiveBuffer.data(), std::min(waiting, maximum));
+    Network_PollServers();
+    if (handle == pn::kInvalidHandle) break;
+    if (pn::Poll(handle, true, false, 1) == 1 && Available() == 0) {
+      // Readable with nothing to read: the peer closed or the socket failed.
+      return 0;
+    }
+    if (SteadyMs() >= deadline) break;
+  }
+  return 0;
+}
+
+int32_t vxSocket::Connect(const char* to, int32_t toPort) {
+  int32_t r = ConnectTCP(to, toPort);
+  if (r != 0) return r;
+  if (g_config.nonBlockingConnect) {
+    handshakePending = true;
+    return 0;
+  }
+  if (WaitForData(kHandshakeWaitMs, kGreetingSize) != kGreetingSize ||
+      std::memcmp(receiveBuffer.data(), kGreeting, kGreetingSize) != 0) {
+    Close();
+    return -1;
+  }
+  uint8_t answer[kAnswerSize];
+  Net_WriteU32(answer, kClientWord1);
+  Net_WriteU32(answer + 4, kClientWord2);
+  Net_WriteU32(answer + 8, kAnswerSize);
+  Net_WriteU32(answer + 12, 0);
+  Send(answer, kAnswerSize);
+  if (WaitForData(kHandshakeWaitMs, kConfirmSize) == kConfirmSize &&
+      Net_ReadU32(receiveBuffer.data()) == kServerWord1 && Net_ReadU32(receiveBuffer.data() + 4) == kServerWord2 &&
+      Net_ReadU32(receiveBuffer.data() + 8) == static_cast<uint32_t>(kConfirmSize)) {
+    DebugConsole->Output("Socket Connected.\n");
+    return 0;
+  }
+  Close();
+  return -1;
+}
+
+void vxSocket::ConnectPoll() {
+  if (connecting) {
+    if (handle == pn::kInvalidHandle) {
+      connecting = false;
+      handshakePending = false;
+      Network_PostNonBlockingConnectEvent(id, false, this);
+      return;
+    }
+    if (pn::Poll(handle, false, true, 0) != 1) {
+      if (Net_Now() - connectStartTime > static_cast<int64_t>(g_config.connectTimeoutMs) * 1000) {
+        connectStartTime = 0;
+        connecting = false;
+        handshakePending = false;
+        Close();
+        Network_PostNonBlockingConnectEvent(id, false, this);
+      }
+      return;
+    }
+    int err = pn::PendingError(handle);
+    if (err != 0) {
+      // The connect failed (refused, unreachable): reported at once, since the
+      // socket cannot become connected any more.
+      connectStartTime = 0;
+      connecting = false;
+      handshakePending = false;
+      Close();
+      Network_PostNonBlockingConnectEvent(id, false, this);
+      return;
+    }
+    connectStartTime = 0;
+    connecting = false;
+    if (handshakePending) {
+      handshakePending = false;
+      handshakeState = 0;
+      handshaking = true;
+    } else {
+      Network_PostNonBlockingConnectEvent(id, true, this);
+    }
+  }
+  if (handshaking) {
+    int32_t r = ConnectStep();
+    if (r == 0) {
+      Close();
+      connecting = false;
+      handshaking = false;
+      Network_PostNonBlockingConnectEvent(id, false, this);
+    } else if (r == 2) {
+      handshaking = false;
+      Network_PostNonBlockingConnectEvent(id, true, this);
+    }
+  }
+}
+
+int32_t vxSocket::ConnectStep() {
+  int64_t now = Net_Now();
+  bool expired = now - handshakeStateTime > static_cast<int64_t>(g_config.connectTimeoutMs) * 1000;
+  switch (handshakeState) {
+    case 0:
+      handshakeStateTime = now;
+      DebugConsole->Output("handshake start %lld\n", static_cast<long long>(now));
+      handshakeState = 1;
+      return 1;
+    case 1: {
+      int32_t waiting = Available();
+      DebugConsole->Output("handshake wait1 peek %d\n", waiting);
+      if (expired && waiting == 0) {
+        DebugConsole->Output("handshake wait1 time_expired %lld %lld\n", static_cast<long long>(handshakeStateTime),
+                             static_cast<long long>(now));
+        return 0;
+      }
+      if (!expired && waiting < kGreetingSize) {
+        DebugConsole->Output("handshake wait1 %d < %d\n", waiting, kGreetingSize);
+        return 1;
+      }
+      if (waiting != kGreetingSize) return 0;
+      GrowReceiveBuffer(kGreetingSize);
+      int32_t n = Recv(receiveBuffer.data(), kGreetingSize);
+      DebugConsole->Output("handshake wait1 read %d\n", n);
+      if (n != kGreetingSize || std::memcmp(receiveBuffer.data(), kGreeting, kGreetingSize) != 0) return 0;
+      uint8_t answer[kAnswerSize];
+      Net_WriteU32(answer, kClientWord1);
+      Net_WriteU32(answer + 4, kClientWord2);
+      Net_WriteU32(answer + 8, kAnswerSize);
+      Net_WriteU32(answer + 12, 0);
+      Send(answer, kAnswerSize);
+      handshakeStateTime = now;
+      handshakeState = 3;
+      return 1;
+    }
+    case 3: {
+      int32_t waiting = Available();
+      DebugConsole->Output("handshake wait2 peek %d\n", waiting);
+      if (waiting == kConfirmSize) {
+        GrowReceiveBuffer(kConfirmSize);
+        int32_t n = Recv(receiveBuffer.data(), kConfirmSize);
+        const uint8_t* b = receiveBuffer.data();
+        if (n == kConfirmSize && Net_ReadU32(b) == kServerWord1 && Net_ReadU32(b + 4) == kServerWord2 &&
+            Net_ReadU32(b + 8) == static_cast<uint32_t>(kConfirmSize)) {
+          DebugConsole->Output("Socket Connected.\n");
+          return 2;
+        }
+        return 0;
+      }
+      // Anything else waits, but never past the connect time-out.
+      return expired ? 0 : 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+void vxSocket::Deliver(vxServer* server, const uint8_t* bytes, int32_t size) {
+  if (server) {
+    server->HandleClientData(this, bytes, size);
+  } else {
+    HandleReceived(bytes, size);
+  }
+}
+
+bool vxSocket::HeaderStillArriving(int32_t waiting) {
+  // The first bytes of a packet header with the rest still on its way are
+  // left queued until the whole header is there, so a header split by the
+  // network is not mistaken for raw data.
+  uint8_t head[kPacketHeaderSize];
+  uint8_t magic[8];
+  Net_WriteU32(magic, kPacketMagic);
+  Net_WriteU32(magic + 4, kPacketHeaderSize);
+  int n = pn::Peek(handle, head, static_cast<size_t>(std::min<int32_t>(waiting, 8)));
+  return n > 0 && std::memcmp(head, magic, static_cast<size_t>(n)) == 0;
+}
+
+bool vxSocket::ProcessTCP(vxServer* server) {
+  if (busy) return true;
+  busy = true;
+  bool any = false;
+  if (receiveBuffer.empty()) AllocReceiveBuffer(kAcceptedReceiveBufferSize);
+  while (handle != pn::kInvalidHandle) {
+    if (expected == 0) {
+      int32_t waiting = Available();
+      if (waiting <= 0) break;
+      if (waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
+        any = true;  // the connection is alive: bytes are waiting
+        break;
+      }
+      int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));
+      if (n <= 0) break;
+      any = true;
+      received = n;
+      expected = -1;
+      if (n == static_cast<int32_t>(kPacketHeaderSize)) {
+        const uint8_t* b = receiveBuffer.data();
+        uint32_t w0 = Net_ReadU32(b), w1 = Net_ReadU32(b + 4), w2 = Net_ReadU32(b + 8);
+        uint64_t total = 0;
+        if (w0 == kPacketMagic && w1 == kPacketHeaderSize) {
+          total = static_cast<uint64_t>(w2) + kPacketHeaderSize;
+        } else if (w0 == kDebuggerMagic && w1 == kDebuggerHeaderSize && debugger) {
+          total = w2 >= kPacketHeaderSize ? w2 : 0;
+        }
+        if (total > kMaxFrameSize) {
+          DebugConsole->Output("Packet of %llu bytes from %s refused (larger than %u)\n",
+                               static_cast<unsigned long long>(total), address.c_str(), kMaxFrameSize);
+        } else if (total > 0) {
+          expected = static_cast<int32_t>(total);
+          GrowReceiveBuffer(expected);
+        }
+      }
+    }
+    int32_t room = expected > 0 ? expected - received : static_cast<int32_t>(receiveBuffer.size()) - received;
+    int32_t waiting = Available();
+    if (waiting > 0 && room > 0) {
+      int32_t n = Recv(receiveBuffer.data() + received, room);
+      if (n <= 0) break;
+      received += n;
+      any = true;
+    } else if (!(expected > 0 && received >= expected)) {
+      break;
+    }
+    if (expected > 0 && received >= expected) {
+      int32_t size = expected;
+      expected = 0;
+      received = 0;
+      Deliver(server, receiveBuffer.data(), size);
+    }
+    if (received >= static_cast<int32_t>(receiveBuffer.size())) GrowReceiveBuffer(receiveBuffer.size() * 2);
+  }
+  if (expected <= 0 && received > 0) {
+    int32_t size = received;
+    expected = 0;
+    received = 0;
+    Deliver(server, receiveBuffer.data(), size);
+  }
+  busy = false;
+  return any;
+}
+
+void vxSocket::ProcessUDP(vxServer* server) {
+  if (busy) return;
+  busy = true;
+  if (receiveBuffer.size() < static_cast<size_t>(kSocketReceiveBufferSize)) GrowReceiveBuffer(kSocketReceiveBufferSize);
+  // Drain until the socket would block. An empty datagram is taken off the
+  // queue and skipped, so it never holds up the ones behind it.
+  for (int count = 0; count < kMaxDatagramsPerPoll && handle != pn::kInvalidHandle; ++count) {
+    int32_t waiting = Available();
+    while (waiting > static_cast<int32_t>(receiveBuffer.size()))
+      GrowReceiveBuffer(static_cast<int64_t>(receiveBuffer.size()) + kDatagramGrowth);
+    pn::Address from;
+    int n = pn::RecvFrom(handle, receiveBuffer.data(), receiveBuffer.size(), &from);
+    if (n < 0) break;
+    address = pn::ToDotted(from.ip);
+    port = from.port;
+    if (n == 0) continue;
+    if (server) {
+      server->HandleClientData(this, receiveBuffer.data(), n);
+    } else if (reliable) {
+      int32_t offset = Rely_Receive(id, receiveBuffer.data(), n, address.c_str(), port);
+      if (offset >= 0) HandleReceived(receiveBuffer.data() + offset, n - offset);
+    } else {
+      HandleReceived(receiveBuffer.data(), n);
+    }
+  }
+  busy = false;
+}
+
+void vxSocket::HandleReceived(const uint8_t* bytes, int32_t size) {
+  if (g_config.debug) {
+    DebugConsole->Output("RCV : ");
+    HexDump(bytes, size);
+  }
+  payloadBuffer.assign(bytes, bytes + size);
+  const uint8_t* payload = payloadBuffer.data();
+  int32_t payloadSize = size;
+  if (size >= static_cast<int32_t>(kPacketHeaderSize) && Net_ReadU32(payload) == kPacketMagic &&
+      Net_ReadU32(payload + 4) == kPacketHeaderSize) {
+    // The announced size never reaches past the bytes that arrived.
+    uint32_t announced = Net_ReadU32(payload + 8);
+    payloadSize = static_cast<int32_t>(
+        std::min<uint64_t>(announced, static_cast<uint64_t>(size) - kPacketHeaderSize));
+    payload += kPacketHeaderSize;
+  }
+  int32_t index = Buffer_Create(payloadSize, BUFFER_FIXED, 1);
+  IBuffer* buffer = Buffer_Lookup(index);
+  if (!buffer) return;
+  if (payloadSize > 0) {
+    std::memcpy(buffer->GetData(), payload, static_cast<size_t>(payloadSize));
+    buffer->NoteWritten(payloadSize);
+  }
+  Network_PostDataEvent(id, index, payloadSize, this);
+  Buffer_Delete(index);
+}

@@ -1,0 +1,321 @@
+// The buffer built-ins as scripts call them, and the asynchronous groups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/memory.h"
+#include "runner/data/buffer.h"
+#include "runner/data/buffer_builtins.h"
+#include "runner/data/data_files.h"
+#include "runner/data/data_hooks.h"
+#include "runner/data/ds.h"
+
+namespace {
+
+std::vector<std::string> g_errors;
+std::string g_fatal;
+std::vector<std::pair<std::string, double>> g_eventMap;  // the last event's pairs
+int32_t g_subtype = 0;
+
+RValue R(double d) { return MakeReal(d); }
+RValue S(const char* t) {
+  RValue v = MakeUndefined();
+  RValue_SetString(&v, t);
+  return v;
+}
+
+class BufferBuiltins : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Function_Free();
+    InitBufferFunctions();
+  }
+  void SetUp() override {
+    g_errors.clear();
+    g_fatal.clear();
+    Data_SetErrorReporter([](const char* text) { g_errors.push_back(text); });
+    Console_SetErrorReporter([](const char* text, bool) { g_fatal = text; });
+    Console_SetProcessExit([](int) {});
+    Buffer_DeleteAll();
+    Buffer_ResetAsyncGroups();
+    root = UniqueTempFolder();
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    UseFolders(root, root / "game");
+  }
+  void TearDown() override {
+    Data_SetErrorReporter(nullptr);
+    Console_SetErrorReporter(nullptr);
+    Console_SetProcessExit(nullptr);
+    Buffer_DeleteAll();
+    Buffer_ResetAsyncGroups();
+    Ds_DestroyAll();
+    files::SetFolders(files::Folders{});
+    std::filesystem::remove_all(root);
+  }
+
+  RValue Call(const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    BuiltinRoutine routine = nullptr;
+    Function_GetInfo(id, nullptr, &routine, nullptr, nullptr);
+    RValue result = MakeUndefined();
+    routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) RValue_Release(&a);
+    return result;
+  }
+  double Real(const char* name, std::vector<RValue> args) {
+    RValue r = Call(name, std::move(args));
+    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_REAL)) << name;
+    return r.real;
+  }
+  std::string Text(const char* name, std::vector<RValue> args) {
+    RValue r = Call(name, std::move(args));
+    std::string t = RValue_GetText(&r) ? RValue_GetText(&r) : "<none>";
+    RValue_Release(&r);
+    return t;
+  }
+  static void RunAsync() {
+    Data_RunAsyncRequests([](int32_t map, int32_t subtype) {
+      g_subtype = subtype;
+      g_eventMap.clear();
+      CDS_Map* m = DsGetMap(map);
+      if (!m) return;
+      m->ForEach([](const RValue& k, const RValue& v) { g_eventMap.emplace_back(RValue_GetText(&k), v.real); });
+    });
+  }
+  static double EventValue(const std::string& key) {
+    for (auto& [k, v] : g_eventMap)
+      if (k == key) return v;
+    return -999;
+  }
+  std::filesystem::path root;
+};
+
+}  // namespace
+
+TEST_F(BufferBuiltins, Registration) {
+  EXPECT_EQ(Function_Count(), 34);
+  const char* name = nullptr;
+  int32_t count = 0;
+  Function_GetInfo(12, &name, nullptr, &count, nullptr);
+  EXPECT_STREQ(name, "buffer_save_async");
+  EXPECT_EQ(count, 4);
+  Function_GetInfo(33, &name, nullptr, &count, nullptr);
+  EXPECT_STREQ(name, "buffer_copy_from_vertex_buffer");
+}
+
+TEST_F(BufferBuiltins, CreateChecks) {
+  EXPECT_EQ(Real("buffer_create", {R(0), R(0), R(1)}), -1.0);
+  EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(0)}), -1.0);
+  EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(2000)}), -1.0);
+  EXPECT_EQ(Real("buffer_create", {R(16), R(0)}), -1.0);
+  EXPECT_EQ(Real("buffer_create", {R(16), S("0"), R(1)}), -1.0);
+  EXPECT_EQ(g_errors, (std::vector<std::string>{"buffer_create: Illegal size", "buffer_create: Illegal alignment size",
+                                                "buffer_create: Illegal alignment size",
+                                                "buffer_create: Illegal argument count",
+                                                "buffer_create: Illegal argument type"}));
+  EXPECT_EQ(Real("buffer_create", {R(16), R(7), R(1)}), -1.0);
+  EXPECT_NE(g_fatal.find("Unknown buffer type"), std::string::npos);
+  EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(1)}), 0.0);
+}
+
+TEST_F(BufferBuiltins, WriteKindRulesAndMessages) {
+  double b = Real("buffer_create", {R(8), R(1), R(1)});
+  EXPECT_EQ(Real("buffer_write", {R(b), R(11), R(5)}), -1.0);
+  EXPECT_EQ(Real("buffer_write", {R(b), R(1), S("a")}), -1.0);
+  EXPECT_EQ(g_errors, (std::vector<std::string>{"Wrong ksc type for buffer type", "Wrong ksc type for buffer type"}));
+  g_errors.clear();
+  EXPECT_EQ(Real("buffer_write", {R(b), R(13), R(5)}), -1.0);  // a real as text: refused quietly
+  EXPECT_EQ(Real("buffer_write", {R(b), R(1), MakeBool(true)}), 0.0);
+  EXPECT_EQ(Real("buffer_write", {R(b), R(11), S("hi")}), 0.0);
+  EXPECT_TRUE(g_errors.empty());
+  EXPECT_EQ(Real("buffer_tell", {R(b)}), 4.0);
+  EXPECT_EQ(Real("buffer_write", {R(9), R(1), R(1)}), -1.0);
+  EXPECT_EQ(Real("buffer_write", {R(b), MakeInt32(1), R(1)}), -1.0);  // only reals count as numbers here
+  EXPECT_EQ(g_errors, (std::vector<std::string>{"Illegal Buffer Index", "Illegal argument type"}));
+}
+
+TEST_F(BufferBuiltins, ReadOutsideMessage) {
+  double fixed = Real("buffer_create", {R(1), R(0), R(1)});
+  double fast = Real("buffer_create", {R(1), R(3), R(1)});
+  Call("buffer_seek", {R(fixed), R(0), R(1)});
+  Call("buffer_seek", {R(fast), R(0), R(1)});
+  EXPECT_EQ(Real("buffer_read", {R(fixed), R(1)}), 0.0);
+  EXPECT_EQ(g_errors, std::vector<std::string>{"Attempting to read from outside the buffer, returning 0"});
+  EXPECT_EQ(Real("buffer_read", {R(fast), R(1)}), 0.0);
+  EXPECT_EQ(g_errors.size(), 1u);  // a fast buffer never yields the outside value
+}
+
+TEST_F(BufferBuiltins, DeleteCopyAndSizes) {
+  double b = Real("buffer_create", {R(16), R(0), R(1)});
+  Buffer_Lookup(static_cast<int32_t>(b))->AddUse();
+  Call("buffer_delete", {R(b)});
+  EXPECT_EQ(g_errors, std::vector<std::string>{"Cannot delete buffer, it's in use"});
+  Buffer_Lookup(static_cast<int32_t>(b))->ReleaseUse();
+  Call("buffer_delete", {R(999)});  // silent
+  EXPECT_EQ(g_errors.size(), 1u);
+  Call("buffer_copy", {R(b), R(0), R(4), R(b), R(8)});
+  Call("buffer_copy", {R(b), R(0), R(4), R(5), R(8)});
+  EXPECT_EQ(g_errors[1], "Source and Destination buffers can't be the same");
+  EXPECT_EQ(g_errors[2], "Illegal Source Buffer Index");
+  EXPECT_EQ(Real("buffer_sizeof", {R(9)}), 8.0);
+  Call("buffer_resize", {R(b), R(-4)});
+  EXPECT_EQ(Real("buffer_get_size", {R(b)}), 16.0);
+  Call("buffer_delete", {R(b)});
+  EXPECT_EQ(Buffer_Lookup(static_cast<int32_t>(b)), nullptr);
+}
+
+TEST_F(BufferBuiltins, DigestsAndBase64) {
+  double b = Real("buffer_create", {R(3), R(0), R(1)});
+  for (char c : std::string("abc")) Call("buffer_write", {R(b), R(1), R(c)});
+  EXPECT_EQ(Text("buffer_md5", {R(b), R(0), R(3)}), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(Text("buffer_sha1", {R(b), R(0), R(-1)}), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(Text("buffer_md5", {R(7), R(0), R(3)}), "<none>");  // a string with no text
+  EXPECT_EQ(Text("buffer_base64_encode", {R(b), R(0), R(3)}), "YWJj");
+  double decoded = Real("buffer_base64_decode", {S("YWJj")});
+  ASSERT_GE(decoded, 0.0);
+  EXPECT_EQ(Real("buffer_get_size", {R(decoded)}), 7.0);
+  EXPECT_EQ(Real("buffer_base64_decode", {MakeReal(1)}), -1.0);
+}
+
+TEST_F(BufferBuiltins, SaveAndLoadFiles) {
+  double b = Real("buffer_create", {R(10), R(0), R(1)});
+  Call("buffer_fill", {R(b), R(0), R(1), R(0x41), R(10)});
+  Call("buffer_save", {R(b), S("ten.bin")});
+  double loaded = Real("buffer_load", {S("ten.bin")});
+  ASSERT_GE(loaded, 0.0);
+  IBuffer* l = Buffer_Lookup(static_cast<int32_t>(loaded));
+  EXPECT_EQ(l->GetType(), BUFFER_GROW);
+  EXPECT_EQ(l->GetSize(), 10);
+  EXPECT_EQ(l->GetCursor(), 0);
+  EXPECT_EQ(l->GetData()[9], 0x41);
+  EXPECT_EQ(Real("buffer_load", {S("missing.bin")}), -1.0);
+  EXPECT_EQ(Real("buffer_load", {S("../ten.bin")}), -1.0);
+  EXPECT_EQ(g_errors, (std::vector<std::string>{"Cannot load buffer file", "Cannot load buffer file"}));
+}
+
+TEST_F(BufferBuiltins, AsyncSaveOutsideAGroup) {
+  double b = Real("buffer_create", {R(4), R(0), R(1)});
+  Call("buffer_fill", {R(b), R(0), R(1), R(7), R(4)});
+  double id = Real("buffer_save_async", {R(b), S("a.bin"), R(0), R(4)});
+  ASSERT_GE(id, 0.0);
+  Call("buffer_fill", {R(b), R(0), R(1), R(9), R(4)});  // later changes are not saved
+  RunAsync();
+  EXPECT_EQ(g_subtype, 72);
+  EXPECT_EQ(EventValue("id"), id);
+  EXPECT_EQ(EventValue("status"), 1.0);
+  EXPECT_EQ(EventValue("error"), 0.0);
+  std::ifstream in(root / "default/a.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4, '\x07'));
+  EXPECT_EQ(Ds_Exists(0, DS_KIND_MAP), false);  // the event's map is gone afterwards
+}
+
+TEST_F(BufferBuiltins, AsyncGroupWritesNewestFirst) {
+  double one = Real("buffer_create", {R(1), R(0), R(1)});
+  double two = Real("buffer_create", {R(1), R(0), R(1)});
+  Call("buffer_poke", {R(one), R(0), R(1), R(1)});
+  Call("buffer_poke", {R(two), R(0), R(1), R(2)});
+  Call("buffer_async_group_begin", {S("slot")});
+  EXPECT_EQ(Real("buffer_save_async", {R(one), S("x.bin"), R(0), R(1)}), -1.0);
+  EXPECT_EQ(Real("buffer_save_async", {R(two), S("x.bin"), R(0), R(1)}), -1.0);
+  double id = Real("buffer_async_group_end", {});
+  ASSERT_GE(id, 0.0);
+  RunAsync();
+  std::ifstream in(root / "slot/x.bin", std::ios::binary);
+  EXPECT_EQ(in.get(), 1);  // the first call's bytes win
+  EXPECT_EQ(EventValue("status"), 1.0);
+}
+
+TEST_F(BufferBuiltins, AsyncLoadGrowsAndSurvivesDeletion) {
+  std::filesystem::create_directories(root / "default");
+  std::ofstream(root / "default/eight.bin", std::ios::binary) << "12345678";
+  double b = Real("buffer_create", {R(4), R(0), R(1)});
+  Real("buffer_load_async", {R(b), S("eight.bin"), R(0), R(-1)});
+  RunAsync();
+  EXPECT_EQ(Real("buffer_get_size", {R(b)}), 8.0);
+  EXPECT_EQ(EventValue("status"), 1.0);
+
+  Real("buffer_load_async", {R(b), S("eight.bin"), R(0), R(-1)});
+  Call("buffer_delete", {R(b)});  // deleted before the load runs, its index taken again
+  EXPECT_EQ(Real("buffer_create", {R(2), R(0), R(1)}), b);
+  RunAsync();
+  EXPECT_EQ(EventValue("status"), 0.0);
+  EXPECT_EQ(Real("buffer_get_size", {R(b)}), 2.0);  // the newer buffer is left alone
+
+  Real("buffer_load_async", {R(Real("buffer_create", {R(4), R(0), R(1)})), S("nothing.bin"), R(0), R(-1)});
+  RunAsync();
+  EXPECT_EQ(EventValue("status"), 0.0);
+}
+
+TEST_F(BufferBuiltins, AsyncRefusals) {
+  double b = Real("buffer_create", {R(4), R(0), R(1)});
+  EXPECT_EQ(Real("buffer_save_async", {R(9), S("x"), R(0), R(4)}), -1.0);
+  EXPECT_EQ(Real("buffer_save_async", {R(b), S("x"), R(2), R(4)}), -1.0);
+  EXPECT_EQ(g_errors.size(), 2u);
+  Call("buffer_async_group_begin", {S("has space")});
+  EXPECT_EQ(g_fatal, "Group name should not contain whitespace or slash characters.");
+  Call("buffer_async_group_begin", {S("g")});
+  Call("buffer_async_group_begin", {S("h")});
+  EXPECT_EQ(g_fatal, "only one buffer group at a time");
+  Call("buffer_save_async", {R(b), S("x"), R(0), R(4)});
+  Call("buffer_load_async", {R(b), S("x"), R(0), R(4)});
+  EXPECT_EQ(g_fatal, "mixing async save and loads in the same group");
+  Call("buffer_async_group_end", {});
+  Call("buffer_async_group_end", {});
+  EXPECT_EQ(g_fatal, "no matching buffer_group_begin");
+  Call("buffer_async_group_begin", {S("g")});
+  Call("buffer_async_group_end", {});
+  EXPECT_EQ(g_fatal, "no content in group to save");
+
+  // a file name cannot leave the group folder through the save area
+  Call("buffer_save_async", {R(b), S("../../escape.bin"), R(0), R(4)});
+  RunAsync();
+  EXPECT_EQ(EventValue("status"), 0.0);
+  EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "escape.bin"));
+}
+
+TEST_F(BufferBuiltins, GroupOptions) {
+  EXPECT_EQ(Real("buffer_async_group_option", {S("subtitle"), S("x")}), 1.0);
+  EXPECT_EQ(Real("buffer_async_group_option", {S("saveslotsize"), R(3)}), 0.0);
+  ::testing::internal::CaptureStdout();
+  Call("buffer_async_group_option", {S("colour"), R(1)});
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("unknown option colour passed to F_BUFFER_Async_Group_Option"), std::string::npos);
+}
+
+TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
+  static std::vector<uint8_t> pixels;
+  pixels.assign(2 * 2 * 4, 0);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
+  DataSurfaceAccess access;
+  access.exists = [](int32_t s) { return s == 1; };
+  access.width = [](int32_t) { return 2; };
+  access.height = [](int32_t) { return 2; };
+  access.readPixels = [](int32_t) {
+    auto* block = static_cast<uint8_t*>(KW_ALLOC(16));
+    std::memcpy(block, pixels.data(), 16);
+    return block;
+  };
+  access.writePixels = [](int32_t, const uint8_t* p) { std::memcpy(pixels.data(), p, 16); };
+  Data_SetSurfaceAccess(access);
+
+  double b = Real("buffer_create", {R(20), R(0), R(1)});
+  Call("buffer_get_surface", {R(b), R(1), R(0), R(0), R(4)});  // one row gap of 4 bytes
+  IBuffer* buf = Buffer_Lookup(static_cast<int32_t>(b));
+  EXPECT_EQ(buf->GetData()[7], 7);
+  EXPECT_EQ(buf->GetData()[12], 8);  // second row after the gap
+  Call("buffer_get_surface", {R(b), R(2), R(0), R(0), R(0)});
+  EXPECT_EQ(g_errors, std::vector<std::string>{"Error in buffer_get_surface(): surface does not exist"});
+  std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
+  Call("buffer_set_surface", {R(b), R(1), R(0), R(4), R(0)});
+  EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0xAB));
+  Data_SetSurfaceAccess(DataSurfaceAccess{});
+}

@@ -1,0 +1,279 @@
+// The ds_* built-ins as scripts call them: registration, the shared error,
+// results on failure, marks in results, grid checking and the native entry
+// points.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ds_test_util.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/data/data_hooks.h"
+#include "runner/data/ds_builtins.h"
+
+namespace {
+
+std::vector<std::string> g_errors;
+
+class DsBuiltins : public DsTest {
+ protected:
+  static void SetUpTestSuite() {
+    Function_Free();
+    InitDSFunctions();
+  }
+  void SetUp() override {
+    DsTest::SetUp();
+    g_errors.clear();
+    Data_SetErrorReporter([](const char* text) { g_errors.push_back(text); });
+    SetCheckedMode(true);
+  }
+  void TearDown() override {
+    Data_SetErrorReporter(nullptr);
+    DsTest::TearDown();
+  }
+
+  // Calls a built-in by name; the result is owned by the caller.
+  RValue Call(const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    BuiltinRoutine routine = nullptr;
+    Function_GetInfo(id, nullptr, &routine, nullptr, nullptr);
+    RValue result = MakeUndefined();
+    routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) RValue_Release(&a);
+    return result;
+  }
+  double Real(const char* name, std::vector<RValue> args) {
+    RValue r = Call(name, std::move(args));
+    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_REAL)) << name;
+    return r.real;
+  }
+};
+
+RValue R(double d) { return MakeReal(d); }
+
+}  // namespace
+
+TEST_F(DsBuiltins, RegistrationOrderAndCounts) {
+  EXPECT_EQ(Function_Count(), 128);
+  struct Probe {
+    int32_t index;
+    const char* name;
+    int32_t argCount;
+  };
+  const Probe probes[] = {{0, "ds_set_precision", 1},   {8, "ds_stack_push", -1},   {25, "ds_list_create", 0},
+                          {45, "ds_list_set_pre", 3},   {46, "ds_map_create", 0},   {71, "ds_map_secure_load", 1},
+                          {72, "ds_priority_create", 0}, {88, "ds_grid_create", 2}, {127, "ds_grid_sort", 3}};
+  for (const Probe& p : probes) {
+    const char* name = nullptr;
+    int32_t count = 0;
+    uint8_t flag = 0;
+    Function_GetInfo(p.index, &name, nullptr, &count, &flag);
+    EXPECT_STREQ(name, p.name);
+    EXPECT_EQ(count, p.argCount) << p.name;
+    EXPECT_EQ(flag, 1) << p.name;
+  }
+}
+
+TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
+  const char* oneIndex[] = {"ds_stack_size", "ds_queue_dequeue", "ds_list_size", "ds_map_size",
+                            "ds_priority_find_min", "ds_grid_width", "ds_list_clear", "ds_stack_destroy",
+                            "ds_queue_destroy", "ds_priority_destroy", "ds_grid_destroy"};
+  for (const char* name : oneIndex) {
+    g_errors.clear();
+    RValue r = Call(name, {R(3)});
+    EXPECT_EQ(g_errors, std::vector<std::string>{"Data structure with index does not exist."}) << name;
+    if (std::strcmp(name, "ds_grid_width") == 0) EXPECT_EQ(r.real, 0.0);
+    else EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_UNDEFINED)) << name;
+  }
+  g_errors.clear();
+  EXPECT_EQ(Real("ds_map_add", {R(-1), Str("k"), R(1)}), 0.0);
+  RValue pre = Call("ds_map_set_pre", {R(9), Str("k"), Str("v")});
+  EXPECT_EQ(TextOf(&pre), "v");  // the value is copied before the check
+  RValue_Release(&pre);
+  EXPECT_EQ(g_errors.size(), 2u);
+  EXPECT_EQ(Real("ds_exists", {R(0), R(2)}), 0.0);
+  EXPECT_EQ(g_errors.size(), 2u);  // ds_exists never reports
+}
+
+TEST_F(DsBuiltins, CopiesCheckDestinationThenSource) {
+  double list = Real("ds_list_create", {});
+  g_errors.clear();
+  Call("ds_list_copy", {R(list), R(5)});
+  Call("ds_list_copy", {R(5), R(list)});
+  EXPECT_EQ(g_errors.size(), 2u);
+}
+
+TEST_F(DsBuiltins, DestroyTwice) {
+  double list = Real("ds_list_create", {});
+  double map = Real("ds_map_create", {});
+  double stack = Real("ds_stack_create", {});
+  for (const char* name : {"ds_list_destroy", "ds_map_destroy"}) {
+    double id = std::strcmp(name, "ds_list_destroy") == 0 ? list : map;
+    Call(name, {R(id)});
+    Call(name, {R(id)});  // a free slot inside the table: silent
+    Call(name, {R(40)});  // beyond the table: reported
+  }
+  EXPECT_EQ(g_errors.size(), 2u);
+  g_errors.clear();
+  Call("ds_stack_destroy", {R(stack)});
+  Call("ds_stack_destroy", {R(stack)});
+  EXPECT_EQ(g_errors.size(), 1u);
+}
+
+TEST_F(DsBuiltins, VariadicAddsAndStackOrder) {
+  double s = Real("ds_stack_create", {});
+  Call("ds_stack_push", {R(s), R(1), R(2), R(3)});
+  Call("ds_stack_push", {R(s)});  // the index alone adds nothing
+  EXPECT_EQ(Real("ds_stack_size", {R(s)}), 3.0);
+  EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 3.0);
+  EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 2.0);
+  EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 1.0);
+  EXPECT_EQ(Call("ds_stack_pop", {R(s)}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
+  EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(DsBuiltins, ListSetResultsAndFinds) {
+  double l = Real("ds_list_create", {});
+  Call("ds_list_add", {R(l), R(10)});
+  EXPECT_EQ(Real("ds_list_set_post", {R(l), R(0), R(20)}), 10.0);
+  EXPECT_EQ(Real("ds_list_set_pre", {R(l), R(0), R(30)}), 30.0);
+  EXPECT_EQ(Call("ds_list_find_value", {R(l), R(5)}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
+  double inner = Real("ds_list_create", {});
+  Call("ds_list_add", {R(l), R(inner)});
+  RValue marked = Call("ds_list_mark_as_list", {R(l), R(1)});
+  EXPECT_EQ(marked.kind, static_cast<uint32_t>(KIND_REAL));
+  RValue found = Call("ds_list_find_value", {R(l), R(1)});
+  EXPECT_EQ(found.kind, static_cast<uint32_t>(KIND_REAL));  // marks cleared
+  EXPECT_EQ(found.real, inner);
+  Call("ds_list_destroy", {R(l)});
+  EXPECT_EQ(Real("ds_exists", {R(inner), R(2)}), 0.0);
+}
+
+TEST_F(DsBuiltins, MapNestedForms) {
+  double m = Real("ds_map_create", {});
+  for (int i = 0; i < 4; ++i) Real("ds_list_create", {});
+  EXPECT_EQ(Real("ds_map_add_list", {R(m), Str("l"), R(3.7)}), 1.0);  // names list 3
+  EXPECT_EQ(Real("ds_map_add_list", {R(m), Str("l"), R(2)}), 0.0);    // present
+  EXPECT_EQ(Real("ds_map_add_list", {R(m), Str("s"), Str("3")}), 0.0);
+  EXPECT_EQ(Real("ds_map_add_map", {R(m), Str("m"), R(7)}), 0.0);
+  EXPECT_EQ(g_errors, (std::vector<std::string>{"Invalid list index for value", "Invalid map index for value"}));
+  RValue v = Call("ds_map_find_value", {R(m), Str("l")});
+  EXPECT_EQ(v.kind, static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(v.real, 3.7);
+  EXPECT_EQ(Real("ds_map_replace", {R(m), Str("l"), R(1)}), 1.0);  // the mark goes with the old value
+  Call("ds_map_clear", {R(m)});
+  EXPECT_EQ(Real("ds_exists", {R(3), R(2)}), 1.0);
+}
+
+TEST_F(DsBuiltins, MapIterationResults) {
+  double m = Real("ds_map_create", {});
+  EXPECT_EQ(Call("ds_map_find_first", {R(m)}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
+  Call("ds_map_add", {R(m), R(5), Str("five")});
+  EXPECT_EQ(Real("ds_map_find_first", {R(m)}), 5.0);
+  EXPECT_EQ(Call("ds_map_find_next", {R(m), R(5)}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
+  EXPECT_EQ(Real("ds_map_set_post", {R(m), R(6), R(1)}), 1.0);  // absent: the new value
+}
+
+TEST_F(DsBuiltins, GridCheckedAndReleaseModes) {
+  double g = Real("ds_grid_create", {R(3), R(2)});
+  ASSERT_EQ(g, 0.0);
+  ::testing::internal::CaptureStdout();
+  Call("ds_grid_set", {R(g), R(3), R(0), R(1)});
+  RValue got = Call("ds_grid_get", {R(g), R(-1), R(0)});
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "Grid 0, index out of bounds writing [3,0] - size is [3,2]\n"
+            "Grid 0, index out of bounds writing [-1,0] - size is [3,2]\n");
+  EXPECT_EQ(got.Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
+
+  ::testing::internal::CaptureStdout();
+  RValue* cell = DsGridGetCell(0, -1, 0);  // the native read falls back to cell (0, 0)
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Grid 0, index out of bounds reading [-1,0] - size is [3,2]\n");
+  EXPECT_EQ(cell, DsGrids().Get(0)->Cell(0, 0));
+
+  SetCheckedMode(false);
+  ::testing::internal::CaptureStdout();
+  Call("ds_grid_set", {R(g), R(3), R(0), R(1)});
+  Call("ds_grid_set", {R(g), R(2), R(1), R(9)});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Real("ds_grid_get", {R(g), R(2), R(1)}), 9.0);
+  EXPECT_EQ(Real("ds_grid_get_sum", {R(g), R(0), R(0), R(2), R(1)}), 9.0);
+  SetCheckedMode(true);
+}
+
+TEST_F(DsBuiltins, GridResizeToNothingIsFatal) {
+  static std::string fatal;
+  static int exitCode = 0;
+  Console_SetErrorReporter([](const char* text, bool) { fatal = text; });
+  Console_SetProcessExit([](int code) { exitCode = code; });
+  double g = Real("ds_grid_create", {R(2), R(2)});
+  Call("ds_grid_resize", {R(g), R(0), R(4)});
+  EXPECT_NE(fatal.find("Can not resize a grid with a dimension of <=0"), std::string::npos);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(DsGrids().Get(0)->Width(), 2);
+  Console_SetErrorReporter(nullptr);
+  Console_SetProcessExit(nullptr);
+}
+
+TEST_F(DsBuiltins, NativeEntryPoints) {
+  int32_t m = CreateDsMap(3, "id", 4.0, static_cast<const char*>(nullptr), "id", 5.0,
+                          static_cast<const char*>(nullptr), "name", 0.0, "file.bin");
+  CDS_Map* map = DsGetMap(m);
+  ASSERT_NE(map, nullptr);
+  RValue id = Str("id"), name = Str("name");
+  EXPECT_EQ(map->Find(&id)->real, 4.0);  // the first value stays
+  EXPECT_EQ(TextOf(map->Find(&name)), "file.bin");
+  int32_t empty = CreateDsMap(0);
+  EXPECT_EQ(empty, 1);
+  ASSERT_NE(DsGetMap(empty), nullptr);
+  EXPECT_EQ(DsGetMap(empty)->Size(), 0);
+
+  DsMapAddInt64(m, "big", 1, 2);
+  RValue big = Str("big");
+  ASSERT_NE(map->Find(&big), nullptr);
+  EXPECT_EQ(map->Find(&big)->Kind(), static_cast<uint32_t>(KIND_INT64));
+  EXPECT_EQ(map->Find(&big)->v64, (int64_t{2} << 32) | 1);
+  EXPECT_FALSE(DsMapAddReal_Direct(99, "x", 1));
+  EXPECT_TRUE(g_errors.empty());
+  DsMapAddReal(99, "x", 1);  // routed through the built-in: reported
+  EXPECT_EQ(g_errors.size(), 1u);
+
+  int32_t list = DsListCreate();
+  for (int i = 0; i < 3; ++i) DsListAddInt64(list, i, 0);
+  int32_t child = DsMapCreate();
+  DsListAddMap(list, child);
+  EXPECT_EQ(DsLists().Get(list)->Size(), 4);
+  DsListClear(list);
+  EXPECT_EQ(DsGetMap(child), nullptr);
+
+  int32_t q = DsQueueCreate();
+  int marker = 0;
+  DsQueueEnqueueValues(q, 2, 2.5, static_cast<void*>(nullptr), 0.0, static_cast<void*>(&marker));
+  EXPECT_EQ(DsQueueSize(q), 2);
+  RValue out = MakeUndefined();
+  DsQueueDequeue(q, &out);
+  EXPECT_EQ(out.real, 2.5);
+  DsQueueDequeue(q, &out);
+  EXPECT_EQ(out.Kind(), static_cast<uint32_t>(KIND_PTR));
+  EXPECT_EQ(out.ptr, &marker);
+  EXPECT_EQ(DsQueueSize(-1), 0);
+  for (RValue* r : {&id, &name, &big}) RValue_Release(r);
+}
+
+TEST_F(DsBuiltins, ReadersTakeTheLegacyFlag) {
+  double l = Real("ds_list_create", {});
+  // one value in the legacy layout: kind, real and text; the value is the text
+  const char* legacy = "2D010000010000000000000000000000000000000200000068690000";
+  Call("ds_list_read", {R(l), Str(legacy), R(1)});
+  RValue v = Call("ds_list_find_value", {R(l), R(0)});
+  EXPECT_EQ(TextOf(&v), "hi");
+  RValue_Release(&v);
+  Call("ds_list_read", {R(l), Str(legacy)});  // the same bytes as the current layout: a real 0
+  EXPECT_EQ(Real("ds_list_find_value", {R(l), R(0)}), 0.0);
+  Call("ds_list_read", {R(l), Str("6500000000000000")});  // a stack text: unchanged
+  EXPECT_EQ(Real("ds_list_size", {R(l)}), 1.0);
+  EXPECT_TRUE(g_errors.empty());
+}

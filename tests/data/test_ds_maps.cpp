@@ -1,0 +1,158 @@
+// Maps: keys, iteration order, nested structures and the map text.
+#include <string>
+#include <vector>
+
+#include "runner/core/digest.h"
+#include "ds_test_util.h"
+
+using DsMap = DsTest;
+
+namespace {
+
+std::vector<std::string> KeysInOrder(const CDS_Map& m) {
+  std::vector<std::string> keys;
+  for (const RValue* k = m.FindFirst(); k; k = m.FindNext(k)) keys.push_back(TextOf(k));
+  return keys;
+}
+
+}  // namespace
+
+TEST_F(DsMap, AddReplaceSet) {
+  CDS_Map m;
+  RValue a = Str("a"), b = Str("b"), one = MakeReal(1), two = MakeReal(2), out = MakeUndefined();
+  EXPECT_TRUE(m.Add(&a, &one));
+  EXPECT_FALSE(m.Add(&a, &two));
+  EXPECT_EQ(m.Find(&a)->real, 1.0);
+  EXPECT_TRUE(m.Replace(&a, &two));
+  EXPECT_EQ(m.Find(&a)->real, 2.0);
+  EXPECT_FALSE(m.Replace(&b, &one));  // added
+  EXPECT_EQ(m.Size(), 2);
+  m.Set(&a, &one, &out);
+  EXPECT_EQ(out.real, 2.0);  // the value before
+  RValue c = Str("c");
+  m.Set(&c, &two, &out);
+  EXPECT_EQ(out.real, 2.0);  // absent: the new value
+  m.Delete(&b);
+  EXPECT_FALSE(m.Exists(&b));
+  EXPECT_EQ(m.Size(), 2);
+  for (RValue* v : {&a, &b, &c}) RValue_Release(v);
+}
+
+TEST_F(DsMap, KeysAreKindsAndBitsNotNumbers) {
+  CDS_Map m;
+  RValue realOne = MakeReal(1), textOne = Str("1"), intOne = MakeInt32(1), x = MakeReal(5);
+  RValue sum = MakeReal(0.1 + 0.2), third = MakeReal(0.3);
+  for (RValue* k : {&realOne, &textOne, &intOne, &sum, &third}) EXPECT_TRUE(m.Add(k, &x));
+  EXPECT_EQ(m.Size(), 5);
+  RValue_Release(&textOne);
+}
+
+TEST_F(DsMap, KeysSharingAHashStayApart) {
+  // Two different texts with the same CRC-32 must not overwrite or delete
+  // each other. Search a small space for a collision in a 1-bucket map.
+  CDS_Map m(1);
+  RValue first = Str("plumless"), second = Str("buckeroo");
+  ASSERT_EQ(CRC32_HashString("plumless"), CRC32_HashString("buckeroo"));
+  RValue one = MakeReal(1), two = MakeReal(2);
+  m.Set(&first, &one);
+  m.Set(&second, &two);
+  EXPECT_EQ(m.Size(), 2);
+  EXPECT_EQ(m.Find(&first)->real, 1.0);
+  m.Delete(&second);
+  EXPECT_EQ(m.Find(&first)->real, 1.0);
+  EXPECT_FALSE(m.Exists(&second));
+  RValue_Release(&first);
+  RValue_Release(&second);
+}
+
+TEST_F(DsMap, IterationFollowsBucketsThenInsertion) {
+  CDS_Map m(4);
+  std::vector<std::string> names = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+  RValue v = MakeReal(0);
+  for (const std::string& n : names) {
+    RValue k = Str(n.c_str());
+    m.Add(&k, &v);
+    RValue_Release(&k);
+  }
+  // expected order: by CRC-32 bucket, ties in insertion order
+  std::vector<std::string> expected;
+  for (uint32_t bucket = 0; bucket < 4; ++bucket)
+    for (const std::string& n : names)
+      if ((CRC32_HashString(n.c_str()) & 3) == bucket) expected.push_back(n);
+  EXPECT_EQ(KeysInOrder(m), expected);
+  RValue last = Str(expected.back().c_str()), absent = Str("omega"), first = Str(expected.front().c_str());
+  EXPECT_EQ(TextOf(m.FindLast()), expected.back());
+  EXPECT_EQ(m.FindNext(&last), nullptr);
+  EXPECT_EQ(m.FindNext(&absent), nullptr);
+  EXPECT_EQ(m.FindPrevious(&first), nullptr);
+  EXPECT_EQ(TextOf(m.FindPrevious(&last)), expected[expected.size() - 2]);
+  for (RValue* r : {&last, &absent, &first}) RValue_Release(r);
+}
+
+TEST_F(DsMap, NestedStructuresBelongToTheMap) {
+  int32_t mapId = DsMaps().Insert(new CDS_Map);
+  int32_t inner = DsMaps().Insert(new CDS_Map);
+  int32_t list = DsLists().Insert(new CDS_List);
+  CDS_Map& m = *DsMaps().Get(mapId);
+  RValue innerKey = Str("inner"), listKey = Str("list");
+  RValue iv = MakeReal(inner), lv = MakeReal(list);
+  iv.kind = DS_MARK_MAP;
+  lv.kind = DS_MARK_LIST;
+  m.Add(&innerKey, &iv);
+  m.Add(&listKey, &lv);
+  m.Delete(&listKey);  // a delete leaves the list alive
+  EXPECT_TRUE(Ds_Exists(list, DS_KIND_LIST));
+  m.Clear();
+  EXPECT_FALSE(Ds_Exists(inner, DS_KIND_MAP));
+  EXPECT_EQ(m.Size(), 0);
+  RValue_Release(&innerKey);
+  RValue_Release(&listKey);
+}
+
+TEST_F(DsMap, TextFieldsAndRoundTrip) {
+  CDS_Map m;
+  RValue key = Str("key"), one = MakeReal(1);
+  m.Add(&key, &one);
+  EXPECT_EQ(m.WriteToString(), "1:6B6579:3FF0");
+  CDS_Map numbers;
+  RValue k = MakeReal(2.5), zero = MakeReal(0), word = Str("hi");
+  numbers.Add(&k, &zero);
+  EXPECT_EQ(numbers.WriteToString(), "0:4004:");
+  numbers.Replace(&k, &word);
+  EXPECT_EQ(numbers.WriteToString(), "2:4004:6869");
+
+  CDS_Map two;
+  RValue a = Str("a"), b = Str("b");
+  two.Add(&a, &one);
+  two.Add(&b, &word);
+  CDS_Map back;
+  ASSERT_TRUE(back.ReadFromString(two.WriteToString().c_str()));
+  EXPECT_EQ(back.WriteToString(), two.WriteToString());
+  EXPECT_EQ(TextOf(back.Find(&b)), "hi");
+  ASSERT_TRUE(back.ReadFromString(""));
+  EXPECT_EQ(back.Size(), 0);
+  for (RValue* r : {&key, &word, &a, &b}) RValue_Release(r);
+}
+
+TEST_F(DsMap, MalformedMapTextsChangeNothing) {
+  const char* bad[] = {
+      "4:61:3FF0",          // F outside 0..3
+      "1:61",               // value field missing
+      "1:61:3FF0:00",       // a third field
+      "1:61:3FF0,x",        // a broken second entry
+      ":61:3FF0",
+  };
+  for (const char* text : bad) {
+    CDS_Map m;
+    RValue k = Str("keep"), v = MakeReal(3);
+    m.Add(&k, &v);
+    EXPECT_FALSE(m.ReadFromString(text)) << text;
+    EXPECT_EQ(m.Size(), 1) << text;
+    RValue_Release(&k);
+  }
+  // odd digits and over-long numbers stay inside the field and 8 bytes
+  CDS_Map lenient;
+  ASSERT_TRUE(lenient.ReadFromString("2:3FF0000000000000112233:616"));
+  RValue one = MakeReal(1);
+  EXPECT_EQ(TextOf(lenient.Find(&one)), "a");
+}

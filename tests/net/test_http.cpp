@@ -1,0 +1,395 @@
+// HTTP through the asynchronous request list against a small server of the
+// test on 127.0.0.1: status, headers, redirects, bodies, time-outs, size caps,
+// the eight-worker limit and the reply maps of the built-ins.
+#include "net_test_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "runner/net/async_requests.h"
+#include "runner/net/http.h"
+#include "runner/net/http_builtins.h"
+#include "runner/shell/files/paths.h"
+
+using namespace nettest;
+
+namespace {
+
+// Answers each connection on a thread of its own by path.
+class TinyServer {
+ public:
+  TinyServer() {
+    m_listener = pn::CreateTcp();
+    pn::Bind(m_listener, {kLoopback, 0});
+    pn::Listen(m_listener, 16);
+    pn::SetNonBlocking(m_listener, true);
+    port = pn::LocalAddress(m_listener)->port;
+    m_accepter = std::thread([this] { AcceptLoop(); });
+  }
+  ~TinyServer() {
+    m_stop = true;
+    m_accepter.join();
+    for (std::thread& t : m_connections) t.join();
+    pn::Close(m_listener);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+  }
+
+  int32_t port = 0;
+
+ private:
+  void AcceptLoop() {
+    while (!m_stop) {
+      if (pn::Poll(m_listener, true, false, 20) != 1) continue;
+      pn::Handle c = pn::Accept(m_listener, nullptr);
+      if (c == pn::kInvalidHandle) continue;
+      pn::SetNonBlocking(c, false);
+      m_connections.emplace_back([this, c] { Serve(c); });
+    }
+  }
+
+  void Serve(pn::Handle c) {
+    std::string request;
+    char buf[65536];
+    size_t headerEnd = std::string::npos;
+    size_t want = SIZE_MAX;
+    while (request.size() < want && !m_stop) {
+      if (pn::Poll(c, true, false, 50) != 1) continue;
+      int n = pn::Recv(c, buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, static_cast<size_t>(n));
+      if (headerEnd == std::string::npos && (headerEnd = request.find("\r\n\r\n")) != std::string::npos) {
+        size_t length = 0;
+        size_t at = request.find("Content-Length: ");
+        if (at != std::string::npos && at < headerEnd) length = std::stoul(request.substr(at + 16));
+        want = headerEnd + 4 + length;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_requests.push_back(request);
+    }
+    std::string path = request.substr(request.find(' ') + 1);
+    path = path.substr(0, path.find(' '));
+    std::string body = headerEnd == std::string::npos ? "" : request.substr(headerEnd + 4);
+    if (path == "/hello") {
+      Send(c, "HTTP/1.1 200 OK\r\nX-Dup: first\r\nX-Dup: second\r\nContent-Length: 11\r\n\r\nhello world");
+    } else if (path == "/redirect") {
+      Send(c, "HTTP/1.1 302 Found\r\nLocation: /hello\r\nX-Redirect: yes\r\nContent-Length: 0\r\n\r\n");
+    } else if (path == "/echo") {
+      Send(c, "HTTP/1.1 201 Created\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    } else if (path == "/empty") {
+      Send(c, "HTTP/1.1 204 No Content\r\n\r\n");
+    } else if (path == "/announce-huge") {
+      Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 500000000\r\n\r\nxxxx");
+    } else if (path == "/unsized") {
+      Send(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+      std::string chunk(30000, 'u');
+      for (int i = 0; i < 10; ++i) Send(c, chunk);
+    } else if (path.rfind("/slow?ms=", 0) == 0) {
+      int ms = std::stoi(path.substr(9));
+      for (int i = 0; i < ms / 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow");
+    } else if (path == "/stall") {
+      while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pn::Close(c);
+  }
+
+  static void Send(pn::Handle c, const std::string& s) { pn::Send(c, s.data(), s.size()); }
+
+  pn::Handle m_listener;
+  std::thread m_accepter;
+  std::vector<std::thread> m_connections;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::vector<std::string> m_requests;
+};
+
+struct HttpEvent {
+  int32_t subtype = 0;
+  std::map<std::string, std::string> text;
+  std::map<std::string, double> real;
+  std::map<std::string, std::string> headers;
+};
+
+std::vector<HttpEvent> g_http;
+
+void RecordHttp(int32_t subtype, bool) {
+  HttpEvent e;
+  e.subtype = subtype;
+  CDS_Map* map = DsGetMap(Async_GetLoad());
+  ASSERT_NE(map, nullptr);
+  map->ForEach([&](const RValue& k, const RValue& v) {
+    std::string key = RValue_GetText(&k);
+    if (v.Kind() == KIND_STRING) {
+      e.text[key] = RValue_GetText(&v) ? RValue_GetText(&v) : "";
+    } else {
+      e.real[key] = v.real;
+    }
+  });
+  if (e.real.count("response_headers")) {
+    if (CDS_Map* h = DsGetMap(static_cast<int32_t>(e.real["response_headers"]))) {
+      h->ForEach([&](const RValue& k, const RValue& v) { e.headers[RValue_GetText(&k)] = RValue_GetText(&v); });
+    }
+  }
+  g_http.push_back(e);
+}
+
+class Http : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_http.clear();
+    NetHooks hooks;
+    hooks.runAsyncEvent = RecordHttp;
+    Net_SetHooks(hooks);
+    HTTP_Settings() = platform::http::Settings{};
+    HTTP_Settings().stallSeconds = 1;
+    HTTP_Settings().connectTimeoutMs = 2000;
+  }
+  void TearDown() override {
+    HTTP_Shutdown();
+    Async_Clear();
+    Buffer_DeleteAll();
+    Ds_DestroyAll();
+    Net_SetHooks(NetHooks{});
+  }
+
+  // Runs the asynchronous stage until `count` final events came (or ~10 s).
+  std::vector<HttpEvent> Finals(size_t count) {
+    for (int i = 0; i < 2000 && FinalEvents().size() < count; ++i) {
+      HandleAsyncEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return FinalEvents();
+  }
+  static std::vector<HttpEvent> FinalEvents() {
+    std::vector<HttpEvent> out;
+    for (const HttpEvent& e : g_http)
+      if (e.real.count("http_status")) out.push_back(e);
+    return out;
+  }
+
+  double Get(const std::string& url) { return Call(F_HttpGet, {url.c_str()}); }
+};
+
+}  // namespace
+
+TEST(HttpHeaders, MapFromRawHeaderText) {
+  int32_t index = HttpHeaders_ToMap("HTTP/1.1 200 OK\r\nA: 1\r\n\r\n\nA: 2\nB: x: y\r\nNoSeparator\r\nC:d\r\n");
+  CDS_Map* map = DsGetMap(index);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->Size(), 2);
+  EXPECT_STREQ(RValue_GetText(MapGet(map, "A")), "1");
+  EXPECT_STREQ(RValue_GetText(MapGet(map, "B")), "x: y");
+  EXPECT_EQ(HttpHeaders_ToMap(nullptr), -1);
+  Ds_DestroyAll();
+}
+
+TEST(HttpUrl, PreparedForTheWire) {
+  using platform::http::PrepareUrl;
+  EXPECT_EQ(PrepareUrl("http://h/a b?n=x y"), "http://h/a%20b?n=x%20y");
+  EXPECT_EQ(PrepareUrl("http://h:443/p"), "https://h:443/p");
+  EXPECT_EQ(PrepareUrl("http://user@h:443"), "https://user@h:443");
+  EXPECT_EQ(PrepareUrl("http://h:4431/p"), "http://h:4431/p");
+  EXPECT_EQ(PrepareUrl("https://h/p?q=1#f"), "https://h/p?q=1#f");
+}
+
+TEST_F(Http, GetReplyHeadersAndRequestLine) {
+  TinyServer server;
+  double first = Get(server.Url("/hello"));
+  double second = Get(server.Url("/redirect"));
+  EXPECT_EQ(second, first + 1);
+  EXPECT_EQ(Call(F_HttpGet, {"HTTP://127.0.0.1/"}), -1);
+  EXPECT_EQ(Call(F_HttpGet, {"ftp://127.0.0.1/"}), -1);
+  auto finals = Finals(2);
+  ASSERT_EQ(finals.size(), 2u);
+  std::map<double, HttpEvent> byId;
+  for (const HttpEvent& e : finals) byId[e.real.at("id")] = e;
+
+  const HttpEvent& hello = byId.at(first);
+  EXPECT_EQ(hello.subtype, 62);
+  EXPECT_EQ(hello.real.at("http_status"), 200);
+  EXPECT_EQ(hello.real.at("status"), 0);
+  EXPECT_EQ(hello.text.at("result"), "hello world");
+  EXPECT_EQ(hello.text.at("url"), server.Url("/hello"));
+  EXPECT_EQ(hello.headers.at("X-Dup"), "first");
+  EXPECT_EQ(hello.headers.at("Content-Length"), "11");
+
+  // The redirect was followed; only the final response's headers are kept.
+  const HttpEvent& redirected = byId.at(second);
+  EXPECT_EQ(redirected.real.at("http_status"), 200);
+  EXPECT_EQ(redirected.text.at("result"), "hello world");
+  EXPECT_EQ(redirected.headers.count("X-Redirect"), 0u);
+
+  for (const std::string& r : server.Requests()) {
+    EXPECT_NE(r.find("User-Agent: Kilnworks HTTP\r\n"), std::string::npos) << r;
+    EXPECT_EQ(r.find("Accept:"), std::string::npos) << r;
+  }
+  EXPECT_EQ(Async_GetLoad(), -1);
+}
+
+TEST_F(Http, FormPostAndMethodRequests) {
+  TinyServer server;
+  Call(F_HttpPostString, {server.Url("/echo").c_str(), "name=a%20b&x=1"});
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].real.at("http_status"), 201);
+  EXPECT_EQ(finals[0].text.at("result"), "name=a%20b&x=1");
+  std::string request = server.Requests().at(0);
+  EXPECT_EQ(request.rfind("POST /echo HTTP/1.1\r\n", 0), 0u);
+  EXPECT_NE(request.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
+  EXPECT_EQ(request.find("Expect:"), std::string::npos);
+
+  // A method request: the header map, a Content-Length that would reach past
+  // the buffer (only the buffer's bytes go out) and a header value with a
+  // line break (left out).
+  g_http.clear();
+  auto* headers = new CDS_Map();
+  headers->AddText("X-Token", 0.0, "abc");
+  headers->AddText("Content-Length", 999, nullptr);
+  headers->AddText("X-Evil", 0.0, "a\r\nInjected: 1");
+  int32_t map = DsMapNewSlot(headers);
+  int32_t body = MakeBuffer(Bytes("raw-body"));
+  Buffer_Lookup(body)->Seek(0, 8);
+  Call(F_HttpRequest, {server.Url("/echo").c_str(), "PUT", map, body});
+  finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), "raw-body");
+  request = server.Requests().at(1);
+  EXPECT_EQ(request.rfind("PUT /echo HTTP/1.1\r\n", 0), 0u);
+  EXPECT_NE(request.find("X-Token: abc\r\n"), std::string::npos);
+  EXPECT_NE(request.find("Content-Length: 8\r\n"), std::string::npos);
+  EXPECT_EQ(request.find("Injected"), std::string::npos);
+
+  // A buffer with its cursor at 0 receives the reply.
+  g_http.clear();
+  int32_t target = Buffer_Create(4, BUFFER_GROW, 1);
+  Call(F_HttpRequest, {server.Url("/hello").c_str(), "GET", -1, target});
+  finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].real.at("result"), 11);
+  EXPECT_EQ(finals[0].real.at("sizeDownloaded"), 11);
+  IBuffer* b = Buffer_Lookup(target);
+  EXPECT_EQ(b->GetCursor(), 11);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b->GetData()), 11), "hello world");
+}
+
+TEST_F(Http, FailuresReportStatusMinusOne) {
+  TinyServer server;
+  HTTP_Settings().maxReplyBytes = 100000;
+  struct Case {
+    const char* path;
+    double httpStatus;
+  } cases[] = {
+      {"/stall", 0},          // nothing arrives: the stall time-out ends it
+      {"/announce-huge", 200},  // Content-Length above the cap
+      {"/unsized", 200},        // 300000 bytes without a length, above the cap
+      {"/empty", 204},
+  };
+  std::map<double, const Case*> byId;
+  for (const Case& c : cases) byId[Get(server.Url(c.path))] = &c;
+  auto finals = Finals(4);
+  ASSERT_EQ(finals.size(), 4u);
+  for (const HttpEvent& e : finals) {
+    const Case* c = byId.at(e.real.at("id"));
+    EXPECT_EQ(e.real.at("status"), -1) << c->path;
+    EXPECT_EQ(e.real.at("http_status"), c->httpStatus) << c->path;
+  }
+  // A refused connection.
+  g_http.clear();
+  Get("http://127.0.0.1:" + std::to_string(FreePort(false)) + "/");
+  finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].real.at("status"), -1);
+  EXPECT_EQ(finals[0].real.at("http_status"), 0);
+}
+
+TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
+  TinyServer server;
+  Get(server.Url("/unsized"));
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), std::string(300000, 'u'));
+  for (const HttpEvent& e : g_http) {
+    if (e.real.count("http_status")) continue;
+    EXPECT_EQ(e.real.at("status"), 1);
+    EXPECT_EQ(e.real.at("contentLength"), -1);
+    EXPECT_LE(e.real.at("sizeDownloaded"), 300000);
+  }
+}
+
+TEST_F(Http, NinthRequestWaitsForAWorker) {
+  TinyServer server;
+  std::vector<double> ids;
+  // The first eight end one after another, so each frees a worker alone.
+  for (int i = 0; i < 10; ++i) ids.push_back(Get(server.Url("/slow?ms=" + std::to_string(100 + 60 * i))));
+  EXPECT_EQ(HTTP_RunningWorkers(), kHttpMaxWorkers);
+  int queued = 0;
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) queued += r->status == ASYNC_QUEUED_GET;
+  EXPECT_EQ(queued, 2);
+  auto finals = Finals(10);
+  ASSERT_EQ(finals.size(), 10u);
+  // The two that waited started in creation order: the ninth reached the server first.
+  std::vector<std::string> requests = server.Requests();
+  auto at = [&](const std::string& query) {
+    return std::find_if(requests.begin(), requests.end(),
+                        [&](const std::string& r) { return r.find(query) != std::string::npos; });
+  };
+  EXPECT_LT(at("ms=580 "), at("ms=640 "));
+  for (const HttpEvent& e : finals) EXPECT_EQ(e.text.at("result"), "slow");
+}
+
+TEST_F(Http, GetFileWritesIntoTheSaveArea) {
+  char pattern[] = "/tmp/velmorant_http_XXXXXX";
+  std::string root = mkdtemp(pattern);
+  std::string save = root + "/save/";
+  files::SetFolders({root + "/", root + "/", save});
+  TinyServer server;
+  Call(F_HttpGetFile, {server.Url("/hello").c_str(), "downloads/h.txt"});
+  Call(F_HttpGetFile, {server.Url("/hello").c_str(), "../outside.txt"});
+  auto finals = Finals(2);
+  ASSERT_EQ(finals.size(), 2u);
+  std::map<std::string, double> statusByResult;
+  for (const HttpEvent& e : finals) statusByResult[e.text.at("result")] = e.real.at("status");
+  EXPECT_EQ(statusByResult.at(save + "downloads/h.txt"), 0);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(LoadSave_ReadWholeFile(save + "downloads/h.txt", bytes));
+  EXPECT_EQ(bytes, Bytes("hello world"));
+  EXPECT_FALSE(LoadSave_FileExists(root + "/outside.txt"));
+  files::SetFolders({});
+  Directory_Delete(root);
+}
+
+TEST_F(Http, PostedEventsRunInOrderAndFreeTheirMapsAndBuffers) {
+  int32_t firstId = Async_NextId();
+  std::vector<int32_t> maps;
+  for (int i = 0; i < 3; ++i) {
+    auto* m = new CDS_Map();
+    m->AddText("n", i, nullptr);
+    maps.push_back(DsMapNewSlot(m));
+  }
+  int32_t buffer = Buffer_Create(8, BUFFER_FIXED, 1);
+  PostAsyncEventWithMap(maps[0], 72);
+  PostAsyncEventWithMapAndBuffer(maps[1], buffer, 73);
+  PostAsyncEventWithMap(maps[2], 66);  // not an event that runs: its map is still freed
+  EXPECT_EQ(Async_NextId(), firstId + 3);
+  HandleAsyncEvents();
+  ASSERT_EQ(g_http.size(), 2u);
+  EXPECT_EQ(g_http[0].subtype, 72);
+  EXPECT_EQ(g_http[0].real.at("n"), 0);
+  EXPECT_EQ(g_http[1].subtype, 73);
+  EXPECT_EQ(g_http[1].real.at("n"), 1);
+  for (int32_t m : maps) EXPECT_EQ(DsGetMap(m), nullptr);
+  EXPECT_EQ(Buffer_Lookup(buffer), nullptr);
+  EXPECT_EQ(Async_Head(), nullptr);
+  EXPECT_EQ(Async_GetLoad(), -1);
+}

@@ -1,0 +1,240 @@
+// Reliable UDP: the datagram layout and checksum, acknowledgements, resends,
+// and delivery through a relay in the test that drops, duplicates and
+// corrupts datagrams. Runs on the test clock.
+#include "net_test_support.h"
+
+#include <map>
+
+#include "runner/core/digest.h"
+
+using namespace nettest;
+
+namespace {
+
+// Bitwise CRC-32 (reflected 0xEDB88320, start 0xFFFFFFFF, no final inversion).
+uint32_t ReferenceCrc(const uint8_t* p, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc;
+}
+
+class Rely : public NetFixture {
+ protected:
+  void SetUp() override {
+    g_useFakeClock = true;
+    NetFixture::SetUp();
+  }
+  void TearDown() override {
+    NetFixture::TearDown();
+    g_useFakeClock = false;
+  }
+
+  // A runner UDP socket bound to a free port, with reliable delivery on.
+  int32_t ReliableSocket(int32_t* port) {
+    *port = FreePort(true);
+    int32_t id = static_cast<int32_t>(Call(F_NetworkCreateSocketExt, {1, *port}));
+    EXPECT_EQ(Call(F_NetworkSetConfig, {2, id}), 0);
+    return id;
+  }
+
+  void Advance(double seconds) { g_fakeNow += static_cast<int64_t>(seconds * 1e6); }
+};
+
+pn::Handle Peer(int32_t* port) {
+  pn::Handle h = pn::CreateUdp();
+  pn::Bind(h, {kLoopback, 0});
+  pn::SetNonBlocking(h, true);
+  *port = pn::LocalAddress(h)->port;
+  return h;
+}
+
+std::vector<std::vector<uint8_t>> Drain(pn::Handle h, int waitMs = 20) {
+  std::vector<std::vector<uint8_t>> out;
+  pn::Poll(h, true, false, waitMs);
+  uint8_t buf[70000];
+  for (;;) {
+    int n = pn::RecvFrom(h, buf, sizeof buf, nullptr);
+    if (n < 0) break;
+    out.emplace_back(buf, buf + n);
+  }
+  return out;
+}
+
+void SendTo(pn::Handle h, int32_t port, const std::vector<uint8_t>& d) {
+  pn::SendTo(h, d.data(), d.size(), {kLoopback, static_cast<uint16_t>(port)});
+}
+
+std::vector<uint32_t> AckList(const std::vector<uint8_t>& d) {
+  std::vector<uint32_t> seqs;
+  for (size_t at = 12; at + 4 <= d.size(); at += 4) seqs.push_back(Net_ReadU32(d.data() + at));
+  return seqs;
+}
+
+}  // namespace
+
+TEST_F(Rely, ChecksumAndDatagramLayout) {
+  EXPECT_EQ(CRC32_Block("123456789", 9), 0x340BC6D9u);
+  std::vector<uint8_t> d = Rely_BuildDatagram(kRelyReliable, 7, "ab", 2);
+  std::vector<uint8_t> body = {0x01, 0, 0, 0, 0x07, 0, 0, 0, 'a', 'b'};
+  ASSERT_EQ(d.size(), 14u);
+  EXPECT_EQ(std::vector<uint8_t>(d.begin() + 4, d.end()), body);
+  EXPECT_EQ(Net_ReadU32(d.data()), ReferenceCrc(body.data(), body.size()));
+}
+
+TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecond) {
+  int32_t port = 0;
+  ReliableSocket(&port);
+  int32_t peerPort = 0;
+  pn::Handle peer = Peer(&peerPort);
+
+  std::vector<uint8_t> one = Rely_BuildDatagram(kRelyReliable, 40, "first", 5);
+  std::vector<uint8_t> two = Rely_BuildDatagram(kRelyReliable, 41, "second-payload", 14);
+  std::vector<uint8_t> three = Rely_BuildDatagram(kRelyReliable, 39, "third", 5);
+  std::vector<uint8_t> damaged = two;
+  damaged[20] ^= 0x40;
+  std::vector<uint8_t> unknownType = Rely_BuildDatagram(5, 50, "x", 1);
+  std::vector<uint8_t> emptyAcks = Rely_BuildDatagram(kRelyAcks, 60, nullptr, 0);
+  std::vector<uint8_t> plain = Rely_BuildDatagram(kRelyPlain, 0, "zz", 2);
+  for (const auto& d : {one, damaged, two, one, three, unknownType, emptyAcks, plain, std::vector<uint8_t>{1, 2, 3}})
+    SendTo(peer, port, d);
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
+
+  std::vector<std::vector<uint8_t>> delivered;
+  for (const NetEvent& e : g_events) delivered.push_back(e.data);
+  // Type 0 carries its payload from offset 8 (here the sequence field and "zz").
+  std::vector<uint8_t> plainPayload = {0, 0, 0, 0, 'z', 'z'};
+  std::vector<std::vector<uint8_t>> expected = {Bytes("first"), Bytes("second-payload"), Bytes("third"),
+                                                plainPayload};
+  EXPECT_EQ(delivered, expected);
+  EXPECT_TRUE(Drain(peer, 0).empty());  // nothing before the second is up
+
+  Advance(1.1);
+  Network_Poll();
+  auto acks = Drain(peer);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(Net_ReadU32(acks[0].data() + 4), kRelyAcks);
+  EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{40, 41, 39}));
+  EXPECT_EQ(Net_ReadU32(acks[0].data()), ReferenceCrc(acks[0].data() + 4, acks[0].size() - 4));
+
+  // Acknowledgements are not kept for resending: nothing more goes out.
+  Advance(10);
+  Network_Poll();
+  Network_Poll();
+  EXPECT_TRUE(Drain(peer).empty());
+  EXPECT_EQ(Rely_PendingCount(), 0u);
+  pn::Close(peer);
+}
+
+TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
+  int32_t port = 0;
+  int32_t socket = ReliableSocket(&port);
+  int32_t peerPort = 0;
+  pn::Handle peer = Peer(&peerPort);
+  int32_t a = MakeBuffer(Bytes("older"));
+  int32_t b = MakeBuffer(Bytes("newer"));
+  EXPECT_EQ(Call(F_NetworkSendUDP, {socket, "127.0.0.1", peerPort, a, 5}), 5);
+  Advance(0.5);
+  EXPECT_EQ(Call(F_NetworkSendUDP, {socket, "127.0.0.1", peerPort, b, 5}), 5);
+  auto first = Drain(peer);
+  ASSERT_EQ(first.size(), 2u);
+
+  Advance(3.1);  // both are older than three seconds now
+  Network_Poll();
+  auto resent = Drain(peer);
+  ASSERT_EQ(resent.size(), 1u);
+  EXPECT_EQ(resent[0], first[0]);  // same bytes, same sequence
+  Network_Poll();
+  resent = Drain(peer);
+  ASSERT_EQ(resent.size(), 1u);
+  EXPECT_EQ(resent[0], first[1]);
+
+  // The peer acknowledges the newer one only (from the address it was sent to).
+  std::vector<uint8_t> list(4);
+  Net_WriteU32(list.data(), Net_ReadU32(first[1].data() + 8));
+  SendTo(peer, port, Rely_BuildDatagram(kRelyAcks, 900, list.data(), 4));
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
+  EXPECT_EQ(Rely_PendingCount(), 1u);
+
+  for (int i = 0; i < kRelyMaxResends + 2; ++i) {
+    Advance(3.1);
+    Network_Poll();
+  }
+  EXPECT_EQ(Rely_PendingCount(), 0u);
+  pn::Close(peer);
+}
+
+TEST_F(Rely, DestroyingTheSocketForgetsItsState) {
+  int32_t port = 0;
+  int32_t socket = ReliableSocket(&port);
+  int32_t peerPort = 0;
+  pn::Handle peer = Peer(&peerPort);
+  int32_t a = MakeBuffer(Bytes("data"));
+  Call(F_NetworkSendUDP, {socket, "127.0.0.1", peerPort, a, 4});
+  SendTo(peer, port, Rely_BuildDatagram(kRelyReliable, 3, "in", 2));
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
+  EXPECT_EQ(Rely_PendingCount(), 1u);
+  EXPECT_EQ(Rely_PeerCount(), 1u);
+  Call(F_NetworkDestroy, {socket});
+  EXPECT_EQ(Rely_PendingCount(), 0u);
+  EXPECT_EQ(Rely_PeerCount(), 0u);
+  pn::Close(peer);
+}
+
+TEST_F(Rely, EveryPayloadArrivesExactlyOnceThroughADamagingRelay) {
+  int32_t portA = 0, portB = 0, relayPort = 0;
+  int32_t a = ReliableSocket(&portA);
+  int32_t b = ReliableSocket(&portB);
+  pn::Handle relay = Peer(&relayPort);
+
+  constexpr int kCount = 12;
+  std::vector<std::vector<uint8_t>> sent;
+  for (int i = 0; i < kCount; ++i) {
+    std::vector<uint8_t> payload = Bytes("payload number " + std::to_string(i));
+    sent.push_back(payload);
+    int32_t buffer = MakeBuffer(payload);
+    ASSERT_EQ(Call(F_NetworkSendUDP, {a, "127.0.0.1", relayPort, buffer, static_cast<int>(payload.size())}),
+              static_cast<double>(payload.size()));
+  }
+
+  // Datagrams from A go to B with damage on the way; B's answers go back to A,
+  // the first of them lost.
+  int fromA = 0, fromB = 0;
+  std::map<std::vector<uint8_t>, int> received;
+  for (int round = 0; round < 60 && (received.size() < sent.size() || Rely_PendingCount() > 0); ++round) {
+    pn::Handle h = relay;
+    pn::Poll(h, true, false, 10);
+    uint8_t buf[70000];
+    pn::Address from;
+    for (int n; (n = pn::RecvFrom(h, buf, sizeof buf, &from)) >= 0;) {
+      std::vector<uint8_t> d(buf, buf + n);
+      if (from.port == portA) {
+        int k = fromA++;
+        if (k == 1 || k == 6) continue;                       // dropped
+        if (k == 4 && d.size() > 20) d[20] ^= 0xFF;           // corrupted
+        SendTo(relay, portB, d);
+        if (k == 2 || k == 8) SendTo(relay, portB, d);        // duplicated
+      } else if (from.port == portB) {
+        if (fromB++ == 0) continue;
+        SendTo(relay, portA, d);
+      }
+    }
+    pn::Poll(-1, false, false, 5);
+    g_events.clear();
+    Network_Poll();
+    for (const NetEvent& e : g_events) {
+      EXPECT_EQ(e.id, b);
+      ++received[e.data];
+    }
+    Advance(0.6);
+  }
+  ASSERT_EQ(received.size(), sent.size());
+  for (const auto& [payload, times] : received) EXPECT_EQ(times, 1) << std::string(payload.begin(), payload.end());
+  EXPECT_EQ(Rely_PendingCount(), 0u);
+  pn::Close(relay);
+}

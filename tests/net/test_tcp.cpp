@@ -1,0 +1,359 @@
+// TCP: the login handshake (both sides), framed packets split across polls,
+// raw data, the refusal of a full server and disconnects, between real
+// sockets on 127.0.0.1.
+#include "net_test_support.h"
+
+#include "runner/net/vx_server.h"
+
+using namespace nettest;
+
+namespace {
+
+class Tcp : public NetFixture {};
+
+// A plain blocking TCP client of the test, connected to 127.0.0.1:port.
+pn::Handle PeerConnect(int32_t port) {
+  pn::Handle h = pn::CreateTcp();
+  EXPECT_EQ(pn::ConnectStart(h, {kLoopback, static_cast<uint16_t>(port)}), 0);
+  return h;
+}
+
+// A listening socket of the test and the port it listens on.
+pn::Handle PeerListen(int32_t* port) {
+  pn::Handle h = pn::CreateTcp();
+  pn::Bind(h, {kLoopback, 0});
+  pn::Listen(h, 4);
+  *port = pn::LocalAddress(h)->port;
+  return h;
+}
+
+pn::Handle PeerAccept(pn::Handle listener) {
+  EXPECT_EQ(pn::Poll(listener, true, false, 2000), 1);
+  pn::Handle h = pn::Accept(listener, nullptr);
+  pn::SetNonBlocking(h, false);
+  return h;
+}
+
+std::vector<uint8_t> Answer(uint32_t w1 = kClientWord1, uint32_t w2 = kClientWord2) {
+  std::vector<uint8_t> a(16);
+  Net_WriteU32(a.data(), w1);
+  Net_WriteU32(a.data() + 4, w2);
+  Net_WriteU32(a.data() + 8, 16);
+  return a;
+}
+
+std::vector<uint8_t> Framed(const std::string& payload) {
+  std::vector<uint8_t> out(12);
+  Net_WritePacketHeader(out.data(), static_cast<uint32_t>(payload.size()));
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+void PeerSend(pn::Handle h, const std::vector<uint8_t>& bytes, size_t from = 0, size_t count = SIZE_MAX) {
+  count = std::min(count, bytes.size() - from);
+  ASSERT_EQ(pn::Send(h, bytes.data() + from, count), static_cast<int>(count));
+}
+
+void Settle() { pn::Poll(-1, false, false, 20); }
+
+}  // namespace
+
+TEST_F(Tcp, ServerHandshakeBytesAndOneConnectEvent) {
+  int32_t port = FreePort(false);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {0, port, 4}));
+  ASSERT_GE(server, 0);
+  pn::Handle peer = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  std::vector<uint8_t> greeting = ReadAll(peer, 18);
+  std::vector<uint8_t> expected(kGreeting, kGreeting + 18);  // the text and its zero
+  EXPECT_EQ(greeting, expected);
+  EXPECT_TRUE(g_events.empty());
+
+  PeerSend(peer, Answer());
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  std::vector<uint8_t> confirm = ReadAll(peer, 12);
+  ASSERT_EQ(confirm.size(), 12u);
+  EXPECT_EQ(Net_ReadU32(confirm.data()), kServerWord1);
+  EXPECT_EQ(Net_ReadU32(confirm.data() + 4), kServerWord2);
+  EXPECT_EQ(Net_ReadU32(confirm.data() + 8), 12u);
+  ASSERT_EQ(g_events.size(), 1u);
+  const NetEvent& e = g_events[0];
+  EXPECT_EQ(e.type, 1);
+  EXPECT_TRUE(e.skipDuringRoomChange);
+  EXPECT_EQ(e.id, server);
+  EXPECT_NE(e.socket, server);
+  EXPECT_EQ(e.port, port);
+  EXPECT_EQ(e.ip, "127.0.0.1");
+  int32_t connection = static_cast<int32_t>(e.socket);
+
+  // A framed packet dribbled in three pieces over three polls: one event.
+  std::vector<uint8_t> packet = Framed("split-packet");
+  g_events.clear();
+  PeerSend(peer, packet, 0, 5);
+  Settle();
+  Network_Poll();
+  PeerSend(peer, packet, 5, 10);
+  Settle();
+  Network_Poll();
+  EXPECT_TRUE(g_events.empty());
+  PeerSend(peer, packet, 15);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].id, connection);
+  EXPECT_EQ(g_events[0].data, Bytes("split-packet"));
+
+  // Closing after login: one disconnect event, and the id is free again.
+  g_events.clear();
+  pn::Close(peer);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].type, 2);
+  EXPECT_EQ(g_events[0].socket, connection);
+  EXPECT_FALSE(Socket_Slot(connection)->inUse);
+  EXPECT_EQ(Call(F_NetworkCreateSocket, {0}), connection);
+}
+
+TEST_F(Tcp, FullServerSendsByeAndRaisesNothing) {
+  int32_t port = FreePort(false);
+  ASSERT_GE(Call(F_NetworkCreateServer, {0, port, 2}), 0);
+  pn::Handle a = PeerConnect(port);
+  pn::Handle b = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  Network_Poll();
+  pn::Handle c = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  EXPECT_EQ(ReadAll(a, 18).size(), 18u);
+  EXPECT_EQ(ReadAll(b, 18).size(), 18u);
+  // Exactly the six bytes, then the connection is closed.
+  EXPECT_EQ(ReadAll(c, 64), Bytes("KW:BYE"));
+  uint8_t more;
+  EXPECT_EQ(pn::Recv(c, &more, 1), 0);
+  EXPECT_TRUE(g_events.empty());
+  // Never logged in: leaving raises nothing either.
+  pn::Close(a);
+  Settle();
+  Network_Poll();
+  EXPECT_TRUE(g_events.empty());
+  pn::Close(b);
+  pn::Close(c);
+}
+
+TEST_F(Tcp, WrongAnswerClosesWithoutAnEventAndFreesTheId) {
+  int32_t port = FreePort(false);
+  ASSERT_GE(Call(F_NetworkCreateServer, {0, port, 4}), 0);
+  pn::Handle peer = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(ReadAll(peer, 18).size(), 18u);
+  PeerSend(peer, Answer(kClientWord1, 0x12345678u));
+  Settle();
+  Network_Poll();
+  EXPECT_TRUE(g_events.empty());
+  uint8_t byte;
+  pn::Poll(peer, true, false, 1000);
+  EXPECT_LE(pn::Recv(peer, &byte, 1), 0);
+  EXPECT_FALSE(Socket_Slot(1)->inUse);
+  pn::Close(peer);
+}
+
+TEST_F(Tcp, RunnerClientAndServerNonBlockingEachRaiseOneEvent) {
+  int32_t port = FreePort(false);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {0, port, 4}));
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  EXPECT_EQ(Call(F_NetworkSetConfig, {1, 1}), 0);
+  EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
+  ASSERT_TRUE(PollUntil([] { return EventsOfType(4).size() == 1 && EventsOfType(1).size() == 1; }));
+  for (int i = 0; i < 5; ++i) Network_Poll();
+  ASSERT_EQ(EventsOfType(4).size(), 1u);
+  ASSERT_EQ(EventsOfType(1).size(), 1u);
+  EXPECT_EQ(EventsOfType(4)[0].socket, client);
+  EXPECT_EQ(EventsOfType(4)[0].succeeded, 1);
+  EXPECT_EQ(EventsOfType(4)[0].port, port);
+  EXPECT_EQ(EventsOfType(1)[0].id, server);
+  int32_t connection = static_cast<int32_t>(EventsOfType(1)[0].socket);
+
+  // Two packets sent back to back arrive as two events.
+  g_events.clear();
+  int32_t one = MakeBuffer(Bytes("first"));
+  int32_t two = MakeBuffer(Bytes("second"));
+  EXPECT_EQ(Call(F_NetworkSendPacket, {client, one, 5}), 17);
+  EXPECT_EQ(Call(F_NetworkSendPacket, {client, two, 6}), 18);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_events[0].id, connection);
+  EXPECT_EQ(g_events[0].data, Bytes("first"));
+  EXPECT_EQ(g_events[1].data, Bytes("second"));
+
+  // And the server answers on the connection's id.
+  g_events.clear();
+  EXPECT_EQ(Call(F_NetworkSendPacket, {connection, two, 6}), 18);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].id, client);
+  EXPECT_EQ(g_events[0].data, Bytes("second"));
+
+  // Destroying the server leaves the connection usable under its id.
+  g_events.clear();
+  Call(F_NetworkDestroy, {server});
+  EXPECT_TRUE(Socket_Slot(connection)->inUse);
+  EXPECT_FALSE(Socket_Slot(connection)->ownedByServer);
+  EXPECT_EQ(Call(F_NetworkSendPacket, {client, one, 5}), 17);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].id, connection);
+}
+
+TEST_F(Tcp, BlockingConnectHandshakesWithAServerOfTheSameProgram) {
+  int32_t port = FreePort(false);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {0, port, 4}));
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  EXPECT_EQ(Call(F_NetworkConnect, {client, "localhost", port}), 0);
+  // The server's connect event ran while the client waited.
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].type, 1);
+  EXPECT_EQ(g_events[0].id, server);
+  EXPECT_TRUE(EventsOfType(4).empty());
+}
+
+TEST_F(Tcp, RefusedConnects) {
+  int32_t port = FreePort(false);  // nobody listens here
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), pn::kErrConnRefused);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+
+  Call(F_NetworkSetConfig, {1, 1});
+  EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  for (int i = 0; i < 3; ++i) Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].type, 4);
+  EXPECT_EQ(g_events[0].succeeded, 0);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+}
+
+TEST_F(Tcp, RawClientReceivesFramedAndRawData) {
+  int32_t port = 0;
+  pn::Handle listener = PeerListen(&port);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  ASSERT_EQ(Call(F_NetworkConnectRaw, {client, "127.0.0.1", port}), 0);
+  pn::Handle peer = PeerAccept(listener);
+
+  // Two framed packets in one write: two events.
+  std::vector<uint8_t> both = Framed("one");
+  std::vector<uint8_t> second = Framed("two!");
+  both.insert(both.end(), second.begin(), second.end());
+  PeerSend(peer, both);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_events[0].data, Bytes("one"));
+  EXPECT_EQ(g_events[1].data, Bytes("two!"));
+
+  // 100 raw bytes: one event with all of them.
+  g_events.clear();
+  std::vector<uint8_t> raw(100);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i + 1);
+  PeerSend(peer, raw);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].data, raw);
+
+  // A header announcing a huge packet allocates nothing for it: the bytes
+  // come through as raw data.
+  g_events.clear();
+  std::vector<uint8_t> hostile = {0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0, 0xF8, 0xFF, 0xFF, 0xFF};
+  PeerSend(peer, hostile);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].size, 0);  // the announced size is limited to the bytes that came
+  EXPECT_LE(Socket_Slot(client)->socket->receiveBuffer.size(), 65536u * 2);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
+TEST_F(Tcp, RawServerRaisesConnectAtAcceptAndPassesBytesThrough) {
+  int32_t port = FreePort(false);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServerRaw, {0, port, 4}));
+  pn::Handle peer = PeerConnect(port);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].type, 1);
+  EXPECT_EQ(g_events[0].id, server);
+  EXPECT_EQ(g_events[0].port, port);
+  g_events.clear();
+  PeerSend(peer, Bytes("no header here"));
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].data, Bytes("no header here"));
+  pn::Close(peer);
+}
+
+namespace {
+
+class TcpOnTestClock : public Tcp {
+ protected:
+  void SetUp() override {
+    g_useFakeClock = true;
+    Tcp::SetUp();
+  }
+  void TearDown() override {
+    Tcp::TearDown();
+    g_useFakeClock = false;
+  }
+};
+
+}  // namespace
+
+TEST_F(TcpOnTestClock, HandshakeWithoutGreetingFailsAfterTheConnectTimeout) {
+  int32_t port = 0;
+  pn::Handle listener = PeerListen(&port);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  Call(F_NetworkSetConfig, {0, 1000});
+  Call(F_NetworkSetConfig, {1, 1});
+  ASSERT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
+  pn::Handle peer = PeerAccept(listener);  // accepts, and never greets
+  for (int i = 0; i < 20; ++i) {
+    Network_Poll();
+    Settle();
+    g_fakeNow += 40000;  // 0.8 s in all: still inside the time-out
+  }
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(Socket_Slot(client)->socket->handshaking);
+  g_fakeNow += 1000001;
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].type, 4);
+  EXPECT_EQ(g_events[0].succeeded, 0);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+  Network_Poll();
+  EXPECT_EQ(g_events.size(), 1u);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
+TEST_F(Tcp, BlockingConnectThatNeverCompletesReportsTheTimeOut) {
+  // A listener that never accepts, its queue filled by connects of the test:
+  // further connects get no answer at all.
+  pn::Handle listener = pn::CreateTcp();
+  pn::Bind(listener, {kLoopback, 0});
+  pn::Listen(listener, 0);
+  int32_t port = pn::LocalAddress(listener)->port;
+  std::vector<pn::Handle> fillers;
+  for (int i = 0; i < 4; ++i) {
+    pn::Handle h = pn::CreateTcp();
+    pn::SetNonBlocking(h, true);
+    pn::ConnectStart(h, {kLoopback, static_cast<uint16_t>(port)});
+    fillers.push_back(h);
+  }
+  pn::Poll(-1, false, false, 50);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  Call(F_NetworkSetConfig, {0, 300});
+  double r = Call(F_NetworkConnect, {client, "127.0.0.1", port});
+  for (pn::Handle h : fillers) pn::Close(h);
+  pn::Close(listener);
+  if (r == 0) GTEST_SKIP() << "this kernel completed the connect despite the full queue";
+  EXPECT_EQ(r, pn::kErrTimedOut);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+}

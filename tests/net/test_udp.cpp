@@ -1,0 +1,239 @@
+// UDP sockets and servers: datagrams between real sockets on 127.0.0.1, the
+// data event's map and buffer, the framing header and the socket table.
+#include "net_test_support.h"
+
+using namespace nettest;
+
+namespace {
+
+class Udp : public NetFixture {};
+
+pn::Handle PeerUdp(int32_t* port = nullptr) {
+  pn::Handle h = pn::CreateUdp();
+  pn::Bind(h, {kLoopback, 0});
+  if (port) *port = pn::LocalAddress(h)->port;
+  return h;
+}
+
+void SendFromPeer(pn::Handle peer, int32_t port, const std::vector<uint8_t>& bytes) {
+  ASSERT_EQ(pn::SendTo(peer, bytes.data(), bytes.size(), {kLoopback, static_cast<uint16_t>(port)}),
+            static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+TEST(NetWire, PacketHeaderGoldenBytes) {
+  uint8_t header[12];
+  Net_WritePacketHeader(header, 5);
+  const uint8_t expected[12] = {0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0, 0x05, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(header, expected, 12));
+}
+
+TEST(NetWire, SocketErrorTexts) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
+      {10035, "Error (WSAEWOULDBLOCK): operation would block\n"},
+      {10043, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+      {10060, "Error (WSAETIMEDOUT): Connection timed out.\n"},
+      {10061, "Error (WSAECONNREFUSED): Connection refused.\n"},
+      {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(Winsock_ErrorText(c.code), c.text) << c.code;
+  EXPECT_EQ(Winsock_ErrorText(10048), nullptr);
+  EXPECT_EQ(Winsock_ErrorText(0), nullptr);
+}
+
+TEST_F(Udp, ServerDatagramsRaiseOneEventEachWithTheirOwnBuffer) {
+  int32_t port = FreePort(true);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
+  ASSERT_GE(server, 0);
+  int32_t peerPort = 0;
+  pn::Handle peer = PeerUdp(&peerPort);
+  SendFromPeer(peer, port, Bytes("hello"));
+  SendFromPeer(peer, port, Bytes("second!"));
+  pn::Poll(-1, false, false, 20);
+
+  int32_t buffersSeen[2] = {-1, -1};
+  g_onEvent = [&](const NetEvent& e) {
+    // The buffer lives exactly as long as the event.
+    EXPECT_NE(Buffer_Lookup(static_cast<int32_t>(e.buffer)), nullptr);
+    buffersSeen[g_events.size() - 1] = static_cast<int32_t>(e.buffer);
+  };
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 2u);
+  const NetEvent& a = g_events[0];
+  EXPECT_EQ(a.subtype, kAsyncEventNetworking);
+  EXPECT_FALSE(a.skipDuringRoomChange);
+  EXPECT_EQ(a.type, 3);
+  EXPECT_EQ(a.id, server);
+  EXPECT_EQ(a.size, 5);
+  EXPECT_EQ(a.ip, "127.0.0.1");
+  EXPECT_EQ(a.port, peerPort);
+  EXPECT_EQ(a.data, Bytes("hello"));
+  EXPECT_EQ(g_events[1].data, Bytes("second!"));
+  EXPECT_EQ(g_events[0].mapIndex, g_events[1].mapIndex);
+  EXPECT_EQ(Buffer_Lookup(buffersSeen[0]), nullptr);
+  EXPECT_EQ(Buffer_Lookup(buffersSeen[1]), nullptr);
+  EXPECT_EQ(Async_GetLoad(), -1);
+  pn::Close(peer);
+}
+
+TEST_F(Udp, EmptyDatagramDoesNotHoldUpTheNextOne) {
+  int32_t port = FreePort(true);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
+  ASSERT_GE(server, 0);
+  pn::Handle peer = PeerUdp();
+  ASSERT_EQ(pn::SendTo(peer, "", 0, {kLoopback, static_cast<uint16_t>(port)}), 0);
+  SendFromPeer(peer, port, Bytes("after"));
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].data, Bytes("after"));
+  pn::Close(peer);
+}
+
+TEST_F(Udp, FramedAndRawSendsBetweenRunnerSockets) {
+  int32_t port = FreePort(true);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {1}));
+  ASSERT_GE(server, 0);
+  ASSERT_GE(client, 0);
+  int32_t buffer = MakeBuffer(Bytes("payload-bytes"));
+  // The size is clamped to the buffer.
+  EXPECT_EQ(Call(F_NetworkSendUDP, {client, "127.0.0.1", port, buffer, 400}), 13 + 12);
+  EXPECT_EQ(Call(F_NetworkSendUDPRaw, {client, "localhost", port, buffer, 7}), 7);
+  ASSERT_TRUE(PollUntil([] { return g_events.size() >= 2; }));
+  EXPECT_EQ(g_events[0].data, Bytes("payload-bytes"));  // header stripped
+  EXPECT_EQ(g_events[1].data, Bytes("payload"));
+
+  // The server answers through its id; the client socket receives it.
+  g_events.clear();
+  int32_t clientPort = static_cast<int32_t>(0);
+  {
+    SocketSlot* slot = Socket_Slot(client);
+    clientPort = pn::LocalAddress(slot->socket->handle)->port;
+  }
+  EXPECT_EQ(Call(F_NetworkSendUDPRaw, {server, "127.0.0.1", clientPort, buffer, 3}), 3);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].id, client);
+  EXPECT_EQ(g_events[0].data, Bytes("pay"));
+  EXPECT_EQ(g_events[0].port, port);
+}
+
+TEST_F(Udp, AnnouncedSizeIsLimitedToTheBytesReceived) {
+  int32_t port = FreePort(true);
+  ASSERT_GE(Call(F_NetworkCreateServer, {1, port, 10}), 0);
+  pn::Handle peer = PeerUdp();
+  std::vector<uint8_t> d = {0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'};
+  SendFromPeer(peer, port, d);
+  // Shorter than a header: delivered whole.
+  SendFromPeer(peer, port, {0xDE, 0xC0, 0xAD, 0xDE, 0x0C});
+  ASSERT_TRUE(PollUntil([] { return g_events.size() >= 2; }));
+  EXPECT_EQ(g_events[0].size, 3);
+  EXPECT_EQ(g_events[0].data, Bytes("abc"));
+  EXPECT_EQ(g_events[1].size, 5);
+  pn::Close(peer);
+}
+
+TEST_F(Udp, BroadcastReachesAServerOnTheLoopbackBroadcastAddress) {
+  int32_t port = FreePort(true);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {1}));
+  int32_t buffer = MakeBuffer(std::vector<uint8_t>(20, 7));
+  EXPECT_EQ(Call(F_NetworkSendBroadcast, {client, port, buffer, 20}), 20);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].id, server);
+  EXPECT_EQ(g_events[0].size, 20);
+  EXPECT_EQ(Call(F_NetworkSendBroadcast, {client, port, 999, 20}), -1);
+  EXPECT_EQ(g_errors.back(), "Illegal Buffer ID");
+}
+
+TEST_F(Udp, SocketIdsTakeTheLowestFreeEntryUpTo1024) {
+  for (int i = 0; i < kMaxSockets; ++i) ASSERT_EQ(Call(F_NetworkCreateSocket, {0}), i);
+  EXPECT_EQ(Call(F_NetworkCreateSocket, {0}), -1);
+  EXPECT_EQ(g_errors.back(), "Cannot allocate any more sockets");
+  EXPECT_EQ(Call(F_NetworkCreateServer, {1, 0, 4}), -1);
+  EXPECT_EQ(g_errors.back(), "Cannot allocate anymore sockets");
+  Call(F_NetworkDestroy, {5});
+  Call(F_NetworkDestroy, {2});
+  EXPECT_EQ(Call(F_NetworkCreateSocket, {1}), 2);
+  EXPECT_EQ(Call(F_NetworkCreateSocket, {1}), 5);
+}
+
+TEST_F(Udp, ArgumentAndConfigurationErrors) {
+  struct Case {
+    Builtin fn;
+    std::vector<double> args;
+    double result;
+    const char* error;
+  } cases[] = {
+      {F_NetworkCreateServer, {0, 0, 1015}, -1,
+       "Maximum number of clients for server must be less than 1014 on this platform"},
+      {F_NetworkCreateServer, {0, 0, 0}, -1, "Maximum number of clients for server cannot be less than 1"},
+      {F_NetworkSetConfig, {7, 1}, -1, "network_set_config : unknown parameter"},
+      {F_NetworkCreateSocket, {}, -1, "Illegal argument count"},
+  };
+  for (const Case& c : cases) {
+    g_errors.clear();
+    std::vector<RValue> args;
+    for (double d : c.args) args.push_back(MakeReal(d));
+    RValue r = MakeUndefined();
+    c.fn(&r, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(r.real, c.result);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0], c.error);
+  }
+  g_errors.clear();
+  EXPECT_EQ(Call(F_NetworkSendUDP, {"0", "127.0.0.1", 1, 0, 1}), -1);
+  EXPECT_EQ(g_errors, std::vector<std::string>{"Illegal argument type"});
+  g_errors.clear();
+  EXPECT_EQ(Call(F_NetworkConnect, {77, "127.0.0.1", 1}), -1);
+  EXPECT_EQ(g_errors, std::vector<std::string>{"Illegal socket index"});
+  // 1014 clients is accepted.
+  int32_t port = FreePort(false);
+  EXPECT_GE(Call(F_NetworkCreateServer, {0, port, 1014}), 0);
+}
+
+TEST_F(Udp, ResolveGivesDottedTextOrNoText) {
+  RValue r = CallRaw(F_NetworkResolve, {"localhost"});
+  ASSERT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_STREQ(RValue_GetText(&r), "127.0.0.1");
+  RValue_Release(&r);
+  r = CallRaw(F_NetworkResolve, {"10.20.30.40"});
+  EXPECT_STREQ(RValue_GetText(&r), "10.20.30.40");
+  RValue_Release(&r);
+  r = CallRaw(F_NetworkResolve, {""});  // refused without a lookup
+  EXPECT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_EQ(RValue_GetText(&r), nullptr);
+  RValue_Release(&r);
+}
+
+TEST_F(Udp, DestroyingTheSocketFromItsOwnEventIsSafe) {
+  int32_t port = FreePort(true);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
+  pn::Handle peer = PeerUdp();
+  for (int i = 0; i < 3; ++i) SendFromPeer(peer, port, Bytes("x"));
+  pn::Poll(-1, false, false, 20);
+  g_onEvent = [&](const NetEvent&) { Call(F_NetworkDestroy, {server}); };
+  Network_Poll();
+  // The server went away after the first datagram.
+  EXPECT_EQ(g_events.size(), 1u);
+  EXPECT_FALSE(Socket_Slot(server)->inUse);
+  pn::Close(peer);
+}
+
+TEST_F(Udp, EventMapMadeAgainWhenAScriptDestroysIt) {
+  int32_t port = FreePort(true);
+  ASSERT_GE(Call(F_NetworkCreateServer, {1, port, 10}), 0);
+  pn::Handle peer = PeerUdp();
+  SendFromPeer(peer, port, Bytes("a"));
+  SendFromPeer(peer, port, Bytes("b"));
+  pn::Poll(-1, false, false, 20);
+  g_onEvent = [](const NetEvent& e) { DsMaps().Destroy(e.mapIndex); };
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_events[1].data, Bytes("b"));
+  pn::Close(peer);
+}
