@@ -38,6 +38,11 @@ bool PrepareRecord(TextureRecord* r) {
 
 }  // namespace
 
+void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!D3DDevice) return;
+  D3DDevice->SetViewport(pg::Viewport{x, y, width, height, 0.0f, 1.0f});
+}
+
 uint8_t* GR_Surface_ReadRegion(int32_t limitWidth, int32_t limitHeight, int32_t x, int32_t y, int32_t* width,
                                int32_t* height) {
   if (!D3DDevice || !width || !height) return nullptr;

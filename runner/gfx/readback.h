@@ -11,6 +11,9 @@
 struct TextureRecord;
 class TBitmap;
 
+// Gives the device a viewport {x, y, width, height, 0, 1}; nothing without a device.
+void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+
 // A rectangle of the current render target (slot 0's record, else the back
 // buffer), clamped to the limits and to the target; width and height are
 // written back clamped. Null when nothing is left or the read fails.

@@ -199,6 +199,13 @@ void GR_TextureRecord_Init(TextureRecord* r, uint32_t width, uint32_t height, ui
   Link(r);
 }
 
+void GR_TextureRecord_InitFromTexture(TextureRecord* r, pg::Texture* texture, uint32_t width, uint32_t height,
+                                      uint32_t mips, uint32_t format) {
+  GR_TextureRecord_Init(r, width, height, mips);
+  r->texture = texture;
+  r->format = format;
+}
+
 TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t, bool renderTarget, uint32_t format) {
   if (width == 0 || height == 0) return nullptr;
   if (!CreateTexturesOnDemand && !renderTarget) {
@@ -308,9 +315,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
   if (!t) w = h = 1;  // the record stays without texture
   if (info) *info = {w, h};
   auto* r = new TextureRecord;
-  GR_TextureRecord_Init(r, static_cast<uint32_t>(w), static_cast<uint32_t>(h), t ? levels : 1);
-  r->texture = t;
-  r->format = format;
+  GR_TextureRecord_InitFromTexture(r, t, static_cast<uint32_t>(w), static_cast<uint32_t>(h), t ? levels : 1, format);
   if (t) r->flags = PoolFlag(ResourcePool);
   return r;
 }

@@ -57,6 +57,9 @@ uint32_t GR_Texture_GetMaxSize();
 uint32_t GR_Texture_SizeRule(uint32_t requested, uint32_t max);
 
 void GR_TextureRecord_Init(TextureRecord* r, uint32_t width, uint32_t height, uint32_t mips);
+// The same around an existing device texture, which the record then owns.
+void GR_TextureRecord_InitFromTexture(TextureRecord* r, platform::gfx::Texture* texture, uint32_t width,
+                                      uint32_t height, uint32_t mips, uint32_t format);
 TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t mips, bool renderTarget, uint32_t format);
 // Tightly packed 32-bit pixels (bytes blue, green, red, alpha). `info`
 // receives the texture size.

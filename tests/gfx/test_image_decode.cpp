@@ -3,6 +3,7 @@
 // PNG saves.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,7 +19,7 @@ namespace {
 using fixtures::MakeGif;
 using fixtures::MakeJpeg;
 using fixtures::MakePng;
-using fixtures::PngSpec;
+using fixtures::PngRecipe;
 
 class ImageDecode : public ::testing::Test {
  protected:
@@ -44,15 +45,15 @@ class ImageDecode : public ::testing::Test {
   tagIConsole* saved = nullptr;
 };
 
-PngSpec Rgb2x1() {
-  PngSpec s;
+PngRecipe Rgb2x1() {
+  PngRecipe s;
   s.width = 2;
   s.rows = {255, 0, 0, 0, 0, 255};
   return s;
 }
 
-PngSpec Palette2x2(bool withAlpha) {
-  PngSpec s;
+PngRecipe Palette2x2(bool withAlpha) {
+  PngRecipe s;
   s.width = s.height = 2;
   s.colourType = PNG_COLOR_TYPE_PALETTE;
   s.palette = {{10, 20, 30}, {200, 100, 50}, {1, 2, 3}};
@@ -64,38 +65,38 @@ PngSpec Palette2x2(bool withAlpha) {
 TEST_F(ImageDecode, PngColourTypesGiveFourBytesPerPixel) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngRecipe spec;
     std::vector<uint32_t> expected;
   };
-  PngSpec grey16;
+  PngRecipe grey16;
   grey16.width = 2;
   grey16.colourType = PNG_COLOR_TYPE_GRAY;
   grey16.bitDepth = 16;
   grey16.rows = {0x12, 0x34, 0xAB, 0xCD};
-  PngSpec grey1;
+  PngRecipe grey1;
   grey1.width = 3;
   grey1.colourType = PNG_COLOR_TYPE_GRAY;
   grey1.bitDepth = 1;
   grey1.rows = {0xA0};  // 1, 0, 1
-  PngSpec grey4;
+  PngRecipe grey4;
   grey4.width = 2;
   grey4.colourType = PNG_COLOR_TYPE_GRAY;
   grey4.bitDepth = 4;
   grey4.rows = {0x0F};  // 0, 15
-  PngSpec rgba16;
+  PngRecipe rgba16;
   rgba16.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   rgba16.bitDepth = 16;
   rgba16.rows = {0x10, 0, 0x20, 0, 0x30, 0, 0x40, 0};
-  PngSpec greyAlpha;
+  PngRecipe greyAlpha;
   greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
   greyAlpha.rows = {0x55, 0x66};
-  PngSpec rgba;
+  PngRecipe rgba;
   rgba.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   rgba.rows = {1, 2, 3, 4};
-  PngSpec palette2bit = Palette2x2(false);
+  PngRecipe palette2bit = Palette2x2(false);
   palette2bit.bitDepth = 2;
   palette2bit.rows = {0x10, 0x90};  // rows: (0, 1) and (2, 1)
-  PngSpec interlaced = Rgb2x1();
+  PngRecipe interlaced = Rgb2x1();
   interlaced.interlaced = true;
 
   const Case cases[] = {
@@ -141,7 +142,7 @@ TEST_F(ImageDecode, PngSizeFromHeaderAndRefusals) {
   EXPECT_EQ(h, -1);
 
   // A header claiming a side beyond the limit is refused before any pixels are allocated.
-  PngSpec wide;
+  PngRecipe wide;
   wide.width = kMaxImageSide + 1;
   wide.rows.assign(static_cast<size_t>(wide.width) * 3, 0);
   file = MakePng(wide);
@@ -150,7 +151,7 @@ TEST_F(ImageDecode, PngSizeFromHeaderAndRefusals) {
 }
 
 TEST_F(ImageDecode, PngTextureScaleHalvesTheImage) {
-  PngSpec s;
+  PngRecipe s;
   s.width = 4;
   s.height = 2;
   s.colourType = PNG_COLOR_TYPE_GRAY;
@@ -326,6 +327,34 @@ TEST_F(PngWrite, FailedSaveLeavesNoPartialFile) {
   // Names outside the save area are refused.
   EXPECT_FALSE(write_png_file("../escape.png", pixels.data(), 1, 1));
   EXPECT_FALSE(std::filesystem::exists(root / "escape.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of the decoders' fuzz corpus decodes or fails cleanly (inputs
+// that once broke a decoder are kept there).
+TEST_F(ImageDecode, FuzzCorpusReplays) {
+  const char* source = std::getenv("VELMORANT_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "VELMORANT_SOURCE_DIR not set";
+  const std::filesystem::path dir = std::filesystem::path(source) / "fuzz/corpus/image_decode";
+  ASSERT_TRUE(std::filesystem::is_directory(dir));
+  int files = 0, decoded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(LoadSave_ReadWholeFile(entry.path().string(), data));
+    int32_t w = 0, h = 0;
+    uint32_t* px = Image_DecodeAny(data.data(), static_cast<uint32_t>(data.size()), &w, &h);
+    if (px) {
+      ++decoded;
+      EXPECT_EQ(MemoryManager::GetSize(px), static_cast<uint32_t>(w) * h * 4) << entry.path();
+    }
+    KW_FREE(px);
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace

@@ -153,6 +153,26 @@ TEST_F(Readback, PopFlushesWhatWasQueuedOntoTheSurface) {
   EXPECT_FALSE(r->flags & TRF_NEEDS_RESOLVE);
 }
 
+TEST_F(Readback, OnDemandTargetsAreMadeWhenFirstBound) {
+  CreateTexturesOnDemand = true;
+  TextureRecord* r = GR_Texture_GetRecord(GR_Texture_Create(100, 60, true));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->texture, nullptr);
+  EXPECT_EQ(r->pixels, nullptr);  // a target keeps no pixel buffer
+  ASSERT_TRUE(GR_Surface_PushTarget());
+  ASSERT_TRUE(GR_Surface_SetTarget(0, r));
+  ASSERT_NE(r->texture, nullptr);
+  EXPECT_EQ(r->texture->Width(), 100u);
+  EXPECT_TRUE(r->texture->Usage() & pg::USAGE_RENDERTARGET);
+  EXPECT_EQ(device->GetRenderTarget(0), r->texture);
+  // Giving the device objects back while it is the target returns drawing to the back buffer.
+  GR_TextureRecord_ReleaseDevice(r);
+  EXPECT_EQ(r->texture, nullptr);
+  EXPECT_EQ(device->GetRenderTarget(0), nullptr);
+  EXPECT_EQ(GR_Surface_CurrentTarget(0), nullptr);
+  ASSERT_TRUE(GR_Surface_PopTarget());
+}
+
 TEST(Colours, HsvAndMerge) {
   struct Case {
     uint32_t rgb;  // red x 65536 + green x 256 + blue

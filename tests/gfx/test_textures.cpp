@@ -99,7 +99,7 @@ TEST_F(TextureTest, RawPagesAreConvertedInPlaceAndChecked) {
 }
 
 TEST_F(TextureTest, EncodedPagesAtOnceAndOnDemand) {
-  fixtures::PngSpec spec;
+  fixtures::PngRecipe spec;
   spec.width = 4;
   spec.height = 2;
   spec.rows.assign(4 * 2 * 3, 0);
@@ -216,7 +216,7 @@ TEST_F(TextureTest, UsedFractionsRawDataAndAlphaTextures) {
   EXPECT_EQ(bytes[100 * 4], 0);  // padding right of the image stays clear
 
   // Data exactly w * h * 4 bytes long is taken as raw pixels even when it is a PNG.
-  fixtures::PngSpec spec;
+  fixtures::PngRecipe spec;
   spec.rows = {1, 2, 3};
   std::vector<uint8_t> png = fixtures::MakePng(spec);
   const int32_t side = 1;
