@@ -101,7 +101,8 @@ void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32
 }
 
 void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  for (const RoomBackground& bg : Run_Room->backgrounds) {
+  for (const RoomBackground* slot : Run_Room->backgrounds) {
+    const RoomBackground& bg = *slot;
     if (!bg.visible || bg.foreground != foregrounds) continue;
     const CBackground* b = Background_Data(bg.index);
     if (!b) continue;
@@ -208,11 +209,12 @@ void Room_UpdateViews() {
       if (S().clearViewMouseArea) S().clearViewMouseArea(v);
     return;
   }
-  for (RoomView& view : room->views) {
-    if (!view.visible || view.follow < 0) continue;
+  for (RoomView* slot : room->views) {
+    RoomView& view = *slot;
+    if (!view.visible || view.object < 0) continue;
     CInstance* target = nullptr;
-    if (view.follow < 100000) {
-      if (CObject* o = Object_Find(view.follow)) {
+    if (view.object < 100000) {
+      if (CObject* o = Object_Find(view.object)) {
         for (InstanceNode* n = o->allInstances.head; n; n = n->next) {
           if (n->instance && n->instance->Live()) {
             target = n->instance;
@@ -220,7 +222,7 @@ void Room_UpdateViews() {
           }
         }
       }
-    } else if (CInstance* i = Instance_Find(view.follow)) {
+    } else if (CInstance* i = Instance_Find(view.object)) {
       if (i->Live()) target = i;
     }
     if (!target) continue;
@@ -243,22 +245,22 @@ void Room_UpdateViews() {
       }
       viewPos = nf;
     };
-    follow(ix, view.viewX, view.viewWidth, view.hborder, room->width, view.hspeed);
-    follow(iy, view.viewY, view.viewHeight, view.vborder, room->height, view.vspeed);
+    follow(ix, view.xview, view.wview, view.hborder, room->width, view.hspeed);
+    follow(iy, view.yview, view.hview, view.vborder, room->height, view.vspeed);
   }
   int32_t minX = 999999, minY = 999999, maxX = -999999, maxY = -999999;
   for (int v = 0; v < kRoomSlotCount; ++v) {
-    const RoomView& view = room->views[v];
+    const RoomView& view = *room->views[v];
     if (S().clearViewMouseArea) S().clearViewMouseArea(v);
     if (!view.visible) continue;
     if (S().setViewMouseArea)
-      S().setViewMouseArea(v, static_cast<float>(view.portX), static_cast<float>(view.portY),
-                           static_cast<float>(view.portWidth), static_cast<float>(view.portHeight), view.viewX,
-                           view.viewY, view.viewWidth, view.viewHeight, view.angle, view.surfaceId);
-    minX = std::min(minX, view.portX);
-    minY = std::min(minY, view.portY);
-    maxX = std::max(maxX, view.portX + view.portWidth);
-    maxY = std::max(maxY, view.portY + view.portHeight);
+      S().setViewMouseArea(v, static_cast<float>(view.xport), static_cast<float>(view.yport),
+                           static_cast<float>(view.wport), static_cast<float>(view.hport), view.xview,
+                           view.yview, view.wview, view.hview, view.angle, view.surfaceId);
+    minX = std::min(minX, view.xport);
+    minY = std::min(minY, view.yport);
+    maxX = std::max(maxX, view.xport + view.wport);
+    maxY = std::max(maxY, view.yport + view.hport);
   }
   PortScaleX = static_cast<float>(AppSurface.width / static_cast<double>(maxX - minX));
   PortScaleY = static_cast<float>(AppSurface.height / static_cast<double>(maxY - minY));
@@ -270,10 +272,11 @@ void Room_ResizeWindowForViews() {
   int32_t w = room->width, h = room->height;
   if (room->viewsEnabled) {
     w = h = 8;
-    for (const RoomView& v : room->views) {
+    for (const RoomView* slot : room->views) {
+      const RoomView& v = *slot;
       if (!v.visible) continue;
-      w = std::max(w, v.portX + v.portWidth);
-      h = std::max(h, v.portY + v.portHeight);
+      w = std::max(w, v.xport + v.wport);
+      h = std::max(h, v.yport + v.hport);
     }
   }
   if (const int32_t dw = GR_Display_GetWidth(); dw > 0) w = std::min(w, dw);
@@ -443,7 +446,7 @@ void DrawRoom() {
     if (Run_Room->clearViewBackground) Draw_Clear(WindowColour | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
       ViewCurrent = v;
-      const RoomView& view = Run_Room->views[v];
+      const RoomView& view = *Run_Room->views[v];
       if (!view.visible) continue;
       const float keptX = PortScaleX, keptY = PortScaleY;
       bool onSurface = false;
@@ -453,12 +456,12 @@ void DrawRoom() {
         GR_D3D_SetViewport(0, 0, s.surfaceWidth ? s.surfaceWidth(view.surfaceId) : 0,
                            s.surfaceHeight ? s.surfaceHeight(view.surfaceId) : 0);
       } else {
-        GR_D3D_SetViewport(static_cast<int32_t>(view.portX * static_cast<double>(PortScaleX)),
-                           static_cast<int32_t>(view.portY * static_cast<double>(PortScaleY)),
-                           static_cast<int32_t>(view.portWidth * static_cast<double>(PortScaleX)),
-                           static_cast<int32_t>(view.portHeight * static_cast<double>(PortScaleY)));
+        GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(PortScaleX)),
+                           static_cast<int32_t>(view.yport * static_cast<double>(PortScaleY)),
+                           static_cast<int32_t>(view.wport * static_cast<double>(PortScaleX)),
+                           static_cast<int32_t>(view.hport * static_cast<double>(PortScaleY)));
       }
-      GR_D3D_SetView(view.viewX, view.viewY, view.viewWidth, view.viewHeight, view.angle);
+      GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
       DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
       if (onSurface && s.surfaceResetTarget) s.surfaceResetTarget();
       PortScaleX = keptX;

@@ -108,9 +108,9 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
 
   // The 320 x 240 view follows the player at (64, 400) with borders of 32:
   // x stays 0, y becomes 32 + 400 - 240 = 192.
-  const RoomView& view = Run_Room->views[0];
-  EXPECT_EQ(view.viewX, 0);
-  EXPECT_EQ(view.viewY, 192);
+  const RoomView& view = *Run_Room->views[0];
+  EXPECT_EQ(view.xview, 0);
+  EXPECT_EQ(view.yview, 192);
   // Port scale: the 640 x 480 surface over the one 640 x 480 port.
   EXPECT_EQ(PortScaleX, 1.0f);
 

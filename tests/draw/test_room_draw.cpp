@@ -102,8 +102,8 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   Log().clear();
   viewsSeen.clear();
   Run_Room->viewsEnabled = true;
-  Run_Room->views[1].visible = true;
-  Run_Room->views[3].visible = true;
+  Run_Room->views[1]->visible = true;
+  Run_Room->views[3]->visible = true;
   DrawRoom();
   std::vector<Entry> twice{{kEventDraw, kDrawPre, kObj, A}};
   for (int v = 0; v < 2; ++v)
@@ -189,40 +189,40 @@ TEST_F(RoomDraw, ViewsFollowInstances) {
   Obj(kPlain, "plain");
   StartWith({{kPlain, A, 300, 200}});
   Run_Room->viewsEnabled = true;
-  RoomView& v = Run_Room->views[0];
+  RoomView& v = *Run_Room->views[0];
   v.visible = true;
-  v.follow = A;
+  v.object = A;
   // An 800-wide view in a 640-wide room ends at x = -160.
-  v.viewWidth = 800;
+  v.wview = 800;
   Room_UpdateViews();
-  EXPECT_EQ(v.viewX, -160);
+  EXPECT_EQ(v.xview, -160);
   // Borders of at least half the view centre the instance.
-  v.viewWidth = 64;
+  v.wview = 64;
   v.hborder = 32;
-  v.viewX = 0;
+  v.xview = 0;
   Room_UpdateViews();
-  EXPECT_EQ(v.viewX, 268);
+  EXPECT_EQ(v.xview, 268);
   // A speed limit moves the view 4 pixels a frame, following by object index too.
-  v.follow = kPlain;
-  v.viewWidth = 200;
+  v.object = kPlain;
+  v.wview = 200;
   v.hborder = 32;
   v.hspeed = 4;
-  v.viewX = 0;
+  v.xview = 0;
   Room_UpdateViews();
-  EXPECT_EQ(v.viewX, 4);
+  EXPECT_EQ(v.xview, 4);
   Room_UpdateViews();
-  EXPECT_EQ(v.viewX, 8);
+  EXPECT_EQ(v.xview, 8);
   // Port scales: the application surface over the extent of the visible ports.
-  v.portWidth = 320;
-  v.portHeight = 240;
+  v.wport = 320;
+  v.hport = 240;
   Room_UpdateViews();
   EXPECT_EQ(PortScaleX, 2.0f);
   EXPECT_EQ(PortScaleY, 2.0f);
   // No usable instance: the view stays.
-  v.follow = 123456;
-  v.viewX = 17;
+  v.object = 123456;
+  v.xview = 17;
   Room_UpdateViews();
-  EXPECT_EQ(v.viewX, 17);
+  EXPECT_EQ(v.xview, 17);
 }
 
 TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
