@@ -7,6 +7,9 @@
 
 #include "runner/draw/sprite.h"
 
+class CBitmap32;
+class IBitmap;
+
 class CBackground {
  public:
   CBackground() = default;
@@ -24,7 +27,31 @@ class CBackground {
   // The entry when there is one, else the own texture id (-1 none).
   TPageEntry* GetEntry() const { return entry; }
   int32_t GetTextureId() const { return entry ? -1 : texture; }
+  const CBitmap32* GetBitmap() const { return bitmap; }
   void FreeTexture();
+  // Remakes the own texture from the own bitmap (none without one).
+  void InitTexture();
+
+  // ---- new content at run time (each clears first) ----
+  void Assign(const CBackground& other);
+  // Copies the entry's rectangle off its page into a bitmap of its own, so
+  // the background can be changed; false when it already has a bitmap or the
+  // pixels cannot be read.
+  bool MakeBitmapFromPage();
+  // An image too large for a texture is replaced by opaque red of the
+  // largest allowed size, with a message on the debug console.
+  void CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool preload, bool raw);
+  void CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
+  void CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind, bool preload);
+  void SetAlphaFromBackground(const CBackground& other);
+  bool CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, bool transparent, bool smooth,
+                        bool preload, bool raw);
+  // Picks the decoder by the data's first bytes (JPEG, GIF, PNG).
+  bool LoadFromData(const char* fileName, const uint8_t* data, uint32_t size, bool transparent, bool smooth,
+                    bool preload, bool raw);
+  // From the save area, else the game's folder; always 1 (a missing or
+  // undecodable file leaves the background without a texture).
+  int32_t LoadFromFile(const char* fileName, bool transparent, bool smooth, bool preload, bool raw);
 
   // Each returns false when nothing could be drawn (no entry and no texture,
   // or the texture layer refused).
@@ -41,6 +68,7 @@ class CBackground {
   int32_t width = 0, height = 0;
   bool transparent = false, smooth = false, preload = false;
   int32_t texture = -1;
+  CBitmap32* bitmap = nullptr;  // owned
   TPageEntry* entry = nullptr;
   std::string name;
 };
