@@ -8,6 +8,8 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/tiles.h"
 #include "runner/gfx/hooks.h"
+#include "runner/gfx/texture.h"
+#include "runner/shell/startup.h"
 #include "runner/world/draw_services.h"
 
 // ---- installation ----
@@ -53,9 +55,34 @@ void Draw_Install() {
   h.applicationSurface = [] { return AppSurface.id; };
   h.cursorSprite = [] { return CursorSprite; };
   h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
-  int32_t id;
-  if (!Function_Find("draw_sprite", &id)) Draw_RegisterSpriteBuiltins();
-  if (!Function_Find("tile_add", &id)) Draw_RegisterTileBuiltins();
+  // The sprite, background and tile built-ins belong to the Graphic group.
+  Runner_SetGroupRegistrar(KscGroup::Graphic, [] {
+    Draw_RegisterSpriteBuiltins();
+    Draw_RegisterTileBuiltins();
+  });
+  Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
+  Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);
+  Runner_SetHook(RunnerHook::FreeBackgrounds, [] {
+    Background_FreeAll();
+    Draw_PageEntries().clear();
+  });
+}
+
+void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) {
+  std::vector<int32_t> ids;
+  for (const auto& t : package.game().textures) {
+    int32_t id = -1;
+    if (t && !t->image.empty()) {
+      // The span points into the package's private copy, which is writable.
+      id = GR_Texture_CreateFromPage(const_cast<uint8_t*>(t->image.data()), static_cast<uint32_t>(t->image.size()), 0,
+                                     t->flags);
+      if (!GR_Texture_Exists(id)) id = -1;
+    }
+    ids.push_back(id);
+  }
+  package.PatchTexturePages(ids);
+  Draw_LoadGame(package.game());
+  if (pageIds) *pageIds = std::move(ids);
 }
 
 void Draw_LoadGame(const package::Game& game) {

@@ -83,8 +83,15 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
 void GUI_UpdateTransform();
 void GUI_SetProjection();
 
-// Installs sprites, backgrounds, room drawing and the drawing hooks of the
-// built-in variables into the world, and registers the drawing built-ins.
+// Installs sprites, backgrounds and room drawing into the world, the drawing
+// hooks of the built-in variables, the runner's start-up and teardown steps
+// for the draw state, sprites and backgrounds, and the registrar of the
+// drawing built-ins (the Graphic group).
 void Draw_Install();
 // Loads the package's sprites and backgrounds and resets the room state.
 void Draw_LoadGame(const package::Game& game);
+// Start-up of a package's graphics: a texture for every page (in the
+// package's own writable copy, which raw pages are converted in), the page
+// entries patched to name them, then Draw_LoadGame. Page ids land in
+// `pageIds` (-1 for a page without an image or one that failed).
+void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds = nullptr);

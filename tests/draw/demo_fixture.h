@@ -56,20 +56,9 @@ class DemoDraw : public WorldTest {
     if (!chosen) GTEST_SKIP() << "no device";
     ASSERT_TRUE(harness.Start(chosen, 640, 480));
     device = iface.LastDevice();
-    // The page textures, and the entries patched to name them.
-    std::vector<int32_t> ids;
-    for (const auto& t : pkg->game().textures) {
-      pages.emplace_back(t ? std::vector<uint8_t>(t->image.begin(), t->image.end()) : std::vector<uint8_t>{});
-      ids.push_back(pages.back().empty() ? -1
-                                         : GR_Texture_CreateFromPage(pages.back().data(),
-                                                                     static_cast<uint32_t>(pages.back().size()), 0, 0));
-    }
-    pkg->PatchTexturePages(ids);
-    pageIds = ids;
-
     ASSERT_TRUE(World_LoadGame(pkg->game()));
     Draw_Install();
-    Draw_LoadGame(pkg->game());
+    Draw_PrepareGame(*pkg, &pageIds);
   }
   void TearDown() override {
     if (!pkg) return WorldTest::TearDown();
@@ -92,7 +81,6 @@ class DemoDraw : public WorldTest {
   gfxtest::DeviceHarness harness;
   platform::gfx::RecordingDevice* device = nullptr;
   std::optional<package::Package> pkg;
-  std::vector<std::vector<uint8_t>> pages;
   std::vector<int32_t> pageIds;
 };
 

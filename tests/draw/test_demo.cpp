@@ -10,6 +10,8 @@ using drawtest::DemoDraw;
 using namespace wt;
 
 TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
+  ASSERT_FALSE(pageIds.empty());
+  for (int32_t id : pageIds) EXPECT_TRUE(GR_Texture_Exists(id));
   ASSERT_TRUE(Sprite_Exists(0));
   ASSERT_TRUE(Background_Exists(0));
   // Frames come from page entries that name a page texture.
