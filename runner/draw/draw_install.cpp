@@ -1,5 +1,8 @@
 // Joins drawing to the world and the built-in variables. Kept apart from the
 // room drawing: the built-in variables name the room slots their own way.
+#include <memory>
+#include <vector>
+
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
@@ -15,22 +18,27 @@
 // ---- installation ----
 namespace {
 
-SpriteFacts g_facts;
+// One record per sprite index, so two answers can be held at once; each is
+// refreshed from the sprite when asked for (sprites change at run time).
+std::vector<std::unique_ptr<SpriteFacts>> g_facts;
 const SpriteFacts* SpriteFactsOf(int32_t index) {
   const CSprite* s = Sprite_Data(index);
   if (!s) return nullptr;
-  g_facts.frameCount = s->frameCount;
-  g_facts.width = s->width;
-  g_facts.height = s->height;
-  g_facts.xOrigin = s->xOrigin;
-  g_facts.yOrigin = s->yOrigin;
-  g_facts.bboxLeft = s->bbox.left;
-  g_facts.bboxTop = s->bbox.top;
-  g_facts.bboxRight = s->bbox.right;
-  g_facts.bboxBottom = s->bbox.bottom;
-  g_facts.precise = s->precise && s->MasksPresent();
-  g_facts.kind = s->kind;
-  return &g_facts;
+  if (static_cast<size_t>(index) >= g_facts.size()) g_facts.resize(static_cast<size_t>(index) + 1);
+  if (!g_facts[index]) g_facts[index] = std::make_unique<SpriteFacts>();
+  SpriteFacts& f = *g_facts[index];
+  f.frameCount = s->frameCount;
+  f.width = s->width;
+  f.height = s->height;
+  f.xOrigin = s->xOrigin;
+  f.yOrigin = s->yOrigin;
+  f.bboxLeft = s->bbox.left;
+  f.bboxTop = s->bbox.top;
+  f.bboxRight = s->bbox.right;
+  f.bboxBottom = s->bbox.bottom;
+  f.precise = s->precise && s->MasksPresent();
+  f.kind = s->kind;
+  return &f;
 }
 bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
   const CBackground* b = Background_Data(index);

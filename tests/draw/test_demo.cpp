@@ -17,7 +17,14 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
   // Frames come from page entries that name a page texture.
   ASSERT_NE(Sprite_Data(0)->GetEntry(0), nullptr);
   EXPECT_TRUE(GR_Texture_Exists(Sprite_Data(0)->GetEntry(0)->texture));
-  EXPECT_EQ(Sprite_Data(0)->cullRadius, 25);  // origin (8, 23): ceil(sqrt(8^2 + 23^2)) = ceil(24.35)
+  EXPECT_EQ(Sprite_Data(0)->cullRadius, 25);
+  // The world reads sprite facts from the drawing module; two can be held at once.
+  const SpriteFacts* player = Sprite_Facts(0);
+  const SpriteFacts* wall = Sprite_Facts(1);
+  ASSERT_TRUE(player && wall);
+  EXPECT_EQ(player->xOrigin, 8);
+  EXPECT_EQ(wall->xOrigin, 0);
+  EXPECT_EQ(player->frameCount, 2);  // origin (8, 23): ceil(sqrt(8^2 + 23^2)) = ceil(24.35)
 
   drawtest::RecordQuads();
   StartGame();
