@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "runner/core/memory.h"
 #include "runner/gfx/texture.h"
 
 namespace {
@@ -17,30 +18,21 @@ int32_t CeilDistance(int32_t dx, int32_t dy) {
 
 // Opaque box of a bitmap (alpha above 0), right and bottom inclusive; an
 // empty bitmap gives left width - 1, top height - 1, right 0, bottom 0.
-IntRect OpaqueBox(const SpriteBitmap& b) {
-  IntRect r{b.width - 1, b.height - 1, 0, 0};
-  for (int32_t y = 0; y < b.height; ++y) {
-    for (int32_t x = 0; x < b.width; ++x) {
-      if ((b.pixels[static_cast<size_t>(y) * b.width + x] >> 24) == 0) continue;
-      r.left = std::min(r.left, x);
-      r.top = std::min(r.top, y);
-      r.right = std::max(r.right, x);
-      r.bottom = std::max(r.bottom, y);
-    }
-  }
+IntRect OpaqueBox(const CBitmap32& b) {
+  BoundingBox* box = b.GetBoundingBox();
+  const IntRect r{box->left, box->top, box->right, box->bottom};
+  KW_FREE(box);
   return r;
 }
 
 }  // namespace
 
 void CSprite::Clear() {
-  for (int32_t& t : textures) {
-    if (t != -1) GR_Texture_Free(t);
-    t = -1;
-  }
-  textures.clear();
-  bitmaps.clear();
   entries.clear();
+  ownEntries.clear();
+  bitmaps.clear();
+  FreeTextures();
+  textures.clear();
   frameCount = 0;
   bbox = IntRect{};
   width = height = 1;
@@ -149,14 +141,45 @@ void CSprite::ComputeBoundingBox() {
   }
   if (kind == kSpriteVector) return;  // the vector timeline's bounds belong to the vector loader
   IntRect box{width - 1, height - 1, 0, 0};
-  for (const SpriteBitmap& b : bitmaps) {
-    const IntRect o = OpaqueBox(b);
+  for (const auto& b : bitmaps) {
+    if (!b) continue;
+    const IntRect o = OpaqueBox(*b);
     box.left = std::min(box.left, o.left);
     box.top = std::min(box.top, o.top);
     box.right = std::max(box.right, o.right);
     box.bottom = std::max(box.bottom, o.bottom);
   }
   bbox = box;
+}
+
+void CSprite::FreeTextures() {
+  for (int32_t& t : textures) {
+    if (t != -1) GR_Texture_Free(t);
+    t = -1;
+  }
+}
+
+void CSprite::InitTextures() {
+  FreeTextures();
+  if (HasPackageFrames()) return;
+  textures.assign(static_cast<size_t>(std::max(frameCount, 0)), -1);
+  for (size_t i = 0; i < textures.size() && i < bitmaps.size(); ++i) {
+    textures[i] = GR_Texture_CreateFromBitmap(bitmaps[i].get());
+    if (preload && textures[i] >= 0) GR_Texture_Preload(textures[i]);
+  }
+}
+
+void CSprite::CreateTexturePageEntries() {
+  if (HasPackageFrames()) return;
+  entries.clear();
+  ownEntries.assign(bitmaps.size(), TPageEntry{});
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    const int16_t w = static_cast<int16_t>(bitmaps[i] ? bitmaps[i]->GetWidth() : 0);
+    const int16_t h = static_cast<int16_t>(bitmaps[i] ? bitmaps[i]->GetHeight() : 0);
+    const int32_t id = i < textures.size() ? textures[i] : -1;
+    ownEntries[i] = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(id & 0xFFFF)};
+  }
+  for (TPageEntry& e : ownEntries) entries.push_back(&e);
 }
 
 // ---- the page entries and the sprite list ----

@@ -4,18 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "runner/gfx/bitmap.h"
 #include "runner/gfx/tpage.h"
 #include "runner/shell/package/package.h"
-
-// A frame bitmap of a sprite made at run time: width x height pixels,
-// 0xAARRGGBB, top row first.
-struct SpriteBitmap {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-};
 
 // An inclusive rectangle in pixels.
 struct IntRect {
@@ -53,6 +48,15 @@ class CSprite {
   void ComputeBoundingBox();
   void ComputeCullRadius();
 
+  // ---- frames of its own (run-time sprites) ----
+  // A texture per frame bitmap (preloaded when asked); nothing for a sprite
+  // whose frames are package entries.
+  void InitTextures();
+  void FreeTextures();
+  // One page entry of its own per frame bitmap, covering its whole texture.
+  void CreateTexturePageEntries();
+  bool OwnsEntries() const { return !ownEntries.empty(); }
+
   // ---- collision masks ----
   void FreeMasks();
   void CreateMasks();
@@ -60,7 +64,7 @@ class CSprite {
                          int32_t kind, int32_t tolerance);
   // Builds one mask of width x height bytes from a frame bitmap; with a merge
   // source, its solid bytes are added afterwards.
-  void BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& target, const SpriteBitmap& bitmap,
+  void BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& target, const CBitmap32& bitmap,
                  int32_t kind, int32_t tolerance) const;
   // Run-length masks: each byte a run, bit 7 the value, bits 0-6 length - 1.
   void LoadRLEMasks(const std::vector<std::vector<uint8_t>>& runs);
@@ -89,14 +93,15 @@ class CSprite {
   bool preload = true;
   int32_t kind = kSpriteBitmap;
   std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 solid
-  std::vector<SpriteBitmap> bitmaps;        // frames made at run time
-  std::vector<int32_t> textures;            // texture id per run-time frame, -1 none
-  std::vector<TPageEntry*> entries;         // package frames, null for an empty slot
+  std::vector<std::unique_ptr<CBitmap32>> bitmaps;  // frames made at run time
+  std::vector<int32_t> textures;                     // texture id per run-time frame, -1 none
+  std::vector<TPageEntry*> entries;                  // frame entries (package or own), null for none
+  std::vector<TPageEntry> ownEntries;                // the entries of its own frames
   std::string name;
   int32_t index = 0;
 
   bool MasksPresent() const { return !masks.empty(); }
-  bool HasPackageFrames() const { return !entries.empty() && bitmaps.empty(); }
+  bool HasPackageFrames() const { return !entries.empty() && ownEntries.empty(); }
 
  private:
   // The mask byte for a frame pixel, assuming the pixel lies in the frame.

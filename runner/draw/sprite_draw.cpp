@@ -36,7 +36,7 @@ void ReportFailure(const CSprite* s) {
 // Draws a bitmap frame through its page entry or its texture; false when neither works.
 template <class ByEntry, class ByTexture>
 bool DrawFrame(const CSprite* s, int32_t frame, ByEntry byEntry, ByTexture byTexture) {
-  if (!s->entries.empty() && s->bitmaps.empty()) {
+  if (!s->entries.empty()) {
     TPageEntry* e = s->entries[static_cast<size_t>(frame)];
     return e && byEntry(e);
   }
@@ -137,7 +137,7 @@ void Sprite_DrawGeneral(const CSprite* s, int32_t frame, float left, float top, 
 
 void Sprite_DrawPos(const CSprite* s, int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3,
                     float x4, float y4, uint32_t colour, float alpha) {
-  if (!s || s->kind != kSpriteBitmap || s->entries.empty() || !s->bitmaps.empty()) return;
+  if (!s || s->kind != kSpriteBitmap || s->entries.empty()) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
   TPageEntry* e = s->entries[static_cast<size_t>(frame)];

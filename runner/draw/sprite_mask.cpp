@@ -29,14 +29,16 @@ const std::vector<uint8_t>& CSprite::MaskFor(int32_t frame) const {
   return masks[f];
 }
 
-void CSprite::BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& target, const SpriteBitmap& bitmap,
+void CSprite::BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& target, const CBitmap32& bitmap,
                         int32_t shape, int32_t tolerance) const {
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t count = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
   target.assign(count, 0);
-  const bool sameSize = bitmap.width == width && bitmap.height == height && bitmap.pixels.size() == count;
+  // A frame of another size than the sprite's (a broken frame) gives an empty mask.
+  const bool sameSize = bitmap.IsValid() && bitmap.GetWidth() == width && bitmap.GetHeight() == height;
   if (shape == kMaskPrecise) {
     if (sameSize) {
-      for (size_t i = 0; i < count; ++i) target[i] = static_cast<int32_t>(bitmap.pixels[i] >> 24) > tolerance ? 1 : 0;
+      const uint32_t* pixels = bitmap.GetData();
+      for (size_t i = 0; i < count; ++i) target[i] = static_cast<int32_t>(pixels[i] >> 24) > tolerance ? 1 : 0;
     }
   }
   // Shapes fill the bounding box; a box reaching past the frame (set by hand)
@@ -75,8 +77,9 @@ void CSprite::CreateMasks() {
   if (!precise || !transparent || frameCount <= 0 || kind != kSpriteBitmap || bitmaps.empty()) return;
   masks.resize(static_cast<size_t>(frameCount));
   for (int32_t i = 0; i < frameCount; ++i) {
-    const SpriteBitmap& b = bitmaps[static_cast<size_t>(i) % bitmaps.size()];
-    BuildMask(nullptr, masks[i], b, kMaskPrecise, 0);
+    const CBitmap32* b = bitmaps[static_cast<size_t>(i) % bitmaps.size()].get();
+    if (b) BuildMask(nullptr, masks[i], *b, kMaskPrecise, 0);
+    else masks[i].assign(static_cast<size_t>(width) * height, 0);
   }
 }
 
@@ -92,9 +95,10 @@ void CSprite::CreateCustomMasks(bool separate, int32_t mode, int32_t left, int32
                    std::clamp(bottom, 0, height - 1)};
   }
   masks.resize(static_cast<size_t>(frameCount));
+  const CBitmap32 none(0, 0, 0);  // stands in for a missing frame: only shapes fill it
   for (int32_t i = 0; i < frameCount; ++i) {
-    const SpriteBitmap& b = bitmaps[static_cast<size_t>(i) % bitmaps.size()];
-    BuildMask(separate || i == 0 ? nullptr : &masks[0], masks[i], b, shape, tolerance);
+    const CBitmap32* b = bitmaps[static_cast<size_t>(i) % bitmaps.size()].get();
+    BuildMask(separate || i == 0 ? nullptr : &masks[0], masks[i], b ? *b : none, shape, tolerance);
   }
 }
 

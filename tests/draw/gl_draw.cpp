@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bitmap_util.h"
 #include "runner/core/memory.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/sprite_draw.h"
@@ -86,13 +87,16 @@ TEST_F(DrawGl, RotatedSpriteExt) {
   std::vector<uint32_t> texels(8);
   for (int v = 0; v < 2; ++v)
     for (int u = 0; u < 4; ++u) texels[v * 4 + u] = u < 2 ? 0xFFFF0000u : 0xFF00FF00u;
+  // A frame of its own: its texture and page entry made from its bitmap.
   CSprite s;
   s.name = "spr_turned";
   s.width = 4, s.height = 2;
   s.frameCount = 1;
-  s.textures = {GR_Texture_CreateFromData(4, 2, reinterpret_cast<uint8_t*>(texels.data()), 32)};
-  s.bitmaps.resize(1);  // a frame of its own, drawn from its texture
+  s.bitmaps = drawtest::Frames(drawtest::MakeBitmap(4, 2, texels));
+  s.InitTextures();
+  s.CreateTexturePageEntries();
   ASSERT_TRUE(GR_Texture_Exists(s.textures[0]));
+  ASSERT_EQ(s.GetEntry(0)->texture, s.textures[0]);
   s.ComputeCullRadius();
   GR_D3D_SetView(0, 0, kW, kH, 0);
   SpriteDraw(&s, 0, 20, 10, 1, 1, 90, 0xFFFFFF, 1);
@@ -105,7 +109,6 @@ TEST_F(DrawGl, RotatedSpriteExt) {
       ASSERT_EQ(px[y * kW + x], expected) << x << "," << y;
     }
   }
-  s.textures.clear();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the pixel rules of the precise tests.
 #include <gtest/gtest.h>
 
+#include "bitmap_util.h"
 #include "runner/draw/sprite.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string Picture(const CSprite& s, size_t mask) {
 TEST(DrawMasks, BuiltFromAlphaWithTolerance) {
   CSprite s;
   s.width = 4, s.height = 1, s.frameCount = 1;
-  s.bitmaps = {SpriteBitmap{4, 1, {0x00000000u, 0x01000000u, 0xFE000000u, 0xFF000000u}}};
+  s.bitmaps = drawtest::Frames(drawtest::MakeBitmap(4, 1, {0x00000000u, 0x01000000u, 0xFE000000u, 0xFF000000u}));
   s.CreateMasks();  // any alpha from 1 up is solid
   ASSERT_EQ(s.masks.size(), 1u);
   EXPECT_EQ(Picture(s, 0), ".###");
@@ -44,7 +45,7 @@ TEST(DrawMasks, BuiltFromAlphaWithTolerance) {
 TEST(DrawMasks, ShapesInTheBoundingBox) {
   CSprite s;
   s.width = 5, s.height = 5, s.frameCount = 1;
-  s.bitmaps = {SpriteBitmap{5, 5, std::vector<uint32_t>(25, 0)}};
+  s.bitmaps = drawtest::Frames(drawtest::MakeBitmap(5, 5, std::vector<uint32_t>(25, 0)));
   s.CreateCustomMasks(true, 0, 0, 0, 0, 0, kMaskEllipse, 0);  // centre (2, 2), radii 2.5
   EXPECT_EQ(Picture(s, 0),
             ".###."
@@ -75,7 +76,8 @@ TEST(DrawMasks, ShapesInTheBoundingBox) {
 TEST(DrawMasks, SharedMasksUniteWithTheFirstFrame) {
   CSprite s;
   s.width = 3, s.height = 1, s.frameCount = 2;
-  s.bitmaps = {SpriteBitmap{3, 1, {0xFF000000u, 0, 0}}, SpriteBitmap{3, 1, {0, 0, 0xFF000000u}}};
+  s.bitmaps = drawtest::Frames(drawtest::MakeBitmap(3, 1, {0xFF000000u, 0, 0}),
+                               drawtest::MakeBitmap(3, 1, {0, 0, 0xFF000000u}));
   s.CreateCustomMasks(false, 0, 0, 0, 0, 0, kMaskPrecise, 0);
   EXPECT_EQ(Picture(s, 0), "#..");
   EXPECT_EQ(Picture(s, 1), "#.#");

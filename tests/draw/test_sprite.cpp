@@ -1,6 +1,7 @@
 // Sprite records, frame lookup, bounding boxes and the culling radius.
 #include <gtest/gtest.h>
 
+#include "bitmap_util.h"
 #include "runner/draw/sprite.h"
 
 namespace {
@@ -17,10 +18,10 @@ package::Sprite Record(int32_t w, int32_t h, int frames, int maskCount) {
   return r;
 }
 
-SpriteBitmap Bitmap(int32_t w, int32_t h, std::initializer_list<std::pair<int, int>> opaque) {
-  SpriteBitmap b{w, h, std::vector<uint32_t>(static_cast<size_t>(w * h), 0x00FFFFFFu)};
-  for (auto [x, y] : opaque) b.pixels[static_cast<size_t>(y * w + x)] = 0xFF000000u;
-  return b;
+std::unique_ptr<CBitmap32> Bitmap(int32_t w, int32_t h, std::initializer_list<std::pair<int, int>> opaque) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(w * h), 0x00FFFFFFu);
+  for (auto [x, y] : opaque) pixels[static_cast<size_t>(y * w + x)] = 0xFF000000u;
+  return drawtest::MakeBitmap(w, h, pixels);
 }
 
 TEST(DrawSprite, PackageRecordWithOneMaskForFifteenFrames) {
@@ -86,7 +87,7 @@ TEST(DrawSprite, BoundingBoxModes) {
   CSprite s;
   s.width = 8, s.height = 6;
   s.frameCount = 2;
-  s.bitmaps = {Bitmap(8, 6, {{2, 1}, {3, 4}}), Bitmap(8, 6, {{5, 2}}), };
+  s.bitmaps = drawtest::Frames(Bitmap(8, 6, {{2, 1}, {3, 4}}), Bitmap(8, 6, {{5, 2}}));
   s.ComputeBoundingBox();
   EXPECT_EQ(s.bbox.left, 2);
   EXPECT_EQ(s.bbox.top, 1);
@@ -109,7 +110,7 @@ TEST(DrawSprite, BoundingBoxModes) {
   EXPECT_EQ(s.bbox.right, 1);
   // Frames without opaque pixels change nothing; not transparent means the whole frame.
   s.SetBoundingBoxMode(0);
-  s.bitmaps = {Bitmap(8, 6, {})};
+  s.bitmaps = drawtest::Frames(Bitmap(8, 6, {}));
   s.ComputeBoundingBox();
   EXPECT_EQ(s.bbox.left, 7);
   EXPECT_EQ(s.bbox.right, 0);
