@@ -182,6 +182,24 @@ void CSprite::CreateTexturePageEntries() {
   for (TPageEntry& e : ownEntries) entries.push_back(&e);
 }
 
+TBitmap* CSprite::GetFrameBitmap(int32_t frame) const {
+  if (kind != kSpriteBitmap || frame < 0 || frame >= frameCount || static_cast<size_t>(frame) >= bitmaps.size() ||
+      !bitmaps[frame])
+    return nullptr;
+  return bitmaps[frame]->ToTBitmap();
+}
+
+IntRect CSprite::GetFrameContentRect(int32_t frame) const {
+  if (frame < 0 || frame >= frameCount) return IntRect{};
+  if (static_cast<size_t>(frame) < entries.size()) {
+    const TPageEntry* e = entries[frame];
+    if (!e) return IntRect{};
+    return IntRect{e->targetX, e->targetY, e->targetX + e->width, e->targetY + e->height};
+  }
+  if (static_cast<size_t>(frame) < bitmaps.size() && bitmaps[frame]) return OpaqueBox(*bitmaps[frame]);
+  return IntRect{};
+}
+
 // ---- the page entries and the sprite list ----
 
 std::vector<TPageEntry>& Draw_PageEntries() { return g_pageEntries; }

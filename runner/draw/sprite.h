@@ -56,6 +56,12 @@ class CSprite {
   // One page entry of its own per frame bitmap, covering its whole texture.
   void CreateTexturePageEntries();
   bool OwnsEntries() const { return !ownEntries.empty(); }
+  // A new bitmap of a frame of its own (the caller deletes it); null for a
+  // frame outside 0 .. frame count - 1 or a sprite without bitmaps.
+  TBitmap* GetFrameBitmap(int32_t frame) const;
+  // The part of a frame that holds pixels: the trimmed rectangle of its page
+  // entry, else the opaque box of its bitmap; all zero outside the frames.
+  IntRect GetFrameContentRect(int32_t frame) const;
 
   // ---- collision masks ----
   void FreeMasks();

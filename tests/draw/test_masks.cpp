@@ -32,6 +32,14 @@ TEST(DrawMasks, BuiltFromAlphaWithTolerance) {
   EXPECT_EQ(Picture(s, 0), ".###");
   s.CreateCustomMasks(true, 0, 0, 0, 0, 0, kMaskPrecise, 254);  // only fully opaque pixels
   EXPECT_EQ(Picture(s, 0), "...#");
+  // Turning precise off removes the masks, turning it on rebuilds them from alpha.
+  s.SetPrecise(false);
+  EXPECT_FALSE(s.MasksPresent());
+  s.SetPrecise(true);
+  EXPECT_EQ(Picture(s, 0), ".###");
+  s.transparent = false;  // only transparent sprites get masks
+  s.CreateMasks();
+  EXPECT_FALSE(s.MasksPresent());
   // Package sprites with frames only on texture pages lose their masks and build none.
   CSprite p;
   p.width = 2, p.height = 1, p.frameCount = 1;

@@ -119,6 +119,32 @@ TEST(DrawSprite, BoundingBoxModes) {
   EXPECT_EQ(s.bbox.right, 7);
 }
 
+TEST(DrawSprite, FrameContentAndBitmaps) {
+  std::vector<TPageEntry> pages(2);
+  pages[0].targetX = 3, pages[0].targetY = 4, pages[0].width = 10, pages[0].height = 6;
+  CSprite s;
+  s.LoadFromChunk(Record(32, 32, 2, 0), pages);
+  const IntRect r = s.GetFrameContentRect(0);
+  EXPECT_EQ(r.left, 3);
+  EXPECT_EQ(r.top, 4);
+  EXPECT_EQ(r.right, 13);
+  EXPECT_EQ(r.bottom, 10);
+  EXPECT_EQ(s.GetFrameContentRect(2).right, 0);  // outside the frames
+  EXPECT_EQ(s.GetFrameBitmap(0), nullptr);      // package frames have no bitmaps
+
+  CSprite own;
+  own.width = 8, own.height = 6, own.frameCount = 1;
+  own.bitmaps = drawtest::Frames(Bitmap(8, 6, {{2, 1}, {5, 3}}));
+  const IntRect o = own.GetFrameContentRect(0);
+  EXPECT_EQ(o.left, 2);
+  EXPECT_EQ(o.bottom, 3);
+  std::unique_ptr<TBitmap> copy(own.GetFrameBitmap(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetWidth(), 8);
+  EXPECT_EQ(own.GetFrameBitmap(1), nullptr);
+  EXPECT_EQ(own.GetFrameBitmap(-1), nullptr);
+}
+
 TEST(DrawSprite, SpriteListFromPackage) {
   package::Game game;
   game.texturePages.resize(2);
