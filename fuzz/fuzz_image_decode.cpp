@@ -3,13 +3,13 @@
 // input, refuse oversized images before allocating for them and either
 // return width x height pixels or fail with null.
 //
-// Build and run (clang):
+// scripts/test runs it for FUZZ_SECONDS; by hand (clang):
 //   cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_image_decode
-//   mkdir -p /tmp/image_corpus
+//   mkdir -p build/fuzz/corpus/fuzz_image_decode
 //   build/fuzz/fuzz/fuzz_image_decode -max_total_time=60 -rss_limit_mb=2048 \
-//       /tmp/image_corpus fuzz/corpus/image_decode
-// (new inputs go to the first folder; fuzz/corpus/image_decode holds the
-// seeds, and the gfx_image_decode test replays every file in it).
+//       build/fuzz/corpus/fuzz_image_decode fuzz/corpus/image_decode
+// New inputs go to the first folder; fuzz/corpus/image_decode holds the
+// seeds, and the gfx_image_decode test replays every file in it.
 #include <cstddef>
 #include <cstdint>
 

@@ -210,11 +210,20 @@ void JpegSkip(j_decompress_ptr cinfo, long count) {
 
 void JpegNoOp(j_decompress_ptr) {}
 
+// A progressive file may hold any number of scans; a few hundred are more
+// than any real image uses, and an endless run of them only burns time.
+constexpr int kMaxJpegScans = 500;
+void JpegProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) ERREXIT(cinfo, JERR_NOT_COMPILED);
+}
+
 // The decode itself; state that must survive a long jump lives in the caller.
 struct JpegJob {
   jpeg_decompress_struct cinfo;
   JpegError err;
   jpeg_source_mgr src;
+  jpeg_progress_mgr progress;
   uint8_t* row = nullptr;
   uint32_t* pixels = nullptr;
 };
@@ -231,6 +240,8 @@ bool RunJpeg(JpegJob* job, const void* data, uint32_t size, int32_t* width, int3
   job->src.resync_to_restart = jpeg_resync_to_restart;
   job->src.term_source = JpegNoOp;
   cinfo->src = &job->src;
+  job->progress.progress_monitor = JpegProgress;
+  cinfo->progress = &job->progress;
   int header;
   do {
     header = jpeg_read_header(cinfo, FALSE);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "runner/gfx/device.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/graphics.h"
@@ -21,7 +22,6 @@ constexpr int64_t kMaxSleep = 3'000'000;
 
 FramePacing g_Pacing;
 bool g_SleepEnabled = true;
-int32_t g_DisplayResetCountdown = 0;
 
 int64_t MonotonicClock::NowMicros() {
   timespec ts;
@@ -107,20 +107,20 @@ void Pacing_Advance() {
   ++p.frameCount;
 }
 
-void Display_RequestReset() { g_DisplayResetCountdown = 1; }
+void Display_RequestReset() { DisplayResetCountdown = 1; }
 
 void Display_RequestResize() {
-  if (g_DisplayResetCountdown == 1 || g_DisplayResetCountdown > 10) return;
-  g_DisplayResetCountdown = 10;
+  if (DisplayResetCountdown == 1 || DisplayResetCountdown > 10) return;
+  DisplayResetCountdown = 10;
 }
 
 void Display_TickCountdown() {
-  if (g_DisplayResetCountdown > 1) {
+  if (DisplayResetCountdown > 1) {
     GraphicsServices().applyPendingWindowSize();
-    --g_DisplayResetCountdown;
-  } else if (g_DisplayResetCountdown == 1) {
+    --DisplayResetCountdown;
+  } else if (DisplayResetCountdown == 1) {
     GraphicsServices().resetAndRestore();
-    g_DisplayResetCountdown = 0;
+    DisplayResetCountdown = 0;
   }
 }
 

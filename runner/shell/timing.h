@@ -99,7 +99,6 @@ void Pacing_Advance();
 
 // Display-reset countdown: 0 idle, 1 reset the graphics device at the next
 // tick, 2..10 apply a pending window size each tick while counting down.
-extern int32_t g_DisplayResetCountdown;
 void Display_RequestReset();
 void Display_RequestResize();
 void Display_TickCountdown();

@@ -6,6 +6,7 @@
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/graphics.h"
+#include "runner/gfx/device.h"
 #include "runner/shell/timing.h"
 
 namespace {
@@ -160,17 +161,17 @@ TEST(DisplayReset, CountdownAppliesSizeThenResets) {
   table.applyPendingWindowSize = CountApply;
   table.resetAndRestore = CountReset;
   Graphics_InstallServices(&table);
-  g_DisplayResetCountdown = 0;
+  DisplayResetCountdown = 0;
   Display_RequestResize();
-  EXPECT_EQ(g_DisplayResetCountdown, 10);
+  EXPECT_EQ(DisplayResetCountdown, 10);
   for (int i = 0; i < 12; ++i) Display_TickCountdown();
   EXPECT_EQ(g_applies, 9);
   EXPECT_EQ(g_resets, 1);
-  EXPECT_EQ(g_DisplayResetCountdown, 0);
+  EXPECT_EQ(DisplayResetCountdown, 0);
 
   Display_RequestReset();
   Display_RequestResize();  // a pending reset is not turned into a resize
-  EXPECT_EQ(g_DisplayResetCountdown, 1);
+  EXPECT_EQ(DisplayResetCountdown, 1);
   Display_TickCountdown();
   EXPECT_EQ(g_resets, 2);
   Graphics_InstallServices(nullptr);
