@@ -8,6 +8,7 @@
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
+#include "runner/shell/input/io.h"
 #include "tests/world/world_fixture.h"
 
 using namespace wt;
@@ -276,6 +277,46 @@ TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
   EXPECT_EQ(Text(Log()), Text({{kEventDraw, kDrawPost, kObj, A}}));
   EXPECT_NE(Error_LastText().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
             std::string::npos);
+}
+
+TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
+  StartWith({});
+  CursorSprite = 0;
+  drawtest::g_quads.clear();
+  DrawRoom();
+  ASSERT_EQ(drawtest::g_quads.size(), 1u);
+  EXPECT_EQ(drawtest::g_quads[0].member, "tpeDrawExt");
+  EXPECT_EQ(drawtest::g_quads[0].args[2], static_cast<float>(IO_MouseX()));
+  EXPECT_EQ(drawtest::g_quads[0].args[3], static_cast<float>(IO_MouseY()));
+  EXPECT_FALSE(SpriteCullingBypass);  // put back afterwards
+  CursorSprite = -1;
+}
+
+TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
+  StartWith({});
+  Run_Room->viewsEnabled = true;
+  Run_Room->views[2]->visible = true;
+  Run_Room->views[2]->surfaceId = 9;
+  static std::vector<int32_t> targets;
+  static int resets = 0;
+  targets.clear();
+  resets = 0;
+  g_RoomDrawServices.surfaceExists = [](int32_t id) { return id == 9; };
+  g_RoomDrawServices.surfaceSetTarget = [](int32_t id) {
+    targets.push_back(id);
+    return true;
+  };
+  g_RoomDrawServices.surfaceResetTarget = [] { ++resets; };
+  g_RoomDrawServices.surfaceWidth = [](int32_t) { return 100; };
+  g_RoomDrawServices.surfaceHeight = [](int32_t) { return 50; };
+  DrawRoom();
+  EXPECT_EQ(targets, std::vector<int32_t>{9});
+  EXPECT_EQ(resets, 1);
+  // A surface that does not exist: the view goes to its port instead.
+  Run_Room->views[2]->surfaceId = 4;
+  targets.clear();
+  DrawRoom();
+  EXPECT_TRUE(targets.empty());
 }
 
 TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {

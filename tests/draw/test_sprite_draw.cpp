@@ -147,6 +147,30 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   EXPECT_NE(harness.debug.text.find("Error attempting to draw sprite spr_test\n"), std::string::npos);
 }
 
+TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {
+  static CInstance* seen = nullptr;
+  g_TextureQuads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
+    seen = DrawnInstance;
+    return true;
+  };
+  CInstance self(100, 100, 100002, -1, false);
+  self.sprite_index = 0;
+  self.image_index = 1.5f;
+  Draw_Self(&self);
+  EXPECT_EQ(seen, &self);
+  EXPECT_EQ(DrawnInstance, nullptr);
+  EXPECT_TRUE(drawtest::g_errors.empty());
+  self.sprite_index = 5;
+  Draw_Self(&self);
+  EXPECT_NE(drawtest::Errors().find("Trying to draw non-existing sprite."), std::string::npos);
+  // The entry compiled code calls draws nothing for a missing sprite and says nothing.
+  drawtest::g_errors.clear();
+  seen = nullptr;
+  Draw_SpriteExt(&self, 5, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_TRUE(drawtest::g_errors.empty());
+}
+
 TEST_F(DrawSprites, BackgroundsDrawFromTheirEntry) {
   package::Game game;
   game.texturePages.resize(1);
