@@ -1,5 +1,6 @@
 #include "runner/draw/sprite.h"
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -11,9 +12,12 @@ namespace {
 std::vector<std::unique_ptr<CSprite>> g_sprites;
 std::vector<TPageEntry> g_pageEntries;
 
+// Distance rounded up, in single precision; sizes too large for an int32
+// radius give the largest one.
 int32_t CeilDistance(int32_t dx, int32_t dy) {
-  const float d = std::sqrt(static_cast<float>(dx) * static_cast<float>(dx) + static_cast<float>(dy) * static_cast<float>(dy));
-  return static_cast<int32_t>(std::ceil(d));
+  const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+  const float d = std::ceil(std::sqrt(fx * fx + fy * fy));
+  return d >= 2147483648.0f ? INT32_MAX : static_cast<int32_t>(d);
 }
 
 // Opaque box of a bitmap (alpha above 0), right and bottom inclusive; an
