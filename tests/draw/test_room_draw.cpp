@@ -226,6 +226,28 @@ TEST_F(RoomDraw, ViewsFollowInstances) {
   EXPECT_EQ(v.xview, 17);
 }
 
+TEST_F(RoomDraw, WindowSizedForTheViews) {
+  StartWith({});
+  Run_Room->viewsEnabled = true;
+  RoomView& a = *Run_Room->views[0];
+  RoomView& b = *Run_Room->views[4];
+  a.visible = b.visible = true;
+  a.wport = 300, a.hport = 200;
+  b.xport = 300, b.wport = 200, b.yport = 10, b.hport = 100;
+  WindowRecordedWidth = WindowRecordedHeight = -1;
+  Room_ResizeWindowForViews();
+  EXPECT_EQ(ScreenWidth, 500);  // the largest port right and bottom edges
+  EXPECT_EQ(ScreenHeight, 200);
+  // Views off: the room's size.
+  Run_Room->viewsEnabled = false;
+  Run_Room->width = 320;
+  Run_Room->height = 240;
+  Room_ResizeWindowForViews();
+  EXPECT_EQ(ScreenWidth, 320);
+  EXPECT_EQ(ScreenHeight, 240);
+  GR_D3D_SetScreenSize(640, 480);
+}
+
 TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
   g_RoomDrawServices.surfaceHasTexture = [](int32_t) { return true; };
   g_RoomDrawServices.surfaceWidth = [](int32_t) { return 640; };
