@@ -103,8 +103,12 @@ void StartInput() {
 }  // namespace
 
 void Runner_InstallModules() {
+  Runner_InstallRuntimeModules();
   Runner_InstallGraphics();
   World_Install();
+}
+
+void Runner_InstallRuntimeModules() {
   Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);

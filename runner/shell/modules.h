@@ -4,3 +4,6 @@
 #pragma once
 
 void Runner_InstallModules();
+// The modules that need no window, device or game world: built-in groups,
+// files, input, data structures, networking and their start-up and teardown.
+void Runner_InstallRuntimeModules();

@@ -204,7 +204,7 @@ TEST_F(StartupTest, EmptySaveFolderIsAStartUpError) {
 }
 
 TEST_F(StartupTest, ModulesOfThisBuildStartAndAreFreed) {
-  Runner_InstallModules();
+  Runner_InstallRuntimeModules();
   EXPECT_EQ(Run({"-game", "/games/first.win"}), 0);
   for (int g = 0; g < static_cast<int>(KscGroup::Count); ++g) Runner_SetGroupRegistrar(static_cast<KscGroup>(g), nullptr);
   for (int h = 0; h < static_cast<int>(RunnerHook::Count); ++h) Runner_SetHook(static_cast<RunnerHook>(h), nullptr);
