@@ -1,0 +1,107 @@
+#include "runner/world/draw_services.h"
+
+#include <vector>
+
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+
+namespace {
+
+std::vector<SpriteFacts> g_sprites;
+std::vector<bool> g_spriteExists;
+std::vector<std::pair<int32_t, int32_t>> g_backgrounds;
+std::vector<bool> g_backgroundExists;
+
+const SpriteFacts* PackageSprite(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= g_sprites.size() || !g_spriteExists[index]) return nullptr;
+  return &g_sprites[index];
+}
+
+bool PackageBackground(int32_t index, int32_t* w, int32_t* h) {
+  if (index < 0 || static_cast<size_t>(index) >= g_backgrounds.size() || !g_backgroundExists[index]) return false;
+  *w = g_backgrounds[index].first;
+  *h = g_backgrounds[index].second;
+  return true;
+}
+
+void WindowForViews_NotBuilt() {}
+void EffectsClear_NotBuilt() {}
+void ParticlesUpdate_NotBuilt() {}
+void DrawStateReset_NotBuilt() {}
+
+const DrawServiceTable kStandIn{PackageSprite,        PackageBackground,     DrawRoom_EventsOnly,
+                                WindowForViews_NotBuilt, EffectsClear_NotBuilt, ParticlesUpdate_NotBuilt,
+                                DrawStateReset_NotBuilt};
+const DrawServiceTable* g_table = &kStandIn;
+
+// Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
+void DrawEventPass(int32_t subtype) {
+  if (!Run_Room) return;
+  // Which objects have (or inherit) the handler, asked once per object.
+  std::vector<int8_t> has(static_cast<size_t>(Object_Count()), -1);
+  bool any = false;
+  for (int32_t o = 0; o < Object_Count() && !any; ++o) {
+    if (const CObject* obj = Object_Find(o)) any = obj->HasEvent(kEventDraw, subtype);
+  }
+  if (!any) return;
+  for (CInstance* i = Run_Room->active.tail; i;) {
+    CInstance* prev = i->prev;
+    if (i->Live() && i->visible && i->object) {
+      int8_t& known = has[static_cast<size_t>(i->object->index)];
+      if (known < 0) known = i->object->HasEvent(kEventDraw, subtype) ? 1 : 0;
+      if (known) PerformEventOnInstance(i, i, kEventDraw, subtype);
+    }
+    i = prev;
+  }
+}
+
+}  // namespace
+
+const DrawServiceTable& DrawServices() { return *g_table; }
+void Draw_InstallServices(const DrawServiceTable* table) { g_table = table ? table : &kStandIn; }
+
+void DrawRoom_EventsOnly() {
+  if (!Run_Room) return;
+  Run_Room->SortTilesByDepth();
+  DrawEventPass(kDrawPre);
+  const int passes = Run_Room->viewsEnabled ? 8 : 1;
+  for (int v = 0; v < passes; ++v) {
+    if (Run_Room->viewsEnabled && !Run_Room->views[v]->visible) continue;
+    DrawEventPass(kDrawBegin);
+    // Backgrounds, tiles and instances without a Draw handler are not drawn yet.
+    DrawEventPass(kDrawNormal);
+    DrawEventPass(kDrawEnd);
+  }
+  DrawEventPass(kDrawPost);
+  DrawEventPass(kDrawGuiBegin);
+  DrawEventPass(kDrawGui);
+  DrawEventPass(kDrawGuiEnd);
+}
+
+void Draw_SetSpriteFacts(int32_t index, const SpriteFacts& facts) {
+  if (index < 0) return;
+  if (static_cast<size_t>(index) >= g_sprites.size()) {
+    g_sprites.resize(index + 1);
+    g_spriteExists.resize(index + 1, false);
+  }
+  g_sprites[index] = facts;
+  g_spriteExists[index] = true;
+}
+
+void Draw_SetBackgroundSize(int32_t index, int32_t width, int32_t height) {
+  if (index < 0) return;
+  if (static_cast<size_t>(index) >= g_backgrounds.size()) {
+    g_backgrounds.resize(index + 1);
+    g_backgroundExists.resize(index + 1, false);
+  }
+  g_backgrounds[index] = {width, height};
+  g_backgroundExists[index] = true;
+}
+
+void Draw_ClearResourceFacts() {
+  g_sprites.clear();
+  g_spriteExists.clear();
+  g_backgrounds.clear();
+  g_backgroundExists.clear();
+}

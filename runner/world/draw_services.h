@@ -1,0 +1,49 @@
+// What the world needs from drawing: sprite and background facts for
+// bounding boxes and image counts, and the room drawing of each frame.
+//
+// Until the drawing subsystem installs its own table, sprites and backgrounds
+// are described by the game package's records, and the room "drawing" runs
+// the draw events in their order without putting anything on screen:
+// instances without a Draw handler are not drawn yet, tiles and backgrounds
+// are not drawn yet, and nothing is presented.
+#pragma once
+
+#include <cstdint>
+
+struct SpriteFacts {
+  int32_t frameCount = 0;
+  int32_t width = 0, height = 0;
+  int32_t xOrigin = 0, yOrigin = 0;
+  int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // inclusive
+  bool precise = false;
+  int32_t kind = 0;  // 0 bitmap, 1 vector, 2 skeleton
+};
+
+struct DrawServiceTable {
+  // Null when the index names no sprite.
+  const SpriteFacts* (*sprite)(int32_t index);
+  // False when the index names no background.
+  bool (*backgroundSize)(int32_t index, int32_t* width, int32_t* height);
+  void (*drawRoom)();
+  void (*resizeWindowForViews)();
+  void (*clearEffects)();         // empties the two effect particle systems
+  void (*updateParticles)();      // ParticleSystem_UpdateAll
+  void (*resetDrawState)();       // at game end
+};
+
+// The installed table (the package-backed stand-in until drawing installs one).
+const DrawServiceTable& DrawServices();
+// Null puts the stand-in back.
+void Draw_InstallServices(const DrawServiceTable* table);
+// The stand-in's own room drawing: Pre-Draw, Draw Begin, Draw (deepest
+// instance first), Draw End, Post-Draw, Draw GUI Begin, Draw GUI, Draw GUI End,
+// each for the visible, live instances whose object has a handler.
+void DrawRoom_EventsOnly();
+
+// Sprite facts the stand-in serves (filled from the package at game load).
+void Draw_SetSpriteFacts(int32_t index, const SpriteFacts& facts);
+void Draw_SetBackgroundSize(int32_t index, int32_t width, int32_t height);
+void Draw_ClearResourceFacts();
+
+// Convenience over the installed table.
+inline const SpriteFacts* Sprite_Facts(int32_t index) { return DrawServices().sprite(index); }

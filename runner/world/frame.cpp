@@ -1,0 +1,666 @@
+#include "runner/world/frame.h"
+
+#include <cmath>
+
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/core/numeric.h"
+#include "runner/net/async_requests.h"
+#include "runner/net/socket_table.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/profiler.h"
+#include "runner/shell/services/audio.h"
+#include "runner/shell/services/graphics.h"
+#include "runner/shell/services/integrations.h"
+#include "runner/shell/timing.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/game.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+#include "runner/world/timeline.h"
+
+uint64_t StepCounter = 0;
+int64_t DeltaTime = 0;
+int32_t FrameCounter = 0;
+bool Run_Paused = false;
+bool DrawEventsEnabled = true;
+bool WindowVisible = true;
+bool FreezeWhenInactive = false;
+
+namespace {
+
+std::vector<CInstance*> g_objectChanges;
+std::vector<CInstance*> g_depthChanges;
+std::vector<CInstance*> g_activations;
+int64_t g_lastFrameStart = 0;
+
+// ---- stand-ins for subsystems outside the world ----
+void SteamUpdate_NotBuilt() {}
+void JoystickPoll_NotBuilt() {}
+void ObjectModelGC_NotBuilt() {}
+void GameLoadQueued_NotBuilt() {}
+bool GameWindowActive_Assumed() { return true; }
+bool PathAdvance_NotBuilt(CInstance*) { return false; }
+void MouseRoomPosition_Unmapped(float* x, float* y) {
+  // Without views mapping the window onto the room, window pixels are room units.
+  *x = static_cast<float>(IO_MouseX());
+  *y = static_cast<float>(IO_MouseY());
+}
+
+const FrameServiceTable kStandIns{Network_Poll,             SteamUpdate_NotBuilt,      JoystickPoll_NotBuilt,
+                                  HandleAsyncEvents,        ObjectModelGC_NotBuilt,    GameLoadQueued_NotBuilt,
+                                  GameWindowActive_Assumed, MouseRoomPosition_Unmapped, Instance_BoxContainsPoint,
+                                  Instance_BoxesOverlap,    PathAdvance_NotBuilt};
+const FrameServiceTable* g_services = &kStandIns;
+
+// Tick steps that belong to subsystems not in this build.
+void VirtualButtonsDraw_NotBuilt() {}
+void DebuggerTick_NotBuilt() {}
+void GamepadAnnounceAll_NotBuilt() {}
+
+inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
+
+// A dispatch pass over (type, subtype) with its own counter reading; `accept`
+// filters the instances further.
+template <class Accept>
+void Pass(int32_t type, int32_t subtype, Accept accept) {
+  const uint64_t c = StepCounter++;
+  for (int32_t objectIndex : Object_EventList(type, subtype)) {
+    CObject* o = Object_Find(objectIndex);
+    if (!o) continue;
+    for (InstanceNode* n = o->ownInstances.head; n;) {
+      InstanceNode* next = n->next;
+      CInstance* i = n->instance;
+      if (!Skip(i, c) && accept(i)) PerformEventOnInstance(i, i, type, subtype);
+      n = next;
+    }
+  }
+}
+
+bool Always(CInstance*) { return true; }
+
+}  // namespace
+
+const FrameServiceTable& FrameServices() { return *g_services; }
+void Frame_InstallServices(const FrameServiceTable* table) { g_services = table ? table : &kStandIns; }
+
+bool Instance_BoxContainsPoint(CInstance* i, float px, float py) {
+  if (!i->HasShape()) return false;
+  i->UpdateBoundingBox();
+  // The box's edges are inclusive pixels: the point lies in [left, right + 1).
+  return px >= i->bbox_left && px < i->bbox_right + 1.0f && py >= i->bbox_top && py < i->bbox_bottom + 1.0f;
+}
+
+bool Instance_BoxesOverlap(CInstance* a, CInstance* b) {
+  if (a == b || !a->HasShape() || !b->HasShape()) return false;
+  a->UpdateBoundingBox();
+  b->UpdateBoundingBox();
+  return a->bbox_left <= b->bbox_right && b->bbox_left <= a->bbox_right && a->bbox_top <= b->bbox_bottom &&
+         b->bbox_top <= a->bbox_bottom;
+}
+
+// ---------------------------------------------------------------------------
+// Deferred changes
+
+void Pending_QueueObjectChange(CInstance* i) {
+  if (i->queuedObjectChange) return;
+  i->queuedObjectChange = 1;
+  g_objectChanges.push_back(i);
+}
+
+void Pending_QueueDepthChange(CInstance* i) {
+  if (i->queuedDepthChange) return;
+  i->queuedDepthChange = 1;
+  g_depthChanges.push_back(i);
+}
+
+void Pending_QueueActivation(CInstance* i) { g_activations.push_back(i); }
+
+void Pending_Forget(CInstance* i) {
+  if (i->queuedObjectChange) std::erase(g_objectChanges, i);
+  if (i->queuedDepthChange) std::erase(g_depthChanges, i);
+  std::erase(g_activations, i);
+  i->queuedObjectChange = i->queuedDepthChange = 0;
+}
+
+int32_t Pending_DepthChangeCount() { return static_cast<int32_t>(g_depthChanges.size()); }
+int32_t Pending_ObjectChangeCount() { return static_cast<int32_t>(g_objectChanges.size()); }
+int32_t Pending_ActivationCount() { return static_cast<int32_t>(g_activations.size()); }
+void Pending_ClearActivations() { g_activations.clear(); }
+const std::vector<CInstance*>& Pending_ObjectChanges() { return g_objectChanges; }
+const std::vector<CInstance*>& Pending_Activations() { return g_activations; }
+
+void ResetPendingLists() {
+  for (CInstance* i : g_objectChanges) i->queuedObjectChange = 0;
+  for (CInstance* i : g_depthChanges) i->queuedDepthChange = 0;
+  g_objectChanges.clear();
+  g_depthChanges.clear();
+}
+
+void ApplyPendingDepthChanges() {
+  if (g_depthChanges.empty()) return;
+  if (Run_Room) {
+    // Only instances standing in the active list move; one whose flag says
+    // active but that still waits in the deactivated list is left to the
+    // activation pass.
+    InstanceChain* active = &Run_Room->active;
+    std::vector<CInstance*> moved;
+    for (CInstance* i : g_depthChanges) {
+      if (!i->deactivated && i->roomList == active) {
+        RoomList_Remove(active, i);
+        moved.push_back(i);
+      }
+    }
+    for (CInstance* i : moved) RoomList_InsertByDepth(active, i);
+  }
+  for (CInstance* i : g_depthChanges) i->queuedDepthChange = 0;
+  g_depthChanges.clear();
+}
+
+void UpdateActiveLists() {
+  ProfileSection section(kProfileRunner, kSectionUpdateActiveLists);
+  if (!g_objectChanges.empty()) {
+    // Applying may queue nothing new, but take the queue first all the same.
+    std::vector<CInstance*> changes;
+    changes.swap(g_objectChanges);
+    for (CInstance* i : changes) {
+      i->queuedObjectChange = 0;
+      i->ApplyObjectChange();
+      if (!i->deactivated) Pending_QueueDepthChange(i);
+    }
+  }
+  ApplyPendingDepthChanges();
+  if (!g_activations.empty()) {
+    if (Run_Room) Run_Room->UpdateActivation();
+    g_activations.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stages
+
+void DispatchEventPass(int32_t type, int32_t subtype) { Pass(type, subtype, Always); }
+
+void HandleStep(int32_t subtype) {
+  ProfileSection section(kProfileRunner, kSectionHandleStep);
+  Pass(kEventStep, subtype, Always);
+}
+
+void HandleAlarm() {
+  ProfileSection section(kProfileRunner, kSectionHandleAlarm);
+  const uint64_t c = StepCounter++;
+  for (int32_t a = 0; a < kAlarmCount; ++a) {
+    for (int32_t objectIndex : Object_EventList(kEventAlarm, a)) {
+      CObject* o = Object_Find(objectIndex);
+      if (!o) continue;
+      for (InstanceNode* n = o->ownInstances.head; n;) {
+        InstanceNode* next = n->next;
+        CInstance* i = n->instance;
+        if (!Skip(i, c) && i->alarms[a] >= 0) {
+          if (--i->alarms[a] == 0) PerformEventOnInstance(i, i, kEventAlarm, a);
+        }
+        n = next;
+      }
+    }
+  }
+}
+
+void DispatchKeyboardEvent(int32_t subtype) { Pass(kEventKeyboard, subtype, Always); }
+void DispatchKeyPressEvent(int32_t subtype) { Pass(kEventKeyPress, subtype, Always); }
+void DispatchKeyReleaseEvent(int32_t subtype) { Pass(kEventKeyRelease, subtype, Always); }
+
+void HandleKeyboard() {
+  bool anyActive = false, anyPressed = false, anyReleased = false;
+  for (int32_t k = 8; k <= 255; ++k) {
+    const bool pressed = IO_KeyPressed(k);
+    if (IO_KeyDown(k) || pressed) {
+      anyActive = true;
+      DispatchKeyboardEvent(k);
+    }
+    if (pressed) {
+      anyPressed = true;
+      DispatchKeyPressEvent(k);
+    }
+    if (IO_KeyReleased(k)) {
+      anyReleased = true;
+      DispatchKeyReleaseEvent(k);
+    }
+  }
+  DispatchKeyboardEvent(anyActive ? 1 : 0);
+  DispatchKeyPressEvent(anyPressed ? 1 : 0);
+  DispatchKeyReleaseEvent(anyReleased ? 1 : 0);
+}
+
+void DispatchJoystickEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }
+
+namespace {
+float g_mouseX = 0, g_mouseY = 0;
+}
+
+void DispatchMouseEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }
+
+void DispatchMouseEventUnderCursor(int32_t subtype) {
+  Pass(kEventMouse, subtype,
+       [](CInstance* i) { return g_services->instanceContainsPoint(i, g_mouseX, g_mouseY); });
+}
+
+void HandleMouseEnterLeave() {
+  uint64_t c = StepCounter++;
+  for (int32_t sub : {10, 11}) {
+    for (int32_t objectIndex : Object_EventList(kEventMouse, sub)) {
+      CObject* o = Object_Find(objectIndex);
+      if (!o) continue;
+      for (InstanceNode* n = o->ownInstances.head; n; n = n->next) {
+        CInstance* i = n->instance;
+        if (i->pendingRemoval || i->deactivated || i->stepStamp >= c) continue;
+        i->stepStamp = c;
+        uint32_t now = g_services->instanceContainsPoint(i, g_mouseX, g_mouseY) ? 1u : 2u;
+        i->mouseState = now + 4u * (now ^ (i->mouseState & 3u));
+      }
+    }
+  }
+  Pass(kEventMouse, 10, [](CInstance* i) { return (i->mouseState & 4u) && (i->mouseState & 1u); });
+  Pass(kEventMouse, 11, [](CInstance* i) { return (i->mouseState & 8u) && (i->mouseState & 2u); });
+}
+
+void HandleMouse() {
+  ProfileSection section(kProfileRunner, kSectionHandleMouse);
+  g_services->mouseRoomPosition(&g_mouseX, &g_mouseY);
+  bool anyButton = false;
+  for (int b = 1; b <= 3; ++b) {
+    if (IO_ButtonDown(b, 0) || IO_ButtonPressed(b, 0)) {
+      anyButton = true;
+      DispatchMouseEventUnderCursor(b - 1);
+      DispatchMouseEvent(49 + b);
+    }
+  }
+  if (!anyButton) DispatchMouseEventUnderCursor(3);
+  for (int b = 1; b <= 3; ++b) {
+    if (IO_ButtonPressed(b, 0)) {
+      DispatchMouseEventUnderCursor(b + 3);
+      DispatchMouseEvent(12);
+      DispatchMouseEvent(52 + b);
+    }
+  }
+  for (int b = 1; b <= 3; ++b) {
+    if (IO_ButtonReleased(b, 0)) {
+      DispatchMouseEventUnderCursor(b + 6);
+      DispatchMouseEvent(13);
+      DispatchMouseEvent(55 + b);
+    }
+  }
+  HandleMouseEnterLeave();
+  if (IO_WheelUp(0)) DispatchMouseEvent(60);
+  if (IO_WheelDown(0)) DispatchMouseEvent(61);
+}
+
+namespace {
+
+bool OutsideRect(CInstance* i, float l, float t, float r, float b) {
+  if (!i->HasShape()) return i->x < l || i->x > r || i->y < t || i->y > b;
+  i->UpdateBoundingBox();
+  return !(i->bbox_right >= l && i->bbox_left <= r && i->bbox_bottom >= t && i->bbox_top <= b);
+}
+
+bool CrossesRect(CInstance* i, float l, float t, float r, float b) {
+  if (!i->HasShape()) return i->x < l || i->x > r || i->y < t || i->y > b;
+  i->UpdateBoundingBox();
+  return !(i->bbox_left >= l && i->bbox_right <= r && i->bbox_top >= t && i->bbox_bottom <= b);
+}
+
+// One pass over all eight views with a single counter reading.
+void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, float)) {
+  const uint64_t c = StepCounter++;
+  if (!Run_Room->viewsEnabled) return;
+  for (int32_t v = 0; v < kRoomSlotCount; ++v) {
+    const RoomView& view = *Run_Room->views[v];
+    if (!view.visible) continue;
+    const float l = static_cast<float>(Num_RoundHalfEven(view.xview));
+    const float t = static_cast<float>(Num_RoundHalfEven(view.yview));
+    const float r = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.xview) + view.wview));
+    const float b = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.yview) + view.hview));
+    for (int32_t objectIndex : Object_EventList(kEventOther, base + v)) {
+      CObject* o = Object_Find(objectIndex);
+      if (!o) continue;
+      for (InstanceNode* n = o->ownInstances.head; n;) {
+        InstanceNode* next = n->next;
+        CInstance* i = n->instance;
+        if (!Skip(i, c) && test(i, l, t, r, b)) PerformEventOnInstance(i, i, kEventOther, base + v);
+        n = next;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void HandleOther() {
+  ProfileSection section(kProfileRunner, kSectionHandleOther);
+  if (!Run_Room) return;
+  const float w = static_cast<float>(Run_Room->width), h = static_cast<float>(Run_Room->height);
+  {
+    const uint64_t c = StepCounter++;
+    for (int32_t objectIndex : Object_EventList(kEventOther, kOtherOutsideRoom)) {
+      CObject* o = Object_Find(objectIndex);
+      if (!o) continue;
+      for (InstanceNode* n = o->ownInstances.head; n;) {
+        InstanceNode* next = n->next;
+        CInstance* i = n->instance;
+        if (!Skip(i, c)) {
+          if (OutsideRect(i, 0, 0, w, h)) {
+            if (!i->wasOutsideRoom) PerformEventOnInstance(i, i, kEventOther, kOtherOutsideRoom);
+            i->wasOutsideRoom = 1;
+          } else {
+            i->wasOutsideRoom = 0;
+          }
+        }
+        n = next;
+      }
+    }
+  }
+  Pass(kEventOther, kOtherBoundary, [w, h](CInstance* i) { return CrossesRect(i, 0, 0, w, h); });
+  ViewPasses(kOtherOutsideView0, OutsideRect);
+  ViewPasses(kOtherBoundaryView0, CrossesRect);
+}
+
+void HandleTimelines() {
+  const uint64_t c = StepCounter++;
+  if (!Run_Room) return;
+  for (CInstance* i = Run_Room->active.head; i;) {
+    CInstance* next = i->next;
+    CTimeline* t = Timeline_Find(i->timeline_index);
+    if (Skip(i, c) || !i->timeline_running || i->timeline_index < 0 || !t || t->moments.empty()) {
+      i = next;
+      continue;
+    }
+    const int32_t timelineIndex = i->timeline_index;
+    const float p = i->timeline_position;
+    const float s = i->timeline_speed;
+    const float q = s != 0 ? static_cast<float>(static_cast<double>(p) + s) : p;
+    const int32_t n = static_cast<int32_t>(t->moments.size());
+    std::vector<int32_t> due;
+    if (s > 0) {
+      for (int32_t k = 0; k < n; ++k) {
+        if (t->moments[k].time >= p && t->moments[k].time < q) due.push_back(k);
+      }
+    } else if (s < 0) {
+      for (int32_t k = n - 1; k >= 0; --k) {
+        if (t->moments[k].time > q && t->moments[k].time <= p) due.push_back(k);
+      }
+    } else {
+      const float from = i->timelinePositionPrevious;
+      for (int32_t k = 0; k < n; ++k) {
+        if (t->moments[k].time >= from && t->moments[k].time < p) due.push_back(k);
+      }
+    }
+    for (int32_t k : due) PerformTimelineMoment(i, i, timelineIndex, k);
+    if (i->timeline_position == p) i->timeline_position = q;
+    i->timelinePositionPrevious = p;
+    if (i->timeline_loop) {
+      const float last = static_cast<float>(t->moments.back().time);
+      if (s >= 0 && i->timeline_position > last) i->timeline_position = 0;
+      if (s < 0 && i->timeline_position < 0) i->timeline_position = last;
+    }
+    i = next;
+  }
+}
+
+void DispatchAsyncEvent(int32_t subtype) {
+  if (subtype < 60 || subtype > 75 || subtype == 65 || subtype == 66 || subtype == 68) return;
+  const uint64_t c = StepCounter++;
+  for (int32_t objectIndex : Object_EventList(kEventOther, subtype)) {
+    CObject* o = Object_Find(objectIndex);
+    if (!o) continue;
+    for (InstanceNode* n = o->ownInstances.head; n;) {
+      InstanceNode* next = n->next;
+      CInstance* i = n->instance;
+      if (!Skip(i, c)) PerformEvent(i, i, i->object_index, kEventOther, subtype);
+      n = next;
+    }
+  }
+}
+
+void HandleAsync() { g_services->asyncPoll(); }
+
+void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange) {
+  if (skipDuringRoomChange && New_Room != kNewRoomNone) return;
+  const uint64_t c = StepCounter++;
+  for (int32_t objectIndex : Object_EventList(kEventOther, subtype)) {
+    CObject* o = Object_Find(objectIndex);
+    if (!o) continue;
+    for (InstanceNode* n = o->ownInstances.head; n;) {
+      InstanceNode* next = n->next;
+      CInstance* i = n->instance;
+      if (!Skip(i, c)) PerformEvent(i, i, i->object_index, kEventOther, subtype);
+      n = next;
+    }
+  }
+}
+
+namespace {
+
+void BackToPrevious(CInstance* i) {
+  i->SetPosition(i->xprevious, i->yprevious);
+  i->path_position = i->path_positionprevious;
+}
+
+}  // namespace
+
+void HandleCollision() {
+  ProfileSection section(kProfileRunner, kSectionHandleCollision);
+  for (const CollisionPair& pair : Object_CollisionPairs()) {
+    CObject* A = Object_Find(pair.first);
+    CObject* B = Object_Find(pair.second);
+    if (!A || !B || !A->ownInstances.head) continue;
+    const uint64_t c = StepCounter++;
+    for (InstanceNode* na = A->ownInstances.head; na;) {
+      InstanceNode* nextA = na->next;
+      CInstance* a = na->instance;
+      if (!Skip(a, c)) {
+        for (InstanceNode* nb = B->ownInstances.head; nb;) {
+          InstanceNode* nextB = nb->next;
+          CInstance* b = nb->instance;
+          if (!Skip(b, c) && !Skip(a, c) && g_services->instancesCollide(a, b)) {
+            const bool solid = a->solid || b->solid;
+            if (solid) {
+              BackToPrevious(a);
+              BackToPrevious(b);
+            }
+            PerformEventOnInstance(a, b, kEventCollision, b->object_index);
+            PerformEventOnInstance(b, a, kEventCollision, a->object_index);
+            if (solid) {
+              g_services->advancePath(a);
+              g_services->advancePath(b);
+              a->SetPosition(a->x + a->hspeed, a->y + a->vspeed);
+              b->SetPosition(b->x + b->hspeed, b->y + b->vspeed);
+              if (g_services->instancesCollide(a, b)) {
+                BackToPrevious(a);
+                BackToPrevious(b);
+              }
+            }
+          }
+          nb = nextB;
+        }
+      }
+      na = nextA;
+    }
+  }
+}
+
+bool HandleInstanceMovement(bool /*anyPath*/) {
+  ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
+  // Rooms have no physics world until the physics subsystem provides one.
+  if (!Run_Room) return false;
+  const uint64_t c = StepCounter++;
+  for (CInstance* i = Run_Room->active.head; i;) {
+    CInstance* next = i->next;
+    if (i->Live()) {
+      i->ApplyFrictionGravity();
+      if (g_services->advancePath(i) && !(i->stepStamp > c)) {
+        PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
+      }
+      i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+    }
+    i = next;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+namespace {
+
+// After a stage: apply the deferred changes; true when the frame must end.
+bool EndOfStage() {
+  UpdateActiveLists();
+  return New_Room != kNewRoomNone;
+}
+
+}  // namespace
+
+void DoAStep() {
+  const int64_t now = Timing_Time();
+  DeltaTime = now - g_lastFrameStart;
+  g_lastFrameStart = now;
+  g_services->gcCollect();
+  g_services->gameLoadProcessQueued();
+  IO_Update();
+  IntegrationServices().frameHooks();
+  if (FreezeWhenInactive && !g_services->gameWindowActive()) return;
+
+  bool anyTimeline = false, anyPath = false;
+  if (Run_Room) {
+    for (CInstance* i = Run_Room->active.head; i;) {
+      CInstance* next = i->next;
+      if (i->Live()) {
+        i->xprevious = i->x;
+        i->yprevious = i->y;
+        i->path_positionprevious = i->path_position;
+        i->image_index = static_cast<float>(static_cast<double>(i->image_index) + i->image_speed);
+        const int32_t n = i->GetImageNumber();
+        bool ended = false;
+        if (std::trunc(i->image_index) >= n) {
+          i->image_index = static_cast<float>(static_cast<double>(i->image_index) - n);
+          ended = true;
+        } else if (i->image_index < 0) {
+          i->image_index = static_cast<float>(static_cast<double>(i->image_index) + n);
+          ended = true;
+        }
+        if (ended) PerformEventOnInstance(i, i, kEventOther, kOtherAnimationEnd);
+        anyTimeline = anyTimeline || (i->timeline_running && i->timeline_index >= 0);
+        anyPath = anyPath || i->path_index >= 0;
+      }
+      i = next;
+    }
+  }
+
+  HandleStep(kStepBegin);
+  if (EndOfStage()) return;
+  g_services->networkPoll();
+  g_services->steamUpdate();
+  if (EndOfStage()) return;
+  if (anyTimeline) {
+    HandleTimelines();
+    if (EndOfStage()) return;
+  }
+  HandleAlarm();
+  if (EndOfStage()) return;
+  HandleKeyboard();
+  if (EndOfStage()) return;
+  g_services->joystickPoll();
+  if (EndOfStage()) return;
+  if (WindowVisible) HandleMouse();
+  if (EndOfStage()) return;
+  HandleStep(kStepNormal);
+  if (EndOfStage()) return;
+  const bool physicsRan = HandleInstanceMovement(anyPath);
+  if (EndOfStage()) return;
+  HandleOther();
+  if (EndOfStage()) return;
+  HandleAsync();
+  if (EndOfStage()) return;
+  if (!physicsRan) {
+    HandleCollision();
+    if (EndOfStage()) return;
+  }
+  HandleStep(kStepEnd);
+  if (EndOfStage()) return;
+  DrawServices().updateParticles();
+  if (Run_Room) Run_Room->RemoveDestroyed();
+  if (DrawEventsEnabled) {
+    DrawServices().drawRoom();
+    UpdateActiveLists();
+  }
+  Room_ScrollBackgrounds();
+  UpdateActiveLists();
+  ++FrameCounter;
+}
+
+void Frame_ResetClock() { g_lastFrameStart = Timing_Time(); }
+
+void SwitchRoom(int32_t room) {
+  EndRoom(false);
+  StartRoom(room, false);
+}
+
+void LoadQueuedGame() {
+  New_Room = kNewRoomNone;
+  IO_Clear();
+  // Reading saved games belongs to the game save and load module.
+}
+
+int32_t MainLoopTick() {
+  const bool profiling = Profiler_Running();
+  MemoryManager::Tick();
+  if (profiling) g_Profiler.FrameBegin();
+  Pacing_Sleep(Run_Room != nullptr, Run_Room ? Run_Room->speed : 60, 0);
+  if (Run_Room && Run_Room->speed < 1) Run_Room->speed = 1;
+  if (!Run_Running) {
+    if (profiling) g_Profiler.FrameEnd();
+    return 60;
+  }
+  Pacing_Advance();
+  AudioServices().tick();
+  if (!Run_Paused) {
+    Display_TickCountdown();
+    GraphicsServices().startFrame();
+    {
+      ProfileSection section(kProfileRunner, kSectionDoAStep);
+      DoAStep();
+    }
+    VirtualButtonsDraw_NotBuilt();
+    GraphicsServices().endFrame(New_Room < 0 && DrawEventsEnabled);
+    switch (New_Room) {
+      case kNewRoomNone:
+        break;
+      case kNewRoomEndGame:
+      case kNewRoomQuit:
+        Run_Running = false;
+        return 60;
+      case kNewRoomRestart:
+        EndGame();
+        GamepadAnnounceAll_NotBuilt();
+        StartGame();
+        break;
+      case kNewRoomLoad:
+        LoadQueuedGame();
+        break;
+      default:
+        if (New_Room >= 0) {
+          SwitchRoom(New_Room);
+        } else {
+          // No room has a negative index and no other code exists: drop it.
+          DebugConsole->Output("Ignoring unknown room change code %d\n", New_Room);
+          New_Room = kNewRoomNone;
+        }
+        break;
+    }
+  }
+  if (profiling) g_Profiler.FrameEnd();
+  DebuggerTick_NotBuilt();
+  if (!Run_Room) return 60;
+  if (Run_Room->speed < 1) Run_Room->speed = 1;
+  return Run_Room->speed;
+}

@@ -1,0 +1,104 @@
+// The frame: the main loop's tick and one step of the game in its fixed
+// stage order, with the deferred instance changes applied after every stage.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runner/shell/run_state.h"
+
+class CInstance;
+
+// Raised at the start of every dispatch pass; an instance remembers it when
+// created and is skipped by the passes that began before it existed.
+extern uint64_t StepCounter;
+// Microseconds between the starts of the last two frames.
+extern int64_t DeltaTime;
+// Frames completed since the game started.
+extern int32_t FrameCounter;
+extern bool Run_Paused;
+// draw_enable_drawevent
+extern bool DrawEventsEnabled;
+// window_get_visible: the mouse stage runs only while it is set.
+extern bool WindowVisible;
+
+// ---- deferred changes ----
+void Pending_QueueObjectChange(CInstance* instance);
+// Queues a depth re-sort unless the instance is already queued.
+void Pending_QueueDepthChange(CInstance* instance);
+void Pending_QueueActivation(CInstance* instance);
+// Takes a deleted instance out of the queues.
+void Pending_Forget(CInstance* instance);
+int32_t Pending_DepthChangeCount();
+int32_t Pending_ObjectChangeCount();
+int32_t Pending_ActivationCount();
+void Pending_ClearActivations();
+const std::vector<CInstance*>& Pending_ObjectChanges();
+const std::vector<CInstance*>& Pending_Activations();
+void ResetPendingLists();
+void ApplyPendingDepthChanges();
+void UpdateActiveLists();
+
+// ---- the frame ----
+int32_t MainLoopTick();
+void DoAStep();
+void SwitchRoom(int32_t room);
+// The next frame measures its delta time from now.
+void Frame_ResetClock();
+void LoadQueuedGame();
+bool HandleInstanceMovement(bool anyPath);
+
+// ---- stages ----
+void HandleStep(int32_t subtype);
+void HandleAlarm();
+void HandleKeyboard();
+void DispatchKeyboardEvent(int32_t subtype);
+void DispatchKeyPressEvent(int32_t subtype);
+void DispatchKeyReleaseEvent(int32_t subtype);
+void DispatchJoystickEvent(int32_t subtype);
+void HandleMouse();
+void DispatchMouseEvent(int32_t subtype);
+void DispatchMouseEventUnderCursor(int32_t subtype);
+void HandleMouseEnterLeave();
+void HandleOther();
+void HandleTimelines();
+void HandleAsync();
+void DispatchAsyncEvent(int32_t subtype);
+// Raises an asynchronous event at once, for the code that owns it (networking,
+// purchases): any subtype, nothing while a room change is pending when asked.
+void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange);
+void HandleCollision();
+// One pass of (type, subtype) over its object list.
+void DispatchEventPass(int32_t type, int32_t subtype);
+
+// What the stages ask of neighbouring subsystems that are not part of the
+// world. Each starts as an empty routine named for what it stands in for;
+// the subsystem installs its own.
+struct FrameServiceTable {
+  void (*networkPoll)();               // Network_Poll: raises networking events at once
+  void (*steamUpdate)();               // storefront callbacks
+  void (*joystickPoll)();              // calls DispatchJoystickEvent per subtype
+  void (*asyncPoll)();                 // HandleAsyncEvents: pollers, HTTP, the request list
+  void (*gcCollect)();                 // script object model
+  void (*gameLoadProcessQueued)();     // a saved game queued by the last tick
+  bool (*gameWindowActive)();          // freeze-when-inactive test
+  // Room coordinates of the mouse (device 0).
+  void (*mouseRoomPosition)(float* x, float* y);
+  // Whether the instance's collision shape contains the point; the stand-in
+  // tests the bounding box.
+  bool (*instanceContainsPoint)(CInstance* instance, float x, float y);
+  // Whether two instances collide; the stand-in tests bounding boxes.
+  bool (*instancesCollide)(CInstance* a, CInstance* b);
+  // Moves an instance along its path for one step; true when it reached the
+  // path's end. The stand-in (no path module) moves nothing.
+  bool (*advancePath)(CInstance* instance);
+};
+const FrameServiceTable& FrameServices();
+void Frame_InstallServices(const FrameServiceTable* table);  // null: the stand-ins
+
+// freeze-when-inactive, from the options chunk.
+extern bool FreezeWhenInactive;
+
+// The stand-in shape tests, for installed tables that keep them.
+bool Instance_BoxContainsPoint(CInstance* instance, float x, float y);
+bool Instance_BoxesOverlap(CInstance* a, CInstance* b);

@@ -1,0 +1,238 @@
+#include "runner/world/game.h"
+
+#include <vector>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/core/code_link.h"
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/core/variables.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/startup.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/frame.h"
+#include "runner/world/layers.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+
+bool Game_ObjectModel = false;
+
+namespace {
+
+std::vector<CRoom*> g_stored;
+std::vector<CInstance*> g_carried;
+GameInitFn g_extensionInit = nullptr;
+GameInitFn g_extensionFinal = nullptr;
+
+void RemoveDestroyed() {
+  if (Run_Room) Run_Room->RemoveDestroyed();
+}
+
+void EveryActive(int32_t subtype) {
+  PerformEventAll(kEventOther, subtype);
+  RemoveDestroyed();
+}
+
+void StoredResize(int32_t count) {
+  if (static_cast<int32_t>(g_stored.size()) < count) g_stored.resize(count, nullptr);
+}
+
+}  // namespace
+
+void Game_SetExtensionHooks(GameInitFn init, GameInitFn final) {
+  g_extensionInit = init;
+  g_extensionFinal = final;
+}
+
+CRoom* Room_Stored(int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < g_stored.size() ? g_stored[index] : nullptr;
+}
+
+void Room_FreeStored() {
+  for (CRoom*& r : g_stored) {
+    if (r == Run_Room) Run_Room = nullptr;
+    delete r;
+    r = nullptr;
+  }
+  g_stored.clear();
+}
+
+int32_t Carried_Count() { return static_cast<int32_t>(g_carried.size()); }
+
+void FreeCarriedInstances() {
+  for (CInstance* i : g_carried) delete i;
+  g_carried.clear();
+}
+
+void Run_Start() {
+  if (!Run_Running) {
+    Run_Running = true;
+    StartGame();
+  }
+  Run_Running = true;
+  Run_Paused = false;
+  Run_StartTiming();
+  DebugConsole->Output("**********************************.\n");
+  DebugConsole->Output("Entering main loop.\n");
+  DebugConsole->Output("**********************************.\n");
+  Frame_ResetClock();
+}
+
+void StartGame() {
+  DebugConsole->Output("StartGame()\n");
+  Object_Lists_Build();
+  BuiltinVar_Score().score = 0;
+  BuiltinVar_Score().lives = -1;
+  if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
+  // transition_kind needs no reset: its setter always leaves it at 0.
+  FrameCounter = 0;
+  if (g_extensionInit && !g_extensionInit()) return;
+  FreeCarriedInstances();
+  Room_FreeStored();
+  g_stored.assign(Room_Count(), nullptr);
+  const std::vector<int32_t>& order = Room_Order();
+  New_Room = order.empty() ? 0 : order.front();
+  StartRoom(New_Room, true);
+  if (New_Room >= 0) {
+    EndRoom(false);
+    StartRoom(New_Room, false);
+  }
+  DebugConsole->Output("StartGame() - DONE\n");
+  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
+                       static_cast<unsigned long>(MemoryManager::BytesInUse()));
+}
+
+void EndRoom(bool gameEnd) {
+  Layer_FreeRoom();
+  if (!Run_Room) return;
+  RemoveDestroyed();
+  const int32_t pending = New_Room;
+  New_Room = kNewRoomNone;
+  EveryActive(kOtherRoomEnd);
+  if (gameEnd) EveryActive(kOtherGameEnd);
+  // Changes queued by those events are applied while the room is still current.
+  UpdateActiveLists();
+  New_Room = pending;
+
+  for (CInstance* i : g_carried) delete i;
+  g_carried.clear();
+  g_carried.reserve(10);
+  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+    if (i->pendingRemoval || i->deactivated || !i->persistent) continue;
+    auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
+    copy->CopyFrom(i, false);
+    g_carried.push_back(copy);
+    i->pendingRemoval = 1;
+  }
+  RemoveDestroyed();
+
+  CRoom* room = Run_Room;
+  if (room->persistent) {
+    for (CInstance* i = room->active.head; i; i = i->next) {
+      if (i->pendingRemoval || i->deactivated) continue;
+      if (i->object) i->object->RemoveInstance(i);
+      Layer_RemoveInstance(i);
+      if (Instance_Find(i->id) == i) Instance_MapRemove(i);
+    }
+  } else {
+    if (Room_CurrentIndex >= 0 && static_cast<size_t>(Room_CurrentIndex) < g_stored.size() &&
+        g_stored[Room_CurrentIndex] == room) {
+      g_stored[Room_CurrentIndex] = nullptr;
+    }
+    Run_Room = nullptr;
+    delete room;
+  }
+  Pending_ClearActivations();
+}
+
+void StartRoom(int32_t room, bool first) {
+  New_Room = kNewRoomNone;
+  if (room < 0) return;  // no room has a negative index
+  if (first) IO_Clear();
+  DrawServices().clearEffects();
+  StoredResize(room + 1);
+  Room_CurrentIndex = room;
+  CRoom* stored = Room_Stored(room);
+  bool fresh = false;
+  if (stored) {
+    Run_Room = stored;
+    for (CInstance* i = stored->active.head; i; i = i->next) {
+      if (i->object) i->object->AddInstance(i);
+      Instance_MapInsert(i);
+    }
+  } else {
+    stored = new CRoom();
+    g_stored[room] = stored;
+    stored->CopyFrom(Room_Data(room), true);
+    Run_Room = stored;
+    fresh = true;
+  }
+  Layer_BuildRoom(Run_Room);
+  DrawServices().resizeWindowForViews();
+
+  for (CInstance* carried : g_carried) {
+    CInstance* target = Instance_Find(carried->id);
+    if (target && !target->deactivated) {
+      target->CopyFrom(carried, true);
+    } else {
+      target = new CInstance(carried->x, carried->y, carried->id, carried->object_index, true);
+      target->CopyFrom(carried, true);
+      RoomList_InsertByDepth(&Run_Room->active, target);
+      Instance_MapInsert(target);
+      Layer_AddInstance(target);
+    }
+    target->RecreatePhysicsBody();
+    target->carriedIn = 1;
+    delete carried;
+  }
+  g_carried.clear();
+
+  if (fresh) {
+    std::vector<int32_t> ids;
+    ids.swap(Run_Room->startingIds);
+    for (int32_t id : ids) {
+      CInstance* i = Instance_Find(id);
+      if (!i) continue;
+      if (i->carriedIn) {
+        i->carriedIn = 0;
+        continue;
+      }
+      if (i->pendingRemoval) continue;
+      PerformEventForObject(i, i, i->object_index, kEventCreate, 0);
+      if (i->creationCode) {
+        RValue scratch = MakeUndefined();
+        Code_Execute(i, i, i->creationCode, &scratch, 0);
+        RValue_Release(&scratch);
+      }
+      i->createRun = 1;
+    }
+  }
+  RemoveDestroyed();
+  if (first) EveryActive(kOtherGameStart);
+
+  if (fresh && Run_Room && Run_Room->creationCode) {
+    RValue scratch = MakeUndefined();
+    if (Game_ObjectModel && Variable_Global_Object()) {
+      // The global object stands for self and other; the code only sees it as
+      // its owner of variables.
+      Code_Execute(nullptr, nullptr, Run_Room->creationCode, &scratch, 0);
+    } else {
+      auto* temp = new CInstance(0, 0, 0, 0, false);
+      Code_Execute(temp, temp, Run_Room->creationCode, &scratch, 0);
+      delete temp;
+    }
+    RValue_Release(&scratch);
+    if (g_Options.exitAtFirstRoom) Runner_ExitProcess(0);
+  }
+  EveryActive(kOtherRoomStart);
+}
+
+void EndGame() {
+  EndRoom(true);
+  Room_FreeStored();
+  Run_Room = nullptr;
+  Room_CurrentIndex = -1;
+  if (g_extensionFinal && !g_extensionFinal()) return;
+  DrawServices().resetDrawState();
+}

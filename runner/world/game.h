@@ -1,0 +1,25 @@
+// Starting and ending the game and moving between rooms.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+
+void Run_Start();
+void StartGame();
+void EndGame();
+void StartRoom(int32_t room, bool first);
+void EndRoom(bool gameEnd);
+// Deletes the persistent instances waiting to enter the next room.
+void FreeCarriedInstances();
+int32_t Carried_Count();
+
+// A live copy kept for a persistent room between visits (null when none).
+CRoom* Room_Stored(int32_t index);
+void Room_FreeStored();
+
+// Whether the package runs a room's creation code on the global object.
+extern bool Game_ObjectModel;
+// Cleared when extension initialisation fails; the game then has no room.
+using GameInitFn = bool (*)();
+void Game_SetExtensionHooks(GameInitFn init, GameInitFn final);

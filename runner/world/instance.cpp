@@ -1,0 +1,450 @@
+#include "runner/world/instance.h"
+
+#include <cmath>
+
+#include "runner/core/console.h"
+#include "runner/core/numeric.h"
+#include "runner/core/variables.h"
+#include "runner/shell/profiler.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/frame.h"
+#include "runner/world/object.h"
+
+int32_t LastInstanceId = kFirstInstanceId - 1;
+
+namespace {
+
+int32_t g_slotCount = 0;
+CHashMap<CInstance>* g_idMap = nullptr;
+
+constexpr uint32_t kIdMapBuckets = 512;
+
+// A new value counts as a change when it differs; a NaN always does.
+inline bool Changes(float now, float next) { return !(now == next); }
+
+float Snap(float v) {
+  double n = Num_RoundHalfEven(v);
+  return std::fabs(v - n) < 0.0001 ? static_cast<float>(n) : v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
+    : VXObjectBase(g_slotCount) {
+  kind = kObjectKindInstance;
+  stepStamp = StepCounter;
+  id = newId;
+  SetObject(objectIndex, addToObjectLists);
+  x = xstart = xprevious = nx;
+  y = ystart = yprevious = ny;
+  tableIndex = ObjectTable_Add(this);
+}
+
+CInstance::~CInstance() {
+  if (object) object->RemoveInstance(this);
+  if (objectNodes) {
+    // Listed under an object it is no longer bound to (a pending change).
+    for (int32_t i = 0; i < objectNodeCount; ++i) {
+      if (objectNodes[i].list) objectNodes[i].list->Unlink(&objectNodes[i]);
+    }
+    delete[] objectNodes;
+    objectNodes = nullptr;
+  }
+  Pending_Forget(this);
+  ObjectTable_Remove(this);
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {
+  object_index = objectIndex;
+  if (object) {
+    object->RemoveInstance(this);
+    object = nullptr;
+  }
+  CObject* found = Object_Find(objectIndex);
+  if (objectIndex == -1) object_index = 0;
+  if (!found) return;
+  object = found;
+  if (addToObjectLists) found->AddInstance(this);
+  mask_index = found->maskIndex;
+  depth = static_cast<float>(found->depth);
+  solid = found->Solid();
+  visible = found->Visible();
+  persistent = found->Persistent();
+  SetSpriteIndex(found->spriteIndex);
+  bboxDirty = 1;
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+  sprite_index = sprite;
+  int32_t frames = 0;
+  if (const SpriteFacts* facts = Sprite_Facts(sprite)) frames = facts->frameCount;
+  bboxDirty = 1;
+  if (!(std::trunc(image_index) < frames)) image_index = 0;
+}
+
+void CInstance::SetMaskIndex(int32_t mask) {
+  if (mask_index != mask) {
+    mask_index = mask;
+    bboxDirty = 1;
+  }
+}
+
+int32_t CInstance::GetImageNumber() const {
+  const SpriteFacts* facts = Sprite_Facts(sprite_index);
+  return facts ? facts->frameCount : 0;
+}
+
+int32_t CInstance::GetAlarm(int32_t n) const { return n >= 0 && n < kAlarmCount ? alarms[n] : -1; }
+
+void CInstance::SetAlarm(int32_t n, int32_t value) {
+  if (n >= 0 && n < kAlarmCount) alarms[n] = value;
+}
+
+bool CInstance::HasShape() const { return Sprite_Facts(mask_index) || Sprite_Facts(sprite_index); }
+
+// ---------------------------------------------------------------------------
+// Changing the object
+
+void CInstance::ChangeObject(int32_t objectIndex) {
+  bool alreadyPending = queuedObjectChange;
+  Pending_QueueObjectChange(this);
+  object_index = objectIndex;
+  if (!alreadyPending) previousObject = object;
+  CObject* found = Object_Find(objectIndex);
+  object = found;
+  if (!found) return;
+  mask_index = found->maskIndex;
+  depth = static_cast<float>(found->depth);
+  solid = found->Solid();
+  visible = found->Visible();
+  persistent = found->Persistent();
+  SetSpriteIndex(found->spriteIndex);
+  Pending_QueueDepthChange(this);
+  bboxDirty = 1;
+}
+
+void CInstance::ApplyObjectChange() {
+  if (previousObject) previousObject->RemoveInstance(this);
+  previousObject = nullptr;
+  if (object) object->AddInstance(this);
+  // The room list move is the depth queue's work: ChangeObject queued it.
+}
+
+// ---------------------------------------------------------------------------
+// Copying
+
+void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
+  if (object) object->RemoveInstance(this);
+  carriedIn = 0;
+  id = src->id;
+  sprite_index = src->sprite_index;
+  image_index = src->image_index;
+  image_speed = src->image_speed;
+  image_xscale = src->image_xscale;
+  image_yscale = src->image_yscale;
+  image_angle = src->image_angle;
+  image_alpha = src->image_alpha;
+  image_blend = src->image_blend;
+  mask_index = src->mask_index;
+  depth = src->depth;
+  preciseCollision = src->preciseCollision;
+  x = src->x;
+  y = src->y;
+  xstart = src->xstart;
+  ystart = src->ystart;
+  xprevious = src->xprevious;
+  yprevious = src->yprevious;
+  direction = src->direction;
+  speed = src->speed;
+  friction = src->friction;
+  gravity_direction = src->gravity_direction;
+  gravity = src->gravity;
+  hspeed = src->hspeed;
+  vspeed = src->vspeed;
+  bboxDirty = src->bboxDirty;
+  bbox_left = src->bbox_left;
+  bbox_top = src->bbox_top;
+  bbox_right = src->bbox_right;
+  bbox_bottom = src->bbox_bottom;
+  visible = src->visible;
+  solid = src->solid;
+  persistent = src->persistent;
+  object_index = src->object_index;
+  object = src->object;
+  if (object && addToObjectLists) object->AddInstance(this);
+  for (int32_t i = 0; i < kAlarmCount; ++i) alarms[i] = src->alarms[i];
+  if (CVariableList* named = src->NamedVarsIfAny()) {
+    NamedVars()->CopyFrom(*named);
+  } else if (CVariableList* mine = NamedVarsIfAny()) {
+    mine->Clear();
+  }
+  AssignSlots(src->slots, src->slotCount);
+  pendingRemoval = src->pendingRemoval;
+  deactivated = src->deactivated;
+  path_index = src->path_index;
+  path_position = src->path_position;
+  path_positionprevious = src->path_positionprevious;
+  path_speed = src->path_speed;
+  path_scale = src->path_scale;
+  path_orientation = src->path_orientation;
+  path_endaction = src->path_endaction;
+  timeline_index = src->timeline_index;
+  timelinePositionPrevious = src->timelinePositionPrevious;
+  timeline_position = src->timeline_position;
+  timeline_speed = src->timeline_speed;
+  timeline_running = src->timeline_running;
+  timeline_loop = src->timeline_loop;
+  wasOutsideRoom = src->wasOutsideRoom;
+  creationCode = src->creationCode;
+}
+
+void CInstance::RestoreSlots(const RValue* values, int32_t count) {
+  if (count != slotCount) DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  AssignSlots(values, count);
+}
+
+// ---------------------------------------------------------------------------
+// Motion
+
+void CInstance::SetPosition(float nx, float ny) {
+  if (Changes(x, nx) || Changes(y, ny)) {
+    x = nx;
+    y = ny;
+    bboxDirty = 1;
+  }
+}
+
+void CInstance::SetImageXScale(float v) {
+  if (Changes(image_xscale, v)) {
+    image_xscale = v;
+    bboxDirty = 1;
+  }
+}
+
+void CInstance::SetImageYScale(float v) {
+  if (Changes(image_yscale, v)) {
+    image_yscale = v;
+    bboxDirty = 1;
+  }
+}
+
+void CInstance::SetImageAngle(float v) {
+  if (Changes(image_angle, v)) {
+    image_angle = v;
+    bboxDirty = 1;
+  }
+}
+
+void CInstance::SetSpeed(float v) {
+  if (Changes(speed, v)) {
+    speed = v;
+    ComputeHVSpeed();
+  }
+}
+
+void CInstance::SetDirection(float v) {
+  while (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
+  while (v > 360) v = static_cast<float>(static_cast<double>(v) - 360.0);
+  direction = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
+  ComputeHVSpeed();
+}
+
+void CInstance::ChangeHspeed(float v) {
+  if (Changes(hspeed, v)) {
+    hspeed = v;
+    ComputeSpeedDirection();
+  }
+}
+
+void CInstance::ChangeVspeed(float v) {
+  if (Changes(vspeed, v)) {
+    vspeed = v;
+    ComputeSpeedDirection();
+  }
+}
+
+void CInstance::AddMotion(float dir, float amount) {
+  float a = static_cast<float>(static_cast<double>(dir) * kPi / 180.0);
+  float c = Num_CosF(a);
+  float s = Num_SinF(a);
+  hspeed = static_cast<float>(static_cast<double>(hspeed) + static_cast<double>(c) * amount);
+  vspeed = static_cast<float>(static_cast<double>(vspeed) - static_cast<double>(s) * amount);
+  ComputeSpeedDirection();
+}
+
+void CInstance::ComputeHVSpeed() {
+  float a = static_cast<float>(static_cast<double>(direction) * kPi / 180.0);
+  hspeed = Snap(static_cast<float>(static_cast<double>(Num_CosF(a)) * speed));
+  vspeed = Snap(static_cast<float>(-static_cast<double>(Num_SinF(a)) * speed));
+  bboxDirty = 1;
+}
+
+void CInstance::ComputeSpeedDirection() {
+  if (hspeed == 0) {
+    direction = vspeed > 0 ? 270.0f : vspeed < 0 ? 90.0f : 0.0f;
+  } else {
+    float d = static_cast<float>(std::atan2(static_cast<double>(vspeed), static_cast<double>(hspeed)) * 180.0 / kPi);
+    direction = d > 0 ? static_cast<float>(360.0 - d) : -d;
+  }
+  direction = static_cast<float>(std::fmod(static_cast<double>(Snap(direction)), 360.0));
+  float sum = static_cast<float>(static_cast<double>(vspeed) * vspeed + static_cast<double>(hspeed) * hspeed);
+  speed = Snap(static_cast<float>(std::sqrt(static_cast<double>(sum))));
+  bboxDirty = 1;
+}
+
+void CInstance::ApplyFrictionGravity() {
+  if (friction != 0) {
+    float n = speed > 0 ? speed - friction : speed + friction;
+    if ((speed > 0 && n < 0) || (speed < 0 && n > 0)) {
+      speed = 0;
+      ComputeHVSpeed();
+    } else if (speed != 0 && n != speed) {
+      speed = n;
+      ComputeHVSpeed();
+    }
+  }
+  if (gravity != 0) AddMotion(gravity_direction, gravity);
+}
+
+// ---------------------------------------------------------------------------
+// Bounding box
+
+void CInstance::ComputeBoundingBox() {
+  ProfileSection section(kProfileRunner, kSectionComputeBoundingBox);
+  const SpriteFacts* s = mask_index >= 0 ? Sprite_Facts(mask_index) : Sprite_Facts(sprite_index);
+  if (!s) {
+    bbox_left = bbox_right = Num_TruncToInt32(x);
+    bbox_top = bbox_bottom = Num_TruncToInt32(y);
+    preciseCollision = 0;
+    bboxDirty = 0;
+    return;
+  }
+  const double xo = s->xOrigin, yo = s->yOrigin;
+  if (image_angle == 0) {
+    const double w = s->bboxRight - s->bboxLeft + 1;
+    const double h = s->bboxBottom - s->bboxTop + 1;
+    int32_t l = Num_RoundToInt32((s->bboxLeft - xo) * image_xscale + x);
+    int32_t r = Num_RoundToInt32(w * image_xscale + l);
+    if (l > r) std::swap(l, r);
+    int32_t t = Num_RoundToInt32((s->bboxTop - yo) * image_yscale + y);
+    int32_t b = Num_RoundToInt32(h * image_yscale + t);
+    if (t > b) std::swap(t, b);
+    bbox_left = l;
+    bbox_right = r - 1;
+    bbox_top = t;
+    bbox_bottom = b - 1;
+  } else {
+    const float x1 = static_cast<float>((std::min(s->bboxLeft, s->bboxRight) - xo) * image_xscale);
+    const float x2 = static_cast<float>((std::max(s->bboxLeft, s->bboxRight) - xo + 1) * image_xscale);
+    const float y1 = static_cast<float>((std::min(s->bboxTop, s->bboxBottom) - yo) * image_yscale);
+    const float y2 = static_cast<float>((std::max(s->bboxTop, s->bboxBottom) - yo + 1) * image_yscale);
+    const float a = static_cast<float>(static_cast<double>(image_angle) * kPi / 180.0);
+    const float c = Num_CosF(a), sn = Num_SinF(a);
+    const float cx1 = c * x1, cx2 = c * x2, sy1 = sn * y1, sy2 = sn * y2;
+    const float cy1 = c * y1, cy2 = c * y2, sx1 = sn * x1, sx2 = sn * x2;
+    bbox_left = Num_RoundToInt32(static_cast<double>(x) + std::min(cx1, cx2) + std::min(sy1, sy2));
+    bbox_right = Num_RoundToInt32(static_cast<double>(x) + std::max(cx1, cx2) + std::max(sy1, sy2)) - 1;
+    bbox_top = Num_RoundToInt32(static_cast<double>(y) + std::min(cy1, cy2) - std::max(sx1, sx2));
+    bbox_bottom = Num_RoundToInt32(static_cast<double>(y) + std::max(cy1, cy2) - std::min(sx1, sx2)) - 1;
+  }
+  preciseCollision = s->precise;
+  bboxDirty = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Ids and the id map
+
+CHashMap<CInstance>& InstanceIdMap() {
+  if (!g_idMap) g_idMap = new CHashMap<CInstance>(kIdMapBuckets);
+  return *g_idMap;
+}
+
+CInstance* Instance_Find(int32_t id) { return InstanceIdMap().Find(static_cast<uint32_t>(id)); }
+
+void Instance_MapInsert(CInstance* instance) { InstanceIdMap().Insert(static_cast<uint32_t>(instance->id), instance); }
+
+void Instance_MapRemove(CInstance* instance) { InstanceIdMap().Remove(static_cast<uint32_t>(instance->id), instance); }
+
+void Instance_DeleteAll() {
+  if (!g_idMap) return;
+  std::vector<CInstance*> all;
+  for (const auto& node : *g_idMap) all.push_back(node.value);
+  g_idMap->Clear(0);
+  for (CInstance* i : all) delete i;
+  delete g_idMap;
+  g_idMap = nullptr;
+}
+
+void Instance_SetSlotCount(int32_t count) { g_slotCount = count > 0 ? count : 0; }
+int32_t Instance_SlotCount() { return g_slotCount; }
+
+// ---------------------------------------------------------------------------
+// Depth-ordered lists
+
+void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance) {
+  const float d = instance->depth;
+  CInstance* before = nullptr;
+  // The list is sorted by sortedDepth, so a newcomer at least as deep as the
+  // tail goes at the tail; otherwise walk from the head.
+  if (!list->tail || !(list->tail->sortedDepth > d)) {
+    before = nullptr;
+  } else {
+    before = list->head;
+    while (before && !(before->sortedDepth > d)) before = before->next;
+  }
+  if (before) {
+    instance->next = before;
+    instance->prev = before->prev;
+    if (before->prev) {
+      before->prev->next = instance;
+    } else {
+      list->head = instance;
+    }
+    before->prev = instance;
+  } else {
+    instance->next = nullptr;
+    instance->prev = list->tail;
+    if (list->tail) {
+      list->tail->next = instance;
+    } else {
+      list->head = instance;
+    }
+    list->tail = instance;
+  }
+  instance->sortedDepth = d;
+  instance->roomList = list;
+  ++list->count;
+}
+
+void RoomList_Append(InstanceChain* list, CInstance* instance) {
+  instance->next = nullptr;
+  instance->prev = list->tail;
+  if (list->tail) {
+    list->tail->next = instance;
+  } else {
+    list->head = instance;
+  }
+  list->tail = instance;
+  instance->roomList = list;
+  ++list->count;
+}
+
+void RoomList_Remove(InstanceChain* list, CInstance* instance) {
+  if (instance->roomList != list) return;  // not in this list
+  if (instance->prev) {
+    instance->prev->next = instance->next;
+  } else {
+    list->head = instance->next;
+  }
+  if (instance->next) {
+    instance->next->prev = instance->prev;
+  } else {
+    list->tail = instance->prev;
+  }
+  instance->next = instance->prev = nullptr;
+  instance->roomList = nullptr;
+  --list->count;
+}

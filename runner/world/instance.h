@@ -1,0 +1,167 @@
+// One live instance of an object: position, motion, image state, bounding
+// box, alarms, path and timeline state, its flags and the game's instance
+// variables (the slot array of its base).
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/containers.h"
+#include "runner/world/object_base.h"
+
+class CObject;
+class CCode;
+struct InstanceNode;
+
+inline constexpr int32_t kAlarmCount = 12;
+inline constexpr int32_t kFirstInstanceId = 100000;
+
+class CInstance : public VXObjectBase {
+ public:
+  // Slots for every instance variable of the game, defaults, the current
+  // step counter as creation stamp, bound to its object (joining the object's
+  // lists when asked), registered in the object table. It enters no other list.
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
+  ~CInstance() override;
+
+  // Binds the object: mask, depth, flags and sprite come from it.
+  void SetObject(int32_t objectIndex, bool addToObjectLists);
+  void SetSpriteIndex(int32_t sprite);
+  void SetMaskIndex(int32_t mask);
+  int32_t GetImageNumber() const;
+
+  // Alarm n for 0 <= n < 12; -1 for any other index, where writes do nothing.
+  int32_t GetAlarm(int32_t n) const;
+  void SetAlarm(int32_t n, int32_t value);
+
+  // instance_change: the object is bound at once, the lists follow after the stage.
+  void ChangeObject(int32_t objectIndex);
+  void ApplyObjectChange();
+
+  // Copies another instance's state (see the field list in the source).
+  void CopyFrom(const CInstance* source, bool addToObjectLists);
+  // Physics bodies belong to the physics subsystem; without it there are none.
+  void CreatePhysicsBody() {}
+  void RecreatePhysicsBody() {}
+
+  // Restores saved slot values; a count other than the game's warns, and
+  // values past the slot array are dropped rather than written past it.
+  void RestoreSlots(const RValue* values, int32_t count);
+
+  // ---- motion and bounding box ----
+  void SetPosition(float nx, float ny);
+  void SetImageXScale(float v);
+  void SetImageYScale(float v);
+  void SetImageAngle(float v);
+  void SetSpeed(float v);
+  void SetDirection(float v);
+  void ChangeHspeed(float v);
+  void ChangeVspeed(float v);
+  void AddMotion(float dir, float amount);
+  void ComputeHVSpeed();
+  void ComputeSpeedDirection();
+  void ApplyFrictionGravity();
+  void ComputeBoundingBox();
+  // The box, computed first when flagged for recomputation.
+  void UpdateBoundingBox() {
+    if (bboxDirty) ComputeBoundingBox();
+  }
+  // The instance has a collision shape: its mask or sprite names a sprite.
+  bool HasShape() const;
+
+  bool Destroyed() const { return pendingRemoval; }
+  bool Live() const { return !pendingRemoval && !deactivated; }
+
+  uint8_t bboxDirty = 1;
+  uint8_t visible = 1;
+  uint8_t solid = 0;
+  uint8_t persistent = 0;
+  uint8_t pendingRemoval = 0;
+  uint8_t deactivated = 0;
+  uint8_t destroyRun = 0;
+  uint8_t carriedIn = 0;
+  uint8_t createRun = 0;
+  uint64_t stepStamp = 0;
+  int32_t id = 0;
+  int32_t object_index = 0;
+  CObject* object = nullptr;
+  void* physicsObject = nullptr;
+  void* skeleton = nullptr;
+  int32_t sprite_index = -1;
+  float image_index = 0;
+  float image_speed = 1;
+  float image_xscale = 1, image_yscale = 1;
+  float image_angle = 0;
+  float image_alpha = 1;
+  uint32_t image_blend = 0xFFFFFF;
+  int32_t mask_index = -1;
+  uint8_t preciseCollision = 0;
+  float x = 0, y = 0;
+  float xstart = 0, ystart = 0;
+  float xprevious = 0, yprevious = 0;
+  float direction = 0;
+  float speed = 0;
+  float friction = 0;
+  float gravity_direction = 270;
+  float gravity = 0;
+  float hspeed = 0, vspeed = 0;
+  int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+  int32_t alarms[kAlarmCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t path_index = -1;
+  float path_position = 0;
+  float path_positionprevious = 0;
+  float path_speed = 0;
+  float path_scale = 1;
+  float path_orientation = 0;
+  int32_t path_endaction = 0;
+  float pathOriginX = 0, pathOriginY = 0;
+  int32_t timeline_index = -1;
+  float timelinePositionPrevious = 0;
+  float timeline_position = 0;
+  float timeline_speed = 1;
+  uint8_t timeline_running = 0, timeline_loop = 0;
+  uint8_t wasOutsideRoom = 0;
+  CCode* creationCode = nullptr;
+  CObject* previousObject = nullptr;
+  uint32_t mouseState = 2;
+  int32_t layerId = -1;
+  uint8_t inLayer = 0;
+  CInstance* next = nullptr;
+  CInstance* prev = nullptr;
+  struct InstanceChain* roomList = nullptr;  // the list next and prev link into
+  float depth = 0;
+  float sortedDepth = 0;
+
+  // Queue memberships, so that a deleted instance leaves its queues.
+  uint8_t queuedDepthChange = 0;
+  uint8_t queuedObjectChange = 0;
+
+  // The instance's memberships of its object's lists (own list first).
+  InstanceNode* objectNodes = nullptr;
+  int32_t objectNodeCount = 0;
+};
+
+// ---- ids and the id map ----
+extern int32_t LastInstanceId;
+// Every instance of the current room, active or deactivated, by id.
+CHashMap<CInstance>& InstanceIdMap();
+CInstance* Instance_Find(int32_t id);
+void Instance_MapInsert(CInstance* instance);
+void Instance_MapRemove(CInstance* instance);
+// Removes and deletes every instance of the id map (shutdown).
+void Instance_DeleteAll();
+
+// Slots each new instance gets (the game's instance-variable count).
+void Instance_SetSlotCount(int32_t count);
+int32_t Instance_SlotCount();
+
+// ---- the room's depth-ordered lists ----
+struct InstanceChain {
+  CInstance* head = nullptr;
+  CInstance* tail = nullptr;
+  int32_t count = 0;
+};
+// Before the first instance whose sorted depth is greater than the new one's
+// depth (after every instance of equal depth); the sorted depth becomes the depth.
+void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance);
+void RoomList_Append(InstanceChain* list, CInstance* instance);
+void RoomList_Remove(InstanceChain* list, CInstance* instance);

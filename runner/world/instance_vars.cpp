@@ -1,0 +1,274 @@
+// The built-in variables that belong to one instance (self), registered as
+// the first entries of the built-in variable table.
+#include <cmath>
+
+#include "runner/core/numeric.h"
+#include "runner/core/variables.h"
+#include "runner/net/net_hooks.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/frame.h"
+#include "runner/world/instance.h"
+#include "runner/world/instance_vars.h"
+#include "runner/world/world.h"
+
+int32_t g_IapData = -1;
+int32_t g_DisplayAA = 0;
+
+namespace {
+
+inline bool Out(RValue* out, double v) {
+  out->real = v;
+  out->flags = 0;
+  out->kind = KIND_REAL;
+  return true;
+}
+
+inline double In(const RValue* v) { return v->real; }
+inline float Single(const RValue* v) { return static_cast<float>(v->real); }
+inline int32_t RoundedSingle(const RValue* v) { return Num_RoundToInt32(static_cast<float>(v->real)); }
+inline uint8_t NonZero(const RValue* v) { return RoundedSingle(v) != 0; }
+inline uint8_t Flag(const RValue* v) { return Num_RoundToInt32(v->real) > 0.5; }
+inline float Clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
+inline int32_t AlarmIndex(int32_t i) { return i >= 0 && i < kAlarmCount ? i : 0; }
+
+#define FLOAT_FIELD(field)                                                                   \
+  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); }           \
+  bool Set_##field(CInstance* s, int32_t, RValue* v) {                                      \
+    s->field = Single(v);                                                                   \
+    return true;                                                                            \
+  }
+
+FLOAT_FIELD(xprevious)
+FLOAT_FIELD(yprevious)
+FLOAT_FIELD(xstart)
+FLOAT_FIELD(ystart)
+FLOAT_FIELD(friction)
+FLOAT_FIELD(gravity)
+FLOAT_FIELD(gravity_direction)
+FLOAT_FIELD(image_index)
+FLOAT_FIELD(image_alpha)
+FLOAT_FIELD(image_speed)
+FLOAT_FIELD(path_speed)
+FLOAT_FIELD(path_scale)
+FLOAT_FIELD(path_orientation)
+FLOAT_FIELD(timeline_position)
+FLOAT_FIELD(timeline_speed)
+
+bool Get_x(CInstance* s, int32_t, RValue* o) { return Out(o, s->x); }
+bool Set_x(CInstance* s, int32_t, RValue* v) {
+  s->SetPosition(Single(v), s->y);
+  return true;
+}
+bool Get_y(CInstance* s, int32_t, RValue* o) { return Out(o, s->y); }
+bool Set_y(CInstance* s, int32_t, RValue* v) {
+  s->SetPosition(s->x, Single(v));
+  return true;
+}
+bool Get_hspeed(CInstance* s, int32_t, RValue* o) { return Out(o, s->hspeed); }
+bool Set_hspeed(CInstance* s, int32_t, RValue* v) {
+  s->ChangeHspeed(Single(v));
+  return true;
+}
+bool Get_vspeed(CInstance* s, int32_t, RValue* o) { return Out(o, s->vspeed); }
+bool Set_vspeed(CInstance* s, int32_t, RValue* v) {
+  s->ChangeVspeed(Single(v));
+  return true;
+}
+bool Get_direction(CInstance* s, int32_t, RValue* o) { return Out(o, s->direction); }
+bool Set_direction(CInstance* s, int32_t, RValue* v) {
+  s->SetDirection(Single(v));
+  return true;
+}
+bool Get_speed(CInstance* s, int32_t, RValue* o) { return Out(o, s->speed); }
+bool Set_speed(CInstance* s, int32_t, RValue* v) {
+  s->SetSpeed(Single(v));
+  return true;
+}
+
+bool Get_object_index(CInstance* s, int32_t, RValue* o) { return Out(o, s->object_index); }
+bool Get_id(CInstance* s, int32_t, RValue* o) { return Out(o, s->id); }
+bool Get_alarm(CInstance* s, int32_t i, RValue* o) { return Out(o, s->GetAlarm(AlarmIndex(i))); }
+bool Set_alarm(CInstance* s, int32_t i, RValue* v) {
+  s->SetAlarm(AlarmIndex(i), RoundedSingle(v));
+  return true;
+}
+
+#define FLAG_FIELD(field)                                                            \
+  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); }   \
+  bool Set_##field(CInstance* s, int32_t, RValue* v) {                              \
+    s->field = NonZero(v);                                                          \
+    return true;                                                                    \
+  }
+FLAG_FIELD(solid)
+FLAG_FIELD(visible)
+FLAG_FIELD(persistent)
+
+bool Get_depth(CInstance* s, int32_t, RValue* o) { return Out(o, s->depth); }
+bool Set_depth(CInstance* s, int32_t, RValue* v) {
+  const float d = Single(v);
+  if (!(d == s->depth)) {
+    s->depth = d;
+    Pending_QueueDepthChange(s);
+  }
+  return true;
+}
+
+bool Get_bbox_left(CInstance* s, int32_t, RValue* o) {
+  s->UpdateBoundingBox();
+  return Out(o, s->bbox_left);
+}
+bool Get_bbox_right(CInstance* s, int32_t, RValue* o) {
+  s->UpdateBoundingBox();
+  return Out(o, s->bbox_right);
+}
+bool Get_bbox_top(CInstance* s, int32_t, RValue* o) {
+  s->UpdateBoundingBox();
+  return Out(o, s->bbox_top);
+}
+bool Get_bbox_bottom(CInstance* s, int32_t, RValue* o) {
+  s->UpdateBoundingBox();
+  return Out(o, s->bbox_bottom);
+}
+
+bool Get_sprite_index(CInstance* s, int32_t, RValue* o) { return Out(o, s->sprite_index); }
+bool Set_sprite_index(CInstance* s, int32_t, RValue* v) {
+  s->SetSpriteIndex(RoundedSingle(v));
+  return true;
+}
+bool Get_image_single(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_speed == 0 ? s->image_index : -1.0); }
+bool Set_image_single(CInstance* s, int32_t, RValue* v) {
+  if (In(v) < 0) {
+    s->image_speed = 1;
+  } else {
+    s->image_index = Single(v);
+    s->image_speed = 0;
+  }
+  return true;
+}
+bool Get_image_number(CInstance* s, int32_t, RValue* o) { return Out(o, s->GetImageNumber()); }
+bool Get_sprite_width(CInstance* s, int32_t, RValue* o) {
+  const SpriteFacts* f = Sprite_Facts(s->sprite_index);
+  return Out(o, f ? f->width * static_cast<double>(s->image_xscale) : 0.0);
+}
+bool Get_sprite_height(CInstance* s, int32_t, RValue* o) {
+  const SpriteFacts* f = Sprite_Facts(s->sprite_index);
+  return Out(o, f ? f->height * static_cast<double>(s->image_yscale) : 0.0);
+}
+bool Get_sprite_xoffset(CInstance* s, int32_t, RValue* o) {
+  const SpriteFacts* f = Sprite_Facts(s->sprite_index);
+  return Out(o, f ? f->xOrigin * static_cast<double>(s->image_xscale) : 0.0);
+}
+bool Get_sprite_yoffset(CInstance* s, int32_t, RValue* o) {
+  const SpriteFacts* f = Sprite_Facts(s->sprite_index);
+  return Out(o, f ? f->yOrigin * static_cast<double>(s->image_yscale) : 0.0);
+}
+bool Get_image_xscale(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_xscale); }
+bool Set_image_xscale(CInstance* s, int32_t, RValue* v) {
+  s->SetImageXScale(Single(v));
+  return true;
+}
+bool Get_image_yscale(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_yscale); }
+bool Set_image_yscale(CInstance* s, int32_t, RValue* v) {
+  s->SetImageYScale(Single(v));
+  return true;
+}
+bool Get_image_angle(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_angle); }
+bool Set_image_angle(CInstance* s, int32_t, RValue* v) {
+  s->SetImageAngle(Single(v));
+  return true;
+}
+bool Get_image_blend(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_blend); }
+bool Set_image_blend(CInstance* s, int32_t, RValue* v) {
+  s->image_blend = static_cast<uint32_t>(RoundedSingle(v));
+  return true;
+}
+bool Get_mask_index(CInstance* s, int32_t, RValue* o) { return Out(o, s->mask_index); }
+bool Set_mask_index(CInstance* s, int32_t, RValue* v) {
+  s->SetMaskIndex(RoundedSingle(v));
+  return true;
+}
+
+bool Get_path_index(CInstance* s, int32_t, RValue* o) { return Out(o, s->path_index); }
+bool Get_path_position(CInstance* s, int32_t, RValue* o) { return Out(o, s->path_position); }
+bool Set_path_position(CInstance* s, int32_t, RValue* v) {
+  s->path_position = Clamp01(Single(v));
+  return true;
+}
+bool Get_path_positionprevious(CInstance* s, int32_t, RValue* o) { return Out(o, s->path_positionprevious); }
+bool Set_path_positionprevious(CInstance* s, int32_t, RValue* v) {
+  s->path_positionprevious = Clamp01(Single(v));
+  return true;
+}
+bool Get_path_endaction(CInstance* s, int32_t, RValue* o) { return Out(o, s->path_endaction); }
+bool Set_path_endaction(CInstance* s, int32_t, RValue* v) {
+  s->path_endaction = RoundedSingle(v);
+  return true;
+}
+bool Get_timeline_index(CInstance* s, int32_t, RValue* o) { return Out(o, s->timeline_index); }
+bool Set_timeline_index(CInstance* s, int32_t, RValue* v) {
+  s->timeline_index = RoundedSingle(v);
+  return true;
+}
+bool Get_timeline_running(CInstance* s, int32_t, RValue* o) { return Out(o, s->timeline_running); }
+bool Set_timeline_running(CInstance* s, int32_t, RValue* v) {
+  s->timeline_running = Flag(v);
+  return true;
+}
+bool Get_timeline_loop(CInstance* s, int32_t, RValue* o) { return Out(o, s->timeline_loop); }
+bool Set_timeline_loop(CInstance* s, int32_t, RValue* v) {
+  s->timeline_loop = Flag(v);
+  return true;
+}
+
+bool Get_async_load(CInstance*, int32_t, RValue* o) { return Out(o, Async_GetLoad()); }
+bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_IapData); }
+
+// Physics bodies come from the physics subsystem; an instance without one
+// serves no physics variable.
+bool Get_physics(CInstance*, int32_t, RValue*) { return false; }
+bool Set_physics(CInstance*, int32_t, RValue*) { return false; }
+
+bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_DisplayAA); }
+bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(DeltaTime)); }
+bool Get_webgl_enabled(CInstance*, int32_t, RValue* o) { return Out(o, 1.0); }
+
+struct Entry {
+  const char* name;
+  BuiltinVarGet get;
+  BuiltinVarSet set;
+};
+
+#define RW(n) {#n, Get_##n, Set_##n}
+#define RO(n) {#n, Get_##n, nullptr}
+#define PHY_RW(n) {#n, Get_physics, Set_physics}
+#define PHY_RO(n) {#n, Get_physics, nullptr}
+
+const Entry kEntries[] = {
+    RW(x), RW(y), RW(xprevious), RW(yprevious), RW(xstart), RW(ystart), RW(hspeed), RW(vspeed), RW(direction),
+    RW(speed), RW(friction), RW(gravity), RW(gravity_direction),
+    RO(object_index), RO(id), RW(alarm), RW(solid), RW(visible), RW(persistent), RW(depth), RO(bbox_left),
+    RO(bbox_right), RO(bbox_top), RO(bbox_bottom),
+    RW(sprite_index), RW(image_index), RW(image_single), RO(image_number), RO(sprite_width), RO(sprite_height),
+    RO(sprite_xoffset), RO(sprite_yoffset), RW(image_xscale), RW(image_yscale), RW(image_angle), RW(image_alpha),
+    RW(image_blend), RW(image_speed), RW(mask_index),
+    RO(path_index), RW(path_position), RW(path_positionprevious), RW(path_speed), RW(path_scale),
+    RW(path_orientation), RW(path_endaction), RW(timeline_index), RW(timeline_position), RW(timeline_speed),
+    RW(timeline_running), RW(timeline_loop),
+    RO(async_load), RO(iap_data),
+    PHY_RW(phy_rotation), PHY_RW(phy_position_x), PHY_RW(phy_position_y), PHY_RW(phy_angular_velocity),
+    PHY_RW(phy_linear_velocity_x), PHY_RW(phy_linear_velocity_y), PHY_RW(phy_speed_x), PHY_RW(phy_speed_y),
+    PHY_RW(phy_angular_damping), PHY_RW(phy_linear_damping), PHY_RW(phy_bullet), PHY_RW(phy_fixed_rotation),
+    PHY_RW(phy_active), PHY_RO(phy_mass), PHY_RO(phy_inertia), PHY_RO(phy_com_x), PHY_RO(phy_com_y),
+    PHY_RO(phy_speed), PHY_RO(phy_dynamic), PHY_RO(phy_kinematic), PHY_RO(phy_sleeping),
+    PHY_RO(phy_position_xprevious), PHY_RO(phy_position_yprevious), PHY_RO(phy_collision_points),
+    PHY_RO(phy_collision_x), PHY_RO(phy_collision_y), PHY_RO(phy_col_normal_x), PHY_RO(phy_col_normal_y),
+    RO(display_aa), RO(delta_time), RO(webgl_enabled),
+};
+
+}  // namespace
+
+void Variable_BuiltIn_RegisterInstance() {
+  for (const Entry& e : kEntries) Variable_BuiltIn_Add(e.name, e.get, e.set);
+}
+
+int32_t Variable_BuiltIn_InstanceCount() { return static_cast<int32_t>(std::size(kEntries)); }

@@ -1,0 +1,437 @@
+#include "runner/world/object.h"
+
+#include <algorithm>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/core/code_link.h"
+#include "runner/core/console.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/run_state.h"
+#include "runner/world/instance.h"
+#include "runner/world/room.h"
+
+int32_t g_EventType = -1;
+int32_t g_EventSubtype = 0;
+int32_t g_EventObject = -1;
+
+namespace {
+
+std::vector<CObject*> g_objects;
+std::vector<int32_t> g_eventLists[kEventTypeCount][kEventSubtypeCount];
+std::vector<CollisionPair> g_collisionPairs;
+int32_t g_nesting = 0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Events
+
+CEvent::CEvent(CCode* c) : code(c), name("") {}
+
+CEvent::~CEvent() { delete code; }
+
+bool CEvent::LoadFromChunk(int32_t codeIndex) {
+  delete code;
+  code = new CCode(codeIndex, false);
+  name = "";
+  return true;
+}
+
+void CEvent::Execute(CInstance* self, CInstance* other) {
+  bool relative = ArgumentRelative;
+  ArgumentRelative = false;
+  RValue scratch = MakeUndefined();
+  Code_ExecuteEvent(self, other, code, &scratch, 0);
+  RValue_Release(&scratch);
+  ArgumentRelative = relative;
+}
+
+// ---------------------------------------------------------------------------
+// Instance lists
+
+void InstanceList::PushBack(InstanceNode* node) {
+  node->list = this;
+  node->next = nullptr;
+  node->prev = tail;
+  if (tail) {
+    tail->next = node;
+  } else {
+    head = node;
+  }
+  tail = node;
+  ++count;
+}
+
+void InstanceList::Unlink(InstanceNode* node) {
+  if (node->prev) {
+    node->prev->next = node->next;
+  } else {
+    head = node->next;
+  }
+  if (node->next) {
+    node->next->prev = node->prev;
+  } else {
+    tail = node->prev;
+  }
+  node->next = node->prev = nullptr;
+  node->list = nullptr;
+  --count;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+CObject::CObject() = default;
+
+CObject::~CObject() { Clear(); }
+
+void CObject::Clear() {
+  flags = kObjectVisible;
+  spriteIndex = -1;
+  depth = 0;
+  parentIndex = -1;
+  maskIndex = -1;
+  name.clear();
+  physics = package::ObjectPhysics{};
+  for (auto& table : events) {
+    for (CEvent* e : table) delete e;
+    table.clear();
+  }
+  ClearInstanceLists();
+}
+
+bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex) {
+  Clear();
+  index = objectIndex;
+  name = record.name;
+  spriteIndex = record.sprite;
+  flags = (record.visible ? kObjectVisible : 0) | (record.solid ? kObjectSolid : 0) |
+          (record.persistent ? kObjectPersistent : 0);
+  depth = record.depth;
+  parentIndex = record.parent;
+  maskIndex = record.mask;
+  physics = record.physics;
+  // Collision subtypes name objects; every other subtype fits the event lists.
+  const uint32_t limit = static_cast<uint32_t>(std::max(kEventSubtypeCount, Object_Count()));
+  for (int type = 0; type < kEventTypeCount; ++type) {
+    for (const package::Event& e : record.events[type]) {
+      if (e.subtype >= limit) {
+        DebugConsole->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type, e.subtype);
+        continue;
+      }
+      auto* event = new CEvent();
+      event->LoadFromChunk(e.codeIndex);
+      SetEvent(type, static_cast<int32_t>(e.subtype), event);
+    }
+  }
+  return true;
+}
+
+void CObject::SetEvent(int32_t type, int32_t subtype, CEvent* event) {
+  if (type < 0 || type >= kEventTypeCount || subtype < 0) {
+    delete event;
+    return;
+  }
+  std::vector<CEvent*>& table = events[type];
+  if (static_cast<size_t>(subtype) >= table.size()) {
+    if (!event) return;
+    table.resize(static_cast<size_t>(subtype) + 1, nullptr);
+  }
+  delete table[subtype];
+  table[subtype] = event;
+}
+
+CEvent* CObject::GetEvent(int32_t type, int32_t subtype) const {
+  if (type < 0 || type >= kEventTypeCount || subtype < 0) {
+    Error_Show_Action("Invalid event argument", true);
+    return nullptr;
+  }
+  const std::vector<CEvent*>& table = events[type];
+  if (static_cast<size_t>(subtype) >= table.size()) return nullptr;
+  CEvent* e = table[subtype];
+  return e && e->Present() ? e : nullptr;
+}
+
+namespace {
+
+// Walks from `start` up its parents looking for an own handler. Parent chains
+// are cut into trees at load, but the walk is bounded all the same.
+CEvent* ChainLookup(const CObject* start, int32_t type, int32_t subtype, int32_t* owner) {
+  size_t steps = 0;
+  for (const CObject* o = start; o && steps <= g_objects.size(); o = o->parent, ++steps) {
+    if (CEvent* e = o->GetEvent(type, subtype)) {
+      if (owner) *owner = o->index;
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+CEvent* SearchHandler(const CObject* start, int32_t type, int32_t subtype, int32_t* owner) {
+  if (!start) return nullptr;
+  if (CEvent* e = ChainLookup(start, type, subtype, owner)) return e;
+  if (type == kEventCollision) {
+    const CObject* other = Object_Find(subtype);
+    size_t steps = 0;
+    for (const CObject* a = other ? other->parent : nullptr; a && steps <= g_objects.size(); a = a->parent, ++steps) {
+      if (CEvent* e = ChainLookup(start, type, a->index, owner)) return e;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CEvent* CObject::GetEventRecursive(int32_t type, int32_t subtype) const {
+  return SearchHandler(this, type, subtype, nullptr);
+}
+
+bool CObject::HasEvent(int32_t type, int32_t subtype) const { return GetEventRecursive(type, subtype) != nullptr; }
+
+bool CObject::IsDescendantOf(int32_t objectIndex) const {
+  size_t steps = 0;
+  for (const CObject* p = parent; p && steps <= g_objects.size(); p = p->parent, ++steps) {
+    if (p->index == objectIndex) return true;
+  }
+  return false;
+}
+
+bool CObject::Compile() {
+  for (int32_t type = 0; type < kEventTypeCount; ++type) {
+    for (size_t s = 0; s < events[type].size(); ++s) {
+      CEvent* e = events[type][s];
+      if (!e || !e->Present()) continue;
+      g_EventType = type;
+      g_EventSubtype = static_cast<int32_t>(s);
+      if (!e->Compile()) return false;
+    }
+  }
+  return true;
+}
+
+void CObject::AddInstance(CInstance* instance) {
+  if (instance->objectNodes) {
+    // Already listed (under this or another object): leave those lists first.
+    for (int32_t i = 0; i < instance->objectNodeCount; ++i) {
+      InstanceNode& n = instance->objectNodes[i];
+      if (n.list) n.list->Unlink(&n);
+    }
+    delete[] instance->objectNodes;
+    instance->objectNodes = nullptr;
+    instance->objectNodeCount = 0;
+  }
+  int32_t chain = 0;
+  for (CObject* o = this; o && chain <= static_cast<int32_t>(g_objects.size()); o = o->parent) ++chain;
+  auto* nodes = new InstanceNode[chain + 1];
+  instance->objectNodes = nodes;
+  instance->objectNodeCount = chain + 1;
+  nodes[0].instance = instance;
+  ownInstances.PushBack(&nodes[0]);
+  CObject* o = this;
+  for (int32_t i = 1; i <= chain; ++i, o = o->parent) {
+    nodes[i].instance = instance;
+    o->allInstances.PushBack(&nodes[i]);
+  }
+}
+
+bool CObject::RemoveInstance(CInstance* instance) {
+  if (!instance->objectNodes) return false;
+  bool found = false;
+  for (int32_t i = 0; i < instance->objectNodeCount; ++i) {
+    InstanceNode& n = instance->objectNodes[i];
+    if (n.list) {
+      found = true;
+      n.list->Unlink(&n);
+    }
+  }
+  delete[] instance->objectNodes;
+  instance->objectNodes = nullptr;
+  instance->objectNodeCount = 0;
+  return found;
+}
+
+void CObject::ClearInstanceLists() {
+  // Unlinking through the instances keeps their node arrays consistent.
+  while (ownInstances.head) RemoveInstance(ownInstances.head->instance);
+  while (allInstances.head) {
+    InstanceNode* n = allInstances.head;
+    allInstances.Unlink(n);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The object table
+
+CObject* Object_Find(int32_t objectIndex) {
+  if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= g_objects.size()) return nullptr;
+  return g_objects[objectIndex];
+}
+
+int32_t Object_Count() { return static_cast<int32_t>(g_objects.size()); }
+
+void Object_Reset(int32_t count) {
+  Object_FreeAll();
+  g_objects.assign(count > 0 ? static_cast<size_t>(count) : 0, nullptr);
+}
+
+void Object_Set(int32_t objectIndex, CObject* object) {
+  if (objectIndex < 0) {
+    delete object;
+    return;
+  }
+  if (static_cast<size_t>(objectIndex) >= g_objects.size()) g_objects.resize(objectIndex + 1, nullptr);
+  delete g_objects[objectIndex];
+  if (object) object->index = objectIndex;
+  g_objects[objectIndex] = object;
+}
+
+void Object_LinkParents() {
+  for (CObject* o : g_objects) {
+    if (o) o->parent = Object_Find(o->parentIndex);
+  }
+  // A chain that reaches an object twice would make every walk endless.
+  for (CObject* o : g_objects) {
+    if (!o) continue;
+    std::vector<const CObject*> seen{o};
+    for (CObject* p = o; p->parent; p = p->parent) {
+      bool loop = false;
+      for (const CObject* s : seen) loop = loop || s == p->parent;
+      if (loop) {
+        DebugConsole->Output("Object %s: parent %s closes a loop; the parent link is ignored\n", p->name.c_str(),
+                             p->parent->name.c_str());
+        p->parent = nullptr;
+        break;
+      }
+      seen.push_back(p->parent);
+    }
+  }
+}
+
+void Object_FreeAll() {
+  for (CObject*& o : g_objects) {
+    delete o;
+    o = nullptr;
+  }
+  g_objects.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Per-event object lists
+
+namespace {
+
+void BuildType(int32_t type, int32_t lastSubtype) {
+  for (auto& list : g_eventLists[type]) list.clear();
+  for (int32_t s = 0; s <= lastSubtype && s < kEventSubtypeCount; ++s) {
+    for (CObject* o : g_objects) {
+      if (o && o->GetEventRecursive(type, s)) g_eventLists[type][s].push_back(o->index);
+    }
+  }
+}
+
+}  // namespace
+
+void Object_Lists_Build() {
+  BuildType(kEventCreate, 0);
+  BuildType(kEventDestroy, 0);
+  BuildType(kEventAlarm, 12);
+  BuildType(kEventStep, 16);
+  BuildType(kEventKeyboard, 128);
+  BuildType(kEventMouse, 128);
+  BuildType(kEventOther, 128);
+  BuildType(kEventDraw, 0);
+  BuildType(kEventKeyPress, 128);
+  BuildType(kEventKeyRelease, 128);
+  for (auto& list : g_eventLists[kEventCollision]) list.clear();
+  for (auto& list : g_eventLists[11]) list.clear();
+
+  g_collisionPairs.clear();
+  const int32_t count = Object_Count();
+  for (CObject* a : g_objects) {
+    if (!a) continue;
+    for (int32_t j = 0; j < count; ++j) {
+      if (!a->GetEventRecursive(kEventCollision, j)) continue;
+      int32_t lo = a->index < j ? a->index : j;
+      int32_t hi = a->index < j ? j : a->index;
+      bool known = false;
+      for (const CollisionPair& p : g_collisionPairs) known = known || (p.first == lo && p.second == hi);
+      if (!known) g_collisionPairs.push_back({a->index, j, a, Object_Find(j)});
+    }
+  }
+}
+
+const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype) {
+  static const std::vector<int32_t> kEmpty;
+  if (type < 0 || type >= kEventTypeCount || subtype < 0 || subtype >= kEventSubtypeCount) return kEmpty;
+  return g_eventLists[type][subtype];
+}
+
+const std::vector<CollisionPair>& Object_CollisionPairs() { return g_collisionPairs; }
+
+void Object_Lists_Free() {
+  for (auto& type : g_eventLists) {
+    for (auto& list : type) {
+      list.clear();
+      list.shrink_to_fit();
+    }
+  }
+  g_collisionPairs.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+int32_t Event_NestingDepth() { return g_nesting; }
+
+CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* ownerIndex) {
+  int32_t owner = objectIndex;
+  CEvent* e = SearchHandler(Object_Find(objectIndex), type, subtype, &owner);
+  if (ownerIndex) *ownerIndex = owner;
+  return e;
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+  int32_t owner = objectIndex;
+  CEvent* handler = FindEventHandler(objectIndex, type, subtype, &owner);
+  if (!handler) return;
+  if (++g_nesting > kEventNestingLimit) {
+    Error_Show_Action("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                      true);
+    --g_nesting;
+    return;
+  }
+  int32_t savedObject = g_EventObject, savedType = g_EventType, savedSubtype = g_EventSubtype;
+  g_EventObject = owner;
+  g_EventType = type;
+  g_EventSubtype = subtype;
+  handler->Execute(self, other);
+  --g_nesting;
+  g_EventObject = savedObject;
+  g_EventType = savedType;
+  g_EventSubtype = savedSubtype;
+}
+
+bool Event_AllowedDuringRoomChange(const CInstance* instance, int32_t type) {
+  if (New_Room == kNewRoomNone) return true;
+  bool keeps = (instance && instance->persistent) || (Run_Room && Run_Room->persistent);
+  return keeps && (type == kEventCreate || type == kEventDestroy);
+}
+
+void PerformEventForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+  if (!Event_AllowedDuringRoomChange(self, type)) return;
+  PerformEvent(self, other, objectIndex, type, subtype);
+}
+
+void PerformEventOnInstance(CInstance* instance, CInstance* other, int32_t type, int32_t subtype) {
+  if (!instance || !Event_AllowedDuringRoomChange(instance, type)) return;
+  PerformEvent(instance, other, instance->object_index, type, subtype);
+}
+
+void PerformEventAll(int32_t type, int32_t subtype) {
+  if (New_Room != kNewRoomNone || !Run_Room) return;
+  for (CInstance* i = Run_Room->active.head; i;) {
+    CInstance* next = i->next;
+    if (i->Live() && Event_AllowedDuringRoomChange(i, type)) PerformEvent(i, i, i->object_index, type, subtype);
+    i = next;
+  }
+}

@@ -1,0 +1,193 @@
+// Objects, their event tables and instance lists, the per-event object lists
+// and event dispatch along parent chains.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/shell/package/package.h"
+
+class CCode;
+class CInstance;
+class CObject;
+
+// Event types; each has its own table in every object.
+enum EventTypeNumber : int32_t {
+  kEventCreate = 0,
+  kEventDestroy = 1,
+  kEventAlarm = 2,
+  kEventStep = 3,
+  kEventCollision = 4,
+  kEventKeyboard = 5,
+  kEventMouse = 6,
+  kEventOther = 7,
+  kEventDraw = 8,
+  kEventKeyPress = 9,
+  kEventKeyRelease = 10,
+  kEventTypeCount = 12,
+  kEventTimeline = 100000,  // pseudo type of a timeline moment
+};
+inline constexpr int32_t kEventSubtypeCount = 256;
+
+enum StepSubtype : int32_t { kStepNormal = 0, kStepBegin = 1, kStepEnd = 2 };
+
+enum OtherSubtype : int32_t {
+  kOtherOutsideRoom = 0,
+  kOtherBoundary = 1,
+  kOtherGameStart = 2,
+  kOtherGameEnd = 3,
+  kOtherRoomStart = 4,
+  kOtherRoomEnd = 5,
+  kOtherNoMoreLives = 6,
+  kOtherAnimationEnd = 7,
+  kOtherEndOfPath = 8,
+  kOtherNoMoreHealth = 9,
+  kOtherUser0 = 10,
+  kOtherOutsideView0 = 40,
+  kOtherBoundaryView0 = 50,
+};
+
+enum DrawSubtype : int32_t {
+  kDrawNormal = 0,
+  kDrawGui = 64,
+  kDrawBegin = 72,
+  kDrawEnd = 73,
+  kDrawGuiBegin = 74,
+  kDrawGuiEnd = 75,
+  kDrawPre = 76,
+  kDrawPost = 77,
+};
+
+inline constexpr uint32_t kObjectSolid = 1;
+inline constexpr uint32_t kObjectVisible = 2;
+inline constexpr uint32_t kObjectPersistent = 4;
+
+// Handlers may perform other events; the 33rd nested run is refused.
+inline constexpr int32_t kEventNestingLimit = 32;
+
+// The compiled code of one event.
+class CEvent {
+ public:
+  CEvent() = default;
+  // An event running this code object (owned from here on).
+  explicit CEvent(CCode* code);
+  CEvent(const CEvent&) = delete;
+  CEvent& operator=(const CEvent&) = delete;
+  virtual ~CEvent();
+
+  // Makes the event's code object from a code index and marks it present.
+  bool LoadFromChunk(int32_t codeIndex);
+  bool Compile() { return true; }
+  void Free() {}
+  // Runs the code with self and other, the action "relative" flag cleared.
+  void Execute(CInstance* self, CInstance* other);
+  bool Present() const { return name != nullptr; }
+
+  CCode* code = nullptr;
+  const char* name = nullptr;  // "" once loaded
+};
+
+// One membership of an instance in an object's instance list.
+struct InstanceList;
+struct InstanceNode {
+  CInstance* instance = nullptr;
+  InstanceNode* next = nullptr;
+  InstanceNode* prev = nullptr;
+  InstanceList* list = nullptr;
+};
+
+// An object's list of instances in the order they joined it.
+struct InstanceList {
+  InstanceNode* head = nullptr;
+  InstanceNode* tail = nullptr;
+  int32_t count = 0;
+  void PushBack(InstanceNode* node);
+  void Unlink(InstanceNode* node);
+};
+
+class CObject {
+ public:
+  CObject();
+  ~CObject();
+  CObject(const CObject&) = delete;
+  CObject& operator=(const CObject&) = delete;
+
+  // Defaults: visible only, no sprite, depth 0, no parent, no mask, no events.
+  void Clear();
+  // Takes a parsed OBJT record (the parent pointer is set once every object is loaded).
+  bool LoadFromRecord(const package::Object& record, int32_t objectIndex);
+  // Puts a handler in place (taking ownership; null removes the one there).
+  void SetEvent(int32_t type, int32_t subtype, CEvent* event);
+
+  // This object's own present handler; "Invalid event argument" for a type
+  // outside 0..11 or a negative subtype.
+  CEvent* GetEvent(int32_t type, int32_t subtype) const;
+  CEvent* GetEventRecursive(int32_t type, int32_t subtype) const;
+  bool HasEvent(int32_t type, int32_t subtype) const;
+  bool IsDescendantOf(int32_t objectIndex) const;
+  bool Compile();
+
+  // Own list of this object, and the all-instances list of it and its ancestors.
+  void AddInstance(CInstance* instance);
+  bool RemoveInstance(CInstance* instance);
+  void ClearInstanceLists();
+
+  bool Solid() const { return flags & kObjectSolid; }
+  bool Visible() const { return flags & kObjectVisible; }
+  bool Persistent() const { return flags & kObjectPersistent; }
+
+  uint32_t flags = kObjectVisible;
+  int32_t spriteIndex = -1;
+  int32_t depth = 0;
+  int32_t parentIndex = -1;
+  int32_t maskIndex = -1;
+  std::string name;
+  int32_t index = -1;
+  package::ObjectPhysics physics;
+  CObject* parent = nullptr;
+  std::vector<CEvent*> events[kEventTypeCount];  // indexed by subtype
+  InstanceList ownInstances;
+  InstanceList allInstances;
+};
+
+// ---- the object table ----
+CObject* Object_Find(int32_t objectIndex);
+int32_t Object_Count();
+// Makes room for `count` objects (indices 0..count-1, all empty).
+void Object_Reset(int32_t count);
+// Stores an object at its index (taking ownership; replaces and deletes one there).
+void Object_Set(int32_t objectIndex, CObject* object);
+// Sets every object's parent pointer from its parent index. A parent chain
+// that comes back to an object it passed is cut where it closes, with an error.
+void Object_LinkParents();
+// Deletes every object (their instance lists must be empty by then).
+void Object_FreeAll();
+
+// ---- per-event object lists ----
+// Rebuilt at every game start and after event tables change.
+void Object_Lists_Build();
+// The objects that have or inherit a handler for (type, subtype), in index order.
+const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype);
+struct CollisionPair {
+  int32_t first, second;
+  CObject* firstObject;
+  CObject* secondObject;
+};
+const std::vector<CollisionPair>& Object_CollisionPairs();
+void Object_Lists_Free();
+
+// ---- dispatch ----
+// The event being run (event_type, event_number, event_object; error texts).
+extern int32_t g_EventType;
+extern int32_t g_EventSubtype;
+extern int32_t g_EventObject;
+int32_t Event_NestingDepth();
+
+CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* ownerIndex);
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+void PerformEventForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+void PerformEventOnInstance(CInstance* instance, CInstance* other, int32_t type, int32_t subtype);
+void PerformEventAll(int32_t type, int32_t subtype);
+// Whether an event may run on the instance while a room change is pending.
+bool Event_AllowedDuringRoomChange(const CInstance* instance, int32_t type);

@@ -1,0 +1,260 @@
+#include "runner/world/object_base.h"
+
+#include <cstring>
+#include <vector>
+
+#include "runner/core/memory.h"
+#include "runner/core/variables.h"
+
+namespace {
+
+struct ObjectTableState {
+  VXObjectBase** entries = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+  int32_t searchStart = 0;
+};
+ObjectTableState g_table;
+
+VXObjectBase* g_freeList = nullptr;
+int32_t g_freeCount = 0;
+
+constexpr int32_t kInitialTableCapacity = 128;
+
+RValue* AllocSlots(int32_t n, uint32_t slotKind) {
+  auto* slots = static_cast<RValue*>(KW_ALLOC(static_cast<uint32_t>(n) * sizeof(RValue)));
+  for (int32_t i = 0; i < n; ++i) {
+    slots[i].v64 = 0;
+    slots[i].flags = 0;
+    slots[i].kind = slotKind;
+  }
+  return slots;
+}
+
+}  // namespace
+
+VXObjectBase::VXObjectBase(int32_t n, uint32_t slotKind) {
+  if (n >= 1) {
+    slots = AllocSlots(n, slotKind);
+    slotCount = slotCapacity = n;
+  }
+}
+
+VXObjectBase::~VXObjectBase() {
+  ReleaseSlots();
+  if (slots) KW_FREE(slots);
+  slots = nullptr;
+  delete m_namedVars;
+  m_namedVars = nullptr;
+  slotCount = 0;
+}
+
+CVariableList* VXObjectBase::NamedVars() {
+  if (!m_namedVars) m_namedVars = new CVariableList();
+  return m_namedVars;
+}
+
+void VXObjectBase::ReleaseSlots() {
+  for (int32_t i = 0; i < slotCount; ++i) RValue_Release(&slots[i]);
+}
+
+int32_t VXObjectBase::AssignSlots(const RValue* values, int32_t count) {
+  int32_t n = count < slotCount ? count : slotCount;
+  if (n < 0) n = 0;
+  for (int32_t i = 0; i < n; ++i) RValue_Copy(&slots[i], &values[i]);
+  return n;
+}
+
+VXObjectBase* VXObjectBase::Allocate(int32_t n, uint32_t slotKind) {
+  VXObjectBase* object = g_freeList;
+  if (object) {
+    g_freeList = object->nextFree;
+    object->nextFree = nullptr;
+    --g_freeCount;
+    if (n > object->slotCapacity) {
+      if (object->slots) KW_FREE(object->slots);
+      object->slots = AllocSlots(n, slotKind);
+      object->slotCapacity = n;
+    }
+    object->slotCount = n < 0 ? 0 : n;
+    for (int32_t i = 0; i < object->slotCount; ++i) {
+      object->slots[i].v64 = 0;
+      object->slots[i].flags = 0;
+      object->slots[i].kind = slotKind;
+    }
+  } else {
+    object = new VXObjectBase(n, slotKind);
+  }
+  object->tableIndex = ObjectTable_Add(object);
+  return object;
+}
+
+void VXObjectBase::Free(VXObjectBase* object) {
+  if (!object) return;
+  ObjectTable_Remove(object);
+  if (object->kind != kObjectKindPlain) {
+    delete object;
+    return;
+  }
+  object->ReleaseSlots();
+  if (object->m_namedVars && object->m_namedVars->Count() > 0) object->m_namedVars->Clear();
+  object->objectModelWord = 0;
+  object->nextFree = g_freeList;
+  g_freeList = object;
+  ++g_freeCount;
+}
+
+void VXObjectBase::FreePool() {
+  while (g_freeList) {
+    VXObjectBase* next = g_freeList->nextFree;
+    delete g_freeList;
+    g_freeList = next;
+  }
+  g_freeCount = 0;
+}
+
+int32_t VXObjectBase::PoolSize() { return g_freeCount; }
+
+uint32_t GCGeneration = 1;
+
+void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reachedCount) {
+  // An explicit stack keeps deep object graphs off the call stack.
+  std::vector<VXObjectBase*> pending{object};
+  while (!pending.empty()) {
+    VXObjectBase* o = pending.back();
+    pending.pop_back();
+    if (!o || o->gcStamp >= GCGeneration) continue;
+    o->gcStamp = GCGeneration;
+    if (o->tableIndex >= 0 && o->tableIndex < reachedCount) reached[o->tableIndex] = 1;
+    for (int32_t i = 0; i < o->slotCount; ++i) {
+      const RValue& v = o->slots[i];
+      if ((v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj) pending.push_back(v.obj);
+    }
+    if (CVariableList* named = o->m_namedVars; named && named->Count() > 0) {
+      for (int b = 0; b < CVariableList::kBuckets; ++b) {
+        for (CVariable* n = named->Bucket(b); n; n = n->next) {
+          if (n->value.Kind() == KIND_OBJECT && n->value.obj) pending.push_back(n->value.obj);
+        }
+      }
+    }
+  }
+}
+
+RValue* VXObjectBase::FindSlot(VXObjectBase* object, const char* name) {
+  int32_t id = Code_Variable_Find(name);
+  if (id >= kGameVariableIdBase) {
+    int32_t slot = id - kGameVariableIdBase;
+    if (slot < object->slotCount) return &object->slots[slot];
+  }
+  CVariableList* named = object->NamedVars();
+  if (CVariable* node = named->FindByName(name)) return &node->value;
+  CVariable* node = CVariable::CreateNamed(name);
+  named->Insert(node);
+  return &node->value;
+}
+
+bool VXObjectBase::IsExtensible(VXObjectBase* object) {
+  CVariableList* named = object->NamedVarsIfAny();
+  if (!named) return true;
+  CVariable* node = named->FindByName("[[Extensible]]");
+  if (!node) return true;
+  return RValue_ToReal(&node->value) != 0.0;
+}
+
+namespace {
+
+bool Store(VXObjectBase* object, const char* name, const RValue& value, uint32_t flags) {
+  if (!object || !VXObjectBase::IsExtensible(object)) return false;
+  RValue* slot = VXObjectBase::FindSlot(object, name);
+  RValue_Copy(slot, &value);
+  slot->flags = flags;
+  return true;
+}
+
+}  // namespace
+
+bool VXObjectBase::AddObject(VXObjectBase* object, const char* name, VXObjectBase* value, uint32_t flags) {
+  RValue v;
+  v.obj = value;
+  v.flags = 0;
+  v.kind = KIND_OBJECT;
+  return Store(object, name, v, flags);
+}
+bool VXObjectBase::AddBool(VXObjectBase* object, const char* name, bool value, uint32_t flags) {
+  return Store(object, name, MakeReal(value ? 1.0 : 0.0), flags);
+}
+bool VXObjectBase::AddInt(VXObjectBase* object, const char* name, int32_t value, uint32_t flags) {
+  return Store(object, name, MakeReal(value), flags);
+}
+bool VXObjectBase::AddReal(VXObjectBase* object, const char* name, double value, uint32_t flags) {
+  return Store(object, name, MakeReal(value), flags);
+}
+bool VXObjectBase::AddString(VXObjectBase* object, const char* name, const char* value, uint32_t flags) {
+  if (!object || !IsExtensible(object)) return false;
+  RValue* slot = FindSlot(object, name);
+  RValue_SetString(slot, value);
+  slot->flags = flags;
+  return true;
+}
+bool VXObjectBase::AddPointer(VXObjectBase* object, const char* name, void* value, uint32_t flags) {
+  return Store(object, name, MakePtr(value), flags);
+}
+bool VXObjectBase::AddNull(VXObjectBase* object, const char* name, uint32_t flags) {
+  RValue v;
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = KIND_NULL;
+  return Store(object, name, v, flags);
+}
+bool VXObjectBase::AddValue(VXObjectBase* object, const char* name, const RValue* value, uint32_t flags) {
+  return Store(object, name, *value, flags);
+}
+
+// ---------------------------------------------------------------------------
+// The object table
+
+int32_t ObjectTable_Add(VXObjectBase* object) {
+  ObjectTableState& t = g_table;
+  if (!t.entries) {
+    t.capacity = kInitialTableCapacity;
+    t.entries = static_cast<VXObjectBase**>(KW_ALLOC_ZERO(t.capacity * sizeof(VXObjectBase*)));
+    t.count = 0;
+    t.searchStart = 0;
+  }
+  if (t.count >= t.capacity) {
+    int32_t grown = t.capacity * 3 / 2;
+    auto* entries = static_cast<VXObjectBase**>(KW_ALLOC_ZERO(grown * sizeof(VXObjectBase*)));
+    std::memcpy(entries, t.entries, t.capacity * sizeof(VXObjectBase*));
+    KW_FREE(t.entries);
+    t.entries = entries;
+    t.capacity = grown;
+  }
+  int32_t i = t.searchStart < t.capacity ? t.searchStart : 0;
+  while (t.entries[i]) i = (i + 1) % t.capacity;
+  t.entries[i] = object;
+  ++t.count;
+  t.searchStart = i;
+  return i;
+}
+
+void ObjectTable_Remove(VXObjectBase* object) {
+  ObjectTableState& t = g_table;
+  int32_t i = object->tableIndex;
+  if (t.entries && i >= 0 && i < t.capacity && t.entries[i] == object) {
+    t.entries[i] = nullptr;
+    --t.count;
+    t.searchStart = i;
+  }
+  object->tableIndex = -1;
+}
+
+int32_t ObjectTable_Count() { return g_table.count; }
+int32_t ObjectTable_Capacity() { return g_table.capacity; }
+VXObjectBase* ObjectTable_Get(int32_t index) {
+  if (!g_table.entries || index < 0 || index >= g_table.capacity) return nullptr;
+  return g_table.entries[index];
+}
+void ObjectTable_Free() {
+  if (g_table.entries) KW_FREE(g_table.entries);
+  g_table = ObjectTableState{};
+}

@@ -1,0 +1,157 @@
+#include "runner/world/world.h"
+
+#include "runner/core/code_link.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/game_loader.h"
+#include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
+#include "runner/net/net_hooks.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/frame.h"
+#include "runner/world/game.h"
+#include "runner/world/instance.h"
+#include "runner/world/layers.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+#include "runner/world/timeline.h"
+
+namespace {
+
+SpriteFacts FactsOf(const package::Sprite& s) {
+  SpriteFacts f;
+  f.frameCount = s.typed ? 0 : static_cast<int32_t>(s.frames.size());
+  f.width = s.width;
+  f.height = s.height;
+  f.xOrigin = s.xOrigin;
+  f.yOrigin = s.yOrigin;
+  f.bboxLeft = s.bboxLeft;
+  f.bboxTop = s.bboxTop;
+  f.bboxRight = s.bboxRight;
+  f.bboxBottom = s.bboxBottom;
+  f.precise = !s.masks.empty();
+  f.kind = s.typed ? static_cast<int32_t>(s.typedKind) : 0;
+  return f;
+}
+
+bool CurrentEventSource(ErrorEvent* event) {
+  if (g_EventType == -1 && Event_NestingDepth() == 0) return false;
+  event->type = g_EventType;
+  event->number = g_EventSubtype;
+  if (CObject* o = Object_Find(g_EventObject)) event->objectName = o->name;
+  if (g_EventType == kEventCollision) {
+    if (CObject* o = Object_Find(g_EventSubtype)) event->otherObjectName = o->name;
+  }
+  return true;
+}
+
+void TickLoop() { MainLoopTick(); }
+
+void ReportNonFatal(const char* text) { Error_Show(text, false); }
+
+const RunLoopTable kRunLoop{Run_Start, TickLoop, EndGame};
+
+void FreeRoomsHook() {
+  Room_FreeStored();
+  Run_Room = nullptr;
+  Room_CurrentIndex = -1;
+  Room_ListFree();
+}
+void FreeEventListsHook() { Object_Lists_Free(); }
+void FreeObjectsHook() { Object_FreeAll(); }
+void FreeTimelinesHook() { Timeline_FreeAll(); }
+void ObjectShutdownHook() {
+  VXObjectBase::FreePool();
+  Layer_Shutdown();
+}
+
+}  // namespace
+
+bool World_LoadGame(const package::Game& game) {
+  World_Free();
+  Draw_ClearResourceFacts();
+  for (size_t i = 0; i < game.sprites.size(); ++i) {
+    if (game.sprites[i]) Draw_SetSpriteFacts(static_cast<int32_t>(i), FactsOf(*game.sprites[i]));
+  }
+  for (size_t i = 0; i < game.backgrounds.size(); ++i) {
+    if (game.backgrounds[i]) {
+      Draw_SetBackgroundSize(static_cast<int32_t>(i), game.backgrounds[i]->width, game.backgrounds[i]->height);
+    }
+  }
+  if (const CodeLinkDescriptor* d = Code_Descriptor()) Instance_SetSlotCount(d->instanceCount);
+  LastInstanceId = static_cast<int32_t>(game.header.lastInstanceId);
+  LastTileId = static_cast<int32_t>(game.header.lastTileId);
+  Game_ObjectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
+  FreezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
+
+  Object_Reset(static_cast<int32_t>(game.objects.size()));
+  for (size_t i = 0; i < game.objects.size(); ++i) {
+    if (!game.objects[i]) continue;
+    auto* o = new CObject();
+    o->LoadFromRecord(*game.objects[i], static_cast<int32_t>(i));
+    Object_Set(static_cast<int32_t>(i), o);
+  }
+  Object_LinkParents();
+
+  Room_ListReset(static_cast<int32_t>(game.rooms.size()));
+  for (size_t i = 0; i < game.rooms.size(); ++i) {
+    if (!game.rooms[i]) continue;
+    auto* r = new CRoom();
+    r->LoadFromRecord(*game.rooms[i]);
+    Room_ListSet(static_cast<int32_t>(i), r);
+  }
+  Room_SetOrder(game.header.roomOrder);
+
+  Timeline_ListReset(static_cast<int32_t>(game.timelines.size()));
+  for (size_t i = 0; i < game.timelines.size(); ++i) {
+    if (!game.timelines[i]) continue;
+    auto* t = new CTimeline();
+    t->name = game.timelines[i]->name;
+    for (const package::Moment& m : game.timelines[i]->moments) {
+      t->moments.push_back({m.time, m.codeIndex >= 0 ? new CCode(m.codeIndex, false) : nullptr});
+    }
+    Timeline_Set(static_cast<int32_t>(i), t);
+  }
+  Error_SetEventSource(CurrentEventSource);
+  return true;
+}
+
+void World_Free() {
+  Layer_FreeRoom();
+  Room_FreeStored();
+  Run_Room = nullptr;
+  Room_CurrentIndex = -1;
+  FreeCarriedInstances();
+  Instance_DeleteAll();
+  ResetPendingLists();
+  Pending_ClearActivations();
+  Room_ListFree();
+  Object_Lists_Free();
+  Object_FreeAll();
+  Timeline_FreeAll();
+}
+
+void World_Shutdown() {
+  World_Free();
+  Layer_Shutdown();
+  VXObjectBase::FreePool();
+  ObjectTable_Free();
+}
+
+void World_Install() {
+  Runner_InstallRunLoop(&kRunLoop);
+  Runner_SetHook(RunnerHook::PendingListsReset, ResetPendingLists);
+  Runner_SetHook(RunnerHook::FreeRooms, FreeRoomsHook);
+  Runner_SetHook(RunnerHook::FreeInstances, Instance_DeleteAll);
+  Runner_SetHook(RunnerHook::FreeCarriedInstances, FreeCarriedInstances);
+  Runner_SetHook(RunnerHook::FreeEventLists, FreeEventListsHook);
+  Runner_SetHook(RunnerHook::FreeObjects, FreeObjectsHook);
+  Runner_SetHook(RunnerHook::ObjectShutdown, ObjectShutdownHook);
+  Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
+  World_InstallDirectory();
+  World_InstallBuiltinVarHooks();
+  NetHooks net;
+  net.runAsyncEvent = RunAsyncEventNow;
+  net.reportError = ReportNonFatal;
+  net.now = Timing_Time;
+  Net_SetHooks(net);
+}

@@ -1,0 +1,29 @@
+// The world as a whole: building objects and rooms from the game package,
+// the routines the runner shell calls, and teardown.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/shell/package/package.h"
+
+// Builds the objects, rooms, sprite and background facts and the id counters
+// from a loaded package. The compiled code must be bound first (code objects
+// take their functions from the running game's link tables).
+bool World_LoadGame(const package::Game& game);
+// Frees everything World_LoadGame built, and every instance and room.
+void World_Free();
+// World_Free, then the pools and tables kept for the whole process.
+void World_Shutdown();
+
+// Installs the world into the runner shell: its run loop (Run_Start,
+// MainLoopTick, EndGame), its teardown hooks and the core's instance directory.
+void World_Install();
+void World_InstallDirectory();
+// Points the global built-in variables (room, room_*, view_*, instance_count,
+// event_*, mouse_x, ...) at the world, and registers the instance variables
+// ahead of them.
+void World_InstallBuiltinVarHooks();
+
+// Registers the per-instance built-in variables, in their fixed order (the
+// first entries of the built-in variable table).
+void Variable_BuiltIn_RegisterInstance();

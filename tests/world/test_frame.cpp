@@ -1,0 +1,422 @@
+// The frame's stage order and its dispatch rules, checked through the log of
+// (event type, subtype, event object, self id) that every handler writes.
+#include "runner/shell/input/io.h"
+#include "runner/world/timeline.h"
+#include "world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+constexpr int kParent = 0, kChild = 1, kPlain = 2;
+constexpr int A = 100001, B = 100002;
+
+class Frame : public WorldTest {};
+
+TEST_F(Frame, TwoFramesInStageOrderWithCreationAndDestructionDuringDispatch) {
+  Obj(kParent, "parent");
+  Obj(kChild, "child", kParent);
+  Obj(kPlain, "plain");
+  On(kParent, kEventStep, kStepNormal);
+  On(kChild, kEventStep, kStepBegin, [](CInstance*, CInstance*) {
+    // Frame 2: B is destroyed before any later stage reaches it.
+    if (FrameCounter == 1) Destroy(Instance_Find(B));
+  });
+  On(kChild, kEventStep, kStepEnd);
+  On(kPlain, kEventCreate, 0, [](CInstance* self, CInstance*) { self->SetAlarm(0, 2); });
+  On(kPlain, kEventDestroy, 0);
+  On(kPlain, kEventStep, kStepNormal, [](CInstance* self, CInstance*) {
+    // Frame 1: B makes C, which misses this Step but gets the End Step.
+    if (FrameCounter == 0 && self->id == B) Spawn(10, 10, kPlain);
+  });
+  On(kPlain, kEventStep, kStepEnd);
+  On(kPlain, kEventAlarm, 0);
+  On(kPlain, kEventDraw, kDrawNormal);
+  Room(0, {{kChild, A}, {kPlain, B}});
+  Order({0});
+  StartGame();
+  const int C = LastInstanceId + 1;
+  DoAStep();
+  DoAStep();
+
+  const std::vector<Entry> expected = {
+      {kEventCreate, 0, kPlain, B},
+      // frame 1
+      {kEventStep, kStepBegin, kChild, A},
+      {kEventStep, kStepNormal, kParent, A},  // inherited: the event object is the parent
+      {kEventStep, kStepNormal, kPlain, B},
+      {kEventCreate, 0, kPlain, C},
+      {kEventStep, kStepEnd, kChild, A},
+      {kEventStep, kStepEnd, kPlain, B},
+      {kEventStep, kStepEnd, kPlain, C},
+      {kEventDraw, kDrawNormal, kPlain, C},  // deepest first: equal depths, the later one first
+      {kEventDraw, kDrawNormal, kPlain, B},
+      // frame 2
+      {kEventStep, kStepBegin, kChild, A},
+      {kEventDestroy, 0, kPlain, B},
+      {kEventStep, kStepNormal, kParent, A},
+      {kEventStep, kStepNormal, kPlain, C},
+      {kEventStep, kStepEnd, kChild, A},
+      {kEventStep, kStepEnd, kPlain, C},
+      {kEventDraw, kDrawNormal, kPlain, C},
+  };
+  EXPECT_EQ(Text(Log()), Text(expected));
+  EXPECT_EQ(Instance_Find(B), nullptr) << "destroyed instances leave the room before drawing";
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{A, C}));
+  EXPECT_EQ(Instance_Find(C)->GetAlarm(0), 1) << "C was not counted down in the frame it was made";
+}
+
+TEST_F(Frame, AlarmsCountDownOncePerFrameAndFireAtZero) {
+  Obj(0, "timer");
+  On(0, kEventAlarm, 3);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  Instance_Find(A)->SetAlarm(3, 3);
+  std::vector<int> fired;
+  for (int frame = 1; frame <= 5; ++frame) {
+    size_t before = Log().size();
+    DoAStep();
+    if (Log().size() > before) fired.push_back(frame);
+  }
+  EXPECT_EQ(fired, (std::vector<int>{3}));
+  EXPECT_EQ(Instance_Find(A)->GetAlarm(3), -1) << "rests at 0 for one stage, then goes to -1";
+}
+
+TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
+  Obj(0, "mover");
+  On(0, kEventStep, kStepBegin, [](CInstance*, CInstance*) { New_Room = 1; });
+  for (int sub : {kStepNormal, kStepEnd}) On(0, kEventStep, sub);
+  On(0, kEventAlarm, 0);
+  On(0, kEventDraw, kDrawNormal);
+  Room(0, {{0, A}});
+  Room(1, {});
+  Order({0, 1});
+  StartGame();
+  Instance_Find(A)->SetAlarm(0, 1);
+  Instance_Find(A)->hspeed = 5;
+  DoAStep();
+  EXPECT_EQ(Text(Log()), Text({{kEventStep, kStepBegin, 0, A}}));
+  EXPECT_EQ(Instance_Find(A)->x, 0) << "no motion stage";
+  EXPECT_EQ(FrameCounter, 0);
+  EXPECT_EQ(New_Room, 1);
+}
+
+TEST_F(Frame, DepthChangesApplyAfterTheStage) {
+  Obj(0, "sorter");
+  std::vector<std::vector<int>> seen;
+  On(0, kEventStep, kStepNormal, [&](CInstance* self, CInstance*) {
+    if (self->id == A) {
+      self->depth = 50;
+      Pending_QueueDepthChange(self);
+    }
+    seen.push_back(ActiveIds());
+  });
+  On(0, kEventStep, kStepEnd, [&](CInstance*, CInstance*) { seen.push_back(ActiveIds()); });
+  Room(0, {{0, A}, {0, B}});
+  Order({0});
+  StartGame();
+  DoAStep();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1], (std::vector<int>{A, B})) << "still in the old order during the Step stage";
+  EXPECT_EQ(seen[2], (std::vector<int>{B, A})) << "re-sorted before End Step";
+}
+
+TEST_F(Frame, CollisionEventsFollowTheOtherObjectsParents) {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.width = box.height = 16;
+  box.bboxRight = box.bboxBottom = 15;
+  Draw_SetSpriteFacts(0, box);
+  constexpr int kShooter = 0, kSolidBase = 1, kWall = 2;
+  Obj(kShooter, "shooter")->spriteIndex = 0;
+  Obj(kSolidBase, "solid_base");
+  Obj(kWall, "wall", kSolidBase)->spriteIndex = 0;
+  On(kShooter, kEventCollision, kSolidBase);
+  Room(0, {{kShooter, A, 0, 0}, {kWall, B, 8, 8}, {kWall, B + 1, 100, 100}});
+  Order({0});
+  StartGame();
+  Object_Lists_Build();
+  int owner = -1;
+  EXPECT_NE(FindEventHandler(kShooter, kEventCollision, kWall, &owner), nullptr);
+  EXPECT_EQ(owner, kShooter);
+  Log().clear();
+  HandleCollision();
+  EXPECT_EQ(Text(Log()), Text({{kEventCollision, kWall, kShooter, A}}))
+      << "the handler for the parent runs with the subtype of the object met";
+  Draw_ClearResourceFacts();
+}
+
+TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.bboxRight = box.bboxBottom = 15;
+  Draw_SetSpriteFacts(0, box);
+  Obj(0, "ball", -1, 0, kObjectVisible | kObjectSolid)->spriteIndex = 0;
+  On(0, kEventCollision, 0);
+  Room(0, {{0, A, 0, 0}, {0, B, 40, 0}});
+  Order({0});
+  StartGame();
+  Instance_Find(A)->ChangeHspeed(15);
+  Instance_Find(B)->ChangeHspeed(-15);
+  DoAStep();
+  // A meets B: both get the event and go back, so B no longer meets A.
+  EXPECT_EQ(Text(Log()), Text({{kEventCollision, 0, 0, A}, {kEventCollision, 0, 0, B}}));
+  EXPECT_EQ(Instance_Find(A)->x, 0);
+  EXPECT_EQ(Instance_Find(B)->x, 40);
+  Draw_ClearResourceFacts();
+}
+
+TEST_F(Frame, NestedEventsStopAtTheLimit) {
+  Obj(0, "recurse");
+  On(0, kEventOther, kOtherUser0, [](CInstance* self, CInstance* other) {
+    PerformEvent(self, other, 0, kEventOther, kOtherUser0);
+  });
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  CInstance* a = Instance_Find(A);
+  PerformEvent(a, a, 0, kEventOther, kOtherUser0);
+  EXPECT_EQ(Log().size(), static_cast<size_t>(kEventNestingLimit));
+  EXPECT_EQ(Event_NestingDepth(), 0);
+  EXPECT_NE(Error_LastText().find("PerformEvent recursion depth failure"), std::string::npos);
+}
+
+TEST_F(Frame, PendingRoomChangeLetsOnlyCreateAndDestroyOfPersistentInstancesRun) {
+  Obj(0, "plain");
+  Obj(1, "keeper", -1, 0, kObjectVisible | kObjectPersistent);
+  for (int obj : {0, 1}) {
+    On(obj, kEventDestroy, 0);
+    On(obj, kEventOther, kOtherUser0);
+  }
+  Room(0, {{0, A}, {1, B}});
+  Order({0});
+  StartGame();
+  New_Room = 1;
+  for (int id : {A, B}) {
+    PerformEventOnInstance(Instance_Find(id), Instance_Find(id), kEventOther, kOtherUser0);
+    PerformEventOnInstance(Instance_Find(id), Instance_Find(id), kEventDestroy, 0);
+  }
+  EXPECT_EQ(Text(Log()), Text({{kEventDestroy, 0, 1, B}}));
+  New_Room = kNewRoomNone;
+}
+
+TEST_F(Frame, AnimationWrapsAndRaisesAnimationEnd) {
+  SpriteFacts three;
+  three.frameCount = 3;
+  Draw_SetSpriteFacts(0, three);
+  Obj(0, "anim")->spriteIndex = 0;
+  Obj(1, "nosprite");
+  On(0, kEventOther, kOtherAnimationEnd);
+  On(1, kEventOther, kOtherAnimationEnd);
+  Room(0, {{0, A}, {1, B}});
+  Order({0});
+  StartGame();
+  std::vector<float> shown;
+  for (int f = 0; f < 3; ++f) {
+    DoAStep();
+    shown.push_back(Instance_Find(A)->image_index);
+  }
+  EXPECT_EQ(shown, (std::vector<float>{1, 2, 0}));
+  int ends = 0, spriteless = 0;
+  for (const Entry& e : Log()) (e.self == A ? ends : spriteless) += 1;
+  EXPECT_EQ(ends, 1) << "on the frame the index wraps to 0";
+  EXPECT_EQ(spriteless, 3) << "no sprite: image count 0, so every frame";
+  EXPECT_EQ(Instance_Find(B)->image_index, 3);
+  Draw_ClearResourceFacts();
+}
+
+TEST_F(Frame, OutsideRoomFiresOncePerExcursion) {
+  Obj(0, "walker");
+  On(0, kEventOther, kOtherOutsideRoom);
+  Room(0, {{0, A, 630, 10}});
+  Order({0});
+  StartGame();
+  Instance_Find(A)->ChangeHspeed(8);
+  for (int f = 0; f < 4; ++f) DoAStep();  // leaves at x = 646 and stays out
+  Instance_Find(A)->ChangeHspeed(-40);
+  DoAStep();  // back in
+  Instance_Find(A)->ChangeHspeed(40);
+  DoAStep();  // out again
+  EXPECT_EQ(Log().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class Timelines : public WorldTest {
+ protected:
+  void Build(std::vector<int> times) {
+    auto* t = new CTimeline();
+    for (int time : times) t->moments.push_back({time, new CCode(kEventCode, false)});
+    Timeline_Set(0, t);
+    Obj(0, "runner");
+    Room(0, {{0, A}});
+    Order({0});
+    StartGame();
+  }
+  // The frames (1-based) on which each moment ran, as (frame, time).
+  std::vector<std::pair<int, int>> Run(int frames) {
+    std::vector<std::pair<int, int>> ran;
+    for (int f = 1; f <= frames; ++f) {
+      size_t before = Log().size();
+      DoAStep();
+      for (size_t k = before; k < Log().size(); ++k) {
+        EXPECT_EQ(Log()[k].type, kEventTimeline);
+        ran.push_back({f, Log()[k].subtype});
+      }
+    }
+    return ran;
+  }
+};
+
+TEST_F(Timelines, BackwardsFromTheEndRunsEachMomentAsThePositionPassesIt) {
+  Build({0, 5, 10});
+  CInstance* a = Instance_Find(A);
+  a->timeline_index = 0;
+  a->timeline_running = 1;
+  a->timeline_speed = -1;
+  a->timeline_position = 10;
+  EXPECT_EQ(Run(12), (std::vector<std::pair<int, int>>{{1, 10}, {6, 5}, {11, 0}}));
+}
+
+TEST_F(Timelines, LoopingForwardStartsAgainAfterTheLastMoment) {
+  Build({0, 2});
+  CInstance* a = Instance_Find(A);
+  a->timeline_index = 0;
+  a->timeline_running = 1;
+  a->timeline_loop = 1;
+  EXPECT_EQ(Run(7), (std::vector<std::pair<int, int>>{{1, 0}, {3, 2}, {4, 0}, {6, 2}, {7, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+class Keys : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    IO_Reset();
+  }
+  void TearDown() override {
+    IO_Reset();
+    WorldTest::TearDown();
+  }
+};
+
+TEST_F(Keys, HeldKeyGivesKeyboardEveryStepAndKeyPressOnlyOnTheFirst) {
+  constexpr int kA = 'A';
+  Obj(0, "reader");
+  for (int type : {kEventKeyboard, kEventKeyPress, kEventKeyRelease}) {
+    for (int sub : {0, 1, kA}) On(0, type, sub);
+  }
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  auto frame = [&] {
+    Log().clear();
+    DoAStep();
+    std::vector<std::pair<int, int>> got;
+    for (const Entry& e : Log()) got.push_back({e.type, e.subtype});
+    return got;
+  };
+  using Got = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(frame(), (Got{{kEventKeyboard, 0}, {kEventKeyPress, 0}, {kEventKeyRelease, 0}}));
+  IO_OnKeyDown(kA, false);
+  EXPECT_EQ(frame(), (Got{{kEventKeyboard, kA},
+                          {kEventKeyPress, kA},
+                          {kEventKeyboard, 1},
+                          {kEventKeyPress, 1},
+                          {kEventKeyRelease, 0}}));
+  EXPECT_EQ(frame(), (Got{{kEventKeyboard, kA}, {kEventKeyboard, 1}, {kEventKeyPress, 0}, {kEventKeyRelease, 0}}));
+  IO_OnKeyUp(kA);
+  EXPECT_EQ(frame(), (Got{{kEventKeyRelease, kA}, {kEventKeyboard, 0}, {kEventKeyPress, 0}, {kEventKeyRelease, 1}}));
+}
+
+TEST_F(Keys, KeyCodesAboveTheListedRangeNeverFire) {
+  Obj(0, "reader");
+  On(0, kEventKeyboard, 200);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  IO_OnKeyDown(200, false);
+  DoAStep();
+  EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using Mouse = Keys;
+
+TEST_F(Mouse, EnterAndLeaveFireOnTheStepsTheMouseCrossesTheShape) {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.bboxRight = box.bboxBottom = 15;
+  Draw_SetSpriteFacts(0, box);
+  Obj(0, "button")->spriteIndex = 0;
+  On(0, kEventMouse, 10);
+  On(0, kEventMouse, 11);
+  On(0, kEventMouse, 0);  // left button over the instance
+  Room(0, {{0, A, 100, 100}});
+  Order({0});
+  StartGame();
+  auto frame = [&](int mx, int my) {
+    IO_OnMouseMove(mx, my);
+    Log().clear();
+    DoAStep();
+    std::vector<int> subs;
+    for (const Entry& e : Log()) subs.push_back(e.subtype);
+    return subs;
+  };
+  EXPECT_EQ(frame(10, 10), (std::vector<int>{}));
+  EXPECT_EQ(frame(105, 105), (std::vector<int>{10}));
+  EXPECT_EQ(frame(110, 110), (std::vector<int>{}));
+  IO_OnMouseButtonDown(1, 110, 110);
+  EXPECT_EQ(frame(110, 110), (std::vector<int>{0}));
+  IO_OnMouseButtonUp(1, 110, 110);
+  EXPECT_EQ(frame(116, 110), (std::vector<int>{11})) << "x = 116 is past the right pixel 115";
+  Draw_ClearResourceFacts();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Frame, AsynchronousEventsRunOnTheirObjectsAndNetworkingOnlyAtOnce) {
+  Obj(0, "listener");
+  for (int sub : {62, 68}) On(0, kEventOther, sub);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  DispatchAsyncEvent(62);
+  DispatchAsyncEvent(68);  // networking events are raised by the networking itself
+  RunAsyncEventNow(68, true);
+  New_Room = 0;
+  RunAsyncEventNow(68, true);  // a room change is pending: nothing
+  New_Room = kNewRoomNone;
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, 62, 0, A}, {kEventOther, 68, 0, A}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Frame, PathEndReportedByThePathModuleRaisesEndOfPath) {
+  Obj(0, "walker");
+  On(0, kEventOther, kOtherEndOfPath);
+  Room(0, {{0, A}, {0, B}});
+  Order({0});
+  StartGame();
+  FrameServiceTable services = FrameServices();
+  services.advancePath = [](CInstance* i) { return i->id == B; };
+  Frame_InstallServices(&services);
+  DoAStep();
+  Frame_InstallServices(nullptr);
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, kOtherEndOfPath, 0, B}}));
+}
+
+}  // namespace

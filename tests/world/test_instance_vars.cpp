@@ -1,0 +1,166 @@
+// The per-instance built-in variables through the built-in variable table.
+#include "runner/core/builtin_vars.h"
+#include "runner/core/variables.h"
+#include "runner/world/instance_vars.h"
+#include "world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+class InstanceVars : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Variable_BuiltIn_Free();
+    Variable_BuiltIn_RegisterInstance();
+    SpriteFacts s;
+    s.frameCount = 4;
+    s.width = 32;
+    s.height = 20;
+    s.xOrigin = 16;
+    s.yOrigin = 10;
+    s.bboxRight = 31;
+    s.bboxBottom = 19;
+    Draw_SetSpriteFacts(3, s);
+    Obj(0, "thing")->spriteIndex = 3;
+    Room(0, {{0, 100001}});
+    Order({0});
+    StartGame();
+    self = Instance_Find(100001);
+  }
+  void TearDown() override {
+    Variable_BuiltIn_Free();
+    Draw_ClearResourceFacts();
+    WorldTest::TearDown();
+  }
+  double Get(const char* name, int32_t index = ARRAY_INDEX_NONE) {
+    RValue v = MakeUndefined();
+    EXPECT_TRUE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find(name), index, &v)) << name;
+    return v.real;
+  }
+  bool Set(const char* name, double value, int32_t index = ARRAY_INDEX_NONE) {
+    RValue v = MakeReal(value);
+    return Variable_SetValue_Direct(self, Variable_BuiltIn_Find(name), index, &v);
+  }
+  CInstance* self = nullptr;
+};
+
+TEST_F(InstanceVars, RegisteredFirstInTheirFixedOrder) {
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
+  EXPECT_EQ(Variable_BuiltIn_Find("y"), 1);
+  EXPECT_EQ(Variable_BuiltIn_Find("object_index"), 13);
+  EXPECT_EQ(Variable_BuiltIn_Find("alarm"), 15);
+  EXPECT_EQ(Variable_BuiltIn_Find("webgl_enabled"), Variable_BuiltIn_InstanceCount() - 1);
+  EXPECT_EQ(Variable_BuiltIn_Count(), Variable_BuiltIn_InstanceCount());
+}
+
+TEST_F(InstanceVars, SetterRules) {
+  struct Case {
+    const char* name;
+    double written;
+    double read;
+  };
+  const Case cases[] = {
+      {"visible", -1, 1},     {"visible", 0.4, 0},        {"solid", 0.6, 1},
+      {"persistent", -0.4, 0}, {"timeline_running", -1, 0}, {"timeline_running", 0.7, 1},
+      {"timeline_loop", 0.5, 0}, {"path_position", 1.5, 1},   {"path_position", -0.2, 0},
+      {"path_endaction", 2.5, 2}, {"image_blend", 16777215, 16777215},
+      {"image_blend", 4294967295.0, 2147483648.0},  // outside int32: the indefinite integer, read unsigned
+ {"x", 0.1, static_cast<float>(0.1)},
+      {"direction", -90, 270},  {"direction", 720, 0},         {"direction", 360, 0},
+      {"mask_index", 2.5, 2},   {"sprite_index", 3.5, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Set(c.name, c.written)) << c.name;
+    EXPECT_EQ(Get(c.name), c.read) << c.name << " <- " << c.written;
+  }
+}
+
+TEST_F(InstanceVars, AlarmIndexOutsideTheTwelveAddressesAlarmZero) {
+  EXPECT_TRUE(Set("alarm", 5, 3));
+  EXPECT_EQ(Get("alarm", 3), 5);
+  EXPECT_TRUE(Set("alarm", 7, 12));
+  EXPECT_EQ(Get("alarm", 0), 7);
+  EXPECT_TRUE(Set("alarm", 9, -1));
+  EXPECT_EQ(Get("alarm", 12), 9);
+  EXPECT_EQ(Get("alarm"), 9) << "a plain read is alarm 0";
+  EXPECT_EQ(self->GetAlarm(12), -1) << "the instance's own accessor refuses other indices";
+  self->SetAlarm(12, 4);
+  EXPECT_EQ(self->GetAlarm(0), 9);
+}
+
+TEST_F(InstanceVars, DepthChangeIsQueuedOnlyOnChange) {
+  const double d = self->depth;
+  EXPECT_TRUE(Set("depth", d));
+  EXPECT_EQ(Pending_DepthChangeCount(), 0);
+  EXPECT_TRUE(Set("depth", 40));
+  EXPECT_TRUE(Set("depth", 41));
+  EXPECT_EQ(Pending_DepthChangeCount(), 1) << "queued once";
+  EXPECT_EQ(Get("depth"), 41);
+  UpdateActiveLists();
+  EXPECT_EQ(Pending_DepthChangeCount(), 0);
+  EXPECT_EQ(self->sortedDepth, 41);
+}
+
+TEST_F(InstanceVars, ImageAndSpriteValues) {
+  EXPECT_TRUE(Set("image_single", 2));
+  EXPECT_EQ(Get("image_speed"), 0);
+  EXPECT_EQ(Get("image_single"), 2);
+  EXPECT_TRUE(Set("image_single", -5));
+  EXPECT_EQ(Get("image_speed"), 1);
+  EXPECT_EQ(Get("image_index"), 2);
+  EXPECT_EQ(Get("image_number"), 4);
+  EXPECT_TRUE(Set("image_xscale", -2));
+  EXPECT_EQ(Get("sprite_width"), -64);
+  EXPECT_EQ(Get("sprite_xoffset"), -32);
+  EXPECT_TRUE(Set("image_index", 3.5));
+  EXPECT_TRUE(Set("sprite_index", 9));  // no such sprite
+  EXPECT_EQ(Get("image_index"), 0);
+  EXPECT_EQ(Get("sprite_width"), 0);
+}
+
+TEST_F(InstanceVars, ReadOnlyAndPhysicsVariablesRefuse) {
+  EXPECT_FALSE(Set("id", 5));
+  EXPECT_FALSE(Set("bbox_left", 5));
+  EXPECT_EQ(Get("id"), 100001);
+  RValue untouched = MakeReal(42);
+  EXPECT_FALSE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find("phy_mass"), ARRAY_INDEX_NONE, &untouched));
+  EXPECT_EQ(untouched.real, 42) << "no physics body: the destination is left alone";
+  EXPECT_FALSE(Set("phy_rotation", 10));
+}
+
+TEST_F(InstanceVars, BoundingBoxIsComputedWhenRead) {
+  EXPECT_TRUE(Set("x", 100));
+  EXPECT_TRUE(Set("y", 50));
+  EXPECT_EQ(Get("bbox_left"), 84);
+  EXPECT_EQ(Get("bbox_right"), 115);
+  EXPECT_EQ(Get("bbox_top"), 40);
+  EXPECT_EQ(Get("bbox_bottom"), 59);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
+  World_InstallBuiltinVarHooks();
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), 0) << "instance variables come first";
+  EXPECT_GE(Variable_BuiltIn_Find("room"), Variable_BuiltIn_InstanceCount());
+  Run_Room->SetCaption("Level one");
+  RValue v = MakeUndefined();
+  ASSERT_TRUE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find("room_caption"), ARRAY_INDEX_NONE, &v));
+  EXPECT_STREQ(RValue_GetText(&v), "Level one");
+  RValue_Release(&v);
+  EXPECT_EQ(Get("room"), 0);
+  EXPECT_EQ(Get("instance_count"), 1);
+  EXPECT_TRUE(Set("room_speed", 45));
+  EXPECT_EQ(Run_Room->speed, 45);
+  EXPECT_TRUE(Set("view_xview", 12, 3));
+  EXPECT_EQ(Run_Room->views[3]->xview, 12);
+  BuiltinVar_Hooks() = BuiltinVarHooks{};
+}
+
+}  // namespace

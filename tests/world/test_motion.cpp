@@ -1,0 +1,129 @@
+// Motion fields in their two forms, friction and gravity, and the bounding box.
+#include <cmath>
+
+#include "world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+class Motion : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Obj(0, "mover");
+    inst = new CInstance(0, 0, 100001, 0, false);
+  }
+  void TearDown() override {
+    delete inst;
+    Draw_ClearResourceFacts();
+    WorldTest::TearDown();
+  }
+  CInstance* inst = nullptr;
+};
+
+TEST_F(Motion, PolarAndCartesianFormsFollowEachOther) {
+  inst->ChangeHspeed(3);
+  inst->ChangeVspeed(4);
+  EXPECT_EQ(inst->speed, 5);
+  EXPECT_NEAR(inst->direction, 306.8699, 1e-4);
+
+  inst->ChangeHspeed(0);
+  inst->ChangeVspeed(-2);
+  EXPECT_EQ(inst->direction, 90);
+  EXPECT_EQ(inst->speed, 2);
+
+  inst->SetDirection(90);
+  inst->SetSpeed(5);
+  EXPECT_EQ(inst->hspeed, 0) << "snapped from about -2.2e-7";
+  EXPECT_EQ(inst->vspeed, -5);
+}
+
+TEST_F(Motion, DirectionWraps) {
+  for (auto [in, out] : {std::pair{-90.f, 270.f}, {720.f, 0.f}, {360.f, 0.f}, {-450.f, 270.f}, {45.f, 45.f}}) {
+    inst->SetDirection(in);
+    EXPECT_EQ(inst->direction, out) << in;
+  }
+}
+
+TEST_F(Motion, FrictionStopsAtZeroAndGravityAddsMotion) {
+  for (float start : {1.f, -1.f}) {
+    inst->SetDirection(0);
+    inst->SetSpeed(start);
+    inst->friction = 3;
+    inst->ApplyFrictionGravity();
+    EXPECT_EQ(inst->speed, 0) << start;
+    EXPECT_EQ(inst->hspeed, 0) << start;
+  }
+  inst->friction = 0;
+  inst->gravity = 0.5f;
+  inst->gravity_direction = 270;
+  inst->ApplyFrictionGravity();
+  EXPECT_EQ(inst->vspeed, 0.5f);
+  EXPECT_EQ(inst->speed, 0.5f);
+  EXPECT_EQ(inst->direction, 270);
+}
+
+TEST_F(Motion, BoundingBoxFromSpriteOriginScaleAndAngle) {
+  SpriteFacts s;
+  s.frameCount = 1;
+  s.width = s.height = 32;
+  s.xOrigin = s.yOrigin = 16;
+  s.bboxRight = s.bboxBottom = 31;
+  Draw_SetSpriteFacts(0, s);
+  inst->SetSpriteIndex(0);
+  inst->SetPosition(100, 50);
+  inst->UpdateBoundingBox();
+  EXPECT_EQ((std::vector<int>{inst->bbox_left, inst->bbox_right, inst->bbox_top, inst->bbox_bottom}),
+            (std::vector<int>{84, 115, 34, 65}));
+  inst->SetImageXScale(-1);
+  EXPECT_TRUE(inst->bboxDirty);
+  inst->UpdateBoundingBox();
+  EXPECT_EQ(inst->bbox_left, 84);
+  EXPECT_EQ(inst->bbox_right, 115);
+  inst->SetImageXScale(1);
+  inst->SetImageAngle(90);
+  inst->UpdateBoundingBox();
+  // A square about its centre keeps its box under a quarter turn.
+  EXPECT_EQ((std::vector<int>{inst->bbox_left, inst->bbox_right, inst->bbox_top, inst->bbox_bottom}),
+            (std::vector<int>{84, 115, 34, 65}));
+}
+
+TEST_F(Motion, NoSpriteGivesAOnePixelBoxAtTheTruncatedPosition) {
+  inst->SetPosition(10.7f, -3.2f);
+  inst->UpdateBoundingBox();
+  EXPECT_EQ((std::vector<int>{inst->bbox_left, inst->bbox_right, inst->bbox_top, inst->bbox_bottom}),
+            (std::vector<int>{10, 10, -3, -3}));
+  EXPECT_FALSE(inst->HasShape());
+}
+
+TEST_F(Motion, SpriteChangeResetsAnImageIndexPastTheNewFrames) {
+  SpriteFacts two;
+  two.frameCount = 2;
+  Draw_SetSpriteFacts(1, two);
+  inst->image_index = 1.5f;
+  inst->SetSpriteIndex(1);
+  EXPECT_EQ(inst->image_index, 1.5f);
+  inst->image_index = 2.2f;
+  inst->SetSpriteIndex(1);
+  EXPECT_EQ(inst->image_index, 0);
+  inst->image_index = 0.5f;
+  inst->SetSpriteIndex(7);  // no such sprite
+  EXPECT_EQ(inst->image_index, 0);
+}
+
+TEST_F(Motion, MotionStageMovesBySpeedAfterFrictionAndGravity) {
+  Room(0, {{0, 100002, 10, 10}});
+  Order({0});
+  StartGame();
+  CInstance* i = Instance_Find(100002);
+  i->ChangeHspeed(4);
+  i->friction = 1;
+  DoAStep();
+  EXPECT_EQ(i->x, 13);
+  EXPECT_EQ(i->xprevious, 10);
+  DoAStep();
+  EXPECT_EQ(i->x, 15);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// Game and room start, end and change: the fixed order of their events,
+// persistent rooms and instances, restart, and the end of a -headless run.
+#include "runner/shell/timing.h"
+#include "world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+constexpr int kThing = 0, kKeeper = 1;
+constexpr int A = 100001, B = 100002, K = 100003;
+
+class Rooms : public WorldTest {
+ protected:
+  void Objects() {
+    Obj(kThing, "thing");
+    Obj(kKeeper, "keeper", -1, 0, kObjectVisible | kObjectPersistent);
+    for (int obj : {kThing, kKeeper}) {
+      On(obj, kEventCreate, 0);
+      for (int sub : {kOtherGameStart, kOtherGameEnd, kOtherRoomStart, kOtherRoomEnd}) On(obj, kEventOther, sub);
+    }
+  }
+  static std::vector<Entry> Take() {
+    std::vector<Entry> out;
+    out.swap(Log());
+    return out;
+  }
+  static void Go(int room) {
+    New_Room = room;
+    SwitchRoom(room);
+  }
+};
+
+TEST_F(Rooms, GameStartRunsCreateCreationCodeGameStartRoomCodeRoomStart) {
+  Objects();
+  Room(0, {{kThing, A, 0, 0, true}, {kThing, B}}, false, true);
+  Order({0});
+  StartGame();
+  EXPECT_EQ(Text(Take()), Text({
+                              {kEventCreate, 0, kThing, A},
+                              {kInstanceCode, 0, -1, A},
+                              {kEventCreate, 0, kThing, B},
+                              {kEventOther, kOtherGameStart, kThing, A},
+                              {kEventOther, kOtherGameStart, kThing, B},
+                              {kRoomCode, 0, -1, 0},  // a temporary instance with id 0 runs it
+                              {kEventOther, kOtherRoomStart, kThing, A},
+                              {kEventOther, kOtherRoomStart, kThing, B},
+                          }));
+  EXPECT_TRUE(Instance_Find(A)->createRun);
+}
+
+TEST_F(Rooms, ChangingRoomEndsTheOldOneFirstAndRebuildsANonPersistentRoomOnReturn) {
+  Objects();
+  Room(0, {{kThing, A}});
+  Room(1, {{kThing, B}});
+  Order({0, 1});
+  StartGame();
+  Take();
+  Go(1);
+  EXPECT_EQ(Text(Take()), Text({
+                              {kEventOther, kOtherRoomEnd, kThing, A},
+                              {kEventCreate, 0, kThing, B},
+                              {kEventOther, kOtherRoomStart, kThing, B},
+                          }));
+  EXPECT_EQ(Instance_Find(A), nullptr);
+  Go(0);
+  EXPECT_EQ(Text(Take()), Text({
+                              {kEventOther, kOtherRoomEnd, kThing, B},
+                              {kEventCreate, 0, kThing, A},
+                              {kEventOther, kOtherRoomStart, kThing, A},
+                          }));
+}
+
+TEST_F(Rooms, PersistentRoomKeepsItsInstancesAndTheirState) {
+  Objects();
+  Room(0, {{kThing, A}}, /*persistent=*/true);
+  Room(1, {});
+  Order({0, 1});
+  StartGame();
+  Instance_Find(A)->x = 123;
+  Take();
+  Go(1);
+  EXPECT_EQ(Instance_Find(A), nullptr) << "the kept instances leave the id map";
+  EXPECT_EQ(Object_Find(kThing)->ownInstances.count, 0);
+  Go(0);
+  ASSERT_NE(Instance_Find(A), nullptr);
+  EXPECT_EQ(Instance_Find(A)->x, 123);
+  EXPECT_EQ(Object_Find(kThing)->ownInstances.count, 1);
+  EXPECT_EQ(Text(Take()), Text({
+                              {kEventOther, kOtherRoomEnd, kThing, A},
+                              {kEventOther, kOtherRoomStart, kThing, A},  // no Create on return
+                          }));
+}
+
+TEST_F(Rooms, PersistentInstanceIsCarriedAndMergesIntoTheInstanceWithItsId) {
+  Objects();
+  Room(0, {{kKeeper, K}, {kThing, A}});
+  Room(1, {{kThing, B}});
+  Order({0, 1});
+  StartGame();
+  Instance_Find(K)->y = 77;
+  Take();
+  Go(1);
+  ASSERT_NE(Instance_Find(K), nullptr);
+  EXPECT_EQ(Instance_Find(K)->y, 77);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{B, K}));
+  EXPECT_EQ(Text(Take()), Text({
+                              {kEventOther, kOtherRoomEnd, kKeeper, K},  // room list order
+                              {kEventOther, kOtherRoomEnd, kThing, A},
+                              {kEventCreate, 0, kThing, B},
+                              {kEventOther, kOtherRoomStart, kThing, B},
+                              {kEventOther, kOtherRoomStart, kKeeper, K},
+                          }));
+  Instance_Find(K)->y = 88;
+  Go(0);
+  // Room 0 is rebuilt with its own instance K; the carried one merges into it
+  // and no Create runs for it.
+  EXPECT_EQ(Instance_Find(K)->y, 88);
+  EXPECT_EQ(Object_Find(kKeeper)->ownInstances.count, 1);
+  std::vector<Entry> log = Take();
+  EXPECT_EQ(std::count(log.begin(), log.end(), Entry{kEventCreate, 0, kKeeper, K}), 0) << Text(log);
+  EXPECT_EQ(std::count(log.begin(), log.end(), Entry{kEventCreate, 0, kThing, A}), 1) << Text(log);
+}
+
+TEST_F(Rooms, RoomEndRunsEvenWithTheChangeAlreadyPendingAndGameEndFollows) {
+  Objects();
+  Room(0, {{kThing, A}});
+  Order({0});
+  StartGame();
+  Take();
+  New_Room = kNewRoomRestart;
+  EndGame();
+  EXPECT_EQ(Text(Take()), Text({
+                              {kEventOther, kOtherRoomEnd, kThing, A},
+                              {kEventOther, kOtherGameEnd, kThing, A},
+                          }));
+  EXPECT_EQ(Run_Room, nullptr);
+}
+
+TEST_F(Rooms, RoomGotoDuringRoomStartIsHonouredAtGameStart) {
+  Objects();
+  Room(0, {{kThing, A}});
+  Room(1, {{kThing, B}});
+  Attach(kThing, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    if (self->id == A) New_Room = 1;
+  });
+  Order({0, 1});
+  StartGame();
+  EXPECT_EQ(Room_CurrentIndex, 1);
+  EXPECT_EQ(New_Room, kNewRoomNone);
+  std::vector<Entry> log = Take();
+  // While the change is pending, Game Start and Room Start of room 0 do not run.
+  EXPECT_EQ(Text(log), Text({
+                           {kEventCreate, 0, kThing, A},
+                           {kEventOther, kOtherRoomEnd, kThing, A},
+                           {kEventCreate, 0, kThing, B},
+                           {kEventOther, kOtherRoomStart, kThing, B},
+                       }));
+}
+
+class TickLoop : public Rooms {
+ protected:
+  void SetUp() override {
+    Rooms::SetUp();
+    Timing_SetClock(&clock);
+    Timing_Init();
+  }
+  void TearDown() override {
+    Timing_SetClock(nullptr);
+    Timing_Init();
+    Rooms::TearDown();
+  }
+  TestClock clock{1};
+};
+
+TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
+  Objects();
+  On(kThing, kEventStep, kStepNormal);
+  Room(0, {{kThing, A}});
+  Room(1, {{kThing, B}});
+  Order({0, 1});
+  StartGame();
+  Take();
+
+  New_Room = 1;  // a room index: change after the frame
+  EXPECT_EQ(MainLoopTick(), 30);
+  EXPECT_EQ(Room_CurrentIndex, 1);
+
+  New_Room = kNewRoomRestart;
+  MainLoopTick();
+  EXPECT_EQ(Room_CurrentIndex, 0) << "restart starts the first room again";
+  EXPECT_NE(Instance_Find(A), nullptr);
+
+  Run_Room->speed = 0;
+  EXPECT_EQ(MainLoopTick(), 1) << "a speed below 1 is stored back as 1";
+  EXPECT_EQ(Run_Room->speed, 1);
+
+  New_Room = -7;  // no such code: ignored, the room stays
+  MainLoopTick();
+  EXPECT_EQ(Room_CurrentIndex, 0);
+  EXPECT_EQ(New_Room, kNewRoomNone);
+
+  New_Room = kNewRoomEndGame;
+  EXPECT_EQ(MainLoopTick(), 60);
+  EXPECT_FALSE(Run_Running);
+}
+
+using RoomsDeathTest = Rooms;
+
+
+TEST_F(RoomsDeathTest, HeadlessRunEndsAtTheFirstFreshRoomWithCreationCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child ends with the whole game still allocated, as any exit does; a
+  // leak checker in it must not turn that into a failure code.
+  const char* old = std::getenv("ASAN_OPTIONS");
+  const std::string saved = old ? old : "";
+  setenv("ASAN_OPTIONS", (saved.empty() ? "detect_leaks=0" : saved + ":detect_leaks=0").c_str(), 1);
+  Objects();
+  Room(0, {{kThing, A}});
+  Room(1, {{kThing, B}}, false, true);
+  Order({0, 1});
+  EXPECT_EXIT(
+      {
+        g_Options.exitAtFirstRoom = true;
+        S().roomCode[1] = [](CInstance*, CInstance*) { std::fprintf(stderr, "creation code of room 1\n"); };
+        Attach(kThing, kEventOther, kOtherRoomStart, [](CInstance*, CInstance*) {
+          if (Room_CurrentIndex == 1) std::fprintf(stderr, "room start of room 1\n");
+        });
+        StartGame();  // room 0 has no creation code: the run goes on
+        Go(1);
+        std::fprintf(stderr, "still running\n");
+      },
+      ::testing::ExitedWithCode(0), "^creation code of room 1\n$");
+  if (old) {
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// Object base storage, instances and their lists, tiles and layers.
+#include "runner/core/variables.h"
+#include "runner/world/layers.h"
+#include "world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+class Storage : public WorldTest {};
+
+TEST_F(Storage, ObjectTableReusesTheLastFreedIndexAndGrowsByHalf) {
+  ObjectTable_Free();
+  std::vector<VXObjectBase*> objects;
+  for (int i = 0; i < 128; ++i) objects.push_back(VXObjectBase::Allocate(0));
+  EXPECT_EQ(ObjectTable_Capacity(), 128);
+  VXObjectBase::Free(objects[5]);
+  VXObjectBase::Free(objects[2]);
+  objects[2] = VXObjectBase::Allocate(0);
+  EXPECT_EQ(objects[2]->tableIndex, 2);
+  objects[5] = VXObjectBase::Allocate(3);
+  EXPECT_EQ(objects[5]->tableIndex, 5);
+  EXPECT_EQ(objects[5]->slotCount, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(objects[5]->slots[i].Kind(), KIND_UNSET) << "reused objects get fresh slots";
+  objects.push_back(VXObjectBase::Allocate(0));
+  EXPECT_EQ(ObjectTable_Capacity(), 192);
+  for (VXObjectBase* o : objects) VXObjectBase::Free(o);
+  EXPECT_EQ(ObjectTable_Count(), 0);
+  VXObjectBase::FreePool();
+  ObjectTable_Free();
+}
+
+TEST_F(Storage, PropertiesGoToNamedEntriesUnlessTheObjectIsClosed) {
+  VXObjectBase* o = VXObjectBase::Allocate(0);
+  EXPECT_TRUE(VXObjectBase::AddReal(o, "score", 5, 0));
+  EXPECT_EQ(VXObjectBase::FindSlot(o, "score")->real, 5);
+  EXPECT_TRUE(VXObjectBase::AddString(o, "who", "snow", 0));
+  EXPECT_EQ(VXObjectBase::FindSlot(o, "who")->Kind(), KIND_STRING);
+  EXPECT_TRUE(VXObjectBase::AddInt(o, "[[Extensible]]", 0, 0));
+  EXPECT_FALSE(VXObjectBase::AddReal(o, "more", 1, 0));
+  EXPECT_EQ(o->NamedVars()->FindByName("more"), nullptr);
+  VXObjectBase::Free(o);
+  VXObjectBase::FreePool();
+}
+
+TEST_F(Storage, SavedSlotsBeyondTheGamesSlotsAreNotWrittenPastTheArray) {
+  Obj(0, "thing");
+  CInstance inst(0, 0, 100001, 0, false);
+  ASSERT_EQ(inst.slotCount, 4);
+  std::vector<RValue> saved;
+  for (int i = 0; i < 9; ++i) saved.push_back(MakeReal(i + 1));
+  inst.RestoreSlots(saved.data(), static_cast<int32_t>(saved.size()));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(inst.slots[i].real, i + 1);
+  saved.resize(2);
+  inst.RestoreSlots(saved.data(), 2);  // fewer: the rest keep their values
+  EXPECT_EQ(inst.slots[3].real, 4);
+}
+
+TEST_F(Storage, InsertByDepthGoesAfterEqualDepths) {
+  Obj(0, "d0", -1, 0);
+  Obj(1, "d10", -1, 10);
+  Obj(2, "d20", -1, 20);
+  Room(0, {{0, 100001}, {1, 100002}, {1, 100003}, {2, 100004}});
+  Order({0});
+  StartGame();
+  CInstance* n = Run_Room->AddInstance(0, 0, 1);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100001, 100002, 100003, n->id, 100004}));
+  EXPECT_GT(n->id, 100500) << "new ids continue above the package's last id";
+}
+
+TEST_F(Storage, ObjectChangeMovesListsAfterTheStage) {
+  Obj(0, "a");
+  Obj(1, "b", -1, 5);
+  Room(0, {{0, 100001}});
+  Order({0});
+  StartGame();
+  CInstance* i = Instance_Find(100001);
+  i->ChangeObject(1);
+  EXPECT_EQ(i->object_index, 1);
+  EXPECT_EQ(Object_Find(0)->ownInstances.count, 1) << "lists move with the deferred changes";
+  UpdateActiveLists();
+  EXPECT_EQ(Object_Find(0)->ownInstances.count, 0);
+  EXPECT_EQ(Object_Find(1)->ownInstances.count, 1);
+  EXPECT_EQ(i->sortedDepth, 5);
+}
+
+TEST_F(Storage, DeactivationMovesBetweenTheRoomLists) {
+  Obj(0, "a");
+  On(0, kEventStep, kStepNormal);
+  Room(0, {{0, 100001}, {0, 100002}});
+  Order({0});
+  StartGame();
+  CInstance* i = Instance_Find(100001);
+  i->deactivated = 1;
+  Pending_QueueActivation(i);
+  UpdateActiveLists();
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002}));
+  EXPECT_EQ(Run_Room->deactivatedList.count, 1);
+  EXPECT_EQ(Instance_Find(100001), i) << "still in the id map";
+  DoAStep();
+  EXPECT_EQ(Text(Log()), Text({{kEventStep, 0, 0, 100002}}));
+  i->deactivated = 0;
+  Pending_QueueActivation(i);
+  UpdateActiveLists();
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001}));
+}
+
+TEST_F(Storage, TileLayerFindPicksTheNearestCentreAndExcludesFarEdges) {
+  CRoom room;
+  auto tile = [](float x, float y, int w, int h, float depth, float xs = 1) {
+    RoomTile t;
+    t.x = x;
+    t.y = y;
+    t.width = w;
+    t.height = h;
+    t.depth = depth;
+    t.xscale = xs;
+    return t;
+  };
+  room.AddTile(tile(0, 0, 32, 32, 100));
+  room.AddTile(tile(8, 8, 32, 32, 100));
+  room.AddTile(tile(0, 0, 32, 32, 50));
+  room.AddTile(tile(0, 0, 32, 32, 100, -1));
+  EXPECT_EQ(room.FindTileAt(100, 30, 30), 1);
+  EXPECT_EQ(room.FindTileAt(100, 2, 2), 0);
+  EXPECT_EQ(room.FindTileAt(100, 40, 10), -1) << "the right edge is outside";
+  EXPECT_EQ(room.FindTileAt(100, 8, 8), 0) << "equal distances: the earlier tile";
+  room.DeleteTileLayerAt(100, 1, 1);
+  EXPECT_EQ(room.TileCount(), 3) << "only tile 0 contains (1, 1); the mirrored one has no area";
+  int id = room.tiles[0].id;
+  EXPECT_EQ(room.FindTileIndex(id), 0);
+  room.DeleteTileLayer(100);
+  EXPECT_EQ(room.TileCount(), 1);
+  room.DeleteTile(0);
+  EXPECT_EQ(room.tiles.capacity(), 0u) << "the emptied array is freed";
+}
+
+TEST_F(Storage, TilesSortDeepestFirstKeepingEqualDepthsInOrder) {
+  CRoom room;
+  for (float d : {10.f, 30.f, 20.f, 10.f}) {
+    RoomTile t;
+    t.depth = d;
+    room.AddTile(t);
+  }
+  const int firstTen = room.tiles[0].id, secondTen = room.tiles[3].id;
+  room.SortTilesByDepth();
+  std::vector<float> depths;
+  for (const RoomTile& t : room.tiles) depths.push_back(t.depth);
+  EXPECT_EQ(depths, (std::vector<float>{30, 20, 10, 10}));
+  EXPECT_EQ(room.tiles[2].id, firstTen);
+  EXPECT_EQ(room.tiles[3].id, secondTen);
+}
+
+TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
+  Obj(0, "a");
+  package::Room r;
+  r.layoutVersion = 2;
+  package::InstanceDef d;
+  d.object = 0;
+  d.id = 100001;
+  r.instances = {d};
+  d.id = 100002;
+  r.instances.push_back(d);
+  auto layer = [](uint32_t id, uint32_t type) {
+    package::RoomLayer l;
+    l.id = id;
+    l.type = type;
+    return l;
+  };
+  package::RoomLayer tilesLayer = layer(7, 3);
+  tilesLayer.tiles.resize(1500);  // more than the storage's first 1024 entries
+  tilesLayer.tiles[1499].id = 42;
+  package::RoomLayer instances = layer(9, 2);
+  instances.instanceIds = {100002};
+  r.layers = {tilesLayer, layer(8, 2) /* empty: no layer */, instances};
+  auto* room = new CRoom();
+  room->LoadFromRecord(r);
+  Room_ListSet(0, room);
+  Order({0});
+  StartGame();
+  ASSERT_EQ(Layer_Count(), 2);
+  EXPECT_EQ(Layer_First()->id, 7);
+  EXPECT_EQ(Layer_First()->next->id, 9);
+  EXPECT_EQ(Instance_Find(100002)->layerId, 9);
+  EXPECT_EQ(Instance_Find(100001)->layerId, 7) << "no layer named: the layer of least depth";
+  const LayerElement* block = Layer_First()->head;
+  ASSERT_EQ(block->kind, 3);
+  EXPECT_EQ(TileStorage_Entry(block->firstTile + 1499)->id, 42);
+  EXPECT_GE(TileStorage_Capacity(), 2048);
+  Layer_RemoveInstance(Instance_Find(100002));
+  EXPECT_FALSE(Instance_Find(100002)->inLayer);
+  Layer_AddInstance(Instance_Find(100002));
+  EXPECT_TRUE(Instance_Find(100002)->inLayer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
+  Obj(0, "a");
+  On(0, kEventCreate, 0);
+  auto* made = new CRoom();
+  made->CreateDefinition();
+  const int before = LastInstanceId;
+  const int id = made->DefinitionAddInstance(12.7f, 3, 0);
+  EXPECT_EQ(id, before + 1);
+  Room_ListSet(0, made);
+  Order({0});
+  StartGame();
+  ASSERT_NE(Instance_Find(id), nullptr);
+  EXPECT_EQ(Instance_Find(id)->x, 12) << "definitions hold whole numbers";
+  EXPECT_EQ(Text(Log()), Text({{kEventCreate, 0, 0, id}}));
+  EXPECT_GT(Run_Room->AddInstance(0, 0, 0)->id, id);
+}
+
+TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
+  Obj(0, "a");
+  EXPECT_EQ(Object_Find(0)->GetEvent(12, 0), nullptr);
+  EXPECT_NE(Error_LastText().find("Invalid event argument"), std::string::npos);
+  Error_ClearAborting();
+  EXPECT_EQ(Object_Find(0)->GetEvent(kEventStep, -1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Storage, CollectorTracingReachesHeldObjectsOncePerGeneration) {
+  ObjectTable_Free();
+  VXObjectBase* root = VXObjectBase::Allocate(1);
+  VXObjectBase* held = VXObjectBase::Allocate(0);
+  VXObjectBase* named = VXObjectBase::Allocate(0);
+  VXObjectBase* loose = VXObjectBase::Allocate(0);
+  root->slots[0].obj = held;
+  root->slots[0].flags = 0;
+  root->slots[0].kind = KIND_OBJECT;
+  EXPECT_TRUE(VXObjectBase::AddObject(held, "next", named, 0));
+  EXPECT_TRUE(VXObjectBase::AddObject(named, "back", root, 0));  // a cycle
+  std::vector<uint8_t> reached(ObjectTable_Capacity(), 0);
+  ++GCGeneration;
+  VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
+  EXPECT_TRUE(reached[root->tableIndex] && reached[held->tableIndex] && reached[named->tableIndex]);
+  EXPECT_FALSE(reached[loose->tableIndex]);
+  reached.assign(reached.size(), 0);
+  VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
+  EXPECT_FALSE(reached[root->tableIndex]) << "already visited in this generation";
+  root->slots[0].kind = KIND_UNDEFINED;
+  for (VXObjectBase* o : {root, held, named, loose}) VXObjectBase::Free(o);
+  VXObjectBase::FreePool();
+  ObjectTable_Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Storage, DepthChangeOfAnInstanceWaitingToBeActivatedLeavesTheListsWhole) {
+  Obj(0, "a");
+  Room(0, {{0, 100001}, {0, 100002}, {0, 100003}});
+  Order({0});
+  StartGame();
+  CInstance* i = Instance_Find(100002);
+  i->deactivated = 1;
+  Pending_QueueActivation(i);
+  UpdateActiveLists();
+  // Reactivated and given a new depth in the same stage.
+  i->deactivated = 0;
+  Pending_QueueActivation(i);
+  i->depth = -5;
+  Pending_QueueDepthChange(i);
+  UpdateActiveLists();
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001, 100003}));
+  EXPECT_EQ(Run_Room->active.count, 3);
+  EXPECT_EQ(Run_Room->deactivatedList.count, 0);
+  EXPECT_EQ(Run_Room->deactivatedList.head, nullptr);
+  // Deleting an instance whose flag changed but whose list did not yet.
+  CInstance* j = Instance_Find(100003);
+  j->deactivated = 1;
+  Run_Room->DeleteInstance(j);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001}));
+}
+
+}  // namespace
