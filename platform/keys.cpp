@@ -44,6 +44,7 @@ struct Tables {
     Add(SDL_SCANCODE_0, '0');
     for (int i = 0; i < 9; ++i) Add(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + i), '1' + i);
     for (int i = 0; i < 12; ++i) Add(static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i), 112 + i);
+    for (int i = 0; i < 12; ++i) Add(static_cast<SDL_Scancode>(SDL_SCANCODE_F13 + i), 124 + i);
     for (const Pair& p : kPairs) Add(p.scancode, p.key);
     toScancode[16] = SDL_SCANCODE_LSHIFT;
     toScancode[17] = SDL_SCANCODE_LCTRL;

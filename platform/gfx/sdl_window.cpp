@@ -4,6 +4,7 @@
 
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/window.h"
+#include "platform/keys.h"
 
 namespace platform::gfx {
 
@@ -157,42 +158,15 @@ void WarpGlobalMouse(int x, int y) {
 }
 
 int VirtualKeyFromScancode(int sc, int* side) {
+  // One key table for the whole platform layer; modifier keys come back as
+  // their left or right code, reported here as the generic key and its side.
+  const int key = KeyCodeFromScancode(sc);
   if (side) *side = 0;
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 112 + (sc - SDL_SCANCODE_F1);
-  if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return 124 + (sc - SDL_SCANCODE_F13);
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 97 + (sc - SDL_SCANCODE_KP_1);
-  struct Pair {
-    int scancode, vk, side;
-  };
-  // Punctuation keys by position on a UK keyboard.
-  static const Pair kKeys[] = {
-      {SDL_SCANCODE_0, '0', 0},           {SDL_SCANCODE_RETURN, 13, 0},        {SDL_SCANCODE_ESCAPE, 27, 0},
-      {SDL_SCANCODE_BACKSPACE, 8, 0},     {SDL_SCANCODE_TAB, 9, 0},            {SDL_SCANCODE_SPACE, 32, 0},
-      {SDL_SCANCODE_MINUS, 189, 0},       {SDL_SCANCODE_EQUALS, 187, 0},       {SDL_SCANCODE_LEFTBRACKET, 219, 0},
-      {SDL_SCANCODE_RIGHTBRACKET, 221, 0}, {SDL_SCANCODE_BACKSLASH, 220, 0},   {SDL_SCANCODE_NONUSHASH, 222, 0},
-      {SDL_SCANCODE_SEMICOLON, 186, 0},   {SDL_SCANCODE_APOSTROPHE, 192, 0},   {SDL_SCANCODE_GRAVE, 223, 0},
-      {SDL_SCANCODE_COMMA, 188, 0},       {SDL_SCANCODE_PERIOD, 190, 0},       {SDL_SCANCODE_SLASH, 191, 0},
-      {SDL_SCANCODE_NONUSBACKSLASH, 226, 0}, {SDL_SCANCODE_CAPSLOCK, 20, 0},   {SDL_SCANCODE_PRINTSCREEN, 44, 0},
-      {SDL_SCANCODE_SCROLLLOCK, 145, 0},  {SDL_SCANCODE_PAUSE, 19, 0},         {SDL_SCANCODE_INSERT, 45, 0},
-      {SDL_SCANCODE_HOME, 36, 0},         {SDL_SCANCODE_PAGEUP, 33, 0},        {SDL_SCANCODE_DELETE, 46, 0},
-      {SDL_SCANCODE_END, 35, 0},          {SDL_SCANCODE_PAGEDOWN, 34, 0},      {SDL_SCANCODE_RIGHT, 39, 0},
-      {SDL_SCANCODE_LEFT, 37, 0},         {SDL_SCANCODE_DOWN, 40, 0},          {SDL_SCANCODE_UP, 38, 0},
-      {SDL_SCANCODE_NUMLOCKCLEAR, 144, 0}, {SDL_SCANCODE_KP_DIVIDE, 111, 0},   {SDL_SCANCODE_KP_MULTIPLY, 106, 0},
-      {SDL_SCANCODE_KP_MINUS, 109, 0},    {SDL_SCANCODE_KP_PLUS, 107, 0},      {SDL_SCANCODE_KP_ENTER, 13, 0},
-      {SDL_SCANCODE_KP_0, 96, 0},         {SDL_SCANCODE_KP_PERIOD, 110, 0},    {SDL_SCANCODE_APPLICATION, 93, 0},
-      {SDL_SCANCODE_LCTRL, 17, 162},      {SDL_SCANCODE_LSHIFT, 16, 160},      {SDL_SCANCODE_LALT, 18, 164},
-      {SDL_SCANCODE_LGUI, 91, 0},         {SDL_SCANCODE_RCTRL, 17, 163},       {SDL_SCANCODE_RSHIFT, 16, 161},
-      {SDL_SCANCODE_RALT, 18, 165},       {SDL_SCANCODE_RGUI, 92, 0},
-  };
-  for (const Pair& p : kKeys) {
-    if (p.scancode == sc) {
-      if (side) *side = p.side;
-      return p.vk;
-    }
+  if (key >= 160 && key <= 165) {
+    if (side) *side = key;
+    return 16 + (key - 160) / 2;
   }
-  return 0;
+  return key;
 }
 
 void CaptureMouse(bool on) {

@@ -2,7 +2,9 @@
 
 #include "runner/core/code_link.h"
 #include "runner/shell/error_report.h"
+#include "runner/core/console.h"
 #include "runner/shell/game_loader.h"
+#include "runner/shell/package_loader.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "runner/net/net_hooks.h"
@@ -117,6 +119,15 @@ bool World_LoadGame(const package::Game& game) {
   }
   Error_SetEventSource(CurrentEventSource);
   return true;
+}
+
+bool World_PrepareGame() {
+  package::Package* pkg = CurrentPackage();
+  if (!pkg) {
+    DebugConsole->Output("PrepareGame: no game package is loaded\n");
+    return false;
+  }
+  return World_LoadGame(pkg->game());
 }
 
 void World_Free() {

@@ -10,6 +10,8 @@
 // from a loaded package. The compiled code must be bound first (code objects
 // take their functions from the running game's link tables).
 bool World_LoadGame(const package::Game& game);
+// World_LoadGame over the package the runner's loader read (its prepare step).
+bool World_PrepareGame();
 // Frees everything World_LoadGame built, and every instance and room.
 void World_Free();
 // World_Free, then the pools and tables kept for the whole process.
