@@ -409,7 +409,7 @@ void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical) {
   instance->SetPosition(x, y);
 }
 
-void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap) {
+void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap) {
   if (!Run_Room) return;
   int32_t x1 = 0, x2 = Run_Room->width, y1 = 0, y2 = Run_Room->height;
   if (Sprite_Facts(instance->sprite_index) || Sprite_Facts(instance->mask_index)) {
@@ -420,12 +420,12 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap) {
     y2 = Num_RoundToInt32(Run_Room->height + instance->y - instance->bbox_bottom);
   }
   for (int tries = 0; tries < 100; ++tries) {
-    int32_t px = x1 + static_cast<int32_t>(Random_Int(x2 - x1));
-    int32_t py = y1 + static_cast<int32_t>(Random_Int(y2 - y1));
-    if (hsnap > 0) px = static_cast<int32_t>(std::floor(static_cast<double>(px) / hsnap)) * hsnap;
-    if (vsnap > 0) py = static_cast<int32_t>(std::floor(static_cast<double>(py) / vsnap)) * vsnap;
-    if (Command_PlaceFree(instance, static_cast<float>(px), static_cast<float>(py))) {
-      instance->SetPosition(static_cast<float>(px), static_cast<float>(py));
+    double px = x1 + static_cast<int32_t>(Random_Int(x2 - x1));
+    double py = y1 + static_cast<int32_t>(Random_Int(y2 - y1));
+    if (hsnap > 0) px = std::floor(px / hsnap) * hsnap;
+    if (vsnap > 0) py = std::floor(py / vsnap) * vsnap;
+    if (Command_PlaceFree(instance, Num_Single(px), Num_Single(py))) {
+      instance->SetPosition(Num_Single(px), Num_Single(py));
       return;
     }
   }

@@ -58,7 +58,9 @@ void Command_MoveContact(CInstance* instance, float direction, float maxDistance
 void Command_MoveOutside(CInstance* instance, float direction, float maxDistance, bool all);
 void Command_MoveBounce(CInstance* instance, bool advanced, bool all);
 void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical);
-void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap);
+// Up to 100 random positions in the room (snapped when the snaps are above
+// 0); the instance moves to the first free one.
+void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap);
 void Command_PositionDestroy(float x, float y);
 void Command_PositionChange(float x, float y, int32_t object, bool performEvents);
 

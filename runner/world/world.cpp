@@ -11,6 +11,7 @@
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
+#include "runner/world/game_group.h"
 #include "runner/world/instance.h"
 #include "runner/world/collision.h"
 #include "runner/world/layers.h"
@@ -167,6 +168,7 @@ void World_Install() {
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
   Motion_InstallFrameServices();
+  Runner_SetGroupRegistrar(KscGroup::Game, InitGameFunctions);
   NetHooks net;
   net.runAsyncEvent = RunAsyncEventNow;
   net.reportError = ReportNonFatal;
