@@ -78,7 +78,7 @@ uint32_t FvfVertexSize(uint32_t fvf);
 
 enum Usage : uint32_t { USAGE_RENDERTARGET = 0x1, USAGE_WRITEONLY = 0x8, USAGE_DYNAMIC = 0x200 };
 enum Pool : uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
-enum LockFlags : uint32_t { LOCK_NOOVERWRITE = 0x1000, LOCK_DISCARD = 0x2000 };
+enum LockFlags : uint32_t { LOCK_READONLY = 0x10, LOCK_NOOVERWRITE = 0x1000, LOCK_DISCARD = 0x2000 };
 
 enum Behaviour : uint32_t { CREATE_FPU_PRESERVE = 0x2, CREATE_SOFTWARE_VERTEXPROCESSING = 0x20, CREATE_HARDWARE_VERTEXPROCESSING = 0x40 };
 enum SwapEffect : uint32_t { SWAPEFFECT_DISCARD = 1, SWAPEFFECT_COPY = 3, SWAPEFFECT_FLIPEX = 5 };
@@ -163,7 +163,9 @@ class Texture {
   virtual uint32_t Format() const = 0;
   virtual uint32_t Usage() const = 0;
   // Level 0 only. A null rect locks the whole texture. The pixels are the
-  // texture's current contents; unlocking uploads the locked rectangle.
+  // texture's current contents (for a render target, what was drawn into
+  // it); unlocking uploads the locked rectangle unless the lock was
+  // LOCK_READONLY.
   virtual Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) = 0;
   virtual Result UnlockRect() = 0;
 };

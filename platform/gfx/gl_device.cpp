@@ -311,15 +311,30 @@ class GLTexture final : public Texture {
   uint32_t Format() const override { return m_pixels.Format(); }
   uint32_t Usage() const override { return m_usage; }
 
-  Result LockRect(LockedRect* out, const Rect* rect, uint32_t) override {
-    if (m_usage & USAGE_RENDERTARGET) return kErrInvalidCall;  // render targets are read through ReadPixels
-    return m_pixels.Lock(out, rect);
+  Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) override {
+    Result res = m_pixels.Lock(out, rect);
+    if (!Succeeded(res)) return res;
+    m_readOnly = (flags & LOCK_READONLY) != 0;
+    // A render target's pixels live on the device: read the locked rectangle back.
+    if ((m_usage & USAGE_RENDERTARGET) && m_s->alive && m_fbo) {
+      Rect r = rect ? *rect : Rect{0, 0, static_cast<int32_t>(m_pixels.Width()), static_cast<int32_t>(m_pixels.Height())};
+      auto& gl = m_s->gl;
+      GLint previous = 0;
+      gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+      gl.PixelStorei(GL_PACK_ROW_LENGTH, m_pixels.Width());
+      gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+      gl.ReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_BYTE, out->bits);
+      gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, previous);
+    }
+    return kOk;
   }
 
   Result UnlockRect() override {
     Rect r;
     Result res = m_pixels.Unlock(&r);
-    if (!Succeeded(res) || !m_s->alive) return res;
+    if (!Succeeded(res) || !m_s->alive || m_readOnly) return res;
     auto& gl = m_s->gl;
     GLenum type;
     UploadFormat(m_pixels.Format(), &type);
@@ -342,6 +357,7 @@ class GLTexture final : public Texture {
   std::shared_ptr<Shared> m_s;
   CpuPixels m_pixels;
   uint32_t m_usage;
+  bool m_readOnly = false;
   GLuint m_tex = 0, m_fbo = 0, m_depth = 0;
 };
 

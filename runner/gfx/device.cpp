@@ -13,6 +13,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/matrix.h"
+#include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/view.h"
@@ -622,21 +623,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 }
 
 uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth, int32_t areaHeight) {
-  if (!D3DDevice || !width || !height) return nullptr;
-  GraphicsFlush();
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
-  if (static_cast<int64_t>(x) + *width > areaWidth) *width = areaWidth - x;
-  if (static_cast<int64_t>(y) + *height > areaHeight) *height = areaHeight - y;
-  if (*width <= 0 || *height <= 0) return nullptr;
-  const uint64_t bytes = static_cast<uint64_t>(*width) * static_cast<uint64_t>(*height) * 4;
-  if (bytes > 0x7FFFFFFFu) return nullptr;
-  auto* block = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(bytes)));
-  if (!pg::Succeeded(D3DDevice->ReadPixels(x, y, *width, *height, block))) {
-    KW_FREE(block);
-    return nullptr;
-  }
-  return block;
+  return GR_Surface_ReadRegion(areaWidth, areaHeight, x, y, width, height);
 }
 
 uint32_t GR_D3D_GetPixel(int32_t x, int32_t y) {

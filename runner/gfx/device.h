@@ -104,6 +104,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 // The pixel at (x, y) of the current target as an engine colour with alpha; 0 when unreadable.
 uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);
 // Reads (x, y, width, height) of the current target clamped to an area of
-// areaWidth x areaHeight; the rectangle shrinks to what lies inside. Returns
-// a memory-manager block of B, G, R, A rows (top first) or null.
+// areaWidth x areaHeight and to the target; the rectangle shrinks to what
+// lies inside. Returns a memory-manager block of B, G, R, A rows (top first)
+// or null. (GR_Surface_ReadRegion with the arguments in this order.)
 uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth, int32_t areaHeight);

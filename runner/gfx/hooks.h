@@ -34,6 +34,8 @@ struct GfxHooks {
   uint32_t (*userFormatVertexSize)(uint32_t format) = nullptr;
   void (*setUserFormat)(uint32_t format) = nullptr;
   void (*releaseUserVertexBuffers)() = nullptr;
+  // The draw alpha (0 to 1) of the draw state; null: 1.
+  float (*drawAlpha)() = nullptr;
   // Debug overlay and profiler.
   void (*overlayInit)() = nullptr;
   void (*overlayBeginFrame)() = nullptr;

@@ -1,0 +1,101 @@
+// Joins drawing to the world and the built-in variables. Kept apart from the
+// room drawing: the built-in variables name the room slots their own way.
+#include <memory>
+#include <vector>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/core/function_table.h"
+#include "runner/draw/background.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/draw/tiles.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/texture.h"
+#include "runner/shell/startup.h"
+#include "runner/world/draw_services.h"
+
+// ---- installation ----
+namespace {
+
+// One record per sprite index, so two answers can be held at once; each is
+// refreshed from the sprite when asked for (sprites change at run time).
+std::vector<std::unique_ptr<SpriteFacts>> g_facts;
+const SpriteFacts* SpriteFactsOf(int32_t index) {
+  const CSprite* s = Sprite_Data(index);
+  if (!s) return nullptr;
+  if (static_cast<size_t>(index) >= g_facts.size()) g_facts.resize(static_cast<size_t>(index) + 1);
+  if (!g_facts[index]) g_facts[index] = std::make_unique<SpriteFacts>();
+  SpriteFacts& f = *g_facts[index];
+  f.frameCount = s->frameCount;
+  f.width = s->width;
+  f.height = s->height;
+  f.xOrigin = s->xOrigin;
+  f.yOrigin = s->yOrigin;
+  f.bboxLeft = s->bbox.left;
+  f.bboxTop = s->bbox.top;
+  f.bboxRight = s->bbox.right;
+  f.bboxBottom = s->bbox.bottom;
+  f.precise = s->precise && s->MasksPresent();
+  f.kind = s->kind;
+  return &f;
+}
+bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
+  const CBackground* b = Background_Data(index);
+  if (!b) return false;
+  *w = b->width;
+  *h = b->height;
+  return true;
+}
+void NoEffects() {}
+void NoParticles() {}
+
+const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize, DrawRoom, Room_ResizeWindowForViews,
+                                  NoEffects,     NoParticles,    Draw_ResetState};
+
+}  // namespace
+
+void Draw_Install() {
+  Draw_InstallServices(&kDrawTable);
+  g_GfxHooks.drawAlpha = Draw_GetAlpha;
+  BuiltinVarHooks& h = BuiltinVar_Hooks();
+  h.viewCurrent = [] { return ViewCurrent; };
+  h.applicationSurface = [] { return AppSurface.id; };
+  h.cursorSprite = [] { return CursorSprite; };
+  h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
+  // The sprite, background and tile built-ins belong to the Graphic group.
+  Runner_SetGroupRegistrar(KscGroup::Graphic, [] {
+    Draw_RegisterSpriteBuiltins();
+    Draw_RegisterTileBuiltins();
+  });
+  Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
+  Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);
+  Runner_SetHook(RunnerHook::FreeBackgrounds, [] {
+    Background_FreeAll();
+    Draw_PageEntries().clear();
+  });
+}
+
+void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) {
+  std::vector<int32_t> ids;
+  for (const auto& t : package.game().textures) {
+    int32_t id = -1;
+    if (t && !t->image.empty()) {
+      // The span points into the package's private copy, which is writable.
+      id = GR_Texture_CreateFromPage(const_cast<uint8_t*>(t->image.data()), static_cast<uint32_t>(t->image.size()), 0,
+                                     t->flags);
+      if (!GR_Texture_Exists(id)) id = -1;
+    }
+    ids.push_back(id);
+  }
+  package.PatchTexturePages(ids);
+  Draw_LoadGame(package.game());
+  if (pageIds) *pageIds = std::move(ids);
+}
+
+void Draw_LoadGame(const package::Game& game) {
+  Draw_LoadPageEntries(game);
+  Sprite_LoadAll(game);
+  Background_LoadAll(game);
+  Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
+}

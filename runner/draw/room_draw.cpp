@@ -1,0 +1,531 @@
+#include "runner/draw/room_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runner/draw/background.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/matrix.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/settings.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/transform3d.h"
+#include "runner/gfx/view.h"
+#include "runner/gfx/window.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/input/io.h"
+#include "runner/world/frame.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+
+RoomDrawServices g_RoomDrawServices;
+ApplicationSurfaceState AppSurface;
+float PortScaleX = 1.0f, PortScaleY = 1.0f;
+int32_t ViewCurrent = 0;
+bool DrawingGUI = false;
+int32_t GuiWidth = -1, GuiHeight = -1;
+bool GuiMaximise = false;
+float GuiScaleX = 1.0f, GuiScaleY = 1.0f;
+float GuiOffsetX = 2147483648.0f, GuiOffsetY = 2147483648.0f;
+float GuiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+int32_t CursorSprite = -1;
+uint32_t WindowColour = 0;
+int32_t WindowRecordedWidth = -1, WindowRecordedHeight = -1;
+
+namespace {
+
+constexpr float kBackgroundDepth = 12000.0f;
+constexpr float kForegroundDepth = -12000.0f;
+constexpr float kDrawEndDepth = -13000.0f;
+constexpr float kMaxMergeDepth = 11000.0f;
+constexpr float kParticleFloor = -100000000.0f;
+
+const RoomDrawServices& S() { return g_RoomDrawServices; }
+
+bool SurfaceExists(int32_t id) { return id >= 0 && S().surfaceExists && S().surfaceExists(id); }
+
+void SetMode3D(bool on) { GR_3D_SetMode(on); }
+
+float ParticleDeepest() { return S().particleDeepestDepth ? S().particleDeepestDepth() : kNoParticleDepth; }
+float ParticleNext(float p) { return S().particleNextDepth ? S().particleNextDepth(p) : kNoParticleDepth; }
+
+void StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  ViewBoundsLeft = left;
+  ViewBoundsTop = top;
+  ViewBoundsRight = right;
+  ViewBoundsBottom = bottom;
+  GR_D3D_MarkViewBoundsDirty();
+}
+
+bool Drawable(const CInstance* i) { return i->Live() && i->visible; }
+
+void DrawInstance(CInstance* i, bool truncateAll) {
+  GR_3D_SetDepth(std::min(i->depth, kMaxMergeDepth));
+  if (i->object && i->object->HasEvent(kEventDraw, kDrawNormal)) {
+    PerformEventOnInstance(i, i, kEventDraw, kDrawNormal);
+    return;
+  }
+  const CSprite* s = Sprite_Data(i->sprite_index);
+  if (!s) return;
+  DrawnInstance = i;
+  if (i->image_xscale == 1.0f && i->image_yscale == 1.0f && i->image_angle == 0.0f && i->image_blend == 0xFFFFFF &&
+      i->image_alpha == 1.0f) {
+    const int32_t frame = truncateAll ? static_cast<int32_t>(i->image_index)
+                                      : static_cast<int32_t>(std::floor(i->image_index));
+    SpriteDrawSimple(s, frame, i->x, i->y);
+  } else {
+    SpriteDraw(s, static_cast<int32_t>(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
+               i->image_blend, i->image_alpha);
+  }
+  DrawnInstance = nullptr;
+}
+
+void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  GR_3D_SetDepth(std::min(t.depth, kMaxMergeDepth));
+  const CBackground* b = Background_Data(t.background);
+  if (!b) return;
+  const float x2 = static_cast<float>(t.x + t.width * static_cast<double>(t.xscale));
+  const float y2 = static_cast<float>(t.y + t.height * static_cast<double>(t.yscale));
+  const float minX = std::min(t.x, x2), maxX = std::max(t.x, x2);
+  const float minY = std::min(t.y, y2), maxY = std::max(t.y, y2);
+  if (minX <= static_cast<float>(right) && minY <= static_cast<float>(bottom) && static_cast<float>(left) <= maxX &&
+      static_cast<float>(top) <= maxY) {
+    b->DrawPart(static_cast<float>(t.left), static_cast<float>(t.top), static_cast<float>(t.width),
+                static_cast<float>(t.height), t.x, t.y, t.xscale, t.yscale, t.blend, t.alpha);
+  }
+}
+
+void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  for (const RoomBackground* slot : Run_Room->backgrounds) {
+    const RoomBackground& bg = *slot;
+    if (!bg.visible || bg.foreground != foregrounds) continue;
+    const CBackground* b = Background_Data(bg.index);
+    if (!b) continue;
+    b->DrawTiled(bg.x, bg.y, bg.xscale, bg.yscale, bg.htiled, bg.vtiled, static_cast<float>(left),
+                 static_cast<float>(top), static_cast<float>(right - left), static_cast<float>(bottom - top), bg.blend,
+                 bg.alpha);
+  }
+}
+
+}  // namespace
+
+void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight) {
+  AppSurface = ApplicationSurfaceState{};
+  AppSurface.width = windowWidth;
+  AppSurface.height = windowHeight;
+  PortScaleX = PortScaleY = 1.0f;
+  ViewCurrent = 0;
+  DrawingGUI = false;
+  CursorSprite = -1;
+}
+
+void Room_PerformDrawEvent(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type, int32_t subtype) {
+  Room_PerformDrawEventCleared(left, top, right, bottom, type, subtype, false);
+}
+
+bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type,
+                                  int32_t subtype, bool clear) {
+  StoreVisibleArea(left, top, right, bottom);
+  if (!Run_Room) return false;
+  bool cleared = false;
+  for (CInstance* i = Run_Room->active.tail; i;) {
+    CInstance* prev = i->prev;  // a handler may move the instance in the list
+    if (Drawable(i) && i->object && i->object->HasEvent(type, subtype)) {
+      if (clear && !cleared) {
+        Draw_Clear(WindowColour | 0xFF000000u);
+        cleared = true;
+      }
+      PerformEventOnInstance(i, i, type, subtype);
+    }
+    i = prev;
+  }
+  return cleared;
+}
+
+void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll) {
+  CRoom* room = Run_Room;
+  size_t tile = 0;
+  const size_t tileCount = room->tiles.size();
+  CInstance* inst = room->active.tail;
+  float p = ParticleDeepest();
+  for (;;) {
+    while (inst && !Drawable(inst)) inst = inst->prev;
+    while (tile < tileCount && !room->tiles[tile].visible) ++tile;
+    const bool haveTile = tile < tileCount, haveInst = inst != nullptr;
+    if (!haveTile && !haveInst && p <= kParticleFloor) break;
+    if (p > kParticleFloor && (!haveInst || p > inst->depth) && (!haveTile || p >= room->tiles[tile].depth)) {
+      GR_3D_SetDepth(std::min(p, kMaxMergeDepth));
+      if (S().particleDrawAtDepth) S().particleDrawAtDepth(p);
+      p = ParticleNext(p);
+      continue;
+    }
+    if (haveTile && (!haveInst || room->tiles[tile].depth > inst->depth)) {
+      DrawTile(room->tiles[tile], left, top, right, bottom);
+      ++tile;
+    } else {
+      CInstance* current = inst;
+      inst = inst->prev;
+      DrawInstance(current, truncateAll);
+    }
+  }
+  GraphicsFlush();
+}
+
+void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  StoreVisibleArea(left, top, right, bottom);
+  uint32_t flags = Mode3D ? 2u : 0u;
+  uint32_t colour = 0;
+  if (Run_Room && Run_Room->showColour) {
+    flags |= 1u;
+    colour = (Run_Room->colour & 0xFFFFFF) | 0xFF000000u;
+  }
+  if (flags) {
+    GraphicsFlush();
+    GR_D3D_Clear(colour, 1.0f, 0, flags | 2u | 4u);
+  }
+  Room_PerformDrawEvent(left, top, right, bottom, kEventDraw, kDrawBegin);
+  if (!Run_Room) return;
+  GR_3D_SetDepth(kBackgroundDepth);
+  DrawBackgrounds(false, left, top, right, bottom);
+  const bool noTiles = Run_Room->tiles.empty();
+  const bool noParticles = ParticleDeepest() <= kNoParticleDepth;
+  Room_DrawByDepth(left, top, right, bottom, noTiles && noParticles);
+  GR_3D_SetDepth(kForegroundDepth);
+  DrawBackgrounds(true, left, top, right, bottom);
+  GR_3D_SetDepth(kDrawEndDepth);
+  Room_PerformDrawEvent(left, top, right, bottom, kEventDraw, kDrawEnd);
+}
+
+void Room_UpdateViews() {
+  CRoom* room = Run_Room;
+  if (!room) return;
+  if (!room->viewsEnabled) {
+    for (int v = 0; v < kRoomSlotCount; ++v)
+      if (S().clearViewMouseArea) S().clearViewMouseArea(v);
+    return;
+  }
+  for (RoomView* slot : room->views) {
+    RoomView& view = *slot;
+    if (!view.visible || view.object < 0) continue;
+    CInstance* target = nullptr;
+    if (view.object < 100000) {
+      if (CObject* o = Object_Find(view.object)) {
+        for (InstanceNode* n = o->allInstances.head; n; n = n->next) {
+          if (n->instance && n->instance->Live()) {
+            target = n->instance;
+            break;
+          }
+        }
+      }
+    } else if (CInstance* i = Instance_Find(view.object)) {
+      if (i->Live()) target = i;
+    }
+    if (!target) continue;
+    const double ix = std::floor(target->x), iy = std::floor(target->y);
+    auto follow = [](double pos, float& viewPos, float size, int32_t border, int32_t roomSize, int32_t speed) {
+      double n = viewPos;
+      if (2 * border >= size) {
+        n = pos - size * 0.5;
+      } else if (viewPos > pos - border) {
+        n = pos - border;
+      } else if (border + pos > size + static_cast<double>(viewPos)) {
+        n = border + pos - size;
+      }
+      float nf = static_cast<float>(n);
+      if (nf < 0) nf = 0;
+      if (size + static_cast<double>(nf) > roomSize) nf = static_cast<float>(roomSize - static_cast<double>(size));
+      if (speed >= 0) {
+        if (nf < viewPos - static_cast<double>(speed)) nf = static_cast<float>(viewPos - static_cast<double>(speed));
+        if (nf > viewPos + static_cast<double>(speed)) nf = static_cast<float>(viewPos + static_cast<double>(speed));
+      }
+      viewPos = nf;
+    };
+    follow(ix, view.xview, view.wview, view.hborder, room->width, view.hspeed);
+    follow(iy, view.yview, view.hview, view.vborder, room->height, view.vspeed);
+  }
+  int32_t minX = 999999, minY = 999999, maxX = -999999, maxY = -999999;
+  for (int v = 0; v < kRoomSlotCount; ++v) {
+    const RoomView& view = *room->views[v];
+    if (S().clearViewMouseArea) S().clearViewMouseArea(v);
+    if (!view.visible) continue;
+    if (S().setViewMouseArea)
+      S().setViewMouseArea(v, static_cast<float>(view.xport), static_cast<float>(view.yport),
+                           static_cast<float>(view.wport), static_cast<float>(view.hport), view.xview,
+                           view.yview, view.wview, view.hview, view.angle, view.surfaceId);
+    minX = std::min(minX, view.xport);
+    minY = std::min(minY, view.yport);
+    maxX = std::max(maxX, view.xport + view.wport);
+    maxY = std::max(maxY, view.yport + view.hport);
+  }
+  PortScaleX = static_cast<float>(AppSurface.width / static_cast<double>(maxX - minX));
+  PortScaleY = static_cast<float>(AppSurface.height / static_cast<double>(maxY - minY));
+}
+
+void Room_ResizeWindowForViews() {
+  CRoom* room = Run_Room;
+  if (!room) return;
+  int32_t w = room->width, h = room->height;
+  if (room->viewsEnabled) {
+    w = h = 8;
+    for (const RoomView* slot : room->views) {
+      const RoomView& v = *slot;
+      if (!v.visible) continue;
+      w = std::max(w, v.xport + v.wport);
+      h = std::max(h, v.yport + v.hport);
+    }
+  }
+  if (const int32_t dw = GR_Display_GetWidth(); dw > 0) w = std::min(w, dw);
+  if (const int32_t dh = GR_Display_GetHeight(); dh > 0) h = std::min(h, dh);
+  if (w != WindowRecordedWidth || h != WindowRecordedHeight) GR_D3D_SetScreenSize(w, h);
+}
+
+void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates) {
+  GraphicsFlush();
+  if (!S().surfaceHasTexture || !S().surfaceHasTexture(s) || !S().surfaceDrawStretched) return;
+  const double sw = S().surfaceWidth ? S().surfaceWidth(s) : 0, sh = S().surfaceHeight ? S().surfaceHeight(s) : 0;
+  if (resetStates) {
+    for (uint32_t state : {ERS_CULLMODE, ERS_DEPTHTEST, ERS_LIGHTING, ERS_FOG, ERS_ALPHABLEND, ERS_ALPHATEST, ERS_STENCIL})
+      GR_RenderState_Apply(state, 0);
+  }
+  float ox = 0, oy = 0, right = static_cast<float>(w), bottom = static_cast<float>(h);
+  const float W = static_cast<float>(w), H = static_cast<float>(h);
+  if (keepAspect && sw > 0 && sh > 0) {
+    const float r = static_cast<float>(sw / sh);
+    const float q = static_cast<float>(W / static_cast<double>(r));
+    if (H > q) {
+      const float hh = static_cast<float>((sh / sw) * W);
+      oy = static_cast<float>((H - static_cast<double>(hh)) * 0.5);
+      bottom = static_cast<float>(static_cast<double>(oy) + hh);
+    } else if (q > H) {
+      const float ww = static_cast<float>(static_cast<double>(H) * r);
+      ox = static_cast<float>((W - static_cast<double>(ww)) * 0.5);
+      right = static_cast<float>(static_cast<double>(ww) + ox);
+    }
+  }
+  S().surfaceDrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
+                           static_cast<float>(y + static_cast<double>(oy)),
+                           static_cast<float>(static_cast<double>(right) - ox),
+                           static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
+  GraphicsFlush();
+  if (resetStates) g_RenderStateManager.ForceFlushAll();
+}
+
+namespace {
+// The part of the window the application surface is shown in.
+void ScaledArea(double* left, double* top, double* right, double* bottom) {
+  *left = 0, *top = 0, *right = ScreenWidth, *bottom = ScreenHeight;
+  if (!KeepAspectRatio || AppSurface.width <= 0 || AppSurface.height <= 0) return;
+  const double r = static_cast<double>(AppSurface.width) / AppSurface.height;
+  const double q = ScreenWidth / r;
+  if (ScreenHeight > q) {
+    const double hh = ScreenWidth / r;
+    *top = (ScreenHeight - hh) * 0.5;
+    *bottom = *top + hh;
+  } else if (q > ScreenHeight) {
+    const double ww = ScreenHeight * r;
+    *left = (ScreenWidth - ww) * 0.5;
+    *right = *left + ww;
+  }
+}
+}  // namespace
+
+void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float* ox, float* oy) {
+  GR_Matrix_Identity(view);
+  GR_Matrix_Identity(inverse);
+  const double gw = GuiWidth == -1 ? ScreenWidth : GuiWidth, gh = GuiHeight == -1 ? ScreenHeight : GuiHeight;
+  double left, top, right, bottom;
+  ScaledArea(&left, &top, &right, &bottom);
+  float tx, ty;
+  if (!GuiMaximise) {
+    *sx = GuiWidth == -1 ? 1.0f : static_cast<float>((right - left) / gw);
+    *sy = GuiHeight == -1 ? 1.0f : static_cast<float>((bottom - top) / gh);
+    tx = static_cast<float>(-std::floor((right - left) * 0.5));
+    ty = static_cast<float>(-std::floor((bottom - top) * 0.5));
+  } else {
+    tx = static_cast<float>(-std::floor(ScreenWidth * 0.5));
+    ty = static_cast<float>(-std::floor(ScreenHeight * 0.5));
+    if (GuiOffsetX != 2147483648.0f) tx = static_cast<float>(tx + static_cast<double>(GuiOffsetX));
+    if (GuiOffsetY != 2147483648.0f) ty = static_cast<float>(ty + static_cast<double>(GuiOffsetY));
+    *sx = GuiScaleX;
+    *sy = GuiScaleY;
+  }
+  *ox = tx;
+  *oy = ty;
+  view[0] = *sx;
+  view[5] = *sy;
+  view[12] = tx;
+  view[13] = ty;
+  view[14] = 1.0f;
+  inverse[0] = static_cast<float>(1.0 / *sx);
+  inverse[5] = static_cast<float>(1.0 / *sy);
+  inverse[12] = static_cast<float>(-(ScreenWidth * 0.5 + tx) / *sx);
+  inverse[13] = static_cast<float>(-(ScreenHeight * 0.5 + ty) / *sy);
+  inverse[14] = -1.0f;
+}
+
+void GUI_UpdateTransform() {
+  float view[16], sx, sy, tx, ty;
+  GUI_BuildMatrices(view, GuiInverseMatrix, &sx, &sy, &tx, &ty);
+  GR_3D_SetMatrix(kMatrixView, view);
+  const double W = ScreenWidth, H = ScreenHeight;
+  StoreVisibleArea(static_cast<int32_t>(std::floor((-W / 2 - tx) / sx)), static_cast<int32_t>(std::floor((-H / 2 - ty) / sy)),
+                   static_cast<int32_t>(std::ceil((W / 2 - tx) / sx)), static_cast<int32_t>(std::ceil((H / 2 - ty) / sy)));
+}
+
+void GUI_SetProjection() {
+  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+  float projection[16];
+  GR_Matrix_BuildOrtho(projection, static_cast<float>(ScreenWidth), static_cast<float>(-ScreenHeight), 1.0f, 32000.0f);
+  GR_3D_SetMatrix(kMatrixProjection, projection);
+  GUI_UpdateTransform();
+}
+
+void DrawRoom() {
+  const RoomDrawServices& s = S();
+  // 1. Application surface upkeep.
+  if (AppSurface.enabled) {
+    if (!AppSurface.inUse && AppSurface.restoreWidth > 0) {
+      AppSurface.width = AppSurface.restoreWidth;
+      AppSurface.height = AppSurface.restoreHeight;
+    }
+    if (!SurfaceExists(AppSurface.id) && s.surfaceCreate) {
+      const int32_t id = s.surfaceCreate(AppSurface.width, AppSurface.height);
+      AppSurface.id = id >= 0 ? id : kNoApplicationSurface;
+      WindowRecordedWidth = AppSurface.width;
+      WindowRecordedHeight = AppSurface.height;
+    }
+    if (AppSurface.pendingResize) {
+      AppSurface.pendingResize = false;
+      if (SurfaceExists(AppSurface.id) && s.surfaceResize)
+        s.surfaceResize(AppSurface.id, AppSurface.pendingWidth, AppSurface.pendingHeight);
+      AppSurface.width = AppSurface.pendingWidth;
+      AppSurface.height = AppSurface.pendingHeight;
+    }
+  } else {
+    AppSurface.width = ScreenWidth;
+    AppSurface.height = ScreenHeight;
+    if (SurfaceExists(AppSurface.id) && s.surfaceFree) s.surfaceFree(AppSurface.id);
+    AppSurface.id = kNoApplicationSurface;
+  }
+  // 2. The surface is in use only when it could be made; otherwise the room
+  // goes straight to the back buffer.
+  AppSurface.inUse = AppSurface.enabled && SurfaceExists(AppSurface.id);
+  const bool inUse = AppSurface.inUse;
+
+  // 3.
+  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight), 0);
+  PortScaleX = PortScaleY = 1.0f;
+
+  // 4. Pre-Draw, with the clear the room asks for.
+  const bool clearFlag = Run_Room && Run_Room->clearDisplayBuffer && inUse;
+  const bool cleared = Room_PerformDrawEventCleared(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPre, clearFlag);
+  const bool clearOwed = clearFlag && !cleared;
+
+  // 5.
+  if (inUse && s.surfaceSetTarget) s.surfaceSetTarget(AppSurface.id);
+
+  // 6.
+  Room_UpdateViews();
+  if (Run_Room) Run_Room->SortTilesByDepth();
+
+  // 7 and 8. The room, once or per view.
+  if (!Run_Room || !Run_Room->viewsEnabled) {
+    ViewCurrent = 0;
+    GraphicsFlush();
+    const int32_t rw = Run_Room ? Run_Room->width : ScreenWidth, rh = Run_Room ? Run_Room->height : ScreenHeight;
+    GR_D3D_SetViewport(0, 0, AppSurface.width, AppSurface.height);
+    GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
+    DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
+  } else {
+    if (Run_Room->clearViewBackground) Draw_Clear(WindowColour | 0xFF000000u);
+    for (int v = 0; v < kRoomSlotCount; ++v) {
+      ViewCurrent = v;
+      const RoomView& view = *Run_Room->views[v];
+      if (!view.visible) continue;
+      const float keptX = PortScaleX, keptY = PortScaleY;
+      bool onSurface = false;
+      if (view.surfaceId != -1 && SurfaceExists(view.surfaceId) && s.surfaceSetTarget) {
+        GraphicsFlush();
+        onSurface = s.surfaceSetTarget(view.surfaceId);
+        GR_D3D_SetViewport(0, 0, s.surfaceWidth ? s.surfaceWidth(view.surfaceId) : 0,
+                           s.surfaceHeight ? s.surfaceHeight(view.surfaceId) : 0);
+      } else {
+        GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(PortScaleX)),
+                           static_cast<int32_t>(view.yport * static_cast<double>(PortScaleY)),
+                           static_cast<int32_t>(view.wport * static_cast<double>(PortScaleX)),
+                           static_cast<int32_t>(view.hport * static_cast<double>(PortScaleY)));
+      }
+      GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
+      DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
+      if (onSurface && s.surfaceResetTarget) s.surfaceResetTarget();
+      PortScaleX = keptX;
+      PortScaleY = keptY;
+    }
+    GraphicsFlush();
+  }
+
+  // 9.
+  if (inUse && s.surfaceResetTarget) s.surfaceResetTarget();
+
+  // 10. Post-Draw into the back buffer.
+  const bool kept3D = Mode3D;
+  Mode3D = false;
+  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight), 0);
+  const float keptX = PortScaleX, keptY = PortScaleY;
+  PortScaleX = PortScaleY = 1.0f;
+  if (clearOwed) Draw_Clear(WindowColour | 0xFF000000u);
+  Room_PerformDrawEvent(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPost);
+
+  // 11.
+  if (s.surfaceStackDepth && s.surfaceStackDepth() != 0) {
+    Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+    return;
+  }
+
+  // 12.
+  PortScaleX = keptX;
+  PortScaleY = keptY;
+  if (AppSurface.drawEnabled && inUse)
+    Draw_ApplicationSurface(AppSurface.id, 0, 0, ScreenWidth, ScreenHeight, KeepAspectRatio, true);
+
+  // 13. GUI.
+  Mode3D = kept3D;
+  const bool keptPerspective = PerspectiveOn;
+  SetMode3D(false);
+  GR_3D_SetDepth(0);
+  DrawingGUI = true;
+  GUI_SetProjection();
+  for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
+    GUI_UpdateTransform();
+    Room_PerformDrawEvent(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom, kEventDraw, sub);
+  }
+  DrawingGUI = false;
+
+  // 14. Cursor.
+  if (const CSprite* cursor = Sprite_Data(CursorSprite)) {
+    float m[16];
+    GR_Matrix_Identity(m);
+    m[12] = static_cast<float>(-ScreenWidth * 0.5);
+    m[13] = static_cast<float>(-ScreenHeight * 0.5);
+    m[14] = 16000.0f;
+    GR_3D_SetMatrix(kMatrixView, m);
+    const bool keptBypass = SpriteCullingBypass;
+    SpriteCullingBypass = true;
+    SpriteDraw(cursor, static_cast<int32_t>(StepCounter), static_cast<float>(IO_MouseX()),
+               static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
+    SpriteCullingBypass = keptBypass;
+  }
+
+  // 15.
+  SetMode3D(kept3D);
+  PerspectiveOn = keptPerspective;
+  ViewCurrent = 0;
+}
+

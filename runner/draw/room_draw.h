@@ -1,0 +1,97 @@
+// One frame's picture: the room drawn once per visible view (or once for
+// the whole room) into the application surface, the Pre- and Post-Draw
+// events, the application surface into the window, the GUI events under
+// their own transform and the cursor sprite; plus the views that follow
+// instances and the window size for rooms with views.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/shell/package/package.h"
+
+inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD);
+// Particle depth reported when no particle system is drawn automatically.
+inline constexpr float kNoParticleDepth = -1000000000.0f;
+
+// Services of neighbouring modules that room drawing calls. Each module
+// installs its members when it starts; a member left null stands for a
+// module that holds nothing yet: no surface can be made (the room is drawn
+// straight into the back buffer), no particle system exists, no view mouse
+// areas are kept.
+struct RoomDrawServices {
+  // Surfaces.
+  bool (*surfaceExists)(int32_t id) = nullptr;
+  int32_t (*surfaceCreate)(int32_t width, int32_t height) = nullptr;  // id, or -1
+  void (*surfaceFree)(int32_t id) = nullptr;
+  void (*surfaceResize)(int32_t id, int32_t width, int32_t height) = nullptr;
+  bool (*surfaceSetTarget)(int32_t id) = nullptr;
+  void (*surfaceResetTarget)() = nullptr;
+  int32_t (*surfaceWidth)(int32_t id) = nullptr;
+  int32_t (*surfaceHeight)(int32_t id) = nullptr;
+  bool (*surfaceHasTexture)(int32_t id) = nullptr;
+  void (*surfaceDrawStretched)(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) = nullptr;
+  int32_t (*surfaceStackDepth)() = nullptr;
+  // Particle systems drawn automatically, deepest first.
+  float (*particleDeepestDepth)() = nullptr;
+  float (*particleNextDepth)(float depth) = nullptr;
+  void (*particleDrawAtDepth)(float depth) = nullptr;
+  // The window's view-to-mouse mapping.
+  void (*clearViewMouseArea)(int32_t view) = nullptr;
+  void (*setViewMouseArea)(int32_t view, float xport, float yport, float wport, float hport, float xview,
+                           float yview, float wview, float hview, float angle, int32_t surface) = nullptr;
+};
+extern RoomDrawServices g_RoomDrawServices;
+
+// Module state.
+struct ApplicationSurfaceState {
+  int32_t id = kNoApplicationSurface;
+  int32_t width = -1, height = -1;
+  bool enabled = true;
+  bool inUse = true;
+  bool drawEnabled = true;
+  int32_t restoreWidth = -1, restoreHeight = -1;
+  bool pendingResize = false;
+  int32_t pendingWidth = -1, pendingHeight = -1;
+};
+extern ApplicationSurfaceState AppSurface;
+extern float PortScaleX, PortScaleY;
+extern int32_t ViewCurrent;
+extern bool DrawingGUI;
+extern int32_t GuiWidth, GuiHeight;
+extern bool GuiMaximise;
+extern float GuiScaleX, GuiScaleY, GuiOffsetX, GuiOffsetY;
+extern float GuiInverseMatrix[16];
+extern int32_t CursorSprite;
+extern uint32_t WindowColour;      // engine colour the window is cleared with
+extern int32_t WindowRecordedWidth, WindowRecordedHeight;
+
+// Resets the module state at game start (the surface size comes from the
+// package header's window size).
+void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight);
+
+void DrawRoom();
+void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll = false);
+void Room_PerformDrawEvent(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type, int32_t subtype);
+bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type,
+                                  int32_t subtype, bool clear);
+void Room_UpdateViews();
+void Room_ResizeWindowForViews();
+void Draw_ApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect,
+                             bool resetStates);
+void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float* ox, float* oy);
+void GUI_UpdateTransform();
+void GUI_SetProjection();
+
+// Installs sprites, backgrounds and room drawing into the world, the drawing
+// hooks of the built-in variables, the runner's start-up and teardown steps
+// for the draw state, sprites and backgrounds, and the registrar of the
+// drawing built-ins (the Graphic group).
+void Draw_Install();
+// Loads the package's sprites and backgrounds and resets the room state.
+void Draw_LoadGame(const package::Game& game);
+// Start-up of a package's graphics: a texture for every page (in the
+// package's own writable copy, which raw pages are converted in), the page
+// entries patched to name them, then Draw_LoadGame. Page ids land in
+// `pageIds` (-1 for a page without an image or one that failed).
+void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds = nullptr);

@@ -1,0 +1,123 @@
+// Sprite resources: frames on texture pages (or bitmaps of their own),
+// origin, bounding box, culling radius and collision masks, plus the sprite
+// list the runner draws and collides with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/gfx/tpage.h"
+#include "runner/shell/package/package.h"
+
+// A frame bitmap of a sprite made at run time: width x height pixels,
+// 0xAARRGGBB, top row first.
+struct SpriteBitmap {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// An inclusive rectangle in pixels.
+struct IntRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+enum SpriteKind : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleton = 2 };
+enum MaskShape : int32_t { kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamond = 3 };
+inline constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
+
+class CSprite {
+ public:
+  CSprite() { Clear(); }
+  virtual ~CSprite() { Clear(); }
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
+
+  // Frees what the sprite owns and restores the defaults.
+  void Clear();
+  // Fills the sprite from a package record. Frames point into `pages` (the
+  // page-entry table of the loaded game), which must outlive the sprite.
+  bool LoadFromChunk(const package::Sprite& record, std::vector<TPageEntry>& pages);
+
+  // Texture handle of a frame (any integer, reduced into range): the page
+  // entry for package frames, the texture id for frames of its own; null and
+  // -1 for vector sprites and sprites without frames.
+  TPageEntry* GetEntry(int32_t frame) const;
+  int32_t GetTextureId(int32_t frame) const;
+  // The frame index reduced into 0 .. frame count - 1; -1 without frames.
+  int32_t ReduceFrame(int32_t frame) const;
+
+  void SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void SetBoundingBoxMode(int32_t mode);
+  void SetPrecise(bool precise);
+  void ComputeBoundingBox();
+  void ComputeCullRadius();
+
+  // ---- collision masks ----
+  void FreeMasks();
+  void CreateMasks();
+  void CreateCustomMasks(bool separate, int32_t bboxMode, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                         int32_t kind, int32_t tolerance);
+  // Builds one mask of width x height bytes from a frame bitmap; with a merge
+  // source, its solid bytes are added afterwards.
+  void BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& target, const SpriteBitmap& bitmap,
+                 int32_t kind, int32_t tolerance) const;
+  // Run-length masks: each byte a run, bit 7 the value, bits 0-6 length - 1.
+  void LoadRLEMasks(const std::vector<std::vector<uint8_t>>& runs);
+
+  bool PreciseCollision(int32_t frameA, const IntRect& boxA, int32_t xA, int32_t yA, float xscaleA, float yscaleA,
+                        float angleA, const CSprite* spriteB, int32_t frameB, const IntRect& boxB, int32_t xB,
+                        int32_t yB, float xscaleB, float yscaleB, float angleB) const;
+  bool CollisionPoint(int32_t frame, const IntRect& box, int32_t x, int32_t y, float xscale, float yscale, float angle,
+                      int32_t px, int32_t py) const;
+  bool CollisionRectangle(int32_t frame, const IntRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                          float angle, const IntRect& rect) const;
+  bool CollisionEllipse(int32_t frame, const IntRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                        float angle, const IntRect& rect) const;
+  bool CollisionLine(int32_t frame, const IntRect& box, int32_t x, int32_t y, float xscale, float yscale, float angle,
+                     int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+
+  int32_t bboxMode = 0;
+  IntRect bbox;
+  int32_t frameCount = 0;
+  int32_t width = 1, height = 1;
+  int32_t xOrigin = 0, yOrigin = 0;
+  int32_t cullRadius = 0;
+  bool precise = true;
+  bool transparent = true;
+  bool smooth = false;
+  bool preload = true;
+  int32_t kind = kSpriteBitmap;
+  std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 solid
+  std::vector<SpriteBitmap> bitmaps;        // frames made at run time
+  std::vector<int32_t> textures;            // texture id per run-time frame, -1 none
+  std::vector<TPageEntry*> entries;         // package frames, null for an empty slot
+  std::string name;
+  int32_t index = 0;
+
+  bool MasksPresent() const { return !masks.empty(); }
+  bool HasPackageFrames() const { return !entries.empty() && bitmaps.empty(); }
+
+ private:
+  // The mask byte for a frame pixel, assuming the pixel lies in the frame.
+  const std::vector<uint8_t>& MaskFor(int32_t frame) const;
+  bool ScanRectangle(int32_t frame, const IntRect& area, int32_t x, int32_t y, float xscale, float yscale,
+                     float angle, const IntRect* ellipse) const;
+};
+
+// ---- the sprite list ----
+// The texture-page entries of the loaded game, in package order, with their
+// page replaced by the page's texture id. Sprites, backgrounds and fonts
+// point into it; it lives until the next game is loaded.
+std::vector<TPageEntry>& Draw_PageEntries();
+void Draw_LoadPageEntries(const package::Game& game);
+
+// Replaces the list with the sprites of a package (empty slots stay empty).
+void Sprite_LoadAll(const package::Game& game);
+void Sprite_FreeAll();
+// Null when the index names no sprite.
+CSprite* Sprite_Data(int32_t index);
+bool Sprite_Exists(int32_t index);
+int32_t Sprite_Count();
+// Puts a sprite at an index (tests and run-time sprites); takes ownership.
+void Sprite_Set(int32_t index, CSprite* sprite);

@@ -1,0 +1,356 @@
+#include "runner/draw/sprite_draw.h"
+
+#include <cmath>
+
+#include "runner/core/args.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/draw/background.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/texture_quads.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
+#include "runner/shell/error_report.h"
+#include "runner/world/instance.h"
+#include "runner/world/room.h"
+
+CInstance* DrawnInstance = nullptr;
+int32_t (*g_SurfaceCurrentTarget)() = nullptr;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+bool SurfaceIsTarget() { return g_SurfaceCurrentTarget && g_SurfaceCurrentTarget() >= 0; }
+
+// Whether (x, y) lies within r of the current view's bounds (edges count as inside).
+bool InView(float x, float y, double rx, double ry) {
+  GR_D3D_UpdateViewBounds();
+  return CullTop - ry <= y && y <= CullBottom + ry && CullLeft - rx <= x && x <= CullRight + rx;
+}
+
+void ReportFailure(const CSprite* s) {
+  if (DebugConsole) DebugConsole->Output("Error attempting to draw sprite %s\n", s->name.c_str());
+}
+
+// Draws a bitmap frame through its page entry or its texture; false when neither works.
+template <class ByEntry, class ByTexture>
+bool DrawFrame(const CSprite* s, int32_t frame, ByEntry byEntry, ByTexture byTexture) {
+  if (!s->entries.empty() && s->bitmaps.empty()) {
+    TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+    return e && byEntry(e);
+  }
+  const int32_t id = static_cast<size_t>(frame) < s->textures.size() ? s->textures[frame] : -1;
+  return GR_Texture_Exists(id) && byTexture(id);
+}
+
+int32_t FloorIndex(float v) { return static_cast<int32_t>(std::floor(v)); }
+
+}  // namespace
+
+void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
+                float alpha) {
+  if (!s) return;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0) return;
+  const float r = std::max(std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(xs))),
+                           std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(ys))));
+  if (!Mode3D && !SpriteCullingBypass && s->kind != kSpriteSkeleton && !InView(x, y, r, r)) return;
+  if (s->kind != kSpriteBitmap) return;  // vector and skeleton frames have no bitmap quads
+  const float a = Draw_DegToRad(angle);
+  const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
+  const TextureQuadTable& q = g_TextureQuads;
+  const bool drawn = DrawFrame(
+      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, ox, oy, x, y, xs, ys, a, colour, alpha); },
+      [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, ox, oy, x, y, xs, ys, a, colour, alpha); });
+  if (!drawn) ReportFailure(s);
+}
+
+void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
+  if (!s) return;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0) return;
+  if (!SurfaceIsTarget() && !SpriteCullingBypass && s->kind != kSpriteSkeleton &&
+      !InView(x, y, s->cullRadius, s->cullRadius))
+    return;
+  if (s->kind != kSpriteBitmap) return;
+  const float left = static_cast<float>(static_cast<double>(x) - s->xOrigin);
+  const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
+  const TextureQuadTable& q = g_TextureQuads;
+  const bool drawn = DrawFrame(
+      s, frame, [&](TPageEntry* e) { return q.tpeDraw && q.tpeDraw(e, left, top); },
+      [&](int32_t id) { return q.textureDraw && q.textureDraw(id, left, top); });
+  if (!drawn) ReportFailure(s);
+}
+
+void Sprite_DrawStretched(const CSprite* s, int32_t frame, float x, float y, float w, float h, uint32_t colour,
+                          float alpha) {
+  if (!s || w <= 0 || h <= 0 || s->width <= 0 || s->height <= 0) return;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0 || s->kind != kSpriteBitmap) return;
+  const float xs = static_cast<float>(w / static_cast<double>(s->width));
+  const float ys = static_cast<float>(h / static_cast<double>(s->height));
+  const TextureQuadTable& q = g_TextureQuads;
+  const bool drawn = DrawFrame(
+      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
+      [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, 0, 0, x, y, xs, ys, 0, colour, alpha); });
+  if (!drawn) ReportFailure(s);
+}
+
+void Sprite_DrawPart(const CSprite* s, int32_t frame, float left, float top, float w, float h, float x, float y,
+                     float xs, float ys, uint32_t colour, float alpha) {
+  if (!s || s->kind != kSpriteBitmap) return;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0) return;
+  const TextureQuadTable& q = g_TextureQuads;
+  const bool drawn = DrawFrame(
+      s, frame,
+      [&](TPageEntry* e) { return q.tpeDrawPart && q.tpeDrawPart(e, left, top, w, h, x, y, xs, ys, 0, colour, alpha); },
+      [&](int32_t id) {
+        return q.textureDrawPart && q.textureDrawPart(id, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
+      });
+  if (!drawn) ReportFailure(s);
+}
+
+void Sprite_DrawGeneral(const CSprite* s, int32_t frame, float left, float top, float w, float h, float x, float y,
+                        float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                        float alpha) {
+  if (!s || s->kind != kSpriteBitmap) return;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0) return;
+  if (!SurfaceIsTarget() && !SpriteCullingBypass &&
+      !InView(x, y, std::fabs(s->cullRadius * static_cast<double>(xs)),
+              std::fabs(s->cullRadius * static_cast<double>(ys))))
+    return;
+  const float a = Draw_DegToRad(angle);
+  const TextureQuadTable& q = g_TextureQuads;
+  const bool drawn = DrawFrame(
+      s, frame,
+      [&](TPageEntry* e) {
+        return q.tpeDrawGeneral && q.tpeDrawGeneral(e, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
+      },
+      [&](int32_t id) {
+        return q.textureDrawGeneral && q.textureDrawGeneral(id, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
+      });
+  if (!drawn) ReportFailure(s);
+}
+
+void Sprite_DrawPos(const CSprite* s, int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3,
+                    float x4, float y4, uint32_t colour, float alpha) {
+  if (!s || s->kind != kSpriteBitmap || s->entries.empty() || !s->bitmaps.empty()) return;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0) return;
+  TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+  if (!e || !g_TextureQuads.tpeDrawPos || !g_TextureQuads.tpeDrawPos(e, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha))
+    ReportFailure(s);
+}
+
+void Sprite_DrawTiled(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, bool across, bool down,
+                      float left, float top, float right, float bottom, uint32_t colour, float alpha) {
+  if (!s || s->kind != kSpriteBitmap) return;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0) return;
+  const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
+  const TextureQuadTable& q = g_TextureQuads;
+  const bool drawn = DrawFrame(
+      s, frame,
+      [&](TPageEntry* e) {
+        return q.tpeDrawTiled && q.tpeDrawTiled(e, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
+      },
+      [&](int32_t id) {
+        return q.textureDrawTiled &&
+               q.textureDrawTiled(id, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
+      });
+  if (!drawn) ReportFailure(s);
+}
+
+void Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xs, float ys, float angle,
+                    uint32_t colour, float alpha) {
+  if (frame < 0 && self) frame = static_cast<int32_t>(self->image_index);
+  SpriteDraw(Sprite_Data(sprite), frame, x, y, xs, ys, angle, colour, alpha);
+}
+
+void Draw_Self(CInstance* i) {
+  if (!i) return;
+  const CSprite* s = Sprite_Data(i->sprite_index);
+  if (!s) {
+    Error_Show_Action("Trying to draw non-existing sprite.", false);
+    return;
+  }
+  DrawnInstance = i;
+  SpriteDraw(s, FloorIndex(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
+             i->image_blend, i->image_alpha);
+  DrawnInstance = nullptr;
+}
+
+bool Sprite_ReadDrawArgs(CInstance* self, RValue* args, int32_t* sprite, int32_t* frame) {
+  *frame = VXGetInt32(args, 1);
+  if (*frame < 0 && self) *frame = FloorIndex(self->image_index);
+  *sprite = VXGetInt32(args, 0);
+  if (!Sprite_Exists(*sprite)) {
+    Error_Show_Action("Trying to draw non-existing sprite.", false);
+    return false;
+  }
+  return true;
+}
+
+// ---- built-ins ----
+namespace {
+
+float Arg(RValue* a, int i) { return VXGetFloat(a, i); }
+uint32_t Col(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
+float RoomWidth() { return Run_Room ? static_cast<float>(Run_Room->width) : 0.0f; }
+float RoomHeight() { return Run_Room ? static_cast<float>(Run_Room->height) : 0.0f; }
+
+// Refuses vector and skeleton sprites for the forms that only draw bitmaps.
+bool BitmapOnly(const CSprite* s, const char* name) {
+  if (s->kind == kSpriteVector) {
+    Error_Show_Action((std::string(name) + ": not supported for vector sprites").c_str(), false);
+    return false;
+  }
+  if (s->kind == kSpriteSkeleton) {
+    Error_Show_Action((std::string(name) + ": not supported for skeleton based sprites").c_str(), false);
+    return false;
+  }
+  return true;
+}
+
+CBackground* ReadBackground(RValue* a) {
+  CBackground* b = Background_Data(VXGetInt32(a, 0));
+  if (!b) Error_Show_Action("Trying to draw non-existing background.", false);
+  return b;
+}
+
+#define SPRITE_ARGS                          \
+  int32_t spr, frame;                        \
+  if (!Sprite_ReadDrawArgs(self, a, &spr, &frame)) return; \
+  const CSprite* s = Sprite_Data(spr)
+
+void F_DrawSprite(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  SpriteDrawSimple(s, frame, Arg(a, 2), Arg(a, 3));
+}
+void F_DrawSpriteExt(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  SpriteDraw(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Col(a, 7), Arg(a, 8));
+}
+void F_DrawSpritePos(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  const int32_t frame = VXGetInt32(a, 1);
+  const CSprite* s = Sprite_Data(VXGetInt32(a, 0));
+  if (!s) {
+    Error_Show_Action("Trying to draw non-existing sprite.", false);
+    return;
+  }
+  if (!BitmapOnly(s, "draw_sprite_pos")) return;
+  Sprite_DrawPos(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Arg(a, 9),
+                 0xFFFFFFFFu, Arg(a, 10));
+}
+void F_DrawSpriteStretched(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  Sprite_DrawStretched(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), kWhite, Draw_GetAlpha());
+}
+void F_DrawSpriteStretchedExt(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  Sprite_DrawStretched(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Col(a, 6), Arg(a, 7));
+}
+void F_DrawSpritePart(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  if (!BitmapOnly(s, "draw_sprite_part")) return;
+  Sprite_DrawPart(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), 1, 1, kWhite,
+                  Draw_GetAlpha());
+}
+void F_DrawSpritePartExt(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  if (!BitmapOnly(s, "draw_sprite_part_ext")) return;
+  Sprite_DrawPart(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Arg(a, 9),
+                  Col(a, 10), Arg(a, 11));
+}
+void F_DrawSpriteGeneral(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  if (!BitmapOnly(s, "draw_sprite_general")) return;
+  Sprite_DrawGeneral(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Arg(a, 9),
+                     Arg(a, 10), Col(a, 11), Col(a, 12), Col(a, 13), Col(a, 14), Arg(a, 15));
+}
+void F_DrawSpriteTiled(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  Sprite_DrawTiled(s, frame, Arg(a, 2), Arg(a, 3), 1, 1, true, true, 0, 0, RoomWidth(), RoomHeight(), kWhite,
+                   Draw_GetAlpha());
+}
+void F_DrawSpriteTiledExt(RValue*, CInstance* self, CInstance*, int, RValue* a) {
+  SPRITE_ARGS;
+  Sprite_DrawTiled(s, frame, Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), true, true, 0, 0, RoomWidth(), RoomHeight(),
+                   Col(a, 6), Arg(a, 7));
+}
+#undef SPRITE_ARGS
+
+void F_DrawBackground(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a)) b->Draw(Arg(a, 1), Arg(a, 2));
+}
+void F_DrawBackgroundExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawExt(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Col(a, 6), Arg(a, 7));
+}
+void F_DrawBackgroundStretched(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawStretched(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), kWhite, Draw_GetAlpha());
+}
+void F_DrawBackgroundStretchedExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawStretched(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Col(a, 5), Arg(a, 6));
+}
+void F_DrawBackgroundPart(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawPart(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), 1, 1, kWhite, Draw_GetAlpha());
+}
+void F_DrawBackgroundPartExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawPart(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Col(a, 9),
+                Arg(a, 10));
+}
+void F_DrawBackgroundGeneral(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawGeneral(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Arg(a, 9),
+                   Col(a, 10), Col(a, 11), Col(a, 12), Col(a, 13), Arg(a, 14));
+}
+void F_DrawBackgroundTiled(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawTiled(Arg(a, 1), Arg(a, 2), 1, 1, true, true, 0, 0, RoomWidth(), RoomHeight(), kWhite, Draw_GetAlpha());
+}
+void F_DrawBackgroundTiledExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (CBackground* b = ReadBackground(a))
+    b->DrawTiled(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), true, true, 0, 0, RoomWidth(), RoomHeight(), Col(a, 5),
+                 Arg(a, 6));
+}
+void F_DrawSelf(RValue*, CInstance* self, CInstance*, int, RValue*) { Draw_Self(self); }
+
+}  // namespace
+
+void Draw_RegisterSpriteBuiltins() {
+  const struct {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t args;
+  } table[] = {
+      {"draw_sprite", F_DrawSprite, 4},
+      {"draw_sprite_ext", F_DrawSpriteExt, 9},
+      {"draw_sprite_pos", F_DrawSpritePos, 11},
+      {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+      {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+      {"draw_sprite_part", F_DrawSpritePart, 8},
+      {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+      {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+      {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+      {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+      {"draw_background", F_DrawBackground, 3},
+      {"draw_background_ext", F_DrawBackgroundExt, 8},
+      {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+      {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+      {"draw_background_part", F_DrawBackgroundPart, 7},
+      {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+      {"draw_background_general", F_DrawBackgroundGeneral, 15},
+      {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+      {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+      {"draw_self", F_DrawSelf, 0},
+  };
+  for (const auto& e : table) Function_Add(e.name, e.routine, e.args, false);
+}

@@ -1,0 +1,47 @@
+// Drawing sprite frames: the two workhorses used for every instance, the
+// stretched, part, general, four-corner and tiled forms, and the sprite and
+// background draw built-ins.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value.h"
+#include "runner/draw/sprite.h"
+
+class CInstance;
+
+// The instance whose own sprite is being drawn (room drawing, draw_self);
+// null at all other times.
+extern CInstance* DrawnInstance;
+
+// The id of the surface that is the current render target, negative when
+// none. Installed by the surface module; null means no surface is a target.
+extern int32_t (*g_SurfaceCurrentTarget)();
+
+void SpriteDraw(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                uint32_t colour, float alpha);
+void SpriteDrawSimple(const CSprite* sprite, int32_t frame, float x, float y);
+void Sprite_DrawStretched(const CSprite* sprite, int32_t frame, float x, float y, float w, float h, uint32_t colour,
+                          float alpha);
+void Sprite_DrawPart(const CSprite* sprite, int32_t frame, float left, float top, float w, float h, float x, float y,
+                     float xscale, float yscale, uint32_t colour, float alpha);
+void Sprite_DrawGeneral(const CSprite* sprite, int32_t frame, float left, float top, float w, float h, float x,
+                        float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                        uint32_t c4, float alpha);
+void Sprite_DrawPos(const CSprite* sprite, int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3,
+                    float x4, float y4, uint32_t colour, float alpha);
+void Sprite_DrawTiled(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, bool across,
+                      bool down, float left, float top, float right, float bottom, uint32_t colour, float alpha);
+
+// The entry compiled code calls: a negative frame takes the instance's
+// image_index truncated toward zero.
+void Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha);
+void Draw_Self(CInstance* instance);
+// Reads sprite (argument 0) and frame (argument 1, negative: floor of the
+// caller's image_index); false with "Trying to draw non-existing sprite."
+// when there is no such sprite.
+bool Sprite_ReadDrawArgs(CInstance* self, RValue* args, int32_t* sprite, int32_t* frame);
+
+// Registers the 19 sprite and background draw built-ins and draw_self.
+void Draw_RegisterSpriteBuiltins();

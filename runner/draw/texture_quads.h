@@ -1,0 +1,36 @@
+// The textured-quad members drawing goes through, as one table: it starts
+// out holding the texture layer's members, and tests put recorders in their
+// place to see what sprites, backgrounds and tiles ask for. Angles are
+// radians, colours engine colours, alpha 0..1.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/gfx/tpage.h"
+
+struct TextureQuadTable {
+  bool (*textureDraw)(int32_t id, float x, float y);
+  bool (*textureDrawExt)(int32_t id, float xo, float yo, float x, float y, float xs, float ys, float angle,
+                         int32_t colour, float alpha);
+  bool (*textureDrawPart)(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                          float angle, int32_t colour, float alpha);
+  bool (*textureDrawGeneral)(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                             float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);
+  bool (*textureDrawTiled)(int32_t id, float xo, float yo, float x, float y, float xs, float ys, bool across, bool down,
+                           float left, float top, float w, float h, int32_t colour, float alpha);
+  bool (*tpeDraw)(TPageEntry* e, float x, float y);
+  bool (*tpeDrawPos)(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                     int32_t colour, float alpha);
+  bool (*tpeDrawExt)(TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, float angle,
+                     int32_t colour, float alpha);
+  bool (*tpeDrawPart)(TPageEntry* e, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                      float angle, int32_t colour, float alpha);
+  bool (*tpeDrawGeneral)(TPageEntry* e, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                         float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);
+  bool (*tpeDrawTiled)(TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool across, bool down,
+                       float left, float top, float w, float h, int32_t colour, float alpha);
+};
+
+// The texture layer's own members.
+TextureQuadTable TextureQuads_Default();
+extern TextureQuadTable g_TextureQuads;

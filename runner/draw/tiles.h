@@ -1,0 +1,6 @@
+// The tile built-ins: single tiles by id, tile layers (all tiles of one
+// depth), finding a tile under a point and listing tile ids, all on the
+// current room.
+#pragma once
+
+void Draw_RegisterTileBuiltins();

@@ -1,0 +1,106 @@
+#include "runner/gfx/render_target.h"
+
+#include "platform/gfx/device9.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/texture.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+constexpr uint32_t kSlots = 4;
+
+struct Level {
+  pg::Texture* surfaces[kSlots] = {};
+  TextureRecord* records[kSlots] = {};
+};
+
+Level g_levels[kTargetStackLevels];
+int32_t g_depth = 0;
+TextureRecord* g_current[kSlots] = {};
+
+uint32_t SupportedSlots() { return MaxRenderTargets < kSlots ? MaxRenderTargets : kSlots; }
+
+}  // namespace
+
+bool GR_Surface_PushTarget() {
+  if (g_depth >= kTargetStackLevels) return false;
+  Level& level = g_levels[g_depth];
+  for (uint32_t i = 0; i < SupportedSlots(); ++i) {
+    level.surfaces[i] = D3DDevice ? D3DDevice->GetRenderTarget(i) : nullptr;
+    level.records[i] = g_current[i];
+  }
+  ++g_depth;
+  return true;
+}
+
+bool GR_Surface_PopTarget() {
+  if (!D3DDevice || g_depth == 0) return false;
+  GraphicsFlush();
+  --g_depth;
+  Level& level = g_levels[g_depth];
+  for (uint32_t i = 0; i < SupportedSlots(); ++i) {
+    pg::Texture* surface = level.surfaces[i];
+    level.surfaces[i] = nullptr;
+    if (!pg::Succeeded(D3DDevice->SetRenderTarget(i, surface))) return false;
+    TextureRecord* r = level.records[i];
+    level.records[i] = nullptr;
+    g_current[i] = r;
+    if (r) {
+      if (CreateTexturesOnDemand && !r->texture) SetupD3DTexture(r);
+      r->flags |= TRF_NEEDS_RESOLVE;
+    }
+  }
+  return true;
+}
+
+void GR_Surface_PopAllTargets() {
+  while (g_depth > 0)
+    if (!GR_Surface_PopTarget()) break;
+}
+
+bool GR_Surface_SetTarget(int32_t slot, TextureRecord* record) {
+  if (!D3DDevice || !record) return false;
+  GraphicsFlush();
+  if (CreateTexturesOnDemand && !record->texture) SetupD3DTexture(record);
+  if (slot < 0 || static_cast<uint32_t>(slot) >= SupportedSlots()) return false;
+  // A record whose device texture could not be made cannot be drawn into;
+  // binding nothing would silently redirect drawing to the back buffer.
+  if (!record->texture) return false;
+  const pg::Result hr = D3DDevice->SetRenderTarget(static_cast<uint32_t>(slot), record->texture);
+  g_current[slot] = record;
+  record->flags |= TRF_NEEDS_RESOLVE;
+  return pg::Succeeded(hr);
+}
+
+int32_t GR_Surface_TargetDepth() { return g_depth; }
+
+void GR_Surface_DropTargets() {
+  for (int32_t d = 0; d < g_depth; ++d) g_levels[d] = Level{};
+  g_depth = 0;
+}
+
+TextureRecord* GR_Surface_CurrentTarget(int32_t slot) {
+  return slot >= 0 && static_cast<uint32_t>(slot) < kSlots ? g_current[slot] : nullptr;
+}
+
+void GR_Surface_ForgetRecord(TextureRecord* record) {
+  if (!record) return;
+  for (Level& level : g_levels)
+    for (uint32_t i = 0; i < kSlots; ++i) {
+      if (level.records[i] == record) level.records[i] = nullptr;
+      // The saved surface is the record's texture itself: restoring it after
+      // the record is gone would draw into freed memory, so the slot goes
+      // back to the back buffer instead.
+      if (record->texture && level.surfaces[i] == record->texture) level.surfaces[i] = nullptr;
+    }
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    if (g_current[i] != record) continue;
+    g_current[i] = nullptr;
+    if (D3DDevice && record->texture && D3DDevice->GetRenderTarget(i) == record->texture) {
+      GraphicsFlush();
+      D3DDevice->SetRenderTarget(i, nullptr);
+    }
+  }
+}

@@ -1,0 +1,613 @@
+#include "runner/gfx/texture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/device9.h"
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/bitmap.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/image_decode.h"
+#include "runner/gfx/render_target.h"
+
+namespace pg = platform::gfx;
+
+bool CreateTexturesOnDemand = false;
+bool CompressTextures = false;
+uint32_t TextureSwapCount = 0;
+
+namespace {
+
+constexpr uint32_t kMaxRecordSide = 8192;  // the packed size holds 13 bits per side
+
+TextureRecord* g_records = nullptr;
+pg::Texture* g_lastBound = nullptr;
+pg::Texture* g_boundOnStage[pg::kMaxStages] = {};
+
+std::vector<std::unique_ptr<TextureSlot>> g_slots;
+
+uint8_t* g_builtinBlock = nullptr;
+uint32_t g_builtinBlockSize = 0;
+uint32_t g_builtinTotal = 0;
+
+uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+bool IsRaw(const uint8_t* data, uint32_t size) { return data && size >= 16 && std::memcmp(data, "RAW ", 4) == 0; }
+
+bool IsPng(const uint8_t* data, uint32_t size) {
+  return data && size >= 4 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
+}
+
+uint32_t BytesPerPixel(uint32_t format) { return format == TEXFMT_A4R4G4B4 ? 2 : 4; }
+
+uint32_t FullChainLevels(uint32_t w, uint32_t h) {
+  uint32_t levels = 1;
+  while (w > 1 || h > 1) {
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+    ++levels;
+  }
+  return levels;
+}
+
+uint32_t PoolFlag(uint32_t pool) {
+  if (pool == pg::POOL_DEFAULT) return TRF_POOL_DEFAULT;
+  return pool == pg::POOL_MANAGED ? uint32_t{TRF_POOL_MANAGED} : 0u;
+}
+
+void Link(TextureRecord* r) {
+  r->next = g_records;
+  g_records = r;
+}
+
+void Unlink(TextureRecord* r) {
+  for (TextureRecord** p = &g_records; *p; p = &(*p)->next)
+    if (*p == r) {
+      *p = r->next;
+      return;
+    }
+}
+
+// Copies `rows` rows of `rowBytes` between buffers of different pitches.
+void CopyRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, uint32_t rowBytes, uint32_t rows) {
+  for (uint32_t y = 0; y < rows; ++y)
+    std::memcpy(dst + static_cast<size_t>(y) * dstPitch, src + static_cast<size_t>(y) * srcPitch, rowBytes);
+}
+
+// Writes tightly packed rows into level 0 of a texture.
+bool UploadWhole(pg::Texture* t, const uint8_t* src, uint32_t width, uint32_t height, uint32_t bpp) {
+  pg::LockedRect lr;
+  if (!pg::Succeeded(t->LockRect(&lr, nullptr, 0))) return false;
+  CopyRows(static_cast<uint8_t*>(lr.bits), lr.pitch, src, static_cast<int32_t>(width * bpp), width * bpp, height);
+  return pg::Succeeded(t->UnlockRect());
+}
+
+// Our stand-in for loading an encoded image into a device texture: decodes
+// PNG, JPEG or GIF and uploads 32-bit pixels at the image's own size.
+// `levels` 0 asks for a full mip chain; the count used is reported.
+pg::Texture* TextureFromEncoded(const uint8_t* data, uint32_t size, uint32_t levels, int32_t* width, int32_t* height,
+                                uint32_t* levelsUsed) {
+  int32_t w = 0, h = 0;
+  uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
+  if (!pixels) return nullptr;
+  if (levels == 0) levels = FullChainLevels(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  pg::Texture* t = nullptr;
+  if (D3DDevice && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
+      pg::Succeeded(D3DDevice->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0,
+                                             pg::FMT_A8R8G8B8, ResourcePool, &t))) {
+    if (!UploadWhole(t, reinterpret_cast<const uint8_t*>(pixels), w, h, 4)) {
+      delete t;
+      t = nullptr;
+    }
+  }
+  KW_FREE(pixels);
+  if (t) {
+    *width = w;
+    *height = h;
+    if (levelsUsed) *levelsUsed = levels;
+  }
+  return t;
+}
+
+// Image size of encoded data without keeping the pixels.
+bool EncodedSize(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
+  uint32_t* pixels = Image_DecodeAny(data, size, width, height);
+  KW_FREE(pixels);
+  return pixels != nullptr;
+}
+
+void ReleaseTexture(TextureRecord* r) {
+  if (!r->texture) return;
+  GR_Batch_ForgetTexture(r->texture);
+  if (D3DDevice) {
+    for (uint32_t s = 0; s < pg::kMaxStages; ++s)
+      if (g_boundOnStage[s] == r->texture) {
+        D3DDevice->SetTexture(s, nullptr);
+        g_boundOnStage[s] = nullptr;
+      }
+    for (uint32_t i = 0; i < 4; ++i)
+      if (D3DDevice->GetRenderTarget(i) == r->texture) D3DDevice->SetRenderTarget(i, nullptr);
+  }
+  if (g_lastBound == r->texture) g_lastBound = nullptr;
+  delete r->texture;
+  r->texture = nullptr;
+}
+
+void BindStage(uint32_t stage, pg::Texture* texture) {
+  if (!D3DDevice || stage >= pg::kMaxStages) return;
+  D3DDevice->SetTexture(stage, texture);
+  g_boundOnStage[stage] = texture;
+  if (texture && texture != g_lastBound) {
+    ++TextureSwapCount;
+    g_lastBound = texture;
+  }
+}
+
+int32_t CreateWhiteTexture() {
+  const uint32_t white = 0xFFFFFFFFu;
+  return GR_Texture_CreateFromData(1, 1, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(&white)), 4);
+}
+
+TextureSlot* SlotOf(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= g_slots.size()) return nullptr;
+  TextureSlot* s = g_slots[static_cast<size_t>(id)].get();
+  return s->inUse ? s : nullptr;
+}
+
+void FillSlot(int32_t id, TextureRecord* r, int32_t width, int32_t height, double texW, double texH) {
+  TextureSlot& s = *g_slots[static_cast<size_t>(id)];
+  s.inUse = 1;
+  s.width = static_cast<uint16_t>(width);
+  s.height = static_cast<uint16_t>(height);
+  s.inverseWidth = texW > 0 ? static_cast<float>(1.0 / texW) : 1.0f;
+  s.inverseHeight = texH > 0 ? static_cast<float>(1.0 / texH) : 1.0f;
+  s.record = r;
+}
+
+}  // namespace
+
+// ---- records ------------------------------------------------------------------
+
+uint32_t GR_TextureFormat_ToDevice(uint32_t format) {
+  static const uint32_t kTable[] = {0xFFFFFFFFu, 0x31545844u, 0x32545844u, 0x33545844u, 0x34545844u, 0x35545844u,
+                                    21, 71, 75, 111, 114, 26};
+  return format < 12 ? kTable[format] : format;
+}
+
+uint32_t GR_Texture_GetMaxSize() {
+  if (DeviceCaps.maxTextureWidth == 0 || DeviceCaps.maxTextureHeight == 0) return 8192;
+  return std::min(DeviceCaps.maxTextureWidth, DeviceCaps.maxTextureHeight);
+}
+
+uint32_t GR_Texture_SizeRule(uint32_t requested, uint32_t max) {
+  uint32_t size = 1;
+  while (size < requested) {
+    size *= 2;
+    if (size >= max) return max;
+  }
+  return size;
+}
+
+void GR_TextureRecord_Init(TextureRecord* r, uint32_t width, uint32_t height, uint32_t mips) {
+  *r = TextureRecord{};
+  r->size = ((width - 1) & 0x1FFF) | (((height - 1) & 0x1FFF) << 13) | (((mips ? mips : 1) - 1) << 26);
+  Link(r);
+}
+
+void GR_TextureRecord_InitFromTexture(TextureRecord* r, pg::Texture* texture, uint32_t width, uint32_t height,
+                                      uint32_t mips, uint32_t format) {
+  GR_TextureRecord_Init(r, width, height, mips);
+  r->texture = texture;
+  r->format = format;
+}
+
+TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t, bool renderTarget, uint32_t format) {
+  if (width == 0 || height == 0) return nullptr;
+  if (!CreateTexturesOnDemand && !renderTarget) {
+    const uint32_t max = GR_Texture_GetMaxSize();
+    width = GR_Texture_SizeRule(width, max);
+    height = GR_Texture_SizeRule(height, max);
+  }
+  if (width > kMaxRecordSide || height > kMaxRecordSide) {
+    DebugConsole->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(pg::kErrInvalidCall));
+    return nullptr;
+  }
+  const uint32_t pool = renderTarget ? pg::POOL_DEFAULT : ResourcePool;
+  auto* r = new TextureRecord;
+  GR_TextureRecord_Init(r, width, height, 1);
+  r->format = format;
+  if (!(renderTarget && CreateTexturesOnDemand)) {
+    r->owned = static_cast<uint8_t*>(KW_ALLOC_ZERO(width * height * 4 + 16));
+    r->pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(r->owned) + 15) & ~uintptr_t{15});
+  }
+  if (!CreateTexturesOnDemand) {
+    pg::Result hr = D3DDevice ? D3DDevice->CreateTexture(width, height, 1, renderTarget ? uint32_t{pg::USAGE_RENDERTARGET} : 0u,
+                                                         GR_TextureFormat_ToDevice(format), pool, &r->texture)
+                              : pg::kErrInvalidCall;
+    if (!pg::Succeeded(hr)) {
+      DebugConsole->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(hr));
+      GR_TextureRecord_Free(r);
+      return nullptr;
+    }
+  }
+  r->flags = PoolFlag(pool);
+  return r;
+}
+
+TextureRecord* GR_TextureRecord_CreateFromPixels(const void* pixels, int32_t width, int32_t height, PageInfo* info) {
+  if (width <= 0 || height <= 0) return nullptr;
+  uint32_t tw = static_cast<uint32_t>(width), th = static_cast<uint32_t>(height);
+  if (!CreateTexturesOnDemand) {
+    const uint32_t max = GR_Texture_GetMaxSize();
+    tw = GR_Texture_SizeRule(tw, max);
+    th = GR_Texture_SizeRule(th, max);
+  }
+  TextureRecord* r = GR_TextureRecord_Create(tw, th, 0, false, TEXFMT_A8R8G8B8);
+  if (r) GR_TextureRecord_UpdatePixels(r, 0, width, height, pixels);
+  if (info) *info = {static_cast<int32_t>(tw), static_cast<int32_t>(th)};
+  return r;
+}
+
+TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, PageInfo* info, uint32_t format) {
+  if (!data || size == 0) return nullptr;
+  if (IsRaw(data, size)) {
+    const uint32_t w = ReadU32(data + 4), h = ReadU32(data + 8), pixelFormat = ReadU32(data + 12);
+    if (pixelFormat > 1 || w == 0 || h == 0 || w > kMaxRecordSide || h > kMaxRecordSide) return nullptr;
+    const uint32_t bpp = pixelFormat == 0 ? 4 : 2;
+    if (static_cast<uint64_t>(w) * h * bpp > size - 16) return nullptr;  // block shorter than its header says
+    if (info) *info = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    uint8_t* px = data + 16;
+    const size_t count = static_cast<size_t>(w) * h;
+    if (pixelFormat == 0) {
+      for (size_t i = 0; i < count; ++i) std::swap(px[i * 4], px[i * 4 + 2]);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        const uint16_t v = static_cast<uint16_t>(px[i * 2] | (px[i * 2 + 1] << 8));
+        const uint16_t r = static_cast<uint16_t>(((v & 0xF) << 12) | ((v & 0xF0) << 4) | ((v >> 4) & 0xF0) | (v >> 12));
+        px[i * 2] = static_cast<uint8_t>(r);
+        px[i * 2 + 1] = static_cast<uint8_t>(r >> 8);
+      }
+    }
+    const uint32_t recordFormat = pixelFormat == 0 ? TEXFMT_A8R8G8B8 : TEXFMT_A4R4G4B4;
+    if (CreateTexturesOnDemand) {
+      auto* r = new TextureRecord;
+      GR_TextureRecord_Init(r, w, h, 1);
+      r->pageData = data;
+      r->pageDataSize = size;
+      r->format = recordFormat;
+      r->flags = PoolFlag(ResourcePool);
+      return r;
+    }
+    TextureRecord* r = GR_TextureRecord_Create(w, h, 0, false, recordFormat);
+    if (r) GR_TextureRecord_UpdatePixels(r, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), px);
+    return r;
+  }
+  if (CreateTexturesOnDemand) {
+    auto* r = new TextureRecord;
+    GR_TextureRecord_Init(r, 1, 1, 1);
+    r->format = format;
+    r->pageData = data;
+    r->pageDataSize = size;
+    int32_t w = 0, h = 0;
+    if (IsPng(data, size)) {
+      GR_TextureRecord_ReadPngSize(r);
+      w = static_cast<int32_t>(r->Width());
+      h = static_cast<int32_t>(r->Height());
+    } else if (!EncodedSize(data, size, &w, &h) || w > static_cast<int32_t>(kMaxRecordSide) ||
+               h > static_cast<int32_t>(kMaxRecordSide)) {
+      GR_TextureRecord_Free(r);
+      return nullptr;
+    } else {
+      r->size = ((static_cast<uint32_t>(w) - 1) & 0x1FFF) | (((static_cast<uint32_t>(h) - 1) & 0x1FFF) << 13);
+    }
+    if (info) *info = {w, h};
+    r->flags = PoolFlag(ResourcePool);
+    return r;
+  }
+  int32_t w = 0, h = 0;
+  uint32_t levels = 1;
+  pg::Texture* t = TextureFromEncoded(data, size, 0, &w, &h, &levels);
+  if (!t) w = h = 1;  // the record stays without texture
+  if (info) *info = {w, h};
+  auto* r = new TextureRecord;
+  GR_TextureRecord_InitFromTexture(r, t, static_cast<uint32_t>(w), static_cast<uint32_t>(h), t ? levels : 1, format);
+  if (t) r->flags = PoolFlag(ResourcePool);
+  return r;
+}
+
+void SetupD3DTexture(TextureRecord* r) {
+  if (!r || r->texture || !D3DDevice) return;
+  const uint32_t w = r->Width(), h = r->Height();
+  const uint32_t bpp = BytesPerPixel(r->format);
+  const uint8_t* raw = nullptr;
+  if (r->pageData && IsRaw(r->pageData, r->pageDataSize)) raw = r->pageData + 16;
+  else if (!r->pageData) raw = r->pixels;
+  if (r->pageData && !raw) {
+    int32_t iw = 0, ih = 0;
+    r->texture = TextureFromEncoded(r->pageData, r->pageDataSize, r->Mips(), &iw, &ih, nullptr);
+    return;
+  }
+  if (!raw) {
+    pg::Result hr = D3DDevice->CreateTexture(w, h, 1, pg::USAGE_RENDERTARGET, GR_TextureFormat_ToDevice(r->format),
+                                             pg::POOL_DEFAULT, &r->texture);
+    if (!pg::Succeeded(hr)) DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
+    return;
+  }
+  pg::Result hr = D3DDevice->CreateTexture(w, h, r->Mips(), 0, GR_TextureFormat_ToDevice(r->format), ResourcePool,
+                                           &r->texture);
+  if (!pg::Succeeded(hr)) {
+    DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
+    return;
+  }
+  UploadWhole(r->texture, raw, w, h, bpp);
+}
+
+void GR_TextureRecord_EnsureCreated(TextureRecord* r) {
+  if (r && !r->texture) SetupD3DTexture(r);
+}
+
+void GR_TextureRecord_Prefetch(TextureRecord* r) {
+  if (CreateTexturesOnDemand && r && !r->texture) SetupD3DTexture(r);
+}
+
+void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
+  // Eight sampler stages, 0 to 7.
+  if (stage >= pg::kMaxStages || !D3DDevice) return;
+  if (!r) {
+    D3DDevice->SetTexture(stage, nullptr);
+    g_boundOnStage[stage] = nullptr;
+    return;
+  }
+  if (CreateTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
+  if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
+  BindStage(stage, r->texture);
+}
+
+void GR_TextureRecord_Resolve(TextureRecord* r) {
+  if (!r || (CreateTexturesOnDemand && !r->texture)) return;
+  // The device draws into a render target's texture directly, so the
+  // texture already holds what was drawn: nothing to copy.
+  r->flags &= ~uint32_t{TRF_NEEDS_RESOLVE};
+}
+
+pg::Texture* GR_TextureRecord_ForBatch(TextureRecord* r) {
+  if (!r) return nullptr;
+  if (CreateTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
+  if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
+  return r->texture;
+}
+
+bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t width, int32_t height, const void* pixels) {
+  if (!r || !pixels || width <= 0 || height <= 0) return false;
+  const uint32_t rw = r->Width(), rh = r->Height(), bpp = BytesPerPixel(r->format);
+  if (r->pixels) {
+    const uint32_t cw = std::min<uint32_t>(static_cast<uint32_t>(width), rw);
+    const uint32_t ch = std::min<uint32_t>(static_cast<uint32_t>(height), rh);
+    CopyRows(r->pixels, static_cast<int32_t>(rw * bpp), static_cast<const uint8_t*>(pixels),
+             static_cast<int32_t>(static_cast<uint32_t>(width) * bpp), cw * bpp, ch);
+  }
+  if (CreateTexturesOnDemand && !r->texture) SetupD3DTexture(r);
+  if (!r->texture || !r->pixels) return false;
+  if (level != 0) return true;  // the device keeps level 0 only
+  return UploadWhole(r->texture, r->pixels, rw, rh, bpp);
+}
+
+bool GR_TextureRecord_UploadRect(TextureRecord* r, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!r || !r->pixels) return false;
+  if (!r->texture) return true;
+  const int64_t right0 = static_cast<int64_t>(x) + width, bottom0 = static_cast<int64_t>(y) + height;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  const int64_t rw = r->Width(), rh = r->Height();
+  if (x >= rw || y >= rh || right0 < 0 || bottom0 < 0) return true;
+  const int64_t right = std::min(right0, rw), bottom = std::min(bottom0, rh);
+  if (right - x <= 0 || bottom - y <= 0) return true;
+  pg::Rect rect{x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+  pg::LockedRect lr;
+  if (!pg::Succeeded(r->texture->LockRect(&lr, &rect, 0))) return false;
+  const uint32_t bpp = BytesPerPixel(r->format);
+  CopyRows(static_cast<uint8_t*>(lr.bits), lr.pitch, r->pixels + (static_cast<size_t>(y) * rw + x) * bpp,
+           static_cast<int32_t>(rw * bpp), static_cast<uint32_t>(right - x) * bpp, static_cast<uint32_t>(bottom - y));
+  return pg::Succeeded(r->texture->UnlockRect());
+}
+
+void GR_TextureRecord_ReleaseDevice(TextureRecord* r) {
+  if (!CreateTexturesOnDemand || !r) return;
+  GR_Surface_ForgetRecord(r);
+  ReleaseTexture(r);
+}
+
+void GR_TextureRecord_Free(TextureRecord* r) {
+  if (!r) return;
+  GR_Surface_ForgetRecord(r);
+  ReleaseTexture(r);
+  KW_FREE(r->owned);
+  Unlink(r);
+  delete r;
+}
+
+void GR_TextureRecord_PreLoad(TextureRecord*) {}
+
+uint32_t GR_TextureRecord_SetPriority(TextureRecord*, uint32_t) { return 0; }
+
+void GR_TextureRecord_SetPool(TextureRecord* r, uint32_t pool) {
+  if (!r) return;
+  r->flags &= ~uint32_t{TRF_POOL_DEFAULT | TRF_POOL_MANAGED};
+  r->flags |= PoolFlag(pool);
+}
+
+void GR_TextureRecord_ReadPngSize(TextureRecord* r) {
+  if (!r) return;
+  int32_t w = 0, h = 0;
+  if (!PNG_GetSize(r->pageData, r->pageDataSize, &w, &h, true) || w > static_cast<int32_t>(kMaxRecordSide) ||
+      h > static_cast<int32_t>(kMaxRecordSide) || w <= 0 || h <= 0) {
+    DebugConsole->Output("an error occured");
+    return;
+  }
+  r->size = (r->size & 0xFC000000u) | ((static_cast<uint32_t>(w) - 1) & 0x1FFF) |
+            (((static_cast<uint32_t>(h) - 1) & 0x1FFF) << 13);
+  r->format = TEXFMT_A8R8G8B8;
+}
+
+TextureRecord* GR_TextureRecord_First() { return g_records; }
+
+// ---- the table ------------------------------------------------------------------
+
+int32_t GR_Texture_AllocSlot() {
+  for (size_t i = 0; i < g_slots.size(); ++i)
+    if (!g_slots[i]->inUse) return static_cast<int32_t>(i);
+  g_slots.push_back(std::make_unique<TextureSlot>());
+  return static_cast<int32_t>(g_slots.size() - 1);
+}
+
+int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget) {
+  const int32_t id = GR_Texture_AllocSlot();
+  TextureRecord* r = width > 0 && height > 0
+                         ? GR_TextureRecord_Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1,
+                                                   renderTarget, TEXFMT_A8R8G8B8)
+                         : nullptr;
+  FillSlot(id, r, width, height, r ? r->Width() : 1.0, r ? r->Height() : 1.0);
+  return id;
+}
+
+int32_t GR_Texture_AddRecord(TextureRecord* r, int32_t width, int32_t height) {
+  const int32_t id = GR_Texture_AllocSlot();
+  FillSlot(id, r, width, height, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  return id;
+}
+
+int32_t GR_Texture_CreateFromData(int32_t width, int32_t height, uint8_t* data, uint32_t size) {
+  const int32_t id = GR_Texture_AllocSlot();
+  PageInfo info;
+  TextureRecord* r = nullptr;
+  if (width > 0 && height > 0 && static_cast<uint64_t>(size) == static_cast<uint64_t>(width) * height * 4)
+    r = GR_TextureRecord_CreateFromPixels(data, width, height, &info);
+  else
+    r = GR_TextureRecord_CreateFromPage(data, size, &info, TEXFMT_A8R8G8B8);
+  FillSlot(id, r, width, height, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
+  return id;
+}
+
+int32_t GR_Texture_CreateFromPage(uint8_t* data, uint32_t size, uint32_t, uint32_t) {
+  const int32_t id = GR_Texture_AllocSlot();
+  PageInfo info;
+  TextureRecord* r = GR_TextureRecord_CreateFromPage(data, size, &info, TEXFMT_A8R8G8B8);
+  FillSlot(id, r, info.width, info.height, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
+  return id;
+}
+
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
+  if (!bitmap || !bitmap->IsValid()) return -1;
+  return GR_Texture_CreateFromData(bitmap->GetWidth(), bitmap->GetHeight(), reinterpret_cast<uint8_t*>(bitmap->GetData()),
+                                   static_cast<uint32_t>(bitmap->GetWidth()) * bitmap->GetHeight() * 4);
+}
+
+int32_t GR_Texture_CreateAlphaTexture(int32_t width, int32_t height, const uint8_t* coverage, uint32_t coverageSize) {
+  if (width <= 0 || height <= 0 || !coverage ||
+      static_cast<uint64_t>(coverageSize) < static_cast<uint64_t>(width) * height ||
+      static_cast<int64_t>(width) * height > kMaxImagePixels)
+    return -1;
+  const size_t count = static_cast<size_t>(width) * height;
+  auto* buffer = static_cast<uint32_t*>(KW_ALLOC_ZERO(static_cast<uint32_t>(count * 4)));
+  for (size_t i = 0; i < count; ++i) buffer[i] = coverage[i] * 0x1000000u + 0xFFFFFFu;
+  int32_t id = GR_Texture_Create(width, height, false);
+  TextureSlot* slot = SlotOf(id);
+  if (!slot || !GR_TextureRecord_UpdatePixels(slot->record, 0, slot->width, slot->height, buffer)) {
+    GR_Texture_Free(id);
+    id = -1;
+  }
+  KW_FREE(buffer);
+  return id;
+}
+
+bool GR_Texture_Exists(int32_t id) { return SlotOf(id) != nullptr; }
+
+TextureRecord* GR_Texture_GetRecord(int32_t id) {
+  TextureSlot* s = SlotOf(id);
+  return s ? s->record : nullptr;
+}
+
+TextureSlot* GR_Texture_GetSlot(int32_t id) { return SlotOf(id); }
+
+float GR_Texture_GetWidth(int32_t id) {
+  TextureSlot* s = SlotOf(id);
+  return s ? static_cast<float>(static_cast<double>(s->inverseWidth) * s->width) : 1.0f;
+}
+
+float GR_Texture_GetHeight(int32_t id) {
+  TextureSlot* s = SlotOf(id);
+  return s ? static_cast<float>(static_cast<double>(s->inverseHeight) * s->height) : 1.0f;
+}
+
+void GR_Texture_Preload(int32_t id) {
+  if (TextureSlot* s = SlotOf(id)) GR_TextureRecord_PreLoad(s->record);
+}
+
+void GR_Texture_SetPriority(int32_t id, uint32_t priority) {
+  if (TextureSlot* s = SlotOf(id)) GR_TextureRecord_SetPriority(s->record, priority);
+}
+
+void GR_Texture_Free(int32_t id) {
+  TextureSlot* s = SlotOf(id);
+  if (!s) return;
+  if (s->record) {
+    GR_TextureRecord_Free(s->record);
+    s->record = nullptr;
+  }
+  s->inUse = 0;
+}
+
+void GR_Texture_FlushAll() {
+  for (TextureRecord* r = g_records; r; r = r->next) GR_TextureRecord_ReleaseDevice(r);
+}
+
+void GR_Texture_FreeAll() {
+  for (size_t i = 0; i < g_slots.size(); ++i) GR_Texture_Free(static_cast<int32_t>(i));
+  g_slots.clear();
+  g_slots.shrink_to_fit();
+  if (g_GfxHooks.surfaceFreeAll) g_GfxHooks.surfaceFreeAll();
+}
+
+void GR_Texture_FreeAllAtExit() { GR_Texture_FreeAll(); }
+
+void GR_Texture_ResetTable() {
+  g_slots.clear();
+  g_slots.shrink_to_fit();
+}
+
+int32_t GR_Texture_Count() { return static_cast<int32_t>(g_slots.size()); }
+
+void GR_BuiltinTextures_Register(uint8_t* block, uint32_t blockSize) {
+  g_builtinBlock = block;
+  g_builtinBlockSize = block ? blockSize : 0;
+  g_builtinTotal = 0;
+  if (!block || blockSize < 4) return;
+  const uint32_t count = ReadU32(block);
+  for (uint32_t i = 0; i < count && 12 + 8ull * i <= blockSize; ++i) g_builtinTotal += ReadU32(block + 4 + 8 * i);
+}
+
+TextureRecord* GR_BuiltinTexture_Load(uint32_t n) {
+  if (!g_builtinBlock || g_builtinBlockSize < 4) return nullptr;
+  const uint32_t count = ReadU32(g_builtinBlock);
+  if (n >= count || 12 + 8ull * n > g_builtinBlockSize) return nullptr;
+  const uint32_t size = ReadU32(g_builtinBlock + 4 + 8 * n), offset = ReadU32(g_builtinBlock + 8 + 8 * n);
+  if (static_cast<uint64_t>(offset) + size > g_builtinBlockSize) return nullptr;
+  PageInfo info;
+  return GR_TextureRecord_CreateFromPage(g_builtinBlock + offset, size, &info, TEXFMT_NONE);
+}
+
+void GR_Textures_InstallHooks() {
+  g_GfxHooks.textureTableReset = GR_Texture_ResetTable;
+  g_GfxHooks.createWhiteTexture = CreateWhiteTexture;
+  g_GfxHooks.freeTexture = GR_Texture_Free;
+  g_GfxHooks.bindStage = BindStage;
+  g_GfxHooks.popAllTargets = GR_Surface_PopAllTargets;
+  g_GfxHooks.popTarget = [] { GR_Surface_PopTarget(); };
+  g_GfxHooks.targetStackDepth = GR_Surface_TargetDepth;
+  g_GfxHooks.dropTargetStack = GR_Surface_DropTargets;
+}

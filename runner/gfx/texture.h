@@ -1,0 +1,127 @@
+// Texture records (the device half of every texture, made at once or on
+// first use) and the texture table that maps texture ids to them.
+//
+// A texture id is an index into the process-wide table, -1 for none; the
+// lowest free id is handed out first. Ids that scripts pass are checked on
+// every use: a negative, too large or free id gives the neutral result.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::gfx {
+class Texture;
+}
+
+class CBitmap32;
+
+// Engine texture format codes.
+enum TextureFormat : uint32_t {
+  TEXFMT_NONE = 0, TEXFMT_DXT1 = 1, TEXFMT_DXT5 = 5, TEXFMT_A8R8G8B8 = 6, TEXFMT_D32 = 7, TEXFMT_D24S8 = 8,
+  TEXFMT_R16F = 9, TEXFMT_R32F = 10, TEXFMT_A4R4G4B4 = 11,
+};
+
+enum TextureRecordFlags : uint32_t { TRF_NEEDS_RESOLVE = 1, TRF_POOL_DEFAULT = 8, TRF_POOL_MANAGED = 0x10 };
+
+// A render target's own surface and depth buffer belong to its device
+// texture here (the device draws into the texture itself), so the record
+// keeps the one texture object.
+struct TextureRecord {
+  uint32_t format = 0;
+  uint32_t size = 0;  // bits 0-12 width - 1, 13-25 height - 1, 26-31 mip levels - 1
+  uint32_t flags = 0;
+  platform::gfx::Texture* texture = nullptr;
+  uint8_t* owned = nullptr;   // memory-manager block holding the pixel buffer
+  uint8_t* pixels = nullptr;  // 16-byte aligned inside `owned`
+  uint8_t* pageData = nullptr;  // texture-page data in the loaded package (not owned)
+  uint32_t pageDataSize = 0;
+  TextureRecord* next = nullptr;
+
+  uint32_t Width() const { return (size & 0x1FFF) + 1; }
+  uint32_t Height() const { return ((size >> 13) & 0x1FFF) + 1; }
+  uint32_t Mips() const { return (size >> 26) + 1; }
+};
+
+struct PageInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+extern bool CreateTexturesOnDemand;
+extern bool CompressTextures;
+extern uint32_t TextureSwapCount;  // reset by the debug overlay each frame
+
+// The Direct3D-numbered format of an engine format code.
+uint32_t GR_TextureFormat_ToDevice(uint32_t format);
+uint32_t GR_Texture_GetMaxSize();
+// The texture size for a requested size: the next power of two, capped at max.
+uint32_t GR_Texture_SizeRule(uint32_t requested, uint32_t max);
+
+void GR_TextureRecord_Init(TextureRecord* r, uint32_t width, uint32_t height, uint32_t mips);
+// The same around an existing device texture, which the record then owns.
+void GR_TextureRecord_InitFromTexture(TextureRecord* r, platform::gfx::Texture* texture, uint32_t width,
+                                      uint32_t height, uint32_t mips, uint32_t format);
+TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t mips, bool renderTarget, uint32_t format);
+// Tightly packed 32-bit pixels (bytes blue, green, red, alpha). `info`
+// receives the texture size.
+TextureRecord* GR_TextureRecord_CreateFromPixels(const void* pixels, int32_t width, int32_t height, PageInfo* info);
+// Texture-page data: a "RAW " block (converted in place) or an encoded image.
+// Null for data that cannot make a record.
+TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, PageInfo* info, uint32_t format);
+void SetupD3DTexture(TextureRecord* r);
+void GR_TextureRecord_EnsureCreated(TextureRecord* r);
+void GR_TextureRecord_Prefetch(TextureRecord* r);
+void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r);
+void GR_TextureRecord_Resolve(TextureRecord* r);
+// The device texture a batch should draw with (made and resolved as needed).
+platform::gfx::Texture* GR_TextureRecord_ForBatch(TextureRecord* r);
+bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t width, int32_t height, const void* pixels);
+bool GR_TextureRecord_UploadRect(TextureRecord* r, int32_t x, int32_t y, int32_t width, int32_t height);
+void GR_TextureRecord_ReleaseDevice(TextureRecord* r);
+void GR_TextureRecord_Free(TextureRecord* r);
+void GR_TextureRecord_PreLoad(TextureRecord* r);
+uint32_t GR_TextureRecord_SetPriority(TextureRecord* r, uint32_t priority);
+void GR_TextureRecord_SetPool(TextureRecord* r, uint32_t pool);
+void GR_TextureRecord_ReadPngSize(TextureRecord* r);
+// Head of the list of every live record (newest first).
+TextureRecord* GR_TextureRecord_First();
+
+// ---- the texture table ----
+struct TextureSlot {
+  TextureRecord* record = nullptr;
+  uint16_t width = 0, height = 0;
+  float inverseWidth = 0, inverseHeight = 0;
+  uint8_t inUse = 0;
+};
+
+int32_t GR_Texture_AllocSlot();
+int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget);
+int32_t GR_Texture_AddRecord(TextureRecord* r, int32_t width, int32_t height);
+int32_t GR_Texture_CreateFromData(int32_t width, int32_t height, uint8_t* data, uint32_t size);
+int32_t GR_Texture_CreateFromPage(uint8_t* data, uint32_t size, uint32_t, uint32_t);
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
+// A white texture whose alpha is `coverage` (width x height bytes, rows top first).
+int32_t GR_Texture_CreateAlphaTexture(int32_t width, int32_t height, const uint8_t* coverage, uint32_t coverageSize);
+bool GR_Texture_Exists(int32_t id);
+TextureRecord* GR_Texture_GetRecord(int32_t id);
+// The slot of an id in use, or null.
+TextureSlot* GR_Texture_GetSlot(int32_t id);
+float GR_Texture_GetWidth(int32_t id);
+float GR_Texture_GetHeight(int32_t id);
+void GR_Texture_Preload(int32_t id);
+void GR_Texture_SetPriority(int32_t id, uint32_t priority);
+void GR_Texture_Free(int32_t id);
+void GR_Texture_FlushAll();
+void GR_Texture_FreeAll();
+void GR_Texture_FreeAllAtExit();
+void GR_Texture_ResetTable();
+int32_t GR_Texture_Count();
+
+// The built-in texture block: u32 count, then per entry u32 size and u32
+// offset from the block's start. `blockSize` bounds every entry.
+void GR_BuiltinTextures_Register(uint8_t* block, uint32_t blockSize);
+TextureRecord* GR_BuiltinTexture_Load(uint32_t n);
+
+// Installs this module's entries in the device layer's hooks: the table
+// reset, the white texture, texture freeing, stage binding and the
+// render-target stack.
+void GR_Textures_InstallHooks();

@@ -1,0 +1,479 @@
+#include "runner/gfx/tpage.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/gfx/device9.h"
+#include "runner/core/numeric.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/transform3d.h"
+#include "runner/gfx/view.h"
+
+namespace pg = platform::gfx;
+
+bool CornerIdsEnabled = false;
+
+namespace {
+
+// ---- entry handles ----
+constexpr int32_t kIndexBits = 20;
+constexpr int32_t kIndexMask = (1 << kIndexBits) - 1;
+constexpr int32_t kGenerationMask = (1 << (30 - kIndexBits)) - 1;
+
+struct HandleSlot {
+  TPageEntry* entry = nullptr;
+  int32_t generation = 0;
+};
+std::vector<HandleSlot> g_handles;
+std::vector<int32_t> g_freeHandles;
+
+// ---- quads ----
+constexpr int kListOrder[6] = {0, 1, 2, 2, 3, 0};     // TL, TR, BR, BR, BL, TL
+constexpr int kPartOrder[6] = {0, 1, 3, 1, 2, 3};     // TL, TR, BL, TR, BR, BL
+constexpr int kTiledOrder[6] = {3, 0, 1, 1, 2, 3};    // BL, TL, TR, TR, BR, BL
+
+struct Quad {
+  float pos[4][2];  // TL, TR, BR, BL
+  float uL, vT, uR, vB;
+  uint32_t colour[4];
+};
+
+uint8_t AlphaByte(float alpha) {
+  const double a = static_cast<double>(alpha) * 255.0;
+  if (!(a > 0)) return 0;
+  return a >= 255.0 ? 255 : static_cast<uint8_t>(static_cast<int32_t>(a));
+}
+
+uint8_t AlphaByteRounded(float alpha) {
+  double a = static_cast<double>(alpha) * 255.0;
+  if (!(a > 0)) return 0;
+  if (a > 255.0) a = 255.0;
+  return static_cast<uint8_t>(Num_RoundToInt32(a));
+}
+
+uint32_t MakeVertexColour(int32_t colour, uint8_t alpha) {
+  const uint32_t c = static_cast<uint32_t>(colour);
+  return (uint32_t{alpha} << 24) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+uint32_t MarkCorner(uint32_t colour, int corner) {
+  static const uint32_t kRed[4] = {0, 0, 1, 1}, kBlue[4] = {0, 1, 0, 1};
+  return (colour & ~0x00010001u) | (kRed[corner] << 16) | kBlue[corner];
+}
+
+float DrawAlpha() { return g_GfxHooks.drawAlpha ? g_GfxHooks.drawAlpha() : 1.0f; }
+
+void Emit(pg::Texture* texture, const Quad& q, const int* order, bool mark) {
+  auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, 6));
+  const float u[4] = {q.uL, q.uR, q.uR, q.uL}, w[4] = {q.vT, q.vT, q.vB, q.vB};
+  for (int i = 0; i < 6; ++i) {
+    const int c = order[i];
+    const uint32_t colour = mark && CornerIdsEnabled ? MarkCorner(q.colour[c], c) : q.colour[c];
+    v[i] = {q.pos[c][0], q.pos[c][1], DrawDepth, colour, u[c], w[c]};
+  }
+}
+
+// Places corner offsets about (x, y), rotated by the angle when it is at
+// least the threshold; s and c are its sine and cosine.
+void Place(Quad& q, const double off[4][2], double x, double y, double angle, double threshold, double s, double c) {
+  const bool rotate = std::fabs(angle) >= threshold;
+  for (int i = 0; i < 4; ++i) {
+    const double px = off[i][0], py = off[i][1];
+    q.pos[i][0] = static_cast<float>(rotate ? x + px * c + py * s : x + px);
+    q.pos[i][1] = static_cast<float>(rotate ? y - px * s + py * c : y + py);
+  }
+}
+
+void Rect(double off[4][2], double x0, double y0, double x1, double y1) {
+  off[0][0] = x0; off[0][1] = y0;
+  off[1][0] = x1; off[1][1] = y0;
+  off[2][0] = x1; off[2][1] = y1;
+  off[3][0] = x0; off[3][1] = y1;
+}
+
+void Fill(Quad& q, uint32_t colour) {
+  for (uint32_t& c : q.colour) c = colour;
+}
+
+// The slot of a usable texture id and the texture to draw it with.
+TextureSlot* Usable(int32_t id, pg::Texture** texture) {
+  TextureSlot* s = GR_Texture_GetSlot(id);
+  if (s) *texture = GR_TextureRecord_ForBatch(s->record);
+  return s;
+}
+
+TextureSlot* EntrySlot(TPageEntry* e, pg::Texture** texture) { return e ? Usable(e->texture, texture) : nullptr; }
+
+void PageUV(const TPageEntry* e, const TextureSlot* s, Quad& q) {
+  q.uL = static_cast<float>(e->x * static_cast<double>(s->inverseWidth));
+  q.vT = static_cast<float>(e->y * static_cast<double>(s->inverseHeight));
+  q.uR = static_cast<float>((e->x + e->width) * static_cast<double>(s->inverseWidth));
+  q.vB = static_cast<float>((e->y + e->height) * static_cast<double>(s->inverseHeight));
+}
+
+void WholeUV(const TextureSlot* s, Quad& q) {
+  q.uL = q.vT = 0;
+  q.uR = static_cast<float>(static_cast<double>(s->inverseWidth) * s->width);
+  q.vB = static_cast<float>(static_cast<double>(s->inverseHeight) * s->height);
+}
+
+void FixTarget(TPageEntry* e) {
+  if (e->targetWidth == 0) e->targetWidth = 1;
+  if (e->targetHeight == 0) e->targetHeight = 1;
+}
+
+// Clips a rectangle of the full image to the entry's stored part (steps
+// shared by the part and general members); x and y move with the clip.
+void ClipToStored(const TPageEntry* e, double& left, double& top, double& width, double& height, double& x, double& y,
+                  double s, double c, double xScale, double yScale) {
+  if (e->targetX <= left) {
+    left -= e->targetX;
+  } else {
+    const double d = e->targetX - left;
+    x += std::trunc(d * c * xScale);
+    y -= std::trunc(d * s * yScale);
+    width -= d;
+    left = 0;
+  }
+  if (e->targetY <= top) {
+    top -= e->targetY;
+  } else {
+    const double d = e->targetY - top;
+    x += std::trunc(d * s * xScale);
+    y += std::trunc(d * c * yScale);
+    height -= d;
+    top = 0;
+  }
+  if (width > e->targetWidth) width = e->targetWidth;
+  if (height > e->targetHeight) height = e->targetHeight;
+}
+
+}  // namespace
+
+// ---- handles ------------------------------------------------------------------
+
+int32_t GR_TPE_Register(TPageEntry* entry) {
+  if (!entry) return -1;
+  int32_t index;
+  if (!g_freeHandles.empty()) {
+    index = g_freeHandles.back();
+    g_freeHandles.pop_back();
+  } else {
+    if (g_handles.size() > static_cast<size_t>(kIndexMask)) return -1;
+    index = static_cast<int32_t>(g_handles.size());
+    g_handles.emplace_back();
+  }
+  HandleSlot& h = g_handles[static_cast<size_t>(index)];
+  h.entry = entry;
+  return kEntryHandleBit | ((h.generation & kGenerationMask) << kIndexBits) | index;
+}
+
+TPageEntry* GR_TPE_FromHandle(int32_t handle) {
+  if (!GR_TPE_IsHandle(handle)) return nullptr;
+  const int32_t index = handle & kIndexMask;
+  if (static_cast<size_t>(index) >= g_handles.size()) return nullptr;
+  const HandleSlot& h = g_handles[static_cast<size_t>(index)];
+  if (((handle >> kIndexBits) & kGenerationMask) != (h.generation & kGenerationMask)) return nullptr;
+  return h.entry;
+}
+
+void GR_TPE_Unregister(int32_t handle) {
+  if (!GR_TPE_FromHandle(handle)) return;
+  HandleSlot& h = g_handles[static_cast<size_t>(handle & kIndexMask)];
+  h.entry = nullptr;
+  ++h.generation;
+  g_freeHandles.push_back(handle & kIndexMask);
+}
+
+bool GR_TPE_IsHandle(int32_t value) { return value >= 0 && (value & kEntryHandleBit) != 0; }
+
+void GR_TPE_ClearHandles() {
+  g_handles.clear();
+  g_freeHandles.clear();
+}
+
+bool GR_TextureHandle_Resolve(int32_t value, TPageEntry** entry, int32_t* textureId) {
+  if (entry) *entry = nullptr;
+  if (textureId) *textureId = -1;
+  if (GR_TPE_IsHandle(value)) {
+    TPageEntry* e = GR_TPE_FromHandle(value);
+    if (!e) return false;
+    if (entry) *entry = e;
+    if (textureId) *textureId = e->texture;
+    return true;
+  }
+  if (!GR_Texture_Exists(value)) return false;
+  if (textureId) *textureId = value;
+  return true;
+}
+
+// ---- colours ------------------------------------------------------------------
+
+uint32_t GR_Colour_ToVertexColour(int32_t colour, float alpha) { return MakeVertexColour(colour, AlphaByte(alpha)); }
+uint32_t GR_Colour_ToVertexColourRounded(int32_t colour, float alpha) {
+  return MakeVertexColour(colour, AlphaByteRounded(alpha));
+}
+
+// ---- members ------------------------------------------------------------------
+
+bool GR_Texture_DrawQuad(TextureRecord* record, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                         float y4, float uL, float vT, float uR, float vB, uint32_t c1, uint32_t c2, uint32_t c3,
+                         uint32_t c4) {
+  Quad q{{{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}}, uL, vT, uR, vB, {c1, c2, c3, c4}};
+  Emit(GR_TextureRecord_ForBatch(record), q, kListOrder, false);
+  return true;
+}
+
+bool GR_Texture_Draw(int32_t id, float x, float y) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = Usable(id, &t);
+  if (!s) return false;
+  Quad q;
+  double off[4][2];
+  Rect(off, 0, 0, s->width, s->height);
+  Place(q, off, x, y, 0, 1, 0, 1);
+  WholeUV(s, q);
+  Fill(q, MakeVertexColour(0xFFFFFF, AlphaByte(DrawAlpha())));
+  Emit(t, q, kListOrder, true);
+  return true;
+}
+
+bool GR_TPE_Draw(TPageEntry* e, float x, float y) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = EntrySlot(e, &t);
+  if (!s) return false;
+  FixTarget(e);
+  Quad q;
+  double off[4][2];
+  Rect(off, 0, 0, e->targetWidth, e->targetHeight);
+  Place(q, off, static_cast<double>(x) + e->targetX, static_cast<double>(y) + e->targetY, 0, 1, 0, 1);
+  PageUV(e, s, q);
+  Fill(q, MakeVertexColour(0xFFFFFF, AlphaByte(DrawAlpha())));
+  Emit(t, q, kListOrder, true);
+  return true;
+}
+
+bool GR_TPE_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                    int32_t colour, float alpha) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = EntrySlot(e, &t);
+  if (!s) return false;
+  Quad q{{{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}}, 0, 0, 0, 0, {}};
+  PageUV(e, s, q);
+  Fill(q, GR_Colour_ToVertexColour(colour, alpha));
+  Emit(t, q, kListOrder, true);
+  return true;
+}
+
+bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
+                        int32_t colour, float alpha) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = Usable(id, &t);
+  if (!s) return false;
+  if (s->width == 0 || s->height == 0) {
+    s->width = s->height = 8;
+    s->inverseWidth = s->inverseHeight = 0.125f;
+  }
+  const double px0 = -static_cast<double>(xScale) * xOrigin, py0 = -static_cast<double>(yScale) * yOrigin;
+  double off[4][2];
+  Rect(off, px0, py0, static_cast<float>(static_cast<double>(xScale) * s->width + px0),
+       static_cast<float>(static_cast<double>(yScale) * s->height + py0));
+  Quad q;
+  Place(q, off, x, y, angle, 0.001, std::sin(angle), std::cos(angle));
+  WholeUV(s, q);
+  Fill(q, GR_Colour_ToVertexColour(colour, alpha));
+  Emit(t, q, kListOrder, false);
+  return true;
+}
+
+bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
+                    int32_t colour, float alpha) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = EntrySlot(e, &t);
+  if (!s) return false;
+  FixTarget(e);
+  const float px0 = static_cast<float>((e->targetX - static_cast<double>(xOrigin)) * xScale);
+  const float py0 = static_cast<float>((e->targetY - static_cast<double>(yOrigin)) * yScale);
+  const float px1 = static_cast<float>(static_cast<double>(xScale) * e->targetWidth + px0);
+  const float py1 = static_cast<float>(static_cast<double>(yScale) * e->targetHeight + py0);
+  double off[4][2];
+  Rect(off, px0, py0, px1, py1);
+  Quad q;
+  Place(q, off, x, y, angle, 0.001, std::sin(angle), std::cos(angle));
+  PageUV(e, s, q);
+  Fill(q, GR_Colour_ToVertexColour(colour, alpha));
+  Emit(t, q, kListOrder, true);
+  return true;
+}
+
+namespace {
+
+bool TexturePart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                 float yScale, float angle, const uint32_t colours[4], double threshold) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = Usable(id, &t);
+  if (!s) return false;
+  double off[4][2];
+  Rect(off, 0, 0, static_cast<float>(static_cast<double>(width) * xScale),
+       static_cast<float>(static_cast<double>(height) * yScale));
+  Quad q;
+  Place(q, off, x, y, angle, threshold, std::sin(angle), std::cos(angle));
+  q.uL = static_cast<float>(static_cast<double>(left) * s->inverseWidth);
+  q.vT = static_cast<float>(static_cast<double>(top) * s->inverseHeight);
+  q.uR = static_cast<float>((static_cast<double>(left) + width) * s->inverseWidth);
+  q.vB = static_cast<float>((static_cast<double>(top) + height) * s->inverseHeight);
+  for (int i = 0; i < 4; ++i) q.colour[i] = colours[i];
+  Emit(t, q, kListOrder, false);
+  return true;
+}
+
+}  // namespace
+
+bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                         float yScale, float angle, int32_t colour, float alpha) {
+  const uint32_t c = GR_Colour_ToVertexColour(colour, alpha);
+  const uint32_t colours[4] = {c, c, c, c};
+  return TexturePart(id, left, top, width, height, x, y, xScale, yScale, angle, colours, 0.001);
+}
+
+bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                            float yScale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha) {
+  const uint8_t a = AlphaByte(alpha);
+  const uint32_t colours[4] = {MakeVertexColour(c1, a), MakeVertexColour(c2, a), MakeVertexColour(c3, a), MakeVertexColour(c4, a)};
+  return TexturePart(id, left, top, width, height, x, y, xScale, yScale, angle, colours, 0.01);
+}
+
+bool GR_TPE_DrawPart(TPageEntry* e, float left, float top, float width, float height, float x, float y, float xScale,
+                     float yScale, float angle, int32_t colour, float alpha) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = EntrySlot(e, &t);
+  if (!s) return false;
+  FixTarget(e);
+  const double sn = std::sin(angle), cs = std::cos(angle);
+  double l = left, tp = top, w = width, h = height, px = x, py = y;
+  ClipToStored(e, l, tp, w, h, px, py, sn, cs, xScale, yScale);
+  double off[4][2];
+  Rect(off, 0, 0, static_cast<float>(w * xScale), static_cast<float>(h * yScale));
+  Quad q;
+  Place(q, off, static_cast<float>(px), static_cast<float>(py), angle, 0.001, sn, cs);
+  const double fx = static_cast<double>(e->width) / e->targetWidth, fy = static_cast<double>(e->height) / e->targetHeight;
+  q.uL = static_cast<float>((e->x + fx * l) * s->inverseWidth);
+  q.uR = static_cast<float>((e->x + fx * l + fx * w) * s->inverseWidth);
+  q.vT = static_cast<float>((e->y + fy * tp) * s->inverseHeight);
+  q.vB = static_cast<float>((e->y + fy * tp + fy * h) * s->inverseHeight);
+  Fill(q, GR_Colour_ToVertexColour(colour, alpha));
+  Emit(t, q, kPartOrder, true);
+  return true;
+}
+
+bool GR_TPE_DrawGeneral(TPageEntry* e, float left, float top, float width, float height, float x, float y, float xScale,
+                        float yScale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = EntrySlot(e, &t);
+  if (!s) return false;
+  FixTarget(e);
+  const uint8_t a = AlphaByteRounded(alpha);
+  uint32_t colours[4] = {MakeVertexColour(c1, a), MakeVertexColour(c2, a), MakeVertexColour(c3, a), MakeVertexColour(c4, a)};
+  if (CornerIdsEnabled)
+    for (int i = 0; i < 4; ++i) colours[i] = MarkCorner(colours[i], i);
+  const double sn = std::sin(angle), cs = std::cos(angle);
+  double l = left, tp = top, w = width, h = height, px = x, py = y;
+  ClipToStored(e, l, tp, w, h, px, py, sn, cs, xScale, yScale);
+  double off[4][2];
+  Rect(off, 0, 0, static_cast<float>(w * xScale), static_cast<float>(h * yScale));
+  Quad q;
+  Place(q, off, static_cast<float>(px), static_cast<float>(py), angle, 0.01, sn, cs);
+  return GR_Texture_DrawQuad(
+      s->record, q.pos[0][0], q.pos[0][1], q.pos[1][0], q.pos[1][1], q.pos[2][0], q.pos[2][1], q.pos[3][0], q.pos[3][1],
+      static_cast<float>((e->x + l) * s->inverseWidth), static_cast<float>((e->y + tp) * s->inverseHeight),
+      static_cast<float>((e->x + l + w) * s->inverseWidth), static_cast<float>((e->y + tp + h) * s->inverseHeight),
+      colours[0], colours[1], colours[2], colours[3]);
+}
+
+bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                          bool across, bool down, float regionLeft, float regionTop, float regionWidth,
+                          float regionHeight, int32_t colour, float alpha) {
+  pg::Texture* t = nullptr;
+  TextureSlot* s = Usable(id, &t);
+  if (!s) return false;
+  const int32_t stepX = Num_TruncToInt32(static_cast<double>(s->width) * xScale);
+  const int32_t stepY = Num_TruncToInt32(static_cast<double>(s->height) * yScale);
+  if (stepX <= 0 || stepY <= 0) return false;
+  const uint32_t c = GR_Colour_ToVertexColourRounded(colour, alpha);
+  Quad uv;
+  WholeUV(s, uv);
+  auto start = [](float pos, bool tile, int32_t step, float regionStart) {
+    int64_t i = Num_RoundToInt32(pos);
+    if (tile) {
+      i %= step;
+      if (i > 0) i -= step;
+      while (i + step < regionStart) i += step;
+    }
+    return i;
+  };
+  const double w = static_cast<double>(s->width) * xScale, h = static_cast<double>(s->height) * yScale;
+  const double ox = static_cast<double>(xScale) * xOrigin, oy = static_cast<double>(yScale) * yOrigin;
+  for (int64_t i = start(x, across, stepX, regionLeft); i < regionLeft + static_cast<double>(regionWidth);) {
+    for (int64_t j = start(y, down, stepY, regionTop); j < regionTop + static_cast<double>(regionHeight);) {
+      auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLEFAN, t, 24, 4));
+      const float x0 = static_cast<float>(i - ox), x1 = static_cast<float>(i + w - ox);
+      const float y0 = static_cast<float>(j - oy), y1 = static_cast<float>(j + h - oy);
+      v[0] = {x0, y0, DrawDepth, c, 0, 0};
+      v[1] = {x1, y0, DrawDepth, c, uv.uR, 0};
+      v[2] = {x1, y1, DrawDepth, c, uv.uR, uv.vB};
+      v[3] = {x0, y1, DrawDepth, c, 0, uv.vB};
+      if (!down) break;
+      j += stepY;
+    }
+    if (!across) break;
+    i += stepX;
+  }
+  return true;
+}
+
+bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                      bool across, bool down, float, float, float, float, int32_t colour, float alpha) {
+  if (!e || xScale < 0.0001f || yScale < 0.0001f) return false;
+  pg::Texture* t = nullptr;
+  TextureSlot* s = EntrySlot(e, &t);
+  if (!s) return false;
+  if (!across && !down) return GR_TPE_DrawExt(e, xOrigin, yOrigin, x, y, xScale, yScale, 0, colour, alpha);
+  FixTarget(e);
+  const float bw = static_cast<float>(static_cast<double>(e->boundWidth) * xScale);
+  const float bh = static_cast<float>(static_cast<double>(e->boundHeight) * yScale);
+  if (!(bw > 0) || !(bh > 0)) return false;
+  const double left = ViewBoundsLeft, top = ViewBoundsTop, right = ViewBoundsRight, bottom = ViewBoundsBottom;
+  double totalW = bw, totalH = bh;
+  double fx = x, fy = y;
+  if (across) {
+    totalW = (std::trunc((right - left + bw - 1) / bw) + 2) * bw;
+    fx = std::fmod(fx - left, static_cast<double>(bw)) + left - bw;
+  }
+  if (down) {
+    totalH = (std::trunc((bottom - top + bh - 1) / bh) + 2) * bh;
+    fy = std::fmod(fy - top, static_cast<double>(bh)) + top - bh;
+  }
+  const int64_t columns = static_cast<int64_t>(totalW / bw), rows = static_cast<int64_t>(totalH / bh);
+  if (columns <= 0 || rows <= 0) return true;
+  const uint32_t c = GR_Colour_ToVertexColour(colour, alpha);
+  Quad q;
+  PageUV(e, s, q);
+  Fill(q, c);
+  // Consecutive quads of one texture extend the open batch, so the whole
+  // tiling is one draw call (split only where the batch is full).
+  const float tw = static_cast<float>(static_cast<double>(e->targetWidth) * xScale);
+  const float th = static_cast<float>(static_cast<double>(e->targetHeight) * yScale);
+  const double off[4][2] = {{0, 0}, {tw, 0}, {tw, th}, {0, th}};
+  float yr = static_cast<float>(e->targetY * static_cast<double>(yScale) + fy);
+  for (int64_t row = 0; row < rows; ++row, yr += bh) {
+    float xc = static_cast<float>(e->targetX * static_cast<double>(xScale) + fx);
+    for (int64_t col = 0; col < columns; ++col, xc += bw) {
+      Quad cell = q;
+      Place(cell, off, xc, yr, 0, 1, 0, 1);
+      Emit(t, cell, kTiledOrder, true);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,111 @@
+// Drawing read back from the OpenGL device on a surfaceless context.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runner/core/memory.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
+#include "tests/gfx/gfx_fixture.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+constexpr int kW = 40, kH = 30;
+
+std::vector<uint32_t> ReadBack() {
+  GraphicsFlush();
+  int32_t w = kW, h = kH;
+  uint8_t* block = GR_D3D_ReadRegion(0, 0, &w, &h, kW, kH);
+  std::vector<uint32_t> px;
+  if (!block) return px;
+  px.resize(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = block[i * 4] | (block[i * 4 + 1] << 8) | (block[i * 4 + 2] << 16) | (uint32_t(block[i * 4 + 3]) << 24);
+  KW_FREE(block);
+  return px;
+}
+
+class DrawGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* error = nullptr;
+    pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
+    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
+    ASSERT_TRUE(harness.Start(iface, kW, kH));
+    ASSERT_TRUE(Start_Frame());
+    GR_Texture_SetInterpolation(false);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    Draw_ResetState();
+    DrawDepth = 0;
+  }
+  void TearDown() override {
+    if (!D3DDevice) return;
+    End_Frame(false);
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
+  }
+  gfxtest::DeviceHarness harness;
+};
+
+TEST_F(DrawGl, FilledRectangleCoversBothEdges) {
+  Draw_SetColour(0xFFFFFF);
+  Draw_Rectangle(20, 20, 10, 10, false);
+  const auto px = ReadBack();
+  ASSERT_EQ(px.size(), size_t(kW * kH));
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = x >= 10 && x <= 20 && y >= 10 && y <= 20;
+      ASSERT_EQ(px[y * kW + x], inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(DrawGl, OutlineRectangleLightsItsCorners) {
+  Draw_SetColour(0x0000FF);
+  Draw_Rectangle(5, 5, 15, 12, true);
+  const auto px = ReadBack();
+  ASSERT_EQ(px.size(), size_t(kW * kH));
+  for (auto [x, y] : {std::pair{5, 5}, {15, 5}, {15, 12}, {5, 12}, {10, 5}, {5, 8}}) {
+    EXPECT_EQ(px[y * kW + x], 0xFFFF0000u) << x << "," << y;
+  }
+  EXPECT_EQ(px[8 * kW + 10], 0xFF000000u);  // the inside stays clear
+  EXPECT_EQ(px[4 * kW + 5], 0xFF000000u);
+}
+
+// A 4 x 2 frame, left half red and right half green, drawn at (20, 10)
+// turned 90 degrees counter-clockwise about its origin (0, 0): image pixel
+// (u, v) lands on screen pixel (20 + v, 9 - u).
+TEST_F(DrawGl, RotatedSpriteExt) {
+  std::vector<uint32_t> texels(8);
+  for (int v = 0; v < 2; ++v)
+    for (int u = 0; u < 4; ++u) texels[v * 4 + u] = u < 2 ? 0xFFFF0000u : 0xFF00FF00u;
+  CSprite s;
+  s.name = "spr_turned";
+  s.width = 4, s.height = 2;
+  s.frameCount = 1;
+  s.textures = {GR_Texture_CreateFromData(4, 2, reinterpret_cast<uint8_t*>(texels.data()), 32)};
+  s.bitmaps.resize(1);  // a frame of its own, drawn from its texture
+  ASSERT_TRUE(GR_Texture_Exists(s.textures[0]));
+  s.ComputeCullRadius();
+  GR_D3D_SetView(0, 0, kW, kH, 0);
+  SpriteDraw(&s, 0, 20, 10, 1, 1, 90, 0xFFFFFF, 1);
+  const auto px = ReadBack();
+  ASSERT_EQ(px.size(), size_t(kW * kH));
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      uint32_t expected = 0xFF000000u;
+      if (x >= 20 && x <= 21 && y >= 6 && y <= 9) expected = y >= 8 ? 0xFFFF0000u : 0xFF00FF00u;
+      ASSERT_EQ(px[y * kW + x], expected) << x << "," << y;
+    }
+  }
+  s.textures.clear();
+}
+
+}  // namespace

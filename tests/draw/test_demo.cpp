@@ -1,0 +1,61 @@
+// The demo package's level drawn through the whole chain: package records,
+// page textures, the world's frame and the room drawing, on the recording
+// device. The view follows the player; what is drawn, and in which order,
+// follows from the room's numbers.
+#include "demo_fixture.h"
+
+namespace {
+
+using drawtest::DemoDraw;
+using namespace wt;
+
+TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
+  ASSERT_FALSE(pageIds.empty());
+  for (int32_t id : pageIds) EXPECT_TRUE(GR_Texture_Exists(id));
+  ASSERT_TRUE(Sprite_Exists(0));
+  ASSERT_TRUE(Background_Exists(0));
+  // Frames come from page entries that name a page texture.
+  ASSERT_NE(Sprite_Data(0)->GetEntry(0), nullptr);
+  EXPECT_TRUE(GR_Texture_Exists(Sprite_Data(0)->GetEntry(0)->texture));
+  EXPECT_EQ(Sprite_Data(0)->cullRadius, 25);
+  // The world reads sprite facts from the drawing module; two can be held at once.
+  const SpriteFacts* player = Sprite_Facts(0);
+  const SpriteFacts* wall = Sprite_Facts(1);
+  ASSERT_TRUE(player && wall);
+  EXPECT_EQ(player->xOrigin, 8);
+  EXPECT_EQ(wall->xOrigin, 0);
+  EXPECT_EQ(player->frameCount, 2);  // origin (8, 23): ceil(sqrt(8^2 + 23^2)) = ceil(24.35)
+
+  drawtest::RecordQuads();
+  StartGame();
+  ASSERT_TRUE(Start_Frame());
+  DoAStep();  // rm_start: hands over
+  DoAStep();  // rm_level's first frame
+  ASSERT_EQ(Room_CurrentIndex, 1);
+  drawtest::g_quads.clear();
+  DoAStep();
+  End_Frame(false);
+
+  // The 320 x 240 view follows the player at (64, 400) with borders of 32:
+  // x stays 0, y becomes 32 + 400 - 240 = 192.
+  const RoomView& view = *Run_Room->views[0];
+  EXPECT_EQ(view.xview, 0);
+  EXPECT_EQ(view.yview, 192);
+  // Port scale: the 640 x 480 surface over the one 640 x 480 port.
+  EXPECT_EQ(PortScaleX, 1.0f);
+
+  // Back to front: the background, the two upper tiles (the lower row lies
+  // below the view at y 448), the wall at depth 10 (alpha 0.5: the extended
+  // draw), the player at depth -10 (untransformed: the simple draw).
+  std::vector<std::string> members;
+  for (const auto& q : drawtest::g_quads) members.push_back(q.member);
+  EXPECT_EQ(members, (std::vector<std::string>{"tpeDrawTiled", "tpeDrawPart", "tpeDrawPart", "tpeDrawExt", "tpeDraw"}));
+  ASSERT_EQ(drawtest::g_quads.size(), 5u);
+  EXPECT_EQ(drawtest::g_quads[1].args[4], 32.0f);  // tiles "^^" at x 32 and 48, y 432
+  EXPECT_EQ(drawtest::g_quads[2].args[4], 48.0f);
+  EXPECT_EQ(drawtest::g_quads[1].args[5], 432.0f);
+  EXPECT_EQ(drawtest::g_quads[3].args[8], 128.0f / 255.0f);  // the wall's alpha (0.5 stored as a byte)
+  EXPECT_EQ(drawtest::g_quads[4].args, (std::vector<float>{64 - 8, 400 - 23}));  // the player's top-left
+}
+
+}  // namespace

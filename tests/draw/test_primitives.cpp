@@ -1,0 +1,184 @@
+// Draw colour and alpha, and the vertices of the flat shapes.
+#include <cmath>
+
+#include "draw_fixture.h"
+#include "runner/draw/texture_quads.h"
+
+namespace {
+
+using drawtest::Vertices;
+namespace pg = platform::gfx;
+
+class DrawPrimitives : public drawtest::RecordingTest {};
+
+TEST_F(DrawPrimitives, ColourAndAlpha) {
+  const struct {
+    float alpha;
+    int32_t byte;
+  } cases[] = {{1.5f, 255}, {-1.0f, 0}, {0.5f, 127}, {1.0f, 255}};
+  for (auto c : cases) {
+    Draw_SetAlpha(c.alpha);
+    EXPECT_EQ(Draw_CurrentAlphaByte(), c.byte) << c.alpha;
+    EXPECT_EQ(Draw_CurrentARGB() >> 24, static_cast<uint32_t>(c.byte));
+  }
+  Draw_SetAlpha(0.5f);
+  Draw_SetColour(0x0000FF);  // red as an engine colour
+  EXPECT_EQ(Draw_CurrentARGB(), 0x7FFF0000u);
+  EXPECT_EQ(Draw_GetColour() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_FLOAT_EQ(Draw_GetAlpha(), 127.0f / 255.0f);
+  EXPECT_EQ(GR_Colour_Merge(0, 255, 0.5f), 128u);
+}
+
+TEST_F(DrawPrimitives, RectanglesCoverBothEdgeRows) {
+  Draw_SetColour(0x00FF00);
+  Draw_Rectangle(10, 10, 20, 20, false);
+  Draw_Rectangle(20, 20, 10, 10, false);  // corners the other way round: the same rectangle
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  ASSERT_EQ(d[0].type, pg::PT_TRIANGLELIST);
+  auto v = Vertices<VertexColourTex>(d[0]);
+  ASSERT_EQ(v.size(), 12u);
+  const float expected[6][2] = {{10, 10}, {21, 10}, {21, 21}, {21, 21}, {10, 21}, {10, 10}};
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(v[k].x, expected[k % 6][0]) << k;
+    EXPECT_EQ(v[k].y, expected[k % 6][1]) << k;
+    EXPECT_EQ(v[k].colour, 0xFF00FF00u);
+  }
+  // Outline: a closed strip through the offset corners, then the four corner points.
+  Draw_Rectangle(10, 10, 20, 20, true);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].type, pg::PT_LINESTRIP);
+  EXPECT_EQ(d[0].vertexCount, 5u);
+  EXPECT_EQ(Vertices<VertexColourTex>(d[0])[0].x, 11);
+  EXPECT_EQ(d[1].type, pg::PT_POINTLIST);
+  EXPECT_EQ(d[1].vertexCount, 4u);
+  // The coloured form nudges whole right and bottom edges by 0.01.
+  Draw_RectangleColour(10, 10, 20, 20, 1, 2, 3, 4, false);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].type, pg::PT_TRIANGLEFAN);
+  v = Vertices<VertexColourTex>(d[0]);
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(v[0].x, 10);
+  EXPECT_EQ(v[1].x, 21.01f);
+  EXPECT_EQ(v[2].y, 21.01f);
+  EXPECT_EQ(v[1].colour, 0xFF020000u);
+  EXPECT_EQ(v[4].colour, v[0].colour);
+}
+
+TEST_F(DrawPrimitives, CirclePrecisionAndRims) {
+  const struct {
+    int32_t asked, got;
+  } cases[] = {{30, 28}, {2, 4}, {100, 64}, {24, 24}, {7, 4}};
+  for (auto c : cases) {
+    Draw_SetCirclePrecision(c.asked);
+    EXPECT_EQ(Draw_GetCirclePrecision(), c.got) << c.asked;
+  }
+  Draw_SetCirclePrecision(24);
+  Draw_Circle(100, 100, 10, true);
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  auto v = Vertices<VertexColour>(d[0]);
+  ASSERT_EQ(v.size(), 25u);
+  EXPECT_EQ(v[0].x, v[24].x);
+  EXPECT_EQ(v[0].y, v[24].y);
+  EXPECT_EQ(v[0].x, 111);  // centre 101 (with the offset) plus radius 10
+  EXPECT_EQ(v[0].y, 101);
+  Draw_CircleColour(100, 100, 10, 0xFF, 0xFF0000, false);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  v = Vertices<VertexColour>(d[0]);
+  ASSERT_EQ(v.size(), 72u);
+  EXPECT_EQ(v[0].colour, 0xFFFF0000u);  // centre colour 1
+  EXPECT_EQ(v[1].colour, 0xFF0000FFu);  // rim colour 2
+  // Rounded rectangles: n + 6 vertices, the last closing on the first rim point.
+  Draw_RoundRect(0, 0, 50, 30, 10, 10, false);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  auto r = Vertices<VertexColourTex>(d[0]);
+  ASSERT_EQ(r.size(), 30u);
+  EXPECT_EQ(r[29].x, r[1].x);
+  EXPECT_EQ(r[29].y, r[1].y);
+}
+
+TEST_F(DrawPrimitives, WideLinesArrowsAndZeroLengths) {
+  Draw_LineWidth(0, 0, 10, 0, 4);
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  auto v = Vertices<VertexColour>(d[0]);
+  ASSERT_EQ(v.size(), 4u);
+  // A horizontal line: px = 0, py = 2 (half the width).
+  EXPECT_EQ(v[0].x, 1);
+  EXPECT_EQ(v[0].y, 3);
+  EXPECT_EQ(v[2].x, 11);
+  EXPECT_EQ(v[2].y, -1);
+  Draw_LineWidth(5, 5, 5, 5, 4);
+  Draw_Arrow(5, 5, 5, 5, 3);
+  EXPECT_TRUE(Drawn().empty());
+  Draw_Arrow(0, 0, 30, 0, 9);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 2u);
+  auto head = Vertices<VertexColourTex>(d[1]);
+  EXPECT_EQ(head[0].x, 21);
+  EXPECT_EQ(head[0].y, 3);
+  EXPECT_EQ(head[2].y, -3);
+}
+
+TEST_F(DrawPrimitives, HealthBars) {
+  Draw_Healthbar(0, 0, 100, 10, 0, 0x111111, 0x0000FF, 0x00FF00, 0xFF0000, 0, true, true);
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 2u);  // the back and its border only
+  Draw_Healthbar(0, 0, 100, 10, 75, 0, 0x0000FF, 0x000000, 0xFE0000, 0, false, false);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  auto v = Vertices<VertexColourTex>(d[0]);
+  EXPECT_EQ(v[0].colour, 0xFF00007Fu);  // halfway from mid 0 to max 0xFE blue: 127
+  EXPECT_EQ(v[1].x, 76.01f);             // 75 % of the width, plus the offset and nudge
+}
+
+TEST_F(DrawPrimitives, UserPrimitive) {
+  const struct {
+    int32_t kind, vertices;
+    uint32_t primitives;
+  } cases[] = {{4, 6, 2}, {4, 2, 0}, {3, 1, 0}, {3, 4, 3}, {6, 5, 3}, {2, 5, 2}, {7, 6, 0}};
+  for (auto c : cases) {
+    ASSERT_TRUE(Draw_PrimitiveBegin(c.kind, -1));
+    for (int i = 0; i < c.vertices; ++i) Draw_Vertex(float(i), float(i * 2));
+    Draw_PrimitiveEnd();
+    auto d = Drawn();
+    if (c.primitives == 0) {
+      EXPECT_TRUE(d.empty()) << c.kind << "/" << c.vertices;
+      continue;
+    }
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].type, static_cast<uint32_t>(c.kind));
+    EXPECT_EQ(d[0].primitiveCount, c.primitives) << c.kind << "/" << c.vertices;
+  }
+  // At most 1001 vertices; the rest are dropped. A second end draws the same shape again.
+  Draw_PrimitiveBegin(1, -1);
+  for (int i = 0; i < 1002; ++i) Draw_VertexColour(float(i), 0, 0xFF, 1);
+  EXPECT_EQ(Draw_PrimitiveVertexCount(), 1001);
+  Draw_PrimitiveEnd();
+  Draw_PrimitiveEnd();
+  auto d = Drawn();
+  uint32_t total = 0;
+  for (auto& r : d) total += r.vertexCount;
+  EXPECT_EQ(total, 2002u);
+  // 12 is neither a texture id nor a page-entry handle.
+  EXPECT_FALSE(Draw_PrimitiveBegin(4, 12));
+  EXPECT_NE(drawtest::Errors().find("Illegal texture supplied."), std::string::npos);
+  Error_ClearAborting();
+  // A page-entry handle is accepted; a made-up number above 16384 is not.
+  TPageEntry e{};
+  e.x = 64, e.y = 32, e.targetWidth = 16, e.targetHeight = 8;
+  const int32_t handle = GR_TPE_Register(&e);
+  ASSERT_TRUE(Draw_PrimitiveBegin(4, handle));
+  Draw_VertexTexture(0, 0, 1, 1);
+  EXPECT_EQ(Draw_PrimitiveVertexCount(), 1);
+  EXPECT_FALSE(Draw_PrimitiveBegin(4, handle + 1000));
+  Error_ClearAborting();
+  GR_TPE_Unregister(handle);
+}
+
+}  // namespace

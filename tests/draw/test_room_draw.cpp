@@ -1,0 +1,300 @@
+// Room drawing on the recording device: the order and count of the draw
+// events, the depth merge, following views, the application surface's
+// letter-boxing, the GUI transform and the unbalanced-surface exit.
+#include <string>
+#include <vector>
+
+#include "draw_fixture.h"
+#include "runner/draw/background.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite_draw.h"
+#include "tests/world/world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+constexpr int kObj = 0, kPlain = 1;
+constexpr int A = 100001;
+
+std::vector<std::string> g_order;
+std::vector<float> g_stretched;
+
+class RoomDraw : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    ASSERT_TRUE(Start_Frame());
+    drawtest::RecordQuads();
+    g_TextureQuads.tpeDrawPart = [](TPageEntry*, float, float, float, float, float x, float, float, float, float,
+                                    int32_t, float) {
+      g_order.push_back("tile@" + std::to_string(static_cast<int>(x)));
+      return true;
+    };
+    g_order.clear();
+    g_RoomDrawServices = {};
+    Draw_RoomStateReset(640, 480);
+    Mode3D = false;
+    pages.resize(3);
+    auto* s = new CSprite();
+    s->name = "spr";
+    s->width = s->height = 8;
+    s->frameCount = 3;
+    s->entries = {&pages[0], &pages[1], &pages[2]};
+    s->ComputeCullRadius();
+    Sprite_Set(0, s);
+    auto* b = new CBackground();
+    b->entry = &pages[0];
+    b->width = b->height = 16;
+    Background_Set(0, b);
+  }
+  void TearDown() override {
+    g_RoomDrawServices = {};
+    g_TextureQuads = TextureQuads_Default();
+    Sprite_FreeAll();
+    Background_FreeAll();
+    End_Frame(false);
+    WorldTest::TearDown();
+  }
+  void StartWith(std::vector<Placed> placed) {
+    Room(0, std::move(placed));
+    Order({0});
+    StartGame();
+    Log().clear();
+  }
+  static RoomTile Tile(float x, float depth) {
+    RoomTile t;
+    t.x = x;
+    t.width = t.height = 16;
+    t.depth = depth;
+    return t;
+  }
+  int FrameDrawn() const {
+    if (drawtest::g_quads.empty()) return -1;
+    for (int i = 0; i < 3; ++i)
+      if (drawtest::g_quads.back().entry == &pages[i]) return i;
+    return -2;
+  }
+
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  std::vector<TPageEntry> pages;
+};
+
+TEST_F(RoomDraw, EventsPerFrameAndPerView) {
+  Obj(kObj, "drawer");
+  for (int sub : {kDrawPre, kDrawBegin, kDrawNormal, kDrawEnd, kDrawPost, kDrawGuiBegin, kDrawGui, kDrawGuiEnd})
+    On(kObj, kEventDraw, sub);
+  std::vector<int> viewsSeen;
+  Attach(kObj, kEventDraw, kDrawNormal, [&](CInstance*, CInstance*) { viewsSeen.push_back(ViewCurrent); });
+  StartWith({{kObj, A}});
+  // Views off: the room is drawn once.
+  DrawRoom();
+  const std::vector<Entry> once{{kEventDraw, kDrawPre, kObj, A},     {kEventDraw, kDrawBegin, kObj, A},
+                                {kEventDraw, kDrawNormal, kObj, A},  {kEventDraw, kDrawEnd, kObj, A},
+                                {kEventDraw, kDrawPost, kObj, A},    {kEventDraw, kDrawGuiBegin, kObj, A},
+                                {kEventDraw, kDrawGui, kObj, A},     {kEventDraw, kDrawGuiEnd, kObj, A}};
+  EXPECT_EQ(Text(Log()), Text(once));
+  EXPECT_EQ(viewsSeen, std::vector<int>{0});
+  EXPECT_EQ(ViewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
+  // Two visible views: Begin, Draw and End per view; the rest once per frame.
+  Log().clear();
+  viewsSeen.clear();
+  Run_Room->viewsEnabled = true;
+  Run_Room->views[1]->visible = true;
+  Run_Room->views[3]->visible = true;
+  DrawRoom();
+  std::vector<Entry> twice{{kEventDraw, kDrawPre, kObj, A}};
+  for (int v = 0; v < 2; ++v)
+    for (int sub : {kDrawBegin, kDrawNormal, kDrawEnd}) twice.push_back({kEventDraw, sub, kObj, A});
+  for (int sub : {kDrawPost, kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) twice.push_back({kEventDraw, sub, kObj, A});
+  EXPECT_EQ(Text(Log()), Text(twice));
+  EXPECT_EQ(viewsSeen, (std::vector<int>{1, 3}));
+  EXPECT_EQ(ViewCurrent, 0);
+}
+
+TEST_F(RoomDraw, DepthMergeOrder) {
+  auto log = [](CInstance* self, CInstance*) {
+    g_order.push_back("instance@" + std::to_string(static_cast<int>(self->depth)));
+  };
+  Obj(kObj, "deep", -1, 100);
+  Obj(kPlain, "shallow", -1, 50);
+  On(kObj, kEventDraw, kDrawNormal, log);
+  On(kPlain, kEventDraw, kDrawNormal, log);
+  StartWith({{kPlain, A}, {kObj, A + 1}});
+  Run_Room->AddTile(Tile(100, 100));
+  Run_Room->AddTile(Tile(200, 200));
+  Run_Room->AddTile(Tile(300, -5));
+  Run_Room->tiles[2].visible = false;
+  g_RoomDrawServices.particleDeepestDepth = [] { return 100.0f; };
+  g_RoomDrawServices.particleNextDepth = [](float p) { return p > 0 ? -100000000.0f : kNoParticleDepth; };
+  g_RoomDrawServices.particleDrawAtDepth = [](float p) { g_order.push_back("particles@" + std::to_string(int(p))); };
+  DrawRoom();
+  // Deepest first; at equal depth the instance, then particles, then the tile. Particle
+  // depths at -100000000 and below end the merge; hidden tiles are passed over.
+  EXPECT_EQ(g_order, (std::vector<std::string>{"tile@200", "instance@100", "particles@100", "tile@100",
+                                               "instance@50"}));
+  // Tiles are re-sorted deepest first every frame.
+  EXPECT_EQ(Run_Room->tiles[0].depth, 200);
+}
+
+TEST_F(RoomDraw, ParticlesBeforeTilesWithoutInstances) {
+  StartWith({});
+  Run_Room->AddTile(Tile(100, 100));
+  g_RoomDrawServices.particleDeepestDepth = [] { return 100.0f; };
+  g_RoomDrawServices.particleNextDepth = [](float) { return kNoParticleDepth; };
+  g_RoomDrawServices.particleDrawAtDepth = [](float) { g_order.push_back("particles"); };
+  DrawRoom();
+  EXPECT_EQ(g_order, (std::vector<std::string>{"particles", "tile@100"}));
+}
+
+TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
+  Obj(kPlain, "plain");
+  StartWith({{kPlain, A, 100, 100}});
+  CInstance* i = Instance_Find(A);
+  i->sprite_index = 0;
+  // In a room without tiles or particles both paths truncate the image index.
+  i->image_index = -0.5f;
+  DrawRoom();
+  EXPECT_EQ(FrameDrawn(), 0);
+  // With a tile the general merge runs: the untransformed path rounds down.
+  Run_Room->AddTile(Tile(500, 1000));
+  const struct {
+    float imageIndex, xscale;
+    const char* member;
+    int frame;
+  } cases[] = {{-0.5f, 1, "tpeDraw", 2}, {-0.5f, 2, "tpeDrawExt", 0}, {7.0f, 1, "tpeDraw", 1}, {4.9f, 1, "tpeDraw", 1}};
+  for (auto c : cases) {
+    drawtest::g_quads.clear();
+    i->image_index = c.imageIndex;
+    i->image_xscale = c.xscale;
+    DrawRoom();
+    ASSERT_EQ(drawtest::g_quads.size(), 1u) << c.imageIndex;
+    EXPECT_EQ(drawtest::g_quads[0].member, c.member);
+    EXPECT_EQ(FrameDrawn(), c.frame) << c.imageIndex << " x" << c.xscale;
+  }
+  EXPECT_EQ(DrawnInstance, nullptr);
+  // Invisible instances and sprites that do not exist draw nothing.
+  drawtest::g_quads.clear();
+  i->visible = 0;
+  DrawRoom();
+  i->visible = 1;
+  i->sprite_index = 7;
+  DrawRoom();
+  EXPECT_TRUE(drawtest::g_quads.empty());
+}
+
+TEST_F(RoomDraw, ViewsFollowInstances) {
+  Obj(kPlain, "plain");
+  StartWith({{kPlain, A, 300, 200}});
+  Run_Room->viewsEnabled = true;
+  RoomView& v = *Run_Room->views[0];
+  v.visible = true;
+  v.object = A;
+  // An 800-wide view in a 640-wide room ends at x = -160.
+  v.wview = 800;
+  Room_UpdateViews();
+  EXPECT_EQ(v.xview, -160);
+  // Borders of at least half the view centre the instance.
+  v.wview = 64;
+  v.hborder = 32;
+  v.xview = 0;
+  Room_UpdateViews();
+  EXPECT_EQ(v.xview, 268);
+  // A speed limit moves the view 4 pixels a frame, following by object index too.
+  v.object = kPlain;
+  v.wview = 200;
+  v.hborder = 32;
+  v.hspeed = 4;
+  v.xview = 0;
+  Room_UpdateViews();
+  EXPECT_EQ(v.xview, 4);
+  Room_UpdateViews();
+  EXPECT_EQ(v.xview, 8);
+  // Port scales: the application surface over the extent of the visible ports.
+  v.wport = 320;
+  v.hport = 240;
+  Room_UpdateViews();
+  EXPECT_EQ(PortScaleX, 2.0f);
+  EXPECT_EQ(PortScaleY, 2.0f);
+  // No usable instance: the view stays.
+  v.object = 123456;
+  v.xview = 17;
+  Room_UpdateViews();
+  EXPECT_EQ(v.xview, 17);
+}
+
+TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
+  g_RoomDrawServices.surfaceHasTexture = [](int32_t) { return true; };
+  g_RoomDrawServices.surfaceWidth = [](int32_t) { return 640; };
+  g_RoomDrawServices.surfaceHeight = [](int32_t) { return 480; };
+  g_RoomDrawServices.surfaceDrawStretched = [](int32_t, float x, float y, float w, float h, uint32_t, float) {
+    g_stretched = {x, y, w, h};
+  };
+  const struct {
+    int32_t w, h;
+    bool keep;
+    std::vector<float> drawn;
+  } cases[] = {{1280, 720, true, {160, 0, 960, 720}},
+               {640, 720, true, {0, 120, 640, 480}},
+               {1280, 720, false, {0, 0, 1280, 720}}};
+  for (const auto& c : cases) {
+    g_stretched.clear();
+    Draw_ApplicationSurface(1, 0, 0, c.w, c.h, c.keep, true);
+    EXPECT_EQ(g_stretched, c.drawn) << c.w << "x" << c.h;
+  }
+  // No texture: nothing drawn.
+  g_stretched.clear();
+  g_RoomDrawServices.surfaceHasTexture = [](int32_t) { return false; };
+  Draw_ApplicationSurface(1, 0, 0, 100, 100, true, true);
+  EXPECT_TRUE(g_stretched.empty());
+}
+
+TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
+  GuiWidth = 320;
+  GuiHeight = 240;
+  float view[16], inverse[16], sx, sy, tx, ty;
+  GUI_BuildMatrices(view, inverse, &sx, &sy, &tx, &ty);
+  EXPECT_EQ(sx, 2.0f);
+  EXPECT_EQ(sy, 2.0f);
+  EXPECT_EQ(tx, -320.0f);
+  EXPECT_EQ(ty, -240.0f);
+  // Window pixel (0, 0) maps back to GUI point (0, 0), and (640, 480) to (320, 240).
+  EXPECT_EQ(inverse[12], 0.0f);
+  EXPECT_EQ(640 * inverse[0] + inverse[12], 320.0f);
+  EXPECT_EQ(480 * inverse[5] + inverse[13], 240.0f);
+  GuiWidth = GuiHeight = -1;
+}
+
+TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
+  Obj(kObj, "drawer");
+  for (int sub : {kDrawPost, kDrawGui}) On(kObj, kEventDraw, sub);
+  StartWith({{kObj, A}});
+  g_RoomDrawServices.surfaceStackDepth = [] { return 1; };
+  DrawRoom();
+  EXPECT_EQ(Text(Log()), Text({{kEventDraw, kDrawPost, kObj, A}}));
+  EXPECT_NE(Error_LastText().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
+            std::string::npos);
+}
+
+TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
+  Obj(kObj, "drawer");
+  On(kObj, kEventDraw, kDrawPost);
+  StartWith({{kObj, A}});
+  Run_Room->showColour = false;
+  // A surface module that makes surface 1 and keeps it as the target.
+  g_RoomDrawServices.surfaceCreate = [](int32_t, int32_t) { return 1; };
+  g_RoomDrawServices.surfaceExists = [](int32_t id) { return id == 1; };
+  g_RoomDrawServices.surfaceSetTarget = [](int32_t) { return true; };
+  size_t clearsAtPostDraw = 0;
+  Attach(kObj, kEventDraw, kDrawPost, [&](CInstance*, CInstance*) {
+    for (const auto& line : iface.Log()) clearsAtPostDraw += line.rfind("Clear", 0) == 0;
+  });
+  iface.Log().clear();
+  DrawRoom();
+  EXPECT_EQ(AppSurface.id, 1);
+  EXPECT_EQ(clearsAtPostDraw, 1u);
+}
+
+}  // namespace

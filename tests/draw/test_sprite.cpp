@@ -1,0 +1,140 @@
+// Sprite records, frame lookup, bounding boxes and the culling radius.
+#include <gtest/gtest.h>
+
+#include "runner/draw/sprite.h"
+
+namespace {
+
+package::Sprite Record(int32_t w, int32_t h, int frames, int maskCount) {
+  package::Sprite r;
+  r.name = "spr";
+  r.width = w;
+  r.height = h;
+  r.bboxLeft = 1, r.bboxTop = 2, r.bboxRight = w - 2, r.bboxBottom = h - 3;
+  r.separateMasks = true;
+  for (int i = 0; i < frames; ++i) r.frames.push_back(i);
+  for (int m = 0; m < maskCount; ++m) r.masks.emplace_back(static_cast<size_t>(w * h), uint8_t(m + 1));
+  return r;
+}
+
+SpriteBitmap Bitmap(int32_t w, int32_t h, std::initializer_list<std::pair<int, int>> opaque) {
+  SpriteBitmap b{w, h, std::vector<uint32_t>(static_cast<size_t>(w * h), 0x00FFFFFFu)};
+  for (auto [x, y] : opaque) b.pixels[static_cast<size_t>(y * w + x)] = 0xFF000000u;
+  return b;
+}
+
+TEST(DrawSprite, PackageRecordWithOneMaskForFifteenFrames) {
+  std::vector<TPageEntry> pages(15);
+  for (int i = 0; i < 15; ++i) pages[i].x = int16_t(i * 10);
+  CSprite s;
+  ASSERT_TRUE(s.LoadFromChunk(Record(32, 32, 15, 1), pages));
+  EXPECT_EQ(s.frameCount, 15);
+  EXPECT_EQ(s.masks.size(), 1u);
+  EXPECT_TRUE(s.precise);
+  EXPECT_EQ(s.bbox.left, 1);
+  EXPECT_EQ(s.bbox.top, 2);
+  EXPECT_EQ(s.bbox.right, 30);
+  EXPECT_EQ(s.bbox.bottom, 29);
+  EXPECT_EQ(s.cullRadius, 46);  // ceil(sqrt(32^2 + 32^2)) from origin (0, 0)
+  // Frames reduce into range; package frames have entries, not texture ids.
+  EXPECT_EQ(s.GetEntry(-1), &pages[14]);
+  EXPECT_EQ(s.GetEntry(16), &pages[1]);
+  EXPECT_EQ(s.GetTextureId(0), -1);
+  // Clearing leaves the package's entries alone.
+  s.Clear();
+  EXPECT_EQ(pages[3].x, 30);
+  EXPECT_EQ(s.frameCount, 0);
+  EXPECT_EQ(s.GetEntry(0), nullptr);
+}
+
+TEST(DrawSprite, FrameSelectionAndRecordsWithoutMasks) {
+  std::vector<TPageEntry> pages(3);
+  CSprite s;
+  package::Sprite r = Record(10, 20, 3, 0);
+  r.xOrigin = 5;
+  r.yOrigin = 20;
+  s.LoadFromChunk(r, pages);
+  EXPECT_FALSE(s.MasksPresent());
+  // Corners from (5, 20): (5,20) (5,20) (5,0) (5,0) -> ceil(sqrt(425)) = 21.
+  EXPECT_EQ(s.cullRadius, 21);
+  const struct {
+    int32_t frame, expected;
+  } cases[] = {{7, 1}, {-4, 2}, {-1, 2}, {0, 0}, {3, 0}, {-3, 0}};
+  for (auto c : cases) EXPECT_EQ(s.ReduceFrame(c.frame), c.expected) << c.frame;
+  EXPECT_EQ(s.GetEntry(7), &pages[1]);
+
+  // A frame offset of 0 in the record (no entry) stays a null frame.
+  package::Sprite bad = Record(4, 4, 2, 0);
+  bad.frames[1] = 99;
+  s.LoadFromChunk(bad, pages);
+  EXPECT_EQ(s.GetEntry(1), nullptr);
+
+  // Typed records: vector sprites have no frame textures; skeletons count 0x7FFFFFFF frames.
+  package::Sprite typed = Record(4, 4, 0, 0);
+  typed.typed = true;
+  typed.typedKind = 2;
+  s.LoadFromChunk(typed, pages);
+  EXPECT_EQ(s.kind, kSpriteSkeleton);
+  EXPECT_EQ(s.frameCount, kSkeletonFrameCount);
+  typed.typedKind = 1;
+  s.LoadFromChunk(typed, pages);
+  EXPECT_EQ(s.GetEntry(0), nullptr);
+  EXPECT_EQ(s.GetTextureId(0), -1);
+}
+
+TEST(DrawSprite, BoundingBoxModes) {
+  CSprite s;
+  s.width = 8, s.height = 6;
+  s.frameCount = 2;
+  s.bitmaps = {Bitmap(8, 6, {{2, 1}, {3, 4}}), Bitmap(8, 6, {{5, 2}}), };
+  s.ComputeBoundingBox();
+  EXPECT_EQ(s.bbox.left, 2);
+  EXPECT_EQ(s.bbox.top, 1);
+  EXPECT_EQ(s.bbox.right, 5);
+  EXPECT_EQ(s.bbox.bottom, 4);
+  s.SetBoundingBoxMode(1);
+  EXPECT_EQ(s.bbox.right, 7);
+  EXPECT_EQ(s.bbox.bottom, 5);
+  EXPECT_EQ(s.bbox.left, 0);
+  s.SetBoundingBoxMode(0);
+  EXPECT_EQ(s.bbox.left, 2);
+  EXPECT_EQ(s.bbox.right, 5);
+  // Manual boxes are set only in manual mode; modes of 3 or more are ignored.
+  s.SetBoundingBox(0, 0, 1, 1);
+  EXPECT_EQ(s.bbox.right, 5);
+  s.SetBoundingBoxMode(3);
+  EXPECT_EQ(s.bboxMode, 0);
+  s.SetBoundingBoxMode(2);
+  s.SetBoundingBox(0, 0, 1, 1);
+  EXPECT_EQ(s.bbox.right, 1);
+  // Frames without opaque pixels change nothing; not transparent means the whole frame.
+  s.SetBoundingBoxMode(0);
+  s.bitmaps = {Bitmap(8, 6, {})};
+  s.ComputeBoundingBox();
+  EXPECT_EQ(s.bbox.left, 7);
+  EXPECT_EQ(s.bbox.right, 0);
+  s.transparent = false;
+  s.ComputeBoundingBox();
+  EXPECT_EQ(s.bbox.right, 7);
+}
+
+TEST(DrawSprite, SpriteListFromPackage) {
+  package::Game game;
+  game.texturePages.resize(2);
+  game.texturePages[1].page = 7;  // the page's texture id once patched
+  game.sprites.emplace_back(Record(4, 4, 2, 0));
+  game.sprites.emplace_back(std::nullopt);
+  Draw_LoadPageEntries(game);
+  Sprite_LoadAll(game);
+  ASSERT_TRUE(Sprite_Exists(0));
+  EXPECT_FALSE(Sprite_Exists(1));
+  EXPECT_FALSE(Sprite_Exists(2));
+  EXPECT_FALSE(Sprite_Exists(-1));
+  EXPECT_EQ(Sprite_Data(0)->name, "spr");
+  EXPECT_EQ(Sprite_Data(0)->GetEntry(1), &Draw_PageEntries()[1]);
+  EXPECT_EQ(Sprite_Data(0)->GetEntry(1)->texture, 7);
+  Sprite_FreeAll();
+  EXPECT_EQ(Sprite_Count(), 0);
+}
+
+}  // namespace

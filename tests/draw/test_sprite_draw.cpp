@@ -1,0 +1,177 @@
+// Sprite drawing: frame selection, culling, the built-ins' refusals and
+// what reaches the textured-quad layer.
+#include "draw_fixture.h"
+#include "runner/draw/background.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/world/instance.h"
+#include "runner/world/room.h"
+#include "tests/shell/builtin_call.h"
+
+namespace {
+
+using drawtest::g_quads;
+
+class DrawSprites : public drawtest::RecordingTest {
+ protected:
+  void SetUp() override {
+    drawtest::RecordingTest::SetUp();
+    drawtest::RecordQuads();
+    if (Function_Count() == 0) Draw_RegisterSpriteBuiltins();
+    pages.resize(3);
+    // Three frames of 24 x 32 with the origin at (0, 0): culling radius 40.
+    auto* s = new CSprite();
+    s->name = "spr_test";
+    s->width = 24, s->height = 32;
+    s->frameCount = 3;
+    s->entries = {&pages[0], &pages[1], &pages[2]};
+    s->ComputeCullRadius();
+    Sprite_Set(0, s);
+    GR_D3D_SetView(0, 0, 640, 480, 0);
+    GR_D3D_MarkViewBoundsDirty();
+    Mode3D = false;
+    SpriteCullingBypass = false;
+    g_SurfaceCurrentTarget = nullptr;
+  }
+  void TearDown() override {
+    Sprite_FreeAll();
+    Background_FreeAll();
+    g_SurfaceCurrentTarget = nullptr;
+    drawtest::RecordingTest::TearDown();
+  }
+  int FrameOfLastQuad() const {
+    if (g_quads.empty()) return -1;
+    for (int i = 0; i < 3; ++i)
+      if (g_quads.back().entry == &pages[i]) return i;
+    return -2;
+  }
+  std::vector<TPageEntry> pages;
+};
+
+TEST_F(DrawSprites, FrameSelection) {
+  const CSprite* s = Sprite_Data(0);
+  ASSERT_EQ(s->cullRadius, 40);
+  SpriteDraw(s, -4, 100, 100, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(FrameOfLastQuad(), 2);
+  { Call c("draw_sprite", {N(0), N(7), N(100), N(100)}); }
+  EXPECT_EQ(FrameOfLastQuad(), 1);
+  EXPECT_EQ(g_quads.back().member, "tpeDraw");
+
+  // A negative frame means the instance's own image: floored by the built-ins, truncated by Draw_SpriteExt.
+  CInstance self(0, 0, 100001, -1, false);
+  const struct {
+    float imageIndex;
+    int builtin, ext;
+  } cases[] = {{2.7f, 2, 2}, {-0.5f, 2, 0}, {4.2f, 1, 1}};
+  for (auto c : cases) {
+    self.image_index = c.imageIndex;
+    RValue args[4] = {N(0), N(-1), N(100), N(100)};
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("draw_sprite", &id));
+    Function_Entry(id)->routine(nullptr, &self, &self, 4, args);
+    EXPECT_EQ(FrameOfLastQuad(), c.builtin) << c.imageIndex;
+    Draw_SpriteExt(&self, 0, -1, 100, 100, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(FrameOfLastQuad(), c.ext) << c.imageIndex;
+  }
+}
+
+TEST_F(DrawSprites, CullingBoundary) {
+  const CSprite* s = Sprite_Data(0);
+  GR_D3D_UpdateViewBounds();
+  ASSERT_EQ(CullLeft, 0);
+  const struct {
+    float x, xscale;
+    bool drawn;
+  } cases[] = {{-40.0f, 1, true}, {-40.5f, 1, false}, {-40.5f, 2, true}, {680.0f, 1, true}, {681.0f, 1, false}};
+  for (auto c : cases) {
+    g_quads.clear();
+    SpriteDraw(s, 0, c.x, 100, c.xscale, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(g_quads.size(), c.drawn ? 1u : 0u) << c.x << " x" << c.xscale;
+  }
+  g_quads.clear();
+  SpriteDrawSimple(s, 0, -40.0f, 100);
+  SpriteDrawSimple(s, 0, -40.5f, 100);
+  EXPECT_EQ(g_quads.size(), 1u);
+  // The bypass and 3D mode turn culling off for SpriteDraw.
+  SpriteCullingBypass = true;
+  SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
+  SpriteCullingBypass = false;
+  Mode3D = true;
+  SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
+  Mode3D = false;
+  EXPECT_EQ(g_quads.size(), 3u);
+  // With a surface as target the simple draw never culls; the extended one still does.
+  g_quads.clear();
+  g_SurfaceCurrentTarget = [] { return 5; };
+  { Call c("draw_sprite", {N(0), N(0), N(-1000), N(100)}); }
+  { Call c("draw_sprite_ext", {N(0), N(0), N(-1000), N(100), N(1), N(1), N(0), N(0xFFFFFF), N(1)}); }
+  EXPECT_EQ(g_quads.size(), 1u);
+}
+
+TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
+  auto* s = Sprite_Data(0);
+  s->xOrigin = 4, s->yOrigin = 6;
+  SpriteDraw(s, 0, 50, 60, 2, 3, 90, 0x00FF00, 0.5f);
+  ASSERT_EQ(g_quads.size(), 1u);
+  const std::vector<float> ext{4, 6, 50, 60, 2, 3, 1.5707964f, float(0x00FF00), 0.5f};
+  EXPECT_EQ(g_quads[0].args, ext);
+  SpriteDrawSimple(s, 0, 50, 60);  // placed by its top-left corner
+  EXPECT_EQ(g_quads[1].args, (std::vector<float>{46, 54}));
+
+  g_quads.clear();
+  { Call c("draw_sprite_stretched", {N(0), N(0), N(0), N(0), N(0), N(10)}); }
+  EXPECT_TRUE(g_quads.empty());
+  EXPECT_TRUE(drawtest::g_errors.empty());
+
+  Run_Room = nullptr;
+  { Call c("draw_sprite_tiled", {N(0), N(0), N(3), N(4)}); }
+  ASSERT_EQ(g_quads.size(), 1u);
+  EXPECT_EQ(g_quads[0].member, "tpeDrawTiled");
+  EXPECT_EQ(g_quads[0].args[6], 1.0f);  // tile across
+  EXPECT_EQ(g_quads[0].args[7], 1.0f);  // tile down
+
+  s->kind = kSpriteVector;
+  { Call c("draw_sprite_part", {N(0), N(0), N(0), N(0), N(4), N(4), N(0), N(0)}); }
+  EXPECT_NE(drawtest::Errors().find("draw_sprite_part: not supported for vector sprites"), std::string::npos);
+  s->kind = kSpriteBitmap;
+  { Call c("draw_sprite", {N(9), N(0), N(0), N(0)}); }
+  EXPECT_NE(drawtest::Errors().find("Trying to draw non-existing sprite."), std::string::npos);
+  { Call c("draw_background", {N(3), N(0), N(0)}); }
+  EXPECT_NE(drawtest::Errors().find("Trying to draw non-existing background."), std::string::npos);
+
+  // A frame without a page entry fails, says so on the debug console, and drawing goes on.
+  s->entries[1] = nullptr;
+  g_quads.clear();
+  SpriteDraw(s, 1, 50, 60, 1, 1, 0, 0xFFFFFF, 1);
+  SpriteDraw(s, 2, 50, 60, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(g_quads.size(), 1u);
+  EXPECT_NE(harness.debug.text.find("Error attempting to draw sprite spr_test\n"), std::string::npos);
+}
+
+TEST_F(DrawSprites, BackgroundsDrawFromTheirEntry) {
+  package::Game game;
+  game.texturePages.resize(1);
+  game.texturePages[0].fullWidth = 64;
+  game.texturePages[0].fullHeight = 48;
+  game.texturePages[0].targetWidth = 60;
+  package::Background with, without;
+  with.texturePage = 0;
+  game.backgrounds.emplace_back(with);
+  game.backgrounds.emplace_back(without);
+  Draw_LoadPageEntries(game);
+  Background_LoadAll(game);
+  const CBackground* b = Background_Data(0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetWidth(), 64);  // the full size, not the trimmed one
+  EXPECT_EQ(b->GetHeight(), 48);
+  EXPECT_EQ(b->GetEntry(), &Draw_PageEntries()[0]);
+  EXPECT_EQ(Background_Data(1)->GetWidth(), 0);
+  EXPECT_FALSE(Background_Data(1)->Draw(0, 0));
+  EXPECT_FALSE(b->DrawStretched(0, 0, 0, 10, 0xFFFFFF, 1));
+  EXPECT_TRUE(b->DrawStretched(0, 0, 128, 24, 0xFFFFFF, 1));
+  ASSERT_EQ(g_quads.size(), 1u);
+  EXPECT_EQ(g_quads[0].args[4], 2.0f);
+  EXPECT_EQ(g_quads[0].args[5], 0.5f);
+  Background_FreeAll();
+}
+
+}  // namespace

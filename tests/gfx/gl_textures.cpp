@@ -1,0 +1,141 @@
+// Textures, texture-page blits and render targets on the OpenGL device
+// (surfaceless context), checked by reading pixels back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "texture_fixture.h"
+#include "runner/core/memory.h"
+#include "runner/gfx/readback.h"
+#include "runner/gfx/tpage.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+constexpr int kW = 16, kH = 12;
+constexpr uint32_t kBackground = 0xFF000000u;
+
+class GlTextures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* error = nullptr;
+    iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
+    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
+    ASSERT_TRUE(harness.Start(iface, kW, kH));
+    ASSERT_TRUE(Start_Frame());
+    GR_Texture_SetInterpolation(false);
+    GR_D3D_Clear(kBackground, 1.0f, 0, 7);
+  }
+  void TearDown() override {
+    if (!D3DDevice) return;
+    End_Frame(false);
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
+  }
+
+  // The current target's pixels as 0xAARRGGBB words.
+  static std::vector<uint32_t> Screen() {
+    int32_t w = kW, h = kH;
+    uint8_t* block = GR_Surface_ReadRegion(kW, kH, 0, 0, &w, &h);
+    std::vector<uint32_t> out(static_cast<size_t>(kW) * kH, 0xDEADBEEFu);
+    if (block) {
+      std::memcpy(out.data(), block, out.size() * 4);
+      KW_FREE(block);
+    }
+    return out;
+  }
+
+  static std::vector<uint32_t> RecordPixels(TextureRecord* r, int w, int h) {
+    uint8_t* block = GR_Surface_ReadPixels(r, 0, 0, w, h);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0xDEADBEEFu);
+    if (block) {
+      std::memcpy(out.data(), block, out.size() * 4);
+      KW_FREE(block);
+    }
+    return out;
+  }
+
+  pg::Interface* iface = nullptr;
+  gfxtest::DeviceHarness harness;
+};
+
+TEST_F(GlTextures, EntryBlitIsPixelExact) {
+  // A 4 x 4 page whose texels are all different and opaque.
+  std::vector<uint32_t> texels(16);
+  for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 0x0F0B07u + 0x102030u);
+  const int32_t page = GR_Texture_CreateFromData(4, 4, reinterpret_cast<uint8_t*>(texels.data()), 64);
+  TPageEntry e{};
+  e.x = 1;
+  e.y = 1;
+  e.width = e.height = e.targetWidth = e.targetHeight = 2;
+  e.targetX = 1;  // trimmed: the stored part starts one pixel into the image
+  e.boundWidth = e.boundHeight = 3;
+  e.texture = static_cast<int16_t>(page);
+  ASSERT_TRUE(GR_TPE_Draw(&e, 3, 4));
+  const std::vector<uint32_t> px = Screen();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint32_t expected = kBackground;
+      if (x >= 4 && x < 6 && y >= 4 && y < 6) expected = texels[(y - 4 + 1) * 4 + (x - 4 + 1)];
+      ASSERT_EQ(px[y * kW + x], expected) << x << "," << y;
+    }
+}
+
+TEST_F(GlTextures, RenderTargetStackByReadBack) {
+  const int32_t surfaceA = GR_Texture_Create(8, 8, true), surfaceB = GR_Texture_Create(4, 4, true);
+  TextureRecord* a = GR_Texture_GetRecord(surfaceA);
+  TextureRecord* b = GR_Texture_GetRecord(surfaceB);
+  ASSERT_TRUE(a && a->texture && b && b->texture);
+
+  ASSERT_TRUE(GR_Surface_PushTarget());
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+  GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 7);  // red
+  ASSERT_TRUE(GR_Surface_PushTarget());
+  ASSERT_TRUE(GR_Surface_SetTarget(0, b));
+  GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);  // green
+  ASSERT_TRUE(GR_Surface_PopTarget());
+  EXPECT_EQ(GR_Surface_CurrentTarget(0), a);
+  // Back on A: a blue pixel written into it lands there, not on B or the screen.
+  const uint32_t blue = 0xFF0000FFu;
+  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&blue), a, 2, 3, 1, 1);
+  ASSERT_TRUE(GR_Surface_PopTarget());
+  EXPECT_EQ(GR_Surface_CurrentTarget(0), nullptr);
+
+  std::vector<uint32_t> pa = RecordPixels(a, 8, 8);
+  EXPECT_EQ(pa[0], 0xFFFF0000u);
+  EXPECT_EQ(pa[3 * 8 + 2], 0xFF0000FFu);
+  EXPECT_EQ(pa[63], 0xFFFF0000u);
+  for (uint32_t p : RecordPixels(b, 4, 4)) EXPECT_EQ(p, 0xFF00FF00u);
+  for (uint32_t p : Screen()) ASSERT_EQ(p, kBackground);
+
+  // The surface drawn onto the screen at (5, 2), with record-to-record copy first.
+  GR_Surface_Copy(a, 6, 6, b, 0, 0, 4, 4);  // clipped to A: 2 x 2 green at (6, 6)
+  ASSERT_TRUE(GR_Texture_Draw(surfaceA, 5, 2));
+  const std::vector<uint32_t> px = Screen();
+  EXPECT_EQ(px[2 * kW + 5], 0xFFFF0000u);
+  EXPECT_EQ(px[(2 + 3) * kW + 5 + 2], 0xFF0000FFu);
+  EXPECT_EQ(px[(2 + 7) * kW + 5 + 7], 0xFF00FF00u);
+  EXPECT_EQ(px[(2 + 5) * kW + 5 + 5], 0xFFFF0000u);
+  EXPECT_EQ(px[2 * kW + 4], kBackground);
+  EXPECT_EQ(px[(2 + 8) * kW + 5], kBackground);
+}
+
+TEST_F(GlTextures, TexturePaddingStaysClearAndUsedFractionMapsTheImage) {
+  // A 3 x 2 image in a 4 x 2 texture: drawing the whole texture covers 3 x 2 pixels.
+  std::vector<uint32_t> image(6, 0xFF808080u);
+  const int32_t id = GR_Texture_CreateFromData(3, 2, reinterpret_cast<uint8_t*>(image.data()), 24);
+  EXPECT_EQ(GR_Texture_GetWidth(id), 0.75f);
+  ASSERT_TRUE(GR_Texture_Draw(id, 1, 1));
+  const std::vector<uint32_t> px = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+      EXPECT_EQ(px[y * kW + x], inside ? 0xFF808080u : kBackground) << x << "," << y;
+    }
+}
+
+}  // namespace

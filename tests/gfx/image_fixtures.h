@@ -1,0 +1,112 @@
+// Small image files made with the image libraries themselves, for the
+// decoder tests and the fuzz corpus.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// clang-format off
+#include <png.h>
+#include <jpeglib.h>
+#include <gif_lib.h>
+// clang-format on
+
+namespace fixtures {
+
+struct PngRecipe {
+  int width = 1, height = 1;
+  int colourType = PNG_COLOR_TYPE_RGB;
+  int bitDepth = 8;
+  std::vector<uint8_t> rows;             // packed rows as libpng takes them
+  std::vector<png_color> palette;        // palette images
+  std::vector<uint8_t> alphaOfPalette;   // tRNS entries (none: no chunk)
+  bool interlaced = false;
+};
+
+inline void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+inline std::vector<uint8_t> MakePng(const PngRecipe& s) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendBytes, nullptr);
+  png_set_IHDR(png, info, s.width, s.height, s.bitDepth, s.colourType,
+               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
+  if (!s.alphaOfPalette.empty())
+    png_set_tRNS(png, info, s.alphaOfPalette.data(), static_cast<int>(s.alphaOfPalette.size()), nullptr);
+  png_write_info(png, info);
+  const size_t rowBytes = s.rows.size() / s.height;
+  std::vector<png_bytep> rows(s.height);
+  for (int y = 0; y < s.height; ++y) rows[y] = const_cast<uint8_t*>(s.rows.data()) + y * rowBytes;
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// A width x height JPEG of one grey value (quality 100) or of RGB triples.
+inline std::vector<uint8_t> MakeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = width;
+  c.image_height = height;
+  c.input_components = components;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(samples.data()) + c.next_scanline * width * components;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&c);
+  std::free(buffer);
+  return out;
+}
+
+inline int AppendGif(GifFileType* gif, const GifByteType* data, int n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), data, data + n);
+  return n;
+}
+
+// A GIF of `indices` over a colour table of `colours`; transparentIndex >= 0
+// adds a graphics-control block marking it.
+inline std::vector<uint8_t> MakeGif(int width, int height, const std::vector<GifColorType>& colours,
+                                    const std::vector<uint8_t>& indices, int transparentIndex) {
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+  EGifPutScreenDesc(gif, width, height, 8, 0, map);
+  if (transparentIndex >= 0) {
+    const uint8_t gce[4] = {1, 0, 0, static_cast<uint8_t>(transparentIndex)};
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
+  }
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  for (int y = 0; y < height; ++y) EGifPutLine(gif, const_cast<uint8_t*>(&indices[y * width]), width);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,222 @@
+// Textured quads from textures and texture-page entries, checked as the
+// vertices the recording device receives; entry handles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "texture_fixture.h"
+#include "runner/gfx/tpage.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+class Quads : public gfxtest::TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    ASSERT_TRUE(Start_Frame());
+    page = GR_Texture_Create(256, 256, false);
+    device->ClearDraws();
+  }
+  void TearDown() override {
+    CornerIdsEnabled = false;
+    GR_TPE_ClearHandles();
+    End_Frame(false);
+    TextureTest::TearDown();
+  }
+
+  // Every vertex drawn so far, one draw call after another.
+  std::vector<std::vector<VertexColourTex>> Flushed() {
+    GraphicsFlush();
+    std::vector<std::vector<VertexColourTex>> out;
+    for (const pg::DrawRecord& d : device->Draws()) {
+      if (d.stride != sizeof(VertexColourTex)) continue;
+      std::vector<VertexColourTex> v(d.vertexCount);
+      std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexColourTex));
+      out.push_back(v);
+    }
+    device->ClearDraws();
+    return out;
+  }
+
+  TPageEntry Entry() const {
+    TPageEntry e{};
+    e.x = 16;
+    e.y = 32;
+    e.width = e.targetWidth = 20;
+    e.height = e.targetHeight = 10;
+    e.targetX = 5;
+    e.targetY = 3;
+    e.boundWidth = 30;
+    e.boundHeight = 16;
+    e.texture = static_cast<int16_t>(page);
+    return e;
+  }
+
+  int32_t page = -1;
+};
+
+TEST(VertexColour, AlphaIsTruncatedAndClamped) {
+  EXPECT_EQ(GR_Colour_ToVertexColour(0x0000FF, 0.5f), 0x7FFF0000u);
+  EXPECT_EQ(GR_Colour_ToVertexColour(0x0000FF, 1.5f), 0xFFFF0000u);
+  EXPECT_EQ(GR_Colour_ToVertexColour(0x0000FF, -1.0f), 0x00FF0000u);
+  EXPECT_EQ(GR_Colour_ToVertexColourRounded(0x0000FF, 0.5f), 0x80FF0000u);
+  EXPECT_EQ(GR_Colour_ToVertexColour(0x123456, 1.0f), 0xFF563412u);
+}
+
+TEST_F(Quads, EntryDrawPlacesTheTrimmedPartWithPageCoordinates) {
+  TPageEntry e = Entry();
+  ASSERT_TRUE(GR_TPE_Draw(&e, 100, 200));
+  auto draws = Flushed();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto& v = draws[0];
+  ASSERT_EQ(v.size(), 6u);
+  // TL, TR, BR, BR, BL, TL
+  EXPECT_EQ(v[0].x, 105);
+  EXPECT_EQ(v[0].y, 203);
+  EXPECT_EQ(v[2].x, 125);
+  EXPECT_EQ(v[2].y, 213);
+  EXPECT_FLOAT_EQ(v[0].u, 16.0f / 256);
+  EXPECT_FLOAT_EQ(v[0].v, 32.0f / 256);
+  EXPECT_FLOAT_EQ(v[2].u, 36.0f / 256);
+  EXPECT_FLOAT_EQ(v[2].v, 42.0f / 256);
+  EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);
+
+  e.targetWidth = 0;
+  ASSERT_TRUE(GR_TPE_Draw(&e, 0, 0));
+  EXPECT_EQ(e.targetWidth, 1);
+  draws = Flushed();
+  EXPECT_EQ(draws[0][1].x - draws[0][0].x, 1.0f);
+
+  // Unusable entries draw nothing.
+  TPageEntry bad = Entry();
+  bad.texture = 999;
+  EXPECT_FALSE(GR_TPE_Draw(&bad, 0, 0));
+  EXPECT_FALSE(GR_TPE_Draw(nullptr, 0, 0));
+  GR_Texture_Free(page);
+  e = Entry();
+  EXPECT_FALSE(GR_TPE_Draw(&e, 0, 0));
+  EXPECT_TRUE(Flushed().empty());
+}
+
+TEST_F(Quads, RotationThresholds) {
+  TPageEntry e = Entry();
+  struct Case {
+    float angle;
+    bool extRotates, generalRotates;
+  };
+  for (const Case& c : {Case{0.0005f, false, false}, Case{0.005f, true, false}, Case{0.5f, true, true}}) {
+    SCOPED_TRACE(c.angle);
+    ASSERT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 50, 50, 1, 1, c.angle, 0xFFFFFF, 1));
+    ASSERT_TRUE(GR_TPE_DrawGeneral(&e, 0, 0, 30, 16, 50, 50, 1, 1, c.angle, 0, 0, 0, 0, 1));
+    ASSERT_TRUE(GR_Texture_DrawPart(page, 0, 0, 10, 10, 50, 50, 1, 1, c.angle, 0xFFFFFF, 1));
+    auto draws = Flushed();
+    ASSERT_EQ(draws.size(), 1u);  // one texture, one kind: one batch
+    const auto& v = draws[0];
+    // Unrotated quads keep TL and TR on one row.
+    EXPECT_EQ(v[0].y != v[1].y, c.extRotates);
+    EXPECT_EQ(v[6].y != v[7].y, c.generalRotates);
+    EXPECT_EQ(v[12].y != v[13].y, c.extRotates);
+  }
+}
+
+TEST_F(Quads, DrawPartClipsToTheStoredPart) {
+  TPageEntry e = Entry();  // target x 5
+  ASSERT_TRUE(GR_TPE_DrawPart(&e, 2, 3, 10, 5, 100, 100, 2, 1, 0, 0xFFFFFF, 1));
+  auto v = Flushed()[0];
+  // Left 2 is 3 pixels before the stored part: x moves 3 x 2 = 6 right and
+  // the width loses 3; order TL, TR, BL, TR, BR, BL.
+  EXPECT_EQ(v[0].x, 106);
+  EXPECT_EQ(v[1].x - v[0].x, 14);  // (10 - 3) x 2
+  EXPECT_EQ(v[0].y, 100);          // top 3 equals target y: no shift
+  EXPECT_FLOAT_EQ(v[0].u, 16.0f / 256);
+  EXPECT_FLOAT_EQ(v[1].u, 23.0f / 256);
+  EXPECT_EQ(v[2].y, 105);
+}
+
+TEST_F(Quads, ZeroSizedTextureDrawsAsEightByEight) {
+  const int32_t empty = GR_Texture_AddRecord(nullptr, 0, 0);
+  ASSERT_TRUE(GR_Texture_DrawExt(empty, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1));
+  auto v = Flushed()[0];
+  EXPECT_EQ(v[2].x - v[0].x, 8.0f);
+  EXPECT_EQ(GR_Texture_GetSlot(empty)->width, 8);
+  EXPECT_EQ(GR_Texture_GetSlot(empty)->inverseWidth, 0.125f);
+}
+
+TEST_F(Quads, TiledTexturesAndEntries) {
+  const int32_t strip = GR_Texture_Create(64, 64, false);
+  device->ClearDraws();
+  ASSERT_TRUE(GR_Texture_DrawTiled(strip, 0, 0, 10, 0, 1, 1, true, false, 0, 0, 200, 100, 0xFFFFFF, 1));
+  auto draws = Flushed();
+  ASSERT_EQ(draws.size(), 4u);  // a fan per tile
+  const float columns[4] = {-54, 10, 74, 138};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(draws[i][0].x, columns[i]) << i;
+  EXPECT_FALSE(GR_Texture_DrawTiled(strip, 0, 0, 10, 0, 0, 1, true, false, 0, 0, 200, 100, 0xFFFFFF, 1));
+
+  // Entry cells are 30 x 16; the view is 640 x 480.
+  TPageEntry e = Entry();
+  e.boundWidth = 100;
+  ASSERT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+  draws = Flushed();
+  ASSERT_EQ(draws.size(), 1u);  // the whole row is one batch
+  ASSERT_EQ(draws[0].size(), 9u * 6);
+  // Order BL, TL, TR, TR, BR, BL: vertex 1 is a cell's top-left.
+  EXPECT_EQ(draws[0][1].x, -100 + 5);
+  EXPECT_GT(draws[0][1].x, -200);
+  EXPECT_EQ(draws[0][7].x - draws[0][1].x, 100);
+
+  ASSERT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 40, 50, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+  draws = Flushed();
+  ASSERT_EQ(draws[0].size(), 6u);
+  EXPECT_EQ(draws[0][0].x, 45);  // exactly where the Ext member puts it
+  EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 0.00001f, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+}
+
+TEST_F(Quads, CornerIdsMarkEveryCorner) {
+  CornerIdsEnabled = true;
+  TPageEntry e = Entry();
+  ASSERT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));  // TL TR BR BR BL TL
+  ASSERT_TRUE(GR_TPE_DrawPart(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 1));  // TL TR BL TR BR BL
+  auto v = Flushed()[0];
+  auto redBit = [](uint32_t c) { return (c >> 16) & 1; };
+  auto blueBit = [](uint32_t c) { return c & 1; };
+  const int extCorner[6] = {0, 1, 2, 2, 3, 0}, partCorner[6] = {0, 1, 3, 1, 2, 3};
+  const uint32_t red[4] = {0, 0, 1, 1}, blue[4] = {0, 1, 0, 1};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(redBit(v[i].colour), red[extCorner[i]]) << i;
+    EXPECT_EQ(blueBit(v[i].colour), blue[extCorner[i]]) << i;
+    EXPECT_EQ(redBit(v[6 + i].colour), red[partCorner[i]]) << i;
+    EXPECT_EQ(blueBit(v[6 + i].colour), blue[partCorner[i]]) << i;
+  }
+  // The texture members leave colours alone.
+  ASSERT_TRUE(GR_Texture_DrawExt(page, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  auto plain = Flushed();
+  ASSERT_EQ(plain.size(), 1u);
+  for (const auto& vx : plain[0]) EXPECT_EQ(vx.colour, 0xFFFFFFFFu);
+}
+
+TEST_F(Quads, EntryHandlesAreCheckedOnEveryUse) {
+  TPageEntry e = Entry();
+  const int32_t h = GR_TPE_Register(&e);
+  EXPECT_TRUE(GR_TPE_IsHandle(h));
+  EXPECT_EQ(GR_TPE_FromHandle(h), &e);
+  TPageEntry* entry = nullptr;
+  int32_t id = -2;
+  EXPECT_TRUE(GR_TextureHandle_Resolve(h, &entry, &id));
+  EXPECT_EQ(entry, &e);
+  EXPECT_EQ(id, page);
+  EXPECT_TRUE(GR_TextureHandle_Resolve(page, &entry, &id));
+  EXPECT_EQ(entry, nullptr);
+
+  GR_TPE_Unregister(h);
+  EXPECT_EQ(GR_TPE_FromHandle(h), nullptr);  // stale
+  const int32_t again = GR_TPE_Register(&e);  // the slot is reused with a new generation
+  EXPECT_NE(again, h);
+  EXPECT_EQ(GR_TPE_FromHandle(h), nullptr);
+  for (int32_t bad : {-1, 16385, kEntryHandleBit | 12345, 0x7FFFFFFF, GR_Texture_Count()})
+    EXPECT_FALSE(GR_TextureHandle_Resolve(bad, &entry, &id)) << bad;
+}
+
+}  // namespace

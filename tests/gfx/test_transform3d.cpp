@@ -1,0 +1,122 @@
+// 3D mode, the drawing depth, world transforms and the transform stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gfx_fixture.h"
+#include "runner/gfx/matrix.h"
+#include "runner/gfx/transform3d.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+class Transform3D : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    ASSERT_TRUE(Start_Frame());
+    GR_3D_TransformStackClear();
+    GR_3D_TransformSetIdentity();
+  }
+  void TearDown() override {
+    GR_3D_SetMode(false);
+    GR_3D_TransformStackClear();
+    End_Frame(false);
+  }
+  static void World(float* m) { GR_3D_GetMatrix(kMatrixWorld, m); }
+
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+};
+
+TEST_F(Transform3D, ModeSwitchAndDepth) {
+  GR_3D_SetDepth(50);
+  EXPECT_EQ(DrawDepth, 0.0f);  // 2D: always 0
+  EXPECT_TRUE(GR_3D_SetMode(true));
+  EXPECT_TRUE(Mode3D);
+  EXPECT_TRUE(HiddenSurfaceRemoval);
+  EXPECT_TRUE(PerspectiveOn);
+  for (auto [in, out] : {std::pair{20000.0f, 16000.0f}, {-20000.0f, -16000.0f}, {123.5f, 123.5f}}) {
+    GR_3D_SetDepth(in);
+    EXPECT_EQ(DrawDepth, out);
+  }
+  GR_3D_SetHidden(false);
+  // Switching to the mode already on touches nothing.
+  EXPECT_TRUE(GR_3D_SetMode(true));
+  EXPECT_FALSE(HiddenSurfaceRemoval);
+  GR_3D_SetMode(false);
+  GR_3D_SetMode(true);
+  EXPECT_TRUE(HiddenSurfaceRemoval);  // a real switch resets it to the mode
+
+  // A mode switch flushes what was queued; a no-op switch does not.
+  auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 3));
+  for (int i = 0; i < 3; ++i) v[i] = {0, 0, 0, 0};
+  const size_t before = iface.LastDevice()->Draws().size();
+  GR_3D_SetMode(true);
+  EXPECT_EQ(iface.LastDevice()->Draws().size(), before);
+  GR_3D_SetMode(false);
+  EXPECT_EQ(iface.LastDevice()->Draws().size(), before + 1);
+}
+
+TEST_F(Transform3D, SetAndAddOrder) {
+  GR_3D_TransformSetRotationZ(90);
+  GR_3D_TransformAddTranslation(10, 0, 0);
+  float x = 1, y = 0, z = 0;
+  GR_3D_TransformVertex(&x, &y, &z);
+  // Rotated first (1, 0) -> (0, -1), then moved 10 along x.
+  EXPECT_NEAR(x, 10.0f, 1e-5);
+  EXPECT_NEAR(y, -1.0f, 1e-5);
+  EXPECT_NEAR(z, 0.0f, 1e-6);
+
+  float axis[16], single[16];
+  GR_3D_TransformSetRotationAxis(0, 0, 1, 33);
+  World(axis);
+  GR_3D_TransformSetRotationZ(33);
+  World(single);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(axis[i], single[i], 1e-6) << i;
+  GR_3D_TransformSetRotationAxis(0, 0, 0, 33);  // a zero axis gives no NaNs
+  World(axis);
+  for (float f : axis) EXPECT_FALSE(std::isnan(f));
+
+  // The vertex transform uses the world matrix alone.
+  GR_3D_SetProjectionOrtho(0, 0, 100, 100, 30);
+  GR_3D_TransformSetIdentity();
+  x = 1, y = 2, z = 3;
+  GR_3D_TransformVertex(&x, &y, &z);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 2);
+  EXPECT_EQ(z, 3);
+  EXPECT_TRUE(SpriteCullingBypass);
+  GR_3D_SetProjectionPerspective(0, 0, 100, 100, 0);
+  EXPECT_FALSE(SpriteCullingBypass);
+}
+
+TEST_F(Transform3D, StackHoldsFiftyOneMatrices) {
+  GR_3D_TransformSetTranslation(7, 0, 0);
+  EXPECT_TRUE(GR_3D_TransformStackEmpty());
+  EXPECT_FALSE(GR_3D_TransformStackPop());
+  EXPECT_FALSE(GR_3D_TransformStackTop());
+  EXPECT_FALSE(GR_3D_TransformStackDiscard());
+  float m[16];
+  World(m);
+  EXPECT_EQ(m[12], 7);
+  for (int i = 0; i < kTransformStackSize; ++i) EXPECT_TRUE(GR_3D_TransformStackPush()) << i;
+  EXPECT_FALSE(GR_3D_TransformStackPush());
+
+  GR_3D_TransformStackClear();
+  ASSERT_TRUE(GR_3D_TransformStackPush());
+  GR_3D_TransformSetScaling(2, 2, 2);
+  ASSERT_TRUE(GR_3D_TransformStackTop());
+  ASSERT_TRUE(GR_3D_TransformStackTop());
+  World(m);
+  EXPECT_EQ(m[12], 7);
+  EXPECT_FALSE(GR_3D_TransformStackEmpty());
+  GR_3D_TransformSetScaling(3, 3, 3);
+  ASSERT_TRUE(GR_3D_TransformStackDiscard());
+  World(m);
+  EXPECT_EQ(m[0], 3);  // discard leaves the world matrix alone
+  EXPECT_TRUE(GR_3D_TransformStackEmpty());
+}
+
+}  // namespace
