@@ -27,6 +27,7 @@ struct CGrid {
 };
 
 std::vector<std::unique_ptr<CGrid>> g_grids;
+constexpr int64_t kGridMaxCells = int64_t{1} << 28;
 
 // The search's FIFO of cell indices, shared by every grid and kept between
 // searches so that a search allocates nothing once it has grown.
@@ -138,6 +139,12 @@ bool Flood(CGrid& g, int32_t goalI, int32_t goalJ, bool diagonal) {
 }  // namespace
 
 int32_t Grid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
+  // The cell count is a 32-bit number; a size beyond it cannot be held.
+  const int64_t count = static_cast<int64_t>(std::max(hcells, 0)) * std::max(vcells, 0);
+  if (count > kGridMaxCells) {
+    Error_Show_Action("mp_grid_create: grid too large", false);
+    return -1;
+  }
   auto g = std::make_unique<CGrid>();
   g->left = left;
   g->top = top;

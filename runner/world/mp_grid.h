@@ -10,9 +10,11 @@ class CInstance;
 inline constexpr int32_t kGridFree = 0;
 inline constexpr int32_t kGridBlocked = -1;
 
-// Every operation takes the grid id first; an id that names no grid does
-// nothing (queries give the stated default).
+// A new grid with every cell free; -1 (with an error) when the cell count
+// is beyond 2^28.
 int32_t Grid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
+// Every other operation takes the grid id first; an id that names no grid does
+// nothing (queries give the stated default).
 void Grid_Destroy(int32_t id);
 bool Grid_Exists(int32_t id);
 void Grid_ClearAll(int32_t id);

@@ -1,5 +1,6 @@
 // Instance collision tests against the bounding box and through the mask
 // table, and the queries and motion commands built on them.
+#include <cmath>
 #include <vector>
 
 #include "runner/core/random.h"
@@ -279,6 +280,34 @@ TEST_F(Collide, MotionPlanningSteps) {
   EXPECT_TRUE(MP_LinearPath(m, path, 142, 50, 10, kSelectAll, false));
   EXPECT_EQ(Path_Find(path)->GetNumber(), 4);  // 112, 122, 132 and the goal 142
   EXPECT_EQ(m->x, 112) << "restored";
+  Path_FreeAll();
+}
+
+TEST_F(Collide, PotentialStepsTurnAroundWallsAndGiveUpWhenStuck) {
+  CInstance* m = Put(100, 50, kBlock);
+  MP_ResetSettings();
+  EXPECT_FALSE(MP_PotentialStep(m, 200, 50, 4, kSelectAll, false));
+  EXPECT_EQ(m->x, 104) << "straight on while the way is free";
+  EXPECT_EQ(m->direction, 0);
+
+  // A wall ahead: the look-ahead of 3 steps sees it and the step turns.
+  CInstance* wall = Put(140, 50, kBlock, 1, true);  // box 124..155
+  EXPECT_FALSE(MP_PotentialStep(m, 200, 50, 4, kSelectAll, false));
+  EXPECT_NE(m->direction, 0);
+  EXPECT_LE(std::abs(m->direction - 360 * (m->direction > 180)), 30) << "within the maximum rotation";
+  wall->SetPosition(-500, -500);
+
+  // Boxed in: every step fails, the path stops growing, and the search gives
+  // up after more than 100 stalled steps with the instance restored.
+  for (auto [x, y] : {std::pair{100.f, 10.f}, {100.f, 90.f}, {60.f, 50.f}, {140.f, 50.f}}) Put(x, y, kBlock, 1, true);
+  m->SetPosition(100, 50);
+  m->SetDirection(0);
+  const int32_t path = Path_Add();
+  EXPECT_FALSE(MP_PotentialPath(m, path, 300, 50, 4, 10, kSelectAll, false));
+  EXPECT_EQ(m->x, 100);
+  EXPECT_EQ(m->direction, 0) << "restored";
+  EXPECT_EQ(Path_Find(path)->GetNumber(), 103) << "the start, then one point per try until the 101st stall";
+  EXPECT_FALSE(MP_PotentialPath(m, path, 300, 50, 4, 0.5f, kSelectAll, false)) << "factor below 1";
   Path_FreeAll();
 }
 

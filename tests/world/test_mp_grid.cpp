@@ -155,6 +155,9 @@ TEST_F(Grid, IdsAreReused) {
   const int thin = Grid_Create(0, 0, 3, 3, 0, 0);
   Grid_AddRectangle(thin, 1, 1, 1, 1);
   EXPECT_EQ(Grid_GetCell(thin, 1, 1), -1);
+  // A size whose cells cannot be counted is refused rather than allocated.
+  EXPECT_EQ(Grid_Create(0, 0, 100000, 100000, 1, 1), -1);
+  EXPECT_NE(Error_LastText().find("grid too large"), std::string::npos);
 }
 
 TEST_F(Grid, DrawsEveryCellInItsColour) {
