@@ -311,6 +311,44 @@ TEST_F(Collide, PotentialStepsTurnAroundWallsAndGiveUpWhenStuck) {
   Path_FreeAll();
 }
 
+TEST_F(Collide, CollisionStageUsesTheShapeTests) {
+  On(0, kEventCollision, 1);
+  Object_Lists_Build();
+  Motion_InstallFrameServices();
+  CInstance* a = Put(100, 50, kBlock, 0);
+  CInstance* w = Put(132, 50, kBlock, 1);  // boxes touch at an edge: no event
+  Log().clear();
+  DoAStep();
+  EXPECT_TRUE(Log().empty()) << Text(Log());
+  w->SetPosition(131, 50);
+  DoAStep();
+  EXPECT_EQ(Log(), (std::vector<Entry>{{kEventCollision, 1, 0, a->id}})) << Text(Log());
+  Frame_InstallServices(nullptr);
+}
+
+TEST_F(Collide, SnapAndWrap) {
+  CInstance* m = Put(37, 45, kBlock);
+  Command_MoveSnap(m, 16, 0);
+  EXPECT_EQ(m->x, 32);
+  EXPECT_EQ(m->y, 45) << "a snap of 0 leaves the axis alone";
+  Command_MoveSnap(m, 0, 10);
+  EXPECT_EQ(m->y, 40) << "4.5 rounds to even";
+
+  // Leaving the 640-wide room to the right re-enters one sprite width to the left.
+  m->SetPosition(650, 100);
+  m->ChangeHspeed(3);
+  Command_WrapOnSpeed(m, true, true);
+  EXPECT_EQ(m->x, 650 - 640 - 32);
+  EXPECT_EQ(m->y, 100);
+  m->ChangeHspeed(-3);
+  Command_WrapOnSpeed(m, true, false);
+  EXPECT_EQ(m->x, 640 - 22 + 32);
+
+  Command_MoveTowardsPoint(m, m->x, m->y - 10, 4);
+  EXPECT_EQ(m->direction, 90);
+  EXPECT_EQ(m->vspeed, -4);
+}
+
 TEST_F(Collide, RoomCommandsSetThePendingChange) {
   Room(1, {});
   Order({0, 1});
