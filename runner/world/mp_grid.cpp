@@ -62,6 +62,7 @@ class SearchQueue {
   int32_t m_head = 0, m_tail = 0, m_count = 0;
 };
 SearchQueue g_queue;
+std::vector<PathPoint> g_points;  // the path being read back, kept between searches
 
 CGrid* Find(int32_t id) {
   if (id < 0 || id >= static_cast<int32_t>(g_grids.size())) return nullptr;
@@ -237,10 +238,11 @@ bool Grid_FindPath(int32_t id, int32_t pathIndex, int32_t xstart, int32_t ystart
   g_queue.Push(si * g->vcells + sj);
   const bool found = Flood(*g, gi, gj, allowDiagonal);
   if (found) {
-    path->Clear();
-    path->SetKind(kPathStraight);
-    path->SetClosed(false);
-    path->AddPoint(static_cast<float>(xgoal), static_cast<float>(ygoal), 100);
+    // Goal, the cell centres walked back towards the start, then the start;
+    // reversed, it runs from the start point to the goal point.
+    std::vector<PathPoint>& points = g_points;
+    points.clear();
+    points.push_back({static_cast<float>(xgoal), static_cast<float>(ygoal), 100});
     int32_t i = gi, j = gj;
     while (!(i == si && j == sj)) {
       const int32_t want = g->At(i, j) - 1;
@@ -257,11 +259,15 @@ bool Grid_FindPath(int32_t id, int32_t pathIndex, int32_t xstart, int32_t ystart
       }
       if (!stepped) break;  // cannot happen on a consistent flood; never loop forever
       if (!(i == si && j == sj)) {
-        path->AddPoint(static_cast<float>(g->CentreX(i)), static_cast<float>(g->CentreY(j)), 100);
+        points.push_back({static_cast<float>(g->CentreX(i)), static_cast<float>(g->CentreY(j)), 100});
       }
     }
-    path->AddPoint(static_cast<float>(xstart), static_cast<float>(ystart), 100);
-    path->Reverse();
+    points.push_back({static_cast<float>(xstart), static_cast<float>(ystart), 100});
+    std::reverse(points.begin(), points.end());
+    path->Clear();
+    path->SetKind(kPathStraight);
+    path->SetClosed(false);
+    path->SetPoints(points);
   }
   for (int32_t& c : g->cells) {
     if (c > 0) c = kGridFree;

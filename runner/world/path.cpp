@@ -46,6 +46,11 @@ void CPath::Clear() {
   Recompute();
 }
 
+void CPath::SetPoints(std::vector<PathPoint> points) {
+  m_points = std::move(points);
+  Recompute();
+}
+
 int32_t CPath::AddPoint(float x, float y, float speed) {
   m_points.push_back({x, y, speed});
   Recompute();
@@ -167,9 +172,10 @@ PathComputedPoint CPath::GetPosition(double pos) const {
   if (count == 1 || m_length == 0 || pos <= 0) return m_computed.front();
   if (pos >= 1) return m_computed.back();
   const double target = m_length * pos;
-  int32_t i = 0;
-  while (i < count - 1 && !(target < m_computed[i + 1].l)) ++i;
-  if (i >= count - 1) i = count - 2;
+  // The segment whose end lies beyond the target (lengths never decrease), else the last one.
+  const auto end = std::upper_bound(m_computed.begin() + 1, m_computed.end(), target,
+                                    [](double t, const PathComputedPoint& p) { return t < p.l; });
+  const int32_t i = end == m_computed.end() ? count - 2 : static_cast<int32_t>(end - m_computed.begin()) - 1;
   const PathComputedPoint& a = m_computed[i];
   const PathComputedPoint& b = m_computed[i + 1];
   const double s = static_cast<double>(b.l) - a.l;

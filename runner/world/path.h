@@ -33,6 +33,8 @@ class CPath {
   void Assign(const CPath& other);
   // No points; kind, closed and precision stay.
   void Clear();
+  // Replaces the control points with one recompute.
+  void SetPoints(std::vector<PathPoint> points);
 
   // ---- editing; an index out of range changes nothing ----
   int32_t AddPoint(float x, float y, float speed);
