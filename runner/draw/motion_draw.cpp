@@ -1,6 +1,14 @@
 #include "runner/draw/motion_draw.h"
 
+#include <utility>
+
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
 #include "runner/core/numeric.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/image_decode.h"
+#include "runner/gfx/readback.h"
+#include "runner/shell/error_report.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/sprite.h"
 #include "runner/world/collision.h"
@@ -69,4 +77,24 @@ void Path_Draw(const CPath& path, float x, float y, bool absolute) {
     Draw_Vertex(p.x + dx, p.y + dy);
   }
   Draw_PrimitiveEnd();
+}
+
+bool Command_Snapshot(const char* fileName) {
+  if (!fileName || !*fileName) {
+    Error_Show_Action("Trying to save screen to empty image file name.", false);
+    return false;
+  }
+  int32_t width = static_cast<int32_t>(PresentParams.backBufferWidth);
+  int32_t height = static_cast<int32_t>(PresentParams.backBufferHeight);
+  uint8_t* block = GR_Surface_ReadRegion(width, height, 0, 0, &width, &height);
+  if (!block) {
+    DebugConsole->Output("Unable to read the screen for %s\n", fileName);
+    return false;
+  }
+  // The device gives blue, green, red, alpha; the PNG writer takes red first.
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  for (size_t k = 0; k < count; ++k) std::swap(block[k * 4], block[k * 4 + 2]);
+  const bool written = write_png_file(fileName, block, width, height);
+  KW_FREE(block);
+  return written;
 }
