@@ -18,7 +18,7 @@ struct Golden {
   bool flag;
 };
 
-// 91 entries (one more than the count the group's description gives).
+// All 91 entries, in registration order.
 const Golden kGolden[] = {
     {"move_random", 2, 0}, {"place_free", 2, 0}, {"place_empty", 2, 0}, {"place_meeting", 3, 0},
     {"place_snapped", 2, 0}, {"move_snap", 2, 0}, {"move_towards_point", 3, 0}, {"move_contact", 1, 0},
