@@ -6,6 +6,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
+#include "runner/draw/motion_draw.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
@@ -57,6 +58,7 @@ const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize, DrawRoom, Room_
 
 void Draw_Install() {
   Draw_InstallServices(&kDrawTable);
+  Draw_InstallMotionServices();
   g_GfxHooks.drawAlpha = Draw_GetAlpha;
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };

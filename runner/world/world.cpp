@@ -11,9 +11,13 @@
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
+#include "runner/world/game_group.h"
 #include "runner/world/instance.h"
+#include "runner/world/collision.h"
 #include "runner/world/layers.h"
+#include "runner/world/mp_grid.h"
 #include "runner/world/object.h"
+#include "runner/world/path.h"
 #include "runner/world/room.h"
 #include "runner/world/timeline.h"
 
@@ -102,6 +106,7 @@ bool World_LoadGame(const package::Game& game) {
     Room_ListSet(static_cast<int32_t>(i), r);
   }
   Room_SetOrder(game.header.roomOrder);
+  Path_LoadAll(game);
 
   Timeline_ListReset(static_cast<int32_t>(game.timelines.size()));
   for (size_t i = 0; i < game.timelines.size(); ++i) {
@@ -139,10 +144,12 @@ void World_Free() {
   Object_Lists_Free();
   Object_FreeAll();
   Timeline_FreeAll();
+  Path_FreeAll();
 }
 
 void World_Shutdown() {
   World_Free();
+  Grid_FreeAll();
   Layer_Shutdown();
   VXObjectBase::FreePool();
   ObjectTable_Free();
@@ -160,6 +167,8 @@ void World_Install() {
   Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
+  Motion_InstallFrameServices();
+  Runner_SetGroupRegistrar(KscGroup::Game, InitGameFunctions);
   NetHooks net;
   net.runAsyncEvent = RunAsyncEventNow;
   net.reportError = ReportNonFatal;

@@ -1,0 +1,46 @@
+// Collision questions about one instance: is a point, rectangle, ellipse or
+// line inside it, and do two instances touch. Each first rejects by the
+// integer bounding box and only asks the sprite's masks when the caller wants
+// precision and the shape allows it.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// `precise` holds only when the caller's switch is exactly 1; callers convert.
+bool Instance_CollisionPoint(CInstance* instance, float px, float py, bool precise);
+bool Instance_CollisionRectangle(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
+// The ellipse inscribed in the rectangle (x1, y1)-(x2, y2).
+bool Instance_CollisionEllipse(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
+bool Instance_CollisionLine(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
+// Never true for an instance with itself or with one pending removal.
+bool Collision_Instance(CInstance* self, CInstance* other, bool precise);
+
+// Whether (px, py) lies in the ellipse inscribed in the integer rectangle.
+bool PointInEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom, float px, float py);
+
+// One sprite frame placed in the room, as the mask tests take it.
+struct MaskPlacement {
+  int32_t sprite = -1;
+  int32_t frame = 0;  // image_index truncated
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // the instance's box
+  int32_t x = 0, y = 0;  // rounded position
+  float xscale = 1, yscale = 1, angle = 0;
+};
+
+// The per-pixel tests of sprite masks, owned by the sprite subsystem. The
+// table in use before it installs its own has no masks to consult and
+// answers with the bounding-box result the caller already established.
+struct CollisionMaskTable {
+  bool (*point)(const MaskPlacement& shape, int32_t px, int32_t py);
+  bool (*rectangle)(const MaskPlacement& shape, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  bool (*ellipse)(const MaskPlacement& shape, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  bool (*line)(const MaskPlacement& shape, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  bool (*pair)(const MaskPlacement& a, const MaskPlacement& b);
+};
+// Null puts the box-only table back. The table must outlive its use.
+void Collision_InstallMasks(const CollisionMaskTable* table);
+
+// Installs the path step and the instance shape tests into the frame.
+void Motion_InstallFrameServices();

@@ -1,0 +1,316 @@
+#include "runner/world/mp_grid.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "runner/data/ds.h"
+#include "runner/shell/error_report.h"
+#include "runner/world/collision.h"
+#include "runner/world/instance.h"
+#include "runner/world/path.h"
+
+namespace {
+
+struct CGrid {
+  int32_t left = 0, top = 0;
+  int32_t cellWidth = 1, cellHeight = 1;
+  int32_t hcells = 0, vcells = 0;
+  // Column i, row j at i * vcells + j: 0 free, -1 blocked; during a search a
+  // positive value is the distance from the start plus 1.
+  std::vector<int32_t> cells;
+
+  bool Inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < hcells && j < vcells; }
+  int32_t& At(int32_t i, int32_t j) { return cells[static_cast<size_t>(i) * vcells + j]; }
+  int32_t CentreX(int32_t i) const { return left + i * cellWidth + cellWidth / 2; }
+  int32_t CentreY(int32_t j) const { return top + j * cellHeight + cellHeight / 2; }
+};
+
+std::vector<std::unique_ptr<CGrid>> g_grids;
+constexpr int64_t kGridMaxCells = int64_t{1} << 28;
+
+// The search's FIFO of cell indices, shared by every grid and kept between
+// searches so that a search allocates nothing once it has grown.
+class SearchQueue {
+ public:
+  void Clear() { m_head = m_tail = m_count = 0; }
+  void Push(int32_t v) {
+    if (m_ring.empty()) m_ring.resize(4096);
+    if (m_count + 1 >= static_cast<int32_t>(m_ring.size())) Grow();
+    m_ring[m_tail] = v;
+    m_tail = (m_tail + 1) & Mask();
+    ++m_count;
+  }
+  bool Pop(int32_t* v) {
+    if (m_count == 0) return false;
+    *v = m_ring[m_head];
+    m_head = (m_head + 1) & Mask();
+    --m_count;
+    return true;
+  }
+
+ private:
+  int32_t Mask() const { return static_cast<int32_t>(m_ring.size()) - 1; }
+  void Grow() {
+    std::vector<int32_t> bigger(m_ring.size() * 2);
+    for (int32_t k = 0; k < m_count; ++k) bigger[k] = m_ring[(m_head + k) & Mask()];
+    m_ring.swap(bigger);
+    m_head = 0;
+    m_tail = m_count;
+  }
+  std::vector<int32_t> m_ring;
+  int32_t m_head = 0, m_tail = 0, m_count = 0;
+};
+SearchQueue g_queue;
+std::vector<PathPoint> g_points;  // the path being read back, kept between searches
+
+CGrid* Find(int32_t id) {
+  if (id < 0 || id >= static_cast<int32_t>(g_grids.size())) return nullptr;
+  return g_grids[id].get();
+}
+
+GridRectangleFn g_drawRectangle = nullptr;
+
+// The cell range covering a rectangle; false when it is empty.
+bool CellRange(const CGrid& g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* i1, int32_t* j1, int32_t* i2,
+               int32_t* j2) {
+  *i1 = std::max(0, (std::min(x1, x2) - g.left) / g.cellWidth);
+  *i2 = std::min(g.hcells - 1, (std::max(x1, x2) - g.left) / g.cellWidth);
+  *j1 = std::max(0, (std::min(y1, y2) - g.top) / g.cellHeight);
+  *j2 = std::min(g.vcells - 1, (std::max(y1, y2) - g.top) / g.cellHeight);
+  return *i1 <= *i2 && *j1 <= *j2;
+}
+
+void FillRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
+  CGrid* g = Find(id);
+  if (!g) return;
+  int32_t i1, j1, i2, j2;
+  if (!CellRange(*g, x1, y1, x2, y2, &i1, &j1, &i2, &j2)) return;
+  for (int32_t i = i1; i <= i2; ++i) {
+    for (int32_t j = j1; j <= j2; ++j) g->At(i, j) = value;
+  }
+}
+
+bool PointCell(const CGrid& g, int32_t x, int32_t y, int32_t* i, int32_t* j) {
+  if (x < g.left || x >= g.left + g.hcells * g.cellWidth || y < g.top || y >= g.top + g.vcells * g.cellHeight) {
+    return false;
+  }
+  *i = (x - g.left) / g.cellWidth;
+  *j = (y - g.top) / g.cellHeight;
+  return true;
+}
+
+// Offsets of the neighbours in the order the flood gives them values.
+constexpr int32_t kOrth[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};                // west, east, north, south
+constexpr int32_t kFloodDiag[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};        // SW, NW, SE, NE
+constexpr int32_t kWalkDiag[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};         // SW, SE, NW, NE
+
+bool Flood(CGrid& g, int32_t goalI, int32_t goalJ, bool diagonal) {
+  int32_t c;
+  while (g_queue.Pop(&c)) {
+    const int32_t i = c / g.vcells, j = c % g.vcells;
+    if (i == goalI && j == goalJ) return true;
+    const int32_t v = g.At(i, j) + 1;
+    auto open = [&](int32_t di, int32_t dj) { return g.Inside(i + di, j + dj) && g.At(i + di, j + dj) == 0; };
+    // Judged before any neighbour gets its value, so a diagonal step never
+    // cuts past a blocked corner.
+    const bool west = open(-1, 0), east = open(1, 0), north = open(0, -1), south = open(0, 1);
+    bool diagOpen[4] = {false, false, false, false};
+    if (diagonal) {
+      diagOpen[0] = open(-1, 1) && south && west;
+      diagOpen[1] = open(-1, -1) && north && west;
+      diagOpen[2] = open(1, 1) && south && east;
+      diagOpen[3] = open(1, -1) && north && east;
+    }
+    const bool orthOpen[4] = {west, east, north, south};
+    auto take = [&](int32_t di, int32_t dj) {
+      g.At(i + di, j + dj) = v;
+      g_queue.Push((i + di) * g.vcells + j + dj);
+    };
+    for (int k = 0; k < 4; ++k) {
+      if (orthOpen[k]) take(kOrth[k][0], kOrth[k][1]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (diagOpen[k]) take(kFloodDiag[k][0], kFloodDiag[k][1]);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t Grid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
+  // The cell count is a 32-bit number; a size beyond it cannot be held.
+  const int64_t count = static_cast<int64_t>(std::max(hcells, 0)) * std::max(vcells, 0);
+  if (count > kGridMaxCells) {
+    Error_Show_Action("mp_grid_create: grid too large", false);
+    return -1;
+  }
+  auto g = std::make_unique<CGrid>();
+  g->left = left;
+  g->top = top;
+  // Sizes below 1 would divide by zero or allocate a negative count.
+  g->hcells = std::max(hcells, 0);
+  g->vcells = std::max(vcells, 0);
+  g->cellWidth = std::max(cellWidth, 1);
+  g->cellHeight = std::max(cellHeight, 1);
+  g->cells.assign(static_cast<size_t>(g->hcells) * g->vcells, kGridFree);
+  for (size_t k = 0; k < g_grids.size(); ++k) {
+    if (!g_grids[k]) {
+      g_grids[k] = std::move(g);
+      return static_cast<int32_t>(k);
+    }
+  }
+  g_grids.push_back(std::move(g));
+  return static_cast<int32_t>(g_grids.size()) - 1;
+}
+
+void Grid_Destroy(int32_t id) {
+  if (Find(id)) g_grids[id].reset();
+}
+
+bool Grid_Exists(int32_t id) { return Find(id) != nullptr; }
+
+void Grid_ClearAll(int32_t id) {
+  if (CGrid* g = Find(id)) std::fill(g->cells.begin(), g->cells.end(), kGridFree);
+}
+
+void Grid_ClearCell(int32_t id, int32_t i, int32_t j) {
+  CGrid* g = Find(id);
+  if (g && g->Inside(i, j)) g->At(i, j) = kGridFree;
+}
+
+void Grid_AddCell(int32_t id, int32_t i, int32_t j) {
+  CGrid* g = Find(id);
+  if (g && g->Inside(i, j)) g->At(i, j) = kGridBlocked;
+}
+
+int32_t Grid_GetCell(int32_t id, int32_t i, int32_t j) {
+  CGrid* g = Find(id);
+  if (!g || !g->Inside(i, j)) return kGridBlocked;
+  return g->At(i, j);
+}
+
+void Grid_ClearRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  FillRectangle(id, x1, y1, x2, y2, kGridFree);
+}
+
+void Grid_AddRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  FillRectangle(id, x1, y1, x2, y2, kGridBlocked);
+}
+
+void Grid_AddInstance(int32_t id, CInstance* instance, bool precise) {
+  CGrid* g = Find(id);
+  if (!g || !instance) return;
+  instance->UpdateBoundingBox();
+  int32_t i1, j1, i2, j2;
+  if (!CellRange(*g, instance->bbox_left, instance->bbox_top, instance->bbox_right, instance->bbox_bottom, &i1, &j1,
+                 &i2, &j2)) {
+    return;
+  }
+  for (int32_t i = i1; i <= i2; ++i) {
+    for (int32_t j = j1; j <= j2; ++j) {
+      if (!precise) {
+        g->At(i, j) = kGridBlocked;
+        continue;
+      }
+      if (g->At(i, j) == kGridBlocked) continue;
+      const float l = static_cast<float>(g->left + i * g->cellWidth);
+      const float t = static_cast<float>(g->top + j * g->cellHeight);
+      const float r = static_cast<float>(g->left + (i + 1) * g->cellWidth - 1);
+      const float b = static_cast<float>(g->top + (j + 1) * g->cellHeight - 1);
+      if (Instance_CollisionRectangle(instance, l, t, r, b, true)) g->At(i, j) = kGridBlocked;
+    }
+  }
+}
+
+bool Grid_FindPath(int32_t id, int32_t pathIndex, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal,
+                   bool allowDiagonal) {
+  CGrid* g = Find(id);
+  CPath* path = Path_Find(pathIndex);
+  if (!g || !path) return false;
+  g_queue.Clear();
+  int32_t si, sj, gi, gj;
+  if (!PointCell(*g, xstart, ystart, &si, &sj) || g->At(si, sj) == kGridBlocked) return false;
+  if (!PointCell(*g, xgoal, ygoal, &gi, &gj) || g->At(gi, gj) == kGridBlocked) return false;
+
+  g->At(si, sj) = 1;
+  g_queue.Push(si * g->vcells + sj);
+  const bool found = Flood(*g, gi, gj, allowDiagonal);
+  if (found) {
+    // Goal, the cell centres walked back towards the start, then the start;
+    // reversed, it runs from the start point to the goal point.
+    std::vector<PathPoint>& points = g_points;
+    points.clear();
+    points.push_back({static_cast<float>(xgoal), static_cast<float>(ygoal), 100});
+    int32_t i = gi, j = gj;
+    while (!(i == si && j == sj)) {
+      const int32_t want = g->At(i, j) - 1;
+      bool stepped = false;
+      auto tryStep = [&](int32_t di, int32_t dj) {
+        if (stepped || !g->Inside(i + di, j + dj) || g->At(i + di, j + dj) != want) return;
+        i += di;
+        j += dj;
+        stepped = true;
+      };
+      for (const auto& d : kOrth) tryStep(d[0], d[1]);
+      if (allowDiagonal) {
+        for (const auto& d : kWalkDiag) tryStep(d[0], d[1]);
+      }
+      if (!stepped) break;  // cannot happen on a consistent flood; never loop forever
+      if (!(i == si && j == sj)) {
+        points.push_back({static_cast<float>(g->CentreX(i)), static_cast<float>(g->CentreY(j)), 100});
+      }
+    }
+    points.push_back({static_cast<float>(xstart), static_cast<float>(ystart), 100});
+    std::reverse(points.begin(), points.end());
+    path->Clear();
+    path->SetKind(kPathStraight);
+    path->SetClosed(false);
+    path->SetPoints(points);
+  }
+  for (int32_t& c : g->cells) {
+    if (c > 0) c = kGridFree;
+  }
+  return found;
+}
+
+void Grid_SetRectangleDrawer(GridRectangleFn fn) { g_drawRectangle = fn; }
+
+void Grid_Draw(int32_t id) {
+  CGrid* g = Find(id);
+  if (!g || !g_drawRectangle) return;
+  for (int32_t i = 0; i < g->hcells; ++i) {
+    for (int32_t j = 0; j < g->vcells; ++j) {
+      const uint32_t colour = g->At(i, j) == kGridBlocked ? 255u : 32768u;
+      g_drawRectangle(static_cast<float>(g->left + i * g->cellWidth), static_cast<float>(g->top + j * g->cellHeight),
+                      static_cast<float>(g->left + (i + 1) * g->cellWidth),
+                      static_cast<float>(g->top + (j + 1) * g->cellHeight), colour);
+    }
+  }
+}
+
+void Grid_ToDsGrid(int32_t id, int32_t dsGrid) {
+  CGrid* g = Find(id);
+  CDS_Grid* ds = DsGrids().Get(dsGrid);
+  if (!g || !ds) {
+    Error_Show_Action("Invalid source or destination grid", false);
+    return;
+  }
+  if (ds->Width() != g->hcells || ds->Height() != g->vcells) {
+    Error_Show_Action("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+    return;
+  }
+  for (int32_t j = 0; j < g->vcells; ++j) {
+    for (int32_t i = 0; i < g->hcells; ++i) {
+      RValue* cell = ds->Cell(i, j);
+      RValue_Release(cell);
+      *cell = MakeReal(g->At(i, j));
+    }
+  }
+}
+
+void Grid_FreeAll() {
+  g_grids.clear();
+  g_grids.shrink_to_fit();
+}

@@ -1,0 +1,196 @@
+// The Game group: its registration order and, called by name, the built-ins
+// whose rules live in the group itself.
+#include <string>
+#include <vector>
+
+#include "runner/core/function_table.h"
+#include "runner/world/game_group.h"
+#include "runner/world/path.h"
+#include "world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+struct Golden {
+  const char* name;
+  int32_t args;
+  bool flag;
+};
+
+// All 91 entries, in registration order.
+const Golden kGolden[] = {
+    {"move_random", 2, 0}, {"place_free", 2, 0}, {"place_empty", 2, 0}, {"place_meeting", 3, 0},
+    {"place_snapped", 2, 0}, {"move_snap", 2, 0}, {"move_towards_point", 3, 0}, {"move_contact", 1, 0},
+    {"move_contact_solid", 2, 0}, {"move_contact_all", 2, 0}, {"move_outside_solid", 2, 0},
+    {"move_outside_all", 2, 0}, {"move_bounce", 1, 0}, {"move_bounce_solid", 1, 0}, {"move_bounce_all", 1, 0},
+    {"move_wrap", 3, 0}, {"motion_set", 2, 0}, {"motion_add", 2, 0}, {"distance_to_point", 2, 0},
+    {"distance_to_object", 1, 0}, {"path_start", 4, 0}, {"path_end", 0, 0}, {"mp_linear_step", 4, 0},
+    {"mp_linear_path", 5, 1}, {"mp_linear_step_object", 4, 0}, {"mp_linear_path_object", 5, 1},
+    {"mp_potential_settings", 4, 0}, {"mp_potential_step", 4, 0}, {"mp_potential_path", 6, 1},
+    {"mp_potential_step_object", 4, 0}, {"mp_potential_path_object", 6, 1}, {"mp_grid_create", 6, 1},
+    {"mp_grid_destroy", 1, 1}, {"mp_grid_clear_all", 1, 1}, {"mp_grid_clear_cell", 3, 1},
+    {"mp_grid_clear_rectangle", 5, 1}, {"mp_grid_add_cell", 3, 1}, {"mp_grid_get_cell", 3, 1},
+    {"mp_grid_add_rectangle", 5, 1}, {"mp_grid_add_instances", 3, 1}, {"mp_grid_path", 7, 1},
+    {"mp_grid_draw", 1, 1}, {"mp_grid_to_ds_grid", 1, 1}, {"collision_point", 5, 0}, {"collision_rectangle", 7, 0},
+    {"collision_circle", 6, 0}, {"collision_ellipse", 7, 0}, {"collision_line", 7, 0}, {"instance_find", 2, 0},
+    {"instance_exists", 1, 0}, {"instance_number", 1, 0}, {"instance_position", 3, 0}, {"instance_nearest", 3, 0},
+    {"instance_furthest", 3, 0}, {"instance_place", 3, 0}, {"instance_create", 3, 0}, {"instance_copy", 1, 0},
+    {"instance_change", 2, 0}, {"instance_destroy", 0, 0}, {"instance_sprite", 1, 0}, {"position_empty", 2, 0},
+    {"position_meeting", 3, 0}, {"position_destroy", 2, 0}, {"position_change", 4, 0},
+    {"instance_deactivate_all", 1, 0}, {"instance_deactivate_object", 1, 0}, {"instance_deactivate_region", 6, 0},
+    {"instance_activate_all", 0, 0}, {"instance_activate_object", 1, 0}, {"instance_activate_region", 5, 0},
+    {"room_goto", 1, 0}, {"room_goto_previous", 0, 0}, {"room_goto_next", 0, 0}, {"room_previous", 1, 0},
+    {"room_next", 1, 0}, {"room_restart", 0, 0}, {"game_end", 0, 0}, {"game_restart", 0, 0}, {"game_load", 1, 0},
+    {"game_save", 1, 0}, {"game_save_buffer", 1, 0}, {"game_load_buffer", 1, 0}, {"transition_define", 2, 1},
+    {"transition_exists", 1, 1}, {"sleep", 1, 0}, {"point_in_rectangle", 6, 1}, {"point_in_triangle", 8, 1},
+    {"point_in_circle", 5, 1}, {"rectangle_in_rectangle", 8, 1}, {"rectangle_in_triangle", 10, 1},
+    {"rectangle_in_circle", 7, 1},
+};
+
+class GameGroup : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Function_Free();
+    InitGameFunctions();
+    SpriteFacts box;
+    box.frameCount = 1;
+    box.width = box.height = 10;
+    box.bboxRight = box.bboxBottom = 9;
+    Draw_SetSpriteFacts(0, box);
+    Obj(0, "thing")->spriteIndex = 0;
+    Obj(1, "other")->spriteIndex = 0;
+    Room(0, {{0, 100001, 10, 10}, {1, 100002, 50, 10}, {0, 100003, 90, 10}});
+    Room(1, {});
+    Order({0, 1});
+    StartRoom(0, true);
+  }
+  void TearDown() override {
+    Function_Free();
+    Path_FreeAll();
+    Draw_ClearResourceFacts();
+    WorldTest::TearDown();
+  }
+  double Call(const char* name, std::vector<double> a, CInstance* self = nullptr) {
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    const RFunction* f = Function_Entry(index);
+    std::vector<RValue> args;
+    for (double v : a) args.push_back(MakeReal(v));
+    RValue result = MakeUndefined();
+    f->routine(&result, self, nullptr, static_cast<int>(args.size()), args.data());
+    return result.Kind() == KIND_REAL ? result.real : -12345;
+  }
+};
+
+TEST_F(GameGroup, RegistersItsNamesInOrder) {
+  ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
+  for (int32_t k = 0; k < Function_Count(); ++k) {
+    const RFunction* f = Function_Entry(k);
+    EXPECT_STREQ(f->name, kGolden[k].name) << k;
+    EXPECT_EQ(f->argCount, kGolden[k].args) << kGolden[k].name;
+    EXPECT_EQ(f->flag, kGolden[k].flag ? 1 : 0) << kGolden[k].name;
+  }
+  int32_t a = -1, b = -1;
+  Function_Find("move_bounce", &a);
+  Function_Find("move_bounce_solid", &b);
+  EXPECT_EQ(Function_Entry(a)->routine, Function_Entry(b)->routine);
+}
+
+TEST_F(GameGroup, Containment) {
+  EXPECT_EQ(Call("rectangle_in_rectangle", {0, 0, 10, 10, 10, 10, 20, 20}), 2) << "touching corners";
+  EXPECT_EQ(Call("rectangle_in_rectangle", {12, 12, 15, 15, 10, 10, 20, 20}), 1);
+  EXPECT_EQ(Call("rectangle_in_rectangle", {15, 15, 12, 12, 20, 20, 10, 10}), 1) << "corners in any order";
+  EXPECT_EQ(Call("rectangle_in_rectangle", {0, 0, 9, 9, 10, 10, 20, 20}), 0);
+  EXPECT_EQ(Call("point_in_triangle", {5, 5, 0, 0, 10, 0, 0, 10}), 0) << "on the edge opposite vertex 1";
+  EXPECT_EQ(Call("point_in_triangle", {2, 2, 0, 0, 10, 0, 0, 10}), 1);
+  EXPECT_EQ(Call("point_in_triangle", {0, 0, 0, 0, 5, 5, 10, 10}), 0) << "degenerate";
+  EXPECT_EQ(Call("point_in_rectangle", {5, 5, 10, 10, 0, 0}), 0) << "corners not reordered";
+  EXPECT_EQ(Call("point_in_rectangle", {10, 0, 0, 0, 10, 10}), 1);
+  EXPECT_EQ(Call("point_in_circle", {3, 4, 0, 0, 5}), 1);
+  EXPECT_EQ(Call("point_in_circle", {3, 4.01, 0, 0, 5}), 0);
+  EXPECT_EQ(Call("rectangle_in_triangle", {1, 1, 2, 2, 0, 0, 10, 0, 0, 10}), 1);
+  EXPECT_EQ(Call("rectangle_in_triangle", {1, 1, 8, 8, 0, 0, 10, 0, 0, 10}), 2);
+  EXPECT_EQ(Call("rectangle_in_triangle", {-10, -10, 20, 20, 0, 0, 1, 0, 0, 1}), 0) << "triangle inside the rectangle";
+  EXPECT_EQ(Call("rectangle_in_circle", {-1, -1, 1, 1, 0, 0, 5}), 1);
+  EXPECT_EQ(Call("rectangle_in_circle", {0, 0, 10, 10, 0, 0, 5}), 2);
+  EXPECT_EQ(Call("rectangle_in_circle", {10, 10, 20, 20, 0, 0, 5}), 0);
+}
+
+TEST_F(GameGroup, InstanceQueries) {
+  CInstance* first = Instance_Find(100001);
+  EXPECT_EQ(Call("instance_find", {-3, -1}), 100001) << "n = -1 gives the first of the list";
+  EXPECT_EQ(Call("instance_find", {-3, 0}), 100002);
+  EXPECT_EQ(Call("instance_find", {0, -1}), -4);
+  EXPECT_EQ(Call("instance_find", {0, 1}), 100003);
+  EXPECT_EQ(Call("instance_find", {100002, 0}), 100002);
+  EXPECT_EQ(Call("instance_number", {0}), 2);
+  EXPECT_EQ(Call("instance_number", {-1}, first), 1);
+  EXPECT_EQ(Call("distance_to_object", {-4}, first), 1000000);
+  EXPECT_EQ(Call("distance_to_object", {1}, first), 31) << "right edge 19 to left edge 50";
+  EXPECT_EQ(Call("distance_to_point", {22, 23}, first), 5);
+  EXPECT_EQ(Call("instance_nearest", {60, 10, -3}), 100002);
+  EXPECT_EQ(Call("collision_circle", {55, 15, 2, -3, 0, 0}), 100002);
+  EXPECT_EQ(Call("position_empty", {30, 30}), 1);
+  EXPECT_EQ(Call("position_meeting", {15, 15, -1}, first), 1);
+  EXPECT_EQ(Call("place_meeting", {50, 10, 1}, first), 1);
+  EXPECT_EQ(Call("instance_create", {0, 0, 42}), -1);
+  EXPECT_NE(Error_LastText().find("Creating instance for non-existing object: 42"), std::string::npos);
+  EXPECT_EQ(Call("place_snapped", {0, 0}, first), 1);
+  EXPECT_EQ(Call("place_snapped", {4, 4}, first), 0);
+  EXPECT_EQ(Call("room_previous", {0}), -1);
+  EXPECT_EQ(Call("room_next", {0}), 1);
+  EXPECT_EQ(Call("room_next", {5}), -1);
+  EXPECT_EQ(Call("transition_exists", {0}), -1);
+
+  const double copy = Call("instance_copy", {0}, first);
+  CInstance* c = Instance_Find(static_cast<int32_t>(copy));
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, first);
+  EXPECT_EQ(c->x, 10);
+  EXPECT_EQ(c->object_index, 0);
+}
+
+TEST_F(GameGroup, ActivationIsSeenAtOnce) {
+  CInstance* first = Instance_Find(100001);
+  Call("instance_deactivate_object", {0});
+  EXPECT_EQ(Call("instance_exists", {0}), 0) << "stops counting at once";
+  UpdateActiveLists();
+  Call("instance_activate_object", {100003});
+  EXPECT_EQ(Call("instance_exists", {0}), 1) << "through the pending activations";
+  UpdateActiveLists();
+
+  Call("instance_deactivate_all", {1}, first);  // notme
+  EXPECT_TRUE(first->deactivated == 0);
+  EXPECT_TRUE(Instance_Find(100002)->deactivated);
+  UpdateActiveLists();
+  Call("instance_activate_all", {});
+  UpdateActiveLists();
+  // Deactivate everything inside x 40..70: only the instance at 50.
+  Call("instance_deactivate_region", {40, 0, 30, 100, 1, 0});
+  EXPECT_TRUE(Instance_Find(100002)->deactivated);
+  EXPECT_FALSE(Instance_Find(100003)->deactivated);
+  EXPECT_FALSE(first->deactivated);
+}
+
+TEST_F(GameGroup, PathsAndGridsByName) {
+  CInstance* first = Instance_Find(100001);
+  Call("mp_linear_path", {3, 50, 50, 4, 0}, first);
+  EXPECT_NE(Error_LastText().find("Trying to assign to a non-existing path."), std::string::npos);
+  const double path = Path_Add();
+  const double grid = Call("mp_grid_create", {0, 0, 10, 10, 10, 10});
+  Call("mp_grid_add_instances", {grid, 1, 0});
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 5, 1}), -1);
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 1, 1}), 0);
+  EXPECT_EQ(Call("mp_grid_path", {grid, path, 5, 5, 95, 5, 1}), 1);
+  EXPECT_EQ(Call("mp_grid_path", {grid, path, 5, 5, 55, 15, 1}), 0) << "goal on the blocked cell";
+
+  Call("path_start", {path, 5, 0, 1}, first);
+  EXPECT_EQ(first->path_index, path);
+  EXPECT_EQ(first->x, 5) << "absolute: onto the path's start";
+  Call("path_end", {}, first);
+  EXPECT_EQ(first->path_index, -1);
+}
+
+}  // namespace
