@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/settings.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/input/gamepad.h"
@@ -22,6 +23,7 @@ bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* erro
     if (error) *error = "the game window does not exist";
     return false;
   }
+  GR_Textures_InstallHooks();
   if (!GR_D3D_Init(MainWindow, width, height, headerFlags)) {
     if (error) *error = "the graphics device could not be created";
     return false;

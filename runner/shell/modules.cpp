@@ -29,6 +29,15 @@
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
+#include "runner/audio/audio.h"
+#include "runner/audio/audio_builtins.h"
+#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_runner.h"
+#include "runner/audio/audio_services.h"
+#include "runner/draw/room_draw.h"
+#include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_install.h"
+#include "runner/world/room.h"
 #include "runner/world/world.h"
 
 namespace {
@@ -100,12 +109,36 @@ void StartInput() {
   IO_SetMessagePump(ProcessMessages);
 }
 
+// The audio table with -noaudio taken into account before the device opens.
+void StartAudio() {
+  Audio_SetDisabled(g_Options.audioOff);
+  Audio_ServiceTable().legacyInitModule();
+}
+
+int32_t CurrentRoomSpeed() { return Run_Room ? Run_Room->speed : 0; }
+
+void InstallAudio() {
+  static AudioServiceTable table = Audio_ServiceTable();
+  table.legacyInitModule = StartAudio;
+  Audio_InstallServices(&table);
+  Audio_InstallRunnerServices();
+  AudioHost host;
+  host.roomSpeed = CurrentRoomSpeed;
+  host.errorShow = ReportNonFatal;
+  AudioHost_Install(host);
+  Runner_SetGroupRegistrar(KscGroup::Sound, InitSoundFunctions);
+}
+
 }  // namespace
 
 void Runner_InstallModules() {
   Runner_InstallRuntimeModules();
   Runner_InstallGraphics();
   World_Install();
+  Draw_Install();
+  Physics_InstallIntoWorld();
+  Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
+  InstallAudio();
 }
 
 void Runner_InstallRuntimeModules() {

@@ -9,6 +9,8 @@
 #include "runner/core/console.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/input/gamepad.h"
+#include "runner/audio/audio_runner.h"
+#include "runner/draw/room_draw.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/services/integrations.h"
@@ -77,8 +79,14 @@ bool LoadGameData() {
   return true;
 }
 
-// Builds the game's objects, rooms and resources from the package.
-bool PrepareGame() { return World_PrepareGame(); }
+// Builds the game's objects, rooms and resources from the package: the world
+// first, then the texture pages, sprites and backgrounds, then the sounds.
+bool PrepareGame() {
+  if (!g_package || !World_PrepareGame()) return false;
+  Draw_PrepareGame(*g_package);
+  Audio_StartGame(g_package->game());
+  return true;
+}
 
 void FreeGameState() {
   g_package.reset();

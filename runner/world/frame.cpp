@@ -10,6 +10,7 @@
 #include "runner/shell/input/io.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/services/audio.h"
+#include "runner/world/physics_hooks.h"
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/timing.h"
@@ -488,10 +489,11 @@ void HandleCollision() {
   }
 }
 
-bool HandleInstanceMovement(bool /*anyPath*/) {
+bool HandleInstanceMovement(bool anyPath) {
   ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
-  // Rooms have no physics world until the physics subsystem provides one.
   if (!Run_Room) return false;
+  // A room with a physics world moves its instances by the physics step.
+  if (World_PhysicsHooks().motionStage && World_PhysicsHooks().motionStage(anyPath)) return true;
   const uint64_t c = StepCounter++;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;

@@ -1,4 +1,5 @@
 #include "runner/world/game.h"
+#include "runner/world/physics_hooks.h"
 
 #include <vector>
 
@@ -141,6 +142,7 @@ void EndRoom(bool gameEnd) {
       g_stored[Room_CurrentIndex] = nullptr;
     }
     Run_Room = nullptr;
+    if (World_PhysicsHooks().roomEnded) World_PhysicsHooks().roomEnded(room);
     delete room;
   }
   Pending_ClearActivations();
@@ -169,6 +171,8 @@ void StartRoom(int32_t room, bool first) {
     fresh = true;
   }
   Layer_BuildRoom(Run_Room);
+  // The room's physics world exists before any instance makes its body.
+  if (World_PhysicsHooks().roomStarted) World_PhysicsHooks().roomStarted(Run_Room);
   DrawServices().resizeWindowForViews();
 
   for (CInstance* carried : g_carried) {

@@ -1,4 +1,5 @@
 #include "runner/world/instance.h"
+#include "runner/world/physics_hooks.h"
 
 #include <cmath>
 
@@ -44,6 +45,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 }
 
 CInstance::~CInstance() {
+  if (World_PhysicsHooks().instanceDestroyed) World_PhysicsHooks().instanceDestroyed(this);
   if (object) object->RemoveInstance(this);
   if (objectNodes) {
     // Listed under an object it is no longer bound to (a pending change).
@@ -448,3 +450,18 @@ void RoomList_Remove(InstanceChain* list, CInstance* instance) {
   instance->roomList = nullptr;
   --list->count;
 }
+
+void CInstance::CreatePhysicsBody() {
+  if (World_PhysicsHooks().createBody) World_PhysicsHooks().createBody(this);
+}
+
+void CInstance::RecreatePhysicsBody() {
+  if (World_PhysicsHooks().recreateBody) World_PhysicsHooks().recreateBody(this);
+}
+
+namespace {
+WorldPhysicsHooks g_physicsHooks;
+}
+
+void World_SetPhysicsHooks(const WorldPhysicsHooks& hooks) { g_physicsHooks = hooks; }
+const WorldPhysicsHooks& World_PhysicsHooks() { return g_physicsHooks; }

@@ -40,8 +40,8 @@ class CInstance : public VXObjectBase {
   // Copies another instance's state (see the field list in the source).
   void CopyFrom(const CInstance* source, bool addToObjectLists);
   // Physics bodies belong to the physics subsystem; without it there are none.
-  void CreatePhysicsBody() {}
-  void RecreatePhysicsBody() {}
+  void CreatePhysicsBody();
+  void RecreatePhysicsBody();
 
   // Restores saved slot values; a count other than the game's warns, and
   // values past the slot array are dropped rather than written past it.

@@ -9,6 +9,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/instance_vars.h"
+#include "runner/world/physics_hooks.h"
 #include "runner/world/world.h"
 
 int32_t g_IapData = -1;
@@ -223,10 +224,16 @@ bool Set_timeline_loop(CInstance* s, int32_t, RValue* v) {
 bool Get_async_load(CInstance*, int32_t, RValue* o) { return Out(o, Async_GetLoad()); }
 bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_IapData); }
 
-// Physics bodies come from the physics subsystem; an instance without one
-// serves no physics variable.
-bool Get_physics(CInstance*, int32_t, RValue*) { return false; }
-bool Set_physics(CInstance*, int32_t, RValue*) { return false; }
+// Physics variables are served by the physics subsystem; an instance without
+// a body serves none.
+bool GetPhysics(CInstance* i, const char* name, int32_t index, RValue* out) {
+  auto get = World_PhysicsHooks().getVariable;
+  return get && get(i, name, index, out);
+}
+bool SetPhysics(CInstance* i, const char* name, int32_t index, RValue* value) {
+  auto set = World_PhysicsHooks().setVariable;
+  return set && set(i, name, index, value);
+}
 
 bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_DisplayAA); }
 bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(DeltaTime)); }
@@ -240,8 +247,9 @@ struct Entry {
 
 #define RW(n) {#n, Get_##n, Set_##n}
 #define RO(n) {#n, Get_##n, nullptr}
-#define PHY_RW(n) {#n, Get_physics, Set_physics}
-#define PHY_RO(n) {#n, Get_physics, nullptr}
+#define PHY_RW(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, \
+                   [](CInstance* i, int32_t x, RValue* v) { return SetPhysics(i, #n, x, v); }}
+#define PHY_RO(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, nullptr}
 
 const Entry kEntries[] = {
     RW(x), RW(y), RW(xprevious), RW(yprevious), RW(xstart), RW(ystart), RW(hspeed), RW(vspeed), RW(direction),

@@ -1,0 +1,41 @@
+// Puts the physics subsystem into the world: room worlds, instance bodies,
+// the motion stage and the phy_* variables.
+#include "runner/physics/physics_install.h"
+
+#include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_vars.h"
+#include "runner/physics/physics_world_host.h"
+#include "runner/world/physics_hooks.h"
+
+namespace {
+
+bool GetVariable(CInstance* instance, const char* name, int32_t index, RValue* out) {
+  const PhysicsVar var = PhysicsVar_FromName(name);
+  if (var == PhysicsVar::kCount) return false;
+  double value = 0;
+  if (!PhysicsVar_Get(Physics_InstanceAdapter(instance), var, index, &value)) return false;
+  *out = MakeReal(value);
+  return true;
+}
+
+bool SetVariable(CInstance* instance, const char* name, int32_t, const RValue* value) {
+  const PhysicsVar var = PhysicsVar_FromName(name);
+  if (var == PhysicsVar::kCount || value->Kind() != KIND_REAL) return false;
+  return PhysicsVar_Set(Physics_InstanceAdapter(instance), var, value->real);
+}
+
+}  // namespace
+
+void Physics_InstallIntoWorld() {
+  PhysicsWorldHost_Install();
+  WorldPhysicsHooks hooks;
+  hooks.motionStage = Physics_MotionStage;
+  hooks.createBody = Physics_InstanceCreateBody;
+  hooks.recreateBody = Physics_InstanceRecreateBody;
+  hooks.instanceDestroyed = Physics_InstanceDestroyed;
+  hooks.roomStarted = Physics_RoomStarted;
+  hooks.roomEnded = Physics_RoomEnded;
+  hooks.getVariable = GetVariable;
+  hooks.setVariable = SetVariable;
+  World_SetPhysicsHooks(hooks);
+}
