@@ -1,6 +1,5 @@
 // Engine state, the voice pool and the per-frame update.
 #include <AL/al.h>
-#include <AL/alc.h>
 
 #include "runner/audio/audio.h"
 #include "runner/audio/legacy_sound.h"
@@ -33,6 +32,14 @@ bool Audio_Active() { return g_engine.newAudio && !g_engine.disabled; }
 int32_t Audio_CheckError(const char* text) {
   ALenum error = alGetError();
   if (error == AL_NO_ERROR) return 0;
+  // A device that fails, fails on every frame: the log keeps the first errors only.
+  static int logged = 0;
+  constexpr int kMaxLogged = 32;
+  if (logged > kMaxLogged) return error;
+  if (++logged > kMaxLogged) {
+    DebugConsole->Output("OpenAL error: further errors are not logged\n");
+    return error;
+  }
   if (text)
     DebugConsole->Output("OpenAL error: %d (%s)\n", error, text);
   else

@@ -1,5 +1,7 @@
 #include "runner/shell/modules.h"
 
+#include <cstdlib>
+
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
@@ -111,6 +113,8 @@ void StartInput() {
 
 // The audio table with -noaudio taken into account before the device opens.
 void StartAudio() {
+  // Headless runs are never heard: they use the sound library's silent device.
+  if (g_Options.noConsoleEcho) setenv("ALSOFT_DRIVERS", "null", 0);
   Audio_SetDisabled(g_Options.audioOff);
   Audio_ServiceTable().legacyInitModule();
 }
