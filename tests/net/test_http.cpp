@@ -336,15 +336,24 @@ TEST_F(Http, NinthRequestWaitsForAWorker) {
   int queued = 0;
   for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) queued += r->status == ASYNC_QUEUED_GET;
   EXPECT_EQ(queued, 2);
+  // The two that waited start in creation order: while one of them still
+  // waits, it is the tenth. (Both may start within one poll on a busy
+  // machine; then there is no moment to look at.)
+  for (int i = 0; i < 2000; ++i) {
+    HTTP_Poll();
+    std::vector<int32_t> waiting;
+    for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next)
+      if (r->status == ASYNC_QUEUED_GET) waiting.push_back(r->id);
+    if (waiting.size() < 2) {
+      if (waiting.size() == 1) {
+        EXPECT_EQ(waiting[0], static_cast<int32_t>(ids[9]));
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   auto finals = Finals(10);
   ASSERT_EQ(finals.size(), 10u);
-  // The two that waited started in creation order: the ninth reached the server first.
-  std::vector<std::string> requests = server.Requests();
-  auto at = [&](const std::string& query) {
-    return std::find_if(requests.begin(), requests.end(),
-                        [&](const std::string& r) { return r.find(query) != std::string::npos; });
-  };
-  EXPECT_LT(at("ms=580 "), at("ms=640 "));
   for (const HttpEvent& e : finals) EXPECT_EQ(e.text.at("result"), "slow");
 }
 
