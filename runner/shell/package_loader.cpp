@@ -7,7 +7,14 @@
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/texture.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/files/ini_file.h"
 #include "runner/shell/files/paths.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/timing.h"
 #include "runner/shell/input/gamepad.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/draw/room_draw.h"
@@ -72,8 +79,35 @@ bool ReadHeader(GameHeaderInfo* header) {
   return true;
 }
 
+// options.ini beside the package: the [Windows] keys (the command line wins)
+// and the on-screen virtual buttons.
+void ApplyOptionsIni() {
+  const std::optional<std::string> path = package::OptionsIniPath(g_path);
+  std::vector<uint8_t> bytes;
+  if (!path || !LoadSave_ReadWholeFile(*path, bytes)) return;
+  const std::string text(bytes.begin(), bytes.end());
+  DebugConsole->Output("%s file contents: %s\n", path->c_str(), text.c_str());
+  const IniFile ini = IniFile::FromString(text);
+  WindowsCommandLine given;
+  given.vertexBufferMethodGiven = g_Options.vertexBufferMethodSet;
+  given.manualVsync = g_Options.manualVsync;
+  given.sleepMarginGiven = g_Options.sleepMarginSet;
+  WindowsOptions options;
+  options.vertexBufferMethod = VertexBufferMethod;
+  options.alternateSyncMethod = AlternateSync;
+  options.sleepMarginMs = g_Options.sleepMargin;
+  OptionsIni_ApplyWindows(ini, given, options);
+  CreateTexturesOnDemand = options.createTexturesOnDemand;
+  VertexBufferMethod = options.vertexBufferMethod;
+  AlternateSync = options.alternateSyncMethod;
+  g_Options.sleepMargin = options.sleepMarginMs;
+  Timing_SetSleepMargin(options.sleepMarginMs);
+  IO_ReadVirtualButtonsIni(ini);
+}
+
 bool LoadGameData() {
   if (!g_package) return false;
+  ApplyOptionsIni();
   if (g_package->ProcessChunks()) return false;
   Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
   return true;
