@@ -39,6 +39,8 @@
 #include "runner/draw/room_draw.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
+#include "runner/gfx/window.h"
+#include "runner/world/frame.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
 
@@ -133,6 +135,35 @@ void InstallAudio() {
   Runner_SetGroupRegistrar(KscGroup::Sound, InitSoundFunctions);
 }
 
+// The frame's window-side services: the mouse in room coordinates through the
+// views drawn last frame, the joystick events, and whether the window is active.
+void MouseRoomPosition(float* x, float* y) {
+  int32_t rx = 0, ry = 0;
+  Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
+                            &rx, &ry);
+  *x = static_cast<float>(rx);
+  *y = static_cast<float>(ry);
+}
+void PollJoysticks() { Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); }); }
+bool WindowActive() { return AppActive != 0; }
+
+void SetViewMouseArea(int32_t view, float xport, float yport, float wport, float hport, float xview, float yview,
+                      float wview, float hview, float angle, int32_t surface) {
+  Window_SetViewMapping(view, xport, yport, wport, hport, xview, yview, wview, hview, angle, surface);
+}
+void ClearViewMouseArea(int32_t view) { Window_ClearViewMapping(view); }
+
+void InstallWindowServices() {
+  static FrameServiceTable frame;
+  frame = FrameServices();
+  frame.mouseRoomPosition = MouseRoomPosition;
+  frame.joystickPoll = PollJoysticks;
+  frame.gameWindowActive = WindowActive;
+  Frame_InstallServices(&frame);
+  g_RoomDrawServices.setViewMouseArea = SetViewMouseArea;
+  g_RoomDrawServices.clearViewMouseArea = ClearViewMouseArea;
+}
+
 }  // namespace
 
 void Runner_InstallModules() {
@@ -141,6 +172,7 @@ void Runner_InstallModules() {
   World_Install();
   Draw_Install();
   Physics_InstallIntoWorld();
+  InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
 }
