@@ -92,10 +92,6 @@ std::string Date_Format(double date, const char* format) {
 
 // ---- built-ins ----
 
-#define DATE_ROUTINE(name)                                                                                \
-  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                             \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 namespace {
 
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
@@ -110,9 +106,9 @@ void Create(RValue* result, std::tm fields) {
   SetReal(result, date);
 }
 
-DATE_ROUTINE(F_DateCurrentDatetime) { SetReal(result, Date_Now()); }
+BUILTIN_ROUTINE(F_DateCurrentDatetime) { SetReal(result, Date_Now()); }
 
-DATE_ROUTINE(F_DateCreateDatetime) {
+BUILTIN_ROUTINE(F_DateCreateDatetime) {
   std::tm f{};
   f.tm_year = std::max(0, VXGetInt32(args, 0) - 1900);
   f.tm_mon = VXGetInt32(args, 1) - 1;
@@ -123,7 +119,7 @@ DATE_ROUTINE(F_DateCreateDatetime) {
   Create(result, f);
 }
 
-DATE_ROUTINE(F_DateCreateDate) {
+BUILTIN_ROUTINE(F_DateCreateDate) {
   std::tm f{};
   f.tm_year = VXGetInt32(args, 0) - 1900;
   f.tm_mon = VXGetInt32(args, 1) - 1;
@@ -132,7 +128,7 @@ DATE_ROUTINE(F_DateCreateDate) {
 }
 
 // A time of day on its own: the fraction of a day, with no date part.
-DATE_ROUTINE(F_DateCreateTime) {
+BUILTIN_ROUTINE(F_DateCreateTime) {
   const double seconds = VXGetInt32(args, 0) * 3600.0 + VXGetInt32(args, 1) * 60.0 + VXGetInt32(args, 2);
   SetReal(result, seconds / 86400.0);
 }
@@ -144,21 +140,21 @@ bool ValidDate(int32_t y, int32_t mo, int32_t d) {
   return y >= 1970 && mo >= 1 && mo <= 12 && d >= 1 && d <= Date_DaysInMonth(y, mo);
 }
 
-DATE_ROUTINE(F_DateValidDatetime) {
+BUILTIN_ROUTINE(F_DateValidDatetime) {
   SetReal(result, ValidDate(VXGetInt32(args, 0), VXGetInt32(args, 1), VXGetInt32(args, 2)) &&
                           ValidTime(VXGetInt32(args, 3), VXGetInt32(args, 4), VXGetInt32(args, 5))
                       ? 1
                       : 0);
 }
-DATE_ROUTINE(F_DateValidDate) {
+BUILTIN_ROUTINE(F_DateValidDate) {
   SetReal(result, ValidDate(VXGetInt32(args, 0), VXGetInt32(args, 1), VXGetInt32(args, 2)) ? 1 : 0);
 }
-DATE_ROUTINE(F_DateValidTime) {
+BUILTIN_ROUTINE(F_DateValidTime) {
   SetReal(result, ValidTime(VXGetInt32(args, 0), VXGetInt32(args, 1), VXGetInt32(args, 2)) ? 1 : 0);
 }
 
 template <int std::tm::*Field, int Scale>
-DATE_ROUTINE(F_DateInc) {
+BUILTIN_ROUTINE(F_DateInc) {
   std::tm tm{};
   if (!Date_BreakdownUtc(VXGetReal(args, 0), tm)) {
     SetReal(result, -1);
@@ -172,7 +168,7 @@ DATE_ROUTINE(F_DateInc) {
 enum class Part { Year, Month, Week, Day, Hour, Minute, Second, Weekday };
 
 template <Part P>
-DATE_ROUTINE(F_DateGet) {
+BUILTIN_ROUTINE(F_DateGet) {
   std::tm tm{};
   if (!Date_Breakdown(VXGetReal(args, 0), tm)) {
     SetReal(result, -1);
@@ -193,7 +189,7 @@ DATE_ROUTINE(F_DateGet) {
 }
 
 template <int Divisor, int DayOffset>
-DATE_ROUTINE(F_DateOfYear) {
+BUILTIN_ROUTINE(F_DateOfYear) {
   std::tm tm{};
   if (!Date_Breakdown(VXGetReal(args, 0), tm)) {
     SetReal(result, 0);
@@ -204,7 +200,7 @@ DATE_ROUTINE(F_DateOfYear) {
   SetReal(result, static_cast<double>(s / Divisor));
 }
 
-DATE_ROUTINE(F_DateDayOfYear) {
+BUILTIN_ROUTINE(F_DateDayOfYear) {
   std::tm tm{};
   if (!Date_Breakdown(VXGetReal(args, 0), tm)) {
     SetReal(result, 0);
@@ -215,41 +211,41 @@ DATE_ROUTINE(F_DateDayOfYear) {
 }
 
 template <int Numerator, int Denominator100>
-DATE_ROUTINE(F_DateSpan) {
+BUILTIN_ROUTINE(F_DateSpan) {
   SetReal(result, std::fabs(VXGetReal(args, 0) - VXGetReal(args, 1)) * Numerator * 100.0 / Denominator100);
 }
 
 int Compare(double a, double b) { return a == b ? 0 : (a > b ? 1 : -1); }
 
-DATE_ROUTINE(F_DateCompareDatetime) { SetReal(result, Compare(VXGetReal(args, 0), VXGetReal(args, 1))); }
-DATE_ROUTINE(F_DateCompareDate) { SetReal(result, Compare(VXGetInt32(args, 0), VXGetInt32(args, 1))); }
-DATE_ROUTINE(F_DateCompareTime) {
+BUILTIN_ROUTINE(F_DateCompareDatetime) { SetReal(result, Compare(VXGetReal(args, 0), VXGetReal(args, 1))); }
+BUILTIN_ROUTINE(F_DateCompareDate) { SetReal(result, Compare(VXGetInt32(args, 0), VXGetInt32(args, 1))); }
+BUILTIN_ROUTINE(F_DateCompareTime) {
   double a = VXGetReal(args, 0), b = VXGetReal(args, 1);
   SetReal(result, Compare(a - std::trunc(a), b - std::trunc(b)));
 }
-DATE_ROUTINE(F_DateDateOf) { SetReal(result, VXGetInt32(args, 0)); }
-DATE_ROUTINE(F_DateTimeOf) {
+BUILTIN_ROUTINE(F_DateDateOf) { SetReal(result, VXGetInt32(args, 0)); }
+BUILTIN_ROUTINE(F_DateTimeOf) {
   double a = VXGetReal(args, 0);
   SetReal(result, a - std::trunc(a));
 }
 
-DATE_ROUTINE(F_DateDatetimeString) { SetText(result, Date_Format(VXGetReal(args, 0), "%c")); }
-DATE_ROUTINE(F_DateDateString) { SetText(result, Date_Format(VXGetReal(args, 0), "%x")); }
-DATE_ROUTINE(F_DateTimeString) { SetText(result, Date_Format(VXGetReal(args, 0), "%X")); }
+BUILTIN_ROUTINE(F_DateDatetimeString) { SetText(result, Date_Format(VXGetReal(args, 0), "%c")); }
+BUILTIN_ROUTINE(F_DateDateString) { SetText(result, Date_Format(VXGetReal(args, 0), "%x")); }
+BUILTIN_ROUTINE(F_DateTimeString) { SetText(result, Date_Format(VXGetReal(args, 0), "%X")); }
 
-DATE_ROUTINE(F_DateDaysInMonth) {
+BUILTIN_ROUTINE(F_DateDaysInMonth) {
   std::tm tm{};
   SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) ? Date_DaysInMonth(tm.tm_year + 1900, tm.tm_mon + 1) : 0);
 }
-DATE_ROUTINE(F_DateDaysInYear) {
+BUILTIN_ROUTINE(F_DateDaysInYear) {
   std::tm tm{};
   SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) && Date_IsLeapYear(tm.tm_year + 1900) ? 366 : 365);
 }
-DATE_ROUTINE(F_DateLeapYear) {
+BUILTIN_ROUTINE(F_DateLeapYear) {
   std::tm tm{};
   SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) && Date_IsLeapYear(tm.tm_year + 1900) ? 1 : 0);
 }
-DATE_ROUTINE(F_DateIsToday) {
+BUILTIN_ROUTINE(F_DateIsToday) {
   std::tm tm{};
   std::tm now = Date_CurrentTm();
   SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) && tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon &&
@@ -257,11 +253,11 @@ DATE_ROUTINE(F_DateIsToday) {
                       ? 1
                       : 0);
 }
-DATE_ROUTINE(F_DateSetTimezone) {
+BUILTIN_ROUTINE(F_DateSetTimezone) {
   Date_SetUtc(VXGetReal(args, 0) != 0);
   SetReal(result, 0);
 }
-DATE_ROUTINE(F_DateGetTimezone) { SetReal(result, Date_IsUtc() ? 1 : 0); }
+BUILTIN_ROUTINE(F_DateGetTimezone) { SetReal(result, Date_IsUtc() ? 1 : 0); }
 
 struct GroupEntry {
   const char* name;

@@ -16,6 +16,12 @@ class CInstance;
 // undefined; the arguments are borrowed and must not be released.
 using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// Declares (and, followed by a body, defines) a built-in routine; most
+// routines use only some of the parameters.
+#define BUILTIN_ROUTINE(name)                                                                       \
+  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                    \
+            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
 inline constexpr int kFunctionNameMax = 64;  // including the terminating zero
 inline constexpr int kFunctionTableGrowth = 500;
 

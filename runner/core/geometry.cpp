@@ -84,63 +84,63 @@ void ReadFloats(const RValue* args, int first, float (&out)[N]) {
 
 }  // namespace
 
-VM_MATH_ROUTINE(F_PointDistance) {
+BUILTIN_ROUTINE(F_PointDistance) {
   float p[4];
   ReadFloats(args, 0, p);
   SetReal(result, Num_PointDistanceF(p[0], p[1], p[2], p[3]));
 }
 
-VM_MATH_ROUTINE(F_PointDistance3D) {
+BUILTIN_ROUTINE(F_PointDistance3D) {
   float p[6];
   ReadFloats(args, 0, p);
   SetReal(result, Num_PointDistance3dF(p[0], p[1], p[2], p[3], p[4], p[5]));
 }
 
-VM_MATH_ROUTINE(F_PointDirection) {
+BUILTIN_ROUTINE(F_PointDirection) {
   float p[4];
   ReadFloats(args, 0, p);
   SetReal(result, geom::PointDirection(p[0], p[1], p[2], p[3]));
 }
 
-VM_MATH_ROUTINE(F_LengthDirX) {
+BUILTIN_ROUTINE(F_LengthDirX) {
   float p[2];
   ReadFloats(args, 0, p);
   SetReal(result, geom::LengthDirX(p[0], p[1]));
 }
 
-VM_MATH_ROUTINE(F_LengthDirY) {
+BUILTIN_ROUTINE(F_LengthDirY) {
   float p[2];
   ReadFloats(args, 0, p);
   SetReal(result, geom::LengthDirY(p[0], p[1]));
 }
 
-VM_MATH_ROUTINE(F_DotProduct) {
+BUILTIN_ROUTINE(F_DotProduct) {
   const double x1 = VXGetReal(args, 0), y1 = VXGetReal(args, 1);
   const double x2 = VXGetReal(args, 2), y2 = VXGetReal(args, 3);
   SetReal(result, x1 * x2 + y1 * y2);
 }
 
-VM_MATH_ROUTINE(F_DotProduct3D) {
+BUILTIN_ROUTINE(F_DotProduct3D) {
   const double x1 = VXGetReal(args, 0), y1 = VXGetReal(args, 1), z1 = VXGetReal(args, 2);
   const double x2 = VXGetReal(args, 3), y2 = VXGetReal(args, 4), z2 = VXGetReal(args, 5);
   SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
 }
 
-VM_MATH_ROUTINE(F_DotProductNormalised) {
+BUILTIN_ROUTINE(F_DotProductNormalised) {
   float p[4];
   ReadFloats(args, 0, p);
   const float a[2] = {p[0], p[1]}, b[2] = {p[2], p[3]};
   SetReal(result, geom::DotProductNormalised(a, b, 2));
 }
 
-VM_MATH_ROUTINE(F_DotProduct3DNormalised) {
+BUILTIN_ROUTINE(F_DotProduct3DNormalised) {
   float p[6];
   ReadFloats(args, 0, p);
   const float a[3] = {p[0], p[1], p[2]}, b[3] = {p[3], p[4], p[5]};
   SetReal(result, geom::DotProductNormalised(a, b, 3));
 }
 
-VM_MATH_ROUTINE(F_AngleDifference) {
+BUILTIN_ROUTINE(F_AngleDifference) {
   float p[2];
   ReadFloats(args, 0, p);
   SetReal(result, geom::AngleDifference(p[0], p[1]));

@@ -71,45 +71,45 @@ void ChooseOne(RValue* result, int count, Get get) {
 
 }  // namespace
 
-VM_MATH_ROUTINE(F_IsBool) { SetKindResult(result, args, KIND_BOOL); }
-VM_MATH_ROUTINE(F_IsReal) { SetKindResult(result, args, KIND_REAL); }
-VM_MATH_ROUTINE(F_IsString) { SetKindResult(result, args, KIND_STRING); }
-VM_MATH_ROUTINE(F_IsArray) { SetKindResult(result, args, KIND_ARRAY); }
-VM_MATH_ROUTINE(F_IsUndefined) { SetKindResult(result, args, KIND_UNDEFINED); }
-VM_MATH_ROUTINE(F_IsInt32) { SetKindResult(result, args, KIND_INT32); }
-VM_MATH_ROUTINE(F_IsInt64) { SetKindResult(result, args, KIND_INT64); }
-VM_MATH_ROUTINE(F_IsPtr) { SetKindResult(result, args, KIND_PTR); }
-VM_MATH_ROUTINE(F_IsVec3) { SetKindResult(result, args, KIND_VEC3); }
-VM_MATH_ROUTINE(F_IsVec4) { SetKindResult(result, args, KIND_VEC4); }
-VM_MATH_ROUTINE(F_IsMatrix) { SetKindResult(result, args, KIND_MATRIX); }
+BUILTIN_ROUTINE(F_IsBool) { SetKindResult(result, args, KIND_BOOL); }
+BUILTIN_ROUTINE(F_IsReal) { SetKindResult(result, args, KIND_REAL); }
+BUILTIN_ROUTINE(F_IsString) { SetKindResult(result, args, KIND_STRING); }
+BUILTIN_ROUTINE(F_IsArray) { SetKindResult(result, args, KIND_ARRAY); }
+BUILTIN_ROUTINE(F_IsUndefined) { SetKindResult(result, args, KIND_UNDEFINED); }
+BUILTIN_ROUTINE(F_IsInt32) { SetKindResult(result, args, KIND_INT32); }
+BUILTIN_ROUTINE(F_IsInt64) { SetKindResult(result, args, KIND_INT64); }
+BUILTIN_ROUTINE(F_IsPtr) { SetKindResult(result, args, KIND_PTR); }
+BUILTIN_ROUTINE(F_IsVec3) { SetKindResult(result, args, KIND_VEC3); }
+BUILTIN_ROUTINE(F_IsVec4) { SetKindResult(result, args, KIND_VEC4); }
+BUILTIN_ROUTINE(F_IsMatrix) { SetKindResult(result, args, KIND_MATRIX); }
 
-VM_MATH_ROUTINE(F_ArrayLength1D) {
+BUILTIN_ROUTINE(F_ArrayLength1D) {
   const RValue& a = args[0];
   SetReal(result, IsArrayWithRecord(a) && a.arr->rowCount > 0 ? a.arr->rows[0].length : 0);
 }
 
-VM_MATH_ROUTINE(F_ArrayLength2D) {
+BUILTIN_ROUTINE(F_ArrayLength2D) {
   const int32_t row = VXGetInt32(args, 1);
   const RValue& a = args[0];
   const bool inRange = IsArrayWithRecord(a) && row >= 0 && row < a.arr->rowCount;
   SetReal(result, inRange ? a.arr->rows[row].length : 0);
 }
 
-VM_MATH_ROUTINE(F_ArrayHeight2D) {
+BUILTIN_ROUTINE(F_ArrayHeight2D) {
   SetReal(result, argc == 1 && IsArrayWithRecord(args[0]) ? args[0].arr->rowCount : 0);
 }
 
-VM_MATH_ROUTINE(F_ArrayGet) {
+BUILTIN_ROUTINE(F_ArrayGet) {
   const int32_t index = VXGetInt32(args, 1);
   if (IsArrayWithRecord(args[0])) GetElementOf(result, &args[0], index);
 }
 
-VM_MATH_ROUTINE(F_ArraySet) {
+BUILTIN_ROUTINE(F_ArraySet) {
   const int32_t index = VXGetInt32(args, 1);
   if (argc == 3 && IsArrayWithRecord(args[0])) StoreElement(&args[0], &args[2], index);
 }
 
-VM_MATH_ROUTINE(F_ArraySetPre) {
+BUILTIN_ROUTINE(F_ArraySetPre) {
   const int32_t index = VXGetInt32(args, 1);
   if (argc == 3 && IsArrayWithRecord(args[0])) {
     StoreElement(&args[0], &args[2], index);
@@ -117,25 +117,25 @@ VM_MATH_ROUTINE(F_ArraySetPre) {
   }
 }
 
-VM_MATH_ROUTINE(F_ArraySetPost) {
+BUILTIN_ROUTINE(F_ArraySetPost) {
   const int32_t index = VXGetInt32(args, 1);
   GetElementOf(result, &args[0], index);
   if (argc == 3 && IsArrayWithRecord(args[0])) StoreElement(&args[0], &args[2], index);
 }
 
-VM_MATH_ROUTINE(F_ArrayGet2D) {
+BUILTIN_ROUTINE(F_ArrayGet2D) {
   if (argc != 3) return;
   const int32_t index = Index2D(VXGetInt32(args, 1), VXGetInt32(args, 2));
   if (IsArrayWithRecord(args[0])) GetElementOf(result, &args[0], index);
 }
 
-VM_MATH_ROUTINE(F_ArraySet2D) {
+BUILTIN_ROUTINE(F_ArraySet2D) {
   if (argc != 4) return;
   const int32_t index = Index2D(VXGetInt32(args, 1), VXGetInt32(args, 2));
   if (IsArrayWithRecord(args[0])) StoreElement(&args[0], &args[3], index);
 }
 
-VM_MATH_ROUTINE(F_ArraySet2DPre) {
+BUILTIN_ROUTINE(F_ArraySet2DPre) {
   if (argc != 4) return;
   const int32_t index = Index2D(VXGetInt32(args, 1), VXGetInt32(args, 2));
   if (!IsArrayWithRecord(args[0])) return;
@@ -143,7 +143,7 @@ VM_MATH_ROUTINE(F_ArraySet2DPre) {
   RValue_Copy(result, &args[3]);
 }
 
-VM_MATH_ROUTINE(F_ArraySet2DPost) {
+BUILTIN_ROUTINE(F_ArraySet2DPost) {
   if (argc != 4) return;
   const int32_t index = Index2D(VXGetInt32(args, 1), VXGetInt32(args, 2));
   if (!IsArrayWithRecord(args[0])) return;
@@ -151,13 +151,13 @@ VM_MATH_ROUTINE(F_ArraySet2DPost) {
   StoreElement(&args[0], &args[3], index);
 }
 
-VM_MATH_ROUTINE(F_Min) {
+BUILTIN_ROUTINE(F_Min) {
   SelectByNumber(result, argc, [args](int k) { return &args[k]; }, true);
 }
-VM_MATH_ROUTINE(F_Max) {
+BUILTIN_ROUTINE(F_Max) {
   SelectByNumber(result, argc, [args](int k) { return &args[k]; }, false);
 }
-VM_MATH_ROUTINE(F_Choose) {
+BUILTIN_ROUTINE(F_Choose) {
   ChooseOne(result, argc, [args](int k) { return &args[k]; });
 }
 

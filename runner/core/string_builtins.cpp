@@ -228,13 +228,13 @@ inline void SetReal(RValue* result, double x) { *result = MakeReal(x); }
 
 }  // namespace
 
-VM_MATH_ROUTINE(F_String) {
+BUILTIN_ROUTINE(F_String) {
   char* textForm = String_FromValue(&args[0]);
   RValue_SetString(result, textForm);
   KW_FREE(textForm);
 }
 
-VM_MATH_ROUTINE(F_StringFormat) {
+BUILTIN_ROUTINE(F_StringFormat) {
   if (args[0].kind == KIND_STRING) {
     RValue_Copy(result, &args[0]);
     return;
@@ -243,36 +243,36 @@ VM_MATH_ROUTINE(F_StringFormat) {
   SetText(result, text::FormatNumber(x, VXGetInt32(args, 1), VXGetInt32(args, 2)));
 }
 
-VM_MATH_ROUTINE(F_Chr) { SetText(result, text::Chr(VXGetInt32(args, 0))); }
-VM_MATH_ROUTINE(F_AnsiChar) { SetText(result, text::AnsiChar(VXGetInt32(args, 0))); }
-VM_MATH_ROUTINE(F_Ord) { SetReal(result, text::Ord(VXGetString(args, 0))); }
-VM_MATH_ROUTINE(F_StringLength) { SetReal(result, UTF8_Length(VXGetString(args, 0))); }
-VM_MATH_ROUTINE(F_StringByteLength) {
+BUILTIN_ROUTINE(F_Chr) { SetText(result, text::Chr(VXGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_AnsiChar) { SetText(result, text::AnsiChar(VXGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_Ord) { SetReal(result, text::Ord(VXGetString(args, 0))); }
+BUILTIN_ROUTINE(F_StringLength) { SetReal(result, UTF8_Length(VXGetString(args, 0))); }
+BUILTIN_ROUTINE(F_StringByteLength) {
   const char* s = VXGetString(args, 0);
   SetReal(result, s ? static_cast<double>(std::strlen(s)) : 0.0);
 }
-VM_MATH_ROUTINE(F_StringPos) {
+BUILTIN_ROUTINE(F_StringPos) {
   const char* sub = VXGetString(args, 0);
   SetReal(result, text::Pos(sub, VXGetString(args, 1)));
 }
-VM_MATH_ROUTINE(F_StringCopy) {
+BUILTIN_ROUTINE(F_StringCopy) {
   const char* s = VXGetString(args, 0);
   const int index = VXGetInt32(args, 1);
   SetText(result, text::Copy(s, index, VXGetInt32(args, 2)));
 }
-VM_MATH_ROUTINE(F_StringCharAt) {
+BUILTIN_ROUTINE(F_StringCharAt) {
   const char* s = VXGetString(args, 0);
   SetText(result, text::CharAt(s, VXGetInt32(args, 1)));
 }
-VM_MATH_ROUTINE(F_StringOrdAt) {
+BUILTIN_ROUTINE(F_StringOrdAt) {
   const char* s = VXGetString(args, 0);
   SetReal(result, text::OrdAt(s, VXGetInt32(args, 1)));
 }
-VM_MATH_ROUTINE(F_StringByteAt) {
+BUILTIN_ROUTINE(F_StringByteAt) {
   const char* s = VXGetString(args, 0);
   SetReal(result, text::ByteAt(s, VXGetInt32(args, 1)));
 }
-VM_MATH_ROUTINE(F_StringSetByteAt) {
+BUILTIN_ROUTINE(F_StringSetByteAt) {
   const char* s = VXGetString(args, 0);
   const int index = VXGetInt32(args, 1);
   const int byte = VXGetInt32(args, 2);
@@ -283,38 +283,38 @@ VM_MATH_ROUTINE(F_StringSetByteAt) {
   // A zero byte ends the text there.
   RValue_SetString(result, copy.c_str());
 }
-VM_MATH_ROUTINE(F_StringDelete) {
+BUILTIN_ROUTINE(F_StringDelete) {
   const char* s = VXGetString(args, 0);
   const int index = VXGetInt32(args, 1);
   SetText(result, text::Delete(s, index, VXGetInt32(args, 2)));
 }
-VM_MATH_ROUTINE(F_StringInsert) {
+BUILTIN_ROUTINE(F_StringInsert) {
   const char* sub = VXGetString(args, 0);
   const char* s = VXGetString(args, 1);
   SetText(result, text::Insert(sub, s, VXGetInt32(args, 2)));
 }
-VM_MATH_ROUTINE(F_StringLower) { SetText(result, text::Lower(VXGetString(args, 0))); }
-VM_MATH_ROUTINE(F_StringUpper) { SetText(result, text::Upper(VXGetString(args, 0))); }
-VM_MATH_ROUTINE(F_StringRepeat) {
+BUILTIN_ROUTINE(F_StringLower) { SetText(result, text::Lower(VXGetString(args, 0))); }
+BUILTIN_ROUTINE(F_StringUpper) { SetText(result, text::Upper(VXGetString(args, 0))); }
+BUILTIN_ROUTINE(F_StringRepeat) {
   const char* s = VXGetString(args, 0);
   SetText(result, text::Repeat(s, VXGetInt32(args, 1)));
 }
-VM_MATH_ROUTINE(F_StringLetters) { SetText(result, text::Filter(VXGetString(args, 0), text::kLetters)); }
-VM_MATH_ROUTINE(F_StringDigits) { SetText(result, text::Filter(VXGetString(args, 0), text::kDigits)); }
-VM_MATH_ROUTINE(F_StringLettersDigits) {
+BUILTIN_ROUTINE(F_StringLetters) { SetText(result, text::Filter(VXGetString(args, 0), text::kLetters)); }
+BUILTIN_ROUTINE(F_StringDigits) { SetText(result, text::Filter(VXGetString(args, 0), text::kDigits)); }
+BUILTIN_ROUTINE(F_StringLettersDigits) {
   SetText(result, text::Filter(VXGetString(args, 0), text::kLetters | text::kDigits));
 }
-VM_MATH_ROUTINE(F_StringReplace) {
+BUILTIN_ROUTINE(F_StringReplace) {
   const char* s = VXGetString(args, 0);
   const char* sub = VXGetString(args, 1);
   SetText(result, text::Replace(s, sub, VXGetString(args, 2), false));
 }
-VM_MATH_ROUTINE(F_StringReplaceAll) {
+BUILTIN_ROUTINE(F_StringReplaceAll) {
   const char* s = VXGetString(args, 0);
   const char* sub = VXGetString(args, 1);
   SetText(result, text::Replace(s, sub, VXGetString(args, 2), true));
 }
-VM_MATH_ROUTINE(F_StringCount) {
+BUILTIN_ROUTINE(F_StringCount) {
   const char* sub = VXGetString(args, 0);
   SetReal(result, text::Count(sub, VXGetString(args, 1)));
 }

@@ -18,10 +18,6 @@
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 
-#define BUFFER_BUILTIN(name)                                                                       \
-  void name([[maybe_unused]] RValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-            [[maybe_unused]] RValue* args)
-
 namespace {
 
 constexpr int32_t kAsyncSubtype = 72;
@@ -154,7 +150,7 @@ void Buffer_ResetAsyncGroups() {
   g_waiting.clear();
 }
 
-BUFFER_BUILTIN(F_BufferSaveAsync) {
+BUILTIN_ROUTINE(F_BufferSaveAsync) {
   SetReal(result, -1);
   GroupState& st = State();
   int32_t index = VXGetInt32(args, 0);
@@ -183,7 +179,7 @@ BUFFER_BUILTIN(F_BufferSaveAsync) {
   if (!st.open) SetReal(result, StartGroup(true, st.pendingSaves, "default"));
 }
 
-BUFFER_BUILTIN(F_BufferLoadAsync) {
+BUILTIN_ROUTINE(F_BufferLoadAsync) {
   SetReal(result, -1);
   GroupState& st = State();
   int32_t index = VXGetInt32(args, 0);
@@ -212,7 +208,7 @@ BUFFER_BUILTIN(F_BufferLoadAsync) {
   if (!st.open) SetReal(result, StartGroup(false, st.pendingLoads, "default"));
 }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupBegin) {
+BUILTIN_ROUTINE(F_BufferAsyncGroupBegin) {
   GroupState& st = State();
   const char* name = VXGetString(args, 0);
   if (st.open) {
@@ -232,7 +228,7 @@ BUFFER_BUILTIN(F_BufferAsyncGroupBegin) {
   st.open = true;
 }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupEnd) {
+BUILTIN_ROUTINE(F_BufferAsyncGroupEnd) {
   SetReal(result, -1);
   GroupState& st = State();
   if (!st.open) {
@@ -250,7 +246,7 @@ BUFFER_BUILTIN(F_BufferAsyncGroupEnd) {
   st.name.clear();
 }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupOption) {
+BUILTIN_ROUTINE(F_BufferAsyncGroupOption) {
   SetReal(result, 0);
   if (args[0].Kind() != KIND_STRING) return;
   GroupOptions& o = State().options;

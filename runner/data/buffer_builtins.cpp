@@ -9,16 +9,12 @@
 #include "runner/data/buffer.h"
 #include "runner/data/data_hooks.h"
 
-#define BUFFER_BUILTIN(name)                                                                       \
-  void name([[maybe_unused]] RValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-            [[maybe_unused]] RValue* args)
-
 // The asynchronous group built-ins live in buffer_async.cpp.
-BUFFER_BUILTIN(F_BufferSaveAsync);
-BUFFER_BUILTIN(F_BufferLoadAsync);
-BUFFER_BUILTIN(F_BufferAsyncGroupBegin);
-BUFFER_BUILTIN(F_BufferAsyncGroupEnd);
-BUFFER_BUILTIN(F_BufferAsyncGroupOption);
+BUILTIN_ROUTINE(F_BufferSaveAsync);
+BUILTIN_ROUTINE(F_BufferLoadAsync);
+BUILTIN_ROUTINE(F_BufferAsyncGroupBegin);
+BUILTIN_ROUTINE(F_BufferAsyncGroupEnd);
+BUILTIN_ROUTINE(F_BufferAsyncGroupOption);
 
 namespace {
 
@@ -70,7 +66,7 @@ int32_t AdoptOrDrop(IBuffer* b, bool ok) {
 
 }  // namespace
 
-BUFFER_BUILTIN(F_BufferCreate) {
+BUILTIN_ROUTINE(F_BufferCreate) {
   SetReal(result, -1);
   if (!CheckArgs(argc, args, "rrr", "buffer_create: ")) return;
   double size = args[0].real, alignment = args[2].real;
@@ -85,7 +81,7 @@ BUFFER_BUILTIN(F_BufferCreate) {
   SetReal(result, Buffer_Create(Int(args, 0), Int(args, 1), Int(args, 2)));
 }
 
-BUFFER_BUILTIN(F_BufferDelete) {
+BUILTIN_ROUTINE(F_BufferDelete) {
   SetReal(result, 0);
   if (!CheckArgs(argc, args, "r")) return;
   IBuffer* b = Buffer_Lookup(Int(args, 0));
@@ -97,7 +93,7 @@ BUFFER_BUILTIN(F_BufferDelete) {
   Buffer_Delete(Int(args, 0));
 }
 
-BUFFER_BUILTIN(F_BufferWrite) {
+BUILTIN_ROUTINE(F_BufferWrite) {
   SetReal(result, -1);
   IBuffer* b = Checked(argc, args, "rra");
   if (!b) return;
@@ -112,7 +108,7 @@ BUFFER_BUILTIN(F_BufferWrite) {
   SetReal(result, b->Write(type, &args[2]));
 }
 
-BUFFER_BUILTIN(F_BufferRead) {
+BUILTIN_ROUTINE(F_BufferRead) {
   SetReal(result, 0);
   IBuffer* b = Checked(argc, args, "rr");
   if (!b) return;
@@ -122,42 +118,42 @@ BUFFER_BUILTIN(F_BufferRead) {
   }
 }
 
-BUFFER_BUILTIN(F_BufferPeek) {
+BUILTIN_ROUTINE(F_BufferPeek) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rrr")) b->Peek(Int(args, 1), Int(args, 2), result);
 }
 
-BUFFER_BUILTIN(F_BufferPoke) {
+BUILTIN_ROUTINE(F_BufferPoke) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rrrr")) b->Poke(Int(args, 1), Int(args, 2), &args[3]);
 }
 
-BUFFER_BUILTIN(F_BufferSeek) {
+BUILTIN_ROUTINE(F_BufferSeek) {
   SetReal(result, -1);
   if (IBuffer* b = Checked(argc, args, "rrr")) SetReal(result, b->Seek(Int(args, 1), Int(args, 2)));
 }
 
-BUFFER_BUILTIN(F_BufferTell) {
+BUILTIN_ROUTINE(F_BufferTell) {
   SetReal(result, -1);
   if (IBuffer* b = Checked(argc, args, "r")) SetReal(result, b->GetCursor());
 }
 
-BUFFER_BUILTIN(F_BufferGetSize) {
+BUILTIN_ROUTINE(F_BufferGetSize) {
   SetReal(result, -1);
   if (IBuffer* b = Checked(argc, args, "r")) SetReal(result, b->GetSize());
 }
 
-BUFFER_BUILTIN(F_BufferResize) {
+BUILTIN_ROUTINE(F_BufferResize) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rr")) b->Resize(Int(args, 1));  // negative sizes are refused
 }
 
-BUFFER_BUILTIN(F_BufferFill) {
+BUILTIN_ROUTINE(F_BufferFill) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rrrrr")) b->Fill(Int(args, 1), Int(args, 4), Int(args, 2), &args[3], -1, true);
 }
 
-BUFFER_BUILTIN(F_BufferCopy) {
+BUILTIN_ROUTINE(F_BufferCopy) {
   SetReal(result, 0);
   if (!CheckArgs(argc, args, "rrrrr")) return;
   IBuffer* src = Buffer_Lookup(Int(args, 0));
@@ -173,67 +169,67 @@ BUFFER_BUILTIN(F_BufferCopy) {
   src->Copy(Int(args, 1), Int(args, 2), dst, Int(args, 4));
 }
 
-BUFFER_BUILTIN(F_BufferSave) {
+BUILTIN_ROUTINE(F_BufferSave) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rs")) b->Save(RValue_GetText(&args[1]), 0, -1);
 }
 
-BUFFER_BUILTIN(F_BufferSaveExt) {
+BUILTIN_ROUTINE(F_BufferSaveExt) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rsrr")) b->Save(RValue_GetText(&args[1]), Int(args, 2), Int(args, 3));
 }
 
-BUFFER_BUILTIN(F_BufferLoad) {
+BUILTIN_ROUTINE(F_BufferLoad) {
   SetReal(result, -1);
   if (!CheckArgs(argc, args, "s")) return;
   auto* b = new Buffer_Standard();
   SetReal(result, AdoptOrDrop(b, b->Load(RValue_GetText(&args[0]), 0, -1, 0)));
 }
 
-BUFFER_BUILTIN(F_BufferLoadExt) {
+BUILTIN_ROUTINE(F_BufferLoadExt) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rsr")) b->Load(RValue_GetText(&args[1]), 0, -1, Int(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferLoadPartial) {
+BUILTIN_ROUTINE(F_BufferLoadPartial) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rsrrr"))
     b->Load(RValue_GetText(&args[1]), Int(args, 2), Int(args, 3), Int(args, 4));
 }
 
-BUFFER_BUILTIN(F_BufferMd5) {
+BUILTIN_ROUTINE(F_BufferMd5) {
   RValue_SetString(result, nullptr);
   if (IBuffer* b = Checked(argc, args, "rrr")) b->MD5(result, Int(args, 1), Int(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferSha1) {
+BUILTIN_ROUTINE(F_BufferSha1) {
   RValue_SetString(result, nullptr);
   if (IBuffer* b = Checked(argc, args, "rrr")) b->SHA1(result, Int(args, 1), Int(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferBase64Encode) {
+BUILTIN_ROUTINE(F_BufferBase64Encode) {
   SetReal(result, -1);
   if (IBuffer* b = Checked(argc, args, "rrr")) b->Base64Encode(result, Int(args, 1), Int(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferBase64Decode) {
+BUILTIN_ROUTINE(F_BufferBase64Decode) {
   SetReal(result, -1);
   if (!CheckArgs(argc, args, "s")) return;
   auto* b = new Buffer_Standard();
   SetReal(result, AdoptOrDrop(b, b->Base64Decode(RValue_GetText(&args[0]), 0, -1)));
 }
 
-BUFFER_BUILTIN(F_BufferBase64DecodeExt) {
+BUILTIN_ROUTINE(F_BufferBase64DecodeExt) {
   SetReal(result, 0);
   if (IBuffer* b = Checked(argc, args, "rsr")) b->Base64Decode(RValue_GetText(&args[1]), Int(args, 2), -1);
 }
 
-BUFFER_BUILTIN(F_BufferSizeof) {
+BUILTIN_ROUTINE(F_BufferSizeof) {
   SetReal(result, -1);
   if (CheckArgs(argc, args, "r")) SetReal(result, BufferType_Size(Int(args, 0)));
 }
 
-BUFFER_BUILTIN(F_BufferGetAddress) {
+BUILTIN_ROUTINE(F_BufferGetAddress) {
   RValue_Release(result);
   *result = MakePtr(nullptr);
   if (IBuffer* b = Checked(argc, args, "r", "buffer_get_address: ")) *result = MakePtr(b->GetData());
@@ -253,13 +249,13 @@ IBuffer* SurfaceChecks(int argc, RValue* args, const char* name) {
 
 }  // namespace
 
-BUFFER_BUILTIN(F_BufferGetSurface) {
+BUILTIN_ROUTINE(F_BufferGetSurface) {
   SetReal(result, -1);
   if (IBuffer* b = SurfaceChecks(argc, args, "buffer_get_surface"))
     b->GetSurface(Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4));
 }
 
-BUFFER_BUILTIN(F_BufferSetSurface) {
+BUILTIN_ROUTINE(F_BufferSetSurface) {
   SetReal(result, -1);
   if (IBuffer* b = SurfaceChecks(argc, args, "buffer_set_surface")) b->SetSurface(Int(args, 1), Int(args, 3), Int(args, 4));
 }
@@ -311,14 +307,14 @@ void CreateFromVertices(RValue* result, RValue* args, const DataVertexBufferInfo
 
 }  // namespace
 
-BUFFER_BUILTIN(F_BufferCreateFromVertexBuffer) {
+BUILTIN_ROUTINE(F_BufferCreateFromVertexBuffer) {
   SetReal(result, -1);
   DataVertexBufferInfo vb{};
   if (!VertexBufferChecks(argc, args, "rrr", "buffer_create_from_vertex_buffer: ", &vb)) return;
   CreateFromVertices(result, args, vb, 0, vb.vertexCount);
 }
 
-BUFFER_BUILTIN(F_BufferCreateFromVertexBufferExt) {
+BUILTIN_ROUTINE(F_BufferCreateFromVertexBufferExt) {
   SetReal(result, -1);
   const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
   DataVertexBufferInfo vb{};
@@ -336,7 +332,7 @@ BUFFER_BUILTIN(F_BufferCreateFromVertexBufferExt) {
   CreateFromVertices(result, args, vb, first, count);
 }
 
-BUFFER_BUILTIN(F_BufferCopyFromVertexBuffer) {
+BUILTIN_ROUTINE(F_BufferCopyFromVertexBuffer) {
   const std::string prefix = "buffer_copy_from_vertex_buffer: ";
   int32_t index = VXGetInt32(args, 0), first = VXGetInt32(args, 1), count = VXGetInt32(args, 2);
   int32_t dstIndex = VXGetInt32(args, 3), dstOffset = VXGetInt32(args, 4);

@@ -13,10 +13,6 @@
 #include "runner/data/ds_secure.h"
 #include "runner/data/ds_slots.h"
 
-#define DS_BUILTIN(name) \
-  void name([[maybe_unused]] RValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-            [[maybe_unused]] RValue* args)
-
 namespace {
 
 bool g_gridChecked = true;
@@ -65,157 +61,157 @@ bool LegacyArg(int argc, RValue* args) { return argc > 2 && VXGetReal(args, 2) >
 
 // ---- general ----
 
-DS_BUILTIN(F_DsSetPrecision) { DS_SetPrecision(VXGetReal(args, 0)); }
+BUILTIN_ROUTINE(F_DsSetPrecision) { DS_SetPrecision(VXGetReal(args, 0)); }
 
-DS_BUILTIN(F_DsExists) { SetReal(result, Ds_Exists(VXGetInt32(args, 0), VXGetInt32(args, 1)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_DsExists) { SetReal(result, Ds_Exists(VXGetInt32(args, 0), VXGetInt32(args, 1)) ? 1 : 0); }
 
 // ---- stacks ----
 
-DS_BUILTIN(F_DsStackCreate) { CreateInto(result, DsStacks(), new CDS_Stack); }
-DS_BUILTIN(F_DsStackDestroy) { DestroyAt(DsStacks(), IndexArg(args, 0), false); }
-DS_BUILTIN(F_DsStackClear) {
+BUILTIN_ROUTINE(F_DsStackCreate) { CreateInto(result, DsStacks(), new CDS_Stack); }
+BUILTIN_ROUTINE(F_DsStackDestroy) { DestroyAt(DsStacks(), IndexArg(args, 0), false); }
+BUILTIN_ROUTINE(F_DsStackClear) {
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) s->Clear();
 }
-DS_BUILTIN(F_DsStackCopy) {
+BUILTIN_ROUTINE(F_DsStackCopy) {
   CDS_Stack* dst = Find(DsStacks(), IndexArg(args, 0));
   if (!dst) return;
   if (CDS_Stack* src = Find(DsStacks(), IndexArg(args, 1))) dst->Assign(*src);
 }
-DS_BUILTIN(F_DsStackSize) {
+BUILTIN_ROUTINE(F_DsStackSize) {
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) SetReal(result, s->Size());
 }
-DS_BUILTIN(F_DsStackEmpty) {
+BUILTIN_ROUTINE(F_DsStackEmpty) {
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) SetReal(result, s->Empty() ? 1 : 0);
 }
-DS_BUILTIN(F_DsStackPush) {
+BUILTIN_ROUTINE(F_DsStackPush) {
   CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0));
   for (int i = 1; s && i < argc; ++i) s->Push(&args[i]);
 }
-DS_BUILTIN(F_DsStackPop) {
+BUILTIN_ROUTINE(F_DsStackPop) {
   CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0));
   if (!s) return;
   if (RValue* v = s->Pop()) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsStackTop) {
+BUILTIN_ROUTINE(F_DsStackTop) {
   CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0));
   if (!s) return;
   if (RValue* v = s->Top()) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsStackWrite) {
+BUILTIN_ROUTINE(F_DsStackWrite) {
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) SetText(result, s->WriteToString());
 }
-DS_BUILTIN(F_DsStackRead) {
+BUILTIN_ROUTINE(F_DsStackRead) {
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) s->ReadFromString(VXGetString(args, 1), LegacyArg(argc, args));
 }
 
 // ---- queues ----
 
-DS_BUILTIN(F_DsQueueCreate) { CreateInto(result, DsQueues(), new CDS_Queue); }
-DS_BUILTIN(F_DsQueueDestroy) { DestroyAt(DsQueues(), IndexArg(args, 0), false); }
-DS_BUILTIN(F_DsQueueClear) {
+BUILTIN_ROUTINE(F_DsQueueCreate) { CreateInto(result, DsQueues(), new CDS_Queue); }
+BUILTIN_ROUTINE(F_DsQueueDestroy) { DestroyAt(DsQueues(), IndexArg(args, 0), false); }
+BUILTIN_ROUTINE(F_DsQueueClear) {
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) q->Clear();
 }
-DS_BUILTIN(F_DsQueueCopy) {
+BUILTIN_ROUTINE(F_DsQueueCopy) {
   CDS_Queue* dst = Find(DsQueues(), IndexArg(args, 0));
   if (!dst) return;
   if (CDS_Queue* src = Find(DsQueues(), IndexArg(args, 1))) dst->Assign(*src);
 }
-DS_BUILTIN(F_DsQueueSize) {
+BUILTIN_ROUTINE(F_DsQueueSize) {
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) SetReal(result, q->Size());
 }
-DS_BUILTIN(F_DsQueueEmpty) {
+BUILTIN_ROUTINE(F_DsQueueEmpty) {
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) SetReal(result, q->Empty() ? 1 : 0);
 }
-DS_BUILTIN(F_DsQueueEnqueue) {
+BUILTIN_ROUTINE(F_DsQueueEnqueue) {
   CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0));
   for (int i = 1; q && i < argc; ++i) q->Enqueue(&args[i]);
 }
-DS_BUILTIN(F_DsQueueDequeue) {
+BUILTIN_ROUTINE(F_DsQueueDequeue) {
   CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0));
   if (!q) return;
   if (RValue* v = q->Dequeue()) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsQueueHead) {
+BUILTIN_ROUTINE(F_DsQueueHead) {
   CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0));
   if (!q) return;
   if (RValue* v = q->Head()) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsQueueTail) {
+BUILTIN_ROUTINE(F_DsQueueTail) {
   CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0));
   if (!q) return;
   if (RValue* v = q->Tail()) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsQueueWrite) {
+BUILTIN_ROUTINE(F_DsQueueWrite) {
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) SetText(result, q->WriteToString());
 }
-DS_BUILTIN(F_DsQueueRead) {
+BUILTIN_ROUTINE(F_DsQueueRead) {
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) q->ReadFromString(VXGetString(args, 1), LegacyArg(argc, args));
 }
 
 // ---- lists ----
 
-DS_BUILTIN(F_DsListCreate) { CreateInto(result, DsLists(), new CDS_List); }
-DS_BUILTIN(F_DsListDestroy) { DestroyAt(DsLists(), IndexArg(args, 0), true); }
-DS_BUILTIN(F_DsListClear) {
+BUILTIN_ROUTINE(F_DsListCreate) { CreateInto(result, DsLists(), new CDS_List); }
+BUILTIN_ROUTINE(F_DsListDestroy) { DestroyAt(DsLists(), IndexArg(args, 0), true); }
+BUILTIN_ROUTINE(F_DsListClear) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Clear();
 }
-DS_BUILTIN(F_DsListCopy) {
+BUILTIN_ROUTINE(F_DsListCopy) {
   CDS_List* dst = Find(DsLists(), IndexArg(args, 0));
   if (!dst) return;
   if (CDS_List* src = Find(DsLists(), IndexArg(args, 1))) dst->Assign(*src);
 }
-DS_BUILTIN(F_DsListSize) {
+BUILTIN_ROUTINE(F_DsListSize) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) SetReal(result, l->Size());
 }
-DS_BUILTIN(F_DsListEmpty) {
+BUILTIN_ROUTINE(F_DsListEmpty) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) SetReal(result, l->Empty() ? 1 : 0);
 }
-DS_BUILTIN(F_DsListAdd) {
+BUILTIN_ROUTINE(F_DsListAdd) {
   CDS_List* l = Find(DsLists(), IndexArg(args, 0));
   for (int i = 1; l && i < argc; ++i) l->Add(&args[i]);
 }
-DS_BUILTIN(F_DsListInsert) {
+BUILTIN_ROUTINE(F_DsListInsert) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Insert(VXGetInt32(args, 1), &args[2]);
 }
-DS_BUILTIN(F_DsListReplace) {
+BUILTIN_ROUTINE(F_DsListReplace) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Replace(VXGetInt32(args, 1), &args[2]);
 }
-DS_BUILTIN(F_DsListDelete) {
+BUILTIN_ROUTINE(F_DsListDelete) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Delete(VXGetInt32(args, 1));
 }
-DS_BUILTIN(F_DsListFindIndex) {
+BUILTIN_ROUTINE(F_DsListFindIndex) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) SetReal(result, l->FindIndex(&args[1]));
 }
-DS_BUILTIN(F_DsListFindValue) {
+BUILTIN_ROUTINE(F_DsListFindValue) {
   CDS_List* l = Find(DsLists(), IndexArg(args, 0));
   if (!l) return;
   if (RValue* v = l->GetValue(VXGetInt32(args, 1))) ds_slots::CopyUnmarked(result, v);
 }
-DS_BUILTIN(F_DsListMarkAsList) {
+BUILTIN_ROUTINE(F_DsListMarkAsList) {
   if (CDS_List* l = Find(DsLists(), RoundedIndexArg(args, 0))) l->Mark(VXGetInt32(args, 1), DS_MARK_LIST, result);
 }
-DS_BUILTIN(F_DsListMarkAsMap) {
+BUILTIN_ROUTINE(F_DsListMarkAsMap) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Mark(VXGetInt32(args, 1), DS_MARK_MAP, result);
 }
-DS_BUILTIN(F_DsListSort) {
+BUILTIN_ROUTINE(F_DsListSort) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Sort(VXGetBool(args, 1));
 }
-DS_BUILTIN(F_DsListShuffle) {
+BUILTIN_ROUTINE(F_DsListShuffle) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Shuffle();
 }
-DS_BUILTIN(F_DsListWrite) {
+BUILTIN_ROUTINE(F_DsListWrite) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) SetText(result, l->WriteToString());
 }
-DS_BUILTIN(F_DsListRead) {
+BUILTIN_ROUTINE(F_DsListRead) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->ReadFromString(VXGetString(args, 1), LegacyArg(argc, args));
 }
-DS_BUILTIN(F_DsListSet) {
+BUILTIN_ROUTINE(F_DsListSet) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Set(VXGetInt32(args, 1), &args[2]);
 }
-DS_BUILTIN(F_DsListSetPost) {
+BUILTIN_ROUTINE(F_DsListSetPost) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->Set(VXGetInt32(args, 1), &args[2], result);
 }
-DS_BUILTIN(F_DsListSetPre) {
+BUILTIN_ROUTINE(F_DsListSetPre) {
   CDS_List* l = Find(DsLists(), RoundedIndexArg(args, 0));
   if (!l) return;
   l->Set(VXGetInt32(args, 1), &args[2]);
@@ -254,131 +250,131 @@ void SetKey(RValue* result, const RValue* key) {
 
 }  // namespace
 
-DS_BUILTIN(F_DsMapCreate) {
+BUILTIN_ROUTINE(F_DsMapCreate) {
   int32_t buckets = argc > 0 ? VXGetInt32(args, 0) : 4096;
   CreateInto(result, DsMaps(), new CDS_Map(buckets));
 }
-DS_BUILTIN(F_DsMapDestroy) { DestroyAt(DsMaps(), IndexArg(args, 0), true); }
-DS_BUILTIN(F_DsMapClear) {
+BUILTIN_ROUTINE(F_DsMapDestroy) { DestroyAt(DsMaps(), IndexArg(args, 0), true); }
+BUILTIN_ROUTINE(F_DsMapClear) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) m->Clear();
 }
-DS_BUILTIN(F_DsMapCopy) {
+BUILTIN_ROUTINE(F_DsMapCopy) {
   CDS_Map* dst = Find(DsMaps(), IndexArg(args, 0));
   if (!dst) return;
   if (CDS_Map* src = Find(DsMaps(), IndexArg(args, 1))) dst->Assign(*src);
 }
-DS_BUILTIN(F_DsMapSize) {
+BUILTIN_ROUTINE(F_DsMapSize) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetReal(result, m->Size());
 }
-DS_BUILTIN(F_DsMapEmpty) {
+BUILTIN_ROUTINE(F_DsMapEmpty) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetReal(result, m->Empty() ? 1 : 0);
 }
-DS_BUILTIN(F_DsMapAdd) {
+BUILTIN_ROUTINE(F_DsMapAdd) {
   SetReal(result, 0);
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetReal(result, m->Add(&args[1], &args[2]) ? 1 : 0);
 }
-DS_BUILTIN(F_DsMapSet) {
+BUILTIN_ROUTINE(F_DsMapSet) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) m->Set(&args[1], &args[2]);
 }
-DS_BUILTIN(F_DsMapSetPre) {
+BUILTIN_ROUTINE(F_DsMapSetPre) {
   RValue_Copy(result, &args[2]);
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) m->Set(&args[1], &args[2]);
 }
-DS_BUILTIN(F_DsMapSetPost) {
+BUILTIN_ROUTINE(F_DsMapSetPost) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) m->Set(&args[1], &args[2], result);
 }
-DS_BUILTIN(F_DsMapAddList) { AddNested(result, args, false, false); }
-DS_BUILTIN(F_DsMapAddMap) { AddNested(result, args, true, false); }
-DS_BUILTIN(F_DsMapReplace) {
+BUILTIN_ROUTINE(F_DsMapAddList) { AddNested(result, args, false, false); }
+BUILTIN_ROUTINE(F_DsMapAddMap) { AddNested(result, args, true, false); }
+BUILTIN_ROUTINE(F_DsMapReplace) {
   SetReal(result, 0);
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetReal(result, m->Replace(&args[1], &args[2]) ? 1 : 0);
 }
-DS_BUILTIN(F_DsMapReplaceList) { AddNested(result, args, false, true); }
-DS_BUILTIN(F_DsMapReplaceMap) { AddNested(result, args, true, true); }
-DS_BUILTIN(F_DsMapDelete) {
+BUILTIN_ROUTINE(F_DsMapReplaceList) { AddNested(result, args, false, true); }
+BUILTIN_ROUTINE(F_DsMapReplaceMap) { AddNested(result, args, true, true); }
+BUILTIN_ROUTINE(F_DsMapDelete) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) m->Delete(&args[1]);
 }
-DS_BUILTIN(F_DsMapExists) {
+BUILTIN_ROUTINE(F_DsMapExists) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetReal(result, m->Exists(&args[1]) ? 1 : 0);
 }
-DS_BUILTIN(F_DsMapFindValue) {
+BUILTIN_ROUTINE(F_DsMapFindValue) {
   CDS_Map* m = Find(DsMaps(), RoundedIndexArg(args, 0));
   if (!m) return;
   if (RValue* v = m->Find(&args[1])) ds_slots::CopyUnmarked(result, v);
 }
-DS_BUILTIN(F_DsMapFindPrevious) {
+BUILTIN_ROUTINE(F_DsMapFindPrevious) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetKey(result, m->FindPrevious(&args[1]));
 }
-DS_BUILTIN(F_DsMapFindNext) {
+BUILTIN_ROUTINE(F_DsMapFindNext) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetKey(result, m->FindNext(&args[1]));
 }
-DS_BUILTIN(F_DsMapFindFirst) {
+BUILTIN_ROUTINE(F_DsMapFindFirst) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetKey(result, m->FindFirst());
 }
-DS_BUILTIN(F_DsMapFindLast) {
+BUILTIN_ROUTINE(F_DsMapFindLast) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetKey(result, m->FindLast());
 }
-DS_BUILTIN(F_DsMapWrite) {
+BUILTIN_ROUTINE(F_DsMapWrite) {
   if (CDS_Map* m = Find(DsMaps(), IndexArg(args, 0))) SetText(result, m->WriteToString());
 }
-DS_BUILTIN(F_DsMapRead) {
+BUILTIN_ROUTINE(F_DsMapRead) {
   if (CDS_Map* m = Find(DsMaps(), RoundedIndexArg(args, 0))) m->ReadFromString(VXGetString(args, 1));
 }
 
 // ---- priority queues ----
 
-DS_BUILTIN(F_DsPriorityCreate) { CreateInto(result, DsPriorities(), new CDS_Priority); }
-DS_BUILTIN(F_DsPriorityDestroy) { DestroyAt(DsPriorities(), IndexArg(args, 0), false); }
-DS_BUILTIN(F_DsPriorityClear) {
+BUILTIN_ROUTINE(F_DsPriorityCreate) { CreateInto(result, DsPriorities(), new CDS_Priority); }
+BUILTIN_ROUTINE(F_DsPriorityDestroy) { DestroyAt(DsPriorities(), IndexArg(args, 0), false); }
+BUILTIN_ROUTINE(F_DsPriorityClear) {
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) p->Clear();
 }
-DS_BUILTIN(F_DsPriorityCopy) {
+BUILTIN_ROUTINE(F_DsPriorityCopy) {
   CDS_Priority* dst = Find(DsPriorities(), IndexArg(args, 0));
   if (!dst) return;
   if (CDS_Priority* src = Find(DsPriorities(), IndexArg(args, 1))) dst->Assign(*src);
 }
-DS_BUILTIN(F_DsPrioritySize) {
+BUILTIN_ROUTINE(F_DsPrioritySize) {
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) SetReal(result, p->Size());
 }
-DS_BUILTIN(F_DsPriorityEmpty) {
+BUILTIN_ROUTINE(F_DsPriorityEmpty) {
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) SetReal(result, p->Size() == 0 ? 1 : 0);
 }
-DS_BUILTIN(F_DsPriorityAdd) {
+BUILTIN_ROUTINE(F_DsPriorityAdd) {
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) p->Add(&args[1], &args[2]);
 }
-DS_BUILTIN(F_DsPriorityChangePriority) {
+BUILTIN_ROUTINE(F_DsPriorityChangePriority) {
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) p->ChangePriority(&args[1], &args[2]);
 }
-DS_BUILTIN(F_DsPriorityFindPriority) {
+BUILTIN_ROUTINE(F_DsPriorityFindPriority) {
   CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0));
   if (!p) return;
   if (const RValue* v = p->FindPriority(&args[1])) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsPriorityDeleteValue) {
+BUILTIN_ROUTINE(F_DsPriorityDeleteValue) {
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) p->DeleteValue(&args[1]);
 }
-DS_BUILTIN(F_DsPriorityDeleteMin) {
+BUILTIN_ROUTINE(F_DsPriorityDeleteMin) {
   SetReal(result, 0);
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) p->DeleteMin(result);
 }
-DS_BUILTIN(F_DsPriorityFindMin) {
+BUILTIN_ROUTINE(F_DsPriorityFindMin) {
   CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0));
   if (!p) return;
   if (const RValue* v = p->FindMin()) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsPriorityDeleteMax) {
+BUILTIN_ROUTINE(F_DsPriorityDeleteMax) {
   SetReal(result, 0);
   if (CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0))) p->DeleteMax(result);
 }
-DS_BUILTIN(F_DsPriorityFindMax) {
+BUILTIN_ROUTINE(F_DsPriorityFindMax) {
   CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0));
   if (!p) return;
   if (const RValue* v = p->FindMax()) RValue_Copy(result, v);
 }
-DS_BUILTIN(F_DsPriorityWrite) {
+BUILTIN_ROUTINE(F_DsPriorityWrite) {
   if (CDS_Priority* p = Find(DsPriorities(), RoundedIndexArg(args, 0))) SetText(result, p->WriteToString());
 }
-DS_BUILTIN(F_DsPriorityRead) {
+BUILTIN_ROUTINE(F_DsPriorityRead) {
   CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0));
   if (p) p->ReadFromString(VXGetString(args, 1), argc > 2 && VXGetBool(args, 2));
 }
@@ -412,14 +408,14 @@ RValue* GridCell(RValue* args, bool checked) {
 
 }  // namespace
 
-DS_BUILTIN(F_DsGridCreate) { SetReal(result, DsGridCreate(VXGetInt32(args, 0), VXGetInt32(args, 1))); }
-DS_BUILTIN(F_DsGridDestroy) { DestroyAt(DsGrids(), IndexArg(args, 0), false); }
-DS_BUILTIN(F_DsGridCopy) {
+BUILTIN_ROUTINE(F_DsGridCreate) { SetReal(result, DsGridCreate(VXGetInt32(args, 0), VXGetInt32(args, 1))); }
+BUILTIN_ROUTINE(F_DsGridDestroy) { DestroyAt(DsGrids(), IndexArg(args, 0), false); }
+BUILTIN_ROUTINE(F_DsGridCopy) {
   CDS_Grid* dst = GridArg(args);
   if (!dst) return;
   if (CDS_Grid* src = Find(DsGrids(), IndexArg(args, 1))) dst->Assign(*src);
 }
-DS_BUILTIN(F_DsGridResize) {
+BUILTIN_ROUTINE(F_DsGridResize) {
   CDS_Grid* g = GridArg(args);
   if (!g) return;
   int32_t w = VXGetInt32(args, 1), h = VXGetInt32(args, 2);
@@ -429,45 +425,45 @@ DS_BUILTIN(F_DsGridResize) {
   }
   g->Resize(w, h);
 }
-DS_BUILTIN(F_DsGridWidth) {
+BUILTIN_ROUTINE(F_DsGridWidth) {
   SetReal(result, 0);
   if (CDS_Grid* g = GridArg(args)) SetReal(result, g->Width());
 }
-DS_BUILTIN(F_DsGridHeight) {
+BUILTIN_ROUTINE(F_DsGridHeight) {
   SetReal(result, 0);
   if (CDS_Grid* g = GridArg(args)) SetReal(result, g->Height());
 }
-DS_BUILTIN(F_DsGridClear) {
+BUILTIN_ROUTINE(F_DsGridClear) {
   if (CDS_Grid* g = GridArg(args)) g->Clear(&args[1]);
 }
-DS_BUILTIN(F_DsGridSet) {
+BUILTIN_ROUTINE(F_DsGridSet) {
   if (RValue* cell = GridCell(args, true)) RValue_Copy(cell, &args[3]);
 }
-DS_BUILTIN(F_DsGridSetUnchecked) {
+BUILTIN_ROUTINE(F_DsGridSetUnchecked) {
   if (RValue* cell = GridCell(args, false)) RValue_Copy(cell, &args[3]);
 }
-DS_BUILTIN(F_DsGridSetPre) {
+BUILTIN_ROUTINE(F_DsGridSetPre) {
   RValue* cell = GridCell(args, true);
   if (!cell) return;
   RValue_Copy(cell, &args[3]);
   RValue_Copy(result, &args[3]);
 }
-DS_BUILTIN(F_DsGridSetPost) {
+BUILTIN_ROUTINE(F_DsGridSetPost) {
   RValue* cell = GridCell(args, true);
   if (!cell) return;
   RValue_Copy(result, cell);
   RValue_Copy(cell, &args[3]);
 }
-DS_BUILTIN(F_DsGridGet) {
+BUILTIN_ROUTINE(F_DsGridGet) {
   if (RValue* cell = GridCell(args, true)) RValue_Copy(result, cell);
 }
-DS_BUILTIN(F_DsGridGetUnchecked) {
+BUILTIN_ROUTINE(F_DsGridGetUnchecked) {
   if (RValue* cell = GridCell(args, false)) RValue_Copy(result, cell);
 }
-DS_BUILTIN(F_DsGridAdd) {
+BUILTIN_ROUTINE(F_DsGridAdd) {
   if (RValue* cell = GridCell(args, true)) CDS_Grid::CellOp(GRID_OP_ADD, cell, &args[3]);
 }
-DS_BUILTIN(F_DsGridMultiply) {
+BUILTIN_ROUTINE(F_DsGridMultiply) {
   if (RValue* cell = GridCell(args, true)) CDS_Grid::CellOp(GRID_OP_MULTIPLY, cell, &args[3]);
 }
 
@@ -525,39 +521,39 @@ void DiskSearch(RValue* result, RValue* args, int what) {
 
 }  // namespace
 
-DS_BUILTIN(F_DsGridSetRegion) { RegionOp(args, GRID_OP_SET); }
-DS_BUILTIN(F_DsGridAddRegion) { RegionOp(args, GRID_OP_ADD); }
-DS_BUILTIN(F_DsGridMultiplyRegion) { RegionOp(args, GRID_OP_MULTIPLY); }
-DS_BUILTIN(F_DsGridSetDisk) { DiskOp(args, GRID_OP_SET); }
-DS_BUILTIN(F_DsGridAddDisk) { DiskOp(args, GRID_OP_ADD); }
-DS_BUILTIN(F_DsGridMultiplyDisk) { DiskOp(args, GRID_OP_MULTIPLY); }
-DS_BUILTIN(F_DsGridSetGridRegion) { GridRegionOp(args, GRID_OP_SET); }
-DS_BUILTIN(F_DsGridAddGridRegion) { GridRegionOp(args, GRID_OP_ADD); }
-DS_BUILTIN(F_DsGridMultiplyGridRegion) { GridRegionOp(args, GRID_OP_MULTIPLY); }
-DS_BUILTIN(F_DsGridGetSum) { RegionStat(result, args, 0); }
-DS_BUILTIN(F_DsGridGetMax) { RegionStat(result, args, 2); }
-DS_BUILTIN(F_DsGridGetMin) { RegionStat(result, args, 3); }
-DS_BUILTIN(F_DsGridGetMean) { RegionStat(result, args, 1); }
-DS_BUILTIN(F_DsGridGetDiskSum) { DiskStat(result, args, 0); }
-DS_BUILTIN(F_DsGridGetDiskMax) { DiskStat(result, args, 2); }
-DS_BUILTIN(F_DsGridGetDiskMin) { DiskStat(result, args, 3); }
-DS_BUILTIN(F_DsGridGetDiskMean) { DiskStat(result, args, 1); }
-DS_BUILTIN(F_DsGridValueExists) { RegionSearch(result, args, 0); }
-DS_BUILTIN(F_DsGridValueX) { RegionSearch(result, args, 1); }
-DS_BUILTIN(F_DsGridValueY) { RegionSearch(result, args, 2); }
-DS_BUILTIN(F_DsGridValueDiskExists) { DiskSearch(result, args, 0); }
-DS_BUILTIN(F_DsGridValueDiskX) { DiskSearch(result, args, 1); }
-DS_BUILTIN(F_DsGridValueDiskY) { DiskSearch(result, args, 2); }
-DS_BUILTIN(F_DsGridShuffle) {
+BUILTIN_ROUTINE(F_DsGridSetRegion) { RegionOp(args, GRID_OP_SET); }
+BUILTIN_ROUTINE(F_DsGridAddRegion) { RegionOp(args, GRID_OP_ADD); }
+BUILTIN_ROUTINE(F_DsGridMultiplyRegion) { RegionOp(args, GRID_OP_MULTIPLY); }
+BUILTIN_ROUTINE(F_DsGridSetDisk) { DiskOp(args, GRID_OP_SET); }
+BUILTIN_ROUTINE(F_DsGridAddDisk) { DiskOp(args, GRID_OP_ADD); }
+BUILTIN_ROUTINE(F_DsGridMultiplyDisk) { DiskOp(args, GRID_OP_MULTIPLY); }
+BUILTIN_ROUTINE(F_DsGridSetGridRegion) { GridRegionOp(args, GRID_OP_SET); }
+BUILTIN_ROUTINE(F_DsGridAddGridRegion) { GridRegionOp(args, GRID_OP_ADD); }
+BUILTIN_ROUTINE(F_DsGridMultiplyGridRegion) { GridRegionOp(args, GRID_OP_MULTIPLY); }
+BUILTIN_ROUTINE(F_DsGridGetSum) { RegionStat(result, args, 0); }
+BUILTIN_ROUTINE(F_DsGridGetMax) { RegionStat(result, args, 2); }
+BUILTIN_ROUTINE(F_DsGridGetMin) { RegionStat(result, args, 3); }
+BUILTIN_ROUTINE(F_DsGridGetMean) { RegionStat(result, args, 1); }
+BUILTIN_ROUTINE(F_DsGridGetDiskSum) { DiskStat(result, args, 0); }
+BUILTIN_ROUTINE(F_DsGridGetDiskMax) { DiskStat(result, args, 2); }
+BUILTIN_ROUTINE(F_DsGridGetDiskMin) { DiskStat(result, args, 3); }
+BUILTIN_ROUTINE(F_DsGridGetDiskMean) { DiskStat(result, args, 1); }
+BUILTIN_ROUTINE(F_DsGridValueExists) { RegionSearch(result, args, 0); }
+BUILTIN_ROUTINE(F_DsGridValueX) { RegionSearch(result, args, 1); }
+BUILTIN_ROUTINE(F_DsGridValueY) { RegionSearch(result, args, 2); }
+BUILTIN_ROUTINE(F_DsGridValueDiskExists) { DiskSearch(result, args, 0); }
+BUILTIN_ROUTINE(F_DsGridValueDiskX) { DiskSearch(result, args, 1); }
+BUILTIN_ROUTINE(F_DsGridValueDiskY) { DiskSearch(result, args, 2); }
+BUILTIN_ROUTINE(F_DsGridShuffle) {
   if (CDS_Grid* g = GridArg(args)) g->Shuffle();
 }
-DS_BUILTIN(F_DsGridWrite) {
+BUILTIN_ROUTINE(F_DsGridWrite) {
   if (CDS_Grid* g = GridArg(args)) SetText(result, g->WriteToString());
 }
-DS_BUILTIN(F_DsGridRead) {
+BUILTIN_ROUTINE(F_DsGridRead) {
   if (CDS_Grid* g = GridArg(args)) g->ReadFromString(VXGetString(args, 1), argc > 2 && VXGetInt32(args, 2) > 0);
 }
-DS_BUILTIN(F_DsGridSort) {
+BUILTIN_ROUTINE(F_DsGridSort) {
   if (CDS_Grid* g = GridArg(args)) g->Sort(VXGetInt32(args, 1), VXGetBool(args, 2) ? 1 : -1);
 }
 

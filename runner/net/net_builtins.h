@@ -15,21 +15,20 @@ void InitNetworkFunctions();
 int32_t Network_SendUDP(int32_t id, const char* address, int32_t port, const uint8_t* bytes, int32_t size,
                         bool framed);
 
-#define NET_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-NET_BUILTIN(F_NetworkCreateSocket);
-NET_BUILTIN(F_NetworkCreateSocketExt);
-NET_BUILTIN(F_NetworkCreateServer);
-NET_BUILTIN(F_NetworkCreateServerRaw);
-NET_BUILTIN(F_NetworkConnect);
-NET_BUILTIN(F_NetworkConnectRaw);
-NET_BUILTIN(F_NetworkSendPacket);
-NET_BUILTIN(F_NetworkSendRaw);
-NET_BUILTIN(F_NetworkSendBroadcast);
-NET_BUILTIN(F_NetworkSendUDP);
-NET_BUILTIN(F_NetworkSendUDPRaw);
-NET_BUILTIN(F_NetworkResolve);
-NET_BUILTIN(F_NetworkReceivePacket);
-NET_BUILTIN(F_NetworkDestroy);
-NET_BUILTIN(F_NetworkSetTimeout);
-NET_BUILTIN(F_NetworkSetConfig);
+BUILTIN_ROUTINE(F_NetworkCreateSocket);
+BUILTIN_ROUTINE(F_NetworkCreateSocketExt);
+BUILTIN_ROUTINE(F_NetworkCreateServer);
+BUILTIN_ROUTINE(F_NetworkCreateServerRaw);
+BUILTIN_ROUTINE(F_NetworkConnect);
+BUILTIN_ROUTINE(F_NetworkConnectRaw);
+BUILTIN_ROUTINE(F_NetworkSendPacket);
+BUILTIN_ROUTINE(F_NetworkSendRaw);
+BUILTIN_ROUTINE(F_NetworkSendBroadcast);
+BUILTIN_ROUTINE(F_NetworkSendUDP);
+BUILTIN_ROUTINE(F_NetworkSendUDPRaw);
+BUILTIN_ROUTINE(F_NetworkResolve);
+BUILTIN_ROUTINE(F_NetworkReceivePacket);
+BUILTIN_ROUTINE(F_NetworkDestroy);
+BUILTIN_ROUTINE(F_NetworkSetTimeout);
+BUILTIN_ROUTINE(F_NetworkSetConfig);
 #undef NET_BUILTIN

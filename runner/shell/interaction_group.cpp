@@ -22,10 +22,6 @@
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 
-#define INTERACTION_ROUTINE(name)                                                                         \
-  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                             \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 namespace {
 
 struct SplashSettings {
@@ -70,31 +66,31 @@ void Unsupported(RValue* result, const char* line, bool clearInput, double value
 
 // ---- splash and show ----
 
-INTERACTION_ROUTINE(F_SplashSetCaption) { g_splash.caption = Arg(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetFullscreen) { g_splash.fullscreen = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetBorder) { g_splash.border = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetSize) {
+BUILTIN_ROUTINE(F_SplashSetCaption) { g_splash.caption = Arg(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetFullscreen) { g_splash.fullscreen = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetBorder) { g_splash.border = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetSize) {
   g_splash.width = VXGetInt32(args, 0);
   g_splash.height = VXGetInt32(args, 1);
 }
-INTERACTION_ROUTINE(F_SplashSetAdapt) { g_splash.adapt = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetTop) { g_splash.top = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetColor) { g_splash.colour = VXGetInt32(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetMain) { g_splash.main = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetScale) { g_splash.scale = VXGetReal(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetCursor) { g_splash.cursor = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetInterrupt) { g_splash.interrupt = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetStopKey) { g_splash.stopKey = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_SplashSetStopMouse) { g_splash.stopMouse = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetAdapt) { g_splash.adapt = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetTop) { g_splash.top = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetColor) { g_splash.colour = VXGetInt32(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetMain) { g_splash.main = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetScale) { g_splash.scale = VXGetReal(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetCursor) { g_splash.cursor = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetInterrupt) { g_splash.interrupt = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetStopKey) { g_splash.stopKey = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_SplashSetStopMouse) { g_splash.stopMouse = VXGetBool(args, 0); }
 // Splash screens and shown files are not displayed by this runner; the
 // built-ins keep their settings and clear the input as after a shown splash.
-INTERACTION_ROUTINE(F_SplashShow) { IO_Clear(); }
-INTERACTION_ROUTINE(F_ShowFile) {
+BUILTIN_ROUTINE(F_SplashShow) { IO_Clear(); }
+BUILTIN_ROUTINE(F_ShowFile) {
   g_splash.fullscreen = VXGetBool(args, 1);
   g_splash.main = !g_splash.fullscreen;
   IO_Clear();
 }
-INTERACTION_ROUTINE(F_ShowText) {
+BUILTIN_ROUTINE(F_ShowText) {
   g_splash.fullscreen = VXGetBool(args, 1);
   g_splash.main = !g_splash.fullscreen;
   g_splash.colour = VXGetInt32(args, 2);
@@ -103,35 +99,35 @@ INTERACTION_ROUTINE(F_ShowText) {
 
 // ---- dialogs ----
 
-INTERACTION_ROUTINE(F_ShowMessage) {
+BUILTIN_ROUTINE(F_ShowMessage) {
   platform::GetDialogs().Message(Window_GetCaption(), ShownText(&args[0]));
   IO_Clear();
 }
 
-INTERACTION_ROUTINE(F_ShowQuestion) {
+BUILTIN_ROUTINE(F_ShowQuestion) {
   bool yes = platform::GetDialogs().Question(Window_GetCaption(), ShownText(&args[0]));
   DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
   SetReal(result, yes ? 1 : 0);
   IO_Clear();
 }
 
-INTERACTION_ROUTINE(F_ShowMessageAsync) {
+BUILTIN_ROUTINE(F_ShowMessageAsync) {
   SetReal(result, MessageAsync(Window_GetCaption(), ShownText(&args[0])));
   IO_Clear();
 }
 
-INTERACTION_ROUTINE(F_ShowQuestionAsync) {
+BUILTIN_ROUTINE(F_ShowQuestionAsync) {
   SetReal(result, QuestionAsync(Window_GetCaption(), ShownText(&args[0])));
   IO_Clear();
 }
 
-INTERACTION_ROUTINE(F_GetStringAsync) {
+BUILTIN_ROUTINE(F_GetStringAsync) {
   SetReal(result, InputQueryAsync(Window_GetCaption(), Arg(args, 0), ShownText(&args[1])));
 }
 
-INTERACTION_ROUTINE(F_GetLoginAsync) { SetReal(result, LoginAsync(Arg(args, 0), Arg(args, 1))); }
+BUILTIN_ROUTINE(F_GetLoginAsync) { SetReal(result, LoginAsync(Arg(args, 0), Arg(args, 1))); }
 
-INTERACTION_ROUTINE(F_ShowError) {
+BUILTIN_ROUTINE(F_ShowError) {
   const char* text = VXGetString(args, 0);
   Console_ReportError(text ? text : "", VXGetBool(args, 1));
 }
@@ -140,13 +136,13 @@ bool AskString(RValue* args, std::string& out) {
   return platform::GetDialogs().Input(Window_GetCaption(), Arg(args, 0), ShownText(&args[1]), out);
 }
 
-INTERACTION_ROUTINE(F_GetString) {
+BUILTIN_ROUTINE(F_GetString) {
   std::string typed;
   SetText(result, AskString(args, typed) ? typed : std::string());
   IO_Clear();
 }
 
-INTERACTION_ROUTINE(F_GetInteger) {
+BUILTIN_ROUTINE(F_GetInteger) {
   std::string typed;
   if (AskString(args, typed)) SetReal(result, std::atof(typed.c_str()));
   IO_Clear();
@@ -168,67 +164,67 @@ void AskFile(RValue* result, RValue* args, int argc, FileDialog kind) {
   IO_Clear();
 }
 
-INTERACTION_ROUTINE(F_GetOpenFilename) { AskFile(result, args, argc, FileDialog::Open); }
-INTERACTION_ROUTINE(F_GetSaveFilename) { AskFile(result, args, argc, FileDialog::Save); }
+BUILTIN_ROUTINE(F_GetOpenFilename) { AskFile(result, args, argc, FileDialog::Open); }
+BUILTIN_ROUTINE(F_GetSaveFilename) { AskFile(result, args, argc, FileDialog::Save); }
 
-INTERACTION_ROUTINE(F_ShowInfo) { Unsupported(result, "show_info(str) not supported\n", true, 0, false); }
-INTERACTION_ROUTINE(F_LoadInfo) { Unsupported(result, "load_info(str) not supported\n", false, 0, true); }
-INTERACTION_ROUTINE(F_ShowMessageExt) {
+BUILTIN_ROUTINE(F_ShowInfo) { Unsupported(result, "show_info(str) not supported\n", true, 0, false); }
+BUILTIN_ROUTINE(F_LoadInfo) { Unsupported(result, "load_info(str) not supported\n", false, 0, true); }
+BUILTIN_ROUTINE(F_ShowMessageExt) {
   Unsupported(result, "show_message_ext(str,but1,but2,but3) not impleneted\n", true, 1, true);
 }
-INTERACTION_ROUTINE(F_MessageBackground) { Unsupported(result, "message_background(back) not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_MessageButton) { Unsupported(result, "message_button(spr) not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_MessageAlpha) { Unsupported(result, "message_alpha(alpha) not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_MessageTextFont) {
+BUILTIN_ROUTINE(F_MessageBackground) { Unsupported(result, "message_background(back) not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_MessageButton) { Unsupported(result, "message_button(spr) not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_MessageAlpha) { Unsupported(result, "message_alpha(alpha) not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_MessageTextFont) {
   Unsupported(result, "message_text_font(name,size,color,style) not impleneted\n", false, 0, false);
 }
-INTERACTION_ROUTINE(F_MessageButtonFont) {
+BUILTIN_ROUTINE(F_MessageButtonFont) {
   Unsupported(result, "message_button_font(name,size,color,style) not impleneted\n", false, 0, false);
 }
-INTERACTION_ROUTINE(F_MessageInputFont) {
+BUILTIN_ROUTINE(F_MessageInputFont) {
   Unsupported(result, "message_input_font(name,size,color,style) not impleneted\n", false, 0, false);
 }
-INTERACTION_ROUTINE(F_MessageMouseColor) { Unsupported(result, "message_mouse_color(col) not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_MessageInputColor) { Unsupported(result, "message_input_color(col) not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_MessagePosition) { Unsupported(result, "message_position(x,y) not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_MessageSize) { Unsupported(result, "message_size(w,h)not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_MessageCaption) { Unsupported(result, "message_caption(show,str) not impleneted\n", false, 0, false); }
-INTERACTION_ROUTINE(F_ShowMenu) { Unsupported(result, "show_menu(str,default) not implemented.\n", true, 0, true); }
-INTERACTION_ROUTINE(F_ShowMenuPos) { Unsupported(result, "show_menu_pos(X,Y,str,default) not implemented.\n", true, 0, true); }
-INTERACTION_ROUTINE(F_GetColor) { Unsupported(result, "get_color(def) is not implemented\n", true, 0, true); }
-INTERACTION_ROUTINE(F_GetDirectory) {
+BUILTIN_ROUTINE(F_MessageMouseColor) { Unsupported(result, "message_mouse_color(col) not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_MessageInputColor) { Unsupported(result, "message_input_color(col) not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_MessagePosition) { Unsupported(result, "message_position(x,y) not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_MessageSize) { Unsupported(result, "message_size(w,h)not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_MessageCaption) { Unsupported(result, "message_caption(show,str) not impleneted\n", false, 0, false); }
+BUILTIN_ROUTINE(F_ShowMenu) { Unsupported(result, "show_menu(str,default) not implemented.\n", true, 0, true); }
+BUILTIN_ROUTINE(F_ShowMenuPos) { Unsupported(result, "show_menu_pos(X,Y,str,default) not implemented.\n", true, 0, true); }
+BUILTIN_ROUTINE(F_GetColor) { Unsupported(result, "get_color(def) is not implemented\n", true, 0, true); }
+BUILTIN_ROUTINE(F_GetDirectory) {
   Unsupported(result, "get_directory(dname) not implemented.\n", true, 0, false);
   SetText(result, "");
 }
-INTERACTION_ROUTINE(F_GetDirectoryAlt) {
+BUILTIN_ROUTINE(F_GetDirectoryAlt) {
   Unsupported(result, "get_directory_alt(capt,root) not implemented.\n", true, 0, false);
   SetText(result, "");
 }
 
 // ---- high scores ----
 
-INTERACTION_ROUTINE(F_HighscoreShow) { IO_Clear(); }
-INTERACTION_ROUTINE(F_HighscoreSetBackground) { Highscores().settings.background = VXGetInt32(args, 0); }
-INTERACTION_ROUTINE(F_HighscoreSetBorder) { Highscores().settings.border = VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_HighscoreSetFont) {
+BUILTIN_ROUTINE(F_HighscoreShow) { IO_Clear(); }
+BUILTIN_ROUTINE(F_HighscoreSetBackground) { Highscores().settings.background = VXGetInt32(args, 0); }
+BUILTIN_ROUTINE(F_HighscoreSetBorder) { Highscores().settings.border = VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_HighscoreSetFont) {
   const char* name = VXGetString(args, 0);
   if (!name) return;
   Highscores().settings.fontName = name;
   Highscores().settings.fontSize = VXGetInt32(args, 1);
 }
-INTERACTION_ROUTINE(F_HighscoreSetStrings) {
+BUILTIN_ROUTINE(F_HighscoreSetStrings) {
   HighscoreSettings& s = Highscores().settings;
   s.caption = Arg(args, 0);
   s.nobody = Arg(args, 1);
   s.escape = Arg(args, 2);
 }
-INTERACTION_ROUTINE(F_HighscoreSetColors) {
+BUILTIN_ROUTINE(F_HighscoreSetColors) {
   HighscoreSettings& s = Highscores().settings;
   s.tableColour = VXGetInt32(args, 0);
   s.newColour = VXGetInt32(args, 1);
   s.otherColour = VXGetInt32(args, 2);
 }
-INTERACTION_ROUTINE(F_HighscoreShowExt) {
+BUILTIN_ROUTINE(F_HighscoreShowExt) {
   HighscoreSettings& s = Highscores().settings;
   s.background = VXGetInt32(args, 1);
   s.border = VXGetBool(args, 2);
@@ -238,15 +234,15 @@ INTERACTION_ROUTINE(F_HighscoreShowExt) {
   s.fontSize = VXGetInt32(args, 6);
   IO_Clear();
 }
-INTERACTION_ROUTINE(F_HighscoreClear) { Highscores().Clear(); }
-INTERACTION_ROUTINE(F_HighscoreAdd) { Highscores().Add(Arg(args, 0), VXGetInt32(args, 1)); }
-INTERACTION_ROUTINE(F_HighscoreAddCurrent) {
+BUILTIN_ROUTINE(F_HighscoreClear) { Highscores().Clear(); }
+BUILTIN_ROUTINE(F_HighscoreAdd) { Highscores().Add(Arg(args, 0), VXGetInt32(args, 1)); }
+BUILTIN_ROUTINE(F_HighscoreAddCurrent) {
   Highscores().Add("DEFAULT", BuiltinVar_Score().score);
   IO_Clear();
 }
-INTERACTION_ROUTINE(F_HighscoreValue) { SetReal(result, Highscores().Value(VXGetInt32(args, 0))); }
-INTERACTION_ROUTINE(F_HighscoreName) { SetText(result, Highscores().Name(VXGetInt32(args, 0))); }
-INTERACTION_ROUTINE(F_DrawHighscore) {
+BUILTIN_ROUTINE(F_HighscoreValue) { SetReal(result, Highscores().Value(VXGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_HighscoreName) { SetText(result, Highscores().Name(VXGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_DrawHighscore) {
   if (!g_textDrawer.draw) return;
   float x1 = static_cast<float>(VXGetReal(args, 0)), y1 = static_cast<float>(VXGetReal(args, 1));
   float x2 = static_cast<float>(VXGetReal(args, 2)), y2 = static_cast<float>(VXGetReal(args, 3));
@@ -274,31 +270,31 @@ bool AnyKey(int key) {
   return key >= 2 && key <= 255 && Test(key);
 }
 
-INTERACTION_ROUTINE(F_KeyboardCheck) { SetReal(result, IO_KeyCheck(VXGetInt32(args, 0)) ? 1 : 0); }
-INTERACTION_ROUTINE(F_KeyboardCheckPressed) { SetReal(result, AnyKey<IO_KeyPressed>(VXGetInt32(args, 0)) ? 1 : 0); }
-INTERACTION_ROUTINE(F_KeyboardCheckReleased) { SetReal(result, AnyKey<IO_KeyReleased>(VXGetInt32(args, 0)) ? 1 : 0); }
-INTERACTION_ROUTINE(F_KeyboardCheckDirect) {
+BUILTIN_ROUTINE(F_KeyboardCheck) { SetReal(result, IO_KeyCheck(VXGetInt32(args, 0)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_KeyboardCheckPressed) { SetReal(result, AnyKey<IO_KeyPressed>(VXGetInt32(args, 0)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_KeyboardCheckReleased) { SetReal(result, AnyKey<IO_KeyReleased>(VXGetInt32(args, 0)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_KeyboardCheckDirect) {
   SetReal(result, platform::GetInputDevices().KeyDownNow(VXGetInt32(args, 0)) ? 1 : 0);
 }
-INTERACTION_ROUTINE(F_KeyboardSetMap) { IO_SetKeyMap(VXGetInt32(args, 0), VXGetInt32(args, 1)); }
-INTERACTION_ROUTINE(F_KeyboardGetMap) { SetReal(result, IO_GetKeyMap(VXGetInt32(args, 0))); }
-INTERACTION_ROUTINE(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
-INTERACTION_ROUTINE(F_KeyboardGetNumlock) { SetReal(result, platform::GetInputDevices().NumLockOn() ? 1 : 0); }
-INTERACTION_ROUTINE(F_KeyboardSetNumlock) {
+BUILTIN_ROUTINE(F_KeyboardSetMap) { IO_SetKeyMap(VXGetInt32(args, 0), VXGetInt32(args, 1)); }
+BUILTIN_ROUTINE(F_KeyboardGetMap) { SetReal(result, IO_GetKeyMap(VXGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+BUILTIN_ROUTINE(F_KeyboardGetNumlock) { SetReal(result, platform::GetInputDevices().NumLockOn() ? 1 : 0); }
+BUILTIN_ROUTINE(F_KeyboardSetNumlock) {
   bool want = VXGetReal(args, 0) >= 0.5;
   auto& devices = platform::GetInputDevices();
   if (want == devices.NumLockOn()) return;
   devices.PostKey(144, true);
   devices.PostKey(144, false);
 }
-INTERACTION_ROUTINE(F_KeyboardKeyPress) { platform::GetInputDevices().PostKey(Nearest(args, 0), true); }
-INTERACTION_ROUTINE(F_KeyboardKeyRelease) { platform::GetInputDevices().PostKey(Nearest(args, 0), false); }
+BUILTIN_ROUTINE(F_KeyboardKeyPress) { platform::GetInputDevices().PostKey(Nearest(args, 0), true); }
+BUILTIN_ROUTINE(F_KeyboardKeyRelease) { platform::GetInputDevices().PostKey(Nearest(args, 0), false); }
 
-INTERACTION_ROUTINE(F_KeyboardClear) {
+BUILTIN_ROUTINE(F_KeyboardClear) {
   ProcessMessages();
   IO_KeyClear(VXGetInt32(args, 0));
 }
-INTERACTION_ROUTINE(F_MouseClear) {
+BUILTIN_ROUTINE(F_MouseClear) {
   ProcessMessages();
   int button = VXGetInt32(args, 0);
   if (button == -1) {
@@ -307,23 +303,23 @@ INTERACTION_ROUTINE(F_MouseClear) {
     IO_ButtonClear(button, 0);
   }
 }
-INTERACTION_ROUTINE(F_IoClear) {
+BUILTIN_ROUTINE(F_IoClear) {
   ProcessMessages();
   IO_Clear();
 }
-INTERACTION_ROUTINE(F_IoHandle) { ProcessMessages(); }
+BUILTIN_ROUTINE(F_IoHandle) { ProcessMessages(); }
 
-INTERACTION_ROUTINE(F_MouseCheckButton) { SetReal(result, Mouse_CheckDown(VXGetInt32(args, 0)) ? 1 : 0); }
-INTERACTION_ROUTINE(F_MouseCheckButtonPressed) { SetReal(result, Mouse_CheckPressed(VXGetInt32(args, 0)) ? 1 : 0); }
-INTERACTION_ROUTINE(F_MouseCheckButtonReleased) { SetReal(result, Mouse_CheckReleased(Nearest(args, 0)) ? 1 : 0); }
-INTERACTION_ROUTINE(F_MouseWheelUp) { SetReal(result, IO_WheelUp(0) ? 1 : 0); }
-INTERACTION_ROUTINE(F_MouseWheelDown) { SetReal(result, IO_WheelDown(0) ? 1 : 0); }
-INTERACTION_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetBool(args, 0); }
-INTERACTION_ROUTINE(F_BrowserInputCapture) {}
+BUILTIN_ROUTINE(F_MouseCheckButton) { SetReal(result, Mouse_CheckDown(VXGetInt32(args, 0)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_MouseCheckButtonPressed) { SetReal(result, Mouse_CheckPressed(VXGetInt32(args, 0)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_MouseCheckButtonReleased) { SetReal(result, Mouse_CheckReleased(Nearest(args, 0)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_MouseWheelUp) { SetReal(result, IO_WheelUp(0) ? 1 : 0); }
+BUILTIN_ROUTINE(F_MouseWheelDown) { SetReal(result, IO_WheelDown(0) ? 1 : 0); }
+BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_BrowserInputCapture) {}
 
 // Waits for a key or a button. Without a message pump nothing could ever
 // deliver one, so the wait ends at once instead of hanging.
-INTERACTION_ROUTINE(F_KeyboardWait) {
+BUILTIN_ROUTINE(F_KeyboardWait) {
   IO_SetLastKey(0);
   ProcessMessages();
   while (IO_HasMessagePump() && Run_Running && IO_MessageLastKey() == 0) {
@@ -331,7 +327,7 @@ INTERACTION_ROUTINE(F_KeyboardWait) {
     ProcessMessages();
   }
 }
-INTERACTION_ROUTINE(F_MouseWait) {
+BUILTIN_ROUTINE(F_MouseWait) {
   IO_SetMessageLastButton(0);
   ProcessMessages();
   while (IO_HasMessagePump() && Run_Running && IO_MessageLastButton() == 0) {
@@ -346,27 +342,27 @@ bool ReadStick(RValue* args, platform::JoystickState& s) {
   return platform::GetInputDevices().ReadJoystick(JoystickIndex(args), s);
 }
 
-INTERACTION_ROUTINE(F_JoystickExists) {
+BUILTIN_ROUTINE(F_JoystickExists) {
   platform::JoystickState s;
   SetReal(result, ReadStick(args, s) ? 1 : 0);
 }
-INTERACTION_ROUTINE(F_JoystickName) {
+BUILTIN_ROUTINE(F_JoystickName) {
   platform::JoystickCaps c;
   SetText(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) ? c.name : std::string());
 }
-INTERACTION_ROUTINE(F_JoystickAxes) {
+BUILTIN_ROUTINE(F_JoystickAxes) {
   platform::JoystickCaps c;
   SetReal(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) ? c.axes : 0);
 }
-INTERACTION_ROUTINE(F_JoystickButtons) {
+BUILTIN_ROUTINE(F_JoystickButtons) {
   platform::JoystickCaps c;
   SetReal(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) ? c.buttons : 0);
 }
-INTERACTION_ROUTINE(F_JoystickHasPov) {
+BUILTIN_ROUTINE(F_JoystickHasPov) {
   platform::JoystickCaps c;
   SetReal(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) && c.flags != 0 ? 1 : 0);
 }
-INTERACTION_ROUTINE(F_JoystickCheckButton) {
+BUILTIN_ROUTINE(F_JoystickCheckButton) {
   platform::JoystickState s;
   int b = Nearest(args, 1);
   SetReal(result, (b >= 1 && b <= 32 && ReadStick(args, s) && ((s.buttons >> (b - 1)) & 1)) ? 1 : 0);
@@ -375,12 +371,12 @@ INTERACTION_ROUTINE(F_JoystickCheckButton) {
 double AxisValue(uint32_t raw) { return static_cast<double>(raw) / 32767.0 - 1.0; }
 
 template <uint32_t platform::JoystickState::*Axis>
-INTERACTION_ROUTINE(F_JoystickAxis) {
+BUILTIN_ROUTINE(F_JoystickAxis) {
   platform::JoystickState s;
   SetReal(result, ReadStick(args, s) ? AxisValue(s.*Axis) : 0);
 }
 
-INTERACTION_ROUTINE(F_JoystickPov) {
+BUILTIN_ROUTINE(F_JoystickPov) {
   platform::JoystickState s;
   SetReal(result, (ReadStick(args, s) && s.pov <= 36000) ? s.pov / 100.0 : -1);
 }
@@ -391,7 +387,7 @@ int Direction(const platform::JoystickState& s) {
   return row + column;
 }
 
-INTERACTION_ROUTINE(F_JoystickDirection) {
+BUILTIN_ROUTINE(F_JoystickDirection) {
   platform::JoystickState s;
   SetReal(result, ReadStick(args, s) ? Direction(s) : 101);
 }

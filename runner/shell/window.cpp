@@ -355,19 +355,15 @@ std::vector<VisibleRect> Window_GetVisibleRects(double x1, double y1, double x2,
 
 // ---- OS built-ins and stubs ----
 
-#define WINDOW_ROUTINE(name)                                                                              \
-  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                             \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 namespace {
 
-WINDOW_ROUTINE(F_SetProgramPriority) { platform::SetProgramPriority(Num_RoundToInt32(VXGetReal(args, 0))); }
-WINDOW_ROUTINE(F_ClipboardHasText) { *result = MakeReal(platform::ClipboardHasText() ? 1 : 0); }
-WINDOW_ROUTINE(F_ClipboardGetText) {
+BUILTIN_ROUTINE(F_SetProgramPriority) { platform::SetProgramPriority(Num_RoundToInt32(VXGetReal(args, 0))); }
+BUILTIN_ROUTINE(F_ClipboardHasText) { *result = MakeReal(platform::ClipboardHasText() ? 1 : 0); }
+BUILTIN_ROUTINE(F_ClipboardGetText) {
   const std::string text = platform::GetClipboardText();
   RValue_SetStringLen(result, text.data(), static_cast<uint32_t>(text.size()));
 }
-WINDOW_ROUTINE(F_ClipboardSetText) {
+BUILTIN_ROUTINE(F_ClipboardSetText) {
   if (args[0].Kind() != KIND_STRING) {
     *result = MakeReal(0);
     return;
@@ -375,23 +371,23 @@ WINDOW_ROUTINE(F_ClipboardSetText) {
   const char* text = RValue_GetText(&args[0]);
   platform::SetClipboardText(text ? text : "");
 }
-WINDOW_ROUTINE(F_WindowHandle) { *result = MakePtr(MainWindow); }
-WINDOW_ROUTINE(F_WindowDevice) { *result = MakePtr(D3DDevice); }
-WINDOW_ROUTINE(F_SetApplicationTitle) {
+BUILTIN_ROUTINE(F_WindowHandle) { *result = MakePtr(MainWindow); }
+BUILTIN_ROUTINE(F_WindowDevice) { *result = MakePtr(D3DDevice); }
+BUILTIN_ROUTINE(F_SetApplicationTitle) {
   if (args[0].Kind() != KIND_STRING) return;
   const char* text = RValue_GetText(&args[0]);
   GR_Window_SetCaption(text ? text : "");
 }
 
-WINDOW_ROUTINE(F_Win8Stub) {
+BUILTIN_ROUTINE(F_Win8Stub) {
   DebugConsole->Output("Windows8 functionality not supported\n");
   *result = MakeReal(0);
 }
-WINDOW_ROUTINE(F_PushLocalNotification) {
+BUILTIN_ROUTINE(F_PushLocalNotification) {
   DebugConsole->Output("Push notification functionality not supported on this platform\n");
   *result = MakeReal(0);
 }
-WINDOW_ROUTINE(F_PushNone) { *result = MakeReal(-1); }
+BUILTIN_ROUTINE(F_PushNone) { *result = MakeReal(-1); }
 
 struct GroupEntry {
   const char* name;

@@ -20,10 +20,6 @@
 
 namespace {
 
-#define GAME_ROUTINE(name) \
-  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-            [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 void SetBool(RValue* r, bool b) { *r = MakeReal(b ? 1.0 : 0.0); }
 void SetInstance(RValue* r, const CInstance* i) { *r = MakeReal(i ? i->id : kNoone); }
@@ -53,16 +49,16 @@ void ReportNoSaves() { Error_Show_Action("Saved games are not available in this 
 
 // ---- motion ----
 
-GAME_ROUTINE(F_MoveRandom) {
+BUILTIN_ROUTINE(F_MoveRandom) {
   if (self) Command_MoveRandom(self, F(args, 0), F(args, 1));
 }
-GAME_ROUTINE(F_PlaceFree) { SetBool(result, self && Command_PlaceFree(self, F(args, 0), F(args, 1))); }
-GAME_ROUTINE(F_PlaceEmpty) { SetBool(result, self && Command_PlaceEmpty(self, F(args, 0), F(args, 1))); }
-GAME_ROUTINE(F_PlaceMeeting) {
+BUILTIN_ROUTINE(F_PlaceFree) { SetBool(result, self && Command_PlaceFree(self, F(args, 0), F(args, 1))); }
+BUILTIN_ROUTINE(F_PlaceEmpty) { SetBool(result, self && Command_PlaceEmpty(self, F(args, 0), F(args, 1))); }
+BUILTIN_ROUTINE(F_PlaceMeeting) {
   const int32_t selector = ResolveSelector(I(args, 2), self, other);
   SetBool(result, self && Command_PlaceMeeting(self, selector, F(args, 0), F(args, 1)));
 }
-GAME_ROUTINE(F_PlaceSnapped) {
+BUILTIN_ROUTINE(F_PlaceSnapped) {
   if (!self) return SetReal(result, 0);
   const double h = D(args, 0), v = D(args, 1);
   bool snapped = true;
@@ -70,13 +66,13 @@ GAME_ROUTINE(F_PlaceSnapped) {
   if (v > 0 && std::fabs(self->y - Num_RoundHalfEven(self->y / v) * v) >= 0.001) snapped = false;
   SetBool(result, snapped);
 }
-GAME_ROUTINE(F_MoveSnap) {
+BUILTIN_ROUTINE(F_MoveSnap) {
   if (self) Command_MoveSnap(self, F(args, 0), F(args, 1));
 }
-GAME_ROUTINE(F_MoveTowardsPoint) {
+BUILTIN_ROUTINE(F_MoveTowardsPoint) {
   if (self) Command_MoveTowardsPoint(self, F(args, 0), F(args, 1), F(args, 2));
 }
-GAME_ROUTINE(F_MoveContact) {
+BUILTIN_ROUTINE(F_MoveContact) {
   if (!self) return;
   if (Command_PlaceFree(self, self->x, self->y)) {
     Command_MoveContact(self, F(args, 0), -1, false);
@@ -84,25 +80,25 @@ GAME_ROUTINE(F_MoveContact) {
     Command_MoveOutside(self, F(args, 0), -1, false);
   }
 }
-GAME_ROUTINE(F_MoveContactSolid) {
+BUILTIN_ROUTINE(F_MoveContactSolid) {
   if (self) Command_MoveContact(self, F(args, 0), F(args, 1), false);
 }
-GAME_ROUTINE(F_MoveContactAll) {
+BUILTIN_ROUTINE(F_MoveContactAll) {
   if (self) Command_MoveContact(self, F(args, 0), F(args, 1), true);
 }
-GAME_ROUTINE(F_MoveOutsideSolid) {
+BUILTIN_ROUTINE(F_MoveOutsideSolid) {
   if (self) Command_MoveOutside(self, F(args, 0), F(args, 1), false);
 }
-GAME_ROUTINE(F_MoveOutsideAll) {
+BUILTIN_ROUTINE(F_MoveOutsideAll) {
   if (self) Command_MoveOutside(self, F(args, 0), F(args, 1), true);
 }
-GAME_ROUTINE(F_MoveBounceSolid) {
+BUILTIN_ROUTINE(F_MoveBounceSolid) {
   if (self) Command_MoveBounce(self, B(args, 0), false);
 }
-GAME_ROUTINE(F_MoveBounceAll) {
+BUILTIN_ROUTINE(F_MoveBounceAll) {
   if (self) Command_MoveBounce(self, B(args, 0), true);
 }
-GAME_ROUTINE(F_MoveWrap) {
+BUILTIN_ROUTINE(F_MoveWrap) {
   if (!self || !Run_Room) return;
   const bool hor = B(args, 0), vert = B(args, 1);
   const float margin = F(args, 2);
@@ -116,15 +112,15 @@ GAME_ROUTINE(F_MoveWrap) {
     if (self->y > h + margin) self->SetPosition(self->x, self->y - h - 2 * margin);
   }
 }
-GAME_ROUTINE(F_MotionSet) {
+BUILTIN_ROUTINE(F_MotionSet) {
   if (!self) return;
   self->SetDirection(F(args, 0));
   self->SetSpeed(F(args, 1));
 }
-GAME_ROUTINE(F_MotionAdd) {
+BUILTIN_ROUTINE(F_MotionAdd) {
   if (self) self->AddMotion(F(args, 0), F(args, 1));
 }
-GAME_ROUTINE(F_DistanceToPoint) {
+BUILTIN_ROUTINE(F_DistanceToPoint) {
   if (!self) return SetReal(result, 0);
   self->UpdateBoundingBox();
   const double x = D(args, 0), y = D(args, 1);
@@ -147,7 +143,7 @@ double BoxDistance(CInstance* a, CInstance* b) {
   return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
 }
 
-GAME_ROUTINE(F_DistanceToObject) {
+BUILTIN_ROUTINE(F_DistanceToObject) {
   double best = 1000000;
   const int32_t selector = I(args, 0);
   auto consider = [&](CInstance* i) {
@@ -168,39 +164,39 @@ GAME_ROUTINE(F_DistanceToObject) {
 
 // ---- paths and planning ----
 
-GAME_ROUTINE(F_PathStart) {
+BUILTIN_ROUTINE(F_PathStart) {
   if (self) Instance_StartPath(self, I(args, 0), F(args, 1), 1, 0, !B(args, 3), I(args, 2));
 }
-GAME_ROUTINE(F_PathEnd) {
+BUILTIN_ROUTINE(F_PathEnd) {
   if (self) Instance_StartPath(self, -1, 0, 1, 0, false, 0);
 }
-GAME_ROUTINE(F_MpLinearStep) {
+BUILTIN_ROUTINE(F_MpLinearStep) {
   SetBool(result, self && MP_LinearStep(self, F(args, 0), F(args, 1), F(args, 2), kSelectAll, B(args, 3)));
 }
-GAME_ROUTINE(F_MpLinearStepObject) {
+BUILTIN_ROUTINE(F_MpLinearStepObject) {
   SetBool(result, self && MP_LinearStep(self, F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
 }
-GAME_ROUTINE(F_MpLinearPath) {
+BUILTIN_ROUTINE(F_MpLinearPath) {
   if (!PathOrReport(I(args, 0)) || !self) return;
   SetBool(result, MP_LinearPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), kSelectAll, B(args, 4)));
 }
-GAME_ROUTINE(F_MpLinearPathObject) {
+BUILTIN_ROUTINE(F_MpLinearPathObject) {
   if (!PathOrReport(I(args, 0)) || !self) return;
   SetBool(result, MP_LinearPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), true));
 }
-GAME_ROUTINE(F_MpPotentialSettings) { MP_PotentialSettings(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
-GAME_ROUTINE(F_MpPotentialStep) {
+BUILTIN_ROUTINE(F_MpPotentialSettings) { MP_PotentialSettings(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
+BUILTIN_ROUTINE(F_MpPotentialStep) {
   SetBool(result, self && MP_PotentialStep(self, F(args, 0), F(args, 1), F(args, 2), kSelectAll, B(args, 3)));
 }
-GAME_ROUTINE(F_MpPotentialStepObject) {
+BUILTIN_ROUTINE(F_MpPotentialStepObject) {
   SetBool(result, self && MP_PotentialStep(self, F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
 }
-GAME_ROUTINE(F_MpPotentialPath) {
+BUILTIN_ROUTINE(F_MpPotentialPath) {
   if (!PathOrReport(I(args, 0)) || !self) return;
   SetBool(result, MP_PotentialPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), kSelectAll,
                                    B(args, 5)));
 }
-GAME_ROUTINE(F_MpPotentialPathObject) {
+BUILTIN_ROUTINE(F_MpPotentialPathObject) {
   if (!PathOrReport(I(args, 0)) || !self) return;
   SetBool(result, MP_PotentialPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5),
                                    true));
@@ -208,17 +204,17 @@ GAME_ROUTINE(F_MpPotentialPathObject) {
 
 // ---- grids ----
 
-GAME_ROUTINE(F_MpGridCreate) {
+BUILTIN_ROUTINE(F_MpGridCreate) {
   SetReal(result, Grid_Create(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
 }
-GAME_ROUTINE(F_MpGridDestroy) { Grid_Destroy(I(args, 0)); }
-GAME_ROUTINE(F_MpGridClearAll) { Grid_ClearAll(I(args, 0)); }
-GAME_ROUTINE(F_MpGridClearCell) { Grid_ClearCell(I(args, 0), I(args, 1), I(args, 2)); }
-GAME_ROUTINE(F_MpGridClearRectangle) { Grid_ClearRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
-GAME_ROUTINE(F_MpGridAddCell) { Grid_AddCell(I(args, 0), I(args, 1), I(args, 2)); }
-GAME_ROUTINE(F_MpGridGetCell) { SetReal(result, Grid_GetCell(I(args, 0), I(args, 1), I(args, 2))); }
-GAME_ROUTINE(F_MpGridAddRectangle) { Grid_AddRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
-GAME_ROUTINE(F_MpGridAddInstances) {
+BUILTIN_ROUTINE(F_MpGridDestroy) { Grid_Destroy(I(args, 0)); }
+BUILTIN_ROUTINE(F_MpGridClearAll) { Grid_ClearAll(I(args, 0)); }
+BUILTIN_ROUTINE(F_MpGridClearCell) { Grid_ClearCell(I(args, 0), I(args, 1), I(args, 2)); }
+BUILTIN_ROUTINE(F_MpGridClearRectangle) { Grid_ClearRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
+BUILTIN_ROUTINE(F_MpGridAddCell) { Grid_AddCell(I(args, 0), I(args, 1), I(args, 2)); }
+BUILTIN_ROUTINE(F_MpGridGetCell) { SetReal(result, Grid_GetCell(I(args, 0), I(args, 1), I(args, 2))); }
+BUILTIN_ROUTINE(F_MpGridAddRectangle) { Grid_AddRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
+BUILTIN_ROUTINE(F_MpGridAddInstances) {
   const int32_t id = I(args, 0), selector = I(args, 1);
   const bool precise = I(args, 2) == 1;
   auto add = [&](CInstance* i) {
@@ -239,38 +235,38 @@ GAME_ROUTINE(F_MpGridAddInstances) {
     for (InstanceNode* n = o->allInstances.head; n; n = n->next) add(n->instance);
   }
 }
-GAME_ROUTINE(F_MpGridPath) {
+BUILTIN_ROUTINE(F_MpGridPath) {
   if (!PathOrReport(I(args, 1))) return;
   SetBool(result, Grid_FindPath(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6)));
 }
-GAME_ROUTINE(F_MpGridDraw) { Grid_Draw(I(args, 0)); }
-GAME_ROUTINE(F_MpGridToDsGrid) {
+BUILTIN_ROUTINE(F_MpGridDraw) { Grid_Draw(I(args, 0)); }
+BUILTIN_ROUTINE(F_MpGridToDsGrid) {
   // Registered with one argument; a call without the second names no grid.
   Grid_ToDsGrid(I(args, 0), argc >= 2 ? I(args, 1) : -1);
 }
 
 // ---- collisions and instances ----
 
-GAME_ROUTINE(F_CollisionPoint) {
+BUILTIN_ROUTINE(F_CollisionPoint) {
   SetInstance(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), B(args, 3), B(args, 4)));
 }
-GAME_ROUTINE(F_CollisionRectangle) {
+BUILTIN_ROUTINE(F_CollisionRectangle) {
   SetInstance(result, Command_CollisionRectangle(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
                                                  B(args, 5), B(args, 6)));
 }
-GAME_ROUTINE(F_CollisionCircle) {
+BUILTIN_ROUTINE(F_CollisionCircle) {
   const float x = F(args, 0), y = F(args, 1), r = F(args, 2);
   SetInstance(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, I(args, 3), B(args, 4), B(args, 5)));
 }
-GAME_ROUTINE(F_CollisionEllipse) {
+BUILTIN_ROUTINE(F_CollisionEllipse) {
   SetInstance(result, Command_CollisionEllipse(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
                                                B(args, 5), B(args, 6)));
 }
-GAME_ROUTINE(F_CollisionLine) {
+BUILTIN_ROUTINE(F_CollisionLine) {
   SetInstance(result, Command_CollisionLine(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
                                             B(args, 5), B(args, 6)));
 }
-GAME_ROUTINE(F_InstanceFind) {
+BUILTIN_ROUTINE(F_InstanceFind) {
   const int32_t selector = I(args, 0), n = I(args, 1);
   CInstance* found = nullptr;
   if (selector == kSelectAll) {
@@ -293,20 +289,20 @@ GAME_ROUTINE(F_InstanceFind) {
   }
   SetInstance(result, found);
 }
-GAME_ROUTINE(F_InstanceExists) { SetBool(result, Instance_Exists(self, other, I(args, 0))); }
-GAME_ROUTINE(F_InstanceNumber) { SetReal(result, Instance_Number(self, other, I(args, 0))); }
-GAME_ROUTINE(F_InstancePosition) {
+BUILTIN_ROUTINE(F_InstanceExists) { SetBool(result, Instance_Exists(self, other, I(args, 0))); }
+BUILTIN_ROUTINE(F_InstanceNumber) { SetReal(result, Instance_Number(self, other, I(args, 0))); }
+BUILTIN_ROUTINE(F_InstancePosition) {
   SetInstance(result, Command_InstancePosition(F(args, 0), F(args, 1), I(args, 2)));
 }
-GAME_ROUTINE(F_InstanceNearest) { SetInstance(result, Command_InstanceNearest(F(args, 0), F(args, 1), I(args, 2))); }
-GAME_ROUTINE(F_InstanceFurthest) {
+BUILTIN_ROUTINE(F_InstanceNearest) { SetInstance(result, Command_InstanceNearest(F(args, 0), F(args, 1), I(args, 2))); }
+BUILTIN_ROUTINE(F_InstanceFurthest) {
   SetInstance(result, Command_InstanceFurthest(F(args, 0), F(args, 1), I(args, 2)));
 }
-GAME_ROUTINE(F_InstancePlace) {
+BUILTIN_ROUTINE(F_InstancePlace) {
   SetInstance(result, self ? Command_InstancePlace(self, F(args, 0), F(args, 1), I(args, 2)) : nullptr);
 }
-GAME_ROUTINE(F_InstanceCreate) { SetReal(result, Instance_Create(F(args, 0), F(args, 1), I(args, 2))); }
-GAME_ROUTINE(F_InstanceCopy) {
+BUILTIN_ROUTINE(F_InstanceCreate) { SetReal(result, Instance_Create(F(args, 0), F(args, 1), I(args, 2))); }
+BUILTIN_ROUTINE(F_InstanceCopy) {
   if (!self || !Run_Room) return SetReal(result, kNoone);
   CInstance* copy = Run_Room->AddInstance(self->x, self->y, self->object_index);
   const int32_t id = copy->id;
@@ -319,19 +315,19 @@ GAME_ROUTINE(F_InstanceCopy) {
   }
   SetReal(result, id);
 }
-GAME_ROUTINE(F_InstanceChange) {
+BUILTIN_ROUTINE(F_InstanceChange) {
   if (self) Command_InstanceChange(self, I(args, 0), B(args, 1));
 }
-GAME_ROUTINE(F_InstanceDestroy) { Command_InstanceDestroy(self); }
-GAME_ROUTINE(F_InstanceSprite) {
+BUILTIN_ROUTINE(F_InstanceDestroy) { Command_InstanceDestroy(self); }
+BUILTIN_ROUTINE(F_InstanceSprite) {
   if (self) Command_InstanceSetSprite(self, I(args, 0));
 }
-GAME_ROUTINE(F_PositionEmpty) { SetBool(result, !Command_PositionEmpty(F(args, 0), F(args, 1), kSelectAll)); }
-GAME_ROUTINE(F_PositionMeeting) {
+BUILTIN_ROUTINE(F_PositionEmpty) { SetBool(result, !Command_PositionEmpty(F(args, 0), F(args, 1), kSelectAll)); }
+BUILTIN_ROUTINE(F_PositionMeeting) {
   SetBool(result, Command_PositionEmpty(F(args, 0), F(args, 1), ResolveSelector(I(args, 2), self, other)));
 }
-GAME_ROUTINE(F_PositionDestroy) { Command_PositionDestroy(F(args, 0), F(args, 1)); }
-GAME_ROUTINE(F_PositionChange) { Command_PositionChange(F(args, 0), F(args, 1), I(args, 2), B(args, 3)); }
+BUILTIN_ROUTINE(F_PositionDestroy) { Command_PositionDestroy(F(args, 0), F(args, 1)); }
+BUILTIN_ROUTINE(F_PositionChange) { Command_PositionChange(F(args, 0), F(args, 1), I(args, 2), B(args, 3)); }
 
 // ---- activation ----
 
@@ -384,11 +380,11 @@ void SetRegion(RValue* args) {
   g_region.inside = B(args, 4);
 }
 
-GAME_ROUTINE(F_InstanceDeactivateAll) {
+BUILTIN_ROUTINE(F_InstanceDeactivateAll) {
   for (CInstance* i : Gather(false)) SetActive(i, false);
   if (B(args, 0) && self && !self->pendingRemoval) SetActive(self, true);
 }
-GAME_ROUTINE(F_InstanceDeactivateObject) {
+BUILTIN_ROUTINE(F_InstanceDeactivateObject) {
   const int32_t selector = I(args, 0);
   if (selector == kSelectSelf || selector == kSelectOther) {
     CInstance* i = selector == kSelectSelf ? self : other;
@@ -404,17 +400,17 @@ GAME_ROUTINE(F_InstanceDeactivateObject) {
     }
   }
 }
-GAME_ROUTINE(F_InstanceDeactivateRegion) {
+BUILTIN_ROUTINE(F_InstanceDeactivateRegion) {
   SetRegion(args);
   for (CInstance* i : Gather(false)) {
     if (OutsideRegion(i) != g_region.inside) SetActive(i, false);
   }
   if (B(args, 5) && self && !self->pendingRemoval && self->deactivated) SetActive(self, true);
 }
-GAME_ROUTINE(F_InstanceActivateAll) {
+BUILTIN_ROUTINE(F_InstanceActivateAll) {
   for (CInstance* i : Gather(true)) SetActive(i, true);
 }
-GAME_ROUTINE(F_InstanceActivateObject) {
+BUILTIN_ROUTINE(F_InstanceActivateObject) {
   const int32_t selector = I(args, 0);
   if (selector == kSelectSelf || selector == kSelectOther) {
     CInstance* i = selector == kSelectSelf ? self : other;
@@ -430,7 +426,7 @@ GAME_ROUTINE(F_InstanceActivateObject) {
     }
   }
 }
-GAME_ROUTINE(F_InstanceActivateRegion) {
+BUILTIN_ROUTINE(F_InstanceActivateRegion) {
   SetRegion(args);
   for (CInstance* i : Gather(true)) {
     if (OutsideRegion(i) != g_region.inside) SetActive(i, true);
@@ -439,41 +435,41 @@ GAME_ROUTINE(F_InstanceActivateRegion) {
 
 // ---- rooms and game ----
 
-GAME_ROUTINE(F_RoomGoto) { Command_RoomGoto(I(args, 0)); }
-GAME_ROUTINE(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
-GAME_ROUTINE(F_RoomGotoNext) { Command_RoomGotoNext(); }
-GAME_ROUTINE(F_RoomPrevious) {
+BUILTIN_ROUTINE(F_RoomGoto) { Command_RoomGoto(I(args, 0)); }
+BUILTIN_ROUTINE(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
+BUILTIN_ROUTINE(F_RoomGotoNext) { Command_RoomGotoNext(); }
+BUILTIN_ROUTINE(F_RoomPrevious) {
   const int32_t room = I(args, 0);
   SetReal(result, Room_Data(room) ? Room_Previous(room) : -1);
 }
-GAME_ROUTINE(F_RoomNext) {
+BUILTIN_ROUTINE(F_RoomNext) {
   const int32_t room = I(args, 0);
   SetReal(result, Room_Data(room) ? Room_Next(room) : -1);
 }
-GAME_ROUTINE(F_RoomRestart) { Command_RoomRestart(); }
-GAME_ROUTINE(F_GameEnd) { Command_GameEnd(); }
-GAME_ROUTINE(F_GameRestart) { Command_GameRestart(); }
-GAME_ROUTINE(F_GameLoad) {
+BUILTIN_ROUTINE(F_RoomRestart) { Command_RoomRestart(); }
+BUILTIN_ROUTINE(F_GameEnd) { Command_GameEnd(); }
+BUILTIN_ROUTINE(F_GameRestart) { Command_GameRestart(); }
+BUILTIN_ROUTINE(F_GameLoad) {
   const char* name = VXGetString(args, 0);
   if (g_save) g_save->loadFromFile(name ? name : "");
   else ReportNoSaves();
 }
-GAME_ROUTINE(F_GameSave) {
+BUILTIN_ROUTINE(F_GameSave) {
   const char* name = VXGetString(args, 0);
   if (g_save) g_save->saveToFile(name ? name : "");
   else ReportNoSaves();
 }
-GAME_ROUTINE(F_GameSaveBuffer) {
+BUILTIN_ROUTINE(F_GameSaveBuffer) {
   if (g_save) g_save->saveToBuffer(I(args, 0));
   else ReportNoSaves();
 }
-GAME_ROUTINE(F_GameLoadBuffer) {
+BUILTIN_ROUTINE(F_GameLoadBuffer) {
   if (g_save) g_save->queueLoadFromBuffer(I(args, 0));
   else ReportNoSaves();
 }
-GAME_ROUTINE(F_TransitionDefine) { SetReal(result, -1); }
-GAME_ROUTINE(F_TransitionExists) { SetReal(result, -1); }
-GAME_ROUTINE(F_Sleep) { Timing_Sleep(static_cast<int64_t>(I(args, 0)) * 1000); }
+BUILTIN_ROUTINE(F_TransitionDefine) { SetReal(result, -1); }
+BUILTIN_ROUTINE(F_TransitionExists) { SetReal(result, -1); }
+BUILTIN_ROUTINE(F_Sleep) { Timing_Sleep(static_cast<int64_t>(I(args, 0)) * 1000); }
 
 // ---- containment ----
 
@@ -489,18 +485,18 @@ bool InTriangle(float px, float py, float x1, float y1, float x2, float y2, floa
   return u >= 0 && v >= 0 && u + v < 1;
 }
 
-GAME_ROUTINE(F_PointInRectangle) {
+BUILTIN_ROUTINE(F_PointInRectangle) {
   const float px = F(args, 0), py = F(args, 1);
   SetBool(result, F(args, 2) <= px && px <= F(args, 4) && F(args, 3) <= py && py <= F(args, 5));
 }
-GAME_ROUTINE(F_PointInTriangle) {
+BUILTIN_ROUTINE(F_PointInTriangle) {
   SetBool(result, InTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                              F(args, 7)));
 }
-GAME_ROUTINE(F_PointInCircle) {
+BUILTIN_ROUTINE(F_PointInCircle) {
   SetBool(result, Num_PointDistanceF(F(args, 0), F(args, 1), F(args, 2), F(args, 3)) <= F(args, 4));
 }
-GAME_ROUTINE(F_RectangleInRectangle) {
+BUILTIN_ROUTINE(F_RectangleInRectangle) {
   const float sx1 = std::min(F(args, 0), F(args, 2)), sx2 = std::max(F(args, 0), F(args, 2));
   const float sy1 = std::min(F(args, 1), F(args, 3)), sy2 = std::max(F(args, 1), F(args, 3));
   const float dx1 = std::min(F(args, 4), F(args, 6)), dx2 = std::max(F(args, 4), F(args, 6));
@@ -509,7 +505,7 @@ GAME_ROUTINE(F_RectangleInRectangle) {
   if (sx2 < dx1 || sx1 > dx2 || sy2 < dy1 || sy1 > dy2) return SetReal(result, 0);
   SetReal(result, 2);
 }
-GAME_ROUTINE(F_RectangleInTriangle) {
+BUILTIN_ROUTINE(F_RectangleInTriangle) {
   const float sx1 = F(args, 0), sy1 = F(args, 1), sx2 = F(args, 2), sy2 = F(args, 3);
   int inside = 0;
   for (auto [px, py] : {std::pair{sx1, sy1}, {sx2, sy1}, {sx1, sy2}, {sx2, sy2}}) {
@@ -517,7 +513,7 @@ GAME_ROUTINE(F_RectangleInTriangle) {
   }
   SetReal(result, inside == 4 ? 1 : (inside > 0 ? 2 : 0));
 }
-GAME_ROUTINE(F_RectangleInCircle) {
+BUILTIN_ROUTINE(F_RectangleInCircle) {
   const float sx1 = F(args, 0), sy1 = F(args, 1), sx2 = F(args, 2), sy2 = F(args, 3);
   const float cx = F(args, 4), cy = F(args, 5), r = F(args, 6);
   // The corners are taken as given: the nearest point is clamped between them in order.

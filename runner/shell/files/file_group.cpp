@@ -25,10 +25,6 @@
 #include "runner/shell/files/loadsave_file.h"
 #include "runner/shell/files/paths.h"
 
-#define FILE_ROUTINE(name)                                                                               \
-  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                            \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 namespace {
 
 constexpr int kMaxFiles = 32;  // ids 1..31
@@ -87,7 +83,7 @@ void CloseEntry(OpenFile& e) {
 
 // ---- binary files ----
 
-FILE_ROUTINE(F_FileBinOpen) {
+BUILTIN_ROUTINE(F_FileBinOpen) {
   std::string name = Arg(args, 0);
   int mode = VXGetInt32(args, 1);
   int id = FreeId(g_binary);
@@ -119,7 +115,7 @@ OpenFile* BinaryOrError(RValue* args, const char* error) {
   return e;
 }
 
-FILE_ROUTINE(F_FileBinRewrite) {
+BUILTIN_ROUTINE(F_FileBinRewrite) {
   OpenFile* e = BinaryOrError(args, "Trying to rewrite unopened file.");
   if (!e) return;
   LoadSave_fclose(e->file);
@@ -127,25 +123,25 @@ FILE_ROUTINE(F_FileBinRewrite) {
   e->mode = 1;
 }
 
-FILE_ROUTINE(F_FileBinClose) {
+BUILTIN_ROUTINE(F_FileBinClose) {
   OpenFile* e = BinaryOrError(args, "Trying to close unopened file.");
   if (e) CloseEntry(*e);
 }
 
-FILE_ROUTINE(F_FileBinPosition) {
+BUILTIN_ROUTINE(F_FileBinPosition) {
   if (OpenFile* e = BinaryOrError(args, "File is not opened.")) SetReal(result, static_cast<double>(e->file->Tell()));
 }
 
-FILE_ROUTINE(F_FileBinSize) {
+BUILTIN_ROUTINE(F_FileBinSize) {
   if (OpenFile* e = BinaryOrError(args, "File is not opened.")) SetReal(result, static_cast<double>(e->file->Data().size()));
 }
 
-FILE_ROUTINE(F_FileBinSeek) {
+BUILTIN_ROUTINE(F_FileBinSeek) {
   if (OpenFile* e = BinaryOrError(args, "File is not opened."))
     e->file->Seek(VXGetInt32(args, 1), LoadSaveFile::kSeekStart);
 }
 
-FILE_ROUTINE(F_FileBinReadByte) {
+BUILTIN_ROUTINE(F_FileBinReadByte) {
   OpenFile* e = BinaryOrError(args, "File is not opened.");
   if (!e) return;
   uint8_t byte = 0;
@@ -157,7 +153,7 @@ FILE_ROUTINE(F_FileBinReadByte) {
   SetReal(result, byte);
 }
 
-FILE_ROUTINE(F_FileBinWriteByte) {
+BUILTIN_ROUTINE(F_FileBinWriteByte) {
   OpenFile* e = BinaryOrError(args, "File is not opened.");
   if (!e || e->mode == 0) return;
   auto byte = static_cast<uint8_t>(VXGetInt32(args, 1) & 0xFF);
@@ -187,18 +183,18 @@ int OpenText(RValue* result, const std::string& path, const char* mode, int stat
   return id;
 }
 
-FILE_ROUTINE(F_FileTextOpenRead) {
+BUILTIN_ROUTINE(F_FileTextOpenRead) {
   std::string name = Arg(args, 0);
   SetReal(result, OpenText(result, ResolveExisting(name), "rt", 1, name));
 }
 
-FILE_ROUTINE(F_FileTextOpenWrite) {
+BUILTIN_ROUTINE(F_FileTextOpenWrite) {
   std::string path = LoadSave_SavePath(Arg(args, 0));
   if (!path.empty()) File_CreateDirectoryFor(path);
   SetReal(result, OpenText(result, path, "w", 2, path));
 }
 
-FILE_ROUTINE(F_FileTextOpenAppend) {
+BUILTIN_ROUTINE(F_FileTextOpenAppend) {
   std::string name = Arg(args, 0);
   std::string path = LoadSave_SavePath(name);
   if (!path.empty() && !LoadSave_FileExists(path)) {
@@ -209,7 +205,7 @@ FILE_ROUTINE(F_FileTextOpenAppend) {
   SetReal(result, OpenText(result, path, "a+", 2, path));
 }
 
-FILE_ROUTINE(F_FileTextOpenFromString) {
+BUILTIN_ROUTINE(F_FileTextOpenFromString) {
   const char* text = args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0]) : nullptr;
   if (args[0].Kind() != KIND_STRING) DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
   int id = FreeId(g_text);
@@ -226,7 +222,7 @@ FILE_ROUTINE(F_FileTextOpenFromString) {
   SetReal(result, id);
 }
 
-FILE_ROUTINE(F_FileTextClose) {
+BUILTIN_ROUTINE(F_FileTextClose) {
   int id = VXGetInt32(args, 0);
   if (id < 1 || id >= kMaxFiles) {
     ReportError("Trying to close text file that has not been opened.");
@@ -253,7 +249,7 @@ LoadSaveFile* TextForWriting(RValue* args) {
   return e->file;
 }
 
-FILE_ROUTINE(F_FileTextReadString) {
+BUILTIN_ROUTINE(F_FileTextReadString) {
   LoadSaveFile* f = TextForReading(args);
   if (!f) return;
   std::string text;
@@ -264,7 +260,7 @@ FILE_ROUTINE(F_FileTextReadString) {
   SetText(result, text);
 }
 
-FILE_ROUTINE(F_FileTextReadln) {
+BUILTIN_ROUTINE(F_FileTextReadln) {
   LoadSaveFile* f = TextForReading(args);
   if (!f) return;
   std::string text;
@@ -276,7 +272,7 @@ FILE_ROUTINE(F_FileTextReadln) {
   SetText(result, text);
 }
 
-FILE_ROUTINE(F_FileTextReadReal) {
+BUILTIN_ROUTINE(F_FileTextReadReal) {
   LoadSaveFile* f = TextForReading(args);
   if (!f) return;
   double v = 0;
@@ -284,21 +280,21 @@ FILE_ROUTINE(F_FileTextReadReal) {
   SetReal(result, v);
 }
 
-FILE_ROUTINE(F_FileTextEof) {
+BUILTIN_ROUTINE(F_FileTextEof) {
   if (LoadSaveFile* f = TextForReading(args)) SetReal(result, f->Eof() ? 1 : 0);
 }
 
-FILE_ROUTINE(F_FileTextEoln) {
+BUILTIN_ROUTINE(F_FileTextEoln) {
   if (LoadSaveFile* f = TextForReading(args)) SetReal(result, f->Eoln() ? 1 : 0);
 }
 
-FILE_ROUTINE(F_FileTextWriteString) {
+BUILTIN_ROUTINE(F_FileTextWriteString) {
   LoadSaveFile* f = TextForWriting(args);
   const char* text = VXGetString(args, 1);
   if (f && text) f->PutS(text);
 }
 
-FILE_ROUTINE(F_FileTextWriteReal) {
+BUILTIN_ROUTINE(F_FileTextWriteReal) {
   LoadSaveFile* f = TextForWriting(args);
   if (!f) return;
   char buf[64];
@@ -306,7 +302,7 @@ FILE_ROUTINE(F_FileTextWriteReal) {
   f->PutS(buf);
 }
 
-FILE_ROUTINE(F_FileTextWriteln) {
+BUILTIN_ROUTINE(F_FileTextWriteln) {
   if (LoadSaveFile* f = TextForWriting(args)) f->PutS("\n");
 }
 
@@ -325,9 +321,9 @@ void LegacyOpen(const std::string& path, const char* mode, int status) {
   g_legacy.open = true;
 }
 
-FILE_ROUTINE(F_FileOpenRead) { LegacyOpen(ResolveExisting(Arg(args, 0)), "rt", 1); }
+BUILTIN_ROUTINE(F_FileOpenRead) { LegacyOpen(ResolveExisting(Arg(args, 0)), "rt", 1); }
 
-FILE_ROUTINE(F_FileOpenWrite) {
+BUILTIN_ROUTINE(F_FileOpenWrite) {
   if (!VXGetString(args, 0)) {
     ReportError("Error opening file for writing.");
     return;
@@ -335,7 +331,7 @@ FILE_ROUTINE(F_FileOpenWrite) {
   LegacyOpen(LoadSave_SavePath(Arg(args, 0)), "w", 2);
 }
 
-FILE_ROUTINE(F_FileOpenAppend) {
+BUILTIN_ROUTINE(F_FileOpenAppend) {
   if (!VXGetString(args, 0)) {
     ReportError("Error opening file for appending.");
     return;
@@ -349,7 +345,7 @@ FILE_ROUTINE(F_FileOpenAppend) {
   LegacyOpen(path, "a+", 2);
 }
 
-FILE_ROUTINE(F_FileClose) { CloseEntry(g_legacy); }
+BUILTIN_ROUTINE(F_FileClose) { CloseEntry(g_legacy); }
 
 LoadSaveFile* LegacyForReading(const char* error) {
   if (!g_legacy.open || g_legacy.mode != 1) {
@@ -385,15 +381,15 @@ std::string LegacyReadLine(LoadSaveFile* f, bool keepEnd) {
   return text;
 }
 
-FILE_ROUTINE(F_FileReadString) {
+BUILTIN_ROUTINE(F_FileReadString) {
   if (LoadSaveFile* f = LegacyForReading("File not opened for reading.")) SetText(result, LegacyReadLine(f, false));
 }
 
-FILE_ROUTINE(F_FileReadln) {
+BUILTIN_ROUTINE(F_FileReadln) {
   if (LoadSaveFile* f = LegacyForReading("File not opened for reading.")) SetText(result, LegacyReadLine(f, true));
 }
 
-FILE_ROUTINE(F_FileReadReal) {
+BUILTIN_ROUTINE(F_FileReadReal) {
   LoadSaveFile* f = LegacyForReading("File not opened for reading.");
   if (!f) return;
   double v = 0;
@@ -401,17 +397,17 @@ FILE_ROUTINE(F_FileReadReal) {
   SetReal(result, v);
 }
 
-FILE_ROUTINE(F_FileEof) {
+BUILTIN_ROUTINE(F_FileEof) {
   if (LoadSaveFile* f = LegacyForReading("File is not opened for reading.")) SetReal(result, f->Eof() ? 1 : 0);
 }
 
-FILE_ROUTINE(F_FileWriteString) {
+BUILTIN_ROUTINE(F_FileWriteString) {
   LoadSaveFile* f = LegacyForWriting();
   const char* text = VXGetString(args, 0);
   if (f && text) f->PutS(text);
 }
 
-FILE_ROUTINE(F_FileWriteReal) {
+BUILTIN_ROUTINE(F_FileWriteReal) {
   LoadSaveFile* f = LegacyForWriting();
   if (!f) return;
   char buf[64];
@@ -419,24 +415,24 @@ FILE_ROUTINE(F_FileWriteReal) {
   f->PutS(buf);
 }
 
-FILE_ROUTINE(F_FileWriteln) {
+BUILTIN_ROUTINE(F_FileWriteln) {
   if (LoadSaveFile* f = LegacyForWriting()) f->PutS("\n");
 }
 
 // ---- tests and changes ----
 
-FILE_ROUTINE(F_FileExists) {
+BUILTIN_ROUTINE(F_FileExists) {
   std::string name = Arg(args, 0);
   SetReal(result, (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name)) ? 1 : 0);
 }
 
-FILE_ROUTINE(F_FileDelete) {
+BUILTIN_ROUTINE(F_FileDelete) {
   std::string name = Arg(args, 0);
   bool deleted = LoadSave_SaveFileExists(name) && unlink(LoadSave_SavePath(name).c_str()) == 0;
   SetReal(result, deleted ? 1 : 0);
 }
 
-FILE_ROUTINE(F_FileRename) {
+BUILTIN_ROUTINE(F_FileRename) {
   std::string from = Arg(args, 0);
   bool moved = false;
   if (LoadSave_SaveFileExists(from)) {
@@ -451,7 +447,7 @@ FILE_ROUTINE(F_FileRename) {
   SetReal(result, moved ? 1 : 0);
 }
 
-FILE_ROUTINE(F_FileCopy) {
+BUILTIN_ROUTINE(F_FileCopy) {
   std::string name = Arg(args, 0);
   std::vector<uint8_t> bytes;
   std::string source = ResolveExisting(name);
@@ -469,18 +465,18 @@ FILE_ROUTINE(F_FileCopy) {
   SetReal(result, 0);
 }
 
-FILE_ROUTINE(F_DirectoryExists) {
+BUILTIN_ROUTINE(F_DirectoryExists) {
   std::string name = Arg(args, 0);
   bool found = Directory_Exists(LoadSave_SavePath(name)) || Directory_Exists(LoadSave_BundlePath(name));
   SetReal(result, found ? 1 : 0);
 }
 
-FILE_ROUTINE(F_DirectoryCreate) {
+BUILTIN_ROUTINE(F_DirectoryCreate) {
   std::string path = LoadSave_SavePath(Arg(args, 0));
   SetReal(result, !path.empty() && Directory_CreatePath(path) ? 1 : 0);
 }
 
-FILE_ROUTINE(F_DirectoryDestroy) {
+BUILTIN_ROUTINE(F_DirectoryDestroy) {
   const char* name = VXGetString(args, 0);
   if (!name) return;
   std::string path = LoadSave_SavePath(name);
@@ -526,7 +522,7 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
   closedir(dir);
 }
 
-FILE_ROUTINE(F_FileFindFirst) {
+BUILTIN_ROUTINE(F_FileFindFirst) {
   g_found.clear();
   g_foundNext = 0;
   std::string mask = Arg(args, 0);
@@ -538,25 +534,25 @@ FILE_ROUTINE(F_FileFindFirst) {
   SetText(result, g_searching ? g_found[g_foundNext++] : std::string());
 }
 
-FILE_ROUTINE(F_FileFindNext) {
+BUILTIN_ROUTINE(F_FileFindNext) {
   SetText(result, (g_searching && g_foundNext < g_found.size()) ? g_found[g_foundNext++] : std::string());
 }
 
-FILE_ROUTINE(F_FileFindClose) {
+BUILTIN_ROUTINE(F_FileFindClose) {
   if (!g_searching) return;
   g_found.clear();
   g_foundNext = 0;
   g_searching = false;
 }
 
-FILE_ROUTINE(F_FileAttributes) {
+BUILTIN_ROUTINE(F_FileAttributes) {
   std::string path = ResolveExisting(Arg(args, 0));
   SetReal(result, path.empty() ? 0 : AttributesOf(path, Path_GetFileName(path)));
 }
 
 // ---- name parts ----
 
-FILE_ROUTINE(F_FilenameName) { SetText(result, Path_GetFileName(Arg(args, 0))); }
+BUILTIN_ROUTINE(F_FilenameName) { SetText(result, Path_GetFileName(Arg(args, 0))); }
 
 std::string FolderPart(const char* name) {
   std::string dir = Path_GetDirectory(name);
@@ -564,7 +560,7 @@ std::string FolderPart(const char* name) {
   return dir;
 }
 
-FILE_ROUTINE(F_FilenamePath) {
+BUILTIN_ROUTINE(F_FilenamePath) {
   const char* name = VXGetString(args, 0);
   if (!name) {
     VXError("null string passed to filename_path");
@@ -574,7 +570,7 @@ FILE_ROUTINE(F_FilenamePath) {
   SetText(result, dir.empty() ? dir : dir + "/");
 }
 
-FILE_ROUTINE(F_FilenameDir) {
+BUILTIN_ROUTINE(F_FilenameDir) {
   const char* name = VXGetString(args, 0);
   if (!name) {
     VXError("null string passed to filename_dir");
@@ -583,16 +579,16 @@ FILE_ROUTINE(F_FilenameDir) {
   SetText(result, FolderPart(name));
 }
 
-FILE_ROUTINE(F_FilenameDrive) {
+BUILTIN_ROUTINE(F_FilenameDrive) {
   // Paths on this platform have no drive part; a name written with one keeps it.
   std::string name = Arg(args, 0);
   bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
   SetText(result, drive ? name.substr(0, 2) : std::string());
 }
 
-FILE_ROUTINE(F_FilenameExt) { SetText(result, Path_GetExtension(Arg(args, 0))); }
+BUILTIN_ROUTINE(F_FilenameExt) { SetText(result, Path_GetExtension(Arg(args, 0))); }
 
-FILE_ROUTINE(F_FilenameChangeExt) {
+BUILTIN_ROUTINE(F_FilenameChangeExt) {
   std::string name = Arg(args, 0);
   std::string ext = Arg(args, 1);
   size_t dot = name.rfind('.');
@@ -607,7 +603,7 @@ FILE_ROUTINE(F_FilenameChangeExt) {
 
 // ---- programs and environment ----
 
-FILE_ROUTINE(F_ExecuteProgram) {
+BUILTIN_ROUTINE(F_ExecuteProgram) {
   std::string prog = Arg(args, 0);
   std::vector<std::string> argv{prog};
   for (auto& a : platform::SplitArguments(Arg(args, 1))) argv.push_back(std::move(a));
@@ -619,7 +615,7 @@ FILE_ROUTINE(F_ExecuteProgram) {
   SetReal(result, 0);
 }
 
-FILE_ROUTINE(F_ExecuteShell) {
+BUILTIN_ROUTINE(F_ExecuteShell) {
   const char* prog = VXGetString(args, 0);
   if (!prog) {
     SetReal(result, 0);
@@ -637,14 +633,14 @@ FILE_ROUTINE(F_ExecuteShell) {
   SetReal(result, ok ? 0 : -1);
 }
 
-FILE_ROUTINE(F_ParameterCount) { SetReal(result, static_cast<double>(g_parameters.size())); }
+BUILTIN_ROUTINE(F_ParameterCount) { SetReal(result, static_cast<double>(g_parameters.size())); }
 
-FILE_ROUTINE(F_ParameterString) {
+BUILTIN_ROUTINE(F_ParameterString) {
   int n = VXGetInt32(args, 0);
   SetText(result, (n >= 0 && static_cast<size_t>(n) < g_parameters.size()) ? g_parameters[n] : std::string());
 }
 
-FILE_ROUTINE(F_EnvironmentGetVariable) {
+BUILTIN_ROUTINE(F_EnvironmentGetVariable) {
   const char* name = VXGetString(args, 0);
   const char* value = name ? std::getenv(name) : nullptr;
   SetText(result, value ? value : "");
@@ -695,7 +691,7 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
   return static_cast<int>(count);
 }
 
-FILE_ROUTINE(F_ZipUnzip) {
+BUILTIN_ROUTINE(F_ZipUnzip) {
   std::string name = Arg(args, 0);
   std::string archive = ResolveExisting(name);
   std::string dest = LoadSave_SavePath(Arg(args, 1));
@@ -724,17 +720,17 @@ std::string CloseIni() {
   return text;
 }
 
-FILE_ROUTINE(F_IniOpen) { Ini_Open(VXGetString(args, 0)); }
+BUILTIN_ROUTINE(F_IniOpen) { Ini_Open(VXGetString(args, 0)); }
 
-FILE_ROUTINE(F_IniOpenFromString) {
+BUILTIN_ROUTINE(F_IniOpenFromString) {
   CloseIni();
   const char* text = VXGetString(args, 0);
   g_ini = IniFile::FromString(text ? text : "");
 }
 
-FILE_ROUTINE(F_IniClose) { SetText(result, CloseIni()); }
+BUILTIN_ROUTINE(F_IniClose) { SetText(result, CloseIni()); }
 
-FILE_ROUTINE(F_IniReadString) {
+BUILTIN_ROUTINE(F_IniReadString) {
   IniFile* ini = IniOrError(kIniReadError);
   if (!ini) return;
   const IniFile::Key* k = ini->FindKey(Arg(args, 0), Arg(args, 1));
@@ -748,19 +744,19 @@ FILE_ROUTINE(F_IniReadString) {
   KW_FREE(text);
 }
 
-FILE_ROUTINE(F_IniReadReal) {
+BUILTIN_ROUTINE(F_IniReadReal) {
   IniFile* ini = IniOrError(kIniReadError);
   double def = VXGetReal(args, 2);
   const IniFile::Key* k = ini ? ini->FindKey(Arg(args, 0), Arg(args, 1)) : nullptr;
   SetReal(result, k ? std::atof(k->value.c_str()) : def);
 }
 
-FILE_ROUTINE(F_IniWriteString) {
+BUILTIN_ROUTINE(F_IniWriteString) {
   if (IniFile* ini = IniOrError(kIniReadError))
     ini->WriteString(VXGetString(args, 0), VXGetString(args, 1), VXGetString(args, 2));
 }
 
-FILE_ROUTINE(F_IniWriteReal) {
+BUILTIN_ROUTINE(F_IniWriteReal) {
   IniFile* ini = IniOrError(kIniReadError);
   if (!ini) return;
   char buf[512];
@@ -768,19 +764,19 @@ FILE_ROUTINE(F_IniWriteReal) {
   ini->WriteString(VXGetString(args, 0), VXGetString(args, 1), buf);
 }
 
-FILE_ROUTINE(F_IniKeyExists) {
+BUILTIN_ROUTINE(F_IniKeyExists) {
   if (IniFile* ini = IniOrError(kIniReadError)) SetReal(result, ini->FindKey(Arg(args, 0), Arg(args, 1)) ? 1 : 0);
 }
 
-FILE_ROUTINE(F_IniSectionExists) {
+BUILTIN_ROUTINE(F_IniSectionExists) {
   if (IniFile* ini = IniOrError(kIniReadError)) SetReal(result, ini->FindSection(Arg(args, 0)) ? 1 : 0);
 }
 
-FILE_ROUTINE(F_IniKeyDelete) {
+BUILTIN_ROUTINE(F_IniKeyDelete) {
   if (IniFile* ini = IniOrError(kIniChangeError)) ini->DeleteKey(Arg(args, 0), Arg(args, 1));
 }
 
-FILE_ROUTINE(F_IniSectionDelete) {
+BUILTIN_ROUTINE(F_IniSectionDelete) {
   if (IniFile* ini = IniOrError(kIniChangeError)) ini->DeleteSection(Arg(args, 0));
 }
 

@@ -228,31 +228,27 @@ void Gamepad_SetEventPoster(void (*post)(int, bool)) { g_post = post; }
 
 // ---- built-ins ----
 
-#define GAMEPAD_ROUTINE(name)                                                                             \
-  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                             \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 namespace {
 
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 GamePad* Pad(RValue* args) { return GamePad_Get(VXGetInt32(args, 0)); }
 
-GAMEPAD_ROUTINE(F_GamepadIsSupported) { SetReal(result, g_loaded ? 1 : 0); }
-GAMEPAD_ROUTINE(F_GamepadGetDeviceCount) { SetReal(result, GamePad_Count()); }
-GAMEPAD_ROUTINE(F_GamepadIsConnected) {
+BUILTIN_ROUTINE(F_GamepadIsSupported) { SetReal(result, g_loaded ? 1 : 0); }
+BUILTIN_ROUTINE(F_GamepadGetDeviceCount) { SetReal(result, GamePad_Count()); }
+BUILTIN_ROUTINE(F_GamepadIsConnected) {
   GamePad* p = Pad(args);
   SetReal(result, p && p->Connected() ? 1 : 0);
 }
-GAMEPAD_ROUTINE(F_GamepadGetDescription) {
+BUILTIN_ROUTINE(F_GamepadGetDescription) {
   GamePad* p = Pad(args);
   const std::string text = p ? p->Description() : std::string();
   RValue_SetStringLen(result, text.data(), static_cast<uint32_t>(text.size()));
 }
-GAMEPAD_ROUTINE(F_GamepadGetButtonThreshold) {
+BUILTIN_ROUTINE(F_GamepadGetButtonThreshold) {
   if (GamePad* p = Pad(args)) SetReal(result, p->threshold);
   else SetReal(result, 0);
 }
-GAMEPAD_ROUTINE(F_GamepadSetButtonThreshold) {
+BUILTIN_ROUTINE(F_GamepadSetButtonThreshold) {
   GamePad* p = Pad(args);
   if (!p) return;
   float v = VXGetFloat(args, 1);
@@ -262,11 +258,11 @@ GAMEPAD_ROUTINE(F_GamepadSetButtonThreshold) {
   }
   p->threshold = v;
 }
-GAMEPAD_ROUTINE(F_GamepadGetAxisDeadzone) {
+BUILTIN_ROUTINE(F_GamepadGetAxisDeadzone) {
   if (GamePad* p = Pad(args)) SetReal(result, p->deadZone);
   else SetReal(result, 0);
 }
-GAMEPAD_ROUTINE(F_GamepadSetAxisDeadzone) {
+BUILTIN_ROUTINE(F_GamepadSetAxisDeadzone) {
   GamePad* p = Pad(args);
   if (!p) return;
   float v = VXGetFloat(args, 1);
@@ -276,11 +272,11 @@ GAMEPAD_ROUTINE(F_GamepadSetAxisDeadzone) {
   }
   p->deadZone = v;
 }
-GAMEPAD_ROUTINE(F_GamepadButtonCount) {
+BUILTIN_ROUTINE(F_GamepadButtonCount) {
   GamePad* p = Pad(args);
   SetReal(result, p ? p->ButtonCount() : 0);
 }
-GAMEPAD_ROUTINE(F_GamepadAxisCount) {
+BUILTIN_ROUTINE(F_GamepadAxisCount) {
   GamePad* p = Pad(args);
   SetReal(result, p ? p->AxisCount() : 0);
 }
@@ -291,30 +287,30 @@ GamePad* ReadingPad(RValue* args) {
   return Pad(args);
 }
 
-GAMEPAD_ROUTINE(F_GamepadButtonCheck) {
+BUILTIN_ROUTINE(F_GamepadButtonCheck) {
   GamePad* p = ReadingPad(args);
   SetReal(result, p && p->ButtonDown(VXGetInt32(args, 1)) ? 1 : 0);
 }
-GAMEPAD_ROUTINE(F_GamepadButtonCheckPressed) {
+BUILTIN_ROUTINE(F_GamepadButtonCheckPressed) {
   GamePad* p = ReadingPad(args);
   SetReal(result, p && p->ButtonPressed(VXGetInt32(args, 1)) ? 1 : 0);
 }
-GAMEPAD_ROUTINE(F_GamepadButtonCheckReleased) {
+BUILTIN_ROUTINE(F_GamepadButtonCheckReleased) {
   GamePad* p = ReadingPad(args);
   SetReal(result, p && p->ButtonReleased(VXGetInt32(args, 1)) ? 1 : 0);
 }
-GAMEPAD_ROUTINE(F_GamepadButtonValue) {
+BUILTIN_ROUTINE(F_GamepadButtonValue) {
   GamePad* p = ReadingPad(args);
   SetReal(result, p ? p->ButtonValue(VXGetInt32(args, 1)) : 0);
 }
-GAMEPAD_ROUTINE(F_GamepadAxisValue) {
+BUILTIN_ROUTINE(F_GamepadAxisValue) {
   GamePad* p = ReadingPad(args);
   SetReal(result, p ? p->AxisValue(VXGetInt32(args, 1)) : 0);
 }
-GAMEPAD_ROUTINE(F_GamepadSetVibration) {
+BUILTIN_ROUTINE(F_GamepadSetVibration) {
   if (GamePad* p = ReadingPad(args)) p->SetVibration(VXGetFloat(args, 1), VXGetFloat(args, 2));
 }
-GAMEPAD_ROUTINE(F_GamepadSetColour) {
+BUILTIN_ROUTINE(F_GamepadSetColour) {
   WarnMissing();
   if (!Pad(args)) return;
   const uint32_t c = VXGetUint32(args, 1);
