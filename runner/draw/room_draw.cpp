@@ -18,6 +18,7 @@
 #include "runner/gfx/window.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/input/io.h"
+#include "runner/shell/window.h"
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
@@ -34,7 +35,6 @@ float GuiScaleX = 1.0f, GuiScaleY = 1.0f;
 float GuiOffsetX = 2147483648.0f, GuiOffsetY = 2147483648.0f;
 float GuiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 int32_t CursorSprite = -1;
-uint32_t WindowColour = 0;
 int32_t WindowRecordedWidth = -1, WindowRecordedHeight = -1;
 
 namespace {
@@ -137,7 +137,7 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
     CInstance* prev = i->prev;  // a handler may move the instance in the list
     if (Drawable(i) && i->object && i->object->HasEvent(type, subtype)) {
       if (clear && !cleared) {
-        Draw_Clear(WindowColour | 0xFF000000u);
+        Draw_Clear(Window_GetColour() | 0xFF000000u);
         cleared = true;
       }
       PerformEventOnInstance(i, i, type, subtype);
@@ -443,7 +443,7 @@ void DrawRoom() {
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
     DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
   } else {
-    if (Run_Room->clearViewBackground) Draw_Clear(WindowColour | 0xFF000000u);
+    if (Run_Room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
       ViewCurrent = v;
       const RoomView& view = *Run_Room->views[v];
@@ -480,7 +480,7 @@ void DrawRoom() {
   GR_D3D_SetView(0, 0, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight), 0);
   const float keptX = PortScaleX, keptY = PortScaleY;
   PortScaleX = PortScaleY = 1.0f;
-  if (clearOwed) Draw_Clear(WindowColour | 0xFF000000u);
+  if (clearOwed) Draw_Clear(Window_GetColour() | 0xFF000000u);
   Room_PerformDrawEvent(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPost);
 
   // 11.

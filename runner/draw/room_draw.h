@@ -62,7 +62,6 @@ extern bool GuiMaximise;
 extern float GuiScaleX, GuiScaleY, GuiOffsetX, GuiOffsetY;
 extern float GuiInverseMatrix[16];
 extern int32_t CursorSprite;
-extern uint32_t WindowColour;      // engine colour the window is cleared with
 extern int32_t WindowRecordedWidth, WindowRecordedHeight;
 
 // Resets the module state at game start (the surface size comes from the

@@ -15,6 +15,7 @@
 #include "runner/shell/files/paths.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/window.h"
 #include "runner/shell/input/gamepad.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/draw/room_draw.h"
@@ -117,6 +118,7 @@ bool LoadGameData() {
 // first, then the texture pages, sprites and backgrounds, then the sounds.
 bool PrepareGame() {
   if (!g_package || !World_PrepareGame()) return false;
+  Window_SetColour(g_package->game().options.windowColour);
   Draw_PrepareGame(*g_package);
   Audio_StartGame(g_package->game());
   return true;

@@ -208,7 +208,7 @@ void Window_SetPortScale(float x, float y) {
   g_portScaleY = y;
 }
 
-ScaledArea Window_GetScaledArea() {
+WindowScaledArea Window_GetScaledArea() {
   const double W = DeviceWidth > 0 ? DeviceWidth : ClientWidth;
   const double H = DeviceHeight > 0 ? DeviceHeight : ClientHeight;
   const double gw = GameWidth(), gh = GameHeight();
@@ -246,7 +246,7 @@ bool Window_MapWindowToView(int index, int32_t x, int32_t y, int32_t* roomX, int
   if (index < 0 || index >= kViewMappingCount) return false;
   const ViewMapping& v = g_views[index];
   if (!v.inUse || v.portWidth == 0 || v.portHeight == 0) return false;
-  const ScaledArea area = Window_GetScaledArea();
+  const WindowScaledArea area = Window_GetScaledArea();
   int cw = 0, ch = 0;
   ClientSize(&cw, &ch);
   const double spanX = cw - 2.0 * area.x0, spanY = ch - 2.0 * area.y0;
@@ -298,7 +298,7 @@ void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int3
     *y = my;
     return;
   }
-  const ScaledArea area = Window_GetScaledArea();
+  const WindowScaledArea area = Window_GetScaledArea();
   mx -= area.x0;
   my -= area.y0;
   auto screenView = [](const ViewMapping& v) { return v.inUse && v.surface == -1; };
@@ -325,14 +325,14 @@ void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int3
 }
 
 int32_t Window_ViewMouseGetX(int view) {
-  const ScaledArea area = Window_GetScaledArea();
+  const WindowScaledArea area = Window_GetScaledArea();
   int32_t x = 0, y = 0;
   Window_MapWindowToView(view, IO_DeviceX(0) - area.x0, IO_DeviceY(0) - area.y0, &x, &y);
   return x;
 }
 
 int32_t Window_ViewMouseGetY(int view) {
-  const ScaledArea area = Window_GetScaledArea();
+  const WindowScaledArea area = Window_GetScaledArea();
   int32_t x = 0, y = 0;
   Window_MapWindowToView(view, IO_DeviceX(0) - area.x0, IO_DeviceY(0) - area.y0, &x, &y);
   return y;

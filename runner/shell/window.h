@@ -61,10 +61,10 @@ void Window_MouseSet(int32_t x, int32_t y);
 // whether the aspect ratio is kept when scaling to the back buffer.
 void Window_SetGameArea(float width, float height, bool keepAspect);
 void Window_SetPortScale(float x, float y);
-struct ScaledArea {
+struct WindowScaledArea {
   int32_t x0, y0, x1, y1;
 };
-ScaledArea Window_GetScaledArea();
+WindowScaledArea Window_GetScaledArea();
 
 struct ViewMapping {
   bool inUse = false;

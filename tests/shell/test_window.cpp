@@ -95,7 +95,7 @@ TEST_F(WindowTest, RotatedViewMapsTheCornerRound) {
 
 TEST_F(WindowTest, ScaledAreaKeepsTheAspectRatio) {
   Window_SetGameArea(500, 500, true);
-  ScaledArea a = Window_GetScaledArea();
+  WindowScaledArea a = Window_GetScaledArea();
   EXPECT_EQ(a.x0, 250);
   EXPECT_EQ(a.x1, 750);
   EXPECT_EQ(a.y0, 0);
