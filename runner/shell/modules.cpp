@@ -175,6 +175,10 @@ void Runner_InstallModules() {
   InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
+  // A run that ends early (the headless end, a fatal error) still frees the
+  // game's world and closes the sound device.
+  Runner_AddExitFlush(World_Free);
+  Runner_AddExitFlush([] { AudioServices().legacyQuit(); });
 }
 
 void Runner_InstallRuntimeModules() {
