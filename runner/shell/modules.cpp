@@ -27,6 +27,7 @@
 #include "runner/shell/input/io.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/shell/profiler.h"
+#include "runner/shell/resource_group.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
@@ -151,6 +152,7 @@ void Runner_InstallRuntimeModules() {
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
   Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+  Runner_SetGroupRegistrar(KscGroup::Resource, InitResourceFunctions);
   Runner_SetGroupRegistrar(KscGroup::Misc, RegisterMiscGroup);
   Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
   Runner_SetGroupRegistrar(KscGroup::DataStructures, InitDSFunctions);

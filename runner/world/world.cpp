@@ -19,6 +19,7 @@
 #include "runner/world/object.h"
 #include "runner/world/path.h"
 #include "runner/world/room.h"
+#include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
 
 namespace {
@@ -107,6 +108,7 @@ bool World_LoadGame(const package::Game& game) {
   }
   Room_SetOrder(game.header.roomOrder);
   Path_LoadAll(game);
+  Script_LoadAll(game);
 
   Timeline_ListReset(static_cast<int32_t>(game.timelines.size()));
   for (size_t i = 0; i < game.timelines.size(); ++i) {
@@ -145,6 +147,7 @@ void World_Free() {
   Object_FreeAll();
   Timeline_FreeAll();
   Path_FreeAll();
+  Script_FreeAll();
 }
 
 void World_Shutdown() {
