@@ -26,6 +26,7 @@
 #include "runner/shell/input/gamepad.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/interaction_group.h"
+#include "runner/shell/misc_group.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/resource_group.h"
 #include "runner/shell/run_state.h"
@@ -58,11 +59,9 @@ void RemoveTempFolder() { TempDirectory_Remove(); }
 void ClearHighscores() { Highscores().Clear(); }
 void SaveHighscores() { Highscores().Save(); }
 
-// The parts of the Misc group that exist so far, and the stubs of platform
-// features this runner does not have.
+// The Misc group, then the platform groups this runner answers with stubs.
 void RegisterMiscGroup() {
-  Date_RegisterBuiltins();
-  Window_RegisterOsBuiltins();
+  InitMiscFunctions(g_Options.steamMode);
   InitWin8Functions();
   InitPushFunctions();
 }
