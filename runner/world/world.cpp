@@ -12,6 +12,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/game_group.h"
+#include "runner/world/game_save.h"
 #include "runner/world/instance.h"
 #include "runner/world/collision.h"
 #include "runner/world/layers.h"
@@ -171,6 +172,7 @@ void World_Install() {
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
   Motion_InstallFrameServices();
+  GameSave_Install();
   Runner_SetGroupRegistrar(KscGroup::Game, InitGameFunctions);
   NetHooks net;
   net.runAsyncEvent = RunAsyncEventNow;
