@@ -17,6 +17,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"
 #include "runner/net/net.h"
+#include "runner/shell/action_group.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/dialogs_async.h"
 #include "runner/shell/files/file_group.h"
@@ -151,6 +152,7 @@ void Runner_InstallRuntimeModules() {
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
   Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+  Runner_SetGroupRegistrar(KscGroup::Action, InitActionFunctions);
   Runner_SetGroupRegistrar(KscGroup::Resource, InitResourceFunctions);
   Runner_SetGroupRegistrar(KscGroup::Misc, RegisterMiscGroup);
   Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
