@@ -1,11 +1,48 @@
 // The Action group: the relative switch, movement, alarms, comparisons and
 // the lives and health events.
+#include <iterator>
+
 #include "runner/core/builtin_vars.h"
 #include "runner/shell/action_group.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
+
+// The group's names in their table order (the drawing, particle, sound, CD,
+// message, video, high-score and webpage actions are not part of this runner).
+const char* const kGolden[] = {
+    "action_path_old", "action_set_sprite", "action_draw_font", "action_draw_font_old", "action_fill_color",
+    "action_fill_colour", "action_line_color", "action_line_colour", "action_highscore", "action_set_relative",
+    "action_move", "action_set_motion", "action_set_hspeed", "action_set_vspeed", "action_set_gravity",
+    "action_set_friction", "action_move_point", "action_move_to", "action_move_start", "action_move_random",
+    "action_snap", "action_wrap", "action_reverse_xdir", "action_reverse_ydir", "action_move_contact",
+    "action_bounce", "action_path", "action_path_end", "action_path_position", "action_path_speed",
+    "action_linear_step", "action_potential_step", "action_kill_object", "action_create_object",
+    "action_create_object_motion", "action_create_object_random", "action_change_object", "action_kill_position",
+    "action_sprite_set", "action_sprite_transform", "action_sprite_color", "action_sprite_colour",
+    "action_another_room", "action_current_room", "action_previous_room", "action_next_room",
+    "action_if_previous_room", "action_if_next_room", "action_set_alarm", "action_set_timeline",
+    "action_set_timeline_position", "action_set_timeline_speed", "action_timeline_set", "action_timeline_start",
+    "action_timeline_pause", "action_timeline_stop", "action_end_game", "action_restart_game", "action_save_game",
+    "action_load_game", "action_if_empty", "action_if_collision", "action_if", "action_if_number",
+    "action_if_object", "action_if_dice", "action_if_aligned", "action_execute_script", "action_inherited",
+    "action_if_variable", "action_set_score", "action_if_score", "action_set_life", "action_if_life",
+    "action_set_health", "action_if_health", "action_set_caption",
+};
+
+TEST(ActionGroupNames, InTableOrder) {
+  Function_Free();
+  InitActionFunctions();
+  ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
+  for (int32_t k = 0; k < Function_Count(); ++k) EXPECT_STREQ(Function_Entry(k)->name, kGolden[k]) << k;
+  int32_t a = -1, b = -1;
+  Function_Find("action_sprite_color", &a);
+  Function_Find("action_sprite_colour", &b);
+  EXPECT_EQ(Function_Entry(a)->routine, Function_Entry(b)->routine);
+  EXPECT_EQ(Function_Entry(a)->flag, 1);
+  Function_Free();
+}
 
 class ActionGroup : public wt::WorldTest {
  protected:
