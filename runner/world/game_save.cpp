@@ -14,6 +14,7 @@
 #include "runner/shell/files/paths.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/run_state.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/game_group.h"
@@ -243,6 +244,7 @@ void ApplyRooms(Stream& b, const Globals& g) {
   Room_CurrentIndex = g.room;
   Run_Room = rooms[static_cast<size_t>(g.room)];
   Layer_BuildRoom(Run_Room);
+  DrawServices().resizeWindowForViews();
   for (CInstance* i = Run_Room->active.head; i; i = i->next) {
     if (Instance_Find(i->id) != i) {
       Instance_MapInsert(i);
@@ -274,11 +276,9 @@ void DeleteFileBuffer() {
 
 void SaveToFileEntry(const char* name) { GameSave_ToFile(name); }
 void LoadFromFileEntry(const char* name) { GameLoad_FromFile(name); }
-void SaveToBufferEntry(int32_t buffer) { GameSave_ToBuffer(buffer); }
-void QueueBufferEntry(int32_t buffer) { GameLoad_QueueBuffer(buffer); }
 void ProcessQueuedEntry() { GameLoad_ProcessQueued(); }
 
-const GameSaveTable kSaveTable{SaveToFileEntry, LoadFromFileEntry, SaveToBufferEntry, QueueBufferEntry};
+const GameSaveTable kSaveTable{SaveToFileEntry, LoadFromFileEntry, GameSave_ToBuffer, GameLoad_QueueBuffer};
 
 }  // namespace
 

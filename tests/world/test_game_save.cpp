@@ -9,6 +9,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/data/buffer.h"
 #include "runner/shell/files/paths.h"
+#include "runner/world/game_group.h"
 #include "runner/world/game_save.h"
 #include "world_fixture.h"
 
@@ -132,6 +133,26 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   EXPECT_NE(shown.find("game_save: could not write \"slot2.sav\""), std::string::npos) << shown;
   Error_SetFormRunner(nullptr);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
+  Function_Free();
+  InitGameFunctions();
+  auto call = [](const char* name, double arg) {
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    RValue a = MakeReal(arg), result = MakeUndefined();
+    Function_Entry(index)->routine(&result, nullptr, nullptr, 1, &a);
+    return result.Kind() == KIND_REAL ? result.real : -1;
+  };
+  const int32_t id = Buffer_Create(64, 1, 1);
+  EXPECT_EQ(call("game_save_buffer", 4242), 0);
+  EXPECT_EQ(call("game_save_buffer", id), 1);
+  Buffer_Lookup(id)->Seek(BUFFER_SEEK_START, 0);
+  EXPECT_EQ(call("game_load_buffer", id), 1);
+  EXPECT_EQ(call("game_load_buffer", id), 0);  // one already queued
+  EXPECT_TRUE(GameLoad_ProcessQueued());
+  Function_Free();
 }
 
 // Finds the first saved instance record: its id, deactivated flag and object
