@@ -245,6 +245,42 @@ RES_ROUTINE(F_SpriteSave) {
   SavePixels(file, *s->bitmaps[frame]);
 }
 
+RES_ROUTINE(F_SpriteCollisionMask) {
+  const int32_t index = I(args, 0);
+  CSprite* s = Sprite_Data(index);
+  if (!s) return;
+  if (s->kind == kSpriteVector) return Report("sprite_collision_mask: not supported for vector sprites");
+  s->precise = true;
+  s->CreateCustomMasks(I(args, 1) > 0, I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7),
+                       I(args, 8));
+  FlagInstancesChanged(index);
+}
+
+RES_ROUTINE(F_SpriteSaveStrip) {
+  const CSprite* s = Sprite_Data(I(args, 0));
+  const char* file = S(args, 1);
+  if (!s || !file) return;
+  if (s->kind == kSpriteVector) return Report("sprite_save_strip: not supported for vector sprites");
+  if (s->frameCount <= 0) return;
+  const int32_t w = s->width, h = s->height;
+  std::vector<uint32_t> strip(static_cast<size_t>(w) * s->frameCount * h, 0xFF000000u);
+  for (int32_t f = 0; f < s->frameCount; ++f) {
+    const CBitmap32* frame = static_cast<size_t>(f) < s->bitmaps.size() ? s->bitmaps[f].get() : nullptr;
+    if (!frame || frame->GetWidth() != w || frame->GetHeight() != h) {
+      DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+      return;
+    }
+    for (int32_t y = 0; y < h; ++y) {
+      std::memcpy(&strip[static_cast<size_t>(y) * w * s->frameCount + static_cast<size_t>(f) * w],
+                  frame->GetData() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+    }
+  }
+  write_png_file(file, reinterpret_cast<const uint8_t*>(strip.data()), w * s->frameCount, h);
+}
+
+// This runner's texture layer keeps no caches to size: the answer is always 0.
+RES_ROUTINE(F_CacheSize) { SetReal(result, 0); }
+
 // ---- backgrounds ----
 
 RES_ROUTINE(F_BackgroundExists) { SetBool(result, Background_Exists(I(args, 0))); }
@@ -644,6 +680,34 @@ RES_ROUTINE(F_ObjectSetParent) {
   if (parent < 1000000) o->parent = p;
   Object_Lists_Build();
 }
+RES_ROUTINE(F_ObjectAdd) {
+  const int32_t index = Object_Count();
+  auto* o = new CObject();
+  o->name = "__newobject" + std::to_string(index);
+  o->index = index;
+  Object_Set(index, o);
+  Object_Lists_Build();
+  SetReal(result, index);
+}
+// An object that still has instances, or is another object's parent, stays:
+// deleting it would leave them pointing at nothing.
+RES_ROUTINE(F_ObjectDelete) {
+  const int32_t index = I(args, 0);
+  CObject* o = Object_Find(index);
+  if (!o) {
+    Report("Trying to delete non-existing object.");
+    return SetReal(result, 0);
+  }
+  bool used = o->allInstances.count > 0;
+  for (int32_t k = 0; k < Object_Count() && !used; ++k) {
+    const CObject* other = Object_Find(k);
+    used = other && other->parentIndex == index;
+  }
+  if (used) return SetReal(result, 0);
+  Object_Set(index, nullptr);
+  Object_Lists_Build();
+  SetReal(result, 1);
+}
 RES_ROUTINE(F_ObjectEventClear) {
   CObject* o = Object_Find(I(args, 0));
   const int32_t type = I(args, 1), number = I(args, 2);
@@ -684,6 +748,54 @@ RES_ROUTINE(F_RoomSetBackgroundColour) {
 RES_ROUTINE(F_RoomSetViewEnabled) {
   if (CRoom* r = Room_Data(I(args, 0))) r->viewsEnabled = B(args, 1);
 }
+RES_ROUTINE(F_RoomSetBackground) {
+  CRoom* r = Room_Data(I(args, 0));
+  const int32_t slot = I(args, 1);
+  if (!r || slot < 0 || slot >= kRoomSlotCount) return;
+  RoomBackground& b = *r->backgrounds[slot];
+  b.visible = B(args, 2);
+  b.foreground = B(args, 3);
+  b.index = I(args, 4);
+  b.x = F(args, 5);
+  b.y = F(args, 6);
+  b.htiled = B(args, 7);
+  b.vtiled = B(args, 8);
+  b.hspeed = F(args, 9);
+  b.vspeed = F(args, 10);
+  b.alpha = F(args, 11);
+  b.xscale = b.yscale = 1;
+}
+RES_ROUTINE(F_RoomSetView) {
+  CRoom* r = Room_Data(I(args, 0));
+  const int32_t slot = I(args, 1);
+  if (!r || slot < 0 || slot >= kRoomSlotCount) return;
+  RoomView& v = *r->views[slot];
+  v.visible = B(args, 2);
+  v.xview = F(args, 3);
+  v.yview = F(args, 4);
+  v.wview = F(args, 5);
+  v.hview = F(args, 6);
+  v.xport = I(args, 7);
+  v.yport = I(args, 8);
+  v.wport = I(args, 9);
+  v.hport = I(args, 10);
+  v.hborder = I(args, 11);
+  v.vborder = I(args, 12);
+  v.hspeed = I(args, 13);
+  v.vspeed = I(args, 14);
+  v.object = I(args, 15);
+}
+RES_ROUTINE(F_RoomAdd) {
+  const int32_t index = Room_Count();
+  auto* r = new CRoom();
+  r->CreateDefinition();
+  r->name = "__newroom" + std::to_string(index);
+  Room_ListSet(index, r);
+  SetReal(result, index);
+}
+// Instances placed in a room's definition stay: the room keeps no way to
+// remove them one by one, and the lookup alone changes nothing.
+RES_ROUTINE(F_RoomInstanceClear) { (void)Room_Data(I(args, 0)); }
 RES_ROUTINE(F_RoomInstanceAdd) {
   CRoom* r = Room_Data(I(args, 0));
   SetReal(result, r ? r->DefinitionAddInstance(F(args, 1), F(args, 2), I(args, 3)) : -1);
@@ -775,12 +887,18 @@ const Entry kEntries[] = {
   {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, true},
   {"sprite_set_bbox", F_SpriteSetBBox, 5, true},
   {"sprite_set_precise", F_SpriteSetPrecise, 2, true},
+  {"sprite_collision_mask", F_SpriteCollisionMask, 9, false},
   {"sprite_add", F_SpriteAdd, 6, true},
   {"sprite_replace", F_SpriteReplace, 7, true},
   {"sprite_add_sprite", F_SpriteUnsupported, 1, true},
   {"sprite_replace_sprite", F_SpriteUnsupported, 2, true},
   {"sprite_delete", F_SpriteDelete, 1, true},
   {"sprite_save", F_SpriteSave, 3, true},
+  {"sprite_save_strip", F_SpriteSaveStrip, 2, true},
+  {"sprite_set_cache_size", F_CacheSize, 2, false},
+  {"sprite_set_cache_size_ext", F_CacheSize, 3, false},
+  {"sprite_get_tpe", F_CacheSize, 2, false},
+  {"font_set_cache_size", F_CacheSize, 2, false},
 
   {"background_exists", F_BackgroundExists, 1, false},
   {"background_get_name", F_BackgroundGetName, 1, false},
@@ -882,6 +1000,8 @@ const Entry kEntries[] = {
   {"object_set_persistent", F_ObjectSetFlag<kObjectPersistent>, 2, true},
   {"object_set_mask", F_ObjectSetInt<&CObject::maskIndex>, 2, true},
   {"object_set_parent", F_ObjectSetParent, 2, true},
+  {"object_add", F_ObjectAdd, 0, true},
+  {"object_delete", F_ObjectDelete, 1, true},
   {"object_event_clear", F_ObjectEventClear, 3, true},
   {"object_event_add", F_ObjectEventAdd, 4, true},
 
@@ -894,8 +1014,12 @@ const Entry kEntries[] = {
   {"room_set_persistent", F_RoomSetPersistent, 2, true},
   {"room_set_background_colour", F_RoomSetBackgroundColour, 3, true},
   {"room_set_background_color", F_RoomSetBackgroundColour, 3, true},
+  {"room_set_background", F_RoomSetBackground, 12, true},
+  {"room_set_view", F_RoomSetView, 16, true},
   {"room_set_view_enabled", F_RoomSetViewEnabled, 2, true},
+  {"room_add", F_RoomAdd, 0, true},
   {"room_instance_add", F_RoomInstanceAdd, 4, true},
+  {"room_instance_clear", F_RoomInstanceClear, 1, true},
   {"room_tile_add", F_RoomTileAdd, 9, true},
   {"room_tile_add_ext", F_RoomTileAdd, 12, true},
   {"room_tile_clear", F_RoomTileClear, 1, true},

@@ -33,8 +33,10 @@ const Golden kGolden[] = {
     {"sprite_get_preload", 1, 0}, {"sprite_get_precise", 1, 0}, {"sprite_get_bbox_mode", 1, 0},
     {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
     {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
-    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
+    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
     {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_save", 3, 1},
+    {"sprite_save_strip", 2, 1}, {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
+    {"sprite_get_tpe", 2, 0}, {"font_set_cache_size", 2, 0},
     {"background_exists", 1, 0}, {"background_get_name", 1, 0}, {"background_name", 1, 0},
     {"background_get_width", 1, 0}, {"background_get_height", 1, 0}, {"background_get_transparent", 1, 0},
     {"background_get_smooth", 1, 0}, {"background_get_preload", 1, 0},
@@ -66,11 +68,13 @@ const Golden kGolden[] = {
     {"object_get_physics", 1, 0}, {"object_is_ancestor", 2, 0}, {"object_set_sprite", 2, 1},
     {"object_set_solid", 2, 1}, {"object_set_visible", 2, 1}, {"object_set_depth", 2, 1},
     {"object_set_persistent", 2, 1}, {"object_set_mask", 2, 1}, {"object_set_parent", 2, 1},
+    {"object_add", 0, 1}, {"object_delete", 1, 1},
     {"object_event_clear", 3, 1}, {"object_event_add", 4, 1},
     {"room_exists", 1, 0}, {"room_get_name", 1, 0}, {"room_name", 1, 0}, {"room_set_width", 2, 1},
     {"room_set_height", 2, 1}, {"room_set_caption", 2, 1}, {"room_set_persistent", 2, 1},
-    {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1}, {"room_set_view_enabled", 2, 1},
-    {"room_instance_add", 4, 1}, {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
+    {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1}, {"room_set_background", 12, 1},
+    {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
+    {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1}, {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
     {"asset_get_index", 1, 0}, {"asset_get_type", 1, 0},
 };
 
@@ -177,6 +181,16 @@ TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
   EXPECT_EQ(Call("sprite_get_width", {N(empty)}).Real(), 12);
   EXPECT_EQ(Call("sprite_replace", {N(99), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), -1);
 
+  // A strip of every frame side by side.
+  const double four = Call("sprite_add", {S("strip.png"), N(4), N(0), N(0), N(0), N(0)}).Real();
+  Call("sprite_save_strip", {N(four), S("out.png")});
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(LoadSave_ReadSaveFile("out.png", png));
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(PNG_GetSize(png.data(), static_cast<uint32_t>(png.size()), &w, &h, false));
+  EXPECT_EQ(w, 24);
+  EXPECT_EQ(h, 8);
+
   CInstance* i = Spawn(10, 10, 0);
   i->sprite_index = static_cast<int32_t>(a);
   i->bboxDirty = 0;
@@ -263,6 +277,35 @@ TEST_F(ResourceGroup, RoomTilesCarryTheirAlphaInTheBlend) {
   EXPECT_EQ(defs[2].colour, 0xFFFFFFFFu);
   EXPECT_EQ(Call("room_tile_add", {N(0), N(5), N(0), N(0), N(8), N(8), N(0), N(0), N(0)}).Real(), -1);
   EXPECT_NE(Error_LastText().find("Background does not exist."), std::string::npos);
+}
+
+TEST_F(ResourceGroup, RoomsAndObjectsAddedAndChanged) {
+  const double r = Call("room_add").Real();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(Call("room_exists", {N(r)}).Real(), 1);
+  std::vector<RValue> view{N(r), N(2), N(1)};
+  for (int k = 0; k < 13; ++k) view.push_back(N(k + 10));
+  Call("room_set_view", view);
+  const RoomView& v = *Room_Data(1)->views[2];
+  EXPECT_TRUE(v.visible);
+  EXPECT_EQ(v.xview, 10);
+  EXPECT_EQ(v.object, 22);
+  std::vector<RValue> missing{N(9), N(2), N(1)};
+  for (int k = 0; k < 13; ++k) missing.push_back(N(0));
+  Call("room_set_view", missing);  // no such room: nothing happens
+  Call("room_set_background", {N(r), N(1), N(1), N(0), N(3), N(4), N(5), N(0), N(1), N(0), N(0), N(0.5)});
+  EXPECT_EQ(Room_Data(1)->backgrounds[1]->index, 3);
+  EXPECT_FALSE(Room_Data(1)->backgrounds[1]->htiled);
+  EXPECT_FLOAT_EQ(Room_Data(1)->backgrounds[1]->alpha, 0.5f);
+
+  const double o = Call("object_add").Real();
+  EXPECT_EQ(Call("object_exists", {N(o)}).Real(), 1);
+  EXPECT_EQ(Call("object_delete", {N(o)}).Real(), 1);
+  EXPECT_EQ(Call("object_exists", {N(o)}).Real(), 0);
+  EXPECT_EQ(Call("object_delete", {N(o)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing object."), std::string::npos);
+  Spawn(0, 0, 0);
+  EXPECT_EQ(Call("object_delete", {N(0)}).Real(), 0);  // still has an instance
 }
 
 // A script that records what it was called with and returns a string.
