@@ -391,6 +391,16 @@ RES_ROUTINE(F_SoundGetName) {
   const std::string name = Audio_NewAudio() ? Audio_GetName(index) : Sound_GetName(index);
   SetText(result, name.c_str());
 }
+RES_ROUTINE(F_SoundGetKind) {
+  if (Audio_NewAudio()) return;
+  const CSound* sound = Sound_Data(I(args, 0));
+  SetReal(result, sound ? sound->kind : -1);
+}
+RES_ROUTINE(F_SoundGetPreload) {
+  if (Audio_NewAudio()) return;
+  const CSound* sound = Sound_Data(I(args, 0));
+  SetBool(result, sound && sound->preload);
+}
 RES_ROUTINE(F_SoundAdd) {
   if (Audio_NewAudio()) return;
   const char* file = S(args, 0);
@@ -924,6 +934,8 @@ const Entry kEntries[] = {
   {"sound_exists", F_SoundExists, 1, false},
   {"sound_get_name", F_SoundGetName, 1, false},
   {"sound_name", F_SoundGetName, 1, false},
+  {"sound_get_kind", F_SoundGetKind, 1, false},
+  {"sound_get_preload", F_SoundGetPreload, 1, false},
   {"sound_add", F_SoundAdd, 3, true},
   {"sound_replace", F_SoundReplace, 4, true},
   {"sound_delete", F_SoundDelete, 1, true},
