@@ -226,6 +226,73 @@ RES_ROUTINE(F_SpriteDelete) {
   SetReal(result, 1);
 }
 
+// Makes dst a copy of src's frames, masks and settings; dst keeps its name
+// and index. Frames of its own are copied with textures of their own;
+// package frames are shared (the page entries live as long as the game).
+void CopySprite(CSprite& dst, const CSprite& src) {
+  const std::string name = dst.name;
+  const int32_t index = dst.index;
+  dst.Clear();
+  dst.name = name;
+  dst.index = index;
+  dst.bboxMode = src.bboxMode;
+  dst.bbox = src.bbox;
+  dst.frameCount = src.frameCount;
+  dst.width = src.width;
+  dst.height = src.height;
+  dst.xOrigin = src.xOrigin;
+  dst.yOrigin = src.yOrigin;
+  dst.cullRadius = src.cullRadius;
+  dst.precise = src.precise;
+  dst.transparent = src.transparent;
+  dst.smooth = src.smooth;
+  dst.preload = src.preload;
+  dst.kind = src.kind;
+  dst.masks = src.masks;
+  if (src.HasPackageFrames()) {
+    dst.entries = src.entries;
+    return;
+  }
+  for (const auto& b : src.bitmaps) dst.bitmaps.push_back(b ? std::make_unique<CBitmap32>(*b) : nullptr);
+  dst.InitTextures();
+  dst.CreateTexturePageEntries();
+}
+
+RES_ROUTINE(F_SpriteDuplicate) {
+  const CSprite* src = Sprite_Data(I(args, 0));
+  if (!src) return SetReal(result, -1);
+  if (src->kind == kSpriteVector) return Report("sprite_duplicate: not supported for vector sprites");
+  if (src->kind == kSpriteSkeleton) return Report("sprite_duplicate: not supported for skeleton based sprites");
+  const int32_t index = FirstFreeSprite();
+  auto* s = new CSprite();
+  s->name = "__newsprite" + std::to_string(index);
+  s->index = index;
+  CopySprite(*s, *src);
+  Sprite_Set(index, s);
+  SetReal(result, index);
+}
+
+RES_ROUTINE(F_SpriteAssign) {
+  const int32_t to = I(args, 0);
+  CSprite* dst = Sprite_Data(to);
+  const CSprite* src = Sprite_Data(I(args, 1));
+  if (!dst || !src) return Report("Cannot assign to or from non-existing sprite");
+  if (dst->kind == kSpriteVector) {
+    return Report("sprite_assign: not supported for vector sprites - destination sprite is a vector sprite");
+  }
+  if (src->kind == kSpriteVector) {
+    return Report("sprite_assign: not supported for vector sprites - source sprite is a vector sprite");
+  }
+  if (dst->kind == kSpriteSkeleton) {
+    return Report("sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton sprite");
+  }
+  if (src->kind == kSpriteSkeleton) {
+    return Report("sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton sprite");
+  }
+  if (dst != src) CopySprite(*dst, *src);
+  FlagInstancesChanged(to);
+}
+
 // Saves 32-bit pixels as a PNG in the save area.
 bool SavePixels(const char* file, const CBitmap32& bitmap) {
   return write_png_file(file, reinterpret_cast<const uint8_t*>(bitmap.GetData()), bitmap.GetWidth(),
@@ -903,6 +970,8 @@ const Entry kEntries[] = {
   {"sprite_add_sprite", F_SpriteUnsupported, 1, true},
   {"sprite_replace_sprite", F_SpriteUnsupported, 2, true},
   {"sprite_delete", F_SpriteDelete, 1, true},
+  {"sprite_duplicate", F_SpriteDuplicate, 1, true},
+  {"sprite_assign", F_SpriteAssign, 2, true},
   {"sprite_save", F_SpriteSave, 3, true},
   {"sprite_save_strip", F_SpriteSaveStrip, 2, true},
   {"sprite_set_cache_size", F_CacheSize, 2, false},

@@ -34,7 +34,8 @@ const Golden kGolden[] = {
     {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
     {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
     {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
-    {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_save", 3, 1},
+    {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_duplicate", 1, 1},
+    {"sprite_assign", 2, 1}, {"sprite_save", 3, 1},
     {"sprite_save_strip", 2, 1}, {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
     {"sprite_get_tpe", 2, 0}, {"font_set_cache_size", 2, 0},
     {"background_exists", 1, 0}, {"background_get_name", 1, 0}, {"background_name", 1, 0},
@@ -181,6 +182,16 @@ TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
   EXPECT_EQ(Call("sprite_replace", {N(empty), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), 1);
   EXPECT_EQ(Call("sprite_get_width", {N(empty)}).Real(), 12);
   EXPECT_EQ(Call("sprite_replace", {N(99), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), -1);
+
+  // Copies keep the frames and origin; assigning keeps the destination's name.
+  const double copy = Call("sprite_duplicate", {N(a)}).Real();
+  EXPECT_EQ(Call("sprite_get_number", {N(copy)}).Real(), 3);
+  EXPECT_EQ(Call("sprite_get_yoffset", {N(copy)}).Real(), 3);
+  Call("sprite_assign", {N(0), N(copy)});
+  EXPECT_EQ(Call("sprite_get_width", {N(0)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
+  Call("sprite_assign", {N(0), N(99)});
+  EXPECT_NE(Error_LastText().find("Cannot assign to or from non-existing sprite"), std::string::npos);
 
   // A strip of every frame side by side.
   const double four = Call("sprite_add", {S("strip.png"), N(4), N(0), N(0), N(0), N(0)}).Real();
