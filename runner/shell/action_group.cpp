@@ -1,10 +1,12 @@
 #include "runner/shell/action_group.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "platform/process.h"
 #include "runner/core/args.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
@@ -375,6 +377,28 @@ ACTION_ROUTINE(F_SetCaption) {
   ReplaceCaption(s.captionHealth, &args[5]);
 }
 
+// Only web addresses are handed to the desktop's opener: a file, folder or
+// any other scheme a game passes here would be opened (or run) locally.
+bool IsWebAddress(const char* address) {
+  if (!address) return false;
+  const std::string text = address;
+  auto startsWith = [&text](const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (text.size() <= n) return false;
+    for (size_t k = 0; k < n; ++k) {
+      if (std::tolower(static_cast<unsigned char>(text[k])) != prefix[k]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+ACTION_ROUTINE(F_Webpage) {
+  const char* address = VXGetString(args, 0);
+  if (!IsWebAddress(address) || !platform::OpenWithDesktop(address)) {
+    Error_Show_Action("Failed to open the webpage.", false);
+  }
+}
+
 struct Entry {
   const char* name;
   BuiltinRoutine routine;
@@ -461,6 +485,7 @@ const Entry kEntries[] = {
   {"action_set_health", F_SetHealth, 1, false},
   {"action_if_health", F_IfHealth, 2, false},
   {"action_set_caption", F_SetCaption, 6, false},
+  {"action_webpage", F_Webpage, 1, true},
 };
 // clang-format on
 

@@ -28,7 +28,7 @@ const char* const kGolden[] = {
     "action_load_game", "action_if_empty", "action_if_collision", "action_if", "action_if_number",
     "action_if_object", "action_if_dice", "action_if_aligned", "action_execute_script", "action_inherited",
     "action_if_variable", "action_set_score", "action_if_score", "action_set_life", "action_if_life",
-    "action_set_health", "action_if_health", "action_set_caption",
+    "action_set_health", "action_if_health", "action_set_caption", "action_webpage",
 };
 
 TEST(ActionGroupNames, InTableOrder) {
@@ -133,6 +133,15 @@ TEST_F(ActionGroup, LosingTheLastLifeOrHealthRaisesItsEventOnce) {
   EXPECT_EQ(BuiltinVar_Score().health, -10);
   EXPECT_EQ(Log(), (std::vector<wt::Entry>{{kEventOther, kOtherNoMoreLives, 0, 100001},
                                           {kEventOther, kOtherNoMoreHealth, 0, 100001}}));
+}
+
+TEST_F(ActionGroup, WebpageOpensWebAddressesOnly) {
+  for (const char* address : {"file:///etc/passwd", "/bin/sh", "javascript:alert(1)", "ftp://example.invalid/",
+                              "http://", ""}) {
+    Error_Show_Action("marker", false);  // so that each refusal must report afresh
+    Run("action_webpage", {S(address)});
+    EXPECT_NE(Error_LastText().find("Failed to open the webpage."), std::string::npos) << address;
+  }
 }
 
 TEST_F(ActionGroup, CreatingNeedsAnExistingObject) {
