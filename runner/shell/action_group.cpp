@@ -7,12 +7,16 @@
 #include <string>
 
 #include "platform/process.h"
+#include "runner/audio/audio.h"
+#include "runner/audio/legacy_sound.h"
 #include "runner/core/args.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/files/highscore.h"
+#include "runner/shell/input/io.h"
 #include "runner/world/commands.h"
 #include "runner/world/game_save.h"
 #include "runner/world/instance.h"
@@ -211,6 +215,26 @@ ACTION_ROUTINE(F_SpriteColour) {
   self->image_blend = VXGetUint32(args, 0);
   self->image_alpha = F(args, 1);
 }
+ACTION_ROUTINE(F_Sound) {
+  const int32_t sound = I(args, 0);
+  if (Audio_NewAudio()) {
+    Audio_PlaySimpleSound(sound, 1, B(args, 1) ? 1 : 0);
+    return;
+  }
+  if (!Sound_Exists(sound)) return Error_Show_Action("Trying to play non-existing sound.", false);
+  Sound_Play(sound, B(args, 1));
+}
+ACTION_ROUTINE(F_EndSound) {
+  const int32_t sound = I(args, 0);
+  if (Audio_NewAudio()) return Audio_StopSound(sound);
+  if (!Sound_Exists(sound)) return Error_Show_Action("Trying to stop non-existing sound.", false);
+  Sound_Stop(sound);
+}
+ACTION_ROUTINE(F_IfSound) {
+  const int32_t sound = I(args, 0);
+  if (Audio_NewAudio()) return SetBool(result, Audio_IsPlaying(sound));
+  SetBool(result, Sound_Exists(sound) && Sound_IsPlaying(sound));
+}
 ACTION_ROUTINE(F_AnotherRoom) { Command_RoomGoto(I(args, 0)); }
 ACTION_ROUTINE(F_CurrentRoom) { Command_RoomRestart(); }
 ACTION_ROUTINE(F_PreviousRoom) { Command_RoomGotoPrevious(); }
@@ -287,6 +311,13 @@ ACTION_ROUTINE(F_IfDice) {
   const int32_t n = static_cast<int32_t>(Num_RoundHalfEven(sides * 1000));
   SetBool(result, Random_Int(n) < 1001);
 }
+ACTION_ROUTINE(F_IfMouse) {
+  constexpr int kLeft = 1, kRight = 2, kMiddle = 3;
+  const int32_t button = I(args, 0);
+  auto active = [](int b) { return IO_ButtonDown(b, 0) || IO_ButtonReleased(b, 0); };
+  if (button == kLeft || button == kRight || button == kMiddle) return SetBool(result, active(button));
+  SetBool(result, !IO_ButtonDown(kLeft, 0) && !IO_ButtonDown(kRight, 0) && !IO_ButtonDown(kMiddle, 0));
+}
 ACTION_ROUTINE(F_IfAligned) {
   if (!self) return SetBool(result, false);
   const double h = D(args, 0), v = D(args, 1);
@@ -344,6 +375,7 @@ ACTION_ROUTINE(F_SetScore) {
   s.score = g_relative ? s.score + I(args, 0) : I(args, 0);
 }
 ACTION_ROUTINE(F_IfScore) { SetBool(result, Compare(BuiltinVar_Score().score, D(args, 0), I(args, 1))); }
+ACTION_ROUTINE(F_HighscoreClear) { Highscores().Clear(); }
 ACTION_ROUTINE(F_SetLife) {
   ScoreState& s = BuiltinVar_Score();
   const int32_t before = s.lives;
@@ -450,6 +482,9 @@ const Entry kEntries[] = {
   {"action_sprite_transform", F_SpriteTransform, 4, true},
   {"action_sprite_color", F_SpriteColour, 2, true},
   {"action_sprite_colour", F_SpriteColour, 2, true},
+  {"action_sound", F_Sound, 2, false},
+  {"action_end_sound", F_EndSound, 1, false},
+  {"action_if_sound", F_IfSound, 1, false},
   {"action_another_room", F_AnotherRoom, 1, false},
   {"action_current_room", F_CurrentRoom, 0, false},
   {"action_previous_room", F_PreviousRoom, 0, false},
@@ -474,12 +509,14 @@ const Entry kEntries[] = {
   {"action_if_number", F_IfNumber, 3, false},
   {"action_if_object", F_IfObject, 3, false},
   {"action_if_dice", F_IfDice, 1, false},
+  {"action_if_mouse", F_IfMouse, 1, false},
   {"action_if_aligned", F_IfAligned, 2, false},
   {"action_execute_script", F_ExecuteScript, 6, false},
   {"action_inherited", F_Inherited, 0, false},
   {"action_if_variable", F_IfVariable, 3, false},
   {"action_set_score", F_SetScore, 1, false},
   {"action_if_score", F_IfScore, 2, false},
+  {"action_highscore_clear", F_HighscoreClear, 0, false},
   {"action_set_life", F_SetLife, 1, false},
   {"action_if_life", F_IfLife, 2, false},
   {"action_set_health", F_SetHealth, 1, false},
