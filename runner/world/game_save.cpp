@@ -239,6 +239,11 @@ void ApplyRooms(Stream& b, const Globals& g) {
     if (!r.Bool()) continue;
     auto* room = new CRoom();
     Room_Deserialise(room, b, i == g.room, &error);
+    // What the saved form leaves out comes from the room's resource.
+    if (const CRoom* resource = Room_Data(i)) {
+      room->name = resource->name;
+      room->layerDefs = resource->layerDefs;
+    }
     rooms[static_cast<size_t>(i)] = room;
   }
   Room_CurrentIndex = g.room;
