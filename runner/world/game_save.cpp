@@ -105,6 +105,12 @@ bool ReadGlobals(Stream& b, Globals& g, const char** error) {
   g.cursorFrame = r.S32();
   g.drawEvents = r.Bool();
   if (!r.ok) return *error = "the saved game is truncated", false;
+  // A pending change must be one the frame can act on: none, end, restart,
+  // quit, or a room the game has (never another queued load).
+  const bool code = g.newRoom == -1 || g.newRoom == -100 || g.newRoom == -200 || g.newRoom == -400;
+  if (!code && !(g.newRoom >= 0 && Room_Data(g.newRoom))) {
+    return *error = "the saved game's pending room change is out of range", false;
+  }
   return true;
 }
 
@@ -295,9 +301,22 @@ void GameSave_Write(IBuffer& buffer) {
   IO_SaveVirtualButtons(b);
 }
 
+// Rooms with a physics world cannot be saved: the error is raised before
+// anything is written.
+bool RefusePhysicsRooms() {
+  for (const CRoom* room : Room_LiveRooms()) {
+    if (room && room->physics) {
+      Error_Show("ERROR: game_save unavailable for rooms using physics", true);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool GameSave_ToBuffer(int32_t bufferId) {
   IBuffer* buffer = Buffer_Lookup(bufferId);
   if (!buffer) return false;
+  if (RefusePhysicsRooms()) return false;
   GameSave_Write(*buffer);
   return true;
 }
@@ -307,6 +326,7 @@ bool GameSave_ToFile(const char* name) {
     Error_Show_Action("game_save: no file name given", false);
     return false;
   }
+  if (RefusePhysicsRooms()) return false;
   const int32_t id = Buffer_Create(kFileBufferSize, kGrowBuffer, 1);
   IBuffer* buffer = Buffer_Lookup(id);
   if (!buffer) {

@@ -155,6 +155,17 @@ TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
   Function_Free();
 }
 
+TEST_F(GameSave, PhysicsRoomsAreRefusedBeforeAnythingIsWritten) {
+  Run_Room->physics = true;
+  const int32_t id = Buffer_Create(64, 1, 1);
+  EXPECT_FALSE(GameSave_ToBuffer(id));
+  EXPECT_EQ(Buffer_Lookup(id)->GetCursor(), 0);
+  EXPECT_NE(Error_LastText().find("game_save unavailable for rooms using physics"), std::string::npos);
+  Run_Room->physics = false;
+  Error_ClearAborting();
+  New_Room = kNewRoomNone;
+}
+
 // Finds the first saved instance record: its id, deactivated flag and object
 // index as three little-endian s32 values.
 size_t InstanceRecordAt(const std::vector<uint8_t>& bytes, int32_t id) {
@@ -188,6 +199,8 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
       {"another format number", patched(0, 850)},
       {"current room out of range", patched(8, 5)},
       {"negative current room", patched(8, -1)},
+      {"a queued load as the pending room change", patched(12, -300)},
+      {"a pending room the game does not have", patched(12, 9)},
       {"object index the game does not have", patched(record + 8, 77)},
       {"sprite index the game does not have", patched(record + 12, 5000)},
   };
