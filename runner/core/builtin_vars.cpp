@@ -839,3 +839,5 @@ void BuiltinVar_Reset() {
   g_workingDirectorySet = false;
   g_workingDirectory.clear();
 }
+
+int32_t BuiltinVar_GameId() { return g_header.gameId; }

@@ -111,6 +111,7 @@ struct ScoreState {
 };
 ScoreState& BuiltinVar_Score();
 int32_t BuiltinVar_TransitionKind();
+int32_t BuiltinVar_GameId();
 
 // The error state read by error_occurred and error_last; the error reporter
 // records every runtime error here.

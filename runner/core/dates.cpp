@@ -15,8 +15,11 @@ namespace {
 
 bool g_utc = false;
 
-// Linux's time functions are thread-safe only in their _r forms.
+// Linux's time functions are thread-safe only in their _r forms. Times
+// before 1970 are not dates of this runner: they fail like an unreadable
+// time, although the C library could break them down.
 bool BreakdownSeconds(int64_t t, bool utc, std::tm& out) {
+  if (t < 0) return false;
   std::time_t tt = static_cast<std::time_t>(t);
   return (utc ? gmtime_r(&tt, &out) : localtime_r(&tt, &out)) != nullptr;
 }
@@ -52,10 +55,9 @@ bool Date_BreakdownUtc(double date, std::tm& out) {
 
 bool Date_Build(std::tm fields, double& out) {
   fields.tm_isdst = -1;
-  errno = 0;
   std::time_t t = g_utc ? timegm(&fields) : mktime(&fields);
-  // -1 is also one second before 1970; only a reported error is a failure.
-  if (t == static_cast<std::time_t>(-1) && errno != 0) return false;
+  // Anything before 1970 (and a conversion the C library refuses) fails.
+  if (t < 0) return false;
   out = Date_FromSeconds(static_cast<int64_t>(t));
   return true;
 }
@@ -127,10 +129,15 @@ BUILTIN_ROUTINE(F_DateCreateDate) {
   Create(result, f);
 }
 
-// A time of day on its own: the fraction of a day, with no date part.
+// A time of day on day 0 of January 1900: always before 1970, so always the
+// conversion error.
 BUILTIN_ROUTINE(F_DateCreateTime) {
-  const double seconds = VXGetInt32(args, 0) * 3600.0 + VXGetInt32(args, 1) * 60.0 + VXGetInt32(args, 2);
-  SetReal(result, seconds / 86400.0);
+  std::tm f{};
+  f.tm_mday = 0;
+  f.tm_hour = VXGetInt32(args, 0);
+  f.tm_min = VXGetInt32(args, 1);
+  f.tm_sec = VXGetInt32(args, 2);
+  Create(result, f);
 }
 
 bool ValidTime(int32_t h, int32_t m, int32_t s) {

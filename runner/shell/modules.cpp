@@ -17,6 +17,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"
 #include "runner/net/net.h"
+#include "runner/shell/action_group.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/dialogs_async.h"
 #include "runner/shell/files/file_group.h"
@@ -26,7 +27,9 @@
 #include "runner/shell/input/gamepad.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/interaction_group.h"
+#include "runner/shell/misc_group.h"
 #include "runner/shell/profiler.h"
+#include "runner/shell/resource_group.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
@@ -59,11 +62,9 @@ void RemoveTempFolder() { TempDirectory_Remove(); }
 void ClearHighscores() { Highscores().Clear(); }
 void SaveHighscores() { Highscores().Save(); }
 
-// The parts of the Misc group that exist so far, and the stubs of platform
-// features this runner does not have.
+// The Misc group, then the platform groups this runner answers with stubs.
 void RegisterMiscGroup() {
-  Date_RegisterBuiltins();
-  Window_RegisterOsBuiltins();
+  InitMiscFunctions(g_Options.steamMode);
   InitWin8Functions();
   InitPushFunctions();
 }
@@ -187,6 +188,8 @@ void Runner_InstallRuntimeModules() {
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
   Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
   Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+  Runner_SetGroupRegistrar(KscGroup::Action, InitActionFunctions);
+  Runner_SetGroupRegistrar(KscGroup::Resource, InitResourceFunctions);
   Runner_SetGroupRegistrar(KscGroup::Misc, RegisterMiscGroup);
   Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
   Runner_SetGroupRegistrar(KscGroup::DataStructures, InitDSFunctions);

@@ -1,5 +1,7 @@
 #include "runner/shell/window.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -397,14 +399,24 @@ struct GroupEntry {
 
 }  // namespace
 
+namespace {
+const GroupEntry kOs[] = {
+    {"set_program_priority", F_SetProgramPriority, 1}, {"clipboard_has_text", F_ClipboardHasText, 0},
+    {"clipboard_get_text", F_ClipboardGetText, 0},     {"clipboard_set_text", F_ClipboardSetText, 1},
+    {"window_handle", F_WindowHandle, 0},              {"window_device", F_WindowDevice, 0},
+    {"set_application_title", F_SetApplicationTitle, 1},
+};
+}  // namespace
+
 void Window_RegisterOsBuiltins() {
-  static const GroupEntry kOs[] = {
-      {"set_program_priority", F_SetProgramPriority, 1}, {"clipboard_has_text", F_ClipboardHasText, 0},
-      {"clipboard_get_text", F_ClipboardGetText, 0},     {"clipboard_set_text", F_ClipboardSetText, 1},
-      {"window_handle", F_WindowHandle, 0},              {"window_device", F_WindowDevice, 0},
-      {"set_application_title", F_SetApplicationTitle, 1},
-  };
   for (const GroupEntry& e : kOs) Function_Add(e.name, e.routine, e.argCount, false);
+}
+
+BuiltinRoutine Window_OsBuiltin(const char* name) {
+  for (const GroupEntry& e : kOs) {
+    if (std::strcmp(e.name, name) == 0) return e.routine;
+  }
+  return nullptr;
 }
 
 void InitWin8Functions() {

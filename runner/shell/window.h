@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/function_table.h"
+
 inline constexpr int kDefaultWindowWidth = 800;
 inline constexpr int kDefaultWindowHeight = 480;
 // Header information flag: a window without a caption bar.
@@ -98,6 +100,9 @@ std::vector<VisibleRect> Window_GetVisibleRects(double x1, double y1, double x2,
 // Registers the OS built-ins of the Misc group (priority, clipboard, window
 // handle and device, application title).
 void Window_RegisterOsBuiltins();
+// The routine of one of those built-ins by name (null for another name), for
+// a group that registers them among its own names.
+BuiltinRoutine Window_OsBuiltin(const char* name);
 // The stub built-ins of features this platform does not have.
 void InitWin8Functions();
 void InitPushFunctions();

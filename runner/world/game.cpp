@@ -50,6 +50,8 @@ CRoom* Room_Stored(int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < g_stored.size() ? g_stored[index] : nullptr;
 }
 
+std::vector<CRoom*>& Room_LiveRooms() { return g_stored; }
+
 void Room_FreeStored() {
   for (CRoom*& r : g_stored) {
     if (r == Run_Room) Run_Room = nullptr;

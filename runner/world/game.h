@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CRoom;
 
@@ -17,6 +18,9 @@ int32_t Carried_Count();
 // A live copy kept for a persistent room between visits (null when none).
 CRoom* Room_Stored(int32_t index);
 void Room_FreeStored();
+// The live rooms by room index: the current room and the stored persistent
+// rooms (saved games read and replace it whole).
+std::vector<CRoom*>& Room_LiveRooms();
 
 // Whether the package runs a room's creation code on the global object.
 extern bool Game_ObjectModel;

@@ -460,11 +460,11 @@ BUILTIN_ROUTINE(F_GameSave) {
   else ReportNoSaves();
 }
 BUILTIN_ROUTINE(F_GameSaveBuffer) {
-  if (g_save) g_save->saveToBuffer(I(args, 0));
+  if (g_save) SetBool(result, g_save->saveToBuffer(I(args, 0)));
   else ReportNoSaves();
 }
 BUILTIN_ROUTINE(F_GameLoadBuffer) {
-  if (g_save) g_save->queueLoadFromBuffer(I(args, 0));
+  if (g_save) SetBool(result, g_save->queueLoadFromBuffer(I(args, 0)));
   else ReportNoSaves();
 }
 BUILTIN_ROUTINE(F_TransitionDefine) { SetReal(result, -1); }

@@ -14,7 +14,7 @@ void InitGameFunctions();
 struct GameSaveTable {
   void (*saveToFile)(const char* name);
   void (*loadFromFile)(const char* name);
-  void (*saveToBuffer)(int32_t buffer);
-  void (*queueLoadFromBuffer)(int32_t buffer);
+  bool (*saveToBuffer)(int32_t buffer);         // false: no such buffer
+  bool (*queueLoadFromBuffer)(int32_t buffer);  // false: not queued
 };
 void Game_InstallSaveTable(const GameSaveTable* table);  // null: none

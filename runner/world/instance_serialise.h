@@ -14,7 +14,11 @@
 #include "runner/core/numeric.h"
 #include "runner/core/value_serialise.h"
 #include "runner/core/variables_serialise.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/path.h"
+#include "runner/world/timeline.h"
 
 namespace InstanceSerial {
 
@@ -170,6 +174,17 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
   s.wasOutsideRoom = r.Bool();
   if (!r.ok) {
     if (error) *error = "saved instance is truncated";
+    return false;
+  }
+  // Indices the game does not have would be used unchecked later on.
+  const char* bad = nullptr;
+  if (!Object_Find(s.object_index)) bad = "saved instance names an object the game does not have";
+  else if (s.sprite_index >= 0 && !Sprite_Facts(s.sprite_index)) bad = "saved instance names a sprite the game does not have";
+  else if (s.mask_index >= 0 && !Sprite_Facts(s.mask_index)) bad = "saved instance names a mask the game does not have";
+  else if (s.path_index >= 0 && !Path_Exists(s.path_index)) bad = "saved instance names a path the game does not have";
+  else if (s.timeline_index >= 0 && !Timeline_Find(s.timeline_index)) bad = "saved instance names a timeline the game does not have";
+  if (bad) {
+    if (error) *error = bad;
     return false;
   }
   CVariableList named;

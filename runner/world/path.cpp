@@ -21,6 +21,7 @@ float Radians(float degrees) { return Num_Single(degrees * kPi / 180.0); }
 }  // namespace
 
 void CPath::LoadFromRecord(const package::Path& record) {
+  name = record.name;
   m_kind = record.kind == 1 ? kPathSmooth : kPathStraight;
   m_closed = record.closed;
   m_precision = static_cast<int32_t>(std::min<uint32_t>(record.precision, kPathMaxPrecision));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runner/shell/package/package.h"
@@ -29,6 +30,8 @@ class CPath {
   CPath() { Recompute(); }
 
   void LoadFromRecord(const package::Path& record);
+  // The resource name (empty for paths made at run time).
+  std::string name;
   // Copies kind, closed, precision and the control points.
   void Assign(const CPath& other);
   // No points; kind, closed and precision stay.

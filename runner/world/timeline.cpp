@@ -31,6 +31,8 @@ CTimeline* Timeline_Find(int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < g_timelines.size() ? g_timelines[index] : nullptr;
 }
 
+int32_t Timeline_Count() { return static_cast<int32_t>(g_timelines.size()); }
+
 void Timeline_FreeAll() {
   for (CTimeline*& t : g_timelines) {
     delete t;

@@ -27,6 +27,7 @@ class CTimeline {
 void Timeline_ListReset(int32_t count);
 void Timeline_Set(int32_t index, CTimeline* timeline);  // takes ownership
 CTimeline* Timeline_Find(int32_t index);
+int32_t Timeline_Count();  // slots, empty ones included
 void Timeline_FreeAll();
 
 // Runs one moment with the event type 100000 and the moment's time as subtype.

@@ -12,6 +12,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/game_group.h"
+#include "runner/world/game_save.h"
 #include "runner/world/instance.h"
 #include "runner/world/collision.h"
 #include "runner/world/layers.h"
@@ -19,6 +20,7 @@
 #include "runner/world/object.h"
 #include "runner/world/path.h"
 #include "runner/world/room.h"
+#include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
 
 namespace {
@@ -107,6 +109,7 @@ bool World_LoadGame(const package::Game& game) {
   }
   Room_SetOrder(game.header.roomOrder);
   Path_LoadAll(game);
+  Script_LoadAll(game);
 
   Timeline_ListReset(static_cast<int32_t>(game.timelines.size()));
   for (size_t i = 0; i < game.timelines.size(); ++i) {
@@ -145,6 +148,7 @@ void World_Free() {
   Object_FreeAll();
   Timeline_FreeAll();
   Path_FreeAll();
+  Script_FreeAll();
 }
 
 void World_Shutdown() {
@@ -168,6 +172,7 @@ void World_Install() {
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
   Motion_InstallFrameServices();
+  GameSave_Install();
   Runner_SetGroupRegistrar(KscGroup::Game, InitGameFunctions);
   NetHooks net;
   net.runAsyncEvent = RunAsyncEventNow;

@@ -92,11 +92,6 @@ TEST_F(Dates, SpansAndComparisons) {
   EXPECT_EQ(CallReal("date_date_of", {b}), std::trunc(b));
 }
 
-TEST_F(Dates, TimeOfDayAloneIsAFraction) {
-  // Building a time of day never fails and gives the fraction of a day.
-  EXPECT_DOUBLE_EQ(CallReal("date_create_time", {12, 0, 0}), 0.5);
-}
-
 TEST_F(Dates, UtcSettingIsIndependentOfTheMachineZone) {
   setenv("TZ", "America/New_York", 1);
   tzset();
@@ -107,11 +102,43 @@ TEST_F(Dates, UtcSettingIsIndependentOfTheMachineZone) {
   tzset();
 }
 
-TEST_F(Dates, EarlyDatesWork) {
-  double d = Make(1960, 5, 4, 3);
-  EXPECT_LT(d, 25569);
-  EXPECT_EQ(CallReal("date_get_year", {d}), 1960);
-  EXPECT_EQ(CallReal("date_get_hour", {d}), 3);
+// Dates before 1970 are failures: building one raises the fatal conversion
+// error, and a value before 1970 cannot be taken apart.
+TEST_F(Dates, DatesBefore1970Fail) {
+  static std::vector<std::string> errors;
+  errors.clear();
+  Console_SetErrorReporter([](const char* text, bool fatal) {
+    if (fatal) errors.push_back(text);
+  });
+  ChildGameFlag = true;  // a fatal error ends only the (absent) child game, not the test
+  const double early = Make(1960, 5, 4, 3);
+  const double time = CallReal("date_create_time", {12, 0, 0});
+  const double ok = Make(1970, 1, 2);
+  Console_SetErrorReporter(nullptr);
+  ChildGameFlag = false;
+  const std::string text = "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect";
+  EXPECT_EQ(errors, (std::vector<std::string>{text, text}));  // the 1960 date and the time of day; not 1970
+  EXPECT_DOUBLE_EQ(early, 25569.0 - 0.5 / 86400);             // (t + 0.5) / 86400 + 25569 with t = -1
+  EXPECT_DOUBLE_EQ(time, early);
+  EXPECT_GT(ok, 25569);
+  const double before = 25000;  // in 1968
+  EXPECT_EQ(CallReal("date_get_year", {before}), -1);
+  EXPECT_EQ(CallReal("date_inc_day", {before, 1}), -1);
+  EXPECT_EQ(CallReal("date_days_in_month", {before}), 0);
+  EXPECT_EQ(CallReal("date_days_in_year", {before}), 365);
+  EXPECT_EQ(Date_Format(before, "%c"), "invalid time");
+}
+
+TEST_F(Dates, WeekdaysAndLeapYears) {
+  struct Case {
+    int y, m, d;
+    double weekday, leap;
+  } cases[] = {{1970, 1, 1, 4, 0}, {2000, 2, 29, 2, 1}, {2100, 3, 1, 1, 0}, {2024, 12, 31, 2, 1}};
+  for (const auto& c : cases) {
+    const double d = Make(c.y, c.m, c.d, 12);
+    EXPECT_EQ(CallReal("date_get_weekday", {d}), c.weekday) << c.y;
+    EXPECT_EQ(CallReal("date_leap_year", {d}), c.leap) << c.y;
+  }
 }
 
 TEST(DatesText, FormatsAndInvalid) {

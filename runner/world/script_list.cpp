@@ -1,0 +1,82 @@
+#include "runner/world/script_list.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct ScriptSlot {
+  CScript* script = nullptr;
+  CompiledScript fn = nullptr;
+};
+std::vector<ScriptSlot> g_scripts;
+
+}  // namespace
+
+void Script_FreeAll() {
+  for (ScriptSlot& s : g_scripts) CScript_Delete(s.script);
+  g_scripts.clear();
+}
+
+void Script_LoadAll(const package::Game& game) {
+  Script_FreeAll();
+  g_scripts.resize(game.scripts.size());
+  for (size_t i = 0; i < game.scripts.size(); ++i) {
+    if (!game.scripts[i]) continue;
+    auto* s = new CScript(game.scripts[i]->name.c_str());
+    s->LoadFromChunk(game.scripts[i]->name.c_str(), game.scripts[i]->codeIndex);
+    s->Compile();
+    g_scripts[i].script = s;
+    g_scripts[i].fn = s->Link() ? s->Link()->script : nullptr;
+  }
+}
+
+void Script_Set(int32_t index, CScript* script) {
+  if (index < 0) {
+    CScript_Delete(script);
+    return;
+  }
+  if (static_cast<size_t>(index) >= g_scripts.size()) g_scripts.resize(static_cast<size_t>(index) + 1);
+  ScriptSlot& slot = g_scripts[static_cast<size_t>(index)];
+  CScript_Delete(slot.script);
+  slot.script = script;
+  slot.fn = script && script->Link() ? script->Link()->script : nullptr;
+}
+
+CScript* Script_Data(int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < g_scripts.size() ? g_scripts[static_cast<size_t>(index)].script
+                                                                      : nullptr;
+}
+bool Script_Exists(int32_t index) { return Script_Data(index) != nullptr; }
+int32_t Script_Count() { return static_cast<int32_t>(g_scripts.size()); }
+
+int32_t Script_Find(const char* name) {
+  if (!name) return -1;
+  for (size_t i = 0; i < g_scripts.size(); ++i) {
+    if (g_scripts[i].script && std::strcmp(g_scripts[i].script->Name(), name) == 0) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+const char* Script_GetName(int32_t index) {
+  const CScript* s = Script_Data(index);
+  return s ? s->Name() : "<undefined>";
+}
+
+void Script_SetFunction(int32_t index, CompiledScript fn) {
+  if (Script_Exists(index)) g_scripts[static_cast<size_t>(index)].fn = fn;
+}
+
+CompiledScript Script_Function(int32_t index) {
+  return Script_Exists(index) ? g_scripts[static_cast<size_t>(index)].fn : nullptr;
+}
+
+bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
+  const CompiledScript fn = Script_Function(index);
+  if (!fn) return false;
+  RValue* pointers[16];
+  if (argc > 16) argc = 16;
+  for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
+  fn(self, other, result, argc, pointers);
+  return true;
+}

@@ -1,0 +1,361 @@
+// The resource group: its names in order, queries of present and missing
+// assets, adding, replacing and deleting, and script_execute.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iterator>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/draw/background.h"
+#include "runner/draw/sprite.h"
+#include "runner/gfx/image_decode.h"
+#include "runner/shell/files/paths.h"
+#include "runner/shell/resource_group.h"
+#include "runner/world/path.h"
+#include "runner/world/script_list.h"
+#include "runner/world/timeline.h"
+#include "tests/shell/builtin_call.h"
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+struct Golden {
+  const char* name;
+  int args;
+  bool flag;
+};
+// The registration order: sprites, backgrounds, sounds, scripts, paths,
+// timelines, objects, rooms, then the two asset lookups.
+const Golden kGolden[] = {
+    {"sprite_exists", 1, 0}, {"sprite_get_name", 1, 0}, {"sprite_name", 1, 0}, {"sprite_get_number", 1, 0},
+    {"sprite_get_width", 1, 0}, {"sprite_get_height", 1, 0}, {"sprite_get_xoffset", 1, 0},
+    {"sprite_get_yoffset", 1, 0}, {"sprite_get_transparent", 1, 0}, {"sprite_get_smooth", 1, 0},
+    {"sprite_get_preload", 1, 0}, {"sprite_get_precise", 1, 0}, {"sprite_get_bbox_mode", 1, 0},
+    {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
+    {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
+    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
+    {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_duplicate", 1, 1},
+    {"sprite_assign", 2, 1}, {"sprite_save", 3, 1},
+    {"sprite_save_strip", 2, 1}, {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
+    {"sprite_get_tpe", 2, 0}, {"font_set_cache_size", 2, 0},
+    {"background_exists", 1, 0}, {"background_get_name", 1, 0}, {"background_name", 1, 0},
+    {"background_get_width", 1, 0}, {"background_get_height", 1, 0}, {"background_get_transparent", 1, 0},
+    {"background_get_smooth", 1, 0}, {"background_get_preload", 1, 0},
+    {"background_set_alpha_from_background", 2, 1}, {"background_create_colour", 3, 1},
+    {"background_create_color", 3, 1}, {"background_create_gradient", 5, 1}, {"background_add", 3, 1},
+    {"background_replace", 4, 1}, {"background_add_background", 1, 1}, {"background_replace_background", 2, 1},
+    {"background_delete", 1, 1}, {"background_duplicate", 1, 1}, {"background_assign", 2, 1},
+    {"background_save", 2, 1},
+    {"sound_exists", 1, 0}, {"sound_get_name", 1, 0}, {"sound_name", 1, 0}, {"sound_get_kind", 1, 0},
+    {"sound_get_preload", 1, 0}, {"sound_add", 3, 1},
+    {"sound_replace", 4, 1}, {"sound_delete", 1, 1},
+    {"script_exists", 1, 0}, {"script_get_name", 1, 0}, {"script_name", 1, 0}, {"script_get_text", 1, 0},
+    {"script_execute", -1, 0},
+    {"path_exists", 1, 0}, {"path_get_name", 1, 0}, {"path_name", 1, 0}, {"path_get_length", 1, 0},
+    {"path_get_time", 2, 0}, {"path_get_kind", 1, 0}, {"path_get_closed", 1, 0}, {"path_get_precision", 1, 0},
+    {"path_get_number", 1, 0}, {"path_get_point_x", 2, 0}, {"path_get_point_y", 2, 0},
+    {"path_get_point_speed", 2, 0}, {"path_get_x", 2, 0}, {"path_get_y", 2, 0}, {"path_get_speed", 2, 0},
+    {"path_set_kind", 2, 1}, {"path_set_closed", 2, 1}, {"path_set_precision", 2, 1}, {"path_add", 0, 1},
+    {"path_duplicate", 1, 1}, {"path_assign", 2, 1}, {"path_append", 2, 1}, {"path_delete", 1, 1},
+    {"path_add_point", 4, 1}, {"path_insert_point", 5, 1}, {"path_change_point", 5, 1},
+    {"path_delete_point", 2, 1}, {"path_clear_points", 1, 1}, {"path_reverse", 1, 1}, {"path_mirror", 1, 1},
+    {"path_flip", 1, 1}, {"path_rotate", 2, 1}, {"path_rescale", 3, 1}, {"path_shift", 3, 1},
+    {"timeline_exists", 1, 0}, {"timeline_get_name", 1, 0}, {"timeline_name", 1, 0}, {"timeline_add", 0, 1},
+    {"timeline_delete", 1, 1}, {"timeline_moment_clear", 2, 1}, {"timeline_clear", 1, 1},
+    {"timeline_size", 1, 1}, {"timeline_max_moment", 1, 1}, {"timeline_moment_add", 3, 1},
+    {"timeline_moment_add_script", 3, 1},
+    {"object_exists", 1, 0}, {"object_get_name", 1, 0}, {"object_name", 1, 0}, {"object_get_sprite", 1, 0},
+    {"object_get_solid", 1, 0}, {"object_get_visible", 1, 0}, {"object_get_depth", 1, 0},
+    {"object_get_persistent", 1, 0}, {"object_get_mask", 1, 0}, {"object_get_parent", 1, 0},
+    {"object_get_physics", 1, 0}, {"object_is_ancestor", 2, 0}, {"object_set_sprite", 2, 1},
+    {"object_set_solid", 2, 1}, {"object_set_visible", 2, 1}, {"object_set_depth", 2, 1},
+    {"object_set_persistent", 2, 1}, {"object_set_mask", 2, 1}, {"object_set_parent", 2, 1},
+    {"object_add", 0, 1}, {"object_delete", 1, 1},
+    {"object_event_clear", 3, 1}, {"object_event_add", 4, 1},
+    {"room_exists", 1, 0}, {"room_get_name", 1, 0}, {"room_name", 1, 0}, {"room_set_width", 2, 1},
+    {"room_set_height", 2, 1}, {"room_set_caption", 2, 1}, {"room_set_persistent", 2, 1},
+    {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1}, {"room_set_background", 12, 1},
+    {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
+    {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1}, {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
+    {"asset_get_index", 1, 0}, {"asset_get_type", 1, 0},
+};
+
+class ResourceGroup : public wt::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Function_Free();
+    InitResourceFunctions();
+    auto* s = new CSprite();
+    s->name = "spr_player";
+    s->width = 32;
+    s->height = 16;
+    s->frameCount = 3;
+    s->xOrigin = 4;
+    Sprite_Set(0, s);
+    Obj(0, "obj_a");
+    Obj(1, "obj_b");
+    Obj(2, "spr_player");  // a name shared with a sprite
+    Room(0, {});
+    Order({0});
+    StartRoom(0, true);
+    Error_ClearAborting();
+  }
+  void TearDown() override {
+    Function_Free();
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Path_FreeAll();
+    Script_FreeAll();
+    Timeline_FreeAll();
+    WorldTest::TearDown();
+  }
+};
+
+TEST_F(ResourceGroup, RegistersItsNamesInOrder) {
+  ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
+  for (int32_t k = 0; k < Function_Count(); ++k) {
+    const RFunction* f = Function_Entry(k);
+    EXPECT_STREQ(f->name, kGolden[k].name) << k;
+    EXPECT_EQ(f->argCount, kGolden[k].args) << kGolden[k].name;
+    EXPECT_EQ(f->flag, kGolden[k].flag ? 1 : 0) << kGolden[k].name;
+  }
+}
+
+TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
+  struct Case {
+    const char* name;
+    double arg, expected;
+  } cases[] = {
+      {"sprite_exists", 0, 1},        {"sprite_exists", 5, 0},         {"sprite_get_width", 0, 32},
+      {"sprite_get_height", 0, 16},   {"sprite_get_number", 0, 3},     {"sprite_get_xoffset", 0, 4},
+      {"sprite_get_width", 5, -1},    {"sprite_get_number", -1, -1},   {"background_get_width", 3, -1},
+      {"object_get_parent", 9, -1},   {"object_get_solid", 9, 0},      {"object_exists", 1, 1},
+      {"path_get_number", 4, -1},     {"path_get_closed", 4, 0},       {"room_exists", 0, 1},
+      {"room_exists", 3, 0},          {"script_exists", 0, 0},         {"timeline_exists", 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Call(c.name, {N(c.arg)}).Real(), c.expected) << c.name << "(" << c.arg << ")";
+  EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
+  EXPECT_EQ(Call("object_get_name", {N(1)}).Text(), "obj_b");
+  for (const char* getter : {"sprite_get_name", "background_get_name", "path_get_name", "object_get_name",
+                             "room_get_name", "script_get_name", "timeline_get_name"}) {
+    EXPECT_EQ(Call(getter, {N(7)}).Text(), "<undefined>") << getter;
+  }
+  // Deleting: a deleted sprite answers like a missing one.
+  EXPECT_EQ(Call("sprite_delete", {N(0)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_delete", {N(0)}).Real(), -1);
+  EXPECT_EQ(Call("sprite_get_width", {N(0)}).Real(), -1);
+  EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "<undefined>");
+}
+
+TEST_F(ResourceGroup, AssetLookupByNameSearchesObjectsFirst) {
+  EXPECT_EQ(Call("asset_get_type", {S("spr_player")}).Real(), 0);
+  EXPECT_EQ(Call("asset_get_index", {S("spr_player")}).Real(), 2);
+  EXPECT_EQ(Call("asset_get_type", {S("room0")}).Real(), 3);
+  EXPECT_EQ(Call("asset_get_type", {S("nothing")}).Real(), -1);
+  EXPECT_EQ(Call("asset_get_index", {S("nothing")}).Real(), -1);
+}
+
+TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vm_resource_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "game");
+  std::filesystem::create_directories(dir / "save");
+  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  std::vector<uint8_t> pixels(24 * 8 * 4, 0xFF);
+  ASSERT_TRUE(write_png_file("strip.png", pixels.data(), 24, 8));
+
+  const double a = Call("sprite_add", {S("strip.png"), N(3), N(0), N(0), N(2), N(3)}).Real();
+  const double b = Call("sprite_add", {S("strip.png"), N(3), N(0), N(0), N(0), N(0), N(2), N(3)}).Real();
+  EXPECT_NE(a, b);
+  for (double s : {a, b}) {
+    EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 3);
+    EXPECT_EQ(Call("sprite_get_width", {N(s)}).Real(), 8);
+    EXPECT_EQ(Call("sprite_get_height", {N(s)}).Real(), 8);
+    EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 2);
+    EXPECT_EQ(Call("sprite_get_yoffset", {N(s)}).Real(), 3);
+  }
+  // A file that is not there still gives a sprite, without frames.
+  const double empty = Call("sprite_add", {S("missing.png"), N(1), N(0), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("sprite_exists", {N(empty)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_number", {N(empty)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_replace", {N(empty), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_width", {N(empty)}).Real(), 12);
+  EXPECT_EQ(Call("sprite_replace", {N(99), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), -1);
+
+  // Copies keep the frames and origin; assigning keeps the destination's name.
+  const double copy = Call("sprite_duplicate", {N(a)}).Real();
+  EXPECT_EQ(Call("sprite_get_number", {N(copy)}).Real(), 3);
+  EXPECT_EQ(Call("sprite_get_yoffset", {N(copy)}).Real(), 3);
+  Call("sprite_assign", {N(0), N(copy)});
+  EXPECT_EQ(Call("sprite_get_width", {N(0)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
+  Call("sprite_assign", {N(0), N(99)});
+  EXPECT_NE(Error_LastText().find("Cannot assign to or from non-existing sprite"), std::string::npos);
+
+  // A strip of every frame side by side.
+  const double four = Call("sprite_add", {S("strip.png"), N(4), N(0), N(0), N(0), N(0)}).Real();
+  Call("sprite_save_strip", {N(four), S("out.png")});
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(LoadSave_ReadSaveFile("out.png", png));
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(PNG_GetSize(png.data(), static_cast<uint32_t>(png.size()), &w, &h, false));
+  EXPECT_EQ(w, 24);
+  EXPECT_EQ(h, 8);
+
+  CInstance* i = Spawn(10, 10, 0);
+  i->sprite_index = static_cast<int32_t>(a);
+  i->bboxDirty = 0;
+  Call("sprite_set_offset", {N(a), N(1), N(1)});
+  EXPECT_EQ(i->bboxDirty, 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ResourceGroup, BackgroundsAreMadeAndDeleted) {
+  const double b = Call("background_create_colour", {N(16), N(8), N(0xFF)}).Real();
+  EXPECT_EQ(Background_Count(), 1);  // exactly one background made
+  EXPECT_EQ(Call("background_get_width", {N(b)}).Real(), 16);
+  const double g = Call("background_create_gradient", {N(4), N(4), N(0), N(0xFFFFFF), N(1)}).Real();
+  EXPECT_EQ(Call("background_get_height", {N(g)}).Real(), 4);
+  EXPECT_EQ(Call("background_delete", {N(b)}).Real(), 1);
+  EXPECT_EQ(Call("background_exists", {N(b)}).Real(), 0);
+  EXPECT_EQ(Call("background_delete", {N(b)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing background."), std::string::npos);
+  EXPECT_EQ(Call("background_duplicate", {N(b)}).Real(), -1);
+}
+
+TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
+  const double p = Call("path_add").Real();
+  const double q = Call("path_add").Real();
+  EXPECT_NE(p, q);
+  Call("path_set_closed", {N(p), N(0)});
+  Call("path_add_point", {N(p), N(0), N(0), N(100)});
+  Call("path_add_point", {N(p), N(100), N(0), N(100)});
+  EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_length", {N(p)}).Real()), 100);
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_time", {N(p), N(0.5)}).Real()),
+                  static_cast<float>(0.5 * Path_Find(static_cast<int32_t>(p))->GetTime()));
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_x", {N(p), N(0.25)}).Real()), 25);
+  EXPECT_EQ(Call("path_get_point_x", {N(p), N(1)}).Real(), 100);
+
+  Call("path_append", {N(p), N(77)});
+  EXPECT_NE(Error_LastText().find("Appending a non-existing path."), std::string::npos);
+  EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
+  Call("path_append", {N(q), N(p)});
+  EXPECT_EQ(Call("path_get_number", {N(q)}).Real(), 2);
+  EXPECT_EQ(Call("path_delete", {N(q)}).Real(), 1);
+  EXPECT_EQ(Call("path_delete", {N(q)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing path."), std::string::npos);
+}
+
+TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
+  Script_Set(0, new CScript("scr_tick"));
+  const double t = Call("timeline_add").Real();
+  Call("timeline_moment_add_script", {N(t), N(30), N(0)});
+  Call("timeline_moment_add_script", {N(t), N(10), N(0)});
+  Call("timeline_moment_add_script", {N(t), N(30), N(0)});  // joins the moment at 30
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
+  EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 30);
+  Call("timeline_moment_clear", {N(t), N(30)});
+  EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 10);
+  EXPECT_EQ(Call("timeline_delete", {N(t)}).Real(), 1);
+  EXPECT_EQ(Call("timeline_exists", {N(t)}).Real(), 0);
+}
+
+TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
+  Call("object_set_parent", {N(1), N(0)});
+  EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
+  EXPECT_EQ(Call("object_is_ancestor", {N(1), N(0)}).Real(), 1);
+  Call("object_set_parent", {N(0), N(1)});
+  EXPECT_NE(Error_LastText().find("Creating a cycle in the parent relation."), std::string::npos);
+  EXPECT_EQ(Call("object_get_parent", {N(0)}).Real(), -1);
+  Call("object_set_parent", {N(1), N(42)});
+  EXPECT_NE(Error_LastText().find("Setting a non-existing parent."), std::string::npos);
+  EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
+  Call("object_set_solid", {N(1), N(1)});
+  Call("object_set_visible", {N(1), N(0)});
+  EXPECT_EQ(Object_Find(1)->flags, kObjectSolid);
+}
+
+TEST_F(ResourceGroup, RoomTilesCarryTheirAlphaInTheBlend) {
+  Background_Set(0, new CBackground());
+  Call("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(2)});
+  Call("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(0.5)});
+  Call("room_tile_add", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0)});
+  const std::vector<package::TileDef>& defs = *Room_Data(0)->tileDefs;
+  ASSERT_EQ(defs.size(), 3u);
+  EXPECT_EQ(defs[0].colour, 0xFFFFFFFFu);
+  EXPECT_EQ(defs[1].colour >> 24, 127u);
+  EXPECT_EQ(defs[2].colour, 0xFFFFFFFFu);
+  EXPECT_EQ(Call("room_tile_add", {N(0), N(5), N(0), N(0), N(8), N(8), N(0), N(0), N(0)}).Real(), -1);
+  EXPECT_NE(Error_LastText().find("Background does not exist."), std::string::npos);
+}
+
+TEST_F(ResourceGroup, RoomsAndObjectsAddedAndChanged) {
+  const double r = Call("room_add").Real();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(Call("room_exists", {N(r)}).Real(), 1);
+  std::vector<RValue> view{N(r), N(2), N(1)};
+  for (int k = 0; k < 13; ++k) view.push_back(N(k + 10));
+  Call("room_set_view", view);
+  const RoomView& v = *Room_Data(1)->views[2];
+  EXPECT_TRUE(v.visible);
+  EXPECT_EQ(v.xview, 10);
+  EXPECT_EQ(v.object, 22);
+  std::vector<RValue> missing{N(9), N(2), N(1)};
+  for (int k = 0; k < 13; ++k) missing.push_back(N(0));
+  Call("room_set_view", missing);  // no such room: nothing happens
+  Call("room_set_background", {N(r), N(1), N(1), N(0), N(3), N(4), N(5), N(0), N(1), N(0), N(0), N(0.5)});
+  EXPECT_EQ(Room_Data(1)->backgrounds[1]->index, 3);
+  EXPECT_FALSE(Room_Data(1)->backgrounds[1]->htiled);
+  EXPECT_FLOAT_EQ(Room_Data(1)->backgrounds[1]->alpha, 0.5f);
+
+  const double o = Call("object_add").Real();
+  EXPECT_EQ(Call("object_exists", {N(o)}).Real(), 1);
+  EXPECT_EQ(Call("object_delete", {N(o)}).Real(), 1);
+  EXPECT_EQ(Call("object_exists", {N(o)}).Real(), 0);
+  EXPECT_EQ(Call("object_delete", {N(o)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing object."), std::string::npos);
+  Spawn(0, 0, 0);
+  EXPECT_EQ(Call("object_delete", {N(0)}).Real(), 0);  // still has an instance
+}
+
+// A script that records what it was called with and returns a string.
+int g_seenArgc = -1;
+int32_t g_seenArgumentCount = -1;
+RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  g_seenArgc = argc;
+  g_seenArgumentCount = ArgumentCount;
+  RValue_SetString(result, argc > 0 && args[0]->Kind() == KIND_STRING ? RValue_GetText(args[0]) : "none");
+  return result;
+}
+
+TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResult) {
+  Script_Set(3, new CScript("scr_record"));
+  Script_SetFunction(3, RecordingScript);
+  ArgumentCount = 2;
+  RValue text = S("passed along");
+  std::vector<RValue> args{N(3)};
+  for (int k = 0; k < 19; ++k) {
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, &text);
+    args.push_back(copy);
+  }
+  const int32_t before = text.str->references;
+  {
+    Call call("script_execute", args);
+    EXPECT_EQ(g_seenArgc, 15);
+    EXPECT_EQ(g_seenArgumentCount, 15);
+    EXPECT_EQ(ArgumentCount, 2);  // restored
+    EXPECT_EQ(call.Text(), "passed along");
+    // The copies made for the script are released again.
+    EXPECT_EQ(text.str->references, before);
+  }
+  RValue_Release(&text);
+
+  Call missing("script_execute", {N(-1)});
+  EXPECT_TRUE(missing.IsUndefined());
+  EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
+}
+
+}  // namespace

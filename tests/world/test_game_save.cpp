@@ -1,0 +1,227 @@
+// Saved games: round trips through buffers and files, and saved games that
+// must not load (truncated, corrupt, out-of-range indices) leaving the running
+// game exactly as it was.
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/data/buffer.h"
+#include "runner/shell/files/paths.h"
+#include "runner/world/game_group.h"
+#include "runner/world/game_save.h"
+#include "world_fixture.h"
+
+using namespace wt;
+
+namespace {
+
+class GameSave : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    while (GameLoad_ProcessQueued()) {
+    }
+    GameSave_Install();
+    Obj(0, "player");
+    Obj(1, "crate");
+    Room(0, {{0, 100001, 5, 6}, {1, 100002, 7, 8}});
+    Room(1, {});
+    Order({0, 1});
+    StartGame();
+    ASSERT_NE(Run_Room, nullptr);
+    CInstance* player = Instance_Find(100001);
+    player->SetAlarm(3, 17);
+    RValue_SetString(&player->slots[0], "kept text");
+    player->slots[1] = MakeReal(2.5);
+    RValue_SetElement(&player->slots[2], &player->slots[1], 4);  // an array with data in element 4
+    player->x = 40;
+    BuiltinVar_Score().score = 42;
+  }
+  void TearDown() override {
+    Buffer_DeleteAll();
+    WorldTest::TearDown();
+  }
+
+  // A saved game of the running game as raw bytes.
+  static std::vector<uint8_t> SavedBytes() {
+    const int32_t id = Buffer_Create(256, 1, 1);
+    EXPECT_TRUE(GameSave_ToBuffer(id));
+    IBuffer* b = Buffer_Lookup(id);
+    std::vector<uint8_t> bytes(b->GetData(), b->GetData() + b->GetUsedSize());
+    Buffer_Delete(id);
+    return bytes;
+  }
+  static int32_t BufferOf(const std::vector<uint8_t>& bytes) {
+    const int32_t id = Buffer_Create(static_cast<int32_t>(std::max<size_t>(bytes.size(), 1)), 1, 1);
+    IBuffer* b = Buffer_Lookup(id);
+    if (!bytes.empty()) b->WriteBytes(bytes.data(), 1, static_cast<int32_t>(bytes.size()));
+    b->Resize(static_cast<int32_t>(bytes.size()));
+    b->Seek(BUFFER_SEEK_START, 0);
+    return id;
+  }
+  // Changes the running game so that a load has something to undo.
+  static void ChangeTheGame() {
+    CInstance* player = Instance_Find(100001);
+    player->SetAlarm(3, 1);
+    player->x = 400;
+    RValue_SetString(&player->slots[0], "changed");
+    BuiltinVar_Score().score = 7;
+    Spawn(1, 1, 1);
+  }
+  static void ExpectSavedState() {
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{100001, 100002}));
+    CInstance* player = Instance_Find(100001);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetAlarm(3), 17);
+    EXPECT_FLOAT_EQ(player->x, 40);
+    EXPECT_STREQ(RValue_GetText(&player->slots[0]), "kept text");
+    EXPECT_DOUBLE_EQ(player->slots[1].real, 2.5);
+    RValue element = MakeUndefined();
+    ASSERT_TRUE(RValue_GetElement(&element, &player->slots[2], 4));
+    EXPECT_DOUBLE_EQ(element.real, 2.5);
+    EXPECT_EQ(BuiltinVar_Score().score, 42);
+    EXPECT_EQ(Room_CurrentIndex, 0);
+    EXPECT_EQ(player->object, Object_Find(0));
+    EXPECT_EQ(Object_Find(0)->ownInstances.count, 1);
+  }
+};
+
+TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
+  const int32_t lastId = LastInstanceId;
+  const int32_t id = Buffer_Create(256, 1, 1);
+  ASSERT_TRUE(GameSave_ToBuffer(id));
+  ChangeTheGame();
+  EXPECT_NE(LastInstanceId, lastId);
+
+  Buffer_Lookup(id)->Seek(BUFFER_SEEK_START, 0);
+  ASSERT_TRUE(GameLoad_QueueBuffer(id));
+  EXPECT_FALSE(GameLoad_QueueBuffer(id));  // one load at a time
+  ASSERT_TRUE(GameLoad_ProcessQueued());
+  ExpectSavedState();
+  EXPECT_EQ(LastInstanceId, lastId);
+  // New instances carry on from the saved last id.
+  EXPECT_EQ(Spawn(0, 0, 1)->id, lastId + 1);
+  EXPECT_FALSE(GameLoad_ProcessQueued());  // nothing queued any more
+  EXPECT_FALSE(GameSave_ToBuffer(9999));
+}
+
+TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vm_game_save_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "save");
+  std::filesystem::create_directories(dir / "game");
+  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+
+  ASSERT_TRUE(GameSave_ToFile("slot1.sav"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "save" / "slot1.sav"));
+  ChangeTheGame();
+  EXPECT_FALSE(GameLoad_FromFile("missing.sav"));
+  ASSERT_TRUE(GameLoad_FromFile("slot1.sav"));
+  EXPECT_FALSE(GameLoad_FromFile("slot1.sav"));  // already queued
+  ASSERT_TRUE(GameLoad_ProcessQueued());
+  ExpectSavedState();
+
+  // A save that cannot be written is reported, not taken for done.
+  files::SetFolders({(dir / "game").string() + "/", "", ""});
+  std::string shown;
+  Error_SetFormRunner([](const std::string&, bool) { return 0; });
+  g_Options.noErrorForm = true;
+  EXPECT_FALSE(GameSave_ToFile("slot2.sav"));
+  shown = Error_LastText();
+  EXPECT_NE(shown.find("game_save: could not write \"slot2.sav\""), std::string::npos) << shown;
+  Error_SetFormRunner(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
+  Function_Free();
+  InitGameFunctions();
+  auto call = [](const char* name, double arg) {
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    RValue a = MakeReal(arg), result = MakeUndefined();
+    Function_Entry(index)->routine(&result, nullptr, nullptr, 1, &a);
+    return result.Kind() == KIND_REAL ? result.real : -1;
+  };
+  const int32_t id = Buffer_Create(64, 1, 1);
+  EXPECT_EQ(call("game_save_buffer", 4242), 0);
+  EXPECT_EQ(call("game_save_buffer", id), 1);
+  Buffer_Lookup(id)->Seek(BUFFER_SEEK_START, 0);
+  EXPECT_EQ(call("game_load_buffer", id), 1);
+  EXPECT_EQ(call("game_load_buffer", id), 0);  // one already queued
+  EXPECT_TRUE(GameLoad_ProcessQueued());
+  Function_Free();
+}
+
+TEST_F(GameSave, PhysicsRoomsAreRefusedBeforeAnythingIsWritten) {
+  Run_Room->physics = true;
+  const int32_t id = Buffer_Create(64, 1, 1);
+  EXPECT_FALSE(GameSave_ToBuffer(id));
+  EXPECT_EQ(Buffer_Lookup(id)->GetCursor(), 0);
+  EXPECT_NE(Error_LastText().find("game_save unavailable for rooms using physics"), std::string::npos);
+  Run_Room->physics = false;
+  Error_ClearAborting();
+  New_Room = kNewRoomNone;
+}
+
+// Finds the first saved instance record: its id, deactivated flag and object
+// index as three little-endian s32 values.
+size_t InstanceRecordAt(const std::vector<uint8_t>& bytes, int32_t id) {
+  const int32_t pattern[] = {id, 0};
+  for (size_t k = 0; k + sizeof pattern <= bytes.size(); ++k) {
+    if (std::memcmp(&bytes[k], pattern, sizeof pattern) == 0) return k;
+  }
+  return std::string::npos;
+}
+
+TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
+  const std::vector<uint8_t> good = SavedBytes();
+  ChangeTheGame();
+  const std::vector<int> ids = ActiveIds();
+  CInstance* player = Instance_Find(100001);
+  const int32_t lastId = LastInstanceId;
+
+  auto patched = [&](size_t offset, int32_t value) {
+    std::vector<uint8_t> b = good;
+    std::memcpy(&b[offset], &value, 4);
+    return b;
+  };
+  const size_t record = InstanceRecordAt(good, 100001);
+  ASSERT_NE(record, std::string::npos);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}},
+      {"another format number", patched(0, 850)},
+      {"current room out of range", patched(8, 5)},
+      {"negative current room", patched(8, -1)},
+      {"a queued load as the pending room change", patched(12, -300)},
+      {"a pending room the game does not have", patched(12, 9)},
+      {"object index the game does not have", patched(record + 8, 77)},
+      {"sprite index the game does not have", patched(record + 12, 5000)},
+  };
+  for (size_t cut : {size_t{3}, size_t{40}, good.size() / 2, good.size() - 1}) {
+    cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut))});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(c.bytes)));
+    EXPECT_FALSE(GameLoad_ProcessQueued());
+    EXPECT_EQ(ActiveIds(), ids);
+    EXPECT_EQ(Instance_Find(100001), player);
+    EXPECT_STREQ(RValue_GetText(&player->slots[0]), "changed");
+    EXPECT_EQ(player->GetAlarm(3), 1);
+    EXPECT_EQ(BuiltinVar_Score().score, 7);
+    EXPECT_EQ(LastInstanceId, lastId);
+  }
+  // And the untouched saved game still loads.
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(good)));
+  EXPECT_TRUE(GameLoad_ProcessQueued());
+  ExpectSavedState();
+}
+
+}  // namespace
