@@ -11,6 +11,7 @@
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
+#include "runner/draw/surface.h"
 #include "runner/draw/text.h"
 #include "runner/draw/tiles.h"
 #include "runner/gfx/hooks.h"
@@ -62,6 +63,8 @@ void Draw_Install() {
   Draw_InstallServices(&kDrawTable);
   Draw_InstallMotionServices();
   g_GfxHooks.drawAlpha = Draw_GetAlpha;
+  g_GfxHooks.surfaceFreeAll = Surface_FreeAll;
+  Surface_InstallServices();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };
   h.applicationSurface = [] { return AppSurface.id; };
@@ -72,6 +75,7 @@ void Draw_Install() {
     Draw_RegisterSpriteBuiltins();
     Draw_RegisterTileBuiltins();
     Draw_RegisterTextBuiltins();
+    Draw_RegisterSurfaceBuiltins();
   });
   Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
   Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);
