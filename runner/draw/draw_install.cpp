@@ -7,6 +7,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
+#include "runner/draw/graphic_group.h"
 #include "runner/draw/motion_draw.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
@@ -70,13 +71,7 @@ void Draw_Install() {
   h.applicationSurface = [] { return AppSurface.id; };
   h.cursorSprite = [] { return CursorSprite; };
   h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
-  // The sprite, background and tile built-ins belong to the Graphic group.
-  Runner_SetGroupRegistrar(KscGroup::Graphic, [] {
-    Draw_RegisterSpriteBuiltins();
-    Draw_RegisterTileBuiltins();
-    Draw_RegisterTextBuiltins();
-    Draw_RegisterSurfaceBuiltins();
-  });
+  Runner_SetGroupRegistrar(KscGroup::Graphic, InitGraphicFunctions);
   Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
   Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);
   Runner_SetHook(RunnerHook::FreeBackgrounds, [] {

@@ -1,3 +1,4 @@
+#include "runner/draw/graphic_group.h"
 #include "runner/draw/surface.h"
 
 #include <cstring>
@@ -467,5 +468,5 @@ void Draw_RegisterSurfaceBuiltins() {
       {"surface_copy", F_Copy, 4},
       {"surface_copy_part", F_CopyPart, 8},
   };
-  for (const auto& e : table) Function_Add(e.name, e.routine, e.args, true);
+  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, true);
 }

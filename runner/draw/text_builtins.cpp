@@ -6,6 +6,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
+#include "runner/draw/graphic_group.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
@@ -281,5 +282,5 @@ void Draw_RegisterTextBuiltins() {
       {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
       {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
   };
-  for (const auto& e : table) Function_Add(e.name, e.routine, e.args, false);
+  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, false);
 }
