@@ -9,6 +9,7 @@
 #include "runner/draw/font.h"
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/motion_draw.h"
+#include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
@@ -66,6 +67,7 @@ void Draw_Install() {
   g_GfxHooks.drawAlpha = Draw_GetAlpha;
   g_GfxHooks.surfaceFreeAll = Surface_FreeAll;
   Surface_InstallServices();
+  DebugOverlay_Install();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };
   h.applicationSurface = [] { return AppSurface.id; };
@@ -73,6 +75,7 @@ void Draw_Install() {
   h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
   Runner_SetGroupRegistrar(KscGroup::Graphic, InitGraphicFunctions);
   Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
+  Runner_SetHook(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
   Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);
   Runner_SetHook(RunnerHook::FreeBackgrounds, [] {
     Background_FreeAll();
