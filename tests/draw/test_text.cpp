@@ -357,6 +357,32 @@ TEST_F(TextTest, TrueTypeGlyphsStayInsideTheirCells) {
   EXPECT_EQ(QuadCorners().size(), 6u);
 }
 
+TEST_F(TextTest, ReusingACellDrawnThisFrameFlushesFirst) {
+  std::vector<uint8_t> bytes = ReadFile(kSans);
+  ASSERT_FALSE(bytes.empty());
+  auto* f = new CFontKW("LiberationSans-Regular.ttf", bytes, 96, false, false, 32, 127);
+  const int32_t slots = f->Cache().slotCount;
+  ASSERT_GT(slots, 0);
+  std::string printable;
+  for (char c = 33; c < 127; ++c)
+    if (c != '#' && c != '\\') printable += c;
+  ASSERT_LT(slots + 4, static_cast<int32_t>(printable.size()));  // a large size keeps the cache small
+  Font_Set(1, f);
+  Draw_SetFont(1);
+  const std::string fits = printable.substr(0, static_cast<size_t>(slots));
+  const std::string overflows = printable.substr(0, static_cast<size_t>(slots) + 4);
+  Drawn();
+  Draw_TextExt(0, 0, fits.c_str(), -1, -1);
+  EXPECT_EQ(Drawn().size(), 1u);  // one batch: no cell was reused
+  GR_Batch_EndFrame();            // a new frame: the cells may be reused freely
+  Draw_TextExt(0, 0, overflows.c_str(), -1, -1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 5u);  // flushed before each of the four reused cells
+  size_t quads = 0;
+  for (const auto& d : draws) quads += d.vertexCount / 6;
+  EXPECT_EQ(quads, overflows.size());
+}
+
 TEST_F(TextTest, TrueTypeFailuresLeaveAnEmptyFont) {
   std::vector<uint8_t> junk(64, 0x5A);
   CFontKW f("junk.ttf", junk, 12, false, false, 32, 127);
