@@ -63,6 +63,7 @@ CFontKW::CFontKW(const uint8_t* boxes, int32_t firstChar, int32_t lastChar, int3
   last = lastChar;
   pad = 0.5f;
   textureId = texture;
+  ownsTexture = false;  // the image is shared with the debug overlay
   textureWidth = imageWidth;
   textureHeight = imageHeight;
   for (int32_t c = firstChar; c <= lastChar; ++c) {
@@ -204,9 +205,9 @@ void CFontKW::InitTexture() {
 }
 
 void CFontKW::FreeTexture() {
-  // The default font draws from a texture it does not own.
-  if (textureId >= 0 && name != "debug") GR_Texture_Free(textureId);
+  if (textureId >= 0 && ownsTexture) GR_Texture_Free(textureId);
   textureId = -1;
+  ownsTexture = true;
 }
 
 // ---- TrueType ----
@@ -274,7 +275,11 @@ bool CFontKW::SetUpCache() {
   cache.textureWidth = cache.textureHeight = side;
   cache.textureId = GR_Texture_Create(side, side, false);
   TextureRecord* r = GR_Texture_GetRecord(cache.textureId);
-  if (!r || !r->pixels) return false;
+  if (!r || !r->pixels) {
+    GR_Texture_Free(cache.textureId);
+    cache.textureId = -1;
+    return false;
+  }
   auto* px = reinterpret_cast<uint32_t*>(r->pixels);
   std::fill(px, px + static_cast<size_t>(r->Width()) * r->Height(), kClearCell);
   GR_TextureRecord_UploadRect(r, 0, 0, static_cast<int32_t>(r->Width()), static_cast<int32_t>(r->Height()));

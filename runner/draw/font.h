@@ -119,6 +119,7 @@ class CFontKW {
   int32_t TextureOfGlyphs() const;
 
   int32_t textureId = -1;
+  bool ownsTexture = true;
   TPageEntry* entry = nullptr;
   std::vector<FontGlyph> glyphs;  // sorted by character
   std::vector<uint8_t> fileData;
