@@ -126,7 +126,6 @@ CFontKW::CFontKW(int32_t spriteIndex, const char* map, bool proportional, int32_
     g.ch = 32;
     g.height = static_cast<uint16_t>(s->height);
     g.shift = static_cast<int16_t>(widest);
-    g.width = 0xFFFF;  // no frame: only advances
     glyphs.push_back(g);
   }
   std::stable_sort(glyphs.begin(), glyphs.end(), [](const FontGlyph& a, const FontGlyph& b) { return a.ch < b.ch; });
@@ -467,7 +466,7 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
     }
     const float ox = penX + c * xs * g->offset, oy = penY - s * xs * g->offset;
     if (sprite >= 0) {
-      if (spr && g->width != 0xFFFF) {
+      if (spr && g->ch != 32) {  // a space only advances
         if (gradient)
           Sprite_DrawGeneral(spr, g->width, 0, 0, static_cast<float>(spr->width), static_cast<float>(spr->height), ox,
                              oy, xs, ys, angle, engine[0], engine[1], engine[2], engine[3], alpha);
