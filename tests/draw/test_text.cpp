@@ -280,6 +280,45 @@ TEST_F(TextTest, BuiltinsDrawValuesAsText) {
   Function_Free();
 }
 
+TEST_F(TextTest, TextureQueriesOfSprites) {
+  Draw_RegisterTextBuiltins();
+  TPageEntry entry{0, 0, 32, 16, 0, 0, 32, 16, 32, 16, static_cast<int16_t>(texture)};
+  auto* s = new CSprite;
+  s->frameCount = 1;
+  s->width = 32;
+  s->height = 16;
+  s->entries = {&entry};
+  Sprite_Set(2, s);
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("sprite_get_uvs", &id));
+  RValue args[2] = {MakeReal(2), MakeReal(0)};
+  RValue uvs = MakeUndefined();
+  Function_Entry(id)->routine(&uvs, nullptr, nullptr, 2, args);
+  RValue e = MakeUndefined();
+  ASSERT_TRUE(RValue_GetElement(&e, &uvs, 0));
+  EXPECT_EQ(e.real, 0);
+  ASSERT_TRUE(RValue_GetElement(&e, &uvs, 2));
+  EXPECT_EQ(e.real, 0.125);  // 32 of a 256-wide page
+  RValue_Free(&uvs);
+
+  // The same frame handle twice; a missing sprite is reported.
+  ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
+  RValue a = MakeUndefined(), b = MakeUndefined();
+  Function_Entry(id)->routine(&a, nullptr, nullptr, 2, args);
+  Function_Entry(id)->routine(&b, nullptr, nullptr, 2, args);
+  EXPECT_EQ(a.ptr, b.ptr);
+  TPageEntry* resolved = nullptr;
+  int32_t textureId = -1;
+  ASSERT_TRUE(GR_TextureHandle_Resolve(static_cast<int32_t>(reinterpret_cast<intptr_t>(a.ptr)), &resolved, &textureId));
+  EXPECT_EQ(resolved, &entry);
+  drawtest::g_errors.clear();
+  args[0] = MakeReal(77);
+  Function_Entry(id)->routine(&a, nullptr, nullptr, 2, args);
+  EXPECT_NE(drawtest::Errors().find("Trying to get texture from non-existing sprite."), std::string::npos);
+  Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
 // ---- TrueType ----
 
 const char* kSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
