@@ -6,10 +6,15 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
+#include "runner/draw/font.h"
+#include "runner/draw/graphic_group.h"
 #include "runner/draw/motion_draw.h"
+#include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
+#include "runner/draw/surface.h"
+#include "runner/draw/text.h"
 #include "runner/draw/tiles.h"
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
@@ -52,7 +57,7 @@ void NoEffects() {}
 void NoParticles() {}
 
 const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize, DrawRoom, Room_ResizeWindowForViews,
-                                  NoEffects,     NoParticles,    Draw_ResetState};
+                                  NoEffects,     NoParticles,    Draw_ResetTextState};
 
 }  // namespace
 
@@ -60,20 +65,21 @@ void Draw_Install() {
   Draw_InstallServices(&kDrawTable);
   Draw_InstallMotionServices();
   g_GfxHooks.drawAlpha = Draw_GetAlpha;
+  g_GfxHooks.surfaceFreeAll = Surface_FreeAll;
+  Surface_InstallServices();
+  DebugOverlay_Install();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };
   h.applicationSurface = [] { return AppSurface.id; };
   h.cursorSprite = [] { return CursorSprite; };
   h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
-  // The sprite, background and tile built-ins belong to the Graphic group.
-  Runner_SetGroupRegistrar(KscGroup::Graphic, [] {
-    Draw_RegisterSpriteBuiltins();
-    Draw_RegisterTileBuiltins();
-  });
+  Runner_SetGroupRegistrar(KscGroup::Graphic, InitGraphicFunctions);
   Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
+  Runner_SetHook(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
   Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);
   Runner_SetHook(RunnerHook::FreeBackgrounds, [] {
     Background_FreeAll();
+    Font_FreeAll();  // package fonts point into the page entries
     Draw_PageEntries().clear();
   });
 }
@@ -99,5 +105,6 @@ void Draw_LoadGame(const package::Game& game) {
   Draw_LoadPageEntries(game);
   Sprite_LoadAll(game);
   Background_LoadAll(game);
+  Font_LoadAll(game);
   Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
 }

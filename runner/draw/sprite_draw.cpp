@@ -1,3 +1,4 @@
+#include "runner/draw/graphic_group.h"
 #include "runner/draw/sprite_draw.h"
 
 #include <cmath>
@@ -352,5 +353,5 @@ void Draw_RegisterSpriteBuiltins() {
       {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
       {"draw_self", F_DrawSelf, 0},
   };
-  for (const auto& e : table) Function_Add(e.name, e.routine, e.args, false);
+  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, false);
 }

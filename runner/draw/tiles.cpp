@@ -1,3 +1,4 @@
+#include "runner/draw/graphic_group.h"
 #include "runner/draw/tiles.h"
 
 #include "runner/core/args.h"
@@ -216,5 +217,5 @@ void Draw_RegisterTileBuiltins() {
       {"tile_layer_find", F_LayerFind, 3, false},
       {"tile_layer_delete_at", F_LayerDeleteAt, 3, false},
   };
-  for (const auto& e : table) Function_Add(e.name, e.routine, e.args, e.flag);
+  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, e.flag);
 }

@@ -3,6 +3,7 @@
 // device. The view follows the player; what is drawn, and in which order,
 // follows from the room's numbers.
 #include "demo_fixture.h"
+#include "runner/draw/surface.h"
 
 namespace {
 
@@ -46,11 +47,14 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
 
   // Back to front: the background, the two upper tiles (the lower row lies
   // below the view at y 448), the wall at depth 10 (alpha 0.5: the extended
-  // draw), the player at depth -10 (untransformed: the simple draw).
+  // draw), the player at depth -10 (untransformed: the simple draw); then
+  // the application surface they were drawn into goes to the window.
   std::vector<std::string> members;
   for (const auto& q : drawtest::g_quads) members.push_back(q.member);
-  EXPECT_EQ(members, (std::vector<std::string>{"tpeDrawTiled", "tpeDrawPart", "tpeDrawPart", "tpeDrawExt", "tpeDraw"}));
-  ASSERT_EQ(drawtest::g_quads.size(), 5u);
+  EXPECT_EQ(members, (std::vector<std::string>{"tpeDrawTiled", "tpeDrawPart", "tpeDrawPart", "tpeDrawExt", "tpeDraw",
+                                               "textureDrawExt"}));
+  ASSERT_EQ(drawtest::g_quads.size(), 6u);
+  EXPECT_EQ(drawtest::g_quads[5].texture, Surface_GetTexture(AppSurface.id));
   EXPECT_EQ(drawtest::g_quads[1].args[4], 32.0f);  // tiles "^^" at x 32 and 48, y 432
   EXPECT_EQ(drawtest::g_quads[2].args[4], 48.0f);
   EXPECT_EQ(drawtest::g_quads[1].args[5], 432.0f);

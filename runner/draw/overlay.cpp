@@ -1,0 +1,386 @@
+#include "runner/draw/overlay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/core/console.h"
+#include "runner/draw/text.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/matrix.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/window.h"
+#include "runner/world/room.h"
+
+#include "platform/gfx/device9.h"
+
+uint32_t DebugOverlayFlags = 0;
+
+namespace {
+
+namespace pg = platform::gfx;
+
+struct OverlayState {
+  TimingSection sections[kOverlaySectionLimit];
+  int32_t count = 0;
+  int32_t stack[kOverlaySectionLimit];
+  int32_t depth = 0;
+  int64_t frameStart = 0;
+  bool started = false;
+  int32_t texture = -1;
+  int32_t lineHeight = 0;
+  OverlayFrameStats stats;
+  int32_t tapProgress = 0;
+  uint32_t swapsAtStart = 0, drawsAtStart = 0;
+  // Saved by Begin for End.
+  uint32_t savedStates[4] = {};
+  float savedView[16], savedProjection[16];
+};
+OverlayState g_o;
+
+constexpr uint32_t kSavedStates[4] = {ERS_DEPTHTEST, ERS_CULLMODE, ERS_LIGHTING, ERS_FOG};
+
+// Two tap sequences on a 10 x 10 grid over the base window: cell x in bits
+// 0-7, cell y in bits 8-15, tolerance in bits 16-23. The first (corners,
+// clockwise, then the centre) opens the menu bar; the second (down the left
+// edge, then across the bottom) shows the toggles.
+constexpr uint32_t Step(uint32_t x, uint32_t y, uint32_t tolerance) { return x | y << 8 | tolerance << 16; }
+constexpr uint32_t kOpenSequence[7] = {Step(0, 0, 1), Step(9, 0, 1), Step(9, 9, 1), Step(0, 9, 1),
+                                       Step(0, 0, 1), Step(5, 5, 1), Step(5, 5, 1)};
+constexpr uint32_t kToggleSequence[8] = {Step(0, 2, 1), Step(0, 5, 1), Step(0, 8, 1), Step(3, 9, 1),
+                                         Step(6, 9, 1), Step(9, 9, 1), Step(9, 5, 1), Step(9, 2, 1)};
+
+int64_t Now() {
+  if (g_GfxHooks.timeMicros) return static_cast<int64_t>(g_GfxHooks.timeMicros());
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int32_t BaseWidth() { return std::max(1, Window_GetBaseWidth()); }
+int32_t BaseHeight() { return std::max(1, Window_GetBaseHeight()); }
+
+// 0xAABBGGRR to the vertex colour 0xAARRGGBB.
+uint32_t ToVertex(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
+
+pg::Texture* FontTexture() {
+  TextureRecord* r = GR_Texture_GetRecord(g_o.texture);
+  return r ? GR_TextureRecord_ForBatch(r) : nullptr;
+}
+
+const uint8_t* Box(int c) { return Text_DefaultFontBoxes().data() + static_cast<size_t>(c - kDefaultFontFirst) * 4; }
+
+// Feeds a sequence; true when it completes.
+bool Feed(const uint32_t* seq, int32_t length, int32_t x, int32_t y) {
+  const int32_t cx = static_cast<int32_t>(static_cast<double>(x) / BaseWidth() * 10);
+  const int32_t cy = static_cast<int32_t>(static_cast<double>(y) / BaseHeight() * 10);
+  if (x < 0 || y < 0 || cx < 0 || cx > 9 || cy < 0 || cy > 9) return false;
+  const uint32_t step = seq[std::min(g_o.tapProgress, length - 1)];
+  const int32_t sx = step & 0xFF, sy = (step >> 8) & 0xFF, tol = (step >> 16) & 0xFF;
+  if (std::abs(cx - sx) <= tol && std::abs(cy - sy) <= tol) {
+    if (++g_o.tapProgress >= length) {
+      g_o.tapProgress = 0;
+      return true;
+    }
+  } else {
+    g_o.tapProgress = 0;
+  }
+  return false;
+}
+
+void HandleTaps() {
+  if (!IO_ButtonReleased(1, 0)) return;
+  int32_t W = ClientWidth, H = ClientHeight;
+  if (W <= 0 || H <= 0) return;
+  int32_t gw = W, gh = H;
+  if (Run_Room) {
+    gw = Run_Room->width;
+    gh = Run_Room->height;
+    const RoomView* v = Run_Room->views[0];
+    if (Run_Room->viewsEnabled && v && v->visible) {
+      gw = v->wport;
+      gh = v->hport;
+    }
+  }
+  DebugOverlay_Tap(static_cast<int32_t>(static_cast<int64_t>(IO_DeviceX(0)) * gw / W),
+                   static_cast<int32_t>(static_cast<int64_t>(IO_DeviceY(0)) * gh / H));
+}
+
+void DrawTimer() {
+  if (g_o.count == 0) return;
+  const float bw = static_cast<float>(BaseWidth());
+  auto* v = static_cast<VertexColour*>(
+      AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, static_cast<uint32_t>(g_o.count) * 6));
+  for (int32_t i = 0; i < g_o.count; ++i) {
+    const TimingSection& s = g_o.sections[i];
+    const float x0 = static_cast<float>((s.start - g_o.frameStart) / kOverlayTimeSpan * bw);
+    const float x1 = static_cast<float>((s.end - g_o.frameStart) / kOverlayTimeSpan * bw);
+    const uint32_t c = ToVertex(s.colour);
+    const VertexColour tl{x0, 10, 0.5f, c}, tr{x1, 10, 0.5f, c}, br{x1, 20, 0.5f, c}, bl{x0, 20, 0.5f, c};
+    VertexColour* q = v + i * 6;
+    q[0] = tl, q[1] = tr, q[2] = br, q[3] = br, q[4] = bl, q[5] = tl;
+  }
+  auto* l = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_LINELIST, nullptr, 16, 10));
+  const int32_t quarter = static_cast<int32_t>(bw) / 4;
+  for (int i = 0; i < 5; ++i) {
+    const float x = static_cast<float>(quarter * i);
+    l[i * 2] = {x, 8, 0.4f, 0xFFFFFFFFu};
+    l[i * 2 + 1] = {x, 20, 0.4f, 0xFFFFFFFFu};
+  }
+}
+
+void DrawMenu() {
+  const float bw = static_cast<float>(BaseWidth());
+  DebugOverlay_DrawRect(0, 0, bw, 100, 0xC0000000u);
+  DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
+                               ' ');
+  DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
+  if (DebugOverlayFlags & kOverlayToggles) {
+    DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu, DebugOverlayFlags & kOverlayTimer ? "FPS : ON" : "FPS : OFF", 64);
+    DebugOverlay_DrawText(10, 30, 1, 1, 0xFFFFFFFFu, DebugOverlayFlags & kOverlayAudio ? "AUDIO : ON" : "AUDIO : OFF",
+                          64);
+  }
+}
+
+}  // namespace
+
+void DebugOverlay_Init() {
+  g_o.count = 0;
+  g_o.depth = 0;
+  g_o.started = false;
+  if (!GR_Texture_Exists(g_o.texture)) {
+    if (g_o.texture < 0) DebugOverlayFlags = g_Options.overlayFlags;  // the first start-up only
+    const auto& image = Text_DefaultFontImage();
+    g_o.texture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight, image.data(),
+                                                static_cast<uint32_t>(image.size()));
+  }
+  g_o.lineHeight = Box('@')[3] + 2;
+}
+
+void DebugOverlay_FrameStart() {
+  g_o.depth = 0;
+  g_o.started = true;
+  g_o.frameStart = Now();
+  g_o.count = 0;
+  g_o.swapsAtStart = TextureSwapCount;
+  g_o.drawsAtStart = g_DrawCallCount;
+  DebugOverlay_TimingBegin(0xFF000080u, "Total");
+}
+
+void DebugOverlay_TimingBegin(uint32_t colour, const char* name) {
+  if (!g_o.started) DebugOverlay_FrameStart();
+  if (g_o.count >= kOverlaySectionLimit) return;
+  TimingSection& s = g_o.sections[g_o.count];
+  g_o.stack[g_o.depth++] = g_o.count++;
+  s.start = Now();
+  s.end = s.start;
+  s.colour = colour;
+  s.name = name;
+}
+
+void DebugOverlay_TimingEnd() {
+  if (g_o.depth > 0) g_o.sections[g_o.stack[--g_o.depth]].end = Now();
+}
+
+void DebugOverlay_Draw() {
+  if (!g_o.started) DebugOverlay_FrameStart();
+  DebugOverlay_TimingEnd();
+  // A frame too short for the clock to see counts as one microsecond, so the
+  // rate stays a finite number.
+  const int64_t frameTime = std::max<int64_t>(1, g_o.sections[0].end - g_o.sections[0].start);
+  OverlayFrameStats& st = g_o.stats;
+  st.fpsReal = 1000000.0 / static_cast<double>(frameTime);
+  st.fps = static_cast<int32_t>(std::min(st.fpsReal, 2147483647.0));
+  if (st.frames > 100) {
+    st.minimum = std::min(st.minimum, st.fps);
+    st.maximum = std::max(st.maximum, st.fps);
+    st.average = static_cast<int32_t>((static_cast<int64_t>(st.average) + st.fps) / 2);
+  }
+  ++st.frames;
+  HandleTaps();
+  if (DebugOverlayFlags & (kOverlayTimer | kOverlayMenu)) {
+    DebugOverlay_Begin();
+    if (DebugOverlayFlags & kOverlayTimer) {
+      DrawTimer();
+      DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
+                                    static_cast<int>(TextureSwapCount - g_o.swapsAtStart),
+                                    static_cast<int>(g_DrawCallCount - g_o.drawsAtStart));
+    }
+    if (DebugOverlayFlags & kOverlayMenu) DrawMenu();
+    DebugOverlay_End();
+  }
+  g_o.started = false;
+}
+
+void DebugOverlay_Tap(int32_t x, int32_t y) {
+  const int32_t bw = BaseWidth();
+  if (!(DebugOverlayFlags & kOverlayMenu)) {
+    if (Feed(kOpenSequence, 7, x, y)) DebugOverlayFlags |= kOverlayMenu;
+    return;
+  }
+  if (x > bw - 80 && x < bw - 16 && y >= 81 && y <= 95) {
+    DebugOverlayFlags &= ~(kOverlayMenu | kOverlayToggles);
+    return;
+  }
+  if (DebugOverlayFlags & kOverlayToggles) {
+    if (x >= 11 && x <= 73 && y >= 11 && y <= 25)
+      DebugOverlayFlags ^= kOverlayTimer;
+    else if (x > 10 && x < 74 && y > 30 && y < 46)
+      DebugOverlayFlags ^= kOverlayAudio;
+  } else if (Feed(kToggleSequence, 8, x, y)) {
+    DebugOverlayFlags |= kOverlayToggles;
+  }
+}
+
+// Pixel space over the back buffer, (0, 0) the top-left pixel. The device
+// samples pixel centres at integer positions plus one half on every backend
+// we draw with, so no half-pixel shift is applied.
+void DebugOverlay_Begin() {
+  GraphicsFlush();
+  const int32_t W = std::max(1, ClientWidth), H = std::max(1, ClientHeight);
+  for (int i = 0; i < 4; ++i) g_o.savedStates[i] = g_RenderStateManager.GetRenderState(kSavedStates[i]);
+  GR_3D_GetMatrix(kMatrixView, g_o.savedView);
+  GR_3D_GetMatrix(kMatrixProjection, g_o.savedProjection);
+  float view[16];
+  GR_Matrix_Identity(view);
+  view[12] = -static_cast<float>(W / 2);
+  view[13] = -static_cast<float>(H / 2);
+  view[14] = 16000;
+  float projection[16];
+  GR_Matrix_BuildOrtho(projection, static_cast<float>(W), -static_cast<float>(H), 1, 32000);
+  GR_3D_SetMatrix(kMatrixView, view);
+  GR_3D_SetMatrix(kMatrixProjection, projection);
+  ProjectionIsOrtho = true;
+  ProjectionNear = 1;
+  ProjectionFar = 32000;
+  for (uint32_t s : kSavedStates) g_RenderStateManager.SetRenderState(s, 0);
+  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
+  float world[16];
+  GR_Matrix_Identity(world);
+  GR_3D_SetMatrix(kMatrixWorld, world);
+}
+
+void DebugOverlay_End() {
+  GraphicsFlush();
+  for (int i = 0; i < 4; ++i) g_RenderStateManager.SetRenderState(kSavedStates[i], g_o.savedStates[i]);
+  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
+  GR_3D_SetMatrix(kMatrixProjection, g_o.savedProjection);
+  GR_3D_SetMatrix(kMatrixView, g_o.savedView);
+}
+
+int32_t DebugOverlay_TextWidth(const char* text, int32_t maxChars) {
+  int32_t w = 0;
+  for (int32_t i = 0; text && text[i] && i < maxChars; ++i) {
+    const int c = static_cast<unsigned char>(text[i]);
+    if (c >= kDefaultFontFirst && c <= kDefaultFontLast) w += Box(c)[2];
+  }
+  return w;
+}
+
+int32_t DebugOverlay_DrawText(float fx, float fy, float xs, float ys, uint32_t colour, const char* text,
+                              int32_t maxChars) {
+  if (!text) return 0;
+  const float x0 = static_cast<float>(static_cast<int32_t>(fx)), y = static_cast<float>(static_cast<int32_t>(fy));
+  float x = x0;
+  const uint32_t c = ToVertex(colour);
+  pg::Texture* t = FontTexture();
+  for (int32_t i = 0; text[i] && i < maxChars; ++i) {
+    const int ch = static_cast<unsigned char>(text[i]);
+    if (ch == 9) {
+      const int32_t xi = static_cast<int32_t>(x);
+      x = static_cast<float>((xi + 63) / 64 * 64);
+      continue;
+    }
+    if (ch < kDefaultFontFirst || ch > kDefaultFontLast) continue;  // no glyph: nothing drawn, no advance
+    const uint8_t* b = Box(ch);
+    const float w = b[2] * xs, h = b[3] * ys;
+    if (ch != 32) {
+      auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, t, 24, 6));
+      const float u0 = b[0] / 256.0f, v0 = b[1] / 128.0f;
+      const float u1 = (b[0] + b[2]) / 256.0f, v1 = (b[1] + b[3]) / 128.0f;
+      const VertexColourTex tl{x, y, 0.7f, c, u0, v0}, tr{x + w, y, 0.7f, c, u1, v0}, br{x + w, y + h, 0.7f, c, u1, v1},
+          bl{x, y + h, 0.7f, c, u0, v1};
+      v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
+    }
+    x += w;
+  }
+  return static_cast<int32_t>(x - x0);
+}
+
+namespace {
+void Format(char (&buffer)[2048], const char* format, va_list args) {
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+}
+}  // namespace
+
+int32_t DebugOverlay_DrawTextF(float x, float y, uint32_t colour, const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  Format(buffer, format, args);
+  va_end(args);
+  return DebugOverlay_DrawText(x, y, 1, 1, colour, buffer, 2048);
+}
+
+int32_t DebugOverlay_DrawTextOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  Format(buffer, format, args);
+  va_end(args);
+  const float d[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& o : d) DebugOverlay_DrawText(x + o[0], y + o[1], 1, 1, outline, buffer, 2048);
+  return DebugOverlay_DrawText(x, y, 1, 1, colour, buffer, 2048) + 2;
+}
+
+int32_t DebugOverlay_DrawTextCentred(float y, int32_t width, uint32_t colour, const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  Format(buffer, format, args);
+  va_end(args);
+  const int32_t x = (width + 1 - DebugOverlay_TextWidth(buffer, 2048)) / 2;
+  return DebugOverlay_DrawText(static_cast<float>(x), y, 1, 1, colour, buffer, 2048);
+}
+
+void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t colour) {
+  auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLESTRIP, nullptr, 16, 4));
+  const uint32_t c = ToVertex(colour);
+  v[0] = {x, y, 0.5f, c};
+  v[1] = {x + width, y, 0.5f, c};
+  v[2] = {x, y + height, 0.5f, c};
+  v[3] = {x + width, y + height, 0.5f, c};
+}
+
+void DebugOverlay_DumpFPS() {
+  if (!DebugConsole) return;
+  const OverlayFrameStats& s = g_o.stats;
+  DebugConsole->Output("---------------------------------------------------------------\n");
+  DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
+  DebugConsole->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
+  DebugConsole->Output("---------------------------------------------------------------\n");
+}
+
+int32_t DebugOverlay_SectionCount() { return g_o.count; }
+const TimingSection* DebugOverlay_Sections() { return g_o.sections; }
+const OverlayFrameStats& DebugOverlay_Stats() { return g_o.stats; }
+void DebugOverlay_ResetStats() {
+  g_o.stats = OverlayFrameStats{};
+  g_o.tapProgress = 0;
+}
+int32_t DebugOverlay_LineHeight() { return g_o.lineHeight; }
+
+void DebugOverlay_Install() {
+  g_GfxHooks.overlayInit = DebugOverlay_Init;
+  g_GfxHooks.overlayBeginFrame = DebugOverlay_FrameStart;
+  g_GfxHooks.overlayDraw = DebugOverlay_Draw;
+  BuiltinVar_Hooks().fpsReal = [] { return static_cast<float>(g_o.stats.fpsReal); };
+}

@@ -1,0 +1,256 @@
+#include "runner/draw/sprite_runtime.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "runner/core/console.h"
+#include "runner/core/memory.h"
+#include "runner/draw/sprite.h"
+#include "runner/gfx/bitmap.h"
+#include "runner/gfx/image_decode.h"
+#include "runner/gfx/readback.h"
+#include "runner/gfx/texture.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/files/paths.h"
+
+bool Draw_ReadGameFile(const std::string& name, std::vector<uint8_t>* bytes) {
+  const files::Folders& f = files::GetFolders();
+  for (const std::string* folder : {&f.save, &f.game}) {
+    if (folder->empty()) continue;
+    const std::string path = files::MakeFullPath(name, *folder);
+    if (path.empty() || !files::PathIsInside(path, *folder)) continue;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+  }
+  return false;
+}
+
+void Sprite_Refresh(CSprite* s) {
+  s->InitTextures();
+  s->CreateTexturePageEntries();
+  s->ComputeBoundingBox();
+  s->CreateMasks();
+}
+
+namespace {
+
+std::unique_ptr<CBitmap32> MakeFrame(IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha) {
+  return keepAlpha ? std::make_unique<CBitmap32>(image, removeBackground, smooth, true)
+                   : std::make_unique<CBitmap32>(image, removeBackground, smooth);
+}
+
+std::unique_ptr<CBitmap32> StretchedCopy(const CBitmap32& b, int32_t w, int32_t h) {
+  auto copy = std::make_unique<CBitmap32>(b);
+  if (copy->GetWidth() != w || copy->GetHeight() != h) copy->Stretch(w, h);
+  return copy;
+}
+
+void LoadStrip(CSprite* s, IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames,
+               bool keepAlpha) {
+  std::unique_ptr<IBitmap> image(loader->GetBitmap(0));
+  s->Clear();
+  s->transparent = removeBackground;
+  s->smooth = smooth;
+  if (!image) {
+    if (DebugConsole) DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    return;
+  }
+  if (frames < 1) frames = 1;
+  s->frameCount = frames;
+  s->width = image->GetWidth() / frames;
+  s->height = image->GetHeight();
+  const std::unique_ptr<CBitmap32> strip =
+      keepAlpha ? std::make_unique<CBitmap32>(image.get(), false, false, true)
+                : std::make_unique<CBitmap32>(image.get(), removeBackground, smooth);
+  image.reset();
+  s->bitmaps.clear();
+  for (int32_t i = 0; i < frames; ++i)
+    s->bitmaps.push_back(std::make_unique<CBitmap32>(*strip, s->width * i, 0, s->width, s->height));
+}
+
+}  // namespace
+
+bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
+                               bool precise, bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin,
+                               bool keepAlpha) {
+  std::unique_ptr<BitmapLoader> loader(BitmapLoader_Create(pixels, width, height));
+  if (loader) {
+    LoadStrip(s, loader.get(), removeBackground, smooth, frames, keepAlpha);
+  } else {
+    s->Clear();
+    if (DebugConsole) DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+  }
+  s->xOrigin = xOrigin;
+  s->yOrigin = yOrigin;
+  s->bboxMode = 0;
+  s->preload = true;
+  s->precise = precise;
+  Sprite_Refresh(s);
+  return true;
+}
+
+bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, int32_t frames, bool precise,
+                              bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  int32_t w = 0, h = 0;
+  const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+  const bool gif = size >= 4 && std::memcmp(data, "GIF8", 4) == 0;
+  if (jpeg || gif) {
+    uint32_t* px = jpeg ? JPEG_Decode(data, size, &w, &h, false) : GIF_Decode(data, size, &w, &h, false);
+    if (px) {
+      Sprite_LoadFromBitmapData(s, px, w, h, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
+      KW_FREE(px);
+      return true;
+    }
+  }
+  uint32_t* px = PNG_Decode(data, size, &w, &h, false);
+  if (!px) return false;
+  Sprite_LoadFromBitmapData(s, px, w, h, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
+  PNG_FreeDecoded();
+  return true;
+}
+
+bool Sprite_LoadFromFile(CSprite* s, const std::string& name, int32_t frames, bool precise, bool removeBackground,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  std::vector<uint8_t> bytes;
+  if (!Draw_ReadGameFile(name, &bytes) || bytes.empty()) return false;
+  return Sprite_LoadFromImageData(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, precise,
+                                  removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
+}
+
+void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool removeBackground, bool smooth,
+                             int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  s->Clear();
+  if (!image) return;
+  s->width = image->GetWidth();
+  s->height = image->GetHeight();
+  s->precise = precise;
+  s->transparent = removeBackground;
+  s->smooth = smooth;
+  s->preload = true;
+  s->bboxMode = 0;
+  s->xOrigin = xOrigin;
+  s->yOrigin = yOrigin;
+  s->frameCount = 1;
+  s->bitmaps.push_back(MakeFrame(image, removeBackground, smooth, keepAlpha));
+  Sprite_Refresh(s);
+}
+
+bool Sprite_AddFromBitmap(CSprite* s, IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha) {
+  if (!image) return false;
+  // Frames that exist only on texture pages are read back first, so that
+  // every frame has a bitmap again.
+  if (s->frameCount > 0 && s->bitmaps.empty() && !Sprite_GetBitmapsFromTextures(s)) return false;
+  if (s->frameCount <= 0) {
+    s->width = image->GetWidth();
+    s->height = image->GetHeight();
+    s->frameCount = 0;
+  }
+  std::unique_ptr<CBitmap32> frame = MakeFrame(image, removeBackground, smooth, keepAlpha);
+  if (frame->GetWidth() != s->width || frame->GetHeight() != s->height) frame->Stretch(s->width, s->height);
+  s->bitmaps.push_back(std::move(frame));
+  s->frameCount = static_cast<int32_t>(s->bitmaps.size());
+  s->entries.clear();
+  s->ownEntries.clear();
+  Sprite_Refresh(s);
+  return true;
+}
+
+void Sprite_Assign(CSprite* target, const CSprite& source) {
+  if (source.kind != kSpriteBitmap || target == &source) return;
+  target->Clear();
+  target->width = source.width;
+  target->height = source.height;
+  target->bbox = source.bbox;
+  target->transparent = source.transparent;
+  target->smooth = source.smooth;
+  target->preload = source.preload;
+  target->bboxMode = source.bboxMode;
+  target->precise = source.precise;
+  target->xOrigin = source.xOrigin;
+  target->yOrigin = source.yOrigin;
+  target->frameCount = source.frameCount;
+  target->cullRadius = source.cullRadius;
+  const bool packageFrames = source.HasPackageFrames();
+  if (packageFrames) target->entries = source.entries;
+  for (const auto& b : source.bitmaps) target->bitmaps.push_back(std::make_unique<CBitmap32>(*b));
+  target->InitTextures();
+  if (!packageFrames) target->CreateTexturePageEntries();
+  target->CreateMasks();
+}
+
+bool Sprite_GetBitmapsFromTextures(CSprite* s) {
+  if (s->kind != kSpriteBitmap) return false;
+  std::vector<std::unique_ptr<CBitmap32>> frames;
+  for (int32_t i = 0; i < s->frameCount; ++i) {
+    const TPageEntry* e = s->GetEntry(i);
+    TextureRecord* r = e ? GR_Texture_GetRecord(e->texture) : nullptr;
+    if (!r) return false;
+    uint8_t* px = GR_Surface_ReadPixels(r, e->x, e->y, e->width, e->height);
+    if (!px) return false;
+    std::unique_ptr<TBitmap> full(TBitmap_Create());
+    full->SetPixelFormat(7);
+    full->SetWidth(e->boundWidth);
+    full->SetHeight(e->boundHeight);
+    for (int32_t row = 0; row < e->boundHeight; ++row) {
+      uint8_t* dst = nullptr;
+      full->GetScanLine(row, &dst, nullptr);
+      if (dst) std::memset(dst, 0, static_cast<size_t>(e->boundWidth) * 4);
+    }
+    // The stored part goes back at its place inside the untrimmed frame.
+    for (int32_t row = 0; row < e->height; ++row) {
+      const int32_t y = e->targetY + row;
+      if (y < 0 || y >= e->boundHeight) continue;
+      uint8_t* dst = nullptr;
+      full->GetScanLine(y, &dst, nullptr);
+      if (!dst) continue;
+      const int32_t x0 = std::max<int32_t>(0, e->targetX);
+      const int32_t x1 = std::min<int32_t>(e->boundWidth, e->targetX + e->width);
+      if (x1 > x0)
+        std::memcpy(dst + static_cast<size_t>(x0) * 4,
+                    px + (static_cast<size_t>(row) * e->width + static_cast<size_t>(x0 - e->targetX)) * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
+    }
+    KW_FREE(px);
+    frames.push_back(std::make_unique<CBitmap32>(full.get(), false, false, true));
+  }
+  s->bitmaps = std::move(frames);
+  return true;
+}
+
+void Sprite_Merge(CSprite* target, const CSprite& source) {
+  if (target->frameCount <= 0) {
+    target->width = source.width;
+    target->height = source.height;
+  }
+  if (target->bitmaps.empty() && target->frameCount > 0) {
+    Error_Show_Action("sprite_merge() requires the destination sprite to have been duplicated", false);
+    return;
+  }
+  if (source.bitmaps.empty()) {
+    Error_Show_Action("sprite_merge() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  for (const auto& b : source.bitmaps) target->bitmaps.push_back(StretchedCopy(*b, target->width, target->height));
+  target->frameCount = static_cast<int32_t>(target->bitmaps.size());
+  Sprite_Refresh(target);
+}
+
+void Sprite_SetAlphaFromSprite(CSprite* target, const CSprite& source) {
+  if (source.frameCount <= 0) return;
+  if (target->HasPackageFrames() || (target->bitmaps.empty() && target->frameCount > 0)) {
+    Error_Show_Action("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
+    return;
+  }
+  if (source.HasPackageFrames() || source.bitmaps.empty()) {
+    Error_Show_Action("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  for (size_t i = 0; i < target->bitmaps.size(); ++i)
+    target->bitmaps[i]->SetAlphaFromBitmap(source.bitmaps[i % source.bitmaps.size()].get());
+  target->InitTextures();
+  target->CreateTexturePageEntries();
+}

@@ -1,0 +1,472 @@
+#include "runner/draw/graphic_group.h"
+#include "runner/draw/surface.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "runner/core/args.h"
+#include "runner/core/function_table.h"
+#include "runner/core/memory.h"
+#include "runner/core/value.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/draw/texture_quads.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/bitmap.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/image_decode.h"
+#include "runner/gfx/readback.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/tpage.h"
+#include "runner/gfx/view.h"
+#include "runner/shell/error_report.h"
+#include "runner/world/room.h"
+
+namespace {
+
+constexpr float kDegToRad = 0.01745329238474369f;
+constexpr const char* kNoSurface = "Trying to use non-existing surface.";
+
+struct SurfaceState {
+  std::map<int32_t, std::unique_ptr<SurfaceRecord>> table;
+  int32_t nextId = 0;
+  int32_t targets[4] = {-1, -1, -1, -1};
+  std::vector<uint32_t> stack;
+};
+SurfaceState g_s;
+
+bool HaveDevice() { return D3DDevice != nullptr; }
+
+void PushEntry() {
+  uint32_t w[kSurfaceStackEntryWords];
+  w[0] = static_cast<uint32_t>(ViewportX);
+  w[1] = static_cast<uint32_t>(ViewportY);
+  w[2] = static_cast<uint32_t>(ViewportWidth);
+  w[3] = static_cast<uint32_t>(ViewportHeight);
+  w[4] = static_cast<uint32_t>(static_cast<int32_t>(ViewX));
+  w[5] = static_cast<uint32_t>(static_cast<int32_t>(ViewY));
+  w[6] = static_cast<uint32_t>(static_cast<int32_t>(ViewWidth));
+  w[7] = static_cast<uint32_t>(static_cast<int32_t>(ViewHeight));
+  std::memcpy(&w[8], &ViewAngle, 4);
+  w[9] = ProjectionIsOrtho ? 1 : 0;
+  for (int i = 0; i < 4; ++i) w[10 + i] = static_cast<uint32_t>(g_s.targets[i]);
+  g_s.stack.insert(g_s.stack.end(), w, w + kSurfaceStackEntryWords);
+}
+
+}  // namespace
+
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
+  SurfaceRecord* r = nullptr;
+  if (id < 0) {
+    id = g_s.nextId;
+    while (g_s.table.count(id)) ++id;
+    auto rec = std::make_unique<SurfaceRecord>();
+    rec->id = id;
+    r = rec.get();
+    g_s.table[id] = std::move(rec);
+    g_s.nextId = id + 1;
+  } else {
+    r = Surface_Get(id);
+    if (!r) return -1;
+  }
+  const int32_t texture = width > 0 && height > 0 ? GR_Texture_Create(width, height, true) : -1;
+  TextureRecord* tr = GR_Texture_GetRecord(texture);
+  if (tr) {
+    r->texture = texture;
+    r->width = width;
+    r->height = height;
+    if (id == AppSurface.id) {
+      AppSurface.width = width;
+      AppSurface.height = height;
+    }
+    return id;
+  }
+  if (texture >= 0) GR_Texture_Free(texture);
+  if (id == AppSurface.id) AppSurface.width = AppSurface.height = 1;
+  g_s.table.erase(id);
+  return -1;
+}
+
+bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
+SurfaceRecord* Surface_Get(int32_t id) {
+  auto it = g_s.table.find(id);
+  return it == g_s.table.end() ? nullptr : it->second.get();
+}
+int32_t Surface_GetWidth(int32_t id) {
+  if (id == AppSurface.id) return AppSurface.width;
+  const SurfaceRecord* r = Surface_Get(id);
+  return r ? r->width : -1;
+}
+int32_t Surface_GetHeight(int32_t id) {
+  if (id == AppSurface.id) return AppSurface.height;
+  const SurfaceRecord* r = Surface_Get(id);
+  return r ? r->height : -1;
+}
+int32_t Surface_GetTexture(int32_t id) {
+  const SurfaceRecord* r = Surface_Get(id);
+  return r ? r->texture : -1;
+}
+
+SurfaceRecord* Surface_ReleaseTexture(int32_t id) {
+  SurfaceRecord* r = Surface_Get(id);
+  if (!r) return nullptr;
+  for (int32_t t : g_s.targets)
+    if (t == id) {
+      Surface_ResetTarget();
+      break;
+    }
+  if (r->texture >= 0) GR_Texture_Free(r->texture);
+  return r;
+}
+
+void Surface_Free(int32_t id, bool force) {
+  if (!force && id == AppSurface.id) return;
+  GraphicsFlush();
+  if (!Surface_ReleaseTexture(id)) return;
+  g_s.table.erase(id);
+}
+
+bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
+  GraphicsFlush();
+  SurfaceRecord* r = Surface_ReleaseTexture(id);
+  if (!r) return false;
+  r->texture = -1;
+  r->width = r->height = 0;
+  if (id == AppSurface.id) AppSurface.width = AppSurface.height = 1;
+  return Surface_Create(width, height, id) >= 0;
+}
+
+bool Surface_SetTargetExt(int32_t stage, int32_t id) {
+  if (stage < 0 || stage > 3 || !HaveDevice()) return false;
+  GraphicsFlush();
+  SurfaceRecord* r = Surface_Get(id);
+  if (!r) return false;
+  TextureRecord* tr = GR_Texture_GetRecord(r->texture);
+  if (!tr) return false;
+  if (static_cast<int32_t>(g_s.stack.size()) >= kSurfaceStackWordLimit) return false;
+  if (stage > 0) {
+    g_s.targets[stage] = id;
+    return GR_Surface_SetTarget(stage, tr);
+  }
+  PushEntry();
+  if (!GR_Surface_PushTarget()) {
+    g_s.stack.resize(g_s.stack.size() - kSurfaceStackEntryWords);
+    Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
+               false);
+    return false;
+  }
+  if (!GR_Surface_SetTarget(0, tr)) return false;
+  GR_D3D_SetViewport(0, 0, r->width, r->height);
+  GR_D3D_SetView(0, 0, static_cast<float>(r->width), static_cast<float>(r->height), 0);
+  g_s.targets[0] = id;
+  GR_D3D_MarkViewBoundsDirty();
+  return true;
+}
+
+bool Surface_SetTarget(int32_t id) { return Surface_SetTargetExt(0, id); }
+
+bool Surface_ResetTarget() {
+  if (!HaveDevice()) return false;
+  GraphicsFlush();
+  if (!GR_Surface_PopTarget()) return false;
+  if (g_s.stack.size() < kSurfaceStackEntryWords) {
+    g_s.targets[0] = -1;
+    return false;
+  }
+  uint32_t w[kSurfaceStackEntryWords];
+  std::memcpy(w, g_s.stack.data() + g_s.stack.size() - kSurfaceStackEntryWords, sizeof w);
+  g_s.stack.resize(g_s.stack.size() - kSurfaceStackEntryWords);
+  for (int i = 0; i < 4; ++i) g_s.targets[i] = static_cast<int32_t>(w[10 + i]);
+  if (DrawingGUI) {
+    GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+    GUI_SetProjection();
+  } else {
+    float angle;
+    std::memcpy(&angle, &w[8], 4);
+    GR_D3D_SetViewport(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
+                       static_cast<int32_t>(w[3]));
+    GR_D3D_SetView(static_cast<float>(static_cast<int32_t>(w[4])), static_cast<float>(static_cast<int32_t>(w[5])),
+                   static_cast<float>(static_cast<int32_t>(w[6])), static_cast<float>(static_cast<int32_t>(w[7])),
+                   angle);
+  }
+  GR_D3D_MarkViewBoundsDirty();
+  return true;
+}
+
+void Surface_FreeAll() {
+  for (auto& [id, rec] : g_s.table) Surface_ReleaseTexture(id);
+  g_s.table.clear();
+  AppSurface.id = kNoApplicationSurface;
+}
+
+void Surface_ResetAll() {
+  Surface_FreeAll();
+  g_s.nextId = 0;
+  for (int32_t& t : g_s.targets) t = -1;
+  g_s.stack.clear();
+}
+
+int32_t Surface_CurrentTarget(int32_t stage) { return stage >= 0 && stage < 4 ? g_s.targets[stage] : -1; }
+int32_t Surface_StackWords() { return static_cast<int32_t>(g_s.stack.size()); }
+
+TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!HaveDevice() || w <= 0 || h <= 0) return nullptr;
+  SurfaceRecord* r = Surface_Get(id);
+  TextureRecord* tr = r ? GR_Texture_GetRecord(r->texture) : nullptr;
+  if (!tr) return nullptr;
+  GraphicsFlush();
+  uint8_t* px = GR_Surface_ReadPixels(tr, x, y, w, h);
+  if (!px) return nullptr;
+  TBitmap* b = TBitmap_Create();
+  b->SetPixelFormat(7);
+  b->SetWidth(w);
+  b->SetHeight(h);
+  for (int32_t row = 0; row < h; ++row) {
+    uint8_t* dst = nullptr;
+    b->GetScanLine(row, &dst, nullptr);
+    if (dst) std::memcpy(dst, px + static_cast<size_t>(row) * w * 4, static_cast<size_t>(w) * 4);
+  }
+  KW_FREE(px);
+  return b;
+}
+
+void Surface_Draw(int32_t id, float x, float y) {
+  if (const SurfaceRecord* r = Surface_Get(id)) g_TextureQuads.textureDraw(r->texture, x, y);
+}
+void Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
+  if (const SurfaceRecord* r = Surface_Get(id))
+    g_TextureQuads.textureDrawExt(r->texture, 0, 0, x, y, xs, ys, angle * kDegToRad, static_cast<int32_t>(colour),
+                                  alpha);
+}
+void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) {
+  const SurfaceRecord* r = Surface_Get(id);
+  if (!r || w <= 0 || h <= 0 || r->width < 1 || r->height < 1) return;
+  g_TextureQuads.textureDrawExt(r->texture, 0, 0, x, y, w / static_cast<float>(r->width),
+                                h / static_cast<float>(r->height), 0, static_cast<int32_t>(colour), alpha);
+}
+bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                      uint32_t colour, float alpha) {
+  const SurfaceRecord* r = Surface_Get(id);
+  if (!r) {
+    Error_Show_Action(kNoSurface, false);
+    return false;
+  }
+  g_TextureQuads.textureDrawPart(r->texture, left, top, w, h, x, y, xs, ys, 0, static_cast<int32_t>(colour), alpha);
+  return true;
+}
+void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                         float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  if (const SurfaceRecord* r = Surface_Get(id))
+    g_TextureQuads.textureDrawGeneral(r->texture, left, top, w, h, x, y, xs, ys, angle * kDegToRad,
+                                      static_cast<int32_t>(c1), static_cast<int32_t>(c2), static_cast<int32_t>(c3),
+                                      static_cast<int32_t>(c4), alpha);
+}
+void Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool across, bool down, float left, float top,
+                       float w, float h, uint32_t colour, float alpha) {
+  if (const SurfaceRecord* r = Surface_Get(id))
+    g_TextureQuads.textureDrawTiled(r->texture, 0, 0, x, y, xs, ys, across, down, left, top, w, h,
+                                    static_cast<int32_t>(colour), alpha);
+}
+
+void Surface_InstallServices() {
+  RoomDrawServices& s = g_RoomDrawServices;
+  s.surfaceExists = Surface_Exists;
+  s.surfaceCreate = [](int32_t w, int32_t h) { return Surface_Create(w, h, -1); };
+  s.surfaceFree = [](int32_t id) { Surface_Free(id, true); };
+  s.surfaceResize = [](int32_t id, int32_t w, int32_t h) { Surface_Resize(id, w, h); };
+  s.surfaceSetTarget = Surface_SetTarget;
+  s.surfaceResetTarget = [] { Surface_ResetTarget(); };
+  s.surfaceWidth = Surface_GetWidth;
+  s.surfaceHeight = Surface_GetHeight;
+  s.surfaceHasTexture = [](int32_t id) { return GR_Texture_Exists(Surface_GetTexture(id)); };
+  s.surfaceDrawStretched = Surface_DrawStretched;
+  s.surfaceStackDepth = [] { return Surface_StackWords() / kSurfaceStackEntryWords; };
+  g_SurfaceCurrentTarget = [] { return g_s.targets[0]; };
+}
+
+// ---- built-ins ----
+namespace {
+
+float F(RValue* a, int i) { return VXGetFloat(a, i); }
+int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
+uint32_t C(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
+
+// The surface named by argument 0, reporting a missing one.
+const SurfaceRecord* Named(RValue* a, int i = 0) {
+  const SurfaceRecord* r = Surface_Get(I(a, i));
+  if (!r) Error_Show_Action(kNoSurface, false);
+  return r;
+}
+
+void F_Create(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_Create(I(a, 0), I(a, 1), -1)); }
+void F_CreateExt(RValue* r, CInstance*, CInstance*, int, RValue*) {
+  Error_Show_Action("surface_create_ext() not supported", false);
+  *r = MakeReal(-1);
+}
+void F_Resize(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  const int32_t id = I(a, 0), w = I(a, 1), h = I(a, 2);
+  if (w < 0 || w > 8192 || h < 1 || h > 8192) return Error_Show_Action("Invalid surface dimensions", false);
+  if (id == AppSurface.id) {
+    AppSurface.pendingWidth = w;
+    AppSurface.pendingHeight = h;
+    AppSurface.pendingResize = true;
+    *r = MakeReal(1);
+    return;
+  }
+  if (!Surface_Exists(id)) return Error_Show_Action("Surface does not exist", false);
+  *r = MakeReal(Surface_Resize(id, w, h) ? 1 : 0);
+}
+void F_Free(RValue*, CInstance*, CInstance*, int, RValue* a) { Surface_Free(I(a, 0), false); }
+void F_Exists(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_Exists(I(a, 0)) ? 1 : 0); }
+void F_GetWidth(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_GetWidth(I(a, 0))); }
+void F_GetHeight(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_GetHeight(I(a, 0))); }
+void F_GetTexture(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  *r = MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(Surface_GetTexture(I(a, 0)))));
+}
+void F_SetTarget(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  *r = MakeReal(Surface_SetTargetExt(0, I(a, 0)) ? 1 : 0);
+}
+void F_SetTargetExt(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  *r = MakeReal(Surface_SetTargetExt(I(a, 0), I(a, 1)) ? 1 : 0);
+}
+void F_ResetTarget(RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(Surface_ResetTarget() ? 1 : 0); }
+
+void F_Draw(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (Named(a)) Surface_Draw(I(a, 0), F(a, 1), F(a, 2));
+}
+void F_DrawExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (Named(a)) Surface_DrawExt(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+}
+void F_DrawStretched(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (Named(a)) Surface_DrawStretched(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), 0xFFFFFF, Draw_GetAlpha());
+}
+void F_DrawStretchedExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (Named(a)) Surface_DrawStretched(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+}
+void F_DrawPart(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  Surface_DrawPart(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+}
+void F_DrawPartExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  Surface_DrawPart(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), C(a, 9),
+                   F(a, 10));
+}
+void F_DrawGeneral(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (Named(a))
+    Surface_DrawGeneral(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+                        C(a, 10), C(a, 11), C(a, 12), C(a, 13), F(a, 14));
+}
+void RoomSize(float* w, float* h) {
+  *w = Run_Room ? static_cast<float>(Run_Room->width) : 0;
+  *h = Run_Room ? static_cast<float>(Run_Room->height) : 0;
+}
+void F_DrawTiled(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (!Named(a)) return;
+  float w, h;
+  RoomSize(&w, &h);
+  Surface_DrawTiled(I(a, 0), F(a, 1), F(a, 2), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
+}
+void F_DrawTiledExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (!Named(a)) return;
+  float w, h;
+  RoomSize(&w, &h);
+  Surface_DrawTiled(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), true, true, 0, 0, w, h, C(a, 5), F(a, 6));
+}
+
+// Red and blue exchanged: the bytes then run red, green, blue, alpha.
+void SwapRedBlue(uint8_t* px, size_t count) {
+  for (size_t i = 0; i < count; ++i) std::swap(px[i * 4], px[i * 4 + 2]);
+}
+void SavePart(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+  TextureRecord* tr = GR_Texture_GetRecord(Surface_GetTexture(id));
+  if (!tr || !name || w <= 0 || h <= 0) return;
+  GraphicsFlush();
+  uint8_t* px = GR_Surface_ReadPixels(tr, x, y, w, h);
+  if (!px) return;
+  SwapRedBlue(px, static_cast<size_t>(w) * h);
+  write_png_file(name, px, w, h);
+  KW_FREE(px);
+}
+void F_Save(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (!Named(a)) return;
+  const int32_t id = I(a, 0);
+  SavePart(id, VXGetString(a, 1), 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
+}
+void F_SavePart(RValue*, CInstance*, CInstance*, int, RValue* a) {
+  if (!Named(a)) return;
+  SavePart(I(a, 0), VXGetString(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5));
+}
+double PixelExt(RValue* a) {
+  TextureRecord* tr = GR_Texture_GetRecord(Surface_GetTexture(I(a, 0)));
+  if (!tr) return 0;
+  GraphicsFlush();
+  uint8_t* px = GR_Surface_ReadPixels(tr, I(a, 1), I(a, 2), 1, 1);
+  if (!px) return 0;
+  const uint32_t v = static_cast<uint32_t>(px[3]) << 24 | static_cast<uint32_t>(px[0]) << 16 |
+                     static_cast<uint32_t>(px[1]) << 8 | px[2];
+  KW_FREE(px);
+  return v;
+}
+void F_GetPixelExt(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  if (Named(a)) *r = MakeReal(PixelExt(a));
+}
+void F_GetPixel(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  if (Named(a)) *r = MakeReal(static_cast<double>(static_cast<uint32_t>(PixelExt(a)) & 0xFFFFFFu));
+}
+void Copy(RValue* a, int32_t sx, int32_t sy, int32_t w, int32_t h, bool whole) {
+  const SurfaceRecord* dest = Named(a, 0);
+  if (!dest) return;
+  const SurfaceRecord* src = Named(a, 3);
+  if (!src) return;
+  if (whole) {
+    w = src->width;
+    h = src->height;
+  }
+  GraphicsFlush();
+  GR_Surface_Copy(GR_Texture_GetRecord(dest->texture), I(a, 1), I(a, 2), GR_Texture_GetRecord(src->texture), sx, sy,
+                  w, h);
+}
+void F_Copy(RValue*, CInstance*, CInstance*, int, RValue* a) { Copy(a, 0, 0, 0, 0, true); }
+void F_CopyPart(RValue*, CInstance*, CInstance*, int, RValue* a) { Copy(a, I(a, 4), I(a, 5), I(a, 6), I(a, 7), false); }
+
+}  // namespace
+
+void Draw_RegisterSurfaceBuiltins() {
+  struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t args;
+  };
+  static const Entry table[] = {
+      {"surface_create", F_Create, 2},
+      {"surface_create_ext", F_CreateExt, 3},
+      {"surface_resize", F_Resize, 3},
+      {"surface_free", F_Free, 1},
+      {"surface_exists", F_Exists, 1},
+      {"surface_get_width", F_GetWidth, 1},
+      {"surface_get_height", F_GetHeight, 1},
+      {"surface_get_texture", F_GetTexture, 1},
+      {"surface_set_target", F_SetTarget, 1},
+      {"surface_set_target_ext", F_SetTargetExt, 2},
+      {"surface_reset_target", F_ResetTarget, 0},
+      {"draw_surface", F_Draw, 3},
+      {"draw_surface_ext", F_DrawExt, 8},
+      {"draw_surface_stretched", F_DrawStretched, 5},
+      {"draw_surface_stretched_ext", F_DrawStretchedExt, 7},
+      {"draw_surface_part", F_DrawPart, 7},
+      {"draw_surface_part_ext", F_DrawPartExt, 11},
+      {"draw_surface_general", F_DrawGeneral, 15},
+      {"draw_surface_tiled", F_DrawTiled, 3},
+      {"draw_surface_tiled_ext", F_DrawTiledExt, 7},
+      {"surface_save", F_Save, 2},
+      {"surface_save_part", F_SavePart, 6},
+      {"surface_getpixel", F_GetPixel, 3},
+      {"surface_getpixel_ext", F_GetPixelExt, 3},
+      {"surface_copy", F_Copy, 4},
+      {"surface_copy_part", F_CopyPart, 8},
+  };
+  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, true);
+}

@@ -1,0 +1,328 @@
+#include "runner/draw/text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "runner/core/utf8.h"
+#include "runner/draw/font.h"
+#include "runner/draw/overlay.h"
+#include "runner/draw/primitives.h"
+#include "runner/gfx/texture.h"
+
+namespace {
+
+struct TextState {
+  int32_t font = -1;
+  int32_t alignH = 0, alignV = 0;
+  std::unique_ptr<CFontKW> defaultFont;
+  int32_t defaultTexture = -1;
+};
+TextState g_text;
+
+constexpr int32_t kDefaultCellWidth = 16, kDefaultCellHeight = 18, kDefaultColumns = 16;
+constexpr int32_t kDefaultGlyphCount = kDefaultFontLast - kDefaultFontFirst + 1;
+constexpr const char* kDefaultFace = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+
+// Glyphs of the default font: rendered once from the free monospace face at
+// 10 pixels; characters the face lacks (and every character, without the
+// face) get a hollow box so that text stays visible.
+struct DefaultFontData {
+  std::vector<uint8_t> image, boxes;
+  DefaultFontData() : image(kDefaultFontImageWidth * kDefaultFontImageHeight, 0), boxes(kDefaultGlyphCount * 4, 0) {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    const bool haveFace = FT_Init_FreeType(&lib) == 0 && FT_New_Face(lib, kDefaultFace, 0, &face) == 0 &&
+                          FT_Set_Pixel_Sizes(face, 0, 10) == 0;
+    const int32_t ascent = haveFace ? static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6) : 10;
+    const int32_t lineHeight = haveFace ? static_cast<int32_t>((face->size->metrics.height + 63) >> 6) : 13;
+    for (int32_t i = 0; i < kDefaultGlyphCount; ++i) {
+      const int32_t c = kDefaultFontFirst + i;
+      const int32_t cx = (i % kDefaultColumns) * kDefaultCellWidth, cy = (i / kDefaultColumns) * kDefaultCellHeight;
+      int32_t advance = 6;
+      bool drawn = false;
+      if (haveFace && c < 127 && FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) == 0) {
+        const FT_GlyphSlot g = face->glyph;
+        advance = std::clamp(static_cast<int32_t>((g->advance.x + 63) >> 6), 1, kDefaultCellWidth);
+        for (unsigned row = 0; row < g->bitmap.rows; ++row)
+          for (unsigned col = 0; col < g->bitmap.width; ++col) {
+            const int32_t x = cx + g->bitmap_left + static_cast<int32_t>(col);
+            const int32_t y = cy + ascent - g->bitmap_top + static_cast<int32_t>(row);
+            if (x < cx || x >= cx + kDefaultCellWidth || y < cy || y >= cy + kDefaultCellHeight) continue;
+            if (g->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
+            image[static_cast<size_t>(y) * kDefaultFontImageWidth + x] =
+                g->bitmap.buffer[static_cast<ptrdiff_t>(row) * g->bitmap.pitch + col];
+          }
+        drawn = true;
+      }
+      if (!drawn && c != 32) {
+        for (int32_t y = 2; y < lineHeight - 2; ++y)
+          for (int32_t x = 1; x < advance - 1; ++x)
+            if (y == 2 || y == lineHeight - 3 || x == 1 || x == advance - 2)
+              image[static_cast<size_t>(cy + y) * kDefaultFontImageWidth + cx + x] = 255;
+      }
+      boxes[i * 4 + 0] = static_cast<uint8_t>(cx);
+      boxes[i * 4 + 1] = static_cast<uint8_t>(cy);
+      boxes[i * 4 + 2] = static_cast<uint8_t>(advance);
+      boxes[i * 4 + 3] = static_cast<uint8_t>(std::min(lineHeight, kDefaultCellHeight));
+    }
+    if (face) FT_Done_Face(face);
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+const DefaultFontData& DefaultData() {
+  static const DefaultFontData data;
+  return data;
+}
+
+// Splits without wrapping: CR, LF, CR LF and LF CR each end one line.
+void SplitPlain(TextLines* lines) {
+  std::vector<uint16_t>& u = lines->buffer;
+  const size_t n = u.size() - 1;
+  size_t s = 0;
+  uint16_t previousBreak = 0;
+  while (s < n) {
+    if (previousBreak && ((u[s] == 10 && previousBreak == 13) || (u[s] == 13 && previousBreak == 10))) {
+      previousBreak = 0;
+      ++s;
+      continue;
+    }
+    size_t e = s;
+    while (e < n && u[e] != 13 && u[e] != 10) ++e;
+    previousBreak = e < n ? u[e] : 0;
+    u[e] = 0;
+    lines->starts.push_back(s);
+    s = e + 1;
+  }
+}
+
+void SplitWrapped(TextLines* lines, int32_t width, CFontKW* font) {
+  std::vector<uint16_t>& u = lines->buffer;
+  size_t s = 0;
+  while (s + 1 < u.size()) {  // the last unit is the terminating 0
+    size_t i = s;
+    while (u[i] == 32) ++i;
+    const size_t firstChar = i;
+    int64_t sum = 0;
+    size_t stop = i;
+    while (u[stop] != 0 && u[stop] != 13 && sum < width) sum += font->GetShift(u[stop++]);
+    if (sum > width) --stop;
+    if (u[stop] == 13) {
+      u[stop] = 0;
+      lines->starts.push_back(s);
+      s = stop + 1;
+      continue;
+    }
+    if (stop == firstChar) break;  // not even one character fits
+    size_t cut = stop;
+    if (u[stop] != 0 && u[stop] != 32) {
+      size_t k = stop;
+      while (k > firstChar && u[k - 1] != 32) --k;
+      if (k > firstChar) {
+        cut = k - 1;
+      } else {
+        u.insert(u.begin() + static_cast<ptrdiff_t>(stop), uint16_t{32});  // break the word here
+        cut = stop;
+      }
+    }
+    const bool atEnd = u[cut] == 0;
+    size_t e = cut;
+    while (e > s && u[e - 1] == 32) --e;
+    u[e] = 0;
+    if (e > s) lines->starts.push_back(s);
+    if (atEnd) break;
+    s = cut + 1;
+  }
+}
+
+CFontKW* ResolveFont() { return Text_Font(); }
+
+int32_t Separation(int32_t sep, const CFontKW* f) { return sep < 0 ? f->GetHeight() : sep; }
+
+template <typename DrawLine>
+void DrawLines(float x, float y, const char* text, int32_t sep, int32_t width, DrawLine draw) {
+  CFontKW* f = ResolveFont();
+  TextLines lines;
+  Text_SplitLines(text, width, &lines);
+  sep = Separation(sep, f);
+  const int32_t count = static_cast<int32_t>(lines.Count());
+  if (g_text.alignV == 1) y -= static_cast<float>((count * sep) / 2);
+  if (g_text.alignV == 2) y -= static_cast<float>(count * sep);
+  for (size_t i = 0; i < lines.Count(); ++i) {
+    const uint16_t* line = lines.Line(i);
+    if (*line) {
+      int32_t dx = 0;
+      if (g_text.alignH == 1) dx = -(f->GetStringWidth(line) / 2);
+      if (g_text.alignH == 2) dx = -f->GetStringWidth(line);
+      draw(f, x + static_cast<float>(dx), y, line);
+    }
+    y += static_cast<float>(sep);
+  }
+}
+
+template <typename DrawLine>
+void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
+                          float angle, DrawLine draw) {
+  CFontKW* f = ResolveFont();
+  TextLines lines;
+  Text_SplitLines(text, width, &lines);
+  sep = Separation(sep, f);
+  const float rad = static_cast<float>(angle * M_PI / 180.0);
+  const float s = std::sin(rad), c = std::cos(rad);
+  const float stepX = s * ys * static_cast<float>(sep), stepY = c * ys * static_cast<float>(sep);
+  const float count = static_cast<float>(lines.Count());
+  if (g_text.alignV == 1) {
+    x -= count * stepX / 2;
+    y -= count * stepY / 2;
+  } else if (g_text.alignV == 2) {
+    x -= count * stepX;
+    y -= count * stepY;
+  }
+  for (size_t i = 0; i < lines.Count(); ++i) {
+    const uint16_t* line = lines.Line(i);
+    float h = 0;
+    if (g_text.alignH == 1) h = -(static_cast<float>(f->GetStringWidth(line)) * xs * 0.5f);
+    if (g_text.alignH == 2) h = -(static_cast<float>(f->GetStringWidth(line)) * xs);
+    draw(f, x + c * h, y - s * h, line);
+    x += stepX;
+    y += stepY;
+  }
+}
+
+}  // namespace
+
+int32_t Text_HashToNewline(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '#') {
+      out += '#';
+      ++i;
+    } else if (text[i] == '#') {
+      out += '\r';
+    } else {
+      out += text[i];
+    }
+  }
+  text = std::move(out);
+  return UTF8_Length(text.c_str());
+}
+
+void Draw_SetFont(int32_t font) {
+  if (Font_Exists(font)) {
+    g_text.font = font;
+  } else {
+    Text_EnsureDefaultFont();
+    g_text.font = -1;
+  }
+}
+int32_t Draw_GetFont() { return g_text.font; }
+void Draw_SetAlignH(int32_t align) { g_text.alignH = align >= 0 && align <= 2 ? align : 0; }
+void Draw_SetAlignV(int32_t align) { g_text.alignV = align >= 0 && align <= 2 ? align : 0; }
+int32_t Draw_GetAlignH() { return g_text.alignH; }
+int32_t Draw_GetAlignV() { return g_text.alignV; }
+
+void Draw_ResetTextState() {
+  g_text.font = -1;
+  g_text.alignH = g_text.alignV = 0;
+  Draw_ResetState();
+}
+
+void Text_Shutdown() {
+  g_text.defaultFont.reset();
+  if (g_text.defaultTexture >= 0) GR_Texture_Free(g_text.defaultTexture);
+  g_text.defaultTexture = -1;
+  Draw_ResetTextState();
+}
+
+const std::vector<uint8_t>& Text_DefaultFontImage() { return DefaultData().image; }
+const std::vector<uint8_t>& Text_DefaultFontBoxes() { return DefaultData().boxes; }
+
+CFontKW* Text_EnsureDefaultFont() {
+  if (!g_text.defaultFont) {
+    const DefaultFontData& d = DefaultData();
+    if (!GR_Texture_Exists(g_text.defaultTexture))
+      g_text.defaultTexture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight,
+                                                            d.image.data(), static_cast<uint32_t>(d.image.size()));
+    g_text.defaultFont = std::make_unique<CFontKW>(d.boxes.data(), kDefaultFontFirst, kDefaultFontLast,
+                                                   g_text.defaultTexture, kDefaultFontImageWidth,
+                                                   kDefaultFontImageHeight);
+  }
+  return g_text.defaultFont.get();
+}
+
+CFontKW* Text_Font() {
+  if (CFontKW* f = Font_Data(g_text.font)) return f;
+  return Text_EnsureDefaultFont();
+}
+
+void Text_SplitLines(const char* text, int32_t width, TextLines* lines) {
+  lines->Clear();
+  if (!text) return;
+  std::string t(text);
+  const int32_t n = Text_HashToNewline(t);
+  if (n <= 0) return;
+  lines->buffer.reserve(static_cast<size_t>(n) + 8);
+  const char* p = t.c_str();
+  for (int32_t i = 0; i < n; ++i) lines->buffer.push_back(UTF8_DecodeChar(&p));
+  lines->buffer.push_back(0);
+  if (width < 0) width = kNoWrap;
+  if (width == kNoWrap)
+    SplitPlain(lines);
+  else
+    SplitWrapped(lines, width, Text_Font());
+}
+
+int32_t Text_StringWidth(const char* text, int32_t, int32_t width) {
+  CFontKW* f = Text_Font();
+  TextLines lines;
+  Text_SplitLines(text, width, &lines);
+  int32_t widest = 0;
+  for (size_t i = 0; i < lines.Count(); ++i) widest = std::max(widest, f->GetStringWidth(lines.Line(i)));
+  return widest;
+}
+
+int32_t Text_StringHeight(const char* text, int32_t sep, int32_t width) {
+  CFontKW* f = Text_Font();
+  TextLines lines;
+  Text_SplitLines(text, width, &lines);
+  if (lines.Count() == 0) return 0;
+  const int32_t h = f->GetHeight();
+  return h + static_cast<int32_t>(lines.Count() - 1) * (sep < 0 ? h : sep);
+}
+
+void Draw_TextExt(float x, float y, const char* text, int32_t sep, int32_t width) {
+  const uint32_t colour = Draw_GetColour();
+  const float alpha = Draw_GetAlpha();
+  DebugOverlay_TimingBegin(0xFFFF00, "Text");
+  DrawLines(x, y, text, sep, width, [&](CFontKW* f, float lx, float ly, const uint16_t* line) {
+    f->DrawString(lx, ly, line, colour, alpha);
+  });
+  DebugOverlay_TimingEnd();
+}
+
+void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,
+                        uint32_t c3, uint32_t c4, float alpha) {
+  DrawLines(x, y, text, sep, width, [&](CFontKW* f, float lx, float ly, const uint16_t* line) {
+    f->DrawStringColour(lx, ly, line, c1, c2, c3, c4, alpha);
+  });
+}
+
+void Draw_TextExtTransformed(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
+                             float angle) {
+  const uint32_t colour = Draw_GetColour();
+  const float alpha = Draw_GetAlpha();
+  DrawLinesTransformed(x, y, text, sep, width, xs, ys, angle, [&](CFontKW* f, float lx, float ly, const uint16_t* l) {
+    f->DrawStringTransformed(lx, ly, l, xs, ys, angle, colour, alpha);
+  });
+}
+
+void Draw_TextExtTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
+                                   float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  DrawLinesTransformed(x, y, text, sep, width, xs, ys, angle, [&](CFontKW* f, float lx, float ly, const uint16_t* l) {
+    f->DrawStringTransformedColour(lx, ly, l, xs, ys, angle, c1, c2, c3, c4, alpha);
+  });
+}

@@ -1,0 +1,62 @@
+// Text layout and drawing: the current font and alignment, the built-in
+// default font, splitting text into lines ('#' and line breaks, word wrap),
+// string measures and the four families of text drawing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFontKW;
+
+inline constexpr int32_t kNoWrap = 10000000;
+
+// Lines of one text, each a zero-terminated run inside `buffer`.
+struct TextLines {
+  std::vector<uint16_t> buffer;
+  std::vector<size_t> starts;  // offsets into buffer
+  size_t Count() const { return starts.size(); }
+  const uint16_t* Line(size_t i) const { return buffer.data() + starts[i]; }
+  void Clear() {
+    buffer.clear();
+    starts.clear();
+  }
+};
+
+// '#' becomes a carriage return and "\#" becomes '#', in place. Returns the
+// number of characters of the result.
+int32_t Text_HashToNewline(std::string& text);
+
+void Draw_SetFont(int32_t font);
+int32_t Draw_GetFont();
+void Draw_SetAlignH(int32_t align);
+void Draw_SetAlignV(int32_t align);
+int32_t Draw_GetAlignH();
+int32_t Draw_GetAlignV();
+// Font -1, both alignments 0, and the colour and alpha reset.
+void Draw_ResetTextState();
+void Text_Shutdown();
+CFontKW* Text_EnsureDefaultFont();
+// The font text operations use now: the current one, else the default.
+CFontKW* Text_Font();
+
+// The default font's image (256 x 128 alpha bytes) and its glyph boxes
+// (x, y, width, height per character 32..136), shared with the debug overlay.
+inline constexpr int32_t kDefaultFontFirst = 32, kDefaultFontLast = 136;
+inline constexpr int32_t kDefaultFontImageWidth = 256, kDefaultFontImageHeight = 128;
+const std::vector<uint8_t>& Text_DefaultFontImage();
+const std::vector<uint8_t>& Text_DefaultFontBoxes();
+
+void Text_SplitLines(const char* text, int32_t width, TextLines* lines);
+int32_t Text_StringWidth(const char* text, int32_t sep, int32_t width);
+int32_t Text_StringHeight(const char* text, int32_t sep, int32_t width);
+void Draw_TextExt(float x, float y, const char* text, int32_t sep, int32_t width);
+void Draw_TextExtTransformed(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
+                             float angle);
+void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,
+                        uint32_t c3, uint32_t c4, float alpha);
+void Draw_TextExtTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
+                                   float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+
+// The font and text built-ins of the Graphic group, and the texture queries.
+void Draw_RegisterTextBuiltins();

@@ -1,0 +1,129 @@
+// The debug overlay: sections, frame-rate statistics, text and taps.
+#include <gtest/gtest.h>
+
+#include "runner/draw/overlay.h"
+#include "runner/draw/text.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/view.h"
+#include "runner/shell/window.h"
+#include "tests/draw/draw_fixture.h"
+
+namespace {
+
+uint64_t g_now = 0;
+
+class OverlayTest : public drawtest::RecordingTest {
+ protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    g_GfxHooks.timeMicros = [] { return g_now; };
+    g_now = 1000;
+    DebugOverlay_Init();
+    DebugOverlay_ResetStats();
+    DebugOverlayFlags = 0;
+    Window_SetBaseSize(640, 480);
+  }
+  void TearDown() override {
+    g_GfxHooks.timeMicros = nullptr;
+    DebugOverlayFlags = 0;
+    RecordingTest::TearDown();
+  }
+  // One frame of the given length in microseconds.
+  void Frame(uint64_t micros) {
+    DebugOverlay_FrameStart();
+    g_now += micros;
+    DebugOverlay_Draw();
+  }
+};
+
+TEST_F(OverlayTest, SectionsStopAtTheLimit) {
+  DebugOverlay_FrameStart();
+  for (int i = 0; i < 1100; ++i) {
+    DebugOverlay_TimingBegin(0xFF00FF00u, "s");
+    DebugOverlay_TimingEnd();
+  }
+  EXPECT_EQ(DebugOverlay_SectionCount(), kOverlaySectionLimit);
+  EXPECT_STREQ(DebugOverlay_Sections()[0].name, "Total");
+}
+
+TEST_F(OverlayTest, AverageHalvesTowardsEachFrame) {
+  for (int i = 0; i < 101; ++i) Frame(1000000 / 60);  // statistics start after 100 frames
+  EXPECT_EQ(DebugOverlay_Stats().average, 30);
+  EXPECT_EQ(DebugOverlay_Stats().minimum, 2147483647);
+  Frame(1000000 / 60);
+  EXPECT_EQ(DebugOverlay_Stats().average, (30 + 60) / 2);
+  Frame(1000000 / 30);
+  EXPECT_EQ(DebugOverlay_Stats().average, (45 + 30) / 2);
+  EXPECT_EQ(DebugOverlay_Stats().minimum, 30);
+  EXPECT_EQ(DebugOverlay_Stats().maximum, 60);
+}
+
+TEST_F(OverlayTest, InstantFrameHasAFiniteRate) {
+  Frame(0);
+  EXPECT_EQ(DebugOverlay_Stats().fpsReal, 1000000.0);
+  EXPECT_EQ(DebugOverlay_Stats().fps, 1000000);
+}
+
+TEST_F(OverlayTest, TimerBarSpansTheBaseWidthForOneFifteenth) {
+  DebugOverlayFlags = kOverlayTimer;
+  Drawn();
+  Frame(66667);
+  const auto draws = Drawn();
+  ASSERT_FALSE(draws.empty());
+  const auto v = drawtest::Vertices<VertexColour>(draws[0]);
+  ASSERT_GE(v.size(), 6u);
+  EXPECT_FLOAT_EQ(v[0].x, 0);
+  EXPECT_NEAR(v[1].x, 640, 0.01);
+  EXPECT_FLOAT_EQ(v[0].y, 10);
+  EXPECT_FLOAT_EQ(v[2].y, 20);
+}
+
+TEST_F(OverlayTest, TextTabsAndWidths) {
+  const int32_t a = Text_DefaultFontBoxes()[('A' - 32) * 4 + 2];
+  EXPECT_EQ(DebugOverlay_TextWidth("AA", 64), 2 * a);
+  EXPECT_EQ(DebugOverlay_TextWidth("AAAA", 3), 3 * a);
+  EXPECT_EQ(DebugOverlay_DrawText(64, 0, 1, 1, 0xFFFFFFFFu, "\tA", 64), a);  // a tab at 64 stays at 64
+  EXPECT_EQ(DebugOverlay_DrawText(10, 0, 1, 1, 0xFFFFFFFFu, "\tA", 64), 54 + a);
+  EXPECT_EQ(DebugOverlay_DrawText(0, 0, 2, 1, 0xFFFFFFFFu, "A A", 64), 2 * DebugOverlay_TextWidth("A A", 64));
+  EXPECT_GT(DebugOverlay_LineHeight(), 2);
+  const auto draws = Drawn();
+  size_t quads = 0;
+  for (const auto& d : draws) quads += d.vertexCount / 6;
+  EXPECT_EQ(quads, 4u);  // tabs and spaces draw nothing
+}
+
+TEST_F(OverlayTest, TapsOpenTheMenuAndToggles) {
+  // Corners clockwise from the top left, then the centre twice.
+  const int32_t open[][2] = {{10, 10}, {630, 10}, {630, 470}, {10, 470}, {10, 10}, {320, 240}, {320, 240}};
+  for (int i = 0; i < 6; ++i) DebugOverlay_Tap(open[i][0], open[i][1]);
+  DebugOverlay_Tap(320, 900);  // off the grid: neither advances nor resets
+  EXPECT_EQ(DebugOverlayFlags & kOverlayMenu, 0u);
+  DebugOverlay_Tap(open[6][0], open[6][1]);
+  EXPECT_NE(DebugOverlayFlags & kOverlayMenu, 0u);
+
+  DebugOverlayFlags |= kOverlayToggles;
+  DebugOverlay_Tap(30, 15);  // "FPS : OFF"
+  EXPECT_NE(DebugOverlayFlags & kOverlayTimer, 0u);
+  DebugOverlay_Tap(600, 88);  // "CLOSE"
+  EXPECT_EQ(DebugOverlayFlags & (kOverlayMenu | kOverlayToggles), 0u);
+  EXPECT_NE(DebugOverlayFlags & kOverlayTimer, 0u);
+}
+
+TEST_F(OverlayTest, PixelSpaceHasNoHalfPixelShift) {
+  ClientWidth = 640;
+  ClientHeight = 480;
+  float before[16];
+  GR_3D_GetMatrix(kMatrixView, before);
+  DebugOverlay_Begin();
+  float view[16];
+  GR_3D_GetMatrix(kMatrixView, view);
+  EXPECT_FLOAT_EQ(view[12], -320);
+  EXPECT_FLOAT_EQ(view[13], -240);
+  EXPECT_FLOAT_EQ(view[14], 16000);
+  DebugOverlay_End();
+  GR_3D_GetMatrix(kMatrixView, view);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(view[i], before[i]);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Sprites made at run time: strips, image bytes, merges, alpha from another
+// sprite and copies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "runner/draw/sprite.h"
+#include "runner/draw/sprite_runtime.h"
+#include "runner/gfx/bitmap.h"
+#include "runner/gfx/image_decode.h"
+#include "tests/draw/draw_fixture.h"
+
+namespace {
+
+// Pixels whose red byte is the column and green byte the row.
+std::vector<uint32_t> Gradient(int32_t w, int32_t h, uint32_t alpha = 0xFF) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = alpha << 24 | uint32_t(x) << 16 | uint32_t(y) << 8;
+  return px;
+}
+
+uint32_t At(const CSprite& s, int frame, int x, int y) {
+  const CBitmap32& b = *s.bitmaps[static_cast<size_t>(frame)];
+  return b.GetData()[static_cast<size_t>(y) * b.GetWidth() + x];
+}
+
+class SpriteRuntimeTest : public drawtest::RecordingTest {};
+
+TEST_F(SpriteRuntimeTest, StripIsCutIntoFrames) {
+  const auto px = Gradient(97, 32);  // one column too many: dropped
+  CSprite s;
+  ASSERT_TRUE(Sprite_LoadFromBitmapData(&s, px.data(), 97, 32, 3, false, false, false, 4, 5, true));
+  ASSERT_EQ(s.frameCount, 3);
+  EXPECT_EQ(s.width, 32);
+  EXPECT_EQ(s.height, 32);
+  EXPECT_EQ(s.xOrigin, 4);
+  EXPECT_EQ((At(s, 1, 0, 0) >> 16) & 0xFF, 32u);   // frame 1 starts at column 32
+  EXPECT_EQ((At(s, 1, 31, 7) >> 16) & 0xFF, 63u);
+  EXPECT_EQ((At(s, 2, 31, 7) >> 8) & 0xFF, 7u);
+  EXPECT_EQ(s.textures.size(), 3u);
+  EXPECT_TRUE(s.OwnsEntries());
+}
+
+TEST_F(SpriteRuntimeTest, ImageBytesDecideTheDecoder) {
+  // PNG bytes load whatever the file would be called; alpha is kept.
+  std::vector<uint32_t> argb = Gradient(8, 4, 0x80);
+  std::vector<uint8_t> rgba;
+  for (uint32_t p : argb) rgba.insert(rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_Encode(rgba.data(), 8, 4, png));
+  CSprite s;
+  ASSERT_TRUE(Sprite_LoadFromImageData(&s, png.data(), static_cast<uint32_t>(png.size()), 2, false, false, false, 0, 0,
+                                       true));
+  EXPECT_EQ(s.frameCount, 2);
+  EXPECT_EQ(s.width, 4);
+  EXPECT_EQ(At(s, 1, 1, 2) >> 24, 0x80u);
+  const uint8_t junk[] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+  CSprite bad;
+  EXPECT_FALSE(Sprite_LoadFromImageData(&bad, junk, sizeof junk, 1, false, false, false, 0, 0, true));
+}
+
+TEST_F(SpriteRuntimeTest, MergeStretchesTheSourceFrames) {
+  const auto small = Gradient(32, 32), big = Gradient(64, 64);
+  CSprite target, source;
+  Sprite_LoadFromBitmapData(&target, small.data(), 32, 32, 1, false, false, false, 0, 0, true);
+  Sprite_LoadFromBitmapData(&source, big.data(), 64, 64, 1, false, false, false, 0, 0, true);
+  Sprite_Merge(&target, source);
+  ASSERT_EQ(target.frameCount, 2);
+  EXPECT_EQ(target.bitmaps[1]->GetWidth(), 32);
+  EXPECT_EQ(target.bitmaps[1]->GetHeight(), 32);
+  EXPECT_EQ(target.textures.size(), 2u);
+}
+
+TEST_F(SpriteRuntimeTest, MergeAndAlphaNeedBitmaps) {
+  CSprite pageOnly;
+  pageOnly.frameCount = 1;
+  const auto px = Gradient(8, 8);
+  CSprite own;
+  Sprite_LoadFromBitmapData(&own, px.data(), 8, 8, 1, false, false, false, 0, 0, true);
+  drawtest::g_errors.clear();
+  Sprite_Merge(&pageOnly, own);
+  Sprite_Merge(&own, pageOnly);
+  Sprite_SetAlphaFromSprite(&pageOnly, own);
+  ASSERT_EQ(drawtest::g_errors.size(), 3u);
+  EXPECT_NE(drawtest::g_errors[0].find("sprite_merge() requires the destination sprite to have been duplicated"),
+            std::string::npos);
+  EXPECT_NE(drawtest::g_errors[1].find("sprite_merge() requires the source sprite to have been duplicated"),
+            std::string::npos);
+  EXPECT_NE(drawtest::g_errors[2].find(
+                "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"),
+            std::string::npos);
+  EXPECT_EQ(own.frameCount, 1);
+}
+
+TEST_F(SpriteRuntimeTest, OneAlphaFrameAppliesToEveryFrame) {
+  const auto strip = Gradient(16, 8);
+  std::vector<uint32_t> mask(8 * 8, 0xFF000000u);  // black: no alpha left
+  CSprite target, source;
+  Sprite_LoadFromBitmapData(&target, strip.data(), 16, 8, 2, false, false, false, 0, 0, true);
+  Sprite_LoadFromBitmapData(&source, mask.data(), 8, 8, 1, false, false, false, 0, 0, true);
+  Sprite_SetAlphaFromSprite(&target, source);
+  EXPECT_EQ(At(target, 0, 3, 3) >> 24, 0u);
+  EXPECT_EQ(At(target, 1, 5, 5) >> 24, 0u);
+}
+
+TEST_F(SpriteRuntimeTest, AssignCopiesFramesAndRebuildsTextures) {
+  const auto px = Gradient(16, 8);
+  CSprite source, copy;
+  Sprite_LoadFromBitmapData(&source, px.data(), 16, 8, 2, true, false, false, 3, 4, true);
+  Sprite_Assign(&copy, source);
+  EXPECT_EQ(copy.frameCount, 2);
+  EXPECT_EQ(copy.yOrigin, 4);
+  ASSERT_EQ(copy.bitmaps.size(), 2u);
+  EXPECT_EQ(At(copy, 1, 2, 3), At(source, 1, 2, 3));
+  ASSERT_EQ(copy.textures.size(), 2u);
+  EXPECT_NE(copy.textures[0], source.textures[0]);
+}
+
+}  // namespace

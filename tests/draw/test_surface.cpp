@@ -1,0 +1,167 @@
+// Surfaces: ids, target nesting, read-back and the surface built-ins.
+#include <gtest/gtest.h>
+
+#include "runner/core/function_table.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/surface.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
+#include "tests/draw/draw_fixture.h"
+
+namespace {
+
+class SurfaceTest : public drawtest::RecordingTest {
+ protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    Surface_ResetAll();
+    AppSurface = ApplicationSurfaceState{};
+    Draw_RegisterSurfaceBuiltins();
+  }
+  void TearDown() override {
+    while (Surface_StackWords() > 0) Surface_ResetTarget();
+    Surface_ResetAll();
+    Function_Free();
+    RecordingTest::TearDown();
+  }
+  RValue Call(const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    RValue r = MakeUndefined();
+    if (id >= 0) Function_Entry(id)->routine(&r, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    return r;
+  }
+};
+
+TEST_F(SurfaceTest, IdsAreNeverReused) {
+  EXPECT_EQ(Surface_Create(16, 16), 0);
+  EXPECT_EQ(Surface_Create(16, 16), 1);
+  Call("surface_free", {MakeReal(0)});
+  EXPECT_FALSE(Surface_Exists(0));
+  EXPECT_EQ(Surface_Create(16, 16), 2);
+  EXPECT_EQ(Call("surface_get_width", {MakeReal(0)}).real, -1);
+  EXPECT_EQ(Call("surface_get_height", {MakeReal(2)}).real, 16);
+  // A texture that cannot be made leaves nothing behind.
+  EXPECT_EQ(Surface_Create(0, 16), -1);
+  EXPECT_FALSE(Surface_Exists(3));
+  EXPECT_EQ(Surface_Create(8, 8), 4);
+}
+
+TEST_F(SurfaceTest, ApplicationSurfaceIsKeptFromScripts) {
+  AppSurface.width = AppSurface.height = -1;
+  EXPECT_EQ(Surface_GetWidth(kNoApplicationSurface), -1);
+  AppSurface.id = Surface_Create(64, 32);
+  AppSurface.width = 64;  // room drawing keeps the cached size
+  Call("surface_free", {MakeReal(AppSurface.id)});
+  EXPECT_TRUE(Surface_Exists(AppSurface.id));
+  EXPECT_EQ(Call("surface_resize", {MakeReal(AppSurface.id), MakeReal(100), MakeReal(50)}).real, 1);
+  EXPECT_TRUE(AppSurface.pendingResize);
+  EXPECT_EQ(Surface_GetWidth(AppSurface.id), 64);  // applied at the next frame
+}
+
+TEST_F(SurfaceTest, ResizeChecksItsDimensions) {
+  const int32_t id = Surface_Create(16, 16);
+  struct Case {
+    double w, h;
+    bool valid;
+  } cases[] = {{10, 0, false}, {8193, 10, false}, {10, 8193, false}, {-1, 10, false}, {32, 8, true}};
+  for (const Case& c : cases) {
+    drawtest::g_errors.clear();
+    Call("surface_resize", {MakeReal(id), MakeReal(c.w), MakeReal(c.h)});
+    EXPECT_EQ(drawtest::Errors().find("Invalid surface dimensions") == std::string::npos, c.valid) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(Surface_GetWidth(id), 32);
+  EXPECT_EQ(Surface_GetHeight(id), 8);
+  // Width 0 passes the check; no texture can be that narrow, so the surface
+  // is gone afterwards.
+  drawtest::g_errors.clear();
+  EXPECT_EQ(Call("surface_resize", {MakeReal(id), MakeReal(0), MakeReal(10)}).real, 0);
+  EXPECT_EQ(drawtest::Errors(), "");
+  EXPECT_FALSE(Surface_Exists(id));
+  drawtest::g_errors.clear();
+  Call("surface_resize", {MakeReal(77), MakeReal(8), MakeReal(8)});
+  EXPECT_NE(drawtest::Errors().find("Surface does not exist"), std::string::npos);
+}
+
+TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
+  GR_D3D_SetViewport(5, 6, 300, 200);
+  GR_D3D_SetView(10.75f, 20, 300, 200, 0);
+  const int32_t id = Surface_Create(32, 32);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 1) << i;
+  EXPECT_EQ(ViewportWidth, 32);
+  EXPECT_EQ(Surface_CurrentTarget(0), id);
+  drawtest::g_errors.clear();
+  EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 0);
+  EXPECT_NE(drawtest::Errors().find(
+                "surface stack is full - ensure surface_reset_target() is called for each surface_set_target()."),
+            std::string::npos);
+  EXPECT_EQ(Surface_StackWords(), 8 * kSurfaceStackEntryWords);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_reset_target", {}).real, 1) << i;
+  EXPECT_EQ(Surface_CurrentTarget(0), -1);
+  EXPECT_EQ(ViewportX, 5);
+  EXPECT_EQ(ViewportWidth, 300);
+  EXPECT_EQ(ViewX, 10);  // saved as an integer
+  EXPECT_EQ(Call("surface_reset_target", {}).real, 0);
+}
+
+TEST_F(SurfaceTest, OtherStagesPushNothing) {
+  const int32_t id = Surface_Create(32, 32);
+  GR_D3D_SetViewport(0, 0, 300, 200);
+  EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(4), MakeReal(id)}).real, 0);
+  EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(1), MakeReal(id)}).real, 1);
+  EXPECT_EQ(Surface_StackWords(), 0);
+  EXPECT_EQ(ViewportWidth, 300);
+  EXPECT_EQ(Surface_CurrentTarget(1), id);
+}
+
+TEST_F(SurfaceTest, FreeingTheTargetResetsItFirst) {
+  const int32_t a = Surface_Create(8, 8), b = Surface_Create(8, 8);
+  ASSERT_TRUE(Surface_SetTarget(a));
+  ASSERT_TRUE(Surface_SetTarget(b));
+  Surface_Free(b, false);
+  EXPECT_EQ(Surface_CurrentTarget(0), a);
+  EXPECT_EQ(Surface_StackWords(), kSurfaceStackEntryWords);
+}
+
+TEST_F(SurfaceTest, PixelsReadBackInScriptOrder) {
+  const int32_t id = Surface_Create(8, 8);
+  ASSERT_TRUE(Surface_SetTarget(id));
+  Draw_Clear(0xFF0000FFu);  // opaque red (engine order)
+  ASSERT_TRUE(Surface_ResetTarget());
+  EXPECT_EQ(Call("surface_getpixel_ext", {MakeReal(id), MakeReal(3), MakeReal(4)}).real, 4278190335.0);
+  EXPECT_EQ(Call("surface_getpixel", {MakeReal(id), MakeReal(3), MakeReal(4)}).real, 255.0);
+  drawtest::g_errors.clear();
+  Call("surface_getpixel", {MakeReal(99), MakeReal(0), MakeReal(0)});
+  EXPECT_NE(drawtest::Errors().find("Trying to use non-existing surface."), std::string::npos);
+}
+
+TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
+  const int32_t dest = Surface_Create(8, 8), src = Surface_Create(4, 4);
+  ASSERT_TRUE(Surface_SetTarget(src));
+  Draw_Clear(0xFF00FF00u);  // green
+  ASSERT_TRUE(Surface_ResetTarget());
+  ASSERT_TRUE(Surface_SetTarget(dest));
+  Draw_Clear(0xFFFF0000u);  // blue
+  ASSERT_TRUE(Surface_ResetTarget());
+  Call("surface_copy", {MakeReal(dest), MakeReal(6), MakeReal(6), MakeReal(src)});  // reaches past dest
+  auto pixel = [&](int x, int y) {
+    return static_cast<uint32_t>(Call("surface_getpixel_ext", {MakeReal(dest), MakeReal(x), MakeReal(y)}).real);
+  };
+  EXPECT_EQ(pixel(7, 7), 0xFF00FF00u);
+  EXPECT_EQ(pixel(6, 6), 0xFF00FF00u);
+  EXPECT_EQ(pixel(5, 5), 0xFFFF0000u);  // blue, in script order
+  drawtest::g_errors.clear();
+  Call("surface_copy", {MakeReal(dest), MakeReal(0), MakeReal(0), MakeReal(42)});
+  EXPECT_NE(drawtest::Errors().find("Trying to use non-existing surface."), std::string::npos);
+}
+
+TEST_F(SurfaceTest, FreeAllForgetsEverySurface) {
+  const int32_t id = Surface_Create(8, 8);
+  AppSurface.id = Surface_Create(8, 8);
+  Surface_FreeAll();
+  EXPECT_FALSE(Surface_Exists(id));
+  EXPECT_EQ(AppSurface.id, kNoApplicationSurface);
+  EXPECT_EQ(Surface_Create(8, 8), 2);
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+// Fonts and text: line splitting, measures, alignment, package glyphs,
+// sprite fonts, TrueType faces and the text built-ins.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runner/core/function_table.h"
+#include "runner/core/utf8.h"
+#include "runner/draw/font.h"
+#include "runner/draw/sprite.h"
+#include "runner/draw/text.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/texture.h"
+#include "tests/draw/draw_fixture.h"
+
+namespace {
+
+using drawtest::Vertices;
+
+// Every character from ' ' to '~' advances 10 and is 15 high; '!' advances
+// 11 so that halving its width rounds; 9647 is the missing-glyph mark.
+class TextTest : public drawtest::RecordingTest {
+ protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    texture = GR_Texture_Create(256, 256, false);
+    pages.assign(1, TPageEntry{16, 32, 128, 128, 0, 0, 128, 128, 128, 128, static_cast<int16_t>(texture)});
+    package::Font record;
+    record.typeface = "Fixture";
+    record.size = 12;
+    record.texturePage = 0;
+    for (int c = 32; c < 127; ++c)
+      record.glyphs.push_back({static_cast<uint16_t>(c), int16_t((c - 32) % 10 * 12), int16_t((c - 32) / 10 * 16),
+                               c == '!' ? int16_t(11) : int16_t(10), 15, c == '!' ? int16_t(11) : int16_t(10), 0});
+    auto* f = new CFontKW;
+    f->LoadFromChunk(record, pages);
+    Font_Set(0, f);
+    Draw_SetFont(0);
+    Draw_SetAlignH(0);
+    Draw_SetAlignV(0);
+  }
+  void TearDown() override {
+    Font_FreeAll();
+    Text_Shutdown();
+    GR_Texture_Free(texture);
+    RecordingTest::TearDown();
+  }
+  // Top-left corners of the glyph quads drawn since the last call.
+  std::vector<std::pair<float, float>> QuadCorners() {
+    std::vector<std::pair<float, float>> out;
+    for (const auto& d : Drawn()) {
+      auto v = Vertices<VertexColourTex>(d);
+      for (size_t i = 0; i + 5 < v.size(); i += 6) out.emplace_back(v[i].x, v[i].y);
+    }
+    return out;
+  }
+
+  int32_t texture = -1;
+  std::vector<TPageEntry> pages;
+};
+
+std::string Narrow(const uint16_t* s) {
+  std::string out;
+  for (; *s; ++s) out += static_cast<char>(*s);
+  return out;
+}
+
+TEST_F(TextTest, SplitsLinesAtHashesBreaksAndWidths) {
+  struct Case {
+    const char* text;
+    int32_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a#b", -1, {"a", "b"}},
+      {"a\\#b", -1, {"a#b"}},
+      {"a\r\nb", -1, {"a", "b"}},
+      {"a\n\rb", -1, {"a", "b"}},
+      {"a\r\n\r\nb", -1, {"a", "", "b"}},
+      {"a##b", -1, {"a", "", "b"}},
+      {"aaaa bbbb", -1, {"aaaa bbbb"}},
+      {"aaaa bbbb", 50, {"aaaa", "bbbb"}},
+      {"aaaaaaaaaaaa", 50, {"aaaaa", "aaaaa", "aa"}},
+      {"aaaa", 5, {}},
+      {" aaaa", 5, {}},
+      {"ab  cd", 30, {"ab", "cd"}},
+      {"a#bb", 100, {"a", "bb"}},
+      {"a\nb", 100, {"a\nb"}},  // only CR ends a wrapped line
+      {"", -1, {}},
+  };
+  for (const Case& c : cases) {
+    TextLines lines;
+    Text_SplitLines(c.text, c.width, &lines);
+    std::vector<std::string> got;
+    for (size_t i = 0; i < lines.Count(); ++i) got.push_back(Narrow(lines.Line(i)));
+    EXPECT_EQ(got, c.lines) << '"' << c.text << "\" width " << c.width;
+  }
+}
+
+TEST_F(TextTest, MeasuresWidthAndHeight) {
+  EXPECT_EQ(Text_StringWidth("", -1, -1), 0);
+  EXPECT_EQ(Text_StringWidth("ab#abc", -1, -1), 30);
+  EXPECT_EQ(Text_StringWidth("a!", -1, -1), 21);
+  EXPECT_EQ(Text_StringHeight("", -1, -1), 0);
+  EXPECT_EQ(Text_StringHeight("a#b", -1, -1), 30);
+  EXPECT_EQ(Text_StringHeight("a#b#c", 20, -1), 55);
+  EXPECT_EQ(Text_StringHeight("aaaa bbbb", -1, 50), 30);
+}
+
+TEST_F(TextTest, AlignmentOffsetsTheLines) {
+  Draw_SetAlignH(1);
+  Draw_TextExt(100, 50, "!", -1, -1);
+  auto q = QuadCorners();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_FLOAT_EQ(q[0].first, 95);  // 11 / 2 = 5 pixels left of x
+
+  Draw_SetAlignH(2);
+  Draw_TextExt(100, 50, "ab", -1, -1);
+  q = QuadCorners();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_FLOAT_EQ(q[0].first, 80);
+  EXPECT_FLOAT_EQ(q[1].first, 90);
+
+  Draw_SetAlignH(7);
+  EXPECT_EQ(Draw_GetAlignH(), 0);
+  Draw_SetAlignV(1);
+  Draw_TextExt(10, 100, "a#b#c", 15, -1);
+  q = QuadCorners();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_FLOAT_EQ(q[0].second, 78);  // 3 x 15 / 2 = 22 above y
+  EXPECT_FLOAT_EQ(q[2].second, 108);
+
+  Draw_SetAlignV(2);
+  Draw_TextExt(10, 100, "a##b", -1, -1);  // the empty line still takes its place
+  q = QuadCorners();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_FLOAT_EQ(q[0].second, 55);
+  EXPECT_FLOAT_EQ(q[1].second, 85);
+}
+
+TEST_F(TextTest, PackageGlyphQuadAndAdvance) {
+  // The glyph record (32, 11, 2, 7, 15, 7, 0, 0).
+  package::Font record;
+  record.typeface = "Space";
+  record.texturePage = 0;
+  record.glyphs.push_back({32, 11, 2, 7, 15, 7, 0});
+  auto* f = new CFontKW;
+  f->LoadFromChunk(record, pages);
+  Font_Set(1, f);
+  Draw_SetFont(1);
+  EXPECT_EQ(f->GetHeight(), 15);
+  Draw_SetColour(0x00FF00);
+  Draw_SetAlpha(0.5f);
+  Draw_TextExt(20, 30, "  ", -1, -1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_FLOAT_EQ(v[0].x, 20);
+  EXPECT_FLOAT_EQ(v[0].y, 30);
+  EXPECT_FLOAT_EQ(v[2].x, 27);  // bottom right: 7 x 15
+  EXPECT_FLOAT_EQ(v[2].y, 45);
+  EXPECT_FLOAT_EQ(v[6].x, 27);  // the second space starts one advance on
+  const TextureSlot* s = GR_Texture_GetSlot(texture);
+  EXPECT_FLOAT_EQ(v[0].u, (16 + 11) * s->inverseWidth);
+  EXPECT_FLOAT_EQ(v[0].v, (32 + 2) * s->inverseHeight);
+  EXPECT_FLOAT_EQ(v[2].u, (16 + 11 + 7) * s->inverseWidth);
+  EXPECT_EQ(v[0].colour >> 24, 127u);
+  EXPECT_EQ(v[0].colour & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(TextTest, MissingCharactersUseTheMarkOrNothing) {
+  package::Font record;
+  record.typeface = "Marked";
+  record.texturePage = 0;
+  record.glyphs.push_back({'a', 0, 0, 5, 9, 6, 0});
+  record.glyphs.push_back({kMissingGlyphMark, 40, 0, 8, 9, 9, 1});
+  auto* f = new CFontKW;
+  f->LoadFromChunk(record, pages);
+  Font_Set(1, f);
+  Draw_SetFont(1);
+  EXPECT_EQ(Text_StringWidth("a\xC3\xA9", -1, -1), 15);
+  Draw_TextExt(0, 0, "\xC3\xA9" "a", -1, -1);
+  auto q = QuadCorners();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_FLOAT_EQ(q[0].first, 1);  // the mark, with its offset
+  EXPECT_FLOAT_EQ(q[1].first, 9);
+
+  Draw_SetFont(0);  // no mark in this font: nothing drawn, no advance
+  EXPECT_EQ(Text_StringWidth("\xC3\xA9" "a", -1, -1), 10);
+  Draw_TextExt(0, 0, "\xC3\xA9" "a", -1, -1);
+  q = QuadCorners();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_FLOAT_EQ(q[0].first, 0);
+}
+
+TEST_F(TextTest, MissingFontSelectsTheDefaultFont) {
+  Draw_SetFont(42);
+  EXPECT_EQ(Draw_GetFont(), -1);
+  CFontKW* f = Text_Font();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->name, "debug");
+  EXPECT_EQ(f->Glyphs().size(), 105u);
+  EXPECT_GT(Text_StringWidth("abc", -1, -1), 0);
+  EXPECT_EQ(Text_StringHeight("a#b", -1, -1), 2 * f->GetHeight());
+}
+
+TEST_F(TextTest, ColouredTextBlendsAcrossEachLine) {
+  Draw_TextExtColour(0, 0, "ab", -1, -1, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1.0f);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 12u);
+  // Vertex colours are A R G B; engine colours are B G R.
+  EXPECT_EQ(v[0].colour, 0xFFFF0000u);        // left edge: c1
+  EXPECT_EQ(v[7].colour, 0xFF0000FFu);        // right edge: c2
+  EXPECT_EQ(v[1].colour, v[6].colour);        // the middle is shared
+  Draw_TextExtColour(0, 0, "ab", -1, -1, 0x123456, 0x123456, 0x123456, 0x123456, 1.0f);
+  const auto same = Drawn();
+  ASSERT_EQ(same.size(), 1u);
+  Draw_SetColour(0x123456);
+  Draw_TextExt(0, 0, "ab", -1, -1);
+  const auto plain = Drawn();
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(same[0].vertices, plain[0].vertices);
+}
+
+TEST_F(TextTest, SpriteFontTakesOneFramePerCharacter) {
+  auto* s = new CSprite;
+  s->frameCount = 2;
+  s->width = 16;
+  s->height = 20;
+  Sprite_Set(3, s);
+  CFontKW f(3, "ABC", false, 2);
+  ASSERT_EQ(f.Glyphs().size(), 3u);
+  EXPECT_EQ(f.Glyphs()[0].ch, ' ');
+  EXPECT_EQ(f.GetShift('A'), 18);
+  EXPECT_EQ(f.GetShift('B'), 18);
+  EXPECT_EQ(f.GetShift(' '), 18);
+  EXPECT_EQ(f.GetShift('C'), 0);
+  EXPECT_EQ(f.first, 32);
+  EXPECT_EQ(f.last, 35);
+  EXPECT_EQ(f.GetHeight(), 20);
+  CFontKW none(99, "AB", false, 0);
+  EXPECT_TRUE(none.Glyphs().empty());
+  Sprite_Set(3, nullptr);
+}
+
+TEST_F(TextTest, BuiltinsDrawValuesAsText) {
+  Draw_RegisterTextBuiltins();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("draw_text", &id));
+  BuiltinRoutine drawText = Function_Entry(id)->routine;
+  RValue args[3] = {MakeReal(0), MakeReal(0), MakeReal(2.5)};
+  RValue result = MakeUndefined();
+  drawText(&result, nullptr, nullptr, 3, args);
+  EXPECT_EQ(QuadCorners().size(), 4u);  // "2.50"
+  args[2] = MakeReal(3);
+  drawText(&result, nullptr, nullptr, 3, args);
+  EXPECT_EQ(QuadCorners().size(), 1u);
+
+  ASSERT_TRUE(Function_Find("string_width", &id));
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "ab#abcd");
+  Function_Entry(id)->routine(&result, nullptr, nullptr, 1, &text);
+  EXPECT_EQ(result.real, 40);
+  RValue_Free(&text);
+
+  ASSERT_TRUE(Function_Find("font_get_uvs", &id));
+  RValue font = MakeReal(0);
+  RValue uvs = MakeUndefined();
+  Function_Entry(id)->routine(&uvs, nullptr, nullptr, 1, &font);
+  RValue e = MakeUndefined();
+  ASSERT_TRUE(RValue_GetElement(&e, &uvs, 2));
+  EXPECT_FLOAT_EQ(static_cast<float>(e.real), (16.0f + 128.0f) / 256.0f);
+  RValue_Free(&uvs);
+  Function_Free();
+}
+
+TEST_F(TextTest, TextureQueriesOfSprites) {
+  Draw_RegisterTextBuiltins();
+  TPageEntry entry{0, 0, 32, 16, 0, 0, 32, 16, 32, 16, static_cast<int16_t>(texture)};
+  auto* s = new CSprite;
+  s->frameCount = 1;
+  s->width = 32;
+  s->height = 16;
+  s->entries = {&entry};
+  Sprite_Set(2, s);
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("sprite_get_uvs", &id));
+  RValue args[2] = {MakeReal(2), MakeReal(0)};
+  RValue uvs = MakeUndefined();
+  Function_Entry(id)->routine(&uvs, nullptr, nullptr, 2, args);
+  RValue e = MakeUndefined();
+  ASSERT_TRUE(RValue_GetElement(&e, &uvs, 0));
+  EXPECT_EQ(e.real, 0);
+  ASSERT_TRUE(RValue_GetElement(&e, &uvs, 2));
+  EXPECT_EQ(e.real, 0.125);  // 32 of a 256-wide page
+  RValue_Free(&uvs);
+
+  // The same frame handle twice; a missing sprite is reported.
+  ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
+  RValue a = MakeUndefined(), b = MakeUndefined();
+  Function_Entry(id)->routine(&a, nullptr, nullptr, 2, args);
+  Function_Entry(id)->routine(&b, nullptr, nullptr, 2, args);
+  EXPECT_EQ(a.ptr, b.ptr);
+  TPageEntry* resolved = nullptr;
+  int32_t textureId = -1;
+  ASSERT_TRUE(GR_TextureHandle_Resolve(static_cast<int32_t>(reinterpret_cast<intptr_t>(a.ptr)), &resolved, &textureId));
+  EXPECT_EQ(resolved, &entry);
+  drawtest::g_errors.clear();
+  args[0] = MakeReal(77);
+  Function_Entry(id)->routine(&a, nullptr, nullptr, 2, args);
+  EXPECT_NE(drawtest::Errors().find("Trying to get texture from non-existing sprite."), std::string::npos);
+  Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
+// ---- TrueType ----
+
+const char* kSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+std::vector<uint8_t> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(FontCache, TextureSizeRule) {
+  EXPECT_EQ(Font_CacheTextureSize(8, 14), 512);
+  EXPECT_EQ(Font_CacheTextureSize(110, 111), 1024);  // 114 x 115 > 13107
+  EXPECT_EQ(Font_CacheTextureSize(106, 107), 512);   // 110 x 111 <= 13107
+}
+
+TEST_F(TextTest, TrueTypeMetricsAndCache) {
+  std::vector<uint8_t> bytes = ReadFile(kSans);
+  ASSERT_FALSE(bytes.empty()) << "fonts-liberation2 is needed";
+  auto* f = new CFontKW("LiberationSans-Regular.ttf", bytes, 12, false, false, 32, 127);
+  ASSERT_TRUE(f->IsTrueType());
+  const auto& g = f->Glyphs();
+  ASSERT_GT(g.size(), 95u);
+  for (size_t i = 1; i < g.size(); ++i) ASSERT_LT(g[i - 1].ch, g[i].ch);
+  // At 12 pixels per em 'A' is 2/3 em and a space 0.28 em; hinting may move
+  // an advance by a pixel, so only the range is checked.
+  EXPECT_NEAR(f->GetShift('A'), 8, 1);
+  EXPECT_NEAR(f->GetShift(' '), 3.5, 0.5);
+  EXPECT_GT(f->GetShift('W'), f->GetShift('i'));
+  EXPECT_EQ(f->antialias, 3);
+  EXPECT_EQ(f->first, 32);
+  EXPECT_EQ(f->last, 127);
+  const FontGlyphCache& c = f->Cache();
+  EXPECT_EQ(c.textureWidth, Font_CacheTextureSize(c.cellWidth, c.cellHeight));
+  EXPECT_EQ(c.slotCount, ((c.textureWidth - 3) / (c.cellWidth + 2)) * ((c.textureWidth - 4) / (c.cellHeight + 2)));
+  EXPECT_EQ(f->GetHeight(), c.cellHeight);
+
+  Font_Set(1, f);
+  Draw_SetFont(1);
+  Draw_TextExt(0, 0, "AA", -1, -1);
+  const FontGlyph* a = f->GetGlyph('A');
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->x, 2);  // the first slot
+  EXPECT_EQ(a->y, 2);
+  // The glyph's pixels are in its cell and nowhere else.
+  const TextureRecord* r = GR_Texture_GetRecord(f->TextureId());
+  ASSERT_NE(r, nullptr);
+  const auto* px = reinterpret_cast<const uint32_t*>(r->pixels);
+  const int64_t w = r->Width();
+  bool inked = false, outside = false;
+  for (int64_t y = 0; y < r->Height(); ++y)
+    for (int64_t x = 0; x < w; ++x) {
+      const uint32_t p = px[y * w + x];
+      if ((p >> 24) == 0) continue;
+      if (x >= 2 && x < 2 + c.cellWidth && y >= 2 && y < 2 + c.cellHeight)
+        inked = true;
+      else
+        outside = true;
+    }
+  EXPECT_TRUE(inked);
+  EXPECT_FALSE(outside);
+  const auto q = QuadCorners();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_FLOAT_EQ(q[1].first - q[0].first, static_cast<float>(f->GetShift('A')));
+}
+
+TEST_F(TextTest, TrueTypeGlyphsStayInsideTheirCells) {
+  // Accents above the ascender and descenders at a large size would reach
+  // past the cell; they are clipped to it.
+  std::vector<uint8_t> bytes = ReadFile(kSans);
+  ASSERT_FALSE(bytes.empty());
+  auto* f = new CFontKW("LiberationSans-Regular.ttf", bytes, 96, true, false, 0, 300);
+  Font_Set(1, f);
+  Draw_SetFont(1);
+  Draw_TextExt(0, 0, "\xC3\x85j\xC3\x89g|\xC3\x87", -1, -1);
+  EXPECT_EQ(QuadCorners().size(), 6u);
+}
+
+TEST_F(TextTest, ReusingACellDrawnThisFrameFlushesFirst) {
+  std::vector<uint8_t> bytes = ReadFile(kSans);
+  ASSERT_FALSE(bytes.empty());
+  auto* f = new CFontKW("LiberationSans-Regular.ttf", bytes, 96, false, false, 32, 127);
+  const int32_t slots = f->Cache().slotCount;
+  ASSERT_GT(slots, 0);
+  std::string printable;
+  for (char c = 33; c < 127; ++c)
+    if (c != '#' && c != '\\') printable += c;
+  ASSERT_LT(slots + 4, static_cast<int32_t>(printable.size()));  // a large size keeps the cache small
+  Font_Set(1, f);
+  Draw_SetFont(1);
+  const std::string fits = printable.substr(0, static_cast<size_t>(slots));
+  const std::string overflows = printable.substr(0, static_cast<size_t>(slots) + 4);
+  Drawn();
+  Draw_TextExt(0, 0, fits.c_str(), -1, -1);
+  EXPECT_EQ(Drawn().size(), 1u);  // one batch: no cell was reused
+  GR_Batch_EndFrame();            // a new frame: the cells may be reused freely
+  Draw_TextExt(0, 0, overflows.c_str(), -1, -1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 5u);  // flushed before each of the four reused cells
+  size_t quads = 0;
+  for (const auto& d : draws) quads += d.vertexCount / 6;
+  EXPECT_EQ(quads, overflows.size());
+}
+
+TEST_F(TextTest, TrueTypeFailuresLeaveAnEmptyFont) {
+  std::vector<uint8_t> junk(64, 0x5A);
+  CFontKW f("junk.ttf", junk, 12, false, false, 32, 127);
+  EXPECT_TRUE(f.Glyphs().empty());
+  const uint16_t abc[] = {'a', 'b', 'c', 0};
+  EXPECT_EQ(f.GetStringWidth(abc), 0);
+  f.DrawString(0, 0, abc, 0, 1);
+  EXPECT_TRUE(Drawn().empty());
+}
+
+TEST(FontFiles, CommonFacesMapToFreeFaces) {
+  EXPECT_EQ(Font_SubstituteFile("C:\\Windows\\Fonts\\ARIAL.TTF"),
+            "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  EXPECT_EQ(Font_SubstituteFile("cour.ttf"), "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  EXPECT_EQ(Font_SubstituteFile("times.ttf"), "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
+  EXPECT_EQ(Font_SubstituteFile("mine.ttf"), "");
+}
+
+}  // namespace
