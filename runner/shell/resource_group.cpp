@@ -1139,7 +1139,7 @@ AssetHit FindAsset(const char* name) {
   if ((i = Audio_Find(name)) >= 0) return {2, i};
   if ((i = FindByName(Background_Count(), [](int32_t k) { const CBackground* b = Background_Data(k); return b ? b->name.c_str() : nullptr; }, name)) >= 0) return {4, i};
   if ((i = FindByName(Path_Count(), [](int32_t k) { const CPath* p = Path_Find(k); return p ? p->name.c_str() : nullptr; }, name)) >= 0) return {5, i};
-  // Fonts are not resources of this runner: the lookup moves on to timelines.
+  if ((i = FindByName(Font_Count(), [](int32_t k) { const CFontKW* f = Font_Data(k); return f ? f->name.c_str() : nullptr; }, name)) >= 0) return {7, i};
   if ((i = FindByName(Timeline_Count(), [](int32_t k) { const CTimeline* t = Timeline_Find(k); return t ? t->name.c_str() : nullptr; }, name)) >= 0) return {8, i};
   if ((i = Script_Find(name)) >= 0) return {6, i};
   if ((i = FindByName(Room_Count(), [](int32_t k) { const CRoom* r = Room_Data(k); return r ? r->name.c_str() : nullptr; }, name)) >= 0) return {3, i};

@@ -408,6 +408,8 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   EXPECT_EQ(Call("font_get_italic", {N(f)}).Real(), 1);
   EXPECT_EQ(Call("font_replace", {N(f), S("missing.ttf"), N(9), N(0), N(0), N(32), N(127)}).Real(), 0);
   EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 20);  // a failed replace keeps the font
+  EXPECT_EQ(Call("asset_get_type", {S("face.ttf")}).Real(), 7);
+  EXPECT_EQ(Call("asset_get_index", {S("face.ttf")}).Real(), f);
 
   // Sprite 0 has 3 frames: a sprite font maps characters to them.
   const double sf = Call("font_add_sprite", {N(0), N(65), N(0), N(1)}).Real();
