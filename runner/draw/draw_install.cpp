@@ -16,6 +16,7 @@
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
 #include "runner/draw/tiles.h"
+#include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
 #include "runner/shell/startup.h"
@@ -68,6 +69,7 @@ void Draw_Install() {
   g_GfxHooks.surfaceFreeAll = Surface_FreeAll;
   Surface_InstallServices();
   DebugOverlay_Install();
+  VirtualButtons_Install();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };
   h.applicationSurface = [] { return AppSurface.id; };

@@ -13,9 +13,13 @@
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/draw/background.h"
+#include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
+#include "runner/draw/sprite_runtime.h"
+#include "runner/draw/surface.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/image_decode.h"
+#include "runner/gfx/readback.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/paths.h"
 #include "runner/world/instance.h"
@@ -344,6 +348,66 @@ BUILTIN_ROUTINE(F_SpriteSaveStrip) {
 // This runner's texture layer keeps no caches to size: the answer is always 0.
 BUILTIN_ROUTINE(F_CacheSize) { SetReal(result, 0); }
 
+// Pixel sources of the run-time images: a rectangle of the screen
+// (arguments x, y, w, h) or of a surface (surface, x, y, w, h). `Args` is the
+// number of arguments that name the rectangle.
+struct FromScreen {
+  static constexpr int Args = 4;
+  static constexpr bool Surface = false;
+  static TBitmap* Read(RValue* a, int at) { return GR_D3D_ScreenToBitmap(I(a, at), I(a, at + 1), I(a, at + 2), I(a, at + 3)); }
+};
+struct FromSurface {
+  static constexpr int Args = 5;
+  static constexpr bool Surface = true;
+  static TBitmap* Read(RValue* a, int at) {
+    return Surface_CopyToBitmap(I(a, at), I(a, at + 1), I(a, at + 2), I(a, at + 3), I(a, at + 4));
+  }
+};
+
+// A new sprite from a rectangle: (rect, removeback, smooth, xorig, yorig) or
+// (rect, precise, transparent, smooth, preload, xorig, yorig). The new index
+// is the result even when nothing can be read; the sprite then has no frames.
+template <class Source>
+BUILTIN_ROUTINE(F_SpriteCreateFrom) {
+  const int32_t index = FirstFreeSprite();
+  auto* s = new CSprite();
+  s->name = "__newsprite" + std::to_string(index);
+  Sprite_Set(index, s);
+  SetReal(result, index);
+  std::unique_ptr<TBitmap> bitmap(Source::Read(args, 0));
+  if (!bitmap) return;
+  constexpr int k = Source::Args;
+  if (argc >= k + 6) {
+    // Screen grabs are opaque; surface pixels keep their alpha.
+    Sprite_CreateFromBitmap(s, bitmap.get(), B(args, k), B(args, k + 1), B(args, k + 2), I(args, k + 4),
+                            I(args, k + 5), Source::Surface);
+    s->preload = B(args, k + 3);
+  } else {
+    const bool removeBack = B(args, k);
+    Sprite_CreateFromBitmap(s, bitmap.get(), true, removeBack, B(args, k + 1), I(args, k + 2), I(args, k + 3),
+                            !removeBack);
+    s->preload = !Source::Surface;
+  }
+}
+
+// (index, rect, removeback, smooth): appends the rectangle as a new frame.
+template <class Source>
+BUILTIN_ROUTINE(F_SpriteAddFrom) {
+  const int32_t index = I(args, 0);
+  CSprite* s = Sprite_Data(index);
+  if (!s) return;
+  if (s->kind == kSpriteVector) {
+    return Report(Source::Surface ? "sprite_add_from_surface: not supported with vector sprites"
+                                  : "sprite_add_from_screen: not supported with vector sprites");
+  }
+  std::unique_ptr<TBitmap> bitmap(Source::Read(args, 1));
+  if (!bitmap) return;
+  constexpr int k = Source::Args + 1;
+  const bool removeBack = B(args, k);
+  Sprite_AddFromBitmap(s, bitmap.get(), removeBack, B(args, k + 1), !removeBack);
+  FlagInstancesChanged(index);
+}
+
 // ---- backgrounds ----
 
 BUILTIN_ROUTINE(F_BackgroundExists) { SetBool(result, Background_Exists(I(args, 0))); }
@@ -386,6 +450,29 @@ BUILTIN_ROUTINE(F_BackgroundCreateGradient) {
   b->CreateGradient(I(args, 0), I(args, 1), VXGetUint32(args, 2), VXGetUint32(args, 3), I(args, 4),
                     argc > 5 ? B(args, 5) : true);
   SetReal(result, AddBackground(b));
+}
+// A new background from a rectangle; the new index is the result and an
+// unreadable rectangle leaves it empty. Screen: (rect, removeback, smooth) or
+// (rect, transparent, smooth, preload). Surface: (rect, removeback, smooth
+// [, preload]).
+template <class Source>
+BUILTIN_ROUTINE(F_BackgroundCreateFrom) {
+  auto* b = new CBackground();
+  SetReal(result, AddBackground(b));
+  constexpr int k = Source::Args;
+  const bool screenExt = !Source::Surface && argc == k + 3;
+  if (!Source::Surface && argc != k + 2 && !screenExt) return;
+  std::unique_ptr<TBitmap> bitmap(Source::Read(args, 0));
+  if (!bitmap) return;
+  const std::string name = b->name;
+  if (screenExt) {
+    b->CreateFromBitmap(bitmap.get(), B(args, k), B(args, k + 1), B(args, k + 2), false);
+  } else {
+    const bool removeBack = B(args, k);
+    const bool preload = Source::Surface && (argc > k + 2 ? B(args, k + 2) : true);
+    b->CreateFromBitmap(bitmap.get(), removeBack, B(args, k + 1), preload, !removeBack);
+  }
+  b->name = name;
 }
 BUILTIN_ROUTINE(F_BackgroundAdd) {
   auto* b = new CBackground();
@@ -484,6 +571,135 @@ BUILTIN_ROUTINE(F_SoundDelete) {
     return SetReal(result, 0);
   }
   SetBool(result, Sound_Delete(index));
+}
+
+// ---- fonts ----
+
+// A TrueType font from a file in the save area or the game's folder; null
+// when the file cannot be read.
+CFontKW* LoadFont(const char* file, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
+  if (!file || !*file) return nullptr;
+  std::vector<uint8_t> bytes;
+  if (!Font_ReadFile(file, &bytes) || bytes.empty()) return nullptr;
+  auto* f = new CFontKW(file, std::move(bytes), size, bold, italic, first, last);
+  if (!f->IsTrueType()) {
+    delete f;
+    return nullptr;
+  }
+  return f;
+}
+
+// The first free font slot: deleted fonts leave holes that new fonts fill.
+int32_t AddFont(CFontKW* f) {
+  for (int32_t i = 0; i < Font_Count(); ++i) {
+    if (!Font_Exists(i)) {
+      Font_Set(i, f);
+      return i;
+    }
+  }
+  return Font_Append(f);
+}
+
+// The characters first .. last as UTF-8, one per sprite frame.
+std::string CharacterRun(int32_t first, int32_t count) {
+  std::string map;
+  for (int32_t c = std::max(first, 1); c < first + count && c <= 0xFFFF; ++c) {
+    if (c < 0x80) {
+      map += static_cast<char>(c);
+    } else if (c < 0x800) {
+      map += static_cast<char>(0xC0 | (c >> 6));
+      map += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      map += static_cast<char>(0xE0 | (c >> 12));
+      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      map += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return map;
+}
+
+// A sprite font from (sprite, first or characters, proportional, separation)
+// starting at argument `at`; null for a missing sprite.
+CFontKW* MakeSpriteFont(RValue* args, int at, bool ext) {
+  const int32_t sprite = I(args, at);
+  const CSprite* s = Sprite_Data(sprite);
+  if (!s) return nullptr;
+  const std::string map = ext ? std::string(S(args, at + 1) ? S(args, at + 1) : "")
+                              : CharacterRun(I(args, at + 1), s->frameCount);
+  return new CFontKW(sprite, map.c_str(), B(args, at + 2), I(args, at + 3));
+}
+
+BUILTIN_ROUTINE(F_FontExists) { SetBool(result, Font_Exists(I(args, 0))); }
+BUILTIN_ROUTINE(F_FontGetName) {
+  const CFontKW* f = Font_Data(I(args, 0));
+  SetText(result, f ? f->name.c_str() : kUndefinedName);
+}
+BUILTIN_ROUTINE(F_FontGetFontName) {
+  const CFontKW* f = Font_Data(I(args, 0));
+  SetText(result, f ? f->name.c_str() : "");
+}
+BUILTIN_ROUTINE(F_FontGetSize) {
+  const CFontKW* f = Font_Data(I(args, 0));
+  SetReal(result, f ? f->size : 0);
+}
+BUILTIN_ROUTINE(F_FontGetBold) {
+  const CFontKW* f = Font_Data(I(args, 0));
+  SetReal(result, f ? f->bold : -1);
+}
+BUILTIN_ROUTINE(F_FontGetItalic) {
+  const CFontKW* f = Font_Data(I(args, 0));
+  SetReal(result, f ? f->italic : -1);
+}
+BUILTIN_ROUTINE(F_FontGetFirst) {
+  const CFontKW* f = Font_Data(I(args, 0));
+  SetReal(result, f ? f->first : -1);
+}
+BUILTIN_ROUTINE(F_FontGetLast) {
+  const CFontKW* f = Font_Data(I(args, 0));
+  SetReal(result, f ? f->last : -1);
+}
+BUILTIN_ROUTINE(F_FontAdd) {
+  CFontKW* f = LoadFont(S(args, 0), I(args, 1), B(args, 2), B(args, 3), I(args, 4), I(args, 5));
+  SetReal(result, f ? AddFont(f) : -1);
+}
+template <bool Ext>
+BUILTIN_ROUTINE(F_FontAddSprite) {
+  CFontKW* f = MakeSpriteFont(args, 0, Ext);
+  if (!f) {
+    Report("Trying to create font from non-existing sprite.");
+    return SetReal(result, -1);
+  }
+  SetReal(result, AddFont(f));
+}
+BUILTIN_ROUTINE(F_FontReplace) {
+  const int32_t index = I(args, 0);
+  if (!Font_Exists(index)) {
+    Report("Trying to replace non-existing font.");
+    return SetReal(result, 0);
+  }
+  CFontKW* f = LoadFont(S(args, 1), I(args, 2), B(args, 3), B(args, 4), I(args, 5), I(args, 6));
+  if (!f) return SetReal(result, 0);
+  Font_Set(index, f);
+  SetReal(result, 1);
+}
+template <bool Ext>
+BUILTIN_ROUTINE(F_FontReplaceSprite) {
+  const int32_t index = I(args, 0);
+  SetReal(result, 0);
+  if (!Font_Exists(index)) return Report("Trying to replace non-existing font.");
+  CFontKW* f = MakeSpriteFont(args, 1, Ext);
+  if (!f) return Report("Trying to replace font from non-existing sprite.");
+  Font_Set(index, f);
+  SetReal(result, 1);
+}
+BUILTIN_ROUTINE(F_FontDelete) {
+  const int32_t index = I(args, 0);
+  if (!Font_Exists(index)) {
+    Report("Trying to delete non-existing font.");
+    return SetReal(result, 0);
+  }
+  Font_Set(index, nullptr);
+  SetReal(result, 1);
 }
 
 // ---- scripts ----
@@ -923,7 +1139,7 @@ AssetHit FindAsset(const char* name) {
   if ((i = Audio_Find(name)) >= 0) return {2, i};
   if ((i = FindByName(Background_Count(), [](int32_t k) { const CBackground* b = Background_Data(k); return b ? b->name.c_str() : nullptr; }, name)) >= 0) return {4, i};
   if ((i = FindByName(Path_Count(), [](int32_t k) { const CPath* p = Path_Find(k); return p ? p->name.c_str() : nullptr; }, name)) >= 0) return {5, i};
-  // Fonts are not resources of this runner: the lookup moves on to timelines.
+  if ((i = FindByName(Font_Count(), [](int32_t k) { const CFontKW* f = Font_Data(k); return f ? f->name.c_str() : nullptr; }, name)) >= 0) return {7, i};
   if ((i = FindByName(Timeline_Count(), [](int32_t k) { const CTimeline* t = Timeline_Find(k); return t ? t->name.c_str() : nullptr; }, name)) >= 0) return {8, i};
   if ((i = Script_Find(name)) >= 0) return {6, i};
   if ((i = FindByName(Room_Count(), [](int32_t k) { const CRoom* r = Room_Data(k); return r ? r->name.c_str() : nullptr; }, name)) >= 0) return {3, i};
@@ -963,6 +1179,10 @@ const Entry kEntries[] = {
   {"sprite_collision_mask", F_SpriteCollisionMask, 9, false},
   {"sprite_add", F_SpriteAdd, 6, true},
   {"sprite_replace", F_SpriteReplace, 7, true},
+  {"sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, 8, true},
+  {"sprite_create_from_surface", F_SpriteCreateFrom<FromSurface>, 9, true},
+  {"sprite_add_from_screen", F_SpriteAddFrom<FromScreen>, 7, true},
+  {"sprite_add_from_surface", F_SpriteAddFrom<FromSurface>, 8, true},
   {"sprite_add_sprite", F_SpriteUnsupported, 1, true},
   {"sprite_replace_sprite", F_SpriteUnsupported, 2, true},
   {"sprite_delete", F_SpriteDelete, 1, true},
@@ -987,6 +1207,8 @@ const Entry kEntries[] = {
   {"background_create_colour", F_BackgroundCreateColour, 3, true},
   {"background_create_color", F_BackgroundCreateColour, 3, true},
   {"background_create_gradient", F_BackgroundCreateGradient, 5, true},
+  {"background_create_from_screen", F_BackgroundCreateFrom<FromScreen>, 6, true},
+  {"background_create_from_surface", F_BackgroundCreateFrom<FromSurface>, 7, true},
   {"background_add", F_BackgroundAdd, 3, true},
   {"background_replace", F_BackgroundReplace, 4, true},
   {"background_add_background", F_SpriteUnsupported, 1, true},
@@ -1004,6 +1226,23 @@ const Entry kEntries[] = {
   {"sound_add", F_SoundAdd, 3, true},
   {"sound_replace", F_SoundReplace, 4, true},
   {"sound_delete", F_SoundDelete, 1, true},
+
+  {"font_exists", F_FontExists, 1, false},
+  {"font_get_name", F_FontGetName, 1, false},
+  {"font_name", F_FontGetName, 1, false},
+  {"font_get_fontname", F_FontGetFontName, 1, false},
+  {"font_get_size", F_FontGetSize, 1, false},
+  {"font_get_bold", F_FontGetBold, 1, false},
+  {"font_get_italic", F_FontGetItalic, 1, false},
+  {"font_get_first", F_FontGetFirst, 1, false},
+  {"font_get_last", F_FontGetLast, 1, false},
+  {"font_add", F_FontAdd, 6, true},
+  {"font_add_sprite", F_FontAddSprite<false>, 4, true},
+  {"font_add_sprite_ext", F_FontAddSprite<true>, 4, true},
+  {"font_replace", F_FontReplace, 7, true},
+  {"font_replace_sprite", F_FontReplaceSprite<false>, 5, true},
+  {"font_replace_sprite_ext", F_FontReplaceSprite<true>, 5, true},
+  {"font_delete", F_FontDelete, 1, true},
 
   {"script_exists", F_ScriptExists, 1, false},
   {"script_get_name", F_ScriptGetName, 1, false},

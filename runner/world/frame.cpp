@@ -54,9 +54,10 @@ const FrameServiceTable kStandIns{Network_Poll,             SteamUpdate_NotBuilt
                                   GameWindowActive_Assumed, MouseRoomPosition_Unmapped, Instance_BoxContainsPoint,
                                   Instance_BoxesOverlap,    PathAdvance_NotBuilt};
 const FrameServiceTable* g_services = &kStandIns;
+// Drawn over each finished frame (the virtual buttons), when installed.
+void (*g_afterDraw)() = nullptr;
 
 // Tick steps that belong to subsystems not in this build.
-void VirtualButtonsDraw_NotBuilt() {}
 void DebuggerTick_NotBuilt() {}
 void GamepadAnnounceAll_NotBuilt() {}
 
@@ -613,6 +614,8 @@ void LoadQueuedGame() {
   // Reading saved games belongs to the game save and load module.
 }
 
+void Frame_SetAfterDrawHook(void (*hook)()) { g_afterDraw = hook; }
+
 int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
   MemoryManager::Tick();
@@ -632,7 +635,7 @@ int32_t MainLoopTick() {
       ProfileSection section(kProfileRunner, kSectionDoAStep);
       DoAStep();
     }
-    VirtualButtonsDraw_NotBuilt();
+    if (g_afterDraw) g_afterDraw();
     GraphicsServices().endFrame(New_Room < 0 && DrawEventsEnabled);
     switch (New_Room) {
       case kNewRoomNone:

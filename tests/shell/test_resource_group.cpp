@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/draw/background.h"
+#include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/shell/files/paths.h"
@@ -24,7 +26,7 @@ struct Golden {
   int args;
   bool flag;
 };
-// The registration order: sprites, backgrounds, sounds, scripts, paths,
+// The registration order: sprites, backgrounds, sounds, fonts, scripts, paths,
 // timelines, objects, rooms, then the two asset lookups.
 const Golden kGolden[] = {
     {"sprite_exists", 1, 0}, {"sprite_get_name", 1, 0}, {"sprite_name", 1, 0}, {"sprite_get_number", 1, 0},
@@ -34,6 +36,8 @@ const Golden kGolden[] = {
     {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
     {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
     {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
+    {"sprite_create_from_screen", 8, 1}, {"sprite_create_from_surface", 9, 1}, {"sprite_add_from_screen", 7, 1},
+    {"sprite_add_from_surface", 8, 1},
     {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_duplicate", 1, 1},
     {"sprite_assign", 2, 1}, {"sprite_save", 3, 1},
     {"sprite_save_strip", 2, 1}, {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
@@ -42,13 +46,19 @@ const Golden kGolden[] = {
     {"background_get_width", 1, 0}, {"background_get_height", 1, 0}, {"background_get_transparent", 1, 0},
     {"background_get_smooth", 1, 0}, {"background_get_preload", 1, 0},
     {"background_set_alpha_from_background", 2, 1}, {"background_create_colour", 3, 1},
-    {"background_create_color", 3, 1}, {"background_create_gradient", 5, 1}, {"background_add", 3, 1},
+    {"background_create_color", 3, 1}, {"background_create_gradient", 5, 1},
+    {"background_create_from_screen", 6, 1}, {"background_create_from_surface", 7, 1}, {"background_add", 3, 1},
     {"background_replace", 4, 1}, {"background_add_background", 1, 1}, {"background_replace_background", 2, 1},
     {"background_delete", 1, 1}, {"background_duplicate", 1, 1}, {"background_assign", 2, 1},
     {"background_save", 2, 1},
     {"sound_exists", 1, 0}, {"sound_get_name", 1, 0}, {"sound_name", 1, 0}, {"sound_get_kind", 1, 0},
     {"sound_get_preload", 1, 0}, {"sound_add", 3, 1},
     {"sound_replace", 4, 1}, {"sound_delete", 1, 1},
+    {"font_exists", 1, 0}, {"font_get_name", 1, 0}, {"font_name", 1, 0}, {"font_get_fontname", 1, 0},
+    {"font_get_size", 1, 0}, {"font_get_bold", 1, 0}, {"font_get_italic", 1, 0}, {"font_get_first", 1, 0},
+    {"font_get_last", 1, 0}, {"font_add", 6, 1}, {"font_add_sprite", 4, 1}, {"font_add_sprite_ext", 4, 1},
+    {"font_replace", 7, 1}, {"font_replace_sprite", 5, 1}, {"font_replace_sprite_ext", 5, 1},
+    {"font_delete", 1, 1},
     {"script_exists", 1, 0}, {"script_get_name", 1, 0}, {"script_name", 1, 0}, {"script_get_text", 1, 0},
     {"script_execute", -1, 0},
     {"path_exists", 1, 0}, {"path_get_name", 1, 0}, {"path_name", 1, 0}, {"path_get_length", 1, 0},
@@ -105,6 +115,7 @@ class ResourceGroup : public wt::WorldTest {
     Function_Free();
     Sprite_FreeAll();
     Background_FreeAll();
+    Font_FreeAll();
     Path_FreeAll();
     Script_FreeAll();
     Timeline_FreeAll();
@@ -359,3 +370,94 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
 }
 
 }  // namespace
+
+// Fonts: TrueType files from the game's folder only, sprite fonts, replacing
+// and deleting, and the answers for a missing font.
+TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_fonts_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "game");
+  std::filesystem::create_directories(dir / "save");
+  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_TRUE(std::filesystem::exists(face));
+  std::filesystem::copy_file(face, dir / "game" / "face.ttf");
+  {
+    std::ofstream junk(dir / "game" / "junk.ttf", std::ios::binary);
+    junk << "not a font";
+  }
+
+  const double f = Call("font_add", {S("face.ttf"), N(14), N(1), N(0), N(32), N(127)}).Real();
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(Call("font_exists", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), "face.ttf");
+  EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "face.ttf");
+  EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 14);
+  EXPECT_EQ(Call("font_get_bold", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_get_italic", {N(f)}).Real(), 0);
+  EXPECT_EQ(Call("font_get_first", {N(f)}).Real(), 32);
+  EXPECT_EQ(Call("font_get_last", {N(f)}).Real(), 127);
+
+  // Files that cannot be read or are no font, and files outside the game's
+  // folders, give no font.
+  for (const char* name : {"missing.ttf", "junk.ttf", "../game/../../etc/passwd", face.c_str()}) {
+    EXPECT_EQ(Call("font_add", {S(name), N(12), N(0), N(0), N(32), N(127)}).Real(), -1) << name;
+  }
+
+  EXPECT_EQ(Call("font_replace", {N(f), S("face.ttf"), N(20), N(0), N(1), N(48), N(57)}).Real(), 1);
+  EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 20);
+  EXPECT_EQ(Call("font_get_italic", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_replace", {N(f), S("missing.ttf"), N(9), N(0), N(0), N(32), N(127)}).Real(), 0);
+  EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 20);  // a failed replace keeps the font
+  EXPECT_EQ(Call("asset_get_type", {S("face.ttf")}).Real(), 7);
+  EXPECT_EQ(Call("asset_get_index", {S("face.ttf")}).Real(), f);
+
+  // Sprite 0 has 3 frames: a sprite font maps characters to them.
+  const double sf = Call("font_add_sprite", {N(0), N(65), N(0), N(1)}).Real();
+  EXPECT_EQ(Call("font_exists", {N(sf)}).Real(), 1);
+  const double none = Call("font_add_sprite_ext", {N(9), S("abc"), N(0), N(1)}).Real();
+  EXPECT_EQ(none, -1);
+  EXPECT_NE(Error_LastText().find("Trying to create font from non-existing sprite."), std::string::npos);
+  EXPECT_EQ(Call("font_replace_sprite", {N(sf), N(9), N(65), N(0), N(1)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to replace font from non-existing sprite."), std::string::npos);
+  EXPECT_EQ(Call("font_exists", {N(sf)}).Real(), 1);
+  EXPECT_EQ(Call("font_replace_sprite_ext", {N(sf), N(0), S("xyz"), N(0), N(1)}).Real(), 1);
+  EXPECT_EQ(Call("font_replace_sprite_ext", {N(77), N(0), S("xyz"), N(0), N(1)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to replace non-existing font."), std::string::npos);
+
+  EXPECT_EQ(Call("font_delete", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_delete", {N(f)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing font."), std::string::npos);
+  EXPECT_EQ(Call("font_replace", {N(f), S("face.ttf"), N(9), N(0), N(0), N(32), N(127)}).Real(), 0);
+  struct Case {
+    const char* name;
+    double expected;
+  } missing[] = {{"font_exists", 0}, {"font_get_size", 0}, {"font_get_bold", -1}, {"font_get_first", -1},
+                 {"font_get_last", -1}};
+  for (const Case& c : missing) EXPECT_EQ(Call(c.name, {N(f)}).Real(), c.expected) << c.name;
+  EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), "<undefined>");
+  EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "");
+  // The freed slot is used again.
+  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), f);
+  std::filesystem::remove_all(dir);
+}
+
+// Without a readable source the new asset still exists, empty; a sprite
+// without frames saves nothing and does not fail hard.
+TEST_F(ResourceGroup, AssetsFromUnreadablePixelsAndEmptySprites) {
+  const double s = Call("sprite_create_from_surface", {N(5), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("sprite_exists", {N(s)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 0);
+  const double b = Call("background_create_from_surface", {N(5), N(0), N(0), N(8), N(8), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("background_exists", {N(b)}).Real(), 1);
+  Call("sprite_add_from_surface", {N(0), N(5), N(0), N(0), N(8), N(8), N(0), N(0)});
+  EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_save_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "save");
+  files::SetFolders({(dir / "save").string() + "/", "", (dir / "save").string() + "/"});
+  for (int frame : {0, 5, -1}) Call("sprite_save", {N(s), N(frame), S("empty.png")});
+  Call("sprite_save_strip", {N(s), S("strip.png")});
+  EXPECT_FALSE(std::filesystem::exists(dir / "save" / "empty.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "save" / "strip.png"));
+  std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,8 @@
+// On-screen virtual buttons: the shown ones are drawn as white rectangles in
+// back-buffer pixels over the finished frame.
+#pragma once
+
+// Draws every shown virtual button; draws nothing when none is shown.
+void IO_DrawVirtualButtons();
+// Makes the main loop draw the buttons after each frame.
+void VirtualButtons_Install();
