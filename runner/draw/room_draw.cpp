@@ -288,6 +288,8 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
   GraphicsFlush();
   if (!S().surfaceHasTexture || !S().surfaceHasTexture(s) || !S().surfaceDrawStretched) return;
   const double sw = S().surfaceWidth ? S().surfaceWidth(s) : 0, sh = S().surfaceHeight ? S().surfaceHeight(s) : 0;
+  // The window module maps the mouse through the same letter-boxed area.
+  Window_SetGameArea(static_cast<float>(sw), static_cast<float>(sh), keepAspect);
   if (resetStates) {
     for (uint32_t state : {ERS_CULLMODE, ERS_DEPTHTEST, ERS_LIGHTING, ERS_FOG, ERS_ALPHABLEND, ERS_ALPHATEST, ERS_STENCIL})
       GR_RenderState_Apply(state, 0);
