@@ -21,18 +21,7 @@ namespace {
 
 constexpr int kW = 120, kH = 40;
 
-std::vector<uint32_t> ReadBack() {
-  GraphicsFlush();
-  int32_t w = kW, h = kH;
-  uint8_t* block = GR_D3D_ReadRegion(0, 0, &w, &h, kW, kH);
-  std::vector<uint32_t> px;
-  if (!block) return px;
-  px.resize(static_cast<size_t>(w) * h);
-  for (size_t i = 0; i < px.size(); ++i)
-    px[i] = block[i * 4] | (block[i * 4 + 1] << 8) | (block[i * 4 + 2] << 16) | (uint32_t(block[i * 4 + 3]) << 24);
-  KW_FREE(block);
-  return px;
-}
+std::vector<uint32_t> ReadBack() { return gfxtest::ReadBackArgb(kW, kH); }
 
 class TextGl : public ::testing::Test {
  protected:

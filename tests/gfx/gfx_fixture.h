@@ -12,6 +12,7 @@
 
 #include "platform/gfx/recording.h"
 #include "runner/core/console.h"
+#include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/hooks.h"
@@ -46,6 +47,22 @@ class CapturingConsole : public tagIConsole {
   }
   std::string text;
 };
+
+// The current target's top-left width x height pixels as 0xAARRGGBB, after
+// flushing the batch; empty when nothing can be read.
+inline std::vector<uint32_t> ReadBackArgb(int32_t width, int32_t height) {
+  GraphicsFlush();
+  int32_t w = width, h = height;
+  uint8_t* block = GR_D3D_ReadRegion(0, 0, &w, &h, width, height);
+  std::vector<uint32_t> px;
+  if (!block) return px;
+  px.resize(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = block[i * 4] | (block[i * 4 + 1] << 8) | (block[i * 4 + 2] << 16) |
+            (static_cast<uint32_t>(block[i * 4 + 3]) << 24);
+  MemoryManager::Free(block);
+  return px;
+}
 
 inline std::vector<std::string> g_messages;
 inline std::vector<int> g_exits;

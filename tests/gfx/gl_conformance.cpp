@@ -19,16 +19,7 @@ constexpr int kW = 32, kH = 24;
 // Pixels read back as 0xAARRGGBB.
 class Pixels {
  public:
-  Pixels() {
-    int32_t w = kW, h = kH;
-    uint8_t* block = GR_D3D_ReadRegion(0, 0, &w, &h, kW, kH);
-    EXPECT_NE(block, nullptr);
-    if (!block) return;
-    m_px.resize(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < m_px.size(); ++i)
-      m_px[i] = block[i * 4] | (block[i * 4 + 1] << 8) | (block[i * 4 + 2] << 16) | (static_cast<uint32_t>(block[i * 4 + 3]) << 24);
-    KW_FREE(block);
-  }
+  Pixels() : m_px(gfxtest::ReadBackArgb(kW, kH)) { EXPECT_FALSE(m_px.empty()); }
   uint32_t At(int x, int y) const { return m_px.empty() ? 0xDEADBEEF : m_px[y * kW + x]; }
 
  private:
