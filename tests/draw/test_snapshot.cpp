@@ -8,6 +8,7 @@
 #include "runner/draw/motion_draw.h"
 #include "runner/draw/primitives.h"
 #include "runner/shell/files/paths.h"
+#include "tests/support/temp_save_area.h"
 
 using namespace drawtest;
 
@@ -15,22 +16,8 @@ namespace {
 
 class Snapshot : public RecordingTest {
  protected:
-  void SetUp() override {
-    RecordingTest::SetUp();
-    root = std::filesystem::temp_directory_path() / ("vm_snapshot_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "game");
-    std::filesystem::create_directories(root / "save");
-    savedFolders = files::GetFolders();
-    files::SetFolders({(root / "game").string() + "/", "", (root / "save").string() + "/"});
-  }
-  void TearDown() override {
-    files::SetFolders(savedFolders);
-    std::filesystem::remove_all(root);
-    RecordingTest::TearDown();
-  }
-  std::filesystem::path root;
-  files::Folders savedFolders;
+  TempSaveArea area{"vm_snapshot"};
+  const std::filesystem::path& root = area.root;
 };
 
 TEST_F(Snapshot, WritesTheBackBufferRedFirst) {

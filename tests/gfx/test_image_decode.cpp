@@ -13,6 +13,7 @@
 #include "runner/core/memory.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/shell/files/paths.h"
+#include "tests/support/temp_save_area.h"
 
 namespace {
 
@@ -265,22 +266,8 @@ TEST_F(ImageDecode, JpegMagicThatFailsIsTriedAsPng) {
 
 class PngWrite : public ImageDecode {
  protected:
-  void SetUp() override {
-    ImageDecode::SetUp();
-    root = std::filesystem::temp_directory_path() / ("vm_pngwrite_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "game");
-    std::filesystem::create_directories(root / "save");
-    savedFolders = files::GetFolders();
-    files::SetFolders({(root / "game").string() + "/", "", (root / "save").string() + "/"});
-  }
-  void TearDown() override {
-    files::SetFolders(savedFolders);
-    std::filesystem::remove_all(root);
-    ImageDecode::TearDown();
-  }
-  std::filesystem::path root;
-  files::Folders savedFolders;
+  TempSaveArea area{"vm_pngwrite"};
+  const std::filesystem::path& root = area.root;
 };
 
 TEST_F(PngWrite, RoundTripIsEightBitRgba) {
