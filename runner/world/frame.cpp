@@ -66,7 +66,10 @@ inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i
 // A dispatch pass over (type, subtype) with its own counter reading; `accept`
 // filters the instances further.
 template <class Accept>
-void Pass(int32_t type, int32_t subtype, Accept accept) {
+// One dispatch pass over the instances of the objects that have the event.
+// Asynchronous events run even while a room change is pending (`guarded`
+// false); every other pass leaves that to the room-change rule.
+void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
   const uint64_t c = StepCounter++;
   for (int32_t objectIndex : Object_EventList(type, subtype)) {
     CObject* o = Object_Find(objectIndex);
@@ -74,7 +77,13 @@ void Pass(int32_t type, int32_t subtype, Accept accept) {
     for (InstanceNode* n = o->ownInstances.head; n;) {
       InstanceNode* next = n->next;
       CInstance* i = n->instance;
-      if (!Skip(i, c) && accept(i)) PerformEventOnInstance(i, i, type, subtype);
+      if (!Skip(i, c) && accept(i)) {
+        if (guarded) {
+          PerformEventOnInstance(i, i, type, subtype);
+        } else {
+          PerformEvent(i, i, i->object_index, type, subtype);
+        }
+      }
       n = next;
     }
   }
@@ -410,34 +419,14 @@ void HandleTimelines() {
 
 void DispatchAsyncEvent(int32_t subtype) {
   if (subtype < 60 || subtype > 75 || subtype == 65 || subtype == 66 || subtype == 68) return;
-  const uint64_t c = StepCounter++;
-  for (int32_t objectIndex : Object_EventList(kEventOther, subtype)) {
-    CObject* o = Object_Find(objectIndex);
-    if (!o) continue;
-    for (InstanceNode* n = o->ownInstances.head; n;) {
-      InstanceNode* next = n->next;
-      CInstance* i = n->instance;
-      if (!Skip(i, c)) PerformEvent(i, i, i->object_index, kEventOther, subtype);
-      n = next;
-    }
-  }
+  Pass(kEventOther, subtype, Always, false);
 }
 
 void HandleAsync() { g_services->asyncPoll(); }
 
 void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange) {
   if (skipDuringRoomChange && New_Room != kNewRoomNone) return;
-  const uint64_t c = StepCounter++;
-  for (int32_t objectIndex : Object_EventList(kEventOther, subtype)) {
-    CObject* o = Object_Find(objectIndex);
-    if (!o) continue;
-    for (InstanceNode* n = o->ownInstances.head; n;) {
-      InstanceNode* next = n->next;
-      CInstance* i = n->instance;
-      if (!Skip(i, c)) PerformEvent(i, i, i->object_index, kEventOther, subtype);
-      n = next;
-    }
-  }
+  Pass(kEventOther, subtype, Always, false);
 }
 
 namespace {
