@@ -8,16 +8,32 @@
 
 #include "platform/process.h"
 #include "runner/audio/audio.h"
+#include "runner/audio/cd_audio.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/args.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
+#include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
+#include "runner/core/string_builtins.h"
+#include "runner/draw/background.h"
+#include "runner/draw/motion_draw.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite_draw.h"
+#include "runner/draw/text.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/highscore.h"
+#include "runner/shell/files/paths.h"
 #include "runner/shell/input/io.h"
+#include "runner/shell/interaction_group.h"
+#include "runner/shell/resource_group.h"
+#include "runner/shell/services/graphics.h"
+#include "runner/shell/timing.h"
+#include "runner/shell/window.h"
 #include "runner/world/commands.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/game_save.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
@@ -387,6 +403,117 @@ BUILTIN_ROUTINE(F_SetHealth) {
 }
 BUILTIN_ROUTINE(F_IfHealth) { SetBool(result, Compare(BuiltinVar_Score().health, D(args, 0), I(args, 1))); }
 
+// ---- pauses, dialogs and shown files ----
+
+BUILTIN_ROUTINE(F_Sleep) {
+  if (D(args, 1) >= 0.5) {
+    DrawServices().drawRoom();
+    GraphicsServices().endFrame(true);
+    GraphicsServices().startFrame();
+  }
+  Timing_Sleep(static_cast<int64_t>(Num_RoundHalfEven(D(args, 0) * 1000)));
+}
+BUILTIN_ROUTINE(F_Message) { Interaction_ShowMessage(&args[0]); }
+BUILTIN_ROUTINE(F_ShowInfo) { IO_Clear(); }
+// Videos are not played by this runner, so showing one cannot fail.
+BUILTIN_ROUTINE(F_ShowVideo) { Interaction_ShowFile(B(args, 1)); }
+BUILTIN_ROUTINE(F_IfQuestion) { SetBool(result, Interaction_ShowQuestion(&args[0])); }
+
+// ---- replacing resources from files ----
+
+// The resource must exist, and the file must be one the loaders may read: in
+// the save area or the game folder (the loaders never look anywhere else).
+bool CanReplace(bool resourceExists, const char* file) {
+  if (!resourceExists) {
+    Error_Show_Action("Trying to replace non-existing resource.", false);
+    return false;
+  }
+  if (!file || !(LoadSave_SaveFileExists(file) || LoadSave_BundleFileExists(file))) {
+    Error_Show_Action("File does not exist.", false);
+    return false;
+  }
+  return true;
+}
+BUILTIN_ROUTINE(F_ReplaceSprite) {
+  const int32_t index = I(args, 0);
+  const char* file = VXGetString(args, 1);
+  const CSprite* s = Sprite_Data(index);
+  if (!CanReplace(s != nullptr, file)) return;
+  Sprite_Replace(index, file, I(args, 2), s->precise, s->transparent, s->smooth, s->preload, s->xOrigin, s->yOrigin);
+}
+BUILTIN_ROUTINE(F_ReplaceSound) {
+  const int32_t index = I(args, 0);
+  const char* file = VXGetString(args, 1);
+  const CSound* s = Sound_Data(index);
+  if (!CanReplace(s != nullptr, file)) return;
+  Sound_Replace(index, file, s->kind, s->preload);
+}
+BUILTIN_ROUTINE(F_ReplaceBackground) {
+  const int32_t index = I(args, 0);
+  const char* file = VXGetString(args, 1);
+  const CBackground* b = Background_Data(index);
+  if (!CanReplace(b != nullptr, file)) return;
+  Background_Replace(index, file, b->transparent, b->smooth, b->preload);
+}
+
+// ---- drawing the score, lives and health ----
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// Text drawn as draw_text does: '#' breaks lines, no wrapping.
+void DrawText(float x, float y, const char* text) { Draw_TextExt(x, y, text ? text : "", -1, -1); }
+// A caption followed by a whole number, at the action's point.
+void DrawCaptioned(CInstance* self, RValue* args, int32_t number) {
+  const char* caption = VXGetString(args, 2);
+  const std::string text = std::string(caption ? caption : "") + std::to_string(number);
+  DrawText(PX(self, args, 0), PY(self, args, 1), text.c_str());
+}
+
+BUILTIN_ROUTINE(F_DrawVariable) {
+  char* text = String_FromValue(&args[0]);
+  DrawText(PX(self, args, 1), PY(self, args, 2), text);
+  KW_FREE(text);
+}
+BUILTIN_ROUTINE(F_DrawScore) { DrawCaptioned(self, args, BuiltinVar_Score().score); }
+// The table fills the 200 x 200 square in the middle of the room.
+BUILTIN_ROUTINE(F_HighscoreShow) {
+  if (!Run_Room) return;
+  const int32_t cx = Run_Room->width / 2, cy = Run_Room->height / 2;
+  Highscore_Draw(static_cast<float>(cx - 100), static_cast<float>(cy - 100), static_cast<float>(cx + 100),
+                 static_cast<float>(cy + 100));
+}
+BUILTIN_ROUTINE(F_DrawLife) { DrawCaptioned(self, args, BuiltinVar_Score().lives); }
+BUILTIN_ROUTINE(F_DrawLifeImages) {
+  const CSprite* s = Sprite_Data(I(args, 2));
+  if (!s) return;
+  const float x = PX(self, args, 0), y = PY(self, args, 1);
+  const int32_t lives = BuiltinVar_Score().lives;
+  for (int32_t k = 0; k < lives; ++k) {
+    SpriteDraw(s, 0, x + static_cast<float>(k) * static_cast<float>(s->width), y, 1, 1, 0, kWhite, 1);
+  }
+}
+
+// The health bar's colour choices. Back colour codes index this list (0: no
+// back); bar code 0 runs from red through yellow to green, 1 from black
+// through grey to white, and 2 to 17 are the list's colours 1 to 16 alone.
+constexpr uint32_t kHealthColours[17] = {0x000000, 0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080,
+                                         0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x0000FF,
+                                         0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
+BUILTIN_ROUTINE(F_DrawHealth) {
+  int32_t back = I(args, 4), bar = I(args, 5);
+  if (back < 0 || back > 16) back = 0;  // unknown codes draw no back
+  if (bar < 0 || bar > 17) bar = 0;
+  uint32_t low = 0x0000FF, middle = 0x00FFFF, high = 0x00FF00;
+  if (bar == 1) {
+    low = 0x000000, middle = 0x808080, high = 0xFFFFFF;
+  } else if (bar >= 2) {
+    low = middle = high = kHealthColours[bar - 1];
+  }
+  Draw_Healthbar(PX(self, args, 0), PY(self, args, 1), PX(self, args, 2), PY(self, args, 3),
+                 static_cast<float>(BuiltinVar_Score().health), kHealthColours[back], low, middle, high, 0, back != 0,
+                 true);
+}
+
 void ReplaceCaption(RefString*& slot, const RValue* value) {
   RValue text = MakeUndefined();
   const char* t = VXGetString(value, 0);
@@ -425,6 +552,99 @@ BUILTIN_ROUTINE(F_Webpage) {
   if (!IsWebAddress(address) || !platform::OpenWithDesktop(address)) {
     Error_Show_Action("Failed to open the webpage.", false);
   }
+}
+
+// ---- CD audio, cursor and window ----
+
+BUILTIN_ROUTINE(F_CdPlay) { CD_Play(I(args, 0), I(args, 1)); }
+BUILTIN_ROUTINE(F_CdStop) { CD_Stop(); }
+BUILTIN_ROUTINE(F_CdPause) { CD_Pause(); }
+BUILTIN_ROUTINE(F_CdResume) { CD_Resume(); }
+BUILTIN_ROUTINE(F_CdPresent) { SetBool(result, CD_Present()); }
+BUILTIN_ROUTINE(F_CdPlaying) { SetBool(result, CD_Playing()); }
+BUILTIN_ROUTINE(F_SetCursor) {
+  CursorSprite = I(args, 0);
+  // The window only changes its cursor while the system cursor is shown, so
+  // hiding sets the empty cursor before the switch goes off.
+  if (D(args, 1) > 0) {
+    Window_SetShowCursor(true);
+    Window_SetCursor(0);
+  } else {
+    Window_SetCursor(-1);
+    Window_SetShowCursor(false);
+  }
+}
+BUILTIN_ROUTINE(F_Fullscreen) {
+  const int32_t kind = I(args, 0);
+  Window_SetFullscreen(kind == 1 ? false : kind == 2 ? true : !Window_GetFullscreen());
+}
+BUILTIN_ROUTINE(F_Snapshot) { Command_Snapshot(VXGetString(args, 0)); }
+
+// ---- drawing ----
+
+BUILTIN_ROUTINE(F_DrawSprite) {
+  const int32_t sprite = I(args, 0);
+  if (!Sprite_Exists(sprite)) return Error_Show_Action("Trying to draw a non-existing sprite.", false);
+  Draw_SpriteExt(self, sprite, I(args, 3), PX(self, args, 1), PY(self, args, 2), 1, 1, 0, kWhite, 1);
+}
+BUILTIN_ROUTINE(F_DrawBackground) {
+  const CBackground* b = Background_Data(I(args, 0));
+  if (!b) return Error_Show_Action("Trying to draw a non-existing background.", false);
+  const bool tiled = I(args, 3) >= 1;
+  const float w = Run_Room ? static_cast<float>(Run_Room->width) : 0;
+  const float h = Run_Room ? static_cast<float>(Run_Room->height) : 0;
+  b->DrawTiled(PX(self, args, 1), PY(self, args, 2), 1, 1, tiled, tiled, 0, 0, w, h, kWhite, 1);
+}
+BUILTIN_ROUTINE(F_DrawText) { DrawText(PX(self, args, 1), PY(self, args, 2), VXGetString(args, 0)); }
+BUILTIN_ROUTINE(F_DrawTextTransformed) {
+  const char* text = VXGetString(args, 0);
+  Draw_TextExtTransformed(PX(self, args, 1), PY(self, args, 2), text ? text : "", -1, -1, F(args, 3), F(args, 4),
+                          F(args, 5));
+}
+
+// The four corner values of the shape actions (two points, each relative).
+struct Corners {
+  float x1, y1, x2, y2;
+};
+Corners ReadCorners(CInstance* self, RValue* args) {
+  return {PX(self, args, 0), PY(self, args, 1), PX(self, args, 2), PY(self, args, 3)};
+}
+uint32_t Colour(RValue* args, int i) { return VXGetUint32(args, i); }
+
+BUILTIN_ROUTINE(F_DrawRectangle) {
+  const Corners c = ReadCorners(self, args);
+  Draw_Rectangle(c.x1, c.y1, c.x2, c.y2, D(args, 4) > 0);
+}
+BUILTIN_ROUTINE(F_DrawGradientHor) {
+  const Corners c = ReadCorners(self, args);
+  const uint32_t left = Colour(args, 4), right = Colour(args, 5);
+  Draw_RectangleColour(c.x1, c.y1, c.x2, c.y2, left, right, right, left, false);
+}
+BUILTIN_ROUTINE(F_DrawGradientVert) {
+  const Corners c = ReadCorners(self, args);
+  const uint32_t top = Colour(args, 4), bottom = Colour(args, 5);
+  Draw_RectangleColour(c.x1, c.y1, c.x2, c.y2, top, top, bottom, bottom, false);
+}
+BUILTIN_ROUTINE(F_DrawEllipse) {
+  const Corners c = ReadCorners(self, args);
+  Draw_Ellipse(c.x1, c.y1, c.x2, c.y2, B(args, 4));
+}
+BUILTIN_ROUTINE(F_DrawEllipseGradient) {
+  const Corners c = ReadCorners(self, args);
+  Draw_EllipseColour(c.x1, c.y1, c.x2, c.y2, Colour(args, 4), Colour(args, 5), false);
+}
+BUILTIN_ROUTINE(F_DrawLine) {
+  const Corners c = ReadCorners(self, args);
+  Draw_Line(c.x1, c.y1, c.x2, c.y2);
+}
+BUILTIN_ROUTINE(F_DrawArrow) {
+  const Corners c = ReadCorners(self, args);
+  Draw_Arrow(c.x1, c.y1, c.x2, c.y2, F(args, 4));
+}
+BUILTIN_ROUTINE(F_Colour) { Draw_SetColour(Colour(args, 0)); }
+BUILTIN_ROUTINE(F_Font) {
+  Draw_SetFont(I(args, 0));
+  Draw_SetAlignH(I(args, 1));
 }
 
 struct Entry {
@@ -488,6 +708,7 @@ const Entry kEntries[] = {
   {"action_if_previous_room", F_IfPreviousRoom, 0, false},
   {"action_if_next_room", F_IfNextRoom, 0, false},
   {"action_set_alarm", F_SetAlarm, 2, false},
+  {"action_sleep", F_Sleep, 2, false},
   {"action_set_timeline", F_SetTimeline, 2, false},
   {"action_set_timeline_position", F_SetTimelinePosition, 1, false},
   {"action_set_timeline_speed", F_SetTimelineSpeed, 1, false},
@@ -495,30 +716,66 @@ const Entry kEntries[] = {
   {"action_timeline_start", F_TimelineStart, 0, false},
   {"action_timeline_pause", F_TimelinePause, 0, false},
   {"action_timeline_stop", F_TimelineStop, 0, false},
+  {"action_message", F_Message, 1, false},
+  {"action_show_info", F_ShowInfo, 0, false},
+  {"action_show_video", F_ShowVideo, 3, true},
   {"action_end_game", F_EndGame, 0, false},
   {"action_restart_game", F_RestartGame, 0, false},
   {"action_save_game", F_SaveGame, 1, false},
   {"action_load_game", F_LoadGame, 1, false},
+  {"action_replace_sprite", F_ReplaceSprite, 3, true},
+  {"action_replace_sound", F_ReplaceSound, 2, true},
+  {"action_replace_background", F_ReplaceBackground, 2, true},
   {"action_if_empty", F_IfEmpty, 3, false},
   {"action_if_collision", F_IfCollision, 3, false},
   {"action_if", F_If, 1, false},
   {"action_if_number", F_IfNumber, 3, false},
   {"action_if_object", F_IfObject, 3, false},
+  {"action_if_question", F_IfQuestion, 1, false},
   {"action_if_dice", F_IfDice, 1, false},
   {"action_if_mouse", F_IfMouse, 1, false},
   {"action_if_aligned", F_IfAligned, 2, false},
   {"action_execute_script", F_ExecuteScript, 6, false},
   {"action_inherited", F_Inherited, 0, false},
   {"action_if_variable", F_IfVariable, 3, false},
+  {"action_draw_variable", F_DrawVariable, 3, false},
   {"action_set_score", F_SetScore, 1, false},
   {"action_if_score", F_IfScore, 2, false},
+  {"action_draw_score", F_DrawScore, 3, false},
+  {"action_highscore_show", F_HighscoreShow, 11, false},
   {"action_highscore_clear", F_HighscoreClear, 0, false},
   {"action_set_life", F_SetLife, 1, false},
   {"action_if_life", F_IfLife, 2, false},
+  {"action_draw_life", F_DrawLife, 3, false},
+  {"action_draw_life_images", F_DrawLifeImages, 3, false},
   {"action_set_health", F_SetHealth, 1, false},
   {"action_if_health", F_IfHealth, 2, false},
+  {"action_draw_health", F_DrawHealth, 6, false},
   {"action_set_caption", F_SetCaption, 6, false},
+  {"action_cd_play", F_CdPlay, 2, true},
+  {"action_cd_stop", F_CdStop, 0, true},
+  {"action_cd_pause", F_CdPause, 0, true},
+  {"action_cd_resume", F_CdResume, 0, true},
+  {"action_cd_present", F_CdPresent, 0, true},
+  {"action_cd_playing", F_CdPlaying, 0, true},
+  {"action_set_cursor", F_SetCursor, 2, true},
   {"action_webpage", F_Webpage, 1, true},
+  {"action_draw_sprite", F_DrawSprite, 4, false},
+  {"action_draw_background", F_DrawBackground, 4, false},
+  {"action_draw_text", F_DrawText, 3, false},
+  {"action_draw_text_transformed", F_DrawTextTransformed, 6, true},
+  {"action_draw_rectangle", F_DrawRectangle, 5, false},
+  {"action_draw_gradient_hor", F_DrawGradientHor, 6, true},
+  {"action_draw_gradient_vert", F_DrawGradientVert, 6, true},
+  {"action_draw_ellipse", F_DrawEllipse, 5, false},
+  {"action_draw_ellipse_gradient", F_DrawEllipseGradient, 6, true},
+  {"action_draw_line", F_DrawLine, 4, false},
+  {"action_draw_arrow", F_DrawArrow, 5, false},
+  {"action_color", F_Colour, 1, false},
+  {"action_colour", F_Colour, 1, false},
+  {"action_font", F_Font, 2, false},
+  {"action_fullscreen", F_Fullscreen, 1, false},
+  {"action_snapshot", F_Snapshot, 1, true},
 };
 // clang-format on
 

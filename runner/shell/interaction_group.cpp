@@ -85,11 +85,7 @@ BUILTIN_ROUTINE(F_SplashSetStopMouse) { g_splash.stopMouse = VXGetBool(args, 0);
 // Splash screens and shown files are not displayed by this runner; the
 // built-ins keep their settings and clear the input as after a shown splash.
 BUILTIN_ROUTINE(F_SplashShow) { IO_Clear(); }
-BUILTIN_ROUTINE(F_ShowFile) {
-  g_splash.fullscreen = VXGetBool(args, 1);
-  g_splash.main = !g_splash.fullscreen;
-  IO_Clear();
-}
+BUILTIN_ROUTINE(F_ShowFile) { Interaction_ShowFile(VXGetBool(args, 1)); }
 BUILTIN_ROUTINE(F_ShowText) {
   g_splash.fullscreen = VXGetBool(args, 1);
   g_splash.main = !g_splash.fullscreen;
@@ -99,17 +95,8 @@ BUILTIN_ROUTINE(F_ShowText) {
 
 // ---- dialogs ----
 
-BUILTIN_ROUTINE(F_ShowMessage) {
-  platform::GetDialogs().Message(Window_GetCaption(), ShownText(&args[0]));
-  IO_Clear();
-}
-
-BUILTIN_ROUTINE(F_ShowQuestion) {
-  bool yes = platform::GetDialogs().Question(Window_GetCaption(), ShownText(&args[0]));
-  DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-  SetReal(result, yes ? 1 : 0);
-  IO_Clear();
-}
+BUILTIN_ROUTINE(F_ShowMessage) { Interaction_ShowMessage(&args[0]); }
+BUILTIN_ROUTINE(F_ShowQuestion) { SetReal(result, Interaction_ShowQuestion(&args[0]) ? 1 : 0); }
 
 BUILTIN_ROUTINE(F_ShowMessageAsync) {
   SetReal(result, MessageAsync(Window_GetCaption(), ShownText(&args[0])));
@@ -243,19 +230,8 @@ BUILTIN_ROUTINE(F_HighscoreAddCurrent) {
 BUILTIN_ROUTINE(F_HighscoreValue) { SetReal(result, Highscores().Value(VXGetInt32(args, 0))); }
 BUILTIN_ROUTINE(F_HighscoreName) { SetText(result, Highscores().Name(VXGetInt32(args, 0))); }
 BUILTIN_ROUTINE(F_DrawHighscore) {
-  if (!g_textDrawer.draw) return;
-  float x1 = static_cast<float>(VXGetReal(args, 0)), y1 = static_cast<float>(VXGetReal(args, 1));
-  float x2 = static_cast<float>(VXGetReal(args, 2)), y2 = static_cast<float>(VXGetReal(args, 3));
-  int rowHeight = static_cast<int>((y2 - y1) / 10);
-  float y = y1;
-  for (int place = 1; place <= HighscoreTable::kPlaces; ++place, y += static_cast<float>(rowHeight)) {
-    std::string name = Highscores().Name(place);
-    char value[16];
-    std::snprintf(value, sizeof value, "%d", Highscores().Value(place));
-    g_textDrawer.draw(x1, y, name.c_str());
-    float w = g_textDrawer.width ? g_textDrawer.width(value) : 0;
-    g_textDrawer.draw(x2 - w, y, value);
-  }
+  Highscore_Draw(static_cast<float>(VXGetReal(args, 0)), static_cast<float>(VXGetReal(args, 1)),
+                 static_cast<float>(VXGetReal(args, 2)), static_cast<float>(VXGetReal(args, 3)));
 }
 
 // ---- keyboard and mouse ----
@@ -552,6 +528,38 @@ void Joystick_RaiseEvents(void (*raise)(int subtype)) {
 }
 
 void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer) { g_textDrawer = drawer; }
+
+void Highscore_Draw(float x1, float y1, float x2, float y2) {
+  if (!g_textDrawer.draw) return;
+  int rowHeight = static_cast<int>((y2 - y1) / 10);
+  float y = y1;
+  for (int place = 1; place <= HighscoreTable::kPlaces; ++place, y += static_cast<float>(rowHeight)) {
+    std::string name = Highscores().Name(place);
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", Highscores().Value(place));
+    g_textDrawer.draw(x1, y, name.c_str());
+    float w = g_textDrawer.width ? g_textDrawer.width(value) : 0;
+    g_textDrawer.draw(x2 - w, y, value);
+  }
+}
+
+void Interaction_ShowMessage(const RValue* value) {
+  platform::GetDialogs().Message(Window_GetCaption(), ShownText(value));
+  IO_Clear();
+}
+
+bool Interaction_ShowQuestion(const RValue* value) {
+  const bool yes = platform::GetDialogs().Question(Window_GetCaption(), ShownText(value));
+  DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+  IO_Clear();
+  return yes;
+}
+
+void Interaction_ShowFile(bool fullscreen) {
+  g_splash.fullscreen = fullscreen;
+  g_splash.main = !fullscreen;
+  IO_Clear();
+}
 
 void Function_HighScore_Init() { Highscores().Load(); }
 

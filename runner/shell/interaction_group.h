@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "runner/core/value.h"
+
 inline constexpr const char* kDefaultWindowCaption = "Made with Kilnworks: Atelor";
 
 // Sets the window caption to the default and registers the group.
@@ -24,9 +26,22 @@ void Joystick_RaiseEvents(void (*raise)(int subtype));
 // device change).
 void Joystick_CheckPresence();
 
-// Where draw_highscore draws its text (the drawing layer installs it).
+// Where draw_highscore draws its text (installed with the drawing module).
 struct HighscoreTextDrawer {
   void (*draw)(float x, float y, const char* text) = nullptr;
   float (*width)(const char* text) = nullptr;
 };
 void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer);
+// draw_highscore: names from x1 and values ending at x2, one row per place
+// from y1 down, a tenth of the height apart. Nothing without a text drawer.
+void Highscore_Draw(float x1, float y1, float x2, float y2);
+
+// The dialogs the built-ins and the actions share. A value of any kind is
+// shown as its text with '#' read as a line break; the input state is cleared
+// once the dialog is closed.
+void Interaction_ShowMessage(const RValue* value);
+// True for Yes.
+bool Interaction_ShowQuestion(const RValue* value);
+// Shown image and video files: nothing is displayed by this runner; the
+// full-screen choice is kept and the input cleared as after the show.
+void Interaction_ShowFile(bool fullscreen);

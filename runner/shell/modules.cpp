@@ -22,6 +22,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"
 #include "runner/draw/room_draw.h"
+#include "runner/draw/text.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
 #include "runner/physics/physics_builtins.h"
@@ -165,6 +166,10 @@ void InstallWindowServices() {
   g_RoomDrawServices.clearViewMouseArea = ClearViewMouseArea;
 }
 
+// draw_highscore writes with the current font, colour and alignment.
+void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
+float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
+
 }  // namespace
 
 void Runner_InstallModules() {
@@ -172,6 +177,7 @@ void Runner_InstallModules() {
   Runner_InstallGraphics();
   World_Install();
   Draw_Install();
+  Interaction_SetTextDrawer({DrawHighscoreText, HighscoreTextWidth});
   Physics_InstallIntoWorld();
   InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);

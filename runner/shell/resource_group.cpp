@@ -198,19 +198,14 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
 
 BUILTIN_ROUTINE(F_SpriteReplace) {
   const int32_t index = I(args, 0);
-  CSprite* s = Sprite_Data(index);
-  if (!s || (argc != 7 && argc != 9)) return SetReal(result, -1);
-  const std::string name = s->name;
+  if (!Sprite_Exists(index) || (argc != 7 && argc != 9)) return SetReal(result, -1);
   bool ok;
   if (argc == 9) {
-    ok = LoadSpriteStrip(s, S(args, 1), I(args, 2), B(args, 3), B(args, 4), B(args, 5), B(args, 6), I(args, 7),
-                         I(args, 8));
+    ok = Sprite_Replace(index, S(args, 1), I(args, 2), B(args, 3), B(args, 4), B(args, 5), B(args, 6), I(args, 7),
+                        I(args, 8));
   } else {
-    ok = LoadSpriteStrip(s, S(args, 1), I(args, 2), true, B(args, 3), B(args, 4), true, I(args, 5), I(args, 6));
+    ok = Sprite_Replace(index, S(args, 1), I(args, 2), true, B(args, 3), B(args, 4), true, I(args, 5), I(args, 6));
   }
-  s->name = name;
-  s->index = index;
-  FlagInstancesChanged(index);
   SetBool(result, ok);
 }
 
@@ -480,15 +475,12 @@ BUILTIN_ROUTINE(F_BackgroundAdd) {
   SetReal(result, AddBackground(b));
 }
 BUILTIN_ROUTINE(F_BackgroundReplace) {
-  CBackground* b = Background_Data(I(args, 0));
-  if (!b) {
+  const int32_t index = I(args, 0);
+  if (!Background_Exists(index)) {
     Report("Trying to replace non-existing background.");
     return SetReal(result, 0);
   }
-  const std::string name = b->name;
-  const int32_t ok = b->LoadFromFile(S(args, 1), B(args, 2), B(args, 3), argc > 4 ? B(args, 4) : true, false);
-  b->name = name;
-  SetBool(result, ok != 0);
+  SetBool(result, Background_Replace(index, S(args, 1), B(args, 2), B(args, 3), argc > 4 ? B(args, 4) : true));
 }
 BUILTIN_ROUTINE(F_BackgroundDelete) {
   const int32_t index = I(args, 0);
@@ -1352,4 +1344,25 @@ int32_t Asset_GetIndex(const char* name) { return FindAsset(name).index; }
 
 void InitResourceFunctions() {
   for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argc, e.flag);
+}
+
+bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xorig, int32_t yorig) {
+  CSprite* s = Sprite_Data(index);
+  if (!s) return false;
+  const std::string name = s->name;
+  const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, preload, xorig, yorig);
+  s->name = name;
+  s->index = index;
+  FlagInstancesChanged(index);
+  return ok;
+}
+
+bool Background_Replace(int32_t index, const char* file, bool transparent, bool smooth, bool preload) {
+  CBackground* b = Background_Data(index);
+  if (!b) return false;
+  const std::string name = b->name;
+  const int32_t ok = b->LoadFromFile(file, transparent, smooth, preload, false);
+  b->name = name;
+  return ok != 0;
 }

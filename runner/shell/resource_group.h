@@ -12,3 +12,11 @@ void InitResourceFunctions();
 // index asset_get_index finds for it (-1: none).
 int32_t Asset_GetType(const char* name);
 int32_t Asset_GetIndex(const char* name);
+
+// Reloads an existing sprite from an image strip (frames side by side) in the
+// save area or the game folder, keeping its index and name; false when the
+// index names no sprite or the file cannot be read (the sprite is then empty).
+bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xorig, int32_t yorig);
+// Reloads an existing background from an image file the same way.
+bool Background_Replace(int32_t index, const char* file, bool transparent, bool smooth, bool preload);
