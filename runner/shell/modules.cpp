@@ -21,6 +21,7 @@
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"
+#include "runner/draw/d3d_group.h"
 #include "runner/draw/room_draw.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
@@ -172,6 +173,7 @@ void Runner_InstallModules() {
   Runner_InstallGraphics();
   World_Install();
   Draw_Install();
+  D3D_Install();
   Physics_InstallIntoWorld();
   InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
