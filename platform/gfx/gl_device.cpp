@@ -76,6 +76,7 @@ vec4 Lit(vec4 eye, vec4 diffuse) {
     vec3 l;
     float att = 1.0;
     if (type == 3.0) {
+      if (dot(u_lightDirType[i].xyz, u_lightDirType[i].xyz) == 0.0) continue;  // no direction: no light
       l = -normalize(u_lightDirType[i].xyz);
     } else {
       vec3 d = u_lightPosRange[i].xyz - eye.xyz;

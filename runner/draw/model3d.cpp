@@ -224,11 +224,17 @@ void GraphicsRecorder::AddPrimitive(int32_t type, const VertexNormalColourTex* v
 }
 
 void GraphicsRecorder::Recolour(uint32_t newColour) {
+  bool changed = false;
   for (RecordedList* l : {&triangles, &lines, &points}) {
-    for (size_t i = 0; i < l->vertices.size(); ++i)
-      if (l->fromDraw[i]) l->vertices[i].colour = newColour;
+    for (size_t i = 0; i < l->vertices.size(); ++i) {
+      if (l->fromDraw[i] && l->vertices[i].colour != newColour) {
+        l->vertices[i].colour = newColour;
+        changed = true;
+      }
+    }
   }
-  ReleaseBuffers();
+  // A recording without draw-colour vertices keeps its device buffers.
+  if (changed) ReleaseBuffers();
   colour = newColour;
 }
 

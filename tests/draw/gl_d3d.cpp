@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "runner/draw/prim3d.h"
@@ -23,11 +24,9 @@ constexpr int kW = 40, kH = 30;
 class D3DGl : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* error = nullptr;
-    pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
-    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
-    CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
+    std::string skip;
+    pg::Interface* iface = gfxtest::HeadlessGl(&skip);
+    if (!iface) GTEST_SKIP() << skip;
     ASSERT_TRUE(harness.Start(iface, kW, kH));
     ASSERT_TRUE(Start_Frame());
     Draw_ResetState();
