@@ -164,9 +164,11 @@ inline constexpr uint32_t kMaxLights = 8;
 struct ColourValue {
   float r = 0, g = 0, b = 0, a = 0;
 };
+// The default is what a light enabled before it was ever set shines with:
+// white, directional, along +z.
 struct Light {
   uint32_t type = LIGHT_DIRECTIONAL;
-  ColourValue diffuse, specular, ambient;
+  ColourValue diffuse{1, 1, 1, 0}, specular, ambient;
   float position[3] = {0, 0, 0};
   float direction[3] = {0, 0, 1};
   float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
