@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/draw/model3d.h"
 #include "runner/draw/prim3d.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/lights.h"
@@ -113,6 +114,26 @@ TEST_F(D3DGl, DirectionalLightAndAmbientLightTheFacingSide) {
   GR_3D_DrawBlock(8, 8, -10, 12, 12, 0, -1, 1, 1);
   px = gfxtest::ReadBackArgb(kW, kH);
   EXPECT_EQ(At(px, 10, 10), 0xFF000000u);
+}
+
+TEST_F(D3DGl, ModelsDrawFromDeviceBuffersWhereTheyArePlaced) {
+  const int32_t id = Model_Create();
+  ModelCommand block;
+  block.kind = MC_BLOCK;
+  const float corners[8] = {0, 0, -10, 10, 10, 0, 1, 1};
+  for (int i = 0; i < 8; ++i) block.SetF(i, corners[i]);
+  Model_Add(id, block);
+  Draw_SetColour(0x0000FF);
+  Model_Draw(id, 20, 5, 0, -1);
+  Draw_SetColour(0x00FF00);  // the same recording, recoloured
+  Model_Draw(id, 2, 18, 0, -1);
+  auto px = gfxtest::ReadBackArgb(kW, kH);
+  ASSERT_EQ(px.size(), size_t(kW * kH));
+  EXPECT_EQ(At(px, 25, 10), 0xFFFF0000u);
+  EXPECT_EQ(At(px, 7, 23), 0xFF00FF00u);
+  EXPECT_EQ(At(px, 5, 10), 0xFF000000u);
+  EXPECT_EQ(At(px, 35, 25), 0xFF000000u);
+  Model_FreeAll();
 }
 
 }  // namespace
