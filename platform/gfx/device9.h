@@ -154,6 +154,30 @@ struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Fixed-function lighting: eight lights given in world space, one material,
+// the ambient render state. Lit vertex colour = emissive + material ambient x
+// RS_AMBIENT + sum over enabled lights of attenuation x vertex diffuse x light
+// diffuse x max(N.L, 0); alpha is the vertex's. Specular and spot lights are
+// not used by the engine.
+enum LightType : uint32_t { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+inline constexpr uint32_t kMaxLights = 8;
+struct ColourValue {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+// The default is what a light enabled before it was ever set shines with:
+// white, directional, along +z.
+struct Light {
+  uint32_t type = LIGHT_DIRECTIONAL;
+  ColourValue diffuse{1, 1, 1, 0}, specular, ambient;
+  float position[3] = {0, 0, 0};
+  float direction[3] = {0, 0, 1};
+  float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
+};
+struct Material {
+  ColourValue diffuse{1, 1, 1, 1}, ambient{1, 1, 1, 1}, specular{1, 1, 1, 1}, emissive;
+  float power = 1;
+};
+
 // A 2D texture. Usage USAGE_RENDERTARGET makes it a render target as well.
 class Texture {
  public:
@@ -194,6 +218,10 @@ class Device {
   virtual Result SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) = 0;
   virtual Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
   virtual Result SetTransform(uint32_t kind, const float m[16]) = 0;
+  // Lights: index below kMaxLights. A reset device has no light enabled.
+  virtual Result SetLight(uint32_t index, const Light& light) = 0;
+  virtual Result LightEnable(uint32_t index, bool on) = 0;
+  virtual Result SetMaterial(const Material& material) = 0;
   virtual Result SetViewport(const Viewport& vp) = 0;
   virtual Result GetViewport(Viewport* out) = 0;
   // Clears the current viewport rectangle of the bound render target and

@@ -94,6 +94,8 @@ namespace platform::gfx::gl {
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                                  \
   X(PFNGLUNIFORM2FPROC, Uniform2f)                                                  \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                                  \
+  X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                                \
+  X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                    \
   X(PFNGLFINISHPROC, Finish)                                                        \
   X(PFNGLFLUSHPROC, Flush)

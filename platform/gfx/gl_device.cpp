@@ -35,12 +35,13 @@ namespace platform::gfx {
 namespace {
 
 constexpr GLuint kScratchUnit = 15;  // texture unit used for uploads only
-constexpr int kAttrPos = 0, kAttrColour = 1, kAttrUv = 2;
+constexpr int kAttrPos = 0, kAttrColour = 1, kAttrUv = 2, kAttrNormal = 3;
 
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_normal;
 uniform mat4 u_world;
 uniform mat4 u_view;
 uniform mat4 u_proj;
@@ -52,11 +53,50 @@ out Varyings {
   vec2 uv;
   float fogDepth;
 } vo;
+
+// Fixed-function lighting, per vertex in view space. Lights arrive already
+// in view space: position and range, direction and type (0 off, 1 point,
+// 3 directional), attenuation factors. Normals go through the inverse
+// transpose of world x view and are not renormalised.
+uniform bool u_lighting;
+uniform vec4 u_ambient;
+uniform vec4 u_matAmbient;
+uniform vec4 u_matEmissive;
+uniform vec4 u_lightDiffuse[8];
+uniform vec4 u_lightPosRange[8];
+uniform vec4 u_lightDirType[8];
+uniform vec3 u_lightAtt[8];
+
+vec4 Lit(vec4 eye, vec4 diffuse) {
+  vec3 n = transpose(inverse(mat3(u_view * u_world))) * a_normal;
+  vec3 sum = u_matEmissive.rgb + u_matAmbient.rgb * u_ambient.rgb;
+  for (int i = 0; i < 8; ++i) {
+    float type = u_lightDirType[i].w;
+    if (type == 0.0) continue;
+    vec3 l;
+    float att = 1.0;
+    if (type == 3.0) {
+      if (dot(u_lightDirType[i].xyz, u_lightDirType[i].xyz) == 0.0) continue;  // no direction: no light
+      l = -normalize(u_lightDirType[i].xyz);
+    } else {
+      vec3 d = u_lightPosRange[i].xyz - eye.xyz;
+      float dist = length(d);
+      if (dist > u_lightPosRange[i].w) continue;
+      l = dist > 0.0 ? d / dist : vec3(0.0);
+      float k = u_lightAtt[i].x + u_lightAtt[i].y * dist + u_lightAtt[i].z * dist * dist;
+      att = k > 0.0 ? 1.0 / k : 1.0;
+    }
+    sum += att * diffuse.rgb * u_lightDiffuse[i].rgb * max(dot(n, l), 0.0);
+  }
+  return vec4(clamp(sum, 0.0, 1.0), diffuse.a);
+}
+
 void main() {
   vec4 eye = u_view * (u_world * vec4(a_pos, 1.0));
   vec4 p = u_proj * eye;
-  vo.colour = a_colour;
-  vo.flatColour = a_colour;
+  vec4 colour = u_lighting ? Lit(eye, a_colour) : a_colour;
+  vo.colour = colour;
+  vo.flatColour = colour;
   vo.uv = a_uv;
   if (u_fogSource == 0) vo.fogDepth = p.z / p.w;
   else if (u_fogSource == 1) vo.fogDepth = p.w;
@@ -409,6 +449,7 @@ struct Uniforms {
   GLint world, view, proj, pixelShift, fogSource, texture, hasTexture, flat, colourOp, colourArg1, colourArg2,
       alphaOp, alphaArg1, alphaArg2, alphaTest, alphaFunc, alphaRef, fogMode, fogColour, fogStart, fogEnd,
       fogDensity, viewportSize, lastPixel, lastSegment;
+  GLint lighting, ambient, matAmbient, matEmissive, lightDiffuse, lightPosRange, lightDirType, lightAtt;
 };
 
 struct Program {
@@ -527,6 +568,23 @@ class GLDevice final : public Device {
     float* dst = kind == TS_WORLD ? m_world : kind == TS_VIEW ? m_view : kind == TS_PROJECTION ? m_proj : nullptr;
     if (!dst) return kErrInvalidCall;
     std::copy(m, m + 16, dst);
+    return kOk;
+  }
+
+  Result SetLight(uint32_t index, const Light& light) override {
+    if (index >= kMaxLights) return kErrInvalidCall;
+    m_lights[index] = light;
+    return kOk;
+  }
+
+  Result LightEnable(uint32_t index, bool on) override {
+    if (index >= kMaxLights) return kErrInvalidCall;
+    m_lightOn[index] = on;
+    return kOk;
+  }
+
+  Result SetMaterial(const Material& material) override {
+    m_material = material;
     return kOk;
   }
 
@@ -714,7 +772,9 @@ class GLDevice final : public Device {
             loc("u_texture"),    loc("u_hasTexture"),  loc("u_flat"),       loc("u_colourOp"),   loc("u_colourArg1"),
             loc("u_colourArg2"), loc("u_alphaOp"),     loc("u_alphaArg1"),  loc("u_alphaArg2"),  loc("u_alphaTest"),
             loc("u_alphaFunc"),  loc("u_alphaRef"),    loc("u_fogMode"),    loc("u_fogColour"),  loc("u_fogStart"),
-            loc("u_fogEnd"),     loc("u_fogDensity"),  loc("u_viewportSize"), loc("u_lastPixel"), loc("u_lastSegment")};
+            loc("u_fogEnd"),     loc("u_fogDensity"),  loc("u_viewportSize"), loc("u_lastPixel"), loc("u_lastSegment"),
+            loc("u_lighting"),   loc("u_ambient"),     loc("u_matAmbient"), loc("u_matEmissive"),
+            loc("u_lightDiffuse"), loc("u_lightPosRange"), loc("u_lightDirType"), loc("u_lightAtt")};
     m_gl.Uniform1i(p->u.texture, 0);
     return true;
   }
@@ -795,6 +855,48 @@ class GLDevice final : public Device {
     SetViewport(vp);
     m_stream = nullptr;
     m_fvf = 0;
+    m_lights.fill(Light{});
+    m_lightOn.fill(false);
+    m_material = Material{};
+  }
+
+  // Lights are kept in world space and handed to the shader in view space,
+  // through the view matrix current at the draw.
+  void UploadLighting(const Uniforms& u) {
+    const bool on = m_states.render[RS_LIGHTING] != 0;
+    m_gl.Uniform1i(u.lighting, on);
+    if (!on) return;
+    const uint32_t a = m_states.render[RS_AMBIENT];
+    m_gl.Uniform4f(u.ambient, ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f,
+                   ((a >> 24) & 0xFF) / 255.0f);
+    m_gl.Uniform4f(u.matAmbient, m_material.ambient.r, m_material.ambient.g, m_material.ambient.b, m_material.ambient.a);
+    m_gl.Uniform4f(u.matEmissive, m_material.emissive.r, m_material.emissive.g, m_material.emissive.b,
+                   m_material.emissive.a);
+    float diffuse[kMaxLights * 4] = {}, posRange[kMaxLights * 4] = {}, dirType[kMaxLights * 4] = {},
+          att[kMaxLights * 3] = {};
+    const float* v = m_view;
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+      const Light& l = m_lights[i];
+      const bool used = m_lightOn[i] && (l.type == LIGHT_POINT || l.type == LIGHT_DIRECTIONAL);
+      if (!used) continue;
+      diffuse[i * 4 + 0] = l.diffuse.r;
+      diffuse[i * 4 + 1] = l.diffuse.g;
+      diffuse[i * 4 + 2] = l.diffuse.b;
+      diffuse[i * 4 + 3] = l.diffuse.a;
+      for (int c = 0; c < 3; ++c) {
+        posRange[i * 4 + c] = l.position[0] * v[c] + l.position[1] * v[4 + c] + l.position[2] * v[8 + c] + v[12 + c];
+        dirType[i * 4 + c] = l.direction[0] * v[c] + l.direction[1] * v[4 + c] + l.direction[2] * v[8 + c];
+      }
+      posRange[i * 4 + 3] = l.range;
+      dirType[i * 4 + 3] = static_cast<float>(l.type);
+      att[i * 3 + 0] = l.attenuation0;
+      att[i * 3 + 1] = l.attenuation1;
+      att[i * 3 + 2] = l.attenuation2;
+    }
+    m_gl.Uniform4fv(u.lightDiffuse, kMaxLights, diffuse);
+    m_gl.Uniform4fv(u.lightPosRange, kMaxLights, posRange);
+    m_gl.Uniform4fv(u.lightDirType, kMaxLights, dirType);
+    m_gl.Uniform3fv(u.lightAtt, kMaxLights, att);
   }
 
   void ApplyColourMask() {
@@ -923,6 +1025,7 @@ class GLDevice final : public Device {
     m_gl.Uniform1f(m_u.fogStart, BitsToFloat(r[RS_FOGSTART]));
     m_gl.Uniform1f(m_u.fogEnd, BitsToFloat(r[RS_FOGEND]));
     m_gl.Uniform1f(m_u.fogDensity, BitsToFloat(r[RS_FOGDENSITY]));
+    UploadLighting(m_u);
   }
 
   bool SetupAttributes(GLuint buffer, uint32_t base, uint32_t stride) {
@@ -933,7 +1036,14 @@ class GLDevice final : public Device {
     m_gl.EnableVertexAttribArray(kAttrPos);
     m_gl.VertexAttribPointer(kAttrPos, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
     offset += 12;
-    if (m_fvf & FVF_NORMAL) offset += 12;
+    if (m_fvf & FVF_NORMAL) {
+      m_gl.EnableVertexAttribArray(kAttrNormal);
+      m_gl.VertexAttribPointer(kAttrNormal, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      offset += 12;
+    } else {
+      m_gl.DisableVertexAttribArray(kAttrNormal);
+      m_gl.VertexAttrib4f(kAttrNormal, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
     if (m_fvf & FVF_DIFFUSE) {
       m_gl.EnableVertexAttribArray(kAttrColour);
       m_gl.VertexAttribPointer(kAttrColour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offset));
@@ -977,6 +1087,9 @@ class GLDevice final : public Device {
   float m_world[16] = {}, m_view[16] = {}, m_proj[16] = {};
   Viewport m_viewport;
   std::array<GLTexture*, kMaxStages> m_textures{};
+  std::array<Light, kMaxLights> m_lights{};
+  std::array<bool, kMaxLights> m_lightOn{};
+  Material m_material;
   std::array<GLuint, kMaxStages> m_samplers{};
   GLTexture* m_target = nullptr;
   uint32_t m_fvf = 0;

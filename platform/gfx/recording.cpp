@@ -165,6 +165,9 @@ void RecordingDevice::ResetStates() {
     t[0] = t[5] = t[10] = t[15] = 1.0f;
   }
   m_textures.fill(nullptr);
+  m_lights.fill(Light{});
+  m_lightOn.fill(false);
+  m_material = Material{};
   m_targets.fill(nullptr);
   m_viewport = {0, 0, static_cast<int32_t>(m_params.backBufferWidth), static_cast<int32_t>(m_params.backBufferHeight),
                 0.0f, 1.0f};
@@ -257,6 +260,26 @@ Result RecordingDevice::SetTransform(uint32_t kind, const float m[16]) {
   Log(Fmt("SetTransform %u", kind));
   if (!m || (kind != TS_WORLD && kind != TS_VIEW && kind != TS_PROJECTION)) return kErrInvalidCall;
   std::copy(m, m + 16, m_transforms[kind == TS_WORLD ? 0 : kind == TS_VIEW ? 1 : 2].begin());
+  return kOk;
+}
+
+Result RecordingDevice::SetLight(uint32_t index, const Light& light) {
+  Log(Fmt("SetLight %u %u", index, light.type));
+  if (index >= kMaxLights) return kErrInvalidCall;
+  m_lights[index] = light;
+  return kOk;
+}
+
+Result RecordingDevice::LightEnable(uint32_t index, bool on) {
+  Log(Fmt("LightEnable %u %d", index, on ? 1 : 0));
+  if (index >= kMaxLights) return kErrInvalidCall;
+  m_lightOn[index] = on;
+  return kOk;
+}
+
+Result RecordingDevice::SetMaterial(const Material& material) {
+  Log("SetMaterial");
+  m_material = material;
   return kOk;
 }
 

@@ -104,6 +104,9 @@ class RecordingDevice final : public Device {
   Result SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) override;
   Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
   Result SetTransform(uint32_t kind, const float m[16]) override;
+  Result SetLight(uint32_t index, const Light& light) override;
+  Result LightEnable(uint32_t index, bool on) override;
+  Result SetMaterial(const Material& material) override;
   Result SetViewport(const Viewport& vp) override;
   Result GetViewport(Viewport* out) override;
   Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
@@ -128,6 +131,9 @@ class RecordingDevice final : public Device {
   uint32_t SamplerState(uint32_t stage, uint32_t type) const;
   uint32_t StageState(uint32_t stage, uint32_t type) const;
   const std::array<float, 16>& Transform(uint32_t kind) const;
+  const Light& LightAt(uint32_t index) const { return m_lights[index % kMaxLights]; }
+  bool LightEnabled(uint32_t index) const { return m_lightOn[index % kMaxLights]; }
+  const Material& CurrentMaterial() const { return m_material; }
   Texture* BoundTexture(uint32_t stage) const { return stage < kMaxStages ? m_textures[stage] : nullptr; }
   // Back-buffer pixels (B, G, R, A), top row first.
   const std::vector<uint8_t>& BackBuffer() const { return m_backBuffer; }
@@ -146,6 +152,9 @@ class RecordingDevice final : public Device {
   std::array<std::array<uint32_t, kStageStateCount>, kMaxStages> m_stageStates{};
   std::array<std::array<float, 16>, 3> m_transforms{};
   std::array<Texture*, kMaxStages> m_textures{};
+  std::array<Light, kMaxLights> m_lights{};
+  std::array<bool, kMaxLights> m_lightOn{};
+  Material m_material;
   std::array<Texture*, 4> m_targets{};
   Viewport m_viewport;
   uint32_t m_fvf = 0;

@@ -21,6 +21,7 @@
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"
+#include "runner/draw/d3d_group.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/window.h"
@@ -178,6 +179,7 @@ void Runner_InstallModules() {
   World_Install();
   Draw_Install();
   Interaction_SetTextDrawer({DrawHighscoreText, HighscoreTextWidth});
+  D3D_Install();
   Physics_InstallIntoWorld();
   InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);

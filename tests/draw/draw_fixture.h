@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "runner/core/function_table.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/texture_quads.h"
 #include "runner/shell/error_report.h"
@@ -113,6 +115,27 @@ std::vector<V> Vertices(const pg::DrawRecord& d) {
     ADD_FAILURE() << "vertex stride " << d.stride << " is not " << sizeof(V);
   }
   return out;
+}
+
+// Checks the function table against a golden list of "name count flag"
+// lines, entry by entry from index 0; returns how many lines were read.
+inline int32_t ExpectRegisteredInOrder(const char* golden) {
+  std::istringstream in(golden);
+  std::string name;
+  int32_t count = 0, flag = 0, index = 0;
+  while (in >> name >> count >> flag) {
+    const RFunction* f = Function_Entry(index);
+    if (!f) {
+      ADD_FAILURE() << "missing from " << name;
+      return index;
+    }
+    EXPECT_EQ(f->name, name) << "at " << index;
+    EXPECT_EQ(f->argCount, count) << name;
+    EXPECT_EQ(f->flag, flag) << name;
+    EXPECT_NE(f->routine, nullptr) << name;
+    ++index;
+  }
+  return index;
 }
 
 }  // namespace drawtest

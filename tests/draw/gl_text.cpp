@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "runner/core/memory.h"
@@ -26,11 +27,9 @@ std::vector<uint32_t> ReadBack() { return gfxtest::ReadBackArgb(kW, kH); }
 class TextGl : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* error = nullptr;
-    pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
-    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
-    CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
+    std::string skip;
+    pg::Interface* iface = gfxtest::HeadlessGl(&skip);
+    if (!iface) GTEST_SKIP() << skip;
     ASSERT_TRUE(harness.Start(iface, kW, kH));
     ASSERT_TRUE(Start_Frame());
     GR_Texture_SetInterpolation(false);

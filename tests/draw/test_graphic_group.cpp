@@ -324,18 +324,7 @@ class GraphicGroupTest : public drawtest::RecordingTest {
 };
 
 TEST_F(GraphicGroupTest, RegistersEveryNameInOrder) {
-  std::istringstream in(kGolden);
-  std::string name;
-  int32_t count = 0, flag = 0, index = 0;
-  while (in >> name >> count >> flag) {
-    const RFunction* f = Function_Entry(index);
-    ASSERT_NE(f, nullptr) << "missing from " << name;
-    EXPECT_EQ(f->name, name) << "at " << index;
-    EXPECT_EQ(f->argCount, count) << name;
-    EXPECT_EQ(f->flag, flag) << name;
-    EXPECT_NE(f->routine, nullptr) << name;
-    ++index;
-  }
+  const int32_t index = drawtest::ExpectRegisteredInOrder(kGolden);
   EXPECT_EQ(index, 286);
   EXPECT_EQ(Function_Count(), index);
 }

@@ -18,6 +18,7 @@
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 
@@ -62,6 +63,18 @@ inline std::vector<uint32_t> ReadBackArgb(int32_t width, int32_t height) {
             (static_cast<uint32_t>(block[i * 4 + 3]) << 24);
   MemoryManager::Free(block);
   return px;
+}
+
+// The OpenGL interface on a surfaceless EGL context, with textures made at
+// once; null (and the reason to skip the test in `skip`) when this machine
+// has no such context.
+inline platform::gfx::Interface* HeadlessGl(std::string* skip) {
+  const char* error = nullptr;
+  platform::gfx::Interface* iface = platform::gfx::CreateInterface(platform::gfx::Backend::Headless, nullptr, &error);
+  if (!iface) *skip = std::string("no OpenGL context on the surfaceless EGL platform: ") + (error ? error : "unknown");
+  CreateTexturesOnDemand = false;
+  GR_Textures_InstallHooks();
+  return iface;
 }
 
 inline std::vector<std::string> g_messages;
