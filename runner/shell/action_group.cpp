@@ -14,6 +14,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
+#include "runner/shell/action_particles.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/input/io.h"
@@ -518,7 +519,23 @@ const Entry kEntries[] = {
   {"action_set_health", F_SetHealth, 1, false},
   {"action_if_health", F_IfHealth, 2, false},
   {"action_set_caption", F_SetCaption, 6, false},
+  {"action_partsyst_create", Action_PartSystCreate, 1, true},
+  {"action_partsyst_destroy", Action_PartSystDestroy, 0, true},
+  {"action_partsyst_clear", Action_PartSystClear, 0, true},
+  {"action_parttype_create_old", Action_PartTypeCreateOld, 6, true},
+  {"action_parttype_create", Action_PartTypeCreate, 6, true},
+  {"action_parttype_color", Action_PartTypeColour, 6, true},
+  {"action_parttype_colour", Action_PartTypeColour, 6, true},
+  {"action_parttype_life", Action_PartTypeLife, 3, true},
+  {"action_parttype_speed", Action_PartTypeSpeed, 6, true},
+  {"action_parttype_gravity", Action_PartTypeGravity, 3, true},
+  {"action_parttype_secondary", Action_PartTypeSecondary, 5, true},
+  {"action_partemit_create", Action_PartEmitCreate, 6, true},
+  {"action_partemit_destroy", Action_PartEmitDestroy, 1, true},
+  {"action_partemit_burst", Action_PartEmitBurst, 3, true},
+  {"action_partemit_stream", Action_PartEmitStream, 3, true},
   {"action_webpage", F_Webpage, 1, true},
+  {"action_effect", Action_Effect, 6, true},
 };
 // clang-format on
 

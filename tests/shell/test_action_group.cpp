@@ -9,7 +9,7 @@
 
 namespace {
 
-// The group's names in their table order (the drawing, particle, sound, CD,
+// The group's names in their table order (the drawing, sound, CD,
 // message, video, high-score and webpage actions are not part of this runner).
 const char* const kGolden[] = {
     "action_path_old",
@@ -94,7 +94,23 @@ const char* const kGolden[] = {
     "action_set_health",
     "action_if_health",
     "action_set_caption",
+    "action_partsyst_create",
+    "action_partsyst_destroy",
+    "action_partsyst_clear",
+    "action_parttype_create_old",
+    "action_parttype_create",
+    "action_parttype_color",
+    "action_parttype_colour",
+    "action_parttype_life",
+    "action_parttype_speed",
+    "action_parttype_gravity",
+    "action_parttype_secondary",
+    "action_partemit_create",
+    "action_partemit_destroy",
+    "action_partemit_burst",
+    "action_partemit_stream",
     "action_webpage",
+    "action_effect",
 };
 
 TEST(ActionGroupNames, InTableOrder) {
