@@ -234,6 +234,7 @@ void Effect_Clear() {
 }
 
 void Effect_ForgetTypes() { g_typesMade = false; }
+void Effect_ForgetSystems() { g_below = g_above = -1; }
 
 int32_t Effect_SystemBelow() { return g_below; }
 int32_t Effect_SystemAbove() { return g_above; }

@@ -23,9 +23,10 @@ void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uin
 void Effect_Clear();
 // Makes whichever of the two systems and the 35 types is missing.
 void Effect_EnsureSystems();
-// The particle types are gone (all types were destroyed): the next effect
-// makes them again.
+// The particle types, or the systems, are gone (all of them were freed):
+// the next effect makes them again.
 void Effect_ForgetTypes();
+void Effect_ForgetSystems();
 
 // The factor effects scale their speeds, growth and lives by, so that they
 // look the same at a room speed above 30: 30 / room speed, or 30 / the

@@ -562,6 +562,7 @@ int32_t ParticleSystem_ParticleCount(int32_t system) {
 void ParticleSystem_DestroyAll() {
   g_systems.clear();
   g_systems.shrink_to_fit();
+  Effect_ForgetSystems();
 }
 
 void ParticleSystem_UpdateAll() {
