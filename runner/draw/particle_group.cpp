@@ -2,6 +2,10 @@
 // the effects. Arguments are read as the reals they hold, whatever their
 // kind: ids, integers and colours rounded to the nearest integer (halves to
 // even), reals narrowed to single precision, flags true from 0.5 up.
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/draw/effects.h"
@@ -15,215 +19,44 @@ namespace {
 struct In {
   int argc;
   const RValue* args;
-
   double Raw(int i) const { return i < argc ? args[i].real : 0.0; }
-  int32_t Id(int i) const { return Num_RoundToInt32(Raw(i)); }
-  uint32_t Colour(int i) const { return static_cast<uint32_t>(Id(i)); }
-  float Real(int i) const { return static_cast<float>(Raw(i)); }
-  bool Flag(int i) const { return Raw(i) >= 0.5; }
 };
 
-void Answer(RValue* result, double value) { *result = MakeReal(value); }
+// The conversions, one type each, so that a table entry names them.
+struct Id {
+  static int32_t Read(const In& in, int i) { return Num_RoundToInt32(in.Raw(i)); }
+};
+struct Colour {
+  static uint32_t Read(const In& in, int i) { return static_cast<uint32_t>(Id::Read(in, i)); }
+};
+struct Real {
+  static float Read(const In& in, int i) { return static_cast<float>(in.Raw(i)); }
+};
+struct Flag {
+  static bool Read(const In& in, int i) { return in.Raw(i) >= 0.5; }
+};
 
-BUILTIN_ROUTINE(F_TypeCreate) { Answer(result, ParticleType_Create()); }
-BUILTIN_ROUTINE(F_TypeDestroy) {
-  const In a{argc, args};
-  ParticleType_Destroy(a.Id(0));
-}
-BUILTIN_ROUTINE(F_TypeExists) {
-  const In a{argc, args};
-  Answer(result, ParticleType_Exists(a.Id(0)) ? 1 : 0);
-}
-BUILTIN_ROUTINE(F_TypeClear) {
-  const In a{argc, args};
-  ParticleType_Clear(a.Id(0));
-}
-BUILTIN_ROUTINE(F_TypeShape) {
-  const In a{argc, args};
-  ParticleType_Shape(a.Id(0), a.Id(1));
-}
-BUILTIN_ROUTINE(F_TypeSprite) {
-  const In a{argc, args};
-  ParticleType_Sprite(a.Id(0), a.Id(1), a.Flag(2), a.Flag(3), a.Flag(4));
-}
-BUILTIN_ROUTINE(F_TypeSize) {
-  const In a{argc, args};
-  ParticleType_Size(a.Id(0), a.Real(1), a.Real(2), a.Real(3), a.Real(4));
-}
-BUILTIN_ROUTINE(F_TypeScale) {
-  const In a{argc, args};
-  ParticleType_Scale(a.Id(0), a.Real(1), a.Real(2));
-}
-BUILTIN_ROUTINE(F_TypeLife) {
-  const In a{argc, args};
-  ParticleType_Life(a.Id(0), a.Id(1), a.Id(2));
-}
-BUILTIN_ROUTINE(F_TypeStep) {
-  const In a{argc, args};
-  ParticleType_Step(a.Id(0), a.Id(1), a.Id(2));
-}
-BUILTIN_ROUTINE(F_TypeDeath) {
-  const In a{argc, args};
-  ParticleType_Death(a.Id(0), a.Id(1), a.Id(2));
-}
-BUILTIN_ROUTINE(F_TypeSpeed) {
-  const In a{argc, args};
-  ParticleType_Speed(a.Id(0), a.Real(1), a.Real(2), a.Real(3), a.Real(4));
-}
-BUILTIN_ROUTINE(F_TypeDirection) {
-  const In a{argc, args};
-  ParticleType_Direction(a.Id(0), a.Real(1), a.Real(2), a.Real(3), a.Real(4));
-}
-BUILTIN_ROUTINE(F_TypeOrientation) {
-  const In a{argc, args};
-  ParticleType_Orientation(a.Id(0), a.Real(1), a.Real(2), a.Real(3), a.Real(4), a.Flag(5));
-}
-BUILTIN_ROUTINE(F_TypeGravity) {
-  const In a{argc, args};
-  ParticleType_Gravity(a.Id(0), a.Real(1), a.Real(2));
-}
-BUILTIN_ROUTINE(F_TypeColourMix) {
-  const In a{argc, args};
-  ParticleType_ColourMix(a.Id(0), a.Id(1), a.Id(2));
-}
-BUILTIN_ROUTINE(F_TypeColourRGB) {
-  const In a{argc, args};
-  ParticleType_ColourRGB(a.Id(0), a.Id(1), a.Id(2), a.Id(3), a.Id(4), a.Id(5), a.Id(6));
-}
-BUILTIN_ROUTINE(F_TypeColourHSV) {
-  const In a{argc, args};
-  ParticleType_ColourHSV(a.Id(0), a.Id(1), a.Id(2), a.Id(3), a.Id(4), a.Id(5), a.Id(6));
-}
-BUILTIN_ROUTINE(F_TypeColour1) {
-  const In a{argc, args};
-  ParticleType_Colour1(a.Id(0), a.Id(1));
-}
-BUILTIN_ROUTINE(F_TypeColour2) {
-  const In a{argc, args};
-  ParticleType_Colour2(a.Id(0), a.Id(1), a.Id(2));
-}
-BUILTIN_ROUTINE(F_TypeColour3) {
-  const In a{argc, args};
-  ParticleType_Colour3(a.Id(0), a.Id(1), a.Id(2), a.Id(3));
-}
-BUILTIN_ROUTINE(F_TypeAlpha1) {
-  const In a{argc, args};
-  ParticleType_Alpha1(a.Id(0), a.Real(1));
-}
-BUILTIN_ROUTINE(F_TypeAlpha2) {
-  const In a{argc, args};
-  ParticleType_Alpha2(a.Id(0), a.Real(1), a.Real(2));
-}
-BUILTIN_ROUTINE(F_TypeAlpha3) {
-  const In a{argc, args};
-  ParticleType_Alpha3(a.Id(0), a.Real(1), a.Real(2), a.Real(3));
-}
-BUILTIN_ROUTINE(F_TypeBlend) {
-  const In a{argc, args};
-  ParticleType_Blend(a.Id(0), a.Flag(1));
+// A built-in that converts its arguments and calls `Fn` with them; a value
+// `Fn` returns (an id, a count, an existence test) is the result, as a real.
+template <auto Fn, class... Conv>
+BUILTIN_ROUTINE(Forward) {
+  const In in{argc, args};
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    using R = decltype(Fn(Conv::Read(in, I)...));
+    if constexpr (std::is_void_v<R>) {
+      Fn(Conv::Read(in, I)...);
+    } else {
+      *result = MakeReal(static_cast<double>(Fn(Conv::Read(in, I)...)));
+    }
+  }(std::index_sequence_for<Conv...>{});
 }
 
-BUILTIN_ROUTINE(F_SystemCreate) { Answer(result, ParticleSystem_Create()); }
-BUILTIN_ROUTINE(F_SystemDestroy) {
-  const In a{argc, args};
-  ParticleSystem_Destroy(a.Id(0));
+void EffectBelow(int32_t kind, float x, float y, int32_t size, uint32_t colour) {
+  Effect_Create(true, kind, x, y, size, colour);
 }
-BUILTIN_ROUTINE(F_SystemExists) {
-  const In a{argc, args};
-  Answer(result, ParticleSystem_Exists(a.Id(0)) ? 1 : 0);
+void EffectAbove(int32_t kind, float x, float y, int32_t size, uint32_t colour) {
+  Effect_Create(false, kind, x, y, size, colour);
 }
-BUILTIN_ROUTINE(F_SystemClear) {
-  const In a{argc, args};
-  ParticleSystem_Clear(a.Id(0));
-}
-BUILTIN_ROUTINE(F_SystemDrawOrder) {
-  const In a{argc, args};
-  ParticleSystem_DrawOrder(a.Id(0), a.Flag(1));
-}
-BUILTIN_ROUTINE(F_SystemDepth) {
-  const In a{argc, args};
-  ParticleSystem_Depth(a.Id(0), a.Real(1));
-}
-BUILTIN_ROUTINE(F_SystemPosition) {
-  const In a{argc, args};
-  ParticleSystem_Position(a.Id(0), a.Real(1), a.Real(2));
-}
-BUILTIN_ROUTINE(F_SystemAutomaticUpdate) {
-  const In a{argc, args};
-  ParticleSystem_AutomaticUpdate(a.Id(0), a.Flag(1));
-}
-BUILTIN_ROUTINE(F_SystemAutomaticDraw) {
-  const In a{argc, args};
-  ParticleSystem_AutomaticDraw(a.Id(0), a.Flag(1));
-}
-BUILTIN_ROUTINE(F_SystemUpdate) {
-  const In a{argc, args};
-  ParticleSystem_Update(a.Id(0));
-}
-BUILTIN_ROUTINE(F_SystemDraw) {
-  const In a{argc, args};
-  ParticleSystem_Draw(a.Id(0));
-}
-
-BUILTIN_ROUTINE(F_ParticlesCreate) {
-  const In a{argc, args};
-  ParticleSystem_CreateParticles(a.Id(0), a.Real(1), a.Real(2), a.Id(3), a.Id(4));
-}
-BUILTIN_ROUTINE(F_ParticlesCreateColour) {
-  const In a{argc, args};
-  ParticleSystem_CreateParticlesColour(a.Id(0), a.Real(1), a.Real(2), a.Id(3), a.Colour(4), a.Id(5));
-}
-BUILTIN_ROUTINE(F_ParticlesClear) {
-  const In a{argc, args};
-  ParticleSystem_ClearParticles(a.Id(0));
-}
-BUILTIN_ROUTINE(F_ParticlesCount) {
-  const In a{argc, args};
-  Answer(result, ParticleSystem_ParticleCount(a.Id(0)));
-}
-
-BUILTIN_ROUTINE(F_EmitterCreate) {
-  const In a{argc, args};
-  Answer(result, ParticleEmitter_Create(a.Id(0)));
-}
-BUILTIN_ROUTINE(F_EmitterDestroy) {
-  const In a{argc, args};
-  ParticleEmitter_Destroy(a.Id(0), a.Id(1));
-}
-BUILTIN_ROUTINE(F_EmitterDestroyAll) {
-  const In a{argc, args};
-  ParticleEmitter_DestroyAll(a.Id(0));
-}
-BUILTIN_ROUTINE(F_EmitterExists) {
-  const In a{argc, args};
-  Answer(result, ParticleEmitter_Exists(a.Id(0), a.Id(1)) ? 1 : 0);
-}
-BUILTIN_ROUTINE(F_EmitterClear) {
-  const In a{argc, args};
-  ParticleEmitter_Clear(a.Id(0), a.Id(1));
-}
-BUILTIN_ROUTINE(F_EmitterRegion) {
-  const In a{argc, args};
-  ParticleEmitter_Region(a.Id(0), a.Id(1), a.Real(2), a.Real(3), a.Real(4), a.Real(5), a.Id(6), a.Id(7));
-}
-BUILTIN_ROUTINE(F_EmitterBurst) {
-  const In a{argc, args};
-  ParticleEmitter_Burst(a.Id(0), a.Id(1), a.Id(2), a.Id(3));
-}
-BUILTIN_ROUTINE(F_EmitterStream) {
-  const In a{argc, args};
-  ParticleEmitter_Stream(a.Id(0), a.Id(1), a.Id(2), a.Id(3));
-}
-
-BUILTIN_ROUTINE(F_EffectBelow) {
-  const In a{argc, args};
-  Effect_Create(true, a.Id(0), a.Real(1), a.Real(2), a.Id(3), a.Colour(4));
-}
-BUILTIN_ROUTINE(F_EffectAbove) {
-  const In a{argc, args};
-  Effect_Create(false, a.Id(0), a.Real(1), a.Real(2), a.Id(3), a.Colour(4));
-}
-BUILTIN_ROUTINE(F_EffectClear) { Effect_Clear(); }
 
 struct Entry {
   const char* name;
@@ -231,69 +64,75 @@ struct Entry {
   int32_t argc;
 };
 
+// An entry whose argument count is the number of conversions.
+template <auto Fn, class... Conv>
+constexpr Entry E(const char* name) {
+  return {name, Forward<Fn, Conv...>, static_cast<int32_t>(sizeof...(Conv))};
+}
+
 // clang-format off
 const Entry kEntries[] = {
-  {"part_type_create", F_TypeCreate, 0},
-  {"part_type_destroy", F_TypeDestroy, 1},
-  {"part_type_exists", F_TypeExists, 1},
-  {"part_type_clear", F_TypeClear, 1},
-  {"part_type_shape", F_TypeShape, 2},
-  {"part_type_sprite", F_TypeSprite, 5},
-  {"part_type_size", F_TypeSize, 5},
-  {"part_type_scale", F_TypeScale, 3},
-  {"part_type_life", F_TypeLife, 3},
-  {"part_type_step", F_TypeStep, 3},
-  {"part_type_death", F_TypeDeath, 3},
-  {"part_type_speed", F_TypeSpeed, 5},
-  {"part_type_direction", F_TypeDirection, 5},
-  {"part_type_orientation", F_TypeOrientation, 6},
-  {"part_type_gravity", F_TypeGravity, 3},
-  {"part_type_color_mix", F_TypeColourMix, 3},
-  {"part_type_color_rgb", F_TypeColourRGB, 7},
-  {"part_type_color_hsv", F_TypeColourHSV, 7},
-  {"part_type_color1", F_TypeColour1, 2},
-  {"part_type_color2", F_TypeColour2, 3},
-  {"part_type_color3", F_TypeColour3, 4},
-  {"part_type_color", F_TypeColour3, 4},
-  {"part_type_colour_mix", F_TypeColourMix, 3},
-  {"part_type_colour_rgb", F_TypeColourRGB, 7},
-  {"part_type_colour_hsv", F_TypeColourHSV, 7},
-  {"part_type_colour1", F_TypeColour1, 2},
-  {"part_type_colour2", F_TypeColour2, 3},
-  {"part_type_colour3", F_TypeColour3, 4},
-  {"part_type_colour", F_TypeColour3, 4},
-  {"part_type_alpha1", F_TypeAlpha1, 2},
-  {"part_type_alpha2", F_TypeAlpha2, 3},
-  {"part_type_alpha3", F_TypeAlpha3, 4},
-  {"part_type_alpha", F_TypeAlpha3, 4},
-  {"part_type_blend", F_TypeBlend, 2},
-  {"part_system_create", F_SystemCreate, 0},
-  {"part_system_destroy", F_SystemDestroy, 1},
-  {"part_system_exists", F_SystemExists, 1},
-  {"part_system_clear", F_SystemClear, 1},
-  {"part_system_draw_order", F_SystemDrawOrder, 2},
-  {"part_system_depth", F_SystemDepth, 2},
-  {"part_system_position", F_SystemPosition, 3},
-  {"part_system_automatic_update", F_SystemAutomaticUpdate, 2},
-  {"part_system_automatic_draw", F_SystemAutomaticDraw, 2},
-  {"part_system_update", F_SystemUpdate, 1},
-  {"part_system_drawit", F_SystemDraw, 1},
-  {"part_particles_create", F_ParticlesCreate, 5},
-  {"part_particles_create_color", F_ParticlesCreateColour, 6},
-  {"part_particles_create_colour", F_ParticlesCreateColour, 6},
-  {"part_particles_clear", F_ParticlesClear, 1},
-  {"part_particles_count", F_ParticlesCount, 1},
-  {"part_emitter_create", F_EmitterCreate, 1},
-  {"part_emitter_destroy", F_EmitterDestroy, 2},
-  {"part_emitter_destroy_all", F_EmitterDestroyAll, 1},
-  {"part_emitter_exists", F_EmitterExists, 2},
-  {"part_emitter_clear", F_EmitterClear, 2},
-  {"part_emitter_region", F_EmitterRegion, 8},
-  {"part_emitter_burst", F_EmitterBurst, 4},
-  {"part_emitter_stream", F_EmitterStream, 4},
-  {"effect_create_below", F_EffectBelow, 5},
-  {"effect_create_above", F_EffectAbove, 5},
-  {"effect_clear", F_EffectClear, 0},
+  E<ParticleType_Create>("part_type_create"),
+  E<ParticleType_Destroy, Id>("part_type_destroy"),
+  E<ParticleType_Exists, Id>("part_type_exists"),
+  E<ParticleType_Clear, Id>("part_type_clear"),
+  E<ParticleType_Shape, Id, Id>("part_type_shape"),
+  E<ParticleType_Sprite, Id, Id, Flag, Flag, Flag>("part_type_sprite"),
+  E<ParticleType_Size, Id, Real, Real, Real, Real>("part_type_size"),
+  E<ParticleType_Scale, Id, Real, Real>("part_type_scale"),
+  E<ParticleType_Life, Id, Id, Id>("part_type_life"),
+  E<ParticleType_Step, Id, Id, Id>("part_type_step"),
+  E<ParticleType_Death, Id, Id, Id>("part_type_death"),
+  E<ParticleType_Speed, Id, Real, Real, Real, Real>("part_type_speed"),
+  E<ParticleType_Direction, Id, Real, Real, Real, Real>("part_type_direction"),
+  E<ParticleType_Orientation, Id, Real, Real, Real, Real, Flag>("part_type_orientation"),
+  E<ParticleType_Gravity, Id, Real, Real>("part_type_gravity"),
+  E<ParticleType_ColourMix, Id, Id, Id>("part_type_color_mix"),
+  E<ParticleType_ColourRGB, Id, Id, Id, Id, Id, Id, Id>("part_type_color_rgb"),
+  E<ParticleType_ColourHSV, Id, Id, Id, Id, Id, Id, Id>("part_type_color_hsv"),
+  E<ParticleType_Colour1, Id, Id>("part_type_color1"),
+  E<ParticleType_Colour2, Id, Id, Id>("part_type_color2"),
+  E<ParticleType_Colour3, Id, Id, Id, Id>("part_type_color3"),
+  E<ParticleType_Colour3, Id, Id, Id, Id>("part_type_color"),
+  E<ParticleType_ColourMix, Id, Id, Id>("part_type_colour_mix"),
+  E<ParticleType_ColourRGB, Id, Id, Id, Id, Id, Id, Id>("part_type_colour_rgb"),
+  E<ParticleType_ColourHSV, Id, Id, Id, Id, Id, Id, Id>("part_type_colour_hsv"),
+  E<ParticleType_Colour1, Id, Id>("part_type_colour1"),
+  E<ParticleType_Colour2, Id, Id, Id>("part_type_colour2"),
+  E<ParticleType_Colour3, Id, Id, Id, Id>("part_type_colour3"),
+  E<ParticleType_Colour3, Id, Id, Id, Id>("part_type_colour"),
+  E<ParticleType_Alpha1, Id, Real>("part_type_alpha1"),
+  E<ParticleType_Alpha2, Id, Real, Real>("part_type_alpha2"),
+  E<ParticleType_Alpha3, Id, Real, Real, Real>("part_type_alpha3"),
+  E<ParticleType_Alpha3, Id, Real, Real, Real>("part_type_alpha"),
+  E<ParticleType_Blend, Id, Flag>("part_type_blend"),
+  E<ParticleSystem_Create>("part_system_create"),
+  E<ParticleSystem_Destroy, Id>("part_system_destroy"),
+  E<ParticleSystem_Exists, Id>("part_system_exists"),
+  E<ParticleSystem_Clear, Id>("part_system_clear"),
+  E<ParticleSystem_DrawOrder, Id, Flag>("part_system_draw_order"),
+  E<ParticleSystem_Depth, Id, Real>("part_system_depth"),
+  E<ParticleSystem_Position, Id, Real, Real>("part_system_position"),
+  E<ParticleSystem_AutomaticUpdate, Id, Flag>("part_system_automatic_update"),
+  E<ParticleSystem_AutomaticDraw, Id, Flag>("part_system_automatic_draw"),
+  E<ParticleSystem_Update, Id>("part_system_update"),
+  E<ParticleSystem_Draw, Id>("part_system_drawit"),
+  E<ParticleSystem_CreateParticles, Id, Real, Real, Id, Id>("part_particles_create"),
+  E<ParticleSystem_CreateParticlesColour, Id, Real, Real, Id, Colour, Id>("part_particles_create_color"),
+  E<ParticleSystem_CreateParticlesColour, Id, Real, Real, Id, Colour, Id>("part_particles_create_colour"),
+  E<ParticleSystem_ClearParticles, Id>("part_particles_clear"),
+  E<ParticleSystem_ParticleCount, Id>("part_particles_count"),
+  E<ParticleEmitter_Create, Id>("part_emitter_create"),
+  E<ParticleEmitter_Destroy, Id, Id>("part_emitter_destroy"),
+  E<ParticleEmitter_DestroyAll, Id>("part_emitter_destroy_all"),
+  E<ParticleEmitter_Exists, Id, Id>("part_emitter_exists"),
+  E<ParticleEmitter_Clear, Id, Id>("part_emitter_clear"),
+  E<ParticleEmitter_Region, Id, Id, Real, Real, Real, Real, Id, Id>("part_emitter_region"),
+  E<ParticleEmitter_Burst, Id, Id, Id, Id>("part_emitter_burst"),
+  E<ParticleEmitter_Stream, Id, Id, Id, Id>("part_emitter_stream"),
+  E<EffectBelow, Id, Real, Real, Id, Colour>("effect_create_below"),
+  E<EffectAbove, Id, Real, Real, Id, Colour>("effect_create_above"),
+  E<Effect_Clear>("effect_clear"),
 };
 // clang-format on
 
