@@ -225,42 +225,60 @@ void Compact(ParticleSystem& ps) {
   if (ps.particles.size() < static_cast<size_t>(g_limit)) ps.fullReported = false;
 }
 
-void Move(ParticleSystem& ps) {
-  for (Particle& p : ps.particles) {
-    const ParticleType* t = Type(p.type);
-    if (!t) continue;
-    p.xPrevious = p.x;
-    p.yPrevious = p.y;
-    p.speed += t->speedIncrease;
-    if (p.speed < 0) p.speed = 0;
-    p.direction += t->directionIncrease;
-    p.angle += t->angleIncrease;
-    if (t->gravityAmount != 0) {
-      const float d = p.direction * kDegToRad, a = t->gravityDirection * kDegToRad, g = t->gravityAmount;
-      const float vx = std::cos(d) * p.speed + std::cos(a) * g;
-      const float vy = -std::sin(d) * p.speed - std::sin(a) * g;
-      p.speed = std::sqrt(vx * vx + vy * vy);
-      p.direction = DirectionFromVector(vx, vy, p.direction);
-    }
-    float direction = p.direction, speed = p.speed;
-    if (t->directionWiggle != 0)
-      direction += t->directionWiggle * Triangle(WavePosition(p.age, p.wigglePhase, 3, 24), 24);
-    if (t->speedWiggle != 0) speed += t->speedWiggle * Triangle(WavePosition(p.age, p.wigglePhase, 4, 20), 20);
-    const float r = direction * kDegToRad;
-    p.x += std::cos(r) * speed;
-    p.y -= std::sin(r) * speed;
+// The constant pull of a type's gravity as a motion vector (x right, y up),
+// worked out once for a run of particles of the same type.
+struct Pull {
+  const ParticleType* type = nullptr;
+  float x = 0, y = 0;
+  void For(const ParticleType* t) {
+    if (t == type) return;
+    type = t;
+    const float a = t->gravityDirection * kDegToRad;
+    x = std::cos(a) * t->gravityAmount;
+    y = std::sin(a) * t->gravityAmount;
   }
+};
+
+void Move(Particle& p, const ParticleType& t, Pull& pull) {
+  p.xPrevious = p.x;
+  p.yPrevious = p.y;
+  p.speed += t.speedIncrease;
+  if (p.speed < 0) p.speed = 0;
+  p.direction += t.directionIncrease;
+  p.angle += t.angleIncrease;
+  if (t.gravityAmount != 0) {
+    pull.For(&t);
+    const float d = p.direction * kDegToRad;
+    const float vx = std::cos(d) * p.speed + pull.x;
+    const float vy = -std::sin(d) * p.speed - pull.y;
+    p.speed = std::sqrt(vx * vx + vy * vy);
+    p.direction = DirectionFromVector(vx, vy, p.direction);
+  }
+  float direction = p.direction, speed = p.speed;
+  if (t.directionWiggle != 0) direction += t.directionWiggle * Triangle(WavePosition(p.age, p.wigglePhase, 3, 24), 24);
+  if (t.speedWiggle != 0) speed += t.speedWiggle * Triangle(WavePosition(p.age, p.wigglePhase, 4, 20), 20);
+  const float r = direction * kDegToRad;
+  p.x += std::cos(r) * speed;
+  p.y -= std::sin(r) * speed;
 }
 
-void UpdateAppearance(ParticleSystem& ps) {
+void UpdateAppearance(Particle& p, const ParticleType& t) {
+  p.size += t.sizeIncrease;
+  if (p.size < 0) p.size = 0;
+  ComputeColour(p, t);
+  const float k = p.life > 0 ? 2 * static_cast<float>(p.age) / static_cast<float>(p.life) : 1.0f;
+  p.alpha = k < 1 ? (1 - k) * t.alpha1 + k * t.alpha2 : (2 - k) * t.alpha2 + (k - 1) * t.alpha3;
+}
+
+// Motion, then appearance. Neither draws random numbers (every particle has
+// lived a step by now) nor looks at other particles, so one pass does both.
+void MoveAndUpdateAppearance(ParticleSystem& ps) {
+  Pull pull;
   for (Particle& p : ps.particles) {
     const ParticleType* t = Type(p.type);
     if (!t) continue;
-    p.size += t->sizeIncrease;
-    if (p.size < 0) p.size = 0;
-    ComputeColour(p, *t);
-    const float k = p.life > 0 ? 2 * static_cast<float>(p.age) / static_cast<float>(p.life) : 1.0f;
-    p.alpha = k < 1 ? (1 - k) * t->alpha1 + k * t->alpha2 : (2 - k) * t->alpha2 + (k - 1) * t->alpha3;
+    Move(p, *t, pull);
+    UpdateAppearance(p, *t);
   }
 }
 
@@ -518,8 +536,7 @@ void ParticleSystem_Update(int32_t system) {
   if (!ps) return;
   AgeAndSpawn(system, *ps);
   Compact(*ps);
-  Move(*ps);
-  UpdateAppearance(*ps);
+  MoveAndUpdateAppearance(*ps);
   RunStreams(system, *ps);
 }
 
