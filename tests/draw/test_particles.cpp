@@ -6,7 +6,9 @@
 
 #include "runner/core/numeric.h"
 #include "runner/draw/particles.h"
+#include "runner/draw/sprite.h"
 #include "runner/gfx/render_state.h"
+#include "runner/gfx/view.h"
 #include "runner/gfx/texture.h"
 #include "tests/draw/particle_fixture.h"
 
@@ -482,6 +484,48 @@ TEST_F(ParticleTest, DrawingStopsAtAnUnlivedParticleOrAnUnknownShape) {
     ParticleSystem_Draw(s);
     EXPECT_TRUE(Drawn().empty()) << first;
   }
+}
+
+TEST_F(ParticleTest, SpriteParticlesPickTheirFrameFromAge) {
+  drawtest::RecordQuads();
+  std::vector<TPageEntry> pages(4);
+  auto* sprite = new CSprite();
+  sprite->width = sprite->height = 16;
+  sprite->frameCount = 4;
+  sprite->entries = {&pages[0], &pages[1], &pages[2], &pages[3]};
+  sprite->ComputeCullRadius();
+  Sprite_Set(0, sprite);
+  GR_D3D_SetView(0, 0, 640, 480, 0);
+  GR_D3D_MarkViewBoundsDirty();
+
+  struct Case {
+    bool animate, stretch;
+    int frame;  // after 3 of 8 steps, starting at frame 0
+  } cases[] = {{false, false, 0}, {true, true, 1}, {true, false, 3}};
+  for (const Case& c : cases) {
+    Particle_Init();
+    const int32_t s = ParticleSystem_Create(), t = TypeWithLife(8);
+    ParticleType_Sprite(t, 0, c.animate, c.stretch, false);
+    ParticleType_Size(t, 2, 2, 0, 0);
+    ParticleType_Colour1(t, kGreen);
+    ParticleSystem_Position(s, 5, 6);
+    ParticleSystem_CreateParticles(s, 100, 200, t, 1);
+    for (int k = 0; k < 3; ++k) ParticleSystem_Update(s);
+    drawtest::g_quads.clear();
+    ParticleSystem_Draw(s);
+    ASSERT_EQ(drawtest::g_quads.size(), 1u);
+    const drawtest::QuadCall& q = drawtest::g_quads[0];
+    EXPECT_EQ(q.entry, &pages[c.frame]) << c.animate << c.stretch;
+    EXPECT_EQ(q.args[2], 105);  // x + the system's x
+    EXPECT_EQ(q.args[3], 206);
+    EXPECT_EQ(q.args[4], 2);  // x scale x size
+    EXPECT_EQ(q.args[7], kGreen);
+  }
+  sprite->frameCount = 0;  // no frames: nothing more of the system is drawn
+  drawtest::g_quads.clear();
+  ParticleSystem_Draw(0);
+  EXPECT_TRUE(drawtest::g_quads.empty());
+  Sprite_FreeAll();
 }
 
 // ---- shape images ----
