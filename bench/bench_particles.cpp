@@ -3,15 +3,10 @@
 // draw of every particle as a shape quad on the recording device.
 #include <benchmark/benchmark.h>
 
-#include "platform/gfx/recording.h"
+#include "bench/bench_device.h"
 #include "runner/core/random.h"
 #include "runner/draw/particles.h"
 #include "runner/gfx/batch.h"
-#include "runner/gfx/device.h"
-#include "runner/gfx/texture.h"
-#include "runner/gfx/window.h"
-
-namespace pg = platform::gfx;
 
 namespace {
 
@@ -40,22 +35,9 @@ void BM_ParticleUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-pg::RecordingInterface* g_iface = nullptr;
-pg::Interface* TakeInterface() { return g_iface; }
-
 void BM_ParticleDraw(benchmark::State& state) {
-  pg::RecordingInterface iface{[] {
-    pg::RecordingConfig c;
-    c.adapters.push_back(pg::DefaultRecordingAdapter());
-    return c;
-  }()};
-  g_iface = &iface;
-  g_GfxPlatform = {};
-  g_GfxPlatform.create = TakeInterface;
-  CreateTexturesOnDemand = false;
-  GR_Textures_InstallHooks();
-  GR_Window_Create(640, 480, 0, true);
-  if (!GR_D3D_Init(nullptr, 640, 480, 0)) {
+  BenchDevice gfx;
+  if (!gfx.Ready()) {
     state.SkipWithError("no recording device");
     return;
   }
@@ -63,7 +45,7 @@ void BM_ParticleDraw(benchmark::State& state) {
   Particle_CreateTextures();
   ParticleSystem_Update(s);  // spread them out
   Start_Frame();
-  auto* device = iface.LastDevice();
+  auto* device = gfx.Device();
   for (auto _ : state) {
     ParticleSystem_Draw(s);
     GraphicsFlush();
@@ -74,8 +56,6 @@ void BM_ParticleDraw(benchmark::State& state) {
   End_Frame(false);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   Particle_Shutdown();
-  GR_D3D_Shutdown();
-  g_GfxPlatform = {};
 }
 BENCHMARK(BM_ParticleDraw)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -31,14 +31,7 @@ class ActionParticles : public wt::WorldTest {
     Function_Free();
     WorldTest::TearDown();
   }
-  void Run(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find(name, &id)) << name;
-    RValue result = MakeUndefined();
-    Function_Entry(id)->routine(&result, self, self, static_cast<int>(args.size()), args.data());
-    for (RValue& a : args) RValue_Release(&a);
-    RValue_Release(&result);
-  }
+  void Run(const char* name, std::vector<RValue> args) { Call(name, std::move(args), self); }
   static const ParticleType& SlotType(int32_t slot) { return *ParticleType_Data(ActionParticles_Type(slot)); }
   static int32_t Count() { return ParticleSystem_ParticleCount(ActionParticles_System()); }
 
