@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
@@ -328,10 +329,9 @@ bool DrawParticle(const Particle& p, const ParticleSystem& ps, bool& additive) {
   int32_t frame = 0;
   if (sprite) {
     if (sprite->frameCount < 1) return false;
-    frame = p.imageOffset;
-    if (t->animate) {
-      frame += t->stretch ? static_cast<int32_t>(static_cast<int64_t>(p.age) * sprite->frameCount / p.life) : p.age;
-    }
+    int64_t k = p.imageOffset;
+    if (t->animate) k += t->stretch ? static_cast<int64_t>(p.age) * sprite->frameCount / p.life : p.age;
+    frame = static_cast<int32_t>(k % sprite->frameCount);  // drawing takes it modulo the count anyway
   } else if (t->shape < 0 || t->shape >= kParticleShapeCount) {
     return false;
   }
@@ -661,7 +661,7 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
   ParticleSystem* ps = System(system);
   const ParticleEmitter* found = Emitter(ps, emitter);
   if (!found) return;
-  const ParticleEmitter e = *found;  // the particles created below may not touch it, but keep a copy
+  const ParticleEmitter& e = *found;
   if (number < 0) {
     if (Random_Int(number) != 0) return;
     number = 1;

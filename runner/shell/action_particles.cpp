@@ -69,10 +69,8 @@ BUILTIN_ROUTINE(Action_PartSystCreate) {
 }
 
 BUILTIN_ROUTINE(Action_PartSystDestroy) {
-  const int32_t system = System(false);
-  if (system < 0) return;
-  ParticleSystem_Destroy(system);
-  System(false);
+  ParticleSystem_Destroy(System(false));
+  System(false);  // forgets the system and its emitters
 }
 
 BUILTIN_ROUTINE(Action_PartSystClear) { ParticleSystem_ClearParticles(System(false)); }
