@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/recording.h"
+#include "bench/bench_device.h"
 #include "runner/core/code_link.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
@@ -31,8 +31,6 @@ VarLink* g_vars[] = {nullptr};
 FuncLink* g_funcs[] = {nullptr};
 CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 8, 0, g_vars, g_funcs, g_scripts};
 
-pg::RecordingInterface* g_iface = nullptr;
-pg::Interface* TakeInterface() { return g_iface; }
 TPageEntry g_entry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0};
 
 void BuildWorld(int instances) {
@@ -77,18 +75,8 @@ void BuildWorld(int instances) {
 }
 
 void BM_DrawRoom(benchmark::State& state) {
-  pg::RecordingInterface iface{[] {
-    pg::RecordingConfig c;
-    c.adapters.push_back(pg::DefaultRecordingAdapter());
-    return c;
-  }()};
-  g_iface = &iface;
-  g_GfxPlatform = {};
-  g_GfxPlatform.create = TakeInterface;
-  CreateTexturesOnDemand = false;
-  GR_Textures_InstallHooks();
-  GR_Window_Create(640, 480, 0, true);
-  if (!GR_D3D_Init(nullptr, 640, 480, 0)) {
+  BenchDevice gfx;
+  if (!gfx.Ready()) {
     state.SkipWithError("no recording device");
     return;
   }
@@ -109,7 +97,7 @@ void BM_DrawRoom(benchmark::State& state) {
   BuildWorld(static_cast<int>(state.range(0)));
   Draw_RoomStateReset(640, 480);
   Start_Frame();
-  auto* device = iface.LastDevice();
+  auto* device = gfx.Device();
   for (auto _ : state) {
     DrawRoom();
     state.PauseTiming();
@@ -121,8 +109,6 @@ void BM_DrawRoom(benchmark::State& state) {
   World_Free();
   Sprite_FreeAll();
   Background_FreeAll();
-  GR_D3D_Shutdown();
-  g_GfxPlatform = {};
 }
 BENCHMARK(BM_DrawRoom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

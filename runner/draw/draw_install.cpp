@@ -6,10 +6,12 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
+#include "runner/draw/effects.h"
 #include "runner/draw/font.h"
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/motion_draw.h"
 #include "runner/draw/overlay.h"
+#include "runner/draw/particles.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
@@ -54,11 +56,8 @@ bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
   *h = b->height;
   return true;
 }
-void NoEffects() {}
-void NoParticles() {}
-
-const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize, DrawRoom, Room_ResizeWindowForViews,
-                                  NoEffects,     NoParticles,    Draw_ResetTextState};
+const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize,           DrawRoom, Room_ResizeWindowForViews,
+                                  Effect_Clear,  ParticleSystem_UpdateAll, Draw_ResetTextState};
 
 }  // namespace
 
@@ -76,6 +75,13 @@ void Draw_Install() {
   h.cursorSprite = [] { return CursorSprite; };
   h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
   Runner_SetGroupRegistrar(KscGroup::Graphic, InitGraphicFunctions);
+  Runner_SetGroupRegistrar(KscGroup::Particle, InitParticleFunctions);
+  Runner_SetHook(RunnerHook::ParticlesInit, Particle_Init);
+  Runner_SetHook(RunnerHook::ParticleTexturesCreate, Particle_CreateTextures);
+  Runner_SetHook(RunnerHook::FreeParticles, Particle_Shutdown);
+  g_RoomDrawServices.particleDeepestDepth = ParticleSystem_DeepestDepth;
+  g_RoomDrawServices.particleNextDepth = ParticleSystem_NextDepth;
+  g_RoomDrawServices.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
   Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
   Runner_SetHook(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
   Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);

@@ -23,6 +23,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/text.h"
+#include "runner/shell/action_particles.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
@@ -752,6 +753,21 @@ const Entry kEntries[] = {
   {"action_if_health", F_IfHealth, 2, false},
   {"action_draw_health", F_DrawHealth, 6, false},
   {"action_set_caption", F_SetCaption, 6, false},
+  {"action_partsyst_create", Action_PartSystCreate, 1, true},
+  {"action_partsyst_destroy", Action_PartSystDestroy, 0, true},
+  {"action_partsyst_clear", Action_PartSystClear, 0, true},
+  {"action_parttype_create_old", Action_PartTypeCreateOld, 6, true},
+  {"action_parttype_create", Action_PartTypeCreate, 6, true},
+  {"action_parttype_color", Action_PartTypeColour, 6, true},
+  {"action_parttype_colour", Action_PartTypeColour, 6, true},
+  {"action_parttype_life", Action_PartTypeLife, 3, true},
+  {"action_parttype_speed", Action_PartTypeSpeed, 6, true},
+  {"action_parttype_gravity", Action_PartTypeGravity, 3, true},
+  {"action_parttype_secondary", Action_PartTypeSecondary, 5, true},
+  {"action_partemit_create", Action_PartEmitCreate, 6, true},
+  {"action_partemit_destroy", Action_PartEmitDestroy, 1, true},
+  {"action_partemit_burst", Action_PartEmitBurst, 3, true},
+  {"action_partemit_stream", Action_PartEmitStream, 3, true},
   {"action_cd_play", F_CdPlay, 2, true},
   {"action_cd_stop", F_CdStop, 0, true},
   {"action_cd_pause", F_CdPause, 0, true},
@@ -776,6 +792,7 @@ const Entry kEntries[] = {
   {"action_font", F_Font, 2, false},
   {"action_fullscreen", F_Fullscreen, 1, false},
   {"action_snapshot", F_Snapshot, 1, true},
+  {"action_effect", Action_Effect, 6, true},
 };
 // clang-format on
 

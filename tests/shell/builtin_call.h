@@ -11,13 +11,13 @@
 
 class Call {
  public:
-  explicit Call(const char* name, std::vector<RValue> args = {}) : m_args(std::move(args)) {
+  explicit Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) : m_args(std::move(args)) {
     int32_t id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     m_result = MakeUndefined();
     if (const RFunction* f = Function_Entry(id)) {
       CurrentFunction = const_cast<RFunction*>(f);
-      f->routine(&m_result, nullptr, nullptr, static_cast<int>(m_args.size()), m_args.data());
+      f->routine(&m_result, self, self, static_cast<int>(m_args.size()), m_args.data());
     }
   }
   ~Call() {

@@ -29,8 +29,7 @@
 
 namespace {
 
-// The group's names in their table order. The particle actions (partsyst,
-// parttype, partemit and effect rows) come with the particle layer.
+// The group's names in their table order.
 const char* const kGolden[] = {
     "action_path_old",
     "action_set_sprite",
@@ -128,6 +127,21 @@ const char* const kGolden[] = {
     "action_if_health",
     "action_draw_health",
     "action_set_caption",
+    "action_partsyst_create",
+    "action_partsyst_destroy",
+    "action_partsyst_clear",
+    "action_parttype_create_old",
+    "action_parttype_create",
+    "action_parttype_color",
+    "action_parttype_colour",
+    "action_parttype_life",
+    "action_parttype_speed",
+    "action_parttype_gravity",
+    "action_parttype_secondary",
+    "action_partemit_create",
+    "action_partemit_destroy",
+    "action_partemit_burst",
+    "action_partemit_stream",
     "action_cd_play",
     "action_cd_stop",
     "action_cd_pause",
@@ -152,6 +166,7 @@ const char* const kGolden[] = {
     "action_font",
     "action_fullscreen",
     "action_snapshot",
+    "action_effect",
 };
 
 TEST(ActionGroupNames, InTableOrder) {

@@ -1,0 +1,42 @@
+// The recording graphics device for drawing benchmarks: brought up on a
+// 640 x 480 window (no display), textures made at once, and shut down again.
+#pragma once
+
+#include "platform/gfx/recording.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/window.h"
+
+class BenchDevice {
+ public:
+  BenchDevice() : m_iface(Config()) {
+    s_iface = &m_iface;
+    g_GfxPlatform = {};
+    g_GfxPlatform.create = [] { return static_cast<platform::gfx::Interface*>(s_iface); };
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
+    GR_Window_Create(640, 480, 0, true);
+    m_ready = GR_D3D_Init(nullptr, 640, 480, 0);
+  }
+  ~BenchDevice() {
+    if (m_ready) GR_D3D_Shutdown();
+    g_GfxPlatform = {};
+    s_iface = nullptr;
+  }
+  BenchDevice(const BenchDevice&) = delete;
+  BenchDevice& operator=(const BenchDevice&) = delete;
+
+  bool Ready() const { return m_ready; }
+  // The device the interface made (null before start-up).
+  platform::gfx::RecordingDevice* Device() { return m_iface.LastDevice(); }
+
+ private:
+  static platform::gfx::RecordingConfig Config() {
+    platform::gfx::RecordingConfig c;
+    c.adapters.push_back(platform::gfx::DefaultRecordingAdapter());
+    return c;
+  }
+  static inline platform::gfx::RecordingInterface* s_iface = nullptr;
+  platform::gfx::RecordingInterface m_iface;
+  bool m_ready = false;
+};

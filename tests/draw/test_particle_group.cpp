@@ -1,0 +1,305 @@
+// The Particle group of built-ins (registration and argument conversions)
+// and the effects built on the particle module.
+#include <sstream>
+#include <string>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/core/function_table.h"
+#include "runner/draw/effects.h"
+#include "runner/draw/particles.h"
+#include "runner/world/room.h"
+#include "tests/draw/particle_fixture.h"
+#include "tests/shell/builtin_call.h"
+
+namespace {
+
+using parttest::ParticleTest;
+
+// name and argument count: the whole group in registration order.
+const char* const kGolden = R"(
+part_type_create 0
+part_type_destroy 1
+part_type_exists 1
+part_type_clear 1
+part_type_shape 2
+part_type_sprite 5
+part_type_size 5
+part_type_scale 3
+part_type_life 3
+part_type_step 3
+part_type_death 3
+part_type_speed 5
+part_type_direction 5
+part_type_orientation 6
+part_type_gravity 3
+part_type_color_mix 3
+part_type_color_rgb 7
+part_type_color_hsv 7
+part_type_color1 2
+part_type_color2 3
+part_type_color3 4
+part_type_color 4
+part_type_colour_mix 3
+part_type_colour_rgb 7
+part_type_colour_hsv 7
+part_type_colour1 2
+part_type_colour2 3
+part_type_colour3 4
+part_type_colour 4
+part_type_alpha1 2
+part_type_alpha2 3
+part_type_alpha3 4
+part_type_alpha 4
+part_type_blend 2
+part_system_create 0
+part_system_destroy 1
+part_system_exists 1
+part_system_clear 1
+part_system_draw_order 2
+part_system_depth 2
+part_system_position 3
+part_system_automatic_update 2
+part_system_automatic_draw 2
+part_system_update 1
+part_system_drawit 1
+part_particles_create 5
+part_particles_create_color 6
+part_particles_create_colour 6
+part_particles_clear 1
+part_particles_count 1
+part_emitter_create 1
+part_emitter_destroy 2
+part_emitter_destroy_all 1
+part_emitter_exists 2
+part_emitter_clear 2
+part_emitter_region 8
+part_emitter_burst 4
+part_emitter_stream 4
+effect_create_below 5
+effect_create_above 5
+effect_clear 0
+)";
+
+class ParticleGroup : public ParticleTest {
+ protected:
+  void SetUp() override {
+    ParticleTest::SetUp();
+    Function_Free();
+    InitParticleFunctions();
+  }
+  void TearDown() override {
+    Function_Free();
+    ParticleTest::TearDown();
+  }
+};
+
+TEST_F(ParticleGroup, RegistersItsNamesInOrder) {
+  std::ostringstream listed;
+  listed << "\n";
+  for (int32_t k = 0; k < Function_Count(); ++k) {
+    const RFunction* f = Function_Entry(k);
+    listed << f->name << " " << f->argCount << "\n";
+    EXPECT_EQ(f->flag, 0) << f->name;
+  }
+  EXPECT_EQ(listed.str(), kGolden);
+  int32_t a = -1, b = -1;
+  Function_Find("part_type_color", &a);
+  Function_Find("part_type_colour3", &b);
+  EXPECT_EQ(Function_Entry(a)->routine, Function_Entry(b)->routine);
+}
+
+TEST_F(ParticleGroup, ArgumentsAreRoundedNarrowedAndReadAsFlags) {
+  const int32_t t = static_cast<int32_t>(Call("part_type_create").Real());
+  const ParticleType& d = *ParticleType_Data(t);
+  struct Case {
+    double shape;
+    int32_t expected;
+  } shapes[] = {{2.5, 2}, {3.5, 4}, {2.4999, 2}, {-0.5, 0}};
+  for (const Case& c : shapes) {
+    Call("part_type_shape", {N(t), N(c.shape)});
+    EXPECT_EQ(d.shape, c.expected) << c.shape;
+  }
+  Call("part_type_blend", {N(t + 0.4), N(0.5)});  // the id rounds to t
+  EXPECT_TRUE(d.additive);
+  Call("part_type_blend", {N(t), N(0.49)});
+  EXPECT_FALSE(d.additive);
+  Call("part_type_alpha2", {N(t), N(1), N(0)});
+  EXPECT_FLOAT_EQ(d.alpha1, 1);
+  EXPECT_FLOAT_EQ(d.alpha2, 0.5f);
+  EXPECT_FLOAT_EQ(d.alpha3, 0);
+  Call("part_type_size", {N(t), N(0.1), N(0.2), N(0.3), N(0.4)});
+  EXPECT_EQ(d.sizeMax, static_cast<float>(0.2));
+  Call("part_type_life", {N(t)});  // a short block reads 0 for what is missing
+  EXPECT_EQ(d.lifeMin, 0);
+  EXPECT_EQ(d.lifeMax, 0);
+
+  const int32_t u = static_cast<int32_t>(Call("part_type_create").Real());
+  Call("part_type_color", {N(t), N(1), N(2), N(3)});
+  Call("part_type_colour3", {N(u), N(1), N(2), N(3)});
+  EXPECT_EQ(d.colourMode, ParticleType_Data(u)->colourMode);
+  EXPECT_EQ(std::vector<int32_t>(d.colour, d.colour + 6),
+            std::vector<int32_t>(ParticleType_Data(u)->colour, ParticleType_Data(u)->colour + 6));
+}
+
+TEST_F(ParticleGroup, AnswersAndMissingIds) {
+  const double s = Call("part_system_create").Real();
+  const double t = Call("part_type_create").Real();
+  EXPECT_EQ(Call("part_system_exists", {N(s)}).Real(), 1);
+  EXPECT_EQ(Call("part_type_exists", {N(t + 1)}).Real(), 0);
+  EXPECT_EQ(Call("part_emitter_create", {N(s)}).Real(), 0);
+  EXPECT_EQ(Call("part_emitter_exists", {N(s), N(0)}).Real(), 1);
+  EXPECT_TRUE(Call("part_type_life", {N(t), N(5), N(5)}).IsUndefined());
+  Call("part_particles_create", {N(s), N(1), N(2), N(t), N(0)});
+  EXPECT_EQ(DebugText(), "");  // a number of 0 is no error
+  Call("part_particles_create", {N(s), N(1), N(2), N(t), N(3)});
+  EXPECT_EQ(Call("part_particles_count", {N(s)}).Real(), 3);
+  Call("part_system_destroy", {N(s)});
+  EXPECT_EQ(Call("part_emitter_create", {N(s)}).Real(), -1);
+  EXPECT_EQ(Call("part_particles_count", {N(s)}).Real(), 0);
+}
+
+// ---- effects ----
+
+class Effects : public ParticleGroup {
+ protected:
+  void SetUp() override {
+    ParticleGroup::SetUp();
+    room.width = 400;
+    room.height = 300;
+    room.speed = 30;
+    Run_Room = &room;
+    savedFps = BuiltinVar_Hooks().fps;
+    BuiltinVar_Hooks().fps = [] { return g_fps; };
+    g_fps = 30;
+  }
+  void TearDown() override {
+    BuiltinVar_Hooks().fps = savedFps;
+    Run_Room = nullptr;
+    ParticleGroup::TearDown();
+  }
+  static const ParticleType& EffectType(int32_t k) { return *ParticleType_Data(Effect_Type(k)); }
+  static const std::vector<Particle>& Below() { return ParticleSystem_Data(Effect_SystemBelow())->particles; }
+  static const std::vector<Particle>& Above() { return ParticleSystem_Data(Effect_SystemAbove())->particles; }
+
+  static inline int32_t g_fps = 30;
+  CRoom room;
+  int32_t (*savedFps)() = nullptr;
+};
+
+TEST(EffectSpeedFactor, FollowsRoomSpeedAndFrameRate) {
+  struct Case {
+    int32_t speed, fps;
+    float f;
+  } cases[] = {{60, 60, 0.5f}, {30, 10, 1}, {30, 100, 1}, {60, 40, 0.75f}, {60, 51, 0.5f}, {60, 20, 1}, {90, 40, 0.75f},
+               {60, 30, 1},    {31, 31, 30.0f / 31}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(Effect_SpeedFactor(c.speed, c.fps), c.f) << c.speed << " " << c.fps;
+}
+
+TEST_F(Effects, MediumRingAtHalfSpeed) {
+  room.speed = 60;
+  g_fps = 60;
+  Call("effect_create_above", {N(kEffectRing), N(10), N(20), N(1), N(0x00FF00)});
+  const ParticleType& ring = EffectType(6 + 1);
+  EXPECT_EQ(ring.lifeMin, 26);
+  EXPECT_EQ(ring.lifeMax, 30);
+  EXPECT_FLOAT_EQ(ring.sizeIncrease, 0.125f);
+  EXPECT_EQ(ring.shape, 6);
+  ASSERT_EQ(Above().size(), 1u);
+  EXPECT_TRUE(Below().empty());
+  EXPECT_FLOAT_EQ(Above()[0].x, 10);
+  EXPECT_EQ(Above()[0].colour, 0x00FF00u);
+  EXPECT_FLOAT_EQ(ParticleSystem_Data(Effect_SystemAbove())->depth, -100000);
+  EXPECT_FLOAT_EQ(ParticleSystem_Data(Effect_SystemBelow())->depth, 100000);
+}
+
+TEST_F(Effects, ExplosionIsTwentyColouredAndOneDark) {
+  for (int32_t size : {0, 1, 2}) {
+    Effect_Clear();
+    Call("effect_create_below", {N(kEffectExplosion), N(5), N(6), N(size), N(0x0000FF)});
+    ASSERT_EQ(Below().size(), 21u) << size;
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(Below()[k].colour, 0x0000FFu);
+    EXPECT_EQ(Below()[20].colour, 0u);
+    EXPECT_EQ(Below()[20].type, Effect_Type(2 * size + 1));
+  }
+  const ParticleType& large = EffectType(4);
+  EXPECT_FLOAT_EQ(large.speedMin, 7);
+  EXPECT_FLOAT_EQ(large.speedIncrease, -0.2f);
+  EXPECT_EQ(large.lifeMin, 15);
+  EXPECT_EQ(large.lifeMax, 20);
+  EXPECT_FLOAT_EQ(large.alpha2, 0.3f);
+}
+
+TEST_F(Effects, SizesOtherThanSmallAndLargeAreMedium) {
+  for (int32_t size : {1, 3, -1}) {
+    Effect_Create(false, kEffectStar, 0, 0, size, 0xFFFFFF);
+    EXPECT_FLOAT_EQ(EffectType(21 + 1).sizeMin, 0.75f) << size;
+    EXPECT_EQ(Above().back().type, Effect_Type(22)) << size;
+  }
+  Effect_Create(false, kEffectStar, 0, 0, 0, 0xFFFFFF);
+  EXPECT_FLOAT_EQ(Above().back().size, 0.4f);  // the small star's range is empty
+}
+
+TEST_F(Effects, UnknownKindsMakeTheSystemsAndTypesOnly) {
+  for (int32_t kind : {12, -1}) {
+    Call("effect_create_below", {N(kind), N(0), N(0), N(1), N(0)});
+    EXPECT_TRUE(ParticleSystem_Exists(Effect_SystemBelow()));
+    EXPECT_TRUE(ParticleSystem_Exists(Effect_SystemAbove()));
+    EXPECT_TRUE(ParticleType_Exists(Effect_Type(kEffectTypeCount - 1)));
+    EXPECT_EQ(ParticleType_Count(), kEffectTypeCount);
+    EXPECT_TRUE(Below().empty() && Above().empty());
+  }
+}
+
+TEST_F(Effects, FireworksOfEverySizeShareOneType) {
+  Effect_Create(true, kEffectFirework, 0, 0, 0, 1);
+  Effect_Create(true, kEffectFirework, 0, 0, 2, 2);
+  ASSERT_EQ(Below().size(), 75u + 250u);
+  for (const Particle& p : Below()) ASSERT_EQ(p.type, Effect_Type(13));
+  EXPECT_FLOAT_EQ(EffectType(13).gravityAmount, 0.17f);
+  for (int k = 0; k < 75; ++k) ASSERT_LE(Below()[k].speed, 3.0f);  // the small ones keep their start speeds
+}
+
+TEST_F(Effects, RainAndSnowFallOverTheWholeRoom) {
+  Effect_Create(false, kEffectRain, 9999, 9999, 2, 0xFFFFFF);
+  ASSERT_EQ(Above().size(), 9u);
+  for (const Particle& p : Above()) {
+    EXPECT_TRUE(p.x >= 0 && p.x < 480) << p.x;
+    EXPECT_TRUE(p.y >= -30 && p.y < -10) << p.y;
+    EXPECT_EQ(p.life, 60);  // room height 300 x 0.2
+  }
+  EXPECT_TRUE(EffectType(33).angleRelative);
+  Effect_Clear();
+  Effect_Create(false, kEffectSnow, 9999, 9999, 5, 0xFFFFFF);
+  ASSERT_EQ(Above().size(), 3u);
+  for (const Particle& p : Above()) {
+    EXPECT_TRUE(p.x >= -60 && p.x < 420) << p.x;
+    EXPECT_EQ(p.life, 150);
+  }
+  EXPECT_FLOAT_EQ(EffectType(34).directionWiggle, 20);
+}
+
+TEST_F(Effects, SmokeScattersAroundThePoint) {
+  Effect_Create(true, kEffectSmokeUp, 100, 200, 2, 0);
+  ASSERT_EQ(Below().size(), 16u);
+  for (const Particle& p : Below()) {
+    EXPECT_TRUE(p.x >= 70 && p.x < 130 && p.y >= 170 && p.y < 230) << p.x << "," << p.y;
+    EXPECT_FLOAT_EQ(p.direction, 90);
+    EXPECT_EQ(p.life, 50);
+  }
+}
+
+TEST_F(Effects, SystemsAndTypesAreMadeAgainWhenGone) {
+  Effect_Create(true, kEffectCloud, 0, 0, 0, 0);
+  Call("effect_clear");
+  EXPECT_TRUE(Below().empty());
+  ParticleSystem_Destroy(Effect_SystemBelow());
+  ParticleType_DestroyAll();
+  EXPECT_EQ(Effect_Type(0), -1);
+  Effect_Create(true, kEffectCloud, 0, 0, 0, 0);
+  EXPECT_EQ(ParticleType_Count(), kEffectTypeCount);
+  ASSERT_EQ(Below().size(), 1u);
+  EXPECT_FLOAT_EQ(ParticleSystem_Data(Effect_SystemBelow())->depth, 100000);
+  EXPECT_FLOAT_EQ(EffectType(30).yScale, 0.5f);
+}
+
+}  // namespace
