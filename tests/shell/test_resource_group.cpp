@@ -11,11 +11,14 @@
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
 #include "runner/gfx/image_decode.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/resource_group.h"
 #include "runner/world/path.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
+#include "tests/gfx/gfx_fixture.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/world/world_fixture.h"
 
@@ -35,12 +38,14 @@ const Golden kGolden[] = {
     {"sprite_get_preload", 1, 0}, {"sprite_get_precise", 1, 0}, {"sprite_get_bbox_mode", 1, 0},
     {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
     {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
-    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
+    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0},
+    {"sprite_set_alpha_from_sprite", 2, 1}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
     {"sprite_create_from_screen", 8, 1}, {"sprite_create_from_surface", 9, 1}, {"sprite_add_from_screen", 7, 1},
     {"sprite_add_from_surface", 8, 1},
     {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_duplicate", 1, 1},
-    {"sprite_assign", 2, 1}, {"sprite_save", 3, 1},
-    {"sprite_save_strip", 2, 1}, {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
+    {"sprite_assign", 2, 1}, {"sprite_merge", 2, 1}, {"sprite_save", 3, 1},
+    {"sprite_save_strip", 2, 1}, {"sprite_prefetch", 1, 1}, {"sprite_prefetch_multi", 1, 1},
+    {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
     {"sprite_get_tpe", 2, 0}, {"font_set_cache_size", 2, 0},
     {"background_exists", 1, 0}, {"background_get_name", 1, 0}, {"background_name", 1, 0},
     {"background_get_width", 1, 0}, {"background_get_height", 1, 0}, {"background_get_transparent", 1, 0},
@@ -50,9 +55,9 @@ const Golden kGolden[] = {
     {"background_create_from_screen", 6, 1}, {"background_create_from_surface", 7, 1}, {"background_add", 3, 1},
     {"background_replace", 4, 1}, {"background_add_background", 1, 1}, {"background_replace_background", 2, 1},
     {"background_delete", 1, 1}, {"background_duplicate", 1, 1}, {"background_assign", 2, 1},
-    {"background_save", 2, 1},
+    {"background_save", 2, 1}, {"background_prefetch", 1, 1}, {"background_prefetch_multi", 1, 1},
     {"sound_exists", 1, 0}, {"sound_get_name", 1, 0}, {"sound_name", 1, 0}, {"sound_get_kind", 1, 0},
-    {"sound_get_preload", 1, 0}, {"sound_add", 3, 1},
+    {"sound_get_preload", 1, 0}, {"sound_discard", 1, 0}, {"sound_restore", 1, 0}, {"sound_add", 3, 1},
     {"sound_replace", 4, 1}, {"sound_delete", 1, 1},
     {"font_exists", 1, 0}, {"font_get_name", 1, 0}, {"font_name", 1, 0}, {"font_get_fontname", 1, 0},
     {"font_get_size", 1, 0}, {"font_get_bold", 1, 0}, {"font_get_italic", 1, 0}, {"font_get_first", 1, 0},
@@ -84,9 +89,9 @@ const Golden kGolden[] = {
     {"object_event_clear", 3, 1}, {"object_event_add", 4, 1},
     {"room_exists", 1, 0}, {"room_get_name", 1, 0}, {"room_name", 1, 0}, {"room_set_width", 2, 1},
     {"room_set_height", 2, 1}, {"room_set_caption", 2, 1}, {"room_set_persistent", 2, 1},
-    {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1}, {"room_set_background", 12, 1},
+    {"room_set_code", 2, 1},    {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1}, {"room_set_background", 12, 1},
     {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
-    {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1}, {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
+    {"room_duplicate", 1, 1}, {"room_assign", 2, 1},    {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1}, {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
     {"asset_get_index", 1, 0}, {"asset_get_type", 1, 0},
 };
 
@@ -124,6 +129,7 @@ class ResourceGroup : public wt::WorldTest {
 };
 
 TEST_F(ResourceGroup, RegistersItsNamesInOrder) {
+  static_assert(std::size(kGolden) == 189);
   ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
   for (int32_t k = 0; k < Function_Count(); ++k) {
     const RFunction* f = Function_Entry(k);
@@ -461,3 +467,223 @@ TEST_F(ResourceGroup, AssetsFromUnreadablePixelsAndEmptySprites) {
   EXPECT_FALSE(std::filesystem::exists(dir / "save" / "strip.png"));
   std::filesystem::remove_all(dir);
 }
+
+// ---- sprites and backgrounds with textures on the recording device ----
+
+namespace {
+
+// Pixels as 0xAARRGGBB words, written as a PNG into the save area.
+void WritePng(const char* name, const std::vector<uint32_t>& argb, int32_t w, int32_t h) {
+  std::vector<uint8_t> rgba;
+  for (uint32_t p : argb) {
+    for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<uint8_t>(p >> shift));
+  }
+  ASSERT_TRUE(write_png_file(name, rgba.data(), w, h)) << name;
+}
+
+// The recording device makes real textures for the sprites and backgrounds
+// made here, and its harness captures the debug console.
+class ResourceTextures : public ResourceGroup {
+ protected:
+  void SetUp() override {
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    dir = std::filesystem::temp_directory_path() / ("vm_resource_tex_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "game");
+    std::filesystem::create_directories(dir / "save");
+    files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+    ResourceGroup::SetUp();
+  }
+  void TearDown() override {
+    ResourceGroup::TearDown();
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
+    CreateTexturesOnDemand = false;
+    std::filesystem::remove_all(dir);
+  }
+  // A sprite from a strip of `frames` frames, without background removal.
+  double AddSprite(const char* file, int frames) {
+    return Call("sprite_add", {S(file), N(frames), N(0), N(0), N(0), N(0)}).Real();
+  }
+  // The device texture behind a sprite frame (0xAARRGGBB per texel).
+  static uint32_t Texel(double sprite, int frame, int x, int y) {
+    const CSprite* s = Sprite_Data(static_cast<int32_t>(sprite));
+    TextureRecord* r = s ? GR_Texture_GetRecord(s->GetTextureId(frame)) : nullptr;
+    if (!r || !r->texture) return 0xDEADBEEF;
+    platform::gfx::LockedRect lr;
+    if (r->texture->LockRect(&lr, nullptr, platform::gfx::LOCK_READONLY) != platform::gfx::kOk) return 0xDEADBEEF;
+    uint32_t texel;
+    std::memcpy(&texel, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+    r->texture->UnlockRect();
+    return texel;
+  }
+  static bool Created(int32_t texture) {
+    const TextureRecord* r = GR_Texture_GetRecord(texture);
+    return r && r->texture;
+  }
+  std::string Log() const { return harness.debug.text; }
+
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  std::filesystem::path dir;
+};
+
+TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
+  WritePng("three.png", std::vector<uint32_t>(24 * 8, 0xFF00FF00u), 24, 8);
+  WritePng("big.png", std::vector<uint32_t>(32 * 16, 0xFFFF0000u), 32, 16);
+  const double dst = AddSprite("three.png", 3);  // three 8 x 8 frames
+  const double src = AddSprite("big.png", 2);    // two 16 x 16 frames
+  CInstance* shown = Spawn(0, 0, 0);
+  shown->sprite_index = static_cast<int32_t>(dst);
+  shown->bboxDirty = 0;
+
+  Call("sprite_merge", {N(dst), N(src)});
+  EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 5);
+  EXPECT_EQ(Call("sprite_get_width", {N(dst)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_number", {N(src)}).Real(), 2);
+  const CSprite* merged = Sprite_Data(static_cast<int32_t>(dst));
+  ASSERT_EQ(merged->bitmaps.size(), 5u);
+  EXPECT_EQ(merged->bitmaps[4]->GetWidth(), 8);
+  EXPECT_EQ(merged->bitmaps[4]->GetHeight(), 8);
+  EXPECT_EQ(Texel(dst, 4, 7, 7), 0xFFFF0000u);  // the stretched source frame has a texture of its own
+  EXPECT_EQ(Texel(dst, 0, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(shown->bboxDirty, 1);
+
+  Call("sprite_merge", {N(dst), N(dst)});  // with itself: every frame twice
+  EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 10);
+  EXPECT_EQ(Texel(dst, 9, 0, 0), 0xFFFF0000u);
+}
+
+TEST_F(ResourceTextures, MergeRefusesWhatItCannotMerge) {
+  WritePng("one.png", std::vector<uint32_t>(8 * 8, 0xFFFFFFFFu), 8, 8);
+  const double own = AddSprite("one.png", 1);
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+  auto* skeleton = new CSprite();
+  skeleton->kind = kSpriteSkeleton;
+  Sprite_Set(11, skeleton);
+  struct Case {
+    double dst, src;
+    const char* text;
+  } cases[] = {
+      {own, 99, "Cannot merge to or from non-existing sprite"},
+      {10, own, "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite"},
+      {own, 10, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+      {11, 10, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+      {11, own, "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+      {own, 11, "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+      // Sprite 0 has frames only on texture pages: no bitmaps to merge.
+      {0, own, "sprite_merge() requires the destination sprite to have been duplicated"},
+      {own, 0, "sprite_merge() requires the source sprite to have been duplicated"},
+  };
+  for (const Case& c : cases) {
+    Error_ClearAborting();
+    Call("sprite_merge", {N(c.dst), N(c.src)});
+    EXPECT_NE(Error_LastText().find(c.text), std::string::npos) << c.text << "\ngot: " << Error_LastText();
+  }
+  EXPECT_EQ(Call("sprite_get_number", {N(own)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
+}
+
+TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {
+  // Two opaque red frames; the one-frame source is white on the left, black
+  // on the right and mid grey at (1, 1).
+  WritePng("red.png", std::vector<uint32_t>(8 * 4, 0xFFFF0000u), 8, 4);
+  std::vector<uint32_t> mask(4 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) mask[y * 4 + x] = x < 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  mask[1 * 4 + 1] = 0xFF808080u;
+  WritePng("mask.png", mask, 4, 4);
+  const double red = AddSprite("red.png", 2);
+  const double grey = AddSprite("mask.png", 1);
+
+  Call("sprite_set_alpha_from_sprite", {N(red), N(grey)});
+  for (int frame : {0, 1}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(Texel(red, frame, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Texel(red, frame, 3, 2), 0x00FF0000u);
+    EXPECT_EQ(Texel(red, frame, 1, 1), 0x80FF0000u);
+  }
+  EXPECT_EQ(Texel(grey, 0, 3, 3), 0xFF000000u);  // the source is unchanged
+
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+  Call("sprite_set_alpha_from_sprite", {N(10), N(grey)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
+                                  "change is a vector sprite"),
+            std::string::npos);
+  Call("sprite_set_alpha_from_sprite", {N(red), N(10)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
+                                  "derive transparency from is a vector sprite"),
+            std::string::npos);
+  Call("sprite_set_alpha_from_sprite", {N(0), N(grey)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite() requires the destination sprite to have been "
+                                  "duplicated"),
+            std::string::npos);
+  Error_ClearAborting();
+  Call("sprite_set_alpha_from_sprite", {N(red), N(99)});  // a missing sprite: nothing at all
+  EXPECT_EQ(Texel(red, 0, 0, 0), 0xFFFF0000u);
+}
+
+// An array value whose first row holds `items`.
+RValue Row(const std::vector<RValue>& items) {
+  RValue array = MakeUndefined();
+  for (size_t k = 0; k < items.size(); ++k) {
+    RValue item = items[k];
+    RValue_SetElement(&array, &item, static_cast<int32_t>(k));
+    RValue_Release(&item);
+  }
+  return array;
+}
+
+TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
+  CreateTexturesOnDemand = true;
+  WritePng("two.png", std::vector<uint32_t>(8 * 4, 0xFF123456u), 8, 4);
+  const double a = AddSprite("two.png", 2), b = AddSprite("two.png", 2), c = AddSprite("two.png", 2);
+  const double bg = Call("background_create_colour", {N(4), N(4), N(0xFF), N(0)}).Real();
+  const int32_t bgTexture = Background_Data(static_cast<int32_t>(bg))->GetTextureId();
+  GR_Texture_FlushAll();  // every texture now waits for its first use
+  harness.debug.text.clear();
+  auto frameTexture = [](double s, int f) { return Sprite_Data(static_cast<int32_t>(s))->GetTextureId(f); };
+  ASSERT_FALSE(Created(frameTexture(a, 0)));
+  ASSERT_FALSE(Created(bgTexture));
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+
+  EXPECT_EQ(Call("sprite_prefetch", {N(a)}).Real(), 0);
+  EXPECT_TRUE(Created(frameTexture(a, 0)));
+  EXPECT_TRUE(Created(frameTexture(a, 1)));
+  EXPECT_EQ(Texel(a, 1, 3, 3), 0xFF123456u);
+  EXPECT_EQ(Call("sprite_prefetch", {N(-1)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_prefetch", {N(10)}).Real(), -1);
+  EXPECT_EQ(Call("background_prefetch", {N(bg)}).Real(), 0);
+  EXPECT_TRUE(Created(bgTexture));
+  EXPECT_EQ(Call("background_prefetch", {N(77)}).Real(), 0);
+  EXPECT_EQ(Log(),
+            "sprite_prefetch: Sprite id -1 not found\n"
+            "sprite_prefetch: not supported for vector sprites (sprite id 10)\n"
+            "background_prefetch: Background id 77 not found\n");
+
+  // Lists: wrong entries are skipped, a vector sprite ends the call.
+  harness.debug.text.clear();
+  EXPECT_EQ(Call("sprite_prefetch_multi", {Row({N(b), S("spr"), N(99)})}).Real(), 0);
+  EXPECT_TRUE(Created(frameTexture(b, 1)));
+  EXPECT_EQ(Call("sprite_prefetch_multi", {Row({N(10), N(c)})}).Real(), -1);
+  EXPECT_FALSE(Created(frameTexture(c, 0)));
+  EXPECT_EQ(Call("sprite_prefetch_multi", {N(c)}).Real(), -1);
+  EXPECT_EQ(Call("background_prefetch_multi", {Row({N(bg), N(77)})}).Real(), 0);
+  EXPECT_EQ(Call("background_prefetch_multi", {S("bg")}).Real(), -1);
+  EXPECT_EQ(Log(),
+            "sprite_prefetch_multi: array entry 1 has wrong type\n"
+            "sprite_prefetch_multi: Sprite id 99 not found\n"
+            "sprite_prefetch_multi: not supported for vector sprites (sprite id 10)\n"
+            "sprite_prefetch_multi: parameter should be array of sprite indices\n"
+            "background_prefetch_multi: Background id 77 not found\n"
+            "background_prefetch_multi: parameter should be array of sprite indices\n");
+}
+
+}  // namespace
