@@ -2,6 +2,7 @@
 // assets, adding, replacing and deleting, and script_execute.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "runner/world/path.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
+#include "tests/audio/audio_fixture.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/world/world_fixture.h"
@@ -684,6 +686,124 @@ TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
             "sprite_prefetch_multi: parameter should be array of sprite indices\n"
             "background_prefetch_multi: Background id 77 not found\n"
             "background_prefetch_multi: parameter should be array of sprite indices\n");
+}
+
+}  // namespace
+
+namespace {
+
+bool Ran(const std::vector<wt::Entry>& log, int type, int self) {
+  return std::any_of(log.begin(), log.end(), [&](const wt::Entry& e) { return e.type == type && e.self == self; });
+}
+
+// Copies start like their source: the same instances and tiles, made once
+// each, while the source and the copies stay independent of one another.
+TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
+  Background_Set(0, new CBackground());
+  Room(1, {{0, 200001, 10, 20}, {1, 200002, 30, 40, true}}, false, /*creationCode=*/true);
+  Call("room_tile_add", {N(1), N(0), N(0), N(0), N(8), N(8), N(16), N(24), N(5)});
+  Call("room_set_caption", {N(1), S("Source")});
+  auto enter = [this](double room) {
+    EndRoom(false);
+    Log().clear();
+    StartRoom(static_cast<int32_t>(room), false);
+  };
+
+  const double dup = Call("room_duplicate", {N(1)}).Real();
+  EXPECT_EQ(dup, 2);
+  EXPECT_EQ(Call("room_get_name", {N(dup)}).Text(), "__newroom2");
+  EXPECT_EQ(Call("room_duplicate", {N(9)}).Real(), -1);
+  const int added = static_cast<int>(Call("room_instance_add", {N(dup), N(50), N(60), N(0)}).Real());
+  Call("room_set_code", {N(dup), S("score = 1;")});
+  EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
+  EXPECT_EQ(Room_Data(1)->creationCodeText, "");
+
+  enter(dup);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  ASSERT_EQ(Run_Room->TileCount(), 1);
+  EXPECT_EQ(Run_Room->tiles[0].x, 16);
+  EXPECT_EQ(Run_Room->tiles[0].depth, 5);
+  EXPECT_STREQ(Run_Room->Caption(), "Source");
+  // The text is only kept: the compiled creation codes run as before.
+  EXPECT_EQ(Run_Room->creationCodeText, "score = 1;");
+  EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
+  EXPECT_EQ(Log().back().type, wt::kRoomCode);
+
+  // The target keeps its name and holds no live instances of its own, so the
+  // room it starts has each starting instance once.
+  Call("room_assign", {N(0), N(1)});
+  EXPECT_EQ(Call("room_get_name", {N(0)}).Text(), "room0");
+  EXPECT_EQ(Room_Data(0)->active.count, 0);
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  EXPECT_EQ(Run_Room->TileCount(), 1);
+
+  // Replacing the room being played changes its next start only.
+  Call("room_assign", {N(0), N(dup)});
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  Call("room_instance_add", {N(dup), N(0), N(0), N(1)});  // a copy is a snapshot
+  EXPECT_EQ(Room_Data(0)->instanceDefs->size(), 3u);
+
+  Call("room_assign", {N(0), N(9)});
+  EXPECT_NE(Error_LastText().find("Error assigning a room."), std::string::npos);
+  Call("room_assign", {N(1), N(1)});
+  EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
+
+  // A freed duplicate takes only its own tables with it.
+  Room_ListSet(static_cast<int32_t>(dup), nullptr);
+  EXPECT_EQ(Call("room_exists", {N(dup)}).Real(), 0);
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
+  enter(1);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  EXPECT_EQ(Run_Room->creationCodeText, "");
+}
+
+TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_sound_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  files::SetFolders({dir.string() + "/", "", dir.string() + "/"});
+  {
+    const std::vector<uint8_t> wav = audiotest::SineWav(8000, 0.1, 440, 0.5);
+    std::ofstream out(dir / "tone.wav", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  }
+  Audio_SetNewAudio(false);
+  LegacySound_Init();
+  ASSERT_TRUE(AudioDevice_IsOpen());
+
+  const double s = Call("sound_add", {S("tone.wav"), N(0), N(1)}).Real();
+  ASSERT_GE(s, 0);
+  CSound* sound = Sound_Data(static_cast<int32_t>(s));
+  const int32_t loaded = sound->soundId;
+  ASSERT_GE(loaded, 0);
+  ASSERT_EQ(LegacySound_Sources(loaded).size(), 4u);
+  const int32_t entries = LegacySound_EntryCount();
+
+  Call("sound_discard", {N(s)});
+  EXPECT_EQ(sound->soundId, -1);
+  EXPECT_TRUE(LegacySound_Sources(loaded).empty());
+  EXPECT_EQ(Call("sound_exists", {N(s)}).Real(), 1);
+  Call("sound_restore", {N(s)});
+  ASSERT_GE(sound->soundId, 0);
+  EXPECT_EQ(LegacySound_Sources(sound->soundId).size(), 4u);
+  EXPECT_EQ(LegacySound_EntryCount(), entries);  // the freed entry is used again
+  Sound_Play(static_cast<int32_t>(s), false);
+  EXPECT_TRUE(Sound_IsPlaying(static_cast<int32_t>(s)));
+  Sound_Stop(static_cast<int32_t>(s));
+
+  Call("sound_discard", {N(42)});  // no such sound: nothing happens
+  Audio_SetNewAudio(true);         // the new engine leaves legacy sounds alone
+  Call("sound_discard", {N(s)});
+  EXPECT_GE(sound->soundId, 0);
+  Audio_SetNewAudio(false);
+  LegacySound_Quit();
+  Sound_FreeAll();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
