@@ -387,15 +387,18 @@ void PrefetchTexture(int32_t id) {
   if (TextureRecord* r = GR_Texture_GetRecord(id)) GR_TextureRecord_Prefetch(r);
 }
 
-// Every frame's page entry names its texture: the package page's, or the
-// frame's own texture.
+// Frames of its own have a texture each; package frames name their page's
+// texture in their entry. A skeleton sprite has neither.
 Fetch PrefetchSprite(int32_t index) {
   const CSprite* s = Sprite_Data(index);
   if (!s) return Fetch::kMissing;
   if (s->kind == kSpriteVector) return Fetch::kUnsupported;
-  const size_t frames = std::min(s->entries.size(), static_cast<size_t>(std::max(s->frameCount, 0)));
-  for (size_t f = 0; f < frames; ++f) {
-    if (const TPageEntry* e = s->entries[f]) PrefetchTexture(e->texture);
+  if (!s->textures.empty()) {
+    for (int32_t texture : s->textures) PrefetchTexture(texture);
+  } else {
+    for (const TPageEntry* e : s->entries) {
+      if (e) PrefetchTexture(e->texture);
+    }
   }
   return Fetch::kDone;
 }

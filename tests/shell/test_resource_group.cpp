@@ -660,6 +660,20 @@ TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
   EXPECT_TRUE(Created(frameTexture(a, 0)));
   EXPECT_TRUE(Created(frameTexture(a, 1)));
   EXPECT_EQ(Texel(a, 1, 3, 3), 0xFF123456u);
+  // A frame on a package texture page: the page's texture is made now.
+  std::vector<uint8_t> page;
+  ASSERT_TRUE(PNG_Encode(std::vector<uint8_t>(4 * 4 * 4, 0xFF).data(), 4, 4, page));
+  const int32_t pageTexture = GR_Texture_CreateFromPage(page.data(), static_cast<uint32_t>(page.size()), 0, 0);
+  ASSERT_FALSE(Created(pageTexture));
+  TPageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(pageTexture)};
+  auto* packaged = new CSprite();
+  packaged->frameCount = 1;
+  packaged->entries.push_back(&entry);
+  Sprite_Set(12, packaged);
+  EXPECT_EQ(Call("sprite_prefetch", {N(12)}).Real(), 0);
+  EXPECT_TRUE(Created(pageTexture));
+  Sprite_Set(12, nullptr);  // before the entry goes out of scope
+
   EXPECT_EQ(Call("sprite_prefetch", {N(-1)}).Real(), 0);
   EXPECT_EQ(Call("sprite_prefetch", {N(10)}).Real(), -1);
   EXPECT_EQ(Call("background_prefetch", {N(bg)}).Real(), 0);
