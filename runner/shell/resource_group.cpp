@@ -16,11 +16,11 @@
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
 #include "runner/draw/sprite_runtime.h"
-#include "runner/gfx/texture.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
+#include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/paths.h"
 #include "runner/world/instance.h"
@@ -317,7 +317,8 @@ BUILTIN_ROUTINE(F_SpriteSetAlphaFromSprite) {
   const CSprite* src = Sprite_Data(I(args, 1));
   if (!dst || !src) return;
   if (dst->kind == kSpriteVector) {
-    return Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+    return Report(
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
   }
   if (src->kind == kSpriteVector) {
     return Report(

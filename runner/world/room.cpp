@@ -129,6 +129,10 @@ void CRoom::Reset() {
 }
 
 void CRoom::FreeOwnDefinitions() {
+  if (m_ownsCodes && m_ownInstanceDefs) {
+    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
+  }
+  m_ownsCodes = false;
   delete m_ownInstanceDefs;
   delete m_ownTileDefs;
   m_ownInstanceDefs = nullptr;
@@ -137,10 +141,6 @@ void CRoom::FreeOwnDefinitions() {
 
 void CRoom::Clear() {
   Reset();
-  if (m_ownsCodes && m_ownInstanceDefs) {
-    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
-  }
-  m_ownsCodes = false;
   FreeOwnDefinitions();
   name.clear();
 }
@@ -149,10 +149,6 @@ void CRoom::Clear() {
 // with the room that loaded them, which the room list keeps until the game
 // ends (Room_Assign retires a replaced room rather than deleting it).
 void CRoom::CopyDefinitions(const CRoom& source) {
-  if (m_ownsCodes && m_ownInstanceDefs) {
-    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
-  }
-  m_ownsCodes = false;
   FreeOwnDefinitions();
   m_ownInstanceDefs = source.instanceDefs ? new std::vector<RoomInstanceDef>(*source.instanceDefs)
                                           : new std::vector<RoomInstanceDef>();
@@ -426,10 +422,6 @@ int32_t CRoom::FindInstanceLayer(int32_t id) const {
 // Definitions
 
 void CRoom::CreateDefinition() {
-  if (m_ownsCodes && m_ownInstanceDefs) {
-    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
-  }
-  m_ownsCodes = false;
   FreeOwnDefinitions();
   m_ownInstanceDefs = new std::vector<RoomInstanceDef>();
   m_ownTileDefs = new std::vector<package::TileDef>();
