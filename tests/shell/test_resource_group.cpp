@@ -91,9 +91,10 @@ const Golden kGolden[] = {
     {"object_event_clear", 3, 1}, {"object_event_add", 4, 1},
     {"room_exists", 1, 0}, {"room_get_name", 1, 0}, {"room_name", 1, 0}, {"room_set_width", 2, 1},
     {"room_set_height", 2, 1}, {"room_set_caption", 2, 1}, {"room_set_persistent", 2, 1},
-    {"room_set_code", 2, 1},    {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1}, {"room_set_background", 12, 1},
-    {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
-    {"room_duplicate", 1, 1}, {"room_assign", 2, 1},    {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1}, {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
+    {"room_set_code", 2, 1}, {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1},
+    {"room_set_background", 12, 1}, {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
+    {"room_duplicate", 1, 1}, {"room_assign", 2, 1}, {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1},
+    {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
     {"asset_get_index", 1, 0}, {"asset_get_type", 1, 0},
 };
 
