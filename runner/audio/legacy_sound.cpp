@@ -312,6 +312,14 @@ int32_t LegacySound_AddStream(const std::vector<uint8_t>& stream, int32_t kind) 
 
 int32_t LegacySound_EntryCount() { return static_cast<int32_t>(g_entries.size()); }
 
+void LegacySound_FreeEntry(int32_t entry) {
+  LegacySoundEntry* e = Entry(entry);
+  if (!e) return;
+  if (e->sound) HardwareFree(*e->sound);
+  e->sound.reset();
+  e->inUse = false;
+}
+
 void LegacySound_Play(const std::string& fileName, int32_t entry, bool loop) {
   if (Audio_Disabled() || !g_device) return;
   if (EndsWith(fileName, ".mp3")) {
@@ -444,6 +452,16 @@ void CSound::Prepare() {
 int32_t CSound::GetSoundId() {
   if (soundId < 0) Load();
   return soundId;
+}
+
+void CSound::Discard() {
+  if (soundId < 0) return;
+  LegacySound_FreeEntry(soundId);
+  soundId = -1;
+}
+
+void CSound::Restore() {
+  if (soundId < 0) Load();
 }
 
 void Sound_Clear() {

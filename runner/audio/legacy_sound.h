@@ -36,6 +36,10 @@ struct CSound {
   void Load();
   void Prepare();
   int32_t GetSoundId();
+  // Frees the loaded data and its play-list entry (the id becomes -1); the
+  // sound's bytes stay, so Restore can load it again.
+  void Discard();
+  void Restore();
 };
 
 void Sound_Clear();
@@ -64,6 +68,8 @@ void LegacySound_SetGlobalVolume(double volume);
 int32_t LegacySound_AddWave(const uint8_t* data, uint32_t length, int32_t kind);
 int32_t LegacySound_AddStream(const std::vector<uint8_t>& stream, int32_t kind);
 int32_t LegacySound_EntryCount();
+// Stops and frees an entry's sound; the entry is free for the next sound.
+void LegacySound_FreeEntry(int32_t entry);
 
 // What the sound_* built-ins do with a sound index (Sound does not exist is
 // reported by the caller).

@@ -234,7 +234,12 @@ void Sprite_Merge(CSprite* target, const CSprite& source) {
     Error_Show_Action("sprite_merge() requires the source sprite to have been duplicated", false);
     return;
   }
-  for (const auto& b : source.bitmaps) target->bitmaps.push_back(StretchedCopy(*b, target->width, target->height));
+  // By index over the count taken first: a sprite merged with itself grows
+  // the very array being read.
+  const size_t count = source.bitmaps.size();
+  target->bitmaps.reserve(target->bitmaps.size() + count);
+  for (size_t i = 0; i < count; ++i)
+    target->bitmaps.push_back(StretchedCopy(*source.bitmaps[i], target->width, target->height));
   target->frameCount = static_cast<int32_t>(target->bitmaps.size());
   Sprite_Refresh(target);
 }

@@ -20,6 +20,7 @@
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
+#include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/paths.h"
 #include "runner/world/instance.h"
@@ -267,25 +268,59 @@ BUILTIN_ROUTINE(F_SpriteDuplicate) {
   SetReal(result, index);
 }
 
+// The checks sprite_assign and sprite_merge share: both sprites exist and
+// neither is a vector or skeleton sprite. Reports the first failure.
+bool CheckSpritePair(const char* op, const char* verb, const CSprite* dst, const CSprite* src) {
+  std::string text;
+  if (!dst || !src) {
+    text = std::string("Cannot ") + verb + " to or from non-existing sprite";
+  } else if (dst->kind == kSpriteVector || src->kind == kSpriteVector) {
+    text = std::string(op) + ": not supported for vector sprites - " +
+           (dst->kind == kSpriteVector ? "destination" : "source") + " sprite is a vector sprite";
+  } else if (dst->kind == kSpriteSkeleton || src->kind == kSpriteSkeleton) {
+    text = std::string(op) + ": not supported for skeleton based sprites - " +
+           (dst->kind == kSpriteSkeleton ? "destination" : "source") + " sprite is a skeleton sprite";
+  } else {
+    return true;
+  }
+  Report(text.c_str());
+  return false;
+}
+
 BUILTIN_ROUTINE(F_SpriteAssign) {
   const int32_t to = I(args, 0);
   CSprite* dst = Sprite_Data(to);
   const CSprite* src = Sprite_Data(I(args, 1));
-  if (!dst || !src) return Report("Cannot assign to or from non-existing sprite");
-  if (dst->kind == kSpriteVector) {
-    return Report("sprite_assign: not supported for vector sprites - destination sprite is a vector sprite");
-  }
-  if (src->kind == kSpriteVector) {
-    return Report("sprite_assign: not supported for vector sprites - source sprite is a vector sprite");
-  }
-  if (dst->kind == kSpriteSkeleton) {
-    return Report("sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton sprite");
-  }
-  if (src->kind == kSpriteSkeleton) {
-    return Report("sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton sprite");
-  }
+  if (!CheckSpritePair("sprite_assign", "assign", dst, src)) return;
   if (dst != src) CopySprite(*dst, *src);
   FlagInstancesChanged(to);
+}
+
+// Appends the source's frames, stretched to the destination's size.
+BUILTIN_ROUTINE(F_SpriteMerge) {
+  const int32_t to = I(args, 0);
+  CSprite* dst = Sprite_Data(to);
+  const CSprite* src = Sprite_Data(I(args, 1));
+  if (!CheckSpritePair("sprite_merge", "merge", dst, src)) return;
+  Sprite_Merge(dst, *src);
+  FlagInstancesChanged(to);
+}
+
+// Limits the destination's alpha by the grey level of the source's frames.
+BUILTIN_ROUTINE(F_SpriteSetAlphaFromSprite) {
+  CSprite* dst = Sprite_Data(I(args, 0));
+  const CSprite* src = Sprite_Data(I(args, 1));
+  if (!dst || !src) return;
+  if (dst->kind == kSpriteVector) {
+    return Report(
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+  }
+  if (src->kind == kSpriteVector) {
+    return Report(
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is a "
+        "vector sprite");
+  }
+  Sprite_SetAlphaFromSprite(dst, *src);
 }
 
 // Saves 32-bit pixels as a PNG in the save area.
@@ -338,6 +373,107 @@ BUILTIN_ROUTINE(F_SpriteSaveStrip) {
     }
   }
   write_png_file(file, reinterpret_cast<const uint8_t*>(strip.data()), w * s->frameCount, h);
+}
+
+// ---- prefetch: textures made on first use are made now ----
+
+enum class Fetch { kDone, kMissing, kUnsupported };
+
+void PrefetchTexture(int32_t id) {
+  if (TextureRecord* r = GR_Texture_GetRecord(id)) GR_TextureRecord_Prefetch(r);
+}
+
+// Frames of its own have a texture each; package frames name their page's
+// texture in their entry. A skeleton sprite has neither.
+Fetch PrefetchSprite(int32_t index) {
+  const CSprite* s = Sprite_Data(index);
+  if (!s) return Fetch::kMissing;
+  if (s->kind == kSpriteVector) return Fetch::kUnsupported;
+  if (!s->textures.empty()) {
+    for (int32_t texture : s->textures) PrefetchTexture(texture);
+  } else {
+    for (const TPageEntry* e : s->entries) {
+      if (e) PrefetchTexture(e->texture);
+    }
+  }
+  return Fetch::kDone;
+}
+
+Fetch PrefetchBackground(int32_t index) {
+  const CBackground* b = Background_Data(index);
+  if (!b) return Fetch::kMissing;
+  const TPageEntry* e = b->GetEntry();
+  PrefetchTexture(e ? e->texture : b->GetTextureId());
+  return Fetch::kDone;
+}
+
+struct SpritePrefetch {
+  static constexpr const char* kOne = "sprite_prefetch";
+  static constexpr const char* kMany = "sprite_prefetch_multi";
+  static constexpr const char* kNoun = "Sprite";
+  static Fetch Run(int32_t index) { return PrefetchSprite(index); }
+};
+struct BackgroundPrefetch {
+  static constexpr const char* kOne = "background_prefetch";
+  static constexpr const char* kMany = "background_prefetch_multi";
+  static constexpr const char* kNoun = "Background";
+  static Fetch Run(int32_t index) { return PrefetchBackground(index); }
+};
+
+// (index): 0 when prefetched or when no such asset exists, -1 for a vector
+// sprite.
+template <class Kind>
+BUILTIN_ROUTINE(F_Prefetch) {
+  const int32_t index = I(args, 0);
+  SetReal(result, -1);
+  switch (Kind::Run(index)) {
+    case Fetch::kMissing:
+      DebugConsole->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index);
+      return SetReal(result, 0);
+    case Fetch::kUnsupported:
+      DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kOne, index);
+      return;
+    case Fetch::kDone:
+      return SetReal(result, 0);
+  }
+}
+
+bool IsNumber(const RValue& v) {
+  const uint32_t k = v.Kind();
+  return k == KIND_REAL || k == KIND_INT32 || k == KIND_INT64 || k == KIND_BOOL;
+}
+
+// (array of indices, first row): 0 when every entry was handled, -1 for a
+// bad argument or a vector sprite, which ends the call.
+template <class Kind>
+BUILTIN_ROUTINE(F_PrefetchMulti) {
+  SetReal(result, -1);
+  if (argc < 1 || args[0].Kind() != KIND_ARRAY) {
+    DebugConsole->Output("%s: parameter should be array of sprite indices\n", Kind::kMany);
+    return;
+  }
+  const RefArray* array = args[0].arr;
+  if (!array || array->rowCount < 1 || !array->rows) {
+    DebugConsole->Output("%s: array parameter invalid\n", Kind::kMany);
+    return;
+  }
+  const ArrayRow& row = array->rows[0];
+  for (int32_t k = 0; k < row.length; ++k) {
+    const RValue& entry = row.items[k];
+    if (!IsNumber(entry)) {
+      DebugConsole->Output("%s: array entry %d has wrong type\n", Kind::kMany, k);
+      continue;
+    }
+    const int32_t index = RValue_ToInt32(&entry);
+    const Fetch done = Kind::Run(index);
+    if (done == Fetch::kMissing) {
+      DebugConsole->Output("%s: %s id %d not found\n", Kind::kMany, Kind::kNoun, index);
+    } else if (done == Fetch::kUnsupported) {
+      DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kMany, index);
+      return;
+    }
+  }
+  SetReal(result, 0);
 }
 
 // This runner's texture layer keeps no caches to size: the answer is always 0.
@@ -542,6 +678,14 @@ BUILTIN_ROUTINE(F_SoundGetPreload) {
   if (Audio_NewAudio()) return;
   const CSound* sound = Sound_Data(I(args, 0));
   SetBool(result, sound && sound->preload);
+}
+BUILTIN_ROUTINE(F_SoundDiscard) {
+  if (Audio_NewAudio()) return;
+  if (CSound* sound = Sound_Data(I(args, 0))) sound->Discard();
+}
+BUILTIN_ROUTINE(F_SoundRestore) {
+  if (Audio_NewAudio()) return;
+  if (CSound* sound = Sound_Data(I(args, 0))) sound->Restore();
 }
 BUILTIN_ROUTINE(F_SoundAdd) {
   if (Audio_NewAudio()) return;
@@ -1020,6 +1164,13 @@ BUILTIN_ROUTINE(F_RoomSetCaption) {
 BUILTIN_ROUTINE(F_RoomSetPersistent) {
   if (CRoom* r = Room_Data(I(args, 0))) r->persistent = B(args, 1);
 }
+// Only the text changes: the creation code that runs is the compiled one.
+BUILTIN_ROUTINE(F_RoomSetCode) {
+  if (CRoom* r = Room_Data(I(args, 0))) {
+    const char* text = S(args, 1);
+    r->creationCodeText = text ? text : "";
+  }
+}
 BUILTIN_ROUTINE(F_RoomSetBackgroundColour) {
   if (CRoom* r = Room_Data(I(args, 0))) {
     r->colour = VXGetUint32(args, 1);
@@ -1073,6 +1224,10 @@ BUILTIN_ROUTINE(F_RoomAdd) {
   r->name = "__newroom" + std::to_string(index);
   Room_ListSet(index, r);
   SetReal(result, index);
+}
+BUILTIN_ROUTINE(F_RoomDuplicate) { SetReal(result, Room_Duplicate(I(args, 0))); }
+BUILTIN_ROUTINE(F_RoomAssign) {
+  if (!Room_Assign(I(args, 0), I(args, 1))) Report("Error assigning a room.");
 }
 // Instances placed in a room's definition stay: the room keeps no way to
 // remove them one by one, and the lookup alone changes nothing.
@@ -1169,6 +1324,7 @@ const Entry kEntries[] = {
   {"sprite_set_bbox", F_SpriteSetBBox, 5, true},
   {"sprite_set_precise", F_SpriteSetPrecise, 2, true},
   {"sprite_collision_mask", F_SpriteCollisionMask, 9, false},
+  {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, true},
   {"sprite_add", F_SpriteAdd, 6, true},
   {"sprite_replace", F_SpriteReplace, 7, true},
   {"sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, 8, true},
@@ -1180,8 +1336,11 @@ const Entry kEntries[] = {
   {"sprite_delete", F_SpriteDelete, 1, true},
   {"sprite_duplicate", F_SpriteDuplicate, 1, true},
   {"sprite_assign", F_SpriteAssign, 2, true},
+  {"sprite_merge", F_SpriteMerge, 2, true},
   {"sprite_save", F_SpriteSave, 3, true},
   {"sprite_save_strip", F_SpriteSaveStrip, 2, true},
+  {"sprite_prefetch", F_Prefetch<SpritePrefetch>, 1, true},
+  {"sprite_prefetch_multi", F_PrefetchMulti<SpritePrefetch>, 1, true},
   {"sprite_set_cache_size", F_CacheSize, 2, false},
   {"sprite_set_cache_size_ext", F_CacheSize, 3, false},
   {"sprite_get_tpe", F_CacheSize, 2, false},
@@ -1209,12 +1368,16 @@ const Entry kEntries[] = {
   {"background_duplicate", F_BackgroundDuplicate, 1, true},
   {"background_assign", F_BackgroundAssign, 2, true},
   {"background_save", F_BackgroundSave, 2, true},
+  {"background_prefetch", F_Prefetch<BackgroundPrefetch>, 1, true},
+  {"background_prefetch_multi", F_PrefetchMulti<BackgroundPrefetch>, 1, true},
 
   {"sound_exists", F_SoundExists, 1, false},
   {"sound_get_name", F_SoundGetName, 1, false},
   {"sound_name", F_SoundGetName, 1, false},
   {"sound_get_kind", F_SoundGetKind, 1, false},
   {"sound_get_preload", F_SoundGetPreload, 1, false},
+  {"sound_discard", F_SoundDiscard, 1, false},
+  {"sound_restore", F_SoundRestore, 1, false},
   {"sound_add", F_SoundAdd, 3, true},
   {"sound_replace", F_SoundReplace, 4, true},
   {"sound_delete", F_SoundDelete, 1, true},
@@ -1320,12 +1483,15 @@ const Entry kEntries[] = {
   {"room_set_height", F_RoomSetHeight, 2, true},
   {"room_set_caption", F_RoomSetCaption, 2, true},
   {"room_set_persistent", F_RoomSetPersistent, 2, true},
+  {"room_set_code", F_RoomSetCode, 2, true},
   {"room_set_background_colour", F_RoomSetBackgroundColour, 3, true},
   {"room_set_background_color", F_RoomSetBackgroundColour, 3, true},
   {"room_set_background", F_RoomSetBackground, 12, true},
   {"room_set_view", F_RoomSetView, 16, true},
   {"room_set_view_enabled", F_RoomSetViewEnabled, 2, true},
   {"room_add", F_RoomAdd, 0, true},
+  {"room_duplicate", F_RoomDuplicate, 1, true},
+  {"room_assign", F_RoomAssign, 2, true},
   {"room_instance_add", F_RoomInstanceAdd, 4, true},
   {"room_instance_clear", F_RoomInstanceClear, 1, true},
   {"room_tile_add", F_RoomTileAdd, 9, true},

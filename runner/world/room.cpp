@@ -18,6 +18,9 @@ int32_t Room_CurrentIndex = -1;
 namespace {
 
 std::vector<CRoom*> g_rooms;
+// Rooms replaced by Room_Assign: live rooms and other copies may still point
+// at their creation code objects, so they are freed with the list.
+std::vector<CRoom*> g_retired;
 std::vector<int32_t> g_roomOrder;
 
 RoomBackground FromRecord(const package::RoomBackground& b, const CRoom& room) {
@@ -122,9 +125,14 @@ void CRoom::Reset() {
   if (ownsCreationCode) delete creationCode;
   creationCode = nullptr;
   ownsCreationCode = false;
+  creationCodeText.clear();
 }
 
 void CRoom::FreeOwnDefinitions() {
+  if (m_ownsCodes && m_ownInstanceDefs) {
+    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
+  }
+  m_ownsCodes = false;
   delete m_ownInstanceDefs;
   delete m_ownTileDefs;
   m_ownInstanceDefs = nullptr;
@@ -133,12 +141,21 @@ void CRoom::FreeOwnDefinitions() {
 
 void CRoom::Clear() {
   Reset();
-  if (m_ownsCodes && m_ownInstanceDefs) {
-    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
-  }
-  m_ownsCodes = false;
   FreeOwnDefinitions();
   name.clear();
+}
+
+// The copies keep pointing at the source's creation code objects: those stay
+// with the room that loaded them, which the room list keeps until the game
+// ends (Room_Assign retires a replaced room rather than deleting it).
+void CRoom::CopyDefinitions(const CRoom& source) {
+  FreeOwnDefinitions();
+  m_ownInstanceDefs = source.instanceDefs ? new std::vector<RoomInstanceDef>(*source.instanceDefs)
+                                          : new std::vector<RoomInstanceDef>();
+  m_ownTileDefs = source.tileDefs ? new std::vector<package::TileDef>(*source.tileDefs)
+                                  : new std::vector<package::TileDef>();
+  instanceDefs = m_ownInstanceDefs;
+  tileDefs = m_ownTileDefs;
 }
 
 bool CRoom::LoadFromRecord(const package::Room& r) {
@@ -250,6 +267,7 @@ void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
   showColour = source->showColour;
   creationCode = source->creationCode;
   ownsCreationCode = false;
+  creationCodeText = source->creationCodeText;
   physics = source->physics;
   gravityX = source->gravityX;
   gravityY = source->gravityY;
@@ -263,8 +281,12 @@ void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
     *views[i] = *source->views[i];
     views[i]->surfaceId = surface;
   }
-  instanceDefs = source->instanceDefs;
-  tileDefs = source->tileDefs;
+  if (ownsDefinitions) {
+    CopyDefinitions(*source);
+  } else {
+    instanceDefs = source->instanceDefs;
+    tileDefs = source->tileDefs;
+  }
   hasDefinitions = source->hasDefinitions;
   layerDefs = source->layerDefs;
 
@@ -291,7 +313,7 @@ void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
       tiles.reserve(tileDefs->size());
       for (const package::TileDef& d : *tileDefs) tiles.push_back(TileFromDef(d));
     }
-  } else if (!fromDefinitions) {
+  } else if (!fromDefinitions && !ownsDefinitions) {
     tiles = source->tiles;
   }
 
@@ -400,10 +422,6 @@ int32_t CRoom::FindInstanceLayer(int32_t id) const {
 // Definitions
 
 void CRoom::CreateDefinition() {
-  if (m_ownsCodes && m_ownInstanceDefs) {
-    for (RoomInstanceDef& d : *m_ownInstanceDefs) delete d.creationCode;
-  }
-  m_ownsCodes = false;
   FreeOwnDefinitions();
   m_ownInstanceDefs = new std::vector<RoomInstanceDef>();
   m_ownTileDefs = new std::vector<package::TileDef>();
@@ -590,6 +608,37 @@ void Room_ListFree() {
     r = nullptr;
   }
   g_rooms.clear();
+  for (CRoom* r : g_retired) delete r;
+  g_retired.clear();
+}
+
+int32_t Room_Duplicate(int32_t index) {
+  const CRoom* source = Room_Data(index);
+  if (!source) return -1;
+  const int32_t at = Room_Count();
+  auto* room = new CRoom();
+  room->ownsDefinitions = true;
+  room->CopyFrom(source, false);
+  room->name = "__newroom" + std::to_string(at);
+  Room_ListSet(at, room);
+  return at;
+}
+
+// A resource room never holds live instances: the copy takes the settings
+// and its own copy of the definitions, and entering it later makes the
+// starting instances once, from those definitions.
+bool Room_Assign(int32_t target, int32_t source) {
+  CRoom* old = Room_Data(target);
+  const CRoom* from = Room_Data(source);
+  if (!old || !from) return false;
+  if (old == from) return true;
+  auto* room = new CRoom();
+  room->ownsDefinitions = true;
+  room->CopyFrom(from, false);
+  room->name = old->name;
+  g_retired.push_back(old);
+  g_rooms[static_cast<size_t>(target)] = room;
+  return true;
 }
 
 void Room_SetOrder(const std::vector<int32_t>& order) { g_roomOrder = order; }

@@ -114,6 +114,9 @@ class CRoom {
   RoomView* views[kRoomSlotCount];  // made once with the room, never null
   CCode* creationCode = nullptr;  // shared with copies; owned by the resource room
   bool ownsCreationCode = false;
+  // The creation code's source text: empty for code compiled into the game.
+  // room_set_code replaces it; the code that runs stays the compiled one.
+  std::string creationCodeText;
   bool physics = false;
   int32_t gravityX = 0, gravityY = 0;
   float pixelsToMetres = 0.1f;
@@ -130,9 +133,13 @@ class CRoom {
   const std::vector<package::TileDef>* tileDefs = nullptr;
   bool hasDefinitions = false;
   std::vector<RoomLayerDef> layerDefs;
+  // Set before CopyFrom: the copy takes tables of its own instead of sharing
+  // the source's, and frees them with itself (room_duplicate, room_assign).
+  bool ownsDefinitions = false;
 
  private:
   void FreeOwnDefinitions();
+  void CopyDefinitions(const CRoom& source);
   // Owned copies (resource rooms and rooms given their own definitions).
   std::vector<RoomInstanceDef>* m_ownInstanceDefs = nullptr;
   std::vector<package::TileDef>* m_ownTileDefs = nullptr;
@@ -145,6 +152,12 @@ void Room_ListSet(int32_t index, CRoom* room);  // takes ownership
 CRoom* Room_Data(int32_t index);
 int32_t Room_Count();
 void Room_ListFree();
+// A new room at the end of the list with its own copy of the room's settings
+// and starting instances and tiles; its index, -1 when no room has `index`.
+int32_t Room_Duplicate(int32_t index);
+// The target becomes a copy of the source's settings and starting instances
+// and tiles (it keeps its name). False when either index names no room.
+bool Room_Assign(int32_t target, int32_t source);
 // The room order of the package; the game starts in its first room.
 void Room_SetOrder(const std::vector<int32_t>& order);
 const std::vector<int32_t>& Room_Order();

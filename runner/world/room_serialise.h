@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/memory.h"
@@ -23,7 +24,7 @@ void Room_Serialise(CRoom* room, B& b) {
   S32(b, room->persistent);
   U32(b, room->colour);
   S32(b, room->showColour);
-  b.WriteString("");  // creation code text: compiled code has none
+  b.WriteString(room->creationCodeText.c_str());
   for (const RoomBackground* bg : room->backgrounds) {
     const RoomBackground& g = *bg;
     S32(b, g.visible);
@@ -90,6 +91,7 @@ bool Room_Deserialise(CRoom* room, B& b, bool registerIds, const char** error = 
   if (!r.ok) return fail("saved room is truncated");
   char* codeText = b.ReadString();
   if (!codeText) return fail("saved room is truncated");
+  staged.creationCodeText = codeText;
   MemoryManager::Free(codeText);
   for (RoomBackground* bg : staged.backgrounds) {
     RoomBackground& g = *bg;
@@ -165,6 +167,7 @@ bool Room_Deserialise(CRoom* room, B& b, bool registerIds, const char** error = 
   room->persistent = staged.persistent;
   room->colour = staged.colour;
   room->showColour = staged.showColour;
+  room->creationCodeText = std::move(staged.creationCodeText);
   for (int k = 0; k < kRoomSlotCount; ++k) {
     *room->backgrounds[k] = *staged.backgrounds[k];
     *room->views[k] = *staged.views[k];

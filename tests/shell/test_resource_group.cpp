@@ -2,6 +2,7 @@
 // assets, adding, replacing and deleting, and script_execute.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,11 +12,15 @@
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
 #include "runner/gfx/image_decode.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/resource_group.h"
 #include "runner/world/path.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
+#include "tests/audio/audio_fixture.h"
+#include "tests/gfx/gfx_fixture.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/world/world_fixture.h"
 
@@ -35,12 +40,14 @@ const Golden kGolden[] = {
     {"sprite_get_preload", 1, 0}, {"sprite_get_precise", 1, 0}, {"sprite_get_bbox_mode", 1, 0},
     {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
     {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
-    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
+    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0},
+    {"sprite_set_alpha_from_sprite", 2, 1}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
     {"sprite_create_from_screen", 8, 1}, {"sprite_create_from_surface", 9, 1}, {"sprite_add_from_screen", 7, 1},
     {"sprite_add_from_surface", 8, 1},
     {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_duplicate", 1, 1},
-    {"sprite_assign", 2, 1}, {"sprite_save", 3, 1},
-    {"sprite_save_strip", 2, 1}, {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
+    {"sprite_assign", 2, 1}, {"sprite_merge", 2, 1}, {"sprite_save", 3, 1},
+    {"sprite_save_strip", 2, 1}, {"sprite_prefetch", 1, 1}, {"sprite_prefetch_multi", 1, 1},
+    {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
     {"sprite_get_tpe", 2, 0}, {"font_set_cache_size", 2, 0},
     {"background_exists", 1, 0}, {"background_get_name", 1, 0}, {"background_name", 1, 0},
     {"background_get_width", 1, 0}, {"background_get_height", 1, 0}, {"background_get_transparent", 1, 0},
@@ -50,9 +57,9 @@ const Golden kGolden[] = {
     {"background_create_from_screen", 6, 1}, {"background_create_from_surface", 7, 1}, {"background_add", 3, 1},
     {"background_replace", 4, 1}, {"background_add_background", 1, 1}, {"background_replace_background", 2, 1},
     {"background_delete", 1, 1}, {"background_duplicate", 1, 1}, {"background_assign", 2, 1},
-    {"background_save", 2, 1},
+    {"background_save", 2, 1}, {"background_prefetch", 1, 1}, {"background_prefetch_multi", 1, 1},
     {"sound_exists", 1, 0}, {"sound_get_name", 1, 0}, {"sound_name", 1, 0}, {"sound_get_kind", 1, 0},
-    {"sound_get_preload", 1, 0}, {"sound_add", 3, 1},
+    {"sound_get_preload", 1, 0}, {"sound_discard", 1, 0}, {"sound_restore", 1, 0}, {"sound_add", 3, 1},
     {"sound_replace", 4, 1}, {"sound_delete", 1, 1},
     {"font_exists", 1, 0}, {"font_get_name", 1, 0}, {"font_name", 1, 0}, {"font_get_fontname", 1, 0},
     {"font_get_size", 1, 0}, {"font_get_bold", 1, 0}, {"font_get_italic", 1, 0}, {"font_get_first", 1, 0},
@@ -84,9 +91,10 @@ const Golden kGolden[] = {
     {"object_event_clear", 3, 1}, {"object_event_add", 4, 1},
     {"room_exists", 1, 0}, {"room_get_name", 1, 0}, {"room_name", 1, 0}, {"room_set_width", 2, 1},
     {"room_set_height", 2, 1}, {"room_set_caption", 2, 1}, {"room_set_persistent", 2, 1},
-    {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1}, {"room_set_background", 12, 1},
-    {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
-    {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1}, {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
+    {"room_set_code", 2, 1}, {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1},
+    {"room_set_background", 12, 1}, {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
+    {"room_duplicate", 1, 1}, {"room_assign", 2, 1}, {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1},
+    {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
     {"asset_get_index", 1, 0}, {"asset_get_type", 1, 0},
 };
 
@@ -124,6 +132,7 @@ class ResourceGroup : public wt::WorldTest {
 };
 
 TEST_F(ResourceGroup, RegistersItsNamesInOrder) {
+  static_assert(std::size(kGolden) == 189);
   ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
   for (int32_t k = 0; k < Function_Count(); ++k) {
     const RFunction* f = Function_Entry(k);
@@ -461,3 +470,355 @@ TEST_F(ResourceGroup, AssetsFromUnreadablePixelsAndEmptySprites) {
   EXPECT_FALSE(std::filesystem::exists(dir / "save" / "strip.png"));
   std::filesystem::remove_all(dir);
 }
+
+// ---- sprites and backgrounds with textures on the recording device ----
+
+namespace {
+
+// Pixels as 0xAARRGGBB words, written as a PNG into the save area.
+void WritePng(const char* name, const std::vector<uint32_t>& argb, int32_t w, int32_t h) {
+  std::vector<uint8_t> rgba;
+  for (uint32_t p : argb) {
+    for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<uint8_t>(p >> shift));
+  }
+  ASSERT_TRUE(write_png_file(name, rgba.data(), w, h)) << name;
+}
+
+// The recording device makes real textures for the sprites and backgrounds
+// made here, and its harness captures the debug console.
+class ResourceTextures : public ResourceGroup {
+ protected:
+  void SetUp() override {
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    dir = std::filesystem::temp_directory_path() / ("vm_resource_tex_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "game");
+    std::filesystem::create_directories(dir / "save");
+    files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+    ResourceGroup::SetUp();
+  }
+  void TearDown() override {
+    ResourceGroup::TearDown();
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
+    CreateTexturesOnDemand = false;
+    std::filesystem::remove_all(dir);
+  }
+  // A sprite from a strip of `frames` frames, without background removal.
+  double AddSprite(const char* file, int frames) {
+    return Call("sprite_add", {S(file), N(frames), N(0), N(0), N(0), N(0)}).Real();
+  }
+  // The device texture behind a sprite frame (0xAARRGGBB per texel).
+  static uint32_t Texel(double sprite, int frame, int x, int y) {
+    const CSprite* s = Sprite_Data(static_cast<int32_t>(sprite));
+    TextureRecord* r = s ? GR_Texture_GetRecord(s->GetTextureId(frame)) : nullptr;
+    if (!r || !r->texture) return 0xDEADBEEF;
+    platform::gfx::LockedRect lr;
+    if (r->texture->LockRect(&lr, nullptr, platform::gfx::LOCK_READONLY) != platform::gfx::kOk) return 0xDEADBEEF;
+    uint32_t texel;
+    std::memcpy(&texel, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+    r->texture->UnlockRect();
+    return texel;
+  }
+  static bool Created(int32_t texture) {
+    const TextureRecord* r = GR_Texture_GetRecord(texture);
+    return r && r->texture;
+  }
+  std::string Log() const { return harness.debug.text; }
+
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  std::filesystem::path dir;
+};
+
+TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
+  WritePng("three.png", std::vector<uint32_t>(24 * 8, 0xFF00FF00u), 24, 8);
+  WritePng("big.png", std::vector<uint32_t>(32 * 16, 0xFFFF0000u), 32, 16);
+  const double dst = AddSprite("three.png", 3);  // three 8 x 8 frames
+  const double src = AddSprite("big.png", 2);    // two 16 x 16 frames
+  CInstance* shown = Spawn(0, 0, 0);
+  shown->sprite_index = static_cast<int32_t>(dst);
+  shown->bboxDirty = 0;
+
+  Call("sprite_merge", {N(dst), N(src)});
+  EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 5);
+  EXPECT_EQ(Call("sprite_get_width", {N(dst)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_number", {N(src)}).Real(), 2);
+  const CSprite* merged = Sprite_Data(static_cast<int32_t>(dst));
+  ASSERT_EQ(merged->bitmaps.size(), 5u);
+  EXPECT_EQ(merged->bitmaps[4]->GetWidth(), 8);
+  EXPECT_EQ(merged->bitmaps[4]->GetHeight(), 8);
+  EXPECT_EQ(Texel(dst, 4, 7, 7), 0xFFFF0000u);  // the stretched source frame has a texture of its own
+  EXPECT_EQ(Texel(dst, 0, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(shown->bboxDirty, 1);
+
+  Call("sprite_merge", {N(dst), N(dst)});  // with itself: every frame twice
+  EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 10);
+  EXPECT_EQ(Texel(dst, 9, 0, 0), 0xFFFF0000u);
+}
+
+TEST_F(ResourceTextures, MergeRefusesWhatItCannotMerge) {
+  WritePng("one.png", std::vector<uint32_t>(8 * 8, 0xFFFFFFFFu), 8, 8);
+  const double own = AddSprite("one.png", 1);
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+  auto* skeleton = new CSprite();
+  skeleton->kind = kSpriteSkeleton;
+  Sprite_Set(11, skeleton);
+  struct Case {
+    double dst, src;
+    const char* text;
+  } cases[] = {
+      {own, 99, "Cannot merge to or from non-existing sprite"},
+      {10, own, "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite"},
+      {own, 10, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+      {11, 10, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+      {11, own, "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+      {own, 11, "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+      // Sprite 0 has frames only on texture pages: no bitmaps to merge.
+      {0, own, "sprite_merge() requires the destination sprite to have been duplicated"},
+      {own, 0, "sprite_merge() requires the source sprite to have been duplicated"},
+  };
+  for (const Case& c : cases) {
+    Error_ClearAborting();
+    Call("sprite_merge", {N(c.dst), N(c.src)});
+    EXPECT_NE(Error_LastText().find(c.text), std::string::npos) << c.text << "\ngot: " << Error_LastText();
+  }
+  EXPECT_EQ(Call("sprite_get_number", {N(own)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
+}
+
+TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {
+  // Two opaque red frames; the one-frame source is white on the left, black
+  // on the right and mid grey at (1, 1).
+  WritePng("red.png", std::vector<uint32_t>(8 * 4, 0xFFFF0000u), 8, 4);
+  std::vector<uint32_t> mask(4 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) mask[y * 4 + x] = x < 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  mask[1 * 4 + 1] = 0xFF808080u;
+  WritePng("mask.png", mask, 4, 4);
+  const double red = AddSprite("red.png", 2);
+  const double grey = AddSprite("mask.png", 1);
+
+  Call("sprite_set_alpha_from_sprite", {N(red), N(grey)});
+  for (int frame : {0, 1}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(Texel(red, frame, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Texel(red, frame, 3, 2), 0x00FF0000u);
+    EXPECT_EQ(Texel(red, frame, 1, 1), 0x80FF0000u);
+  }
+  EXPECT_EQ(Texel(grey, 0, 3, 3), 0xFF000000u);  // the source is unchanged
+
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+  Call("sprite_set_alpha_from_sprite", {N(10), N(grey)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
+                                  "change is a vector sprite"),
+            std::string::npos);
+  Call("sprite_set_alpha_from_sprite", {N(red), N(10)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
+                                  "derive transparency from is a vector sprite"),
+            std::string::npos);
+  Call("sprite_set_alpha_from_sprite", {N(0), N(grey)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite() requires the destination sprite to have been "
+                                  "duplicated"),
+            std::string::npos);
+  Error_ClearAborting();
+  Call("sprite_set_alpha_from_sprite", {N(red), N(99)});  // a missing sprite: nothing at all
+  EXPECT_EQ(Texel(red, 0, 0, 0), 0xFFFF0000u);
+}
+
+// An array value whose first row holds `items`.
+RValue Row(const std::vector<RValue>& items) {
+  RValue array = MakeUndefined();
+  for (size_t k = 0; k < items.size(); ++k) {
+    RValue item = items[k];
+    RValue_SetElement(&array, &item, static_cast<int32_t>(k));
+    RValue_Release(&item);
+  }
+  return array;
+}
+
+TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
+  CreateTexturesOnDemand = true;
+  WritePng("two.png", std::vector<uint32_t>(8 * 4, 0xFF123456u), 8, 4);
+  const double a = AddSprite("two.png", 2), b = AddSprite("two.png", 2), c = AddSprite("two.png", 2);
+  const double bg = Call("background_create_colour", {N(4), N(4), N(0xFF), N(0)}).Real();
+  const int32_t bgTexture = Background_Data(static_cast<int32_t>(bg))->GetTextureId();
+  GR_Texture_FlushAll();  // every texture now waits for its first use
+  harness.debug.text.clear();
+  auto frameTexture = [](double s, int f) { return Sprite_Data(static_cast<int32_t>(s))->GetTextureId(f); };
+  ASSERT_FALSE(Created(frameTexture(a, 0)));
+  ASSERT_FALSE(Created(bgTexture));
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+
+  EXPECT_EQ(Call("sprite_prefetch", {N(a)}).Real(), 0);
+  EXPECT_TRUE(Created(frameTexture(a, 0)));
+  EXPECT_TRUE(Created(frameTexture(a, 1)));
+  EXPECT_EQ(Texel(a, 1, 3, 3), 0xFF123456u);
+  // A frame on a package texture page: the page's texture is made now.
+  std::vector<uint8_t> page;
+  ASSERT_TRUE(PNG_Encode(std::vector<uint8_t>(4 * 4 * 4, 0xFF).data(), 4, 4, page));
+  const int32_t pageTexture = GR_Texture_CreateFromPage(page.data(), static_cast<uint32_t>(page.size()), 0, 0);
+  ASSERT_FALSE(Created(pageTexture));
+  TPageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(pageTexture)};
+  auto* packaged = new CSprite();
+  packaged->frameCount = 1;
+  packaged->entries.push_back(&entry);
+  Sprite_Set(12, packaged);
+  EXPECT_EQ(Call("sprite_prefetch", {N(12)}).Real(), 0);
+  EXPECT_TRUE(Created(pageTexture));
+  Sprite_Set(12, nullptr);  // before the entry goes out of scope
+
+  EXPECT_EQ(Call("sprite_prefetch", {N(-1)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_prefetch", {N(10)}).Real(), -1);
+  EXPECT_EQ(Call("background_prefetch", {N(bg)}).Real(), 0);
+  EXPECT_TRUE(Created(bgTexture));
+  EXPECT_EQ(Call("background_prefetch", {N(77)}).Real(), 0);
+  EXPECT_EQ(Log(),
+            "sprite_prefetch: Sprite id -1 not found\n"
+            "sprite_prefetch: not supported for vector sprites (sprite id 10)\n"
+            "background_prefetch: Background id 77 not found\n");
+
+  // Lists: wrong entries are skipped, a vector sprite ends the call.
+  harness.debug.text.clear();
+  EXPECT_EQ(Call("sprite_prefetch_multi", {Row({N(b), S("spr"), N(99)})}).Real(), 0);
+  EXPECT_TRUE(Created(frameTexture(b, 1)));
+  EXPECT_EQ(Call("sprite_prefetch_multi", {Row({N(10), N(c)})}).Real(), -1);
+  EXPECT_FALSE(Created(frameTexture(c, 0)));
+  EXPECT_EQ(Call("sprite_prefetch_multi", {N(c)}).Real(), -1);
+  EXPECT_EQ(Call("background_prefetch_multi", {Row({N(bg), N(77)})}).Real(), 0);
+  EXPECT_EQ(Call("background_prefetch_multi", {S("bg")}).Real(), -1);
+  EXPECT_EQ(Log(),
+            "sprite_prefetch_multi: array entry 1 has wrong type\n"
+            "sprite_prefetch_multi: Sprite id 99 not found\n"
+            "sprite_prefetch_multi: not supported for vector sprites (sprite id 10)\n"
+            "sprite_prefetch_multi: parameter should be array of sprite indices\n"
+            "background_prefetch_multi: Background id 77 not found\n"
+            "background_prefetch_multi: parameter should be array of sprite indices\n");
+}
+
+}  // namespace
+
+namespace {
+
+bool Ran(const std::vector<wt::Entry>& log, int type, int self) {
+  return std::any_of(log.begin(), log.end(), [&](const wt::Entry& e) { return e.type == type && e.self == self; });
+}
+
+// Copies start like their source: the same instances and tiles, made once
+// each, while the source and the copies stay independent of one another.
+TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
+  Background_Set(0, new CBackground());
+  Room(1, {{0, 200001, 10, 20}, {1, 200002, 30, 40, true}}, false, /*creationCode=*/true);
+  Call("room_tile_add", {N(1), N(0), N(0), N(0), N(8), N(8), N(16), N(24), N(5)});
+  Call("room_set_caption", {N(1), S("Source")});
+  auto enter = [this](double room) {
+    EndRoom(false);
+    Log().clear();
+    StartRoom(static_cast<int32_t>(room), false);
+  };
+
+  const double dup = Call("room_duplicate", {N(1)}).Real();
+  EXPECT_EQ(dup, 2);
+  EXPECT_EQ(Call("room_get_name", {N(dup)}).Text(), "__newroom2");
+  EXPECT_EQ(Call("room_duplicate", {N(9)}).Real(), -1);
+  const int added = static_cast<int>(Call("room_instance_add", {N(dup), N(50), N(60), N(0)}).Real());
+  Call("room_set_code", {N(dup), S("score = 1;")});
+  EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
+  EXPECT_EQ(Room_Data(1)->creationCodeText, "");
+
+  enter(dup);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  ASSERT_EQ(Run_Room->TileCount(), 1);
+  EXPECT_EQ(Run_Room->tiles[0].x, 16);
+  EXPECT_EQ(Run_Room->tiles[0].depth, 5);
+  EXPECT_STREQ(Run_Room->Caption(), "Source");
+  // The text is only kept: the compiled creation codes run as before.
+  EXPECT_EQ(Run_Room->creationCodeText, "score = 1;");
+  EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
+  EXPECT_EQ(Log().back().type, wt::kRoomCode);
+
+  // The target keeps its name and holds no live instances of its own, so the
+  // room it starts has each starting instance once.
+  Call("room_assign", {N(0), N(1)});
+  EXPECT_EQ(Call("room_get_name", {N(0)}).Text(), "room0");
+  EXPECT_EQ(Room_Data(0)->active.count, 0);
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  EXPECT_EQ(Run_Room->TileCount(), 1);
+
+  // Replacing the room being played changes its next start only.
+  Call("room_assign", {N(0), N(dup)});
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  Call("room_instance_add", {N(dup), N(0), N(0), N(1)});  // a copy is a snapshot
+  EXPECT_EQ(Room_Data(0)->instanceDefs->size(), 3u);
+
+  Call("room_assign", {N(0), N(9)});
+  EXPECT_NE(Error_LastText().find("Error assigning a room."), std::string::npos);
+  Call("room_assign", {N(1), N(1)});
+  EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
+
+  // A freed duplicate takes only its own tables with it.
+  Room_ListSet(static_cast<int32_t>(dup), nullptr);
+  EXPECT_EQ(Call("room_exists", {N(dup)}).Real(), 0);
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
+  enter(1);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  EXPECT_EQ(Run_Room->creationCodeText, "");
+}
+
+TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_sound_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  files::SetFolders({dir.string() + "/", "", dir.string() + "/"});
+  {
+    const std::vector<uint8_t> wav = audiotest::SineWav(8000, 0.1, 440, 0.5);
+    std::ofstream out(dir / "tone.wav", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  }
+  Audio_SetNewAudio(false);
+  LegacySound_Init();
+  ASSERT_TRUE(AudioDevice_IsOpen());
+
+  const double s = Call("sound_add", {S("tone.wav"), N(0), N(1)}).Real();
+  ASSERT_GE(s, 0);
+  CSound* sound = Sound_Data(static_cast<int32_t>(s));
+  const int32_t loaded = sound->soundId;
+  ASSERT_GE(loaded, 0);
+  ASSERT_EQ(LegacySound_Sources(loaded).size(), 4u);
+  const int32_t entries = LegacySound_EntryCount();
+
+  Call("sound_discard", {N(s)});
+  EXPECT_EQ(sound->soundId, -1);
+  EXPECT_TRUE(LegacySound_Sources(loaded).empty());
+  EXPECT_EQ(Call("sound_exists", {N(s)}).Real(), 1);
+  Call("sound_restore", {N(s)});
+  ASSERT_GE(sound->soundId, 0);
+  EXPECT_EQ(LegacySound_Sources(sound->soundId).size(), 4u);
+  EXPECT_EQ(LegacySound_EntryCount(), entries);  // the freed entry is used again
+  Sound_Play(static_cast<int32_t>(s), false);
+  EXPECT_TRUE(Sound_IsPlaying(static_cast<int32_t>(s)));
+  Sound_Stop(static_cast<int32_t>(s));
+
+  Call("sound_discard", {N(42)});  // no such sound: nothing happens
+  Audio_SetNewAudio(true);         // the new engine leaves legacy sounds alone
+  Call("sound_discard", {N(s)});
+  EXPECT_GE(sound->soundId, 0);
+  Audio_SetNewAudio(false);
+  LegacySound_Quit();
+  Sound_FreeAll();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

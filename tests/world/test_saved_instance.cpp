@@ -200,6 +200,7 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   StartGame();
   Run_Room->views[2]->xview = 10.9f;
   Run_Room->views[2]->angle = 30;
+  Run_Room->creationCodeText = "score = 10;";
   RoomTile t;
   t.depth = 1000;
   const int tileIndex = Run_Room->AddTile(t);
@@ -226,6 +227,7 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   EXPECT_EQ(loaded.tiles[0].id, tileId);
   EXPECT_EQ(loaded.views[2]->xview, 10) << "view positions are saved as whole numbers";
   EXPECT_EQ(loaded.views[2]->angle, 30);
+  EXPECT_EQ(loaded.creationCodeText, "score = 10;");
   ASSERT_EQ(loaded.active.count, 1);
   EXPECT_EQ(loaded.active.head->id, 100001);
   EXPECT_EQ(loaded.active.head->x, 5);
