@@ -191,6 +191,8 @@ void Runner_InstallModules() {
 }
 
 void Runner_InstallRuntimeModules() {
+  // fps: the frames counted in the last whole second of the main loop.
+  BuiltinVar_Hooks().fps = [] { return g_Pacing.fps; };
   Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
   Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
   Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);

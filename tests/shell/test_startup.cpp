@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
@@ -20,6 +21,7 @@
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +217,15 @@ TEST_F(StartupTest, ModulesOfThisBuildStartAndAreFreed) {
   const std::string log = ReadFile(debugLog);
   EXPECT_NE(log.find("Math..Graphic.."), std::string::npos);
   EXPECT_EQ(log.find("not in this build: HighScore, Game, Math"), std::string::npos);
+}
+
+TEST_F(StartupTest, FpsReadsTheMainLoopCount) {
+  Runner_InstallRuntimeModules();
+  const int32_t saved = g_Pacing.fps;
+  g_Pacing.fps = 37;
+  ASSERT_NE(BuiltinVar_Hooks().fps, nullptr);
+  EXPECT_EQ(BuiltinVar_Hooks().fps(), 37);
+  g_Pacing.fps = saved;
 }
 
 // --- built-in groups --------------------------------------------------------
