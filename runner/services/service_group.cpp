@@ -371,11 +371,11 @@ BUILTIN_ROUTINE(F_FacebookStatus) { RValue_SetString(result, "IDLE"); }
 
 const Entry kSocial[] = {
     {"facebook_init", Stub<Out::Zero>, 0},
+    {"facebook_logout", Stub<Out::Zero>, 0},
     {"facebook_login", Stub<Out::Zero, 'i', 'i'>, 2},
     {"facebook_status", F_FacebookStatus, 0},
     {"facebook_graph_request", Stub<Out::Zero, 's', 's', 'i', 'i'>, 4},
     {"facebook_dialog", Stub<Out::Zero, 's', 'i', 'i'>, 3},
-    {"facebook_logout", Stub<Out::Zero>, 0},
     {"facebook_user_id", Stub<Out::EmptyText>, 0},
     {"facebook_accesstoken", Stub<Out::EmptyText>, 0},
     {"facebook_launch_offerwall", Stub<Out::Zero>, 1},
