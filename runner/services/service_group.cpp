@@ -4,8 +4,7 @@
 // families live in digests.cpp, system_queries.cpp and device_builtins.cpp.
 #include "runner/services/service_group.h"
 
-#include <cstdio>
-#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "runner/core/args.h"
@@ -521,7 +520,7 @@ bool FlagOf(const char* name) {
                                          "application_surface_enable",
                                          "application_surface_is_enabled"};
   for (const char* f : kFlagged) {
-    if (std::char_traits<char>::compare(f, name, std::char_traits<char>::length(f) + 1) == 0) return true;
+    if (std::string_view(f) == name) return true;
   }
   return false;
 }

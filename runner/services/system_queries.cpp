@@ -1,7 +1,6 @@
 // Opening web addresses with the desktop's browser, and the system queries
 // behind the service group's built-ins and read-only variables.
 #include <cctype>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -72,30 +71,16 @@ void OpenUrl(RValue* result, int argc, RValue* args) {
   *result = MakeReal(OS_OpenURL(text));
 }
 
-bool GetOsType(CInstance*, int32_t, RValue* out) {
-  *out = MakeReal(OS_GetType());
+// The read-only variables: each reads its value when asked.
+template <double (*Value)()>
+bool ReadOnly(CInstance*, int32_t, RValue* out) {
+  *out = MakeReal(Value());
   return true;
 }
-bool GetOsDevice(CInstance*, int32_t, RValue* out) {
-  *out = MakeReal(-1);
-  return true;
-}
-bool GetOsVersion(CInstance*, int32_t, RValue* out) {
-  *out = MakeReal(OS_GetVersion());
-  return true;
-}
-bool GetOsBrowser(CInstance*, int32_t, RValue* out) {
-  *out = MakeReal(-1);
-  return true;
-}
-bool GetBrowserWidth(CInstance*, int32_t, RValue* out) {
-  *out = MakeReal(ClientWidth > 0 ? ClientWidth : 640);
-  return true;
-}
-bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
-  *out = MakeReal(ClientHeight > 0 ? ClientHeight : 480);
-  return true;
-}
+double OsType() { return OS_GetType(); }
+double NoDeviceOrBrowser() { return -1; }  // os_device and os_browser
+double BrowserWidth() { return ClientWidth > 0 ? ClientWidth : 640; }
+double BrowserHeight() { return ClientHeight > 0 ? ClientHeight : 480; }
 
 }  // namespace
 
@@ -189,10 +174,10 @@ BUILTIN_ROUTINE(F_DisplayGetDpiX) { *result = MakeReal(Display_GetDPIX()); }
 BUILTIN_ROUTINE(F_DisplayGetDpiY) { *result = MakeReal(Display_GetDPIY()); }
 
 void Services_RegisterOsVariables() {
-  Variable_BuiltIn_Add("os_type", GetOsType, nullptr);
-  Variable_BuiltIn_Add("os_device", GetOsDevice, nullptr);
-  Variable_BuiltIn_Add("os_version", GetOsVersion, nullptr);
-  Variable_BuiltIn_Add("os_browser", GetOsBrowser, nullptr);
-  Variable_BuiltIn_Add("browser_width", GetBrowserWidth, nullptr);
-  Variable_BuiltIn_Add("browser_height", GetBrowserHeight, nullptr);
+  Variable_BuiltIn_Add("os_type", ReadOnly<OsType>, nullptr);
+  Variable_BuiltIn_Add("os_device", ReadOnly<NoDeviceOrBrowser>, nullptr);
+  Variable_BuiltIn_Add("os_version", ReadOnly<OS_GetVersion>, nullptr);
+  Variable_BuiltIn_Add("os_browser", ReadOnly<NoDeviceOrBrowser>, nullptr);
+  Variable_BuiltIn_Add("browser_width", ReadOnly<BrowserWidth>, nullptr);
+  Variable_BuiltIn_Add("browser_height", ReadOnly<BrowserHeight>, nullptr);
 }
