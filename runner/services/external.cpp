@@ -155,15 +155,14 @@ void External_Call(int32_t index, int32_t argc, const RValue* args, RValue* resu
 
   double reals[kExternalMaxArguments + 1] = {};
   const char* texts[kExternalMaxArguments + 1] = {};
-  for (int32_t i = 0; i < argc; ++i) {
+  uint32_t textMask = 0;
+  for (size_t i = 0; i < static_cast<size_t>(f.argc) && i < kExternalMaxArguments; ++i) {
     const RValue& a = args[i];
     std::memcpy(&reals[i], &a.v64, sizeof(double));
     if (a.Kind() == KIND_STRING) texts[i] = RValue_GetText(&a);
     else if (a.Kind() == KIND_PTR) texts[i] = static_cast<const char*>(a.ptr);
+    if (f.kinds[i] == kExternalText) textMask |= 1u << i;
   }
-
-  uint32_t textMask = 0;
-  for (int32_t i = 0; i < argc; ++i) textMask |= (f.kinds[i] == kExternalText ? 1u : 0u) << i;
   const bool textResult = f.resultKind == kExternalText;
   if (textResult) {
     const char* text = argc <= kExternalMaxTextArguments
