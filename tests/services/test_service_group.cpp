@@ -352,6 +352,35 @@ TEST_F(ServiceGroup, ReleaseModeSurfaceAndPlayer) {
   EXPECT_EQ(restarted.Real(), 0);
   Call args("vxg_player_launch_args");
   EXPECT_EQ(args.Text(), "<not a string>");
+
+  // The launch is only recorded; the next run gets the game found in the
+  // game's folder and returns to the first game.
+  const RunnerOptions saved = g_Options;
+  g_Options.gamePath = "/games/first.win";
+  std::ofstream(area.root / "game" / "next.win") << "FORM";
+  Call run("vxg_player_run", {S("next.win"), S("slot1")});
+  EXPECT_TRUE(run.IsUndefined());
+  ASSERT_TRUE(Runner_PrepareRestart());
+  EXPECT_EQ(Runner_CommandLine(),
+            (std::vector<std::string>{"-game", GamePath("next.win"), "-exit", "/games/first.win"}));
+  EXPECT_EQ(SavePrePend_Cached(), SavePath("slot1"));
+  SavePrePend_Set(std::string());
+  Runner_SetCommandLine({});
+  g_Options = saved;
+}
+
+TEST_F(ServiceGroup, SystemQueriesWithoutADisplay) {
+  Call info("os_get_info");
+  CDS_Map* map = DsGetMap(static_cast<int32_t>(info.Real()));
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->Size(), 0);  // no graphics adapter was listed
+  Ds_DestroyAll();
+  Call dpi("display_get_dpi_x");
+  EXPECT_EQ(dpi.Real(), 96);
+  Call domain("url_get_domain", {N(0)});
+  EXPECT_EQ(domain.Text(), "localhost");
+  Call compiled("code_is_compiled");
+  EXPECT_EQ(compiled.Real(), 1);
 }
 
 TEST_F(ServiceGroup, ConstantsAndVariables) {
