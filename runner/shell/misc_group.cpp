@@ -7,7 +7,9 @@
 #include "runner/core/dates.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
+#include "runner/core/numeric.h"
 #include "runner/core/variables.h"
+#include "runner/services/external.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/window.h"
@@ -39,50 +41,60 @@ BUILTIN_ROUTINE(F_EventPerformObject) {
 }
 
 // ---- external libraries ----
-// This runner loads no libraries of compiled code: after the argument checks
-// every definition is refused, and a call names no function and returns 0.
 
-bool CheckLibraryName(const char* dll) {
-  // A library must come from the game's own folder: no absolute names and no
-  // way up out of it. (The save area, which holds files peers can send, is
-  // never a library folder.)
-  if (!dll || !*dll) return false;
-  const std::string name = dll;
-  if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
+void DefineExternal(RValue* result, const char* dll, const char* name, int32_t callType, int32_t argc,
+                    const uint32_t* kinds, bool textResult) {
+  const int32_t index =
+      External_Define(dll, name, callType, argc, kinds, textResult ? kExternalText : kExternalReal);
+  *result = MakeReal(index);
+  if (index < 0) Error_Show_Action("Error defining an external function.", false);
 }
 
-void DefineExternal(RValue* result, const char* dll) {
-  if (!CheckLibraryName(dll)) DebugConsole->Output("external_define: library name outside the game folder refused\n");
-  *result = MakeReal(-1);
-  Error_Show_Action("Error defining an external function.", false);
-}
+uint32_t KindOf(RValue* args, int i) { return I(args, i) == 1 ? kExternalText : kExternalReal; }
 
+// external_define(dll, name, calltype, restype, argnumber, argtype1, ...)
 BUILTIN_ROUTINE(F_ExternalDefine) {
   if (argc < 5 || argc != I(args, 4) + 5) {
     return Error_Show_Action("Wrong number of arguments to external_define()", false);
   }
   const int32_t count = I(args, 4);
-  if (count > 16) return Error_Show_Action("DLL functions can have at most 16 arguments", false);
-  if (count > 4) {
+  if (count > kExternalMaxArguments) return Error_Show_Action("DLL functions can have at most 16 arguments", false);
+  uint32_t kinds[kExternalMaxArguments] = {};
+  for (int32_t k = 0; k < count; ++k) kinds[k] = KindOf(args, 5 + k);
+  if (count > kExternalMaxTextArguments) {
     for (int32_t k = 0; k < count; ++k) {
       if (I(args, 5 + k) != 0) {
         return Error_Show_Action("DLL functions with more than 4 arguments cannot have string arguments", false);
       }
     }
   }
-  DefineExternal(result, VXGetString(args, 0));
+  DefineExternal(result, VXGetString(args, 0), VXGetString(args, 1), I(args, 2), count, kinds, I(args, 3) == 1);
 }
-BUILTIN_ROUTINE(F_ExternalDefineN) { DefineExternal(result, VXGetString(args, 0)); }
-BUILTIN_ROUTINE(F_ExternalCall) { *result = MakeReal(0); }
-BUILTIN_ROUTINE(F_ExternalFree) {}
+
+// external_define0..4(dll, name, argtype1.., restype): the kinds given;
+// external_define5..8(dll, name, restype): all real.
+template <int Count>
+BUILTIN_ROUTINE(F_ExternalDefineN) {
+  uint32_t kinds[kExternalMaxArguments] = {};
+  const bool typed = Count <= kExternalMaxTextArguments;
+  if (typed) {
+    for (int k = 0; k < Count; ++k) kinds[k] = KindOf(args, 2 + k);
+  }
+  const int restype = typed ? 2 + Count : 2;
+  DefineExternal(result, VXGetString(args, 0), VXGetString(args, 1), 0, Count, kinds, I(args, restype) == 1);
+}
+
+// external_call(id, arg1, ...) and external_call0..8.
+BUILTIN_ROUTINE(F_ExternalCall) {
+  if (argc < 1) {
+    *result = MakeReal(0);
+    return;
+  }
+  External_Call(Num_RoundToInt32(VXGetReal(args, 0)), argc - 1, args + 1, result);
+}
+BUILTIN_ROUTINE(F_ExternalFree) {
+  if (const char* dll = VXGetString(args, 0)) External_Free(dll);
+}
 
 // ---- variables by name ----
 
@@ -155,15 +167,15 @@ const Entry kEvents[] = {
 
 const Entry kExternals[] = {
     {"external_define", F_ExternalDefine, -1, true}, {"external_call", F_ExternalCall, -1, true},
-    {"external_free", F_ExternalFree, 1, true},      {"external_define0", F_ExternalDefineN, 3, true},
-    {"external_call0", F_ExternalCall, 1, true},     {"external_define1", F_ExternalDefineN, 4, true},
-    {"external_call1", F_ExternalCall, 2, true},     {"external_define2", F_ExternalDefineN, 5, true},
-    {"external_call2", F_ExternalCall, 3, true},     {"external_define3", F_ExternalDefineN, 6, true},
-    {"external_call3", F_ExternalCall, 4, true},     {"external_define4", F_ExternalDefineN, 7, true},
-    {"external_call4", F_ExternalCall, 5, true},     {"external_define5", F_ExternalDefineN, 3, true},
-    {"external_call5", F_ExternalCall, 6, true},     {"external_define6", F_ExternalDefineN, 3, true},
-    {"external_call6", F_ExternalCall, 7, true},     {"external_define7", F_ExternalDefineN, 3, true},
-    {"external_call7", F_ExternalCall, 8, true},     {"external_define8", F_ExternalDefineN, 3, true},
+    {"external_free", F_ExternalFree, 1, true},      {"external_define0", F_ExternalDefineN<0>, 3, true},
+    {"external_call0", F_ExternalCall, 1, true},     {"external_define1", F_ExternalDefineN<1>, 4, true},
+    {"external_call1", F_ExternalCall, 2, true},     {"external_define2", F_ExternalDefineN<2>, 5, true},
+    {"external_call2", F_ExternalCall, 3, true},     {"external_define3", F_ExternalDefineN<3>, 6, true},
+    {"external_call3", F_ExternalCall, 4, true},     {"external_define4", F_ExternalDefineN<4>, 7, true},
+    {"external_call4", F_ExternalCall, 5, true},     {"external_define5", F_ExternalDefineN<5>, 3, true},
+    {"external_call5", F_ExternalCall, 6, true},     {"external_define6", F_ExternalDefineN<6>, 3, true},
+    {"external_call6", F_ExternalCall, 7, true},     {"external_define7", F_ExternalDefineN<7>, 3, true},
+    {"external_call7", F_ExternalCall, 8, true},     {"external_define8", F_ExternalDefineN<8>, 3, true},
     {"external_call8", F_ExternalCall, 9, true},
 };
 

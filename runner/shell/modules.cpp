@@ -28,6 +28,7 @@
 #include "runner/net/net.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
+#include "runner/services/service_group.h"
 #include "runner/shell/action_group.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/dialogs_async.h"
@@ -184,6 +185,7 @@ void Runner_InstallModules() {
   InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
+  Services_Install();
   // A run that ends early (the headless end, a fatal error) still frees the
   // game's world and closes the sound device.
   Runner_AddExitFlush(World_Free);

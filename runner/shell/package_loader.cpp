@@ -19,6 +19,7 @@
 #include "runner/shell/input/gamepad.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/draw/room_draw.h"
+#include "runner/services/extension.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/services/integrations.h"
@@ -110,6 +111,7 @@ bool LoadGameData() {
   if (!g_package) return false;
   ApplyOptionsIni();
   if (g_package->ProcessChunks()) return false;
+  Extension_Load(g_package->game().extensions);
   Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
   return true;
 }
@@ -117,7 +119,13 @@ bool LoadGameData() {
 // Builds the game's objects, rooms and resources from the package: the world
 // first, then the texture pages, sprites and backgrounds, then the sounds.
 bool PrepareGame() {
-  if (!g_package || !World_PrepareGame()) return false;
+  if (!g_package) return false;
+  DebugConsole->Output("Extension_Prepare() \n");
+  if (!Extension_Prepare()) {
+    ShowMessage("Failed to prepare extension packages.");
+    return false;
+  }
+  if (!World_PrepareGame()) return false;
   Window_SetColour(g_package->game().options.windowColour);
   Draw_PrepareGame(*g_package);
   Audio_StartGame(g_package->game());

@@ -101,7 +101,7 @@ TEST_F(MiscGroup, EventsRunByHand) {
   EXPECT_EQ(Log().size(), 1u);
 }
 
-TEST_F(MiscGroup, ExternalDefinitionsAreCheckedThenRefused) {
+TEST_F(MiscGroup, ExternalDefinitionsAreChecked) {
   struct Case {
     std::vector<double> kinds;  // argnumber, then the argument kinds
     int extra;                  // arguments beyond argnumber + 5

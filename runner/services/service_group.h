@@ -1,0 +1,19 @@
+// The engine maker's service group: several hundred built-ins named after
+// online and device services, registered on every platform so game code that
+// calls them unconditionally runs unchanged; with its named constants and its
+// read-only operating-system variables.
+#pragma once
+
+// Registers the group's built-ins, family by family, in their fixed order.
+void InitVexoFunctions();
+// The group's named constants (os_*, device_*, browser_*, asset_*, ds_type_*...).
+void InitVexoConstants();
+// os_type, os_device, os_version, os_browser, browser_width, browser_height.
+void InitVexoVariables();
+
+// The maker's achievement service is never available on this platform.
+bool Vexo_AchievementsAvailable();
+
+// Installs the group's registrar, its constants and variables, the extension
+// layer and the "-ext" switch into the runner's start-up.
+void Services_Install();

@@ -1,0 +1,50 @@
+// Joins the service group and the extension layer to the runner's start-up,
+// the constant and variable tables, the call bridge's name search and the
+// game's start and end.
+#include "runner/core/builtin_vars.h"
+#include "runner/core/constants.h"
+#include "runner/core/function_table.h"
+#include "runner/services/extension.h"
+#include "runner/services/external.h"
+#include "runner/services/service_group.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/startup.h"
+#include "runner/world/game.h"
+#include "runner/world/instance.h"
+#include "runner/world/script_list.h"
+
+namespace {
+
+// An initialisation or finalisation script runs on a temporary instance at
+// (0, 0) that stands for self and other.
+bool RunExtensionScript(const char* name, bool* ok, std::string* error) {
+  const int32_t index = Script_Find(name);
+  if (index < 0) return false;
+  auto* temp = new CInstance(0, 0, 0, 0, false);
+  RValue result = MakeUndefined();
+  *ok = Script_Perform(index, temp, temp, 0, nullptr, &result);
+  if (!*ok) *error = std::string("Script ") + name + " could not be run";
+  RValue_Release(&result);
+  delete temp;
+  return true;
+}
+
+void RegisterGroup() {
+  External_SetCallsOff(g_Options.externalCallsOff);
+  InitVexoFunctions();
+}
+
+}  // namespace
+
+void Services_Install() {
+  Runner_SetGroupRegistrar(KscGroup::Vexo, RegisterGroup);
+  ConstantHooks constants;
+  constants.registerOsConstants = InitVexoConstants;
+  Code_Constant_SetHooks(constants);
+  BuiltinVar_Hooks().registerOsVariables = InitVexoVariables;
+  FunctionFindHooks find;
+  find.findExtensionFunction = Extension_FindFunction;
+  Function_SetFindHooks(find);
+  Extension_SetScriptRunner(RunExtensionScript);
+  Game_SetExtensionHooks(Extension_CallInitFunctions, Extension_CallFinalFunctions);
+}
