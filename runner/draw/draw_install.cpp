@@ -12,6 +12,7 @@
 #include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
+#include "runner/draw/shader_install.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
@@ -108,5 +109,6 @@ void Draw_LoadGame(const package::Game& game) {
   Sprite_LoadAll(game);
   Background_LoadAll(game);
   Font_LoadAll(game);
+  Shader_LoadGame(game);
   Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
 }

@@ -22,6 +22,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"
 #include "runner/draw/room_draw.h"
+#include "runner/draw/shader_install.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
 #include "runner/physics/physics_builtins.h"
@@ -172,6 +173,7 @@ void Runner_InstallModules() {
   Runner_InstallGraphics();
   World_Install();
   Draw_Install();
+  Shaders_Install();
   Physics_InstallIntoWorld();
   InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
