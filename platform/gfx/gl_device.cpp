@@ -645,14 +645,12 @@ class GLDevice final : public Device {
 
   Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override {
     if (!elements || !out) return kErrInvalidCall;
-    auto* d = new GLVertexDeclaration;
-    for (const VertexElement* e = elements; e->stream != 0xFF; ++e) d->elements.push_back(*e);
-    *out = d;
+    *out = new ElementListDeclaration(elements);
     return kOk;
   }
 
   Result SetVertexDeclaration(VertexDeclaration* declaration) override {
-    m_decl = static_cast<GLVertexDeclaration*>(declaration);
+    m_decl = static_cast<ElementListDeclaration*>(declaration);
     if (m_decl) m_fvf = 0;
     return kOk;
   }
@@ -678,25 +676,15 @@ class GLDevice final : public Device {
   }
 
   Result SetShaderConstantF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) override {
-    if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
-    auto& file = m_shaderRegisters[stage == STAGE_VERTEX ? 1 : 0];
-    for (uint32_t i = 0; i < count; ++i) std::copy_n(data + 4 * i, 4, file[reg + i].begin());
-    return kOk;
+    return m_shaderRegisters.SetF(stage, reg, data, count);
   }
 
   Result SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override {
-    if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
-    auto& file = m_shaderRegisters[stage == STAGE_VERTEX ? 1 : 0];
-    for (uint32_t i = 0; i < count; ++i)
-      for (int c = 0; c < 4; ++c) file[reg + i][c] = static_cast<float>(data[4 * i + c]);
-    return kOk;
+    return m_shaderRegisters.SetI(stage, reg, data, count);
   }
 
   Result SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override {
-    if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
-    auto& file = m_shaderRegisters[stage == STAGE_VERTEX ? 1 : 0];
-    for (uint32_t i = 0; i < count; ++i) file[reg + i] = {data[i] != 0 ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
-    return kOk;
+    return m_shaderRegisters.SetB(stage, reg, data, count);
   }
 
   Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
@@ -1026,7 +1014,7 @@ class GLDevice final : public Device {
       // A user program: the half-pixel shift and the alpha test still apply; fog does not.
       const auto& r = m_states.render;
       const float shift = 1.0f - 1.0f / 64.0f;
-      m_shader->Use(m_shaderRegisters[1], m_shaderRegisters[0], shift / m_viewport.width, -shift / m_viewport.height,
+      m_shader->Use(m_shaderRegisters.Stage(STAGE_VERTEX), m_shaderRegisters.Stage(STAGE_PIXEL), shift / m_viewport.width, -shift / m_viewport.height,
                     r[RS_ALPHATESTENABLE] ? static_cast<int>(r[RS_ALPHAFUNC]) : static_cast<int>(CMP_ALWAYS),
                     static_cast<int>(r[RS_ALPHAREF] & 0xFF));
       m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
@@ -1057,10 +1045,10 @@ class GLDevice final : public Device {
   std::array<GLuint, kMaxStages> m_samplers{};
   GLTexture* m_target = nullptr;
   uint32_t m_fvf = 0;
-  GLVertexDeclaration* m_decl = nullptr;
+  ElementListDeclaration* m_decl = nullptr;
   uint32_t m_declAttributes = 0;  // locations the last declaration enabled
   GLShaderProgram* m_shader = nullptr;
-  std::array<ShaderRegisterFile, 2> m_shaderRegisters{};  // pixel, vertex
+  ShaderRegisterFiles m_shaderRegisters;
   GLVertexBuffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0, m_streamStride = 0;
   Program m_main, m_lines;

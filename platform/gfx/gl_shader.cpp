@@ -202,7 +202,7 @@ void GLShaderProgram::Use(const ShaderRegisterFile& vertexRegisters, const Shade
   }
 }
 
-uint32_t SetupDeclarationAttributes(gl::Api& gl, const GLVertexDeclaration& declaration, uintptr_t base,
+uint32_t SetupDeclarationAttributes(gl::Api& gl, const ElementListDeclaration& declaration, uintptr_t base,
                                     uint32_t stride) {
   uint32_t enabled = 0;
   for (const VertexElement& e : declaration.elements) {

@@ -11,15 +11,10 @@
 
 #include "platform/gfx/device9.h"
 #include "platform/gfx/gl_api.h"
+#include "platform/gfx/shader_common.h"
 
 namespace platform::gfx {
 
-using ShaderRegisterFile = std::array<std::array<float, 4>, kShaderRegisters>;
-
-class GLVertexDeclaration final : public VertexDeclaration {
- public:
-  std::vector<VertexElement> elements;  // without the end marker
-};
 
 class GLShaderProgram final : public Shader {
  public:
@@ -60,7 +55,7 @@ class GLShaderProgram final : public Shader {
 // Points the vertex attributes at a buffer laid out by a declaration: each
 // element at the location its usage gives; locations the declaration lacks
 // get the fixed defaults (colour white). Returns the mask of enabled locations.
-uint32_t SetupDeclarationAttributes(gl::Api& gl, const GLVertexDeclaration& declaration, uintptr_t base,
+uint32_t SetupDeclarationAttributes(gl::Api& gl, const ElementListDeclaration& declaration, uintptr_t base,
                                     uint32_t stride);
 
 }  // namespace platform::gfx

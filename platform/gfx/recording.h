@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/device9.h"
+#include "platform/gfx/shader_common.h"
 
 namespace platform::gfx {
 
@@ -57,14 +58,6 @@ struct DrawRecord {
   Shader* shader = nullptr;                  // null: fixed function
 };
 
-// Registers of one shader stage: four components each.
-using ShaderRegisters = std::array<std::array<float, 4>, kShaderRegisters>;
-
-// A declaration as the recording device keeps it.
-class RecordingVertexDeclaration final : public VertexDeclaration {
- public:
-  std::vector<VertexElement> elements;  // without the end marker
-};
 
 // A shader as the recording device keeps it: its constants are the uniforms
 // the two texts declare. A text that is empty or holds "#error" fails to
@@ -153,7 +146,7 @@ class RecordingDevice final : public Device {
   Result SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override;
   void Release() override;
 
-  const ShaderRegisters& Registers(uint32_t stage) const { return m_registers[stage == STAGE_VERTEX ? 1 : 0]; }
+  const ShaderRegisterFile& Registers(uint32_t stage) const { return m_registers.Stage(stage); }
   Shader* CurrentShader() const { return m_shader; }
   VertexDeclaration* CurrentDeclaration() const { return m_declaration; }
 
@@ -195,7 +188,7 @@ class RecordingDevice final : public Device {
   int m_presents = 0;
   VertexDeclaration* m_declaration = nullptr;
   Shader* m_shader = nullptr;
-  std::array<ShaderRegisters, 2> m_registers{};  // pixel, vertex
+  ShaderRegisterFiles m_registers;
 };
 
 }  // namespace platform::gfx

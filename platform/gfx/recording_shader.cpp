@@ -1,5 +1,4 @@
 // Vertex declarations and shaders of the recording device.
-#include <algorithm>
 #include <string>
 
 #include "platform/gfx/recording.h"
@@ -26,9 +25,7 @@ std::string ErrorLine(const std::string& text) {
 Result RecordingDevice::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
   Log("CreateVertexDeclaration");
   if (!elements || !out) return kErrInvalidCall;
-  auto* d = new RecordingVertexDeclaration;
-  for (const VertexElement* e = elements; e->stream != 0xFF; ++e) d->elements.push_back(*e);
-  *out = d;
+  *out = new ElementListDeclaration(elements);
   return kOk;
 }
 
@@ -70,27 +67,17 @@ Result RecordingDevice::SetShader(Shader* shader) {
 
 Result RecordingDevice::SetShaderConstantF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) {
   Log(Counted("SetShaderConstantF", stage, reg, count));
-  if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
-  auto& file = m_registers[stage == STAGE_VERTEX ? 1 : 0];
-  for (uint32_t i = 0; i < count; ++i) std::copy_n(data + 4 * i, 4, file[reg + i].begin());
-  return kOk;
+  return m_registers.SetF(stage, reg, data, count);
 }
 
 Result RecordingDevice::SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
   Log(Counted("SetShaderConstantI", stage, reg, count));
-  if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
-  auto& file = m_registers[stage == STAGE_VERTEX ? 1 : 0];
-  for (uint32_t i = 0; i < count; ++i)
-    for (int c = 0; c < 4; ++c) file[reg + i][c] = static_cast<float>(data[4 * i + c]);
-  return kOk;
+  return m_registers.SetI(stage, reg, data, count);
 }
 
 Result RecordingDevice::SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
   Log(Counted("SetShaderConstantB", stage, reg, count));
-  if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
-  auto& file = m_registers[stage == STAGE_VERTEX ? 1 : 0];
-  for (uint32_t i = 0; i < count; ++i) file[reg + i] = {data[i] != 0 ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
-  return kOk;
+  return m_registers.SetB(stage, reg, data, count);
 }
 
 }  // namespace platform::gfx

@@ -192,6 +192,29 @@ std::vector<ShaderConstant> DeclaredUniforms(const std::string& text, uint32_t s
   return out;
 }
 
+Result ShaderRegisterFiles::SetF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) {
+  if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
+  auto& file = m_files[stage == STAGE_VERTEX ? 1 : 0];
+  for (uint32_t i = 0; i < count; ++i)
+    for (int c = 0; c < 4; ++c) file[reg + i][c] = data[4 * i + c];
+  return kOk;
+}
+
+Result ShaderRegisterFiles::SetI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
+  if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
+  auto& file = m_files[stage == STAGE_VERTEX ? 1 : 0];
+  for (uint32_t i = 0; i < count; ++i)
+    for (int c = 0; c < 4; ++c) file[reg + i][c] = static_cast<float>(data[4 * i + c]);
+  return kOk;
+}
+
+Result ShaderRegisterFiles::SetB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
+  if (!data || reg >= kShaderRegisters || count > kShaderRegisters - reg) return kErrInvalidCall;
+  auto& file = m_files[stage == STAGE_VERTEX ? 1 : 0];
+  for (uint32_t i = 0; i < count; ++i) file[reg + i] = {data[i] != 0 ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+  return kOk;
+}
+
 std::string WrapVertexText(const std::string& text) {
   return Rename(text) +
          "\n#undef main\n"

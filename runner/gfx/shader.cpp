@@ -258,26 +258,32 @@ bool Shader_SetUniformFloat(int32_t index, int count, const double values[4]) {
   return true;
 }
 
-bool Shader_SetUniformIntArray(int32_t index, int count, const double* values) {
+namespace {
+
+// Packs an array write into registers (square matrices of GLSL ES shaders
+// transposed) and sends them, at most the entry's register count.
+template <class T, class V>
+bool WriteArray(int32_t index, int count, const V* values, void (*send)(const pg::ShaderConstant&, const T*, uint32_t)) {
   const pg::ShaderConstant* c = Target(index);
   if (!c || count <= 0) return false;
-  std::vector<double> truncated(values, values + count);
-  for (double& d : truncated) d = Trunc(d);
-  std::vector<int32_t> packed;
-  uint32_t registers = Pack(*c, count, truncated.data(), &packed);
+  std::vector<T> packed;
+  const uint32_t registers = Pack(*c, count, values, &packed);
   if (c->rows == c->columns && c->rows > 1 && g_current->type == 1) TransposeBlocks(packed, registers, c->rows);
-  SendI(*c, packed.data(), std::min(registers, c->registerCount));
+  send(*c, packed.data(), std::min(registers, c->registerCount));
   return true;
 }
 
+}  // namespace
+
+bool Shader_SetUniformIntArray(int32_t index, int count, const double* values) {
+  if (count <= 0) return false;
+  std::vector<int32_t> truncated(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) truncated[i] = Trunc(values[i]);
+  return WriteArray<int32_t>(index, count, truncated.data(), SendI);
+}
+
 bool Shader_SetUniformFloatArray(int32_t index, int count, const float* values) {
-  const pg::ShaderConstant* c = Target(index);
-  if (!c || count <= 0) return false;
-  std::vector<float> packed;
-  uint32_t registers = Pack(*c, count, values, &packed);
-  if (c->rows == c->columns && c->rows > 1 && g_current->type == 1) TransposeBlocks(packed, registers, c->rows);
-  SendF(*c, packed.data(), std::min(registers, c->registerCount));
-  return true;
+  return WriteArray<float>(index, count, values, SendF);
 }
 
 bool Shader_SetUniformMatrixArray(int32_t index, int count, const float* values) {

@@ -28,12 +28,6 @@ std::vector<VertexBuffer*> g_buffers;
 
 void Fatal(const std::string& text) { Console_ReportError(text.c_str(), true); }
 
-bool AllReal(int argc, const RValue* args) {
-  for (int i = 0; i < argc; ++i)
-    if (args[i].Kind() != KIND_REAL) return false;
-  return true;
-}
-
 int32_t IdOf(const RValue* args, int i) {
   const double d = args[i].real;
   return std::isfinite(d) && d > -2147483649.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : -1;
@@ -145,7 +139,7 @@ constexpr WriterSpec kUByte4{5, 0, kVUByte4, UByte4};
 void CheckedWrite(RValue* result, int argc, const RValue* args, const WriterSpec& w) {
   *result = MakeReal(0);
   if (argc != w.argc) return Fatal("VERTEX BUILDER: Illegal argument count");
-  if (!AllReal(argc, args)) return Fatal("VERTEX BUILDER: Illegal argument type");
+  if (!Vertex_AllRealArguments(argc, args)) return Fatal("VERTEX BUILDER: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(IdOf(args, 0));
   if (!b || b->frozen) return Fatal("VERTEX BUILDER: Illegal vertex buffer specified.");
   if (!b->building) return Fatal("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
@@ -169,7 +163,7 @@ void StraightWrite(RValue* result, int argc, const RValue* args, const WriterSpe
   if (!b || b->frozen || !b->building) return;
   Value v{};
   // The value readers take reals; anything else stores zeros.
-  v = AllReal(w.argc, args) ? w.value(args) : Value{{}, VertexFormat_TypeSize(w.type)};
+  v = Vertex_AllRealArguments(w.argc, args) ? w.value(args) : Value{{}, VertexFormat_TypeSize(w.type)};
   if (!Grow(b, static_cast<uint64_t>(b->writePosition) + v.size, static_cast<uint32_t>(std::max(b->building->stride, 0))))
     return;
   std::memcpy(b->data.data() + b->writePosition, v.bytes, v.size);
@@ -223,7 +217,7 @@ BUILTIN_ROUTINE(F_VertexDeleteBuffer) {
 BUILTIN_ROUTINE(F_VertexBegin) {
   *result = MakeReal(-1);
   if (argc != 2) return Fatal("vertex_begin: Illegal argument count");
-  if (!AllReal(argc, args)) return Fatal("vertex_begin: Illegal argument type");
+  if (!Vertex_AllRealArguments(argc, args)) return Fatal("vertex_begin: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(IdOf(args, 0));
   if (!b || b->frozen) return Fatal("vertex_begin: Illegal vertex buffer specified.");
   VertexFormat* f = VertexFormat_Get(IdOf(args, 1));
@@ -322,15 +316,25 @@ int32_t CreateFinished(uint64_t size, uint32_t minimum, VertexFormat* f, uint32_
   return id;
 }
 
+// The shared checks of the two built-ins that copy a binary buffer: true
+// with the buffer and the format when the copy may go ahead.
+bool FromBufferChecks(int argc, const RValue* args, int wanted, const std::string& name, IBuffer** source,
+                      VertexFormat** format) {
+  if (argc != wanted) return Fatal(name + "Illegal argument count"), false;
+  if (!Vertex_AllRealArguments(argc, args)) return Fatal(name + "Illegal argument type"), false;
+  *source = Buffer_Lookup(IdOf(args, 0));
+  if (!*source) return Fatal(name + "specified buffer doesn't exists"), false;
+  *format = VertexFormat_Get(IdOf(args, 1));
+  if (!*format) return Fatal(name + "specified vertex format doesn't exist"), false;
+  return true;
+}
+
 BUILTIN_ROUTINE(F_VertexCreateBufferFromBuffer) {
   *result = MakeReal(-1);
   const std::string name = "vertex_create_buffer_from_buffer: ";
-  if (argc != 2) return Fatal(name + "Illegal argument count");
-  if (!AllReal(argc, args)) return Fatal(name + "Illegal argument type");
-  IBuffer* source = Buffer_Lookup(IdOf(args, 0));
-  if (!source) return Fatal(name + "specified buffer doesn't exists");
-  VertexFormat* f = VertexFormat_Get(IdOf(args, 1));
-  if (!f) return Fatal(name + "specified vertex format doesn't exist");
+  IBuffer* source = nullptr;
+  VertexFormat* f = nullptr;
+  if (!FromBufferChecks(argc, args, 2, name, &source, &f)) return;
   const uint32_t size = static_cast<uint32_t>(std::max(source->GetSize(), 0));
   // A format without elements holds no whole vertex.
   const uint32_t vertices = f->stride > 0 ? size / static_cast<uint32_t>(f->stride) : 0;
@@ -343,12 +347,9 @@ BUILTIN_ROUTINE(F_VertexCreateBufferFromBuffer) {
 BUILTIN_ROUTINE(F_VertexCreateBufferFromBufferExt) {
   *result = MakeReal(-1);
   const std::string name = "vertex_create_buffer_from_buffer_ext: ";
-  if (argc != 4) return Fatal(name + "Illegal argument count");
-  if (!AllReal(argc, args)) return Fatal(name + "Illegal argument type");
-  IBuffer* source = Buffer_Lookup(IdOf(args, 0));
-  if (!source) return Fatal(name + "specified buffer doesn't exists");
-  VertexFormat* f = VertexFormat_Get(IdOf(args, 1));
-  if (!f) return Fatal(name + "specified vertex format doesn't exist");
+  IBuffer* source = nullptr;
+  VertexFormat* f = nullptr;
+  if (!FromBufferChecks(argc, args, 4, name, &source, &f)) return;
   const int64_t vertices = Truncated(args[3].real);
   const uint64_t size = vertices > 0 ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0)) : 0;
   const int32_t id = vertices >= 0 && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices)) : -1;

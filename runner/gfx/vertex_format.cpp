@@ -24,12 +24,6 @@ void Destroy(VertexFormat* f) {
 
 void Report(const std::string& text) { Console_ReportError(text.c_str(), false); }
 
-bool AllReal(int argc, const RValue* args) {
-  for (int i = 0; i < argc; ++i)
-    if (args[i].Kind() != KIND_REAL) return false;
-  return true;
-}
-
 // The shared checks of the element built-ins; true when an element may be added.
 bool CanAdd(const char* name, int argc) {
   const std::string prefix = std::string(name) + "(): ";
@@ -95,7 +89,7 @@ BUILTIN_ROUTINE(F_VertexFormatAddTexcoord) {
 BUILTIN_ROUTINE(F_VertexFormatAddCustom) {
   *result = MakeReal(-1);
   if (argc != 2) return Report("vertex_format_add_custom(): Illegal argument count");
-  if (!AllReal(argc, args)) return Report("vertex_format_add_custom(): incorrect formats.");
+  if (!Vertex_AllRealArguments(argc, args)) return Report("vertex_format_add_custom(): incorrect formats.");
   if (!g_building) return Report("vertex_format_add_custom(): haven't started a new format.");
   if (g_nextBit == 0) return Report("vertex_format_add_custom(): Too many elements");
   const int64_t type = static_cast<int64_t>(args[0].real), usage = static_cast<int64_t>(args[1].real);
@@ -115,6 +109,12 @@ void HookSetFormat(uint32_t id) {
 }
 
 }  // namespace
+
+bool Vertex_AllRealArguments(int argc, const RValue* args) {
+  for (int i = 0; i < argc; ++i)
+    if (args[i].Kind() != KIND_REAL) return false;
+  return true;
+}
 
 uint32_t VertexFormat_TypeSize(uint32_t type) {
   switch (type) {

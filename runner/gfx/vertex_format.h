@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/device9.h"
+#include "runner/core/value.h"
 
 inline constexpr int kVertexFormatMaxElements = 32;
 
@@ -51,6 +52,9 @@ void VertexFormat_Release(VertexFormat* format);
 // Whether the format is still in the table (not deleted).
 bool VertexFormat_Registered(const VertexFormat* format);
 int32_t VertexFormat_TableLength();
+
+// True when every argument is a real (the vertex built-ins' type check).
+bool Vertex_AllRealArguments(int argc, const RValue* args);
 
 // The batch's hooks: vertex size and declaration of a format id.
 void VertexFormat_InstallHooks();

@@ -10,9 +10,9 @@ namespace {
 
 using VertexFormats = RecordedGfxTest;
 
-const pg::RecordingVertexDeclaration* DeclarationOf(int32_t id) {
+const pg::ElementListDeclaration* DeclarationOf(int32_t id) {
   const VertexFormat* f = VertexFormat_Get(id);
-  return f ? static_cast<const pg::RecordingVertexDeclaration*>(f->declaration) : nullptr;
+  return f ? static_cast<const pg::ElementListDeclaration*>(f->declaration) : nullptr;
 }
 
 TEST_F(VertexFormats, IdsCarryTheFormatBitAndReuseTheLowestFreeSlot) {
