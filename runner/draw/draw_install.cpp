@@ -20,6 +20,7 @@
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/vertex_format.h"
 #include "runner/shell/startup.h"
 #include "runner/world/draw_services.h"
 
@@ -55,11 +56,16 @@ bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
   *h = b->height;
   return true;
 }
+// The game's end: the text state and the vertex formats start afresh.
+void ResetAtGameEnd() {
+  Draw_ResetTextState();
+  VertexFormat_Reset();
+}
 void NoEffects() {}
 void NoParticles() {}
 
 const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize, DrawRoom, Room_ResizeWindowForViews,
-                                  NoEffects,     NoParticles,    Draw_ResetTextState};
+                                  NoEffects,     NoParticles,    ResetAtGameEnd};
 
 }  // namespace
 
