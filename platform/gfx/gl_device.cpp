@@ -1014,7 +1014,8 @@ class GLDevice final : public Device {
       // A user program: the half-pixel shift and the alpha test still apply; fog does not.
       const auto& r = m_states.render;
       const float shift = 1.0f - 1.0f / 64.0f;
-      m_shader->Use(m_shaderRegisters.Stage(STAGE_VERTEX), m_shaderRegisters.Stage(STAGE_PIXEL), shift / m_viewport.width, -shift / m_viewport.height,
+      m_shader->Use(m_shaderRegisters.Stage(STAGE_VERTEX), m_shaderRegisters.Stage(STAGE_PIXEL),
+                    shift / m_viewport.width, -shift / m_viewport.height,
                     r[RS_ALPHATESTENABLE] ? static_cast<int>(r[RS_ALPHAFUNC]) : static_cast<int>(CMP_ALWAYS),
                     static_cast<int>(r[RS_ALPHAREF] & 0xFF));
       m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));

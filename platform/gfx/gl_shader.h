@@ -15,12 +15,12 @@
 
 namespace platform::gfx {
 
-
 class GLShaderProgram final : public Shader {
  public:
   // `keep` holds the context's shared state alive; `alive` tells whether the
   // context still exists.
-  GLShaderProgram(std::shared_ptr<void> keep, gl::Api* gl, const bool* alive) : m_keep(std::move(keep)), m_gl(gl), m_alive(alive) {}
+  GLShaderProgram(std::shared_ptr<void> keep, gl::Api* gl, const bool* alive)
+      : m_keep(std::move(keep)), m_gl(gl), m_alive(alive) {}
   ~GLShaderProgram() override;
   uint32_t ConstantCount() const override { return static_cast<uint32_t>(m_constants.size()); }
   const ShaderConstant* Constant(uint32_t index) const override {

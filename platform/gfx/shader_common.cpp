@@ -12,10 +12,10 @@ struct UsageName {
   uint32_t usage;
 };
 constexpr UsageName kUsageNames[] = {
-    {"position", DECLUSAGE_POSITION}, {"colour", DECLUSAGE_COLOR},     {"color", DECLUSAGE_COLOR},
-    {"normal", DECLUSAGE_NORMAL},     {"texcoord", DECLUSAGE_TEXCOORD}, {"blendweight", DECLUSAGE_BLENDWEIGHT},
-    {"tangent", DECLUSAGE_TANGENT},   {"binormal", DECLUSAGE_BINORMAL}, {"fog", DECLUSAGE_FOG},
-    {"depth", DECLUSAGE_DEPTH},       {"sample", DECLUSAGE_SAMPLE},     {"tessfactor", DECLUSAGE_TESSFACTOR},
+    {"position", DECLUSAGE_POSITION},   {"colour", DECLUSAGE_COLOR},      {"color", DECLUSAGE_COLOR},
+    {"normal", DECLUSAGE_NORMAL},       {"texcoord", DECLUSAGE_TEXCOORD}, {"blendweight", DECLUSAGE_BLENDWEIGHT},
+    {"tangent", DECLUSAGE_TANGENT},     {"binormal", DECLUSAGE_BINORMAL}, {"fog", DECLUSAGE_FOG},
+    {"depth", DECLUSAGE_DEPTH},         {"sample", DECLUSAGE_SAMPLE},     {"tessfactor", DECLUSAGE_TESSFACTOR},
     {"positiont", DECLUSAGE_POSITIONT},
 };
 
@@ -71,16 +71,24 @@ std::string Rename(const std::string& text) {
 
 int VertexAttributeLocation(uint32_t usage, uint32_t usageIndex) {
   switch (usage) {
-    case DECLUSAGE_POSITION: return usageIndex == 0 ? 0 : -1;
-    case DECLUSAGE_COLOR: return usageIndex == 0 ? 1 : usageIndex == 1 ? 11 : -1;
+    case DECLUSAGE_POSITION:
+      return usageIndex == 0 ? 0 : -1;
+    case DECLUSAGE_COLOR:
+      return usageIndex == 0 ? 1 : usageIndex == 1 ? 11 : -1;
     case DECLUSAGE_TEXCOORD:
       return usageIndex == 0 ? 2 : usageIndex <= 7 ? 3 + static_cast<int>(usageIndex) : -1;  // 1..7 -> 4..10
-    case DECLUSAGE_NORMAL: return usageIndex == 0 ? 3 : -1;
-    case DECLUSAGE_BLENDWEIGHT: return usageIndex == 0 ? 12 : -1;
-    case DECLUSAGE_TANGENT: return usageIndex == 0 ? 13 : -1;
-    case DECLUSAGE_BINORMAL: return usageIndex == 0 ? 14 : -1;
-    case DECLUSAGE_FOG: return usageIndex == 0 ? 15 : -1;
-    default: return -1;
+    case DECLUSAGE_NORMAL:
+      return usageIndex == 0 ? 3 : -1;
+    case DECLUSAGE_BLENDWEIGHT:
+      return usageIndex == 0 ? 12 : -1;
+    case DECLUSAGE_TANGENT:
+      return usageIndex == 0 ? 13 : -1;
+    case DECLUSAGE_BINORMAL:
+      return usageIndex == 0 ? 14 : -1;
+    case DECLUSAGE_FOG:
+      return usageIndex == 0 ? 15 : -1;
+    default:
+      return -1;
   }
 }
 
@@ -110,10 +118,10 @@ bool DescribeUniformType(const std::string& type, uint32_t elements, ShaderConst
     uint32_t type, rows, columns;
   };
   static const Shape kShapes[] = {
-      {"float", CT_FLOAT, 1, 1}, {"vec2", CT_FLOAT, 1, 2},  {"vec3", CT_FLOAT, 1, 3},  {"vec4", CT_FLOAT, 1, 4},
-      {"int", CT_INT, 1, 1},     {"ivec2", CT_INT, 1, 2},   {"ivec3", CT_INT, 1, 3},   {"ivec4", CT_INT, 1, 4},
-      {"bool", CT_BOOL, 1, 1},   {"bvec2", CT_BOOL, 1, 2},  {"bvec3", CT_BOOL, 1, 3},  {"bvec4", CT_BOOL, 1, 4},
-      {"mat2", CT_FLOAT, 2, 2},  {"mat3", CT_FLOAT, 3, 3},  {"mat4", CT_FLOAT, 4, 4},  {"sampler2D", CT_SAMPLER2D, 1, 1},
+      {"float", CT_FLOAT, 1, 1}, {"vec2", CT_FLOAT, 1, 2}, {"vec3", CT_FLOAT, 1, 3}, {"vec4", CT_FLOAT, 1, 4},
+      {"int", CT_INT, 1, 1},     {"ivec2", CT_INT, 1, 2},  {"ivec3", CT_INT, 1, 3},  {"ivec4", CT_INT, 1, 4},
+      {"bool", CT_BOOL, 1, 1},   {"bvec2", CT_BOOL, 1, 2}, {"bvec3", CT_BOOL, 1, 3}, {"bvec4", CT_BOOL, 1, 4},
+      {"mat2", CT_FLOAT, 2, 2},  {"mat3", CT_FLOAT, 3, 3}, {"mat4", CT_FLOAT, 4, 4}, {"sampler2D", CT_SAMPLER2D, 1, 1},
   };
   for (const Shape& s : kShapes) {
     if (type != s.name) continue;

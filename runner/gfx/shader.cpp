@@ -28,8 +28,10 @@ CShader* g_pending = nullptr;
 bool g_changePending = false;
 
 void ReportShaderError(const CShader* s) {
-  if (g_ShaderErrorReport) g_ShaderErrorReport(s->name.c_str(), s->fragmentError, s->error->c_str());
-  else Console_ReportError(s->error->c_str(), true);
+  if (g_ShaderErrorReport)
+    g_ShaderErrorReport(s->name.c_str(), s->fragmentError, s->error->c_str());
+  else
+    Console_ReportError(s->error->c_str(), true);
 }
 
 bool NonEmpty(const std::optional<std::string>& t) { return t && !t->empty(); }
@@ -152,8 +154,10 @@ void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
 bool Shader_Compile(CShader* s) {
   // The GLSL ES texts are the originals; the desktop GLSL ones are the fallback.
   int first = -1;
-  if (NonEmpty(s->texts[0]) && NonEmpty(s->texts[1])) first = 0;
-  else if (NonEmpty(s->texts[2]) && NonEmpty(s->texts[3])) first = 2;
+  if (NonEmpty(s->texts[0]) && NonEmpty(s->texts[1]))
+    first = 0;
+  else if (NonEmpty(s->texts[2]) && NonEmpty(s->texts[3]))
+    first = 2;
   if (first < 0 || !D3DDevice) return false;
   std::vector<const char*> names;
   for (const auto& a : s->attributes) names.push_back(a ? a->c_str() : nullptr);
@@ -217,8 +221,10 @@ void Shader_Apply() {
     g_BaseTextureStage = 0;
     return;
   }
-  if (s->error) ReportShaderError(s);
-  else if (D3DDevice) D3DDevice->SetShader(s->device);
+  if (s->error)
+    ReportShaderError(s);
+  else if (D3DDevice)
+    D3DDevice->SetShader(s->device);
   ApplyReservedUniforms(s);
 }
 
@@ -263,7 +269,8 @@ namespace {
 // Packs an array write into registers (square matrices of GLSL ES shaders
 // transposed) and sends them, at most the entry's register count.
 template <class T, class V>
-bool WriteArray(int32_t index, int count, const V* values, void (*send)(const pg::ShaderConstant&, const T*, uint32_t)) {
+bool WriteArray(int32_t index, int count, const V* values,
+                void (*send)(const pg::ShaderConstant&, const T*, uint32_t)) {
   const pg::ShaderConstant* c = Target(index);
   if (!c || count <= 0) return false;
   std::vector<T> packed;
@@ -333,9 +340,12 @@ BUILTIN_ROUTINE(F_ShaderSet) {
   if (argc != 1) return Report("shader_set: Illegal argument count");
   if (!IsReal(args[0])) return Report("Illegal argument type");
   const int32_t id = IntOf(args[0]);
-  if (id == -1) Shader_SetPending(nullptr);
-  else if (CShader* s = Shader_Get(id)) Shader_SetPending(s);
-  else return Report("Illegal shader handle");
+  if (id == -1)
+    Shader_SetPending(nullptr);
+  else if (CShader* s = Shader_Get(id))
+    Shader_SetPending(s);
+  else
+    return Report("Illegal shader handle");
   if (g_changePending) Shader_Apply();
 }
 
@@ -357,7 +367,9 @@ void GetIndex(RValue* result, int argc, RValue* args, const char* countText, boo
   *result = MakeReal(sampler ? Shader_GetSamplerIndex(s, name) : Shader_GetUniformIndex(s, name));
 }
 
-BUILTIN_ROUTINE(F_ShaderGetUniform) { GetIndex(result, argc, args, "shader_get_uniform: Illegal argument count", false); }
+BUILTIN_ROUTINE(F_ShaderGetUniform) {
+  GetIndex(result, argc, args, "shader_get_uniform: Illegal argument count", false);
+}
 BUILTIN_ROUTINE(F_ShaderGetSamplerIndex) {
   GetIndex(result, argc, args, "shader_get_sampler_index: Illegal argument count", true);
 }
@@ -370,12 +382,18 @@ void SetValues(RValue* result, int argc, RValue* args, const char* countText, bo
   double values[4] = {};
   for (int i = 1; i < argc; ++i) values[i - 1] = args[i].real;
   BeforeUniformWrite();
-  if (floats) Shader_SetUniformFloat(IntOf(args[0]), argc - 1, values);
-  else Shader_SetUniformInt(IntOf(args[0]), argc - 1, values);
+  if (floats)
+    Shader_SetUniformFloat(IntOf(args[0]), argc - 1, values);
+  else
+    Shader_SetUniformInt(IntOf(args[0]), argc - 1, values);
 }
 
-BUILTIN_ROUTINE(F_ShaderSetUniformI) { SetValues(result, argc, args, "shader_set_uniform_i: Illegal argument count", false); }
-BUILTIN_ROUTINE(F_ShaderSetUniformF) { SetValues(result, argc, args, "shader_set_uniform_f: Illegal argument count", true); }
+BUILTIN_ROUTINE(F_ShaderSetUniformI) {
+  SetValues(result, argc, args, "shader_set_uniform_i: Illegal argument count", false);
+}
+BUILTIN_ROUTINE(F_ShaderSetUniformF) {
+  SetValues(result, argc, args, "shader_set_uniform_f: Illegal argument count", true);
+}
 
 void SetArray(RValue* result, int argc, RValue* args, bool floats) {
   *result = MakeReal(-1);

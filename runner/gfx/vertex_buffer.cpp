@@ -92,9 +92,7 @@ Value Word(uint32_t w) {
   return v;
 }
 
-int64_t Truncated(double d) {
-  return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0;
-}
+int64_t Truncated(double d) { return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0; }
 
 Value Colour(const RValue* args) {
   int64_t alpha = Truncated(args[2].real * 255.0);
@@ -164,7 +162,8 @@ void StraightWrite(RValue* result, int argc, const RValue* args, const WriterSpe
   Value v{};
   // The value readers take reals; anything else stores zeros.
   v = Vertex_AllRealArguments(w.argc, args) ? w.value(args) : Value{{}, VertexFormat_TypeSize(w.type)};
-  if (!Grow(b, static_cast<uint64_t>(b->writePosition) + v.size, static_cast<uint32_t>(std::max(b->building->stride, 0))))
+  if (!Grow(b, static_cast<uint64_t>(b->writePosition) + v.size,
+            static_cast<uint32_t>(std::max(b->building->stride, 0))))
     return;
   std::memcpy(b->data.data() + b->writePosition, v.bytes, v.size);
   b->writePosition += v.size;
@@ -174,8 +173,8 @@ void StraightWrite(RValue* result, int argc, const RValue* args, const WriterSpe
   }
 }
 
-#define VM_WRITER(name, spec)                                                        \
-  BUILTIN_ROUTINE(F_Checked_##name) { CheckedWrite(result, argc, args, spec); }     \
+#define VM_WRITER(name, spec)                                                   \
+  BUILTIN_ROUTINE(F_Checked_##name) { CheckedWrite(result, argc, args, spec); } \
   BUILTIN_ROUTINE(F_Straight_##name) { StraightWrite(result, argc, args, spec); }
 VM_WRITER(Position, kPosition)
 VM_WRITER(Position3d, kPosition3d)
@@ -260,7 +259,8 @@ VertexBuffer* SubmitChecks(int argc, const RValue* args) {
 
 BUILTIN_ROUTINE(F_Checked_Submit) {
   *result = MakeReal(-1);
-  if (VertexBuffer* b = SubmitChecks(argc, args)) VertexBuffer_Submit(b, static_cast<uint32_t>(IdOf(args, 1)), VXGetPtrOrInt(args, 2));
+  if (VertexBuffer* b = SubmitChecks(argc, args))
+    VertexBuffer_Submit(b, static_cast<uint32_t>(IdOf(args, 1)), VXGetPtrOrInt(args, 2));
 }
 
 BUILTIN_ROUTINE(F_Straight_Submit) {
@@ -351,8 +351,10 @@ BUILTIN_ROUTINE(F_VertexCreateBufferFromBufferExt) {
   VertexFormat* f = nullptr;
   if (!FromBufferChecks(argc, args, 4, name, &source, &f)) return;
   const int64_t vertices = Truncated(args[3].real);
-  const uint64_t size = vertices > 0 ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0)) : 0;
-  const int32_t id = vertices >= 0 && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices)) : -1;
+  const uint64_t size =
+      vertices > 0 ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0)) : 0;
+  const int32_t id =
+      vertices >= 0 && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices)) : -1;
   if (id < 0) return Fatal(name + "could not create vertex buffer");
   VertexBuffer* b = VertexBuffer_Get(id);
   if (size) {
@@ -458,10 +460,12 @@ bool VertexBuffer_Submit(VertexBuffer* b, uint32_t primitiveType, intptr_t textu
   pg::Texture* t = TextureOf(texture);
   if (b->frozen) {
     if (!b->device) VertexBuffer_Freeze(b);
-    if (b->device) GR_DrawVertexBuffer(primitiveType, static_cast<int32_t>(b->vertexCount), 0, b->finished->id, t, b->device);
+    if (b->device)
+      GR_DrawVertexBuffer(primitiveType, static_cast<int32_t>(b->vertexCount), 0, b->finished->id, t, b->device);
     return true;
   }
-  const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) * static_cast<uint32_t>(std::max(b->finished->stride, 0));
+  const uint64_t bytes =
+      static_cast<uint64_t>(b->vertexCount) * static_cast<uint32_t>(std::max(b->finished->stride, 0));
   if (bytes == 0) return true;
   if (bytes > b->data.size()) return false;  // never copy past the block
   void* to = AllocBatchVertices(primitiveType, t, b->finished->id, b->vertexCount);

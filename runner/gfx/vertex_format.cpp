@@ -76,12 +76,18 @@ BUILTIN_ROUTINE(F_VertexFormatEnd) {
   *result = MakeReal(static_cast<double>(f->id));
 }
 
-BUILTIN_ROUTINE(F_VertexFormatAddPosition) { AddFixed<kVFloat2, kVUsagePosition>(result, argc, "vertex_format_add_position"); }
+BUILTIN_ROUTINE(F_VertexFormatAddPosition) {
+  AddFixed<kVFloat2, kVUsagePosition>(result, argc, "vertex_format_add_position");
+}
 BUILTIN_ROUTINE(F_VertexFormatAddPosition3d) {
   AddFixed<kVFloat3, kVUsagePosition>(result, argc, "vertex_format_add_position_3d");
 }
-BUILTIN_ROUTINE(F_VertexFormatAddColour) { AddFixed<kVColour, kVUsageColour>(result, argc, "vertex_format_add_colour"); }
-BUILTIN_ROUTINE(F_VertexFormatAddNormal) { AddFixed<kVFloat3, kVUsageNormal>(result, argc, "vertex_format_add_normal"); }
+BUILTIN_ROUTINE(F_VertexFormatAddColour) {
+  AddFixed<kVColour, kVUsageColour>(result, argc, "vertex_format_add_colour");
+}
+BUILTIN_ROUTINE(F_VertexFormatAddNormal) {
+  AddFixed<kVFloat3, kVUsageNormal>(result, argc, "vertex_format_add_normal");
+}
 BUILTIN_ROUTINE(F_VertexFormatAddTexcoord) {
   AddFixed<kVFloat2, kVUsageTexcoord>(result, argc, "vertex_format_add_textcoord");
 }
@@ -118,13 +124,19 @@ bool Vertex_AllRealArguments(int argc, const RValue* args) {
 
 uint32_t VertexFormat_TypeSize(uint32_t type) {
   switch (type) {
-    case kVFloat1: return 4;
-    case kVFloat2: return 8;
-    case kVFloat3: return 12;
-    case kVFloat4: return 16;
+    case kVFloat1:
+      return 4;
+    case kVFloat2:
+      return 8;
+    case kVFloat3:
+      return 12;
+    case kVFloat4:
+      return 16;
     case kVColour:
-    case kVUByte4: return 4;
-    default: return 0;
+    case kVUByte4:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -152,8 +164,9 @@ void VertexFormat_AddElement(VertexFormat* format, uint32_t type, uint32_t usage
 }
 
 std::vector<pg::VertexElement> VertexFormat_DeclarationElements(const VertexFormat* format) {
-  static const uint8_t kTypes[7] = {pg::DECLTYPE_UNUSED, pg::DECLTYPE_FLOAT1,   pg::DECLTYPE_FLOAT2, pg::DECLTYPE_FLOAT3,
-                                    pg::DECLTYPE_FLOAT4, pg::DECLTYPE_D3DCOLOR, pg::DECLTYPE_UBYTE4};
+  static const uint8_t kTypes[7] = {pg::DECLTYPE_UNUSED, pg::DECLTYPE_FLOAT1, pg::DECLTYPE_FLOAT2,
+                                    pg::DECLTYPE_FLOAT3, pg::DECLTYPE_FLOAT4, pg::DECLTYPE_D3DCOLOR,
+                                    pg::DECLTYPE_UBYTE4};
   static const uint8_t kUsages[15] = {0,
                                       pg::DECLUSAGE_POSITION,
                                       pg::DECLUSAGE_COLOR,

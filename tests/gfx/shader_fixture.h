@@ -32,7 +32,8 @@ inline RValue Row(const std::vector<double>& values) {
     a.kind = KIND_ARRAY;
     a.arr = RefArray_Create(nullptr);
   }
-  for (size_t i = 0; i < values.size(); ++i) *RValue_GetElementForWrite(&a, static_cast<int32_t>(i)) = MakeReal(values[i]);
+  for (size_t i = 0; i < values.size(); ++i)
+    *RValue_GetElementForWrite(&a, static_cast<int32_t>(i)) = MakeReal(values[i]);
   return a;
 }
 

@@ -74,8 +74,9 @@ TEST_F(Shaders, RecordsTakeIdsInOrderAndFailuresStayInTheTable) {
   // A vertex-stage failure is logged and kept; a fragment-stage one is reported at once.
   EXPECT_NE(harness.debug.text.find("Error in vertex shader \"sh_bad_vs\":\n\n #error no\n"), std::string::npos);
   EXPECT_NE(harness.debug.text.find("Error in fragment shader \"sh_bad_fs\"\n\n #error broken\n"), std::string::npos);
-  EXPECT_NE(harness.debug.text.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_no_text\":\n"),
-            std::string::npos);
+  EXPECT_NE(
+      harness.debug.text.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_no_text\":\n"),
+      std::string::npos);
   EXPECT_EQ(shaderErrors, std::vector<std::string>{"sh_bad_fs fragment: #error broken"});
   EXPECT_EQ(*Shader_Get(2)->error, "Invalid shader");
   for (int id : {0, 1, 2}) {

@@ -3,8 +3,8 @@
 #include "shader_fixture.h"
 
 namespace pg = platform::gfx;
-using gfxtest::RecordedGfxTest;
 using gfxtest::g_raised;
+using gfxtest::RecordedGfxTest;
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST_F(VertexFormats, ElementsAreLaidOutInOrderAndDeclaredWithPerUsageIndices) {
   Call colour("vertex_format_add_colour");
   Call uv0("vertex_format_add_textcoord");
   Call uv1("vertex_format_add_textcoord");
-  Call uv2("vertex_format_add_custom", {N(4), N(4)});         // float4 texture coordinate
-  Call weightA("vertex_format_add_custom", {N(6), N(5)});     // usage 5 and 6 share the
-  Call weightB("vertex_format_add_custom", {N(1), N(6)});     // blend-weight usage, each index 0
+  Call uv2("vertex_format_add_custom", {N(4), N(4)});      // float4 texture coordinate
+  Call weightA("vertex_format_add_custom", {N(6), N(5)});  // usage 5 and 6 share the
+  Call weightB("vertex_format_add_custom", {N(1), N(6)});  // blend-weight usage, each index 0
   Call end("vertex_format_end");
   const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(end.Real()));
   ASSERT_NE(f, nullptr);
@@ -52,10 +52,11 @@ TEST_F(VertexFormats, ElementsAreLaidOutInOrderAndDeclaredWithPerUsageIndices) {
   struct Expected {
     uint8_t type, usage, index;
   };
-  const Expected expected[] = {{pg::DECLTYPE_FLOAT3, pg::DECLUSAGE_POSITION, 0}, {pg::DECLTYPE_D3DCOLOR, pg::DECLUSAGE_COLOR, 0},
-                               {pg::DECLTYPE_FLOAT2, pg::DECLUSAGE_TEXCOORD, 0}, {pg::DECLTYPE_FLOAT2, pg::DECLUSAGE_TEXCOORD, 1},
-                               {pg::DECLTYPE_FLOAT4, pg::DECLUSAGE_TEXCOORD, 2}, {pg::DECLTYPE_UBYTE4, pg::DECLUSAGE_BLENDWEIGHT, 0},
-                               {pg::DECLTYPE_FLOAT1, pg::DECLUSAGE_BLENDWEIGHT, 0}};
+  const Expected expected[] = {
+      {pg::DECLTYPE_FLOAT3, pg::DECLUSAGE_POSITION, 0},   {pg::DECLTYPE_D3DCOLOR, pg::DECLUSAGE_COLOR, 0},
+      {pg::DECLTYPE_FLOAT2, pg::DECLUSAGE_TEXCOORD, 0},   {pg::DECLTYPE_FLOAT2, pg::DECLUSAGE_TEXCOORD, 1},
+      {pg::DECLTYPE_FLOAT4, pg::DECLUSAGE_TEXCOORD, 2},   {pg::DECLTYPE_UBYTE4, pg::DECLUSAGE_BLENDWEIGHT, 0},
+      {pg::DECLTYPE_FLOAT1, pg::DECLUSAGE_BLENDWEIGHT, 0}};
   ASSERT_EQ(d->elements.size(), std::size(expected));
   for (size_t i = 0; i < d->elements.size(); ++i) {
     SCOPED_TRACE(i);
