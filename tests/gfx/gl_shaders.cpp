@@ -4,6 +4,8 @@
 
 #include "gfx_fixture.h"
 #include "runner/core/function_table.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
@@ -104,6 +106,27 @@ TEST_F(GlShaders, AUserShaderDrawsWithTheEngineMatricesAndItsUniforms) {
   Shader_SetPending(nullptr);
   Shader_Apply();
   ExpectRect(4, 3, 12, 9, 0xFF00FF00u, 0xFF000000u);
+}
+
+TEST_F(GlShaders, TheAlphaTestStillAppliesAfterAUserShader) {
+  Shader_Load({Source(kTintVertex, kTintFragment)});
+  Shader_SetPending(Shader_Get(0));
+  Shader_Apply();
+  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 0);
+  GR_SetAlphaTest(true);
+  GR_SetAlphaTestRef(128);
+  const int32_t tint = Shader_GetUniformIndex(Shader_Get(0), "u_tint");
+  const double faint[4] = {0, 1, 0, 0.25}, strong[4] = {0, 1, 0, 0.75};
+  Shader_SetUniformFloat(tint, 4, faint);
+  Rect(2, 2, 30, 22, 0xFFFFFFFFu);  // alpha 64: every pixel fails the test
+  GraphicsFlush();
+  Shader_SetUniformFloat(tint, 4, strong);
+  Rect(8, 6, 16, 12, 0xFFFFFFFFu);  // alpha 191 passes
+  GraphicsFlush();
+  GR_SetAlphaTest(false);
+  Shader_SetPending(nullptr);
+  Shader_Apply();
+  ExpectRect(8, 6, 16, 12, 0xBF00FF00u, 0xFF000000u);
 }
 
 TEST_F(GlShaders, ACompileFailureNamesTheStageAndKeepsTheShader) {
