@@ -441,14 +441,17 @@ uint8_t* VertexBuffer_FindElementOfType(VertexBuffer* b, uint32_t type) { return
 bool VertexBuffer_Freeze(VertexBuffer* b) {
   if (!b || !b->finished || b->building) return false;
   b->frozen = true;
-  if (!D3DDevice || b->vertexCount == 0 || b->device) return true;  // kept in memory until a device buffer can be had
+  // The vertices stay in memory until a device buffer can be had (no device
+  // yet, or the format is gone); a buffer that has lost both draws nothing.
+  const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) * static_cast<uint32_t>(std::max(b->finished->stride, 0));
+  if (!D3DDevice || b->device || bytes == 0 || bytes > b->data.size() || !VertexFormat_Registered(b->finished))
+    return true;
   auto* device = new CDeviceVertexBuffer;
   if (!device->Init(b->finished->id, static_cast<int32_t>(b->vertexCount), 0)) {
     delete device;
     return false;
   }
-  const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) * static_cast<uint32_t>(b->finished->stride);
-  device->Update(b->data.data(), static_cast<int32_t>(std::min<uint64_t>(bytes, b->data.size())));
+  device->Update(b->data.data(), static_cast<int32_t>(bytes));
   b->device = device;
   b->data.clear();
   b->data.shrink_to_fit();

@@ -152,6 +152,11 @@ TEST_F(VertexBuffers, FrozenBuffersDrawFromTheirDeviceBufferAndCannotBeRefilled)
   EXPECT_FALSE(device->Draws()[0].user);
   EXPECT_EQ(device->Draws()[0].vertexCount, 3u);
   EXPECT_EQ(device->Draws()[0].vertices.size(), 72u);
+  // Once its device buffer is released the vertices are gone: nothing is drawn.
+  VertexBuffer_ReleaseAllDevice();
+  device->ClearDraws();
+  Call again("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
+  EXPECT_TRUE(DrawsAfterFlush().empty());
   End_Frame(false);
 }
 
