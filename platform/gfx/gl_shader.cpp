@@ -165,7 +165,7 @@ bool GLShaderProgram::Build(const char* vertex, const char* fragment, const char
         const bool bound = std::any_of(m_bindings.begin(), m_bindings.end(),
                                        [&](const Binding& b) { return b.location == a.location; });
         if (!bound && c.registerIndex + c.registerCount <= kShaderRegisters)
-          m_bindings.push_back({a.location, a.type, stage, c.registerIndex, c.elements});
+          m_bindings.push_back({a.location, c.type, c.rows, c.columns, stage, c.registerIndex, c.elements});
       }
       m_constants.push_back(c);
     }
@@ -187,9 +187,7 @@ void GLShaderProgram::Use(const ShaderRegisterFile& vertexRegisters, const Shade
   std::vector<GLint> iv;
   for (const Binding& b : m_bindings) {
     const ShaderRegisterFile& file = b.stage == STAGE_VERTEX ? vertexRegisters : pixelRegisters;
-    ShaderConstant shape;
-    DescribeUniformType(TypeName(b.glType), b.elements, &shape);
-    const uint32_t rows = shape.rows, columns = shape.columns;
+    const uint32_t rows = b.rows, columns = b.columns;
     f.clear();
     iv.clear();
     // Each element takes `rows` registers; each register gives `columns` components.
@@ -198,7 +196,7 @@ void GLShaderProgram::Use(const ShaderRegisterFile& vertexRegisters, const Shade
         for (uint32_t c = 0; c < columns; ++c) {
           const float v = file[b.reg + e * rows + r][c];
           f.push_back(v);
-          iv.push_back(shape.type == CT_BOOL ? (v != 0.0f) : static_cast<GLint>(std::trunc(v)));
+          iv.push_back(b.type == CT_BOOL ? (v != 0.0f) : static_cast<GLint>(std::trunc(v)));
         }
     const GLsizei n = static_cast<GLsizei>(b.elements);
     if (rows > 1) {
@@ -209,7 +207,7 @@ void GLShaderProgram::Use(const ShaderRegisterFile& vertexRegisters, const Shade
         gl.UniformMatrix3fv(b.location, n, GL_TRUE, f.data());
       else
         gl.UniformMatrix4fv(b.location, n, GL_TRUE, f.data());
-    } else if (shape.type == CT_FLOAT) {
+    } else if (b.type == CT_FLOAT) {
       if (columns == 1)
         gl.Uniform1fv(b.location, n, f.data());
       else if (columns == 2)

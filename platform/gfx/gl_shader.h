@@ -38,8 +38,8 @@ class GLShaderProgram final : public Shader {
  private:
   struct Binding {
     GLint location;
-    GLenum glType;
-    uint32_t stage, reg, elements;
+    uint32_t type;  // CT_FLOAT, CT_INT or CT_BOOL
+    uint32_t rows, columns, stage, reg, elements;
   };
   GLuint Compile(GLenum kind, const std::string& text, ShaderMessages* messages, bool fragment);
 
