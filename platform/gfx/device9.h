@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform::gfx {
 
@@ -203,6 +204,76 @@ class VertexBuffer {
   virtual Result Unlock() = 0;
 };
 
+
+// Vertex declarations: one element per attribute of a vertex in stream 0,
+// closed by an element with stream 0xFF (DECL_END).
+enum DeclType : uint8_t {
+  DECLTYPE_FLOAT1 = 0, DECLTYPE_FLOAT2, DECLTYPE_FLOAT3, DECLTYPE_FLOAT4, DECLTYPE_D3DCOLOR, DECLTYPE_UBYTE4,
+  DECLTYPE_UNUSED = 17,
+};
+enum DeclUsage : uint8_t {
+  DECLUSAGE_POSITION = 0, DECLUSAGE_BLENDWEIGHT = 1, DECLUSAGE_NORMAL = 3, DECLUSAGE_TEXCOORD = 5,
+  DECLUSAGE_TANGENT = 6, DECLUSAGE_BINORMAL = 7, DECLUSAGE_TESSFACTOR = 8, DECLUSAGE_POSITIONT = 9,
+  DECLUSAGE_COLOR = 10, DECLUSAGE_FOG = 11, DECLUSAGE_DEPTH = 12, DECLUSAGE_SAMPLE = 13,
+};
+struct VertexElement {
+  uint16_t stream = 0;
+  uint16_t offset = 0;
+  uint8_t type = DECLTYPE_UNUSED;
+  uint8_t method = 0;
+  uint8_t usage = 0;
+  uint8_t usageIndex = 0;
+};
+inline constexpr VertexElement kDeclEnd{0xFF, 0, DECLTYPE_UNUSED, 0, 0, 0};
+
+class VertexDeclaration {
+ public:
+  virtual ~VertexDeclaration() = default;
+};
+
+// The attribute location of a vertex element (usage, usage index) in every
+// program the device runs, the fixed-function one included; -1 for none.
+// Shader attributes are bound to these locations by their names: a name
+// names a usage ("position", "colour"/"color", "normal", "texcoord",
+// "blendweight", "tangent", "binormal", "fog", "depth", "sample",
+// "tessfactor", "positiont"), with an optional prefix "in_", "a_" or
+// "attr_" and an optional trailing usage index digit ("texcoord1").
+int VertexAttributeLocation(uint32_t usage, uint32_t usageIndex);
+int VertexAttributeLocationOfName(const char* name);
+
+// Shaders: a vertex and a fragment program compiled and linked together.
+// Their uniforms are listed as constants with registers, as a register-based
+// device numbers them; writes go to a register file per stage that the
+// device keeps (it outlives shader changes) and reach the uniforms at draw
+// time. A register holds four components; a matrix takes one register per
+// row, an array one register (or one per row) per element. Samplers carry
+// the texture stage they read as their register.
+enum ShaderStage : uint32_t { STAGE_PIXEL = 0, STAGE_VERTEX = 1 };
+enum ConstantClass : uint32_t { CC_SCALAR = 0, CC_VECTOR = 1, CC_MATRIX_ROWS = 2, CC_MATRIX_COLUMNS = 3, CC_OBJECT = 4 };
+enum ConstantType : uint32_t { CT_VOID = 0, CT_BOOL = 1, CT_INT = 2, CT_FLOAT = 3, CT_SAMPLER2D = 12 };
+struct ShaderConstant {
+  std::string name;
+  uint32_t stage = STAGE_VERTEX;
+  uint32_t registerIndex = 0, registerCount = 0;
+  uint32_t cls = CC_SCALAR, type = CT_FLOAT;
+  uint32_t bytes = 0, columns = 0, rows = 0, elements = 0;
+};
+inline constexpr uint32_t kShaderRegisters = 256;  // per stage
+
+class Shader {
+ public:
+  virtual ~Shader() = default;
+  virtual uint32_t ConstantCount() const = 0;
+  // Vertex-stage constants first, then fragment-stage ones.
+  virtual const ShaderConstant* Constant(uint32_t index) const = 0;
+};
+
+// What CreateShader reports when it fails.
+struct ShaderMessages {
+  std::string text;       // the compiler's or linker's messages
+  bool fragment = false;  // the fragment stage failed
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -243,6 +314,22 @@ class Device {
   virtual Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) = 0;
   virtual Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
   virtual Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) = 0;
+
+  // `elements` ends with kDeclEnd. A declaration set replaces the FVF (and
+  // SetFVF with a non-zero format replaces the declaration).
+  virtual Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) = 0;
+  virtual Result SetVertexDeclaration(VertexDeclaration* declaration) = 0;
+  // Compiles and links the two texts; `attributes` are bound to the
+  // locations their names give. On failure *messages says what went wrong.
+  virtual Result CreateShader(const char* vertex, const char* fragment, const char* const* attributes,
+                              uint32_t attributeCount, Shader** out, ShaderMessages* messages) = 0;
+  // Null: the fixed-function pipeline draws.
+  virtual Result SetShader(Shader* shader) = 0;
+  // Writes `count` four-component registers of a stage from `reg` on.
+  virtual Result SetShaderConstantF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) = 0;
+  virtual Result SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) = 0;
+  // One value per register.
+  virtual Result SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) = 0;
 
   // Destroys the device.
   virtual void Release() = 0;

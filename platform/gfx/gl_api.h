@@ -94,9 +94,18 @@ namespace platform::gfx::gl {
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                                  \
   X(PFNGLUNIFORM2FPROC, Uniform2f)                                                  \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                                  \
+  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                    \
+  X(PFNGLUNIFORMMATRIX2FVPROC, UniformMatrix2fv)                                    \
+  X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                                    \
+  X(PFNGLUNIFORM1FVPROC, Uniform1fv)                                                \
+  X(PFNGLUNIFORM2FVPROC, Uniform2fv)                                                \
   X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                                \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                \
-  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                    \
+  X(PFNGLUNIFORM1IVPROC, Uniform1iv)                                                \
+  X(PFNGLUNIFORM2IVPROC, Uniform2iv)                                                \
+  X(PFNGLUNIFORM3IVPROC, Uniform3iv)                                                \
+  X(PFNGLUNIFORM4IVPROC, Uniform4iv)                                                \
+  X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                                    \
   X(PFNGLFINISHPROC, Finish)                                                        \
   X(PFNGLFLUSHPROC, Flush)
 

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/device_common.h"
 #include "platform/gfx/gl_api.h"
+#include "platform/gfx/gl_shader.h"
 
 // How the device makes OpenGL produce the fixed-function pipeline's pixels:
 // - Every framebuffer runs under glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE):
@@ -696,7 +697,52 @@ class GLDevice final : public Device {
 
   Result SetFVF(uint32_t fvf) override {
     m_fvf = fvf;
+    if (fvf) m_decl = nullptr;
     return kOk;
+  }
+
+  Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override {
+    if (!elements || !out) return kErrInvalidCall;
+    *out = new ElementListDeclaration(elements);
+    return kOk;
+  }
+
+  Result SetVertexDeclaration(VertexDeclaration* declaration) override {
+    m_decl = static_cast<ElementListDeclaration*>(declaration);
+    if (m_decl) m_fvf = 0;
+    return kOk;
+  }
+
+  Result CreateShader(const char* vertex, const char* fragment, const char* const* attributes, uint32_t attributeCount,
+                      Shader** out, ShaderMessages* messages) override {
+    if (!out) return kErrInvalidCall;
+    *out = nullptr;
+    auto* shader = new GLShaderProgram(m_s, &m_gl, &m_s->alive);
+    const bool built = shader->Build(vertex, fragment, attributes, attributeCount, messages);
+    m_gl.BindVertexArray(m_vao);
+    if (!built) {
+      delete shader;
+      return kErrInvalidCall;
+    }
+    *out = shader;
+    return kOk;
+  }
+
+  Result SetShader(Shader* shader) override {
+    m_shader = static_cast<GLShaderProgram*>(shader);
+    return kOk;
+  }
+
+  Result SetShaderConstantF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) override {
+    return m_shaderRegisters.SetF(stage, reg, data, count);
+  }
+
+  Result SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override {
+    return m_shaderRegisters.SetI(stage, reg, data, count);
+  }
+
+  Result SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override {
+    return m_shaderRegisters.SetB(stage, reg, data, count);
   }
 
   Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
@@ -1029,9 +1075,18 @@ class GLDevice final : public Device {
   }
 
   bool SetupAttributes(GLuint buffer, uint32_t base, uint32_t stride) {
+    if (m_decl) {
+      m_gl.BindVertexArray(m_vao);
+      m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+      m_declAttributes = SetupDeclarationAttributes(m_gl, *m_decl, base, stride);
+      return true;
+    }
     if (!(m_fvf & FVF_XYZ) || (m_fvf & FVF_XYZRHW)) return false;  // pre-transformed vertices are not produced
     m_gl.BindVertexArray(m_vao);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint location = 3; m_declAttributes >> location; ++location)
+      if (m_declAttributes & (1u << location)) m_gl.DisableVertexAttribArray(location);
+    m_declAttributes = 0;
     uintptr_t offset = base;
     m_gl.EnableVertexAttribArray(kAttrPos);
     m_gl.VertexAttribPointer(kAttrPos, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
@@ -1065,6 +1120,17 @@ class GLDevice final : public Device {
   Result Draw(uint32_t type, uint32_t count, GLuint buffer, uint32_t base, uint32_t stride) {
     if (count == 0) return kOk;
     if (!SetupAttributes(buffer, base, stride)) return kErrInvalidCall;
+    if (m_shader) {
+      // A user program: the half-pixel shift and the alpha test still apply; fog does not.
+      const auto& r = m_states.render;
+      const float shift = 1.0f - 1.0f / 64.0f;
+      m_shader->Use(m_shaderRegisters.Stage(STAGE_VERTEX), m_shaderRegisters.Stage(STAGE_PIXEL),
+                    shift / m_viewport.width, -shift / m_viewport.height,
+                    r[RS_ALPHATESTENABLE] ? static_cast<int>(r[RS_ALPHAFUNC]) : static_cast<int>(CMP_ALWAYS),
+                    static_cast<int>(r[RS_ALPHAREF] & 0xFF));
+      m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+      return kOk;
+    }
     const bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
     const Program& program = lines ? m_lines : m_main;
     m_gl.UseProgram(program.id);
@@ -1093,6 +1159,10 @@ class GLDevice final : public Device {
   std::array<GLuint, kMaxStages> m_samplers{};
   GLTexture* m_target = nullptr;
   uint32_t m_fvf = 0;
+  ElementListDeclaration* m_decl = nullptr;
+  uint32_t m_declAttributes = 0;  // locations the last declaration enabled
+  GLShaderProgram* m_shader = nullptr;
+  ShaderRegisterFiles m_shaderRegisters;
   GLVertexBuffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0, m_streamStride = 0;
   Program m_main, m_lines;

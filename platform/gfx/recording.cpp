@@ -372,6 +372,7 @@ Result RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint
 Result RecordingDevice::SetFVF(uint32_t fvf) {
   Log(Fmt("SetFVF 0x%X", fvf));
   m_fvf = fvf;
+  if (fvf) m_declaration = nullptr;
   return kOk;
 }
 
@@ -397,6 +398,8 @@ void RecordingDevice::Record(uint32_t type, uint32_t primitiveCount, const uint8
   d.renderStates = m_renderStates;
   d.samplerStates = m_samplerStates;
   d.stageStates = m_stageStates;
+  d.declaration = m_declaration;
+  d.shader = m_shader;
   d.transforms = m_transforms;
   d.viewport = m_viewport;
   d.target = m_targets[0];

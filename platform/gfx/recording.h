@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/device9.h"
+#include "platform/gfx/shader_common.h"
 
 namespace platform::gfx {
 
@@ -53,6 +54,23 @@ struct DrawRecord {
   std::array<std::array<float, 16>, 3> transforms{};  // world, view, projection
   Viewport viewport;
   Texture* target = nullptr;  // null: back buffer
+  VertexDeclaration* declaration = nullptr;  // set instead of an FVF
+  Shader* shader = nullptr;                  // null: fixed function
+};
+
+
+// A shader as the recording device keeps it: its constants are the uniforms
+// the two texts declare. A text that is empty or holds "#error" fails to
+// compile, which lets tests take the failure paths.
+class RecordingShader final : public Shader {
+ public:
+  uint32_t ConstantCount() const override { return static_cast<uint32_t>(constants.size()); }
+  const ShaderConstant* Constant(uint32_t index) const override {
+    return index < constants.size() ? &constants[index] : nullptr;
+  }
+  std::string vertex, fragment;
+  std::vector<std::string> attributes;
+  std::vector<ShaderConstant> constants;
 };
 
 class RecordingInterface final : public Interface {
@@ -121,7 +139,19 @@ class RecordingDevice final : public Device {
   Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
   Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
   Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) override;
+  Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override;
+  Result SetVertexDeclaration(VertexDeclaration* declaration) override;
+  Result CreateShader(const char* vertex, const char* fragment, const char* const* attributes, uint32_t attributeCount,
+                      Shader** out, ShaderMessages* messages) override;
+  Result SetShader(Shader* shader) override;
+  Result SetShaderConstantF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) override;
+  Result SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override;
+  Result SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override;
   void Release() override;
+
+  const ShaderRegisterFile& Registers(uint32_t stage) const { return m_registers.Stage(stage); }
+  Shader* CurrentShader() const { return m_shader; }
+  VertexDeclaration* CurrentDeclaration() const { return m_declaration; }
 
   const PresentParams& Params() const { return m_params; }
   uint32_t Behaviour() const { return m_behaviour; }
@@ -165,6 +195,9 @@ class RecordingDevice final : public Device {
   std::vector<DrawRecord> m_draws;
   bool m_inScene = false;
   int m_presents = 0;
+  VertexDeclaration* m_declaration = nullptr;
+  Shader* m_shader = nullptr;
+  ShaderRegisterFiles m_registers;
 };
 
 }  // namespace platform::gfx

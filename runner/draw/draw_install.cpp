@@ -14,6 +14,7 @@
 #include "runner/draw/particles.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
+#include "runner/draw/shader_install.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
@@ -21,6 +22,7 @@
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/vertex_format.h"
 #include "runner/shell/startup.h"
 #include "runner/world/draw_services.h"
 
@@ -56,8 +58,14 @@ bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
   *h = b->height;
   return true;
 }
+// The game's end: the text state and the vertex formats start afresh.
+void ResetAtGameEnd() {
+  Draw_ResetTextState();
+  VertexFormat_Reset();
+}
+
 const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize,           DrawRoom, Room_ResizeWindowForViews,
-                                  Effect_Clear,  ParticleSystem_UpdateAll, Draw_ResetTextState};
+                                  Effect_Clear,  ParticleSystem_UpdateAll, ResetAtGameEnd};
 
 }  // namespace
 
@@ -114,5 +122,6 @@ void Draw_LoadGame(const package::Game& game) {
   Sprite_LoadAll(game);
   Background_LoadAll(game);
   Font_LoadAll(game);
+  Shader_LoadGame(game);
   Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
 }

@@ -220,10 +220,13 @@ std::string EventName_Get(int32_t type, int32_t subtype) {
   }
 }
 
+// While a shader's error is reported, it stands in for the running event.
+static const ErrorEvent* g_shaderContext = nullptr;
+
 std::string Error_ComposeText(const char* message, bool abort) {
   if (!message) message = "";
   ErrorEvent ev;
-  bool haveEvent = g_eventSource && g_eventSource(&ev);
+  bool haveEvent = g_shaderContext ? (ev = *g_shaderContext, true) : g_eventSource && g_eventSource(&ev);
   if (!haveEvent) ev.type = -2;  // nothing running: an unknown event
   const char* prefix = abort ? "FATAL " : "";
   int32_t action = ev.actionIndex + 1;
@@ -274,6 +277,16 @@ std::string Error_ComposeText(const char* message, bool abort) {
 void Error_Show_Action(const char* message, bool abort) {
   if (g_aborting) return;
   Error_Show(Error_ComposeText(message, abort).c_str(), abort);
+}
+
+void Error_Show_ShaderAction(const char* shaderName, bool fragment, const char* message, bool abort) {
+  ErrorEvent ev;
+  ev.type = -1;
+  ev.fragmentShader = fragment;
+  ev.shaderName = shaderName ? shaderName : "";
+  g_shaderContext = &ev;
+  Error_Show_Action(message, abort);
+  g_shaderContext = nullptr;
 }
 
 std::string Error_Reflow(const char* text) {

@@ -58,6 +58,9 @@ std::string Error_Reflow(const char* text);
 
 void Error_Show_Action(const char* message, bool abort);
 void Error_Show(const char* text, bool abort);
+// Error_Show_Action with a shader's compilation (name and stage) in place of
+// the running event.
+void Error_Show_ShaderAction(const char* shaderName, bool fragment, const char* message, bool abort);
 // Shows the form; true when the game is to abort.
 bool Error_ShowDialog(const char* text, bool canIgnore);
 

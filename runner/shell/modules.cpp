@@ -24,6 +24,7 @@
 #include "runner/draw/d3d_group.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/text.h"
+#include "runner/draw/shader_install.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
 #include "runner/physics/physics_builtins.h"
@@ -181,6 +182,7 @@ void Runner_InstallModules() {
   Draw_Install();
   Interaction_SetTextDrawer({DrawHighscoreText, HighscoreTextWidth});
   D3D_Install();
+  Shaders_Install();
   Physics_InstallIntoWorld();
   InstallWindowServices();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);

@@ -202,7 +202,9 @@ TEST(TreeBuilder, SoundsAndShadersComeFromTheirFiles) {
                                        R"({ "vertex": "flat.vsh", "fragment": "flat.fsh",
                                             "attributes": ["in_Position", "in_Colour"] })"},
                                       {"shaders/flat.vsh", "void main() { gl_Position = vec4(0.0); }"},
-                                      {"shaders/flat.fsh", "void main() { }"}});
+                                      {"shaders/flat.fsh", "void main() { }"},
+                                      {"shaders/sh_es.json",
+                                       R"({ "vertex": "flat.vsh", "fragment": "flat.fsh", "language": "glsl_es" })"}});
   packer::PackResult packed = packer::PackTree(tree, Table());
   ASSERT_TRUE(packed.ok()) << packed.error->Text();
   ScopedCapture capture;
@@ -222,11 +224,21 @@ TEST(TreeBuilder, SoundsAndShadersComeFromTheirFiles) {
   EXPECT_EQ(music.fileName, "music.ogg");
   EXPECT_EQ(music.dataIndex, -1);
 
-  const package::Shader& sh = *g.shaders[0];
+  auto shader = [&](const char* name) {
+    for (const auto& s : g.shaders)
+      if (s && s->name == name) return *s;
+    ADD_FAILURE() << name;
+    return package::Shader{};
+  };
+  const package::Shader sh = shader("sh_flat");
   EXPECT_EQ(sh.texts[package::kGlslVertex], "void main() { gl_Position = vec4(0.0); }");
   EXPECT_EQ(sh.texts[package::kGlslFragment], "void main() { }");
   EXPECT_FALSE(sh.texts[package::kHlslVertex]);
   EXPECT_EQ(sh.attributes, (std::vector<std::optional<std::string>>{"in_Position", "in_Colour"}));
+  const package::Shader es = shader("sh_es");
+  EXPECT_EQ(es.texts[package::kGlslEsVertex], "void main() { gl_Position = vec4(0.0); }");
+  EXPECT_EQ(es.texts[package::kGlslEsFragment], "void main() { }");
+  EXPECT_FALSE(es.texts[package::kGlslVertex]);
 }
 
 TEST(TreeBuilder, ASoundFileThatIsNeitherWaveNorOggIsRefused) {

@@ -534,8 +534,12 @@ class Builder {
       std::ifstream in(p, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    s.texts[kGlslVertex] = text("vertex");
-    s.texts[kGlslFragment] = text("fragment");
+    // The texts are desktop GLSL unless marked as GLSL ES, which the runner compiles first.
+    const std::string language = j.Str("language", "glsl");
+    if (language != "glsl" && language != "glsl_es") j.Fail("language", "expected \"glsl\" or \"glsl_es\"");
+    const bool es = language == "glsl_es";
+    s.texts[es ? kGlslEsVertex : kGlslVertex] = text("vertex");
+    s.texts[es ? kGlslEsFragment : kGlslFragment] = text("fragment");
     auto attrs = j.Array("attributes");
     for (size_t i = 0; i < attrs.size(); ++i) {
       if (!json_object_is_type(attrs[i], json_type_string)) j.Fail("attributes[" + std::to_string(i) + "]", "expected a name");

@@ -1,0 +1,56 @@
+#include "runner/draw/shader_install.h"
+
+#include "runner/data/buffer_builtins.h"
+#include "runner/gfx/shader.h"
+#include "runner/gfx/vertex_buffer.h"
+#include "runner/gfx/vertex_format.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/package/package.h"
+#include "runner/shell/startup.h"
+
+namespace {
+
+void ReportShaderError(const char* name, bool fragment, const char* text) {
+  Error_Show_ShaderAction(name, fragment, text, true);
+}
+
+void RegisterShadersGroup() {
+  InitShaderFunctions();
+  InitVertexFormatFunctions();
+}
+
+void RegisterBuffersGroup() {
+  InitBufferFunctions();
+  InitVertexFunctions();
+}
+
+}  // namespace
+
+void Shaders_Install() {
+  Shader_InstallHooks();
+  VertexFormat_InstallHooks();
+  VertexBuffer_InstallHooks();
+  g_ShaderErrorReport = ReportShaderError;
+  Runner_SetGroupRegistrar(KscGroup::Shaders, RegisterShadersGroup);
+  Runner_SetGroupRegistrar(KscGroup::Buffers, RegisterBuffersGroup);
+  Runner_AddArgumentCheckRebind(InitVertexWriterFunctions);
+  Runner_SetHook(RunnerHook::FreeVertexFormats, [] {
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
+    Shader_FreeAll();
+  });
+}
+
+void Shader_LoadGame(const package::Game& game) {
+  std::vector<std::optional<ShaderSource>> records;
+  for (const auto& s : game.shaders) {
+    std::optional<ShaderSource>& r = records.emplace_back();
+    if (!s) continue;
+    r.emplace();
+    r->name = s->name;
+    r->type = s->type;
+    r->texts = s->texts;
+    r->attributes = s->attributes;
+  }
+  Shader_Load(records);
+}

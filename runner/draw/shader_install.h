@@ -1,0 +1,12 @@
+// Joins shaders, vertex formats and vertex buffers to the runner: their
+// built-in groups, the device and batch hooks, teardown, the release-mode
+// writers and the shaders of the loaded package.
+#pragma once
+
+namespace package {
+struct Game;
+}
+
+void Shaders_Install();
+// Builds the shader table from the package's SHDR records (the device must exist).
+void Shader_LoadGame(const package::Game& game);

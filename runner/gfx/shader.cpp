@@ -1,0 +1,518 @@
+#include "runner/gfx/shader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runner/core/args.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/value.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/tpage.h"
+#include "runner/gfx/view.h"
+
+namespace pg = platform::gfx;
+
+void (*g_ShaderLightingSource)(ShaderLighting* out) = nullptr;
+void (*g_ShaderErrorReport)(const char* name, bool fragment, const char* text) = nullptr;
+
+namespace {
+
+std::vector<CShader*> g_shaders;
+CShader* g_current = nullptr;
+CShader* g_pending = nullptr;
+bool g_changePending = false;
+
+void ReportShaderError(const CShader* s) {
+  if (g_ShaderErrorReport)
+    g_ShaderErrorReport(s->name.c_str(), s->fragmentError, s->error->c_str());
+  else
+    Console_ReportError(s->error->c_str(), true);
+}
+
+bool NonEmpty(const std::optional<std::string>& t) { return t && !t->empty(); }
+
+// The entry of the current shader's constant list a write goes to, or null.
+const pg::ShaderConstant* Target(int32_t index) {
+  if (index < 0 || !g_current || !g_current->device || static_cast<size_t>(index) >= g_current->constants.size())
+    return nullptr;
+  return &g_current->constants[static_cast<size_t>(index)];
+}
+
+// Sends float registers to the entry's stage (ints and booleans converted by
+// the device's own calls).
+void SendF(const pg::ShaderConstant& c, const float* data, uint32_t registers) {
+  registers = std::min(registers, pg::kShaderRegisters - std::min(c.registerIndex, pg::kShaderRegisters));
+  if (registers && D3DDevice) D3DDevice->SetShaderConstantF(c.stage, c.registerIndex, data, registers);
+}
+void SendI(const pg::ShaderConstant& c, const int32_t* data, uint32_t registers) {
+  registers = std::min(registers, pg::kShaderRegisters - std::min(c.registerIndex, pg::kShaderRegisters));
+  if (registers && D3DDevice) D3DDevice->SetShaderConstantI(c.stage, c.registerIndex, data, registers);
+}
+
+int32_t Trunc(double d) {
+  return std::isfinite(d) && d > -2147483649.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : INT32_MIN;
+}
+
+template <class T>
+void TransposeBlocks(std::vector<T>& f, uint32_t registers, uint32_t n) {
+  for (uint32_t base = 0; base + n <= registers; base += n)
+    for (uint32_t i = 0; i < n; ++i)
+      for (uint32_t j = i + 1; j < n; ++j) std::swap(f[(base + i) * 4 + j], f[(base + j) * 4 + i]);
+}
+
+// Packs `count` values into registers for an array write (see
+// Shader_SetUniformFloatArray); returns the register count.
+template <class T, class V>
+uint32_t Pack(const pg::ShaderConstant& c, int count, const V* values, std::vector<T>* out) {
+  if (c.columns == 4 && c.rows == 1 && count % 4 == 0) {
+    out->assign(static_cast<size_t>(count), T{});
+    for (int i = 0; i < count; ++i) (*out)[i] = static_cast<T>(values[i]);
+    return std::min(static_cast<uint32_t>(count / 4), c.registerCount);
+  }
+  const uint32_t perElement = c.columns * c.rows;
+  if (perElement == 0 || c.columns > 4) return 0;
+  const uint32_t elements = (static_cast<uint32_t>(count) + perElement - 1) / perElement;
+  const uint32_t registers = c.rows * elements;
+  out->assign(static_cast<size_t>(registers) * 4, T{});
+  for (uint32_t r = 0, v = 0; r < registers; ++r)
+    for (uint32_t k = 0; k < c.columns; ++k, ++v)
+      if (v < static_cast<uint32_t>(count)) (*out)[r * 4 + k] = static_cast<T>(values[v]);
+  return registers;
+}
+
+void ApplyReservedUniforms(CShader* s) {
+  Shader_SetUniformMatrixArray(s->matrices, 5, &KeptMatrices[0][0]);
+  g_BaseTextureStage = static_cast<uint32_t>(s->baseTexture);
+  ShaderLighting l;
+  if (g_ShaderLightingSource) g_ShaderLightingSource(&l);
+  float colours[8][4];
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 4; ++k) colours[i][k] = l.colour[i][k] * l.enabled[i];
+  const float ambient[4] = {(l.ambient & 0xFF) / 255.0f, ((l.ambient >> 8) & 0xFF) / 255.0f,
+                            ((l.ambient >> 16) & 0xFF) / 255.0f, ((l.ambient >> 24) & 0xFF) / 255.0f};
+  Shader_SetUniformFloatArray(s->ambientColour, 4, ambient);
+  Shader_SetUniformFloatArray(s->lightsDirection, 32, &l.direction[0][0]);
+  Shader_SetUniformFloatArray(s->lightsColour, 32, &colours[0][0]);
+  Shader_SetUniformFloatArray(s->lightsPosRange, 32, &l.posRange[0][0]);
+  const double on[4] = {l.on ? 1.0 : 0.0, 0, 0, 0};
+  Shader_SetUniformBool(s->lightingEnabled, 1, on);
+}
+
+int32_t Lookup(const CShader* s, const char* name, bool sampler) {
+  if (!s || !s->device || !name) return -1;
+  const std::string plain = name, underscored = "_" + plain;
+  for (const std::string* wanted : {&underscored, &plain}) {
+    for (size_t i = 0; i < s->constants.size(); ++i) {
+      if (s->constants[i].name == *wanted)
+        return sampler ? static_cast<int32_t>(s->constants[i].registerIndex) : static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+// ---- table -------------------------------------------------------------------
+
+void Shader_FreeAll() {
+  for (CShader* s : g_shaders) {
+    if (!s) continue;
+    delete s->device;
+    delete s;
+  }
+  g_shaders.clear();
+  g_current = g_pending = nullptr;
+  g_changePending = false;
+  if (D3DDevice) D3DDevice->SetShader(nullptr);
+  g_BaseTextureStage = 0;
+}
+
+void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
+  Shader_FreeAll();
+  for (const auto& r : records) {
+    if (!r) continue;
+    auto* s = new CShader;
+    s->id = static_cast<int32_t>(g_shaders.size());
+    s->name = r->name;
+    s->type = r->type;
+    s->texts = r->texts;
+    s->attributes = r->attributes;
+    g_shaders.push_back(s);
+    if (!Shader_Compile(s) && !s->error) {
+      DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
+                           s->name.c_str());
+      s->error = "Invalid shader";
+    }
+  }
+}
+
+bool Shader_Compile(CShader* s) {
+  // The GLSL ES texts are the originals; the desktop GLSL ones are the fallback.
+  int first = -1;
+  if (NonEmpty(s->texts[0]) && NonEmpty(s->texts[1]))
+    first = 0;
+  else if (NonEmpty(s->texts[2]) && NonEmpty(s->texts[3]))
+    first = 2;
+  if (first < 0 || !D3DDevice) return false;
+  std::vector<const char*> names;
+  for (const auto& a : s->attributes) names.push_back(a ? a->c_str() : nullptr);
+  pg::Shader* device = nullptr;
+  pg::ShaderMessages messages;
+  if (!pg::Succeeded(D3DDevice->CreateShader(s->texts[first]->c_str(), s->texts[first + 1]->c_str(), names.data(),
+                                             static_cast<uint32_t>(names.size()), &device, &messages)) ||
+      !device) {
+    if (messages.text.empty()) messages.text = "D3DXCompile failed - result\n";
+    s->error = messages.text;
+    s->fragmentError = messages.fragment;
+    if (!messages.fragment) {
+      DebugConsole->Output("Error in vertex shader \"%s\":\n\n %s\n", s->name.c_str(), messages.text.c_str());
+    } else {
+      DebugConsole->Output("Error in fragment shader \"%s\"\n\n %s\n", s->name.c_str(), messages.text.c_str());
+      ReportShaderError(s);
+    }
+    return false;
+  }
+  s->device = device;
+  s->constants.clear();
+  for (uint32_t i = 0; i < device->ConstantCount(); ++i) s->constants.push_back(*device->Constant(i));
+  s->baseTexture = Shader_GetSamplerIndex(s, "kw_BaseTexture");
+  s->matrices = Shader_GetUniformIndex(s, "kw_Matrices");
+  s->lightsDirection = Shader_GetUniformIndex(s, "kw_Lights_Direction");
+  s->lightsPosRange = Shader_GetUniformIndex(s, "kw_Lights_PosRange");
+  s->lightsColour = Shader_GetUniformIndex(s, "kw_Lights_Colour");
+  s->ambientColour = Shader_GetUniformIndex(s, "kw_AmbientColour");
+  s->lightingEnabled = Shader_GetUniformIndex(s, "kw_LightingEnabled");
+  return true;
+}
+
+CShader* Shader_Get(int32_t id) {
+  return id >= 0 && static_cast<size_t>(id) < g_shaders.size() ? g_shaders[static_cast<size_t>(id)] : nullptr;
+}
+bool Shader_Exists(int32_t id) { return Shader_Get(id) != nullptr; }
+int32_t Shader_Count() { return static_cast<int32_t>(g_shaders.size()); }
+CShader* Shader_Current() { return g_current; }
+bool Shader_ChangePending() { return g_changePending; }
+
+int32_t Shader_Find(const char* name) {
+  if (!name) return -1;
+  for (const CShader* s : g_shaders)
+    if (s && s->name == name) return s->id;
+  return -1;
+}
+
+void Shader_SetPending(CShader* shader) {
+  if (shader == g_pending) return;
+  g_pending = shader;
+  g_changePending = g_current != shader;
+}
+
+void Shader_Apply() {
+  GraphicsFlush();
+  g_current = g_pending;
+  g_changePending = false;
+  CShader* s = g_current;
+  if (!s) {
+    if (D3DDevice) D3DDevice->SetShader(nullptr);
+    g_BaseTextureStage = 0;
+    return;
+  }
+  if (s->error)
+    ReportShaderError(s);
+  else if (D3DDevice)
+    D3DDevice->SetShader(s->device);
+  ApplyReservedUniforms(s);
+}
+
+int32_t Shader_GetUniformIndex(const CShader* shader, const char* name) { return Lookup(shader, name, false); }
+int32_t Shader_GetSamplerIndex(const CShader* shader, const char* name) { return Lookup(shader, name, true); }
+
+// ---- writers -----------------------------------------------------------------
+
+bool Shader_SetUniformBool(int32_t index, int count, const double values[4]) {
+  const pg::ShaderConstant* c = Target(index);
+  if (!c) return false;
+  int32_t v[4] = {};
+  for (int i = 0; i < std::clamp(count, 0, 4); ++i) v[i] = Trunc(values[i]);
+  // One register per value, never more than the four given.
+  const uint32_t registers = std::min<uint32_t>(std::max<uint32_t>(c->registerCount, 1), 4);
+  if (D3DDevice && c->registerIndex < pg::kShaderRegisters)
+    D3DDevice->SetShaderConstantB(c->stage, c->registerIndex, v,
+                                  std::min(registers, pg::kShaderRegisters - c->registerIndex));
+  return true;
+}
+
+bool Shader_SetUniformInt(int32_t index, int count, const double values[4]) {
+  const pg::ShaderConstant* c = Target(index);
+  if (!c) return false;
+  int32_t v[4] = {};
+  for (int i = 0; i < std::clamp(count, 0, 4); ++i) v[i] = Trunc(values[i]);
+  SendI(*c, v, 1);
+  return true;
+}
+
+bool Shader_SetUniformFloat(int32_t index, int count, const double values[4]) {
+  const pg::ShaderConstant* c = Target(index);
+  if (!c) return false;
+  float v[4] = {};
+  for (int i = 0; i < std::clamp(count, 0, 4); ++i) v[i] = static_cast<float>(values[i]);
+  SendF(*c, v, 1);
+  return true;
+}
+
+namespace {
+
+// Packs an array write into registers (square matrices of GLSL ES shaders
+// transposed) and sends them, at most the entry's register count.
+template <class T, class V>
+bool WriteArray(int32_t index, int count, const V* values,
+                void (*send)(const pg::ShaderConstant&, const T*, uint32_t)) {
+  const pg::ShaderConstant* c = Target(index);
+  if (!c || count <= 0) return false;
+  std::vector<T> packed;
+  const uint32_t registers = Pack(*c, count, values, &packed);
+  if (c->rows == c->columns && c->rows > 1 && g_current->type == 1) TransposeBlocks(packed, registers, c->rows);
+  send(*c, packed.data(), std::min(registers, c->registerCount));
+  return true;
+}
+
+}  // namespace
+
+bool Shader_SetUniformIntArray(int32_t index, int count, const double* values) {
+  if (count <= 0) return false;
+  std::vector<int32_t> truncated(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) truncated[i] = Trunc(values[i]);
+  return WriteArray<int32_t>(index, count, truncated.data(), SendI);
+}
+
+bool Shader_SetUniformFloatArray(int32_t index, int count, const float* values) {
+  return WriteArray<float>(index, count, values, SendF);
+}
+
+bool Shader_SetUniformMatrixArray(int32_t index, int count, const float* values) {
+  const pg::ShaderConstant* c = Target(index);
+  if (!c || count <= 0) return false;
+  std::vector<float> m(values, values + 16 * static_cast<size_t>(count));
+  if (c->rows == 4 && c->columns == 4 && g_current->type == 1) TransposeBlocks(m, 4 * static_cast<uint32_t>(count), 4);
+  SendF(*c, m.data(), 4 * static_cast<uint32_t>(count));
+  return true;
+}
+
+// ---- built-ins ---------------------------------------------------------------
+
+namespace {
+
+void Report(const char* text) { Console_ReportError(text, false); }
+
+bool IsReal(const RValue& v) { return v.Kind() == KIND_REAL; }
+bool IsTextureArg(const RValue& v) {
+  const uint32_t k = v.Kind();
+  return k == KIND_REAL || k == KIND_PTR || k == KIND_INT32 || k == KIND_INT64;
+}
+int32_t IntOf(const RValue& v) { return Trunc(v.real); }
+
+// The values of the first row of an array argument as reals; false when an
+// element is not a real.
+bool FirstRow(const RValue& v, std::vector<double>* out) {
+  out->clear();
+  if (v.Kind() != KIND_ARRAY || !v.arr) return false;
+  if (v.arr->rowCount < 1 || !v.arr->rows) return true;
+  const ArrayRow& row = v.arr->rows[0];
+  for (int32_t i = 0; i < row.length; ++i) {
+    if (!IsReal(row.items[i])) return false;
+    out->push_back(row.items[i].real);
+  }
+  return true;
+}
+
+// Every uniform write first draws what is batched and puts the asked-for shader in force.
+void BeforeUniformWrite() {
+  GraphicsFlush();
+  if (g_changePending) Shader_Apply();
+}
+
+BUILTIN_ROUTINE(F_ShaderSet) {
+  *result = MakeReal(-1);
+  if (argc != 1) return Report("shader_set: Illegal argument count");
+  if (!IsReal(args[0])) return Report("Illegal argument type");
+  const int32_t id = IntOf(args[0]);
+  if (id == -1)
+    Shader_SetPending(nullptr);
+  else if (CShader* s = Shader_Get(id))
+    Shader_SetPending(s);
+  else
+    return Report("Illegal shader handle");
+  if (g_changePending) Shader_Apply();
+}
+
+BUILTIN_ROUTINE(F_ShaderReset) {
+  *result = MakeReal(-1);
+  if (argc != 0) return Report("shader_set: Illegal argument count");
+  GraphicsFlush();
+  Shader_SetPending(nullptr);
+  if (g_changePending) Shader_Apply();
+}
+
+void GetIndex(RValue* result, int argc, RValue* args, const char* countText, bool sampler) {
+  *result = MakeReal(-1);
+  if (argc != 2) return Report(countText);
+  if (!IsReal(args[0]) || args[1].Kind() != KIND_STRING) return Report("Illegal argument type");
+  const CShader* s = Shader_Get(IntOf(args[0]));
+  if (!s) return Report("Illegal shader handle");
+  const char* name = VXGetString(args, 1);
+  *result = MakeReal(sampler ? Shader_GetSamplerIndex(s, name) : Shader_GetUniformIndex(s, name));
+}
+
+BUILTIN_ROUTINE(F_ShaderGetUniform) {
+  GetIndex(result, argc, args, "shader_get_uniform: Illegal argument count", false);
+}
+BUILTIN_ROUTINE(F_ShaderGetSamplerIndex) {
+  GetIndex(result, argc, args, "shader_get_sampler_index: Illegal argument count", true);
+}
+
+void SetValues(RValue* result, int argc, RValue* args, const char* countText, bool floats) {
+  *result = MakeReal(-1);
+  if (argc < 2 || argc > 5) return Report(countText);
+  for (int i = 0; i < argc; ++i)
+    if (!IsReal(args[i])) return Report("Illegal argument type");
+  double values[4] = {};
+  for (int i = 1; i < argc; ++i) values[i - 1] = args[i].real;
+  BeforeUniformWrite();
+  if (floats)
+    Shader_SetUniformFloat(IntOf(args[0]), argc - 1, values);
+  else
+    Shader_SetUniformInt(IntOf(args[0]), argc - 1, values);
+}
+
+BUILTIN_ROUTINE(F_ShaderSetUniformI) {
+  SetValues(result, argc, args, "shader_set_uniform_i: Illegal argument count", false);
+}
+BUILTIN_ROUTINE(F_ShaderSetUniformF) {
+  SetValues(result, argc, args, "shader_set_uniform_f: Illegal argument count", true);
+}
+
+void SetArray(RValue* result, int argc, RValue* args, bool floats) {
+  *result = MakeReal(-1);
+  std::vector<double> values;
+  if (argc != 2 || !IsReal(args[0]) || !FirstRow(args[1], &values)) return Report("Illegal argument type");
+  if (values.empty()) return Report("Illegal array count");
+  BeforeUniformWrite();
+  if (floats) {
+    std::vector<float> f(values.begin(), values.end());
+    Shader_SetUniformFloatArray(IntOf(args[0]), static_cast<int>(f.size()), f.data());
+  } else {
+    Shader_SetUniformIntArray(IntOf(args[0]), static_cast<int>(values.size()), values.data());
+  }
+}
+
+BUILTIN_ROUTINE(F_ShaderSetUniformIArray) { SetArray(result, argc, args, false); }
+BUILTIN_ROUTINE(F_ShaderSetUniformFArray) { SetArray(result, argc, args, true); }
+
+BUILTIN_ROUTINE(F_ShaderSetUniformMatrix) {
+  *result = MakeReal(-1);
+  if (argc != 1 || !IsReal(args[0])) return Report("Illegal argument type");
+  BeforeUniformWrite();
+  Shader_SetUniformMatrixArray(IntOf(args[0]), 1, KeptMatrices[kMatrixWorld]);
+}
+
+BUILTIN_ROUTINE(F_ShaderSetUniformMatrixArray) {
+  *result = MakeReal(-1);
+  if (argc != 2) return Report("shader_set_uniform_matrix: Illegal argument count");
+  std::vector<double> values;
+  if (!IsReal(args[0]) || !FirstRow(args[1], &values)) return Report("Illegal argument type");
+  if (values.size() < 16) return Report("Illegal array count");
+  const size_t matrices = values.size() / 16;
+  std::vector<float> f(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(matrices * 16));
+  BeforeUniformWrite();
+  Shader_SetUniformMatrixArray(IntOf(args[0]), static_cast<int>(matrices), f.data());
+}
+
+BUILTIN_ROUTINE(F_ShaderIsCompiled) {
+  *result = MakeReal(0);
+  if (argc != 1) return Report("shader_set: Illegal argument count");
+  if (!IsReal(args[0])) return Report("Illegal argument type");
+  const CShader* s = Shader_Get(IntOf(args[0]));
+  if (!s) return Report("Illegal shader handle");
+  *result = MakeReal(s->error ? 0 : 1);
+}
+
+BUILTIN_ROUTINE(F_ShadersAreSupported) {
+  *result = MakeReal(0);
+  if (argc != 0) return Report("shaders_are_supported: Illegal argument count");
+  *result = MakeReal(GR_D3D_ShadersSupported() ? 1 : 0);
+}
+
+// A texture argument: a texture id in use, none (-1 or any other id inside
+// the table), or a texture-page entry handle. *unchanged is set for a value
+// that names nothing usable (a dead handle, or a number beyond the table
+// that is no handle).
+TextureRecord* ResolveTexture(intptr_t value, bool* unchanged) {
+  *unchanged = false;
+  const int32_t id = static_cast<int32_t>(value);
+  if (static_cast<intptr_t>(id) != value) return *unchanged = true, nullptr;
+  if (GR_Texture_Exists(id)) return GR_Texture_GetRecord(id);
+  if (id == -1 || (id >= 0 && id < GR_Texture_Count())) return nullptr;
+  TPageEntry* e = GR_TPE_IsHandle(id) ? GR_TPE_FromHandle(id) : nullptr;
+  if (!e || !GR_Texture_Exists(e->texture)) return *unchanged = true, nullptr;
+  return GR_Texture_GetRecord(e->texture);
+}
+
+BUILTIN_ROUTINE(F_TextureSetStage) {
+  *result = MakeReal(-1);
+  if (argc != 2) return Report("texture_set_stage: Illegal argument count");
+  if (!IsReal(args[0]) || !IsTextureArg(args[1])) return Report("Illegal argument type");
+  const int32_t stage = IntOf(args[0]);
+  // There are eight stages, 0 to 7.
+  if (stage < 0 || stage >= static_cast<int32_t>(pg::kMaxStages)) return;
+  bool unchanged = false;
+  TextureRecord* r = ResolveTexture(VXGetPtrOrInt(args, 1), &unchanged);
+  if (unchanged) return;
+  GraphicsFlush();
+  GR_TextureRecord_SetStage(static_cast<uint32_t>(stage), r);
+}
+
+void TexelSize(RValue* result, int argc, RValue* args, bool width) {
+  *result = MakeReal(1);
+  if (argc < 1 || !IsTextureArg(args[0])) return;
+  bool unchanged = false;
+  const TextureRecord* r = ResolveTexture(VXGetPtrOrInt(args, 0), &unchanged);
+  if (r) *result = MakeReal(1.0 / (width ? r->Width() : r->Height()));
+}
+
+BUILTIN_ROUTINE(F_TextureGetTexelWidth) { TexelSize(result, argc, args, true); }
+BUILTIN_ROUTINE(F_TextureGetTexelHeight) { TexelSize(result, argc, args, false); }
+
+}  // namespace
+
+void Shader_InstallHooks() {
+  g_GfxHooks.shaderSetMatrices = [](const float* five) {
+    if (g_current) Shader_SetUniformMatrixArray(g_current->matrices, 5, five);
+  };
+  g_GfxHooks.shaderCurrent = [] { return g_current ? g_current->id : -1; };
+  g_GfxHooks.shaderMakeCurrent = [](int32_t id) {
+    Shader_SetPending(Shader_Get(id));
+    if (g_changePending) Shader_Apply();
+  };
+}
+
+void InitShaderFunctions() {
+  Function_Add("shader_set", F_ShaderSet, 1, false);
+  Function_Add("shader_reset", F_ShaderReset, 1, false);
+  Function_Add("shader_get_uniform", F_ShaderGetUniform, 2, false);
+  Function_Add("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, false);
+  Function_Add("shader_set_uniform_i", F_ShaderSetUniformI, -1, false);
+  Function_Add("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, false);
+  Function_Add("shader_set_uniform_f", F_ShaderSetUniformF, -1, false);
+  Function_Add("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, false);
+  Function_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, false);
+  Function_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, false);
+  Function_Add("shader_is_compiled", F_ShaderIsCompiled, 1, false);
+  Function_Add("shaders_are_supported", F_ShadersAreSupported, 0, false);
+  Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
+  Function_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1, false);
+  Function_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1, false);
+}

@@ -1,0 +1,267 @@
+#include "runner/gfx/vertex_format.h"
+
+#include <string>
+
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/value.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/hooks.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+std::vector<VertexFormat*> g_table;
+VertexFormat* g_building = nullptr;
+uint32_t g_nextBit = 0;
+
+void Destroy(VertexFormat* f) {
+  VertexFormat_ReleaseDeclaration(f);
+  delete f;
+}
+
+void Report(const std::string& text) { Console_ReportError(text.c_str(), false); }
+
+// The shared checks of the element built-ins; true when an element may be added.
+bool CanAdd(const char* name, int argc) {
+  const std::string prefix = std::string(name) + "(): ";
+  if (argc != 0) return Report(prefix + "Illegal argument count"), false;
+  if (!g_building) return Report(prefix + "haven't started a new format."), false;
+  if (g_nextBit == 0) return Report(prefix + "Too many elements"), false;
+  return true;
+}
+
+void AddBuilding(uint32_t type, uint32_t usage) {
+  VertexFormat_AddElement(g_building, type, usage, g_nextBit);
+  g_nextBit <<= 1;
+}
+
+template <uint32_t Type, uint32_t Usage>
+void AddFixed(RValue* result, int argc, const char* name) {
+  *result = MakeReal(-1);
+  if (CanAdd(name, argc)) AddBuilding(Type, Usage);
+}
+
+BUILTIN_ROUTINE(F_VertexFormatBegin) {
+  *result = MakeReal(-1);
+  if (argc != 0) return Report("vertex_format_begin(): Illegal argument count");
+  if (g_building) return Report("vertex_format_begin(): Can't start a new format, still creating another one.");
+  g_building = new VertexFormat;
+  g_nextBit = 1;
+}
+
+BUILTIN_ROUTINE(F_VertexFormatDelete) {
+  *result = MakeReal(-1);
+  if (argc != 1) return Console_ReportError("vertex_format_delete(): Illegal argument count", true);
+  if (args[0].Kind() != KIND_REAL) return Console_ReportError("vertex_format_delete(): Illegal argument type", true);
+  const int64_t id = static_cast<int64_t>(args[0].real);
+  for (VertexFormat* f : g_table) {
+    if (f && static_cast<int64_t>(f->id) == id) {
+      VertexFormat_Free(f);
+      return;
+    }
+  }
+}
+
+BUILTIN_ROUTINE(F_VertexFormatEnd) {
+  *result = MakeReal(-1);
+  if (argc != 0) return Report("vertex_format_end(): Illegal argument count");
+  if (!g_building) return Report("vertex_format_end(): Can't end format, you haven't started one yet.");
+  VertexFormat* f = VertexFormat_Register(g_building);
+  VertexFormat_CreateDeclaration(f);
+  g_building = nullptr;
+  g_nextBit = 0;
+  *result = MakeReal(static_cast<double>(f->id));
+}
+
+BUILTIN_ROUTINE(F_VertexFormatAddPosition) {
+  AddFixed<kVFloat2, kVUsagePosition>(result, argc, "vertex_format_add_position");
+}
+BUILTIN_ROUTINE(F_VertexFormatAddPosition3d) {
+  AddFixed<kVFloat3, kVUsagePosition>(result, argc, "vertex_format_add_position_3d");
+}
+BUILTIN_ROUTINE(F_VertexFormatAddColour) {
+  AddFixed<kVColour, kVUsageColour>(result, argc, "vertex_format_add_colour");
+}
+BUILTIN_ROUTINE(F_VertexFormatAddNormal) {
+  AddFixed<kVFloat3, kVUsageNormal>(result, argc, "vertex_format_add_normal");
+}
+BUILTIN_ROUTINE(F_VertexFormatAddTexcoord) {
+  AddFixed<kVFloat2, kVUsageTexcoord>(result, argc, "vertex_format_add_textcoord");
+}
+
+BUILTIN_ROUTINE(F_VertexFormatAddCustom) {
+  *result = MakeReal(-1);
+  if (argc != 2) return Report("vertex_format_add_custom(): Illegal argument count");
+  if (!Vertex_AllRealArguments(argc, args)) return Report("vertex_format_add_custom(): incorrect formats.");
+  if (!g_building) return Report("vertex_format_add_custom(): haven't started a new format.");
+  if (g_nextBit == 0) return Report("vertex_format_add_custom(): Too many elements");
+  const int64_t type = static_cast<int64_t>(args[0].real), usage = static_cast<int64_t>(args[1].real);
+  if (type < 1 || type > 6) return Report("vertex_format_add_custom(): illegal types");
+  if (usage < 1 || usage > 14) return Report("vertex_format_add_custom(): illegal usage");
+  AddBuilding(static_cast<uint32_t>(type), static_cast<uint32_t>(usage));
+}
+
+uint32_t HookVertexSize(uint32_t id) {
+  const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));
+  return f ? static_cast<uint32_t>(f->stride) : 0;
+}
+
+void HookSetFormat(uint32_t id) {
+  const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));
+  if (D3DDevice) D3DDevice->SetVertexDeclaration(f ? f->declaration : nullptr);
+}
+
+}  // namespace
+
+bool Vertex_AllRealArguments(int argc, const RValue* args) {
+  for (int i = 0; i < argc; ++i)
+    if (args[i].Kind() != KIND_REAL) return false;
+  return true;
+}
+
+uint32_t VertexFormat_TypeSize(uint32_t type) {
+  switch (type) {
+    case kVFloat1:
+      return 4;
+    case kVFloat2:
+      return 8;
+    case kVFloat3:
+      return 12;
+    case kVFloat4:
+      return 16;
+    case kVColour:
+    case kVUByte4:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+VertexFormat* VertexFormat_Get(int32_t id) {
+  if (id < static_cast<int32_t>(kUserVertexFormatBit)) return nullptr;
+  const int64_t index = static_cast<int64_t>(id) - kUserVertexFormatBit;
+  return index < static_cast<int64_t>(g_table.size()) ? g_table[static_cast<size_t>(index)] : nullptr;
+}
+
+VertexFormat* VertexFormat_Register(VertexFormat* format) {
+  size_t slot = 0;
+  while (slot < g_table.size() && g_table[slot]) ++slot;
+  if (slot == g_table.size()) g_table.push_back(nullptr);
+  g_table[slot] = format;
+  format->id = static_cast<uint32_t>(slot) | kUserVertexFormatBit;
+  return format;
+}
+
+void VertexFormat_AddElement(VertexFormat* format, uint32_t type, uint32_t usage, uint32_t bit) {
+  uint32_t offset = 0;
+  for (const VertexFormatElement& e : format->elements) offset += VertexFormat_TypeSize(e.type);
+  format->elements.push_back({offset, type, usage, bit});
+  format->usageMask |= bit;
+  format->stride = static_cast<int32_t>(offset + VertexFormat_TypeSize(type));
+}
+
+std::vector<pg::VertexElement> VertexFormat_DeclarationElements(const VertexFormat* format) {
+  static const uint8_t kTypes[7] = {pg::DECLTYPE_UNUSED, pg::DECLTYPE_FLOAT1, pg::DECLTYPE_FLOAT2,
+                                    pg::DECLTYPE_FLOAT3, pg::DECLTYPE_FLOAT4, pg::DECLTYPE_D3DCOLOR,
+                                    pg::DECLTYPE_UBYTE4};
+  static const uint8_t kUsages[15] = {0,
+                                      pg::DECLUSAGE_POSITION,
+                                      pg::DECLUSAGE_COLOR,
+                                      pg::DECLUSAGE_NORMAL,
+                                      pg::DECLUSAGE_TEXCOORD,
+                                      pg::DECLUSAGE_BLENDWEIGHT,
+                                      pg::DECLUSAGE_BLENDWEIGHT,
+                                      pg::DECLUSAGE_TANGENT,
+                                      pg::DECLUSAGE_TANGENT,
+                                      pg::DECLUSAGE_BINORMAL,
+                                      pg::DECLUSAGE_TESSFACTOR,
+                                      pg::DECLUSAGE_POSITIONT,
+                                      pg::DECLUSAGE_FOG,
+                                      pg::DECLUSAGE_DEPTH,
+                                      pg::DECLUSAGE_SAMPLE};
+  uint8_t counters[15] = {};
+  std::vector<pg::VertexElement> out;
+  for (const VertexFormatElement& e : format->elements) {
+    const uint32_t usage = e.usage <= 14 ? e.usage : 0;
+    pg::VertexElement d;
+    d.stream = 0;
+    d.offset = static_cast<uint16_t>(e.offset);
+    d.type = e.type <= 6 ? kTypes[e.type] : static_cast<uint8_t>(pg::DECLTYPE_UNUSED);
+    d.method = 0;
+    d.usage = kUsages[usage];
+    d.usageIndex = counters[usage]++;
+    out.push_back(d);
+  }
+  out.push_back(pg::kDeclEnd);
+  return out;
+}
+
+void VertexFormat_CreateDeclaration(VertexFormat* format) {
+  if (!D3DDevice) return;
+  const std::vector<pg::VertexElement> elements = VertexFormat_DeclarationElements(format);
+  pg::VertexDeclaration* d = nullptr;
+  format->declaration = pg::Succeeded(D3DDevice->CreateVertexDeclaration(elements.data(), &d)) ? d : nullptr;
+}
+
+void VertexFormat_ReleaseDeclaration(VertexFormat* format) {
+  delete format->declaration;
+  format->declaration = nullptr;
+}
+
+bool VertexFormat_Registered(const VertexFormat* format) {
+  return format && VertexFormat_Get(static_cast<int32_t>(format->id)) == format;
+}
+
+void VertexFormat_Free(VertexFormat* format) {
+  for (VertexFormat*& slot : g_table)
+    if (slot == format) slot = nullptr;
+  VertexFormat_ReleaseDeclaration(format);
+  VertexFormat_Release(format);
+}
+
+void VertexFormat_AddRef(VertexFormat* format) {
+  if (format) ++format->references;
+}
+
+void VertexFormat_Release(VertexFormat* format) {
+  if (format && --format->references <= 0) Destroy(format);
+}
+
+void VertexFormat_FreeAll() {
+  std::vector<VertexFormat*> table;
+  table.swap(g_table);
+  for (VertexFormat* f : table)
+    if (f) {
+      VertexFormat_ReleaseDeclaration(f);
+      VertexFormat_Release(f);
+    }
+}
+
+void VertexFormat_Reset() {
+  VertexFormat_FreeAll();
+  if (g_building) Destroy(g_building);
+  g_building = nullptr;
+  g_nextBit = 0;
+}
+
+int32_t VertexFormat_TableLength() { return static_cast<int32_t>(g_table.size()); }
+
+void VertexFormat_InstallHooks() {
+  g_GfxHooks.userFormatVertexSize = HookVertexSize;
+  g_GfxHooks.setUserFormat = HookSetFormat;
+}
+
+void InitVertexFormatFunctions() {
+  Function_Add("vertex_format_begin", F_VertexFormatBegin, 0, false);
+  Function_Add("vertex_format_delete", F_VertexFormatDelete, 1, false);
+  Function_Add("vertex_format_end", F_VertexFormatEnd, 0, false);
+  Function_Add("vertex_format_add_position", F_VertexFormatAddPosition, 0, false);
+  Function_Add("vertex_format_add_position_3d", F_VertexFormatAddPosition3d, 0, false);
+  Function_Add("vertex_format_add_colour", F_VertexFormatAddColour, 0, false);
+  Function_Add("vertex_format_add_normal", F_VertexFormatAddNormal, 0, false);
+  Function_Add("vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0, false);
+  Function_Add("vertex_format_add_custom", F_VertexFormatAddCustom, 2, false);
+}

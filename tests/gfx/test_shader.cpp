@@ -1,0 +1,189 @@
+// Shaders on the recording device: the table and its failure paths, name
+// lookups, register packing of the uniform writers, the reserved uniforms
+// filled when a shader is put in force, and the texture-stage built-ins.
+#include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
+#include "shader_fixture.h"
+
+namespace pg = platform::gfx;
+using gfxtest::g_raised;
+using gfxtest::RecordedGfxTest;
+using Reg = std::array<float, 4>;
+
+namespace {
+
+const char* kVertex = R"(#version 100
+attribute vec3 in_Position;
+uniform mat4 kw_Matrices[5];
+uniform vec4 _time;     // the derived texts' form of "time"
+uniform vec4 time;
+uniform vec4 tint;      // declared in both stages
+uniform vec2 pairs[3];
+uniform vec4 quads[1];
+uniform mat4 u_m;
+void main() { gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0); }
+)";
+const char* kFragment = R"(#version 100
+precision mediump float;
+uniform vec4 tint;
+uniform sampler2D u_second;
+uniform sampler2D kw_BaseTexture;
+void main() { gl_FragColor = tint; }
+)";
+
+std::optional<ShaderSource> Source(const char* name, uint32_t type, const char* vs, const char* fs) {
+  ShaderSource s;
+  s.name = name;
+  s.type = type;
+  s.texts[0] = vs;
+  s.texts[1] = fs;
+  s.attributes = {std::string("in_Position")};
+  return s;
+}
+
+class Shaders : public RecordedGfxTest {
+ protected:
+  void SetUp() override {
+    RecordedGfxTest::SetUp();
+    g_ShaderErrorReport = [](const char* name, bool fragment, const char* text) {
+      shaderErrors.push_back(std::string(name) + (fragment ? " fragment: " : " vertex: ") + text);
+    };
+    shaderErrors.clear();
+    Shader_Load({Source("sh_one", 1, kVertex, kFragment), std::nullopt, Source("sh_two", 2, kVertex, kFragment),
+                 Source("sh_plain", 1, "void main() {}", "void main() {}")});
+  }
+  int32_t Uniform(int32_t shader, const char* name) {
+    Call c("shader_get_uniform", {N(shader), S(name)});
+    return static_cast<int32_t>(c.Real());
+  }
+  const Reg& VertexRegister(const char* name, int32_t shader = 0, uint32_t offset = 0) {
+    const CShader* s = Shader_Get(shader);
+    const auto& c = s->constants[static_cast<size_t>(Uniform(shader, name))];
+    return device->Registers(c.stage)[c.registerIndex + offset];
+  }
+  static inline std::vector<std::string> shaderErrors;
+};
+
+TEST_F(Shaders, RecordsTakeIdsInOrderAndFailuresStayInTheTable) {
+  EXPECT_EQ(Shader_Count(), 3);  // the empty record takes no id
+  EXPECT_EQ(Shader_Find("sh_two"), 1);
+  EXPECT_EQ(Shader_Find("SH_TWO"), -1);
+  Shader_Load({Source("sh_bad_vs", 1, "#error no", kFragment), Source("sh_bad_fs", 1, kVertex, "#error broken"),
+               Source("sh_no_text", 1, "", "")});
+  ASSERT_EQ(Shader_Count(), 3);
+  // A vertex-stage failure is logged and kept; a fragment-stage one is reported at once.
+  EXPECT_NE(harness.debug.text.find("Error in vertex shader \"sh_bad_vs\":\n\n #error no\n"), std::string::npos);
+  EXPECT_NE(harness.debug.text.find("Error in fragment shader \"sh_bad_fs\"\n\n #error broken\n"), std::string::npos);
+  EXPECT_NE(
+      harness.debug.text.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_no_text\":\n"),
+      std::string::npos);
+  EXPECT_EQ(shaderErrors, std::vector<std::string>{"sh_bad_fs fragment: #error broken"});
+  EXPECT_EQ(*Shader_Get(2)->error, "Invalid shader");
+  for (int id : {0, 1, 2}) {
+    Call compiled("shader_is_compiled", {N(id)});
+    EXPECT_EQ(compiled.Real(), 0);
+  }
+  // Putting a failed shader in force reports its error as fatal and sets nothing.
+  Call set("shader_set", {N(0)});
+  EXPECT_EQ(shaderErrors.back(), "sh_bad_vs vertex: #error no");
+  EXPECT_EQ(device->CurrentShader(), nullptr);
+}
+
+TEST_F(Shaders, LookupsPreferTheUnderscoredNameAndTheVertexStage) {
+  const CShader* s = Shader_Get(0);
+  EXPECT_EQ(s->constants[Uniform(0, "time")].name, "_time");
+  EXPECT_EQ(s->constants[Uniform(0, "tint")].stage, pg::STAGE_VERTEX);
+  EXPECT_EQ(Uniform(0, "Tint"), -1);
+  EXPECT_EQ(Uniform(0, std::string(2000, 'x').c_str()), -1);
+  Call sampler("shader_get_sampler_index", {N(0), S("u_second")});
+  EXPECT_EQ(sampler.Real(), 0);
+  EXPECT_EQ(s->baseTexture, 1);
+  Call bad("shader_get_uniform", {N(7), S("time")});
+  EXPECT_EQ(LastRaised(), "Illegal shader handle");
+}
+
+TEST_F(Shaders, WritersPackValuesIntoRegisters) {
+  Call set("shader_set", {N(0)});
+  ASSERT_EQ(device->CurrentShader(), Shader_Get(0)->device);
+  const int32_t time = Uniform(0, "time");
+  Call f("shader_set_uniform_f", {N(time), N(1.5)});
+  EXPECT_EQ(VertexRegister("time"), (Reg{1.5f, 0, 0, 0}));
+  Call i("shader_set_uniform_i", {N(time), N(2.9), N(-3.7)});
+  EXPECT_EQ(VertexRegister("time"), (Reg{2, -3, 0, 0}));
+  Call pairs("shader_set_uniform_f_array", {N(Uniform(0, "pairs")), gfxtest::Row({1, 2, 3, 4, 5, 6})});
+  EXPECT_EQ(VertexRegister("pairs", 0, 0), (Reg{1, 2, 0, 0}));
+  EXPECT_EQ(VertexRegister("pairs", 0, 1), (Reg{3, 4, 0, 0}));
+  EXPECT_EQ(VertexRegister("pairs", 0, 2), (Reg{5, 6, 0, 0}));
+  // Eight values into a one-register array write only that register.
+  Call quads("shader_set_uniform_f_array", {N(Uniform(0, "quads")), gfxtest::Row({1, 2, 3, 4, 5, 6, 7, 8})});
+  EXPECT_EQ(VertexRegister("quads"), (Reg{1, 2, 3, 4}));
+  EXPECT_EQ(VertexRegister("quads", 0, 1), VertexRegister("u_m"));  // the next uniform is untouched
+  Call empty("shader_set_uniform_f_array", {N(time), gfxtest::Row({})});
+  EXPECT_EQ(LastRaised(), "Illegal array count");
+  Call tooFew("shader_set_uniform_i", {N(time)});
+  EXPECT_EQ(LastRaised(), "shader_set_uniform_i: Illegal argument count");
+}
+
+TEST_F(Shaders, SquareMatricesOfGlslEsShadersAreTransposed) {
+  std::vector<double> m;
+  for (int k = 1; k <= 20; ++k) m.push_back(k);
+  for (int shader : {0, 1}) {
+    SCOPED_TRACE(shader);
+    Call set("shader_set", {N(shader)});
+    Call write("shader_set_uniform_matrix_array", {N(Uniform(shader, "u_m")), gfxtest::Row(m)});
+    const bool transposed = Shader_Get(shader)->type == 1;
+    EXPECT_EQ(VertexRegister("u_m", shader, 0), transposed ? (Reg{1, 5, 9, 13}) : (Reg{1, 2, 3, 4}));
+    EXPECT_EQ(VertexRegister("u_m", shader, 3), transposed ? (Reg{4, 8, 12, 16}) : (Reg{13, 14, 15, 16}));
+  }
+  Call fifteen("shader_set_uniform_matrix_array", {N(Uniform(1, "u_m")), gfxtest::Row(std::vector<double>(15, 1))});
+  EXPECT_EQ(LastRaised(), "Illegal array count");
+}
+
+TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
+  g_ShaderLightingSource = [](ShaderLighting* l) {
+    l->on = true;
+    l->ambient = 0xFF8000FFu;  // red 255, green 0, blue 128, alpha 255
+  };
+  ASSERT_TRUE(Start_Frame());
+  Call set("shader_set", {N(0)});
+  g_ShaderLightingSource = nullptr;
+  // World x view x projection, transposed into the registers.
+  const float* wvp = KeptMatrices[kMatrixWorldViewProjection];
+  const Reg& row0 = VertexRegister("kw_Matrices", 0, 16);
+  EXPECT_EQ(row0, (Reg{wvp[0], wvp[4], wvp[8], wvp[12]}));
+  EXPECT_EQ(g_BaseTextureStage, 1u);
+  Call plain("shader_set", {N(2)});
+  EXPECT_EQ(g_BaseTextureStage, 0xFFFFFFFFu);  // no base-texture sampler: drawing binds nothing
+  Call reset("shader_reset");
+  EXPECT_EQ(device->CurrentShader(), nullptr);
+  EXPECT_EQ(g_BaseTextureStage, 0u);
+  // Asking for what is already in force applies nothing.
+  const size_t calls = iface->Log().size();
+  Call none("shader_set", {N(-1)});
+  EXPECT_EQ(iface->Log().size(), calls);
+  Call withArgument("shader_reset", {N(1)});
+  EXPECT_EQ(LastRaised(), "shader_set: Illegal argument count");
+  End_Frame(false);
+}
+
+TEST_F(Shaders, TextureStagesAndTexelSizes) {
+  const int32_t t = GR_Texture_Create(256, 64, false);
+  ASSERT_TRUE(GR_Texture_Exists(t));
+  Call width("texture_get_texel_width", {N(t)});
+  EXPECT_EQ(width.Real(), 0.00390625);
+  Call height("texture_get_texel_height", {N(t)});
+  EXPECT_EQ(height.Real(), 1.0 / 64);
+  Call none("texture_get_texel_width", {N(-1)});
+  EXPECT_EQ(none.Real(), 1);
+  Call bind("texture_set_stage", {N(2), N(t)});
+  EXPECT_NE(device->BoundTexture(2), nullptr);
+  for (int stage : {8, 9, -1}) Call ignored("texture_set_stage", {N(stage), N(-1)});
+  EXPECT_NE(device->BoundTexture(2), nullptr);
+  Call unbind("texture_set_stage", {N(2), N(-1)});
+  EXPECT_EQ(device->BoundTexture(2), nullptr);
+  Call dead("texture_set_stage", {N(2), N(0x7FFFFFF0)});  // neither an id nor a live handle
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
+  GR_Texture_Free(t);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Vertex buffers: the builder's checks and element order, sizes and counts,
+// submission into the batch and from a frozen device buffer (as recorded by
+// the recording device), copies from binary buffers and the release-mode
+// writers.
+#include <cstring>
+
+#include "runner/data/buffer.h"
+#include "shader_fixture.h"
+
+namespace pg = platform::gfx;
+using gfxtest::g_raised;
+using gfxtest::RecordedGfxTest;
+
+namespace {
+
+class VertexBuffers : public RecordedGfxTest {
+ protected:
+  void SetUp() override {
+    RecordedGfxTest::SetUp();
+    format = MakeFormat({{3, 1}, {5, 2}, {2, 4}});  // position_3d, colour, texcoord: 24 bytes
+  }
+  void TearDown() override {
+    Buffer_DeleteAll();
+    RecordedGfxTest::TearDown();
+  }
+  int32_t NewBuffer() {
+    Call create("vertex_create_buffer");
+    return static_cast<int32_t>(create.Real());
+  }
+  // Writes n whole vertices (colour first, as the builder allows).
+  void Fill(int32_t vb, int n) {
+    Call begin("vertex_begin", {N(vb), N(format)});
+    for (int i = 0; i < n; ++i) {
+      Call colour("vertex_colour", {N(vb), N(0x0000FF), N(0.5)});  // red at half alpha
+      Call pos("vertex_position_3d", {N(vb), N(i), N(2 * i), N(0.5)});
+      Call uv("vertex_texcoord", {N(vb), N(0.25), N(0.75)});
+    }
+    Call end("vertex_end", {N(vb)});
+  }
+  std::vector<pg::DrawRecord> DrawsAfterFlush() {
+    device->ClearDraws();
+    GraphicsFlush();
+    return device->Draws();
+  }
+  int32_t format = -1;
+};
+
+TEST_F(VertexBuffers, BuilderTakesElementsInAnyOrderAndRefusesWhatDoesNotFit) {
+  const int32_t vb = NewBuffer();
+  const int32_t posOnly = MakeFormat({{3, 1}, {5, 2}});
+  Call begin("vertex_begin", {N(vb), N(posOnly)});
+  Call colour("vertex_colour", {N(vb), N(255), N(1)});
+  EXPECT_TRUE(g_raised.empty());
+  Call again("vertex_colour", {N(vb), N(255), N(1)});
+  EXPECT_EQ(LastRaised(), "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
+  EXPECT_TRUE(g_raised.back().fatal);
+  Call uv("vertex_texcoord", {N(vb), N(0), N(0)});
+  EXPECT_EQ(LastRaised(), "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+  Call early("vertex_end", {N(vb)});
+  EXPECT_EQ(LastRaised(), "vertex_end: Must finish writing vertex before end.");
+  Call pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
+  Call end("vertex_end", {N(vb)});
+  Call count("vertex_get_number", {N(vb)});
+  EXPECT_EQ(count.Real(), 1);
+
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    const char* error;
+  };
+  const int32_t other = NewBuffer();
+  const Case cases[] = {
+      {"vertex_position", {N(other), N(1)}, "VERTEX BUILDER: Illegal argument count"},
+      {"vertex_position", {N(other), S("x"), N(1)}, "VERTEX BUILDER: Illegal argument type"},
+      {"vertex_position", {N(99), N(1), N(2)}, "VERTEX BUILDER: Illegal vertex buffer specified."},
+      {"vertex_position", {N(other), N(1), N(2)}, "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
+      {"vertex_submit", {N(other), N(4), N(-1)}, "vertex_submit: Must finish with vertex_end() before submitting."},
+      {"vertex_submit", {N(vb), N(6), N(-1)}, "vertex_submit: Primitive type error."},
+      {"vertex_freeze", {N(other)}, "vertex_freeze: must end the vertex builder first"},
+      {"vertex_delete_buffer", {N(77)}, "vertex_delete_buffer: Invalid vertex buffer specified"},
+  };
+  for (const Case& c : cases) {
+    g_raised.clear();
+    Call call(c.name, c.args);
+    EXPECT_EQ(LastRaised(), c.error) << c.name;
+  }
+}
+
+TEST_F(VertexBuffers, SizesAndCounts) {
+  const int32_t vb = NewBuffer();
+  Call size("vertex_get_buffer_size", {N(vb)});
+  EXPECT_EQ(size.Real(), 32768);
+  Call small("vertex_create_buffer_ext", {N(10)});
+  Call smallSize("vertex_get_buffer_size", {N(small.Real())});
+  EXPECT_EQ(smallSize.Real(), 256);
+
+  Fill(vb, 3);
+  Call count("vertex_get_number", {N(vb)});
+  EXPECT_EQ(count.Real(), 3);
+  EXPECT_EQ(VertexBuffer_Get(vb)->writePosition, 72u);
+
+  // A full block grows by half plus one vertex.
+  Call tiny("vertex_create_buffer_ext", {N(0)});
+  const int32_t t = static_cast<int32_t>(tiny.Real());
+  Fill(t, 11);
+  EXPECT_EQ(VertexBuffer_Get(t)->capacity, 256u + 128u + 24u);
+  EXPECT_EQ(VertexBuffer_Get(t)->vertexCount, 11u);
+}
+
+TEST_F(VertexBuffers, SubmitCopiesWholeVerticesIntoTheBatchWithTheFormatsDeclaration) {
+  const int32_t vb = NewBuffer();
+  Fill(vb, 3);
+  ASSERT_TRUE(Start_Frame());
+  Call submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLELIST), N(-1)});
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
+  const auto draws = DrawsAfterFlush();
+  ASSERT_EQ(draws.size(), 1u);
+  const pg::DrawRecord& d = draws[0];
+  EXPECT_EQ(d.type, pg::PT_TRIANGLELIST);
+  EXPECT_EQ(d.vertexCount, 3u);
+  EXPECT_EQ(d.stride, 24u);
+  EXPECT_EQ(d.declaration, VertexFormat_Get(format)->declaration);
+  ASSERT_EQ(d.vertices.size(), 72u);
+  // Vertex 2: position (2, 4, 0.5), colour 0x7FFF0000 (alpha 127, red), uv (0.25, 0.75).
+  float f[3];
+  uint32_t argb;
+  float uv[2];
+  std::memcpy(f, d.vertices.data() + 48, 12);
+  std::memcpy(&argb, d.vertices.data() + 60, 4);
+  std::memcpy(uv, d.vertices.data() + 64, 8);
+  EXPECT_EQ(f[0], 2.0f);
+  EXPECT_EQ(f[1], 4.0f);
+  EXPECT_EQ(f[2], 0.5f);
+  EXPECT_EQ(argb, 0x7FFF0000u);
+  EXPECT_EQ(uv[0], 0.25f);
+  EXPECT_EQ(uv[1], 0.75f);
+  End_Frame(false);
+}
+
+TEST_F(VertexBuffers, FrozenBuffersDrawFromTheirDeviceBufferAndCannotBeRefilled) {
+  const int32_t vb = NewBuffer();
+  Fill(vb, 3);
+  Call freeze("vertex_freeze", {N(vb)});
+  EXPECT_TRUE(VertexBuffer_Get(vb)->frozen);
+  EXPECT_TRUE(VertexBuffer_Get(vb)->data.empty());
+  Call begin("vertex_begin", {N(vb), N(format)});
+  EXPECT_EQ(LastRaised(), "vertex_begin: Illegal vertex buffer specified.");
+  ASSERT_TRUE(Start_Frame());
+  device->ClearDraws();
+  Call submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
+  ASSERT_EQ(device->Draws().size(), 1u);
+  EXPECT_FALSE(device->Draws()[0].user);
+  EXPECT_EQ(device->Draws()[0].vertexCount, 3u);
+  EXPECT_EQ(device->Draws()[0].vertices.size(), 72u);
+  // Once its device buffer is released the vertices are gone: nothing is drawn.
+  VertexBuffer_ReleaseAllDevice();
+  device->ClearDraws();
+  Call again("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
+  EXPECT_TRUE(DrawsAfterFlush().empty());
+  End_Frame(false);
+}
+
+TEST_F(VertexBuffers, CopiesFromABinaryBufferDrawOnlyWholeVertices) {
+  const int32_t binary = Buffer_Create(100, BUFFER_FIXED, 1);
+  std::memset(Buffer_Lookup(binary)->GetData(), 0x11, 100);
+  Call make("vertex_create_buffer_from_buffer", {N(binary), N(format)});
+  const int32_t vb = static_cast<int32_t>(make.Real());
+  Call count("vertex_get_number", {N(vb)});
+  EXPECT_EQ(count.Real(), 4);  // 100 / 24
+  ASSERT_TRUE(Start_Frame());
+  Call submit("vertex_submit", {N(vb), N(pg::PT_POINTLIST), N(-1)});
+  const auto draws = DrawsAfterFlush();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].vertices.size(), 96u);  // never the 4 bytes of the partial fifth vertex
+  End_Frame(false);
+
+  Call ext("vertex_create_buffer_from_buffer_ext", {N(binary), N(format), N(90), N(2)});
+  const VertexBuffer* e = VertexBuffer_Get(static_cast<int32_t>(ext.Real()));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->capacity, 48u);
+  EXPECT_EQ(e->vertexCount, 2u);
+  Call missing("vertex_create_buffer_from_buffer", {N(binary + 5), N(format)});
+  EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
+  Call noFormat("vertex_create_buffer_from_buffer", {N(binary), N(3)});
+  EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
+}
+
+TEST_F(VertexBuffers, ABufferWhoseFormatWasDeletedIsRefusedNotDrawnFromFreedMemory) {
+  const int32_t vb = NewBuffer();
+  Fill(vb, 3);
+  Call del("vertex_format_delete", {N(format)});
+  MakeFormat({{1, 1}});  // takes the deleted id
+  ASSERT_TRUE(Start_Frame());
+  Call submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLELIST), N(-1)});
+  EXPECT_TRUE(g_raised.back().fatal);
+  EXPECT_TRUE(DrawsAfterFlush().empty());
+  End_Frame(false);
+  EXPECT_EQ(VertexBuffer_Get(vb)->finished->stride, 24);  // still readable
+}
+
+TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
+  InitVertexWriterFunctions(false);
+  const int32_t vb = NewBuffer();
+  Call begin("vertex_begin", {N(vb), N(format)});
+  Call pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
+  Call argb("vertex_argb", {N(vb), N(0x80402010)});
+  Call uv("vertex_texcoord", {N(vb), N(0.5), N(1)});
+  Call ignored("vertex_position", {N(vb + 9), N(1), N(2)});  // no such buffer: nothing happens
+  Call end("vertex_end", {N(vb)});
+  InitVertexWriterFunctions(true);
+  const VertexBuffer* b = VertexBuffer_Get(vb);
+  EXPECT_EQ(b->vertexCount, 1u);
+  EXPECT_EQ(b->writePosition, 24u);
+  uint32_t word;
+  std::memcpy(&word, b->data.data() + 12, 4);
+  EXPECT_EQ(word, 0x80402010u);
+  EXPECT_TRUE(g_raised.empty());
+}
+
+}  // namespace
