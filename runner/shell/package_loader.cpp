@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
@@ -19,6 +21,7 @@
 #include "runner/shell/input/gamepad.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/draw/room_draw.h"
+#include "runner/world/object_base.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/services/integrations.h"
@@ -28,6 +31,7 @@ namespace {
 
 std::optional<package::Package> g_package;
 std::string g_path;
+CodeLinkDescriptor* g_codeDescriptor = nullptr;
 
 bool IsReadableFile(const std::string& path) {
   struct stat st;
@@ -106,10 +110,30 @@ void ApplyOptionsIni() {
   IO_ReadVirtualButtonsIni(ini);
 }
 
+// Binds the compiled code's variable and built-in names (every built-in group
+// has registered by now) and makes the object holding the game's globals.
+bool BindCompiledCode() {
+  CodeLinkDescriptor* d = g_codeDescriptor;
+  if (!d) return true;
+  std::vector<std::string> errors;
+  if (!Code_BindLinks(d, &errors)) {
+    for (const std::string& e : errors) {
+      DebugConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
+      OutputConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
+    }
+    return false;
+  }
+  if (!Variable_Global_Object()) {
+    Variable_Global_SetObject(VXObjectBase::Allocate(std::max(d->instanceCount, d->globalCount), KIND_UNSET));
+  }
+  return true;
+}
+
 bool LoadGameData() {
   if (!g_package) return false;
   ApplyOptionsIni();
   if (g_package->ProcessChunks()) return false;
+  if (!BindCompiledCode()) return false;
   Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
   return true;
 }
@@ -127,6 +151,12 @@ bool PrepareGame() {
 void FreeGameState() {
   g_package.reset();
   g_path.clear();
+  if (VXObjectBase* globals = Variable_Global_Object()) {
+    Variable_Global_SetObject(nullptr);
+    VXObjectBase::Free(globals);
+    VXObjectBase::FreePool();
+  }
+  Code_ClearDescriptor();
 }
 
 const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};
@@ -134,4 +164,5 @@ const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGa
 }  // namespace
 
 const GameLoaderTable& PackageGameLoader() { return kTable; }
+void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_codeDescriptor = descriptor; }
 package::Package* CurrentPackage() { return g_package ? &*g_package : nullptr; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/package_loader.h"
 #include "runner/shell/services/graphics.h"
@@ -110,6 +111,36 @@ TEST_F(PackageStartTest, MissingOrMalformedPackageFails) {
   const std::string log = ReadFile(dir / "debug.log");
   EXPECT_NE(log.find("Failed to load the game\n"), std::string::npos);
   EXPECT_EQ(log.find("Create Window"), std::string::npos);
+}
+
+// The compiled code is bound after the chunk pass: a link that does not bind
+// stops the start-up before the game is prepared, and the error names it.
+TEST_F(PackageStartTest, CompiledCodeLinksBindOrStopTheStartUpNamingTheLink) {
+  VarLink score{"score", kLinkUnbound, 0};
+  FuncLink missing{"no_such_routine", kLinkUnbound};
+  VarLink* vars[] = {&score, nullptr};
+  FuncLink* noFuncs[] = {nullptr};
+  FuncLink* badFuncs[] = {&missing, nullptr};
+  fs::path file = WriteTinyPackage();
+
+  CodeLinkDescriptor good{nullptr, 0, 1, 1, 0, vars, noFuncs, nullptr};
+  Runner_SetCodeDescriptor(&good);
+  Run(file.string());
+  std::string log = ReadFile(dir / "debug.log");
+  EXPECT_EQ(score.id, kGameVariableIdBase);
+  EXPECT_EQ(log.find("Start-up error"), std::string::npos) << log;
+  EXPECT_NE(log.find("PrepareGame()\n"), std::string::npos);
+
+  CodeLinkDescriptor bad{nullptr, 0, 1, 1, 0, vars, badFuncs, nullptr};
+  Runner_SetCodeDescriptor(&bad);
+  fs::remove(dir / "debug.log");
+  EXPECT_EQ(Run(file.string()), 1);
+  Runner_SetCodeDescriptor(nullptr);
+  log = ReadFile(dir / "debug.log");
+  EXPECT_NE(log.find("Start-up error: compiled code: built-in function 'no_such_routine' is not registered\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
 }
 
 }  // namespace
