@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/common/game.h"
+#include "game/common/lists.h"
 #include "game/descriptor.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
@@ -19,6 +24,7 @@
 #include "runner/data/ds.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/files/paths.h"
 #include "runner/shell/modules.h"
 #include "runner/shell/package/package.h"
 #include "runner/shell/run_state.h"
@@ -28,6 +34,13 @@
 #include "runner/world/object_base.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+
+namespace game {
+// Values in test messages: their kind and text.
+inline void PrintTo(const Value& value, std::ostream* out) {
+  *out << (value.IsString() ? "\"" + value.Text() + "\"" : value.Text()) << " (kind " << value.Kind() << ")";
+}
+}  // namespace game
 
 namespace gametest {
 
@@ -65,6 +78,11 @@ class GameTest : public ::testing::Test {
     World_InstallDirectory();
     ASSERT_TRUE(World_LoadGame(s_package->game()));
     Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
+    // The game folder and the save area: one private folder per test process.
+    folder = std::filesystem::path(::testing::TempDir()) / ("game_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    files::SetFolders(files::Folders{folder.string() + "/", folder.string() + "/", folder.string() + "/"});
     ClockMs() = 1000000;
     BuiltinVar_Hooks().timeMicroseconds = [] { return ClockMs() * 1000; };
     // An empty room after the game's own, so no room of the game runs.
@@ -85,7 +103,13 @@ class GameTest : public ::testing::Test {
     World_Shutdown();
     BuiltinVar_Hooks().timeMicroseconds = nullptr;
     Code_ClearDescriptor();
+    files::SetFolders(files::Folders{});
+    std::filesystem::remove_all(folder);
   }
+
+  // A file in the save area.
+  void Touch(const std::string& name) { std::ofstream(folder / name) << "x"; }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder / name); }
 
   // Runs a script with the test instance as self.
   template <class F>
@@ -125,6 +149,7 @@ class GameTest : public ::testing::Test {
   static int32_t ListSize(const Value& list) { return Call(bi::ds_list_size, list).Int(); }
 
   static inline package::Package* s_package = nullptr;
+  std::filesystem::path folder;
   int32_t testRoom = -1;
   CInstance* self = nullptr;
 };
