@@ -54,7 +54,8 @@ class Args {
 // ---- variables ----
 
 // One variable of one object: a slot of an instance or of the global object.
-// Reads copy the value out; assignment stores a copy.
+// Reads copy the value out (a variable never assigned reads as undefined);
+// assignment stores a copy.
 class Var {
  public:
   Var(VXObjectBase* object, int32_t slot) : object_(object), slot_(slot) {}

@@ -63,10 +63,12 @@ void ReleaseAvatar(const Value& p, const Value& n) {
   DeleteFileIfThere(RowFile(n, "_image.avt"));
 }
 
-void RemoveRow(const Value& p, const Value& n, const Value& playerInstance) {
+void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leave when) {
   Value rowsBefore = ListSize(Global(g::cl_comp_name));
+  bool leaves = playerInstance > 0 && InstanceExists(playerInstance);
+  if (leaves && when == Leave::BeforeRemoval) PlayerLeaves(playerInstance);
   for (g::Global list : kRowsFirst) ListDelete(Global(list), p);
-  if (playerInstance > 0 && InstanceExists(playerInstance)) PlayerLeaves(playerInstance);
+  if (leaves && when == Leave::AfterFirstFields) PlayerLeaves(playerInstance);
   // The row's pieces of its lobby name belong to the row alone.
   for (g::Global list : {g::cl_lobby_name, g::cl_lobby_col, g::cl_lobby_space}) {
     Value pieces = ListGet(Global(list), p);
@@ -194,7 +196,7 @@ GAME_SCRIPT(List_Remove_Client) {
   if (!(p >= 0) || !(p < rows)) return {};
   Value n = ListGet(Global(g::cl_comp_name), p);
   Self(v::kick_inst) = ListGet(Global(g::cl_instance), p);
-  RemoveRow(p, n, Self(v::kick_inst));
+  RemoveRow(p, n, Self(v::kick_inst), Leave::AfterFirstFields);
   return {};
 }
 
@@ -203,7 +205,7 @@ GAME_SCRIPT(List_Remove_Client_From_Comp_Name) {
   Value p = Get_Client_Position_From_Name({computer});
   // Row 0 (the host's own row on the host) is never removed by number.
   if (!(p > 0)) return 0;
-  RemoveRow(p, computer, Get_Instance_From_Comp_Name({computer}));
+  RemoveRow(p, computer, Get_Instance_From_Comp_Name({computer}), Leave::BeforeRemoval);
   return 1;
 }
 

@@ -43,8 +43,13 @@ void ReleaseTaunt(const Value& p, const Value& n, int slot);
 // Frees row p's avatar background and deletes its file; nothing when the row
 // has no background.
 void ReleaseAvatar(const Value& p, const Value& n);
-// Deletes position p from every per-row and slot list, releasing what the row
-// owns; `leave` runs the player's leaving (before the files are released).
-void RemoveRow(const Value& p, const Value& n, const Value& playerInstance);
+// When the player instance of a removed row leaves: before any list changes,
+// or once the row's first fields (number, address, name, counters) are gone.
+enum class Leave { BeforeRemoval, AfterFirstFields };
+
+// Deletes position p (computer number n) from every per-row and slot list,
+// releasing what the row owns, and takes the row's player instance out of the
+// room when it is above 0 and exists.
+void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leave when);
 
 }  // namespace game::registry

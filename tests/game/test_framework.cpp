@@ -3,6 +3,15 @@
 #include "assets/resource_ids.h"
 #include "game_fixture.h"
 
+namespace game {
+// A handler and a script as game code writes them (not in the game's table).
+GAME_EVENT(test_object_Other_10) {
+  Self(v::gen_i) = Other(v::gen_i) + 1;
+  Global(g::iamserver) = Builtin(bv::x);
+}
+GAME_SCRIPT(test_sum_args) { return args[0] + args[1] + (args[2].IsUndefined() ? Value(100) : args[2]); }
+}  // namespace game
+
 namespace gametest {
 namespace {
 
@@ -111,6 +120,29 @@ TEST_F(Framework, InstancesTargetsAndWith) {
   As(InstanceOf(ids[0]), [] { InstanceDestroy(); });
   EXPECT_FALSE(InstanceExists(ids[0]));
   EXPECT_EQ(InstanceOf(ids[0]), nullptr);
+}
+
+TEST_F(Framework, EventsAndScriptsRunForTheInstanceTheyAreGiven) {
+  CInstance* a = Run_Room->AddInstance(32, 0, -1);
+  CInstance* b = Run_Room->AddInstance(0, 0, -1);
+  Of(b, v::gen_i) = 41;
+  game::ksc_Object_test_object_Other_10(a, b);
+  EXPECT_EQ(Of(a, v::gen_i).Get(), Value(42));
+  EXPECT_EQ(Global(g::iamserver).Get(), Value(32));
+  EXPECT_EQ(SelfInstance(), nullptr);  // restored after the handler
+
+  // Through the compiled signature, as the runner calls scripts: arguments
+  // past the last one read as undefined, and the result is handed over.
+  Value one = 1, two = "2";
+  RValue* argv[] = {one.Raw(), one.Raw()};
+  RValue result = MakeReal(-1);
+  EXPECT_EQ(game::ksc_Script_test_sum_args(a, b, &result, 2, argv), &result);
+  EXPECT_EQ(Value::Adopt(result), Value(102));
+  EXPECT_EQ(Run(test_sum_args, {"a", two, "c"}), Value("a2c"));
+
+  // A game script through the game's own table.
+  EXPECT_EQ(RunByName("Make_Positive", {-2.5}), Value(2.5));
+  EXPECT_EQ(Of(self, v::ret_res).Get(), Value(2.5));
 }
 
 }  // namespace
