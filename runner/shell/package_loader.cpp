@@ -110,13 +110,50 @@ void ApplyOptionsIni() {
   IO_ReadVirtualButtonsIni(ini);
 }
 
+// Every code index of the package must name compiled code of its kind: a
+// package built with another script table would otherwise run the wrong code.
+void CheckCodeIndices(const package::Game& game, std::vector<std::string>* errors) {
+  auto check = [errors](int32_t index, CodeKind kind, const std::string& owner) {
+    std::string why;
+    if (index >= 0 && !Code_ScriptLinkFor(index, kind, &why)) errors->push_back(owner + ": " + why);
+  };
+  for (const auto& script : game.scripts) {
+    if (script) check(script->codeIndex, CodeKind::Script, "script " + script->name);
+  }
+  for (const auto& object : game.objects) {
+    if (!object) continue;
+    for (size_t type = 0; type < object->events.size(); ++type) {
+      for (const package::Event& e : object->events[type]) {
+        check(e.codeIndex, CodeKind::Event,
+              "object " + object->name + " event " + std::to_string(type) + "/" + std::to_string(e.subtype));
+      }
+    }
+  }
+  for (const auto& room : game.rooms) {
+    if (!room) continue;
+    check(room->creationCode, CodeKind::Event, "room " + room->name);
+    for (const package::InstanceDef& i : room->instances) {
+      check(i.creationCode, CodeKind::Event, "room " + room->name + " instance " + std::to_string(i.id));
+    }
+  }
+  for (const auto& timeline : game.timelines) {
+    if (!timeline) continue;
+    for (const package::Moment& m : timeline->moments) {
+      check(m.codeIndex, CodeKind::Event, "timeline " + timeline->name + " moment " + std::to_string(m.time));
+    }
+  }
+}
+
 // Binds the compiled code's variable and built-in names (every built-in group
-// has registered by now) and makes the object holding the game's globals.
+// has registered by now), checks the package's code indices against it and
+// makes the object holding the game's globals.
 bool BindCompiledCode() {
   CodeLinkDescriptor* d = g_codeDescriptor;
   if (!d) return true;
   std::vector<std::string> errors;
-  if (!Code_BindLinks(d, &errors)) {
+  if (Code_BindLinks(d, &errors)) CheckCodeIndices(g_package->game(), &errors);
+  if (!errors.empty()) {
+    Code_ClearDescriptor();
     for (const std::string& e : errors) {
       DebugConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
       OutputConsole->Output("Start-up error: compiled code: %s\n", e.c_str());

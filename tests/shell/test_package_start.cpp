@@ -56,8 +56,8 @@ class PackageStartTest : public ::testing::Test {
     SavePrePend_Set("");
     fs::remove_all(dir);
   }
-  fs::path WriteTinyPackage() {
-    package::Game game;
+  fs::path WriteTinyPackage(const package::Game& extra = {}) {
+    package::Game game = extra;
     game.header.gameName = "TinyGame";
     game.header.displayName = "Tiny";
     game.header.windowWidth = 320;
@@ -138,6 +138,29 @@ TEST_F(PackageStartTest, CompiledCodeLinksBindOrStopTheStartUpNamingTheLink) {
   Runner_SetCodeDescriptor(nullptr);
   log = ReadFile(dir / "debug.log");
   EXPECT_NE(log.find("Start-up error: compiled code: built-in function 'no_such_routine' is not registered\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
+}
+
+void NoEvent(CInstance*, CInstance*) {}
+
+// A package whose code indices name the wrong kind of compiled code (built
+// with another script table) is refused before anything runs.
+TEST_F(PackageStartTest, CodeIndicesMustNameCodeOfTheirKind) {
+  VarLink* noVars[] = {nullptr};
+  FuncLink* noFuncs[] = {nullptr};
+  ScriptLink table[] = {{"ksc_Object_obj_a_Create_0", nullptr, NoEvent}};
+  CodeLinkDescriptor code{nullptr, 0, 0, 0, 1, noVars, noFuncs, table};
+  package::Game game;
+  game.scripts.emplace_back(package::Script{"scr_a", 0});
+  fs::path file = WriteTinyPackage(game);
+  Runner_SetCodeDescriptor(&code);
+  EXPECT_EQ(Run(file.string()), 1);
+  Runner_SetCodeDescriptor(nullptr);
+  const std::string log = ReadFile(dir / "debug.log");
+  EXPECT_NE(log.find("Start-up error: compiled code: script scr_a: code index 0 names 'ksc_Object_obj_a_Create_0', "
+                     "which is not a script\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
