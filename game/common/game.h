@@ -97,6 +97,9 @@ Var Of(CInstance* instance, v::Instance var);
 class TargetVar {
  public:
   TargetVar(int32_t target, int32_t slot) : target_(target), slot_(slot) {}
+  TargetVar(const TargetVar&) = default;
+  // Stores the other variable's value (this is `a = b`, not a re-seat).
+  TargetVar& operator=(const TargetVar& other) { return *this = other.Get(); }
   TargetVar& operator=(const Value& value);
   Value Get() const;
   operator Value() const { return Get(); }  // NOLINT

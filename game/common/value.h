@@ -46,7 +46,8 @@ class Value {
   bool IsArray() const { return Kind() == KIND_ARRAY; }
   bool IsNumber() const;
 
-  // The number (a text is a conversion error, as in the runner's argument readers).
+  // The number, converted as the runner converts values (a text is parsed;
+  // undefined and other kinds are a conversion error).
   double Real() const;
   // The number truncated toward zero (instance ids, list indices).
   int32_t Int() const;

@@ -101,6 +101,10 @@ TEST_F(Framework, InstancesTargetsAndWith) {
   EXPECT_EQ(Target(ids[2], v::spawn).Get(), Value(0));
   EXPECT_EQ(Of(InstanceOf(ids[0]), v::spawn).Get(), Value(1));
   EXPECT_TRUE(Target(obj::obj_player, v::spawn).Get().IsUndefined());
+  Target(ids[2], v::my_id) = 7;
+  Target(ids[1], v::my_id) = Target(ids[2], v::my_id);  // copies the value
+  Target(ids[2], v::my_id) = 8;
+  EXPECT_EQ(Target(ids[1], v::my_id).Get(), Value(7));
 
   // with: each instance as self, the caller as other; both restored after.
   std::vector<int32_t> seen;
