@@ -149,7 +149,7 @@ const CodeLinkDescriptor* Code_Descriptor() { return g_descriptor; }
 void Code_ClearDescriptor() { g_descriptor = nullptr; }
 
 const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::string* error) {
-  const char* wanted = kind == CodeKind::Script ? "script" : "event";
+  const char* wanted = kind == CodeKind::Script ? "a script" : "an event";
   char text[256];
   if (!g_descriptor) {
     std::snprintf(text, sizeof text, "code index %d: no compiled code is bound", codeIndex);
@@ -160,7 +160,7 @@ const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::stri
     const ScriptLink* link = &g_descriptor->scripts[codeIndex];
     bool ok = kind == CodeKind::Script ? link->script != nullptr : link->event != nullptr;
     if (ok) return link;
-    std::snprintf(text, sizeof text, "code index %d names '%s', which is not a %s", codeIndex, NameOr(link->name),
+    std::snprintf(text, sizeof text, "code index %d names '%s', which is not %s", codeIndex, NameOr(link->name),
                   wanted);
   }
   if (error) *error = text;

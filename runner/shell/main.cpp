@@ -1,4 +1,6 @@
-// Process entry of the runner.
+// Process entry of the runner: the game's compiled code is handed to the
+// loader, which binds it after reading the package.
+#include "game/descriptor.h"
 #include "runner/shell/modules.h"
 #include "runner/shell/package_loader.h"
 #include "runner/shell/startup.h"
@@ -6,5 +8,6 @@
 int main(int argc, char** argv) {
   Runner_InstallModules();
   Runner_InstallGameLoader(&PackageGameLoader());
+  Runner_SetCodeDescriptor(Game_CodeDescriptor());
   return Runner_Main(argc, argv);
 }

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
@@ -20,6 +22,7 @@
 #include "runner/audio/audio_runner.h"
 #include "runner/draw/room_draw.h"
 #include "runner/services/extension.h"
+#include "runner/world/object_base.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/services/integrations.h"
@@ -29,6 +32,7 @@ namespace {
 
 std::optional<package::Package> g_package;
 std::string g_path;
+CodeLinkDescriptor* g_codeDescriptor = nullptr;
 
 bool IsReadableFile(const std::string& path) {
   struct stat st;
@@ -107,11 +111,68 @@ void ApplyOptionsIni() {
   IO_ReadVirtualButtonsIni(ini);
 }
 
+// Every code index of the package must name compiled code of its kind: a
+// package built with another script table would otherwise run the wrong code.
+void CheckCodeIndices(const package::Game& game, std::vector<std::string>* errors) {
+  auto check = [errors](int32_t index, CodeKind kind, const std::string& owner) {
+    std::string why;
+    if (index >= 0 && !Code_ScriptLinkFor(index, kind, &why)) errors->push_back(owner + ": " + why);
+  };
+  for (const auto& script : game.scripts) {
+    if (script) check(script->codeIndex, CodeKind::Script, "script " + script->name);
+  }
+  for (const auto& object : game.objects) {
+    if (!object) continue;
+    for (size_t type = 0; type < object->events.size(); ++type) {
+      for (const package::Event& e : object->events[type]) {
+        check(e.codeIndex, CodeKind::Event,
+              "object " + object->name + " event " + std::to_string(type) + "/" + std::to_string(e.subtype));
+      }
+    }
+  }
+  for (const auto& room : game.rooms) {
+    if (!room) continue;
+    check(room->creationCode, CodeKind::Event, "room " + room->name);
+    for (const package::InstanceDef& i : room->instances) {
+      check(i.creationCode, CodeKind::Event, "room " + room->name + " instance " + std::to_string(i.id));
+    }
+  }
+  for (const auto& timeline : game.timelines) {
+    if (!timeline) continue;
+    for (const package::Moment& m : timeline->moments) {
+      check(m.codeIndex, CodeKind::Event, "timeline " + timeline->name + " moment " + std::to_string(m.time));
+    }
+  }
+}
+
+// Binds the compiled code's variable and built-in names (every built-in group
+// has registered by now), checks the package's code indices against it and
+// makes the object holding the game's globals.
+bool BindCompiledCode() {
+  CodeLinkDescriptor* d = g_codeDescriptor;
+  if (!d) return true;
+  std::vector<std::string> errors;
+  if (Code_BindLinks(d, &errors)) CheckCodeIndices(g_package->game(), &errors);
+  if (!errors.empty()) {
+    Code_ClearDescriptor();
+    for (const std::string& e : errors) {
+      DebugConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
+      OutputConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
+    }
+    return false;
+  }
+  if (!Variable_Global_Object()) {
+    Variable_Global_SetObject(VXObjectBase::Allocate(std::max(d->instanceCount, d->globalCount), KIND_UNSET));
+  }
+  return true;
+}
+
 bool LoadGameData() {
   if (!g_package) return false;
   ApplyOptionsIni();
   if (g_package->ProcessChunks()) return false;
   Extension_Load(g_package->game().extensions);
+  if (!BindCompiledCode()) return false;
   Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
   return true;
 }
@@ -135,6 +196,12 @@ bool PrepareGame() {
 void FreeGameState() {
   g_package.reset();
   g_path.clear();
+  if (VXObjectBase* globals = Variable_Global_Object()) {
+    Variable_Global_SetObject(nullptr);
+    VXObjectBase::Free(globals);
+    VXObjectBase::FreePool();
+  }
+  Code_ClearDescriptor();
 }
 
 const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};
@@ -142,4 +209,5 @@ const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGa
 }  // namespace
 
 const GameLoaderTable& PackageGameLoader() { return kTable; }
+void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_codeDescriptor = descriptor; }
 package::Package* CurrentPackage() { return g_package ? &*g_package : nullptr; }

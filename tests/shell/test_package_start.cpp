@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/package_loader.h"
 #include "runner/shell/services/graphics.h"
@@ -55,8 +56,8 @@ class PackageStartTest : public ::testing::Test {
     SavePrePend_Set("");
     fs::remove_all(dir);
   }
-  fs::path WriteTinyPackage() {
-    package::Game game;
+  fs::path WriteTinyPackage(const package::Game& extra = {}) {
+    package::Game game = extra;
     game.header.gameName = "TinyGame";
     game.header.displayName = "Tiny";
     game.header.windowWidth = 320;
@@ -110,6 +111,59 @@ TEST_F(PackageStartTest, MissingOrMalformedPackageFails) {
   const std::string log = ReadFile(dir / "debug.log");
   EXPECT_NE(log.find("Failed to load the game\n"), std::string::npos);
   EXPECT_EQ(log.find("Create Window"), std::string::npos);
+}
+
+// The compiled code is bound after the chunk pass: a link that does not bind
+// stops the start-up before the game is prepared, and the error names it.
+TEST_F(PackageStartTest, CompiledCodeLinksBindOrStopTheStartUpNamingTheLink) {
+  VarLink score{"score", kLinkUnbound, 0};
+  FuncLink missing{"no_such_routine", kLinkUnbound};
+  VarLink* vars[] = {&score, nullptr};
+  FuncLink* noFuncs[] = {nullptr};
+  FuncLink* badFuncs[] = {&missing, nullptr};
+  fs::path file = WriteTinyPackage();
+
+  CodeLinkDescriptor good{nullptr, 0, 1, 1, 0, vars, noFuncs, nullptr};
+  Runner_SetCodeDescriptor(&good);
+  Run(file.string());
+  std::string log = ReadFile(dir / "debug.log");
+  EXPECT_EQ(score.id, kGameVariableIdBase);
+  EXPECT_EQ(log.find("Start-up error"), std::string::npos) << log;
+  EXPECT_NE(log.find("PrepareGame()\n"), std::string::npos);
+
+  CodeLinkDescriptor bad{nullptr, 0, 1, 1, 0, vars, badFuncs, nullptr};
+  Runner_SetCodeDescriptor(&bad);
+  fs::remove(dir / "debug.log");
+  EXPECT_EQ(Run(file.string()), 1);
+  Runner_SetCodeDescriptor(nullptr);
+  log = ReadFile(dir / "debug.log");
+  EXPECT_NE(log.find("Start-up error: compiled code: built-in function 'no_such_routine' is not registered\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
+}
+
+void NoEvent(CInstance*, CInstance*) {}
+
+// A package whose code indices name the wrong kind of compiled code (built
+// with another script table) is refused before anything runs.
+TEST_F(PackageStartTest, CodeIndicesMustNameCodeOfTheirKind) {
+  VarLink* noVars[] = {nullptr};
+  FuncLink* noFuncs[] = {nullptr};
+  ScriptLink table[] = {{"ksc_Object_obj_a_Create_0", nullptr, NoEvent}};
+  CodeLinkDescriptor code{nullptr, 0, 0, 0, 1, noVars, noFuncs, table};
+  package::Game game;
+  game.scripts.emplace_back(package::Script{"scr_a", 0});
+  fs::path file = WriteTinyPackage(game);
+  Runner_SetCodeDescriptor(&code);
+  EXPECT_EQ(Run(file.string()), 1);
+  Runner_SetCodeDescriptor(nullptr);
+  const std::string log = ReadFile(dir / "debug.log");
+  EXPECT_NE(log.find("Start-up error: compiled code: script scr_a: code index 0 names 'ksc_Object_obj_a_Create_0', "
+                     "which is not a script\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+// What game code includes: values, variables, built-in calls, script calls
+// and the runner routines scripts use directly.
+//
+//   GAME_SCRIPT(Virgin) {              // ksc_Script_Virgin in the script table
+//     Value was = Self(v::virgin);
+//     Self(v::virgin) = 0;
+//     return was;
+//   }
+//
+//   GAME_EVENT(obj_lobby_Create_0) {   // ksc_Object_obj_lobby_Create_0
+//     Client_Lists({});
+//     Global(g::iamserver) = 1;
+//   }
+//
+// A script runs with the self and other of its caller; Self(), Other(),
+// Call() and the routines below act for the script or event that is running.
+// Scripts call each other directly, as C++ functions: Get_Client_Exists({n}).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "game/common/links.h"
+#include "game/common/value.h"
+
+class CInstance;
+class VXObjectBase;
+
+namespace game {
+
+// ---- the running script or event ----
+
+CInstance* SelfInstance();
+CInstance* OtherInstance();
+
+// The arguments of a script call (argument0, argument1, ...), borrowed from
+// the caller. Reading past the last argument gives undefined.
+class Args {
+ public:
+  static constexpr int kMax = 16;
+  Args() = default;
+  Args(std::initializer_list<Value> values);
+  Args(int argc, RValue** argv);
+
+  const Value& operator[](int i) const;
+  int size() const { return count_; }
+
+ private:
+  const Value* items_[kMax] = {};
+  int count_ = 0;
+};
+
+// ---- variables ----
+
+// One variable of one object: a slot of an instance or of the global object.
+// Reads copy the value out (a variable never assigned reads as undefined);
+// assignment stores a copy.
+class Var {
+ public:
+  Var(VXObjectBase* object, int32_t slot) : object_(object), slot_(slot) {}
+  Var(const Var&) = default;
+  // Stores the other variable's value (this is `a = b`, not a re-seat).
+  Var& operator=(const Var& other) { return *this = other.Get(); }
+  Var& operator=(const Value& value);
+
+  Value Get() const;
+  operator Value() const { return Get(); }  // NOLINT: a variable reads as its value
+  explicit operator bool() const { return static_cast<bool>(Get()); }
+  double Real() const { return Get().Real(); }
+  int32_t Int() const { return Get().Int(); }
+
+  // Elements of an array variable: row 0 element i, or [row, column].
+  Value operator[](int32_t i) const { return At(0, i); }
+  Value At(int32_t row, int32_t column) const;
+  // Writes an element, making the variable an array when it is not one.
+  void Set(int32_t i, const Value& value) { Set(0, i, value); }
+  void Set(int32_t row, int32_t column, const Value& value);
+
+ private:
+  RValue* Slot() const;
+  VXObjectBase* object_;
+  int32_t slot_;
+};
+
+// A variable of the running instance, of the other instance, of the global
+// object, or of one instance by id (null instance: reads undefined, writes
+// nothing).
+Var Self(v::Instance var);
+Var Other(v::Instance var);
+Var Global(g::Global var);
+Var Of(CInstance* instance, v::Instance var);
+
+// A variable of a target: an instance id, or an object index (reads the first
+// instance of the object, writes every one of them). A read that finds no
+// instance gives undefined.
+class TargetVar {
+ public:
+  TargetVar(int32_t target, int32_t slot) : target_(target), slot_(slot) {}
+  TargetVar(const TargetVar&) = default;
+  // Stores the other variable's value (this is `a = b`, not a re-seat).
+  TargetVar& operator=(const TargetVar& other) { return *this = other.Get(); }
+  TargetVar& operator=(const Value& value);
+  Value Get() const;
+  operator Value() const { return Get(); }  // NOLINT
+  explicit operator bool() const { return static_cast<bool>(Get()); }
+
+ private:
+  int32_t target_;
+  int32_t slot_;
+};
+TargetVar Target(const Value& target, v::Instance var);
+
+// Built-in variables of the running instance (x, y, current_time, ...).
+Value Builtin(bv::BuiltinVar var);
+void SetBuiltin(bv::BuiltinVar var, const Value& value);
+// current_time in milliseconds.
+double CurrentTime();
+
+// ---- built-in functions ----
+
+namespace detail {
+Value CallBuiltin(bi::Builtin fn, int argc, const Value* args);
+}
+
+// Calls a built-in function for the running instance: Call(bi::ds_list_add, list, value).
+template <class... A>
+Value Call(bi::Builtin fn, const A&... args) {
+  if constexpr (sizeof...(A) == 0) {
+    return detail::CallBuiltin(fn, 0, nullptr);
+  } else {
+    const Value values[] = {Value(args)...};
+    return detail::CallBuiltin(fn, static_cast<int>(sizeof...(A)), values);
+  }
+}
+
+// ---- runner routines ----
+
+// instance_create: the new instance's id (its Create event has run), -1 when
+// the object does not exist.
+int32_t InstanceCreate(double x, double y, int32_t object);
+// instance_exists of an instance id or an object index (truncated toward zero).
+bool InstanceExists(const Value& target);
+// The live instance of an id, null when there is none.
+CInstance* InstanceOf(const Value& id);
+// instance_destroy of the running instance.
+void InstanceDestroy();
+// random(n): a number from 0 up to, not including, n.
+double Random(double n);
+
+// with (target) { body }: runs body once for each instance of the target (an
+// instance id, an object index, all), with that instance as self and the
+// running instance as other.
+template <class F>
+void With(const Value& target, F&& body);
+
+// ---- declaring and defining scripts and events ----
+
+namespace detail {
+using ScriptBody = Value (*)(Args);
+using EventBody = void (*)();
+RValue* RunScript(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv, ScriptBody body);
+void RunEvent(CInstance* self, CInstance* other, EventBody body);
+
+// Makes (self, other) the running pair until the scope ends.
+class Scope {
+ public:
+  Scope(CInstance* self, CInstance* other);
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  CInstance* savedSelf_;
+  CInstance* savedOther_;
+};
+bool WithBegin(void* iterator, int32_t target);
+bool WithNext(void* iterator);
+void WithEnd(void* iterator);
+}  // namespace detail
+
+}  // namespace game
+
+// Declares a script and its table entry (used in each folder's scripts.h).
+#define GAME_DECLARE_SCRIPT(name) \
+  ::game::Value name(::game::Args args); \
+  RValue* ksc_Script_##name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv);
+#define GAME_DECLARE_EVENT(name) void ksc_Object_##name(CInstance* self, CInstance* other);
+
+// Defines a script (inside namespace game): the body is a function of its
+// arguments returning its result (return {} for none).
+#define GAME_SCRIPT(name)                                                                                   \
+  ::game::Value name(::game::Args args);                                                                    \
+  RValue* ksc_Script_##name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv) {   \
+    return ::game::detail::RunScript(self, other, result, argc, argv, name);                               \
+  }                                                                                                         \
+  ::game::Value name([[maybe_unused]] ::game::Args args)
+
+// Defines an event handler (inside namespace game); name is what follows
+// ksc_Object_ in the script table: <object>_<event>_<number>.
+#define GAME_EVENT(name)                                                   \
+  static void name##_handler();                                            \
+  void ksc_Object_##name(CInstance* self, CInstance* other) {              \
+    ::game::detail::RunEvent(self, other, name##_handler);                 \
+  }                                                                        \
+  static void name##_handler()
+
+// ---- template definitions ----
+
+#include "runner/core/with.h"
+
+template <class F>
+void game::With(const Value& target, F&& body) {
+  WithIterator it{};
+  if (detail::WithBegin(&it, target.Int())) {
+    do {
+      body();
+    } while (detail::WithNext(&it));
+  }
+  detail::WithEnd(&it);
+}

@@ -1,0 +1,86 @@
+// The names the game's code links to, generated from the lists beside this
+// file (global_vars.def, instance_vars.def, builtin_vars.def, builtins.def):
+//
+//   g::<name>   a global variable; its slot in the global object
+//   v::<name>   an instance variable; its slot is kGlobalCount + v::<name>
+//   bv::<name>  a built-in variable, read and written through its id
+//   bi::<name>  a built-in function, called through its table index
+//
+// Globals and instance variables share one numbering (globals first), which is
+// the slot numbering of the game's objects: slot = variable id - 100000 once
+// bound. A name listed twice, or in both variable lists, does not compile (or,
+// across the lists, fails the link audit).
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/code_link.h"
+
+namespace game {
+
+namespace g {
+enum Global : int32_t {
+#define VAR(name) name,
+#include "game/common/global_vars.def"
+#undef VAR
+};
+}  // namespace g
+
+namespace v {
+enum Instance : int32_t {
+#define VAR(name) name,
+#include "game/common/instance_vars.def"
+#undef VAR
+};
+}  // namespace v
+
+namespace bv {
+enum BuiltinVar : int32_t {
+#define VAR(name) name,
+#include "game/common/builtin_vars.def"
+#undef VAR
+};
+}  // namespace bv
+
+namespace bi {
+enum Builtin : int32_t {
+#define BUILTIN(name) name,
+#include "game/common/builtins.def"
+#undef BUILTIN
+};
+}  // namespace bi
+
+#define GAME_COUNT_(name) +1
+inline constexpr int32_t kGlobalCount = 0
+#define VAR GAME_COUNT_
+#include "game/common/global_vars.def"
+    ;
+inline constexpr int32_t kInstanceVarCount = 0
+#include "game/common/instance_vars.def"
+    ;
+inline constexpr int32_t kBuiltinVarCount = 0
+#include "game/common/builtin_vars.def"
+    ;
+#undef VAR
+inline constexpr int32_t kBuiltinCount = 0
+#define BUILTIN GAME_COUNT_
+#include "game/common/builtins.def"
+    ;
+#undef BUILTIN
+#undef GAME_COUNT_
+
+// Slots of every game object: the globals' slots, then the instance variables'.
+inline constexpr int32_t kSlotCount = kGlobalCount + kInstanceVarCount;
+
+constexpr int32_t SlotOf(g::Global var) { return var; }
+constexpr int32_t SlotOf(v::Instance var) { return kGlobalCount + var; }
+
+// Bound ids and table indices (kLinkUnbound before binding).
+int32_t BuiltinVarId(bv::BuiltinVar var);
+int32_t BuiltinIndex(bi::Builtin fn);
+
+// The link tables (null-terminated), in the order the binder numbers them.
+VarLink** VarLinkTable();
+FuncLink** FuncLinkTable();
+
+}  // namespace game

@@ -1,0 +1,193 @@
+// The running script's self and other, variable access, the built-in call
+// bridge and the runner routines game code calls directly.
+#include <vector>
+
+#include "game/common/game.h"
+#include "runner/core/function_table.h"
+#include "runner/core/random.h"
+#include "runner/core/variables.h"
+#include "runner/core/with.h"
+#include "runner/world/commands.h"
+#include "runner/world/instance.h"
+
+namespace game {
+
+namespace {
+
+// Game logic runs on the main thread only; scripts and events nest.
+CInstance* g_self = nullptr;
+CInstance* g_other = nullptr;
+
+const Value& Undefined() {
+  static const Value undefined;
+  return undefined;
+}
+
+}  // namespace
+
+CInstance* SelfInstance() { return g_self; }
+CInstance* OtherInstance() { return g_other; }
+
+// ---- arguments ----
+
+Args::Args(std::initializer_list<Value> values) {
+  for (const Value& v : values) {
+    if (count_ == kMax) break;
+    items_[count_++] = &v;
+  }
+}
+
+Args::Args(int argc, RValue** argv) {
+  for (int i = 0; i < argc && i < kMax; ++i) {
+    if (!argv[i]) break;
+    items_[count_++] = reinterpret_cast<const Value*>(argv[i]);
+  }
+}
+
+const Value& Args::operator[](int i) const { return i >= 0 && i < count_ ? *items_[i] : Undefined(); }
+
+// ---- variables ----
+
+RValue* Var::Slot() const {
+  if (!object_ || slot_ < 0 || slot_ >= object_->slotCount || !object_->slots) return nullptr;
+  return &object_->slots[slot_];
+}
+
+Var& Var::operator=(const Value& value) {
+  if (RValue* slot = Slot()) RValue_Copy(slot, &value.Raw());
+  return *this;
+}
+
+Value Var::Get() const {
+  RValue* slot = Slot();
+  if (!slot || slot->Kind() == KIND_UNSET) return Value();
+  return Value::Of(*slot);
+}
+
+Value Var::At(int32_t row, int32_t column) const {
+  RValue* slot = Slot();
+  if (!slot) return Value();
+  RValue out = MakeUndefined();
+  RValue_GetElement(&out, slot, row * ARRAY_ROW_STRIDE + column);
+  return Value::Adopt(out);
+}
+
+void Var::Set(int32_t row, int32_t column, const Value& value) {
+  RValue* slot = Slot();
+  if (!slot) return;
+  RValue* element = RValue_GetElementForWrite(slot, row * ARRAY_ROW_STRIDE + column);
+  RValue_Copy(element, &value.Raw());
+}
+
+Var Self(v::Instance var) { return Var(g_self, SlotOf(var)); }
+Var Other(v::Instance var) { return Var(g_other, SlotOf(var)); }
+Var Global(g::Global var) { return Var(Variable_Global_Object(), SlotOf(var)); }
+Var Of(CInstance* instance, v::Instance var) { return Var(instance, SlotOf(var)); }
+
+TargetVar& TargetVar::operator=(const Value& value) {
+  Variable_SetSlot(target_, slot_, ARRAY_INDEX_NONE, &value.Raw());
+  return *this;
+}
+
+Value TargetVar::Get() const {
+  RValue out = MakeUndefined();
+  if (!Variable_GetSlot(target_, slot_, ARRAY_INDEX_NONE, &out)) {
+    RValue_Release(&out);
+    return Value();
+  }
+  if (out.Kind() == KIND_UNSET) return Value();
+  return Value::Adopt(out);
+}
+
+TargetVar Target(const Value& target, v::Instance var) { return TargetVar(target.Int(), SlotOf(var)); }
+
+Value Builtin(bv::BuiltinVar var) {
+  RValue out = MakeUndefined();
+  Variable_GetValue_Direct(g_self, BuiltinVarId(var), ARRAY_INDEX_NONE, &out);
+  return Value::Adopt(out);
+}
+
+void SetBuiltin(bv::BuiltinVar var, const Value& value) {
+  Variable_SetValue_Direct(g_self, BuiltinVarId(var), ARRAY_INDEX_NONE, &value.Raw());
+}
+
+double CurrentTime() { return Builtin(bv::current_time).Real(); }
+
+// ---- built-in functions ----
+
+Value detail::CallBuiltin(bi::Builtin fn, int argc, const Value* args) {
+  constexpr int kInline = 32;
+  RValue* inlinePointers[kInline];
+  std::vector<RValue*> morePointers;
+  RValue** pointers = inlinePointers;
+  if (argc > kInline) {
+    morePointers.resize(static_cast<size_t>(argc));
+    pointers = morePointers.data();
+  }
+  // The bridge copies the arguments bytewise and never writes through them.
+  for (int i = 0; i < argc; ++i) pointers[i] = const_cast<RValue*>(&args[i].Raw());
+  RValue result = MakeUndefined();
+  VXCallBuiltin(g_self, g_other, &result, argc, BuiltinIndex(fn), pointers);
+  return Value::Adopt(result);
+}
+
+// ---- runner routines ----
+
+int32_t InstanceCreate(double x, double y, int32_t object) {
+  return Instance_Create(static_cast<float>(x), static_cast<float>(y), object);
+}
+
+bool InstanceExists(const Value& target) { return Instance_Exists(g_self, g_other, target.Int()); }
+
+CInstance* InstanceOf(const Value& id) {
+  if (!id.IsNumber()) return nullptr;
+  CInstance* instance = Instance_Find(id.Int());
+  return instance && instance->Live() ? instance : nullptr;
+}
+
+void InstanceDestroy() {
+  if (g_self) Command_InstanceDestroy(g_self);
+}
+
+double Random(double n) { return Random_Real(n); }
+
+// ---- running scripts and events ----
+
+namespace detail {
+
+Scope::Scope(CInstance* self, CInstance* other) : savedSelf_(g_self), savedOther_(g_other) {
+  g_self = self;
+  g_other = other;
+}
+
+Scope::~Scope() {
+  g_self = savedSelf_;
+  g_other = savedOther_;
+}
+
+RValue* RunScript(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv, ScriptBody body) {
+  Scope scope(self, other);
+  Value value = body(Args(argc, argv));
+  if (result) {
+    RValue_Release(result);
+    *result = value.Release();
+  }
+  return result;
+}
+
+void RunEvent(CInstance* self, CInstance* other, EventBody body) {
+  Scope scope(self, other);
+  body();
+}
+
+bool WithBegin(void* iterator, int32_t target) {
+  return VXWithBegin(static_cast<WithIterator*>(iterator), &g_self, &g_other, target) > 0;
+}
+
+bool WithNext(void* iterator) { return VXWithNext(static_cast<WithIterator*>(iterator), &g_self); }
+
+void WithEnd(void* iterator) { VXWithEnd(static_cast<WithIterator*>(iterator), &g_self, &g_other); }
+
+}  // namespace detail
+
+}  // namespace game

@@ -1,0 +1,105 @@
+// Value: a script value that owns what it holds, for game code.
+//
+// A Value wraps one RValue and releases it when it goes away, so game code
+// can pass values around like numbers and strings. It has the same layout as
+// an RValue, which lets borrowed script arguments be read as Values without a
+// copy.
+//
+// Comparisons and arithmetic follow the script rules: numbers compare with
+// the tolerance MathEpsilon (a == b when |a - b| <= MathEpsilon, a > b when
+// a - b > MathEpsilon), texts compare by their bytes, + joins two texts, and a
+// value is true when it is above 0.5.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runner/core/value.h"
+
+namespace game {
+
+class Value {
+ public:
+  Value() : v_(MakeUndefined()) {}
+  Value(double d) : v_(MakeReal(d)) {}  // NOLINT: numbers convert implicitly, as in scripts
+  Value(int i) : v_(MakeReal(i)) {}     // NOLINT
+  Value(int64_t i) : v_(MakeReal(static_cast<double>(i))) {}  // NOLINT
+  Value(bool b) : v_(MakeReal(b ? 1.0 : 0.0)) {}              // NOLINT: true is the real 1
+  Value(const char* text);                                    // NOLINT
+  Value(std::string_view text);                               // NOLINT
+  Value(const std::string& text) : Value(std::string_view(text)) {}  // NOLINT
+  Value(const Value& other);
+  Value(Value&& other) noexcept : v_(other.v_) { other.v_ = MakeUndefined(); }
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value() { RValue_Release(&v_); }
+
+  // A copy of a value the runner owns (a slot, a result, an argument).
+  static Value Of(const RValue& value);
+  // Takes over a value: `value` must not be released by its holder afterwards.
+  static Value Adopt(RValue value);
+
+  uint32_t Kind() const { return v_.Kind(); }
+  bool IsUndefined() const { return Kind() == KIND_UNDEFINED || Kind() == KIND_UNSET; }
+  bool IsString() const { return Kind() == KIND_STRING; }
+  bool IsArray() const { return Kind() == KIND_ARRAY; }
+  bool IsNumber() const;
+
+  // The number, converted as the runner converts values (a text is parsed;
+  // undefined and other kinds are a conversion error).
+  double Real() const;
+  // The number truncated toward zero (instance ids, list indices).
+  int32_t Int() const;
+  // The text form, as the `string` built-in writes it.
+  std::string Text() const;
+  // True when the value is above 0.5.
+  explicit operator bool() const;
+
+  // Row 0 element i, or element [row, column]; the real 0 outside the array.
+  Value operator[](int32_t i) const { return At(0, i); }
+  Value At(int32_t row, int32_t column) const;
+  // Writes an element, making this value an array when it is not one.
+  void Set(int32_t i, const Value& value) { Set(0, i, value); }
+  void Set(int32_t row, int32_t column, const Value& value);
+  // Number of elements in row 0 (array_length_1d); 0 for a non-array.
+  int32_t Length() const;
+
+  const RValue& Raw() const { return v_; }
+  RValue* Raw() { return &v_; }
+  // Gives up ownership: the caller owns the returned value.
+  RValue Release() {
+    RValue v = v_;
+    v_ = MakeUndefined();
+    return v;
+  }
+
+ private:
+  RValue v_;
+};
+static_assert(sizeof(Value) == sizeof(RValue) && std::is_standard_layout_v<Value>);
+
+// Script comparison: -1, 0 or 1 for a < b, a == b, a > b; 2 when the two
+// cannot be ordered (a text against a number, undefined against a value).
+int Compare(const Value& a, const Value& b);
+inline bool operator==(const Value& a, const Value& b) { return Compare(a, b) == 0; }
+inline bool operator!=(const Value& a, const Value& b) { return Compare(a, b) != 0; }
+inline bool operator<(const Value& a, const Value& b) { return Compare(a, b) == -1; }
+inline bool operator>(const Value& a, const Value& b) { return Compare(a, b) == 1; }
+inline bool operator<=(const Value& a, const Value& b) {
+  int c = Compare(a, b);
+  return c == -1 || c == 0;
+}
+inline bool operator>=(const Value& a, const Value& b) {
+  int c = Compare(a, b);
+  return c == 1 || c == 0;
+}
+
+// + adds numbers and joins texts; the others work on numbers.
+Value operator+(const Value& a, const Value& b);
+inline Value operator-(const Value& a, const Value& b) { return Value(a.Real() - b.Real()); }
+inline Value operator*(const Value& a, const Value& b) { return Value(a.Real() * b.Real()); }
+inline Value operator/(const Value& a, const Value& b) { return Value(a.Real() / b.Real()); }
+inline Value operator-(const Value& a) { return Value(-a.Real()); }
+
+}  // namespace game

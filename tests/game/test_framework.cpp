@@ -1,0 +1,153 @@
+// The helpers game code is written with: values, variables of self, other,
+// the globals and targets, built-in calls and the with-statement.
+#include "assets/resource_ids.h"
+#include "game_fixture.h"
+
+namespace game {
+// A handler and a script as game code writes them (not in the game's table).
+GAME_EVENT(test_object_Other_10) {
+  Self(v::gen_i) = Other(v::gen_i) + 1;
+  Global(g::iamserver) = Builtin(bv::x);
+}
+GAME_SCRIPT(test_sum_args) { return args[0] + args[1] + (args[2].IsUndefined() ? Value(100) : args[2]); }
+}  // namespace game
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+using Framework = GameTest;
+
+TEST(GameValue, ComparisonsUseTheScriptTolerance) {
+  struct Case {
+    Value a, b;
+    int expected;
+  } cases[] = {
+      {0.1 + 0.2, 0.3, 0},  {1.0, 1.0 + 1e-11, 0}, {1.0, 1.0 + 1e-9, -1}, {2, 1, 1},
+      {"abc", "abd", -1},   {"b", "b", 0},         {"1", 1, 2},            {Value(), Value(), 0},
+      {Value(), 0, 2},      {true, 1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compare(c.a, c.b), c.expected) << c.a.Text() << " vs " << c.b.Text();
+  EXPECT_TRUE(Value(-1) > Value(-1.5));
+  EXPECT_FALSE(Value("1") == Value(1));
+}
+
+TEST(GameValue, TextsJoinNumbersAddAndTruthIsAboveOneHalf) {
+  EXPECT_EQ((Value("ab") + "cd").Text(), "abcd");
+  EXPECT_EQ((Value(2) + 0.5).Real(), 2.5);
+  EXPECT_EQ(Value(12).Text(), "12");
+  EXPECT_EQ(Value(2.5).Text(), "2.50");
+  EXPECT_FALSE(static_cast<bool>(Value(0.5)));
+  EXPECT_TRUE(static_cast<bool>(Value(0.51)));
+  EXPECT_FALSE(static_cast<bool>(Value("1")));
+  EXPECT_EQ(Value(-2.7).Int(), -2);
+}
+
+TEST(GameValue, CopiesShareTextsAndArraysCopyOnWrite) {
+  Value a;
+  a.Set(0, "x");
+  a.Set(2, 7);
+  Value b = a;
+  b.Set(0, "y");
+  EXPECT_EQ(a[0].Text(), "x");
+  EXPECT_EQ(b[0].Text(), "y");
+  EXPECT_EQ(a.Length(), 3);
+  EXPECT_EQ(a.At(0, 2), Value(7));
+}
+
+TEST_F(Framework, SelfGlobalsAndArraysAreSlotsOfTheirObjects) {
+  As(self, [] {
+    Self(v::gen_i) = 5;
+    Self(v::explode).Set(1, "b");
+    Global(g::imp_array_all).Set(2, 255, 9);
+  });
+  EXPECT_EQ(Value::Of(self->slots[SlotOf(v::gen_i)]), Value(5));
+  As(self, [] {
+    EXPECT_EQ(Self(v::explode)[1], Value("b"));
+    EXPECT_EQ(Global(g::imp_array_all).At(2, 255), Value(9));
+    EXPECT_TRUE(Self(v::virgin).Get().IsUndefined());  // never assigned
+    Self(v::ret_res) = Self(v::gen_i);                  // a = b copies the value
+    Self(v::gen_i) = 6;
+    EXPECT_EQ(Self(v::ret_res), Value(5));
+  });
+}
+
+TEST_F(Framework, BuiltinCallsReachTheRunner) {
+  Value list = Call(bi::ds_list_create);
+  Call(bi::ds_list_add, list, 4, "four");
+  EXPECT_EQ(ListSize(list), 2);
+  EXPECT_EQ(Call(bi::ds_list_find_index, list, "four"), Value(1));
+  EXPECT_EQ(Call(bi::string_copy, "abcdef", 2, 3).Text(), "bcd");
+  EXPECT_EQ(Call(bi::string, 0.25).Text(), "0.25");
+  EXPECT_EQ(CurrentTime(), 1000000);
+  ClockMs() += 40;
+  As(self, [] { EXPECT_EQ(CurrentTime(), 1000040); });
+}
+
+TEST_F(Framework, InstancesTargetsAndWith) {
+  std::vector<int32_t> ids;
+  As(self, [&] {
+    for (int i = 0; i < 3; ++i) ids.push_back(InstanceCreate(10.0 * i, 5, obj::obj_respawn_effect));
+  });
+  for (int32_t id : ids) ASSERT_GE(id, 100000);
+  EXPECT_TRUE(InstanceExists(ids[1]));
+  EXPECT_TRUE(InstanceExists(obj::obj_respawn_effect));
+  EXPECT_FALSE(InstanceExists(obj::obj_player));
+
+  // Writes to an object reach every instance; reads take the first one.
+  Target(obj::obj_respawn_effect, v::spawn) = 1;
+  Target(ids[2], v::spawn) = 0;
+  EXPECT_EQ(Target(ids[2], v::spawn).Get(), Value(0));
+  EXPECT_EQ(Of(InstanceOf(ids[0]), v::spawn).Get(), Value(1));
+  EXPECT_TRUE(Target(obj::obj_player, v::spawn).Get().IsUndefined());
+  Target(ids[2], v::my_id) = 7;
+  Target(ids[1], v::my_id) = Target(ids[2], v::my_id);  // copies the value
+  Target(ids[2], v::my_id) = 8;
+  EXPECT_EQ(Target(ids[1], v::my_id).Get(), Value(7));
+
+  // with: each instance as self, the caller as other; both restored after.
+  std::vector<int32_t> seen;
+  As(self, [&] {
+    Self(v::gen_i) = 0;
+    With(obj::obj_respawn_effect, [&] {
+      seen.push_back(SelfInstance()->id);
+      Other(v::gen_i) = Other(v::gen_i) + 1;
+      Self(v::my_id) = Builtin(bv::x);
+    });
+    EXPECT_EQ(SelfInstance(), self);
+    EXPECT_EQ(Self(v::gen_i), Value(3));
+  });
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(Of(InstanceOf(ids[2]), v::my_id).Get(), Value(20));
+
+  As(InstanceOf(ids[0]), [] { InstanceDestroy(); });
+  EXPECT_FALSE(InstanceExists(ids[0]));
+  EXPECT_EQ(InstanceOf(ids[0]), nullptr);
+}
+
+TEST_F(Framework, EventsAndScriptsRunForTheInstanceTheyAreGiven) {
+  CInstance* a = Run_Room->AddInstance(32, 0, -1);
+  CInstance* b = Run_Room->AddInstance(0, 0, -1);
+  Of(b, v::gen_i) = 41;
+  game::ksc_Object_test_object_Other_10(a, b);
+  EXPECT_EQ(Of(a, v::gen_i).Get(), Value(42));
+  EXPECT_EQ(Global(g::iamserver).Get(), Value(32));
+  EXPECT_EQ(SelfInstance(), nullptr);  // restored after the handler
+
+  // Through the compiled signature, as the runner calls scripts: arguments
+  // past the last one read as undefined, and the result is handed over.
+  Value one = 1, two = "2";
+  RValue* argv[] = {one.Raw(), one.Raw()};
+  RValue result = MakeReal(-1);
+  EXPECT_EQ(game::ksc_Script_test_sum_args(a, b, &result, 2, argv), &result);
+  EXPECT_EQ(Value::Adopt(result), Value(102));
+  EXPECT_EQ(Run(test_sum_args, {"a", two, "c"}), Value("a2c"));
+
+  // A game script through the game's own table.
+  EXPECT_EQ(RunByName("Make_Positive", {-2.5}), Value(2.5));
+  EXPECT_EQ(Of(self, v::ret_res).Get(), Value(2.5));
+}
+
+}  // namespace
+}  // namespace gametest
