@@ -12,6 +12,7 @@
 #include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
+#include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
@@ -70,6 +71,7 @@ void Draw_Install() {
   Surface_InstallServices();
   DebugOverlay_Install();
   VirtualButtons_Install();
+  Skeleton_InstallInstanceHooks();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };
   h.applicationSurface = [] { return AppSurface.id; };
