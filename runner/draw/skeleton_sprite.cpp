@@ -90,6 +90,17 @@ void CSkeletonSprite::Free() {
 
 void SkeletonSprite_Delete(CSkeletonSprite* skeleton) { delete skeleton; }
 
+bool Sprite_LoadSkeletonFile(CSprite* sprite, const std::string& name) {
+  if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) return false;
+  auto k = std::make_unique<CSkeletonSprite>();
+  if (!k->LoadFromFile(name) || !k->IsValid()) return false;
+  sprite->Clear();
+  sprite->skeleton = k.release();
+  sprite->kind = kSpriteSkeleton;
+  sprite->frameCount = kSkeletonFrameCount;
+  return true;
+}
+
 bool CSkeletonSprite::ReadJson(std::string_view text) {
   data = skel::ReadSkeletonJson(text, *atlas, &error);
   return data != nullptr;

@@ -55,6 +55,11 @@ class CSkeletonSprite {
   bool ReadJson(std::string_view text);
 };
 
+// A name of at least five bytes ending in ".json" is read as a skeleton
+// sprite: true when it made `sprite` (cleared first) a valid one. Otherwise
+// the sprite is left as it was and the name is for the image loaders.
+bool Sprite_LoadSkeletonFile(CSprite* sprite, const std::string& name);
+
 // Frees a sprite's skeleton data (used by CSprite::Clear).
 void SkeletonSprite_Delete(CSkeletonSprite* skeleton);
 

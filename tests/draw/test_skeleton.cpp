@@ -10,6 +10,7 @@
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/sprite_draw.h"
+#include "runner/draw/sprite_runtime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/world/draw_services.h"
@@ -438,6 +439,17 @@ TEST_F(SkeletonSprites, FilesLoadThroughTheGameFolderRules) {
   EXPECT_FALSE(lone.LoadFromFile("lone.json"));
   EXPECT_FALSE(lone.IsValid());
   EXPECT_NE(harness.debug.text.find("Error: cannot read lone.json"), std::string::npos);
+
+  // Sprites added from a ".json" name become skeleton sprites; one that does not load goes on as an image.
+  CSprite added;
+  ASSERT_TRUE(Sprite_LoadFromFile(&added, "hero.json", 1, false, false, false, 3, 4, false));
+  EXPECT_EQ(added.kind, kSpriteSkeleton);
+  EXPECT_EQ(added.frameCount, kSkeletonFrameCount);
+  ASSERT_NE(added.skeleton, nullptr);
+  EXPECT_TRUE(added.skeleton->IsValid());
+  CSprite notSkeleton;
+  EXPECT_FALSE(Sprite_LoadFromFile(&notSkeleton, "lone.json", 1, false, false, false, 0, 0, false));
+  EXPECT_EQ(notSkeleton.kind, kSpriteBitmap);
 }
 
 TEST_F(SkeletonSprites, PosingCountsFramesInRoomStepsAndOnlyMovesForwards) {
