@@ -44,7 +44,8 @@ const SpriteFacts* SpriteFactsOf(int32_t index) {
   f.bboxTop = s->bbox.top;
   f.bboxRight = s->bbox.right;
   f.bboxBottom = s->bbox.bottom;
-  f.precise = s->precise && s->MasksPresent();
+  // Skeletons answer precise tests from their bounding polygons, without masks.
+  f.precise = s->precise && (s->MasksPresent() || s->kind == kSpriteSkeleton);
   f.kind = s->kind;
   return &f;
 }

@@ -16,6 +16,7 @@
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
+#include "runner/world/collision.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
@@ -736,7 +737,41 @@ CSkeletonInstance* Instance_GetSkeleton(CInstance* instance) {
   return static_cast<CSkeletonInstance*>(instance->skeleton);
 }
 
+namespace {
+
+CSkeletonInstance* Of(CInstance* i) { return static_cast<CSkeletonInstance*>(i->skeleton); }
+
+const SkeletonCollisionTable kCollisions{
+    [](CInstance* i, const MaskPlacement& m, int32_t* l, int32_t* t, int32_t* r, int32_t* b) {
+      return Of(i)->GetBoundingBox(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, l, t, r, b);
+    },
+    [](CInstance* i, const MaskPlacement& m, float px, float py) {
+      return Of(i)->CollidePoint(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, px, py);
+    },
+    [](CInstance* i, const MaskPlacement& m, int32_t l, int32_t t, int32_t r, int32_t b) {
+      return Of(i)->CollideRectangle(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, l, t, r, b);
+    },
+    [](CInstance* i, const MaskPlacement& m, int32_t l, int32_t t, int32_t r, int32_t b) {
+      return Of(i)->CollideEllipse(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, l, t, r, b);
+    },
+    [](CInstance* i, const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+      return Of(i)->CollideLine(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, x1, y1, x2, y2);
+    },
+    [](CInstance* i, const MaskPlacement& m, const MaskPlacement& o) {
+      return Of(i)->CollideSpriteMask(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, Sprite_Data(o.sprite),
+                                      IntRect{o.left, o.top, o.right, o.bottom}, o.frame, o.x, o.y, o.xscale,
+                                      o.yscale, o.angle);
+    },
+    [](CInstance* i, const MaskPlacement& m, CInstance* other, const MaskPlacement& o) {
+      return Of(i)->CollideSkeleton(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, Of(other), o.frame, o.x, o.y,
+                                    o.xscale, o.yscale, o.angle);
+    },
+};
+
+}  // namespace
+
 void Skeleton_InstallInstanceHooks() {
+  Collision_InstallSkeletons(&kCollisions);
   g_InstanceSkeletonHooks.destroy = [](void* p) { delete static_cast<CSkeletonInstance*>(p); };
   g_InstanceSkeletonHooks.copy = [](const void* src, CInstance*) -> void* {
     const auto* source = static_cast<const CSkeletonInstance*>(src);

@@ -13,6 +13,7 @@
 #include "runner/draw/sprite_runtime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
+#include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
@@ -679,6 +680,43 @@ TEST_F(SkeletonSprites, CollisionsTestTheBoundingPolygons) {
   EXPECT_TRUE(a.CollideSpriteMask(0, 100, 50, 1, 1, 0, &mask, box, 0, 98, 48, 1, 1, 0));
   mask.masks[0][5] = 0;
   EXPECT_FALSE(a.CollideSpriteMask(0, 100, 50, 1, 1, 0, &mask, box, 0, 98, 48, 1, 1, 0));
+}
+
+TEST_F(SkeletonSprites, InstanceCollisionsAskTheSkeleton) {
+  SpriteFacts facts;
+  facts.kind = kSpriteSkeleton;
+  facts.frameCount = kSkeletonFrameCount;
+  facts.precise = true;
+  Draw_SetSpriteFacts(0, facts);
+  auto make = [](int32_t id, float x, float y, float angle) {
+    auto i = std::make_unique<CInstance>(x, y, id, -1, false);
+    i->sprite_index = 0;
+    i->image_angle = angle;
+    EXPECT_NE(Instance_GetSkeleton(i.get()), nullptr);
+    // The first question poses the skeleton, which had no polygons before; the next takes the pose's box.
+    Instance_CollisionPoint(i.get(), x, y, true);
+    Instance_CollisionPoint(i.get(), x, y, true);
+    return i;
+  };
+  auto a = make(100001, 100, 50, 0);
+  EXPECT_EQ((std::array<int32_t, 4>{a->bbox_left, a->bbox_top, a->bbox_right, a->bbox_bottom}),
+            (std::array<int32_t, 4>{84, 42, 116, 58}));
+  EXPECT_TRUE(Instance_CollisionPoint(a.get(), 110, 55, true));
+  EXPECT_FALSE(Instance_CollisionPoint(a.get(), 120, 50, true));
+  EXPECT_TRUE(Instance_CollisionRectangle(a.get(), 90, 30, 110, 45, true));
+  EXPECT_TRUE(Instance_CollisionLine(a.get(), 80, 50, 90, 50, true));
+  EXPECT_TRUE(Instance_CollisionEllipse(a.get(), 90, 40, 110, 60, true));
+
+  // Turned 45 about (128, 30), the other's box reaches into this one's corner but its polygon does not.
+  auto apart = make(100002, 128, 30, 45);
+  EXPECT_EQ(apart->bbox_left, 111);
+  EXPECT_EQ(apart->bbox_bottom, 47);
+  EXPECT_FALSE(Collision_Instance(a.get(), apart.get(), true));
+  EXPECT_TRUE(Collision_Instance(a.get(), apart.get(), false));
+  EXPECT_FALSE(Collision_Instance(apart.get(), a.get(), true));
+  auto touching = make(100003, 120, 50, 0);
+  EXPECT_TRUE(Collision_Instance(a.get(), touching.get(), true));
+  Draw_ClearResourceFacts();
 }
 
 TEST_F(SkeletonSprites, CopiesCarryAnimationSkinAttachmentsAndMixes) {

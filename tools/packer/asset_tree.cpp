@@ -550,6 +550,7 @@ class Builder {
       auto o = j.Numbers("origin", 2, 2);
       s.xOrigin = int32_t(o[0]), s.yOrigin = int32_t(o[1]);
     }
+    s.separateMasks = j.Bool("precise", true);  // the record word skeleton collisions read as precise
     s.width = s.height = 1;
     return s;
   }
