@@ -19,6 +19,7 @@
 #include "runner/world/room.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/support/temp_save_area.h"
+#include "tests/world/world_fixture.h"
 
 namespace {
 
@@ -533,6 +534,38 @@ TEST_F(SkeletonSprites, AnInstanceDrawPosesTheInstancesOwnSkeleton) {
   EXPECT_EQ(self.skeleton, nullptr);
   EXPECT_EQ(Instance_GetSkeleton(&self), nullptr);
   Draw_ClearResourceFacts();
+}
+
+TEST_F(SkeletonSprites, TheAnimationUpdateEventRunsBetweenTheAnimationAndTheWorldTransform) {
+  wt::BindTestCode();
+  wt::S() = wt::State{};
+  Object_Reset(0);
+  auto* o = new CObject();
+  o->name = "obj_skeleton";
+  Object_Set(0, o);
+  o->SetEvent(kEventOther, 58, new CEvent(new CCode(wt::kEventCode, false)));
+  // The event straightens the arm; the pose drawn must show it.
+  wt::S().actions[{0, kEventOther, 58}] = [](CInstance* self, CInstance*) {
+    static_cast<CSkeletonInstance*>(self->skeleton)->skeleton->FindBone("arm")->rotation = 0;
+  };
+  {
+    CInstance self(100, 50, 100001, 0, false);
+    self.sprite_index = 0;
+    Draw_Self(&self);
+    EXPECT_EQ(wt::Text(wt::S().log), "(7,58,0,100001)\n");
+    const auto draws = Drawn();
+    ASSERT_EQ(draws.size(), 1u);
+    const auto* v = reinterpret_cast<const VertexColourTex*>(draws[0].vertices.data());
+    EXPECT_NEAR(v[7].x, 126, kTol);  // the arm's c2 (16, 4) along the root
+    EXPECT_NEAR(v[7].y, 46, kTol);
+
+    // Drawing again at the same place still runs the event and recomputes the pose.
+    Draw_Self(&self);
+    EXPECT_EQ(wt::S().log.size(), 2u);
+    Drawn();
+  }
+  Object_Reset(0);
+  wt::S() = wt::State{};
 }
 
 TEST_F(SkeletonSprites, BuiltinsWithoutASkeletonGiveTheirDefaults) {
