@@ -184,7 +184,7 @@ void CSkeletonSprite::Draw(const char* animation, const char* skin, int32_t fram
   CSkeletonInstance* si = instance ? Instance_GetSkeleton(instance) : nullptr;
   std::unique_ptr<CSkeletonInstance> temporary;
   if (!si) {
-    temporary = std::make_unique<CSkeletonInstance>(data.get());
+    temporary = std::make_unique<CSkeletonInstance>(data);
     si = temporary.get();
   }
   if (!si->skeleton) return;
@@ -207,7 +207,7 @@ void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float ti
                                float ys, float angle, uint32_t colour, float alpha) {
   if (!IsValid()) return;
   skel::g_YDown = true;
-  CSkeletonInstance si(data.get());
+  CSkeletonInstance si(data);
   if (!si.skeleton) return;
   si.SetAnimation(animation);
   si.SetSkin(skin);
@@ -225,7 +225,7 @@ void CSkeletonSprite::DrawCollision(const char* animation, int32_t frame, float 
                                    float angle, uint32_t colour) {
   if (!IsValid()) return;
   skel::g_YDown = true;
-  CSkeletonInstance si(data.get());
+  CSkeletonInstance si(data);
   if (!si.skeleton) return;
   si.SetAnimation(animation);
   si.Pose(frame, x, y, xs, ys, angle, nullptr);
@@ -270,7 +270,7 @@ void CSkeletonSprite::ListSlots(CDS_List* list) const {
 }
 
 // ---- the instance's skeleton ----
-CSkeletonInstance::CSkeletonInstance(skel::SkeletonData* d) { Init(d); }
+CSkeletonInstance::CSkeletonInstance(std::shared_ptr<skel::SkeletonData> d) { Init(std::move(d)); }
 
 CSkeletonInstance::~CSkeletonInstance() {
   state.reset();
@@ -280,8 +280,9 @@ CSkeletonInstance::~CSkeletonInstance() {
   made.clear();
 }
 
-void CSkeletonInstance::Init(skel::SkeletonData* d) {
-  data = d;
+void CSkeletonInstance::Init(std::shared_ptr<skel::SkeletonData> shared) {
+  data = std::move(shared);
+  skel::SkeletonData* d = data.get();
   frame = 0;
   if (!d || d->bones.empty()) return;
   skeleton = std::make_unique<skel::Skeleton>(d);
@@ -498,6 +499,9 @@ bool CSkeletonInstance::CollideSpriteMask(int32_t f, float x, float y, float xs,
     int32_t m = otherFrame % count;
     if (m < 0) m += count;
     mask = &sprite->masks[static_cast<size_t>(m)];
+    if (sprite->width < 0 || sprite->height < 0 ||
+        mask->size() < static_cast<size_t>(sprite->width) * static_cast<size_t>(sprite->height))
+      return false;  // not a mask of this sprite's size
   }
   const int32_t l = Num_TruncToInt32(std::max<double>(b.minX, box.left)),
                 t = Num_TruncToInt32(std::max<double>(b.minY, box.top));
@@ -615,7 +619,8 @@ void CSkeletonInstance::CreateAttachmentFromSprite(const char* name, const CSpri
     return;
   }
   const int32_t index = sprite->ReduceFrame(f);
-  const TPageEntry* e = index >= 0 ? sprite->entries[static_cast<size_t>(index)] : nullptr;
+  const TPageEntry* e =
+      index >= 0 && static_cast<size_t>(index) < sprite->entries.size() ? sprite->entries[static_cast<size_t>(index)] : nullptr;
   const TextureSlot* ts = e ? GR_Texture_GetSlot(e->texture) : nullptr;
   if (!ts) return;
   skel::AtlasPage page{sprite->name, ts->width, ts->height, e->texture};
@@ -731,9 +736,10 @@ bool CSkeletonInstance::SetBoneState(const char* name, CDS_Map* map) {
 // ---- instances ----
 CSkeletonInstance* Instance_GetSkeleton(CInstance* instance) {
   if (!instance) return nullptr;
+  if (instance->skeleton) return static_cast<CSkeletonInstance*>(instance->skeleton);
   const CSprite* s = Sprite_Data(instance->sprite_index);
   if (!s || s->kind != kSpriteSkeleton || !s->skeleton || !s->skeleton->IsValid()) return nullptr;
-  if (!instance->skeleton) instance->skeleton = new CSkeletonInstance(s->skeleton->data.get());
+  instance->skeleton = new CSkeletonInstance(s->skeleton->data);
   return static_cast<CSkeletonInstance*>(instance->skeleton);
 }
 

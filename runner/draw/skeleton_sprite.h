@@ -49,7 +49,9 @@ class CSkeletonSprite {
 
   std::string error;  // why the last load failed
   std::unique_ptr<skel::Atlas> atlas;
-  std::unique_ptr<skel::SkeletonData> data;
+  // Shared with the skeletons of instances, which may outlive the sprite's
+  // data (a sprite deleted or replaced while instances still show it).
+  std::shared_ptr<skel::SkeletonData> data;
 
  private:
   bool ReadJson(std::string_view text);
@@ -65,7 +67,7 @@ void SkeletonSprite_Delete(CSkeletonSprite* skeleton);
 
 class CSkeletonInstance {
  public:
-  explicit CSkeletonInstance(skel::SkeletonData* data);
+  explicit CSkeletonInstance(std::shared_ptr<skel::SkeletonData> data);
   ~CSkeletonInstance();
   CSkeletonInstance(const CSkeletonInstance&) = delete;
   CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
@@ -125,16 +127,16 @@ class CSkeletonInstance {
   const skel::Animation* currentAnimation = nullptr;
   std::unique_ptr<skel::AnimationState> state;
   std::unique_ptr<skel::AnimationStateData> stateData;
-  skel::SkeletonData* data = nullptr;
+  std::shared_ptr<skel::SkeletonData> data;
 
  private:
-  void Init(skel::SkeletonData* data);
+  void Init(std::shared_ptr<skel::SkeletonData> data);
   void CreateAttachment(const std::string& name, const skel::AtlasPage& page, const skel::AtlasRegion& region,
                         float x, float y, float xscale, float yscale, float rotation);
 };
 
-// The calling instance's skeleton: made on first use while its sprite is a
-// skeleton sprite; null otherwise.
+// An instance's skeleton state: the one it holds, else a new one when its
+// sprite is a skeleton sprite; null otherwise.
 CSkeletonInstance* Instance_GetSkeleton(CInstance* instance);
 // Joins skeleton state to the instance life cycle (destroy, sprite change,
 // copy, image count).

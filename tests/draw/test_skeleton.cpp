@@ -455,7 +455,7 @@ TEST_F(SkeletonSprites, FilesLoadThroughTheGameFolderRules) {
 }
 
 TEST_F(SkeletonSprites, PosingCountsFramesInRoomStepsAndOnlyMovesForwards) {
-  CSkeletonInstance si(Sprite().data.get());
+  CSkeletonInstance si(Sprite().data);
   si.SetAnimation("lift");
   EXPECT_EQ(si.GetFrameCount(), 45);  // 1.5 s at the default 30
   CRoom room;
@@ -528,6 +528,16 @@ TEST_F(SkeletonSprites, AnInstanceDrawPosesTheInstancesOwnSkeleton) {
   EXPECT_FLOAT_EQ(si->skeleton->x, 100);
   EXPECT_EQ(Drawn().size(), 1u);
   EXPECT_EQ(self.GetImageNumber(), 30);  // swing: 1 s at 30
+
+  // Deleting the sprite leaves the instance's skeleton usable until it goes.
+  CInstance keeper(0, 0, 100002, -1, false);
+  keeper.sprite_index = 0;
+  auto* kept = Instance_GetSkeleton(&keeper);
+  ASSERT_NE(kept, nullptr);
+  Sprite_Set(0, nullptr);
+  kept->Pose(3, 10, 10, 1, 1, 0, nullptr);
+  EXPECT_EQ(kept->GetFrameCount(), 30);
+  EXPECT_EQ(Instance_GetSkeleton(&keeper), kept);
 
   // Changing the sprite discards the skeleton; the next use makes a new one.
   self.SetSpriteIndex(1);
@@ -678,7 +688,7 @@ TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
 
 TEST_F(SkeletonSprites, CollisionsTestTheBoundingPolygons) {
   skel::g_YDown = true;
-  CSkeletonInstance a(Sprite().data.get());
+  CSkeletonInstance a(Sprite().data);
   int32_t l = 0, t = 0, r = 0, b = 0;
   // Nothing posed yet: no box.
   EXPECT_FALSE(a.GetBoundingBox(0, 100, 50, 1, 1, 0, &l, &t, &r, &b));
@@ -698,7 +708,7 @@ TEST_F(SkeletonSprites, CollisionsTestTheBoundingPolygons) {
   EXPECT_FALSE(a.CollideEllipse(0, 100, 50, 1, 1, 0, 117, 59, 140, 80));
 
   // Another skeleton crossing, wholly inside, or apart.
-  CSkeletonInstance other(Sprite().data.get());
+  CSkeletonInstance other(Sprite().data);
   EXPECT_TRUE(a.CollideSkeleton(0, 100, 50, 1, 1, 0, &other, 0, 120, 50, 1, 1, 0));
   EXPECT_TRUE(a.CollideSkeleton(0, 100, 50, 1, 1, 0, &other, 0, 100, 50, 0.5f, 0.5f, 0));
   EXPECT_FALSE(a.CollideSkeleton(0, 100, 50, 1, 1, 0, &other, 0, 300, 50, 1, 1, 0));
