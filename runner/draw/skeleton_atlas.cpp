@@ -113,21 +113,25 @@ class AtlasReader {
 
   bool RegionKey(std::string_view key, std::string_view value) {
     AtlasRegion& r = m_atlas.regions.back();
+    // The pairs a region has: key, its two fields, what a bad value is called.
+    const struct {
+      const char* key;
+      int32_t *a, *b;
+      const char* what;
+    } pairs[] = {{"xy", &r.x, &r.y, "bad region position"},
+                 {"size", &r.width, &r.height, "bad region size"},
+                 {"orig", &r.originalWidth, &r.originalHeight, "bad region original size"},
+                 {"offset", &r.offsetX, &r.offsetY, "bad region offset"}};
+    for (const auto& p : pairs) {
+      if (key != p.key) continue;
+      int32_t v[2];
+      if (!ReadInts(value, v, 2, 0)) return Fail(p.what);
+      *p.a = v[0], *p.b = v[1];
+      return true;
+    }
     int32_t v[2];
     if (key == "rotate") {
       if (value != "false") return Fail("rotated regions are not supported");
-    } else if (key == "xy") {
-      if (!ReadInts(value, v, 2, 0)) return Fail("bad region position");
-      r.x = v[0], r.y = v[1];
-    } else if (key == "size") {
-      if (!ReadInts(value, v, 2, 0)) return Fail("bad region size");
-      r.width = v[0], r.height = v[1];
-    } else if (key == "orig") {
-      if (!ReadInts(value, v, 2, 0)) return Fail("bad region original size");
-      r.originalWidth = v[0], r.originalHeight = v[1];
-    } else if (key == "offset") {
-      if (!ReadInts(value, v, 2, 0)) return Fail("bad region offset");
-      r.offsetX = v[0], r.offsetY = v[1];
     } else if (key == "index") {
       if (!ReadInts(value, v, 1, -1)) return Fail("bad region index");
     } else {

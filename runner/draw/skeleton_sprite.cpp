@@ -237,24 +237,25 @@ void CSkeletonSprite::DrawCollision(const char* animation, int32_t frame, float 
 }
 
 // ---- lists ----
-void CSkeletonSprite::ListAnimations(CDS_List* list) const {
-  if (!data || !list) return;
-  for (const auto& a : data->animations) {
+namespace {
+// Appends each item's name as text.
+template <class Items>
+void AddNames(CDS_List* list, const Items& items) {
+  for (const auto& item : items) {
     RValue v;
-    RValue_InitString(&v, a->name.c_str());
+    RValue_InitString(&v, item->name.c_str());
     list->Add(&v);
     RValue_Free(&v);
   }
 }
+}  // namespace
+
+void CSkeletonSprite::ListAnimations(CDS_List* list) const {
+  if (data && list) AddNames(list, data->animations);
+}
 
 void CSkeletonSprite::ListSkins(CDS_List* list) const {
-  if (!data || !list) return;
-  for (const auto& s : data->skins) {
-    RValue v;
-    RValue_InitString(&v, s->name.c_str());
-    list->Add(&v);
-    RValue_Free(&v);
-  }
+  if (data && list) AddNames(list, data->skins);
 }
 
 void CSkeletonSprite::ListSlots(CDS_List* list) const {
