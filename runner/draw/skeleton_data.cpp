@@ -365,10 +365,73 @@ class JsonReader {
         if (!IsNumber(e) || !std::isfinite(json_object_get_double(e))) Fail(at + ": a vertex is not a number");
         a->vertices.push_back(static_cast<float>(json_object_get_double(e)));
       }
+    } else if (type == "mesh" || type == "skinnedmesh") {
+      OnlyKeys(o, {"type", "name", "path", "uvs", "triangles", "vertices", "hull", "edges", "width", "height", "color"},
+               at);
+      a->kind = type == "mesh" ? kMesh : kSkinnedMesh;
+      a->path = Str(o, "path", a->name, at);
+      const AtlasRegion* region = m_atlas.FindRegion(a->path);
+      if (!region) Fail(at + ": region \"" + a->path + "\" is not in the atlas");
+      a->texture = m_atlas.PageOf(*region).texture;
+      const std::vector<float> uvs = Numbers(o, "uvs", at);
+      if (uvs.empty() || uvs.size() % 2 != 0) Fail(at + ": a mesh needs u, v pairs");
+      if (uvs.size() / 2 > 65536) Fail(at + ": a mesh has more than 65536 vertices");
+      a->vertexCount = static_cast<int32_t>(uvs.size() / 2);
+      for (size_t i = 0; i < uvs.size(); i += 2) {
+        a->meshUvs.push_back(region->u + uvs[i] * (region->u2 - region->u));
+        a->meshUvs.push_back(region->v + uvs[i + 1] * (region->v2 - region->v));
+      }
+      const std::vector<float> triangles = Numbers(o, "triangles", at);
+      if (triangles.empty() || triangles.size() % 3 != 0 || triangles.size() > kMaxMeshIndices)
+        Fail(at + ": a mesh needs whole triangles (at most " + std::to_string(kMaxMeshIndices / 3) + ")");
+      for (float t : triangles) {
+        if (t < 0 || t >= static_cast<float>(a->vertexCount) || t != std::floor(t))
+          Fail(at + ": a triangle names a vertex the mesh does not have");
+        a->triangles.push_back(static_cast<uint16_t>(t));
+      }
+      a->vertices = Numbers(o, "vertices", at);
+      if (a->kind == kMesh) {
+        if (a->vertices.size() != uvs.size()) Fail(at + ": a mesh needs an x, y pair for each u, v pair");
+      } else {
+        CheckWeights(*a, at);
+      }
     } else {
       Fail(at + ": attachments of type \"" + type + "\" are not supported");
     }
     return a;
+  }
+
+  static constexpr size_t kMaxMeshIndices = 65535;
+
+  std::vector<float> Numbers(json_object* o, const char* key, const std::string& at) {
+    json_object* list = Arr(o, key, at);
+    std::vector<float> out;
+    const size_t n = list ? json_object_array_length(list) : 0;
+    for (size_t i = 0; i < n; ++i) {
+      json_object* e = json_object_array_get_idx(list, i);
+      if (!IsNumber(e) || !std::isfinite(json_object_get_double(e)) || std::fabs(json_object_get_double(e)) > 1e9)
+        Fail(at + ": \"" + key + "\" holds something that is not a number");
+      out.push_back(static_cast<float>(json_object_get_double(e)));
+    }
+    return out;
+  }
+
+  // Skinned vertices: for each vertex a bone count, then that many (bone, x, y, weight).
+  void CheckWeights(const Attachment& a, const std::string& at) {
+    const std::vector<float>& w = a.vertices;
+    size_t i = 0;
+    for (int32_t v = 0; v < a.vertexCount; ++v) {
+      if (i >= w.size()) Fail(at + ": fewer weighted vertices than u, v pairs");
+      const float count = w[i++];
+      if (count < 1 || count != std::floor(count) || count > static_cast<float>(m_data.bones.size()))
+        Fail(at + ": a weighted vertex has a bad bone count");
+      for (int32_t k = 0; k < static_cast<int32_t>(count); ++k, i += 4) {
+        if (i + 4 > w.size()) Fail(at + ": a weighted vertex is cut short");
+        if (w[i] < 0 || w[i] >= static_cast<float>(m_data.bones.size()) || w[i] != std::floor(w[i]))
+          Fail(at + ": a weighted vertex names an unknown bone");
+      }
+    }
+    if (i != w.size()) Fail(at + ": more weighted vertices than u, v pairs");
   }
 
   void Events(json_object* events) {
@@ -530,6 +593,31 @@ void Attachment::BoxWorldVertices(const Bone& bone, std::vector<float>& out) con
   for (size_t i = 0; i + 1 < vertices.size(); i += 2) {
     out[i] = bone.a * vertices[i] + bone.b * vertices[i + 1] + bone.worldX;
     out[i + 1] = bone.c * vertices[i] + bone.d * vertices[i + 1] + bone.worldY;
+  }
+}
+
+void Attachment::MeshWorldVertices(const Skeleton& skeleton, const Bone& slotBone, std::vector<float>& out) const {
+  out.assign(static_cast<size_t>(vertexCount) * 2, 0.0f);
+  if (kind == kMesh) {
+    for (size_t i = 0; i + 1 < vertices.size() && i + 1 < out.size(); i += 2) {
+      out[i] = slotBone.a * vertices[i] + slotBone.b * vertices[i + 1] + slotBone.worldX;
+      out[i + 1] = slotBone.c * vertices[i] + slotBone.d * vertices[i + 1] + slotBone.worldY;
+    }
+    return;
+  }
+  // The reader checked the layout and the bone indices against the data.
+  size_t i = 0;
+  for (size_t v = 0; v < out.size() && i < vertices.size(); v += 2) {
+    const int32_t count = static_cast<int32_t>(vertices[i++]);
+    float x = 0, y = 0;
+    for (int32_t k = 0; k < count && i + 3 < vertices.size(); ++k, i += 4) {
+      const Bone& b = skeleton.bones[static_cast<size_t>(vertices[i])];
+      const float vx = vertices[i + 1], vy = vertices[i + 2], weight = vertices[i + 3];
+      x += (b.a * vx + b.b * vy + b.worldX) * weight;
+      y += (b.c * vx + b.d * vy + b.worldY) * weight;
+    }
+    out[v] = x;
+    out[v + 1] = y;
   }
 }
 

@@ -1,6 +1,7 @@
 // The skeletal-animation layer under skeleton sprites: texture atlases,
-// skeleton data read from JSON (bones, slots, skins with region and
-// bounding-box attachments, events, animations with their timelines), posed
+// skeleton data read from JSON (bones, slots, skins with region, bounding-box,
+// mesh and skinned-mesh attachments, events, animations with their
+// timelines), posed
 // skeletons with world transforms, animation state with tracks and mixing,
 // and the bounding polygons collisions are tested against.
 //
@@ -77,6 +78,7 @@ struct SlotData {
 enum AttachmentKind : int32_t { kRegion = 0, kBoundingBox = 1, kMesh = 2, kSkinnedMesh = 3 };
 
 class Bone;
+class Skeleton;
 
 struct Attachment {
   AttachmentKind kind = kRegion;
@@ -88,8 +90,13 @@ struct Attachment {
   float uvs[8] = {};      // texture coordinates of the same corners
   int32_t regionWidth = 0, regionHeight = 0, regionOriginalWidth = 0, regionOriginalHeight = 0;
   int32_t regionOffsetX = 0, regionOffsetY = 0;
-  // Bounding box: polygon x, y pairs in bone space.
+  // Bounding box and mesh: x, y pairs in bone space. Skinned mesh: per
+  // vertex a bone count n, then n times (bone index, x, y, weight).
   std::vector<float> vertices;
+  // Meshes: texture coordinates on the page (pairs) and triangles (indices).
+  std::vector<float> meshUvs;
+  std::vector<uint16_t> triangles;
+  int32_t vertexCount = 0;
 
   // Takes a region's texture, texture coordinates and trim.
   void SetRegion(const AtlasRegion& region, const AtlasPage& page);
@@ -99,6 +106,9 @@ struct Attachment {
   void RegionWorldVertices(const Bone& bone, float out[8]) const;
   // The polygon in world space.
   void BoxWorldVertices(const Bone& bone, std::vector<float>& out) const;
+  // A mesh's vertices in world space: a plain mesh on its slot's bone, a
+  // skinned mesh weighted over the skeleton's bones.
+  void MeshWorldVertices(const Skeleton& skeleton, const Bone& slotBone, std::vector<float>& out) const;
 };
 
 struct Skin {

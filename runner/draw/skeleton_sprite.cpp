@@ -378,21 +378,33 @@ void CSkeletonInstance::DrawAttachments(uint32_t colour, float alpha) const {
   const double red = (colour & 0xFF) / 255.0, green = ((colour >> 8) & 0xFF) / 255.0,
                blue = ((colour >> 16) & 0xFF) / 255.0;
   const skel::Skeleton& k = *skeleton;
+  std::vector<float> mesh;
   for (const skel::Slot* slot : k.drawOrder) {
     const skel::Attachment* a = slot->attachment;
-    if (!a || a->kind != skel::kRegion) continue;  // bounding boxes are not drawn
+    if (!a || a->kind == skel::kBoundingBox) continue;  // bounding boxes are not drawn
     const uint32_t c = Channel(slot->a * k.a * static_cast<double>(alpha) * 255.0) << 24 |
                        Channel(slot->r * k.r * red * 255.0) << 16 | Channel(slot->g * k.g * green * 255.0) << 8 |
                        Channel(slot->b * k.b * blue * 255.0);
-    float world[8];
-    a->RegionWorldVertices(*slot->bone, world);
     TextureSlot* ts = GR_Texture_GetSlot(a->texture);
     pg::Texture* texture = ts ? GR_TextureRecord_ForBatch(ts->record) : nullptr;
-    auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, 6));
-    static constexpr int kOrder[6] = {1, 2, 3, 3, 0, 1};
-    for (int i = 0; i < 6; ++i) {
-      const int n = kOrder[i];
-      v[i] = VertexColourTex{world[n * 2], world[n * 2 + 1], DrawDepth, c, a->uvs[n * 2], a->uvs[n * 2 + 1]};
+    if (a->kind == skel::kRegion) {
+      float world[8];
+      a->RegionWorldVertices(*slot->bone, world);
+      auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, 6));
+      static constexpr int kOrder[6] = {1, 2, 3, 3, 0, 1};
+      for (int i = 0; i < 6; ++i) {
+        const int n = kOrder[i];
+        v[i] = VertexColourTex{world[n * 2], world[n * 2 + 1], DrawDepth, c, a->uvs[n * 2], a->uvs[n * 2 + 1]};
+      }
+      continue;
+    }
+    // Meshes: one vertex per triangle index.
+    a->MeshWorldVertices(k, *slot->bone, mesh);
+    const auto count = static_cast<uint32_t>(a->triangles.size());
+    auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, count));
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t n = a->triangles[i];
+      v[i] = VertexColourTex{mesh[n * 2], mesh[n * 2 + 1], DrawDepth, c, a->meshUvs[n * 2], a->meshUvs[n * 2 + 1]};
     }
   }
 }

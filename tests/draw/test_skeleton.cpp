@@ -257,8 +257,27 @@ TEST(SkeletonKit, RefusesMalformedJson) {
            "skins": {"default": {"s": {"x": {"path": "nowhere"}}}}})",
        "region \"nowhere\" is not in the atlas"},
       {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
-           "skins": {"default": {"s": {"x": {"type": "mesh"}}}}})",
-       "type \"mesh\" are not supported"},
+           "skins": {"default": {"s": {"x": {"type": "clipping"}}}}})",
+       "type \"clipping\" are not supported"},
+      {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
+           "skins": {"default": {"s": {"x": {"type": "mesh", "path": "arm"}}}}})",
+       "needs u, v pairs"},
+      {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
+           "skins": {"default": {"s": {"x": {"type": "mesh", "path": "arm", "uvs": [0, 0, 1, 1],
+                                             "triangles": [0, 1, 2], "vertices": [0, 0, 1, 1]}}}}})",
+       "names a vertex the mesh does not have"},
+      {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
+           "skins": {"default": {"s": {"x": {"type": "skinnedmesh", "path": "arm", "uvs": [0, 0],
+                                             "triangles": [0, 0, 0], "vertices": [5, 0, 0, 0, 1]}}}}})",
+       "bad bone count"},
+      {R"({"bones": [{"name": "a"}, {"name": "b", "parent": "a"}], "slots": [{"name": "s", "bone": "a"}],
+           "skins": {"default": {"s": {"x": {"type": "skinnedmesh", "path": "arm", "uvs": [0, 0],
+                                             "triangles": [0, 0, 0], "vertices": [1, 7, 0, 0, 1]}}}}})",
+       "unknown bone"},
+      {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
+           "skins": {"default": {"s": {"x": {"type": "skinnedmesh", "path": "arm", "uvs": [0, 0],
+                                             "triangles": [0, 0, 0], "vertices": [1, 0, 0, 0]}}}}})",
+       "cut short"},
       {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
            "skins": {"default": {"s": {"x": {"type": "boundingbox", "vertices": [0, 0, 1, 1]}}}}})",
        "at least three"},
@@ -511,6 +530,35 @@ TEST_F(SkeletonSprites, DrawsRegionsAsTriangleListsOnTheRecordingDevice) {
   size_t lineVertices = 0;
   for (const auto& r : Drawn()) lineVertices += r.vertexCount;
   EXPECT_EQ(lineVertices, 16u);
+}
+
+TEST_F(SkeletonSprites, MeshesDrawOneVertexPerTriangleIndex) {
+  // A plain triangle on the root, and a skinned pair of vertices: one on the
+  // root at (1, 2), one halfway between the root and the tip 10 along it.
+  constexpr const char* kMeshes = R"({
+    "bones": [{"name": "root"}, {"name": "tip", "parent": "root", "x": 10}],
+    "slots": [{"name": "m", "bone": "root", "attachment": "tri"}, {"name": "s", "bone": "root", "attachment": "web"}],
+    "skins": {"default": {
+      "m": {"tri": {"type": "mesh", "path": "arm", "uvs": [0, 0, 1, 0, 0, 1], "triangles": [0, 1, 2],
+                    "vertices": [0, 0, 4, 0, 0, 2]}},
+      "s": {"web": {"type": "skinnedmesh", "path": "arm", "uvs": [0, 0, 1, 1], "triangles": [0, 1, 1],
+                    "vertices": [1, 0, 1, 2, 1, 2, 0, 0, 0, 0.5, 1, 0, 0, 0.5]}}}}
+  })";
+  CSkeletonSprite k;
+  ASSERT_TRUE(k.LoadFromChunk(MakeBlock(kMeshes))) << k.error;
+  k.Draw(nullptr, nullptr, 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1, nullptr);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  ASSERT_EQ(draws[0].vertexCount, 6u);
+  const auto* v = reinterpret_cast<const VertexColourTex*>(draws[0].vertices.data());
+  const float expected[6][4] = {{100, 50, 0.5f, 0},     {104, 50, 0.75f, 0},   {100, 48, 0.5f, 0.25f},
+                                {101, 48, 0.5f, 0},     {105, 50, 0.75f, 0.25f}, {105, 50, 0.75f, 0.25f}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(v[i].x, expected[i][0], kTol) << i;
+    EXPECT_NEAR(v[i].y, expected[i][1], kTol) << i;
+    EXPECT_FLOAT_EQ(v[i].u, expected[i][2]) << i;
+    EXPECT_FLOAT_EQ(v[i].v, expected[i][3]) << i;
+  }
 }
 
 TEST_F(SkeletonSprites, AnInstanceDrawPosesTheInstancesOwnSkeleton) {
