@@ -1,9 +1,8 @@
 // The skeletal-animation layer under skeleton sprites: texture atlases,
 // skeleton data read from JSON (bones, slots, skins with region, bounding-box,
 // mesh and skinned-mesh attachments, events, animations with their
-// timelines), posed
-// skeletons with world transforms, animation state with tracks and mixing,
-// and the bounding polygons collisions are tested against.
+// timelines), posed skeletons with world transforms, animation state with
+// tracks and mixing, and the bounding polygons collisions are tested against.
 //
 // The input is untrusted (package blocks, files named by scripts): every
 // reader checks what it reads and refuses malformed data with an error text;
