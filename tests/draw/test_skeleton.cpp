@@ -433,6 +433,38 @@ TEST_F(SkeletonSprites, PackageBlockStoresScrambledTextsAndGivesThePageItsImage)
   EXPECT_NE(broken.error.find("not valid JSON"), std::string::npos);
 }
 
+TEST_F(SkeletonSprites, PackageRecordsOfKindTwoBecomeSkeletonSprites) {
+  package::Sprite record;
+  record.name = "spr_hero";
+  record.typed = true;
+  record.typedKind = 2;
+  record.xOrigin = 4;
+  record.skeleton = MakeBlock();
+  std::vector<TPageEntry> pages;
+  CSprite good;
+  ASSERT_TRUE(good.LoadFromChunk(record, pages));
+  EXPECT_EQ(good.kind, kSpriteSkeleton);
+  EXPECT_EQ(good.frameCount, kSkeletonFrameCount);
+  ASSERT_NE(good.skeleton, nullptr);
+  EXPECT_TRUE(good.skeleton->IsValid());
+  SpriteDraw(&good, 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(Drawn().size(), 1u);
+
+  // A block that does not read keeps its object, draws nothing and says why on the debug console.
+  record.skeleton = MakeBlock("{]");
+  CSprite bad;
+  ASSERT_TRUE(bad.LoadFromChunk(record, pages));
+  EXPECT_EQ(bad.kind, kSpriteSkeleton);
+  ASSERT_NE(bad.skeleton, nullptr);
+  EXPECT_FALSE(bad.skeleton->IsValid());
+  SpriteDraw(&bad, 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_NE(harness.debug.text.find("Error: the skeleton data is not valid JSON"), std::string::npos);
+  bad.Clear();
+  EXPECT_EQ(bad.skeleton, nullptr);
+  EXPECT_EQ(bad.kind, kSpriteBitmap);
+}
+
 TEST_F(SkeletonSprites, FilesLoadThroughTheGameFolderRules) {
   TempSaveArea area("skeleton_files");
   auto write = [&](const std::string& name, const std::string& bytes) {
