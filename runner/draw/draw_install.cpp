@@ -15,6 +15,7 @@
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/shader_install.h"
+#include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
@@ -47,7 +48,8 @@ const SpriteFacts* SpriteFactsOf(int32_t index) {
   f.bboxTop = s->bbox.top;
   f.bboxRight = s->bbox.right;
   f.bboxBottom = s->bbox.bottom;
-  f.precise = s->precise && s->MasksPresent();
+  // Skeletons answer precise tests from their bounding polygons, without masks.
+  f.precise = s->precise && (s->MasksPresent() || s->kind == kSpriteSkeleton);
   f.kind = s->kind;
   return &f;
 }
@@ -77,6 +79,7 @@ void Draw_Install() {
   Surface_InstallServices();
   DebugOverlay_Install();
   VirtualButtons_Install();
+  Skeleton_InstallInstanceHooks();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return ViewCurrent; };
   h.applicationSurface = [] { return AppSurface.id; };

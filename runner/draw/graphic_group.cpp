@@ -10,6 +10,7 @@
 #include "runner/core/value.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
+#include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
@@ -632,15 +633,6 @@ BI(SetSwfAALevel) {
 BI(GetSwfAALevel) { UNUSED_ARGS; Real(r, VectorAntiAliasLevel); }
 BI(ShaderEnableCornerId) { UNUSED_ARGS; CornerIdsEnabled = B(a, 0); }
 
-// Skeleton sprites are not part of this runner: these names are kept so
-// that games link, and each reports that it cannot do its work.
-BI(SkeletonUnsupported) {
-  UNUSED_ARGS;
-  std::string text = CurrentFunction ? CurrentFunction->name : "skeleton";
-  text += ": skeleton animation is not supported";
-  Error_Show_Action(text.c_str(), false);
-}
-
 const struct {
   const char* name;
   BuiltinRoutine routine;
@@ -805,13 +797,9 @@ void InitGraphicFunctions() {
   Draw_RegisterSurfaceBuiltins();
   g_collect = nullptr;
   for (const auto& e : kOwn) routines.emplace(e.name, e.routine);
+  for (const SkeletonBuiltin& e : Skeleton_Builtins()) routines.emplace(e.name, e.routine);
   for (const GraphicGroupEntry& e : Graphic_GroupList()) {
     auto it = routines.find(e.name);
-    const BuiltinRoutine routine =
-        it != routines.end() ? it->second : (std::string(e.name).rfind("skeleton_", 0) == 0 ||
-                                             std::string(e.name).rfind("draw_skeleton", 0) == 0)
-                                                ? SkeletonUnsupported
-                                                : nullptr;
-    if (routine) Function_Add(e.name, routine, e.argCount, e.flag);
+    if (it != routines.end()) Function_Add(e.name, it->second, e.argCount, e.flag);
   }
 }

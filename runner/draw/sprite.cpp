@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "runner/core/console.h"
 #include "runner/core/memory.h"
+#include "runner/draw/skeleton_sprite.h"
 #include "runner/gfx/texture.h"
 
 namespace {
@@ -32,6 +34,8 @@ IntRect OpaqueBox(const CBitmap32& b) {
 }  // namespace
 
 void CSprite::Clear() {
+  SkeletonSprite_Delete(skeleton);
+  skeleton = nullptr;
   entries.clear();
   ownEntries.clear();
   bitmaps.clear();
@@ -66,10 +70,16 @@ bool CSprite::LoadFromChunk(const package::Sprite& r, std::vector<TPageEntry>& p
   xOrigin = r.xOrigin;
   yOrigin = r.yOrigin;
   if (r.typed) {
-    // Vector and skeleton data are read by their own loaders; until then a
-    // typed sprite keeps the common fields and has no frames to draw.
+    // Vector data is read by its own loader; until then a vector sprite
+    // keeps the common fields and has no frames to draw.
     kind = (r.typedKind == 1 || r.typedKind == 2) ? static_cast<int32_t>(r.typedKind) : kSpriteBitmap;
     frameCount = r.typedKind == 2 ? kSkeletonFrameCount : 0;
+    if (r.typedKind == 2) {
+      // Kept even when the block does not read: drawing it then does nothing.
+      skeleton = new CSkeletonSprite();
+      if (!skeleton->LoadFromChunk(r.skeleton) && DebugConsole)
+        DebugConsole->Output("Error: %s\n", skeleton->error.c_str());
+    }
     return true;
   }
   frameCount = static_cast<int32_t>(r.frames.size());

@@ -21,6 +21,8 @@ enum SpriteKind : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleto
 enum MaskShape : int32_t { kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamond = 3 };
 inline constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
 
+class CSkeletonSprite;
+
 class CSprite {
  public:
   CSprite() { Clear(); }
@@ -103,6 +105,7 @@ class CSprite {
   std::vector<int32_t> textures;                     // texture id per run-time frame, -1 none
   std::vector<TPageEntry*> entries;                  // frame entries (package or own), null for none
   std::vector<TPageEntry> ownEntries;                // the entries of its own frames
+  CSkeletonSprite* skeleton = nullptr;             // skeleton data of a skeleton sprite (owned)
   std::string name;
   int32_t index = 0;
 

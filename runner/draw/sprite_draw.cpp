@@ -8,6 +8,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
 #include "runner/draw/primitives.h"
+#include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/texture_quads.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
@@ -57,7 +58,11 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   const float r = std::max(std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(xs))),
                            std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(ys))));
   if (!Mode3D && !SpriteCullingBypass && s->kind != kSpriteSkeleton && !InView(x, y, r, r)) return;
-  if (s->kind != kSpriteBitmap) return;  // vector and skeleton frames have no bitmap quads
+  if (s->kind == kSpriteSkeleton) {
+    if (s->skeleton) s->skeleton->DrawFrame(frame, x, y, xs, ys, angle, colour, alpha);
+    return;
+  }
+  if (s->kind != kSpriteBitmap) return;  // vector frames have no bitmap quads
   const float a = Draw_DegToRad(angle);
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
   const TextureQuadTable& q = g_TextureQuads;
@@ -74,6 +79,10 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   if (!SurfaceIsTarget() && !SpriteCullingBypass && s->kind != kSpriteSkeleton &&
       !InView(x, y, s->cullRadius, s->cullRadius))
     return;
+  if (s->kind == kSpriteSkeleton) {
+    if (s->skeleton) s->skeleton->DrawFrame(frame, x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
+    return;
+  }
   if (s->kind != kSpriteBitmap) return;
   const float left = static_cast<float>(static_cast<double>(x) - s->xOrigin);
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);

@@ -7,6 +7,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
+#include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/sprite.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/image_decode.h"
@@ -115,6 +116,7 @@ bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, in
 
 bool Sprite_LoadFromFile(CSprite* s, const std::string& name, int32_t frames, bool precise, bool removeBackground,
                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  if (Sprite_LoadSkeletonFile(s, name)) return true;
   std::vector<uint8_t> bytes;
   if (!Draw_ReadGameFile(name, &bytes) || bytes.empty()) return false;
   return Sprite_LoadFromImageData(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, precise,

@@ -14,6 +14,7 @@
 #include "runner/core/memory.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
+#include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/sprite.h"
 #include "runner/draw/sprite_runtime.h"
 #include "runner/draw/surface.h"
@@ -67,6 +68,11 @@ bool ReadImageFile(const char* name, std::vector<uint8_t>& bytes) {
 bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
                      bool preload, int32_t xorig, int32_t yorig) {
   s->Clear();
+  if (file && Sprite_LoadSkeletonFile(s, file)) {
+    s->xOrigin = xorig;
+    s->yOrigin = yorig;
+    return true;
+  }
   s->precise = precise;
   s->transparent = transparent;
   s->smooth = smooth;

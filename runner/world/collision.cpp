@@ -18,6 +18,9 @@ bool BoxPair(const MaskPlacement&, const MaskPlacement&) { return true; }
 
 const CollisionMaskTable kBoxOnly{BoxPoint, BoxRect, BoxRect, BoxRect, BoxPair};
 const CollisionMaskTable* g_masks = &kBoxOnly;
+const SkeletonCollisionTable* g_skeletons = nullptr;
+
+bool HasSkeleton(const CInstance* i) { return i->skeleton && g_skeletons; }
 
 int32_t ShapeSpriteIndex(const CInstance* i) { return i->mask_index >= 0 ? i->mask_index : i->sprite_index; }
 
@@ -50,6 +53,36 @@ bool OutsideBox(const CInstance* i, float minX, float minY, float maxX, float ma
   return minX >= i->bbox_right + 1 || maxX < i->bbox_left || minY >= i->bbox_bottom + 1 || maxY < i->bbox_top;
 }
 
+// The common first step: an instance with a skeleton takes its box from the
+// pose; any other box is recomputed when flagged.
+void RefreshBox(CInstance* i) {
+  int32_t l, t, r, b;
+  if (HasSkeleton(i) && g_skeletons->box(i, PlacementOf(i), &l, &t, &r, &b)) {
+    i->bbox_left = l, i->bbox_top = t, i->bbox_right = r, i->bbox_bottom = b;
+    i->bboxDirty = 0;
+    i->preciseCollision = 1;
+  }
+  i->UpdateBoundingBox();
+}
+
+bool BoxesOverlap(const CInstance* self, const CInstance* other) {
+  return other->bbox_left < self->bbox_right + 1 && other->bbox_right + 1 > self->bbox_left &&
+         other->bbox_top < self->bbox_bottom + 1 && other->bbox_bottom + 1 > self->bbox_top;
+}
+
+// Two instances, the first with a skeleton.
+bool CollisionSkeleton(CInstance* a, CInstance* b, bool precise) {
+  RefreshBox(a);
+  RefreshBox(b);
+  if (!BoxesOverlap(a, b)) return false;
+  const SpriteFacts* shapeB = ShapeWithFrames(b);
+  if (!shapeB) return false;
+  const SpriteFacts* spriteA = Sprite_Facts(a->sprite_index);
+  if (!precise || (!(spriteA && spriteA->precise) && !shapeB->precise)) return true;
+  if (!HasSkeleton(b)) return g_skeletons->sprite(a, PlacementOf(a), PlacementOf(b));
+  return g_skeletons->skeleton(a, PlacementOf(a), b, PlacementOf(b));
+}
+
 bool FollowPathService(CInstance* instance) { return Instance_FollowPath(instance); }
 bool ContainsPointService(CInstance* instance, float x, float y) { return Instance_CollisionPoint(instance, x, y, true); }
 bool CollideService(CInstance* a, CInstance* b) { return Collision_Instance(a, b, true); }
@@ -57,6 +90,7 @@ bool CollideService(CInstance* a, CInstance* b) { return Collision_Instance(a, b
 }  // namespace
 
 void Collision_InstallMasks(const CollisionMaskTable* table) { g_masks = table ? table : &kBoxOnly; }
+void Collision_InstallSkeletons(const SkeletonCollisionTable* table) { g_skeletons = table; }
 
 bool PointInEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom, float px, float py) {
   const int32_t cx = (left + right) / 2, cy = (top + bottom) / 2;
@@ -68,26 +102,29 @@ bool PointInEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom, fl
 }
 
 bool Instance_CollisionPoint(CInstance* i, float px, float py, bool precise) {
-  i->UpdateBoundingBox();
+  RefreshBox(i);
   if (OutsideBox(i, px, py, px, py) || i->pendingRemoval) return false;
   const SpriteFacts* shape = ShapeWithFrames(i);
   if (!shape) return false;
   if (!precise || !shape->precise) return true;
+  if (HasSkeleton(i)) return g_skeletons->point(i, PlacementOf(i), px, py);
   return g_masks->point(PlacementOf(i), Round(px), Round(py));
 }
 
 bool Instance_CollisionRectangle(CInstance* i, float x1, float y1, float x2, float y2, bool precise) {
-  i->UpdateBoundingBox();
+  RefreshBox(i);
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   if (OutsideBox(i, minX, minY, maxX, maxY) || i->pendingRemoval) return false;
   if (!precise || !i->preciseCollision) return true;
   if (!ShapeWithFrames(i)) return false;
+  if (HasSkeleton(i))
+    return g_skeletons->rectangle(i, PlacementOf(i), Round(minX), Round(minY), Round(maxX), Round(maxY));
   return g_masks->rectangle(PlacementOf(i), Round(minX), Round(minY), Round(maxX), Round(maxY));
 }
 
 bool Instance_CollisionEllipse(CInstance* i, float x1, float y1, float x2, float y2, bool precise) {
-  i->UpdateBoundingBox();
+  RefreshBox(i);
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   if (OutsideBox(i, minX, minY, maxX, maxY) || i->pendingRemoval) return false;
@@ -104,12 +141,13 @@ bool Instance_CollisionEllipse(CInstance* i, float x1, float y1, float x2, float
                          PointInEllipse(el, et, er, eb, R, B);
   if (!candidate) return false;
   if (!precise || !i->preciseCollision) return true;
+  if (HasSkeleton(i)) return g_skeletons->ellipse(i, PlacementOf(i), el, et, er, eb);
   if (!ShapeWithFrames(i)) return false;
   return g_masks->ellipse(PlacementOf(i), el, et, er, eb);
 }
 
 bool Instance_CollisionLine(CInstance* i, float x1, float y1, float x2, float y2, bool precise) {
-  i->UpdateBoundingBox();
+  RefreshBox(i);
   if (OutsideBox(i, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)) || i->pendingRemoval) {
     return false;
   }
@@ -130,17 +168,18 @@ bool Instance_CollisionLine(CInstance* i, float x1, float y1, float x2, float y2
   if ((y1 < T && y2 < T) || (y1 >= B1 && y2 >= B1)) return false;
   if (!precise || !i->preciseCollision) return true;
   if (!ShapeWithFrames(i)) return false;
+  if (HasSkeleton(i)) return g_skeletons->line(i, PlacementOf(i), Round(x1), Round(y1), Round(x2), Round(y2));
   return g_masks->line(PlacementOf(i), Round(x1), Round(y1), Round(x2), Round(y2));
 }
 
 bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
   ProfileSection section(kProfileRunner, kSectionCollisionInstance);
   if (self == other || self->pendingRemoval || other->pendingRemoval) return false;
+  if (HasSkeleton(self)) return CollisionSkeleton(self, other, precise);
+  if (HasSkeleton(other)) return CollisionSkeleton(other, self, precise);
   self->UpdateBoundingBox();
   other->UpdateBoundingBox();
-  const bool overlap = other->bbox_left < self->bbox_right + 1 && other->bbox_right + 1 > self->bbox_left &&
-                       other->bbox_top < self->bbox_bottom + 1 && other->bbox_bottom + 1 > self->bbox_top;
-  if (!overlap) return false;
+  if (!BoxesOverlap(self, other)) return false;
   const SpriteFacts* a = ShapeWithFrames(self);
   const SpriteFacts* b = ShapeWithFrames(other);
   if (!a || !b) return false;

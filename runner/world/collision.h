@@ -42,5 +42,22 @@ struct CollisionMaskTable {
 // Null puts the box-only table back. The table must outlive its use.
 void Collision_InstallMasks(const CollisionMaskTable* table);
 
+// The tests of instances that hold skeleton-animation state (their
+// `skeleton`), owned by the skeleton sprites; each poses the skeleton at the
+// placement first. Without them such instances fall back to the sprite tests.
+struct SkeletonCollisionTable {
+  // The pose's bounding box; false when the skeleton has no bounds.
+  bool (*box)(CInstance* i, const MaskPlacement& at, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+  bool (*point)(CInstance* i, const MaskPlacement& at, float px, float py);
+  bool (*rectangle)(CInstance* i, const MaskPlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  bool (*ellipse)(CInstance* i, const MaskPlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  bool (*line)(CInstance* i, const MaskPlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // Against another instance's sprite frame, or against its skeleton.
+  bool (*sprite)(CInstance* i, const MaskPlacement& at, const MaskPlacement& other);
+  bool (*skeleton)(CInstance* i, const MaskPlacement& at, CInstance* other, const MaskPlacement& otherAt);
+};
+// Null takes the table out. The table must outlive its use.
+void Collision_InstallSkeletons(const SkeletonCollisionTable* table);
+
 // Installs the path step and the instance shape tests into the frame.
 void Motion_InstallFrameServices();

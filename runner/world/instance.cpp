@@ -44,8 +44,18 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
   tableIndex = ObjectTable_Add(this);
 }
 
+InstanceSkeletonHooks g_InstanceSkeletonHooks;
+
+namespace {
+void DropSkeleton(CInstance* i) {
+  if (i->skeleton && g_InstanceSkeletonHooks.destroy) g_InstanceSkeletonHooks.destroy(i->skeleton);
+  i->skeleton = nullptr;
+}
+}  // namespace
+
 CInstance::~CInstance() {
   if (World_PhysicsHooks().instanceDestroyed) World_PhysicsHooks().instanceDestroyed(this);
+  DropSkeleton(this);
   if (object) object->RemoveInstance(this);
   if (objectNodes) {
     // Listed under an object it is no longer bound to (a pending change).
@@ -82,7 +92,10 @@ void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {
 void CInstance::SetSpriteIndex(int32_t sprite) {
   sprite_index = sprite;
   int32_t frames = 0;
-  if (const SpriteFacts* facts = Sprite_Facts(sprite)) frames = facts->frameCount;
+  if (const SpriteFacts* facts = Sprite_Facts(sprite)) {
+    DropSkeleton(this);  // made anew for a skeleton sprite on first use
+    frames = facts->frameCount;
+  }
   bboxDirty = 1;
   if (!(std::trunc(image_index) < frames)) image_index = 0;
 }
@@ -96,6 +109,8 @@ void CInstance::SetMaskIndex(int32_t mask) {
 
 int32_t CInstance::GetImageNumber() const {
   const SpriteFacts* facts = Sprite_Facts(sprite_index);
+  if (facts && facts->kind == 2 && g_InstanceSkeletonHooks.frameCount)
+    return g_InstanceSkeletonHooks.frameCount(const_cast<CInstance*>(this));
   return facts ? facts->frameCount : 0;
 }
 
@@ -143,6 +158,8 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   carriedIn = 0;
   id = src->id;
   sprite_index = src->sprite_index;
+  DropSkeleton(this);
+  if (src->skeleton && g_InstanceSkeletonHooks.copy) skeleton = g_InstanceSkeletonHooks.copy(src->skeleton, this);
   image_index = src->image_index;
   image_speed = src->image_speed;
   image_xscale = src->image_xscale;

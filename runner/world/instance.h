@@ -140,6 +140,17 @@ class CInstance : public VXObjectBase {
   int32_t objectNodeCount = 0;
 };
 
+// Skeleton-animation state (the `skeleton` field) belongs to drawing, which
+// installs these; without them instances have none.
+struct InstanceSkeletonHooks {
+  void (*destroy)(void* skeleton) = nullptr;
+  // A copy of the source's state for the target instance, or null.
+  void* (*copy)(const void* source, CInstance* target) = nullptr;
+  // The image count of an instance whose sprite is a skeleton sprite.
+  int32_t (*frameCount)(CInstance* instance) = nullptr;
+};
+extern InstanceSkeletonHooks g_InstanceSkeletonHooks;
+
 // ---- ids and the id map ----
 extern int32_t LastInstanceId;
 // Every instance of the current room, active or deactivated, by id.

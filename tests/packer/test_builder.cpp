@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "package_test_util.h"
+#include "tools/packer/image.h"
 
 using namespace pkgtest;
 namespace fs = std::filesystem;
@@ -247,6 +248,46 @@ TEST(TreeBuilder, ASoundFileThatIsNeitherWaveNorOggIsRefused) {
   packer::PackResult r = packer::PackTree(tree, Table());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error->Text(), "sounds/snd.json: field \"file\": not a RIFF WAVE or Ogg file");
+}
+
+TEST(TreeBuilder, ASkeletonSpriteCarriesItsTextsScrambledAndItsPageImage) {
+  const std::vector<uint8_t> png = packer::EncodePng(packer::Image(4, 2));
+  const std::string json = R"({"bones": [{"name": "root"}]})", atlas = "page.png\nsize: 4, 2\n";
+  fs::path tree = WriteTree("skeleton", {{"sprites/spr_hero.json",
+                                          R"({ "origin": [2, 1],
+                                               "skeleton": {"json": "hero/hero.json", "atlas": "hero/hero.atlas",
+                                                            "image": "hero/page.png"} })"},
+                                         {"sprites/hero/hero.json", json},
+                                         {"sprites/hero/hero.atlas", atlas},
+                                         {"sprites/hero/page.png", std::string(png.begin(), png.end())}});
+  packer::PackResult packed = packer::PackTree(tree, Table());
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const package::Sprite& s = *r.package->game().sprites[0];
+  EXPECT_TRUE(s.typed);
+  EXPECT_EQ(s.typedKind, 2u);
+  EXPECT_EQ(s.xOrigin, 2);
+  const package::SkeletonBlock& b = s.skeleton;
+  EXPECT_EQ(b.imageWidth, 4u);
+  EXPECT_EQ(b.imageHeight, 2u);
+  EXPECT_EQ(b.image, png);
+  ASSERT_EQ(b.json.size(), json.size());
+  EXPECT_NE(std::string(b.json.begin(), b.json.end()), json);  // stored scrambled
+  std::vector<uint8_t> text = b.json, atlasText = b.atlas;
+  package::SkeletonText_Unscramble(text.data(), text.size());
+  package::SkeletonText_Unscramble(atlasText.data(), atlasText.size());
+  EXPECT_EQ(std::string(text.begin(), text.end()), json);
+  EXPECT_EQ(std::string(atlasText.begin(), atlasText.end()), atlas);
+
+  // A block whose lengths run past the package is refused by the reader.
+  std::vector<uint8_t> bytes = packed.bytes;
+  const size_t at = RecordOffset(bytes, "SPRT", 0);
+  Put32(bytes, at + 72, 0x7FFFFFF0u);
+  package::LoadResult bad = package::LoadPackage(bytes);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error.fault.find("skeleton JSON"), std::string::npos) << bad.error.fault;
 }
 
 }  // namespace

@@ -335,6 +335,7 @@ class Builder {
 
   Sprite BuildSprite(const Resource& r) {
     Json j = r.json();
+    if (j.Has("skeleton")) return BuildSkeletonSprite(r, j);
     Sprite s;
     s.name = r.name;
     std::vector<Image> frames;
@@ -522,6 +523,36 @@ class Builder {
       p.points.push_back({float(n[0]), float(n[1]), float(n.size() > 2 ? n[2] : 100.0)});
     }
     return p;
+  }
+
+  // A skeleton sprite: its JSON and atlas texts (stored scrambled) and the
+  // PNG of its one atlas page.
+  Sprite BuildSkeletonSprite(const Resource& r, const Json& j) {
+    Sprite s;
+    s.name = r.name;
+    s.typed = true;
+    s.typedKind = 2;
+    Json k = j.Object("skeleton");
+    auto bytes = [&](const char* key) {
+      fs::path p = FileField(k, key, k.ReqStr(key));
+      std::ifstream in(p, std::ios::binary);
+      return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    SkeletonBlock& b = s.skeleton;
+    b.json = bytes("json");
+    b.atlas = bytes("atlas");
+    b.image = bytes("image");
+    const Image page = LoadImage(k, "image", k.ReqStr("image"));
+    b.imageWidth = uint32_t(page.width), b.imageHeight = uint32_t(page.height);
+    SkeletonText_Scramble(b.json.data(), b.json.size());
+    SkeletonText_Scramble(b.atlas.data(), b.atlas.size());
+    if (j.Has("origin")) {
+      auto o = j.Numbers("origin", 2, 2);
+      s.xOrigin = int32_t(o[0]), s.yOrigin = int32_t(o[1]);
+    }
+    s.separateMasks = j.Bool("precise", true);  // the record word skeleton collisions read as precise
+    s.width = s.height = 1;
+    return s;
   }
 
   Shader BuildShader(const Resource& r) {

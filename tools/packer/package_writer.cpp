@@ -215,12 +215,23 @@ void WriteRoom(Out& o, const Room& r) {
 }
 
 void WriteSprite(Out& o, const Sprite& s) {
-  if (s.typed) throw WriteFault("sprite " + s.name + ": typed sprites are not written");
+  if (s.typed && s.typedKind != 2) throw WriteFault("sprite " + s.name + ": only skeleton sprites are written typed");
   o.Str(s.name);
   o.I32(s.width), o.I32(s.height);
   o.I32(s.bboxLeft), o.I32(s.bboxRight), o.I32(s.bboxBottom), o.I32(s.bboxTop);
   o.Bool(s.transparent), o.Bool(s.smooth), o.Bool(s.preload);
   o.I32(s.bboxMode), o.Bool(s.separateMasks), o.I32(s.xOrigin), o.I32(s.yOrigin);
+  if (s.typed) {
+    // Frame count -1, an unused word, the kind, another unused word, then the block.
+    const SkeletonBlock& b = s.skeleton;
+    o.U32(0xFFFFFFFFu), o.U32(0), o.U32(2), o.U32(0);
+    o.U32(uint32_t(b.json.size())), o.U32(uint32_t(b.atlas.size())), o.U32(uint32_t(b.image.size()));
+    o.U32(b.imageWidth), o.U32(b.imageHeight);
+    o.Raw(b.json.data(), b.json.size());
+    o.Raw(b.atlas.data(), b.atlas.size());
+    o.Raw(b.image.data(), b.image.size());
+    return;
+  }
   o.U32(uint32_t(s.frames.size()));
   for (int32_t f : s.frames) {
     if (f < 0) throw WriteFault("sprite " + s.name + " has a frame without a texture-page entry");

@@ -144,6 +144,24 @@ struct AudioGroup {
 };
 
 // ---- SPRT -----------------------------------------------------------------
+// The data of a skeleton sprite: JSON and atlas texts as stored (scrambled,
+// see the skeleton sprite module) and the page image (PNG) with its size.
+struct SkeletonBlock {
+  std::vector<uint8_t> json, atlas, image;
+  uint32_t imageWidth = 0, imageHeight = 0;
+  bool operator==(const SkeletonBlock&) const = default;
+};
+// The texts of a skeleton block are stored through a key stream: each byte
+// has the key's low byte added, then the key becomes key * (key + 1).
+inline constexpr uint32_t kSkeletonTextSeed = 0x5EC0A7E5u;
+inline void SkeletonText_Scramble(uint8_t* bytes, size_t length) {
+  uint32_t key = kSkeletonTextSeed;
+  for (size_t i = 0; i < length; ++i, key = key * (key + 1)) bytes[i] = uint8_t(bytes[i] + (key & 0xFF));
+}
+inline void SkeletonText_Unscramble(uint8_t* bytes, size_t length) {
+  uint32_t key = kSkeletonTextSeed;
+  for (size_t i = 0; i < length; ++i, key = key * (key + 1)) bytes[i] = uint8_t(bytes[i] - (key & 0xFF));
+}
 struct Sprite {
   std::string name;
   int32_t width = 0, height = 0;
@@ -161,6 +179,7 @@ struct Sprite {
   bool typed = false;
   uint32_t typedKind = 0;
   uint32_t typedRecordOffset = 0;  // the record in the package; the data follows it
+  SkeletonBlock skeleton;          // kind 2
   bool operator==(const Sprite&) const = default;
 };
 // Bytes of one packed mask row.

@@ -309,6 +309,19 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
       s.typed = true;
       s.typedKind = r.U32(at + 64);
       s.typedRecordOffset = at;
+      if (s.typedKind == 2) {
+        // Five words (text and image lengths, image size), then the bytes.
+        const uint32_t jsonLength = r.U32(at + 72), atlasLength = r.U32(at + 76), imageLength = r.U32(at + 80);
+        s.skeleton.imageWidth = r.U32(at + 84), s.skeleton.imageHeight = r.U32(at + 88);
+        const uint64_t json = at + 92ull, atlas = json + jsonLength, image = atlas + atlasLength;
+        auto copy = [&](uint64_t from, uint32_t length, const char* what) {
+          auto bytes = r.Bytes(from, length, what);
+          return std::vector<uint8_t>(bytes.begin(), bytes.end());
+        };
+        s.skeleton.json = copy(json, jsonLength, "skeleton JSON");
+        s.skeleton.atlas = copy(atlas, atlasLength, "skeleton atlas");
+        s.skeleton.image = copy(image, imageLength, "skeleton page image");
+      }
       return s;
     }
     if (s.width < 0 || s.height < 0) r.Fail("negative size " + std::to_string(s.width) + "x" + std::to_string(s.height));
