@@ -48,8 +48,8 @@ GAME_SCRIPT(Check_Point_In_Rotated_Rectangle) {
   const double px = args[0].Real(), py = args[1].Real();
   Var scratch = Self(v::r_arr);
   for (int32_t k = 0; k < 4; ++k) {
-    scratch.Set(0, k, args[1 + 2 * k]);
-    scratch.Set(1, k, args[2 + 2 * k]);
+    scratch.Set(0, k, args[2 + 2 * k]);
+    scratch.Set(1, k, args[3 + 2 * k]);
   }
 
   // The top corner (the first of equals) becomes A, the others follow in
