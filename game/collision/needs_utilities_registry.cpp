@@ -11,4 +11,16 @@ GAME_SCRIPT(Make_Positive) {
   return Self(v::ret_res);
 }
 
+// The obj_player instance of a computer number while it exists, else 0; the
+// stored -1 while its row has no instance yet.
+GAME_SCRIPT(Get_Instance_From_Comp_Name) {
+  Value result = 0;
+  const Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), args[0]);
+  if (row.Real() + 1 > MathEpsilon) {
+    result = Call(bi::ds_list_find_value, Global(g::cl_instance), row);
+    if (!InstanceExists(result)) result = 0;
+  }
+  return result;
+}
+
 }  // namespace game

@@ -43,8 +43,17 @@
   SCRIPT(Check_Player_Collision_With_Bullet) \
   SCRIPT(In_Circle) \
   SCRIPT(Distance_Between_Points_Accurate) \
+  SCRIPT(Check_Player_Collision_Bullet_With_Powerup) \
+  SCRIPT(Check_Player_Collision_Ammo_With_Powerup) \
+  SCRIPT(Check_Explosion_Collision_Ammo_With_Powerup) \
   /* of the game utilities, here until their folder has them */ \
-  SCRIPT(Make_Positive)
+  SCRIPT(Make_Positive) \
+  SCRIPT(Get_Instance_From_Comp_Name) \
+  /* of the game network core, here until its folder has them */ \
+  SCRIPT(Packet_Number_Create) \
+  SCRIPT(To_Array) \
+  SCRIPT(Important_Check_Existing) \
+  SCRIPT(Important_Message_Create_To_All)
 #define COLLISION_EVENTS(EVENT)
 
 namespace game {
