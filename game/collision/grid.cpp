@@ -45,12 +45,10 @@ TileRect TileRectOf(const Value& tile) {
 // Solid part of a ramp tile: the lower triangle under its diagonal. The
 // falling ramp's triangle reaches one pixel left of the tile.
 bool InsideRamp(int32_t background, const TileRect& t, double px, double py) {
-  Value inside;
-  if (background == kRampUp) {
-    inside = Point_In_Triangle({px, py, t.x, t.y + t.height, t.x + t.width, t.y, t.x + t.width, t.y + t.height});
-  } else {
-    inside = Point_In_Triangle({px, py, t.x + t.width, t.y + t.height, t.x - 1, t.y, t.x - 1, t.y + t.height});
-  }
+  const double left = t.x, top = t.y, right = t.x + t.width, bottom = t.y + t.height;
+  const Value inside = background == kRampUp
+                           ? Point_In_Triangle({px, py, left, bottom, right, top, right, bottom})
+                           : Point_In_Triangle({px, py, right, bottom, left - 1, top, left - 1, bottom});
   return static_cast<bool>(inside);
 }
 
