@@ -2,6 +2,7 @@
 // collision tile at its top-left corner (or -1), so asking whether a point is
 // solid costs one array read, plus a triangle test when the cell is a ramp.
 #include <cmath>
+#include <utility>
 
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
@@ -20,15 +21,28 @@ constexpr int32_t kRampDown = 45;  // tile_angle2: solid below the falling diago
 // The point test always works in cells of 32 pixels.
 constexpr double kInverseCell = 0.03125;
 
-struct GridSize {
-  double columns;
-  double rows;
-};
+// The grid as it stands in collision_array: its size is that of
+// array_length_2d(grid, 0) and array_height_2d(grid), 0 x 0 when the
+// variable holds no array.
+class CollisionGrid {
+ public:
+  CollisionGrid() : value_(Global(g::collision_array).Get()) {
+    const RValue& raw = std::as_const(value_).Raw();
+    if (raw.Kind() != KIND_ARRAY || raw.arr == nullptr || raw.arr->rowCount <= 0) return;
+    rows = raw.arr->rowCount;
+    columns = raw.arr->rows[0].length;
+  }
+  // The tile id of a cell inside the grid.
+  Value Cell(double row, double column) const {
+    return value_.At(static_cast<int32_t>(row), static_cast<int32_t>(column));
+  }
 
-GridSize CollisionGridSize() {
-  const Value grid = Global(g::collision_array);
-  return {Call(bi::array_length_2d, grid, 0).Real(), Call(bi::array_height_2d, grid).Real()};
-}
+  double rows = 0;
+  double columns = 0;
+
+ private:
+  Value value_;
+};
 
 // A cell index outside 0 .. count - 1.
 bool OutsideGrid(double index, double count) { return TolGreaterEq(index, count) || BelowNegEps(index); }
@@ -84,10 +98,10 @@ GAME_SCRIPT(Get_Map_Position_Collision) {
   Self(v::_angled_tile) = 0;
   Self(v::_tile_type) = -1;
 
-  const GridSize size = CollisionGridSize();
-  if (OutsideGrid(column, size.columns) || OutsideGrid(row, size.rows)) return 1;
+  const CollisionGrid grid;
+  if (OutsideGrid(column, grid.columns) || OutsideGrid(row, grid.rows)) return 1;
 
-  const Value tile = Global(g::collision_array).At(static_cast<int32_t>(row), static_cast<int32_t>(column));
+  const Value tile = grid.Cell(row, column);
   if (!AboveEps(tile.Real() + 1)) return tile;
 
   const int32_t background = Call(bi::tile_get_background, tile).Int();
@@ -126,22 +140,21 @@ GAME_SCRIPT(Get_Map_Position_Within_Area) {
   const double px = args[0].Real(), py = args[1].Real(), r = args[2].Real();
   Self(v::glob_col_arr) = 0;
   const double divider = Global(g::divider).Real();
-  const GridSize size = CollisionGridSize();
+  const CollisionGrid grid;
   // Without a cell to clamp to, or a step that moves, there is nothing to scan.
-  if (!AboveEps(divider) || !AboveEps(size.rows) || !AboveEps(size.columns)) return {};
+  if (!AboveEps(divider) || !AboveEps(grid.rows) || !AboveEps(grid.columns)) return {};
 
-  const Value grid = Global(g::collision_array);
   Var found = Self(v::glob_col_arr);
   int32_t n = 0;
   for (double i = -r; TolLess(i, r); i += divider) {
     for (double j = -r; TolLess(j, r); j += divider) {
       double row = std::floor((py + i) / divider);
       double column = std::floor((px + j) / divider);
-      if (TolGreaterEq(row, size.rows)) row = size.rows - 1;
-      if (TolGreaterEq(column, size.columns)) column = size.columns - 1;
+      if (TolGreaterEq(row, grid.rows)) row = grid.rows - 1;
+      if (TolGreaterEq(column, grid.columns)) column = grid.columns - 1;
       if (BelowNegEps(row)) row = 0;
       if (BelowNegEps(column)) column = 0;
-      const Value tile = grid.At(static_cast<int32_t>(row), static_cast<int32_t>(column));
+      const Value tile = grid.Cell(row, column);
       if (AboveEps(tile.Real() + 1)) found.Set(n++, tile);
     }
   }
