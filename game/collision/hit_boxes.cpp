@@ -42,8 +42,6 @@ void ProjectileBox(const Args& args, std::initializer_list<double> offsets) {
   PlaceCorners(0, 0, args[0].Real(), args[1].Real(), args[2].Int(), offsets);
 }
 
-constexpr std::initializer_list<double> kBodyOffsets = {-120, -75, 60, 130};
-
 // The angle set, right-facing and left-facing, in assignment order.
 struct AngleEntry {
   v::Instance var;
@@ -76,53 +74,35 @@ GAME_SCRIPT(Character_Angles) {
   return {};
 }
 
-GAME_SCRIPT(Collision_Box_Body) {
-  BodyPartBox(args, kBodyOffsets);
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Body_Neg) {
-  BodyPartBox(args, {-105, -60, 50, 120});
-  return {};
-}
-// Five corners: a cap of the head's circle.
-GAME_SCRIPT(Collision_Box_Forehead) {
-  BodyPartBox(args, {160, -145, -90, -45, -10});
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Forehead_Neg) {
-  BodyPartBox(args, {-170, -135, -90, -35, 20});
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Lower_Head) {
-  BodyPartBox(args, {-180, -30, 45, 135});
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Lower_Head_Neg) {
-  BodyPartBox(args, {-150, 0, 45, 135});
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Mimic_Head) {
-  BodyPartBox(args, {-140, -40, 40, 140});
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Mimic_Body) {
-  BodyPartBox(args, {-120, -60, 60, 120});
-  return {};
-}
+// The box scripts of the family, each with its corner offsets in degrees,
+// corner 0 first: body-part boxes take (centre x, centre y, radius, angle,
+// row), projectile boxes (radius, angle, row) about the origin.
+#define BODY_PART_BOX(name, ...)            \
+  GAME_SCRIPT(name) {                       \
+    BodyPartBox(args, {__VA_ARGS__});       \
+    return {};                              \
+  }
+#define PROJECTILE_BOX(name, ...)           \
+  GAME_SCRIPT(name) {                       \
+    ProjectileBox(args, {__VA_ARGS__});     \
+    return {};                              \
+  }
 
-// A rectangle with its long side along the flight angle.
-GAME_SCRIPT(Collision_Box_Weapon_Rocket) {
-  ProjectileBox(args, {-155, -25, 25, 155});
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Weapon_Arrow) {
-  ProjectileBox(args, {-170, -10, 10, 170});
-  return {};
-}
-GAME_SCRIPT(Collision_Box_Weapon_Snowball) {
-  ProjectileBox(args, {-135, -45, 45, 135});
-  return {};
-}
+BODY_PART_BOX(Collision_Box_Body, -120, -75, 60, 130)
+BODY_PART_BOX(Collision_Box_Body_Neg, -105, -60, 50, 120)
+BODY_PART_BOX(Collision_Box_Forehead, 160, -145, -90, -45, -10)  // a cap of the head's circle
+BODY_PART_BOX(Collision_Box_Forehead_Neg, -170, -135, -90, -35, 20)
+BODY_PART_BOX(Collision_Box_Lower_Head, -180, -30, 45, 135)
+BODY_PART_BOX(Collision_Box_Lower_Head_Neg, -150, 0, 45, 135)
+BODY_PART_BOX(Collision_Box_Mimic_Head, -140, -40, 40, 140)
+BODY_PART_BOX(Collision_Box_Mimic_Body, -120, -60, 60, 120)
+// Rectangles with their long side along the flight angle; a square.
+PROJECTILE_BOX(Collision_Box_Weapon_Rocket, -155, -25, 25, 155)
+PROJECTILE_BOX(Collision_Box_Weapon_Arrow, -170, -10, 10, 170)
+PROJECTILE_BOX(Collision_Box_Weapon_Snowball, -135, -45, 45, 135)
+
+#undef BODY_PART_BOX
+#undef PROJECTILE_BOX
 
 // Stores the four given corners of the legs box as they are.
 GAME_SCRIPT(Collision_Box_Legs) {
@@ -139,7 +119,7 @@ GAME_SCRIPT(Collision_Box_Legs) {
 // The body box, then drawn in the current colour for debugging: its sides,
 // a dot on each corner and the outline of its circle.
 GAME_SCRIPT(Collision_Box) {
-  BodyPartBox(args, kBodyOffsets);
+  Collision_Box_Body(args);
   const int32_t row = args[4].Int();
   for (Self(v::pnt) = 0; Self(v::pnt).Real() < 4; Self(v::pnt) = Self(v::pnt).Real() + 1) {
     const int32_t pnt = Self(v::pnt).Int();

@@ -94,9 +94,8 @@ GAME_SCRIPT(Check_Player_Collision_Ammo_With_Powerup) {
   Self(v::sarg1) = args[1];
   const double px = args[0].Real(), py = args[1].Real();
   EachUnclaimedParachute([&] {
-    const bool inside = TolGreaterEq(px, Self(v::x1).Real()) && TolLessEq(px, Self(v::x2).Real()) &&
-                        TolGreaterEq(py, Self(v::y1).Real()) && TolLessEq(py, Self(v::y2).Real());
-    if (!inside) return false;
+    const Value inside = Within_Axis({px, py, Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2)});
+    if (!static_cast<bool>(inside)) return false;
     ClaimParachute(Other(v::who_fired), Other(v::inst_fired));
     return true;
   });
