@@ -146,6 +146,25 @@ TEST_F(CollisionGrid, EveryPointIsSolidWithoutAGrid) {
   EXPECT_EQ(Probe(10, 40).result, Value(1));
 }
 
+// A cell size that never advances would hang both loops; an area scan with
+// no cell to clamp to would read outside the grid.
+TEST_F(CollisionGrid, NoCellSizeOrNoGridBuildsAndScansNothing) {
+  SizeRoom(640, 480);
+  AddTile(bg::tile_ice1, 0, 0, 128, 128);
+  As(self, [&] {
+    Global(g::divider) = 0;
+    Global(g::collision_array) = 0;
+    Get_Map_Collision_Data({kDepth});
+    EXPECT_FALSE(Global(g::collision_array).Get().IsArray());
+    Get_Map_Position_Within_Area({10, 10, 64});
+    EXPECT_EQ(Self(v::glob_col_arr), Value(0));
+    Global(g::divider) = 32;
+    Get_Map_Position_Within_Area({10, 10, 64});
+    EXPECT_EQ(Self(v::glob_col_arr), Value(0));
+  });
+  EXPECT_FALSE(Error_Aborting());
+}
+
 TEST(CollisionTriangle, PointInTriangleIsStrict) {
   struct Case {
     double args[8];
