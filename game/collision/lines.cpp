@@ -5,6 +5,7 @@
 
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/utilities_registry/scripts.h"
 #include "runner/core/number_builtins.h"
 #include "runner/core/numeric.h"
 

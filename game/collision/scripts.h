@@ -46,9 +46,6 @@
   SCRIPT(Check_Player_Collision_Bullet_With_Powerup) \
   SCRIPT(Check_Player_Collision_Ammo_With_Powerup) \
   SCRIPT(Check_Explosion_Collision_Ammo_With_Powerup) \
-  /* of the game utilities, here until their folder has them */ \
-  SCRIPT(Make_Positive) \
-  SCRIPT(Get_Instance_From_Comp_Name) \
   /* of the game network core, here until its folder has them */ \
   SCRIPT(Packet_Number_Create) \
   SCRIPT(To_Array) \
