@@ -69,7 +69,7 @@ void ReadRecord(const Value& record) {
   if (Call(bi::string_count, ",", record).Real() < 6) return;
   Value fields = Explode({record, ","});
   Self(v::explode2) = fields;
-  if (!fields.IsArray() || fields.Length() < 7) return;
+  if (!fields.IsArray() || fields.Length() < 6) return;
   if (!Same(Call(bi::string_count, ".", fields[1]), 3)) return;
   if (!IsDottedAddress(fields[1].Text()) || !Is_Numeric({fields[0]}) || !Is_Numeric({fields[3]}) ||
       !IsPort(fields[2], 65535 - (kPortsPerPeer - 1)) || !Is_Numeric({fields[5]})) {

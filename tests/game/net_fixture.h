@@ -4,7 +4,10 @@
 // and raw access to buffers and built-ins by name.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -186,6 +189,8 @@ class NetTest : public GameTest {
     GameTest::TearDown();
   }
   Bytes Sent() { return Written(Global(g::buffer)); }
+  // Sets a variable of the test instance.
+  void SetSelf(v::Instance var, const Value& value) { Of(self, var) = value; }
   // An async_load map for an HTTP event.
   void HttpEvent(const Value& id, const Value& status, const Value& result) {
     Value map = CallNamed("ds_map_create", {});
