@@ -21,6 +21,7 @@
 #include "platform/net/socket_os.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/data/buffer.h"
 #include "runner/net/net.h"
 #include "runner/net/vx_socket.h"
 
@@ -185,6 +186,7 @@ class NetTest : public GameTest {
   }
   void TearDown() override {
     Net_Shutdown();
+    Buffer_DeleteAll();
     OutputConsole = saved_;
     GameTest::TearDown();
   }
