@@ -51,6 +51,15 @@ inline Bytes Written(const Value& buffer) {
   return out;
 }
 
+// A received datagram as the runner hands it over: its bytes in a buffer,
+// the read position at the start.
+inline Value BufferOf(const Bytes& bytes) {
+  Value b = Call(bi::buffer_create, static_cast<int>(bytes.size()) + 1, 0, 1);
+  for (uint8_t byte : bytes) Call(bi::buffer_write, b, 1, byte);
+  Call(bi::buffer_seek, b, 0, 0);
+  return b;
+}
+
 // A UDP receiver on a port of this machine.
 class UdpSink {
  public:

@@ -1,6 +1,7 @@
 // The game's wire basics: packet headers and fields, packet numbers and the
 // duplicate windows, and reliable messages with resend, supersede and
 // confirmation, sent over real loopback sockets.
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
@@ -317,6 +318,51 @@ TEST_F(Reliable, ConfirmationsTravelAsMessage107) {
   Global(g::last_packet_number) = 8;
   Run(Important_Server_Received, {12345, 200, "127.0.0.1", clientSink.port()});
   EXPECT_EQ(clientSink.Receive(), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x09, 0x00, 0x6B, 0xC8}));
+}
+
+// Host and client on one machine: the host's reliable 62 reaches the client,
+// which accepts it once and confirms it; the confirmation ends the resends.
+TEST_F(Reliable, ConfirmedRoundTripOverLoopbackEndsTheResends) {
+  UdpSink hostSink, clientSink;
+  Global(g::computer_name) = 54321;
+  AddClient(54321, hostSink);
+  AddClient(12345, clientSink);
+  Value pn = Run(Packet_Number_Create);
+  Run(Important_Message_Create, {pn, 1000, 5, 12345, Pairs({62, 1, 3, 3, 1, 3, 0, 10})});
+  Pump();
+  std::optional<Bytes> datagram = clientSink.Receive();
+  ASSERT_TRUE(datagram.has_value());
+
+  // The client's side of the exchange: header, duplicate check, fields, confirmation.
+  Value in = BufferOf(*datagram);
+  ASSERT_EQ(Call(bi::buffer_read, in, 3), Value(54321));
+  ASSERT_EQ(Call(bi::buffer_read, in, 3), Value(12345));
+  Value number = Call(bi::buffer_read, in, 3);
+  ASSERT_EQ(Call(bi::buffer_read, in, 1), Value(62));
+  std::vector<Value> fields;
+  ASSERT_TRUE(net::ReadFields(in, static_cast<int32_t>(datagram->size()),
+                              *net::FindMessage(62, net::Direction::kHostToClient), false, &fields));
+  EXPECT_EQ(fields, (std::vector<Value>{3, 1, 0}));
+  Global(g::computer_name) = 12345;
+  Global(g::host_ip) = "127.0.0.1";
+  Global(g::host_port) = hostSink.port();
+  ASSERT_EQ(Run(Packet_Number_Check, {number}), Value(1));
+  Run(Important_Client_Received, {number});
+
+  // The host reads the confirmation and removes the entry.
+  std::optional<Bytes> confirmation = hostSink.Receive();
+  ASSERT_TRUE(confirmation.has_value());
+  Value back = BufferOf(*confirmation);
+  Value sender = Call(bi::buffer_read, back, 3);
+  ASSERT_EQ(Call(bi::buffer_read, back, 1), Value(107));
+  ASSERT_TRUE(net::ReadFields(back, static_cast<int32_t>(confirmation->size()),
+                              *net::FindMessage(107, net::Direction::kClientToHost), false, &fields));
+  EXPECT_EQ(Run(Important_Message_Remove, {fields[0], 1, sender}), Value(1));
+
+  ClockMs() += 1000;
+  Pump();
+  EXPECT_FALSE(clientSink.Receive(100).has_value());
+  EXPECT_TRUE(Run(Packet_Number_Check, {number}).IsUndefined()) << "a late resend is a duplicate";
 }
 
 TEST_F(Reliable, QueueingWithoutAControllerDoesNothing) {

@@ -220,6 +220,15 @@ TEST_F(Punch, KeepAliveReplyAddsOneRowPerWellFormedRecord) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"port updated"}));
 }
 
+TEST_F(Punch, TheTableHoldsABoundedNumberOfPeers) {
+  std::string reply = "40|";
+  for (int i = 0; i < 40; ++i) reply += std::to_string(i) + ",127.0.0.1,40000," + std::to_string(20000 + i) + ",a,1,z|";
+  Reply(reply.c_str());
+  Reply(reply.c_str());
+  EXPECT_EQ(Column(v::web_explore_name).size(), 32u);
+  EXPECT_EQ(Column(v::web_explore_name).back(), Value(20031));
+}
+
 TEST_F(Punch, HostSpraysEightByteMessagesAtTenPortsUntilTheRowExpires) {
   auto sinks = TenPorts();
   ASSERT_EQ(sinks.size(), 10u);

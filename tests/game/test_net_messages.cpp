@@ -39,8 +39,7 @@ class Messages : public NetTest {
  protected:
   // A received datagram: the bytes in a buffer, read position after the header.
   Value Datagram(const Bytes& bytes, int header) {
-    Value b = Call(bi::buffer_create, static_cast<int>(bytes.size()) + 1, 0, 1);
-    for (uint8_t byte : bytes) Call(bi::buffer_write, b, kU8, byte);
+    Value b = BufferOf(bytes);
     Call(bi::buffer_seek, b, 0, header);
     return b;
   }
