@@ -62,6 +62,22 @@ bool IsDottedAddress(std::string_view text) {
 
 Value AsyncEntry(const char* key) { return Call(bi::ds_map_find_value, Builtin(bv::async_load), key); }
 
+void MakeLists(std::span<const v::Instance> lists) {
+  for (v::Instance list : lists) Self(list) = Call(bi::ds_list_create);
+}
+
+void ClearLists(std::span<const v::Instance> lists) {
+  for (v::Instance list : lists) Call(bi::ds_list_clear, Self(list));
+}
+
+void DestroyLists(std::span<const v::Instance> lists) {
+  constexpr int kDsList = 2;
+  for (v::Instance list : lists) {
+    Value id = Self(list);
+    if (id.IsNumber() && Call(bi::ds_exists, id, kDsList)) Call(bi::ds_list_destroy, id);
+  }
+}
+
 int32_t InMapController() { return velmorant::res::object::obj_init_level; }
 
 }  // namespace game::net

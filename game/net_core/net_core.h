@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,12 @@ bool IsDottedAddress(std::string_view text);
 
 // The running asynchronous event's map entry (async_load[key]).
 Value AsyncEntry(const char* key);
+
+// The running instance's parallel lists (instance variables holding list
+// ids): made, emptied, or freed (those that exist) in the order given.
+void MakeLists(std::span<const v::Instance> lists);
+void ClearLists(std::span<const v::Instance> lists);
+void DestroyLists(std::span<const v::Instance> lists);
 
 // The in-map controller that holds the reliable lists (its object index).
 int32_t InMapController();

@@ -109,17 +109,17 @@ void ReadKeepAliveReply() {
 }  // namespace
 
 GAME_SCRIPT(Hole_Punch_Create) {
-  for (v::Instance list : kPunchLists) Self(list) = ListCreate();
+  MakeLists(kPunchLists);
   return {};
 }
 
 GAME_SCRIPT(Hole_Punch_Clear) {
-  for (v::Instance list : kPunchLists) ListClear(Self(list));
+  ClearLists(kPunchLists);
   return {};
 }
 
 GAME_SCRIPT(Hole_Punch_Destroy) {
-  for (v::Instance list : kPunchLists) ListDestroy(Self(list));
+  DestroyLists(kPunchLists);
   return {};
 }
 

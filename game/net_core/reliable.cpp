@@ -144,18 +144,29 @@ void QueueForClient(const Pending& lists, const Value& client, Args args, const 
   lists.Append(args[0], args[1], args[2], client, pairList);
 }
 
+// One entry for every registered client (rows 1 and up) except `excluded`
+// (undefined: none), all under the one packet number of args[0].
+void QueueForEveryClientBut(const Value& excluded, Args args, const Value& pairList) {
+  Pending lists = Pending::OfController();
+  if (!lists.Exists()) return;
+  Value clients = Global(g::cl_comp_name);
+  int32_t rows = ListSize(clients).Int();
+  for (int32_t row = 1; row < rows; ++row) {
+    Value client = ListGet(clients, row);
+    if (!excluded.IsUndefined() && client == excluded) continue;
+    QueueForClient(lists, client, args, pairList);
+  }
+}
+
 }  // namespace
 
 GAME_SCRIPT(Important_Init) {
-  for (v::Instance list : kLists) Self(list) = ListCreate();
+  MakeLists(kLists);
   return {};
 }
 
 GAME_SCRIPT(Important_Destroy) {
-  for (v::Instance list : kLists) {
-    Value id = Self(list);
-    if (id.IsNumber() && Call(bi::ds_exists, id, 2)) ListDestroy(id);
-  }
+  DestroyLists(kLists);
   return {};
 }
 
@@ -170,25 +181,13 @@ GAME_SCRIPT(Important_Message_Create) {
 // (packet number, interval, limit, pair list): one entry per client (rows 1
 // and up), all under the one packet number.
 GAME_SCRIPT(Important_Message_Create_To_All) {
-  Pending lists = Pending::OfController();
-  if (!lists.Exists()) return {};
-  Value clients = Global(g::cl_comp_name);
-  int32_t rows = ListSize(clients).Int();
-  for (int32_t row = 1; row < rows; ++row) QueueForClient(lists, ListGet(clients, row), args, args[3]);
+  QueueForEveryClientBut(Value(), args, args[3]);
   return {};
 }
 
 // (packet number, interval, limit, excluded client, pair list)
 GAME_SCRIPT(Important_Message_Create_To_All_Except) {
-  Pending lists = Pending::OfController();
-  if (!lists.Exists()) return {};
-  Value clients = Global(g::cl_comp_name);
-  int32_t rows = ListSize(clients).Int();
-  for (int32_t row = 1; row < rows; ++row) {
-    Value client = ListGet(clients, row);
-    if (client == args[3]) continue;
-    QueueForClient(lists, client, args, args[4]);
-  }
+  QueueForEveryClientBut(args[3], args, args[4]);
   return {};
 }
 

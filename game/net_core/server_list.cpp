@@ -21,17 +21,17 @@ constexpr int kProbeType = 9;
 }  // namespace
 
 GAME_SCRIPT(Server_Lists) {
-  for (v::Instance list : kServerLists) Self(list) = ListCreate();
+  MakeLists(kServerLists);
   return {};
 }
 
 GAME_SCRIPT(Server_Lists_Clear) {
-  for (v::Instance list : kServerLists) ListClear(Self(list));
+  ClearLists(kServerLists);
   return {};
 }
 
 GAME_SCRIPT(Server_Lists_Destroy) {
-  for (v::Instance list : kServerLists) ListDestroy(Self(list));
+  DestroyLists(kServerLists);
   return {};
 }
 
