@@ -4,6 +4,7 @@
 // A client keeps, for every packet number, when it last accepted it, and
 // refuses a number it accepted less than ten seconds ago. The host keeps the
 // same per client and reliable id in imp_array_all (one row per registry row).
+#include "game/common/lists.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -86,13 +87,15 @@ GAME_SCRIPT(Important_Message_ID_Client_Side) {
 
 // (client computer number, reliable id, client address, client port): 1 when
 // the message is new (it is recorded and confirmed), no value for an unknown
-// client or a repeat within ten seconds.
+// client, a datagram from another address or port than the client's
+// registered ones, or a repeat within ten seconds.
 GAME_SCRIPT(Important_Message_ID_From_Client_Side_Confirm) {
   const Value& client = args[0];
   const Value& id = args[1];
   if (!id.IsNumber() || id.Real() < 0 || id.Real() > kReliableIdMax) return {};
   Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), client);
   if (row < 0) return {};
+  if (ListGet(Global(g::cl_ip), row) != args[2] || ListGet(Global(g::cl_port), row) != args[3]) return {};
   if (!SeenLongAgo(Global(g::imp_array_all).At(row.Int(), id.Int()))) return {};
   Global(g::imp_array_all).Set(row.Int(), id.Int(), CurrentTime());
   Important_Server_Received({client, id, args[2], args[3]});

@@ -175,6 +175,10 @@ TEST_F(Reliable, HostConfirmsAClientIdOncePerTenSecondsPerClient) {
   EXPECT_EQ(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 5, "127.0.0.1", b.port()}), Value(1));
   EXPECT_TRUE(b.Receive().has_value());
   EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {33333, 5, "127.0.0.1", b.port()}).IsUndefined());
+  // A datagram that claims b's number from another address or port is not b's.
+  EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 6, "127.0.0.1", a.port()}).IsUndefined());
+  EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 6, "127.0.0.2", b.port()}).IsUndefined());
+  EXPECT_FALSE(a.Receive(100).has_value());
   EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 256, "127.0.0.1", b.port()}).IsUndefined());
   ClockMs() += 7001;
   EXPECT_EQ(Run(Important_Message_ID_From_Client_Side_Confirm, {12345, 5, "127.0.0.1", a.port()}), Value(1));
