@@ -41,9 +41,9 @@ GAME_SCRIPT(Server_Keep_Alive) {
   }
   if (Self(v::create_server)) {
     Self(v::create_net_server) = PageRequest(g::web_create_server, {{"?db_id=", Global(g::db_pos)},
-                                                                {"&private_port=", Global(g::server_port)},
-                                                                {"&game_type=", Self(v::game_type)},
-                                                                {"&game_ver=", Global(g::game_version)}});
+                                                                    {"&private_port=", Global(g::server_port)},
+                                                                    {"&game_type=", Self(v::game_type)},
+                                                                    {"&game_ver=", Global(g::game_version)}});
     Self(v::create_server_time) = CurrentTime();
     Self(v::create_server) = 0;
   }
@@ -66,8 +66,8 @@ GAME_SCRIPT(Master_Server_Send_Beat) {
   if (CurrentTime() > (Self(v::master_server_last_beat).Get() + Self(v::master_server_send_wait).Get()).Real()) {
     Self(v::master_server_last_beat) = CurrentTime();
     Self(v::send_server_beat) = PageRequest(g::web_create_server, {{"?port=", Global(g::server_port)},
-                                                               {"&game_type=", Self(v::game_type)},
-                                                               {"&game_ver=", Global(g::game_version)}});
+                                                                   {"&game_type=", Self(v::game_type)},
+                                                                   {"&game_ver=", Global(g::game_version)}});
   }
   return {};
 }

@@ -219,10 +219,17 @@ std::vector<int> FieldCodes(const MessageLayout& layout) {
 
 int FieldWidth(int code) {
   switch (code) {
-    case kU8: case kS8: case kBool: return 1;
-    case kU16: case kS16: return 2;
-    case kU32: return 4;
-    default: return 0;
+    case kU8:
+    case kS8:
+    case kBool:
+      return 1;
+    case kU16:
+    case kS16:
+      return 2;
+    case kU32:
+      return 4;
+    default:
+      return 0;
   }
 }
 

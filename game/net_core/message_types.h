@@ -17,10 +17,10 @@ enum class Direction { kHostToClient, kClientToHost };
 enum class Delivery {
   kPlain,
   kReliable,
-  kPlainOrReliable,   // plain from one sender, queued reliably by another
-  kReliableInMatch,   // reliable while a map room runs, plain in the lobby
-  kDirectReply,       // host header with packet number 0, to a peer not yet registered
-  kShortHeader,       // u16 host, u16 recipient, u8 type: no packet number
+  kPlainOrReliable,  // plain from one sender, queued reliably by another
+  kReliableInMatch,  // reliable while a map room runs, plain in the lobby
+  kDirectReply,      // host header with packet number 0, to a peer not yet registered
+  kShortHeader,      // u16 host, u16 recipient, u8 type: no packet number
 };
 
 struct MessageLayout {

@@ -17,7 +17,6 @@ namespace {
 constexpr double kProbePeriodMs = 30000;
 constexpr int kProbesPerBurst = 10;
 
-
 }  // namespace
 
 GAME_SCRIPT(Cluster_Send_Create) {

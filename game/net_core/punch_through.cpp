@@ -18,9 +18,9 @@ using namespace net;
 
 namespace {
 
-constexpr v::Instance kPunchLists[] = {v::web_explore_db_id,    v::web_explore_ip,    v::web_explore_port,
-                                       v::web_explore_name,     v::web_explore_time_max, v::web_explore_pr_ip,
-                                       v::web_explore_pr_pt,    v::web_explore_first};
+constexpr v::Instance kPunchLists[] = {v::web_explore_db_id, v::web_explore_ip,       v::web_explore_port,
+                                       v::web_explore_name,  v::web_explore_time_max, v::web_explore_pr_ip,
+                                       v::web_explore_pr_pt, v::web_explore_first};
 constexpr double kRowLifeMs = 3000;
 constexpr int kPortsPerPeer = 10;
 constexpr int kMaxRows = 32;
@@ -39,8 +39,8 @@ void ExpireOldest() {
 }
 
 std::string PeerText(int32_t row) {
-  return Cell(v::web_explore_name, row).Text() + " @ addr: " + IP_Hide({Cell(v::web_explore_ip, row)}).Text() +
-         ":" + Cell(v::web_explore_port, row).Text();
+  return Cell(v::web_explore_name, row).Text() + " @ addr: " + IP_Hide({Cell(v::web_explore_ip, row)}).Text() + ":" +
+         Cell(v::web_explore_port, row).Text();
 }
 
 // The first attempt towards a peer is logged once.
@@ -128,8 +128,8 @@ GAME_SCRIPT(Hole_Punch_Clear_Specific) {
   if (Rows() == 0) return 0;
   Value row = ListFind(Self(v::web_explore_name), args[0]);
   if (row < 0) return 0;
-  Console_Add_Text({"Hole punch success! ID: " + args[0].Text() + " @ addr: " +
-                    IP_Hide({Cell(v::web_explore_ip, row.Int())}).Text() + ":" +
+  Console_Add_Text({"Hole punch success! ID: " + args[0].Text() +
+                    " @ addr: " + IP_Hide({Cell(v::web_explore_ip, row.Int())}).Text() + ":" +
                     Cell(v::web_explore_port, row.Int()).Text()});
   DeleteRow(row.Int());
   return 1;

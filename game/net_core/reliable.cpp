@@ -5,6 +5,7 @@
 // On the host an entry is keyed by the packet number it travels under (one
 // broadcast shares one number across its clients) and names its client; on a
 // client it is keyed by its one-byte reliable id and names the host as 1.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -28,14 +29,20 @@ constexpr v::Instance kLists[] = {v::imp_message_id, v::imp_time_last_sent, v::i
 struct Pending {
   Value id, lastSent, wait, tries, maxTries, recipient, count, pairs, obsolete;
 
-  static Pending Of(const Value& controller) {
-    return {Target(controller, v::imp_message_id).Get(),   Target(controller, v::imp_time_last_sent).Get(),
-            Target(controller, v::imp_time_wait).Get(),    Target(controller, v::imp_time_try).Get(),
-            Target(controller, v::imp_time_max_tries).Get(), Target(controller, v::imp_comp_name).Get(),
-            Target(controller, v::imp_values_num).Get(),   Target(controller, v::imp_values_array).Get(),
-            Target(controller, v::imp_confirmed).Get()};
+  // The lists of the in-map controller, found from any caller.
+  static Pending OfController() {
+    return From([](v::Instance list) { return Target(InMapController(), list).Get(); });
   }
-  static Pending OfController() { return Of(InMapController()); }
+  // The lists of the running instance (the controller's own Step).
+  static Pending OfSelf() {
+    return From([](v::Instance list) { return Self(list).Get(); });
+  }
+  template <class Read>
+  static Pending From(Read read) {
+    return {read(v::imp_message_id), read(v::imp_time_last_sent), read(v::imp_time_wait),
+            read(v::imp_time_try),   read(v::imp_time_max_tries), read(v::imp_comp_name),
+            read(v::imp_values_num), read(v::imp_values_array),   read(v::imp_confirmed)};
+  }
 
   // False when no controller (or no lists) exists: nothing can be queued.
   bool Exists() const { return id.IsNumber() && Call(bi::ds_exists, id, 2); }
@@ -63,15 +70,19 @@ struct Pending {
 
 // Pending types that a new host message of `type` makes obsolete.
 std::vector<int> SupersededBy(int type) {
-  switch (type) {
-    case 32: return {97, 68};
-    case 60: return {62, 68, 77};
-    case 61: return {60, 68, 77};
-    case 72: case 73: case 74: return {72, 73, 74};
-    case 87: case 88: return {87, 88};
-    case 70: case 71: case 75: case 79: case 82: case 83: case 89: case 113: return {type};
-    default: return {};
+  static const struct {
+    std::vector<int> newTypes;
+    std::vector<int> obsolete;  // empty: the new type itself
+  } kTable[] = {
+      {{32}, {97, 68}},     {{60}, {62, 68, 77}},
+      {{61}, {60, 68, 77}}, {{72, 73, 74}, {72, 73, 74}},
+      {{87, 88}, {87, 88}}, {{70, 71, 75, 79, 82, 83, 89, 113}, {}},
+  };
+  for (const auto& row : kTable) {
+    if (std::find(row.newTypes.begin(), row.newTypes.end(), type) == row.newTypes.end()) continue;
+    return row.obsolete.empty() ? std::vector<int>{type} : row.obsolete;
   }
+  return {};
 }
 
 bool OneOf(const Value& type, const std::vector<int>& types) {
@@ -116,9 +127,7 @@ void Transmit(const Pending& lists, int32_t i, bool host) {
 
 // One pass of the resend pump over the running controller's lists.
 void Pump(bool host) {
-  Pending lists{Self(v::imp_message_id),     Self(v::imp_time_last_sent), Self(v::imp_time_wait),
-                  Self(v::imp_time_try),       Self(v::imp_time_max_tries), Self(v::imp_comp_name),
-                  Self(v::imp_values_num),     Self(v::imp_values_array),   Self(v::imp_confirmed)};
+  Pending lists = Pending::OfSelf();
   if (!lists.Exists()) return;
   for (int32_t i = 0; i < lists.Size(); ++i) {
     if (ListGet(lists.obsolete, i)) continue;
@@ -276,20 +285,52 @@ GAME_SCRIPT(Important_Lookup) {
     int type;
     const char* name;
   } kKinds[] = {
-      {16, "Kicked"}, {17, "Other player kicked"}, {25, "Client leaving"}, {26, "Client left"},
-      {43, "Player respawn"}, {44, "Parachute spawn"}, {45, "Parachute destroy"}, {46, "Player powerup"},
-      {47, "Ammo destroy"}, {48, "Frag message"}, {52, "STATE: Game start"}, {53, "STATE: Warmup"},
-      {54, "Client in game"}, {60, "STATE: Init warmup"}, {61, "STATE: Init gameplay"},
-      {62, "STATE: Init endplay"}, {65, "Explosion frag"}, {68, "STATE: Game in progress"},
-      {70, "SUBGAME: New victim"}, {71, "SUBGAME: No players"}, {72, "SUBGAME: Tree dropped"},
-      {73, "SUBGAME: Tree claimed"}, {74, "SUBGAME: Tree returned"}, {75, "SUBGAME: Tree scored"},
-      {76, "SUBGAME: Player score"}, {77, "SUBGAME: Player wins"}, {78, "Player team"},
-      {79, "SUBGAME: Tree update"}, {80, "SUBGAME: Team scores"}, {81, "SUBGAME: Team DM scores"},
-      {82, "SUBGAME: Bauble time"}, {83, "SUBGAME: Bauble kill player"}, {84, "SUBGAME: Frag player [combust]"},
-      {87, "SUBGAME: Pie dropped"}, {88, "SUBGAME: Pie claimed"}, {89, "SUBGAME: Pie time"},
-      {98, "Player name"}, {99, "Player color"}, {100, "A client entered map"}, {103, "Parcel destroy"},
-      {104, "Parcel create"}, {113, "Cheat applied"}, {114, "Client confirm on taunt download"},
-      {115, "Play taunt"}, {116, "Mine destroy"}, {117, "Mine create"},
+      {16, "Kicked"},
+      {17, "Other player kicked"},
+      {25, "Client leaving"},
+      {26, "Client left"},
+      {43, "Player respawn"},
+      {44, "Parachute spawn"},
+      {45, "Parachute destroy"},
+      {46, "Player powerup"},
+      {47, "Ammo destroy"},
+      {48, "Frag message"},
+      {52, "STATE: Game start"},
+      {53, "STATE: Warmup"},
+      {54, "Client in game"},
+      {60, "STATE: Init warmup"},
+      {61, "STATE: Init gameplay"},
+      {62, "STATE: Init endplay"},
+      {65, "Explosion frag"},
+      {68, "STATE: Game in progress"},
+      {70, "SUBGAME: New victim"},
+      {71, "SUBGAME: No players"},
+      {72, "SUBGAME: Tree dropped"},
+      {73, "SUBGAME: Tree claimed"},
+      {74, "SUBGAME: Tree returned"},
+      {75, "SUBGAME: Tree scored"},
+      {76, "SUBGAME: Player score"},
+      {77, "SUBGAME: Player wins"},
+      {78, "Player team"},
+      {79, "SUBGAME: Tree update"},
+      {80, "SUBGAME: Team scores"},
+      {81, "SUBGAME: Team DM scores"},
+      {82, "SUBGAME: Bauble time"},
+      {83, "SUBGAME: Bauble kill player"},
+      {84, "SUBGAME: Frag player [combust]"},
+      {87, "SUBGAME: Pie dropped"},
+      {88, "SUBGAME: Pie claimed"},
+      {89, "SUBGAME: Pie time"},
+      {98, "Player name"},
+      {99, "Player color"},
+      {100, "A client entered map"},
+      {103, "Parcel destroy"},
+      {104, "Parcel create"},
+      {113, "Cheat applied"},
+      {114, "Client confirm on taunt download"},
+      {115, "Play taunt"},
+      {116, "Mine destroy"},
+      {117, "Mine create"},
   };
   Value text = args[0].Text() + " <--no textual const";
   for (const auto& kind : kKinds) {

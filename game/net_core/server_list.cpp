@@ -10,10 +10,10 @@ using namespace net;
 
 namespace {
 
-constexpr v::Instance kServerLists[] = {
-    v::list_ip,   v::list_name, v::list_name_list, v::list_name_col, v::list_name_space, v::list_type,
-    v::list_type_name, v::list_play, v::list_max, v::list_map_name, v::list_pass, v::list_ping,
-    v::list_selected, v::list_port, v::list_host_name, v::list_ping_time};
+constexpr v::Instance kServerLists[] = {v::list_ip,         v::list_name,     v::list_name_list, v::list_name_col,
+                                        v::list_name_space, v::list_type,     v::list_type_name, v::list_play,
+                                        v::list_max,        v::list_map_name, v::list_pass,      v::list_ping,
+                                        v::list_selected,   v::list_port,     v::list_host_name, v::list_ping_time};
 
 constexpr int kPingType = 1;
 constexpr int kProbeType = 9;

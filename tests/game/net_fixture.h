@@ -7,9 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>

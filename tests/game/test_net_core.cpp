@@ -196,8 +196,8 @@ TEST_F(Reliable, HostEntryIsSentEverySecondFiveTimesThenDropped) {
   struct Step {
     int64_t at;
     bool sends;
-  } timeline[] = {{0, true},     {500, false},  {999, false}, {1000, true}, {2000, true},
-                  {2999, false}, {3000, true},  {4000, true}, {5000, false}};
+  } timeline[] = {{0, true},     {500, false}, {999, false}, {1000, true}, {2000, true},
+                  {2999, false}, {3000, true}, {4000, true}, {5000, false}};
   int64_t start = ClockMs();
   for (const Step& s : timeline) {
     ClockMs() = start + s.at;
@@ -254,12 +254,19 @@ TEST_F(Reliable, NewerHostMessagesMakeRelatedPendingOnesObsolete) {
     std::vector<int> pending;
     std::vector<int> flagged;
   } table[] = {
-      {32, {97, 68, 60}, {1, 1, 0}},  {61, {60, 68, 77, 62}, {1, 1, 1, 0}}, {73, {72, 74, 75}, {1, 1, 0}},
-      {88, {87, 89}, {1, 0}},         {70, {70, 71}, {1, 0}},               {113, {113, 43}, {1, 0}},
+      {32, {97, 68, 60}, {1, 1, 0}},
+      {61, {60, 68, 77, 62}, {1, 1, 1, 0}},
+      {73, {72, 74, 75}, {1, 1, 0}},
+      {88, {87, 89}, {1, 0}},
+      {70, {70, 71}, {1, 0}},
+      {113, {113, 43}, {1, 0}},
       {43, {43}, {0}},
   };
   for (const Case& c : table) {
-    As(controller, [] { Important_Destroy({}); Important_Init({}); });
+    As(controller, [] {
+      Important_Destroy({});
+      Important_Init({});
+    });
     for (int type : c.pending) Run(Important_Message_Create, {type, 1000, 5, 11111, Pairs({type, 1})});
     Run(Important_Message_Create, {999, 1000, 5, 11111, Pairs({c.newType, 1})});
     std::vector<Value> expected(c.flagged.begin(), c.flagged.end());
@@ -268,7 +275,10 @@ TEST_F(Reliable, NewerHostMessagesMakeRelatedPendingOnesObsolete) {
   }
 
   // Obsolete entries are never sent again.
-  As(controller, [] { Important_Destroy({}); Important_Init({}); });
+  As(controller, [] {
+    Important_Destroy({});
+    Important_Init({});
+  });
   Run(Important_Message_Create, {7, 1000, 5, 11111, Pairs({62, 1})});
   Run(Important_Message_Create, {8, 1000, 5, 11111, Pairs({60, 1, 1, 1})});
   Pump();
@@ -297,7 +307,8 @@ TEST_F(Reliable, ClientEntriesEndWithTheirIdAndANewNameSupersedesTheOld) {
   AddClient(12345, me);
   Global(g::host_ip) = "127.0.0.1";
   Global(g::host_port) = hostSink.port();
-  Run(Important_Message_Create_Client_Side, {Run(Important_Message_ID_Client_Side), 1000, 5, Pairs({98, 1, "ann", 11})});
+  Run(Important_Message_Create_Client_Side,
+      {Run(Important_Message_ID_Client_Side), 1000, 5, Pairs({98, 1, "ann", 11})});
   Run(Important_Message_Create_Client_Side, {Run(Important_Message_ID_Client_Side), 1000, 5, Pairs({98, 1, "bo", 11})});
   Run(Important_Message_Create_Client_Side, {Run(Important_Message_ID_Client_Side), 1000, 5, Pairs({43, 1, 7, 3})});
   EXPECT_EQ(Obsolete(), (std::vector<Value>{1, 0, 0}));

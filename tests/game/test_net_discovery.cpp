@@ -60,8 +60,9 @@ TEST_F(Discovery, TextValuesInPageAddressesAreEncoded) {
   HttpStandIn site("");
   Global(g::master_server) = site.base();
   Run(Web_Send_UDP, {4, 27921, "a b&c=d/../x", "10.0.0.1", 27920});
-  EXPECT_EQ(site.Request(0),
-            "/santa/udp_send_message.php?msg_id=4&cl_port=27921&cl_name=a%20b%26c%3Dd%2F..%2Fx&sv_ip=10.0.0.1&sv_port=27920");
+  EXPECT_EQ(
+      site.Request(0),
+      "/santa/udp_send_message.php?msg_id=4&cl_port=27921&cl_name=a%20b%26c%3Dd%2F..%2Fx&sv_ip=10.0.0.1&sv_port=27920");
 }
 
 TEST_F(Discovery, ReplyCleaningDropsOnlyTheLeadingDisallowedRun) {
@@ -70,8 +71,12 @@ TEST_F(Discovery, ReplyCleaningDropsOnlyTheLeadingDisallowedRun) {
     const char* clean1;
     const char* clean2;
   } cases[] = {
-      {"\r\n1|x", "1|x", "1|x"},     {"17,a", "17,a", "17,a"}, {"   ", "", ""},
-      {"-1,x", "1,x", "-1,x"},       {"", "", ""},            {"\t!$ok ok", "ok ok", "!$ok ok"},
+      {"\r\n1|x", "1|x", "1|x"},
+      {"17,a", "17,a", "17,a"},
+      {"   ", "", ""},
+      {"-1,x", "1,x", "-1,x"},
+      {"", "", ""},
+      {"\t!$ok ok", "ok ok", "!$ok ok"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(HTTP_Clean_Reply_Beginning, {c.text}), Value(c.clean1)) << c.text;
@@ -127,9 +132,9 @@ TEST_F(Discovery, ProbeAnswerSetsRowIdAndPublicPortOnlyWhenWellFormed) {
     double dbPos;
     double publicPort;
   } cases[] = {
-      {7, 0, "17,x,40512,y", 17, 40512},   {7, 0, "\r\n-4,x,1,y", 4, 1},  {7, 0, "ab,x,40512,y", -1, -1},
-      {7, 0, "17,x,40512,y,z", -1, -1},    {7, 0, "17 x 40512", -1, -1},     {7, -1, "17,x,40512,y", -1, -1},
-      {8, 0, "17,x,40512,y", -1, -1},      {7, 0, "17,x,port,y", -1, -1},    {7, 0, "", -1, -1},
+      {7, 0, "17,x,40512,y", 17, 40512}, {7, 0, "\r\n-4,x,1,y", 4, 1},  {7, 0, "ab,x,40512,y", -1, -1},
+      {7, 0, "17,x,40512,y,z", -1, -1},  {7, 0, "17 x 40512", -1, -1},  {7, -1, "17,x,40512,y", -1, -1},
+      {8, 0, "17,x,40512,y", -1, -1},    {7, 0, "17,x,port,y", -1, -1}, {7, 0, "", -1, -1},
   };
   for (const Case& c : cases) {
     Global(g::db_pos) = -1;
@@ -212,7 +217,8 @@ TEST_F(Punch, KeepAliveReplyAddsOneRowPerWellFormedRecord) {
   EXPECT_EQ(Column(v::web_explore_pr_ip), (std::vector<Value>{"10.0.0.2"}));
   EXPECT_EQ(Column(v::web_explore_pr_pt), (std::vector<Value>{6000}));
   EXPECT_EQ(Column(v::web_explore_first), (std::vector<Value>{1}));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"Received UDP punch through request " + Hidden("127.0.0.1") + ":40000"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"Received UDP punch through request " + Hidden("127.0.0.1") + ":40000"}));
 
   out.lines.clear();
   HttpEvent(41, 0, "\nport updated");
@@ -241,7 +247,7 @@ TEST_F(Punch, HostSpraysEightByteMessagesAtTenPortsUntilTheRowExpires) {
   Run(Hole_Punch_Server_Side);
   for (auto& s : sinks) EXPECT_EQ(s->Receive(), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x05, 0x00, 0x5A, 0x00}));
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Initiate UDP punch through. Client name: 12345 @ addr: " +
-                                                Hidden("127.0.0.1") + ":" + std::to_string(port)}));
+                                               Hidden("127.0.0.1") + ":" + std::to_string(port)}));
   ClockMs() += 3000;
   Run(Hole_Punch_Server_Side);
   for (auto& s : sinks) EXPECT_TRUE(s->Receive().has_value()) << "still alive at exactly 3000 ms";
@@ -275,7 +281,8 @@ TEST_F(Punch, SuccessRemovesOnlyThePeersFirstRow) {
   Reply("3|1,127.0.0.1,40000,22222,a,1,z|2,127.0.0.2,40010,33333,b,2,z|3,127.0.0.3,40020,22222,c,3,z|");
   out.lines.clear();
   EXPECT_EQ(Run(Hole_Punch_Clear_Specific, {22222}), Value(1));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"Hole punch success! ID: 22222 @ addr: " + Hidden("127.0.0.1") + ":40000"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"Hole punch success! ID: 22222 @ addr: " + Hidden("127.0.0.1") + ":40000"}));
   EXPECT_EQ(Column(v::web_explore_db_id), (std::vector<Value>{2, 3}));
   EXPECT_EQ(Run(Hole_Punch_Clear_Specific, {44444}), Value(0));
   Run(Hole_Punch_Remove);
@@ -350,7 +357,7 @@ TEST_F(Discovery, GameEndReleasesOnceAndLogsOnce) {
   Global(g::cl_text_list) = Call(bi::ds_list_create);
   Run(Game_End);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Destroyed packet lists", "Destroyed client lists", "Destroyed buffer",
-                                                "UDP socket id is " + socket.Text(), "Destroyed UDP socket"}));
+                                               "UDP socket id is " + socket.Text(), "Destroyed UDP socket"}));
   EXPECT_EQ(Global(g::udp_socket).Get(), Value(-1));
   EXPECT_EQ(Global(g::buffer).Get(), Value(-1));
   out.lines.clear();

@@ -28,10 +28,9 @@ TEST_F(NetTest, ReliableTypesOfTheTableAreTheOnesTheReliableLayerCarries) {
                     m.delivery == Delivery::kPlainOrReliable;
     if (reliable) (m.direction == Direction::kHostToClient ? host : client).insert(m.type);
   }
-  EXPECT_EQ(host, (std::set<int>{16,  17,  26,  32,  43,  44,  45,  46,  48,  60,  61,  62,  65,
-                                 68,  70,  71,  72,  73,  74,  75,  77,  78,  79,  81,  82,  84,
-                                 86,  87,  88,  89,  98,  99,  100, 103, 104, 113, 114, 115, 116,
-                                 117, 124, 125, 126, 128, 129, 131, 133, 134, 135, 148}));
+  EXPECT_EQ(host, (std::set<int>{16,  17,  26,  32,  43,  44,  45,  46,  48,  60,  61,  62,  65,  68,  70,  71,  72,
+                                 73,  74,  75,  77,  78,  79,  81,  82,  84,  86,  87,  88,  89,  98,  99,  100, 103,
+                                 104, 113, 114, 115, 116, 117, 124, 125, 126, 128, 129, 131, 133, 134, 135, 148}));
   EXPECT_EQ(client, (std::set<int>{43, 78, 98, 99, 115, 117, 135, 148}));
 }
 
@@ -59,8 +58,7 @@ TEST_F(Messages, FieldsOfGoldenDatagramsAreReadInOrder) {
   EXPECT_EQ(Read({0x39, 0x30, 0x6B, 0x11, 0x00}, 107, Direction::kClientToHost), (std::vector<Value>{17}));
   EXPECT_EQ(Read({0x39, 0x30, 0x5E, 0x11, 0x6D}, 94, Direction::kClientToHost), (std::vector<Value>{27921}));
   EXPECT_EQ(Read({0x31, 0xD4, 0x39, 0x30, 0x00, 0x00, 0x08}, 8, Direction::kHostToClient), std::vector<Value>{});
-  EXPECT_EQ(Read({0x39, 0x30, 98, 'b', 'o', 0, 2}, 98, Direction::kClientToHost, true),
-            (std::vector<Value>{"bo", 2}));
+  EXPECT_EQ(Read({0x39, 0x30, 98, 'b', 'o', 0, 2}, 98, Direction::kClientToHost, true), (std::vector<Value>{"bo", 2}));
   Bytes info = {0x31, 0xD4, 0x39, 0x30, 0, 0, 2, 'g', 0, 2, 'T', 'D', 'M', 0, 3, 8, 'm', 0, 1};
   EXPECT_EQ(Read(info, 2, Direction::kHostToClient), (std::vector<Value>{"g", 2, "TDM", 3, 8, "m", 1}));
   Bytes state = {0x31, 0xD4, 0x39, 0x30, 9, 0, 68, 2, 0x10, 0x27, 0, 0, 1};
