@@ -1,0 +1,218 @@
+// What the network-core tests share: the game fixture with a send buffer and
+// a UDP socket set up as the server browser leaves them, loopback receivers,
+// a small HTTP stand-in for the master server's pages, captured output lines
+// and raw access to buffers and built-ins by name.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game_fixture.h"
+#include "platform/net/socket_os.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/data/buffer.h"
+#include "runner/net/net.h"
+#include "runner/net/vx_socket.h"
+
+namespace gametest {
+
+using Bytes = std::vector<uint8_t>;
+namespace pn = platform::net;
+
+constexpr uint32_t kLoopback = 0x7F000001u;
+
+// Calls any runner built-in by name (ds_map_create, buffer_peek, ...).
+inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  std::vector<RValue*> argv;
+  for (const Value& v : args) argv.push_back(const_cast<Value&>(v).Raw());
+  RValue result = MakeUndefined();
+  VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(argv.size()), id, argv.data());
+  return Value::Adopt(result);
+}
+
+// The written part of a buffer (everything before its write position).
+inline Bytes Written(const Value& buffer) {
+  Bytes out;
+  int32_t n = Call(bi::buffer_tell, buffer).Int();
+  for (int32_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(CallNamed("buffer_peek", {buffer, i, 1}).Int()));
+  return out;
+}
+
+// A received datagram as the runner hands it over: its bytes in a buffer,
+// the read position at the start.
+inline Value BufferOf(const Bytes& bytes) {
+  Value b = Call(bi::buffer_create, static_cast<int>(bytes.size()) + 1, 0, 1);
+  for (uint8_t byte : bytes) Call(bi::buffer_write, b, 1, byte);
+  Call(bi::buffer_seek, b, 0, 0);
+  return b;
+}
+
+// A UDP receiver on a port of this machine.
+class UdpSink {
+ public:
+  explicit UdpSink(uint16_t port = 0, uint32_t ip = kLoopback) {
+    handle_ = pn::CreateUdp();
+    bound_ = pn::Bind(handle_, pn::Address{ip, port}) == 0;
+    if (bound_) port_ = pn::LocalAddress(handle_)->port;
+  }
+  ~UdpSink() { pn::Close(handle_); }
+  UdpSink(const UdpSink&) = delete;
+  UdpSink& operator=(const UdpSink&) = delete;
+
+  bool bound() const { return bound_; }
+  uint16_t port() const { return port_; }
+  // The next datagram, or nothing within the wait.
+  std::optional<Bytes> Receive(int waitMs = 1000) {
+    if (pn::Poll(handle_, true, false, waitMs) != 1) return std::nullopt;
+    Bytes data(2048);
+    pn::Address from;
+    int n = pn::RecvFrom(handle_, data.data(), data.size(), &from);
+    if (n < 0) return std::nullopt;
+    data.resize(static_cast<size_t>(n));
+    return data;
+  }
+  // Every datagram that arrives within a short wait.
+  std::vector<Bytes> Drain(int waitMs = 200) {
+    std::vector<Bytes> all;
+    while (auto d = Receive(waitMs)) all.push_back(*d);
+    return all;
+  }
+
+ private:
+  pn::Handle handle_ = pn::kInvalidHandle;
+  bool bound_ = false;
+  uint16_t port_ = 0;
+};
+
+// The master server's pages on 127.0.0.1: records each request line and
+// answers every request with one fixed body.
+class HttpStandIn {
+ public:
+  explicit HttpStandIn(std::string body) : body_(std::move(body)) {
+    listener_ = pn::CreateTcp();
+    pn::Bind(listener_, pn::Address{kLoopback, 0});
+    pn::Listen(listener_, 8);
+    port_ = pn::LocalAddress(listener_)->port;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~HttpStandIn() {
+    stop_ = true;
+    thread_.join();
+    pn::Close(listener_);
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The request line's target of the n-th request, waiting for it to arrive.
+  std::optional<std::string> Request(size_t n, int waitMs = 5000) {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return targets_.size() > n; })) {
+      return std::nullopt;
+    }
+    return targets_[n];
+  }
+  size_t Count() {
+    std::lock_guard lock(mutex_);
+    return targets_.size();
+  }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      if (pn::Poll(listener_, true, false, 50) != 1) continue;
+      pn::Address peer;
+      pn::Handle c = pn::Accept(listener_, &peer);
+      if (c == pn::kInvalidHandle) continue;
+      pn::SetNonBlocking(c, false);
+      std::string request;
+      char chunk[1024];
+      while (request.find("\r\n\r\n") == std::string::npos && pn::Poll(c, true, false, 2000) == 1) {
+        int n = pn::Recv(c, chunk, sizeof chunk);
+        if (n <= 0) break;
+        request.append(chunk, static_cast<size_t>(n));
+      }
+      std::string line = request.substr(0, request.find("\r\n"));
+      size_t a = line.find(' ');
+      size_t b = line.rfind(' ');
+      std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body_;
+      pn::Send(c, reply.data(), reply.size());
+      pn::Close(c);
+      std::lock_guard lock(mutex_);
+      targets_.push_back(a != std::string::npos && b > a ? line.substr(a + 1, b - a - 1) : line);
+      arrived_.notify_all();
+    }
+  }
+
+  std::string body_;
+  pn::Handle listener_ = pn::kInvalidHandle;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::string> targets_;
+};
+
+// Collects the output console's lines.
+class CapturedLines : public tagIConsole {
+ public:
+  void Output(const char* format, ...) override {
+    char line[kConsoleLineMax];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    lines.push_back(text);
+  }
+  std::vector<std::string> lines;
+};
+
+class NetTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    saved_ = OutputConsole;
+    OutputConsole = &out;
+    Global(g::computer_name) = 12345;
+    Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+    Global(g::udp_socket) = Call(bi::network_create_socket, 1);
+    Run(Packet_Number_Create_List);
+    Run(Packet_Number_Reset);
+  }
+  void TearDown() override {
+    Net_Shutdown();
+    Buffer_DeleteAll();
+    OutputConsole = saved_;
+    GameTest::TearDown();
+  }
+  Bytes Sent() { return Written(Global(g::buffer)); }
+  // Sets a variable of the test instance.
+  void SetSelf(v::Instance var, const Value& value) { Of(self, var) = value; }
+  // An async_load map for an HTTP event.
+  void HttpEvent(const Value& id, const Value& status, const Value& result) {
+    Value map = CallNamed("ds_map_create", {});
+    CallNamed("ds_map_add", {map, "id", id});
+    CallNamed("ds_map_add", {map, "status", status});
+    CallNamed("ds_map_add", {map, "result", result});
+    Async_SetLoad(map.Int());
+  }
+
+  CapturedLines out;
+  tagIConsole* saved_ = nullptr;
+};
+
+}  // namespace gametest

@@ -1,0 +1,397 @@
+// The game's wire basics: packet headers and fields, packet numbers and the
+// duplicate windows, and reliable messages with resend, supersede and
+// confirmation, sent over real loopback sockets.
+#include "game/net_core/message_types.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "net_fixture.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+// ---- headers and fields ----
+
+TEST_F(NetTest, HeadersAreLittleEndianAndByteExact) {
+  Global(g::last_packet_number) = 6;
+  Global(g::computer_name) = 54321;
+  Run(Standard_Header, {12345, 21});
+  EXPECT_EQ(Sent(), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x07, 0x00, 0x15}));
+
+  Value own = Call(bi::buffer_create, 16, 1, 1);
+  Run(Standard_Header_Local, {12345, 90, own});
+  EXPECT_EQ(Written(own), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x08, 0x00, 0x5A}));
+  Run(Standard_Header_Without_ID_Local, {12345, 5, own});
+  EXPECT_EQ(Written(own), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x05, 0x00}));
+  EXPECT_EQ(Global(g::last_packet_number).Get(), Value(8)) << "the header without type takes no number";
+
+  Global(g::computer_name) = 12345;
+  Run(Standard_Client_Header, {18});
+  EXPECT_EQ(Sent(), (Bytes{0x39, 0x30, 0x12}));
+  Run(Standard_Client_Header_Local, {107, own});
+  EXPECT_EQ(Written(own), (Bytes{0x39, 0x30, 0x6B}));
+  Run(Standard_Client_Header_Without_ID);
+  Run(buffer_generate, {1, 60});
+  EXPECT_EQ(Sent(), (Bytes{0x39, 0x30, 0x3C})) << "the next field starts at byte 2";
+}
+
+TEST_F(NetTest, FieldsAreCutToTheirWidth) {
+  Run(Standard_Client_Header, {18});
+  Run(buffer_generate, {3, 70000});
+  Run(buffer_generate, {1, -1});
+  Run(buffer_generate, {10, 0.7});
+  Run(buffer_generate, {10, 0.5});
+  Run(buffer_generate, {11, "ab"});
+  EXPECT_EQ(Sent(), (Bytes{0x39, 0x30, 0x12, 0x70, 0x11, 0xFF, 0x01, 0x00, 'a', 'b', 0}));
+}
+
+TEST_F(NetTest, ToArrayKeepsPairsUpToTheFirstTypeZero) {
+  struct Case {
+    std::vector<Value> args;
+    std::vector<Value> expected;
+  } cases[] = {
+      {{60, 1, 3, 1}, {60, 1, 3, 1}},
+      {{113, 1, 0, 1}, {113, 1, 0, 1}},
+      {{125, 1, 0, 0, 7, 1}, {125, 1}},
+      {{0, 0, 7, 1}, {}},
+      {{1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 1, 7, 1, 8, 3}, {1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 1, 7, 1, 8, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Value> args = c.args;
+    args.resize(16, 0);
+    Value pairs = RunByName("To_Array", args);
+    std::vector<Value> got;
+    for (int32_t i = 0; i < pairs.Length(); ++i) got.push_back(pairs[i]);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST_F(NetTest, UdpSendSendsOnlyTheWrittenPartOverLoopback) {
+  UdpSink sink;
+  ASSERT_TRUE(sink.bound());
+  Run(Standard_Client_Header, {23});
+  Run(buffer_generate, {11, "a much longer chat line than the next message"});
+  Run(udp_send, {Global(g::udp_socket), "127.0.0.1", sink.port(), Global(g::buffer)});
+  ASSERT_TRUE(sink.Receive().has_value());
+
+  Run(Standard_Client_Header, {18});
+  Run(udp_send, {Global(g::udp_socket), "127.0.0.1", sink.port(), Global(g::buffer)});
+  EXPECT_EQ(sink.Receive(), (Bytes{0x39, 0x30, 0x12}));
+}
+
+// ---- packet numbers ----
+
+TEST_F(NetTest, HostPacketNumbersStartAtZeroAndWrapAfter20000) {
+  EXPECT_EQ(Run(Packet_Number_Create), Value(0));
+  EXPECT_EQ(Run(Packet_Number_Create), Value(1));
+  Global(g::last_packet_number) = 19999;
+  EXPECT_EQ(Run(Packet_Number_Create), Value(20000));
+  EXPECT_EQ(Run(Packet_Number_Create), Value(0));
+}
+
+TEST_F(NetTest, ClientRefusesANumberSeenInTheLastTenSeconds) {
+  ClockMs() = 50000;
+  EXPECT_EQ(Run(Packet_Number_Check, {17}), Value(1));
+  EXPECT_EQ(Global(g::last_packet_time).Get(), Value(50000));
+  ClockMs() = 59000;
+  EXPECT_TRUE(Run(Packet_Number_Check, {17}).IsUndefined());
+  ClockMs() = 60000;
+  EXPECT_TRUE(Run(Packet_Number_Check, {17}).IsUndefined()) << "exactly ten seconds is still a duplicate";
+  ClockMs() = 60001;
+  EXPECT_EQ(Run(Packet_Number_Check, {17}), Value(1));
+  EXPECT_EQ(Global(g::last_packet_number).Get(), Value(17));
+}
+
+TEST_F(NetTest, ClientAcceptsNumbersInItsFirstSecondsAndRefusesForeignNumbers) {
+  ClockMs() = 500;
+  EXPECT_EQ(Run(Packet_Number_Check, {0}), Value(1));
+  EXPECT_EQ(Run(Packet_Number_Check, {20000}), Value(1));
+  for (Value bad : {Value(20001), Value(65535), Value(-1), Value("3")}) {
+    EXPECT_TRUE(Run(Packet_Number_Check, {bad}).IsUndefined()) << bad.Text();
+  }
+  Run(Packet_Number_Destroy_List);
+  EXPECT_TRUE(Run(Packet_Number_Check, {5}).IsUndefined()) << "no table after teardown";
+}
+
+class Reliable : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    Run(Client_Lists);
+    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    As(controller, [] {
+      Important_Init({});
+      Important_Message_ID_Client_Side_Setup({});
+      Self(v::position_buff) = Call(bi::buffer_create, 16, 1, 1);
+      Self(v::iudp) = Global(g::udp_socket);
+    });
+  }
+  // A registry row for a client listening on a sink.
+  void AddClient(double computer, const UdpSink& sink) {
+    Run(Add_Client_To_List, {computer, "127.0.0.1", sink.port(), "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  }
+  void Pump(bool host = true) {
+    As(controller, [host] { host ? Important_Message_Resend({}) : Important_Message_Resend_Client_Side({}); });
+  }
+  Value Pairs(std::vector<Value> args) {
+    args.resize(16, 0);
+    return RunByName("To_Array", args);
+  }
+  int32_t Pending() { return ListSize(Of(controller, v::imp_message_id)); }
+  std::vector<Value> PendingTypes() {
+    std::vector<Value> types;
+    for (const Value& p : ListValues(Of(controller, v::imp_values_array))) types.push_back(p[0]);
+    return types;
+  }
+  std::vector<Value> Obsolete() { return ListValues(Of(controller, v::imp_confirmed)); }
+
+  CInstance* controller = nullptr;
+};
+
+TEST_F(Reliable, ClientIdsRunFromOneTo255ThenZero) {
+  std::vector<Value> ids;
+  for (int i = 0; i < 257; ++i) ids.push_back(Run(Important_Message_ID_Client_Side));
+  EXPECT_EQ(ids[0], Value(1));
+  EXPECT_EQ(ids[254], Value(255));
+  EXPECT_EQ(ids[255], Value(0));
+  EXPECT_EQ(ids[256], Value(1));
+}
+
+TEST_F(Reliable, HostConfirmsAClientIdOncePerTenSecondsPerClient) {
+  UdpSink host, a, b;
+  Global(g::computer_name) = 54321;
+  AddClient(54321, host);
+  AddClient(12345, a);
+  AddClient(22222, b);
+  Global(g::last_packet_number) = 4;
+  ClockMs() = 2000000;
+  EXPECT_EQ(Run(Important_Message_ID_From_Client_Side_Confirm, {12345, 5, "127.0.0.1", a.port()}), Value(1));
+  EXPECT_EQ(a.Receive(), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x05, 0x00, 0x6B, 0x05}));
+
+  ClockMs() += 3000;
+  EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {12345, 5, "127.0.0.1", a.port()}).IsUndefined());
+  EXPECT_FALSE(a.Receive(200).has_value()) << "a repeat is not confirmed again";
+  EXPECT_EQ(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 5, "127.0.0.1", b.port()}), Value(1));
+  EXPECT_TRUE(b.Receive().has_value());
+  EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {33333, 5, "127.0.0.1", b.port()}).IsUndefined());
+  // A datagram that claims b's number from another address or port is not b's.
+  EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 6, "127.0.0.1", a.port()}).IsUndefined());
+  EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 6, "127.0.0.2", b.port()}).IsUndefined());
+  EXPECT_FALSE(a.Receive(100).has_value());
+  EXPECT_TRUE(Run(Important_Message_ID_From_Client_Side_Confirm, {22222, 256, "127.0.0.1", b.port()}).IsUndefined());
+  ClockMs() += 7001;
+  EXPECT_EQ(Run(Important_Message_ID_From_Client_Side_Confirm, {12345, 5, "127.0.0.1", a.port()}), Value(1));
+}
+
+TEST_F(Reliable, HostEntryIsSentEverySecondFiveTimesThenDropped) {
+  UdpSink host, a;
+  Global(g::computer_name) = 54321;
+  AddClient(54321, host);
+  AddClient(12345, a);
+  Value pn = Run(Packet_Number_Create);
+  Run(Important_Message_Create, {pn, 1000, 5, 12345, Pairs({60, 1, 3, 1})});
+
+  const Bytes expected{0x31, 0xD4, 0x39, 0x30, 0x00, 0x00, 0x3C, 0x03};
+  struct Step {
+    int64_t at;
+    bool sends;
+  } timeline[] = {{0, true},     {500, false}, {999, false}, {1000, true}, {2000, true},
+                  {2999, false}, {3000, true}, {4000, true}, {5000, false}};
+  int64_t start = ClockMs();
+  for (const Step& s : timeline) {
+    ClockMs() = start + s.at;
+    Pump();
+    auto got = a.Receive(s.sends ? 1000 : 50);
+    EXPECT_EQ(got.has_value(), s.sends) << "at " << s.at << " ms";
+    if (got) {
+      EXPECT_EQ(*got, expected) << "every transmission is byte-identical";
+    }
+  }
+  EXPECT_EQ(Pending(), 0) << "removed at the first pass after the fifth transmission";
+}
+
+TEST_F(Reliable, EachClientsConfirmationRemovesOnlyItsOwnCopy) {
+  UdpSink host, a, b, c;
+  AddClient(54321, host);
+  AddClient(11111, a);
+  AddClient(22222, b);
+  AddClient(33333, c);
+  Value pn = Run(Packet_Number_Create);
+  Run(Important_Message_Create_To_All, {pn, 1000, 5, Pairs({61, 1, 5, 1})});
+  EXPECT_EQ(ListValues(Of(controller, v::imp_comp_name)), (std::vector<Value>{11111, 22222, 33333}));
+  Pump();
+  for (UdpSink* s : {&a, &b, &c}) EXPECT_TRUE(s->Receive().has_value());
+
+  // b confirms: b's copy goes even though a's copy has the same number first.
+  EXPECT_EQ(Run(Important_Message_Remove, {pn, 1, 22222}), Value(1));
+  EXPECT_EQ(ListValues(Of(controller, v::imp_comp_name)), (std::vector<Value>{11111, 33333}));
+  EXPECT_TRUE(Run(Important_Message_Remove, {pn, 1, 22222}).IsUndefined()) << "a repeated confirmation";
+  EXPECT_TRUE(Run(Important_Message_Remove, {pn + 1, 1, 11111}).IsUndefined());
+
+  ClockMs() += 1000;
+  Pump();
+  EXPECT_TRUE(a.Receive().has_value());
+  EXPECT_FALSE(b.Receive(100).has_value());
+  EXPECT_TRUE(c.Receive().has_value());
+
+  Run(Important_Message_Create_To_All_Except, {Run(Packet_Number_Create), 1000, 5, 33333, Pairs({26, 1, 9, 3})});
+  EXPECT_EQ(ListValues(Of(controller, v::imp_comp_name)), (std::vector<Value>{11111, 33333, 11111, 22222}));
+}
+
+TEST_F(Reliable, NewerHostMessagesMakeRelatedPendingOnesObsolete) {
+  UdpSink host, a, b;
+  AddClient(54321, host);
+  AddClient(11111, a);
+  AddClient(22222, b);
+  for (int type : {62, 68, 77, 43}) Run(Important_Message_Create, {type, 1000, 5, 11111, Pairs({type, 1})});
+  Run(Important_Message_Create, {100, 1000, 5, 22222, Pairs({62, 1})});
+  Run(Important_Message_Create, {101, 1000, 5, 11111, Pairs({60, 1, 2, 1})});
+  EXPECT_EQ(Obsolete(), (std::vector<Value>{1, 1, 1, 0, 0, 0}));
+
+  struct Case {
+    int newType;
+    std::vector<int> pending;
+    std::vector<int> flagged;
+  } table[] = {
+      {32, {97, 68, 60}, {1, 1, 0}},
+      {61, {60, 68, 77, 62}, {1, 1, 1, 0}},
+      {73, {72, 74, 75}, {1, 1, 0}},
+      {88, {87, 89}, {1, 0}},
+      {70, {70, 71}, {1, 0}},
+      {113, {113, 43}, {1, 0}},
+      {43, {43}, {0}},
+  };
+  for (const Case& c : table) {
+    As(controller, [] {
+      Important_Destroy({});
+      Important_Init({});
+    });
+    for (int type : c.pending) Run(Important_Message_Create, {type, 1000, 5, 11111, Pairs({type, 1})});
+    Run(Important_Message_Create, {999, 1000, 5, 11111, Pairs({c.newType, 1})});
+    std::vector<Value> expected(c.flagged.begin(), c.flagged.end());
+    expected.push_back(0);
+    EXPECT_EQ(Obsolete(), expected) << "new type " << c.newType;
+  }
+
+  // Obsolete entries are never sent again.
+  As(controller, [] {
+    Important_Destroy({});
+    Important_Init({});
+  });
+  Run(Important_Message_Create, {7, 1000, 5, 11111, Pairs({62, 1})});
+  Run(Important_Message_Create, {8, 1000, 5, 11111, Pairs({60, 1, 1, 1})});
+  Pump();
+  std::vector<Bytes> got = a.Drain(100);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0][6], 60);
+}
+
+TEST_F(Reliable, WithOnlyTheHostRegisteredEntriesCountTriesWithoutSending) {
+  UdpSink host;
+  AddClient(54321, host);
+  Run(Important_Message_Create, {3, 1000, 5, 11111, Pairs({48, 1})});
+  for (int pass = 0; pass < 5; ++pass) {
+    Pump();
+    EXPECT_EQ(Pending(), 1);
+    ClockMs() += 1000;
+  }
+  Pump();
+  EXPECT_EQ(Pending(), 0);
+  EXPECT_FALSE(host.Receive(50).has_value());
+}
+
+TEST_F(Reliable, ClientEntriesEndWithTheirIdAndANewNameSupersedesTheOld) {
+  UdpSink hostSink, me;
+  AddClient(54321, hostSink);
+  AddClient(12345, me);
+  Global(g::host_ip) = "127.0.0.1";
+  Global(g::host_port) = hostSink.port();
+  Run(Important_Message_Create_Client_Side,
+      {Run(Important_Message_ID_Client_Side), 1000, 5, Pairs({98, 1, "ann", 11})});
+  Run(Important_Message_Create_Client_Side, {Run(Important_Message_ID_Client_Side), 1000, 5, Pairs({98, 1, "bo", 11})});
+  Run(Important_Message_Create_Client_Side, {Run(Important_Message_ID_Client_Side), 1000, 5, Pairs({43, 1, 7, 3})});
+  EXPECT_EQ(Obsolete(), (std::vector<Value>{1, 0, 0}));
+  EXPECT_EQ(ListValues(Of(controller, v::imp_comp_name)), (std::vector<Value>{1, 1, 1}));
+  Pump(false);
+  EXPECT_EQ(hostSink.Receive(), (Bytes{0x39, 0x30, 98, 'b', 'o', 0, 2}));
+  EXPECT_EQ(hostSink.Receive(), (Bytes{0x39, 0x30, 43, 7, 0, 3}));
+
+  // The host's confirmation names the host's number; a client's entries are all the host's.
+  EXPECT_EQ(Run(Important_Message_Remove, {3, 1, 54321}), Value(1));
+  EXPECT_EQ(PendingTypes(), (std::vector<Value>{98, 98}));
+}
+
+TEST_F(Reliable, ConfirmationsTravelAsMessage107) {
+  UdpSink hostSink, clientSink;
+  Global(g::host_ip) = "127.0.0.1";
+  Global(g::host_port) = hostSink.port();
+  Run(Important_Client_Received, {17});
+  EXPECT_EQ(hostSink.Receive(), (Bytes{0x39, 0x30, 0x6B, 0x11, 0x00}));
+
+  Global(g::computer_name) = 54321;
+  Global(g::last_packet_number) = 8;
+  Run(Important_Server_Received, {12345, 200, "127.0.0.1", clientSink.port()});
+  EXPECT_EQ(clientSink.Receive(), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x09, 0x00, 0x6B, 0xC8}));
+}
+
+// Host and client on one machine: the host's reliable 62 reaches the client,
+// which accepts it once and confirms it; the confirmation ends the resends.
+TEST_F(Reliable, ConfirmedRoundTripOverLoopbackEndsTheResends) {
+  UdpSink hostSink, clientSink;
+  Global(g::computer_name) = 54321;
+  AddClient(54321, hostSink);
+  AddClient(12345, clientSink);
+  Value pn = Run(Packet_Number_Create);
+  Run(Important_Message_Create, {pn, 1000, 5, 12345, Pairs({62, 1, 3, 3, 1, 3, 0, 10})});
+  Pump();
+  std::optional<Bytes> datagram = clientSink.Receive();
+  ASSERT_TRUE(datagram.has_value());
+
+  // The client's side of the exchange: header, duplicate check, fields, confirmation.
+  Value in = BufferOf(*datagram);
+  ASSERT_EQ(Call(bi::buffer_read, in, 3), Value(54321));
+  ASSERT_EQ(Call(bi::buffer_read, in, 3), Value(12345));
+  Value number = Call(bi::buffer_read, in, 3);
+  ASSERT_EQ(Call(bi::buffer_read, in, 1), Value(62));
+  std::vector<Value> fields;
+  ASSERT_TRUE(net::ReadFields(in, static_cast<int32_t>(datagram->size()),
+                              *net::FindMessage(62, net::Direction::kHostToClient), false, &fields));
+  EXPECT_EQ(fields, (std::vector<Value>{3, 1, 0}));
+  Global(g::computer_name) = 12345;
+  Global(g::host_ip) = "127.0.0.1";
+  Global(g::host_port) = hostSink.port();
+  ASSERT_EQ(Run(Packet_Number_Check, {number}), Value(1));
+  Run(Important_Client_Received, {number});
+
+  // The host reads the confirmation and removes the entry.
+  std::optional<Bytes> confirmation = hostSink.Receive();
+  ASSERT_TRUE(confirmation.has_value());
+  Value back = BufferOf(*confirmation);
+  Value sender = Call(bi::buffer_read, back, 3);
+  ASSERT_EQ(Call(bi::buffer_read, back, 1), Value(107));
+  ASSERT_TRUE(net::ReadFields(back, static_cast<int32_t>(confirmation->size()),
+                              *net::FindMessage(107, net::Direction::kClientToHost), false, &fields));
+  EXPECT_EQ(Run(Important_Message_Remove, {fields[0], 1, sender}), Value(1));
+
+  ClockMs() += 1000;
+  Pump();
+  EXPECT_FALSE(clientSink.Receive(100).has_value());
+  EXPECT_TRUE(Run(Packet_Number_Check, {number}).IsUndefined()) << "a late resend is a duplicate";
+}
+
+TEST_F(Reliable, QueueingWithoutAControllerDoesNothing) {
+  As(controller, [] { Important_Destroy({}); });
+  Run(Important_Message_Create, {1, 1000, 5, 11111, Pairs({60, 1})});
+  EXPECT_TRUE(Run(Important_Message_Remove, {1, 1, 11111}).IsUndefined());
+}
+
+TEST_F(NetTest, KindNamesForLogLines) {
+  EXPECT_EQ(Run(Important_Lookup, {60}), Value("(STATE: Init warmup)"));
+  EXPECT_EQ(Of(self, v::imp_ret_text).Get(), Value("STATE: Init warmup"));
+  EXPECT_EQ(Run(Important_Lookup, {86}), Value("(86 <--no textual const)"));
+  EXPECT_EQ(Run(Important_Lookup, {117}), Value("(Mine create)"));
+}
+
+}  // namespace
+}  // namespace gametest
