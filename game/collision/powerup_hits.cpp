@@ -7,6 +7,7 @@
 #include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {

@@ -45,12 +45,7 @@
   SCRIPT(Distance_Between_Points_Accurate) \
   SCRIPT(Check_Player_Collision_Bullet_With_Powerup) \
   SCRIPT(Check_Player_Collision_Ammo_With_Powerup) \
-  SCRIPT(Check_Explosion_Collision_Ammo_With_Powerup) \
-  /* of the game network core, here until its folder has them */ \
-  SCRIPT(Packet_Number_Create) \
-  SCRIPT(To_Array) \
-  SCRIPT(Important_Check_Existing) \
-  SCRIPT(Important_Message_Create_To_All)
+  SCRIPT(Check_Explosion_Collision_Ammo_With_Powerup)
 #define COLLISION_EVENTS(EVENT)
 
 namespace game {

@@ -5,6 +5,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/net_core/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {
@@ -226,7 +227,8 @@ TEST_F(Powerups, PairListsEndAtTheFirstZeroBufferType) {
       list = To_Array({a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13],
                        a[14], a[15]});
     });
-    EXPECT_TRUE(list.IsArray());
+    // An empty pair list carries no array.
+    EXPECT_EQ(list.IsArray(), !c.expected.empty());
     ASSERT_EQ(list.Length(), static_cast<int32_t>(c.expected.size())) << c.args[0].Text();
     for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(list[static_cast<int32_t>(i)], Value(c.expected[i]));
   }
