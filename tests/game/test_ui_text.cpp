@@ -1,7 +1,6 @@
 // The write_text family of text-entry fields: typing, editing keys with their
 // repeat delays, the character sets of the members, focus and caret by mouse,
 // and the text-cursor switch that the fields feed.
-#include <functional>
 #include <sstream>
 
 #include "assets/resource_ids.h"
@@ -131,6 +130,311 @@ TEST_F(TextEntry, KeystrokesGiveTheTextOfEachMember) {
     EXPECT_EQ(Text(), c.text);
     EXPECT_EQ(Caret(), c.caret);
     EXPECT_EQ(Var(v::tttcurrentLength), Call(bi::string_length, c.text));
+  }
+}
+
+TEST_F(TextEntry, TypingStopsOnceTheTextReachesTheWidthLess10) {
+  double width = Width(font::fnt_menu_input, "ab") + 10;
+  Call(bi::draw_set_font, font::fnt_menu_input);
+  ASSERT_GT(width, 10);
+  Select();
+  Keys(kWriteText, "a b c", width);
+  EXPECT_EQ(Text(), "ab");  // "c" met a text exactly width - 10 wide
+  Keys(kWriteText, "<bs> x", width);
+  EXPECT_EQ(Text(), "ax");
+}
+
+TEST_F(TextEntry, ACharacterWaitsForAFrameWithAKeyDown) {
+  Select();
+  Char(u'q');
+  Frame();
+  Draw(kNoBorder);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Builtin(bv::keyboard_lastchar).Text(), "q");
+  KeyDown(81);
+  Frame();
+  Draw(kNoBorder);
+  EXPECT_EQ(Text(), "q");
+  EXPECT_EQ(Builtin(bv::keyboard_lastchar).Text(), "");
+}
+
+TEST_F(TextEntry, ARejectedCharacterStaysInLastChar) {
+  Select();
+  Type(65, u'x');
+  Frame();
+  Draw(kPort);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Builtin(bv::keyboard_lastchar).Text(), "x");
+}
+
+// Holding a key: one character at once, the next 40 repeats dropped, then every repeat.
+TEST_F(TextEntry, HeldCharacterKeyRepeatsAfterForty) {
+  Select();
+  Type(65, u'a');
+  Frame();
+  Draw(kNoBorder);
+  for (int i = 0; i < 40; ++i) {
+    Type(65, u'a', true);
+    Frame();
+    Draw(kNoBorder);
+  }
+  EXPECT_EQ(Text(), "a");
+  for (int i = 0; i < 3; ++i) {
+    Type(65, u'a', true);
+    Frame();
+    Draw(kNoBorder);
+  }
+  EXPECT_EQ(Text(), "aaaa");
+  // All keys up: the next press counts as new.
+  KeyUp(65);
+  Frame();
+  Draw(kNoBorder);
+  Type(66, u'b');
+  Frame();
+  Draw(kNoBorder);
+  EXPECT_EQ(Text(), "aaaab");
+}
+
+TEST_F(TextEntry, HeldBackspaceAndDeleteRepeatAfterForty) {
+  for (int key : {kBackspace, kDelete}) {
+    SCOPED_TRACE(key);
+    Run(write_reset);
+    Select();
+    SetText("abcdefghijklmnopqrst", key == kBackspace ? 20 : 0);
+    KeyDown(key);
+    std::vector<size_t> lengths;
+    for (int i = 0; i < 50; ++i) {
+      Frame();
+      Draw(kNoBorder);
+      lengths.push_back(Text().size());
+    }
+    EXPECT_EQ(lengths[0], 19u);   // the pressing frame
+    EXPECT_EQ(lengths[40], 19u);  // 40 frames of waiting
+    EXPECT_EQ(lengths[41], 18u);
+    if (key == kBackspace) {
+      EXPECT_EQ(lengths[49], 10u);  // then one a frame
+    } else {
+      // then one every fourth frame: 38, 39, 40 counted, then the deletion
+      std::vector<size_t> tail(lengths.begin() + 41, lengths.end());
+      EXPECT_EQ(tail, (std::vector<size_t>{18, 18, 18, 18, 17, 17, 17, 17, 16}));
+    }
+    KeyUp(key);
+    Frame();
+  }
+}
+
+TEST_F(TextEntry, HeldArrowsWaitForTheMembersDelay) {
+  struct Case {
+    const Member& member;
+    int waits;  // frames after the press without a step
+  } cases[] = {{kWriteText, 19}, {kExt, 39}, {kNoBorder, 39}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member.name);
+    Run(write_reset);
+    Select();
+    SetText("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", 52);
+    KeyDown(kLeft);
+    Frame();
+    Draw(c.member);
+    EXPECT_EQ(Caret(), 51);
+    EXPECT_EQ(Var(v::tttrepeatTimer), Value(1));
+    EXPECT_EQ(Var(v::tttcursorFlash), Value(16));
+    for (int i = 0; i < c.waits; ++i) {
+      Frame();
+      Draw(c.member);
+    }
+    EXPECT_EQ(Caret(), 51);
+    Frame();
+    Draw(c.member);
+    Frame();
+    Draw(c.member);
+    EXPECT_EQ(Caret(), 49);
+    KeyUp(kLeft);
+  }
+}
+
+TEST_F(TextEntry, CaretBlinksFifteenShownSixteenHidden) {
+  Select();
+  std::string pattern;
+  for (int i = 0; i < 62; ++i) {
+    Frame();
+    Draw(kExt);
+    pattern += Texts().size() == 2 ? '#' : '.';
+  }
+  std::string cycle = std::string(15, '.') + std::string(15, '#') + '.';
+  EXPECT_EQ(pattern, cycle + cycle);
+  // The caret of the "_ext" members is the full-block character one pixel above the text.
+  Frame();
+  for (int i = 0; i < 16; ++i) Draw(kExt);
+  std::vector<DrawCall> drawn = Calls("draw_text");
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back().Text(2), "\u2588");
+  EXPECT_EQ(drawn.back().Num(1), kY - 1);
+}
+
+TEST_F(TextEntry, CaretShapesOfTheShortMembers) {
+  SetText("ab", 1);
+  Select();
+  As(self, [] { Self(v::tttcursorFlash) = 15; });
+  Draw(kWriteText);
+  As(self, [] { Self(v::tttcursorFlash) = 15; });
+  Draw(kPw);
+  std::vector<DrawCall> bars = Calls("draw_rectangle");
+  ASSERT_EQ(bars.size(), 2u);
+  double offset = Width(font::fnt_menu_input, "a");
+  double masked = Width(font::fnt_menu_input, "*");
+  EXPECT_EQ(bars[0].args, (std::vector<Value>{kX + offset, kY - 1, kX + offset + 20, kY + 23, 0}));
+  EXPECT_EQ(bars[1].args, (std::vector<Value>{kX + masked, kY + 4, kX + masked + 20, kY + 28, 0}));
+}
+
+TEST_F(TextEntry, PasswordShowsAsterisksAndReturnsTheText) {
+  Select();
+  Keys(kPw, "s e c");
+  EXPECT_EQ(Draw(kPw).Text(), "sec");
+  EXPECT_EQ(Texts().front(), "***");
+}
+
+TEST_F(TextEntry, EndInTheFrameOfATypedCharacter) {
+  // The later members measure the length once per call; the first ones after every edit.
+  for (const auto& [member, caret] : {std::pair{&kNoBorder, 2}, {&kExt, 3}}) {
+    SCOPED_TRACE(member->name);
+    Run(write_reset);
+    Select();
+    SetText("ab", 0);
+    Type(65, u'x');
+    KeyDown(kEnd);
+    Frame();
+    Draw(*member);
+    EXPECT_EQ(Text(), "xab");
+    EXPECT_EQ(Caret(), caret);
+    KeyUp(65);
+    KeyUp(kEnd);
+    Frame();
+  }
+}
+
+TEST_F(TextEntry, ReadOnlyOnlyDraws) {
+  SetText("abc", 1);
+  Select();
+  Type(65, u'x');
+  KeyDown(kBackspace);
+  MouseAt(500, 500);
+  Press();
+  Frame();
+  EXPECT_EQ(Draw(kRestricted, 300, 0, 2, true).Text(), "abc");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(Caret(), 1);
+  EXPECT_EQ(Var(v::tttiAmSelected), Value(1));
+  EXPECT_EQ(Global(g::tttcursor_time).Real(), ClockMs() - 1000);
+}
+
+TEST_F(TextEntry, OwnerShorteningTheTextKeepsTheCaretInside) {
+  Select();
+  SetText("a", 5);
+  Keys(kNoBorder, "b");
+  EXPECT_EQ(Text(), "ab");
+  EXPECT_EQ(Caret(), 2);
+}
+
+// ---- the mouse ----
+
+class TextEntryMouse : public TextEntry {
+ protected:
+  // Clicks at (x, y) in a frame of its own and draws the field once.
+  void ClickAt(const Member& m, double x, double y, double width = 300) {
+    MouseAt(static_cast<int>(x), static_cast<int>(y));
+    Press();
+    Frame();
+    Draw(m, width, 0, 2);
+    Release();
+    Frame();
+  }
+};
+
+TEST_F(TextEntryMouse, ClickInTheBoxSelectsWithTheCaretAtTheEnd) {
+  SetText("hello", 0);
+  ClickAt(kRestricted, kX + 250, kY + 5);
+  EXPECT_EQ(Var(v::tttiAmSelected), Value(1));
+  EXPECT_EQ(Caret(), 5);
+  EXPECT_EQ(Var(v::tttcursorFlash), Value(31));
+  EXPECT_EQ(Global(g::tttcursor_time).Real(), ClockMs());
+  // The box reaches the pad beyond the width, edges included.
+  ClickAt(kRestricted, kX + 302, kY);
+  EXPECT_EQ(Var(v::tttiAmSelected), Value(1));
+  ClickAt(kRestricted, kX + 303, kY);
+  EXPECT_EQ(Var(v::tttiAmSelected), Value(0));
+  // The members without the mouse are given focus by their owner only.
+  ClickAt(kNoBorder, kX + 5, kY + 5);
+  EXPECT_EQ(Var(v::tttiAmSelected), Value(0));
+}
+
+TEST_F(TextEntryMouse, ClickOnTheTextPutsTheCaretOnTheNearerBoundary) {
+  for (const Member* m : {&kRestricted, &kWriteText}) {
+    SCOPED_TRACE(m->name);
+    Run(write_reset);
+    SetText("WWWW", 0);
+    Select();
+    double w1 = Width(font::fnt_menu_input, "W"), w2 = Width(font::fnt_menu_input, "WW");
+    Call(bi::draw_set_font, font::fnt_menu_input);
+    ClickAt(*m, kX + w1 + (w2 - w1) * 0.25, kY + 3);  // left half of the second W
+    EXPECT_EQ(Caret(), 1);
+    EXPECT_EQ(Var(v::tttcursorFlash), Value(16));
+    ClickAt(*m, kX + w1 + (w2 - w1) * 0.75, kY + 3);  // right half
+    EXPECT_EQ(Caret(), 2);
+    ClickAt(*m, kX + Width(font::fnt_menu_input, "WWWW"), kY + 3);  // the right edge of the text
+    Call(bi::draw_set_font, font::fnt_menu_input);
+    EXPECT_EQ(Caret(), 4);
+    EXPECT_EQ(Var(v::tttiAmSelected), Value(1));
+  }
+}
+
+TEST_F(TextEntryMouse, APlacingClickIsClearedForLaterWidgets) {
+  SetText("WWWW", 4);
+  Select();
+  MouseAt(static_cast<int>(kX + 3), static_cast<int>(kY + 3));
+  Press();
+  Frame();
+  Draw(kRestricted);
+  EXPECT_FALSE(static_cast<bool>(Call(bi::mouse_check_button_pressed, 1)));
+}
+
+// ---- the text cursor ----
+
+TEST_F(TextEntryMouse, TextCursorWithinOneHundredMillisecondsOfAHover) {
+  auto pointer = [&] {
+    Run(write_cursor, {0});
+    return Builtin(bv::cursor_sprite).Int();
+  };
+  EXPECT_EQ(pointer(), spr::spr_candycane);  // write_reset left the stamp a second old
+  MouseAt(static_cast<int>(kX + 10), static_cast<int>(kY + 5));
+  Frame();
+  Draw(kRestricted);
+  EXPECT_EQ(pointer(), spr::spr_candy_text);
+  ClockMs() += 100;
+  EXPECT_EQ(pointer(), spr::spr_candy_text);
+  ClockMs() += 1;
+  EXPECT_EQ(pointer(), spr::spr_candycane);
+  // Forcing shows the pointer and expires the stamp.
+  Draw(kRestricted);
+  Run(write_cursor, {1});
+  EXPECT_EQ(Builtin(bv::cursor_sprite).Int(), spr::spr_candycane);
+  EXPECT_EQ(pointer(), spr::spr_candycane);
+  for (const DrawCall& c : Calls("window_set_cursor")) EXPECT_EQ(c.Num(0), -1);
+  EXPECT_FALSE(Calls("window_set_cursor").empty());
+}
+
+TEST_F(TextEntry, CursorScriptsHideTheSystemPointer) {
+  struct Case {
+    Script script;
+    int sprite;
+  } cases[] = {{Cursor_Set_Candy, spr::spr_candycane}, {Cursor_Set_Text, spr::spr_candy_text},
+               {Cursor_Reset, spr::spr_empty2}};
+  for (const Case& c : cases) {
+    Recorded().clear();
+    Run(c.script);
+    EXPECT_EQ(Builtin(bv::cursor_sprite).Int(), c.sprite);
+    ASSERT_EQ(Calls("window_set_cursor").size(), 1u);
+    EXPECT_EQ(Calls("window_set_cursor")[0].Num(0), -1);
   }
 }
 
