@@ -10,6 +10,10 @@
 #include "game/ui/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
+#include "runner/draw/background.h"
+#include "runner/draw/font.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite.h"
 #include "runner/shell/input/io.h"
 
 namespace gametest {
@@ -38,6 +42,9 @@ class UiTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
+    // Sprite, background and font sizes for the widgets' measurements; the
+    // textures are never made, since drawing goes to the recorder.
+    Draw_LoadGame(s_package->game());
     IO_Reset();
     IO_Init({});
     IO_Update();
@@ -47,6 +54,10 @@ class UiTest : public GameTest {
   void TearDown() override {
     IO_Reset();
     Recorded().clear();
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Font_FreeAll();
+    Draw_PageEntries().clear();
     GameTest::TearDown();
   }
 
