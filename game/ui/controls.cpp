@@ -130,16 +130,17 @@ std::string OtherKey(int k) {
 GAME_SCRIPT(Control_Check) {
   bool paused = static_cast<bool>(Call(bi::os_is_paused));
   bool menuOpen = InstanceExists(obj::obj_main_menu);
-  Self(v::cc) = 0;
-  for (int control = 0; control < Self(v::contrl).Get().Length(); control = Self(v::cc).Int()) {
+  const int count = Self(v::contrl).Get().Length();
+  for (int control = 0; control < count; ++control) {
+    Self(v::cc) = control;
     double code = std::trunc(Self(v::contrl)[control].Real());
     if (paused) ClearHeldInput(code);
     Self(v::cc_flag) = HeldCountsFor(control) ? 1 : 0;
     bool active = ControlActive(control, code, menuOpen);
     Self(v::cc_active) = active ? 1 : 0;
     Self(v::contrl_active).Set(control, active ? 1 : 0);
-    Self(v::cc) = control + 1;
   }
+  Self(v::cc) = count;
   if (menuOpen && Call(bi::keyboard_check_pressed, kEscape)) Target(obj::obj_main_menu, v::escape_pressed) = 1;
   return {};
 }
