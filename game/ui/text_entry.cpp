@@ -34,28 +34,39 @@ enum class Caret {
 // How one member of the family differs from the others.
 struct FieldKind {
   std::string accepted;
-  Caret caret;
-  int arrowDelay;
-  int readOnlyArg;   // argument index of the read-only flag
-  bool masked;       // shows one asterisk per character and measures that
-  bool outlined;     // white text with a grey outline in fnt_screen_type
-  bool mouse;        // clicks select the field and place the caret; hovering stamps tttcursor_time
-  bool freshLength;  // edits re-measure the length for the later steps of the call
+  Caret caret = Caret::FullBlock;
+  int arrowDelay = 40;
+  int readOnlyArg = 6;       // argument index of the read-only flag
+  bool masked = false;       // shows one asterisk per character and measures that
+  bool outlined = false;     // white text with a grey outline in fnt_screen_type
+  bool mouse = false;        // clicks select the field and place the caret; hovering stamps tttcursor_time
+  bool freshLength = false;  // edits re-measure the length for the later steps of the call
 };
 
-std::string Set(std::string_view tail) { return std::string(kLettersDigits) + std::string(tail); }
+std::string LettersDigitsAnd(std::string_view tail) { return std::string(kLettersDigits) + std::string(tail); }
 
-const FieldKind kWriteText{Set(kNameTail), Caret::Bar, 20, 5, false, false, true, true};
-const FieldKind kWriteTextPw{Set(kNameTail), Caret::LowBar, 20, 5, true, false, true, true};
-const FieldKind kWriteTextAddress{"0123456789.", Caret::Bar, 20, 5, false, false, true, true};
-const FieldKind kWriteTextPort{"0123456789", Caret::Bar, 20, 5, false, false, true, true};
-const FieldKind kWriteTextExt{Set(kGeneralTail), Caret::FullBlock, 40, 6, false, false, true, true};
-const FieldKind kWriteTextExtChat{Set(kChatTail), Caret::FullBlock, 40, 6, false, false, true, true};
-const FieldKind kInputRestricted{Set(kRestrictedTail), Caret::FullBlock, 40, 6, false, false, true, false};
-const FieldKind kNoBorder{Set(kGeneralTail), Caret::FullBlock, 40, 6, false, false, false, false};
-const FieldKind kNoBorderChat{Set(kChatTail), Caret::FullBlock, 40, 6, false, false, false, false};
-const FieldKind kNoBorder2{Set(kGeneralTail), Caret::FullBlock, 40, 6, false, true, false, false};
-const FieldKind kNoBorder2Chat{Set(kChatTail), Caret::FullBlock, 40, 6, false, true, false, false};
+const FieldKind kWriteText{.accepted = LettersDigitsAnd(kNameTail), .caret = Caret::Bar, .arrowDelay = 20,
+                           .readOnlyArg = 5, .mouse = true, .freshLength = true};
+const FieldKind kWriteTextPw{.accepted = LettersDigitsAnd(kNameTail), .caret = Caret::LowBar, .arrowDelay = 20,
+                             .readOnlyArg = 5, .masked = true, .mouse = true, .freshLength = true};
+const FieldKind kWriteTextAddress{.accepted = "0123456789.", .caret = Caret::Bar, .arrowDelay = 20,
+                                  .readOnlyArg = 5, .mouse = true, .freshLength = true};
+const FieldKind kWriteTextPort{.accepted = "0123456789", .caret = Caret::Bar, .arrowDelay = 20, .readOnlyArg = 5,
+                               .mouse = true, .freshLength = true};
+const FieldKind kWriteTextExt{.accepted = LettersDigitsAnd(kGeneralTail), .caret = Caret::FullBlock,
+                              .arrowDelay = 40, .readOnlyArg = 6, .mouse = true, .freshLength = true};
+const FieldKind kWriteTextExtChat{.accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock,
+                                  .arrowDelay = 40, .readOnlyArg = 6, .mouse = true, .freshLength = true};
+const FieldKind kInputRestricted{.accepted = LettersDigitsAnd(kRestrictedTail), .caret = Caret::FullBlock,
+                                 .arrowDelay = 40, .readOnlyArg = 6, .mouse = true};
+const FieldKind kNoBorder{.accepted = LettersDigitsAnd(kGeneralTail), .caret = Caret::FullBlock, .arrowDelay = 40,
+                          .readOnlyArg = 6};
+const FieldKind kNoBorderChat{.accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock,
+                              .arrowDelay = 40, .readOnlyArg = 6};
+const FieldKind kNoBorder2{.accepted = LettersDigitsAnd(kGeneralTail), .caret = Caret::FullBlock,
+                           .arrowDelay = 40, .readOnlyArg = 6, .outlined = true};
+const FieldKind kNoBorder2Chat{.accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock,
+                               .arrowDelay = 40, .readOnlyArg = 6, .outlined = true};
 
 bool KeyPressed(int key) { return static_cast<bool>(Call(bi::keyboard_check_pressed, key)); }
 bool KeyHeld(int key) { return static_cast<bool>(Call(bi::keyboard_check, key)); }
@@ -90,7 +101,9 @@ class Field {
     MoveCaret(kRight, +1);
   }
 
-  // A click on the text of a selected field puts the caret on the nearer character boundary.
+  // A click on the text of a selected field puts the caret on the nearer
+  // character boundary. mouse_x and mouse_y are room coordinates already, so
+  // no view offset is added to them.
   void PlaceCaretByClick() {
     std::string shown = Shown(chars_.size());
     if (!MouseInside(x_, y_, x_ + TextWidth(shown), y_ + TextHeight(shown))) return;
@@ -168,7 +181,9 @@ class Field {
   }
 
   bool Accepts(const std::string& c) const {
-    return !c.empty() && Characters(c).size() == 1 && kind_.accepted.find(c) != std::string::npos;
+    for (const std::string& accepted : Characters(kind_.accepted))
+      if (c == accepted) return true;
+    return false;
   }
 
   // A typed character goes in once; while its key stays down the system's
