@@ -108,8 +108,8 @@ Value ButtonGraphic(const GraphicStyle& s, const Args& args) {
   Call(bi::draw_set_colour, args[6]);
   if (s.caption != Caption::None) {
     double cx = squeeze * scale;
-    for (const auto& d : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
-      Call(bi::draw_text_transformed, x + d.first, y + hh + d.second, caption, cx, scale, 0);
+    for (const auto& d : kOutlineOffsets) {
+      Call(bi::draw_text_transformed, x + d[0], y + hh + d[1], caption, cx, scale, 0);
     }
     if (s.caption == Caption::Flat) {
       Call(bi::draw_set_colour, result == 1 ? args[5] : args[4]);

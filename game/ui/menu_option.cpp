@@ -66,8 +66,8 @@ GAME_SCRIPT(Menu_Option) {
     if (LeftPressed()) Click(args[5], result);
   }
   Call(bi::draw_set_colour, kWhite);
-  for (const auto& d : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
-    Call(bi::draw_text_transformed, x + d.first, y + d.second, text, scale, scale, 0);
+  for (const auto& d : kOutlineOffsets) {
+    Call(bi::draw_text_transformed, x + d[0], y + d[1], text, scale, scale, 0);
   }
   Value top = Global(g::col_red2);
   Call(bi::draw_text_transformed_colour, x, y, text, scale, scale, 0, top, top, args[4], args[4], 1);

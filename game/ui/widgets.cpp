@@ -1,5 +1,7 @@
 #include "game/ui/widgets.h"
 
+#include <algorithm>
+
 namespace game::ui {
 
 namespace {

@@ -14,6 +14,9 @@ inline constexpr double kWhite = 16777215;
 inline constexpr double kDarkGrey = 4210752;  // RGB (64, 64, 64)
 inline constexpr double kBlue = 16711680;     // RGB (0, 0, 255)
 
+// Where a caption's one-pixel outline is drawn around its face.
+inline constexpr int kOutlineOffsets[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+
 // a <= b and a < b as scripts compare numbers (within MathEpsilon counts as equal).
 inline bool Le(double a, double b) { return Value(a) <= Value(b); }
 inline bool Lt(double a, double b) { return Value(a) < Value(b); }

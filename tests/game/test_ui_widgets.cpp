@@ -203,6 +203,15 @@ TEST_F(CaptionButton, TheFirstClickedButtonClearsThePress) {
   EXPECT_EQ(PressButton(Button_Press, "C"), Value(0));
 }
 
+TEST_F(CaptionButton, MakeButtonsShareTheStateAndDrawNoCaption) {
+  At(300, 150, true);  // inside the 219 x 99 image, below the smaller one
+  EXPECT_EQ(Run(Button_Graphic2_Make, {300, 100, "MAKE IT", font::fnt_dimbo_buttons, 1, 2, 3, 3, 0}), Value(1));
+  EXPECT_EQ(Calls("draw_background_ext").at(0).args[0], Value(bg::bg_button_make));
+  EXPECT_TRUE(Calls("draw_text_transformed").empty());
+  EXPECT_TRUE(Calls("draw_text_transformed_colour").empty());
+  EXPECT_NEAR(Scale(3), 1.06, 1e-9);
+}
+
 TEST_F(CaptionButton, DisabledShrinksAndMissingStateDrawsNothing) {
   At(300, 120);
   for (int i = 0; i < 4; ++i) Draw();
@@ -385,6 +394,22 @@ TEST_F(Widget, MenuOptionGrowsToOnePointTwoFourAndBack) {
   Recorded().clear();
   EXPECT_EQ(draw(), Value(0));
   EXPECT_TRUE(Recorded().empty());
+}
+
+TEST_F(Widget, TextMenuOptionSwellsOnHoverWithAGradientFace) {
+  Global(g::col_red2) = 219;
+  double w = Width(font::fnt_menu_selection, "PLAY");
+  At(400 + w / 2 - 1, 101, true);
+  EXPECT_EQ(Run(Menu_Option, {400, 100, "PLAY", font::fnt_menu_selection, 5, 9, 0}), Value(1));
+  EXPECT_FALSE(PressVisible());
+  std::vector<DrawCall> outline = Calls("draw_text_transformed");
+  ASSERT_EQ(outline.size(), 4u);
+  EXPECT_EQ(outline[0].args, (std::vector<Value>{399, 99, "PLAY", 1.2, 1.2, 0}));
+  DrawCall face = Calls("draw_text_transformed_colour").at(0);
+  EXPECT_EQ(std::vector<Value>(face.args.begin() + 6, face.args.end()), (std::vector<Value>{219, 219, 5, 5, 1}));
+  At(400, 100);  // the top edge is outside
+  EXPECT_EQ(Run(Menu_Option, {400, 100, "PLAY", font::fnt_menu_selection, 5, 9, 0}), Value(0));
+  EXPECT_EQ(Calls("draw_text_transformed").at(0).args[3], Value(1));
 }
 
 // ---- tick boxes and the team chooser ----
