@@ -49,6 +49,11 @@ class TextEntry : public UiTest {
     if (m.seven) return Run(m.script, {kX, kY, width, maxLength, pad, 50, readOnly ? 1 : 0});
     return Run(m.script, {kX, kY, width, maxLength, pad, readOnly ? 1 : 0});
   }
+  // The next frame: its input taken in, then the field drawn once.
+  void Step(const Member& m) {
+    Frame();
+    Draw(m);
+  }
   void Select() { As(self, [] { Self(v::tttiAmSelected) = 1; }); }
   void SetText(const std::string& text, int caret) {
     As(self, [&] {
@@ -147,13 +152,11 @@ TEST_F(TextEntry, TypingStopsOnceTheTextReachesTheWidthLess10) {
 TEST_F(TextEntry, ACharacterWaitsForAFrameWithAKeyDown) {
   Select();
   Char(u'q');
-  Frame();
-  Draw(kNoBorder);
+  Step(kNoBorder);
   EXPECT_EQ(Text(), "");
   EXPECT_EQ(Builtin(bv::keyboard_lastchar).Text(), "q");
   KeyDown(81);
-  Frame();
-  Draw(kNoBorder);
+  Step(kNoBorder);
   EXPECT_EQ(Text(), "q");
   EXPECT_EQ(Builtin(bv::keyboard_lastchar).Text(), "");
 }
@@ -161,8 +164,7 @@ TEST_F(TextEntry, ACharacterWaitsForAFrameWithAKeyDown) {
 TEST_F(TextEntry, ARejectedCharacterStaysInLastChar) {
   Select();
   Type(65, u'x');
-  Frame();
-  Draw(kPort);
+  Step(kPort);
   EXPECT_EQ(Text(), "");
   EXPECT_EQ(Builtin(bv::keyboard_lastchar).Text(), "x");
 }
@@ -171,27 +173,22 @@ TEST_F(TextEntry, ARejectedCharacterStaysInLastChar) {
 TEST_F(TextEntry, HeldCharacterKeyRepeatsAfterForty) {
   Select();
   Type(65, u'a');
-  Frame();
-  Draw(kNoBorder);
+  Step(kNoBorder);
   for (int i = 0; i < 40; ++i) {
     Type(65, u'a', true);
-    Frame();
-    Draw(kNoBorder);
+    Step(kNoBorder);
   }
   EXPECT_EQ(Text(), "a");
   for (int i = 0; i < 3; ++i) {
     Type(65, u'a', true);
-    Frame();
-    Draw(kNoBorder);
+    Step(kNoBorder);
   }
   EXPECT_EQ(Text(), "aaaa");
   // All keys up: the next press counts as new.
   KeyUp(65);
-  Frame();
-  Draw(kNoBorder);
+  Step(kNoBorder);
   Type(66, u'b');
-  Frame();
-  Draw(kNoBorder);
+  Step(kNoBorder);
   EXPECT_EQ(Text(), "aaaab");
 }
 
@@ -204,8 +201,7 @@ TEST_F(TextEntry, HeldBackspaceAndDeleteRepeatAfterForty) {
     KeyDown(key);
     std::vector<size_t> lengths;
     for (int i = 0; i < 50; ++i) {
-      Frame();
-      Draw(kNoBorder);
+      Step(kNoBorder);
       lengths.push_back(Text().size());
     }
     EXPECT_EQ(lengths[0], 19u);   // the pressing frame
@@ -234,20 +230,16 @@ TEST_F(TextEntry, HeldArrowsWaitForTheMembersDelay) {
     Select();
     SetText("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", 52);
     KeyDown(kLeft);
-    Frame();
-    Draw(c.member);
+    Step(c.member);
     EXPECT_EQ(Caret(), 51);
     EXPECT_EQ(Var(v::tttrepeatTimer), Value(1));
     EXPECT_EQ(Var(v::tttcursorFlash), Value(16));
     for (int i = 0; i < c.waits; ++i) {
-      Frame();
-      Draw(c.member);
+      Step(c.member);
     }
     EXPECT_EQ(Caret(), 51);
-    Frame();
-    Draw(c.member);
-    Frame();
-    Draw(c.member);
+    Step(c.member);
+    Step(c.member);
     EXPECT_EQ(Caret(), 49);
     KeyUp(kLeft);
   }
@@ -257,8 +249,7 @@ TEST_F(TextEntry, CaretBlinksFifteenShownSixteenHidden) {
   Select();
   std::string pattern;
   for (int i = 0; i < 62; ++i) {
-    Frame();
-    Draw(kExt);
+    Step(kExt);
     pattern += Texts().size() == 2 ? '#' : '.';
   }
   std::string cycle = std::string(15, '.') + std::string(15, '#') + '.';
@@ -303,8 +294,7 @@ TEST_F(TextEntry, EndInTheFrameOfATypedCharacter) {
     SetText("ab", 0);
     Type(65, u'x');
     KeyDown(kEnd);
-    Frame();
-    Draw(*member);
+    Step(*member);
     EXPECT_EQ(Text(), "xab");
     EXPECT_EQ(Caret(), caret);
     KeyUp(65);
@@ -393,8 +383,7 @@ TEST_F(TextEntryMouse, APlacingClickIsClearedForLaterWidgets) {
   Select();
   MouseAt(static_cast<int>(kX + 3), static_cast<int>(kY + 3));
   Press();
-  Frame();
-  Draw(kRestricted);
+  Step(kRestricted);
   EXPECT_FALSE(static_cast<bool>(Call(bi::mouse_check_button_pressed, 1)));
 }
 
@@ -407,8 +396,7 @@ TEST_F(TextEntryMouse, TextCursorWithinOneHundredMillisecondsOfAHover) {
   };
   EXPECT_EQ(pointer(), spr::spr_candycane);  // write_reset left the stamp a second old
   MouseAt(static_cast<int>(kX + 10), static_cast<int>(kY + 5));
-  Frame();
-  Draw(kRestricted);
+  Step(kRestricted);
   EXPECT_EQ(pointer(), spr::spr_candy_text);
   ClockMs() += 100;
   EXPECT_EQ(pointer(), spr::spr_candy_text);
