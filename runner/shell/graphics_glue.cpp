@@ -107,5 +107,6 @@ void Runner_InstallGraphics() {
   h.wheelUp = WheelUp;
   h.wheelDown = WheelDown;
   h.rescanControllers = DeviceChange;
+  h.pauseEvent = IO_OnPause;
   Runner_SetEventPump(Runner_PumpWindowEvents, platform::PostQuit);
 }

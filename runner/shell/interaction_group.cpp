@@ -288,6 +288,7 @@ BUILTIN_ROUTINE(F_IoHandle) { ProcessMessages(); }
 BUILTIN_ROUTINE(F_MouseCheckButton) { SetReal(result, Mouse_CheckDown(VXGetInt32(args, 0)) ? 1 : 0); }
 BUILTIN_ROUTINE(F_MouseCheckButtonPressed) { SetReal(result, Mouse_CheckPressed(VXGetInt32(args, 0)) ? 1 : 0); }
 BUILTIN_ROUTINE(F_MouseCheckButtonReleased) { SetReal(result, Mouse_CheckReleased(Nearest(args, 0)) ? 1 : 0); }
+BUILTIN_ROUTINE(F_OsIsPaused) { SetReal(result, IO_Paused() ? 1 : 0); }
 BUILTIN_ROUTINE(F_MouseWheelUp) { SetReal(result, IO_WheelUp(0) ? 1 : 0); }
 BUILTIN_ROUTINE(F_MouseWheelDown) { SetReal(result, IO_WheelDown(0) ? 1 : 0); }
 BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetBool(args, 0); }
@@ -460,6 +461,7 @@ const GroupEntry kInteractionGroup[] = {
     {"mouse_check_button_released", F_MouseCheckButtonReleased, 1, false},
     {"mouse_wheel_up", F_MouseWheelUp, 0, false},
     {"mouse_wheel_down", F_MouseWheelDown, 0, false},
+    {"os_is_paused", F_OsIsPaused, 0, false},
     {"joystick_exists", F_JoystickExists, 1, false},
     {"joystick_direction", F_JoystickDirection, 1, false},
     {"joystick_name", F_JoystickName, 1, false},

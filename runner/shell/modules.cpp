@@ -1,6 +1,7 @@
 #include "runner/shell/modules.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/devices.h"
 #include "runner/audio/audio.h"
@@ -158,6 +159,27 @@ void SetViewMouseArea(int32_t view, float xport, float yport, float wport, float
 }
 void ClearViewMouseArea(int32_t view) { Window_ClearViewMapping(view); }
 
+// The keyboard and mouse-button variables read the input module's frame copy.
+void InstallInputVariables() {
+  BuiltinVarHooks& h = BuiltinVar_Hooks();
+  h.mouseButton = [] { return IO_CurrentButton(0); };
+  h.setMouseButton = [](int32_t b) { IO_SetCurrentButton(b, 0); };
+  h.mouseLastButton = [] { return IO_LastButton(0); };
+  h.setMouseLastButton = [](int32_t b) { IO_SetLastButton(b, 0); };
+  h.keyboardKey = IO_GetCurrentKey;
+  h.setKeyboardKey = IO_SetCurrentKey;
+  h.keyboardLastKey = IO_GetLastKey;
+  h.setKeyboardLastKey = IO_SetLastKey;
+  h.keyboardLastChar = IO_GetLastChar;
+  h.setKeyboardLastChar = IO_SetLastChar;
+  h.keyboardString = [] {
+    static std::string text;
+    text = IO_GetInputString();
+    return text.c_str();
+  };
+  h.setKeyboardString = [](const char* text) { IO_SetInputString(text ? text : ""); };
+}
+
 void InstallWindowServices() {
   static FrameServiceTable frame;
   frame = FrameServices();
@@ -218,6 +240,7 @@ void Runner_InstallRuntimeModules() {
 
   Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
   Runner_SetHook(RunnerHook::InputInit, StartInput);
+  InstallInputVariables();
   Runner_SetHook(RunnerHook::InputShutdown, IO_End);
   Runner_SetHook(RunnerHook::FreeOpenFiles, File_Shutdown);
 

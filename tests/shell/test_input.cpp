@@ -258,3 +258,13 @@ TEST(InputRecord, FieldOffsets) {
   EXPECT_EQ(rec[2055], 0x0A);
   IO_Reset();
 }
+
+TEST_F(InputTest, LosingActivationPausesTheNextFrameOnly) {
+  EXPECT_FALSE(IO_Paused());
+  IO_OnPause();
+  EXPECT_FALSE(IO_Paused());  // messages count from the next frame
+  IO_Update();
+  EXPECT_TRUE(IO_Paused());
+  IO_Update();
+  EXPECT_FALSE(IO_Paused());
+}

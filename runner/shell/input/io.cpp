@@ -58,6 +58,8 @@ struct InputModule {
   bool recording = false;
   bool playing = false;
   FILE* file = nullptr;
+  bool pauseMessage = false;  // the window lost activation since the last update
+  bool pausedFrame = false;   // ... and this frame is the one after
 };
 
 InputModule g;
@@ -190,6 +192,8 @@ void IO_OnMouseMove(int32_t x, int32_t y) {
   g.msg.mouseY = static_cast<int16_t>(y);
 }
 
+void IO_OnPause() { g.pauseMessage = true; }
+
 void IO_OnWheelUp() { g.msg.device0.wheelUp = 1; }
 void IO_OnWheelDown() { g.msg.device0.wheelDown = 1; }
 
@@ -289,6 +293,8 @@ void IO_StartFrame() {
 }
 
 void IO_Update() {
+  g.pausedFrame = g.pauseMessage;
+  g.pauseMessage = false;
   std::memset(g.frame.keyPressed, 0, sizeof g.frame.keyPressed);
   std::memset(g.frame.keyReleased, 0, sizeof g.frame.keyReleased);
   for (auto& d : g.frame.devices) ClearDeviceFlags(d);
@@ -449,6 +455,7 @@ void IO_SetLastButton(int button, int device) {
   if (ValidButton(button) && ValidDevice(device)) g.frame.devices[device].last = button;
 }
 
+bool IO_Paused() { return g.pausedFrame; }
 bool IO_WheelUp(int device) { return ValidDevice(device) && g.frame.devices[device].wheelUp; }
 bool IO_WheelDown(int device) { return ValidDevice(device) && g.frame.devices[device].wheelDown; }
 int32_t IO_MouseX() { return g.frame.mouseX; }

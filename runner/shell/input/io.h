@@ -44,6 +44,8 @@ void IO_OnMouseButtonUp(int button, int32_t x, int32_t y);
 void IO_OnMouseMove(int32_t x, int32_t y);
 void IO_OnWheelUp();
 void IO_OnWheelDown();
+// The window lost activation to another program.
+void IO_OnPause();
 
 // ---- lifetime and per frame ----
 struct IOOptions {
@@ -91,6 +93,8 @@ int32_t IO_CurrentButton(int device);
 int32_t IO_LastButton(int device);
 void IO_SetCurrentButton(int button, int device);
 void IO_SetLastButton(int button, int device);
+// True during the one frame after the window lost activation.
+bool IO_Paused();
 bool IO_WheelUp(int device);
 bool IO_WheelDown(int device);
 int32_t IO_MouseX();

@@ -1,0 +1,104 @@
+// The standard message box and the two plain information panels.
+#include "assets/resource_ids.h"
+#include "game/ui/scripts.h"
+#include "game/ui/widgets.h"
+
+namespace game {
+namespace {
+
+using namespace ui;
+namespace spr = velmorant::res::sprite;
+namespace bg = velmorant::res::background;
+namespace font = velmorant::res::font;
+namespace snd = velmorant::res::sound;
+
+constexpr int kEscape = 27;
+constexpr double kSilver = 12632256;  // RGB (192, 192, 192)
+
+// One caption button of the box; true when it was clicked.
+bool BoxButton(const char* caption, double centre, double top, int index) {
+  return static_cast<bool>(Button_Graphic2({centre, top, caption, font::fnt_dimbo_buttons, Global(g::col_green1),
+                                            Global(g::col_green2), Global(g::col_brown1), index, 0}));
+}
+
+struct Panel {
+  double x1, y1, x2, y2;
+};
+
+Panel RoomPanel() {
+  double cx = Builtin(bv::room_width).Real() * 0.5, cy = Builtin(bv::room_height).Real() * 0.5;
+  return {cx - 200, cy - 150, cx + 200, cy + 150};
+}
+
+void DrawPanel(const Panel& p, const Value& text) {
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kDarkGrey);
+  Call(bi::draw_rectangle, p.x1, p.y1, p.x2, p.y2, 0);
+  Call(bi::draw_set_colour, kSilver);
+  Call(bi::draw_rectangle, p.x1, p.y1, p.x2, p.y2, 1);
+  Call(bi::draw_set_colour, kWhite);
+  SetAlign(1, 1);
+  Call(bi::draw_set_font, font::fnt_menu_selection);
+  Call(bi::draw_text, (p.x1 + p.x2) * 0.5, (p.y1 + p.y2) * 0.5 - 10, text);
+  SetAlign(0, 0);
+}
+
+bool PanelButton(double x, double y, const Value& caption) {
+  return static_cast<bool>(Button_Press({x, y, caption, Global(g::col_red2), Global(g::col_red1),
+                                         font::fnt_menu_selection, 0, snd::snd_button_press, 0}));
+}
+
+}  // namespace
+
+// x, y, line 1, line 2, show continue, show retry, show cancel.
+// 0 no answer, 1 continue, 2 retry, 3 cancel or Escape.
+GAME_SCRIPT(Inform_User) {
+  double X = args[0].Real() + 25, Y = args[1].Real() - 50;
+  double BW = Call(bi::background_get_width, bg::bg_menu_box).Real();
+  double BH = Call(bi::background_get_height, bg::bg_menu_box).Real();
+  int result = 0;
+
+  Call(bi::draw_sprite_stretched_ext, spr::spr_black, 0, Builtin(bv::view_xview), Builtin(bv::view_yview),
+       Builtin(bv::view_wview), Builtin(bv::view_hview), 0, 0.6);
+  Call(bi::draw_background, bg::bg_menu_box, X, Y);
+  draw_text_outline_grad({X + 170, Y + 29, "MESSAGE", font::fnt_dimbo_menu_box_tab, Global(g::col_green1),
+                          Global(g::col_green2), Global(g::col_brown1), 1});
+  draw_text_outline({X + 40, Y + 115, args[2], font::fnt_dimbo_menu_box_title, Global(g::col_yellow1),
+                     Global(g::col_brown1), 1});
+  draw_text_outline({X + 40, Y + 165, args[3], font::fnt_dimbo_menu_box_description, Global(g::col_yellow1),
+                     Global(g::col_brown1), 1});
+
+  double top = Y + BH - 45;
+  if (args[4] && BoxButton("CONTINUE", X + 83, top, 0)) result = 1;
+  if (args[5] && BoxButton("RETRY", X + BW * 0.5 - 9, top, 1)) result = 2;
+  if (args[6]) {
+    bool clicked = BoxButton("CANCEL", X + BW - 100, top, 2);
+    if (clicked || Call(bi::keyboard_check_pressed, kEscape)) {
+      result = 3;
+      Call(bi::keyboard_clear, kEscape);
+    }
+  }
+  return result;
+}
+
+GAME_SCRIPT(Show_Information) {
+  DrawPanel(RoomPanel(), args[0]);
+  return {};
+}
+
+// text, left caption, right caption; -1 none, 0 left, 1 right.
+GAME_SCRIPT(Show_Info_With_Buttons) {
+  Panel p = RoomPanel();
+  Self(v::ret_val) = -1;
+  Self(v::sx1) = p.x1;
+  Self(v::sx2) = p.x2;
+  Self(v::sy1) = p.y1;
+  Self(v::sy2) = p.y2;
+  DrawPanel(p, args[0]);
+  if (PanelButton(p.x1 + 30, p.y2 - 55, args[1])) Self(v::ret_val) = 0;
+  double w = TextWidth(args[2]);
+  if (PanelButton(p.x2 - 30 - 26 - w, p.y2 - 55, args[2])) Self(v::ret_val) = 1;
+  return Self(v::ret_val);
+}
+
+}  // namespace game

@@ -1,0 +1,57 @@
+// Small helpers the toolkit's widgets share: the mouse and keys of this frame,
+// comparisons with the script tolerance and the interface sound.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/common/game.h"
+
+namespace game::ui {
+
+inline constexpr int kMouseLeft = 1;
+inline constexpr double kWhite = 16777215;
+inline constexpr double kDarkGrey = 4210752;  // RGB (64, 64, 64)
+inline constexpr double kBlue = 16711680;     // RGB (0, 0, 255)
+
+// Where a caption's one-pixel outline is drawn around its face.
+inline constexpr int kOutlineOffsets[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+
+// a <= b and a < b as scripts compare numbers (within MathEpsilon counts as equal).
+inline bool Le(double a, double b) { return Value(a) <= Value(b); }
+inline bool Lt(double a, double b) { return Value(a) < Value(b); }
+
+inline double MouseX() { return Builtin(bv::mouse_x).Real(); }
+inline double MouseY() { return Builtin(bv::mouse_y).Real(); }
+
+// The mouse inside [x1, x2] x [y1, y2], edges included.
+inline bool MouseInside(double x1, double y1, double x2, double y2) {
+  double mx = MouseX(), my = MouseY();
+  return Le(x1, mx) && Le(mx, x2) && Le(y1, my) && Le(my, y2);
+}
+// The mouse strictly inside (x1, x2) x (y1, y2).
+inline bool MouseStrictlyInside(double x1, double y1, double x2, double y2) {
+  double mx = MouseX(), my = MouseY();
+  return Lt(x1, mx) && Lt(mx, x2) && Lt(y1, my) && Lt(my, y2);
+}
+
+inline bool LeftPressed() { return static_cast<bool>(Call(bi::mouse_check_button_pressed, kMouseLeft)); }
+
+// Plays an interface sound on the global emitter: no loop, priority 1.
+inline void PlayInterfaceSound(const Value& sound) {
+  Call(bi::audio_play_sound_on, Global(g::global_emitter), sound, 0, 1);
+}
+
+inline double TextWidth(const Value& text) { return Call(bi::string_width, text).Real(); }
+inline double TextHeight(const Value& text) { return Call(bi::string_height, text).Real(); }
+
+inline void SetAlign(int h, int v) {
+  Call(bi::draw_set_halign, h);
+  Call(bi::draw_set_valign, v);
+}
+
+// A text split into its characters (UTF-8 sequences), as the string built-ins count them.
+std::vector<std::string> Characters(const std::string& text);
+std::string Join(const std::vector<std::string>& chars, size_t count);
+
+}  // namespace game::ui
