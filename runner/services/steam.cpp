@@ -125,6 +125,10 @@ void Steam_Shutdown() {
 
 void InitSteamFunctions() {
   Steam_Init();
+  Steam_RegisterFunctions();
+}
+
+void Steam_RegisterFunctions() {
   SteamUser_Register();
   SteamStats_Register();
   SteamUser_RegisterIds();

@@ -9,6 +9,8 @@
 // Starts the client for the current game's app id, then registers the
 // steam_* built-ins.
 void InitSteamFunctions();
+// The registration alone, in the built-ins' fixed order.
+void Steam_RegisterFunctions();
 // The storefront's script constants (ov_*, lb_*, ugc_*).
 void InitSteamConstants();
 
