@@ -567,10 +567,11 @@ const NamedReal kConstants[] = {
 
 void InitVexoFunctions() {
   ServiceLocks_Create();
-  g_achievementsAvailable = false;  // the maker's achievement service never runs here
-  Achievements_SetAvailable(false);
   AchievementCache_Clear();
   AchievementCache_Load();
+  InitIAPFunctions();
+  g_achievementsAvailable = false;  // the maker's achievement service never runs here
+  Achievements_SetAvailable(false);
   Register(kVirtualKeys);
   Register(kAchievements);
   Register(kCloud);
@@ -588,7 +589,6 @@ void InitVexoFunctions() {
   Register(kSurface);
   Register(kPlayer);
   Register(kExtensionStubs);
-  InitIAPFunctions();
   for (const ConsoleName& c : kConsoleNames) Function_Add(c.name, F_ConsoleOnly, c.argc, true);
 }
 
