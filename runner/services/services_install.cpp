@@ -4,6 +4,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
+#include "runner/gfx/window.h"
 #include "runner/net/async_requests.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/extension.h"
@@ -63,6 +64,8 @@ void Services_Install() {
   Extension_SetScriptRunner(RunExtensionScript);
   Game_SetExtensionHooks(Extension_CallInitFunctions, Extension_CallFinalFunctions);
   Integrations_InstallServices(&kIntegrations);
+  // Losing the focus to another program pauses the next frame.
+  g_WindowInputHooks.pauseEvent = OS_RequestPauseEvent;
   Async_SetPreWalkHooks(IAP_ProcessEvents, ProcessQueuedCallbacks);
   static FrameServiceTable frame;
   frame = FrameServices();

@@ -328,9 +328,9 @@ int32_t DownloadResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapInd
   DsMapAddString(map, "event_type", "leaderboard_download");
   DsMapAddReal(map, "id", record->id);
   DsMapAddReal(map, "status", block->failed ? -1 : 0);
-  DsMapAddString(map, "lb_name", block->failed ? "" : block->name.c_str());
+  DsMapAddString(map, "lb_name", block->failed ? nullptr : block->name.c_str());
   DsMapAddReal(map, "num_entries", block->failed ? 0 : static_cast<double>(block->entries.size()));
-  DsMapAddString(map, "entries", block->failed ? "" : EntriesJson(*block).c_str());
+  DsMapAddString(map, "entries", block->failed ? nullptr : EntriesJson(*block).c_str());
   *mapIndex = map;
   return kAsyncEventSteam;
 }

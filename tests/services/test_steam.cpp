@@ -352,7 +352,8 @@ TEST_F(SteamTest, DownloadsBuildTheirEventInTheAsynchronousStage) {
     if (e.at("id") == std::to_string(static_cast<int>(missing))) {
       EXPECT_EQ(e.at("status"), "-1");
       EXPECT_EQ(e.at("num_entries"), "0");
-      EXPECT_EQ(e.at("entries"), "");
+      EXPECT_EQ(e.at("entries"), "<no text>");
+      EXPECT_EQ(e.at("lb_name"), "<no text>");
     } else {
       EXPECT_EQ(e.at("id"), std::to_string(static_cast<int>(big)));
       EXPECT_EQ(e.at("status"), "0");
