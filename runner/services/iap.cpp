@@ -91,7 +91,9 @@ void HandleProductEvent(CDS_Map* map) {
   ProductFromJson(temp, json);
   int32_t index = -1;
   if (temp.id) {
-    index = IAP_FindProduct(Key(temp.id->c_str()));
+    RValue id = Key(temp.id->c_str());
+    index = IAP_FindProduct(id);
+    RValue_Release(&id);
     if (index < 0) {
       g_products.push_back(std::make_unique<IAPProduct>());
       index = static_cast<int32_t>(g_products.size()) - 1;
