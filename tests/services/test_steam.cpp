@@ -468,4 +468,56 @@ TEST_F(SteamTest, WorkshopQueriesDetailsProgressAndDownloads) {
   EXPECT_FALSE(Has(FakeLog(), "outside.dat"));
 }
 
+// An array value whose first row holds the given elements.
+RValue Row(std::vector<RValue> elements) {
+  RValue v;
+  v.kind = KIND_ARRAY;
+  v.flags = 0;
+  v.arr = RefArray_Create(&v);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    RefArray_SetElement(&v, &elements[i], static_cast<int32_t>(i));
+    RValue_Release(&elements[i]);
+  }
+  return v;
+}
+
+TEST_F(SteamTest, ItemTagsTakeOnlyTheTextsOfTheFirstRow) {
+  StartWithFake();
+  EXPECT_EQ(Real("steam_ugc_set_item_tags", {I64(1), Row({N(1), N(2)})}), 0);
+  EXPECT_EQ(Real("steam_ugc_set_item_tags", {I64(1), N(3)}), 0);
+  EXPECT_FALSE(Has(FakeLog(), "tags"));
+  EXPECT_EQ(Real("steam_ugc_set_item_tags", {I64(1), Row({S("a"), N(3), S("b")})}), 1);
+  EXPECT_TRUE(Has(FakeLog(), "tags a b\n"));
+}
+
+TEST_F(SteamTest, SubscriptionBroadcastsForThisAppBecomeEvents) {
+  StartWithFake();
+  auto broadcast = Fake<void (*)(int32_t, const void*, int32_t)>("FakeSteam_Broadcast");
+  steam::ItemSubscribed sub{0x1FFFFFFFFull, 480};
+  steam::ItemUnsubscribed other{5, 481};
+  broadcast(steam::ItemSubscribed::kId, &sub, sizeof sub);
+  broadcast(steam::ItemUnsubscribed::kId, &other, sizeof other);
+  Steam_Update();
+  EXPECT_TRUE(Has(debug.text, "Steam UGC - an item was subscribed (-1)\n"));
+  EXPECT_FALSE(Has(debug.text, "unsubscribed"));
+  const auto events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], (EventPairs{{"event_type", "ugc_item_subscribed"},
+                                   {"published_file_id", "i64:8589934591"},
+                                   {"<subtype>", "69"}}));
+}
+
+TEST_F(SteamTest, AFailedShareCancelsThePublish) {
+  StartWithFake();
+  Real("steam_file_write", {S("level.dat"), S("x"), N(1)});
+  Real("steam_file_write", {S("shot.png"), S("y"), N(1)});
+  Fake<void (*)()>("FakeSteam_FailNextCall")();
+  EXPECT_EQ(Real("steam_publish_workshop_file", {S("level.dat"), S("shot.png"), S("T"), S("D")}), 1);
+  Steam_Update();
+  EXPECT_TRUE(Has(debug.text, "File share failed: IO Failure\nFile share success\n")) << debug.text;
+  EXPECT_FALSE(Has(FakeLog(), "publish "));
+  // The publish is over: a new one may start.
+  EXPECT_EQ(Real("steam_publish_workshop_file", {S("level.dat"), S(""), S("T"), S("D")}), 1);
+}
+
 }  // namespace
