@@ -95,6 +95,7 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 }
 
 int32_t Async_NextId() { return g_nextId; }
+int32_t Async_TakeId() { return g_nextId++; }
 HTTP_REQ_CONTEXT* Async_Head() { return g_head; }
 
 bool Async_Unlink(HTTP_REQ_CONTEXT* record) {

@@ -72,6 +72,8 @@ class HTTP_REQ_CONTEXT {
 
 // The id the next record will take.
 int32_t Async_NextId();
+// Takes the next id for a request that makes no record of its own.
+int32_t Async_TakeId();
 HTTP_REQ_CONTEXT* Async_Head();
 // Unlinks a record (false when it is not in the list).
 bool Async_Unlink(HTTP_REQ_CONTEXT* record);

@@ -10,8 +10,9 @@
 #include "runner/core/args.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
-#include "runner/core/thread.h"
 #include "runner/net/async_requests.h"
+#include "runner/services/achievement_cache.h"
+#include "runner/services/iap.h"
 #include "runner/services/service_routines.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/paths.h"
@@ -562,16 +563,15 @@ const NamedReal kConstants[] = {
     {"fb_login_use_system_account", 4}, {"fb_login_forcing_safari", 5},
 };
 
-// Live for the rest of the run once the group is registered.
-CMutex* g_achievementCacheMutex = nullptr;
-CMutex* g_callbackMutex = nullptr;
-
 }  // namespace
 
 void InitVexoFunctions() {
-  if (!g_achievementCacheMutex) g_achievementCacheMutex = new CMutex("comsachievementcache");
-  if (!g_callbackMutex) g_callbackMutex = new CMutex("comsksccallbacks");
+  ServiceLocks_Create();
+  AchievementCache_Clear();
+  AchievementCache_Load();
+  InitIAPFunctions();
   g_achievementsAvailable = false;  // the maker's achievement service never runs here
+  Achievements_SetAvailable(false);
   Register(kVirtualKeys);
   Register(kAchievements);
   Register(kCloud);

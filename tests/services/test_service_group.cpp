@@ -19,6 +19,9 @@
 namespace {
 
 const char kGolden[] =
+    "iap_activate iap_status iap_acquire iap_consume iap_is_purchased iap_enumerate_products iap_restore_all "
+    "iap_product_details iap_purchase_details iap_store_status iap_event_queue iap_product_status "
+    "iap_is_downloaded iap_product_files iap_files_purchased "
     "Vexo_AddVirtualKey Vexo_DeleteVirtualKey Vexo_ShowVirtualKey Vexo_HideVirtualKey virtual_key_add "
     "virtual_key_delete virtual_key_show virtual_key_hide achievement_login Vexo_LoginAchievements "
     "achievement_logout Vexo_LogoutAchievements achievement_available Vexo_AchievementsAvailable achievement_post "

@@ -1,0 +1,219 @@
+#include "runner/services/achievement_cache.h"
+
+#include <cstring>
+#include <list>
+
+#include "runner/core/console.h"
+#include "runner/core/thread.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/services/device_builtins.h"
+#include "runner/shell/files/paths.h"
+#include "runner/world/script_list.h"
+
+namespace {
+
+std::list<AchievementCacheEntry> g_pending;
+std::list<AchievementCacheEntry>::iterator g_current;
+bool g_haveCurrent = false;
+int32_t g_state = 0;
+int32_t g_backOff = 0;
+bool g_available = false;
+bool g_pauseRequested = false;
+int32_t g_callbackQueue = -1;
+CMutex* g_cacheLock = nullptr;
+CMutex* g_callbackLock = nullptr;
+
+constexpr int32_t kBackOffFrames = 600;
+
+// On this platform the local user is always "player".
+const char* UserId() { return "player"; }
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+void Remove(std::list<AchievementCacheEntry>::iterator entry) {
+  g_pending.erase(entry);
+  AchievementCache_Save();
+}
+
+struct Locked {
+  explicit Locked(CMutex* m) : mutex(m) {
+    if (mutex) mutex->Lock();
+  }
+  ~Locked() {
+    if (mutex) mutex->Unlock();
+  }
+  CMutex* mutex;
+};
+
+}  // namespace
+
+void ServiceLocks_Create() {
+  if (!g_cacheLock) g_cacheLock = new CMutex("comsachievementcache");
+  if (!g_callbackLock) g_callbackLock = new CMutex("comsksccallbacks");
+}
+
+std::string AchievementCache_FileName() { return std::string(UserId()) + "achievementcache.dat"; }
+
+void AchievementCache_Clear() {
+  g_pending.clear();
+  g_haveCurrent = false;
+  g_state = 0;
+  g_backOff = 0;
+}
+
+std::vector<AchievementCacheEntry> AchievementCache_Entries() { return {g_pending.begin(), g_pending.end()}; }
+int32_t AchievementCache_State() { return g_state; }
+
+void AchievementCache_Save() {
+  if (g_pending.empty()) return;
+  std::vector<uint8_t> bytes;
+  for (const AchievementCacheEntry& e : g_pending) {
+    PutU32(bytes, e.kind);
+    bytes.insert(bytes.end(), e.name.begin(), e.name.end());
+    bytes.push_back(0);
+    PutU32(bytes, e.value);
+  }
+  LoadSave_WriteFile(AchievementCache_FileName(), bytes.data(), bytes.size());  // a failed write is not reported
+}
+
+void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value) {
+  if (static_cast<int32_t>(g_pending.size()) > kAchievementCacheLimit) return;
+  g_pending.push_back({kind, name ? name : "", value});
+  AchievementCache_Save();
+}
+
+void AchievementCache_Load() {
+  if (!g_pending.empty()) return;
+  std::vector<uint8_t> bytes;
+  if (!LoadSave_ReadSaveFile(AchievementCache_FileName(), bytes)) return;
+  // Records are read while a whole one remains; a damaged tail (no name
+  // terminator or a short value) ends the walk and is dropped.
+  size_t pos = 0;
+  while (pos + 4 <= bytes.size()) {
+    const uint32_t kind = GetU32(&bytes[pos]);
+    const size_t nameStart = pos + 4;
+    const void* zero = std::memchr(&bytes[nameStart], 0, bytes.size() - nameStart);
+    if (!zero) break;
+    const size_t nameEnd = static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes.data());
+    if (nameEnd + 1 + 4 > bytes.size()) break;
+    const std::string name(reinterpret_cast<const char*>(&bytes[nameStart]), nameEnd - nameStart);
+    AchievementCache_Add(kind, name.c_str(), GetU32(&bytes[nameEnd + 1]));
+    pos = nameEnd + 1 + 4;
+  }
+  if (pos != bytes.size()) {
+    DebugConsole->Output("Achievement cache %s: damaged record at byte %zu dropped\n",
+                         AchievementCache_FileName().c_str(), pos);
+  }
+}
+
+void AchievementCache_Update() {
+  if (!g_available || g_pending.empty()) return;
+  Locked lock(g_cacheLock);
+  switch (g_state) {
+    case 0: {
+      g_current = g_pending.begin();
+      g_haveCurrent = true;
+      g_state = 1;
+      const AchievementCacheEntry& e = *g_current;
+      if (e.kind == 1) {
+        OS_PostAchievement(e.kind, e.name.c_str(), e.value);
+      } else if (e.kind == 2 || e.kind == 3) {
+        float score;
+        std::memcpy(&score, &e.value, sizeof score);
+        OS_PostScore(e.kind, e.name.c_str(), score);
+      } else {
+        Remove(g_current);
+        g_haveCurrent = false;
+        g_backOff = kBackOffFrames;
+        g_state = 4;
+      }
+      break;
+    }
+    case 1:
+      break;
+    case 2:
+      if (g_haveCurrent) Remove(g_current);
+      g_haveCurrent = false;
+      g_state = 0;
+      break;
+    case 3:
+      g_backOff = kBackOffFrames;
+      g_state = 4;
+      if (g_haveCurrent) g_pending.splice(g_pending.end(), g_pending, g_current);
+      AchievementCache_Save();
+      g_haveCurrent = false;
+      break;
+    default:
+      if (g_backOff > 0) --g_backOff;
+      else g_state = 0;
+      break;
+  }
+}
+
+void Achievements_SetAvailable(bool available) { g_available = available; }
+bool Achievements_Available() { return g_available; }
+
+bool OS_PostAchievement(uint32_t, const char*, uint32_t) { return false; }
+bool OS_PostScore(uint32_t, const char*, float) { return false; }
+void OS_ServiceUpdate() {}
+void OS_ServiceShutdown() {}
+
+void OS_RequestPauseEvent() { g_pauseRequested = true; }
+
+void OS_UpdatePauseEvent() {
+  if (g_pauseRequested) {
+    DebugConsole->Output("Pause event has been registered for this frame\n");
+    Services_SetPaused(true);
+    g_pauseRequested = false;
+  } else if (Services_Paused()) {
+    DebugConsole->Output("Pause event has been unregistered\n");
+    Services_SetPaused(false);
+  }
+}
+
+void Vexo_Update() {
+  OS_ServiceUpdate();
+  AchievementCache_Update();
+  OS_UpdatePauseEvent();
+}
+
+void Vexo_Shutdown() {
+  AchievementCache_Save();
+  OS_ServiceShutdown();
+}
+
+void Services_SetCallbackQueue(int32_t queue) { g_callbackQueue = queue; }
+
+void ProcessQueuedCallbacks() {
+  Locked lock(g_callbackLock);
+  if (g_callbackQueue == -1) return;
+  while (DsQueueSize(g_callbackQueue) > 0) {
+    RValue first = MakeUndefined();
+    DsQueueDequeue(g_callbackQueue, &first);
+    const bool isScript = first.Kind() == KIND_REAL && first.real >= 0;
+    const auto script = static_cast<int32_t>(isScript ? first.real : -1);
+    RValue_Release(&first);
+    if (!isScript) continue;
+    RValue count = MakeUndefined();
+    DsQueueDequeue(g_callbackQueue, &count);
+    const int32_t n = count.Kind() == KIND_REAL && count.real > 0 ? static_cast<int32_t>(count.real) : 0;
+    RValue_Release(&count);
+    std::vector<RValue> args;
+    for (int32_t i = 0; i < n && DsQueueSize(g_callbackQueue) > 0; ++i) {
+      args.push_back(MakeUndefined());
+      DsQueueDequeue(g_callbackQueue, &args.back());
+    }
+    RValue result = MakeUndefined();
+    // A runtime error inside the script is reported where it happens and
+    // does not stop the queue.
+    Script_Perform(script, nullptr, nullptr, static_cast<int>(args.size()), args.data(), &result);
+    RValue_Release(&result);
+    for (RValue& a : args) RValue_Release(&a);
+  }
+}

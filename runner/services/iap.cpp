@@ -1,0 +1,496 @@
+// The in-app purchase bridge: tables, store requests, store events and the
+// iap_* built-ins.
+#include "runner/services/iap.h"
+
+#include <json-c/json.h>
+
+#include <cmath>
+#include <deque>
+#include <mutex>
+
+#include "runner/core/args.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/thread.h"
+#include "runner/data/ds.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/data/json.h"
+#include "runner/net/net_hooks.h"
+#include "runner/shell/error_report.h"
+#include "runner/world/instance_vars.h"
+
+namespace {
+
+constexpr int32_t kAsyncEventPurchase = 66;
+
+std::vector<std::unique_ptr<IAPProduct>> g_products;
+std::vector<std::unique_ptr<IAPPurchase>> g_purchases;
+int32_t g_status = kIapNotActivated;
+std::deque<std::unique_ptr<CDS_Map>> g_deferred;
+std::deque<std::unique_ptr<CDS_Map>> g_events;
+CMutex* g_eventLock = nullptr;
+
+void RunPurchaseEvent(int32_t) { Net_RunAsyncEvent(kAsyncEventPurchase, false); }
+void (*g_runEvent)(int32_t) = RunPurchaseEvent;
+
+RValue Key(const char* key) {
+  RValue k = MakeUndefined();
+  RValue_SetString(&k, key);
+  return k;
+}
+const RValue* Find(CDS_Map* map, const char* key) {
+  RValue k = Key(key);
+  const RValue* v = map->Find(&k);
+  RValue_Release(&k);
+  return v;
+}
+const char* TextIn(CDS_Map* map, const char* key) {
+  const RValue* v = Find(map, key);
+  return v && v->Kind() == KIND_STRING ? RValue_GetText(v) : nullptr;
+}
+double RealIn(CDS_Map* map, const char* key, double fallback) {
+  const RValue* v = Find(map, key);
+  return v && v->Kind() == KIND_REAL ? v->real : fallback;
+}
+bool SameText(const OptText& field, const char* text) { return field && text && *field == text; }
+
+void AddKey(CDS_Map* map, const char* key, double real, const char* text) {
+  RValue k = Key(key);
+  RValue v = MakeReal(real);
+  if (text) RValue_SetString(&v, text);
+  map->Add(&k, &v);
+  RValue_Release(&k);
+  RValue_Release(&v);
+}
+
+// Takes the parsed reply out of an event map; the caller owns it.
+json_object* TakeJson(CDS_Map* map) {
+  RValue k = Key("json");
+  json_object* json = nullptr;
+  if (RValue* v = map->Find(&k); v && v->Kind() == KIND_PTR) json = static_cast<json_object*>(v->ptr);
+  map->Delete(&k);
+  RValue_Release(&k);
+  return json;
+}
+
+void RunOneDeferred() {
+  if (g_deferred.empty()) return;
+  std::unique_ptr<CDS_Map> request = std::move(g_deferred.front());
+  g_deferred.pop_front();
+  OutputConsole->Output("BILLING: Executing deferred request=%d\n", static_cast<int32_t>(RealIn(request.get(), "type", -1)));
+  IAP_ExecuteRequest(std::move(request));
+}
+void Available() {
+  g_status = kIapAvailable;
+  RunOneDeferred();
+}
+
+void HandleProductEvent(CDS_Map* map) {
+  json_object* json = TakeJson(map);
+  IAPProduct temp;
+  ProductFromJson(temp, json);
+  int32_t index = -1;
+  if (temp.id) {
+    RValue id = Key(temp.id->c_str());
+    index = IAP_FindProduct(id);
+    RValue_Release(&id);
+    if (index < 0) {
+      g_products.push_back(std::make_unique<IAPProduct>());
+      index = static_cast<int32_t>(g_products.size()) - 1;
+    }
+    g_products[static_cast<size_t>(index)]->Assign(temp);
+    g_products[static_cast<size_t>(index)]->verified = true;
+  }
+  AddKey(map, "product", 0, temp.id ? temp.id->c_str() : nullptr);
+  AddKey(map, "index", index, nullptr);
+  json_object_put(json);
+}
+
+void HandlePurchaseEvent(CDS_Map* map) {
+  json_object* json = TakeJson(map);
+  IAPPurchase temp;
+  int32_t index = PurchaseFromJson(temp, json);
+  if (temp.product) {
+    const bool named = index >= 0 && index < static_cast<int32_t>(g_purchases.size()) &&
+                       g_purchases[static_cast<size_t>(index)] &&
+                       SameText(g_purchases[static_cast<size_t>(index)]->product, temp.product->c_str());
+    if (!named) {
+      index = -1;
+      if (temp.order) {
+        RValue order = Key(temp.order->c_str());
+        index = IAP_FindPurchase(order);
+        RValue_Release(&order);
+      }
+      if (index < 0) index = IAP_FindPurchasedProduct(temp.product->c_str());
+      if (index < 0) index = IAP_NewPurchase();
+    }
+    g_purchases[static_cast<size_t>(index)]->Assign(temp);
+  }
+  AddKey(map, "index", index, nullptr);
+  AddKey(map, "response", temp.response, nullptr);
+  json_object_put(json);
+}
+
+void HandleConsumeEvent(CDS_Map* map) {
+  json_object* json = TakeJson(map);
+  OptText product, token;
+  bool consumed = false;
+  if (json && json_object_is_type(json, json_type_object)) {
+    json_object_object_foreach(json, key, value) {
+      if (!value) continue;
+      const std::string k = key;
+      if (k == "productId") product = json_object_get_string(value);
+      else if (k == "token") token = json_object_get_string(value);
+      else if (k == "consumed") consumed = std::string(json_object_get_string(value)) == "true";
+    }
+  }
+  if (product && consumed) {
+    OutputConsole->Output("BILLING(R): Product %s has been consumed\n", product->c_str());
+    IAP_InvalidatePurchase(product->c_str(), token ? token->c_str() : nullptr);
+  }
+  AddKey(map, "product", 0, product ? product->c_str() : nullptr);
+  AddKey(map, "consumed", consumed ? 1 : 0, nullptr);
+  json_object_put(json);
+}
+
+int32_t RoundToInt(double d) { return static_cast<int32_t>(std::nearbyint(d)); }
+
+}  // namespace
+
+// ---- tables ----
+int32_t IAP_StoreStatus() { return g_status; }
+void IAP_SetStoreStatus(int32_t status) { g_status = status; }
+const std::vector<std::unique_ptr<IAPProduct>>& IAP_Products() { return g_products; }
+const std::vector<std::unique_ptr<IAPPurchase>>& IAP_Purchases() { return g_purchases; }
+int32_t IAP_DeferredCount() { return static_cast<int32_t>(g_deferred.size()); }
+
+std::unique_ptr<CDS_Map> IAP_BuildMap(std::initializer_list<IAPField> fields) {
+  auto map = std::make_unique<CDS_Map>(16);
+  for (const IAPField& f : fields) AddKey(map.get(), f.key, f.real, f.text);
+  return map;
+}
+
+int32_t IAP_FindProduct(const RValue& value) {
+  if (value.Kind() == KIND_REAL) {
+    const int32_t index = VXGetInt32(&value, 0);
+    return index >= 0 && index < static_cast<int32_t>(g_products.size()) ? index : -1;
+  }
+  if (value.Kind() != KIND_STRING) return -1;
+  const char* text = RValue_GetText(&value);
+  for (size_t i = 0; i < g_products.size(); ++i) {
+    if (SameText(g_products[i]->id, text)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t IAP_FindPurchase(const RValue& value) {
+  if (value.Kind() == KIND_REAL) return VXGetInt32(&value, 0);
+  if (value.Kind() != KIND_STRING) return -1;
+  const char* text = RValue_GetText(&value);
+  for (size_t i = 0; i < g_purchases.size(); ++i) {
+    if (g_purchases[i] && SameText(g_purchases[i]->order, text)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t IAP_FindPurchasedProduct(const char* productId) {
+  for (size_t i = 0; i < g_purchases.size(); ++i) {
+    const IAPPurchase* p = g_purchases[i].get();
+    if (p && p->status == 0 && SameText(p->product, productId)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t IAP_NewPurchase() {
+  for (size_t i = 0; i < g_purchases.size(); ++i) {
+    if (!g_purchases[i]) {
+      g_purchases[i] = std::make_unique<IAPPurchase>();
+      return static_cast<int32_t>(i);
+    }
+  }
+  g_purchases.push_back(std::make_unique<IAPPurchase>());
+  return static_cast<int32_t>(g_purchases.size()) - 1;
+}
+
+void IAP_InvalidatePurchase(const char* productId, const char* token) {
+  for (size_t i = 0; i < g_purchases.size(); ++i) {
+    const IAPPurchase* p = g_purchases[i].get();
+    if (!p || !SameText(p->product, productId) || !SameText(p->token, token)) continue;
+    OutputConsole->Output("BILLING(R): Invalidating purchase %d\n", static_cast<int32_t>(i));
+    g_purchases[i].reset();
+  }
+}
+
+void IAP_AddProductsFromList(int32_t list) {
+  CDS_List* l = DsLists().Get(list);
+  if (!l) return;
+  for (int32_t i = 0; i < l->Size(); ++i) {
+    const RValue* v = l->GetValue(i);
+    const double real = v ? RValue_ToReal(v) : -1;
+    if (real < 0) continue;
+    auto product = std::make_unique<IAPProduct>();
+    ProductFromMap(*product, static_cast<int32_t>(real));
+    g_products.push_back(std::move(product));
+  }
+}
+
+void IAP_AddProductsFromJson(const char* text) {
+  const int32_t top = JSON_DecodeToMap(text ? text : "");
+  CDS_Map* map = DsGetMap(top);
+  if (!map) return;
+  for (const RValue* key = map->FindFirst(); key; key = map->FindNext(key)) {
+    auto product = std::make_unique<IAPProduct>();
+    if (key->Kind() == KIND_STRING) product->id = RValue_GetText(key);
+    const RValue* value = map->Find(key);
+    const double nested = value && value->Kind() == KIND_REAL ? value->real : -1;
+    if (nested >= 0) ProductFromMap(*product, static_cast<int32_t>(nested));
+    g_products.push_back(std::move(product));
+  }
+  DsMapClear(top);
+  DsMapDestroy(top);
+}
+
+// ---- requests ----
+void IAP_SubmitRequest(std::unique_ptr<CDS_Map> request, bool activate) {
+  switch (g_status) {
+    case kIapNotActivated:
+    case kIapUnavailable:
+      if (activate) return IAP_ExecuteRequest(std::move(request));
+      OutputConsole->Output("BILLING: Request ignored; Store is not available\n");
+      return;
+    case kIapLoading:
+    case kIapBusy:
+      OutputConsole->Output("BILLING: Request deferred, store isn't available right now\n");
+      g_deferred.push_back(std::move(request));
+      return;
+    case kIapAvailable:
+      if (!activate) return IAP_ExecuteRequest(std::move(request));
+      OutputConsole->Output("BILLING: Activate request ignored; Store has already loaded\n");
+      return;
+    default:
+      return;
+  }
+}
+
+void IAP_ExecuteRequest(std::unique_ptr<CDS_Map> request) {
+  CDS_Map* r = request.get();
+  const RValue* typeValue = Find(r, "type");
+  const int32_t type = typeValue ? VXGetInt32(typeValue, 0) : -1;
+  switch (type) {
+    case 0:
+      g_status = kIapLoading;
+      IAP_StoreActivate();
+      break;
+    case 1: {
+      g_status = kIapBusy;
+      const RValue* index = Find(r, "purchaseIndex");
+      IAP_StorePurchase(TextIn(r, "product"), TextIn(r, "payload"), index ? VXGetInt32(index, 0) : 0);
+      break;
+    }
+    case 2:
+      g_status = kIapBusy;
+      IAP_StoreConsume(TextIn(r, "product"));
+      break;
+    case 3:
+      g_status = kIapBusy;
+      IAP_StoreProductDetails(TextIn(r, "product"));
+      break;
+    case 4:
+      g_status = kIapRestoring;
+      IAP_StoreRestore();
+      break;
+    default:
+      g_status = kIapAvailable;
+      break;
+  }
+  DsMapDestroy(DsMapNewSlot(request.release()));
+}
+
+// ---- the store back end of this platform ----
+int32_t IAP_StoreActivate() {
+  IAP_PostStatusEvent(-1);
+  return 0;
+}
+void IAP_StorePurchase(const char*, const char*, int32_t) {}
+void IAP_StoreConsume(const char*) {}
+void IAP_StoreProductDetails(const char*) {}
+void IAP_StoreRestore() {}
+
+// ---- events ----
+void IAP_PostEvent(std::unique_ptr<CDS_Map> event) {
+  if (!g_eventLock) g_eventLock = new CMutex("comsiapevents");
+  g_eventLock->Lock();
+  g_events.push_back(std::move(event));
+  g_eventLock->Unlock();
+}
+
+void IAP_PostStatusEvent(int32_t status) { IAP_PostEvent(IAP_BuildMap({{"type", 0, nullptr}, {"status", static_cast<double>(status), nullptr}})); }
+
+void IAP_DispatchEvent(int32_t index) {
+  CDS_Map* map = DsGetMap(index);
+  if (!map) return;
+  const RValue* typeValue = Find(map, "type");
+  if (!typeValue) return;
+  switch (RoundToInt(RValue_ToReal(typeValue))) {
+    case 0:
+      if (RoundToInt(RealIn(map, "status", 0)) != 0) g_status = kIapUnavailable;
+      else Available();
+      break;
+    case 1:
+      HandleProductEvent(map);
+      if (g_status != kIapLoading) Available();
+      break;
+    case 2:
+      HandlePurchaseEvent(map);
+      if (g_status != kIapLoading && g_status != kIapRestoring) Available();
+      break;
+    case 3:
+      HandleConsumeEvent(map);
+      Available();
+      break;
+    case 4:
+      Available();
+      break;
+    default:
+      break;
+  }
+}
+
+void IAP_ProcessEvents() {
+  std::deque<std::unique_ptr<CDS_Map>> taken;
+  if (g_eventLock) {
+    g_eventLock->Lock();
+    taken.swap(g_events);
+    g_eventLock->Unlock();
+  }
+  for (auto& event : taken) {
+    const int32_t index = DsMapNewSlot(event.release());
+    IAP_DispatchEvent(index);
+    g_IapData = index;
+    g_runEvent(index);
+    DsMapDestroy(index);
+  }
+}
+
+void IAP_SetEventRunner(void (*run)(int32_t)) { g_runEvent = run ? run : RunPurchaseEvent; }
+
+void IAP_Reset() {
+  g_products.clear();
+  g_purchases.clear();
+  g_deferred.clear();
+  if (g_eventLock) g_eventLock->Lock();
+  for (auto& e : g_events) {
+    if (CDS_Map* m = e.get()) json_object_put(TakeJson(m));
+  }
+  g_events.clear();
+  if (g_eventLock) g_eventLock->Unlock();
+  g_status = kIapNotActivated;
+  g_IapData = -1;
+}
+
+// ---- built-ins ----
+namespace {
+
+RValue ProductIdValue(int32_t index) {
+  RValue v = MakeUndefined();
+  const IAPProduct& p = *g_products[static_cast<size_t>(index)];
+  RValue_SetString(&v, p.id ? p.id->c_str() : nullptr);
+  return v;
+}
+
+BUILTIN_ROUTINE(F_IapActivate) {
+  if (argc > 0 && args[0].Kind() == KIND_REAL) IAP_AddProductsFromList(VXGetInt32(args, 0));
+  else if (argc > 0 && args[0].Kind() == KIND_STRING) IAP_AddProductsFromJson(RValue_GetText(&args[0]));
+  IAP_SubmitRequest(IAP_BuildMap({{"type", 0, nullptr}}), true);
+}
+BUILTIN_ROUTINE(F_IapStatus) { *result = MakeReal(g_status); }
+BUILTIN_ROUTINE(F_IapAcquire) {
+  *result = MakeReal(-1);
+  const char* payload = argc > 1 && args[1].Kind() != KIND_UNDEFINED ? VXGetString(args, 1) : nullptr;
+  const int32_t product = argc > 0 ? IAP_FindProduct(args[0]) : -1;
+  if (product < 0) {
+    const std::string name = argc > 0 && args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0])
+                             : argc > 0 && args[0].Kind() == KIND_REAL ? std::to_string(VXGetInt32(args, 0))
+                                                                       : std::string();
+    OutputConsole->Output("BILLING(R): Error, product %s does not exist\n", name.c_str());
+    return;
+  }
+  const OptText id = g_products[static_cast<size_t>(product)]->id;
+  const int32_t purchase = IAP_NewPurchase();
+  g_purchases[static_cast<size_t>(purchase)]->product = id;
+  IAP_SubmitRequest(IAP_BuildMap({{"type", 1, nullptr},
+                                  {"product", 0, id ? id->c_str() : nullptr},
+                                  {"payload", 0, payload},
+                                  {"purchaseIndex", static_cast<double>(purchase), nullptr}}),
+                    false);
+  *result = MakeReal(purchase);
+}
+BUILTIN_ROUTINE(F_IapConsume) {
+  const int32_t product = argc > 0 ? IAP_FindProduct(args[0]) : -1;
+  if (product < 0) return OutputConsole->Output("BILLING(R): Error, product %d does not exist\n", product);
+  const OptText& id = g_products[static_cast<size_t>(product)]->id;
+  IAP_SubmitRequest(IAP_BuildMap({{"type", 2, nullptr}, {"product", 0, id ? id->c_str() : nullptr}}), false);
+}
+BUILTIN_ROUTINE(F_IapIsPurchased) {
+  const char* id = argc > 0 && args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0]) : nullptr;
+  *result = MakeReal(id && IAP_FindPurchasedProduct(id) >= 0 ? 1 : 0);
+}
+BUILTIN_ROUTINE(F_IapEnumerateProducts) {
+  CDS_List* list = DsLists().Get(VXGetInt32(args, 0));
+  if (!list) return Error_Show_Action("Data structure with index does not exist.", false);
+  for (size_t i = 0; i < g_products.size(); ++i) {
+    RValue v = ProductIdValue(static_cast<int32_t>(i));
+    list->Add(&v);
+    RValue_Release(&v);
+  }
+}
+BUILTIN_ROUTINE(F_IapRestoreAll) { IAP_SubmitRequest(IAP_BuildMap({{"type", 4, nullptr}}), false); }
+BUILTIN_ROUTINE(F_IapProductDetails) {
+  *result = MakeReal(0);
+  const int32_t product = argc > 0 ? IAP_FindProduct(args[0]) : -1;
+  if (product < 0) return;
+  const IAPProduct& p = *g_products[static_cast<size_t>(product)];
+  if (!p.verified) {
+    IAP_SubmitRequest(IAP_BuildMap({{"type", 3, nullptr}, {"product", 0, p.id ? p.id->c_str() : nullptr}}), false);
+  }
+  ProductToMap(p, VXGetInt32(args, 1));
+  *result = MakeReal(1);
+}
+BUILTIN_ROUTINE(F_IapPurchaseDetails) {
+  *result = MakeReal(0);
+  const int32_t index = argc > 0 ? IAP_FindPurchase(args[0]) : -1;
+  if (index < 0 || index >= static_cast<int32_t>(g_purchases.size()) || !g_purchases[static_cast<size_t>(index)]) return;
+  PurchaseToMap(*g_purchases[static_cast<size_t>(index)], RoundToInt(VXGetReal(args, 1)));
+  *result = MakeReal(1);
+}
+BUILTIN_ROUTINE(F_IapDeprecated) { Error_Show_Action("IAP routine has been deprecated", true); }
+
+struct Entry {
+  const char* name;
+  BuiltinRoutine routine;
+  int32_t argc;
+};
+const Entry kIap[] = {
+    {"iap_activate", F_IapActivate, 1},
+    {"iap_status", F_IapStatus, 0},
+    {"iap_acquire", F_IapAcquire, 2},
+    {"iap_consume", F_IapConsume, 1},
+    {"iap_is_purchased", F_IapIsPurchased, 1},
+    {"iap_enumerate_products", F_IapEnumerateProducts, 1},
+    {"iap_restore_all", F_IapRestoreAll, 0},
+    {"iap_product_details", F_IapProductDetails, 2},
+    {"iap_purchase_details", F_IapPurchaseDetails, 2},
+    {"iap_store_status", F_IapStatus, 0},
+    {"iap_event_queue", F_IapDeprecated, 0},
+    {"iap_product_status", F_IapDeprecated, 1},
+    {"iap_is_downloaded", F_IapDeprecated, 1},
+    {"iap_product_files", F_IapDeprecated, 2},
+    {"iap_files_purchased", F_IapDeprecated, 0},
+};
+
+}  // namespace
+
+void InitIAPFunctions() {
+  if (!g_eventLock) g_eventLock = new CMutex("comsiapevents");
+  for (const Entry& e : kIap) Function_Add(e.name, e.routine, e.argc, false);
+}

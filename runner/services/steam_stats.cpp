@@ -1,0 +1,530 @@
+// Storefront statistics, achievements and leaderboards. Statistics are
+// changed locally and stored once per frame; leaderboards are found by name
+// and cached, and score uploads and downloads wait in a queue until their
+// leaderboard is known.
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/core/args.h"
+#include "runner/core/console.h"
+#include "runner/core/digest.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/net/async_requests.h"
+#include "runner/services/steam.h"
+#include "runner/services/steam_internal.h"
+
+namespace {
+
+constexpr size_t kNameMax = 128;  // leaderboard names are compared over 128 bytes
+constexpr int32_t kMaxEntries = 100;
+constexpr int32_t kMaxDetails = 64;
+constexpr int32_t kMaxDetailBytes = 256;
+
+bool IsThisGame(uint64_t gameId) { return gameId == Steam_AppId(); }
+
+// ---- statistics ----
+class UserStatCallbacks {
+ public:
+  UserStatCallbacks() {
+    m_stored.Register(this, &UserStatCallbacks::OnUserStatsStored);
+    m_achievementStored.Register(this, &UserStatCallbacks::OnUserAchievementStored);
+    m_received.Register(this, &UserStatCallbacks::OnUserStatsReceived);
+  }
+
+ private:
+  void OnUserStatsReceived(steam::UserStatsReceived* r);
+  void OnUserStatsStored(steam::UserStatsStored* r) {
+    if (!IsThisGame(r->gameId)) return;
+    if (r->result == steam::kResultOk) DebugConsole->Output("StoreStats - success\n");
+    else if (r->result == steam::kResultInvalidParam) DebugConsole->Output("StoreStats - some failed to validate\n");
+    else DebugConsole->Output("Error storing stats\n");
+  }
+  void OnUserAchievementStored(steam::UserAchievementStored* r) {
+    if (IsThisGame(r->gameId)) DebugConsole->Output("achievement store SUCCESS\n");
+  }
+  CCallback<UserStatCallbacks, steam::UserStatsStored> m_stored;
+  CCallback<UserStatCallbacks, steam::UserAchievementStored> m_achievementStored;
+  CCallback<UserStatCallbacks, steam::UserStatsReceived> m_received;
+};
+
+UserStatCallbacks* g_stats = nullptr;
+bool g_statsReady = false;
+bool g_storePending = false;
+
+void UserStatCallbacks::OnUserStatsReceived(steam::UserStatsReceived* r) {
+  if (!IsThisGame(r->gameId)) return;
+  if (r->result == steam::kResultOk) {
+    DebugConsole->Output("Received stats and achievements from Steam\n");
+    g_statsReady = true;
+  } else {
+    DebugConsole->Output("RequestStats - failed: %d\n", r->result);
+  }
+}
+
+// ---- leaderboards ----
+bool SameName(const std::string& a, const char* b) { return std::strncmp(a.c_str(), b, kNameMax) == 0; }
+std::string BoundedName(const char* name) { return std::string(name ? name : "", strnlen(name ? name : "", kNameMax - 1)); }
+
+struct LeaderboardCacheEntry {
+  steam::LeaderboardHandle handle = 0;
+  std::string name;
+  bool found = false;
+  bool findInProgress = false;
+};
+
+// A download's result: filled by the answer, turned into the event's map by
+// the request list's result routine.
+struct DownloadBlock {
+  bool failed = false;
+  std::string name;
+  struct Entry {
+    steam::LeaderboardEntry entry;
+    std::vector<int32_t> details;
+  };
+  std::vector<Entry> entries;
+};
+
+struct LeaderboardRequest {
+  std::string name;
+  bool post = false;
+  int32_t score = 0;
+  int32_t postId = 0;
+  std::vector<int32_t> details;
+  int32_t type = 0, start = 0, end = 0;
+  int32_t requestId = -1;  // the download's request
+};
+
+std::vector<LeaderboardCacheEntry> g_boards;
+std::list<LeaderboardRequest> g_queue;  // newest first
+int32_t g_postId = 1;
+
+LeaderboardCacheEntry* FindBoard(const char* name) {
+  for (auto& e : g_boards) {
+    if (SameName(e.name, name)) return &e;
+  }
+  return nullptr;
+}
+void RemoveBoard(LeaderboardCacheEntry* entry) {
+  *entry = std::move(g_boards.back());
+  g_boards.pop_back();
+}
+
+HTTP_REQ_CONTEXT* FindRequest(int32_t id) {
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) {
+    if (r->id == id) return r;
+  }
+  return nullptr;
+}
+
+class CLeaderboardUploadHandler final
+    : public OneShotHandler<CLeaderboardUploadHandler, steam::LeaderboardScoreUploaded> {
+ public:
+  explicit CLeaderboardUploadHandler(int32_t postId) : m_postId(postId) {}
+
+ private:
+  void OnResult(steam::LeaderboardScoreUploaded* r, bool ioFailure) override {
+    steam::IUserStats* stats = SteamUserStats();
+    const char* name = stats ? stats->GetLeaderboardName(r->board) : nullptr;
+    if (!name) name = "";
+    const bool success = !ioFailure && r->success;
+    if (ioFailure) DebugConsole->Output("IO Error uploading score %d to \"%s\"\n", r->score, name);
+    else if (!r->success) DebugConsole->Output("Failed to upload score %d to \"%s\"\n", r->score, name);
+    else if (r->scoreChanged) DebugConsole->Output("uploaded score %d to lb %s - score was updated\n", r->score, name);
+    else DebugConsole->Output("uploaded score %d to lb %s - score was not updated\n", r->score, name);
+    const int32_t map = DsMapCreate();
+    DsMapAddString(map, "event_type", "leaderboard_upload");
+    DsMapAddString(map, "lb_name", name);
+    DsMapAddReal(map, "success", success ? 1 : 0);
+    DsMapAddReal(map, "updated", success && r->scoreChanged ? 1 : 0);
+    DsMapAddReal(map, "post_id", m_postId);
+    DsMapAddReal(map, "score", r->score);
+    Steam_PostEvent(map);
+  }
+  int32_t m_postId;
+};
+
+class CLeaderboardDownloadHandler final
+    : public OneShotHandler<CLeaderboardDownloadHandler, steam::LeaderboardScoresDownloaded> {
+ public:
+  explicit CLeaderboardDownloadHandler(int32_t requestId) : m_requestId(requestId) {}
+
+ private:
+  void OnResult(steam::LeaderboardScoresDownloaded* r, bool ioFailure) override {
+    HTTP_REQ_CONTEXT* request = FindRequest(m_requestId);
+    if (!request) return DebugConsole->Output("ERROR: failed to identify context for leaderboard download result\n");
+    auto* block = static_cast<DownloadBlock*>(request->userData);
+    request->status = ASYNC_FINISHED;
+    if (ioFailure) {
+      DebugConsole->Output("Download leaderboard scores: IO Failure\n");
+      block->failed = true;
+      return;
+    }
+    steam::IUserStats* stats = SteamUserStats();
+    const char* name = stats ? stats->GetLeaderboardName(r->board) : nullptr;
+    block->name = BoundedName(name);
+    const int32_t count = std::clamp(r->entryCount, 0, kMaxEntries);
+    DebugConsole->Output("got scores for lb:%s %d entries\n", block->name.c_str(), count);
+    for (int32_t i = 0; stats && i < count; ++i) {
+      DownloadBlock::Entry e{};
+      e.details.assign(kMaxDetails, 0);
+      if (!stats->GetDownloadedLeaderboardEntry(r->entries, i, &e.entry, e.details.data(), kMaxDetails)) continue;
+      e.details.resize(static_cast<size_t>(std::clamp(e.entry.detailCount, 0, kMaxDetails)));
+      block->entries.push_back(std::move(e));
+    }
+  }
+  int32_t m_requestId;
+};
+
+void Upload(steam::LeaderboardHandle board, int32_t score, int32_t postId, const std::vector<int32_t>& details) {
+  steam::IUserStats* stats = SteamUserStats();
+  if (!stats) return;
+  const steam::CallHandle call = stats->UploadLeaderboardScore(board, 1, score, details.data(),
+                                                              static_cast<int32_t>(details.size()));
+  CLeaderboardUploadHandler::Arm(new CLeaderboardUploadHandler(postId), call);
+}
+
+void Download(steam::LeaderboardHandle board, const LeaderboardRequest& q) {
+  steam::IUserStats* stats = SteamUserStats();
+  if (!stats) return;
+  const steam::CallHandle call = stats->DownloadLeaderboardEntries(board, q.type, q.start, q.end);
+  CLeaderboardDownloadHandler::Arm(new CLeaderboardDownloadHandler(q.requestId), call);
+}
+
+void FailDownload(int32_t requestId) {
+  if (HTTP_REQ_CONTEXT* request = FindRequest(requestId)) {
+    static_cast<DownloadBlock*>(request->userData)->failed = true;
+    request->status = ASYNC_FINISHED;
+  }
+}
+
+// Finds (or creates) a board; an unknown one is asked for and the request waits.
+class CLeaderboardFindHandler final : public PendingHandler {
+ public:
+  CLeaderboardFindHandler(std::string name, bool create, int32_t sort, int32_t display)
+      : m_name(std::move(name)), m_create(create), m_sort(sort), m_display(display) {}
+  static void Start(CLeaderboardFindHandler* h) {
+    steam::IUserStats* stats = SteamUserStats();
+    const steam::CallHandle call = !stats ? 0
+                                   : h->m_create ? stats->FindOrCreateLeaderboard(h->m_name.c_str(), h->m_sort, h->m_display)
+                                                 : stats->FindLeaderboard(h->m_name.c_str());
+    if (!call) {
+      delete h;
+      return;
+    }
+    h->m_result.Set(call, h, &CLeaderboardFindHandler::OnResult);
+  }
+
+ private:
+  void OnResult(steam::LeaderboardFindResult* r, bool ioFailure);
+  std::string m_name;
+  bool m_create;
+  int32_t m_sort, m_display;
+  CCallResult<CLeaderboardFindHandler, steam::LeaderboardFindResult> m_result;
+};
+
+void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioFailure) {
+  LeaderboardCacheEntry* entry = FindBoard(m_name.c_str());
+  if (!entry) {
+    DebugConsole->Output("ERROR: failed to find entry for leaderboard: %s\n", m_name.c_str());
+    delete this;
+    return;
+  }
+  if (ioFailure) {
+    DebugConsole->Output("IO Error finding leaderboard \"%s\" - retrying\n", m_name.c_str());
+    Start(this);
+    return;
+  }
+  if (!r->found) {
+    DebugConsole->Output("Failed to find leaderboard \"%s\"\n", m_name.c_str());
+    for (auto it = g_queue.begin(); it != g_queue.end();) {
+      if (!SameName(it->name, m_name.c_str())) {
+        ++it;
+        continue;
+      }
+      if (!it->post) FailDownload(it->requestId);
+      it = g_queue.erase(it);
+    }
+    RemoveBoard(entry);
+    delete this;
+    return;
+  }
+  DebugConsole->Output("found leaderboard: %s\n", m_name.c_str());
+  entry->handle = r->board;
+  entry->found = true;
+  entry->findInProgress = false;
+  for (auto it = g_queue.begin(); it != g_queue.end();) {
+    LeaderboardCacheEntry* board = FindBoard(it->name.c_str());
+    if (!board || !board->found) {
+      ++it;
+      continue;
+    }
+    if (it->post) {
+      DebugConsole->Output("Sending queued LB post: %s, %d \n", it->name.c_str(), it->score);
+      Upload(board->handle, it->score, it->postId, it->details);
+    } else {
+      DebugConsole->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", it->name.c_str(), it->requestId, it->type,
+                           it->start, it->end);
+      Download(board->handle, *it);
+    }
+    it = g_queue.erase(it);
+  }
+  delete this;
+}
+
+// The board's handle when known; otherwise queues the request (starting a find
+// for an unknown board) and gives null.
+const LeaderboardCacheEntry* BoardFor(LeaderboardRequest request) {
+  const LeaderboardCacheEntry* entry = FindBoard(request.name.c_str());
+  if (entry && entry->found) return entry;
+  if (!entry) {
+    LeaderboardCacheEntry fresh;
+    fresh.name = request.name;
+    g_boards.push_back(fresh);
+    CLeaderboardFindHandler::Start(new CLeaderboardFindHandler(request.name, false, 0, 0));
+  }
+  g_queue.push_front(std::move(request));
+  return nullptr;
+}
+
+// ---- the download's event ----
+std::string EscapeName(const char* name) {
+  std::string out;
+  for (const char* c = name ? name : ""; *c; ++c) {
+    if (*c == '"' || *c == '\\') out += '\\';
+    out += *c;
+  }
+  return out;
+}
+
+std::string EntriesJson(const DownloadBlock& block) {
+  std::string text = "{\n\"entries\": [\n";
+  steam::IFriends* friends = SteamFriends();
+  for (size_t i = 0; i < block.entries.size(); ++i) {
+    const auto& e = block.entries[i];
+    const std::string name = EscapeName(friends ? friends->GetFriendPersonaName(e.entry.user) : "");
+    text += "{ \"name\":\"" + name + "\" , \"score\":" + std::to_string(e.entry.score) +
+            " , \"rank\":" + std::to_string(e.entry.globalRank);
+    if (!e.details.empty()) {
+      const size_t bytes = e.details.size() * sizeof(int32_t);
+      std::vector<char> encoded(Base64_EncodedLength(bytes) + 1);
+      Base64_Encode(e.details.data(), bytes, encoded.data(), encoded.size());
+      text += ", \"data\":\"" + std::string(encoded.data()) + "\"";
+    }
+    text += " }";
+    if (i + 1 < block.entries.size()) text += ",";
+    text += "\n";
+  }
+  return text + "]}";
+}
+
+int32_t DownloadResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapIndex) {
+  const auto* block = static_cast<DownloadBlock*>(userData);
+  const int32_t map = DsMapCreate();
+  DsMapAddString(map, "event_type", "leaderboard_download");
+  DsMapAddReal(map, "id", record->id);
+  DsMapAddReal(map, "status", block->failed ? -1 : 0);
+  DsMapAddString(map, "lb_name", block->failed ? nullptr : block->name.c_str());
+  DsMapAddReal(map, "num_entries", block->failed ? 0 : static_cast<double>(block->entries.size()));
+  DsMapAddString(map, "entries", block->failed ? nullptr : EntriesJson(*block).c_str());
+  *mapIndex = map;
+  return kAsyncEventSteam;
+}
+
+void DownloadCleanup(HTTP_REQ_CONTEXT* record) {
+  delete static_cast<DownloadBlock*>(record->userData);
+  record->userData = nullptr;
+}
+
+// ---- built-ins ----
+// Statistics built-ins need the statistics to have arrived.
+steam::IUserStats* ReadyStats(RValue* result) {
+  if (!Steam_Up(result, -1)) return nullptr;
+  *result = MakeReal(0);
+  return g_statsReady ? SteamUserStats() : nullptr;
+}
+void Changed(RValue* result, bool ok) {
+  if (ok) g_storePending = true;
+  *result = MakeReal(ok ? 1 : 0);
+}
+const char* Name(RValue* args) {
+  const char* n = VXGetString(args, 0);
+  return n ? n : "";
+}
+
+BUILTIN_ROUTINE(F_SteamStatsReady) {
+  if (Steam_Up(result, -1)) *result = MakeReal(g_statsReady ? 1 : 0);
+}
+template <bool (steam::IUserStats::*Op)(const char*)>
+BUILTIN_ROUTINE(F_SteamAchievementChange) {
+  if (steam::IUserStats* s = ReadyStats(result)) Changed(result, (s->*Op)(Name(args)));
+}
+BUILTIN_ROUTINE(F_SteamGetAchievement) {
+  steam::IUserStats* s = ReadyStats(result);
+  bool achieved = false;
+  if (s && s->GetAchievement(Name(args), &achieved)) *result = MakeReal(achieved ? 1 : 0);
+}
+BUILTIN_ROUTINE(F_SteamSetStatInt) {
+  if (steam::IUserStats* s = ReadyStats(result)) Changed(result, s->SetStatInt(Name(args), VXGetInt32(args, 1)));
+}
+BUILTIN_ROUTINE(F_SteamSetStatFloat) {
+  if (steam::IUserStats* s = ReadyStats(result)) {
+    Changed(result, s->SetStatFloat(Name(args), static_cast<float>(VXGetReal(args, 1))));
+  }
+}
+BUILTIN_ROUTINE(F_SteamSetStatAvgRate) {
+  if (steam::IUserStats* s = ReadyStats(result)) {
+    Changed(result, s->UpdateAvgRateStat(Name(args), static_cast<float>(VXGetReal(args, 1)), VXGetReal(args, 2)));
+  }
+}
+BUILTIN_ROUTINE(F_SteamGetStatInt) {
+  steam::IUserStats* s = ReadyStats(result);
+  int32_t value = 0;
+  if (s && s->GetStatInt(Name(args), &value)) *result = MakeReal(value);
+}
+BUILTIN_ROUTINE(F_SteamGetStatFloat) {
+  steam::IUserStats* s = ReadyStats(result);
+  float value = 0;
+  if (s && s->GetStatFloat(Name(args), &value)) *result = MakeReal(value);
+}
+template <bool Achievements>
+BUILTIN_ROUTINE(F_SteamResetAllStats) {
+  if (steam::IUserStats* s = ReadyStats(result)) {
+    s->ResetAllStats(Achievements);
+    Changed(result, true);
+  }
+}
+
+BUILTIN_ROUTINE(F_SteamCreateLeaderboard) {
+  if (!Steam_Up(result, -1)) return;
+  const std::string name = BoundedName(Name(args));
+  const int32_t sort = VXGetInt32(args, 1);
+  const int32_t display = VXGetInt32(args, 2);
+  *result = MakeReal(0);
+  if (!Steam_LoggedOn()) return DebugConsole->Output("Create leaderboard failed: must be logged on\n");
+  LeaderboardCacheEntry* entry = FindBoard(name.c_str());
+  if (!entry) {
+    LeaderboardCacheEntry fresh;
+    fresh.name = name;
+    fresh.findInProgress = true;
+    g_boards.push_back(fresh);
+    CLeaderboardFindHandler::Start(new CLeaderboardFindHandler(name, true, sort, display));
+  } else if (!entry->found && !entry->findInProgress) {
+    entry->findInProgress = true;
+    CLeaderboardFindHandler::Start(new CLeaderboardFindHandler(name, true, sort, display));
+  }
+  *result = MakeReal(1);
+}
+
+void UploadScore(RValue* result, RValue* args, bool withBuffer) {
+  if (!Steam_Up(result, -1)) return;
+  LeaderboardRequest request;
+  request.post = true;
+  request.name = BoundedName(Name(args));
+  request.score = VXGetInt32(args, 1);
+  const int32_t bufferIndex = withBuffer ? VXGetInt32(args, 2) : -1;
+  *result = MakeReal(-1);
+  if (!Steam_LoggedOn()) return DebugConsole->Output("Upload score failed: must be logged on\n");
+  if (withBuffer) {
+    IBuffer* buffer = Buffer_Lookup(bufferIndex);
+    if (!buffer) {
+      DebugConsole->Output("buffer index %d does not exist - no data will be uploaded\n", bufferIndex);
+    } else {
+      int32_t size = std::max(buffer->GetUsedSize(), 0);
+      if (size > kMaxDetailBytes) {
+        DebugConsole->Output(
+            "steam_upload_score_buffer: requested upload of %d bytes was truncated to max of 256 bytes\n", size);
+        size = kMaxDetailBytes;
+      }
+      uint8_t bytes[kMaxDetailBytes] = {};
+      if (size > 0 && buffer->GetData()) std::memcpy(bytes, buffer->GetData(), static_cast<size_t>(size));
+      request.details.resize(static_cast<size_t>((size + 3) / 4));
+      for (size_t i = 0; i < request.details.size(); ++i) {
+        const uint8_t* p = bytes + 4 * i;
+        request.details[i] = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+      }
+    }
+  }
+  const int32_t postId = g_postId++;
+  request.postId = postId;
+  const std::vector<int32_t> details = request.details;
+  const int32_t score = request.score;
+  if (const LeaderboardCacheEntry* board = BoardFor(std::move(request))) Upload(board->handle, score, postId, details);
+  *result = MakeReal(postId);
+}
+BUILTIN_ROUTINE(F_SteamUploadScore) { UploadScore(result, args, false); }
+BUILTIN_ROUTINE(F_SteamUploadScoreBuffer) { UploadScore(result, args, true); }
+
+enum DownloadType : int32_t { kGlobal = 0, kAroundUser = 1, kFriends = 2 };
+template <int32_t Type>
+BUILTIN_ROUTINE(F_SteamDownloadScores) {
+  if (!Steam_Up(result, -1)) return;
+  LeaderboardRequest request;
+  request.name = BoundedName(Name(args));
+  request.type = Type;
+  if (Type != kFriends) {
+    request.start = VXGetInt32(args, 1);
+    request.end = VXGetInt32(args, 2);
+  }
+  *result = MakeReal(-1);
+  if (!Steam_LoggedOn()) return DebugConsole->Output("Download scores failed: must be logged on\n");
+  auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, DownloadResult, DownloadCleanup, new DownloadBlock(), false);
+  request.requestId = record->id;
+  *result = MakeReal(record->id);
+  const LeaderboardRequest copy = request;
+  if (const LeaderboardCacheEntry* board = BoardFor(std::move(request))) Download(board->handle, copy);
+}
+
+const SteamBuiltin kStats[] = {
+    {"steam_set_achievement", F_SteamAchievementChange<&steam::IUserStats::SetAchievement>, 1},
+    {"steam_get_achievement", F_SteamGetAchievement, 1},
+    {"steam_clear_achievement", F_SteamAchievementChange<&steam::IUserStats::ClearAchievement>, 1},
+    {"steam_set_stat_int", F_SteamSetStatInt, 2},
+    {"steam_set_stat_float", F_SteamSetStatFloat, 2},
+    {"steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3},
+    {"steam_get_stat_int", F_SteamGetStatInt, 1},
+    {"steam_get_stat_float", F_SteamGetStatFloat, 1},
+    {"steam_get_stat_avg_rate", F_SteamGetStatFloat, 1},
+    {"steam_reset_all_stats", F_SteamResetAllStats<false>, 0},
+    {"steam_reset_all_stats_achievements", F_SteamResetAllStats<true>, 0},
+    {"steam_stats_ready", F_SteamStatsReady, 0},
+    {"steam_create_leaderboard", F_SteamCreateLeaderboard, 3},
+    {"steam_upload_score", F_SteamUploadScore, 2},
+    {"steam_download_scores_around_user", F_SteamDownloadScores<kAroundUser>, 3},
+    {"steam_download_scores", F_SteamDownloadScores<kGlobal>, 3},
+    {"steam_download_friends_scores", F_SteamDownloadScores<kFriends>, 1},
+    {"steam_upload_score_buffer", F_SteamUploadScoreBuffer, 3},
+};
+
+}  // namespace
+
+void SteamUserStats_Init() {
+  g_stats = new UserStatCallbacks();
+  g_boards.clear();
+  g_boards.reserve(64);
+  g_statsReady = false;
+  g_storePending = false;
+  if (steam::IUserStats* s = SteamUserStats()) s->RequestCurrentStats();
+}
+
+void SteamUserStats_Shutdown() {
+  delete g_stats;
+  g_stats = nullptr;
+  g_boards.clear();
+  g_queue.clear();
+}
+
+void SteamUserStats_Update() {
+  if (!g_statsReady || !g_storePending) return;
+  DebugConsole->Output("StoreStats called\n");
+  steam::IUserStats* s = SteamUserStats();
+  g_storePending = !(s && s->StoreStats());
+}
+
+void SteamStats_Register() {
+  for (const SteamBuiltin& b : kStats) Function_Add(b.name, b.routine, b.argc, false);
+}
