@@ -1,3 +1,4 @@
+#include <set>
 // Finding and reaching hosts: the master server's pages (against a local
 // stand-in), reply cleaning, the public-port probe, punch-through, browser
 // pings, LAN discovery, and the network teardown.
@@ -48,12 +49,19 @@ TEST_F(Discovery, KeepAliveGoesOutAtOnceThenEveryMoreThan2000Ms) {
     if (Of(self, v::create_net_server).Get() != before) sentAt.push_back(t);
   }
   EXPECT_EQ(sentAt, (std::vector<int64_t>{0, 2016, 4032}));
-  EXPECT_EQ(site.Request(0), "/santa/create_server.php?db_id=-1&private_port=27920&game_type=1&game_ver=1.02");
 
   Global(g::db_pos) = 17;
   Run(Disable_Server);
-  for (size_t n = 0; n < 4; ++n) ASSERT_TRUE(site.Request(n).has_value());
-  EXPECT_EQ(site.Request(3), "/santa/disable_server.php?db_id=17");
+  // The requests run on worker threads, so they may reach the site in any order.
+  std::multiset<std::string> seen;
+  for (size_t n = 0; n < 4; ++n) {
+    auto request = site.Request(n);
+    ASSERT_TRUE(request.has_value());
+    seen.insert(*request);
+  }
+  // Without a reply in between, every keep-alive still names no database row.
+  EXPECT_EQ(seen.count("/santa/create_server.php?db_id=-1&private_port=27920&game_type=1&game_ver=1.02"), 3u);
+  EXPECT_EQ(seen.count("/santa/disable_server.php?db_id=17"), 1u);
 }
 
 TEST_F(Discovery, TextValuesInPageAddressesAreEncoded) {
