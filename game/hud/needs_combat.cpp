@@ -1,0 +1,20 @@
+// Queuing an announcer comment, used by the match and combat code.
+#include "assets/resource_ids.h"
+#include "game/common/lists.h"
+#include "game/hud/scripts.h"
+
+namespace game {
+
+GAME_SCRIPT(Audio_Add_Comment) {
+  namespace obj = velmorant::res::object;
+  if (!InstanceExists(obj::obj_audio_commentary) || !InstanceExists(obj::obj_init_level)) return {};
+  if (Target(obj::obj_init_level, v::kill)) return {};
+  const Value &sound = args[0], &playWith = args[1];
+  With(obj::obj_audio_commentary, [&] {
+    ListAdd(Self(v::comments), sound);
+    ListAdd(Self(v::play_with), playWith);
+  });
+  return {};
+}
+
+}  // namespace game
