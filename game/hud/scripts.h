@@ -35,7 +35,10 @@
 #define HUD_EVENTS(EVENT) \
   EVENT(obj_audio_commentary_Create_0) \
   EVENT(obj_audio_commentary_Destroy_0) \
-  EVENT(obj_audio_commentary_Step_0)
+  EVENT(obj_audio_commentary_Step_0) \
+  EVENT(obj_console_Create_0) \
+  EVENT(obj_console_Step_0) \
+  EVENT(obj_console_Draw_0)
 
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -1,5 +1,5 @@
 // The game fixture with the HUD's outputs recorded: the sounds started, the
-// texts drawn with draw_text_colour, and a set of sounds that count as
+// texts drawn (draw_text, draw_text_colour), and a set of sounds that count as
 // playing. The colour globals hold their start-up values.
 #pragma once
 
@@ -52,6 +52,11 @@ class HudTest : public GameTest {
     // default font here, and the font a script selects is recorded.
     Function_Rebind("draw_set_font", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
       if (argc > 0) Recorded().font = RValue_ToReal(&args[0]);
+    });
+    Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+      if (argc < 3) return;
+      Value text = Value::Of(args[2]);
+      Recorded().texts.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), text.Text(), -1, -1, -1, -1, -1});
     });
     Function_Rebind("draw_text_colour", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
       if (argc < 8) return;
