@@ -23,6 +23,16 @@ std::vector<Value> ListRows(v::Instance store) {
   return rows;
 }
 
+// Moves the running screen-text instance on to its next row, scrolling the
+// rows up when they are full.
+void NextScreenRow() {
+  Self(v::line) = Self(v::line) + 1;
+  if (Self(v::line) >= Self(v::max_lines)) {
+    for (v::Instance store : {v::line_on, v::col, v::widths}) hud::ScrollRowsUp(ListRows(store));
+    Self(v::line) = Self(v::max_lines) - 1;
+  }
+}
+
 // Stores the text as the running screen-text instance's next row.
 void AddScreenRow(const Value& text) {
   if (text == "") return;
@@ -33,12 +43,32 @@ void AddScreenRow(const Value& text) {
   Call(bi::ds_list_copy, ListGet(Self(v::col), line), Self(v::lc_tcol_list));
   Call(bi::ds_list_copy, ListGet(Self(v::widths), line), Self(v::lc_width_list));
   Text_Get_Lists_Local_Destroy({});
-  Self(v::line) = line + 1;
-  if (Self(v::line) >= Self(v::max_lines)) {
-    for (v::Instance store : {v::line_on, v::col, v::widths}) hud::ScrollRowsUp(ListRows(store));
-    Self(v::line) = Self(v::max_lines) - 1;
-  }
+  NextScreenRow();
   hud::PlayTextAddSound();
+}
+
+// The colours of the second colour-code table, in which 9 is the default.
+Value SecondTableColour(int digit) {
+  static constexpr double kColours[] = {0, 16711680, 255, 8388736, 32768, 16776960, 65535, 16777215, 4235519};
+  return digit >= 0 && digit < 9 ? Value(kColours[digit]) : Value(Self(v::default_col));
+}
+
+// Stores the text as the running screen-text instance's next row with the
+// second colour table; the widths are measured in the row font so that the
+// pieces stand side by side when drawn.
+void AddSecondTableRow(const std::string& text) {
+  Self(v::display_count) = 0;
+  const Value line = Self(v::line);
+  Value texts = ListGet(Self(v::line_on), line), colours = ListGet(Self(v::col), line);
+  Value widths = ListGet(Self(v::widths), line);
+  Call(bi::draw_set_font, Self(v::default_font));
+  for (const hud::CodedPiece& piece : hud::SplitColourCodes(text)) {
+    ListAdd(texts, piece.text);
+    ListAdd(colours, SecondTableColour(piece.digit));
+    ListAdd(widths, Call(bi::string_width, piece.text));
+  }
+  NextScreenRow();
+  Call(bi::audio_play_sound, velmorant::res::sound::snd_text_add, 1, false);
 }
 
 // An announcement shown in the console and then in the on-screen rows.
@@ -53,6 +83,13 @@ GAME_SCRIPT(Add_Screen_Text) {
   if (!InstanceExists(obj::obj_screen_text)) return {};
   Self(v::str_save) = args[0];
   With(obj::obj_screen_text, [] { AddScreenRow(Other(v::str_save)); });
+  return {};
+}
+
+GAME_SCRIPT(Convert_To_Coloured_List) {
+  if (!InstanceExists(obj::obj_screen_text)) return {};
+  Self(v::str_save) = args[0];
+  With(obj::obj_screen_text, [] { AddSecondTableRow(Value(Other(v::str_save)).Text()); });
   return {};
 }
 

@@ -19,6 +19,7 @@
   SCRIPT(Lobby_Chat_Add_Text) \
   SCRIPT(Console_Add_Text_old) \
   SCRIPT(Add_Screen_Text) \
+  SCRIPT(Convert_To_Coloured_List) \
   SCRIPT(Add_Info_Text) \
   SCRIPT(Add_Info_Text_Frag) \
   SCRIPT(Add_Info_Text_Death) \
@@ -38,7 +39,10 @@
   EVENT(obj_audio_commentary_Step_0) \
   EVENT(obj_console_Create_0) \
   EVENT(obj_console_Step_0) \
-  EVENT(obj_console_Draw_0)
+  EVENT(obj_console_Draw_0) \
+  EVENT(obj_screen_text_Create_0) \
+  EVENT(obj_screen_text_Draw_0) \
+  EVENT(obj_screen_text_Destroy_0)
 
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -1,6 +1,7 @@
 // The game fixture with the HUD's outputs recorded: the sounds started, the
-// texts drawn (draw_text, draw_text_colour), and a set of sounds that count as
-// playing. The colour globals hold their start-up values.
+// texts drawn (draw_text, draw_text_colour), and the sounds that count as
+// playing and the keys that count as pressed, and the calls of other
+// subsystems' scripts. The colour globals hold their start-up values.
 #pragma once
 
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
@@ -27,6 +29,9 @@ struct HudRecord {
   std::vector<DrawnText> texts;
   std::set<double> playing;                 // sounds audio_is_playing reports
   double font = -2;                         // the last font draw_set_font selected
+  std::set<double> pressed;                 // keys keyboard_check_pressed reports
+  std::vector<double> cleared;              // keys given to keyboard_clear
+  std::vector<std::vector<double>> plainSounds;  // the arguments of each audio_play_sound
 };
 
 inline HudRecord& Recorded() {
@@ -34,11 +39,36 @@ inline HudRecord& Recorded() {
   return r;
 }
 
+// A call of another subsystem's script: its name and its arguments with the
+// trailing zeros dropped, e.g. "Send_Message_To_Host(23,hi,11)".
+inline std::string Describe(const std::string& name, std::vector<Value> args) {
+  while (!args.empty() && args.back().IsNumber() && args.back() == 0) args.pop_back();
+  std::string text = name + "(";
+  for (size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i].Text();
+  return text + ")";
+}
+
 class HudTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
     Recorded() = HudRecord{};
+    // The toolkit's field reset empties and deselects the field; packet
+    // numbers count from 1; a pair array reads as its pairs; every other
+    // call is recorded.
+    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value* result) {
+      if (name == "write_reset") {
+        Self(v::tttmyText) = "";
+        Self(v::tttiAmSelected) = 0;
+      } else if (name == "Packet_Number_Create") {
+        *result = ++packet;
+      } else if (name == "To_Array") {
+        *result = Value(Describe("", args));
+      } else if (name.rfind("write_text", 0) != 0) {
+        calls.push_back(Describe(name, args));
+      }
+      return true;
+    });
     Function_Rebind("audio_play_sound_on", [](RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
       std::vector<double> a;
       for (int i = 0; i < argc; ++i) a.push_back(RValue_ToReal(&args[i]));
@@ -47,6 +77,18 @@ class HudTest : public GameTest {
     });
     Function_Rebind("audio_is_playing", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
       *result = MakeReal(Recorded().playing.count(RValue_ToReal(&args[0])) ? 1 : 0);
+    });
+    Function_Rebind("audio_play_sound", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+      std::vector<double> a;
+      for (int i = 0; i < argc; ++i) a.push_back(RValue_ToReal(&args[i]));
+      Recorded().plainSounds.push_back(a);
+    });
+    Function_Rebind("keyboard_check_pressed", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+      *result = MakeReal(Recorded().pressed.count(RValue_ToReal(&args[0])) ? 1 : 0);
+    });
+    Function_Rebind("keyboard_clear", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+      Recorded().cleared.push_back(RValue_ToReal(&args[0]));
+      Recorded().pressed.erase(RValue_ToReal(&args[0]));
     });
     // The package's fonts need a graphics device; texts measure in the
     // default font here, and the font a script selects is recorded.
@@ -80,6 +122,11 @@ class HudTest : public GameTest {
     });
   }
 
+  void TearDown() override {
+    hud::SetOtherScriptHook(nullptr);
+    GameTest::TearDown();
+  }
+
   // The pieces of each row of a row store (an array or a list of list ids).
   std::vector<std::vector<Value>> Rows(CInstance* panel, v::Instance store, bool listOfRows) {
     std::vector<std::vector<Value>> rows;
@@ -111,6 +158,9 @@ class HudTest : public GameTest {
     });
     return panel;
   }
+
+  std::vector<std::string> calls;
+  int packet = 0;
 
   static std::vector<Value> Texts(std::initializer_list<const char*> texts) {
     std::vector<Value> out;

@@ -5,44 +5,15 @@
 
 #include "hud_fixture.h"
 #include "game/hud/console.h"
-#include "game/hud/other_scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
 
-// A call of another subsystem's script: its name and its arguments with the
-// trailing zeros dropped, e.g. "Send_Message_To_Host(23,hi,11)".
-std::string Describe(const std::string& name, std::vector<Value> args) {
-  while (!args.empty() && args.back().IsNumber() && args.back() == 0) args.pop_back();
-  std::string text = name + "(";
-  for (size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i].Text();
-  return text + ")";
-}
-
 class HudConsole : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    calls.clear();
-    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value* result) {
-      if (name == "write_reset") {
-        Self(v::tttmyText) = "";
-        Self(v::tttiAmSelected) = 0;
-        return true;
-      }
-      if (name == "write_text_ext_no_border_chat") return true;
-      if (name == "Packet_Number_Create") {
-        *result = ++packet;
-        return true;
-      }
-      if (name == "To_Array") {
-        *result = Value(Describe("", args));
-        return true;
-      }
-      calls.push_back(Describe(name, args));
-      return true;
-    });
     Run(Client_Lists);
     const std::pair<double, const char*> players[] = {{11111, "Host"}, {22222, "Elf"}, {33333, "Frost"}};
     for (const auto& [computer, name] : players) {
@@ -61,10 +32,6 @@ class HudConsole : public HudTest {
       Global(g::connected) = 0;
     });
     console = InstanceOf(InstanceCreate(0, 0, obj::obj_console));
-  }
-  void TearDown() override {
-    hud::SetOtherScriptHook(nullptr);
-    HudTest::TearDown();
   }
 
   // Types a line and submits it; returns the console rows added.
@@ -103,8 +70,6 @@ class HudConsole : public HudTest {
 
   CInstance* console = nullptr;
   Value playerId;
-  std::vector<std::string> calls;
-  int packet = 0;
 };
 
 TEST_F(HudConsole, HostWordsAnswerWithServerRowsAndChatGoesOut) {
