@@ -32,7 +32,8 @@
   SCRIPT(Message_Player_Message) \
   SCRIPT(Message_Data_Message) \
   SCRIPT(Message_Data_Message_Text) \
-  SCRIPT(Audio_Add_Comment)
+  SCRIPT(Audio_Add_Comment) \
+  SCRIPT(Powerup_Text)
 #define HUD_EVENTS(EVENT) \
   EVENT(obj_audio_commentary_Create_0) \
   EVENT(obj_audio_commentary_Destroy_0) \
@@ -42,7 +43,10 @@
   EVENT(obj_console_Draw_0) \
   EVENT(obj_screen_text_Create_0) \
   EVENT(obj_screen_text_Draw_0) \
-  EVENT(obj_screen_text_Destroy_0)
+  EVENT(obj_screen_text_Destroy_0) \
+  EVENT(obj_powerup_text_Create_0) \
+  EVENT(obj_powerup_text_Destroy_0) \
+  EVENT(obj_powerup_text_Draw_0)
 
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)

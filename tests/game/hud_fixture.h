@@ -32,6 +32,9 @@ struct HudRecord {
   std::set<double> pressed;                 // keys keyboard_check_pressed reports
   std::vector<double> cleared;              // keys given to keyboard_clear
   std::vector<std::vector<double>> plainSounds;  // the arguments of each audio_play_sound
+  std::vector<double> stopped;                   // sounds given to audio_stop_sound
+  std::vector<std::vector<double>> transformed;  // x, y, sep, w, xscale, yscale, angle of each
+  std::vector<std::string> transformedTexts;     // draw_text_ext_transformed and its text
 };
 
 inline HudRecord& Recorded() {
@@ -82,6 +85,16 @@ class HudTest : public GameTest {
       std::vector<double> a;
       for (int i = 0; i < argc; ++i) a.push_back(RValue_ToReal(&args[i]));
       Recorded().plainSounds.push_back(a);
+    });
+    Function_Rebind("audio_stop_sound", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+      Recorded().stopped.push_back(RValue_ToReal(&args[0]));
+    });
+    Function_Rebind("draw_text_ext_transformed", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+      if (argc < 8) return;
+      Recorded().transformedTexts.push_back(Value::Of(args[2]).Text());
+      std::vector<double> a;
+      for (int i : {0, 1, 3, 4, 5, 6, 7}) a.push_back(RValue_ToReal(&args[i]));
+      Recorded().transformed.push_back(a);
     });
     Function_Rebind("keyboard_check_pressed", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
       *result = MakeReal(Recorded().pressed.count(RValue_ToReal(&args[0])) ? 1 : 0);
