@@ -1,4 +1,5 @@
-// Queuing an announcer comment, used by the match and combat code.
+// Queuing an announcer comment and setting the minimap's mine count, used by
+// the match and combat code.
 #include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/scripts.h"
@@ -14,6 +15,12 @@ GAME_SCRIPT(Audio_Add_Comment) {
     ListAdd(Self(v::comments), sound);
     ListAdd(Self(v::play_with), playWith);
   });
+  return {};
+}
+
+GAME_SCRIPT(Mines_Display_Adjust) {
+  namespace obj = velmorant::res::object;
+  if (InstanceExists(obj::obj_radar)) Target(obj::obj_radar, v::mine_display) = 2 - args[0];
   return {};
 }
 

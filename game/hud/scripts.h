@@ -33,6 +33,7 @@
   SCRIPT(Message_Data_Message) \
   SCRIPT(Message_Data_Message_Text) \
   SCRIPT(Audio_Add_Comment) \
+  SCRIPT(Mines_Display_Adjust) \
   SCRIPT(Powerup_Text)
 #define HUD_EVENTS(EVENT) \
   EVENT(obj_audio_commentary_Create_0) \
@@ -46,7 +47,10 @@
   EVENT(obj_screen_text_Destroy_0) \
   EVENT(obj_powerup_text_Create_0) \
   EVENT(obj_powerup_text_Destroy_0) \
-  EVENT(obj_powerup_text_Draw_0)
+  EVENT(obj_powerup_text_Draw_0) \
+  EVENT(obj_radar_Create_0) \
+  EVENT(obj_radar_Draw_0) \
+  EVENT(obj_radar_Destroy_0)
 
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)
