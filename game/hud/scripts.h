@@ -50,7 +50,11 @@
   EVENT(obj_powerup_text_Draw_0) \
   EVENT(obj_radar_Create_0) \
   EVENT(obj_radar_Draw_0) \
-  EVENT(obj_radar_Destroy_0)
+  EVENT(obj_radar_Destroy_0) \
+  EVENT(obj_score_board_Create_0) \
+  EVENT(obj_score_board_Step_0) \
+  EVENT(obj_score_board_Draw_0) \
+  EVENT(obj_score_board_Destroy_0)
 
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)

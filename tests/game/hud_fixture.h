@@ -33,6 +33,8 @@ struct HudRecord {
   std::vector<double> cleared;              // keys given to keyboard_clear
   std::vector<std::vector<double>> plainSounds;  // the arguments of each audio_play_sound
   std::vector<double> stopped;                   // sounds given to audio_stop_sound
+  bool click = false;                            // mouse_check_button_pressed of the left button
+  int mouseClears = 0;
   std::vector<std::vector<double>> transformed;  // x, y, sep, w, xscale, yscale, angle of each
   std::vector<std::string> transformedTexts;     // draw_text_ext_transformed and its text
 };
@@ -95,6 +97,13 @@ class HudTest : public GameTest {
       std::vector<double> a;
       for (int i : {0, 1, 3, 4, 5, 6, 7}) a.push_back(RValue_ToReal(&args[i]));
       Recorded().transformed.push_back(a);
+    });
+    Function_Rebind("mouse_check_button_pressed", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+      *result = MakeReal(RValue_ToReal(&args[0]) == 1 && Recorded().click ? 1 : 0);
+    });
+    Function_Rebind("mouse_clear", [](RValue*, CInstance*, CInstance*, int, RValue*) {
+      Recorded().click = false;
+      ++Recorded().mouseClears;
     });
     Function_Rebind("keyboard_check_pressed", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
       *result = MakeReal(Recorded().pressed.count(RValue_ToReal(&args[0])) ? 1 : 0);
