@@ -34,6 +34,7 @@
   SCRIPT(Message_Data_Message_Text) \
   SCRIPT(Audio_Add_Comment) \
   SCRIPT(Mines_Display_Adjust) \
+  SCRIPT(Set_Team_From_Comp_Name) \
   SCRIPT(Powerup_Text)
 #define HUD_EVENTS(EVENT) \
   EVENT(obj_audio_commentary_Create_0) \
@@ -54,7 +55,12 @@
   EVENT(obj_score_board_Create_0) \
   EVENT(obj_score_board_Step_0) \
   EVENT(obj_score_board_Draw_0) \
-  EVENT(obj_score_board_Destroy_0)
+  EVENT(obj_score_board_Destroy_0) \
+  EVENT(obj_ingame_options_new_Create_0) \
+  EVENT(obj_ingame_options_new_Draw_64) \
+  EVENT(obj_ingame_options_new_Destroy_0) \
+  EVENT(obj_ingame_options_Create_0) \
+  EVENT(obj_ingame_options_Step_0)
 
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)

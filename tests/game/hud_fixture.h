@@ -34,6 +34,7 @@ struct HudRecord {
   std::vector<std::vector<double>> plainSounds;  // the arguments of each audio_play_sound
   std::vector<double> stopped;                   // sounds given to audio_stop_sound
   bool click = false;                            // mouse_check_button_pressed of the left button
+  double mouseX = -1000, mouseY = -1000;         // window_mouse_get_x and _y
   int mouseClears = 0;
   std::vector<std::vector<double>> transformed;  // x, y, sep, w, xscale, yscale, angle of each
   std::vector<std::string> transformedTexts;     // draw_text_ext_transformed and its text
@@ -100,6 +101,12 @@ class HudTest : public GameTest {
     });
     Function_Rebind("mouse_check_button_pressed", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
       *result = MakeReal(RValue_ToReal(&args[0]) == 1 && Recorded().click ? 1 : 0);
+    });
+    Function_Rebind("window_mouse_get_x", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(Recorded().mouseX);
+    });
+    Function_Rebind("window_mouse_get_y", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(Recorded().mouseY);
     });
     Function_Rebind("mouse_clear", [](RValue*, CInstance*, CInstance*, int, RValue*) {
       Recorded().click = false;
