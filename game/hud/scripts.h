@@ -60,7 +60,11 @@
   EVENT(obj_ingame_options_new_Draw_64) \
   EVENT(obj_ingame_options_new_Destroy_0) \
   EVENT(obj_ingame_options_Create_0) \
-  EVENT(obj_ingame_options_Step_0)
+  EVENT(obj_ingame_options_Step_0) \
+  EVENT(obj_score_board_new_Create_0) \
+  EVENT(obj_score_board_new_Step_0) \
+  EVENT(obj_score_board_new_Draw_0) \
+  EVENT(obj_score_board_new_Destroy_0)
 
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)
