@@ -312,7 +312,9 @@ void ChangeId() {
   Answer(rest);
   if (rest != "" && Is_Numeric({rest})) {
     Value id = Call(bi::real, rest);
-    if (id <= 65535) {
+    // Computer numbers travel as u16: a number outside 0..65535 would reach
+    // the host as another one.
+    if (id >= 0 && id <= 65535) {
       Global(g::computer_name) = id;
       Answer(Value("Computer ID changed to ") + Text(Global(g::computer_name)));
     }

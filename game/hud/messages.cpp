@@ -12,6 +12,11 @@ namespace obj = velmorant::res::object;
 
 Value NameOf(const Value& computer) { return Get_Client_Player_Name_From_Name({computer}); }
 
+// Texts of these lines often come from other copies of the game: only the
+// characters of the game's wider safe set are shown, so no control character
+// or line break reaches a panel.
+Value Safe(const Value& text) { return Make_Server_Safe_Plus({Call(bi::string, text)}); }
+
 // The bullet text of a weapon from the players' weapon table; the empty text
 // for a number the table does not name (kill messages come from the network)
 // or while no player exists.
@@ -50,20 +55,21 @@ GAME_SCRIPT(Message_Player_Goal) { return Message_Player_Killed(args); }
 
 GAME_SCRIPT(Message_Player_Message) {
   Value name = NameOf(args[0]);
-  Value screen = Global(g::col_message) + name + Global(g::col_message) + " says: " + args[1];
-  Value lobby = Global(g::col_lobby_green) + name + "^7" + " says: " + args[1];
+  const Value text = Safe(args[1]);
+  Value screen = Global(g::col_message) + name + Global(g::col_message) + " says: " + text;
+  Value lobby = Global(g::col_lobby_green) + name + "^7" + " says: " + text;
   ToEveryPanel(screen, lobby);
   return {};
 }
 
 GAME_SCRIPT(Message_Data_Message) {
-  Value line = Global(g::col_message) + NameOf(args[0]) + Global(g::col_message) + " " + args[1];
+  Value line = Global(g::col_message) + NameOf(args[0]) + Global(g::col_message) + " " + Safe(args[1]);
   ToEveryPanel(line, line);
   return {};
 }
 
 GAME_SCRIPT(Message_Data_Message_Text) {
-  Value line = Global(g::col_message) + args[0];
+  Value line = Global(g::col_message) + Safe(args[0]);
   ToEveryPanel(line, line);
   return {};
 }

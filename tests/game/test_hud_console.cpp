@@ -192,7 +192,8 @@ TEST_F(HudConsole, ClientLinesChangeIdRequestStartOrChat) {
       {"change_id 65536", true, {"65536"}, {}, 11111},
       {"Change_ID Elf", true, {"elf"}, {}, 11111},
       {"change_id 65535", true, {"Computer ID changed to 65535"}, {}, 65535},
-      {"change_id -7", false, {"Computer ID changed to -7"}, {}, -7},
+      {"change_id -7", false, {"-7"}, {}, 11111},
+      {"change_id 0", false, {"Computer ID changed to 0"}, {}, 0},
   };
   for (const Case& c : cases) {
     calls.clear();

@@ -183,6 +183,13 @@ TEST_F(HudMessages, LinesAboutPlayersReachTheirPanels) {
   }
 }
 
+TEST_F(HudMessages, TextsFromOtherCopiesLoseControlCharactersAndLineBreaks) {
+  Run(Message_Player_Message, {202, "a#b\rc\td|e"});
+  Run(Message_Data_Message_Text, {"x\ry#"});
+  EXPECT_EQ(Joined(console, v::line_on, false, 0), "Frost says: abcde");
+  EXPECT_EQ(Joined(console, v::line_on, false, 1), "xy");
+}
+
 TEST_F(HudMessages, CodesOfTheComposedLinesAreThoseOfTheExamples) {
   // The exact lines, codes included, as the console receives them: a store
   // that keeps no colours still shows where each code started a piece.
