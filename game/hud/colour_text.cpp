@@ -2,9 +2,9 @@
 // colours and widths, stripping the codes, outlined text and word wrapping.
 #include <cctype>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/colour_codes.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -59,12 +59,14 @@ void ScrollRowsUp(const std::vector<Value>& rows) {
 }
 
 void PlayTextAddSound() {
-  Call(bi::audio_play_sound_on, Global(g::global_emitter), velmorant::res::sound::snd_text_add, 0, 1);
+  Call(bi::audio_play_sound_on, Global(g::global_emitter), res::sound::snd_text_add, 0, 1);
 }
 
 }  // namespace hud
 
 namespace {
+
+using namespace hud::res;
 
 // Fills three piece lists with the pieces of `text` measured in `font`: the
 // split behind Text_Get_Lists and Text_Get_Lists_Local.

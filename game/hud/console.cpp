@@ -4,21 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/console.h"
 #include "game/hud/other_scripts.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
+using namespace hud::res;
 
 constexpr int kConsoleControl = 10;
-constexpr int kEnterKey = 13;
 
 Value RoundedFps() { return Call(bi::round, Builtin(bv::fps_real)); }
 
@@ -100,7 +98,7 @@ GAME_EVENT(obj_console_Draw_0) {
   Call(bi::draw_rectangle, left, top, right - 1, top + height, true);
   Call(bi::draw_rectangle, left + 1, top + 1, right - 2, top + height - 1, true);
 
-  Call(bi::draw_set_colour, 0xFFFFFF);
+  Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_console_input);
   hud::CallOtherScript("write_text_ext_no_border_chat",
                        {left + 3, top + height - (Self(v::line_height).Real() + 4), right - 9, 0, 100, 2, 2});

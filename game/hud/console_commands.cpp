@@ -3,10 +3,10 @@
 // id change and forced-start request, and chat for everything else.
 #include <functional>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/console.h"
 #include "game/hud/other_scripts.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -14,10 +14,8 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
+using namespace hud::res;
 
-// Buffer types of message fields.
-constexpr int kU8 = 1, kU16 = 3, kString = 11;
 // Reliable messages: resend interval (ms) and tries.
 constexpr int kResendMs = 1000, kTries = 5;
 constexpr const char* kDefaultDebugWord = "quietsleighbell";

@@ -1,15 +1,15 @@
 // The console's and the lobby chat's row stores: one call adds one row at the
 // bottom; a full store drops its oldest row.
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/colour_codes.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
+using namespace hud::res;
 
 // The row lists of the running panel instance, oldest first.
 std::vector<Value> Rows(v::Instance store) {

@@ -3,9 +3,9 @@
 // opens and closes the game's main menu during a match.
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -13,13 +13,9 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
+using namespace hud::res;
 
-constexpr int kEscapeKey = 27, kLeftButton = 1;
-constexpr int kRed = 0x0000FF, kGrey = 0x808080, kWhite = 0xFFFFFF;
-constexpr int kU16 = 3, kBool = 10;
+constexpr int kGrey = 0x808080;
 
 // Pages of the options menu, by their row in the page table.
 constexpr int kTeamPage = 0, kReturnPage = 5, kQuitPage = 6;

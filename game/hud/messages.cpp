@@ -1,6 +1,6 @@
 // Composing the game's lines about players (kills, chat, notices) and sending
 // each to the on-screen rows, the lobby chat and the console.
-#include "assets/resource_ids.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -8,7 +8,7 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
+using namespace hud::res;
 
 Value NameOf(const Value& computer) { return Get_Client_Player_Name_From_Name({computer}); }
 

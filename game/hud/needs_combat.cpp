@@ -1,13 +1,14 @@
 // Queuing an announcer comment and setting the minimap's mine count, used by
 // the match and combat code.
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 
 namespace game {
 
+using namespace hud::res;
+
 GAME_SCRIPT(Audio_Add_Comment) {
-  namespace obj = velmorant::res::object;
   if (!InstanceExists(obj::obj_audio_commentary) || !InstanceExists(obj::obj_init_level)) return {};
   if (Target(obj::obj_init_level, v::kill)) return {};
   const Value &sound = args[0], &playWith = args[1];
@@ -19,7 +20,6 @@ GAME_SCRIPT(Audio_Add_Comment) {
 }
 
 GAME_SCRIPT(Mines_Display_Adjust) {
-  namespace obj = velmorant::res::object;
   if (InstanceExists(obj::obj_radar)) Target(obj::obj_radar, v::mine_display) = 2 - args[0];
   return {};
 }

@@ -1,16 +1,14 @@
 // The pick-up text: the weapon's name with the amount above and the kind
 // below, spinning from the pick-up to the middle of the view, growing, then
 // fading out.
-#include "assets/resource_ids.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
-namespace sound = velmorant::res::sound;
+using namespace hud::res;
 
 void PlayOnEmitter(int snd) { Call(bi::audio_play_sound_on, Global(g::global_emitter), snd, 0, 1); }
 
@@ -25,8 +23,8 @@ Value WeaponEntry(v::Instance table, int32_t item, const Value& fallback) {
 
 void SetUp() {
   const int32_t item = Self(v::item).Int();
-  Self(v::col1) = WeaponEntry(v::weapon_parcel_col, item, 0xFFFFFF);
-  Self(v::col2) = WeaponEntry(v::weapon_ribbon_col, item, 0xFFFFFF);
+  Self(v::col1) = WeaponEntry(v::weapon_parcel_col, item, kWhite);
+  Self(v::col2) = WeaponEntry(v::weapon_ribbon_col, item, kWhite);
   Self(v::text1) = WeaponEntry(v::weapon_name, item, "");
   const Value amount = WeaponEntry(v::weapon_clip, item, 0);
   const bool healthPack = Self(v::item) == Target(obj::obj_player, v::weapons_max);

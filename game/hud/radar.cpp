@@ -3,8 +3,8 @@
 // player's weapon, parcel and mine panel, and the information feed.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -12,12 +12,9 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
+using namespace hud::res;
 
-constexpr int kWhite = 0xFFFFFF, kBlack = 0x000000, kBlue = 0xFF0000, kOutline = 0x404040;
+constexpr int kBlue = 0xFF0000;
 constexpr int kArrowFrames = 32;
 
 struct View {

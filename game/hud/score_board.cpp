@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/score_board.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -17,14 +17,9 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
+using namespace hud::res;
 
-constexpr int kWhite = 0xFFFFFF, kBlack = 0;
 constexpr int kGridColumns = 8, kFirstListColumn = 5;
-constexpr int kLeftButton = 1;
 
 // Game types.
 constexpr int kFreeForAll = 1, kTeamDeathMatch = 2, kDiziruUdaZuro = 3, kDavovEdozUdur = 7;

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -17,13 +17,9 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
+using namespace hud::res;
 
-constexpr int kWhite = 0xFFFFFF, kBlack = 0, kGreen = 0x008000, kRed = 0x0000FF;
-constexpr int kLeftButton = 1, kRowPitch = 17;
+constexpr int kRowPitch = 17;
 constexpr double kMargins[] = {0, 241, 85, 85, 85, 85};
 // Where the team rows' columns start, from the row's left end.
 constexpr double kTeamColumns[] = {26, 262, 333, 407, 495, 564};

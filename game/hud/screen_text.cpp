@@ -1,8 +1,8 @@
 // Adding lines to the on-screen message rows and to the information feed,
 // and the feed's fixed announcements (kills, team, name, map entry, colour).
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/colour_codes.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -10,8 +10,7 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
+using namespace hud::res;
 
 // The row lists of one of the running screen-text instance's row stores
 // (a list of row lists), oldest first.
@@ -68,7 +67,7 @@ void AddSecondTableRow(const std::string& text) {
     ListAdd(widths, Call(bi::string_width, piece.text));
   }
   NextScreenRow();
-  Call(bi::audio_play_sound, velmorant::res::sound::snd_text_add, 1, false);
+  Call(bi::audio_play_sound, sound::snd_text_add, 1, false);
 }
 
 // An announcement shown in the console and then in the on-screen rows.

@@ -4,22 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
+using namespace hud::res;
 
 constexpr int kTalkControl = 7;
-constexpr int kEnterKey = 13, kEscapeKey = 27;
-constexpr int kBool = 10, kU16 = 3, kString = 11;
-constexpr int kOutlineColour = 0x404040;
 
 Value NewRows(int32_t count) {
   Value rows = ListCreate();
@@ -75,7 +71,7 @@ void DrawRows() {
     for (int32_t k = 0; k < ListSize(colours).Int(); ++k) {
       Value colour = ListGet(colours, k);
       if (colour == -1) colour = Self(v::default_col);
-      draw_text_outline({x + xPos, y + yPos, ListGet(texts, k), font::fnt_screen_text, colour, kOutlineColour,
+      draw_text_outline({x + xPos, y + yPos, ListGet(texts, k), font::fnt_screen_text, colour, kOutline,
                          Self(v::alpha)});
       xPos += ListGet(widths, k).Real();
     }
@@ -111,7 +107,7 @@ GAME_EVENT(obj_screen_text_Create_0) {
   // A font without glyphs measures 0: one pixel keeps the row count finite.
   Self(v::line_height) = std::max(1.0, Call(bi::string_height, "L").Real());
   Self(v::max_lines) = std::floor(Self(v::height_max).Real() / Self(v::line_height).Real());
-  Self(v::default_col) = 0xFFFFFF;
+  Self(v::default_col) = kWhite;
   Self(v::default_font) = font::fnt_screen_text;
   Self(v::line) = 0;
   for (v::Instance rows : {v::line_on, v::col, v::widths}) Self(rows) = NewRows(Self(v::max_lines).Int());
@@ -166,7 +162,7 @@ GAME_EVENT(obj_screen_text_Draw_0) {
     }
   }
   if (ChatOpen()) {
-    Call(bi::draw_set_colour, 0xFFFFFF);
+    Call(bi::draw_set_colour, kWhite);
     hud::CallOtherScript("write_text_ext_no_border2_chat",
                          {Builtin(bv::x) + Self(v::type_pos_x), Builtin(bv::y) + Self(v::type_pos_y),
                           Self(v::width_max), 100, 2, 2, Target(obj::obj_console, v::console_active)});

@@ -11,6 +11,7 @@
 #include "assets/resource_ids.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
+#include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
 
@@ -186,6 +187,11 @@ class HudTest : public GameTest {
       Self(v::max_lines) = rows;
     });
     return panel;
+  }
+
+  // Adds a player to the registry (Client_Lists must have run).
+  void Register(double computer, const char* name, double team = 0, double kills = 0, double wins = 0) {
+    Run(Add_Client_To_List, {computer, "10.0.0.1", 6510, name, 40, 0, 0, kills, wins, 0, 0, 3, team});
   }
 
   std::vector<std::string> calls;

@@ -5,7 +5,6 @@
 
 #include "hud_fixture.h"
 #include "game/hud/console.h"
-#include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
@@ -15,10 +14,9 @@ class HudConsole : public HudTest {
   void SetUp() override {
     HudTest::SetUp();
     Run(Client_Lists);
-    const std::pair<double, const char*> players[] = {{11111, "Host"}, {22222, "Elf"}, {33333, "Frost"}};
-    for (const auto& [computer, name] : players) {
-      Run(Add_Client_To_List, {computer, "10.0.0.1", 6510, name, 40, 0, 0, 0, 0, 0, 0, 3, 0});
-    }
+    Register(11111, "Host");
+    Register(22222, "Elf");
+    Register(33333, "Frost");
     As(self, [] {
       Global(g::computer_name) = 11111;
       Global(g::local_ip) = "192.168.1.20";
@@ -114,8 +112,8 @@ TEST_F(HudConsole, HostWordsAnswerWithServerRowsAndChatGoesOut) {
 }
 
 TEST_F(HudConsole, KickAndBanTellEveryoneAndRemoveThePlayer) {
-  Run(Add_Client_To_List, {55555, "10.0.0.5", 6510, "Holly", 40, 0, 0, 0, 0, 0, 0, 3, 0});
-  Run(Add_Client_To_List, {66666, "10.0.0.6", 6510, "Ivy", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  Register(55555, "Holly");
+  Register(66666, "Ivy");
   EXPECT_EQ(Submit("kick ?"), (std::vector<std::string>{"[SERVER] [Host | 11111]  [Elf | 22222]  [Frost | 33333]  "
                                                          "[Holly | 55555]  \r[Ivy | 66666]  "}));
   Run(List_Remove_Client_From_Comp_Name, {55555});
@@ -130,7 +128,7 @@ TEST_F(HudConsole, KickAndBanTellEveryoneAndRemoveThePlayer) {
   EXPECT_EQ(Run(Get_Client_Exists, {22222}), Value(0));
 
   // In a match: reliable notices to the others, the ban file before the row goes.
-  Run(Add_Client_To_List, {44444, "10.0.0.4", 6510, "Sprout", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  Register(44444, "Sprout");
   StartMatch(false);
   calls.clear();
   EXPECT_EQ(Submit("ban 33-333"), (std::vector<std::string>{"[SERVER] Player to ban is [Frost | 33333]  ",

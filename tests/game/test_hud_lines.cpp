@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "hud_fixture.h"
-#include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
@@ -127,10 +126,9 @@ class HudMessages : public HudLines {
   void SetUp() override {
     HudLines::SetUp();
     Run(Client_Lists);
-    const std::pair<double, const char*> players[] = {{101, "Tinsel"}, {202, "Frost"}, {303, "^3Sprout"}};
-    for (const auto& [computer, name] : players) {
-      Run(Add_Client_To_List, {computer, "10.0.0.1", 6510, name, 40, 0, 0, 0, 0, 0, 0, 3, 0});
-    }
+    Register(101, "Tinsel");
+    Register(202, "Frost");
+    Register(303, "^3Sprout");
     console = Console(8);
     lobby = Lobby(8);
     screen = ScreenText(8);

@@ -1,7 +1,6 @@
 // The in-game options menu (mouse, Escape, team change, return to lobby,
 // quit) and the holder of the main menu.
 #include "hud_fixture.h"
-#include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
@@ -14,7 +13,7 @@ class HudMenus : public HudTest {
     HudTest::SetUp();
     Function_Rebind("draw_sprite_stretched_ext", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
     Run(Client_Lists);
-    Run(Add_Client_To_List, {11111, "10.0.0.1", 6510, "Holly", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    Register(11111, "Holly");
     As(self, [] {
       Global(g::computer_name) = 11111;
       Global(g::iamserver) = 1;

@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "hud_fixture.h"
-#include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
@@ -277,7 +276,7 @@ TEST_F(HudRadar, FeedScrollsFadesAndDropsItsOldestLine) {
 }
 
 TEST_F(HudRadar, FeedAvatarOnlyWhenItsPictureIsLoaded) {
-  Run(Add_Client_To_List, {22222, "10.0.0.2", 6510, "Elf", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  Register(22222, "Elf");
   Answers()["background_exists"] = [](const std::vector<double>& a) { return a[0] == 12 ? 1 : 0; };
   CInstance* radar = Radar();
   Player(11111, 0, 0);

@@ -2,7 +2,6 @@
 // the rows sorted for the game type and grouped by team.
 #include "hud_fixture.h"
 #include "game/hud/score_board.h"
-#include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
@@ -40,9 +39,6 @@ class HudScoreBoard : public HudTest {
     Recorded().click = click;
     Step(board);
     return board->Live();
-  }
-  void AddPlayer(double computer, const char* name, double team, double kills, double wins) {
-    Run(Add_Client_To_List, {computer, "10.0.0.1", 6510, name, 40, 0, 0, kills, wins, 0, 0, 3, team});
   }
   void SetTeamScores(double green, double red) {
     As(self, [&] {
@@ -150,10 +146,10 @@ TEST_F(HudScoreBoard, EndBoardRestartsOnTheHostAfterSixSeconds) {
 }
 
 TEST_F(HudScoreBoard, RowsSortedForTheGameTypeAndGroupedByTeam) {
-  AddPlayer(1, "^3Alder", 0, 2, 9);
-  AddPlayer(2, "Birch", 1, 7, 1);
-  AddPlayer(3, "^2Ce^4dar", 0, 5, 4);
-  AddPlayer(4, "Dogwood", 1, 1, 6);
+  Register(1, "^3Alder", 0, 2, 9);
+  Register(2, "Birch", 1, 7, 1);
+  Register(3, "^2Ce^4dar", 0, 5, 4);
+  Register(4, "Dogwood", 1, 1, 6);
   struct Case {
     double type;
     double green, red;
@@ -176,8 +172,8 @@ TEST_F(HudScoreBoard, RowsSortedForTheGameTypeAndGroupedByTeam) {
 }
 
 TEST_F(HudScoreBoard, NamesOfOnePieceAreWhiteAndOtherPiecesKeepTheirColours) {
-  AddPlayer(1, "^3Alder", 0, 0, 0);
-  AddPlayer(2, "^2Ce^4dar", 0, 0, 0);
+  Register(1, "^3Alder", 0, 0, 0);
+  Register(2, "^2Ce^4dar", 0, 0, 0);
   CInstance* board = Board();
   Draw(board);
   As(board, [] {

@@ -1,6 +1,5 @@
 // The compact score board: its modes on the test clock and its table.
 #include "hud_fixture.h"
-#include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
@@ -37,9 +36,6 @@ class HudScoreTable : public HudTest {
     As(board, [&] { ksc_Object_obj_score_board_new_Draw_0(board, board); });
     return Recorded().texts;
   }
-  void AddPlayer(double computer, const char* name, double team, double kills) {
-    Run(Add_Client_To_List, {computer, "10.0.0.1", 6510, name, 40, 0, 0, kills, 0, 0, 0, 3, team});
-  }
   static std::vector<std::string> TextsAt(const std::vector<DrawnText>& drawn, double x) {
     std::vector<std::string> out;
     for (const DrawnText& t : drawn) {
@@ -65,7 +61,7 @@ TEST_F(HudScoreTable, RespawnBoardCountsDownAndClosesAboutSevenSecondsAfterCreat
 TEST_F(HudScoreTable, EndOfMatchPromptAndHostRestart) {
   CInstance* state = InstanceOf(InstanceCreate(0, 0, obj::obj_game_state));
   As(state, [] { Self(v::end_of_game) = 1; });
-  AddPlayer(1, "Alder", 0, 1);
+  Register(1, "Alder", 0, 1);
   CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
   As(level, [] { Self(v::game_type) = 1; });
   As(self, [] { Global(g::iamserver) = 0; });
@@ -90,15 +86,15 @@ TEST_F(HudScoreTable, EndOfMatchPromptAndHostRestart) {
 }
 
 TEST_F(HudScoreTable, WithoutAGameTypeNoRowIsDrawnFromAnEmptyOrder) {
-  AddPlayer(1, "Alder", 0, 1);
+  Register(1, "Alder", 0, 1);
   CInstance* board = Board();
   for (const DrawnText& t : Draw(board)) EXPECT_NE(t.text, "Alder");
 }
 
 TEST_F(HudScoreTable, FreeForAllListsByKillsEqualKillsInRegistryOrder) {
-  AddPlayer(1, "Alder", 0, 5);
-  AddPlayer(2, "Birch", 0, 9);
-  AddPlayer(3, "Cedar", 0, 9);
+  Register(1, "Alder", 0, 5);
+  Register(2, "Birch", 0, 9);
+  Register(3, "Cedar", 0, 9);
   CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
   As(level, [] { Self(v::game_type) = 1; });
   CInstance* board = Board();
@@ -110,10 +106,10 @@ TEST_F(HudScoreTable, FreeForAllListsByKillsEqualKillsInRegistryOrder) {
 }
 
 TEST_F(HudScoreTable, TeamGameGroupsGreenThenRedWithTheScoreLine) {
-  AddPlayer(1, "Alder", 1, 5);
-  AddPlayer(2, "Birch", 0, 9);
-  AddPlayer(3, "Cedar", 7, 9);  // neither team: not listed
-  AddPlayer(4, "Dogwood", 0, 1);
+  Register(1, "Alder", 1, 5);
+  Register(2, "Birch", 0, 9);
+  Register(3, "Cedar", 7, 9);  // neither team: not listed
+  Register(4, "Dogwood", 0, 1);
   CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
   As(level, [] { Self(v::game_type) = 2; });
   CInstance* board = Board();

@@ -2,7 +2,6 @@
 // reports and messages, the connection banner, and the second way of adding
 // a coloured row.
 #include "hud_fixture.h"
-#include "game/utilities_registry/scripts.h"
 
 namespace gametest {
 namespace {
