@@ -6,6 +6,7 @@
 
 #include "game/common/lists.h"
 #include "game/hud/console.h"
+#include "game/hud/controls.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
@@ -16,17 +17,13 @@ namespace {
 
 using namespace hud::res;
 
-constexpr int kConsoleControl = 10;
-
 Value RoundedFps() { return Call(bi::round, Builtin(bv::fps_real)); }
 
 void ResetTypingLine() { hud::CallOtherScript("write_reset", {}); }
 
 bool ConsoleKeyPressed() {
-  if (InstanceExists(obj::obj_init_level)) {
-    return static_cast<bool>(Value(Target(obj::obj_init_level, v::contrl_active))[kConsoleControl]);
-  }
-  return static_cast<bool>(Call(bi::keyboard_check_pressed, Global(g::cdef)[kConsoleControl]));
+  if (InstanceExists(obj::obj_init_level)) return hud::ControlActive(kConsoleControl);
+  return static_cast<bool>(Call(bi::keyboard_check_pressed, hud::ControlKey(kConsoleControl)));
 }
 
 void DrawRows(double left, double top) {

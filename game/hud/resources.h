@@ -23,4 +23,9 @@ inline constexpr int kEnterKey = 13, kEscapeKey = 27, kLeftButton = 1;
 // Buffer types of message fields.
 inline constexpr int kU8 = 1, kU16 = 3, kBool = 10, kString = 11;
 
+// Controls of the control table, and the console key used while the table
+// of key codes is not there.
+inline constexpr int kTalkControl = 7, kConsoleControl = 10;
+inline constexpr int kDefaultConsoleKey = 223;
+
 }  // namespace game::hud::res

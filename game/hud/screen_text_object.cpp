@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/common/lists.h"
+#include "game/hud/controls.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
@@ -14,8 +15,6 @@ namespace game {
 namespace {
 
 using namespace hud::res;
-
-constexpr int kTalkControl = 7;
 
 Value NewRows(int32_t count) {
   Value rows = ListCreate();
@@ -148,7 +147,7 @@ GAME_EVENT(obj_screen_text_Draw_0) {
     Self(v::tttiAmSelected) = 0;
     ResetChat();
   }
-  if (Value(Target(obj::obj_init_level, v::contrl_active))[kTalkControl] && !ChatOpen()) {
+  if (hud::ControlActive(kTalkControl) && !ChatOpen()) {
     SetBuiltin(bv::keyboard_lastchar, "");
     ResetChat();
     Self(v::tttiAmSelected) = 1;

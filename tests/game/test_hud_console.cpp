@@ -250,6 +250,19 @@ TEST_F(HudConsole, KeyTogglesTheConsoleAndFrameRateIsSampledEvery15Steps) {
   });
 }
 
+TEST_F(HudConsole, OutsideAMatchTheRawKeyOpensTheConsole) {
+  // Without the key table the default console key is used.
+  Recorded().pressed = {223};
+  As(console, [] { ksc_Object_obj_console_Step_0(SelfInstance(), SelfInstance()); });
+  As(console, [] { EXPECT_EQ(Self(v::console_active), Value(1)); });
+  As(self, [] { Global(g::cdef).Set(10, 192); });
+  As(console, [] { ksc_Object_obj_console_Step_0(SelfInstance(), SelfInstance()); });
+  As(console, [] { EXPECT_EQ(Self(v::console_active), Value(1)); });  // 223 is no longer the key
+  Recorded().pressed = {192};
+  As(console, [] { ksc_Object_obj_console_Step_0(SelfInstance(), SelfInstance()); });
+  As(console, [] { EXPECT_EQ(Self(v::console_active), Value(0)); });
+}
+
 TEST_F(HudConsole, DrawShowsNothingWhileClosedAndTheRowsWhileOpen) {
   Run(Console_Add_Text, {"ab^2cd"});
   Run(Console_Add_Text, {"ef"});
