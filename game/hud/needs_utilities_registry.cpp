@@ -1,0 +1,22 @@
+// The registry's team setter, used by the in-game options menu: the team is
+// stored in the player's row and on the player's instance. (What the
+// registry also does for a player carrying a tree in the tree game type is
+// the registry's and the game modes'.)
+#include "game/hud/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+GAME_SCRIPT(Set_Team_From_Comp_Name) {
+  const Value &computer = args[0], &team = args[1];
+  const Value row = Get_Client_Position_From_Name({computer});
+  if (!(row > -1)) return {};
+  Call(bi::ds_list_replace, Global(g::cl_team), row, team);
+  Self(v::c_pos_inst) = Get_Instance_From_Comp_Name({computer});
+  if (Self(v::c_pos_inst) > 0) {
+    if (CInstance* player = InstanceOf(Self(v::c_pos_inst))) Of(player, v::team) = team;
+  }
+  return {};
+}
+
+}  // namespace game

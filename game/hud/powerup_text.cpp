@@ -1,0 +1,118 @@
+// The pick-up text: the weapon's name with the amount above and the kind
+// below, spinning from the pick-up to the middle of the view, growing, then
+// fading out.
+#include "game/hud/resources.h"
+#include "game/hud/scripts.h"
+
+namespace game {
+
+namespace {
+
+using namespace hud::res;
+
+void PlayOnEmitter(int snd) { Call(bi::audio_play_sound_on, Global(g::global_emitter), snd, 0, 1); }
+
+// An entry of the players' weapon table; `fallback` for a kind the table does
+// not hold (the kind can come from the network).
+Value WeaponEntry(v::Instance table, int32_t item, const Value& fallback) {
+  Value entries = Target(obj::obj_player, table);
+  if (!entries.IsArray() || item < 0 || item >= entries.Length()) return fallback;
+  Value entry = entries[item];
+  return entry.IsUndefined() ? fallback : entry;
+}
+
+void SetUp() {
+  const int32_t item = Self(v::item).Int();
+  Self(v::col1) = WeaponEntry(v::weapon_parcel_col, item, kWhite);
+  Self(v::col2) = WeaponEntry(v::weapon_ribbon_col, item, kWhite);
+  Self(v::text1) = WeaponEntry(v::weapon_name, item, "");
+  const Value amount = WeaponEntry(v::weapon_clip, item, 0);
+  const bool healthPack = Self(v::item) == Target(obj::obj_player, v::weapons_max);
+  const Value cr = Call(bi::chr, 13);
+  Self(v::text2) = Call(bi::string, amount) + (healthPack ? " +" : " x") + cr + "     " + cr +
+                   (healthPack ? "pack!!" : "ammo!!");
+  const double divider = Value(Global(g::speed_divider)).Real();
+  Self(v::spin_max) = 2;
+  Self(v::spin_on) = 0;
+  Self(v::spin_step) = 60 / divider;
+  Self(v::spin_angle) = 0;
+  Self(v::alpha) = 1;
+  Self(v::alpha_fade) = 0.015 / divider;
+  Self(v::bigguned) = 0.1;
+  Self(v::biggun_speed) = 0.08 / divider;
+  Self(v::pos_step) = 25 / divider;
+  Self(v::virgin) = 0;
+  Self(v::play_once) = 1;
+  PlayOnEmitter(sound::snd_spin);
+}
+
+// Moves one coordinate a step toward the target; an overshoot is undone.
+void StepToward(bv::BuiltinVar axis, const Value& target) {
+  if (Builtin(axis) > target) SetBuiltin(axis, Builtin(axis) - Self(v::pos_step));
+  if (Builtin(axis) < target) SetBuiltin(axis, Builtin(axis) + Self(v::pos_step));
+}
+
+void Spin() {
+  Self(v::spin_angle) = Self(v::spin_angle) + Self(v::spin_step);
+  if (Self(v::spin_angle) - 360 >= 0) {
+    Self(v::spin_angle) = Self(v::spin_angle) - 360;
+    Self(v::spin_on) = Self(v::spin_on) + 1;
+    PlayOnEmitter(sound::snd_spin);
+  }
+  StepToward(bv::x, Self(v::screen_x));
+  StepToward(bv::y, Self(v::screen_y));
+}
+
+void Fade() {
+  if (Self(v::play_once)) {
+    Call(bi::audio_stop_sound, sound::snd_spin);
+    PlayOnEmitter(sound::snd_fly_by);
+    Self(v::play_once) = 0;
+  }
+  SetBuiltin(bv::x, Self(v::screen_x));
+  SetBuiltin(bv::y, Self(v::screen_y));
+  Self(v::alpha) = Self(v::alpha) - Self(v::alpha_fade);
+  if (Self(v::alpha) <= 0) InstanceDestroy();
+}
+
+void DrawLines() {
+  const Value x = Builtin(bv::x), y = Builtin(bv::y), scale = Self(v::bigguned), angle = Self(v::spin_angle);
+  Call(bi::draw_set_alpha, Self(v::alpha));
+  Call(bi::draw_set_halign, 1);
+  Call(bi::draw_set_valign, 1);
+  Call(bi::draw_set_font, font::fnt_powerup);
+  Call(bi::draw_set_colour, Self(v::col1));
+  Call(bi::draw_text_ext_transformed, x, y, Self(v::text1), 35, 1000, scale, scale * 1.3, angle);
+  Call(bi::draw_set_colour, Self(v::col2));
+  Call(bi::draw_text_ext_transformed, x, y, Self(v::text2), 35, 1000, scale, scale * 1.3, angle);
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_halign, 0);
+  Call(bi::draw_set_valign, 0);
+}
+
+}  // namespace
+
+GAME_SCRIPT(Powerup_Text) {
+  Self(v::pwr) = InstanceCreate(args[0].Real(), args[1].Real(), obj::obj_powerup_text);
+  Target(Self(v::pwr), v::item) = args[2];
+  return {};
+}
+
+GAME_EVENT(obj_powerup_text_Create_0) { Self(v::virgin) = 1; }
+
+GAME_EVENT(obj_powerup_text_Destroy_0) {}
+
+GAME_EVENT(obj_powerup_text_Draw_0) {
+  if (Self(v::virgin)) SetUp();
+  Self(v::screen_x) = Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5;
+  Self(v::screen_y) = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5 - 70;
+  if (Self(v::spin_on) < Self(v::spin_max)) {
+    Spin();
+  } else {
+    Fade();
+  }
+  Self(v::bigguned) = Self(v::bigguned) + Self(v::biggun_speed);
+  DrawLines();
+}
+
+}  // namespace game

@@ -1,0 +1,308 @@
+// The match HUD object: the minimap of the map's solid tiles with dots for
+// supply drops, beach balls and players, the direction arrows, the local
+// player's weapon, parcel and mine panel, and the information feed.
+#include <cmath>
+
+#include "game/common/lists.h"
+#include "game/hud/resources.h"
+#include "game/hud/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+namespace {
+
+using namespace hud::res;
+
+constexpr int kBlue = 0xFF0000;
+constexpr int kArrowFrames = 32;
+
+struct View {
+  double x, y, w, h;
+};
+
+View ViewZero() {
+  return {Builtin(bv::view_xview).Real(), Builtin(bv::view_yview).Real(), Builtin(bv::view_wview).Real(),
+          Builtin(bv::view_hview).Real()};
+}
+
+// ---- the layout image ----
+
+// One tile of the collision map, drawn at 1/d scale: the sloped tiles as the
+// half below their diagonal, every other tile as its whole rectangle.
+void DrawTileShape(const Value& tile, double d) {
+  const double b = Call(bi::tile_get_background, tile).Real();
+  const double x = Call(bi::tile_get_x, tile).Real() / d, y = Call(bi::tile_get_y, tile).Real() / d;
+  const double w = Call(bi::tile_get_width, tile).Real() / d, h = Call(bi::tile_get_height, tile).Real() / d;
+  if (std::fabs(b - bg::tile_angle1) <= 1e-10) {
+    Call(bi::draw_triangle, x, y + h, x + w, y, x + w, y + h, false);
+  } else if (std::fabs(b - bg::tile_angle2) <= 1e-10) {
+    Call(bi::draw_triangle, x + w, y + h, x, y, x, y + h, false);
+  } else {
+    Call(bi::draw_rectangle, x, y, x + w, y + h, false);
+  }
+}
+
+void BuildLayout() {
+  Call(bi::draw_set_colour, kWhite);
+  const Value surface = Call(bi::surface_create, Self(v::width), Self(v::height));
+  if (surface >= 0) {
+    Call(bi::surface_set_target, surface);
+    // A new surface may hold old pixels: start from transparent.
+    Call(bi::draw_clear_alpha, 0, 0);
+    Call(bi::draw_set_colour, kWhite);
+    const Value cells = Global(g::collision_array);
+    const double d = Self(v::divider).Real();
+    const int32_t rows = Call(bi::array_height_2d, cells).Int();
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t columns = Call(bi::array_length_2d, cells, r).Int();
+      for (int32_t c = 0; c < columns; ++c) {
+        Value tile = cells.At(r, c);
+        if (tile + 1 > 0) DrawTileShape(tile, d);
+      }
+    }
+    Call(bi::surface_reset_target);
+    Self(v::layout) = Call(bi::background_create_from_surface, surface, 0, 0, Self(v::width), Self(v::height), false,
+                           false);
+    Call(bi::surface_free, surface);
+  }
+  Self(v::player) = -1;
+  const Value me = Global(g::computer_name);
+  CInstance* radar = SelfInstance();
+  With(obj::obj_player, [&] {
+    if (Self(v::my_id) == me) Of(radar, v::player) = Builtin(bv::id);
+  });
+  Self(v::virgin) = 0;
+}
+
+// ---- arrows, minimap and dots ----
+
+void DrawArrows() {
+  if (!Self(v::arrows_on)) {
+    Self(v::arrows_img) = 0;
+    return;
+  }
+  Call(bi::draw_sprite_ext, spr::spr_arrows, Self(v::arrows_img), Self(v::arrows_x), Self(v::arrows_y), 1, 1,
+       Self(v::arrows_angle), kWhite, 1);
+  Self(v::arrows_img) = Self(v::arrows_img) + 1;
+  if (Self(v::arrows_img) > kArrowFrames - 1) Self(v::arrows_img) = 0;
+}
+
+void DrawMinimap(const View& view) {
+  SetBuiltin(bv::x, view.x + view.w - Self(v::width).Real());
+  SetBuiltin(bv::y, view.y + view.h - Self(v::height).Real());
+  const Value layout = Self(v::layout);
+  if (layout + 1 > 0 && Call(bi::background_exists, layout)) {
+    Call(bi::draw_background_stretched_ext, layout, Builtin(bv::x) + 1, Builtin(bv::y) + 1, Self(v::width),
+         Self(v::height), kBlue, 0.7);
+  }
+}
+
+// Where the dots go: the minimap's corner and scale.
+struct DotOrigin {
+  double x, y, divider;
+};
+
+DotOrigin MinimapOrigin() { return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real()}; }
+
+void DrawDot(const DotOrigin& at, const Value& px, const Value& py, const Value& colour) {
+  Call(bi::draw_sprite_ext, spr::spr_circle, 0, at.x + px.Real() / at.divider, at.y + py.Real() / at.divider, 1, 1, 0,
+       colour, 0.7);
+}
+
+// The dots of every instance of an object, in one colour; the minimap keeps
+// the position of the last one drawn in (xVar, yVar).
+void DrawDotsOf(int32_t object, v::Instance xVar, v::Instance yVar, int colour) {
+  const DotOrigin at = MinimapOrigin();
+  With(object, [&] {
+    Other(xVar) = Builtin(bv::x);
+    Other(yVar) = Builtin(bv::y);
+    DrawDot(at, Builtin(bv::x), Builtin(bv::y), colour);
+  });
+}
+
+// Sets the draw colour of the running player's dot. In team games the player
+// takes its team from its own team lists.
+void ChoosePlayerColour(bool teamGame, const Value& yellow) {
+  if (!teamGame) {
+    Call(bi::draw_set_colour, yellow);
+    return;
+  }
+  Value k = ListFind(Self(v::cl_comp_name_list), Self(v::my_id));
+  if (k + 1 > 0) k = ListGet(Self(v::cl_team_list), k);
+  Self(v::team) = k;
+  Call(bi::draw_set_colour, Self(v::team) == 0 ? Self(v::icolgreen) : Self(v::icolred));
+}
+
+void DrawPlayerDots() {
+  const DotOrigin at = MinimapOrigin();
+  const bool teamGame = static_cast<bool>(Self(v::is_team_game));
+  const Value yellow = Self(v::yellow);
+  With(obj::obj_player, [&] {
+    if (Self(v::iamdead)) return;
+    Other(v::player_x) = Builtin(bv::x);
+    Other(v::player_y) = Builtin(bv::y);
+    ChoosePlayerColour(teamGame, yellow);
+    DrawDot(at, Builtin(bv::x), Builtin(bv::y), Call(bi::draw_get_colour));
+  });
+}
+
+// ---- the weapon, parcel and mine panel ----
+
+// A number or text in white over four black copies at the diagonal offsets
+// (dx, dy) from (x, y).
+void DrawShadowed(double x, double y, const Value& text, const double (&offsets)[4][2]) {
+  Call(bi::draw_set_colour, kBlack);
+  for (const auto& o : offsets) Call(bi::draw_text, x + o[0], y + o[1], text);
+  Call(bi::draw_set_colour, kWhite);
+  Call(bi::draw_text, x, y, text);
+}
+
+constexpr double kNameShadow[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+constexpr double kCountShadow[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+
+void DrawWeapon(CInstance* p, const View& view) {
+  Self(v::pweap) = Of(p, v::player_weapon)[Of(p, v::player_weapon_on).Int()];
+  const int32_t w = Self(v::pweap).Int();
+  Self(v::wx) = view.x + 40;
+  Self(v::wy) = view.y + view.h - 215;
+  const double wx = Self(v::wx).Real(), wy = Self(v::wy).Real();
+  const double sx = wx + 70 + Of(p, v::weapon_gui_offset)[w].Real(), sy = wy + 135;
+  Call(bi::draw_sprite_ext, Of(p, v::weapon_sprite)[w], 0, sx, sy, 1.5, 1.5, 0, kWhite, 1);
+  const Value overlay = Of(p, v::weapon_animation)[w];
+  if (overlay != spr::spr_empty) {
+    Call(bi::draw_sprite_ext, overlay, Of(p, v::weapon_animation_on)[w], sx, sy, 1.5, 1.5, 0, kWhite, 1);
+  }
+  Self(v::weptext) = Of(p, v::weapon_name)[w];
+  Self(v::weprounds) = Of(p, v::weapon_available_rounds)[w];
+  Call(bi::draw_set_halign, 1);
+  Call(bi::draw_set_font, font::fnt_weapon);
+  DrawShadowed(wx + 70, wy + 135, Self(v::weptext), kNameShadow);
+  Call(bi::draw_set_halign, 0);
+  Self(v::wx) = view.x + 60 + 100;
+  Call(bi::draw_set_font, font::fnt_ammo);
+  DrawShadowed(Self(v::wx).Real(), wy + 158, Self(v::weprounds), kCountShadow);
+}
+
+void DrawPanel(const View& view) {
+  CInstance* p = InstanceOf(Self(v::player));
+  if (!p) return;
+  double py = view.y + view.h - 150;
+  for (int32_t i = 1; i < Self(v::mini_count).Int(); ++i) {
+    if (Of(p, v::weapon_available_rounds)[i]) {
+      Call(bi::draw_sprite, spr::spr_mini_parcels, i, view.x + 10, py);
+    } else {
+      Call(bi::draw_sprite_ext, spr::spr_mini_parcels, 0, view.x + 10, py, 1, 1, 0, kWhite, 0.8);
+    }
+    py -= 30;
+  }
+  Call(bi::draw_sprite, spr::spr_ammo_display, 0, view.x + 105, view.y + view.h - 55);
+  if (Of(p, v::player_weapons) > 0) DrawWeapon(p, view);
+  Call(bi::draw_sprite, spr::spr_ammo_display, 1, view.x + 5, view.y + view.h - 55);
+  // Before the player first carries a weapon the texts have no base yet.
+  if (Self(v::wy).Get().IsUndefined()) Self(v::wy) = view.y + view.h - 215;
+  Self(v::wx) = view.x + 60;
+  Call(bi::draw_set_font, font::fnt_ammo);
+  DrawShadowed(Self(v::wx).Real(), Self(v::wy).Real() + 158, Self(v::mine_display), kCountShadow);
+}
+
+// ---- the information feed ----
+
+void ScrollFeed() {
+  const Value n = ListSize(Self(v::info_list));
+  Self(v::info_scroll_step) = n - 2 > 0 ? n * 0.1 + 0.1 : Value(0.2);
+  Self(v::info_scroll_on) = Self(v::info_scroll_on) + Self(v::info_scroll_step);
+  Self(v::info_fade) = Self(v::info_scroll_on) / Self(v::info_scroll_max);
+  if (Self(v::info_scroll_on) >= Self(v::info_scroll_max)) {
+    for (v::Instance list : {v::info_list, v::info_img, v::info_img_x}) ListDelete(Self(list), 0);
+    Self(v::info_scroll_on) = 0;
+    Self(v::info_fade) = 0;
+  }
+}
+
+// The alpha of feed line i: the oldest fades out, lines 1 and 2 are whole,
+// line 3 fades in, the rest wait unseen.
+Value FeedAlpha(int32_t i) {
+  if (i == 0) return 1 - Self(v::info_fade);
+  if (i < 3) return 1;
+  if (i == 3) return Self(v::info_fade);
+  return 0;
+}
+
+void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
+  const Value computer = ListGet(Self(v::info_img), i);
+  if (!(computer + 1 > 0)) return;
+  const Value row = Get_Client_Position_From_Name({computer});
+  if (!(row + 1 > 0) || !ListGet(Global(g::cl_avatar_loaded), row)) return;
+  const Value image = ListGet(Global(g::cl_avatar_img), row);
+  if (!(image + 1 > 0) || !Call(bi::background_exists, image)) return;
+  Call(bi::draw_background_stretched_ext, image, std::floor(lx - ListGet(Self(v::info_img_x), i).Real() - 35), ly - 2,
+       32, 32, kWhite, alpha);
+}
+
+void DrawFeed(const View& view) {
+  if (!(ListSize(Self(v::info_list)) > 0)) return;
+  ScrollFeed();
+  Call(bi::draw_set_font, font::fnt_player_info);
+  Self(v::ix) = view.w * 0.5 + view.x;
+  Self(v::iy) = view.y + view.h - 50;
+  Call(bi::draw_set_halign, 1);
+  Self(v::y_pos) = 0;
+  for (int32_t i = 0; i < ListSize(Self(v::info_list)).Int(); ++i) {
+    Self(v::alpha) = FeedAlpha(i);
+    if (Self(v::alpha) > 0) {
+      const double lx = std::floor(Self(v::ix).Real());
+      const double ly = std::floor((Self(v::iy) - Self(v::y_pos) + Self(v::info_scroll_on)).Real());
+      draw_text_outline({lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kOutline,
+                         Self(v::alpha)});
+      DrawAvatar(i, lx, ly, Self(v::alpha));
+    }
+    Self(v::y_pos) = Self(v::y_pos) + Self(v::info_line_height);
+  }
+  Call(bi::draw_set_halign, 0);
+}
+
+}  // namespace
+
+GAME_EVENT(obj_radar_Create_0) {
+  Self(v::mini_count) = Call(bi::sprite_get_number, spr::spr_mini_parcels);
+  Self(v::mine_display) = 2;
+  Self(v::divider) = 18;
+  Self(v::width) = Builtin(bv::room_width) / Self(v::divider);
+  Self(v::height) = Builtin(bv::room_height) / Self(v::divider);
+  Self(v::virgin) = 1;
+  Self(v::info_col) = Global(g::col_red1);
+  Call(bi::draw_set_font, font::fnt_player_info);
+  Self(v::info_line_height) = std::floor(Call(bi::string_height, "H").Real() + 4);
+  for (v::Instance list : {v::info_list, v::info_img, v::info_img_x}) Self(list) = ListCreate();
+  Self(v::info_scroll_on) = 0;
+  Self(v::info_scroll_step) = 0.2;
+  Self(v::info_scroll_max) = Self(v::info_line_height);
+  Self(v::is_team_game) = Target(obj::obj_init_level, v::is_team_game);
+  Self(v::yellow) = Global(g::col_yellow1);
+  Add_Info_Text({"Welcome!", -1});
+  for (v::Instance arrows : {v::arrows_on, v::arrows_x, v::arrows_y, v::arrows_angle, v::arrows_img}) Self(arrows) = 0;
+  Self(v::layout) = -1;
+}
+
+GAME_EVENT(obj_radar_Draw_0) {
+  if (Self(v::virgin)) BuildLayout();
+  const View view = ViewZero();
+  DrawArrows();
+  DrawMinimap(view);
+  DrawDotsOf(obj::obj_parachute, v::parax, v::paray, kBlack);
+  DrawDotsOf(obj::obj_beachball, v::beachx, v::beachy, 0x00FFFF);
+  if (!InstanceExists(obj::obj_player)) return;
+  DrawPlayerDots();
+  DrawPanel(view);
+  DrawFeed(view);
+}
+
+GAME_EVENT(obj_radar_Destroy_0) {
+  if (Self(v::layout) >= 0 && Call(bi::background_exists, Self(v::layout))) {
+    Call(bi::background_delete, Self(v::layout));
+  }
+  for (v::Instance list : {v::info_list, v::info_img, v::info_img_x}) ListDestroy(Self(list));
+}
+
+}  // namespace game

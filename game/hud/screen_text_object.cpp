@@ -1,0 +1,187 @@
+// The in-match text block: the on-screen message rows, which fade a while
+// after the last one arrived, the chat entry line opened by the talk control,
+// and on a client the banner shown while the host is silent.
+#include <algorithm>
+#include <cmath>
+
+#include "game/common/lists.h"
+#include "game/hud/controls.h"
+#include "game/hud/other_scripts.h"
+#include "game/hud/resources.h"
+#include "game/hud/scripts.h"
+
+namespace game {
+
+namespace {
+
+using namespace hud::res;
+
+Value NewRows(int32_t count) {
+  Value rows = ListCreate();
+  for (int32_t r = 0; r < count; ++r) ListAdd(rows, ListCreate());
+  return rows;
+}
+
+bool ChatOpen() { return static_cast<bool>(Self(v::tttiAmSelected)); }
+void ResetChat() { hud::CallOtherScript("write_reset", {}); }
+bool Pressed(int key) { return static_cast<bool>(Call(bi::keyboard_check_pressed, key)); }
+
+// Typing reports go out three times, more than send_talking_time_max apart,
+// the first one that long after the chat field opened or closed.
+void StartReportCycle() {
+  Self(v::send_talking_times) = 0;
+  Self(v::send_talking_time) = CurrentTime() + Self(v::send_talking_time_max).Real() + 1;
+}
+
+void ReportTyping() {
+  if (!(Self(v::send_talking_times) < Self(v::send_talking_times_max))) return;
+  if (!(Value(CurrentTime()) > Self(v::send_talking_time) + Self(v::send_talking_time_max))) return;
+  Self(v::send_talking_time) = CurrentTime();
+  Self(v::send_talking_times) = Self(v::send_talking_times) + 1;
+  if (Self(v::iserver)) {
+    Self(v::msg_args) = 2;
+    hud::SendMessage("Send_Message_To_All_Clients", {96, Self(v::computr_name), kU16, Self(v::tttiAmSelected), kBool});
+  } else {
+    Self(v::msg_args) = 1;
+    hud::SendMessage("Send_Message_To_Host", {96, Self(v::tttiAmSelected), kBool});
+  }
+}
+
+void SendChatLine() {
+  const Value text = Self(v::tttmyText);
+  if (text == "") return;
+  if (Self(v::iserver)) {
+    Self(v::msg_args) = 2;
+    hud::SendMessage("Send_Message_To_All_Clients", {22, Self(v::computr_name), kU16, text, kString});
+    Message_Player_Message({Self(v::computr_name), text});
+  } else {
+    Self(v::msg_args) = 1;
+    hud::SendMessage("Send_Message_To_Host", {23, text, kString});
+  }
+}
+
+void DrawRows() {
+  const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  double yPos = 0;
+  for (int32_t r = 0; r < ListSize(Self(v::line_on)).Int(); ++r) {
+    Value texts = ListGet(Self(v::line_on), r), colours = ListGet(Self(v::col), r);
+    Value widths = ListGet(Self(v::widths), r);
+    double xPos = 0;
+    for (int32_t k = 0; k < ListSize(colours).Int(); ++k) {
+      Value colour = ListGet(colours, k);
+      if (colour == -1) colour = Self(v::default_col);
+      draw_text_outline({x + xPos, y + yPos, ListGet(texts, k), font::fnt_screen_text, colour, kOutline,
+                         Self(v::alpha)});
+      xPos += ListGet(widths, k).Real();
+    }
+    yPos += Self(v::line_height).Real();
+  }
+}
+
+void DrawConnectionBanner() {
+  const double left = Builtin(bv::view_xview).Real(), top = Builtin(bv::view_yview).Real();
+  const double width = Builtin(bv::view_wview).Real(), height = Builtin(bv::view_hview).Real();
+  const double cx = left + width * 0.5, cy = top + height * 0.5;
+  Call(bi::draw_set_halign, 1);
+  Call(bi::draw_set_valign, 1);
+  Call(bi::draw_set_colour, 0x808080);
+  Call(bi::draw_set_alpha, 0.7);
+  Call(bi::draw_rectangle, left - 1, cy - 30, left + width + 1, cy + 30, false);
+  Call(bi::draw_set_alpha, 1);
+  draw_text_outline({cx, cy, "CONNECTION PROBLEMS", font::fnt_end_of_match, 0xFF0000, 0, 1});
+  Call(bi::draw_set_halign, 0);
+  Call(bi::draw_set_valign, 0);
+}
+
+}  // namespace
+
+GAME_EVENT(obj_screen_text_Create_0) {
+  Self(v::glob_col_yellow1) = Global(g::col_yellow1);
+  Self(v::glob_col_brown1) = Global(g::col_brown1);
+  Self(v::glob_col_green2) = Global(g::col_green2);
+  Self(v::glob_col_red2) = Global(g::col_red2);
+  Self(v::width_max) = Builtin(bv::view_wview).Real() - 10;
+  Self(v::height_max) = 200;
+  Call(bi::draw_set_font, font::fnt_screen_text);
+  // A font without glyphs measures 0: one pixel keeps the row count finite.
+  Self(v::line_height) = std::max(1.0, Call(bi::string_height, "L").Real());
+  Self(v::max_lines) = std::floor(Self(v::height_max).Real() / Self(v::line_height).Real());
+  Self(v::default_col) = kWhite;
+  Self(v::default_font) = font::fnt_screen_text;
+  Self(v::line) = 0;
+  for (v::Instance rows : {v::line_on, v::col, v::widths}) Self(rows) = NewRows(Self(v::max_lines).Int());
+  Self(v::display_before_fade) = 200;
+  Self(v::display_count) = Self(v::display_before_fade);
+  Self(v::alpha) = 0;
+  Self(v::fade_by) = 0.02;
+  Self(v::type_pos_x) = 0;
+  Self(v::type_pos_y) = Self(v::height_max);
+  Self(v::send_talking_time) = 0;
+  Self(v::send_talking_time_max) = 2000;
+  Self(v::send_talking_times) = 3;
+  Self(v::send_talking_times_max) = 3;
+  Self(v::player) = Target(obj::obj_init_level, v::local_player);
+  Self(v::block_x) = Builtin(bv::x);
+  Self(v::block_y) = Builtin(bv::y);
+  Self(v::computr_name) = Global(g::computer_name);
+  Self(v::iserver) = Global(g::iamserver);
+  Self(v::glob_last_packet_timeout) = Global(g::last_packet_timeout);
+  ResetChat();
+}
+
+GAME_EVENT(obj_screen_text_Draw_0) {
+  SetBuiltin(bv::x, Builtin(bv::view_xview) + Self(v::block_x));
+  SetBuiltin(bv::y, Builtin(bv::view_yview) + Self(v::block_y));
+  if (Self(v::display_count) < Self(v::display_before_fade)) {
+    Self(v::display_count) = Self(v::display_count) + 1;
+    Self(v::alpha) = 1;
+  } else if (Self(v::alpha) > 0) {
+    Self(v::alpha) = Self(v::alpha) - Self(v::fade_by);
+  }
+  DrawRows();
+  Call(bi::draw_set_alpha, 1);
+
+  if (CInstance* player = InstanceOf(Self(v::player))) Of(player, v::iamtalking) = Self(v::tttiAmSelected);
+  ReportTyping();
+  if (Target(obj::obj_console, v::console_active)) {
+    Self(v::tttiAmSelected) = 0;
+    ResetChat();
+  }
+  if (hud::ControlActive(kTalkControl) && !ChatOpen()) {
+    SetBuiltin(bv::keyboard_lastchar, "");
+    ResetChat();
+    Self(v::tttiAmSelected) = 1;
+    StartReportCycle();
+  }
+  if (Pressed(kEscapeKey)) {
+    Call(bi::keyboard_clear, kEscapeKey);
+    if (ChatOpen()) {
+      ResetChat();
+      StartReportCycle();
+    }
+  }
+  if (ChatOpen()) {
+    Call(bi::draw_set_colour, kWhite);
+    hud::CallOtherScript("write_text_ext_no_border2_chat",
+                         {Builtin(bv::x) + Self(v::type_pos_x), Builtin(bv::y) + Self(v::type_pos_y),
+                          Self(v::width_max), 100, 2, 2, Target(obj::obj_console, v::console_active)});
+    if (Pressed(kEnterKey)) {
+      StartReportCycle();
+      SendChatLine();
+      ResetChat();
+    }
+  }
+  if (!Self(v::iserver) &&
+      Value(CurrentTime()) > Global(g::last_packet_time) + Self(v::glob_last_packet_timeout)) {
+    DrawConnectionBanner();
+  }
+}
+
+GAME_EVENT(obj_screen_text_Destroy_0) {
+  for (v::Instance rows : {v::line_on, v::col, v::widths}) {
+    for (int32_t r = 0; r < ListSize(Self(rows)).Int(); ++r) ListDestroy(ListGet(Self(rows), r));
+  }
+  for (v::Instance rows : {v::line_on, v::col, v::widths}) ListDestroy(Self(rows));
+}
+
+}  // namespace game

@@ -1,0 +1,302 @@
+// The match HUD object: the layout image, arrows, dots, the weapon panel and
+// the information feed, drawn with the drawing built-ins recorded.
+#include <cmath>
+#include <functional>
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "hud_fixture.h"
+
+namespace gametest {
+namespace {
+
+namespace spr = velmorant::res::sprite;
+
+// Built-ins replaced by a recorder: each call is logged as "name(a,b,...)"
+// and answers what Answers() gives for the name (0 when nothing is set).
+constexpr const char* kLogged[] = {"surface_create",     "surface_set_target",  "surface_reset_target",
+                                   "surface_free",       "draw_clear_alpha",    "background_create_from_surface",
+                                   "background_exists",  "tile_get_background", "tile_get_x",
+                                   "tile_get_y",         "tile_get_width",      "tile_get_height",
+                                   "draw_triangle",      "draw_rectangle",      "draw_sprite",
+                                   "draw_sprite_ext",    "draw_background_stretched_ext"};
+
+std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+std::map<std::string, std::function<double(const std::vector<double>&)>>& Answers() {
+  static std::map<std::string, std::function<double(const std::vector<double>&)>> answers;
+  return answers;
+}
+
+std::string Number(double d) { return Value(d).Text(); }
+
+template <size_t I>
+void Logged(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+  std::vector<double> a;
+  std::string line = std::string(kLogged[I]) + "(";
+  for (int i = 0; i < argc; ++i) {
+    a.push_back(RValue_ToReal(&args[i]));
+    line += (i ? "," : "") + Number(a.back());
+  }
+  Log().push_back(line + ")");
+  auto answer = Answers().find(kLogged[I]);
+  *result = MakeReal(answer == Answers().end() ? 0 : answer->second(a));
+}
+
+template <size_t... I>
+void RebindAll(std::index_sequence<I...>) {
+  (Function_Rebind(kLogged[I], Logged<I>), ...);
+}
+
+// The logged calls that start with a text ("draw_triangle(", "draw_sprite(8,").
+std::vector<std::string> CallsOf(const std::string& start) {
+  std::vector<std::string> out;
+  for (const std::string& line : Log()) {
+    if (line.rfind(start, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+class HudRadar : public HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    Log().clear();
+    Answers().clear();
+    RebindAll(std::make_index_sequence<std::size(kLogged)>());
+    Run(Client_Lists);
+    As(self, [] {
+      Global(g::computer_name) = 11111;
+      Global(g::col_red1) = 255;
+      Global(g::collision_array) = 0;
+    });
+    level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    As(level, [] { Self(v::is_team_game) = 0; });
+    As(self, [&] {
+      view = {Builtin(bv::view_xview).Real(), Builtin(bv::view_yview).Real(), Builtin(bv::view_wview).Real(),
+              Builtin(bv::view_hview).Real()};
+    });
+  }
+  CInstance* Radar() { return InstanceOf(InstanceCreate(0, 0, obj::obj_radar)); }
+  CInstance* Player(double computer, double x, double y) {
+    CInstance* p = InstanceOf(InstanceCreate(x, y, obj::obj_player));
+    As(p, [&] {
+      Self(v::my_id) = computer;
+      Self(v::iamdead) = 0;
+      Self(v::player_weapons) = 0;
+      for (int w = 0; w < 6; ++w) Self(v::weapon_available_rounds).Set(w, 0);
+    });
+    return p;
+  }
+  void Draw(CInstance* radar, int frames = 1) {
+    for (int i = 0; i < frames; ++i) As(radar, [] { ksc_Object_obj_radar_Draw_0(SelfInstance(), SelfInstance()); });
+  }
+  Value Var(CInstance* instance, v::Instance var) {
+    Value out;
+    As(instance, [&] { out = Self(var); });
+    return out;
+  }
+  // The faces of the feed lines drawn (every fifth outlined draw).
+  std::vector<DrawnText> FeedFaces() {
+    std::vector<DrawnText> faces;
+    for (size_t i = 4; i < Recorded().texts.size(); i += 5) faces.push_back(Recorded().texts[i]);
+    return faces;
+  }
+
+  struct {
+    double x, y, w, h;
+  } view{};
+  CInstance* level = nullptr;
+};
+
+TEST_F(HudRadar, LayoutImageDrawsSlopesAsTrianglesAndOtherTilesAsRectangles) {
+  // Three tiles: 1 on the first slope background, 2 on the second, 3 plain;
+  // tile 3 covers two cells and is drawn for each.
+  const std::map<double, std::vector<double>> tiles = {
+      {1, {43, 0, 0, 36, 36}}, {2, {45, 36, 0, 36, 36}}, {3, {10, 72, 18, 72, 18}}};
+  auto field = [tiles](size_t k) {
+    return [tiles, k](const std::vector<double>& a) { return tiles.at(a[0])[k]; };
+  };
+  Answers()["tile_get_background"] = field(0);
+  Answers()["tile_get_x"] = field(1);
+  Answers()["tile_get_y"] = field(2);
+  Answers()["tile_get_width"] = field(3);
+  Answers()["tile_get_height"] = field(4);
+  Answers()["surface_create"] = [](const std::vector<double>&) { return 4; };
+  Answers()["background_create_from_surface"] = [](const std::vector<double>&) { return 9; };
+  As(self, [] {
+    Value cells;
+    const double grid[2][3] = {{1, 2, -1}, {-1, 3, 3}};
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 3; ++c) cells.Set(r, c, grid[r][c]);
+    }
+    Global(g::collision_array) = cells;
+  });
+  CInstance* radar = Radar();
+  Draw(radar);
+  EXPECT_EQ(CallsOf("draw_triangle("), (std::vector<std::string>{"draw_triangle(0,2,2,0,2,2,0)",
+                                                                "draw_triangle(4,2,2,0,2,2,0)"}));
+  EXPECT_EQ(CallsOf("draw_rectangle("), (std::vector<std::string>{"draw_rectangle(4,1,8,2,0)", "draw_rectangle(4,1,8,2,0)"}));
+  EXPECT_EQ(CallsOf("surface_free("), std::vector<std::string>{"surface_free(4)"});
+  EXPECT_EQ(Var(radar, v::layout), Value(9));
+  EXPECT_EQ(Var(radar, v::virgin), Value(0));
+}
+
+TEST_F(HudRadar, ArrowsCycleThroughTheirFramesWhileOn) {
+  CInstance* radar = Radar();
+  As(radar, [] { Self(v::arrows_on) = 1; });
+  Draw(radar, 31);
+  EXPECT_EQ(Var(radar, v::arrows_img), Value(31));
+  Draw(radar);
+  EXPECT_EQ(Var(radar, v::arrows_img), Value(0));
+  Draw(radar, 3);
+  As(radar, [] { Self(v::arrows_on) = 0; });
+  Draw(radar);
+  EXPECT_EQ(Var(radar, v::arrows_img), Value(0));
+  EXPECT_EQ(CallsOf("draw_sprite_ext(" + Number(spr::spr_arrows) + ",").size(), 35u);
+}
+
+TEST_F(HudRadar, DotsForPlayersInTheirTeamOrYellow) {
+  CInstance* radar = Radar();
+  As(radar, [] { Self(v::yellow) = 52479; });
+  CInstance* green = Player(11111, 180, 360);
+  CInstance* red = Player(22222, 360, 0);
+  CInstance* dead = Player(33333, 0, 0);
+  As(dead, [] { Self(v::iamdead) = 1; });
+  for (CInstance* p : {green, red, dead}) {
+    As(p, [] {
+      Self(v::icolgreen) = 100;
+      Self(v::icolred) = 200;
+      Self(v::cl_comp_name_list) = ListCreate();
+      Self(v::cl_team_list) = ListCreate();
+      ListAdd(Self(v::cl_comp_name_list), 11111);
+      ListAdd(Self(v::cl_team_list), 0);
+    });
+  }
+  auto dots = [&] {
+    Log().clear();
+    Draw(radar);
+    std::vector<std::string> out;
+    for (const std::string& line : CallsOf("draw_sprite_ext(" + Number(spr::spr_circle) + ",")) out.push_back(line);
+    std::sort(out.begin(), out.end());  // in the order the instances are visited
+    return out;
+  };
+  const double x = view.x + view.w - Var(radar, v::width).Real() + 1;
+  const double y = view.y + view.h - Var(radar, v::height).Real() + 1;
+  auto dot = [&](double px, double py, double colour) {
+    return "draw_sprite_ext(" + Number(spr::spr_circle) + ",0," + Number(x + px / 18) + "," + Number(y + py / 18) +
+           ",1,1,0," + Number(colour) + ",0.70)";
+  };
+  EXPECT_EQ(dots(), (std::vector<std::string>{dot(180, 360, 52479), dot(360, 0, 52479)}));  // sorted by x
+  As(radar, [] { Self(v::is_team_game) = 1; });
+  EXPECT_EQ(dots(), (std::vector<std::string>{dot(180, 360, 100), dot(360, 0, 200)}));
+  EXPECT_EQ(Var(red, v::team), Value(-1));  // not in its own list
+  EXPECT_EQ(Var(green, v::team), Value(0));
+}
+
+TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
+  CInstance* radar = Radar();
+  As(radar, [] { Self(v::mini_count) = 6; });  // the parcel sprite's frames
+  CInstance* me = Player(11111, 0, 0);
+  Draw(radar);  // no weapon yet: the mine count still has its place
+  As(radar, [&] { EXPECT_EQ(Self(v::wy), Value(view.y + view.h - 215)); });
+  As(me, [] {
+    Self(v::weapon_available_rounds).Set(2, 5);
+    Self(v::weapon_available_rounds).Set(4, 1);
+    Self(v::player_weapons) = 1;
+    Self(v::player_weapon).Set(0, 2);
+    Self(v::player_weapon_on) = 0;
+    Self(v::weapon_sprite).Set(2, 40);
+    Self(v::weapon_gui_offset).Set(2, 3);
+    Self(v::weapon_animation).Set(2, spr::spr_empty);
+    Self(v::weapon_name).Set(2, "Rocket Launcher");
+  });
+  Run(Mines_Display_Adjust, {1});
+  Log().clear();
+  Recorded().texts.clear();
+  Draw(radar);
+  const double bottom = view.y + view.h;
+  auto parcel = [&](int frame, double height) {
+    return frame ? "draw_sprite(" + Number(spr::spr_mini_parcels) + "," + Number(frame) + "," + Number(view.x + 10) +
+                       "," + Number(bottom - height) + ")"
+                 : "draw_sprite_ext(" + Number(spr::spr_mini_parcels) + ",0," + Number(view.x + 10) + "," +
+                       Number(bottom - height) + ",1,1,0,16777215,0.80)";
+  };
+  std::vector<std::string> parcels;
+  for (const std::string& line : Log()) {
+    if (line.find("(" + Number(spr::spr_mini_parcels) + ",") != std::string::npos) parcels.push_back(line);
+  }
+  EXPECT_EQ(parcels, (std::vector<std::string>{parcel(0, 150), parcel(2, 180), parcel(0, 210), parcel(4, 240),
+                                               parcel(0, 270)}));
+  // Only the weapon's own sprite: its overlay is the empty sprite.
+  EXPECT_EQ(CallsOf("draw_sprite_ext(40,").size(), 1u);
+  std::vector<std::tuple<double, double, std::string>> white;
+  for (const DrawnText& t : Recorded().texts) {
+    if (t.c1 == -1) white.emplace_back(t.x, t.y, t.text);
+  }
+  // Each text is drawn five times; the last of each five is the white face.
+  ASSERT_EQ(white.size(), 15u);
+  EXPECT_EQ(white[4], std::make_tuple(view.x + 110, bottom - 80, std::string("Rocket Launcher")));
+  EXPECT_EQ(white[9], std::make_tuple(view.x + 160, bottom - 57, std::string("5")));
+  EXPECT_EQ(white[14], std::make_tuple(view.x + 60, bottom - 57, std::string("1")));
+  Run(Mines_Display_Adjust, {2});
+  EXPECT_EQ(Var(radar, v::mine_display), Value(0));
+}
+
+TEST_F(HudRadar, FeedScrollsFadesAndDropsItsOldestLine) {
+  CInstance* radar = Radar();
+  Draw(radar);  // no player: the feed waits
+  EXPECT_EQ(Var(radar, v::info_scroll_on), Value(0));
+  Player(11111, 0, 0);
+  const double pitch = Var(radar, v::info_line_height).Real();
+  const int frames = static_cast<int>(std::ceil(pitch / 0.2 - 1e-9));
+  Draw(radar, frames - 1);
+  EXPECT_EQ(ListSize(Var(radar, v::info_list)), 1);
+  Draw(radar);
+  EXPECT_EQ(ListSize(Var(radar, v::info_list)), 0);
+
+  for (const char* line : {"a", "b", "c", "d", "e"}) Run(Add_Info_Text, {line, -1});
+  Recorded().texts.clear();
+  Draw(radar);  // five lines scroll 0.6 a frame; four are drawn
+  EXPECT_NEAR(Var(radar, v::info_scroll_on).Real(), 0.6, 1e-9);
+  std::vector<DrawnText> faces = FeedFaces();
+  ASSERT_EQ(faces.size(), 4u);
+  const double fade = 0.6 / pitch, cx = std::floor(view.w * 0.5 + view.x), base = view.y + view.h - 50;
+  const double alphas[] = {1 - fade, 1, 1, fade};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(faces[i].text, std::string(1, char('a' + i)));
+    EXPECT_EQ(faces[i].x, cx);
+    EXPECT_EQ(faces[i].y, std::floor(base - i * pitch + 0.6));
+    EXPECT_NEAR(faces[i].alpha, alphas[i], 1e-9);
+    EXPECT_EQ(faces[i].c1, 255);
+  }
+}
+
+TEST_F(HudRadar, FeedAvatarOnlyWhenItsPictureIsLoaded) {
+  Register(22222, "Elf");
+  Answers()["background_exists"] = [](const std::vector<double>& a) { return a[0] == 12 ? 1 : 0; };
+  CInstance* radar = Radar();
+  Player(11111, 0, 0);
+  As(radar, [] { ListClear(Self(v::info_list)); ListClear(Self(v::info_img)); ListClear(Self(v::info_img_x)); });
+  Run(Add_Info_Text, {"You killed Elf", 22222});
+  Run(Add_Info_Text, {"Gone", 99999});
+  Draw(radar);
+  EXPECT_TRUE(CallsOf("draw_background_stretched_ext(12,").empty());  // not loaded yet
+  As(self, [] {
+    ListSet(Global(g::cl_avatar_loaded), 0, 1);
+    ListSet(Global(g::cl_avatar_img), 0, 12);
+  });
+  Log().clear();
+  Draw(radar);
+  std::vector<std::string> avatars = CallsOf("draw_background_stretched_ext(12,");
+  ASSERT_EQ(avatars.size(), 1u);
+  const Value offset = ListGet(Var(radar, v::info_img_x), 0);
+  const std::string x = Number(std::floor(std::floor(view.w * 0.5 + view.x) - offset.Real() - 35));
+  EXPECT_EQ(avatars[0].substr(0, avatars[0].find(',', 33)), "draw_background_stretched_ext(12," + x);
+}
+
+}  // namespace
+}  // namespace gametest

@@ -1,0 +1,212 @@
+// The on-screen text block: fading rows, the chat entry with its typing
+// reports and messages, the connection banner, and the second way of adding
+// a coloured row.
+#include "hud_fixture.h"
+
+namespace gametest {
+namespace {
+
+namespace sound = velmorant::res::sound;
+
+class HudScreenText : public HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    Run(Client_Lists);
+    As(self, [] {
+      Global(g::computer_name) = 11111;
+      Global(g::iamserver) = 1;
+      Global(g::last_packet_timeout) = 3700;
+      Global(g::last_packet_time) = 0;
+    });
+    level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    player = InstanceOf(InstanceCreate(0, 0, obj::obj_player));
+    As(level, [&] {
+      Self(v::local_player) = Value(static_cast<double>(player->id));
+      Self(v::contrl_active).Set(10, 0);
+    });
+  }
+  CInstance* Create() { return InstanceOf(InstanceCreate(5, 5, obj::obj_screen_text)); }
+  void Draw(CInstance* screen, int frames = 1) {
+    for (int i = 0; i < frames; ++i) As(screen, [] { ksc_Object_obj_screen_text_Draw_0(SelfInstance(), SelfInstance()); });
+  }
+  void Talk(bool held) {
+    As(level, [&] { Self(v::contrl_active).Set(7, held ? 1 : 0); });
+  }
+  Value Var(CInstance* instance, v::Instance var) {
+    Value out;
+    As(instance, [&] { out = Self(var); });
+    return out;
+  }
+
+  CInstance* level = nullptr;
+  CInstance* player = nullptr;
+};
+
+TEST_F(HudScreenText, RowsStayVisible200FramesThenFadeTogether) {
+  CInstance* screen = Create();
+  Draw(screen);
+  EXPECT_EQ(Var(screen, v::alpha), Value(0));  // nothing shown before the first row
+  EXPECT_TRUE(Recorded().texts.empty());
+  Run(Add_Screen_Text, {"hello"});
+  Draw(screen, 200);
+  EXPECT_EQ(Var(screen, v::alpha), Value(1));
+  Draw(screen, 25);
+  EXPECT_NEAR(Var(screen, v::alpha).Real(), 0.5, 1e-9);
+  Run(Add_Screen_Text, {"again"});  // a new row shows all rows again
+  Draw(screen);
+  EXPECT_EQ(Var(screen, v::alpha), Value(1));
+  Draw(screen, 199 + 50);
+  EXPECT_LT(Var(screen, v::alpha).Real(), 1e-9);
+}
+
+TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
+  CInstance* screen = Create();
+  Run(Add_Screen_Text, {"ab^2cd"});
+  Run(Add_Screen_Text, {"ef"});
+  Recorded().texts.clear();
+  Draw(screen);
+  double pitch = Var(screen, v::line_height).Real(), ab = 0, left = 0, top = 0;
+  As(self, [&] {
+    ab = Call(bi::string_width, "ab").Real();
+    left = Builtin(bv::view_xview).Real();
+    top = Builtin(bv::view_yview).Real();
+  });
+  // Each piece is five draws: four outline copies and the face.
+  const auto& drawn = Recorded().texts;
+  ASSERT_EQ(drawn.size(), 15u);
+  struct Face {
+    double x, y;
+    const char* text;
+    double colour;
+  } faces[] = {{left + 5, top + 5, "ab", 0xFFFFFF}, {left + 5 + ab, top + 5, "cd", 219}, {left + 5, top + 5 + pitch, "ef", 0xFFFFFF}};
+  for (size_t i = 0; i < 3; ++i) {
+    const DrawnText& face = drawn[i * 5 + 4];
+    EXPECT_EQ(face.x, faces[i].x) << i;
+    EXPECT_EQ(face.y, faces[i].y) << i;
+    EXPECT_EQ(face.text, faces[i].text);
+    EXPECT_EQ(face.c1, faces[i].colour) << i;
+    EXPECT_EQ(face.alpha, 1);
+    EXPECT_EQ(drawn[i * 5].c1, 0x404040) << i;
+  }
+}
+
+TEST_F(HudScreenText, ChatOpensOnTalkAndEnterSendsTheLine) {
+  CInstance* screen = Create();
+  As(screen, [] { SetBuiltin(bv::keyboard_lastchar, "t"); });
+  Talk(true);
+  Draw(screen);
+  Talk(false);
+  EXPECT_EQ(Var(screen, v::tttiAmSelected), Value(1));
+  EXPECT_EQ(Var(player, v::iamtalking), Value(0));  // copied before the field opened
+  Draw(screen);
+  EXPECT_EQ(Var(player, v::iamtalking), Value(1));
+  As(screen, [] { Self(v::tttmyText) = "hi all"; });
+  Recorded().pressed = {13};
+  Draw(screen);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Send_Message_To_All_Clients(22,11111,3,hi all,11)"}));
+  EXPECT_EQ(Var(screen, v::tttiAmSelected), Value(0));
+  EXPECT_EQ(Var(screen, v::tttmyText), Value(""));
+
+  // A client sends the line to the host and shows nothing itself.
+  As(self, [] { Global(g::iamserver) = 0; });
+  CInstance* client = Create();
+  Recorded().pressed.clear();
+  Talk(true);
+  Draw(client);
+  Talk(false);
+  As(client, [] { Self(v::tttmyText) = "yo"; });
+  calls.clear();
+  Recorded().pressed = {13};
+  Draw(client);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Send_Message_To_Host(23,yo,11)"}));
+  // Enter on an empty field sends nothing and closes it.
+  Recorded().pressed.clear();
+  Talk(true);
+  Draw(client);
+  Talk(false);
+  EXPECT_EQ(Var(client, v::tttiAmSelected), Value(1));
+  calls.clear();
+  Recorded().pressed = {13};
+  Draw(client);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(Var(client, v::tttiAmSelected), Value(0));
+}
+
+TEST_F(HudScreenText, TypingIsReportedThreeTimesAfterEachChange) {
+  CInstance* screen = Create();
+  ClockMs() = 10000;
+  Draw(screen);
+  EXPECT_TRUE(calls.empty());  // the first cycle is already over
+  Talk(true);
+  Draw(screen);  // opens at 10000: reports after 14001
+  Talk(false);
+  std::vector<int64_t> sentAt;
+  for (int64_t t = 10000; t <= 22000; t += 1) {
+    ClockMs() = t;
+    size_t before = calls.size();
+    Draw(screen);
+    if (calls.size() > before) sentAt.push_back(t);
+  }
+  EXPECT_EQ(sentAt, (std::vector<int64_t>{14002, 16003, 18004}));
+  EXPECT_EQ(calls[0], "Send_Message_To_All_Clients(96,11111,3,1,10)");
+}
+
+TEST_F(HudScreenText, EscapeIsClearedAndTheConsoleClosesTheChat) {
+  CInstance* screen = Create();
+  Recorded().pressed = {27};
+  Draw(screen);
+  EXPECT_EQ(Recorded().cleared, std::vector<double>{27});
+  CInstance* console = InstanceOf(InstanceCreate(0, 0, obj::obj_console));
+  Talk(true);
+  Draw(screen);
+  Talk(false);
+  EXPECT_EQ(Var(screen, v::tttiAmSelected), Value(1));
+  As(console, [] { Self(v::console_active) = 1; });
+  Draw(screen);
+  EXPECT_EQ(Var(screen, v::tttiAmSelected), Value(0));
+}
+
+TEST_F(HudScreenText, ClientShowsTheBannerWhileTheHostIsSilent) {
+  auto banner = [&](CInstance* screen) {
+    Recorded().texts.clear();
+    Draw(screen);
+    for (const DrawnText& t : Recorded().texts) {
+      if (t.text == "CONNECTION PROBLEMS") return true;
+    }
+    return false;
+  };
+  CInstance* host = Create();
+  As(self, [] {
+    Global(g::iamserver) = 0;
+    Global(g::last_packet_time) = 50000;
+  });
+  CInstance* client = Create();
+  ClockMs() = 53700;
+  EXPECT_FALSE(banner(client));
+  ClockMs() = 53701;
+  EXPECT_TRUE(banner(client));
+  EXPECT_FALSE(banner(host));
+}
+
+TEST_F(HudScreenText, SecondColourTableRows) {
+  Run(Convert_To_Coloured_List, {"x"});  // no screen text: nothing
+  As(self, [] { EXPECT_TRUE(Self(v::str_save).Get().IsUndefined()); });
+  CInstance* a = Create();
+  CInstance* b = Create();
+  Run(Convert_To_Coloured_List, {"a^2b^4c^6d^9e"});
+  Run(Convert_To_Coloured_List, {""});
+  EXPECT_EQ(Recorded().plainSounds.size(), 4u);
+  EXPECT_EQ(Recorded().plainSounds[0], (std::vector<double>{sound::snd_text_add, 1, 0}));
+  for (CInstance* screen : {a, b}) {
+    auto rows = Rows(screen, v::line_on, true);
+    EXPECT_EQ(rows[0], Texts({"a", "b", "c", "d", "e"}));
+    EXPECT_TRUE(rows[1].empty());
+    EXPECT_EQ(Rows(screen, v::col, true)[0], (std::vector<Value>{0xFFFFFF, 255, 32768, 65535, 0xFFFFFF}));
+    EXPECT_EQ(Rows(screen, v::widths, true)[0].size(), 5u);
+    EXPECT_EQ(Var(screen, v::line), Value(2));
+  }
+}
+
+}  // namespace
+}  // namespace gametest
