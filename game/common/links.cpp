@@ -9,6 +9,7 @@ namespace {
 VarLink g_varLinks[] = {
 #define VAR(name) {#name, kLinkUnbound, SlotOf(g::name)},
 #include "game/common/global_vars.def"
+#include "game/common/shared_vars.def"
 #undef VAR
 #define VAR(name) {#name, kLinkUnbound, SlotOf(v::name)},
 #include "game/common/instance_vars.def"

@@ -3,13 +3,14 @@
 //
 //   g::<name>   a global variable; its slot in the global object
 //   v::<name>   an instance variable; its slot is kGlobalCount + v::<name>
+//               (a name of shared_vars.def is both, with one slot)
 //   bv::<name>  a built-in variable, read and written through its id
 //   bi::<name>  a built-in function, called through its table index
 //
 // Globals and instance variables share one numbering (globals first), which is
 // the slot numbering of the game's objects: slot = variable id - 100000 once
-// bound. A name listed twice, or in both variable lists, does not compile (or,
-// across the lists, fails the link audit).
+// bound. A name used both ways belongs in shared_vars.def; a name listed
+// twice does not compile (or, across the lists, fails the link audit).
 #pragma once
 
 #include <cstdint>
@@ -18,17 +19,31 @@
 
 namespace game {
 
+#define GAME_COUNT_(name) +1
+inline constexpr int32_t kSharedVarCount = 0
+#define VAR GAME_COUNT_
+#include "game/common/shared_vars.def"
+#undef VAR
+    ;
+#undef GAME_COUNT_
+
+// Globals number from 0 with the shared names last; instance variables
+// number from 0 with the shared names just below, so that a shared name's
+// instance slot (kGlobalCount + v::name) is its global slot.
 namespace g {
 enum Global : int32_t {
 #define VAR(name) name,
 #include "game/common/global_vars.def"
+#include "game/common/shared_vars.def"
 #undef VAR
 };
 }  // namespace g
 
 namespace v {
 enum Instance : int32_t {
+  kBeforeShared_ = -kSharedVarCount - 1,
 #define VAR(name) name,
+#include "game/common/shared_vars.def"
 #include "game/common/instance_vars.def"
 #undef VAR
 };
@@ -54,6 +69,7 @@ enum Builtin : int32_t {
 inline constexpr int32_t kGlobalCount = 0
 #define VAR GAME_COUNT_
 #include "game/common/global_vars.def"
+#include "game/common/shared_vars.def"
     ;
 inline constexpr int32_t kInstanceVarCount = 0
 #include "game/common/instance_vars.def"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 

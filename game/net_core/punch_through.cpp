@@ -7,6 +7,7 @@
 // only with a dotted IPv4 address, numeric fields and a port range that fits
 // below 65536, and the table holds at most kMaxRows peers: a bad or hostile
 // reply cannot turn the host into a sprayer of arbitrary traffic.
+#include "game/hud/scripts.h"
 #include "game/common/lists.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"

@@ -78,9 +78,7 @@
   SCRIPT(Hole_Punch_Remove)                        \
   SCRIPT(Server_Find_Clients_HTTP)                 \
   SCRIPT(Hole_Punch_Server_Side)                   \
-  SCRIPT(Hole_Punch_Client_Side)                   \
-  /* stand-in until the console's owner lands */  \
-  SCRIPT(Console_Add_Text)
+  SCRIPT(Hole_Punch_Client_Side)
 #define NET_CORE_EVENTS(EVENT)
 
 namespace game {

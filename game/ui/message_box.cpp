@@ -1,5 +1,6 @@
 // The standard message box and the two plain information panels.
 #include "assets/resource_ids.h"
+#include "game/hud/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 

@@ -61,9 +61,7 @@
   SCRIPT(Dropdown_Pre_Setup)                \
   SCRIPT(Dropdown_Setup)                    \
   SCRIPT(Dropdown_Menu)                     \
-  SCRIPT(draw_write_tab)                    \
-  SCRIPT(draw_text_outline)                 \
-  SCRIPT(draw_text_outline_grad)
+  SCRIPT(draw_write_tab)
 #define UI_EVENTS(EVENT)
 
 namespace game {

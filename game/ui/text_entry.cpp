@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "assets/resource_ids.h"
+#include "game/hud/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 

@@ -2,12 +2,16 @@
 // Finding and reaching hosts: the master server's pages (against a local
 // stand-in), reply cleaning, the public-port probe, punch-through, browser
 // pings, LAN discovery, and the network teardown.
+#include "assets/resource_ids.h"
+#include "game/common/lists.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 
 namespace gametest {
 namespace {
+
+namespace obj = velmorant::res::object;
 
 class Discovery : public NetTest {
  protected:
@@ -26,8 +30,35 @@ class Discovery : public NetTest {
     Global(g::client_port) = 27921;
     Global(g::game_version) = "1.02";
     Global(g::local_ip) = "192.168.1.20";
+    // The console the scripts write their lines to, with an empty store.
+    console = InstanceOf(InstanceCreate(0, 0, obj::obj_console));
+    As(console, [] {
+      for (int32_t r = 0; r < kConsoleRows; ++r) Self(v::line_on).Set(r, ListCreate());
+      Self(v::line) = 0;
+      Self(v::max_lines) = kConsoleRows;
+    });
   }
-  std::vector<std::string> Lines() const { return out.lines; }
+  // The debug lines so far, then the console's lines (each row's pieces joined).
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines = out.lines;
+    As(console, [&] {
+      for (int32_t r = 0; r < Self(v::line).Int(); ++r) {
+        std::string line;
+        for (const Value& piece : ListValues(Self(v::line_on)[r])) line += piece.Text();
+        lines.push_back(line);
+      }
+    });
+    return lines;
+  }
+  void ClearLines() {
+    out.lines.clear();
+    As(console, [] {
+      for (int32_t r = 0; r < kConsoleRows; ++r) Call(bi::ds_list_clear, Self(v::line_on)[r]);
+      Self(v::line) = 0;
+    });
+  }
+  static constexpr int32_t kConsoleRows = 64;
+  CInstance* console = nullptr;
   std::vector<Value> Column(v::Instance list) { return ListValues(Of(self, list)); }
   // An address as log lines show it.
   std::string Hidden(const char* address) { return Run(IP_Hide, {address}).Text(); }
@@ -215,7 +246,7 @@ TEST_F(Punch, KeepAliveReplyAddsOneRowPerWellFormedRecord) {
   }
 
   Run(Hole_Punch_Clear);
-  out.lines.clear();
+  ClearLines();
   ClockMs() = 2000000;
   Reply("\r\n1|5,127.0.0.1,40000,22222,10.0.0.2,6000,z|");
   EXPECT_EQ(Column(v::web_explore_db_id), (std::vector<Value>{5}));
@@ -228,7 +259,7 @@ TEST_F(Punch, KeepAliveReplyAddsOneRowPerWellFormedRecord) {
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{"Received UDP punch through request " + Hidden("127.0.0.1") + ":40000"}));
 
-  out.lines.clear();
+  ClearLines();
   HttpEvent(41, 0, "\nport updated");
   Run(Server_Find_Clients_HTTP);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"port updated"}));
@@ -250,7 +281,7 @@ TEST_F(Punch, HostSpraysEightByteMessagesAtTenPortsUntilTheRowExpires) {
   int port = sinks[0]->port();
   ClockMs() = 3000000;
   Reply(("1|5,127.0.0.1," + std::to_string(port) + ",12345,10.0.0.2,6000,z|").c_str());
-  out.lines.clear();
+  ClearLines();
   Global(g::last_packet_number) = 4;
   Run(Hole_Punch_Server_Side);
   for (auto& s : sinks) EXPECT_EQ(s->Receive(), (Bytes{0x31, 0xD4, 0x39, 0x30, 0x05, 0x00, 0x5A, 0x00}));
@@ -287,7 +318,7 @@ TEST_F(Punch, ClientSprays91AndRowsExpireOnePerStepOldestFirst) {
 
 TEST_F(Punch, SuccessRemovesOnlyThePeersFirstRow) {
   Reply("3|1,127.0.0.1,40000,22222,a,1,z|2,127.0.0.2,40010,33333,b,2,z|3,127.0.0.3,40020,22222,c,3,z|");
-  out.lines.clear();
+  ClearLines();
   EXPECT_EQ(Run(Hole_Punch_Clear_Specific, {22222}), Value(1));
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{"Hole punch success! ID: 22222 @ addr: " + Hidden("127.0.0.1") + ":40000"}));
@@ -368,7 +399,7 @@ TEST_F(Discovery, GameEndReleasesOnceAndLogsOnce) {
                                                "UDP socket id is " + socket.Text(), "Destroyed UDP socket"}));
   EXPECT_EQ(Global(g::udp_socket).Get(), Value(-1));
   EXPECT_EQ(Global(g::buffer).Get(), Value(-1));
-  out.lines.clear();
+  ClearLines();
   Run(Game_End);
   EXPECT_EQ(Lines(), std::vector<std::string>{});
 }
