@@ -245,15 +245,13 @@ VM_HANDLER(DoPush) {
 
 namespace {
 
-// push.l and push.g: a slot of an object copied into a new item.
-uint8_t* PushSlot(VXObjectBase* object, int32_t selector, const char* message, uint8_t* sp, const uint8_t* operand,
-                  VMContext* ctx) {
+// push.l and push.g: a slot copied into a new item.
+uint8_t* PushSlot(RValue* slots, int32_t slotCount, int32_t selector, const char* message, uint8_t* sp,
+                  const uint8_t* operand, VMContext* ctx) {
   const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & kRefIdMask);
   const int64_t slot = static_cast<int64_t>(id) - kGameVariableIdBase;
   RValue value = MakeUnset();
-  if (object && object->slots && slot >= 0 && slot < object->slotCount) {
-    RValue_Copy(&value, &object->slots[slot]);
-  }
+  if (slots && slot >= 0 && slot < slotCount) RValue_Copy(&value, &slots[slot]);
   if (value.Kind() == KIND_UNSET) {
     VM_Error(ctx, message, VariableName(ctx, selector, id), id, ARRAY_INDEX_NONE);
   }
@@ -266,13 +264,18 @@ uint8_t* PushSlot(VXObjectBase* object, int32_t selector, const char* message, u
 
 VM_HANDLER(DoPushLocal) {
   (void)word;
-  return PushSlot(ctx->locals, kSelLocal, "local variable %s(%d, %d) not set before reading it.", sp, operand, ctx);
+  VXObjectBase* locals = ctx->locals;
+  return PushSlot(locals ? locals->slots : nullptr, locals ? locals->slotCount : 0, kSelLocal,
+                  "local variable %s(%d, %d) not set before reading it.", sp, operand, ctx);
 }
 
 VM_HANDLER(DoPushGlobal) {
   (void)word;
-  return PushSlot(Variable_Global_Object(), kSelGlobal, "global variable %s(%d, %d) not set before reading it.", sp,
-                  operand, ctx);
+  VXObjectBase* global = Variable_Global_Object();
+  InstanceDirectory* dir = Instances_Directory();
+  const VariableStorage storage = (global && dir) ? dir->StorageOf(global) : VariableStorage{};
+  return PushSlot(storage.slots, storage.slotCount, kSelGlobal, "global variable %s(%d, %d) not set before reading it.",
+                  sp, operand, ctx);
 }
 
 VM_HANDLER(DoPushBuiltin) {
