@@ -80,6 +80,11 @@ class VmTest : public ::testing::Test {
     dir.room.push_back(&other);
     dir.objects[0].list = {&self, &other};
     dir.objectNames[0] = "obj_test";
+    // Instance variable names: slot 0 "hp", 1 "arr", 2 "speed".
+    Code_Variable_ResetNames();
+    Code_Variable_FindAlloc("hp");
+    Code_Variable_FindAlloc("arr");
+    Code_Variable_FindAlloc("speed");
     Function_Add("t_record", TRecord, -1, false);
     Function_Add("t_sum", TSum, -1, false);
     Function_Add("t_self", TSelf, 0, false);
@@ -114,6 +119,7 @@ class VmTest : public ::testing::Test {
     VM_Free();
     Function_Free();
     Instances_SetDirectory(nullptr);
+    Code_Variable_ResetNames();
     ObjectModelMode = false;
     current = nullptr;
   }
