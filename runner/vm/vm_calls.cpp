@@ -378,7 +378,9 @@ VM_HANDLER(DoDup) {
   const uint8_t type = TypeByte(word);
   const int32_t size = VM_StackTypeSize(type);
   const uint16_t imm = Immediate(word);
-  if (imm & 0xFF00) {
+  // Bit 15 asks for one item at a depth; otherwise any of bits 8-14 selects
+  // the swap mode.
+  if (!(imm & 0x8000) && (imm & 0x7F00)) {
     if (type <= kTypeBool || type == kTypeString) {
       VXError("Argument type %d currently unhandled by DoDup swap mode", type);
       return sp;

@@ -399,9 +399,8 @@ int64_t StackNeed(uint32_t word, const uint8_t* operand, const VMContext* ctx) {
     case kOpDup: {
       const int64_t size = VM_StackTypeSize(TypeByte(word));
       const uint16_t imm = Immediate(word);
-      if (imm & 0xFF00) {
-        return size * (((imm >> 4) & 0xF) + (imm & 0xF));
-      }
+      if (imm & 0x8000) return size * ((imm & 0x7FFF) + 1);
+      if (imm & 0x7F00) return size * (((imm >> 4) & 0xF) + (imm & 0xF));
       return size * ((imm & 0x7FFF) + 1);
     }
     case kOpConv:
