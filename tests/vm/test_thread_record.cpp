@@ -10,8 +10,10 @@
 namespace {
 
 std::atomic<int> g_units{0};
+std::atomic<bool> g_go{true};
 
 int KeepAlive(CThread* thread) {
+  while (!g_go.load()) Thread_Sleep(1);
   for (;;) {
     ++g_units;  // one unit of work
     thread->TermMutex().Lock();
@@ -32,12 +34,14 @@ TEST(ThreadRecord, ANewRecordIsIdle) {
 
 TEST(ThreadRecord, QuitAskedBeforeTheFirstCheckStopsAfterOneUnit) {
   g_units = 0;
+  g_go = false;  // the routine waits before its first unit
   CThread record;
+  ASSERT_TRUE(record.Start(KeepAlive, nullptr, 1));
   {
     std::lock_guard<CMutex> lock(record.TermMutex());
     record.RequestQuit();
   }
-  ASSERT_TRUE(record.Start(KeepAlive, nullptr, 1));
+  g_go = true;
   record.WaitForExit();
   EXPECT_EQ(g_units.load(), 1);
   EXPECT_FALSE(record.Running());
