@@ -198,6 +198,8 @@ CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(
 
 CCode::~CCode() {
   RValue_Release(&value);
+  delete vmBuffer;
+  delete vmDebugInfo;
   if (keep || index < 0) return;
   for (CCode** p = &g_codeListHead; *p; p = &(*p)->next) {
     if (*p == this) {
@@ -238,6 +240,12 @@ void Code_TableFree() {
   g_codeTableCapacity = 0;
 }
 
+namespace {
+BytecodeRunner g_bytecodeRunner = nullptr;
+}  // namespace
+
+void Code_SetBytecodeRunner(BytecodeRunner runner) { g_bytecodeRunner = runner; }
+
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
   if (g_CodeExecutionDisabled || !code) return true;
   g_ErrorFailed = false;
@@ -246,7 +254,12 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     return true;
   }
   const ScriptLink* link = code->link;
-  if (!link) return true;
+  if (!link) {
+    if (code->vmBuffer && code->vmBuffer->Size() > 0 && g_bytecodeRunner) {
+      g_bytecodeRunner(self, other, code, result);
+    }
+    return true;
+  }
   if (link->event) {
     link->event(self, other);
   } else if (link->script) {

@@ -85,6 +85,14 @@ inline constexpr int32_t kCodeKindCode = 1;
 inline constexpr int32_t kCodeKindScript = 2;
 inline constexpr int32_t kCodeKindConstant = 3;
 
+// A block of bytes a code object owns: its instructions, or its debug line
+// table (pairs of code offset and source position).
+struct VMBuffer {
+  std::vector<uint8_t> bytes;
+  const uint8_t* Data() const { return bytes.data(); }
+  int32_t Size() const { return static_cast<int32_t>(bytes.size()); }
+};
+
 class CCode {
  public:
   // A code object for a code index; forScript gives kind 2. An index of 0 or
@@ -102,6 +110,14 @@ class CCode {
   int32_t index = -1;
   const ScriptLink* link = nullptr;  // the compiled function, null when there is none
   bool keep = false;                 // when set the destructor leaves the global list alone
+  // Games shipped as bytecode: the instructions (null when the code is
+  // compiled), the debug line table (null without one), where running starts
+  // and the local-variable and argument counts the code needs.
+  VMBuffer* vmBuffer = nullptr;
+  VMBuffer* vmDebugInfo = nullptr;
+  int32_t entryOffset = 0;
+  int32_t localsCount = 0;
+  int32_t argsCount = 0;
 };
 
 CCode* Code_ListHead();
@@ -117,6 +133,10 @@ void Code_TableFree();
 
 // Set from the command line (-oldexec): no code runs.
 extern bool g_CodeExecutionDisabled;
+
+// Runs a code object that carries bytecode (installed by the interpreter).
+using BytecodeRunner = void (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void Code_SetBytecodeRunner(BytecodeRunner runner);
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
 bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);

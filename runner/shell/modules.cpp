@@ -30,6 +30,7 @@
 #include "runner/net/net.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
+#include "runner/services/extension.h"
 #include "runner/services/service_group.h"
 #include "runner/shell/action_group.h"
 #include "runner/shell/command_line.h"
@@ -48,7 +49,10 @@
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
+#include "runner/vm/vm.h"
 #include "runner/world/frame.h"
+#include "runner/world/instance.h"
+#include "runner/world/script_list.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
 
@@ -75,6 +79,26 @@ void RegisterMiscGroup() {
 }
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
+
+// The interpreter reaches scripts, extensions and the message pump through
+// these services; it runs every code object that carries bytecode.
+void StartInterpreter() {
+  VMServices services;
+  services.scriptCode = [](int32_t index, const char** name) -> CCode* {
+    CScript* script = Script_Data(index);
+    if (!script) return nullptr;
+    if (name) *name = script->Name();
+    return script->GetCode();
+  };
+  services.extensionCall = [](int32_t id, int32_t argc, RValue* args, RValue* result) {
+    Extension_Call(id, argc, args, result);
+  };
+  services.instanceId = [](CInstance* instance) { return instance->id; };
+  services.processMessages = ProcessMessages;
+  VM_SetServices(services);
+  VM_TraceSwitch = g_Options.trace;
+  VM_Init();
+}
 
 // Buffer save and load groups run as entries of the asynchronous request list.
 int32_t PostDataRequest(DataAsyncRequest* request) {
@@ -255,6 +279,8 @@ void Runner_InstallRuntimeModules() {
   Runner_SetHook(RunnerHook::FreeCompiledCode, Code_TableFree);
   Runner_SetHook(RunnerHook::RemoveTempFolder, RemoveTempFolder);
   Runner_SetHook(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
+  Runner_SetHook(RunnerHook::VmInit, StartInterpreter);
+  Runner_SetHook(RunnerHook::FreeVm, VM_Free);
 
   // A fatal runtime error must not lose the table the player just entered.
   Runner_AddExitFlush(SaveHighscores);

@@ -1,0 +1,75 @@
+// Interpreter dispatch: a counting loop on locals (push, add, compare,
+// branch and pop per pass) and a script call per pass.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "runner/vm/vm.h"
+#include "tests/vm/assembler.h"
+
+namespace {
+
+using namespace vmtest;
+
+std::unique_ptr<CCode> Code(const Asm& a) {
+  auto code = std::make_unique<CCode>(-1, false);
+  code->vmBuffer = new VMBuffer{a.Finish()};
+  code->name = "bench";
+  code->localsCount = 4;
+  return code;
+}
+
+// local0 = 0; while (local0 < n) local0 = local0 + 1: nine instructions a pass.
+Asm CountingLoop(double n) {
+  Asm a;
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.PushD(0).Conv(D, V).PopSel(-7, 0);
+  a.Bind(top).PushSel(-7, 0).PushD(n).Set(LT, D, V).Bf(done);
+  a.PushSel(-7, 0).PushD(1).Bin(op::kAdd, D, V).PopSel(-7, 0).Jmp(top);
+  a.Bind(done).PushSel(-7, 0).Ret(V);
+  return a;
+}
+
+void BM_CountingLoop(benchmark::State& state) {
+  VM_Init();
+  VM_SetDefaultLocalsCount(4);
+  const double n = static_cast<double>(state.range(0));
+  auto code = Code(CountingLoop(n));
+  for (auto _ : state) {
+    RValue result = MakeUnset();
+    VM::Exec(code.get(), nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    benchmark::DoNotOptimize(result.real);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 9);
+  VM_Free();
+}
+BENCHMARK(BM_CountingLoop)->Arg(1000)->Arg(100000);
+
+std::vector<std::unique_ptr<CCode>> g_scripts;
+
+void BM_ScriptCall(benchmark::State& state) {
+  VM_Init();
+  Asm callee;
+  callee.PushD(1).Conv(D, V).Ret(V);
+  g_scripts.clear();
+  g_scripts.push_back(Code(callee));
+  VMServices services;
+  services.scriptCode = [](int32_t index, const char**) -> CCode* {
+    return index == 0 ? g_scripts[0].get() : nullptr;
+  };
+  VM_SetServices(services);
+  Asm a;
+  for (int k = 0; k < 100; ++k) a.PushD(k).Conv(D, V).Call(kVarBase, 1).PopZ(V);
+  auto code = Code(a);
+  for (auto _ : state) {
+    VM::Exec(code.get(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr);
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+  VM_SetServices(VMServices{});
+  VM_Free();
+}
+BENCHMARK(BM_ScriptCall);
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Reading the bytecode chunks of a game package (CODE, VARI, FUNC) into code
+// objects the interpreter runs.
+//
+// VARI and FUNC name every variable and function the code uses, each with a
+// chain of the places in the code that refer to it; binding writes the ids
+// into those places in the package bytes (which must be writable), so the
+// interpreter never looks names up while running. CODE lists the code blocks;
+// each becomes a code object holding a copy of its instructions. Every offset,
+// count and chain step is checked against the package: a malformed package
+// gives an error and no code objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runner/core/code_link.h"
+#include "runner/vm/verifier.h"
+
+// Where the three chunks' bodies lie in the package (offset and length; a
+// length of 0 means the chunk is absent or empty).
+struct BytecodeChunks {
+  uint32_t codeOffset = 0, codeLength = 0;
+  uint32_t variOffset = 0, variLength = 0;
+  uint32_t funcOffset = 0, funcLength = 0;
+  // Format version of the package header: 15 and later use the current layouts.
+  int32_t format = 15;
+};
+
+struct BytecodeProgram {
+  std::vector<std::unique_ptr<CCode>> codes;  // in CODE entry order (the code index)
+  int32_t globalCount = 0;
+  int32_t instanceCount = 0;
+  int32_t localCount = 0;
+};
+
+// Binds the names and builds the code objects. Names of code blocks point
+// into the package, which must outlive the program. `limits` bounds the
+// operands each block may name (its function, script and string counts).
+[[nodiscard]] bool Bytecode_Load(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
+                                 BytecodeProgram* program, std::string* error);
+
+// Renumbers code of the older format to the current instruction set, in place.
+void Code_ConvertOldOpcodes(uint8_t* code, uint32_t length);

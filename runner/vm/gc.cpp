@@ -1,0 +1,65 @@
+#include "runner/vm/gc.h"
+
+#include <vector>
+
+#include "runner/core/variables.h"
+#include "runner/vm/bytecode.h"
+#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/vm.h"
+#include "runner/world/object_base.h"
+
+namespace {
+
+GCRootWalker g_rootWalker = nullptr;
+
+struct Marks {
+  std::vector<uint8_t> reached;
+};
+
+void Visit(VXObjectBase* object, void* context) {
+  if (!object) return;
+  auto* marks = static_cast<Marks*>(context);
+  VXObjectBase::GCVisit(object, marks->reached.data(), static_cast<int32_t>(marks->reached.size()));
+}
+
+// Locals of runs still on the native stack (a collection asked for from
+// script code) are kept too, with the locals saved in their call frames.
+void VisitRunningCode(Marks* marks) {
+  for (VMContext* ctx = CurrentVMContext; ctx; ctx = ctx->outer) {
+    Visit(ctx->locals, marks);
+    for (uint8_t* frame = ctx->frame; frame;) {
+      const VMFrame f = vm::Load<VMFrame>(frame);
+      if (!f.codeBuffer) break;
+      Visit(f.locals, marks);
+      Visit(f.argumentsObject, marks);
+      frame = f.previousFrame >= 0 ? ctx->AtDistance(f.previousFrame) : nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+void GC_SetRootWalker(GCRootWalker walker) { g_rootWalker = walker; }
+
+bool GC_Collect(VXObjectBase* object) {
+  if (!ObjectModelMode) return false;
+  ++GCGeneration;
+  Marks marks;
+  marks.reached.assign(static_cast<size_t>(ObjectTable_Capacity()), 0);
+  Visit(Variable_Global_Object(), &marks);
+  Visit(ScopeChainHead, &marks);
+  if (g_rootWalker) g_rootWalker(Visit, &marks);
+  VisitRunningCode(&marks);
+  if (object) {
+    const int32_t index = object->tableIndex;
+    return index < 0 || index >= static_cast<int32_t>(marks.reached.size()) || marks.reached[index] == 0;
+  }
+  for (size_t i = 0; i < marks.reached.size(); ++i) {
+    if (marks.reached[i]) continue;
+    VXObjectBase* candidate = ObjectTable_Get(static_cast<int32_t>(i));
+    // Instances belong to their room, which destroys them; only plain script
+    // objects are reclaimed here.
+    if (candidate && candidate->kind != kObjectKindInstance) VXObjectBase::Free(candidate);
+  }
+  return false;
+}

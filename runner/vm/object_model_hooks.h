@@ -1,0 +1,81 @@
+// The seam between the interpreter and the script object model.
+//
+// The interpreter's operators have a script-object form, variable access has
+// object-model selectors (-9 to -14), and call.v calls function objects. All
+// of that belongs to the object model, which installs this table when it
+// starts. Until it does, every such instruction reports a runtime error that
+// names it ("... needs the script object model, which is not available").
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value.h"
+
+struct VMContext;
+class VXObjectBase;
+
+// Status of object-model routines that can run script code.
+inline constexpr int kJSDone = 0;
+inline constexpr int kJSFailed = 1;      // the caller raises a TypeError
+inline constexpr int kJSException = 2;   // an exception is already propagating
+
+struct ObjectModelHooks {
+  // Conversions (results are values the caller releases).
+  int (*toPrimitive)(RValue* out, const RValue* in, int hint) = nullptr;
+  int (*toNumber)(double* out, const RValue* in) = nullptr;
+  int (*toString)(RValue* out, const RValue* in) = nullptr;
+  bool (*toBoolean)(const RValue* in) = nullptr;
+  int (*toInt32)(int32_t* out, const RValue* in) = nullptr;
+  int (*toUint32)(uint32_t* out, const RValue* in) = nullptr;
+  // Comparisons: r receives a bool value or undefined.
+  int (*relationalCompare)(RValue* r, const RValue* x, const RValue* y, bool leftFirst) = nullptr;
+  int (*abstractEquality)(RValue* r, const RValue* x, const RValue* y) = nullptr;
+  bool (*strictEquals)(const RValue* x, const RValue* y) = nullptr;
+  // Property lookup along the prototype chain: true when the property exists.
+  bool (*hasProperty)(VXObjectBase* object, const char* name) = nullptr;
+  // Raise a script exception (sets ExceptionPending).
+  void (*throwTypeError)(const char* message) = nullptr;
+  void (*throwReferenceError)(const char* message) = nullptr;
+  // Variable access through selectors -9 to -14 and the delete and undefined
+  // forms of pop: given the instruction, the decoded reference and the stack
+  // top after the reference's own pops, they return the new stack top.
+  uint8_t* (*pushScoped)(uint32_t word, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
+                         VMContext* ctx) = nullptr;
+  uint8_t* (*popScoped)(uint32_t word, uint32_t ref, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
+                        VMContext* ctx) = nullptr;
+  // call.v: the stack holds the function value, the this value and the
+  // arguments; returns the new stack top.
+  uint8_t* (*callValue)(uint32_t word, uint8_t* sp, VMContext* ctx) = nullptr;
+  // Ends a frame's try records when a bytecode call returns.
+  void (*freeTryList)(void* tryList) = nullptr;
+};
+
+void VM_SetObjectModelHooks(const ObjectModelHooks& hooks);
+const ObjectModelHooks& VM_ObjectModelHooks();
+
+// Set from the game package header: the game uses the script object model.
+extern bool ObjectModelMode;
+// The first object of the scope chain (the global object once a game runs).
+extern VXObjectBase* ScopeChainHead;
+
+// A thrown exception on its way to a handler.
+extern bool ExceptionPending;
+extern VMContext* ExceptionHandlerContext;
+// Distance from the end of the handler context's stack block of the stack top
+// the catching code starts with (the exception value goes just below it).
+extern int32_t ExceptionStackDistance;
+extern RValue ExceptionValue;
+
+// ---- what the interpreter calls; each reports "not available" without hooks ----
+void OM_ThrowTypeError(VMContext* ctx, const char* message);
+void OM_ThrowReferenceError(VMContext* ctx, const char* message);
+int OM_ToPrimitive(VMContext* ctx, RValue* out, const RValue* in);
+int OM_ToNumber(VMContext* ctx, double* out, const RValue* in);
+int OM_ToString(VMContext* ctx, RValue* out, const RValue* in);
+int OM_ToBoolean(VMContext* ctx, bool* out, const RValue* in);
+int OM_ToInt32(VMContext* ctx, int32_t* out, const RValue* in);
+int OM_ToUint32(VMContext* ctx, uint32_t* out, const RValue* in);
+int OM_RelationalCompare(VMContext* ctx, RValue* r, const RValue* x, const RValue* y, bool leftFirst);
+int OM_AbstractEquality(VMContext* ctx, RValue* r, const RValue* x, const RValue* y);
+int OM_StrictEquals(VMContext* ctx, bool* out, const RValue* x, const RValue* y);
+int OM_HasProperty(VMContext* ctx, bool* out, VXObjectBase* object, const char* name);

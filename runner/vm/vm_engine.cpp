@@ -1,0 +1,769 @@
+// The execution engine: runs, calls and returns, the dispatch loop, stack
+// growth, errors and breakpoints.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/instance_directory.h"
+#include "runner/core/memory.h"
+#include "runner/vm/listing.h"
+#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/verifier.h"
+#include "runner/vm/vm_handles.h"
+#include "runner/vm/vm_internal.h"
+#include "runner/world/object_base.h"
+
+using namespace vm;
+
+VMContext* CurrentVMContext = nullptr;
+int32_t VMArgCount = 0;
+uint8_t* VMArgBase = nullptr;
+bool VM_TraceSwitch = false;
+bool VM_ListingSwitch = false;
+
+namespace {
+
+VMServices g_services;
+VMErrorSink g_errorSink = nullptr;
+int32_t g_defaultLocals = 0;
+int32_t g_runNesting = 0;
+uint32_t g_debugInstructionCounter = 0;
+
+// Nested runs (a built-in that runs script code that calls the built-in ...)
+// use native stack; past this many the run is refused.
+constexpr int32_t kMaxRunNesting = 200;
+// The value stack never grows past this.
+constexpr int32_t kMaxStackSize = 64 << 20;
+
+struct Breakpoint {
+  uint32_t word;
+  uint8_t* location;
+};
+Breakpoint g_breakpoints[kVMBreakpointSlots];
+
+void Abort(VMContext* ctx) {
+  if (!ctx) return;
+  ctx->pc = ctx->end;
+  ctx->aborted = true;
+}
+
+}  // namespace
+
+void VM_SetServices(const VMServices& services) { g_services = services; }
+const VMServices& VM_Services() { return g_services; }
+void VM_SetErrorSink(VMErrorSink sink) { g_errorSink = sink; }
+void VM_SetDefaultLocalsCount(int32_t count) { g_defaultLocals = count > 0 ? count : 0; }
+int32_t VM_DefaultLocalsCount() { return g_defaultLocals; }
+
+void VM_Error(VMContext* ctx, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (SuppressErrors || g_errorSink) {
+    if (!SuppressErrors) g_errorSink(text);
+    g_ErrorFailed = true;
+    Abort(ctx);
+    return;
+  }
+  if (ChildGameFlag) {
+    // Reported as fatal; the child game ends and the run goes no further.
+    VXError("%s", text);
+    Abort(ctx);
+    return;
+  }
+  Console_ReportError(text, true);
+  std::exit(-1);
+}
+
+// ---------------------------------------------------------------------------
+// Objects and strings
+
+VXObjectBase* VM_NewObject(int32_t slotCount) {
+  VXObjectBase* object = VXObjectBase::Allocate(slotCount, KIND_UNSET);
+  object->nextFree = nullptr;
+  return object;
+}
+
+RefString* RefString_Create(const char* text) {
+  RefString* s = new RefString;
+  s->references = 1;
+  if (text) {
+    s->text = String_DuplicateLen(text, &s->length);
+  } else {
+    s->text = nullptr;
+    s->length = 0;
+  }
+  return s;
+}
+
+RefString* RefString_CreateSized(uint32_t length) {
+  RefString* s = new RefString;
+  s->references = 1;
+  s->text = static_cast<char*>(KW_ALLOC(length + 1));
+  s->text[length] = '\0';
+  s->length = length;
+  return s;
+}
+
+void RValue_SetFromStringRecord(RValue* value, const RefString* record) {
+  RValue_Free(value);
+  value->flags = 0;
+  value->kind = KIND_STRING;
+  if (record && record->text) {
+    RefString* copy = RefString_CreateSized(record->length);
+    std::memcpy(copy->text, record->text, record->length);
+    value->str = copy;
+  } else {
+    value->str = RefString_Create(nullptr);
+  }
+}
+
+namespace vm {
+
+RefString* StringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Get(Load<uint32_t>(p))); }
+RefString* TakeStringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Take(Load<uint32_t>(p))); }
+void PutStringItem(uint8_t* p, RefString* record) { Store<uint32_t>(p, VMHandle_Put(record)); }
+
+int32_t InstanceIdOf(CInstance* instance) {
+  if (!instance || !g_services.instanceId) return -1;
+  return g_services.instanceId(instance);
+}
+
+StepRequest& Step() {
+  static StepRequest request;
+  return request;
+}
+
+}  // namespace vm
+
+// ---------------------------------------------------------------------------
+// Stack growth
+
+namespace {
+
+uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
+  if (static_cast<int64_t>(ctx->stackSize) + extra > kMaxStackSize) {
+    VM_Error(ctx, "Stack overflow... the value stack of %s passed %d bytes", ctx->name, kMaxStackSize);
+    return nullptr;
+  }
+  const int32_t newSize = ctx->stackSize + extra;
+  uint8_t* block = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(newSize)));
+  uint8_t* oldBlock = ctx->stackBlock;
+  uint8_t* oldEnd = ctx->StackEnd();
+  std::memcpy(block + extra, oldBlock, static_cast<size_t>(ctx->stackSize));
+  const ptrdiff_t shift = (block + extra) - oldBlock;
+  ctx->stackBlock = block;
+  ctx->stackSize = newSize;
+  ctx->frame += shift;
+  if (VMArgBase >= oldBlock && VMArgBase <= oldEnd) VMArgBase += shift;
+  KW_FREE(oldBlock);
+  return sp + shift;
+}
+
+}  // namespace
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMContext* ctx) { return VM_EnsureRoom(sp, 0, ctx); }
+
+uint8_t* VM_EnsureRoom(uint8_t* sp, int32_t bytes, VMContext* ctx) {
+  const int64_t room = sp - ctx->stackBlock;
+  const int64_t need = static_cast<int64_t>(bytes) + kVMStackMargin;
+  if (room >= need) return sp;
+  const int64_t missing = need - room;
+  const int64_t blocks = (missing + kVMStackBlockSize - 1) / kVMStackBlockSize;
+  const int64_t extra = blocks * kVMStackBlockSize;
+  if (extra > kMaxStackSize) {
+    VM_Error(ctx, "Stack overflow... the value stack of %s passed %d bytes", ctx->name, kMaxStackSize);
+    return nullptr;
+  }
+  return GrowBy(sp, static_cast<int32_t>(extra), ctx);
+}
+
+// ---------------------------------------------------------------------------
+// Calls and returns
+
+namespace {
+
+void SwitchTo(VMContext* ctx, const VMBuffer* buffer) {
+  ctx->codeBuffer = buffer;
+  ctx->code = buffer ? buffer->Data() : nullptr;
+  ctx->end = buffer ? buffer->Size() : 0;
+}
+
+// Releases argc .v items at args and puts the real 0 where their last one ends.
+uint8_t* ReplaceArgumentsWithZero(uint8_t* args, int32_t argc) {
+  ReleaseItems(args, argc);
+  uint8_t* result = args + 16 * argc - 16;
+  StoreValue(result, MakeReal(0));
+  return result;
+}
+
+}  // namespace
+
+uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* args, VMContext* ctx,
+                       VXObjectBase* locals, VXObjectBase* argumentsObject) {
+  if (!code) {
+    VM_Error(ctx, "call to non-existent script\n");
+    return ReplaceArgumentsWithZero(args, argc);
+  }
+  if (!code->vmBuffer || code->vmBuffer->Size() == 0) return ReplaceArgumentsWithZero(args, argc);
+  if (!name) name = code->name ? code->name : "";
+  if (VM_TraceSwitch) DebugConsole->Output("script call = %s\n", name);
+  if (ctx->depth >= kVMMaxCallDepth) {
+    VM_Error(ctx, "Stack overflow... more than %d nested script calls in %s", kVMMaxCallDepth, ctx->name);
+    return ReplaceArgumentsWithZero(args, argc);
+  }
+  if (code->entryOffset < 0 || code->entryOffset > code->vmBuffer->Size() || (code->entryOffset & 3)) {
+    VM_Error(ctx, "script %s has a bad entry offset %d", name, code->entryOffset);
+    return ReplaceArgumentsWithZero(args, argc);
+  }
+
+  uint8_t* frameAt = args - sizeof(VMFrame);
+  VMFrame f{};
+  f.pc = ctx->pc;
+  f.argCount = VMArgCount;
+  f.previousFrame = ctx->frame ? ctx->DistanceOf(ctx->frame) : -1;
+  f.argBase = VMArgBase ? ctx->DistanceOf(VMArgBase) : -1;
+  f.self = ctx->self;
+  f.other = ctx->other;
+  f.argumentsObject = argumentsObject;
+  f.codeBuffer = ctx->codeBuffer;
+  f.lineTable = ctx->lineTable;
+  f.source = ctx->source;
+  f.name = ctx->name;
+  f.tryList = nullptr;
+  f.localsKeep = ctx->localsKeep;
+  f.codeIndex = ctx->codeIndex;
+  f.locals = ctx->locals;
+  Store(frameAt, f);
+
+  VMArgBase = args;
+  VMArgCount = argc;
+
+  SwitchTo(ctx, code->vmBuffer);
+  ctx->pc = code->entryOffset;
+  ctx->lineTable = code->vmDebugInfo;
+  ctx->source = code->source;
+  ctx->name = name;
+  ctx->codeIndex = code->index;
+  ctx->frame = frameAt;
+
+  if (locals) {
+    ctx->locals = locals;
+    ctx->localsKeep = 1;
+  } else {
+    ctx->locals = VM_NewObject(code->localsCount);
+    ctx->localsKeep = 0;
+  }
+  if (ObjectModelMode && ctx->locals->slotCount > 0 && argumentsObject) {
+    RValue_Free(&ctx->locals->slots[0]);
+    ctx->locals->slots[0].obj = argumentsObject;
+    ctx->locals->slots[0].flags = 5;
+    ctx->locals->slots[0].kind = KIND_OBJECT;
+  }
+  ++ctx->depth;
+  if (g_services.profilerPush) g_services.profilerPush(1, code->index);
+  return frameAt;
+}
+
+namespace {
+
+// Returns from the innermost call with `size` bytes of item (copied first).
+uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
+  uint8_t saved[16] = {};
+  std::memcpy(saved, item, static_cast<size_t>(size));
+  --ctx->depth;
+  if (g_services.profilerPop) g_services.profilerPop();
+
+  const VMFrame f = Load<VMFrame>(ctx->frame);
+  uint8_t* argsEnd = VMArgBase + 16 * VMArgCount;
+  ctx->self = f.self;
+  ctx->other = f.other;
+  ctx->pc = f.pc;
+  SwitchTo(ctx, f.codeBuffer);
+  ctx->lineTable = f.lineTable;
+  ctx->source = f.source;
+  ctx->name = f.name;
+  ctx->codeIndex = f.codeIndex;
+  ctx->frame = f.previousFrame >= 0 ? ctx->AtDistance(f.previousFrame) : nullptr;
+
+  if (ctx->localsKeep == 0 && ctx->locals) VXObjectBase::Free(ctx->locals);
+  ctx->localsKeep = f.localsKeep;
+  ctx->locals = f.locals;
+  if (f.tryList && VM_ObjectModelHooks().freeTryList) VM_ObjectModelHooks().freeTryList(f.tryList);
+
+  ReleaseItems(VMArgBase, VMArgCount);
+  VMArgBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;
+  VMArgCount = f.argCount;
+
+  uint8_t* result = argsEnd - 16;
+  std::memcpy(result, saved, static_cast<size_t>(size));
+  return result;
+}
+
+}  // namespace
+
+uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
+  uint8_t zero[16];
+  Store(zero, MakeReal(0));
+  return ReturnFromCall(ctx, zero, 16);
+}
+
+VM_HANDLER(DoRet) {
+  (void)operand;
+  if (ctx->depth <= 0) {
+    ctx->pc = ctx->end;
+    return sp;
+  }
+  const uint8_t type = TypeByte(word);
+  int size = 0;
+  switch (type) {
+    case kTypeDouble:
+    case kTypeInt64:
+      size = 8;
+      break;
+    case kTypeFloat:
+    case kTypeInt32:
+    case kTypeBool:
+    case kTypeString:
+      size = 4;
+      break;
+    case kTypeVar:
+      size = 16;
+      break;
+    case kTypeImmediate: {
+      sp -= 16;
+      StoreValue(sp, MakeUndefined());
+      size = 16;
+      break;
+    }
+    default:
+      return sp;
+  }
+  return ReturnFromCall(ctx, sp, size);
+}
+
+VM_HANDLER(DoExit) {
+  (void)word;
+  (void)operand;
+  if (ctx->depth > 0) return VM_PopFrame(sp, ctx);
+  ctx->pc = ctx->end;
+  return sp;
+}
+
+// ---------------------------------------------------------------------------
+// The dispatch loop
+
+const VMHandler VM_HandlerTable[32] = {
+    DoPush, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop, DoDup, DoConv,
+    DoMul, DoDiv, DoRem, DoMod, DoAdd, DoSub, DoAnd, DoOr,
+    DoXor, DoNeg, DoNot, DoShl, DoShr, DoSet, DoBranch, DoBranchTrue,
+    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoPopNull,
+};
+
+namespace {
+
+// Bytes an instruction takes off the stack (at least): checked against what
+// the running frame holds before the handler runs, so that code which pops
+// more than it pushed gets an error instead of reading the frame records.
+int64_t StackNeed(uint32_t word, const uint8_t* operand, const VMContext* ctx) {
+  const uint8_t first = FirstType(word);
+  const uint8_t second = SecondType(word);
+  switch (HandlerOf(word)) {
+    case kOpPush:
+      if (first == kTypeVar && (word & kBitOperand)) {
+        const uint32_t ref = Load<uint32_t>(operand);
+        return ((ref & kRefNoIndex) ? 0 : 4) + ((ref & kRefSelectorInWord) ? 0 : 4);
+      }
+      return 0;
+    case kOpPop: {
+      if (first == kTypeImmediate) {
+        const int32_t n = static_cast<int8_t>(Immediate(word) & 0xFF) * 4;
+        const int32_t drop = static_cast<int8_t>(Immediate(word) >> 8) * 4;
+        const int64_t size = VM_StackTypeSize(second);
+        int64_t need = size + (n > 0 ? n : 0);
+        if (drop > 0 && drop > need) need = drop;
+        return need;
+      }
+      int64_t need = (first == kTypeVar) ? 16 : VM_StackTypeSize(second);
+      if (word & kBitOperand) {
+        const uint32_t ref = Load<uint32_t>(operand);
+        need += ((ref & kRefNoIndex) ? 0 : 4) + ((ref & kRefSelectorInWord) ? 0 : 4);
+      }
+      return need;
+    }
+    case kOpDup: {
+      const int64_t size = VM_StackTypeSize(TypeByte(word));
+      const uint16_t imm = Immediate(word);
+      if (imm & 0x8000) return size * ((imm & 0x7FFF) + 1);
+      if (imm & 0x7F00) return size * (((imm >> 4) & 0xF) + (imm & 0xF));
+      return size * ((imm & 0x7FFF) + 1);
+    }
+    case kOpConv:
+    case kOpNeg:
+    case kOpNot:
+    case kOpPopNull:
+      if (OpcodeByte(word) == 0xFF) return Immediate(word) == kBreakCheckIndex ? 4 : 0;
+      return VM_StackTypeSize(first);
+    case kOpMul:
+    case kOpDiv:
+    case kOpRem:
+    case kOpMod:
+    case kOpAdd:
+    case kOpSub:
+    case kOpAnd:
+    case kOpOr:
+    case kOpXor:
+    case kOpShl:
+    case kOpShr:
+    case kOpSet:
+      return VM_StackTypeSize(first) + VM_StackTypeSize(second);
+    case kOpBranchTrue:
+    case kOpBranchFalse:
+      return 4;
+    case kOpCall: {
+      const int64_t argc = Immediate(word);
+      if (first == kTypeVar) return (argc + 2) * 16;
+      if (first == kTypeInt32 && Load<int32_t>(operand) == kScriptExecuteId) return (argc > 0 ? argc : 1) * 16;
+      return argc * 16;
+    }
+    case kOpPushEnv:
+      return (word & kBitPushEnvObject) ? 16 : 4;
+    case kOpPopEnv:
+      return 4;
+    case kOpRet:
+      if (ctx->depth <= 0) return 0;
+      return TypeByte(word) == kTypeImmediate ? 0 : VM_StackTypeSize(TypeByte(word));
+    default:
+      return 0;
+  }
+}
+
+int32_t CurrentLine(VMContext* ctx) {
+  const uint8_t* entry = DebugInfo_FindLineEntry(ctx->lineTable, ctx->pc);
+  return Code_FindLineDirective(entry, ctx->source, nullptr);
+}
+
+// The debugger's look at each instruction: keeps the link alive and decides
+// whether a step or a stop ends here.
+bool DebuggerWantsStop(VMContext* ctx) {
+  if (++g_debugInstructionCounter > 20000) {
+    g_debugInstructionCounter = 0;
+    if (g_services.debuggerTick) g_services.debuggerTick();
+  }
+  StepRequest& step = Step();
+  bool stop = step.stop;
+  if (step.mode >= 0 && ctx->source) {
+    const int32_t line = CurrentLine(ctx);
+    const bool moved = std::strcmp(ctx->source, step.source ? step.source : "") != 0 || line != step.line;
+    if (moved) {
+      switch (step.mode) {
+        case 0:
+          stop = true;
+          break;
+        case 1:
+          stop = stop || ctx->depth <= step.depth;
+          break;
+        case 2:
+          stop = stop || (ctx->depth <= step.depth &&
+                          std::strcmp(ctx->source, step.source ? step.source : "") != 0);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  if (stop) {
+    step.stop = false;
+    step.mode = -1;
+  }
+  return stop;
+}
+
+template <bool kDebug>
+uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
+  for (;;) {
+    while (ctx->pc < ctx->end) {
+      if (ExceptionPending && ExceptionHandlerContext != ctx) break;
+      ctx->lastPc = ctx->pc;
+      if (ctx->pc < 0 || ctx->end - ctx->pc < 4 || (ctx->pc & 3)) {
+        VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, ctx->pc);
+        break;
+      }
+      uint32_t word = Load<uint32_t>(ctx->code + ctx->pc);
+      if constexpr (kDebug) {
+        if (DebuggerWantsStop(ctx)) word = kStepStopWord;
+        CurrentVMContext = ctx;
+      }
+      const uint8_t* operand = ctx->code + ctx->pc + 4;
+      const uint32_t length = InstructionLength(word);
+      if (static_cast<int64_t>(ctx->pc) + length > ctx->end) {
+        VM_Error(ctx, "%s: the instruction at %d runs past the end of the code", ctx->name, ctx->pc);
+        break;
+      }
+      ctx->pc += static_cast<int32_t>(length);
+      const int64_t need = StackNeed(word, operand, ctx);
+      if (need > ctx->frame - sp) {
+        VM_Error(ctx, "%s: stack underflow at %d (%s needs %lld bytes, %lld held)", ctx->name, ctx->lastPc,
+                 VM_OpcodeName(OpcodeByte(word)), static_cast<long long>(need),
+                 static_cast<long long>(ctx->frame - sp));
+        break;
+      }
+      if (sp - ctx->stackBlock < kVMStackMargin) {
+        uint8_t* grown = VM_GrowStack(sp, ctx);
+        if (!grown) break;
+        sp = grown;
+      }
+      uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
+      if (next) sp = next;
+      if constexpr (kDebug) CurrentVMContext = ctx;
+      if (ExceptionPending) {
+        if (ExceptionHandlerContext != ctx) break;
+        sp = ctx->AtDistance(ExceptionStackDistance) - 16;
+        StoreValue(sp, ExceptionValue);
+        ExceptionValue = MakeUndefined();
+        ExceptionPending = false;
+      }
+    }
+    if (ctx->aborted || ExceptionPending) {
+      // Unwind every call of this run: their arguments and locals are released.
+      while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);
+      ctx->pc = ctx->end;
+      break;
+    }
+    if (ctx->depth > 0) {
+      sp = VM_PopFrame(sp, ctx);
+      continue;
+    }
+    break;
+  }
+  return sp;
+}
+
+// Whether 16 bytes on the stack can be a value handed to the caller.
+bool PlausibleValue(const RValue& v) {
+  const uint32_t kind = v.Kind();
+  return kind <= KIND_ITERATOR || kind == KIND_UNSET;
+}
+
+void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
+  VMArgCount = savedArgCount;
+  if (result && ctx->frame && ctx->frame - sp >= 16) {
+    const RValue v = LoadValue(sp);
+    if (PlausibleValue(v)) {
+      RValue_Free(result);
+      *result = v;
+    }
+  }
+  KW_FREE(ctx->stackBlock);
+  ctx->stackBlock = nullptr;
+}
+
+void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
+  CurrentVMContext = ctx;
+  const int32_t savedArgCount = VMArgCount;
+  sp = RunLoop<false>(ctx, sp);
+  FinishRun(ctx, sp, result, savedArgCount);
+  if (ctx->localsKeep == 0 && ctx->locals) {
+    VXObjectBase::Free(ctx->locals);
+    ctx->locals = nullptr;
+  }
+}
+
+void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedLocals) {
+  CurrentVMContext = ctx;
+  const int32_t savedArgCount = VMArgCount;
+  sp = RunLoop<true>(ctx, sp);
+  FinishRun(ctx, sp, result, savedArgCount);
+  if (ctx->localsKeep == 0 && ctx->locals) {
+    VXObjectBase::Free(ctx->locals);
+    ctx->locals = nullptr;
+  } else if (freeSuppliedLocals && ctx->localsKeep > 0 && ctx->locals) {
+    VXObjectBase::Free(ctx->locals);
+    ctx->locals = nullptr;
+  }
+}
+
+}  // namespace
+
+uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
+  ctx->pc -= 4;
+  VM_DisarmBreakpoints();
+  if (g_services.debuggerAttached && g_services.debuggerAttached() && g_services.debuggerWaitWhilePaused) {
+    g_services.debuggerWaitWhilePaused();
+  }
+  const uint32_t word = Load<uint32_t>(ctx->code + ctx->pc);
+  uint8_t* result = sp;
+  if (OpcodeByte(word) == 0xFF && Immediate(word) == 0) {
+    // A break word in the code itself: nothing stands under it.
+    ctx->pc += 4;
+  } else {
+    const uint8_t* operand = ctx->code + ctx->pc + 4;
+    ctx->pc += static_cast<int32_t>(InstructionLength(word));
+    if (ctx->pc > ctx->end || StackNeed(word, operand, ctx) > ctx->frame - sp) {
+      VM_Error(ctx, "%s: the instruction under a breakpoint at %d cannot run", ctx->name, ctx->pc);
+    } else {
+      CurrentVMContext = ctx;
+      uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
+      if (next) result = next;
+      CurrentVMContext = ctx;
+    }
+  }
+  VM_ArmBreakpoints();
+  return result;
+}
+
+void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VXObjectBase* locals, int32_t argc,
+              RValue* args, uint32_t flags, VXObjectBase* argumentsObject) {
+  if (!code || !code->vmBuffer) return;
+  const char* name = code->name ? code->name : "";
+  if (VM_TraceSwitch) DebugConsole->Output("script = %s\n", name);
+  if (VM_ListingSwitch) VM_ListCode(name, code->vmBuffer, DebugConsole);
+  if (g_runNesting >= kMaxRunNesting) {
+    Console_ReportError("Stack overflow...", false);
+    return;
+  }
+  if (argc < 0 || !args) argc = 0;
+  const int32_t entry = code->entryOffset;
+  if (entry < 0 || entry > code->vmBuffer->Size() || (entry & 3)) {
+    VM_Error(CurrentVMContext, "%s: bad entry offset %d", name, entry);
+    return;
+  }
+
+  VMContext ctx;
+  const int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + sizeof(VMFrame) + kVMStackMargin;
+  int64_t size = kVMStackBlockSize;
+  while (size < needed) size += kVMStackBlockSize;
+  if (size > kMaxStackSize) {
+    VM_Error(CurrentVMContext, "%s: too many arguments (%d)", name, argc);
+    return;
+  }
+  ctx.stackSize = static_cast<int32_t>(size);
+  ctx.stackBlock = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(size)));
+  uint8_t* argsAt = ctx.StackEnd() - 16 - 16 * argc;
+  if (argc > 0) std::memcpy(argsAt, args, static_cast<size_t>(argc) * 16);
+
+  const int32_t savedArgCount = VMArgCount;
+  uint8_t* const savedArgBase = VMArgBase;
+  VMArgCount = argc;
+  VMArgBase = argsAt;
+
+  uint8_t* frameAt = argsAt - sizeof(VMFrame);
+  VMFrame bottom{};
+  bottom.previousFrame = -1;
+  bottom.argBase = -1;
+  Store(frameAt, bottom);
+  ctx.frame = frameAt;
+
+  ctx.self = self;
+  ctx.other = other;
+  SwitchTo(&ctx, code->vmBuffer);
+  ctx.name = name;
+  ctx.lineTable = code->vmDebugInfo;
+  ctx.source = code->source;
+  ctx.pc = entry;
+  ctx.codeIndex = code->index;
+
+  VMContext* outer = CurrentVMContext;
+  ctx.outer = outer;
+  if (outer) outer->inner = &ctx;
+  CurrentVMContext = &ctx;
+  ++g_runNesting;
+
+  if (locals) {
+    ctx.locals = locals;
+    ctx.localsKeep = 1;
+  } else {
+    ctx.locals = VM_NewObject(g_defaultLocals);
+    ctx.localsKeep = 0;
+  }
+  if (ObjectModelMode && ctx.locals->slotCount > 0) {
+    RValue_Free(&ctx.locals->slots[0]);
+    ctx.locals->slots[0].obj = argumentsObject;
+    ctx.locals->slots[0].flags = 5;
+    ctx.locals->slots[0].kind = KIND_OBJECT;
+  }
+  VXObjectBase* const savedScope = ScopeChainHead;
+  if ((flags & 1) && Instances_Directory() && self) {
+    VXObjectBase* selfObject = Instances_Directory()->AsObject(self);
+    if (selfObject) ScopeChainHead = selfObject;
+  }
+
+  if (g_services.debuggerAttached && g_services.debuggerAttached()) {
+    VM_RunDebug(&ctx, frameAt, result, false);
+  } else {
+    VM_Run(&ctx, frameAt, result);
+  }
+
+  --g_runNesting;
+  if (outer) outer->inner = nullptr;
+  CurrentVMContext = outer;
+  ScopeChainHead = savedScope;
+  VMArgCount = savedArgCount;
+  VMArgBase = savedArgBase;
+  if (ctx.localsKeep == 0 && ctx.locals) VXObjectBase::Free(ctx.locals);
+}
+
+void VM_ExecuteCode(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0) return;
+  if (g_services.profilerPush) g_services.profilerPush(1, code->index);
+  VM::Exec(code, self, other, result, nullptr, 0, nullptr, 0, nullptr);
+  if (g_services.profilerPop) g_services.profilerPop();
+}
+
+// ---------------------------------------------------------------------------
+// Breakpoints
+
+void VM_ClearBreakpoints() {
+  for (Breakpoint& b : g_breakpoints) b = {0, nullptr};
+}
+
+void VM_AddBreakpoint(uint8_t* location) {
+  if (!location) return;
+  for (const Breakpoint& b : g_breakpoints) {
+    if (b.location == location) return;
+  }
+  for (int i = 0; i < kVMBreakpointSlots - 1; ++i) {
+    if (!g_breakpoints[i].location) {
+      g_breakpoints[i] = {Load<uint32_t>(location), location};
+      return;
+    }
+  }
+}
+
+void VM_RemoveBreakpoint(uint8_t* location) {
+  for (Breakpoint& b : g_breakpoints) {
+    if (b.location == location) b = {0, nullptr};
+  }
+}
+
+void VM_ArmBreakpoints() {
+  for (const Breakpoint& b : g_breakpoints) {
+    if (b.location) Store<uint32_t>(b.location, kBreakpointWord);
+  }
+}
+
+void VM_DisarmBreakpoints() {
+  for (const Breakpoint& b : g_breakpoints) {
+    if (b.location) Store<uint32_t>(b.location, b.word);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void VM_Init() {
+  VM_ClearBreakpoints();
+  g_debugInstructionCounter = 0;
+  Step() = StepRequest{};
+  Code_SetBytecodeRunner(VM_ExecuteCode);
+}
+
+void VM_Free() {
+  Code_SetBytecodeRunner(nullptr);
+  VM_ClearBreakpoints();
+}

@@ -1,0 +1,84 @@
+// Declarations shared by the interpreter's source files.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value.h"
+#include "runner/vm/bytecode.h"
+#include "runner/vm/vm.h"
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx)
+
+VM_HANDLER(DoPush);
+VM_HANDLER(DoPushLocal);
+VM_HANDLER(DoPushGlobal);
+VM_HANDLER(DoPushBuiltin);
+VM_HANDLER(DoPushImmediate);
+VM_HANDLER(DoPop);
+VM_HANDLER(DoDup);
+VM_HANDLER(DoConv);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoSet);
+VM_HANDLER(DoBranch);
+VM_HANDLER(DoBranchTrue);
+VM_HANDLER(DoBranchFalse);
+VM_HANDLER(DoCall);
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);
+VM_HANDLER(DoRet);
+VM_HANDLER(DoExit);
+VM_HANDLER(DoPopNull);
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx, bool backUp);
+
+namespace vm {
+
+inline RValue LoadValue(const uint8_t* p) { return Load<RValue>(p); }
+inline void StoreValue(uint8_t* p, const RValue& v) { Store(p, v); }
+
+// Releases the .v item at p and leaves it undefined.
+inline void ReleaseItem(uint8_t* p) {
+  RValue v = LoadValue(p);
+  RValue_Free(&v);
+  StoreValue(p, MakeUndefined());
+}
+
+// Releases n .v items starting at p.
+inline void ReleaseItems(uint8_t* p, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) ReleaseItem(p + 16 * i);
+}
+
+// A .s item: the handle of a string record (null for a dead handle).
+RefString* StringItem(const uint8_t* p);
+// Takes the record out of a .s item (the item's reference moves to the caller).
+RefString* TakeStringItem(const uint8_t* p);
+// Writes a .s item owning one reference of the record.
+void PutStringItem(uint8_t* p, RefString* record);
+
+// The name of a code's variable, for messages.
+const char* VariableName(VMContext* ctx, int32_t selector, int32_t id);
+// The instance id of an instance, for messages (-1 when unknown).
+int32_t InstanceIdOf(CInstance* instance);
+
+// Debugger stop/step state used by the dispatch loop.
+struct StepRequest {
+  int32_t mode = -1;  // -1 none, 0 into, 1 over, 2 out
+  const char* source = nullptr;
+  int32_t line = 0;
+  int32_t depth = 0;
+  bool stop = false;
+};
+StepRequest& Step();
+
+}  // namespace vm

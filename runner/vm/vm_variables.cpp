@@ -1,0 +1,520 @@
+// Push, pop and branch instructions: constants, variables by selector, the
+// short forms for locals, globals, built-ins and small integers, branches and
+// the array-index check of break.
+#include <cstring>
+
+#include "runner/core/console.h"
+#include "runner/core/instance_directory.h"
+#include "runner/core/variables.h"
+#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/vm_internal.h"
+#include "runner/world/object_base.h"
+
+using namespace vm;
+
+namespace {
+
+constexpr int32_t kSelSelf = -1;
+constexpr int32_t kSelOther = -2;
+constexpr int32_t kSelAll = -3;
+constexpr int32_t kSelNoone = -4;
+constexpr int32_t kSelGlobal = -5;
+constexpr int32_t kSelDeclaredGlobal = -6;
+constexpr int32_t kSelLocal = -7;
+constexpr int32_t kSelLocalOrSelf = -8;
+constexpr int32_t kSelFirstScoped = -13;  // -9 to -13 belong to the object model
+constexpr int32_t kSelLastScoped = -9;
+constexpr int32_t kSelNoVariable = -14;
+
+const char* const* g_debugStrings = nullptr;
+int32_t g_debugStringCount = 0;
+uint32_t g_branchCounter = 0;
+
+// A decoded variable reference.
+struct VarRef {
+  int32_t id;
+  int32_t selector;
+  int32_t index;
+};
+
+// Decodes the reference of a push.v / pop.v, popping the index and then the
+// selector as its bits say.
+VarRef DecodeRef(uint32_t word, uint32_t ref, bool hasRef, uint8_t*& sp) {
+  VarRef r{-1, SignedImmediate(word), ARRAY_INDEX_NONE};
+  if (!hasRef) return r;
+  r.id = static_cast<int32_t>(ref & kRefIdMask);
+  if (!(ref & kRefNoIndex)) {
+    r.index = Load<int32_t>(sp);
+    sp += 4;
+  }
+  if (!(ref & kRefSelectorInWord)) {
+    r.selector = Load<int32_t>(sp);
+    sp += 4;
+  }
+  if (ref & kRefInstanceId) r.selector += kGameVariableIdBase;
+  return r;
+}
+
+VXObjectBase* ObjectOf(CInstance* instance) {
+  InstanceDirectory* dir = Instances_Directory();
+  return (dir && instance) ? dir->AsObject(instance) : nullptr;
+}
+
+const char* ObjectNameOfIndex(int32_t index) {
+  InstanceDirectory* dir = Instances_Directory();
+  return dir ? dir->ObjectName(index) : "<undefined>";
+}
+
+// Reads slot or named variable `id` of the locals object.
+bool ReadLocal(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
+  VXObjectBase* locals = ctx->locals;
+  if (!locals) return false;
+  const int64_t slot = static_cast<int64_t>(id) - kGameVariableIdBase;
+  if (locals->slots && slot >= 0 && slot < locals->slotCount) return RValue_GetElement(out, &locals->slots[slot], index);
+  return locals->NamedVars()->GetValue(id, index, out);
+}
+
+void WriteLocal(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
+  VXObjectBase* locals = ctx->locals;
+  const int64_t slot = static_cast<int64_t>(id) - kGameVariableIdBase;
+  if (locals->slots && slot >= 0 && slot < locals->slotCount) {
+    RValue_SetElement(&locals->slots[slot], value, index);
+  } else {
+    locals->NamedVars()->SetValue(id, index, value);
+  }
+}
+
+bool ReadSelf(CInstance* instance, int32_t id, int32_t index, RValue* out) {
+  VXObjectBase* object = ObjectOf(instance);
+  return object && id >= 0 && Variable_GetValue_Direct(object, id, index, out);
+}
+
+bool WriteSelf(CInstance* instance, int32_t id, int32_t index, const RValue* value) {
+  VXObjectBase* object = ObjectOf(instance);
+  return object && id >= 0 && Variable_SetValue_Direct(object, id, index, value);
+}
+
+// Pops and releases the object items an object-model selector takes when
+// there is no object model to hand them to.
+uint8_t* DropScopedItems(int32_t selector, uint8_t* sp, VMContext* ctx) {
+  const int32_t items = selector == -9 ? 1 : selector == -10 ? 2 : 0;
+  if (ctx->frame - sp < 16 * items) return sp;
+  ReleaseItems(sp, items);
+  return sp + 16 * items;
+}
+
+}  // namespace
+
+void VM_SetDebugStrings(const char* const* strings, int32_t count) {
+  g_debugStrings = strings;
+  g_debugStringCount = strings ? count : 0;
+}
+
+const char* VM_DebugString(int32_t index) {
+  return (index >= 0 && index < g_debugStringCount) ? g_debugStrings[index] : nullptr;
+}
+
+namespace vm {
+
+const char* VariableName(VMContext* ctx, int32_t selector, int32_t id) {
+  return Code_Variable_GetName(ctx->name, selector, id);
+}
+
+}  // namespace vm
+
+// ---------------------------------------------------------------------------
+// push
+
+namespace {
+
+uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  const bool hasRef = (word & kBitOperand) != 0;
+  const VarRef r = DecodeRef(word, hasRef ? Load<uint32_t>(operand) : 0, hasRef, sp);
+
+  if (r.selector >= kSelFirstScoped && r.selector <= kSelLastScoped) {
+    if (const auto hook = VM_ObjectModelHooks().pushScoped) return hook(word, r.selector, r.id, r.index, sp, ctx);
+    sp = DropScopedItems(r.selector, sp, ctx);
+    VM_Error(ctx, "push.v with selector %d needs the script object model, which is not available", r.selector);
+    sp -= 16;
+    StoreValue(sp, MakeUnset());
+    return sp;
+  }
+
+  RValue result = MakeUnset();
+  bool found = false;
+  VariableNotFoundFlag = 0;
+  bool throughTarget = false;
+  switch (r.selector) {
+    case kSelSelf:
+      found = ReadSelf(ctx->self, r.id, r.index, &result);
+      break;
+    case kSelOther:
+      found = ReadSelf(ctx->other, r.id, r.index, &result);
+      break;
+    case kSelNoone:
+      VariableNotFoundFlag = 1;
+      break;
+    case kSelGlobal:
+      found = Variable_Global_GetValue(r.id, r.index, &result);
+      break;
+    case kSelDeclaredGlobal:
+      found = Variable_Global_IsDeclared(r.id) == 1 ? Variable_Global_GetValue(r.id, r.index, &result)
+                                                    : ReadSelf(ctx->self, r.id, r.index, &result);
+      break;
+    case kSelLocal:
+      found = ReadLocal(ctx, r.id, r.index, &result);
+      break;
+    case kSelLocalOrSelf:
+      found = ReadLocal(ctx, r.id, r.index, &result);
+      if (!found && ctx->self) found = ReadSelf(ctx->self, r.id, r.index, &result);
+      break;
+    case kSelNoVariable:
+      found = true;
+      break;
+    default:  // all, an object index, an instance id, or no target at all
+      throughTarget = true;
+      found = Variable_GetValue(r.selector, r.id, r.index, &result);
+      break;
+  }
+  if (throughTarget && !found && !g_ArrayError.failed && VariableNotFoundFlag) {
+    VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
+             ObjectNameOfIndex(r.selector));
+  } else if (result.Kind() == KIND_UNSET && !ObjectModelMode) {
+    const char* objectName = r.selector == kSelSelf ? Object_GetNameForId(InstanceIdOf(ctx->self))
+                                                    : Object_GetNameForId(r.selector);
+    VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.", objectName,
+             VariableName(ctx, r.selector, r.id), r.id, r.index);
+  } else if (!found) {
+    if (g_ArrayError.failed) {
+      VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+               g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, r.selector,
+               VariableName(ctx, r.selector, r.id), r.id, r.index);
+    } else if (VariableNotFoundFlag) {
+      VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
+               ObjectNameOfIndex(r.selector));
+    } else {
+      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
+               r.selector == kSelSelf ? InstanceIdOf(ctx->self) : r.selector, VariableName(ctx, r.selector, r.id),
+               r.id, r.index);
+    }
+  }
+  sp -= 16;
+  StoreValue(sp, result);
+  return VM_GrowStack(sp, ctx);
+}
+
+}  // namespace
+
+VM_HANDLER(DoPush) {
+  switch (FirstType(word)) {
+    case kTypeDouble:
+    case kTypeInt64:
+      sp -= 8;
+      std::memcpy(sp, operand, 8);
+      break;
+    case kTypeFloat:
+    case kTypeInt32:
+    case kTypeBool:
+      sp -= 4;
+      std::memcpy(sp, operand, 4);
+      break;
+    case kTypeString: {
+      const char* text = nullptr;
+      if (VM_Services().packageString) text = VM_Services().packageString(Load<int32_t>(operand));
+      sp -= 4;
+      PutStringItem(sp, text ? RefString_Create(text) : nullptr);
+      break;
+    }
+    case kTypeDebugString: {
+      const char* text = VM_DebugString(Load<int32_t>(operand));
+      sp -= 4;
+      PutStringItem(sp, text ? RefString_Create(text) : nullptr);
+      break;
+    }
+    case kTypeImmediate:
+      sp -= 4;
+      Store<int32_t>(sp, SignedImmediate(word));
+      break;
+    case kTypeVar:
+      return PushVariable(word, sp, operand, ctx);
+    default:
+      break;
+  }
+  return VM_GrowStack(sp, ctx);
+}
+
+namespace {
+
+// push.l and push.g: a slot copied into a new item.
+uint8_t* PushSlot(RValue* slots, int32_t slotCount, int32_t selector, const char* message, uint8_t* sp,
+                  const uint8_t* operand, VMContext* ctx) {
+  const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & kRefIdMask);
+  const int64_t slot = static_cast<int64_t>(id) - kGameVariableIdBase;
+  RValue value = MakeUnset();
+  if (slots && slot >= 0 && slot < slotCount) RValue_Copy(&value, &slots[slot]);
+  if (value.Kind() == KIND_UNSET) {
+    VM_Error(ctx, message, VariableName(ctx, selector, id), id, ARRAY_INDEX_NONE);
+  }
+  sp -= 16;
+  StoreValue(sp, value);
+  return sp;
+}
+
+}  // namespace
+
+VM_HANDLER(DoPushLocal) {
+  (void)word;
+  VXObjectBase* locals = ctx->locals;
+  return PushSlot(locals ? locals->slots : nullptr, locals ? locals->slotCount : 0, kSelLocal,
+                  "local variable %s(%d, %d) not set before reading it.", sp, operand, ctx);
+}
+
+VM_HANDLER(DoPushGlobal) {
+  (void)word;
+  VXObjectBase* global = Variable_Global_Object();
+  InstanceDirectory* dir = Instances_Directory();
+  const VariableStorage storage = (global && dir) ? dir->StorageOf(global) : VariableStorage{};
+  return PushSlot(storage.slots, storage.slotCount, kSelGlobal, "global variable %s(%d, %d) not set before reading it.",
+                  sp, operand, ctx);
+}
+
+VM_HANDLER(DoPushBuiltin) {
+  (void)word;
+  const int32_t index = static_cast<int32_t>(Load<uint32_t>(operand) & kRefIdMask);
+  RValue value = MakeReal(0);
+  const int32_t count = Variable_BuiltIn_Count();
+  if (index >= count) {
+    VM_Error(ctx, "DoPushBuiltin :: variable index is out of range %d max is %d", index, count);
+  } else if (const RBuiltinVar* entry = Variable_BuiltIn_Entry(index); entry && entry->get) {
+    entry->get(nullptr, ARRAY_INDEX_NONE, &value);
+  }
+  sp -= 16;
+  StoreValue(sp, value);
+  return sp;
+}
+
+VM_HANDLER(DoPushImmediate) {
+  (void)operand;
+  (void)ctx;
+  sp -= 4;
+  Store<int32_t>(sp, SignedImmediate(word));
+  return sp;
+}
+
+// ---------------------------------------------------------------------------
+// pop
+
+namespace {
+
+// Takes the value a pop stores, by the second data type.
+RValue TakePopValue(uint8_t second, uint8_t*& sp, VMContext* ctx) {
+  RValue v = MakeUnset();
+  switch (second) {
+    case kTypeDouble:
+      v = MakeReal(Load<double>(sp));
+      sp += 8;
+      break;
+    case kTypeInt32:
+      v = MakeReal(Load<int32_t>(sp));
+      sp += 4;
+      break;
+    case kTypeInt64:
+      v = MakeReal(static_cast<double>(Load<int64_t>(sp)));
+      sp += 8;
+      break;
+    case kTypeBool:
+      v = MakeBool(Load<int32_t>(sp) != 0);
+      sp += 4;
+      break;
+    case kTypeString:
+      v.str = TakeStringItem(sp);
+      v.flags = 0;
+      v.kind = KIND_STRING;
+      if (!v.str) v.str = RefString_Create(nullptr);
+      sp += 4;
+      break;
+    case kTypeVar:
+      v = LoadValue(sp);
+      sp += 16;
+      break;
+    default:
+      VM_Error(ctx, "Pop :: Execution Engine");
+      break;
+  }
+  return v;
+}
+
+uint8_t* PopSwap(uint32_t word, uint8_t* sp) {
+  const int32_t size = VM_StackTypeSize(SecondType(word));
+  const int32_t n = static_cast<int8_t>(Immediate(word) & 0xFF) * 4;
+  if (size > 0 && n > 0) {
+    uint8_t saved[16];
+    std::memcpy(saved, sp, static_cast<size_t>(size));
+    std::memmove(sp, sp + size, static_cast<size_t>(n));
+    std::memcpy(sp + n, saved, static_cast<size_t>(size));
+  }
+  return sp + static_cast<int8_t>(Immediate(word) >> 8) * 4;
+}
+
+}  // namespace
+
+VM_HANDLER(DoPop) {
+  const uint8_t first = FirstType(word);
+  const uint8_t second = SecondType(word);
+  if (first == kTypeImmediate) return PopSwap(word, sp);
+  if (first != kTypeInt32 && first != kTypeVar) {
+    VM_Error(ctx, "Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  const bool hasRef = (word & kBitOperand) != 0;
+  const uint32_t ref = hasRef ? Load<uint32_t>(operand) : 0;
+
+  if (first == kTypeVar && (second == kTypeDelete || second == kTypeUndefined)) {
+    if (const auto hook = VM_ObjectModelHooks().popScoped) {
+      const VarRef r = DecodeRef(word, ref, hasRef, sp);
+      return hook(word, ref, r.selector, r.id, r.index, sp, ctx);
+    }
+    VM_Error(ctx, "pop.v.%s needs the script object model, which is not available",
+             second == kTypeDelete ? "delete" : "undefined");
+    return sp;
+  }
+
+  RValue value = MakeUnset();
+  if (first == kTypeInt32) value = TakePopValue(second, sp, ctx);
+  const VarRef r = DecodeRef(word, ref, hasRef, sp);
+  if ((ref & kRefDeclare) && first == kTypeInt32) value.flags &= ~2u;
+
+  if (r.selector >= kSelFirstScoped && r.selector <= kSelLastScoped) {
+    if (first == kTypeInt32) {
+      // The value taken first goes back under the reference's own items.
+      sp -= 16;
+      StoreValue(sp, value);
+    }
+    if (const auto hook = VM_ObjectModelHooks().popScoped) return hook(word, ref, r.selector, r.id, r.index, sp, ctx);
+    sp = DropScopedItems(r.selector, sp, ctx);
+    if (ctx->frame - sp >= 16) {
+      ReleaseItem(sp);
+      sp += 16;
+    }
+    VM_Error(ctx, "pop.v with selector %d needs the script object model, which is not available", r.selector);
+    return sp;
+  }
+
+  if (first == kTypeVar) {
+    if (ctx->frame - sp < 16) {
+      VM_Error(ctx, "%s: stack underflow in pop", ctx->name);
+      return sp;
+    }
+    value = TakePopValue(kTypeVar, sp, ctx);
+  }
+
+  g_ArrayError.failed = 0;
+  bool tested = false;
+  bool ok = true;
+  switch (r.selector) {
+    case kSelSelf:
+      tested = true;
+      ok = WriteSelf(ctx->self, r.id, r.index, &value);
+      break;
+    case kSelOther:
+      tested = true;
+      ok = WriteSelf(ctx->other, r.id, r.index, &value);
+      break;
+    case kSelGlobal:
+      Variable_Global_SetValue(r.id, r.index, &value);
+      break;
+    case kSelDeclaredGlobal:
+      if (Variable_Global_IsDeclared(r.id) == 1) {
+        Variable_Global_SetValue(r.id, r.index, &value);
+      } else {
+        tested = true;
+        ok = WriteSelf(ctx->self, r.id, r.index, &value);
+      }
+      break;
+    case kSelLocal:
+      if (ctx->locals) WriteLocal(ctx, r.id, r.index, &value);
+      break;
+    case kSelLocalOrSelf:
+      if (ctx->locals) {
+        WriteLocal(ctx, r.id, r.index, &value);
+      } else if (ctx->self) {
+        tested = true;
+        ok = WriteSelf(ctx->self, r.id, r.index, &value);
+      }
+      break;
+    default:
+      if (r.selector >= 0) {
+        Variable_SetValue(r.selector, r.id, r.index, &value);
+      } else {
+        VM_Error(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.selector,
+                 VariableName(ctx, r.selector, r.id));
+        RValue_Free(&value);
+        return sp;
+      }
+      break;
+  }
+  if ((tested && !ok) || g_ArrayError.failed) {
+    if (g_ArrayError.failed) {
+      VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+               g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, r.selector,
+               VariableName(ctx, r.selector, r.id), r.id, r.index);
+    } else {
+      VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+               VariableName(ctx, r.selector, r.id));
+    }
+  }
+  RValue_Free(&value);
+  return sp;
+}
+
+// ---------------------------------------------------------------------------
+// branches and break
+
+namespace {
+
+void CountBranch() {
+  if ((++g_branchCounter & 0xFFF) == 0 && VM_Services().processMessages) VM_Services().processMessages();
+}
+
+void Jump(uint32_t word, VMContext* ctx) { ctx->pc += BranchCount(word) * 4 - 4; }
+
+}  // namespace
+
+VM_HANDLER(DoBranch) {
+  (void)operand;
+  CountBranch();
+  Jump(word, ctx);
+  return sp;
+}
+
+VM_HANDLER(DoBranchTrue) {
+  (void)operand;
+  CountBranch();
+  if (Load<int32_t>(sp) != 0) Jump(word, ctx);
+  return sp + 4;
+}
+
+VM_HANDLER(DoBranchFalse) {
+  (void)operand;
+  CountBranch();
+  if (Load<int32_t>(sp) == 0) Jump(word, ctx);
+  return sp + 4;
+}
+
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx, bool) {
+  switch (Immediate(word)) {
+    case 0:
+      return VM_Stop(sp, ctx);
+    case kBreakCheckIndex: {
+      const int32_t index = Load<int32_t>(sp);
+      if (index < 0) {
+        VM_Error(ctx, "Array index must be +'ve");
+      } else if (index >= ARRAY_ROW_STRIDE) {
+        VM_Error(ctx, "Array index must be < %d", ARRAY_ROW_STRIDE);
+      }
+      return sp;
+    }
+    default:
+      return sp;
+  }
+}

@@ -1,0 +1,273 @@
+// Calls of built-ins, scripts, script_execute and extensions; with-blocks over
+// every kind of target; dup and its swap mode.
+#include <functional>
+
+#include "tests/vm/vm_fixture.h"
+
+namespace vmtest {
+namespace {
+
+using Calls = VmTest;
+
+TEST_F(Calls, CallForms) {
+  Asm script;
+  script.PushD(100).Conv(D, V).Ret(V);
+  const int32_t s = AddScript(script, "scr_hundred");
+  static int32_t extensionId = -1;
+  static int32_t extensionArgs = -1;
+  VMServices services = VM_Services();
+  services.extensionCall = [](int32_t id, int32_t argc, RValue*, RValue* result) {
+    extensionId = id;
+    extensionArgs = argc;
+    *result = MakeReal(5);
+  };
+  VM_SetServices(services);
+
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> call;
+    double expected;
+  };
+  const Case cases[] = {
+      {"built-in with arguments",
+       [&](Asm& a) { a.PushD(2).Conv(D, V).PushD(3).Conv(D, V).Call(fSum, 2); }, 5},
+      {"built-in without arguments", [&](Asm& a) { a.Call(fSelf, 0); }, 100001},
+      {"script", [&](Asm& a) { a.Call(kVarBase + s, 0); }, 100},
+      {"script_execute with only the index",
+       [&](Asm& a) { a.PushD(s).Conv(D, V).Call(499999, 1); }, 100},
+      {"extension", [&](Asm& a) { a.PushD(1).Conv(D, V).Call(500003, 1); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Asm a;
+    c.call(a);
+    a.Ret(V);
+    EXPECT_EQ(RunReal(a), c.expected);
+    EXPECT_EQ(OnlyError(), "");
+  }
+  EXPECT_EQ(extensionId, 3);
+  EXPECT_EQ(extensionArgs, 1);
+}
+
+TEST_F(Calls, ArgumentsArePushedLastFirstAndReleased) {
+  Asm a;
+  a.PushS(1).Conv(S, V).PushS(0).Conv(S, V).Call(fRecord, 2).PopZ(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  ASSERT_EQ(Recorded().size(), 2u);
+  EXPECT_STREQ(Recorded()[0].str->text, "ab");  // argument 0 is the top item
+  EXPECT_STREQ(Recorded()[1].str->text, "cd");
+  EXPECT_EQ(Recorded()[0].str->references, 1);  // only the recorder's copy is left
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST_F(Calls, UnknownFunctionsAreErrors) {
+  struct Case {
+    int32_t id;
+    const char* fragment;
+  };
+  const Case cases[] = {{-1, "does not exist"}, {9999, "does not exist"}, {kVarBase + 50, "call to non-existent script"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Errors().clear();
+    Asm a;
+    a.PushD(1).Conv(D, V).Call(c.id, 1).Ret(V);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors()[0].find(c.fragment), std::string::npos) << Errors()[0];
+  }
+}
+
+// with (target) { t_record(t_self()) }: the ids the body ran on, in order.
+class With : public VmTest {
+ protected:
+  std::vector<double> RunWith(int32_t target, bool instanceBit = false) {
+    Asm a;
+    auto body = a.NewLabel();
+    auto end = a.NewLabel();
+    if (instanceBit) {
+      a.PushInt(target);
+    } else {
+      a.PushI(static_cast<int16_t>(target));
+    }
+    a.PushEnv(end).Bind(body);
+    a.Call(fSelf, 0).Call(fRecord, 1).PopZ(V);
+    a.Bind(end).PopEnv(body);
+    a.Call(fSelf, 0).Ret(V);  // self after the block
+    RValue r = Run(a);
+    after = r.real;
+    RValue_Release(&r);
+    std::vector<double> ids;
+    for (RValue& v : Recorded()) ids.push_back(v.real);
+    for (RValue& v : Recorded()) RValue_Release(&v);
+    Recorded().clear();
+    return ids;
+  }
+  double after = 0;
+};
+
+TEST_F(With, OrderOverTheRoom) {
+  FakeObject third{100003, 1, 2};
+  FakeObject fourth{100004, 1, 2};
+  using Ids = std::vector<double>;
+  dir.room = {};
+  EXPECT_EQ(RunWith(-3), Ids{});
+  dir.room = {&self};
+  EXPECT_EQ(RunWith(-3), (Ids{100001}));
+  dir.room = {&self, &other};
+  EXPECT_EQ(RunWith(-3), (Ids{100001, 100002}));  // two: room order
+  dir.room = {&self, &other, &third};
+  EXPECT_EQ(RunWith(-3), (Ids{100003, 100002, 100001}));  // more: last to first
+  third.deactivated = true;
+  dir.room = {&self, &other, &third, &fourth};
+  EXPECT_EQ(RunWith(-3), (Ids{100004, 100002, 100001}));
+  EXPECT_EQ(after, 100001);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST_F(With, ObjectInstancesAndPendingCreations) {
+  FakeObject pending{100005, 0, 2};
+  dir.objects[0].pendingActivation = {&pending, &self};  // self is already collected
+  EXPECT_EQ(RunWith(0), (std::vector<double>{100005, 100002, 100001}));
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST_F(With, TargetsThatSkipTheBody) {
+  FakeObject gone{100009, 0, 2};
+  gone.destroyed = true;
+  dir.room.push_back(&gone);
+  const struct {
+    int32_t target;
+    bool instanceBit;
+  } cases[] = {{-4, false}, {55, false}, {100009, true}, {100077, true}, {-20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_TRUE(RunWith(c.target, c.instanceBit).empty());
+    EXPECT_EQ(after, 100001);  // self unchanged after the block
+  }
+  EXPECT_EQ(OnlyError(), "");
+}
+
+TEST_F(With, SelfOtherAndOneInstance) {
+  EXPECT_EQ(RunWith(-1), (std::vector<double>{100001}));
+  EXPECT_EQ(RunWith(-2), (std::vector<double>{100002}));
+  EXPECT_EQ(RunWith(100002, true), (std::vector<double>{100002}));
+  EXPECT_EQ(after, 100001);
+}
+
+TEST_F(With, LocalAndGlobalAreRefused) {
+  Asm a;
+  auto end = a.NewLabel();
+  a.PushI(-7).PushEnv(end).Bind(end);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Cannot use local in with statement");
+  Errors().clear();
+  Asm b;
+  auto end2 = b.NewLabel();
+  b.PushI(-5).PushEnv(end2).Bind(end2);
+  r = Run(b);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Cannot use global in with statement");
+}
+
+TEST_F(With, BreakingOutRestoresSelfAndFreesTheBlock) {
+  FakeObject third{100003, 1, 2};
+  dir.room = {&self, &other, &third};
+  Asm a;
+  auto body = a.NewLabel();
+  auto end = a.NewLabel();
+  auto out = a.NewLabel();
+  a.PushI(-3).PushEnv(end).Bind(body);
+  a.Call(fSelf, 0).Call(fRecord, 1).PopZ(V);
+  a.Op(op::kPopEnv, 0, 0xF, 0).Jmp(out);  // type byte 0xF0: leave the block
+  a.Bind(end).PopEnv(body);
+  a.Bind(out).Call(fSelf, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 100001);
+  ASSERT_EQ(Recorded().size(), 1u);
+  EXPECT_EQ(Recorded()[0].real, 100003);
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST_F(Calls, DupCopiesItemsAndStringReferences) {
+  self.slots[0].kind = KIND_UNSET;
+  RValue_SetString(&self.slots[0], "txt");
+  RefString* record = self.slots[0].str;
+  Asm a;
+  // Dup a .v string: one more reference while both copies are on the stack.
+  a.PushSelf(0).Dup(V, 0).Call(fRecord, 2).PopZ(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  ASSERT_EQ(Recorded().size(), 2u);
+  EXPECT_EQ(Recorded()[0].str, record);
+  EXPECT_EQ(Recorded()[1].str, record);
+  for (RValue& v : Recorded()) RValue_Release(&v);
+  Recorded().clear();
+  EXPECT_EQ(record->references, 1);  // popping both copies brought it back
+
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> code;
+    double expected;
+  };
+  const Case cases[] = {
+      // a - b with b = a's duplicate: 0
+      {"dup of one double", [](Asm& a) { a.PushD(7).Dup(D, 0).Bin(op::kSub, D, D).Conv(D, V); }, 0},
+      // [1, 2] duplicated as a group -> 1 2 1 2; summed as 6
+      {"dup of a group",
+       [](Asm& a) {
+         a.PushI(1).PushI(2).Dup(I, 1).Bin(op::kAdd, I, I).Bin(op::kAdd, I, I).Bin(op::kAdd, I, I).Conv(I, V);
+       },
+       6},
+      // bit 15: copy the item at depth 1 (the 10) over 3
+      {"dup of one item at a depth",
+       [](Asm& a) { a.PushD(10).PushD(3).Dup(D, 0x8001).Conv(D, V).Ret(V); }, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Asm b;
+    c.code(b);
+    b.Ret(V);
+    EXPECT_EQ(RunReal(b), c.expected);
+  }
+}
+
+TEST_F(Calls, DupSwapMode) {
+  // x, y, z with x on top; A = 1, B = 2 gives y, z, x.
+  Asm a;
+  a.PushD(3).Conv(D, V).PushD(2).Conv(D, V).PushD(1).Conv(D, V);
+  a.Dup(V, 0x0112).Call(fRecord, 3).PopZ(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  ASSERT_EQ(Recorded().size(), 3u);
+  EXPECT_EQ(Recorded()[0].real, 2);
+  EXPECT_EQ(Recorded()[1].real, 3);
+  EXPECT_EQ(Recorded()[2].real, 1);
+}
+
+TEST_F(Calls, DupOfManyItemsGrowsTheStack) {
+  // 64 values duplicated as one group: 1 KB pushed by one instruction.
+  Asm a;
+  for (int k = 0; k < 64; ++k) a.PushD(1).Conv(D, V);
+  a.Dup(V, 63).Call(fSum, 128).Ret(V);
+  EXPECT_EQ(RunReal(a), 128);
+  EXPECT_EQ(OnlyError(), "");
+}
+
+TEST_F(Calls, DupSwapOfRawItemsIsAnError) {
+  static std::string error;
+  Console_SetErrorReporter([](const char* text, bool) { error = text; });
+  Console_SetProcessExit([](int) {});
+  Asm a;
+  a.PushD(1).PushD(2).Dup(D, 0x0111).Conv(D, V).Ret(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  Console_SetErrorReporter(nullptr);
+  Console_SetProcessExit(nullptr);
+  EXPECT_EQ(error, "Argument type 0 currently unhandled by DoDup swap mode");
+}
+
+}  // namespace
+}  // namespace vmtest

@@ -1,0 +1,217 @@
+// The execution engine: runs, results, calls and returns, stack growth,
+// nested runs and the checks that keep malformed code from crashing.
+#include "tests/vm/vm_fixture.h"
+
+namespace vmtest {
+namespace {
+
+using Engine = VmTest;
+
+TEST_F(Engine, RetAtDepthZeroEndsTheRunWithTheTopValue) {
+  Asm a;
+  a.PushD(2.5).Conv(D, V).Ret(V).PushD(9).Conv(D, V).Call(fRecord, 1);
+  EXPECT_EQ(RunReal(a), 2.5);
+  EXPECT_TRUE(Recorded().empty()) << "code after ret ran";
+}
+
+TEST_F(Engine, EmptyCodeLeavesTheResultAlone) {
+  Asm a;
+  auto code = MakeCode(a, "empty");
+  RValue result = MakeReal(7);
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(result.Kind(), KIND_REAL);
+  EXPECT_EQ(result.real, 7);
+}
+
+TEST_F(Engine, EndOfACalledScriptReturnsRealZero) {
+  Asm callee;
+  callee.PushD(5).PopZ(D);  // runs off its end
+  const int32_t s = AddScript(callee, "scr_off_end");
+  Asm a;
+  a.PushD(1).Conv(D, V).Call(kVarBase + s, 1).Ret(V);
+  RValue r = Run(a);
+  EXPECT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, 0);
+  EXPECT_EQ(OnlyError(), "");
+}
+
+TEST_F(Engine, ScriptArgumentsAndReturnValue) {
+  // scr_add(a, b) returns a + b, read through the argument block.
+  Asm callee;
+  auto argsSum = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    double sum = 0;
+    for (int k = 0; k < VMArgCount; ++k) {
+      RValue v;
+      std::memcpy(&v, VMArgBase + 16 * k, sizeof v);
+      sum += v.real;
+    }
+    *result = MakeReal(sum);
+  };
+  Function_Add("t_argsum", argsSum, -1, false);
+  int32_t fArgSum = -1;
+  Function_Find("t_argsum", &fArgSum);
+  callee.Call(fArgSum, 0).Ret(V);
+  const int32_t s = AddScript(callee, "scr_add");
+  Asm a;
+  a.PushD(40).Conv(D, V).PushD(2).Conv(D, V).Call(kVarBase + s, 2).Ret(V);
+  EXPECT_EQ(RunReal(a), 42);
+  EXPECT_EQ(VMArgCount, 0);
+}
+
+// fib-like recursion deep enough to grow the value stack several times.
+TEST_F(Engine, DeepRecursionGrowsTheStackAndReturnsThroughEveryFrame) {
+  // scr_depth(n): n <= 0 ? 0 : 1 + scr_depth(n - 1), with n kept in local 1.
+  Asm body;
+  auto base = body.NewLabel();
+  // local 1 = argument 0, read by a built-in through the argument block
+  auto arg0 = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    std::memcpy(result, VMArgBase, sizeof(RValue));
+    if (result->Kind() == KIND_STRING) result->str->references++;
+  };
+  Function_Add("t_arg0", arg0, 0, false);
+  int32_t fArg0 = -1;
+  Function_Find("t_arg0", &fArg0);
+  body.Call(fArg0, 0).PopSel(-7, 1);
+  body.PushSel(-7, 1).PushD(0).Set(LE, D, V).Bt(base);
+  body.PushSel(-7, 1).PushD(1).Bin(op::kSub, D, V).Call(kVarBase + 0, 1).PushD(1).Bin(op::kAdd, D, V).Ret(V);
+  body.Bind(base).PushD(0).Conv(D, V).Ret(V);
+  AddScript(body, "scr_depth");
+  Asm a;
+  a.PushD(2000).Conv(D, V).Call(kVarBase + 0, 1).Ret(V);
+  EXPECT_EQ(RunReal(a), 2000);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST_F(Engine, NestedExecRestoresTheOuterRun) {
+  Asm inner;
+  inner.PushD(11).Conv(D, V).Ret(V);
+  AddScript(inner, "scr_inner");
+  Asm a;
+  a.Call(fNested, 0).PushD(1).Bin(op::kAdd, D, V).Ret(V);
+  auto code = MakeCode(a, "outer");
+  RValue result = MakeUnset();
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(result.real, 12);
+  EXPECT_EQ(CurrentVMContext, nullptr);
+  EXPECT_EQ(VMArgBase, nullptr);
+}
+
+TEST_F(Engine, BuiltinSeesTheRunningContext) {
+  static VMContext* seen = nullptr;
+  static CInstance* seenSelf = nullptr;
+  Function_Add("t_ctx", [](RValue* result, CInstance* s, CInstance*, int, RValue*) {
+    seen = CurrentVMContext;
+    seenSelf = s;
+    *result = MakeReal(0);
+  }, 0, false);
+  int32_t id = -1;
+  Function_Find("t_ctx", &id);
+  Asm a;
+  a.Call(id, 0).PopZ(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seenSelf, self.AsInstance());
+  EXPECT_EQ(CurrentVMContext, nullptr);
+}
+
+TEST_F(Engine, ExitLeavesOnlyTheRunningScript) {
+  Asm callee;
+  callee.Exit().PushD(1).Conv(D, V).Call(fRecord, 1).PopZ(V);
+  const int32_t s = AddScript(callee, "scr_exit");
+  Asm a;
+  a.Call(kVarBase + s, 0).Call(fRecord, 1).PopZ(V).Exit().PushD(3).Conv(D, V).Call(fRecord, 1);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  ASSERT_EQ(Recorded().size(), 1u);  // the 0 the script returned, nothing after either exit
+  EXPECT_EQ(Recorded()[0].real, 0);
+}
+
+// Malformed code ends the run with an error, never a crash.
+TEST_F(Engine, MalformedCodeIsReportedNotRun) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> code;
+    const char* fragment;
+  };
+  Asm underflow;
+  underflow.Bin(op::kAdd, D, D);
+  Asm popTooMuch;
+  popTooMuch.PushD(1).Conv(D, V).PopZ(V).PopZ(V);
+  Asm truncated;
+  truncated.Emit32(Word(op::kPush, D, 0, 0)).Emit32(0);  // 8-byte operand cut to 4
+  Asm badBranch;
+  badBranch.BranchCount(op::kB, -5);
+  const Case cases[] = {
+      {"add with an empty stack", underflow.bytes, "stack underflow"},
+      {"popz below the frame", popTooMuch.bytes, "stack underflow"},
+      {"operand past the end", truncated.bytes, "runs past the end"},
+      {"branch before the start", badBranch.bytes, "program counter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Errors().clear();
+    auto code = std::make_unique<CCode>(-1, false);
+    code->vmBuffer = new VMBuffer{c.code};
+    code->name = "bad";
+    RValue result = MakeReal(0);
+    VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors()[0].find(c.fragment), std::string::npos) << Errors()[0];
+    RValue_Release(&result);
+  }
+}
+
+TEST_F(Engine, AnErrorInsideACallUnwindsEveryFrame) {
+  Asm callee;
+  callee.PushI(1).PushI(0).Bin(op::kDiv, I, I).Ret(I);
+  const int32_t s = AddScript(callee, "scr_fail");
+  Asm a;
+  a.PushS(2).Conv(S, V).Call(kVarBase + s, 1).Ret(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_FALSE(Errors().empty());
+  EXPECT_EQ(CurrentVMContext, nullptr);
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST(EngineDeath, AFatalErrorEndsTheProgramWithMinusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        VM_SetErrorSink(nullptr);
+        Asm a;
+        a.PushI(1).PushI(0).Bin(op::kDiv, I, I);
+        auto code = std::make_unique<CCode>(-1, false);
+        code->vmBuffer = new VMBuffer{a.bytes};
+        code->name = "fatal";
+        VM::Exec(code.get(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr);
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(Engine, SuppressedErrorsStopTheRunAndRaiseTheFailedFlag) {
+  VM_SetErrorSink(nullptr);
+  SuppressErrors = true;
+  g_ErrorFailed = false;
+  Asm a;
+  a.PushI(1).PushI(0).Bin(op::kDiv, I, I).PushD(1).Conv(D, V).Call(fRecord, 1);
+  RValue r = Run(a);
+  SuppressErrors = false;
+  RValue_Release(&r);
+  EXPECT_TRUE(g_ErrorFailed);
+  EXPECT_TRUE(Recorded().empty());
+}
+
+TEST_F(Engine, CodeExecuteRunsBytecodeThroughTheInstalledRunner) {
+  Asm a;
+  a.PushD(6).Conv(D, V).Ret(V);
+  auto code = MakeCode(a, "event");
+  RValue result = MakeUndefined();
+  Code_Execute(self.AsInstance(), other.AsInstance(), code.get(), &result, 0);
+  EXPECT_EQ(result.real, 6);
+}
+
+}  // namespace
+}  // namespace vmtest

@@ -1,0 +1,416 @@
+// Operator instructions: each case pushes a left and a right operand, runs
+// one instruction and compares the result (or the error text).
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "tests/vm/vm_fixture.h"
+
+namespace vmtest {
+namespace {
+
+// An operand: a raw item of its type, or a .v read from a self slot.
+struct Opnd {
+  uint8_t type;
+  double real = 0;  // .d .f .i .b .l payloads
+  int64_t whole = 0;
+  int32_t stringIndex = -1;  // .s items
+  RValue value = MakeUndefined();  // .v values (strings made by the test)
+};
+
+Opnd Dv(double d) { return Opnd{D, d}; }
+Opnd Fv(float f) { return Opnd{F, f}; }
+Opnd Iv(int32_t i) { return Opnd{I, 0, i}; }
+Opnd Lv(int64_t l) { return Opnd{L, 0, l}; }
+Opnd Bv(int32_t b) { return Opnd{B, 0, b}; }
+Opnd Sv(int32_t index) { return Opnd{S, 0, 0, index}; }
+Opnd Vv(RValue v) { return Opnd{V, 0, 0, -1, v}; }
+RValue Str(const char* text) {
+  RValue v = MakeUndefined();
+  RValue_InitString(&v, text);
+  return v;
+}
+RValue Undef() { return MakeUndefined(); }
+RValue Null() {
+  RValue v = MakeUndefined();
+  v.kind = KIND_NULL;
+  return v;
+}
+RValue Arr() {
+  RValue v = MakeUndefined();
+  RValue one = MakeReal(1);
+  RValue_SetElement(&v, &one, 0);
+  return v;
+}
+
+// What a case expects: a result of a kind (real payload or text), or an error.
+struct Expect {
+  uint32_t kind;
+  double real = 0;
+  const char* text = nullptr;
+  const char* error = nullptr;
+};
+Expect Real(double d) { return Expect{KIND_REAL, d}; }
+Expect Int32(int32_t i) { return Expect{KIND_INT32, double(i)}; }
+Expect Int64(int64_t l) { return Expect{KIND_INT64, double(l)}; }
+Expect BoolKind(double d) { return Expect{KIND_BOOL, d}; }
+Expect Text(const char* t) { return Expect{KIND_STRING, 0, t}; }
+Expect Error(const char* e) { return Expect{0, 0, nullptr, e}; }
+
+class Operators : public VmTest {
+ protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    strings = {"ab", "cd", "abc", "abd", "", "12abc", "99999999999", "True", "true"};
+  }
+
+  void PushOperand(Asm& a, Opnd& o, int slot) {
+    switch (o.type) {
+      case D: a.PushD(o.real); break;
+      case F: a.PushF(static_cast<float>(o.real)); break;
+      case I: a.PushInt(static_cast<int32_t>(o.whole)); break;
+      case L: a.PushL(o.whole); break;
+      case B: a.PushB(static_cast<int32_t>(o.whole)); break;
+      case S: a.PushS(o.stringIndex); break;
+      case V:
+        RValue_Release(&self.slots[slot]);
+        self.slots[slot] = o.value;  // the slot takes the test's reference
+        o.value = MakeUndefined();
+        a.PushSelf(slot);
+        break;
+      default: break;
+    }
+  }
+
+  // Runs left, right, the instruction word, then turns a raw result of
+  // `resultType` into a value.
+  void Check(const char* what, uint32_t word, Opnd left, Opnd right, uint8_t resultType, const Expect& e,
+             bool twoOperands = true) {
+    SCOPED_TRACE(what);
+    Errors().clear();
+    Asm a;
+    PushOperand(a, left, 0);
+    if (twoOperands) PushOperand(a, right, 1);
+    a.Emit32(word);
+    if (resultType != V) a.Conv(resultType, V);
+    a.Ret(V);
+    RValue r = Run(a);
+    if (e.error) {
+      EXPECT_EQ(OnlyError(), e.error);
+    } else {
+      EXPECT_EQ(OnlyError(), "");
+      EXPECT_EQ(r.Kind(), e.kind);
+      if (e.text) {
+        ASSERT_EQ(r.Kind(), KIND_STRING);
+        EXPECT_STREQ(r.str->text ? r.str->text : "", e.text);
+      } else if (e.kind == KIND_INT32) {
+        EXPECT_EQ(r.v32, static_cast<int32_t>(e.real));
+      } else if (e.kind == KIND_INT64) {
+        EXPECT_EQ(static_cast<double>(r.v64), e.real);
+      } else if (std::isnan(e.real)) {
+        EXPECT_TRUE(std::isnan(r.real));
+      } else {
+        EXPECT_EQ(r.real, e.real);
+        EXPECT_EQ(std::signbit(r.real), std::signbit(e.real));
+      }
+    }
+    RValue_Release(&r);
+    EXPECT_EQ(VMHandle_LiveCount(), 0);
+  }
+};
+
+uint32_t W(uint8_t opcode, uint8_t right, uint8_t left, uint16_t imm = 0) { return Word(opcode, right, left, imm); }
+
+TEST_F(Operators, Arithmetic) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Check("int32 + real", W(op::kAdd, V, V), Vv(MakeInt32(2)), Vv(MakeReal(0.5)), V, Real(2.5));
+  Check("real + int32", W(op::kAdd, V, V), Vv(MakeReal(0.5)), Vv(MakeInt32(2)), V, Real(2.5));
+  Check("int32 wraps", W(op::kAdd, V, V), Vv(MakeInt32(2147483647)), Vv(MakeInt32(1)), V, Int32(INT32_MIN));
+  Check("int64 wraps", W(op::kAdd, L, L), Lv(INT64_MAX), Lv(1), L, Real(-9223372036854775808.0));
+  Check("int64 value", W(op::kSub, V, V), Vv(MakeInt64(10)), Vv(MakeInt32(3)), V, Int64(7));
+  Check("concatenation", W(op::kAdd, S, S), Sv(0), Sv(1), S, Text("abcd"));
+  Check("number + string", W(op::kAdd, S, D), Dv(1), Sv(0), V, Error("DoAdd :: Execution Error"));
+  Check("repetition", W(op::kMul, S, V), Vv(MakeReal(3)), Sv(0), V, Text("ababab"));
+  Check("repetition 0", W(op::kMul, S, V), Vv(MakeReal(0)), Sv(0), V, Text(""));
+  Check("repetition -2", W(op::kMul, S, V), Vv(MakeReal(-2)), Sv(0), V, Text(""));
+  Check("repetition 2.9", W(op::kMul, S, D), Dv(2.9), Sv(0), S, Text("abab"));
+  Check("string on the left of mul", W(op::kMul, D, S), Sv(0), Dv(2), V, Error("DoMul :: Execution Error"));
+  Check("integer division", W(op::kDiv, I, I), Iv(-7), Iv(2), I, Real(-3));
+  Check("real division by 0", W(op::kDiv, D, D), Dv(1), Dv(0), D, Real(inf));
+  Check("integer division by 0", W(op::kDiv, I, I), Iv(1), Iv(0), I, Error("DoDiv :: Divide by zero"));
+  Check("smallest int / -1", W(op::kDiv, I, I), Iv(INT32_MIN), Iv(-1), I, Real(INT32_MIN));
+  Check("rem of reals", W(op::kRem, D, D), Dv(7.9), Dv(2.5), D, Real(3));
+  Check("rem by 0.5", W(op::kRem, D, D), Dv(7), Dv(0.5), D, Error("DoRem :: Divide by zero"));
+  Check("rem int by real", W(op::kRem, D, I), Iv(7), Dv(2.9), D, Real(3));
+  Check("mod keeps the sign of L", W(op::kMod, D, D), Dv(-7), Dv(2), D, Real(-1));
+  Check("mod by a tiny real", W(op::kMod, D, D), Dv(5), Dv(1e-11), D, Error("DoMod :: Divide by zero"));
+  Check("mod of ints by 0", W(op::kMod, I, I), Iv(5), Iv(0), I, Error("DoMod :: Divide by zero"));
+  Check("mod of ints", W(op::kMod, I, I), Iv(-7), Iv(3), I, Real(-1));
+  Check("float side", W(op::kAdd, F, D), Dv(1), Fv(1), D, Error("DoAdd :: Execution Error"));
+}
+
+TEST_F(Operators, ArithmeticOperandErrors) {
+  Check("undefined right", W(op::kAdd, V, D), Dv(1), Vv(Undef()), V, Error("DoAdd :1: undefined value"));
+  Check("array left", W(op::kAdd, D, V), Vv(Arr()), Dv(1), V, Error("DoAdd :2: illegal array use"));
+  Check("pointer", W(op::kSub, V, D), Dv(1), Vv(MakePtr(nullptr)), V, Error("DoSub :1: illegal pointer use"));
+  Check("malformed", W(op::kDiv, V, D), Dv(1), Vv(Null()), V, Error("DoDiv :1: Malformed variable"));
+  Check("sub of strings", W(op::kSub, S, S), Sv(0), Sv(1), S,
+        Error("DoSub :: Execution Engine - Cannot operate on string type"));
+  Check("div string value", W(op::kDiv, V, D), Dv(1), Vv(Str("x")), V,
+        Error("DoDiv :1: Execution Engine - Cannot operate on string type"));
+  Check("rem string value left", W(op::kRem, D, V), Vv(Str("x")), Dv(1), V,
+        Error("DoRem :: Execution Engine - Cannot operate on string type"));
+  Check("mul undefined", W(op::kMul, V, D), Dv(1), Vv(Undef()), V, Error("undefined value"));
+  Check("mul array left", W(op::kMul, D, V), Vv(Arr()), Dv(1), V, Error("Variable is malformed"));
+  Check("mul array right", W(op::kMul, V, D), Dv(1), Vv(Arr()), V, Error("illegal array use"));
+}
+
+TEST_F(Operators, BitwiseAndShifts) {
+  Check("and of reals", W(op::kAnd, D, D), Dv(6.9), Dv(3.2), D, Real(2));
+  Check("or of ints", W(op::kOr, I, I), Iv(-1), Iv(0), I, Real(-1));
+  Check("xor int64", W(op::kXor, V, V), Vv(MakeInt64(0x100000000LL)), Vv(MakeInt32(1)), V, Int64(0x100000001LL));
+  Check("and.b.b", W(op::kAnd, B, B), Bv(1), Bv(2), B, BoolKind(0));
+  Check("or.b.b", W(op::kOr, B, B), Bv(0), Bv(2), B, BoolKind(0));
+  Check("xor.b.b", W(op::kXor, B, B), Bv(0), Bv(2), B, BoolKind(1));
+  Check("xor of bool and real", W(op::kXor, D, B), Bv(1), Dv(1), D, Error("DoXor :: Execution Error"));
+  Check("shl count mod 32", W(op::kShl, I, I), Iv(1), Iv(33), I, Real(2));
+  Check("shl of a real by 40", W(op::kShl, D, D), Dv(1), Dv(40), D, Real(1099511627776.0));
+  Check("shl of a real by 64", W(op::kShl, D, D), Dv(1), Dv(64), D, Real(0));
+  Check("shr of a real", W(op::kShr, D, D), Dv(-8), Dv(1), D, Real(-4));
+  Check("shr of an int", W(op::kShr, I, I), Iv(-8), Iv(1), I, Real(-4));
+  Check("shr all bits out", W(op::kShr, L, D), Dv(1), Lv(70), D, Real(0));
+  Check("zero-filling shr", W(op::kShr, I, I, 0x8000), Iv(-1), Iv(28), I, Real(15));
+  Check("shr.b.b", W(op::kShr, B, B), Bv(1), Bv(1), B, Error("DoShr :: Execution Error"));
+  Check("and string items", W(op::kAnd, S, S), Sv(0), Sv(1), S,
+        Error("DoAnd :: Execution Engine - Cannot operate on string type"));
+  Check("or string value left", W(op::kOr, D, V), Vv(Str("x")), Dv(1), V,
+        Error("DoOr :2: Execution Engine - Cannot operate on string type"));
+  Check("shl string item right", W(op::kShl, S, D), Dv(1), Sv(0), V,
+        Error("DoShl :: Execution Engine - Cannot operate on string type"));
+  Check("shl array right", W(op::kShl, V, D), Dv(1), Vv(Arr()), V, Error("DoShl :: illegal array use"));
+  Check("xor undefined left", W(op::kXor, D, V), Vv(Undef()), Dv(1), V, Error("DoXor :2: undefined value"));
+}
+
+TEST_F(Operators, NegAndNot) {
+  const Opnd none{V};
+  Check("neg of a bool value", W(op::kNeg, V, 0), Vv(MakeBool(true)), none, V, BoolKind(-1), false);
+  Check("neg of 0.0", W(op::kNeg, D, 0), Dv(0), none, D, Real(-0.0), false);
+  Check("neg of an int", W(op::kNeg, I, 0), Iv(5), none, I, Real(-5), false);
+  Check("neg of a string value", W(op::kNeg, V, 0), Vv(Str("x")), none, V,
+        Error("DoNeg :1: Execution Engine - Cannot operate on string type"), false);
+  Check("not.b of 5", W(op::kNot, B, 0), Bv(5), none, B, BoolKind(0), false);
+  Check("not.b of 0", W(op::kNot, B, 0), Bv(0), none, B, BoolKind(1), false);
+  Check("not.d of 2.7", W(op::kNot, D, 0), Dv(2.7), none, D, Real(-3), false);
+  Check("not.v of int32", W(op::kNot, V, 0), Vv(MakeInt32(0)), none, V, Int32(-1), false);
+  Check("not.v of undefined", W(op::kNot, V, 0), Vv(Undef()), none, V, Error("DoNot :: Malformed variable"), false);
+}
+
+TEST_F(Operators, TypedComparisons) {
+  auto set = [](Cmp kind, uint8_t right, uint8_t left) { return W(op::kSet, right, left, uint16_t(kind << 8)); };
+  Check("0.1 + 0.2 == 0.3", set(EQ, D, D), Dv(0.1 + 0.2), Dv(0.3), B, BoolKind(1));
+  Check("1 < 1 + 1e-11", set(LT, D, D), Dv(1), Dv(1 + 1e-11), B, BoolKind(0));
+  Check("1 < 1.001", set(LT, D, D), Dv(1), Dv(1.001), B, BoolKind(1));
+  Check("int max < -1", set(LT, I, I), Iv(2147483647), Iv(-1), B, BoolKind(0));
+  Check("int max > -1", set(GT, I, I), Iv(2147483647), Iv(-1), B, BoolKind(1));
+  Check("abc < abd", set(LT, S, S), Sv(2), Sv(3), B, BoolKind(1));
+  Check("abc > empty", set(GT, S, S), Sv(2), Sv(4), B, BoolKind(1));
+  Check("undefined == 0", set(EQ, D, V), Vv(Undef()), Dv(0), B, BoolKind(0));
+  Check("undefined != 0", set(NE, D, V), Vv(Undef()), Dv(0), B, BoolKind(1));
+  Check("undefined == undefined", set(EQ, V, V), Vv(Undef()), Vv(Undef()), B, BoolKind(1));
+  Check("0.7 == true", set(EQ, B, D), Dv(0.7), Bv(1), B, BoolKind(1));
+  Check("a float side", set(EQ, F, F), Fv(1), Fv(1), B, BoolKind(0));
+  for (Cmp kind : {LT, LE, EQ, GE, GT, NE}) {
+    Check("string with a number", set(kind, D, V), Vv(Str("1")), Dv(1), B, BoolKind(kind == NE ? 1 : 0));
+  }
+  Check("malformed right", set(EQ, V, D), Dv(1), Vv(Null()), B, Error("DoSet :1: Malformed variable"));
+
+  // Arrays compare by identity.
+  RValue shared = Arr();
+  RValue second = MakeUndefined();
+  RValue_Copy(&second, &shared);
+  Check("same array", set(EQ, V, V), Vv(shared), Vv(second), B, BoolKind(1));
+  Check("equal arrays", set(EQ, V, V), Vv(Arr()), Vv(Arr()), B, BoolKind(0));
+}
+
+TEST_F(Operators, Conversions) {
+  auto conv = [](uint8_t from, uint8_t to) { return W(op::kConv, from, to); };
+  const Opnd none{V};
+  struct Case {
+    const char* what;
+    uint8_t from, to;
+    Opnd in;
+    Expect e;
+  };
+  const Case cases[] = {
+      {"d->i", D, I, Dv(-2.7), Real(-2)},
+      {"d->b 0.5", D, B, Dv(0.5), BoolKind(0)},
+      {"d->b 0.51", D, B, Dv(0.51), BoolKind(1)},
+      {"i->b", I, B, Iv(-3), BoolKind(0)},
+      {"d->s 0.1", D, S, Dv(0.1), Text("0.1")},
+      {"d->s 1e20", D, S, Dv(1e20), Text("1e+20")},
+      {"d->s pi", D, S, Dv(3.14159265), Text("3.14159")},
+      {"d->s 1234567", D, S, Dv(1234567.0), Text("1.23457e+06")},
+      {"i->s", I, S, Iv(-12), Text("-12")},
+      {"l->s", L, S, Lv(1LL << 40), Text("1099511627776")},
+      {"b->s", B, S, Bv(3), Text("true")},
+      {"b->s false", B, S, Bv(0), Text("false")},
+      {"s->b True", S, B, Sv(7), BoolKind(0)},
+      {"s->b true", S, B, Sv(8), BoolKind(1)},
+      {"s->d 12abc", S, D, Sv(5), Real(12)},
+      {"s->d empty", S, D, Sv(4), Real(0)},
+      {"s->i clamps", S, I, Sv(6), Real(2147483647)},
+      {"f->d", F, D, Fv(2.5f), Real(2.5)},
+      {"l->i low word", L, I, Lv(0x100000005LL), Real(5)},
+      {"v->d undefined", V, D, Vv(Undef()), Real(0)},
+      {"v->s undefined", V, S, Vv(Undef()), Text("false")},
+      {"v->v int32", V, V, Vv(MakeInt32(7)), Real(7)},
+      {"v->v bool", V, V, Vv(MakeBool(true)), Real(1)},
+      {"v->v undefined", V, V, Vv(Undef()), BoolKind(0)},
+      {"b->v", B, V, Bv(2), BoolKind(1)},
+      {"v->d array", V, D, Vv(Arr()), Error("DoConv :1: illegal array use")},
+      {"v->d pointer", V, D, Vv(MakePtr(nullptr)), Error("DoConv :1: illegal pointer use")},
+      {"d->e", D, E, Dv(1), Error("DoConv :: Execution Error")},
+  };
+  for (const Case& c : cases) {
+    Check(c.what, conv(c.from, c.to), c.in, none, c.to == E ? uint8_t{V} : c.to, c.e, false);
+  }
+}
+
+TEST_F(Operators, ConvPassesAStringRecordOn) {
+  RValue_Release(&self.slots[0]);
+  RValue_InitString(&self.slots[0], "keep");
+  RefString* record = self.slots[0].str;
+  Asm a;
+  a.PushSelf(0).Conv(V, V).Ret(V);
+  RValue r = Run(a);
+  EXPECT_EQ(r.str, record);
+  EXPECT_EQ(record->references, 2);  // the slot's and the result's
+  RValue_Release(&r);
+}
+
+TEST_F(Operators, PopZReleasesWhatItDiscards) {
+  RValue_Release(&self.slots[0]);
+  RValue_InitString(&self.slots[0], "once");
+  Asm a;
+  a.PushSelf(0).PopZ(V).PushS(0).PopZ(S).PushD(1).PopZ(DS).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(a), 1);  // popz.ds removed nothing
+  EXPECT_EQ(self.slots[0].str->references, 1);
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST_F(Operators, ScriptObjectFormsNeedTheObjectModel) {
+  Check("add form 1", W(op::kAdd, D, D, 0x100), Dv(1), Dv(2), V,
+        Error("ToPrimitive needs the script object model, which is not available"));
+  Check("set kind 12", W(op::kSet, D, D, 0xC00), Dv(1), Dv(2), B,
+        Error("an equality comparison needs the script object model, which is not available"));
+}
+
+// A minimal stand-in for the object model's conversions.
+class ScriptForms : public Operators {
+ protected:
+  static std::vector<std::string>& Thrown() {
+    static std::vector<std::string> thrown;
+    return thrown;
+  }
+  void SetUp() override {
+    Operators::SetUp();
+    Thrown().clear();
+    ObjectModelMode = true;  // unset values are values, not read errors
+    ObjectModelHooks h;
+    h.toPrimitive = [](RValue* out, const RValue* in, int) {
+      *out = MakeUndefined();
+      RValue_Copy(out, in);
+      return kJSDone;
+    };
+    h.toNumber = [](double* out, const RValue* in) {
+      switch (in->Kind()) {
+        case KIND_STRING: *out = std::strtod(in->str->text ? in->str->text : "", nullptr); break;
+        case KIND_UNDEFINED: *out = NAN; break;
+        default: *out = RValue_ToReal(in); break;
+      }
+      return kJSDone;
+    };
+    h.toString = [](RValue* out, const RValue* in) {
+      if (in->Kind() == KIND_STRING) {
+        *out = MakeUndefined();
+        RValue_Copy(out, in);
+      } else {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", in->real);
+        RValue_InitString(out, text);
+      }
+      return kJSDone;
+    };
+    h.toInt32 = [](int32_t* out, const RValue* in) {
+      *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(in->real)));
+      return kJSDone;
+    };
+    h.toUint32 = [](uint32_t* out, const RValue* in) {
+      *out = static_cast<uint32_t>(static_cast<int64_t>(in->real));
+      return kJSDone;
+    };
+    h.toBoolean = [](const RValue* in) {
+      return in->Kind() == KIND_STRING ? (in->str->text && in->str->text[0]) : in->real != 0;
+    };
+    h.throwReferenceError = [](const char* message) {
+      Thrown().push_back(message);
+      ExceptionPending = true;
+      ExceptionHandlerContext = nullptr;
+    };
+    h.throwTypeError = h.throwReferenceError;
+    VM_SetObjectModelHooks(h);
+  }
+  void TearDown() override {
+    VM_SetObjectModelHooks(ObjectModelHooks{});
+    ExceptionPending = false;
+    Operators::TearDown();
+  }
+};
+
+TEST_F(ScriptForms, OperatorsConvertThroughTheObjectModel) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Check("'1' + 2", W(op::kAdd, D, S, 0x100), Sv(6), Dv(2), V, Text("999999999992"));
+  Check("undefined + 1", W(op::kAdd, D, V, 0x100), Vv(Undef()), Dv(1), V, Real(NAN));
+  Check("5 mod inf", W(op::kMod, D, D, 0x100), Dv(5), Dv(inf), V, Real(5));
+  Check("-0 mod 3", W(op::kMod, D, D, 0x100), Dv(-0.0), Dv(3), V, Real(-0.0));
+  Check("5 mod 0", W(op::kMod, D, D, 0x100), Dv(5), Dv(0), V, Real(NAN));
+  Check("5 >>> 0", W(op::kShr, D, D, 0x8100), Dv(5), Dv(0), V, Real(5));
+  Check("-1 >>> 0", W(op::kShr, D, D, 0x8100), Dv(-1), Dv(0), V, Real(4294967295.0));
+  Check("-1 >> 28", W(op::kShr, D, D, 0x100), Dv(-1), Dv(28), V, Real(-1));
+  Check("1 << 32", W(op::kShl, D, D, 0x100), Dv(1), Dv(32), V, Real(1));
+  Check("!''", W(op::kNot, V, 0, 0x100), Vv(Str("")), Opnd{V}, B, BoolKind(1), false);
+  EXPECT_TRUE(Thrown().empty());
+}
+
+TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
+  struct Case {
+    uint32_t word;
+    bool leftUnset;
+    const char* message;
+  };
+  const Case cases[] = {
+      {W(op::kAdd, V, V, 0x100), true, "could not find variable before '+' operator"},
+      {W(op::kAdd, V, V, 0x200), false, "could not find variable after '+'"},
+      {W(op::kSub, V, V, 0x100), true, "could not find variable before '-'"},
+      {W(op::kMul, V, V, 0x100), false, "could not find lhs variable on multiply"},
+      {W(op::kAnd, V, V, 0x100), false, "could not find variable after '&'"},
+      {W(op::kSet, V, V, 0xB00), true, "could not find variable before 'in'"},
+  };
+  for (const Case& c : cases) {
+    Thrown().clear();
+    ExceptionPending = false;
+    Asm a;
+    Opnd left = c.leftUnset ? Vv(MakeUnset()) : Vv(MakeReal(1));
+    Opnd right = c.leftUnset ? Vv(MakeReal(1)) : Vv(MakeUnset());
+    PushOperand(a, left, 0);
+    PushOperand(a, right, 1);
+    a.Emit32(c.word).Ret(V);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    ASSERT_EQ(Thrown().size(), 1u) << c.message;
+    EXPECT_EQ(Thrown()[0], c.message);
+  }
+}
+
+}  // namespace
+}  // namespace vmtest

@@ -1,0 +1,175 @@
+// Bytecode chunks of a package: names bound through their reference chains,
+// code blocks turned into code objects, malformed chunks refused.
+#include "runner/vm/bytecode_package.h"
+#include "tests/vm/vm_fixture.h"
+
+namespace vmtest {
+namespace {
+
+// Builds a package image: texts, then a CODE chunk with one block, then VARI
+// and FUNC chunks whose chains point into that block.
+struct PackageBuilder {
+  std::vector<uint8_t> bytes;
+  BytecodeChunks chunks;
+
+  uint32_t Text(const char* s) {
+    const uint32_t at = static_cast<uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
+    return at;
+  }
+  void Align() {
+    while (bytes.size() % 4) bytes.push_back(0);
+  }
+  uint32_t U32(uint32_t v) {
+    const uint32_t at = static_cast<uint32_t>(bytes.size());
+    Asm a;
+    a.EmitRaw(v);
+    bytes.insert(bytes.end(), a.bytes.begin(), a.bytes.end());
+    return at;
+  }
+  void Patch(uint32_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }
+};
+
+class Package : public VmTest {
+ protected:
+  PackageBuilder p;
+  uint32_t codeStart = 0;  // package offset of the block's first instruction
+
+  // One block: self.hp = 2; return t_sum(self.hp, 3). The hp references and
+  // the call hold chain distances, not ids.
+  void Build(const char* functionName = "t_sum", int32_t firstHpOffset = 0) {
+    const uint32_t nameFn = p.Text(functionName);
+    const uint32_t nameBlock = p.Text("scr_main");
+    const uint32_t nameHp = p.Text("hp");
+    p.Align();
+    p.chunks.codeOffset = static_cast<uint32_t>(p.bytes.size());
+    Asm code;
+    code.PushD(2).Conv(D, V);
+    const int32_t popAt = code.Here();
+    code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
+    const int32_t pushAt = code.Here();
+    code.PushVar(kNoIndex | kSelectorInWord, -1).PushD(3).Conv(D, V);
+    const int32_t callAt = code.Here();
+    code.Call(0, 2).Ret(V);
+    // The pop's reference word holds the distance to the push.
+    uint32_t ref;
+    std::memcpy(&ref, &code.bytes[popAt + 4], 4);
+    ref |= static_cast<uint32_t>(pushAt - popAt) & 0x0FFFFFFF;
+    std::memcpy(&code.bytes[popAt + 4], &ref, 4);
+
+    p.U32(1);
+    const uint32_t entryOffsetAt = p.U32(0);
+    const uint32_t entry = static_cast<uint32_t>(p.bytes.size());
+    p.Patch(entryOffsetAt, entry);
+    p.U32(nameBlock);
+    p.U32(static_cast<uint32_t>(code.Here()));
+    p.U32(4);  // four locals, no arguments
+    p.U32(8);  // the code starts 8 bytes after this word
+    p.U32(0);
+    codeStart = static_cast<uint32_t>(p.bytes.size());
+    p.bytes.insert(p.bytes.end(), code.bytes.begin(), code.bytes.end());
+    p.chunks.codeLength = static_cast<uint32_t>(p.bytes.size()) - p.chunks.codeOffset;
+
+    p.chunks.variOffset = static_cast<uint32_t>(p.bytes.size());
+    p.U32(0);
+    p.U32(3);
+    p.U32(4);
+    p.U32(nameHp);
+    p.U32(static_cast<uint32_t>(kVariKindInstance));
+    p.U32(0);
+    p.U32(2);
+    p.U32(codeStart + static_cast<uint32_t>(popAt + firstHpOffset));
+    p.chunks.variLength = static_cast<uint32_t>(p.bytes.size()) - p.chunks.variOffset;
+
+    p.chunks.funcOffset = static_cast<uint32_t>(p.bytes.size());
+    p.U32(1);
+    p.U32(nameFn);
+    p.U32(1);
+    p.U32(codeStart + static_cast<uint32_t>(callAt));
+    p.chunks.funcLength = static_cast<uint32_t>(p.bytes.size()) - p.chunks.funcOffset;
+  }
+
+  VMVerifyLimits Limits() {
+    VMVerifyLimits limits;
+    limits.functions = Function_Count();
+    limits.strings = static_cast<int32_t>(strings.size());
+    return limits;
+  }
+};
+
+TEST_F(Package, BindsNamesAndRunsTheBlock) {
+  Build();
+  BytecodeProgram program;
+  std::string error;
+  ASSERT_TRUE(Bytecode_Load(p.bytes, p.chunks, Limits(), &program, &error)) << error;
+  ASSERT_EQ(program.codes.size(), 1u);
+  CCode* code = program.codes[0].get();
+  EXPECT_STREQ(code->name, "scr_main");
+  EXPECT_EQ(code->localsCount, 4);
+  EXPECT_EQ(program.instanceCount, 3);
+  RValue result = MakeUnset();
+  VM::Exec(code, self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(result.real, 5);
+  EXPECT_EQ(self.slots[0].real, 2);
+  Code_Variable_FreeNames();
+}
+
+TEST_F(Package, RefusesWhatCannotBeBound) {
+  {
+    SCOPED_TRACE("unknown function");
+    Build("no_such_function");
+    BytecodeProgram program;
+    std::string error;
+    EXPECT_FALSE(Bytecode_Load(p.bytes, p.chunks, Limits(), &program, &error));
+    EXPECT_EQ(error, "Error on load\nUnable to find function no_such_function\n");
+    EXPECT_TRUE(program.codes.empty());
+  }
+  {
+    SCOPED_TRACE("chain outside the code");
+    p = PackageBuilder{};
+    Build("t_sum", 2);  // misaligned first occurrence
+    BytecodeProgram program;
+    std::string error;
+    EXPECT_FALSE(Bytecode_Load(p.bytes, p.chunks, Limits(), &program, &error));
+    EXPECT_NE(error.find("reference chain of hp"), std::string::npos) << error;
+  }
+  {
+    SCOPED_TRACE("entry outside the chunk");
+    p = PackageBuilder{};
+    Build();
+    p.Patch(p.chunks.codeOffset + 4, 0xFFFFFF00u);
+    BytecodeProgram program;
+    std::string error;
+    EXPECT_FALSE(Bytecode_Load(p.bytes, p.chunks, Limits(), &program, &error));
+    EXPECT_NE(error.find("lies outside the chunk"), std::string::npos) << error;
+  }
+  {
+    SCOPED_TRACE("chunk past the package");
+    p = PackageBuilder{};
+    Build();
+    p.chunks.funcLength = 4096;
+    BytecodeProgram program;
+    std::string error;
+    EXPECT_FALSE(Bytecode_Load(p.bytes, p.chunks, Limits(), &program, &error));
+    EXPECT_NE(error.find("outside the package"), std::string::npos) << error;
+  }
+  Code_Variable_FreeNames();
+}
+
+TEST(OldFormat, OpcodesAreRenumbered) {
+  Asm a;
+  a.Emit32(0x14000000);          // old compare, kind 4
+  a.Emit32(0x41000000 | 0x20000).Emit32(7);  // old pop (1) with an .i operand
+  a.Emit32(0x1F000000);          // old 31 stays break
+  Code_ConvertOldOpcodes(a.bytes.data(), static_cast<uint32_t>(a.bytes.size()));
+  uint32_t w[4];
+  std::memcpy(w, a.bytes.data(), sizeof w);
+  EXPECT_EQ(w[0], 0x15000400u);
+  EXPECT_EQ(w[1], 0x45020000u);
+  EXPECT_EQ(w[2], 7u);
+  EXPECT_EQ(w[3], 0x1F000000u);
+}
+
+}  // namespace
+}  // namespace vmtest

@@ -1,0 +1,65 @@
+// The thread record's stop protocol as the debugger's keep-alive thread uses
+// it: one unit of work, then the quit flag read under the termination mutex.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "runner/core/thread.h"
+
+namespace {
+
+std::atomic<int> g_units{0};
+std::atomic<bool> g_go{true};
+
+int KeepAlive(CThread* thread) {
+  while (!g_go.load()) Thread_Sleep(1);
+  for (;;) {
+    ++g_units;  // one unit of work
+    thread->TermMutex().Lock();
+    const bool quit = thread->QuitRequested();
+    thread->TermMutex().Unlock();
+    if (quit) return 7;
+    Thread_Sleep(1);
+  }
+}
+
+TEST(ThreadRecord, ANewRecordIsIdle) {
+  CThread record;
+  EXPECT_FALSE(record.Running());
+  EXPECT_FALSE(record.QuitRequested());
+  EXPECT_EQ(record.LastError(), 0u);
+  EXPECT_STREQ(record.TermMutex().Name(), "TermMutex");
+}
+
+TEST(ThreadRecord, QuitAskedBeforeTheFirstCheckStopsAfterOneUnit) {
+  g_units = 0;
+  g_go = false;  // the routine waits before its first unit
+  CThread record;
+  ASSERT_TRUE(record.Start(KeepAlive, nullptr, 1));
+  {
+    std::lock_guard<CMutex> lock(record.TermMutex());
+    record.RequestQuit();
+  }
+  g_go = true;
+  record.WaitForExit();
+  EXPECT_EQ(g_units.load(), 1);
+  EXPECT_FALSE(record.Running());
+  EXPECT_EQ(record.ExitCode(), 7);
+}
+
+TEST(ThreadRecord, QuitAskedWhileRunningEndsTheRoutine) {
+  g_units = 0;
+  CThread record;
+  ASSERT_TRUE(record.Start(KeepAlive, nullptr, 1));
+  while (g_units.load() < 3) Thread_Sleep(1);
+  {
+    std::lock_guard<CMutex> lock(record.TermMutex());
+    record.RequestQuit();
+  }
+  record.WaitForExit();
+  EXPECT_FALSE(record.Running());
+  EXPECT_GE(g_units.load(), 3);
+}
+
+}  // namespace

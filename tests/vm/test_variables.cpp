@@ -1,0 +1,269 @@
+// Push, pop and branch instructions: selectors, short forms, swaps, branches
+// and the array-index check, with the exact error texts.
+#include <algorithm>
+#include <functional>
+
+#include "tests/vm/vm_fixture.h"
+
+namespace vmtest {
+namespace {
+
+using Variables = VmTest;
+
+
+TEST_F(Variables, PushBySelector) {
+  FakeObject global{0, -1, 4};
+  Variable_Global_SetObject(global.AsObject());
+  self.slots[0] = MakeReal(5);
+  other.slots[0] = MakeReal(6);
+  global.slots[0] = MakeReal(7);
+  struct Case {
+    int16_t selector;
+    bool instanceBit;
+    double value;  // expected when error is null
+    const char* error;
+  };
+  const Case cases[] = {
+      {-1, false, 5, nullptr},
+      {-2, false, 6, nullptr},
+      {-3, false, 5, nullptr},  // the first live instance of the room
+      {0, false, 5, nullptr},   // the first live instance of object 0
+      {2, true, 6, nullptr},    // instance id 100002
+      {-5, false, 7, nullptr},
+      {-6, false, 5, nullptr},  // not declared global: self
+      {-4, false, 0, "Variable <unknown_object>.hp(100000, -2147483648) not set before reading it."},
+      {-14, false, 0, "Variable <unknown_object>.hp(100000, -2147483648) not set before reading it."},
+      {-20, false, 0, "Unable to find any instance for object index '-20' name '<undefined>'"},
+      {7, false, 0, "Unable to find any instance for object index '7' name '<undefined>'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    Errors().clear();
+    Asm a;
+    uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
+    if (c.instanceBit) ref |= kInstanceId;
+    a.PushVar(ref, c.selector).Ret(V);
+    RValue r = Run(a);
+    if (c.error) {
+      EXPECT_EQ(OnlyError(), c.error);
+    } else {
+      EXPECT_EQ(OnlyError(), "");
+      EXPECT_EQ(r.real, c.value);
+    }
+    RValue_Release(&r);
+  }
+  Variable_Global_SetObject(nullptr);
+}
+
+TEST_F(Variables, PushAllInAnEmptyRoom) {
+  dir.room.clear();
+  Asm a;
+  a.PushSel(-3, 0).Ret(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Unable to find any instance for object index '-3' name '<undefined>'");
+}
+
+TEST_F(Variables, PopBySelector) {
+  struct Case {
+    int16_t selector;
+    std::vector<FakeObject*> written;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {-1, {&self}, nullptr},
+      {-2, {&other}, nullptr},
+      {0, {&self, &other}, nullptr},  // every instance of the object
+      {-3, {}, "Pop :: Execution Error - Variable references invalid object (-3).speed"},
+      {-4, {}, "Pop :: Execution Error - Variable references invalid object (-4).speed"},
+      {-14, {}, "Pop :: Execution Error - Variable references invalid object (-14).speed"},
+      {-30, {}, "Pop :: Execution Error - Variable references invalid object (-30).speed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    Errors().clear();
+    RValue_Release(&self.slots[2]);
+    RValue_Release(&other.slots[2]);
+    self.slots[2] = MakeUnset();
+    other.slots[2] = MakeUnset();
+    Asm a;
+    a.PushD(9).Conv(D, V).PopSel(c.selector, 2);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), c.error ? c.error : "");
+    for (FakeObject* o : {&self, &other}) {
+      const bool expected = std::find(c.written.begin(), c.written.end(), o) != c.written.end();
+      EXPECT_EQ(o->slots[2].Kind() == KIND_REAL && o->slots[2].real == 9, expected) << "object " << o->id;
+    }
+  }
+}
+
+TEST_F(Variables, LocalsAndTheLocalOrSelfSelector) {
+  Asm a;
+  a.PushD(3).Conv(D, V).PopSel(-7, 1).PushSel(-7, 1).PushSel(-8, 1).Bin(op::kAdd, V, V).Ret(V);
+  EXPECT_EQ(RunReal(a), 6);
+  EXPECT_EQ(OnlyError(), "");
+}
+
+TEST_F(Variables, ArrayElementsAndTheirErrors) {
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  Asm a;
+  a.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, -1);  // self.arr[3] = 7
+  a.PushI(3).PushVar(withIndex, -1).Ret(V);
+  EXPECT_EQ(RunReal(a), 7);
+  EXPECT_EQ(OnlyError(), "");
+
+  Asm b;
+  b.PushI(10).PushVar(withIndex, -1).Ret(V);
+  RValue r = Run(b);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -1.arr(100001,10)");
+}
+
+TEST_F(Variables, UnsetShortFormsReportTheirName) {
+  Asm local;
+  local.PushLocal(1).Ret(V);
+  RValue r = Run(local);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "local variable arr(100001, -2147483648) not set before reading it.");
+
+  Errors().clear();
+  Asm builtin;
+  builtin.PushBuiltin(Variable_BuiltIn_Count()).Ret(V);
+  r = Run(builtin);
+  EXPECT_EQ(OnlyError(), "DoPushBuiltin :: variable index is out of range " +
+                             std::to_string(Variable_BuiltIn_Count()) + " max is " +
+                             std::to_string(Variable_BuiltIn_Count()));
+  EXPECT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, 0);
+  RValue_Release(&r);
+
+  Errors().clear();
+  Asm outOfRange;
+  outOfRange.PushLocal(1000).Ret(V);
+  r = Run(outOfRange);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "local variable <unknown variable>(101000, -2147483648) not set before reading it.");
+}
+
+TEST_F(Variables, PushImmediateIsSigned) {
+  for (auto [imm, expected] : {std::pair<int16_t, double>{-1, -1}, {0x7FFF, 32767}, {0, 0}}) {
+    Asm a;
+    a.PushI(imm).Conv(I, V).Ret(V);
+    EXPECT_EQ(RunReal(a), expected);
+    Asm e;
+    e.PushE(imm).Conv(I, V).Ret(V);
+    EXPECT_EQ(RunReal(e), expected);
+  }
+}
+
+TEST_F(Variables, PopStringKeepsTheSingleReference) {
+  Asm a;
+  a.PushS(0).PopSelf(0, S);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  ASSERT_EQ(self.slots[0].Kind(), KIND_STRING);
+  EXPECT_STREQ(self.slots[0].str->text, "ab");
+  EXPECT_EQ(self.slots[0].str->references, 1);
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+TEST_F(Variables, PopValueForms) {
+  struct Case {
+    uint8_t type;
+    std::function<void(Asm&)> push;
+    uint32_t kind;
+    double value;
+  };
+  const Case cases[] = {
+      {D, [](Asm& a) { a.PushD(1.5); }, KIND_REAL, 1.5},
+      {I, [](Asm& a) { a.PushI(-4); }, KIND_REAL, -4},
+      {L, [](Asm& a) { a.PushL(1LL << 40); }, KIND_REAL, double(1LL << 40)},
+      {B, [](Asm& a) { a.PushB(5); }, KIND_BOOL, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    Asm a;
+    c.push(a);
+    a.PopSelf(0, c.type);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(self.slots[0].Kind(), c.kind);
+    EXPECT_EQ(self.slots[0].real, c.value);
+  }
+}
+
+TEST_F(Variables, SwapFormOfPop) {
+  Asm a;
+  a.PushD(1).PushD(2).PopSwap(D, 2, 0).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(a), 1);
+  Asm dropped;
+  dropped.PushD(1).PushD(2).PopSwap(D, 2, 2).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(dropped), 2);
+}
+
+TEST_F(Variables, BranchesCountWordsFromTheBranchItself) {
+  // sum = 0; i = 10; while (i > 0) { sum += i; i -= 1 }
+  Asm a;
+  auto top = a.NewLabel();
+  auto done = a.NewLabel();
+  a.PushD(0).Conv(D, V).PopSel(-7, 0).PushD(10).Conv(D, V).PopSel(-7, 1);
+  a.Bind(top).PushSel(-7, 1).PushD(0).Set(GT, D, V).Bf(done);
+  a.PushSel(-7, 0).PushSel(-7, 1).Bin(op::kAdd, V, V).PopSel(-7, 0);
+  a.PushSel(-7, 1).PushD(1).Bin(op::kSub, D, V).PopSel(-7, 1).Jmp(top);
+  a.Bind(done).PushSel(-7, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 55);
+
+  // bt pops its integer when it does not branch; a count of 1 is the next word.
+  Asm b;
+  b.PushD(4).PushI(0).BranchCount(op::kBt, 100).BranchCount(op::kB, 1).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(b), 4);
+  EXPECT_EQ(OnlyError(), "");
+}
+
+TEST_F(Variables, BreakChecksAnArrayIndex) {
+  struct Case {
+    int32_t index;
+    const char* error;
+  };
+  const Case cases[] = {
+      {0, ""}, {31999, ""}, {32000, "Array index must be < 32000"}, {-1, "Array index must be +'ve"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    Errors().clear();
+    Asm a;
+    a.PushInt(c.index).Break(0xFFFF).Conv(I, V).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), c.error);
+    if (!*c.error) {
+      EXPECT_EQ(r.real, c.index);  // the index stays on the stack
+    }
+    RValue_Release(&r);
+  }
+  Asm other;
+  other.PushD(3).Break(7).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(other), 3);
+}
+
+TEST_F(Variables, BreakpointsStopAndRunTheCoveredInstruction) {
+  Asm a;
+  a.PushD(2).Conv(D, V).Ret(V);
+  auto code = MakeCode(a, "bp");
+  uint8_t* convAt = code->vmBuffer->bytes.data() + 12;
+  VM_AddBreakpoint(convAt);
+  VM_ArmBreakpoints();
+  uint32_t armed;
+  std::memcpy(&armed, convAt, 4);
+  EXPECT_EQ(armed, 0xFFFF0000u);
+  RValue result = MakeUnset();
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(result.real, 2);
+  VM_DisarmBreakpoints();
+  uint32_t restored;
+  std::memcpy(&restored, convAt, 4);
+  EXPECT_EQ(restored, Word(op::kConv, D, V, 0));
+  VM_ClearBreakpoints();
+}
+
+}  // namespace
+}  // namespace vmtest
