@@ -185,10 +185,19 @@ void vxServer::Disconnected(vxSocket* s) {
 
 void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size) {
   if (kind == 1 || s->loginState == 2) {
-    if (size >= 8 && Net_ReadU32(bytes) == kDebuggerMagic && Net_ReadU32(bytes + 4) == kDebuggerHeaderSize &&
-        s->debugger) {
-      if (g_debuggerHooks.packet) g_debuggerHooks.packet(s, bytes, size);
-      return;
+    if (s->debugger) {
+      // A debugger request comes as the payload of a framed packet, or bare.
+      const uint8_t* p = bytes;
+      int32_t n = size;
+      if (n >= static_cast<int32_t>(kPacketHeaderSize) && Net_ReadU32(p) == kPacketMagic &&
+          Net_ReadU32(p + 4) == kPacketHeaderSize) {
+        n = static_cast<int32_t>(std::min<uint64_t>(Net_ReadU32(p + 8), static_cast<uint64_t>(n) - kPacketHeaderSize));
+        p += kPacketHeaderSize;
+      }
+      if (n >= 8 && Net_ReadU32(p) == kDebuggerMagic && Net_ReadU32(p + 4) == kDebuggerHeaderSize) {
+        if (g_debuggerHooks.packet) g_debuggerHooks.packet(s, p, n);
+        return;
+      }
     }
     s->HandleReceived(bytes, size);
     return;

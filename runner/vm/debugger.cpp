@@ -189,6 +189,12 @@ int32_t Debug_ServerPort() {
   return a ? a->port : -1;
 }
 
+uint32_t Debug_ServerAddress() {
+  if (!L().link || !L().link->server->listening) return 0;
+  std::optional<platform::net::Address> a = platform::net::LocalAddress(L().link->server->listening->handle);
+  return a ? a->ip : 0;
+}
+
 void Debug_Tick() {
   LinkState& s = L();
   if (!s.link) return;

@@ -102,6 +102,8 @@ void Debug_Shutdown();
 bool Debug_HasLink();
 // The port the debug server listens on (the real one when 0 was asked).
 int32_t Debug_ServerPort();
+// The local address it is bound to (host byte order); 0 without a link.
+uint32_t Debug_ServerAddress();
 
 void Debug_Tick();
 bool Debug_IsConnected();
