@@ -45,9 +45,10 @@ class Req {
   std::vector<uint8_t> bytes;
 };
 
-// Runs a request in-process; the reply the command wrote (empty when the
-// command sends none is not detectable here: use the loopback client).
-inline std::vector<uint8_t> Run(const Req& r) {
+// Runs a request in-process and gives the reply writer's bytes, valid until
+// the next command. Whether a command sent nothing shows only over the
+// loopback client.
+inline const std::vector<uint8_t>& Process(const Req& r) {
   ProcessDebugPacket(nullptr, r.bytes.data(), static_cast<int32_t>(r.bytes.size()));
   return Debug_LastReply().Bytes();
 }
