@@ -92,7 +92,7 @@ void WriteScripts(DebugWriter& out) {
   uint32_t n = 0;
   for (int32_t i = 0; i < Script_Count(); ++i, ++n) {
     CScript* s = Script_Data(i);
-    int32_t codeIndex = s && s->GetCode() ? s->CodeIndex() : -1;
+    int32_t codeIndex = s ? s->CodeIndex() : -1;
     out.U32(static_cast<uint32_t>(codeIndex));
     if (codeIndex >= 0) out.U64(CodeRef(s->GetCode()));
     out.String(s ? s->Name() : nullptr);
