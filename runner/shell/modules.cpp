@@ -30,6 +30,9 @@
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
 #include "runner/services/service_group.h"
+#include "runner/vm/debugger.h"
+#include "runner/world/commands.h"
+#include "runner/world/game.h"
 #include "runner/shell/action_group.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/dialogs_async.h"
@@ -90,6 +93,7 @@ int32_t PostDataRequest(DataAsyncRequest* request) {
 }
 
 void ShutdownNetworking() {
+  Debug_Shutdown();
   Dialogs_Shutdown();
   Net_Shutdown();
   Buffer_ResetAsyncGroups();
@@ -169,6 +173,38 @@ void InstallWindowServices() {
   g_RoomDrawServices.clearViewMouseArea = ClearViewMouseArea;
 }
 
+// The remote-debugger link: made at start-up only when -debug asks for it.
+void StartDebugger() {
+  DebugLinkSettings& s = Debug_Settings();
+  s.enabled = g_Options.debugMode;
+  s.bindAddress = g_Options.debugAddress;
+  s.port = g_Options.debugPort;
+  s.waitForDebugger = g_Options.debugWait;
+  s.ping = !g_Options.debugPingAddress.empty();
+  s.pingAddress = g_Options.debugPingAddress;
+  s.pingPort = g_Options.debugPingPort;
+  DebugHostHooks host;
+  host.bringWindowToFront = GR_Window_BringToFront;
+  host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
+  host.setPacing = [](bool on) { g_SleepEnabled = on; };
+  host.setFramesPaused = [](bool paused) { Run_Paused = paused; };
+  host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
+  host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
+  host.mouseDown = [] { return IO_ButtonDown(1, 0); };
+  host.mouseInRoom = MouseRoomPosition;
+  host.processMessages = ProcessMessages;
+  host.enterFirstRoom = StartGame;
+  host.restartGame = Command_GameRestart;
+  Debug_SetHostHooks(host);
+  Debug_InitRemoteInterface();
+}
+
+void InstallDebugger() {
+  Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger);
+  Frame_SetDebuggerTick(Debug_Tick);
+  Run_SetFirstRoomHold(Debug_WaitingForDebugger);
+}
+
 // draw_highscore writes with the current font, colour and alignment.
 void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
@@ -185,6 +221,7 @@ void Runner_InstallModules() {
   Shaders_Install();
   Physics_InstallIntoWorld();
   InstallWindowServices();
+  InstallDebugger();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
   Services_Install();

@@ -65,6 +65,12 @@ void SetProfilerSuspended(bool on) {
   if (g_host.setProfilerSuspended) g_host.setProfilerSuspended(on);
 }
 
+// The one place the paused state changes: the main loop follows it.
+void SetPausedState(bool paused) {
+  L().paused = paused;
+  if (g_host.setFramesPaused) g_host.setFramesPaused(paused);
+}
+
 // One poll of the debug server with the breakpoints taken out of the code,
 // so that a command reading code sees it as loaded.
 void PollServer() {
@@ -156,7 +162,7 @@ bool Debug_StartLink(const DebugLinkSettings& settings) {
     s.pingPort = settings.pingPort;
   }
   s.waitForDebugger = settings.waitForDebugger;
-  if (s.waitForDebugger) s.paused = true;
+  if (s.waitForDebugger) SetPausedState(true);
   OutputConsole->Output("Debugger listening on %s:%d\n", settings.bindAddress.c_str(), Debug_ServerPort());
   return true;
 }
@@ -204,7 +210,7 @@ void Debug_Tick() {
   if (s.waitForDebugger && !s.paused) {
     s.waitForDebugger = false;
     if (g_host.enterFirstRoom) g_host.enterFirstRoom();
-    s.paused = false;
+    SetPausedState(false);
   }
   if (s.pingEnabled) Debug_SendPing();
   if (s.paused) {
@@ -231,14 +237,14 @@ bool Debug_WaitingForDebugger() { return L().waitForDebugger; }
 
 void Debug_Pause() {
   SetProfilerSuspended(true);
-  L().paused = true;
+  SetPausedState(true);
   L().step.line = -1;
   L().step.source = nullptr;
 }
 
 void Debug_SetPaused(bool paused) {
   SetProfilerSuspended(paused);
-  L().paused = paused;
+  SetPausedState(paused);
   L().step.line = -1;
   L().step.source = nullptr;
   if (!paused && g_host.bringWindowToFront) g_host.bringWindowToFront();
@@ -253,7 +259,7 @@ void Debug_Step(int32_t kind) {
     st.depth = 0;
     st.line = -1;
   }
-  L().paused = false;
+  SetPausedState(false);
   st.kind = kind;
 }
 
@@ -263,7 +269,7 @@ void Debug_WaitWhilePaused() {
   LinkState& s = L();
   if (!s.link) return;
   if (g_vm.clearStopRequest) g_vm.clearStopRequest();
-  s.paused = true;
+  SetPausedState(true);
   for (;;) {
     Debug_PickInstanceUnderMouse();
     s.lastTickTime = Timing_Time();

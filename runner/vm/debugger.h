@@ -87,6 +87,8 @@ struct DebugHostHooks {
   void (*restartGame)() = nullptr;
   // Frame pacing of the main loop (on: ticks sleep to the room speed).
   void (*setPacing)(bool on) = nullptr;
+  // While paused the main loop runs no frame (it still sleeps and polls).
+  void (*setFramesPaused)(bool paused) = nullptr;
 };
 void Debug_SetHostHooks(const DebugHostHooks& hooks);
 const DebugHostHooks& Debug_HostHooks();
