@@ -36,6 +36,7 @@
 #include "runner/shell/action_group.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/dialogs_async.h"
+#include "runner/shell/error_report.h"
 #include "runner/shell/files/file_group.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
@@ -199,8 +200,22 @@ void StartDebugger() {
   Debug_InitRemoteInterface();
 }
 
+// A modal dialog blocks the main thread: a connected debugger is polled from
+// a thread of its own meanwhile.
+bool g_keepAliveStarted = false;
+void ModalBegin() {
+  g_keepAliveStarted = Debug_IsConnected();
+  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
+}
+void ModalEnd() {
+  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
+  g_keepAliveStarted = false;
+}
+
 void InstallDebugger() {
   Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger);
+  Interaction_SetModalHooks({ModalBegin, ModalEnd});
+  Error_SetDebugger([](const std::string& text) { return Debug_ReportError(text.c_str()); });
   Frame_SetDebuggerTick(Debug_Tick);
   Run_SetFirstRoomHold(Debug_WaitingForDebugger);
 }

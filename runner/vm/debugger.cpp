@@ -281,6 +281,16 @@ void Debug_WaitWhilePaused() {
   }
 }
 
+bool Debug_ReportError(const char* text) {
+  if (!L().link || !L().connected) return false;
+  Debug_SetPendingError(text);
+  DisarmBreakpoints();
+  Debug_WaitWhilePaused();
+  ArmBreakpoints();
+  L().pendingError.clear();
+  return true;
+}
+
 void Debug_StartKeepAliveThread() {
   SetProfilerSuspended(true);
   LinkState& s = L();

@@ -116,6 +116,10 @@ void Debug_SetPaused(bool paused);
 void Debug_Pause();
 void Debug_Step(int32_t kind);
 void Debug_WaitWhilePaused();
+// A runtime error while a debugger is connected: the game holds until the
+// debugger resumes it, and the text goes out in the next state reply. False
+// (nothing done) when no debugger is connected: the error form shows instead.
+bool Debug_ReportError(const char* text);
 void Debug_StartKeepAliveThread();
 void Debug_StopKeepAliveThread();
 void Debug_PickInstanceUnderMouse();

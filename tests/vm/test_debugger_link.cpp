@@ -292,3 +292,28 @@ TEST_F(DebuggerLink, AnUnknownWatchAnswersUnableToEvaluateOverTheWire) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DebuggerLink, ARuntimeErrorHoldsTheGameForTheDebugger) {
+  EXPECT_FALSE(Debug_ReportError("no debugger yet"));
+  StartAndLogIn();
+  // The debugger's next requests are already on their way: a state report
+  // and a resume, handled while the error holds the game.
+  client.Send(Req(11).S32(0));
+  client.Send(Req(4));
+  client.AnythingArrives(0);
+  const std::string error = "ERROR in action number 1\nboom\n";
+  EXPECT_TRUE(Debug_ReportError(error.c_str()));
+  EXPECT_FALSE(Debug_IsPaused());
+  std::vector<uint8_t> state = client.ReadReply();
+  DebugReader r = ReplyReader(state, 11);
+  EXPECT_EQ(r.U32(), 1u);  // paused while it was asked
+  // The pending error is the report's last field.
+  ASSERT_GT(r.Remaining(), error.size() + 5);
+  r.Skip(r.Remaining() - error.size() - 5);
+  EXPECT_EQ(r.String(), error);
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
+}  // namespace
