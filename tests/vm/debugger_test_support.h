@@ -112,13 +112,13 @@ class Client {
     pn::Send(h, framed.data(), framed.size());
   }
   // A whole reply: its header, then as many bytes as it announces.
-  std::vector<uint8_t> ReadReply() {
-    std::vector<uint8_t> head = Read(12);
+  std::vector<uint8_t> ReadReply(bool tick = true) {
+    std::vector<uint8_t> head = Read(12, tick);
     if (head.size() < 12) return head;
     uint32_t total = 0;
     std::memcpy(&total, head.data() + 4, 4);
     if (total < 12) return head;
-    std::vector<uint8_t> rest = Read(total - 12);
+    std::vector<uint8_t> rest = Read(total - 12, tick);
     head.insert(head.end(), rest.begin(), rest.end());
     return head;
   }
@@ -135,11 +135,13 @@ class Client {
     }
     return false;
   }
-  std::vector<uint8_t> Read(size_t want) {
+  // Reads `want` bytes, ticking the link meanwhile unless another thread
+  // polls it.
+  std::vector<uint8_t> Read(size_t want, bool tick = true) {
     std::vector<uint8_t> out;
     uint8_t chunk[65536];
     for (int i = 0; i < 2000 && out.size() < want; ++i) {
-      Debug_Tick();
+      if (tick) Debug_Tick();
       if (pn::Poll(h, true, false, 1) != 1) continue;
       int n = pn::Recv(h, chunk, std::min(sizeof chunk, want - out.size()));
       if (n <= 0) break;

@@ -11,6 +11,8 @@ namespace {
 
 struct HostLog {
   int windowToFront = 0;
+  int restarts = 0;
+  float fps = 0;
   int firstRoom = 0;
   int clearBreakpoints = 0;
   std::vector<bool> pacing;
@@ -27,6 +29,8 @@ class DebuggerLink : public ::testing::Test {
     host.bringWindowToFront = [] { ++g_host.windowToFront; };
     host.enterFirstRoom = [] { ++g_host.firstRoom; };
     host.setPacing = [](bool on) { g_host.pacing.push_back(on); };
+    host.restartGame = [] { ++g_host.restarts; };
+    host.fpsReal = [] { return g_host.fps; };
     Debug_SetHostHooks(host);
     DebugInterpreterHooks vm;
     vm.clearBreakpoints = [] { ++g_host.clearBreakpoints; };
@@ -314,6 +318,47 @@ TEST_F(DebuggerLink, ARuntimeErrorHoldsTheGameForTheDebugger) {
   r.Skip(r.Remaining() - error.size() - 5);
   EXPECT_EQ(r.String(), error);
   EXPECT_EQ(r.Remaining(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DebuggerLink, AverageFrameRateCoversUnpausedTicksOnly) {
+  StartAndLogIn();
+  Debug_TakeAverageFps();
+  for (float fps : {30.0f, 61.0f}) {
+    g_host.fps = fps;
+    Debug_Tick();
+  }
+  Debug_Pause();
+  g_host.fps = 1000;
+  Client::Tick(3);
+  Debug_SetPaused(false);
+  EXPECT_EQ(Debug_TakeAverageFps(), 45);  // 91 / 2, cut toward zero
+  EXPECT_EQ(Debug_TakeAverageFps(), 0);   // nothing since
+}
+
+TEST_F(DebuggerLink, RestartAndThePickedInstance) {
+  StartAndLogIn();
+  client.Send(Req(14));
+  EXPECT_FALSE(client.AnythingArrives(5));
+  EXPECT_EQ(g_host.restarts, 1);
+  std::vector<uint8_t> picked = client.Ask(Req(15));
+  const std::vector<uint8_t> expected = {0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(picked, expected);
+}
+
+TEST_F(DebuggerLink, TheKeepAliveThreadAnswersWhileTheMainThreadIsBlocked) {
+  StartAndLogIn();
+  Debug_StartKeepAliveThread();
+  // No tick from here on: only the keep-alive thread polls the link.
+  client.Send(Req(1).U32(99).S32(0));
+  std::vector<uint8_t> status = client.ReadReply(false);
+  Debug_StopKeepAliveThread();
+  DebugReader r = ReplyReader(status, 1);
+  r.U32();
+  EXPECT_EQ(r.U32(), 99u);
 }
 
 }  // namespace
