@@ -202,8 +202,8 @@ void Debug_WriteValue(DebugWriter& out, const RValue* v) {
       out.U64(Debug_ObjectHandle(v->obj));
       break;
     case KIND_PTR:
-      // A pointer is shown, never taken back: its identity is enough.
-      out.U64(Debug_Widen(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v->ptr))));
+      // Addresses stay in the process: a pointer goes out as set or not.
+      out.U64(v->ptr ? 1 : 0);
       break;
     case KIND_INT32:
       out.S32(v->v32);
