@@ -7,6 +7,8 @@
 #include "runner/core/memory.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/world/frame.h"
+#include "runner/world/game.h"
 #include "tests/world/world_fixture.h"
 
 using namespace dbgtest;
@@ -531,6 +533,47 @@ TEST_F(DebuggerInstances, InstanceRecordsAndTheRoomList) {
     expected.push_back(static_cast<uint32_t>(i->object_index));
   }
   EXPECT_EQ(listed, expected);
+}
+
+}  // namespace
+
+namespace {
+
+int g_debuggerTicks = 0;
+
+TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
+  Obj(0, "obj_a");
+  On(0, kEventStep, kStepNormal);
+  Room(0, {{0, 100001}});
+  Order({0});
+  g_debuggerTicks = 0;
+  Frame_SetDebuggerTick([] { ++g_debuggerTicks; });
+  Run_SetFirstRoomHold([] { return true; });
+  Run_Running = false;
+  Run_Start();
+  EXPECT_EQ(Run_Room, nullptr);
+  EXPECT_TRUE(Run_Paused);
+
+  MainLoopTick();
+  EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
+  EXPECT_EQ(Run_Room, nullptr);
+  EXPECT_TRUE(Log().empty());
+
+  // What the link does once the debugger resumes a waiting runner.
+  Run_SetFirstRoomHold(nullptr);
+  StartGame();
+  Run_Paused = false;
+  MainLoopTick();
+  EXPECT_EQ(g_debuggerTicks, 2);
+  ASSERT_NE(Run_Room, nullptr);
+  EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
+
+  // Paused again: no step runs.
+  Run_Paused = true;
+  MainLoopTick();
+  EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
+  Frame_SetDebuggerTick(nullptr);
+  Run_Paused = false;
 }
 
 }  // namespace
