@@ -130,26 +130,26 @@ void Debug_WriteInstance(DebugWriter& out, CInstance* i) {
   } else {
     for (int k = 0; k < 4; ++k) out.F32(0);
   }
-  // The physics body. The world reaches it only through the phy_* getters,
-  // so the body's own flags (active, fixed rotation, bullet, kind, inertia,
-  // mass, sleep) and its angle and spin are sent as 0.
+  // The physics body, read through the phy_* getters: all zero without a
+  // body; a getter that cannot answer (no physics world) gives 0.
   if (!i->physicsObject) {
     for (int k = 0; k < 18; ++k) out.U32(0);
   } else {
-    out.U32(0);  // body active
-    out.U32(0);  // fixed rotation
-    out.F32(0);  // angular velocity
+    auto flag = [&](const char* name) { out.U32(PhysicsVar(i, name) != 0 ? 1u : 0u); };
+    flag("phy_active");
+    flag("phy_fixed_rotation");
+    out.F32(PhysicsVar(i, "phy_angular_velocity"));
     for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
-                             "phy_position_x", "phy_position_y"})
+                             "phy_position_x", "phy_position_y", "phy_rotation"})
       out.F32(PhysicsVar(i, name));
-    out.F32(0);  // body angle
-    out.U32(0);  // bullet
+    flag("phy_bullet");
     out.F32(PhysicsVar(i, "phy_com_x"));
     out.F32(PhysicsVar(i, "phy_com_y"));
-    for (int k = 0; k < 2; ++k) out.U32(0);  // dynamic, kinematic
-    out.F32(0);                              // inertia
-    out.F32(0);                              // mass
-    out.U32(0);                              // asleep
+    flag("phy_dynamic");
+    flag("phy_kinematic");
+    out.F32(PhysicsVar(i, "phy_inertia"));
+    out.F32(PhysicsVar(i, "phy_mass"));
+    flag("phy_sleeping");
   }
   out.U32(static_cast<uint32_t>(i->timeline_index));
   out.U32(Flag(i->timeline_running));

@@ -2,6 +2,7 @@
 // of data structures, arrays and buffers, element writes, batches, watches
 // and the state report, run in-process through ProcessDebugPacket.
 #include <cmath>
+#include <set>
 
 #include "debugger_test_support.h"
 #include "runner/core/memory.h"
@@ -9,6 +10,7 @@
 #include "runner/data/ds.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
+#include "runner/world/physics_hooks.h"
 #include "tests/world/world_fixture.h"
 
 using namespace dbgtest;
@@ -574,6 +576,61 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
   Frame_SetDebuggerTick(nullptr);
   Run_Paused = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The body fields in record order (57 to 74), each answered by a fake getter
+// with its position in this list plus 0.5, flags with 1 or 0.
+const std::vector<std::string> kBodyFields = {
+    "phy_active",  "phy_fixed_rotation", "phy_angular_velocity", "phy_linear_velocity_x", "phy_linear_velocity_y",
+    "phy_speed_x", "phy_speed_y",        "phy_position_x",       "phy_position_y",        "phy_rotation",
+    "phy_bullet",  "phy_com_x",          "phy_com_y",            "phy_dynamic",           "phy_kinematic",
+    "phy_inertia", "phy_mass",           "phy_sleeping"};
+
+bool FakeBodyVariable(CInstance*, const char* name, int32_t, RValue* out) {
+  auto it = std::find(kBodyFields.begin(), kBodyFields.end(), name);
+  if (it == kBodyFields.end()) return false;
+  double n = static_cast<double>(it - kBodyFields.begin());
+  // Flags: the bullet is off, every other one on.
+  *out = MakeReal(std::string(name) == "phy_bullet" ? 0 : n + 0.5);
+  return true;
+}
+
+TEST_F(DebuggerInstances, BodyFieldsFollowThePhysicsGetters) {
+  Obj(0, "obj_body");
+  Room(0, {{0, 100001}});
+  Order({0});
+  StartGame();
+  CInstance* inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  WorldPhysicsHooks saved = World_PhysicsHooks();
+  WorldPhysicsHooks fake;
+  fake.getVariable = FakeBodyVariable;
+  World_SetPhysicsHooks(fake);
+  int marker = 0;
+  inst->physicsObject = &marker;
+  std::vector<uint8_t> reply = Process(Req(7).U32(1).U32(100001));
+  inst->physicsObject = nullptr;
+  World_SetPhysicsHooks(saved);
+
+  DebugReader r = ReplyReader(reply, 7);
+  r.Skip(12 + 56 * 4);
+  const std::set<std::string> flags = {"phy_active", "phy_fixed_rotation", "phy_bullet", "phy_dynamic",
+                                       "phy_kinematic", "phy_sleeping"};
+  for (size_t k = 0; k < kBodyFields.size(); ++k) {
+    const std::string& name = kBodyFields[k];
+    uint32_t word = r.U32();
+    if (flags.count(name)) {
+      EXPECT_EQ(word, name == "phy_bullet" ? 0u : 1u) << name;
+    } else {
+      float f;
+      std::memcpy(&f, &word, 4);
+      EXPECT_EQ(f, static_cast<float>(k) + 0.5f) << name;
+    }
+  }
 }
 
 }  // namespace
