@@ -51,6 +51,8 @@ class CDS_Stack {
   void Push(const RValue* v);
   RValue* Pop();  // the slot that left the stack (still owned by it); null when empty
   RValue* Top();
+  // The n-th element counted from the top (0 the top); null outside.
+  RValue* FromTop(int32_t n) { return n >= 0 && n < m_count ? &m_items[m_count - 1 - n] : nullptr; }
   bool Empty() const { return m_count == 0; }
   int32_t Size() const { return m_count; }
   int32_t Capacity() const { return m_capacity; }
@@ -76,6 +78,8 @@ class CDS_Queue {
   RValue* Dequeue();  // the slot that left the queue; null when empty
   RValue* Head();
   RValue* Tail();
+  // The n-th element counted from the head (0 the head); null outside.
+  RValue* FromHead(int32_t n) { return n >= 0 && n < Size() ? &m_items[m_head + n] : nullptr; }
   bool Empty() const { return m_head == m_tail; }
   int32_t Size() const { return m_tail - m_head; }
   int32_t HeadPos() const { return m_head; }
@@ -223,6 +227,9 @@ class CDS_Priority {
 
   int32_t Size() const { return m_count; }
   int32_t Capacity() const { return m_capacity; }
+  // Entry n in storage order (value and priority); null outside.
+  RValue* ValueAt(int32_t n) { return n >= 0 && n < m_count ? &m_values[n] : nullptr; }
+  RValue* PriorityAt(int32_t n) { return n >= 0 && n < m_count ? &m_priorities[n] : nullptr; }
   void Add(const RValue* value, const RValue* priority);
   void ChangePriority(const RValue* value, const RValue* priority);
   const RValue* FindPriority(const RValue* value) const;

@@ -8,6 +8,12 @@
 
 namespace pn = platform::net;
 
+namespace {
+NetDebuggerHooks g_debuggerHooks;
+}
+
+void Net_SetDebuggerHooks(const NetDebuggerHooks& hooks) { g_debuggerHooks = hooks; }
+
 vxServer::vxServer(bool isRaw) : raw(isRaw) { Winsock_Init(); }
 
 vxServer::~vxServer() { delete listening; }
@@ -17,6 +23,7 @@ int32_t vxServer::Listen(int32_t k, int32_t port, int32_t max, bool debugger) {
   kind = k;
   listening = new vxSocket(k);
   listening->debugger = debugger;
+  listening->bindAddress = bindAddress;
   listening->Create();
   if (listening->handle == pn::kInvalidHandle) {
     DebugConsole->Output("Error: Can't open main server socket\n");
@@ -168,6 +175,7 @@ void vxServer::Disconnected(vxSocket* s) {
   s->Close();
   s->loginState = 3;
   if (s->debugger && s->id < 0) {
+    if (login == 2 && g_debuggerHooks.disconnected) g_debuggerHooks.disconnected(s);
     Net_DeleteSocket(s);
     return;
   }
@@ -177,10 +185,19 @@ void vxServer::Disconnected(vxSocket* s) {
 
 void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size) {
   if (kind == 1 || s->loginState == 2) {
-    if (size >= 8 && Net_ReadU32(bytes) == kDebuggerMagic && Net_ReadU32(bytes + 4) == kDebuggerHeaderSize &&
-        s->debugger) {
-      // No remote debugger in this build: its packets are dropped.
-      return;
+    if (s->debugger) {
+      // A debugger request comes as the payload of a framed packet, or bare.
+      const uint8_t* p = bytes;
+      int32_t n = size;
+      if (n >= static_cast<int32_t>(kPacketHeaderSize) && Net_ReadU32(p) == kPacketMagic &&
+          Net_ReadU32(p + 4) == kPacketHeaderSize) {
+        n = static_cast<int32_t>(std::min<uint64_t>(Net_ReadU32(p + 8), static_cast<uint64_t>(n) - kPacketHeaderSize));
+        p += kPacketHeaderSize;
+      }
+      if (n >= 8 && Net_ReadU32(p) == kDebuggerMagic && Net_ReadU32(p + 4) == kDebuggerHeaderSize) {
+        if (g_debuggerHooks.packet) g_debuggerHooks.packet(s, p, n);
+        return;
+      }
     }
     s->HandleReceived(bytes, size);
     return;
@@ -194,10 +211,18 @@ void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size)
     Net_WriteU32(confirm + 8, kConfirmSize);
     s->Send(confirm, kConfirmSize);
     s->loginState = 2;
-    Network_PostConnectEvent(id, s->id, s->port, s->address, true);
+    if (s->debugger && s->id < 0) {
+      if (g_debuggerHooks.connected) g_debuggerHooks.connected(s);
+    } else {
+      Network_PostConnectEvent(id, s->id, s->port, s->address, true);
+    }
     return;
   }
   DebugConsole->Output("ERROR: login failed\n");
   RemoveClient(s);
-  Socket_FreeSlot(s);
+  if (s->debugger && s->id < 0) {
+    Net_DeleteSocket(s);
+  } else {
+    Socket_FreeSlot(s);
+  }
 }

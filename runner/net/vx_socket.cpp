@@ -190,7 +190,7 @@ int32_t vxSocket::SetTimeouts(int32_t readMs, int32_t writeMs) {
 }
 
 int32_t vxSocket::Bind(uint16_t localPort) {
-  if (pn::Bind(handle, pn::Address{0, localPort}) != 0) {
+  if (pn::Bind(handle, pn::Address{bindAddress, localPort}) != 0) {
     DebugConsole->Output("Error (0x%8x): Can't bind port\n", static_cast<unsigned>(pn::LastError()));
     return -1;
   }

@@ -130,6 +130,7 @@ class vxSocket {
   int32_t id = -1;
   std::string address;  // dotted text of the peer
   int32_t port = 0;
+  uint32_t bindAddress = 0;  // Bind's local address (host byte order); 0 any
   int32_t receiveTimeoutMs = 120;
   int32_t sendTimeoutMs = 120;
   int32_t expected = 0;  // TCP reassembly: 0 none open, -1 raw data, else the packet's total size

@@ -144,6 +144,15 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
       o.batchFlushWorkaround = true;
     } else if (t == "-audiodebug") {
       o.overlayFlags |= 16;
+    } else if (t == "-debugaddress") {
+      o.debugAddress = next();
+    } else if (t == "-debugport") {
+      o.debugPort = IntegerValue(next());
+    } else if (t == "-debugwait") {
+      o.debugWait = true;
+    } else if (t == "-debugping") {
+      o.debugPingAddress = next();
+      o.debugPingPort = IntegerValue(next());
     } else if (t == "-networkdebug") {
       o.networkDebug = true;
     } else if (t == "-vanillaGFX") {

@@ -31,6 +31,14 @@ struct RunnerOptions {
   bool batchFlushWorkaround = false;
   bool vanillaGraphics = false;
   bool networkDebug = false;
+  // The remote-debugger link (-debug turns it on): where its server listens,
+  // whether to hold the first room until a debugger resumes the game, and
+  // where to announce the runner (no pings without -debugping).
+  std::string debugAddress = "127.0.0.1";
+  int32_t debugPort = 6509;
+  bool debugWait = false;
+  std::string debugPingAddress;
+  int32_t debugPingPort = 0;
   std::string outputFile;
   bool hasOutputFile = false;
   std::string debugOutputFile;

@@ -95,6 +95,21 @@ BUILTIN_ROUTINE(F_ShowText) {
 
 // ---- dialogs ----
 
+ModalDialogHooks g_modalHooks;
+
+// Brackets a dialog that blocks the main thread.
+class ModalScope {
+ public:
+  ModalScope() {
+    if (g_modalHooks.begin) g_modalHooks.begin();
+  }
+  ~ModalScope() {
+    if (g_modalHooks.end) g_modalHooks.end();
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+};
+
 BUILTIN_ROUTINE(F_ShowMessage) { Interaction_ShowMessage(&args[0]); }
 BUILTIN_ROUTINE(F_ShowQuestion) { SetReal(result, Interaction_ShowQuestion(&args[0]) ? 1 : 0); }
 
@@ -120,6 +135,7 @@ BUILTIN_ROUTINE(F_ShowError) {
 }
 
 bool AskString(RValue* args, std::string& out) {
+  ModalScope modal;
   return platform::GetDialogs().Input(Window_GetCaption(), Arg(args, 0), ShownText(&args[1]), out);
 }
 
@@ -545,12 +561,16 @@ void Highscore_Draw(float x1, float y1, float x2, float y2) {
   }
 }
 
+void Interaction_SetModalHooks(const ModalDialogHooks& hooks) { g_modalHooks = hooks; }
+
 void Interaction_ShowMessage(const RValue* value) {
+  ModalScope modal;
   platform::GetDialogs().Message(Window_GetCaption(), ShownText(value));
   IO_Clear();
 }
 
 bool Interaction_ShowQuestion(const RValue* value) {
+  ModalScope modal;
   const bool yes = platform::GetDialogs().Question(Window_GetCaption(), ShownText(value));
   DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
   IO_Clear();

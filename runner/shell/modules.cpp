@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/devices.h"
 #include "runner/audio/audio.h"
@@ -16,6 +17,7 @@
 #include "runner/core/dates.h"
 #include "runner/core/function_table.h"
 #include "runner/core/math_group.h"
+#include "runner/core/memory.h"
 #include "runner/core/variables.h"
 #include "runner/data/buffer.h"
 #include "runner/data/buffer_builtins.h"
@@ -26,15 +28,27 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/text.h"
 #include "runner/draw/shader_install.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/surface.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/readback.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
 #include "runner/services/extension.h"
 #include "runner/services/service_group.h"
+#include "runner/vm/debugger.h"
+#include "runner/vm/debugger_wire.h"
+#include "runner/world/commands.h"
+#include "runner/world/game.h"
 #include "runner/shell/action_group.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/dialogs_async.h"
+#include "runner/shell/error_report.h"
 #include "runner/shell/files/file_group.h"
 #include "runner/shell/files/highscore.h"
 #include "runner/shell/files/paths.h"
@@ -115,6 +129,7 @@ int32_t PostDataRequest(DataAsyncRequest* request) {
 }
 
 void ShutdownNetworking() {
+  Debug_Shutdown();
   Dialogs_Shutdown();
   Net_Shutdown();
   Buffer_ResetAsyncGroups();
@@ -215,6 +230,94 @@ void InstallWindowServices() {
   g_RoomDrawServices.clearViewMouseArea = ClearViewMouseArea;
 }
 
+// The drawing state the debugger shows: the first eight cached render
+// states, the draw colour (alpha, red, green, blue from the top byte down),
+// the draw alpha and whether 3D mode is on.
+void WriteRunnerState(DebugWriter& out) {
+  for (uint32_t state = 1; state <= 8; ++state) out.U32(g_RenderStateManager.GetRenderState(state));
+  out.U32(Draw_CurrentARGB());
+  out.U32(static_cast<uint32_t>(Draw_CurrentAlphaByte()));
+  out.U32(Mode3D ? 1 : 0);
+}
+
+// The thread that owns the graphics device.
+std::thread::id g_graphicsThread;
+
+// One surface's (kind 0) or texture's pixels for the debugger: false when
+// there is no device or no such thing, or the read fails. The device is
+// touched only from its own thread, never from the debugger's keep-alive
+// thread while a dialog blocks the main thread.
+bool WritePixels(DebugWriter& out, int32_t id, int32_t kind) {
+  if (std::this_thread::get_id() != g_graphicsThread) return false;
+  int32_t texture = kind == 0 ? (Surface_Exists(id) ? Surface_GetTexture(id) : -1) : id;
+  int32_t surface = kind == 0 ? id : -1;
+  TextureSlot* slot = texture >= 0 ? GR_Texture_GetSlot(texture) : nullptr;
+  if (!slot || !slot->record) return false;
+  GraphicsFlush();
+  int32_t w = slot->width, h = slot->height;
+  uint8_t* pixels = kind == 0 ? GR_Surface_ReadPixels(slot->record, 0, 0, w, h)
+                              : GR_Surface_ReadPixelsWhole(slot->record, 0, 0, w, h);
+  if (!pixels) return false;
+  uint32_t bytes = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
+  out.S32(texture);
+  out.S32(surface);
+  out.U32(static_cast<uint32_t>(w));
+  out.U32(static_cast<uint32_t>(h));
+  out.U32(bytes);
+  out.Raw(pixels, bytes);
+  KW_FREE(pixels);
+  return true;
+}
+
+// The remote-debugger link: made at start-up only when -debug asks for it.
+void StartDebugger() {
+  DebugLinkSettings& s = Debug_Settings();
+  s.enabled = g_Options.debugMode;
+  s.bindAddress = g_Options.debugAddress;
+  s.port = g_Options.debugPort;
+  s.waitForDebugger = g_Options.debugWait;
+  s.ping = !g_Options.debugPingAddress.empty();
+  s.pingAddress = g_Options.debugPingAddress;
+  s.pingPort = g_Options.debugPingPort;
+  g_graphicsThread = std::this_thread::get_id();
+  DebugHostHooks host;
+  host.bringWindowToFront = GR_Window_BringToFront;
+  host.writeRunnerState = WriteRunnerState;
+  host.writePixels = WritePixels;
+  host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
+  host.setPacing = [](bool on) { g_SleepEnabled = on; };
+  host.setFramesPaused = [](bool paused) { Run_Paused = paused; };
+  host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
+  host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
+  host.mouseDown = [] { return IO_ButtonDown(1, 0); };
+  host.mouseInRoom = MouseRoomPosition;
+  host.processMessages = ProcessMessages;
+  host.enterFirstRoom = StartGame;
+  host.restartGame = Command_GameRestart;
+  Debug_SetHostHooks(host);
+  Debug_InitRemoteInterface();
+}
+
+// A modal dialog blocks the main thread: a connected debugger is polled from
+// a thread of its own meanwhile.
+bool g_keepAliveStarted = false;
+void ModalBegin() {
+  g_keepAliveStarted = Debug_IsConnected();
+  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
+}
+void ModalEnd() {
+  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
+  g_keepAliveStarted = false;
+}
+
+void InstallDebugger() {
+  Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger);
+  Interaction_SetModalHooks({ModalBegin, ModalEnd});
+  Error_SetDebugger([](const std::string& text) { return Debug_ReportError(text.c_str()); });
+  Frame_SetDebuggerTick(Debug_Tick);
+  Run_SetFirstRoomHold(Debug_WaitingForDebugger);
+}
+
 // draw_highscore writes with the current font, colour and alignment.
 void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
@@ -231,6 +334,7 @@ void Runner_InstallModules() {
   Shaders_Install();
   Physics_InstallIntoWorld();
   InstallWindowServices();
+  InstallDebugger();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
   Services_Install();

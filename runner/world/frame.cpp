@@ -56,9 +56,10 @@ const FrameServiceTable kStandIns{Network_Poll,             SteamUpdate_NotBuilt
 const FrameServiceTable* g_services = &kStandIns;
 // Drawn over each finished frame (the virtual buttons), when installed.
 void (*g_afterDraw)() = nullptr;
+// Polls the remote debugger at the end of every tick, when installed.
+void (*g_debuggerTick)() = nullptr;
 
 // Tick steps that belong to subsystems not in this build.
-void DebuggerTick_NotBuilt() {}
 void GamepadAnnounceAll_NotBuilt() {}
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
@@ -604,6 +605,7 @@ void LoadQueuedGame() {
 }
 
 void Frame_SetAfterDrawHook(void (*hook)()) { g_afterDraw = hook; }
+void Frame_SetDebuggerTick(void (*tick)()) { g_debuggerTick = tick; }
 
 int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
@@ -653,7 +655,7 @@ int32_t MainLoopTick() {
     }
   }
   if (profiling) g_Profiler.FrameEnd();
-  DebuggerTick_NotBuilt();
+  if (g_debuggerTick) g_debuggerTick();
   if (!Run_Room) return 60;
   if (Run_Room->speed < 1) Run_Room->speed = 1;
   return Run_Room->speed;

@@ -68,7 +68,21 @@ void FreeCarriedInstances() {
   g_carried.clear();
 }
 
+namespace {
+RunHoldFn g_firstRoomHold = nullptr;
+}
+
+void Run_SetFirstRoomHold(RunHoldFn hold) { g_firstRoomHold = hold; }
+
 void Run_Start() {
+  if (g_firstRoomHold && g_firstRoomHold()) {
+    Run_Running = true;
+    Run_Paused = true;
+    Run_StartTiming();
+    OutputConsole->Output("...Waiting for debugger to connect...\n");
+    Frame_ResetClock();
+    return;
+  }
   if (!Run_Running) {
     Run_Running = true;
     StartGame();

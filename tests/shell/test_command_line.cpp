@@ -113,6 +113,19 @@ TEST_F(CommandLineTest, DebugOnlyBeforeAGameIsKnown) {
   EXPECT_FALSE(g_Options.debugMode);
 }
 
+TEST_F(CommandLineTest, DebuggerLinkOptions) {
+  EXPECT_EQ(g_Options.debugAddress, "127.0.0.1");  // loopback unless asked otherwise
+  CommandLine_Parse({"prog", "-debug", "-debugaddress", "127.0.0.2", "-debugport", "7001", "-debugwait",
+                     "-debugping", "127.0.0.1", "7002"});
+  EXPECT_TRUE(g_Options.debugMode);
+  EXPECT_EQ(g_Options.debugAddress, "127.0.0.2");
+  EXPECT_EQ(g_Options.debugPort, 7001);
+  EXPECT_TRUE(g_Options.debugWait);
+  EXPECT_EQ(g_Options.debugPingAddress, "127.0.0.1");
+  EXPECT_EQ(g_Options.debugPingPort, 7002);
+  EXPECT_EQ(CommandLine_ParameterCount(), 10);
+}
+
 TEST_F(CommandLineTest, ParseResetsPerRunFlagsOnly) {
   CommandLine_Parse({"prog", "-noaudio", "-oldexec", "-headless", "-playback", "p.rec"});
   EXPECT_TRUE(g_Options.playback);

@@ -1,0 +1,396 @@
+#include "runner/vm/debugger.h"
+
+#include <memory>
+
+#include "platform/net/socket_os.h"
+#include "runner/core/console.h"
+#include "runner/core/thread.h"
+#include "runner/net/socket_table.h"
+#include "runner/net/vx_server.h"
+#include "runner/net/vx_socket.h"
+#include "runner/shell/timing.h"
+#include "runner/vm/debugger_wire.h"
+#include "runner/world/collision.h"
+#include "runner/world/room.h"
+
+namespace {
+
+constexpr int64_t kPingInterval = 500000;
+constexpr int32_t kKeepAliveSleepMs = 16;
+constexpr char kPingText[] = "KWA:Ping";
+
+struct DebugLink {
+  std::unique_ptr<vxServer> server;
+};
+
+struct LinkState {
+  std::unique_ptr<DebugLink> link;
+  bool connected = false;
+  bool paused = false;
+  bool waitForDebugger = false;
+  bool capture = false;
+  bool captureAllocated = false;
+  std::string captured;
+  bool pingEnabled = false;
+  std::string pingAddress;
+  int32_t pingPort = 0;
+  int32_t pingSocket = -1;
+  int64_t lastPingTime = 0;
+  std::string pendingError;
+  float fpsSum = 0;
+  uint32_t fpsCount = 0;
+  int64_t lastTickTime = 0;
+  std::unique_ptr<CThread> keepAlive;
+  bool lastButton = false;
+  int32_t picked = -1;
+  DebugStepRequest step;
+};
+
+LinkState& L() {
+  static LinkState s;
+  return s;
+}
+
+DebugLinkSettings g_settings;
+DebugInterpreterHooks g_vm;
+DebugHostHooks g_host;
+
+void DisarmBreakpoints() {
+  if (g_vm.disarmBreakpoints) g_vm.disarmBreakpoints();
+}
+void ArmBreakpoints() {
+  if (g_vm.armBreakpoints) g_vm.armBreakpoints();
+}
+void SetProfilerSuspended(bool on) {
+  if (g_host.setProfilerSuspended) g_host.setProfilerSuspended(on);
+}
+
+// The one place the paused state changes: the main loop follows it.
+void SetPausedState(bool paused) {
+  L().paused = paused;
+  if (g_host.setFramesPaused) g_host.setFramesPaused(paused);
+}
+
+// One poll of the debug server with the breakpoints taken out of the code,
+// so that a command reading code sees it as loaded.
+void PollServer() {
+  if (!L().link) return;
+  DisarmBreakpoints();
+  L().link->server->Process();
+  ArmBreakpoints();
+}
+
+void OnDebuggerConnected(vxSocket*) {
+  DebuggerDestroyIPSocket();
+  Debug_SetConnected(true);
+}
+
+void OnDebuggerDisconnected(vxSocket*) {
+  Debug_ClearBreakpoints();
+  Debug_SetPaused(false);
+  Debug_SetConnected(false);
+  Debug_ReleaseHandles();
+}
+
+void OnDebuggerPacket(vxSocket* socket, const uint8_t* bytes, int32_t size) { ProcessDebugPacket(socket, bytes, size); }
+
+int KeepAliveMain(CThread* thread) {
+  PollServer();
+  for (;;) {
+    thread->TermMutex().Lock();
+    bool quit = thread->QuitRequested();
+    thread->TermMutex().Unlock();
+    if (quit) break;
+    Thread_Sleep(kKeepAliveSleepMs);
+    PollServer();
+  }
+  return 0;
+}
+
+bool OpenPingSocket() {
+  int32_t id = Socket_AllocSlot();
+  if (id < 0) return false;
+  auto* s = new vxSocket(1);
+  if (s->Create() < 0) {
+    delete s;
+    Socket_Slot(id)->inUse = false;
+    return false;
+  }
+  s->id = id;
+  Socket_Slot(id)->socket = s;
+  L().pingSocket = id;
+  return true;
+}
+
+}  // namespace
+
+DebugLinkSettings& Debug_Settings() { return g_settings; }
+void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) { g_vm = hooks; }
+const DebugInterpreterHooks& Debug_InterpreterHooks() { return g_vm; }
+void Debug_SetHostHooks(const DebugHostHooks& hooks) { g_host = hooks; }
+const DebugHostHooks& Debug_HostHooks() { return g_host; }
+
+void Debug_InitRemoteInterface() {
+  if (g_settings.enabled) Debug_StartLink(g_settings);
+}
+
+bool Debug_StartLink(const DebugLinkSettings& settings) {
+  Debug_Shutdown();
+  std::optional<uint32_t> ip = platform::net::ParseDotted(settings.bindAddress);
+  if (!ip) {
+    OutputConsole->Output("Debugger: bad address %s\n", settings.bindAddress.c_str());
+    return false;
+  }
+  auto link = std::make_unique<DebugLink>();
+  link->server = std::make_unique<vxServer>(false);
+  link->server->bindAddress = *ip;
+  if (link->server->Listen(0, settings.port, 1, true) != 0) {
+    OutputConsole->Output("Debugger: cannot listen on %s:%d\n", settings.bindAddress.c_str(), settings.port);
+    return false;
+  }
+  LinkState& s = L();
+  s = LinkState{};
+  s.link = std::move(link);
+  Net_SetDebuggerHooks({OnDebuggerConnected, OnDebuggerPacket, OnDebuggerDisconnected});
+  if (settings.captureConsole) {
+    s.capture = true;
+    Console_SetDebuggerCapture(Debug_ConsoleCapture);
+  }
+  if (settings.ping && OpenPingSocket()) {
+    s.pingEnabled = true;
+    s.pingAddress = settings.pingAddress;
+    s.pingPort = settings.pingPort;
+  }
+  s.waitForDebugger = settings.waitForDebugger;
+  if (s.waitForDebugger) SetPausedState(true);
+  OutputConsole->Output("Debugger listening on %s:%d\n", settings.bindAddress.c_str(), Debug_ServerPort());
+  return true;
+}
+
+void Debug_Shutdown() {
+  LinkState& s = L();
+  Debug_StopKeepAliveThread();
+  if (s.capture) Console_SetDebuggerCapture(nullptr);
+  if (s.pingSocket >= 0) Socket_Destroy(s.pingSocket);
+  if (s.link) {
+    // Connections of the debug server are the server's own sockets.
+    vxServer* server = s.link->server.get();
+    for (vxSocket* c : std::vector<vxSocket*>(server->clients)) {
+      if (c == server->listening) continue;
+      server->RemoveClient(c);
+      c->Close();
+      Net_DeleteSocket(c);
+    }
+    Net_SetDebuggerHooks({});
+  }
+  Debug_ReleaseHandles();
+  s = LinkState{};
+}
+
+bool Debug_HasLink() { return L().link != nullptr; }
+
+int32_t Debug_ServerPort() {
+  if (!L().link || !L().link->server->listening) return -1;
+  std::optional<platform::net::Address> a = platform::net::LocalAddress(L().link->server->listening->handle);
+  return a ? a->port : -1;
+}
+
+uint32_t Debug_ServerAddress() {
+  if (!L().link || !L().link->server->listening) return 0;
+  std::optional<platform::net::Address> a = platform::net::LocalAddress(L().link->server->listening->handle);
+  return a ? a->ip : 0;
+}
+
+void Debug_Tick() {
+  LinkState& s = L();
+  if (!s.link) return;
+  s.lastTickTime = Timing_Time();
+  PollServer();
+  if (!s.link) return;
+  if (s.waitForDebugger && !s.paused) {
+    s.waitForDebugger = false;
+    if (g_host.enterFirstRoom) g_host.enterFirstRoom();
+    SetPausedState(false);
+  }
+  if (s.pingEnabled) Debug_SendPing();
+  if (s.paused) {
+    Debug_PickInstanceUnderMouse();
+    if (s.paused) return;
+  }
+  s.fpsSum += g_host.fpsReal ? g_host.fpsReal() : 0.0f;
+  s.fpsCount += 1;
+}
+
+bool Debug_IsConnected() { return L().connected; }
+
+void Debug_SetConnected(bool connected) {
+  L().connected = connected;
+  OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
+  if (!connected) {
+    if (g_host.setPacing) g_host.setPacing(true);
+    if (g_host.setProfilerEnabled) g_host.setProfilerEnabled(false);
+  }
+}
+
+bool Debug_IsPaused() { return L().paused; }
+bool Debug_WaitingForDebugger() { return L().waitForDebugger; }
+
+void Debug_Pause() {
+  SetProfilerSuspended(true);
+  SetPausedState(true);
+  L().step.line = -1;
+  L().step.source = nullptr;
+}
+
+void Debug_SetPaused(bool paused) {
+  SetProfilerSuspended(paused);
+  SetPausedState(paused);
+  L().step.line = -1;
+  L().step.source = nullptr;
+  if (!paused && g_host.bringWindowToFront) g_host.bringWindowToFront();
+}
+
+void Debug_Step(int32_t kind) {
+  DebugStepRequest& st = L().step;
+  if (g_vm.running && g_vm.running() && g_vm.stepOrigin) {
+    g_vm.stepOrigin(&st.line, &st.source, &st.depth);
+  } else {
+    st.source = nullptr;
+    st.depth = 0;
+    st.line = -1;
+  }
+  SetPausedState(false);
+  st.kind = kind;
+}
+
+DebugStepRequest& Debug_StepState() { return L().step; }
+
+void Debug_WaitWhilePaused() {
+  LinkState& s = L();
+  if (!s.link) return;
+  if (g_vm.clearStopRequest) g_vm.clearStopRequest();
+  SetPausedState(true);
+  for (;;) {
+    Debug_PickInstanceUnderMouse();
+    s.lastTickTime = Timing_Time();
+    if (g_host.processMessages) g_host.processMessages();
+    s.link->server->Process();
+    if (!s.link || s.step.kind >= 0 || !s.paused) return;
+    // Nothing to do until the debugger speaks: do not spin a core.
+    Thread_Sleep(1);
+  }
+}
+
+bool Debug_ReportError(const char* text) {
+  if (!L().link || !L().connected) return false;
+  Debug_SetPendingError(text);
+  DisarmBreakpoints();
+  Debug_WaitWhilePaused();
+  ArmBreakpoints();
+  L().pendingError.clear();
+  return true;
+}
+
+void Debug_StartKeepAliveThread() {
+  SetProfilerSuspended(true);
+  LinkState& s = L();
+  if (!s.link || s.keepAlive) return;
+  if (g_vm.clearStopRequest) g_vm.clearStopRequest();
+  s.keepAlive = std::make_unique<CThread>();
+  s.keepAlive->Start(KeepAliveMain, nullptr, 1);
+}
+
+void Debug_StopKeepAliveThread() {
+  LinkState& s = L();
+  if (s.link) SetProfilerSuspended(false);
+  if (!s.keepAlive) return;
+  s.keepAlive->TermMutex().Lock();
+  s.keepAlive->RequestQuit();
+  s.keepAlive->TermMutex().Unlock();
+  s.keepAlive->WaitForExit();
+  s.keepAlive.reset();
+}
+
+void Debug_PickInstanceUnderMouse() {
+  LinkState& s = L();
+  bool down = g_host.mouseDown && g_host.mouseDown();
+  if (down == s.lastButton) return;
+  s.lastButton = down;
+  if (!down) return;
+  s.picked = -1;
+  if (!Run_Room || !g_host.mouseInRoom) return;
+  float x = 0, y = 0;
+  g_host.mouseInRoom(&x, &y);
+  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+    if (i->pendingRemoval || i->deactivated) continue;
+    if (Instance_CollisionPoint(i, x, y, true)) {
+      s.picked = i->id;
+      break;
+    }
+  }
+}
+
+int32_t Debug_PickedInstance() { return L().picked; }
+int32_t Debug_PingSocket() { return L().pingSocket; }
+
+void Debug_SendPing() {
+  LinkState& s = L();
+  int64_t now = Timing_Time();
+  if (now - s.lastPingTime <= kPingInterval) return;
+  s.lastPingTime = now;
+  OutputConsole->Output("PingIP %s Port:%d\n", s.pingAddress.c_str(), s.pingPort);
+  SocketSlot* slot = Socket_Slot(s.pingSocket);
+  if (!slot || !slot->socket) return;
+  int32_t sent = slot->socket->SendTo(s.pingAddress.c_str(), s.pingPort, kPingText, 8, true);
+  DebugConsole->Output("---sent= %d\n", sent);
+}
+
+void DebuggerDestroyIPSocket() {
+  LinkState& s = L();
+  if (s.pingSocket >= 0) {
+    OutputConsole->Output("DebuggerDestroyIPSocket %d\n", s.pingSocket);
+    Socket_Destroy(s.pingSocket);
+    s.pingSocket = -1;
+  }
+  s.pingEnabled = false;
+}
+
+void Debug_ConsoleCapture(const char* text) {
+  LinkState& s = L();
+  if (!s.capture || !text) return;
+  if (!s.captureAllocated) {
+    s.captured.reserve(kDebugCaptureSize);
+    s.captureAllocated = true;
+  }
+  size_t n = std::strlen(text);
+  // The buffer keeps its terminator: a line goes in whole or not at all.
+  if (s.captured.size() + n < kDebugCaptureSize - 1) s.captured.append(text, n);
+}
+
+const std::string& Debug_CapturedText() { return L().captured; }
+uint32_t Debug_CaptureCapacity() { return L().captureAllocated ? kDebugCaptureSize : 0; }
+
+void Debug_TakeCapturedText(DebugWriter& out) {
+  out.String(L().captured);
+  L().captured.clear();
+}
+
+void Debug_SetPendingError(const char* text) { L().pendingError = text ? text : ""; }
+
+void Debug_TakePendingError(DebugWriter& out) {
+  out.String(L().pendingError);
+  L().pendingError.clear();
+}
+
+int32_t Debug_TakeAverageFps() {
+  LinkState& s = L();
+  // No unpaused tick since the last reply: no rate to report.
+  int32_t average = s.fpsCount ? static_cast<int32_t>(s.fpsSum / static_cast<float>(s.fpsCount)) : 0;
+  s.fpsSum = 0;
+  s.fpsCount = 0;
+  return average;
+}
+
+void Debug_ClearBreakpoints() {
+  if (g_vm.clearBreakpoints) g_vm.clearBreakpoints();
+}

@@ -1,0 +1,175 @@
+// The remote-debugger link: a TCP server on which one debugger program logs
+// in with the runner's handshake, reads the game's state, pauses, steps and
+// resumes it. The link exists only when start-up was asked for it (-debug);
+// without it every operation here does nothing and the game runs as usual.
+//
+// A waiting runner announces itself with a UDP ping every 0.5 s until a
+// debugger logs in. Console lines are kept for the debugger while capture is
+// on. The interpreter, the graphics layer and the window reach the link
+// through hooks, so the link works (and is tested) with whatever of them
+// exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/core/value.h"
+
+class DebugWriter;
+class vxSocket;
+class vxServer;
+
+// ---- settings (the command line fills them) ----
+struct DebugLinkSettings {
+  bool enabled = false;                 // -debug: create the link at start-up
+  std::string bindAddress = "127.0.0.1";  // -debugaddress: where the debug server listens
+  int32_t port = 6509;                  // -debugport; 0 takes a free port
+  bool ping = false;                    // announce the runner with UDP pings
+  std::string pingAddress = "127.0.0.1";
+  int32_t pingPort = 6510;
+  bool waitForDebugger = false;         // hold the first room until a debugger resumes the game
+  bool captureConsole = true;
+};
+DebugLinkSettings& Debug_Settings();
+
+// ---- what the link asks of the interpreter ----
+// The parts a running bytecode interpreter fills in. Without them no
+// bytecode is running, breakpoints do nothing and watches are not run.
+struct DebugInterpreterHooks {
+  // True while a bytecode run context is current.
+  bool (*running)() = nullptr;
+  // The running context's source line, source text and call depth.
+  void (*stepOrigin)(int32_t* line, const void** source, int32_t* depth) = nullptr;
+  // The running part of the paused report: u64 code reference, u32 position,
+  // u32 self id, u32 other id, the locals (flag bit 4), the self record (bit 5).
+  void (*writeRunningCode)(DebugWriter& out, int32_t flags) = nullptr;
+  // The call stack with the running arguments and every frame.
+  void (*writeCallStack)(DebugWriter& out) = nullptr;
+  void (*armBreakpoints)() = nullptr;
+  void (*disarmBreakpoints)() = nullptr;
+  void (*clearBreakpoints)() = nullptr;
+  // A location that is not an instruction of loaded code is ignored.
+  void (*setBreakpoint)(uint64_t location, bool on) = nullptr;
+  void (*clearStopRequest)() = nullptr;
+  // Runs watch code (fix-ups applied) with its string table; false when it
+  // failed with a runtime error.
+  bool (*evaluateWatch)(const std::vector<uint8_t>& code, const std::vector<std::string>& strings,
+                        RValue* result) = nullptr;
+  // The variable id of a name (new names get one) and the routine id of a
+  // function name (-1 unknown), for watch fix-ups.
+  int32_t (*variableId)(const char* name) = nullptr;
+  int32_t (*functionId)(const char* name) = nullptr;
+};
+void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks);
+const DebugInterpreterHooks& Debug_InterpreterHooks();
+
+// ---- what the link asks of graphics, input and the profiler ----
+struct DebugHostHooks {
+  // After the leading 35: eight render states, draw colour, draw alpha, 3D flag.
+  void (*writeRunnerState)(DebugWriter& out) = nullptr;
+  // s32 texture count, then (when above 0) the application surface, u32 s, s ids.
+  void (*writeSurfaceList)(DebugWriter& out) = nullptr;
+  // The pixel record of one surface (kind 0) or texture; false: cannot be read.
+  bool (*writePixels)(DebugWriter& out, int32_t id, int32_t kind) = nullptr;
+  void (*writeProfilerReport)(DebugWriter& out) = nullptr;
+  void (*setProfilerEnabled)(bool on) = nullptr;
+  void (*setProfilerSuspended)(bool on) = nullptr;
+  void (*bringWindowToFront)() = nullptr;
+  // The left mouse button and the mouse in room coordinates.
+  bool (*mouseDown)() = nullptr;
+  void (*mouseInRoom)(float* x, float* y) = nullptr;
+  // Pumps window messages while the debugger holds script code.
+  void (*processMessages)() = nullptr;
+  float (*fpsReal)() = nullptr;
+  // Enters the first room of the room order (a waiting runner, once resumed).
+  void (*enterFirstRoom)() = nullptr;
+  void (*restartGame)() = nullptr;
+  // Frame pacing of the main loop (on: ticks sleep to the room speed).
+  void (*setPacing)(bool on) = nullptr;
+  // While paused the main loop runs no frame (it still sleeps and polls).
+  void (*setFramesPaused)(bool paused) = nullptr;
+};
+void Debug_SetHostHooks(const DebugHostHooks& hooks);
+const DebugHostHooks& Debug_HostHooks();
+
+// ---- the link ----
+// Start-up: creates the link when the settings ask for it.
+void Debug_InitRemoteInterface();
+// Creates the link from explicit settings; false (and no link) when the
+// server cannot listen.
+bool Debug_StartLink(const DebugLinkSettings& settings);
+// Tears the link down (end of the run): server, ping socket, capture buffer.
+void Debug_Shutdown();
+bool Debug_HasLink();
+// The port the debug server listens on (the real one when 0 was asked).
+int32_t Debug_ServerPort();
+// The local address it is bound to (host byte order); 0 without a link.
+uint32_t Debug_ServerAddress();
+
+void Debug_Tick();
+bool Debug_IsConnected();
+void Debug_SetConnected(bool connected);
+bool Debug_IsPaused();
+void Debug_SetPaused(bool paused);
+// Command 3: paused without the window or resume side effects.
+void Debug_Pause();
+void Debug_Step(int32_t kind);
+void Debug_WaitWhilePaused();
+// A runtime error while a debugger is connected: the game holds until the
+// debugger resumes it, and the text goes out in the next state reply. False
+// (nothing done) when no debugger is connected: the error form shows instead.
+bool Debug_ReportError(const char* text);
+void Debug_StartKeepAliveThread();
+void Debug_StopKeepAliveThread();
+void Debug_PickInstanceUnderMouse();
+void Debug_SendPing();
+void DebuggerDestroyIPSocket();
+void Debug_ConsoleCapture(const char* text);
+void Debug_ClearBreakpoints();
+bool Debug_WaitingForDebugger();
+
+struct DebugStepRequest {
+  int32_t kind = -1;  // -1 none; 0 into, 1 over, 2 out
+  int32_t line = -1;
+  const void* source = nullptr;
+  int32_t depth = 0;
+};
+DebugStepRequest& Debug_StepState();
+
+// ---- state the reply records read ----
+inline constexpr uint32_t kDebugCaptureSize = 32768;
+// The captured text (not yet sent) and the capture buffer's capacity (0
+// before the first capture).
+const std::string& Debug_CapturedText();
+uint32_t Debug_CaptureCapacity();
+void Debug_TakeCapturedText(DebugWriter& out);
+void Debug_SetPendingError(const char* text);
+void Debug_TakePendingError(DebugWriter& out);
+// The average of fps_real over unpaused ticks since the last call; resets.
+int32_t Debug_TakeAverageFps();
+int32_t Debug_PickedInstance();
+// The ping socket's table id (-1 none).
+int32_t Debug_PingSocket();
+
+// ---- snapshots (reply records) ----
+void Debug_WriteGlobals(DebugWriter& out, bool asked);
+void Debug_WriteInstanceList(DebugWriter& out, bool asked);
+void Debug_WriteObjectProperties(DebugWriter& out, VXObjectBase* object, bool asked);
+class CInstance;
+void Debug_WriteInstance(DebugWriter& out, CInstance* instance);
+void Debug_WriteCallStack(DebugWriter& out, bool asked);
+void Debug_WriteRunnerState(DebugWriter& out, bool asked);
+void Debug_WriteSurfaceList(DebugWriter& out, bool asked);
+void Debug_WriteRunningState(DebugWriter& out, int32_t flags);
+void Debug_WritePausedState(DebugWriter& out, int32_t flags);
+uint32_t Debug_MemoryInUse(uint32_t replySize);
+
+// ---- commands ----
+// One request from a connected debugger (the payload of one framed packet).
+// Replies go to `socket` (null: kept in the reply writer only, for tests).
+void ProcessDebugPacket(vxSocket* socket, const uint8_t* bytes, int32_t size);
+// The reply writer the last command filled.
+const DebugWriter& Debug_LastReply();
+// The game-structure report (command 2) into `out`, from position 0.
+void Debug_WriteGameStructure(DebugWriter& out);

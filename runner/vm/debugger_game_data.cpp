@@ -1,0 +1,201 @@
+// The game-structure report (command 2): every code object, the objects with
+// their events, the scripts, the names of built-ins and game variables, the
+// string table, the rooms' and placed instances' creation code and the
+// timelines, in one packet.
+//
+// Compiled games keep no bytecode: their code objects go out with an empty
+// byte block and code reference 0.
+#include "runner/core/code_link.h"
+#include "runner/core/function_table.h"
+#include "runner/core/variables.h"
+#include "runner/services/system_queries.h"
+#include "runner/shell/package_loader.h"
+#include "runner/vm/debugger.h"
+#include "runner/vm/debugger_game_data.h"
+#include "runner/vm/debugger_wire.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+#include "runner/world/script_list.h"
+#include "runner/world/timeline.h"
+
+namespace {
+
+constexpr uint32_t kTagVersion = 0x5645525F;
+constexpr uint32_t kTagCode = 0x434F4445;
+constexpr uint32_t kTagObjects = 0x4F424A5F;
+constexpr uint32_t kTagScripts = 0x53435254;
+constexpr uint32_t kTagNames = 0x46554E43;
+constexpr uint32_t kTagCreation = 0x43434F44;
+constexpr uint32_t kTagTimelines = 0x544D4C4E;
+constexpr uint32_t kReportVersion = 4;
+// The string table is one thing of the process; the debugger only keeps it as a key.
+constexpr uint32_t kStringTableHandle = 0x5354524Bu;
+
+const package::Game* g_game = nullptr;
+std::vector<std::string> g_instanceNames;
+
+const package::Game* Game() {
+  if (g_game) return g_game;
+  package::Package* p = CurrentPackage();
+  return p ? &p->game() : nullptr;
+}
+
+// Code objects of a compiled game carry no bytecode: reference 0.
+uint64_t CodeRef(const CCode*) { return 0; }
+
+void WriteCodeObjects(DebugWriter& out) {
+  uint32_t at = out.BeginCount();
+  uint32_t n = 0;
+  for (CCode* c = Code_ListHead(); c; c = c->next, ++n) {
+    out.U32(static_cast<uint32_t>(c->index));
+    out.String(c->name);
+    out.Bytes(nullptr, 0);
+  }
+  out.EndCount(at, n);
+}
+
+void WriteObjects(DebugWriter& out) {
+  uint32_t at = out.BeginCount();
+  uint32_t n = 0;
+  for (int32_t i = 0; i < Object_Count(); ++i) {
+    CObject* o = Object_Find(i);
+    if (!o) continue;
+    ++n;
+    out.U32(static_cast<uint32_t>(i));
+    out.U32(o->flags & (kObjectSolid | kObjectVisible | kObjectPersistent));
+    out.U32(static_cast<uint32_t>(o->spriteIndex));
+    out.U32(static_cast<uint32_t>(o->maskIndex));
+    out.U32(static_cast<uint32_t>(o->depth));
+    out.U32(static_cast<uint32_t>(o->parentIndex));
+    out.String(o->name);
+    for (int32_t type = kEventCreate; type <= kEventKeyRelease; ++type) {
+      uint32_t groupAt = out.BeginCount();
+      uint32_t k = 0;
+      const std::vector<CEvent*>& events = o->events[type];
+      for (size_t sub = 0; sub < events.size(); ++sub) {
+        CEvent* e = events[sub];
+        if (!e || !e->Present()) continue;
+        ++k;
+        out.U32(static_cast<uint32_t>(sub));
+        out.U32(static_cast<uint32_t>(e->code ? e->code->index : -1));
+        out.U64(CodeRef(e->code));
+        out.String(e->code ? e->code->name : nullptr);
+      }
+      out.EndCount(groupAt, k);
+    }
+  }
+  out.EndCount(at, n);
+}
+
+void WriteScripts(DebugWriter& out) {
+  uint32_t at = out.BeginCount();
+  uint32_t n = 0;
+  for (int32_t i = 0; i < Script_Count(); ++i, ++n) {
+    CScript* s = Script_Data(i);
+    int32_t codeIndex = s ? s->CodeIndex() : -1;
+    out.U32(static_cast<uint32_t>(codeIndex));
+    if (codeIndex >= 0) out.U64(CodeRef(s->GetCode()));
+    out.String(s ? s->Name() : nullptr);
+  }
+  out.EndCount(at, n);
+}
+
+void WriteNames(DebugWriter& out) {
+  out.U32(static_cast<uint32_t>(Function_Count()));
+  for (int32_t i = 0; i < Function_Count(); ++i) out.String(Function_Entry(i)->name);
+  uint32_t c = static_cast<uint32_t>(Variable_BuiltIn_Count());
+  out.U32(c);
+  for (uint32_t i = 0; i < c; ++i) out.String(Variable_BuiltIn_GetName(static_cast<int32_t>(i)));
+  const CodeLinkDescriptor* d = Code_Descriptor();
+  int32_t globals = d ? d->globalCount : 0;
+  int32_t instances = d ? d->instanceCount : 0;
+  out.U32(static_cast<uint32_t>(globals));
+  for (int32_t i = 0; i < globals; ++i) {
+    out.S32(i);
+    out.String(Code_Variable_GetName(nullptr, kVariKindGlobal, kFirstInstanceId + i));
+  }
+  out.U32(static_cast<uint32_t>(instances));
+  for (int32_t i = 0; i < instances; ++i) {
+    out.S32(kFirstInstanceId + i);
+    out.String(Code_Variable_GetName(nullptr, kVariKindInstance, kFirstInstanceId + i));
+  }
+  // Compiled code keeps its locals in C++: no local names.
+  out.U32(0);
+  const package::Game* game = Game();
+  out.U64(game ? Debug_Widen(kStringTableHandle) : 0);
+  out.U32(game ? static_cast<uint32_t>(game->strings.size()) : 0);
+  if (game) {
+    for (const std::string& s : game->strings) out.String(s.empty() ? nullptr : s.c_str());
+  }
+}
+
+void WriteCreationCode(DebugWriter& out) {
+  out.U32(static_cast<uint32_t>(Room_Count()));
+  size_t named = 0;
+  for (int32_t r = 0; r < Room_Count(); ++r) {
+    CRoom* room = Room_Data(r);
+    out.String(room ? room->name : std::string("<null>"));
+    if (room && room->creationCode) {
+      out.U32(static_cast<uint32_t>(room->creationCode->index));
+      out.U64(CodeRef(room->creationCode));
+    } else {
+      out.U32(kDebugNotAsked);
+    }
+    uint32_t at = out.BeginCount();
+    uint32_t k = 0;
+    if (room && room->instanceDefs) {
+      for (const RoomInstanceDef& def : *room->instanceDefs) {
+        if (def.record.id < 0 || !def.creationCode || def.creationCode->index == -1) continue;
+        ++k;
+        out.U32(static_cast<uint32_t>(def.creationCode->index));
+        out.U64(CodeRef(def.creationCode));
+        out.String(named < g_instanceNames.size() ? g_instanceNames[named].c_str() : nullptr);
+        ++named;
+        out.U32(static_cast<uint32_t>(def.record.id));
+      }
+    }
+    out.EndCount(at, k);
+  }
+}
+
+void WriteTimelines(DebugWriter& out) {
+  out.U32(static_cast<uint32_t>(Timeline_Count()));
+  for (int32_t t = 0; t < Timeline_Count(); ++t) {
+    CTimeline* tl = Timeline_Find(t);
+    out.String(tl && !tl->name.empty() ? tl->name.c_str() : nullptr);
+    out.U32(tl ? static_cast<uint32_t>(tl->moments.size()) : 0);
+    if (!tl) continue;
+    for (const TimelineMoment& m : tl->moments) {
+      out.U32(static_cast<uint32_t>(m.time));
+      out.U32(static_cast<uint32_t>(m.code ? m.code->index : -1));
+      out.U64(CodeRef(m.code));
+    }
+  }
+}
+
+}  // namespace
+
+void Debug_SetGameForReport(const package::Game* game) { g_game = game; }
+void Debug_SetInstanceNames(std::vector<std::string> names) { g_instanceNames = std::move(names); }
+
+void Debug_WriteGameStructure(DebugWriter& out) {
+  out.U32(kDebugMagic);
+  out.U32(0);
+  out.U32(2);
+  out.U32(kTagVersion);
+  out.U32(kReportVersion);
+  out.U32(static_cast<uint32_t>(OS_GetType()));
+  out.U32(kTagCode);
+  WriteCodeObjects(out);
+  out.U32(kTagObjects);
+  WriteObjects(out);
+  out.U32(kTagScripts);
+  WriteScripts(out);
+  out.U32(kTagNames);
+  WriteNames(out);
+  out.U32(kTagCreation);
+  WriteCreationCode(out);
+  out.U32(kTagTimelines);
+  WriteTimelines(out);
+  out.PatchU32(4, out.Position());
+}

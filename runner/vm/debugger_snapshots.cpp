@@ -1,0 +1,238 @@
+// Snapshots of the game for the debugger's replies: globals, the room's
+// instances, one instance's record, script objects' properties, the runner
+// and surface state and the two state reports.
+#include <malloc.h>
+
+#include <algorithm>
+
+#include "runner/core/code_link.h"
+#include "runner/core/variables.h"
+#include "runner/vm/debugger.h"
+#include "runner/vm/debugger_wire.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/instance.h"
+#include "runner/world/physics_hooks.h"
+#include "runner/world/room.h"
+
+namespace {
+
+int32_t GlobalCount() {
+  const CodeLinkDescriptor* d = Code_Descriptor();
+  return d ? d->globalCount : Variable_Global_Count();
+}
+
+uint32_t Flag(bool b) { return b ? 1u : 0u; }
+
+// A phy_* getter's answer, 0 when it cannot answer.
+float PhysicsVar(CInstance* i, const char* name) {
+  const WorldPhysicsHooks& h = World_PhysicsHooks();
+  RValue v = MakeReal(0);
+  if (!h.getVariable || !h.getVariable(i, name, ARRAY_INDEX_NONE, &v)) return 0;
+  float f = static_cast<float>(RValue_ToReal(&v));
+  RValue_Free(&v);
+  return f;
+}
+
+}  // namespace
+
+void Debug_WriteGlobals(DebugWriter& out, bool asked) {
+  VXObjectBase* g = Variable_Global_Object();
+  if (!g) {
+    out.U32(0);
+    return;
+  }
+  Debug_WriteSlots(out, g->slots, asked, 0, std::min(GlobalCount(), g->slotCount));
+}
+
+void Debug_WriteInstanceList(DebugWriter& out, bool asked) {
+  uint32_t at = out.BeginCount();
+  if (!asked || !Run_Room) return;
+  uint32_t n = 0;
+  for (InstanceChain* chain : {&Run_Room->active, &Run_Room->deactivatedList}) {
+    for (CInstance* i = chain->head; i; i = i->next) {
+      out.U32(static_cast<uint32_t>(i->id));
+      out.U32(static_cast<uint32_t>(i->object_index));
+      ++n;
+    }
+  }
+  out.EndCount(at, n);
+}
+
+void Debug_WriteObjectProperties(DebugWriter& out, VXObjectBase* object, bool asked) {
+  uint32_t at = out.BeginCount();
+  if (!object || !asked) return;
+  uint32_t n = 0;
+  // Compiled variables first, in slot order, then the ones added by name.
+  for (int32_t s = 0; s < object->slotCount; ++s) {
+    const RValue* v = &object->slots[s];
+    if (v->Kind() == KIND_UNSET) continue;
+    out.String(Code_Variable_GetName(nullptr, kVariKindInstance, kFirstInstanceId + s));
+    Debug_WriteValue(out, v);
+    ++n;
+  }
+  if (CVariableList* named = object->NamedVarsIfAny()) {
+    for (int b = 0; b < CVariableList::kBuckets; ++b) {
+      for (CVariable* v = named->Bucket(b); v; v = v->next) {
+        if (v->key.Kind() == KIND_STRING) {
+          out.String(RValue_GetText(&v->key));
+        } else {
+          out.String(Code_Variable_GetName(nullptr, kVariKindInstance, v->key.v32));
+        }
+        Debug_WriteValue(out, &v->value);
+        ++n;
+      }
+    }
+  }
+  out.EndCount(at, n);
+}
+
+void Debug_WriteInstance(DebugWriter& out, CInstance* i) {
+  i->UpdateBoundingBox();
+  out.U32(static_cast<uint32_t>(i->id));
+  out.U32(static_cast<uint32_t>(i->object_index));
+  for (float f : {i->x, i->y, i->direction, i->friction, i->gravity, i->gravity_direction, i->hspeed, i->vspeed,
+                  i->speed, i->xprevious, i->yprevious})
+    out.F32(f);
+  out.U32(static_cast<uint32_t>(i->sprite_index));
+  out.F32(i->image_alpha);
+  out.F32(i->image_angle);
+  out.U32(i->image_blend);
+  out.F32(i->image_index);
+  out.U32(static_cast<uint32_t>(i->GetImageNumber()));
+  out.F32(i->image_speed);
+  out.F32(i->image_xscale);
+  out.F32(i->image_yscale);
+  for (int a = 0; a < kAlarmCount; ++a) out.U32(static_cast<uint32_t>(i->alarms[a]));
+  out.U32(static_cast<uint32_t>(i->path_index));
+  out.F32(i->path_position);
+  out.F32(i->path_positionprevious);
+  out.U32(static_cast<uint32_t>(i->path_endaction));
+  out.F32(i->path_scale);
+  out.F32(i->path_speed);
+  out.F32(i->path_orientation);
+  out.F32(i->xstart);
+  out.F32(i->ystart);
+  out.U32(Flag(i->persistent));
+  out.F32(i->depth);
+  out.U32(Flag(i->visible));
+  out.S32(i->mask_index);
+  out.U32(Flag(i->solid));
+  out.S32(i->bbox_top);
+  out.S32(i->bbox_bottom);
+  out.S32(i->bbox_left);
+  out.S32(i->bbox_right);
+  const SpriteFacts* sprite = i->sprite_index >= 0 && DrawServices().sprite ? Sprite_Facts(i->sprite_index) : nullptr;
+  if (sprite) {
+    out.F32(static_cast<float>(sprite->width) * i->image_xscale);
+    out.F32(static_cast<float>(sprite->height) * i->image_yscale);
+    out.F32(static_cast<float>(sprite->xOrigin) * i->image_xscale);
+    out.F32(static_cast<float>(sprite->yOrigin) * i->image_yscale);
+  } else {
+    for (int k = 0; k < 4; ++k) out.F32(0);
+  }
+  // The physics body, read through the phy_* getters: all zero without a
+  // body; a getter that cannot answer (no physics world) gives 0.
+  if (!i->physicsObject) {
+    for (int k = 0; k < 18; ++k) out.U32(0);
+  } else {
+    auto flag = [&](const char* name) { out.U32(PhysicsVar(i, name) != 0 ? 1u : 0u); };
+    flag("phy_active");
+    flag("phy_fixed_rotation");
+    out.F32(PhysicsVar(i, "phy_angular_velocity"));
+    for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
+                             "phy_position_x", "phy_position_y", "phy_rotation"})
+      out.F32(PhysicsVar(i, name));
+    flag("phy_bullet");
+    out.F32(PhysicsVar(i, "phy_com_x"));
+    out.F32(PhysicsVar(i, "phy_com_y"));
+    flag("phy_dynamic");
+    flag("phy_kinematic");
+    out.F32(PhysicsVar(i, "phy_inertia"));
+    out.F32(PhysicsVar(i, "phy_mass"));
+    flag("phy_sleeping");
+  }
+  out.U32(static_cast<uint32_t>(i->timeline_index));
+  out.U32(Flag(i->timeline_running));
+  out.F32(i->timeline_speed);
+  out.F32(i->timeline_position);
+  out.U32(Flag(i->timeline_loop));
+  int32_t count = Instance_SlotCount();
+  Debug_WriteSlots(out, i->slots, true, kFirstInstanceId, std::min(count, i->slotCount));
+}
+
+void Debug_WriteCallStack(DebugWriter& out, bool asked) {
+  if (!asked) {
+    out.U32(kDebugNotAsked);
+    return;
+  }
+  const DebugInterpreterHooks& vm = Debug_InterpreterHooks();
+  if (vm.writeCallStack) {
+    vm.writeCallStack(out);
+    return;
+  }
+  // No interpreter: no running arguments and no frames.
+  out.U32(0);
+  out.U32(0);
+}
+
+void Debug_WriteRunnerState(DebugWriter& out, bool asked) {
+  if (!asked) {
+    out.U32(0);
+    return;
+  }
+  out.U32(35);
+  const DebugHostHooks& h = Debug_HostHooks();
+  if (h.writeRunnerState) {
+    h.writeRunnerState(out);
+    return;
+  }
+  // No graphics device: default render states, black at full alpha, 2D.
+  for (int k = 0; k < 8; ++k) out.U32(0);
+  out.U32(0xFF000000u);
+  out.U32(255);
+  out.U32(0);
+}
+
+void Debug_WriteSurfaceList(DebugWriter& out, bool asked) {
+  if (!asked) {
+    out.U32(0);
+    return;
+  }
+  const DebugHostHooks& h = Debug_HostHooks();
+  if (h.writeSurfaceList) {
+    h.writeSurfaceList(out);
+  } else {
+    out.S32(0);  // no graphics device: no textures
+  }
+}
+
+void Debug_WriteRunningState(DebugWriter& out, int32_t flags) {
+  Debug_WriteGlobals(out, flags & 8);
+  Debug_WriteDsCounts(out);
+  Debug_WriteInstanceList(out, flags & 1);
+}
+
+void Debug_WritePausedState(DebugWriter& out, int32_t flags) {
+  const DebugInterpreterHooks& vm = Debug_InterpreterHooks();
+  if (vm.running && vm.running() && vm.writeRunningCode) {
+    vm.writeRunningCode(out, flags);
+    Debug_WriteCallStack(out, flags & 64);
+  } else {
+    out.U64(~uint64_t{0});
+  }
+  Debug_WriteGlobals(out, flags & 8);
+  Debug_TakeCapturedText(out);
+  Debug_WriteDsCounts(out);
+  Debug_WriteInstanceList(out, flags & 1);
+  Debug_WriteRunnerState(out, flags & 2);
+  Debug_WriteSurfaceList(out, flags & 4);
+  Debug_TakePendingError(out);
+}
+
+uint32_t Debug_MemoryInUse(uint32_t replySize) {
+  struct mallinfo2 m = mallinfo2();
+  int64_t used = static_cast<int64_t>(m.uordblks) + static_cast<int64_t>(m.hblkhd);
+  used -= replySize;
+  used -= Debug_CaptureCapacity();
+  return static_cast<uint32_t>(std::max<int64_t>(used, 0));
+}

@@ -1,0 +1,364 @@
+// The debugger link over loopback TCP: login, the connection logs, pings,
+// pause/resume/step, waiting for a debugger, console capture, and requests
+// that try to break the runner.
+#include "debugger_test_support.h"
+#include "runner/net/socket_table.h"
+#include "runner/shell/timing.h"
+
+using namespace dbgtest;
+
+namespace {
+
+struct HostLog {
+  int windowToFront = 0;
+  int restarts = 0;
+  float fps = 0;
+  int firstRoom = 0;
+  int clearBreakpoints = 0;
+  std::vector<bool> pacing;
+};
+HostLog g_host;
+
+class DebuggerLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_host = HostLog{};
+    Timing_SetClock(&clock);
+    Timing_Init();
+    DebugHostHooks host;
+    host.bringWindowToFront = [] { ++g_host.windowToFront; };
+    host.enterFirstRoom = [] { ++g_host.firstRoom; };
+    host.setPacing = [](bool on) { g_host.pacing.push_back(on); };
+    host.restartGame = [] { ++g_host.restarts; };
+    host.fpsReal = [] { return g_host.fps; };
+    Debug_SetHostHooks(host);
+    DebugInterpreterHooks vm;
+    vm.clearBreakpoints = [] { ++g_host.clearBreakpoints; };
+    Debug_SetInterpreterHooks(vm);
+  }
+  void TearDown() override {
+    client.Close();
+    Client::Tick(3);
+    Debug_Shutdown();
+    Network_Shutdown();
+    Debug_SetHostHooks({});
+    Debug_SetInterpreterHooks({});
+    Timing_SetClock(nullptr);
+  }
+  void Start(DebugLinkSettings s = {}) {
+    s.port = 0;
+    ASSERT_TRUE(Debug_StartLink(s));
+    ASSERT_GT(Debug_ServerPort(), 0);
+  }
+  void StartAndLogIn(DebugLinkSettings s = {}) {
+    Start(s);
+    ASSERT_TRUE(client.Connect(Debug_ServerPort()));
+    ASSERT_TRUE(client.Login());
+    ASSERT_TRUE(Debug_IsConnected());
+  }
+  bool Captured(const std::string& text) { return Debug_CapturedText().find(text) != std::string::npos; }
+
+  TestClock clock{1};
+  Client client;
+};
+
+TEST_F(DebuggerLink, WithoutALinkNothingHappens) {
+  Debug_Tick();
+  EXPECT_FALSE(Debug_HasLink());
+  EXPECT_FALSE(Debug_IsConnected());
+  Debug_ConsoleCapture("line\n");
+  EXPECT_EQ(Debug_CapturedText(), "");
+  EXPECT_EQ(Debug_ServerPort(), -1);
+}
+
+TEST_F(DebuggerLink, ListensOnLoopbackOnlyByDefault) {
+  Start();
+  EXPECT_EQ(Debug_ServerAddress(), kLoopback);
+  ASSERT_TRUE(client.Connect(Debug_ServerPort()));
+  EXPECT_TRUE(client.Login());
+}
+
+TEST_F(DebuggerLink, LoginLogsConnectedAndStopsPinging) {
+  pn::Handle udp = pn::CreateUdp();
+  ASSERT_EQ(pn::Bind(udp, {kLoopback, 0}), 0);
+  DebugLinkSettings s;
+  s.ping = true;
+  s.pingAddress = "127.0.0.1";
+  s.pingPort = pn::LocalAddress(udp)->port;
+  Start(s);
+  int32_t pingSocket = Debug_PingSocket();
+  ASSERT_GE(pingSocket, 0);
+
+  auto receive = [&]() {
+    std::vector<uint8_t> d(64);
+    if (pn::Poll(udp, true, false, 200) != 1) return std::vector<uint8_t>{};
+    int n = pn::RecvFrom(udp, d.data(), d.size(), nullptr);
+    d.resize(std::max(n, 0));
+    return d;
+  };
+
+  clock.Advance(600000);
+  Debug_Tick();
+  const uint8_t expected[20] = {0xDE, 0xC0, 0xAD, 0xDE, 12, 0, 0, 0, 8, 0, 0, 0, 'K', 'W', 'A', ':', 'P', 'i', 'n', 'g'};
+  EXPECT_EQ(receive(), std::vector<uint8_t>(expected, expected + 20));
+  EXPECT_TRUE(Captured("PingIP 127.0.0.1 Port:" + std::to_string(s.pingPort) + "\n"));
+
+  // At most one ping per half second.
+  clock.Advance(100000);
+  Debug_Tick();
+  EXPECT_TRUE(receive().empty());
+
+  ASSERT_TRUE(client.Connect(Debug_ServerPort()));
+  ASSERT_TRUE(client.Login());
+  EXPECT_TRUE(Debug_IsConnected());
+  EXPECT_TRUE(Captured("Debugger connected\n"));
+  EXPECT_TRUE(Captured("DebuggerDestroyIPSocket " + std::to_string(pingSocket) + "\n"));
+  EXPECT_EQ(Debug_PingSocket(), -1);
+  EXPECT_EQ(Socket_Slot(pingSocket)->socket, nullptr);
+  clock.Advance(2000000);
+  Debug_Tick();
+  EXPECT_TRUE(receive().empty());
+
+  // A later disconnection does not start pinging again.
+  client.Close();
+  Client::Tick(5);
+  EXPECT_FALSE(Debug_IsConnected());
+  EXPECT_TRUE(Captured("Debugger disconnected\n"));
+  clock.Advance(2000000);
+  Debug_Tick();
+  EXPECT_TRUE(receive().empty());
+  pn::Close(udp);
+}
+
+TEST_F(DebuggerLink, PauseResumeAndStep) {
+  StartAndLogIn();
+  client.Send(Req(3));
+  EXPECT_FALSE(client.AnythingArrives());
+  EXPECT_TRUE(Debug_IsPaused());
+  EXPECT_EQ(g_host.windowToFront, 0);
+
+  std::vector<uint8_t> state = client.Ask(Req(11).S32(0));
+  DebugReader r = ReplyReader(state, 11);
+  EXPECT_EQ(r.U32(), 1u);  // paused
+
+  client.Send(Req(4));
+  EXPECT_FALSE(client.AnythingArrives());
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_EQ(g_host.windowToFront, 1);
+
+  client.Send(Req(3));
+  client.Send(Req(6).U32(1));
+  EXPECT_FALSE(client.AnythingArrives());
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_EQ(Debug_StepState().kind, 1);
+  // No bytecode ran: the step starts from no line.
+  EXPECT_EQ(Debug_StepState().line, -1);
+  EXPECT_EQ(Debug_StepState().source, nullptr);
+}
+
+TEST_F(DebuggerLink, DisconnectingWhilePausedResumesAndClearsBreakpoints) {
+  StartAndLogIn();
+  client.Send(Req(3));
+  client.AnythingArrives(5);
+  ASSERT_TRUE(Debug_IsPaused());
+  client.Close();
+  Client::Tick(5);
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_FALSE(Debug_IsConnected());
+  EXPECT_EQ(g_host.clearBreakpoints, 1);
+  EXPECT_EQ(g_host.windowToFront, 1);
+  ASSERT_FALSE(g_host.pacing.empty());
+  EXPECT_TRUE(g_host.pacing.back());
+  // The link stays and takes the next debugger.
+  Client next;
+  ASSERT_TRUE(next.Connect(Debug_ServerPort()));
+  EXPECT_TRUE(next.Login());
+}
+
+TEST_F(DebuggerLink, AWaitingRunnerEntersTheFirstRoomOnceAfterResume) {
+  DebugLinkSettings s;
+  s.waitForDebugger = true;
+  StartAndLogIn(s);
+  EXPECT_TRUE(Debug_IsPaused());
+  Client::Tick(5);
+  EXPECT_EQ(g_host.firstRoom, 0);
+  client.Send(Req(4));
+  client.AnythingArrives(5);
+  Client::Tick(5);
+  EXPECT_EQ(g_host.firstRoom, 1);
+  EXPECT_FALSE(Debug_WaitingForDebugger());
+}
+
+TEST_F(DebuggerLink, StatusEchoesAndHandsOverTheConsoleText) {
+  StartAndLogIn();
+  Debug_TakeAverageFps();
+  OutputConsole->Output("hello debugger\n");
+  std::vector<uint8_t> status = client.Ask(Req(1).U32(0xCAFEF00D).S32(2));
+  DebugReader r = ReplyReader(status, 1);
+  EXPECT_EQ(r.U32(), 0u);  // running
+  EXPECT_EQ(r.U32(), 0xCAFEF00Du);
+  r.S32();  // average frame rate
+  r.U32();  // memory in use
+  EXPECT_EQ(r.U64(), 0u);
+  std::string console = r.String();
+  EXPECT_NE(console.find("hello debugger\n"), std::string::npos);
+  EXPECT_FALSE(r.Failed());
+  // Sent once: the buffer is empty afterwards. Flag bit 1 switched pacing off.
+  EXPECT_EQ(Debug_CapturedText().find("hello debugger"), std::string::npos);
+  ASSERT_FALSE(g_host.pacing.empty());
+  EXPECT_FALSE(g_host.pacing.back());
+}
+
+TEST_F(DebuggerLink, ConsoleCaptureKeepsWholeLinesBelowTheLimit) {
+  Start();
+  DebugWriter drain;
+  Debug_TakeCapturedText(drain);
+  std::string huge(32767, 'x');
+  Debug_ConsoleCapture(huge.c_str());
+  EXPECT_EQ(Debug_CapturedText().size(), 0u);
+  EXPECT_EQ(Debug_CaptureCapacity(), kDebugCaptureSize);
+
+  std::string big(32000, 'a');
+  Debug_ConsoleCapture(big.c_str());
+  EXPECT_EQ(Debug_CapturedText().size(), 32000u);
+  // 32000 + 766 = 32766 still fits; one byte more would reach 32767.
+  std::string fits(766, 'b');
+  std::string tooMuch(767, 'c');
+  Debug_ConsoleCapture(tooMuch.c_str());
+  EXPECT_EQ(Debug_CapturedText().size(), 32000u);
+  Debug_ConsoleCapture(fits.c_str());
+  EXPECT_EQ(Debug_CapturedText().size(), 32766u);
+  Debug_ConsoleCapture("z");
+  EXPECT_EQ(Debug_CapturedText().size(), 32766u);
+}
+
+TEST_F(DebuggerLink, HostileRequestsGetNoCrashAndTheLinkKeepsAnswering) {
+  StartAndLogIn();
+  std::string bigText(300 * 1024, 'q');
+  struct Case {
+    const char* name;
+    Req request;
+    bool replies;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"instance count beyond the packet", Req(7).U32(0x7FFFFFFF).U32(1), true});
+  cases.push_back({"object count beyond the packet", Req(8).U32(1000).U64(1), true});
+  cases.push_back({"object reference naming nothing", Req(8).U32(1).U64(0xDEADBEEFull), true});
+  cases.push_back({"array reference naming nothing", Req(12).U32(1).U64(0x12345678ull).S32(0), true});
+  cases.push_back({"breakpoints that are not code", Req(9).U32(2).U64(0x1000).U32(1).U64(~0ull).U32(0), false});
+  cases.push_back({"breakpoint count beyond the packet", Req(9).U32(0xFFFFFFFF), false});
+  cases.push_back({"300 KB watch text", Req(10).U32(1).U32(7).U32(static_cast<uint32_t>(bigText.size() + 1)).Raw(bigText.data(), bigText.size()), true});
+  cases.push_back({"watch fix-up outside the code",
+                   Req(10).U32(1).U32(7).Str("x").U32(8).U32(0).U32(0).U32(1).Str("x").U32(1).U32(4096).U32(0).U32(0).U32(0),
+                   true});
+  cases.push_back({"buffer page past every size", Req(16).S32(1).S32(0).U32(0xFFFFFFFF), true});
+  cases.push_back({"negative buffer count", Req(16).S32(-5), true});
+  cases.push_back({"structure of unknown kind", Req(13).U32(1).U32(99).U32(0).U32(0), true});
+  cases.push_back({"set element of unknown kind", Req(17).U32(42).U32(0).U32(0).U32(0).U32(0).F64(1), true});
+  cases.push_back({"set element cut short", Req(17).U32(0).U32(0), true});
+  cases.push_back({"batch inside a batch", Req(19).S32(1).S32(19).S32(0x7FFFFFFF), true});
+  cases.push_back({"batch count beyond the packet", Req(19).S32(0x7FFFFFFF).S32(1), true});
+  cases.push_back({"step without its kind", Req(6), false});
+  cases.push_back({"unused command", Req(5), false});
+  cases.push_back({"command out of range", Req(0x7FFFFFFF), false});
+
+  uint32_t echo = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.replies) {
+      std::vector<uint8_t> reply = client.Ask(c.request);
+      ASSERT_GE(reply.size(), 12u);
+      uint32_t total = 0;
+      std::memcpy(&total, reply.data() + 4, 4);
+      EXPECT_EQ(total, reply.size());
+    } else {
+      client.Send(c.request);
+      EXPECT_FALSE(client.AnythingArrives(5));
+    }
+    // Still connected, still answering.
+    std::vector<uint8_t> status = client.Ask(Req(1).U32(++echo).S32(0));
+    DebugReader r = ReplyReader(status, 1);
+    r.U32();
+    EXPECT_EQ(r.U32(), echo);
+    ASSERT_TRUE(Debug_IsConnected());
+  }
+}
+
+TEST_F(DebuggerLink, AnUnknownWatchAnswersUnableToEvaluateOverTheWire) {
+  StartAndLogIn();
+  std::vector<uint8_t> reply = client.Ask(Req(10).U32(1).U32(77).Str("x + 2").U32(8).U64(0).U32(0).U32(0).U32(0).U32(0));
+  DebugReader r = ReplyReader(reply, 10);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 77u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_STRING));
+  EXPECT_EQ(r.String(), "Unable to evaluate");
+  EXPECT_FALSE(r.Failed());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DebuggerLink, ARuntimeErrorHoldsTheGameForTheDebugger) {
+  EXPECT_FALSE(Debug_ReportError("no debugger yet"));
+  StartAndLogIn();
+  // The debugger's next requests are already on their way: a state report
+  // and a resume, handled while the error holds the game.
+  client.Send(Req(11).S32(0));
+  client.Send(Req(4));
+  client.AnythingArrives(0);
+  const std::string error = "ERROR in action number 1\nboom\n";
+  EXPECT_TRUE(Debug_ReportError(error.c_str()));
+  EXPECT_FALSE(Debug_IsPaused());
+  std::vector<uint8_t> state = client.ReadReply();
+  DebugReader r = ReplyReader(state, 11);
+  EXPECT_EQ(r.U32(), 1u);  // paused while it was asked
+  // The pending error is the report's last field.
+  ASSERT_GT(r.Remaining(), error.size() + 5);
+  r.Skip(r.Remaining() - error.size() - 5);
+  EXPECT_EQ(r.String(), error);
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DebuggerLink, AverageFrameRateCoversUnpausedTicksOnly) {
+  StartAndLogIn();
+  Debug_TakeAverageFps();
+  for (float fps : {30.0f, 61.0f}) {
+    g_host.fps = fps;
+    Debug_Tick();
+  }
+  Debug_Pause();
+  g_host.fps = 1000;
+  Client::Tick(3);
+  Debug_SetPaused(false);
+  EXPECT_EQ(Debug_TakeAverageFps(), 45);  // 91 / 2, cut toward zero
+  EXPECT_EQ(Debug_TakeAverageFps(), 0);   // nothing since
+}
+
+TEST_F(DebuggerLink, RestartAndThePickedInstance) {
+  StartAndLogIn();
+  client.Send(Req(14));
+  EXPECT_FALSE(client.AnythingArrives(5));
+  EXPECT_EQ(g_host.restarts, 1);
+  std::vector<uint8_t> picked = client.Ask(Req(15));
+  const std::vector<uint8_t> expected = {0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(picked, expected);
+}
+
+TEST_F(DebuggerLink, TheKeepAliveThreadAnswersWhileTheMainThreadIsBlocked) {
+  StartAndLogIn();
+  Debug_StartKeepAliveThread();
+  // No tick from here on: only the keep-alive thread polls the link.
+  client.Send(Req(1).U32(99).S32(0));
+  std::vector<uint8_t> status = client.ReadReply(false);
+  Debug_StopKeepAliveThread();
+  DebugReader r = ReplyReader(status, 1);
+  r.U32();
+  EXPECT_EQ(r.U32(), 99u);
+}
+
+}  // namespace

@@ -1,0 +1,636 @@
+// The debugger's reply records: value encodings, count-first lists, paging
+// of data structures, arrays and buffers, element writes, batches, watches
+// and the state report, run in-process through ProcessDebugPacket.
+#include <cmath>
+#include <set>
+
+#include "debugger_test_support.h"
+#include "runner/core/memory.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds.h"
+#include "runner/world/frame.h"
+#include "runner/world/game.h"
+#include "runner/world/physics_hooks.h"
+#include "tests/world/world_fixture.h"
+
+using namespace dbgtest;
+
+namespace {
+
+std::vector<uint8_t> Encoded(const RValue& v) {
+  DebugWriter w;
+  Debug_WriteValue(w, &v);
+  return w.Bytes();
+}
+
+template <class T>
+void Put(std::vector<uint8_t>& out, T v) {
+  auto* p = reinterpret_cast<const uint8_t*>(&v);
+  out.insert(out.end(), p, p + sizeof v);
+}
+
+TEST(DebuggerRecords, ValueEncodings) {
+  std::vector<uint8_t> real;
+  Put<uint32_t>(real, 0);
+  Put<double>(real, 1.5);
+  EXPECT_EQ(Encoded(MakeReal(1.5)), real);
+
+  RValue abc = MakeUndefined();
+  RValue_SetString(&abc, "abc");
+  const std::vector<uint8_t> text = {1, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0};
+  EXPECT_EQ(Encoded(abc), text);
+  RValue_Release(&abc);
+
+  EXPECT_EQ(Encoded(MakeUndefined()), std::vector<uint8_t>({5, 0, 0, 0}));
+
+  std::vector<uint8_t> i32 = {7, 0, 0, 0};
+  Put<int32_t>(i32, -2);
+  EXPECT_EQ(Encoded(MakeInt32(-2)), i32);
+
+  std::vector<uint8_t> i64 = {10, 0, 0, 0};
+  Put<int64_t>(i64, int64_t{1} << 40);
+  EXPECT_EQ(Encoded(MakeInt64(int64_t{1} << 40)), i64);
+
+  std::vector<uint8_t> boolean = {13, 0, 0, 0};
+  Put<double>(boolean, 1.0);
+  EXPECT_EQ(Encoded(MakeBool(true)), boolean);
+
+  // A kind word with flag bits above the kind still picks the payload by kind.
+  RValue marked = MakeReal(3);
+  marked.kind |= DS_MARK_LIST;
+  std::vector<uint8_t> markedBytes;
+  Put<uint32_t>(markedBytes, DS_MARK_LIST);
+  Put<double>(markedBytes, 3.0);
+  EXPECT_EQ(Encoded(marked), markedBytes);
+}
+
+TEST(DebuggerRecords, TextsBytesAndNotAskedLists) {
+  DebugWriter w;
+  w.String(nullptr);
+  w.String("");
+  w.Bytes(reinterpret_cast<const uint8_t*>("xyzzy"), 5);
+  const std::vector<uint8_t> expected = {7, 0, 0, 0, '<', 'n', 'u', 'l', 'l', '>', 0, 1, 0, 0, 0, 0,
+                                         5, 0, 0, 0, 'x', 'y', 'z', 'z', 'y', 0, 0, 0};
+  EXPECT_EQ(w.Bytes(), expected);
+
+  RValue slots[2] = {MakeReal(1), MakeReal(2)};
+  for (auto writer : {+[](DebugWriter& o, const RValue* s) { Debug_WriteSlots(o, s, false, 0, 2); },
+                      +[](DebugWriter& o, const RValue*) { Debug_WriteGlobals(o, false); },
+                      +[](DebugWriter& o, const RValue*) { Debug_WriteInstanceList(o, false); },
+                      +[](DebugWriter& o, const RValue*) { Debug_WriteObjectProperties(o, nullptr, true); }}) {
+    DebugWriter o;
+    writer(o, slots);
+    EXPECT_EQ(o.Bytes(), std::vector<uint8_t>(4, 0));
+  }
+  DebugWriter stack;
+  Debug_WriteCallStack(stack, false);
+  EXPECT_EQ(stack.Bytes(), std::vector<uint8_t>(4, 0xFF));
+  // Asked with no interpreter: no running arguments, no frames.
+  DebugWriter asked;
+  Debug_WriteCallStack(asked, true);
+  EXPECT_EQ(asked.Bytes(), std::vector<uint8_t>(8, 0));
+}
+
+TEST(DebuggerRecords, SlotListsSkipUnsetButKeepUndefined) {
+  RValue slots[4] = {MakeUnset(), MakeUndefined(), MakeUnset(), MakeReal(4)};
+  DebugWriter w;
+  Debug_WriteSlots(w, slots, true, 100000, 4);
+  DebugReader r(w.Data(), w.Position());
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.S32(), 100001);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_UNDEFINED));
+  EXPECT_EQ(r.S32(), 100003);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(r.F64(), 4.0);
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST(DebuggerRecords, PagingRules) {
+  struct Case {
+    int32_t total, start, n, startAfter;
+  };
+  for (Case c : {Case{120, 100, 20, 100}, Case{120, 130, 0, 130}, Case{120, -1, 0, 0}, Case{50, -1, 50, 0},
+                 Case{120, 0, 50, 0}}) {
+    int32_t start = c.start;
+    EXPECT_EQ(Debug_PagedCount(c.total, &start), c.n) << c.total << " from " << c.start;
+    EXPECT_EQ(start, c.startAfter);
+  }
+  struct Grid {
+    int32_t w, h, start, columns;
+  };
+  for (Grid g : {Grid{10, 10, -1, 10}, Grid{30, 30, -1, 0}, Grid{10, 10, 10, 0}, Grid{10, 10, 9, 1}}) {
+    int32_t start = g.start;
+    EXPECT_EQ(Debug_GridColumns(g.w, g.h, &start), g.columns) << g.w << "x" << g.h << " from " << g.start;
+  }
+  for (auto [rows, start, k] : std::vector<std::tuple<int, int, int>>{{11, -1, 0}, {10, -1, 10}, {11, 3, 8}, {30, 5, 10}}) {
+    int32_t s = start;
+    EXPECT_EQ(Debug_ArrayRows(rows, &s), k) << rows << " from " << start;
+  }
+}
+
+class DebuggerCommands : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Ds_DestroyAll();
+    Buffer_DeleteAll();
+    Debug_ReleaseHandles();
+    Debug_SetInterpreterHooks({});
+    Debug_SetPaused(false);
+  }
+  static int32_t MakeQueue(std::initializer_list<double> values) {
+    auto* q = new CDS_Queue();
+    for (double d : values) {
+      RValue v = MakeReal(d);
+      q->Enqueue(&v);
+    }
+    return DsQueues().Insert(q);
+  }
+};
+
+TEST_F(DebuggerCommands, DataStructurePagesOfEveryKind) {
+  auto* list = new CDS_List();
+  for (int i = 0; i < 120; ++i) {
+    RValue v = MakeReal(i);
+    list->Add(&v);
+  }
+  int32_t listId = DsLists().Insert(list);
+  auto* stack = new CDS_Stack();
+  for (double d : {1.0, 2.0, 3.0}) {
+    RValue v = MakeReal(d);
+    stack->Push(&v);
+  }
+  int32_t stackId = DsStacks().Insert(stack);
+  int32_t queueId = MakeQueue({7, 8, 9});
+  auto* grid = new CDS_Grid(2, 3);
+  RValue cell = MakeReal(5);
+  grid->CellOp(GRID_OP_SET, grid->Cell(1, 2), &cell);
+  int32_t gridId = DsGrids().Insert(grid);
+
+  Req req(13);
+  req.U32(8);
+  req.U32(DEBUG_DS_LIST).U32(listId).U32(100);
+  req.U32(DEBUG_DS_LIST).U32(listId).U32(static_cast<uint32_t>(-1));
+  req.U32(DEBUG_DS_STACK).U32(stackId).U32(0);
+  req.U32(DEBUG_DS_QUEUE).U32(queueId).U32(1);
+  req.U32(DEBUG_DS_GRID).U32(gridId).U32(static_cast<uint32_t>(-1));
+  req.U32(DEBUG_DS_MAP).U32(40).U32(0);  // no such map
+  req.U32(77).U32(0).U32(0);              // unknown kind: nothing after the echo
+  req.U32(DEBUG_DS_LIST).U32(listId).U32(119);
+  std::vector<uint8_t> reply = Process(req);
+  DebugReader r = ReplyReader(reply, 13);
+  ASSERT_EQ(r.U32(), 8u);
+
+  auto echo = [&](int32_t kind, int32_t id, uint32_t start) {
+    EXPECT_EQ(r.S32(), kind);
+    EXPECT_EQ(r.S32(), id);
+    EXPECT_EQ(r.U32(), start);
+  };
+  auto real = [&]() {
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+    return r.F64();
+  };
+  echo(DEBUG_DS_LIST, listId, 100);
+  EXPECT_EQ(r.U32(), 120u);
+  ASSERT_EQ(r.U32(), 20u);
+  for (int i = 100; i < 120; ++i) EXPECT_EQ(real(), i);
+  echo(DEBUG_DS_LIST, listId, 0);  // a negative start is echoed as 0
+  EXPECT_EQ(r.U32(), 120u);
+  EXPECT_EQ(r.U32(), 0u);
+  echo(DEBUG_DS_STACK, stackId, 0);
+  EXPECT_EQ(r.U32(), 3u);
+  ASSERT_EQ(r.U32(), 3u);
+  EXPECT_EQ(real(), 3);  // from the top
+  EXPECT_EQ(real(), 2);
+  EXPECT_EQ(real(), 1);
+  echo(DEBUG_DS_QUEUE, queueId, 1);
+  EXPECT_EQ(r.U32(), 3u);
+  ASSERT_EQ(r.U32(), 2u);
+  EXPECT_EQ(real(), 8);  // from the head
+  EXPECT_EQ(real(), 9);
+  echo(DEBUG_DS_GRID, gridId, 0);
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 3u);
+  ASSERT_EQ(r.U32(), 2u);
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(real(), x == 1 && y == 2 ? 5 : 0) << x << "," << y;
+  echo(DEBUG_DS_MAP, 40, 0);
+  EXPECT_EQ(r.U32(), kDebugNotAsked);
+  echo(77, 0, 0);
+  echo(DEBUG_DS_LIST, listId, 119);
+  EXPECT_EQ(r.U32(), 120u);
+  ASSERT_EQ(r.U32(), 1u);
+  EXPECT_EQ(real(), 119);
+  EXPECT_EQ(r.Remaining(), 0u);
+  EXPECT_FALSE(r.Failed());
+}
+
+TEST_F(DebuggerCommands, MapAndPriorityPagesFollowTheirOrders) {
+  auto* map = new CDS_Map();
+  std::vector<std::pair<std::string, double>> pairs = {{"a", 1}, {"b", 2}, {"c", 3}};
+  for (auto& [k, v] : pairs) map->AddText(k.c_str(), v, nullptr);
+  // The map's own iteration order is the page order.
+  std::vector<std::string> order;
+  map->ForEach([&](const RValue& key, const RValue&) { order.emplace_back(RValue_GetText(&key)); });
+  int32_t mapId = DsMaps().Insert(map);
+  auto* pq = new CDS_Priority();
+  for (auto [value, priority] : {std::pair{10.0, 0.5}, std::pair{20.0, 0.25}}) {
+    RValue v = MakeReal(value), p = MakeReal(priority);
+    pq->Add(&v, &p);
+  }
+  int32_t pqId = DsPriorities().Insert(pq);
+
+  std::vector<uint8_t> reply =
+      Process(Req(13).U32(2).U32(DEBUG_DS_MAP).U32(mapId).U32(1).U32(DEBUG_DS_PRIORITY).U32(pqId).U32(0));
+  DebugReader r = ReplyReader(reply, 13);
+  ASSERT_EQ(r.U32(), 2u);
+  r.Skip(12);
+  EXPECT_EQ(r.U32(), 3u);
+  ASSERT_EQ(r.U32(), 2u);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_STRING));
+    EXPECT_EQ(r.String(), order[i]);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+    r.F64();
+  }
+  r.Skip(12);
+  EXPECT_EQ(r.U32(), 2u);
+  ASSERT_EQ(r.U32(), 2u);
+  for (auto [value, priority] : {std::pair{10.0, 0.5}, std::pair{20.0, 0.25}}) {
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+    EXPECT_EQ(r.F64(), value);
+    EXPECT_EQ(r.F64(), priority);
+  }
+  EXPECT_FALSE(r.Failed());
+}
+
+TEST_F(DebuggerCommands, SetElementStoresOnlyInsideTheStructure) {
+  int32_t q = MakeQueue({1, 2, 3});
+  auto set = [&](uint32_t kind, int32_t id, int32_t pos, int32_t pos2, const char* text) {
+    Req req(17);
+    req.U32(kind).U32(id).U32(pos).U32(pos2);
+    if (text) {
+      req.U32(1).Str(text);
+    } else {
+      req.U32(0).F64(42);
+    }
+    DebugReader r = ReplyReader(Process(req), 17);
+    return r.U32();
+  };
+  EXPECT_EQ(set(DEBUG_DS_QUEUE, q, 3, 0, nullptr), 0u);
+  EXPECT_EQ(set(DEBUG_DS_QUEUE, q, -1, 0, nullptr), 0u);
+  CDS_Queue* queue = DsQueues().Get(q);
+  ASSERT_EQ(queue->Size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(queue->FromHead(i)->real, i + 1);
+
+  EXPECT_EQ(set(DEBUG_DS_QUEUE, q, 1, 0, "two"), 1u);
+  EXPECT_STREQ(RValue_GetText(queue->FromHead(1)), "two");
+  EXPECT_EQ(queue->Size(), 3);
+
+  int32_t g = DsGrids().Insert(new CDS_Grid(2, 2));
+  EXPECT_EQ(set(DEBUG_DS_GRID, g, 1, 1, nullptr), 1u);
+  EXPECT_EQ(DsGrids().Get(g)->Cell(1, 1)->real, 42);
+  EXPECT_EQ(set(DEBUG_DS_GRID, g, 1, 2, nullptr), 0u);
+  EXPECT_EQ(set(DEBUG_DS_LIST, 99, 0, 0, nullptr), 0u);
+  EXPECT_EQ(set(9, 0, 0, 0, nullptr), 0u);
+}
+
+TEST_F(DebuggerCommands, BufferPagesOfAThousandAndTwentyFourBytes) {
+  int32_t id = Buffer_Create(1500, BUFFER_FIXED, 1);
+  IBuffer* b = Buffer_Lookup(id);
+  for (int i = 0; i < 1500; ++i) b->GetData()[i] = static_cast<uint8_t>(i * 7);
+  b->Seek(BUFFER_SEEK_START, 33);
+  std::vector<uint8_t> reply = Process(Req(16).S32(3).S32(id).U32(7).S32(id).U32(0).S32(id + 5).U32(0));
+  DebugReader r = ReplyReader(reply, 16);
+  ASSERT_EQ(r.U32(), 3u);
+  auto page = [&](uint32_t start, uint32_t count) {
+    EXPECT_EQ(r.S32(), id);
+    EXPECT_EQ(r.U32(), 1500u);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(BUFFER_FIXED));
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 33u);
+    EXPECT_EQ(r.U32(), start);
+    ASSERT_EQ(r.U32(), count);
+    ASSERT_GE(r.Remaining(), count);
+    EXPECT_EQ(std::memcmp(r.Here(), b->GetData() + start, count), 0);
+    r.Skip(count);
+  };
+  page(1024, 476);  // page 7 is past the end: the last page
+  page(0, 1024);
+  EXPECT_EQ(r.S32(), id + 5);
+  EXPECT_EQ(r.U32(), kDebugNotAsked);
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST_F(DebuggerCommands, ArrayPagesOnlyForArraysTheDebuggerWasShown) {
+  RValue array = MakeUndefined();
+  for (int row = 0; row < 11; ++row) {
+    RValue v = MakeReal(row);
+    RValue_SetElement(&array, &v, row * ARRAY_ROW_STRIDE);
+  }
+  uint64_t handle = 0;
+  {
+    DebugWriter w;
+    Debug_WriteValue(w, &array);
+    DebugReader r(w.Data(), w.Position());
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_ARRAY));
+    handle = r.U64();
+  }
+  // The registry's reference keeps the array alive after the script drops it.
+  RValue_Release(&array);
+
+  std::vector<uint8_t> reply = Process(Req(12).U32(3).U64(handle).S32(-1).U64(handle).S32(9).U64(handle ^ 0x55).S32(0));
+  DebugReader r = ReplyReader(reply, 12);
+  ASSERT_EQ(r.U32(), 3u);
+  EXPECT_EQ(r.U64(), handle);
+  EXPECT_EQ(r.U32(), 11u);  // rows
+  EXPECT_EQ(r.U32(), 0u);   // start
+  EXPECT_EQ(r.U32(), 0u);   // 11 rows are too many for a page from -1
+  EXPECT_EQ(r.U64(), handle);
+  EXPECT_EQ(r.U32(), 11u);
+  EXPECT_EQ(r.U32(), 9u);
+  ASSERT_EQ(r.U32(), 2u);
+  for (int row = 9; row < 11; ++row) {
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+    EXPECT_EQ(r.F64(), row);
+  }
+  EXPECT_EQ(r.U64(), handle ^ 0x55);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST_F(DebuggerCommands, BatchAnswersKnownCommandsAndEchoesOthersAlone) {
+  ConsoleLines console;
+  int32_t q = MakeQueue({4});
+  Req req(19);
+  req.S32(3);
+  req.S32(7).U32(1).U32(123456);
+  req.S32(3);
+  req.S32(13).U32(1).U32(DEBUG_DS_QUEUE).U32(q).U32(0);
+  std::vector<uint8_t> reply = Process(req);
+  DebugReader r = ReplyReader(reply, 19);
+  ASSERT_EQ(r.U32(), 3u);
+  EXPECT_EQ(r.U32(), 7u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 123456u);
+  EXPECT_EQ(r.U32(), 0u);  // no such instance
+  EXPECT_EQ(r.U32(), 3u);  // echoed, no payload
+  EXPECT_EQ(r.U32(), 13u);
+  EXPECT_EQ(r.U32(), 1u);
+  r.Skip(12);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 1u);
+  r.Skip(12);
+  EXPECT_EQ(r.Remaining(), 0u);
+  EXPECT_TRUE(console.Has("Debug_ReadCommand: unknown command 3\n"));
+
+  ConsoleLines::Lines().clear();
+  size_t before = Debug_LastReply().Position();
+  ProcessDebugPacket(nullptr, Req(5).bytes.data(), 16);
+  EXPECT_EQ(ConsoleLines::Lines(), std::vector<std::string>{"ProcessDebugPacket called with unknown command 5\n"});
+  EXPECT_EQ(Debug_LastReply().Position(), before);
+}
+
+// A fake interpreter that records the watch code it is given.
+std::vector<std::vector<uint8_t>> g_watchCode;
+std::vector<std::vector<std::string>> g_watchStrings;
+
+TEST_F(DebuggerCommands, WatchFixUpsPatchTheCodeAndFailuresStayLocal) {
+  DebugInterpreterHooks vm;
+  vm.variableId = [](const char* name) { return std::string(name) == "x" ? 100007 : 100999; };
+  vm.functionId = [](const char* name) { return std::string(name) == "f" ? 55 : -1; };
+  vm.evaluateWatch = [](const std::vector<uint8_t>& code, const std::vector<std::string>& strings, RValue* out) {
+    g_watchCode.push_back(code);
+    g_watchStrings.push_back(strings);
+    if (code.size() > 16) return false;  // the second watch "fails"
+    *out = MakeReal(3.5);
+    return true;
+  };
+  Debug_SetInterpreterHooks(vm);
+  g_watchCode.clear();
+  g_watchStrings.clear();
+
+  Req req(10);
+  req.U32(2);
+  // Watch 11: four words; the variable reference at 4 keeps its top bits, a
+  // call target at 8, and a string push whose operand is at 12.
+  req.U32(11).Str("x + f()").U32(16).U32(0x11111111).U32(0xA0000000).U32(0).U32(0);
+  req.U32(1).Str("x").U32(1).U32(0);
+  req.U32(1).Str("f").U32(1).U32(4);
+  req.U32(1).Str("hi");
+  req.U32(1).U32(16);
+  // Watch 12: 20 bytes, no fix-ups; the fake interpreter fails it.
+  req.U32(12).Str("boom").U32(20).U64(0).U64(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+  std::vector<uint8_t> reply = Process(req);
+  DebugReader r = ReplyReader(reply, 10);
+  ASSERT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 11u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(r.F64(), 3.5);
+  EXPECT_EQ(r.U32(), 12u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_STRING));
+  EXPECT_EQ(r.String(), "Unable to evaluate");
+  EXPECT_FALSE(r.Failed());
+
+  ASSERT_EQ(g_watchCode.size(), 2u);
+  std::vector<uint8_t> expected;
+  Put<uint32_t>(expected, 0x11111111);
+  Put<uint32_t>(expected, 0xA0000000u | 100007u);
+  Put<uint32_t>(expected, 55);
+  Put<uint32_t>(expected, 0xC0070000u);
+  EXPECT_EQ(g_watchCode[0], expected);
+  EXPECT_EQ(g_watchStrings[0], std::vector<std::string>{"hi"});
+}
+
+TEST_F(DebuggerCommands, PausedStateOutsideBytecodeWithNothingAsked) {
+  DebugWriter drain;
+  Debug_TakeCapturedText(drain);
+  Debug_SetPendingError("ERROR in action number 1");
+  Debug_Pause();
+  std::vector<uint8_t> reply = Process(Req(11).S32(0));
+  DebugReader r = ReplyReader(reply, 11);
+  EXPECT_EQ(r.U32(), 1u);  // paused
+  r.U32();                 // memory in use
+  EXPECT_EQ(r.U64(), 0u);
+  EXPECT_EQ(r.U64(), ~uint64_t{0});
+  EXPECT_EQ(r.U32(), 0u);   // globals not asked
+  EXPECT_EQ(r.String(), "");
+  for (int k = 0; k < 6; ++k) r.U32();  // structure table sizes
+  EXPECT_EQ(r.U32(), 0u);  // instances
+  EXPECT_EQ(r.U32(), 0u);  // runner state
+  EXPECT_EQ(r.U32(), 0u);  // surfaces
+  EXPECT_EQ(r.String(), "ERROR in action number 1");
+  EXPECT_EQ(r.Remaining(), 0u);
+  EXPECT_FALSE(r.Failed());
+  // The error text goes out once.
+  DebugReader again = ReplyReader(Process(Req(11).S32(0)), 11);
+  again.Skip(again.Remaining() - 5);
+  EXPECT_EQ(again.String(), "");
+}
+
+// Instances come from the world's test fixture.
+class DebuggerInstances : public wt::WorldTest {
+ protected:
+  void TearDown() override {
+    Debug_SetPaused(false);
+    wt::WorldTest::TearDown();
+  }
+};
+
+TEST_F(DebuggerInstances, InstanceRecordsAndTheRoomList) {
+  Obj(0, "obj_a");
+  Obj(1, "obj_b");
+  Room(0, {{0, 100001, 10, 20}, {1, 100002, 30, 40}});
+  Order({0});
+  StartGame();
+  CInstance* a = Instance_Find(100001);
+  ASSERT_NE(a, nullptr);
+  a->alarms[3] = 9;
+  a->slots[2] = MakeReal(6.25);
+
+  std::vector<uint8_t> reply = Process(Req(7).U32(3).U32(100001).U32(0xFFFFFFFF).U32(424242));
+  DebugReader r = ReplyReader(reply, 7);
+  ASSERT_EQ(r.U32(), 3u);
+  EXPECT_EQ(r.U32(), 100001u);
+  ASSERT_EQ(r.U32(), 1u);
+  size_t start = r.Position();
+  EXPECT_EQ(r.U32(), 100001u);
+  EXPECT_EQ(r.U32(), 0u);
+  float x, y;
+  uint32_t xb = r.U32(), yb = r.U32();
+  std::memcpy(&x, &xb, 4);
+  std::memcpy(&y, &yb, 4);
+  EXPECT_EQ(x, 10.0f);
+  EXPECT_EQ(y, 20.0f);
+  // Alarms are fields 23 to 34.
+  r.Skip((22 - 4) * 4);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(r.S32(), k == 3 ? 9 : -1) << "alarm " << k;
+  r.Skip((56 - 34) * 4);
+  // No physics body: eighteen zero words.
+  for (int k = 57; k <= 74; ++k) EXPECT_EQ(r.U32(), 0u) << "field " << k;
+  r.Skip(5 * 4);
+  EXPECT_EQ(r.Position() - start, 79u * 4);
+  ASSERT_EQ(r.U32(), 1u);  // the one assigned variable
+  EXPECT_EQ(r.S32(), 100002);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(r.F64(), 6.25);
+  EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 424242u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.Remaining(), 0u);
+
+  // The running report's instance list (flag bit 0), in room order.
+  DebugReader s = ReplyReader(Process(Req(11).S32(1)), 11);
+  EXPECT_EQ(s.U32(), 0u);  // running
+  EXPECT_EQ(s.U32(), 0u);  // globals not asked
+  s.Skip(24);
+  ASSERT_EQ(s.U32(), 2u);
+  std::vector<uint32_t> listed = {s.U32(), s.U32(), s.U32(), s.U32()};
+  std::vector<uint32_t> expected;
+  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+    expected.push_back(static_cast<uint32_t>(i->id));
+    expected.push_back(static_cast<uint32_t>(i->object_index));
+  }
+  EXPECT_EQ(listed, expected);
+}
+
+}  // namespace
+
+namespace {
+
+int g_debuggerTicks = 0;
+
+TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
+  Obj(0, "obj_a");
+  On(0, kEventStep, kStepNormal);
+  Room(0, {{0, 100001}});
+  Order({0});
+  g_debuggerTicks = 0;
+  Frame_SetDebuggerTick([] { ++g_debuggerTicks; });
+  Run_SetFirstRoomHold([] { return true; });
+  Run_Running = false;
+  Run_Start();
+  EXPECT_EQ(Run_Room, nullptr);
+  EXPECT_TRUE(Run_Paused);
+
+  MainLoopTick();
+  EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
+  EXPECT_EQ(Run_Room, nullptr);
+  EXPECT_TRUE(Log().empty());
+
+  // What the link does once the debugger resumes a waiting runner.
+  Run_SetFirstRoomHold(nullptr);
+  StartGame();
+  Run_Paused = false;
+  MainLoopTick();
+  EXPECT_EQ(g_debuggerTicks, 2);
+  ASSERT_NE(Run_Room, nullptr);
+  EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
+
+  // Paused again: no step runs.
+  Run_Paused = true;
+  MainLoopTick();
+  EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
+  Frame_SetDebuggerTick(nullptr);
+  Run_Paused = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The body fields in record order (57 to 74), each answered by a fake getter
+// with its position in this list plus 0.5, flags with 1 or 0.
+const std::vector<std::string> kBodyFields = {
+    "phy_active",  "phy_fixed_rotation", "phy_angular_velocity", "phy_linear_velocity_x", "phy_linear_velocity_y",
+    "phy_speed_x", "phy_speed_y",        "phy_position_x",       "phy_position_y",        "phy_rotation",
+    "phy_bullet",  "phy_com_x",          "phy_com_y",            "phy_dynamic",           "phy_kinematic",
+    "phy_inertia", "phy_mass",           "phy_sleeping"};
+
+bool FakeBodyVariable(CInstance*, const char* name, int32_t, RValue* out) {
+  auto it = std::find(kBodyFields.begin(), kBodyFields.end(), name);
+  if (it == kBodyFields.end()) return false;
+  double n = static_cast<double>(it - kBodyFields.begin());
+  // Flags: the bullet is off, every other one on.
+  *out = MakeReal(std::string(name) == "phy_bullet" ? 0 : n + 0.5);
+  return true;
+}
+
+TEST_F(DebuggerInstances, BodyFieldsFollowThePhysicsGetters) {
+  Obj(0, "obj_body");
+  Room(0, {{0, 100001}});
+  Order({0});
+  StartGame();
+  CInstance* inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  WorldPhysicsHooks saved = World_PhysicsHooks();
+  WorldPhysicsHooks fake;
+  fake.getVariable = FakeBodyVariable;
+  World_SetPhysicsHooks(fake);
+  int marker = 0;
+  inst->physicsObject = &marker;
+  std::vector<uint8_t> reply = Process(Req(7).U32(1).U32(100001));
+  inst->physicsObject = nullptr;
+  World_SetPhysicsHooks(saved);
+
+  DebugReader r = ReplyReader(reply, 7);
+  r.Skip(12 + 56 * 4);
+  const std::set<std::string> flags = {"phy_active", "phy_fixed_rotation", "phy_bullet", "phy_dynamic",
+                                       "phy_kinematic", "phy_sleeping"};
+  for (size_t k = 0; k < kBodyFields.size(); ++k) {
+    const std::string& name = kBodyFields[k];
+    uint32_t word = r.U32();
+    if (flags.count(name)) {
+      EXPECT_EQ(word, name == "phy_bullet" ? 0u : 1u) << name;
+    } else {
+      float f;
+      std::memcpy(&f, &word, 4);
+      EXPECT_EQ(f, static_cast<float>(k) + 0.5f) << name;
+    }
+  }
+}
+
+}  // namespace
