@@ -71,11 +71,11 @@ class CSprite {
   // ---- vector sprites (vector_sprite.cpp) ----
   // Reads a vector data block (a ".vxs" file or a typed package record) with
   // the given origin: textures for its gradients and bitmaps, frame count,
-  // size, box, culling radius and masks. A null or malformed block is
-  // refused: false, the reason on the debug console, no vector data kept.
+  // size, box, culling radius and masks; the sprite becomes a vector
+  // sprite. A null or malformed block is refused: false, the reason on the
+  // debug console, no vector data kept.
   bool LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin);
-  // The block in a file of the save area, else of the game's folder; the
-  // sprite becomes a vector sprite on success.
+  // The block in a file of the save area, else of the game's folder.
   bool LoadVectorFile(const char* name, int32_t xOrigin, int32_t yOrigin);
   void FreeVectorData();
   void DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,

@@ -476,6 +476,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t xo, int32
         if (f.type == kFillGradient) VectorGradient_CreateTexture(f);
   }
   vectorData = block.release();
+  kind = kSpriteVector;
   const VectorBlock& b = *vectorData;
   if (b.masks.empty()) {
     width = static_cast<int32_t>(b.bounds[1] * kTwips);
@@ -514,9 +515,7 @@ bool CSprite::LoadVectorFile(const char* name, int32_t xo, int32_t yo) {
   if (!name || !*name) return false;
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadSaveFile(name, bytes) && !LoadSave_ReadBundleFile(name, bytes)) return false;
-  if (!LoadVectorData(bytes.data(), bytes.size(), xo, yo)) return false;
-  kind = kSpriteVector;
-  return true;
+  return LoadVectorData(bytes.data(), bytes.size(), xo, yo);
 }
 
 void CSprite::FreeVectorData() {
