@@ -218,6 +218,17 @@ TEST_F(VectorSpriteTest, PackageRecordKeepsItsBoxUnlessPrecise) {
   ASSERT_TRUE(sprite.LoadFromChunk(r, pages));
   EXPECT_EQ(sprite.bbox.right, 10);
   EXPECT_EQ(sprite.bbox.top, 0);
+
+  // A block that does not read leaves a vector sprite with nothing to draw.
+  r.vector.resize(r.vector.size() - 8);
+  ASSERT_TRUE(sprite.LoadFromChunk(r, pages));
+  EXPECT_EQ(sprite.kind, kSpriteVector);
+  EXPECT_EQ(sprite.vectorData, nullptr);
+  EXPECT_EQ(sprite.frameCount, 0);
+  SpriteCullingBypass = true;
+  SpriteDraw(&sprite, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+  SpriteCullingBypass = false;
+  EXPECT_TRUE(Drawn().empty());
 }
 
 TEST_F(VectorSpriteTest, GradientAndBitmapFillsGetTextures) {

@@ -8,7 +8,7 @@ namespace {
 
 constexpr size_t kMaxSubshapePoints = 65536;           // indices are 16-bit
 constexpr int64_t kMaxMaskSide = 16384;
-constexpr int64_t kMaxMaskBytesTotal = int64_t{1} << 28;  // all unpacked masks together
+constexpr int64_t kMaxMaskBytesTotal = int64_t{1} << 27;  // all unpacked masks together
 
 uint32_t ToArgb(uint32_t word) {
   // Memory order red, green, blue, alpha.
