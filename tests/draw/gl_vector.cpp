@@ -5,52 +5,32 @@
 
 #include <vector>
 
-#include "runner/draw/primitives.h"
 #include "runner/draw/vector_sprite.h"
 #include "runner/gfx/render_state.h"
-#include "runner/gfx/render_target.h"
-#include "runner/gfx/settings.h"
-#include "runner/gfx/texture.h"
-#include "runner/gfx/view.h"
+#include "tests/draw/gl_fixture.h"
 #include "tests/draw/vector_fixture.h"
-#include "tests/gfx/gfx_fixture.h"
 
 namespace pg = platform::gfx;
 using namespace vectortest;
 
 namespace {
 
-constexpr int kW = 64, kH = 32;
-
-class VectorGl : public ::testing::Test {
+class VectorGl : public drawtest::GlDrawTest<64, 32> {
  protected:
   void SetUp() override {
-    const char* error = nullptr;
-    pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
-    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
-    CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
-    ASSERT_TRUE(harness.Start(iface, kW, kH));
-    ASSERT_TRUE(Start_Frame());
-    GR_Texture_SetInterpolation(false);
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-    Draw_ResetState();
-    DrawDepth = 0;
+    GlDrawTest::SetUp();
+    if (IsSkipped()) return;
     // Unblended, so that every covered pixel is exactly its vertex colour or texel.
     g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 0);
   }
   void TearDown() override {
-    if (!D3DDevice) return;
     sprite.Clear();
-    End_Frame(false);
-    GR_Surface_DropTargets();
-    GR_Texture_FreeAll();
+    GlDrawTest::TearDown();
   }
   bool Load(const Words& b) {
     const auto bytes = b.Bytes();
     return sprite.LoadVectorData(bytes.data(), bytes.size(), 0, 0);
   }
-  gfxtest::DeviceHarness harness;
   CSprite sprite;
 };
 
@@ -91,16 +71,8 @@ TEST_F(VectorGl, ClippingMaskLimitsTheShapesUpToItsDepth) {
 // A linear gradient from red to blue stretched over 64 pixels: pixel x
 // samples texel 4x + 2 (its centre at u = (x + 0.5) / 64).
 TEST_F(VectorGl, LinearGradientFillIsSampledAcrossTheShape) {
-  Words b;
-  b.U(0).U(1);
-  b.U({1, 1}).F({0, 0, 0, 0}).U(1).U({1, 0, 1});
   // u = 25.6 x - 16384: x = 0 -> 0, x = 1280 (64 px) -> 1.
-  b.U({2, 0}).F({25.6f, 0, -16384, 0, 0, 0}).U({0, 0, 0}).U(2).U({0, Rgba(255, 0, 0)}).U({255, Rgba(0, 0, 255)});
-  RectSubshape(b, 4, 0, -1, 0, 0, 1280, 200);
-  Timeline(b, 1, 0, 1280, 0, 200);
-  FrameHeader(b, 1, 0, 1280, 0, 200);
-  Instance(b, 0, 1, 0);
-  ASSERT_TRUE(Load(b));
+  ASSERT_TRUE(Load(GradientRectBlock(25.6f, 1280, 200)));
   sprite.DrawVectorFrame(0, 0, 0, 0, 8, 1, 1, 0, 0xFFFFFF, 1);
   const auto px = gfxtest::ReadBackArgb(kW, kH);
   ASSERT_EQ(px.size(), size_t(kW * kH));

@@ -433,16 +433,8 @@ TEST_F(VectorSpriteTest, ClippingMaskCountsThroughTheStencil) {
 }
 
 TEST_F(VectorSpriteTest, GradientFillIsTexturedAndClamped) {
-  Words b;
-  b.U(0).U(1);
-  b.U({1, 1}).F({0, 0, 0, 0}).U(1).U({1, 0, 1});
-  // u = x - 16384 (so x = 0 maps to 0 and x = 32768 to 1), v = 0.
-  b.U({2, 0}).F({1, 0, -16384, 0, 0, 0}).U({0, 0, 0}).U(2).U({0, Rgba(255, 0, 0)}).U({255, Rgba(0, 0, 255)});
-  RectSubshape(b, 4, 0, -1, 0, 0, 32768, 200);
-  Timeline(b, 1, 0, 200, 0, 200);
-  FrameHeader(b, 1, 0, 200, 0, 200);
-  Instance(b, 0, 1, 0);
-  ASSERT_TRUE(Load(b));
+  // u = x - 16384: x = 0 maps to 0 and x = 32768 to 1.
+  ASSERT_TRUE(Load(GradientRectBlock(1, 32768, 200)));
   const uint32_t address = g_RenderStateManager.GetSamplerState(0, ESK_ADDRESSU);
   g_RenderStateManager.SetSamplerState(0, ESK_ADDRESSU, 0);
   sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);

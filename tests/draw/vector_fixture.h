@@ -85,4 +85,19 @@ inline void FrameHeader(Words& b, uint32_t instances, float left, float right, f
   b.U(instances).F({left, right, top, bottom});
 }
 
+// A whole version 4 block: one frame showing one rectangle [0, right) x
+// [0, bottom) filled with a linear gradient from red (ratio 0) to blue
+// (ratio 255) whose u is xScale·x - 16384 (v is 0).
+inline Words GradientRectBlock(float xScale, float right, float bottom) {
+  Words b;
+  b.U(0).U(1);
+  b.U({1, 1}).F({0, 0, 0, 0}).U(1).U({1, 0, 1});
+  b.U({2, 0}).F({xScale, 0, -16384, 0, 0, 0}).U({0, 0, 0}).U(2).U({0, Rgba(255, 0, 0)}).U({255, Rgba(0, 0, 255)});
+  RectSubshape(b, 4, 0, -1, 0, 0, right, bottom);
+  Timeline(b, 1, 0, right, 0, bottom);
+  FrameHeader(b, 1, 0, right, 0, bottom);
+  Instance(b, 0, 1, 0);
+  return b;
+}
+
 }  // namespace vectortest
