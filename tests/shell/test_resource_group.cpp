@@ -23,6 +23,7 @@
 #include "tests/draw/vector_fixture.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/shell/builtin_call.h"
+#include "tests/support/temp_save_area.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -178,11 +179,8 @@ TEST_F(ResourceGroup, AssetLookupByNameSearchesObjectsFirst) {
 }
 
 TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("vm_resource_vxs_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "game");
-  std::filesystem::create_directories(dir / "save");
-  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  TempSaveArea area("vm_resource_vxs");
+  const std::filesystem::path& dir = area.root;
   using namespace vectortest;
   Words b;
   b.U(0).U(1);
@@ -209,7 +207,6 @@ TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
   std::ofstream(dir / "save" / "junk.vxs") << "not vector data";
   const double junk = Call("sprite_add", {S("junk.vxs"), N(1), N(0), N(0), N(0), N(0)}).Real();
   EXPECT_EQ(Call("sprite_get_number", {N(junk)}).Real(), 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
