@@ -78,7 +78,11 @@ bool CSprite::LoadFromChunk(const package::Sprite& r, std::vector<TPageEntry>& p
     if (r.typedKind == 1) {
       // A block that does not read leaves a vector sprite without frames.
       fromPackage = true;
-      LoadVectorData(r.vector.data(), r.vector.size(), xOrigin, yOrigin);
+      if (!r.vectorError.empty()) {
+        if (DebugConsole) DebugConsole->Output("Error: sprite %s: %s\n", r.name.c_str(), r.vectorError.c_str());
+      } else {
+        LoadVectorData(r.vector.data(), r.vector.size(), xOrigin, yOrigin);
+      }
     }
     if (r.typedKind == 2) {
       // Kept even when the block does not read: drawing it then does nothing.

@@ -187,10 +187,6 @@ struct FillSource {
   const std::vector<float>* offsets;
 };
 
-struct TexMap {
-  Affine m;      // stored point -> texture coordinates
-};
-
 struct ShapeContext {
   Affine t;             // instance matrix, then the sprite transform
   float fringe;         // fringe scale, 0 without fringes
@@ -210,8 +206,10 @@ void EmitTriangles(pg::Texture* texture, uint32_t key, uint32_t count, Make make
   }
 }
 
+// Draws one fill: a solid colour (`solid`, untextured or on the white texture)
+// or a texture whose coordinates come from the stored points through `uv`.
 void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* solid, pg::Texture* texture,
-              const TexMap* map) {
+              const Affine* uv) {
   const size_t points = src.points->size() / 2;
   if (points == 0 || src.triangles->empty()) return;
   const Affine& t = ctx.t;
@@ -250,8 +248,8 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
     *outer = false;
     return (*src.triangles)[k - edgeVertices];
   };
-  if (map) {
-    const Affine& m = map->m;
+  if (uv) {
+    const Affine& m = *uv;
     EmitTriangles<VertexColourTex>(texture, 24, count, [&](uint32_t k, VertexColourTex& v) {
       bool outer;
       const uint32_t p = corner(k, &outer);
@@ -337,17 +335,17 @@ void DrawShape(const VectorBlock& block, const VectorInstance& in, const Affine&
         } else if (fill.type == kFillGradient && GR_Texture_Exists(fill.texture)) {
           // The gradient square -16384..16384 covers the texture once.
           const Affine toTexture{1.0f / 32768, 0, 0.5f, 0, 1.0f / 32768, 0.5f};
-          const TexMap map{Affine::From(fill.matrix).Then(toTexture)};
+          const Affine uv = Affine::From(fill.matrix).Then(toTexture);
           SetAddress(kAddressClamp);
-          DrawFill(ctx, src, nullptr, BatchTexture(fill.texture), &map);
+          DrawFill(ctx, src, nullptr, BatchTexture(fill.texture), &uv);
         } else if (fill.type == kFillBitmap && fill.bitmapItem >= 0) {
           const VectorItem& bitmap = block.items[fill.bitmapItem];
           if (GR_Texture_Exists(bitmap.texture)) {
             const float tw = GR_Texture_GetWidth(bitmap.texture), th = GR_Texture_GetHeight(bitmap.texture);
             const Affine toTexture{tw > 0 ? 1.0f / tw : 0, 0, 0, 0, th > 0 ? 1.0f / th : 0, 0};
-            const TexMap map{Affine::From(fill.matrix).Then(toTexture)};
+            const Affine uv = Affine::From(fill.matrix).Then(toTexture);
             SetAddress(fill.bitmapKind == 0 || fill.bitmapKind == 2 ? kAddressWrap : kAddressClamp);
-            DrawFill(ctx, src, nullptr, BatchTexture(bitmap.texture), &map);
+            DrawFill(ctx, src, nullptr, BatchTexture(bitmap.texture), &uv);
           }
         }
       }

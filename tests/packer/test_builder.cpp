@@ -338,6 +338,16 @@ TEST(TreeBuilder, AVectorSpriteIsEncodedFromItsShapes) {
   EXPECT_EQ(v.maskWidth, 10);
   EXPECT_EQ(v.masks, (std::vector<std::vector<uint8_t>>{{0x80 | 99}}));
 
+  // A block that does not read keeps the package: the record carries the reason instead.
+  std::vector<uint8_t> bytes = packed.bytes;
+  Put32(bytes, RecordOffset(bytes, "SPRT", 0) + 80, 0x7FFFFFFFu);  // the item count
+  package::LoadResult damaged = package::LoadPackage(bytes);
+  ASSERT_TRUE(damaged.ok()) << damaged.error.fault;
+  const package::Sprite& d = *damaged.package->game().sprites[0];
+  EXPECT_TRUE(d.vector.empty());
+  EXPECT_NE(d.vectorError.find("item count"), std::string::npos) << d.vectorError;
+  EXPECT_EQ(damaged.package->game().sprites[1]->vector, b.vector);
+
   // A triangle that names a missing point is refused while building.
   std::string broken = square;
   broken.replace(broken.find("[[0, 1, 2]]"), 11, "[[0, 1, 3]]");

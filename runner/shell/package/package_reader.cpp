@@ -315,10 +315,9 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
         const uint64_t from = at + 72ull, end = uint64_t(c.body) + c.length;
         auto rest = r.Bytes(from, from < end ? end - from : 0, "vector data");
         VectorBlock block;
-        std::string error;
-        size_t used = rest.size();
-        ParseVectorBlock(rest.data(), rest.size(), block, error, &used);
-        s.vector.assign(rest.begin(), rest.begin() + used);
+        size_t used = 0;
+        if (ParseVectorBlock(rest.data(), rest.size(), block, s.vectorError, &used))
+          s.vector.assign(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(used));
       }
       if (s.typedKind == 2) {
         // Five words (text and image lengths, image size), then the bytes.
