@@ -145,7 +145,7 @@ struct DrawTerms {
   int32_t mul[4];  // b, g, r, a
 };
 
-int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
+int32_t Clamp255(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 // Per-channel instance terms indexed b, g, r, a (the block stores r, g, b, a).
 struct InstanceTerms {
@@ -169,9 +169,9 @@ uint32_t FillColour(const DrawTerms& draw, const InstanceTerms& inst, const int3
     const int64_t m = draw.mul[i];
     if (solid) {
       const int64_t fill = (*solid >> (8 * i)) & 0xFF;
-      ch[i] = Clamp255(static_cast<int32_t>((inst.mul[i] * ((fill * m) >> 8)) >> 8) + add[i]);
+      ch[i] = Clamp255(((inst.mul[i] * ((fill * m) >> 8)) >> 8) + add[i]);
     } else {
-      ch[i] = Clamp255(static_cast<int32_t>((m * inst.mul[i]) >> 8) + add[i]);
+      ch[i] = Clamp255(((m * inst.mul[i]) >> 8) + add[i]);
     }
   }
   return PackBgra(ch);
@@ -189,7 +189,7 @@ struct FillSource {
 
 struct ShapeContext {
   Affine t;             // instance matrix, then the sprite transform
-  float fringe;         // fringe scale, 0 without fringes
+  float fringe;         // fringe offset scale (1 without fringes)
   DrawTerms inner, outer;
   InstanceTerms terms;
   bool fringes;
