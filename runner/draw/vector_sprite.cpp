@@ -65,65 +65,6 @@ bool ApplyAlpha(std::vector<uint32_t>& pixels, const std::vector<uint8_t>& defla
   return true;
 }
 
-// Decoded pixels of a bitmap item, rows top first; empty when it does not decode.
-std::vector<uint32_t> DecodeBitmap(const VectorItem& item, const std::vector<uint8_t>& tables, int32_t* w,
-                                   int32_t* h) {
-  const std::vector<uint8_t>& a = item.blockA;
-  auto take = [&](uint32_t* block, bool heldPng) {
-    std::vector<uint32_t> out;
-    if (block) out.assign(block, block + static_cast<size_t>(*w) * static_cast<size_t>(*h));
-    if (heldPng) PNG_FreeDecoded();
-    else if (block) KW_FREE(block);
-    return out;
-  };
-  switch (item.imageKind) {
-    case 0:
-    case 1:
-    case 2: {
-      std::vector<uint8_t> jpeg;
-      if (item.imageKind == 0) jpeg = tables;
-      jpeg.insert(jpeg.end(), a.begin(), a.end());
-      if (jpeg.empty()) return {};
-      std::vector<uint32_t> pixels = take(JPEG_Decode(jpeg.data(), static_cast<uint32_t>(jpeg.size()), w, h, false), false);
-      if (item.imageKind == 2 && !pixels.empty() && !ApplyAlpha(pixels, item.blockB)) return {};
-      return pixels;
-    }
-    case 3:
-      if (a.empty()) return {};
-      return take(PNG_Decode(a.data(), static_cast<uint32_t>(a.size()), w, h, false), true);
-    case 4:
-      if (a.empty()) return {};
-      return take(GIF_Decode(a.data(), static_cast<uint32_t>(a.size()), w, h, false), false);
-    case 5:
-    case 8: {
-      *w = item.width, *h = item.height;
-      if (!SaneSize(*w, *h)) return {};
-      const size_t stride = (static_cast<size_t>(*w) + 3) & ~size_t{3};
-      if (a.size() < stride * static_cast<size_t>(*h)) return {};
-      const size_t entries = item.blockC.size() / 4;
-      std::vector<uint32_t> pixels(static_cast<size_t>(*w) * *h, 0);
-      for (int32_t y = 0; y < *h; ++y) {
-        for (int32_t x = 0; x < *w; ++x) {
-          const uint8_t index = a[y * stride + x];
-          // An index past the palette stays transparent.
-          if (index < entries) pixels[static_cast<size_t>(y) * *w + x] = RgbaToArgb(&item.blockC[index * 4u]);
-        }
-      }
-      return pixels;
-    }
-    case 6:
-    case 7:
-    case 9: {
-      *w = item.width, *h = item.height;
-      const size_t n = static_cast<size_t>(*w) * static_cast<size_t>(std::max(*h, 0));
-      if (!SaneSize(*w, *h) || a.size() / 4 < n) return {};
-      std::vector<uint32_t> pixels(n);
-      for (size_t i = 0; i < n; ++i) pixels[i] = RgbaToArgb(&a[i * 4]);
-      return pixels;
-    }
-    default: return {};
-  }
-}
 
 // ---- drawing ----
 
@@ -367,6 +308,66 @@ constexpr uint32_t kStencilKeep = 1, kStencilIncrement = 7, kStencilDecrement = 
 
 // ---- gradients and bitmaps ----
 
+std::vector<uint32_t> VectorBitmap_Decode(const VectorItem& item, const std::vector<uint8_t>& tables, int32_t* w,
+                                          int32_t* h) {
+  const std::vector<uint8_t>& a = item.blockA;
+  auto take = [&](uint32_t* block, bool heldPng) {
+    std::vector<uint32_t> out;
+    if (block) out.assign(block, block + static_cast<size_t>(*w) * static_cast<size_t>(*h));
+    if (heldPng) PNG_FreeDecoded();
+    else if (block) KW_FREE(block);
+    return out;
+  };
+  switch (item.imageKind) {
+    case 0:
+    case 1:
+    case 2: {
+      std::vector<uint8_t> jpeg;
+      if (item.imageKind == 0) jpeg = tables;
+      jpeg.insert(jpeg.end(), a.begin(), a.end());
+      if (jpeg.empty()) return {};
+      std::vector<uint32_t> pixels = take(JPEG_Decode(jpeg.data(), static_cast<uint32_t>(jpeg.size()), w, h, false), false);
+      if (item.imageKind == 2 && !pixels.empty() && !ApplyAlpha(pixels, item.blockB)) return {};
+      return pixels;
+    }
+    case 3:
+      if (a.empty()) return {};
+      return take(PNG_Decode(a.data(), static_cast<uint32_t>(a.size()), w, h, false), true);
+    case 4:
+      if (a.empty()) return {};
+      return take(GIF_Decode(a.data(), static_cast<uint32_t>(a.size()), w, h, false), false);
+    case 5:
+    case 8: {
+      *w = item.width, *h = item.height;
+      if (!SaneSize(*w, *h)) return {};
+      const size_t stride = (static_cast<size_t>(*w) + 3) & ~size_t{3};
+      if (a.size() < stride * static_cast<size_t>(*h)) return {};
+      const size_t entries = item.blockC.size() / 4;
+      std::vector<uint32_t> pixels(static_cast<size_t>(*w) * *h, 0);
+      for (int32_t y = 0; y < *h; ++y) {
+        for (int32_t x = 0; x < *w; ++x) {
+          const uint8_t index = a[y * stride + x];
+          // An index past the palette stays transparent.
+          if (index < entries) pixels[static_cast<size_t>(y) * *w + x] = RgbaToArgb(&item.blockC[index * 4u]);
+        }
+      }
+      return pixels;
+    }
+    case 6:
+    case 7:
+    case 9: {
+      *w = item.width, *h = item.height;
+      const size_t n = static_cast<size_t>(*w) * static_cast<size_t>(std::max(*h, 0));
+      if (!SaneSize(*w, *h) || a.size() / 4 < n) return {};
+      std::vector<uint32_t> pixels(n);
+      for (size_t i = 0; i < n; ++i) pixels[i] = RgbaToArgb(&a[i * 4]);
+      return pixels;
+    }
+    default: return {};
+  }
+}
+
+
 uint32_t VectorGradient_Sample(const std::vector<VectorStop>& stops, int32_t ratio) {
   ratio = std::clamp(ratio, 0, 255);
   if (stops.empty()) return 0;
@@ -417,7 +418,7 @@ void VectorGradient_CreateTexture(VectorFill& g) {
 
 void VectorBitmap_Load(VectorItem& item, const std::vector<uint8_t>& jpegTables) {
   int32_t w = 0, h = 0;
-  std::vector<uint32_t> pixels = DecodeBitmap(item, jpegTables, &w, &h);
+  std::vector<uint32_t> pixels = VectorBitmap_Decode(item, jpegTables, &w, &h);
   item.texture = -1;
   if (pixels.empty() || !SaneSize(w, h)) return;
   item.textureWidth = w, item.textureHeight = h;

@@ -18,6 +18,11 @@ uint32_t VectorGradient_Sample(const std::vector<package::VectorStop>& stops, in
 std::vector<uint32_t> VectorGradient_Texels(const package::VectorFill& gradient, int32_t* width, int32_t* height);
 // Bakes the gradient into a texture and keeps its id in the fill.
 void VectorGradient_CreateTexture(package::VectorFill& gradient);
+// The pixels of a bitmap item by its image kind (ARGB, rows top first) and
+// their size; empty when the data does not decode or does not cover the
+// stored size. Palette indices past the palette give transparent pixels.
+std::vector<uint32_t> VectorBitmap_Decode(const package::VectorItem& item, const std::vector<uint8_t>& jpegTables,
+                                          int32_t* width, int32_t* height);
 // Decodes a bitmap item by its image kind and keeps its texture (id -1 when
 // it does not decode) and decoded size in the item.
 void VectorBitmap_Load(package::VectorItem& item, const std::vector<uint8_t>& jpegTables);

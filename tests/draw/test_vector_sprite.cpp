@@ -7,6 +7,7 @@
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/vector_sprite.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
 #include "tests/draw/vector_fixture.h"
@@ -79,6 +80,43 @@ TEST(VectorTiles, WrapCoordinate) {
     float value, period, want;
   } cases[] = {{5, 4, 1}, {-1, 4, 3}, {8, 4, 0}, {3, 0, 3}, {3, -2, 3}, {-2.5f, 2, 1.5f}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(Sprite_WrapCoordinate(c.value, c.period), c.want) << c.value;
+}
+
+// ---- bitmaps ----
+
+TEST(VectorBitmap, DecodesByImageKind) {
+  package::VectorItem item;
+  item.type = package::kVectorBitmap;
+  int32_t w = 0, h = 0;
+  // Paletted 3 x 2: rows padded to 4 bytes; index 2 lies past the palette.
+  item.imageKind = 5, item.width = 3, item.height = 2;
+  item.blockA = {0, 1, 0, 9, 1, 2, 1, 9};
+  item.blockC = {255, 0, 0, 255, 0, 0, 255, 128};
+  EXPECT_EQ(VectorBitmap_Decode(item, {}, &w, &h),
+            (std::vector<uint32_t>{kRed, 0x800000FFu, kRed, 0x800000FFu, 0, 0x800000FFu}));
+  EXPECT_EQ(w, 3);
+  item.blockA.resize(7);  // the last row is short
+  EXPECT_TRUE(VectorBitmap_Decode(item, {}, &w, &h).empty());
+
+  // Raw: four bytes a pixel, at least width x height of them.
+  item.imageKind = 9, item.width = 2, item.height = 1;
+  item.blockA = {0, 255, 0, 255, 1, 2, 3, 4, 7, 7, 7, 7};
+  EXPECT_EQ(VectorBitmap_Decode(item, {}, &w, &h), (std::vector<uint32_t>{kGreen, 0x04010203u}));
+  item.width = 4;
+  EXPECT_TRUE(VectorBitmap_Decode(item, {}, &w, &h).empty());
+
+  // PNG, whatever the stored size says.
+  const std::vector<uint8_t> rgba{0, 0, 255, 255};
+  item.imageKind = 3, item.width = 40;
+  ASSERT_TRUE(PNG_Encode(rgba.data(), 1, 1, item.blockA));
+  EXPECT_EQ(VectorBitmap_Decode(item, {}, &w, &h), (std::vector<uint32_t>{kBlue}));
+  EXPECT_EQ(w, 1);
+
+  for (int32_t kind : {0, 1, 2, 4, 10}) {
+    item.imageKind = kind;
+    item.blockA = {1, 2, 3};
+    EXPECT_TRUE(VectorBitmap_Decode(item, {}, &w, &h).empty()) << kind;
+  }
 }
 
 // ---- loading ----
@@ -455,6 +493,44 @@ TEST_F(VectorSpriteTest, GradientFillIsTexturedAndClamped) {
   // The sampler state is back to what it was after the frame.
   EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, ESK_ADDRESSU), 0u);
   g_RenderStateManager.SetSamplerState(0, ESK_ADDRESSU, address);
+}
+
+TEST_F(VectorSpriteTest, LinesAndBitmapFills) {
+  Words b;
+  b.U(0).U(2);
+  // A raw 4 x 2 bitmap (id 50).
+  b.U({2, 50, 6, 4, 2, 32, 0, 0});
+  for (int i = 0; i < 8; ++i) b.U(Rgba(0, 0, 255));
+  b.U({1, 1}).F({0, 0, 0, 0}).U(1);
+  b.U({2, 1, 2});  // two fills, one line colour, two subshapes
+  b.U({3, 0, 50}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});  // repeats
+  b.U({3, 1, 50}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});  // clamps
+  b.U(Rgba(0, 255, 0));
+  // Subshape 1: fill 0 and the line (a single line triangle).
+  b.U({0, 0, 0}).U({3, 0, 1, 3, 1}).F({0, 0, 8, 0, 0, 4}).U({0, 1, 2}).F({0, 0, 20, 0, 0, 20}).U({0, 1, 2});
+  // Subshape 2: fill 1.
+  b.U({0, 1, uint32_t(-1)}).U({3, 0, 1, 0, 0}).F({0, 0, 8, 0, 0, 4}).U({0, 1, 2});
+  Timeline(b, 1, 0, 20, 0, 20);
+  FrameHeader(b, 1, 0, 20, 0, 20);
+  Instance(b, 1, 1, 0);
+  ASSERT_TRUE(Load(b));
+  sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 3u);
+  // The repeating bitmap fill: coordinates divided by the bitmap's size.
+  EXPECT_EQ(draws[0].stride, sizeof(VertexColourTex));
+  EXPECT_EQ(draws[0].samplerStates[0][pg::SAMP_ADDRESSU], uint32_t(pg::TADDRESS_WRAP));
+  std::vector<VertexColourTex> t(3);
+  std::memcpy(t.data(), draws[0].vertices.data(), sizeof(VertexColourTex) * 3);
+  EXPECT_FLOAT_EQ(t[1].u, 8.0f / GR_Texture_GetWidth(sprite.vectorData->items[0].texture));
+  EXPECT_FLOAT_EQ(t[2].v, 4.0f / GR_Texture_GetHeight(sprite.vectorData->items[0].texture));
+  // The line: its colour as a solid fill, (255 x 255) >> 8 = 254 a channel.
+  const auto line = Vertices({draws[1]});
+  ASSERT_EQ(line.size(), 3u);
+  EXPECT_EQ(line[0].colour, 0xFE00FE00u);
+  EXPECT_FLOAT_EQ(line[1].x, 1.0f);
+  // The clamping bitmap fill.
+  EXPECT_EQ(draws[2].samplerStates[0][pg::SAMP_ADDRESSU], uint32_t(pg::TADDRESS_CLAMP));
 }
 
 TEST_F(VectorSpriteTest, SpriteDrawRoutesVectorFramesAndTiles) {
