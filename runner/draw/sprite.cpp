@@ -7,6 +7,7 @@
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/draw/skeleton_sprite.h"
+#include "runner/draw/vector_sprite.h"
 #include "runner/gfx/texture.h"
 
 namespace {
@@ -34,6 +35,8 @@ IntRect OpaqueBox(const CBitmap32& b) {
 }  // namespace
 
 void CSprite::Clear() {
+  FreeVectorData();
+  fromPackage = false;
   SkeletonSprite_Delete(skeleton);
   skeleton = nullptr;
   entries.clear();
@@ -70,10 +73,17 @@ bool CSprite::LoadFromChunk(const package::Sprite& r, std::vector<TPageEntry>& p
   xOrigin = r.xOrigin;
   yOrigin = r.yOrigin;
   if (r.typed) {
-    // Vector data is read by its own loader; until then a vector sprite
-    // keeps the common fields and has no frames to draw.
     kind = (r.typedKind == 1 || r.typedKind == 2) ? static_cast<int32_t>(r.typedKind) : kSpriteBitmap;
     frameCount = r.typedKind == 2 ? kSkeletonFrameCount : 0;
+    if (r.typedKind == 1) {
+      // A block that does not read leaves a vector sprite without frames.
+      fromPackage = true;
+      if (!r.vectorError.empty()) {
+        if (DebugConsole) DebugConsole->Output("Error: sprite %s: %s\n", r.name.c_str(), r.vectorError.c_str());
+      } else {
+        LoadVectorData(r.vector.data(), r.vector.size(), xOrigin, yOrigin);
+      }
+    }
     if (r.typedKind == 2) {
       // Kept even when the block does not read: drawing it then does nothing.
       skeleton = new CSkeletonSprite();
@@ -153,7 +163,10 @@ void CSprite::ComputeBoundingBox() {
     bbox = IntRect{};
     return;
   }
-  if (kind == kSpriteVector) return;  // the vector timeline's bounds belong to the vector loader
+  if (kind == kSpriteVector) {
+    if (vectorData) bbox = VectorSprite_TimelineBox(*vectorData);
+    return;
+  }
   IntRect box{width - 1, height - 1, 0, 0};
   for (const auto& b : bitmaps) {
     if (!b) continue;
@@ -205,6 +218,7 @@ TBitmap* CSprite::GetFrameBitmap(int32_t frame) const {
 
 IntRect CSprite::GetFrameContentRect(int32_t frame) const {
   if (frame < 0 || frame >= frameCount) return IntRect{};
+  if (kind == kSpriteVector) return vectorData ? VectorSprite_FrameBox(*vectorData, frame) : IntRect{};
   if (static_cast<size_t>(frame) < entries.size()) {
     const TPageEntry* e = entries[frame];
     if (!e) return IntRect{};

@@ -22,6 +22,9 @@ enum MaskShape : int32_t { kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 
 inline constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
 
 class CSkeletonSprite;
+namespace package {
+struct VectorBlock;
+}
 
 class CSprite {
  public:
@@ -65,6 +68,21 @@ class CSprite {
   // entry, else the opaque box of its bitmap; all zero outside the frames.
   IntRect GetFrameContentRect(int32_t frame) const;
 
+  // ---- vector sprites (vector_sprite.cpp) ----
+  // Reads a vector data block (a ".vxs" file or a typed package record) with
+  // the given origin: textures for its gradients and bitmaps, frame count,
+  // size, box, culling radius and masks; the sprite becomes a vector
+  // sprite. A null or malformed block is refused: false, the reason on the
+  // debug console, no vector data kept.
+  bool LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin);
+  // The block in a file of the save area, else of the game's folder.
+  bool LoadVectorFile(const char* name, int32_t xOrigin, int32_t yOrigin);
+  void FreeVectorData();
+  void DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                       float angle, uint32_t colour, float alpha) const;
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool across, bool down, float left,
+                       float top, float right, float bottom, uint32_t colour, float alpha) const;
+
   // ---- collision masks ----
   void FreeMasks();
   void CreateMasks();
@@ -106,6 +124,8 @@ class CSprite {
   std::vector<TPageEntry*> entries;                  // frame entries (package or own), null for none
   std::vector<TPageEntry> ownEntries;                // the entries of its own frames
   CSkeletonSprite* skeleton = nullptr;             // skeleton data of a skeleton sprite (owned)
+  package::VectorBlock* vectorData = nullptr;      // items and timeline of a vector sprite (owned)
+  bool fromPackage = false;                        // a vector sprite read from the package
   std::string name;
   int32_t index = 0;
 

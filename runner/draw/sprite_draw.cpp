@@ -62,7 +62,12 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
     if (s->skeleton) s->skeleton->DrawFrame(frame, x, y, xs, ys, angle, colour, alpha);
     return;
   }
-  if (s->kind != kSpriteBitmap) return;  // vector frames have no bitmap quads
+  if (s->kind == kSpriteVector) {
+    s->DrawVectorFrame(frame, static_cast<float>(s->xOrigin), static_cast<float>(s->yOrigin), x, y, xs, ys, angle,
+                       colour, alpha);
+    return;
+  }
+  if (s->kind != kSpriteBitmap) return;
   const float a = Draw_DegToRad(angle);
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
   const TextureQuadTable& q = g_TextureQuads;
@@ -83,6 +88,11 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
     if (s->skeleton) s->skeleton->DrawFrame(frame, x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
     return;
   }
+  if (s->kind == kSpriteVector) {
+    s->DrawVectorFrame(frame, static_cast<float>(s->xOrigin), static_cast<float>(s->yOrigin), x, y, 1, 1, 0,
+                       0xFFFFFFFFu, 1);
+    return;
+  }
   if (s->kind != kSpriteBitmap) return;
   const float left = static_cast<float>(static_cast<double>(x) - s->xOrigin);
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
@@ -97,9 +107,10 @@ void Sprite_DrawStretched(const CSprite* s, int32_t frame, float x, float y, flo
                           float alpha) {
   if (!s || w <= 0 || h <= 0 || s->width <= 0 || s->height <= 0) return;
   frame = s->ReduceFrame(frame);
-  if (frame < 0 || s->kind != kSpriteBitmap) return;
+  if (frame < 0 || s->kind == kSpriteSkeleton) return;
   const float xs = static_cast<float>(w / static_cast<double>(s->width));
   const float ys = static_cast<float>(h / static_cast<double>(s->height));
+  if (s->kind == kSpriteVector) return s->DrawVectorFrame(frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
   const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
@@ -157,7 +168,10 @@ void Sprite_DrawPos(const CSprite* s, int32_t frame, float x1, float y1, float x
 
 void Sprite_DrawTiled(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, bool across, bool down,
                       float left, float top, float right, float bottom, uint32_t colour, float alpha) {
-  if (!s || s->kind != kSpriteBitmap) return;
+  if (!s) return;
+  if (s->kind == kSpriteVector)
+    return s->DrawVectorTiled(frame, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
+  if (s->kind != kSpriteBitmap) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);

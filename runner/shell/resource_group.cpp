@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runner/audio/audio.h"
@@ -73,6 +74,7 @@ bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise,
     s->yOrigin = yorig;
     return true;
   }
+  if (file && std::string_view(file).ends_with(".vxs")) return s->LoadVectorFile(file, xorig, yorig);
   s->precise = precise;
   s->transparent = transparent;
   s->smooth = smooth;

@@ -5,43 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "runner/draw/primitives.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/gfx/image_decode.h"
-#include "runner/gfx/render_target.h"
-#include "runner/gfx/texture.h"
-#include "runner/gfx/view.h"
-#include "tests/gfx/gfx_fixture.h"
+#include "tests/draw/gl_fixture.h"
 
 namespace pg = platform::gfx;
 
 namespace {
 
-constexpr int kW = 40, kH = 30;
-
-class SkeletonGl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* error = nullptr;
-    pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
-    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
-    CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
-    ASSERT_TRUE(harness.Start(iface, kW, kH));
-    ASSERT_TRUE(Start_Frame());
-    GR_Texture_SetInterpolation(false);
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-    Draw_ResetState();
-    DrawDepth = 0;
-  }
-  void TearDown() override {
-    if (!D3DDevice) return;
-    End_Frame(false);
-    GR_Surface_DropTargets();
-    GR_Texture_FreeAll();
-  }
-  gfxtest::DeviceHarness harness;
-};
+using SkeletonGl = drawtest::GlDrawTest<40, 30>;
 
 // An 8 x 4 page whose 4 x 4 region "body" is red in its top two rows and
 // blue below; one bone carries it centred, drawn at (20, 10).

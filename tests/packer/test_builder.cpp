@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "package_test_util.h"
+#include "runner/shell/package/vector_block.h"
 #include "tools/packer/image.h"
 
 using namespace pkgtest;
@@ -288,6 +289,71 @@ TEST(TreeBuilder, ASkeletonSpriteCarriesItsTextsScrambledAndItsPageImage) {
   package::LoadResult bad = package::LoadPackage(bytes);
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error.fault.find("skeleton JSON"), std::string::npos) << bad.error.fault;
+}
+
+TEST(TreeBuilder, AVectorSpriteIsEncodedFromItsShapes) {
+  const char* square = R"({ "origin": [5, 5], "vector": {
+      "version": 5, "bounds": [0, 10, 0, 10],
+      "shapes": [{ "fills": [{"solid": "#FF000080"}, {"gradient": "radial", "stops": [[0, "#0000FF"], [255, "#00FF00"]]}],
+                   "subshapes": [{"fill": 0, "points": [[0, 0], [10, 0], [10, 10]], "triangles": [[0, 1, 2]],
+                                  "fill_edges": [[0, 1]], "fill_offsets": [[0, -1], [0, -1], [1, 0]]}] }],
+      "frames": [{"instances": [{"shape": 0, "matrix": [1, 0, 2, 0, 1, 0], "add": [0, 0, 0, 10]}]}, {}],
+      "mask_size": [10, 10], "masks": [[[1, 100]]] } })";
+  // Two vector sprites: the reader must find where the first block ends.
+  fs::path tree = WriteTree("vector", {{"sprites/spr_a.json", square}, {"sprites/spr_b.json", square}});
+  packer::PackResult packed = packer::PackTree(tree, Table());
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const package::Sprite& a = *r.package->game().sprites[0];
+  const package::Sprite& b = *r.package->game().sprites[1];
+  EXPECT_TRUE(a.typed);
+  EXPECT_EQ(a.typedKind, 1u);
+  EXPECT_EQ(a.xOrigin, 5);
+  EXPECT_TRUE(a.separateMasks);  // masks given: precise
+  EXPECT_EQ(a.vector, b.vector);
+  package::VectorBlock v;
+  std::string error;
+  size_t used = 0;
+  ASSERT_TRUE(package::ParseVectorBlock(a.vector.data(), a.vector.size(), v, error, &used)) << error;
+  EXPECT_EQ(used, a.vector.size());
+  EXPECT_EQ(v.version, 5u);
+  ASSERT_EQ(v.items.size(), 1u);
+  const auto& g = v.items[0].groups.at(0);
+  EXPECT_EQ(g.fills[0].colour, 0x80FF0000u);
+  EXPECT_EQ(g.fills[1].gradientKind, package::kGradientRadial);
+  EXPECT_EQ(g.fills[1].stops[1].colour, 0xFF00FF00u);
+  const auto& sub = g.subshapes.at(0);
+  EXPECT_EQ(sub.points, (std::vector<float>{0, 0, 200, 0, 200, 200}));  // twentieths
+  EXPECT_EQ(sub.fillEdges, (std::vector<uint16_t>{0, 1}));
+  EXPECT_EQ(sub.fillOffsets[1], -20.0f);
+  EXPECT_EQ(v.bounds[1], 200.0f);
+  ASSERT_EQ(v.frames.size(), 2u);
+  const auto& in = v.frames[0].instances.at(0);
+  EXPECT_EQ(in.matrix[2], 40.0f);
+  EXPECT_EQ(in.add[3], 10);
+  EXPECT_EQ(in.multiply[0], 256);
+  EXPECT_TRUE(v.frames[1].instances.empty());
+  EXPECT_EQ(v.maskWidth, 10);
+  EXPECT_EQ(v.masks, (std::vector<std::vector<uint8_t>>{{0x80 | 99}}));
+
+  // A block that does not read keeps the package: the record carries the reason instead.
+  std::vector<uint8_t> bytes = packed.bytes;
+  Put32(bytes, RecordOffset(bytes, "SPRT", 0) + 80, 0x7FFFFFFFu);  // the item count
+  package::LoadResult damaged = package::LoadPackage(bytes);
+  ASSERT_TRUE(damaged.ok()) << damaged.error.fault;
+  const package::Sprite& d = *damaged.package->game().sprites[0];
+  EXPECT_TRUE(d.vector.empty());
+  EXPECT_NE(d.vectorError.find("item count"), std::string::npos) << d.vectorError;
+  EXPECT_EQ(damaged.package->game().sprites[1]->vector, b.vector);
+
+  // A triangle that names a missing point is refused while building.
+  std::string broken = square;
+  broken.replace(broken.find("[[0, 1, 2]]"), 11, "[[0, 1, 3]]");
+  packer::PackResult bad = packer::PackTree(WriteTree("vector_bad", {{"sprites/spr_a.json", broken}}), Table());
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error->message.find("fill triangle index 3"), std::string::npos) << bad.error->Text();
 }
 
 }  // namespace

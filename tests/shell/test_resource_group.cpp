@@ -20,8 +20,10 @@
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/draw/vector_fixture.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/shell/builtin_call.h"
+#include "tests/support/temp_save_area.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -174,6 +176,37 @@ TEST_F(ResourceGroup, AssetLookupByNameSearchesObjectsFirst) {
   EXPECT_EQ(Call("asset_get_type", {S("room0")}).Real(), 3);
   EXPECT_EQ(Call("asset_get_type", {S("nothing")}).Real(), -1);
   EXPECT_EQ(Call("asset_get_index", {S("nothing")}).Real(), -1);
+}
+
+TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
+  TempSaveArea area("vm_resource_vxs");
+  const std::filesystem::path& dir = area.root;
+  using namespace vectortest;
+  Words b;
+  b.U(0).U(1);
+  SolidRectShape(b, 4, 1, Rgba(255, 0, 0), 0, 0, 240, 160);
+  Timeline(b, 2, 0, 240, 0, 160);
+  for (int f = 0; f < 2; ++f) {
+    FrameHeader(b, 1, 0, 240, 0, 160);
+    Instance(b, 0, 1, 0);
+  }
+  const std::vector<uint8_t> bytes = b.Bytes();
+  std::ofstream(dir / "save" / "shape.vxs", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+  const double s = Call("sprite_add", {S("shape.vxs"), N(1), N(0), N(0), N(2), N(3)}).Real();
+  EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 2);
+  EXPECT_EQ(Call("sprite_get_width", {N(s)}).Real(), 12);
+  EXPECT_EQ(Call("sprite_get_height", {N(s)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 2);
+  EXPECT_EQ(Sprite_Data(int32_t(s))->kind, kSpriteVector);
+  // Without masks it cannot become precise.
+  Call("sprite_set_precise", {N(s), N(1)});
+  EXPECT_NE(Error_LastText().find("no collision masks generated"), std::string::npos);
+  // A file that is not a block leaves a sprite without frames.
+  std::ofstream(dir / "save" / "junk.vxs") << "not vector data";
+  const double junk = Call("sprite_add", {S("junk.vxs"), N(1), N(0), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("sprite_get_number", {N(junk)}).Real(), 0);
 }
 
 TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "runner/shell/package/vector_block.h"
 #include "tools/packer/image.h"
 #include "tools/packer/map_grid.h"
 #include "tools/packer/physics_fields.h"
@@ -336,6 +337,7 @@ class Builder {
   Sprite BuildSprite(const Resource& r) {
     Json j = r.json();
     if (j.Has("skeleton")) return BuildSkeletonSprite(r, j);
+    if (j.Has("vector")) return BuildVectorSprite(r, j);
     Sprite s;
     s.name = r.name;
     std::vector<Image> frames;
@@ -552,6 +554,165 @@ class Builder {
     }
     s.separateMasks = j.Bool("precise", true);  // the record word skeleton collisions read as precise
     s.width = s.height = 1;
+    return s;
+  }
+
+  // ---- vector sprites ----
+  // Colours "#RRGGBB" (opaque) or "#RRGGBBAA", kept as ARGB.
+  uint32_t VectorColour(const Json& j, const std::string& key, json_object* v) const {
+    const char* want = "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"";
+    if (!v || !json_object_is_type(v, json_type_string)) j.Fail(key, want);
+    const std::string text = json_object_get_string(v);
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#' ||
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+      j.Fail(key, want);
+    const uint32_t n = uint32_t(std::stoul(text.substr(1), nullptr, 16));
+    return text.size() == 7 ? 0xFF000000u | n : (n >> 8) | (n & 0xFF) << 24;
+  }
+  // A list of lists of whole numbers, each of `width` entries, flattened.
+  template <class T>
+  std::vector<T> Tuples(const Json& j, const std::string& key, size_t width, double scale) const {
+    std::vector<T> out;
+    auto items = j.Array(key);
+    for (size_t i = 0; i < items.size(); ++i) {
+      for (double n : j.NumbersOf(items[i], key + "[" + std::to_string(i) + "]", width, width))
+        out.push_back(T(n * scale));
+    }
+    return out;
+  }
+  package::VectorMatrix Matrix(const Json& j, const std::string& key, package::VectorMatrix def) const {
+    if (!j.Has(key)) return def;
+    auto n = j.Numbers(key, 6, 6);
+    package::VectorMatrix m;
+    for (size_t i = 0; i < 6; ++i) m[i] = float(n[i]);
+    return m;
+  }
+
+  // A vector sprite from shapes already cut into triangles: points and
+  // bounds in pixels (stored in twentieths), fills solid or gradient,
+  // frames placing shapes with a matrix in pixels.
+  Sprite BuildVectorSprite(const Resource& r, const Json& j) {
+    using namespace package;
+    Sprite s;
+    s.name = r.name;
+    s.typed = true;
+    s.typedKind = 1;
+    Json v = j.Object("vector");
+    VectorBlock b;
+    b.version = uint32_t(v.Int("version", 6, 4, 6));
+    auto shapes = v.Array("shapes");
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      Json sh = v.Item("shapes", i, shapes[i]);
+      VectorItem item;
+      item.type = kVectorShape;
+      item.id = sh.I32("id", int32_t(i + 1));
+      VectorStyleGroup g;
+      auto fills = sh.Array("fills");
+      for (size_t k = 0; k < fills.size(); ++k) {
+        Json f = sh.Item("fills", k, fills[k]);
+        VectorFill fill;
+        if (f.Has("solid")) {
+          fill.type = kFillSolid;
+          fill.colour = VectorColour(f, "solid", f.Get("solid"));
+        } else if (f.Has("gradient")) {
+          fill.type = kFillGradient;
+          const std::string kind = f.ReqStr("gradient");
+          if (kind != "linear" && kind != "radial") f.Fail("gradient", "expected \"linear\" or \"radial\"");
+          fill.gradientKind = kind == "linear" ? kGradientLinear : kGradientRadial;
+          fill.matrix = Matrix(f, "matrix", {1, 0, 0, 0, 1, 0});
+          auto stops = f.Array("stops");
+          for (size_t n = 0; n < stops.size(); ++n) {
+            const std::string field = "stops[" + std::to_string(n) + "]";
+            json_object* st = stops[n];
+            if (!json_object_is_type(st, json_type_array) || json_object_array_length(st) != 2)
+              f.Fail(field, "expected [ratio, colour]");
+            json_object* ratio = json_object_array_get_idx(st, 0);
+            if (!json_object_is_type(ratio, json_type_int) || json_object_get_int(ratio) < 0 ||
+                json_object_get_int(ratio) > 255)
+              f.Fail(field, "expected a ratio 0..255");
+            fill.stops.push_back({json_object_get_int(ratio), VectorColour(f, field, json_object_array_get_idx(st, 1))});
+          }
+        } else {
+          f.Fail("solid", "a fill is \"solid\" or \"gradient\"");
+        }
+        g.fills.push_back(std::move(fill));
+      }
+      for (json_object* c : sh.Array("lines")) g.lineColours.push_back(VectorColour(sh, "lines", c));
+      auto subshapes = sh.Array("subshapes");
+      for (size_t k = 0; k < subshapes.size(); ++k) {
+        Json ss = sh.Item("subshapes", k, subshapes[k]);
+        VectorSubshape sub;
+        sub.fill = int32_t(ss.Int("fill", -1, -1, int64_t(g.fills.size()) - 1));
+        sub.line = int32_t(ss.Int("line", -1, -1, int64_t(g.lineColours.size()) - 1));
+        sub.points = Tuples<float>(ss, "points", 2, 20);
+        sub.triangles = Tuples<uint16_t>(ss, "triangles", 3, 1);
+        sub.linePoints = Tuples<float>(ss, "line_points", 2, 20);
+        sub.lineTriangles = Tuples<uint16_t>(ss, "line_triangles", 3, 1);
+        sub.fillEdges = Tuples<uint16_t>(ss, "fill_edges", 2, 1);
+        sub.fillOffsets = Tuples<float>(ss, "fill_offsets", 2, 20);
+        sub.lineEdges = Tuples<uint16_t>(ss, "line_edges", 2, 1);
+        sub.lineOffsets = Tuples<float>(ss, "line_offsets", 2, 20);
+        g.subshapes.push_back(std::move(sub));
+      }
+      item.groups.push_back(std::move(g));
+      b.items.push_back(std::move(item));
+    }
+    auto bounds = v.Numbers("bounds", 4, 4);  // left, right, top, bottom
+    for (size_t i = 0; i < 4; ++i) b.bounds[i] = float(bounds[i] * 20);
+    auto frames = v.Array("frames");
+    if (frames.empty()) v.Fail("frames", "a vector sprite needs at least one frame");
+    for (size_t i = 0; i < frames.size(); ++i) {
+      Json fr = v.Item("frames", i, frames[i]);
+      VectorFrame frame;
+      frame.bounds = b.bounds;
+      auto instances = fr.Array("instances");
+      for (size_t k = 0; k < instances.size(); ++k) {
+        Json in = fr.Item("instances", k, instances[k]);
+        VectorInstance inst;
+        inst.drawFlag = in.Bool("draw", true) ? 1 : 0;
+        inst.item = int32_t(in.Int("shape", 0, 0, int64_t(b.items.size()) - 1));
+        inst.depth = in.I32("depth", int32_t(k + 1));
+        inst.clipDepth = in.I32("clip_depth", 0);
+        auto mul = in.Has("multiply") ? in.Numbers("multiply", 4, 4) : std::vector<double>{256, 256, 256, 256};
+        auto add = in.Has("add") ? in.Numbers("add", 4, 4) : std::vector<double>{0, 0, 0, 0};
+        for (size_t c = 0; c < 4; ++c) inst.multiply[c] = int32_t(mul[c]), inst.add[c] = int32_t(add[c]);
+        // The matrix moves in pixels; the block's translation is in twentieths.
+        inst.matrix = Matrix(in, "matrix", {1, 0, 0, 0, 1, 0});
+        inst.matrix[2] *= 20, inst.matrix[5] *= 20;
+        frame.instances.push_back(inst);
+      }
+      b.frames.push_back(std::move(frame));
+    }
+    // Masks as runs [solid (0/1), length 1..128], row after row.
+    auto masks = v.Array("masks");
+    if (!masks.empty()) {
+      auto size = v.Numbers("mask_size", 2, 2);
+      b.maskWidth = int32_t(size[0]), b.maskHeight = int32_t(size[1]);
+    }
+    for (size_t i = 0; i < masks.size(); ++i) {
+      const std::string field = "masks[" + std::to_string(i) + "]";
+      std::vector<uint8_t> rle;
+      auto runs = json_object_is_type(masks[i], json_type_array) ? masks[i] : nullptr;
+      if (!runs) v.Fail(field, "expected a list of runs");
+      for (size_t k = 0; k < json_object_array_length(runs); ++k) {
+        auto run = v.NumbersOf(json_object_array_get_idx(runs, k), field, 2, 2);
+        if (run[1] < 1 || run[1] > 128) v.Fail(field, "a run is 1 to 128 pixels long");
+        rle.push_back(uint8_t((run[0] != 0 ? 0x80 : 0) | (int(run[1]) - 1)));
+      }
+      b.masks.push_back(std::move(rle));
+    }
+    s.vector = EncodeVectorBlock(b);
+    VectorBlock check;
+    std::string error;
+    if (!ParseVectorBlock(s.vector.data(), s.vector.size(), check, error)) v.Fail("shapes", error);
+    if (j.Has("origin")) {
+      auto o = j.Numbers("origin", 2, 2);
+      s.xOrigin = int32_t(o[0]), s.yOrigin = int32_t(o[1]);
+    }
+    s.separateMasks = !b.masks.empty();
+    s.width = int32_t(bounds[1]), s.height = int32_t(bounds[3]);
+    s.bboxLeft = int32_t(bounds[0]), s.bboxRight = int32_t(bounds[1]);
+    s.bboxTop = int32_t(bounds[2]), s.bboxBottom = int32_t(bounds[3]);
     return s;
   }
 

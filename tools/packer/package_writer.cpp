@@ -215,7 +215,8 @@ void WriteRoom(Out& o, const Room& r) {
 }
 
 void WriteSprite(Out& o, const Sprite& s) {
-  if (s.typed && s.typedKind != 2) throw WriteFault("sprite " + s.name + ": only skeleton sprites are written typed");
+  if (s.typed && s.typedKind != 1 && s.typedKind != 2)
+    throw WriteFault("sprite " + s.name + ": only vector and skeleton sprites are written typed");
   o.Str(s.name);
   o.I32(s.width), o.I32(s.height);
   o.I32(s.bboxLeft), o.I32(s.bboxRight), o.I32(s.bboxBottom), o.I32(s.bboxTop);
@@ -223,8 +224,12 @@ void WriteSprite(Out& o, const Sprite& s) {
   o.I32(s.bboxMode), o.Bool(s.separateMasks), o.I32(s.xOrigin), o.I32(s.yOrigin);
   if (s.typed) {
     // Frame count -1, an unused word, the kind, another unused word, then the block.
+    o.U32(0xFFFFFFFFu), o.U32(0), o.U32(s.typedKind), o.U32(0);
+    if (s.typedKind == 1) {
+      o.Raw(s.vector.data(), s.vector.size());
+      return;
+    }
     const SkeletonBlock& b = s.skeleton;
-    o.U32(0xFFFFFFFFu), o.U32(0), o.U32(2), o.U32(0);
     o.U32(uint32_t(b.json.size())), o.U32(uint32_t(b.atlas.size())), o.U32(uint32_t(b.image.size()));
     o.U32(b.imageWidth), o.U32(b.imageHeight);
     o.Raw(b.json.data(), b.json.size());

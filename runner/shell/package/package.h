@@ -180,6 +180,11 @@ struct Sprite {
   uint32_t typedKind = 0;
   uint32_t typedRecordOffset = 0;  // the record in the package; the data follows it
   SkeletonBlock skeleton;          // kind 2
+  // Kind 1: the vector data block as stored (see vector_block.h). A block
+  // that does not read is not kept: the reason stays instead, and the
+  // sprite that loads the record reports it and stays empty.
+  std::vector<uint8_t> vector;
+  std::string vectorError;
   bool operator==(const Sprite&) const = default;
 };
 // Bytes of one packed mask row.

@@ -11,6 +11,7 @@
 
 #include "runner/core/console.h"
 #include "runner/shell/package/package.h"
+#include "runner/shell/package/vector_block.h"
 
 namespace package {
 namespace {
@@ -309,6 +310,15 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
       s.typed = true;
       s.typedKind = r.U32(at + 64);
       s.typedRecordOffset = at;
+      if (s.typedKind == 1) {
+        // The block carries no length of its own: measure it by reading it.
+        const uint64_t from = at + 72ull, end = uint64_t(c.body) + c.length;
+        auto rest = r.Bytes(from, from < end ? end - from : 0, "vector data");
+        VectorBlock block;
+        size_t used = 0;
+        if (ParseVectorBlock(rest.data(), rest.size(), block, s.vectorError, &used))
+          s.vector.assign(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(used));
+      }
       if (s.typedKind == 2) {
         // Five words (text and image lengths, image size), then the bytes.
         const uint32_t jsonLength = r.U32(at + 72), atlasLength = r.U32(at + 76), imageLength = r.U32(at + 80);
