@@ -265,15 +265,21 @@ void ReadRecordingDevices() {
   Dropdown_Setup({font::fnt_dimbo_serverlist, 300, 30, Self(v::aud_arr)});
 }
 
+// An editor's number field; one it has not set yet reads as `fallback`.
+double EditorNumber(v::Instance var, double fallback) {
+  Value value = Self(var);
+  return value.IsNumber() ? value.Real() : fallback;
+}
+
 void LeaveTauntPage() {
   Self(v::allow_back) = 1;
   With(obj::obj_taunt_edit, [] {
-    if (Self(v::playing).Real() >= 1 || Self(v::recording).Real() >= 1) Other(v::allow_back) = 0;
+    if (EditorNumber(v::playing, 0) >= 1 || EditorNumber(v::recording, 0) >= 1) Other(v::allow_back) = 0;
   });
   if (!Self(v::allow_back)) return;
   Call(bi::ini_open, "player_info.ini");
   With(obj::obj_taunt_edit, [] {
-    if (Self(v::soundId).Get() != -1) {
+    if (EditorNumber(v::soundId, -1) != -1) {
       std::string n = Call(bi::string, Self(v::num)).Text();
       Call(bi::ini_write_string, "taunts", "taunt" + n, Self(v::tttmyText));
       Call(bi::ini_write_string, "taunts", "taunt_rate" + n, Call(bi::string, Self(v::taunt_rate)));
@@ -296,7 +302,7 @@ void TauntPage() {
   Self(v::menu_text) = windows ? "taunt & avatar" : "taunts";
   Self(v::pos_y) = 280;
   Self(v::pos_x) = 360;
-  if (CurrentTime() > Self(v::audio_check_time).Real() || Self(v::taunt_fresh).Real() >= 1) ReadRecordingDevices();
+  if (Self(v::taunt_fresh).Real() >= 1 || CurrentTime() > Self(v::audio_check_time).Real()) ReadRecordingDevices();
   Dropdown_Menu({Self(v::pos_x).Real() - 230, Self(v::pos_y), 0});
   Self(v::aud_device_on) = Self(v::dd_on);
   write_cursor({0});
