@@ -159,7 +159,8 @@ void PlayDueCues() {
     if (done.Real() > 0.5 || Self(kCueTime[i]).Real() > Self(v::sound_count).Real())
       continue;
     done = 1;
-    Call(bi::audio_play_sound_on, Self(v::audio_emitter), Self(kCues[i].sound), 0, 1);
+    // A cue whose file could not be streamed stays silent.
+    if (Self(kCues[i].sound).Real() >= 0) Call(bi::audio_play_sound_on, Self(v::audio_emitter), Self(kCues[i].sound), 0, 1);
     if (i == kBoomCue) Self(v::white_do) = 1;
   }
   Add(v::sound_count, 1);
