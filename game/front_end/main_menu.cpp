@@ -326,7 +326,8 @@ void ExtrasPage() {
 void BuildAntiAliasChoice() {
   Self(v::aa_arr) = front_end::AntiAliasLevels();
   Self(v::aa_count) = Self(v::aa_arr).Get().Length();
-  Self(v::aa_on) = Global(g::graphics_aa);
+  const Value chosen = Global(g::graphics_aa);
+  Self(v::aa_on) = chosen.IsNumber() ? chosen : Value(0);
   if (Self(v::aa_on).Real() >= Self(v::aa_count).Real()) Self(v::aa_on) = Self(v::aa_count).Real() - 1;
 }
 
@@ -337,7 +338,7 @@ GAME_EVENT(obj_main_menu_Create_0) {
   Self(v::title_max) = Call(bi::sprite_get_number, spr::spr_menu_title);
   Cursor_Set_Candy({});
   const bool match = InstanceExists(obj::obj_init_level);
-  if (Global(g::check_updates).Real() > 0.5 && !match) {
+  if (Global(g::check_updates).Get() > 0.5 && !match) {
     if (!InstanceExists(obj::obj_check_updates)) InstanceCreate(0, 0, obj::obj_check_updates);
     Global(g::check_updates) = 0;
   }
@@ -360,7 +361,8 @@ GAME_EVENT(obj_main_menu_Create_0) {
     int32_t weather = InstanceCreate(0, 0, obj::obj_weather);
     Target(weather, v::weather_type) = "snow_lighter";
   }
-  if (!Call(bi::audio_is_playing, snd::snd_theme_song) && !match && !InstanceExists(obj::obj_holding_area))
+  if (!Call(bi::audio_is_playing, snd::snd_theme_song) && !match && !InstanceExists(obj::obj_holding_area) &&
+      Global(g::global_emitter_music).Get().IsNumber())
     Call(bi::audio_play_sound_on, Global(g::global_emitter_music), snd::snd_theme_song, 1, 1);
   BuildAntiAliasChoice();
   if (!match) {
