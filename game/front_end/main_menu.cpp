@@ -1,5 +1,6 @@
 // The main menu: the front end's menu and, while a match runs, its options
 // overlay. Each page is a block of the Draw event chosen by `menu_on`.
+#include <initializer_list>
 #include <string>
 
 #include "assets/resource_ids.h"
@@ -38,6 +39,22 @@ void NextRow() { Self(v::pos_y) = Self(v::pos_y).Real() + Self(v::spacing).Real(
 bool Entry(int frame, double width, int state) {
   return static_cast<bool>(Menu_Option_Graphic({Self(v::center_x), Self(v::pos_y), spr::spr_buttons, frame, width, 46,
                                                 snd::snd_button_press, state, Self(v::false_flag)}));
+}
+// Entries that each open a page, one row after another (the running row
+// ends below the last of them).
+struct PageEntry {
+  int frame;
+  double width;
+  int state;
+  double page;
+};
+void PageEntries(std::initializer_list<PageEntry> entries) {
+  bool first = true;
+  for (const PageEntry& e : entries) {
+    if (!first) NextRow();
+    first = false;
+    if (Entry(e.frame, e.width, e.state)) Self(v::menu_on) = e.page;
+  }
 }
 bool BackButton(int state) {
   return static_cast<bool>(Menu_Option_Graphic({Self(v::back_x), Self(v::back_y), spr::spr_button_back, 0, 124, 66,
@@ -132,11 +149,7 @@ void MainPage() {
     }
     NextRow();
   }
-  if (Entry(1, 174, 1)) Self(v::menu_on) = 2;
-  NextRow();
-  if (Entry(2, 182, 2)) Self(v::menu_on) = 3;
-  NextRow();
-  if (Entry(3, 226, 3)) Self(v::menu_on) = 4;
+  PageEntries({{1, 174, 1, 2}, {2, 182, 2, 3}, {3, 226, 3, 4}});  // PLAYER, SOUNDS, GRAPHICS
   NextRow();
   if (!match) {
     if (Entry(4, 148, 4)) Self(v::menu_on) = 5;
@@ -208,15 +221,8 @@ void ReturnToLobbyPage() {
 
 void PlayerPage() {
   BeginPage("player menu");
-  if (Entry(6, 132, 8)) Self(v::menu_on) = 2.1;
-  NextRow();
-  if (Entry(7, 181, 9)) Self(v::menu_on) = 2.2;
-  NextRow();
-  if (Entry(8, 128, 10)) Self(v::menu_on) = 2.3;
-  NextRow();
-  if (Entry(9, 239, 11)) Self(v::menu_on) = 2.4;
-  NextRow();
-  if (Entry(10, 255, 12)) Self(v::menu_on) = 2.5;
+  // NAME, COLOUR, TEAM, CONTROLS, CROSSHAIR
+  PageEntries({{6, 132, 8, 2.1}, {7, 181, 9, 2.2}, {8, 128, 10, 2.3}, {9, 239, 11, 2.4}, {10, 255, 12, 2.5}});
   if (!InMatch()) {
     NextRow();
     const bool windows = Builtin(bv::os_type).Real() == 0;

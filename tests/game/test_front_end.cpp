@@ -14,6 +14,8 @@
 #include "runner/net/net_hooks.h"
 #include "runner/world/frame.h"
 #include "runner/world/object.h"
+#include "game/net_core/scripts.h"
+#include "net_fixture.h"
 #include "ui_fixture.h"
 
 namespace gametest {
@@ -51,16 +53,6 @@ void FakeDisplayReset(RValue* result, CInstance*, CInstance*, int, RValue*) {
 void FakeFullscreen(RValue* result, CInstance*, CInstance*, int, RValue*) {
   ++Out().fullscreenCalls;
   *result = MakeUndefined();
-}
-
-Value CallNamed(const char* name, std::initializer_list<Value> args) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue*> argv;
-  for (const Value& v : args) argv.push_back(const_cast<Value&>(v).Raw());
-  RValue result = MakeUndefined();
-  VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(argv.size()), id, argv.data());
-  return Value::Adopt(result);
 }
 
 std::string Today(int offsetDays = 0) {
