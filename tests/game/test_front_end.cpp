@@ -63,6 +63,13 @@ std::string Today(int offsetDays = 0) {
          std::to_string(local.tm_mday);
 }
 
+int& NextResource() {
+  static int next = 0;
+  return next;
+}
+// Streams and sprites of the intro, numbered as they are made.
+void FakeResource(RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(500 + NextResource()++); }
+
 class FrontEnd : public UiTest {
  protected:
   void SetUp() override {
@@ -208,6 +215,40 @@ TEST_F(FrontEnd, QuotePressInTheFirstFrameOpensTheMenuInTheThird) {
   Step();
   EXPECT_TRUE(InstanceExists(obj::obj_main_menu));
   EXPECT_FALSE(InstanceExists(obj::obj_quotes));
+}
+
+TEST_F(FrontEnd, IntroRunsItsFixedScheduleFromTheArchive) {
+  std::filesystem::create_directories(folder / "start_sequence");
+  std::filesystem::copy_file(std::string(VELMORANT_ASSETS_DIR) + "/included/start_sequence/start_seq.zip",
+                             folder / "start_sequence/start_seq.zip");
+  NextResource() = 0;
+  Function_Rebind("audio_create_stream", FakeResource);
+  Function_Rebind("sprite_add", FakeResource);
+  Initialise();
+  With(obj::obj_rating, [] { Call(bi::instance_destroy); });  // its Destroy starts the intro
+  ASSERT_TRUE(InstanceExists(obj::obj_start_seq));
+  EXPECT_TRUE(Exists("seq/spr_opening_seq_98.png"));
+  // Sprites 500-505 and streams 506-514 in the archive's order; the frames follow.
+  EXPECT_EQ(Field(obj::obj_start_seq, v::sound_hum).Real(), 506);
+  EXPECT_EQ(Field(obj::obj_start_seq, v::sound_boom).Real(), 514);
+
+  std::vector<double> cues;
+  int steps = 0;
+  while (!InstanceExists(obj::obj_quotes) && steps < 400) {
+    Step();
+    ++steps;
+    for (const DrawCall& c : Calls("audio_play_sound_on"))
+      if (c.Num(1) != velmorant::res::sound::snd_theme_song) cues.push_back(c.Num(1));  // the quote's music
+    if (steps == 98) {
+      EXPECT_EQ(Field(obj::obj_start_seq, v::loaded).Real(), 0);
+    } else if (steps == 99) {
+      EXPECT_EQ(Field(obj::obj_start_seq, v::loaded).Real(), 1);
+    }
+  }
+  EXPECT_EQ(steps, 354);
+  // hum and ambience at once, huh and spinning at 30, gunfire (55) before
+  // scream (60), woosh twice, the boom, the moor call.
+  EXPECT_EQ(cues, (std::vector<double>{506, 510, 507, 512, 509, 508, 511, 511, 514, 513}));
 }
 
 TEST_F(FrontEnd, LaterInitialisationOpensTheServerBrowserWithANewNumber) {
