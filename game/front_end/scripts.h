@@ -6,8 +6,45 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define FRONT_END_SCRIPTS(SCRIPT)
-#define FRONT_END_EVENTS(EVENT)
+// The scripts below the first line are other subsystems' (needs_<owner>.cpp).
+#define FRONT_END_SCRIPTS(SCRIPT)                                                                          \
+  SCRIPT(Send_Message_To_All_Clients)                                                                      \
+  SCRIPT(Send_Message_To_Host)                                                                             \
+  SCRIPT(Taunt_Time_File_Create)                                                                           \
+  SCRIPT(Add_Info_Text_Name)                                                                               \
+  SCRIPT(Add_Info_Text_Colour)                                                                             \
+  SCRIPT(Add_Info_Text_Team)                                                                               \
+  SCRIPT(Paragraph_Construct)                                                                              \
+  SCRIPT(Audio_Emitter_Gain_All_Players)                                                                   \
+  SCRIPT(Set_Team_From_Comp_Name)
+#define FRONT_END_EVENTS(EVENT)      \
+  EVENT(obj_demo_Step_0)             \
+  EVENT(obj_first_Create_0)          \
+  EVENT(obj_first_Step_0)            \
+  EVENT(obj_first_Destroy_0)         \
+  EVENT(obj_init_Create_0)           \
+  EVENT(obj_rating_Create_0)         \
+  EVENT(obj_rating_Draw_0)           \
+  EVENT(obj_rating_Destroy_0)        \
+  EVENT(obj_start_seq_Create_0)      \
+  EVENT(obj_start_seq_Step_0)        \
+  EVENT(obj_start_seq_Draw_0)        \
+  EVENT(obj_start_seq_Destroy_0)     \
+  EVENT(obj_quotes_Create_0)         \
+  EVENT(obj_quotes_Draw_0)           \
+  EVENT(obj_quotes_Destroy_0)        \
+  EVENT(obj_main_menu_Create_0)      \
+  EVENT(obj_main_menu_Draw_0)        \
+  EVENT(obj_main_menu_Destroy_0)     \
+  EVENT(obj_main_menu_Other_3)       \
+  EVENT(obj_main_menu_input_Create_0) \
+  EVENT(obj_main_menu_input_Draw_0)  \
+  EVENT(obj_main_menu_input_Destroy_0) \
+  EVENT(obj_check_updates_Create_0)  \
+  EVENT(obj_check_updates_Draw_0)    \
+  EVENT(obj_check_updates_Other_62)  \
+  EVENT(obj_check_updates_Destroy_0) \
+  EVENT(obj_cleanup_quit_Step_0)
 
 namespace game {
 FRONT_END_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -1,0 +1,159 @@
+// The update check: asks the web site once per run whether another version
+// exists and shows the answer in a message box over the main menu.
+#include <string>
+
+#include "assets/resource_ids.h"
+#include "game/front_end/front_end.h"
+#include "game/front_end/scripts.h"
+#include "game/net_core/scripts.h"
+#include "game/ui/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+namespace {
+
+namespace spr = velmorant::res::sprite;
+namespace font = velmorant::res::font;
+
+constexpr int kOk = 1, kRetry = 2, kCancel = 3;
+
+void CloseWindowNow() { Self(v::check_start) = Self(v::check_start).Real() - Self(v::check_timeout).Real(); }
+bool WindowOpen() { return CurrentTime() < Self(v::check_start).Real() + Self(v::check_timeout).Real(); }
+
+void Close() {
+  Self(v::kill) = 1;
+  Call(bi::instance_destroy);
+}
+
+int Box(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel) {
+  double x = Builtin(bv::view_wview).Real() / 2 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() / 2;
+  double y = Builtin(bv::view_hview).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2;
+  return Inform_User({x, y, heading, text, ok, retry, cancel}).Int();
+}
+
+void Request() {
+  Self(v::check_pending) = 0;
+  Self(v::update_request) = Call(bi::http_get, Global(g::master_server) + Global(g::web_files_location) +
+                                                   Global(g::web_game_updates) + "?full=" + "0");
+}
+
+void NoUpdate() {
+  Self(v::update_exists) = 0;
+  Self(v::showing_result) = 1;
+  CloseWindowNow();
+  Console_Add_Text({"No updates available."});
+}
+
+// A reply of a version text, "|" and a message. Only a newer version than
+// the running one is offered; the running one's message is shown.
+void EvaluateVersionReply(const Value& version, const Value& message) {
+  if (version.Text() == Global(g::game_version).Get().Text()) {
+    Console_Add_Text({message});
+    Self(v::version_info) = 1;
+    Self(v::showing_result) = 1;
+    CloseWindowNow();
+    Self(v::version_text) = Paragraph_Construct({message, 380, font::fnt_dimbo_menu_box_description});
+  } else if (Call(bi::real, version).Real() > Call(bi::real, Global(g::game_version)).Real()) {
+    Self(v::vers) = version;
+    Self(v::update_exists) = 1;
+    Self(v::showing_result) = 1;
+    CloseWindowNow();
+    Console_Add_Text({"Update found. Version " + version.Text() + " available. Currently running version " +
+                      Global(g::game_version).Get().Text()});
+  } else {
+    NoUpdate();
+  }
+}
+
+// Whether the reply has the form of a version reply: one "|" after a number.
+bool SplitVersionReply(const std::string& reply, Value* version, Value* message) {
+  if (Call(bi::string_count, "|", reply).Int() != 1) return false;
+  explode_script({reply + "|", "|"});
+  *version = Self(v::explode)[0];
+  *message = Self(v::explode)[1];
+  return static_cast<bool>(Is_Numeric_Or_Decimal({*version}));
+}
+
+}  // namespace
+
+GAME_EVENT(obj_check_updates_Create_0) {
+  Self(v::check_start) = CurrentTime();
+  Self(v::check_timeout) = 6000;
+  Self(v::check_pending) = 1;
+  Self(v::showing_result) = 0;
+  Self(v::update_exists) = 0;
+  Self(v::update_request) = -2;
+  Self(v::vers) = "";
+  Self(v::version_info) = 0;
+  Self(v::version_text) = "";
+  Self(v::kill) = 0;
+  Button_Graphic_Setup2({});
+}
+
+GAME_EVENT(obj_check_updates_Other_62) {
+  Value load = Builtin(bv::async_load);
+  if (Self(v::kill).Real() > 0.5) return;
+  if (Call(bi::ds_map_find_value, load, "id") != Self(v::update_request).Get()) return;
+  if (Call(bi::ds_map_find_value, load, "status") != 0) return;
+  Value result = Call(bi::ds_map_find_value, load, "result");
+  if (result.IsUndefined()) return;
+  std::string reply = HTTP_Clean_Reply_Beginning({Call(bi::string, result)}).Text();
+  Value version, message;
+  if (reply == "0" || reply.empty()) {
+    NoUpdate();
+  } else if (SplitVersionReply(reply, &version, &message)) {
+    EvaluateVersionReply(version, message);
+  } else {
+    // Not a reply of the page (an error page, a proxy's answer): the check failed.
+    Self(v::showing_result) = 0;
+    CloseWindowNow();
+    Console_Add_Text({"Update check failed."});
+  }
+}
+
+GAME_EVENT(obj_check_updates_Draw_0) {
+  if (WindowOpen()) {
+    if (Self(v::check_pending).Real() > 0.5) Request();
+    if (Box("Updates.", "Checking for updates..", false, false, true) == kCancel) Close();
+    return;
+  }
+  if (!(Self(v::showing_result).Real() > 0.5)) {
+    Self(v::inf_res) = Box("Update check failed.", "The server did not respond.", true, true, false);
+    if (Self(v::inf_res).Int() == kOk) {
+      Close();
+    } else if (Self(v::inf_res).Int() == kRetry) {
+      Self(v::check_start) = CurrentTime();
+      Self(v::check_pending) = 1;
+      Self(v::showing_result) = 0;
+      Self(v::update_exists) = 0;
+      Self(v::vers) = "";
+    }
+    return;
+  }
+  if (Self(v::update_exists).Real() > 0.5) {
+    std::string text = "You have version " + Global(g::game_version).Get().Text() + ", version " +
+                       Self(v::vers).Get().Text() + " now \ravailable.\r";
+    if (Box("New update available!", text, false, false, true) == kCancel) {
+      Close();
+      return;
+    }
+    if (Text_Link({412, 440, "Click to visit download page", font::fnt_button_smaller, 16777215, 0}))
+      Call(bi::url_open, Global(g::website) + Global(g::web_update_page));
+    return;
+  }
+  if (Self(v::version_info).Int() > 0 && Self(v::version_text).Get().Text() != "") {
+    if (Box("Upgrade!.", Self(v::version_text), true, false, false) == kOk) {
+      Close();
+      return;
+    }
+    if (Text_Link({Builtin(bv::view_xview).Real() + 432, Builtin(bv::view_yview).Real() + 440,
+                   "Click here to UPGRADE!", font::fnt_button_smaller, 16777215, 0}))
+      Call(bi::url_open, Global(g::website) + Global(g::web_upgrade_page));
+    return;
+  }
+  if (Box("Updates.", "No new updates available", true, false, false) == kOk) Close();
+}
+
+GAME_EVENT(obj_check_updates_Destroy_0) { Button_Graphic_Destroy2({}); }
+
+}  // namespace game

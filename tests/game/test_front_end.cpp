@@ -1,0 +1,654 @@
+// The front end driven frame by frame: the boot chain from the first room's
+// object to the main menu, the settings read from player_info.ini, the
+// housekeeping of received files, the menu's pages under scripted input, key
+// binding, and the update check's handling of the site's replies.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "assets/resource_ids.h"
+#include "game/front_end/scripts.h"
+#include "runner/net/net_hooks.h"
+#include "runner/world/frame.h"
+#include "runner/world/object.h"
+#include "game/net_core/scripts.h"
+#include "net_fixture.h"
+#include "ui_fixture.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+// Requests, browser pages, display changes and console lines, as the
+// built-ins were asked for them.
+struct Outside {
+  std::vector<std::string> requests, pages, lines;
+  int displayResets = 0, fullscreenCalls = 0;
+  int nextRequest = 40;
+};
+Outside& Out() {
+  static Outside out;
+  return out;
+}
+void FakeHttpGet(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  Out().requests.push_back(Value::Of(args[0]).Text());
+  *result = MakeReal(Out().nextRequest++);
+}
+void FakeUrlOpen(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  Out().pages.push_back(Value::Of(args[0]).Text());
+  *result = MakeReal(1);
+}
+void FakeDebugMessage(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  Out().lines.push_back(Value::Of(args[0]).Text());
+  *result = MakeUndefined();
+}
+void FakeDisplayReset(RValue* result, CInstance*, CInstance*, int, RValue*) {
+  ++Out().displayResets;
+  *result = MakeUndefined();
+}
+void FakeFullscreen(RValue* result, CInstance*, CInstance*, int, RValue*) {
+  ++Out().fullscreenCalls;
+  *result = MakeUndefined();
+}
+
+std::string Today(int offsetDays = 0) {
+  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(offsetDays) * 86400;
+  std::tm local{};
+  localtime_r(&t, &local);
+  return std::to_string(local.tm_year + 1900) + ":" + std::to_string(local.tm_mon + 1) + ":" +
+         std::to_string(local.tm_mday);
+}
+
+int& NextResource() {
+  static int next = 0;
+  return next;
+}
+// Streams and sprites of the intro, numbered as they are made.
+void FakeResource(RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(500 + NextResource()++); }
+
+class FrontEnd : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Out() = Outside{};
+    Function_Rebind("http_get", FakeHttpGet);
+    Function_Rebind("url_open", FakeUrlOpen);
+    Function_Rebind("show_debug_message", FakeDebugMessage);
+    Function_Rebind("display_reset", FakeDisplayReset);
+    Function_Rebind("window_set_fullscreen", FakeFullscreen);
+    Object_Lists_Build();  // the per-event object lists the frame dispatches by
+  }
+
+  // One frame of the room: 33 ms on the clock, then the frame (which takes
+  // in the input since the last one) with its step and draw events.
+  void Step() {
+    Recorded().clear();
+    ClockMs() += 33;
+    DoAStep();
+  }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) Step();
+  }
+  // Steps until an instance of the object exists; the number of steps taken.
+  int StepsUntil(int32_t object, int limit) {
+    for (int i = 1; i <= limit; ++i) {
+      Step();
+      if (InstanceExists(object)) return i;
+    }
+    return -1;
+  }
+  static Value Field(int32_t object, v::Instance var) { return Target(object, var).Get(); }
+
+  std::string ReadFile(const std::string& name) {
+    std::ifstream in(folder / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void WriteFile(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
+
+  // Runs the game initialisation: the first time as the first room's
+  // object hands over to it (after its housekeeping), later on its own.
+  void Initialise() {
+    if (!housekept_) {
+      InstanceCreate(0, 0, obj::obj_first);
+      With(obj::obj_first, [] { Call(bi::instance_destroy); });
+      housekept_ = true;
+    } else {
+      InstanceCreate(0, 0, obj::obj_init);
+    }
+    ASSERT_FALSE(InstanceExists(obj::obj_init));
+  }
+  bool housekept_ = false;
+
+  // Opens the main menu without the update dialog and draws its first frame.
+  void OpenMenu() {
+    Initialise();
+    With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+    With(obj::obj_start_seq, [] { Call(bi::instance_destroy); });
+    Global(g::check_updates) = 0;
+    InstanceCreate(0, 0, obj::obj_main_menu);
+    Step();
+  }
+  double MenuReal(v::Instance var) { return Field(obj::obj_main_menu, var).Real(); }
+  // Clicks the menu entry in the given row of the page's column.
+  void ClickRow(int row) {
+    MouseAt(static_cast<int>(MenuReal(v::center_x)), static_cast<int>(MenuReal(v::orig_y) + 60 * row + 20));
+    Press();
+    Step();
+    Release();
+  }
+  void ClickBack() {
+    MouseAt(static_cast<int>(MenuReal(v::back_x)), static_cast<int>(MenuReal(v::back_y) + 30));
+    Press();
+    Step();
+    Release();
+  }
+  void PressKey(int key) {
+    KeyDown(key);
+    Step();
+    KeyUp(key);
+  }
+};
+
+// ---- boot chain ----
+
+TEST_F(FrontEnd, BootChainReachesTheMainMenuInOrder) {
+  InstanceCreate(0, 0, obj::obj_first);
+  EXPECT_EQ(Global(g::local_ip).Get().Text(), "0.0.0.0");
+  EXPECT_EQ(Global(g::transfer_x).Real(), -20);
+  EXPECT_EQ(Global(g::check_updates).Real(), 1);
+  EXPECT_TRUE(Exists("list.ban"));
+
+  // obj_init runs in the third step, never earlier.
+  EXPECT_EQ(StepsUntil(obj::obj_rating, 5), 3);
+  EXPECT_FALSE(InstanceExists(obj::obj_first));
+  EXPECT_TRUE(InstanceExists(obj::obj_console));
+  ASSERT_FALSE(Out().lines.empty());
+  EXPECT_EQ(Out().lines.back(), "Welcome to VELMORANT. Version 1.02");
+
+  // The splash: 20 frames of fade-in, held for 5000 ms without input, 20
+  // frames of fade-out, then the intro.
+  Steps(20);
+  EXPECT_EQ(Field(obj::obj_rating, v::stage).Real(), 1);
+  const int held = StepsUntil(obj::obj_start_seq, 400);
+  EXPECT_NEAR(held * 33, 5000 + 21 * 33, 2 * 33);
+
+  // Without the intro's archive the intro hands over to the quote at once.
+  EXPECT_EQ(StepsUntil(obj::obj_quotes, 3), 1);
+  Steps(60);
+  EXPECT_TRUE(InstanceExists(obj::obj_quotes));  // no time limit: waits for a key
+  PressKey(32);
+  EXPECT_EQ(StepsUntil(obj::obj_main_menu, 40), 21);
+  EXPECT_FALSE(InstanceExists(obj::obj_quotes));
+  // The first menu of the run asks the site for updates, once.
+  EXPECT_TRUE(InstanceExists(obj::obj_check_updates));
+  EXPECT_EQ(Global(g::check_updates).Real(), 0);
+}
+
+TEST_F(FrontEnd, RatingKeyCountsOnlyAfterTheFirstSecondOfTheHold) {
+  InstanceCreate(0, 0, obj::obj_rating);
+  KeyDown(65);  // held from before the splash
+  Steps(21);
+  ASSERT_EQ(Field(obj::obj_rating, v::stage).Real(), 1);
+  Steps(29);  // 957 ms of holding: not yet
+  EXPECT_EQ(Field(obj::obj_rating, v::stage).Real(), 1);
+  Steps(2);
+  EXPECT_EQ(Field(obj::obj_rating, v::stage).Real(), 2);
+}
+
+TEST_F(FrontEnd, QuotePressInTheFirstFrameOpensTheMenuInTheThird) {
+  Initialise();
+  With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+  Global(g::check_updates) = 0;
+  InstanceCreate(0, 0, obj::obj_quotes);
+  KeyDown(32);
+  Step();
+  EXPECT_NEAR(Field(obj::obj_quotes, v::fade_alpha).Real(), 0.95, 1e-9);
+  KeyUp(32);
+  Step();
+  EXPECT_NEAR(Field(obj::obj_quotes, v::fade_alpha).Real(), 1, 1e-9);
+  Step();
+  EXPECT_TRUE(InstanceExists(obj::obj_main_menu));
+  EXPECT_FALSE(InstanceExists(obj::obj_quotes));
+}
+
+TEST_F(FrontEnd, IntroRunsItsFixedScheduleFromTheArchive) {
+  std::filesystem::create_directories(folder / "start_sequence");
+  std::filesystem::copy_file(std::string(VELMORANT_ASSETS_DIR) + "/included/start_sequence/start_seq.zip",
+                             folder / "start_sequence/start_seq.zip");
+  NextResource() = 0;
+  Function_Rebind("audio_create_stream", FakeResource);
+  Function_Rebind("sprite_add", FakeResource);
+  Initialise();
+  With(obj::obj_rating, [] { Call(bi::instance_destroy); });  // its Destroy starts the intro
+  ASSERT_TRUE(InstanceExists(obj::obj_start_seq));
+  EXPECT_TRUE(Exists("seq/spr_opening_seq_98.png"));
+  // Sprites 500-505 and streams 506-514 in the archive's order; the frames follow.
+  EXPECT_EQ(Field(obj::obj_start_seq, v::sound_hum).Real(), 506);
+  EXPECT_EQ(Field(obj::obj_start_seq, v::sound_boom).Real(), 514);
+
+  std::vector<double> cues;
+  int steps = 0;
+  while (!InstanceExists(obj::obj_quotes) && steps < 400) {
+    Step();
+    ++steps;
+    for (const DrawCall& c : Calls("audio_play_sound_on"))
+      if (c.Num(1) != velmorant::res::sound::snd_theme_song) cues.push_back(c.Num(1));  // the quote's music
+    if (steps == 98) {
+      EXPECT_EQ(Field(obj::obj_start_seq, v::loaded).Real(), 0);
+    } else if (steps == 99) {
+      EXPECT_EQ(Field(obj::obj_start_seq, v::loaded).Real(), 1);
+    }
+  }
+  EXPECT_EQ(steps, 354);
+  // hum and ambience at once, huh and spinning at 30, gunfire (55) before
+  // scream (60), woosh twice, the boom, the moor call.
+  EXPECT_EQ(cues, (std::vector<double>{506, 510, 507, 512, 509, 508, 511, 511, 514, 513}));
+}
+
+TEST_F(FrontEnd, LaterInitialisationOpensTheServerBrowserWithANewNumber) {
+  Initialise();
+  Value first = Global(g::computer_name);
+  With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+  With(obj::obj_start_seq, [] { Call(bi::instance_destroy); });
+  const size_t lines = Out().lines.size();
+  Global(g::col_norm) = "unchanged";
+  for (int i = 0; i < 5 && Global(g::computer_name).Get() == first; ++i) Initialise();
+  EXPECT_NE(Global(g::computer_name).Get(), first);
+  EXPECT_TRUE(InstanceExists(obj::obj_serverlist));
+  EXPECT_FALSE(InstanceExists(obj::obj_rating));
+  EXPECT_EQ(Out().lines.size(), lines);  // no second welcome
+  EXPECT_EQ(Global(g::col_norm).Get().Text(), "unchanged");
+}
+
+// ---- settings ----
+
+TEST_F(FrontEnd, MissingSettingsFileTakesTheDefaultsAndMarksTheTauntSlots) {
+  Initialise();
+  const int defaults[18] = {65, 68, 87, -1, -4, -5, 32, 84, 9, 27, 223, 112, 113, 114, 115, 116, 117, -2};
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(Global(g::controls)[i].Real(), defaults[i]) << i;
+  EXPECT_EQ(Global(g::player_name).Get().Text(), "Rera Radiv");
+  EXPECT_EQ(Global(g::player_color).Real(), 255);
+  EXPECT_NEAR(Global(g::volume_sfx).Real(), 0.8, 1e-12);
+  EXPECT_NEAR(Global(g::volume_music).Real(), 0.7, 1e-12);
+  EXPECT_EQ(Global(g::graphics_full).Real(), 0);
+  EXPECT_EQ(Global(g::game_version).Get().Text(), "1.02");
+  EXPECT_EQ(Global(g::master_server).Get().Text(), "http://127.0.0.1");
+  const std::string ini = ReadFile("player_info.ini");
+  EXPECT_EQ(ini.find("[taunts]"), 0u) << ini;
+  EXPECT_EQ(std::count(ini.begin(), ini.end(), '['), 4) << ini;  // the section and three values
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_NE(ini.find("taunt" + std::to_string(n) + "=\"[empty]\""), std::string::npos) << ini;
+}
+
+TEST_F(FrontEnd, NoFileIsWrittenWhenEveryTauntSlotHoldsARecording) {
+  for (int n = 1; n <= 3; ++n) Touch("taunt" + std::to_string(n) + ".tnt");
+  Initialise();
+  EXPECT_FALSE(Exists("player_info.ini"));
+}
+
+TEST_F(FrontEnd, StoredSettingsAreValidatedOneByOne) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* stored;
+    g::Global global;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"controls", "left", "-1", g::controls, -1},        {"controls", "right", "223", g::controls, 223},
+      {"controls", "jump", "65.5", g::controls, 87},      {"controls", "fire", "x1", g::controls, -1},
+      {"volume", "sfx", "0.80", g::volume_sfx, 0.8},       {"volume", "sfx", "loud", g::volume_sfx, 0.8},
+      {"volume", "music", "5", g::volume_music, 5},       {"volume", "music", "soft", g::volume_music, 0.7},
+      {"player", "crosshair", "7", g::crosshair, 0},      {"player", "crosshair", "-1", g::crosshair, 0},
+      {"player", "crosshair", "3", g::crosshair, 3},      {"graphics", "fullscreen", "x", g::graphics_full, 1},
+      {"graphics", "fullscreen", "2", g::graphics_full, 0}, {"graphics", "aa", "3", g::graphics_aa, 3},
+      {"graphics", "aa", "4", g::graphics_aa, 0},         {"player", "color", "-5", g::player_color, 255},
+      {"player", "team", "2", g::player_team, 0},         {"player", "team", "1", g::player_team, 1},
+      {"player", "name", "!!@@##", g::player_name, "Rera Radiv"},
+      {"player", "name", "abcdefghijklmnopqrstuvwxy", g::player_name, "abcdefghijklmnopqrst"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("player_info.ini", std::string("[") + c.section + "]\n" + c.key + "=\"" + c.stored + "\"\n");
+    Initialise();
+    Value got = c.global == g::controls ? Global(g::controls)[c.key == std::string("left")    ? 0
+                                                               : c.key == std::string("right") ? 1
+                                                               : c.key == std::string("jump")  ? 2
+                                                                                               : 3]
+                                        : Global(c.global).Get();
+    EXPECT_EQ(got, c.expected) << c.section << "/" << c.key << "=" << c.stored;
+    With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+    With(obj::obj_console, [] { Call(bi::instance_destroy); });
+  }
+}
+
+// ---- received files ----
+
+TEST_F(FrontEnd, ReceivedFilesLiveTwoDaysFromTheirDate) {
+  struct Case {
+    const char* file;
+    const char* dateFile;
+    std::string date;  // empty: no date file
+    bool kept;
+    bool redated;
+  };
+  const Case cases[] = {
+      {"101_taunt_1.tnt", "101_taunt_1.tm", Today(), true, false},
+      {"102_taunt_2.tnt", "102_taunt_2.tm", Today(-2), false, false},
+      {"103_taunt_3.tnt", "103_taunt_3.tm", Today(3), false, false},
+      {"104_image.avt", "104_image.tm", Today(-5), false, false},
+      {"105_taunt_1.tnt", "105_taunt_1.tm", "2026:1:1:1", true, true},
+      {"106_taunt_1.tnt", "106_taunt_1.tm", "2026:x:1", true, true},
+      {"107_image.avt", "107_image.tm", "", true, true},
+  };
+  for (const Case& c : cases) {
+    Touch(c.file);
+    if (!c.date.empty()) WriteFile(c.dateFile, c.date);
+  }
+  Touch("taunt1.tnt");
+  Touch("image.avt");
+  InstanceCreate(0, 0, obj::obj_first);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exists(c.file), c.kept) << c.file;
+    EXPECT_EQ(Exists(c.dateFile), c.kept) << c.dateFile;
+    if (c.redated) {
+      EXPECT_EQ(ReadFile(c.dateFile), Today()) << c.dateFile;
+    }
+  }
+  EXPECT_TRUE(Exists("taunt1.tnt"));
+  EXPECT_TRUE(Exists("image.avt"));
+  EXPECT_FALSE(Exists("taunt1.tm"));
+}
+
+TEST_F(FrontEnd, AnExistingBanListKeepsItsContents) {
+  WriteFile("list.ban", "10.0.0.1:27920\n");
+  InstanceCreate(0, 0, obj::obj_first);
+  EXPECT_EQ(ReadFile("list.ban"), "10.0.0.1:27920\n");
+}
+
+// ---- main menu ----
+
+TEST_F(FrontEnd, MenuEntriesLeadToTheirPagesAndBack) {
+  OpenMenu();
+  EXPECT_EQ(Field(obj::obj_main_menu, v::menu_text).Text(), "main menu");
+  struct Case {
+    int row;
+    double page;
+    const char* title;
+  };
+  // PLAY, PLAYER, SOUNDS, GRAPHICS, EXTRA, QUIT in the front end.
+  const Case cases[] = {{1, 2, "player menu"}, {2, 3, "sound menu"}, {3, 4, "graphics menu"},
+                        {4, 5, "extras menu"}, {5, 6, "QUIT?"}};
+  for (const Case& c : cases) {
+    ClickRow(c.row);
+    EXPECT_EQ(MenuReal(v::menu_on), c.page) << c.row;
+    Step();
+    EXPECT_EQ(Field(obj::obj_main_menu, v::menu_text).Text(), c.title);
+    ClickBack();
+    EXPECT_EQ(MenuReal(v::menu_on), 0) << c.row;
+  }
+  // The player page's entries open the second-level pages, whose back
+  // button returns to the player page.
+  ClickRow(1);
+  for (int row = 0; row < 6; ++row) {
+    ClickRow(row);
+    EXPECT_NEAR(MenuReal(v::menu_on), 2.1 + row * 0.1, 1e-9) << row;
+    Step();
+    ClickBack();
+    EXPECT_EQ(MenuReal(v::menu_on), 2) << row;
+  }
+}
+
+TEST_F(FrontEnd, EscapeOpensTheQuitPageWithoutBouncingAndEscapeLeavesIt) {
+  OpenMenu();
+  PressKey(27);
+  EXPECT_EQ(MenuReal(v::menu_on), 6);
+  Step();
+  EXPECT_EQ(MenuReal(v::menu_on), 6);
+  PressKey(27);
+  EXPECT_EQ(MenuReal(v::menu_on), 0);
+}
+
+TEST_F(FrontEnd, PlayOpensTheServerBrowserAndQuitEndsEverything) {
+  OpenMenu();
+  ClickRow(0);
+  EXPECT_TRUE(InstanceExists(obj::obj_serverlist));
+  EXPECT_FALSE(InstanceExists(obj::obj_main_menu));
+
+  InstanceCreate(0, 0, obj::obj_main_menu);
+  Step();
+  ClickRow(5);
+  ClickRow(0);  // YES
+  EXPECT_FALSE(InstanceExists(obj::obj_main_menu));
+  EXPECT_FALSE(InstanceExists(obj::obj_serverlist));
+  EXPECT_FALSE(InstanceExists(obj::obj_console));
+  EXPECT_TRUE(InstanceExists(obj::obj_cleanup_quit));
+}
+
+TEST_F(FrontEnd, TheUpdateDialogMakesTheMenuInert) {
+  Initialise();
+  With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+  InstanceCreate(0, 0, obj::obj_main_menu);
+  Step();
+  ASSERT_TRUE(InstanceExists(obj::obj_check_updates));
+  EXPECT_EQ(MenuReal(v::false_flag), 1);
+  ClickRow(1);
+  EXPECT_EQ(MenuReal(v::menu_on), 0);
+  // Later menus of the run make no second dialog.
+  With(obj::obj_check_updates, [] { Call(bi::instance_destroy); });
+  With(obj::obj_main_menu, [] { Call(bi::instance_destroy); });
+  InstanceCreate(0, 0, obj::obj_main_menu);
+  EXPECT_FALSE(InstanceExists(obj::obj_check_updates));
+}
+
+TEST_F(FrontEnd, GraphicsPageAppliesOnlyWhatChangedWhenLeft) {
+  OpenMenu();
+  ClickRow(3);
+  Step();
+  ClickBack();
+  EXPECT_EQ(Out().displayResets, 1);  // the initialisation's own
+  EXPECT_EQ(Out().fullscreenCalls, 1);
+  ClickRow(3);
+  // The full-screen tick box: at view left + 580 on the page's first row.
+  MouseAt(static_cast<int>(Builtin(bv::view_xview).Real() + 590), static_cast<int>(MenuReal(v::orig_y) + 30));
+  Press();
+  Step();
+  Release();
+  ClickBack();
+  EXPECT_EQ(Out().displayResets, 1);
+  EXPECT_EQ(Out().fullscreenCalls, 2);
+  EXPECT_EQ(Global(g::graphics_full).Real(), 1);
+  EXPECT_NE(ReadFile("player_info.ini").find("fullscreen=\"1\""), std::string::npos);
+}
+
+// ---- key binding ----
+
+TEST_F(FrontEnd, BindingAKeyMovesItWithinTheGroupAndIsSavedOnLeaving) {
+  OpenMenu();
+  ClickRow(1);
+  ClickRow(3);  // CONTROLS
+  Step();
+  // Six "Move & Fire" fields at x 460, the first at pos_y + 50.
+  std::vector<double> ys;
+  With(obj::obj_main_menu_input, [&] { ys.push_back(Builtin(bv::y).Real()); });
+  ASSERT_EQ(ys.size(), 6u);
+  const double top = MenuReal(v::orig_y) + 50;
+  const double vx = Builtin(bv::view_xview).Real();
+  auto clickField = [&](int row) {
+    MouseAt(static_cast<int>(vx + 470), static_cast<int>(top + 50 * row + 10));
+    Press();
+    Step();
+    Release();
+    Step();
+  };
+  clickField(0);  // LEFT listens; the click itself is not the binding
+  EXPECT_EQ(Global(g::controls)[0].Real(), 65);
+  PressKey(68);  // D, the binding of RIGHT
+  Step();
+  EXPECT_EQ(Global(g::controls)[0].Real(), 68);
+  EXPECT_EQ(Global(g::controls)[1].Real(), -10);
+  // The right mouse button on FIRE leaves MINE (another group) on it too.
+  clickField(3);
+  MouseAt(static_cast<int>(vx + 470), static_cast<int>(top + 160));
+  Press(2);
+  Step();
+  Release(2);
+  Step();
+  EXPECT_EQ(Global(g::controls)[3].Real(), -2);
+  EXPECT_EQ(Global(g::controls)[17].Real(), -2);
+  // Caps Lock has no name: the old binding stays.
+  clickField(2);
+  PressKey(20);
+  Step();
+  EXPECT_EQ(Global(g::controls)[2].Real(), 87);
+
+  PressKey(27);
+  EXPECT_EQ(MenuReal(v::menu_on), 2);
+  std::string ini = ReadFile("player_info.ini");
+  EXPECT_NE(ini.find("left=\"68\""), std::string::npos) << ini;
+  EXPECT_NE(ini.find("right=\"-10\""), std::string::npos) << ini;
+  EXPECT_NE(ini.find("fire=\"-2\""), std::string::npos) << ini;
+  EXPECT_FALSE(InstanceExists(obj::obj_main_menu_input));
+}
+
+TEST_F(FrontEnd, TheControlsPageCannotBeLeftWhileAFieldListens) {
+  OpenMenu();
+  ClickRow(1);
+  ClickRow(3);
+  Step();
+  const double vx = Builtin(bv::view_xview).Real();
+  MouseAt(static_cast<int>(vx + 470), static_cast<int>(MenuReal(v::orig_y) + 60));
+  Press();
+  Step();
+  Release();
+  Step();
+  ClickBack();
+  EXPECT_EQ(MenuReal(v::menu_on), 2.4);
+}
+
+// ---- update check ----
+
+class UpdateCheck : public FrontEnd {
+ protected:
+  void SetUp() override {
+    FrontEnd::SetUp();
+    Initialise();
+    With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+    dialog = InstanceCreate(0, 0, obj::obj_check_updates);
+    Step();  // sends the request
+  }
+  void Reply(const Value& id, const Value& status, const Value& result) {
+    Value map = CallNamed("ds_map_create", {});
+    CallNamed("ds_map_add", {map, "id", id});
+    CallNamed("ds_map_add", {map, "status", status});
+    CallNamed("ds_map_add", {map, "result", result});
+    Async_SetLoad(map.Int());
+    PerformEventOnInstance(InstanceOf(dialog), InstanceOf(dialog), kEventOther, 62);
+    Async_SetLoad(-1);
+    CallNamed("ds_map_destroy", {map});
+  }
+  Value Request() { return Field(dialog, v::update_request); }
+  // The texts drawn in the next frame, whatever the text built-in.
+  std::vector<std::string> BoxTexts() {
+    Step();
+    std::vector<std::string> out;
+    for (const DrawCall& c : Recorded())
+      if (c.name.rfind("draw_text", 0) == 0) out.push_back(c.Text(2));
+    return out;
+  }
+  bool Shows(const std::string& text) {
+    for (const std::string& t : BoxTexts())
+      if (t == text) return true;
+    return false;
+  }
+  int32_t dialog = -1;
+};
+
+TEST_F(UpdateCheck, AsksTheSitesUpdatePageOnce) {
+  ASSERT_EQ(Out().requests.size(), 1u);
+  EXPECT_EQ(Out().requests[0], "http://127.0.0.1/santa/check_updates.php?full=0");
+  EXPECT_TRUE(Shows("Checking for updates.."));
+  EXPECT_EQ(Out().requests.size(), 1u);
+}
+
+TEST_F(UpdateCheck, RepliesAreReadAsTheSiteMeansThem) {
+  struct Case {
+    const char* reply;
+    const char* console;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"0", "No updates available.", "No new updates available"},
+      {"", nullptr, "Checking for updates.."},  // an empty body is no reply
+      {"1.02|Thanks for playing", "Thanks for playing", "Upgrade!."},
+      {"1.03|Better snow", "Update found. Version 1.03 available. Currently running version 1.02",
+       "New update available!"},
+      {"1.01|Old news", "No updates available.", "No new updates available"},
+      {"a|b", "Update check failed.", "Update check failed."},
+      {"1.03|b|c", "Update check failed.", "Update check failed."},
+      {"<html>Not Found</html>", "Update check failed.", "Update check failed."},
+  };
+  for (const Case& c : cases) {
+    With(obj::obj_check_updates, [] { Call(bi::instance_destroy); });
+    dialog = InstanceCreate(0, 0, obj::obj_check_updates);
+    Step();
+    Out().lines.clear();
+    Reply(Request(), std::string(c.reply).empty() ? -1 : 0, c.reply);
+    if (c.console) {
+      ASSERT_EQ(Out().lines.size(), 1u) << c.reply;
+      EXPECT_EQ(Out().lines[0], c.console) << c.reply;
+    } else {
+      EXPECT_TRUE(Out().lines.empty()) << c.reply;
+    }
+    std::vector<std::string> texts = BoxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.box), texts.end()) << c.reply;
+  }
+}
+
+TEST_F(UpdateCheck, NoReplyInTimeOffersARetryWithANewRequest) {
+  ClockMs() += 6000;
+  EXPECT_TRUE(Shows("The server did not respond."));
+  Value old = Request();
+  // RETRY: the middle button of the box.
+  bool clicked = false;
+  for (const DrawCall& c : Recorded())
+    if (c.name.rfind("draw_text", 0) == 0 && c.Text(2) == "RETRY") {
+      MouseAt(static_cast<int>(c.Num(0)) + 5, static_cast<int>(c.Num(1)) + 5);
+      clicked = true;
+    }
+  ASSERT_TRUE(clicked);
+  Press();
+  Step();
+  Release();
+  Step();
+  EXPECT_EQ(Out().requests.size(), 2u);
+  EXPECT_NE(Request(), old);
+  Reply(old, 0, "1.03|late");  // the old request's reply changes nothing
+  EXPECT_EQ(Field(dialog, v::update_exists).Real(), 0);
+  EXPECT_TRUE(Shows("Checking for updates.."));
+}
+
+TEST_F(UpdateCheck, EscapeCancelsTheCheck) {
+  PressKey(27);
+  EXPECT_FALSE(InstanceExists(obj::obj_check_updates));
+  EXPECT_EQ(Out().requests.size(), 1u);
+}
+
+TEST_F(UpdateCheck, TheDownloadLinkOpensTheUpdatePage) {
+  Reply(Request(), 0, "1.03|x");
+  Step();
+  MouseAt(420, 445);
+  Press();
+  Step();
+  Release();
+  ASSERT_EQ(Out().pages.size(), 1u);
+  EXPECT_EQ(Out().pages[0], "http://127.0.0.1/updates.php");
+}
+
+}  // namespace
+}  // namespace gametest
