@@ -11,12 +11,7 @@
   SCRIPT(Send_Message_To_All_Clients)                                                                      \
   SCRIPT(Send_Message_To_Host)                                                                             \
   SCRIPT(Taunt_Time_File_Create)                                                                           \
-  SCRIPT(Add_Info_Text_Name)                                                                               \
-  SCRIPT(Add_Info_Text_Colour)                                                                             \
-  SCRIPT(Add_Info_Text_Team)                                                                               \
-  SCRIPT(Paragraph_Construct)                                                                              \
-  SCRIPT(Audio_Emitter_Gain_All_Players)                                                                   \
-  SCRIPT(Set_Team_From_Comp_Name)
+  SCRIPT(Audio_Emitter_Gain_All_Players)
 #define FRONT_END_EVENTS(EVENT)      \
   EVENT(obj_demo_Step_0)             \
   EVENT(obj_first_Create_0)          \

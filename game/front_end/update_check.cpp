@@ -3,6 +3,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
+#include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
 #include "game/net_core/scripts.h"

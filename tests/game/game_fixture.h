@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/resource_ids.h"
 #include "game/common/game.h"
 #include "game/common/lists.h"
 #include "game/descriptor.h"
@@ -122,6 +123,19 @@ class GameTest : public ::testing::Test {
   void As(CInstance* instance, F&& body) {
     detail::Scope scope(instance, instance);
     body();
+  }
+  // The rows written so far to the drop-down console (the first obj_console),
+  // each row's pieces joined; empty without a console.
+  std::vector<std::string> ConsoleLines() {
+    std::vector<std::string> lines;
+    With(velmorant::res::object::obj_console, [&] {
+      for (int32_t r = 0; r < Self(v::line).Int(); ++r) {
+        std::string line;
+        for (const Value& piece : ListValues(Self(v::line_on)[r])) line += piece.Text();
+        lines.push_back(line);
+      }
+    });
+    return lines;
   }
   // Runs a script through its entry in the script table, as the runner does.
   Value RunByName(const char* name, std::vector<Value> args = {}) {

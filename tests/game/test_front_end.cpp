@@ -168,8 +168,8 @@ TEST_F(FrontEnd, BootChainReachesTheMainMenuInOrder) {
   EXPECT_EQ(StepsUntil(obj::obj_rating, 5), 3);
   EXPECT_FALSE(InstanceExists(obj::obj_first));
   EXPECT_TRUE(InstanceExists(obj::obj_console));
-  ASSERT_FALSE(Out().lines.empty());
-  EXPECT_EQ(Out().lines.back(), "Welcome to VELMORANT. Version 1.02");
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "Welcome to VELMORANT. Version 1.02");
 
   // The splash: 20 frames of fade-in, held for 5000 ms without input, 20
   // frames of fade-out, then the intro.
@@ -256,13 +256,13 @@ TEST_F(FrontEnd, LaterInitialisationOpensTheServerBrowserWithANewNumber) {
   Value first = Global(g::computer_name);
   With(obj::obj_rating, [] { Call(bi::instance_destroy); });
   With(obj::obj_start_seq, [] { Call(bi::instance_destroy); });
-  const size_t lines = Out().lines.size();
+  const size_t lines = ConsoleLines().size();
   Global(g::col_norm) = "unchanged";
   for (int i = 0; i < 5 && Global(g::computer_name).Get() == first; ++i) Initialise();
   EXPECT_NE(Global(g::computer_name).Get(), first);
   EXPECT_TRUE(InstanceExists(obj::obj_serverlist));
   EXPECT_FALSE(InstanceExists(obj::obj_rating));
-  EXPECT_EQ(Out().lines.size(), lines);  // no second welcome
+  EXPECT_EQ(ConsoleLines().size(), lines);  // no second welcome
   EXPECT_EQ(Global(g::col_norm).Get().Text(), "unchanged");
 }
 
@@ -597,13 +597,14 @@ TEST_F(UpdateCheck, RepliesAreReadAsTheSiteMeansThem) {
     With(obj::obj_check_updates, [] { Call(bi::instance_destroy); });
     dialog = InstanceCreate(0, 0, obj::obj_check_updates);
     Step();
-    Out().lines.clear();
+    const size_t before = ConsoleLines().size();
     Reply(Request(), std::string(c.reply).empty() ? -1 : 0, c.reply);
+    const std::vector<std::string> lines = ConsoleLines();
     if (c.console) {
-      ASSERT_EQ(Out().lines.size(), 1u) << c.reply;
-      EXPECT_EQ(Out().lines[0], c.console) << c.reply;
+      ASSERT_EQ(lines.size(), before + 1) << c.reply;
+      EXPECT_EQ(lines.back(), c.console) << c.reply;
     } else {
-      EXPECT_TRUE(Out().lines.empty()) << c.reply;
+      EXPECT_EQ(lines.size(), before) << c.reply;
     }
     std::vector<std::string> texts = BoxTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), c.box), texts.end()) << c.reply;
