@@ -130,12 +130,7 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   Self(v::comp_name) = assigned;
   Add_Client_To_List({assigned, in.ip, in.port, name, ping, 0, 0, 0, 0, CurrentTime(), 0, colour, flag});
   // The host's own notice ("connected.") is the HUD's to show.
-  Self(v::msg_args) = 2;
-  std::vector<Value> list = {95, assigned, 0, kU8, name + " connected.", kString};
-  list.resize(Args::kMax, Value(0));
-  std::vector<RValue*> raw;
-  for (Value& v : list) raw.push_back(v.Raw());
-  Send_Message_To_All_Clients_Except_This_One(Args(static_cast<int>(raw.size()), raw.data()));
+  PlainToAllExcept(95, assigned, {{0, kU8}, {name + " connected.", kString}});
   int type = InstanceExists(obj::obj_lobby) ? 10 : 66;
   DirectReply(type, sent, in.ip, in.port,
               {{assigned, kU16}, {Self(v::game_taunts), kBool}, {Self(v::game_taunt_num), kU8}});

@@ -104,7 +104,11 @@ void PlainToClient(int type, const Value& client, std::initializer_list<Pair> pa
   CallScript(Send_Message_To_Client, list);
 }
 
-bool Exists(int32_t object) { return InstanceExists(object); }
+void PlainToAllExcept(int type, const Value& excluded, std::initializer_list<Pair> pairs) {
+  std::vector<Value> list = SendArguments({type, excluded}, pairs);
+  Self(v::msg_args) = static_cast<int>(pairs.size());
+  CallScript(Send_Message_To_All_Clients_Except_This_One, list);
+}
 
 }  // namespace host
 

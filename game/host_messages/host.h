@@ -61,10 +61,8 @@ void ReliableToAll(int type, std::initializer_list<Pair> pairs);
 // Sends one unreliable message to every client, or to one client.
 void PlainToAll(int type, std::initializer_list<Pair> pairs);
 void PlainToClient(int type, const Value& client, std::initializer_list<Pair> pairs);
+void PlainToAllExcept(int type, const Value& excluded, std::initializer_list<Pair> pairs);
 // Queues a reliable message for every client but one.
 void ReliableToAllExcept(int type, const Value& excluded, std::initializer_list<Pair> pairs);
-
-// True when an instance of the object exists.
-bool Exists(int32_t object);
 
 }  // namespace game::host

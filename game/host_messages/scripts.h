@@ -31,6 +31,13 @@
   SCRIPT(Collision_Blood_Add)                       \
   SCRIPT(Destroy_Ammo_Add)                          \
   SCRIPT(Collision_Explosion_Add)                   \
+  /* supervision of the clients */                \
+  SCRIPT(Send_Pings_To_All_Setup)                   \
+  SCRIPT(Send_Pings_To_All_Kill)                    \
+  SCRIPT(Send_Pings_To_All)                         \
+  SCRIPT(Send_Pings_To_All_Just_Buffer)             \
+  SCRIPT(Ping_In_Game)                              \
+  SCRIPT(Check_Heartbeats)                          \
   /* stand-in until the registry has it */          \
   SCRIPT(Set_Team_From_Comp_Name)
 #define HOST_MESSAGES_EVENTS(EVENT)

@@ -479,6 +479,70 @@ TEST_F(HostTest, ExceptFormSkipsTheExcludedClientAndCapsAtSevenPairs) {
   EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{30, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+// ---- supervision ----
+
+TEST_F(HostTest, PingListCarriesTheClientsThatHaveAnswered) {
+  UdpSink c;
+  AddRow(33333, c);
+  ListSet(Global(g::cl_ping), 2, 75);
+  ListSet(Global(g::cl_ping), 3, -1);
+  As(controller, [] { Send_Pings_To_All_Setup({}); });
+  ClockMs() += 2000;
+  As(controller, [] { Send_Pings_To_All({}); });
+  EXPECT_FALSE(a.Receive(100).has_value()) << "exactly 2000 ms is not yet due";
+  ClockMs() += 1;
+  As(controller, [] { Send_Pings_To_All({}); });
+  auto toA = a.Receive(), toC = c.Receive();
+  ASSERT_TRUE(toA && toC) << "the client that has not answered still gets the list";
+  EXPECT_EQ(Bytes(toA->begin() + 6, toA->end()), (Bytes{21, 2, 0x67, 0x2B, 40, 0, 0xCE, 0x56, 75, 0}));
+  EXPECT_EQ(U16At(*toC, 2), 33333);
+  // Nobody has answered: nothing is sent.
+  ListSet(Global(g::cl_ping), 1, -1);
+  ListSet(Global(g::cl_ping), 2, -1);
+  ClockMs() += 2001;
+  As(controller, [] { Send_Pings_To_All({}); });
+  EXPECT_FALSE(a.Receive(100).has_value());
+  As(controller, [] { Send_Pings_To_All_Kill({}); });
+}
+
+TEST_F(HostTest, PingRequestGoesOutEveryTwoSecondsAndTheAnswerSetsThePing) {
+  As(controller, [] {
+    Self(v::chk_ping) = CurrentTime() - 1999;
+    Self(v::chk_ping_time) = 2;
+    Ping_In_Game({});
+  });
+  EXPECT_FALSE(a.Receive(100).has_value());
+  ClockMs() += 1;
+  As(controller, [] { Ping_In_Game({}); });
+  auto request = a.Receive();
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->size(), 7u);
+  EXPECT_EQ((*request)[6], 19);
+  ClockMs() += 123;
+  From(a, Msg(kA, 20));
+  EXPECT_EQ(Column(g::cl_ping)[1], Value(123));
+}
+
+TEST_F(HostTest, HeartbeatCheckDropsEveryClientSilentForFiftySeconds) {
+  UdpSink c;
+  AddRow(33333, c);
+  double now = static_cast<double>(ClockMs());
+  ListSet(Global(g::cl_heartbeat), 1, now - 50000);
+  ListSet(Global(g::cl_heartbeat), 2, now - 10000);
+  ListSet(Global(g::cl_heartbeat), 3, now - 70000);
+  As(controller, [now] {
+    Self(v::chk_beats) = 50;
+    Self(v::chk_time) = now - 50000;
+    Check_Heartbeats({});
+  });
+  EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
+  auto told = a.Receive();
+  ASSERT_TRUE(told.has_value()) << "a dropped client is told once, directly";
+  EXPECT_EQ(Bytes(told->begin() + 6, told->end()), (Bytes{16, 't', 'i', 'm', 'e', 'd', ' ', 'o', 'u', 't', 0}));
+  EXPECT_EQ(Pending(), 3) << "a reliable 17 to each client still listed at each drop: b and c, then b";
+  EXPECT_EQ(Global(g::check_time).Get(), Value(now));
+}
+
 // ---- death ids ----
 
 TEST_F(HostTest, DeathIdsRunToTwoHundredFiftyFiveThenWrapPerPlayer) {
