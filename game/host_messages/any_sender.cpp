@@ -38,7 +38,11 @@ void DirectReply(int type, const Value& recipient, const Value& ip, const Value&
   Call(bi::buffer_delete, buffer);
 }
 
-Value SetupText(int row, const Value& index) { return Self(v::setup_lists).At(row, index.Int()); }
+// A choice's text from the set-up table, "" when the table has none.
+Value SetupText(int row, const Value& index) {
+  Value text = Self(v::setup_lists).At(row, index.Int());
+  return text.IsString() ? text : Value("");
+}
 
 // ---- passed password checks ----
 

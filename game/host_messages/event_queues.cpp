@@ -3,6 +3,8 @@
 // entries back to back.
 #include "game/host_messages/event_queues.h"
 
+#include "game/host_messages/host.h"
+
 #include "assets/resource_ids.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
@@ -17,9 +19,6 @@ using namespace net;
 namespace host {
 
 namespace {
-
-constexpr int kRecipientPlaceholder = 55555;
-constexpr int kCountOffset = 7;
 
 struct Field {
   v::Instance var;
@@ -78,32 +77,12 @@ int32_t QueueObject(EventQueue queue) {
   return -1;
 }
 
-void BeginBatch(const Value& buffer, EventQueue queue) {
-  Seek(buffer);
-  Write(buffer, kU16, Self(v::icomputer));
-  Write(buffer, kU16, kRecipientPlaceholder);
-  Write(buffer, kU16, Packet_Number_Create({}));
-  Write(buffer, kU8, static_cast<int>(queue));
-  Write(buffer, kU8, 0);
-}
-
-// Patches the count and sends the batch to every client row.
-void SendBatch(const Value& buffer, int count) {
-  Call(bi::buffer_poke, buffer, kCountOffset, kU8, count);
-  int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  for (int32_t p = 1; p < rows; ++p) {
-    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
-    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
-    udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
-  }
-}
-
 }  // namespace
 
 void FlushEventQueue(const Value& buffer, EventQueue queue) {
   int32_t object = QueueObject(queue);
   while (InstanceExists(object)) {
-    BeginBatch(buffer, queue);
+    BeginCountedBroadcast(buffer, static_cast<int>(queue), 0);
     int count = 0;
     // One batch takes at most kBatchMax entries; the rest wait for the next.
     With(object, [&] {
@@ -113,7 +92,8 @@ void FlushEventQueue(const Value& buffer, EventQueue queue) {
       InstanceDestroy();
     });
     if (count == 0) break;
-    SendBatch(buffer, count);
+    Call(bi::buffer_poke, buffer, kCountOffset, kU8, count);
+    SendToEveryClient(buffer);
   }
 }
 

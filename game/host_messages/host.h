@@ -65,4 +65,13 @@ void PlainToAllExcept(int type, const Value& excluded, std::initializer_list<Pai
 // Queues a reliable message for every client but one.
 void ReliableToAllExcept(int type, const Value& excluded, std::initializer_list<Pair> pairs);
 
+// Counted broadcasts (the ping list, the event batches): the host header with
+// the recipient placeholder 55555 and a new packet number, the type, and a
+// u8 count at offset 7 that the writer patches once the entries are in.
+inline constexpr int kCountOffset = 7;
+void BeginCountedBroadcast(const Value& buffer, int type, int count);
+// Sends the written part of the buffer to every client row through the
+// controller's socket, each copy with its recipient patched in.
+void SendToEveryClient(const Value& buffer);
+
 }  // namespace game::host

@@ -3,6 +3,7 @@
 // `msg_args` says how many it passes (seven at most are written). A
 // broadcast writes its packet once, under one packet number, and patches only
 // the recipient (bytes 2-3) before each send.
+#include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -55,6 +56,28 @@ void Broadcast(const Args& args, int placeholder, int first, const Value& exclud
 }
 
 }  // namespace
+
+namespace host {
+
+void BeginCountedBroadcast(const Value& buffer, int type, int count) {
+  Seek(buffer);
+  Write(buffer, kU16, Self(v::icomputer));
+  Write(buffer, kU16, kExceptPlaceholder);
+  Write(buffer, kU16, Packet_Number_Create({}));
+  Write(buffer, kU8, type);
+  Write(buffer, kU8, count);
+}
+
+void SendToEveryClient(const Value& buffer) {
+  int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  for (int32_t p = 1; p < rows; ++p) {
+    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
+    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
+    udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
+  }
+}
+
+}  // namespace host
 
 // The scripts run with their caller's self; `msg_args` is the caller's, and
 // the registry lookups fill the caller's cli_* row copy.

@@ -19,8 +19,6 @@ using namespace net;
 namespace {
 
 constexpr double kPingListMs = 2000;
-constexpr int kRecipientPlaceholder = 55555;
-constexpr int kCountOffset = 7;
 constexpr const char* kTimedOut = "timed out";
 
 // Whether `interval` seconds have passed since `since` (ms).
@@ -37,12 +35,7 @@ int WritePingList() {
   Self(v::send_ping_times) = CurrentTime();
   Value buffer = Self(v::ping_buff);
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  Seek(buffer);
-  Write(buffer, kU16, Self(v::icomputer));
-  Write(buffer, kU16, kRecipientPlaceholder);
-  Write(buffer, kU16, Packet_Number_Create({}));
-  Write(buffer, kU8, 21);
-  Write(buffer, kU8, rows - 1);
+  host::BeginCountedBroadcast(buffer, 21, rows - 1);
   int count = 0;
   for (int32_t j = 1; j < rows; ++j) {
     Value ping = ListGet(Global(g::cl_ping), j);
@@ -53,7 +46,7 @@ int WritePingList() {
       ++count;
     }
   }
-  if (count != rows - 1) Call(bi::buffer_poke, buffer, kCountOffset, kU8, count);
+  if (count != rows - 1) Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, count);
   return count;
 }
 
@@ -90,13 +83,7 @@ GAME_SCRIPT(Send_Pings_To_All_Kill) {
 
 GAME_SCRIPT(Send_Pings_To_All) {
   if (WritePingList() == 0) return {};
-  Value buffer = Self(v::ping_buff);
-  int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  for (int32_t k = 1; k < rows; ++k) {
-    if (!(Get_Client_From_Position_Minimal({k}) > 0.5)) continue;
-    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
-    udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
-  }
+  host::SendToEveryClient(Self(v::ping_buff));
   return {};
 }
 
