@@ -2,6 +2,8 @@
 // whole before it acts, so a datagram that ends early changes nothing. A
 // client acts only for its own player: the computer number a message names
 // must be the sender's.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "assets/resource_ids.h"
@@ -238,10 +240,75 @@ void RagdollState(const Incoming& in) {
   for (size_t i = 0; i < angles.size(); ++i) Target(copy, kAngles[i]) = angles[i] * 2;
 }
 
+// ---- 115, 135, 140: taunts ----
+
+constexpr int kTauntSlots = 3;
+
+void PlayTaunt(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, true, &f)) return;
+  // A player has three taunt slots; any other slot is refused unconfirmed.
+  if (!(f[0] >= 0 && f[0] < kTauntSlots)) return;
+  if (!ConfirmReliable(in, f.back())) return;
+  ReliableToAll(115, {{in.sender, kU16}, {f[0], kU8}});
+  // The host plays the taunt itself (Taunt_Play) once the taunts code is in.
+}
+
+Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
+
+void TauntTitles(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, true, &f)) return;
+  if (!ConfirmReliable(in, f.back())) return;
+  Value row = Get_Client_Position_From_Name({in.sender});
+  if (!(row > -1)) return;
+  // Titles are shown on every screen: only the characters a title may hold.
+  for (int slot = 0; slot < kTauntSlots; ++slot) ListSet(TitleList(slot), row, Make_Server_Safe_Plus({f[slot]}));
+  int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  for (int32_t j = 0; j < rows; ++j) {
+    Value described = ListGet(Global(g::cl_comp_name), j);
+    ReliableToAllExcept(135, described, {{described, kU16}, {ListGet(TitleList(0), j), kString},
+                                         {ListGet(TitleList(1), j), kString}, {ListGet(TitleList(2), j), kString}});
+  }
+}
+
+// 140: which of the named players have taunts, and their titles. Only
+// registered players are answered, each once, so a query never asks for
+// more than the registry holds.
+void TauntQuery(const Incoming& in) {
+  std::vector<Value> head;
+  if (!ReadLayout(in, "u8", &head)) return;
+  std::string layout;
+  for (int i = 0; i < head[0].Int(); ++i) layout += i == 0 ? "u16" : " u16";
+  std::vector<Value> asked;
+  if (!layout.empty() && !ReadLayout(in, layout.c_str(), &asked)) return;
+  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({in.sender, 140, buffer});
+  Write(buffer, kU8, 0);
+  std::vector<Value> answered;
+  for (const Value& computer : asked) {
+    Value row = Get_Client_Position_From_Name({computer});
+    if (!(row > -1) || std::find(answered.begin(), answered.end(), computer) != answered.end()) continue;
+    answered.push_back(computer);
+    Write(buffer, kU16, computer);
+    for (int slot = 0; slot < kTauntSlots; ++slot) {
+      Write(buffer, kBool, ListGet(Global(g::cl_has_taunt)[slot], row) == 1);
+      Value title = ListGet(TitleList(slot), row);
+      Write(buffer, kString, title.IsString() ? title : Value(""));
+    }
+  }
+  if (!answered.empty()) {
+    Call(bi::buffer_poke, buffer, kCountOffset, kU8, static_cast<int>(answered.size()));
+    udp_send({Self(v::iudp), in.ip, in.port, buffer});
+  }
+  Call(bi::buffer_delete, buffer);
+}
+
 constexpr Route kInMap[] = {
     {36, PlayerPosition}, {43, PlayerRespawn}, {63, MinimalPosition}, {78, PlayerTeam},
     {96, PlayerTalking},  {98, PlayerName},    {99, PlayerColour},    {107, Confirmation},
-    {118, RagdollState},  {148, PlayerRespawnRevive},
+    {115, PlayTaunt},     {118, RagdollState},   {135, TauntTitles},    {140, TauntQuery},
+    {148, PlayerRespawnRevive},
 };
 
 }  // namespace

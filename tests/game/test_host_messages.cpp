@@ -290,6 +290,29 @@ TEST_F(HostTest, RagdollStateDoublesTheAnglesOfTheMatchingCopy) {
   EXPECT_EQ(Target(copy, v::body_x).Get(), Value(71));
 }
 
+TEST_F(HostTest, TauntMessages) {
+  From(a, Msg(kA, 115).U8(3).U8(1));
+  EXPECT_EQ(Pending(), 0) << "slot 3 does not exist";
+  EXPECT_FALSE(a.Receive(100).has_value()) << "and is not confirmed";
+  From(a, Msg(kA, 115).U8(2).U8(1));
+  EXPECT_EQ(Pending(), 2);
+
+  From(a, Msg(kA, 135).Str("Hi!").Str("a\x02" "b").Str("").U8(2));
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[1], 1), Value("ab"));
+  EXPECT_EQ(Pending(), 2 + 4) << "each row's titles to every client but the one it describes";
+
+  ListSet(Global(g::cl_has_taunt)[0], 1, 1);
+  a.Drain(50);
+  From(a, Msg(kA, 140).U8(3).U16(kA).U16(44444).U16(kA));
+  auto reply = a.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(Bytes(reply->begin() + 6, reply->end()),
+            (Bytes{140, 1, 0x67, 0x2B, 1, 'H', 'i', '!', 0, 0, 'a', 'b', 0, 0, 0}))
+      << "unregistered and repeated numbers are not answered";
+  From(a, Msg(kA, 140).U8(3).U16(kA));
+  EXPECT_FALSE(a.Receive(100).has_value()) << "a query shorter than its count";
+}
+
 // ---- connected-client handlers ----
 
 TEST_F(HostTest, ChatLineIsSanitisedAndEchoedToTheSpeaker) {
