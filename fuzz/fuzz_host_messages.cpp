@@ -91,7 +91,6 @@ bool StartOnce() {
   Global(g::udp_socket) = Call(bi::network_create_socket, 1);
   Packet_Number_Create_List({});
   Client_Lists({});
-  Global(g::cl_queue_remove) = Call(bi::ds_list_create);
   Important_Init({});
   Hole_Punch_Create({});
   Send_Pings_To_All_Setup({});

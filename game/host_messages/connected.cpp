@@ -107,9 +107,10 @@ void ForceStart(const Incoming& in) {
 }
 
 constexpr Route kConnected[] = {
-    {12, RemovalRequest}, {18, Heartbeat}, {20, PingAnswer},     {23, Chat},    {25, Leaving},
-    {33, ReadyState},     {67, PlayerCount}, {121, ArrivedInLobby}, {128, Leaving}, {133, Leaving},
-    {147, ForceStart},
+    {5, RosterRequest},  {12, RemovalRequest}, {18, Heartbeat},       {20, PingAnswer},
+    {23, Chat},          {25, Leaving},        {33, ReadyState},      {64, RosterRequest},
+    {67, PlayerCount},   {93, RosterRequest},  {121, ArrivedInLobby}, {128, Leaving},
+    {133, Leaving},      {146, EmergencyClientList}, {147, ForceStart},
 };
 
 }  // namespace

@@ -34,6 +34,10 @@ std::span<const Route> InMapRoutes();
 std::span<const Route> ConnectedRoutes();
 std::span<const Route> AnySenderRoutes();
 
+// The roster handlers of stage 2 (5, 64 and 93 share one).
+void RosterRequest(const Incoming& in);
+void EmergencyClientList(const Incoming& in);
+
 // Reads the message's fields as the message table lays them out (a reliable
 // message's trailing id included as the last value). False, with nothing
 // read, when the datagram ends before the last field; the caller then drops

@@ -54,7 +54,6 @@ class HostTest : public NetTest {
     Global(g::computer_name) = kHost;
     Global(g::game_version) = "1.0";
     Run(Client_Lists);
-    Global(g::cl_queue_remove) = Call(bi::ds_list_create);
     controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
     As(controller, [] {
       Important_Init({});
@@ -341,6 +340,53 @@ TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
   EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x67, 0x2B, 13}));
   EXPECT_FALSE(other.Receive(100).has_value());
   EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kA}));
+}
+
+TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
+  From(b, Msg(kB, 5).U16(kHost));
+  EXPECT_EQ(Column(g::cl_arrived_in_lobby)[2], Value(1));
+  auto toA = a.Receive(), toB = b.Receive();
+  ASSERT_TRUE(toA && toB);
+  EXPECT_EQ(U16At(*toA, 2), kA);
+  EXPECT_EQ(U16At(*toB, 2), kB);
+  EXPECT_EQ(Bytes(toB->begin() + 6, toB->end()), (Bytes{142, 3, 0x31, 0xD4, 0, 0x67, 0x2B, 0, 0xCE, 0x56, 1, 0xCE, 0x56}));
+  From(b, Msg(kB, 5).U16(kHost + 1));
+  EXPECT_FALSE(a.Receive(100).has_value()) << "addressed to another host";
+}
+
+TEST_F(HostTest, HoldingAreaAnnouncementKeepsOnlyTheAllowedTaunts) {
+  struct Case {
+    int taunts, tauntNum;
+    std::vector<Value> has;
+  } cases[] = {{0, 2, {0, 0, 0}}, {1, 0, {1, 0, 0}}, {1, 2, {1, 0, 1}}};
+  for (const Case& c : cases) {
+    As(controller, [&] {
+      Self(v::game_taunts) = c.taunts;
+      Self(v::game_taunt_num) = c.tauntNum;
+    });
+    From(a, Msg(kA, 93).U16(kHost).U8(1).U8(0).U8(1).Str("one").Str("two").Str("three"));
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(ListGet(Global(g::cl_has_taunt)[slot], 1), c.has[slot]);
+    auto list = a.Receive();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ((*list)[6], 141);
+    EXPECT_EQ((*list)[7], 3) << "every row, the sender's own included";
+    auto row = b.Receive();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(Bytes(row->begin() + 6, row->end()),
+              (Bytes{15, 0x67, 0x2B, 'p', 0, 40, 0, 3, 3, 0, 0, 0, 0, 0}));
+  }
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[2], 1), Value("three"));
+}
+
+TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
+  ListSet(Global(g::team_scores), 0, 4);
+  ListSet(Global(g::team_scores), 1, 300);
+  From(a, Msg(kA, 64).U16(kHost));
+  for (UdpSink* s : {&a, &b}) {
+    auto got = s->Receive();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{80, 4, 0, 0x2C, 0x01}));
+  }
 }
 
 TEST_F(HostTest, ForceStartDuringPlayAnswersTwo) {
