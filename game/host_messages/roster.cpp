@@ -101,7 +101,7 @@ void RosterRequest(const Incoming& in) {
     AllowTaunts(row, f);
   }
   if (in.type == 64) {
-    PlainToAll(80, {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}});
+    Send_Team_Scores({});
   }
 }
 

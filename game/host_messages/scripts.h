@@ -38,6 +38,10 @@
   SCRIPT(Send_Pings_To_All_Just_Buffer)             \
   SCRIPT(Ping_In_Game)                              \
   SCRIPT(Check_Heartbeats)                          \
+  /* score broadcasts */                          \
+  SCRIPT(Send_Team_DM_Scores)                       \
+  SCRIPT(Send_Team_Scores)                          \
+  SCRIPT(Send_Win_To_All_Clients)                   \
   /* stand-in until the registry has it */          \
   SCRIPT(Set_Team_From_Comp_Name)
 #define HOST_MESSAGES_EVENTS(EVENT)

@@ -548,6 +548,23 @@ TEST_F(HostTest, ExceptFormSkipsTheExcludedClientAndCapsAtSevenPairs) {
   EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{30, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+TEST_F(HostTest, ScoreBroadcasts) {
+  ListSet(Global(g::team_scores), 0, 65537);
+  ListSet(Global(g::team_scores), 1, -2);
+  As(controller, [] {
+    Send_Team_DM_Scores({1});
+    Send_Win_To_All_Clients({kA, 7});
+  });
+  EXPECT_EQ(Pending(), 2) << "one reliable 81 per registered client";
+  Value pairs = ListValues(Of(controller, v::imp_values_array))[0];
+  std::vector<Value> queued;
+  for (int i = 0; i < pairs.Length(); ++i) queued.push_back(pairs[i]);
+  EXPECT_EQ(queued, (std::vector<Value>{81, 1, 65537, 3, -2, 3, 1, 10}));
+  auto wins = b.Receive();
+  ASSERT_TRUE(wins.has_value());
+  EXPECT_EQ(Bytes(wins->begin() + 6, wins->end()), (Bytes{77, 0x67, 0x2B, 7, 0}));
+}
+
 // ---- supervision ----
 
 TEST_F(HostTest, PingListCarriesTheClientsThatHaveAnswered) {
