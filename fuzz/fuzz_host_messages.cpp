@@ -16,6 +16,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
 #include "runner/data/ds.h"
@@ -25,6 +26,7 @@
 #include "runner/shell/modules.h"
 #include "runner/shell/package/package.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/startup.h"
 #include "runner/world/game.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
@@ -90,6 +92,7 @@ bool StartOnce() {
   Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
   Global(g::udp_socket) = Call(bi::network_create_socket, 1);
   Packet_Number_Create_List({});
+  Packet_Number_Reset({});
   Client_Lists({});
   Important_Init({});
   Hole_Punch_Create({});
@@ -115,6 +118,10 @@ bool StartOnce() {
 }
 
 }  // namespace
+
+// The runtime is started once and lives until the process ends, so what it
+// holds at exit is not a leak of the handler.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = StartOnce();

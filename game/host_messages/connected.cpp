@@ -23,7 +23,10 @@ namespace {
 void Heartbeat(const Incoming& in) { Set_Client_Hearbeat_From_Comp_Name({in.sender}); }
 
 void PingAnswer(const Incoming& in) {
-  Value ping = CurrentTime() - Global(g::check_ping).Real();
+  // An answer before the first ping request measures nothing.
+  Value asked = Global(g::check_ping);
+  if (!asked.IsNumber()) return;
+  Value ping = CurrentTime() - asked.Real();
   if (Get_Client_From_Comp_Name({in.sender}) > 0.5) Set_Client_Ping_From_Position({Self(v::cli_position), ping});
 }
 

@@ -592,6 +592,8 @@ TEST_F(HostTest, PingListCarriesTheClientsThatHaveAnswered) {
 }
 
 TEST_F(HostTest, PingRequestGoesOutEveryTwoSecondsAndTheAnswerSetsThePing) {
+  From(a, Msg(kA, 20));
+  EXPECT_EQ(Column(g::cl_ping)[1], Value(40)) << "an answer before any request changes nothing";
   As(controller, [] {
     Self(v::chk_ping) = CurrentTime() - 1999;
     Self(v::chk_ping_time) = 2;
