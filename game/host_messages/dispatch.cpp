@@ -1,6 +1,5 @@
 // The host's entry point for every datagram of the game socket: the frame
 // filters, the connected-sender test and the three dispatch stages.
-#include <cmath>
 
 #include "assets/resource_ids.h"
 #include "game/host_messages/host.h"
