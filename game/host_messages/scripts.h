@@ -3,10 +3,47 @@
 #pragma once
 
 #include "game/common/game.h"
+#include "game/common/lists.h"
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define HOST_MESSAGES_SCRIPTS(SCRIPT)
+#define HOST_MESSAGES_SCRIPTS(SCRIPT)               \
+  /* the handler of every client datagram */        \
+  SCRIPT(Server_Messages)                           \
+  /* sends */                                       \
+  SCRIPT(Send_Message_To_Client)                    \
+  SCRIPT(Send_Message_To_All_Clients)               \
+  SCRIPT(Send_Message_To_All_Clients_Except_This_One) \
+  /* connected clients and death ids */             \
+  SCRIPT(Check_Is_Connected_Client)                 \
+  SCRIPT(Death_ID_Generate)                         \
+  SCRIPT(Death_ID_Get_Current)                      \
+  SCRIPT(Death_ID_Get_Mimic_Instance)               \
+  SCRIPT(Server_Check_Casts)                        \
+  /* ban list and removal queue */                  \
+  SCRIPT(Ban_Check)                                 \
+  SCRIPT(Ban_Clean)                                 \
+  SCRIPT(Ban_Add)                                   \
+  SCRIPT(Remove_Clients_Add)                        \
+  SCRIPT(Remove_Clients)                            \
+  /* per-frame event queues */                      \
+  SCRIPT(Fired_And_Collision_Add)                   \
+  SCRIPT(Collision_Blood_Add)                       \
+  SCRIPT(Destroy_Ammo_Add)                          \
+  SCRIPT(Collision_Explosion_Add)                   \
+  /* supervision of the clients */                \
+  SCRIPT(Send_Pings_To_All_Setup)                   \
+  SCRIPT(Send_Pings_To_All_Kill)                    \
+  SCRIPT(Send_Pings_To_All)                         \
+  SCRIPT(Send_Pings_To_All_Just_Buffer)             \
+  SCRIPT(Ping_In_Game)                              \
+  SCRIPT(Check_Heartbeats)                          \
+  /* score broadcasts */                          \
+  SCRIPT(Send_Team_DM_Scores)                       \
+  SCRIPT(Send_Team_Scores)                          \
+  SCRIPT(Send_Win_To_All_Clients)                   \
+  /* stand-in until the registry has it */          \
+  SCRIPT(Set_Team_From_Comp_Name)
 #define HOST_MESSAGES_EVENTS(EVENT)
 
 namespace game {

@@ -1,0 +1,182 @@
+// Stage 3: messages of any sender, registered or not: the server browser's
+// ping, the server-information probes, the password check and the two join
+// requests. Replies go straight back to the sender, under packet number 0.
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::host {
+
+namespace obj = velmorant::res::object;
+using namespace net;
+
+namespace {
+
+// Row of the set-up table that holds each choice's text.
+constexpr int kRowGameType = 2;
+constexpr int kRowPlayerLimit = 5;
+constexpr int kRowMap = 6;
+
+// A reply to one address and port: header, fields, sent once.
+void DirectReply(int type, const Value& recipient, const Value& ip, const Value& port,
+                 std::initializer_list<Pair> fields) {
+  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Write(buffer, kU16, Self(v::icomputer));
+  Write(buffer, kU16, recipient);
+  Write(buffer, kU16, 0);
+  Write(buffer, kU8, type);
+  for (const Pair& f : fields) Write(buffer, f.type, f.value);
+  udp_send({Self(v::iudp), ip, port, buffer});
+  Call(bi::buffer_delete, buffer);
+}
+
+// A choice's text from the set-up table, "" when the table has none.
+Value SetupText(int row, const Value& index) {
+  Value text = Self(v::setup_lists).At(row, index.Int());
+  return text.IsString() ? text : Value("");
+}
+
+// ---- passed password checks ----
+
+// Address, port and the password they matched; a change of the password ends
+// every pass. The oldest passes give way beyond kPassesMax.
+struct Pass {
+  std::string ip;
+  double port;
+  std::string password;
+};
+constexpr size_t kPassesMax = 64;
+std::deque<Pass>& Passes() {
+  static std::deque<Pass> passes;
+  return passes;
+}
+
+bool HasPassed(const Value& ip, const Value& port, const std::string& password) {
+  return std::any_of(Passes().begin(), Passes().end(), [&](const Pass& p) {
+    return p.ip == ip.Text() && Same(p.port, port) && p.password == password;
+  });
+}
+
+void RememberPass(const Value& ip, const Value& port, const std::string& password) {
+  if (HasPassed(ip, port, password)) return;
+  if (Passes().size() == kPassesMax) Passes().pop_front();
+  Passes().push_back({ip.Text(), port.Real(), password});
+}
+
+// ---- handlers ----
+
+void BrowserPing(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  if (!Same(f[0], Self(v::icomputer))) return;
+  DirectReply(8, in.sender, in.ip, in.port, {});
+  Hole_Punch_Clear_Specific({in.sender});
+}
+
+void ServerInformation(const Incoming& in) {
+  Value port = in.port;
+  if (in.type == 91) {
+    std::vector<Value> f;
+    if (!ReadMessage(in, false, &f)) return;
+    Self(v::connect_type) = f[0];
+    Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + in.sender.Text() + ", ip: " + IP_Hide({in.ip}).Text() +
+                               ", port: " + in.port.Text() + ", option: " + f[0].Text();
+  } else if (in.type == 94) {
+    std::vector<Value> f;
+    if (!ReadMessage(in, false, &f)) return;
+    port = f[0];
+  }
+  bool password = !Value(Self(v::game_pass)).Text().empty();
+  DirectReply(2, in.sender, in.ip, port,
+              {{Self(v::game_name), kString},
+               {Self(v::game_type), kU8},
+               {SetupText(kRowGameType, Self(v::game_type)), kString},
+               {ListSize(Self(v::icl_comp_name)), kU8},
+               {Self(v::game_players), kU8},
+               {SetupText(kRowMap, Self(v::game_maps)), kString},
+               {password, kBool}});
+}
+
+void PasswordCheck(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  Self(v::passw_id) = f[0];
+  Self(v::passw_str) = f[1];
+  std::string password = Value(Self(v::game_pass)).Text();
+  bool matches = f[1].Text() == password;
+  DirectReply(102, in.sender, in.ip, in.port, {{f[0], kU8}, {matches, kBool}});
+  if (matches) RememberPass(in.ip, in.port, password);
+}
+
+// The refusal a join gets, or 0 when it is admitted. Version before
+// capacity before ban before password.
+int Refusal(const Incoming& in, const Value& version, bool passwordOk) {
+  if (version.Text() != Global(g::game_version).Get().Text()) return 120;
+  Value limit = Call(bi::real, SetupText(kRowPlayerLimit, Self(v::game_players)));
+  if (!(ListSize(Self(v::icl_comp_name)) < limit)) return 11;
+  if (Ban_Check({in.ip, in.port}) > 0.5) return 132;
+  if (!passwordOk) return 136;
+  return 0;
+}
+
+void Admit(const Incoming& in, const Value& name, const Value& ping, const Value& colour, const Value& flag) {
+  Value sent = in.sender;
+  Value assigned = in.sender;
+  while (Call(bi::ds_list_find_index, Self(v::icl_comp_name), assigned) > -1) assigned = Random_Computer_Number({});
+  Self(v::comp_name) = assigned;
+  Add_Client_To_List({assigned, in.ip, in.port, name, ping, 0, 0, 0, 0, CurrentTime(), 0, colour, flag});
+  // The host's own notice ("connected.") is the HUD's to show.
+  PlainToAllExcept(95, assigned, {{0, kU8}, {name + " connected.", kString}});
+  int type = InstanceExists(obj::obj_lobby) ? 10 : 66;
+  DirectReply(type, sent, in.ip, in.port,
+              {{assigned, kU16}, {Self(v::game_taunts), kBool}, {Self(v::game_taunt_num), kU8}});
+}
+
+void RefuseOrAdmit(const Incoming& in, int refusal, const Value& name, const Value& ping, const Value& colour,
+                   const Value& flag) {
+  if (refusal == 120) {
+    DirectReply(120, in.sender, in.ip, in.port, {{Global(g::game_version), kString}});
+  } else if (refusal != 0) {
+    DirectReply(refusal, in.sender, in.ip, in.port, {});
+  } else {
+    // Names are shown on every screen: only the characters a name may hold.
+    Admit(in, Make_Server_Safe({name}), ping, colour, flag);
+  }
+}
+
+void JoinListed(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  if (!Same(f[0], Global(g::computer_name))) return;
+  std::string password = Value(Self(v::game_pass)).Text();
+  bool passwordOk = password.empty() || HasPassed(in.ip, in.port, password);
+  RefuseOrAdmit(in, Refusal(in, f[5], passwordOk), f[1], f[2], f[3], f[4]);
+}
+
+void JoinDirect(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  bool passwordOk = f[4].Text() == Value(Self(v::game_pass)).Text();
+  // No ping travels with this request: the row shows none until the first
+  // ping answer.
+  RefuseOrAdmit(in, Refusal(in, f[3], passwordOk), f[0], -1, f[1], f[2]);
+}
+
+constexpr Route kAnySender[] = {
+    {1, BrowserPing}, {4, JoinListed}, {9, ServerInformation}, {91, ServerInformation},
+    {94, ServerInformation}, {102, PasswordCheck}, {119, JoinDirect},
+};
+
+}  // namespace
+
+std::span<const Route> AnySenderRoutes() { return kAnySender; }
+
+}  // namespace game::host

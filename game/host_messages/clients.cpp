@@ -1,0 +1,58 @@
+// Whether a computer number is a registered client, and the per-player death
+// ids that tie a networked ragdoll copy to one death.
+#include "assets/resource_ids.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+namespace obj = velmorant::res::object;
+
+namespace {
+
+constexpr int kDeathIdMax = 255;
+
+}  // namespace
+
+// (computer number): 1 when the number is listed in the registry.
+GAME_SCRIPT(Check_Is_Connected_Client) {
+  Value position = Call(bi::ds_list_find_index, Global(g::cl_comp_name), args[0]);
+  return position + 1 > net::kTolerance ? 1 : 0;
+}
+
+// (computer number): the player's next death id (1..255, then 0), stored in
+// the registry; 0 for a number that is not registered.
+GAME_SCRIPT(Death_ID_Generate) {
+  Value position = Get_Client_Position_From_Name({args[0]});
+  if (!(position + 1 > net::kTolerance)) return 0;
+  Value id = ListGet(Global(g::cl_death_id), position) + 1;
+  if (id - kDeathIdMax > net::kTolerance) id = 0;
+  ListSet(Global(g::cl_death_id), position, id);
+  return id;
+}
+
+// (computer number): the player's last death id, 0 when not registered.
+GAME_SCRIPT(Death_ID_Get_Current) {
+  Value position = Get_Client_Position_From_Name({args[0]});
+  if (!(position + 1 > net::kTolerance)) return 0;
+  return ListGet(Global(g::cl_death_id), position);
+}
+
+// (owner computer number, death id): the first ragdoll copy of that death, -1
+// when there is none. The caller's `dig` holds the answer.
+GAME_SCRIPT(Death_ID_Get_Mimic_Instance) {
+  Self(v::dig) = -1;
+  Value owner = args[0];
+  Value death = args[1];
+  With(obj::obj_physics_mimic, [&] {
+    if (Other(v::dig) != -1) return;
+    if (Self(v::my_id) == owner && Self(v::death_id) == death) Other(v::dig) = Builtin(bv::id);
+  });
+  return Self(v::dig);
+}
+
+// Kept for callers by name; it has nothing to do.
+GAME_SCRIPT(Server_Check_Casts) { return {}; }
+
+}  // namespace game

@@ -1,0 +1,125 @@
+// Stage 2: messages of connected clients in any room: heartbeats, ping
+// answers, chat, ready state, leaving, the player-count request, arrival in
+// the lobby, removal requests and the force-start request.
+#include <string>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+namespace obj = velmorant::res::object;
+using namespace net;
+
+namespace host {
+
+namespace {
+
+void Heartbeat(const Incoming& in) { Set_Client_Hearbeat_From_Comp_Name({in.sender}); }
+
+void PingAnswer(const Incoming& in) {
+  // An answer before the first ping request measures nothing.
+  Value asked = Global(g::check_ping);
+  if (!asked.IsNumber()) return;
+  Value ping = CurrentTime() - asked.Real();
+  if (Get_Client_From_Comp_Name({in.sender}) > 0.5) Set_Client_Ping_From_Position({Self(v::cli_position), ping});
+}
+
+void Chat(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  // Relayed to every screen: only the characters a chat line may hold.
+  Value text = Make_Server_Safe_Plus({f[0]});
+  PlainToAll(22, {{in.sender, kU16}, {text, kString}});
+  // The host shows the line itself through the HUD's chat lines once they
+  // are in (Message_Player_Message).
+}
+
+void ReadyState(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  if (Set_Client_Ready_State({in.sender, f[0]}) > 0.5) PlainToAll(34, {{in.sender, kU16}, {f[0], kBool}});
+}
+
+void PlayerCount(const Incoming& in) {
+  PlainToClient(67, in.sender, {{ListSize(Self(v::icl_comp_name)), kU8}});
+}
+
+void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({in.sender}); }
+
+// 25, 128, 133: the client leaves; its row goes at the next removal pass.
+void Leaving(const Incoming& in) {
+  if (!(Get_Client_From_Comp_Name({in.sender}) > 0.5)) return;
+  // The notice ("has hung up his baubles.", ...) is the HUD's to show.
+  Remove_Clients_Add({in.sender});
+  int relayed = in.type == 25 ? 26 : in.type;
+  if (InstanceExists(obj::obj_init_level)) {
+    ReliableToAll(relayed, {{in.sender, kU16}});
+  } else {
+    PlainToAll(relayed, {{in.sender, kU16}});
+  }
+}
+
+// The 5-byte replies 13 and 14: host, recipient, type; no packet number.
+void ShortReply(int type, const Value& recipient, const Value& ip, const Value& port) {
+  Value buffer = Global(g::buffer);
+  Seek(buffer);
+  Write(buffer, kU16, Self(v::icomputer));
+  Write(buffer, kU16, recipient);
+  Write(buffer, kU8, type);
+  udp_send({Self(v::iudp), ip, port, buffer});
+}
+
+// 12: a connected client asks to be removed. The answer goes to the port
+// registered for it; the reply port the message names is never used, as a
+// connected sender always has a registered one.
+void RemovalRequest(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  if (!Same(f[0], Self(v::icomputer))) return;
+  Remove_Clients_Add({in.sender});
+  ShortReply(13, in.sender, in.ip, Get_Client_Port_From_Name({in.sender}));
+}
+
+void ForceStart(const Incoming& in) {
+  int result = 0;
+  if (InstanceExists(obj::obj_lobby)) {
+    if (InstanceExists(obj::obj_create_game)) {
+      result = 1;
+    } else {
+      Target(obj::obj_lobby, v::force_server_start) = 1;
+    }
+  } else if (InstanceExists(obj::obj_game_state)) {
+    if (Target(obj::obj_game_state, v::end_of_game).Get() > 0.5) {
+      Target(obj::obj_score_board, v::force_server_start) = 1;
+    } else {
+      result = 2;
+    }
+  } else {
+    result = 3;
+  }
+  std::string text = result == 0 ? "Success." : "Failed.";
+  Console_Add_Text({Get_Client_Player_Name_From_Name({in.sender}).Text() +
+                    " requested CLIENT_FORCE_SERVER_START. Result - " + text});
+  PlainToClient(147, in.sender, {{result, kU8}});
+}
+
+constexpr Route kConnected[] = {
+    {5, RosterRequest},  {12, RemovalRequest}, {18, Heartbeat},       {20, PingAnswer},
+    {23, Chat},          {25, Leaving},        {33, ReadyState},      {64, RosterRequest},
+    {67, PlayerCount},   {93, RosterRequest},  {121, ArrivedInLobby}, {128, Leaving},
+    {133, Leaving},      {146, EmergencyClientList}, {147, ForceStart},
+};
+
+}  // namespace
+
+std::span<const Route> ConnectedRoutes() { return kConnected; }
+
+}  // namespace host
+
+}  // namespace game

@@ -1,0 +1,320 @@
+// Stage 1: the in-map messages of connected clients. Every message is read
+// whole before it acts, so a datagram that ends early changes nothing. A
+// client acts only for its own player: the computer number a message names
+// must be the sender's.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+namespace obj = velmorant::res::object;
+using namespace net;
+
+namespace host {
+
+namespace {
+
+// The sender's player instance, 0 or less when it has none.
+Value PlayerOf(const Value& computer) {
+  Value player = Get_Instance_From_Comp_Name({computer});
+  return player > 0 && InstanceExists(player) ? player : Value(0);
+}
+
+Value Facing(const Value& flag) { return Same(flag, 0) ? Value(-1) : Value(1); }
+
+// ---- 36, 63: position and state ----
+
+// The firing record of a 36: read and checked, applied by the weapons code
+// (the shot itself is not made here yet).
+bool ReadFiringRecord(const Incoming& in) {
+  std::vector<Value> head;
+  if (!ReadLayout(in, "bool u8", &head)) return false;
+  Self(v::ptype) = head[0];
+  Self(v::pweap) = head[1];
+  if (head[0] > 0.5) return true;
+  std::vector<Value> rest;
+  if (!ReadLayout(in, "u8 u8 u16 u16", &rest)) return false;
+  Self(v::ptmp_id) = rest[0];
+  Self(v::send_ammo) = rest[1];
+  Self(v::cl_fx) = rest[2];
+  Self(v::cl_fy) = rest[3];
+  return true;
+}
+
+// The state fields both messages carry, for the player copy.
+void ApplyState(const Value& player, bool minimal) {
+  Target(player, v::player_sprite_facing) = Self(v::cl_psf);
+  Target(player, v::player_sprite_on) = Self(v::cl_pso);
+  Target(player, v::pweap_on) = Self(v::cl_pwo);
+  Target(player, v::angle_of_line) = Self(v::pang);
+  Target(player, v::iamdead) = Self(v::cl_iad);
+  if (!minimal) Target(player, v::player_sound_play) = Self(v::cl_snd);
+  Target(player, v::position_minimal) = minimal ? 1 : 0;
+  Target(player, v::position_updated) = 1;
+}
+
+void MoveTo(const Value& player, const Value& x, const Value& y) {
+  With(player, [&] {
+    SetBuiltin(bv::x, x);
+    SetBuiltin(bv::y, y);
+  });
+}
+
+void PlayerPosition(const Incoming& in) {
+  Self(v::cl_comp) = in.sender;
+  if (Get_Player_Dead({in.sender}) > 0.5) return;
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 u16 bool u8 u8 s8 s8 bool u8 bool", &f)) return;
+  if (f[9] > 0.5 && !ReadFiringRecord(in)) return;
+  Self(v::cl_x) = f[0];
+  Self(v::cl_y) = f[1];
+  Self(v::cl_psf) = Facing(f[2]);
+  Self(v::cl_pso) = f[3];
+  Self(v::cl_pwo) = f[4];
+  Self(v::pang_orig1) = f[5];
+  Self(v::pang_orig2) = f[6];
+  Self(v::pang1) = f[5];
+  Self(v::pang2) = f[6].Real() / 100;
+  Self(v::pang) = f[5].Real() + f[6].Real() / 100;
+  Self(v::cl_iad) = f[7];
+  Self(v::cl_snd) = f[8];
+  Self(v::cl_fired) = f[9];
+  Self(v::who_fired) = in.sender;
+  Value player = PlayerOf(in.sender);
+  Self(v::c_inst) = player;
+  if (player > 0) {
+    // The player's sound and the shot of a firing record are the weapons
+    // and effects code's to play once it is in.
+    MoveTo(player, f[0], f[1]);
+    ApplyState(player, false);
+    return;
+  }
+  Value created = Create_Network_Player({in.sender, f[0], f[1]});
+  Self(v::c_inst) = created;
+  InstanceCreate(f[0].Real(), f[1].Real(), obj::obj_respawn_effect);
+}
+
+void MinimalPosition(const Incoming& in) {
+  Self(v::cl_comp) = in.sender;
+  if (Get_Player_Dead({in.sender}) > 0.5) return;
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  Self(v::cl_psf) = Facing(f[0]);
+  Self(v::cl_pso) = f[1];
+  Self(v::cl_pwo) = f[2];
+  Self(v::pang1) = f[3];
+  Self(v::pang2) = f[4].Real() / 100;
+  Self(v::pang) = f[3].Real() + f[4].Real() / 100;
+  Self(v::cl_iad) = f[5];
+  Value player = PlayerOf(in.sender);
+  Self(v::c_inst) = player;
+  if (player > 0) ApplyState(player, true);
+}
+
+// ---- 43, 148: respawn ----
+
+void Respawn(const Incoming& in, bool withReviveFlag) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, true, &f)) return;
+  // A client respawns its own player only.
+  if (!Same(f[0], in.sender)) return;
+  if (!ConfirmReliable(in, f.back())) return;
+  Value player = f[0], x = f[1], y = f[2];
+  Value dead = withReviveFlag ? f[3] : Value(1);
+  Self(v::resp_player) = player;
+  Self(v::resp_x) = x;
+  Self(v::resp_y) = y;
+  if (withReviveFlag) Self(v::resp_dead) = dead;
+  InstanceCreate(x.Real(), y.Real(), obj::obj_respawn_effect);
+  Value copy = PlayerOf(player);
+  if (!(copy > 0)) copy = Create_Network_Player({player, x, y});
+  Self(v::c_inst) = copy;
+  if (copy > 0) {
+    if (dead > 0.5) Target(copy, v::life) = 100;
+    MoveTo(copy, x, y);
+    Target(copy, v::diesequence) = 0;
+    Target(copy, v::iamdead) = 0;
+  }
+  if (withReviveFlag) {
+    ReliableToAllExcept(148, player, {{player, kU16}, {x, kU16}, {y, kU16}, {dead, kBool}});
+  } else {
+    ReliableToAllExcept(43, player, {{player, kU16}, {x, kU16}, {y, kU16}});
+  }
+}
+
+void PlayerRespawn(const Incoming& in) { Respawn(in, false); }
+void PlayerRespawnRevive(const Incoming& in) { Respawn(in, true); }
+
+// ---- 98, 99, 78, 96: name, colour, team, talking ----
+
+// Reads an identity change; the sender's copy when the change is new and is
+// to take effect, else 0.
+Value AcceptIdentity(const Incoming& in, std::vector<Value>* f) {
+  if (!ReadMessage(in, true, f)) return 0;
+  Value player = PlayerOf(in.sender);
+  Self(v::plinst) = player;
+  if (!(player > 0)) return 0;
+  if (!ConfirmReliable(in, f->back())) return 0;
+  return player;
+}
+
+void PlayerName(const Incoming& in) {
+  std::vector<Value> f;
+  Value player = AcceptIdentity(in, &f);
+  if (!(player > 0)) return;
+  // Names are shown on every screen: only the characters a name may hold.
+  Value name = Make_Server_Safe({f[0]});
+  Self(v::plname) = name;
+  ReliableToAll(98, {{in.sender, kU16}, {name, kString}});
+  // The info line shows the old name (Get_Client_Player_Name_From_Name) and
+  // the new one once the HUD's info lines are in.
+  Set_Play_Name_From_Comp_Name({in.sender, name});
+  Target(player, v::virgin) = 1;
+}
+
+void PlayerColour(const Incoming& in) {
+  std::vector<Value> f;
+  Value player = AcceptIdentity(in, &f);
+  if (!(player > 0)) return;
+  Self(v::plcolor) = f[0];
+  ReliableToAll(99, {{in.sender, kU16}, {f[0], kU32}});
+  Set_Player_Colour_From_Comp_Name({in.sender, f[0]});
+  Target(player, v::virgin) = 1;
+}
+
+void PlayerTeam(const Incoming& in) {
+  std::vector<Value> f;
+  Value player = AcceptIdentity(in, &f);
+  if (!(player > 0)) return;
+  Self(v::plteam) = f[0];
+  ReliableToAll(78, {{in.sender, kU16}, {f[0], kBool}});
+  Set_Team_From_Comp_Name({in.sender, f[0]});
+}
+
+void PlayerTalking(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  Value player = PlayerOf(in.sender);
+  if (!(player > 0)) return;
+  PlainToAll(96, {{in.sender, kU16}, {f[0], kBool}});
+  Target(player, v::iamtalking) = f[0];
+}
+
+// ---- 107, 118: confirmations and ragdoll copies ----
+
+void Confirmation(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  // Only the sender's own pending copy is confirmed.
+  Important_Message_Remove({f[0], 1, in.sender});
+}
+
+void RagdollState(const Incoming& in) {
+  std::vector<Value> head;
+  if (!ReadLayout(in, "u8 bool u16 u16", &head)) return;
+  Value copy = Death_ID_Get_Mimic_Instance({in.sender, head[0]});
+  if (copy == -1 || !InstanceExists(copy)) return;
+  if (head[1] > 0.5) {
+    Target(copy, v::body_x) = head[2];
+    Target(copy, v::body_y) = head[3];
+    Target(copy, v::obliterate) = 1;
+    return;
+  }
+  bool hat = Same(Target(copy, v::head), 0);
+  std::vector<Value> angles;
+  if (!ReadLayout(in, hat ? "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8 s8" : "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
+  if (!hat) angles.push_back(0);
+  Target(copy, v::body_x) = head[2];
+  Target(copy, v::body_y) = head[3];
+  constexpr v::Instance kAngles[] = {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle,
+                                     v::arm3_angle, v::arm4_angle, v::leg1_angle, v::leg2_angle,
+                                     v::leg3_angle, v::leg4_angle, v::hat_angle};
+  for (size_t i = 0; i < angles.size(); ++i) Target(copy, kAngles[i]) = angles[i] * 2;
+}
+
+// ---- 115, 135, 140: taunts ----
+
+constexpr int kTauntSlots = 3;
+
+void PlayTaunt(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, true, &f)) return;
+  // A player has three taunt slots; any other slot is refused unconfirmed.
+  if (!(f[0] >= 0 && f[0] < kTauntSlots)) return;
+  if (!ConfirmReliable(in, f.back())) return;
+  ReliableToAll(115, {{in.sender, kU16}, {f[0], kU8}});
+  // The host plays the taunt itself (Taunt_Play) once the taunts code is in.
+}
+
+Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
+
+void TauntTitles(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, true, &f)) return;
+  if (!ConfirmReliable(in, f.back())) return;
+  Value row = Get_Client_Position_From_Name({in.sender});
+  if (!(row > -1)) return;
+  // Titles are shown on every screen: only the characters a title may hold.
+  for (int slot = 0; slot < kTauntSlots; ++slot) ListSet(TitleList(slot), row, Make_Server_Safe_Plus({f[slot]}));
+  int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  for (int32_t j = 0; j < rows; ++j) {
+    Value described = ListGet(Global(g::cl_comp_name), j);
+    ReliableToAllExcept(135, described, {{described, kU16}, {ListGet(TitleList(0), j), kString},
+                                         {ListGet(TitleList(1), j), kString}, {ListGet(TitleList(2), j), kString}});
+  }
+}
+
+// 140: which of the named players have taunts, and their titles. Only
+// registered players are answered, each once, so a query never asks for
+// more than the registry holds.
+void TauntQuery(const Incoming& in) {
+  std::vector<Value> head;
+  if (!ReadLayout(in, "u8", &head)) return;
+  std::string layout;
+  for (int i = 0; i < head[0].Int(); ++i) layout += i == 0 ? "u16" : " u16";
+  std::vector<Value> asked;
+  if (!layout.empty() && !ReadLayout(in, layout.c_str(), &asked)) return;
+  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({in.sender, 140, buffer});
+  Write(buffer, kU8, 0);
+  std::vector<Value> answered;
+  for (const Value& computer : asked) {
+    Value row = Get_Client_Position_From_Name({computer});
+    if (!(row > -1) || std::find(answered.begin(), answered.end(), computer) != answered.end()) continue;
+    answered.push_back(computer);
+    Write(buffer, kU16, computer);
+    for (int slot = 0; slot < kTauntSlots; ++slot) {
+      Write(buffer, kBool, ListGet(Global(g::cl_has_taunt)[slot], row) == 1);
+      Value title = ListGet(TitleList(slot), row);
+      Write(buffer, kString, title.IsString() ? title : Value(""));
+    }
+  }
+  if (!answered.empty()) {
+    Call(bi::buffer_poke, buffer, kCountOffset, kU8, static_cast<int>(answered.size()));
+    udp_send({Self(v::iudp), in.ip, in.port, buffer});
+  }
+  Call(bi::buffer_delete, buffer);
+}
+
+constexpr Route kInMap[] = {
+    {36, PlayerPosition}, {43, PlayerRespawn}, {63, MinimalPosition}, {78, PlayerTeam},
+    {96, PlayerTalking},  {98, PlayerName},    {99, PlayerColour},    {107, Confirmation},
+    {115, PlayTaunt},     {118, RagdollState},   {135, TauntTitles},    {140, TauntQuery},
+    {148, PlayerRespawnRevive},
+};
+
+}  // namespace
+
+std::span<const Route> InMapRoutes() { return kInMap; }
+
+}  // namespace host
+
+}  // namespace game

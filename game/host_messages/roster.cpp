@@ -1,0 +1,113 @@
+// Stage 2, roster messages of connected clients: arrival in the lobby (5),
+// the team score request (64), the holding-area announcement with the
+// client's taunts (93) and the emergency client list request (146).
+#include <vector>
+
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::host {
+
+using namespace net;
+
+namespace {
+
+constexpr int kArrivalsPlaceholder = 11111;
+constexpr int kTauntSlots = 3;
+
+Value NewBuffer() { return Call(bi::buffer_create, 16, kBufferGrow, 1); }
+
+// Message 141 for `recipient`: every registry row, then the file id.
+void SendClientList(const Incoming& in) {
+  Value buffer = NewBuffer();
+  Standard_Header_Local({in.sender, 141, buffer});
+  int32_t rows = ListSize(Self(v::icl_comp_name)).Int();
+  Write(buffer, kU8, rows);
+  for (int32_t p = 0; p < rows; ++p) {
+    Get_Client_From_Position({p});
+    Write(buffer, kU16, Self(v::cli_comp_name));
+    Write(buffer, kString, Self(v::cli_play_name));
+    Write(buffer, kU16, Self(v::cli_ping));
+    Write(buffer, kU8, Self(v::cli_ready));
+    Write(buffer, kU32, Self(v::cli_colour));
+    Write(buffer, kBool, Self(v::cli_team));
+  }
+  Value file = Global(g::http_file_id);
+  Write(buffer, kString, file.IsString() ? file : Value(""));
+  udp_send({Self(v::iudp), in.ip, in.port, buffer});
+  Call(bi::buffer_delete, buffer);
+}
+
+// Message 142 to every client: who has reached the lobby, and who just did.
+void SendLobbyArrivals(const Value& arrived) {
+  Value buffer = NewBuffer();
+  Standard_Header_Local({kArrivalsPlaceholder, 142, buffer});
+  int32_t rows = ListSize(Self(v::icl_comp_name)).Int();
+  Write(buffer, kU8, rows);
+  for (int32_t p = 0; p < rows; ++p) {
+    Write(buffer, kU16, Get_Client_Comp_Name_From_Position({p}));
+    Write(buffer, kBool, Get_Arrived_In_Lobby_From_Position({p}));
+  }
+  Write(buffer, kU16, arrived);
+  SendToEveryClient(buffer);
+  Call(bi::buffer_delete, buffer);
+}
+
+// The taunt slots a client may announce: none while taunts are off, else the
+// first game_taunt_num + 1.
+bool SlotAllowed(int slot) { return Self(v::game_taunts) > 0.5 && slot < Self(v::game_taunt_num).Real() + 1; }
+
+void StoreTaunts(const Value& row, const std::vector<Value>& f) {
+  for (int slot = 0; slot < kTauntSlots; ++slot) {
+    ListSet(Global(g::cl_taunt_title)[slot], row, Make_Server_Safe_Plus({f[4 + slot]}));
+  }
+}
+
+void AllowTaunts(const Value& row, const std::vector<Value>& f) {
+  for (int slot = 0; slot < kTauntSlots; ++slot) {
+    ListSet(Global(g::cl_has_taunt)[slot], row, SlotAllowed(slot) ? f[1 + slot] : Value(0));
+  }
+}
+
+}  // namespace
+
+void RosterRequest(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadMessage(in, false, &f)) return;
+  // Only a message addressed to this host is taken, titles included.
+  if (!Same(f[0], Self(v::icomputer))) return;
+  Value row = Get_Client_Position_From_Name({in.sender});
+  if (!(row > -1)) return;
+  if (in.type == 93) StoreTaunts(row, f);
+  Get_Client_From_Comp_Name({in.sender});
+  if (in.type == 5) {
+    Set_Arrived_In_Lobby_From_Comp_Name({in.sender});
+    SendLobbyArrivals(in.sender);
+    // The notice ("joined the lobby.") is the HUD's to show.
+  }
+  if (in.type == 93) {
+    SendClientList(in);
+    PlainToAllExcept(15, in.sender,
+                     {{in.sender, kU16},
+                      {Self(v::cli_play_name), kString},
+                      {Self(v::cli_ping), kU16},
+                      {3, kU8},
+                      {Self(v::cli_colour), kU32},
+                      {Self(v::cli_team), kBool},
+                      {false, kBool}});
+    AllowTaunts(row, f);
+  }
+  if (in.type == 64) {
+    Send_Team_Scores({});
+  }
+}
+
+void EmergencyClientList(const Incoming& in) {
+  SendClientList(in);
+  Call(bi::show_debug_message, "Client requested emergency client update!!");
+}
+
+}  // namespace game::host

@@ -1,0 +1,117 @@
+// The host's supervision of its clients, run from the controller's Step: the
+// ping list (message 21) every 2000 ms, the ping request (19) every
+// `chk_ping_time` seconds, and the heartbeat check that drops a client whose
+// last heartbeat is `chk_beats` seconds old.
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+namespace obj = velmorant::res::object;
+using namespace net;
+
+namespace {
+
+constexpr double kPingListMs = 2000;
+constexpr const char* kTimedOut = "timed out";
+
+// Whether `interval` seconds have passed since `since` (ms).
+bool SecondsPassed(const Value& since, const Value& interval) {
+  return !(CurrentTime() / 1000 - since.Real() / 1000 - interval.Real() < -kTolerance);
+}
+
+// Writes a due ping-list packet into `ping_buff`; the number of entries, 0
+// when the cycle is not due or no client has answered yet.
+int WritePingList() {
+  if (!(CurrentTime() - (Self(v::send_ping_times).Real() + Self(v::send_ping_times_max).Real()) > kTolerance)) {
+    return 0;
+  }
+  Self(v::send_ping_times) = CurrentTime();
+  Value buffer = Self(v::ping_buff);
+  int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  host::BeginCountedBroadcast(buffer, 21, rows - 1);
+  int count = 0;
+  for (int32_t j = 1; j < rows; ++j) {
+    Value ping = ListGet(Global(g::cl_ping), j);
+    Value computer = ListGet(Global(g::cl_comp_name), j);
+    if (ping + 1 > kTolerance && computer + 1 > kTolerance) {
+      Write(buffer, kU16, computer);
+      Write(buffer, kU16, ping);
+      ++count;
+    }
+  }
+  if (count != rows - 1) Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, count);
+  return count;
+}
+
+// Tells a dropped client and the others, then removes its row.
+void Drop(const Value& computer) {
+  if (!(Get_Client_From_Comp_Name_Minimal({computer}) > 0.5)) return;
+  Value client = Self(v::cli_comp_name);
+  Value row = Self(v::cli_position);
+  // The dropped client is told once, directly: its row goes below, and the
+  // reliable layer only sends to clients still in the registry.
+  host::PlainToClient(16, client, {{kTimedOut, kString}});
+  if (InstanceExists(obj::obj_init_level)) {
+    host::ReliableToAllExcept(17, client, {{kTimedOut, kString}, {client, kU16}});
+  } else {
+    host::PlainToAllExcept(17, client, {{kTimedOut, kString}, {client, kU16}});
+  }
+  // The notice (name + "timed out") is the HUD's to show.
+  List_Remove_Client({row});
+}
+
+}  // namespace
+
+GAME_SCRIPT(Send_Pings_To_All_Setup) {
+  Self(v::send_ping_times) = CurrentTime();
+  Self(v::send_ping_times_max) = kPingListMs;
+  Self(v::ping_buff) = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  return {};
+}
+
+GAME_SCRIPT(Send_Pings_To_All_Kill) {
+  Call(bi::buffer_delete, Self(v::ping_buff));
+  return {};
+}
+
+GAME_SCRIPT(Send_Pings_To_All) {
+  if (WritePingList() == 0) return {};
+  host::SendToEveryClient(Self(v::ping_buff));
+  return {};
+}
+
+// The ping list written but not sent: its caller sends it after its own
+// per-frame packet.
+GAME_SCRIPT(Send_Pings_To_All_Just_Buffer) { return WritePingList(); }
+
+GAME_SCRIPT(Ping_In_Game) {
+  if (!SecondsPassed(Self(v::chk_ping), Self(v::chk_ping_time))) return {};
+  Self(v::chk_ping) = CurrentTime();
+  Global(g::check_ping) = Self(v::chk_ping);
+  host::PlainToAll(19, {});
+  return {};
+}
+
+GAME_SCRIPT(Check_Heartbeats) {
+  if (!SecondsPassed(Self(v::chk_time), Self(v::chk_beats))) return {};
+  Self(v::chk_time) = CurrentTime();
+  Global(g::check_time) = Self(v::chk_time);
+  // Collected first: nothing leaves the registry while it is scanned.
+  std::vector<Value> drop;
+  int32_t rows = ListSize(Global(g::cl_heartbeat)).Int();
+  for (int32_t i = 1; i < rows; ++i) {
+    Self(v::millisecs) = ListGet(Global(g::cl_heartbeat), i);
+    if (SecondsPassed(Self(v::millisecs), Self(v::chk_beats))) drop.push_back(Get_Client_Comp_Name_From_Position({i}));
+  }
+  for (const Value& computer : drop) Drop(computer);
+  return {};
+}
+
+}  // namespace game

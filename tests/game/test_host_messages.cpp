@@ -1,0 +1,790 @@
+// The host's handling of client datagrams: the frame's sender rules, each
+// handler's effect, malformed and spoofed datagrams that change nothing, the
+// send primitives, the ban list, the removal queue and the event batches.
+#include <fstream>
+#include <sstream>
+
+#include "game/host_messages/event_queues.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "net_fixture.h"
+#include "runner/net/net_hooks.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+constexpr int kHost = 54321;
+constexpr int kA = 11111;
+constexpr int kB = 22222;
+
+// A client datagram: u16 sender, u8 type, then the fields.
+class Msg {
+ public:
+  Msg(int sender, int type) { U16(sender).U8(type); }
+  Msg& U8(int v) { return Push(v & 0xFF); }
+  Msg& S8(int v) { return Push(v & 0xFF); }
+  Msg& U16(int v) { return Push(v & 0xFF).Push((v >> 8) & 0xFF); }
+  Msg& U32(uint32_t v) { return U16(static_cast<int>(v & 0xFFFF)).U16(static_cast<int>(v >> 16)); }
+  Msg& Str(const std::string& s) {
+    for (char c : s) Push(static_cast<uint8_t>(c));
+    return Push(0);
+  }
+  Msg& Cut(size_t n) {
+    bytes.resize(bytes.size() - n);
+    return *this;
+  }
+  Bytes bytes;
+
+ private:
+  Msg& Push(int b) {
+    bytes.push_back(static_cast<uint8_t>(b));
+    return *this;
+  }
+};
+
+uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+class HostTest : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    Global(g::computer_name) = kHost;
+    Global(g::game_version) = "1.0";
+    Run(Client_Lists);
+    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    As(controller, [] {
+      Important_Init({});
+      Hole_Punch_Create({});
+      Self(v::iudp) = Global(g::udp_socket);
+      Self(v::icomputer) = kHost;
+      Self(v::icl_comp_name) = Global(g::cl_comp_name);
+    });
+    AddRow(kHost, host);
+    AddRow(kA, a);
+    AddRow(kB, b);
+  }
+  void AddRow(int computer, const UdpSink& sink, const char* name = "p") {
+    Run(Add_Client_To_List, {computer, "127.0.0.1", sink.port(), name, 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  }
+  // Hands a datagram to the host's handler as the networking event does.
+  void Deliver(const Bytes& bytes, uint16_t port, const char* ip = "127.0.0.1", int kind = 3, Value socket = Value()) {
+    Value map = CallNamed("ds_map_create", {});
+    CallNamed("ds_map_add", {map, "id", socket.IsUndefined() ? Of(controller, v::iudp).Get() : socket});
+    CallNamed("ds_map_add", {map, "type", kind});
+    CallNamed("ds_map_add", {map, "ip", ip});
+    CallNamed("ds_map_add", {map, "port", port});
+    // As the runner hands a datagram over: a buffer of exactly its bytes.
+    Value buffer = Call(bi::buffer_create, std::max<int>(1, static_cast<int>(bytes.size())), 0, 1);
+    for (uint8_t byte : bytes) Call(bi::buffer_write, buffer, 1, byte);
+    Call(bi::buffer_seek, buffer, 0, 0);
+    CallNamed("ds_map_add", {map, "buffer", buffer});
+    CallNamed("ds_map_add", {map, "size", static_cast<int>(bytes.size())});
+    Async_SetLoad(map.Int());
+    As(controller, [] { Server_Messages({}); });
+    Async_SetLoad(-1);
+    Call(bi::buffer_delete, buffer);
+  }
+  void From(const UdpSink& sink, const Msg& m) { Deliver(m.bytes, sink.port()); }
+  Value PlayerFor(int computer) {
+    Value player = Run(Create_Network_Player, {computer, 100, 200});
+    return player;
+  }
+  int32_t Pending() { return ListSize(Of(controller, v::imp_message_id)); }
+  std::vector<Value> Column(g::Global list) { return ListValues(Global(list)); }
+
+  UdpSink host, a, b;
+  CInstance* controller = nullptr;
+};
+
+// ---- the frame and the sender rules ----
+
+TEST_F(HostTest, MalformedTruncatedAndSpoofedDatagramsChangeNothing) {
+  Value playerA = PlayerFor(kA);
+  UdpSink stranger;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    uint16_t port;
+    int kind = 3;
+  } cases[] = {
+      {"two bytes", {0x67, 0x2B}, a.port()},
+      {"the host's own number", Msg(kHost, 98).Str("x").U8(1).bytes, a.port()},
+      {"not a data event", Msg(kA, 98).Str("x").U8(1).bytes, a.port(), 2},
+      {"name without its reliable id", Msg(kA, 98).Str("x").bytes, a.port()},
+      {"name without its closing zero", Msg(kA, 98).Str("xyz").Cut(1).bytes, a.port()},
+      {"colour cut short", Msg(kA, 99).U32(0xFF).Cut(2).bytes, a.port()},
+      {"registered number from another port", Msg(kA, 98).Str("x").U8(1).bytes, stranger.port()},
+      {"unregistered number", Msg(33333, 98).Str("x").U8(1).bytes, stranger.port()},
+      {"position cut in its firing record", Msg(kA, 36).U16(5).U16(6).U8(1).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0)
+                                                .U8(1).U8(0).U8(3).bytes,
+       a.port()},
+      {"minimal position cut short", Msg(kA, 63).U8(1).U8(2).bytes, a.port()},
+      {"respawn naming another player", Msg(kA, 43).U16(kB).U16(1).U16(2).U8(1).bytes, a.port()},
+      {"team cut short", Msg(kA, 78).bytes, a.port()},
+      {"chat without its closing zero", Msg(kA, 23).Str("hi").Cut(1).bytes, a.port()},
+      {"confirmation cut short", Msg(kA, 107).U8(1).bytes, a.port()},
+      {"ragdoll state cut in its angles", Msg(kA, 118).U8(1).U8(0).U16(1).U16(2).S8(1).bytes, a.port()},
+      {"join cut short", Msg(kA, 119).Str("n").U32(1).bytes, stranger.port()},
+      {"unknown type", Msg(kA, 250).bytes, a.port()},
+  };
+  std::vector<Value> names = Column(g::cl_play_name), colours = Column(g::cl_colour);
+  for (const Case& c : cases) {
+    Deliver(c.bytes, c.port, "127.0.0.1", c.kind);
+    EXPECT_EQ(Column(g::cl_play_name), names) << c.what;
+    EXPECT_EQ(Column(g::cl_colour), colours) << c.what;
+    EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kA, kB})) << c.what;
+    EXPECT_EQ(Pending(), 0) << c.what;
+    EXPECT_EQ(Target(playerA, v::virgin).Get(), Value()) << c.what;
+    EXPECT_TRUE(InstanceExists(playerA)) << c.what;
+    EXPECT_FALSE(InstanceExists(obj::obj_respawn_effect)) << c.what;
+    EXPECT_TRUE(a.Drain(20).empty() && b.Drain(20).empty() && stranger.Drain(20).empty()) << c.what;
+  }
+  EXPECT_EQ(Global(g::cl_queue_remove).Get(), Global(g::cl_queue_remove).Get());
+  EXPECT_EQ(ListSize(Global(g::cl_queue_remove)), 0);
+}
+
+TEST_F(HostTest, DatagramOfAnotherSocketIsNotRead) {
+  PlayerFor(kA);
+  Deliver(Msg(kA, 98).Str("bob").U8(1).bytes, a.port(), "127.0.0.1", 3, Value(999));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("p"));
+}
+
+TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
+  Value playerA = PlayerFor(kA);
+  With(obj::obj_init_level, [] { InstanceDestroy(); });
+  CInstance* lobby = Run_Room->AddInstance(0, 0, obj::obj_lobby);
+  controller = lobby;
+  As(lobby, [] {
+    Self(v::iudp) = Global(g::udp_socket);
+    Self(v::icomputer) = kHost;
+    Self(v::icl_comp_name) = Global(g::cl_comp_name);
+  });
+  From(a, Msg(kA, 36).U16(7).U16(8).U8(1).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0).U8(0));
+  EXPECT_NE(Target(playerA, v::position_updated).Get(), Value(1));
+  // The heartbeat is a connected-client message of any room.
+  ClockMs() = 1234567;
+  From(a, Msg(kA, 18));
+  EXPECT_EQ(Column(g::cl_heartbeat)[1], Value(1234567));
+}
+
+// ---- in-map handlers ----
+
+TEST_F(HostTest, NameChangeIsSanitisedStoredAndRelayedReliablyToEveryClient) {
+  Value playerA = PlayerFor(kA);
+  From(a, Msg(kA, 98).Str("B<o>b!").U8(7));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("Bob"));
+  EXPECT_EQ(Target(playerA, v::virgin).Get(), Value(1));
+  EXPECT_EQ(Pending(), 2) << "one reliable 98 for each client, the sender included";
+  // The sender gets the confirmation of its id 7 (107 is the host's reply).
+  auto confirm = a.Receive();
+  ASSERT_TRUE(confirm.has_value());
+  EXPECT_EQ((*confirm)[6], 107);
+  // The same id again within ten seconds changes nothing.
+  From(a, Msg(kA, 98).Str("Eve").U8(7));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("Bob"));
+  EXPECT_EQ(Pending(), 2);
+}
+
+TEST_F(HostTest, ColourSetsVirginAndTeamDoesNot) {
+  Value playerA = PlayerFor(kA);
+  From(a, Msg(kA, 78).U8(1).U8(3));
+  EXPECT_EQ(Column(g::cl_team)[1], Value(1));
+  EXPECT_EQ(Target(playerA, v::virgin).Get(), Value());
+  From(a, Msg(kA, 99).U32(0x00ABCDEF).U8(4));
+  EXPECT_EQ(Column(g::cl_colour)[1], Value(0x00ABCDEF));
+  EXPECT_EQ(Target(playerA, v::virgin).Get(), Value(1));
+  EXPECT_EQ(Pending(), 4);
+}
+
+TEST_F(HostTest, IdentityChangeWithoutAPlayerCopyIsNeitherConfirmedNorApplied) {
+  From(a, Msg(kA, 98).Str("Bob").U8(7));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("p"));
+  EXPECT_FALSE(a.Receive(100).has_value());
+}
+
+TEST_F(HostTest, TalkingFlagIsRelayedToEveryClient) {
+  Value playerA = PlayerFor(kA);
+  From(a, Msg(kA, 96).U8(1));
+  EXPECT_EQ(Target(playerA, v::iamtalking).Get(), Value(1));
+  auto toA = a.Receive(), toB = b.Receive();
+  ASSERT_TRUE(toA && toB);
+  EXPECT_EQ(Bytes(toB->begin() + 6, toB->end()), (Bytes{96, 0x67, 0x2B, 1}));
+  EXPECT_EQ(U16At(*toA, 2), kA);
+  EXPECT_EQ(U16At(*toB, 2), kB);
+}
+
+TEST_F(HostTest, FirstPositionCreatesThePlayerAndLaterOnesSetItsState) {
+  From(a, Msg(kA, 36).U16(300).U16(400).U8(0).U8(2).U8(3).S8(-12).S8(-50).U8(0).U8(5).U8(0));
+  Value player = Run(Get_Instance_From_Comp_Name, {kA});
+  ASSERT_GT(player, 0);
+  EXPECT_TRUE(InstanceExists(obj::obj_respawn_effect));
+  EXPECT_EQ(Target(player, v::position_updated).Get(), Value()) << "the creating report sets no state";
+
+  struct Case {
+    int facing, whole, hundredths;
+    double facingStored, angle;
+  } cases[] = {{0, -12, -50, -1, -12.5}, {1, 45, 25, 1, 45.25}};
+  for (const Case& c : cases) {
+    From(a, Msg(kA, 36).U16(310).U16(410).U8(c.facing).U8(2).U8(3).S8(c.whole).S8(c.hundredths).U8(0).U8(5).U8(0));
+    EXPECT_EQ(Target(player, v::player_sprite_facing).Get(), Value(c.facingStored));
+    EXPECT_EQ(Target(player, v::angle_of_line).Get(), Value(c.angle));
+    EXPECT_EQ(Target(player, v::position_minimal).Get(), Value(0));
+  }
+  From(a, Msg(kA, 63).U8(1).U8(4).U8(3).S8(10).S8(0).U8(0));
+  EXPECT_EQ(Target(player, v::position_minimal).Get(), Value(1));
+  EXPECT_EQ(Target(player, v::player_sprite_on).Get(), Value(4));
+  // A minimal report from a client without a player creates none.
+  From(b, Msg(kB, 63).U8(1).U8(4).U8(3).S8(10).S8(0).U8(0));
+  EXPECT_LE(Run(Get_Instance_From_Comp_Name, {kB}), 0);
+}
+
+TEST_F(HostTest, RespawnWithReviveFlagMovesTheOwnPlayerAndRelaysToTheOthers) {
+  Value player = PlayerFor(kA);
+  Target(player, v::life) = 20;
+  Target(player, v::iamdead) = 1;
+  From(a, Msg(kA, 148).U16(kA).U16(50).U16(60).U8(0).U8(9));
+  EXPECT_EQ(Target(player, v::life).Get(), Value(20)) << "not dead: life stays";
+  EXPECT_EQ(Target(player, v::iamdead).Get(), Value(0));
+  EXPECT_EQ(Pending(), 1) << "relayed to every client but the respawning one";
+  From(a, Msg(kA, 43).U16(kA).U16(50).U16(60).U8(10));
+  EXPECT_EQ(Target(player, v::life).Get(), Value(100));
+}
+
+TEST_F(HostTest, ConfirmationRemovesOnlyTheSendersOwnPendingCopy) {
+  As(controller, [] {
+    std::vector<Value> list = {Value(60), Value(1)};
+    Value packet = Packet_Number_Create({});
+    Important_Message_Create_To_All({packet, 1000, 5, To_Array({60, 1})});
+  });
+  ASSERT_EQ(Pending(), 2);
+  Value packet = ListValues(Of(controller, v::imp_message_id))[0];
+  From(a, Msg(kA, 107).U16(packet.Int()));
+  EXPECT_EQ(Pending(), 1);
+  EXPECT_EQ(ListValues(Of(controller, v::imp_comp_name))[0], Value(kB));
+}
+
+TEST_F(HostTest, RagdollStateDoublesTheAnglesOfTheMatchingCopy) {
+  int32_t copy = InstanceCreate(0, 0, obj::obj_physics_mimic);
+  Target(copy, v::my_id) = kA;
+  Target(copy, v::death_id) = 3;
+  Target(copy, v::head) = 1;
+  Msg m(kA, 118);
+  m.U8(3).U8(0).U16(70).U16(80).S8(-90).S8(45);
+  for (int i = 0; i < 8; ++i) m.S8(i);
+  From(a, m);
+  EXPECT_EQ(Target(copy, v::body_x).Get(), Value(70));
+  EXPECT_EQ(Target(copy, v::body_angle).Get(), Value(-180));
+  EXPECT_EQ(Target(copy, v::head_angle).Get(), Value(90));
+  EXPECT_EQ(Target(copy, v::leg4_angle).Get(), Value(14));
+  EXPECT_EQ(Target(copy, v::hat_angle).Get(), Value(0));
+  // The whole-body form carries four fields and leaves the angles.
+  From(a, Msg(kA, 118).U8(3).U8(1).U16(71).U16(81));
+  EXPECT_EQ(Target(copy, v::obliterate).Get(), Value(1));
+  EXPECT_EQ(Target(copy, v::body_angle).Get(), Value(-180));
+  // Another death's state finds no copy.
+  From(a, Msg(kA, 118).U8(4).U8(1).U16(1).U16(1));
+  EXPECT_EQ(Target(copy, v::body_x).Get(), Value(71));
+}
+
+TEST_F(HostTest, TauntMessages) {
+  From(a, Msg(kA, 115).U8(3).U8(1));
+  EXPECT_EQ(Pending(), 0) << "slot 3 does not exist";
+  EXPECT_FALSE(a.Receive(100).has_value()) << "and is not confirmed";
+  From(a, Msg(kA, 115).U8(2).U8(1));
+  EXPECT_EQ(Pending(), 2);
+
+  From(a, Msg(kA, 135).Str("Hi!").Str("a\x02" "b").Str("").U8(2));
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[1], 1), Value("ab"));
+  EXPECT_EQ(Pending(), 2 + 4) << "each row's titles to every client but the one it describes";
+
+  ListSet(Global(g::cl_has_taunt)[0], 1, 1);
+  a.Drain(50);
+  From(a, Msg(kA, 140).U8(3).U16(kA).U16(44444).U16(kA));
+  auto reply = a.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(Bytes(reply->begin() + 6, reply->end()),
+            (Bytes{140, 1, 0x67, 0x2B, 1, 'H', 'i', '!', 0, 0, 'a', 'b', 0, 0, 0}))
+      << "unregistered and repeated numbers are not answered";
+  From(a, Msg(kA, 140).U8(3).U16(kA));
+  EXPECT_FALSE(a.Receive(100).has_value()) << "a query shorter than its count";
+}
+
+// ---- connected-client handlers ----
+
+TEST_F(HostTest, ChatLineIsSanitisedAndEchoedToTheSpeaker) {
+  From(a, Msg(kA, 23).Str("hi\x01 there"));
+  auto toA = a.Receive(), toB = b.Receive();
+  ASSERT_TRUE(toA && toB);
+  Bytes expected = {22, 0x67, 0x2B, 'h', 'i', ' ', 't', 'h', 'e', 'r', 'e', 0};
+  EXPECT_EQ(Bytes(toA->begin() + 6, toA->end()), expected);
+  EXPECT_EQ(U16At(*toA, 4), U16At(*toB, 4)) << "one packet number for the broadcast";
+}
+
+TEST_F(HostTest, LeavingQueuesTheRemovalAndRelaysReliablyDuringAMatch) {
+  From(a, Msg(kA, 25));
+  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kA}));
+  EXPECT_EQ(Pending(), 2);
+  EXPECT_EQ(Column(g::cl_comp_name).size(), 3u) << "the row goes at the next removal pass";
+  Run(Remove_Clients);
+  EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
+}
+
+TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
+  UdpSink other;
+  From(a, Msg(kA, 12).U16(kHost).U32(other.port()));
+  auto reply = a.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x67, 0x2B, 13}));
+  EXPECT_FALSE(other.Receive(100).has_value());
+  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kA}));
+}
+
+TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
+  From(b, Msg(kB, 5).U16(kHost));
+  EXPECT_EQ(Column(g::cl_arrived_in_lobby)[2], Value(1));
+  auto toA = a.Receive(), toB = b.Receive();
+  ASSERT_TRUE(toA && toB);
+  EXPECT_EQ(U16At(*toA, 2), kA);
+  EXPECT_EQ(U16At(*toB, 2), kB);
+  EXPECT_EQ(Bytes(toB->begin() + 6, toB->end()), (Bytes{142, 3, 0x31, 0xD4, 0, 0x67, 0x2B, 0, 0xCE, 0x56, 1, 0xCE, 0x56}));
+  From(b, Msg(kB, 5).U16(kHost + 1));
+  EXPECT_FALSE(a.Receive(100).has_value()) << "addressed to another host";
+}
+
+TEST_F(HostTest, HoldingAreaAnnouncementKeepsOnlyTheAllowedTaunts) {
+  struct Case {
+    int taunts, tauntNum;
+    std::vector<Value> has;
+  } cases[] = {{0, 2, {0, 0, 0}}, {1, 0, {1, 0, 0}}, {1, 2, {1, 0, 1}}};
+  for (const Case& c : cases) {
+    As(controller, [&] {
+      Self(v::game_taunts) = c.taunts;
+      Self(v::game_taunt_num) = c.tauntNum;
+    });
+    From(a, Msg(kA, 93).U16(kHost).U8(1).U8(0).U8(1).Str("one").Str("two").Str("three"));
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(ListGet(Global(g::cl_has_taunt)[slot], 1), c.has[slot]);
+    auto list = a.Receive();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ((*list)[6], 141);
+    EXPECT_EQ((*list)[7], 3) << "every row, the sender's own included";
+    auto row = b.Receive();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(Bytes(row->begin() + 6, row->end()),
+              (Bytes{15, 0x67, 0x2B, 'p', 0, 40, 0, 3, 3, 0, 0, 0, 0, 0}));
+  }
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[2], 1), Value("three"));
+}
+
+TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
+  ListSet(Global(g::team_scores), 0, 4);
+  ListSet(Global(g::team_scores), 1, 300);
+  From(a, Msg(kA, 64).U16(kHost));
+  for (UdpSink* s : {&a, &b}) {
+    auto got = s->Receive();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{80, 4, 0, 0x2C, 0x01}));
+  }
+}
+
+TEST_F(HostTest, ForceStartDuringPlayAnswersTwo) {
+  int32_t state = InstanceCreate(0, 0, obj::obj_game_state);
+  Target(state, v::end_of_game) = 0;
+  From(a, Msg(kA, 147));
+  auto reply = a.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(Bytes(reply->begin() + 6, reply->end()), (Bytes{147, 2}));
+  EXPECT_EQ(out.lines.back(), "p requested CLIENT_FORCE_SERVER_START. Result - Failed.");
+}
+
+// ---- join and discovery ----
+
+class Join : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    As(controller, [] {
+      Value table;
+      table.Set(2, 2, "Team Death Match");
+      table.Set(5, 1, "4");
+      table.Set(5, 2, "8");
+      table.Set(6, 0, "Icebox 1");
+      Self(v::setup_lists) = table;
+      Self(v::game_name) = "g";
+      Self(v::game_type) = 2;
+      Self(v::game_players) = 1;
+      Self(v::game_maps) = 0;
+      Self(v::game_pass) = "";
+      Self(v::game_taunts) = 1;
+      Self(v::game_taunt_num) = 2;
+    });
+  }
+  Msg Request(const char* version, const char* password) {
+    Msg m(kA, 119);
+    m.Str("New<Guy>").U32(5).U8(0).Str(version).Str(password);
+    return m;
+  }
+  // The type of the one reply, -1 for none.
+  int ReplyType(UdpSink& sink) {
+    auto reply = sink.Receive(300);
+    return reply && reply->size() >= 7 ? (*reply)[6] : -1;
+  }
+};
+
+TEST_F(Join, RefusalsComeInTheirOrderAndAnAdmissionGetsANewNumber) {
+  UdpSink joiner;
+  std::ofstream(folder / "list.ban") << "127.0.0.1:" << joiner.port() << "\r\n";
+  Deliver(Request("0.9", "x").bytes, joiner.port());
+  EXPECT_EQ(ReplyType(joiner), 120) << "version before the ban";
+  Deliver(Request("1.0", "x").bytes, joiner.port());
+  EXPECT_EQ(ReplyType(joiner), 132) << "the ban before the password";
+  std::filesystem::remove(folder / "list.ban");
+  As(controller, [] { Self(v::game_pass) = "pw"; });
+  Deliver(Request("1.0", "x").bytes, joiner.port());
+  EXPECT_EQ(ReplyType(joiner), 136);
+  Deliver(Request("1.0", "pw").bytes, joiner.port());
+  auto accept = joiner.Receive();
+  ASSERT_TRUE(accept.has_value());
+  EXPECT_EQ((*accept)[6], 66) << "no lobby: the in-match acceptance";
+  EXPECT_EQ(U16At(*accept, 2), kA) << "addressed to the number the client sent";
+  uint16_t assigned = U16At(*accept, 7);
+  EXPECT_NE(assigned, kA) << "the number was taken";
+  EXPECT_EQ(Column(g::cl_comp_name).back(), Value(assigned));
+  EXPECT_EQ(Column(g::cl_play_name).back(), Value("NewGuy"));
+  auto notice = b.Receive();
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ((*notice)[6], 95);
+  // Four players now: the limit of entry 1 ("4") is reached.
+  UdpSink late;
+  Deliver(Msg(44444, 119).Str("x").U32(5).U8(0).Str("1.0").Str("pw").bytes, late.port());
+  EXPECT_EQ(ReplyType(late), 11);
+}
+
+TEST_F(Join, ListedJoinNeedsAPasswordCheckFromTheSameAddressAndPort) {
+  As(controller, [] {
+    Self(v::game_pass) = "pw";
+    Self(v::game_players) = 2;
+  });
+  UdpSink joiner, other;
+  auto join = [&](UdpSink& from) {
+    Deliver(Msg(33333, 4).U16(kHost).Str("n").U16(40).U32(1).U8(0).Str("1.0").bytes, from.port());
+    return ReplyType(from);
+  };
+  EXPECT_EQ(join(joiner), 136);
+  Deliver(Msg(33333, 102).U8(9).Str("pw").bytes, joiner.port());
+  auto verdict = joiner.Receive();
+  ASSERT_TRUE(verdict.has_value());
+  EXPECT_EQ(Bytes(verdict->begin() + 4, verdict->end()), (Bytes{0, 0, 102, 9, 1}));
+  EXPECT_EQ(join(other), 136) << "another port has not passed";
+  EXPECT_EQ(join(joiner), 66);
+  As(controller, [] { Self(v::game_pass) = "new"; });
+  UdpSink third;
+  Deliver(Msg(35555, 102).U8(1).Str("pw").bytes, third.port());
+  third.Receive();
+  EXPECT_EQ(join(third), 136) << "a pass ends with the password it matched";
+}
+
+TEST_F(Join, ProbesAreAnsweredWithTheServerInformation) {
+  UdpSink browser, named;
+  Deliver(Msg(33333, 94).U16(named.port()).bytes, browser.port());
+  auto info = named.Receive();
+  ASSERT_TRUE(info.has_value()) << "answered on the port the message names";
+  Bytes expected = {0x31, 0xD4, 0x35, 0x82, 0, 0, 2, 'g', 0, 2};
+  for (char c : std::string("Team Death Match")) expected.push_back(static_cast<uint8_t>(c));
+  for (int x : {0, 3, 1}) expected.push_back(static_cast<uint8_t>(x));
+  for (char c : std::string("Icebox 1")) expected.push_back(static_cast<uint8_t>(c));
+  expected.push_back(0);
+  expected.push_back(0);
+  EXPECT_EQ(*info, expected);
+  Deliver(Msg(33333, 1).U16(kHost).bytes, browser.port());
+  EXPECT_EQ(browser.Receive(), (Bytes{0x31, 0xD4, 0x35, 0x82, 0, 0, 8}));
+  Deliver(Msg(33333, 1).U16(kHost + 1).bytes, browser.port());
+  EXPECT_FALSE(browser.Receive(100).has_value()) << "a ping for another host";
+}
+
+// ---- send primitives ----
+
+TEST_F(HostTest, BroadcastSendsOneNumberedPacketPerClientDifferingInTheRecipient) {
+  UdpSink c;
+  AddRow(33333, c);
+  int32_t before = Global(g::last_packet_number).Int();
+  As(controller, [] {
+    Self(v::msg_args) = 2;
+    Send_Message_To_All_Clients({22, 7, 3, "yo", 11, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  });
+  std::vector<Bytes> got = {*a.Receive(), *b.Receive(), *c.Receive()};
+  for (Bytes& g : got) {
+    EXPECT_EQ(Bytes(g.begin() + 6, g.end()), (Bytes{22, 7, 0, 'y', 'o', 0})) << "msg_args = 2 writes two pairs";
+    g[2] = g[3] = 0;
+  }
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(got[1], got[2]);
+  EXPECT_EQ(Global(g::last_packet_number).Int(), before + 1);
+}
+
+TEST_F(HostTest, BroadcastWithoutClientsTakesNoPacketNumber) {
+  Run(List_Remove_Client, {2});
+  Run(List_Remove_Client, {1});
+  int32_t before = Global(g::last_packet_number).Int();
+  As(controller, [] {
+    Self(v::msg_args) = 1;
+    Send_Message_To_All_Clients({22, 7, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Send_Message_To_Client({22, kA, 7, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  });
+  EXPECT_EQ(Global(g::last_packet_number).Int(), before);
+  EXPECT_FALSE(host.Receive(100).has_value());
+}
+
+TEST_F(HostTest, ExceptFormSkipsTheExcludedClientAndCapsAtSevenPairs) {
+  As(controller, [] {
+    Self(v::msg_args) = 9;
+    Send_Message_To_All_Clients_Except_This_One({30, kA, 1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 1, 7, 1});
+  });
+  EXPECT_FALSE(a.Receive(100).has_value());
+  auto got = b.Receive();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{30, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(HostTest, ScoreBroadcasts) {
+  ListSet(Global(g::team_scores), 0, 65537);
+  ListSet(Global(g::team_scores), 1, -2);
+  As(controller, [] {
+    Send_Team_DM_Scores({1});
+    Send_Win_To_All_Clients({kA, 7});
+  });
+  EXPECT_EQ(Pending(), 2) << "one reliable 81 per registered client";
+  Value pairs = ListValues(Of(controller, v::imp_values_array))[0];
+  std::vector<Value> queued;
+  for (int i = 0; i < pairs.Length(); ++i) queued.push_back(pairs[i]);
+  EXPECT_EQ(queued, (std::vector<Value>{81, 1, 65537, 3, -2, 3, 1, 10}));
+  auto wins = b.Receive();
+  ASSERT_TRUE(wins.has_value());
+  EXPECT_EQ(Bytes(wins->begin() + 6, wins->end()), (Bytes{77, 0x67, 0x2B, 7, 0}));
+}
+
+// ---- supervision ----
+
+TEST_F(HostTest, PingListCarriesTheClientsThatHaveAnswered) {
+  UdpSink c;
+  AddRow(33333, c);
+  ListSet(Global(g::cl_ping), 2, 75);
+  ListSet(Global(g::cl_ping), 3, -1);
+  As(controller, [] { Send_Pings_To_All_Setup({}); });
+  ClockMs() += 2000;
+  As(controller, [] { Send_Pings_To_All({}); });
+  EXPECT_FALSE(a.Receive(100).has_value()) << "exactly 2000 ms is not yet due";
+  ClockMs() += 1;
+  As(controller, [] { Send_Pings_To_All({}); });
+  auto toA = a.Receive(), toC = c.Receive();
+  ASSERT_TRUE(toA && toC) << "the client that has not answered still gets the list";
+  EXPECT_EQ(Bytes(toA->begin() + 6, toA->end()), (Bytes{21, 2, 0x67, 0x2B, 40, 0, 0xCE, 0x56, 75, 0}));
+  EXPECT_EQ(U16At(*toC, 2), 33333);
+  // Nobody has answered: nothing is sent.
+  ListSet(Global(g::cl_ping), 1, -1);
+  ListSet(Global(g::cl_ping), 2, -1);
+  ClockMs() += 2001;
+  As(controller, [] { Send_Pings_To_All({}); });
+  EXPECT_FALSE(a.Receive(100).has_value());
+  As(controller, [] { Send_Pings_To_All_Kill({}); });
+}
+
+TEST_F(HostTest, PingRequestGoesOutEveryTwoSecondsAndTheAnswerSetsThePing) {
+  From(a, Msg(kA, 20));
+  EXPECT_EQ(Column(g::cl_ping)[1], Value(40)) << "an answer before any request changes nothing";
+  As(controller, [] {
+    Self(v::chk_ping) = CurrentTime() - 1999;
+    Self(v::chk_ping_time) = 2;
+    Ping_In_Game({});
+  });
+  EXPECT_FALSE(a.Receive(100).has_value());
+  ClockMs() += 1;
+  As(controller, [] { Ping_In_Game({}); });
+  auto request = a.Receive();
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->size(), 7u);
+  EXPECT_EQ((*request)[6], 19);
+  ClockMs() += 123;
+  From(a, Msg(kA, 20));
+  EXPECT_EQ(Column(g::cl_ping)[1], Value(123));
+}
+
+TEST_F(HostTest, HeartbeatCheckDropsEveryClientSilentForFiftySeconds) {
+  UdpSink c;
+  AddRow(33333, c);
+  double now = static_cast<double>(ClockMs());
+  ListSet(Global(g::cl_heartbeat), 1, now - 50000);
+  ListSet(Global(g::cl_heartbeat), 2, now - 10000);
+  ListSet(Global(g::cl_heartbeat), 3, now - 70000);
+  As(controller, [now] {
+    Self(v::chk_beats) = 50;
+    Self(v::chk_time) = now - 50000;
+    Check_Heartbeats({});
+  });
+  EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
+  auto told = a.Receive();
+  ASSERT_TRUE(told.has_value()) << "a dropped client is told once, directly";
+  EXPECT_EQ(Bytes(told->begin() + 6, told->end()), (Bytes{16, 't', 'i', 'm', 'e', 'd', ' ', 'o', 'u', 't', 0}));
+  EXPECT_EQ(Pending(), 3) << "a reliable 17 to each client still listed at each drop: b and c, then b";
+  EXPECT_EQ(Global(g::check_time).Get(), Value(now));
+}
+
+// ---- death ids ----
+
+TEST_F(HostTest, DeathIdsRunToTwoHundredFiftyFiveThenWrapPerPlayer) {
+  std::vector<Value> ids;
+  for (int i = 0; i < 256; ++i) ids.push_back(Run(Death_ID_Generate, {kA}));
+  EXPECT_EQ(ids[0], Value(1));
+  EXPECT_EQ(ids[254], Value(255));
+  EXPECT_EQ(ids[255], Value(0));
+  EXPECT_EQ(Run(Death_ID_Get_Current, {kB}), Value(0)) << "another player's counter does not move";
+  EXPECT_EQ(Run(Death_ID_Generate, {99999}), Value(0));
+}
+
+// ---- ban list ----
+
+class BanList : public HostTest {
+ protected:
+  std::string File() {
+    std::ifstream in(folder / "list.ban", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& text) { std::ofstream(folder / "list.ban", std::ios::binary) << text; }
+};
+
+TEST_F(BanList, LinesAreCleanedAndMatchAddressAndPortExactly) {
+  struct Case {
+    const char* file;
+    Value port;
+    int listed;
+  } cases[] = {
+      {"10.0.0.7:27920\r\n", 27920, 1},
+      {"10.0.0.7 : 27920x\n", Value("27920"), 1},
+      {"10.0.0.7\n", 27920, 0},
+      {"10.0.0.7:27920:1:\n", 27920, 0},
+      {"10.0.0.7:027920\n", 27920, 0},
+      {"10.0.0.7:27921\n", 27920, 0},
+      {"# list\n\n1.2.3.4:5\n10.0.0.7:27920", 27920, 1},
+  };
+  for (const Case& c : cases) {
+    Write(c.file);
+    EXPECT_EQ(Run(Ban_Check, {"10.0.0.7", c.port}), Value(c.listed)) << c.file;
+  }
+  std::filesystem::remove(folder / "list.ban");
+  EXPECT_EQ(Run(Ban_Check, {"10.0.0.7", 27920}), Value(0)) << "no file bans nobody";
+  EXPECT_EQ(Run(Ban_Clean, {"a1.2 :3\r\n"}), Value("1.2:3"));
+}
+
+TEST_F(BanList, AddedClientsAreListedOnceAndTheFileIsKeptWhole) {
+  Write("1.2.3.4:5");
+  Run(Ban_Add, {kA});
+  std::string entry = "127.0.0.1:" + std::to_string(a.port()) + "\n";
+  EXPECT_EQ(File(), "1.2.3.4:5\n" + entry) << "the last line keeps its own line";
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(1));
+  Run(Ban_Add, {kA});
+  Run(Ban_Add, {99999});
+  EXPECT_EQ(File(), "1.2.3.4:5\n" + entry) << "listed or unregistered: unchanged";
+  std::filesystem::remove(folder / "list.ban");
+  Run(Ban_Add, {kB});
+  EXPECT_EQ(File(), "127.0.0.1:" + std::to_string(b.port()) + "\n") << "made when missing";
+}
+
+TEST_F(BanList, ACorruptFileBansNobodyAndIsNeverRewritten) {
+  std::string corrupt = std::string("127.0.0.1:") + std::to_string(a.port()) + "\n" + std::string("\0\x01", 2);
+  Write(corrupt);
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(0));
+  Run(Ban_Add, {kB});
+  EXPECT_EQ(File(), corrupt);
+}
+
+// ---- removal queue ----
+
+TEST_F(HostTest, RemovalQueueAppliesDeparturesInOrderAndEndsEmpty) {
+  Run(Remove_Clients);
+  EXPECT_EQ(Column(g::cl_comp_name).size(), 3u);
+  Run(Remove_Clients_Add, {kB});
+  Run(Remove_Clients_Add, {kA});
+  Run(Remove_Clients_Add, {kA});
+  EXPECT_EQ(Column(g::cl_comp_name).size(), 3u);
+  Run(Remove_Clients);
+  EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost}));
+  EXPECT_EQ(ListSize(Global(g::cl_queue_remove)), 0);
+}
+
+// ---- event batches ----
+
+class Batches : public HostTest {
+ protected:
+  void Flush(host::EventQueue q) {
+    As(controller, [&] { host::FlushEventQueue(batch, q); });
+  }
+  void SetUp() override {
+    HostTest::SetUp();
+    batch = Call(bi::buffer_create, 16, 1, 1);
+  }
+  Value batch;
+};
+
+TEST_F(Batches, OneBloodHitIsOneTwentyByteMessagePerClient) {
+  Value victim = PlayerFor(kB);
+  Run(Collision_Blood_Add, {kB, kA, 4, 1, 12, -45, 2, 68, 80, 7});
+  Target(victim, v::life) = 55;
+  for (auto q : {host::EventQueue::kFiredAndCollision, host::EventQueue::kAmmoDestroy, host::EventQueue::kExplosion})
+    Flush(q);
+  EXPECT_FALSE(a.Receive(100).has_value()) << "empty queues send nothing";
+  Flush(host::EventQueue::kBlood);
+  auto toA = a.Receive(), toB = b.Receive();
+  ASSERT_TRUE(toA && toB);
+  ASSERT_EQ(toA->size(), 20u) << "header 7, count 1, one entry of ten fields in 12 bytes";
+  EXPECT_EQ(Bytes(toA->begin() + 6, toA->end()),
+            (Bytes{49, 1, 0xCE, 0x56, 0x67, 0x2B, 4, 1, 12, 0xD3, 2, 68, 55, 7})) << "health at flush time";
+  EXPECT_EQ(Bytes(toA->begin() + 4, toA->end()), Bytes(toB->begin() + 4, toB->end()));
+  EXPECT_EQ(U16At(*toA, 2), kA);
+  EXPECT_EQ(U16At(*toB, 2), kB);
+  EXPECT_FALSE(InstanceExists(obj::obj_collision_blood));
+}
+
+TEST_F(Batches, EntryLayoutsOfTheOtherQueues) {
+  Value victim = PlayerFor(kB);
+  Target(victim, v::life) = 30;
+  Run(Fired_And_Collision_Add, {kA, 1, 2, 3, 4, -5, 50, 1, 9, 0});
+  Run(Destroy_Ammo_Add, {17, 300.4, 20.6, 3});
+  Run(Collision_Explosion_Add, {kB, kA, 8, -68, 90, 1, 2});
+  Flush(host::EventQueue::kFiredAndCollision);
+  Flush(host::EventQueue::kAmmoDestroy);
+  Flush(host::EventQueue::kExplosion);
+  auto shots = a.Receive(), ammo = a.Receive(), explosion = a.Receive();
+  ASSERT_TRUE(shots && ammo && explosion);
+  EXPECT_EQ(Bytes(shots->begin() + 6, shots->end()),
+            (Bytes{41, 1, 0x67, 0x2B, 1, 0, 2, 0, 3, 0, 4, 0, 0xFB, 50, 1, 9, 0}));
+  EXPECT_EQ(Bytes(ammo->begin() + 6, ammo->end()), (Bytes{47, 1, 17, 0x2C, 0x01, 20, 0, 3}));
+  EXPECT_EQ(Bytes(explosion->begin() + 6, explosion->end()), (Bytes{145, 1, 0xCE, 0x56, 0x67, 0x2B, 8, 0xBC, 30, 1, 2}));
+}
+
+TEST_F(Batches, EndOfPlayDropsPendingShotsAndBloodOnly) {
+  Run(Fired_And_Collision_Add, {kA, 1, 2, 3, 4, -5, 50, 1, 9, 0});
+  Run(Collision_Blood_Add, {kB, kA, 4, 1, 12, -45, 2, 68, 80, 7});
+  Run(Destroy_Ammo_Add, {17, 300, 20, 3});
+  host::DiscardShotEvents();
+  EXPECT_FALSE(InstanceExists(obj::obj_fired_and_collision));
+  EXPECT_FALSE(InstanceExists(obj::obj_collision_blood));
+  EXPECT_TRUE(InstanceExists(obj::obj_destroy_ammo));
+}
+
+TEST_F(Batches, MoreThan255EntriesGoOutInSeveralBatches) {
+  for (int i = 0; i < 300; ++i) Run(Destroy_Ammo_Add, {i % 256, 10.4, 20.6, 3});
+  Flush(host::EventQueue::kAmmoDestroy);
+  auto first = a.Receive(), second = a.Receive();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ((*first)[7], 255);
+  EXPECT_EQ(first->size(), 8u + 255 * 6);
+  EXPECT_EQ((*second)[7], 45);
+  EXPECT_FALSE(InstanceExists(obj::obj_destroy_ammo));
+}
+
+}  // namespace
+}  // namespace gametest
