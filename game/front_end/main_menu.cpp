@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
+#include "game/host_messages/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
 #include "game/net_core/scripts.h"

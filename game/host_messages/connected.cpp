@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/hud/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"

@@ -41,9 +41,7 @@
   /* score broadcasts */                          \
   SCRIPT(Send_Team_DM_Scores)                       \
   SCRIPT(Send_Team_Scores)                          \
-  SCRIPT(Send_Win_To_All_Clients)                   \
-  /* stand-in until the registry has it */          \
-  SCRIPT(Set_Team_From_Comp_Name)
+  SCRIPT(Send_Win_To_All_Clients)
 #define HOST_MESSAGES_EVENTS(EVENT)
 
 namespace game {

@@ -34,7 +34,6 @@
   SCRIPT(Message_Data_Message_Text) \
   SCRIPT(Audio_Add_Comment) \
   SCRIPT(Mines_Display_Adjust) \
-  SCRIPT(Set_Team_From_Comp_Name) \
   SCRIPT(Powerup_Text)
 #define HUD_EVENTS(EVENT) \
   EVENT(obj_audio_commentary_Create_0) \

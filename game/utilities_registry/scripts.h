@@ -77,6 +77,7 @@
   SCRIPT(is_decimal) \
   SCRIPT(real2) \
   SCRIPT(Make_Positive) \
+  SCRIPT(Set_Team_From_Comp_Name) \
   SCRIPT(Break_Decimal) \
   SCRIPT(Combine_For_Decimal) \
   SCRIPT(Get_Time_Format_String) \

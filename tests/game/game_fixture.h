@@ -124,6 +124,17 @@ class GameTest : public ::testing::Test {
     detail::Scope scope(instance, instance);
     body();
   }
+  // A drop-down console with an empty store of `rows` rows, so that lines the
+  // scripts write to it can be read back with ConsoleLines().
+  CInstance* MakeConsole(int32_t rows = 64) {
+    CInstance* console = InstanceOf(InstanceCreate(0, 0, velmorant::res::object::obj_console));
+    As(console, [rows] {
+      for (int32_t r = 0; r < rows; ++r) Self(v::line_on).Set(r, ListCreate());
+      Self(v::line) = 0;
+      Self(v::max_lines) = rows;
+    });
+    return console;
+  }
   // The rows written so far to the drop-down console (the first obj_console),
   // each row's pieces joined; empty without a console.
   std::vector<std::string> ConsoleLines() {

@@ -390,13 +390,15 @@ TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
 }
 
 TEST_F(HostTest, ForceStartDuringPlayAnswersTwo) {
+  MakeConsole();
   int32_t state = InstanceCreate(0, 0, obj::obj_game_state);
   Target(state, v::end_of_game) = 0;
   From(a, Msg(kA, 147));
   auto reply = a.Receive();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(Bytes(reply->begin() + 6, reply->end()), (Bytes{147, 2}));
-  EXPECT_EQ(out.lines.back(), "p requested CLIENT_FORCE_SERVER_START. Result - Failed.");
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "p requested CLIENT_FORCE_SERVER_START. Result - Failed.");
 }
 
 // ---- join and discovery ----

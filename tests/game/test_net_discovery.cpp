@@ -30,34 +30,22 @@ class Discovery : public NetTest {
     Global(g::client_port) = 27921;
     Global(g::game_version) = "1.02";
     Global(g::local_ip) = "192.168.1.20";
-    // The console the scripts write their lines to, with an empty store.
-    console = InstanceOf(InstanceCreate(0, 0, obj::obj_console));
-    As(console, [] {
-      for (int32_t r = 0; r < kConsoleRows; ++r) Self(v::line_on).Set(r, ListCreate());
-      Self(v::line) = 0;
-      Self(v::max_lines) = kConsoleRows;
-    });
+    // The console the scripts write their lines to.
+    console = MakeConsole();
   }
-  // The debug lines so far, then the console's lines (each row's pieces joined).
+  // The debug lines so far, then the console's lines.
   std::vector<std::string> Lines() {
     std::vector<std::string> lines = out.lines;
-    As(console, [&] {
-      for (int32_t r = 0; r < Self(v::line).Int(); ++r) {
-        std::string line;
-        for (const Value& piece : ListValues(Self(v::line_on)[r])) line += piece.Text();
-        lines.push_back(line);
-      }
-    });
+    for (const std::string& line : ConsoleLines()) lines.push_back(line);
     return lines;
   }
   void ClearLines() {
     out.lines.clear();
     As(console, [] {
-      for (int32_t r = 0; r < kConsoleRows; ++r) Call(bi::ds_list_clear, Self(v::line_on)[r]);
+      for (int32_t r = 0; r < Self(v::max_lines).Int(); ++r) Call(bi::ds_list_clear, Self(v::line_on)[r]);
       Self(v::line) = 0;
     });
   }
-  static constexpr int32_t kConsoleRows = 64;
   CInstance* console = nullptr;
   std::vector<Value> Column(v::Instance list) { return ListValues(Of(self, list)); }
   // An address as log lines show it.

@@ -1,8 +1,6 @@
-// The registry's team setter, used by the in-game options menu: the team is
-// stored in the player's row and on the player's instance. (What the
-// registry also does for a player carrying a tree in the tree game type is
-// the registry's and the game modes'.)
-#include "game/hud/scripts.h"
+// The registry's team setter: the team is stored in the player's row and on
+// the player's instance. (What it also does for a player carrying a tree in
+// the tree game type waits for the game modes.)
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
