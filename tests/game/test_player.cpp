@@ -8,8 +8,19 @@
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/player/scripts.h"
+#include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
+#include "platform/gfx/recording.h"
 #include "runner/data/buffer.h"
+#include "runner/draw/background.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite.h"
+#include "runner/world/draw_services.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/device.h"
+#include "tests/gfx/gfx_fixture.h"
 
 namespace gametest {
 namespace {
@@ -866,6 +877,197 @@ TEST_F(PlayerTest, CrosshairTurnsThePlayerTowardsItself) {
   }
   EXPECT_EQ(Get(cross, v::pl), Value(player->id));
   (void)menu;
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The player's Draw on the recording device: the rig it leaves for other code
+// and the sprites it draws.
+class PlayerDraw : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    device = iface.LastDevice();
+    // The package's sprites, backgrounds and fonts on the device.
+    Draw_Install();
+    Draw_PrepareGame(*s_package, &pageIds);
+    ASSERT_TRUE(Start_Frame());
+    GraphicsFlush();
+    device->ClearDraws();
+    level = MakeLevel();
+    As(self, [&] {
+      Client_Lists({});
+      Add_Client_To_List({kComputer, "127.0.0.1", 6510, "Rudolph", 0, 0, 0, 0, 0, 0, 0, 255, 1});
+    });
+  }
+  void TearDown() override {
+    End_Frame(false);
+    Draw_InstallServices(nullptr);
+    Sprite_FreeAll();
+    Background_FreeAll();
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
+    PlayerTest::TearDown();
+  }
+  // Sprite quads drawn by one Draw of the player.
+  size_t DrawnQuads() {
+    GraphicsFlush();
+    device->ClearDraws();
+    ksc_Object_obj_player_Draw_0(player, player);
+    GraphicsFlush();
+    size_t vertices = 0;
+    for (const platform::gfx::DrawRecord& r : device->Draws()) {
+      if (r.type == platform::gfx::PT_TRIANGLELIST) vertices += r.vertexCount;
+    }
+    return vertices / 6;
+  }
+  // The colour of each sprite quad of one Draw.
+  std::vector<uint32_t> QuadColours() {
+    GraphicsFlush();
+    device->ClearDraws();
+    ksc_Object_obj_player_Draw_0(player, player);
+    GraphicsFlush();
+    std::vector<uint32_t> colours;
+    for (const platform::gfx::DrawRecord& r : device->Draws()) {
+      if (r.type != platform::gfx::PT_TRIANGLELIST || r.stride != sizeof(VertexColourTex)) continue;
+      const auto* v = reinterpret_cast<const VertexColourTex*>(r.vertices.data());
+      for (uint32_t q = 0; q + 6 <= r.vertexCount; q += 6) colours.push_back(v[q].colour);
+    }
+    return colours;
+  }
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  platform::gfx::RecordingDevice* device = nullptr;
+  std::vector<int32_t> pageIds;
+};
+
+// The quads of the body on the device, in drawing order, as the colours they
+// were drawn with: plain layers white, colourable layers in the player's colour.
+TEST_F(PlayerDraw, LayersAreDrawnInPairsInTheirOrder) {
+  CInstance* menu = Create(0, 0, obj::obj_main_menu);
+  As(self, [&] { With(Value(level->id), [] { InstanceDestroy(); }); });
+  MakeLocalPlayer(500, 400);
+  ASSERT_EQ(Get(player, v::test_mode), Value(1));
+  Set(player, v::display_colour, 255);
+  const std::vector<uint32_t> normal = QuadColours();
+  ASSERT_EQ(normal.size(), 13u);
+  const uint32_t w = normal[0], c = normal[1];
+  EXPECT_NE(w, c);
+  // Legs, body, head, weapon (plain), upper arm, forearm, hat.
+  EXPECT_EQ(normal, (std::vector<uint32_t>{w, c, w, c, w, c, w, w, c, w, c, w, c}));
+  // The bones look: hat first, the flicker sprite last, the colourable layers empty.
+  Set(player, v::bones_decide, 1);
+  As(self, [&] { Call(bi::random_set_seed, 3); });
+  std::vector<uint32_t> bones;
+  for (int i = 0; i < 16 && bones.size() != 14; ++i) bones = QuadColours();
+  ASSERT_EQ(bones.size(), 14u);
+  EXPECT_EQ(Get(player, v::draw_body), Value(spr::spr_bones_body_R));
+  (void)menu;
+}
+
+TEST_F(PlayerDraw, RigPlacesTheMuzzleAndBoxesForOtherCode) {
+  MakeLocalPlayer(500, 400);
+  Set(player, v::player_sprite_on, 4);
+  Set(player, v::angle_of_line, 30);
+  ksc_Object_obj_player_Draw_0(player, player);
+  EXPECT_EQ(Get(player, v::body_x), Value(500));
+  EXPECT_EQ(Get(player, v::body_y), Value(402));  // bobbed by frame 4's offset
+  EXPECT_EQ(Get(player, v::borderx1), Value(420));
+  EXPECT_EQ(Get(player, v::bordery1), Value(402 - 147));
+  EXPECT_EQ(Get(player, v::deathbordery2), Value(412));
+  EXPECT_EQ(Get(player, v::last_y), Value(400));
+  // The muzzle lies the weapon's fire distance from the hand, turned by its angle.
+  const double hx = Get(player, v::hand_near_x).Real(), hy = Get(player, v::hand_near_y).Real();
+  const double fx = Get(player, v::fire_pos_x).Real(), fy = Get(player, v::fire_pos_y).Real();
+  EXPECT_NEAR(std::hypot(fx - hx, fy - hy), 85, 1e-4);
+  EXPECT_NEAR(std::atan2(fy - hy, fx - hx) * 180 / M_PI, 30 - 8, 1e-4);
+  // The head sits 60 pixels from the anchor (body_x - 8 facing right).
+  EXPECT_NEAR(std::hypot(Get(player, v::head_x).Real() - 492, Get(player, v::head_y).Real() - 402), 60, 1e-4);
+  // All four hit-box rows, the legs' corners as given.
+  const Value px = Get(player, v::point_x), py = Get(player, v::point_y);
+  EXPECT_EQ(Call(bi::array_height_2d, px), Value(4));
+  EXPECT_EQ(px.At(3, 0), Value(480));
+  EXPECT_EQ(py.At(3, 2), Value(402 + 87));
+  EXPECT_EQ(px.At(0, 4).IsUndefined(), false);  // the forehead has five corners
+}
+
+TEST_F(PlayerDraw, ADeadPlayerOnlyFollowsItsPosition) {
+  MakeLocalPlayer(500, 400);
+  ksc_Object_obj_player_Draw_0(player, player);
+  const Value border = Get(player, v::borderx1);
+  Set(player, v::iamdead, 1);
+  player->SetPosition(700, 300);
+  EXPECT_EQ(DrawnQuads(), 0u);
+  EXPECT_EQ(Get(player, v::body_x), Value(700));
+  EXPECT_EQ(Get(player, v::last_x), Value(700));
+  EXPECT_EQ(Get(player, v::borderx1), border);
+  // Its hit flash still shows; another player's never does.
+  Set(player, v::hit_alpha, 0.5);
+  EXPECT_EQ(DrawnQuads(), 1u);
+  Set(player, v::my_id, 99);
+  EXPECT_EQ(DrawnQuads(), 0u);
+}
+
+TEST_F(PlayerDraw, RecoilKicksBackAndReturns) {
+  MakeLocalPlayer(500, 400);
+  Set(player, v::player_sprite_facing, -1);
+  Set(player, v::backfire, 1);
+  Set(player, v::backfire_back, 1);
+  std::vector<double> on, adjust;
+  for (int i = 0; i < 4; ++i) {
+    ksc_Object_obj_player_Draw_0(player, player);
+    on.push_back(Get(player, v::backfire_on).Real());
+    adjust.push_back(Get(player, v::backfire_adjust).Real());
+  }
+  EXPECT_EQ(on, (std::vector<double>{3, 3, 0, 0}));
+  EXPECT_EQ(adjust, (std::vector<double>{3, 3, 0, 0}));
+  EXPECT_EQ(Get(player, v::backfire), Value(0));
+}
+
+TEST_F(PlayerDraw, ElectricFlickerLastsSixteenFrames) {
+  MakeLocalPlayer(500, 400);
+  Set(player, v::hit_by_electric, 1);
+  int frames = 0;
+  for (int i = 0; i < 30; ++i) {
+    ksc_Object_obj_player_Draw_0(player, player);
+    if (Get(player, v::bones_decide) > 0.5 || Get(player, v::bones_count) == 16) ++frames;
+    if (Get(player, v::bones_count) == 16) break;
+  }
+  EXPECT_EQ(frames, 16);
+  EXPECT_EQ(Get(player, v::bones_decide), Value(0));
+  EXPECT_LT(Get(player, v::electric_on).Real(), Get(player, v::electric_max).Real());
+  // A second hit during the flicker starts the count again.
+  Set(player, v::hit_by_electric, 1);
+  ksc_Object_obj_player_Draw_0(player, player);
+  EXPECT_EQ(Get(player, v::bones_count), Value(1));
+}
+
+TEST_F(PlayerDraw, CrossbowReloadWaitsAtFrameEighteen) {
+  MakeLocalPlayer(500, 400);
+  Set(player, v::pweap_on, 4);
+  Of(player, v::player_weapon).Set(0, 4);
+  Of(player, v::weapon_available_rounds).Set(4, 3);
+  Of(player, v::weapon_reload).Set(4, 0);
+  Of(player, v::weapon_image_on).Set(4, 17);
+  for (int i = 0; i < 4; ++i) {
+    ksc_Object_obj_player_Draw_0(player, player);
+    EXPECT_EQ(Get(player, v::weapon_image_on)[4], Value(18)) << i;
+  }
+  Of(player, v::weapon_reload).Set(4, 1);
+  const double frames = Call(bi::sprite_get_number, spr::spr_crossbow).Real();
+  for (double f = 19; f <= frames; f += 1) ksc_Object_obj_player_Draw_0(player, player);
+  EXPECT_EQ(Get(player, v::weapon_image_on)[4], Value(frames));
+  ksc_Object_obj_player_Draw_0(player, player);
+  EXPECT_EQ(Get(player, v::weapon_image_on)[4], Value(0));
+  // Three arrows left once the reload passed frame 15: the bag shows frame 2.
+  EXPECT_EQ(Get(player, v::bag_img), Value(2));
 }
 
 }  // namespace
