@@ -28,6 +28,8 @@
   EVENT(obj_player_Step_0) \
   EVENT(obj_player_Destroy_0) \
   EVENT(obj_player_Draw_0) \
+  EVENT(obj_player_fake_Create_0) \
+  EVENT(obj_player_fake_Draw_0) \
   EVENT(obj_player_control_Create_0) \
   EVENT(obj_player_control_Step_0) \
   EVENT(obj_view_follower_Create_0) \

@@ -15,6 +15,7 @@
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
+#include "runner/draw/text.h"
 #include "runner/world/draw_services.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/render_target.h"
@@ -1068,6 +1069,84 @@ TEST_F(PlayerDraw, CrossbowReloadWaitsAtFrameEighteen) {
   EXPECT_EQ(Get(player, v::weapon_image_on)[4], Value(0));
   // Three arrows left once the reload passed frame 15: the bag shows frame 2.
   EXPECT_EQ(Get(player, v::bag_img), Value(2));
+}
+
+// The menu's preview: the same layers in the same order as a player's normal
+// look, recoloured in the frame the colour changes, the font set once.
+TEST_F(PlayerDraw, MenuPreviewDrawsTheStandingCharacterInThePickedColour) {
+  CInstance* fake = Create(400, 300, obj::obj_player_fake);
+  ASSERT_NE(fake, nullptr);
+  EXPECT_EQ(Get(fake, v::virgin), Value(1));
+  As(self, [&] { Call(bi::draw_set_font, velmorant::res::font::fnt_console); });
+  const auto colours = [&] {
+    GraphicsFlush();
+    device->ClearDraws();
+    ksc_Object_obj_player_fake_Draw_0(fake, fake);
+    GraphicsFlush();
+    std::vector<uint32_t> out;
+    for (const platform::gfx::DrawRecord& r : device->Draws()) {
+      if (r.type != platform::gfx::PT_TRIANGLELIST || r.stride != sizeof(VertexColourTex)) continue;
+      const auto* v = reinterpret_cast<const VertexColourTex*>(r.vertices.data());
+      for (uint32_t q = 0; q + 6 <= r.vertexCount; q += 6) out.push_back(v[q].colour);
+    }
+    return out;
+  };
+  Set(fake, v::display_colour, 255);
+  const std::vector<uint32_t> red = colours();
+  ASSERT_EQ(red.size(), 13u);
+  const uint32_t w = red[0], c = red[1];
+  EXPECT_EQ(red, (std::vector<uint32_t>{w, c, w, c, w, c, w, w, c, w, c, w, c}));
+  EXPECT_EQ(Get(fake, v::virgin), Value(0));
+  EXPECT_EQ(Draw_GetFont(), velmorant::res::font::fnt_name_tag);
+  // Later draws leave the font alone.
+  As(self, [&] { Call(bi::draw_set_font, velmorant::res::font::fnt_console); });
+  colours();
+  EXPECT_EQ(Draw_GetFont(), velmorant::res::font::fnt_console);
+  // A new colour shows in the next draw; the white layers stay white.
+  Set(fake, v::display_colour, 65280);
+  const std::vector<uint32_t> green = colours();
+  ASSERT_EQ(green.size(), 13u);
+  EXPECT_EQ(green[0], w);
+  EXPECT_NE(green[1], c);
+  // Level aim, facing right: the body's anchor is 8 pixels left of x.
+  EXPECT_NEAR(std::hypot(Get(fake, v::head_x).Real() - 392, Get(fake, v::head_y).Real() - 300), 60, 1e-4);
+}
+
+TEST_F(PlayerDraw, AvatarIsLookedForEveryTenSecondsAndGivenUpAfterSixTries) {
+  MakeLocalPlayer(500, 400);
+  ksc_Object_obj_player_Draw_0(player, player);
+  EXPECT_EQ(Get(player, v::local_image_tries), Value(0));
+  for (int i = 1; i <= 6; ++i) {
+    ClockMs() += 10001;
+    ksc_Object_obj_player_Draw_0(player, player);
+    EXPECT_EQ(Get(player, v::local_image_tries), Value(i));
+  }
+  EXPECT_EQ(Get(player, v::local_image_find), Value(1));
+  ClockMs() += 10001;
+  ksc_Object_obj_player_Draw_0(player, player);
+  EXPECT_EQ(Get(player, v::local_image_find), Value(0));
+  EXPECT_EQ(Get(player, v::local_image), Value(-1));
+}
+
+TEST_F(PlayerDraw, AReadyAvatarIsTakenAndALifeBelowZeroDrawsAsZero) {
+  MakeLocalPlayer(500, 400);
+  const int32_t picture = velmorant::res::background::bg_image_shadow;
+  As(self, [&] {
+    Call(bi::ds_list_replace, Global(g::cl_avatar_loaded), 0, 1);
+    Call(bi::ds_list_replace, Global(g::cl_avatar_img), 0, picture);
+  });
+  Set(player, v::life, -5);
+  ClockMs() += 10001;
+  ksc_Object_obj_player_Draw_0(player, player);
+  EXPECT_EQ(Get(player, v::local_image), Value(picture));
+  EXPECT_EQ(Get(player, v::local_image_find), Value(0));
+  EXPECT_EQ(Get(player, v::life), Value(0));
+  EXPECT_EQ(Get(player, v::local_image_alpha), Value(0.02));
+  // The name tag came from the registry row.
+  EXPECT_EQ(Get(player, v::display_name), Value("Rudolph"));
+  EXPECT_EQ(Get(player, v::display_colour), Value(255));
+  EXPECT_EQ(Get(player, v::team), Value(1));
+  EXPECT_EQ(ListValues(Get(player, v::display_name_list)), std::vector<Value>{Value("Rudolph")});
 }
 
 }  // namespace
