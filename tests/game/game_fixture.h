@@ -92,6 +92,10 @@ class GameTest : public ::testing::Test {
     New_Room = kNewRoomNone;
     StartRoom(testRoom, true);
     self = Run_Room->AddInstance(0, 0, -1);
+    // The sound volume the start-up reads from the settings before any object
+    // that owns an emitter (a player) is made.
+    detail::Scope scope(self, self);
+    Global(g::volume_sfx) = 1;
   }
   void TearDown() override {
     World_Free();
