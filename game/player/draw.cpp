@@ -162,10 +162,37 @@ void HandAndWeapon() {
   }
 }
 
+// A body part with a hit box: a set-up centre at `setupRad` from its base
+// point, the part's centre at `rad` from that, and the box about the centre.
+struct BoxedPart {
+  v::Instance setupRadVar, setupCirc, centreX, centreY, circVar, radVar, partX, partY;
+  double setupRad;
+  bool ownCirc;  // the part's angle is its own constant, else the facing's
+  double circ, rad;
+  int32_t row;
+};
+constexpr BoxedPart kForehead = {v::forehead_setup_rad, v::forehead_setup_circ, v::fore_center_x, v::fore_center_y,
+                                 v::forehead_circ, v::forehead_rad, v::fore_x, v::fore_y, 10, true, -90, 24, 0};
+constexpr BoxedPart kLowerHead = {v::lower_head_setup_rad, v::lower_head_setup_circ, v::lower_center_x,
+                                  v::lower_center_y, v::lower_head_circ, v::lower_head_rad, v::lower_x, v::lower_y,
+                                  1, true, -90, 24, 1};
+constexpr BoxedPart kBody = {v::body_setup_rad, v::body_setup_circ, v::body_setup_center_x, v::body_setup_center_y,
+                             v::body_col_circ, v::body_col_rad, v::body_col_x, v::body_col_y, 10, false, 0, 40, 2};
+
+void BoxPart(const BoxedPart& part, Point base, double angle, Value (*box)(Args)) {
+  Self(part.setupRadVar) = part.setupRad;
+  const Point setup = Around(base.x, base.y, part.setupRad, angle + Real(part.setupCirc));
+  SetPoint(part.centreX, part.centreY, setup);
+  if (part.ownCirc) Self(part.circVar) = part.circ;
+  Self(part.radVar) = part.rad;
+  const Point centre = Around(setup.x, setup.y, part.rad, angle + Real(part.circVar));
+  SetPoint(part.partX, part.partY, centre);
+  box({centre.x, centre.y, part.rad, angle, part.row});
+}
+
 void Rig() {
   const Point b = Anchor();
   const double aim = Real(v::angle_of_line);
-  const bool right = FacingRight();
   Self(v::body_rad) = kBodyRad;
   Self(v::body_angle) = aim * 0.25;
   Self(v::head_angle) = aim * 0.5;
@@ -173,31 +200,11 @@ void Rig() {
   const Point head = Around(b.x, b.y, kBodyRad, bodyAngle + Real(v::head_pos_on_body_circ));
   SetPoint(v::head_x, v::head_y, head);
 
-  Self(v::forehead_setup_rad) = 10;
-  const Point foreCentre = Around(head.x, head.y, 10, headAngle + Real(v::forehead_setup_circ));
-  SetPoint(v::fore_center_x, v::fore_center_y, foreCentre);
-  Self(v::forehead_circ) = -90;
-  Self(v::forehead_rad) = 24;
-  const Point fore = Around(foreCentre.x, foreCentre.y, 24, headAngle + Real(v::forehead_circ));
-  SetPoint(v::fore_x, v::fore_y, fore);
-  (right ? Collision_Box_Forehead : Collision_Box_Forehead_Neg)({fore.x, fore.y, 24, headAngle, 0});
-
-  Self(v::lower_head_setup_rad) = 1;
-  const Point lowerCentre = Around(head.x, head.y, 1, headAngle + Real(v::lower_head_setup_circ));
-  SetPoint(v::lower_center_x, v::lower_center_y, lowerCentre);
-  Self(v::lower_head_circ) = -90;
-  Self(v::lower_head_rad) = 24;
-  const Point lower = Around(lowerCentre.x, lowerCentre.y, 24, headAngle + Real(v::lower_head_circ));
-  SetPoint(v::lower_x, v::lower_y, lower);
-  (right ? Collision_Box_Lower_Head : Collision_Box_Lower_Head_Neg)({lower.x, lower.y, 24, headAngle, 1});
-
-  Self(v::body_setup_rad) = 10;
-  const Point setup = Around(b.x, b.y, 10, bodyAngle + Real(v::body_setup_circ));
-  SetPoint(v::body_setup_center_x, v::body_setup_center_y, setup);
-  Self(v::body_col_rad) = 40;
-  const Point bodyCol = Around(setup.x, setup.y, 40, bodyAngle + Real(v::body_col_circ));
-  SetPoint(v::body_col_x, v::body_col_y, bodyCol);
-  (right ? Collision_Box_Body : Collision_Box_Body_Neg)({bodyCol.x, bodyCol.y, 40, bodyAngle, 2});
+  const bool right = FacingRight();
+  using Box = Value (*)(Args);
+  BoxPart(kForehead, head, headAngle, right ? Box(Collision_Box_Forehead) : Box(Collision_Box_Forehead_Neg));
+  BoxPart(kLowerHead, head, headAngle, right ? Box(Collision_Box_Lower_Head) : Box(Collision_Box_Lower_Head_Neg));
+  BoxPart(kBody, b, bodyAngle, right ? Box(Collision_Box_Body) : Box(Collision_Box_Body_Neg));
 
   Self(v::bobble_angle) = aim / 5;
   Self(v::bobble_rad) = 25;

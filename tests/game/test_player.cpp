@@ -80,6 +80,14 @@ class PlayerTest : public GameTest {
     Set(control, v::player, Value(player->id));
   }
 
+  void Destroy(CInstance* instance) {
+    As(self, [&] { With(Value(instance->id), [] { InstanceDestroy(); }); });
+  }
+  void DropLocalPlayer() {
+    Destroy(player);
+    Destroy(control);
+  }
+
   // Collision tiles and the grid built from them.
   void AddTile(int32_t background, double x, double y, double width, double height) {
     RoomTile t;
@@ -394,10 +402,7 @@ TEST_F(Movement, LandingDropsTheLargestFreeOffsetAndChoosesTheSound) {
     EXPECT_EQ(Y() - (512 - 12 - 88), c.drop);
     EXPECT_EQ(Get(player, v::grav), Value(0));
     EXPECT_EQ(Get(control, v::play_sound), Value(c.sound));
-    As(self, [&] {
-      With(Value(player->id), [] { InstanceDestroy(); });
-      With(Value(control->id), [] { InstanceDestroy(); });
-    });
+    DropLocalPlayer();
   }
 }
 
@@ -488,10 +493,7 @@ TEST_F(Movement, RampGraceAllowsAJumpWhileFalling) {
     Step();
     Release();
     EXPECT_EQ(Get(player, v::player_jumping), Value(waited < 320 ? 1 : 0));
-    As(self, [&] {
-      With(Value(player->id), [] { InstanceDestroy(); });
-      With(Value(control->id), [] { InstanceDestroy(); });
-    });
+    DropLocalPlayer();
   }
 }
 
@@ -585,10 +587,7 @@ TEST_F(Firing, HitScanShotsPassNoAim) {
     EXPECT_TRUE(Get(player, v::do_fire_fx).IsUndefined());
     EXPECT_TRUE(Get(control, v::cnum1).IsUndefined());
     EXPECT_EQ(Get(control, v::fire_temp_id), Value(0));
-    As(self, [&] {
-      With(Value(player->id), [] { InstanceDestroy(); });
-      With(Value(control->id), [] { InstanceDestroy(); });
-    });
+    DropLocalPlayer();
   }
 }
 
@@ -638,10 +637,7 @@ TEST_F(Firing, ClientCrossbowShotStartsTheReload) {
     Step();
     EXPECT_EQ(Get(player, v::weapon_image_on)[4], Value(1));
     EXPECT_EQ(Get(player, v::weapon_reload)[4], Value(arrows > 1 ? 1 : 0));
-    As(self, [&] {
-      With(Value(player->id), [] { InstanceDestroy(); });
-      With(Value(control->id), [] { InstanceDestroy(); });
-    });
+    DropLocalPlayer();
   }
 }
 
@@ -929,11 +925,13 @@ class PlayerDraw : public PlayerTest {
     }
     return vertices / 6;
   }
-  // The colour of each sprite quad of one Draw.
-  std::vector<uint32_t> QuadColours() {
+  // The colour of each sprite quad of one Draw of the player (or of another
+  // instance's Draw event).
+  std::vector<uint32_t> QuadColours() { return QuadColours(player, ksc_Object_obj_player_Draw_0); }
+  std::vector<uint32_t> QuadColours(CInstance* instance, void (*draw)(CInstance*, CInstance*)) {
     GraphicsFlush();
     device->ClearDraws();
-    ksc_Object_obj_player_Draw_0(player, player);
+    draw(instance, instance);
     GraphicsFlush();
     std::vector<uint32_t> colours;
     for (const platform::gfx::DrawRecord& r : device->Draws()) {
@@ -1078,19 +1076,7 @@ TEST_F(PlayerDraw, MenuPreviewDrawsTheStandingCharacterInThePickedColour) {
   ASSERT_NE(fake, nullptr);
   EXPECT_EQ(Get(fake, v::virgin), Value(1));
   As(self, [&] { Call(bi::draw_set_font, velmorant::res::font::fnt_console); });
-  const auto colours = [&] {
-    GraphicsFlush();
-    device->ClearDraws();
-    ksc_Object_obj_player_fake_Draw_0(fake, fake);
-    GraphicsFlush();
-    std::vector<uint32_t> out;
-    for (const platform::gfx::DrawRecord& r : device->Draws()) {
-      if (r.type != platform::gfx::PT_TRIANGLELIST || r.stride != sizeof(VertexColourTex)) continue;
-      const auto* v = reinterpret_cast<const VertexColourTex*>(r.vertices.data());
-      for (uint32_t q = 0; q + 6 <= r.vertexCount; q += 6) out.push_back(v[q].colour);
-    }
-    return out;
-  };
+  const auto colours = [&] { return QuadColours(fake, ksc_Object_obj_player_fake_Draw_0); };
   Set(fake, v::display_colour, 255);
   const std::vector<uint32_t> red = colours();
   ASSERT_EQ(red.size(), 13u);
