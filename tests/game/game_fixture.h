@@ -21,6 +21,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
+#include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
@@ -100,6 +101,7 @@ class GameTest : public ::testing::Test {
   void TearDown() override {
     World_Free();
     Ds_DestroyAll();
+    Buffer_DeleteAll();
     if (VXObjectBase* globals = Variable_Global_Object()) {
       Variable_Global_SetObject(nullptr);
       VXObjectBase::Free(globals);
