@@ -13,6 +13,7 @@
 #include "platform/gfx/recording.h"
 #include "runner/data/buffer.h"
 #include "runner/draw/background.h"
+#include "runner/core/room_slots.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
 #include "runner/draw/text.h"
@@ -847,6 +848,40 @@ TEST_F(PlayerTest, FollowerSitsHalfwayBetweenPlayerAndCrosshair) {
   ksc_Object_obj_view_follower_Step_0(follower, follower);
   EXPECT_EQ(follower->x, 1150);
   EXPECT_EQ(follower->y, 800);
+}
+
+// View 0 as the map rooms have it, in a room of the given size.
+void MapView(double width, double height) {
+  Run_Room->width = static_cast<int32_t>(width);
+  Run_Room->height = static_cast<int32_t>(height);
+  Run_Room->viewsEnabled = true;
+  RoomView& view = *Run_Room->views[0];
+  view.visible = true;
+  view.xview = view.yview = 0;
+  view.wview = 1024;
+  view.hview = 650;
+}
+
+TEST_F(PlayerTest, ViewCentresOnTheFollowerInsideTheRoom) {
+  struct Case {
+    double roomWidth, roomHeight, px, py, cx, cy, left, top;
+  };
+  for (const Case& c : {Case{4000, 2242, 1000, 800, 1200, 700, 588, 425}, Case{4000, 2242, 100, 100, 300, 100, 0, 0},
+                        Case{2048, 1024, 2000, 1000, 2040, 1010, 1024, 374}}) {
+    SCOPED_TRACE(c.px);
+    MapView(c.roomWidth, c.roomHeight);
+    level = MakeLevel();
+    MakeLocalPlayer(c.px, c.py);
+    CInstance* cross = Create(0, 0, obj::obj_crosshair);
+    CInstance* follower = Create(100, 10, obj::obj_view_follower);
+    cross->SetPosition(static_cast<float>(c.cx), static_cast<float>(c.cy));
+    ksc_Object_obj_view_follower_Step_0(follower, follower);
+    Room_UpdateViews();
+    EXPECT_EQ(Run_Room->views[0]->xview, c.left);
+    EXPECT_EQ(Run_Room->views[0]->yview, c.top);
+    for (CInstance* instance : {level, cross, follower}) Destroy(instance);
+    DropLocalPlayer();
+  }
 }
 
 TEST_F(PlayerTest, CrosshairTurnsThePlayerTowardsItself) {
