@@ -52,7 +52,21 @@ double Real(v::Instance var) { return Self(var).Real(); }
 bool IsLocal() { return TolEqual(Real(v::my_id), Real(v::icomputername)); }
 bool FacingRight() { return TolEqual(Real(v::player_sprite_facing), 1); }
 double Facing() { return Real(v::player_sprite_facing); }
-int32_t Weapon() { return Self(v::pweap_on).Int(); }
+// A networked player's weapon and body frame arrive in messages: a number
+// outside the tables draws as the first gun and the standing frame rather
+// than reading past an array.
+bool InTable(v::Instance table, const Value& index) {
+  const Value entries = Self(table);
+  return index.IsNumber() && entries.IsArray() && index.Int() >= 0 && index.Int() < entries.Length();
+}
+int32_t Weapon() {
+  const Value w = Self(v::pweap_on);
+  return InTable(v::weapon_fire_rad, w) && w.Int() < Self(v::weapons_max).Int() ? w.Int() : 0;
+}
+double BodyOffset() {
+  const Value frame = Self(v::player_sprite_on);
+  return InTable(v::player_offset, frame) ? Self(v::player_offset)[frame.Int()].Real() : 0.0;
+}
 Value WeaponEntry(v::Instance table) { return Self(table)[Weapon()]; }
 
 void SetPoint(v::Instance xs, v::Instance ys, Point p) {
@@ -347,7 +361,7 @@ GAME_EVENT(obj_player_Draw_0) {
   if (testMode || IsLocal()) Self(v::pweap_on) = Self(v::player_weapon)[Self(v::player_weapon_on).Int()];
   if (!testMode) AvatarLookup();
   Self(v::body_x) = Builtin(bv::x);
-  Self(v::body_y) = Builtin(bv::y).Real() + Self(v::player_offset)[Self(v::player_sprite_on).Int()].Real();
+  Self(v::body_y) = Builtin(bv::y).Real() + BodyOffset();
   BaubleSecondsText();
   ElectricFlicker();
   if (!Flag(v::iamdead)) {

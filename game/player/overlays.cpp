@@ -106,7 +106,10 @@ void FirstDrawSetup() {
   if (!Flag(v::test_mode)) {
     const Value me = Self(v::my_id);
     Self(v::display_name) = Get_Client_Player_Name_From_Name({me});
-    Self(v::display_colour) = Get_Colour_From_Comp_Name({me});
+    // A number the registry does not list has no colour: such a player is
+    // drawn black rather than with a colour that is no number.
+    const Value colour = Get_Colour_From_Comp_Name({me});
+    Self(v::display_colour) = colour.IsNumber() ? colour : Value(0);
     Text_Get_Lists({Self(v::display_name), fnt::fnt_name_tag});
     Call(bi::ds_list_copy, Self(v::display_name_list), Global(g::cl_text_list));
     Call(bi::ds_list_copy, Self(v::display_name_col), Global(g::cl_tcol_list));

@@ -1170,5 +1170,22 @@ TEST_F(PlayerDraw, AReadyAvatarIsTakenAndALifeBelowZeroDrawsAsZero) {
   EXPECT_EQ(ListValues(Get(player, v::display_name_list)), std::vector<Value>{Value("Rudolph")});
 }
 
+// A networked player's weapon and frame come from messages: numbers outside
+// the tables draw as the first gun and the standing frame.
+TEST_F(PlayerDraw, ARemotePlayerWithNumbersOutOfRangeStillDraws) {
+  MakeLocalPlayer(500, 400);
+  CInstance* remote = Create(800, 400, obj::obj_player);
+  Set(remote, v::my_id, 99);
+  Set(remote, v::iamdead, 0);
+  Set(remote, v::pweap_on, 250);
+  Set(remote, v::player_sprite_on, 40);
+  EXPECT_EQ(QuadColours(remote, ksc_Object_obj_player_Draw_0).empty(), false);
+  EXPECT_EQ(Get(remote, v::body_y), Value(400));
+  EXPECT_EQ(Get(remote, v::pweap_on), Value(250));  // left as received
+  EXPECT_NEAR(std::hypot(Get(remote, v::fire_pos_x).Real() - Get(remote, v::hand_near_x).Real(),
+                         Get(remote, v::fire_pos_y).Real() - Get(remote, v::hand_near_y).Real()),
+              85, 1e-4);
+}
+
 }  // namespace
 }  // namespace gametest
