@@ -1,7 +1,7 @@
-// The local player's per-frame work on a package map room: the control
+// The local player's per-frame movement on a package map room: the control
 // object's Step while walking into a wall (the costliest walking step: the
 // full-distance test, every closing-in distance and every climb height) and
-// while running on open floor, and the player's Draw computing its rig.
+// while running on open floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -65,7 +65,11 @@ Match MapRoom() {
     Global(g::volume_sfx) = 1;
     Get_Map_Collision_Data({-15});
     Match m{};
-    m.level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    // The room's own level controller when it has one: input is read from the first.
+    if (!InstanceExists(obj::obj_init_level)) InstanceCreate(0, 0, obj::obj_init_level);
+    With(obj::obj_init_level, [&] {
+      if (m.level == nullptr) m.level = SelfInstance();
+    });
     for (int32_t i = 0; i < 18; ++i) Of(m.level, v::contrl_active).Set(i, 0);
     Of(m.level, v::host_left) = 0;
     m.player = InstanceOf(InstanceCreate(0, 0, obj::obj_player));
@@ -86,13 +90,29 @@ void Stand(const Match& m, double x) {
 
 void WalkStep(benchmark::State& state, bool intoWall) {
   const Match m = MapRoom();
-  Of(m.level, v::contrl_active).Set(0, 1);
-  Stand(m, 2000);
-  // Walk left until the way is blocked (or keep running on open floor).
+  // A spot on the floor from which walking left moves the player.
+  bool moving = false;
+  for (double start : {2000.0, 1500.0, 2600.0, 1000.0, 3200.0, 600.0}) {
+    Stand(m, start);
+    const float before = m.player->x;
+    Of(m.level, v::contrl_active).Set(0, 1);
+    ksc_Object_obj_player_control_Step_0(m.control, m.control);
+    moving = m.player->x != before;
+    if (moving) break;
+    Of(m.level, v::contrl_active).Set(0, 0);
+  }
+  // Walk on until the way is blocked, or keep running from this spot.
   if (intoWall) {
     for (int i = 0; i < 400; ++i) ksc_Object_obj_player_control_Step_0(m.control, m.control);
   }
   const float x = m.player->x, y = m.player->y;
+  ksc_Object_obj_player_control_Step_0(m.control, m.control);
+  if (!moving || intoWall != (m.player->x == x)) {
+    state.SkipWithError(intoWall ? "the player reached no wall" : "the player found no open floor");
+    Of(m.level, v::contrl_active).Set(0, 0);
+    return;
+  }
+  m.player->SetPosition(x, y);
   for (auto _ : state) {
     ksc_Object_obj_player_control_Step_0(m.control, m.control);
     if (!intoWall) m.player->SetPosition(x, y);
@@ -103,12 +123,5 @@ void BM_ControlStepWalkingIntoAWall(benchmark::State& state) { WalkStep(state, t
 void BM_ControlStepRunning(benchmark::State& state) { WalkStep(state, false); }
 BENCHMARK(BM_ControlStepWalkingIntoAWall);
 BENCHMARK(BM_ControlStepRunning);
-
-void BM_PlayerDrawRig(benchmark::State& state) {
-  const Match m = MapRoom();
-  Of(m.player, v::angle_of_line) = 25;
-  for (auto _ : state) ksc_Object_obj_player_Draw_0(m.player, m.player);
-}
-BENCHMARK(BM_PlayerDrawRig);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The camera follower (view 0 follows it; it sits halfway between the local
 // player and the crosshair) and the crosshair (follows the mouse and turns
 // the local player towards itself).
+#include <string>
+
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/player/control.h"
@@ -15,6 +17,18 @@ using player::PositionOf;
 using player::TolLessEq;
 
 constexpr int32_t kView = 0;
+
+// The crosshair style from the settings: a number, or the text of a whole
+// number, is the frame to draw; anything else (a hand-edited settings file)
+// draws the default frame 0 rather than failing on every Draw.
+Value CrosshairStyle(const Value& style) {
+  if (style.IsNumber()) return style;
+  if (!style.IsString()) return 0;
+  const std::string text = style.Text();
+  const bool digits = !text.empty() && text.size() < 4 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? style : Value(0);
+}
 
 }  // namespace
 
@@ -48,7 +62,7 @@ GAME_EVENT(obj_crosshair_Create_0) {
   SetBuiltin(bv::x, Call(bi::window_get_width).Real() * 0.5);
   SetBuiltin(bv::y, Call(bi::window_get_height).Real() * 0.5);
   Self(v::virgin) = 1;
-  Self(v::cross_h) = Global(g::crosshair);
+  Self(v::cross_h) = CrosshairStyle(Global(g::crosshair));
 }
 
 GAME_EVENT(obj_crosshair_Step_0) {

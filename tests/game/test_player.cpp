@@ -884,6 +884,20 @@ TEST_F(PlayerTest, ViewCentresOnTheFollowerInsideTheRoom) {
   }
 }
 
+TEST_F(PlayerTest, CrosshairStyleIsTheFrameOrTheDefault) {
+  struct Case {
+    Value style, frame;
+  };
+  for (const Case& c : {Case{"3", "3"}, Case{2, 2}, Case{"cross", 0}, Case{Value(), 0}}) {
+    SCOPED_TRACE(c.frame.Text());
+    As(self, [&] { Global(g::crosshair) = c.style; });
+    CInstance* cross = Create(0, 0, obj::obj_crosshair);
+    EXPECT_EQ(Get(cross, v::cross_h), c.frame);
+    EXPECT_EQ(Get(cross, v::virgin), Value(1));
+    Destroy(cross);
+  }
+}
+
 TEST_F(PlayerTest, CrosshairTurnsThePlayerTowardsItself) {
   level = MakeLevel();
   MakeLocalPlayer(500, 400);
