@@ -96,7 +96,8 @@ GAME_SCRIPT(Add_Weapon_Or_Ammo) {
     if (!TolLess(weapon.Real(), Self(v::weapons_max).Real())) return;
     const int32_t w = weapon.Int();
     const auto addClip = [&] {
-      Self(v::weapon_available_rounds).Set(w, Self(v::weapon_available_rounds)[w].Real() + Self(v::weapon_clip)[w].Real());
+      const double held = Self(v::weapon_available_rounds)[w].Real();
+      Self(v::weapon_available_rounds).Set(w, held + Self(v::weapon_clip)[w].Real());
     };
     const bool unlimited = Self(v::weapon_unlimited)[w] > 0.5;
     for (double i = 0; TolLess(i, Self(v::player_weapons).Real()); i += 1) {

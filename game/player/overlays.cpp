@@ -96,7 +96,8 @@ void Bauble() {
   }
   Call(bi::draw_sprite, spr::spr_fuse_spark, Self(v::fuse_spark_on), Self(v::_flame_x), Self(v::_flame_y));
   Call(bi::draw_set_font, fnt::fnt_bomb_countdown);
-  draw_text_outline({bbx - 12, bby - 17, Call(bi::string, Self(v::bauble_time)), fnt::fnt_bomb_countdown, 0, kWhite, 1});
+  const Value countdown = Call(bi::string, Self(v::bauble_time));
+  draw_text_outline({bbx - 12, bby - 17, countdown, fnt::fnt_bomb_countdown, 0, kWhite, 1});
 }
 
 }  // namespace

@@ -389,6 +389,7 @@ GAME_EVENT(obj_player_Create_0) {
   // 19-21: the weapon slots, the starting weapon and the recoil state.
   Self(v::player_weapon_on) = 0;
   Self(v::weapons_max) = 6;
+  // The slot fill counts in the instance variable i, which it leaves at weapons_max.
   for (Self(v::i) = 0; Self(v::i).Get() < Self(v::weapons_max).Get(); Self(v::i) = Self(v::i).Get() + 1) {
     Self(v::player_weapon).Set(Self(v::i).Int(), -1);
   }
@@ -431,7 +432,8 @@ GAME_EVENT(obj_player_Step_0) {
       Self(v::hit_alpha) = AboveEps(life) ? 1 - life / 100 : 1.0;
       Self(v::hit) = 0;
     }
-    if (AboveEps(Self(v::hit_alpha).Real())) Self(v::hit_alpha) = Self(v::hit_alpha).Real() - Self(v::hit_fade_amount).Real();
+    const double alpha = Self(v::hit_alpha).Real();
+    if (AboveEps(alpha)) Self(v::hit_alpha) = alpha - Self(v::hit_fade_amount).Real();
     if (BelowNegEps(Self(v::hit_alpha).Real())) Self(v::hit_alpha) = 0;
   }
   Audio_Emitter_Update_Position({Builtin(bv::x), Builtin(bv::y)});
