@@ -114,6 +114,9 @@ TargetVar Target(const Value& target, v::Instance var);
 // Built-in variables of the running instance (x, y, current_time, ...).
 Value Builtin(bv::BuiltinVar var);
 void SetBuiltin(bv::BuiltinVar var, const Value& value);
+// An element of a built-in array variable (view_xview[0], ...).
+Value BuiltinAt(bv::BuiltinVar var, int32_t index);
+void SetBuiltinAt(bv::BuiltinVar var, int32_t index, const Value& value);
 // current_time in milliseconds.
 double CurrentTime();
 

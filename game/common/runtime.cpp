@@ -111,6 +111,16 @@ void SetBuiltin(bv::BuiltinVar var, const Value& value) {
   Variable_SetValue_Direct(g_self, BuiltinVarId(var), ARRAY_INDEX_NONE, &value.Raw());
 }
 
+Value BuiltinAt(bv::BuiltinVar var, int32_t index) {
+  RValue out = MakeUndefined();
+  Variable_GetValue_Direct(g_self, BuiltinVarId(var), index, &out);
+  return Value::Adopt(out);
+}
+
+void SetBuiltinAt(bv::BuiltinVar var, int32_t index, const Value& value) {
+  Variable_SetValue_Direct(g_self, BuiltinVarId(var), index, &value.Raw());
+}
+
 double CurrentTime() { return Builtin(bv::current_time).Real(); }
 
 // ---- built-in functions ----

@@ -22,6 +22,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
+#include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
@@ -93,10 +94,15 @@ class GameTest : public ::testing::Test {
     New_Room = kNewRoomNone;
     StartRoom(testRoom, true);
     self = Run_Room->AddInstance(0, 0, -1);
+    // The sound volume the start-up reads from the settings before any object
+    // that owns an emitter (a player) is made.
+    detail::Scope scope(self, self);
+    Global(g::volume_sfx) = 1;
   }
   void TearDown() override {
     World_Free();
     Ds_DestroyAll();
+    Buffer_DeleteAll();
     if (VXObjectBase* globals = Variable_Global_Object()) {
       Variable_Global_SetObject(nullptr);
       VXObjectBase::Free(globals);

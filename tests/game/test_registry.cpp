@@ -165,6 +165,7 @@ TEST_F(Registry, ALeavingPlayerGoesWithARespawnEffectUnlessDead) {
   Value alive = Run(Create_Network_Player, {22222, 64, 96});
   Value dead = Run(Create_Network_Player, {33333, 10, 20});
   Target(dead, v::iamdead) = 1;
+  Target(alive, v::iamdead) = 0;  // a client's new players start dead until spawned
   EXPECT_EQ(Entry(g::cl_instance, 1), alive);
   EXPECT_EQ(Target(alive, v::my_id).Get(), Value(22222));
 

@@ -1,0 +1,246 @@
+// What the player's Draw shows besides the body: the name tag built on the
+// first draw, the avatar picture and its loading indicator, the life bar,
+// the floating bauble seconds, the carried game-mode items, the speech bubble
+// and the local player's hit flash.
+#include <cmath>
+
+#include "assets/resource_ids.h"
+#include "game/collision/compare.h"
+#include "game/player/draw.h"
+#include "game/player/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::player {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+namespace spr = velmorant::res::sprite;
+namespace bgr = velmorant::res::background;
+namespace fnt = velmorant::res::font;
+using collision::AboveEps;
+using collision::BelowNegEps;
+using collision::TolEqual;
+
+constexpr double kYellow = 65535;
+constexpr double kLifeBarWidth = 82;
+constexpr double kLifeBarHeight = 8;
+
+bool Flag(v::Instance var) { return Self(var).Get() > 0.5; }
+double Real(v::Instance var) { return Self(var).Real(); }
+double X() { return Builtin(bv::x).Real(); }
+double Y() { return Builtin(bv::y).Real(); }
+bool IsLocal() { return TolEqual(Real(v::my_id), Real(v::icomputername)); }
+
+bool TeamGame() {
+  const Value type = Target(obj::obj_init_level, v::game_type);
+  return type == 2 || type == 3 || type == 7;
+}
+
+bool PictureExists(const Value& background) {
+  return AboveEps(background.Real() + 1) && Call(bi::background_exists, background) > 0.5;
+}
+
+void Turkey() {
+  if (!Flag(v::turkey_blinking)) Self(v::blink) = std::floor(Random(20));
+  if (TolEqual(Real(v::blink), 0)) {
+    Self(v::blink) = -1;
+    Self(v::turkey_blinking) = 1;
+    Self(v::turkey_blink_dir) = 1;
+    Self(v::turkey_image) = 0;
+  }
+  if (Flag(v::turkey_blinking)) {
+    if (TolEqual(Real(v::turkey_blink_dir), 1)) {
+      if (Real(v::turkey_image) - 5 < -MathEpsilon) {
+        Self(v::turkey_image) = Real(v::turkey_image) + 1;
+      } else {
+        Self(v::turkey_blink_dir) = 0;
+      }
+    } else if (AboveEps(Real(v::turkey_image))) {
+      Self(v::turkey_image) = Real(v::turkey_image) - 1;
+    } else {
+      Self(v::turkey_blinking) = 0;
+      Self(v::turkey_image) = 0;
+    }
+  }
+  const double facing = Real(v::player_sprite_facing);
+  Call(bi::draw_sprite_ext, spr::spr_turkey, Self(v::turkey_image), Self(v::bx2), Self(v::by2), facing * 1.2, 1.2,
+       -Real(v::head_angle), kWhite, 1);
+}
+
+void Bauble() {
+  Self(v::bbx) = Self(v::body_x);
+  Self(v::bby) = Real(v::body_y) - 170;
+  Self(v::bauble_time_max) = Target(obj::obj_game_type_handler, v::bauble_time_max);
+  Self(v::bauble_angle_offset) = 25;
+  const double bbx = Real(v::bbx), bby = Real(v::bby);
+  Call(bi::draw_sprite_ext, spr::spr_bauble, 0, bbx, bby, 1, 1, -25, kWhite, 1);
+  Call(bi::draw_set_colour, 0);
+  Self(v::fuse_base_x) = bbx + 30;
+  Self(v::fuse_base_y) = bby - 14;
+  Self(v::fuse_base_x2) = bbx + 67;
+  Self(v::fuse_base_y2) = bby + 6;
+  const double time = Real(v::bauble_time), max = Real(v::bauble_time_max);
+  const double offset = Real(v::bauble_angle_offset);
+  double f = 1;
+  if (time - max * 0.5 < -MathEpsilon) f = time / max * 2;
+  Draw_Semi_Circle_Sprite({Self(v::fuse_base_x), Self(v::fuse_base_y), 22, offset, 188, f * 180, 1});
+  if (AboveEps(time - max * 0.5)) {
+    const double g = 1 - (time / max * 2 - 1);
+    Draw_Semi_Circle_Sprite({Self(v::fuse_base_x2), Self(v::fuse_base_y2), 22, offset, g * 180 + 8, 188, -1});
+  }
+  if (Self(v::fuse_spark_on).Get() > Self(v::fuse_spark_max).Get()) {
+    Self(v::fuse_spark_on) = 0;
+  } else {
+    Self(v::fuse_spark_on) = Real(v::fuse_spark_on) + 1;
+  }
+  Call(bi::draw_sprite, spr::spr_fuse_spark, Self(v::fuse_spark_on), Self(v::_flame_x), Self(v::_flame_y));
+  Call(bi::draw_set_font, fnt::fnt_bomb_countdown);
+  const Value countdown = Call(bi::string, Self(v::bauble_time));
+  draw_text_outline({bbx - 12, bby - 17, countdown, fnt::fnt_bomb_countdown, 0, kWhite, 1});
+}
+
+}  // namespace
+
+void FirstDrawSetup() {
+  Call(bi::draw_set_font, fnt::fnt_name_tag);
+  if (!Flag(v::test_mode)) {
+    const Value me = Self(v::my_id);
+    Self(v::display_name) = Get_Client_Player_Name_From_Name({me});
+    // A number the registry does not list has no colour: such a player is
+    // drawn black rather than with a colour that is no number.
+    const Value colour = Get_Colour_From_Comp_Name({me});
+    Self(v::display_colour) = colour.IsNumber() ? colour : Value(0);
+    Text_Get_Lists({Self(v::display_name), fnt::fnt_name_tag});
+    Call(bi::ds_list_copy, Self(v::display_name_list), Global(g::cl_text_list));
+    Call(bi::ds_list_copy, Self(v::display_name_col), Global(g::cl_tcol_list));
+    Call(bi::ds_list_copy, Self(v::display_name_space), Global(g::cl_width_list));
+    double width = 0;
+    const int32_t runs = Call(bi::ds_list_size, Self(v::display_name_space)).Int();
+    for (int32_t i = 0; i < runs; ++i) width += Call(bi::ds_list_find_value, Self(v::display_name_space), i).Real();
+    Self(v::display_name_width) = width;
+    Self(v::team) = Get_Team_From_Comp_Name({me});
+    if (Flag(v::first_time_round)) {
+      Self(v::first_time_round) = 0;
+      // The host announces its own player's arrival on the console and on
+      // screen; that text belongs to the HUD, which adds it when it lands.
+    }
+    Self(v::my_cl_pos) = Get_Client_Position_From_Name({me});
+  }
+  Self(v::virgin) = 0;
+}
+
+void AvatarLookup() {
+  if (Flag(v::local_image_find) &&
+      Value(CurrentTime()) > Value(Real(v::local_image_time) + Real(v::local_image_time_max))) {
+    Self(v::local_image_time) = CurrentTime();
+    if (Self(v::local_image_tries).Get() >= Self(v::local_image_tries_max).Get()) {
+      Self(v::local_image_find) = 0;
+    } else {
+      Self(v::local_image_tries) = Real(v::local_image_tries) + 1;
+      Self(v::my_cl_pos) = Get_Client_Position_From_Name({Self(v::my_id)});
+      const Value row = Self(v::my_cl_pos);
+      if (Call(bi::ds_list_find_value, Global(g::cl_avatar_loaded), row) > 0.5) {
+        const Value picture = Call(bi::ds_list_find_value, Global(g::cl_avatar_img), row);
+        if (PictureExists(picture)) {
+          Self(v::local_image) = picture;
+          Self(v::local_image_find) = 0;
+        }
+      }
+    }
+  }
+  if (!Flag(v::local_image_find)) return;
+  Self(v::local_image_loading_angle) = Real(v::local_image_loading_angle) - Real(v::local_image_loading_angle_step);
+  if (BelowNegEps(Real(v::local_image_loading_angle))) {
+    Self(v::local_image_loading_angle) = Real(v::local_image_loading_angle) + 360;
+  }
+  if (Flag(v::iamdead)) return;
+  Call(bi::draw_sprite, spr::spr_img_loading, 1, X() - 71, Y() - 135);
+  Call(bi::draw_sprite_ext, spr::spr_img_loading, 0, X() - 71, Y() - 135, 1, 1, Self(v::local_image_loading_angle),
+       kWhite, 1);
+  Call(bi::draw_background, bgr::bg_image_shadow, X() - 87, Y() - 151);
+}
+
+void BaubleSecondsText() {
+  if (Flag(v::bauble_plus_seconds_init)) {
+    if (AboveEps(Real(v::bauble_plus_seconds))) {
+      Self(v::bauble_plus_seconds_x) = 0;
+      Self(v::bauble_plus_seconds_y) = 0;
+      Self(v::bauble_plus_seconds_alpha) = 1;
+      Self(v::bauble_plus_seconds_show) = 1;
+      Self(v::bauble_plus_seconds_text) = Value("+") + Call(bi::string, Self(v::bauble_plus_seconds));
+    }
+    Self(v::bauble_plus_seconds_init) = 0;
+  }
+  if (!Flag(v::bauble_plus_seconds_show)) return;
+  Self(v::bauble_plus_seconds_alpha) = Real(v::bauble_plus_seconds_alpha) - Real(v::bauble_plus_seconds_alpha_reduce);
+  if (!AboveEps(Real(v::bauble_plus_seconds_alpha))) {
+    Self(v::bauble_plus_seconds_show) = 0;
+    return;
+  }
+  Self(v::bauble_plus_seconds_y) = Real(v::bauble_plus_seconds_y) - Real(v::bauble_plus_seconds_speed);
+  Self(v::bauble_plus_seconds_x) = Real(v::bauble_plus_seconds_x) + Real(v::bauble_plus_seconds_speed_x);
+  draw_text_outline({Real(v::body_x) + 40 + Real(v::bauble_plus_seconds_x),
+                     Real(v::body_y) - 80 + Real(v::bauble_plus_seconds_y), Self(v::bauble_plus_seconds_text),
+                     fnt::fnt_description_large, kYellow, 0, Self(v::bauble_plus_seconds_alpha)});
+}
+
+void NameTagAndLifeBar() {
+  const Value picture = Self(v::local_image);
+  if (PictureExists(picture)) {
+    if (Real(v::local_image_alpha) - 1 < -MathEpsilon) {
+      Self(v::local_image_alpha) = Real(v::local_image_alpha) + Real(v::local_image_alpha_step);
+    }
+    const Value alpha = Self(v::local_image_alpha);
+    Call(bi::draw_background_stretched_ext, picture, X() - 87, Y() - 151, 32, 32, kWhite, alpha);
+    Call(bi::draw_background_ext, bgr::bg_image_shadow, X() - 87, Y() - 151, 1, 1, 0, kWhite, alpha);
+  }
+  if (Real(v::life) < MathEpsilon) Self(v::life) = 0;
+  const double share = Real(v::life) / 100;
+  Call(bi::draw_sprite_ext, spr::spr_life_bar_shadow, 0, X() - 41, Y() - 130, share, 1, 0, kWhite, share);
+  const double width = share * kLifeBarWidth;
+  if (TeamGame()) {
+    const double team = Real(v::team);
+    if (TolEqual(team, 0) || TolEqual(team, 1)) {
+      const Value colour = TolEqual(team, 0) ? Self(v::icolgreen) : Self(v::icolred);
+      Call(bi::draw_sprite_part_ext, spr::spr_life_bar_team, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - 130, 1, 1,
+           colour, 1);
+    }
+  } else {
+    Call(bi::draw_sprite_part, spr::spr_life_bar, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - 130);
+  }
+  Call(bi::draw_set_font, fnt::fnt_name_tag);
+  double offset = 0;
+  const int32_t runs = Call(bi::ds_list_size, Self(v::display_name_list)).Int();
+  for (int32_t i = 0; i < runs; ++i) {
+    const Value colour = Call(bi::ds_list_find_value, Self(v::display_name_col), i);
+    Call(bi::draw_set_colour, TolEqual(colour.Real(), -1) ? 0 : colour.Int());
+    Call(bi::draw_text, Real(v::body_x) - Real(v::display_name_width) * 0.5 + offset, Y() - 150,
+         Call(bi::ds_list_find_value, Self(v::display_name_list), i));
+    offset += Call(bi::ds_list_find_value, Self(v::display_name_space), i).Real();
+  }
+}
+
+void CarriedItems() {
+  if (Flag(v::has_turkey)) Turkey();
+  if (Flag(v::has_bauble)) Bauble();
+  if (Flag(v::has_pie)) {
+    Call(bi::draw_sprite_ext, spr::spr_mince_pie, 0, Self(v::body_x), Real(v::body_y) - 190, 1.2, 1.2, 0, kWhite, 1);
+  }
+}
+
+void SpeechBubble() {
+  if (!Flag(v::iamtalking)) return;
+  Self(v::talking_sprite_on) = Real(v::talking_sprite_on) + 1;
+  if (Self(v::talking_sprite_on).Get() >= Self(v::talking_sprite_max).Get()) Self(v::talking_sprite_on) = 0;
+  Call(bi::draw_sprite, spr::spr_speech_bubble, Self(v::talking_sprite_on), Self(v::body_x), Real(v::body_y) - 147);
+}
+
+void HitFlash() {
+  if (!AboveEps(Real(v::hit_alpha)) || !IsLocal()) return;
+  Call(bi::draw_sprite_stretched_ext, spr::spr_hit_screen, 0, BuiltinAt(bv::view_xview, 0),
+       BuiltinAt(bv::view_yview, 0), BuiltinAt(bv::view_wview, 0), BuiltinAt(bv::view_hview, 0), kWhite,
+       Self(v::hit_alpha));
+}
+
+}  // namespace game::player
