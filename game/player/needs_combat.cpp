@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "game/net_core/scripts.h"
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
 #include "game/player/scripts.h"
@@ -282,12 +283,6 @@ GAME_SCRIPT(Draw_Semi_Circle_Sprite) {
   double frame = forwards ? 44 - std::floor(to * 0.25) : std::floor(from * 0.25);
   if (frame < -MathEpsilon) frame = 0;
   Call(bi::draw_sprite_ext, spr::spr_fuse, frame, x, y, 1, args[6], -offset, 16777215, 1);
-  return {};
-}
-
-GAME_SCRIPT(Mines_Display_Adjust) {
-  const double count = args[0].Real();
-  With(obj::obj_radar, [&] { Self(v::mine_display) = 2 - count; });
   return {};
 }
 

@@ -18,11 +18,7 @@
   SCRIPT(Ammo_Collision_Box) \
   SCRIPT(Mine_Count) \
   SCRIPT(Mine_Create) \
-  SCRIPT(Mines_Display_Adjust) \
-  SCRIPT(Draw_Semi_Circle_Sprite) \
-  /* of the HUD, here until its folder has them */ \
-  SCRIPT(Text_Get_Lists) \
-  SCRIPT(draw_text_outline)
+  SCRIPT(Draw_Semi_Circle_Sprite)
 #define PLAYER_EVENTS(EVENT) \
   EVENT(obj_player_Create_0) \
   EVENT(obj_player_Step_0) \

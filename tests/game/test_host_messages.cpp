@@ -88,8 +88,11 @@ class HostTest : public NetTest {
     Call(bi::buffer_delete, buffer);
   }
   void From(const UdpSink& sink, const Msg& m) { Deliver(m.bytes, sink.port()); }
+  // A network player whose virgin flag is cleared, so a handler that sets it
+  // shows.
   Value PlayerFor(int computer) {
     Value player = Run(Create_Network_Player, {computer, 100, 200});
+    Target(player, v::virgin) = Value();
     return player;
   }
   int32_t Pending() { return ListSize(Of(controller, v::imp_message_id)); }
@@ -221,7 +224,7 @@ TEST_F(HostTest, FirstPositionCreatesThePlayerAndLaterOnesSetItsState) {
   Value player = Run(Get_Instance_From_Comp_Name, {kA});
   ASSERT_GT(player, 0);
   EXPECT_TRUE(InstanceExists(obj::obj_respawn_effect));
-  EXPECT_EQ(Target(player, v::position_updated).Get(), Value()) << "the creating report sets no state";
+  EXPECT_EQ(Target(player, v::position_updated).Get(), Value(0)) << "the creating report sets no state";
 
   struct Case {
     int facing, whole, hundredths;

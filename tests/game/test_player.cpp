@@ -53,6 +53,8 @@ class PlayerTest : public GameTest {
       Global(g::col_red2) = 219;
       Global(g::volume_sfx) = 1;
       Global(g::divider) = 32;
+      // The coloured-text piece lists the game makes at start-up.
+      for (g::Global list : {g::cl_text_list, g::cl_tcol_list, g::cl_width_list}) Global(list) = ListCreate();
     });
   }
 
@@ -786,6 +788,7 @@ TEST_F(KnockBack, ACorpseIsPushedToo) {
 // ---- overlay keys ----
 
 TEST_F(Movement, ScoreBoardLivesWhileItsKeyIsHeld) {
+  Run(Client_Lists);  // the board lists the registry's players
   BuildGrid();
   MakeLocalPlayer(600, kStandY);
   Press(kScoreBoardKey);
