@@ -58,6 +58,16 @@ TEST_F(FilesFixture, ResolutionTable) {
   }
 }
 
+TEST_F(FilesFixture, SaveAreaInsideTheCurrentFolderIsNotNestedAgain) {
+  // The save area lies inside the game's folder (e.g. XDG_DATA_HOME below it).
+  const std::string inner = game + "data/mygame/";
+  files::SetFolders({game, game, inner});
+  EXPECT_EQ(LoadSave_SavePath(inner + "seq/a.png"), inner + "seq/a.png");
+  EXPECT_EQ(LoadSave_SavePath("seq/a.png"), inner + "seq/a.png");
+  ASSERT_TRUE(LoadSave_WriteFile(LoadSave_SavePath("seq/a.png"), "x", 1));
+  EXPECT_EQ(ReadRaw(inner + "seq/a.png"), "x");
+}
+
 TEST_F(FilesFixture, WhitelistsAllowOnlyWhatWasPicked) {
   std::string outside = root + "/elsewhere/Picked.TXT";
   EXPECT_EQ(LoadSave_SavePath(outside), "");

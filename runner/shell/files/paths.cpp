@@ -174,12 +174,15 @@ std::string LoadSave_SavePath(std::string_view name) {
   if (full.empty()) return {};
   std::string result;
   if (!g_folders.save.empty()) {
-    if (files::PathIsInside(full, current))
+    // A name already inside the save area stays as it is, also when the save
+    // area lies inside the current or working folder (mapping it again would
+    // nest the save area inside itself).
+    if (files::PathIsInside(full, g_folders.save))
+      result = full;
+    else if (files::PathIsInside(full, current))
       result = g_folders.save + full.substr(current.size());
     else if (files::PathIsInside(full, g_folders.working))
       result = g_folders.save + full.substr(g_folders.working.size());
-    else if (files::PathIsInside(full, g_folders.save))
-      result = full;
   }
   if (result.empty()) {
     if (LoadSave_WhitelistFind(Whitelist::Save, full)) return full;
