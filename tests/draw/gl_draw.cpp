@@ -11,6 +11,7 @@
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
+#include "tests/draw/gl_fixture.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace pg = platform::gfx;
@@ -21,27 +22,7 @@ constexpr int kW = 40, kH = 30;
 
 std::vector<uint32_t> ReadBack() { return gfxtest::ReadBackArgb(kW, kH); }
 
-class DrawGl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string skip;
-    pg::Interface* iface = gfxtest::HeadlessGl(&skip);
-    if (!iface) GTEST_SKIP() << skip;
-    ASSERT_TRUE(harness.Start(iface, kW, kH));
-    ASSERT_TRUE(Start_Frame());
-    GR_Texture_SetInterpolation(false);
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-    Draw_ResetState();
-    DrawDepth = 0;
-  }
-  void TearDown() override {
-    if (!D3DDevice) return;
-    End_Frame(false);
-    GR_Surface_DropTargets();
-    GR_Texture_FreeAll();
-  }
-  gfxtest::DeviceHarness harness;
-};
+class DrawGl : public drawtest::GlDrawTest<kW, kH> {};
 
 TEST_F(DrawGl, FilledRectangleCoversBothEdges) {
   Draw_SetColour(0xFFFFFF);
