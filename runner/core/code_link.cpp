@@ -183,12 +183,29 @@ int32_t g_codeTableCapacity = 0;
 
 bool g_CodeExecutionDisabled = false;
 
+namespace {
+BytecodeSource g_bytecodeSource = nullptr;
+}  // namespace
+
+void Code_SetBytecodeSource(BytecodeSource source) { g_bytecodeSource = source; }
+
 CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(codeIndex) {
   if (g_descriptor && codeIndex >= 0 && codeIndex < g_descriptor->functionCount) {
     link = &g_descriptor->scripts[codeIndex];
     name = link->name;
   }
   kind = forScript ? kCodeKindScript : kCodeKindCode;
+  if (!link && codeIndex >= 0 && g_bytecodeSource) {
+    if (const CCode* built = g_bytecodeSource(codeIndex); built && built->vmBuffer) {
+      name = built->name;
+      source = built->source;
+      vmBuffer = new VMBuffer(*built->vmBuffer);
+      if (built->vmDebugInfo) vmDebugInfo = new VMBuffer(*built->vmDebugInfo);
+      entryOffset = built->entryOffset;
+      localsCount = built->localsCount;
+      argsCount = built->argsCount;
+    }
+  }
   if (codeIndex >= 0) {
     next = g_codeListHead;
     g_codeListHead = this;
@@ -296,7 +313,11 @@ void CScript::LoadFromChunk(const char* name, int32_t codeIndex) {
 
 bool CScript::Compile() {
   m_link = Code_ScriptLinkFor(m_codeIndex, CodeKind::Script, nullptr);
-  return m_link != nullptr;
+  if (m_link) return true;
+  if (m_codeIndex < 0 || !g_bytecodeSource || !g_bytecodeSource(m_codeIndex)) return false;
+  delete m_code;
+  m_code = new CCode(m_codeIndex, true);
+  return true;
 }
 
 void CScript_Delete(CScript* script) { delete script; }

@@ -22,6 +22,9 @@
 #include "runner/audio/audio_runner.h"
 #include "runner/draw/room_draw.h"
 #include "runner/services/extension.h"
+#include "runner/core/function_table.h"
+#include "runner/vm/bytecode_package.h"
+#include "runner/vm/vm.h"
 #include "runner/world/object_base.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
@@ -33,6 +36,8 @@ namespace {
 std::optional<package::Package> g_package;
 std::string g_path;
 CodeLinkDescriptor* g_codeDescriptor = nullptr;
+// The code objects of a game shipped as bytecode, by code index.
+BytecodeProgram g_program;
 
 bool IsReadableFile(const std::string& path) {
   struct stat st;
@@ -145,6 +150,13 @@ void CheckCodeIndices(const package::Game& game, std::vector<std::string>* error
   }
 }
 
+// The object holding the game's globals, sized for the larger of the slot counts.
+void MakeGlobalsObject(int32_t instanceCount, int32_t globalCount) {
+  if (!Variable_Global_Object()) {
+    Variable_Global_SetObject(VXObjectBase::Allocate(std::max(instanceCount, globalCount), KIND_UNSET));
+  }
+}
+
 // Binds the compiled code's variable and built-in names (every built-in group
 // has registered by now), checks the package's code indices against it and
 // makes the object holding the game's globals.
@@ -161,9 +173,41 @@ bool BindCompiledCode() {
     }
     return false;
   }
-  if (!Variable_Global_Object()) {
-    Variable_Global_SetObject(VXObjectBase::Allocate(std::max(d->instanceCount, d->globalCount), KIND_UNSET));
+  MakeGlobalsObject(d->instanceCount, d->globalCount);
+  return true;
+}
+
+const CCode* BytecodeOf(int32_t codeIndex) {
+  if (codeIndex < 0 || static_cast<size_t>(codeIndex) >= g_program.codes.size()) return nullptr;
+  return g_program.codes[static_cast<size_t>(codeIndex)].get();
+}
+
+// A game shipped as bytecode: binds the names of VARI and FUNC into the code
+// (every built-in group has registered by now) and builds the code objects
+// that scripts, events, moments and creation code take by code index.
+bool LoadBytecode() {
+  package::Game& game = g_package->game();
+  BytecodeChunks chunks;
+  chunks.codeOffset = game.code.offset;
+  chunks.codeLength = game.code.length;
+  chunks.variOffset = game.variables.offset;
+  chunks.variLength = game.variables.length;
+  chunks.funcOffset = game.functions.offset;
+  chunks.funcLength = game.functions.length;
+  chunks.format = game.header.format;
+  VMVerifyLimits limits;
+  limits.strings = static_cast<int32_t>(game.strings.size());
+  limits.functions = Function_Count();
+  limits.scripts = static_cast<int32_t>(game.scripts.size());
+  std::string error;
+  if (!Bytecode_Load(g_package->writableBytes(), chunks, limits, &g_program, &error)) {
+    DebugConsole->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
+    OutputConsole->Output("Start-up error: bytecode: %s\n", error.c_str());
+    return false;
   }
+  VM_SetDefaultLocalsCount(g_program.localCount);
+  Code_SetBytecodeSource(BytecodeOf);
+  MakeGlobalsObject(g_program.instanceCount, g_program.globalCount);
   return true;
 }
 
@@ -172,7 +216,12 @@ bool LoadGameData() {
   ApplyOptionsIni();
   if (g_package->ProcessChunks()) return false;
   Extension_Load(g_package->game().extensions);
-  if (!BindCompiledCode()) return false;
+  // Bytecode carries its own names: the compiled code's links are not bound.
+  if (g_package->game().HasBytecode()) {
+    if (!LoadBytecode()) return false;
+  } else if (!BindCompiledCode()) {
+    return false;
+  }
   Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
   return true;
 }
@@ -202,6 +251,8 @@ void FreeGameState() {
     VXObjectBase::FreePool();
   }
   Code_ClearDescriptor();
+  Code_SetBytecodeSource(nullptr);
+  g_program = BytecodeProgram{};
 }
 
 const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};
