@@ -3,6 +3,7 @@
 //                    show_debug_message("hello"); game_end();
 //   no_function.win  the same code calling a function no runner has
 //   bad_entry.win    a CODE entry that points past its chunk
+//   bad_string.win   push.s naming an entry past the end of the string table
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -43,6 +44,7 @@ struct Variant {
   const char* file;
   const char* printName;   // the function the Create event calls with "hello"
   bool entryPastChunk;     // the CODE entry offset points beyond the chunk
+  int32_t text = 0;        // the string-table entry push.s names
 };
 
 bool Write(const std::string& folder, const Variant& v) {
@@ -62,7 +64,7 @@ bool Write(const std::string& folder, const Variant& v) {
 
   // show_debug_message("hello"); game_end();
   Asm code;
-  code.PushS(0).Conv(S, V);
+  code.PushS(v.text).Conv(S, V);
   const int32_t printCall = code.Here();
   code.Call(0, 1).PopZ(V);
   const int32_t endCall = code.Here();
@@ -96,6 +98,7 @@ bool Write(const std::string& folder, const Variant& v) {
     b.U32(2);
     const uint32_t records = b.Pos();
     for (int i = 0; i < 6; ++i) b.U32(0);
+    b.U32(0);  // the local-name table: no code block names locals
     const uint32_t print = b.Text(v.printName);
     const uint32_t end = b.Text("game_end");
     const uint32_t fields[6] = {print, 1, codeStart + static_cast<uint32_t>(printCall),
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
   }
   const Variant variants[] = {{"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
-                              {"bad_entry.win", "show_debug_message", true}};
+                              {"bad_entry.win", "show_debug_message", true},
+                              {"bad_string.win", "show_debug_message", false, 100000}};
   for (const Variant& v : variants) {
     if (!Write(argv[1], v)) return 1;
   }
