@@ -263,6 +263,18 @@ BytecodeRunner g_bytecodeRunner = nullptr;
 
 void Code_SetBytecodeRunner(BytecodeRunner runner) { g_bytecodeRunner = runner; }
 
+namespace {
+BytecodeScriptRunner g_bytecodeScriptRunner = nullptr;
+}  // namespace
+
+void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner) { g_bytecodeScriptRunner = runner; }
+
+bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
+  if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0 || !g_bytecodeScriptRunner) return false;
+  if (!g_CodeExecutionDisabled) g_bytecodeScriptRunner(self, other, code, argc, args, result);
+  return true;
+}
+
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
   if (g_CodeExecutionDisabled || !code) return true;
   g_ErrorFailed = false;

@@ -143,6 +143,13 @@ extern bool g_CodeExecutionDisabled;
 // Runs a code object that carries bytecode (installed by the interpreter).
 using BytecodeRunner = void (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);
 void Code_SetBytecodeRunner(BytecodeRunner runner);
+// Runs a bytecode script with arguments (installed by the interpreter).
+using BytecodeScriptRunner = void (*)(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args,
+                                      RValue* result);
+void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner);
+// Runs the code object's bytecode as a script with `argc` arguments; false when
+// it carries no bytecode or no interpreter is installed.
+bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result);
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
 bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);

@@ -1,5 +1,5 @@
-# Runs the bytecode packages headless. hello.win must print "hello" to the
-# -output file and end with exit code 0; the malformed ones must be refused
+# Runs the bytecode packages headless. hello.win must print "hello" and, from
+# its script, "from script" twice to the -output file and end with exit code 0; the malformed ones must be refused
 # by the loader, with its message, before the game starts.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -20,9 +20,8 @@ foreach(runner ${RUNNERS})
     message(FATAL_ERROR "${runner} ended hello.win with ${rc}:\n${log}")
   endif()
   file(STRINGS "${WORK_DIR}/out${n}.txt" lines)
-  list(FIND lines "hello" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${runner}: no \"hello\" line in the output of hello.win:\n${lines}\n${log}")
+  if(NOT lines STREQUAL "hello;from script;from script")
+    message(FATAL_ERROR "${runner}: hello.win must print hello and twice from script, not:\n${lines}\n${log}")
   endif()
 endforeach()
 

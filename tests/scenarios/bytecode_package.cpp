@@ -1,6 +1,8 @@
 // Writes the small bytecode packages of the bytecode scenario into a folder:
 //   hello.win        one room with one instance whose Create event is bytecode:
-//                    show_debug_message("hello"); game_end();
+//                    it prints "hello", calls the bytecode script scr_greet
+//                    (which prints "from script") directly and through
+//                    script_execute, and ends the game
 //   no_function.win  the same code calling a function no runner has
 //   bad_entry.win    a CODE entry that points past its chunk
 //   bad_string.win   push.s naming an entry past the end of the string table
@@ -62,30 +64,55 @@ bool Write(const std::string& folder, const Variant& v) {
   room.instances = {package::InstanceDef{16, 16, 0, 100001}};
   game.rooms = {room};
 
-  // show_debug_message("hello"); game_end();
-  Asm code;
-  code.PushS(v.text).Conv(S, V);
-  const int32_t printCall = code.Here();
-  code.Call(0, 1).PopZ(V);
-  const int32_t endCall = code.Here();
-  code.Call(0, 0).PopZ(V);
+  game.strings.push_back("from script");  // string 1
+  game.scripts = {package::Script{"scr_greet", 1}};
 
-  uint32_t codeStart = 0;
+  // A code block and the built-in calls in it, by offset in the block.
+  struct Block {
+    const char* name;
+    Asm code;
+    std::vector<std::pair<const char*, int32_t>> calls;
+    uint32_t start = 0;  // package offset of its first instruction
+    void Call(const char* function, uint16_t argc) {
+      calls.push_back({function, code.Here()});
+      code.Call(0, argc).PopZ(V);
+    }
+  };
+  // Code 0, the Create event: show_debug_message("hello"); scr_greet();
+  // script_execute(scr_greet); game_end();
+  Block create{"gml_Object_obj_hello_Create_0", {}, {}};
+  create.code.PushS(v.text).Conv(S, V);
+  create.Call(v.printName, 1);
+  create.code.Call(kVarBase + 0, 0).PopZ(V);
+  create.code.PushD(0).Conv(D, V);
+  create.Call("script_execute", 1);
+  create.Call("game_end", 0);
+  // Code 1, the script: show_debug_message("from script");
+  Block greet{"gml_Script_scr_greet", {}, {}};
+  greet.code.PushS(1).Conv(S, V);
+  greet.Call("show_debug_message", 1);
+  Block* blocks[] = {&create, &greet};
+
   packer::BytecodeWriters writers;
   writers.code = [&](uint32_t at) {
     Body b(at);
-    b.U32(1);
-    const uint32_t entry = b.Pos() + 4;
-    b.U32(v.entryPastChunk ? entry + 4096 : entry);
-    const uint32_t name = entry + 20 + static_cast<uint32_t>(code.bytes.size());
-    b.U32(name);
-    b.U32(static_cast<uint32_t>(code.bytes.size()));
-    b.U32(0);  // no locals, no arguments
-    b.U32(8);  // the instructions start 8 bytes after this word
-    b.U32(0);
-    codeStart = b.Pos();
-    b.bytes.insert(b.bytes.end(), code.bytes.begin(), code.bytes.end());
-    b.Text("gml_Object_obj_hello_Create_0");
+    b.U32(2);
+    const uint32_t offsets = b.Pos();
+    b.U32(0), b.U32(0);
+    for (size_t k = 0; k < 2; ++k) {
+      Block& block = *blocks[k];
+      const uint32_t entry = b.Pos();
+      const uint32_t offset = v.entryPastChunk ? entry + 4096 : entry;
+      std::memcpy(&b.bytes[offsets - at + 4 * k], &offset, 4);
+      b.U32(entry + 20 + static_cast<uint32_t>(block.code.bytes.size()));  // the name follows the code
+      b.U32(static_cast<uint32_t>(block.code.bytes.size()));
+      b.U32(0);  // no locals, no arguments
+      b.U32(8);  // the instructions start 8 bytes after this word
+      b.U32(0);
+      block.start = b.Pos();
+      b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
+      b.Text(block.name);
+    }
     return b.bytes;
   };
   writers.variables = [](uint32_t at) {
@@ -93,17 +120,20 @@ bool Write(const std::string& folder, const Variant& v) {
     for (int i = 0; i < 3; ++i) b.U32(0);  // no globals, instance or local variables
     return b.bytes;
   };
+  // One record per call site (a chain of one occurrence each).
   writers.functions = [&](uint32_t at) {
+    std::vector<std::pair<const char*, uint32_t>> sites;
+    for (const Block* block : blocks)
+      for (auto [function, offset] : block->calls) sites.push_back({function, block->start + offset});
     Body b(at);
-    b.U32(2);
+    b.U32(static_cast<uint32_t>(sites.size()));
     const uint32_t records = b.Pos();
-    for (int i = 0; i < 6; ++i) b.U32(0);
+    for (size_t i = 0; i < 3 * sites.size(); ++i) b.U32(0);
     b.U32(0);  // the local-name table: no code block names locals
-    const uint32_t print = b.Text(v.printName);
-    const uint32_t end = b.Text("game_end");
-    const uint32_t fields[6] = {print, 1, codeStart + static_cast<uint32_t>(printCall),
-                                end,   1, codeStart + static_cast<uint32_t>(endCall)};
-    for (int i = 0; i < 6; ++i) std::memcpy(&b.bytes[records - at + 4u * i], &fields[i], 4);
+    for (size_t i = 0; i < sites.size(); ++i) {
+      const uint32_t fields[3] = {b.Text(sites[i].first), 1, sites[i].second};
+      std::memcpy(&b.bytes[records - at + 12 * i], fields, 12);
+    }
     return b.bytes;
   };
   packer::WriteResult w = packer::WritePackage(game, writers);
