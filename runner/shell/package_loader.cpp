@@ -116,12 +116,16 @@ void ApplyOptionsIni() {
   IO_ReadVirtualButtonsIni(ini);
 }
 
-// Every code index of the package must name compiled code of its kind: a
-// package built with another script table would otherwise run the wrong code.
-void CheckCodeIndices(const package::Game& game, std::vector<std::string>* errors) {
-  auto check = [errors](int32_t index, CodeKind kind, const std::string& owner) {
+// Tells whether a code index names code of the expected kind; false with the
+// reason in *why otherwise.
+using CodeIndexCheck = bool (*)(int32_t index, CodeKind kind, std::string* why);
+
+// Every code index of the package must name code of its kind: a package built
+// with another script table would otherwise run the wrong code.
+void CheckCodeIndices(const package::Game& game, CodeIndexCheck valid, std::vector<std::string>* errors) {
+  auto check = [errors, valid](int32_t index, CodeKind kind, const std::string& owner) {
     std::string why;
-    if (index >= 0 && !Code_ScriptLinkFor(index, kind, &why)) errors->push_back(owner + ": " + why);
+    if (index >= 0 && !valid(index, kind, &why)) errors->push_back(owner + ": " + why);
   };
   for (const auto& script : game.scripts) {
     if (script) check(script->codeIndex, CodeKind::Script, "script " + script->name);
@@ -150,6 +154,13 @@ void CheckCodeIndices(const package::Game& game, std::vector<std::string>* error
   }
 }
 
+void ReportStartupErrors(const char* what, const std::vector<std::string>& errors) {
+  for (const std::string& e : errors) {
+    DebugConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+    OutputConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+  }
+}
+
 // The object holding the game's globals, sized for the larger of the slot counts.
 void MakeGlobalsObject(int32_t instanceCount, int32_t globalCount) {
   if (!Variable_Global_Object()) {
@@ -164,13 +175,15 @@ bool BindCompiledCode() {
   CodeLinkDescriptor* d = g_codeDescriptor;
   if (!d) return true;
   std::vector<std::string> errors;
-  if (Code_BindLinks(d, &errors)) CheckCodeIndices(g_package->game(), &errors);
+  if (Code_BindLinks(d, &errors)) {
+    CheckCodeIndices(
+        g_package->game(),
+        [](int32_t index, CodeKind kind, std::string* why) { return Code_ScriptLinkFor(index, kind, why) != nullptr; },
+        &errors);
+  }
   if (!errors.empty()) {
     Code_ClearDescriptor();
-    for (const std::string& e : errors) {
-      DebugConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
-      OutputConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
-    }
+    ReportStartupErrors("compiled code", errors);
     return false;
   }
   MakeGlobalsObject(d->instanceCount, d->globalCount);
@@ -203,6 +216,21 @@ bool LoadBytecode() {
   if (!Bytecode_Load(g_package->writableBytes(), chunks, limits, &g_program, &error)) {
     DebugConsole->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
     OutputConsole->Output("Start-up error: bytecode: %s\n", error.c_str());
+    return false;
+  }
+  std::vector<std::string> errors;
+  CheckCodeIndices(
+      game,
+      [](int32_t index, CodeKind, std::string* why) {
+        if (BytecodeOf(index)) return true;
+        *why = "code index " + std::to_string(index) + " names no CODE entry (the chunk has " +
+               std::to_string(g_program.codes.size()) + ")";
+        return false;
+      },
+      &errors);
+  if (!errors.empty()) {
+    g_program = BytecodeProgram{};
+    ReportStartupErrors("bytecode", errors);
     return false;
   }
   VM_SetDefaultLocalsCount(g_program.localCount);

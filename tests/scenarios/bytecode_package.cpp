@@ -6,6 +6,7 @@
 //   no_function.win  the same code calling a function no runner has
 //   bad_entry.win    a CODE entry that points past its chunk
 //   bad_string.win   push.s naming an entry past the end of the string table
+//   bad_index.win    the Create event naming a code index CODE does not have
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -47,6 +48,7 @@ struct Variant {
   const char* printName;   // the function the Create event calls with "hello"
   bool entryPastChunk;     // the CODE entry offset points beyond the chunk
   int32_t text = 0;        // the string-table entry push.s names
+  int32_t createCode = 0;  // the code index of the Create event
 };
 
 bool Write(const std::string& folder, const Variant& v) {
@@ -57,7 +59,7 @@ bool Write(const std::string& folder, const Variant& v) {
   game.strings = {"hello"};  // string 0, named by push.s
   package::Object object;
   object.name = "obj_hello";
-  object.events[package::kEvCreate] = {package::Event{0, 0}};
+  object.events[package::kEvCreate] = {package::Event{0, v.createCode}};
   game.objects = {object};
   package::Room room;
   room.name = "rm_hello";
@@ -156,7 +158,8 @@ int main(int argc, char** argv) {
   const Variant variants[] = {{"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
-                              {"bad_string.win", "show_debug_message", false, 100000}};
+                              {"bad_string.win", "show_debug_message", false, 100000},
+                              {"bad_index.win", "show_debug_message", false, 0, 7}};
   for (const Variant& v : variants) {
     if (!Write(argv[1], v)) return 1;
   }
