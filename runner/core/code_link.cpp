@@ -183,12 +183,29 @@ int32_t g_codeTableCapacity = 0;
 
 bool g_CodeExecutionDisabled = false;
 
+namespace {
+BytecodeSource g_bytecodeSource = nullptr;
+}  // namespace
+
+void Code_SetBytecodeSource(BytecodeSource source) { g_bytecodeSource = source; }
+
 CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(codeIndex) {
   if (g_descriptor && codeIndex >= 0 && codeIndex < g_descriptor->functionCount) {
     link = &g_descriptor->scripts[codeIndex];
     name = link->name;
   }
   kind = forScript ? kCodeKindScript : kCodeKindCode;
+  if (!link && codeIndex >= 0 && g_bytecodeSource) {
+    if (const CCode* built = g_bytecodeSource(codeIndex); built && built->vmBuffer) {
+      name = built->name;
+      source = built->source;
+      vmBuffer = new VMBuffer(*built->vmBuffer);
+      if (built->vmDebugInfo) vmDebugInfo = new VMBuffer(*built->vmDebugInfo);
+      entryOffset = built->entryOffset;
+      localsCount = built->localsCount;
+      argsCount = built->argsCount;
+    }
+  }
   if (codeIndex >= 0) {
     next = g_codeListHead;
     g_codeListHead = this;
@@ -246,6 +263,18 @@ BytecodeRunner g_bytecodeRunner = nullptr;
 
 void Code_SetBytecodeRunner(BytecodeRunner runner) { g_bytecodeRunner = runner; }
 
+namespace {
+BytecodeScriptRunner g_bytecodeScriptRunner = nullptr;
+}  // namespace
+
+void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner) { g_bytecodeScriptRunner = runner; }
+
+bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
+  if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0 || !g_bytecodeScriptRunner) return false;
+  if (!g_CodeExecutionDisabled) g_bytecodeScriptRunner(self, other, code, argc, args, result);
+  return true;
+}
+
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
   if (g_CodeExecutionDisabled || !code) return true;
   g_ErrorFailed = false;
@@ -296,7 +325,11 @@ void CScript::LoadFromChunk(const char* name, int32_t codeIndex) {
 
 bool CScript::Compile() {
   m_link = Code_ScriptLinkFor(m_codeIndex, CodeKind::Script, nullptr);
-  return m_link != nullptr;
+  if (m_link) return true;
+  if (m_codeIndex < 0 || !g_bytecodeSource || !g_bytecodeSource(m_codeIndex)) return false;
+  delete m_code;
+  m_code = new CCode(m_codeIndex, true);
+  return true;
 }
 
 void CScript_Delete(CScript* script) { delete script; }

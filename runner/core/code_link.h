@@ -120,6 +120,12 @@ class CCode {
   int32_t argsCount = 0;
 };
 
+// Games shipped as bytecode: the code object of a code index as the package's
+// CODE chunk built it, or null. Every code object made for that index gets its
+// own copy of the instructions. Null (the default) for games of compiled code.
+using BytecodeSource = const CCode* (*)(int32_t codeIndex);
+void Code_SetBytecodeSource(BytecodeSource source);
+
 CCode* Code_ListHead();
 int32_t Code_ListCount();
 
@@ -137,6 +143,13 @@ extern bool g_CodeExecutionDisabled;
 // Runs a code object that carries bytecode (installed by the interpreter).
 using BytecodeRunner = void (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);
 void Code_SetBytecodeRunner(BytecodeRunner runner);
+// Runs a bytecode script with arguments (installed by the interpreter).
+using BytecodeScriptRunner = void (*)(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args,
+                                      RValue* result);
+void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner);
+// Runs the code object's bytecode as a script with `argc` arguments; false when
+// it carries no bytecode or no interpreter is installed.
+bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result);
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
 bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
@@ -151,8 +164,9 @@ class CScript {
 
   // A script record of the package: its name and its code index.
   void LoadFromChunk(const char* name, int32_t codeIndex);
-  // Links the script to its compiled function; false when the code index does
-  // not name a script entry of the script table.
+  // Links the script to its compiled function, or, in a game shipped as
+  // bytecode, gives it the code object of its code index; false when the code
+  // index names neither.
   bool Compile();
   CCode* GetCode() const { return m_code; }
   // Compiled scripts carry no source text: always "".

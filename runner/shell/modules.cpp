@@ -57,6 +57,7 @@
 #include "runner/shell/input/io.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/shell/misc_group.h"
+#include "runner/shell/package_loader.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/resource_group.h"
 #include "runner/shell/run_state.h"
@@ -108,6 +109,11 @@ void StartInterpreter() {
     Extension_Call(id, argc, args, result);
   };
   services.instanceId = [](CInstance* instance) { return instance->id; };
+  services.packageString = [](int32_t index) -> const char* {
+    const package::Package* pkg = CurrentPackage();
+    if (!pkg || index < 0 || static_cast<size_t>(index) >= pkg->game().strings.size()) return nullptr;
+    return pkg->game().strings[static_cast<size_t>(index)].c_str();
+  };
   services.processMessages = ProcessMessages;
   VM_SetServices(services);
   VM_TraceSwitch = g_Options.trace;

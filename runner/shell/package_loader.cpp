@@ -22,6 +22,9 @@
 #include "runner/audio/audio_runner.h"
 #include "runner/draw/room_draw.h"
 #include "runner/services/extension.h"
+#include "runner/core/function_table.h"
+#include "runner/vm/bytecode_package.h"
+#include "runner/vm/vm.h"
 #include "runner/world/object_base.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
@@ -33,6 +36,8 @@ namespace {
 std::optional<package::Package> g_package;
 std::string g_path;
 CodeLinkDescriptor* g_codeDescriptor = nullptr;
+// The code objects of a game shipped as bytecode, by code index.
+BytecodeProgram g_program;
 
 bool IsReadableFile(const std::string& path) {
   struct stat st;
@@ -111,12 +116,16 @@ void ApplyOptionsIni() {
   IO_ReadVirtualButtonsIni(ini);
 }
 
-// Every code index of the package must name compiled code of its kind: a
-// package built with another script table would otherwise run the wrong code.
-void CheckCodeIndices(const package::Game& game, std::vector<std::string>* errors) {
-  auto check = [errors](int32_t index, CodeKind kind, const std::string& owner) {
+// Tells whether a code index names code of the expected kind; false with the
+// reason in *why otherwise.
+using CodeIndexCheck = bool (*)(int32_t index, CodeKind kind, std::string* why);
+
+// Every code index of the package must name code of its kind: a package built
+// with another script table would otherwise run the wrong code.
+void CheckCodeIndices(const package::Game& game, CodeIndexCheck valid, std::vector<std::string>* errors) {
+  auto check = [errors, valid](int32_t index, CodeKind kind, const std::string& owner) {
     std::string why;
-    if (index >= 0 && !Code_ScriptLinkFor(index, kind, &why)) errors->push_back(owner + ": " + why);
+    if (index >= 0 && !valid(index, kind, &why)) errors->push_back(owner + ": " + why);
   };
   for (const auto& script : game.scripts) {
     if (script) check(script->codeIndex, CodeKind::Script, "script " + script->name);
@@ -145,6 +154,20 @@ void CheckCodeIndices(const package::Game& game, std::vector<std::string>* error
   }
 }
 
+void ReportStartupErrors(const char* what, const std::vector<std::string>& errors) {
+  for (const std::string& e : errors) {
+    DebugConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+    OutputConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+  }
+}
+
+// The object holding the game's globals, sized for the larger of the slot counts.
+void MakeGlobalsObject(int32_t instanceCount, int32_t globalCount) {
+  if (!Variable_Global_Object()) {
+    Variable_Global_SetObject(VXObjectBase::Allocate(std::max(instanceCount, globalCount), KIND_UNSET));
+  }
+}
+
 // Binds the compiled code's variable and built-in names (every built-in group
 // has registered by now), checks the package's code indices against it and
 // makes the object holding the game's globals.
@@ -152,18 +175,67 @@ bool BindCompiledCode() {
   CodeLinkDescriptor* d = g_codeDescriptor;
   if (!d) return true;
   std::vector<std::string> errors;
-  if (Code_BindLinks(d, &errors)) CheckCodeIndices(g_package->game(), &errors);
+  if (Code_BindLinks(d, &errors)) {
+    CheckCodeIndices(
+        g_package->game(),
+        [](int32_t index, CodeKind kind, std::string* why) { return Code_ScriptLinkFor(index, kind, why) != nullptr; },
+        &errors);
+  }
   if (!errors.empty()) {
     Code_ClearDescriptor();
-    for (const std::string& e : errors) {
-      DebugConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
-      OutputConsole->Output("Start-up error: compiled code: %s\n", e.c_str());
-    }
+    ReportStartupErrors("compiled code", errors);
     return false;
   }
-  if (!Variable_Global_Object()) {
-    Variable_Global_SetObject(VXObjectBase::Allocate(std::max(d->instanceCount, d->globalCount), KIND_UNSET));
+  MakeGlobalsObject(d->instanceCount, d->globalCount);
+  return true;
+}
+
+const CCode* BytecodeOf(int32_t codeIndex) {
+  if (codeIndex < 0 || static_cast<size_t>(codeIndex) >= g_program.codes.size()) return nullptr;
+  return g_program.codes[static_cast<size_t>(codeIndex)].get();
+}
+
+// A game shipped as bytecode: binds the names of VARI and FUNC into the code
+// (every built-in group has registered by now) and builds the code objects
+// that scripts, events, moments and creation code take by code index.
+bool LoadBytecode() {
+  package::Game& game = g_package->game();
+  BytecodeChunks chunks;
+  chunks.codeOffset = game.code.offset;
+  chunks.codeLength = game.code.length;
+  chunks.variOffset = game.variables.offset;
+  chunks.variLength = game.variables.length;
+  chunks.funcOffset = game.functions.offset;
+  chunks.funcLength = game.functions.length;
+  chunks.format = game.header.format;
+  VMVerifyLimits limits;
+  limits.strings = static_cast<int32_t>(game.strings.size());
+  limits.functions = Function_Count();
+  limits.scripts = static_cast<int32_t>(game.scripts.size());
+  std::string error;
+  if (!Bytecode_Load(g_package->writableBytes(), chunks, limits, &g_program, &error)) {
+    DebugConsole->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
+    OutputConsole->Output("Start-up error: bytecode: %s\n", error.c_str());
+    return false;
   }
+  std::vector<std::string> errors;
+  CheckCodeIndices(
+      game,
+      [](int32_t index, CodeKind, std::string* why) {
+        if (BytecodeOf(index)) return true;
+        *why = "code index " + std::to_string(index) + " names no CODE entry (the chunk has " +
+               std::to_string(g_program.codes.size()) + ")";
+        return false;
+      },
+      &errors);
+  if (!errors.empty()) {
+    g_program = BytecodeProgram{};
+    ReportStartupErrors("bytecode", errors);
+    return false;
+  }
+  VM_SetDefaultLocalsCount(g_program.localCount);
+  Code_SetBytecodeSource(BytecodeOf);
+  MakeGlobalsObject(g_program.instanceCount, g_program.globalCount);
   return true;
 }
 
@@ -172,7 +244,12 @@ bool LoadGameData() {
   ApplyOptionsIni();
   if (g_package->ProcessChunks()) return false;
   Extension_Load(g_package->game().extensions);
-  if (!BindCompiledCode()) return false;
+  // Bytecode carries its own names: the compiled code's links are not bound.
+  if (g_package->game().HasBytecode()) {
+    if (!LoadBytecode()) return false;
+  } else if (!BindCompiledCode()) {
+    return false;
+  }
   Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
   return true;
 }
@@ -202,6 +279,8 @@ void FreeGameState() {
     VXObjectBase::FreePool();
   }
   Code_ClearDescriptor();
+  Code_SetBytecodeSource(nullptr);
+  g_program = BytecodeProgram{};
 }
 
 const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};

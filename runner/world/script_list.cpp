@@ -73,7 +73,11 @@ CompiledScript Script_Function(int32_t index) {
 
 bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
   const CompiledScript fn = Script_Function(index);
-  if (!fn) return false;
+  if (!fn) {
+    // A game shipped as bytecode: the script's code object runs in the interpreter.
+    const CScript* script = Script_Data(index);
+    return script && Code_RunBytecodeScript(script->GetCode(), self, other, argc, args, result);
+  }
   RValue* pointers[16];
   if (argc > 16) argc = 16;
   for (int i = 0; i < argc; ++i) pointers[i] = &args[i];

@@ -27,5 +27,6 @@ void Script_SetFunction(int32_t index, CompiledScript fn);
 CompiledScript Script_Function(int32_t index);
 
 // Runs script `index` on (self, other) with argc arguments into *result;
-// false when the script does not exist or has no function.
+// false when the script does not exist or has neither a compiled function
+// nor bytecode.
 bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result);

@@ -169,6 +169,7 @@ void World_Install() {
   Runner_SetHook(RunnerHook::FreeObjects, FreeObjectsHook);
   Runner_SetHook(RunnerHook::ObjectShutdown, ObjectShutdownHook);
   Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
+  Runner_SetHook(RunnerHook::FreeScripts, Script_FreeAll);
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
   Motion_InstallFrameServices();

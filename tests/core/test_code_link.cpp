@@ -294,4 +294,51 @@ TEST_F(CodeLink, ScriptsCompileOnlyAgainstScriptEntries) {
   CScript_Delete(nullptr);
 }
 
+// A game shipped as bytecode: every code object made for a code index gets its
+// own copy of that index's instructions, and scripts compile against them.
+TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
+  static CCode* built = nullptr;
+  CCode block(-1, false);
+  block.name = "gml_Script_scr_b";
+  block.vmBuffer = new VMBuffer{{1, 2, 3, 4}};
+  block.localsCount = 3;
+  block.argsCount = 1;
+  built = &block;
+  Code_SetBytecodeSource([](int32_t index) -> const CCode* { return index == 2 ? built : nullptr; });
+  static std::vector<std::string> ran;
+  ran.clear();
+  Code_SetBytecodeRunner([](CInstance*, CInstance*, CCode* code, RValue*) { ran.push_back(code->name); });
+
+  {
+    CCode event(2, false);
+    ASSERT_NE(event.vmBuffer, nullptr);
+    EXPECT_NE(event.vmBuffer, block.vmBuffer);  // a copy: each object frees its own
+    EXPECT_EQ(event.vmBuffer->bytes, block.vmBuffer->bytes);
+    EXPECT_STREQ(event.name, "gml_Script_scr_b");
+    EXPECT_EQ(event.localsCount, 3);
+    EXPECT_EQ(event.argsCount, 1);
+    CCode none(5, false);
+    EXPECT_EQ(none.vmBuffer, nullptr);
+    RValue result = MakeUndefined();
+    EXPECT_TRUE(Code_ExecuteEvent(kSelf, kOther, &event, &result, 0));
+    EXPECT_TRUE(Code_ExecuteEvent(kSelf, kOther, &none, &result, 0));
+    EXPECT_EQ(ran, std::vector<std::string>{"gml_Script_scr_b"});
+  }
+
+  CScript script("scr_b");
+  script.LoadFromChunk("scr_b", 2);
+  ASSERT_TRUE(script.Compile());
+  EXPECT_EQ(script.Link(), nullptr);
+  ASSERT_NE(script.GetCode(), nullptr);
+  EXPECT_EQ(script.GetCode()->kind, kCodeKindScript);
+  EXPECT_EQ(script.GetCode()->vmBuffer->bytes, block.vmBuffer->bytes);
+  CScript missing("scr_missing");
+  missing.LoadFromChunk("scr_missing", 5);
+  EXPECT_FALSE(missing.Compile());
+  EXPECT_EQ(missing.GetCode(), nullptr);
+
+  Code_SetBytecodeSource(nullptr);
+  Code_SetBytecodeRunner(nullptr);
+}
+
 }  // namespace

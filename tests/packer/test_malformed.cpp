@@ -140,25 +140,38 @@ TEST(MalformedPackage, AnEmptyChunkIsSteppedOverWhateverItsTag) {
   EXPECT_TRUE(LoadPackage(b).ok());
 }
 
-// Chunks that the builder never writes, assembled by hand.
-TEST(MalformedPackage, BytecodeAndRepeatedChunksAreRefused) {
+// Chunks that the builder never writes, assembled by hand. The reader only
+// places the bytecode chunks (their records are checked when they are bound):
+// a body too short for its counts is refused, one that holds them is kept.
+TEST(MalformedPackage, BytecodeChunksArePlacedAndShortOnesRefused) {
   {
     FormBuilder f;
-    f.Chunk("CODE", {0});
+    const size_t code = f.Chunk("CODE", {0});
+    const size_t vari = f.Chunk("VARI", {0, 0, 0});
+    const size_t func = f.Chunk("FUNC", {0});
     ScopedCapture capture;
     LoadResult r = LoadPackage(f.Finish());
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error.chunk, "CODE");
-    EXPECT_NE(r.error.fault.find("bytecode is not supported"), std::string::npos);
+    ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
+    const Game& g = r.package->game();
+    EXPECT_EQ(g.code.offset, code);
+    EXPECT_EQ(g.code.length, 4u);
+    EXPECT_EQ(g.variables.offset, vari);
+    EXPECT_EQ(g.variables.length, 12u);
+    EXPECT_EQ(g.functions.offset, func);
+    EXPECT_TRUE(g.HasBytecode());
   }
-  for (const char* tag : {"VARI", "FUNC"}) {
+  for (const std::vector<uint32_t>& words : {std::vector<uint32_t>{0}, std::vector<uint32_t>{0, 0}}) {
     FormBuilder f;
-    f.Chunk(tag, {0, 0, 0});
+    f.Chunk("VARI", words);
     ScopedCapture capture;
     LoadResult r = LoadPackage(f.Finish());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error.chunk, tag);
+    EXPECT_EQ(r.error.chunk, "VARI");
+    EXPECT_NE(r.error.fault.find("too short"), std::string::npos) << r.error.fault;
   }
+}
+
+TEST(MalformedPackage, RepeatedChunksAreRefused) {
   {
     FormBuilder f;
     f.Chunk("SCPT", {0});

@@ -260,9 +260,10 @@ void WriteSprite(Out& o, const Sprite& s) {
 
 }  // namespace
 
-WriteResult WritePackage(const Game& g) {
+WriteResult WritePackage(const Game& g, const BytecodeWriters& bytecode) {
   WriteResult result;
   Out o;
+  for (const std::string& s : g.strings) o.Intern(s);
   try {
     o.U32(MakeTag("FORM"));
     uint32_t formLength = o.Reserve();
@@ -383,9 +384,14 @@ WriteResult WritePackage(const Game& g) {
           o.I16(v);
       }
     });
-    Chunk(o, "CODE", [] {});
-    Chunk(o, "VARI", [] {});
-    Chunk(o, "FUNC", [] {});
+    auto bytecodeBody = [&o](const std::function<std::vector<uint8_t>(uint32_t)>& write) {
+      if (!write) return;
+      const std::vector<uint8_t> body = write(o.Pos());
+      o.Raw(body.data(), body.size());
+    };
+    Chunk(o, "CODE", [&] { bytecodeBody(bytecode.code); });
+    Chunk(o, "VARI", [&] { bytecodeBody(bytecode.variables); });
+    Chunk(o, "FUNC", [&] { bytecodeBody(bytecode.functions); });
     // Every string field is known by now: gather STRG.
     std::vector<uint32_t> firstChar;
     Chunk(o, "STRG", [&] {

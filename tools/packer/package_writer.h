@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ struct WriteResult {
 // and the options in the current layout. Refuses records the reader would
 // refuse (masks of the wrong size or count, more than 8 room slots, texture
 // page references out of range, unsorted timeline moments).
-WriteResult WritePackage(const package::Game& game);
+//
+// game.strings, when given, open the string table in their order, so code
+// can name them by index. The bytecode chunks are written empty unless a
+// writer is given for them: it receives the package offset of the chunk's body
+// (which its records' offsets count from the start of the package need) and
+// returns the body.
+struct BytecodeWriters {
+  std::function<std::vector<uint8_t>(uint32_t bodyOffset)> code, variables, functions;
+};
+WriteResult WritePackage(const package::Game& game, const BytecodeWriters& bytecode = {});
 
 }  // namespace packer

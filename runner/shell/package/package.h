@@ -394,6 +394,13 @@ struct Game {
   std::vector<std::string> strings;
   Slots<Texture> textures;
   Slots<AudioData> audio;
+  // Where the bytecode chunks' bodies lie in the package (length 0: absent).
+  // The reader only places them; the interpreter's loader reads and binds them.
+  struct ChunkSpan {
+    uint32_t offset = 0, length = 0;
+  };
+  ChunkSpan code, variables, functions;
+  bool HasBytecode() const { return code.length > 0; }
 };
 
 // ---- Reading ----------------------------------------------------------------
@@ -420,6 +427,8 @@ class Package {
   const Game& game() const { return m_game; }
   Game& game() { return m_game; }
   std::span<const uint8_t> bytes() const { return m_bytes; }
+  // Binding bytecode writes ids into its instructions in place.
+  std::span<uint8_t> writableBytes() { return m_bytes; }
 
   // The chunk pass (after ReadPackageHeader): reads every chunk into game().
   // On a fault logs "Failed to load the game" and the line naming the chunk
@@ -457,7 +466,7 @@ struct LoadHooks {
 void Package_SetHooks(const LoadHooks& hooks);
 
 // The header pass over a copy of `data`: checks the container (exact FORM
-// length, every chunk inside the package, no bytecode) and reads the header,
+// length, every chunk inside the package) and reads the header,
 // with its debug-console lines. The window can be made from game().header
 // before the chunk pass runs.
 LoadResult ReadPackageHeader(std::span<const uint8_t> data);

@@ -690,6 +690,18 @@ std::vector<std::string> ReadStrings(Reader& r, const ChunkRef& c) {
   return strings;
 }
 
+// ---- CODE / VARI / FUNC ------------------------------------------------------
+// The bytecode chunks are read record by record when they are bound; here the
+// container only checks that a body lies in the package and is long enough
+// for the counts it starts with.
+Game::ChunkSpan ReadBytecodeSpan(Reader& r, const ChunkRef& c, uint32_t headerBytes) {
+  r.Need(c.body, c.length, "body");
+  if (c.length < headerBytes)
+    r.Fail("body of " + std::to_string(c.length) + " bytes is too short for its " + std::to_string(headerBytes) +
+           "-byte count header");
+  return Game::ChunkSpan{c.body, c.length};
+}
+
 Slots<Texture> ReadTextures(Reader& r, const ChunkRef& c, std::span<const uint8_t> all) {
   return ReadSlots<Texture>(r, c, "page", [&](uint32_t at, RecordContext&) {
     Texture t;
@@ -893,9 +905,6 @@ LoadResult ReadPackageHeader(std::span<const uint8_t> data) {
         pkg.m_game.header = ReadHeader(r, c);
         DebugConsole->Output("InitKSCFunctions\n");
         if (g_hooks.registerBuiltins) g_hooks.registerBuiltins();
-      } else if (c.tag == MakeTag("CODE") || c.tag == MakeTag("VARI") || c.tag == MakeTag("FUNC")) {
-        r.Fail("bytecode is not supported by this runner: the chunk must be empty (it holds " +
-               std::to_string(c.length) + " bytes)");
       }
     }
   } catch (const PackageFault& f) {
@@ -955,6 +964,9 @@ std::optional<LoadError> Package::ProcessChunks() {
           break;
         case MakeTag("STRG"): g.strings = ReadStrings(r, c); break;
         case MakeTag("AUDO"): g.audio = ReadAudio(r, c); break;
+        case MakeTag("CODE"): g.code = ReadBytecodeSpan(r, c, 4); break;
+        case MakeTag("VARI"): g.variables = ReadBytecodeSpan(r, c, format >= 15 ? 12 : 0); break;
+        case MakeTag("FUNC"): g.functions = ReadBytecodeSpan(r, c, format >= 15 ? 4 : 0); break;
         default: break;  // header tags were read by the header pass; DAFL, STAT, HELP carry nothing
       }
     }

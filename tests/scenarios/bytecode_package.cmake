@@ -1,0 +1,42 @@
+# Runs the bytecode packages headless. hello.win must print "hello" and, from
+# its script, "from script" twice to the -output file and end with exit code 0; the malformed ones must be refused
+# by the loader, with its message, before the game starts.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
+execute_process(COMMAND "${MAKE_PACKAGES}" "${WORK_DIR}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the bytecode packages could not be written")
+endif()
+
+set(n 0)
+foreach(runner ${RUNNERS})
+  math(EXPR n "${n} + 1")
+  execute_process(COMMAND "${runner}" -headless -game "${WORK_DIR}/hello.win" -output "${WORK_DIR}/out${n}.txt"
+                          -debugoutput "${WORK_DIR}/debug${n}.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc)
+  file(READ "${WORK_DIR}/debug${n}.log" log)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${runner} ended hello.win with ${rc}:\n${log}")
+  endif()
+  file(STRINGS "${WORK_DIR}/out${n}.txt" lines)
+  if(NOT lines STREQUAL "hello;from script;from script")
+    message(FATAL_ERROR "${runner}: hello.win must print hello and twice from script, not:\n${lines}\n${log}")
+  endif()
+endforeach()
+
+list(GET RUNNERS 1 bare)
+foreach(case "no_function;Unable to find function no_such_function" "bad_entry;CODE entry 0 lies outside the chunk"
+             "bad_string;CODE entry 0 (gml_Object_obj_hello_Create_0): "
+             "bad_index;Start-up error: bytecode: object obj_hello event 0/0: code index 7 names no CODE entry")
+  list(GET case 0 name)
+  list(GET case 1 expected)
+  execute_process(COMMAND "${bare}" -headless -game "${WORK_DIR}/${name}.win" -debugoutput "${WORK_DIR}/${name}.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc)
+  file(READ "${WORK_DIR}/${name}.log" log)
+  string(FIND "${log}" "${expected}" at)
+  string(FIND "${log}" "Run_Start" started)
+  if(rc EQUAL 0 OR at EQUAL -1 OR NOT started EQUAL -1)
+    message(FATAL_ERROR "${name}.win must be refused with \"${expected}\" before the game starts (exit ${rc}):\n${log}")
+  endif()
+endforeach()
