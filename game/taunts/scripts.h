@@ -17,6 +17,13 @@
   SCRIPT(HTTP_Generate_File_ID)      \
   SCRIPT(HTTP_Upload_Taunt)          \
   SCRIPT(HTTP_Upload_Avatar)         \
+  SCRIPT(Taunt_Queue_For_Download)   \
+  SCRIPT(Taunt_Queue_Delete)         \
+  SCRIPT(Taunt_Queue_Clear)          \
+  SCRIPT(Client_Send_Next_Chunk)     \
+  SCRIPT(Server_Send_Next_Chunk)     \
+  SCRIPT(Client_Handle_Taunt_Received) \
+  SCRIPT(Server_Handle_Taunt_Received) \
   SCRIPT(Audio_Emitter_Play_Instance)
 #define TAUNTS_EVENTS(EVENT)
 

@@ -20,4 +20,7 @@ Value TauntClipName(const Value& slotNumber);
 // position 0), or -1.
 Value MakeClipSound(const Value& buffer);
 
+// Makes the download queue's lists and cl_has_your_taunt, empty.
+void TauntTransferListsCreate();
+
 }  // namespace game
