@@ -17,6 +17,10 @@
   SCRIPT(HTTP_Generate_File_ID)      \
   SCRIPT(HTTP_Upload_Taunt)          \
   SCRIPT(HTTP_Upload_Avatar)         \
+  SCRIPT(HTTP_File_Exists)           \
+  SCRIPT(HTTP_Get_Taunt)             \
+  SCRIPT(HTTP_Get_Avatar)            \
+  SCRIPT(Avatar_Get_Exists)          \
   SCRIPT(Taunt_Queue_For_Download)   \
   SCRIPT(Taunt_Queue_Delete)         \
   SCRIPT(Taunt_Queue_Clear)          \

@@ -20,6 +20,13 @@ Value TauntClipName(const Value& slotNumber);
 // position 0), or -1.
 Value MakeClipSound(const Value& buffer);
 
+// The match's upload id goes unescaped into form fields and site paths, so
+// only digits and underscores (at most 32) are accepted.
+bool IsSafeFileId(const Value& id);
+// The start of a stored name on the site: host's computer number, "_",
+// upload id, "_", the owner's computer number.
+Value SiteNamePrefix(const Value& owner);
+
 // Makes the download queue's lists and cl_has_your_taunt, empty.
 void TauntTransferListsCreate();
 

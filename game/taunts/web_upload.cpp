@@ -18,27 +18,10 @@ namespace {
 
 // The request body the runner keeps for a POST; a larger one is refused.
 constexpr int32_t kMaxBodyLength = 131072;
-constexpr size_t kMaxFileIdLength = 32;
-
-bool IsSafeFileId(const Value& id) {
-  if (!id.IsString()) return false;
-  const std::string text = id.Text();
-  if (text.empty() || text.size() > kMaxFileIdLength) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || c == '_')) return false;
-  }
-  return true;
-}
 
 Value UploadUrl(const Value& page) {
   const std::string scheme = front_end::Setting("VELMORANT_UPLOAD_SCHEME", "http").Text() == "https" ? "https" : "http";
   return Value(scheme + "://") + Global(g::website_stripped) + "/" + page;
-}
-
-// host's computer number _ upload id _ own computer number
-Value StoredNamePrefix() {
-  return Call(bi::string, Call(bi::ds_list_find_value, Global(g::cl_comp_name), 0)) + "_" + Global(g::http_file_id) +
-         "_" + Call(bi::string, Self(v::icomputer));
 }
 
 // Loads `file`, encodes it into `field` after `fields` and posts it to `page`:
@@ -85,6 +68,22 @@ Value PostFile(const Value& file, const Value& storedName, const Value& fields, 
 
 }  // namespace
 
+bool IsSafeFileId(const Value& id) {
+  constexpr size_t kMaxFileIdLength = 32;
+  if (!id.IsString()) return false;
+  const std::string text = id.Text();
+  if (text.empty() || text.size() > kMaxFileIdLength) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+Value SiteNamePrefix(const Value& owner) {
+  return Call(bi::string, Call(bi::ds_list_find_value, Global(g::cl_comp_name), 0)) + "_" + Global(g::http_file_id) +
+         "_" + Call(bi::string, owner);
+}
+
 // (buffer): Base64 of the whole buffer with "+", "/" and "=" escaped for a
 // form field. The buffer's contents and position are left as they were.
 GAME_SCRIPT(URL_Encode_Buffer) {
@@ -122,13 +121,14 @@ GAME_SCRIPT(HTTP_Generate_File_ID) {
 GAME_SCRIPT(HTTP_Upload_Taunt) {
   const Value slotNumber = args[0];
   const Value number = Call(bi::string, slotNumber);
-  return PostFile(TauntClipName(slotNumber), StoredNamePrefix() + "_taunt" + number + "%2Etnt", "&taunt_no=" + number,
-                  "sound", Global(g::taunts_upload_path));
+  const Value storedName = SiteNamePrefix(Self(v::icomputer)) + "_taunt" + number + "%2Etnt";
+  return PostFile(TauntClipName(slotNumber), storedName, "&taunt_no=" + number, "sound", Global(g::taunts_upload_path));
 }
 
 // (): the request id of the avatar's upload, or -1.
 GAME_SCRIPT(HTTP_Upload_Avatar) {
-  return PostFile("image.avt", StoredNamePrefix() + "_image%2Eavt", "", "image", Global(g::avatar_upload_path));
+  const Value storedName = SiteNamePrefix(Self(v::icomputer)) + "_image%2Eavt";
+  return PostFile("image.avt", storedName, "", "image", Global(g::avatar_upload_path));
 }
 
 }  // namespace game

@@ -380,5 +380,70 @@ TEST_F(TauntUpload, RefusedUploadsStartNoRequest) {
   EXPECT_TRUE(Posts().empty());
 }
 
+std::vector<std::pair<std::string, std::string>>& Gets() {
+  static std::vector<std::pair<std::string, std::string>> gets;
+  return gets;
+}
+void FakeHttpGet(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  Gets().push_back({Value::Of(args[0]).Text(), ""});
+  *result = MakeReal(70);
+}
+void FakeHttpGetFile(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  Gets().push_back({Value::Of(args[0]).Text(), Value::Of(args[1]).Text()});
+  *result = MakeReal(71);
+}
+
+class TauntDownload : public Taunts {
+ protected:
+  void SetUp() override {
+    Taunts::SetUp();
+    Gets().clear();
+    Function_Rebind("http_get", FakeHttpGet);
+    Function_Rebind("http_get_file", FakeHttpGetFile);
+    Run(Client_Lists);
+    Run(Add_Client_To_List, {40001, "10.0.0.1", 6510, "host", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    As(self, [] {
+      Global(g::http_file_id) = "2015_12_15_14_5_9";
+      Global(g::website) = "http://127.0.0.1/";
+      Global(g::taunts_path) = "user_uploads/sounds/";
+      Global(g::avatar_path) = "user_uploads/avatars/";
+      Global(g::web_file_check) = "user_uploads/file_exists.php";
+    });
+  }
+};
+
+TEST_F(TauntDownload, RequestsNameTheSiteFileAndANumberedLocalFile) {
+  EXPECT_EQ(Run(HTTP_Get_Taunt, {12345, 2}), Value(71));
+  EXPECT_EQ(Run(HTTP_Get_Avatar, {12345}), Value(71));
+  EXPECT_EQ(Run(HTTP_File_Exists, {"40001_2015_12_15_14_5_9_12345_taunt3.tnt", 0}), Value(70));
+  EXPECT_EQ(Run(HTTP_File_Exists, {"40001_2015_12_15_14_5_9_12345_image.avt", 1}), Value(70));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"http://127.0.0.1/user_uploads/sounds/40001_2015_12_15_14_5_9_12345_taunt3%2Etnt", "12345_taunt_3.tnt"},
+      {"http://127.0.0.1/user_uploads/avatars/40001_2015_12_15_14_5_9_12345_image%2Eavt", "12345_image.avt"},
+      {"http://127.0.0.1/user_uploads/file_exists.php?filename=40001_2015_12_15_14_5_9_12345_taunt3.tnt&type=0", ""},
+      {"http://127.0.0.1/user_uploads/file_exists.php?filename=40001_2015_12_15_14_5_9_12345_image.avt&type=1", ""}};
+  EXPECT_EQ(Gets(), expected);
+}
+
+// Unsafe upload ids, odd computer numbers or slots and names that could add
+// query fields or path parts make no request.
+TEST_F(TauntDownload, UnsafeRequestsAreNotMade) {
+  EXPECT_EQ(Run(HTTP_Get_Taunt, {12345, 3}), Value(-1));
+  EXPECT_EQ(Run(HTTP_Get_Taunt, {"../x", 0}), Value(-1));
+  EXPECT_EQ(Run(HTTP_Get_Avatar, {12.5}), Value(-1));
+  for (const char* name : {"a&type=1", "../secret.tnt", "x/y.tnt", ""})
+    EXPECT_EQ(Run(HTTP_File_Exists, {name, 0}), Value(-1)) << name;
+  As(self, [] { Global(g::http_file_id) = "x&name=y"; });
+  EXPECT_EQ(Run(HTTP_Get_Taunt, {12345, 0}), Value(-1));
+  EXPECT_EQ(Run(HTTP_Get_Avatar, {12345}), Value(-1));
+  EXPECT_TRUE(Gets().empty());
+}
+
+TEST_F(TauntDownload, OwnAvatarExistsOnlyWithItsFile) {
+  EXPECT_EQ(Run(Avatar_Get_Exists), Value(0));
+  Touch("image.avt");
+  EXPECT_EQ(Run(Avatar_Get_Exists), Value(1));
+}
+
 }  // namespace
 }  // namespace gametest
