@@ -21,6 +21,10 @@
   SCRIPT(HTTP_Get_Taunt)             \
   SCRIPT(HTTP_Get_Avatar)            \
   SCRIPT(Avatar_Get_Exists)          \
+  SCRIPT(HTTP_Send_Taunts_Setup)     \
+  SCRIPT(HTTP_Send_Avatar_Setup)     \
+  SCRIPT(HTTP_Send_Taunts)           \
+  SCRIPT(HTTP_Send_Avatar)           \
   SCRIPT(Taunt_Queue_For_Download)   \
   SCRIPT(Taunt_Queue_Delete)         \
   SCRIPT(Taunt_Queue_Clear)          \

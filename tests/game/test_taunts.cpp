@@ -3,6 +3,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <fstream>
 #include <sstream>
 
@@ -377,6 +378,88 @@ TEST_F(TauntUpload, RefusedUploadsStartNoRequest) {
   As(self, [] { Global(g::http_file_id) = "2015_12_15_14_5_9"; });
   WriteBytes("taunt1.tnt", std::string(100000, '\x7F'));
   EXPECT_EQ(Run(HTTP_Upload_Taunt, {1}), Value(-1));
+  EXPECT_TRUE(Posts().empty());
+}
+
+std::vector<std::string>& Logged() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void FakeDebugMessage(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  Logged().push_back(Value::Of(args[0]).Text());
+  *result = MakeUndefined();
+}
+
+class TauntUploadPumps : public TauntUpload {
+ protected:
+  void SetUp() override {
+    TauntUpload::SetUp();
+    Logged().clear();
+    Function_Rebind("show_debug_message", FakeDebugMessage);
+    WriteIni("[taunts]\ntaunt1=One\ntaunt2=[empty]\ntaunt3=Three\n");
+    WriteBytes("taunt1.tnt", "ab");
+    WriteBytes("taunt3.tnt", "cd");
+    As(self, [] {
+      Self(v::game_taunts) = 1;
+      Self(v::game_taunt_num) = 2;
+    });
+    Run(HTTP_Send_Taunts_Setup);
+    Run(HTTP_Send_Avatar_Setup);
+  }
+  // One Step of the match controller, `ms` after the last.
+  void Step(int64_t ms) {
+    ClockMs() += ms;
+    Run(HTTP_Send_Taunts);
+    Run(HTTP_Send_Avatar);
+  }
+  std::vector<std::string> TakeLog() { return std::exchange(Logged(), {}); }
+};
+
+TEST_F(TauntUploadPumps, ConfirmedSlotsEndThePumpAtTheNextCycle) {
+  Step(0);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Max taunts enabled is 3", "Sent taunt 1 to web-server.. (attempt 1)",
+                                                 "Sent taunt 3 to web-server.. (attempt 1)", "Avatar does not exist"}));
+  EXPECT_EQ(Posts().size(), 2u);
+  // A reply naming slot 3 marks slot 3; the match controller writes it.
+  As(self, [] {
+    Self(v::taunt_send_success).Set(0, 1);
+    Self(v::taunt_send_success).Set(2, 1);
+  });
+  Step(15000);  // not more than 15000 ms later: no cycle
+  EXPECT_TRUE(TakeLog().empty());
+  Step(1);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Max taunts enabled is 3", "All taunts sent successfully!"}));
+  Step(20000);
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(Posts().size(), 2u);
+}
+
+TEST_F(TauntUploadPumps, UnconfirmedUploadsAreSentFiveTimesThenGivenUp) {
+  As(self, [] { Self(v::game_taunt_num) = 0; });  // slot 1 only
+  WriteBytes("image.avt", "img");
+  Run(HTTP_Send_Avatar_Setup);
+  for (int cycle = 1; cycle <= 5; ++cycle) {
+    Step(15001);
+    const std::string attempt = " to web-server.. (attempt " + std::to_string(cycle) + ")";
+    const std::string verb = cycle == 1 ? "Sent " : "Re-sent ";
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Max taunts enabled is 1", verb + "taunt 1" + attempt,
+                                                   verb + "avatar" + attempt}));
+  }
+  // A confirmation of the fifth cycle comes too late to be reported.
+  As(self, [] { Self(v::avatar_send_success) = 1; });
+  Step(15001);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Max tries reached. Could not send all taunts to web-server",
+                                                 "Max tries reached. Could not send avatar to web-server"}));
+  EXPECT_EQ(Posts().size(), 10u);
+  Step(15001);
+  EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(TauntUploadPumps, MatchWithoutTauntsSendsNone) {
+  As(self, [] { Self(v::game_taunts) = 0; });
+  Step(0);
+  Step(15001);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Taunts not enabled", "Avatar does not exist"}));
   EXPECT_TRUE(Posts().empty());
 }
 
