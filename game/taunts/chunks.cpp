@@ -82,6 +82,17 @@ int WriteChunk(const Value& buffer, const Value& file, const Chunk& c, const Val
   return result;
 }
 
+// Completes the chunk message in `buffer` from the open file, sends it and
+// releases both; the result of WriteChunk.
+int SendChunk(const Value& buffer, const Value& file, const Chunk& c, const Value& k, const Value& ip,
+              const Value& port) {
+  const int result = WriteChunk(buffer, file, c, k);
+  Call(bi::file_bin_close, file);
+  udp_send({Global(g::udp_socket), ip, port, buffer});
+  Call(bi::buffer_delete, buffer);
+  return result;
+}
+
 // Opens `name` and describes chunk k; the file handle, or -1 (nothing opened
 // is left open).
 Value OpenChunk(const Value& name, const Value& k, Chunk* chunk) {
@@ -217,11 +228,7 @@ GAME_SCRIPT(Client_Send_Next_Chunk) {
   Standard_Client_Header_Local({kMessageChunk, buffer});
   net::Write(buffer, kU8, slot);
   net::Write(buffer, kU16, k);
-  const int result = WriteChunk(buffer, file, chunk, k);
-  Call(bi::file_bin_close, file);
-  udp_send({Global(g::udp_socket), Global(g::host_ip), Global(g::host_port), buffer});
-  Call(bi::buffer_delete, buffer);
-  return result;
+  return SendChunk(buffer, file, chunk, k, Global(g::host_ip), Global(g::host_port));
 }
 
 // (owner, slot, k, requester): sends chunk k of a clip this host holds to the
@@ -240,10 +247,7 @@ GAME_SCRIPT(Server_Send_Next_Chunk) {
   net::Write(buffer, kU16, owner);
   net::Write(buffer, kU8, slot);
   net::Write(buffer, kU16, k);
-  const int result = WriteChunk(buffer, file, chunk, k);
-  Call(bi::file_bin_close, file);
-  udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
-  Call(bi::buffer_delete, buffer);
+  const int result = SendChunk(buffer, file, chunk, k, Self(v::cli_ip), Self(v::cli_port));
   if (result == 1) {
     if (owner != Global(g::computer_name)) {
       TellOwnerClipHeld(owner, requester, slot);
