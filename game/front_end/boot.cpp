@@ -7,6 +7,7 @@
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {

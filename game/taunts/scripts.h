@@ -6,7 +6,33 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define TAUNTS_SCRIPTS(SCRIPT)
+// The last script is another subsystem's (needs_combat.cpp).
+#define TAUNTS_SCRIPTS(SCRIPT)       \
+  SCRIPT(Taunt_Get_Exists)           \
+  SCRIPT(Taunt_Get_Title)            \
+  SCRIPT(Taunt_Time_File_Create)     \
+  SCRIPT(Taunts_Load_If_Exists)      \
+  SCRIPT(Taunt_Play)                 \
+  SCRIPT(URL_Encode_Buffer)          \
+  SCRIPT(HTTP_Generate_File_ID)      \
+  SCRIPT(HTTP_Upload_Taunt)          \
+  SCRIPT(HTTP_Upload_Avatar)         \
+  SCRIPT(HTTP_File_Exists)           \
+  SCRIPT(HTTP_Get_Taunt)             \
+  SCRIPT(HTTP_Get_Avatar)            \
+  SCRIPT(Avatar_Get_Exists)          \
+  SCRIPT(HTTP_Send_Taunts_Setup)     \
+  SCRIPT(HTTP_Send_Avatar_Setup)     \
+  SCRIPT(HTTP_Send_Taunts)           \
+  SCRIPT(HTTP_Send_Avatar)           \
+  SCRIPT(Taunt_Queue_For_Download)   \
+  SCRIPT(Taunt_Queue_Delete)         \
+  SCRIPT(Taunt_Queue_Clear)          \
+  SCRIPT(Client_Send_Next_Chunk)     \
+  SCRIPT(Server_Send_Next_Chunk)     \
+  SCRIPT(Client_Handle_Taunt_Received) \
+  SCRIPT(Server_Handle_Taunt_Received) \
+  SCRIPT(Audio_Emitter_Play_Instance)
 #define TAUNTS_EVENTS(EVENT)
 
 namespace game {

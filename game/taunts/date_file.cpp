@@ -1,10 +1,11 @@
-// The date file of a received taunt or avatar, needed by the start-up sweep;
-// it belongs with the taunt transfers.
-#include "game/front_end/scripts.h"
+// The date file beside a received taunt or avatar: base + ".tm" holding the
+// local date as year:month:day without leading zeros. The start-up sweep
+// deletes received files whose date is two days old.
+#include "game/taunts/scripts.h"
 
 namespace game {
 
-// (base name): writes base + ".tm" with today's date as year:month:day.
+// (base name): writes base + ".tm" with today's date, replacing an older one.
 GAME_SCRIPT(Taunt_Time_File_Create) {
   Value now = Call(bi::date_current_datetime);
   Value file = Call(bi::file_text_open_write, args[0] + ".tm");

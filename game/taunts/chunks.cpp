@@ -1,0 +1,275 @@
+// Peer clip transfer in 32-byte chunks (message 110): sending a chunk of a
+// clip this copy holds, and taking in the chunk a queue entry awaits.
+//
+// Chunk fields come from the network, so every one is checked before use: the
+// slot must name one of the three slots, a chunk must start inside its file,
+// a data length must fit the chunk and the datagram, and a received file
+// never grows past its announced chunk count or the clip size limit. A
+// received file's name is made from numbers only and stays in the save area.
+#include <cmath>
+#include <string>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
+#include "game/taunts/taunts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+namespace {
+
+using net::kS8;
+using net::kU16;
+using net::kU8;
+
+constexpr int32_t kChunkBytes = 32;
+constexpr int kMessageChunk = 110;
+constexpr int kMessageTauntHeld = 114;
+// u16 chunk numbers describe at most this many chunks.
+constexpr int32_t kMaxChunks = 65535;
+// A received clip larger than this is refused (about a minute of speech).
+constexpr int32_t kMaxReceivedClipBytes = 2 * 1024 * 1024;
+// Copies of one player's slot kept side by side: name(0) .. name(9).
+constexpr int kMaxNameVariants = 10;
+
+bool IsSlot(const Value& slot) { return slot >= 0 && slot < kTauntSlots && slot == Value(std::floor(slot.Real())); }
+
+// The clip file of `owner`'s slot when this copy holds a sound for it.
+Value HeldClipFile(const Value& owner, int slot) {
+  const Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), owner);
+  if (!(row >= 0)) return Value();
+  if (!(Call(bi::ds_list_find_value, Global(g::cl_taunt_aud)[slot], row) > -1)) return Value();
+  return Call(bi::ds_list_find_value, Global(g::cl_taunt_fn)[slot], row);
+}
+
+struct Chunk {
+  int32_t size = 0, start = 0, length = 0;
+  bool last = false;
+};
+
+// Chunk k of a file of `size` bytes; false when it starts past the end (a
+// zero-size file has chunk 0 only) or the file has too many chunks.
+bool DescribeChunk(int32_t size, const Value& k, Chunk* chunk) {
+  if (!(k >= 0 && k <= kMaxChunks) || size > kMaxChunks * kChunkBytes) return false;
+  chunk->size = size;
+  chunk->start = kChunkBytes * k.Int();
+  if (chunk->start >= size && !(size == 0 && chunk->start == 0)) return false;
+  chunk->last = chunk->start + kChunkBytes >= size;
+  chunk->length = chunk->last ? size - chunk->start : kChunkBytes;
+  return true;
+}
+
+// Writes length, last flag, the chunk count for chunk 0 and the data bytes;
+// the result of a send: 1 for the last chunk, 0 for chunk 0 of several, else -1.
+int WriteChunk(const Value& buffer, const Value& file, const Chunk& c, const Value& k) {
+  int result = -1;
+  net::Write(buffer, kU8, c.length);
+  net::Write(buffer, kU8, c.last ? 1 : 0);
+  if (c.last) result = 1;
+  if (k == 0) {
+    net::Write(buffer, kU16, std::ceil(c.size / static_cast<double>(kChunkBytes)));
+    Self(v::_f_size) = c.size;
+    Self(v::_chunk_size) = kChunkBytes;
+    if (result != 1) result = 0;
+  }
+  for (int32_t j = c.start; j < c.start + c.length; ++j) {
+    Call(bi::file_bin_seek, file, j);
+    net::Write(buffer, kS8, Call(bi::file_bin_read_byte, file));
+  }
+  return result;
+}
+
+// Completes the chunk message in `buffer` from the open file, sends it and
+// releases both; the result of WriteChunk.
+int SendChunk(const Value& buffer, const Value& file, const Chunk& c, const Value& k, const Value& ip,
+              const Value& port) {
+  const int result = WriteChunk(buffer, file, c, k);
+  Call(bi::file_bin_close, file);
+  udp_send({Global(g::udp_socket), ip, port, buffer});
+  Call(bi::buffer_delete, buffer);
+  return result;
+}
+
+// Opens `name` and describes chunk k; the file handle, or -1 (nothing opened
+// is left open).
+Value OpenChunk(const Value& name, const Value& k, Chunk* chunk) {
+  if (!name.IsString() || !(Call(bi::file_exists, name) > 0.5)) return -1;
+  Value file = Call(bi::file_bin_open, name, 0);
+  if (!(file >= 0)) return -1;
+  if (!DescribeChunk(Call(bi::file_bin_size, file).Int(), k, chunk)) {
+    Call(bi::file_bin_close, file);
+    return -1;
+  }
+  return file;
+}
+
+void TellOwnerClipHeld(const Value& owner, const Value& holder, const Value& slot) {
+  if (InstanceExists(velmorant::res::object::obj_init_level)) {
+    Important_Message_Create({Packet_Number_Create({}), 1000, 5, owner,
+                              To_Array({kMessageTauntHeld, kU8, holder, kU16, slot, kU8})});
+  } else {
+    Self(v::msg_args) = 2;
+    Send_Message_To_Client({kMessageTauntHeld, owner, holder, kU16, slot, kU8});
+  }
+}
+
+// The received file of chunk 0: owner_taunt_<slot number>.tnt, or the first
+// free "(m)" variant; its base name (no extension), or undefined when every
+// variant is taken.
+Value NewReceivedBase(const Value& owner, const Value& slot) {
+  const Value base = Call(bi::string, owner) + "_taunt_" + Call(bi::string, slot + 1);
+  if (!(Call(bi::file_exists, base + ".tnt") > 0.5)) return base;
+  for (int m = 0; m < kMaxNameVariants; ++m) {
+    const Value variant = base + "(" + Call(bi::string, m) + ")";
+    if (!(Call(bi::file_exists, variant + ".tnt") > 0.5)) return variant;
+  }
+  return Value();
+}
+
+// Sets the requester's row of a cl_has_your_taunt list; the registry does not
+// grow these lists with its rows, so rows up to it are added as 0 first.
+void MarkRow(const Value& list, const Value& row) {
+  while (Call(bi::ds_list_size, list) <= row) Call(bi::ds_list_add, list, 0);
+  Call(bi::ds_list_replace, list, row, 1);
+}
+
+Value QueueAt(g::Global list, int32_t e) { return Call(bi::ds_list_find_value, Global(list), e); }
+void QueueSet(g::Global list, int32_t e, const Value& value) { Call(bi::ds_list_replace, Global(list), e, value); }
+
+// Takes in one chunk for the queue entry that awaits it; true when it
+// completed the clip (and the owner's row, when listed, holds it now).
+// args: owner, slot, k, n, last, count (-1 unless chunk 0), message buffer,
+// bytes in the message.
+bool TakeChunk(const Args& args) {
+  const Value owner = args[0], slot = args[1], k = args[2], n = args[3], last = args[4], count = args[5];
+  const Value buffer = args[6];
+  if (!IsSlot(slot) || Value(Global(g::taunt_on)).IsUndefined()) return false;
+  const int32_t e = [&] {
+    const int32_t size = Call(bi::ds_list_size, Global(g::taunt_on)).Int();
+    for (int32_t i = 0; i < size; ++i) {
+      if (QueueAt(g::taunt_comp_name, i) == owner && QueueAt(g::taunt_on, i) == slot && QueueAt(g::taunt_chunk, i) == k)
+        return i;
+    }
+    return -1;
+  }();
+  if (e < 0) return false;
+
+  // The data must fit the chunk and what is left of the datagram; every
+  // chunk but the last is full.
+  const int32_t left = args[7].Int() - Call(bi::buffer_tell, buffer).Int();
+  const bool isLast = last > 0.5;
+  if (!(n >= 0 && n <= kChunkBytes) || n.Int() > left || (!isLast && n.Int() != kChunkBytes)) return false;
+  const Value chunks = k == 0 ? count : QueueAt(g::taunt_chunks_max, e);
+  if (!(chunks >= 0 && chunks <= kMaxChunks) || (k > 0 && !(k < chunks))) return false;
+  const int64_t grown = static_cast<int64_t>(kChunkBytes) * k.Int() + n.Int();
+  if (grown > static_cast<int64_t>(kChunkBytes) * chunks.Int() && !(k == 0 && n == 0)) return false;
+  if (grown > kMaxReceivedClipBytes) return false;
+
+  Value name;
+  if (k == 0) {
+    const Value base = NewReceivedBase(owner, slot);
+    if (base.IsUndefined()) return false;
+    name = base + ".tnt";
+  } else {
+    name = QueueAt(g::taunt_fn, e);
+  }
+  Value file = Call(bi::file_bin_open, name, 2);
+  if (!(file >= 0)) return false;
+  const Value s0 = Call(bi::file_bin_size, file);
+  // A later chunk goes exactly at the end of what arrived before it.
+  if (s0 != Value(kChunkBytes * k.Int())) {
+    Call(bi::file_bin_close, file);
+    return false;
+  }
+  if (k == 0) {
+    QueueSet(g::taunt_chunks_max, e, count);
+    QueueSet(g::taunt_fn, e, name);
+    Taunt_Time_File_Create({Call(bi::string_copy, name, 1, Call(bi::string_length, name) - 4)});
+  }
+  for (int32_t j = 0; j < n.Int(); ++j) {
+    const Value byte = Call(bi::buffer_read, buffer, kS8);
+    Call(bi::file_bin_seek, file, s0 + j);
+    Call(bi::file_bin_write_byte, file, byte);
+  }
+  Call(bi::file_bin_close, file);
+
+  QueueSet(g::taunt_time_last_packet, e, CurrentTime() - 2010);
+  QueueSet(g::taunt_time_number, e, QueueAt(g::taunt_time_number, e) + 1);
+  if (!isLast) {
+    QueueSet(g::taunt_chunk, e, k + 1);
+    QueueSet(g::taunt_time_timeout, e, -1);
+    return false;
+  }
+  Taunt_Queue_Delete({e});
+  const Value row = Get_Client_Position_From_Name({owner});
+  if (row >= 0) {
+    const int s = slot.Int();
+    const Value clip = Call(bi::buffer_load, name);
+    Call(bi::ds_list_replace, Global(g::cl_taunt_buf)[s], row, clip);
+    Call(bi::ds_list_replace, Global(g::cl_taunt_aud)[s], row, MakeClipSound(clip));
+    Call(bi::ds_list_replace, Global(g::cl_taunt_fn)[s], row, name);
+  }
+  return true;
+}
+
+}  // namespace
+
+// (slot, k): sends chunk k of this copy's clip of the slot to the host.
+GAME_SCRIPT(Client_Send_Next_Chunk) {
+  const Value slot = args[0], k = args[1];
+  if (!IsSlot(slot)) return -1;
+  Chunk chunk;
+  const Value file = OpenChunk(HeldClipFile(Global(g::computer_name), slot.Int()), k, &chunk);
+  if (!(file >= 0)) return -1;
+  const Value buffer = Call(bi::buffer_create, 16, 1, 1);
+  Standard_Client_Header_Local({kMessageChunk, buffer});
+  net::Write(buffer, kU8, slot);
+  net::Write(buffer, kU16, k);
+  return SendChunk(buffer, file, chunk, k, Global(g::host_ip), Global(g::host_port));
+}
+
+// (owner, slot, k, requester): sends chunk k of a clip this host holds to the
+// client that asked; after the last chunk the owner learns who holds it.
+GAME_SCRIPT(Server_Send_Next_Chunk) {
+  const Value owner = args[0], slot = args[1], k = args[2], requester = args[3];
+  if (!IsSlot(slot)) return -1;
+  const Value name = HeldClipFile(owner, slot.Int());
+  if (name.IsUndefined()) return -1;
+  if (!(Get_Client_From_Comp_Name({requester}) > 0.5)) return -1;
+  Chunk chunk;
+  const Value file = OpenChunk(name, k, &chunk);
+  if (!(file >= 0)) return -1;
+  const Value buffer = Call(bi::buffer_create, 16, 1, 1);
+  Standard_Header_Local({requester, kMessageChunk, buffer});
+  net::Write(buffer, kU16, owner);
+  net::Write(buffer, kU8, slot);
+  net::Write(buffer, kU16, k);
+  const int result = SendChunk(buffer, file, chunk, k, Self(v::cli_ip), Self(v::cli_port));
+  if (result == 1) {
+    if (owner != Global(g::computer_name)) {
+      TellOwnerClipHeld(owner, requester, slot);
+    } else {
+      const Value row = Get_Client_Position_From_Name({requester});
+      const Value held = Global(g::cl_has_your_taunt);
+      if (row >= 0 && held.IsArray()) MarkRow(held[slot.Int()], row);
+    }
+  }
+  return result;
+}
+
+// (owner, slot, k, n, last, count, message buffer, message size)
+GAME_SCRIPT(Client_Handle_Taunt_Received) {
+  TakeChunk(args);
+  return {};
+}
+
+// As on a client; the host then tells the owner that it holds the clip.
+GAME_SCRIPT(Server_Handle_Taunt_Received) {
+  if (TakeChunk(args)) TellOwnerClipHeld(args[0], Global(g::computer_name), args[1]);
+  return {};
+}
+
+}  // namespace game

@@ -1,0 +1,33 @@
+// Names and helpers shared by the taunt scripts of this folder.
+#pragma once
+
+#include "game/common/game.h"
+
+namespace game {
+
+inline constexpr const char* kPlayerInfoIni = "player_info.ini";
+// The title that marks a slot without a clip.
+inline constexpr const char* kEmptyTitle = "[empty]";
+inline constexpr int kTauntSlots = 3;
+
+// Clips are raw signed 16-bit mono samples (buffer type s16) at 16000 Hz.
+inline constexpr int kClipSampleFormat = 4;
+inline constexpr int kClipSampleRate = 16000;
+
+// "taunt" + slot number + ".tnt": the local player's clip of slot number n.
+Value TauntClipName(const Value& slotNumber);
+// A mono 16000 Hz buffer sound of the whole clip buffer (freshly loaded, at
+// position 0), or -1.
+Value MakeClipSound(const Value& buffer);
+
+// The match's upload id goes unescaped into form fields and site paths, so
+// only digits and underscores (at most 32) are accepted.
+bool IsSafeFileId(const Value& id);
+// The start of a stored name on the site: host's computer number, "_",
+// upload id, "_", the owner's computer number.
+Value SiteNamePrefix(const Value& owner);
+
+// Makes the download queue's lists and cl_has_your_taunt, empty.
+void TauntTransferListsCreate();
+
+}  // namespace game
