@@ -1,0 +1,53 @@
+// The handlers of each dispatch section, and the checked reading they share.
+
+#include <array>
+
+#include "game/client_messages/client.h"
+#include "game/client_messages/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
+
+namespace game::client {
+
+namespace {
+
+constexpr Route kInGame[] = {
+    {37, HostInGame},   {56, ArrivedInGameRequest}, {58, ArrivedInGameRequest}, {96, Talking},
+    {98, PlayerName},   {99, PlayerColour},         {100, EnteredMap},          {101, LifeValue},
+};
+
+constexpr Route kLobby[] = {
+    {19, PingRequest}, {21, PingList}, {22, ChatLine}, {30, HostReady}, {34, PlayerReady}, {95, HostText},
+};
+
+constexpr Route kCommon[] = {
+    {147, ForceStartResult},
+};
+
+constexpr Route kJoin[] = {
+    {10, JoinAccepted}, {11, ServerFull},       {66, JoinAcceptedInMatch}, {102, PasswordVerdict},
+    {120, WrongVersion}, {132, Banned},         {136, WrongPassword},
+};
+
+}  // namespace
+
+std::span<const Route> InGameRoutes() { return kInGame; }
+std::span<const Route> LobbyRoutes() { return kLobby; }
+std::span<const Route> CommonRoutes() { return kCommon; }
+std::span<const Route> JoinRoutes() { return kJoin; }
+
+bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && net::Same(a, b); }
+
+double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 0; }
+
+bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
+  net::MessageLayout layout{in.type, net::Direction::kHostToClient, net::Delivery::kPlain, "", fields};
+  return net::ReadFields(in.buffer, in.size, layout, false, out);
+}
+
+void SendBare(int type) {
+  Self(v::msg_args) = 0;
+  Send_Message_To_Host({type});
+}
+
+}  // namespace game::client
