@@ -78,6 +78,13 @@ void PlayerColour(const Incoming& in);
 void EnteredMap(const Incoming& in);
 void LifeValue(const Incoming& in);
 
+// The roster.
+void Roster(const Incoming& in);
+void LobbyArrivals(const Incoming& in);
+void RosterSize(const Incoming& in);
+void LobbyOpen(const Incoming& in);
+void PlayerJoined(const Incoming& in);
+
 // The replies to a join request and to a password check.
 void JoinAccepted(const Incoming& in);
 void JoinAcceptedInMatch(const Incoming& in);

@@ -18,10 +18,11 @@ constexpr Route kInGame[] = {
 
 constexpr Route kLobby[] = {
     {19, PingRequest}, {21, PingList}, {22, ChatLine}, {30, HostReady}, {34, PlayerReady}, {95, HostText},
+    {97, LobbyOpen},
 };
 
 constexpr Route kCommon[] = {
-    {147, ForceStartResult},
+    {15, PlayerJoined}, {67, RosterSize}, {141, Roster}, {142, LobbyArrivals}, {147, ForceStartResult},
 };
 
 constexpr Route kJoin[] = {

@@ -272,6 +272,95 @@ TEST_F(ClientTest, ChatFromAnUnknownSpeakerAsksForTheRoster) {
   EXPECT_EQ(host.Receive(), ClientMsg(146));
 }
 
+// ---- the roster ----
+
+class RosterTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    MakeConsole();
+    As(controller, [] {
+      Self(v::lobby_game_joined_comp) = ListCreate();
+      Self(v::lobby_game_joined_time) = ListCreate();
+      // The lobby's chat panel, which the notices also write to.
+      for (int32_t r = 0; r < 64; ++r) {
+        Self(v::line_on).Set(r, ListCreate());
+        Self(v::col).Set(r, ListCreate());
+      }
+      Self(v::line) = 0;
+      Self(v::max_lines) = 64;
+      Self(v::default_col) = 0;
+    });
+    Global(g::global_emitter) = 7;
+    Global(g::col_message) = "^7";
+  }
+  Value Field(g::Global list, int computer) {
+    return Call(bi::ds_list_find_value, Global(list), Run(Get_Client_Position_From_Name, {computer}));
+  }
+  // A message 15 row: number, name, ping, ready, colour, team, arrived.
+  static Msg Row(int packet, int computer, const char* name, int ready, int arrived) {
+    return Msg(15, packet).U16(computer).Str(name).U16(30).U8(ready).U16(0x00FF).U16(0).U8(1).U8(arrived);
+  }
+};
+
+TEST_F(RosterTest, RosterAddsOnlyNewRowsAndRecognisesThisCopy) {
+  Run(Client_Lists);  // a registry without this copy's row
+  AddRow(kHost);
+  Deliver(Msg(141)
+              .U8(2)
+              .U16(kHost).Str("changed").U16(99).U8(1).U16(5).U16(0).U8(1)
+              .U16(kMe).Str("Me").U16(12).U8(0).U16(7).U16(0).U8(0)
+              .Str("file7"));
+  EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kHost}).Text(), "p");
+  EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kMe}).Text(), "Me");
+  EXPECT_EQ(Field(g::cl_ip, kMe).Text(), "0");
+  EXPECT_DOUBLE_EQ(Field(g::cl_ping, kMe).Real(), 12);
+  EXPECT_DOUBLE_EQ(Global(g::recognised).Get().Real(), 1);
+  EXPECT_EQ(Global(g::http_file_id).Get().Text(), "file7");
+  EXPECT_DOUBLE_EQ(Field(g::cl_arrived_in_lobby, kMe).Real(), 1);
+  EXPECT_TRUE(ConsoleLines().empty());
+}
+
+TEST_F(RosterTest, RosterCutShortChangesNothing) {
+  CInstance* holding = Run_Room->AddInstance(0, 0, obj::obj_holding_area);
+  Deliver(Msg(141).U8(2).U16(kOther).Str("x").U16(1).U8(0).U16(0).U16(0).U8(0).Str("file"));
+  EXPECT_FALSE(Run(Get_Client_Exists_From_Comp_Name, {kOther}) > 0.5);
+  EXPECT_TRUE(Of(holding, v::got_client_list).Get().IsUndefined());
+  Deliver(Msg(141, 2).U8(0).Str("empty"));
+  EXPECT_DOUBLE_EQ(Of(holding, v::got_client_list).Get().Real(), 1);
+  EXPECT_EQ(Global(g::http_file_id).Get().Text(), "empty");
+}
+
+TEST_F(RosterTest, NewRowIsAnnouncedOnceUnlessReadyTwoOrThree) {
+  Deliver(Row(1, kOther, "Kim", 0, 0));
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"Kim joined the lobby."});
+  ClockMs() += 3000;
+  Deliver(Row(2, kOther, "Kim", 0, 0));
+  EXPECT_EQ(ConsoleLines().size(), 1u);
+  Deliver(Row(3, 33333, "Lee", 2, 1));
+  EXPECT_EQ(ConsoleLines().size(), 1u);
+  EXPECT_DOUBLE_EQ(Field(g::cl_arrived_in_lobby, 33333).Real(), 1);
+  // A listed player arriving in the lobby is announced once.
+  Deliver(Row(4, kOther, "Kim", 0, 1));
+  Deliver(Row(5, kOther, "Kim", 0, 1));
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Kim joined the lobby.", "Kim joined the lobby."}));
+}
+
+TEST_F(RosterTest, RosterSizeAndLobbyOpen) {
+  Deliver(Msg(67).U8(5));
+  EXPECT_DOUBLE_EQ(Of(controller, v::server_list).Get().Real(), 5);
+  EXPECT_DOUBLE_EQ(Of(controller, v::got_num_clients).Get().Real(), 1);
+  Deliver(Msg(97, 2));
+  Deliver(Msg(97, 3));
+  EXPECT_EQ(host.Receive(), ClientMsg(121));
+  EXPECT_EQ(host.Receive(), ClientMsg(121));
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  Deliver(Msg(97, 4));
+  EXPECT_FALSE(host.Receive(50));
+  EXPECT_DOUBLE_EQ(Of(controller, v::return_to_lobby).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 1);
+}
+
 // ---- player notices ----
 
 // A client on a map with the host's player present.
