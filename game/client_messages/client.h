@@ -85,6 +85,16 @@ void RosterSize(const Incoming& in);
 void LobbyOpen(const Incoming& in);
 void PlayerJoined(const Incoming& in);
 
+// Departures.
+void Kicked(const Incoming& in);
+void OtherKicked(const Incoming& in);
+void HostLeft(const Incoming& in);
+void ClientLeft(const Incoming& in);
+void LeftMissingMap(const Incoming& in);
+void LeftMissingGameType(const Incoming& in);
+void BannedHere(const Incoming& in);
+void OtherBanned(const Incoming& in);
+
 // The replies to a join request and to a password check.
 void JoinAccepted(const Incoming& in);
 void JoinAcceptedInMatch(const Incoming& in);

@@ -17,8 +17,9 @@ constexpr Route kInGame[] = {
 };
 
 constexpr Route kLobby[] = {
-    {19, PingRequest}, {21, PingList}, {22, ChatLine}, {30, HostReady}, {34, PlayerReady}, {95, HostText},
-    {97, LobbyOpen},
+    {16, Kicked},       {17, OtherKicked},      {19, PingRequest}, {21, PingList},          {22, ChatLine},
+    {24, HostLeft},     {26, ClientLeft},       {30, HostReady},   {34, PlayerReady},       {95, HostText},
+    {97, LobbyOpen},    {128, LeftMissingMap},  {130, BannedHere}, {131, OtherBanned},      {133, LeftMissingGameType},
 };
 
 constexpr Route kCommon[] = {

@@ -361,6 +361,68 @@ TEST_F(RosterTest, RosterSizeAndLobbyOpen) {
   EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 1);
 }
 
+// ---- departures ----
+
+using DepartureTest = RosterTest;
+
+TEST_F(DepartureTest, OwnKickAndBanSetTheDialogFlagsAndDisconnect) {
+  struct Case {
+    Msg msg;
+    v::Instance flag;
+    int value;
+    std::string line;
+  } cases[] = {
+      {Msg(16, 1).Str("timed out"), v::kicked, 1, "p timed out"},
+      {Msg(16, 2).Str("Timed out"), v::kicked, 2, "p was kicked. Timed out"},
+      {Msg(16, 3).Str(""), v::kicked, 2, "p was kicked. "},
+      {Msg(130, 4), v::banned, 1, "p was banned from this server. "},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Global(g::connected) = 1;
+    As(controller, [] { Self(v::iconnected) = 1; });
+    Deliver(c.msg);
+    EXPECT_DOUBLE_EQ(Of(controller, c.flag).Get().Real(), c.value);
+    EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 0);
+    EXPECT_DOUBLE_EQ(Of(controller, v::iconnected).Get().Real(), 0);
+    EXPECT_EQ(ConsoleLines().back(), c.line);
+  }
+}
+
+TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
+  Global(g::cl_queue_remove) = ListCreate();
+  AddRow(kOther);
+  Deliver(Msg(17, 1).Str("spam").U16(kOther));
+  Deliver(Msg(26, 2).U16(33333));  // not listed: nothing
+  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), std::vector<Value>{kOther});
+  EXPECT_EQ(Of(controller, v::c_reason).Get().Text(), "spam");
+  EXPECT_TRUE(Of(controller, v::kicked).Get().IsUndefined());
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"p was kicked. spam"});
+  EXPECT_TRUE(host.Drain(50).empty()) << "the lobby confirms nothing";
+
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  struct Case {
+    Msg msg;
+    bool confirmed;
+  } cases[] = {
+      {Msg(26, 10).U16(33333), true},       {Msg(128, 11).U16(kOther), true},
+      {Msg(133, 12).U16(33333), true},      {Msg(131, 13).U16(33333), false},
+      {Msg(17, 14).Str("x").U16(33333), false}, {Msg(131, 15).U16(kOther), true},
+  };
+  for (Case& c : cases) {
+    Deliver(c.msg);
+    auto got = host.Receive(c.confirmed ? 1000 : 50);
+    EXPECT_EQ(got.has_value(), c.confirmed) << int(c.msg.bytes[4]);
+  }
+  EXPECT_EQ(ConsoleLines().back(), "p was banned from this server. ");
+}
+
+TEST_F(DepartureTest, HostLeftRaisesTheFlag) {
+  Deliver(Msg(24));
+  EXPECT_DOUBLE_EQ(Of(controller, v::host_left).Get().Real(), 1);
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"Host has left the game"});
+}
+
 // ---- player notices ----
 
 // A client on a map with the host's player present.
