@@ -95,6 +95,13 @@ void LeftMissingGameType(const Incoming& in);
 void BannedHere(const Incoming& in);
 void OtherBanned(const Incoming& in);
 
+// Statistics.
+void PlayerStatistics(const Incoming& in);
+void PlayerScore(const Incoming& in);
+void PlayerWins(const Incoming& in);
+void PlayerTeam(const Incoming& in);
+void TeamScores(const Incoming& in);
+
 // The replies to a join request and to a password check.
 void JoinAccepted(const Incoming& in);
 void JoinAcceptedInMatch(const Incoming& in);

@@ -12,8 +12,10 @@ namespace game::client {
 namespace {
 
 constexpr Route kInGame[] = {
-    {37, HostInGame},   {56, ArrivedInGameRequest}, {58, ArrivedInGameRequest}, {96, Talking},
-    {98, PlayerName},   {99, PlayerColour},         {100, EnteredMap},          {101, LifeValue},
+    {37, HostInGame},   {56, ArrivedInGameRequest}, {58, ArrivedInGameRequest}, {69, PlayerStatistics},
+    {76, PlayerScore},  {77, PlayerWins},           {78, PlayerTeam},           {80, TeamScores},
+    {96, Talking},      {98, PlayerName},           {99, PlayerColour},         {100, EnteredMap},
+    {101, LifeValue},
 };
 
 constexpr Route kLobby[] = {

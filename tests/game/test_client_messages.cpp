@@ -441,6 +441,7 @@ class MapTest : public ClientTest {
     if (!got || got->size() != 5 || (*got)[2] != 107) return std::nullopt;
     return (*got)[3] | ((*got)[4] << 8);
   }
+  static Value RowOf(int computer) { return Get_Client_Position_From_Name({computer}); }
   Value hostPlayer;
 };
 
@@ -479,6 +480,33 @@ TEST_F(MapTest, UnconfirmedNoticesChangeOnlyALivePlayer) {
   EXPECT_TRUE(host.Drain(50).empty());
   Deliver(Msg(37, 5).U8(1));
   EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"[SERVER] Host has arrived in game!!"});
+}
+
+TEST_F(MapTest, StatisticsOverwriteTheRegistryAndOnlyReliableKindsConfirm) {
+  auto field = [](g::Global list, int computer) {
+    return Call(bi::ds_list_find_value, Global(list), RowOf(computer)).Real();
+  };
+  Deliver(Msg(69, 1).U16(kHost).U16(500).U8(7).U16(12).U16(3).U16(9).U8(1));
+  EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 500);
+  EXPECT_DOUBLE_EQ(field(g::cl_time_in_game, kHost), 7);
+  EXPECT_DOUBLE_EQ(field(g::cl_kills, kHost), 12);
+  EXPECT_DOUBLE_EQ(field(g::cl_wins, kHost), 3);
+  EXPECT_DOUBLE_EQ(field(g::cl_deaths, kHost), 9);
+  EXPECT_DOUBLE_EQ(field(g::cl_team, kHost), 1);
+  Deliver(Msg(76, 2).U16(kHost).U16(70000 & 0xFFFF).U16(70000 >> 16));
+  EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 70000);
+  EXPECT_DOUBLE_EQ(field(g::cl_kills, kHost), 12);
+  EXPECT_FALSE(Confirmation());
+  Deliver(Msg(77, 3).U16(kHost).U16(4));
+  EXPECT_EQ(Confirmation(), 3);
+  EXPECT_DOUBLE_EQ(field(g::cl_wins, kHost), 4);
+  Deliver(Msg(78, 4).U16(kHost).U8(0));
+  EXPECT_EQ(Confirmation(), 4);
+  EXPECT_DOUBLE_EQ(field(g::cl_team, kHost), 0);
+  EXPECT_EQ(ConsoleLines().back(), "p joined the GREEN team");
+  // A statistics row cut short changes nothing.
+  Deliver(Msg(69, 5).U16(kHost).U16(1).U8(1).U16(1).U16(1).U16(1));
+  EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 70000);
 }
 
 // ---- join replies ----
