@@ -102,6 +102,11 @@ void PlayerWins(const Incoming& in);
 void PlayerTeam(const Incoming& in);
 void TeamScores(const Incoming& in);
 
+// Taunt titles and the host's confirmations.
+void ClientMessageConfirmed(const Incoming& in);
+void TitlesRequest(const Incoming& in);
+void PlayerTitles(const Incoming& in);
+
 // The replies to a join request and to a password check.
 void JoinAccepted(const Incoming& in);
 void JoinAcceptedInMatch(const Incoming& in);

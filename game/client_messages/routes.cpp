@@ -15,7 +15,7 @@ constexpr Route kInGame[] = {
     {37, HostInGame},   {56, ArrivedInGameRequest}, {58, ArrivedInGameRequest}, {69, PlayerStatistics},
     {76, PlayerScore},  {77, PlayerWins},           {78, PlayerTeam},           {80, TeamScores},
     {96, Talking},      {98, PlayerName},           {99, PlayerColour},         {100, EnteredMap},
-    {101, LifeValue},
+    {101, LifeValue},   {107, ClientMessageConfirmed}, {134, TitlesRequest},     {135, PlayerTitles},
 };
 
 constexpr Route kLobby[] = {

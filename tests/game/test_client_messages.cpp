@@ -8,6 +8,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 
+#include <fstream>
 #include <optional>
 
 namespace gametest {
@@ -430,7 +431,7 @@ class MapTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    map = Run_Room->AddInstance(0, 0, obj::obj_init_level);
     hostPlayer = Run(Create_Network_Player, {kHost, 100, 200});
     Target(hostPlayer, v::virgin) = Value();
     MakeConsole();
@@ -443,6 +444,7 @@ class MapTest : public ClientTest {
   }
   static Value RowOf(int computer) { return Get_Client_Position_From_Name({computer}); }
   Value hostPlayer;
+  CInstance* map = nullptr;
 };
 
 TEST_F(MapTest, NameAndColourChangesAreAppliedAndConfirmed) {
@@ -507,6 +509,46 @@ TEST_F(MapTest, StatisticsOverwriteTheRegistryAndOnlyReliableKindsConfirm) {
   // A statistics row cut short changes nothing.
   Deliver(Msg(69, 5).U16(kHost).U16(1).U8(1).U16(1).U16(1).U16(1));
   EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 70000);
+}
+
+TEST_F(MapTest, TitleRequestIsConfirmedFirstThenAnsweredReliably) {
+  As(map, [] {
+    Important_Init({});
+    Important_Message_ID_Client_Side_Setup({});
+  });
+  {
+    std::ofstream ini(folder / "player_info.ini");
+    ini << "[taunts]\ntaunt2=\"Hello\"\n";
+  }
+  Deliver(Msg(134, 20));
+  EXPECT_EQ(Confirmation(), 20);
+  Value myRow = Get_Client_Position_From_Name({kMe});
+  std::vector<std::string> titles;
+  for (int slot = 0; slot < 3; ++slot) {
+    titles.push_back(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[slot], myRow).Text());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "Hello", ""}));
+  Value pending = Of(map, v::imp_message_id).Get();
+  ASSERT_EQ(ListSize(pending), 1);
+  Value id = Call(bi::ds_list_find_value, pending, 0);
+
+  // The host's confirmation of another id removes nothing; of this id, the
+  // pending reply.
+  Deliver(Msg(107, 21).U8((id.Int() + 1) & 0xFF));
+  EXPECT_EQ(ListSize(pending), 1);
+  Deliver(Msg(107, 22).U8(id.Int()));
+  EXPECT_EQ(ListSize(pending), 0);
+  EXPECT_FALSE(Confirmation());
+}
+
+TEST_F(MapTest, PlayerTitlesReplaceTheRowAndAreConfirmed) {
+  Deliver(Msg(135, 30).U16(kHost).Str("a").Str("").Str("c"));
+  EXPECT_EQ(Confirmation(), 30);
+  Value row = Get_Client_Position_From_Name({kHost});
+  EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[0], row).Text(), "a");
+  EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[2], row).Text(), "c");
+  Deliver(Msg(135, 31).U16(33333).Str("x").Str("y").Str("z"));
+  EXPECT_EQ(Confirmation(), 31);
 }
 
 // ---- join replies ----
