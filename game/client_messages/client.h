@@ -56,6 +56,13 @@ double NumberOr0(const Value& value);
 // before the last field; the handler then drops the message.
 bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out);
 
+// Reads `count` entries of one layout, all or nothing, so that a list cut
+// short changes nothing.
+bool ReadEntries(const Incoming& in, const Value& count, const char* layout, std::vector<std::vector<Value>>* out);
+
+// A player's live instance, or no value when the number has none.
+Value PlayerInstance(const Value& computer);
+
 // Sends a header-only client message (msg_args 0) to the host.
 void SendBare(int type);
 
@@ -106,6 +113,10 @@ void TeamScores(const Incoming& in);
 void ClientMessageConfirmed(const Incoming& in);
 void TitlesRequest(const Incoming& in);
 void PlayerTitles(const Incoming& in);
+
+// Weapon supply.
+void WeaponGrant(const Incoming& in);
+void CrossbowRounds(const Incoming& in);
 
 // The replies to a join request and to a password check.
 void JoinAccepted(const Incoming& in);

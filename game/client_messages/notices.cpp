@@ -11,12 +11,6 @@ namespace game::client {
 
 namespace {
 
-// The player's live instance, or nothing when the number has none.
-Value PlayerOf(const Value& computer) {
-  Value player = Get_Instance_From_Comp_Name({computer});
-  return player > 0 ? player : Value();
-}
-
 void Confirm(const Incoming& in) { Important_Client_Received({in.packet}); }
 
 }  // namespace
@@ -31,14 +25,14 @@ void HostInGame(const Incoming& in) {
 void Talking(const Incoming& in) {
   std::vector<Value> f;
   if (!ReadLayout(in, "u16 bool", &f)) return;
-  Value player = PlayerOf(f[0]);
+  Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) Target(player, v::iamtalking) = f[1];
 }
 
 void PlayerName(const Incoming& in) {
   std::vector<Value> f;
   if (!ReadLayout(in, "u16 string", &f)) return;
-  Value player = PlayerOf(f[0]);
+  Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) {
     Value old = Get_Client_Player_Name_From_Name({f[0]});
     Set_Play_Name_From_Comp_Name({f[0], f[1]});
@@ -52,7 +46,7 @@ void PlayerName(const Incoming& in) {
 void PlayerColour(const Incoming& in) {
   std::vector<Value> f;
   if (!ReadLayout(in, "u16 u32", &f)) return;
-  Value player = PlayerOf(f[0]);
+  Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) {
     Set_Player_Colour_From_Comp_Name({f[0], f[1]});
     Target(player, v::display_colour) = f[1];
@@ -73,7 +67,7 @@ void EnteredMap(const Incoming& in) {
 void LifeValue(const Incoming& in) {
   std::vector<Value> f;
   if (!ReadLayout(in, "u16 u8", &f)) return;
-  Value player = PlayerOf(f[0]);
+  Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) Target(player, v::life) = f[1];
 }
 

@@ -19,17 +19,6 @@ namespace {
 constexpr int kArrivedInLobby = 121;
 constexpr const char* kJoinedLobby = "joined the lobby.";
 
-// Reads `count` entries of one layout, all or nothing, so that a list cut
-// short changes nothing.
-bool ReadEntries(const Incoming& in, const Value& count, const char* layout, std::vector<std::vector<Value>>* out) {
-  for (int i = 0; i < count.Int(); ++i) {
-    std::vector<Value> entry;
-    if (!ReadLayout(in, layout, &entry)) return false;
-    out->push_back(std::move(entry));
-  }
-  return true;
-}
-
 bool Listed(const Value& computer) { return Get_Client_Exists_From_Comp_Name({computer}) > 0.5; }
 
 // A row the host sent: address "0", port 0, no scores yet.

@@ -6,16 +6,18 @@
 #include "game/client_messages/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
+#include "game/utilities_registry/scripts.h"
 
 namespace game::client {
 
 namespace {
 
 constexpr Route kInGame[] = {
-    {37, HostInGame},   {56, ArrivedInGameRequest}, {58, ArrivedInGameRequest}, {69, PlayerStatistics},
-    {76, PlayerScore},  {77, PlayerWins},           {78, PlayerTeam},           {80, TeamScores},
-    {96, Talking},      {98, PlayerName},           {99, PlayerColour},         {100, EnteredMap},
-    {101, LifeValue},   {107, ClientMessageConfirmed}, {134, TitlesRequest},     {135, PlayerTitles},
+    {37, HostInGame},      {56, ArrivedInGameRequest},    {58, ArrivedInGameRequest}, {69, PlayerStatistics},
+    {76, PlayerScore},     {77, PlayerWins},              {78, PlayerTeam},           {80, TeamScores},
+    {85, WeaponGrant},     {96, Talking},                 {98, PlayerName},           {99, PlayerColour},
+    {100, EnteredMap},     {101, LifeValue},              {107, ClientMessageConfirmed},
+    {134, TitlesRequest},  {135, PlayerTitles},           {149, CrossbowRounds},
 };
 
 constexpr Route kLobby[] = {
@@ -47,6 +49,20 @@ double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 
 bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
   net::MessageLayout layout{in.type, net::Direction::kHostToClient, net::Delivery::kPlain, "", fields};
   return net::ReadFields(in.buffer, in.size, layout, false, out);
+}
+
+bool ReadEntries(const Incoming& in, const Value& count, const char* layout, std::vector<std::vector<Value>>* out) {
+  for (int i = 0; i < count.Int(); ++i) {
+    std::vector<Value> entry;
+    if (!ReadLayout(in, layout, &entry)) return false;
+    out->push_back(std::move(entry));
+  }
+  return true;
+}
+
+Value PlayerInstance(const Value& computer) {
+  Value player = Get_Instance_From_Comp_Name({computer});
+  return player > 0 ? player : Value();
 }
 
 void SendBare(int type) {

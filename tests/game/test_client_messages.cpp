@@ -551,6 +551,45 @@ TEST_F(MapTest, PlayerTitlesReplaceTheRowAndAreConfirmed) {
   EXPECT_EQ(Confirmation(), 31);
 }
 
+TEST_F(MapTest, CrossbowRoundsStayAlignedPastUnlistedPlayers) {
+  Value other = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, other}) {
+    With(p, [] {
+      Self(v::weapon_image_on).Set(4, 0);
+      Self(v::weapon_reload).Set(4, 1);
+    });
+  }
+  Deliver(Msg(149).U8(3).U16(33333).U8(5).U16(kHost).U8(0).U16(kMe).U8(3));
+  auto slot = [](const Value& p, v::Instance var) {
+    double out = 0;
+    With(p, [&] { out = Self(var)[4].Real(); });
+    return out;
+  };
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 0);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_image_on), 1);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_reload), 0);
+  EXPECT_DOUBLE_EQ(slot(other, v::weapon_available_rounds), 3);
+  EXPECT_DOUBLE_EQ(slot(other, v::weapon_image_on), 0);
+  EXPECT_DOUBLE_EQ(slot(other, v::weapon_reload), 1);
+  EXPECT_DOUBLE_EQ(Target(other, v::crossbow_informed).Get().Real(), 1);
+  // Cut in its last entry: nothing applied.
+  Deliver(Msg(149, 2).U8(2).U16(kHost).U8(4).U16(kMe));
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 0);
+  EXPECT_FALSE(Confirmation());
+}
+
+TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
+  Deliver(Msg(85).U8(2));  // no own player yet: nothing happens
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  With(me, [] { Self(v::weapon_reload).Set(4, 0); });
+  Deliver(Msg(85, 2).U8(2));
+  double reload = 0;
+  With(me, [&] { reload = Self(v::weapon_reload)[4].Real(); });
+  EXPECT_DOUBLE_EQ(reload, 1);
+  EXPECT_EQ(Of(controller, v::c_inst).Get(), me);
+  EXPECT_FALSE(Confirmation());
+}
+
 // ---- join replies ----
 
 // The browser waiting for a join answer, before any host is known.
