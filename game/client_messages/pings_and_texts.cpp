@@ -17,13 +17,12 @@ constexpr int kRosterRequest = 146;
 void PingRequest(const Incoming&) { SendBare(kPingAnswer); }
 
 // Pairs the registry does not know are reported once each; the rest are
-// applied. A list cut short is dropped from the first incomplete pair on.
+// applied. A list cut short is dropped whole.
 void PingList(const Incoming& in) {
   std::vector<Value> count;
-  if (!ReadLayout(in, "u8", &count)) return;
-  for (int i = 0; i < count[0].Int(); ++i) {
-    std::vector<Value> pair;
-    if (!ReadLayout(in, "u16 u16", &pair)) return;
+  std::vector<std::vector<Value>> pairs;
+  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16", &pairs)) return;
+  for (const std::vector<Value>& pair : pairs) {
     if (Get_Client_From_Comp_Name({pair[0]}) > 0.5) {
       Set_Client_Ping_From_Position({Self(v::cli_position), pair[1]});
     } else {

@@ -137,7 +137,7 @@ TEST_F(ClientTest, MalformedForeignAndSpoofedDatagramsChangeNothing) {
       {"another copy while joined", Msg(19, 1, kOther).bytes, Value()},
       {"host's number from another port", Msg(19).bytes, Value(stranger.port())},
       {"host's number from another address", Msg(19).bytes, Value(), "127.0.0.2"},
-      {"ping list cut in its pair", Msg(21).U8(1).U16(kHost).U8(5).bytes, Value()},
+      {"ping list cut in its second pair", Msg(21).U8(2).U16(kHost).U16(5).U16(kMe).U8(5).bytes, Value()},
       {"chat line without its closing zero", Msg(22).U16(kHost).Str("hi").Cut(1).bytes, Value()},
   };
   int packet = 100;
