@@ -6,7 +6,14 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define CLIENT_MESSAGES_SCRIPTS(SCRIPT)
+#define CLIENT_MESSAGES_SCRIPTS(SCRIPT) \
+  SCRIPT(Client_Messages)               \
+  SCRIPT(Send_Message_To_Host)          \
+  SCRIPT(Send_Position_To_Host)         \
+  SCRIPT(Send_Client_In_Game_State)     \
+  SCRIPT(Send_Beat)                     \
+  SCRIPT(Client_Respond_InGame_Reset)   \
+  SCRIPT(Set_Client_Respond)
 #define CLIENT_MESSAGES_EVENTS(EVENT)
 
 namespace game {

@@ -6,6 +6,7 @@
 #include "assets/resource_ids.h"
 #include "game/host_messages/scripts.h"
 #include "game/front_end/front_end.h"
+#include "game/client_messages/scripts.h"
 #include "game/front_end/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"

@@ -1,0 +1,130 @@
+// What the client's message handlers share: the host datagram being handled
+// and the dispatch tables of the four sections of the receive frame.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "game/common/game.h"
+
+namespace game::client {
+
+// The datagram being handled, its buffer positioned just after the 7-byte
+// host header.
+struct Incoming {
+  Value ip;
+  Value port;
+  Value buffer;
+  int32_t size = 0;
+  Value sender;
+  Value packet;
+  int type = 0;
+};
+
+using Handler = void (*)(const Incoming&);
+struct Route {
+  int type;
+  Handler handle;
+};
+
+// Where a message type is handled: on a map, in the lobby, in any room, or
+// while a join is negotiated (from any sender).
+enum class Section { kIgnored, kInGame, kLobby, kCommon, kJoin };
+
+// The section of every type the client takes; kIgnored for the others.
+Section SectionOf(int type);
+
+// The handlers built so far, by section. Every route's type belongs to
+// that section.
+std::span<const Route> InGameRoutes();
+std::span<const Route> LobbyRoutes();
+std::span<const Route> CommonRoutes();
+std::span<const Route> JoinRoutes();
+
+}  // namespace game::client
+
+namespace game::client {
+
+// Numbers equal within the value tolerance; false when either is not a
+// number (a field not set yet, a text), never a type error.
+bool SameNumber(const Value& a, const Value& b);
+// The value as a number, 0 for anything that is not one.
+double NumberOr0(const Value& value);
+
+// Reads fields of the layout ("u16 bool string ...") from the buffer's
+// position, all or nothing: false, with nothing read, when the datagram ends
+// before the last field; the handler then drops the message.
+bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out);
+
+// Reads `count` entries of one layout, all or nothing, so that a list cut
+// short changes nothing.
+bool ReadEntries(const Incoming& in, const Value& count, const char* layout, std::vector<std::vector<Value>>* out);
+
+// A player's live instance, or no value when the number has none.
+Value PlayerInstance(const Value& computer);
+
+// Sends a header-only client message (msg_args 0) to the host.
+void SendBare(int type);
+
+// The handlers of the small lobby messages and of the arrived-in-game
+// request.
+void PingRequest(const Incoming& in);
+void PingList(const Incoming& in);
+void ChatLine(const Incoming& in);
+void HostReady(const Incoming& in);
+void PlayerReady(const Incoming& in);
+void HostText(const Incoming& in);
+void ForceStartResult(const Incoming& in);
+void ArrivedInGameRequest(const Incoming& in);
+
+// Player notices on a map.
+void HostInGame(const Incoming& in);
+void Talking(const Incoming& in);
+void PlayerName(const Incoming& in);
+void PlayerColour(const Incoming& in);
+void EnteredMap(const Incoming& in);
+void LifeValue(const Incoming& in);
+
+// The roster.
+void Roster(const Incoming& in);
+void LobbyArrivals(const Incoming& in);
+void RosterSize(const Incoming& in);
+void LobbyOpen(const Incoming& in);
+void PlayerJoined(const Incoming& in);
+
+// Departures.
+void Kicked(const Incoming& in);
+void OtherKicked(const Incoming& in);
+void HostLeft(const Incoming& in);
+void ClientLeft(const Incoming& in);
+void LeftMissingMap(const Incoming& in);
+void LeftMissingGameType(const Incoming& in);
+void BannedHere(const Incoming& in);
+void OtherBanned(const Incoming& in);
+
+// Statistics.
+void PlayerStatistics(const Incoming& in);
+void PlayerScore(const Incoming& in);
+void PlayerWins(const Incoming& in);
+void PlayerTeam(const Incoming& in);
+void TeamScores(const Incoming& in);
+
+// Taunt titles and the host's confirmations.
+void ClientMessageConfirmed(const Incoming& in);
+void TitlesRequest(const Incoming& in);
+void PlayerTitles(const Incoming& in);
+
+// Weapon supply.
+void WeaponGrant(const Incoming& in);
+void CrossbowRounds(const Incoming& in);
+
+// The replies to a join request and to a password check.
+void JoinAccepted(const Incoming& in);
+void JoinAcceptedInMatch(const Incoming& in);
+void ServerFull(const Incoming& in);
+void Banned(const Incoming& in);
+void WrongPassword(const Incoming& in);
+void WrongVersion(const Incoming& in);
+void PasswordVerdict(const Incoming& in);
+
+}  // namespace game::client

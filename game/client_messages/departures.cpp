@@ -1,0 +1,91 @@
+// Players leaving: this copy kicked or banned, another player kicked,
+// banned or gone, and the host leaving. Departed rows are queued for the
+// next removal pass, so they are still there while the message is handled.
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/host_messages/scripts.h"
+#include "game/hud/scripts.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace obj = velmorant::res::object;
+
+namespace {
+
+constexpr const char* kTimedOut = "timed out";
+constexpr const char* kBanned = "was banned from this server. ";
+
+Value KickNotice(const Value& reason) {
+  return reason.IsString() && reason.Text() == kTimedOut ? reason : Value("was kicked. ") + reason;
+}
+
+// Reliable in a match only; the lobby never confirms.
+void ConfirmInMatch(const Incoming& in) {
+  if (InstanceExists(obj::obj_init_level)) Important_Client_Received({in.packet});
+}
+
+void Disconnect() {
+  Global(g::connected) = 0;
+  Self(v::iconnected) = 0;
+}
+
+// One player gone for the given reason: notice and removal, when listed.
+void PlayerLeft(const Incoming& in, const char* text) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16", &f)) return;
+  if (Get_Client_From_Comp_Name({f[0]}) > 0.5) {
+    Message_Data_Message({f[0], text});
+    Remove_Clients_Add({f[0]});
+  }
+  ConfirmInMatch(in);
+}
+
+}  // namespace
+
+void Kicked(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "string", &f)) return;
+  Self(v::c_reason) = f[0];
+  Message_Data_Message({Global(g::computer_name), KickNotice(f[0])});
+  Self(v::kicked) = f[0].Text() == kTimedOut ? 1 : 2;
+  Disconnect();
+}
+
+void OtherKicked(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "string u16", &f)) return;
+  Self(v::c_reason) = f[0];
+  if (!(Get_Client_Exists({f[1]}) > 0.5)) return;
+  Message_Data_Message({f[1], KickNotice(f[0])});
+  Remove_Clients_Add({f[1]});
+  ConfirmInMatch(in);
+}
+
+void HostLeft(const Incoming&) {
+  Console_Add_Text({"Host has left the game"});
+  Self(v::host_left) = 1;
+}
+
+void ClientLeft(const Incoming& in) { PlayerLeft(in, "has hung up his baubles."); }
+void LeftMissingMap(const Incoming& in) { PlayerLeft(in, "left the game due to map not installed."); }
+void LeftMissingGameType(const Incoming& in) { PlayerLeft(in, "left the game due to game type not installed."); }
+
+void BannedHere(const Incoming&) {
+  Message_Data_Message({Global(g::computer_name), kBanned});
+  Self(v::banned) = 1;
+  Disconnect();
+}
+
+void OtherBanned(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16", &f)) return;
+  if (!(Get_Client_Exists({f[0]}) > 0.5)) return;
+  Message_Data_Message({f[0], kBanned});
+  Remove_Clients_Add({f[0]});
+  ConfirmInMatch(in);
+}
+
+}  // namespace game::client

@@ -1,0 +1,83 @@
+// The host's answers to a join request and to a password check, handled by
+// the server browser while this copy is not joined.
+
+#include <cmath>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/hud/scripts.h"
+
+namespace game::client {
+
+namespace obj = velmorant::res::object;
+
+namespace {
+
+// Takes over the assigned number and the host's address, then hands the
+// arrival over to the holding area.
+void Accept(const Incoming& in, const std::string& lineStart) {
+  if (!InstanceExists(obj::obj_serverlist)) return;
+  if (std::floor(NumberOr0(Self(v::join_server))) <= 0) return;
+  if (NumberOr0(Global(g::connected)) > 0.5) return;
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 bool u8", &f)) return;
+  Global(g::computer_name) = f[0];
+  Global(g::taunts_allow) = f[1] > 0.5 ? Value(f[2].Real() + 1) : Value(0);
+  Self(v::icomputer) = f[0];
+  Global(g::connected) = 1;
+  Global(g::host_ip) = in.ip;
+  Global(g::host_port) = in.port;
+  Global(g::host_comp_name) = in.sender;
+  Self(v::ihost) = in.sender;
+  Console_Add_Text({Value(lineStart) + Global(g::player_name) + " connected."});
+  Self(v::kill) = 1;
+  InstanceCreate(0, 0, obj::obj_holding_area);
+  InstanceDestroy();
+}
+
+// A refusal always shows its line; the browser, when there is one, keeps
+// the outcome for its notice.
+void Refuse(const char* line, v::Instance flag) {
+  Console_Add_Text({line});
+  if (InstanceExists(obj::obj_serverlist)) Self(flag) = 1;
+}
+
+}  // namespace
+
+void JoinAccepted(const Incoming& in) { Accept(in, ""); }
+void JoinAcceptedInMatch(const Incoming& in) { Accept(in, "[SERVER]: "); }
+
+void ServerFull(const Incoming&) { Refuse("[SERVER]: Server if full.", v::join_replied_full); }
+
+void Banned(const Incoming&) {
+  Refuse("[SERVER]: The IP and port combination was previously banned from this server.", v::join_replied_banned);
+}
+
+void WrongPassword(const Incoming&) {
+  Refuse("[SERVER]: Wrong password for this server.", v::join_replied_wrong_pass);
+}
+
+void WrongVersion(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "string", &f)) return;
+  Console_Add_Text({Value("[SERVER]: Incorrect version. Server version is ") + f[0] + ". Client version is " +
+                    Global(g::game_version)});
+  if (!InstanceExists(obj::obj_serverlist)) return;
+  Self(v::join_server_version) = f[0];
+  Self(v::join_replied_version) = 1;
+}
+
+void PasswordVerdict(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u8 bool", &f)) return;
+  Self(v::passw_id) = f[0];
+  Self(v::passw_resp) = f[1];
+  With(obj::obj_enter_password, [&] {
+    if (SameNumber(Self(v::reply_id), f[0])) {
+      Self(v::got_reply) = 1;
+      Self(v::join_allowed) = f[1];
+    }
+  });
+}
+
+}  // namespace game::client

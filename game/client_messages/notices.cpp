@@ -1,0 +1,74 @@
+// Changes to the players that the per-frame state does not carry: the host's
+// presence, talking flags, names, colours, arrivals and life values.
+
+#include "game/client_messages/client.h"
+#include "game/hud/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+void Confirm(const Incoming& in) { Important_Client_Received({in.packet}); }
+
+}  // namespace
+
+void HostInGame(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "bool", &f)) return;
+  Global(g::host_in_game) = f[0];
+  if (net::Same(f[0], 1)) Console_Add_Text({"[SERVER] Host has arrived in game!!"});
+}
+
+void Talking(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 bool", &f)) return;
+  Value player = PlayerInstance(f[0]);
+  if (!player.IsUndefined()) Target(player, v::iamtalking) = f[1];
+}
+
+void PlayerName(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 string", &f)) return;
+  Value player = PlayerInstance(f[0]);
+  if (!player.IsUndefined()) {
+    Value old = Get_Client_Player_Name_From_Name({f[0]});
+    Set_Play_Name_From_Comp_Name({f[0], f[1]});
+    Add_Info_Text_Name({old, f[1]});
+    if (SameNumber(f[0], Global(g::computer_name))) Global(g::player_name) = f[1];
+    Target(player, v::virgin) = 1;
+  }
+  Confirm(in);
+}
+
+void PlayerColour(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 u32", &f)) return;
+  Value player = PlayerInstance(f[0]);
+  if (!player.IsUndefined()) {
+    Set_Player_Colour_From_Comp_Name({f[0], f[1]});
+    Target(player, v::display_colour) = f[1];
+    if (SameNumber(f[0], Global(g::computer_name))) Global(g::player_color) = f[1];
+    Add_Info_Text_Colour({f[0]});
+    Target(player, v::virgin) = 1;
+  }
+  Confirm(in);
+}
+
+void EnteredMap(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16", &f)) return;
+  Add_Info_Text_In_Map({f[0]});
+  Confirm(in);
+}
+
+void LifeValue(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 u8", &f)) return;
+  Value player = PlayerInstance(f[0]);
+  if (!player.IsUndefined()) Target(player, v::life) = f[1];
+}
+
+}  // namespace game::client

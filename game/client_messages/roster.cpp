@@ -1,0 +1,118 @@
+// The host's roster on the client: the full list sent on joining, single
+// new rows, lobby arrivals, the roster size and the lobby-open call.
+
+#include <cmath>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/client_messages/scripts.h"
+#include "game/common/lists.h"
+#include "game/hud/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace obj = velmorant::res::object;
+
+namespace {
+
+constexpr int kArrivedInLobby = 121;
+constexpr const char* kJoinedLobby = "joined the lobby.";
+
+bool Listed(const Value& computer) { return Get_Client_Exists_From_Comp_Name({computer}) > 0.5; }
+
+// A row the host sent: address "0", port 0, no scores yet.
+void AddRow(const Value& computer, const Value& name, const Value& ping, const Value& ready, const Value& colour,
+            const Value& team) {
+  Add_Client_To_List({computer, "0", 0, name, ping, 0, 0, 0, 0, 0, ready, colour, team});
+}
+
+// Whether the number was announced less than 6000 ms ago by this room
+// object; records the announcement otherwise. An object without the
+// announcement lists has announced nothing.
+bool AnnouncedRecently(const Value& computer) {
+  if (!Self(v::lobby_game_joined_comp).Get().IsNumber()) return false;
+  return Lobby_Game_Join_Informed({computer}) > 0.5;
+}
+
+void Announce(const Value& computer, const Value& ready) {
+  if (AnnouncedRecently(computer)) return;
+  if (SameNumber(ready, 2) || SameNumber(ready, 3)) return;
+  Message_Data_Message({computer, kJoinedLobby});
+}
+
+}  // namespace
+
+void Roster(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  std::vector<Value> fileId;
+  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 string u16 u8 u32 bool", &entries) ||
+      !ReadLayout(in, "string", &fileId)) {
+    return;
+  }
+  for (const std::vector<Value>& e : entries) {
+    if (Listed(e[0])) continue;
+    AddRow(e[0], e[1], e[2], e[3], e[4], e[5]);
+    if (SameNumber(e[0], Self(v::icomputer))) Global(g::recognised) = 1;
+    AnnouncedRecently(e[0]);
+    if (InstanceExists(obj::obj_lobby)) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
+  }
+  Global(g::http_file_id) = fileId[0];
+  if (InstanceExists(obj::obj_holding_area)) Target(obj::obj_holding_area, v::got_client_list) = 1;
+}
+
+void LobbyArrivals(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  std::vector<Value> announced;
+  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 bool", &entries) ||
+      !ReadLayout(in, "u16", &announced)) {
+    return;
+  }
+  for (const std::vector<Value>& e : entries) {
+    if (e[1] > 0.5) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
+  }
+  Message_Data_Message({announced[0], kJoinedLobby});
+}
+
+void RosterSize(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u8", &f)) return;
+  Self(v::server_list) = f[0];
+  Self(v::got_num_clients) = 1;
+}
+
+void LobbyOpen(const Incoming&) {
+  if (InstanceExists(obj::obj_init_level)) {
+    Self(v::return_to_lobby) = 1;
+    Self(v::kill) = 1;
+    return;
+  }
+  SendBare(kArrivedInLobby);
+}
+
+void PlayerJoined(const Incoming& in) {
+  const bool wasListed = Listed(Self(v::comp_for));
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 string u16 u8 u32 bool bool", &f)) return;
+  const Value& computer = f[0];
+  if (!Listed(computer)) {
+    AddRow(computer, f[1], f[2], f[3], f[4], f[5]);
+    if (!SameNumber(computer, Global(g::computer_name))) {
+      if (wasListed) Announce(computer, f[3]);
+    } else {
+      Global(g::recognised) = 1;
+      Announce(computer, f[3]);
+    }
+  } else {
+    Value row = Get_Client_Position_From_Name({computer});
+    const bool arrived = ListGet(Global(g::cl_arrived_in_lobby), row) > 0.5;
+    if (!arrived && std::floor(f[6].Real()) >= 1 && InstanceExists(obj::obj_lobby)) {
+      Message_Data_Message({computer, kJoinedLobby});
+    }
+  }
+  if (f[6] > 0.5) Set_Arrived_In_Lobby_From_Comp_Name({computer});
+}
+
+}  // namespace game::client

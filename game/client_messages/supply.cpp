@@ -1,0 +1,48 @@
+// Weapons and rounds the host hands out: a grant to this copy's player and
+// every player's crossbow rounds.
+
+#include "game/client_messages/client.h"
+#include "game/player/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+constexpr int kCrossbow = 4;
+
+}  // namespace
+
+void WeaponGrant(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u8", &f)) return;
+  Self(v::item) = f[0];
+  Value player = PlayerInstance(Global(g::computer_name));
+  Self(v::c_inst) = player;
+  if (player.IsUndefined()) return;
+  With(player, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  Add_Weapon_Or_Ammo({player, f[0]});
+}
+
+// Every entry is read, listed or not, so the later ones stay aligned; a
+// table cut short is dropped whole.
+void CrossbowRounds(const Incoming& in) {
+  std::vector<Value> count;
+  if (!ReadLayout(in, "u8", &count)) return;
+  std::vector<std::vector<Value>> entries;
+  if (!ReadEntries(in, count[0], "u16 u8", &entries)) return;
+  for (const std::vector<Value>& e : entries) {
+    Value player = PlayerInstance(e[0]);
+    if (player.IsUndefined()) continue;
+    With(player, [&] {
+      Self(v::weapon_available_rounds).Set(kCrossbow, e[1]);
+      if (SameNumber(e[1], 0)) {
+        Self(v::weapon_image_on).Set(kCrossbow, 1);
+        Self(v::weapon_reload).Set(kCrossbow, 0);
+      }
+      Self(v::crossbow_informed) = 1;
+    });
+  }
+}
+
+}  // namespace game::client

@@ -1,0 +1,56 @@
+// Taunt titles between this client and its host, and the host's
+// confirmation of this client's reliable messages.
+
+#include <string>
+
+#include "game/client_messages/client.h"
+#include "game/common/lists.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+constexpr int kSlots = 3;
+constexpr int kTitlesReply = 135;
+
+Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
+
+}  // namespace
+
+void ClientMessageConfirmed(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u8", &f)) return;
+  Important_Message_Remove({f[0], 1, in.sender});
+}
+
+// The local player's titles from its settings file, stored in its row and
+// sent to the host as a reliable message.
+void TitlesRequest(const Incoming& in) {
+  Important_Client_Received({in.packet});
+  Value row = Get_Client_Position_From_Name({Global(g::computer_name)});
+  if (!(row > -1)) return;
+  Call(bi::ini_open, "player_info.ini");
+  for (int slot = 0; slot < kSlots; ++slot) {
+    Value title = Call(bi::ini_read_string, "taunts", "taunt" + std::to_string(slot + 1), "");
+    ListSet(TitleList(slot), row, title);
+  }
+  Call(bi::ini_close);
+  Value id = Important_Message_ID_Client_Side({});
+  Value pairs = To_Array({kTitlesReply, net::kU8, ListGet(TitleList(0), row), net::kString,
+                          ListGet(TitleList(1), row), net::kString, ListGet(TitleList(2), row), net::kString});
+  Important_Message_Create_Client_Side({id, net::kResendMs, net::kResendTries, pairs});
+}
+
+void PlayerTitles(const Incoming& in) {
+  Important_Client_Received({in.packet});
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u16 string string string", &f)) return;
+  Value row = Get_Client_Position_From_Name({f[0]});
+  if (!(row > -1)) return;
+  for (int slot = 0; slot < kSlots; ++slot) ListSet(TitleList(slot), row, f[1 + slot]);
+}
+
+}  // namespace game::client

@@ -1,0 +1,809 @@
+// The client's handling of host datagrams: the frame's header tests and
+// sender rules, the repeated-packet filter, which room opens which section,
+// the senders' bytes and the small lobby messages; malformed and spoofed
+// datagrams change nothing.
+#include "game/client_messages/client.h"
+#include "game/client_messages/scripts.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "net_fixture.h"
+
+#include <fstream>
+#include <optional>
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+using game::client::Section;
+using game::client::SectionOf;
+
+constexpr int kMe = 12345;
+constexpr int kHost = 54321;
+constexpr int kOther = 22222;
+
+// A host datagram: u16 sender, u16 recipient, u16 packet number, u8 type,
+// then the fields.
+class Msg {
+ public:
+  Msg(int type, int packet = 1, int sender = kHost, int recipient = kMe) { U16(sender).U16(recipient).U16(packet).U8(type); }
+  Msg& U8(int v) { return Push(v & 0xFF); }
+  Msg& U16(int v) { return Push(v & 0xFF).Push((v >> 8) & 0xFF); }
+  Msg& Str(const std::string& s) {
+    for (char c : s) Push(static_cast<uint8_t>(c));
+    return Push(0);
+  }
+  Msg& Cut(size_t n) {
+    bytes.resize(bytes.size() - n);
+    return *this;
+  }
+  Bytes bytes;
+
+ private:
+  Msg& Push(int b) {
+    bytes.push_back(static_cast<uint8_t>(b));
+    return *this;
+  }
+};
+
+// A client message as the host receives it: u16 sender, u8 type, fields.
+Bytes ClientMsg(int type, Bytes fields = {}) {
+  Bytes b{kMe & 0xFF, kMe >> 8, static_cast<uint8_t>(type)};
+  for (uint8_t f : fields) b.push_back(f);
+  return b;
+}
+
+class ClientTest : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    Global(g::computer_name) = kMe;
+    Global(g::host_ip) = "127.0.0.1";
+    Global(g::host_port) = host.port();
+    Global(g::connected) = 1;
+    Global(g::client_in_game) = 0;
+    Run(Client_Lists);
+    controller = Run_Room->AddInstance(0, 0, obj::obj_lobby);
+    As(controller, [] {
+      Self(v::iudp) = Global(g::udp_socket);
+      Self(v::icomputer) = kMe;
+      Self(v::ihost) = kHost;
+      Self(v::kill) = 0;
+      Self(v::last_server_contact) = 0;
+    });
+    AddRow(kHost);
+    AddRow(kMe);
+  }
+  void AddRow(int computer) {
+    Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  }
+  // Hands a datagram to the client's handler as the networking event does.
+  void Deliver(const Bytes& bytes, Value port = Value(), const char* ip = "127.0.0.1", int kind = 3,
+               Value socket = Value()) {
+    Value map = CallNamed("ds_map_create", {});
+    CallNamed("ds_map_add", {map, "id", socket.IsUndefined() ? Of(controller, v::iudp).Get() : socket});
+    CallNamed("ds_map_add", {map, "type", kind});
+    CallNamed("ds_map_add", {map, "ip", ip});
+    CallNamed("ds_map_add", {map, "port", port.IsUndefined() ? Value(host.port()) : port});
+    Value buffer = Call(bi::buffer_create, std::max<int>(1, static_cast<int>(bytes.size())), 0, 1);
+    for (uint8_t byte : bytes) Call(bi::buffer_write, buffer, 1, byte);
+    Call(bi::buffer_seek, buffer, 0, 0);
+    CallNamed("ds_map_add", {map, "buffer", buffer});
+    CallNamed("ds_map_add", {map, "size", static_cast<int>(bytes.size())});
+    Async_SetLoad(map.Int());
+    As(controller, [] { Client_Messages({}); });
+    Async_SetLoad(-1);
+    Call(bi::buffer_delete, buffer);
+  }
+  void Deliver(const Msg& m) { Deliver(m.bytes); }
+  Value Contact() { return Of(controller, v::last_server_contact).Get(); }
+
+  UdpSink host;
+  CInstance* controller = nullptr;
+};
+
+// ---- the frame ----
+
+TEST_F(ClientTest, AcceptedHostPacketIsHandledAndRefreshesContact) {
+  Deliver(Msg(19));  // exactly the 7-byte header: the ping request
+  EXPECT_EQ(host.Receive(), ClientMsg(20));
+  EXPECT_DOUBLE_EQ(Contact().Real(), 1000000);
+  // A type no section takes still counts as contact from the host.
+  ClockMs() += 500;
+  Deliver(Msg(53, 2));
+  EXPECT_DOUBLE_EQ(Contact().Real(), 1000500);
+  EXPECT_TRUE(host.Drain(100).empty());
+}
+
+TEST_F(ClientTest, MalformedForeignAndSpoofedDatagramsChangeNothing) {
+  UdpSink stranger;
+  MakeConsole();
+  const std::vector<Value> pings = ListValues(Global(g::cl_ping));
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    Value port;
+    const char* ip = "127.0.0.1";
+    int kind = 3;
+    Value socket = Value();
+  } cases[] = {
+      {"six bytes", Msg(19).Cut(1).bytes, Value()},
+      {"empty", {}, Value()},
+      {"not a data event", Msg(19).bytes, Value(), "127.0.0.1", 2},
+      {"another socket", Msg(19).bytes, Value(), "127.0.0.1", 3, Value(999)},
+      {"own number as sender", Msg(19, 1, kMe).bytes, Value()},
+      {"sender below 10000", Msg(19, 1, 9999).bytes, Value()},
+      {"addressed to another copy", Msg(19, 1, kHost, kOther).bytes, Value()},
+      {"another copy while joined", Msg(19, 1, kOther).bytes, Value()},
+      {"host's number from another port", Msg(19).bytes, Value(stranger.port())},
+      {"host's number from another address", Msg(19).bytes, Value(), "127.0.0.2"},
+      {"ping list cut in its second pair", Msg(21).U8(2).U16(kHost).U16(5).U16(kMe).U8(5).bytes, Value()},
+      {"chat line without its closing zero", Msg(22).U16(kHost).Str("hi").Cut(1).bytes, Value()},
+  };
+  int packet = 100;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case under a fresh packet number, so only its own fault refuses it.
+    if (c.bytes.size() >= 6) {
+      c.bytes[4] = static_cast<uint8_t>(packet & 0xFF);
+      c.bytes[5] = static_cast<uint8_t>(packet >> 8);
+    }
+    ++packet;
+    Deliver(c.bytes, c.port, c.ip, c.kind, c.socket);
+    EXPECT_TRUE(host.Drain(50).empty());
+  }
+  // The cut messages named known players: neither the ping nor a chat line
+  // was taken.
+  EXPECT_EQ(ListValues(Global(g::cl_ping)), pings);
+  EXPECT_TRUE(ConsoleLines().empty());
+}
+
+TEST_F(ClientTest, KillStopsEverything) {
+  As(controller, [] { Self(v::kill) = 1; });
+  Deliver(Msg(19));
+  EXPECT_TRUE(host.Drain(50).empty());
+  EXPECT_DOUBLE_EQ(Contact().Real(), 0);
+  EXPECT_TRUE(Of(controller, v::msg_id).Get().IsUndefined());
+}
+
+TEST_F(ClientTest, RepeatedPacketNumberIsRefusedForTenSeconds) {
+  Deliver(Msg(19, 7));
+  ASSERT_TRUE(host.Receive());
+  ClockMs() += 9999;
+  Deliver(Msg(19, 7));
+  EXPECT_FALSE(host.Receive(50));
+  EXPECT_DOUBLE_EQ(Contact().Real(), 1000000);
+  ClockMs() += 2;
+  Deliver(Msg(19, 7));
+  EXPECT_TRUE(host.Receive());
+}
+
+TEST_F(ClientTest, RoomDecidesTheSections) {
+  // The lobby's section needs a roster; the map's an obj_init_level; a
+  // holding area closes both.
+  Deliver(Msg(58, 1));
+  EXPECT_FALSE(host.Receive(50)) << "in-game type without a map";
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  Deliver(Msg(58, 2));
+  EXPECT_EQ(host.Receive(), ClientMsg(54, {0}));
+  Deliver(Msg(56, 3));
+  EXPECT_EQ(host.Receive(), ClientMsg(54, {0}));
+
+  CInstance* holding = Run_Room->AddInstance(0, 0, obj::obj_holding_area);
+  MakeConsole();
+  Deliver(Msg(58, 4));
+  Deliver(Msg(19, 5));
+  EXPECT_TRUE(host.Drain(50).empty());
+  Deliver(Msg(147, 6).U8(0));
+  Deliver(Msg(147, 7).U8(255));
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{
+                                "Server responded to request CLIENT_FORCE_SERVER_START. Result - Success.",
+                                "Server responded to request CLIENT_FORCE_SERVER_START. Result - Failed."}));
+  As(holding, [] { InstanceDestroy(); });
+
+  Call(bi::ds_list_clear, Global(g::cl_comp_name));
+  Deliver(Msg(19, 8));
+  EXPECT_FALSE(host.Receive(50)) << "lobby type with an empty roster";
+}
+
+TEST_F(ClientTest, JoinSectionResetsThePacketRecordOnlyWhileNotJoined) {
+  Deliver(Msg(53, 40));
+  EXPECT_DOUBLE_EQ(Global(g::last_packet_number).Get().Real(), 40);
+  Global(g::connected) = 0;
+  Deliver(Msg(53, 41));
+  EXPECT_DOUBLE_EQ(Global(g::last_packet_number).Get().Real(), -1);
+  // While not joined another copy's datagram reaches the join section too.
+  Global(g::last_packet_number) = 5;
+  Deliver(Msg(53, 42, kOther));
+  EXPECT_DOUBLE_EQ(Global(g::last_packet_number).Get().Real(), -1);
+}
+
+TEST(ClientSections, EveryTypeHasTheTablesSection) {
+  int counts[5] = {};
+  for (int t = 0; t < 256; ++t) ++counts[static_cast<int>(SectionOf(t))];
+  EXPECT_EQ(counts[static_cast<int>(Section::kInGame)], 73);
+  EXPECT_EQ(counts[static_cast<int>(Section::kLobby)], 18);
+  EXPECT_EQ(counts[static_cast<int>(Section::kCommon)], 11);
+  EXPECT_EQ(counts[static_cast<int>(Section::kJoin)], 10);
+  for (int t : {0, 1, 3, 4, 5, 6, 7, 9, 12, 13, 14, 18, 20, 23, 25, 29, 33, 35, 39, 40, 42, 50, 51, 52, 53, 54,
+                55, 57, 59, 64, 83, 91, 93, 94, 105, 119, 121, 146, 150, 255}) {
+    EXPECT_EQ(SectionOf(t), Section::kIgnored) << t;
+  }
+  EXPECT_EQ(SectionOf(92), Section::kInGame);
+  EXPECT_EQ(SectionOf(147), Section::kCommon);
+  EXPECT_EQ(SectionOf(136), Section::kJoin);
+  EXPECT_EQ(SectionOf(133), Section::kLobby);
+  // Every built handler sits in its own section.
+  for (auto [routes, section] : {std::pair{game::client::InGameRoutes(), Section::kInGame},
+                                 std::pair{game::client::LobbyRoutes(), Section::kLobby},
+                                 std::pair{game::client::CommonRoutes(), Section::kCommon},
+                                 std::pair{game::client::JoinRoutes(), Section::kJoin}}) {
+    for (const auto& route : routes) EXPECT_EQ(SectionOf(route.type), section) << route.type;
+  }
+}
+
+// ---- the small lobby messages ----
+
+TEST_F(ClientTest, PingListAppliesKnownPlayersAndReportsMissingOnes) {
+  Deliver(Msg(21).U8(3).U16(kOther).U16(10).U16(kHost).U16(87).U16(33333).U16(12));
+  EXPECT_EQ(host.Receive(), ClientMsg(146));
+  EXPECT_EQ(host.Receive(), ClientMsg(146));
+  EXPECT_FALSE(host.Receive(50));
+  Value row = Run(Get_Client_Position_From_Name, {kHost});
+  EXPECT_DOUBLE_EQ(Call(bi::ds_list_find_value, Global(g::cl_ping), row).Real(), 87);
+
+  Deliver(Msg(21, 2).U8(0));
+  EXPECT_FALSE(host.Receive(50));
+}
+
+TEST_F(ClientTest, ReadyStatesAndHostReadyLine) {
+  MakeConsole();
+  Deliver(Msg(30).U8(0));
+  Deliver(Msg(34, 2).U16(kMe).U8(1));
+  Value hostRow = Run(Get_Client_Position_From_Name, {kHost});
+  Value myRow = Run(Get_Client_Position_From_Name, {kMe});
+  EXPECT_DOUBLE_EQ(Call(bi::ds_list_find_value, Global(g::cl_ready), hostRow).Real(), 0);
+  EXPECT_DOUBLE_EQ(Call(bi::ds_list_find_value, Global(g::cl_ready), myRow).Real(), 1);
+  Deliver(Msg(30, 3).U8(1));
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Host is NOT ready to start", "Host is ready to start.."}));
+}
+
+TEST_F(ClientTest, ChatFromAnUnknownSpeakerAsksForTheRoster) {
+  Deliver(Msg(22).U16(kOther).Str("hello"));
+  EXPECT_EQ(host.Receive(), ClientMsg(146));
+}
+
+// ---- the roster ----
+
+class RosterTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    MakeConsole();
+    As(controller, [] {
+      Self(v::lobby_game_joined_comp) = ListCreate();
+      Self(v::lobby_game_joined_time) = ListCreate();
+      // The lobby's chat panel, which the notices also write to.
+      for (int32_t r = 0; r < 64; ++r) {
+        Self(v::line_on).Set(r, ListCreate());
+        Self(v::col).Set(r, ListCreate());
+      }
+      Self(v::line) = 0;
+      Self(v::max_lines) = 64;
+      Self(v::default_col) = 0;
+    });
+    Global(g::global_emitter) = 7;
+    Global(g::col_message) = "^7";
+  }
+  Value Field(g::Global list, int computer) {
+    return Call(bi::ds_list_find_value, Global(list), Run(Get_Client_Position_From_Name, {computer}));
+  }
+  // A message 15 row: number, name, ping, ready, colour, team, arrived.
+  static Msg Row(int packet, int computer, const char* name, int ready, int arrived) {
+    return Msg(15, packet).U16(computer).Str(name).U16(30).U8(ready).U16(0x00FF).U16(0).U8(1).U8(arrived);
+  }
+};
+
+TEST_F(RosterTest, RosterAddsOnlyNewRowsAndRecognisesThisCopy) {
+  Run(Client_Lists);  // a registry without this copy's row
+  AddRow(kHost);
+  Deliver(Msg(141)
+              .U8(2)
+              .U16(kHost).Str("changed").U16(99).U8(1).U16(5).U16(0).U8(1)
+              .U16(kMe).Str("Me").U16(12).U8(0).U16(7).U16(0).U8(0)
+              .Str("file7"));
+  EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kHost}).Text(), "p");
+  EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kMe}).Text(), "Me");
+  EXPECT_EQ(Field(g::cl_ip, kMe).Text(), "0");
+  EXPECT_DOUBLE_EQ(Field(g::cl_ping, kMe).Real(), 12);
+  EXPECT_DOUBLE_EQ(Global(g::recognised).Get().Real(), 1);
+  EXPECT_EQ(Global(g::http_file_id).Get().Text(), "file7");
+  EXPECT_DOUBLE_EQ(Field(g::cl_arrived_in_lobby, kMe).Real(), 1);
+  EXPECT_TRUE(ConsoleLines().empty());
+}
+
+TEST_F(RosterTest, RosterCutShortChangesNothing) {
+  CInstance* holding = Run_Room->AddInstance(0, 0, obj::obj_holding_area);
+  Deliver(Msg(141).U8(2).U16(kOther).Str("x").U16(1).U8(0).U16(0).U16(0).U8(0).Str("file"));
+  EXPECT_FALSE(Run(Get_Client_Exists_From_Comp_Name, {kOther}) > 0.5);
+  EXPECT_TRUE(Of(holding, v::got_client_list).Get().IsUndefined());
+  Deliver(Msg(141, 2).U8(0).Str("empty"));
+  EXPECT_DOUBLE_EQ(Of(holding, v::got_client_list).Get().Real(), 1);
+  EXPECT_EQ(Global(g::http_file_id).Get().Text(), "empty");
+}
+
+TEST_F(RosterTest, NewRowIsAnnouncedOnceUnlessReadyTwoOrThree) {
+  Deliver(Row(1, kOther, "Kim", 0, 0));
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"Kim joined the lobby."});
+  ClockMs() += 3000;
+  Deliver(Row(2, kOther, "Kim", 0, 0));
+  EXPECT_EQ(ConsoleLines().size(), 1u);
+  Deliver(Row(3, 33333, "Lee", 2, 1));
+  EXPECT_EQ(ConsoleLines().size(), 1u);
+  EXPECT_DOUBLE_EQ(Field(g::cl_arrived_in_lobby, 33333).Real(), 1);
+  // A listed player arriving in the lobby is announced once.
+  Deliver(Row(4, kOther, "Kim", 0, 1));
+  Deliver(Row(5, kOther, "Kim", 0, 1));
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Kim joined the lobby.", "Kim joined the lobby."}));
+}
+
+TEST_F(RosterTest, RosterSizeAndLobbyOpen) {
+  Deliver(Msg(67).U8(5));
+  EXPECT_DOUBLE_EQ(Of(controller, v::server_list).Get().Real(), 5);
+  EXPECT_DOUBLE_EQ(Of(controller, v::got_num_clients).Get().Real(), 1);
+  Deliver(Msg(97, 2));
+  Deliver(Msg(97, 3));
+  EXPECT_EQ(host.Receive(), ClientMsg(121));
+  EXPECT_EQ(host.Receive(), ClientMsg(121));
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  Deliver(Msg(97, 4));
+  EXPECT_FALSE(host.Receive(50));
+  EXPECT_DOUBLE_EQ(Of(controller, v::return_to_lobby).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 1);
+}
+
+// ---- departures ----
+
+using DepartureTest = RosterTest;
+
+TEST_F(DepartureTest, OwnKickAndBanSetTheDialogFlagsAndDisconnect) {
+  struct Case {
+    Msg msg;
+    v::Instance flag;
+    int value;
+    std::string line;
+  } cases[] = {
+      {Msg(16, 1).Str("timed out"), v::kicked, 1, "p timed out"},
+      {Msg(16, 2).Str("Timed out"), v::kicked, 2, "p was kicked. Timed out"},
+      {Msg(16, 3).Str(""), v::kicked, 2, "p was kicked. "},
+      {Msg(130, 4), v::banned, 1, "p was banned from this server. "},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Global(g::connected) = 1;
+    As(controller, [] { Self(v::iconnected) = 1; });
+    Deliver(c.msg);
+    EXPECT_DOUBLE_EQ(Of(controller, c.flag).Get().Real(), c.value);
+    EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 0);
+    EXPECT_DOUBLE_EQ(Of(controller, v::iconnected).Get().Real(), 0);
+    EXPECT_EQ(ConsoleLines().back(), c.line);
+  }
+}
+
+TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
+  Global(g::cl_queue_remove) = ListCreate();
+  AddRow(kOther);
+  Deliver(Msg(17, 1).Str("spam").U16(kOther));
+  Deliver(Msg(26, 2).U16(33333));  // not listed: nothing
+  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), std::vector<Value>{kOther});
+  EXPECT_EQ(Of(controller, v::c_reason).Get().Text(), "spam");
+  EXPECT_TRUE(Of(controller, v::kicked).Get().IsUndefined());
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"p was kicked. spam"});
+  EXPECT_TRUE(host.Drain(50).empty()) << "the lobby confirms nothing";
+
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  struct Case {
+    Msg msg;
+    bool confirmed;
+  } cases[] = {
+      {Msg(26, 10).U16(33333), true},       {Msg(128, 11).U16(kOther), true},
+      {Msg(133, 12).U16(33333), true},      {Msg(131, 13).U16(33333), false},
+      {Msg(17, 14).Str("x").U16(33333), false}, {Msg(131, 15).U16(kOther), true},
+  };
+  for (Case& c : cases) {
+    Deliver(c.msg);
+    auto got = host.Receive(c.confirmed ? 1000 : 50);
+    EXPECT_EQ(got.has_value(), c.confirmed) << int(c.msg.bytes[4]);
+  }
+  EXPECT_EQ(ConsoleLines().back(), "p was banned from this server. ");
+}
+
+TEST_F(DepartureTest, HostLeftRaisesTheFlag) {
+  Deliver(Msg(24));
+  EXPECT_DOUBLE_EQ(Of(controller, v::host_left).Get().Real(), 1);
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"Host has left the game"});
+}
+
+// ---- player notices ----
+
+// A client on a map with the host's player present.
+class MapTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    map = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    hostPlayer = Run(Create_Network_Player, {kHost, 100, 200});
+    Target(hostPlayer, v::virgin) = Value();
+    MakeConsole();
+  }
+  // The packet number of a confirmation 107 the host received.
+  std::optional<int> Confirmation() {
+    auto got = host.Receive(200);
+    if (!got || got->size() != 5 || (*got)[2] != 107) return std::nullopt;
+    return (*got)[3] | ((*got)[4] << 8);
+  }
+  static Value RowOf(int computer) { return Get_Client_Position_From_Name({computer}); }
+  Value hostPlayer;
+  CInstance* map = nullptr;
+};
+
+TEST_F(MapTest, NameAndColourChangesAreAppliedAndConfirmed) {
+  Global(g::player_name) = "Me";
+  Deliver(Msg(98, 300).U16(kHost).Str("Bob"));
+  EXPECT_EQ(Confirmation(), 300);
+  EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kHost}).Text(), "Bob");
+  EXPECT_EQ(Global(g::player_name).Get().Text(), "Me");
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::virgin).Get().Real(), 1);
+  EXPECT_EQ(ConsoleLines().back(), "p changed their name by deed poll to Bob");
+
+  Deliver(Msg(99, 301).U16(kHost).U16(0x00FF).U16(0x0012));
+  EXPECT_EQ(Confirmation(), 301);
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::display_colour).Get().Real(), 0x1200FF);
+
+  // A player without an instance: nothing changes, the packet is confirmed.
+  Deliver(Msg(98, 302).U16(kMe).Str("Zed"));
+  EXPECT_EQ(Confirmation(), 302);
+  EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kMe}).Text(), "p");
+  // Cut short: neither applied nor confirmed, so the host sends it again.
+  Deliver(Msg(98, 303).U16(kHost).Str("Eve").Cut(1));
+  EXPECT_FALSE(Confirmation());
+  EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kHost}).Text(), "Bob");
+}
+
+TEST_F(MapTest, UnconfirmedNoticesChangeOnlyALivePlayer) {
+  Deliver(Msg(96, 1).U16(kHost).U8(1));
+  Deliver(Msg(101, 2).U16(kHost).U8(77));
+  Deliver(Msg(96, 3).U16(33333).U8(1));
+  Deliver(Msg(37, 4).U8(0));
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::iamtalking).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::life).Get().Real(), 77);
+  EXPECT_DOUBLE_EQ(Global(g::host_in_game).Get().Real(), 0);
+  EXPECT_TRUE(ConsoleLines().empty());
+  EXPECT_TRUE(host.Drain(50).empty());
+  Deliver(Msg(37, 5).U8(1));
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"[SERVER] Host has arrived in game!!"});
+}
+
+TEST_F(MapTest, StatisticsOverwriteTheRegistryAndOnlyReliableKindsConfirm) {
+  auto field = [](g::Global list, int computer) {
+    return Call(bi::ds_list_find_value, Global(list), RowOf(computer)).Real();
+  };
+  Deliver(Msg(69, 1).U16(kHost).U16(500).U8(7).U16(12).U16(3).U16(9).U8(1));
+  EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 500);
+  EXPECT_DOUBLE_EQ(field(g::cl_time_in_game, kHost), 7);
+  EXPECT_DOUBLE_EQ(field(g::cl_kills, kHost), 12);
+  EXPECT_DOUBLE_EQ(field(g::cl_wins, kHost), 3);
+  EXPECT_DOUBLE_EQ(field(g::cl_deaths, kHost), 9);
+  EXPECT_DOUBLE_EQ(field(g::cl_team, kHost), 1);
+  Deliver(Msg(76, 2).U16(kHost).U16(70000 & 0xFFFF).U16(70000 >> 16));
+  EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 70000);
+  EXPECT_DOUBLE_EQ(field(g::cl_kills, kHost), 12);
+  EXPECT_FALSE(Confirmation());
+  Deliver(Msg(77, 3).U16(kHost).U16(4));
+  EXPECT_EQ(Confirmation(), 3);
+  EXPECT_DOUBLE_EQ(field(g::cl_wins, kHost), 4);
+  Deliver(Msg(78, 4).U16(kHost).U8(0));
+  EXPECT_EQ(Confirmation(), 4);
+  EXPECT_DOUBLE_EQ(field(g::cl_team, kHost), 0);
+  EXPECT_EQ(ConsoleLines().back(), "p joined the GREEN team");
+  // A statistics row cut short changes nothing.
+  Deliver(Msg(69, 5).U16(kHost).U16(1).U8(1).U16(1).U16(1).U16(1));
+  EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 70000);
+}
+
+TEST_F(MapTest, TitleRequestIsConfirmedFirstThenAnsweredReliably) {
+  As(map, [] {
+    Important_Init({});
+    Important_Message_ID_Client_Side_Setup({});
+  });
+  {
+    std::ofstream ini(folder / "player_info.ini");
+    ini << "[taunts]\ntaunt2=\"Hello\"\n";
+  }
+  Deliver(Msg(134, 20));
+  EXPECT_EQ(Confirmation(), 20);
+  Value myRow = Get_Client_Position_From_Name({kMe});
+  std::vector<std::string> titles;
+  for (int slot = 0; slot < 3; ++slot) {
+    titles.push_back(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[slot], myRow).Text());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "Hello", ""}));
+  Value pending = Of(map, v::imp_message_id).Get();
+  ASSERT_EQ(ListSize(pending), 1);
+  Value id = Call(bi::ds_list_find_value, pending, 0);
+
+  // The host's confirmation of another id removes nothing; of this id, the
+  // pending reply.
+  Deliver(Msg(107, 21).U8((id.Int() + 1) & 0xFF));
+  EXPECT_EQ(ListSize(pending), 1);
+  Deliver(Msg(107, 22).U8(id.Int()));
+  EXPECT_EQ(ListSize(pending), 0);
+  EXPECT_FALSE(Confirmation());
+}
+
+TEST_F(MapTest, PlayerTitlesReplaceTheRowAndAreConfirmed) {
+  Deliver(Msg(135, 30).U16(kHost).Str("a").Str("").Str("c"));
+  EXPECT_EQ(Confirmation(), 30);
+  Value row = Get_Client_Position_From_Name({kHost});
+  EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[0], row).Text(), "a");
+  EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[2], row).Text(), "c");
+  Deliver(Msg(135, 31).U16(33333).Str("x").Str("y").Str("z"));
+  EXPECT_EQ(Confirmation(), 31);
+}
+
+TEST_F(MapTest, CrossbowRoundsStayAlignedPastUnlistedPlayers) {
+  Value other = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, other}) {
+    With(p, [] {
+      Self(v::weapon_image_on).Set(4, 0);
+      Self(v::weapon_reload).Set(4, 1);
+    });
+  }
+  Deliver(Msg(149).U8(3).U16(33333).U8(5).U16(kHost).U8(0).U16(kMe).U8(3));
+  auto slot = [](const Value& p, v::Instance var) {
+    double out = 0;
+    With(p, [&] { out = Self(var)[4].Real(); });
+    return out;
+  };
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 0);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_image_on), 1);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_reload), 0);
+  EXPECT_DOUBLE_EQ(slot(other, v::weapon_available_rounds), 3);
+  EXPECT_DOUBLE_EQ(slot(other, v::weapon_image_on), 0);
+  EXPECT_DOUBLE_EQ(slot(other, v::weapon_reload), 1);
+  EXPECT_DOUBLE_EQ(Target(other, v::crossbow_informed).Get().Real(), 1);
+  // Cut in its last entry: nothing applied.
+  Deliver(Msg(149, 2).U8(2).U16(kHost).U8(4).U16(kMe));
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 0);
+  EXPECT_FALSE(Confirmation());
+}
+
+TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
+  Deliver(Msg(85).U8(2));  // no own player yet: nothing happens
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  With(me, [] { Self(v::weapon_reload).Set(4, 0); });
+  Deliver(Msg(85, 2).U8(2));
+  double reload = 0;
+  With(me, [&] { reload = Self(v::weapon_reload)[4].Real(); });
+  EXPECT_DOUBLE_EQ(reload, 1);
+  EXPECT_EQ(Of(controller, v::c_inst).Get(), me);
+  EXPECT_FALSE(Confirmation());
+}
+
+// ---- join replies ----
+
+// The browser waiting for a join answer, before any host is known.
+class JoinTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Global(g::connected) = 0;
+    Global(g::player_name) = "Ann";
+    Global(g::game_version) = "1.2";
+    Global(g::host_ip) = "";
+    Global(g::host_port) = 0;
+    InstanceDestroyAll(obj::obj_lobby);
+    NewBrowser();
+    MakeConsole();
+  }
+  void NewBrowser() {
+    browser = Run_Room->AddInstance(0, 0, obj::obj_serverlist);
+    As(browser, [] {
+      Self(v::iudp) = Global(g::udp_socket);
+      Self(v::icomputer) = kMe;
+      Self(v::ihost) = 0;
+      Self(v::kill) = 0;
+      Self(v::join_server) = 1;
+    });
+    controller = browser;
+  }
+  void InstanceDestroyAll(int object) {
+    With(object, [] { InstanceDestroy(); });
+  }
+  CInstance* browser = nullptr;
+};
+
+TEST_F(JoinTest, AcceptanceTakesTheAssignedNumberAndTheHostsAddress) {
+  struct Case {
+    int type;
+    int flag, count, taunts;
+    const char* line;
+  } cases[] = {{10, 0, 5, 0, "Ann connected."}, {66, 1, 0, 1, "[SERVER]: Ann connected."}, {10, 1, 5, 6, "Ann connected."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    InstanceDestroyAll(obj::obj_holding_area);
+    InstanceDestroyAll(obj::obj_console);
+    MakeConsole();
+    Global(g::connected) = 0;
+    if (!InstanceExists(obj::obj_serverlist)) NewBrowser();
+    UdpSink server;
+    Deliver(Msg(c.type, 0, kOther).U16(40000).U8(c.flag).U8(c.count).bytes, Value(server.port()));
+    EXPECT_DOUBLE_EQ(Global(g::computer_name).Get().Real(), 40000);
+    EXPECT_DOUBLE_EQ(Global(g::taunts_allow).Get().Real(), c.taunts);
+    EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 1);
+    EXPECT_EQ(Global(g::host_ip).Get().Text(), "127.0.0.1");
+    EXPECT_DOUBLE_EQ(Global(g::host_port).Get().Real(), server.port());
+    EXPECT_DOUBLE_EQ(Global(g::host_comp_name).Get().Real(), kOther);
+    EXPECT_TRUE(InstanceExists(obj::obj_holding_area));
+    EXPECT_FALSE(InstanceExists(obj::obj_serverlist));
+    EXPECT_EQ(ConsoleLines(), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(JoinTest, AcceptanceIgnoredUnlessTheBrowserWaits) {
+  As(browser, [] { Self(v::join_server) = 0.9; });
+  Deliver(Msg(10, 0, kOther).U16(40000).U8(1).U8(1));
+  As(browser, [] { Self(v::join_server) = 1; });
+  Deliver(Msg(10, 0, kOther).U16(40000).U8(1));  // cut short: the count is missing
+  EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 0);
+  EXPECT_DOUBLE_EQ(Global(g::computer_name).Get().Real(), kMe);
+  EXPECT_TRUE(InstanceExists(obj::obj_serverlist));
+  EXPECT_TRUE(ConsoleLines().empty());
+}
+
+TEST_F(JoinTest, RefusalsWriteTheirLineAndFlagTheBrowser) {
+  struct Case {
+    Msg msg;
+    v::Instance flag;
+    std::string line;
+  } cases[] = {
+      {Msg(11, 0, kOther), v::join_replied_full, "[SERVER]: Server if full."},
+      {Msg(132, 0, kOther), v::join_replied_banned,
+       "[SERVER]: The IP and port combination was previously banned from this server."},
+      {Msg(136, 0, kOther), v::join_replied_wrong_pass, "[SERVER]: Wrong password for this server."},
+      {Msg(120, 0, kOther).Str(""), v::join_replied_version,
+       "[SERVER]: Incorrect version. Server version is . Client version is 1.2"},
+  };
+  std::vector<std::string> lines;
+  for (Case& c : cases) {
+    Deliver(c.msg);
+    lines.push_back(c.line);
+    EXPECT_DOUBLE_EQ(Of(browser, c.flag).Get().Real(), 1) << c.line;
+  }
+  EXPECT_EQ(ConsoleLines(), lines);
+  // Without a browser the line is still written.
+  controller = Run_Room->AddInstance(0, 0, obj::obj_lobby);
+  As(controller, [] {
+    Self(v::iudp) = Global(g::udp_socket);
+    Self(v::icomputer) = kMe;
+  });
+  As(browser, [] { InstanceDestroy(); });
+  Deliver(Msg(11, 0, kOther));
+  EXPECT_EQ(ConsoleLines().back(), "[SERVER]: Server if full.");
+  EXPECT_TRUE(Of(controller, v::join_replied_full).Get().IsUndefined());
+}
+
+TEST_F(JoinTest, PasswordVerdictReachesOnlyTheMatchingRequest) {
+  CInstance* first = Run_Room->AddInstance(0, 0, obj::obj_enter_password);
+  CInstance* second = Run_Room->AddInstance(0, 0, obj::obj_enter_password);
+  As(first, [] { Self(v::reply_id) = 3; });
+  As(second, [] { Self(v::reply_id) = 4; });
+  Deliver(Msg(102, 0, kOther).U8(4).U8(1));
+  EXPECT_TRUE(Of(first, v::got_reply).Get().IsUndefined());
+  EXPECT_DOUBLE_EQ(Of(second, v::got_reply).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(second, v::join_allowed).Get().Real(), 1);
+}
+
+// ---- the senders ----
+
+TEST_F(ClientTest, SendMessageToHostWritesAtMostSevenPairs) {
+  As(controller, [] {
+    Self(v::msg_args) = 0;
+    Send_Message_To_Host({18, 5, 1});
+  });
+  EXPECT_EQ(host.Receive(), ClientMsg(18));
+  As(controller, [] {
+    Self(v::msg_args) = 9;
+    Send_Message_To_Host({40, 1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 1, 7, 1, 8, 1});
+  });
+  EXPECT_EQ(host.Receive(), ClientMsg(40, {1, 2, 3, 4, 5, 6, 7}));
+  As(controller, [] {
+    Self(v::msg_args) = 2;
+    Send_Message_To_Host({23, "hi", 11, 300, 3});
+  });
+  EXPECT_EQ(host.Receive(), ClientMsg(23, {'h', 'i', 0, 0x2C, 0x01}));
+}
+
+TEST_F(ClientTest, PositionMessageLengthsFollowTheShot) {
+  CInstance* map = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  CInstance* player = Run_Room->AddInstance(100.9, 200.2, obj::obj_player);
+  As(player, [] {
+    Self(v::player_sprite_on) = 2;
+    Self(v::pweap_on) = 3;
+    Self(v::iamdead) = 0;
+    Self(v::do_fire) = 0;
+  });
+  As(map, [player] {
+    Self(v::cl_in_game) = player->id;
+    Self(v::psfc) = 1;
+    Self(v::plang1) = -45;
+    Self(v::plang2) = 0.5;
+    Self(v::play_sound) = 4;
+  });
+  As(map, [] { Send_Position_To_Host({}); });
+  Bytes plain = ClientMsg(36, {100, 0, 200, 0, 1, 2, 3, 0xD3, 50, 0, 4, 0});
+  EXPECT_EQ(host.Receive(), plain);
+
+  As(player, [] {
+    Self(v::do_fire) = 1;
+    Self(v::do_fire_ammo_type) = 1;
+    Self(v::do_fire_weapon) = 9;
+  });
+  As(map, [] { Send_Position_To_Host({}); });
+  Bytes kind1 = plain;
+  kind1[14] = 1;
+  kind1.insert(kind1.end(), {1, 9});
+  EXPECT_EQ(host.Receive(), kind1);
+  EXPECT_DOUBLE_EQ(Of(player, v::do_fire).Get().Real(), 0);
+
+  As(player, [] {
+    Self(v::do_fire) = 1;
+    Self(v::do_fire_ammo_type) = 0;
+    Self(v::do_fire_temp_id) = 17;
+    Self(v::do_fire_ammo) = 6;
+    Self(v::do_fire_fx) = 300;
+    Self(v::do_fire_fy) = 2;
+  });
+  As(map, [] { Send_Position_To_Host({}); });
+  auto shot = host.Receive();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->size(), 23u);
+  EXPECT_EQ(Bytes(shot->begin() + 15, shot->end()), (Bytes{0, 9, 17, 6, 0x2C, 0x01, 2, 0}));
+  EXPECT_DOUBLE_EQ(Of(player, v::do_fire).Get().Real(), 0);
+}
+
+TEST_F(ClientTest, HeartbeatIsDueAtExactlyTheInterval) {
+  MakeConsole();
+  As(controller, [] {
+    Self(v::snd_beat) = 15;
+    Self(v::last_beat) = 1000000;
+  });
+  ClockMs() = 1000000 + 14999;
+  As(controller, [] { Send_Beat({}); });
+  EXPECT_FALSE(host.Receive(50));
+  ClockMs() = 1000000 + 15000;
+  As(controller, [] { Send_Beat({}); });
+  EXPECT_EQ(host.Receive(), ClientMsg(18));
+  EXPECT_DOUBLE_EQ(Global(g::beat_carry_over).Get().Real(), 1015000);
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"Sent heartbeat to server."});
+  As(controller, [] { Send_Beat({}); });
+  EXPECT_FALSE(host.Receive(50));
+}
+
+TEST_F(ClientTest, ArrivedInGameRecordsActOnlyOnTheHostsRegistry) {
+  Value list = Global(g::cl_arrived_in_game);
+  Value myRow = Run(Get_Client_Position_From_Name, {kMe});
+  Run(Set_Client_Respond, {33333});
+  EXPECT_EQ(ListValues(list), (std::vector<Value>{0, 0}));
+  Run(Set_Client_Respond, {kMe});
+  EXPECT_DOUBLE_EQ(Call(bi::ds_list_find_value, list, myRow).Real(), 1);
+  Global(g::iamserver) = 0;
+  Run(Client_Respond_InGame_Reset);
+  EXPECT_DOUBLE_EQ(Call(bi::ds_list_find_value, list, myRow).Real(), 1);
+  Global(g::iamserver) = 1;
+  Run(Client_Respond_InGame_Reset);
+  EXPECT_EQ(ListValues(list), (std::vector<Value>{0, 0}));
+}
+
+}  // namespace
+}  // namespace gametest
