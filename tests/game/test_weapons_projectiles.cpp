@@ -1,0 +1,319 @@
+// The projectile table of obj_global_ammo: its set-up and tear-down, row
+// removal, and the Draw event's flight, turning, spin, animation, sounds and
+// removal of struck rows.
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "game/weapons/scripts.h"
+#include "game_fixture.h"
+#include "runner/core/function_table.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+struct Drawn {
+  double sprite, frame, x, y, xscale, yscale, rotation;
+};
+struct Record {
+  std::vector<Drawn> drawn;
+  std::vector<std::vector<double>> sounds;  // emitter, sound, loop, priority
+  double emitters = 0;                      // emitters made so far, numbered from 1
+  std::vector<double> freed;                // emitters given to audio_emitter_free
+};
+Record& Recorded() {
+  static Record r;
+  return r;
+}
+
+// The fields of one row as a test sets them; the lists not named here get 0.
+struct Row {
+  double id = 1, weapon = 0, facing = 1, born = 1000000;
+  double x = 100, y = 100, angle = 0, speed = 0;
+  double gravMax = 0, gravPlus = 0;
+  double sprite1 = 5, frames1 = 1, cycle1 = 0;
+  double sprite2 = -1, frames2 = 1, cycle2 = 0;
+  double sound1 = -1, sound2 = -1;
+  double alive = 1, timeMin = 0, virgin = 1;
+  double spinPlus = 0, anglePlus = 0;
+};
+
+class WeaponsProjectileTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    Recorded() = Record{};
+    Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+      if (argc < 7) return;
+      double a[7];
+      for (int i = 0; i < 7; ++i) a[i] = RValue_ToReal(&args[i]);
+      Recorded().drawn.push_back({a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
+    });
+    Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+      std::vector<double> a;
+      for (int i = 0; i < argc; ++i) a.push_back(RValue_ToReal(&args[i]));
+      Recorded().sounds.push_back(a);
+    });
+    Function_Rebind("audio_emitter_create", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(++Recorded().emitters);
+    });
+    Function_Rebind("audio_emitter_free", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+      Recorded().freed.push_back(RValue_ToReal(&args[0]));
+    });
+    As(self, [] {
+      Global(g::iamserver) = 1;
+      Global(g::speed_divider) = 1;
+      Global(g::computer_name) = 4321;
+      Global(g::friendly_fire) = 0;
+    });
+  }
+
+  CInstance* MakeAmmo() { return InstanceOf(InstanceCreate(0, 0, obj::obj_global_ammo)); }
+
+  // Appends a row to the table as the ammunition scripts do, with fresh
+  // emitters.
+  void AddRow(CInstance* ammo, const Row& r) {
+    As(ammo, [&] {
+      const std::map<v::Instance, Value> fields = {
+          {v::am_id, r.id},           {v::am_weapon, r.weapon},     {v::am_facing, r.facing},
+          {v::am_born, r.born},       {v::am_x, r.x},               {v::am_y, r.y},
+          {v::am_angle1, r.angle},    {v::am_angle1_rad, r.angle * M_PI / 180},
+          {v::am_speed, r.speed},     {v::am_grav_max, r.gravMax},  {v::am_grav_plus, r.gravPlus},
+          {v::am_sprite1, r.sprite1}, {v::am_sprite1_frames, r.frames1}, {v::am_sprite1_cycle_to, r.cycle1},
+          {v::am_sprite2, r.sprite2}, {v::am_sprite2_frames, r.frames2}, {v::am_sprite2_cycle_to, r.cycle2},
+          {v::am_sound1, r.sound1},   {v::am_sound2, r.sound2},     {v::am_alive, r.alive},
+          {v::am_time_min, r.timeMin}, {v::am_virgin, r.virgin},   {v::am_spin_plus, r.spinPlus},
+          {v::am_angle_plus, r.anglePlus},
+          {v::am_emitter1, Call(bi::audio_emitter_create)}, {v::am_emitter2, Call(bi::audio_emitter_create)},
+      };
+      for (v::Instance list : kAllFields) {
+        auto found = fields.find(list);
+        ListAdd(Self(list), found == fields.end() ? Value(0) : found->second);
+      }
+      for (int k = 0; k < 4; ++k) {
+        ListAdd(Self(v::am_point_x)[k], 0);
+        ListAdd(Self(v::am_point_y)[k], 0);
+      }
+    });
+  }
+
+  Value Field(CInstance* ammo, v::Instance list, int row) {
+    Value out;
+    As(ammo, [&] { out = ListGet(Self(list), row); });
+    return out;
+  }
+  std::vector<double> Column(CInstance* ammo, v::Instance list) {
+    std::vector<double> out;
+    As(ammo, [&] {
+      for (const Value& value : ListValues(Self(list))) out.push_back(value.Real());
+    });
+    return out;
+  }
+  void Draw(CInstance* ammo) { As(ammo, [] { ksc_Object_obj_global_ammo_Draw_0(SelfInstance(), SelfInstance()); }); }
+
+  static constexpr v::Instance kAllFields[] = {
+      v::am_id,        v::am_temp_id,     v::am_kill,           v::am_weapon,          v::am_facing,
+      v::am_born,      v::am_sprite1,     v::am_sprite1_cycle_to, v::am_sprite1_frames, v::am_sprite1_frame_on,
+      v::am_angle1,    v::am_angle1_rad,  v::am_speed,          v::am_grav_max,        v::am_grav_plus,
+      v::am_grav_on,   v::am_sprite2,     v::am_sprite2_frames, v::am_sprite2_frame_on, v::am_sprite2_cycle_to,
+      v::am_emitter1,  v::am_sound1,      v::am_repeat1,        v::am_emitter2,        v::am_sound2,
+      v::am_repeat2,   v::am_alive,       v::am_time_min,       v::am_virgin,          v::am_x,
+      v::am_y,         v::am_who_fired,   v::am_pla_inst,       v::am_spin_on,         v::am_spin_plus,
+      v::am_angle_plus, v::am_angle2,     v::am_script,         v::am_script_run,      v::am_collision_inst,
+      v::am_wobble,    v::am_wobble_range, v::am_wobble_dir,    v::am_last_x,
+  };
+};
+
+TEST_F(WeaponsProjectileTest, CreateMakesEmptyListsAndCopiesTheMatchSettings) {
+  As(self, [] { Global(g::iamserver) = 0; });
+  CInstance* ammo = MakeAmmo();
+  As(ammo, [] {
+    for (v::Instance list : kAllFields) EXPECT_EQ(ListSize(Self(list)), 0);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(ListSize(Self(v::am_point_x)[k]), 0);
+      EXPECT_EQ(ListSize(Self(v::am_point_y)[k]), 0);
+    }
+    EXPECT_EQ(Self(v::iserver).Get(), 0);
+    EXPECT_EQ(Self(v::time_allowed).Get(), 500);
+    EXPECT_EQ(Self(v::mimic_tick_max).Get(), 50);
+    EXPECT_EQ(Self(v::computr_name).Get(), 4321);
+    // No level controller: gore on, no self-harm.
+    EXPECT_EQ(Self(v::game_gore).Get(), 1);
+    EXPECT_EQ(Self(v::suicide_allow).Get(), 0);
+  });
+}
+
+TEST_F(WeaponsProjectileTest, CreateTakesGoreAndSelfHarmFromTheLevelController) {
+  CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+  As(level, [] {
+    Self(v::game_gore) = 0;
+    Self(v::suicide_allow) = 1;
+  });
+  CInstance* ammo = MakeAmmo();
+  As(ammo, [] {
+    EXPECT_EQ(Self(v::game_gore).Get(), 0);
+    EXPECT_EQ(Self(v::suicide_allow).Get(), 1);
+  });
+}
+
+TEST_F(WeaponsProjectileTest, AmmoKillShiftsLaterRowsAndFreesTheRowsEmitters) {
+  CInstance* ammo = MakeAmmo();
+  for (int id = 1; id <= 5; ++id) AddRow(ammo, Row{.id = static_cast<double>(id)});
+  const Value emitter1 = Field(ammo, v::am_emitter1, 2), emitter2 = Field(ammo, v::am_emitter2, 2);
+  Run(Ammo_Kill, {2});
+  EXPECT_EQ(Column(ammo, v::am_id), (std::vector<double>{1, 2, 4, 5}));
+  As(ammo, [] {
+    for (v::Instance list : kAllFields) EXPECT_EQ(ListSize(Self(list)), 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(ListSize(Self(v::am_point_y)[k]), 4);
+  });
+  EXPECT_EQ(Recorded().freed, (std::vector<double>{emitter1.Real(), emitter2.Real()}));
+  // A position outside the table removes nothing.
+  Run(Ammo_Kill, {4});
+  Run(Ammo_Kill, {-1});
+  EXPECT_EQ(Column(ammo, v::am_id).size(), 4u);
+  EXPECT_EQ(Recorded().freed.size(), 2u);
+}
+
+TEST_F(WeaponsProjectileTest, DestroyFreesEveryRowAndItsLists) {
+  CInstance* ammo = MakeAmmo();
+  AddRow(ammo, Row{.id = 1});
+  AddRow(ammo, Row{.id = 2});
+  Value idList;
+  As(ammo, [&] {
+    idList = Self(v::am_id).Get();
+    InstanceDestroy();
+  });
+  // Rows go from the front, emitter 1 then emitter 2 of each.
+  EXPECT_EQ(Recorded().freed, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(Call(bi::ds_exists, idList, 2), 0);
+}
+
+TEST_F(WeaponsProjectileTest, FirstPassStartsSoundsAndDrawsWithoutMoving) {
+  CInstance* ammo = MakeAmmo();
+  // Sound index 0 is a sound; -1 is none.
+  AddRow(ammo, Row{.x = 50, .y = 60, .angle = 30, .speed = 20, .gravMax = 30, .gravPlus = 2, .sound1 = 0, .sound2 = -1});
+  Draw(ammo);
+  ASSERT_EQ(Recorded().sounds.size(), 1u);
+  EXPECT_EQ(Recorded().sounds[0][0], Field(ammo, v::am_emitter1, 0).Real());
+  EXPECT_EQ(Recorded().sounds[0][1], 0);
+  ASSERT_EQ(Recorded().drawn.size(), 1u);
+  EXPECT_EQ(Recorded().drawn[0].x, 50);
+  EXPECT_EQ(Recorded().drawn[0].y, 60);
+  EXPECT_EQ(Recorded().drawn[0].rotation, -30);
+  EXPECT_EQ(Field(ammo, v::am_virgin, 0), 0);
+  // The second pass moves it and starts nothing again.
+  Draw(ammo);
+  EXPECT_EQ(Recorded().sounds.size(), 1u);
+  EXPECT_NEAR(Field(ammo, v::am_x, 0).Real(), 50 + 20 * std::cos(M_PI / 6), 1e-4);
+  EXPECT_NEAR(Field(ammo, v::am_y, 0).Real(), 60 + 20 * std::sin(M_PI / 6), 1e-4);
+}
+
+TEST_F(WeaponsProjectileTest, GravityGrowsUntilAFramesDropReachesItsMaximum) {
+  CInstance* ammo = MakeAmmo();
+  AddRow(ammo, Row{.x = 0, .y = 0, .speed = 10, .gravMax = 30, .gravPlus = 2, .virgin = 0});
+  std::vector<double> drops;
+  double y = 0;
+  for (int frame = 0; frame < 18; ++frame) {
+    Draw(ammo);
+    const double now = Field(ammo, v::am_y, 0).Real();
+    drops.push_back(now - y);
+    y = now;
+  }
+  // 0, 2, 4 ... 30, then steady at 30.
+  for (int frame = 0; frame < 18; ++frame) EXPECT_NEAR(drops[frame], std::min(2.0 * frame, 30.0), 1e-9) << frame;
+  EXPECT_NEAR(Field(ammo, v::am_x, 0).Real(), 180, 1e-9);
+}
+
+TEST_F(WeaponsProjectileTest, SpeedAndGravityAreDividedBySpeedDivider) {
+  As(self, [] { Global(g::speed_divider) = 2; });
+  CInstance* ammo = MakeAmmo();
+  AddRow(ammo, Row{.x = 0, .y = 0, .speed = 10, .gravMax = 30, .gravPlus = 2, .virgin = 0});
+  Draw(ammo);
+  Draw(ammo);
+  EXPECT_NEAR(Field(ammo, v::am_x, 0).Real(), 10, 1e-9);
+  EXPECT_NEAR(Field(ammo, v::am_y, 0).Real(), 0.5, 1e-9);  // the fall speed 1 halved in the second frame
+}
+
+TEST_F(WeaponsProjectileTest, SpinWrapsAroundTheCircle) {
+  struct Case {
+    double on, plus, expected;
+  } cases[] = {{350, 20, 10}, {5, -10, 355}, {100, 10, 110}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    CInstance* ammo = MakeAmmo();
+    AddRow(ammo, Row{.angle = 40, .virgin = 0, .spinPlus = c.plus});
+    As(ammo, [&] { ListSet(Self(v::am_spin_on), 0, c.on); });
+    Recorded().drawn.clear();
+    Draw(ammo);
+    ASSERT_EQ(Recorded().drawn.size(), 1u);
+    EXPECT_NEAR(Recorded().drawn[0].rotation, -40 - c.expected, 1e-4) << c.on << "+" << c.plus;
+    if (c.plus != 0) {
+      EXPECT_NEAR(Field(ammo, v::am_spin_on, 0).Real(), c.expected, 1e-9);
+    }
+    As(ammo, [] { InstanceDestroy(); });
+  }
+}
+
+TEST_F(WeaponsProjectileTest, TurningBendsDownwardsEitherWayAndHoldsWhenXStands) {
+  struct Case {
+    double facing, angle, speed, expected;
+  } cases[] = {
+      {1, 0, 10, 1.2},       // rightwards: angle grows towards 90
+      {-1, 0, -10, -1.2},    // leftwards (speed negative): angle shrinks, towards -90
+      {1, 90, 10, 90},       // straight down: x unchanged, no turn
+  };
+  for (const Case& c : cases) {
+    CInstance* ammo = MakeAmmo();
+    AddRow(ammo, Row{.weapon = 4, .facing = c.facing, .angle = c.angle, .speed = c.speed, .virgin = 0,
+                     .anglePlus = 1.2});
+    Draw(ammo);
+    EXPECT_NEAR(Field(ammo, v::am_angle1, 0).Real(), c.expected, 1e-9) << c.facing << " " << c.angle;
+    EXPECT_NEAR(Field(ammo, v::am_angle1_rad, 0).Real(), c.expected * M_PI / 180, 1e-6);
+    As(ammo, [] {
+      EXPECT_EQ(Self(v::point_x).Get(), 0);
+      EXPECT_EQ(Self(v::point_y).Get(), 0);
+    });
+    As(ammo, [] { InstanceDestroy(); });
+  }
+}
+
+TEST_F(WeaponsProjectileTest, AnimationsCycleBackToTheirReturnFrame) {
+  CInstance* ammo = MakeAmmo();
+  AddRow(ammo, Row{.facing = -1, .angle = 10, .frames1 = 4, .cycle1 = 2, .sprite2 = 0, .frames2 = 3, .cycle2 = 1});
+  std::vector<double> body, second;
+  for (int frame = 0; frame < 7; ++frame) {
+    Recorded().drawn.clear();
+    Draw(ammo);
+    ASSERT_EQ(Recorded().drawn.size(), 2u);
+    body.push_back(Recorded().drawn[0].frame);
+    second.push_back(Recorded().drawn[1].frame);
+    EXPECT_EQ(Recorded().drawn[0].xscale, -1);
+    EXPECT_EQ(Recorded().drawn[1].xscale, 1);
+    EXPECT_EQ(Recorded().drawn[1].rotation, -100);  // -90 - angle when facing left
+  }
+  EXPECT_EQ(body, (std::vector<double>{0, 1, 2, 3, 2, 3, 2}));
+  EXPECT_EQ(second, (std::vector<double>{0, 1, 2, 1, 2, 1, 2}));
+}
+
+TEST_F(WeaponsProjectileTest, StruckRowsWaitTheirMinimumLifeThenGoWithoutSkippingTheNext) {
+  CInstance* ammo = MakeAmmo();
+  const double now = static_cast<double>(ClockMs());
+  AddRow(ammo, Row{.id = 1, .born = now - 100, .alive = 0, .timeMin = 50});
+  AddRow(ammo, Row{.id = 2, .born = now - 100, .alive = 0, .timeMin = 50});
+  AddRow(ammo, Row{.id = 3, .born = now, .alive = 0, .timeMin = 50});
+  AddRow(ammo, Row{.id = 4});
+  Draw(ammo);
+  EXPECT_EQ(Column(ammo, v::am_id), (std::vector<double>{3, 4}));
+  // Only the live row is drawn; the waiting one is neither moved nor drawn.
+  EXPECT_EQ(Recorded().drawn.size(), 1u);
+  ClockMs() += 50;
+  Draw(ammo);
+  EXPECT_EQ(Column(ammo, v::am_id), (std::vector<double>{3, 4}));  // not yet past born + 50
+  ClockMs() += 1;
+  Draw(ammo);
+  EXPECT_EQ(Column(ammo, v::am_id), (std::vector<double>{4}));
+}
+
+}  // namespace
+}  // namespace gametest
