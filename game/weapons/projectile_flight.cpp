@@ -157,8 +157,8 @@ GAME_EVENT(obj_global_ammo_Draw_0) {
     const bool alive = static_cast<bool>(Field(v::am_alive, row));
     Self(v::get_x) = Field(v::am_x, row);
     Self(v::get_y) = Field(v::am_y, row);
-    double angle = Field(v::am_angle1, row).Real();
     Self(v::get_weapon) = Field(v::am_weapon, row);
+    ProjectilePass pass{row, Field(v::am_angle1, row).Real(), Field(v::am_who_fired, row), Field(v::am_id, row)};
     Self(v::kill) = 0;
     if (!alive) {
       if (RemoveIfDone(row)) --row;
@@ -169,9 +169,12 @@ GAME_EVENT(obj_global_ammo_Draw_0) {
       StartSounds(row);
     } else {
       spin = Spin(row);
-      Fly(row, &angle);
+      Fly(row, &pass.angle);
+      if (static_cast<bool>(Self(v::iserver))) HostFlightTests(pass);
     }
-    DrawRow(row, angle, spin);
+    StrikeTests(pass);
+    DrawRow(row, pass.angle, spin);
+    if (static_cast<bool>(Self(v::kill))) Strike(pass);
   }
 }
 

@@ -15,4 +15,21 @@ inline constexpr int32_t kHitBoxCorners = 4;
 // lists, then the x and the y lists of the four corners.
 void ForEachRowList(const std::function<void(const Value&)>& visit);
 
+// What the Draw event knows of the row it is working on.
+struct ProjectilePass {
+  int32_t row;
+  double angle;  // the flight angle after this frame's turn
+  Value shooter;  // computer number of who fired
+  Value id;       // network id of the projectile
+};
+
+// The hit tests of one pass, run as obj_global_ammo; each may set `kill`.
+// HostFlightTests: the host's tests of a row that has moved this frame.
+// StrikeTests: beach ball, the host's flag on a client, the map and the
+// ragdoll doubles, on every pass.
+void HostFlightTests(const ProjectilePass& pass);
+void StrikeTests(const ProjectilePass& pass);
+// Ends the flight of a row that struck this pass and starts its impact.
+void Strike(const ProjectilePass& pass);
+
 }  // namespace game

@@ -3,8 +3,10 @@
 // removal of struck rows.
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "game/hud/other_scripts.h"
 #include "game/weapons/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
@@ -22,6 +24,8 @@ struct Record {
   std::vector<std::vector<double>> sounds;  // emitter, sound, loop, priority
   double emitters = 0;                      // emitters made so far, numbered from 1
   std::vector<double> freed;                // emitters given to audio_emitter_free
+  std::vector<std::vector<double>> gains;   // emitter, gain
+  std::vector<std::string> calls;           // other subsystems' scripts, e.g. "Send_Destroy_Ammo(7,2,64,64)"
 };
 Record& Recorded() {
   static Record r;
@@ -62,13 +66,41 @@ class WeaponsProjectileTest : public GameTest {
     Function_Rebind("audio_emitter_free", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
       Recorded().freed.push_back(RValue_ToReal(&args[0]));
     });
+    Function_Rebind("audio_emitter_gain", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+      Recorded().gains.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1])});
+    });
+    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value* result) {
+      std::string text = name + "(";
+      for (size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i].Text();
+      Recorded().calls.push_back(text + ")");
+      if (name == "Collision_Check_With_Beachball" && beachBall) Self(v::kill) = 1;
+      if (name == "In_Square") *result = 1;
+      return true;
+    });
     As(self, [] {
+      // A free map of 40 by 40 cells of 32 pixels.
+      for (int r = 39; r >= 0; --r) {
+        for (int c = 39; c >= 0; --c) Global(g::collision_array).Set(r, c, -1);
+      }
       Global(g::iamserver) = 1;
       Global(g::speed_divider) = 1;
       Global(g::computer_name) = 4321;
       Global(g::friendly_fire) = 0;
     });
   }
+
+  // Makes the cell holding (x, y) a solid block.
+  void Solid(double x, double y) {
+    As(self, [&] { Global(g::collision_array).Set(static_cast<int>(y / 32), static_cast<int>(x / 32), 7); });
+  }
+  std::vector<std::string> CallsOf(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& call : Recorded().calls) {
+      if (call.rfind(name + "(", 0) == 0) out.push_back(call);
+    }
+    return out;
+  }
+  bool beachBall = false;  // a beach ball takes every hit
 
   CInstance* MakeAmmo() { return InstanceOf(InstanceCreate(0, 0, obj::obj_global_ammo)); }
 
@@ -313,6 +345,104 @@ TEST_F(WeaponsProjectileTest, StruckRowsWaitTheirMinimumLifeThenGoWithoutSkippin
   ClockMs() += 1;
   Draw(ammo);
   EXPECT_EQ(Column(ammo, v::am_id), (std::vector<double>{4}));
+}
+
+TEST_F(WeaponsProjectileTest, MapStrikeOnEveryCopyEndsTheFlightWithTheWeaponsImpact) {
+  struct Case {
+    double server, weapon;
+    std::string impact;
+  } cases[] = {
+      {1, 0, "Snowball_Collision_Create(64,64)"},
+      {0, 4, "Snowball_Collision_Create(64,64)"},
+      {1, 3, "Nebula_Collision_Create(64,64,1,1,0,1,1)"},
+      {0, 2, "Explosion_Create(64,64,9,77,2,77)"},
+  };
+  Solid(64, 64);
+  for (const Case& c : cases) {
+    As(self, [&] { Global(g::iamserver) = c.server; });
+    Recorded() = Record{};
+    CInstance* ammo = MakeAmmo();
+    // Fired into the wall at (64, 64): the first pass draws it at 40, the second strikes.
+    AddRow(ammo, Row{.id = 9, .weapon = c.weapon, .x = 40, .y = 64, .speed = 24});
+    As(ammo, [] { ListSet(Self(v::am_who_fired), 0, 77); });
+    Draw(ammo);
+    EXPECT_EQ(Field(ammo, v::am_alive, 0), 1);
+    Draw(ammo);
+    EXPECT_EQ(Field(ammo, v::am_alive, 0), 0) << c.impact;
+    EXPECT_EQ(Recorded().drawn.size(), 2u);  // drawn where it struck
+    EXPECT_EQ(Recorded().gains, (std::vector<std::vector<double>>{{Field(ammo, v::am_emitter2, 0).Real(), 0}}));
+    EXPECT_EQ(CallsOf("Mine_Queue_Possible_Collision"), (std::vector<std::string>{"Mine_Queue_Possible_Collision(64,64,77)"}));
+    EXPECT_EQ(CallsOf(c.impact.substr(0, c.impact.find('('))), (std::vector<std::string>{c.impact}));
+    EXPECT_TRUE(CallsOf("Send_Destroy_Ammo").empty()) << "map strikes are not reported";
+    // Struck: no longer moved, drawn or struck again.
+    Draw(ammo);
+    EXPECT_EQ(Recorded().drawn.size(), 2u);
+    EXPECT_EQ(CallsOf("Mine_Queue_Possible_Collision").size(), 1u);
+    As(ammo, [] { InstanceDestroy(); });
+  }
+}
+
+TEST_F(WeaponsProjectileTest, AShotStartingInAWallStrikesOnItsFirstPassWithoutMoving) {
+  Solid(100, 100);
+  CInstance* ammo = MakeAmmo();
+  AddRow(ammo, Row{.speed = 20});
+  Draw(ammo);
+  EXPECT_EQ(Field(ammo, v::am_alive, 0), 0);
+  ASSERT_EQ(Recorded().drawn.size(), 1u);
+  EXPECT_EQ(Recorded().drawn[0].x, 100);
+}
+
+TEST_F(WeaponsProjectileTest, AClientStrikesOtherwiseOnlyWhenTheHostFlaggedTheRow) {
+  As(self, [] { Global(g::iamserver) = 0; });
+  beachBall = true;
+  CInstance* ammo = MakeAmmo();
+  AddRow(ammo, Row{.id = 1, .speed = 5});
+  AddRow(ammo, Row{.id = 2, .speed = 5});
+  Draw(ammo);
+  As(ammo, [] { ListSet(Self(v::am_kill), 1, 1); });
+  Draw(ammo);
+  EXPECT_EQ(Column(ammo, v::am_alive), (std::vector<double>{1, 0}));
+  EXPECT_EQ(Field(ammo, v::am_x, 1), 105);  // struck where it had got to
+  EXPECT_TRUE(CallsOf("Collision_Check_With_Beachball").empty());
+  EXPECT_TRUE(CallsOf("Send_Destroy_Ammo").empty());
+}
+
+TEST_F(WeaponsProjectileTest, HostReportsABeachBallStrikeAndPushesByFacing) {
+  beachBall = true;
+  CInstance* ammo = MakeAmmo();
+  AddRow(ammo, Row{.id = 12, .weapon = 4, .facing = -1, .x = 100.4, .y = 200.6, .angle = 30});
+  As(ammo, [] { ListSet(Self(v::am_who_fired), 0, 55); });
+  Draw(ammo);
+  EXPECT_EQ(CallsOf("Collision_Check_With_Beachball"),
+            (std::vector<std::string>{"Collision_Check_With_Beachball(100.40,200.60,210,4,55)"}));
+  EXPECT_EQ(CallsOf("Send_Destroy_Ammo"), (std::vector<std::string>{"Send_Destroy_Ammo(12,4,100.40,200.60)"}));
+  EXPECT_EQ(Field(ammo, v::am_alive, 0), 0);
+}
+
+TEST_F(WeaponsProjectileTest, OnlyRocketsStrikeRagdollDoublesAndOneTestPer50Ms) {
+  CInstance* mimic = InstanceOf(InstanceCreate(0, 0, obj::obj_physics_mimic));
+  As(mimic, [] {
+    // A head box from (90, 90) to (110, 110) and a body box far away.
+    const double head[8] = {90, 90, 110, 90, 110, 110, 90, 110};
+    const v::Instance corners[8] = {v::hx1, v::hy1, v::hx2, v::hy2, v::hx3, v::hy3, v::hx4, v::hy4};
+    const v::Instance body[8] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
+    for (int k = 0; k < 8; ++k) Self(corners[k]) = head[k];
+    for (int k = 0; k < 8; ++k) Self(body[k]) = 1000;
+  });
+  CInstance* ammo = MakeAmmo();
+  // Struck rows wait long enough to stay in place.
+  AddRow(ammo, Row{.id = 1, .weapon = 0, .timeMin = 1e6});  // a snowball passes through
+  AddRow(ammo, Row{.id = 2, .weapon = 2, .timeMin = 1e6});
+  AddRow(ammo, Row{.id = 3, .weapon = 2, .timeMin = 1e6});  // within the same 50 ms: not tested
+  Draw(ammo);
+  EXPECT_EQ(Column(ammo, v::am_alive), (std::vector<double>{1, 0, 1}));
+  EXPECT_EQ(CallsOf("Send_Destroy_Ammo"), (std::vector<std::string>{"Send_Destroy_Ammo(2,2,100,100)"}));
+  ClockMs() += 49;
+  Draw(ammo);
+  EXPECT_EQ(Field(ammo, v::am_alive, 2), 1);
+  ClockMs() += 1;
+  Draw(ammo);
+  EXPECT_EQ(Field(ammo, v::am_alive, 2), 0);
 }
 
 }  // namespace
