@@ -4,6 +4,7 @@
 #include "game/common/lists.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
+#include "game/weapons/shells.h"
 
 namespace game {
 
@@ -22,6 +23,31 @@ GAME_SCRIPT(Ammo_Kill) {
     }
     ForEachRowList([&](const Value& list) { ListDelete(list, row); });
   });
+  return {};
+}
+
+}  // namespace game
+
+namespace game {
+
+// Throws a spent case: makes the manager argument2 when none exists and adds
+// the case at (argument0, argument1) with the shot's facing and angle.
+GAME_SCRIPT(Shell_Create) {
+  const Value x = args[0], y = args[1], manager = args[2], face = args[3], angle = args[4];
+  if (!InstanceExists(manager)) InstanceCreate(0, 0, manager.Int());
+  With(manager, [&] {
+    const Value values[kShellLists] = {
+        x, y, face, angle, 0, Call(bi::choose, -2, -5, -10, -20, -30, -50, 2, 5, 10, 20, 30, 50),
+        Call(bi::choose, 12, 13, 14), 1, 0, 0,
+    };
+    for (size_t k = 0; k < kShellLists; ++k) ListAdd(Self(ShellLists()[k]), values[k]);
+  });
+  return {};
+}
+
+// Removes case argument0 from the running manager's lists.
+GAME_SCRIPT(Shell_Delete) {
+  for (v::Instance list : ShellLists()) ListDelete(Self(list), args[0]);
   return {};
 }
 

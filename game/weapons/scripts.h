@@ -7,11 +7,16 @@
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT) \
-  SCRIPT(Ammo_Kill)
+  SCRIPT(Ammo_Kill)              \
+  SCRIPT(Shell_Create)           \
+  SCRIPT(Shell_Delete)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
-  EVENT(obj_global_ammo_Draw_0)
+  EVENT(obj_global_ammo_Draw_0)    \
+  EVENT(obj_mp5_shell_Create_0)    \
+  EVENT(obj_mp5_shell_Destroy_0)   \
+  EVENT(obj_mp5_shell_Draw_0)
 
 namespace game {
 WEAPONS_SCRIPTS(GAME_DECLARE_SCRIPT)

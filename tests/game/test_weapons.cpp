@@ -1,8 +1,9 @@
-// The projectile table of obj_global_ammo: its set-up and tear-down, row
-// removal, and the Draw event's flight, turning, spin, animation, sounds and
-// removal of struck rows.
+// The weapons' effects: the projectile table of obj_global_ammo (its set-up
+// and tear-down, row removal, the Draw event's flight, turning, spin, animation, sounds, strikes
+// and removal of struck rows) and the spent-case manager.
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ struct Row {
   double spinPlus = 0, anglePlus = 0;
 };
 
-class WeaponsProjectileTest : public GameTest {
+class WeaponsTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
@@ -158,7 +159,7 @@ class WeaponsProjectileTest : public GameTest {
   };
 };
 
-TEST_F(WeaponsProjectileTest, CreateMakesEmptyListsAndCopiesTheMatchSettings) {
+TEST_F(WeaponsTest, CreateMakesEmptyListsAndCopiesTheMatchSettings) {
   As(self, [] { Global(g::iamserver) = 0; });
   CInstance* ammo = MakeAmmo();
   As(ammo, [] {
@@ -177,7 +178,7 @@ TEST_F(WeaponsProjectileTest, CreateMakesEmptyListsAndCopiesTheMatchSettings) {
   });
 }
 
-TEST_F(WeaponsProjectileTest, CreateTakesGoreAndSelfHarmFromTheLevelController) {
+TEST_F(WeaponsTest, CreateTakesGoreAndSelfHarmFromTheLevelController) {
   CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
   As(level, [] {
     Self(v::game_gore) = 0;
@@ -190,7 +191,7 @@ TEST_F(WeaponsProjectileTest, CreateTakesGoreAndSelfHarmFromTheLevelController) 
   });
 }
 
-TEST_F(WeaponsProjectileTest, AmmoKillShiftsLaterRowsAndFreesTheRowsEmitters) {
+TEST_F(WeaponsTest, AmmoKillShiftsLaterRowsAndFreesTheRowsEmitters) {
   CInstance* ammo = MakeAmmo();
   for (int id = 1; id <= 5; ++id) AddRow(ammo, Row{.id = static_cast<double>(id)});
   const Value emitter1 = Field(ammo, v::am_emitter1, 2), emitter2 = Field(ammo, v::am_emitter2, 2);
@@ -208,7 +209,7 @@ TEST_F(WeaponsProjectileTest, AmmoKillShiftsLaterRowsAndFreesTheRowsEmitters) {
   EXPECT_EQ(Recorded().freed.size(), 2u);
 }
 
-TEST_F(WeaponsProjectileTest, DestroyFreesEveryRowAndItsLists) {
+TEST_F(WeaponsTest, DestroyFreesEveryRowAndItsLists) {
   CInstance* ammo = MakeAmmo();
   AddRow(ammo, Row{.id = 1});
   AddRow(ammo, Row{.id = 2});
@@ -222,7 +223,7 @@ TEST_F(WeaponsProjectileTest, DestroyFreesEveryRowAndItsLists) {
   EXPECT_EQ(Call(bi::ds_exists, idList, 2), 0);
 }
 
-TEST_F(WeaponsProjectileTest, FirstPassStartsSoundsAndDrawsWithoutMoving) {
+TEST_F(WeaponsTest, FirstPassStartsSoundsAndDrawsWithoutMoving) {
   CInstance* ammo = MakeAmmo();
   // Sound index 0 is a sound; -1 is none.
   AddRow(ammo, Row{.x = 50, .y = 60, .angle = 30, .speed = 20, .gravMax = 30, .gravPlus = 2, .sound1 = 0, .sound2 = -1});
@@ -242,7 +243,7 @@ TEST_F(WeaponsProjectileTest, FirstPassStartsSoundsAndDrawsWithoutMoving) {
   EXPECT_NEAR(Field(ammo, v::am_y, 0).Real(), 60 + 20 * std::sin(M_PI / 6), 1e-4);
 }
 
-TEST_F(WeaponsProjectileTest, GravityGrowsUntilAFramesDropReachesItsMaximum) {
+TEST_F(WeaponsTest, GravityGrowsUntilAFramesDropReachesItsMaximum) {
   CInstance* ammo = MakeAmmo();
   AddRow(ammo, Row{.x = 0, .y = 0, .speed = 10, .gravMax = 30, .gravPlus = 2, .virgin = 0});
   std::vector<double> drops;
@@ -258,7 +259,7 @@ TEST_F(WeaponsProjectileTest, GravityGrowsUntilAFramesDropReachesItsMaximum) {
   EXPECT_NEAR(Field(ammo, v::am_x, 0).Real(), 180, 1e-9);
 }
 
-TEST_F(WeaponsProjectileTest, SpeedAndGravityAreDividedBySpeedDivider) {
+TEST_F(WeaponsTest, SpeedAndGravityAreDividedBySpeedDivider) {
   As(self, [] { Global(g::speed_divider) = 2; });
   CInstance* ammo = MakeAmmo();
   AddRow(ammo, Row{.x = 0, .y = 0, .speed = 10, .gravMax = 30, .gravPlus = 2, .virgin = 0});
@@ -268,7 +269,7 @@ TEST_F(WeaponsProjectileTest, SpeedAndGravityAreDividedBySpeedDivider) {
   EXPECT_NEAR(Field(ammo, v::am_y, 0).Real(), 0.5, 1e-9);  // the fall speed 1 halved in the second frame
 }
 
-TEST_F(WeaponsProjectileTest, SpinWrapsAroundTheCircle) {
+TEST_F(WeaponsTest, SpinWrapsAroundTheCircle) {
   struct Case {
     double on, plus, expected;
   } cases[] = {{350, 20, 10}, {5, -10, 355}, {100, 10, 110}, {0, 0, 0}};
@@ -287,7 +288,7 @@ TEST_F(WeaponsProjectileTest, SpinWrapsAroundTheCircle) {
   }
 }
 
-TEST_F(WeaponsProjectileTest, TurningBendsDownwardsEitherWayAndHoldsWhenXStands) {
+TEST_F(WeaponsTest, TurningBendsDownwardsEitherWayAndHoldsWhenXStands) {
   struct Case {
     double facing, angle, speed, expected;
   } cases[] = {
@@ -310,7 +311,7 @@ TEST_F(WeaponsProjectileTest, TurningBendsDownwardsEitherWayAndHoldsWhenXStands)
   }
 }
 
-TEST_F(WeaponsProjectileTest, AnimationsCycleBackToTheirReturnFrame) {
+TEST_F(WeaponsTest, AnimationsCycleBackToTheirReturnFrame) {
   CInstance* ammo = MakeAmmo();
   AddRow(ammo, Row{.facing = -1, .angle = 10, .frames1 = 4, .cycle1 = 2, .sprite2 = 0, .frames2 = 3, .cycle2 = 1});
   std::vector<double> body, second;
@@ -328,7 +329,7 @@ TEST_F(WeaponsProjectileTest, AnimationsCycleBackToTheirReturnFrame) {
   EXPECT_EQ(second, (std::vector<double>{0, 1, 2, 1, 2, 1, 2}));
 }
 
-TEST_F(WeaponsProjectileTest, StruckRowsWaitTheirMinimumLifeThenGoWithoutSkippingTheNext) {
+TEST_F(WeaponsTest, StruckRowsWaitTheirMinimumLifeThenGoWithoutSkippingTheNext) {
   CInstance* ammo = MakeAmmo();
   const double now = static_cast<double>(ClockMs());
   AddRow(ammo, Row{.id = 1, .born = now - 100, .alive = 0, .timeMin = 50});
@@ -347,7 +348,7 @@ TEST_F(WeaponsProjectileTest, StruckRowsWaitTheirMinimumLifeThenGoWithoutSkippin
   EXPECT_EQ(Column(ammo, v::am_id), (std::vector<double>{4}));
 }
 
-TEST_F(WeaponsProjectileTest, MapStrikeOnEveryCopyEndsTheFlightWithTheWeaponsImpact) {
+TEST_F(WeaponsTest, MapStrikeOnEveryCopyEndsTheFlightWithTheWeaponsImpact) {
   struct Case {
     double server, weapon;
     std::string impact;
@@ -382,7 +383,7 @@ TEST_F(WeaponsProjectileTest, MapStrikeOnEveryCopyEndsTheFlightWithTheWeaponsImp
   }
 }
 
-TEST_F(WeaponsProjectileTest, AShotStartingInAWallStrikesOnItsFirstPassWithoutMoving) {
+TEST_F(WeaponsTest, AShotStartingInAWallStrikesOnItsFirstPassWithoutMoving) {
   Solid(100, 100);
   CInstance* ammo = MakeAmmo();
   AddRow(ammo, Row{.speed = 20});
@@ -392,7 +393,7 @@ TEST_F(WeaponsProjectileTest, AShotStartingInAWallStrikesOnItsFirstPassWithoutMo
   EXPECT_EQ(Recorded().drawn[0].x, 100);
 }
 
-TEST_F(WeaponsProjectileTest, AClientStrikesOtherwiseOnlyWhenTheHostFlaggedTheRow) {
+TEST_F(WeaponsTest, AClientStrikesOtherwiseOnlyWhenTheHostFlaggedTheRow) {
   As(self, [] { Global(g::iamserver) = 0; });
   beachBall = true;
   CInstance* ammo = MakeAmmo();
@@ -407,7 +408,7 @@ TEST_F(WeaponsProjectileTest, AClientStrikesOtherwiseOnlyWhenTheHostFlaggedTheRo
   EXPECT_TRUE(CallsOf("Send_Destroy_Ammo").empty());
 }
 
-TEST_F(WeaponsProjectileTest, HostReportsABeachBallStrikeAndPushesByFacing) {
+TEST_F(WeaponsTest, HostReportsABeachBallStrikeAndPushesByFacing) {
   beachBall = true;
   CInstance* ammo = MakeAmmo();
   AddRow(ammo, Row{.id = 12, .weapon = 4, .facing = -1, .x = 100.4, .y = 200.6, .angle = 30});
@@ -419,7 +420,7 @@ TEST_F(WeaponsProjectileTest, HostReportsABeachBallStrikeAndPushesByFacing) {
   EXPECT_EQ(Field(ammo, v::am_alive, 0), 0);
 }
 
-TEST_F(WeaponsProjectileTest, OnlyRocketsStrikeRagdollDoublesAndOneTestPer50Ms) {
+TEST_F(WeaponsTest, OnlyRocketsStrikeRagdollDoublesAndOneTestPer50Ms) {
   CInstance* mimic = InstanceOf(InstanceCreate(0, 0, obj::obj_physics_mimic));
   As(mimic, [] {
     // A head box from (90, 90) to (110, 110) and a body box far away.
@@ -443,6 +444,86 @@ TEST_F(WeaponsProjectileTest, OnlyRocketsStrikeRagdollDoublesAndOneTestPer50Ms) 
   ClockMs() += 1;
   Draw(ammo);
   EXPECT_EQ(Field(ammo, v::am_alive, 2), 0);
+}
+
+// ---- spent cases ----
+
+class WeaponsShellTest : public WeaponsTest {
+ protected:
+  CInstance* Manager() {
+    CInstance* found = nullptr;
+    With(obj::obj_mp5_shell, [&] { found = SelfInstance(); });
+    return found;
+  }
+  // Throws a case with a fixed spin and speed.
+  void Throw(double x, double y, double face, double angle, double spinSpeed = 10, double speed = 12) {
+    Run(Shell_Create, {x, y, obj::obj_mp5_shell, face, angle});
+    As(Manager(), [&] {
+      const int last = ListSize(Self(v::shell_x)) - 1;
+      ListSet(Self(v::shell_spin_speed), last, spinSpeed);
+      ListSet(Self(v::shell_direction_speed), last, speed);
+    });
+  }
+  void DrawShells() {
+    As(Manager(), [] { ksc_Object_obj_mp5_shell_Draw_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsShellTest, CreateMakesOneManagerWithRandomSpinAndSpeed) {
+  EXPECT_FALSE(InstanceExists(obj::obj_mp5_shell));
+  for (int i = 0; i < 20; ++i) Run(Shell_Create, {10, 20, obj::obj_mp5_shell, 1, 0});
+  EXPECT_EQ(Call(bi::instance_number, obj::obj_mp5_shell), 1);
+  const std::set<double> spins = {-2, -5, -10, -20, -30, -50, 2, 5, 10, 20, 30, 50}, speeds = {12, 13, 14};
+  As(Manager(), [&] {
+    EXPECT_EQ(Self(v::grav_max).Get(), 35);
+    for (const Value& spin : ListValues(Self(v::shell_spin_speed))) EXPECT_TRUE(spins.count(spin.Real()));
+    for (const Value& speed : ListValues(Self(v::shell_direction_speed))) EXPECT_TRUE(speeds.count(speed.Real()));
+    EXPECT_EQ(ListSize(Self(v::shell_grav)), 20);
+  });
+}
+
+TEST_F(WeaponsShellTest, ACaseFliesOutAtRightAnglesThenFallsWithCappedGravity) {
+  Throw(300, 0, -1, 0);  // a shot to the right throws its case straight up
+  std::vector<double> drops;
+  double y = 0;
+  for (int frame = 0; frame < 24; ++frame) {
+    DrawShells();
+    double now = 0;
+    As(Manager(), [&] { now = ListGet(Self(v::shell_y), 0).Real(); });
+    drops.push_back(now - y);
+    y = now;
+  }
+  // -12 up, gravity +2 a frame until a frame's drop reaches 35 (at 36).
+  for (int frame = 0; frame < 24; ++frame) EXPECT_NEAR(drops[frame], std::min(-12.0 + 2 * frame, 36.0), 1e-4) << frame;
+  EXPECT_NEAR(Recorded().drawn.back().x, 300, 1e-9);
+  EXPECT_EQ(Recorded().drawn[0].xscale, -1);
+  EXPECT_EQ(Recorded().drawn[0].sprite, velmorant::res::sprite::spr_mp5_shell);
+  EXPECT_NEAR(Recorded().drawn[0].rotation, 10 - -90, 1e-9);  // spin minus the turned angle
+}
+
+TEST_F(WeaponsShellTest, SpinWrapsIntoTheCircle) {
+  Throw(300, 0, 1, 90, 10);
+  Throw(300, 0, 1, 90, -10);
+  As(Manager(), [] {
+    ListSet(Self(v::shell_spin), 0, 355);
+    ListSet(Self(v::shell_spin), 1, 5);
+  });
+  DrawShells();
+  EXPECT_EQ(Column(Manager(), v::shell_spin), (std::vector<double>{5, 355}));
+}
+
+TEST_F(WeaponsShellTest, CasesBelowTheRoomGoAndAnEmptyManagerDestroysItself) {
+  const double bottom = Builtin(bv::room_height).Real();
+  Throw(10, bottom + 50, 1, 90);
+  Throw(20, 10, 1, 90);
+  DrawShells();
+  // The first case is drawn once and removed; the one moving into its place waits.
+  ASSERT_EQ(Recorded().drawn.size(), 1u);
+  EXPECT_EQ(Recorded().drawn[0].x, 22);  // thrown rightwards at 12 a frame
+  As(Manager(), [] { EXPECT_EQ(ListSize(Self(v::shell_x)), 1); });
+  As(Manager(), [&] { ListSet(Self(v::shell_y), 0, bottom); });
+  DrawShells();
+  EXPECT_FALSE(InstanceExists(obj::obj_mp5_shell));
 }
 
 }  // namespace
