@@ -1,10 +1,11 @@
-// The removal of a projectile row, until the ammunition scripts land with
-// their subsystem.
+// The effect scripts the weapons' managers need (projectile row removal,
+// spent cases, smoke), until they land with the combat scripts.
 #include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/shells.h"
+#include "game/weapons/smoke.h"
 
 namespace game {
 
@@ -48,6 +49,33 @@ GAME_SCRIPT(Shell_Create) {
 // Removes case argument0 from the running manager's lists.
 GAME_SCRIPT(Shell_Delete) {
   for (v::Instance list : ShellLists()) ListDelete(Self(list), args[0]);
+  return {};
+}
+
+}  // namespace game
+
+namespace game {
+
+// A rising smoke puff at (argument0, argument1); the first one makes the
+// obj_smoke manager there, whose Create event lays it.
+GAME_SCRIPT(Smoke_Add) {
+  const Value x = args[0], y = args[1];
+  if (!InstanceExists(obj::obj_smoke)) {
+    InstanceCreate(x.Real(), y.Real(), obj::obj_smoke);
+    return {};
+  }
+  With(obj::obj_smoke, [&] { AddRisingPuff(x, y); });
+  return {};
+}
+
+// A fading trail puff at (argument0, argument1), kept in the caller's smk_x
+// and smk_y too; makes the obj_smoke_trail manager when none exists.
+GAME_SCRIPT(Smoke_Trail_Create) {
+  Self(v::smk_x) = args[0];
+  Self(v::smk_y) = args[1];
+  const Value x = args[0], y = args[1];
+  if (!InstanceExists(obj::obj_smoke_trail)) InstanceCreate(0, 0, obj::obj_smoke_trail);
+  With(obj::obj_smoke_trail, [&] { AddTrailPuff(x, y); });
   return {};
 }
 

@@ -1,6 +1,6 @@
 // The weapons' effects: the projectile table of obj_global_ammo (its set-up
 // and tear-down, row removal, the Draw event's flight, turning, spin, animation, sounds, strikes
-// and removal of struck rows) and the spent-case manager.
+// and removal of struck rows), the spent-case manager and the smoke managers.
 #include <cmath>
 #include <map>
 #include <set>
@@ -16,6 +16,7 @@ namespace gametest {
 namespace {
 
 namespace obj = velmorant::res::object;
+namespace spr = velmorant::res::sprite;
 
 struct Drawn {
   double sprite, frame, x, y, xscale, yscale, rotation;
@@ -524,6 +525,83 @@ TEST_F(WeaponsShellTest, CasesBelowTheRoomGoAndAnEmptyManagerDestroysItself) {
   As(Manager(), [&] { ListSet(Self(v::shell_y), 0, bottom); });
   DrawShells();
   EXPECT_FALSE(InstanceExists(obj::obj_mp5_shell));
+}
+
+// ---- smoke ----
+
+class WeaponsSmokeTest : public WeaponsTest {
+ protected:
+  CInstance* Manager(int32_t object) {
+    CInstance* found = nullptr;
+    With(object, [&] { found = SelfInstance(); });
+    return found;
+  }
+  void SetUp() override {
+    WeaponsTest::SetUp();
+    // The three smoke sprites have 28 frames; no textures are loaded here.
+    Function_Rebind("sprite_get_number", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(28);
+    });
+  }
+  void DrawSmoke(int32_t object) {
+    As(Manager(object), [object] {
+      if (object == obj::obj_smoke) {
+        ksc_Object_obj_smoke_Draw_0(SelfInstance(), SelfInstance());
+      } else {
+        ksc_Object_obj_smoke_trail_Draw_0(SelfInstance(), SelfInstance());
+      }
+    });
+  }
+};
+
+TEST_F(WeaponsSmokeTest, APuffRisesForItsSpritesFramesAndTheManagerThenGoes) {
+  Call(bi::random_set_seed, 7);
+  Run(Smoke_Add, {200, 300});
+  CInstance* smoke = Manager(obj::obj_smoke);
+  ASSERT_NE(smoke, nullptr);
+  EXPECT_EQ(Column(smoke, v::smoke_x), (std::vector<double>{200}));  // its Create laid the first puff
+  const double h = Field(smoke, v::smoke_h, 0).Real(), rise = Field(smoke, v::smoke_v, 0).Real();
+  EXPECT_LE(std::abs(h), 0.2);
+  EXPECT_TRUE(rise <= 0 && rise >= -2) << rise;
+  const double frames = Field(smoke, v::smoke_num, 0).Real();
+  EXPECT_EQ(frames, 28);
+  const double sprite = Field(smoke, v::smoke_spr, 0).Real();
+  EXPECT_TRUE(sprite == spr::spr_smoke1 || sprite == spr::spr_smoke2 || sprite == spr::spr_smoke3);
+  for (int frame = 0; frame < frames; ++frame) DrawSmoke(obj::obj_smoke);
+  ASSERT_EQ(Recorded().drawn.size(), static_cast<size_t>(frames));
+  EXPECT_EQ(Recorded().drawn[1].frame, 1);
+  EXPECT_NEAR(Recorded().drawn.back().y, 300 + rise * (frames - 1), 1e-4);
+  EXPECT_FALSE(InstanceExists(obj::obj_smoke));
+}
+
+TEST_F(WeaponsSmokeTest, TrailPuffsStayFadeAndTheNextWaitsAfterADeletion) {
+  Run(Smoke_Trail_Create, {50, 60});
+  Run(Smoke_Trail_Create, {70, 80});
+  As(self, [] { EXPECT_EQ(Self(v::smk_x).Get(), 70); });
+  CInstance* trail = Manager(obj::obj_smoke_trail);
+  EXPECT_EQ(Call(bi::instance_number, obj::obj_smoke_trail), 1);
+  As(trail, [] {
+    EXPECT_EQ(Builtin(bv::x), 0);
+    // The first puff on its last frame; the second a fresh 28-frame puff.
+    ListSet(Self(v::smoke_num), 0, 1);
+    ListSet(Self(v::smoke_num), 1, 28);
+  });
+  DrawSmoke(obj::obj_smoke_trail);
+  ASSERT_EQ(Recorded().drawn.size(), 1u);  // the second puff moved up and waited
+  EXPECT_EQ(Recorded().drawn[0].xscale, 1.2);
+  Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    Recorded().drawn.push_back({RValue_ToReal(&args[8]), 0, RValue_ToReal(&args[2]), RValue_ToReal(&args[3]), 0, 0, 0});
+  });
+  Recorded().drawn.clear();
+  for (int frame = 0; frame < 30; ++frame) {
+    if (!InstanceExists(obj::obj_smoke_trail)) break;
+    DrawSmoke(obj::obj_smoke_trail);
+  }
+  ASSERT_EQ(Recorded().drawn.size(), 28u);
+  EXPECT_EQ(Recorded().drawn[0].x, 70);
+  EXPECT_NEAR(Recorded().drawn[0].sprite, 1, 1e-9);   // alpha
+  EXPECT_NEAR(Recorded().drawn[27].sprite, 0.19, 1e-9);
+  EXPECT_FALSE(InstanceExists(obj::obj_smoke_trail));
 }
 
 }  // namespace
