@@ -5,6 +5,7 @@
 
 #include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/weapons/rows.h"
 #include "game/player/scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr double kWhite = 0xFFFFFF;
 
-Value Field(v::Instance list, int32_t row) { return ListGet(Self(list), row); }
-void SetField(v::Instance list, int32_t row, const Value& value) { ListSet(Self(list), row, value); }
 
 double DegToRad(double degrees) { return Math_DegToRad(degrees); }
 

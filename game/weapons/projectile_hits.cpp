@@ -6,6 +6,7 @@
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/common/lists.h"
+#include "game/weapons/rows.h"
 #include "game/hud/other_scripts.h"
 #include "game/weapons/projectile_table.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr int32_t kRocketLauncher = 2;
 constexpr int32_t kZirodarerod = 3;
 
-Value Field(v::Instance list, int32_t row) { return ListGet(Self(list), row); }
 
 bool Killed() { return static_cast<bool>(Self(v::kill)); }
 

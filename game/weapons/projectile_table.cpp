@@ -30,6 +30,8 @@ constexpr v::Instance kRowLists[] = {
 
 }  // namespace
 
+std::span<const v::Instance> RowLists() { return kRowLists; }
+
 void ForEachRowList(const std::function<void(const Value&)>& visit) {
   for (v::Instance list : kRowLists) visit(Self(list));
   for (int32_t k = 0; k < kHitBoxCorners; ++k) visit(Self(v::am_point_x)[k]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 #include "game/common/game.h"
 
@@ -10,6 +11,9 @@ namespace game {
 
 // A projectile's hit box has four corners, each kept in a list of its own.
 inline constexpr int32_t kHitBoxCorners = 4;
+
+// The field lists of a row, in the order the Create event makes them.
+std::span<const v::Instance> RowLists();
 
 // Calls visit with every list of the running instance's table: the field
 // lists, then the x and the y lists of the four corners.

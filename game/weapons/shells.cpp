@@ -5,6 +5,7 @@
 #include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/shells.h"
 #include "runner/core/number_builtins.h"
@@ -15,9 +16,6 @@ using collision::TolGreaterEq;
 using collision::TolLess;
 
 namespace {
-
-Value Field(v::Instance list, int32_t row) { return ListGet(Self(list), row); }
-void SetField(v::Instance list, int32_t row, const Value& value) { ListSet(Self(list), row, value); }
 
 // One frame of case `row`; true when it has fallen below the room.
 bool MoveAndDraw(int32_t row) {

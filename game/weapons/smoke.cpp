@@ -8,6 +8,7 @@
 #include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 
 namespace game {
@@ -24,8 +25,6 @@ constexpr v::Instance kTrailLists[] = {v::smoke_x, v::smoke_y, v::smoke_img, v::
 constexpr double kTrailScale = 1.2;
 constexpr double kTrailFade = 0.03;
 
-Value Field(v::Instance list, int32_t row) { return ListGet(Self(list), row); }
-void SetField(v::Instance list, int32_t row, const Value& value) { ListSet(Self(list), row, value); }
 
 template <size_t N>
 void CreateLists(const v::Instance (&lists)[N]) {

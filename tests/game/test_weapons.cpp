@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/hud/other_scripts.h"
+#include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
@@ -122,7 +123,7 @@ class WeaponsTest : public GameTest {
           {v::am_angle_plus, r.anglePlus},
           {v::am_emitter1, Call(bi::audio_emitter_create)}, {v::am_emitter2, Call(bi::audio_emitter_create)},
       };
-      for (v::Instance list : kAllFields) {
+      for (v::Instance list : AllFields()) {
         auto found = fields.find(list);
         ListAdd(Self(list), found == fields.end() ? Value(0) : found->second);
       }
@@ -147,24 +148,14 @@ class WeaponsTest : public GameTest {
   }
   void Draw(CInstance* ammo) { As(ammo, [] { ksc_Object_obj_global_ammo_Draw_0(SelfInstance(), SelfInstance()); }); }
 
-  static constexpr v::Instance kAllFields[] = {
-      v::am_id,        v::am_temp_id,     v::am_kill,           v::am_weapon,          v::am_facing,
-      v::am_born,      v::am_sprite1,     v::am_sprite1_cycle_to, v::am_sprite1_frames, v::am_sprite1_frame_on,
-      v::am_angle1,    v::am_angle1_rad,  v::am_speed,          v::am_grav_max,        v::am_grav_plus,
-      v::am_grav_on,   v::am_sprite2,     v::am_sprite2_frames, v::am_sprite2_frame_on, v::am_sprite2_cycle_to,
-      v::am_emitter1,  v::am_sound1,      v::am_repeat1,        v::am_emitter2,        v::am_sound2,
-      v::am_repeat2,   v::am_alive,       v::am_time_min,       v::am_virgin,          v::am_x,
-      v::am_y,         v::am_who_fired,   v::am_pla_inst,       v::am_spin_on,         v::am_spin_plus,
-      v::am_angle_plus, v::am_angle2,     v::am_script,         v::am_script_run,      v::am_collision_inst,
-      v::am_wobble,    v::am_wobble_range, v::am_wobble_dir,    v::am_last_x,
-  };
+  static std::span<const v::Instance> AllFields() { return RowLists(); }
 };
 
 TEST_F(WeaponsTest, CreateMakesEmptyListsAndCopiesTheMatchSettings) {
   As(self, [] { Global(g::iamserver) = 0; });
   CInstance* ammo = MakeAmmo();
   As(ammo, [] {
-    for (v::Instance list : kAllFields) EXPECT_EQ(ListSize(Self(list)), 0);
+    for (v::Instance list : AllFields()) EXPECT_EQ(ListSize(Self(list)), 0);
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(ListSize(Self(v::am_point_x)[k]), 0);
       EXPECT_EQ(ListSize(Self(v::am_point_y)[k]), 0);
@@ -199,7 +190,7 @@ TEST_F(WeaponsTest, AmmoKillShiftsLaterRowsAndFreesTheRowsEmitters) {
   Run(Ammo_Kill, {2});
   EXPECT_EQ(Column(ammo, v::am_id), (std::vector<double>{1, 2, 4, 5}));
   As(ammo, [] {
-    for (v::Instance list : kAllFields) EXPECT_EQ(ListSize(Self(list)), 4);
+    for (v::Instance list : AllFields()) EXPECT_EQ(ListSize(Self(list)), 4);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(ListSize(Self(v::am_point_y)[k]), 4);
   });
   EXPECT_EQ(Recorded().freed, (std::vector<double>{emitter1.Real(), emitter2.Real()}));
