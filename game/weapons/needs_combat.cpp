@@ -1,7 +1,8 @@
 // The effect scripts the weapons' managers need (projectile row removal,
-// spent cases, smoke), until they land with the combat scripts.
+// spent cases, electric flames, smoke), until they land with the combat scripts.
 #include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/weapons/flames.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/shells.h"
@@ -76,6 +77,20 @@ GAME_SCRIPT(Smoke_Trail_Create) {
   const Value x = args[0], y = args[1];
   if (!InstanceExists(obj::obj_smoke_trail)) InstanceCreate(0, 0, obj::obj_smoke_trail);
   With(obj::obj_smoke_trail, [&] { AddTrailPuff(x, y); });
+  return {};
+}
+
+}  // namespace game
+
+namespace game {
+
+// An electric flame at (argument0, argument1), with a smoke puff at the same
+// point; the first flame makes the obj_electro_flames manager there.
+GAME_SCRIPT(Electro_Flames_Add) {
+  const Value x = args[0], y = args[1];
+  if (!InstanceExists(obj::obj_electro_flames)) InstanceCreate(x.Real(), y.Real(), obj::obj_electro_flames);
+  With(obj::obj_electro_flames, [&] { AddFlame(x, y); });
+  Smoke_Add({x, y});
   return {};
 }
 

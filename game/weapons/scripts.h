@@ -8,11 +8,15 @@
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT) \
   SCRIPT(Ammo_Kill)              \
+  SCRIPT(Electro_Flames_Add)     \
   SCRIPT(Shell_Create)           \
   SCRIPT(Shell_Delete)           \
   SCRIPT(Smoke_Add)              \
   SCRIPT(Smoke_Trail_Create)
 #define WEAPONS_EVENTS(EVENT)          \
+  EVENT(obj_electro_flames_Create_0)  \
+  EVENT(obj_electro_flames_Destroy_0) \
+  EVENT(obj_electro_flames_Draw_0)    \
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
   EVENT(obj_global_ammo_Draw_0)    \

@@ -1,6 +1,6 @@
 // The weapons' effects: the projectile table of obj_global_ammo (its set-up
 // and tear-down, row removal, the Draw event's flight, turning, spin, animation, sounds, strikes
-// and removal of struck rows), the spent-case manager and the smoke managers.
+// and removal of struck rows) and the spent-case, smoke and flame managers.
 #include <cmath>
 #include <map>
 #include <set>
@@ -593,6 +593,56 @@ TEST_F(WeaponsSmokeTest, TrailPuffsStayFadeAndTheNextWaitsAfterADeletion) {
   EXPECT_NEAR(Recorded().drawn[0].sprite, 1, 1e-9);   // alpha
   EXPECT_NEAR(Recorded().drawn[27].sprite, 0.19, 1e-9);
   EXPECT_FALSE(InstanceExists(obj::obj_smoke_trail));
+}
+
+// ---- electric flames ----
+
+class WeaponsFlameTest : public WeaponsSmokeTest {
+ protected:
+  CInstance* Flames() { return Manager(obj::obj_electro_flames); }
+  void DrawFlames() {
+    As(Flames(), [] { ksc_Object_obj_electro_flames_Draw_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsFlameTest, AFlameFallsCyclesAndFadesOverTwentyOneDraws) {
+  Run(Electro_Flames_Add, {100, 50});
+  Run(Electro_Flames_Add, {300, 50});
+  EXPECT_EQ(Call(bi::instance_number, obj::obj_electro_flames), 1);
+  EXPECT_TRUE(InstanceExists(obj::obj_smoke));  // each flame brings a puff
+  CInstance* flames = Flames();
+  const double g = Field(flames, v::flame_g, 0).Real();
+  EXPECT_TRUE(g >= 0.05 && g < 0.1) << g;
+  EXPECT_LT(std::abs(Field(flames, v::flame_h, 0).Real()), 0.1);
+  As(flames, [] {
+    ListSet(Self(v::flame_img), 0, 26);
+    ListSet(Self(v::flame_h), 0, 0);
+  });
+  Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    if (RValue_ToReal(&args[2]) != 100) return;  // the first flame only
+    Recorded().drawn.push_back({RValue_ToReal(&args[8]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]),
+                                RValue_ToReal(&args[3]), 0, 0, 0});
+  });
+  for (int frame = 0; frame < 25 && InstanceExists(obj::obj_electro_flames); ++frame) DrawFlames();
+  ASSERT_EQ(Recorded().drawn.size(), 21u);
+  EXPECT_NEAR(Recorded().drawn[1].sprite, 0.95, 1e-9);   // alpha
+  EXPECT_NEAR(Recorded().drawn[20].sprite, 0, 1e-9);     // the last draw is at about 0
+  // Frames from 26 wrap after 27 (28 frames here) back to 0.
+  EXPECT_EQ(Recorded().drawn[1].frame, 27);
+  EXPECT_EQ(Recorded().drawn[2].frame, 0);
+  EXPECT_EQ(Recorded().drawn[0].y, 50);                  // drawn before its move
+  EXPECT_NEAR(Recorded().drawn[2].y, 50 + g + 2 * g, 1e-9);
+  EXPECT_FALSE(InstanceExists(obj::obj_electro_flames));
+}
+
+TEST_F(WeaponsFlameTest, AFlameBelowTheRoomIsDrawnOnceAndTheNextWaits) {
+  const double bottom = Builtin(bv::room_height).Real();
+  Run(Electro_Flames_Add, {10, bottom + 11});
+  Run(Electro_Flames_Add, {20, 10});
+  DrawFlames();
+  ASSERT_EQ(Recorded().drawn.size(), 1u);
+  EXPECT_EQ(Recorded().drawn[0].x, 10);
+  EXPECT_EQ(Column(Flames(), v::flame_x), (std::vector<double>{20}));
 }
 
 }  // namespace
