@@ -8,11 +8,6 @@
 // ksc_Object_<object>_<event>_<number>.
 // The scripts below the first line are other subsystems' (needs_<owner>.cpp).
 #define FRONT_END_SCRIPTS(SCRIPT)                                                                          \
-<<<<<<< HEAD
-  SCRIPT(Send_Message_To_Host)                                                                             \
-=======
-  SCRIPT(Taunt_Time_File_Create)                                                                           \
->>>>>>> client
   SCRIPT(Audio_Emitter_Gain_All_Players)
 #define FRONT_END_EVENTS(EVENT)      \
   EVENT(obj_demo_Step_0)             \
