@@ -209,9 +209,12 @@ void ReadClusterReply() {
 
 }  // namespace
 
-int lobby::CentredBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel) {
-  const double x = Builtin(bv::view_wview).Real() / 2 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() / 2;
-  const double y = Builtin(bv::view_hview).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2;
+int lobby::CentredBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel, double left,
+                      double top) {
+  const double x =
+      left + Builtin(bv::view_wview).Real() / 2 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() / 2;
+  const double y =
+      top + Builtin(bv::view_hview).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2;
   return Inform_User({x, y, heading, text, ok, retry, cancel}).Int();
 }
 

@@ -30,7 +30,22 @@
   EVENT(obj_make_master_connection_Destroy_0)   \
   EVENT(obj_count_flare_Create_0)               \
   EVENT(obj_count_flare_Draw_0)                 \
-  EVENT(obj_backdrop_Draw_0)
+  EVENT(obj_backdrop_Draw_0) \
+  EVENT(obj_host_left_Create_0) \
+  EVENT(obj_host_left_Draw_0) \
+  EVENT(obj_host_left_Destroy_0) \
+  EVENT(obj_kicked_Create_0) \
+  EVENT(obj_kicked_Draw_0) \
+  EVENT(obj_kicked_Destroy_0) \
+  EVENT(obj_banned_Create_0) \
+  EVENT(obj_banned_Draw_0) \
+  EVENT(obj_banned_Destroy_0) \
+  EVENT(obj_map_unavailable_Create_0) \
+  EVENT(obj_map_unavailable_Draw_0) \
+  EVENT(obj_map_unavailable_Destroy_0) \
+  EVENT(obj_type_unavailable_Create_0) \
+  EVENT(obj_type_unavailable_Draw_0) \
+  EVENT(obj_type_unavailable_Destroy_0)
 
 namespace game {
 LOBBY_SCRIPTS(GAME_DECLARE_SCRIPT)
