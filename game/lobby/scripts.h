@@ -45,7 +45,13 @@
   EVENT(obj_map_unavailable_Destroy_0) \
   EVENT(obj_type_unavailable_Create_0) \
   EVENT(obj_type_unavailable_Draw_0) \
-  EVENT(obj_type_unavailable_Destroy_0)
+  EVENT(obj_type_unavailable_Destroy_0) \
+  EVENT(obj_enter_password_Create_0) \
+  EVENT(obj_enter_password_Draw_0) \
+  EVENT(obj_enter_password_Destroy_0) \
+  EVENT(obj_specify_Create_0) \
+  EVENT(obj_specify_Draw_0) \
+  EVENT(obj_specify_Destroy_0)
 
 namespace game {
 LOBBY_SCRIPTS(GAME_DECLARE_SCRIPT)

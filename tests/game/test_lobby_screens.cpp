@@ -1,12 +1,15 @@
 // The countdown flare's 24 frames, the set-up screen's backdrop and the
 // connection-end dialogs, read from the recorded draw calls under scripted
 // mouse input.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "assets/resource_ids.h"
 #include "game/lobby/scripts.h"
 #include "runner/world/object.h"
+#include "game/net_core/scripts.h"
+#include "net_fixture.h"
 #include "ui_fixture.h"
 
 namespace gametest {
@@ -165,6 +168,122 @@ TEST_F(LobbyEffects, MissingMapAndTypeNameTheirItemAndLinkToTheUpgradePage) {
   PerformEventOnInstance(map, map, kEventDraw, 0);
   EXPECT_EQ(Pages(), (std::vector<std::string>{"http://127.0.0.1/upgrade.php"}));
   EXPECT_TRUE(InstanceExists(obj::obj_map_unavailable));
+}
+
+// ---- password dialog ----
+
+class PasswordDialog : public LobbyEffects {
+ protected:
+  void SetUp() override {
+    LobbyEffects::SetUp();
+    Global(g::computer_name) = 12345;
+    Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+    Global(g::udp_socket) = Call(bi::network_create_socket, 1);
+    browser = InstanceCreate(0, 0, obj::obj_specify);  // stands for the browser's request_join
+    dialog = InstanceOf(InstanceCreate(0, 0, obj::obj_enter_password));
+    Of(dialog, v::sip) = "127.0.0.1";
+    Of(dialog, v::sport) = host.port();
+  }
+  void TearDown() override {
+    Net_Shutdown();
+    Buffer_DeleteAll();
+    LobbyEffects::TearDown();
+  }
+  void Tick() {
+    Frame();
+    PerformEventOnInstance(dialog, dialog, kEventDraw, 0);
+  }
+  void EnterPassword(const char* text) {
+    Of(dialog, v::tttmyText) = text;
+    KeyDown(13);
+    Tick();
+    KeyUp(13);
+  }
+  std::string Heading() {
+    for (const DrawCall& c : Calls("draw_text_colour"))
+      if (c.Text(2) != "MESSAGE" && !c.Text(2).empty()) return c.Text(2);
+    return "";
+  }
+  UdpSink host;
+  int32_t browser = -1;
+  CInstance* dialog = nullptr;
+};
+
+TEST_F(PasswordDialog, SendsThePasswordWithARequestIdAndJoinsOnAcceptance) {
+  Tick();
+  EXPECT_EQ(Heading(), "Game server requires password.");
+  EnterPassword("");
+  EXPECT_EQ(Of(dialog, v::password_entered).Get(), 0);
+  EXPECT_FALSE(host.Receive(50));
+  EnterPassword("abc");
+  auto sent = host.Receive();
+  ASSERT_TRUE(sent);
+  const int id = Of(dialog, v::reply_id).Get().Int();
+  EXPECT_GE(id, 0);
+  EXPECT_LT(id, 128);
+  EXPECT_EQ(*sent, (Bytes{0x39, 0x30, 102, static_cast<uint8_t>(id), 'a', 'b', 'c', 0}));
+  Tick();
+  EXPECT_EQ(Heading(), "Game password.");
+  Of(dialog, v::got_reply) = 1;
+  Of(dialog, v::join_allowed) = 1;
+  Tick();
+  EXPECT_FALSE(InstanceExists(obj::obj_enter_password));
+}
+
+TEST_F(PasswordDialog, NoReplyThenALateRefusalAndRetryBackToEntry) {
+  EnterPassword("abc");
+  ClockMs() += 6001;
+  Tick();
+  EXPECT_EQ(Heading(), "The game host didn't reply.");
+  Of(dialog, v::got_reply) = 1;
+  Of(dialog, v::join_allowed) = 0;
+  Tick();  // the verdict is read after that frame's box
+  Tick();
+  EXPECT_EQ(Heading(), "Incorrect password.");
+  EXPECT_TRUE(InstanceExists(obj::obj_enter_password));
+  // RETRY is the middle button.
+  At(BoxLeft() + 231 - Builtin(bv::view_xview).Real() + Builtin(bv::room_width).Real() / 2 -
+         Builtin(bv::view_wview).Real() / 2,
+     BoxTop() + 382 - 45 + 10 - Builtin(bv::view_yview).Real() + Builtin(bv::room_height).Real() / 2 -
+         Builtin(bv::view_hview).Real() / 2,
+     true);
+  PerformEventOnInstance(dialog, dialog, kEventDraw, 0);
+  EXPECT_EQ(Of(dialog, v::password_entered).Get(), 0);
+  EXPECT_EQ(Of(dialog, v::got_reply).Get(), 0);
+  EXPECT_EQ(Of(dialog, v::tttmyText).Get(), "abc");
+}
+
+TEST_F(PasswordDialog, EscapeClosesWithoutJoining) {
+  KeyDown(27);
+  Tick();
+  EXPECT_FALSE(InstanceExists(obj::obj_enter_password));
+  EXPECT_FALSE(host.Receive(50));
+}
+
+// ---- direct-join fields ----
+
+TEST_F(LobbyEffects, SpecifyFieldStartsWithItsTextAndIsLockedByItsParent) {
+  CInstance* owner = InstanceOf(InstanceCreate(0, 0, obj::obj_specify));
+  Of(owner, v::false_flag) = 1;
+  CInstance* port = InstanceOf(InstanceCreate(630, 36, obj::obj_specify));
+  Of(port, v::title) = "PORT: ";
+  Of(port, v::my_id) = 1;
+  Of(port, v::length) = 5;
+  Of(port, v::width) = 80;
+  Of(port, v::text) = "27920";
+  Of(port, v::parent) = owner->id;
+  Of(port, v::tttiAmSelected) = 1;
+  Draw(port);
+  EXPECT_EQ(Of(port, v::tttmyText).Get(), "27920");
+  EXPECT_EQ(Of(port, v::tttcursorPosition).Get(), 5);
+  EXPECT_GT(Of(port, v::xx).Get().Real(), 640);
+  std::vector<std::string> texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "PORT: "), texts.end());
+  KeyDown(8);  // backspace, ignored while the parent is busy
+  Char(8);
+  Draw(port);
+  KeyUp(8);
+  EXPECT_EQ(Of(port, v::tttmyText).Get(), "27920");
 }
 
 }  // namespace
