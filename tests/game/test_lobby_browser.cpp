@@ -7,7 +7,7 @@
 
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
-#include "net_fixture.h"
+#include "lobby_fixture.h"
 #include "runner/world/object.h"
 
 namespace gametest {
@@ -15,40 +15,11 @@ namespace {
 
 namespace obj = velmorant::res::object;
 
-struct Captured {
-  std::vector<std::string> requests;
-  std::vector<int> broadcastPorts;
-  int themeStarts = 0;
-  bool themePlaying = false;
-  int nextRequest = 70;
-};
-Captured& Cap() {
-  static Captured c;
-  return c;
-}
-void FakeHttpGet(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Cap().requests.push_back(Value::Of(args[0]).Text());
-  *result = MakeReal(Cap().nextRequest++);
-}
-void FakeBroadcast(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Cap().broadcastPorts.push_back(Value::Of(args[1]).Int());
-  *result = MakeReal(0);
-}
-void FakeIsPlaying(RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(Cap().themePlaying); }
-void FakePlayOn(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  if (Value::Of(args[2]).Real() == 1) ++Cap().themeStarts;  // looped
-  *result = MakeReal(1);
-}
-
 class Browser : public NetTest {
  protected:
   void SetUp() override {
     NetTest::SetUp();
-    Cap() = Captured{};
-    Function_Rebind("http_get", FakeHttpGet);
-    Function_Rebind("network_send_broadcast", FakeBroadcast);
-    Function_Rebind("audio_is_playing", FakeIsPlaying);
-    Function_Rebind("audio_play_sound_on", FakePlayOn);
+    CaptureLobbyOutside();
     Global(g::master_server) = "http://127.0.0.1";
     Global(g::web_files_location) = "/santa/";
     Global(g::web_find_servers) = "find_available_servers.php";
@@ -96,7 +67,7 @@ TEST_F(Browser, CreateKeepsAnOpenSocketAndStartsIdleAndBusy) {
   // The busy first Step asks nothing of the master server.
   Step();
   EXPECT_EQ(Get(v::networking_on), 1);
-  EXPECT_TRUE(Cap().requests.empty());
+  EXPECT_TRUE(Captured().requests.empty());
 }
 
 TEST_F(Browser, CreateOpensTheFirstFreePortFromTheRangeStart) {
@@ -113,13 +84,13 @@ TEST_F(Browser, CreateOpensTheFirstFreePortFromTheRangeStart) {
 }
 
 TEST_F(Browser, ThemeStartsOnlyFromSilence) {
-  Cap().themePlaying = true;
+  Captured().themePlaying = true;
   Open();
-  EXPECT_EQ(Cap().themeStarts, 0);
+  EXPECT_EQ(Captured().themeStarts, 0);
   With(obj::obj_serverlist, [] { Call(bi::instance_destroy); });
-  Cap().themePlaying = false;
+  Captured().themePlaying = false;
   Open();
-  EXPECT_EQ(Cap().themeStarts, 1);
+  EXPECT_EQ(Captured().themeStarts, 1);
 }
 
 TEST_F(Browser, InternetStepAsksForTheListOnceWithAnEmptyPunchTable) {
@@ -128,12 +99,12 @@ TEST_F(Browser, InternetStepAsksForTheListOnceWithAnEmptyPunchTable) {
   Of(browser, v::list_default).Set(2, 3);
   ListAdd(Get(v::web_explore_db_id), 1);
   Step();
-  ASSERT_EQ(Cap().requests.size(), 1u);
-  EXPECT_EQ(Cap().requests[0], "http://127.0.0.1/santa/find_available_servers.php?cl_id=7&game_type=3");
+  ASSERT_EQ(Captured().requests.size(), 1u);
+  EXPECT_EQ(Captured().requests[0], "http://127.0.0.1/santa/find_available_servers.php?cl_id=7&game_type=3");
   EXPECT_EQ(Waiting(), 0);
   EXPECT_EQ(Get(v::get_net_servers), 70);
   Step();
-  EXPECT_EQ(Cap().requests.size(), 1u);
+  EXPECT_EQ(Captured().requests.size(), 1u);
 }
 
 TEST_F(Browser, LanSearchIsThreePassesOverTheGamePortsThenSilence) {
@@ -142,15 +113,15 @@ TEST_F(Browser, LanSearchIsThreePassesOverTheGamePortsThenSilence) {
   SetConnection(1);
   std::vector<size_t> passEnds;
   for (int step = 0; step < 100; ++step) {
-    const size_t before = Cap().broadcastPorts.size();
+    const size_t before = Captured().broadcastPorts.size();
     Step();
-    if (Cap().broadcastPorts.size() != before) passEnds.push_back(static_cast<size_t>(step));
+    if (Captured().broadcastPorts.size() != before) passEnds.push_back(static_cast<size_t>(step));
   }
   EXPECT_EQ(passEnds, (std::vector<size_t>{0, 21, 42}));
-  ASSERT_EQ(Cap().broadcastPorts.size(), 63u);
-  EXPECT_EQ(Cap().broadcastPorts.front(), 27920);
-  EXPECT_EQ(Cap().broadcastPorts[20], 27940);
-  EXPECT_TRUE(Cap().requests.empty());
+  ASSERT_EQ(Captured().broadcastPorts.size(), 63u);
+  EXPECT_EQ(Captured().broadcastPorts.front(), 27920);
+  EXPECT_EQ(Captured().broadcastPorts[20], 27940);
+  EXPECT_TRUE(Captured().requests.empty());
 }
 
 TEST_F(Browser, BusyOrSpecifyMakesNoDiscovery) {
@@ -160,8 +131,8 @@ TEST_F(Browser, BusyOrSpecifyMakesNoDiscovery) {
   Put(v::false_flag, 0);
   SetConnection(2);
   Step();
-  EXPECT_TRUE(Cap().broadcastPorts.empty());
-  EXPECT_TRUE(Cap().requests.empty());
+  EXPECT_TRUE(Captured().broadcastPorts.empty());
+  EXPECT_TRUE(Captured().requests.empty());
 }
 
 TEST_F(Browser, ListAnswersFillThePunchTableOnlyWhenWellFormed) {

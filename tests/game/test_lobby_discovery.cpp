@@ -6,7 +6,7 @@
 
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
-#include "net_fixture.h"
+#include "lobby_fixture.h"
 #include "runner/world/object.h"
 
 namespace gametest {
@@ -14,33 +14,12 @@ namespace {
 
 namespace obj = velmorant::res::object;
 
-struct Captured {
-  std::vector<std::string> requests;
-  std::vector<int> broadcastPorts;
-  Bytes lastBroadcast;
-  int nextRequest = 90;
-};
-Captured& Cap() {
-  static Captured c;
-  return c;
-}
-void FakeHttpGet(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Cap().requests.push_back(Value::Of(args[0]).Text());
-  *result = MakeReal(Cap().nextRequest++);
-}
-void FakeBroadcast(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Cap().broadcastPorts.push_back(Value::Of(args[1]).Int());
-  Cap().lastBroadcast = Written(Value::Of(args[2]));
-  *result = MakeReal(0);
-}
-
 class Discovery : public NetTest {
  protected:
   void SetUp() override {
     NetTest::SetUp();
-    Cap() = Captured{};
-    Function_Rebind("http_get", FakeHttpGet);
-    Function_Rebind("network_send_broadcast", FakeBroadcast);
+    CaptureLobbyOutside();
+    Captured().nextRequest = 90;
     Global(g::master_server) = "http://127.0.0.1";
     Global(g::web_files_location) = "/santa/";
     Global(g::web_ip) = "my_internet_ip.php";
@@ -81,9 +60,9 @@ TEST_F(Discovery, LocalSearchBroadcastsItsTokenToItsOwnPortEveryTenSteps) {
   const std::string token = Of(search, v::local_id).Get().Text();
   ASSERT_EQ(token.size(), 10u);
   for (int s = 0; s < 21; ++s) Step(search);
-  EXPECT_EQ(Cap().broadcastPorts, (std::vector<int>{port, port, port}));
-  EXPECT_EQ(Cap().lastBroadcast, Token(3, token));
-  EXPECT_EQ(Cap().lastBroadcast.size(), 12u);
+  EXPECT_EQ(Captured().broadcastPorts, (std::vector<int>{port, port, port}));
+  EXPECT_EQ(Captured().lastBroadcast, Token(3, token));
+  EXPECT_EQ(Captured().lastBroadcast.size(), 12u);
   EXPECT_TRUE(Alive(obj::obj_fetch_local_ip));
 }
 
@@ -128,7 +107,7 @@ TEST_F(Discovery, LocalSearchWithAnAddressAlreadySetEndsAfterOneStep) {
   Global(g::local_ip) = "0.0.0.0";
   CInstance* search = Make(obj::obj_fetch_local_ip);
   Step(search);
-  EXPECT_EQ(Cap().broadcastPorts.size(), 1u);
+  EXPECT_EQ(Captured().broadcastPorts.size(), 1u);
   EXPECT_EQ(Global(g::local_ip).Get(), "0.0.0.0");
   EXPECT_FALSE(Alive(obj::obj_fetch_local_ip));
 }
@@ -137,7 +116,7 @@ TEST_F(Discovery, PublicAddressIsTakenOnlyFromTheLatestWellFormedAnswer) {
   Global(g::internet_ip) = "fetching..";
   CInstance* fetch = Make(obj::obj_fetch_internet_ip);
   Step(fetch);
-  ASSERT_EQ(Cap().requests, (std::vector<std::string>{"http://127.0.0.1/santa/my_internet_ip.php?user=general"}));
+  ASSERT_EQ(Captured().requests, (std::vector<std::string>{"http://127.0.0.1/santa/my_internet_ip.php?user=general"}));
   auto answer = [&](int id, int status, const char* body) {
     HttpEvent(id, status, body);
     PerformEventOnInstance(fetch, fetch, kEventOther, 62);
@@ -147,7 +126,7 @@ TEST_F(Discovery, PublicAddressIsTakenOnlyFromTheLatestWellFormedAnswer) {
   answer(90, -1, "203.0.113.7");
   EXPECT_EQ(Global(g::internet_ip).Get(), "fetching..");
   for (int s = 0; s < 150; ++s) Step(fetch);
-  ASSERT_EQ(Cap().requests.size(), 2u);
+  ASSERT_EQ(Captured().requests.size(), 2u);
   answer(90, 0, "203.0.113.7");  // superseded
   EXPECT_EQ(Global(g::internet_ip).Get(), "fetching..");
   answer(91, 0, "203.0.113.8");

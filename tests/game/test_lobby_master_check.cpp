@@ -6,7 +6,7 @@
 
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
-#include "net_fixture.h"
+#include "lobby_fixture.h"
 #include "runner/world/object.h"
 #include "ui_fixture.h"
 
@@ -15,27 +15,12 @@ namespace {
 
 namespace obj = velmorant::res::object;
 
-struct Captured {
-  std::vector<std::string> requests;
-  int nextRequest = 50;
-};
-Captured& Cap() {
-  static Captured c;
-  return c;
-}
-void FakeHttpGet(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Cap().requests.push_back(Value::Of(args[0]).Text());
-  *result = MakeReal(Cap().nextRequest++);
-}
-void NoBroadcast(RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(0); }
-
 class MasterCheck : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    Cap() = Captured{};
-    Function_Rebind("http_get", FakeHttpGet);
-    Function_Rebind("network_send_broadcast", NoBroadcast);
+    CaptureLobbyOutside();
+    Captured().nextRequest = 50;
     Global(g::computer_name) = 12345;
     Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
     Global(g::udp_socket) = Call(bi::network_create_socket, 1);
@@ -91,10 +76,10 @@ TEST_F(MasterCheck, WaitsForTheLocalAddressThenAsksTheSite) {
   Draw();
   Draw();
   EXPECT_DOUBLE_EQ(Stage(), 0.1);
-  EXPECT_TRUE(Cap().requests.empty());
+  EXPECT_TRUE(Captured().requests.empty());
   ToServerInfo();
   EXPECT_DOUBLE_EQ(Stage(), 0.6);
-  EXPECT_EQ(Cap().requests, (std::vector<std::string>{"http://127.0.0.1/santa/get_game_info.php"}));
+  EXPECT_EQ(Captured().requests, (std::vector<std::string>{"http://127.0.0.1/santa/get_game_info.php"}));
   Draw();
   EXPECT_EQ(Of(check, v::status).Get(), "Retrieving server information (1)..");
 }
@@ -130,7 +115,7 @@ TEST_F(MasterCheck, ThreeTriesWithoutInformationEndInTheFailureBox) {
     Draw();
   }
   EXPECT_EQ(Stage(), 4);
-  EXPECT_EQ(Cap().requests.size(), 3u);
+  EXPECT_EQ(Captured().requests.size(), 3u);
   Draw();
   EXPECT_EQ(Of(check, v::status).Get(), "Could not connect to master server.\rOnline gaming is currently unavailable.");
 }
@@ -150,8 +135,8 @@ TEST_F(MasterCheck, ProbesGoToTheNamedEndpointAndTheAnswerGivesThePublicPort) {
   Bytes expected(text.begin(), text.end());
   expected.push_back(0);
   EXPECT_EQ(got[0], expected);
-  ASSERT_EQ(Cap().requests.size(), 2u);
-  EXPECT_EQ(Cap().requests[1], "http://127.0.0.1/santa/cluster_reply.php?client_id=12345");
+  ASSERT_EQ(Captured().requests.size(), 2u);
+  EXPECT_EQ(Captured().requests[1], "http://127.0.0.1/santa/cluster_reply.php?client_id=12345");
 
   Reply(51, 0, "abc,x,40000,y");  // id is not a number: keeps waiting
   EXPECT_EQ(Stage(), 2);

@@ -9,7 +9,7 @@
 #include "game/lobby/scripts.h"
 #include "runner/world/object.h"
 #include "game/net_core/scripts.h"
-#include "net_fixture.h"
+#include "lobby_fixture.h"
 #include "ui_fixture.h"
 
 namespace gametest {
@@ -19,23 +19,13 @@ namespace obj = velmorant::res::object;
 namespace bg = velmorant::res::background;
 namespace spr = velmorant::res::sprite;
 
-std::vector<std::string>& Pages() {
-  static std::vector<std::string> pages;
-  return pages;
-}
-void FakeUrlOpen(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Pages().push_back(Value::Of(args[0]).Text());
-  *result = MakeReal(1);
-}
-
 class LobbyEffects : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
     Function_Rebind("draw_set_alpha", RecordCall);
     Function_Rebind("draw_background_stretched", RecordCall);
-    Function_Rebind("url_open", FakeUrlOpen);
-    Pages().clear();
+    CaptureLobbyOutside();
   }
   // Moves the mouse and, when asked, presses the left button in the next frame.
   void At(double x, double y, bool press = false) {
@@ -166,7 +156,7 @@ TEST_F(LobbyEffects, MissingMapAndTypeNameTheirItemAndLinkToTheUpgradePage) {
   const double linkX = Builtin(bv::view_xview).Real() + 432 + 4, linkY = Builtin(bv::view_yview).Real() + 440 + 4;
   At(linkX, linkY, true);
   PerformEventOnInstance(map, map, kEventDraw, 0);
-  EXPECT_EQ(Pages(), (std::vector<std::string>{"http://127.0.0.1/upgrade.php"}));
+  EXPECT_EQ(Captured().pages, (std::vector<std::string>{"http://127.0.0.1/upgrade.php"}));
   EXPECT_TRUE(InstanceExists(obj::obj_map_unavailable));
 }
 
