@@ -6,8 +6,52 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define LOBBY_SCRIPTS(SCRIPT)
-#define LOBBY_EVENTS(EVENT)
+// Game_Arrays and Game_Arrays_Kill belong to the match flow (needs_match.cpp).
+#define LOBBY_SCRIPTS(SCRIPT) \
+  SCRIPT(Game_Arrays)         \
+  SCRIPT(Game_Arrays_Kill)
+#define LOBBY_EVENTS(EVENT)         \
+  EVENT(obj_serverlist_Create_0)    \
+  EVENT(obj_serverlist_Destroy_0)   \
+  EVENT(obj_serverlist_Other_3)     \
+  EVENT(obj_serverlist_Step_0)      \
+  EVENT(obj_serverlist_Other_62)                \
+  EVENT(obj_fetch_local_ip_Create_0)            \
+  EVENT(obj_fetch_local_ip_Step_0)              \
+  EVENT(obj_fetch_local_ip_Other_68)            \
+  EVENT(obj_fetch_local_ip_Destroy_0)           \
+  EVENT(obj_fetch_local_ip_Other_3)             \
+  EVENT(obj_fetch_internet_ip_Create_0)         \
+  EVENT(obj_fetch_internet_ip_Step_0)           \
+  EVENT(obj_fetch_internet_ip_Other_62)         \
+  EVENT(obj_make_master_connection_Create_0)    \
+  EVENT(obj_make_master_connection_Draw_0)      \
+  EVENT(obj_make_master_connection_Other_62)    \
+  EVENT(obj_make_master_connection_Destroy_0)   \
+  EVENT(obj_count_flare_Create_0)               \
+  EVENT(obj_count_flare_Draw_0)                 \
+  EVENT(obj_backdrop_Draw_0) \
+  EVENT(obj_host_left_Create_0) \
+  EVENT(obj_host_left_Draw_0) \
+  EVENT(obj_host_left_Destroy_0) \
+  EVENT(obj_kicked_Create_0) \
+  EVENT(obj_kicked_Draw_0) \
+  EVENT(obj_kicked_Destroy_0) \
+  EVENT(obj_banned_Create_0) \
+  EVENT(obj_banned_Draw_0) \
+  EVENT(obj_banned_Destroy_0) \
+  EVENT(obj_map_unavailable_Create_0) \
+  EVENT(obj_map_unavailable_Draw_0) \
+  EVENT(obj_map_unavailable_Destroy_0) \
+  EVENT(obj_type_unavailable_Create_0) \
+  EVENT(obj_type_unavailable_Draw_0) \
+  EVENT(obj_type_unavailable_Destroy_0) \
+  EVENT(obj_enter_password_Create_0) \
+  EVENT(obj_enter_password_Draw_0) \
+  EVENT(obj_enter_password_Destroy_0) \
+  EVENT(obj_specify_Create_0) \
+  EVENT(obj_specify_Draw_0) \
+  EVENT(obj_specify_Destroy_0)
 
 namespace game {
 LOBBY_SCRIPTS(GAME_DECLARE_SCRIPT)

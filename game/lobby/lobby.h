@@ -1,0 +1,20 @@
+// Helpers the lobby's screens and dialogs share.
+#pragma once
+
+#include <string>
+
+#include "game/common/game.h"
+
+namespace game::lobby {
+
+enum BoxAnswer { kNoAnswer = 0, kContinue = 1, kRetry = 2, kCancel = 3 };
+
+inline bool Set(const Value& flag) { return flag > 0.5; }
+
+// The message box centred on a view-sized area whose corner is (left, top);
+// which of CONTINUE, RETRY and CANCEL it shows, and the button pressed in this
+// frame.
+int CentredBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel, double left = 0,
+               double top = 0);
+
+}  // namespace game::lobby
