@@ -9,8 +9,7 @@
 // The scripts below the first line are other subsystems' (needs_<owner>.cpp).
 #define FRONT_END_SCRIPTS(SCRIPT)                                                                          \
   SCRIPT(Send_Message_To_Host)                                                                             \
-  SCRIPT(Taunt_Time_File_Create)                                                                           \
-  SCRIPT(Audio_Emitter_Gain_All_Players)
+  SCRIPT(Taunt_Time_File_Create)
 #define FRONT_END_EVENTS(EVENT)      \
   EVENT(obj_demo_Step_0)             \
   EVENT(obj_first_Create_0)          \
