@@ -97,7 +97,11 @@ GAME_SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount) {
   const Value player = args[0], weapon = args[1];
   const double amount = args[2].Real();
   double found = 0, position = 0;
-  With(player, [&] { found = GrantWeapon(weapon, Amount::Forced, amount, position); });
+  // Weapon numbers come from messages and console commands: a negative one
+  // names no array slot and is refused.
+  if (!(weapon.Real() < 0)) {
+    With(player, [&] { found = GrantWeapon(weapon, Amount::Forced, amount, position); });
+  }
   Self(v::added) = found;
   Self(v::adi) = position;
   return found;
