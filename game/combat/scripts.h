@@ -31,6 +31,13 @@
   SCRIPT(Ammo_Wipe)                       \
   SCRIPT(Ammo_Create)                     \
   SCRIPT(Ammo_Collision_Box)              \
+  SCRIPT(Ammo_Kill)                       \
+  SCRIPT(Ammo_Kill_By_ID)                 \
+  SCRIPT(Object_Setup)                    \
+  SCRIPT(Object_Move)                     \
+  SCRIPT(Object_Angle_Update)             \
+  SCRIPT(Sendify_Angle)                   \
+  SCRIPT(Normalise_Angle)                 \
   SCRIPT(Mine_Count)                      \
   SCRIPT(Mine_Create)                     \
   SCRIPT(Mines_Display_Adjust)            \
