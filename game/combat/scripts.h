@@ -38,6 +38,10 @@
   SCRIPT(Object_Angle_Update)             \
   SCRIPT(Sendify_Angle)                   \
   SCRIPT(Normalise_Angle)                 \
+  SCRIPT(Player_Death)                    \
+  SCRIPT(Player_Death_Skip_Death_Scene)   \
+  SCRIPT(Create_Parcel)                   \
+  SCRIPT(Throw_Player)                    \
   SCRIPT(Mine_Count)                      \
   SCRIPT(Mine_Create)                     \
   SCRIPT(Mines_Display_Adjust)            \
