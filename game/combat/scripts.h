@@ -44,7 +44,10 @@
   SCRIPT(Throw_Player)                    \
   SCRIPT(Mine_Count)                      \
   SCRIPT(Mine_Create)                     \
+  SCRIPT(Mine_Destroy)                    \
   SCRIPT(Mines_Display_Adjust)            \
+  SCRIPT(Mine_Queue_Possible_Collision)   \
+  SCRIPT(In_Square)                       \
   SCRIPT(Draw_Semi_Circle_Sprite)
 #define COMBAT_EVENTS(EVENT)
 
