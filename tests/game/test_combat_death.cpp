@@ -2,14 +2,14 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
-#include "game_fixture.h"
+#include "combat_fixture.h"
 
 namespace gametest {
 namespace {
 
 namespace obj = velmorant::res::object;
 
-class Death : public GameTest {
+class Death : public CombatTest {
  protected:
   CInstance* Player(double weapon) {
     CInstance* p = Run_Room->AddInstance(0, 0, -1);
@@ -32,11 +32,6 @@ class Death : public GameTest {
   std::vector<CInstance*> All(int32_t object) {
     std::vector<CInstance*> out;
     As(self, [&] { With(object, [&] { out.push_back(SelfInstance()); }); });
-    return out;
-  }
-  Value Var(CInstance* p, v::Instance name) {
-    Value out;
-    As(p, [&] { out = Self(name); });
     return out;
   }
 };

@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
-#include "game_fixture.h"
+#include "combat_fixture.h"
 
 namespace gametest {
 namespace {
 
-class CombatGrants : public GameTest {
+class CombatGrants : public CombatTest {
  protected:
   // A player with weapons 0-4: weapon 0 unlimited with clips of 10, the
   // others clips of 2, 3, 4 and 5; it holds `held` with `rounds` each.
@@ -34,11 +34,6 @@ class CombatGrants : public GameTest {
     As(p, [&] {
       for (int32_t i = 0; i < n; ++i) out.push_back(Self(array)[i].Real());
     });
-    return out;
-  }
-  Value Var(CInstance* p, v::Instance name) {
-    Value out;
-    As(p, [&] { out = Self(name); });
     return out;
   }
 };

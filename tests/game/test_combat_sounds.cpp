@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
-#include "game_fixture.h"
+#include "combat_fixture.h"
 
 namespace gametest {
 namespace {
@@ -76,10 +76,10 @@ void RecordAudio() {
   });
 }
 
-class CombatSounds : public GameTest {
+class CombatSounds : public CombatTest {
  protected:
   void SetUp() override {
-    GameTest::SetUp();
+    CombatTest::SetUp();
     RecordAudio();
     Audio() = AudioRecord{};
     As(self, [] { Global(g::volume_sfx) = 0.8; });
@@ -89,11 +89,6 @@ class CombatSounds : public GameTest {
     int32_t id = -1;
     As(self, [&] { id = InstanceCreate(x, y, object); });
     return id;
-  }
-  Value Var(CInstance* instance, v::Instance name) {
-    Value out;
-    As(instance, [&] { out = Self(name); });
-    return out;
   }
   std::vector<double> Sounds() const {
     std::vector<double> out;
