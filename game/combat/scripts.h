@@ -48,6 +48,8 @@
   SCRIPT(Mines_Display_Adjust)            \
   SCRIPT(Mine_Queue_Possible_Collision)   \
   SCRIPT(In_Square)                       \
+  SCRIPT(Explosion_Create)                \
+  SCRIPT(Explosion_Delete)                \
   SCRIPT(Draw_Semi_Circle_Sprite)
 #define COMBAT_EVENTS(EVENT)
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
-#include "game_fixture.h"
+#include "combat_fixture.h"
 
 namespace gametest {
 namespace {
@@ -22,19 +22,11 @@ constexpr v::Instance kRowLists[] = {
     v::am_last_x};
 static_assert(std::size(kRowLists) == 44);
 
-std::vector<double>& Freed() {
-  static std::vector<double> freed;
-  return freed;
-}
-
-class Projectiles : public GameTest {
+class Projectiles : public CombatTest {
  protected:
   void SetUp() override {
-    GameTest::SetUp();
-    Freed().clear();
-    Function_Rebind("audio_emitter_free", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
-      Freed().push_back(RValue_ToReal(&args[0]));
-    });
+    CombatTest::SetUp();
+    TrackEmitters();
     As(self, [&] {
       player = InstanceCreate(100, 100, obj::obj_player);
       ammo = InstanceOf(InstanceCreate(0, 0, obj::obj_global_ammo));
@@ -105,11 +97,11 @@ TEST_F(Projectiles, KillingARowShiftsEveryListAndFreesItsEmitters) {
   EXPECT_EQ(Column(v::am_emitter1), (std::vector<Value>{emitters[1], emitters[2]}));
   EXPECT_EQ(Column(v::am_emitter2), (std::vector<Value>{emitters2[1], emitters2[2]}));
   As(ammo, [&] { EXPECT_EQ(ListValues(Self(v::am_point_x)[0]), (std::vector<Value>{corners[1], corners[2]})); });
-  EXPECT_EQ(Freed(), (std::vector<double>{emitters[0].Real(), emitters2[0].Real()}));
+  EXPECT_EQ(FreedEmitters(), (std::vector<double>{emitters[0].Real(), emitters2[0].Real()}));
   // A position outside the table changes nothing and frees nothing.
   Run(Ammo_Kill, {5});
   EXPECT_EQ(Lengths(), std::vector<int32_t>(52, 2));
-  EXPECT_EQ(Freed().size(), 2u);
+  EXPECT_EQ(FreedEmitters().size(), 2u);
 }
 
 TEST_F(Projectiles, KillByIdFlagsTheFirstMatchingRow) {
@@ -125,7 +117,7 @@ TEST_F(Projectiles, KillByIdFlagsTheFirstMatchingRow) {
   EXPECT_EQ(Lengths(), std::vector<int32_t>(52, 3));
 }
 
-class Flight : public GameTest {
+class Flight : public CombatTest {
  protected:
   // Sets up a flight from (100, 50) and returns each step's (dx, dy).
   std::vector<std::pair<double, double>> Fly(double speed, double angle, int steps) {
