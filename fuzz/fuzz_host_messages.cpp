@@ -89,6 +89,9 @@ bool StartOnce() {
   detail::Scope scope(g_controller, g_controller);
   Global(g::computer_name) = kHost;
   Global(g::game_version) = "1.0";
+  // What the game sets at start-up and players' events rely on.
+  Global(g::volume_sfx) = 1;
+  for (g::Global list : {g::cl_text_list, g::cl_tcol_list, g::cl_width_list}) Global(list) = Call(bi::ds_list_create);
   Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
   Global(g::udp_socket) = Call(bi::network_create_socket, 1);
   Packet_Number_Create_List({});

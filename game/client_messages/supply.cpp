@@ -1,6 +1,7 @@
 // Weapons and rounds the host hands out: a grant to this copy's player and
 // every player's crossbow rounds.
 
+#include "game/combat/scripts.h"
 #include "game/client_messages/client.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"

@@ -6,7 +6,51 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define COMBAT_SCRIPTS(SCRIPT)
+#define COMBAT_SCRIPTS(SCRIPT)            \
+  SCRIPT(Audio_Emitter_Create)            \
+  SCRIPT(Audio_Emitter_Create2)           \
+  SCRIPT(Audio_Emitter_Create3)           \
+  SCRIPT(Audio_Emitter_Play)              \
+  SCRIPT(Audio_Emitter_Play2)             \
+  SCRIPT(Audio_Emitter_Play3)             \
+  SCRIPT(Audio_Emitter_Update_Position)   \
+  SCRIPT(Audio_Emitter_Update_Position2)  \
+  SCRIPT(Audio_Emitter_Destroy)           \
+  SCRIPT(Audio_Emitter_Destroy2)          \
+  SCRIPT(Audio_Emitter_Destroy3)          \
+  SCRIPT(Audio_Emitter_Play_Instance)     \
+  SCRIPT(Audio_Emitter_Gain_All_Players)  \
+  SCRIPT(Audio_Add_Comment)               \
+  SCRIPT(Sound_Play_Player_Sound)         \
+  SCRIPT(Choose_Hit_Sound)                \
+  SCRIPT(Ammo_Decide_Impact_Sound)        \
+  SCRIPT(Fired_Set)                       \
+  SCRIPT(Hit_By_Electric)                 \
+  SCRIPT(Add_Weapon_Or_Ammo)              \
+  SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount) \
+  SCRIPT(Ammo_Wipe)                       \
+  SCRIPT(Ammo_Create)                     \
+  SCRIPT(Ammo_Collision_Box)              \
+  SCRIPT(Ammo_Kill)                       \
+  SCRIPT(Ammo_Kill_By_ID)                 \
+  SCRIPT(Object_Setup)                    \
+  SCRIPT(Object_Move)                     \
+  SCRIPT(Object_Angle_Update)             \
+  SCRIPT(Sendify_Angle)                   \
+  SCRIPT(Normalise_Angle)                 \
+  SCRIPT(Player_Death)                    \
+  SCRIPT(Player_Death_Skip_Death_Scene)   \
+  SCRIPT(Create_Parcel)                   \
+  SCRIPT(Throw_Player)                    \
+  SCRIPT(Mine_Count)                      \
+  SCRIPT(Mine_Create)                     \
+  SCRIPT(Mine_Destroy)                    \
+  SCRIPT(Mines_Display_Adjust)            \
+  SCRIPT(Mine_Queue_Possible_Collision)   \
+  SCRIPT(In_Square)                       \
+  SCRIPT(Explosion_Create)                \
+  SCRIPT(Explosion_Delete)                \
+  SCRIPT(Draw_Semi_Circle_Sprite)
 #define COMBAT_EVENTS(EVENT)
 
 namespace game {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
+#include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"

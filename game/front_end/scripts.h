@@ -6,9 +6,7 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-// The scripts below the first line are other subsystems' (needs_<owner>.cpp).
-#define FRONT_END_SCRIPTS(SCRIPT)                                                                          \
-  SCRIPT(Audio_Emitter_Gain_All_Players)
+#define FRONT_END_SCRIPTS(SCRIPT)
 #define FRONT_END_EVENTS(EVENT)      \
   EVENT(obj_demo_Step_0)             \
   EVENT(obj_first_Create_0)          \

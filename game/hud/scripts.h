@@ -32,8 +32,6 @@
   SCRIPT(Message_Player_Message) \
   SCRIPT(Message_Data_Message) \
   SCRIPT(Message_Data_Message_Text) \
-  SCRIPT(Audio_Add_Comment) \
-  SCRIPT(Mines_Display_Adjust) \
   SCRIPT(Powerup_Text)
 #define HUD_EVENTS(EVENT) \
   EVENT(obj_audio_commentary_Create_0) \

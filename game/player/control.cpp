@@ -6,6 +6,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/combat/scripts.h"
 #include "game/player/control.h"
 #include "game/player/scripts.h"
 

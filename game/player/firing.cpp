@@ -2,6 +2,7 @@
 // mine key, the weapon keys, next and previous weapon, and the fire key.
 #include <cmath>
 
+#include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/player/control.h"
 #include "game/player/scripts.h"

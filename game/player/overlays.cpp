@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/collision/compare.h"
 #include "game/player/draw.h"

@@ -6,19 +6,7 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define PLAYER_SCRIPTS(SCRIPT) \
-  /* of the combat subsystem, here until its folder has them */ \
-  SCRIPT(Audio_Emitter_Create) \
-  SCRIPT(Audio_Emitter_Update_Position) \
-  SCRIPT(Audio_Emitter_Destroy) \
-  SCRIPT(Sound_Play_Player_Sound) \
-  SCRIPT(Add_Weapon_Or_Ammo) \
-  SCRIPT(Fired_Set) \
-  SCRIPT(Ammo_Create) \
-  SCRIPT(Ammo_Collision_Box) \
-  SCRIPT(Mine_Count) \
-  SCRIPT(Mine_Create) \
-  SCRIPT(Draw_Semi_Circle_Sprite)
+#define PLAYER_SCRIPTS(SCRIPT)
 #define PLAYER_EVENTS(EVENT) \
   EVENT(obj_player_Create_0) \
   EVENT(obj_player_Step_0) \

@@ -5,6 +5,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/collision/compare.h"
+#include "game/combat/scripts.h"
 #include "game/player/scripts.h"
 
 namespace game {

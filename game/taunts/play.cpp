@@ -4,6 +4,7 @@
 // loaded plays and shows nothing.
 #include <cmath>
 
+#include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"

@@ -31,8 +31,7 @@
   SCRIPT(Client_Send_Next_Chunk)     \
   SCRIPT(Server_Send_Next_Chunk)     \
   SCRIPT(Client_Handle_Taunt_Received) \
-  SCRIPT(Server_Handle_Taunt_Received) \
-  SCRIPT(Audio_Emitter_Play_Instance)
+  SCRIPT(Server_Handle_Taunt_Received)
 #define TAUNTS_EVENTS(EVENT)
 
 namespace game {

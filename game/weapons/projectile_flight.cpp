@@ -3,6 +3,7 @@
 // row that has struck is removed once its minimum lifetime has passed.
 #include <cmath>
 
+#include "game/combat/scripts.h"
 #include "game/collision/compare.h"
 #include "game/common/lists.h"
 #include "game/weapons/rows.h"

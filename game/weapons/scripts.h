@@ -7,7 +7,6 @@
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT) \
-  SCRIPT(Ammo_Kill)              \
   SCRIPT(Electro_Flames_Add)     \
   SCRIPT(Shell_Create)           \
   SCRIPT(Shell_Delete)           \

@@ -59,6 +59,7 @@ json_object* Arr(json_object* o, const char* key, const std::string& where) {
 template <class Fn>
 void EachItem(json_object* array, const std::string& where, Fn fn) {
   if (!array) return;
+  if (!json_object_is_type(array, json_type_array)) Fail(where + " is not a list");
   const size_t n = json_object_array_length(array);
   for (size_t i = 0; i < n; ++i) {
     json_object* item = json_object_array_get_idx(array, i);
@@ -71,6 +72,7 @@ void EachItem(json_object* array, const std::string& where, Fn fn) {
 template <class Fn>
 void EachMember(json_object* object, const std::string& where, Fn fn) {
   if (!object) return;
+  if (!json_object_is_type(object, json_type_object)) Fail(where + " is not an object");
   json_object_object_foreach(object, key, value) {
     const std::string at = where + "." + key;
     if (!json_object_is_type(value, json_type_object) && !json_object_is_type(value, json_type_array))

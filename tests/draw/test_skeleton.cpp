@@ -281,6 +281,10 @@ TEST(SkeletonKit, RefusesMalformedJson) {
       {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
            "skins": {"default": {"s": {"x": {"type": "boundingbox", "vertices": [0, 0, 1, 1]}}}}})",
        "at least three"},
+      // Members that must be objects given as lists (found by the fuzzer).
+      {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}], "skins": {"default": {"s": [1]}}})",
+       "skins.default.s is not an object"},
+      {R"({"bones": [{"name": "a"}], "skins": []})", "\"skins\" is not an object"},
       {R"({"bones": [{"name": "a"}], "ik": []})", "\"ik\" is not supported"},
       {R"({"bones": [{"name": "a"}],
            "animations": {"x": {"bones": {"a": {"rotate": [{"time": 1}, {"time": 0}]}}}}})",

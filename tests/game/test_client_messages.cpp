@@ -614,6 +614,9 @@ class JoinTest : public ClientTest {
       Self(v::ihost) = 0;
       Self(v::kill) = 0;
       Self(v::join_server) = 1;
+      // What the browser's Create makes and its Destroy frees.
+      Self(v::successful_punches) = Call(bi::ds_list_create);
+      Hole_Punch_Create({});
     });
     controller = browser;
   }

@@ -1,4 +1,5 @@
 // The announcer plays queued comments one (or one pair) at a time, in order.
+#include "game/combat/scripts.h"
 #include "hud_fixture.h"
 
 namespace gametest {

@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "game/combat/scripts.h"
 #include "hud_fixture.h"
 
 namespace gametest {

@@ -7,6 +7,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/combat/scripts.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"

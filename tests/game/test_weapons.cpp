@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
