@@ -13,12 +13,15 @@
   SCRIPT(Type_Check_Installed) \
   SCRIPT(Clients_Vars)        \
   SCRIPT(Map_Get_Arrays)      \
-  SCRIPT(Map_Get_Next)
+  SCRIPT(Map_Get_Next)       \
+  SCRIPT(Respawn_Choose_Point) \
+  SCRIPT(Client_Respond_InGame_Reset)
 #define MATCH_EVENTS(EVENT)             \
   EVENT(obj_cleanup_ingame_Create_0)    \
   EVENT(obj_cleanup_ingame_Step_0)      \
   EVENT(obj_cleanup_ingame_Destroy_0)   \
-  EVENT(obj_cleanup_quit_Step_0)
+  EVENT(obj_cleanup_quit_Step_0)        \
+  EVENT(obj_init_level_Create_0)
 
 namespace game {
 MATCH_SCRIPTS(GAME_DECLARE_SCRIPT)
