@@ -6,8 +6,22 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define MATCH_SCRIPTS(SCRIPT)
-#define MATCH_EVENTS(EVENT)
+#define MATCH_SCRIPTS(SCRIPT) \
+  SCRIPT(Game_Arrays)         \
+  SCRIPT(Game_Arrays_Kill)    \
+  SCRIPT(Map_Check_Installed) \
+  SCRIPT(Type_Check_Installed) \
+  SCRIPT(Clients_Vars)        \
+  SCRIPT(Map_Get_Arrays)      \
+  SCRIPT(Map_Get_Next)       \
+  SCRIPT(Respawn_Choose_Point) \
+  SCRIPT(Client_Respond_InGame_Reset)
+#define MATCH_EVENTS(EVENT)             \
+  EVENT(obj_cleanup_ingame_Create_0)    \
+  EVENT(obj_cleanup_ingame_Step_0)      \
+  EVENT(obj_cleanup_ingame_Destroy_0)   \
+  EVENT(obj_cleanup_quit_Step_0)        \
+  EVENT(obj_init_level_Create_0)
 
 namespace game {
 MATCH_SCRIPTS(GAME_DECLARE_SCRIPT)

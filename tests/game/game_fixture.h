@@ -54,6 +54,12 @@ inline int64_t& ClockMs() {
   return ms;
 }
 
+// A map controller placed without running its Create event (which builds a
+// whole match), for tests that only need its variables.
+inline int32_t BareController() {
+  return Run_Room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id;
+}
+
 class GameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -210,7 +210,7 @@ TEST_F(Accessors, CountersScoresAndTeamScores) {
 TEST_F(Accessors, FriendlyFireTruthTable) {
   Run(Add_Client_To_List, {44444, "", 0, "no team", 0, 0, 0, 0, 0, 0, 0, 0, -1});
   int32_t level = -1;
-  As(self, [&] { level = InstanceCreate(0, 0, obj::obj_init_level); });
+  As(self, [&] { level = BareController(); });
   struct Case {
     double friendly, type, shooter, hit;
     int expected;
@@ -236,7 +236,7 @@ TEST_F(Accessors, TheTurkeyHolderIsTheVictimOfTheTurkeyGame) {
   EXPECT_EQ(Run(Get_Player_Comp_Holding_Turkey), Value(-1));  // no round controller
   int32_t level = -1, handler = -1;
   As(self, [&] {
-    level = InstanceCreate(0, 0, obj::obj_init_level);
+    level = BareController();
     handler = InstanceCreate(0, 0, obj::obj_game_type_handler);
   });
   Value player = Run(Create_Network_Player, {33333, 0, 0});

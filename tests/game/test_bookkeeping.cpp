@@ -15,7 +15,7 @@ class RoundIds : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    As(self, [&] { level = InstanceCreate(0, 0, obj::obj_init_level); });
+    As(self, [&] { level = BareController(); });
     Target(level, v::server_ammo_id) = 1;
     Target(level, v::server_mine_id) = 1;
   }
@@ -65,7 +65,7 @@ TEST_F(RoundIds, AllMineIdsTakenRefusesTheMineInsteadOfSearchingForever) {
 
 TEST_F(Bookkeeping, LobbySettingsConvertTheNumericOnes) {
   int32_t lobby = -1;
-  As(self, [&] { lobby = InstanceCreate(0, 0, obj::obj_init_level); });
+  As(self, [&] { lobby = BareController(); });
   Run(Lobby_Set_Vars, {lobby, "My game", "hello", "3", "600", "10", "8", "2", "secret", "30", 1, 0, 1, "2"});
   Run(Lobby_Add_Vars, {lobby, 1, "3", 0});
   struct Case {

@@ -6,6 +6,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {
@@ -251,6 +252,16 @@ TEST_F(CollisionGrid, ObjectExistsAtComparesWholePixels) {
 // The grid of a map room of the game package matches the map it was drawn
 // from: a cell is solid exactly where the map has a tile character.
 TEST_F(CollisionGrid, MapRoomGridMatchesItsMap) {
+  // The room's controller builds a match when the room starts: it needs the
+  // registry, the music emitter and the lobby's set-up.
+  Run(Client_Lists);
+  As(self, [] {
+    Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+    for (g::Global setup : {g::s_gtype, g::s_gtime, g::s_gvict, g::s_gplay, g::s_gmaps, g::s_gwarm, g::s_gfriendly,
+                            g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore}) {
+      Global(setup) = 0;
+    }
+  });
   StartRoom(room::map_icebox1, false);
   ASSERT_NE(Run_Room, nullptr);
   self = Run_Room->AddInstance(0, 0, -1);

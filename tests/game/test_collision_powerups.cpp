@@ -32,7 +32,7 @@ class Powerups : public GameTest {
         Call(bi::ds_list_add, Global(g::cl_comp_name), comp);
         Call(bi::ds_list_add, Global(g::cl_instance), comp == kClientA ? collector : -1);
       }
-      controller = InstanceCreate(0, 0, obj::obj_init_level);
+      controller = BareController();
       for (v::Instance list : kPendingLists) Target(controller, list) = Call(bi::ds_list_create);
       // The firing player, as the shot and projectile objects set it.
       Self(v::who_fired) = kClientA;

@@ -9,7 +9,7 @@ class HudAnnouncer : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    level = InstanceOf(BareController());
     announcer = InstanceOf(InstanceCreate(0, 0, obj::obj_audio_commentary));
   }
   void Queue(double sound, double withPrevious) { Run(Audio_Add_Comment, {sound, withPrevious}); }

@@ -51,7 +51,7 @@ class HudConsole : public HudTest {
     return added;
   }
   void StartMatch(bool cheats) {
-    CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    CInstance* level = InstanceOf(BareController());
     CInstance* player = InstanceOf(InstanceCreate(0, 0, obj::obj_player));
     As(player, [] {
       Self(v::weapons_max) = 2;
@@ -217,7 +217,7 @@ TEST_F(HudConsole, ForcedStartOnlyFromTheLobbyOrTheEndOfAMatch) {
 }
 
 TEST_F(HudConsole, KeyTogglesTheConsoleAndFrameRateIsSampledEvery15Steps) {
-  CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+  CInstance* level = InstanceOf(BareController());
   auto step = [&](bool key) {
     As(level, [&] { Self(v::contrl_active).Set(10, key ? 1 : 0); });
     As(console, [] { ksc_Object_obj_console_Step_0(SelfInstance(), SelfInstance()); });

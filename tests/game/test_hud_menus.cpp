@@ -18,7 +18,7 @@ class HudMenus : public HudTest {
       Global(g::computer_name) = 11111;
       Global(g::iamserver) = 1;
     });
-    level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    level = InstanceOf(BareController());
   }
   CInstance* Menu() {
     menu = InstanceOf(InstanceCreate(0, 0, obj::obj_ingame_options_new));

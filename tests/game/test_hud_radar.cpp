@@ -74,7 +74,7 @@ class HudRadar : public HudTest {
       Global(g::col_red1) = 255;
       Global(g::collision_array) = 0;
     });
-    level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    level = InstanceOf(BareController());
     As(level, [] { Self(v::is_team_game) = 0; });
     As(self, [&] {
       view = {Builtin(bv::view_xview).Real(), Builtin(bv::view_yview).Real(), Builtin(bv::view_wview).Real(),

@@ -47,7 +47,7 @@ class HudScoreBoard : public HudTest {
     });
   }
   CInstance* Match(double gameType) {
-    CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    CInstance* level = InstanceOf(BareController());
     As(level, [&] {
       Self(v::game_type) = gameType;
       Self(v::game_time_real) = 20;

@@ -62,7 +62,7 @@ TEST_F(HudScoreTable, EndOfMatchPromptAndHostRestart) {
   CInstance* state = InstanceOf(InstanceCreate(0, 0, obj::obj_game_state));
   As(state, [] { Self(v::end_of_game) = 1; });
   Register(1, "Alder", 0, 1);
-  CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+  CInstance* level = InstanceOf(BareController());
   As(level, [] { Self(v::game_type) = 1; });
   As(self, [] { Global(g::iamserver) = 0; });
   CInstance* client = Board();
@@ -95,7 +95,7 @@ TEST_F(HudScoreTable, FreeForAllListsByKillsEqualKillsInRegistryOrder) {
   Register(1, "Alder", 0, 5);
   Register(2, "Birch", 0, 9);
   Register(3, "Cedar", 0, 9);
-  CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+  CInstance* level = InstanceOf(BareController());
   As(level, [] { Self(v::game_type) = 1; });
   CInstance* board = Board();
   double x = 0;
@@ -110,7 +110,7 @@ TEST_F(HudScoreTable, TeamGameGroupsGreenThenRedWithTheScoreLine) {
   Register(2, "Birch", 0, 9);
   Register(3, "Cedar", 7, 9);  // neither team: not listed
   Register(4, "Dogwood", 0, 1);
-  CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+  CInstance* level = InstanceOf(BareController());
   As(level, [] { Self(v::game_type) = 2; });
   CInstance* board = Board();
   double x = 0;

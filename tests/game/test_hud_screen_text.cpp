@@ -19,7 +19,7 @@ class HudScreenText : public HudTest {
       Global(g::last_packet_timeout) = 3700;
       Global(g::last_packet_time) = 0;
     });
-    level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+    level = InstanceOf(BareController());
     player = InstanceOf(InstanceCreate(0, 0, obj::obj_player));
     As(level, [&] {
       Self(v::local_player) = Value(static_cast<double>(player->id));

@@ -61,7 +61,7 @@ class PlayerTest : public GameTest {
 
   // The level controller, with no controls active.
   CInstance* MakeLevel() {
-    CInstance* level = Create(0, 0, obj::obj_init_level);
+    CInstance* level = InstanceOf(BareController());
     As(level, [&] {
       for (int32_t i = 0; i < kControls; ++i) Self(v::contrl_active).Set(i, 0);
       Self(v::host_left) = 0;
@@ -160,7 +160,7 @@ TEST_F(PlayerTest, CreateSetsRoleStartingWeaponAndAmmunition) {
     if (c.menu) {
       menu = Create(0, 0, obj::obj_main_menu);
     } else {
-      levelHere = Create(0, 0, obj::obj_init_level);
+      levelHere = InstanceOf(BareController());
       Set(levelHere, v::game_rockets, c.rockets ? 1 : 0);
       Set(levelHere, v::game_crazy, c.crazy ? 1 : 0);
     }
