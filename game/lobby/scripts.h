@@ -6,10 +6,7 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-// Game_Arrays and Game_Arrays_Kill belong to the match flow (needs_match.cpp).
-#define LOBBY_SCRIPTS(SCRIPT) \
-  SCRIPT(Game_Arrays)         \
-  SCRIPT(Game_Arrays_Kill)
+#define LOBBY_SCRIPTS(SCRIPT)
 #define LOBBY_EVENTS(EVENT)         \
   EVENT(obj_serverlist_Create_0)    \
   EVENT(obj_serverlist_Destroy_0)   \

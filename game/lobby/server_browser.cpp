@@ -8,6 +8,7 @@
 // id, computer number and ports, a public port range that fits below 65536,
 // and while the punch-through table holds fewer than kMaxWaitingHosts hosts.
 #include "assets/resource_ids.h"
+#include "game/match/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/scripts.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
+#include "game/client_messages/scripts.h"
 #include "game/collision/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"

@@ -14,8 +14,7 @@
   SCRIPT(Clients_Vars)        \
   SCRIPT(Map_Get_Arrays)      \
   SCRIPT(Map_Get_Next)       \
-  SCRIPT(Respawn_Choose_Point) \
-  SCRIPT(Client_Respond_InGame_Reset)
+  SCRIPT(Respawn_Choose_Point)
 #define MATCH_EVENTS(EVENT)             \
   EVENT(obj_cleanup_ingame_Create_0)    \
   EVENT(obj_cleanup_ingame_Step_0)      \

@@ -28,7 +28,7 @@ class Mines : public GameTest {
       Global(g::last_packet_number) = 41;
       Global(g::cl_comp_name) = Call(bi::ds_list_create);
       for (double comp : {kHost, kClientA, kClientB}) Call(bi::ds_list_add, Global(g::cl_comp_name), comp);
-      controller = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+      controller = InstanceOf(BareController());
       mines = InstanceOf(InstanceCreate(0, 0, obj::obj_mines));
       radar = InstanceOf(InstanceCreate(0, 0, obj::obj_radar));
     });

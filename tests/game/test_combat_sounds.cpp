@@ -169,7 +169,7 @@ TEST_F(CombatSounds, GainForAllPlayersSkipsOtherEmittersAndFreedOnes) {
 
 TEST_F(CombatSounds, CommentsQueueOnlyWhileAMatchRuns) {
   Run(Audio_Add_Comment, {snd::snd_skull1, 0});  // no match yet: dropped
-  CInstance* level = InstanceOf(Create(0, 0, obj::obj_init_level));
+  CInstance* level = InstanceOf(BareController());
   CInstance* announcer = InstanceOf(Create(0, 0, obj::obj_audio_commentary));
   ASSERT_TRUE(level && announcer);
   Run(Audio_Add_Comment, {snd::snd_death1, 0});

@@ -172,7 +172,7 @@ TEST_F(WeaponsTest, CreateMakesEmptyListsAndCopiesTheMatchSettings) {
 }
 
 TEST_F(WeaponsTest, CreateTakesGoreAndSelfHarmFromTheLevelController) {
-  CInstance* level = InstanceOf(InstanceCreate(0, 0, obj::obj_init_level));
+  CInstance* level = InstanceOf(BareController());
   As(level, [] {
     Self(v::game_gore) = 0;
     Self(v::suicide_allow) = 1;
