@@ -153,7 +153,7 @@ TEST_F(ExtensionPackages, LibraryFunctionsBindAndAreCalledById) {
 TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {
   Load({Package("VexoGames", "test_extension.so", kExtensionFileLibrary, {Fn("maker_fn", 0, "zero_args", {})}),
         Package("Escape", "../save/evil.so", kExtensionFileLibrary, {Fn("escape_fn", 1, "zero_args", {})}),
-        Package("Scripts", "helpers.gml", kExtensionFileScripts, {Fn("script_fn", 2, "", {})})});
+        Package("Scripts", "helpers.ksc", kExtensionFileScripts, {Fn("script_fn", 2, "", {})})});
   EXPECT_EQ(Extension_FindFunction("maker_fn"), -1);
   EXPECT_EQ(Extension_Package(0), nullptr);
   bool found = false;
