@@ -35,7 +35,9 @@ function(vm_test name)
   # parsing before they reach the generated test file; each round eats one
   # level of escaping.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
-  set(T_ENV "VELMORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELMORANT_BINARY_DIR=${PROJECT_BINARY_DIR}" ${T_ENVIRONMENT})
+  # Broadcasts of every test stay on the loopback network.
+  set(T_ENV "VELMORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELMORANT_BINARY_DIR=${PROJECT_BINARY_DIR}"
+            "VELMORANT_BROADCAST=127.255.255.255" ${T_ENVIRONMENT})
   string(REPLACE ";" "\\\\\\\\\\\\\\;" T_ENV "${T_ENV}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."

@@ -21,6 +21,7 @@
 #include "runner/core/variables.h"
 #include "runner/data/ds.h"
 #include "runner/net/net_hooks.h"
+#include "runner/net/vx_socket.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/files/paths.h"
 #include "runner/shell/modules.h"
@@ -89,6 +90,7 @@ bool StartOnce() {
   detail::Scope scope(g_controller, g_controller);
   Global(g::computer_name) = kHost;
   Global(g::game_version) = "1.0";
+  Net_Config().broadcastAddress = 0x7FFFFFFFu;  // 127.255.255.255: nothing leaves the machine
   // What the game sets at start-up and players' events rely on.
   Global(g::volume_sfx) = 1;
   for (g::Global list : {g::cl_text_list, g::cl_tcol_list, g::cl_width_list}) Global(list) = Call(bi::ds_list_create);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -18,7 +19,17 @@ namespace {
 
 bool g_winsockStarted = false;
 int32_t g_lastResult = 0;
-NetConfig g_config;
+// The broadcast destination may come from the environment (a dotted IPv4
+// address in VELMORANT_BROADCAST): the test run points it at the loopback
+// network so that nothing is broadcast off the machine.
+NetConfig StartingConfig() {
+  NetConfig config;
+  if (const char* text = std::getenv("VELMORANT_BROADCAST")) {
+    if (auto ip = pn::ParseDotted(text)) config.broadcastAddress = *ip;
+  }
+  return config;
+}
+NetConfig g_config = StartingConfig();
 
 // The most datagrams one socket takes in one poll; the rest wait for the
 // next frame, so a flood cannot hold the frame.

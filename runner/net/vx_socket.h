@@ -52,7 +52,7 @@ struct NetConfig {
   bool nonBlockingConnect = false;   // network_set_config 1
   bool debug = false;                // -networkdebug: hex dumps of sent and received bytes
   // Destination of network_send_broadcast, host byte order. The limited
-  // broadcast address by default.
+  // broadcast address unless VELMORANT_BROADCAST names another.
   uint32_t broadcastAddress = 0xFFFFFFFFu;
 };
 NetConfig& Net_Config();

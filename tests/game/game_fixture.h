@@ -24,6 +24,7 @@
 #include "runner/core/variables.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/net/vx_socket.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/files/paths.h"
@@ -64,6 +65,8 @@ class GameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_Options.noErrorForm = true;
+    // The game's LAN discovery broadcasts: keep it on the loopback network.
+    Net_Config().broadcastAddress = 0x7FFFFFFFu;  // 127.255.255.255
     Runner_InstallModules();
     Variable_BuiltIn_Init();
     InitKSCFunctions();

@@ -1,5 +1,7 @@
 // UDP sockets and servers: datagrams between real sockets on 127.0.0.1, the
 // data event's map and buffer, the framing header and the socket table.
+#include <cstdlib>
+
 #include "net_test_support.h"
 
 using namespace nettest;
@@ -135,6 +137,14 @@ TEST_F(Udp, AnnouncedSizeIsLimitedToTheBytesReceived) {
   EXPECT_EQ(g_events[0].data, Bytes("abc"));
   EXPECT_EQ(g_events[1].size, 5);
   pn::Close(peer);
+}
+
+TEST(UdpConfig, BroadcastAddressComesFromTheEnvironment) {
+  // The test run sets VELMORANT_BROADCAST for every test process.
+  const char* text = std::getenv("VELMORANT_BROADCAST");
+  ASSERT_NE(text, nullptr);
+  ASSERT_STREQ(text, "127.255.255.255");
+  EXPECT_EQ(Net_Config().broadcastAddress, 0x7FFFFFFFu);
 }
 
 TEST_F(Udp, BroadcastReachesAServerOnTheLoopbackBroadcastAddress) {
