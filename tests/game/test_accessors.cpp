@@ -22,6 +22,14 @@ class Accessors : public GameTest {
   }
 };
 
+TEST_F(Accessors, KickNoticeNamesTheListedPlayerAndNoOneElse) {
+  MakeConsole();
+  Run(Message_Player_Kicked, {22222, "idle"});
+  Run(Message_Player_Kicked, {44444, "spam"});
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"[SERVER]: name22222 was kicked. Reason: idle",
+                                                      "[SERVER]:  was kicked. Reason: spam"}));
+}
+
 TEST_F(Accessors, LookupsByComputerNumberGiveTheirDefaultsForUnlistedNumbers) {
   ListSet(Global(g::cl_play_name), 2, 42);  // a name that is a number
   struct Case {
