@@ -299,7 +299,7 @@ TEST_F(CodeLink, ScriptsCompileOnlyAgainstScriptEntries) {
 TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   static CCode* built = nullptr;
   CCode block(-1, false);
-  block.name = "gml_Script_scr_b";
+  block.name = "ksc_Script_scr_b";
   block.vmBuffer = new VMBuffer{{1, 2, 3, 4}};
   block.localsCount = 3;
   block.argsCount = 1;
@@ -314,7 +314,7 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
     ASSERT_NE(event.vmBuffer, nullptr);
     EXPECT_NE(event.vmBuffer, block.vmBuffer);  // a copy: each object frees its own
     EXPECT_EQ(event.vmBuffer->bytes, block.vmBuffer->bytes);
-    EXPECT_STREQ(event.name, "gml_Script_scr_b");
+    EXPECT_STREQ(event.name, "ksc_Script_scr_b");
     EXPECT_EQ(event.localsCount, 3);
     EXPECT_EQ(event.argsCount, 1);
     CCode none(5, false);
@@ -322,7 +322,7 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
     RValue result = MakeUndefined();
     EXPECT_TRUE(Code_ExecuteEvent(kSelf, kOther, &event, &result, 0));
     EXPECT_TRUE(Code_ExecuteEvent(kSelf, kOther, &none, &result, 0));
-    EXPECT_EQ(ran, std::vector<std::string>{"gml_Script_scr_b"});
+    EXPECT_EQ(ran, std::vector<std::string>{"ksc_Script_scr_b"});
   }
 
   CScript script("scr_b");

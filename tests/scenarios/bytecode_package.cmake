@@ -27,7 +27,7 @@ endforeach()
 
 list(GET RUNNERS 1 bare)
 foreach(case "no_function;Unable to find function no_such_function" "bad_entry;CODE entry 0 lies outside the chunk"
-             "bad_string;CODE entry 0 (gml_Object_obj_hello_Create_0): "
+             "bad_string;CODE entry 0 (ksc_Object_obj_hello_Create_0): "
              "bad_index;Start-up error: bytecode: object obj_hello event 0/0: code index 7 names no CODE entry")
   list(GET case 0 name)
   list(GET case 1 expected)

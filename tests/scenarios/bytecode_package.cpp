@@ -82,7 +82,7 @@ bool Write(const std::string& folder, const Variant& v) {
   };
   // Code 0, the Create event: show_debug_message("hello"); scr_greet();
   // script_execute(scr_greet); game_end();
-  Block create{"gml_Object_obj_hello_Create_0", {}, {}};
+  Block create{"ksc_Object_obj_hello_Create_0", {}, {}};
   create.code.PushS(v.text).Conv(S, V);
   create.Call(v.printName, 1);
   create.code.Call(kVarBase + 0, 0).PopZ(V);
@@ -90,7 +90,7 @@ bool Write(const std::string& folder, const Variant& v) {
   create.Call("script_execute", 1);
   create.Call("game_end", 0);
   // Code 1, the script: show_debug_message("from script");
-  Block greet{"gml_Script_scr_greet", {}, {}};
+  Block greet{"ksc_Script_scr_greet", {}, {}};
   greet.code.PushS(1).Conv(S, V);
   greet.Call("show_debug_message", 1);
   Block* blocks[] = {&create, &greet};
