@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runner/core/console.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "tools/packer/package_writer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/sprite.h"
 #include "runner/gfx/batch.h"
-#include "runner/shell/package/vector_block.h"
+#include "runner/package/vector_block.h"
 
 namespace {
 

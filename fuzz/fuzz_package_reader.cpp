@@ -3,7 +3,7 @@
 //
 // Build and run (clang only), from the repository root:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/fuzz_package_reader.cpp runner/shell/package/package_reader.cpp \
+//     fuzz/fuzz_package_reader.cpp runner/package/package_reader.cpp \
 //     runner/core/console.cpp runner/core/memory.cpp platform/platform.cpp \
 //     $(pkg-config --cflags --libs sdl2) -o build/fuzz_package_reader
 //   mkdir -p build/fuzz_corpus && cp build/release/tests/packer/demo.win build/fuzz_corpus/
@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "runner/core/console.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 namespace {
 class NullConsole : public tagIConsole {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runner/shell/package/vector_block.h"
+#include "runner/package/vector_block.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace game {
 

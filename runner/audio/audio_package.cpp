@@ -3,7 +3,7 @@
 #include "runner/audio/audio.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/console.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 namespace {
 

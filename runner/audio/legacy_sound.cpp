@@ -11,7 +11,7 @@
 #include "runner/audio/audio_host.h"
 #include "runner/audio/mci.h"
 #include "runner/core/console.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

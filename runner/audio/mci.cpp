@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

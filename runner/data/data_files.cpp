@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runner/core/memory.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 std::vector<std::unique_ptr<CBackground>> g_backgrounds;

@@ -18,7 +18,7 @@
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 struct FreeTypeFace {
   FT_Library library = nullptr;

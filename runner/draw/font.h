@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runner/gfx/tpage.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 // 16 bytes, the layout of the package's glyph records.
 struct FontGlyph {

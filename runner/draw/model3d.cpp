@@ -15,7 +15,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
 #include "runner/gfx/view.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace pg = platform::gfx;
 

@@ -17,7 +17,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
 

@@ -17,7 +17,7 @@
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/window.h"
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"

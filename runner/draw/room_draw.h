@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD);
 // Particle depth reported when no particle system is drawn automatically.

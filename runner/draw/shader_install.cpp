@@ -5,7 +5,7 @@
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "runner/shell/startup.h"
 
 namespace {

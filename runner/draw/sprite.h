@@ -10,7 +10,7 @@
 
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/tpage.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 // An inclusive rectangle in pixels.
 struct IntRect {

@@ -14,7 +14,7 @@
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 bool Draw_ReadGameFile(const std::string& name, std::vector<uint8_t>* bytes) {
   const files::Folders& f = files::GetFolders();

@@ -24,7 +24,7 @@
 #include "runner/gfx/tpage.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace pg = platform::gfx;
 using namespace package;

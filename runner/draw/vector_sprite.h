@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runner/draw/sprite.h"
-#include "runner/shell/package/vector_block.h"
+#include "runner/package/vector_block.h"
 
 // The colour of a gradient at a ratio (0..255, clamped), ARGB.
 uint32_t VectorGradient_Sample(const std::vector<package::VectorStop>& stops, int32_t ratio);

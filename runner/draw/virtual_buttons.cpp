@@ -7,7 +7,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/window.h"
 #include "runner/world/frame.h"
 

@@ -15,7 +15,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 int32_t TextureScale = 1;
 

@@ -10,7 +10,7 @@
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/net/http.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runner/core/thread.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/services/device_builtins.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 #include "runner/world/script_list.h"
 
 namespace {

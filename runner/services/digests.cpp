@@ -8,7 +8,7 @@
 #include "runner/core/digest.h"
 #include "runner/core/utf8.h"
 #include "runner/services/service_routines.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runner/core/random.h"
 #include "runner/services/external.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 // ---- records ----
 

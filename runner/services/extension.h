@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runner/core/value.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 // An owned text that may be absent.
 class ExtensionText {

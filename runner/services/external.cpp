@@ -10,7 +10,7 @@
 #include "platform/dynlib.h"
 #include "runner/core/console.h"
 #include "runner/services/external_thunks.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

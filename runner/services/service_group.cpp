@@ -15,8 +15,8 @@
 #include "runner/services/iap.h"
 #include "runner/services/service_routines.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/files/paths.h"
-#include "runner/shell/package_loader.h"
+#include "runner/files/paths.h"
+#include "runner/app/package_loader.h"
 #include "runner/shell/timing.h"
 
 namespace {

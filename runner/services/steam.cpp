@@ -11,8 +11,8 @@
 #include "runner/net/async_requests.h"
 #include "runner/services/steam_internal.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/files/paths.h"
-#include "runner/shell/package_loader.h"
+#include "runner/files/paths.h"
+#include "runner/app/package_loader.h"
 
 namespace {
 

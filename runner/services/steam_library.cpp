@@ -3,7 +3,7 @@
 #include "platform/dynlib.h"
 #include "runner/core/console.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 const char* Steam_InitErrorText = nullptr;
 

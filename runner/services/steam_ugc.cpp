@@ -14,7 +14,7 @@
 #include "runner/services/steam.h"
 #include "runner/services/steam_internal.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/services/steam.h"
 #include "runner/services/steam_internal.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

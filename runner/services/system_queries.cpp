@@ -15,7 +15,7 @@
 #include "runner/services/service_routines.h"
 #include "runner/services/system_queries.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 namespace {
 

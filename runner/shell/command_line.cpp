@@ -13,7 +13,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 RunnerOptions g_Options;
 

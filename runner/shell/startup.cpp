@@ -15,7 +15,7 @@
 #include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 #include "runner/shell/game_loader.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"

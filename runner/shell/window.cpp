@@ -15,7 +15,7 @@
 #include "runner/gfx/device.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 
 namespace {
 

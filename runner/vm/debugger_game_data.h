@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 // The package whose string table the report sends; null: the package of the
 // current run.

@@ -7,7 +7,7 @@
 #include "runner/core/numeric.h"
 #include "runner/net/async_requests.h"
 #include "runner/net/socket_table.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/services/audio.h"
 #include "runner/world/physics_hooks.h"

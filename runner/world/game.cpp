@@ -9,7 +9,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/startup.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"

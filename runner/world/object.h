@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 class CCode;
 class CInstance;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/core/room_slots.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "runner/world/instance.h"
 
 class CCode;

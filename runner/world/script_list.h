@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "runner/core/code_link.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 class CInstance;
 

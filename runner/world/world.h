@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 // Builds the objects, rooms, sprite and background facts and the id counters
 // from a loaded package. The compiled code must be bound first (code objects

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "tools/packer/manifest.h"
 #include "tools/packer/map_grid.h"
 

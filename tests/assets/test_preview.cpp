@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "tools/packer/preview.h"
 
 namespace {

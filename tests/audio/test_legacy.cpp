@@ -6,7 +6,7 @@
 
 #include "audio_fixture.h"
 #include "runner/audio/mci.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 using namespace audiotest;
 

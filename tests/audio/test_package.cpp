@@ -5,8 +5,8 @@
 
 #include "audio_fixture.h"
 #include "runner/audio/audio_runner.h"
-#include "runner/shell/files/paths.h"
-#include "runner/shell/package/package.h"
+#include "runner/files/paths.h"
+#include "runner/package/package.h"
 #include "tools/packer/asset_tree.h"
 
 using namespace audiotest;

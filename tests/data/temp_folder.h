@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 inline std::filesystem::path UniqueTempFolder() {
   const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();

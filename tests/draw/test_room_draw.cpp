@@ -8,7 +8,7 @@
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "tests/world/world_fixture.h"
 
 using namespace wt;

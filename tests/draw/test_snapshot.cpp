@@ -7,7 +7,7 @@
 #include "draw_fixture.h"
 #include "runner/draw/motion_draw.h"
 #include "runner/draw/primitives.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 #include "tests/support/temp_save_area.h"
 
 using namespace drawtest;

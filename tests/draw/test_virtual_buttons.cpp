@@ -6,7 +6,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/device.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/window.h"
 #include "tests/draw/draw_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "runner/draw/font.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 
 namespace gametest {
 

@@ -12,7 +12,7 @@
 #include "image_fixtures.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/image_decode.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 #include "tests/support/temp_save_area.h"
 
 namespace {

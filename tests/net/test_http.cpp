@@ -14,7 +14,7 @@
 #include "runner/net/async_requests.h"
 #include "runner/net/http.h"
 #include "runner/net/http_builtins.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 using namespace nettest;
 

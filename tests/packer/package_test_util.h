@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "tools/packer/asset_tree.h"
 
 namespace pkgtest {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "package_test_util.h"
-#include "runner/shell/package/vector_block.h"
+#include "runner/package/vector_block.h"
 #include "tools/packer/image.h"
 
 using namespace pkgtest;

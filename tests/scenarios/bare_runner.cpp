@@ -1,8 +1,8 @@
 // The runner without the game's compiled code, for whole-program runs of
 // packages built from other asset trees (their code indices name no code of
 // the game, so the game's own program refuses them).
-#include "runner/shell/modules.h"
-#include "runner/shell/package_loader.h"
+#include "runner/app/modules.h"
+#include "runner/app/package_loader.h"
 #include "runner/shell/startup.h"
 
 int main(int argc, char** argv) {

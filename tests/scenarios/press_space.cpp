@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -12,7 +12,7 @@
 #include "runner/services/external.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/misc_group.h"
+#include "runner/app/misc_group.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/support/temp_save_area.h"
 

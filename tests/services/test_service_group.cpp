@@ -12,7 +12,7 @@
 #include "runner/net/async_requests.h"
 #include "runner/services/service_group.h"
 #include "runner/services/system_queries.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/startup.h"
 #include "tests/services/services_fixture.h"
 

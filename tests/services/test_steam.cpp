@@ -8,7 +8,7 @@
 #include "runner/data/buffer.h"
 #include "runner/services/steam_client.h"
 #include "runner/services/steam_library.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 #include "tests/services/steam_fixture.h"
 
 namespace {

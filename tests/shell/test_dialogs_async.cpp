@@ -2,12 +2,12 @@
 #include <thread>
 #include <vector>
 
-#include "builtin_call.h"
+#include "tests/shell/builtin_call.h"
 #include "platform/devices.h"
 #include "runner/data/ds.h"
 #include "runner/net/net.h"
 #include "runner/shell/dialogs_async.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/interaction_group.h"
 
 namespace {

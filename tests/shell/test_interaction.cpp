@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "builtin_call.h"
-#include "files_fixture.h"
+#include "tests/shell/builtin_call.h"
+#include "tests/files/files_fixture.h"
 #include "platform/devices.h"
-#include "runner/shell/files/highscore.h"
-#include "runner/shell/files/loadsave_file.h"
-#include "runner/shell/input/io.h"
+#include "runner/files/highscore.h"
+#include "runner/files/loadsave_file.h"
+#include "runner/input/io.h"
 #include "runner/shell/interaction_group.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/gfx/device.h"
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/shell/window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "runner/core/value.h"
 #include "runner/data/ds.h"
-#include "runner/shell/files/ini_file.h"
+#include "runner/files/ini_file.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "audio_check.h"
 #include "runner/core/console.h"
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "sound_table.h"
 #include "tools/packer/asset_tree.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 
 class TempSaveArea {
  public:

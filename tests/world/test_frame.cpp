@@ -1,6 +1,6 @@
 // The frame's stage order and its dispatch rules, checked through the log of
 // (event type, subtype, event object, self id) that every handler writes.
-#include "runner/shell/input/io.h"
+#include "runner/input/io.h"
 #include "runner/world/timeline.h"
 #include "world_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "runner/core/builtin_vars.h"
 #include "runner/data/buffer.h"
-#include "runner/shell/files/paths.h"
+#include "runner/files/paths.h"
 #include "runner/world/game_group.h"
 #include "runner/world/game_save.h"
 #include "world_fixture.h"

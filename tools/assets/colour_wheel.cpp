@@ -6,7 +6,7 @@
 #include "runner/core/number_builtins.h"
 #include "runner/core/value.h"
 #include "runner/data/ds.h"
-#include "runner/shell/files/ini_file.h"
+#include "runner/files/ini_file.h"
 
 namespace colour_wheel {
 

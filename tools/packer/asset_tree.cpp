@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "runner/shell/package/vector_block.h"
+#include "runner/package/vector_block.h"
 #include "tools/packer/image.h"
 #include "tools/packer/map_grid.h"
 #include "tools/packer/physics_fields.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 namespace packer {
 

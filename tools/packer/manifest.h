@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "tools/packer/asset_tree.h"
 
 namespace packer {

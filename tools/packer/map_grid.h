@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 struct json_object;
 

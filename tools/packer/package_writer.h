@@ -1,5 +1,5 @@
 // Serialises a package::Game into a FORM block, byte for byte as
-// runner/shell/package reads it: the chunks in the stored order, every record
+// runner/package reads it: the chunks in the stored order, every record
 // 4-byte aligned, strings gathered into STRG and texture-page references
 // written as the offsets of their TPAG entries.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 namespace packer {
 

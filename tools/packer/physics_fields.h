@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 
 struct json_object;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "runner/shell/package/package.h"
+#include "runner/package/package.h"
 #include "tools/packer/image.h"
 
 namespace packer {

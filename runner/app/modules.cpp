@@ -1,0 +1,399 @@
+#include "runner/app/modules.h"
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/devices.h"
+#include "runner/audio/audio.h"
+#include "runner/audio/audio_builtins.h"
+#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_runner.h"
+#include "runner/audio/audio_services.h"
+#include "runner/core/builtin_vars.h"
+#include "runner/core/code_link.h"
+#include "runner/core/console.h"
+#include "runner/core/constants.h"
+#include "runner/core/dates.h"
+#include "runner/core/function_table.h"
+#include "runner/core/math_group.h"
+#include "runner/core/memory.h"
+#include "runner/core/variables.h"
+#include "runner/data/buffer.h"
+#include "runner/data/buffer_builtins.h"
+#include "runner/data/ds.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/data/json.h"
+#include "runner/draw/d3d_group.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/text.h"
+#include "runner/draw/shader_install.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/surface.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/readback.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/view.h"
+#include "runner/gfx/window.h"
+#include "runner/net/net.h"
+#include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_install.h"
+#include "runner/services/extension.h"
+#include "runner/services/service_group.h"
+#include "runner/vm/debugger.h"
+#include "runner/vm/debugger_wire.h"
+#include "runner/world/commands.h"
+#include "runner/world/game.h"
+#include "runner/app/action_group.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/dialogs_async.h"
+#include "runner/shell/error_report.h"
+#include "runner/files/file_group.h"
+#include "runner/files/highscore.h"
+#include "runner/files/paths.h"
+#include "runner/app/graphics_glue.h"
+#include "runner/input/gamepad.h"
+#include "runner/input/io.h"
+#include "runner/shell/interaction_group.h"
+#include "runner/app/misc_group.h"
+#include "runner/app/package_loader.h"
+#include "runner/shell/profiler.h"
+#include "runner/app/resource_group.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
+#include "runner/shell/window.h"
+#include "runner/vm/vm.h"
+#include "runner/world/frame.h"
+#include "runner/world/instance.h"
+#include "runner/world/script_list.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
+
+namespace {
+
+int BuiltinCount() { return Function_Count(); }
+const char* BuiltinName(int index) {
+  const RFunction* f = Function_Entry(index);
+  return f ? f->name : nullptr;
+}
+const ProfilerNameSource kProfilerNames{BuiltinCount, BuiltinName, nullptr, nullptr};
+
+void RegisterConstants() { Code_Constant_Init(g_Options.steamMode); }
+void PrepareTempFolder() { TempDirectory_Init(); }
+void RemoveTempFolder() { TempDirectory_Remove(); }
+void ClearHighscores() { Highscores().Clear(); }
+void SaveHighscores() { Highscores().Save(); }
+
+// The Misc group, then the platform groups this runner answers with stubs.
+void RegisterMiscGroup() {
+  InitMiscFunctions(g_Options.steamMode);
+  InitWin8Functions();
+  InitPushFunctions();
+}
+
+void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
+
+// The interpreter reaches scripts, extensions and the message pump through
+// these services; it runs every code object that carries bytecode.
+void StartInterpreter() {
+  VMServices services;
+  services.scriptCode = [](int32_t index, const char** name) -> CCode* {
+    CScript* script = Script_Data(index);
+    if (!script) return nullptr;
+    if (name) *name = script->Name();
+    return script->GetCode();
+  };
+  services.extensionCall = [](int32_t id, int32_t argc, RValue* args, RValue* result) {
+    Extension_Call(id, argc, args, result);
+  };
+  services.instanceId = [](CInstance* instance) { return instance->id; };
+  services.packageString = [](int32_t index) -> const char* {
+    const package::Package* pkg = CurrentPackage();
+    if (!pkg || index < 0 || static_cast<size_t>(index) >= pkg->game().strings.size()) return nullptr;
+    return pkg->game().strings[static_cast<size_t>(index)].c_str();
+  };
+  services.processMessages = ProcessMessages;
+  VM_SetServices(services);
+  VM_TraceSwitch = g_Options.trace;
+  VM_Init();
+}
+
+// Buffer save and load groups run as entries of the asynchronous request list.
+int32_t PostDataRequest(DataAsyncRequest* request) {
+  auto* record = new HTTP_REQ_CONTEXT(
+      nullptr, 0,
+      [](HTTP_REQ_CONTEXT*, void* user, int32_t* map) { return static_cast<DataAsyncRequest*>(user)->Result(map); },
+      [](HTTP_REQ_CONTEXT* r) { delete static_cast<DataAsyncRequest*>(r->userData); }, request, true);
+  record->step = [](HTTP_REQ_CONTEXT* r) {
+    static_cast<DataAsyncRequest*>(r->userData)->Step();
+    r->status = ASYNC_FINISHED;
+  };
+  request->id = record->id;
+  return record->id;
+}
+
+void ShutdownNetworking() {
+  Debug_Shutdown();
+  Dialogs_Shutdown();
+  Net_Shutdown();
+  Buffer_ResetAsyncGroups();
+  Buffer_DeleteAll();
+  Ds_DestroyAll();
+}
+
+void RegisterFileGroup() {
+  File_SetParameters(CommandLine_Parameters());
+  FileGroupExtras extras;
+  extras.httpPostString = F_HttpPostString;
+  extras.httpGet = F_HttpGet;
+  extras.httpGetFile = F_HttpGetFile;
+  extras.httpRequest = F_HttpRequest;
+  extras.jsonEncode = F_JsonEncode;
+  extras.jsonDecode = F_JsonDecode;
+  Function_File_Init(extras);
+}
+
+void StartInput() {
+  platform::SetDialogsHeadless(g_Options.noConsoleEcho);  // -headless: no display to show dialogs on
+  IOOptions io;
+  if (g_Options.playback) io.playbackFile = g_Options.recordFile;
+  else if (g_Options.recording) io.recordFile = g_Options.recordFile;
+  IO_Init(io);
+  IO_SetMessagePump(ProcessMessages);
+}
+
+// The audio table with -noaudio taken into account before the device opens.
+void StartAudio() {
+  // Headless runs are never heard: they use the sound library's silent device.
+  if (g_Options.noConsoleEcho) setenv("ALSOFT_DRIVERS", "null", 0);
+  Audio_SetDisabled(g_Options.audioOff);
+  Audio_ServiceTable().legacyInitModule();
+}
+
+int32_t CurrentRoomSpeed() { return Run_Room ? Run_Room->speed : 0; }
+
+void InstallAudio() {
+  static AudioServiceTable table = Audio_ServiceTable();
+  table.legacyInitModule = StartAudio;
+  Audio_InstallServices(&table);
+  Audio_InstallRunnerServices();
+  AudioHost host;
+  host.roomSpeed = CurrentRoomSpeed;
+  host.errorShow = ReportNonFatal;
+  AudioHost_Install(host);
+  Runner_SetGroupRegistrar(KscGroup::Sound, InitSoundFunctions);
+}
+
+// The frame's window-side services: the mouse in room coordinates through the
+// views drawn last frame, the joystick events, and whether the window is active.
+void MouseRoomPosition(float* x, float* y) {
+  int32_t rx = 0, ry = 0;
+  Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
+                            &rx, &ry);
+  *x = static_cast<float>(rx);
+  *y = static_cast<float>(ry);
+}
+void PollJoysticks() { Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); }); }
+bool WindowActive() { return AppActive != 0; }
+
+void SetViewMouseArea(int32_t view, float xport, float yport, float wport, float hport, float xview, float yview,
+                      float wview, float hview, float angle, int32_t surface) {
+  Window_SetViewMapping(view, xport, yport, wport, hport, xview, yview, wview, hview, angle, surface);
+}
+void ClearViewMouseArea(int32_t view) { Window_ClearViewMapping(view); }
+
+// The keyboard and mouse-button variables read the input module's frame copy.
+void InstallInputVariables() {
+  BuiltinVarHooks& h = BuiltinVar_Hooks();
+  h.mouseButton = [] { return IO_CurrentButton(0); };
+  h.setMouseButton = [](int32_t b) { IO_SetCurrentButton(b, 0); };
+  h.mouseLastButton = [] { return IO_LastButton(0); };
+  h.setMouseLastButton = [](int32_t b) { IO_SetLastButton(b, 0); };
+  h.keyboardKey = IO_GetCurrentKey;
+  h.setKeyboardKey = IO_SetCurrentKey;
+  h.keyboardLastKey = IO_GetLastKey;
+  h.setKeyboardLastKey = IO_SetLastKey;
+  h.keyboardLastChar = IO_GetLastChar;
+  h.setKeyboardLastChar = IO_SetLastChar;
+  h.keyboardString = [] {
+    static std::string text;
+    text = IO_GetInputString();
+    return text.c_str();
+  };
+  h.setKeyboardString = [](const char* text) { IO_SetInputString(text ? text : ""); };
+}
+
+void InstallWindowServices() {
+  static FrameServiceTable frame;
+  frame = FrameServices();
+  frame.mouseRoomPosition = MouseRoomPosition;
+  frame.joystickPoll = PollJoysticks;
+  frame.gameWindowActive = WindowActive;
+  Frame_InstallServices(&frame);
+  g_RoomDrawServices.setViewMouseArea = SetViewMouseArea;
+  g_RoomDrawServices.clearViewMouseArea = ClearViewMouseArea;
+}
+
+// The drawing state the debugger shows: the first eight cached render
+// states, the draw colour (alpha, red, green, blue from the top byte down),
+// the draw alpha and whether 3D mode is on.
+void WriteRunnerState(DebugWriter& out) {
+  for (uint32_t state = 1; state <= 8; ++state) out.U32(g_RenderStateManager.GetRenderState(state));
+  out.U32(Draw_CurrentARGB());
+  out.U32(static_cast<uint32_t>(Draw_CurrentAlphaByte()));
+  out.U32(Mode3D ? 1 : 0);
+}
+
+// The thread that owns the graphics device.
+std::thread::id g_graphicsThread;
+
+// One surface's (kind 0) or texture's pixels for the debugger: false when
+// there is no device or no such thing, or the read fails. The device is
+// touched only from its own thread, never from the debugger's keep-alive
+// thread while a dialog blocks the main thread.
+bool WritePixels(DebugWriter& out, int32_t id, int32_t kind) {
+  if (std::this_thread::get_id() != g_graphicsThread) return false;
+  int32_t texture = kind == 0 ? (Surface_Exists(id) ? Surface_GetTexture(id) : -1) : id;
+  int32_t surface = kind == 0 ? id : -1;
+  TextureSlot* slot = texture >= 0 ? GR_Texture_GetSlot(texture) : nullptr;
+  if (!slot || !slot->record) return false;
+  GraphicsFlush();
+  int32_t w = slot->width, h = slot->height;
+  uint8_t* pixels = kind == 0 ? GR_Surface_ReadPixels(slot->record, 0, 0, w, h)
+                              : GR_Surface_ReadPixelsWhole(slot->record, 0, 0, w, h);
+  if (!pixels) return false;
+  uint32_t bytes = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
+  out.S32(texture);
+  out.S32(surface);
+  out.U32(static_cast<uint32_t>(w));
+  out.U32(static_cast<uint32_t>(h));
+  out.U32(bytes);
+  out.Raw(pixels, bytes);
+  KW_FREE(pixels);
+  return true;
+}
+
+// The remote-debugger link: made at start-up only when -debug asks for it.
+void StartDebugger() {
+  DebugLinkSettings& s = Debug_Settings();
+  s.enabled = g_Options.debugMode;
+  s.bindAddress = g_Options.debugAddress;
+  s.port = g_Options.debugPort;
+  s.waitForDebugger = g_Options.debugWait;
+  s.ping = !g_Options.debugPingAddress.empty();
+  s.pingAddress = g_Options.debugPingAddress;
+  s.pingPort = g_Options.debugPingPort;
+  g_graphicsThread = std::this_thread::get_id();
+  DebugHostHooks host;
+  host.bringWindowToFront = GR_Window_BringToFront;
+  host.writeRunnerState = WriteRunnerState;
+  host.writePixels = WritePixels;
+  host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
+  host.setPacing = [](bool on) { g_SleepEnabled = on; };
+  host.setFramesPaused = [](bool paused) { Run_Paused = paused; };
+  host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
+  host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
+  host.mouseDown = [] { return IO_ButtonDown(1, 0); };
+  host.mouseInRoom = MouseRoomPosition;
+  host.processMessages = ProcessMessages;
+  host.enterFirstRoom = StartGame;
+  host.restartGame = Command_GameRestart;
+  Debug_SetHostHooks(host);
+  Debug_InitRemoteInterface();
+}
+
+// A modal dialog blocks the main thread: a connected debugger is polled from
+// a thread of its own meanwhile.
+bool g_keepAliveStarted = false;
+void ModalBegin() {
+  g_keepAliveStarted = Debug_IsConnected();
+  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
+}
+void ModalEnd() {
+  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
+  g_keepAliveStarted = false;
+}
+
+void InstallDebugger() {
+  Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger);
+  Interaction_SetModalHooks({ModalBegin, ModalEnd});
+  Error_SetDebugger([](const std::string& text) { return Debug_ReportError(text.c_str()); });
+  Frame_SetDebuggerTick(Debug_Tick);
+  Run_SetFirstRoomHold(Debug_WaitingForDebugger);
+}
+
+// draw_highscore writes with the current font, colour and alignment.
+void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
+float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
+
+}  // namespace
+
+void Runner_InstallModules() {
+  Runner_InstallRuntimeModules();
+  Runner_InstallGraphics();
+  World_Install();
+  Draw_Install();
+  Interaction_SetTextDrawer({DrawHighscoreText, HighscoreTextWidth});
+  D3D_Install();
+  Shaders_Install();
+  Physics_InstallIntoWorld();
+  InstallWindowServices();
+  InstallDebugger();
+  Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
+  InstallAudio();
+  Services_Install();
+  // A run that ends early (the headless end, a fatal error) still frees the
+  // game's world and closes the sound device.
+  Runner_AddExitFlush(World_Free);
+  Runner_AddExitFlush([] { AudioServices().legacyQuit(); });
+}
+
+void Runner_InstallRuntimeModules() {
+  // fps: the frames counted in the last whole second of the main loop.
+  BuiltinVar_Hooks().fps = [] { return g_Pacing.fps; };
+  Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
+  Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
+  Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
+  Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
+  Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
+  Runner_SetGroupRegistrar(KscGroup::Action, InitActionFunctions);
+  Runner_SetGroupRegistrar(KscGroup::Resource, InitResourceFunctions);
+  Runner_SetGroupRegistrar(KscGroup::Misc, RegisterMiscGroup);
+  Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
+  Runner_SetGroupRegistrar(KscGroup::DataStructures, InitDSFunctions);
+  Runner_SetGroupRegistrar(KscGroup::Buffers, InitBufferFunctions);
+  Data_SetAsyncPoster(PostDataRequest);
+  Runner_AddArgumentCheckRebind(SetCheckedMode);
+  Runner_SetHook(RunnerHook::FreeNetworking, ShutdownNetworking);
+  NetHooks net;
+  net.reportError = ReportNonFatal;
+  net.now = Timing_Time;
+  Net_SetHooks(net);
+
+  Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
+  Runner_SetHook(RunnerHook::InputInit, StartInput);
+  InstallInputVariables();
+  Runner_SetHook(RunnerHook::InputShutdown, IO_End);
+  Runner_SetHook(RunnerHook::FreeOpenFiles, File_Shutdown);
+
+  Runner_SetHook(RunnerHook::TempFolderPrepare, PrepareTempFolder);
+  Runner_SetHook(RunnerHook::ConstantsRegister, RegisterConstants);
+  Runner_SetHook(RunnerHook::HighScoreDefaults, ClearHighscores);
+  Runner_SetHook(RunnerHook::GlobalVariableFlags, Variable_Global_InitFlags);
+
+  Runner_SetHook(RunnerHook::HighScoreSave, SaveHighscores);
+  Runner_SetHook(RunnerHook::FreeConstants, Code_Constant_Free);
+  Runner_SetHook(RunnerHook::FreeFunctionTable, Function_Free);
+  Runner_SetHook(RunnerHook::FreeCompiledCode, Code_TableFree);
+  Runner_SetHook(RunnerHook::RemoveTempFolder, RemoveTempFolder);
+  Runner_SetHook(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
+  Runner_SetHook(RunnerHook::VmInit, StartInterpreter);
+  Runner_SetHook(RunnerHook::FreeVm, VM_Free);
+
+  // A fatal runtime error must not lose the table the player just entered.
+  Runner_AddExitFlush(SaveHighscores);
+  Runner_AddExitFlush(File_Shutdown);
+  Profiler_SetNameSource(&kProfilerNames);
+}

@@ -1,0 +1,292 @@
+#include "runner/app/package_loader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/core/console.h"
+#include "runner/core/variables.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/texture.h"
+#include "runner/shell/command_line.h"
+#include "runner/files/ini_file.h"
+#include "runner/files/paths.h"
+#include "runner/input/io.h"
+#include "runner/shell/timing.h"
+#include "runner/shell/window.h"
+#include "runner/input/gamepad.h"
+#include "runner/audio/audio_runner.h"
+#include "runner/draw/room_draw.h"
+#include "runner/services/extension.h"
+#include "runner/core/function_table.h"
+#include "runner/vm/bytecode_package.h"
+#include "runner/vm/vm.h"
+#include "runner/world/object_base.h"
+#include "runner/world/world.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/services/integrations.h"
+#include "runner/shell/startup.h"
+
+namespace {
+
+std::optional<package::Package> g_package;
+std::string g_path;
+CodeLinkDescriptor* g_codeDescriptor = nullptr;
+// The code objects of a game shipped as bytecode, by code index.
+BytecodeProgram g_program;
+
+bool IsReadableFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool Load(const std::string& gamePath) {
+  DebugConsole->Output("RunnerLoadGame: %s\n", gamePath.c_str());
+  g_package.reset();
+  if (gamePath.empty()) {
+    DebugConsole->Output("No game package found: nothing to run.\n");
+    return false;
+  }
+  if (!IsReadableFile(gamePath)) {
+    ShowMessage(("Unable to find game!!: " + gamePath).substr(0, 1023).c_str());
+    return false;
+  }
+  g_path = gamePath;
+  return true;
+}
+
+// Pads are offered to the game only when its package enables them.
+constexpr uint64_t kFeatureGamepads = 1u << 2;
+
+// The header pass (which registers the built-in groups); the chunk pass runs
+// later, in LoadGameData, after the window and the device exist.
+bool ReadHeader(GameHeaderInfo* header) {
+  package::Package_SetHooks(package::LoadHooks{InitKSCFunctions});
+  std::vector<uint8_t> bytes;
+  if (!LoadSave_ReadWholeFile(g_path, bytes)) {
+    DebugConsole->Output("Failed to load the game\nFORM: the file cannot be read\n");
+    return false;
+  }
+  package::LoadResult result = package::ReadPackageHeader(bytes);
+  if (!result.ok()) return false;
+  g_package = std::move(result.package);
+  const package::Header& h = g_package->game().header;
+  header->windowWidth = static_cast<int>(h.windowWidth);
+  header->windowHeight = static_cast<int>(h.windowHeight);
+  header->infoFlags = h.infoFlags;
+  header->displayName = h.displayName;
+  header->gameName = h.gameName;
+  header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
+  Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);
+  BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
+  return true;
+}
+
+// options.ini beside the package: the [Windows] keys (the command line wins)
+// and the on-screen virtual buttons.
+void ApplyOptionsIni() {
+  const std::optional<std::string> path = package::OptionsIniPath(g_path);
+  std::vector<uint8_t> bytes;
+  if (!path || !LoadSave_ReadWholeFile(*path, bytes)) return;
+  const std::string text(bytes.begin(), bytes.end());
+  DebugConsole->Output("%s file contents: %s\n", path->c_str(), text.c_str());
+  const IniFile ini = IniFile::FromString(text);
+  WindowsCommandLine given;
+  given.vertexBufferMethodGiven = g_Options.vertexBufferMethodSet;
+  given.manualVsync = g_Options.manualVsync;
+  given.sleepMarginGiven = g_Options.sleepMarginSet;
+  WindowsOptions options;
+  options.vertexBufferMethod = VertexBufferMethod;
+  options.alternateSyncMethod = AlternateSync;
+  options.sleepMarginMs = g_Options.sleepMargin;
+  OptionsIni_ApplyWindows(ini, given, options);
+  CreateTexturesOnDemand = options.createTexturesOnDemand;
+  VertexBufferMethod = options.vertexBufferMethod;
+  AlternateSync = options.alternateSyncMethod;
+  g_Options.sleepMargin = options.sleepMarginMs;
+  Timing_SetSleepMargin(options.sleepMarginMs);
+  IO_ReadVirtualButtonsIni(ini);
+}
+
+// Tells whether a code index names code of the expected kind; false with the
+// reason in *why otherwise.
+using CodeIndexCheck = bool (*)(int32_t index, CodeKind kind, std::string* why);
+
+// Every code index of the package must name code of its kind: a package built
+// with another script table would otherwise run the wrong code.
+void CheckCodeIndices(const package::Game& game, CodeIndexCheck valid, std::vector<std::string>* errors) {
+  auto check = [errors, valid](int32_t index, CodeKind kind, const std::string& owner) {
+    std::string why;
+    if (index >= 0 && !valid(index, kind, &why)) errors->push_back(owner + ": " + why);
+  };
+  for (const auto& script : game.scripts) {
+    if (script) check(script->codeIndex, CodeKind::Script, "script " + script->name);
+  }
+  for (const auto& object : game.objects) {
+    if (!object) continue;
+    for (size_t type = 0; type < object->events.size(); ++type) {
+      for (const package::Event& e : object->events[type]) {
+        check(e.codeIndex, CodeKind::Event,
+              "object " + object->name + " event " + std::to_string(type) + "/" + std::to_string(e.subtype));
+      }
+    }
+  }
+  for (const auto& room : game.rooms) {
+    if (!room) continue;
+    check(room->creationCode, CodeKind::Event, "room " + room->name);
+    for (const package::InstanceDef& i : room->instances) {
+      check(i.creationCode, CodeKind::Event, "room " + room->name + " instance " + std::to_string(i.id));
+    }
+  }
+  for (const auto& timeline : game.timelines) {
+    if (!timeline) continue;
+    for (const package::Moment& m : timeline->moments) {
+      check(m.codeIndex, CodeKind::Event, "timeline " + timeline->name + " moment " + std::to_string(m.time));
+    }
+  }
+}
+
+void ReportStartupErrors(const char* what, const std::vector<std::string>& errors) {
+  for (const std::string& e : errors) {
+    DebugConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+    OutputConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+  }
+}
+
+// The object holding the game's globals, sized for the larger of the slot counts.
+void MakeGlobalsObject(int32_t instanceCount, int32_t globalCount) {
+  if (!Variable_Global_Object()) {
+    Variable_Global_SetObject(VXObjectBase::Allocate(std::max(instanceCount, globalCount), KIND_UNSET));
+  }
+}
+
+// Binds the compiled code's variable and built-in names (every built-in group
+// has registered by now), checks the package's code indices against it and
+// makes the object holding the game's globals.
+bool BindCompiledCode() {
+  CodeLinkDescriptor* d = g_codeDescriptor;
+  if (!d) return true;
+  std::vector<std::string> errors;
+  if (Code_BindLinks(d, &errors)) {
+    CheckCodeIndices(
+        g_package->game(),
+        [](int32_t index, CodeKind kind, std::string* why) { return Code_ScriptLinkFor(index, kind, why) != nullptr; },
+        &errors);
+  }
+  if (!errors.empty()) {
+    Code_ClearDescriptor();
+    ReportStartupErrors("compiled code", errors);
+    return false;
+  }
+  MakeGlobalsObject(d->instanceCount, d->globalCount);
+  return true;
+}
+
+const CCode* BytecodeOf(int32_t codeIndex) {
+  if (codeIndex < 0 || static_cast<size_t>(codeIndex) >= g_program.codes.size()) return nullptr;
+  return g_program.codes[static_cast<size_t>(codeIndex)].get();
+}
+
+// A game shipped as bytecode: binds the names of VARI and FUNC into the code
+// (every built-in group has registered by now) and builds the code objects
+// that scripts, events, moments and creation code take by code index.
+bool LoadBytecode() {
+  package::Game& game = g_package->game();
+  BytecodeChunks chunks;
+  chunks.codeOffset = game.code.offset;
+  chunks.codeLength = game.code.length;
+  chunks.variOffset = game.variables.offset;
+  chunks.variLength = game.variables.length;
+  chunks.funcOffset = game.functions.offset;
+  chunks.funcLength = game.functions.length;
+  chunks.format = game.header.format;
+  VMVerifyLimits limits;
+  limits.strings = static_cast<int32_t>(game.strings.size());
+  limits.functions = Function_Count();
+  limits.scripts = static_cast<int32_t>(game.scripts.size());
+  std::string error;
+  if (!Bytecode_Load(g_package->writableBytes(), chunks, limits, &g_program, &error)) {
+    DebugConsole->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
+    OutputConsole->Output("Start-up error: bytecode: %s\n", error.c_str());
+    return false;
+  }
+  std::vector<std::string> errors;
+  CheckCodeIndices(
+      game,
+      [](int32_t index, CodeKind, std::string* why) {
+        if (BytecodeOf(index)) return true;
+        *why = "code index " + std::to_string(index) + " names no CODE entry (the chunk has " +
+               std::to_string(g_program.codes.size()) + ")";
+        return false;
+      },
+      &errors);
+  if (!errors.empty()) {
+    g_program = BytecodeProgram{};
+    ReportStartupErrors("bytecode", errors);
+    return false;
+  }
+  VM_SetDefaultLocalsCount(g_program.localCount);
+  Code_SetBytecodeSource(BytecodeOf);
+  MakeGlobalsObject(g_program.instanceCount, g_program.globalCount);
+  return true;
+}
+
+bool LoadGameData() {
+  if (!g_package) return false;
+  ApplyOptionsIni();
+  if (g_package->ProcessChunks()) return false;
+  Extension_Load(g_package->game().extensions);
+  // Bytecode carries its own names: the compiled code's links are not bound.
+  if (g_package->game().HasBytecode()) {
+    if (!LoadBytecode()) return false;
+  } else if (!BindCompiledCode()) {
+    return false;
+  }
+  Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
+  return true;
+}
+
+// Builds the game's objects, rooms and resources from the package: the world
+// first, then the texture pages, sprites and backgrounds, then the sounds.
+bool PrepareGame() {
+  if (!g_package) return false;
+  DebugConsole->Output("Extension_Prepare() \n");
+  if (!Extension_Prepare()) {
+    ShowMessage("Failed to prepare extension packages.");
+    return false;
+  }
+  if (!World_PrepareGame()) return false;
+  Window_SetColour(g_package->game().options.windowColour);
+  Draw_PrepareGame(*g_package);
+  Audio_StartGame(g_package->game());
+  return true;
+}
+
+void FreeGameState() {
+  g_package.reset();
+  g_path.clear();
+  if (VXObjectBase* globals = Variable_Global_Object()) {
+    Variable_Global_SetObject(nullptr);
+    VXObjectBase::Free(globals);
+    VXObjectBase::FreePool();
+  }
+  Code_ClearDescriptor();
+  Code_SetBytecodeSource(nullptr);
+  g_program = BytecodeProgram{};
+}
+
+const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};
+
+}  // namespace
+
+const GameLoaderTable& PackageGameLoader() { return kTable; }
+void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_codeDescriptor = descriptor; }
+package::Package* CurrentPackage() { return g_package ? &*g_package : nullptr; }

@@ -1,0 +1,17 @@
+// Start-up's game loader over the package reader: finds the package file,
+// reads it, and hands the header to the start-up sequence.
+#pragma once
+
+#include "runner/core/code_link.h"
+#include "runner/shell/game_loader.h"
+#include "runner/package/package.h"
+
+// The loader table the program installs.
+const GameLoaderTable& PackageGameLoader();
+// The package of the current run (null before it is read and after the run).
+package::Package* CurrentPackage();
+
+// The compiled game code the loader binds after reading the package (null: a
+// game without compiled code). The program sets it before Runner_Main; a link
+// that does not bind is a start-up error naming it.
+void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor);

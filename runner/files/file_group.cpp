@@ -1,0 +1,893 @@
+#include "runner/files/file_group.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "platform/process.h"
+#include "runner/core/args.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/memory.h"
+#include "runner/core/string_builtins.h"
+#include "runner/files/ini_file.h"
+#include "runner/files/loadsave_file.h"
+#include "runner/files/paths.h"
+
+namespace {
+
+constexpr int kMaxFiles = 32;  // ids 1..31
+constexpr size_t kUnzipEntryLimit = 256u * 1024u * 1024u;
+
+struct OpenFile {
+  std::string path;
+  int mode = 0;  // binary: 0 read, 1 write, 2 read and write; text: 1 reading, 2 writing
+  LoadSaveFile* file = nullptr;
+  bool open = false;
+};
+
+std::array<OpenFile, kMaxFiles> g_binary;
+std::array<OpenFile, kMaxFiles> g_text;
+// The one-file text interface.
+OpenFile g_legacy;
+
+std::vector<std::string> g_found;
+size_t g_foundNext = 0;
+bool g_searching = false;
+
+std::vector<std::string> g_parameters;
+std::optional<IniFile> g_ini;
+
+void SetReal(RValue* r, double v) { *r = MakeReal(v); }
+void SetText(RValue* r, const std::string& s) { RValue_SetStringLen(r, s.data(), static_cast<uint32_t>(s.size())); }
+void ReportError(const char* text) { Console_ReportError(text, false); }
+
+std::string Arg(RValue* args, int i) {
+  const char* s = VXGetString(args, i);
+  return s ? s : "";
+}
+
+// "Save area first": the save-area path when the file is there, else the
+// game-folder path when it is there, else empty.
+std::string ResolveExisting(const std::string& name) {
+  if (LoadSave_SaveFileExists(name)) return LoadSave_SavePath(name);
+  if (LoadSave_BundleFileExists(name)) return LoadSave_BundlePath(name);
+  return {};
+}
+
+int FreeId(std::array<OpenFile, kMaxFiles>& table) {
+  for (int id = 1; id < kMaxFiles; ++id)
+    if (!table[id].open) return id;
+  return -1;
+}
+
+OpenFile* OpenEntry(std::array<OpenFile, kMaxFiles>& table, int id) {
+  return (id >= 1 && id < kMaxFiles && table[id].open) ? &table[id] : nullptr;
+}
+
+void CloseEntry(OpenFile& e) {
+  if (e.file) LoadSave_fclose(e.file);
+  e = OpenFile{};
+}
+
+// ---- binary files ----
+
+BUILTIN_ROUTINE(F_FileBinOpen) {
+  std::string name = Arg(args, 0);
+  int mode = VXGetInt32(args, 1);
+  int id = FreeId(g_binary);
+  if (id < 0) {
+    ReportError("Cannot open another file (maximum exceeded).");
+    SetReal(result, -1);
+    return;
+  }
+  OpenFile& e = g_binary[id];
+  CloseEntry(e);
+  e.path = ResolveExisting(name);
+  if (e.path.empty()) e.path = LoadSave_SavePath(name);
+  if (mode != 0) File_CreateDirectoryFor(LoadSave_SavePath(e.path));
+  e.file = LoadSave_fopen(e.path, mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
+  if (!e.file) {
+    DebugConsole->Output("Error opening binary file %s\n", name.c_str());
+    e = OpenFile{};
+    SetReal(result, -1);
+    return;
+  }
+  e.mode = mode;
+  e.open = true;
+  SetReal(result, id);
+}
+
+OpenFile* BinaryOrError(RValue* args, const char* error) {
+  OpenFile* e = OpenEntry(g_binary, VXGetInt32(args, 0));
+  if (!e) ReportError(error);
+  return e;
+}
+
+BUILTIN_ROUTINE(F_FileBinRewrite) {
+  OpenFile* e = BinaryOrError(args, "Trying to rewrite unopened file.");
+  if (!e) return;
+  LoadSave_fclose(e->file);
+  e->file = LoadSave_fopen(e->path, "wb+");
+  e->mode = 1;
+}
+
+BUILTIN_ROUTINE(F_FileBinClose) {
+  OpenFile* e = BinaryOrError(args, "Trying to close unopened file.");
+  if (e) CloseEntry(*e);
+}
+
+BUILTIN_ROUTINE(F_FileBinPosition) {
+  if (OpenFile* e = BinaryOrError(args, "File is not opened.")) SetReal(result, static_cast<double>(e->file->Tell()));
+}
+
+BUILTIN_ROUTINE(F_FileBinSize) {
+  if (OpenFile* e = BinaryOrError(args, "File is not opened.")) SetReal(result, static_cast<double>(e->file->Data().size()));
+}
+
+BUILTIN_ROUTINE(F_FileBinSeek) {
+  if (OpenFile* e = BinaryOrError(args, "File is not opened."))
+    e->file->Seek(VXGetInt32(args, 1), LoadSaveFile::kSeekStart);
+}
+
+BUILTIN_ROUTINE(F_FileBinReadByte) {
+  OpenFile* e = BinaryOrError(args, "File is not opened.");
+  if (!e) return;
+  uint8_t byte = 0;
+  if (e->mode == 1 || e->file->Read(&byte, 1, 1) != 1) {
+    ReportError("Error reading byte.");
+    SetReal(result, 0);
+    return;
+  }
+  SetReal(result, byte);
+}
+
+BUILTIN_ROUTINE(F_FileBinWriteByte) {
+  OpenFile* e = BinaryOrError(args, "File is not opened.");
+  if (!e || e->mode == 0) return;
+  auto byte = static_cast<uint8_t>(VXGetInt32(args, 1) & 0xFF);
+  e->file->Write(&byte, 1, 1);
+}
+
+// ---- text files ----
+
+int OpenText(RValue* result, const std::string& path, const char* mode, int status, const std::string& shownName) {
+  int id = FreeId(g_text);
+  if (id < 0) {
+    ReportError("Cannot open another file (maximum exceeded).");
+    return -1;
+  }
+  OpenFile& e = g_text[id];
+  CloseEntry(e);
+  e.file = path.empty() ? nullptr : LoadSave_fopen(path, mode);
+  if (!e.file) {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", shownName.c_str());
+    e = OpenFile{};
+    return -1;
+  }
+  e.path = path;
+  e.mode = status;
+  e.open = true;
+  (void)result;
+  return id;
+}
+
+BUILTIN_ROUTINE(F_FileTextOpenRead) {
+  std::string name = Arg(args, 0);
+  SetReal(result, OpenText(result, ResolveExisting(name), "rt", 1, name));
+}
+
+BUILTIN_ROUTINE(F_FileTextOpenWrite) {
+  std::string path = LoadSave_SavePath(Arg(args, 0));
+  if (!path.empty()) File_CreateDirectoryFor(path);
+  SetReal(result, OpenText(result, path, "w", 2, path));
+}
+
+BUILTIN_ROUTINE(F_FileTextOpenAppend) {
+  std::string name = Arg(args, 0);
+  std::string path = LoadSave_SavePath(name);
+  if (!path.empty() && !LoadSave_FileExists(path)) {
+    std::vector<uint8_t> bytes;
+    if (LoadSave_ReadBundleFile(name, bytes)) LoadSave_WriteFile(path, bytes.data(), bytes.size());
+  }
+  if (!path.empty()) File_CreateDirectoryFor(path);
+  SetReal(result, OpenText(result, path, "a+", 2, path));
+}
+
+BUILTIN_ROUTINE(F_FileTextOpenFromString) {
+  const char* text = args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0]) : nullptr;
+  if (args[0].Kind() != KIND_STRING) DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+  int id = FreeId(g_text);
+  if (!text || id < 0) {
+    if (id < 0) ReportError("Cannot open another file (maximum exceeded).");
+    SetReal(result, -1);
+    return;
+  }
+  OpenFile& e = g_text[id];
+  CloseEntry(e);
+  e.file = LoadSave_OpenFromBytes(text, std::strlen(text), "FileFromString");
+  e.mode = 1;
+  e.open = true;
+  SetReal(result, id);
+}
+
+BUILTIN_ROUTINE(F_FileTextClose) {
+  int id = VXGetInt32(args, 0);
+  if (id < 1 || id >= kMaxFiles) {
+    ReportError("Trying to close text file that has not been opened.");
+    return;
+  }
+  if (g_text[id].open) CloseEntry(g_text[id]);
+}
+
+LoadSaveFile* TextForReading(RValue* args) {
+  OpenFile* e = OpenEntry(g_text, VXGetInt32(args, 0));
+  if (!e || e->mode != 1) {
+    ReportError("File is not opened for reading.");
+    return nullptr;
+  }
+  return e->file;
+}
+
+LoadSaveFile* TextForWriting(RValue* args) {
+  OpenFile* e = OpenEntry(g_text, VXGetInt32(args, 0));
+  if (!e || e->mode != 2) {
+    ReportError("File not opened for writing.");
+    return nullptr;
+  }
+  return e->file;
+}
+
+BUILTIN_ROUTINE(F_FileTextReadString) {
+  LoadSaveFile* f = TextForReading(args);
+  if (!f) return;
+  std::string text;
+  while (!f->Eoln()) {
+    uint8_t c = f->GetC();
+    if (c != 255) text += static_cast<char>(c);
+  }
+  SetText(result, text);
+}
+
+BUILTIN_ROUTINE(F_FileTextReadln) {
+  LoadSaveFile* f = TextForReading(args);
+  if (!f) return;
+  std::string text;
+  while (!f->Eof()) {
+    uint8_t c = f->GetC();
+    text += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  SetText(result, text);
+}
+
+BUILTIN_ROUTINE(F_FileTextReadReal) {
+  LoadSaveFile* f = TextForReading(args);
+  if (!f) return;
+  double v = 0;
+  f->ReadReal(&v);
+  SetReal(result, v);
+}
+
+BUILTIN_ROUTINE(F_FileTextEof) {
+  if (LoadSaveFile* f = TextForReading(args)) SetReal(result, f->Eof() ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_FileTextEoln) {
+  if (LoadSaveFile* f = TextForReading(args)) SetReal(result, f->Eoln() ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_FileTextWriteString) {
+  LoadSaveFile* f = TextForWriting(args);
+  const char* text = VXGetString(args, 1);
+  if (f && text) f->PutS(text);
+}
+
+BUILTIN_ROUTINE(F_FileTextWriteReal) {
+  LoadSaveFile* f = TextForWriting(args);
+  if (!f) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g ", VXGetReal(args, 1));
+  f->PutS(buf);
+}
+
+BUILTIN_ROUTINE(F_FileTextWriteln) {
+  if (LoadSaveFile* f = TextForWriting(args)) f->PutS("\n");
+}
+
+// ---- the one-file text interface ----
+// It works on one file at a time. Names go through the same save-area rules
+// as every other file built-in, so a script cannot read or write outside the
+// game folder and the save area. Line ends read as LF and are written as CR LF.
+
+void LegacyOpen(const std::string& path, const char* mode, int status) {
+  CloseEntry(g_legacy);
+  if (path.empty()) return;
+  g_legacy.file = LoadSave_fopen(path, mode);
+  if (!g_legacy.file) return;
+  g_legacy.path = path;
+  g_legacy.mode = status;
+  g_legacy.open = true;
+}
+
+BUILTIN_ROUTINE(F_FileOpenRead) { LegacyOpen(ResolveExisting(Arg(args, 0)), "rt", 1); }
+
+BUILTIN_ROUTINE(F_FileOpenWrite) {
+  if (!VXGetString(args, 0)) {
+    ReportError("Error opening file for writing.");
+    return;
+  }
+  LegacyOpen(LoadSave_SavePath(Arg(args, 0)), "w", 2);
+}
+
+BUILTIN_ROUTINE(F_FileOpenAppend) {
+  if (!VXGetString(args, 0)) {
+    ReportError("Error opening file for appending.");
+    return;
+  }
+  std::string name = Arg(args, 0);
+  std::string path = LoadSave_SavePath(name);
+  if (!path.empty() && !LoadSave_FileExists(path)) {
+    std::vector<uint8_t> bytes;
+    if (LoadSave_ReadBundleFile(name, bytes)) LoadSave_WriteFile(path, bytes.data(), bytes.size());
+  }
+  LegacyOpen(path, "a+", 2);
+}
+
+BUILTIN_ROUTINE(F_FileClose) { CloseEntry(g_legacy); }
+
+LoadSaveFile* LegacyForReading(const char* error) {
+  if (!g_legacy.open || g_legacy.mode != 1) {
+    ReportError(error);
+    return nullptr;
+  }
+  return g_legacy.file;
+}
+
+LoadSaveFile* LegacyForWriting() {
+  if (!g_legacy.open || g_legacy.mode != 2) {
+    ReportError("File not opened for writing.");
+    return nullptr;
+  }
+  return g_legacy.file;
+}
+
+// Reads up to 1024 bytes of one line; CR LF reads as LF.
+std::string LegacyReadLine(LoadSaveFile* f, bool keepEnd) {
+  std::string text;
+  while (!f->Eof() && text.size() < 1024) {
+    uint8_t c = f->GetC();
+    if (c == '\r') {
+      if (!f->Eof() && f->Data()[static_cast<size_t>(f->Tell())] == '\n') continue;
+      c = '\n';
+    }
+    if (c == '\n') {
+      if (keepEnd) text += '\n';
+      break;
+    }
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+BUILTIN_ROUTINE(F_FileReadString) {
+  if (LoadSaveFile* f = LegacyForReading("File not opened for reading.")) SetText(result, LegacyReadLine(f, false));
+}
+
+BUILTIN_ROUTINE(F_FileReadln) {
+  if (LoadSaveFile* f = LegacyForReading("File not opened for reading.")) SetText(result, LegacyReadLine(f, true));
+}
+
+BUILTIN_ROUTINE(F_FileReadReal) {
+  LoadSaveFile* f = LegacyForReading("File not opened for reading.");
+  if (!f) return;
+  double v = 0;
+  f->ReadReal(&v);
+  SetReal(result, v);
+}
+
+BUILTIN_ROUTINE(F_FileEof) {
+  if (LoadSaveFile* f = LegacyForReading("File is not opened for reading.")) SetReal(result, f->Eof() ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_FileWriteString) {
+  LoadSaveFile* f = LegacyForWriting();
+  const char* text = VXGetString(args, 0);
+  if (f && text) f->PutS(text);
+}
+
+BUILTIN_ROUTINE(F_FileWriteReal) {
+  LoadSaveFile* f = LegacyForWriting();
+  if (!f) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%10.4f", VXGetReal(args, 0));
+  f->PutS(buf);
+}
+
+BUILTIN_ROUTINE(F_FileWriteln) {
+  if (LoadSaveFile* f = LegacyForWriting()) f->PutS("\n");
+}
+
+// ---- tests and changes ----
+
+BUILTIN_ROUTINE(F_FileExists) {
+  std::string name = Arg(args, 0);
+  SetReal(result, (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name)) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_FileDelete) {
+  std::string name = Arg(args, 0);
+  bool deleted = LoadSave_SaveFileExists(name) && unlink(LoadSave_SavePath(name).c_str()) == 0;
+  SetReal(result, deleted ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_FileRename) {
+  std::string from = Arg(args, 0);
+  bool moved = false;
+  if (LoadSave_SaveFileExists(from)) {
+    std::string to = LoadSave_SavePath(Arg(args, 1));
+    // Never replace an existing file, as the rename of the platform it was written for.
+    struct stat st {};
+    if (!to.empty() && lstat(to.c_str(), &st) != 0) {
+      File_CreateDirectoryFor(to);
+      moved = rename(LoadSave_SavePath(from).c_str(), to.c_str()) == 0;
+    }
+  }
+  SetReal(result, moved ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_FileCopy) {
+  std::string name = Arg(args, 0);
+  std::vector<uint8_t> bytes;
+  std::string source = ResolveExisting(name);
+  if (!LoadSave_ReadWholeFile(source, bytes) && !LoadSave_ReadBundleFile(name, bytes)) {
+    DebugConsole->Output("Unable to open source file %s\n", name.c_str());
+    SetReal(result, -1);
+    return;
+  }
+  std::string dest = LoadSave_SavePath(Arg(args, 1));
+  if (dest.empty() || (File_CreateDirectoryFor(dest), !WriteFileAtomic(dest, bytes.data(), bytes.size()))) {
+    DebugConsole->Output("Unable to open destination file %s\n", Arg(args, 1).c_str());
+    SetReal(result, -1);
+    return;
+  }
+  SetReal(result, 0);
+}
+
+BUILTIN_ROUTINE(F_DirectoryExists) {
+  std::string name = Arg(args, 0);
+  bool found = Directory_Exists(LoadSave_SavePath(name)) || Directory_Exists(LoadSave_BundlePath(name));
+  SetReal(result, found ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_DirectoryCreate) {
+  std::string path = LoadSave_SavePath(Arg(args, 0));
+  SetReal(result, !path.empty() && Directory_CreatePath(path) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_DirectoryDestroy) {
+  const char* name = VXGetString(args, 0);
+  if (!name) return;
+  std::string path = LoadSave_SavePath(name);
+  if (!path.empty()) Directory_Delete(path);
+}
+
+// ---- file search ----
+
+constexpr int kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrFolder = 16, kAttrArchive = 32;
+
+int AttributesOf(const std::string& path, const std::string& name) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  int attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= kAttrFolder;
+  if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
+  return attr;
+}
+
+void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::string>& seen) {
+  if (resolvedMask.empty()) return;
+  std::string folder = Path_GetDirectory(resolvedMask);
+  std::string pattern = Path_GetFileName(resolvedMask);
+  if (folder.empty()) folder.push_back('/');  // a mask in the root folder
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* d = readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == ".." || seen.count(name)) continue;
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
+    std::string path = folder;
+    path += '/';
+    path += name;
+    int attr = AttributesOf(path, name);
+    bool listed = (attr & kAttrFolder)
+                      ? (wanted & kAttrFolder) != 0
+                      : ((wanted & ~kAttrFolder) == 0 || (wanted & attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive)));
+    if (!listed) continue;
+    seen.insert(name);
+    g_found.push_back(name);
+  }
+  closedir(dir);
+}
+
+BUILTIN_ROUTINE(F_FileFindFirst) {
+  g_found.clear();
+  g_foundNext = 0;
+  std::string mask = Arg(args, 0);
+  int wanted = static_cast<int>(VXGetReal(args, 1));
+  std::set<std::string> seen;
+  CollectMatches(LoadSave_SavePath(mask), wanted, seen);
+  CollectMatches(LoadSave_BundlePath(mask), wanted, seen);
+  g_searching = !g_found.empty();
+  SetText(result, g_searching ? g_found[g_foundNext++] : std::string());
+}
+
+BUILTIN_ROUTINE(F_FileFindNext) {
+  SetText(result, (g_searching && g_foundNext < g_found.size()) ? g_found[g_foundNext++] : std::string());
+}
+
+BUILTIN_ROUTINE(F_FileFindClose) {
+  if (!g_searching) return;
+  g_found.clear();
+  g_foundNext = 0;
+  g_searching = false;
+}
+
+BUILTIN_ROUTINE(F_FileAttributes) {
+  std::string path = ResolveExisting(Arg(args, 0));
+  SetReal(result, path.empty() ? 0 : AttributesOf(path, Path_GetFileName(path)));
+}
+
+// ---- name parts ----
+
+BUILTIN_ROUTINE(F_FilenameName) { SetText(result, Path_GetFileName(Arg(args, 0))); }
+
+std::string FolderPart(const char* name) {
+  std::string dir = Path_GetDirectory(name);
+  if (dir.empty() && !std::strpbrk(name, "/\\")) dir = Path_GetDirectory(ResolveExisting(name));
+  return dir;
+}
+
+BUILTIN_ROUTINE(F_FilenamePath) {
+  const char* name = VXGetString(args, 0);
+  if (!name) {
+    VXError("null string passed to filename_path");
+    return;
+  }
+  std::string dir = FolderPart(name);
+  SetText(result, dir.empty() ? dir : dir + "/");
+}
+
+BUILTIN_ROUTINE(F_FilenameDir) {
+  const char* name = VXGetString(args, 0);
+  if (!name) {
+    VXError("null string passed to filename_dir");
+    return;
+  }
+  SetText(result, FolderPart(name));
+}
+
+BUILTIN_ROUTINE(F_FilenameDrive) {
+  // Paths on this platform have no drive part; a name written with one keeps it.
+  std::string name = Arg(args, 0);
+  bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+  SetText(result, drive ? name.substr(0, 2) : std::string());
+}
+
+BUILTIN_ROUTINE(F_FilenameExt) { SetText(result, Path_GetExtension(Arg(args, 0))); }
+
+BUILTIN_ROUTINE(F_FilenameChangeExt) {
+  std::string name = Arg(args, 0);
+  std::string ext = Arg(args, 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos)
+    name = name.substr(0, dot) + ext;
+  else if (!ext.empty() && ext[0] != '.')
+    name += "." + ext;
+  else
+    name += ext;
+  SetText(result, name);
+}
+
+// ---- programs and environment ----
+
+BUILTIN_ROUTINE(F_ExecuteProgram) {
+  std::string prog = Arg(args, 0);
+  std::vector<std::string> argv{prog};
+  for (auto& a : platform::SplitArguments(Arg(args, 1))) argv.push_back(std::move(a));
+  if (!platform::RunProgram(argv, files::CurrentFolder(), VXGetBool(args, 2))) {
+    DebugConsole->Output("Cannot execute %s\n", prog.c_str());
+    SetReal(result, -1);
+    return;
+  }
+  SetReal(result, 0);
+}
+
+BUILTIN_ROUTINE(F_ExecuteShell) {
+  const char* prog = VXGetString(args, 0);
+  if (!prog) {
+    SetReal(result, 0);
+    return;
+  }
+  // Web addresses and existing files go to the desktop's opener; anything
+  // else is started as a program with its arguments, never through a shell.
+  bool ok = platform::OpenWithDesktop(prog);
+  if (!ok) {
+    std::vector<std::string> argv{prog};
+    for (auto& a : platform::SplitArguments(Arg(args, 1))) argv.push_back(std::move(a));
+    ok = platform::RunProgram(argv, files::CurrentFolder(), false);
+  }
+  if (!ok) DebugConsole->Output("Cannot execute %s\n", prog);
+  SetReal(result, ok ? 0 : -1);
+}
+
+BUILTIN_ROUTINE(F_ParameterCount) { SetReal(result, static_cast<double>(g_parameters.size())); }
+
+BUILTIN_ROUTINE(F_ParameterString) {
+  int n = VXGetInt32(args, 0);
+  SetText(result, (n >= 0 && static_cast<size_t>(n) < g_parameters.size()) ? g_parameters[n] : std::string());
+}
+
+BUILTIN_ROUTINE(F_EnvironmentGetVariable) {
+  const char* name = VXGetString(args, 0);
+  const char* value = name ? std::getenv(name) : nullptr;
+  SetText(result, value ? value : "");
+}
+
+// ---- zip ----
+
+// True for an entry name that stays inside the destination folder.
+bool SafeEntryName(const char* name) {
+  if (!name || !*name || name[0] == '/' || name[0] == '\\') return false;
+  if (std::strlen(name) >= 2 && name[1] == ':') return false;
+  std::string n(name);
+  size_t pos = 0;
+  while (pos <= n.size()) {
+    size_t next = n.find_first_of("/\\", pos);
+    if (next == std::string::npos) next = n.size();
+    if (n.compare(pos, next - pos, "..") == 0 && next - pos == 2) return false;
+    pos = next + 1;
+  }
+  return true;
+}
+
+int Unzip(const std::string& archive, const std::string& destFolder) {
+  int err = 0;
+  zip_t* z = archive.empty() ? nullptr : zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  if (!z) {
+    DebugConsole->Output("Unable to open %s for decompression\n", archive.c_str());
+    return 0;
+  }
+  zip_int64_t count = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
+    if (st.size == 0) continue;
+    if (!SafeEntryName(st.name) || st.size > kUnzipEntryLimit) {
+      DebugConsole->Output("UNZIP: Refused entry %s\n", st.name ? st.name : "");
+      continue;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(st.size));
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+    zip_int64_t got = f ? zip_fread(f, data.data(), data.size()) : -1;
+    if (f) zip_fclose(f);
+    if (got != static_cast<zip_int64_t>(data.size()) ||
+        !LoadSave_WriteFile(destFolder + "/" + st.name, data.data(), data.size()))
+      DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+  }
+  zip_discard(z);
+  return static_cast<int>(count);
+}
+
+BUILTIN_ROUTINE(F_ZipUnzip) {
+  std::string name = Arg(args, 0);
+  std::string archive = ResolveExisting(name);
+  std::string dest = LoadSave_SavePath(Arg(args, 1));
+  if (dest.empty()) {
+    SetReal(result, 0);
+    return;
+  }
+  while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
+  SetReal(result, Unzip(archive, dest));
+}
+
+// ---- INI ----
+
+IniFile* IniOrError(const char* error) {
+  if (!g_ini) ReportError(error);
+  return g_ini ? &*g_ini : nullptr;
+}
+
+constexpr const char* kIniReadError = "Trying to read from undefined INI file";
+constexpr const char* kIniChangeError = "Trying to change undefined INI file";
+
+std::string CloseIni() {
+  if (!g_ini) return {};
+  std::string text = g_ini->ToText();
+  g_ini.reset();
+  return text;
+}
+
+BUILTIN_ROUTINE(F_IniOpen) { Ini_Open(VXGetString(args, 0)); }
+
+BUILTIN_ROUTINE(F_IniOpenFromString) {
+  CloseIni();
+  const char* text = VXGetString(args, 0);
+  g_ini = IniFile::FromString(text ? text : "");
+}
+
+BUILTIN_ROUTINE(F_IniClose) { SetText(result, CloseIni()); }
+
+BUILTIN_ROUTINE(F_IniReadString) {
+  IniFile* ini = IniOrError(kIniReadError);
+  if (!ini) return;
+  const IniFile::Key* k = ini->FindKey(Arg(args, 0), Arg(args, 1));
+  if (k) {
+    SetText(result, k->value);
+    return;
+  }
+  // The default converted to text as values are.
+  char* text = String_FromValue(&args[2]);
+  SetText(result, text ? text : "");
+  KW_FREE(text);
+}
+
+BUILTIN_ROUTINE(F_IniReadReal) {
+  IniFile* ini = IniOrError(kIniReadError);
+  double def = VXGetReal(args, 2);
+  const IniFile::Key* k = ini ? ini->FindKey(Arg(args, 0), Arg(args, 1)) : nullptr;
+  SetReal(result, k ? std::atof(k->value.c_str()) : def);
+}
+
+BUILTIN_ROUTINE(F_IniWriteString) {
+  if (IniFile* ini = IniOrError(kIniReadError))
+    ini->WriteString(VXGetString(args, 0), VXGetString(args, 1), VXGetString(args, 2));
+}
+
+BUILTIN_ROUTINE(F_IniWriteReal) {
+  IniFile* ini = IniOrError(kIniReadError);
+  if (!ini) return;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%f", VXGetReal(args, 2));
+  ini->WriteString(VXGetString(args, 0), VXGetString(args, 1), buf);
+}
+
+BUILTIN_ROUTINE(F_IniKeyExists) {
+  if (IniFile* ini = IniOrError(kIniReadError)) SetReal(result, ini->FindKey(Arg(args, 0), Arg(args, 1)) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_IniSectionExists) {
+  if (IniFile* ini = IniOrError(kIniReadError)) SetReal(result, ini->FindSection(Arg(args, 0)) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_IniKeyDelete) {
+  if (IniFile* ini = IniOrError(kIniChangeError)) ini->DeleteKey(Arg(args, 0), Arg(args, 1));
+}
+
+BUILTIN_ROUTINE(F_IniSectionDelete) {
+  if (IniFile* ini = IniOrError(kIniChangeError)) ini->DeleteSection(Arg(args, 0));
+}
+
+struct GroupEntry {
+  const char* name;
+  BuiltinRoutine routine;
+  int argCount;
+};
+
+// The group in its registration order.
+const GroupEntry kFileGroup[] = {
+    {"file_bin_open", F_FileBinOpen, 2},
+    {"file_bin_rewrite", F_FileBinRewrite, 1},
+    {"file_bin_close", F_FileBinClose, 1},
+    {"file_bin_position", F_FileBinPosition, 1},
+    {"file_bin_size", F_FileBinSize, 1},
+    {"file_bin_seek", F_FileBinSeek, 2},
+    {"file_bin_read_byte", F_FileBinReadByte, 1},
+    {"file_bin_write_byte", F_FileBinWriteByte, 2},
+    {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+    {"file_text_open_read", F_FileTextOpenRead, 1},
+    {"file_text_open_write", F_FileTextOpenWrite, 1},
+    {"file_text_open_append", F_FileTextOpenAppend, 1},
+    {"file_text_close", F_FileTextClose, 1},
+    {"file_text_read_string", F_FileTextReadString, 1},
+    {"file_text_read_real", F_FileTextReadReal, 1},
+    {"file_text_readln", F_FileTextReadln, 1},
+    {"file_text_eof", F_FileTextEof, 1},
+    {"file_text_eoln", F_FileTextEoln, 1},
+    {"file_text_write_string", F_FileTextWriteString, 2},
+    {"file_text_write_real", F_FileTextWriteReal, 2},
+    {"file_text_writeln", F_FileTextWriteln, 1},
+    {"file_open_read", F_FileOpenRead, 1},
+    {"file_open_write", F_FileOpenWrite, 1},
+    {"file_open_append", F_FileOpenAppend, 1},
+    {"file_close", F_FileClose, 0},
+    {"file_read_string", F_FileReadString, 0},
+    {"file_read_real", F_FileReadReal, 0},
+    {"file_readln", F_FileReadln, 0},
+    {"file_eof", F_FileEof, 0},
+    {"file_write_string", F_FileWriteString, 1},
+    {"file_write_real", F_FileWriteReal, 1},
+    {"file_writeln", F_FileWriteln, 0},
+    {"file_exists", F_FileExists, 1},
+    {"file_delete", F_FileDelete, 1},
+    {"file_rename", F_FileRename, 2},
+    {"file_copy", F_FileCopy, 2},
+    {"directory_exists", F_DirectoryExists, 1},
+    {"directory_create", F_DirectoryCreate, 1},
+    {"directory_destroy", F_DirectoryDestroy, 1},
+    {"file_find_first", F_FileFindFirst, 2},
+    {"file_find_next", F_FileFindNext, 0},
+    {"file_find_close", F_FileFindClose, 0},
+    {"file_attributes", F_FileAttributes, 2},
+    {"filename_name", F_FilenameName, 1},
+    {"filename_path", F_FilenamePath, 1},
+    {"filename_dir", F_FilenameDir, 1},
+    {"filename_drive", F_FilenameDrive, 1},
+    {"filename_ext", F_FilenameExt, 1},
+    {"filename_change_ext", F_FilenameChangeExt, 2},
+    {"execute_program", F_ExecuteProgram, 3},
+    {"execute_shell", F_ExecuteShell, 2},
+    {"parameter_count", F_ParameterCount, 0},
+    {"parameter_string", F_ParameterString, 1},
+    {"environment_get_variable", F_EnvironmentGetVariable, 1},
+    {"ini_open_from_string", F_IniOpenFromString, 1},
+    {"ini_open", F_IniOpen, 1},
+    {"ini_close", F_IniClose, 0},
+    {"ini_read_string", F_IniReadString, 3},
+    {"ini_read_real", F_IniReadReal, 3},
+    {"ini_write_string", F_IniWriteString, 3},
+    {"ini_write_real", F_IniWriteReal, 3},
+    {"ini_key_exists", F_IniKeyExists, 2},
+    {"ini_section_exists", F_IniSectionExists, 1},
+    {"ini_key_delete", F_IniKeyDelete, 2},
+    {"ini_section_delete", F_IniSectionDelete, 1},
+};
+
+const GroupEntry kFileGroupTail[] = {
+    {"zip_unzip", F_ZipUnzip, 2},
+};
+
+}  // namespace
+
+void Ini_Open(const char* name) {
+  if (!name) return;
+  CloseIni();
+  g_ini = IniFile::Load(name);
+}
+
+void File_SetParameters(std::vector<std::string> tokens) { g_parameters = std::move(tokens); }
+
+void Function_File_Init(const FileGroupExtras& extras) {
+  for (auto& e : g_binary) CloseEntry(e);
+  for (auto& e : g_text) CloseEntry(e);
+  for (const GroupEntry& e : kFileGroup) Function_Add(e.name, e.routine, e.argCount, false);
+  const GroupEntry fromOtherSubsystems[] = {
+      {"http_post_string", extras.httpPostString, 2}, {"http_get", extras.httpGet, 1},
+      {"http_get_file", extras.httpGetFile, 2},       {"http_request", extras.httpRequest, 4},
+      {"json_encode", extras.jsonEncode, 1},          {"json_decode", extras.jsonDecode, 1},
+  };
+  for (const GroupEntry& e : fromOtherSubsystems)
+    if (e.routine) Function_Add(e.name, e.routine, e.argCount, false);
+  for (const GroupEntry& e : kFileGroupTail) Function_Add(e.name, e.routine, e.argCount, false);
+}
+
+void File_Shutdown() {
+  // Everything the game wrote reaches the disk, even when it never closed
+  // the file: binary, text and the one-file interface, and the open INI.
+  for (auto& e : g_binary) CloseEntry(e);
+  for (auto& e : g_text) CloseEntry(e);
+  CloseEntry(g_legacy);
+  CloseIni();
+}

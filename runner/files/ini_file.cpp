@@ -1,0 +1,247 @@
+#include "runner/files/ini_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/core/console.h"
+#include "runner/files/paths.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The reader's cursor over the text. Every access is checked against the end.
+struct Reader {
+  std::string_view text;
+  size_t pos = 0;
+  bool AtEnd() const { return pos >= text.size(); }
+  char Peek() const { return text[pos]; }
+
+  // Passes blanks and comments; true when a line end or a comment was passed.
+  bool Skip() {
+    bool crossed = false;
+    while (!AtEnd()) {
+      char c = Peek();
+      if (c == '\n' || c == '\r') {
+        crossed = true;
+        ++pos;
+      } else if (c == ' ' || c == '\t') {
+        ++pos;
+      } else if (c == '#' || c == ';') {
+        crossed = true;
+        while (!AtEnd() && Peek() != '\r' && Peek() != '\n') ++pos;
+      } else {
+        break;
+      }
+    }
+    return crossed;
+  }
+};
+
+std::string TrimKeyName(std::string_view name) {
+  size_t end = name.size();
+  while (end > 0 && (IsBlank(name[end - 1]) || name[end - 1] == '#' || name[end - 1] == ';')) --end;
+  return std::string(name.substr(0, end));
+}
+
+std::string_view TrimTrailingSpaces(std::string_view v) {
+  size_t end = v.size();
+  while (end > 0 && (v[end - 1] == ' ' || v[end - 1] == '\t')) --end;
+  return v.substr(0, end);
+}
+
+// Written values are quoted; a CR or LF inside one would end its line and let
+// the rest of the value read as new sections or keys, so they become spaces.
+std::string SafeValueText(std::string_view value) {
+  std::string out(value);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+std::string SafeNameText(std::string_view name, bool section) {
+  std::string out(name);
+  for (char& c : out)
+    if (c == '\r' || c == '\n' || (section && c == ']') || (!section && (c == '=' || c == '['))) c = ' ';
+  return out;
+}
+
+}  // namespace
+
+void IniFile::Parse(std::string_view text) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+      static_cast<unsigned char>(text[2]) == 0xBF)
+    text.remove_prefix(3);
+  Reader r{text};
+  Section* current = nullptr;
+  bool needHeader = true;
+  while (true) {
+    if (needHeader) {
+      r.Skip();
+      size_t open = r.text.find('[', r.pos);
+      if (open == std::string_view::npos) return;
+      size_t close = r.text.find(']', open + 1);
+      if (close == std::string_view::npos) return;
+      m_sections.push_back(Section{std::string(r.text.substr(open + 1, close - open - 1)), {}});
+      current = &m_sections.back();
+      r.pos = close + 1;
+      needHeader = false;
+    }
+    r.Skip();
+    if (r.AtEnd()) return;
+    if (r.Peek() == '[') {
+      needHeader = true;
+      continue;
+    }
+    size_t eq = r.text.find('=', r.pos);
+    if (eq == std::string_view::npos) return;
+    std::string name = TrimKeyName(r.text.substr(r.pos, eq - r.pos));
+    r.pos = eq + 1;
+    if (r.Skip()) continue;  // '=' with nothing after it on its line: the key is dropped
+    if (r.AtEnd()) return;
+    std::string value;
+    char first = r.Peek();
+    if (first == '"' || first == '\'') {
+      ++r.pos;
+      size_t start = r.pos;
+      while (!r.AtEnd() && r.Peek() != first && r.Peek() != '\r' && r.Peek() != '\n') ++r.pos;
+      value = TrimTrailingSpaces(r.text.substr(start, r.pos - start));
+      while (!r.AtEnd() && r.Peek() != '\r' && r.Peek() != '\n') ++r.pos;  // rest of the line
+    } else {
+      size_t start = r.pos;
+      while (!r.AtEnd() && r.Peek() != '#' && r.Peek() != ';' && r.Peek() != '\r' && r.Peek() != '\n') ++r.pos;
+      value = TrimTrailingSpaces(r.text.substr(start, r.pos - start));
+    }
+    current->keys.push_back(Key{std::move(name), std::move(value)});
+  }
+}
+
+IniFile IniFile::Load(std::string_view name, bool log) {
+  IniFile ini;
+  ini.m_name = std::string(name);
+  std::vector<uint8_t> bytes;
+  bool found = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, bytes) : LoadSave_ReadBundleFile(name, bytes);
+  if (!found) return ini;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (log) DebugConsole->Output("%s file contents: %.*s\n", ini.m_name->c_str(), static_cast<int>(text.size()), text.data());
+  ini.Parse(text);
+  return ini;
+}
+
+IniFile IniFile::FromString(std::string_view text) {
+  IniFile ini;
+  ini.Parse(text);
+  return ini;
+}
+
+const IniFile::Section* IniFile::FindSection(std::string_view section) const {
+  for (auto it = m_sections.rbegin(); it != m_sections.rend(); ++it)
+    if (it->name == section) return &*it;
+  return nullptr;
+}
+
+IniFile::Section* IniFile::FindSectionMut(std::string_view section) {
+  return const_cast<Section*>(static_cast<const IniFile*>(this)->FindSection(section));
+}
+
+const IniFile::Key* IniFile::FindKey(std::string_view section, std::string_view key) const {
+  const Section* s = FindSection(section);
+  if (!s) return nullptr;
+  for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it)
+    if (it->name == key) return &*it;
+  return nullptr;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  const Key* k = FindKey(section, key);
+  return k ? k->value : std::string(def);
+}
+
+int IniFile::ReadInt(std::string_view section, std::string_view key, int def) const {
+  const Key* k = FindKey(section, key);
+  return k ? std::atoi(k->value.c_str()) : def;
+}
+
+bool IniFile::WriteString(const char* section, const char* key, const char* value) {
+  m_dirty = true;
+  if (section && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+    if (key && value && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0) ToText();
+    return true;
+  }
+  if (!section || !key) return false;
+  Section* s = FindSectionMut(section);
+  Key* k = nullptr;
+  if (s) {
+    for (auto it = s->keys.rbegin(); it != s->keys.rend() && !k; ++it)
+      if (it->name == key) k = &*it;
+  } else {
+    m_sections.push_back(Section{section, {}});
+    s = &m_sections.back();
+  }
+  if (!k) {
+    s->keys.push_back(Key{key, {}});
+    k = &s->keys.back();
+  }
+  k->value = value ? value : "";
+  return true;
+}
+
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  Section* s = FindSectionMut(section);
+  if (!s) return false;
+  for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it) {
+    if (it->name == key) {
+      s->keys.erase(std::next(it).base());
+      m_dirty = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IniFile::DeleteSection(std::string_view section) {
+  for (auto it = m_sections.rbegin(); it != m_sections.rend(); ++it) {
+    if (it->name == section) {
+      m_sections.erase(std::next(it).base());
+      m_dirty = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string IniFile::ToText(bool* written) {
+  std::string text;
+  for (auto s = m_sections.rbegin(); s != m_sections.rend(); ++s) {
+    text += '[';
+    text += SafeNameText(s->name, true);
+    text += "]\r\n";
+    for (auto k = s->keys.rbegin(); k != s->keys.rend(); ++k) {
+      text += SafeNameText(k->name, false);
+      text += "=\"";
+      text += SafeValueText(k->value);
+      text += "\"\r\n";
+    }
+  }
+  bool ok = false;
+  if (m_dirty && m_name) {
+    ok = LoadSave_WriteFile(*m_name, text.data(), text.size());
+    m_dirty = false;
+  }
+  if (written) *written = ok;
+  return text;
+}
+
+void OptionsIni_ApplyWindows(const IniFile& ini, const WindowsCommandLine& cmd, WindowsOptions& out) {
+  out.createTexturesOnDemand = ini.ReadInt("Windows", "CreateTexturesOnDemand", out.createTexturesOnDemand) != 0;
+  if (!cmd.vertexBufferMethodGiven) {
+    int m = ini.ReadInt("Windows", "VertexBufferMethod", out.vertexBufferMethod);
+    if (m >= 0 && m <= 2) out.vertexBufferMethod = m;
+  }
+  if (!cmd.manualVsync && !out.alternateSyncMethod)
+    out.alternateSyncMethod = ini.ReadInt("Windows", "AlternateSyncMethod", 0) != 0;
+  if (!cmd.sleepMarginGiven) {
+    int margin = ini.ReadInt("Windows", "SleepMargin", out.sleepMarginMs);
+    out.sleepMarginMs = margin < 0 ? 0 : margin;
+  }
+}

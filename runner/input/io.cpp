@@ -1,0 +1,616 @@
+#include "runner/input/io.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "runner/files/ini_file.h"
+#include "runner/input/gamepad.h"
+
+namespace {
+
+struct DeviceState {
+  uint8_t down[kIOButtons + 1];
+  uint8_t pressed[kIOButtons + 1];
+  uint8_t released[kIOButtons + 1];
+  int32_t current;
+  int32_t last;
+  uint8_t wheelUp;
+  uint8_t wheelDown;
+};
+
+struct FrameCopy {
+  uint8_t keyDown[kIOKeys], keyPressed[kIOKeys], keyReleased[kIOKeys];
+  int32_t currentKey, lastKey;
+  uint16_t lastChar;
+  uint16_t text[kIOInputTextUnits];
+  DeviceState devices[kIODevices];
+  int32_t cursorX, cursorY;
+  int32_t mouseX, mouseY;
+  int32_t deviceX[kIODevices], deviceY[kIODevices];
+};
+
+struct MessageCopy {
+  uint8_t keyDown[kIOKeys], keyPressed[kIOKeys], keyReleased[kIOKeys];
+  int32_t currentKey, lastKey, previousKey;
+  uint16_t lastChar;
+  uint16_t text[kIOInputTextUnits];
+  DeviceState device0;
+  int32_t mouseX, mouseY;
+};
+
+struct InputModule {
+  FrameCopy frame;
+  MessageCopy msg;
+  int32_t textLength;
+  int32_t keyMap[kIOKeys];
+  bool firstUpdate = true;
+  IOTouchPoint touchLive[kIOTouchPoints];
+  IOTouchPoint touchTick[kIOTouchPoints];
+  IOVirtualButton buttons[kIOVirtualButtons];
+  bool buttonsCreated = false;
+  int32_t buttonCount = kIOVirtualButtons;
+  std::string buttonTexture;
+  uint32_t previousTouchMask = 0;
+  float windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  IOConstantLookup constantLookup = nullptr;
+  void (*pump)() = nullptr;
+  bool recording = false;
+  bool playing = false;
+  FILE* file = nullptr;
+  bool pauseMessage = false;  // the window lost activation since the last update
+  bool pausedFrame = false;   // ... and this frame is the one after
+};
+
+InputModule g;
+
+bool ValidKey(int key) { return key >= 0 && key < kIOKeys; }
+bool ValidDevice(int device) { return device >= 0 && device < kIODevices; }
+bool ValidButton(int button) { return button >= 1 && button <= kIOButtons; }
+
+int32_t MapKey(int32_t key) { return ValidKey(key) ? g.keyMap[key] : key; }
+
+void ClearDeviceFlags(DeviceState& d) {
+  std::memset(d.pressed, 0, sizeof d.pressed);
+  std::memset(d.released, 0, sizeof d.released);
+  d.wheelUp = d.wheelDown = 0;
+}
+
+void SetTouch0(uint32_t flags, int32_t x, int32_t y) {
+  g.touchLive[0].flags = flags;
+  g.touchLive[0].x = x;
+  g.touchLive[0].y = y;
+  g.touchLive[0].reserved[1] = 0;
+}
+
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutI32(uint8_t* p, int32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+int32_t GetI32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+// Applies the touch edge rules to one key or device-0 button.
+void DriveFromTouch(const IOVirtualButton& b, bool now, bool edge) {
+  if (b.key != 0) {
+    if (!ValidKey(b.key)) return;
+    if (now && edge) g.frame.keyPressed[b.key] = 1;
+    if (now && !edge) g.frame.keyDown[b.key] = 1;
+    if (!now && edge) g.frame.keyReleased[b.key] = 1;
+  } else if (ValidButton(b.button)) {
+    DeviceState& d = g.frame.devices[0];
+    if (now && edge) d.pressed[b.button] = 1;
+    if (now && !edge) d.down[b.button] = 1;
+    if (!now && edge) d.released[b.button] = 1;
+  }
+}
+
+int32_t KeyFromIniText(const std::string& text) {
+  if (text.empty()) return 0;
+  if (text.rfind("VK_", 0) == 0) {
+    double v = 0;
+    if (g.constantLookup && g.constantLookup(text.c_str(), &v)) return static_cast<int32_t>(v) & 0xFF;
+    return 0;
+  }
+  if (text.rfind("MB_", 0) == 0 || text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n') return 0;
+  return static_cast<unsigned char>(text[0]);
+}
+
+}  // namespace
+
+// ---- message handlers ----
+
+void IO_OnKeyDown(int32_t key, bool autoRepeat) {
+  key = MapKey(key);
+  if (!ValidKey(key)) return;
+  if (g.msg.previousKey != g.msg.currentKey) g.msg.previousKey = g.msg.currentKey;
+  g.msg.lastKey = key;
+  g.msg.currentKey = key;
+  if (!g.msg.keyDown[key] && !autoRepeat) g.msg.keyPressed[key] = 1;
+  g.msg.keyDown[key] = 1;
+}
+
+void IO_OnKeyUp(int32_t key) {
+  key = MapKey(key);
+  if (!ValidKey(key)) return;
+  if (key == g.msg.currentKey) {
+    int32_t prev = g.msg.previousKey;
+    if (ValidKey(prev) && g.msg.keyDown[prev])
+      g.msg.currentKey = (prev == key) ? 0 : prev;
+    else
+      g.msg.currentKey = 0;
+  }
+  g.msg.keyDown[key] = 0;
+  g.msg.keyReleased[key] = 1;
+}
+
+void IO_OnChar(uint16_t unit) {
+  g.msg.lastChar = unit;
+  if (g.textLength >= kIOInputTextUnits - 2) {
+    g.msg.text[0] = g.msg.text[g.textLength - 1];
+    g.msg.text[1] = 0;
+    g.textLength = 1;
+  }
+  if (unit == 8) {
+    if (g.textLength > 0) g.msg.text[--g.textLength] = 0;
+    return;
+  }
+  if (unit < 32) return;
+  g.msg.text[g.textLength++] = unit;
+  g.msg.text[g.textLength] = 0;
+}
+
+void IO_OnMouseButtonDown(int button, int32_t x, int32_t y) {
+  if (!ValidButton(button)) return;
+  DeviceState& d = g.msg.device0;
+  d.last = button;
+  d.current = button;
+  if (!d.down[button]) d.pressed[button] = 1;
+  d.down[button] = 1;
+  if (button == 1) SetTouch0(0x80000003u, x, y);
+}
+
+void IO_OnMouseButtonUp(int button, int32_t x, int32_t y) {
+  if (!ValidButton(button)) return;
+  DeviceState& d = g.msg.device0;
+  d.current = 0;
+  d.down[button] = 0;
+  d.pressed[button] = 0;
+  d.released[button] = 1;
+  if (button == 1) SetTouch0(0, x, y);
+}
+
+void IO_OnMouseMove(int32_t x, int32_t y) {
+  g.msg.mouseX = static_cast<int16_t>(x);
+  g.msg.mouseY = static_cast<int16_t>(y);
+}
+
+void IO_OnPause() { g.pauseMessage = true; }
+
+void IO_OnWheelUp() { g.msg.device0.wheelUp = 1; }
+void IO_OnWheelDown() { g.msg.device0.wheelDown = 1; }
+
+// ---- lifetime ----
+
+void IO_Reset() {
+  if (g.file) std::fclose(g.file);
+  g.~InputModule();
+  new (&g) InputModule();
+  std::memset(&g.frame, 0, sizeof g.frame);
+  std::memset(&g.msg, 0, sizeof g.msg);
+  std::memset(g.touchLive, 0, sizeof g.touchLive);
+  std::memset(g.touchTick, 0, sizeof g.touchTick);
+  std::memset(g.buttons, 0, sizeof g.buttons);
+  g.textLength = 0;
+  IO_ResetKeyMap();
+}
+
+void IO_Init(const IOOptions& options) {
+  std::memset(g.touchTick, 0, sizeof g.touchTick);
+  IO_Clear();
+  IO_ResetKeyMap();
+  g.playing = !options.playbackFile.empty();
+  g.recording = !g.playing && !options.recordFile.empty();
+  if (g.file) {
+    std::fclose(g.file);
+    g.file = nullptr;
+  }
+  if (g.playing) g.file = std::fopen(options.playbackFile.c_str(), "rb");
+  if (g.recording) g.file = std::fopen(options.recordFile.c_str(), "w+b");
+  if (g.file) std::setvbuf(g.file, nullptr, _IONBF, 0);
+  std::memset(g.buttons, 0, sizeof g.buttons);
+  for (int i = 0; i < kIOVirtualButtons; ++i) g.buttons[i].id = static_cast<int16_t>(i);
+  g.buttonCount = kIOVirtualButtons;
+  g.buttonsCreated = true;
+}
+
+void IO_End() {
+  XInput_Shutdown();
+  if (g.file) {
+    std::fclose(g.file);
+    g.file = nullptr;
+  }
+  g.buttonsCreated = false;
+}
+
+void IO_StartFrame() {
+  FrameCopy& f = g.frame;
+  MessageCopy& m = g.msg;
+  if (g.firstUpdate) {
+    std::memcpy(m.text, f.text, sizeof m.text);
+    m.lastKey = f.lastKey;
+    m.currentKey = f.currentKey;
+    m.lastChar = f.lastChar;
+    std::memcpy(m.keyDown, f.keyDown, sizeof m.keyDown);
+    std::memcpy(m.keyPressed, f.keyPressed, sizeof m.keyPressed);
+    std::memcpy(m.keyReleased, f.keyReleased, sizeof m.keyReleased);
+    m.device0 = f.devices[0];
+    g.firstUpdate = false;
+  }
+  // The cursor's screen position: the window layer reports client positions
+  // only, so the screen position is the client position of device 0.
+  f.cursorX = m.mouseX;
+  f.cursorY = m.mouseY;
+
+  f.mouseX = m.mouseX;
+  f.mouseY = m.mouseY;
+  f.deviceX[0] = m.mouseX;
+  f.deviceY[0] = m.mouseY;
+  g.touchLive[0].x = m.mouseX;
+  g.touchLive[0].y = m.mouseY;
+  g.touchLive[0].reserved[1] = 0;
+  f.lastChar = m.lastChar;
+  std::memcpy(f.text, m.text, sizeof f.text);
+  f.currentKey = m.currentKey;
+  std::memcpy(f.keyDown, m.keyDown, sizeof f.keyDown);
+  f.lastKey = m.lastKey;
+  DeviceState& d = f.devices[0];
+  d.current = m.device0.current;
+  d.last = m.device0.last;
+  std::memcpy(d.down, m.device0.down, sizeof d.down);
+  d.wheelUp = m.device0.wheelUp;
+  d.wheelDown = m.device0.wheelDown;
+
+  for (int k = 0; k < kIOKeys; ++k) {
+    f.keyPressed[k] |= m.keyPressed[k];
+    f.keyReleased[k] |= m.keyReleased[k];
+  }
+  for (int b = 1; b <= kIOButtons; ++b) {
+    d.pressed[b] |= m.device0.pressed[b];
+    d.released[b] |= m.device0.released[b];
+  }
+
+  std::memset(m.keyPressed, 0, sizeof m.keyPressed);
+  std::memset(m.keyReleased, 0, sizeof m.keyReleased);
+  ClearDeviceFlags(m.device0);
+}
+
+void IO_Update() {
+  g.pausedFrame = g.pauseMessage;
+  g.pauseMessage = false;
+  std::memset(g.frame.keyPressed, 0, sizeof g.frame.keyPressed);
+  std::memset(g.frame.keyReleased, 0, sizeof g.frame.keyReleased);
+  for (auto& d : g.frame.devices) ClearDeviceFlags(d);
+
+  if (!g.playing) {
+    IO_StartFrame();
+    XInput_Poll();
+    IO_UpdateVirtualButtons();
+  } else if (g.file) {
+    uint8_t record[kIORecordSize];
+    if (std::fread(record, 1, kIORecordSize, g.file) == static_cast<size_t>(kIORecordSize))
+      IO_DecodeFrameRecord(record);
+  }
+  if (g.recording && g.file) {
+    uint8_t record[kIORecordSize];
+    IO_EncodeFrameRecord(record);
+    std::fwrite(record, 1, kIORecordSize, g.file);
+    std::fflush(g.file);
+  }
+}
+
+void IO_Clear() {
+  std::memset(g.frame.text, 0, sizeof g.frame.text);
+  std::memset(g.msg.text, 0, sizeof g.msg.text);
+  g.textLength = 0;
+  IO_ClearKeyboard();
+  for (DeviceState* d : {&g.frame.devices[0], &g.msg.device0}) {
+    d->last = d->current = 0;
+    d->wheelUp = d->wheelDown = 0;
+    std::memset(d->down, 0, sizeof d->down);
+    std::memset(d->pressed, 0, sizeof d->pressed);
+    std::memset(d->released, 0, sizeof d->released);
+  }
+}
+
+void IO_CopyTouchTable() { std::memcpy(g.touchTick, g.touchLive, sizeof g.touchTick); }
+IOTouchPoint* IO_LiveTouchTable() { return g.touchLive; }
+
+// ---- accessors ----
+
+bool IO_KeyDown(int key) { return ValidKey(key) && g.frame.keyDown[key]; }
+bool IO_KeyPressed(int key) { return ValidKey(key) && g.frame.keyPressed[key]; }
+bool IO_KeyReleased(int key) { return ValidKey(key) && g.frame.keyReleased[key]; }
+
+void IO_KeyClear(int key) {
+  if (!ValidKey(key)) return;
+  g.frame.keyDown[key] = g.frame.keyPressed[key] = g.frame.keyReleased[key] = 0;
+  g.msg.keyDown[key] = g.msg.keyPressed[key] = g.msg.keyReleased[key] = 0;
+}
+
+void IO_ClearKeyboard() {
+  g.frame.lastKey = g.frame.currentKey = 0;
+  g.msg.lastKey = g.msg.currentKey = 0;
+  g.frame.lastChar = g.msg.lastChar = 0;
+  for (auto* t : {g.frame.keyDown, g.frame.keyPressed, g.frame.keyReleased, g.msg.keyDown, g.msg.keyPressed,
+                  g.msg.keyReleased})
+    std::memset(t, 0, kIOKeys);
+}
+
+int32_t IO_GetCurrentKey() { return g.frame.currentKey; }
+int32_t IO_GetLastKey() { return g.frame.lastKey; }
+
+void IO_SetCurrentKey(int32_t key) {
+  if (key < kIOKeys) g.frame.currentKey = key;
+}
+
+void IO_SetLastKey(int32_t key) {
+  g.frame.lastKey = key;
+  g.msg.lastKey = key;
+  g.msg.currentKey = 0;
+}
+
+int32_t IO_MessageLastKey() { return g.msg.lastKey; }
+int32_t IO_MessageLastButton() { return g.msg.device0.last; }
+void IO_SetMessageLastButton(int32_t button) { g.msg.device0.last = button; }
+
+uint16_t IO_GetLastChar() { return g.frame.lastChar; }
+
+void IO_SetLastChar(uint16_t c) {
+  g.frame.lastChar = c;
+  g.msg.lastChar = c;
+}
+
+std::string IO_GetInputString() {
+  std::string out;
+  for (int i = 0; i < kIOInputTextUnits && g.frame.text[i]; ++i) {
+    uint16_t u = g.frame.text[i];
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+  }
+  return out;
+}
+
+void IO_SetInputString(const char* text) {
+  std::memset(g.frame.text, 0, sizeof g.frame.text);
+  int n = 0;
+  if (text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p && n < kIOInputTextUnits - 1) {
+      uint32_t c = *p++;
+      // Decode one UTF-8 sequence; a malformed byte is taken as itself.
+      if (c >= 0xC0 && c < 0xE0 && (p[0] & 0xC0) == 0x80) {
+        c = ((c & 0x1F) << 6) | (p[0] & 0x3F);
+        p += 1;
+      } else if (c >= 0xE0 && c < 0xF0 && (p[0] & 0xC0) == 0x80 && (p[1] & 0xC0) == 0x80) {
+        c = ((c & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
+        p += 2;
+      } else if (c >= 0xF0 && (p[0] & 0xC0) == 0x80 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        c = ((c & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        p += 3;
+      }
+      g.frame.text[n++] = static_cast<uint16_t>(c);
+    }
+  }
+  g.textLength = n;
+  std::memcpy(g.msg.text, g.frame.text, sizeof g.msg.text);
+}
+
+void IO_SetKeyState(int key, bool down, bool pressed, bool released) {
+  if (!ValidKey(key)) return;
+  g.frame.keyDown[key] = down;
+  g.frame.keyPressed[key] = pressed;
+  g.frame.keyReleased[key] = released;
+}
+
+bool IO_ButtonDown(int button, int device) {
+  return ValidButton(button) && ValidDevice(device) && g.frame.devices[device].down[button];
+}
+bool IO_ButtonPressed(int button, int device) {
+  return ValidButton(button) && ValidDevice(device) && g.frame.devices[device].pressed[button];
+}
+bool IO_ButtonReleased(int button, int device) {
+  return ValidButton(button) && ValidDevice(device) && g.frame.devices[device].released[button];
+}
+
+void IO_ButtonClear(int button, int device) {
+  if (!ValidButton(button) || !ValidDevice(device)) return;
+  DeviceState& d = g.frame.devices[device];
+  d.down[button] = d.pressed[button] = d.released[button] = 0;
+  if (device == 0) g.msg.device0.down[button] = g.msg.device0.pressed[button] = g.msg.device0.released[button] = 0;
+}
+
+int32_t IO_CurrentButton(int device) { return ValidDevice(device) ? g.frame.devices[device].current : 0; }
+int32_t IO_LastButton(int device) { return ValidDevice(device) ? g.frame.devices[device].last : 0; }
+
+void IO_SetCurrentButton(int button, int device) {
+  if (ValidButton(button) && ValidDevice(device)) g.frame.devices[device].current = button;
+}
+void IO_SetLastButton(int button, int device) {
+  if (ValidButton(button) && ValidDevice(device)) g.frame.devices[device].last = button;
+}
+
+bool IO_Paused() { return g.pausedFrame; }
+bool IO_WheelUp(int device) { return ValidDevice(device) && g.frame.devices[device].wheelUp; }
+bool IO_WheelDown(int device) { return ValidDevice(device) && g.frame.devices[device].wheelDown; }
+int32_t IO_MouseX() { return g.frame.mouseX; }
+int32_t IO_MouseY() { return g.frame.mouseY; }
+int32_t IO_DeviceX(int device) { return ValidDevice(device) ? g.frame.deviceX[device] : 0; }
+int32_t IO_DeviceY(int device) { return ValidDevice(device) ? g.frame.deviceY[device] : 0; }
+
+int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? g.keyMap[key] : key; }
+void IO_SetKeyMap(int32_t key, int32_t to) {
+  if (ValidKey(key)) g.keyMap[key] = to;
+}
+void IO_ResetKeyMap() {
+  for (int i = 0; i < kIOKeys; ++i) g.keyMap[i] = i;
+}
+
+// ---- virtual buttons ----
+
+IOVirtualButton* IO_VirtualButtonAlloc() {
+  if (!g.buttonsCreated) return nullptr;
+  for (auto& b : g.buttons)
+    if (b.flags == 0) return &b;
+  return nullptr;
+}
+
+void IO_VirtualButtonDelete(int index) {
+  if (index >= 0 && index < g.buttonCount && index < kIOVirtualButtons) g.buttons[index].flags = 0;
+}
+
+IOVirtualButton* IO_VirtualButton(int index) {
+  return (index >= 0 && index < kIOVirtualButtons) ? &g.buttons[index] : nullptr;
+}
+
+int IO_VirtualButtonCount() { return g.buttonCount; }
+
+void IO_VirtualButtonsClear() {
+  for (auto& b : g.buttons) b.flags = 0;
+}
+
+void IO_SetWindowToGuiMatrix(const float m[16]) { std::memcpy(g.windowToGui, m, sizeof g.windowToGui); }
+void IO_SetConstantLookup(IOConstantLookup lookup) { g.constantLookup = lookup; }
+void IO_SetMessagePump(void (*pump)()) { g.pump = pump; }
+void IO_PumpMessages() {
+  if (g.pump) g.pump();
+}
+bool IO_HasMessagePump() { return g.pump != nullptr; }
+
+void IO_UpdateVirtualButtons() {
+  if (!g.buttonsCreated) return;
+  const float* m = g.windowToGui;
+  uint32_t mask = 0;
+  const int usable = g.buttonCount < 32 ? g.buttonCount : 32;  // the mask has 32 bits
+  for (auto& t : g.touchTick) {
+    if (!(t.flags & 0x80000000u)) continue;
+    auto gx = static_cast<int32_t>(m[0] * static_cast<float>(t.x) + m[4] * static_cast<float>(t.y) + m[12]);
+    auto gy = static_cast<int32_t>(m[1] * static_cast<float>(t.x) + m[5] * static_cast<float>(t.y) + m[13]);
+    for (int n = 0; n < usable; ++n) {
+      const IOVirtualButton& b = g.buttons[n];
+      if ((b.flags & 1) && b.x1 <= gx && gx < b.x2 && b.y1 <= gy && gy < b.y2) mask |= 1u << n;
+    }
+    t.flags = 0;
+  }
+  uint32_t changed = g.previousTouchMask ^ mask;
+  for (int n = 0; n < usable; ++n) {
+    if (!(g.buttons[n].flags & 1)) continue;
+    DriveFromTouch(g.buttons[n], (mask >> n) & 1, (changed >> n) & 1);
+  }
+  g.previousTouchMask = mask;
+}
+
+void IO_ReadVirtualButtonsIni(const IniFile& ini) {
+  int count = ini.ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
+  g.buttonTexture = ini.ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", "");
+  for (int n = 0; n < count && n < kIOVirtualButtons; ++n) {
+    IOVirtualButton* b = IO_VirtualButtonAlloc();
+    if (!b) continue;
+    char section[32];
+    std::snprintf(section, sizeof section, "IO_BUTTON_%d", n);
+    b->x1 = ini.ReadInt(section, "X", 0);
+    b->y1 = ini.ReadInt(section, "Y", 0);
+    b->width = ini.ReadInt(section, "W", 0);
+    b->height = ini.ReadInt(section, "H", 0);
+    b->u = ini.ReadInt(section, "U", 0);
+    b->v = ini.ReadInt(section, "V", 0);
+    b->x2 = b->x1 + b->width;
+    b->y2 = b->y1 + b->height;
+    b->key = KeyFromIniText(ini.ReadString(section, "KEY", ""));
+    std::string button = ini.ReadString(section, "BUTTON", "");
+    double v = 0;
+    b->button = (button.rfind("MB_", 0) == 0 && g.constantLookup && g.constantLookup(button.c_str(), &v))
+                    ? static_cast<int32_t>(v)
+                    : 0;
+    b->flags = 1;
+  }
+}
+
+bool IO_RestoreVirtualButtons(int32_t count, const IOVirtualButton* records) {
+  g.buttonCount = count;
+  for (int i = 0; i < count; ++i) g.buttons[i] = records[i];
+  return true;
+}
+
+// ---- recording ----
+
+void IO_EncodeFrameRecord(uint8_t out[kIORecordSize]) {
+  const FrameCopy& f = g.frame;
+  std::memset(out, 0, kIORecordSize);
+  PutU16(out + 0, f.lastChar);
+  for (int i = 0; i < kIOInputTextUnits; ++i) PutU16(out + 2 + 2 * i, f.text[i]);
+  PutI32(out + 2052, f.lastKey);
+  PutI32(out + 2056, f.currentKey);
+  std::memcpy(out + 2060, f.keyDown, kIOKeys);
+  std::memcpy(out + 2316, f.keyReleased, kIOKeys);
+  std::memcpy(out + 2572, f.keyPressed, kIOKeys);
+  for (int d = 0; d < kIODevices; ++d) {
+    const DeviceState& s = f.devices[d];
+    PutI32(out + 2828 + 4 * d, s.last);
+    PutI32(out + 2868 + 4 * d, s.current);
+    for (int b = 0; b < kIOButtons; ++b) {
+      out[2908 + d * kIOButtons + b] = s.down[b + 1];
+      out[2938 + d * kIOButtons + b] = s.released[b + 1];
+      out[2968 + d * kIOButtons + b] = s.pressed[b + 1];
+    }
+    out[2998 + d] = s.wheelUp;
+    out[3008 + d] = s.wheelDown;
+  }
+  PutI32(out + 3018, f.cursorX);
+  PutI32(out + 3022, f.cursorY);
+  PutI32(out + 3026, f.mouseX);
+  PutI32(out + 3030, f.mouseY);
+}
+
+void IO_DecodeFrameRecord(const uint8_t in[kIORecordSize]) {
+  FrameCopy& f = g.frame;
+  f.lastChar = GetU16(in + 0);
+  for (int i = 0; i < kIOInputTextUnits; ++i) f.text[i] = GetU16(in + 2 + 2 * i);
+  f.text[kIOInputTextUnits - 1] = 0;
+  f.lastKey = GetI32(in + 2052);
+  f.currentKey = GetI32(in + 2056);
+  std::memcpy(f.keyDown, in + 2060, kIOKeys);
+  std::memcpy(f.keyReleased, in + 2316, kIOKeys);
+  std::memcpy(f.keyPressed, in + 2572, kIOKeys);
+  for (int d = 0; d < kIODevices; ++d) {
+    DeviceState& s = f.devices[d];
+    s.last = GetI32(in + 2828 + 4 * d);
+    s.current = GetI32(in + 2868 + 4 * d);
+    for (int b = 0; b < kIOButtons; ++b) {
+      s.down[b + 1] = in[2908 + d * kIOButtons + b];
+      s.released[b + 1] = in[2938 + d * kIOButtons + b];
+      s.pressed[b + 1] = in[2968 + d * kIOButtons + b];
+    }
+    s.wheelUp = in[2998 + d];
+    s.wheelDown = in[3008 + d];
+  }
+  f.cursorX = GetI32(in + 3018);
+  f.cursorY = GetI32(in + 3022);
+  f.mouseX = GetI32(in + 3026);
+  f.mouseY = GetI32(in + 3030);
+}

@@ -1,0 +1,141 @@
+// The Misc group: its names in order (with and without the external-library
+// names), events run by hand, checked external definitions, variables by
+// name and alarms.
+#include <iterator>
+
+#include "runner/core/variables.h"
+#include "runner/app/misc_group.h"
+#include "tests/shell/builtin_call.h"
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+const char* const kEvents[] = {"event_inherited", "event_perform", "event_user", "event_perform_object"};
+const char* const kExternals[] = {
+    "external_define",  "external_call",  "external_free",    "external_define0", "external_call0",
+    "external_define1", "external_call1", "external_define2", "external_call2",   "external_define3",
+    "external_call3",   "external_define4", "external_call4", "external_define5", "external_call5",
+    "external_define6", "external_call6", "external_define7", "external_call7",   "external_define8",
+    "external_call8"};
+const char* const kRest[] = {
+    "window_handle", "window_device", "show_debug_message", "show_debug_overlay", "set_program_priority",
+    "set_application_title", "alarm_set", "alarm_get", "variable_global_exists", "variable_global_get",
+    "variable_global_array_get", "variable_global_array2_get", "variable_global_set", "variable_global_array_set",
+    "variable_global_array2_set", "variable_local_exists", "variable_local_get", "variable_local_array_get",
+    "variable_local_array2_get", "variable_local_set", "variable_local_array_set", "variable_local_array2_set",
+    "clipboard_has_text", "clipboard_set_text", "clipboard_get_text"};
+constexpr int kDateCount = 49;
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (int32_t k = 0; k < Function_Count(); ++k) names.push_back(Function_Entry(k)->name);
+  return names;
+}
+
+TEST(MiscGroupNames, InOrderWithAndWithoutExternals) {
+  for (bool steam : {false, true}) {
+    SCOPED_TRACE(steam ? "steam mode" : "normal");
+    Function_Free();
+    InitMiscFunctions(steam);
+    std::vector<std::string> expected(std::begin(kEvents), std::end(kEvents));
+    if (!steam) expected.insert(expected.end(), std::begin(kExternals), std::end(kExternals));
+    expected.insert(expected.end(), std::begin(kRest), std::end(kRest));
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), expected.size() + kDateCount);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(names[expected.size()], "date_current_datetime");
+    int32_t id = -1;
+    EXPECT_EQ(Function_Find("external_define", &id), !steam);
+    if (!steam) {
+      EXPECT_EQ(Function_Entry(id)->argCount, -1);
+      EXPECT_EQ(Function_Entry(id)->flag, 1);
+    }
+  }
+  Function_Free();
+}
+
+class MiscGroup : public wt::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Function_Free();
+    InitMiscFunctions(false);
+    Obj(0, "base");
+    Obj(1, "child", 0);
+    Room(0, {{1, 100001, 0, 0}});
+    Order({0});
+    StartRoom(0, true);
+    self = Instance_Find(100001);
+    Log().clear();
+  }
+  void TearDown() override {
+    Function_Free();
+    WorldTest::TearDown();
+  }
+  double Run(const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    RValue result = MakeUndefined();
+    Function_Entry(id)->routine(&result, self, self, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) RValue_Release(&a);
+    const double r = result.Kind() == KIND_REAL ? result.real : -999;
+    RValue_Release(&result);
+    return r;
+  }
+  CInstance* self = nullptr;
+};
+
+TEST_F(MiscGroup, EventsRunByHand) {
+  On(0, kEventOther, kOtherUser0 + 3);
+  On(1, kEventStep, kStepNormal, [this](CInstance*, CInstance*) { Run("event_inherited", {}); });
+  On(0, kEventStep, kStepNormal);
+  Run("event_user", {N(3)});
+  Run("event_perform", {N(kEventStep), N(kStepNormal)});
+  EXPECT_EQ(Log(), (std::vector<wt::Entry>{{kEventOther, 13, 0, 100001},
+                                          {kEventStep, 0, 1, 100001},
+                                          {kEventStep, 0, 0, 100001}}));
+  // In an object without a parent it does nothing.
+  Log().clear();
+  On(0, kEventDraw, 0, [this](CInstance*, CInstance*) { Run("event_inherited", {}); });
+  Run("event_perform_object", {N(0), N(kEventDraw), N(0)});
+  EXPECT_EQ(Log().size(), 1u);
+}
+
+TEST_F(MiscGroup, ExternalDefinitionsAreChecked) {
+  struct Case {
+    std::vector<double> kinds;  // argnumber, then the argument kinds
+    int extra;                  // arguments beyond argnumber + 5
+    const char* error;
+  } cases[] = {
+      {{5, 0, 0, 0, 1, 0}, 0, "DLL functions with more than 4 arguments cannot have string arguments"},
+      {{17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, "DLL functions can have at most 16 arguments"},
+      {{2, 0}, 0, "Wrong number of arguments to external_define()"},
+      {{1, 1}, 0, "Error defining an external function."},
+  };
+  for (const Case& c : cases) {
+    std::vector<RValue> args{S("lib.so"), S("fn"), N(0), N(0)};
+    for (double k : c.kinds) args.push_back(N(k));
+    Run("external_define", args);
+    EXPECT_NE(Error_LastText().find(c.error), std::string::npos) << c.error << " / " << Error_LastText();
+  }
+  EXPECT_EQ(Run("external_define", {S("../outside.so"), S("fn"), N(0), N(0), N(0)}), -1);
+  EXPECT_EQ(Run("external_call", {N(0), N(1), N(2)}), 0);
+}
+
+TEST_F(MiscGroup, LocalVariablesByNameAndAlarms) {
+  Run("variable_local_set", {S("hp"), N(12)});
+  EXPECT_EQ(Run("variable_local_exists", {S("hp")}), 1);
+  Run("variable_local_array2_set", {S("grid"), N(2), N(5), N(9)});
+  RValue out = MakeUndefined();
+  ASSERT_TRUE(Variable_GetValue_Direct(self, Code_Variable_GetId("grid"), 64005, &out));
+  EXPECT_EQ(out.real, 9);
+  EXPECT_EQ(Run("variable_local_array2_get", {S("grid"), N(2), N(5)}), 9);
+  Run("variable_local_array_get", {S("grid"), N(32000)});
+  EXPECT_NE(Error_LastText().find("Array index >= 32000"), std::string::npos);
+
+  Run("alarm_set", {N(2), N(30)});
+  EXPECT_EQ(Run("alarm_get", {N(2)}), 30);
+  EXPECT_EQ(Run("alarm_get", {N(12)}), -1);
+}
+
+}  // namespace

@@ -1,0 +1,857 @@
+// The resource group: its names in order, queries of present and missing
+// assets, adding, replacing and deleting, and script_execute.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runner/core/builtin_vars.h"
+#include "runner/draw/background.h"
+#include "runner/draw/font.h"
+#include "runner/draw/sprite.h"
+#include "runner/gfx/image_decode.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
+#include "runner/files/paths.h"
+#include "runner/app/resource_group.h"
+#include "runner/world/path.h"
+#include "runner/world/script_list.h"
+#include "runner/world/timeline.h"
+#include "tests/audio/audio_fixture.h"
+#include "tests/draw/vector_fixture.h"
+#include "tests/gfx/gfx_fixture.h"
+#include "tests/shell/builtin_call.h"
+#include "tests/support/temp_save_area.h"
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+struct Golden {
+  const char* name;
+  int args;
+  bool flag;
+};
+// The registration order: sprites, backgrounds, sounds, fonts, scripts, paths,
+// timelines, objects, rooms, then the two asset lookups.
+const Golden kGolden[] = {
+    {"sprite_exists", 1, 0}, {"sprite_get_name", 1, 0}, {"sprite_name", 1, 0}, {"sprite_get_number", 1, 0},
+    {"sprite_get_width", 1, 0}, {"sprite_get_height", 1, 0}, {"sprite_get_xoffset", 1, 0},
+    {"sprite_get_yoffset", 1, 0}, {"sprite_get_transparent", 1, 0}, {"sprite_get_smooth", 1, 0},
+    {"sprite_get_preload", 1, 0}, {"sprite_get_precise", 1, 0}, {"sprite_get_bbox_mode", 1, 0},
+    {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
+    {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
+    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0},
+    {"sprite_set_alpha_from_sprite", 2, 1}, {"sprite_add", 6, 1}, {"sprite_replace", 7, 1},
+    {"sprite_create_from_screen", 8, 1}, {"sprite_create_from_surface", 9, 1}, {"sprite_add_from_screen", 7, 1},
+    {"sprite_add_from_surface", 8, 1},
+    {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_duplicate", 1, 1},
+    {"sprite_assign", 2, 1}, {"sprite_merge", 2, 1}, {"sprite_save", 3, 1},
+    {"sprite_save_strip", 2, 1}, {"sprite_prefetch", 1, 1}, {"sprite_prefetch_multi", 1, 1},
+    {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
+    {"sprite_get_tpe", 2, 0}, {"font_set_cache_size", 2, 0},
+    {"background_exists", 1, 0}, {"background_get_name", 1, 0}, {"background_name", 1, 0},
+    {"background_get_width", 1, 0}, {"background_get_height", 1, 0}, {"background_get_transparent", 1, 0},
+    {"background_get_smooth", 1, 0}, {"background_get_preload", 1, 0},
+    {"background_set_alpha_from_background", 2, 1}, {"background_create_colour", 3, 1},
+    {"background_create_color", 3, 1}, {"background_create_gradient", 5, 1},
+    {"background_create_from_screen", 6, 1}, {"background_create_from_surface", 7, 1}, {"background_add", 3, 1},
+    {"background_replace", 4, 1}, {"background_add_background", 1, 1}, {"background_replace_background", 2, 1},
+    {"background_delete", 1, 1}, {"background_duplicate", 1, 1}, {"background_assign", 2, 1},
+    {"background_save", 2, 1}, {"background_prefetch", 1, 1}, {"background_prefetch_multi", 1, 1},
+    {"sound_exists", 1, 0}, {"sound_get_name", 1, 0}, {"sound_name", 1, 0}, {"sound_get_kind", 1, 0},
+    {"sound_get_preload", 1, 0}, {"sound_discard", 1, 0}, {"sound_restore", 1, 0}, {"sound_add", 3, 1},
+    {"sound_replace", 4, 1}, {"sound_delete", 1, 1},
+    {"font_exists", 1, 0}, {"font_get_name", 1, 0}, {"font_name", 1, 0}, {"font_get_fontname", 1, 0},
+    {"font_get_size", 1, 0}, {"font_get_bold", 1, 0}, {"font_get_italic", 1, 0}, {"font_get_first", 1, 0},
+    {"font_get_last", 1, 0}, {"font_add", 6, 1}, {"font_add_sprite", 4, 1}, {"font_add_sprite_ext", 4, 1},
+    {"font_replace", 7, 1}, {"font_replace_sprite", 5, 1}, {"font_replace_sprite_ext", 5, 1},
+    {"font_delete", 1, 1},
+    {"script_exists", 1, 0}, {"script_get_name", 1, 0}, {"script_name", 1, 0}, {"script_get_text", 1, 0},
+    {"script_execute", -1, 0},
+    {"path_exists", 1, 0}, {"path_get_name", 1, 0}, {"path_name", 1, 0}, {"path_get_length", 1, 0},
+    {"path_get_time", 2, 0}, {"path_get_kind", 1, 0}, {"path_get_closed", 1, 0}, {"path_get_precision", 1, 0},
+    {"path_get_number", 1, 0}, {"path_get_point_x", 2, 0}, {"path_get_point_y", 2, 0},
+    {"path_get_point_speed", 2, 0}, {"path_get_x", 2, 0}, {"path_get_y", 2, 0}, {"path_get_speed", 2, 0},
+    {"path_set_kind", 2, 1}, {"path_set_closed", 2, 1}, {"path_set_precision", 2, 1}, {"path_add", 0, 1},
+    {"path_duplicate", 1, 1}, {"path_assign", 2, 1}, {"path_append", 2, 1}, {"path_delete", 1, 1},
+    {"path_add_point", 4, 1}, {"path_insert_point", 5, 1}, {"path_change_point", 5, 1},
+    {"path_delete_point", 2, 1}, {"path_clear_points", 1, 1}, {"path_reverse", 1, 1}, {"path_mirror", 1, 1},
+    {"path_flip", 1, 1}, {"path_rotate", 2, 1}, {"path_rescale", 3, 1}, {"path_shift", 3, 1},
+    {"timeline_exists", 1, 0}, {"timeline_get_name", 1, 0}, {"timeline_name", 1, 0}, {"timeline_add", 0, 1},
+    {"timeline_delete", 1, 1}, {"timeline_moment_clear", 2, 1}, {"timeline_clear", 1, 1},
+    {"timeline_size", 1, 1}, {"timeline_max_moment", 1, 1}, {"timeline_moment_add", 3, 1},
+    {"timeline_moment_add_script", 3, 1},
+    {"object_exists", 1, 0}, {"object_get_name", 1, 0}, {"object_name", 1, 0}, {"object_get_sprite", 1, 0},
+    {"object_get_solid", 1, 0}, {"object_get_visible", 1, 0}, {"object_get_depth", 1, 0},
+    {"object_get_persistent", 1, 0}, {"object_get_mask", 1, 0}, {"object_get_parent", 1, 0},
+    {"object_get_physics", 1, 0}, {"object_is_ancestor", 2, 0}, {"object_set_sprite", 2, 1},
+    {"object_set_solid", 2, 1}, {"object_set_visible", 2, 1}, {"object_set_depth", 2, 1},
+    {"object_set_persistent", 2, 1}, {"object_set_mask", 2, 1}, {"object_set_parent", 2, 1},
+    {"object_add", 0, 1}, {"object_delete", 1, 1},
+    {"object_event_clear", 3, 1}, {"object_event_add", 4, 1},
+    {"room_exists", 1, 0}, {"room_get_name", 1, 0}, {"room_name", 1, 0}, {"room_set_width", 2, 1},
+    {"room_set_height", 2, 1}, {"room_set_caption", 2, 1}, {"room_set_persistent", 2, 1},
+    {"room_set_code", 2, 1}, {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1},
+    {"room_set_background", 12, 1}, {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
+    {"room_duplicate", 1, 1}, {"room_assign", 2, 1}, {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1},
+    {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
+    {"asset_get_index", 1, 0}, {"asset_get_type", 1, 0},
+};
+
+class ResourceGroup : public wt::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Function_Free();
+    InitResourceFunctions();
+    auto* s = new CSprite();
+    s->name = "spr_player";
+    s->width = 32;
+    s->height = 16;
+    s->frameCount = 3;
+    s->xOrigin = 4;
+    Sprite_Set(0, s);
+    Obj(0, "obj_a");
+    Obj(1, "obj_b");
+    Obj(2, "spr_player");  // a name shared with a sprite
+    Room(0, {});
+    Order({0});
+    StartRoom(0, true);
+    Error_ClearAborting();
+  }
+  void TearDown() override {
+    Function_Free();
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Font_FreeAll();
+    Path_FreeAll();
+    Script_FreeAll();
+    Timeline_FreeAll();
+    WorldTest::TearDown();
+  }
+};
+
+TEST_F(ResourceGroup, RegistersItsNamesInOrder) {
+  static_assert(std::size(kGolden) == 189);
+  ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
+  for (int32_t k = 0; k < Function_Count(); ++k) {
+    const RFunction* f = Function_Entry(k);
+    EXPECT_STREQ(f->name, kGolden[k].name) << k;
+    EXPECT_EQ(f->argCount, kGolden[k].args) << kGolden[k].name;
+    EXPECT_EQ(f->flag, kGolden[k].flag ? 1 : 0) << kGolden[k].name;
+  }
+}
+
+TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
+  struct Case {
+    const char* name;
+    double arg, expected;
+  } cases[] = {
+      {"sprite_exists", 0, 1},        {"sprite_exists", 5, 0},         {"sprite_get_width", 0, 32},
+      {"sprite_get_height", 0, 16},   {"sprite_get_number", 0, 3},     {"sprite_get_xoffset", 0, 4},
+      {"sprite_get_width", 5, -1},    {"sprite_get_number", -1, -1},   {"background_get_width", 3, -1},
+      {"object_get_parent", 9, -1},   {"object_get_solid", 9, 0},      {"object_exists", 1, 1},
+      {"path_get_number", 4, -1},     {"path_get_closed", 4, 0},       {"room_exists", 0, 1},
+      {"room_exists", 3, 0},          {"script_exists", 0, 0},         {"timeline_exists", 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Call(c.name, {N(c.arg)}).Real(), c.expected) << c.name << "(" << c.arg << ")";
+  EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
+  EXPECT_EQ(Call("object_get_name", {N(1)}).Text(), "obj_b");
+  for (const char* getter : {"sprite_get_name", "background_get_name", "path_get_name", "object_get_name",
+                             "room_get_name", "script_get_name", "timeline_get_name"}) {
+    EXPECT_EQ(Call(getter, {N(7)}).Text(), "<undefined>") << getter;
+  }
+  // Deleting: a deleted sprite answers like a missing one.
+  EXPECT_EQ(Call("sprite_delete", {N(0)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_delete", {N(0)}).Real(), -1);
+  EXPECT_EQ(Call("sprite_get_width", {N(0)}).Real(), -1);
+  EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "<undefined>");
+}
+
+TEST_F(ResourceGroup, AssetLookupByNameSearchesObjectsFirst) {
+  EXPECT_EQ(Call("asset_get_type", {S("spr_player")}).Real(), 0);
+  EXPECT_EQ(Call("asset_get_index", {S("spr_player")}).Real(), 2);
+  EXPECT_EQ(Call("asset_get_type", {S("room0")}).Real(), 3);
+  EXPECT_EQ(Call("asset_get_type", {S("nothing")}).Real(), -1);
+  EXPECT_EQ(Call("asset_get_index", {S("nothing")}).Real(), -1);
+}
+
+TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
+  TempSaveArea area("vm_resource_vxs");
+  const std::filesystem::path& dir = area.root;
+  using namespace vectortest;
+  Words b;
+  b.U(0).U(1);
+  SolidRectShape(b, 4, 1, Rgba(255, 0, 0), 0, 0, 240, 160);
+  Timeline(b, 2, 0, 240, 0, 160);
+  for (int f = 0; f < 2; ++f) {
+    FrameHeader(b, 1, 0, 240, 0, 160);
+    Instance(b, 0, 1, 0);
+  }
+  const std::vector<uint8_t> bytes = b.Bytes();
+  std::ofstream(dir / "save" / "shape.vxs", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+  const double s = Call("sprite_add", {S("shape.vxs"), N(1), N(0), N(0), N(2), N(3)}).Real();
+  EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 2);
+  EXPECT_EQ(Call("sprite_get_width", {N(s)}).Real(), 12);
+  EXPECT_EQ(Call("sprite_get_height", {N(s)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 2);
+  EXPECT_EQ(Sprite_Data(int32_t(s))->kind, kSpriteVector);
+  // Without masks it cannot become precise.
+  Call("sprite_set_precise", {N(s), N(1)});
+  EXPECT_NE(Error_LastText().find("no collision masks generated"), std::string::npos);
+  // A file that is not a block leaves a sprite without frames.
+  std::ofstream(dir / "save" / "junk.vxs") << "not vector data";
+  const double junk = Call("sprite_add", {S("junk.vxs"), N(1), N(0), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("sprite_get_number", {N(junk)}).Real(), 0);
+}
+
+TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vm_resource_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "game");
+  std::filesystem::create_directories(dir / "save");
+  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  std::vector<uint8_t> pixels(24 * 8 * 4, 0xFF);
+  ASSERT_TRUE(write_png_file("strip.png", pixels.data(), 24, 8));
+
+  const double a = Call("sprite_add", {S("strip.png"), N(3), N(0), N(0), N(2), N(3)}).Real();
+  const double b = Call("sprite_add", {S("strip.png"), N(3), N(0), N(0), N(0), N(0), N(2), N(3)}).Real();
+  EXPECT_NE(a, b);
+  for (double s : {a, b}) {
+    EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 3);
+    EXPECT_EQ(Call("sprite_get_width", {N(s)}).Real(), 8);
+    EXPECT_EQ(Call("sprite_get_height", {N(s)}).Real(), 8);
+    EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 2);
+    EXPECT_EQ(Call("sprite_get_yoffset", {N(s)}).Real(), 3);
+  }
+  // A file that is not there still gives a sprite, without frames.
+  const double empty = Call("sprite_add", {S("missing.png"), N(1), N(0), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("sprite_exists", {N(empty)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_number", {N(empty)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_replace", {N(empty), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_width", {N(empty)}).Real(), 12);
+  EXPECT_EQ(Call("sprite_replace", {N(99), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), -1);
+
+  // Copies keep the frames and origin; assigning keeps the destination's name.
+  const double copy = Call("sprite_duplicate", {N(a)}).Real();
+  EXPECT_EQ(Call("sprite_get_number", {N(copy)}).Real(), 3);
+  EXPECT_EQ(Call("sprite_get_yoffset", {N(copy)}).Real(), 3);
+  Call("sprite_assign", {N(0), N(copy)});
+  EXPECT_EQ(Call("sprite_get_width", {N(0)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
+  Call("sprite_assign", {N(0), N(99)});
+  EXPECT_NE(Error_LastText().find("Cannot assign to or from non-existing sprite"), std::string::npos);
+
+  // A strip of every frame side by side.
+  const double four = Call("sprite_add", {S("strip.png"), N(4), N(0), N(0), N(0), N(0)}).Real();
+  Call("sprite_save_strip", {N(four), S("out.png")});
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(LoadSave_ReadSaveFile("out.png", png));
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(PNG_GetSize(png.data(), static_cast<uint32_t>(png.size()), &w, &h, false));
+  EXPECT_EQ(w, 24);
+  EXPECT_EQ(h, 8);
+
+  CInstance* i = Spawn(10, 10, 0);
+  i->sprite_index = static_cast<int32_t>(a);
+  i->bboxDirty = 0;
+  Call("sprite_set_offset", {N(a), N(1), N(1)});
+  EXPECT_EQ(i->bboxDirty, 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ResourceGroup, BackgroundsAreMadeAndDeleted) {
+  const double b = Call("background_create_colour", {N(16), N(8), N(0xFF)}).Real();
+  EXPECT_EQ(Background_Count(), 1);  // exactly one background made
+  EXPECT_EQ(Call("background_get_width", {N(b)}).Real(), 16);
+  const double g = Call("background_create_gradient", {N(4), N(4), N(0), N(0xFFFFFF), N(1)}).Real();
+  EXPECT_EQ(Call("background_get_height", {N(g)}).Real(), 4);
+  EXPECT_EQ(Call("background_delete", {N(b)}).Real(), 1);
+  EXPECT_EQ(Call("background_exists", {N(b)}).Real(), 0);
+  EXPECT_EQ(Call("background_delete", {N(b)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing background."), std::string::npos);
+  EXPECT_EQ(Call("background_duplicate", {N(b)}).Real(), -1);
+}
+
+TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
+  const double p = Call("path_add").Real();
+  const double q = Call("path_add").Real();
+  EXPECT_NE(p, q);
+  Call("path_set_closed", {N(p), N(0)});
+  Call("path_add_point", {N(p), N(0), N(0), N(100)});
+  Call("path_add_point", {N(p), N(100), N(0), N(100)});
+  EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_length", {N(p)}).Real()), 100);
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_time", {N(p), N(0.5)}).Real()),
+                  static_cast<float>(0.5 * Path_Find(static_cast<int32_t>(p))->GetTime()));
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_x", {N(p), N(0.25)}).Real()), 25);
+  EXPECT_EQ(Call("path_get_point_x", {N(p), N(1)}).Real(), 100);
+
+  Call("path_append", {N(p), N(77)});
+  EXPECT_NE(Error_LastText().find("Appending a non-existing path."), std::string::npos);
+  EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
+  Call("path_append", {N(q), N(p)});
+  EXPECT_EQ(Call("path_get_number", {N(q)}).Real(), 2);
+  EXPECT_EQ(Call("path_delete", {N(q)}).Real(), 1);
+  EXPECT_EQ(Call("path_delete", {N(q)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing path."), std::string::npos);
+}
+
+TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
+  Script_Set(0, new CScript("scr_tick"));
+  const double t = Call("timeline_add").Real();
+  Call("timeline_moment_add_script", {N(t), N(30), N(0)});
+  Call("timeline_moment_add_script", {N(t), N(10), N(0)});
+  Call("timeline_moment_add_script", {N(t), N(30), N(0)});  // joins the moment at 30
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
+  EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 30);
+  Call("timeline_moment_clear", {N(t), N(30)});
+  EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 10);
+  EXPECT_EQ(Call("timeline_delete", {N(t)}).Real(), 1);
+  EXPECT_EQ(Call("timeline_exists", {N(t)}).Real(), 0);
+}
+
+TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
+  Call("object_set_parent", {N(1), N(0)});
+  EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
+  EXPECT_EQ(Call("object_is_ancestor", {N(1), N(0)}).Real(), 1);
+  Call("object_set_parent", {N(0), N(1)});
+  EXPECT_NE(Error_LastText().find("Creating a cycle in the parent relation."), std::string::npos);
+  EXPECT_EQ(Call("object_get_parent", {N(0)}).Real(), -1);
+  Call("object_set_parent", {N(1), N(42)});
+  EXPECT_NE(Error_LastText().find("Setting a non-existing parent."), std::string::npos);
+  EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
+  Call("object_set_solid", {N(1), N(1)});
+  Call("object_set_visible", {N(1), N(0)});
+  EXPECT_EQ(Object_Find(1)->flags, kObjectSolid);
+}
+
+TEST_F(ResourceGroup, RoomTilesCarryTheirAlphaInTheBlend) {
+  Background_Set(0, new CBackground());
+  Call("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(2)});
+  Call("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(0.5)});
+  Call("room_tile_add", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0)});
+  const std::vector<package::TileDef>& defs = *Room_Data(0)->tileDefs;
+  ASSERT_EQ(defs.size(), 3u);
+  EXPECT_EQ(defs[0].colour, 0xFFFFFFFFu);
+  EXPECT_EQ(defs[1].colour >> 24, 127u);
+  EXPECT_EQ(defs[2].colour, 0xFFFFFFFFu);
+  EXPECT_EQ(Call("room_tile_add", {N(0), N(5), N(0), N(0), N(8), N(8), N(0), N(0), N(0)}).Real(), -1);
+  EXPECT_NE(Error_LastText().find("Background does not exist."), std::string::npos);
+}
+
+TEST_F(ResourceGroup, RoomsAndObjectsAddedAndChanged) {
+  const double r = Call("room_add").Real();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(Call("room_exists", {N(r)}).Real(), 1);
+  std::vector<RValue> view{N(r), N(2), N(1)};
+  for (int k = 0; k < 13; ++k) view.push_back(N(k + 10));
+  Call("room_set_view", view);
+  const RoomView& v = *Room_Data(1)->views[2];
+  EXPECT_TRUE(v.visible);
+  EXPECT_EQ(v.xview, 10);
+  EXPECT_EQ(v.object, 22);
+  std::vector<RValue> missing{N(9), N(2), N(1)};
+  for (int k = 0; k < 13; ++k) missing.push_back(N(0));
+  Call("room_set_view", missing);  // no such room: nothing happens
+  Call("room_set_background", {N(r), N(1), N(1), N(0), N(3), N(4), N(5), N(0), N(1), N(0), N(0), N(0.5)});
+  EXPECT_EQ(Room_Data(1)->backgrounds[1]->index, 3);
+  EXPECT_FALSE(Room_Data(1)->backgrounds[1]->htiled);
+  EXPECT_FLOAT_EQ(Room_Data(1)->backgrounds[1]->alpha, 0.5f);
+
+  const double o = Call("object_add").Real();
+  EXPECT_EQ(Call("object_exists", {N(o)}).Real(), 1);
+  EXPECT_EQ(Call("object_delete", {N(o)}).Real(), 1);
+  EXPECT_EQ(Call("object_exists", {N(o)}).Real(), 0);
+  EXPECT_EQ(Call("object_delete", {N(o)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing object."), std::string::npos);
+  Spawn(0, 0, 0);
+  EXPECT_EQ(Call("object_delete", {N(0)}).Real(), 0);  // still has an instance
+}
+
+// A script that records what it was called with and returns a string.
+int g_seenArgc = -1;
+int32_t g_seenArgumentCount = -1;
+RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  g_seenArgc = argc;
+  g_seenArgumentCount = ArgumentCount;
+  RValue_SetString(result, argc > 0 && args[0]->Kind() == KIND_STRING ? RValue_GetText(args[0]) : "none");
+  return result;
+}
+
+TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResult) {
+  Script_Set(3, new CScript("scr_record"));
+  Script_SetFunction(3, RecordingScript);
+  ArgumentCount = 2;
+  RValue text = S("passed along");
+  std::vector<RValue> args{N(3)};
+  for (int k = 0; k < 19; ++k) {
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, &text);
+    args.push_back(copy);
+  }
+  const int32_t before = text.str->references;
+  {
+    Call call("script_execute", args);
+    EXPECT_EQ(g_seenArgc, 15);
+    EXPECT_EQ(g_seenArgumentCount, 15);
+    EXPECT_EQ(ArgumentCount, 2);  // restored
+    EXPECT_EQ(call.Text(), "passed along");
+    // The copies made for the script are released again.
+    EXPECT_EQ(text.str->references, before);
+  }
+  RValue_Release(&text);
+
+  Call missing("script_execute", {N(-1)});
+  EXPECT_TRUE(missing.IsUndefined());
+  EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
+}
+
+}  // namespace
+
+// Fonts: TrueType files from the game's folder only, sprite fonts, replacing
+// and deleting, and the answers for a missing font.
+TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_fonts_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "game");
+  std::filesystem::create_directories(dir / "save");
+  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_TRUE(std::filesystem::exists(face));
+  std::filesystem::copy_file(face, dir / "game" / "face.ttf");
+  {
+    std::ofstream junk(dir / "game" / "junk.ttf", std::ios::binary);
+    junk << "not a font";
+  }
+
+  const double f = Call("font_add", {S("face.ttf"), N(14), N(1), N(0), N(32), N(127)}).Real();
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(Call("font_exists", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), "face.ttf");
+  EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "face.ttf");
+  EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 14);
+  EXPECT_EQ(Call("font_get_bold", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_get_italic", {N(f)}).Real(), 0);
+  EXPECT_EQ(Call("font_get_first", {N(f)}).Real(), 32);
+  EXPECT_EQ(Call("font_get_last", {N(f)}).Real(), 127);
+
+  // Files that cannot be read or are no font, and files outside the game's
+  // folders, give no font.
+  for (const char* name : {"missing.ttf", "junk.ttf", "../game/../../etc/passwd", face.c_str()}) {
+    EXPECT_EQ(Call("font_add", {S(name), N(12), N(0), N(0), N(32), N(127)}).Real(), -1) << name;
+  }
+
+  EXPECT_EQ(Call("font_replace", {N(f), S("face.ttf"), N(20), N(0), N(1), N(48), N(57)}).Real(), 1);
+  EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 20);
+  EXPECT_EQ(Call("font_get_italic", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_replace", {N(f), S("missing.ttf"), N(9), N(0), N(0), N(32), N(127)}).Real(), 0);
+  EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 20);  // a failed replace keeps the font
+  EXPECT_EQ(Call("asset_get_type", {S("face.ttf")}).Real(), 7);
+  EXPECT_EQ(Call("asset_get_index", {S("face.ttf")}).Real(), f);
+
+  // Sprite 0 has 3 frames: a sprite font maps characters to them.
+  const double sf = Call("font_add_sprite", {N(0), N(65), N(0), N(1)}).Real();
+  EXPECT_EQ(Call("font_exists", {N(sf)}).Real(), 1);
+  const double none = Call("font_add_sprite_ext", {N(9), S("abc"), N(0), N(1)}).Real();
+  EXPECT_EQ(none, -1);
+  EXPECT_NE(Error_LastText().find("Trying to create font from non-existing sprite."), std::string::npos);
+  EXPECT_EQ(Call("font_replace_sprite", {N(sf), N(9), N(65), N(0), N(1)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to replace font from non-existing sprite."), std::string::npos);
+  EXPECT_EQ(Call("font_exists", {N(sf)}).Real(), 1);
+  EXPECT_EQ(Call("font_replace_sprite_ext", {N(sf), N(0), S("xyz"), N(0), N(1)}).Real(), 1);
+  EXPECT_EQ(Call("font_replace_sprite_ext", {N(77), N(0), S("xyz"), N(0), N(1)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to replace non-existing font."), std::string::npos);
+
+  EXPECT_EQ(Call("font_delete", {N(f)}).Real(), 1);
+  EXPECT_EQ(Call("font_delete", {N(f)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to delete non-existing font."), std::string::npos);
+  EXPECT_EQ(Call("font_replace", {N(f), S("face.ttf"), N(9), N(0), N(0), N(32), N(127)}).Real(), 0);
+  struct Case {
+    const char* name;
+    double expected;
+  } missing[] = {{"font_exists", 0}, {"font_get_size", 0}, {"font_get_bold", -1}, {"font_get_first", -1},
+                 {"font_get_last", -1}};
+  for (const Case& c : missing) EXPECT_EQ(Call(c.name, {N(f)}).Real(), c.expected) << c.name;
+  EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), "<undefined>");
+  EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "");
+  // The freed slot is used again.
+  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), f);
+  std::filesystem::remove_all(dir);
+}
+
+// Without a readable source the new asset still exists, empty; a sprite
+// without frames saves nothing and does not fail hard.
+TEST_F(ResourceGroup, AssetsFromUnreadablePixelsAndEmptySprites) {
+  const double s = Call("sprite_create_from_surface", {N(5), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("sprite_exists", {N(s)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 0);
+  const double b = Call("background_create_from_surface", {N(5), N(0), N(0), N(8), N(8), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("background_exists", {N(b)}).Real(), 1);
+  Call("sprite_add_from_surface", {N(0), N(5), N(0), N(0), N(8), N(8), N(0), N(0)});
+  EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_save_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "save");
+  files::SetFolders({(dir / "save").string() + "/", "", (dir / "save").string() + "/"});
+  for (int frame : {0, 5, -1}) Call("sprite_save", {N(s), N(frame), S("empty.png")});
+  Call("sprite_save_strip", {N(s), S("strip.png")});
+  EXPECT_FALSE(std::filesystem::exists(dir / "save" / "empty.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "save" / "strip.png"));
+  std::filesystem::remove_all(dir);
+}
+
+// ---- sprites and backgrounds with textures on the recording device ----
+
+namespace {
+
+// Pixels as 0xAARRGGBB words, written as a PNG into the save area.
+void WritePng(const char* name, const std::vector<uint32_t>& argb, int32_t w, int32_t h) {
+  std::vector<uint8_t> rgba;
+  for (uint32_t p : argb) {
+    for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<uint8_t>(p >> shift));
+  }
+  ASSERT_TRUE(write_png_file(name, rgba.data(), w, h)) << name;
+}
+
+// The recording device makes real textures for the sprites and backgrounds
+// made here, and its harness captures the debug console.
+class ResourceTextures : public ResourceGroup {
+ protected:
+  void SetUp() override {
+    CreateTexturesOnDemand = false;
+    GR_Textures_InstallHooks();
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    dir = std::filesystem::temp_directory_path() / ("vm_resource_tex_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "game");
+    std::filesystem::create_directories(dir / "save");
+    files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+    ResourceGroup::SetUp();
+  }
+  void TearDown() override {
+    ResourceGroup::TearDown();
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
+    CreateTexturesOnDemand = false;
+    std::filesystem::remove_all(dir);
+  }
+  // A sprite from a strip of `frames` frames, without background removal.
+  double AddSprite(const char* file, int frames) {
+    return Call("sprite_add", {S(file), N(frames), N(0), N(0), N(0), N(0)}).Real();
+  }
+  // The device texture behind a sprite frame (0xAARRGGBB per texel).
+  static uint32_t Texel(double sprite, int frame, int x, int y) {
+    const CSprite* s = Sprite_Data(static_cast<int32_t>(sprite));
+    TextureRecord* r = s ? GR_Texture_GetRecord(s->GetTextureId(frame)) : nullptr;
+    if (!r || !r->texture) return 0xDEADBEEF;
+    platform::gfx::LockedRect lr;
+    if (r->texture->LockRect(&lr, nullptr, platform::gfx::LOCK_READONLY) != platform::gfx::kOk) return 0xDEADBEEF;
+    uint32_t texel;
+    std::memcpy(&texel, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+    r->texture->UnlockRect();
+    return texel;
+  }
+  static bool Created(int32_t texture) {
+    const TextureRecord* r = GR_Texture_GetRecord(texture);
+    return r && r->texture;
+  }
+  std::string Log() const { return harness.debug.text; }
+
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  std::filesystem::path dir;
+};
+
+TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
+  WritePng("three.png", std::vector<uint32_t>(24 * 8, 0xFF00FF00u), 24, 8);
+  WritePng("big.png", std::vector<uint32_t>(32 * 16, 0xFFFF0000u), 32, 16);
+  const double dst = AddSprite("three.png", 3);  // three 8 x 8 frames
+  const double src = AddSprite("big.png", 2);    // two 16 x 16 frames
+  CInstance* shown = Spawn(0, 0, 0);
+  shown->sprite_index = static_cast<int32_t>(dst);
+  shown->bboxDirty = 0;
+
+  Call("sprite_merge", {N(dst), N(src)});
+  EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 5);
+  EXPECT_EQ(Call("sprite_get_width", {N(dst)}).Real(), 8);
+  EXPECT_EQ(Call("sprite_get_number", {N(src)}).Real(), 2);
+  const CSprite* merged = Sprite_Data(static_cast<int32_t>(dst));
+  ASSERT_EQ(merged->bitmaps.size(), 5u);
+  EXPECT_EQ(merged->bitmaps[4]->GetWidth(), 8);
+  EXPECT_EQ(merged->bitmaps[4]->GetHeight(), 8);
+  EXPECT_EQ(Texel(dst, 4, 7, 7), 0xFFFF0000u);  // the stretched source frame has a texture of its own
+  EXPECT_EQ(Texel(dst, 0, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(shown->bboxDirty, 1);
+
+  Call("sprite_merge", {N(dst), N(dst)});  // with itself: every frame twice
+  EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 10);
+  EXPECT_EQ(Texel(dst, 9, 0, 0), 0xFFFF0000u);
+}
+
+TEST_F(ResourceTextures, MergeRefusesWhatItCannotMerge) {
+  WritePng("one.png", std::vector<uint32_t>(8 * 8, 0xFFFFFFFFu), 8, 8);
+  const double own = AddSprite("one.png", 1);
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+  auto* skeleton = new CSprite();
+  skeleton->kind = kSpriteSkeleton;
+  Sprite_Set(11, skeleton);
+  struct Case {
+    double dst, src;
+    const char* text;
+  } cases[] = {
+      {own, 99, "Cannot merge to or from non-existing sprite"},
+      {10, own, "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite"},
+      {own, 10, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+      {11, 10, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+      {11, own, "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+      {own, 11, "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+      // Sprite 0 has frames only on texture pages: no bitmaps to merge.
+      {0, own, "sprite_merge() requires the destination sprite to have been duplicated"},
+      {own, 0, "sprite_merge() requires the source sprite to have been duplicated"},
+  };
+  for (const Case& c : cases) {
+    Error_ClearAborting();
+    Call("sprite_merge", {N(c.dst), N(c.src)});
+    EXPECT_NE(Error_LastText().find(c.text), std::string::npos) << c.text << "\ngot: " << Error_LastText();
+  }
+  EXPECT_EQ(Call("sprite_get_number", {N(own)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
+}
+
+TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {
+  // Two opaque red frames; the one-frame source is white on the left, black
+  // on the right and mid grey at (1, 1).
+  WritePng("red.png", std::vector<uint32_t>(8 * 4, 0xFFFF0000u), 8, 4);
+  std::vector<uint32_t> mask(4 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) mask[y * 4 + x] = x < 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  mask[1 * 4 + 1] = 0xFF808080u;
+  WritePng("mask.png", mask, 4, 4);
+  const double red = AddSprite("red.png", 2);
+  const double grey = AddSprite("mask.png", 1);
+
+  Call("sprite_set_alpha_from_sprite", {N(red), N(grey)});
+  for (int frame : {0, 1}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(Texel(red, frame, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Texel(red, frame, 3, 2), 0x00FF0000u);
+    EXPECT_EQ(Texel(red, frame, 1, 1), 0x80FF0000u);
+  }
+  EXPECT_EQ(Texel(grey, 0, 3, 3), 0xFF000000u);  // the source is unchanged
+
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+  Call("sprite_set_alpha_from_sprite", {N(10), N(grey)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
+                                  "change is a vector sprite"),
+            std::string::npos);
+  Call("sprite_set_alpha_from_sprite", {N(red), N(10)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
+                                  "derive transparency from is a vector sprite"),
+            std::string::npos);
+  Call("sprite_set_alpha_from_sprite", {N(0), N(grey)});
+  EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite() requires the destination sprite to have been "
+                                  "duplicated"),
+            std::string::npos);
+  Error_ClearAborting();
+  Call("sprite_set_alpha_from_sprite", {N(red), N(99)});  // a missing sprite: nothing at all
+  EXPECT_EQ(Texel(red, 0, 0, 0), 0xFFFF0000u);
+}
+
+// An array value whose first row holds `items`.
+RValue Row(const std::vector<RValue>& items) {
+  RValue array = MakeUndefined();
+  for (size_t k = 0; k < items.size(); ++k) {
+    RValue item = items[k];
+    RValue_SetElement(&array, &item, static_cast<int32_t>(k));
+    RValue_Release(&item);
+  }
+  return array;
+}
+
+TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
+  CreateTexturesOnDemand = true;
+  WritePng("two.png", std::vector<uint32_t>(8 * 4, 0xFF123456u), 8, 4);
+  const double a = AddSprite("two.png", 2), b = AddSprite("two.png", 2), c = AddSprite("two.png", 2);
+  const double bg = Call("background_create_colour", {N(4), N(4), N(0xFF), N(0)}).Real();
+  const int32_t bgTexture = Background_Data(static_cast<int32_t>(bg))->GetTextureId();
+  GR_Texture_FlushAll();  // every texture now waits for its first use
+  harness.debug.text.clear();
+  auto frameTexture = [](double s, int f) { return Sprite_Data(static_cast<int32_t>(s))->GetTextureId(f); };
+  ASSERT_FALSE(Created(frameTexture(a, 0)));
+  ASSERT_FALSE(Created(bgTexture));
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  Sprite_Set(10, vector);
+
+  EXPECT_EQ(Call("sprite_prefetch", {N(a)}).Real(), 0);
+  EXPECT_TRUE(Created(frameTexture(a, 0)));
+  EXPECT_TRUE(Created(frameTexture(a, 1)));
+  EXPECT_EQ(Texel(a, 1, 3, 3), 0xFF123456u);
+  // A frame on a package texture page: the page's texture is made now.
+  std::vector<uint8_t> page;
+  ASSERT_TRUE(PNG_Encode(std::vector<uint8_t>(4 * 4 * 4, 0xFF).data(), 4, 4, page));
+  const int32_t pageTexture = GR_Texture_CreateFromPage(page.data(), static_cast<uint32_t>(page.size()), 0, 0);
+  ASSERT_FALSE(Created(pageTexture));
+  TPageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(pageTexture)};
+  auto* packaged = new CSprite();
+  packaged->frameCount = 1;
+  packaged->entries.push_back(&entry);
+  Sprite_Set(12, packaged);
+  EXPECT_EQ(Call("sprite_prefetch", {N(12)}).Real(), 0);
+  EXPECT_TRUE(Created(pageTexture));
+  Sprite_Set(12, nullptr);  // before the entry goes out of scope
+
+  EXPECT_EQ(Call("sprite_prefetch", {N(-1)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_prefetch", {N(10)}).Real(), -1);
+  EXPECT_EQ(Call("background_prefetch", {N(bg)}).Real(), 0);
+  EXPECT_TRUE(Created(bgTexture));
+  EXPECT_EQ(Call("background_prefetch", {N(77)}).Real(), 0);
+  EXPECT_EQ(Log(),
+            "sprite_prefetch: Sprite id -1 not found\n"
+            "sprite_prefetch: not supported for vector sprites (sprite id 10)\n"
+            "background_prefetch: Background id 77 not found\n");
+
+  // Lists: wrong entries are skipped, a vector sprite ends the call.
+  harness.debug.text.clear();
+  EXPECT_EQ(Call("sprite_prefetch_multi", {Row({N(b), S("spr"), N(99)})}).Real(), 0);
+  EXPECT_TRUE(Created(frameTexture(b, 1)));
+  EXPECT_EQ(Call("sprite_prefetch_multi", {Row({N(10), N(c)})}).Real(), -1);
+  EXPECT_FALSE(Created(frameTexture(c, 0)));
+  EXPECT_EQ(Call("sprite_prefetch_multi", {N(c)}).Real(), -1);
+  EXPECT_EQ(Call("background_prefetch_multi", {Row({N(bg), N(77)})}).Real(), 0);
+  EXPECT_EQ(Call("background_prefetch_multi", {S("bg")}).Real(), -1);
+  EXPECT_EQ(Log(),
+            "sprite_prefetch_multi: array entry 1 has wrong type\n"
+            "sprite_prefetch_multi: Sprite id 99 not found\n"
+            "sprite_prefetch_multi: not supported for vector sprites (sprite id 10)\n"
+            "sprite_prefetch_multi: parameter should be array of sprite indices\n"
+            "background_prefetch_multi: Background id 77 not found\n"
+            "background_prefetch_multi: parameter should be array of sprite indices\n");
+}
+
+}  // namespace
+
+namespace {
+
+bool Ran(const std::vector<wt::Entry>& log, int type, int self) {
+  return std::any_of(log.begin(), log.end(), [&](const wt::Entry& e) { return e.type == type && e.self == self; });
+}
+
+// Copies start like their source: the same instances and tiles, made once
+// each, while the source and the copies stay independent of one another.
+TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
+  Background_Set(0, new CBackground());
+  Room(1, {{0, 200001, 10, 20}, {1, 200002, 30, 40, true}}, false, /*creationCode=*/true);
+  Call("room_tile_add", {N(1), N(0), N(0), N(0), N(8), N(8), N(16), N(24), N(5)});
+  Call("room_set_caption", {N(1), S("Source")});
+  auto enter = [this](double room) {
+    EndRoom(false);
+    Log().clear();
+    StartRoom(static_cast<int32_t>(room), false);
+  };
+
+  const double dup = Call("room_duplicate", {N(1)}).Real();
+  EXPECT_EQ(dup, 2);
+  EXPECT_EQ(Call("room_get_name", {N(dup)}).Text(), "__newroom2");
+  EXPECT_EQ(Call("room_duplicate", {N(9)}).Real(), -1);
+  const int added = static_cast<int>(Call("room_instance_add", {N(dup), N(50), N(60), N(0)}).Real());
+  Call("room_set_code", {N(dup), S("score = 1;")});
+  EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
+  EXPECT_EQ(Room_Data(1)->creationCodeText, "");
+
+  enter(dup);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  ASSERT_EQ(Run_Room->TileCount(), 1);
+  EXPECT_EQ(Run_Room->tiles[0].x, 16);
+  EXPECT_EQ(Run_Room->tiles[0].depth, 5);
+  EXPECT_STREQ(Run_Room->Caption(), "Source");
+  // The text is only kept: the compiled creation codes run as before.
+  EXPECT_EQ(Run_Room->creationCodeText, "score = 1;");
+  EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
+  EXPECT_EQ(Log().back().type, wt::kRoomCode);
+
+  // The target keeps its name and holds no live instances of its own, so the
+  // room it starts has each starting instance once.
+  Call("room_assign", {N(0), N(1)});
+  EXPECT_EQ(Call("room_get_name", {N(0)}).Text(), "room0");
+  EXPECT_EQ(Room_Data(0)->active.count, 0);
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  EXPECT_EQ(Run_Room->TileCount(), 1);
+
+  // Replacing the room being played changes its next start only.
+  Call("room_assign", {N(0), N(dup)});
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  Call("room_instance_add", {N(dup), N(0), N(0), N(1)});  // a copy is a snapshot
+  EXPECT_EQ(Room_Data(0)->instanceDefs->size(), 3u);
+
+  Call("room_assign", {N(0), N(9)});
+  EXPECT_NE(Error_LastText().find("Error assigning a room."), std::string::npos);
+  Call("room_assign", {N(1), N(1)});
+  EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
+
+  // A freed duplicate takes only its own tables with it.
+  Room_ListSet(static_cast<int32_t>(dup), nullptr);
+  EXPECT_EQ(Call("room_exists", {N(dup)}).Real(), 0);
+  enter(0);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
+  EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
+  enter(1);
+  EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
+  EXPECT_EQ(Run_Room->creationCodeText, "");
+}
+
+TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_sound_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  files::SetFolders({dir.string() + "/", "", dir.string() + "/"});
+  {
+    const std::vector<uint8_t> wav = audiotest::SineWav(8000, 0.1, 440, 0.5);
+    std::ofstream out(dir / "tone.wav", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  }
+  Audio_SetNewAudio(false);
+  LegacySound_Init();
+  ASSERT_TRUE(AudioDevice_IsOpen());
+
+  const double s = Call("sound_add", {S("tone.wav"), N(0), N(1)}).Real();
+  ASSERT_GE(s, 0);
+  CSound* sound = Sound_Data(static_cast<int32_t>(s));
+  const int32_t loaded = sound->soundId;
+  ASSERT_GE(loaded, 0);
+  ASSERT_EQ(LegacySound_Sources(loaded).size(), 4u);
+  const int32_t entries = LegacySound_EntryCount();
+
+  Call("sound_discard", {N(s)});
+  EXPECT_EQ(sound->soundId, -1);
+  EXPECT_TRUE(LegacySound_Sources(loaded).empty());
+  EXPECT_EQ(Call("sound_exists", {N(s)}).Real(), 1);
+  Call("sound_restore", {N(s)});
+  ASSERT_GE(sound->soundId, 0);
+  EXPECT_EQ(LegacySound_Sources(sound->soundId).size(), 4u);
+  EXPECT_EQ(LegacySound_EntryCount(), entries);  // the freed entry is used again
+  Sound_Play(static_cast<int32_t>(s), false);
+  EXPECT_TRUE(Sound_IsPlaying(static_cast<int32_t>(s)));
+  Sound_Stop(static_cast<int32_t>(s));
+
+  Call("sound_discard", {N(42)});  // no such sound: nothing happens
+  Audio_SetNewAudio(true);         // the new engine leaves legacy sounds alone
+  Call("sound_discard", {N(s)});
+  EXPECT_GE(sound->soundId, 0);
+  Audio_SetNewAudio(false);
+  LegacySound_Quit();
+  Sound_FreeAll();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

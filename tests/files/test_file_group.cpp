@@ -1,0 +1,296 @@
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/shell/builtin_call.h"
+#include "tests/files/files_fixture.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "platform/process.h"
+#include "runner/files/file_group.h"
+
+namespace {
+
+std::vector<std::string> g_errors;
+void RecordError(const char* text, bool) { g_errors.emplace_back(text); }
+
+class FileGroupTest : public FilesFixture {
+ protected:
+  void SetUp() override {
+    FilesFixture::SetUp();
+    if (Function_Count() == 0) Function_File_Init();
+    Console_SetErrorReporter(RecordError);
+    g_errors.clear();
+  }
+  void TearDown() override {
+    File_Shutdown();
+    Console_SetErrorReporter(nullptr);
+    FilesFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(FileGroupTest, BinaryFileIdsRunOutAndAreReused) {
+  std::vector<double> ids;
+  for (int i = 0; i < 31; ++i) ids.push_back(Call("file_bin_open", {S(("b" + std::to_string(i)).c_str()), N(1)}).Real());
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(ids.back(), 31);
+  EXPECT_EQ(Call("file_bin_open", {S("extra"), N(1)}).Real(), -1);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Cannot open another file (maximum exceeded).");
+  Call("file_bin_close", {N(5)});
+  EXPECT_EQ(Call("file_bin_open", {S("again"), N(1)}).Real(), 5);
+}
+
+TEST_F(FileGroupTest, BinaryWriteLandsInSaveAreaAndSizeFollowsWrites) {
+  WriteRaw(game + "data.bin", "game copy");
+  double id = Call("file_bin_open", {S("data.bin"), N(1)}).Real();
+  ASSERT_GT(id, 0);
+  for (int b : {1, 2, 300}) Call("file_bin_write_byte", {N(id), N(b)});
+  EXPECT_EQ(Call("file_bin_size", {N(id)}).Real(), 3);
+  EXPECT_EQ(Call("file_bin_position", {N(id)}).Real(), 3);
+  Call("file_bin_close", {N(id)});
+  EXPECT_EQ(ReadRaw(save + "data.bin"), std::string("\x01\x02\x2C", 3));
+  EXPECT_EQ(ReadRaw(game + "data.bin"), "game copy");
+
+  double r = Call("file_bin_open", {S("data.bin"), N(0)}).Real();
+  EXPECT_EQ(Call("file_bin_read_byte", {N(r)}).Real(), 1);
+  Call("file_bin_seek", {N(r), N(2)});
+  EXPECT_EQ(Call("file_bin_read_byte", {N(r)}).Real(), 0x2C);
+  EXPECT_EQ(Call("file_bin_read_byte", {N(r)}).Real(), 0);
+  EXPECT_EQ(g_errors.back(), "Error reading byte.");
+  Call("file_bin_write_byte", {N(r), N(9)});  // read-only: silently nothing
+  Call("file_bin_close", {N(r)});
+  EXPECT_EQ(ReadRaw(save + "data.bin").size(), 3u);
+
+  EXPECT_EQ(Call("file_bin_open", {S("missing.bin"), N(0)}).Real(), -1);
+  Call("file_bin_close", {N(12)});
+  EXPECT_EQ(g_errors.back(), "Trying to close unopened file.");
+}
+
+TEST_F(FileGroupTest, TextReadingLineByLine) {
+  WriteRaw(game + "two.txt", "first\r\nsecond");
+  double id = Call("file_text_open_read", {S("two.txt")}).Real();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(Call("file_text_read_string", {N(id)}).Text(), "first");
+  EXPECT_EQ(Call("file_text_eoln", {N(id)}).Real(), 1);
+  EXPECT_EQ(Call("file_text_readln", {N(id)}).Text(), "\r\n");
+  EXPECT_EQ(Call("file_text_read_string", {N(id)}).Text(), "second");
+  EXPECT_EQ(Call("file_text_eof", {N(id)}).Real(), 1);
+  EXPECT_EQ(Call("file_text_readln", {N(id)}).Text(), "");
+  Call("file_text_write_string", {N(id), S("x")});
+  EXPECT_EQ(g_errors.back(), "File not opened for writing.");
+  Call("file_text_close", {N(id)});
+
+  double last = Call("file_text_open_read", {S("two.txt")}).Real();
+  Call("file_text_readln", {N(last)});
+  EXPECT_EQ(Call("file_text_readln", {N(last)}).Text(), "second");
+  EXPECT_EQ(Call("file_text_open_read", {S("nothing.txt")}).Real(), -1);
+}
+
+TEST_F(FileGroupTest, TextWritingAndAppending) {
+  double id = Call("file_text_open_write", {S("out/w.txt")}).Real();
+  Call("file_text_write_real", {N(id), N(2.5)});
+  Call("file_text_writeln", {N(id)});
+  Call("file_text_write_string", {N(id), S("a\nb")});
+  EXPECT_FALSE(File_ExistsA(save + "out/w.txt"));  // nothing reaches the disk before close
+  Call("file_text_close", {N(id)});
+  EXPECT_EQ(ReadRaw(save + "out/w.txt"), "2.5 \r\na\r\nb");
+
+  WriteRaw(game + "log.txt", "start\r\n");
+  double ap = Call("file_text_open_append", {S("log.txt")}).Real();
+  Call("file_text_write_string", {N(ap), S("more")});
+  Call("file_text_close", {N(ap)});
+  EXPECT_EQ(ReadRaw(save + "log.txt"), "start\r\nmore");
+
+  g_errors.clear();
+  Call("file_text_close", {N(7)});
+  EXPECT_TRUE(g_errors.empty());
+  Call("file_text_close", {N(40)});
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Trying to close text file that has not been opened.");
+}
+
+TEST_F(FileGroupTest, FromStringIsNeverWritten) {
+  double id = Call("file_text_open_from_string", {S("x\ny")}).Real();
+  EXPECT_EQ(Call("file_text_read_string", {N(id)}).Text(), "x");
+  Call("file_text_close", {N(id)});
+  EXPECT_FALSE(File_ExistsA(save + "FileFromString"));
+  EXPECT_EQ(Call("file_text_open_from_string", {N(3)}).Real(), -1);
+}
+
+TEST_F(FileGroupTest, OpenFilesAreWrittenAtShutdown) {
+  double t = Call("file_text_open_write", {S("unclosed.txt")}).Real();
+  Call("file_text_write_string", {N(t), S("kept")});
+  double b = Call("file_bin_open", {S("unclosed.bin"), N(1)}).Real();
+  Call("file_bin_write_byte", {N(b), N(65)});
+  Call("ini_open", {S("unclosed.ini")});
+  Call("ini_write_string", {S("s"), S("k"), S("v")});
+  File_Shutdown();
+  EXPECT_EQ(ReadRaw(save + "unclosed.txt"), "kept");
+  EXPECT_EQ(ReadRaw(save + "unclosed.bin"), "A");
+  EXPECT_EQ(ReadRaw(save + "unclosed.ini"), "[s]\r\nk=\"v\"\r\n");
+}
+
+TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
+  Call("file_open_write", {S("legacy.txt")});
+  Call("file_write_real", {N(1.5)});
+  Call("file_writeln");
+  Call("file_write_string", {S("line")});
+  Call("file_close");
+  EXPECT_EQ(ReadRaw(save + "legacy.txt"), "    1.5000\r\nline");
+
+  Call("file_open_read", {S("legacy.txt")});
+  EXPECT_EQ(Call("file_read_real").Real(), 1.5);
+  EXPECT_EQ(Call("file_readln").Text(), "\n");
+  EXPECT_EQ(Call("file_read_string").Text(), "line");
+  EXPECT_EQ(Call("file_eof").Real(), 1);
+  Call("file_close");
+
+  Call("file_open_write", {S("/tmp/../etc/velmorant_legacy_escape")});
+  Call("file_write_string", {S("x")});
+  Call("file_close");
+  EXPECT_FALSE(File_ExistsA("/etc/velmorant_legacy_escape"));
+  Call("file_read_string");
+  EXPECT_EQ(g_errors.back(), "File not opened for reading.");
+}
+
+TEST_F(FileGroupTest, DeleteRenameCopyAndFolders) {
+  WriteRaw(game + "g.txt", "game");
+  EXPECT_EQ(Call("file_exists", {S("g.txt")}).Real(), 1);
+  EXPECT_EQ(Call("file_delete", {S("g.txt")}).Real(), 0);
+  EXPECT_TRUE(File_ExistsA(game + "g.txt"));
+
+  EXPECT_EQ(Call("file_copy", {S("g.txt"), S("copies/c.txt")}).Real(), 0);
+  EXPECT_EQ(ReadRaw(save + "copies/c.txt"), "game");
+  EXPECT_EQ(Call("file_copy", {S("none.txt"), S("x.txt")}).Real(), -1);
+
+  EXPECT_EQ(Call("file_rename", {S("copies/c.txt"), S("r.txt")}).Real(), 1);
+  EXPECT_TRUE(File_ExistsA(save + "r.txt"));
+  EXPECT_EQ(Call("file_rename", {S("g.txt"), S("r2.txt")}).Real(), 0);  // only in the game folder
+  EXPECT_EQ(Call("file_delete", {S("r.txt")}).Real(), 1);
+
+  EXPECT_EQ(Call("directory_create", {S("a/b")}).Real(), 1);
+  EXPECT_EQ(Call("directory_exists", {S("a/b")}).Real(), 1);
+  Call("directory_destroy", {S("a")});
+  EXPECT_EQ(Call("directory_exists", {S("a")}).Real(), 0);
+  EXPECT_EQ(Call("directory_create", {S("/etc/velmorant_dir")}).Real(), 0);
+}
+
+TEST_F(FileGroupTest, FindFirstFiltersFolders) {
+  WriteRaw(save + "find/one.sav", "1");
+  WriteRaw(game + "find/two.SAV", "2");
+  WriteRaw(game + "find/one.sav", "dup");
+  ASSERT_TRUE(Directory_CreatePath(save + "find/sub.sav"));
+
+  std::vector<std::string> plain;
+  for (std::string n = Call("file_find_first", {S("find/*.sav"), N(0)}).Text(); !n.empty();
+       n = Call("file_find_next").Text())
+    plain.push_back(n);
+  Call("file_find_close");
+  std::sort(plain.begin(), plain.end());
+  EXPECT_EQ(plain, (std::vector<std::string>{"one.sav", "two.SAV"}));
+
+  std::vector<std::string> all;
+  for (std::string n = Call("file_find_first", {S("find/*.sav"), N(16)}).Text(); !n.empty();
+       n = Call("file_find_next").Text())
+    all.push_back(n);
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_EQ(Call("file_find_first", {S("/etc/*"), N(0)}).Text(), "");
+}
+
+TEST_F(FileGroupTest, FileNameParts) {
+  struct Case {
+    const char* fn;
+    std::vector<const char*> args;
+    const char* expected;
+  } cases[] = {
+      {"filename_change_ext", {"dir/a.txt", ".png"}, "dir/a.png"},
+      {"filename_change_ext", {"dir/a", "png"}, "dir/a.png"},
+      {"filename_change_ext", {"dir/a.txt", "png"}, "dir/apng"},
+      {"filename_change_ext", {"dir/a", ".png"}, "dir/a.png"},
+      {"filename_name", {"x\\y\\z.dat"}, "z.dat"},
+      {"filename_ext", {"x/y/z.tar.gz"}, ".gz"},
+      {"filename_dir", {"x/y/z.dat"}, "x/y"},
+      {"filename_path", {"x/y/z.dat"}, "x/y/"},
+      {"filename_drive", {"C:\\x"}, "C:"},
+      {"filename_drive", {"/x"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args;
+    for (const char* a : c.args) args.push_back(S(a));
+    EXPECT_EQ(Call(c.fn, args).Text(), c.expected) << c.fn << " " << c.args[0];
+  }
+}
+
+TEST_F(FileGroupTest, IniBuiltins) {
+  Call("ini_open", {S("settings.ini")});
+  Call("ini_write_string", {S("player"), S("name"), S("Holly")});
+  Call("ini_write_real", {S("player"), S("speed"), N(2.5)});
+  EXPECT_EQ(Call("ini_close").Text(), "[player]\r\nspeed=\"2.500000\"\r\nname=\"Holly\"\r\n");
+  EXPECT_EQ(ReadRaw(save + "settings.ini"), "[player]\r\nspeed=\"2.500000\"\r\nname=\"Holly\"\r\n");
+
+  WriteRaw(save + "settings.ini", "[player]\nname=Ivy\n");
+  Call("ini_open", {S("settings.ini")});
+  EXPECT_EQ(Call("ini_read_string", {S("player"), S("name"), S("?")}).Text(), "Ivy");
+  EXPECT_EQ(Call("ini_read_string", {S("player"), S("none"), N(5)}).Text(), "5");
+  EXPECT_EQ(Call("ini_read_string", {S("player"), S("none"), N(2.5)}).Text(), "2.50");
+  EXPECT_EQ(Call("ini_read_real", {S("player"), S("none"), N(7)}).Real(), 7);
+  EXPECT_EQ(Call("ini_key_exists", {S("player"), S("name")}).Real(), 1);
+  EXPECT_EQ(Call("ini_section_exists", {S("nobody")}).Real(), 0);
+  Call("ini_close");
+  EXPECT_EQ(ReadRaw(save + "settings.ini"), "[player]\nname=Ivy\n");  // read only: not rewritten
+
+  g_errors.clear();
+  EXPECT_EQ(Call("ini_read_real", {S("a"), S("b"), N(3)}).Real(), 3);
+  Call("ini_key_delete", {S("a"), S("b")});
+  ASSERT_EQ(g_errors.size(), 2u);
+  EXPECT_EQ(g_errors[0], "Trying to read from undefined INI file");
+  EXPECT_EQ(g_errors[1], "Trying to change undefined INI file");
+}
+
+TEST_F(FileGroupTest, UnzipRefusesEscapingEntries) {
+  std::string zipPath = save + "pack.zip";
+  ASSERT_TRUE(Directory_CreatePath(save));
+  int err = 0;
+  zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  struct Entry {
+    const char* name;
+    const char* data;
+  } entries[] = {{"ok/inside.txt", "fine"}, {"../escape.txt", "bad"}, {"/tmp/abs_escape.txt", "bad"}, {"empty.txt", ""}};
+  for (const auto& e : entries) {
+    zip_source_t* src = zip_source_buffer(z, e.data, std::strlen(e.data), 0);
+    ASSERT_GE(zip_file_add(z, e.name, src, ZIP_FL_OVERWRITE), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+
+  EXPECT_EQ(Call("zip_unzip", {S("pack.zip"), S("out")}).Real(), 4);
+  EXPECT_EQ(ReadRaw(save + "out/ok/inside.txt"), "fine");
+  EXPECT_FALSE(File_ExistsA(save + "escape.txt"));
+  EXPECT_FALSE(File_ExistsA("/tmp/abs_escape.txt"));
+  EXPECT_FALSE(File_ExistsA(save + "out/empty.txt"));
+  EXPECT_EQ(Call("zip_unzip", {S("missing.zip"), S("out")}).Real(), 0);
+}
+
+TEST_F(FileGroupTest, ProgramsAndEnvironment) {
+  EXPECT_EQ(Call("execute_program", {S("true"), S(""), N(1)}).Real(), 0);
+  EXPECT_EQ(Call("execute_program", {S("velmorant-no-such-program"), S("a b"), N(1)}).Real(), -1);
+  setenv("VELMORANT_TEST_VAR", "value", 1);
+  EXPECT_EQ(Call("environment_get_variable", {S("VELMORANT_TEST_VAR")}).Text(), "value");
+  EXPECT_EQ(Call("environment_get_variable", {S("VELMORANT_UNSET_VAR")}).Text(), "");
+  File_SetParameters({"prog", "-game", "x.win"});
+  EXPECT_EQ(Call("parameter_count").Real(), 3);
+  EXPECT_EQ(Call("parameter_string", {N(2)}).Text(), "x.win");
+  EXPECT_EQ(Call("parameter_string", {N(3)}).Text(), "");
+}
+
+TEST(ProcessArguments, SplitLikeACommandLine) {
+  EXPECT_EQ(platform::SplitArguments(R"(a "b c" d\"e)"), (std::vector<std::string>{"a", "b c", "d\"e"}));
+  EXPECT_EQ(platform::SplitArguments("  "), std::vector<std::string>{});
+  EXPECT_EQ(platform::SplitArguments(R"("")"), std::vector<std::string>{""});
+}

@@ -1,0 +1,95 @@
+#include "tests/files/files_fixture.h"
+#include "runner/files/loadsave_file.h"
+
+TEST_F(FilesFixture, TextModeSkipsTheBomOnlyInTextMode) {
+  WriteRaw(game + "bom.txt", "\xEF\xBB\xBFhi");
+  LoadSaveFile* t = LoadSave_fopen("bom.txt", "rt");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetC(), 'h');
+  LoadSave_fclose(t);
+  LoadSaveFile* b = LoadSave_fopen("bom.txt", "rb");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetC(), 0xEF);
+  LoadSave_fclose(b);
+}
+
+TEST_F(FilesFixture, GetCPastTheEndKeepsAdvancing) {
+  WriteRaw(game + "one.txt", "A");
+  LoadSaveFile* f = LoadSave_fopen("one.txt", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetC(), 'A');
+  EXPECT_TRUE(f->Eof());
+  EXPECT_EQ(f->GetC(), 255);
+  EXPECT_EQ(f->GetC(), 255);
+  EXPECT_EQ(f->Tell(), 3);
+  EXPECT_TRUE(LoadSave_fclose(f));  // read-only: nothing written
+  EXPECT_FALSE(File_ExistsA(save + "one.txt"));
+}
+
+TEST_F(FilesFixture, AppendReadsFromGameFolderAndWritesIntoSaveArea) {
+  WriteRaw(game + "log.txt", "first\r\n");
+  LoadSaveFile* f = LoadSave_fopen("log.txt", "a+");
+  ASSERT_NE(f, nullptr);
+  f->PutS("second\n");
+  EXPECT_TRUE(LoadSave_fclose(f));
+  EXPECT_EQ(ReadRaw(save + "log.txt"), "first\r\nsecond\r\n");
+  EXPECT_EQ(ReadRaw(game + "log.txt"), "first\r\n");
+}
+
+TEST_F(FilesFixture, MissingFileForReadingIsNull) { EXPECT_EQ(LoadSave_fopen("missing.txt", "r"), nullptr); }
+
+TEST_F(FilesFixture, PutSTurnsLoneLineFeedsIntoCrLf) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"\nx", "\r\nx"}, {"", ""}};
+  for (const auto& c : cases) {
+    LoadSaveFile* f = LoadSave_fopen("put.txt", "w");
+    ASSERT_NE(f, nullptr);
+    f->PutS(c.in);
+    ASSERT_TRUE(LoadSave_fclose(f));
+    EXPECT_EQ(ReadRaw(save + "put.txt"), c.out) << c.in;
+  }
+}
+
+TEST_F(FilesFixture, ReadRealSkipsSpaceAndStopsAtText) {
+  WriteRaw(game + "nums.txt", "  12.5e1 x -3");
+  LoadSaveFile* f = LoadSave_fopen("nums.txt", "r");
+  ASSERT_NE(f, nullptr);
+  double v = 0;
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, 125.0);
+  EXPECT_FALSE(f->ReadReal(&v));
+  EXPECT_EQ(f->GetC(), 'x');
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, -3.0);
+  LoadSave_fclose(f);
+}
+
+TEST_F(FilesFixture, SeekRules) {
+  LoadSaveFile* f = LoadSave_fopen("seek.bin", "w");
+  ASSERT_NE(f, nullptr);
+  f->Write("0123456789", 1, 10);
+  EXPECT_EQ(f->Seek(-5, LoadSaveFile::kSeekStart), 0);
+  EXPECT_EQ(f->Seek(4, LoadSaveFile::kSeekEnd), 6);
+  EXPECT_EQ(f->Seek(-100, LoadSaveFile::kSeekRelative), 0);
+  EXPECT_EQ(f->Seek(100, LoadSaveFile::kSeekEnd), 0);
+  EXPECT_EQ(f->Seek(3, 7), 0);  // unknown origin leaves the cursor
+  LoadSave_fclose(f);
+}
+
+TEST_F(FilesFixture, RefusedWriteIsReportedAtClose) {
+  LoadSaveFile* f = LoadSave_fopen("/etc/velmorant_should_not_exist", "w");
+  ASSERT_NE(f, nullptr);
+  f->PutS("x");
+  EXPECT_FALSE(LoadSave_fclose(f));
+  EXPECT_FALSE(File_ExistsA("/etc/velmorant_should_not_exist"));
+}
+
+TEST_F(FilesFixture, CloseAllWritesFilesStillOpen) {
+  LoadSaveFile* f = LoadSave_fopen("open_at_exit.txt", "w");
+  ASSERT_NE(f, nullptr);
+  f->PutS("kept");
+  LoadSave_CloseAll();
+  EXPECT_EQ(ReadRaw(save + "open_at_exit.txt"), "kept");
+}

@@ -1,0 +1,171 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tests/files/files_fixture.h"
+#include "runner/files/loadsave_file.h"
+
+TEST(FilesPaths, MakeFullPathNormalisesLexically) {
+  struct Case {
+    const char* name;
+    const char* base;
+    const char* expected;
+  } cases[] = {
+      {"data/x.txt", "/g/game", "/g/game/data/x.txt"},
+      {"data\\x.txt", "/g/game/", "/g/game/data/x.txt"},
+      {"./a/../b//c", "/g", "/g/b/c"},
+      {"../../../../etc/passwd", "/g/game", "/etc/passwd"},
+      {"/abs/./x", "/g", "/abs/x"},
+      {"sub/", "/g", "/g/sub/"},
+      {"", "/g", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::MakeFullPath(c.name, c.base), c.expected) << c.name;
+}
+
+TEST(FilesPaths, SaveFolderFollowsXdgAndRefusesBadNames) {
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  std::string saved = oldData ? oldData : "";
+  setenv("XDG_DATA_HOME", "/tmp/xdgdata", 1);
+  EXPECT_EQ(files::SaveFolderFor("Velmorant", false), "/tmp/xdgdata/Velmorant/");
+  EXPECT_EQ(files::SaveFolderFor("", false), "");
+  EXPECT_EQ(files::SaveFolderFor("..", false), "");
+  EXPECT_EQ(files::SaveFolderFor("a/b", false), "");
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", "/home/tester", 1);
+  EXPECT_EQ(files::SaveFolderFor("G", false), "/home/tester/.local/share/G/");
+  EXPECT_EQ(files::SaveFolderFor("G", true).substr(0, 21), "/home/tester/.config/");
+  if (oldData) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+TEST_F(FilesFixture, ResolutionTable) {
+  // (name, read result, write result); empty = refused.
+  struct Case {
+    std::string name, read, write;
+  } cases[] = {
+      {"data/x.txt", game + "data/x.txt", save + "data/x.txt"},
+      {"data\\x.txt", game + "data/x.txt", save + "data/x.txt"},
+      {"../escape.txt", "", ""},
+      {"/etc/passwd", "", ""},
+      {save + "ok.ini", "", save + "ok.ini"},
+      // A sibling folder sharing the save folder's prefix is not the save folder.
+      {root + "/save/mygame2/x", "", ""},
+      {game + "sub/../y.txt", game + "y.txt", save + "y.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadSave_BundlePath(c.name), c.read) << c.name;
+    EXPECT_EQ(LoadSave_SavePath(c.name), c.write) << c.name;
+  }
+}
+
+TEST_F(FilesFixture, SaveAreaInsideTheCurrentFolderIsNotNestedAgain) {
+  // The save area lies inside the game's folder (e.g. XDG_DATA_HOME below it).
+  const std::string inner = game + "data/mygame/";
+  files::SetFolders({game, game, inner});
+  EXPECT_EQ(LoadSave_SavePath(inner + "seq/a.png"), inner + "seq/a.png");
+  EXPECT_EQ(LoadSave_SavePath("seq/a.png"), inner + "seq/a.png");
+  ASSERT_TRUE(LoadSave_WriteFile(LoadSave_SavePath("seq/a.png"), "x", 1));
+  EXPECT_EQ(ReadRaw(inner + "seq/a.png"), "x");
+}
+
+TEST_F(FilesFixture, WhitelistsAllowOnlyWhatWasPicked) {
+  std::string outside = root + "/elsewhere/Picked.TXT";
+  EXPECT_EQ(LoadSave_SavePath(outside), "");
+  LoadSave_WhitelistAdd(Whitelist::Save, outside, false);
+  EXPECT_EQ(LoadSave_SavePath(outside), outside);
+  EXPECT_EQ(LoadSave_SavePath(root + "/elsewhere/picked.txt"), root + "/elsewhere/picked.txt");  // ASCII case folded
+  EXPECT_EQ(LoadSave_BundlePath(outside), "");  // a save pick is not readable
+
+  LoadSave_WhitelistAdd(Whitelist::Read, root + "/in", false);
+  EXPECT_EQ(LoadSave_BundlePath(root + "/in"), root + "/in");
+  EXPECT_EQ(LoadSave_SavePath(root + "/in"), "");
+
+  // Prefix entries match whole folder names, with the same case.
+  LoadSave_WhitelistAdd(Whitelist::Save, root + "/a/123", true);
+  EXPECT_TRUE(LoadSave_WhitelistFind(Whitelist::Save, root + "/a/123/f"));
+  EXPECT_FALSE(LoadSave_WhitelistFind(Whitelist::Save, root + "/a/1234"));
+  EXPECT_FALSE(LoadSave_WhitelistFind(Whitelist::Save, root + "/A/123/f"));
+  EXPECT_TRUE(LoadSave_WhitelistFindPrefix(Whitelist::Save, root + "/a/123/f"));
+  EXPECT_FALSE(LoadSave_WhitelistFindPrefix(Whitelist::Save, outside));
+}
+
+TEST_F(FilesFixture, EmptySaveFolderRefusesEveryWrite) {
+  files::SetFolders({game, game, ""});
+  EXPECT_EQ(LoadSave_SavePath("x.txt"), "");
+  EXPECT_EQ(LoadSave_SavePath("/tmp/x.txt"), "");
+  EXPECT_FALSE(LoadSave_WriteFile("x.txt", "a", 1));
+}
+
+TEST_F(FilesFixture, WriteFileCreatesFoldersAndReplacesWhole) {
+  ASSERT_TRUE(LoadSave_WriteFile("deep/er/f.bin", "abc", 3));
+  EXPECT_EQ(ReadRaw(save + "deep/er/f.bin"), "abc");
+  ASSERT_TRUE(LoadSave_WriteFile("deep/er/f.bin", "z", 1));
+  EXPECT_EQ(ReadRaw(save + "deep/er/f.bin"), "z");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(LoadSave_ReadSaveFile("deep/er/f.bin", bytes));
+  EXPECT_EQ(bytes, std::vector<uint8_t>{'z'});
+  EXPECT_FALSE(LoadSave_ReadBundleFile("deep/er/f.bin", bytes));
+}
+
+TEST_F(FilesFixture, FailedWriteKeepsTheOldFileAndReportsFailure) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  ASSERT_TRUE(LoadSave_WriteFile("ro/f.txt", "old", 3));
+  ASSERT_EQ(chmod((save + "ro").c_str(), 0500), 0);
+  EXPECT_FALSE(LoadSave_WriteFile("ro/f.txt", "new", 3));
+  EXPECT_EQ(ReadRaw(save + "ro/f.txt"), "old");
+  chmod((save + "ro").c_str(), 0700);
+}
+
+TEST_F(FilesFixture, WriteToAFolderNameFailsWithoutDamage) {
+  ASSERT_TRUE(Directory_CreatePath(save + "taken"));
+  EXPECT_FALSE(LoadSave_WriteFile("taken", "x", 1));
+  EXPECT_TRUE(Directory_Exists(save + "taken"));
+}
+
+TEST_F(FilesFixture, DirectoryDeleteDoesNotFollowLinks) {
+  std::string keep = root + "/keep/";
+  WriteRaw(keep + "precious.txt", "data");
+  std::string tree = root + "/tree/";
+  WriteRaw(tree + "a/b.txt", "x");
+  ASSERT_EQ(symlink(keep.c_str(), (tree + "link").c_str()), 0);
+  EXPECT_TRUE(Directory_Delete(tree));
+  EXPECT_FALSE(Directory_Exists(tree));
+  EXPECT_EQ(ReadRaw(keep + "precious.txt"), "data");
+
+  EXPECT_FALSE(Directory_Delete(""));
+  EXPECT_FALSE(Directory_Delete("."));
+  EXPECT_FALSE(Directory_Delete("/"));
+  ASSERT_TRUE(Directory_CreatePath(save));
+  EXPECT_FALSE(Directory_Delete(save));
+  EXPECT_TRUE(Directory_Exists(save));
+}
+
+TEST_F(FilesFixture, CreatePathRules) {
+  EXPECT_FALSE(Directory_CreatePath(""));
+  EXPECT_FALSE(Directory_CreatePath("noseparator"));
+  EXPECT_FALSE(Directory_Exists(game + "noseparator"));
+  EXPECT_TRUE(Directory_CreatePath(root + "/x/y/z\\"));
+  EXPECT_TRUE(Directory_Exists(root + "/x/y/z"));
+}
+
+TEST(FilesPathsPure, PathParts) {
+  EXPECT_EQ(Path_GetDirectory("a\\b\\c.txt"), "a\\b");
+  EXPECT_EQ(Path_GetDirectory("/a/b/c.txt"), "/a/b");
+  EXPECT_EQ(Path_GetDirectory("c.txt"), "");
+  EXPECT_EQ(Path_GetDirectory("/c.txt"), "");
+  EXPECT_EQ(Path_GetFileName("/a/b/c.tar.gz"), "c.tar.gz");
+  EXPECT_EQ(Path_GetExtension("/a/b/c.tar.gz"), ".gz");
+  EXPECT_EQ(Path_GetExtension("/a.d/b"), "");
+}
+
+TEST(FilesPathsPure, TempDirectoryIsPrivateAndRemoved) {
+  ASSERT_TRUE(TempDirectory_Init());
+  std::string t = TempDirectory_Get();
+  struct stat st {};
+  ASSERT_EQ(stat(t.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_NE(t.find("kw_ttt_"), std::string::npos);
+  TempDirectory_Remove();
+  EXPECT_FALSE(Directory_Exists(t));
+  EXPECT_EQ(TempDirectory_Get(), "");
+}

@@ -1,0 +1,156 @@
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "tests/shell/builtin_call.h"
+#include "platform/gamepads.h"
+#include "runner/core/console.h"
+#include "runner/input/gamepad.h"
+
+namespace {
+
+class FakePads : public platform::GamepadBackend {
+ public:
+  bool loads = true;
+  std::map<int, platform::PadState> attached;
+  std::vector<std::pair<uint16_t, uint16_t>> rumble;
+  bool Load() override { return loads; }
+  bool GetState(int user, platform::PadState& out) override {
+    auto it = attached.find(user);
+    if (it == attached.end()) return false;
+    out = it->second;
+    return true;
+  }
+  bool GetSubtype(int user, int& subtype) override {
+    subtype = 1;
+    return attached.count(user) > 0;
+  }
+  void SetVibration(int, uint16_t l, uint16_t r) override { rumble.emplace_back(l, r); }
+};
+
+std::vector<std::pair<int, bool>> g_events;
+void Post(int pad, bool discovered) { g_events.emplace_back(pad, discovered); }
+std::vector<std::string> g_errors;
+void RecordError(const char* text, bool) { g_errors.emplace_back(text); }
+
+constexpr int kFace1 = 32769, kShoulderLB = 32775, kAxisLV = 32786, kAxisLH = 32785;
+
+class GamepadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetGamepadBackend(&pads);
+    Gamepad_SetEventPoster(Post);
+    Gamepad_SetFeatureEnabled(true);
+    Console_SetErrorReporter(RecordError);
+    g_events.clear();
+    g_errors.clear();
+    if (Function_Count() == 0) Function_Gamepad_Init();
+    XInput_Init();
+  }
+  void TearDown() override {
+    XInput_Shutdown();
+    platform::SetGamepadBackend(nullptr);
+    Gamepad_SetEventPoster(nullptr);
+    Console_SetErrorReporter(nullptr);
+  }
+  void Plug(const platform::PadState& s = {}) {
+    pads.attached[0] = s;
+    XInput_Detect();
+  }
+  void Frame(const platform::PadState& s) {
+    pads.attached[0] = s;
+    XInput_Poll();
+  }
+  FakePads pads;
+};
+
+}  // namespace
+
+TEST_F(GamepadTest, FeatureBitClearNeverDetectsPads) {
+  Gamepad_SetFeatureEnabled(false);
+  Plug();
+  EXPECT_EQ(Call("gamepad_is_connected", {N(0)}).Real(), 0);
+  EXPECT_EQ(Call("gamepad_is_supported").Real(), 1);
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(GamepadTest, ConnectionEventsAndDescription) {
+  Plug();
+  EXPECT_EQ(g_events, (std::vector<std::pair<int, bool>>{{0, true}}));
+  EXPECT_EQ(Call("gamepad_get_description", {N(0)}).Text(), "Xbox 360 Controller (XInput STANDARD GAMEPAD)");
+  EXPECT_EQ(Call("gamepad_button_count", {N(0)}).Real(), 16);
+  pads.attached.clear();
+  XInput_Poll();
+  EXPECT_EQ(g_events.back(), std::make_pair(0, false));
+  EXPECT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(Call("gamepad_is_connected", {N(0)}).Real(), 0);
+  EXPECT_EQ(Call("gamepad_is_connected", {N(7)}).Real(), 0);
+  EXPECT_EQ(Call("gamepad_get_device_count").Real(), 4);
+}
+
+TEST_F(GamepadTest, ButtonPressedForOneFrame) {
+  Plug();
+  platform::PadState a;
+  a.buttons = 1u << 12;
+  Frame(a);
+  EXPECT_EQ(Call("gamepad_button_check_pressed", {N(0), N(kFace1)}).Real(), 1);
+  Frame(a);
+  EXPECT_EQ(Call("gamepad_button_check_pressed", {N(0), N(kFace1)}).Real(), 0);
+  EXPECT_EQ(Call("gamepad_button_check", {N(0), N(kFace1)}).Real(), 1);
+  Frame({});
+  EXPECT_EQ(Call("gamepad_button_check_released", {N(0), N(kFace1)}).Real(), 1);
+}
+
+TEST_F(GamepadTest, TriggerAgainstThreshold) {
+  Plug();
+  platform::PadState s;
+  s.leftTrigger = 128;  // 0.5
+  Frame(s);
+  EXPECT_EQ(Call("gamepad_button_check", {N(0), N(kShoulderLB)}).Real(), 1);
+  Call("gamepad_set_button_threshold", {N(0), N(0.6)});
+  EXPECT_EQ(Call("gamepad_button_check", {N(0), N(kShoulderLB)}).Real(), 0);
+  Call("gamepad_set_button_threshold", {N(0), N(1.5)});
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Button threshold is outside the accepted range");
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("gamepad_get_button_threshold", {N(0)}).Real()), 0.6f);
+}
+
+TEST_F(GamepadTest, AxesDeadZoneAndDirection) {
+  Plug();
+  platform::PadState s;
+  s.leftY = -16384;  // pushed down
+  s.leftX = static_cast<int16_t>(0.1 * 32768);
+  Frame(s);
+  EXPECT_GT(Call("gamepad_axis_value", {N(0), N(kAxisLV)}).Real(), 0);
+  Call("gamepad_set_axis_deadzone", {N(0), N(0.2)});
+  EXPECT_EQ(Call("gamepad_axis_value", {N(0), N(kAxisLH)}).Real(), 0);
+  s.leftX = static_cast<int16_t>(0.6 * 32768);
+  Frame(s);
+  EXPECT_NEAR(Call("gamepad_axis_value", {N(0), N(kAxisLH)}).Real(), 0.5, 1e-4);
+  Call("gamepad_set_axis_deadzone", {N(0), N(1.5)});
+  EXPECT_EQ(g_errors.back(), "Axis dead zone is outside the accepted range");
+  EXPECT_FLOAT_EQ(static_cast<float>(Call("gamepad_get_axis_deadzone", {N(0)}).Real()), 0.2f);
+}
+
+TEST_F(GamepadTest, AxisHalvesAsButtonsAndVibration) {
+  Plug();
+  GamePad* pad = GamePad_Get(0);
+  platform::PadState s;
+  s.leftX = -32768;
+  Frame(s);
+  EXPECT_TRUE(pad->ButtonDown(0x1000 | 0x2000 | 0));  // left half of the left stick
+  EXPECT_FALSE(pad->ButtonDown(0x1000 | 0));
+  Call("gamepad_set_vibration", {N(0), N(2.0), N(0.5)});
+  Frame(s);
+  ASSERT_FALSE(pads.rumble.empty());
+  EXPECT_EQ(pads.rumble.back(), std::make_pair(uint16_t{65535}, uint16_t{32767}));
+}
+
+TEST(GamepadCodes, Mapping) {
+  EXPECT_EQ(GamePad_MapButtonCode(32769), 12);
+  EXPECT_EQ(GamePad_MapButtonCode(32784), 3);
+  EXPECT_EQ(GamePad_MapButtonCode(5), 5);
+  EXPECT_EQ(GamePad_MapButtonCode(40000), 0);
+  EXPECT_EQ(GamePad_MapAxisCode(32788), 3 | 0x8000);
+  EXPECT_EQ(GamePad_MapAxisCode(40000), 0);
+}

@@ -1,0 +1,270 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runner/files/ini_file.h"
+#include "runner/input/io.h"
+
+namespace {
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IO_Reset();
+    IO_Init({});
+    IO_Update();  // the first update adopts the frame copy as the message copy
+  }
+  void TearDown() override { IO_Reset(); }
+};
+
+struct KeyState {
+  bool down, pressed, released;
+  bool operator==(const KeyState&) const = default;
+};
+KeyState Key(int k) { return {IO_KeyDown(k), IO_KeyPressed(k), IO_KeyReleased(k)}; }
+KeyState Button(int b) { return {IO_ButtonDown(b, 0), IO_ButtonPressed(b, 0), IO_ButtonReleased(b, 0)}; }
+
+// A buffer with the typed Write/Read the game-save block uses.
+struct FakeBuffer {
+  std::vector<double> values;
+  size_t cursor = 0;
+  void Write(int, double* v) { values.push_back(*v); }
+  void Read(int, double* v) { *v = cursor < values.size() ? values[cursor++] : 0; }
+};
+
+}  // namespace
+
+TEST_F(InputTest, KeyPressedAndReleasedBetweenFrames) {
+  IO_OnKeyDown(65, false);
+  IO_OnKeyUp(65);
+  IO_Update();
+  EXPECT_EQ(Key(65), (KeyState{false, true, true}));
+  IO_Update();
+  EXPECT_EQ(Key(65), (KeyState{false, false, false}));
+}
+
+TEST_F(InputTest, ClickBetweenFramesShowsOnlyReleased) {
+  IO_OnMouseButtonDown(1, 10, 20);
+  IO_OnMouseButtonUp(1, 10, 20);
+  IO_Update();
+  EXPECT_EQ(Button(1), (KeyState{false, false, true}));
+  EXPECT_EQ(IO_LastButton(0), 1);
+  EXPECT_EQ(IO_CurrentButton(0), 0);
+}
+
+TEST_F(InputTest, AutoRepeatPressesOnce) {
+  IO_OnKeyDown(70, false);
+  IO_Update();
+  EXPECT_EQ(Key(70), (KeyState{true, true, false}));
+  IO_OnKeyDown(70, true);
+  IO_Update();
+  EXPECT_EQ(Key(70), (KeyState{true, false, false}));
+  EXPECT_EQ(IO_GetLastKey(), 70);
+  EXPECT_EQ(IO_GetCurrentKey(), 70);
+}
+
+TEST_F(InputTest, CurrentKeyFallsBackToTheKeyStillHeld) {
+  IO_OnKeyDown('A', false);
+  IO_OnKeyDown('B', false);
+  IO_OnKeyUp('B');
+  IO_Update();
+  EXPECT_EQ(IO_GetCurrentKey(), 'A');
+  IO_OnKeyUp('A');
+  IO_Update();
+  EXPECT_EQ(IO_GetCurrentKey(), 0);
+  EXPECT_EQ(IO_GetLastKey(), 'B');
+}
+
+TEST_F(InputTest, TypingRules) {
+  IO_OnChar(8);  // backspace on empty text
+  IO_OnChar('h');
+  IO_OnChar('i');
+  IO_OnChar(9);  // tab: last character, not appended
+  IO_Update();
+  EXPECT_EQ(IO_GetInputString(), "hi");
+  EXPECT_EQ(IO_GetLastChar(), 9);
+  IO_OnChar(8);
+  IO_OnChar(0x00E9);  // é
+  IO_Update();
+  EXPECT_EQ(IO_GetInputString(), "h\xC3\xA9");
+
+  IO_SetInputString("");
+  for (int i = 0; i < 1023; ++i) IO_OnChar(static_cast<uint16_t>('a' + i % 26));
+  IO_OnChar('!');
+  IO_Update();
+  EXPECT_EQ(IO_GetInputString(), std::string(1, static_cast<char>('a' + 1022 % 26)) + "!");
+}
+
+TEST_F(InputTest, SetInputStringKeepsFirst1024Characters) {
+  IO_SetInputString(std::string(2000, 'x').c_str());
+  EXPECT_EQ(IO_GetInputString().size(), 1024u);
+  IO_SetInputString(nullptr);
+  EXPECT_EQ(IO_GetInputString(), "");
+}
+
+TEST_F(InputTest, KeyMapAndGuards) {
+  IO_SetKeyMap('A', 'Z');
+  IO_OnKeyDown('A', false);
+  IO_Update();
+  EXPECT_TRUE(IO_KeyDown('Z'));
+  EXPECT_FALSE(IO_KeyDown('A'));
+  IO_OnKeyDown(300, false);  // above 255: ignored
+  EXPECT_FALSE(IO_KeyDown(300));
+  EXPECT_FALSE(IO_KeyDown(-1));
+  EXPECT_FALSE(IO_ButtonDown(4, 0));
+  EXPECT_FALSE(IO_ButtonDown(1, 10));
+  EXPECT_EQ(IO_GetKeyMap(400), 400);
+  IO_SetCurrentButton(0, 0);  // 0 is refused
+  IO_SetCurrentButton(2, 0);
+  EXPECT_EQ(IO_CurrentButton(0), 2);
+}
+
+TEST_F(InputTest, ClearEmptiesKeysTextAndDeviceZero) {
+  IO_OnKeyDown('Q', false);
+  IO_OnChar('q');
+  IO_OnMouseButtonDown(2, 0, 0);
+  IO_Update();
+  IO_Clear();
+  EXPECT_FALSE(IO_KeyDown('Q'));
+  EXPECT_EQ(IO_GetInputString(), "");
+  EXPECT_FALSE(IO_ButtonDown(2, 0));
+  IO_Update();  // nothing comes back from the message copy
+  EXPECT_FALSE(IO_KeyDown('Q'));
+  EXPECT_FALSE(IO_ButtonDown(2, 0));
+}
+
+TEST_F(InputTest, VirtualButtonsPressThenHold) {
+  IOVirtualButton* b = IO_VirtualButtonAlloc();
+  ASSERT_NE(b, nullptr);
+  *b = IOVirtualButton{1, b->id, 0, 0, 50, 50, 50, 50, 0, 0, 'J', 0};
+  IO_LiveTouchTable()[0] = IOTouchPoint{0x80000003u, 10, 10, {0, 0}};
+  IO_CopyTouchTable();
+  IO_Update();
+  EXPECT_EQ(Key('J'), (KeyState{false, true, false}));
+  IO_LiveTouchTable()[0].flags = 0x80000003u;
+  IO_CopyTouchTable();
+  IO_Update();
+  EXPECT_EQ(Key('J'), (KeyState{true, false, false}));
+  IO_LiveTouchTable()[0].flags = 0;  // the finger lifts
+  IO_CopyTouchTable();
+  IO_Update();
+  EXPECT_EQ(Key('J'), (KeyState{false, false, true}));
+
+  // Only the first 32 buttons can be touched.
+  IOVirtualButton* far = IO_VirtualButton(40);
+  *far = IOVirtualButton{1, 40, 0, 0, 50, 50, 50, 50, 0, 0, 'K', 0};
+  IO_LiveTouchTable()[0].flags = 0x80000003u;
+  IO_CopyTouchTable();
+  IO_Update();
+  EXPECT_FALSE(IO_KeyPressed('K'));
+}
+
+TEST_F(InputTest, VirtualButtonsFromOptionsIni) {
+  IO_SetConstantLookup([](const char* name, double* v) {
+    if (std::string(name) == "VK_LEFT") return *v = 37, true;
+    if (std::string(name) == "MB_RIGHT") return *v = 2, true;
+    return false;
+  });
+  IniFile ini = IniFile::FromString(
+      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=3\nTEXTURE=pad.png\n"
+      "[IO_BUTTON_0]\nX=5\nY=6\nW=10\nH=20\nKEY=VK_LEFT\n"
+      "[IO_BUTTON_1]\nKEY=space bar\n"
+      "[IO_BUTTON_2]\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n");
+  IO_ReadVirtualButtonsIni(ini);
+  EXPECT_EQ(IO_VirtualButton(0)->key, 37);
+  EXPECT_EQ(IO_VirtualButton(0)->x2, 15);
+  EXPECT_EQ(IO_VirtualButton(0)->y2, 26);
+  EXPECT_EQ(IO_VirtualButton(1)->key, 's');
+  EXPECT_EQ(IO_VirtualButton(2)->key, 0);
+  EXPECT_EQ(IO_VirtualButton(2)->button, 2);
+  EXPECT_EQ(IO_VirtualButton(2)->flags, 1);
+  IO_SetConstantLookup(nullptr);
+}
+
+TEST_F(InputTest, VirtualButtonSaveBlockRoundTripAndVersionCheck) {
+  *IO_VirtualButton(3) = IOVirtualButton{3, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1};
+  FakeBuffer buf;
+  IO_SaveVirtualButtons(buf);
+  EXPECT_EQ(buf.values.size(), 2u + 128u * 12u);
+  IO_VirtualButtonsClear();
+  ASSERT_TRUE(IO_LoadVirtualButtons(buf));
+  EXPECT_EQ(IO_VirtualButton(3)->key, 9);
+  EXPECT_EQ(IO_VirtualButton(3)->flags, 3);
+
+  FakeBuffer old;
+  old.values = {850, 0};
+  EXPECT_FALSE(IO_LoadVirtualButtons(old));
+  FakeBuffer tooMany;
+  tooMany.values = {851, 500};
+  EXPECT_FALSE(IO_LoadVirtualButtons(tooMany));
+  EXPECT_EQ(IO_VirtualButtonCount(), 128);
+}
+
+TEST_F(InputTest, RecordingAndPlaybackReproduceTheFrames) {
+  std::string path = ::testing::TempDir() + "input_record_" + std::to_string(getpid()) + ".bin";
+  IO_Reset();
+  IO_Init({path, ""});
+  IO_Update();
+  IO_OnKeyDown('W', false);
+  IO_OnMouseMove(100, 200);
+  IO_Update();
+  IO_OnKeyUp('W');
+  IO_OnWheelUp();
+  IO_OnMouseButtonDown(3, 100, 200);
+  IO_Update();
+  IO_End();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(f), 3 * kIORecordSize);
+  std::fclose(f);
+
+  IO_Reset();
+  IO_Init({"", path});
+  IO_OnKeyDown('X', false);  // live input is ignored while playing back
+  IO_Update();  // the empty first frame of the recording
+  IO_Update();
+  EXPECT_EQ(Key('W'), (KeyState{true, true, false}));
+  EXPECT_FALSE(IO_KeyDown('X'));
+  EXPECT_EQ(IO_MouseX(), 100);
+  EXPECT_EQ(IO_MouseY(), 200);
+  IO_Update();
+  EXPECT_EQ(Key('W'), (KeyState{false, false, true}));
+  EXPECT_TRUE(IO_WheelUp(0));
+  EXPECT_EQ(Button(3), (KeyState{true, true, false}));
+  IO_Update();  // the file has ended: last values kept, one-frame flags cleared
+  EXPECT_FALSE(IO_WheelUp(0));
+  EXPECT_TRUE(IO_ButtonDown(3, 0));
+  EXPECT_FALSE(IO_ButtonPressed(3, 0));
+  IO_End();
+  std::remove(path.c_str());
+}
+
+TEST(InputRecord, FieldOffsets) {
+  IO_Reset();
+  IO_SetInputString("A");
+  IO_SetLastChar(0x1234);
+  IO_SetLastKey(0x0A0B0C0D);
+  uint8_t rec[kIORecordSize];
+  IO_EncodeFrameRecord(rec);
+  EXPECT_EQ(rec[0], 0x34);
+  EXPECT_EQ(rec[1], 0x12);
+  EXPECT_EQ(rec[2], 'A');
+  EXPECT_EQ(rec[2052], 0x0D);
+  EXPECT_EQ(rec[2055], 0x0A);
+  IO_Reset();
+}
+
+TEST_F(InputTest, LosingActivationPausesTheNextFrameOnly) {
+  EXPECT_FALSE(IO_Paused());
+  IO_OnPause();
+  EXPECT_FALSE(IO_Paused());  // messages count from the next frame
+  IO_Update();
+  EXPECT_TRUE(IO_Paused());
+  IO_Update();
+  EXPECT_FALSE(IO_Paused());
+}
