@@ -33,7 +33,6 @@
 
 namespace {
 
-std::optional<package::Package> g_package;
 std::string g_path;
 CodeLinkDescriptor* g_codeDescriptor = nullptr;
 // The code objects of a game shipped as bytecode, by code index.
@@ -50,7 +49,7 @@ bool IsReadableFile(const std::string& path) {
 
 bool Load(const std::string& gamePath) {
   DebugConsole->Output("RunnerLoadGame: %s\n", gamePath.c_str());
-  g_package.reset();
+  package::ClearCurrentPackage();
   if (gamePath.empty()) {
     DebugConsole->Output("No game package found: nothing to run.\n");
     return false;
@@ -77,8 +76,8 @@ bool ReadHeader(GameHeaderInfo* header) {
   }
   package::LoadResult result = package::ReadPackageHeader(bytes);
   if (!result.ok()) return false;
-  g_package = std::move(result.package);
-  const package::Header& h = g_package->game().header;
+  package::Package& loaded = package::SetCurrentPackage(std::move(*result.package));
+  const package::Header& h = loaded.game().header;
   header->windowWidth = static_cast<int>(h.windowWidth);
   header->windowHeight = static_cast<int>(h.windowHeight);
   header->infoFlags = h.infoFlags;
@@ -177,7 +176,7 @@ bool BindCompiledCode() {
   std::vector<std::string> errors;
   if (Code_BindLinks(d, &errors)) {
     CheckCodeIndices(
-        g_package->game(),
+        CurrentPackage()->game(),
         [](int32_t index, CodeKind kind, std::string* why) { return Code_ScriptLinkFor(index, kind, why) != nullptr; },
         &errors);
   }
@@ -199,7 +198,7 @@ const CCode* BytecodeOf(int32_t codeIndex) {
 // (every built-in group has registered by now) and builds the code objects
 // that scripts, events, moments and creation code take by code index.
 bool LoadBytecode() {
-  package::Game& game = g_package->game();
+  package::Game& game = CurrentPackage()->game();
   BytecodeChunks chunks;
   chunks.codeOffset = game.code.offset;
   chunks.codeLength = game.code.length;
@@ -213,7 +212,7 @@ bool LoadBytecode() {
   limits.functions = Function_Count();
   limits.scripts = static_cast<int32_t>(game.scripts.size());
   std::string error;
-  if (!Bytecode_Load(g_package->writableBytes(), chunks, limits, &g_program, &error)) {
+  if (!Bytecode_Load(CurrentPackage()->writableBytes(), chunks, limits, &g_program, &error)) {
     DebugConsole->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
     OutputConsole->Output("Start-up error: bytecode: %s\n", error.c_str());
     return false;
@@ -240,38 +239,38 @@ bool LoadBytecode() {
 }
 
 bool LoadGameData() {
-  if (!g_package) return false;
+  if (!CurrentPackage()) return false;
   ApplyOptionsIni();
-  if (g_package->ProcessChunks()) return false;
-  Extension_Load(g_package->game().extensions);
+  if (CurrentPackage()->ProcessChunks()) return false;
+  Extension_Load(CurrentPackage()->game().extensions);
   // Bytecode carries its own names: the compiled code's links are not bound.
-  if (g_package->game().HasBytecode()) {
+  if (CurrentPackage()->game().HasBytecode()) {
     if (!LoadBytecode()) return false;
   } else if (!BindCompiledCode()) {
     return false;
   }
-  Error_SetAbortOnEveryError(g_package->game().options.Switch(package::kOptAbortOnEveryError));
+  Error_SetAbortOnEveryError(CurrentPackage()->game().options.Switch(package::kOptAbortOnEveryError));
   return true;
 }
 
 // Builds the game's objects, rooms and resources from the package: the world
 // first, then the texture pages, sprites and backgrounds, then the sounds.
 bool PrepareGame() {
-  if (!g_package) return false;
+  if (!CurrentPackage()) return false;
   DebugConsole->Output("Extension_Prepare() \n");
   if (!Extension_Prepare()) {
     ShowMessage("Failed to prepare extension packages.");
     return false;
   }
   if (!World_PrepareGame()) return false;
-  Window_SetColour(g_package->game().options.windowColour);
-  Draw_PrepareGame(*g_package);
-  Audio_StartGame(g_package->game());
+  Window_SetColour(CurrentPackage()->game().options.windowColour);
+  Draw_PrepareGame(*CurrentPackage());
+  Audio_StartGame(CurrentPackage()->game());
   return true;
 }
 
 void FreeGameState() {
-  g_package.reset();
+  package::ClearCurrentPackage();
   g_path.clear();
   if (VXObjectBase* globals = Variable_Global_Object()) {
     Variable_Global_SetObject(nullptr);
@@ -289,4 +288,3 @@ const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGa
 
 const GameLoaderTable& PackageGameLoader() { return kTable; }
 void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_codeDescriptor = descriptor; }
-package::Package* CurrentPackage() { return g_package ? &*g_package : nullptr; }

@@ -4,12 +4,10 @@
 
 #include "runner/core/code_link.h"
 #include "runner/shell/game_loader.h"
-#include "runner/package/package.h"
+#include "runner/package/current_package.h"
 
 // The loader table the program installs.
 const GameLoaderTable& PackageGameLoader();
-// The package of the current run (null before it is read and after the run).
-package::Package* CurrentPackage();
 
 // The compiled game code the loader binds after reading the package (null: a
 // game without compiled code). The program sets it before Runner_Main; a link

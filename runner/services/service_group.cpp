@@ -16,7 +16,7 @@
 #include "runner/services/service_routines.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
-#include "runner/app/package_loader.h"
+#include "runner/package/current_package.h"
 #include "runner/shell/timing.h"
 
 namespace {

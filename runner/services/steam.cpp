@@ -12,7 +12,7 @@
 #include "runner/services/steam_internal.h"
 #include "runner/shell/command_line.h"
 #include "runner/files/paths.h"
-#include "runner/app/package_loader.h"
+#include "runner/package/current_package.h"
 
 namespace {
 

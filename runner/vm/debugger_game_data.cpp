@@ -9,7 +9,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
 #include "runner/services/system_queries.h"
-#include "runner/app/package_loader.h"
+#include "runner/package/current_package.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_game_data.h"
 #include "runner/vm/debugger_wire.h"

@@ -4,7 +4,7 @@
 #include "runner/shell/error_report.h"
 #include "runner/core/console.h"
 #include "runner/shell/game_loader.h"
-#include "runner/app/package_loader.h"
+#include "runner/package/current_package.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "runner/net/net_hooks.h"
