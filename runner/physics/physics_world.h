@@ -142,9 +142,10 @@ CPhysicsJoint* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint);
 // Drops a record whose library joint is being destroyed.
 void PhysicsJoint_Forget(CPhysicsJoint* record);
 
-// Parameters of the joint constructors, in metres and radians.
+// Parameters of the joint constructors, in metres and radians. The library's
+// vector type leaves its fields unset, so every point starts at the origin.
 struct RevoluteJointParams {
-  b2Vec2 anchor;
+  b2Vec2 anchor{0, 0};
   float lower = 0, upper = 0;
   bool limit = false;
   float maxMotorTorque = 0, motorSpeed = 0;
@@ -152,7 +153,7 @@ struct RevoluteJointParams {
   bool collide = false;
 };
 struct PrismaticJointParams {
-  b2Vec2 anchor, axis;
+  b2Vec2 anchor{0, 0}, axis{0, 0};
   float lower = 0, upper = 0;
   bool limit = false;
   float maxMotorForce = 0, motorSpeed = 0;
@@ -160,12 +161,12 @@ struct PrismaticJointParams {
   bool collide = false;
 };
 struct PulleyJointParams {
-  b2Vec2 ground1, ground2, local1, local2;
+  b2Vec2 ground1{0, 0}, ground2{0, 0}, local1{0, 0}, local2{0, 0};
   float ratio = 1;
   bool collide = false;
 };
 struct WheelJointParams {
-  b2Vec2 anchor, axis;
+  b2Vec2 anchor{0, 0}, axis{0, 0};
   bool motor = false;
   float maxMotorTorque = 0, motorSpeed = 0, frequency = 0, dampingRatio = 0;
   bool collide = false;
