@@ -4,8 +4,6 @@
 // groups, recording, and the per-frame update.
 #pragma once
 
-#include <AL/al.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +12,11 @@
 #include "runner/audio/audio_types.h"
 
 class COggAudio;
+
+// The name of an OpenAL source (the library's ALuint). The engine's public
+// interface carries it as a plain number; only the files that talk to OpenAL
+// include its headers.
+using AudioSourceName = uint32_t;
 
 inline constexpr int32_t kBufferSoundBase = 100000;
 inline constexpr int32_t kPlayQueueBase = 200000;
@@ -38,7 +41,7 @@ struct AudioEngine {
   bool newAudio = false;
   bool disabled = false;  // -noaudio
   bool initialised = false;
-  std::vector<ALuint> sources;
+  std::vector<AudioSourceName> sources;
   int32_t poolSize = 0;
   std::vector<std::unique_ptr<AudioVoice>> voices;
   std::vector<std::unique_ptr<AudioSound>> assets;
@@ -89,7 +92,7 @@ void Audio_StopAll(bool hard);
 bool Audio_IsVoicePlaying(const AudioVoice* voice);
 bool Audio_IsVoicePaused(const AudioVoice* voice);
 void Audio_SetChannelCount(int32_t n);
-ALuint Audio_SourceOf(const AudioVoice& voice);
+AudioSourceName Audio_SourceOf(const AudioVoice& voice);
 
 // ---- package chunks, preparation, groups, streams, names ----
 // SOND body; offsets count from `base` (the package, `baseLength` bytes).

@@ -5,7 +5,12 @@
 #include <AL/alext.h>
 #include <AL/alut.h>
 
+#include <type_traits>
+
+#include "runner/audio/audio.h"
 #include "runner/core/console.h"
+
+static_assert(std::is_same_v<AudioSourceName, ALuint>, "the engine's source names are OpenAL's");
 
 namespace {
 

@@ -2,6 +2,7 @@
 // loopback device, in-memory WAV and package images, captured debug output.
 #pragma once
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
