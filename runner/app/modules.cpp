@@ -198,11 +198,6 @@ void MouseRoomPosition(float* x, float* y) {
 void PollJoysticks() { Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); }); }
 bool WindowActive() { return AppActive != 0; }
 
-void SetViewMouseArea(int32_t view, float xport, float yport, float wport, float hport, float xview, float yview,
-                      float wview, float hview, float angle, int32_t surface) {
-  Window_SetViewMapping(view, xport, yport, wport, hport, xview, yview, wview, hview, angle, surface);
-}
-void ClearViewMouseArea(int32_t view) { Window_ClearViewMapping(view); }
 
 // The keyboard and mouse-button variables read the input module's frame copy.
 void InstallInputVariables() {
@@ -232,8 +227,6 @@ void InstallWindowServices() {
   frame.joystickPoll = PollJoysticks;
   frame.gameWindowActive = WindowActive;
   Frame_InstallServices(&frame);
-  g_RoomDrawServices.setViewMouseArea = SetViewMouseArea;
-  g_RoomDrawServices.clearViewMouseArea = ClearViewMouseArea;
 }
 
 // The drawing state the debugger shows: the first eight cached render

@@ -76,7 +76,6 @@ void Draw_Install() {
   Draw_InstallMotionServices();
   g_GfxHooks.drawAlpha = Draw_GetAlpha;
   g_GfxHooks.surfaceFreeAll = Surface_FreeAll;
-  Surface_InstallServices();
   DebugOverlay_Install();
   VirtualButtons_Install();
   Skeleton_InstallInstanceHooks();
@@ -90,9 +89,6 @@ void Draw_Install() {
   Runner_SetHook(RunnerHook::ParticlesInit, Particle_Init);
   Runner_SetHook(RunnerHook::ParticleTexturesCreate, Particle_CreateTextures);
   Runner_SetHook(RunnerHook::FreeParticles, Particle_Shutdown);
-  g_RoomDrawServices.particleDeepestDepth = ParticleSystem_DeepestDepth;
-  g_RoomDrawServices.particleNextDepth = ParticleSystem_NextDepth;
-  g_RoomDrawServices.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
   Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
   Runner_SetHook(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
   Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "runner/draw/background.h"
+#include "runner/draw/particles.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/sprite_draw.h"
+#include "runner/draw/surface.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/matrix.h"
@@ -24,7 +26,6 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 
-RoomDrawServices g_RoomDrawServices;
 ApplicationSurfaceState AppSurface;
 float PortScaleX = 1.0f, PortScaleY = 1.0f;
 int32_t ViewCurrent = 0;
@@ -45,14 +46,9 @@ constexpr float kDrawEndDepth = -13000.0f;
 constexpr float kMaxMergeDepth = 11000.0f;
 constexpr float kParticleFloor = -100000000.0f;
 
-const RoomDrawServices& S() { return g_RoomDrawServices; }
-
-bool SurfaceExists(int32_t id) { return id >= 0 && S().surfaceExists && S().surfaceExists(id); }
+bool SurfaceExists(int32_t id) { return id >= 0 && Surface_Exists(id); }
 
 void SetMode3D(bool on) { GR_3D_SetMode(on); }
-
-float ParticleDeepest() { return S().particleDeepestDepth ? S().particleDeepestDepth() : kNoParticleDepth; }
-float ParticleNext(float p) { return S().particleNextDepth ? S().particleNextDepth(p) : kNoParticleDepth; }
 
 void StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ViewBoundsLeft = left;
@@ -152,7 +148,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   size_t tile = 0;
   const size_t tileCount = room->tiles.size();
   CInstance* inst = room->active.tail;
-  float p = ParticleDeepest();
+  float p = ParticleSystem_DeepestDepth();
   for (;;) {
     while (inst && !Drawable(inst)) inst = inst->prev;
     while (tile < tileCount && !room->tiles[tile].visible) ++tile;
@@ -160,8 +156,8 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
     if (!haveTile && !haveInst && p <= kParticleFloor) break;
     if (p > kParticleFloor && (!haveInst || p > inst->depth) && (!haveTile || p >= room->tiles[tile].depth)) {
       GR_3D_SetDepth(std::min(p, kMaxMergeDepth));
-      if (S().particleDrawAtDepth) S().particleDrawAtDepth(p);
-      p = ParticleNext(p);
+      ParticleSystem_DrawAtDepth(p);
+      p = ParticleSystem_NextDepth(p);
       continue;
     }
     if (haveTile && (!haveInst || room->tiles[tile].depth > inst->depth)) {
@@ -193,7 +189,7 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   GR_3D_SetDepth(kBackgroundDepth);
   DrawBackgrounds(false, left, top, right, bottom);
   const bool noTiles = Run_Room->tiles.empty();
-  const bool noParticles = ParticleDeepest() <= kNoParticleDepth;
+  const bool noParticles = ParticleSystem_DeepestDepth() <= kNoParticleDepth;
   Room_DrawByDepth(left, top, right, bottom, noTiles && noParticles);
   GR_3D_SetDepth(kForegroundDepth);
   DrawBackgrounds(true, left, top, right, bottom);
@@ -205,8 +201,7 @@ void Room_UpdateViews() {
   CRoom* room = Run_Room;
   if (!room) return;
   if (!room->viewsEnabled) {
-    for (int v = 0; v < kRoomSlotCount; ++v)
-      if (S().clearViewMouseArea) S().clearViewMouseArea(v);
+    for (int v = 0; v < kRoomSlotCount; ++v) Window_ClearViewMapping(v);
     return;
   }
   for (RoomView* slot : room->views) {
@@ -251,12 +246,11 @@ void Room_UpdateViews() {
   int32_t minX = 999999, minY = 999999, maxX = -999999, maxY = -999999;
   for (int v = 0; v < kRoomSlotCount; ++v) {
     const RoomView& view = *room->views[v];
-    if (S().clearViewMouseArea) S().clearViewMouseArea(v);
+    Window_ClearViewMapping(v);
     if (!view.visible) continue;
-    if (S().setViewMouseArea)
-      S().setViewMouseArea(v, static_cast<float>(view.xport), static_cast<float>(view.yport),
-                           static_cast<float>(view.wport), static_cast<float>(view.hport), view.xview,
-                           view.yview, view.wview, view.hview, view.angle, view.surfaceId);
+    Window_SetViewMapping(v, static_cast<float>(view.xport), static_cast<float>(view.yport),
+                          static_cast<float>(view.wport), static_cast<float>(view.hport), view.xview, view.yview,
+                          view.wview, view.hview, view.angle, view.surfaceId);
     minX = std::min(minX, view.xport);
     minY = std::min(minY, view.yport);
     maxX = std::max(maxX, view.xport + view.wport);
@@ -286,8 +280,8 @@ void Room_ResizeWindowForViews() {
 
 void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates) {
   GraphicsFlush();
-  if (!S().surfaceHasTexture || !S().surfaceHasTexture(s) || !S().surfaceDrawStretched) return;
-  const double sw = S().surfaceWidth ? S().surfaceWidth(s) : 0, sh = S().surfaceHeight ? S().surfaceHeight(s) : 0;
+  if (!GR_Texture_Exists(Surface_GetTexture(s))) return;
+  const double sw = Surface_GetWidth(s), sh = Surface_GetHeight(s);
   // The window module maps the mouse through the same letter-boxed area.
   Window_SetGameArea(static_cast<float>(sw), static_cast<float>(sh), keepAspect);
   if (resetStates) {
@@ -309,7 +303,7 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
       right = static_cast<float>(static_cast<double>(ww) + ox);
     }
   }
-  S().surfaceDrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
+  Surface_DrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
                            static_cast<float>(y + static_cast<double>(oy)),
                            static_cast<float>(static_cast<double>(right) - ox),
                            static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
@@ -388,30 +382,28 @@ void GUI_SetProjection() {
 }
 
 void DrawRoom() {
-  const RoomDrawServices& s = S();
   // 1. Application surface upkeep.
   if (AppSurface.enabled) {
     if (!AppSurface.inUse && AppSurface.restoreWidth > 0) {
       AppSurface.width = AppSurface.restoreWidth;
       AppSurface.height = AppSurface.restoreHeight;
     }
-    if (!SurfaceExists(AppSurface.id) && s.surfaceCreate) {
-      const int32_t id = s.surfaceCreate(AppSurface.width, AppSurface.height);
+    if (!SurfaceExists(AppSurface.id)) {
+      const int32_t id = Surface_Create(AppSurface.width, AppSurface.height);
       AppSurface.id = id >= 0 ? id : kNoApplicationSurface;
       WindowRecordedWidth = AppSurface.width;
       WindowRecordedHeight = AppSurface.height;
     }
     if (AppSurface.pendingResize) {
       AppSurface.pendingResize = false;
-      if (SurfaceExists(AppSurface.id) && s.surfaceResize)
-        s.surfaceResize(AppSurface.id, AppSurface.pendingWidth, AppSurface.pendingHeight);
+      if (SurfaceExists(AppSurface.id)) Surface_Resize(AppSurface.id, AppSurface.pendingWidth, AppSurface.pendingHeight);
       AppSurface.width = AppSurface.pendingWidth;
       AppSurface.height = AppSurface.pendingHeight;
     }
   } else {
     AppSurface.width = ScreenWidth;
     AppSurface.height = ScreenHeight;
-    if (SurfaceExists(AppSurface.id) && s.surfaceFree) s.surfaceFree(AppSurface.id);
+    if (SurfaceExists(AppSurface.id)) Surface_Free(AppSurface.id, true);
     AppSurface.id = kNoApplicationSurface;
   }
   // 2. The surface is in use only when it could be made; otherwise the room
@@ -430,7 +422,7 @@ void DrawRoom() {
   const bool clearOwed = clearFlag && !cleared;
 
   // 5.
-  if (inUse && s.surfaceSetTarget) s.surfaceSetTarget(AppSurface.id);
+  if (inUse) Surface_SetTarget(AppSurface.id);
 
   // 6.
   Room_UpdateViews();
@@ -452,11 +444,10 @@ void DrawRoom() {
       if (!view.visible) continue;
       const float keptX = PortScaleX, keptY = PortScaleY;
       bool onSurface = false;
-      if (view.surfaceId != -1 && SurfaceExists(view.surfaceId) && s.surfaceSetTarget) {
+      if (view.surfaceId != -1 && SurfaceExists(view.surfaceId)) {
         GraphicsFlush();
-        onSurface = s.surfaceSetTarget(view.surfaceId);
-        GR_D3D_SetViewport(0, 0, s.surfaceWidth ? s.surfaceWidth(view.surfaceId) : 0,
-                           s.surfaceHeight ? s.surfaceHeight(view.surfaceId) : 0);
+        onSurface = Surface_SetTarget(view.surfaceId);
+        GR_D3D_SetViewport(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
       } else {
         GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(PortScaleX)),
                            static_cast<int32_t>(view.yport * static_cast<double>(PortScaleY)),
@@ -465,7 +456,7 @@ void DrawRoom() {
       }
       GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
       DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
-      if (onSurface && s.surfaceResetTarget) s.surfaceResetTarget();
+      if (onSurface) Surface_ResetTarget();
       PortScaleX = keptX;
       PortScaleY = keptY;
     }
@@ -473,7 +464,7 @@ void DrawRoom() {
   }
 
   // 9.
-  if (inUse && s.surfaceResetTarget) s.surfaceResetTarget();
+  if (inUse) Surface_ResetTarget();
 
   // 10. Post-Draw into the back buffer.
   const bool kept3D = Mode3D;
@@ -486,7 +477,7 @@ void DrawRoom() {
   Room_PerformDrawEvent(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPost);
 
   // 11.
-  if (s.surfaceStackDepth && s.surfaceStackDepth() != 0) {
+  if (Surface_StackWords() != 0) {
     Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
     return;
   }

@@ -13,35 +13,6 @@ inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD
 // Particle depth reported when no particle system is drawn automatically.
 inline constexpr float kNoParticleDepth = -1000000000.0f;
 
-// Services of neighbouring modules that room drawing calls. Each module
-// installs its members when it starts; a member left null stands for a
-// module that holds nothing yet: no surface can be made (the room is drawn
-// straight into the back buffer), no particle system exists, no view mouse
-// areas are kept.
-struct RoomDrawServices {
-  // Surfaces.
-  bool (*surfaceExists)(int32_t id) = nullptr;
-  int32_t (*surfaceCreate)(int32_t width, int32_t height) = nullptr;  // id, or -1
-  void (*surfaceFree)(int32_t id) = nullptr;
-  void (*surfaceResize)(int32_t id, int32_t width, int32_t height) = nullptr;
-  bool (*surfaceSetTarget)(int32_t id) = nullptr;
-  void (*surfaceResetTarget)() = nullptr;
-  int32_t (*surfaceWidth)(int32_t id) = nullptr;
-  int32_t (*surfaceHeight)(int32_t id) = nullptr;
-  bool (*surfaceHasTexture)(int32_t id) = nullptr;
-  void (*surfaceDrawStretched)(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) = nullptr;
-  int32_t (*surfaceStackDepth)() = nullptr;
-  // Particle systems drawn automatically, deepest first.
-  float (*particleDeepestDepth)() = nullptr;
-  float (*particleNextDepth)(float depth) = nullptr;
-  void (*particleDrawAtDepth)(float depth) = nullptr;
-  // The window's view-to-mouse mapping.
-  void (*clearViewMouseArea)(int32_t view) = nullptr;
-  void (*setViewMouseArea)(int32_t view, float xport, float yport, float wport, float hport, float xview,
-                           float yview, float wview, float hview, float angle, int32_t surface) = nullptr;
-};
-extern RoomDrawServices g_RoomDrawServices;
-
 // Module state.
 struct ApplicationSurfaceState {
   int32_t id = kNoApplicationSurface;

@@ -9,6 +9,7 @@
 #include "runner/draw/background.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/skeleton_sprite.h"
+#include "runner/draw/surface.h"
 #include "runner/draw/texture_quads.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
@@ -17,13 +18,12 @@
 #include "runner/world/room.h"
 
 CInstance* DrawnInstance = nullptr;
-int32_t (*g_SurfaceCurrentTarget)() = nullptr;
 
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-bool SurfaceIsTarget() { return g_SurfaceCurrentTarget && g_SurfaceCurrentTarget() >= 0; }
+bool SurfaceIsTarget() { return Surface_CurrentTarget(0) >= 0; }
 
 // Whether (x, y) lies within r of the current view's bounds (edges count as inside).
 bool InView(float x, float y, double rx, double ry) {

@@ -14,10 +14,6 @@ class CInstance;
 // null at all other times.
 extern CInstance* DrawnInstance;
 
-// The id of the surface that is the current render target, negative when
-// none. Installed by the surface module; null means no surface is a target.
-extern int32_t (*g_SurfaceCurrentTarget)();
-
 void SpriteDraw(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                 uint32_t colour, float alpha);
 void SpriteDrawSimple(const CSprite* sprite, int32_t frame, float x, float y);

@@ -272,21 +272,6 @@ void Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool ac
                                     static_cast<int32_t>(colour), alpha);
 }
 
-void Surface_InstallServices() {
-  RoomDrawServices& s = g_RoomDrawServices;
-  s.surfaceExists = Surface_Exists;
-  s.surfaceCreate = [](int32_t w, int32_t h) { return Surface_Create(w, h, -1); };
-  s.surfaceFree = [](int32_t id) { Surface_Free(id, true); };
-  s.surfaceResize = [](int32_t id, int32_t w, int32_t h) { Surface_Resize(id, w, h); };
-  s.surfaceSetTarget = Surface_SetTarget;
-  s.surfaceResetTarget = [] { Surface_ResetTarget(); };
-  s.surfaceWidth = Surface_GetWidth;
-  s.surfaceHeight = Surface_GetHeight;
-  s.surfaceHasTexture = [](int32_t id) { return GR_Texture_Exists(Surface_GetTexture(id)); };
-  s.surfaceDrawStretched = Surface_DrawStretched;
-  s.surfaceStackDepth = [] { return Surface_StackWords() / kSurfaceStackEntryWords; };
-  g_SurfaceCurrentTarget = [] { return g_s.targets[0]; };
-}
 
 // ---- built-ins ----
 namespace {

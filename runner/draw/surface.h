@@ -49,8 +49,5 @@ void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, fl
 void Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool across, bool down, float left, float top,
                        float w, float h, uint32_t colour, float alpha);
 
-// Puts the surface routines into room drawing's services and the current
-// target query of sprite drawing.
-void Surface_InstallServices();
 // The surface built-ins, in their order of the Graphic group.
 void Draw_RegisterSurfaceBuiltins();

@@ -6,8 +6,10 @@
 
 #include "draw_fixture.h"
 #include "runner/draw/background.h"
+#include "runner/draw/particles.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
+#include "runner/draw/surface.h"
 #include "runner/input/io.h"
 #include "tests/world/world_fixture.h"
 
@@ -34,8 +36,10 @@ class RoomDraw : public WorldTest {
       return true;
     };
     g_order.clear();
-    g_RoomDrawServices = {};
+    Surface_ResetAll();
     Draw_RoomStateReset(640, 480);
+    // Straight into the back buffer unless a test asks for the application surface.
+    AppSurface.enabled = false;
     Mode3D = false;
     pages.resize(3);
     auto* s = new CSprite();
@@ -51,7 +55,10 @@ class RoomDraw : public WorldTest {
     Background_Set(0, b);
   }
   void TearDown() override {
-    g_RoomDrawServices = {};
+    while (Surface_StackWords() > 0) Surface_ResetTarget();
+    Surface_ResetAll();
+    ParticleSystem_DestroyAll();
+    ParticleType_DestroyAll();
     g_TextureQuads = TextureQuads_Default();
     Sprite_FreeAll();
     Background_FreeAll();
@@ -70,6 +77,21 @@ class RoomDraw : public WorldTest {
     t.width = t.height = 16;
     t.depth = depth;
     return t;
+  }
+  // A system drawn automatically at `depth` holding one particle drawn with
+  // sprite 0; each particle drawn is recorded as "particles".
+  static int32_t ParticlesAt(float depth) {
+    g_TextureQuads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
+      g_order.push_back("particles");
+      return true;
+    };
+    const int32_t type = ParticleType_Create();
+    ParticleType_Life(type, 10, 10);
+    ParticleType_Sprite(type, 0, false, false, false);
+    const int32_t system = ParticleSystem_Create();
+    ParticleSystem_Depth(system, depth);
+    ParticleSystem_CreateParticles(system, 10, 10, type, 1);
+    return system;
   }
   int FrameDrawn() const {
     if (drawtest::g_quads.empty()) return -1;
@@ -128,13 +150,12 @@ TEST_F(RoomDraw, DepthMergeOrder) {
   Run_Room->AddTile(Tile(200, 200));
   Run_Room->AddTile(Tile(300, -5));
   Run_Room->tiles[2].visible = false;
-  g_RoomDrawServices.particleDeepestDepth = [] { return 100.0f; };
-  g_RoomDrawServices.particleNextDepth = [](float p) { return p > 0 ? -100000000.0f : kNoParticleDepth; };
-  g_RoomDrawServices.particleDrawAtDepth = [](float p) { g_order.push_back("particles@" + std::to_string(int(p))); };
+  ParticlesAt(100);
+  ParticlesAt(-100000000.0f);
   DrawRoom();
   // Deepest first; at equal depth the instance, then particles, then the tile. Particle
   // depths at -100000000 and below end the merge; hidden tiles are passed over.
-  EXPECT_EQ(g_order, (std::vector<std::string>{"tile@200", "instance@100", "particles@100", "tile@100",
+  EXPECT_EQ(g_order, (std::vector<std::string>{"tile@200", "instance@100", "particles", "tile@100",
                                                "instance@50"}));
   // Tiles are re-sorted deepest first every frame.
   EXPECT_EQ(Run_Room->tiles[0].depth, 200);
@@ -143,11 +164,14 @@ TEST_F(RoomDraw, DepthMergeOrder) {
 TEST_F(RoomDraw, ParticlesBeforeTilesWithoutInstances) {
   StartWith({});
   Run_Room->AddTile(Tile(100, 100));
-  g_RoomDrawServices.particleDeepestDepth = [] { return 100.0f; };
-  g_RoomDrawServices.particleNextDepth = [](float) { return kNoParticleDepth; };
-  g_RoomDrawServices.particleDrawAtDepth = [](float) { g_order.push_back("particles"); };
+  ParticlesAt(100);
   DrawRoom();
   EXPECT_EQ(g_order, (std::vector<std::string>{"particles", "tile@100"}));
+  // A system that is not drawn automatically stays out of the merge.
+  g_order.clear();
+  ParticleSystem_AutomaticDraw(0, false);
+  DrawRoom();
+  EXPECT_EQ(g_order, (std::vector<std::string>{"tile@100"}));
 }
 
 TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
@@ -249,11 +273,13 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
 }
 
 TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
-  g_RoomDrawServices.surfaceHasTexture = [](int32_t) { return true; };
-  g_RoomDrawServices.surfaceWidth = [](int32_t) { return 640; };
-  g_RoomDrawServices.surfaceHeight = [](int32_t) { return 480; };
-  g_RoomDrawServices.surfaceDrawStretched = [](int32_t, float x, float y, float w, float h, uint32_t, float) {
-    g_stretched = {x, y, w, h};
+  const int32_t surface = Surface_Create(640, 480);
+  ASSERT_GE(surface, 0);
+  // The surface is drawn at (x, y) scaled to w x h.
+  g_TextureQuads.textureDrawExt = [](int32_t, float, float, float x, float y, float xs, float ys, float, int32_t,
+                                     float) {
+    g_stretched = {x, y, xs * 640, ys * 480};
+    return true;
   };
   const struct {
     int32_t w, h;
@@ -264,13 +290,12 @@ TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
                {1280, 720, false, {0, 0, 1280, 720}}};
   for (const auto& c : cases) {
     g_stretched.clear();
-    Draw_ApplicationSurface(1, 0, 0, c.w, c.h, c.keep, true);
+    Draw_ApplicationSurface(surface, 0, 0, c.w, c.h, c.keep, true);
     EXPECT_EQ(g_stretched, c.drawn) << c.w << "x" << c.h;
   }
-  // No texture: nothing drawn.
+  // No surface, so no texture: nothing drawn.
   g_stretched.clear();
-  g_RoomDrawServices.surfaceHasTexture = [](int32_t) { return false; };
-  Draw_ApplicationSurface(1, 0, 0, 100, 100, true, true);
+  Draw_ApplicationSurface(surface + 1, 0, 0, 100, 100, true, true);
   EXPECT_TRUE(g_stretched.empty());
 }
 
@@ -294,7 +319,8 @@ TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
   Obj(kObj, "drawer");
   for (int sub : {kDrawPost, kDrawGui}) On(kObj, kEventDraw, sub);
   StartWith({{kObj, A}});
-  g_RoomDrawServices.surfaceStackDepth = [] { return 1; };
+  // A script set a surface as the target and did not reset it.
+  ASSERT_TRUE(Surface_SetTarget(Surface_Create(32, 32)));
   DrawRoom();
   EXPECT_EQ(Text(Log()), Text({{kEventDraw, kDrawPost, kObj, A}}));
   EXPECT_NE(Error_LastText().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
@@ -315,30 +341,25 @@ TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
 }
 
 TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
-  StartWith({});
+  Obj(kObj, "drawer");
+  On(kObj, kEventDraw, kDrawNormal);
+  std::vector<int32_t> targets;
+  Attach(kObj, kEventDraw, kDrawNormal, [&](CInstance*, CInstance*) { targets.push_back(Surface_CurrentTarget(0)); });
+  StartWith({{kObj, A}});
+  const int32_t surface = Surface_Create(100, 50);
+  ASSERT_GE(surface, 0);
   Run_Room->viewsEnabled = true;
   Run_Room->views[2]->visible = true;
-  Run_Room->views[2]->surfaceId = 9;
-  static std::vector<int32_t> targets;
-  static int resets = 0;
-  targets.clear();
-  resets = 0;
-  g_RoomDrawServices.surfaceExists = [](int32_t id) { return id == 9; };
-  g_RoomDrawServices.surfaceSetTarget = [](int32_t id) {
-    targets.push_back(id);
-    return true;
-  };
-  g_RoomDrawServices.surfaceResetTarget = [] { ++resets; };
-  g_RoomDrawServices.surfaceWidth = [](int32_t) { return 100; };
-  g_RoomDrawServices.surfaceHeight = [](int32_t) { return 50; };
+  Run_Room->views[2]->surfaceId = surface;
   DrawRoom();
-  EXPECT_EQ(targets, std::vector<int32_t>{9});
-  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(targets, std::vector<int32_t>{surface});
+  EXPECT_EQ(Surface_CurrentTarget(0), -1);  // reset after the view
+  EXPECT_EQ(Surface_StackWords(), 0);
   // A surface that does not exist: the view goes to its port instead.
-  Run_Room->views[2]->surfaceId = 4;
+  Run_Room->views[2]->surfaceId = surface + 1;
   targets.clear();
   DrawRoom();
-  EXPECT_TRUE(targets.empty());
+  EXPECT_EQ(targets, std::vector<int32_t>{-1});
 }
 
 TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
@@ -346,17 +367,14 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   On(kObj, kEventDraw, kDrawPost);
   StartWith({{kObj, A}});
   Run_Room->showColour = false;
-  // A surface module that makes surface 1 and keeps it as the target.
-  g_RoomDrawServices.surfaceCreate = [](int32_t, int32_t) { return 1; };
-  g_RoomDrawServices.surfaceExists = [](int32_t id) { return id == 1; };
-  g_RoomDrawServices.surfaceSetTarget = [](int32_t) { return true; };
+  AppSurface.enabled = true;
   size_t clearsAtPostDraw = 0;
   Attach(kObj, kEventDraw, kDrawPost, [&](CInstance*, CInstance*) {
     for (const auto& line : iface.Log()) clearsAtPostDraw += line.rfind("Clear", 0) == 0;
   });
   iface.Log().clear();
   DrawRoom();
-  EXPECT_EQ(AppSurface.id, 1);
+  EXPECT_TRUE(Surface_Exists(AppSurface.id));
   EXPECT_EQ(clearsAtPostDraw, 1u);
 }
 

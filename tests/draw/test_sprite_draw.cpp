@@ -3,6 +3,7 @@
 #include "draw_fixture.h"
 #include "runner/draw/background.h"
 #include "runner/draw/sprite_draw.h"
+#include "runner/draw/surface.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "tests/shell/builtin_call.h"
@@ -30,12 +31,12 @@ class DrawSprites : public drawtest::RecordingTest {
     GR_D3D_MarkViewBoundsDirty();
     Mode3D = false;
     SpriteCullingBypass = false;
-    g_SurfaceCurrentTarget = nullptr;
   }
   void TearDown() override {
+    while (Surface_StackWords() > 0) Surface_ResetTarget();
+    Surface_ResetAll();
     Sprite_FreeAll();
     Background_FreeAll();
-    g_SurfaceCurrentTarget = nullptr;
     drawtest::RecordingTest::TearDown();
   }
   int FrameOfLastQuad() const {
@@ -101,7 +102,8 @@ TEST_F(DrawSprites, CullingBoundary) {
   EXPECT_EQ(g_quads.size(), 3u);
   // With a surface as target the simple draw never culls; the extended one still does.
   g_quads.clear();
-  g_SurfaceCurrentTarget = [] { return 5; };
+  const int32_t surface = Surface_Create(16, 16);
+  ASSERT_TRUE(Surface_SetTarget(surface));
   { Call c("draw_sprite", {N(0), N(0), N(-1000), N(100)}); }
   { Call c("draw_sprite_ext", {N(0), N(0), N(-1000), N(100), N(1), N(1), N(0), N(0xFFFFFF), N(1)}); }
   EXPECT_EQ(g_quads.size(), 1u);
