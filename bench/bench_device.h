@@ -11,8 +11,8 @@ class BenchDevice {
  public:
   BenchDevice() : m_iface(Config()) {
     s_iface = &m_iface;
-    g_GfxPlatform = {};
-    g_GfxPlatform.create = [] { return static_cast<platform::gfx::Interface*>(s_iface); };
+    g_GfxProcess.platform = {};
+    g_GfxProcess.platform.create = [] { return static_cast<platform::gfx::Interface*>(s_iface); };
     CreateTexturesOnDemand = false;
     GR_Textures_InstallHooks();
     GR_Window_Create(640, 480, 0, true);
@@ -20,7 +20,7 @@ class BenchDevice {
   }
   ~BenchDevice() {
     if (m_ready) GR_D3D_Shutdown();
-    g_GfxPlatform = {};
+    g_GfxProcess.platform = {};
     s_iface = nullptr;
   }
   BenchDevice(const BenchDevice&) = delete;

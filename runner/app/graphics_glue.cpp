@@ -18,7 +18,7 @@ namespace {
 bool Headless() { return g_Options.noConsoleEcho; }
 
 bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
-  g_GfxBackend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
+  g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
   if (!Headless() && !MainWindow) {
     if (error) *error = "the game window does not exist";
     return false;

@@ -104,12 +104,12 @@ void ApplyOptionsIni() {
   given.sleepMarginGiven = g_Options.sleepMarginSet;
   WindowsOptions options;
   options.vertexBufferMethod = VertexBufferMethod;
-  options.alternateSyncMethod = AlternateSync;
+  options.alternateSyncMethod = g_GfxGame.alternateSync;
   options.sleepMarginMs = g_Options.sleepMargin;
   OptionsIni_ApplyWindows(ini, given, options);
   CreateTexturesOnDemand = options.createTexturesOnDemand;
   VertexBufferMethod = options.vertexBufferMethod;
-  AlternateSync = options.alternateSyncMethod;
+  g_GfxGame.alternateSync = options.alternateSyncMethod;
   g_Options.sleepMargin = options.sleepMarginMs;
   Timing_SetSleepMargin(options.sleepMarginMs);
   IO_ReadVirtualButtonsIni(ini);

@@ -388,7 +388,7 @@ BI(DisplayReset) {
   const int32_t aa = I(a, 0) & 0xFF;
   GR_Display_SetAALevel(aa == 2 || aa == 4 || aa == 8 || aa == 16 ? aa : 0);
   GR_Display_SetVSync(B(a, 1));
-  DisplayResetCountdown = 1;
+  g_GfxGame.displayResetCountdown = 1;
 }
 BI(DisplayMouseGetX) { UNUSED_ARGS; Real(r, GR_Display_MouseGetX()); }
 BI(DisplayMouseGetY) { UNUSED_ARGS; Real(r, GR_Display_MouseGetY()); }
@@ -402,11 +402,11 @@ BI(DisplaySetVBMethod) {
   if (m >= 0 && m <= 2) VertexBufferMethod = m;
   Real(r, 0);
 }
-BI(DisplayGetAlternateSync) { UNUSED_ARGS; Real(r, AlternateSync ? 1 : 0); }
+BI(DisplayGetAlternateSync) { UNUSED_ARGS; Real(r, g_GfxGame.alternateSync ? 1 : 0); }
 BI(DisplaySetAlternateSync) {
   UNUSED_ARGS;
-  AlternateSync = B(a, 0);
-  DisplayResetCountdown = 1;
+  g_GfxGame.alternateSync = B(a, 0);
+  g_GfxGame.displayResetCountdown = 1;
   Real(r, 0);
 }
 
@@ -484,7 +484,7 @@ void SaveScreen(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
   write_png_file(name, px, w, h);
   KW_FREE(px);
 }
-BI(ScreenSave) { UNUSED_ARGS; SaveScreen(VXGetString(a, 0), 0, 0, ClientWidth, ClientHeight); }
+BI(ScreenSave) { UNUSED_ARGS; SaveScreen(VXGetString(a, 0), 0, 0, g_GfxProcess.clientWidth, g_GfxProcess.clientHeight); }
 BI(ScreenSavePart) {
   UNUSED_ARGS;
   const char* name = VXGetString(a, 0);
@@ -497,8 +497,8 @@ BI(ScreenSavePart) {
     h += y;
     y = 0;
   }
-  w = std::min(w, ClientWidth - x);
-  h = std::min(h, ClientHeight - y);
+  w = std::min(w, g_GfxProcess.clientWidth - x);
+  h = std::min(h, g_GfxProcess.clientHeight - y);
   if (w >= 1 && h >= 1) SaveScreen(name, x, y, w, h);
 }
 uint32_t PixelAt(R* a) {

@@ -76,14 +76,14 @@ void Replay(const ModelCommand& c, int32_t tex) {
 // nothing to draw or the buffer cannot be had (the list is then skipped).
 bool EnsureBuffer(RecordedList& list) {
   if (list.vertices.empty()) return false;
-  if (list.buffer && list.owner == D3DDevice) return true;
+  if (list.buffer && list.owner == g_GfxProcess.device) return true;
   // A buffer of a device since replaced is made again on this one.
   delete list.buffer;
   list.buffer = nullptr;
   list.vertices.shrink_to_fit();
   const uint32_t bytes = static_cast<uint32_t>(list.vertices.size() * sizeof(VertexNormalColourTex));
   pg::VertexBuffer* vb = nullptr;
-  if (!pg::Succeeded(D3DDevice->CreateVertexBuffer(bytes, pg::USAGE_WRITEONLY, kModelFvf, ResourcePool, &vb)) || !vb)
+  if (!pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(bytes, pg::USAGE_WRITEONLY, kModelFvf, g_GfxProcess.resourcePool, &vb)) || !vb)
     return false;
   void* dst = nullptr;
   if (!pg::Succeeded(vb->Lock(0, bytes, &dst, 0)) || !dst) {
@@ -93,7 +93,7 @@ bool EnsureBuffer(RecordedList& list) {
   std::memcpy(dst, list.vertices.data(), bytes);
   vb->Unlock();
   list.buffer = vb;
-  list.owner = D3DDevice;
+  list.owner = g_GfxProcess.device;
   return true;
 }
 
@@ -101,9 +101,9 @@ void DrawList(RecordedList& list, uint32_t type, uint32_t perPrimitive) {
   if (!EnsureBuffer(list)) return;
   const uint32_t primitives = static_cast<uint32_t>(list.vertices.size()) / perPrimitive;
   if (primitives == 0) return;
-  D3DDevice->SetStreamSource(0, list.buffer, 0, sizeof(VertexNormalColourTex));
-  D3DDevice->SetFVF(kModelFvf);
-  D3DDevice->DrawPrimitive(type, 0, primitives);
+  g_GfxProcess.device->SetStreamSource(0, list.buffer, 0, sizeof(VertexNormalColourTex));
+  g_GfxProcess.device->SetFVF(kModelFvf);
+  g_GfxProcess.device->DrawPrimitive(type, 0, primitives);
   ++g_DrawCallCount;
 }
 
@@ -122,7 +122,7 @@ void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
   GR_Texture_SetRepeat(true);
   GR_TextureRecord_SetStage(g_BaseTextureStage, RecordOf(rec.textureArg));
   g_RenderStateManager.Flush();
-  if (D3DDevice) {
+  if (g_GfxProcess.device) {
     DrawList(rec.triangles, pg::PT_TRIANGLELIST, 3);
     DrawList(rec.lines, pg::PT_LINELIST, 2);
     DrawList(rec.points, pg::PT_POINTLIST, 1);

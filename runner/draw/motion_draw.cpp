@@ -84,8 +84,8 @@ bool Command_Snapshot(const char* fileName) {
     Error_Show_Action("Trying to save screen to empty image file name.", false);
     return false;
   }
-  int32_t width = static_cast<int32_t>(PresentParams.backBufferWidth);
-  int32_t height = static_cast<int32_t>(PresentParams.backBufferHeight);
+  int32_t width = static_cast<int32_t>(g_GfxProcess.present.backBufferWidth);
+  int32_t height = static_cast<int32_t>(g_GfxProcess.present.backBufferHeight);
   uint8_t* block = GR_Surface_ReadRegion(width, height, 0, 0, &width, &height);
   if (!block) {
     DebugConsole->Output("Unable to read the screen for %s\n", fileName);

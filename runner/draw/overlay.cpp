@@ -98,7 +98,7 @@ bool Feed(const uint32_t* seq, int32_t length, int32_t x, int32_t y) {
 
 void HandleTaps() {
   if (!IO_ButtonReleased(1, 0)) return;
-  int32_t W = ClientWidth, H = ClientHeight;
+  int32_t W = g_GfxProcess.clientWidth, H = g_GfxProcess.clientHeight;
   if (W <= 0 || H <= 0) return;
   int32_t gw = W, gh = H;
   if (Run_Room) {
@@ -245,7 +245,7 @@ void DebugOverlay_Tap(int32_t x, int32_t y) {
 // we draw with, so no half-pixel shift is applied.
 void DebugOverlay_Begin() {
   GraphicsFlush();
-  const int32_t W = std::max(1, ClientWidth), H = std::max(1, ClientHeight);
+  const int32_t W = std::max(1, g_GfxProcess.clientWidth), H = std::max(1, g_GfxProcess.clientHeight);
   for (int i = 0; i < 4; ++i) g_o.savedStates[i] = g_RenderStateManager.GetRenderState(kSavedStates[i]);
   GR_3D_GetMatrix(kMatrixView, g_o.savedView);
   GR_3D_GetMatrix(kMatrixProjection, g_o.savedProjection);

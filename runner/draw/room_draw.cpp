@@ -315,7 +315,7 @@ namespace {
 // The part of the window the application surface is shown in.
 void ScaledArea(double* left, double* top, double* right, double* bottom) {
   *left = 0, *top = 0, *right = ScreenWidth, *bottom = ScreenHeight;
-  if (!KeepAspectRatio || AppSurface.width <= 0 || AppSurface.height <= 0) return;
+  if (!g_GfxGame.keepAspectRatio || AppSurface.width <= 0 || AppSurface.height <= 0) return;
   const double r = static_cast<double>(AppSurface.width) / AppSurface.height;
   const double q = ScreenWidth / r;
   if (ScreenHeight > q) {
@@ -486,7 +486,7 @@ void DrawRoom() {
   PortScaleX = keptX;
   PortScaleY = keptY;
   if (AppSurface.drawEnabled && inUse)
-    Draw_ApplicationSurface(AppSurface.id, 0, 0, ScreenWidth, ScreenHeight, KeepAspectRatio, true);
+    Draw_ApplicationSurface(AppSurface.id, 0, 0, ScreenWidth, ScreenHeight, g_GfxGame.keepAspectRatio, true);
 
   // 13. GUI.
   Mode3D = kept3D;

@@ -39,7 +39,7 @@ struct SurfaceState {
 };
 SurfaceState g_s;
 
-bool HaveDevice() { return D3DDevice != nullptr; }
+bool HaveDevice() { return g_GfxProcess.device != nullptr; }
 
 void PushEntry() {
   uint32_t w[kSurfaceStackEntryWords];

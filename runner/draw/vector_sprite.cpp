@@ -231,7 +231,7 @@ constexpr uint32_t kAddressWrap = 0, kAddressClamp = 1;
 
 void DrawSolid(const ShapeContext& ctx, const FillSource& src, uint32_t colour) {
   // With a shader set, solid fills carry texture coordinates on the white texture.
-  pg::Texture* white = Shader_Current() ? BatchTexture(WhiteTexture) : nullptr;
+  pg::Texture* white = Shader_Current() ? BatchTexture(g_GfxProcess.whiteTexture) : nullptr;
   DrawFill(ctx, src, &colour, white, nullptr);
 }
 

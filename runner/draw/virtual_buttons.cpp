@@ -27,8 +27,8 @@ void IO_DrawVirtualButtons() {
 
   // Button corners are in GUI pixels; they map onto the scaled area of the
   // back buffer, which may be letterboxed.
-  const float W = static_cast<float>(DeviceWidth > 0 ? DeviceWidth : ClientWidth);
-  const float H = static_cast<float>(DeviceHeight > 0 ? DeviceHeight : ClientHeight);
+  const float W = static_cast<float>(g_GfxProcess.deviceWidth > 0 ? g_GfxProcess.deviceWidth : g_GfxProcess.clientWidth);
+  const float H = static_cast<float>(g_GfxProcess.deviceHeight > 0 ? g_GfxProcess.deviceHeight : g_GfxProcess.clientHeight);
   const float gw = GuiWidth > 0 ? static_cast<float>(GuiWidth) : W;
   const float gh = GuiHeight > 0 ? static_cast<float>(GuiHeight) : H;
   if (gw <= 0 || gh <= 0) return;

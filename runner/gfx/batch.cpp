@@ -71,10 +71,10 @@ void FatalBufferError(int32_t length) {
 
 void SetVertexFormat(uint32_t format) {
   if (format & kUserVertexFormatBit) {
-    D3DDevice->SetFVF(0);
+    g_GfxProcess.device->SetFVF(0);
     if (g_GfxHooks.setUserFormat) g_GfxHooks.setUserFormat(format);
   } else {
-    D3DDevice->SetFVF(GR_FVF_FromVertexSize(format));
+    g_GfxProcess.device->SetFVF(GR_FVF_FromVertexSize(format));
   }
 }
 
@@ -98,9 +98,9 @@ CDeviceVertexBuffer* CreateDynamic(uint32_t format, int32_t count) {
   b->capacity = count;
   const int32_t length = count * b->stride;
   const uint32_t fvf = (format & kUserVertexFormatBit) ? 0 : format;
-  if (pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &b->buffer))) {
+  if (pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &b->buffer))) {
     b->flags |= CDeviceVertexBuffer::kDynamic;
-  } else if (!pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &b->buffer))) {
+  } else if (!pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &b->buffer))) {
     b->buffer = nullptr;
     FatalBufferError(length);
     delete b;
@@ -144,7 +144,7 @@ uint32_t GR_FVF_FromVertexSize(uint32_t key) {
 
 void GR_BindStage(uint32_t stage, pg::Texture* texture) {
   if (g_GfxHooks.bindStage) g_GfxHooks.bindStage(stage, texture);
-  else if (D3DDevice) D3DDevice->SetTexture(stage, texture);
+  else if (g_GfxProcess.device) g_GfxProcess.device->SetTexture(stage, texture);
 }
 
 bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {
@@ -157,12 +157,12 @@ bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {
   const uint32_t fvf = (fmt & kUserVertexFormatBit) ? 0 : fmt;
   bool created;
   if (wanted & kDynamic) {
-    created = pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &buffer));
+    created = pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &buffer));
     if (created) flags |= kDynamic;
   } else {
-    created = pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, ResourcePool, &buffer));
+    created = pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, g_GfxProcess.resourcePool, &buffer));
   }
-  if (!created && !pg::Succeeded(D3DDevice->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &buffer))) {
+  if (!created && !pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &buffer))) {
     buffer = nullptr;
     FatalBufferError(length);
     return false;
@@ -254,7 +254,7 @@ void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint
       }
       if (!g_memory) g_memory = static_cast<uint8_t*>(KW_ALLOC_ZERO(g_memoryCapacity));
       g_writeBase = g_memory;
-    } else if (D3DDevice) {
+    } else if (g_GfxProcess.device) {
       if (VertexBufferMethod == 0) {
         if (g_sharedCapacity < need) {
           if (g_shared) {
@@ -318,7 +318,7 @@ void GraphicsFlush() {
       int32_t n = g_current->fill - g_current->lockStart;
       if (Counted(g_current)) n = g_stride ? n / g_stride : 0;
       DrawBatchPrimitives(g_kind, n, 0, g_key);
-      if (VertexBufferMethod == 1 && IntelWorkaround) g_current->fill = g_current->capacity;
+      if (VertexBufferMethod == 1 && g_GfxProcess.intelWorkaround) g_current->fill = g_current->capacity;
     }
     g_kind = -1;
     g_closed = true;
@@ -330,7 +330,7 @@ void GraphicsFlush() {
 }
 
 void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) {
-  if (!D3DDevice) return;
+  if (!g_GfxProcess.device) return;
   // The buffer is unlocked even when nothing is drawn, so that the next
   // batch locks afresh from the current fill.
   if (VertexBufferMethod != 2 && g_current) g_current->Unlock();
@@ -339,23 +339,23 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
   if (primitives < 1) return;
   if (VertexBufferMethod == 2) {
     SetVertexFormat(key);
-    D3DDevice->DrawPrimitiveUP(drawKind, primitives, g_memory, g_stride);
+    g_GfxProcess.device->DrawPrimitiveUP(drawKind, primitives, g_memory, g_stride);
   } else {
     if (!g_current) return;
     if (VertexBufferMethod == 0) {
       SetVertexFormat(key);
-      D3DDevice->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
+      g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
     } else {
       SetVertexFormat(g_current->format);
-      D3DDevice->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride, g_current->stride);
+      g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride, g_current->stride);
     }
-    D3DDevice->DrawPrimitive(drawKind, 0, primitives);
+    g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
   }
   ++g_DrawCallCount;
 }
 
 void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Texture* texture, CDeviceVertexBuffer* buffer) {
-  if (!buffer || n <= 0 || !D3DDevice) return;
+  if (!buffer || n <= 0 || !g_GfxProcess.device) return;
   GraphicsFlush();
   GR_BindStage(g_BaseTextureStage, texture);
   const uint32_t drawKind = kind >= 1 && kind <= 6 ? kind : pg::PT_POINTLIST;
@@ -363,8 +363,8 @@ void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Textur
   if (primitives < 1) return;
   buffer->Unlock();
   SetVertexFormat(buffer->format);
-  D3DDevice->SetStreamSource(0, buffer->buffer, buffer->lockStart * buffer->stride, buffer->stride);
-  D3DDevice->DrawPrimitive(drawKind, 0, primitives);
+  g_GfxProcess.device->SetStreamSource(0, buffer->buffer, buffer->lockStart * buffer->stride, buffer->stride);
+  g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
   ++g_DrawCallCount;
 }
 
@@ -389,7 +389,7 @@ void GR_Batch_EndFrame() {
   g_current = nullptr;
   g_kind = -1;
   g_closed = true;
-  if (IntelWorkaround) g_minimumDynamic = 4096;
+  if (g_GfxProcess.intelWorkaround) g_minimumDynamic = 4096;
 }
 
 void GR_Batch_FreeAll() {

@@ -22,41 +22,8 @@
 namespace pg = platform::gfx;
 
 GfxHooks g_GfxHooks;
-GfxPlatform g_GfxPlatform;
-pg::Backend g_GfxBackend = pg::Backend::Window;
-
-pg::Interface* D3DInterface = nullptr;
-pg::Interface* D3DInterfaceEx = nullptr;
-pg::Device* D3DDevice = nullptr;
-pg::Window* DeviceWindow = nullptr;
-pg::PresentParams PresentParams;
-pg::DeviceCaps DeviceCaps;
-AdapterRecord* AdapterTable = nullptr;
-uint32_t AdapterCount = 0;
-bool UsePlainD3D9 = true;
-bool AlternateSync = false;
-bool VSyncOn = false;
-uint32_t MultiSampleType = 0;
-uint32_t ResetSwapEffect = pg::SWAPEFFECT_COPY;
-uint32_t SupportedAALevels = 0;
-uint32_t MaxRenderTargets = 1;
-uint32_t ResourcePool = pg::POOL_MANAGED;
-bool FullScreen = false;
-int32_t SceneDepth = 0;
-int32_t DeviceWidth = 0, DeviceHeight = 0;
-int32_t ClientWidth = 0, ClientHeight = 0;
-int32_t WindowedWidth = 640, WindowedHeight = 480;
-int32_t PendingWindowWidth = -1, PendingWindowHeight = -1;
-int32_t RememberedWidth = -1, RememberedHeight = -1;
-bool UserResized = false;
-uint64_t PresentTime = 0;
-int32_t WhiteTexture = -1;
-bool ManualClears = false, IntelWorkaround = false;
-bool SkipVendorCheck = false;
-bool SoftwareVertexProcessing = false;
-bool KeepAspectRatio = false;
-bool InterpolateDefault = false;
-int32_t DisplayResetCountdown = 0;
+GfxProcessState g_GfxProcess;
+GfxGameState g_GfxGame;
 
 namespace {
 
@@ -70,13 +37,13 @@ uint64_t NowMicros() {
 }
 
 uint32_t PresentInterval(bool vsync) {
-  if (AlternateSync) return pg::kPresentIntervalOne;
+  if (g_GfxGame.alternateSync) return pg::kPresentIntervalOne;
   return vsync ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
 }
 
 pg::Interface* CreatePlatformInterface(pg::Window* window) {
   const char* error = nullptr;
-  pg::Interface* i = pg::CreateInterface(g_GfxBackend, window, &error);
+  pg::Interface* i = pg::CreateInterface(g_GfxProcess.backend, window, &error);
   if (!i && error) DebugConsole->Output("Graphics interface unavailable: %s\n", error);
   return i;
 }
@@ -86,10 +53,10 @@ void PopAllTargets() {
 }
 
 void FreeAdapterTable() {
-  for (uint32_t i = 0; i < AdapterCount; ++i) KW_FREE(AdapterTable[i].modes);
-  KW_FREE(AdapterTable);
-  AdapterTable = nullptr;
-  AdapterCount = 0;
+  for (uint32_t i = 0; i < g_GfxProcess.adapterCount; ++i) KW_FREE(g_GfxProcess.adapters[i].modes);
+  KW_FREE(g_GfxProcess.adapters);
+  g_GfxProcess.adapters = nullptr;
+  g_GfxProcess.adapterCount = 0;
 }
 
 void SetIdentity(int kind) {
@@ -104,15 +71,15 @@ void SetIdentity(int kind) {
 void GR_MessageBox(const char* text) {
   const char* caption = GR_Window_GetCaption();
   DebugConsole->Output("%s\n", text);
-  if (g_GfxPlatform.messageBox)
-    g_GfxPlatform.messageBox(caption, text);
+  if (g_GfxProcess.platform.messageBox)
+    g_GfxProcess.platform.messageBox(caption, text);
   else if (!g_ConsoleSettings.headless)
     platform::ShowMessageBox(caption, text, platform::MessageBoxKind::Info);
 }
 
 bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t flags) {
-  ScreenWidth = width < ClientWidth ? width : ClientWidth;
-  ScreenHeight = height < ClientHeight ? height : ClientHeight;
+  ScreenWidth = width < g_GfxProcess.clientWidth ? width : g_GfxProcess.clientWidth;
+  ScreenHeight = height < g_GfxProcess.clientHeight ? height : g_GfxProcess.clientHeight;
   const int32_t depth = GR_Display_GetColourDepth();
   if (depth != 16 && depth != 32) {
     const char* text =
@@ -128,52 +95,52 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
   g_RenderStateManager.Construct();
   GR_RenderState_ReapplyAll();
   GR_D3D_Clear(0, 1.0f, 0, 7);
-  if (D3DDevice) {
+  if (g_GfxProcess.device) {
     GraphicsFlush();
-    GR_D3D_SetViewport(0, 0, DeviceWidth, DeviceHeight);
+    GR_D3D_SetViewport(0, 0, g_GfxProcess.deviceWidth, g_GfxProcess.deviceHeight);
   }
-  GR_D3D_SetView(0, 0, static_cast<float>(DeviceWidth), static_cast<float>(DeviceHeight), 0);
-  SceneDepth = 0;
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxProcess.deviceWidth), static_cast<float>(g_GfxProcess.deviceHeight), 0);
+  g_GfxProcess.sceneDepth = 0;
   if (g_GfxHooks.overlayInit) g_GfxHooks.overlayInit();
-  if (WhiteTexture == -1 && g_GfxHooks.createWhiteTexture) WhiteTexture = g_GfxHooks.createWhiteTexture();
+  if (g_GfxProcess.whiteTexture == -1 && g_GfxHooks.createWhiteTexture) g_GfxProcess.whiteTexture = g_GfxHooks.createWhiteTexture();
   return result;
 }
 
 bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint32_t flags) {
-  DeviceWindow = window;
-  if (g_GfxPlatform.loadCompositor && g_GfxPlatform.loadCompositor()) {
+  g_GfxProcess.window = window;
+  if (g_GfxProcess.platform.loadCompositor && g_GfxProcess.platform.loadCompositor()) {
     DebugConsole->Output("Enable DwmEnableMMCSS\n");
-    UsePlainD3D9 = false;
-  } else if (UsePlainD3D9) {
-    AlternateSync = false;  // flip-ex needs the extended interface
+    g_GfxProcess.plainInterface = false;
+  } else if (g_GfxProcess.plainInterface) {
+    g_GfxGame.alternateSync = false;  // flip-ex needs the extended interface
   }
-  VSyncOn = (flags & 2) != 0;
-  uint32_t interval = PresentInterval(VSyncOn);
-  InterpolateDefault = (flags & 8) != 0;
-  std::memset(TextureInterpolate, InterpolateDefault ? 1 : 0, sizeof TextureInterpolate);
-  KeepAspectRatio = (flags & 16) != 0;
-  const uint32_t behaviour = ((flags & 4) || SoftwareVertexProcessing) ? kBehaviourSoftware : kBehaviourHardware;
+  g_GfxGame.vsync = (flags & 2) != 0;
+  uint32_t interval = PresentInterval(g_GfxGame.vsync);
+  g_GfxGame.interpolateDefault = (flags & 8) != 0;
+  std::memset(TextureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0, sizeof TextureInterpolate);
+  g_GfxGame.keepAspectRatio = (flags & 16) != 0;
+  const uint32_t behaviour = ((flags & 4) || g_GfxProcess.softwareVertexProcessing) ? kBehaviourSoftware : kBehaviourHardware;
 
-  if (UsePlainD3D9) {
+  if (g_GfxProcess.plainInterface) {
     DebugConsole->Output("Create D3D9 interface\n");
-    D3DInterface = g_GfxPlatform.create ? g_GfxPlatform.create() : CreatePlatformInterface(window);
-    if (!D3DInterface) {
+    g_GfxProcess.iface = g_GfxProcess.platform.create ? g_GfxProcess.platform.create() : CreatePlatformInterface(window);
+    if (!g_GfxProcess.iface) {
       GR_MessageBox("Failed to create Direct3D 9 device");
       return false;
     }
-    D3DInterfaceEx = nullptr;
-    ResourcePool = pg::POOL_MANAGED;
+    g_GfxProcess.ifaceEx = nullptr;
+    g_GfxProcess.resourcePool = pg::POOL_MANAGED;
   } else {
     DebugConsole->Output("Create D3D9Ex interface\n");
-    D3DInterfaceEx = g_GfxPlatform.createEx ? g_GfxPlatform.createEx()
-                     : g_GfxPlatform.create ? g_GfxPlatform.create()
+    g_GfxProcess.ifaceEx = g_GfxProcess.platform.createEx ? g_GfxProcess.platform.createEx()
+                     : g_GfxProcess.platform.create ? g_GfxProcess.platform.create()
                                             : CreatePlatformInterface(window);
-    if (!D3DInterfaceEx) {
+    if (!g_GfxProcess.ifaceEx) {
       GR_MessageBox("Failed to create Direct3D 9ex device");
       return false;
     }
-    D3DInterface = D3DInterfaceEx;
-    ResourcePool = pg::POOL_DEFAULT;
+    g_GfxProcess.iface = g_GfxProcess.ifaceEx;
+    g_GfxProcess.resourcePool = pg::POOL_DEFAULT;
   }
 
   DebugConsole->Output("Enumerate Adapters\n");
@@ -181,49 +148,49 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   GR_D3D_CheckAdapterVendor();
   const DisplayModeRecord* mode = GR_D3D_ChooseDisplayMode(width, height);
   // Without a listed mode the device goes on the first adapter.
-  const uint32_t adapter = mode ? mode->adapter : (AdapterCount ? AdapterTable[0].ordinal : 0);
+  const uint32_t adapter = mode ? mode->adapter : (g_GfxProcess.adapterCount ? g_GfxProcess.adapters[0].ordinal : 0);
 
   int32_t bbWidth = width, bbHeight = height;
-  if ((flags & 1) && AdapterCount) {
-    bbWidth = static_cast<int32_t>(AdapterTable[0].desktopWidth);
-    bbHeight = static_cast<int32_t>(AdapterTable[0].desktopHeight);
+  if ((flags & 1) && g_GfxProcess.adapterCount) {
+    bbWidth = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopWidth);
+    bbHeight = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopHeight);
   }
   DebugConsole->Output("Selected Resolution: %dx%d\n", bbWidth, bbHeight);
   DebugConsole->Output("Prepare to create device\n");
 
-  PresentParams = {};
-  PresentParams.backBufferWidth = static_cast<uint32_t>(bbWidth);
-  PresentParams.backBufferHeight = static_cast<uint32_t>(bbHeight);
-  PresentParams.backBufferFormat = pg::FMT_A8R8G8B8;
-  PresentParams.backBufferCount = AlternateSync ? 2 : 1;
-  PresentParams.swapEffect = AlternateSync ? pg::SWAPEFFECT_FLIPEX : pg::SWAPEFFECT_COPY;
-  PresentParams.enableAutoDepthStencil = 1;
-  PresentParams.autoDepthStencilFormat = pg::FMT_D24S8;
-  PresentParams.presentationInterval = interval;
-  ResetSwapEffect = PresentParams.swapEffect;
-  MultiSampleType = 0;
-  FullScreen = (flags & 1) != 0;
-  PresentParams.windowed = FullScreen ? 0 : 1;
+  g_GfxProcess.present = {};
+  g_GfxProcess.present.backBufferWidth = static_cast<uint32_t>(bbWidth);
+  g_GfxProcess.present.backBufferHeight = static_cast<uint32_t>(bbHeight);
+  g_GfxProcess.present.backBufferFormat = pg::FMT_A8R8G8B8;
+  g_GfxProcess.present.backBufferCount = g_GfxGame.alternateSync ? 2 : 1;
+  g_GfxProcess.present.swapEffect = g_GfxGame.alternateSync ? pg::SWAPEFFECT_FLIPEX : pg::SWAPEFFECT_COPY;
+  g_GfxProcess.present.enableAutoDepthStencil = 1;
+  g_GfxProcess.present.autoDepthStencilFormat = pg::FMT_D24S8;
+  g_GfxProcess.present.presentationInterval = interval;
+  g_GfxProcess.resetSwapEffect = g_GfxProcess.present.swapEffect;
+  g_GfxProcess.multiSampleType = 0;
+  g_GfxGame.fullScreen = (flags & 1) != 0;
+  g_GfxProcess.present.windowed = g_GfxGame.fullScreen ? 0 : 1;
 
   DebugConsole->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
                        (behaviour & pg::CREATE_SOFTWARE_VERTEXPROCESSING) ? "Software vertex processing"
                                                                           : "Hardware vertex processing");
-  pg::Result hr = D3DInterface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &PresentParams, &D3DDevice);
-  if (!pg::Succeeded(hr) && AlternateSync) {
-    AlternateSync = false;
-    PresentParams.presentationInterval = (flags & 2) ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
-    PresentParams.backBufferCount = 1;
-    PresentParams.swapEffect = pg::SWAPEFFECT_COPY;
-    hr = D3DInterface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &PresentParams, &D3DDevice);
+  pg::Result hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &g_GfxProcess.present, &g_GfxProcess.device);
+  if (!pg::Succeeded(hr) && g_GfxGame.alternateSync) {
+    g_GfxGame.alternateSync = false;
+    g_GfxProcess.present.presentationInterval = (flags & 2) ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
+    g_GfxProcess.present.backBufferCount = 1;
+    g_GfxProcess.present.swapEffect = pg::SWAPEFFECT_COPY;
+    hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &g_GfxProcess.present, &g_GfxProcess.device);
   }
   if (!pg::Succeeded(hr)) {
-    PresentParams.autoDepthStencilFormat = pg::FMT_D16;
-    PresentParams.swapEffect = pg::SWAPEFFECT_DISCARD;
+    g_GfxProcess.present.autoDepthStencilFormat = pg::FMT_D16;
+    g_GfxProcess.present.swapEffect = pg::SWAPEFFECT_DISCARD;
     DebugConsole->Output("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n");
-    hr = D3DInterface->CreateDevice(adapter, pg::kDevTypeHal, window, kBehaviourSoftware, &PresentParams, &D3DDevice);
+    hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, kBehaviourSoftware, &g_GfxProcess.present, &g_GfxProcess.device);
   }
   if (!pg::Succeeded(hr)) {
-    D3DDevice = nullptr;
+    g_GfxProcess.device = nullptr;
     GR_MessageBox(
         "Failed to create Direct3D Device. Please check that your drivers are up-to-date. Alternatively try switching "
         "your computer to a lower resolution to reduce graphics memory requirements.");
@@ -233,34 +200,34 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   }
 
   DebugConsole->Output("Creating screen render target\n");
-  DeviceWidth = bbWidth;
-  DeviceHeight = bbHeight;
+  g_GfxProcess.deviceWidth = bbWidth;
+  g_GfxProcess.deviceHeight = bbHeight;
   DebugConsole->Output("Get Device Caps\n");
-  D3DDevice->GetDeviceCaps(&DeviceCaps);
-  SupportedAALevels = 0;
+  g_GfxProcess.device->GetDeviceCaps(&g_GfxProcess.caps);
+  g_GfxProcess.supportedAALevels = 0;
   for (uint32_t n : {2u, 4u, 8u, 16u}) {
-    if (D3DInterface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, PresentParams.backBufferFormat, true, n) == pg::kOk)
-      SupportedAALevels |= n;
+    if (g_GfxProcess.iface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, g_GfxProcess.present.backBufferFormat, true, n) == pg::kOk)
+      g_GfxProcess.supportedAALevels |= n;
   }
-  MaxRenderTargets = std::min<uint32_t>(DeviceCaps.numSimultaneousRTs, 4);
-  PendingWindowWidth = PendingWindowHeight = -1;
+  g_GfxProcess.maxRenderTargets = std::min<uint32_t>(g_GfxProcess.caps.numSimultaneousRTs, 4);
+  g_GfxGame.pendingWidth = g_GfxGame.pendingHeight = -1;
   DebugConsole->Output("Graphics initialisation end...\n");
   return true;
 }
 
 void GR_D3D_EnumerateAdapters() {
   FreeAdapterTable();
-  const uint32_t n = D3DInterface->GetAdapterCount();
+  const uint32_t n = g_GfxProcess.iface->GetAdapterCount();
   if (n == 0) return;
-  AdapterTable = static_cast<AdapterRecord*>(KW_ALLOC_ZERO(n * static_cast<uint32_t>(sizeof(AdapterRecord))));
+  g_GfxProcess.adapters = static_cast<AdapterRecord*>(KW_ALLOC_ZERO(n * static_cast<uint32_t>(sizeof(AdapterRecord))));
   uint32_t kept = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    AdapterRecord& r = AdapterTable[kept];
+    AdapterRecord& r = g_GfxProcess.adapters[kept];
     r = AdapterRecord{};
-    if (!pg::Succeeded(D3DInterface->GetDeviceCaps(i, pg::kDevTypeHal, &r.caps)) || r.caps.deviceType != pg::kDevTypeHal)
+    if (!pg::Succeeded(g_GfxProcess.iface->GetDeviceCaps(i, pg::kDevTypeHal, &r.caps)) || r.caps.deviceType != pg::kDevTypeHal)
       continue;
     pg::AdapterIdentifier id;
-    D3DInterface->GetAdapterIdentifier(i, 0, &id);
+    g_GfxProcess.iface->GetAdapterIdentifier(i, 0, &id);
     std::memcpy(r.driver, id.driver, sizeof r.driver);
     r.driver[sizeof r.driver - 1] = '\0';
     std::memcpy(r.description, id.description, sizeof r.description);
@@ -270,7 +237,7 @@ void GR_D3D_EnumerateAdapters() {
     r.groupSize = r.caps.numberOfAdaptersInGroup;
     r.ordinal = i;
     pg::DisplayMode desk;
-    if (pg::Succeeded(D3DInterface->GetAdapterDisplayMode(i, &desk))) {
+    if (pg::Succeeded(g_GfxProcess.iface->GetAdapterDisplayMode(i, &desk))) {
       r.desktopWidth = static_cast<uint32_t>(desk.width);
       r.desktopHeight = static_cast<uint32_t>(desk.height);
       r.desktopBits = desk.bitsPerPixel;
@@ -283,12 +250,12 @@ void GR_D3D_EnumerateAdapters() {
     }
     pg::DisplayMode m;
     uint32_t count = 0;
-    for (uint32_t e = 0; D3DInterface->EnumDisplaySettings(i, e, &m); ++e)
+    for (uint32_t e = 0; g_GfxProcess.iface->EnumDisplaySettings(i, e, &m); ++e)
       if (m.bitsPerPixel == 16 || m.bitsPerPixel == 32) ++count;
     if (count) {
       r.modes = static_cast<DisplayModeRecord*>(KW_ALLOC_ZERO(count * static_cast<uint32_t>(sizeof(DisplayModeRecord))));
       uint32_t k = 0;
-      for (uint32_t e = 0; k < count && D3DInterface->EnumDisplaySettings(i, e, &m); ++e) {
+      for (uint32_t e = 0; k < count && g_GfxProcess.iface->EnumDisplaySettings(i, e, &m); ++e) {
         if (m.bitsPerPixel != 16 && m.bitsPerPixel != 32) continue;
         r.modes[k++] = {static_cast<int16_t>(m.width), static_cast<int16_t>(m.height),
                         static_cast<uint8_t>(m.bitsPerPixel), static_cast<uint8_t>(m.refreshRate),
@@ -303,35 +270,35 @@ void GR_D3D_EnumerateAdapters() {
     }
     ++kept;
   }
-  AdapterCount = kept;
-  for (uint32_t s = 0; s < AdapterCount; ++s) {
-    AdapterRecord& sub = AdapterTable[s];
+  g_GfxProcess.adapterCount = kept;
+  for (uint32_t s = 0; s < g_GfxProcess.adapterCount; ++s) {
+    AdapterRecord& sub = g_GfxProcess.adapters[s];
     if (!(sub.flags & 2)) continue;
-    for (uint32_t m = 0; m < AdapterCount; ++m) {
-      if (m == s || AdapterTable[m].ordinal != sub.masterOrdinal) continue;
-      sub.master = &AdapterTable[m];
-      sub.next = AdapterTable[m].next;
-      AdapterTable[m].next = &sub;
+    for (uint32_t m = 0; m < g_GfxProcess.adapterCount; ++m) {
+      if (m == s || g_GfxProcess.adapters[m].ordinal != sub.masterOrdinal) continue;
+      sub.master = &g_GfxProcess.adapters[m];
+      sub.next = g_GfxProcess.adapters[m].next;
+      g_GfxProcess.adapters[m].next = &sub;
     }
   }
 }
 
 void GR_D3D_CheckAdapterVendor() {
-  if (SkipVendorCheck || AdapterCount == 0) return;
+  if (g_GfxProcess.skipVendorCheck || g_GfxProcess.adapterCount == 0) return;
   char text[512];
-  std::memcpy(text, AdapterTable[0].driver, sizeof text);
+  std::memcpy(text, g_GfxProcess.adapters[0].driver, sizeof text);
   text[sizeof text - 1] = '\0';
   for (char* p = text; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   if (std::strstr(text, "intel")) {
-    ManualClears = true;
-    IntelWorkaround = true;
+    g_GfxProcess.manualClears = true;
+    g_GfxProcess.intelWorkaround = true;
     DebugConsole->Output("Switching to manual clears\n");
   }
 }
 
 const DisplayModeRecord* GR_D3D_ChooseDisplayMode(int32_t width, int32_t height) {
-  if (AdapterCount == 0) return nullptr;
-  const AdapterRecord& a = AdapterTable[0];
+  if (g_GfxProcess.adapterCount == 0) return nullptr;
+  const AdapterRecord& a = g_GfxProcess.adapters[0];
   const DisplayModeRecord* choice = nullptr;
   for (uint32_t i = 0; i < a.modeCount; ++i) {
     const DisplayModeRecord& m = a.modes[i];
@@ -361,27 +328,27 @@ const DisplayModeRecord* GR_D3D_ChooseDisplayMode(int32_t width, int32_t height)
 }
 
 bool GR_D3D_BeginScene() {
-  if (!D3DDevice || SceneDepth != 0) return false;
-  const pg::Result hr = D3DDevice->TestCooperativeLevel();
-  if (hr == pg::kErrDeviceNotReset || (hr == pg::kErrDeviceLost && !UsePlainD3D9)) GR_D3D_ResetAndRestore();
-  if (!D3DDevice) return false;
-  D3DDevice->BeginScene();
+  if (!g_GfxProcess.device || g_GfxProcess.sceneDepth != 0) return false;
+  const pg::Result hr = g_GfxProcess.device->TestCooperativeLevel();
+  if (hr == pg::kErrDeviceNotReset || (hr == pg::kErrDeviceLost && !g_GfxProcess.plainInterface)) GR_D3D_ResetAndRestore();
+  if (!g_GfxProcess.device) return false;
+  g_GfxProcess.device->BeginScene();
   PopAllTargets();
   int w = 0, h = 0;
   if (GR_Window_GetClientSize(&w, &h)) {
-    ClientWidth = w;
-    ClientHeight = h;
+    g_GfxProcess.clientWidth = w;
+    g_GfxProcess.clientHeight = h;
   }
   if (g_GfxHooks.overlayBeginFrame) g_GfxHooks.overlayBeginFrame();
-  SceneDepth += 1;
+  g_GfxProcess.sceneDepth += 1;
   return true;
 }
 
 bool GR_D3D_EndScene() {
-  if (!D3DDevice || SceneDepth != 1) return false;
+  if (!g_GfxProcess.device || g_GfxProcess.sceneDepth != 1) return false;
   GraphicsFlush();
   if (g_GfxHooks.overlayDraw) g_GfxHooks.overlayDraw();
-  SceneDepth -= 1;
+  g_GfxProcess.sceneDepth -= 1;
   GraphicsFlush();
   const int depth = g_GfxHooks.targetStackDepth ? g_GfxHooks.targetStackDepth() : 0;
   if (depth == 1) {
@@ -391,21 +358,21 @@ bool GR_D3D_EndScene() {
   }
   GraphicsFlush();
   GR_Batch_EndFrame();
-  D3DDevice->EndScene();
+  g_GfxProcess.device->EndScene();
   PopAllTargets();
   return true;
 }
 
 bool GR_D3D_Present() {
   GR_Window_ShowPending();
-  if (!D3DDevice) return false;
+  if (!g_GfxProcess.device) return false;
   // Waiting for the vertical blank needs the raster status, which this
   // device does not report: the wait ends at once, as when the query fails.
-  return pg::Succeeded(D3DDevice->Present());
+  return pg::Succeeded(g_GfxProcess.device->Present());
 }
 
 bool Start_Frame() {
-  if (!D3DDevice) return false;
+  if (!g_GfxProcess.device) return false;
   if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("Start_Frame");
   GR_D3D_BeginScene();
   if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
@@ -413,106 +380,106 @@ bool Start_Frame() {
 }
 
 bool End_Frame(bool present) {
-  if (!D3DDevice) return false;
+  if (!g_GfxProcess.device) return false;
   if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("End_Frame");
   GR_D3D_EndScene();
   const uint64_t before = NowMicros();
   if (present) GR_D3D_Present();
-  PresentTime = NowMicros() - before;
+  g_GfxProcess.presentTime = NowMicros() - before;
   if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
   return true;
 }
 
 bool GR_D3D_Reset() {
-  if (!FullScreen && RememberedWidth != -1) {
-    if (PendingWindowWidth == -1) {
-      PendingWindowWidth = RememberedWidth;
-      PendingWindowHeight = RememberedHeight;
+  if (!g_GfxGame.fullScreen && g_GfxGame.rememberedWidth != -1) {
+    if (g_GfxGame.pendingWidth == -1) {
+      g_GfxGame.pendingWidth = g_GfxGame.rememberedWidth;
+      g_GfxGame.pendingHeight = g_GfxGame.rememberedHeight;
     }
-    RememberedWidth = RememberedHeight = -1;
+    g_GfxGame.rememberedWidth = g_GfxGame.rememberedHeight = -1;
   }
   PopAllTargets();
-  if (!D3DDevice) return false;
+  if (!g_GfxProcess.device) return false;
   pg::DisplayMode mode;
-  if (!pg::Succeeded(D3DInterface->GetAdapterDisplayMode(0, &mode))) return false;
-  if (D3DInterface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, mode.format, true, MultiSampleType) != pg::kOk) {
-    MultiSampleType = 0;
-    ResetSwapEffect = pg::SWAPEFFECT_COPY;
+  if (!pg::Succeeded(g_GfxProcess.iface->GetAdapterDisplayMode(0, &mode))) return false;
+  if (g_GfxProcess.iface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, mode.format, true, g_GfxProcess.multiSampleType) != pg::kOk) {
+    g_GfxProcess.multiSampleType = 0;
+    g_GfxProcess.resetSwapEffect = pg::SWAPEFFECT_COPY;
   }
-  PresentParams.presentationInterval = PresentInterval(VSyncOn);
-  const bool pending = PendingWindowWidth != -1 && PendingWindowHeight != -1;
-  int32_t w = pending ? PendingWindowWidth : DeviceWidth;
-  int32_t h = pending ? PendingWindowHeight : DeviceHeight;
-  if (!FullScreen) {
+  g_GfxProcess.present.presentationInterval = PresentInterval(g_GfxGame.vsync);
+  const bool pending = g_GfxGame.pendingWidth != -1 && g_GfxGame.pendingHeight != -1;
+  int32_t w = pending ? g_GfxGame.pendingWidth : g_GfxProcess.deviceWidth;
+  int32_t h = pending ? g_GfxGame.pendingHeight : g_GfxProcess.deviceHeight;
+  if (!g_GfxGame.fullScreen) {
     GR_Window_ApplyStyle(false);
-    PresentParams.windowed = 1;
+    g_GfxProcess.present.windowed = 1;
     if (!pending) {
-      w = WindowedWidth;
-      h = WindowedHeight;
-      ClientWidth = w;
-      ClientHeight = h;
+      w = g_GfxGame.windowedWidth;
+      h = g_GfxGame.windowedHeight;
+      g_GfxProcess.clientWidth = w;
+      g_GfxProcess.clientHeight = h;
     }
   } else {
     GR_Window_ApplyStyle(true);
-    PresentParams.windowed = 0;
-    if (AdapterCount) {
-      w = static_cast<int32_t>(AdapterTable[0].desktopWidth);
-      h = static_cast<int32_t>(AdapterTable[0].desktopHeight);
+    g_GfxProcess.present.windowed = 0;
+    if (g_GfxProcess.adapterCount) {
+      w = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopWidth);
+      h = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopHeight);
     }
-    DeviceWidth = w;
-    DeviceHeight = h;
+    g_GfxProcess.deviceWidth = w;
+    g_GfxProcess.deviceHeight = h;
   }
-  PresentParams.backBufferCount = AlternateSync ? 2 : 1;
-  PresentParams.swapEffect = AlternateSync ? pg::SWAPEFFECT_FLIPEX : ResetSwapEffect;
-  PresentParams.multiSampleType = MultiSampleType;
-  PresentParams.backBufferWidth = static_cast<uint32_t>(w);
-  PresentParams.backBufferHeight = static_cast<uint32_t>(h);
-  pg::Result hr = D3DDevice->Reset(&PresentParams);
+  g_GfxProcess.present.backBufferCount = g_GfxGame.alternateSync ? 2 : 1;
+  g_GfxProcess.present.swapEffect = g_GfxGame.alternateSync ? pg::SWAPEFFECT_FLIPEX : g_GfxProcess.resetSwapEffect;
+  g_GfxProcess.present.multiSampleType = g_GfxProcess.multiSampleType;
+  g_GfxProcess.present.backBufferWidth = static_cast<uint32_t>(w);
+  g_GfxProcess.present.backBufferHeight = static_cast<uint32_t>(h);
+  pg::Result hr = g_GfxProcess.device->Reset(&g_GfxProcess.present);
   if (!pg::Succeeded(hr)) {
     DebugConsole->Output("Reset() Failed: %X\n", static_cast<uint32_t>(hr));
-    if (AlternateSync) {
-      AlternateSync = false;
-      PresentParams.presentationInterval = VSyncOn ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
-      PresentParams.swapEffect = ResetSwapEffect;
-      PresentParams.backBufferCount = 1;
-      hr = D3DDevice->Reset(&PresentParams);
+    if (g_GfxGame.alternateSync) {
+      g_GfxGame.alternateSync = false;
+      g_GfxProcess.present.presentationInterval = g_GfxGame.vsync ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
+      g_GfxProcess.present.swapEffect = g_GfxProcess.resetSwapEffect;
+      g_GfxProcess.present.backBufferCount = 1;
+      hr = g_GfxProcess.device->Reset(&g_GfxProcess.present);
     }
     if (!pg::Succeeded(hr)) {
-      MultiSampleType = 0;
-      ResetSwapEffect = pg::SWAPEFFECT_DISCARD;
-      PresentParams.swapEffect = pg::SWAPEFFECT_DISCARD;
-      PresentParams.multiSampleType = 0;
+      g_GfxProcess.multiSampleType = 0;
+      g_GfxProcess.resetSwapEffect = pg::SWAPEFFECT_DISCARD;
+      g_GfxProcess.present.swapEffect = pg::SWAPEFFECT_DISCARD;
+      g_GfxProcess.present.multiSampleType = 0;
       DebugConsole->Output("Change SWAP+Multisample type effect, try Reset() again\n");
-      hr = D3DDevice->Reset(&PresentParams);
+      hr = g_GfxProcess.device->Reset(&g_GfxProcess.present);
       if (!pg::Succeeded(hr)) return false;
     }
   }
   if (pending) {
-    if (!FullScreen) {
-      DeviceWidth = PendingWindowWidth;
-      DeviceHeight = PendingWindowHeight;
+    if (!g_GfxGame.fullScreen) {
+      g_GfxProcess.deviceWidth = g_GfxGame.pendingWidth;
+      g_GfxProcess.deviceHeight = g_GfxGame.pendingHeight;
     }
-    GR_D3D_SetScreenSize(DeviceWidth, DeviceHeight);
+    GR_D3D_SetScreenSize(g_GfxProcess.deviceWidth, g_GfxProcess.deviceHeight);
   }
-  if (!FullScreen) {
+  if (!g_GfxGame.fullScreen) {
     if (pending) {
-      WindowedWidth = PendingWindowWidth;
-      WindowedHeight = PendingWindowHeight;
+      g_GfxGame.windowedWidth = g_GfxGame.pendingWidth;
+      g_GfxGame.windowedHeight = g_GfxGame.pendingHeight;
     }
-    DeviceWidth = ClientWidth = WindowedWidth;
-    DeviceHeight = ClientHeight = WindowedHeight;
-    if (!UserResized) {
-      GR_Window_SetClientSize(WindowedWidth, WindowedHeight);
-      GR_Window_SetPosition((GR_Display_GetWidth() - WindowedWidth) / 2, (GR_Display_GetHeight() - WindowedHeight) / 2);
+    g_GfxProcess.deviceWidth = g_GfxProcess.clientWidth = g_GfxGame.windowedWidth;
+    g_GfxProcess.deviceHeight = g_GfxProcess.clientHeight = g_GfxGame.windowedHeight;
+    if (!g_GfxGame.userResized) {
+      GR_Window_SetClientSize(g_GfxGame.windowedWidth, g_GfxGame.windowedHeight);
+      GR_Window_SetPosition((GR_Display_GetWidth() - g_GfxGame.windowedWidth) / 2, (GR_Display_GetHeight() - g_GfxGame.windowedHeight) / 2);
     }
-    GR_D3D_SetScreenSize(WindowedWidth, WindowedHeight);
+    GR_D3D_SetScreenSize(g_GfxGame.windowedWidth, g_GfxGame.windowedHeight);
   } else if (pending) {
-    WindowedWidth = PendingWindowWidth;
-    WindowedHeight = PendingWindowHeight;
+    g_GfxGame.windowedWidth = g_GfxGame.pendingWidth;
+    g_GfxGame.windowedHeight = g_GfxGame.pendingHeight;
   }
-  UserResized = false;
+  g_GfxGame.userResized = false;
   GR_D3D_Clear(0, 1.0f, 0, 7);
-  PendingWindowWidth = PendingWindowHeight = -1;
+  g_GfxGame.pendingWidth = g_GfxGame.pendingHeight = -1;
   GR_RenderState_ReapplyAll();
   return true;
 }
@@ -526,13 +493,13 @@ bool GR_D3D_ResetAndRestore() {
 }
 
 bool GR_D3D_ShadersSupported() {
-  return (DeviceCaps.vertexShaderVersion & 0xFFFF) >= 0x200 && (DeviceCaps.pixelShaderVersion & 0xFFFF) >= 0x200;
+  return (g_GfxProcess.caps.vertexShaderVersion & 0xFFFF) >= 0x200 && (g_GfxProcess.caps.pixelShaderVersion & 0xFFFF) >= 0x200;
 }
 
 void GR_D3D_Shutdown() {
-  if (WhiteTexture != -1) {
-    if (g_GfxHooks.freeTexture) g_GfxHooks.freeTexture(WhiteTexture);
-    WhiteTexture = -1;
+  if (g_GfxProcess.whiteTexture != -1) {
+    if (g_GfxHooks.freeTexture) g_GfxHooks.freeTexture(g_GfxProcess.whiteTexture);
+    g_GfxProcess.whiteTexture = -1;
   }
   if (g_GfxHooks.surfaceFreeAll) g_GfxHooks.surfaceFreeAll();
   if (g_GfxHooks.releaseUserVertexBuffers) g_GfxHooks.releaseUserVertexBuffers();
@@ -542,36 +509,36 @@ void GR_D3D_Shutdown() {
 
 void GR_D3D_Release() {
   PopAllTargets();
-  if (D3DDevice) {
-    D3DDevice->Release();
-    D3DDevice = nullptr;
+  if (g_GfxProcess.device) {
+    g_GfxProcess.device->Release();
+    g_GfxProcess.device = nullptr;
   }
-  if (D3DInterfaceEx) {
-    D3DInterfaceEx->Release();
-    D3DInterfaceEx = nullptr;
-  } else if (D3DInterface) {
-    D3DInterface->Release();
+  if (g_GfxProcess.ifaceEx) {
+    g_GfxProcess.ifaceEx->Release();
+    g_GfxProcess.ifaceEx = nullptr;
+  } else if (g_GfxProcess.iface) {
+    g_GfxProcess.iface->Release();
   }
-  D3DInterface = nullptr;
+  g_GfxProcess.iface = nullptr;
   FreeAdapterTable();
-  RememberedWidth = RememberedHeight = -1;
+  g_GfxGame.rememberedWidth = g_GfxGame.rememberedHeight = -1;
 }
 
 // --- clear and read-back -----------------------------------------------------
 
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
-  if (!D3DDevice || flags == 0 || SceneDepth != 1) return;
+  if (!g_GfxProcess.device || flags == 0 || g_GfxProcess.sceneDepth != 1) return;
   GraphicsFlush();
   const uint32_t argb = (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
-  if (!ManualClears) {
-    D3DDevice->Clear(flags, argb, depth, stencil);
+  if (!g_GfxProcess.manualClears) {
+    g_GfxProcess.device->Clear(flags, argb, depth, stencil);
     return;
   }
   // Drawn clear: a quad over every bound target with identity transforms.
   pg::Texture* targets[4] = {};
   uint32_t n = 0;
-  for (uint32_t i = 0; i < MaxRenderTargets && i < 4; ++i) {
-    pg::Texture* t = D3DDevice->GetRenderTarget(i);
+  for (uint32_t i = 0; i < g_GfxProcess.maxRenderTargets && i < 4; ++i) {
+    pg::Texture* t = g_GfxProcess.device->GetRenderTarget(i);
     if (i == 0 || t) targets[n++] = t;  // target 0 is always bound (null: the back buffer)
   }
   float saved[3][16];
@@ -594,12 +561,12 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   SetIdentity(kMatrixView);
   SetIdentity(kMatrixProjection);
   pg::Viewport viewport;
-  D3DDevice->GetViewport(&viewport);
-  for (uint32_t i = 1; i < n; ++i) D3DDevice->SetRenderTarget(i, nullptr);
+  g_GfxProcess.device->GetViewport(&viewport);
+  for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(i, nullptr);
   for (uint32_t i = 0; i < n; ++i) {
     if (n > 1) {
-      D3DDevice->SetRenderTarget(0, targets[i]);
-      D3DDevice->SetViewport(viewport);
+      g_GfxProcess.device->SetRenderTarget(0, targets[i]);
+      g_GfxProcess.device->SetViewport(viewport);
     }
     auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLESTRIP, nullptr, 16, 4));
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
@@ -607,9 +574,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     GraphicsFlush();
   }
   if (n > 1) {
-    D3DDevice->SetRenderTarget(0, targets[0]);
-    for (uint32_t i = 1; i < n; ++i) D3DDevice->SetRenderTarget(i, targets[i]);
-    D3DDevice->SetViewport(viewport);
+    g_GfxProcess.device->SetRenderTarget(0, targets[0]);
+    for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(i, targets[i]);
+    g_GfxProcess.device->SetViewport(viewport);
   }
   g_RenderStateManager.RestoreStates();
   GR_3D_SetMatrix(kMatrixWorld, saved[2]);

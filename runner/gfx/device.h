@@ -43,42 +43,54 @@ struct GfxPlatform {
   bool (*loadCompositor)() = nullptr;                 // null: not available
   void (*messageBox)(const char* caption, const char* text) = nullptr;  // null: platform message box
 };
-extern GfxPlatform g_GfxPlatform;
-extern platform::gfx::Backend g_GfxBackend;
+// What lives as long as the process: the platform and its interfaces, the one
+// device and its window, the adapters and what the device can do, the device
+// and client sizes, and the frame's scene nesting.
+struct GfxProcessState {
+  GfxPlatform platform;
+  platform::gfx::Backend backend = platform::gfx::Backend::Window;
+  platform::gfx::Interface* iface = nullptr;
+  platform::gfx::Interface* ifaceEx = nullptr;
+  platform::gfx::Device* device = nullptr;
+  platform::gfx::Window* window = nullptr;
+  platform::gfx::PresentParams present{};
+  platform::gfx::DeviceCaps caps{};
+  AdapterRecord* adapters = nullptr;
+  uint32_t adapterCount = 0;
+  bool plainInterface = true;  // the plain interface, not the extended one
+  uint32_t multiSampleType = 0;
+  uint32_t resetSwapEffect = platform::gfx::SWAPEFFECT_COPY;
+  uint32_t supportedAALevels = 0;
+  uint32_t maxRenderTargets = 1;
+  uint32_t resourcePool = platform::gfx::POOL_MANAGED;
+  int32_t sceneDepth = 0;
+  int32_t deviceWidth = 0, deviceHeight = 0;
+  int32_t clientWidth = 0, clientHeight = 0;
+  uint64_t presentTime = 0;
+  int32_t whiteTexture = -1;
+  bool manualClears = false, intelWorkaround = false;
+  bool skipVendorCheck = false;
+  bool softwareVertexProcessing = false;
+};
+extern GfxProcessState g_GfxProcess;
 
-extern platform::gfx::Interface* D3DInterface;
-extern platform::gfx::Interface* D3DInterfaceEx;
-extern platform::gfx::Device* D3DDevice;
-extern platform::gfx::Window* DeviceWindow;
-extern platform::gfx::PresentParams PresentParams;
-extern platform::gfx::DeviceCaps DeviceCaps;
-extern AdapterRecord* AdapterTable;
-extern uint32_t AdapterCount;
-extern bool UsePlainD3D9;
-extern bool AlternateSync;
-extern bool VSyncOn;
-extern uint32_t MultiSampleType;
-extern uint32_t ResetSwapEffect;
-extern uint32_t SupportedAALevels;
-extern uint32_t MaxRenderTargets;
-extern uint32_t ResourcePool;
-extern bool FullScreen;
-extern int32_t SceneDepth;
-extern int32_t DeviceWidth, DeviceHeight;
-extern int32_t ClientWidth, ClientHeight;
-extern int32_t WindowedWidth, WindowedHeight;
-extern int32_t PendingWindowWidth, PendingWindowHeight;
-extern int32_t RememberedWidth, RememberedHeight;
-extern bool UserResized;
-extern uint64_t PresentTime;
-extern int32_t WhiteTexture;
-extern bool ManualClears, IntelWorkaround;
-extern bool SkipVendorCheck;
-extern bool SoftwareVertexProcessing;
-extern bool KeepAspectRatio;
-extern bool InterpolateDefault;
-// Armed to 1 (reset next tick) or 10 (window resize, then reset); served by the main loop.
-extern int32_t DisplayResetCountdown;
+// What the running game chooses for its display: from the package header's
+// flags and options and from its scripts (sync, full screen, window size,
+// aspect and filtering), with the window sizes it asked for or the user made.
+struct GfxGameState {
+  bool vsync = false;
+  bool alternateSync = false;
+  bool fullScreen = false;
+  int32_t windowedWidth = 640, windowedHeight = 480;
+  int32_t pendingWidth = -1, pendingHeight = -1;
+  int32_t rememberedWidth = -1, rememberedHeight = -1;
+  bool userResized = false;
+  bool keepAspectRatio = false;
+  bool interpolateDefault = false;
+  // Armed to 1 (reset next tick) or 10 (window resize, then reset); served by the main loop.
+  int32_t displayResetCountdown = 0;
+};
+extern GfxGameState g_GfxGame;
 
 bool GR_D3D_Init(platform::gfx::Window* window, int32_t width, int32_t height, uint32_t flags);
 bool GR_D3D_CreateDevice(platform::gfx::Window* window, int32_t width, int32_t height, uint32_t flags);

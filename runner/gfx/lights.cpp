@@ -56,27 +56,27 @@ void MakeVector3(float x, float y, float z, float* out) {
 }
 
 void GR_Light_SetAmbient(uint32_t colour) {
-  if (!D3DDevice) return;
+  if (!g_GfxProcess.device) return;
   pg::Material m;
   m.diffuse = m.ambient = m.specular = {1, 1, 1, 1};
   m.emissive = {0, 0, 0, 0};
   m.power = 1;
-  D3DDevice->SetMaterial(m);
+  g_GfxProcess.device->SetMaterial(m);
   const uint32_t argb = (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
-  D3DDevice->SetRenderState(pg::RS_AMBIENT, argb);
+  g_GfxProcess.device->SetRenderState(pg::RS_AMBIENT, argb);
 }
 
 void GR_Light_SetDirectional(int32_t index, float x, float y, float z, uint32_t colour) {
-  if (!D3DDevice) return;
+  if (!g_GfxProcess.device) return;
   pg::Light l;
   l.type = pg::LIGHT_DIRECTIONAL;
   l.diffuse = Diffuse(colour);
   MakeVector3(x, y, z, l.direction);
-  D3DDevice->SetLight(static_cast<uint32_t>(index) & 7, l);
+  g_GfxProcess.device->SetLight(static_cast<uint32_t>(index) & 7, l);
 }
 
 void GR_Light_SetPoint(int32_t index, float x, float y, float z, float range, uint32_t colour) {
-  if (!D3DDevice) return;
+  if (!g_GfxProcess.device) return;
   pg::Light l;
   l.type = pg::LIGHT_POINT;
   l.diffuse = Diffuse(colour);
@@ -85,11 +85,11 @@ void GR_Light_SetPoint(int32_t index, float x, float y, float z, float range, ui
   l.range = range;
   l.attenuation0 = 1.0f;
   l.attenuation1 = range > 0.0f ? 1.0f / range : 0.0f;
-  D3DDevice->SetLight(static_cast<uint32_t>(index) & 7, l);
+  g_GfxProcess.device->SetLight(static_cast<uint32_t>(index) & 7, l);
 }
 
 void GR_Light_Enable(int32_t index, bool on) {
-  if (D3DDevice) D3DDevice->LightEnable(static_cast<uint32_t>(index) & 7, on);
+  if (g_GfxProcess.device) g_GfxProcess.device->LightEnable(static_cast<uint32_t>(index) & 7, on);
 }
 
 void GR_Lights_ViewChanged() {}

@@ -39,13 +39,13 @@ bool PrepareRecord(TextureRecord* r) {
 }  // namespace
 
 void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!D3DDevice) return;
-  D3DDevice->SetViewport(pg::Viewport{x, y, width, height, 0.0f, 1.0f});
+  if (!g_GfxProcess.device) return;
+  g_GfxProcess.device->SetViewport(pg::Viewport{x, y, width, height, 0.0f, 1.0f});
 }
 
 uint8_t* GR_Surface_ReadRegion(int32_t limitWidth, int32_t limitHeight, int32_t x, int32_t y, int32_t* width,
                                int32_t* height) {
-  if (!D3DDevice || !width || !height) return nullptr;
+  if (!g_GfxProcess.device || !width || !height) return nullptr;
   GraphicsFlush();
   x = std::max(x, 0);
   y = std::max(y, 0);
@@ -61,13 +61,13 @@ uint8_t* GR_Surface_ReadRegion(int32_t limitWidth, int32_t limitHeight, int32_t 
     tw = static_cast<int32_t>(r->Width());
     th = static_cast<int32_t>(r->Height());
   } else {
-    tw = static_cast<int32_t>(PresentParams.backBufferWidth);
-    th = static_cast<int32_t>(PresentParams.backBufferHeight);
+    tw = static_cast<int32_t>(g_GfxProcess.present.backBufferWidth);
+    th = static_cast<int32_t>(g_GfxProcess.present.backBufferHeight);
   }
   clamp(tw, th);
   if (*width <= 0 || *height <= 0 || !BlockFits(*width, *height)) return nullptr;
   auto* block = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(*width) * static_cast<uint32_t>(*height) * 4));
-  if (!pg::Succeeded(D3DDevice->ReadPixels(x, y, *width, *height, block))) {
+  if (!pg::Succeeded(g_GfxProcess.device->ReadPixels(x, y, *width, *height, block))) {
     KW_FREE(block);
     return nullptr;
   }
@@ -75,7 +75,7 @@ uint8_t* GR_Surface_ReadRegion(int32_t limitWidth, int32_t limitHeight, int32_t 
 }
 
 uint8_t* GR_Surface_ReadPixels(TextureRecord* record, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!D3DDevice || !record) return nullptr;
+  if (!g_GfxProcess.device || !record) return nullptr;
   GraphicsFlush();
   x = std::max(x, 0);
   y = std::max(y, 0);
@@ -102,7 +102,7 @@ uint8_t* GR_Surface_ReadPixelsWhole(TextureRecord* record, int32_t x, int32_t y,
 
 void GR_Surface_WritePixels(const uint8_t* block, TextureRecord* record, int32_t x, int32_t y, int32_t width,
                             int32_t height) {
-  if (!D3DDevice || !record || !block) return;
+  if (!g_GfxProcess.device || !record || !block) return;
   GraphicsFlush();
   x = std::max(x, 0);
   y = std::max(y, 0);
@@ -121,7 +121,7 @@ void GR_Surface_WritePixels(const uint8_t* block, TextureRecord* record, int32_t
 
 void GR_Surface_Copy(TextureRecord* dest, int32_t dx, int32_t dy, TextureRecord* source, int32_t sx, int32_t sy,
                      int32_t width, int32_t height) {
-  if (!D3DDevice || !dest || !source) return;
+  if (!g_GfxProcess.device || !dest || !source) return;
   GraphicsFlush();
   if (sx < 0) { dx -= sx; width += sx; sx = 0; }
   if (sy < 0) { dy -= sy; height += sy; sy = 0; }

@@ -135,7 +135,7 @@ int CRenderStateManager::WriteStates(uint8_t* out) const {
 }
 
 void GR_RenderState_Apply(uint32_t state, uint32_t value) {
-  pg::Device* d = D3DDevice;
+  pg::Device* d = g_GfxProcess.device;
   if (!d) return;
   switch (state) {
     case ERS_DEPTHTEST:
@@ -184,7 +184,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
 }
 
 void GR_SamplerState_Apply(uint32_t stage, uint32_t kind, uint32_t value) {
-  pg::Device* d = D3DDevice;
+  pg::Device* d = g_GfxProcess.device;
   if (!d || stage > 7 || kind > 3) return;
   static const uint32_t kSent[4] = {pg::SAMP_MAGFILTER, pg::SAMP_MINFILTER, pg::SAMP_ADDRESSU, pg::SAMP_ADDRESSV};
   uint32_t v;
@@ -196,14 +196,14 @@ void GR_SamplerState_Apply(uint32_t stage, uint32_t kind, uint32_t value) {
 }
 
 void GR_RenderState_ReapplyAll() {
-  if (!D3DDevice) return;
+  if (!g_GfxProcess.device) return;
   g_BaseTextureStage = 0;
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
   g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, Mode3D && HiddenSurfaceRemoval ? 1 : 0);
   GR_3D_SetFog(FogOn, FogGivenColour, static_cast<int16_t>(static_cast<int32_t>(FogStart)),
                static_cast<int16_t>(static_cast<int32_t>(FogEnd)));
   GR_BindStage(0, nullptr);
-  GR_Texture_SetInterpolation(InterpolateDefault);
+  GR_Texture_SetInterpolation(g_GfxGame.interpolateDefault);
   GraphicsFlush();
   GR_TextureStage_SetModulate(true);
   GR_Texture_SetRepeat(TextureRepeat[0] != 0);

@@ -20,7 +20,7 @@ Level g_levels[kTargetStackLevels];
 int32_t g_depth = 0;
 TextureRecord* g_current[kSlots] = {};
 
-uint32_t SupportedSlots() { return MaxRenderTargets < kSlots ? MaxRenderTargets : kSlots; }
+uint32_t SupportedSlots() { return g_GfxProcess.maxRenderTargets < kSlots ? g_GfxProcess.maxRenderTargets : kSlots; }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool GR_Surface_PushTarget() {
   if (g_depth >= kTargetStackLevels) return false;
   Level& level = g_levels[g_depth];
   for (uint32_t i = 0; i < SupportedSlots(); ++i) {
-    level.surfaces[i] = D3DDevice ? D3DDevice->GetRenderTarget(i) : nullptr;
+    level.surfaces[i] = g_GfxProcess.device ? g_GfxProcess.device->GetRenderTarget(i) : nullptr;
     level.records[i] = g_current[i];
   }
   ++g_depth;
@@ -36,14 +36,14 @@ bool GR_Surface_PushTarget() {
 }
 
 bool GR_Surface_PopTarget() {
-  if (!D3DDevice || g_depth == 0) return false;
+  if (!g_GfxProcess.device || g_depth == 0) return false;
   GraphicsFlush();
   --g_depth;
   Level& level = g_levels[g_depth];
   for (uint32_t i = 0; i < SupportedSlots(); ++i) {
     pg::Texture* surface = level.surfaces[i];
     level.surfaces[i] = nullptr;
-    if (!pg::Succeeded(D3DDevice->SetRenderTarget(i, surface))) return false;
+    if (!pg::Succeeded(g_GfxProcess.device->SetRenderTarget(i, surface))) return false;
     TextureRecord* r = level.records[i];
     level.records[i] = nullptr;
     g_current[i] = r;
@@ -61,14 +61,14 @@ void GR_Surface_PopAllTargets() {
 }
 
 bool GR_Surface_SetTarget(int32_t slot, TextureRecord* record) {
-  if (!D3DDevice || !record) return false;
+  if (!g_GfxProcess.device || !record) return false;
   GraphicsFlush();
   if (CreateTexturesOnDemand && !record->texture) SetupD3DTexture(record);
   if (slot < 0 || static_cast<uint32_t>(slot) >= SupportedSlots()) return false;
   // A record whose device texture could not be made cannot be drawn into;
   // binding nothing would silently redirect drawing to the back buffer.
   if (!record->texture) return false;
-  const pg::Result hr = D3DDevice->SetRenderTarget(static_cast<uint32_t>(slot), record->texture);
+  const pg::Result hr = g_GfxProcess.device->SetRenderTarget(static_cast<uint32_t>(slot), record->texture);
   g_current[slot] = record;
   record->flags |= TRF_NEEDS_RESOLVE;
   return pg::Succeeded(hr);
@@ -98,9 +98,9 @@ void GR_Surface_ForgetRecord(TextureRecord* record) {
   for (uint32_t i = 0; i < kSlots; ++i) {
     if (g_current[i] != record) continue;
     g_current[i] = nullptr;
-    if (D3DDevice && record->texture && D3DDevice->GetRenderTarget(i) == record->texture) {
+    if (g_GfxProcess.device && record->texture && g_GfxProcess.device->GetRenderTarget(i) == record->texture) {
       GraphicsFlush();
-      D3DDevice->SetRenderTarget(i, nullptr);
+      g_GfxProcess.device->SetRenderTarget(i, nullptr);
     }
   }
 }

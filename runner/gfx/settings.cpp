@@ -65,7 +65,7 @@ void GR_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha) {
 }
 
 void GR_SetAlphaTest(bool on) {
-  if (D3DDevice) g_RenderStateManager.SetRenderState(ERS_ALPHATEST, on);
+  if (g_GfxProcess.device) g_RenderStateManager.SetRenderState(ERS_ALPHATEST, on);
 }
 
 bool GR_GetAlphaTest() { return g_RenderStateManager.GetRenderState(ERS_ALPHATEST) != 0; }
@@ -84,8 +84,8 @@ void GR_3D_SetCulling(bool on) { g_RenderStateManager.SetRenderState(ERS_CULLMOD
 void GR_3D_SetZWriteEnable(bool on) { g_RenderStateManager.SetRenderState(ERS_DEPTHWRITE, on); }
 
 int GR_D3D_FogSupport() {
-  if (DeviceCaps.rasterCaps & pg::kRasterCapsFogTable) return 1;
-  if (DeviceCaps.rasterCaps & pg::kRasterCapsFogVertex) return 2;
+  if (g_GfxProcess.caps.rasterCaps & pg::kRasterCapsFogTable) return 1;
+  if (g_GfxProcess.caps.rasterCaps & pg::kRasterCapsFogVertex) return 2;
   return 0;
 }
 
@@ -149,7 +149,7 @@ bool GR_Texture_GetRepeat() { return TextureRepeat[0] != 0; }
 bool GR_Texture_GetInterpolation() { return TextureInterpolate[0] != 0; }
 
 void GR_TextureStage_SetModulate(bool on) {
-  pg::Device* d = D3DDevice;
+  pg::Device* d = g_GfxProcess.device;
   if (!d) return;
   if (on) {
     d->SetTextureStageState(0, pg::TSS_COLOROP, pg::TOP_MODULATE);

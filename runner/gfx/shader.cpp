@@ -47,11 +47,11 @@ const pg::ShaderConstant* Target(int32_t index) {
 // the device's own calls).
 void SendF(const pg::ShaderConstant& c, const float* data, uint32_t registers) {
   registers = std::min(registers, pg::kShaderRegisters - std::min(c.registerIndex, pg::kShaderRegisters));
-  if (registers && D3DDevice) D3DDevice->SetShaderConstantF(c.stage, c.registerIndex, data, registers);
+  if (registers && g_GfxProcess.device) g_GfxProcess.device->SetShaderConstantF(c.stage, c.registerIndex, data, registers);
 }
 void SendI(const pg::ShaderConstant& c, const int32_t* data, uint32_t registers) {
   registers = std::min(registers, pg::kShaderRegisters - std::min(c.registerIndex, pg::kShaderRegisters));
-  if (registers && D3DDevice) D3DDevice->SetShaderConstantI(c.stage, c.registerIndex, data, registers);
+  if (registers && g_GfxProcess.device) g_GfxProcess.device->SetShaderConstantI(c.stage, c.registerIndex, data, registers);
 }
 
 int32_t Trunc(double d) {
@@ -128,7 +128,7 @@ void Shader_FreeAll() {
   g_shaders.clear();
   g_current = g_pending = nullptr;
   g_changePending = false;
-  if (D3DDevice) D3DDevice->SetShader(nullptr);
+  if (g_GfxProcess.device) g_GfxProcess.device->SetShader(nullptr);
   g_BaseTextureStage = 0;
 }
 
@@ -158,12 +158,12 @@ bool Shader_Compile(CShader* s) {
     first = 0;
   else if (NonEmpty(s->texts[2]) && NonEmpty(s->texts[3]))
     first = 2;
-  if (first < 0 || !D3DDevice) return false;
+  if (first < 0 || !g_GfxProcess.device) return false;
   std::vector<const char*> names;
   for (const auto& a : s->attributes) names.push_back(a ? a->c_str() : nullptr);
   pg::Shader* device = nullptr;
   pg::ShaderMessages messages;
-  if (!pg::Succeeded(D3DDevice->CreateShader(s->texts[first]->c_str(), s->texts[first + 1]->c_str(), names.data(),
+  if (!pg::Succeeded(g_GfxProcess.device->CreateShader(s->texts[first]->c_str(), s->texts[first + 1]->c_str(), names.data(),
                                              static_cast<uint32_t>(names.size()), &device, &messages)) ||
       !device) {
     if (messages.text.empty()) messages.text = "D3DXCompile failed - result\n";
@@ -217,14 +217,14 @@ void Shader_Apply() {
   g_changePending = false;
   CShader* s = g_current;
   if (!s) {
-    if (D3DDevice) D3DDevice->SetShader(nullptr);
+    if (g_GfxProcess.device) g_GfxProcess.device->SetShader(nullptr);
     g_BaseTextureStage = 0;
     return;
   }
   if (s->error)
     ReportShaderError(s);
-  else if (D3DDevice)
-    D3DDevice->SetShader(s->device);
+  else if (g_GfxProcess.device)
+    g_GfxProcess.device->SetShader(s->device);
   ApplyReservedUniforms(s);
 }
 
@@ -240,8 +240,8 @@ bool Shader_SetUniformBool(int32_t index, int count, const double values[4]) {
   for (int i = 0; i < std::clamp(count, 0, 4); ++i) v[i] = Trunc(values[i]);
   // One register per value, never more than the four given.
   const uint32_t registers = std::min<uint32_t>(std::max<uint32_t>(c->registerCount, 1), 4);
-  if (D3DDevice && c->registerIndex < pg::kShaderRegisters)
-    D3DDevice->SetShaderConstantB(c->stage, c->registerIndex, v,
+  if (g_GfxProcess.device && c->registerIndex < pg::kShaderRegisters)
+    g_GfxProcess.device->SetShaderConstantB(c->stage, c->registerIndex, v,
                                   std::min(registers, pg::kShaderRegisters - c->registerIndex));
   return true;
 }

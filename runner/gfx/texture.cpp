@@ -97,9 +97,9 @@ pg::Texture* TextureFromEncoded(const uint8_t* data, uint32_t size, uint32_t lev
   if (!pixels) return nullptr;
   if (levels == 0) levels = FullChainLevels(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   pg::Texture* t = nullptr;
-  if (D3DDevice && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
-      pg::Succeeded(D3DDevice->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0,
-                                             pg::FMT_A8R8G8B8, ResourcePool, &t))) {
+  if (g_GfxProcess.device && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
+      pg::Succeeded(g_GfxProcess.device->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0,
+                                             pg::FMT_A8R8G8B8, g_GfxProcess.resourcePool, &t))) {
     if (!UploadWhole(t, reinterpret_cast<const uint8_t*>(pixels), w, h, 4)) {
       delete t;
       t = nullptr;
@@ -124,14 +124,14 @@ bool EncodedSize(const uint8_t* data, uint32_t size, int32_t* width, int32_t* he
 void ReleaseTexture(TextureRecord* r) {
   if (!r->texture) return;
   GR_Batch_ForgetTexture(r->texture);
-  if (D3DDevice) {
+  if (g_GfxProcess.device) {
     for (uint32_t s = 0; s < pg::kMaxStages; ++s)
       if (g_boundOnStage[s] == r->texture) {
-        D3DDevice->SetTexture(s, nullptr);
+        g_GfxProcess.device->SetTexture(s, nullptr);
         g_boundOnStage[s] = nullptr;
       }
     for (uint32_t i = 0; i < 4; ++i)
-      if (D3DDevice->GetRenderTarget(i) == r->texture) D3DDevice->SetRenderTarget(i, nullptr);
+      if (g_GfxProcess.device->GetRenderTarget(i) == r->texture) g_GfxProcess.device->SetRenderTarget(i, nullptr);
   }
   if (g_lastBound == r->texture) g_lastBound = nullptr;
   delete r->texture;
@@ -139,8 +139,8 @@ void ReleaseTexture(TextureRecord* r) {
 }
 
 void BindStage(uint32_t stage, pg::Texture* texture) {
-  if (!D3DDevice || stage >= pg::kMaxStages) return;
-  D3DDevice->SetTexture(stage, texture);
+  if (!g_GfxProcess.device || stage >= pg::kMaxStages) return;
+  g_GfxProcess.device->SetTexture(stage, texture);
   g_boundOnStage[stage] = texture;
   if (texture && texture != g_lastBound) {
     ++TextureSwapCount;
@@ -180,8 +180,8 @@ uint32_t GR_TextureFormat_ToDevice(uint32_t format) {
 }
 
 uint32_t GR_Texture_GetMaxSize() {
-  if (DeviceCaps.maxTextureWidth == 0 || DeviceCaps.maxTextureHeight == 0) return 8192;
-  return std::min(DeviceCaps.maxTextureWidth, DeviceCaps.maxTextureHeight);
+  if (g_GfxProcess.caps.maxTextureWidth == 0 || g_GfxProcess.caps.maxTextureHeight == 0) return 8192;
+  return std::min(g_GfxProcess.caps.maxTextureWidth, g_GfxProcess.caps.maxTextureHeight);
 }
 
 uint32_t GR_Texture_SizeRule(uint32_t requested, uint32_t max) {
@@ -217,7 +217,7 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
     DebugConsole->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(pg::kErrInvalidCall));
     return nullptr;
   }
-  const uint32_t pool = renderTarget ? pg::POOL_DEFAULT : ResourcePool;
+  const uint32_t pool = renderTarget ? pg::POOL_DEFAULT : g_GfxProcess.resourcePool;
   auto* r = new TextureRecord;
   GR_TextureRecord_Init(r, width, height, 1);
   r->format = format;
@@ -226,7 +226,7 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
     r->pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(r->owned) + 15) & ~uintptr_t{15});
   }
   if (!CreateTexturesOnDemand) {
-    pg::Result hr = D3DDevice ? D3DDevice->CreateTexture(width, height, 1, renderTarget ? uint32_t{pg::USAGE_RENDERTARGET} : 0u,
+    pg::Result hr = g_GfxProcess.device ? g_GfxProcess.device->CreateTexture(width, height, 1, renderTarget ? uint32_t{pg::USAGE_RENDERTARGET} : 0u,
                                                          GR_TextureFormat_ToDevice(format), pool, &r->texture)
                               : pg::kErrInvalidCall;
     if (!pg::Succeeded(hr)) {
@@ -280,7 +280,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
       r->pageData = data;
       r->pageDataSize = size;
       r->format = recordFormat;
-      r->flags = PoolFlag(ResourcePool);
+      r->flags = PoolFlag(g_GfxProcess.resourcePool);
       return r;
     }
     TextureRecord* r = GR_TextureRecord_Create(w, h, 0, false, recordFormat);
@@ -306,7 +306,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
       r->size = ((static_cast<uint32_t>(w) - 1) & 0x1FFF) | (((static_cast<uint32_t>(h) - 1) & 0x1FFF) << 13);
     }
     if (info) *info = {w, h};
-    r->flags = PoolFlag(ResourcePool);
+    r->flags = PoolFlag(g_GfxProcess.resourcePool);
     return r;
   }
   int32_t w = 0, h = 0;
@@ -316,12 +316,12 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
   if (info) *info = {w, h};
   auto* r = new TextureRecord;
   GR_TextureRecord_InitFromTexture(r, t, static_cast<uint32_t>(w), static_cast<uint32_t>(h), t ? levels : 1, format);
-  if (t) r->flags = PoolFlag(ResourcePool);
+  if (t) r->flags = PoolFlag(g_GfxProcess.resourcePool);
   return r;
 }
 
 void SetupD3DTexture(TextureRecord* r) {
-  if (!r || r->texture || !D3DDevice) return;
+  if (!r || r->texture || !g_GfxProcess.device) return;
   const uint32_t w = r->Width(), h = r->Height();
   const uint32_t bpp = BytesPerPixel(r->format);
   const uint8_t* raw = nullptr;
@@ -333,12 +333,12 @@ void SetupD3DTexture(TextureRecord* r) {
     return;
   }
   if (!raw) {
-    pg::Result hr = D3DDevice->CreateTexture(w, h, 1, pg::USAGE_RENDERTARGET, GR_TextureFormat_ToDevice(r->format),
+    pg::Result hr = g_GfxProcess.device->CreateTexture(w, h, 1, pg::USAGE_RENDERTARGET, GR_TextureFormat_ToDevice(r->format),
                                              pg::POOL_DEFAULT, &r->texture);
     if (!pg::Succeeded(hr)) DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
     return;
   }
-  pg::Result hr = D3DDevice->CreateTexture(w, h, r->Mips(), 0, GR_TextureFormat_ToDevice(r->format), ResourcePool,
+  pg::Result hr = g_GfxProcess.device->CreateTexture(w, h, r->Mips(), 0, GR_TextureFormat_ToDevice(r->format), g_GfxProcess.resourcePool,
                                            &r->texture);
   if (!pg::Succeeded(hr)) {
     DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
@@ -357,9 +357,9 @@ void GR_TextureRecord_Prefetch(TextureRecord* r) {
 
 void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
   // Eight sampler stages, 0 to 7.
-  if (stage >= pg::kMaxStages || !D3DDevice) return;
+  if (stage >= pg::kMaxStages || !g_GfxProcess.device) return;
   if (!r) {
-    D3DDevice->SetTexture(stage, nullptr);
+    g_GfxProcess.device->SetTexture(stage, nullptr);
     g_boundOnStage[stage] = nullptr;
     return;
   }

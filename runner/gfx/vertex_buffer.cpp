@@ -444,7 +444,7 @@ bool VertexBuffer_Freeze(VertexBuffer* b) {
   // The vertices stay in memory until a device buffer can be had (no device
   // yet, or the format is gone); a buffer that has lost both draws nothing.
   const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) * static_cast<uint32_t>(std::max(b->finished->stride, 0));
-  if (!D3DDevice || b->device || bytes == 0 || bytes > b->data.size() || !VertexFormat_Registered(b->finished))
+  if (!g_GfxProcess.device || b->device || bytes == 0 || bytes > b->data.size() || !VertexFormat_Registered(b->finished))
     return true;
   auto* device = new CDeviceVertexBuffer;
   if (!device->Init(b->finished->id, static_cast<int32_t>(b->vertexCount), 0)) {

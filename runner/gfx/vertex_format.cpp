@@ -111,7 +111,7 @@ uint32_t HookVertexSize(uint32_t id) {
 
 void HookSetFormat(uint32_t id) {
   const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));
-  if (D3DDevice) D3DDevice->SetVertexDeclaration(f ? f->declaration : nullptr);
+  if (g_GfxProcess.device) g_GfxProcess.device->SetVertexDeclaration(f ? f->declaration : nullptr);
 }
 
 }  // namespace
@@ -200,10 +200,10 @@ std::vector<pg::VertexElement> VertexFormat_DeclarationElements(const VertexForm
 }
 
 void VertexFormat_CreateDeclaration(VertexFormat* format) {
-  if (!D3DDevice) return;
+  if (!g_GfxProcess.device) return;
   const std::vector<pg::VertexElement> elements = VertexFormat_DeclarationElements(format);
   pg::VertexDeclaration* d = nullptr;
-  format->declaration = pg::Succeeded(D3DDevice->CreateVertexDeclaration(elements.data(), &d)) ? d : nullptr;
+  format->declaration = pg::Succeeded(g_GfxProcess.device->CreateVertexDeclaration(elements.data(), &d)) ? d : nullptr;
 }
 
 void VertexFormat_ReleaseDeclaration(VertexFormat* format) {

@@ -45,7 +45,7 @@ void SetDeviceViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   vp.y = y;
   vp.width = w;
   vp.height = h;
-  D3DDevice->SetViewport(vp);
+  g_GfxProcess.device->SetViewport(vp);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void GR_3D_GetMatrix(int kind, float* out) {
 }
 
 void GR_3D_SetMatrix(int kind, const float* m) {
-  if (!D3DDevice || kind < 0 || kind > 2 || !m) return;
+  if (!g_GfxProcess.device || kind < 0 || kind > 2 || !m) return;
   GraphicsFlush();
   float* kept = KeptMatrices[kind];
   std::memcpy(kept, m, 16 * sizeof(float));
@@ -69,7 +69,7 @@ void GR_3D_SetMatrix(int kind, const float* m) {
   GR_Matrix_Multiply(KeptMatrices[kMatrixWorldView], KeptMatrices[kMatrixWorld], KeptMatrices[kMatrixView]);
   GR_Matrix_Multiply(KeptMatrices[kMatrixWorldViewProjection], KeptMatrices[kMatrixWorldView],
                      KeptMatrices[kMatrixProjection]);
-  D3DDevice->SetTransform(kind == kMatrixView ? pg::TS_VIEW : kind == kMatrixProjection ? pg::TS_PROJECTION : pg::TS_WORLD,
+  g_GfxProcess.device->SetTransform(kind == kMatrixView ? pg::TS_VIEW : kind == kMatrixProjection ? pg::TS_PROJECTION : pg::TS_WORLD,
                           kept);
   if (kind == kMatrixProjection) GR_3D_UpdateFogRange();
   if (g_GfxHooks.shaderSetMatrices) g_GfxHooks.shaderSetMatrices(&KeptMatrices[0][0]);
@@ -86,7 +86,7 @@ void GR_D3D_SetScreenSize(int32_t width, int32_t height) {
   if (width == ScreenWidth && height == ScreenHeight) return;
   ScreenWidth = width;
   ScreenHeight = height;
-  if (D3DDevice) {
+  if (g_GfxProcess.device) {
     GraphicsFlush();
     SetDeviceViewport(0, 0, width, height);
   }
@@ -94,7 +94,7 @@ void GR_D3D_SetScreenSize(int32_t width, int32_t height) {
 }
 
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!D3DDevice) return;
+  if (!g_GfxProcess.device) return;
   GraphicsFlush();
   SetDeviceViewport(x, y, width, height);
 }

@@ -61,15 +61,15 @@ bool GR_Display_SetColourDepth(int32_t bits) { return GR_Display_SetAll(0, 0, 0,
 
 void GR_Display_SetAALevel(int32_t level) {
   if (level == 2 || level == 4 || level == 8 || level == 16) {
-    MultiSampleType = static_cast<uint32_t>(level);
-    ResetSwapEffect = platform::gfx::SWAPEFFECT_DISCARD;
+    g_GfxProcess.multiSampleType = static_cast<uint32_t>(level);
+    g_GfxProcess.resetSwapEffect = platform::gfx::SWAPEFFECT_DISCARD;
   } else {
-    MultiSampleType = 0;
-    ResetSwapEffect = platform::gfx::SWAPEFFECT_COPY;
+    g_GfxProcess.multiSampleType = 0;
+    g_GfxProcess.resetSwapEffect = platform::gfx::SWAPEFFECT_COPY;
   }
 }
 
-void GR_Display_SetVSync(bool on) { VSyncOn = on; }
+void GR_Display_SetVSync(bool on) { g_GfxGame.vsync = on; }
 
 int32_t GR_Display_MouseGetX() {
   int x = 0, y = 0;
@@ -95,13 +95,13 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   const int32_t room = g_borderless ? 0 : kCaptionHeight + 2 * kSizeFrameHeight;
   const int32_t w = std::min(width, displayWidth);
   const int32_t h = std::min(height, displayHeight - room);
-  ClientWidth = w;
-  ClientHeight = h;
+  g_GfxProcess.clientWidth = w;
+  g_GfxProcess.clientHeight = h;
   MainWindow = nullptr;
   FullScreenStyle = kStylePopup;
   WindowedStyle = g_borderless ? kStylePopup : (flags & 0x40) ? kStyleOverlappedWindow : kStyleFixedCaption;
-  WindowedWidth = width;
-  WindowedHeight = height;
+  g_GfxGame.windowedWidth = width;
+  g_GfxGame.windowedHeight = height;
   g_notShown = true;
   g_closed = false;
   DebugConsole->Output("AdjustWindowRectEx\n");
@@ -141,17 +141,17 @@ bool GR_Window_ShowPending() {
 }
 
 void GR_Window_ApplyPendingSize() {
-  if (FullScreen || PendingWindowWidth == -1 || PendingWindowHeight == -1) return;
+  if (g_GfxGame.fullScreen || g_GfxGame.pendingWidth == -1 || g_GfxGame.pendingHeight == -1) return;
   // Resizing the client keeps the window's top-left corner in place.
-  pg::SetClientSize(MainWindow, PendingWindowWidth, PendingWindowHeight);
-  GR_D3D_SetScreenSize(PendingWindowWidth, PendingWindowHeight);
+  pg::SetClientSize(MainWindow, g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
+  GR_D3D_SetScreenSize(g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
 }
 
 bool Graphics_PrepareForDialog() {
   const bool shown = GR_Window_ShowPending();
-  if (!FullScreen) return shown;
-  const bool sceneOpen = SceneDepth > 0;
-  FullScreen = false;
+  if (!g_GfxGame.fullScreen) return shown;
+  const bool sceneOpen = g_GfxProcess.sceneDepth > 0;
+  g_GfxGame.fullScreen = false;
   if (sceneOpen) End_Frame(false);
   const bool reset = GR_D3D_Reset();
   if (sceneOpen) return Start_Frame();
@@ -207,11 +207,11 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
   switch (e.kind) {
     case pg::WindowEventKind::Resized:
       // Every size change counts as the end of a drag.
-      if (FullScreen) break;
-      UserResized = true;
-      PendingWindowWidth = std::max(e.width, 1);
-      PendingWindowHeight = std::max(e.height, 1);
-      DisplayResetCountdown = 10;
+      if (g_GfxGame.fullScreen) break;
+      g_GfxGame.userResized = true;
+      g_GfxGame.pendingWidth = std::max(e.width, 1);
+      g_GfxGame.pendingHeight = std::max(e.height, 1);
+      g_GfxGame.displayResetCountdown = 10;
       break;
     case pg::WindowEventKind::FocusGained: AppActive = 1; break;
     case pg::WindowEventKind::FocusLost:

@@ -79,8 +79,8 @@ bool ReadOnly(CInstance*, int32_t, RValue* out) {
 }
 double OsType() { return OS_GetType(); }
 double NoDeviceOrBrowser() { return -1; }  // os_device and os_browser
-double BrowserWidth() { return ClientWidth > 0 ? ClientWidth : 640; }
-double BrowserHeight() { return ClientHeight > 0 ? ClientHeight : 480; }
+double BrowserWidth() { return g_GfxProcess.clientWidth > 0 ? g_GfxProcess.clientWidth : 640; }
+double BrowserHeight() { return g_GfxProcess.clientHeight > 0 ? g_GfxProcess.clientHeight : 480; }
 
 }  // namespace
 
@@ -146,8 +146,8 @@ double Display_GetDPIY() {
 int32_t OS_GetVideoAdapterInfo() {
   const int32_t map = CreateDsMap(0);
   CDS_Map* m = DsGetMap(map);
-  for (uint32_t i = 0; m && i < AdapterCount; ++i) {
-    const AdapterRecord& a = AdapterTable[i];
+  for (uint32_t i = 0; m && i < g_GfxProcess.adapterCount; ++i) {
+    const AdapterRecord& a = g_GfxProcess.adapters[i];
     std::string deviceName;
     for (const char16_t* c = a.deviceName; *c && deviceName.size() < 511; ++c) {
       deviceName += *c < 0x80 ? static_cast<char>(*c) : '?';

@@ -107,20 +107,20 @@ void Pacing_Advance() {
   ++p.frameCount;
 }
 
-void Display_RequestReset() { DisplayResetCountdown = 1; }
+void Display_RequestReset() { g_GfxGame.displayResetCountdown = 1; }
 
 void Display_RequestResize() {
-  if (DisplayResetCountdown == 1 || DisplayResetCountdown > 10) return;
-  DisplayResetCountdown = 10;
+  if (g_GfxGame.displayResetCountdown == 1 || g_GfxGame.displayResetCountdown > 10) return;
+  g_GfxGame.displayResetCountdown = 10;
 }
 
 void Display_TickCountdown() {
-  if (DisplayResetCountdown > 1) {
+  if (g_GfxGame.displayResetCountdown > 1) {
     GraphicsServices().applyPendingWindowSize();
-    --DisplayResetCountdown;
-  } else if (DisplayResetCountdown == 1) {
+    --g_GfxGame.displayResetCountdown;
+  } else if (g_GfxGame.displayResetCountdown == 1) {
     GraphicsServices().resetAndRestore();
-    DisplayResetCountdown = 0;
+    g_GfxGame.displayResetCountdown = 0;
   }
 }
 

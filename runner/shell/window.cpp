@@ -35,8 +35,8 @@ std::array<ViewMapping, kViewMappingCount> g_views;
 int32_t Nearest(double v) { return Num_RoundToInt32(v); }
 
 void ClientSize(int* w, int* h) {
-  *w = ClientWidth;
-  *h = ClientHeight;
+  *w = g_GfxProcess.clientWidth;
+  *h = g_GfxProcess.clientHeight;
   if (MainWindow) GR_Window_GetClientSize(w, h);
 }
 
@@ -92,27 +92,27 @@ void Window_Destroy() { GR_Window_Destroy(MainWindow); }
 // ---- size, position, full screen ----
 
 void Window_SetFullscreen(bool on) {
-  if (on == FullScreen) return;
+  if (on == g_GfxGame.fullScreen) return;
   if (on) {
-    WindowedWidth = DeviceWidth;
-    WindowedHeight = DeviceHeight;
+    g_GfxGame.windowedWidth = g_GfxProcess.deviceWidth;
+    g_GfxGame.windowedHeight = g_GfxProcess.deviceHeight;
   }
-  FullScreen = on;
-  DisplayResetCountdown = 1;
+  g_GfxGame.fullScreen = on;
+  g_GfxGame.displayResetCountdown = 1;
 }
 
-bool Window_GetFullscreen() { return FullScreen; }
+bool Window_GetFullscreen() { return g_GfxGame.fullScreen; }
 
 void Window_SetSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   g_wantedWidth = width;
   g_wantedHeight = height;
-  PendingWindowWidth = width;
-  PendingWindowHeight = height;
+  g_GfxGame.pendingWidth = width;
+  g_GfxGame.pendingHeight = height;
   int cw = 0, ch = 0;
   ClientSize(&cw, &ch);
   if (width == cw && height == ch) return;
-  if (!FullScreen && DisplayResetCountdown != 1 && DisplayResetCountdown <= 10) DisplayResetCountdown = 10;
+  if (!g_GfxGame.fullScreen && g_GfxGame.displayResetCountdown != 1 && g_GfxGame.displayResetCountdown <= 10) g_GfxGame.displayResetCountdown = 10;
 }
 
 void Window_GetWantedSize(int32_t* width, int32_t* height) {
@@ -151,13 +151,13 @@ int32_t Window_GetWidth() {
     DebugConsole->Output("GetClientRect failed\n");
     return 0;
   }
-  return MainWindow ? w : ClientWidth;
+  return MainWindow ? w : g_GfxProcess.clientWidth;
 }
 
 int32_t Window_GetHeight() {
   int w = 0, h = 0;
   if (MainWindow && !GR_Window_GetClientSize(&w, &h)) return 0;
-  return MainWindow ? h : ClientHeight;
+  return MainWindow ? h : g_GfxProcess.clientHeight;
 }
 
 bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(MainWindow); }
@@ -211,8 +211,8 @@ void Window_SetPortScale(float x, float y) {
 }
 
 WindowScaledArea Window_GetScaledArea() {
-  const double W = DeviceWidth > 0 ? DeviceWidth : ClientWidth;
-  const double H = DeviceHeight > 0 ? DeviceHeight : ClientHeight;
+  const double W = g_GfxProcess.deviceWidth > 0 ? g_GfxProcess.deviceWidth : g_GfxProcess.clientWidth;
+  const double H = g_GfxProcess.deviceHeight > 0 ? g_GfxProcess.deviceHeight : g_GfxProcess.clientHeight;
   const double gw = GameWidth(), gh = GameHeight();
   if (!g_keepAspect || gw <= 0 || gh <= 0) return {0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
   const double r = gw / gh;
@@ -374,7 +374,7 @@ BUILTIN_ROUTINE(F_ClipboardSetText) {
   platform::SetClipboardText(text ? text : "");
 }
 BUILTIN_ROUTINE(F_WindowHandle) { *result = MakePtr(MainWindow); }
-BUILTIN_ROUTINE(F_WindowDevice) { *result = MakePtr(D3DDevice); }
+BUILTIN_ROUTINE(F_WindowDevice) { *result = MakePtr(g_GfxProcess.device); }
 BUILTIN_ROUTINE(F_SetApplicationTitle) {
   if (args[0].Kind() != KIND_STRING) return;
   const char* text = RValue_GetText(&args[0]);

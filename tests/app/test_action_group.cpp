@@ -464,7 +464,7 @@ TEST_F(ActionGroup, CursorFullScreenAndCd) {
     Run("action_fullscreen", {N(step.kind)});
     EXPECT_EQ(Window_GetFullscreen(), step.after) << step.kind;
   }
-  DisplayResetCountdown = 0;
+  g_GfxGame.displayResetCountdown = 0;
 
   // There is no CD drive to play from.
   EXPECT_EQ(Run("action_cd_present", {}), 0);

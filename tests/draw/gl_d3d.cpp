@@ -38,7 +38,7 @@ class D3DGl : public ::testing::Test {
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
   }
   void TearDown() override {
-    if (!D3DDevice) return;
+    if (!g_GfxProcess.device) return;
     GR_3D_SetLighting(false);
     GR_3D_SetMode(false);
     End_Frame(false);

@@ -31,7 +31,7 @@ class GlDrawTest : public ::testing::Test {
     DrawDepth = 0;
   }
   void TearDown() override {
-    if (!D3DDevice) return;
+    if (!g_GfxProcess.device) return;
     End_Frame(false);
     GR_Surface_DropTargets();
     GR_Texture_FreeAll();

@@ -38,7 +38,7 @@ class TextGl : public ::testing::Test {
     DrawDepth = 0;
   }
   void TearDown() override {
-    if (!D3DDevice) return;
+    if (!g_GfxProcess.device) return;
     Surface_ResetAll();
     Font_FreeAll();
     Text_Shutdown();

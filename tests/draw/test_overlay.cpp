@@ -111,8 +111,8 @@ TEST_F(OverlayTest, TapsOpenTheMenuAndToggles) {
 }
 
 TEST_F(OverlayTest, PixelSpaceHasNoHalfPixelShift) {
-  ClientWidth = 640;
-  ClientHeight = 480;
+  g_GfxProcess.clientWidth = 640;
+  g_GfxProcess.clientHeight = 480;
   float before[16];
   GR_3D_GetMatrix(kMatrixView, before);
   DebugOverlay_Begin();

@@ -44,8 +44,8 @@ TEST_F(VirtualButtonsTest, HiddenButtonsDrawNothing) {
 }
 
 TEST_F(VirtualButtonsTest, AShownButtonIsTwoWhiteTrianglesAtItsMappedCorners) {
-  ASSERT_EQ(DeviceWidth, 640);
-  ASSERT_EQ(DeviceHeight, 480);
+  ASSERT_EQ(g_GfxProcess.deviceWidth, 640);
+  ASSERT_EQ(g_GfxProcess.deviceHeight, 480);
   struct Case {
     const char* what;
     int32_t guiW, guiH;

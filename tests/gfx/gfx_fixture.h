@@ -97,9 +97,9 @@ class DeviceHarness {
     g_ConsoleSettings.headless = true;
     g_messages.clear();
     g_exits.clear();
-    g_GfxPlatform = {};
-    g_GfxPlatform.create = TakeInterface;
-    g_GfxPlatform.messageBox = RecordMessage;
+    g_GfxProcess.platform = {};
+    g_GfxProcess.platform.create = TakeInterface;
+    g_GfxProcess.platform.messageBox = RecordMessage;
     g_GfxHooks = {};
     g_GfxHooks.exitProcess = RecordExit;
     g_VirtualDisplay = {};
@@ -110,19 +110,19 @@ class DeviceHarness {
     DebugConsole = m_savedDebug;
     OutputConsole = m_savedOutput;
     g_ConsoleSettings = m_savedSettings;
-    g_GfxPlatform = {};
+    g_GfxProcess.platform = {};
     g_GfxHooks = {};
     g_nextInterface = nullptr;
   }
 
   static void ResetDeviceGlobals() {
-    UsePlainD3D9 = true;
-    AlternateSync = false;
-    ManualClears = IntelWorkaround = SkipVendorCheck = SoftwareVertexProcessing = false;
-    FullScreen = false;
-    SceneDepth = 0;
-    UserResized = false;
-    PendingWindowWidth = PendingWindowHeight = RememberedWidth = RememberedHeight = -1;
+    g_GfxProcess.plainInterface = true;
+    g_GfxGame.alternateSync = false;
+    g_GfxProcess.manualClears = g_GfxProcess.intelWorkaround = g_GfxProcess.skipVendorCheck = g_GfxProcess.softwareVertexProcessing = false;
+    g_GfxGame.fullScreen = false;
+    g_GfxProcess.sceneDepth = 0;
+    g_GfxGame.userResized = false;
+    g_GfxGame.pendingWidth = g_GfxGame.pendingHeight = g_GfxGame.rememberedWidth = g_GfxGame.rememberedHeight = -1;
     ScreenWidth = 640;
     ScreenHeight = 480;
     ViewportWidth = ViewportHeight = -1;
@@ -130,7 +130,7 @@ class DeviceHarness {
     Mode3D = false;
     HalfPixelOffset = true;
     g_DrawCallCount = 0;
-    DisplayResetCountdown = 0;
+    g_GfxGame.displayResetCountdown = 0;
   }
 
   // Window sizes as the window module sets them, then the device start-up.

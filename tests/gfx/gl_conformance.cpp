@@ -33,13 +33,13 @@ class GfxConformance : public ::testing::Test {
     pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
     if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
     ASSERT_TRUE(harness.Start(iface, kW, kH));
-    ASSERT_NE(D3DDevice, nullptr);
+    ASSERT_NE(g_GfxProcess.device, nullptr);
     ASSERT_TRUE(Start_Frame());
     GR_Texture_SetInterpolation(false);
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);  // opaque black
   }
   void TearDown() override {
-    if (D3DDevice) End_Frame(false);
+    if (g_GfxProcess.device) End_Frame(false);
   }
 
   // A rectangle as two triangles in room coordinates covering [x0, x1) x [y0, y1).
@@ -52,7 +52,7 @@ class GfxConformance : public ::testing::Test {
   // A 2D texture of 0xAARRGGBB texels, rows top first.
   static pg::Texture* MakeTexture(int w, int h, const std::vector<uint32_t>& texels) {
     pg::Texture* t = nullptr;
-    EXPECT_EQ(D3DDevice->CreateTexture(w, h, 1, 0, pg::FMT_A8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
+    EXPECT_EQ(g_GfxProcess.device->CreateTexture(w, h, 1, 0, pg::FMT_A8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
     if (!t || texels.empty()) return t;
     pg::LockedRect r;
     EXPECT_EQ(t->LockRect(&r, nullptr, 0), pg::kOk);
@@ -106,14 +106,14 @@ TEST_F(GfxConformance, FilledRectangleCoversExactlyItsPixelsWithBgraColour) {
 }
 
 TEST_F(GfxConformance, ReportedLimits) {
-  EXPECT_EQ(DeviceCaps.maxTextureWidth, 8192u);  // the texture records hold 13-bit sizes
-  EXPECT_EQ(DeviceCaps.maxTextureHeight, 8192u);
+  EXPECT_EQ(g_GfxProcess.caps.maxTextureWidth, 8192u);  // the texture records hold 13-bit sizes
+  EXPECT_EQ(g_GfxProcess.caps.maxTextureHeight, 8192u);
   pg::Texture* t = nullptr;
-  EXPECT_NE(D3DDevice->CreateTexture(8193, 4, 1, 0, pg::FMT_A8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
+  EXPECT_NE(g_GfxProcess.device->CreateTexture(8193, 4, 1, 0, pg::FMT_A8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
   EXPECT_EQ(t, nullptr);
   EXPECT_EQ(GR_D3D_FogSupport(), 1);  // per-pixel (table) fog
   EXPECT_TRUE(GR_D3D_ShadersSupported());
-  EXPECT_EQ(MaxRenderTargets, 1u);
+  EXPECT_EQ(g_GfxProcess.maxRenderTargets, 1u);
 }
 
 TEST_F(GfxConformance, ReadBackIsTopRowFirst) {
@@ -186,7 +186,7 @@ TEST_F(GfxConformance, LastPixelOfLinesEndingOnAPixelCentre) {
   s[1] = {6.5f, 14.5f, 0, 0xFF00FF00u};
   s[2] = {10.5f, 14.5f, 0, 0xFF00FF00u};
   GraphicsFlush();
-  D3DDevice->SetRenderState(pg::RS_LASTPIXEL, 0);
+  g_GfxProcess.device->SetRenderState(pg::RS_LASTPIXEL, 0);
   l = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_LINELIST, nullptr, 16, 2));
   l[0] = {3, 18.5f, 0, 0xFF0000FFu};
   l[1] = {9.5f, 18.5f, 0, 0xFF0000FFu};
@@ -204,7 +204,7 @@ TEST_F(GfxConformance, LastPixelOfLinesEndingOnAPixelCentre) {
 }
 
 TEST_F(GfxConformance, LinesBetweenPixelCornersAreUnaffectedByLastPixel) {
-  D3DDevice->SetRenderState(pg::RS_LASTPIXEL, 0);
+  g_GfxProcess.device->SetRenderState(pg::RS_LASTPIXEL, 0);
   auto* l = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_LINESTRIP, nullptr, 16, 3));
   l[0] = {3, 12, 0, 0xFF00FF00u};
   l[1] = {9, 12, 0, 0xFF00FF00u};
@@ -413,7 +413,7 @@ TEST_F(GfxConformance, TextureStageModulateSelectAndUntouchedTexels) {
 
 TEST_F(GfxConformance, TexturesWithoutAlphaAreOpaque) {
   pg::Texture* t = nullptr;
-  ASSERT_EQ(D3DDevice->CreateTexture(1, 1, 1, 0, pg::FMT_X8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
+  ASSERT_EQ(g_GfxProcess.device->CreateTexture(1, 1, 1, 0, pg::FMT_X8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
   pg::LockedRect r;
   ASSERT_EQ(t->LockRect(&r, nullptr, 0), pg::kOk);
   const uint32_t texel = 0x00336699u;  // the fourth byte is not alpha
@@ -441,19 +441,19 @@ TEST_F(GfxConformance, LinearFogTowardsTheFogColour) {
 
 TEST_F(GfxConformance, RenderTargetTexturesDrawAndReadBack) {
   pg::Texture* target = nullptr;
-  ASSERT_EQ(D3DDevice->CreateTexture(8, 8, 1, pg::USAGE_RENDERTARGET, pg::FMT_A8R8G8B8, pg::POOL_DEFAULT, &target), pg::kOk);
+  ASSERT_EQ(g_GfxProcess.device->CreateTexture(8, 8, 1, pg::USAGE_RENDERTARGET, pg::FMT_A8R8G8B8, pg::POOL_DEFAULT, &target), pg::kOk);
   GraphicsFlush();
-  ASSERT_EQ(D3DDevice->SetRenderTarget(0, target), pg::kOk);
+  ASSERT_EQ(g_GfxProcess.device->SetRenderTarget(0, target), pg::kOk);
   GR_D3D_SetViewport(0, 0, 8, 8);
   GR_D3D_SetView(0, 0, 8, 8, 0);
   GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);
   Rect(0, 0, 1, 1, 0xFFFF0000u);
   GraphicsFlush();
   uint8_t px[8 * 8 * 4];
-  ASSERT_EQ(D3DDevice->ReadPixels(0, 0, 8, 8, px), pg::kOk);
+  ASSERT_EQ(g_GfxProcess.device->ReadPixels(0, 0, 8, 8, px), pg::kOk);
   EXPECT_EQ(px[0 * 4 + 2], 0xFF);  // (0, 0) red
   EXPECT_EQ(px[(8 * 8 - 1) * 4 + 1], 0xFF);  // (7, 7) green from the clear
-  D3DDevice->SetRenderTarget(0, nullptr);
+  g_GfxProcess.device->SetRenderTarget(0, nullptr);
   GR_D3D_SetViewport(0, 0, kW, kH);
   GR_D3D_SetView(0, 0, kW, kH, 0);
   // Drawn as a texture on the back buffer.
@@ -488,31 +488,31 @@ class GfxWindow : public ::testing::Test {
     g_ConsoleSettings.headless = false;
     const char* error = nullptr;
     if (!pg::VideoAvailable(&error)) GTEST_SKIP() << "no SDL video driver: " << (error ? error : "unknown");
-    g_GfxBackend = pg::Backend::Window;
+    g_GfxProcess.backend = pg::Backend::Window;
   }
   void TearDown() override {
     GR_D3D_Shutdown();
     GR_Window_Destroy(MainWindow);
-    g_GfxBackend = pg::Backend::Window;
+    g_GfxProcess.backend = pg::Backend::Window;
   }
   gfxtest::DeviceHarness harness;
 };
 
 TEST_F(GfxWindow, WindowDeviceDrawsPresentsAndKeepsItsBackBuffer) {
   g_ConsoleSettings.headless = false;
-  g_GfxPlatform.create = nullptr;  // the real window backend
+  g_GfxProcess.platform.create = nullptr;  // the real window backend
   pg::DesktopInfo desk;
   ASSERT_TRUE(pg::GetDesktop(&desk));
   EXPECT_EQ(GR_Display_GetColourDepth(), 32);  // 24-bit colour in 32-bit pixels counts as 32
   GR_Window_Create(desk.width + 100, desk.height + 100, 0);
   ASSERT_NE(MainWindow, nullptr);
-  EXPECT_EQ(ClientWidth, desk.width);
-  EXPECT_EQ(ClientHeight, desk.height - kCaptionHeight - 2 * kSizeFrameHeight);
+  EXPECT_EQ(g_GfxProcess.clientWidth, desk.width);
+  EXPECT_EQ(g_GfxProcess.clientHeight, desk.height - kCaptionHeight - 2 * kSizeFrameHeight);
   int w = 0, h = 0;
   ASSERT_TRUE(GR_Window_GetClientSize(&w, &h));
-  EXPECT_EQ(w, ClientWidth);
+  EXPECT_EQ(w, g_GfxProcess.clientWidth);
   if (!GR_D3D_Init(MainWindow, 64, 48, 0)) GTEST_SKIP() << "no OpenGL context through the SDL window";
-  EXPECT_EQ(DeviceWidth, 64);
+  EXPECT_EQ(g_GfxProcess.deviceWidth, 64);
   ASSERT_TRUE(Start_Frame());
   GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);
   ASSERT_TRUE(End_Frame(true));

@@ -63,7 +63,7 @@ class GlShaders : public ::testing::Test {
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);  // opaque black
   }
   void TearDown() override {
-    if (D3DDevice) End_Frame(false);
+    if (g_GfxProcess.device) End_Frame(false);
     VertexBuffer_FreeAll();
     VertexFormat_Reset();
     Shader_FreeAll();

@@ -31,7 +31,7 @@ class GlTextures : public ::testing::Test {
     GR_D3D_Clear(kBackground, 1.0f, 0, 7);
   }
   void TearDown() override {
-    if (!D3DDevice) return;
+    if (!g_GfxProcess.device) return;
     End_Frame(false);
     GR_Surface_DropTargets();
     GR_Texture_FreeAll();

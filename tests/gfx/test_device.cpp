@@ -48,10 +48,10 @@ TEST_F(GfxDevice, PlainCreationLogsEveryStepInOrder) {
   EXPECT_EQ(Matching(iface.Log(), "CreateDevice"),
             std::vector<std::string>{"CreateDevice adapter=0 type=1 behaviour=0x42 size=800x600 count=1 swap=3 "
                                      "windowed=1 depth=75 interval=0x0"});
-  EXPECT_EQ(ResourcePool, pg::POOL_MANAGED);
-  EXPECT_EQ(SupportedAALevels, 2u | 4u);  // the adapter offers up to 4 samples
-  EXPECT_EQ(MaxRenderTargets, 4u);
-  EXPECT_EQ(DeviceWidth, 800);
+  EXPECT_EQ(g_GfxProcess.resourcePool, pg::POOL_MANAGED);
+  EXPECT_EQ(g_GfxProcess.supportedAALevels, 2u | 4u);  // the adapter offers up to 4 samples
+  EXPECT_EQ(g_GfxProcess.maxRenderTargets, 4u);
+  EXPECT_EQ(g_GfxProcess.deviceWidth, 800);
   EXPECT_EQ(ScreenWidth, 800);
   EXPECT_EQ(ViewportWidth, 800);
   EXPECT_EQ(ViewWidth, 800.0f);
@@ -112,8 +112,8 @@ TEST(GfxDeviceCreation, FallbacksInOrder) {
     pg::RecordingInterface iface{gfxtest::OneAdapter()};
     iface.Config().failCreateDevice = c.failures;
     DeviceHarness harness;
-    if (c.compositor) g_GfxPlatform.loadCompositor = Loads;
-    AlternateSync = c.alternateSync;
+    if (c.compositor) g_GfxProcess.platform.loadCompositor = Loads;
+    g_GfxGame.alternateSync = c.alternateSync;
     EXPECT_EQ(harness.Start(&iface, 640, 480, c.flags), c.created);
     EXPECT_EQ(Matching(iface.Log(), "CreateDevice"), c.attempts);
     const auto lines = harness.debug.Lines();
@@ -124,10 +124,10 @@ TEST(GfxDeviceCreation, FallbacksInOrder) {
     if (c.compositor) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), "Enable DwmEnableMMCSS"), lines.end());
       EXPECT_NE(std::find(lines.begin(), lines.end(), "Create D3D9Ex interface"), lines.end());
-      EXPECT_EQ(ResourcePool, pg::POOL_DEFAULT);
+      EXPECT_EQ(g_GfxProcess.resourcePool, pg::POOL_DEFAULT);
     }
     if (!c.created) {
-      EXPECT_EQ(D3DDevice, nullptr);
+      EXPECT_EQ(g_GfxProcess.device, nullptr);
       EXPECT_EQ(gfxtest::g_exits, std::vector<int>{-1});
       ASSERT_EQ(gfxtest::g_messages.size(), 1u);
       EXPECT_EQ(gfxtest::g_messages[0],
@@ -155,7 +155,7 @@ TEST(GfxDeviceCreation, StartUpRefusals) {
   }
   {
     DeviceHarness harness;
-    g_GfxPlatform.create = NoInterface;
+    g_GfxProcess.platform.create = NoInterface;
     GR_Window_Create(640, 480, 0, true);
     EXPECT_FALSE(GR_D3D_Init(nullptr, 640, 480, 0));
     EXPECT_EQ(gfxtest::g_messages, std::vector<std::string>{"Failed to create Direct3D 9 device"});
@@ -172,7 +172,7 @@ TEST(GfxDeviceCreation, SizesFromTheDisplayAndTheWindow) {
     const auto lines = harness.debug.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Selected Resolution: 1024x768"), lines.end());
     EXPECT_EQ(iface.LastDevice()->Params().windowed, 0u);
-    EXPECT_TRUE(FullScreen);
+    EXPECT_TRUE(g_GfxGame.fullScreen);
   }
   {
     // A header larger than the display: the client area is clamped (less
@@ -181,17 +181,17 @@ TEST(GfxDeviceCreation, SizesFromTheDisplayAndTheWindow) {
     pg::RecordingInterface iface{gfxtest::OneAdapter()};
     DeviceHarness harness;
     ASSERT_TRUE(harness.Start(&iface, 3000, 2000));
-    EXPECT_EQ(ClientWidth, 1920);
-    EXPECT_EQ(ClientHeight, 1080 - 23 - 2 * 4);
+    EXPECT_EQ(g_GfxProcess.clientWidth, 1920);
+    EXPECT_EQ(g_GfxProcess.clientHeight, 1080 - 23 - 2 * 4);
     EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 1920u);
     EXPECT_EQ(iface.LastDevice()->Params().backBufferHeight, 1049u);
-    EXPECT_EQ(WindowedWidth, 3000);
+    EXPECT_EQ(g_GfxGame.windowedWidth, 3000);
   }
   {
     pg::RecordingInterface iface{gfxtest::OneAdapter()};
     DeviceHarness harness;
     ASSERT_TRUE(harness.Start(&iface, 3000, 2000, 0x4000));  // borderless: nothing kept free
-    EXPECT_EQ(ClientHeight, 1080);
+    EXPECT_EQ(g_GfxProcess.clientHeight, 1080);
   }
 }
 
@@ -201,12 +201,12 @@ TEST(GfxDeviceCreation, IntelDriverSwitchesToManualClearsUnlessSkipped) {
     std::snprintf(config.adapters[0].identifier.driver, 512, "Mesa INTEL(R) UHD");
     pg::RecordingInterface iface{config};
     DeviceHarness harness;
-    SkipVendorCheck = skip;
+    g_GfxProcess.skipVendorCheck = skip;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     const auto lines = harness.debug.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Switching to manual clears"), skip ? 0 : 1);
-    EXPECT_EQ(ManualClears, !skip);
-    EXPECT_EQ(IntelWorkaround, !skip);
+    EXPECT_EQ(g_GfxProcess.manualClears, !skip);
+    EXPECT_EQ(g_GfxProcess.intelWorkaround, !skip);
   }
 }
 
@@ -217,8 +217,8 @@ TEST(GfxDeviceCreation, DisplayModeChoice) {
   pg::RecordingInterface iface{config};
   DeviceHarness harness;
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
-  ASSERT_EQ(AdapterCount, 1u);
-  EXPECT_EQ(AdapterTable[0].modeCount, 4u);  // the 8-bit mode is not listed
+  ASSERT_EQ(g_GfxProcess.adapterCount, 1u);
+  EXPECT_EQ(g_GfxProcess.adapters[0].modeCount, 4u);  // the 8-bit mode is not listed
   const DisplayModeRecord* m = GR_D3D_ChooseDisplayMode(810, 610);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->width, 820);  // first fitting was 1024x768; 820x620 is closer in both directions
@@ -243,11 +243,11 @@ TEST_F(GfxDevice, SceneBracketAndPresent) {
   g_GfxHooks.dropTargetStack = Drop;
   iface.Log().clear();
   ASSERT_TRUE(Start_Frame());
-  EXPECT_EQ(SceneDepth, 1);
+  EXPECT_EQ(g_GfxProcess.sceneDepth, 1);
   EXPECT_FALSE(GR_D3D_BeginScene());  // scenes do not nest
   g_depth = 1;
   ASSERT_TRUE(End_Frame(true));
-  EXPECT_EQ(SceneDepth, 0);
+  EXPECT_EQ(g_GfxProcess.sceneDepth, 0);
   EXPECT_EQ(g_pops, 1);
   ASSERT_TRUE(Start_Frame());
   g_depth = 3;
@@ -275,7 +275,7 @@ TEST_F(GfxDevice, LostDeviceIsResetOnlyWhenItCanBe) {
 TEST(GfxDeviceFrames, ExtendedPathResetsALostDeviceAtOnce) {
   pg::RecordingInterface iface{gfxtest::OneAdapter()};
   DeviceHarness harness;
-  g_GfxPlatform.loadCompositor = Loads;
+  g_GfxProcess.platform.loadCompositor = Loads;
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
   iface.Config().cooperativeLevel = {pg::kErrDeviceLost};
   iface.Log().clear();
@@ -286,12 +286,12 @@ TEST(GfxDeviceFrames, ExtendedPathResetsALostDeviceAtOnce) {
 
 TEST_F(GfxDevice, DialogLeavesFullScreenAndReopensTheScene) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
-  ASSERT_TRUE(FullScreen);
+  ASSERT_TRUE(g_GfxGame.fullScreen);
   ASSERT_TRUE(Start_Frame());
   iface.Log().clear();
   EXPECT_TRUE(Graphics_PrepareForDialog());
-  EXPECT_FALSE(FullScreen);
-  EXPECT_EQ(SceneDepth, 1);
+  EXPECT_FALSE(g_GfxGame.fullScreen);
+  EXPECT_EQ(g_GfxProcess.sceneDepth, 1);
   EXPECT_EQ(Matching(iface.Log(), "Reset "),
             std::vector<std::string>{"Reset size=640x480 count=1 swap=3 windowed=1 samples=0 interval=0x80000000"});
   EXPECT_EQ(iface.LastDevice()->PresentCount(), 0);  // the scene was closed without presenting
@@ -305,8 +305,8 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   g_GfxHooks.surfaceFreeAll = FreeSurfaces;
   g_surfacesFreed = 0;
   GR_Window_HandleEvent(gfxtest::Resize(700, 500));
-  EXPECT_EQ(DisplayResetCountdown, 10);
-  EXPECT_TRUE(UserResized);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
+  EXPECT_TRUE(g_GfxGame.userResized);
   GR_Window_ApplyPendingSize();
   EXPECT_EQ(ScreenWidth, 700);
   EXPECT_EQ(ViewportWidth, 700);
@@ -315,10 +315,10 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   EXPECT_EQ(g_surfacesFreed, 1);
   EXPECT_EQ(Matching(iface.Log(), "Reset "),
             std::vector<std::string>{"Reset size=700x500 count=1 swap=3 windowed=1 samples=0 interval=0x80000000"});
-  EXPECT_EQ(WindowedWidth, 700);
-  EXPECT_EQ(DeviceHeight, 500);
-  EXPECT_EQ(PendingWindowWidth, -1);
-  EXPECT_FALSE(UserResized);
+  EXPECT_EQ(g_GfxGame.windowedWidth, 700);
+  EXPECT_EQ(g_GfxProcess.deviceHeight, 500);
+  EXPECT_EQ(g_GfxGame.pendingWidth, -1);
+  EXPECT_FALSE(g_GfxGame.userResized);
   // Every render state and every sampler entry is sent again after the reset.
   EXPECT_GE(Matching(iface.Log(), "SetRenderState").size(), 29u);
   EXPECT_EQ(Matching(iface.Log(), "SetSamplerState").size() % 32, 0u);
@@ -328,8 +328,8 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
 TEST_F(GfxDevice, MinimisedOrFullScreenResizesAreIgnored) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
   GR_Window_HandleEvent(gfxtest::Resize(10, 10));
-  EXPECT_EQ(DisplayResetCountdown, 0);
-  EXPECT_EQ(PendingWindowWidth, -1);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 0);
+  EXPECT_EQ(g_GfxGame.pendingWidth, -1);
 }
 
 TEST_F(GfxDevice, ResetRetriesAndMultisampleFallback) {
@@ -345,7 +345,7 @@ TEST_F(GfxDevice, ResetRetriesAndMultisampleFallback) {
   const auto lines = harness.debug.Lines();
   EXPECT_EQ(lines[0], "Reset() Failed: 88760868");
   EXPECT_EQ(lines[1], "Change SWAP+Multisample type effect, try Reset() again");
-  EXPECT_EQ(ResetSwapEffect, pg::SWAPEFFECT_DISCARD);
+  EXPECT_EQ(g_GfxProcess.resetSwapEffect, pg::SWAPEFFECT_DISCARD);
 
   GR_Display_SetAALevel(4);
   iface.Log().clear();
@@ -412,7 +412,7 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
   pg::RecordingInterface intel{config};
   DeviceHarness h2;
   ASSERT_TRUE(h2.Start(&intel, 64, 48));
-  ASSERT_TRUE(ManualClears);
+  ASSERT_TRUE(g_GfxProcess.manualClears);
   ASSERT_TRUE(Start_Frame());
   GR_D3D_SetView(5, 5, 32, 24, 0);
   GR_Blend_SetMode(1);

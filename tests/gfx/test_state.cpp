@@ -162,7 +162,7 @@ TEST_F(GfxState, FogRangeIsNormalisedForOrthographicViews) {
   EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOGTABLEMODE), 3u);
 
   // A device with neither table nor vertex fog keeps fog off.
-  DeviceCaps.rasterCaps = 0;
+  g_GfxProcess.caps.rasterCaps = 0;
   GR_3D_SetFog(true, 255, 0, 100);
   EXPECT_FALSE(FogOn);
   EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOG), 0u);

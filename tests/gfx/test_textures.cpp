@@ -47,7 +47,7 @@ TEST_F(TextureTest, SizeRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " demand " << c.onDemand << " rt " << c.renderTarget);
     CreateTexturesOnDemand = c.onDemand;
-    DeviceCaps.maxTextureWidth = DeviceCaps.maxTextureHeight = c.maxSize;
+    g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = c.maxSize;
     TextureRecord* r = GR_TextureRecord_Create(c.w, c.h, 1, c.renderTarget, TEXFMT_A8R8G8B8);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Width(), c.expectW);
@@ -59,7 +59,7 @@ TEST_F(TextureTest, SizeRule) {
     }
     GR_TextureRecord_Free(r);
   }
-  DeviceCaps.maxTextureWidth = DeviceCaps.maxTextureHeight = 8192;
+  g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = 8192;
   EXPECT_EQ(RecordCount(), records);  // every record unlinked
 }
 

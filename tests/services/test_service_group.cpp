@@ -311,8 +311,8 @@ TEST_F(ServiceGroup, MouseDevicesAndGuiSize) {
   EXPECT_EQ(raw.Real(), 101);
 
   // No window: the client size is the one the device layer keeps.
-  ClientWidth = 202;
-  ClientHeight = 100;
+  g_GfxProcess.clientWidth = 202;
+  g_GfxProcess.clientHeight = 100;
   GuiWidth = GuiHeight = -1;
   Call plain("device_mouse_x_to_gui", {N(0)});
   EXPECT_EQ(plain.Real(), 101);  // no GUI size: the raw position
@@ -327,7 +327,7 @@ TEST_F(ServiceGroup, MouseDevicesAndGuiSize) {
   EXPECT_TRUE(GuiMaximise);
   Call back("display_get_gui_width");
   EXPECT_EQ(back.Real(), 202);
-  ClientWidth = ClientHeight = 0;
+  g_GfxProcess.clientWidth = g_GfxProcess.clientHeight = 0;
   IO_End();
   IO_Reset();
 }

@@ -161,17 +161,17 @@ TEST(DisplayReset, CountdownAppliesSizeThenResets) {
   table.applyPendingWindowSize = CountApply;
   table.resetAndRestore = CountReset;
   Graphics_InstallServices(&table);
-  DisplayResetCountdown = 0;
+  g_GfxGame.displayResetCountdown = 0;
   Display_RequestResize();
-  EXPECT_EQ(DisplayResetCountdown, 10);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
   for (int i = 0; i < 12; ++i) Display_TickCountdown();
   EXPECT_EQ(g_applies, 9);
   EXPECT_EQ(g_resets, 1);
-  EXPECT_EQ(DisplayResetCountdown, 0);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 0);
 
   Display_RequestReset();
   Display_RequestResize();  // a pending reset is not turned into a resize
-  EXPECT_EQ(DisplayResetCountdown, 1);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 1);
   Display_TickCountdown();
   EXPECT_EQ(g_resets, 2);
   Graphics_InstallServices(nullptr);

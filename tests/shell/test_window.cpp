@@ -9,10 +9,10 @@ namespace {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClientWidth = DeviceWidth = 1000;
-    ClientHeight = DeviceHeight = 500;
-    FullScreen = false;
-    DisplayResetCountdown = 0;
+    g_GfxProcess.clientWidth = g_GfxProcess.deviceWidth = 1000;
+    g_GfxProcess.clientHeight = g_GfxProcess.deviceHeight = 500;
+    g_GfxGame.fullScreen = false;
+    g_GfxGame.displayResetCountdown = 0;
     Window_SetBaseSize(1000, 500);
     Window_SetGameArea(1000, 500, false);
     Window_SetPortScale(1, 1);
@@ -33,18 +33,18 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, SizeRequestsAndFullScreen) {
   Window_SetSize(1000, 500);  // the current client size
-  EXPECT_EQ(DisplayResetCountdown, 0);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 0);
   Window_SetSize(0, 100);
-  EXPECT_EQ(DisplayResetCountdown, 0);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 0);
   Window_SetSize(640, 480);
-  EXPECT_EQ(DisplayResetCountdown, 10);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
 
-  DisplayResetCountdown = 0;
+  g_GfxGame.displayResetCountdown = 0;
   Window_SetFullscreen(true);
   EXPECT_TRUE(Window_GetFullscreen());
-  EXPECT_EQ(DisplayResetCountdown, 1);
-  EXPECT_EQ(WindowedWidth, 1000);
-  EXPECT_EQ(WindowedHeight, 500);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 1);
+  EXPECT_EQ(g_GfxGame.windowedWidth, 1000);
+  EXPECT_EQ(g_GfxGame.windowedHeight, 500);
   Window_SetFullscreen(false);
   EXPECT_FALSE(Window_GetFullscreen());
 }
