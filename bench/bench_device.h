@@ -14,7 +14,6 @@ class BenchDevice {
     g_GfxProcess.platform = {};
     g_GfxProcess.platform.create = [] { return static_cast<platform::gfx::Interface*>(s_iface); };
     CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
     GR_Window_Create(640, 480, 0, true);
     m_ready = GR_D3D_Init(nullptr, 640, 480, 0);
   }

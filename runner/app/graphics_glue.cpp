@@ -23,7 +23,6 @@ bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* erro
     if (error) *error = "the game window does not exist";
     return false;
   }
-  GR_Textures_InstallHooks();
   if (!GR_D3D_Init(MainWindow, width, height, headerFlags)) {
     if (error) *error = "the graphics device could not be created";
     return false;

@@ -27,8 +27,6 @@ void RegisterBuffersGroup() {
 }  // namespace
 
 void Shaders_Install() {
-  Shader_InstallHooks();
-  VertexFormat_InstallHooks();
   VertexBuffer_InstallHooks();
   g_ShaderErrorReport = ReportShaderError;
   Runner_SetGroupRegistrar(KscGroup::Shaders, RegisterShadersGroup);

@@ -1,5 +1,5 @@
 // Joins shaders, vertex formats and vertex buffers to the runner: their
-// built-in groups, the device and batch hooks, teardown, the release-mode
+// built-in groups, the data layer's view of vertex buffers, teardown, the release-mode
 // writers and the shaders of the loaded package.
 #pragma once
 

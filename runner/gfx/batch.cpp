@@ -9,6 +9,8 @@
 #include "runner/gfx/device.h"
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/render_state.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/vertex_format.h"
 
 namespace pg = platform::gfx;
 
@@ -72,7 +74,7 @@ void FatalBufferError(int32_t length) {
 void SetVertexFormat(uint32_t format) {
   if (format & kUserVertexFormatBit) {
     g_GfxProcess.device->SetFVF(0);
-    if (g_GfxHooks.setUserFormat) g_GfxHooks.setUserFormat(format);
+    VertexFormat_Apply(format);
   } else {
     g_GfxProcess.device->SetFVF(GR_FVF_FromVertexSize(format));
   }
@@ -129,7 +131,7 @@ void* Scratch(size_t bytes) {
 
 uint32_t GR_FVF_VertexSize(uint32_t format) {
   if (format & kUserVertexFormatBit)
-    return g_GfxHooks.userFormatVertexSize ? g_GfxHooks.userFormatVertexSize(format) : 0;
+    return VertexFormat_Stride(format);
   return pg::FvfVertexSize(format);
 }
 
@@ -143,8 +145,7 @@ uint32_t GR_FVF_FromVertexSize(uint32_t key) {
 }
 
 void GR_BindStage(uint32_t stage, pg::Texture* texture) {
-  if (g_GfxHooks.bindStage) g_GfxHooks.bindStage(stage, texture);
-  else if (g_GfxProcess.device) g_GfxProcess.device->SetTexture(stage, texture);
+  GR_Texture_BindStage(stage, texture);
 }
 
 bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {

@@ -15,7 +15,11 @@
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"
+#include "runner/gfx/render_target.h"
 #include "runner/gfx/settings.h"
+#include "runner/gfx/shader.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 
@@ -49,7 +53,7 @@ pg::Interface* CreatePlatformInterface(pg::Window* window) {
 }
 
 void PopAllTargets() {
-  if (g_GfxHooks.popAllTargets) g_GfxHooks.popAllTargets();
+  GR_Surface_PopAllTargets();
 }
 
 void FreeAdapterTable() {
@@ -91,7 +95,7 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
   }
   const bool result = GR_D3D_CreateDevice(window, ScreenWidth, ScreenHeight, flags);
   SetIdentity(kMatrixWorld);
-  if (g_GfxHooks.textureTableReset) g_GfxHooks.textureTableReset();
+  GR_Texture_ResetTable();
   g_RenderStateManager.Construct();
   GR_RenderState_ReapplyAll();
   GR_D3D_Clear(0, 1.0f, 0, 7);
@@ -102,7 +106,7 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
   GR_D3D_SetView(0, 0, static_cast<float>(g_GfxProcess.deviceWidth), static_cast<float>(g_GfxProcess.deviceHeight), 0);
   g_GfxProcess.sceneDepth = 0;
   if (g_GfxHooks.overlayInit) g_GfxHooks.overlayInit();
-  if (g_GfxProcess.whiteTexture == -1 && g_GfxHooks.createWhiteTexture) g_GfxProcess.whiteTexture = g_GfxHooks.createWhiteTexture();
+  if (g_GfxProcess.whiteTexture == -1) g_GfxProcess.whiteTexture = GR_Texture_CreateWhite();
   return result;
 }
 
@@ -350,11 +354,10 @@ bool GR_D3D_EndScene() {
   if (g_GfxHooks.overlayDraw) g_GfxHooks.overlayDraw();
   g_GfxProcess.sceneDepth -= 1;
   GraphicsFlush();
-  const int depth = g_GfxHooks.targetStackDepth ? g_GfxHooks.targetStackDepth() : 0;
-  if (depth == 1) {
-    if (g_GfxHooks.popTarget) g_GfxHooks.popTarget();
-  } else if (g_GfxHooks.dropTargetStack) {
-    g_GfxHooks.dropTargetStack();
+  if (GR_Surface_TargetDepth() == 1) {
+    GR_Surface_PopTarget();
+  } else {
+    GR_Surface_DropTargets();
   }
   GraphicsFlush();
   GR_Batch_EndFrame();
@@ -498,11 +501,11 @@ bool GR_D3D_ShadersSupported() {
 
 void GR_D3D_Shutdown() {
   if (g_GfxProcess.whiteTexture != -1) {
-    if (g_GfxHooks.freeTexture) g_GfxHooks.freeTexture(g_GfxProcess.whiteTexture);
+    GR_Texture_Free(g_GfxProcess.whiteTexture);
     g_GfxProcess.whiteTexture = -1;
   }
   if (g_GfxHooks.surfaceFreeAll) g_GfxHooks.surfaceFreeAll();
-  if (g_GfxHooks.releaseUserVertexBuffers) g_GfxHooks.releaseUserVertexBuffers();
+  VertexBuffer_ReleaseAllDevice();
   GR_Batch_FreeAll();
   GR_D3D_Release();
 }
@@ -546,8 +549,8 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   GR_3D_GetMatrix(kMatrixView, saved[1]);
   GR_3D_GetMatrix(kMatrixWorld, saved[2]);
   g_RenderStateManager.SaveStates();
-  const int32_t shader = g_GfxHooks.shaderCurrent ? g_GfxHooks.shaderCurrent() : -1;
-  if (g_GfxHooks.shaderMakeCurrent) g_GfxHooks.shaderMakeCurrent(-1);
+  const int32_t shader = Shader_CurrentId();
+  Shader_MakeCurrent(-1);
   g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, 1);
   g_RenderStateManager.SetRenderState(ERS_DEPTHFUNC, 8);
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 0);
@@ -585,7 +588,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   GR_D3D_MarkViewBoundsDirty();
   GR_3D_SetMatrix(kMatrixProjection, saved[0]);
   GR_D3D_MarkViewBoundsDirty();
-  if (g_GfxHooks.shaderMakeCurrent) g_GfxHooks.shaderMakeCurrent(shader);
+  Shader_MakeCurrent(shader);
   HalfPixelOffset = true;
 }
 

@@ -1,39 +1,14 @@
-// Services the device layer calls in neighbouring modules (surfaces, the
-// render-target stack, shaders, the texture table, the debug overlay, the
-// profiler, user vertex formats and buffers, message boxes). Each module
-// installs its entry when it starts; an entry left null does nothing, which
-// is the correct behaviour while that module holds nothing (no surfaces, no
-// targets pushed, no shader current).
+// What the device layer calls in the libraries above it (drawing's surfaces,
+// draw alpha and debug overlay; the shell's profiler and message box) and the
+// process services a test replaces. The program installs the entries; an
+// entry left null does nothing (or takes the default named beside it).
 #pragma once
 
 #include <cstdint>
 
-namespace platform::gfx {
-class Texture;
-}
-
 struct GfxHooks {
-  // Surfaces and the render-target stack.
+  // Frees every drawing surface (their textures go with the device).
   void (*surfaceFreeAll)() = nullptr;
-  void (*popAllTargets)() = nullptr;
-  void (*popTarget)() = nullptr;
-  int (*targetStackDepth)() = nullptr;
-  void (*dropTargetStack)() = nullptr;  // depth becomes 0, nothing restored
-  // Texture table, white texture and the stage binding of a texture record.
-  void (*textureTableReset)() = nullptr;
-  int32_t (*createWhiteTexture)() = nullptr;  // returns a texture id or -1
-  void (*freeTexture)(int32_t id) = nullptr;
-  // Binds a batch texture to a stage; null: SetTexture on the device.
-  void (*bindStage)(uint32_t stage, platform::gfx::Texture* texture) = nullptr;
-  // Shaders: the current shader's matrix array (five matrices), and which
-  // shader is current (to save and restore around drawn clears).
-  void (*shaderSetMatrices)(const float* five) = nullptr;
-  int32_t (*shaderCurrent)() = nullptr;
-  void (*shaderMakeCurrent)(int32_t shader) = nullptr;
-  // User vertex formats (bit 0x1000000) and user vertex buffers.
-  uint32_t (*userFormatVertexSize)(uint32_t format) = nullptr;
-  void (*setUserFormat)(uint32_t format) = nullptr;
-  void (*releaseUserVertexBuffers)() = nullptr;
   // The draw alpha (0 to 1) of the draw state; null: 1.
   float (*drawAlpha)() = nullptr;
   // Debug overlay and profiler.

@@ -488,15 +488,13 @@ BUILTIN_ROUTINE(F_TextureGetTexelHeight) { TexelSize(result, argc, args, false);
 
 }  // namespace
 
-void Shader_InstallHooks() {
-  g_GfxHooks.shaderSetMatrices = [](const float* five) {
-    if (g_current) Shader_SetUniformMatrixArray(g_current->matrices, 5, five);
-  };
-  g_GfxHooks.shaderCurrent = [] { return g_current ? g_current->id : -1; };
-  g_GfxHooks.shaderMakeCurrent = [](int32_t id) {
-    Shader_SetPending(Shader_Get(id));
-    if (g_changePending) Shader_Apply();
-  };
+void Shader_SetCurrentMatrices(const float* five) {
+  if (g_current) Shader_SetUniformMatrixArray(g_current->matrices, 5, five);
+}
+int32_t Shader_CurrentId() { return g_current ? g_current->id : -1; }
+void Shader_MakeCurrent(int32_t id) {
+  Shader_SetPending(Shader_Get(id));
+  if (g_changePending) Shader_Apply();
 }
 
 void InitShaderFunctions() {

@@ -72,5 +72,10 @@ bool Shader_SetUniformIntArray(int32_t index, int count, const double* values);
 bool Shader_SetUniformFloatArray(int32_t index, int count, const float* values);
 bool Shader_SetUniformMatrixArray(int32_t index, int count, const float* values);
 
-void Shader_InstallHooks();
+// The current shader's matrix array (world, view, projection, world-view,
+// world-view-projection); nothing without a current shader.
+void Shader_SetCurrentMatrices(const float* five);
+// The current shader's id, -1 for none; making -1 current ends the shader.
+int32_t Shader_CurrentId();
+void Shader_MakeCurrent(int32_t id);
 void InitShaderFunctions();

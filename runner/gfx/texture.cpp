@@ -138,21 +138,6 @@ void ReleaseTexture(TextureRecord* r) {
   r->texture = nullptr;
 }
 
-void BindStage(uint32_t stage, pg::Texture* texture) {
-  if (!g_GfxProcess.device || stage >= pg::kMaxStages) return;
-  g_GfxProcess.device->SetTexture(stage, texture);
-  g_boundOnStage[stage] = texture;
-  if (texture && texture != g_lastBound) {
-    ++TextureSwapCount;
-    g_lastBound = texture;
-  }
-}
-
-int32_t CreateWhiteTexture() {
-  const uint32_t white = 0xFFFFFFFFu;
-  return GR_Texture_CreateFromData(1, 1, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(&white)), 4);
-}
-
 TextureSlot* SlotOf(int32_t id) {
   if (id < 0 || static_cast<size_t>(id) >= g_slots.size()) return nullptr;
   TextureSlot* s = g_slots[static_cast<size_t>(id)].get();
@@ -365,7 +350,7 @@ void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
   }
   if (CreateTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
-  BindStage(stage, r->texture);
+  GR_Texture_BindStage(stage, r->texture);
 }
 
 void GR_TextureRecord_Resolve(TextureRecord* r) {
@@ -601,13 +586,17 @@ TextureRecord* GR_BuiltinTexture_Load(uint32_t n) {
   return GR_TextureRecord_CreateFromPage(g_builtinBlock + offset, size, &info, TEXFMT_NONE);
 }
 
-void GR_Textures_InstallHooks() {
-  g_GfxHooks.textureTableReset = GR_Texture_ResetTable;
-  g_GfxHooks.createWhiteTexture = CreateWhiteTexture;
-  g_GfxHooks.freeTexture = GR_Texture_Free;
-  g_GfxHooks.bindStage = BindStage;
-  g_GfxHooks.popAllTargets = GR_Surface_PopAllTargets;
-  g_GfxHooks.popTarget = [] { GR_Surface_PopTarget(); };
-  g_GfxHooks.targetStackDepth = GR_Surface_TargetDepth;
-  g_GfxHooks.dropTargetStack = GR_Surface_DropTargets;
+void GR_Texture_BindStage(uint32_t stage, pg::Texture* texture) {
+  if (!g_GfxProcess.device || stage >= pg::kMaxStages) return;
+  g_GfxProcess.device->SetTexture(stage, texture);
+  g_boundOnStage[stage] = texture;
+  if (texture && texture != g_lastBound) {
+    ++TextureSwapCount;
+    g_lastBound = texture;
+  }
+}
+
+int32_t GR_Texture_CreateWhite() {
+  const uint32_t white = 0xFFFFFFFFu;
+  return GR_Texture_CreateFromData(1, 1, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(&white)), 4);
 }

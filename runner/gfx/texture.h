@@ -121,7 +121,7 @@ int32_t GR_Texture_Count();
 void GR_BuiltinTextures_Register(uint8_t* block, uint32_t blockSize);
 TextureRecord* GR_BuiltinTexture_Load(uint32_t n);
 
-// Installs this module's entries in the device layer's hooks: the table
-// reset, the white texture, texture freeing, stage binding and the
-// render-target stack.
-void GR_Textures_InstallHooks();
+// A 1 x 1 opaque white texture; its id, or -1.
+int32_t GR_Texture_CreateWhite();
+// Binds a device texture to a stage and counts texture swaps.
+void GR_Texture_BindStage(uint32_t stage, platform::gfx::Texture* texture);

@@ -500,7 +500,6 @@ void VertexBuffer_FreeAll() {
 int32_t VertexBuffer_TableLength() { return static_cast<int32_t>(g_buffers.size()); }
 
 void VertexBuffer_InstallHooks() {
-  g_GfxHooks.releaseUserVertexBuffers = VertexBuffer_ReleaseAllDevice;
   Data_SetVertexBufferAccess(DataView);
 }
 

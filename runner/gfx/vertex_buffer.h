@@ -42,6 +42,7 @@ void VertexBuffer_ReleaseAllDevice();
 void VertexBuffer_FreeAll();
 int32_t VertexBuffer_TableLength();
 
+// Gives the data layer (buffer_copy_from_vertex_buffer and kin) its view of vertex buffers.
 void VertexBuffer_InstallHooks();
 void InitVertexFunctions();
 // Rebinds the thirteen writers to their checking or their straight variants.

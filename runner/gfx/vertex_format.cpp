@@ -104,16 +104,6 @@ BUILTIN_ROUTINE(F_VertexFormatAddCustom) {
   AddBuilding(static_cast<uint32_t>(type), static_cast<uint32_t>(usage));
 }
 
-uint32_t HookVertexSize(uint32_t id) {
-  const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));
-  return f ? static_cast<uint32_t>(f->stride) : 0;
-}
-
-void HookSetFormat(uint32_t id) {
-  const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));
-  if (g_GfxProcess.device) g_GfxProcess.device->SetVertexDeclaration(f ? f->declaration : nullptr);
-}
-
 }  // namespace
 
 bool Vertex_AllRealArguments(int argc, const RValue* args) {
@@ -249,9 +239,14 @@ void VertexFormat_Reset() {
 
 int32_t VertexFormat_TableLength() { return static_cast<int32_t>(g_table.size()); }
 
-void VertexFormat_InstallHooks() {
-  g_GfxHooks.userFormatVertexSize = HookVertexSize;
-  g_GfxHooks.setUserFormat = HookSetFormat;
+uint32_t VertexFormat_Stride(uint32_t id) {
+  const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));
+  return f ? static_cast<uint32_t>(f->stride) : 0;
+}
+
+void VertexFormat_Apply(uint32_t id) {
+  const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));
+  if (g_GfxProcess.device) g_GfxProcess.device->SetVertexDeclaration(f ? f->declaration : nullptr);
 }
 
 void InitVertexFormatFunctions() {

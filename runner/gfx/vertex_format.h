@@ -56,6 +56,8 @@ int32_t VertexFormat_TableLength();
 // True when every argument is a real (the vertex built-ins' type check).
 bool Vertex_AllRealArguments(int argc, const RValue* args);
 
-// The batch's hooks: vertex size and declaration of a format id.
-void VertexFormat_InstallHooks();
+// The stride of a user format id (with its 0x1000000 bit), 0 for none; and
+// its declaration made current on the device.
+uint32_t VertexFormat_Stride(uint32_t id);
+void VertexFormat_Apply(uint32_t id);
 void InitVertexFormatFunctions();

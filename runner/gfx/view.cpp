@@ -11,6 +11,7 @@
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/settings.h"
+#include "runner/gfx/shader.h"
 #include "runner/gfx/window.h"
 
 namespace pg = platform::gfx;
@@ -72,7 +73,7 @@ void GR_3D_SetMatrix(int kind, const float* m) {
   g_GfxProcess.device->SetTransform(kind == kMatrixView ? pg::TS_VIEW : kind == kMatrixProjection ? pg::TS_PROJECTION : pg::TS_WORLD,
                           kept);
   if (kind == kMatrixProjection) GR_3D_UpdateFogRange();
-  if (g_GfxHooks.shaderSetMatrices) g_GfxHooks.shaderSetMatrices(&KeptMatrices[0][0]);
+  Shader_SetCurrentMatrices(&KeptMatrices[0][0]);
 }
 
 void GR_D3D_GetScreenSize(int32_t* width, int32_t* height) {

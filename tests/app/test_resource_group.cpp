@@ -523,7 +523,6 @@ class ResourceTextures : public ResourceGroup {
  protected:
   void SetUp() override {
     CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     dir = std::filesystem::temp_directory_path() / ("vm_resource_tex_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "game");

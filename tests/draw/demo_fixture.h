@@ -51,7 +51,6 @@ class DemoDraw : public WorldTest {
     pkg = std::move(r.package);
 
     CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
     platform::gfx::Interface* chosen = Interface();
     if (!chosen) GTEST_SKIP() << "no device";
     ASSERT_TRUE(harness.Start(chosen, 640, 480));

@@ -15,7 +15,6 @@ class DrawBackgrounds : public drawtest::RecordingTest {
  protected:
   void SetUp() override {
     CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
     drawtest::RecordingTest::SetUp();
     harness.debug.text.clear();
   }

@@ -942,7 +942,6 @@ class PlayerDraw : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     // The package's sprites, backgrounds and fonts on the device.

@@ -73,7 +73,6 @@ inline platform::gfx::Interface* HeadlessGl(std::string* skip) {
   platform::gfx::Interface* iface = platform::gfx::CreateInterface(platform::gfx::Backend::Headless, nullptr, &error);
   if (!iface) *skip = std::string("no OpenGL context on the surfaceless EGL platform: ") + (error ? error : "unknown");
   CreateTexturesOnDemand = false;
-  GR_Textures_InstallHooks();
   return iface;
 }
 

@@ -53,8 +53,6 @@ class GlShaders : public ::testing::Test {
     pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
     if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
     ASSERT_TRUE(harness.Start(iface, kW, kH));
-    Shader_InstallHooks();
-    VertexFormat_InstallHooks();
     VertexBuffer_InstallHooks();
     Function_Free();
     InitVertexFormatFunctions();

@@ -24,7 +24,6 @@ class GlTextures : public ::testing::Test {
     iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
     if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
     CreateTexturesOnDemand = false;
-    GR_Textures_InstallHooks();
     ASSERT_TRUE(harness.Start(iface, kW, kH));
     ASSERT_TRUE(Start_Frame());
     GR_Texture_SetInterpolation(false);

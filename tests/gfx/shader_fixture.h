@@ -44,8 +44,6 @@ class RecordedGfxTest : public ::testing::Test {
     ASSERT_TRUE(harness.Start(iface.get(), 64, 48));
     device = iface->LastDevice();
     ASSERT_NE(device, nullptr);
-    Shader_InstallHooks();
-    VertexFormat_InstallHooks();
     VertexBuffer_InstallHooks();
     Function_Free();
     InitShaderFunctions();

@@ -8,6 +8,7 @@
 
 #include "gfx_fixture.h"
 #include "runner/core/memory.h"
+#include "runner/gfx/render_target.h"
 
 namespace pg = platform::gfx;
 using gfxtest::DeviceHarness;
@@ -230,29 +231,29 @@ TEST(GfxDeviceCreation, DisplayModeChoice) {
 
 // --- frames ------------------------------------------------------------------
 
-int g_depth = 0, g_pops = 0, g_drops = 0, g_surfacesFreed = 0;
-int Depth() { return g_depth; }
-void Pop() { ++g_pops; }
-void Drop() { ++g_drops; }
+int g_surfacesFreed = 0;
 void FreeSurfaces() { ++g_surfacesFreed; }
 
 TEST_F(GfxDevice, SceneBracketAndPresent) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
-  g_GfxHooks.targetStackDepth = Depth;
-  g_GfxHooks.popTarget = Pop;
-  g_GfxHooks.dropTargetStack = Drop;
   iface.Log().clear();
   ASSERT_TRUE(Start_Frame());
   EXPECT_EQ(g_GfxProcess.sceneDepth, 1);
   EXPECT_FALSE(GR_D3D_BeginScene());  // scenes do not nest
-  g_depth = 1;
+  // One target level left pushed is popped (the targets restored); deeper
+  // stacks are dropped without restoring.
+  ASSERT_TRUE(GR_Surface_PushTarget());
+  const size_t restoresBefore = Matching(iface.Log(), "SetRenderTarget").size();
   ASSERT_TRUE(End_Frame(true));
   EXPECT_EQ(g_GfxProcess.sceneDepth, 0);
-  EXPECT_EQ(g_pops, 1);
+  EXPECT_EQ(GR_Surface_TargetDepth(), 0);
+  EXPECT_GT(Matching(iface.Log(), "SetRenderTarget").size(), restoresBefore);
   ASSERT_TRUE(Start_Frame());
-  g_depth = 3;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(GR_Surface_PushTarget());
+  const size_t beforeDrop = Matching(iface.Log(), "SetRenderTarget").size();
   ASSERT_TRUE(End_Frame(false));
-  EXPECT_EQ(g_drops, 1);
+  EXPECT_EQ(GR_Surface_TargetDepth(), 0);
+  EXPECT_EQ(Matching(iface.Log(), "SetRenderTarget").size(), beforeDrop);
   EXPECT_EQ(Matching(iface.Log(), "BeginScene").size(), 2u);
   EXPECT_EQ(Matching(iface.Log(), "EndScene").size(), 2u);
   EXPECT_EQ(iface.LastDevice()->PresentCount(), 1);

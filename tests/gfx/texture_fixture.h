@@ -16,7 +16,6 @@ class TextureTest : public ::testing::Test {
   void SetUp() override {
     CreateTexturesOnDemand = false;
     TextureSwapCount = 0;
-    GR_Textures_InstallHooks();
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     ASSERT_NE(device, nullptr);
