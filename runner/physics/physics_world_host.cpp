@@ -9,6 +9,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
+#include "runner/world/path.h"
 #include "runner/world/room.h"
 
 namespace {
@@ -115,7 +116,7 @@ class WorldHost final : public PhysicsHost {
                            kEventCollision, otherObject);
   }
   bool FollowPath(PhysicsInstance* instance) override {
-    return FrameServices().advancePath(static_cast<InstanceAdapter*>(instance)->inst);
+    return Instance_FollowPath(static_cast<InstanceAdapter*>(instance)->inst);
   }
   void PerformEndOfPath(PhysicsInstance* instance) override {
     CInstance* i = static_cast<InstanceAdapter*>(instance)->inst;

@@ -83,10 +83,6 @@ bool CollisionSkeleton(CInstance* a, CInstance* b, bool precise) {
   return g_skeletons->skeleton(a, PlacementOf(a), b, PlacementOf(b));
 }
 
-bool FollowPathService(CInstance* instance) { return Instance_FollowPath(instance); }
-bool ContainsPointService(CInstance* instance, float x, float y) { return Instance_CollisionPoint(instance, x, y, true); }
-bool CollideService(CInstance* a, CInstance* b) { return Collision_Instance(a, b, true); }
-
 }  // namespace
 
 void Collision_InstallMasks(const CollisionMaskTable* table) { g_masks = table ? table : &kBoxOnly; }
@@ -187,11 +183,3 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
   return g_masks->pair(PlacementOf(self), PlacementOf(other));
 }
 
-void Motion_InstallFrameServices() {
-  static FrameServiceTable table;
-  table = FrameServices();
-  table.advancePath = FollowPathService;
-  table.instanceContainsPoint = ContainsPointService;
-  table.instancesCollide = CollideService;
-  Frame_InstallServices(&table);
-}

@@ -59,5 +59,3 @@ struct SkeletonCollisionTable {
 // Null takes the table out. The table must outlive its use.
 void Collision_InstallSkeletons(const SkeletonCollisionTable* table);
 
-// Installs the path step and the instance shape tests into the frame.
-void Motion_InstallFrameServices();

@@ -14,10 +14,13 @@
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/timing.h"
+#include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/game.h"
+#include "runner/world/game_save.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
+#include "runner/world/path.h"
 #include "runner/world/room.h"
 #include "runner/world/timeline.h"
 
@@ -36,24 +39,20 @@ std::vector<CInstance*> g_depthChanges;
 std::vector<CInstance*> g_activations;
 int64_t g_lastFrameStart = 0;
 
-// ---- stand-ins for subsystems outside the world ----
-void SteamUpdate_NotBuilt() {}
-void JoystickPoll_NotBuilt() {}
-void ObjectModelGC_NotBuilt() {}
-void GameLoadQueued_NotBuilt() {}
+// ---- defaults of the services of the libraries above ----
+void NoSteamUpdate() {}
+void NoJoystickPoll() {}
+void NoObjectModelGC() {}
 bool GameWindowActive_Assumed() { return true; }
-bool PathAdvance_NotBuilt(CInstance*) { return false; }
 void MouseRoomPosition_Unmapped(float* x, float* y) {
   // Without views mapping the window onto the room, window pixels are room units.
   *x = static_cast<float>(IO_MouseX());
   *y = static_cast<float>(IO_MouseY());
 }
 
-const FrameServiceTable kStandIns{Network_Poll,             SteamUpdate_NotBuilt,      JoystickPoll_NotBuilt,
-                                  HandleAsyncEvents,        ObjectModelGC_NotBuilt,    GameLoadQueued_NotBuilt,
-                                  GameWindowActive_Assumed, MouseRoomPosition_Unmapped, Instance_BoxContainsPoint,
-                                  Instance_BoxesOverlap,    PathAdvance_NotBuilt};
-const FrameServiceTable* g_services = &kStandIns;
+const FrameServiceTable kDefaults{NoSteamUpdate, NoJoystickPoll, NoObjectModelGC, GameWindowActive_Assumed,
+                                  MouseRoomPosition_Unmapped};
+const FrameServiceTable* g_services = &kDefaults;
 // Drawn over each finished frame (the virtual buttons), when installed.
 void (*g_afterDraw)() = nullptr;
 // Polls the remote debugger at the end of every tick, when installed.
@@ -95,22 +94,7 @@ bool Always(CInstance*) { return true; }
 }  // namespace
 
 const FrameServiceTable& FrameServices() { return *g_services; }
-void Frame_InstallServices(const FrameServiceTable* table) { g_services = table ? table : &kStandIns; }
-
-bool Instance_BoxContainsPoint(CInstance* i, float px, float py) {
-  if (!i->HasShape()) return false;
-  i->UpdateBoundingBox();
-  // The box's edges are inclusive pixels: the point lies in [left, right + 1).
-  return px >= i->bbox_left && px < i->bbox_right + 1.0f && py >= i->bbox_top && py < i->bbox_bottom + 1.0f;
-}
-
-bool Instance_BoxesOverlap(CInstance* a, CInstance* b) {
-  if (a == b || !a->HasShape() || !b->HasShape()) return false;
-  a->UpdateBoundingBox();
-  b->UpdateBoundingBox();
-  return a->bbox_left <= b->bbox_right && b->bbox_left <= a->bbox_right && a->bbox_top <= b->bbox_bottom &&
-         b->bbox_top <= a->bbox_bottom;
-}
+void Frame_InstallServices(const FrameServiceTable* table) { g_services = table ? table : &kDefaults; }
 
 // ---------------------------------------------------------------------------
 // Deferred changes
@@ -254,7 +238,7 @@ void DispatchMouseEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }
 
 void DispatchMouseEventUnderCursor(int32_t subtype) {
   Pass(kEventMouse, subtype,
-       [](CInstance* i) { return g_services->instanceContainsPoint(i, g_mouseX, g_mouseY); });
+       [](CInstance* i) { return Instance_CollisionPoint(i, g_mouseX, g_mouseY, true); });
 }
 
 void HandleMouseEnterLeave() {
@@ -267,7 +251,7 @@ void HandleMouseEnterLeave() {
         CInstance* i = n->instance;
         if (i->pendingRemoval || i->deactivated || i->stepStamp >= c) continue;
         i->stepStamp = c;
-        uint32_t now = g_services->instanceContainsPoint(i, g_mouseX, g_mouseY) ? 1u : 2u;
+        uint32_t now = Instance_CollisionPoint(i, g_mouseX, g_mouseY, true) ? 1u : 2u;
         i->mouseState = now + 4u * (now ^ (i->mouseState & 3u));
       }
     }
@@ -423,7 +407,7 @@ void DispatchAsyncEvent(int32_t subtype) {
   Pass(kEventOther, subtype, Always, false);
 }
 
-void HandleAsync() { g_services->asyncPoll(); }
+void HandleAsync() { HandleAsyncEvents(); }
 
 void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange) {
   if (skipDuringRoomChange && New_Room != kNewRoomNone) return;
@@ -453,7 +437,7 @@ void HandleCollision() {
         for (InstanceNode* nb = B->ownInstances.head; nb;) {
           InstanceNode* nextB = nb->next;
           CInstance* b = nb->instance;
-          if (!Skip(b, c) && !Skip(a, c) && g_services->instancesCollide(a, b)) {
+          if (!Skip(b, c) && !Skip(a, c) && Collision_Instance(a, b, true)) {
             const bool solid = a->solid || b->solid;
             if (solid) {
               BackToPrevious(a);
@@ -462,11 +446,11 @@ void HandleCollision() {
             PerformEventOnInstance(a, b, kEventCollision, b->object_index);
             PerformEventOnInstance(b, a, kEventCollision, a->object_index);
             if (solid) {
-              g_services->advancePath(a);
-              g_services->advancePath(b);
+              Instance_FollowPath(a);
+              Instance_FollowPath(b);
               a->SetPosition(a->x + a->hspeed, a->y + a->vspeed);
               b->SetPosition(b->x + b->hspeed, b->y + b->vspeed);
-              if (g_services->instancesCollide(a, b)) {
+              if (Collision_Instance(a, b, true)) {
                 BackToPrevious(a);
                 BackToPrevious(b);
               }
@@ -490,7 +474,7 @@ bool HandleInstanceMovement(bool anyPath) {
     CInstance* next = i->next;
     if (i->Live()) {
       i->ApplyFrictionGravity();
-      if (g_services->advancePath(i) && !(i->stepStamp > c)) {
+      if (Instance_FollowPath(i) && !(i->stepStamp > c)) {
         PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
       }
       i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
@@ -518,7 +502,7 @@ void DoAStep() {
   DeltaTime = now - g_lastFrameStart;
   g_lastFrameStart = now;
   g_services->gcCollect();
-  g_services->gameLoadProcessQueued();
+  GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
   if (FreezeWhenInactive && !g_services->gameWindowActive()) return;
@@ -551,7 +535,7 @@ void DoAStep() {
 
   HandleStep(kStepBegin);
   if (EndOfStage()) return;
-  g_services->networkPoll();
+  Network_Poll();
   g_services->steamUpdate();
   if (EndOfStage()) return;
   if (anyTimeline) {

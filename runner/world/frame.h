@@ -75,34 +75,21 @@ void HandleCollision();
 // One pass of (type, subtype) over its object list.
 void DispatchEventPass(int32_t type, int32_t subtype);
 
-// What the stages ask of neighbouring subsystems that are not part of the
-// world. Each starts as an empty routine named for what it stands in for;
-// the subsystem installs its own.
+// What the stages ask of the libraries above the world; the program installs
+// them. Without an installed table there are no storefront callbacks, no
+// gamepads, no script object model, the window counts as active and window
+// pixels are room units.
 struct FrameServiceTable {
-  void (*networkPoll)();               // Network_Poll: raises networking events at once
   void (*steamUpdate)();               // storefront callbacks
   void (*joystickPoll)();              // calls DispatchJoystickEvent per subtype
-  void (*asyncPoll)();                 // HandleAsyncEvents: pollers, HTTP, the request list
   void (*gcCollect)();                 // script object model
-  void (*gameLoadProcessQueued)();     // a saved game queued by the last tick
   bool (*gameWindowActive)();          // freeze-when-inactive test
   // Room coordinates of the mouse (device 0).
   void (*mouseRoomPosition)(float* x, float* y);
-  // Whether the instance's collision shape contains the point; the stand-in
-  // tests the bounding box.
-  bool (*instanceContainsPoint)(CInstance* instance, float x, float y);
-  // Whether two instances collide; the stand-in tests bounding boxes.
-  bool (*instancesCollide)(CInstance* a, CInstance* b);
-  // Moves an instance along its path for one step; true when it reached the
-  // path's end. The stand-in (no path module) moves nothing.
-  bool (*advancePath)(CInstance* instance);
 };
 const FrameServiceTable& FrameServices();
-void Frame_InstallServices(const FrameServiceTable* table);  // null: the stand-ins
+void Frame_InstallServices(const FrameServiceTable* table);  // null: the defaults
 
 // freeze-when-inactive, from the options chunk.
 extern bool FreezeWhenInactive;
 
-// The stand-in shape tests, for installed tables that keep them.
-bool Instance_BoxContainsPoint(CInstance* instance, float x, float y);
-bool Instance_BoxesOverlap(CInstance* a, CInstance* b);

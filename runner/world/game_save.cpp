@@ -287,7 +287,6 @@ void DeleteFileBuffer() {
 
 void SaveToFileEntry(const char* name) { GameSave_ToFile(name); }
 void LoadFromFileEntry(const char* name) { GameLoad_FromFile(name); }
-void ProcessQueuedEntry() { GameLoad_ProcessQueued(); }
 
 const GameSaveTable kSaveTable{SaveToFileEntry, LoadFromFileEntry, GameSave_ToBuffer, GameLoad_QueueBuffer};
 
@@ -419,8 +418,4 @@ bool GameLoad_ProcessQueued() {
 
 void GameSave_Install() {
   Game_InstallSaveTable(&kSaveTable);
-  static FrameServiceTable table;
-  table = FrameServices();
-  table.gameLoadProcessQueued = ProcessQueuedEntry;
-  Frame_InstallServices(&table);
 }

@@ -172,7 +172,6 @@ void World_Install() {
   Runner_SetHook(RunnerHook::FreeScripts, Script_FreeAll);
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
-  Motion_InstallFrameServices();
   GameSave_Install();
   Runner_SetGroupRegistrar(KscGroup::Game, InitGameFunctions);
   NetHooks net;

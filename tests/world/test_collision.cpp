@@ -314,7 +314,6 @@ TEST_F(Collide, PotentialStepsTurnAroundWallsAndGiveUpWhenStuck) {
 TEST_F(Collide, CollisionStageUsesTheShapeTests) {
   On(0, kEventCollision, 1);
   Object_Lists_Build();
-  Motion_InstallFrameServices();
   CInstance* a = Put(100, 50, kBlock, 0);
   CInstance* w = Put(132, 50, kBlock, 1);  // boxes touch at an edge: no event
   Log().clear();
@@ -323,7 +322,6 @@ TEST_F(Collide, CollisionStageUsesTheShapeTests) {
   w->SetPosition(131, 50);
   DoAStep();
   EXPECT_EQ(Log(), (std::vector<Entry>{{kEventCollision, 1, 0, a->id}})) << Text(Log());
-  Frame_InstallServices(nullptr);
 }
 
 TEST_F(Collide, SnapAndWrap) {

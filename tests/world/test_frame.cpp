@@ -1,6 +1,7 @@
 // The frame's stage order and its dispatch rules, checked through the log of
 // (event type, subtype, event object, self id) that every handler writes.
 #include "runner/input/io.h"
+#include "runner/world/path.h"
 #include "runner/world/timeline.h"
 #include "world_fixture.h"
 
@@ -411,12 +412,20 @@ TEST_F(Frame, PathEndReportedByThePathModuleRaisesEndOfPath) {
   Room(0, {{0, A}, {0, B}});
   Order({0});
   StartGame();
-  FrameServiceTable services = FrameServices();
-  services.advancePath = [](CInstance* i) { return i->id == B; };
-  Frame_InstallServices(&services);
+  auto* line = new CPath();
+  line->SetClosed(false);
+  line->AddPoint(0, 0, 100);
+  line->AddPoint(100, 0, 100);
+  Path_Set(0, line);
+  // A walks a tenth of the line per step; B is one step from its end.
+  Instance_StartPath(Instance_Find(A), 0, 10, 1, 0, true, 0);
+  Instance_StartPath(Instance_Find(B), 0, 10, 1, 0, true, 0);
+  Instance_Find(B)->path_position = 0.95f;
   DoAStep();
-  Frame_InstallServices(nullptr);
   EXPECT_EQ(Text(Log()), Text({{kEventOther, kOtherEndOfPath, 0, B}}));
+  EXPECT_EQ(Instance_Find(B)->path_index, -1);
+  EXPECT_EQ(Instance_Find(A)->path_index, 0);
+  Path_FreeAll();
 }
 
 }  // namespace

@@ -273,7 +273,6 @@ TEST_F(PathMotion, MotionStageRaisesEndOfPath) {
   Room(0, {});
   Order({0});
   Object_Lists_Build();
-  Motion_InstallFrameServices();
   StartRoom(0, true);
   CInstance* w = Spawn(0, 0, 0);
   Instance_StartPath(w, 0, 50, 1, 0, true, 0);
@@ -285,7 +284,6 @@ TEST_F(PathMotion, MotionStageRaisesEndOfPath) {
   EXPECT_EQ(Log(), (std::vector<Entry>{{kEventOther, 8, 0, w->id}})) << Text(Log());
   EXPECT_EQ(w->x, 100);
   EXPECT_EQ(w->path_index, -1);
-  Frame_InstallServices(nullptr);
 }
 
 }  // namespace
