@@ -81,22 +81,33 @@ Value Sanitise(const Value& text, const CharacterSet& allowed) {
   }
   const char* s = text.Raw().str ? text.Raw().str->text : nullptr;
   if (!s) s = "";
+  // Runs of kept characters are copied whole when a character is dropped.
   std::string kept;
-  kept.reserve(std::strlen(s));
+  const char* run = s;
+  const char* p = s;
   int32_t characters = 0;
   bool dropped = false;
-  for (const char* p = s; *p;) {
+  while (*p) {
     const char* start = p;
-    const uint16_t c = UTF8_DecodeChar(&p);
-    if (allowed.Has(c)) {
-      kept.append(start, p);
-      ++characters;
+    uint16_t c;
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      c = static_cast<unsigned char>(*p++);
     } else {
-      dropped = true;
+      c = UTF8_DecodeChar(&p);
     }
+    if (allowed.Has(c)) {
+      ++characters;
+      continue;
+    }
+    if (!dropped) kept.reserve(std::strlen(s));
+    kept.append(run, start);
+    run = p;
+    dropped = true;
   }
   Self(v::sv) = characters + 1;
-  return dropped ? Value(kept) : text;
+  if (!dropped) return text;
+  kept.append(run, p);
+  return Value(kept);
 }
 
 constexpr const char* kServerSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz-_^ ";
@@ -104,7 +115,11 @@ constexpr const char* kServerSafePlus =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz-_^ '.@&*()$\u00a3%!`:;,[]{}=+<>?/\\~";
 
 // Two digits at least: 5 gives "05", 12 gives "12", 125 gives "125".
-std::string TwoDigits(double n) { return (n < 10 ? "0" : "") + Value(n).Text(); }
+std::string TwoDigits(double n) {
+  std::string out = n < 10 ? "0" : "";
+  out += Value(n).Text();
+  return out;
+}
 
 }  // namespace
 
