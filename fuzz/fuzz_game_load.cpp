@@ -2,6 +2,12 @@
 // them, on the whole runtime with the game's package: a room of the game's
 // objects whose instances hold variables of every kind.
 //
+// The first byte picks the form of the input: even, the rest is a whole
+// saved game; odd, the rest is changes to the starting game's saved form,
+// each a u16 offset counted back from its end and the byte to put there (so
+// that most changes reach the rooms and instances at the end, and most
+// changed saved games still read far).
+//
 // Checked after each input:
 // - a saved game that is refused leaves the game exactly as it was (its own
 //   saved form is byte for byte the one before);
@@ -164,12 +170,16 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (!StartOnce()) Fail("the runtime did not start");
-  // Seed the first corpus folder with the starting game's saved form.
+  // Seed the first corpus folder with the starting game's saved form, whole
+  // and as one change.
   for (int i = 1; i < *argc; ++i) {
     const char* arg = (*argv)[i];
     if (arg[0] == '-' || !std::filesystem::is_directory(arg)) continue;
-    std::ofstream(std::filesystem::path(arg) / "start.sav", std::ios::binary)
-        .write(reinterpret_cast<const char*>(g_start.data()), static_cast<std::streamsize>(g_start.size()));
+    const std::filesystem::path folder(arg);
+    std::ofstream whole(folder / "start.sav", std::ios::binary);
+    whole.put(0);
+    whole.write(reinterpret_cast<const char*>(g_start.data()), static_cast<std::streamsize>(g_start.size()));
+    std::ofstream(folder / "start_changed", std::ios::binary).write("\x01\x10\x00\x07", 4);
     break;
   }
   return 0;
@@ -178,10 +188,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_changed) {
     Check(Load(g_start.data(), g_start.size()), "the starting game's saved form does not load");
+    Check(Saved() == g_start, "loading the starting game's saved form does not restore it");
     g_changed = false;
   }
+  if (size == 0) return 0;
+  std::vector<uint8_t> input;
+  if ((data[0] & 1) == 0) {
+    input.assign(data + 1, data + size);
+  } else {
+    input = g_start;
+    for (size_t i = 1; i + 3 <= size; i += 3) {
+      const size_t back = (data[i] | (data[i + 1] << 8)) % input.size();
+      input[input.size() - 1 - back] = data[i + 2];
+    }
+  }
   const std::vector<uint8_t> before = Saved();
-  if (Load(data, size)) {
+  if (Load(input.data(), input.size())) {
     g_changed = true;
     CheckSoundGame();
   } else {
