@@ -2,7 +2,7 @@
 // socket (bytes written by a peer on 127.0.0.1 in chunks the input chooses,
 // then read by the socket's own poll) and the reliable-UDP datagram check.
 //
-// The low two bits of the first byte pick the path:
+// The first byte, modulo 5, picks the path:
 // - 0 and 1: stream; 1 marks the socket as a debugger connection. The rest
 //   is chunks, each a length byte and that many bytes. After each chunk the
 //   socket polls once, and every data event it raises is checked against a
@@ -21,6 +21,10 @@
 // - 3: the header text of an HTTP response, made into its map: every line
 //   holding ": " gives its key the value of the key's first line, and the
 //   map holds nothing else.
+// - 4: UDP datagrams, each a length byte and its bytes, sent from a local
+//   port to a runner UDP socket and drained by its poll: each datagram that
+//   is not empty raises one data event with its payload (a packet header
+//   taken off) and the sender's address and port.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +33,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -61,6 +66,7 @@ void Check(bool ok, const char* what) {
 // ---- what the socket raised ----
 
 std::vector<std::vector<uint8_t>> g_payloads;
+std::vector<std::pair<std::string, int32_t>> g_senders;  // ip and port of each data event
 int64_t g_now = 1000000;
 
 const RValue* MapGet(CDS_Map* map, const char* key) {
@@ -83,6 +89,11 @@ void RecordEvent(int32_t, bool) {
   Check(b != nullptr, "a data event whose buffer does not exist");
   Check(static_cast<double>(b->GetSize()) == size->real, "a data event whose size is not its buffer's");
   g_payloads.emplace_back(b->GetData(), b->GetData() + b->GetSize());
+  const RValue* ip = MapGet(map, "ip");
+  const RValue* port = MapGet(map, "port");
+  Check(ip && port && port->Kind() == KIND_REAL, "a data event without its sender");
+  const char* text = RValue_GetText(ip);
+  g_senders.emplace_back(text ? text : "", static_cast<int32_t>(port->real));
 }
 
 // ---- the stream ----
@@ -335,6 +346,42 @@ void RunRely(const uint8_t* data, size_t size) {
   while (pn::Poll(local.peer, true, false, 0) == 1) pn::RecvFrom(local.peer, sink, sizeof sink, nullptr);
 }
 
+// ---- UDP datagrams ----
+
+void RunDatagrams(const uint8_t* data, size_t size) {
+  static vxSocket* socket = [] {
+    auto* s = new vxSocket(1);
+    s->bindAddress = kLoopback;
+    if (s->Create() != 0 || s->Bind(0) != 0) Fail("no runner UDP socket");
+    s->id = 1;
+    return s;
+  }();
+  static pn::Handle sender = [] {
+    pn::Handle h = pn::CreateUdp();
+    if (pn::Bind(h, {kLoopback, 0}) != 0) Fail("no sending socket");
+    return h;
+  }();
+  static const uint16_t to = pn::LocalAddress(socket->handle)->port;
+  static const int32_t from = pn::LocalAddress(sender)->port;
+  size_t i = 0;
+  while (i < size) {
+    const size_t n = std::min<size_t>(data[i], size - i - 1);
+    const uint8_t* d = data + i + 1;
+    i += 1 + n;
+    if (pn::SendTo(sender, d, n, {kLoopback, to}) != static_cast<int>(n)) Fail("the datagram was not sent");
+    if (pn::Poll(socket->handle, true, false, 1000) != 1) Fail("the datagram did not arrive");
+    g_payloads.clear();
+    g_senders.clear();
+    socket->ProcessUDP(nullptr);
+    if (n == 0) {
+      Check(g_payloads.empty(), "an empty datagram raised an event");
+      continue;
+    }
+    Check(g_payloads.size() == 1 && g_payloads[0] == PayloadOf(d, n), "a datagram's event differs from its bytes");
+    Check(g_senders[0] == std::make_pair(std::string("127.0.0.1"), from), "a datagram's event names another sender");
+  }
+}
+
 // ---- HTTP response headers ----
 
 void RunHeaders(const uint8_t* data, size_t size) {
@@ -381,11 +428,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (!started || size == 0) return 0;
   g_payloads.clear();
-  switch (data[0] & 3) {
+  g_senders.clear();
+  switch (data[0] % 5) {
     case 0:
-    case 1: RunStream(data + 1, size - 1, (data[0] & 3) == 1); break;
+    case 1: RunStream(data + 1, size - 1, data[0] % 5 == 1); break;
     case 2: RunRely(data + 1, size - 1); break;
-    default: RunHeaders(data + 1, size - 1); break;
+    case 3: RunHeaders(data + 1, size - 1); break;
+    default: RunDatagrams(data + 1, size - 1); break;
   }
   g_payloads.clear();
   Buffer_DeleteAll();
