@@ -10,7 +10,8 @@
 //   payload once all of it has arrived; a header still arriving waits; any
 //   other bytes are delivered raw, all that is waiting at once.
 // - 2: reliable UDP. The rest is datagrams, each a control byte, a port
-//   byte and a length byte before its bytes; every sender is on 127.0.0.1.
+//   byte and a length byte before its bytes; every sender is on 127.0.0.1,
+//   and nothing is sent to a port that is not the fuzzer's own.
 //   The control byte sets the checksum right or leaves it as it came, lets
 //   the clock run on, or sends a reliable datagram of our own to a local
 //   peer, or has that peer acknowledge it (from its own port or from
@@ -233,21 +234,35 @@ struct RelyPeerModel {
   std::deque<uint32_t> recent;  // the last 255 sequences recorded
 };
 
+// Two sockets of ours: the peer our reliable datagrams go to, and another
+// port that tries to acknowledge them.
 struct RelyState {
-  pn::Handle peer = pn::kInvalidHandle;  // a local peer that our reliable datagrams go to
-  uint16_t peerPort = 0;
+  pn::Handle peer = pn::kInvalidHandle;
+  pn::Handle stranger = pn::kInvalidHandle;
+  uint16_t peerPort = 0, strangerPort = 0;
 };
+
+pn::Handle LocalUdp(uint16_t* port) {
+  pn::Handle h = pn::CreateUdp();
+  if (pn::Bind(h, {kLoopback, 0}) != 0) Fail("no local UDP socket");
+  *port = pn::LocalAddress(h)->port;
+  return h;
+}
 
 RelyState& Rely() {
   static RelyState r = [] {
     RelyState s;
-    s.peer = pn::CreateUdp();
-    if (pn::Bind(s.peer, {kLoopback, 0}) != 0) Fail("no local peer");
-    s.peerPort = pn::LocalAddress(s.peer)->port;
+    s.peer = LocalUdp(&s.peerPort);
+    s.stranger = LocalUdp(&s.strangerPort);
     return s;
   }();
   return r;
 }
+
+// The datagrams of the input come in on a socket id that holds no socket,
+// so the acknowledgements owed to their made-up ports are never sent: only
+// our own two ports are ever written to.
+constexpr int32_t kUnsentSocket = 4000;
 
 int32_t RelySocket() {
   static int32_t id = [] {
@@ -263,13 +278,13 @@ void RunRely(const uint8_t* data, size_t size) {
   RelyState& local = Rely();
   const int32_t socket = RelySocket();
   Rely_Reset();
-  // Senders by port: at most 254 ports of the input and two of the
-  // acknowledgements, so the runner never has to forget a peer.
-  std::map<int32_t, RelyPeerModel> peers;
+  // Senders by socket id and port: at most 254 ports of the input and our
+  // own two, so the runner never has to forget a peer.
+  std::map<std::pair<int32_t, int32_t>, RelyPeerModel> peers;
   // Whether the sequence is new from that sender. A peer's ring starts as
   // zeros, so once the peer exists 0 counts as seen until 255 are recorded.
-  auto Record = [&peers](int32_t port, uint32_t sequence) {
-    auto [at, created] = peers.try_emplace(port);
+  auto Record = [&peers](int32_t on, int32_t port, uint32_t sequence) {
+    auto [at, created] = peers.try_emplace(std::make_pair(on, port));
     auto& recent = at->second.recent;
     const bool seen = std::find(recent.begin(), recent.end(), sequence) != recent.end() ||
                       (sequence == 0 && recent.size() < static_cast<size_t>(kRelyRingSize));
@@ -306,11 +321,11 @@ void RunRely(const uint8_t* data, size_t size) {
       Net_WriteU32(ack, lastSent);
       d = Rely_BuildDatagram(kRelyAcks, 0x80000000u | portByte, ack, sizeof ack);
       const bool genuine = (control & 64) == 0;
-      port = genuine ? local.peerPort : 40300;
+      port = genuine ? local.peerPort : local.strangerPort;
       const size_t pending = Rely_PendingCount();
       const int32_t offset = Rely_Receive(socket, d.data(), static_cast<int32_t>(d.size()), "127.0.0.1", port);
       Check(offset == -1, "an acknowledgement went on to the data path");
-      if (Record(port, Net_ReadU32(d.data() + 8))) {
+      if (Record(socket, port, Net_ReadU32(d.data() + 8))) {
         if (genuine) {
           const size_t now = Rely_PendingCount();
           Check(now == pending || now + 1 == pending, "an acknowledgement removed more than its datagram");
@@ -323,14 +338,15 @@ void RunRely(const uint8_t* data, size_t size) {
       continue;
     }
     if ((control & 1) && d.size() >= 4) Net_WriteU32(d.data(), CRC32_Block(d.data() + 4, d.size() - 4));
-    const int32_t offset = Rely_Receive(socket, d.data(), static_cast<int32_t>(d.size()), "127.0.0.1", port);
+    const int32_t offset =
+        Rely_Receive(kUnsentSocket, d.data(), static_cast<int32_t>(d.size()), "127.0.0.1", port);
     const bool intact = d.size() >= 8 && CRC32_Block(d.data() + 4, d.size() - 4) == Net_ReadU32(d.data());
     if (!intact) {
       Check(offset == -1, "a damaged datagram was accepted");
     } else if (d[4] == kRelyPlain) {
       Check(offset == 8, "a plain datagram's payload is not at 8");
     } else if ((d[4] == kRelyReliable || d[4] == kRelyAcks) && d.size() >= kRelyHeaderSize) {
-      const bool fresh = Record(port, Net_ReadU32(d.data() + 8));
+      const bool fresh = Record(kUnsentSocket, port, Net_ReadU32(d.data() + 8));
       const bool delivered = d[4] == kRelyReliable && fresh;
       Check(offset == (delivered ? kRelyHeaderSize : -1), "a reliable datagram's fate differs from its sequence's");
     } else {
@@ -340,10 +356,11 @@ void RunRely(const uint8_t* data, size_t size) {
     Check(Rely_PendingCount() <= kRelyMaxPending, "more pending datagrams kept than the bound");
     if (control & 4) Rely_Update();
   }
-  // Our own acknowledgements may have gone to ports nobody listens on; what
-  // reached the local peer is read away.
-  uint8_t sink[512];
-  while (pn::Poll(local.peer, true, false, 0) == 1) pn::RecvFrom(local.peer, sink, sizeof sink, nullptr);
+  // What reached our two ports (datagrams, resends, acknowledgements) is read away.
+  uint8_t sink[2048];
+  for (pn::Handle h : {local.peer, local.stranger}) {
+    while (pn::Poll(h, true, false, 0) == 1) pn::RecvFrom(h, sink, sizeof sink, nullptr);
+  }
 }
 
 // ---- UDP datagrams ----
