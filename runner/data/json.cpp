@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,9 @@ using JsonPtr = std::unique_ptr<json_object, JsonDeleter>;
 json_object* FromRValue(const RValue* v, int depth);
 
 json_object* Real(double d) {
+  // "%lf" would write inf and nan, which no JSON reader takes back; json-c
+  // writes Infinity, -Infinity and NaN, which json_decode reads.
+  if (!std::isfinite(d)) return json_object_new_double(d);
   char text[512];
   std::snprintf(text, sizeof text, "%lf", d);
   return json_object_new_double_s(d, text);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "runner/data/ds.h"
@@ -129,4 +130,19 @@ TEST_F(Json, LenientFormsAndEscapes) {
   // Malformed objects; their quotes also keep the string wrapping from parsing.
   for (const char* bad : {R"({"a": +1})", R"({"a": .5})", R"({"a": "\x41"})", R"({"a": -})", "{\"a\": 1 /* open}"})
     EXPECT_EQ(JSON_DecodeToMap(bad), -1) << bad;
+}
+
+// Reals that are not finite are written so that json_decode reads them back.
+TEST_F(Json, NonFiniteRealsRoundTrip) {
+  const int32_t map = DsMapCreate();
+  DsMapAddReal(map, "up", std::numeric_limits<double>::infinity());
+  DsMapAddReal(map, "down", -std::numeric_limits<double>::infinity());
+  DsMapAddReal(map, "none", std::numeric_limits<double>::quiet_NaN());
+  std::string text;
+  ASSERT_TRUE(JSON_EncodeMapToText(map, &text));
+  const int32_t back = JSON_DecodeToMap(text);
+  ASSERT_GE(back, 0) << text;
+  EXPECT_EQ(MapValue(back, "up")->real, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(MapValue(back, "down")->real, -std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(MapValue(back, "none")->real));
 }
