@@ -2,9 +2,10 @@
 // the first byte picks the reader, the rest is the data.
 //   0 a value as buffers and saved games hold it: what reads, written again,
 //     reads back and writes the same bytes
-//   1 buffer_load, buffer_load_ext and buffer_load_partial of a file into
-//     buffers of every type (type, offsets and count from the data), then
-//     every data type read to the end: sizes and cursors stay in range
+//   1 buffer_load, buffer_load_ext, buffer_load_partial and buffer_load_async
+//     of a file into buffers of every type (type, offsets and count from the
+//     data), then every data type read to the end: sizes and cursors stay in
+//     range
 //   2 ds_map_secure_load of a file with this machine's tag: a map that loads
 //     is written as JSON and that JSON reads back
 #include <unistd.h>
@@ -165,6 +166,10 @@ void Load(const std::vector<uint8_t>& data) {
   ReadAll(static_cast<int32_t>(target));
   CallNamed("buffer_load_partial",
             {MakeReal(target), Text("fuzz.bin"), MakeReal(fileOffset), MakeReal(count), MakeReal(bufferOffset)});
+  ReadAll(static_cast<int32_t>(target));
+  // The asynchronous load fills the buffer when the frame's asynchronous stage runs.
+  CallNamed("buffer_load_async", {MakeReal(target), Text("fuzz.bin"), MakeReal(bufferOffset), MakeReal(count)});
+  Data_RunAsyncRequests(nullptr);
   ReadAll(static_cast<int32_t>(target));
   Buffer_DeleteAll();
 }
