@@ -427,7 +427,8 @@ TEST_F(UnzipTest, FailedWriteRemovesWhatItMade) {
   WriteRaw(save + "out/keep.txt", "before");
   std::filesystem::create_directories(save + "out/blocked/inner");
   const std::string zip =
-      MakeZip(save + "w.zip", {{"new/deep/a.txt", "a"}, {"keep.txt", "after"}, {"blocked", "cannot"}});
+      MakeZip(save + "w.zip",
+              {{"new/deep/a.txt", "a"}, {"back\\slash\\b.txt", "b"}, {"keep.txt", "after"}, {"blocked", "cannot"}});
   EXPECT_EQ(Unzip(zip), 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"blocked", "blocked/inner", "keep.txt"}));
   EXPECT_EQ(ReadRaw(save + "out/keep.txt"), "after");  // replaced whole, never half-written

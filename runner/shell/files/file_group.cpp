@@ -784,9 +784,10 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
       refusal = "an entry's data does not match its size or CRC";
       break;
     }
-    const std::string path = destFolder + "/" + st.name;
-    made.Before(destFolder, path);
-    if (!LoadSave_WriteFile(path, data.data(), data.size())) {
+    // Noted by the path the file lands at ('\\' separates folders too).
+    const std::string path = LoadSave_SavePath(destFolder + "/" + st.name);
+    if (!path.empty()) made.Before(destFolder, path);
+    if (path.empty() || !LoadSave_WriteFile(path, data.data(), data.size())) {
       DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
       refusal = "an entry could not be written";
     }
