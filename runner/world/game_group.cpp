@@ -1,4 +1,5 @@
 #include "runner/world/game_group.h"
+#include "runner/world/game_save.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +44,6 @@ bool PathOrReport(int32_t path) {
   return false;
 }
 
-const GameSaveTable* g_save = nullptr;
-
-void ReportNoSaves() { Error_Show_Action("Saved games are not available in this build.", false); }
 
 // ---- motion ----
 
@@ -451,22 +449,14 @@ BUILTIN_ROUTINE(F_GameEnd) { Command_GameEnd(); }
 BUILTIN_ROUTINE(F_GameRestart) { Command_GameRestart(); }
 BUILTIN_ROUTINE(F_GameLoad) {
   const char* name = VXGetString(args, 0);
-  if (g_save) g_save->loadFromFile(name ? name : "");
-  else ReportNoSaves();
+  GameLoad_FromFile(name ? name : "");
 }
 BUILTIN_ROUTINE(F_GameSave) {
   const char* name = VXGetString(args, 0);
-  if (g_save) g_save->saveToFile(name ? name : "");
-  else ReportNoSaves();
+  GameSave_ToFile(name ? name : "");
 }
-BUILTIN_ROUTINE(F_GameSaveBuffer) {
-  if (g_save) SetBool(result, g_save->saveToBuffer(I(args, 0)));
-  else ReportNoSaves();
-}
-BUILTIN_ROUTINE(F_GameLoadBuffer) {
-  if (g_save) SetBool(result, g_save->queueLoadFromBuffer(I(args, 0)));
-  else ReportNoSaves();
-}
+BUILTIN_ROUTINE(F_GameSaveBuffer) { SetBool(result, GameSave_ToBuffer(I(args, 0))); }
+BUILTIN_ROUTINE(F_GameLoadBuffer) { SetBool(result, GameLoad_QueueBuffer(I(args, 0))); }
 BUILTIN_ROUTINE(F_TransitionDefine) { SetReal(result, -1); }
 BUILTIN_ROUTINE(F_TransitionExists) { SetReal(result, -1); }
 BUILTIN_ROUTINE(F_Sleep) { Timing_Sleep(static_cast<int64_t>(I(args, 0)) * 1000); }
@@ -638,4 +628,3 @@ void InitGameFunctions() {
   for (const Entry& e : kGameFunctions) Function_Add(e.name, e.routine, e.argCount, e.flag);
 }
 
-void Game_InstallSaveTable(const GameSaveTable* table) { g_save = table; }

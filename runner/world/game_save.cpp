@@ -17,7 +17,6 @@
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
-#include "runner/world/game_group.h"
 #include "runner/world/instance_serialise.h"
 #include "runner/world/layers.h"
 #include "runner/world/object.h"
@@ -285,10 +284,6 @@ void DeleteFileBuffer() {
   g_queuedFileBuffer = -1;
 }
 
-void SaveToFileEntry(const char* name) { GameSave_ToFile(name); }
-void LoadFromFileEntry(const char* name) { GameLoad_FromFile(name); }
-
-const GameSaveTable kSaveTable{SaveToFileEntry, LoadFromFileEntry, GameSave_ToBuffer, GameLoad_QueueBuffer};
 
 }  // namespace
 
@@ -414,8 +409,4 @@ bool GameLoad_ProcessQueued() {
   }
   DeleteFileBuffer();
   return loaded;
-}
-
-void GameSave_Install() {
-  Game_InstallSaveTable(&kSaveTable);
 }

@@ -32,6 +32,3 @@ bool GameLoad_Pending();
 // Checks a whole saved game from the buffer's cursor without changing
 // anything (the cursor moves); false with a reason when it would not load.
 bool GameLoad_Check(IBuffer& buffer, const char** error);
-
-// Installs the routines into the Game group and the frame.
-void GameSave_Install();

@@ -172,7 +172,6 @@ void World_Install() {
   Runner_SetHook(RunnerHook::FreeScripts, Script_FreeAll);
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
-  GameSave_Install();
   Runner_SetGroupRegistrar(KscGroup::Game, InitGameFunctions);
   NetHooks net;
   net.runAsyncEvent = RunAsyncEventNow;

@@ -23,7 +23,6 @@ class GameSave : public WorldTest {
     WorldTest::SetUp();
     while (GameLoad_ProcessQueued()) {
     }
-    GameSave_Install();
     Obj(0, "player");
     Obj(1, "crate");
     Room(0, {{0, 100001, 5, 6}, {1, 100002, 7, 8}});
