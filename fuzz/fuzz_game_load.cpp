@@ -114,7 +114,6 @@ bool StartOnce() {
   std::string folder = (std::filesystem::temp_directory_path() / ("fuzz_load_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(folder);
   files::SetFolders(files::Folders{folder + "/", folder + "/", folder + "/"});
-  GameSave_Install();
   const int32_t room = Room_Count();
   Room_ListSet(room, new CRoom());
   Run_Running = true;

@@ -2,11 +2,10 @@
 // asynchronous events with their maps, the current room speed, the non-fatal
 // error reporter and the debug overlay's flag word.
 //
-// The subsystems that own these services install their functions at start-up
-// (AudioHost_Install). Until they do, the defaults below answer as a runner
-// without those services would: no buffer exists, an event is logged on the
-// debug console and dropped, there is no room (speed 30), errors go to the
-// debug console.
+// The program installs them at start-up (AudioHost_Install). Without them
+// (the engine on its own, as its tests run it) the defaults below answer: no
+// buffer exists, an event is logged on the debug console and dropped, there
+// is no room (speed 30), errors go to the debug console.
 #pragma once
 
 #include <cstdint>

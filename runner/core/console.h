@@ -54,10 +54,9 @@ extern bool SuppressErrors;
 extern bool g_ErrorFailed;  // set when an error was suppressed
 extern bool ChildGameFlag;
 
-// Hooks other subsystems install. The error reporter shows the text (with the
-// script stack and the current event) and logs it; the game-end hook ends a
-// child game. Until they are installed, VXError logs the text on the output
-// console.
+// Hooks the libraries above install. The error reporter shows the text (with
+// the script stack and the current event) and logs it; the game-end hook ends
+// a child game. Without them, VXError logs the text on the output console.
 using ErrorShowActionFn = void (*)(const char* text, bool fatal);
 using GameEndFn = void (*)();
 using DebuggerCaptureFn = void (*)(const char* line);
@@ -74,6 +73,6 @@ void VXError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Reports a runtime error through the installed error reporter
 // (Error_Show_Action) without ending the process here; `abort` asks the
-// reporter to end the game after the current step. Until a reporter is
-// installed the text is logged on the output console.
+// reporter to end the game after the current step. Without a reporter the
+// text is logged on the output console.
 void Console_ReportError(const char* text, bool abort);

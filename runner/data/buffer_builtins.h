@@ -17,8 +17,8 @@ class DataAsyncRequest {
   int32_t id = -1;
 };
 
-// The request list takes the request over and answers its id. Until the list
-// is installed, requests wait in a queue of this module that
+// The request list takes the request over and answers its id. Without an
+// installed list, requests wait in a queue of this module that
 // Data_RunAsyncRequests works through.
 using DataAsyncPostFn = int32_t (*)(DataAsyncRequest* request);
 void Data_SetAsyncPoster(DataAsyncPostFn fn);

@@ -2,8 +2,8 @@
 // Non-fatal runtime errors go to the runtime's error reporter
 // (Console_ReportError) unless a test installs its own. The script random
 // generator (Random_Int) is used as it is; a test may install its own.
-// Surfaces and vertex buffers are installed at start-up by their owners;
-// until then no surface or vertex buffer exists.
+// Surfaces and vertex buffers are installed at start-up by their owners
+// (above this library); without them no surface or vertex buffer exists.
 #pragma once
 
 #include <cstdint>

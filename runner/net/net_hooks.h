@@ -1,7 +1,7 @@
-// What the networking takes from the rest of the runner, installed at
-// start-up: the event runner for asynchronous events, the non-fatal error
-// display and the clock. Until they are installed, events run nowhere, errors
-// go to the output console and the clock is the monotonic system clock.
+// What the networking takes from the libraries above it, installed by the
+// program at start-up: the event runner for asynchronous events, the
+// non-fatal error display and the clock. Without them, events run nowhere,
+// errors go to the output console and the clock is the monotonic system clock.
 #pragma once
 
 #include <cstdint>

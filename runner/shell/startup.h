@@ -7,8 +7,8 @@
 #include <vector>
 
 // Steps of initialisation, start-up, shutdown and teardown that belong to
-// other modules. Each module installs its routine; a step with no routine
-// does nothing (the module is not part of this build).
+// the libraries above the shell; the program installs their routines. A step
+// with no routine does nothing.
 enum class RunnerHook {
   // Runner_Init
   CrcTable, TempFolderPrepare, DrawStateInit, ConstantsRegister, ViewMappingClear, ParticlesInit,

@@ -2,9 +2,9 @@
 //
 // The interpreter's operators have a script-object form, variable access has
 // object-model selectors (-9 to -14), and call.v calls function objects. All
-// of that belongs to the object model, which installs this table when it
-// starts. Until it does, every such instruction reports a runtime error that
-// names it ("... needs the script object model, which is not available").
+// of that belongs to the object model, which installs this table. Without
+// it every such instruction reports a runtime error that names it ("...
+// needs the script object model, which is not available").
 #pragma once
 
 #include <cstdint>

@@ -29,9 +29,9 @@ struct MaskPlacement {
   float xscale = 1, yscale = 1, angle = 0;
 };
 
-// The per-pixel tests of sprite masks, owned by the sprite subsystem. The
-// table in use before it installs its own has no masks to consult and
-// answers with the bounding-box result the caller already established.
+// The per-pixel tests of sprite masks, owned by drawing (above the world),
+// which installs them at start-up. Without them there are no masks to
+// consult and the answer is the bounding-box result the caller established.
 struct CollisionMaskTable {
   bool (*point)(const MaskPlacement& shape, int32_t px, int32_t py);
   bool (*rectangle)(const MaskPlacement& shape, int32_t left, int32_t top, int32_t right, int32_t bottom);

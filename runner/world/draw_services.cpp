@@ -25,15 +25,15 @@ bool PackageBackground(int32_t index, int32_t* w, int32_t* h) {
   return true;
 }
 
-void WindowForViews_NotBuilt() {}
-void EffectsClear_NotBuilt() {}
-void ParticlesUpdate_NotBuilt() {}
-void DrawStateReset_NotBuilt() {}
+void NoWindowForViews() {}
+void NoEffectsClear() {}
+void NoParticlesUpdate() {}
+void NoDrawStateReset() {}
 
-const DrawServiceTable kStandIn{PackageSprite,        PackageBackground,     DrawRoom_EventsOnly,
-                                WindowForViews_NotBuilt, EffectsClear_NotBuilt, ParticlesUpdate_NotBuilt,
-                                DrawStateReset_NotBuilt};
-const DrawServiceTable* g_table = &kStandIn;
+const DrawServiceTable kPackageDefault{PackageSprite,        PackageBackground,     DrawRoom_EventsOnly,
+                                NoWindowForViews, NoEffectsClear, NoParticlesUpdate,
+                                NoDrawStateReset};
+const DrawServiceTable* g_table = &kPackageDefault;
 
 // Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
 void DrawEventPass(int32_t subtype) {
@@ -59,7 +59,7 @@ void DrawEventPass(int32_t subtype) {
 }  // namespace
 
 const DrawServiceTable& DrawServices() { return *g_table; }
-void Draw_InstallServices(const DrawServiceTable* table) { g_table = table ? table : &kStandIn; }
+void Draw_InstallServices(const DrawServiceTable* table) { g_table = table ? table : &kPackageDefault; }
 
 void DrawRoom_EventsOnly() {
   if (!Run_Room) return;
@@ -69,7 +69,7 @@ void DrawRoom_EventsOnly() {
   for (int v = 0; v < passes; ++v) {
     if (Run_Room->viewsEnabled && !Run_Room->views[v]->visible) continue;
     DrawEventPass(kDrawBegin);
-    // Backgrounds, tiles and instances without a Draw handler are not drawn yet.
+    // Without drawing, backgrounds, tiles and instances without a Draw handler show nothing.
     DrawEventPass(kDrawNormal);
     DrawEventPass(kDrawEnd);
   }

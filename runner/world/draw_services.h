@@ -1,11 +1,10 @@
 // What the world needs from drawing: sprite and background facts for
 // bounding boxes and image counts, and the room drawing of each frame.
 //
-// Until the drawing subsystem installs its own table, sprites and backgrounds
-// are described by the game package's records, and the room "drawing" runs
-// the draw events in their order without putting anything on screen:
-// instances without a Draw handler are not drawn yet, tiles and backgrounds
-// are not drawn yet, and nothing is presented.
+// Drawing sits above the world and installs its table at start-up. Without
+// it (the world on its own, as its tests run it) sprites and backgrounds are
+// described by the game package's records, and the room "drawing" runs the
+// draw events in their order without putting anything on screen.
 #pragma once
 
 #include <cstdint>
@@ -31,16 +30,16 @@ struct DrawServiceTable {
   void (*resetDrawState)();       // at game end
 };
 
-// The installed table (the package-backed stand-in until drawing installs one).
+// The installed table (the package-backed default without drawing).
 const DrawServiceTable& DrawServices();
-// Null puts the stand-in back.
+// Null puts the default back.
 void Draw_InstallServices(const DrawServiceTable* table);
-// The stand-in's own room drawing: Pre-Draw, Draw Begin, Draw (deepest
+// The default's room drawing: Pre-Draw, Draw Begin, Draw (deepest
 // instance first), Draw End, Post-Draw, Draw GUI Begin, Draw GUI, Draw GUI End,
 // each for the visible, live instances whose object has a handler.
 void DrawRoom_EventsOnly();
 
-// Sprite facts the stand-in serves (filled from the package at game load).
+// Sprite facts the default serves (filled from the package at game load).
 void Draw_SetSpriteFacts(int32_t index, const SpriteFacts& facts);
 void Draw_SetBackgroundSize(int32_t index, int32_t width, int32_t height);
 void Draw_ClearResourceFacts();

@@ -1,7 +1,6 @@
 // What the runner shell needs from the audio engine and the legacy sound
-// system. Until the audio subsystem installs its routines there is no sound
-// hardware: start-up and shutdown have nothing to do and the sound tick is
-// empty.
+// system, installed by the program. Without them there is no sound hardware:
+// start-up and shutdown have nothing to do and the sound tick is empty.
 #pragma once
 
 struct AudioServiceTable {

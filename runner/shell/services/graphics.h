@@ -1,7 +1,7 @@
-// What the runner shell needs from the graphics device and texture layer.
-// The graphics subsystem installs its routines at start-up; until it does,
-// every operation reports that no graphics device is available (creation
-// fails, frames do not start) rather than pretending to draw.
+// What the runner shell needs from the graphics device and texture layer,
+// installed by the program at start-up. Without them every operation reports
+// that no graphics device is available (creation fails, frames do not start)
+// rather than pretending to draw.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // What the runner shell needs from the platform integrations (engine
-// services, the storefront layer). Until they install their routines none of
-// them is running, so their shutdowns have nothing to free.
+// services, the storefront layer), installed at start-up. Without them none
+// is running, so their shutdowns have nothing to free.
 #pragma once
 
 struct IntegrationServiceTable {

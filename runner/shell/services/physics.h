@@ -1,6 +1,6 @@
-// What the runner shell needs from the physics subsystem. Until it installs
-// its routines there is no physics library, so there is no assertion handler
-// to install and the request is only logged.
+// What the runner shell needs from the physics subsystem. Without an
+// installed table there is no physics library, so there is no assertion
+// handler to install and the request is only logged.
 #pragma once
 
 struct PhysicsServiceTable {
