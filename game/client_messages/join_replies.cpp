@@ -7,6 +7,7 @@
 #include "game/client_messages/client.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/texts.h"
 
 namespace game::client {
 
@@ -62,7 +63,7 @@ void WrongPassword(const Incoming&) {
 }
 
 void WrongVersion(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+  const std::vector<Value> f = {net::CleanLine(in.f[0], net::kVersionMax)};
   Console_Add_Text({Value("[SERVER]: Incorrect version. Server version is ") + f[0] + ". Client version is " +
                     Global(g::game_version)});
   if (!InstanceExists(obj::obj_serverlist)) return;

@@ -310,9 +310,9 @@ void ChangeId() {
   Answer(rest);
   if (rest != "" && Is_Numeric({rest})) {
     Value id = Call(bi::real, rest);
-    // Computer numbers travel as u16: a number outside 0..65535 would reach
-    // the host as another one.
-    if (id >= 0 && id <= 65535) {
+    // Computer numbers travel as u16 and numbers below 10000 name no one: a
+    // whole number 10000..65535 only.
+    if (id >= 10000 && id <= 65535 && id == Call(bi::floor, id)) {
       Global(g::computer_name) = id;
       Answer(Value("Computer ID changed to ") + Text(Global(g::computer_name)));
     }

@@ -285,6 +285,74 @@ TEST_F(HostTest, SpoofedSendersOfARegisteredNumberChangeNothing) {
   }
 }
 
+// Names and chat lines from clients are cleaned before anyone sees them:
+// names to 20 name characters, chat lines to 100 chat characters, and a
+// line with nothing left is not relayed.
+TEST_F(HostTest, NamesAndChatLinesAreCleanedAndCut) {
+  PlayerFor(kA);
+  std::string longName = "Zed#\n";
+  for (int i = 0; i < 50; ++i) longName += "abcdefghij";
+  From(a, Msg(kA, 98).Str(longName).U8(31));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("Zedabcdefghijabcdefg"));
+  From(a, Msg(kA, 98).Str("###").U8(32));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("Rera Radiv")) << "nothing left: the default name";
+  b.Drain(50);
+
+  std::string longLine(10000, 'x');
+  From(a, Msg(kA, 23).Str(longLine));
+  auto relayed = b.Receive();
+  ASSERT_TRUE(relayed.has_value());
+  EXPECT_EQ(relayed->size(), 7u + 2 + 100 + 1) << "header, speaker, 100 characters, zero";
+  From(a, Msg(kA, 23).Str("#\"#"));
+  EXPECT_FALSE(b.Receive(100).has_value()) << "an empty line is not relayed";
+}
+
+// Chat is typed by hand: a burst of chat lines is relayed five at a time.
+TEST_F(HostTest, ChatLinesAreLimitedPerClient) {
+  for (int i = 0; i < 10; ++i) From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 5u);
+  ClockMs() += 1000;
+  From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 1u);
+}
+
+// Probes from one address are answered at most 40 at once and 20 a
+// second after; another address keeps its own allowance.
+TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
+  UdpSink prober;
+  int answered = 0;
+  for (int i = 0; i < 200; ++i) {
+    Deliver(Msg(33333, 9).bytes, prober.port());
+    answered += static_cast<int>(prober.Drain(1).size());
+  }
+  answered += static_cast<int>(prober.Drain(50).size());
+  EXPECT_EQ(answered, 40);
+  ClockMs() += 1000;
+  for (int i = 0; i < 100; ++i) Deliver(Msg(33333, 9).bytes, prober.port());
+  EXPECT_EQ(prober.Drain(50).size(), 20u);
+}
+
+// Wrong passwords: ten a minute from one address are answered, then none
+// at all (a right one neither) until a minute has passed.
+TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
+  As(controller, [] { Self(v::game_pass) = "secret"; });
+  UdpSink guesser;
+  int answers = 0;
+  for (int i = 0; i < 50; ++i) {
+    Deliver(Msg(33333, 102).U8(i).Str("guess" + std::to_string(i)).bytes, guesser.port());
+    answers += static_cast<int>(guesser.Drain(1).size());
+  }
+  answers += static_cast<int>(guesser.Drain(50).size());
+  EXPECT_EQ(answers, 10);
+  Deliver(Msg(33333, 102).U8(60).Str("secret").bytes, guesser.port());
+  EXPECT_FALSE(guesser.Receive(50).has_value());
+  ClockMs() += 60001;
+  Deliver(Msg(33333, 102).U8(61).Str("secret").bytes, guesser.port());
+  auto verdict = guesser.Receive();
+  ASSERT_TRUE(verdict.has_value());
+  EXPECT_EQ(*verdict, (Bytes{0x31, 0xD4, 0x35, 0x82, 0, 0, 102, 61, 1}));
+}
+
 // A reliable message that is well formed but may not act is confirmed, so
 // its sender stops resending, and then neither applied nor relayed.
 TEST_F(HostTest, ReliableMessagesThatMayNotActAreConfirmedAndIgnored) {
@@ -598,7 +666,13 @@ TEST_F(Join, ListedJoinNeedsAPasswordCheckFromTheSameAddressAndPort) {
 
 TEST_F(Join, ProbesAreAnsweredWithTheServerInformation) {
   UdpSink browser, named;
+  // The named port is neither the sender's nor a game port: no answer, so
+  // a probe cannot aim the answer at any port of its sender's address.
   Deliver(Msg(33333, 94).U16(named.port()).bytes, browser.port());
+  Deliver(Msg(33333, 94).U16(53).bytes, browser.port());
+  EXPECT_FALSE(named.Receive(100).has_value());
+  EXPECT_FALSE(browser.Receive(50).has_value());
+  Deliver(Msg(33333, 94).U16(named.port()).bytes, named.port());
   auto info = named.Receive();
   ASSERT_TRUE(info.has_value()) << "answered on the port the message names";
   Bytes expected = {0x31, 0xD4, 0x35, 0x82, 0, 0, 2, 'g', 0, 2};
@@ -766,7 +840,8 @@ class BanList : public HostTest {
   void Write(const std::string& text) { std::ofstream(folder / "list.ban", std::ios::binary) << text; }
 };
 
-TEST_F(BanList, LinesAreCleanedAndMatchAddressAndPortExactly) {
+// A ban is by address: the banned copy is refused from any port.
+TEST_F(BanList, LinesAreCleanedAndBanTheirAddressFromAnyPort) {
   struct Case {
     const char* file;
     Value port;
@@ -774,11 +849,12 @@ TEST_F(BanList, LinesAreCleanedAndMatchAddressAndPortExactly) {
   } cases[] = {
       {"10.0.0.7:27920\r\n", 27920, 1},
       {"10.0.0.7 : 27920x\n", Value("27920"), 1},
-      {"10.0.0.7\n", 27920, 0},
+      {"10.0.0.7\n", 27920, 1},
       {"10.0.0.7:27920:1:\n", 27920, 0},
-      {"10.0.0.7:027920\n", 27920, 0},
-      {"10.0.0.7:27921\n", 27920, 0},
-      {"# list\n\n1.2.3.4:5\n10.0.0.7:27920", 27920, 1},
+      {"10.0.0.7:027920\n", 27920, 1},
+      {"10.0.0.7:27921\n", 27920, 1},
+      {"10.0.0.70:27920\n10.0.0.:1\n", 27920, 0},
+      {"# list\n\n1.2.3.4:5\n10.0.0.7:27920", 27922, 1},
   };
   for (const Case& c : cases) {
     Write(c.file);
