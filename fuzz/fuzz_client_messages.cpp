@@ -42,6 +42,7 @@ bool StartOnce() {
   if (g_controller == nullptr) return false;
   detail::Scope scope(g_controller, g_controller);
   Self(v::last_server_contact) = 0;
+  Global(g::client_in_game) = 0;
   KeepJoined();
   return true;
 }

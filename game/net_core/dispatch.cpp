@@ -57,6 +57,12 @@ DispatchCounts& Counts(Direction incoming) {
   return counts[incoming == Direction::kHostToClient ? 0 : 1];
 }
 
+bool MayDumpDatagram(const uint8_t* bytes, int32_t size) {
+  if (bytes == nullptr || size < kClientHeaderSize) return true;
+  const int type = bytes[kClientHeaderSize - 1];
+  return type != Id(Msg::kPasswordCheck) && type != Id(Msg::kJoinDirect);
+}
+
 bool IsReliable(int type, Direction direction) {
   const MessageLayout* row = FindMessage(type, direction);
   if (row == nullptr) return false;

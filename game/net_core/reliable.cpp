@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/common/lists.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -291,7 +292,7 @@ GAME_SCRIPT(Important_Message_Remove) {
 
 // (packet number): the client confirms a reliable host message.
 GAME_SCRIPT(Important_Client_Received) {
-  Standard_Client_Header({107});
+  Standard_Client_Header({Id(Msg::kConfirmation)});
   Write(Global(g::buffer), kU16, args[0]);
   udp_send({Global(g::udp_socket), Global(g::host_ip), Global(g::host_port), Global(g::buffer)});
   return {};

@@ -618,6 +618,9 @@ TEST_F(Join, RefusalsComeInTheirOrderAndAnAdmissionGetsANewNumber) {
   EXPECT_EQ(ReplyType(joiner), 120) << "version before the ban";
   Deliver(Request("1.0", "x").bytes, joiner.port());
   EXPECT_EQ(ReplyType(joiner), 132) << "the ban before the password";
+  UdpSink restarted;
+  Deliver(Request("1.0", "x").bytes, restarted.port());
+  EXPECT_EQ(ReplyType(restarted), 132) << "the ban holds for the address from another port";
   std::filesystem::remove(folder / "list.ban");
   As(controller, [] { Self(v::game_pass) = "pw"; });
   Deliver(Request("1.0", "x").bytes, joiner.port());
