@@ -229,10 +229,14 @@ void RagdollState(const Incoming& in) {
     Target(copy, v::obliterate) = 1;
     return;
   }
-  bool hat = Same(Target(copy, v::head), 0);
-  std::vector<Value> angles;
-  if (!ReadLayout(in, hat ? "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8 s8" : "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
-  if (!hat) angles.push_back(0);
+  // Ten angles, then the hat's when the sender's copy still had its hat:
+  // absent, the hat angle is 0; present while this copy has no hat, it is
+  // ignored.
+  std::vector<Value> angles, hatAngle;
+  if (!ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
+  const bool hat = Same(Target(copy, v::head), 0);
+  const bool hatSent = ReadLayout(in, "s8", &hatAngle);
+  angles.push_back(hat && hatSent ? hatAngle[0] : Value(0));
   Target(copy, v::body_x) = head[2];
   Target(copy, v::body_y) = head[3];
   constexpr v::Instance kAngles[] = {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle,

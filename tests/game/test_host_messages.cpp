@@ -468,6 +468,27 @@ TEST_F(HostTest, RagdollStateDoublesTheAnglesOfTheMatchingCopy) {
   EXPECT_EQ(Target(copy, v::body_x).Get(), Value(71));
 }
 
+// The hat angle travels when the sender's copy still had its hat, which
+// this copy cannot know: with or without it the state is applied, and a
+// position left of or above the room reads back negative.
+TEST_F(HostTest, RagdollStateWithOrWithoutTheHatAngle) {
+  int32_t copy = InstanceCreate(0, 0, obj::obj_physics_mimic);
+  Target(copy, v::my_id) = kA;
+  Target(copy, v::death_id) = 3;
+  Target(copy, v::head) = 0;  // this copy still shows the hat
+  for (bool withHat : {true, false}) {
+    SCOPED_TRACE(withHat);
+    Msg m(kA, 118);
+    m.U8(3).U8(0).U16(-60 & 0xFFFF).U16(80);
+    for (int i = 0; i < 10; ++i) m.S8(i);
+    if (withHat) m.S8(20);
+    From(a, m);
+    EXPECT_EQ(Target(copy, v::body_x).Get(), Value(-60));
+    EXPECT_EQ(Target(copy, v::leg4_angle).Get(), Value(18));
+    EXPECT_EQ(Target(copy, v::hat_angle).Get(), Value(withHat ? 40 : 0));
+  }
+}
+
 TEST_F(HostTest, TauntMessages) {
   From(a, Msg(kA, 115).U8(2).U8(1));
   EXPECT_EQ(Pending(), 2);
