@@ -1,9 +1,11 @@
 #include "game/net_core/dispatch.h"
 
 #include <array>
+#include <string>
 
 #include "assets/resource_ids.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
 
 namespace game::net {
 
@@ -36,6 +38,16 @@ const HandlerEntry* Lookup(std::span<const HandlerEntry> handlers, int type) {
     for (const HandlerEntry& e : handlers) index->rows[static_cast<size_t>(Id(e.type)) & 255] = &e;
   }
   return type >= 0 && type < 256 ? index->rows[static_cast<size_t>(type)] : nullptr;
+}
+
+// One debug line a second per peer records a dropped message: its type and
+// why, never its contents.
+void NoteDrop(const Message& m, const char* why) {
+  static RateLimiter perPeer(1, 1);
+  const std::string peer = m.ip.Text() + ":" + m.port.Text();
+  if (!perPeer.Allow(peer, CurrentTime())) return;
+  Call(bi::show_debug_message, "Dropped message " + std::to_string(m.type) + " (" + MessageName(m.type) +
+                                   ") from " + peer + ": " + why);
 }
 
 bool Allowed(const Side& side, const HandlerEntry& entry, const Message& m) {
@@ -108,6 +120,7 @@ void Dispatch(const Side& side, Message& m) {
     }
     if (status == ReadStatus::kShort) {
       ++counts.shortDropped;
+      NoteDrop(m, "it ends before its last field");
       return;
     }
   }
@@ -124,6 +137,7 @@ void Dispatch(const Side& side, Message& m) {
     // Confirmed so that the sender stops resending, and never applied.
     if (reliable) side.confirm(m);
     ++counts.invalidDropped;
+    NoteDrop(m, "a value outside its range");
     return;
   }
   if (reliable && !side.confirm(m)) return;

@@ -8,6 +8,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -913,6 +914,11 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
   EXPECT_EQ(ListValues(Global(g::cl_team)), teams);
   EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).invalidDropped, before.invalidDropped + 1);
   EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).handled, before.handled);
+  // One debug line says what was dropped and why, and no more for a second.
+  const std::string line =
+      "Dropped message 78 (PlayerTeam) from 127.0.0.1:" + std::to_string(host.port()) + ": a value outside its range";
+  Deliver(Bytes{0x31, 0xD4, 0x39, 0x30, 0x08, 0x00, 0x4E, 0xCE, 0x56, 0x02});
+  EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), line), 1);
 }
 
 }  // namespace
