@@ -71,12 +71,17 @@ void WrongVersion(const Incoming& in) {
   Self(v::join_replied_version) = 1;
 }
 
+// A verdict counts only for the password dialog that asked that server:
+// the address and port it sent its check to, and its request's id.
 void PasswordVerdict(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   Self(v::passw_id) = f[0];
   Self(v::passw_resp) = f[1];
   With(obj::obj_enter_password, [&] {
-    if (SameNumber(Self(v::reply_id), f[0])) {
+    Value ip = Self(v::sip);
+    const bool fromAsked =
+        ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && SameNumber(Self(v::sport), in.port);
+    if (fromAsked && SameNumber(Self(v::reply_id), f[0])) {
       Self(v::got_reply) = 1;
       Self(v::join_allowed) = f[1];
     }
