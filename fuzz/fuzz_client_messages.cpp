@@ -4,7 +4,7 @@
 // registered and on the map. The first byte picks the sender's address and
 // port (mostly the bound host's, sometimes another port); the rest is the
 // datagram. Replies only ever go to 127.0.0.1.
-#include "fuzz/game_runtime.h"
+#include "fuzz/game_messages.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/scripts.h"
 

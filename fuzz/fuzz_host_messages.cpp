@@ -3,7 +3,7 @@
 // hosting two registered clients. The first byte picks the sender's address
 // and port (a registered client's, or another port); the rest is the
 // datagram. Replies only ever go to 127.0.0.1.
-#include "fuzz/game_runtime.h"
+#include "fuzz/game_messages.h"
 #include "game/host_messages/scripts.h"
 
 namespace {
