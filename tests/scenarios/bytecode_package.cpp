@@ -11,6 +11,7 @@
 //                    restarted and ends
 //   fault.win        a script called by the Create event divides by zero
 //   surface.win      moves bytes from a buffer into a surface and back
+//   debug.win        a script that stops at a break word for a debugger
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -242,7 +243,24 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.Call("game_end", 0);
   };
-  const Variant variants[] = {launch, fault, surface, {"hello.win", "show_debug_message", false},
+  // debug.win: prints "before", calls scr_greet, which stops at a break word
+  // in its code and then prints "in script" and "after".
+  Variant debug{"debug.win", "show_debug_message", false};
+  debug.strings = {"before", "in script", "after"};
+  debug.create = [](Block& b) {
+    b.Text(2);
+    b.Call("show_debug_message", 1);
+    b.code.Call(kVarBase + 0, 0).PopZ(V);
+    b.Call("game_end", 0);
+  };
+  debug.script = [](Block& b) {
+    b.code.Break(0);  // offset 0
+    b.Text(3);        // 4
+    b.Call("show_debug_message", 1);
+    b.Text(4);                        // 28
+    b.Call("show_debug_message", 1);  // the call at 40
+  };
+  const Variant variants[] = {launch, fault, surface, debug, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},
