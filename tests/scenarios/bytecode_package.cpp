@@ -12,6 +12,7 @@
 //   fault.win        a script called by the Create event divides by zero
 //   surface.win      moves bytes from a buffer into a surface and back
 //   debug.win        a script that stops at a break word for a debugger
+//   physics.win      particle data into a buffer, deletion by a polygon list
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -80,6 +81,7 @@ struct Variant {
   void (*create)(Block&) = nullptr;
   void (*script)(Block&) = nullptr;
   std::vector<std::string> strings = {};
+  bool physicsRoom = false;
 };
 
 bool Write(const std::string& folder, const Variant& v) {
@@ -95,6 +97,7 @@ bool Write(const std::string& folder, const Variant& v) {
   package::Room room;
   room.name = "rm_hello";
   room.instances = {package::InstanceDef{16, 16, 0, 100001}};
+  room.physics = v.physicsRoom;
   game.rooms = {room};
 
   game.strings.push_back("from script");  // string 1
@@ -260,7 +263,40 @@ int main(int argc, char** argv) {
     b.Text(4);                        // 28
     b.Call("show_debug_message", 1);  // the call at 40
   };
-  const Variant variants[] = {launch, fault, surface, debug, {"hello.win", "show_debug_message", false},
+  // physics.win: in a room with a physics world, makes one particle of
+  // category 7 at (100, 50), copies its position and category into a buffer
+  // and prints them, then deletes it with a polygon from a list and prints
+  // the particle count.
+  Variant physics{"physics.win", "show_debug_message", false};
+  physics.physicsRoom = true;
+  physics.create = [](Block& b) {
+    auto args = [&](std::initializer_list<double> values) {
+      for (auto it = std::rbegin(values); it != std::rend(values); ++it) b.Number(*it);
+    };
+    args({0, 100, 50, 0, 0, 255, 1, 7});
+    b.Call("physics_particle_create", 8);  // particle 0
+    args({64, 0, 1});
+    b.Call("buffer_create", 3);  // buffer 0
+    args({0, 2 | 16});
+    b.Call("physics_particle_get_data", 2);  // x, y as f32, then the category
+    args({0, 0, 8});
+    b.Value("buffer_peek", 3);
+    b.Call("show_debug_message", 1);
+    args({0, 8, 6});
+    b.Value("buffer_peek", 3);
+    b.Call("show_debug_message", 1);
+    b.Call("ds_list_create", 0);  // list 0: a square around the particle
+    for (double v : {90, 40, 110, 40, 110, 60, 90, 60}) {
+      args({0, v});
+      b.Call("ds_list_add", 2);
+    }
+    args({0});
+    b.Call("physics_particle_delete_region_poly", 1);
+    b.Value("physics_particle_count", 0);
+    b.Call("show_debug_message", 1);
+    b.Call("game_end", 0);
+  };
+  const Variant variants[] = {launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},
