@@ -44,7 +44,11 @@ void Console_SetErrorReporter(ErrorShowActionFn fn) {
   RUNNER_HOOK_INSTALLED(Console_SetErrorReporter);
   g_errorReporter = fn;
 }
-void Console_SetGameEndHook(GameEndFn fn) { g_gameEnd = fn; }
+RUNNER_HOOK_SETTER(Console_SetGameEndHook)
+void Console_SetGameEndHook(GameEndFn fn) {
+  RUNNER_HOOK_INSTALLED(Console_SetGameEndHook);
+  g_gameEnd = fn;
+}
 void Console_SetDebuggerCapture(DebuggerCaptureFn fn) { g_debuggerCapture = fn; }
 RUNNER_HOOK_SETTER(Console_SetProcessExit)
 void Console_SetProcessExit(ProcessExitFn fn) {

@@ -440,6 +440,10 @@ void InstallFeatureHooks() {
   Error_SetInputClear(IO_Clear);
   IO_SetConstantLookup(LookupConstant);
   Random_SetClockSource(RandomizeClock);
+  // Conversion errors name the built-in being called; a fatal error of a
+  // child game ends that game, which returns to the one that started it.
+  Value_SetCallNameSource([]() -> const char* { return CurrentFunction ? CurrentFunction->name : "<unknown>"; });
+  Console_SetGameEndHook(Command_GameEnd);
   Runner_SetHook(RunnerHook::StartupAudit, ReportHookAudit);
 }
 

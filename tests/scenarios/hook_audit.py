@@ -42,8 +42,6 @@ NOT_BUILT = {
     "VM_SetObjectModelHooks": "the script object model",
     "GC_SetRootWalker": "the script object model's collector",
     "Value_SetObjectTextHook": "texts of script objects",
-    "Value_SetCallNameSource": "the built-in name in conversion errors",
-    "Console_SetGameEndHook": "the game-end hook of VXError",
     "IAP_SetEventRunner": "in-app purchases (no store)",
     "CommandLine_SetDebugHook": "the physics library's assertion handler",
     "Physics_InstallServices": "the physics service table of the shell",

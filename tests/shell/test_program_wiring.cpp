@@ -1,19 +1,22 @@
 // What the program's start-up wiring (Runner_InstallModules, as main calls
 // it) connects, for the features no headless run can reach on its own: pad
-// connections, which need a pad, and the key names of options.ini, which
-// only a touch screen presses.
+// connections, which need a pad, the key names of options.ini, which only a
+// touch screen presses, and the fatal errors of a child game.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/gamepads.h"
+#include "runner/core/console.h"
 #include "runner/core/constants.h"
+#include "runner/core/function_table.h"
 #include "runner/data/ds.h"
 #include "runner/net/async_requests.h"
 #include "runner/shell/files/ini_file.h"
 #include "runner/shell/input/gamepad.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/modules.h"
+#include "runner/shell/run_state.h"
 
 namespace {
 
@@ -97,6 +100,41 @@ TEST_F(ProgramWiring, OptionsIniNamesKeysByTheRunnersConstants) {
   EXPECT_EQ(IO_VirtualButton(2)->key, 0) << "an unknown name is no key";
   IO_End();
   Code_Constant_Free();
+}
+
+std::vector<std::string> g_errors;
+std::vector<int> g_exits;
+
+BUILTIN_ROUTINE(TConvert) {
+  (void)result, (void)self, (void)other, (void)argc;
+  RValue_ToReal(&args[0]);
+}
+
+TEST_F(ProgramWiring, ConversionErrorsNameTheBuiltInAndEndAChildGameOnly) {
+  g_errors.clear();
+  g_exits.clear();
+  Console_SetErrorReporter([](const char* text, bool) { g_errors.emplace_back(text); });
+  Console_SetProcessExit([](int code) { g_exits.push_back(code); });
+  Function_Add("t_convert", TConvert, 1, false);
+  int32_t index = -1;
+  ASSERT_TRUE(Function_Find("t_convert", &index));
+  RValue undefined = MakeUndefined(), result = MakeUndefined();
+  RValue* args[] = {&undefined};
+
+  VXCallBuiltin(nullptr, nullptr, &result, 1, index, args);
+  EXPECT_EQ(g_errors, std::vector<std::string>{"t_convert argument incorrect type"});
+  EXPECT_EQ(g_exits, std::vector<int>{1}) << "the first game ends the process";
+
+  ChildGameFlag = true;
+  New_Room = kNewRoomNone;
+  VXCallBuiltin(nullptr, nullptr, &result, 1, index, args);
+  EXPECT_EQ(New_Room, kNewRoomEndGame) << "a child game ends and goes back to its parent";
+  EXPECT_EQ(g_exits.size(), 1u);
+  ChildGameFlag = false;
+  New_Room = kNewRoomNone;
+  Function_Free();
+  Console_SetErrorReporter(nullptr);
+  Console_SetProcessExit(nullptr);
 }
 
 }  // namespace
