@@ -222,10 +222,13 @@ TEST_F(TickLoop, RequestedGameEndsThisOneAfterTheFrame) {
   EXPECT_EQ(Text(Take()), Text({{kEventStep, kStepNormal, kThing, A}})) << "the frame itself still runs";
   EXPECT_EQ(New_Room, kNewRoomQuit);
   EXPECT_FALSE(Run_Running);
-  // Preparing the next run takes the request: the other game is next.
+  // Preparing the next run takes the request: the other game is next, and
+  // a headless run with its output files stays so.
+  Runner_SetCommandLine({"velmorant", "-headless", "-game", "/games/first.win", "-output", "out.txt", "-noaudio"});
   ASSERT_TRUE(Runner_PrepareRestart());
   EXPECT_FALSE(Runner_GameRequested());
-  EXPECT_EQ(Runner_CommandLine(), (std::vector<std::string>{"-game", "/games/other.win"}));
+  EXPECT_EQ(Runner_CommandLine(),
+            (std::vector<std::string>{"-game", "/games/other.win", "-headless", "-output", "out.txt"}));
   Runner_SetCommandLine({});
 }
 
