@@ -30,6 +30,7 @@ TEST_SEAMS = {
     "Data_SetRandomSource": "the default is the script random generator",
     "DsSecureMap_SetMachineIdSource": "the default reads the machine id",
     "Error_SetFormRunner": "the default is the platform message box",
+    "Font_SetFileReader": "the default reads the save area, the game folder and the free faces",
 }
 # State of one run rather than wiring: set when the feature starts.
 RUN_STATE = {
@@ -37,15 +38,14 @@ RUN_STATE = {
     "Net_SetDebuggerHooks": "the debugger link, when -debug creates it, takes the debug server's packets",
     "Code_SetBytecodeSource": "the package loader, for a game shipped as bytecode",
 }
-# Hooks of features that are not built yet; each is named in its issue.
+# Hooks of features that are not built: the program has nothing to install yet.
 NOT_BUILT = {
     "VM_SetObjectModelHooks": "the script object model",
     "GC_SetRootWalker": "the script object model's collector",
     "Value_SetObjectTextHook": "texts of script objects",
     "IAP_SetEventRunner": "in-app purchases (no store)",
-    "CommandLine_SetDebugHook": "the physics library's assertion handler",
-    "Physics_InstallServices": "the physics service table of the shell",
-    "Font_SetFileReader": "fonts read by name at run time",
+    "CommandLine_SetDebugHook": "-debug's physics assertion handler (the physics library has none to install)",
+    "Physics_InstallServices": "the same assertion handler, as the shell's physics service table",
 }
 ALLOWED = {**TEST_SEAMS, **RUN_STATE, **NOT_BUILT}
 
