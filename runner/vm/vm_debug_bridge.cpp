@@ -11,6 +11,7 @@
 #include "runner/vm/bytecode.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/listing.h"
+#include "runner/vm/object_model_hooks.h"
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_internal.h"
@@ -143,8 +144,11 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   g_ErrorFailed = false;
   VM_SetDebugStrings(table.data(), static_cast<int32_t>(table.size()));
   *result = MakeUnset();
-  VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result,
-           running ? running->locals : nullptr, 0, nullptr, 0, nullptr);
+  // Watches read the running code's locals; with the object model the first
+  // local slot holds a run's arguments object, so they get their own then.
+  VXObjectBase* locals = running && !ObjectModelMode ? running->locals : nullptr;
+  VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
+           nullptr, 0, nullptr);
   VM_SetDebugStrings(nullptr, 0);
   const bool failed = g_ErrorFailed;
   g_ErrorFailed = false;
