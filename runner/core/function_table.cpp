@@ -5,6 +5,7 @@
 #include <new>
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 
 namespace {
@@ -21,7 +22,11 @@ constexpr int kInlineArgs = 16;
 
 RFunction* CurrentFunction = nullptr;
 
-void Function_SetFindHooks(const FunctionFindHooks& hooks) { g_hooks = hooks; }
+RUNNER_HOOK_SETTER(Function_SetFindHooks)
+void Function_SetFindHooks(const FunctionFindHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Function_SetFindHooks);
+  g_hooks = hooks;
+}
 
 void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
   if (g_count >= g_capacity) {

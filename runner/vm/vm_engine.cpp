@@ -7,8 +7,10 @@
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/memory.h"
+#include "runner/vm/debugger.h"
 #include "runner/vm/listing.h"
 #include "runner/vm/object_model_hooks.h"
 #include "runner/vm/verifier.h"
@@ -52,7 +54,11 @@ void Abort(VMContext* ctx) {
 
 }  // namespace
 
-void VM_SetServices(const VMServices& services) { g_services = services; }
+RUNNER_HOOK_SETTER(VM_SetServices)
+void VM_SetServices(const VMServices& services) {
+  RUNNER_HOOK_INSTALLED(VM_SetServices);
+  g_services = services;
+}
 const VMServices& VM_Services() { return g_services; }
 void VM_SetErrorSink(VMErrorSink sink) { g_errorSink = sink; }
 void VM_SetDefaultLocalsCount(int32_t count) { g_defaultLocals = count > 0 ? count : 0; }
@@ -455,31 +461,32 @@ bool DebuggerWantsStop(VMContext* ctx) {
     g_debugInstructionCounter = 0;
     if (g_services.debuggerTick) g_services.debuggerTick();
   }
-  StepRequest& step = Step();
-  bool stop = step.stop;
-  if (step.mode >= 0 && ctx->source) {
+  // The stop request is the interpreter's own; a step is what the debugger
+  // recorded when it let the game go on.
+  StepRequest& request = Step();
+  DebugStepRequest& step = Debug_StepState();
+  bool stop = request.stop;
+  if (step.kind >= 0 && ctx->source) {
     const int32_t line = CurrentLine(ctx);
-    const bool moved = std::strcmp(ctx->source, step.source ? step.source : "") != 0 || line != step.line;
+    const char* from = static_cast<const char*>(step.source);
+    const bool moved = std::strcmp(ctx->source, from ? from : "") != 0 || line != step.line;
     if (moved) {
-      switch (step.mode) {
+      switch (step.kind) {
         case 0:
           stop = true;
           break;
-        case 1:
-          stop = stop || ctx->depth <= step.depth;
-          break;
         case 2:
-          stop = stop || (ctx->depth <= step.depth &&
-                          std::strcmp(ctx->source, step.source ? step.source : "") != 0);
+          stop = stop || (ctx->depth <= step.depth && std::strcmp(ctx->source, from ? from : "") != 0);
           break;
         default:
+          stop = stop || ctx->depth <= step.depth;
           break;
       }
     }
   }
   if (stop) {
-    step.stop = false;
-    step.mode = -1;
+    request.stop = false;
+    step.kind = -1;
   }
   return stop;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/core/args.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/timing.h"
@@ -638,4 +639,8 @@ void InitGameFunctions() {
   for (const Entry& e : kGameFunctions) Function_Add(e.name, e.routine, e.argCount, e.flag);
 }
 
-void Game_InstallSaveTable(const GameSaveTable* table) { g_save = table; }
+RUNNER_HOOK_SETTER(Game_InstallSaveTable)
+void Game_InstallSaveTable(const GameSaveTable* table) {
+  RUNNER_HOOK_INSTALLED(Game_InstallSaveTable);
+  g_save = table;
+}

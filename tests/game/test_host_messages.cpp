@@ -135,6 +135,7 @@ TEST_F(HostTest, MalformedTruncatedAndSpoofedDatagramsChangeNothing) {
       {"unknown type", Msg(kA, 250).bytes, a.port()},
   };
   std::vector<Value> names = Column(g::cl_play_name), colours = Column(g::cl_colour);
+  const Value removeQueue = Global(g::cl_queue_remove).Get();
   for (const Case& c : cases) {
     Deliver(c.bytes, c.port, "127.0.0.1", c.kind);
     EXPECT_EQ(Column(g::cl_play_name), names) << c.what;
@@ -146,7 +147,7 @@ TEST_F(HostTest, MalformedTruncatedAndSpoofedDatagramsChangeNothing) {
     EXPECT_FALSE(InstanceExists(obj::obj_respawn_effect)) << c.what;
     EXPECT_TRUE(a.Drain(20).empty() && b.Drain(20).empty() && stranger.Drain(20).empty()) << c.what;
   }
-  EXPECT_EQ(Global(g::cl_queue_remove).Get(), Global(g::cl_queue_remove).Get());
+  EXPECT_EQ(Global(g::cl_queue_remove).Get(), removeQueue);  // the same list, not a new one
   EXPECT_EQ(ListSize(Global(g::cl_queue_remove)), 0);
 }
 
