@@ -156,11 +156,17 @@ class Builder {
 
   // Choices until the input runs out (or a block's share ends); whatever a
   // nested sequence leaves on the stack is dropped at its end.
+  // A nested sequence (the body of a branch, loop or with-block) only uses
+  // the items it pushes itself, so the stack is the same whichever way
+  // control goes.
   void Sequence(int nesting) {
     const size_t depth = types_.size();
+    const size_t outerFloor = floor_;
+    if (nesting > 0) floor_ = depth;
     const int length = nesting == 0 ? kMaxSteps : 1 + in_.Next() % 8;
     for (int k = 0; k < length && !in_.Done() && steps_ < kMaxSteps; ++k, ++steps_) Step(nesting);
     while (types_.size() > depth) PopTop();
+    floor_ = outerFloor;
   }
 
   void Step(int nesting) {
@@ -198,8 +204,7 @@ class Builder {
       types_.back() = V;
     }
   }
-  // Items the current block may use: a with-block's body cannot reach under
-  // the record its pushenv laid on the stack.
+  // Items the current sequence may use (see Sequence).
   bool Has(size_t n) const { return types_.size() >= floor_ + n; }
   void EnsureValueOnTop() {
     if (types_.empty()) {
@@ -281,10 +286,7 @@ class Builder {
     auto body = a_.NewLabel();
     auto end = a_.NewLabel();
     a_.PushI(kTargets[(arg >> 1) % 4]).PushEnv(end).Bind(body);
-    const size_t outerFloor = floor_;
-    floor_ = types_.size();
     Sequence(nesting + 1);
-    floor_ = outerFloor;
     a_.Bind(end).PopEnv(body);
   }
 

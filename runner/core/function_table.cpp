@@ -18,6 +18,13 @@ FunctionFindHooks g_hooks;
 // Arguments of most calls fit here; longer lists get a heap block.
 constexpr int kInlineArgs = 16;
 
+// The bridge's answer to a wrong argument count, kept off its fast path.
+[[gnu::cold, gnu::noinline]] RValue* RefuseCall(const RFunction& entry, int argc, RValue* result) {
+  Function_ReportArgCount(entry, argc);
+  *result = MakeReal(0);
+  return result;
+}
+
 }  // namespace
 
 RFunction* CurrentFunction = nullptr;
@@ -129,13 +136,11 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
     VXError("call to an unresolved built-in function (link index %d)", index);
     return result;
   }
-  RFunction* entry = &g_functions[index];
-  if (!Function_ArgCountFits(*entry, argc)) [[unlikely]] {
-    Function_ReportArgCount(*entry, argc);
-    *result = MakeReal(0);
-    return result;
-  }
   RFunction* previous = CurrentFunction;
+  RFunction* entry = &g_functions[index];
+  // One branch for both kinds of entry: a fixed count that differs.
+  const int32_t declared = entry->argCount;
+  if ((declared != argc) & (declared >= 0)) [[unlikely]] return RefuseCall(*entry, argc, result);
   CurrentFunction = entry;
 
   alignas(16) RValue inlineBlock[kInlineArgs];
