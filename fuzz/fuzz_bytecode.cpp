@@ -330,6 +330,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "the verifier refused a well-formed block: %s\n", error.c_str());
     std::abort();
   }
+  // Every input starts from the same state: self and other have no
+  // variables set.
+  for (FakeObject* o : {&world.self, &world.other}) {
+    for (RValue& v : o->slots) {
+      RValue_Release(&v);
+      v = MakeUnset();
+    }
+  }
   CCode block(-1, false);
   block.vmBuffer = new VMBuffer{std::move(bytes)};
   block.name = "fuzz_block";

@@ -562,7 +562,9 @@ bool PlausibleValue(const RValue& v) {
 
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
   VMArgCount = savedArgCount;
-  if (result && ctx->frame && ctx->frame - sp >= 16) {
+  // A run stopped by an error has no result: whatever its stack top holds
+  // then need not be a value.
+  if (result && !ctx->aborted && ctx->frame && ctx->frame - sp >= 16) {
     const RValue v = LoadValue(sp);
     if (PlausibleValue(v)) {
       RValue_Free(result);

@@ -224,6 +224,20 @@ TEST_F(Engine, AStringWordInAWithRecordIsNoInstance) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A run that stops on an error gives no result: the caller's value stays, and
+// whatever the stack top held is not read as one.
+TEST_F(Engine, ARunStoppedByAnErrorLeavesTheResultAlone) {
+  Asm a;
+  a.PushD(1).PushD(2).Conv(D, V).PushD(3);  // raw items around a value
+  a.Call(-1, 0);                            // no such built-in: the run stops
+  a.Ret(V);
+  RValue r = Run(a, MakeReal(7));
+  EXPECT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, 7);
+  RValue_Release(&r);
+  EXPECT_NE(OnlyError().find("does not exist"), std::string::npos);
+}
+
 TEST_F(Engine, AnErrorInsideACallUnwindsEveryFrame) {
   Asm callee;
   callee.PushI(1).PushI(0).Bin(op::kDiv, I, I).Ret(I);
