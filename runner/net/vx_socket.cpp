@@ -549,13 +549,18 @@ bool vxSocket::ProcessTCP(vxServer* server) {
                                static_cast<unsigned long long>(total), address.c_str(), kMaxFrameSize);
         } else if (total > 0) {
           expected = static_cast<int32_t>(total);
-          GrowReceiveBuffer(expected);
         }
       }
     }
     int32_t room = expected > 0 ? expected - received : static_cast<int32_t>(receiveBuffer.size()) - received;
     int32_t waiting = Available();
     if (waiting > 0 && room > 0) {
+      // A framed packet's buffer grows with the bytes that arrive, not with
+      // the size its header announces.
+      if (expected > 0) {
+        room = std::min(room, waiting);
+        GrowReceiveBuffer(static_cast<int64_t>(received) + room);
+      }
       int32_t n = Recv(receiveBuffer.data() + received, room);
       if (n <= 0) break;
       received += n;

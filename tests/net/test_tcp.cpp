@@ -3,6 +3,8 @@
 // sockets on 127.0.0.1.
 #include "net_test_support.h"
 
+#include <thread>
+
 #include "runner/net/vx_server.h"
 
 using namespace nettest;
@@ -271,6 +273,26 @@ TEST_F(Tcp, RawClientReceivesFramedAndRawData) {
   ASSERT_EQ(g_events.size(), 1u);
   EXPECT_EQ(g_events[0].size, 0);  // the announced size is limited to the bytes that came
   EXPECT_LE(Socket_Slot(client)->socket->receiveBuffer.size(), 65536u * 2);
+
+  // A header within the limit that announces 16 MB reserves room only for
+  // the bytes that came; the packet is delivered whole once they all have.
+  g_events.clear();
+  const uint32_t big = kMaxFrameSize - kPacketHeaderSize;
+  std::vector<uint8_t> start(kPacketHeaderSize + 10, 7);
+  Net_WritePacketHeader(start.data(), big);
+  PeerSend(peer, start);
+  Settle();
+  Network_Poll();
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_LE(Socket_Slot(client)->socket->receiveBuffer.size(), 65536u * 2);
+  std::vector<uint8_t> rest(big - 10, 9);
+  std::thread writer([&] { PeerSend(peer, rest); });
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  writer.join();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].size, static_cast<double>(big));
+  EXPECT_EQ(g_events[0].data[9], 7);
+  EXPECT_EQ(g_events[0].data[10], 9);
   pn::Close(peer);
   pn::Close(listener);
 }
