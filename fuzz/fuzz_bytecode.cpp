@@ -14,8 +14,10 @@
 // process.
 //
 // Raw blocks are not run: the verifier does not follow the types of stack
-// items, so a raw block can make a value item out of raw bytes. With FUZZ_BYTECODE_VERBOSE set, refusals and
-// runtime errors are printed (to see what a seed or a finding does).
+// items, so a raw block can make a value item out of raw bytes.
+//
+// With FUZZ_BYTECODE_VERBOSE set, refusals, listings and runtime errors are
+// printed (to see what a seed or a finding does).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
