@@ -219,7 +219,7 @@ TEST_F(Engine, AStringWordInAWithRecordIsNoInstance) {
           for (const RValue& v : Recorded()) std::fprintf(stderr, "self %g\n", v.real);
           for (const std::string& e : Errors()) std::fprintf(stderr, "error %s\n", e.c_str());
         }
-        std::exit(ok ? 0 : 1);
+        std::_Exit(ok ? 0 : 1);  // no leak check at exit: the abandoned words are expected
       },
       ::testing::ExitedWithCode(0), "");
 }
