@@ -522,7 +522,11 @@ bool vxSocket::ProcessTCP(vxServer* server) {
   busy = true;
   bool any = false;
   if (receiveBuffer.empty()) AllocReceiveBuffer(kAcceptedReceiveBufferSize);
-  while (handle != pn::kInvalidHandle) {
+  // One poll reads at most one largest frame's worth: a peer that never stops
+  // sending cannot hold the poll or grow the buffer without bound. What is
+  // left waits in the socket for the next poll.
+  int64_t budget = kMaxFrameSize;
+  while (handle != pn::kInvalidHandle && budget > 0) {
     if (expected == 0) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
@@ -533,6 +537,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
       int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));
       if (n <= 0) break;
       any = true;
+      budget -= n;
       received = n;
       expected = -1;
       if (n == static_cast<int32_t>(kPacketHeaderSize)) {
@@ -563,6 +568,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
       }
       int32_t n = Recv(receiveBuffer.data() + received, room);
       if (n <= 0) break;
+      budget -= n;
       received += n;
       any = true;
     } else if (!(expected > 0 && received >= expected)) {
