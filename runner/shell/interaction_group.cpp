@@ -497,7 +497,7 @@ const GroupEntry kInteractionGroup[] = {
     {"mouse_clear", F_MouseClear, 1, false},
     {"io_clear", F_IoClear, 0, false},
     {"io_handle", F_IoHandle, 0, false},
-    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, false},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1, false},
     {"keyboard_wait", F_KeyboardWait, 0, false},
     {"mouse_wait", F_MouseWait, 0, false},
     {"browser_input_capture", F_BrowserInputCapture, 1, false},

@@ -33,6 +33,8 @@ VMErrorSink g_errorSink = nullptr;
 int32_t g_defaultLocals = 0;
 int32_t g_runNesting = 0;
 uint32_t g_debugInstructionCounter = 0;
+constexpr int64_t kNoStepLimit = INT64_MAX;
+int64_t g_stepsLeft = kNoStepLimit;
 
 // Nested runs (a built-in that runs script code that calls the built-in ...)
 // use native stack; past this many the run is refused.
@@ -53,6 +55,9 @@ void Abort(VMContext* ctx) {
 }
 
 }  // namespace
+
+void VM_SetStepBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
+int64_t VM_StepsLeft() { return g_stepsLeft; }
 
 RUNNER_HOOK_SETTER(VM_SetServices)
 void VM_SetServices(const VMServices& services) {
@@ -131,9 +136,9 @@ void RValue_SetFromStringRecord(RValue* value, const RefString* record) {
 
 namespace vm {
 
-RefString* StringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Get(Load<uint32_t>(p))); }
-RefString* TakeStringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Take(Load<uint32_t>(p))); }
-void PutStringItem(uint8_t* p, RefString* record) { Store<uint32_t>(p, VMHandle_Put(record)); }
+RefString* StringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Get(Load<uint32_t>(p), VMHandleKind::String)); }
+RefString* TakeStringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Take(Load<uint32_t>(p), VMHandleKind::String)); }
+void PutStringItem(uint8_t* p, RefString* record) { Store<uint32_t>(p, VMHandle_Put(record, VMHandleKind::String)); }
 
 int32_t InstanceIdOf(CInstance* instance) {
   if (!instance || !g_services.instanceId) return -1;
@@ -497,6 +502,11 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
     while (ctx->pc < ctx->end) {
       if (ExceptionPending && ExceptionHandlerContext != ctx) break;
       ctx->lastPc = ctx->pc;
+      if (g_stepsLeft <= 0) [[unlikely]] {
+        VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, ctx->pc);
+        break;
+      }
+      if (g_stepsLeft != kNoStepLimit) --g_stepsLeft;
       if (ctx->pc < 0 || ctx->end - ctx->pc < 4 || (ctx->pc & 3)) {
         VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, ctx->pc);
         break;
@@ -559,7 +569,9 @@ bool PlausibleValue(const RValue& v) {
 
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
   VMArgCount = savedArgCount;
-  if (result && ctx->frame && ctx->frame - sp >= 16) {
+  // A run stopped by an error has no result: whatever its stack top holds
+  // then need not be a value.
+  if (result && !ctx->aborted && ctx->frame && ctx->frame - sp >= 16) {
     const RValue v = LoadValue(sp);
     if (PlausibleValue(v)) {
       RValue_Free(result);
@@ -598,7 +610,9 @@ void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedL
 }  // namespace
 
 uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
-  ctx->pc -= 4;
+  // Back to the start of the stopping instruction (a break word written over
+  // an instruction is one word, but a break in the code may carry an operand).
+  ctx->pc = ctx->lastPc;
   VM_DisarmBreakpoints();
   if (g_services.debuggerAttached && g_services.debuggerAttached() && g_services.debuggerWaitWhilePaused) {
     g_services.debuggerWaitWhilePaused();
@@ -607,7 +621,7 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
   uint8_t* result = sp;
   if (OpcodeByte(word) == 0xFF && Immediate(word) == 0) {
     // A break word in the code itself: nothing stands under it.
-    ctx->pc += 4;
+    ctx->pc += static_cast<int32_t>(InstructionLength(word));
   } else {
     const uint8_t* operand = ctx->code + ctx->pc + 4;
     ctx->pc += static_cast<int32_t>(InstructionLength(word));
@@ -766,6 +780,7 @@ void VM_DisarmBreakpoints() {
 void VM_Init() {
   VM_ClearBreakpoints();
   g_debugInstructionCounter = 0;
+  g_stepsLeft = kNoStepLimit;
   Step() = StepRequest{};
   Code_SetBytecodeRunner(VM_ExecuteCode);
   Code_SetBytecodeScriptRunner([](CInstance* self, CInstance* other, CCode* code, int argc, RValue* args,
@@ -780,4 +795,5 @@ void VM_Free() {
   Code_SetBytecodeRunner(nullptr);
   Code_SetBytecodeScriptRunner(nullptr);
   VM_ClearBreakpoints();
+  g_stepsLeft = kNoStepLimit;
 }

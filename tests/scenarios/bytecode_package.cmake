@@ -1,6 +1,7 @@
 # Runs the bytecode packages headless. hello.win must print "hello" and, from
 # its script, "from script" twice to the -output file and end with exit code 0; the malformed ones must be refused
-# by the loader, with its message, before the game starts.
+# by the loader, with its message, before the game starts (bad_argcount.win gives a
+# two-argument built-in one argument).
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
@@ -59,7 +60,8 @@ endif()
 list(GET RUNNERS 1 bare)
 foreach(case "no_function;Unable to find function no_such_function" "bad_entry;CODE entry 0 lies outside the chunk"
              "bad_string;CODE entry 0 (ksc_Object_obj_hello_Create_0): "
-             "bad_index;Start-up error: bytecode: object obj_hello event 0/0: code index 7 names no CODE entry")
+             "bad_index;Start-up error: bytecode: object obj_hello event 0/0: code index 7 names no CODE entry"
+             "bad_argcount;call of string_pos with 1 arguments, which takes 2")
   list(GET case 0 name)
   list(GET case 1 expected)
   execute_process(COMMAND "${bare}" -headless -game "${WORK_DIR}/${name}.win" -debugoutput "${WORK_DIR}/${name}.log"

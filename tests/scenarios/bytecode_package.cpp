@@ -7,6 +7,7 @@
 //   bad_entry.win    a CODE entry that points past its chunk
 //   bad_string.win   push.s naming an entry past the end of the string table
 //   bad_index.win    the Create event naming a code index CODE does not have
+//   bad_argcount.win the Create event calling string_pos (two arguments) with one
 //   launch.win       starts hello.win as a child game, says "back" once
 //                    restarted and ends
 //   fault.win        a script called by the Create event divides by zero
@@ -300,7 +301,8 @@ int main(int argc, char** argv) {
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},
-                              {"bad_index.win", "show_debug_message", false, 0, 7}};
+                              {"bad_index.win", "show_debug_message", false, 0, 7},
+                              {"bad_argcount.win", "string_pos", false}};
   for (const Variant& v : variants) {
     if (!Write(argv[1], v)) return 1;
   }
