@@ -207,15 +207,6 @@ void InstallAudio() {
 
 // The frame's window-side services: the mouse in room coordinates through the
 // views drawn last frame, the joystick events, and whether the window is active.
-void MouseRoomPosition(float* x, float* y) {
-  int32_t rx = 0, ry = 0;
-  Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
-                            &rx, &ry);
-  *x = static_cast<float>(rx);
-  *y = static_cast<float>(ry);
-}
-void PollJoysticks() { Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); }); }
-bool WindowActive() { return AppActive != 0; }
 
 
 // The keyboard and mouse-button variables read the input module's frame copy.
@@ -237,15 +228,6 @@ void InstallInputVariables() {
     return text.c_str();
   };
   h.setKeyboardString = [](const char* text) { IO_SetInputString(text ? text : ""); };
-}
-
-void InstallWindowServices() {
-  static FrameServiceTable frame;
-  frame = FrameServices();
-  frame.mouseRoomPosition = MouseRoomPosition;
-  frame.joystickPoll = PollJoysticks;
-  frame.gameWindowActive = WindowActive;
-  Frame_InstallServices(&frame);
 }
 
 // The drawing state the debugger shows: the first eight cached render
@@ -308,7 +290,7 @@ void StartDebugger() {
   host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
   host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
   host.mouseDown = [] { return IO_ButtonDown(1, 0); };
-  host.mouseInRoom = MouseRoomPosition;
+  host.mouseInRoom = Frame_MouseRoomPosition;
   host.processMessages = ProcessMessages;
   host.enterFirstRoom = StartGame;
   host.restartGame = Command_GameRestart;
@@ -451,7 +433,6 @@ void Runner_InstallModules() {
   D3D_Install();
   Shaders_Install();
   Physics_InstallIntoWorld();
-  InstallWindowServices();
   InstallDebugger();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();

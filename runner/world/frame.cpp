@@ -10,7 +10,10 @@
 #include "runner/net/socket_table.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
+#include "runner/gfx/window.h"
+#include "runner/shell/interaction_group.h"
 #include "runner/shell/profiler.h"
+#include "runner/shell/window.h"
 #include "runner/shell/services/audio.h"
 #include "runner/world/physics_hooks.h"
 #include "runner/shell/services/graphics.h"
@@ -44,17 +47,9 @@ int64_t g_lastFrameStart = 0;
 
 // ---- defaults of the services of the libraries above ----
 void NoSteamUpdate() {}
-void NoJoystickPoll() {}
 void NoObjectModelGC() {}
-bool GameWindowActive_Assumed() { return true; }
-void MouseRoomPosition_Unmapped(float* x, float* y) {
-  // Without views mapping the window onto the room, window pixels are room units.
-  *x = static_cast<float>(IO_MouseX());
-  *y = static_cast<float>(IO_MouseY());
-}
 
-const FrameServiceTable kDefaults{NoSteamUpdate, NoJoystickPoll, NoObjectModelGC, GameWindowActive_Assumed,
-                                  MouseRoomPosition_Unmapped};
+const FrameServiceTable kDefaults{NoSteamUpdate, NoObjectModelGC};
 const FrameServiceTable* g_services = &kDefaults;
 // Drawn over each finished frame (the virtual buttons), when installed.
 void (*g_afterDraw)() = nullptr;
@@ -94,6 +89,14 @@ bool Always(CInstance*) { return true; }
 }  // namespace
 
 const FrameServiceTable& FrameServices() { return *g_services; }
+
+void Frame_MouseRoomPosition(float* x, float* y) {
+  int32_t rx = 0, ry = 0;
+  Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
+                            &rx, &ry);
+  *x = static_cast<float>(rx);
+  *y = static_cast<float>(ry);
+}
 RUNNER_HOOK_SETTER(Frame_InstallServices)
 void Frame_InstallServices(const FrameServiceTable* table) {
   RUNNER_HOOK_INSTALLED(Frame_InstallServices);
@@ -266,7 +269,7 @@ void HandleMouseEnterLeave() {
 
 void HandleMouse() {
   ProfileSection section(kProfileRunner, kSectionHandleMouse);
-  g_services->mouseRoomPosition(&g_mouseX, &g_mouseY);
+  Frame_MouseRoomPosition(&g_mouseX, &g_mouseY);
   bool anyButton = false;
   for (int b = 1; b <= 3; ++b) {
     if (IO_ButtonDown(b, 0) || IO_ButtonPressed(b, 0)) {
@@ -509,7 +512,7 @@ void DoAStep() {
   GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
-  if (FreezeWhenInactive && !g_services->gameWindowActive()) return;
+  if (FreezeWhenInactive && AppActive == 0) return;
 
   bool anyTimeline = false, anyPath = false;
   if (Run_Room) {
@@ -550,7 +553,7 @@ void DoAStep() {
   if (EndOfStage()) return;
   HandleKeyboard();
   if (EndOfStage()) return;
-  g_services->joystickPoll();
+  Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); });
   if (EndOfStage()) return;
   if (WindowVisible) HandleMouse();
   if (EndOfStage()) return;

@@ -76,19 +76,17 @@ void HandleCollision();
 void DispatchEventPass(int32_t type, int32_t subtype);
 
 // What the stages ask of the libraries above the world; the program installs
-// them. Without an installed table there are no storefront callbacks, no
-// gamepads, no script object model, the window counts as active and window
-// pixels are room units.
+// them. Without an installed table there are no storefront callbacks and no
+// script object model.
 struct FrameServiceTable {
-  void (*steamUpdate)();               // storefront callbacks
-  void (*joystickPoll)();              // calls DispatchJoystickEvent per subtype
-  void (*gcCollect)();                 // script object model
-  bool (*gameWindowActive)();          // freeze-when-inactive test
-  // Room coordinates of the mouse (device 0).
-  void (*mouseRoomPosition)(float* x, float* y);
+  void (*steamUpdate)();  // storefront callbacks
+  void (*gcCollect)();    // script object model
 };
 const FrameServiceTable& FrameServices();
 void Frame_InstallServices(const FrameServiceTable* table);  // null: the defaults
+// Room coordinates of the mouse (device 0), through the views mapping the
+// window onto the current room.
+void Frame_MouseRoomPosition(float* x, float* y);
 
 // freeze-when-inactive, from the options chunk.
 extern bool FreezeWhenInactive;

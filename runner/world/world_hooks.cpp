@@ -43,12 +43,12 @@ int32_t EventNumber() { return g_EventSubtype; }
 int32_t EventObject() { return g_EventObject; }
 double MouseX() {
   float x = 0, y = 0;
-  FrameServices().mouseRoomPosition(&x, &y);
+  Frame_MouseRoomPosition(&x, &y);
   return x;
 }
 double MouseY() {
   float x = 0, y = 0;
-  FrameServices().mouseRoomPosition(&x, &y);
+  Frame_MouseRoomPosition(&x, &y);
   return y;
 }
 
