@@ -9,6 +9,8 @@
 #include "runner/services/external.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
+#include "runner/world/instance.h"
+#include "runner/world/script_list.h"
 
 // ---- records ----
 
@@ -60,7 +62,19 @@ struct FunctionSlot {
 
 std::vector<std::unique_ptr<CExtensionPackage>> g_packages;  // null: an empty or dropped slot
 std::vector<FunctionSlot> g_slots;                           // by function id
-ExtensionScriptRunner g_scriptRunner = nullptr;
+
+// Runs the game's script of that name with no arguments; false when no script
+// has the name. *ok is false when it ran and failed, with the reason in *error.
+bool RunScriptNamed(const char* name, bool* ok, std::string* error) {
+  const int32_t index = Script_Find(name);
+  if (index < 0) return false;
+  CInstance temp(0, 0, 0, 0, false);
+  RValue result = MakeUndefined();
+  *ok = Script_Perform(index, &temp, &temp, 0, nullptr, &result);
+  if (!*ok) *error = std::string("Script ") + name + " could not be run";
+  RValue_Release(&result);
+  return true;
+}
 
 template <class F>
 void ForEachFunction(F&& f) {
@@ -82,7 +96,7 @@ bool RunFileFunctions(bool init) {
       if (!name || !*name) continue;
       bool ok = true;
       std::string error;
-      if (g_scriptRunner && g_scriptRunner(name, &ok, &error)) {
+      if (RunScriptNamed(name, &ok, &error)) {
         if (!ok) {
           Error_Show(error.c_str(), true);
           return false;
@@ -206,11 +220,6 @@ bool Extension_CallById(int32_t routineId, int32_t argc, RValue* args, RValue* r
 bool Extension_CallInitFunctions() { return RunFileFunctions(true); }
 bool Extension_CallFinalFunctions() { return RunFileFunctions(false); }
 
-RUNNER_HOOK_SETTER(Extension_SetScriptRunner)
-void Extension_SetScriptRunner(ExtensionScriptRunner runner) {
-  RUNNER_HOOK_INSTALLED(Extension_SetScriptRunner);
-  g_scriptRunner = runner;
-}
 
 int32_t Extension_PackageCount() { return static_cast<int32_t>(g_packages.size()); }
 CExtensionPackage* Extension_Package(int32_t index) {

@@ -177,11 +177,6 @@ bool Extension_CallById(int32_t routineId, int32_t argc, RValue* args, RValue* r
 bool Extension_CallInitFunctions();
 bool Extension_CallFinalFunctions();
 
-// Scripts run at game start and end: runs the named script with no
-// arguments. Returns false when no script has that name; *ok is false when
-// it ran and failed, with the reason in *error.
-using ExtensionScriptRunner = bool (*)(const char* name, bool* ok, std::string* error);
-void Extension_SetScriptRunner(ExtensionScriptRunner runner);
 
 int32_t Extension_PackageCount();
 CExtensionPackage* Extension_Package(int32_t index);

@@ -17,25 +17,11 @@
 #include "runner/shell/startup.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
-#include "runner/world/instance.h"
-#include "runner/world/script_list.h"
 
 namespace {
 
 // An initialisation or finalisation script runs on a temporary instance at
 // (0, 0) that stands for self and other.
-bool RunExtensionScript(const char* name, bool* ok, std::string* error) {
-  const int32_t index = Script_Find(name);
-  if (index < 0) return false;
-  auto* temp = new CInstance(0, 0, 0, 0, false);
-  RValue result = MakeUndefined();
-  *ok = Script_Perform(index, temp, temp, 0, nullptr, &result);
-  if (!*ok) *error = std::string("Script ") + name + " could not be run";
-  RValue_Release(&result);
-  delete temp;
-  return true;
-}
-
 void RegisterGroup() {
   External_SetCallsOff(g_Options.externalCallsOff);
   // The storefront group registers between the shader and service groups.
@@ -61,7 +47,6 @@ void Services_Install() {
   FunctionFindHooks find;
   find.findExtensionFunction = Extension_FindFunction;
   Function_SetFindHooks(find);
-  Extension_SetScriptRunner(RunExtensionScript);
   Game_SetExtensionHooks(Extension_CallInitFunctions, Extension_CallFinalFunctions);
   Integrations_InstallServices(&kIntegrations);
   // Losing the focus to another program pauses the next frame.

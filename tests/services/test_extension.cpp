@@ -3,6 +3,7 @@
 // initialisation functions run at game start.
 #include <cstring>
 
+#include "runner/world/script_list.h"
 #include "runner/services/extension.h"
 #include "tests/services/services_fixture.h"
 #include "tools/packer/package_writer.h"
@@ -103,7 +104,7 @@ class ExtensionPackages : public ServicesTest {
   }
   void TearDown() override {
     Extension_Free();
-    Extension_SetScriptRunner(nullptr);
+    Script_FreeAll();
     ServicesTest::TearDown();
   }
   static double CallReal(int32_t id, std::vector<RValue> args, bool* found = nullptr) {
@@ -165,11 +166,9 @@ TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {
 }
 
 bool g_scriptRan = false;
-bool ScriptNamedStart(const char* name, bool* ok, std::string*) {
-  if (std::strcmp(name, "start_script") != 0) return false;
+RValue* StartScript(CInstance*, CInstance*, RValue* result, int, RValue**) {
   g_scriptRan = true;
-  *ok = true;
-  return true;
+  return result;
 }
 
 TEST_F(ExtensionPackages, InitialisationRunsScriptsThenExtensionFunctions) {
@@ -178,7 +177,8 @@ TEST_F(ExtensionPackages, InitialisationRunsScriptsThenExtensionFunctions) {
         Package("Script", "test_extension.so", kExtensionFileLibrary, {Fn("start_script", 2, "count_call", {})},
                 "start_script")});
   g_scriptRan = false;
-  Extension_SetScriptRunner(ScriptNamedStart);
+  Script_Set(0, new CScript("start_script"));
+  Script_SetFunction(0, StartScript);
   EXPECT_TRUE(Extension_CallInitFunctions());
   EXPECT_TRUE(g_scriptRan);  // a script of that name wins over the function
   EXPECT_EQ(CallReal(0, {}), 2);  // count_call ran once at start
