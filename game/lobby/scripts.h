@@ -6,7 +6,8 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define LOBBY_SCRIPTS(SCRIPT)
+#define LOBBY_SCRIPTS(SCRIPT) \
+  SCRIPT(Lobby_Save_Setup)
 #define LOBBY_EVENTS(EVENT)         \
   EVENT(obj_serverlist_Create_0)    \
   EVENT(obj_serverlist_Destroy_0)   \
@@ -48,7 +49,21 @@
   EVENT(obj_enter_password_Destroy_0) \
   EVENT(obj_specify_Create_0) \
   EVENT(obj_specify_Draw_0) \
-  EVENT(obj_specify_Destroy_0)
+  EVENT(obj_specify_Destroy_0) \
+  EVENT(obj_create_game_Create_0) \
+  EVENT(obj_create_game_Destroy_0) \
+  EVENT(obj_create_game_Draw_0) \
+  EVENT(obj_create_game_Other_3) \
+  EVENT(obj_create_game__input_Create_0) \
+  EVENT(obj_create_game__input_Draw_0) \
+  EVENT(obj_create_game__select_Create_0) \
+  EVENT(obj_create_game__select_Draw_0) \
+  EVENT(obj_create_game__tick_Create_0) \
+  EVENT(obj_create_game__tick_Draw_0) \
+  EVENT(obj_create_game__tick_Destroy_0) \
+  EVENT(obj_create_game__maps_Create_0) \
+  EVENT(obj_create_game__maps_Draw_0) \
+  EVENT(obj_create_game__maps_Destroy_0)
 
 namespace game {
 LOBBY_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -1,0 +1,372 @@
+// The host set-up form: what it shows from last_lobby.ini (missing, stored,
+// damaged), the file MAKE IT writes, the address check and the lobby it
+// creates, the map-sequence editor's repairs, and REMAKE IT on a running
+// lobby with a lowered player limit.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/common/lists.h"
+#include "game/lobby/scripts.h"
+#include "game/match/scripts.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "lobby_fixture.h"
+#include "runner/world/object.h"
+#include "ui_fixture.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+using IniMap = std::map<std::string, std::map<std::string, std::string>>;
+
+class HostSetup : public UiTest {
+ public:
+  void SetUp() override {
+    UiTest::SetUp();
+    CaptureLobbyOutside();
+    Function_Rebind("draw_text", RecordCall);
+    Function_Rebind("network_send_udp", CaptureUdp);
+    Function_Rebind("network_send_udp_raw", CaptureUdp);
+    sent().clear();
+  }
+
+  struct Sent {
+    int port;
+    Bytes bytes;
+  };
+  static std::vector<Sent>& sent() {
+    static std::vector<Sent> s;
+    return s;
+  }
+  static void CaptureUdp(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    sent().push_back({Value::Of(args[2]).Int(), Written(Value::Of(args[3]))});
+    *result = MakeReal(1);
+  }
+
+  CInstance* OpenForm() {
+    CInstance* form = nullptr;
+    As(self, [&] { form = InstanceOf(InstanceCreate(0, 0, obj::obj_create_game)); });
+    return form;
+  }
+  Value Var(CInstance* i, v::Instance var) {
+    Value out;
+    As(self, [&] { out = Of(i, var).Get(); });
+    return out;
+  }
+  Value Elem(CInstance* i, v::Instance var, int n) { return Var(i, var)[n]; }
+  CInstance* Widget(CInstance* form, int n) { return InstanceOf(Elem(form, v::inst, n)); }
+
+  // One frame of the screen: the widgets (depth -2), the form (-3), then
+  // the sequence editor (-20), as the room draws them.
+  void DrawScreen(CInstance* form) {
+    Frame();
+    Recorded().clear();
+    std::vector<CInstance*> widgets;
+    for (int n = 0; n < 14; ++n) {
+      if (n != 2 && n != 6 && InstanceExists(Elem(form, v::inst, n))) widgets.push_back(Widget(form, n));
+    }
+    CInstance* maps = InstanceExists(Elem(form, v::inst, 2)) ? Widget(form, 2) : nullptr;
+    for (CInstance* w : widgets) PerformEventOnInstance(w, w, kEventDraw, 0);
+    if (InstanceExists(form->id)) PerformEventOnInstance(form, form, kEventDraw, 0);
+    if (maps && InstanceExists(maps->id)) PerformEventOnInstance(maps, maps, kEventDraw, 0);
+  }
+  void Click(CInstance* form, int x, int y) {
+    MouseAt(x, y);
+    Release();
+    DrawScreen(form);
+    Press();
+    DrawScreen(form);
+    Release();
+  }
+  void ClickMakeIt(CInstance* form) { Click(form, 925, 580); }
+  // The address fetchers have finished.
+  void FetchersDone() {
+    As(self, [&] {
+      With(obj::obj_fetch_local_ip, [] { InstanceDestroy(); });
+      With(obj::obj_fetch_internet_ip, [] { InstanceDestroy(); });
+    });
+  }
+
+  void WriteFile(const std::string& text) { std::ofstream(folder / "last_lobby.ini", std::ios::binary) << text; }
+  std::string ReadFile() {
+    std::ifstream in(folder / "last_lobby.ini", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  IniMap ParseFile() {
+    IniMap out;
+    std::istringstream in(ReadFile());
+    std::string line, section;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      if (line[0] == '[') {
+        section = line.substr(1, line.find(']') - 1);
+        out[section];
+        continue;
+      }
+      size_t eq = line.find('=');
+      std::string value = line.substr(eq + 1);
+      if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+      out[section][line.substr(0, eq)] = value;
+    }
+    return out;
+  }
+};
+
+// Selector positions and tick values as the form shows them.
+struct Shown {
+  std::string name, message, password;
+  int time, victories, players, warmup, weather, taunts_allowed;
+  int friendly, crazy, rockets, taunts, gore;
+};
+
+Shown Read(HostSetup& t, CInstance* form) {
+  auto def = [&](int widget, int box) { return t.Elem(t.Widget(form, widget), v::def, box).Int(); };
+  auto pos = [&](int list) { return t.Elem(form, v::list_default, list).Int(); };
+  return Shown{t.Var(t.Widget(form, 0), v::tttmyText).Text(), t.Var(t.Widget(form, 1), v::tttmyText).Text(),
+               t.Var(t.Widget(form, 7), v::tttmyText).Text(), pos(3), pos(4), pos(5), pos(7), pos(12), pos(14),
+               def(9, 0), def(9, 1), def(9, 2), def(11, 0), def(13, 0)};
+}
+
+TEST_F(HostSetup, WithoutAFileTheFormShowsTheDefaultsAndEntryZeroOfTheSequence) {
+  CInstance* form = OpenForm();
+  DrawScreen(form);
+  Shown s = Read(*this, form);
+  EXPECT_EQ(s.name, "");
+  EXPECT_EQ(s.message, "");
+  EXPECT_EQ(s.password, "");
+  // "5" minutes, "10" victories, "8" players, "10" s warm-up, "snow is falling", "1" taunt.
+  EXPECT_EQ(s.time, 2);
+  EXPECT_EQ(s.victories, 1);
+  EXPECT_EQ(s.players, 3);
+  EXPECT_EQ(s.warmup, 1);
+  EXPECT_EQ(s.weather, 1);
+  EXPECT_EQ(s.taunts_allowed, 0);
+  EXPECT_EQ(s.friendly, 1);
+  EXPECT_EQ(s.crazy, 0);
+  EXPECT_EQ(s.rockets, 0);
+  EXPECT_EQ(s.taunts, 0);
+  EXPECT_EQ(s.gore, 1);
+  for (int e = 0; e < 10; ++e) EXPECT_EQ(Elem(form, v::map_active_arr, e), e == 0 ? 1 : 0) << "entry " << e;
+  EXPECT_EQ(Var(form, v::updating), 0);
+  EXPECT_EQ(Global(g::iamserver), 1);
+  EXPECT_TRUE(InstanceExists(obj::obj_fetch_local_ip));
+  EXPECT_TRUE(InstanceExists(obj::obj_fetch_internet_ip));
+  // "Taunts allowed" is greyed out while "Taunts active" is unticked.
+  EXPECT_EQ(Var(Widget(form, 12), v::display), 0);
+}
+
+TEST_F(HostSetup, MakeItWritesTheWholeFileAndTheNextFormReadsItBack) {
+  CInstance* form = OpenForm();
+  DrawScreen(form);
+  As(self, [&] {
+    Of(Widget(form, 0), v::tttmyText) = "Santa's (big) game.";
+    Of(Widget(form, 1), v::tttmyText) = "hello all";
+    Of(Widget(form, 7), v::tttmyText) = "sleigh";
+    Of(form, v::list_default).Set(3, 4);
+    Of(form, v::list_default).Set(5, 0);
+    Of(form, v::list_default).Set(12, 7);
+    Of(form, v::map_active_arr).Set(0, 0);
+    Of(form, v::map_active_arr).Set(3, 1);
+    Of(form, v::map_map_arr).Set(3, 2);
+    Of(form, v::map_type_arr).Set(3, 7);
+  });
+  ClickMakeIt(form);
+  ASSERT_TRUE(std::filesystem::exists(folder / "last_lobby.ini"));
+  IniMap file = ParseFile();
+  EXPECT_EQ(file["map_seq"].size(), 30u);
+  EXPECT_EQ(file["lobby"].size(), 14u);
+  EXPECT_EQ(file["lobby"]["name"], "Santa's (big) game.");
+  EXPECT_EQ(file["lobby"]["pword"], "sleigh");
+  EXPECT_EQ(file["lobby"]["time"], "4");
+  EXPECT_EQ(file["lobby"]["max_play"], "0");
+  EXPECT_EQ(file["lobby"]["friendly"], "1");
+  EXPECT_EQ(file["map_seq"]["map3_active"], "1");
+  EXPECT_EQ(file["map_seq"]["map3_map"], "2");
+  EXPECT_EQ(file["map_seq"]["map0_active"], "0");
+  // The set-up takes its map and type from the first active entry.
+  EXPECT_EQ(Var(form, v::game_maps), 2);
+  EXPECT_EQ(Var(form, v::game_type), 7);
+  EXPECT_EQ(Var(form, v::checking_connections), 1);
+
+  // A new session's form shows the stored set-up.
+  As(self, [&] {
+    With(obj::obj_create_game, [] { InstanceDestroy(); });
+    Global(g::iamserver) = 0;
+  });
+  CInstance* again = OpenForm();
+  DrawScreen(again);
+  Shown s = Read(*this, again);
+  EXPECT_EQ(s.name, "Santa's (big) game.");
+  EXPECT_EQ(s.message, "hello all");
+  EXPECT_EQ(s.password, "sleigh");
+  EXPECT_EQ(s.time, 4);
+  EXPECT_EQ(s.players, 0);
+  EXPECT_EQ(s.weather, 7);
+  EXPECT_EQ(Elem(again, v::map_active_arr, 3), 1);
+  EXPECT_EQ(Elem(again, v::map_type_arr, 3), 7);
+}
+
+TEST_F(HostSetup, StoredValuesAreFilteredAndOutOfRangeOnesFallBackToTheDefaults) {
+  WriteFile(
+      "[lobby]\nname=\"ok.name~\"\npword=\"a.b\"\ntime=\"7\"\nmax_vic=\"x\"\nmax_play=\"1\"\n"
+      "friendly=\"2\"\ncrazy=\"1\"\ngore=\"0\"\ntaunts=\"1\"\n[map_seq]\nmap0_active=\"0\"\n");
+  CInstance* form = OpenForm();
+  DrawScreen(form);
+  Shown s = Read(*this, form);
+  EXPECT_EQ(s.name, "ok.name~");
+  EXPECT_EQ(s.password, "ab");  // the narrower set drops the full stop
+  EXPECT_EQ(s.time, 2);          // position 7 is past the seven entries
+  EXPECT_EQ(s.victories, 1);
+  EXPECT_EQ(s.players, 1);
+  EXPECT_EQ(s.friendly, 1);  // 2 is no flag: the default stays
+  EXPECT_EQ(s.crazy, 1);
+  EXPECT_EQ(s.gore, 0);
+  EXPECT_EQ(Var(Widget(form, 12), v::display), 1);
+  EXPECT_EQ(Elem(form, v::map_active_arr, 0), 1);  // no active entry: entry 0 plays
+}
+
+TEST_F(HostSetup, ADamagedFileIsRefusedWholeAndKeptAsItIs) {
+  const std::string damaged = std::string("[lobby]\nname=\"kept\"\npword=\"x\0y\"\n", 31) + "\x01\x02garbage";
+  WriteFile(damaged);
+  CInstance* form = OpenForm();
+  DrawScreen(form);
+  Shown s = Read(*this, form);
+  EXPECT_EQ(s.name, "");
+  EXPECT_EQ(s.password, "");
+  EXPECT_EQ(s.time, 2);
+  EXPECT_EQ(ReadFile(), damaged);
+
+  const std::string noKeys = "[lobby]\nthis line is no key\nname=\"x\"\n";
+  WriteFile(noKeys);
+  As(self, [&] {
+    With(obj::obj_create_game, [] { InstanceDestroy(); });
+    Global(g::iamserver) = 0;
+  });
+  CInstance* again = OpenForm();
+  DrawScreen(again);
+  EXPECT_EQ(Read(*this, again).name, "");
+}
+
+TEST_F(HostSetup, TheLobbyIsCreatedFifteenFramesAfterTheAddressCheck) {
+  CInstance* form = OpenForm();
+  DrawScreen(form);
+  As(self, [&] { Of(Widget(form, 0), v::tttmyText) = "North"; });
+  ClickMakeIt(form);
+  // A fetcher still at work holds the check on its box; CANCEL makes the form usable again.
+  DrawScreen(form);
+  EXPECT_EQ(Var(form, v::on_step), 0.1);
+  EXPECT_FALSE(InstanceExists(obj::obj_lobby));
+
+  FetchersDone();
+  int frames = 0;
+  while (InstanceExists(form->id) && frames < 40) {
+    DrawScreen(form);
+    ++frames;
+  }
+  // One frame passes stage 0.1, the next ends the check and counts the first of fifteen.
+  EXPECT_EQ(frames, 16);
+  ASSERT_TRUE(InstanceExists(obj::obj_lobby));
+  EXPECT_EQ(Target(obj::obj_lobby, v::game_name).Get(), "North");
+  EXPECT_EQ(Target(obj::obj_lobby, v::game_players).Get(), 3);
+  EXPECT_EQ(Target(obj::obj_lobby, v::game_maps).Get(), 0);
+  EXPECT_EQ(Global(g::iamserver), 1);
+  EXPECT_FALSE(InstanceExists(obj::obj_create_game__input));
+  EXPECT_FALSE(InstanceExists(obj::obj_create_game__maps));
+}
+
+TEST_F(HostSetup, EscapeClosesTheFormButNotWhileTheSequenceEditorIsOpen) {
+  CInstance* form = OpenForm();
+  DrawScreen(form);
+  As(self, [&] { Of(Widget(form, 2), v::active) = 1; });
+  KeyDown(27);
+  DrawScreen(form);
+  KeyUp(27);
+  // The editor took the Escape for itself and closed; the form stays.
+  EXPECT_TRUE(InstanceExists(form->id));
+  EXPECT_EQ(Var(Widget(form, 2), v::active), 0);
+  DrawScreen(form);
+  KeyDown(27);
+  DrawScreen(form);
+  EXPECT_FALSE(InstanceExists(obj::obj_create_game));
+  EXPECT_FALSE(InstanceExists(obj::obj_create_game__select));
+}
+
+TEST_F(HostSetup, SequenceEditorRepairsPairsTheMapDoesNotSupport) {
+  CInstance* form = OpenForm();
+  DrawScreen(form);
+  CInstance* maps = Widget(form, 2);
+  As(self, [&] { Of(maps, v::active) = 1; });
+  DrawScreen(form);
+  const double mx = Var(maps, v::map_x).Real(), my = Var(maps, v::map_y).Real();
+  const int row = 1;
+  const int y = static_cast<int>(my + 110 + 36 * row + 8);
+  // Type arrow left on "Free For All" wraps to the last type, which only map 2 has.
+  Click(form, static_cast<int>(mx + 326 + 8), y);
+  EXPECT_EQ(Elem(form, v::map_type_arr, row), 7);
+  EXPECT_EQ(Elem(form, v::map_map_arr, row), 2);
+  EXPECT_EQ(Elem(form, v::map_active_arr, row), 1);  // an arrow ticks its entry
+  // Map arrow right from map 2 wraps to map 0, which takes its first type.
+  Click(form, static_cast<int>(mx + 271 + 8), y);
+  EXPECT_EQ(Elem(form, v::map_map_arr, row), 0);
+  EXPECT_EQ(Elem(form, v::map_type_arr, row), 1);
+}
+
+TEST_F(HostSetup, RemakeWithALowerLimitKicksTheNewestPlayersFirst) {
+  CInstance* lobby = nullptr;
+  As(self, [&] {
+    Global(g::iamserver) = 1;
+    Global(g::udp_socket) = 3;
+    Global(g::computer_name) = 500;
+    Client_Lists({});
+    for (int n = 0; n < 6; ++n) {
+      Add_Client_To_List({100 + n, "127.0.0.1", 27920 + n, "p" + std::to_string(n), 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    }
+    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+  });
+  As(lobby, [&] {
+    Game_Arrays({});
+    Lobby_Set_Vars({lobby->id, "Old", "msg", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
+    Lobby_Add_Vars({lobby->id, 0, 0, 1});
+  });
+  ASSERT_EQ(ListSize(Global(g::cl_comp_name)), 6);
+  CInstance* console = MakeConsole();
+  (void)console;
+  CInstance* form = OpenForm();
+  EXPECT_EQ(Var(form, v::updating), 1);
+  DrawScreen(form);
+  EXPECT_EQ(Read(*this, form).players, 3);  // the lobby's own values
+  As(self, [&] {
+    Of(form, v::list_default).Set(5, 1);  // "4" players
+    Of(Widget(form, 0), v::tttmyText) = "New";
+  });
+  ClickMakeIt(form);
+  EXPECT_FALSE(InstanceExists(obj::obj_create_game));
+  EXPECT_EQ(Of(lobby, v::game_name).Get(), "New");
+  EXPECT_EQ(ListValues(Global(g::cl_comp_name)), (std::vector<Value>{100, 101, 102, 103}));
+  std::vector<std::string> lines = ConsoleLines();
+  std::vector<std::string> kicks;
+  for (const std::string& l : lines) {
+    if (l.find("Kicked player") != std::string::npos) kicks.push_back(l);
+  }
+  ASSERT_EQ(kicks.size(), 2u);
+  EXPECT_EQ(kicks[0], "[SERVER]: Kicked player p5 giving reason: Client exceeds new game player limit");
+  EXPECT_EQ(kicks[1], "[SERVER]: Kicked player p4 giving reason: Client exceeds new game player limit");
+  // Message 27 to the five clients, then per kick one 16 and one 17 to each remaining client.
+  std::vector<int> types;
+  for (const Sent& s : sent()) types.push_back(s.bytes.size() > 6 ? s.bytes[6] : -1);
+  EXPECT_EQ(types, (std::vector<int>{27, 27, 27, 27, 27, 16, 17, 17, 17, 17, 16, 17, 17, 17}));
+  EXPECT_EQ(ParseFile()["lobby"]["max_play"], "1");
+}
+
+}  // namespace
+}  // namespace gametest
