@@ -7,7 +7,8 @@
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
 #define LOBBY_SCRIPTS(SCRIPT) \
-  SCRIPT(Lobby_Save_Setup)
+  SCRIPT(Lobby_Save_Setup) \
+  SCRIPT(Lobby_Retransmit)
 #define LOBBY_EVENTS(EVENT)         \
   EVENT(obj_serverlist_Create_0)    \
   EVENT(obj_serverlist_Destroy_0)   \
@@ -63,7 +64,14 @@
   EVENT(obj_create_game__tick_Destroy_0) \
   EVENT(obj_create_game__maps_Create_0) \
   EVENT(obj_create_game__maps_Draw_0) \
-  EVENT(obj_create_game__maps_Destroy_0)
+  EVENT(obj_create_game__maps_Destroy_0) \
+  EVENT(obj_lobby_Create_0) \
+  EVENT(obj_lobby_Destroy_0) \
+  EVENT(obj_lobby_Step_0) \
+  EVENT(obj_lobby_Other_68) \
+  EVENT(obj_lobby_Other_62) \
+  EVENT(obj_lobby_Other_3) \
+  EVENT(obj_lobby_Draw_0)
 
 namespace game {
 LOBBY_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -35,6 +35,15 @@ class HostSetup : public UiTest {
     Function_Rebind("network_send_udp", CaptureUdp);
     Function_Rebind("network_send_udp_raw", CaptureUdp);
     sent().clear();
+    As(self, [] {
+      // The interface emitters the start-up makes, and this copy's number.
+      Global(g::global_emitter) = Call(bi::audio_emitter_create);
+      Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+      Global(g::computer_name) = 500;
+      Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+      Packet_Number_Create_List({});
+      Packet_Number_Reset({});
+    });
   }
 
   struct Sent {
@@ -326,15 +335,13 @@ TEST_F(HostSetup, RemakeWithALowerLimitKicksTheNewestPlayersFirst) {
   As(self, [&] {
     Global(g::iamserver) = 1;
     Global(g::udp_socket) = 3;
-    Global(g::computer_name) = 500;
-    Client_Lists({});
-    for (int n = 0; n < 6; ++n) {
+    Global(g::player_name) = "host";
+    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));  // the host's own row
+    for (int n = 1; n < 6; ++n) {
       Add_Client_To_List({100 + n, "127.0.0.1", 27920 + n, "p" + std::to_string(n), 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
-    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
   });
   As(lobby, [&] {
-    Game_Arrays({});
     Lobby_Set_Vars({lobby->id, "Old", "msg", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
     Lobby_Add_Vars({lobby->id, 0, 0, 1});
   });
@@ -352,7 +359,7 @@ TEST_F(HostSetup, RemakeWithALowerLimitKicksTheNewestPlayersFirst) {
   ClickMakeIt(form);
   EXPECT_FALSE(InstanceExists(obj::obj_create_game));
   EXPECT_EQ(Of(lobby, v::game_name).Get(), "New");
-  EXPECT_EQ(ListValues(Global(g::cl_comp_name)), (std::vector<Value>{100, 101, 102, 103}));
+  EXPECT_EQ(ListValues(Global(g::cl_comp_name)), (std::vector<Value>{500, 101, 102, 103}));
   std::vector<std::string> lines = ConsoleLines();
   std::vector<std::string> kicks;
   for (const std::string& l : lines) {
