@@ -14,6 +14,7 @@
   EVENT(obj_serverlist_Destroy_0)   \
   EVENT(obj_serverlist_Other_3)     \
   EVENT(obj_serverlist_Step_0)      \
+  EVENT(obj_serverlist_Draw_0)      \
   EVENT(obj_serverlist_Other_62)                \
   EVENT(obj_fetch_local_ip_Create_0)            \
   EVENT(obj_fetch_local_ip_Step_0)              \
