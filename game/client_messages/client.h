@@ -77,6 +77,12 @@ void HostText(const Incoming& in);
 void ForceStartResult(const Incoming& in);
 void ArrivedInGameRequest(const Incoming& in);
 
+// The game set-up and the start of a map.
+void SetupAnnounced(const Incoming& in);
+void SetupForThisClient(const Incoming& in);
+void Countdown(const Incoming& in);
+void MapStart(const Incoming& in);
+
 // Player notices on a map.
 void HostInGame(const Incoming& in);
 void Talking(const Incoming& in);

@@ -24,10 +24,12 @@ constexpr Route kLobby[] = {
     {16, Kicked},       {17, OtherKicked},      {19, PingRequest}, {21, PingList},          {22, ChatLine},
     {24, HostLeft},     {26, ClientLeft},       {30, HostReady},   {34, PlayerReady},       {95, HostText},
     {97, LobbyOpen},    {128, LeftMissingMap},  {130, BannedHere}, {131, OtherBanned},      {133, LeftMissingGameType},
+    {27, SetupAnnounced}, {31, Countdown},      {32, MapStart},
 };
 
 constexpr Route kCommon[] = {
     {15, PlayerJoined}, {67, RosterSize}, {141, Roster}, {142, LobbyArrivals}, {147, ForceStartResult},
+    {28, SetupForThisClient},
 };
 
 constexpr Route kJoin[] = {

@@ -37,9 +37,10 @@ void Chat(const Incoming& in) {
   // Relayed to every screen: only the characters a chat line may hold.
   Value text = Make_Server_Safe_Plus({f[0]});
   PlainToAll(22, {{in.sender, kU16}, {text, kString}});
-  // The host shows the line itself through the HUD's chat lines once they
-  // are in (Message_Player_Message).
+  Message_Player_Message({in.sender, text});
 }
+
+void SetupRequest(const Incoming& in) { Send_Update_Game_Setup_Silent_To_Client({in.sender}); }
 
 void ReadyState(const Incoming& in) {
   std::vector<Value> f;
@@ -114,7 +115,7 @@ constexpr Route kConnected[] = {
     {5, RosterRequest},  {12, RemovalRequest}, {18, Heartbeat},       {20, PingAnswer},
     {23, Chat},          {25, Leaving},        {33, ReadyState},      {64, RosterRequest},
     {67, PlayerCount},   {93, RosterRequest},  {121, ArrivedInLobby}, {128, Leaving},
-    {133, Leaving},      {146, EmergencyClientList}, {147, ForceStart},
+    {133, Leaving},      {146, EmergencyClientList}, {147, ForceStart}, {29, SetupRequest},
 };
 
 }  // namespace

@@ -72,7 +72,13 @@
   EVENT(obj_lobby_Other_68) \
   EVENT(obj_lobby_Other_62) \
   EVENT(obj_lobby_Other_3) \
-  EVENT(obj_lobby_Draw_0)
+  EVENT(obj_lobby_Draw_0) \
+  EVENT(obj_holding_area_Create_0) \
+  EVENT(obj_holding_area_Step_0) \
+  EVENT(obj_holding_area_Other_68) \
+  EVENT(obj_holding_area_Draw_0) \
+  EVENT(obj_holding_area_Destroy_0) \
+  EVENT(obj_holding_area_Other_3)
 
 namespace game {
 LOBBY_SCRIPTS(GAME_DECLARE_SCRIPT)
