@@ -127,10 +127,9 @@ void Countdown(const Incoming& in) {
   InstanceCreate(892, 525, obj::obj_count_flare);
 }
 
+// The dispatch has read the four fields and confirmed the message.
 void MapStart(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8 string u8", &f)) return;
-  Important_Client_Received({in.packet});
+  const std::vector<Value>& f = in.f;
   if (!(Map_Check_Installed({f[1]}) > 0.5)) {
     SendBare(kMapMissing);
     Self(v::map_unavailable) = 1;
@@ -141,10 +140,8 @@ void MapStart(const Incoming& in) {
     }
     return;
   }
-  std::vector<Value> weather;
-  if (!ReadLayout(in, "u8", &weather)) return;
-  Global(g::s_gweather) = weather[0];
-  Self(v::game_weather) = weather[0];
+  Global(g::s_gweather) = f[3];
+  Self(v::game_weather) = f[3];
   if (InstanceExists(obj::obj_lobby)) {
     const Value mapRoom = Target(obj::obj_lobby, v::list_array_map).Get()[f[0].Int()];
     if (!(Builtin(bv::room) == mapRoom)) {
