@@ -30,6 +30,12 @@ CInstance* SetupHolder() {
   return setup;
 }
 
+// A holder whose set-up has not been filled in yet sends nothing.
+bool SetupReady(CInstance* setup) {
+  return setup && Of(setup, v::game_type).Get().IsNumber() && Of(setup, v::game_maps).Get().IsNumber() &&
+         Of(setup, v::setup_lists).Get().IsArray();
+}
+
 }  // namespace
 
 // (client): message 28 with the whole set-up, the names of its game type and
@@ -37,7 +43,7 @@ CInstance* SetupHolder() {
 GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
   if (ListSize(Global(g::cl_comp_name)) <= 1) return {};
   CInstance* setup = SetupHolder();
-  if (!setup) return {};
+  if (!SetupReady(setup)) return {};
   auto field = [&](v::Instance var) { return Of(setup, var).Get(); };
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
   Standard_Header_Local({args[0], kSilentSetupType, buffer});
@@ -71,7 +77,7 @@ GAME_SCRIPT(Send_Update_Game_Setup_To_All_Clients) {
   const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   if (rows <= 1) return {};
   CInstance* setup = SetupHolder();
-  if (!setup) return {};
+  if (!SetupReady(setup)) return {};
   auto field = [&](v::Instance var) { return Of(setup, var).Get(); };
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
   Standard_Header_Local({kExceptPlaceholder, kSetupType, buffer});

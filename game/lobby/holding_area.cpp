@@ -210,6 +210,8 @@ GAME_EVENT(obj_holding_area_Draw_0) {
 }
 
 GAME_EVENT(obj_holding_area_Destroy_0) {
+  // An instance placed without its Create event holds nothing to release.
+  if (Self(v::check_attempt_max).Get().IsUndefined()) return;
   Lobby_Game_Join_Informed_Destroy({});
   Game_Arrays_Kill({});
   Button_Graphic_Destroy2({});

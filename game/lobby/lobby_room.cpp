@@ -538,6 +538,8 @@ GAME_EVENT(obj_lobby_Create_0) {
 }
 
 GAME_EVENT(obj_lobby_Destroy_0) {
+  // An instance placed without its Create event holds nothing to release.
+  if (!Self(v::col_arr).Get().IsArray()) return;
   Hole_Punch_Destroy({});
   Lobby_Game_Join_Informed_Destroy({});
   With(obj::obj_host_left, [] { InstanceDestroy(); });

@@ -105,7 +105,7 @@ TEST_F(MatchTables, InstalledChecksSearchTheFirstTableOwner) {
   EXPECT_EQ(Run(Map_Check_Installed, {"Egypt 1"}), 0);
   EXPECT_EQ(Run(Type_Check_Installed, {"All"}), 0);
 
-  CInstance* lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+  CInstance* lobby = Run_Room->AddInstance(0, 0, obj::obj_lobby);  // a lobby's tables, without its Create
   As(lobby, [] { Game_Arrays({}); });
   struct Case {
     bool map;
