@@ -101,6 +101,7 @@ void StartThemeSong() {
 
 void RestartTauntDiscovery() {
   Value names = Global(g::cl_comp_name), discover = Global(g::cl_taunts_discover), tries = Global(g::cl_taunt_tries);
+  if (!names.IsNumber() || !discover.IsNumber() || !tries.IsNumber()) return;  // no registry yet
   for (int32_t i = 0; i < ListSize(names).Int(); ++i) {
     Value computer = ListGet(names, i);
     if (ListFind(discover, computer) < 0) ListAdd(discover, computer);

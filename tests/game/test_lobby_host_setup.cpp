@@ -2,6 +2,7 @@
 // damaged), the file MAKE IT writes, the address check and the lobby it
 // creates, the map-sequence editor's repairs, and REMAKE IT on a running
 // lobby with a lowered player limit.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -373,6 +374,142 @@ TEST_F(HostSetup, RemakeWithALowerLimitKicksTheNewestPlayersFirst) {
   for (const Sent& s : sent()) types.push_back(s.bytes.size() > 6 ? s.bytes[6] : -1);
   EXPECT_EQ(types, (std::vector<int>{27, 27, 27, 27, 27, 16, 17, 17, 17, 17, 16, 17, 17, 17}));
   EXPECT_EQ(ParseFile()["lobby"]["max_play"], "1");
+}
+
+
+// ---- the lobby and the holding area ----
+
+// The message types the captured datagrams carry: byte 6 of a host header,
+// byte 2 of a client header.
+std::vector<int> Types(const std::vector<HostSetup::Sent>& sent, size_t at) {
+  std::vector<int> types;
+  for (const HostSetup::Sent& s : sent) types.push_back(s.bytes.size() > at ? s.bytes[at] : -1);
+  return types;
+}
+
+TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
+  CInstance* lobby = nullptr;
+  As(self, [&] {
+    Global(g::iamserver) = 1;
+    Global(g::udp_socket) = 3;
+    Global(g::player_name) = "Holly";
+    Global(g::col_message) = "^7";
+    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+  });
+  ASSERT_EQ(ListSize(Global(g::cl_comp_name)), 1);
+  EXPECT_EQ(ListValues(Global(g::cl_comp_name)), std::vector<Value>{500});
+  As(lobby, [&] {
+    EXPECT_EQ(Get_Arrived_In_Lobby_From_Position({0}), 1);
+    std::string first;
+    for (const Value& piece : ListValues(Self(v::line_on)[0])) first += piece.Text();
+    EXPECT_NE(first.find("joined the lobby."), std::string::npos) << first;
+    Lobby_Set_Vars({lobby->id, "North", "", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
+    Lobby_Add_Vars({lobby->id, 0, 0, 1});
+    Add_Client_To_List({101, "127.0.0.1", 27921, "p1", 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Self(v::ready) = 1;
+  });
+  Frame();
+  Recorded().clear();
+  PerformEventOnInstance(lobby, lobby, kEventDraw, 0);
+  const std::vector<std::string> texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "You are HOST."), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Clients connected: 1 / 7"), texts.end());
+
+  // Counting the first drawn frame as 0: 31 with 4, 3, 2, 1 and 0 at frames
+  // 29, 59, 89, 119 and 149, and the match starts at frame 150.
+  sent().clear();
+  Of(lobby, v::ready_count) = 0;
+  std::vector<std::pair<int, int>> countdown;
+  int startFrame = -1;
+  for (int frame = 0; frame < 160 && startFrame < 0; ++frame) {
+    size_t before = sent().size();
+    Frame();
+    PerformEventOnInstance(lobby, lobby, kEventDraw, 0);
+    for (size_t i = before; i < sent().size(); ++i) {
+      if (sent()[i].bytes.size() > 7 && sent()[i].bytes[6] == 31) countdown.push_back({frame, sent()[i].bytes[7]});
+    }
+    if (Of(lobby, v::kill).Get() == 2) startFrame = frame;
+  }
+  EXPECT_EQ(countdown, (std::vector<std::pair<int, int>>{{29, 4}, {59, 3}, {89, 2}, {119, 1}, {149, 0}}));
+  EXPECT_EQ(startFrame, 150);
+}
+
+TEST_F(HostSetup, ClientLobbyAsksForTheSetupAndDeclaresASilentHostGone) {
+  CInstance* lobby = nullptr;
+  As(self, [&] {
+    Global(g::iamserver) = 0;
+    Global(g::udp_socket) = 3;
+    Global(g::connected) = 1;
+    Global(g::recognised) = 1;
+    Global(g::host_comp_name) = 700;
+    Global(g::host_ip) = "127.0.0.1";
+    Global(g::host_port) = 27920;
+    Client_Lists({});  // the holding area's registry
+    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+  });
+  EXPECT_EQ(Types(sent(), 2), (std::vector<int>{5, 29}));
+  const int64_t contact = ClockMs();
+  auto step = [&] { PerformEventOnInstance(lobby, lobby, kEventStep, 0); };
+  ClockMs() = contact + 30000;
+  step();
+  EXPECT_EQ(Of(lobby, v::host_left).Get(), 0);
+  ClockMs() = contact + 30001;
+  step();
+  EXPECT_EQ(Of(lobby, v::host_left).Get(), 1);
+  EXPECT_EQ(Global(g::connected), 0);
+  EXPECT_FALSE(InstanceExists(obj::obj_host_left));
+  step();
+  EXPECT_TRUE(InstanceExists(obj::obj_host_left));
+  step();
+  int dialogs = 0;
+  As(self, [&] { With(obj::obj_host_left, [&] { ++dialogs; }); });
+  EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(HostSetup, HoldingAreaRetriesFiveTimesThenGivesUp) {
+  CInstance* holding = nullptr;
+  As(self, [&] {
+    Global(g::udp_socket) = 3;
+    Global(g::connected) = 1;
+    Global(g::host_comp_name) = 700;
+    Global(g::host_ip) = "127.0.0.1";
+    Global(g::host_port) = 27920;
+    holding = InstanceOf(InstanceCreate(0, 0, obj::obj_holding_area));
+  });
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    PerformEventOnInstance(holding, holding, kEventStep, 0);
+    ClockMs() += 4001;
+  }
+  EXPECT_EQ(Types(sent(), 2), (std::vector<int>{93, 29, 93, 29, 93, 29, 93, 29, 93, 29}));
+  EXPECT_EQ(Of(holding, v::failed).Get(), 1);
+}
+
+TEST_F(HostSetup, HoldingAreaHandsTheSetupToANewLobby) {
+  CInstance* holding = nullptr;
+  As(self, [&] {
+    Global(g::udp_socket) = 3;
+    Global(g::connected) = 1;
+    Global(g::host_comp_name) = 700;
+    Global(g::host_ip) = "127.0.0.1";
+    Global(g::host_port) = 27920;
+    holding = InstanceOf(InstanceCreate(0, 0, obj::obj_holding_area));
+  });
+  As(holding, [&] {
+    Lobby_Set_Vars({holding->id, "North", "hi", 2, 3, 4, 1, 1, "", 2, 1, 0, 0, 5});
+    Lobby_Add_Vars({holding->id, 1, 2, 0});
+    Self(v::got_setup) = 1;
+    Self(v::game_updated) = 1;
+    Self(v::got_client_list) = 1;
+    Add_Client_To_List({700, "127.0.0.1", 27920, "host", 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Add_Client_To_List({500, "127.0.0.1", 27921, "me", 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  });
+  PerformEventOnInstance(holding, holding, kEventStep, 0);
+  EXPECT_FALSE(InstanceExists(obj::obj_holding_area));
+  ASSERT_TRUE(InstanceExists(obj::obj_lobby));
+  EXPECT_EQ(Target(obj::obj_lobby, v::game_name).Get(), "North");
+  EXPECT_EQ(Target(obj::obj_lobby, v::game_maps).Get(), 1);
+  EXPECT_EQ(Global(g::s_gname), "North");
+  EXPECT_EQ(Global(g::recognised), 1);
 }
 
 }  // namespace
