@@ -11,6 +11,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 
 namespace game::client {
@@ -19,8 +20,8 @@ namespace obj = velmorant::res::object;
 
 namespace {
 
-constexpr int kMapMissing = 128;
-constexpr int kTypeMissing = 133;
+constexpr int kMapMissing = net::Id(net::Msg::kLeftMissingMap);
+constexpr int kTypeMissing = net::Id(net::Msg::kLeftMissingGameType);
 
 struct Field {
   v::Instance var;

@@ -4,6 +4,7 @@
 #include "assets/resource_ids.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -14,9 +15,9 @@ namespace obj = velmorant::res::object;
 
 namespace {
 
-constexpr int kSetupType = 27;
+constexpr int kSetupType = Id(Msg::kSetup);
 constexpr int kExceptPlaceholder = 55555;
-constexpr int kSilentSetupType = 28;
+constexpr int kSilentSetupType = Id(Msg::kSetupQuiet);
 constexpr int kRowGameTypes = 2;
 constexpr int kRowMaps = 6;
 

@@ -13,6 +13,7 @@
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -35,8 +36,8 @@ constexpr int kKeyEscape = 27;
 constexpr int kMouseLeft = 1;
 constexpr int kSpecify = 2;
 constexpr int kInternet = 0;
-constexpr int kJoinListed = 4;
-constexpr int kJoinTyped = 119;
+constexpr int kJoinListed = net::Id(net::Msg::kJoinListed);
+constexpr int kJoinTyped = net::Id(net::Msg::kJoinDirect);
 constexpr double kRowPitch = 48;
 constexpr int kRowPlayers = 5;
 

@@ -10,6 +10,7 @@
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
@@ -37,14 +38,14 @@ bool Ended() {
 
 void SendTaunts() {
   Self(v::msg_args) = 7;
-  Send_Message_To_Host({93, Global(g::host_comp_name), kU16, Taunt_Get_Exists({1}), kBool, Taunt_Get_Exists({2}),
+  Send_Message_To_Host({net::Id(net::Msg::kHoldingAnnouncement), Global(g::host_comp_name), kU16, Taunt_Get_Exists({1}), kBool, Taunt_Get_Exists({2}),
                         kBool, Taunt_Get_Exists({3}), kBool, Taunt_Get_Title({1}), kString, Taunt_Get_Title({2}),
                         kString, Taunt_Get_Title({3}), kString});
 }
 
 void AskForSetup() {
   Self(v::msg_args) = 1;
-  Send_Message_To_Host({29, Global(g::host_comp_name), kU16});
+  Send_Message_To_Host({net::Id(net::Msg::kSetupRequest), Global(g::host_comp_name), kU16});
 }
 
 void SaveSetup() {

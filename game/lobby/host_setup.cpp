@@ -13,6 +13,7 @@
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
@@ -233,9 +234,9 @@ void KickSurplusPlayers() {
     if (!(Get_Client_From_Position({Self(v::kick_pos)}) > 0.5)) break;
     Value number = Self(v::cli_comp_name), name = Self(v::cli_play_name);
     Self(v::msg_args) = 1;
-    Send_Message_To_Client({16, number, kKickReason, 11});
+    Send_Message_To_Client({net::Id(net::Msg::kKicked), number, kKickReason, 11});
     Self(v::msg_args) = 2;
-    Send_Message_To_All_Clients_Except_This_One({17, number, kKickReason, 11, number, 3});
+    Send_Message_To_All_Clients_Except_This_One({net::Id(net::Msg::kOtherKicked), number, kKickReason, 11, number, 3});
     List_Remove_Client({Self(v::kick_pos)});
     Console_Add_Text({"[SERVER]: Kicked player " + name.Text() + " giving reason: " + kKickReason});
     Lobby_Chat_Add_Text({"*** " + name.Text() + " was kicked. " + kKickReason + " ***"});

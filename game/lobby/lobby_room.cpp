@@ -16,6 +16,7 @@
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -80,7 +81,7 @@ void HostReturnsFromMatch() {
   Set_Arrived_In_Lobby_From_Comp_Name({Global(g::computer_name)});
   Self(v::taunt_possible_change) = 0;
   Self(v::msg_args) = 0;
-  Send_Message_To_All_Clients({97});
+  Send_Message_To_All_Clients({net::Id(net::Msg::kLobbyRetransmit)});
   Self(v::came_from_game) = 1;
 }
 
@@ -346,11 +347,11 @@ void ChatEntry() {
   if (text.Text().empty()) return;
   if (Host()) {
     Self(v::msg_args) = 2;
-    Send_Message_To_All_Clients({22, Global(g::computer_name), kU16, text, kString});
+    Send_Message_To_All_Clients({net::Id(net::Msg::kChatRelay), Global(g::computer_name), kU16, text, kString});
     Message_Player_Message({Global(g::computer_name), text});
   } else {
     Self(v::msg_args) = 1;
-    Send_Message_To_Host({23, text, kString});
+    Send_Message_To_Host({net::Id(net::Msg::kChat), text, kString});
   }
   write_reset({});
   Self(v::tttiAmSelected) = 1;
@@ -358,7 +359,7 @@ void ChatEntry() {
 
 void AnnounceHostReady() {
   Self(v::msg_args) = 2;
-  Send_Message_To_All_Clients({34, Global(g::computer_name), kU16, Self(v::ready), kBool});
+  Send_Message_To_All_Clients({net::Id(net::Msg::kReadyRelay), Global(g::computer_name), kU16, Self(v::ready), kBool});
   Set_Client_Ready_State({Global(g::computer_name), Self(v::ready)});
 }
 
@@ -377,7 +378,7 @@ void ReadyAndCountdown() {
       AnnounceHostReady();
     } else {
       Self(v::msg_args) = 1;
-      Send_Message_To_Host({33, Self(v::ready), kBool});
+      Send_Message_To_Host({net::Id(net::Msg::kReadyState), Self(v::ready), kBool});
     }
   }
   if (!Set(Self(v::ready)) || !Host()) return;
@@ -388,7 +389,7 @@ void ReadyAndCountdown() {
       Self(v::ready_count) = 0;
       Self(v::ready_up) = Self(v::ready_up).Real() - 1;
       Self(v::msg_args) = 1;
-      Send_Message_To_All_Clients({31, Self(v::ready_up), kU8});
+      Send_Message_To_All_Clients({net::Id(net::Msg::kLobbyObject), Self(v::ready_up), kU8});
     }
   } else {
     Self(v::kill) = 2;
@@ -413,10 +414,10 @@ void LeaveAndSetup() {
     if (answer == kContinue) {
       Self(v::msg_args) = 0;
       if (Host()) {
-        Send_Message_To_All_Clients({24});
+        Send_Message_To_All_Clients({net::Id(net::Msg::kHostLeft)});
         Disable_Server({Global(g::db_pos)});
       } else {
-        Send_Message_To_Host({25});
+        Send_Message_To_Host({net::Id(net::Msg::kClientLeaving)});
       }
       Console_Add_Text({"You have left the game."});
       Self(v::kill) = 1;
@@ -442,7 +443,7 @@ GAME_SCRIPT(Lobby_Retransmit) {
   for (int32_t i = 0; i < ListSize(Global(g::cl_arrived_in_lobby)).Int(); ++i) {
     if (std::abs(ListGet(Global(g::cl_arrived_in_lobby), i).Real()) <= kTolerance) {
       Self(v::msg_args) = 0;
-      Send_Message_To_All_Clients({97});
+      Send_Message_To_All_Clients({net::Id(net::Msg::kLobbyRetransmit)});
     }
   }
   return {};
@@ -509,9 +510,9 @@ GAME_EVENT(obj_lobby_Create_0) {
   if (returned) RestoreSavedSetup();
   if (!Host()) {
     Self(v::msg_args) = 1;
-    Send_Message_To_Host({5, Global(g::host_comp_name), kU16});
+    Send_Message_To_Host({net::Id(net::Msg::kArrivedInLobby), Global(g::host_comp_name), kU16});
     Self(v::msg_args) = 1;
-    Send_Message_To_Host({29, Global(g::host_comp_name), kU16});
+    Send_Message_To_Host({net::Id(net::Msg::kSetupRequest), Global(g::host_comp_name), kU16});
   }
   Global(g::returned_to_lobby) = 0;
   StartThemeSong();
@@ -602,10 +603,10 @@ GAME_EVENT(obj_lobby_Other_62) {
 GAME_EVENT(obj_lobby_Other_3) {
   Self(v::msg_args) = 0;
   if (Global(g::iamserver) > 0.5) {
-    Send_Message_To_All_Clients({24});
+    Send_Message_To_All_Clients({net::Id(net::Msg::kHostLeft)});
     Disable_Server({Global(g::db_pos)});
   } else {
-    Send_Message_To_Host({25});
+    Send_Message_To_Host({net::Id(net::Msg::kClientLeaving)});
   }
   Game_End({});
 }
