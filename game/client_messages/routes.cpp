@@ -79,6 +79,10 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kWrongVersion, From::kJoinTarget, Joining, WrongVersion},
     {Msg::kJoinBanned, From::kJoinTarget, Joining, Banned},
     {Msg::kWrongPassword, From::kJoinTarget, Joining, WrongPassword},
+    // the server browser's answers
+    {Msg::kServerInfo, From::kAnyone, Joining, ServerDescription},
+    {Msg::kBrowserPingAnswer, From::kAnyone, Joining, ServerPingAnswer},
+    {Msg::kPunchHost, From::kAnyone, Joining, PunchFromHost},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
   EVENT(obj_serverlist_Other_3)     \
   EVENT(obj_serverlist_Step_0)      \
   EVENT(obj_serverlist_Draw_0)      \
+  EVENT(obj_serverlist_Other_68)    \
   EVENT(obj_serverlist_Other_62)                \
   EVENT(obj_fetch_local_ip_Create_0)            \
   EVENT(obj_fetch_local_ip_Step_0)              \

@@ -1079,5 +1079,33 @@ TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
   EXPECT_NE(std::find(DrawnTexts().begin(), DrawnTexts().end(), "Failed to connect"), DrawnTexts().end());
 }
 
+
+TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
+  As(browser, [] { Server_Lists({}); });
+  Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+  const Msg description = Msg(2, 0, kOther).Str("^1Red ^7Den").U8(2).Str("Team Death Match").U8(3).U8(4).Str("Egypt 1").U8(1);
+  Deliver(description);
+  ASSERT_EQ(ListSize(Of(browser, v::list_ip)), 1);
+  EXPECT_EQ(ListGet(Of(browser, v::list_host_name), 0), kOther);
+  EXPECT_EQ(ListGet(Of(browser, v::list_map_name), 0), "Egypt 1");
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 0), -1);
+  EXPECT_GT(ListSize(ListGet(Of(browser, v::list_name_list), 0)), 1);
+  EXPECT_EQ(host.Receive(), ClientMsg(1, {kOther & 0xFF, kOther >> 8}));
+  // The answer to that ping gives the round trip; a second description adds nothing.
+  ClockMs() += 120;
+  Deliver(Msg(8, 0, kOther));
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 0), 120);
+  Deliver(description);
+  EXPECT_EQ(ListSize(Of(browser, v::list_ip)), 1);
+  EXPECT_EQ(ListSize(Of(browser, v::successful_punches)), 1);
+  EXPECT_TRUE(host.Drain(100).empty());
+
+  Deliver(Msg(90, 0, kOther).U8(3));
+  EXPECT_EQ(host.Receive(), ClientMsg(9));
+  EXPECT_EQ(Of(browser, v::hole_punch_text).Get().Text(),
+            "GOT HOLE PUNCH FROM name: 22222, ip: " + Run(IP_Hide, {"127.0.0.1"}).Text() + ", port: " +
+                std::to_string(host.port()) + ", option: 3");
+}
+
 }  // namespace
 }  // namespace gametest
