@@ -9,6 +9,7 @@
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
+#include "runner/core/console.h"
 #include "runner/world/object.h"
 
 #include <algorithm>
@@ -514,6 +515,22 @@ TEST_F(MapTest, StatisticsOverwriteTheRegistryAndOnlyReliableKindsConfirm) {
   // A statistics row cut short changes nothing.
   Deliver(Msg(69, 5).U16(kHost).U16(1).U8(1).U16(1).U16(1).U16(1));
   EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 70000);
+}
+
+// A team notice naming a team past GREEN and RED (this datagram once ended
+// the game with a runtime error): nothing is announced and the game goes on.
+TEST_F(MapTest, TeamNoticeWithATeamPastTheTwoTeamsAnnouncesNothing) {
+  static int exits;
+  exits = 0;
+  Console_SetProcessExit([](int) { ++exits; });
+  Deliver(Bytes{0x31, 0xd4, 0x39, 0x30, 0x07, 0x00, 0x4e, 0xce, 0x56, 0x02});
+  Deliver(Msg(78, 8).U16(kHost).U8(255));
+  Console_SetProcessExit(nullptr);
+  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(ConsoleLines().empty());
+  // The game carries on: a valid notice afterwards is announced.
+  Deliver(Msg(78, 9).U16(kHost).U8(1));
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"p joined the RED team"});
 }
 
 TEST_F(MapTest, TitleRequestIsConfirmedFirstThenAnsweredReliably) {
