@@ -279,6 +279,14 @@ bool BackOption() {
   if (!clicked && !escape) return false;
   DestroyWidgets();
   Call(bi::keyboard_clear, kKeyEscape);
+  if (!Set(Self(v::updating))) {
+    // A new match given up: the address fetchers stop and the player is back
+    // in the server browser, which this form replaced.
+    for (int32_t fetcher : {obj::obj_fetch_local_ip, obj::obj_fetch_internet_ip}) {
+      if (InstanceExists(fetcher)) Target(fetcher, v::kill) = 1;
+    }
+    InstanceCreate(0, 0, obj::obj_serverlist);
+  }
   InstanceDestroy();
   return true;
 }

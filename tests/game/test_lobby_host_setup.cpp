@@ -309,6 +309,9 @@ TEST_F(HostSetup, EscapeClosesTheFormButNotWhileTheSequenceEditorIsOpen) {
   DrawScreen(form);
   EXPECT_FALSE(InstanceExists(obj::obj_create_game));
   EXPECT_FALSE(InstanceExists(obj::obj_create_game__select));
+  // A new match given up goes back to the server browser.
+  EXPECT_TRUE(InstanceExists(obj::obj_serverlist));
+  EXPECT_EQ(Global(g::iamserver), 0);
 }
 
 TEST_F(HostSetup, SequenceEditorRepairsPairsTheMapDoesNotSupport) {
