@@ -515,5 +515,63 @@ TEST_F(HostSetup, HoldingAreaHandsTheSetupToANewLobby) {
   EXPECT_EQ(Global(g::recognised), 1);
 }
 
+
+// The direct-join tab: the typed address must have three dots with a digit
+// on each side; a good one starts the attempt with message 119 at once.
+TEST_F(HostSetup, DirectJoinChecksTheAddressAndSendsTheTypedPassword) {
+  CInstance* browser = nullptr;
+  As(self, [&] {
+    Global(g::udp_socket) = -1;
+    Global(g::player_name) = "Ann";
+    Global(g::player_color) = 255;
+    Global(g::player_team) = 1;
+    Global(g::game_version) = "1.2";
+    for (g::Global colour : {g::col_red1, g::col_red2, g::col_green1, g::col_green2, g::col_brown1, g::col_yellow1}) {
+      Global(colour) = 255;
+    }
+    browser = InstanceOf(InstanceCreate(0, 0, obj::obj_serverlist));
+    With(obj::obj_make_master_connection, [] { InstanceDestroy(); });  // its check has ended
+    Of(browser, v::list_default).Set(1, 2);                             // the "Specify" tab
+  });
+  auto draw = [&] {
+    Frame();
+    PerformEventOnInstance(browser, browser, kEventDraw, 0);
+    As(self, [] {
+      With(obj::obj_specify, [] { PerformEventOnInstance(SelfInstance(), SelfInstance(), kEventDraw, 0); });
+    });
+  };
+  draw();
+  ASSERT_TRUE(InstanceExists(obj::obj_specify));
+  struct Case {
+    const char* address;
+    bool starts;
+  };
+  const Case cases[] = {{"1.2.3", false}, {".1.2.3", false}, {"1..2.3", false}, {"1.2.3.", false},
+                        {"1.2.3.4.5", false}, {"999.1.1.1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    sent().clear();
+    As(self, [&] {
+      Of(browser, v::request_join) = 0;
+      Of(browser, v::join_server) = 0;
+      Of(InstanceOf(Of(browser, v::spc1).Get()), v::tttmyText) = c.address;
+      Of(InstanceOf(Of(browser, v::spc3).Get()), v::tttmyText) = "sleigh";
+    });
+    MouseAt(910, 40);
+    Release();
+    draw();
+    Press();
+    draw();
+    Release();
+    EXPECT_EQ(Of(browser, v::request_join).Get() == 1, c.starts);
+    EXPECT_EQ(sent().size(), c.starts ? 1u : 0u);
+  }
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(sent()[0].port, 27920);
+  const Bytes expected = {500 & 0xFF, 500 >> 8, 119, 'A', 'n', 'n', 0, 255, 0, 0, 0, 1, '1', '.', '2', 0,
+                          's', 'l', 'e', 'i', 'g', 'h', 0};
+  EXPECT_EQ(sent()[0].bytes, expected);
+}
+
 }  // namespace
 }  // namespace gametest
