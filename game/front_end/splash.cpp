@@ -142,12 +142,15 @@ Value UnpackIntro() {
 
 void SetUpWords() {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  // The first two words share a line; the last word's tall picture is
+  // centred far enough below them that, once all three have shrunk to their
+  // final size, its letters start below theirs.
   Self(v::quill_x) = x - 74;
-  Self(v::quill_y) = y + 208;
+  Self(v::quill_y) = y + 198;
   Self(v::moor_x) = x + 106;
-  Self(v::moor_y) = y + 208;
+  Self(v::moor_y) = y + 198;
   Self(v::vantle_x) = x - 10;
-  Self(v::vantle_y) = y + 268;
+  Self(v::vantle_y) = y + 295;
   for (const Word& w : kWords) {
     Self(w.flag) = 0;
     Self(w.alpha) = 0;

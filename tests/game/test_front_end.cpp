@@ -468,6 +468,44 @@ TEST_F(FrontEnd, GraphicsPageAppliesOnlyWhatChangedWhenLeft) {
   EXPECT_NE(ReadFile("player_info.ini").find("fullscreen=\"1\""), std::string::npos);
 }
 
+// ---- clicks ----
+
+TEST_F(FrontEnd, AClickShorterThanAFrameOpensThePage) {
+  OpenMenu();
+  // Press and release both arrive between two frames.
+  MouseAt(static_cast<int>(MenuReal(v::center_x)), static_cast<int>(MenuReal(v::orig_y) + 60 * 1 + 20));
+  Press();
+  Release();
+  Step();
+  EXPECT_EQ(MenuReal(v::menu_on), 2) << "PLAYER did not open";
+}
+
+TEST_F(FrontEnd, TheNameBoxTakesClicksAnywhereInItsBox) {
+  OpenMenu();
+  ClickRow(1);
+  ClickRow(0);  // NAME
+  Step();
+  ASSERT_TRUE(InstanceExists(obj::obj_main_menu_input));
+  double bx = 0, by = 0;
+  With(obj::obj_main_menu_input, [&] { bx = Builtin(bv::x).Real(), by = Builtin(bv::y).Real(); });
+  // The box is drawn from y to y + 60: its top, middle and bottom select the
+  // field; a click below it lets go.
+  for (double dy : {4.0, 30.0, 56.0}) {
+    MouseAt(static_cast<int>(bx + 100), static_cast<int>(by + dy));
+    Press();
+    Step();
+    Release();
+    Step();
+    EXPECT_EQ(Field(obj::obj_main_menu_input, v::tttiAmSelected).Real(), 1) << "click at box y + " << dy;
+    MouseAt(static_cast<int>(bx + 100), static_cast<int>(by + 120));
+    Press();
+    Step();
+    Release();
+    Step();
+    EXPECT_EQ(Field(obj::obj_main_menu_input, v::tttiAmSelected).Real(), 0) << "click below the box";
+  }
+}
+
 // ---- key binding ----
 
 TEST_F(FrontEnd, BindingAKeyMovesItWithinTheGroupAndIsSavedOnLeaving) {
