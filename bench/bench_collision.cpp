@@ -3,56 +3,21 @@
 // frame, and a shot line against a ramp's triangle and against a circle.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "bench/game_map_room.h"
 #include "game/collision/scripts.h"
-#include "game/descriptor.h"
-#include "runner/core/builtin_vars.h"
-#include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
-#include "runner/core/variables.h"
-#include "runner/shell/command_line.h"
-#include "runner/shell/modules.h"
-#include "runner/shell/package/package.h"
-#include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
-#include "runner/world/game.h"
-#include "runner/world/instance.h"
-#include "runner/world/object_base.h"
-#include "runner/world/room.h"
-#include "runner/world/world.h"
 
 namespace {
 
 using namespace game;
 
-// The game's code bound to the package, a map room running and its grid built.
+// A map room running with its grid built.
 CInstance* MapRoom() {
-  static CInstance* self = [] {
-    g_Options.noErrorForm = true;
-    Runner_InstallModules();
-    Variable_BuiltIn_Init();
-    InitKSCFunctions();
-    package::LoadResult r = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);
-    if (!r.ok()) std::abort();
-    static package::Package pkg(std::move(*r.package));
-    std::vector<std::string> errors;
-    if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) std::abort();
-    World_InstallDirectory();
-    if (!World_LoadGame(pkg.game())) std::abort();
-    Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
-    Run_Running = true;
-    New_Room = kNewRoomNone;
-    StartRoom(velmorant::res::room::map_icebox1, true);
-    CInstance* instance = Run_Room->AddInstance(0, 0, -1);
-    detail::Scope scope(instance, instance);
-    Global(g::divider) = 32;
-    Get_Map_Collision_Data({-15});
-    return instance;
-  }();
+  static CInstance* self = bench_game::StartMapRoom(velmorant::res::room::map_icebox1);
   return self;
 }
 

@@ -4,27 +4,9 @@
 // while running on open floor.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "assets/resource_ids.h"
-#include "game/collision/scripts.h"
-#include "game/descriptor.h"
+#include "bench/game_map_room.h"
 #include "game/player/scripts.h"
-#include "runner/core/builtin_vars.h"
-#include "runner/core/function_table.h"
-#include "runner/core/variables.h"
-#include "runner/shell/command_line.h"
-#include "runner/shell/modules.h"
-#include "runner/shell/package/package.h"
-#include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
-#include "runner/world/game.h"
-#include "runner/world/instance.h"
-#include "runner/world/object_base.h"
-#include "runner/world/room.h"
-#include "runner/world/world.h"
 
 namespace {
 
@@ -41,29 +23,12 @@ struct Match {
 // level controller, the local player and its control object.
 Match MapRoom() {
   static Match match = [] {
-    g_Options.noErrorForm = true;
-    Runner_InstallModules();
-    Variable_BuiltIn_Init();
-    InitKSCFunctions();
-    package::LoadResult r = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);
-    if (!r.ok()) std::abort();
-    static package::Package pkg(std::move(*r.package));
-    std::vector<std::string> errors;
-    if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) std::abort();
-    World_InstallDirectory();
-    if (!World_LoadGame(pkg.game())) std::abort();
-    Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
-    Run_Running = true;
-    New_Room = kNewRoomNone;
-    StartRoom(velmorant::res::room::map_icebox1, true);
-    CInstance* self = Run_Room->AddInstance(0, 0, -1);
+    CInstance* self = bench_game::StartMapRoom(velmorant::res::room::map_icebox1);
     detail::Scope scope(self, self);
-    Global(g::divider) = 32;
     Global(g::iamserver) = 1;
     Global(g::computer_name) = 7;
     Global(g::speed_divider) = 1;
     Global(g::volume_sfx) = 1;
-    Get_Map_Collision_Data({-15});
     Match m{};
     // The room's own level controller when it has one: input is read from the first.
     if (!InstanceExists(obj::obj_init_level)) InstanceCreate(0, 0, obj::obj_init_level);

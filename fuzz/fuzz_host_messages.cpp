@@ -11,6 +11,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
+#include "fuzz/game_runtime.h"
 #include "game/common/game.h"
 #include "game/descriptor.h"
 #include "game/host_messages/scripts.h"
@@ -67,17 +68,7 @@ void KeepClients() {
 
 // The runtime as the game runs it, once per process.
 bool StartOnce() {
-  g_Options.noErrorForm = true;
-  Runner_InstallModules();
-  Variable_BuiltIn_Init();
-  InitKSCFunctions();
-  static package::LoadResult loaded = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);
-  if (!loaded.ok()) return false;
-  std::vector<std::string> errors;
-  if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) return false;
-  World_InstallDirectory();
-  if (!World_LoadGame(loaded.package->game())) return false;
-  Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
+  if (!FuzzGame_Start(VELMORANT_GAME_PACKAGE)) return false;
   std::string folder = (std::filesystem::temp_directory_path() / ("fuzz_host_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(folder);
   files::SetFolders(files::Folders{folder + "/", folder + "/", folder + "/"});

@@ -6,26 +6,13 @@
 #include <vector>
 
 #include "game/common/game.h"
+#include "game/net_core/dispatch.h"
 
 namespace game::client {
 
-// The datagram being handled, its buffer positioned just after the 7-byte
-// host header.
-struct Incoming {
-  Value ip;
-  Value port;
-  Value buffer;
-  int32_t size = 0;
-  Value sender;
-  Value packet;
-  int type = 0;
-};
-
-using Handler = void (*)(const Incoming&);
-struct Route {
-  int type;
-  Handler handle;
-};
+// The host datagram being handled, its fields read by the dispatch
+// (game/net_core/dispatch.h).
+using Incoming = net::Message;
 
 // Where a message type is handled: on a map, in the lobby, in any room, or
 // while a join is negotiated (from any sender).
@@ -34,12 +21,8 @@ enum class Section { kIgnored, kInGame, kLobby, kCommon, kJoin };
 // The section of every type the client takes; kIgnored for the others.
 Section SectionOf(int type);
 
-// The handlers built so far, by section. Every route's type belongs to
-// that section.
-std::span<const Route> InGameRoutes();
-std::span<const Route> LobbyRoutes();
-std::span<const Route> CommonRoutes();
-std::span<const Route> JoinRoutes();
+// The handler rows built so far, one per type, each in its type's section.
+std::span<const net::HandlerEntry> ClientHandlers();
 
 }  // namespace game::client
 
@@ -51,9 +34,11 @@ bool SameNumber(const Value& a, const Value& b);
 // The value as a number, 0 for anything that is not one.
 double NumberOr0(const Value& value);
 
-// Reads fields of the layout ("u16 bool string ...") from the buffer's
-// position, all or nothing: false, with nothing read, when the datagram ends
-// before the last field; the handler then drops the message.
+// Reads fields of the layout ("u16 bool string ...", wire.h's kinds) from
+// the buffer's position, all or nothing: false, with nothing read, when the
+// datagram ends before the last field or a value is out of range; the
+// handler then drops the message. For types whose layout the message table
+// leaves to their handler.
 bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out);
 
 // Reads `count` entries of one layout, all or nothing, so that a list cut

@@ -22,32 +22,27 @@ Value KickNotice(const Value& reason) {
   return reason.IsString() && reason.Text() == kTimedOut ? reason : Value("was kicked. ") + reason;
 }
 
-// Reliable in a match only; the lobby never confirms.
-void ConfirmInMatch(const Incoming& in) {
-  if (InstanceExists(obj::obj_init_level)) Important_Client_Received({in.packet});
-}
-
+// The connection is over: no packet number of this host counts any more.
 void Disconnect() {
   Global(g::connected) = 0;
   Self(v::iconnected) = 0;
+  Packet_Number_Create_List({});
+  Packet_Number_Reset({});
 }
 
 // One player gone for the given reason: notice and removal, when listed.
 void PlayerLeft(const Incoming& in, const char* text) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16", &f)) return;
+  const std::vector<Value>& f = in.f;
   if (Get_Client_From_Comp_Name({f[0]}) > 0.5) {
     Message_Data_Message({f[0], text});
     Remove_Clients_Add({f[0]});
   }
-  ConfirmInMatch(in);
 }
 
 }  // namespace
 
 void Kicked(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "string", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::c_reason) = f[0];
   Message_Data_Message({Global(g::computer_name), KickNotice(f[0])});
   Self(v::kicked) = f[0].Text() == kTimedOut ? 1 : 2;
@@ -55,18 +50,18 @@ void Kicked(const Incoming& in) {
 }
 
 void OtherKicked(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "string u16", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::c_reason) = f[0];
   if (!(Get_Client_Exists({f[1]}) > 0.5)) return;
   Message_Data_Message({f[1], KickNotice(f[0])});
   Remove_Clients_Add({f[1]});
-  ConfirmInMatch(in);
 }
 
 void HostLeft(const Incoming&) {
   Console_Add_Text({"Host has left the game"});
   Self(v::host_left) = 1;
+  Packet_Number_Create_List({});
+  Packet_Number_Reset({});
 }
 
 void ClientLeft(const Incoming& in) { PlayerLeft(in, "has hung up his baubles."); }
@@ -85,7 +80,6 @@ void OtherBanned(const Incoming& in) {
   if (!(Get_Client_Exists({f[0]}) > 0.5)) return;
   Message_Data_Message({f[0], kBanned});
   Remove_Clients_Add({f[0]});
-  ConfirmInMatch(in);
 }
 
 }  // namespace game::client

@@ -5,6 +5,7 @@
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/net_core/dispatch.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -18,44 +19,44 @@ namespace client {
 
 namespace {
 
-// Runs the route of the type, if the section has one.
-void Dispatch(std::span<const Route> routes, const Incoming& in) {
-  for (const Route& route : routes) {
-    if (route.type == in.type) {
-      route.handle(in);
-      return;
-    }
-  }
+bool SameAddress(const Incoming& in, const Value& ip, const Value& port) {
+  return ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && SameNumber(port, in.port);
 }
 
 // Whether the datagram carries the host's number and comes from the address
 // and port the join registered for the host: a copy that merely writes the
 // host's number into its header is not the host.
 bool FromHost(const Incoming& in) {
-  if (!SameNumber(in.sender, Self(v::ihost))) return false;
-  Value ip = Global(g::host_ip);
-  Value port = Global(g::host_port);
-  return ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && SameNumber(port, in.port);
+  return SameNumber(in.sender, Self(v::ihost)) && SameAddress(in, Global(g::host_ip), Global(g::host_port));
 }
 
-void HostSections(const Incoming& in) {
-  Self(v::last_server_contact) = CurrentTime();
-  const bool holding = InstanceExists(obj::obj_holding_area);
-  if (!holding && InstanceExists(obj::obj_init_level)) Dispatch(InGameRoutes(), in);
-  if (!InstanceExists(obj::obj_holding_area) && ListSize(Global(g::cl_comp_name)) > 0) Dispatch(LobbyRoutes(), in);
-  Dispatch(CommonRoutes(), in);
+// Whether the datagram comes from the server the browser sent its join
+// request to, while that join is pending.
+bool FromJoinTarget(const Incoming& in) {
+  if (NumberOr0(Global(g::connected)) > 0.5) return false;
+  if (!InstanceExists(obj::obj_serverlist) || NumberOr0(Self(v::join_server)) < 1) return false;
+  return SameAddress(in, Self(v::join_ip), Self(v::join_pt));
 }
 
-void JoinSection(const Incoming& in) {
-  if (NumberOr0(Global(g::connected)) > 0.5) return;
-  Packet_Number_Reset({});
-  Dispatch(JoinRoutes(), in);
+bool NewPacket(const Incoming& in) { return Packet_Number_Check({in.packet}) > 0.5; }
+
+void HostContact(const Incoming&) { Self(v::last_server_contact) = CurrentTime(); }
+
+// The packet number has been accepted as new: confirm and apply.
+bool Confirm(const Incoming& in) {
+  Important_Client_Received({in.packet});
+  return true;
 }
+
+const Side kClientSide = {Direction::kHostToClient, {}, FromHost, FromJoinTarget, NewPacket, HostContact, Confirm};
 
 }  // namespace
 
 }  // namespace client
 
+// The client's socket event: the host header (u16 sender, u16 recipient,
+// u16 packet number, u8 type), then the one dispatch
+// (game/net_core/dispatch.h).
 GAME_SCRIPT(Client_Messages) {
   using client::Incoming;
   if (client::NumberOr0(Self(v::kill)) > 0.5) return {};
@@ -67,20 +68,25 @@ GAME_SCRIPT(Client_Messages) {
   in.buffer = AsyncEntry("buffer");
   Self(v::buff) = in.buffer;
   if (!in.buffer.IsNumber()) return {};
-  in.size = Call(bi::buffer_get_size, in.buffer).Int();
+  std::span<const uint8_t> bytes = BufferBytes(in.buffer);
+  in.size = static_cast<int32_t>(bytes.size());
   if (in.size < kHostHeaderSize) return {};
-  in.sender = Call(bi::buffer_read, in.buffer, kU16);
+  ByteReader header(bytes);
+  in.sender = header.U16();
   if (!client::SameNumber(kind, 3)) return {};
   if (client::SameNumber(in.sender, Self(v::icomputer))) return {};
-  if (in.sender.Real() < 10000) return {};
-  Value recipient = Call(bi::buffer_read, in.buffer, kU16);
+  if (!IsValidComputer(in.sender.Real())) return {};
+  Value recipient = header.U16();
   Self(v::comp_for) = recipient;
   if (!client::SameNumber(recipient, Self(v::icomputer))) return {};
-  in.packet = Call(bi::buffer_read, in.buffer, kU16);
-  in.type = Call(bi::buffer_read, in.buffer, kU8).Int();
+  in.packet = header.U16();
+  in.type = header.U8();
   Self(v::msg_id) = in.type;
-  if (client::FromHost(in) && Packet_Number_Check({in.packet}) > 0.5) client::HostSections(in);
-  client::JoinSection(in);
+  in.rest = header;
+  Seek(in.buffer, kHostHeaderSize);
+  Side side = client::kClientSide;
+  side.handlers = client::ClientHandlers();
+  Dispatch(side, in);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/scripts.h"
 
 namespace game::client {
 
@@ -14,19 +15,22 @@ namespace obj = velmorant::res::object;
 namespace {
 
 // Takes over the assigned number and the host's address, then hands the
-// arrival over to the holding area.
+// arrival over to the holding area. The dispatch lets only the server the
+// join went to reach this (its address is the join's), and the packet
+// record starts afresh: an earlier host's numbers mean nothing for this one.
 void Accept(const Incoming& in, const std::string& lineStart) {
   if (!InstanceExists(obj::obj_serverlist)) return;
   if (std::floor(NumberOr0(Self(v::join_server))) <= 0) return;
   if (NumberOr0(Global(g::connected)) > 0.5) return;
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 bool u8", &f)) return;
+  const std::vector<Value>& f = in.f;
   Global(g::computer_name) = f[0];
   Global(g::taunts_allow) = f[1] > 0.5 ? Value(f[2].Real() + 1) : Value(0);
   Self(v::icomputer) = f[0];
   Global(g::connected) = 1;
-  Global(g::host_ip) = in.ip;
-  Global(g::host_port) = in.port;
+  Global(g::host_ip) = Self(v::join_ip);
+  Global(g::host_port) = Self(v::join_pt);
+  Packet_Number_Create_List({});
+  Packet_Number_Reset({});
   Global(g::host_comp_name) = in.sender;
   Self(v::ihost) = in.sender;
   Console_Add_Text({Value(lineStart) + Global(g::player_name) + " connected."});
@@ -58,8 +62,7 @@ void WrongPassword(const Incoming&) {
 }
 
 void WrongVersion(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "string", &f)) return;
+  const std::vector<Value>& f = in.f;
   Console_Add_Text({Value("[SERVER]: Incorrect version. Server version is ") + f[0] + ". Client version is " +
                     Global(g::game_version)});
   if (!InstanceExists(obj::obj_serverlist)) return;
@@ -68,8 +71,7 @@ void WrongVersion(const Incoming& in) {
 }
 
 void PasswordVerdict(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8 bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::passw_id) = f[0];
   Self(v::passw_resp) = f[1];
   With(obj::obj_enter_password, [&] {

@@ -9,29 +9,20 @@
 
 namespace game::client {
 
-namespace {
-
-void Confirm(const Incoming& in) { Important_Client_Received({in.packet}); }
-
-}  // namespace
-
 void HostInGame(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   Global(g::host_in_game) = f[0];
   if (net::Same(f[0], 1)) Console_Add_Text({"[SERVER] Host has arrived in game!!"});
 }
 
 void Talking(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) Target(player, v::iamtalking) = f[1];
 }
 
 void PlayerName(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 string", &f)) return;
+  const std::vector<Value>& f = in.f;
   Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) {
     Value old = Get_Client_Player_Name_From_Name({f[0]});
@@ -40,12 +31,10 @@ void PlayerName(const Incoming& in) {
     if (SameNumber(f[0], Global(g::computer_name))) Global(g::player_name) = f[1];
     Target(player, v::virgin) = 1;
   }
-  Confirm(in);
 }
 
 void PlayerColour(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 u32", &f)) return;
+  const std::vector<Value>& f = in.f;
   Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) {
     Set_Player_Colour_From_Comp_Name({f[0], f[1]});
@@ -54,14 +43,11 @@ void PlayerColour(const Incoming& in) {
     Add_Info_Text_Colour({f[0]});
     Target(player, v::virgin) = 1;
   }
-  Confirm(in);
 }
 
 void EnteredMap(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16", &f)) return;
+  const std::vector<Value>& f = in.f;
   Add_Info_Text_In_Map({f[0]});
-  Confirm(in);
 }
 
 void LifeValue(const Incoming& in) {

@@ -32,8 +32,7 @@ void PingList(const Incoming& in) {
 }
 
 void ChatLine(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 string", &f)) return;
+  const std::vector<Value>& f = in.f;
   if (Get_Client_Exists({f[0]}) > 0.5) {
     Message_Player_Message({f[0], f[1]});
   } else {
@@ -42,27 +41,23 @@ void ChatLine(const Incoming& in) {
 }
 
 void HostReady(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   Console_Add_Text({f[0] > 0.5 ? "Host is ready to start.." : "Host is NOT ready to start"});
   Set_Client_Ready_State({in.sender, f[0]});
 }
 
 void PlayerReady(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   Set_Client_Ready_State({f[0], f[1]});
 }
 
 void HostText(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8 string", &f)) return;
+  const std::vector<Value>& f = in.f;
   Message_Data_Message_Text({f[1]});
 }
 
 void ForceStartResult(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8", &f)) return;
+  const std::vector<Value>& f = in.f;
   const char* result = net::Same(f[0], 0) ? "Success." : "Failed.";
   Console_Add_Text({std::string("Server responded to request CLIENT_FORCE_SERVER_START. Result - ") + result});
 }

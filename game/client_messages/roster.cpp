@@ -77,8 +77,7 @@ void LobbyArrivals(const Incoming& in) {
 }
 
 void RosterSize(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::server_list) = f[0];
   Self(v::got_num_clients) = 1;
 }
@@ -94,8 +93,7 @@ void LobbyOpen(const Incoming&) {
 
 void PlayerJoined(const Incoming& in) {
   const bool wasListed = Listed(Self(v::comp_for));
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 string u16 u8 u32 bool bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   const Value& computer = f[0];
   if (!Listed(computer)) {
     AddRow(computer, f[1], f[2], f[3], f[4], f[5]);

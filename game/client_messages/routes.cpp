@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/lists.h"
 #include "game/client_messages/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -12,35 +14,72 @@ namespace game::client {
 
 namespace {
 
-constexpr Route kInGame[] = {
-    {37, HostInGame},      {56, ArrivedInGameRequest},    {58, ArrivedInGameRequest}, {69, PlayerStatistics},
-    {76, PlayerScore},     {77, PlayerWins},              {78, PlayerTeam},           {80, TeamScores},
-    {85, WeaponGrant},     {96, Talking},                 {98, PlayerName},           {99, PlayerColour},
-    {100, EnteredMap},     {101, LifeValue},              {107, ClientMessageConfirmed},
-    {134, TitlesRequest},  {135, PlayerTitles},           {149, CrossbowRounds},
-};
+namespace obj = velmorant::res::object;
+using net::From;
+using net::Msg;
 
-constexpr Route kLobby[] = {
-    {16, Kicked},       {17, OtherKicked},      {19, PingRequest}, {21, PingList},          {22, ChatLine},
-    {24, HostLeft},     {26, ClientLeft},       {30, HostReady},   {34, PlayerReady},       {95, HostText},
-    {97, LobbyOpen},    {128, LeftMissingMap},  {130, BannedHere}, {131, OtherBanned},      {133, LeftMissingGameType},
-};
+// The sections of the receive frame: on a map (not in the holding area), in
+// the lobby (not in the holding area, with a roster), in any room, and while
+// a join is pending.
+bool InGame() { return !InstanceExists(obj::obj_holding_area) && InstanceExists(obj::obj_init_level); }
+bool Lobby() { return !InstanceExists(obj::obj_holding_area) && ListSize(Global(g::cl_comp_name)) > 0; }
+bool Joining() { return NumberOr0(Global(g::connected)) <= 0.5; }
 
-constexpr Route kCommon[] = {
-    {15, PlayerJoined}, {67, RosterSize}, {141, Roster}, {142, LobbyArrivals}, {147, ForceStartResult},
-};
-
-constexpr Route kJoin[] = {
-    {10, JoinAccepted}, {11, ServerFull},       {66, JoinAcceptedInMatch}, {102, PasswordVerdict},
-    {120, WrongVersion}, {132, Banned},         {136, WrongPassword},
+constexpr net::HandlerEntry kHandlers[] = {
+    // on a map
+    {Msg::kHostInGame, From::kBound, InGame, HostInGame},
+    {Msg::kInGameStateRequest, From::kBound, InGame, ArrivedInGameRequest},
+    {Msg::kArrivedInGameRequest, From::kBound, InGame, ArrivedInGameRequest},
+    {Msg::kClientListRow, From::kBound, InGame, PlayerStatistics},
+    {Msg::kPlayerScore, From::kBound, InGame, PlayerScore},
+    {Msg::kPlayerWins, From::kBound, InGame, PlayerWins},
+    {Msg::kPlayerTeam, From::kBound, InGame, PlayerTeam},
+    {Msg::kTeamScores, From::kBound, InGame, TeamScores},
+    {Msg::kWeaponGrant, From::kBound, InGame, WeaponGrant},
+    {Msg::kTalking, From::kBound, InGame, Talking},
+    {Msg::kPlayerName, From::kBound, InGame, PlayerName},
+    {Msg::kPlayerColour, From::kBound, InGame, PlayerColour},
+    {Msg::kEnteredMap, From::kBound, InGame, EnteredMap},
+    {Msg::kLifeValue, From::kBound, InGame, LifeValue},
+    {Msg::kConfirmation, From::kBound, InGame, ClientMessageConfirmed},
+    {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
+    {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
+    {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
+    // in the lobby
+    {Msg::kKicked, From::kBound, Lobby, Kicked},
+    {Msg::kOtherKicked, From::kBound, Lobby, OtherKicked},
+    {Msg::kPingRequest, From::kBound, Lobby, PingRequest},
+    {Msg::kPingList, From::kBound, Lobby, PingList},
+    {Msg::kChatRelay, From::kBound, Lobby, ChatLine},
+    {Msg::kHostLeft, From::kBound, Lobby, HostLeft},
+    {Msg::kClientLeft, From::kBound, Lobby, ClientLeft},
+    {Msg::kHostReady, From::kBound, Lobby, HostReady},
+    {Msg::kReadyRelay, From::kBound, Lobby, PlayerReady},
+    {Msg::kNotice, From::kBound, Lobby, HostText},
+    {Msg::kLobbyRetransmit, From::kBound, Lobby, LobbyOpen},
+    {Msg::kLeftMissingMap, From::kBound, Lobby, LeftMissingMap},
+    {Msg::kBannedHere, From::kBound, Lobby, BannedHere},
+    {Msg::kOtherBanned, From::kBound, Lobby, OtherBanned},
+    {Msg::kLeftMissingGameType, From::kBound, Lobby, LeftMissingGameType},
+    // in any room
+    {Msg::kRosterRow, From::kBound, nullptr, PlayerJoined},
+    {Msg::kPlayerCount, From::kBound, nullptr, RosterSize},
+    {Msg::kClientList, From::kBound, nullptr, Roster},
+    {Msg::kLobbyArrivals, From::kBound, nullptr, LobbyArrivals},
+    {Msg::kForceStart, From::kBound, nullptr, ForceStartResult},
+    // replies to a join request
+    {Msg::kJoinAccepted, From::kJoinTarget, Joining, JoinAccepted},
+    {Msg::kServerFull, From::kJoinTarget, Joining, ServerFull},
+    {Msg::kJoinAcceptedInMatch, From::kJoinTarget, Joining, JoinAcceptedInMatch},
+    {Msg::kPasswordCheck, From::kAnyone, Joining, PasswordVerdict},
+    {Msg::kWrongVersion, From::kJoinTarget, Joining, WrongVersion},
+    {Msg::kJoinBanned, From::kJoinTarget, Joining, Banned},
+    {Msg::kWrongPassword, From::kJoinTarget, Joining, WrongPassword},
 };
 
 }  // namespace
 
-std::span<const Route> InGameRoutes() { return kInGame; }
-std::span<const Route> LobbyRoutes() { return kLobby; }
-std::span<const Route> CommonRoutes() { return kCommon; }
-std::span<const Route> JoinRoutes() { return kJoin; }
+std::span<const net::HandlerEntry> ClientHandlers() { return kHandlers; }
 
 bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && net::Same(a, b); }
 

@@ -9,8 +9,7 @@
 namespace game::client {
 
 void PlayerStatistics(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 u16 u8 u16 u16 u16 bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   const Value& computer = f[0];
   Set_Score_From_Client_Name({computer, f[1]});
   Set_Time_In_Game_From_Comp_Name({computer, f[2]});
@@ -21,33 +20,27 @@ void PlayerStatistics(const Incoming& in) {
 }
 
 void PlayerScore(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 u32", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::plid) = f[0];
   Self(v::plscr) = f[1];
   Set_Score_From_Client_Name({f[0], f[1]});
 }
 
 void PlayerWins(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 u16", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::plid) = f[0];
   Self(v::plwins) = f[1];
   Set_Wins_From_Comp_Name({f[0], f[1]});
-  Important_Client_Received({in.packet});
 }
 
 void PlayerTeam(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 bool", &f)) return;
+  const std::vector<Value>& f = in.f;
   Set_Team_From_Comp_Name({f[0], f[1]});
   Add_Info_Text_Team({Get_Client_Player_Name_From_Name({f[0]}), f[1], f[0]});
-  Important_Client_Received({in.packet});
 }
 
 void TeamScores(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 u16", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::tm_grn) = f[0];
   Self(v::tm_red) = f[1];
   Set_Team_Score_From_Team({0, f[0]});

@@ -15,8 +15,7 @@ constexpr int kCrossbow = 4;
 }  // namespace
 
 void WeaponGrant(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8", &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::item) = f[0];
   Value player = PlayerInstance(Global(g::computer_name));
   Self(v::c_inst) = player;

@@ -21,15 +21,13 @@ Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 }  // namespace
 
 void ClientMessageConfirmed(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8", &f)) return;
+  const std::vector<Value>& f = in.f;
   Important_Message_Remove({f[0], 1, in.sender});
 }
 
 // The local player's titles from its settings file, stored in its row and
 // sent to the host as a reliable message.
-void TitlesRequest(const Incoming& in) {
-  Important_Client_Received({in.packet});
+void TitlesRequest(const Incoming&) {
   Value row = Get_Client_Position_From_Name({Global(g::computer_name)});
   if (!(row > -1)) return;
   Call(bi::ini_open, "player_info.ini");
@@ -45,9 +43,7 @@ void TitlesRequest(const Incoming& in) {
 }
 
 void PlayerTitles(const Incoming& in) {
-  Important_Client_Received({in.packet});
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 string string string", &f)) return;
+  const std::vector<Value>& f = in.f;
   Value row = Get_Client_Position_From_Name({f[0]});
   if (!(row > -1)) return;
   for (int slot = 0; slot < kSlots; ++slot) ListSet(TitleList(slot), row, f[1 + slot]);

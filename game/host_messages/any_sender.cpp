@@ -3,6 +3,7 @@
 // requests. Replies go straight back to the sender, under packet number 0.
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,13 @@ constexpr int kRowPlayerLimit = 5;
 constexpr int kRowMap = 6;
 
 // A reply to one address and port: header, fields, sent once.
-void DirectReply(int type, const Value& recipient, const Value& ip, const Value& port,
+void DirectReply(Msg type, const Value& recipient, const Value& ip, const Value& port,
                  std::initializer_list<Pair> fields) {
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
   Write(buffer, kU16, Self(v::icomputer));
   Write(buffer, kU16, recipient);
   Write(buffer, kU16, 0);
-  Write(buffer, kU8, type);
+  Write(buffer, kU8, Id(type));
   for (const Pair& f : fields) Write(buffer, f.type, f.value);
   udp_send({Self(v::iudp), ip, port, buffer});
   Call(bi::buffer_delete, buffer);
@@ -40,6 +41,7 @@ void DirectReply(int type, const Value& recipient, const Value& ip, const Value&
 
 // A choice's text from the set-up table, "" when the table has none.
 Value SetupText(int row, const Value& index) {
+  if (!index.IsNumber() || index.Real() < 0) return Value("");
   Value text = Self(v::setup_lists).At(row, index.Int());
   return text.IsString() ? text : Value("");
 }
@@ -74,28 +76,25 @@ void RememberPass(const Value& ip, const Value& port, const std::string& passwor
 // ---- handlers ----
 
 void BrowserPing(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   if (!Same(f[0], Self(v::icomputer))) return;
-  DirectReply(8, in.sender, in.ip, in.port, {});
+  DirectReply(Msg::kBrowserPingAnswer, in.sender, in.ip, in.port, {});
   Hole_Punch_Clear_Specific({in.sender});
 }
 
 void ServerInformation(const Incoming& in) {
   Value port = in.port;
-  if (in.type == 91) {
-    std::vector<Value> f;
-    if (!ReadMessage(in, false, &f)) return;
+  if (in.id() == Msg::kPunchClient) {
+    const std::vector<Value>& f = in.f;
     Self(v::connect_type) = f[0];
     Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + in.sender.Text() + ", ip: " + IP_Hide({in.ip}).Text() +
                                ", port: " + in.port.Text() + ", option: " + f[0].Text();
-  } else if (in.type == 94) {
-    std::vector<Value> f;
-    if (!ReadMessage(in, false, &f)) return;
+  } else if (in.id() == Msg::kLanDiscovery) {
+    const std::vector<Value>& f = in.f;
     port = f[0];
   }
   bool password = !Value(Self(v::game_pass)).Text().empty();
-  DirectReply(2, in.sender, in.ip, port,
+  DirectReply(Msg::kServerInfo, in.sender, in.ip, port,
               {{Self(v::game_name), kString},
                {Self(v::game_type), kU8},
                {SetupText(kRowGameType, Self(v::game_type)), kString},
@@ -106,25 +105,24 @@ void ServerInformation(const Incoming& in) {
 }
 
 void PasswordCheck(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::passw_id) = f[0];
   Self(v::passw_str) = f[1];
   std::string password = Value(Self(v::game_pass)).Text();
   bool matches = f[1].Text() == password;
-  DirectReply(102, in.sender, in.ip, in.port, {{f[0], kU8}, {matches, kBool}});
+  DirectReply(Msg::kPasswordCheck, in.sender, in.ip, in.port, {{f[0], kU8}, {matches, kBool}});
   if (matches) RememberPass(in.ip, in.port, password);
 }
 
-// The refusal a join gets, or 0 when it is admitted. Version before
+// The refusal a join gets, or nothing when it is admitted. Version before
 // capacity before ban before password.
-int Refusal(const Incoming& in, const Value& version, bool passwordOk) {
-  if (version.Text() != Global(g::game_version).Get().Text()) return 120;
+std::optional<Msg> Refusal(const Incoming& in, const Value& version, bool passwordOk) {
+  if (version.Text() != Global(g::game_version).Get().Text()) return Msg::kWrongVersion;
   Value limit = Call(bi::real, SetupText(kRowPlayerLimit, Self(v::game_players)));
-  if (!(ListSize(Self(v::icl_comp_name)) < limit)) return 11;
-  if (Ban_Check({in.ip, in.port}) > 0.5) return 132;
-  if (!passwordOk) return 136;
-  return 0;
+  if (!(ListSize(Self(v::icl_comp_name)) < limit)) return Msg::kServerFull;
+  if (Ban_Check({in.ip, in.port}) > 0.5) return Msg::kJoinBanned;
+  if (!passwordOk) return Msg::kWrongPassword;
+  return std::nullopt;
 }
 
 void Admit(const Incoming& in, const Value& name, const Value& ping, const Value& colour, const Value& flag) {
@@ -134,18 +132,18 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   Self(v::comp_name) = assigned;
   Add_Client_To_List({assigned, in.ip, in.port, name, ping, 0, 0, 0, 0, CurrentTime(), 0, colour, flag});
   // The host's own notice ("connected.") is the HUD's to show.
-  PlainToAllExcept(95, assigned, {{0, kU8}, {name + " connected.", kString}});
-  int type = InstanceExists(obj::obj_lobby) ? 10 : 66;
+  PlainToAllExcept(Msg::kNotice, assigned, {{0, kU8}, {name + " connected.", kString}});
+  Msg type = InstanceExists(obj::obj_lobby) ? Msg::kJoinAccepted : Msg::kJoinAcceptedInMatch;
   DirectReply(type, sent, in.ip, in.port,
               {{assigned, kU16}, {Self(v::game_taunts), kBool}, {Self(v::game_taunt_num), kU8}});
 }
 
-void RefuseOrAdmit(const Incoming& in, int refusal, const Value& name, const Value& ping, const Value& colour,
+void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& name, const Value& ping, const Value& colour,
                    const Value& flag) {
-  if (refusal == 120) {
-    DirectReply(120, in.sender, in.ip, in.port, {{Global(g::game_version), kString}});
-  } else if (refusal != 0) {
-    DirectReply(refusal, in.sender, in.ip, in.port, {});
+  if (refusal == Msg::kWrongVersion) {
+    DirectReply(Msg::kWrongVersion, in.sender, in.ip, in.port, {{Global(g::game_version), kString}});
+  } else if (refusal) {
+    DirectReply(*refusal, in.sender, in.ip, in.port, {});
   } else {
     // Names are shown on every screen: only the characters a name may hold.
     Admit(in, Make_Server_Safe({name}), ping, colour, flag);
@@ -153,8 +151,7 @@ void RefuseOrAdmit(const Incoming& in, int refusal, const Value& name, const Val
 }
 
 void JoinListed(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   if (!Same(f[0], Global(g::computer_name))) return;
   std::string password = Value(Self(v::game_pass)).Text();
   bool passwordOk = password.empty() || HasPassed(in.ip, in.port, password);
@@ -162,21 +159,28 @@ void JoinListed(const Incoming& in) {
 }
 
 void JoinDirect(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   bool passwordOk = f[4].Text() == Value(Self(v::game_pass)).Text();
   // No ping travels with this request: the row shows none until the first
   // ping answer.
   RefuseOrAdmit(in, Refusal(in, f[3], passwordOk), f[0], -1, f[1], f[2]);
 }
 
-constexpr Route kAnySender[] = {
-    {1, BrowserPing}, {4, JoinListed}, {9, ServerInformation}, {91, ServerInformation},
-    {94, ServerInformation}, {102, PasswordCheck}, {119, JoinDirect},
+using net::From;
+using net::Msg;
+
+constexpr net::HandlerEntry kAnySender[] = {
+    {Msg::kBrowserPing, From::kAnyone, nullptr, BrowserPing},
+    {Msg::kJoinListed, From::kAnyone, nullptr, JoinListed},
+    {Msg::kServerInfoProbe, From::kAnyone, nullptr, ServerInformation},
+    {Msg::kPunchClient, From::kAnyone, nullptr, ServerInformation},
+    {Msg::kLanDiscovery, From::kAnyone, nullptr, ServerInformation},
+    {Msg::kPasswordCheck, From::kAnyone, nullptr, PasswordCheck},
+    {Msg::kJoinDirect, From::kAnyone, nullptr, JoinDirect},
 };
 
 }  // namespace
 
-std::span<const Route> AnySenderRoutes() { return kAnySender; }
+std::span<const net::HandlerEntry> AnySenderHandlers() { return kAnySender; }
 
 }  // namespace game::host

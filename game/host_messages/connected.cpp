@@ -32,23 +32,21 @@ void PingAnswer(const Incoming& in) {
 }
 
 void Chat(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   // Relayed to every screen: only the characters a chat line may hold.
   Value text = Make_Server_Safe_Plus({f[0]});
-  PlainToAll(22, {{in.sender, kU16}, {text, kString}});
+  PlainToAll(Msg::kChatRelay, {{in.sender, kU16}, {text, kString}});
   // The host shows the line itself through the HUD's chat lines once they
   // are in (Message_Player_Message).
 }
 
 void ReadyState(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
-  if (Set_Client_Ready_State({in.sender, f[0]}) > 0.5) PlainToAll(34, {{in.sender, kU16}, {f[0], kBool}});
+  const std::vector<Value>& f = in.f;
+  if (Set_Client_Ready_State({in.sender, f[0]}) > 0.5) PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {f[0], kBool}});
 }
 
 void PlayerCount(const Incoming& in) {
-  PlainToClient(67, in.sender, {{ListSize(Self(v::icl_comp_name)), kU8}});
+  PlainToClient(Msg::kPlayerCount, in.sender, {{ListSize(Self(v::icl_comp_name)), kU8}});
 }
 
 void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({in.sender}); }
@@ -58,7 +56,7 @@ void Leaving(const Incoming& in) {
   if (!(Get_Client_From_Comp_Name({in.sender}) > 0.5)) return;
   // The notice ("has hung up his baubles.", ...) is the HUD's to show.
   Remove_Clients_Add({in.sender});
-  int relayed = in.type == 25 ? 26 : in.type;
+  Msg relayed = in.id() == Msg::kClientLeaving ? Msg::kClientLeft : in.id();
   if (InstanceExists(obj::obj_init_level)) {
     ReliableToAll(relayed, {{in.sender, kU16}});
   } else {
@@ -67,12 +65,12 @@ void Leaving(const Incoming& in) {
 }
 
 // The 5-byte replies 13 and 14: host, recipient, type; no packet number.
-void ShortReply(int type, const Value& recipient, const Value& ip, const Value& port) {
+void ShortReply(Msg type, const Value& recipient, const Value& ip, const Value& port) {
   Value buffer = Global(g::buffer);
   Seek(buffer);
   Write(buffer, kU16, Self(v::icomputer));
   Write(buffer, kU16, recipient);
-  Write(buffer, kU8, type);
+  Write(buffer, kU8, Id(type));
   udp_send({Self(v::iudp), ip, port, buffer});
 }
 
@@ -80,11 +78,10 @@ void ShortReply(int type, const Value& recipient, const Value& ip, const Value& 
 // registered for it; the reply port the message names is never used, as a
 // connected sender always has a registered one.
 void RemovalRequest(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   if (!Same(f[0], Self(v::icomputer))) return;
   Remove_Clients_Add({in.sender});
-  ShortReply(13, in.sender, in.ip, Get_Client_Port_From_Name({in.sender}));
+  ShortReply(Msg::kRemovalAcknowledged, in.sender, in.ip, Get_Client_Port_From_Name({in.sender}));
 }
 
 void ForceStart(const Incoming& in) {
@@ -107,19 +104,33 @@ void ForceStart(const Incoming& in) {
   std::string text = result == 0 ? "Success." : "Failed.";
   Console_Add_Text({Get_Client_Player_Name_From_Name({in.sender}).Text() +
                     " requested CLIENT_FORCE_SERVER_START. Result - " + text});
-  PlainToClient(147, in.sender, {{result, kU8}});
+  PlainToClient(Msg::kForceStart, in.sender, {{result, kU8}});
 }
 
-constexpr Route kConnected[] = {
-    {5, RosterRequest},  {12, RemovalRequest}, {18, Heartbeat},       {20, PingAnswer},
-    {23, Chat},          {25, Leaving},        {33, ReadyState},      {64, RosterRequest},
-    {67, PlayerCount},   {93, RosterRequest},  {121, ArrivedInLobby}, {128, Leaving},
-    {133, Leaving},      {146, EmergencyClientList}, {147, ForceStart},
+using net::From;
+using net::Msg;
+
+constexpr net::HandlerEntry kConnected[] = {
+    {Msg::kArrivedInLobby, From::kBound, nullptr, RosterRequest},
+    {Msg::kRemovalRequest, From::kBound, nullptr, RemovalRequest},
+    {Msg::kHeartbeat, From::kBound, nullptr, Heartbeat},
+    {Msg::kPingAnswer, From::kBound, nullptr, PingAnswer},
+    {Msg::kChat, From::kBound, nullptr, Chat},
+    {Msg::kClientLeaving, From::kBound, nullptr, Leaving},
+    {Msg::kReadyState, From::kBound, nullptr, ReadyState},
+    {Msg::kTeamScoreRequest, From::kBound, nullptr, RosterRequest},
+    {Msg::kPlayerCount, From::kBound, nullptr, PlayerCount},
+    {Msg::kHoldingAnnouncement, From::kBound, nullptr, RosterRequest},
+    {Msg::kArrivedInLobbyPlain, From::kBound, nullptr, ArrivedInLobby},
+    {Msg::kLeftMissingMap, From::kBound, nullptr, Leaving},
+    {Msg::kLeftMissingGameType, From::kBound, nullptr, Leaving},
+    {Msg::kEmergencyUpdate, From::kBound, nullptr, EmergencyClientList},
+    {Msg::kForceStart, From::kBound, nullptr, ForceStart},
 };
 
 }  // namespace
 
-std::span<const Route> ConnectedRoutes() { return kConnected; }
+std::span<const net::HandlerEntry> ConnectedHandlers() { return kConnected; }
 
 }  // namespace host
 

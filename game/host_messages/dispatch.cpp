@@ -4,6 +4,7 @@
 #include "assets/resource_ids.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/net_core/dispatch.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -18,16 +19,6 @@ namespace host {
 
 namespace {
 
-// Runs the route of the type, if the stage has one.
-void Dispatch(std::span<const Route> routes, const Incoming& in) {
-  for (const Route& route : routes) {
-    if (route.type == in.type) {
-      route.handle(in);
-      return;
-    }
-  }
-}
-
 // Whether the datagram comes from a registered client at the address and
 // port registered for its computer number.
 bool FromConnectedClient(const Incoming& in) {
@@ -39,20 +30,31 @@ bool FromConnectedClient(const Incoming& in) {
   return ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && Same(port, in.port);
 }
 
-}  // namespace
-
-bool ReadMessage(const Incoming& in, bool reliable, std::vector<Value>* fields) {
-  const MessageLayout* layout = FindMessage(in.type, Direction::kClientToHost);
-  return layout != nullptr && ReadFields(in.buffer, in.size, *layout, reliable, fields);
+// A reliable client message's id, confirmed to its sender; true when the
+// message is new and is to take effect.
+bool ConfirmReliable(const Incoming& in) {
+  return Important_Message_ID_From_Client_Side_Confirm({in.sender, in.reliableId, in.ip, in.port}) > 0.5;
 }
+
+// The three stages' rows in one table, gathered once.
+std::span<const HandlerEntry> HostHandlers() {
+  static const std::vector<HandlerEntry> table = [] {
+    std::vector<HandlerEntry> all;
+    for (auto stage : {InMapHandlers(), ConnectedHandlers(), AnySenderHandlers()}) {
+      all.insert(all.end(), stage.begin(), stage.end());
+    }
+    return all;
+  }();
+  return table;
+}
+
+const Side kHostSide = {Direction::kClientToHost, {}, FromConnectedClient, nullptr, nullptr, nullptr, ConfirmReliable};
+
+}  // namespace
 
 bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
   MessageLayout layout{in.type, Direction::kClientToHost, Delivery::kPlain, "", fields};
   return ReadFields(in.buffer, in.size, layout, false, out);
-}
-
-bool ConfirmReliable(const Incoming& in, const Value& id) {
-  return Important_Message_ID_From_Client_Side_Confirm({in.sender, id, in.ip, in.port}) > 0.5;
 }
 
 namespace {
@@ -77,40 +79,42 @@ Value CallScript(Value (*script)(Args), std::vector<Value>& values) {
 
 }  // namespace
 
-void ReliableToAll(int type, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({type, kU8}, pairs);
+void ReliableToAll(Msg type, std::initializer_list<Pair> pairs) {
+  std::vector<Value> list = SendArguments({Id(type), kU8}, pairs);
   Value packet = Packet_Number_Create({});
   Value array = CallScript(To_Array, list);
   Important_Message_Create_To_All({packet, kResendMs, kResendTries, array});
 }
 
-void ReliableToAllExcept(int type, const Value& excluded, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({type, kU8}, pairs);
+void ReliableToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pair> pairs) {
+  std::vector<Value> list = SendArguments({Id(type), kU8}, pairs);
   Value packet = Packet_Number_Create({});
   Value array = CallScript(To_Array, list);
   Important_Message_Create_To_All_Except({packet, kResendMs, kResendTries, excluded, array});
 }
 
-void PlainToAll(int type, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({type}, pairs);
+void PlainToAll(Msg type, std::initializer_list<Pair> pairs) {
+  std::vector<Value> list = SendArguments({Id(type)}, pairs);
   Self(v::msg_args) = static_cast<int>(pairs.size());
   CallScript(Send_Message_To_All_Clients, list);
 }
 
-void PlainToClient(int type, const Value& client, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({type, client}, pairs);
+void PlainToClient(Msg type, const Value& client, std::initializer_list<Pair> pairs) {
+  std::vector<Value> list = SendArguments({Id(type), client}, pairs);
   Self(v::msg_args) = static_cast<int>(pairs.size());
   CallScript(Send_Message_To_Client, list);
 }
 
-void PlainToAllExcept(int type, const Value& excluded, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({type, excluded}, pairs);
+void PlainToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pair> pairs) {
+  std::vector<Value> list = SendArguments({Id(type), excluded}, pairs);
   Self(v::msg_args) = static_cast<int>(pairs.size());
   CallScript(Send_Message_To_All_Clients_Except_This_One, list);
 }
 
 }  // namespace host
 
+// The host's socket event: the client header (u16 sender, u8 type), then
+// the one dispatch (game/net_core/dispatch.h).
 GAME_SCRIPT(Server_Messages) {
   using host::Incoming;
   if (AsyncEntry("id") != Self(v::iudp)) return {};
@@ -120,18 +124,20 @@ GAME_SCRIPT(Server_Messages) {
   in.port = AsyncEntry("port");
   in.buffer = AsyncEntry("buffer");
   Self(v::buff) = in.buffer;
-  in.size = Call(bi::buffer_get_size, in.buffer).Int();
+  std::span<const uint8_t> bytes = BufferBytes(in.buffer);
+  in.size = static_cast<int32_t>(bytes.size());
   if (in.size <= 2) return {};
-  in.sender = Call(bi::buffer_read, in.buffer, kU16);
+  ByteReader header(bytes);
+  in.sender = header.U16();
   Self(v::comp_name) = in.sender;
   if (!Same(kind, 3)) return {};
   if (Same(in.sender, Self(v::icomputer))) return {};
-  in.type = Call(bi::buffer_read, in.buffer, kU8).Int();
-  if (host::FromConnectedClient(in)) {
-    if (InstanceExists(obj::obj_init_level)) host::Dispatch(host::InMapRoutes(), in);
-    host::Dispatch(host::ConnectedRoutes(), in);
-  }
-  host::Dispatch(host::AnySenderRoutes(), in);
+  in.type = header.U8();
+  in.rest = header;
+  Seek(in.buffer, kClientHeaderSize);
+  Side side = host::kHostSide;
+  side.handlers = host::HostHandlers();
+  Dispatch(side, in);
   return {};
 }
 

@@ -105,8 +105,7 @@ void PlayerPosition(const Incoming& in) {
 void MinimalPosition(const Incoming& in) {
   Self(v::cl_comp) = in.sender;
   if (Get_Player_Dead({in.sender}) > 0.5) return;
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   Self(v::cl_psf) = Facing(f[0]);
   Self(v::cl_pso) = f[1];
   Self(v::cl_pwo) = f[2];
@@ -122,11 +121,10 @@ void MinimalPosition(const Incoming& in) {
 // ---- 43, 148: respawn ----
 
 void Respawn(const Incoming& in, bool withReviveFlag) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, true, &f)) return;
-  // A client respawns its own player only.
+  const std::vector<Value>& f = in.f;
+  // A client respawns its own player only: a respawn naming another player
+  // is confirmed by the dispatch and ignored here.
   if (!Same(f[0], in.sender)) return;
-  if (!ConfirmReliable(in, f.back())) return;
   Value player = f[0], x = f[1], y = f[2];
   Value dead = withReviveFlag ? f[3] : Value(1);
   Self(v::resp_player) = player;
@@ -144,9 +142,9 @@ void Respawn(const Incoming& in, bool withReviveFlag) {
     Target(copy, v::iamdead) = 0;
   }
   if (withReviveFlag) {
-    ReliableToAllExcept(148, player, {{player, kU16}, {x, kU16}, {y, kU16}, {dead, kBool}});
+    ReliableToAllExcept(Msg::kRespawnRevive, player, {{player, kU16}, {x, kU16}, {y, kU16}, {dead, kBool}});
   } else {
-    ReliableToAllExcept(43, player, {{player, kU16}, {x, kU16}, {y, kU16}});
+    ReliableToAllExcept(Msg::kRespawn, player, {{player, kU16}, {x, kU16}, {y, kU16}});
   }
 }
 
@@ -155,25 +153,21 @@ void PlayerRespawnRevive(const Incoming& in) { Respawn(in, true); }
 
 // ---- 98, 99, 78, 96: name, colour, team, talking ----
 
-// Reads an identity change; the sender's copy when the change is new and is
-// to take effect, else 0.
-Value AcceptIdentity(const Incoming& in, std::vector<Value>* f) {
-  if (!ReadMessage(in, true, f)) return 0;
+// The sender's copy, 0 when it has none (the change is then ignored).
+Value IdentityCopy(const Incoming& in) {
   Value player = PlayerOf(in.sender);
   Self(v::plinst) = player;
-  if (!(player > 0)) return 0;
-  if (!ConfirmReliable(in, f->back())) return 0;
-  return player;
+  return player > 0 ? player : Value(0);
 }
 
 void PlayerName(const Incoming& in) {
-  std::vector<Value> f;
-  Value player = AcceptIdentity(in, &f);
+  const std::vector<Value>& f = in.f;
+  Value player = IdentityCopy(in);
   if (!(player > 0)) return;
   // Names are shown on every screen: only the characters a name may hold.
   Value name = Make_Server_Safe({f[0]});
   Self(v::plname) = name;
-  ReliableToAll(98, {{in.sender, kU16}, {name, kString}});
+  ReliableToAll(Msg::kPlayerName, {{in.sender, kU16}, {name, kString}});
   // The info line shows the old name (Get_Client_Player_Name_From_Name) and
   // the new one once the HUD's info lines are in.
   Set_Play_Name_From_Comp_Name({in.sender, name});
@@ -181,38 +175,36 @@ void PlayerName(const Incoming& in) {
 }
 
 void PlayerColour(const Incoming& in) {
-  std::vector<Value> f;
-  Value player = AcceptIdentity(in, &f);
+  const std::vector<Value>& f = in.f;
+  Value player = IdentityCopy(in);
   if (!(player > 0)) return;
   Self(v::plcolor) = f[0];
-  ReliableToAll(99, {{in.sender, kU16}, {f[0], kU32}});
+  ReliableToAll(Msg::kPlayerColour, {{in.sender, kU16}, {f[0], kU32}});
   Set_Player_Colour_From_Comp_Name({in.sender, f[0]});
   Target(player, v::virgin) = 1;
 }
 
 void PlayerTeam(const Incoming& in) {
-  std::vector<Value> f;
-  Value player = AcceptIdentity(in, &f);
+  const std::vector<Value>& f = in.f;
+  Value player = IdentityCopy(in);
   if (!(player > 0)) return;
   Self(v::plteam) = f[0];
-  ReliableToAll(78, {{in.sender, kU16}, {f[0], kBool}});
+  ReliableToAll(Msg::kPlayerTeam, {{in.sender, kU16}, {f[0], kBool}});
   Set_Team_From_Comp_Name({in.sender, f[0]});
 }
 
 void PlayerTalking(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   Value player = PlayerOf(in.sender);
   if (!(player > 0)) return;
-  PlainToAll(96, {{in.sender, kU16}, {f[0], kBool}});
+  PlainToAll(Msg::kTalking, {{in.sender, kU16}, {f[0], kBool}});
   Target(player, v::iamtalking) = f[0];
 }
 
 // ---- 107, 118: confirmations and ragdoll copies ----
 
 void Confirmation(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   // Only the sender's own pending copy is confirmed.
   Important_Message_Remove({f[0], 1, in.sender});
 }
@@ -245,21 +237,16 @@ void RagdollState(const Incoming& in) {
 constexpr int kTauntSlots = 3;
 
 void PlayTaunt(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, true, &f)) return;
-  // A player has three taunt slots; any other slot is refused unconfirmed.
-  if (!(f[0] >= 0 && f[0] < kTauntSlots)) return;
-  if (!ConfirmReliable(in, f.back())) return;
-  ReliableToAll(115, {{in.sender, kU16}, {f[0], kU8}});
+  // The slot is one of the three (checked by the dispatch's reader).
+  const std::vector<Value>& f = in.f;
+  ReliableToAll(Msg::kPlayTaunt, {{in.sender, kU16}, {f[0], kU8}});
   // The host plays the taunt itself (Taunt_Play) once the taunts code is in.
 }
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 
 void TauntTitles(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, true, &f)) return;
-  if (!ConfirmReliable(in, f.back())) return;
+  const std::vector<Value>& f = in.f;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
   // Titles are shown on every screen: only the characters a title may hold.
@@ -267,7 +254,7 @@ void TauntTitles(const Incoming& in) {
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t j = 0; j < rows; ++j) {
     Value described = ListGet(Global(g::cl_comp_name), j);
-    ReliableToAllExcept(135, described, {{described, kU16}, {ListGet(TitleList(0), j), kString},
+    ReliableToAllExcept(Msg::kTauntTitles, described, {{described, kU16}, {ListGet(TitleList(0), j), kString},
                                          {ListGet(TitleList(1), j), kString}, {ListGet(TitleList(2), j), kString}});
   }
 }
@@ -304,16 +291,30 @@ void TauntQuery(const Incoming& in) {
   Call(bi::buffer_delete, buffer);
 }
 
-constexpr Route kInMap[] = {
-    {36, PlayerPosition}, {43, PlayerRespawn}, {63, MinimalPosition}, {78, PlayerTeam},
-    {96, PlayerTalking},  {98, PlayerName},    {99, PlayerColour},    {107, Confirmation},
-    {115, PlayTaunt},     {118, RagdollState},   {135, TauntTitles},    {140, TauntQuery},
-    {148, PlayerRespawnRevive},
+using net::From;
+using net::Msg;
+
+bool InMap() { return InstanceExists(obj::obj_init_level); }
+
+constexpr net::HandlerEntry kInMap[] = {
+    {Msg::kPlayerState, From::kBound, InMap, PlayerPosition},
+    {Msg::kRespawn, From::kBound, InMap, PlayerRespawn},
+    {Msg::kMinimalState, From::kBound, InMap, MinimalPosition},
+    {Msg::kPlayerTeam, From::kBound, InMap, PlayerTeam},
+    {Msg::kTalking, From::kBound, InMap, PlayerTalking},
+    {Msg::kPlayerName, From::kBound, InMap, PlayerName},
+    {Msg::kPlayerColour, From::kBound, InMap, PlayerColour},
+    {Msg::kConfirmation, From::kBound, InMap, Confirmation},
+    {Msg::kPlayTaunt, From::kBound, InMap, PlayTaunt},
+    {Msg::kRagdollState, From::kBound, InMap, RagdollState},
+    {Msg::kTauntTitles, From::kBound, InMap, TauntTitles},
+    {Msg::kTauntQuery, From::kBound, InMap, TauntQuery},
+    {Msg::kRespawnRevive, From::kBound, InMap, PlayerRespawnRevive},
 };
 
 }  // namespace
 
-std::span<const Route> InMapRoutes() { return kInMap; }
+std::span<const net::HandlerEntry> InMapHandlers() { return kInMap; }
 
 }  // namespace host
 

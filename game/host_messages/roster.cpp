@@ -75,8 +75,7 @@ void AllowTaunts(const Value& row, const std::vector<Value>& f) {
 }  // namespace
 
 void RosterRequest(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadMessage(in, false, &f)) return;
+  const std::vector<Value>& f = in.f;
   // Only a message addressed to this host is taken, titles included.
   if (!Same(f[0], Self(v::icomputer))) return;
   Value row = Get_Client_Position_From_Name({in.sender});
@@ -90,7 +89,7 @@ void RosterRequest(const Incoming& in) {
   }
   if (in.type == 93) {
     SendClientList(in);
-    PlainToAllExcept(15, in.sender,
+    PlainToAllExcept(Msg::kRosterRow, in.sender,
                      {{in.sender, kU16},
                       {Self(v::cli_play_name), kString},
                       {Self(v::cli_ping), kU16},

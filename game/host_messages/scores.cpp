@@ -11,20 +11,20 @@ using namespace net;
 
 // (scoring team)
 GAME_SCRIPT(Send_Team_DM_Scores) {
-  host::ReliableToAll(81, {{Get_Team_Score_From_Team({0}), kU16},
+  host::ReliableToAll(Msg::kTeamDmScores, {{Get_Team_Score_From_Team({0}), kU16},
                            {Get_Team_Score_From_Team({1}), kU16},
                            {args[0], kBool}});
   return {};
 }
 
 GAME_SCRIPT(Send_Team_Scores) {
-  host::PlainToAll(80, {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}});
+  host::PlainToAll(Msg::kTeamScores, {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}});
   return {};
 }
 
 // (computer number, win count)
 GAME_SCRIPT(Send_Win_To_All_Clients) {
-  host::PlainToAll(77, {{args[0], kU16}, {args[1], kU16}});
+  host::PlainToAll(Msg::kPlayerWins, {{args[0], kU16}, {args[1], kU16}});
   return {};
 }
 

@@ -57,11 +57,11 @@ void Drop(const Value& computer) {
   Value row = Self(v::cli_position);
   // The dropped client is told once, directly: its row goes below, and the
   // reliable layer only sends to clients still in the registry.
-  host::PlainToClient(16, client, {{kTimedOut, kString}});
+  host::PlainToClient(Msg::kKicked, client, {{kTimedOut, kString}});
   if (InstanceExists(obj::obj_init_level)) {
-    host::ReliableToAllExcept(17, client, {{kTimedOut, kString}, {client, kU16}});
+    host::ReliableToAllExcept(Msg::kOtherKicked, client, {{kTimedOut, kString}, {client, kU16}});
   } else {
-    host::PlainToAllExcept(17, client, {{kTimedOut, kString}, {client, kU16}});
+    host::PlainToAllExcept(Msg::kOtherKicked, client, {{kTimedOut, kString}, {client, kU16}});
   }
   // The notice (name + "timed out") is the HUD's to show.
   List_Remove_Client({row});
@@ -95,7 +95,7 @@ GAME_SCRIPT(Ping_In_Game) {
   if (!SecondsPassed(Self(v::chk_ping), Self(v::chk_ping_time))) return {};
   Self(v::chk_ping) = CurrentTime();
   Global(g::check_ping) = Self(v::chk_ping);
-  host::PlainToAll(19, {});
+  host::PlainToAll(Msg::kPingRequest, {});
   return {};
 }
 

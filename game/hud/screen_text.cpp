@@ -114,6 +114,8 @@ GAME_SCRIPT(Add_Info_Text_Death) { return Add_Info_Text({Value("Killed by ") + a
 GAME_SCRIPT(Add_Info_Text_Team) {
   const Value &name = args[0], &avatar = args[2];
   const int32_t team = args[1].Int();
+  // Only the two teams have a name to show: any other number announces nothing.
+  if (team != 0 && team != 1) return {};
   Self(v::tm_arr).Set(0, "GREEN");
   Self(v::tm_arr).Set(1, "RED");
   Self(v::tm_arr).Set(2, name + " joined the " + Self(v::tm_arr)[team] + " team");

@@ -2,8 +2,11 @@
 // decimal split of numbers sent in packets, clock texts, file extensions,
 // random texts and numbers, sanitising and address masking.
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "game/utilities_registry/scripts.h"
+#include "runner/core/utf8.h"
 
 namespace game {
 
@@ -47,18 +50,64 @@ Value SplitInto(v::Instance var, const Value& text, const Value& separator) {
   return Split(text, separator, [var](int32_t i, const Value& piece) { Self(var).Set(i, piece); });
 }
 
-Value Sanitise(const Value& text, const char* allowed) {
-  Value t = text;
-  Self(v::sv) = 1;
-  while (Self(v::sv) <= Length(t)) {
-    Value c = CharAt(t, Self(v::sv));
-    if (Count(c, allowed) == 0) {
-      t = Call(bi::string_replace_all, t, c, "");
-    } else {
-      Self(v::sv) = Self(v::sv) + 1;
+// The characters of an allowed set, as the text built-ins decode them.
+class CharacterSet {
+ public:
+  explicit CharacterSet(const char* allowed) {
+    for (const char* p = allowed; *p;) {
+      const uint16_t c = UTF8_DecodeChar(&p);
+      bits_[c >> 6] |= uint64_t{1} << (c & 63);
     }
   }
-  return t;
+  bool Has(uint16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+ private:
+  uint64_t bits_[65536 / 64] = {};
+};
+
+// Keeps the characters of `text` that are in `allowed`, in one pass over the
+// bytes. Characters are stepped and decoded as string_char_at and
+// string_count do, so a malformed sequence counts as the character those
+// built-ins make of it, and a kept character keeps its own bytes. A text with
+// nothing to drop comes back as it was; otherwise it ends at its first zero
+// byte, as the replacing built-in's result does. `sv` ends one past the
+// length of the result.
+Value Sanitise(const Value& text, const CharacterSet& allowed) {
+  if (!text.IsString()) {
+    // Not a text: string_length reports the value's kind, as before.
+    Self(v::sv) = 1;
+    Length(text);
+    return text;
+  }
+  const char* s = text.Raw().str ? text.Raw().str->text : nullptr;
+  if (!s) s = "";
+  // Runs of kept characters are copied whole when a character is dropped.
+  std::string kept;
+  const char* run = s;
+  const char* p = s;
+  int32_t characters = 0;
+  bool dropped = false;
+  while (*p) {
+    const char* start = p;
+    uint16_t c;
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      c = static_cast<unsigned char>(*p++);
+    } else {
+      c = UTF8_DecodeChar(&p);
+    }
+    if (allowed.Has(c)) {
+      ++characters;
+      continue;
+    }
+    if (!dropped) kept.reserve(std::strlen(s));
+    kept.append(run, start);
+    run = p;
+    dropped = true;
+  }
+  Self(v::sv) = characters + 1;
+  if (!dropped) return text;
+  kept.append(run, p);
+  return Value(kept);
 }
 
 constexpr const char* kServerSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz-_^ ";
@@ -66,7 +115,11 @@ constexpr const char* kServerSafePlus =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz-_^ '.@&*()$\u00a3%!`:;,[]{}=+<>?/\\~";
 
 // Two digits at least: 5 gives "05", 12 gives "12", 125 gives "125".
-std::string TwoDigits(double n) { return (n < 10 ? "0" : "") + Value(n).Text(); }
+std::string TwoDigits(double n) {
+  std::string out = n < 10 ? "0" : "";
+  out += Value(n).Text();
+  return out;
+}
 
 }  // namespace
 
@@ -160,9 +213,15 @@ GAME_SCRIPT(Random_Alphanumeric) {
 
 // ---- sanitising and masking ----
 
-GAME_SCRIPT(Make_Server_Safe) { return Sanitise(args[0], kServerSafe); }
+GAME_SCRIPT(Make_Server_Safe) {
+  static const CharacterSet allowed(kServerSafe);
+  return Sanitise(args[0], allowed);
+}
 
-GAME_SCRIPT(Make_Server_Safe_Plus) { return Sanitise(args[0], kServerSafePlus); }
+GAME_SCRIPT(Make_Server_Safe_Plus) {
+  static const CharacterSet allowed(kServerSafePlus);
+  return Sanitise(args[0], allowed);
+}
 
 GAME_SCRIPT(IP_Hide) {
   Value ip = Call(bi::string, args[0]);

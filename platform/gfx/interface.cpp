@@ -10,6 +10,8 @@ Interface* CreateInterface(Backend backend, Window* window, const char** error) 
     case Backend::Recording: {
       RecordingConfig config;
       config.adapters.push_back(DefaultRecordingAdapter());
+      // A run without a display may last any number of frames.
+      config.keepOneFrame = true;
       return new RecordingInterface(std::move(config), /*deleteOnRelease=*/true);
     }
   }

@@ -227,6 +227,13 @@ Result RecordingDevice::EndScene() {
 Result RecordingDevice::Present() {
   Log("Present");
   ++m_presents;
+  if (m_owner->m_config.keepOneFrame) {
+    std::vector<std::string>& log = m_owner->m_log;
+    m_draws.erase(m_draws.begin(), m_draws.begin() + static_cast<std::ptrdiff_t>(std::min(m_frameDraws, m_draws.size())));
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(m_frameLog, log.size())));
+    m_frameDraws = m_draws.size();
+    m_frameLog = log.size();
+  }
   return kOk;
 }
 

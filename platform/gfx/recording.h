@@ -33,6 +33,9 @@ struct RecordingConfig {
   int failReset = 0;                 // the first N Reset calls fail
   std::deque<Result> cooperativeLevel;  // results of TestCooperativeLevel, then kOk
   bool failDisplayMode = false;      // GetAdapterDisplayMode fails
+  // Keep only the calls and draws of the last presented frame (and of the
+  // frame being drawn), so a long run without a display stays flat in memory.
+  bool keepOneFrame = false;
 };
 
 // One adapter like a plain desktop: HAL, 8192 textures, 4 targets, shader
@@ -156,7 +159,10 @@ class RecordingDevice final : public Device {
   const PresentParams& Params() const { return m_params; }
   uint32_t Behaviour() const { return m_behaviour; }
   const std::vector<DrawRecord>& Draws() const { return m_draws; }
-  void ClearDraws() { m_draws.clear(); }
+  void ClearDraws() {
+    m_draws.clear();
+    m_frameDraws = 0;
+  }
   uint32_t RenderState(uint32_t state) const { return state < kRenderStateCount ? m_renderStates[state] : 0; }
   uint32_t SamplerState(uint32_t stage, uint32_t type) const;
   uint32_t StageState(uint32_t stage, uint32_t type) const;
@@ -195,6 +201,10 @@ class RecordingDevice final : public Device {
   std::vector<DrawRecord> m_draws;
   bool m_inScene = false;
   int m_presents = 0;
+  // Where the frame after the last Present starts in the draws and the log
+  // (used when only one frame is kept).
+  size_t m_frameDraws = 0;
+  size_t m_frameLog = 0;
   VertexDeclaration* m_declaration = nullptr;
   Shader* m_shader = nullptr;
   ShaderRegisterFiles m_registers;

@@ -131,7 +131,9 @@ void Room_PerformDrawEvent(int32_t left, int32_t top, int32_t right, int32_t bot
 bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type,
                                   int32_t subtype, bool clear) {
   StoreVisibleArea(left, top, right, bottom);
-  if (!Run_Room) return false;
+  // Most draw sub-events have no object at all: skip the walk over the
+  // instances then.
+  if (!Run_Room || Object_EventList(type, subtype).empty()) return false;
   bool cleared = false;
   for (CInstance* i = Run_Room->active.tail; i;) {
     CInstance* prev = i->prev;  // a handler may move the instance in the list

@@ -45,10 +45,13 @@ int32_t SendRaw(int32_t socketId, const std::string& address, int32_t port, cons
                          false);
 }
 
-RelyPeer& FindPeer(int32_t socketId, const char* address, int32_t port) {
+// The peer of the address, port and socket; `created` tells whether it is new.
+RelyPeer& FindPeer(int32_t socketId, const char* address, int32_t port, bool* created) {
+  *created = false;
   for (RelyPeer& p : g_peers) {
     if (p.socketId == socketId && p.port == port && p.address == address) return p;
   }
+  *created = true;
   if (g_peers.size() >= kRelyMaxPeers) {
     // Make room by forgetting the peer heard from least recently.
     auto oldest = std::min_element(g_peers.begin(), g_peers.end(),
@@ -146,9 +149,11 @@ int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, con
   }
   if (length < kRelyHeaderSize) return -1;
   uint32_t sequence = Net_ReadU32(bytes + 8);
-  RelyPeer& peer = FindPeer(socketId, address, port);
+  bool created = false;
+  RelyPeer& peer = FindPeer(socketId, address, port, &created);
   peer.lastSeen = Net_Now();
-  if (SeenBefore(peer, sequence)) {
+  // A new peer's ring holds nothing yet (its zeros are no sequence received).
+  if (!created && SeenBefore(peer, sequence)) {
     DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequence), address, port);
     // Our acknowledgement may have been lost: acknowledge the repeat again.
     if (type == kRelyReliable) QueueAck(peer, sequence);

@@ -522,7 +522,11 @@ bool vxSocket::ProcessTCP(vxServer* server) {
   busy = true;
   bool any = false;
   if (receiveBuffer.empty()) AllocReceiveBuffer(kAcceptedReceiveBufferSize);
-  while (handle != pn::kInvalidHandle) {
+  // One poll reads at most one largest frame's worth: a peer that never stops
+  // sending cannot hold the poll or grow the buffer without bound. What is
+  // left waits in the socket for the next poll.
+  int64_t budget = kMaxFrameSize;
+  while (handle != pn::kInvalidHandle && budget > 0) {
     if (expected == 0) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
@@ -533,6 +537,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
       int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));
       if (n <= 0) break;
       any = true;
+      budget -= n;
       received = n;
       expected = -1;
       if (n == static_cast<int32_t>(kPacketHeaderSize)) {
@@ -549,15 +554,21 @@ bool vxSocket::ProcessTCP(vxServer* server) {
                                static_cast<unsigned long long>(total), address.c_str(), kMaxFrameSize);
         } else if (total > 0) {
           expected = static_cast<int32_t>(total);
-          GrowReceiveBuffer(expected);
         }
       }
     }
     int32_t room = expected > 0 ? expected - received : static_cast<int32_t>(receiveBuffer.size()) - received;
     int32_t waiting = Available();
     if (waiting > 0 && room > 0) {
+      // A framed packet's buffer grows with the bytes that arrive, not with
+      // the size its header announces.
+      if (expected > 0) {
+        room = std::min(room, waiting);
+        GrowReceiveBuffer(static_cast<int64_t>(received) + room);
+      }
       int32_t n = Recv(receiveBuffer.data() + received, room);
       if (n <= 0) break;
+      budget -= n;
       received += n;
       any = true;
     } else if (!(expected > 0 && received >= expected)) {

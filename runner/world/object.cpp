@@ -339,7 +339,7 @@ void Object_Lists_Build() {
   BuildType(kEventKeyboard, 128);
   BuildType(kEventMouse, 128);
   BuildType(kEventOther, 128);
-  BuildType(kEventDraw, 0);
+  BuildType(kEventDraw, kDrawPost);
   BuildType(kEventKeyPress, 128);
   BuildType(kEventKeyRelease, 128);
   for (auto& list : g_eventLists[kEventCollision]) list.clear();

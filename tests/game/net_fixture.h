@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/net_core/dispatch.h"
 #include "game_fixture.h"
 #include "platform/net/socket_os.h"
 #include "runner/core/console.h"
@@ -58,6 +59,47 @@ inline Value BufferOf(const Bytes& bytes) {
   for (uint8_t byte : bytes) Call(bi::buffer_write, b, 1, byte);
   Call(bi::buffer_seek, b, 0, 0);
   return b;
+}
+
+// Bytes of valid values for every field of a compiled layout: numbers within
+// their kind's range, texts "a".
+inline Bytes ValidFields(const game::net::CompiledLayout& layout) {
+  using game::net::Kind;
+  Bytes out;
+  auto u16 = [&out](int v) {
+    out.push_back(static_cast<uint8_t>(v & 0xFF));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  for (Kind kind : layout.kinds) {
+    switch (kind) {
+      case Kind::kU16:
+      case Kind::kS16:
+      case Kind::kComputer:
+        u16(33333);
+        break;
+      case Kind::kCoord:
+        u16(5);
+        break;
+      case Kind::kU32:
+      case Kind::kS32:
+      case Kind::kF32:
+        out.insert(out.end(), {0, 0, 0, 0});
+        break;
+      case Kind::kString:
+        out.insert(out.end(), {'a', 0});
+        break;
+      case Kind::kItem:
+      case Kind::kGameType:
+      case Kind::kWeapon:
+      case Kind::kDamageWeapon:
+        out.push_back(1);
+        break;
+      default:
+        out.push_back(0);
+        break;
+    }
+  }
+  return out;
 }
 
 // A UDP receiver on a port of this machine.

@@ -7,6 +7,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
+#include "runner/core/console.h"
 
 #include <fstream>
 #include <optional>
@@ -206,16 +207,17 @@ TEST_F(ClientTest, RoomDecidesTheSections) {
   EXPECT_FALSE(host.Receive(50)) << "lobby type with an empty roster";
 }
 
-TEST_F(ClientTest, JoinSectionResetsThePacketRecordOnlyWhileNotJoined) {
-  Deliver(Msg(53, 40));
+TEST_F(ClientTest, EndOfTheConnectionForgetsTheHostsPacketNumbers) {
+  Deliver(Msg(19, 40));
+  EXPECT_EQ(host.Receive(), ClientMsg(20));
+  Deliver(Msg(24, 41));
+  EXPECT_DOUBLE_EQ(Global(g::last_packet_number).Get().Real(), -1);
+  // The same numbers from the next connection are new.
+  Deliver(Msg(19, 40));
+  EXPECT_EQ(host.Receive(), ClientMsg(20));
+  // Another copy's datagram touches no packet record.
+  Deliver(Msg(19, 42, kOther));
   EXPECT_DOUBLE_EQ(Global(g::last_packet_number).Get().Real(), 40);
-  Global(g::connected) = 0;
-  Deliver(Msg(53, 41));
-  EXPECT_DOUBLE_EQ(Global(g::last_packet_number).Get().Real(), -1);
-  // While not joined another copy's datagram reaches the join section too.
-  Global(g::last_packet_number) = 5;
-  Deliver(Msg(53, 42, kOther));
-  EXPECT_DOUBLE_EQ(Global(g::last_packet_number).Get().Real(), -1);
 }
 
 TEST(ClientSections, EveryTypeHasTheTablesSection) {
@@ -233,12 +235,12 @@ TEST(ClientSections, EveryTypeHasTheTablesSection) {
   EXPECT_EQ(SectionOf(147), Section::kCommon);
   EXPECT_EQ(SectionOf(136), Section::kJoin);
   EXPECT_EQ(SectionOf(133), Section::kLobby);
-  // Every built handler sits in its own section.
-  for (auto [routes, section] : {std::pair{game::client::InGameRoutes(), Section::kInGame},
-                                 std::pair{game::client::LobbyRoutes(), Section::kLobby},
-                                 std::pair{game::client::CommonRoutes(), Section::kCommon},
-                                 std::pair{game::client::JoinRoutes(), Section::kJoin}}) {
-    for (const auto& route : routes) EXPECT_EQ(SectionOf(route.type), section) << route.type;
+  // Every built handler is for a type the client takes; the join replies,
+  // and only they, come from someone other than the bound host.
+  for (const auto& entry : game::client::ClientHandlers()) {
+    int type = static_cast<int>(entry.type);
+    EXPECT_NE(SectionOf(type), Section::kIgnored) << type;
+    EXPECT_EQ(SectionOf(type) == Section::kJoin, entry.from != game::net::From::kBound) << type;
   }
 }
 
@@ -407,8 +409,8 @@ TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
     bool confirmed;
   } cases[] = {
       {Msg(26, 10).U16(33333), true},       {Msg(128, 11).U16(kOther), true},
-      {Msg(133, 12).U16(33333), true},      {Msg(131, 13).U16(33333), false},
-      {Msg(17, 14).Str("x").U16(33333), false}, {Msg(131, 15).U16(kOther), true},
+      {Msg(133, 12).U16(33333), true},      {Msg(131, 13).U16(33333), true},
+      {Msg(17, 14).Str("x").U16(33333), true}, {Msg(131, 15).U16(kOther), true},
   };
   for (Case& c : cases) {
     Deliver(c.msg);
@@ -511,6 +513,22 @@ TEST_F(MapTest, StatisticsOverwriteTheRegistryAndOnlyReliableKindsConfirm) {
   EXPECT_DOUBLE_EQ(field(g::cl_score, kHost), 70000);
 }
 
+// A team notice naming a team past GREEN and RED (this datagram once ended
+// the game with a runtime error): nothing is announced and the game goes on.
+TEST_F(MapTest, TeamNoticeWithATeamPastTheTwoTeamsAnnouncesNothing) {
+  static int exits;
+  exits = 0;
+  Console_SetProcessExit([](int) { ++exits; });
+  Deliver(Bytes{0x31, 0xd4, 0x39, 0x30, 0x07, 0x00, 0x4e, 0xce, 0x56, 0x02});
+  Deliver(Msg(78, 8).U16(kHost).U8(255));
+  Console_SetProcessExit(nullptr);
+  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(ConsoleLines().empty());
+  // The game carries on: a valid notice afterwards is announced.
+  Deliver(Msg(78, 9).U16(kHost).U8(1));
+  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"p joined the RED team"});
+}
+
 TEST_F(MapTest, TitleRequestIsConfirmedFirstThenAnsweredReliably) {
   As(map, [] {
     Important_Init({});
@@ -606,14 +624,19 @@ class JoinTest : public ClientTest {
     NewBrowser();
     MakeConsole();
   }
-  void NewBrowser() {
+  // A browser whose join request went to 127.0.0.1:port (the host sink's
+  // port unless another is given).
+  void NewBrowser(int port = 0) {
+    if (port == 0) port = host.port();
     browser = Run_Room->AddInstance(0, 0, obj::obj_serverlist);
-    As(browser, [] {
+    As(browser, [port] {
       Self(v::iudp) = Global(g::udp_socket);
       Self(v::icomputer) = kMe;
       Self(v::ihost) = 0;
       Self(v::kill) = 0;
       Self(v::join_server) = 1;
+      Self(v::join_ip) = "127.0.0.1";
+      Self(v::join_pt) = port;
       // What the browser's Create makes and its Destroy frees.
       Self(v::successful_punches) = Call(bi::ds_list_create);
       Hole_Punch_Create({});
@@ -638,8 +661,9 @@ TEST_F(JoinTest, AcceptanceTakesTheAssignedNumberAndTheHostsAddress) {
     InstanceDestroyAll(obj::obj_console);
     MakeConsole();
     Global(g::connected) = 0;
-    if (!InstanceExists(obj::obj_serverlist)) NewBrowser();
     UdpSink server;
+    if (!InstanceExists(obj::obj_serverlist)) NewBrowser(server.port());
+    As(browser, [&server] { Self(v::join_pt) = server.port(); });
     Deliver(Msg(c.type, 0, kOther).U16(40000).U8(c.flag).U8(c.count).bytes, Value(server.port()));
     EXPECT_DOUBLE_EQ(Global(g::computer_name).Get().Real(), 40000);
     EXPECT_DOUBLE_EQ(Global(g::taunts_allow).Get().Real(), c.taunts);
@@ -684,7 +708,7 @@ TEST_F(JoinTest, RefusalsWriteTheirLineAndFlagTheBrowser) {
     EXPECT_DOUBLE_EQ(Of(browser, c.flag).Get().Real(), 1) << c.line;
   }
   EXPECT_EQ(ConsoleLines(), lines);
-  // Without a browser the line is still written.
+  // Without a browser no join is pending: a refusal is no one's answer.
   controller = Run_Room->AddInstance(0, 0, obj::obj_lobby);
   As(controller, [] {
     Self(v::iudp) = Global(g::udp_socket);
@@ -692,15 +716,24 @@ TEST_F(JoinTest, RefusalsWriteTheirLineAndFlagTheBrowser) {
   });
   As(browser, [] { InstanceDestroy(); });
   Deliver(Msg(11, 0, kOther));
-  EXPECT_EQ(ConsoleLines().back(), "[SERVER]: Server if full.");
+  EXPECT_EQ(ConsoleLines(), lines);
   EXPECT_TRUE(Of(controller, v::join_replied_full).Get().IsUndefined());
 }
 
 TEST_F(JoinTest, PasswordVerdictReachesOnlyTheMatchingRequest) {
   CInstance* first = Run_Room->AddInstance(0, 0, obj::obj_enter_password);
   CInstance* second = Run_Room->AddInstance(0, 0, obj::obj_enter_password);
-  As(first, [] { Self(v::reply_id) = 3; });
-  As(second, [] { Self(v::reply_id) = 4; });
+  int port = host.port();
+  As(first, [port] {
+    Self(v::reply_id) = 3;
+    Self(v::sip) = "127.0.0.1";
+    Self(v::sport) = port;
+  });
+  As(second, [port] {
+    Self(v::reply_id) = 4;
+    Self(v::sip) = "127.0.0.1";
+    Self(v::sport) = port;
+  });
   Deliver(Msg(102, 0, kOther).U8(4).U8(1));
   EXPECT_TRUE(Of(first, v::got_reply).Get().IsUndefined());
   EXPECT_DOUBLE_EQ(Of(second, v::got_reply).Get().Real(), 1);
@@ -806,6 +839,97 @@ TEST_F(ClientTest, ArrivedInGameRecordsActOnlyOnTheHostsRegistry) {
   Global(g::iamserver) = 1;
   Run(Client_Respond_InGame_Reset);
   EXPECT_EQ(ListValues(list), (std::vector<Value>{0, 0}));
+}
+
+// ---- the dispatch over the whole table ----
+
+// Every message of the table the client takes from its host, on a map:
+// cut short by any number of bytes it changes nothing, not even the packet
+// record (the whole message under the same number is then taken); with
+// bytes after its last field it is handled once.
+TEST_F(RosterTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnored) {
+  using namespace game::net;
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  int packet = 500;
+  int tried = 0;
+  for (const HandlerEntry& entry : game::client::ClientHandlers()) {
+    int type = Id(entry.type);
+    const CompiledLayout* layout = CompiledFields(type, Direction::kHostToClient);
+    if (entry.from != From::kBound || layout == nullptr) continue;
+    SCOPED_TRACE(MessageName(type));
+    ++tried;
+    ++packet;
+    Bytes whole = Msg(type, packet).bytes;
+    Bytes fields = ValidFields(*layout);
+    whole.insert(whole.end(), fields.begin(), fields.end());
+    std::vector<Value> names = ListValues(Global(g::cl_play_name)), rows = ListValues(Global(g::cl_comp_name));
+    DispatchCounts before = Counts(Direction::kHostToClient);
+    Value contact = Contact();
+    ClockMs() += 1;
+    for (size_t n = 1; n + kHostHeaderSize <= whole.size(); ++n) {
+      Deliver(Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(n)));
+    }
+    EXPECT_EQ(Counts(Direction::kHostToClient).handled, before.handled);
+    EXPECT_EQ(Counts(Direction::kHostToClient).shortDropped, before.shortDropped + whole.size() - kHostHeaderSize);
+    EXPECT_TRUE(host.Drain(10).empty());
+    EXPECT_EQ(ListValues(Global(g::cl_play_name)), names);
+    EXPECT_EQ(ListValues(Global(g::cl_comp_name)), rows);
+    EXPECT_EQ(Contact(), contact);
+
+    Bytes longer = whole;
+    longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    Deliver(longer);
+    EXPECT_EQ(Counts(Direction::kHostToClient).handled, before.handled + 1);
+    host.Drain(10);
+    As(controller, [] { Self(v::kill) = 0; });
+    Global(g::connected) = 1;
+  }
+  EXPECT_GT(tried, 0) << "no row of the table was tried";
+}
+
+// The same bytes from the host's address and port act; from another port or
+// another address they do nothing, and use up no packet number.
+TEST_F(RosterTest, SpoofedHostDatagramsChangeNothing) {
+  UdpSink stranger;
+  struct Case {
+    const char* what;
+    Msg msg;
+    v::Instance flag;
+  } cases[] = {
+      {"kick", Msg(16, 31).Str("x"), v::kicked},
+      {"host left", Msg(24, 32), v::host_left},
+      {"banned", Msg(130, 33), v::banned},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver(c.msg.bytes, Value(stranger.port()));
+    Deliver(c.msg.bytes, Value(), "127.0.0.2");
+    EXPECT_TRUE(Of(controller, c.flag).Get().IsUndefined());
+    EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 1);
+    EXPECT_DOUBLE_EQ(Contact().Real(), 0);
+    EXPECT_TRUE(ConsoleLines().empty());
+    Deliver(c.msg);
+    EXPECT_FALSE(Of(controller, c.flag).Get().IsUndefined());
+    Of(controller, c.flag) = Value();
+    Global(g::connected) = 1;
+    With(obj::obj_console, [] { InstanceDestroy(); });
+    MakeConsole();
+    Of(controller, v::last_server_contact) = 0;
+  }
+}
+
+// A team message whose team byte names no team (here 2, from the host in a
+// match) is confirmed, so the host stops resending it, and never applied.
+TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  AddRow(22222);
+  const std::vector<Value> teams = ListValues(Global(g::cl_team));
+  game::net::DispatchCounts before = game::net::Counts(game::net::Direction::kHostToClient);
+  Deliver(Bytes{0x31, 0xD4, 0x39, 0x30, 0x07, 0x00, 0x4E, 0xCE, 0x56, 0x02});
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {7, 0}));
+  EXPECT_EQ(ListValues(Global(g::cl_team)), teams);
+  EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).invalidDropped, before.invalidDropped + 1);
+  EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).handled, before.handled);
 }
 
 }  // namespace

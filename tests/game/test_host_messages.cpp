@@ -2,9 +2,11 @@
 // handler's effect, malformed and spoofed datagrams that change nothing, the
 // send primitives, the ban list, the removal queue and the event batches.
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "game/host_messages/event_queues.h"
+#include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -125,7 +127,6 @@ TEST_F(HostTest, MalformedTruncatedAndSpoofedDatagramsChangeNothing) {
                                                 .U8(1).U8(0).U8(3).bytes,
        a.port()},
       {"minimal position cut short", Msg(kA, 63).U8(1).U8(2).bytes, a.port()},
-      {"respawn naming another player", Msg(kA, 43).U16(kB).U16(1).U16(2).U8(1).bytes, a.port()},
       {"team cut short", Msg(kA, 78).bytes, a.port()},
       {"chat without its closing zero", Msg(kA, 23).Str("hi").Cut(1).bytes, a.port()},
       {"confirmation cut short", Msg(kA, 107).U8(1).bytes, a.port()},
@@ -202,10 +203,117 @@ TEST_F(HostTest, ColourSetsVirginAndTeamDoesNot) {
   EXPECT_EQ(Pending(), 4);
 }
 
-TEST_F(HostTest, IdentityChangeWithoutAPlayerCopyIsNeitherConfirmedNorApplied) {
+// Every message of the table that the host handles, from a registered
+// client: cut short by any number of bytes it changes nothing and draws no
+// reply; with bytes after its last field it is handled once.
+TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnored) {
+  using namespace game::net;
+  PlayerFor(kA);
+  int reliableId = 100;
+  int tried = 0;
+  for (auto stage : {game::host::InMapHandlers(), game::host::ConnectedHandlers(), game::host::AnySenderHandlers()}) {
+    for (const HandlerEntry& entry : stage) {
+      int type = Id(entry.type);
+      const CompiledLayout* layout = CompiledFields(type, Direction::kClientToHost);
+      if (layout == nullptr) continue;  // read by its handler: cases of its own
+      SCOPED_TRACE(MessageName(type));
+      ++tried;
+      Bytes whole = Msg(kA, type).bytes;
+      Bytes fields = ValidFields(*layout);
+      whole.insert(whole.end(), fields.begin(), fields.end());
+      if (IsReliable(type, Direction::kClientToHost)) whole.push_back(static_cast<uint8_t>(reliableId++));
+      std::vector<Value> names = Column(g::cl_play_name), teams = Column(g::cl_team), rows = Column(g::cl_comp_name);
+      DispatchCounts before = Counts(Direction::kClientToHost);
+      for (size_t n = 1; n + kClientHeaderSize <= whole.size(); ++n) {
+        Deliver(Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(n)), a.port());
+      }
+      EXPECT_EQ(Counts(Direction::kClientToHost).handled, before.handled);
+      EXPECT_EQ(Counts(Direction::kClientToHost).shortDropped,
+                before.shortDropped + whole.size() - kClientHeaderSize);
+      EXPECT_TRUE(a.Drain(10).empty() && b.Drain(10).empty() && host.Drain(10).empty());
+      EXPECT_EQ(Column(g::cl_play_name), names);
+      EXPECT_EQ(Column(g::cl_team), teams);
+      EXPECT_EQ(Column(g::cl_comp_name), rows);
+      EXPECT_EQ(Pending(), 0);
+
+      Bytes longer = whole;
+      longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+      Deliver(longer, a.port());
+      EXPECT_EQ(Counts(Direction::kClientToHost).handled, before.handled + 1);
+      a.Drain(10);
+      b.Drain(10);
+      host.Drain(10);
+      As(controller, [] { Important_Destroy({}); Important_Init({}); });
+    }
+  }
+  EXPECT_GT(tried, 0) << "no row of the table was tried";
+}
+
+// The same bytes act from the registered client's address and port and do
+// nothing from another port or another address: the computer number in a
+// header names no one by itself.
+TEST_F(HostTest, SpoofedSendersOfARegisteredNumberChangeNothing) {
+  Value playerA = PlayerFor(kA);
+  UdpSink stranger;
+  struct Case {
+    const char* what;
+    Msg msg;
+    std::function<bool()> acted;
+  } cases[] = {
+      {"name", Msg(kA, 98).Str("Zed").U8(21), [&] { return Column(g::cl_play_name)[1] == Value("Zed"); }},
+      {"colour", Msg(kA, 99).U32(0x123456).U8(22), [&] { return Column(g::cl_colour)[1] == Value(0x123456); }},
+      {"team", Msg(kA, 78).U8(1).U8(23), [&] { return Column(g::cl_team)[1] == Value(1); }},
+      {"respawn", Msg(kA, 43).U16(kA).U16(7).U16(8).U8(24),
+       [&] { return InstanceExists(obj::obj_respawn_effect); }},
+      {"chat", Msg(kA, 23).Str("hello"), [&] { return !b.Drain(50).empty(); }},
+      {"talking", Msg(kA, 96).U8(1), [&] { return Target(playerA, v::iamtalking).Get() == Value(1); }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another port of this address, then another address with the port:
+    // no reply can go to either, as nothing of these acts for them.
+    int32_t pending = Pending();
+    Deliver(c.msg.bytes, stranger.port());
+    Deliver(c.msg.bytes, a.port(), "127.0.0.2");
+    EXPECT_FALSE(c.acted());
+    EXPECT_TRUE(stranger.Drain(10).empty());
+    EXPECT_EQ(Pending(), pending);
+    Deliver(c.msg.bytes, a.port());
+    EXPECT_TRUE(c.acted());
+    a.Drain(10);
+    b.Drain(10);
+  }
+}
+
+// A reliable message that is well formed but may not act is confirmed, so
+// its sender stops resending, and then neither applied nor relayed.
+TEST_F(HostTest, ReliableMessagesThatMayNotActAreConfirmedAndIgnored) {
+  Value playerA = PlayerFor(kA);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int id;
+  } cases[] = {
+      {"respawn naming another player", Msg(kA, 43).U16(kB).U16(1).U16(2).U8(11).bytes, 11},
+      {"taunt slot 3", Msg(kA, 115).U8(3).U8(12).bytes, 12},
+      {"team 2", Msg(kA, 78).U8(2).U8(13).bytes, 13},
+  };
+  for (const Case& c : cases) {
+    Deliver(c.bytes, a.port());
+    auto reply = a.Receive();
+    ASSERT_TRUE(reply.has_value()) << c.what;
+    EXPECT_EQ(reply->at(6), 107) << c.what;
+    EXPECT_EQ(reply->at(7), c.id) << c.what;
+    EXPECT_TRUE(b.Drain(50).empty()) << c.what;
+    EXPECT_EQ(Pending(), 0) << c.what;
+    EXPECT_FALSE(InstanceExists(obj::obj_respawn_effect)) << c.what;
+  }
+  EXPECT_EQ(Column(g::cl_team)[1], Value(0));
+  // Without a player copy a name change is confirmed and not applied.
+  With(playerA, [] { InstanceDestroy(); });
   From(a, Msg(kA, 98).Str("Bob").U8(7));
   EXPECT_EQ(Column(g::cl_play_name)[1], Value("p"));
-  EXPECT_FALSE(a.Receive(100).has_value());
+  EXPECT_TRUE(a.Receive(100).has_value());
 }
 
 TEST_F(HostTest, TalkingFlagIsRelayedToEveryClient) {
@@ -293,9 +401,6 @@ TEST_F(HostTest, RagdollStateDoublesTheAnglesOfTheMatchingCopy) {
 }
 
 TEST_F(HostTest, TauntMessages) {
-  From(a, Msg(kA, 115).U8(3).U8(1));
-  EXPECT_EQ(Pending(), 0) << "slot 3 does not exist";
-  EXPECT_FALSE(a.Receive(100).has_value()) << "and is not confirmed";
   From(a, Msg(kA, 115).U8(2).U8(1));
   EXPECT_EQ(Pending(), 2);
 

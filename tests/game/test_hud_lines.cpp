@@ -211,6 +211,13 @@ TEST_F(HudMessages, AnnouncementsOfTeamNameMapAndColour) {
   EXPECT_EQ(Rows(screen, v::col, true)[0], Row({16777215, 16777215, 219, 16777215}));
   As(self, [] { EXPECT_EQ(Self(v::tm_arr), Value(0)); });
 
+  // A team number with no name is not announced.
+  const Value consoleLine = Var(console, v::line), screenLine = Var(screen, v::line);
+  for (int team : {2, 255, -1}) Run(Add_Info_Text_Team, {"Holly", team, 12345});
+  EXPECT_EQ(ListSize(Var(radar, v::info_list)), 1);
+  EXPECT_EQ(Var(console, v::line), consoleLine);
+  EXPECT_EQ(Var(screen, v::line), screenLine);
+
   Run(Add_Info_Text_Name, {"^3Pudding", "Sprout"});
   EXPECT_EQ(Rows(console, v::line_on, false)[1], Texts({"", "Pudding", " changed their name by deed poll to Sprout"}));
   Run(Add_Info_Text_In_Map, {999});  // not registered: nothing

@@ -1,6 +1,7 @@
 // The text and number utilities, random texts and computer numbers,
 // sanitising and address masking: tables of the cases that matter.
 #include <cmath>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -155,11 +156,55 @@ TEST_F(Text, SanitisersKeepOnlyTheirCharacterSets) {
       {"caf\u00e9 ok", "caf ok", "caf ok"},
       {"x'@&*()$%!`:;,[]{}=+<>?/\\~y", "xy", "x'@&*()$%!`:;,[]{}=+<>?/\\~y"},
       {"", "", ""},
+      // Multi-byte characters count as one; a lead byte takes its following
+      // bytes whatever they are, as the text built-ins step through text.
+      {"\u00a3\u00a3-\u20ac", "-", "\u00a3\u00a3-"},
+      {"a\xC2", "a", "a"},                    // lead byte cut short at the end
+      {"x\xC1\x81y", "x\xC1\x81y", "x\xC1\x81y"},  // an overlong 'A' is an 'A'
+      {"x\xC0" "ay", "xy", "x\xC0" "ay"},      // lead byte and 'a' decode to '!'
+      {"a\xF0\x9F\x98\x80" "b", "a", "a"},    // four bytes: two characters, the 'b' swallowed
+      {"\xA3z", "", ""},                      // a stray continuation byte takes the 'z'
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(Make_Server_Safe, {c.text}), Value(c.safe)) << c.text;
     As(self, [&] { EXPECT_EQ(Self(v::sv), Value(static_cast<int>(Call(bi::string_length, c.safe).Int()) + 1)); });
     EXPECT_EQ(Run(Make_Server_Safe_Plus, {c.text}), Value(c.safePlus)) << c.text;
+  }
+}
+
+// The sanitisers as character-by-character loops over the text built-ins:
+// each character not in the set is replaced everywhere by nothing.
+Value PerCharacterSanitise(const Value& text, const char* allowed) {
+  Value t = text;
+  int32_t i = 1;
+  while (i <= Call(bi::string_length, t).Int()) {
+    Value c = Call(bi::string_char_at, t, i);
+    if (Call(bi::string_count, c, allowed) == 0) {
+      t = Call(bi::string_replace_all, t, c, "");
+    } else {
+      ++i;
+    }
+  }
+  return t;
+}
+
+TEST_F(Text, SanitisersAgreeWithTheTextBuiltInsOnRandomBytes) {
+  const char* safe = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz-_^ ";
+  const char* safePlus =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz-_^ '.@&*()$\u00a3%!`:;,[]{}=+<>?/\\~";
+  std::mt19937 random(2101988);
+  // Mostly allowed ASCII with lead, continuation and other high bytes mixed in.
+  const std::string pool = std::string(safePlus) + "#\"|\t\xC2\xA3\xC3\xA9\xE2\x82\xAC\xF0\x9F\x80\xC0\xC1\xFF\xFE";
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 40);
+    for (int k = 0; k < length; ++k) text += pool[random() % pool.size()];
+    for (const char* set : {safe, safePlus}) {
+      Value expected = PerCharacterSanitise(text, set);
+      Value got = Run(set == safe ? Make_Server_Safe : Make_Server_Safe_Plus, {text});
+      ASSERT_TRUE(got.IsString());
+      ASSERT_EQ(got.Text(), expected.Text()) << "input bytes: " << testing::PrintToString(text);
+    }
   }
 }
 

@@ -470,3 +470,45 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws `draws` triangles in one presented frame on a recording device.
+void DrawFrame(pg::Device* device, int draws) {
+  const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  ASSERT_EQ(device->BeginScene(), pg::kOk);
+  for (int i = 0; i < draws; ++i) ASSERT_EQ(device->DrawPrimitiveUP(pg::PT_TRIANGLELIST, 1, triangle, 12), pg::kOk);
+  ASSERT_EQ(device->EndScene(), pg::kOk);
+  ASSERT_EQ(device->Present(), pg::kOk);
+}
+
+}  // namespace
+
+// A run without a display keeps only the last frame's records, so its memory
+// stays flat however long it runs; a test device keeps everything.
+TEST(GfxRecordingFrames, OneFrameKeptOnlyWhenAsked) {
+  for (bool keepOne : {false, true}) {
+    SCOPED_TRACE(keepOne ? "one frame" : "every frame");
+    pg::RecordingConfig config = gfxtest::OneAdapter();
+    config.keepOneFrame = keepOne;
+    pg::RecordingInterface iface{config};
+    pg::PresentParams params;
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 32;
+    params.windowed = 1;
+    pg::Device* device = nullptr;
+    ASSERT_EQ(iface.CreateDevice(0, pg::kDevTypeHal, nullptr, 0, &params, &device), pg::kOk);
+    for (int frame = 0; frame < 50; ++frame) DrawFrame(device, 3);
+    DrawFrame(device, 2);
+    const pg::RecordingDevice* recording = iface.LastDevice();
+    EXPECT_EQ(recording->PresentCount(), 51);
+    EXPECT_EQ(recording->Draws().size(), keepOne ? 2u : 152u);
+    const auto presents = Matching(iface.Log(), "Present");
+    EXPECT_EQ(presents.size(), keepOne ? 1u : 51u);
+    if (keepOne) {
+      EXPECT_EQ(iface.Log().front(), "BeginScene");
+      EXPECT_EQ(iface.Log().back(), "Present");
+    }
+    device->Release();
+  }
+}

@@ -129,6 +129,15 @@ TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecon
   pn::Close(peer);
 }
 
+TEST_F(Rely, FirstDatagramOfAPeerIsNewEvenWithSequenceZero) {
+  const std::vector<uint8_t> zero = Rely_BuildDatagram(kRelyReliable, 0, "z", 1);
+  const int32_t n = static_cast<int32_t>(zero.size());
+  EXPECT_EQ(Rely_Receive(7, zero.data(), n, "127.0.0.1", 40001), kRelyHeaderSize);
+  EXPECT_EQ(Rely_Receive(7, zero.data(), n, "127.0.0.1", 40001), -1);  // now a repeat
+  EXPECT_EQ(Rely_Receive(7, zero.data(), n, "127.0.0.1", 40002), kRelyHeaderSize);
+  EXPECT_EQ(Rely_PeerCount(), 2u);
+}
+
 TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
   int32_t port = 0;
   int32_t socket = ReliableSocket(&port);

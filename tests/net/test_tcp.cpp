@@ -3,6 +3,8 @@
 // sockets on 127.0.0.1.
 #include "net_test_support.h"
 
+#include <thread>
+
 #include "runner/net/vx_server.h"
 
 using namespace nettest;
@@ -271,6 +273,58 @@ TEST_F(Tcp, RawClientReceivesFramedAndRawData) {
   ASSERT_EQ(g_events.size(), 1u);
   EXPECT_EQ(g_events[0].size, 0);  // the announced size is limited to the bytes that came
   EXPECT_LE(Socket_Slot(client)->socket->receiveBuffer.size(), 65536u * 2);
+
+  // A header within the limit that announces 16 MB reserves room only for
+  // the bytes that came; the packet is delivered whole once they all have.
+  g_events.clear();
+  const uint32_t big = kMaxFrameSize - kPacketHeaderSize;
+  std::vector<uint8_t> start(kPacketHeaderSize + 10, 7);
+  Net_WritePacketHeader(start.data(), big);
+  PeerSend(peer, start);
+  Settle();
+  Network_Poll();
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_LE(Socket_Slot(client)->socket->receiveBuffer.size(), 65536u * 2);
+  std::vector<uint8_t> rest(big - 10, 9);
+  std::thread writer([&] { PeerSend(peer, rest); });
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  writer.join();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].size, static_cast<double>(big));
+  EXPECT_EQ(g_events[0].data[9], 7);
+  EXPECT_EQ(g_events[0].data[10], 9);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
+// A peer that sends raw bytes without pause is read one frame's worth per
+// poll: the buffer stays bounded, and every byte still arrives, in order.
+TEST_F(Tcp, EndlessRawDataIsReadInBoundedParts) {
+  int32_t port = 0;
+  pn::Handle listener = PeerListen(&port);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  ASSERT_EQ(Call(F_NetworkConnectRaw, {client, "127.0.0.1", port}), 0);
+  pn::Handle peer = PeerAccept(listener);
+  std::vector<uint8_t> flood(3 * static_cast<size_t>(kMaxFrameSize) + 12345);
+  for (size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<uint8_t>(i * 31 + (i >> 16));
+  std::thread writer([&] { PeerSend(peer, flood); });
+  std::vector<uint8_t> got;
+  size_t largestBuffer = 0;
+  // A generous bound: the copy of 50 MB may be slow on a loaded machine.
+  for (int i = 0; i < 6000 && got.size() < flood.size(); ++i) {
+    Network_Poll();
+    for (const auto& e : g_events) {
+      EXPECT_LE(e.data.size(), 2u * kMaxFrameSize);
+      got.insert(got.end(), e.data.begin(), e.data.end());
+    }
+    g_events.clear();
+    largestBuffer = std::max(largestBuffer, Socket_Slot(client)->socket->receiveBuffer.size());
+    pn::Poll(-1, false, false, 5);
+  }
+  writer.join();
+  ASSERT_EQ(got.size(), flood.size());
+  EXPECT_LE(largestBuffer, 2u * kMaxFrameSize + 65536u * 2);
+  EXPECT_TRUE(got == flood);
   pn::Close(peer);
   pn::Close(listener);
 }

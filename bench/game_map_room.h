@@ -1,0 +1,67 @@
+// Starts a map room of the game package the way a match does, for the
+// benchmarks of the game's hot paths: the game's code bound to the package,
+// the lobby's roster lists and set-up in place (the room's controller builds
+// its match from them in its Create event), and the collision grid built.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/collision/scripts.h"
+#include "game/descriptor.h"
+#include "game/utilities_registry/scripts.h"
+#include "runner/core/builtin_vars.h"
+#include "runner/core/function_table.h"
+#include "runner/core/variables.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/modules.h"
+#include "runner/shell/package/package.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/startup.h"
+#include "runner/world/game.h"
+#include "runner/world/instance.h"
+#include "runner/world/object_base.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
+
+namespace bench_game {
+
+// Returns a scratch instance of the running room; aborts when the package
+// cannot be loaded or bound, since no figure would mean anything then.
+inline CInstance* StartMapRoom(int32_t room) {
+  using namespace game;
+  g_Options.noErrorForm = true;
+  Runner_InstallModules();
+  Variable_BuiltIn_Init();
+  InitKSCFunctions();
+  package::LoadResult r = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);
+  if (!r.ok()) std::abort();
+  static package::Package pkg(std::move(*r.package));
+  std::vector<std::string> errors;
+  if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) std::abort();
+  World_InstallDirectory();
+  if (!World_LoadGame(pkg.game())) std::abort();
+  Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
+  Client_Lists({});
+  Global(g::volume_sfx) = 1;
+  Global(g::volume_music) = 1;
+  Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+  for (g::Global setup : {g::s_gtype, g::s_gtime, g::s_gvict, g::s_gplay, g::s_gmaps, g::s_gwarm, g::s_gfriendly,
+                          g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore}) {
+    Global(setup) = 0;
+  }
+  Run_Running = true;
+  New_Room = kNewRoomNone;
+  StartRoom(room, true);
+  if (Run_Room == nullptr) std::abort();
+  CInstance* self = Run_Room->AddInstance(0, 0, -1);
+  detail::Scope scope(self, self);
+  Global(g::divider) = 32;
+  Global(g::collision_array).Set(0, 0);
+  Get_Map_Collision_Data({-15});
+  return self;
+}
+
+}  // namespace bench_game

@@ -1,0 +1,128 @@
+#include "game/net_core/dispatch.h"
+
+#include <array>
+
+#include "assets/resource_ids.h"
+#include "game/net_core/net_core.h"
+
+namespace game::net {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+
+// The handler of each type, per table (a side keeps one table for the run).
+const HandlerEntry* Lookup(std::span<const HandlerEntry> handlers, int type) {
+  struct Index {
+    const HandlerEntry* table = nullptr;
+    std::array<const HandlerEntry*, 256> rows{};
+  };
+  static std::array<Index, 2> indices;
+  Index* index = nullptr;
+  for (Index& i : indices) {
+    if (i.table == handlers.data() || i.table == nullptr) {
+      index = &i;
+      break;
+    }
+  }
+  if (index == nullptr) {
+    for (const HandlerEntry& e : handlers) {
+      if (Id(e.type) == type) return &e;
+    }
+    return nullptr;
+  }
+  if (index->table == nullptr) {
+    index->table = handlers.data();
+    for (const HandlerEntry& e : handlers) index->rows[static_cast<size_t>(Id(e.type)) & 255] = &e;
+  }
+  return type >= 0 && type < 256 ? index->rows[static_cast<size_t>(type)] : nullptr;
+}
+
+bool Allowed(const Side& side, const HandlerEntry& entry, const Message& m) {
+  switch (entry.from) {
+    case From::kBound:
+      return m.bound;
+    case From::kAnyone:
+      return true;
+    case From::kJoinTarget:
+      return side.isJoinTarget != nullptr && side.isJoinTarget(m);
+  }
+  return false;
+}
+
+}  // namespace
+
+DispatchCounts& Counts(Direction incoming) {
+  static std::array<DispatchCounts, 2> counts;
+  return counts[incoming == Direction::kHostToClient ? 0 : 1];
+}
+
+bool IsReliable(int type, Direction direction) {
+  const MessageLayout* row = FindMessage(type, direction);
+  if (row == nullptr) return false;
+  switch (row->delivery) {
+    case Delivery::kReliable:
+    case Delivery::kPlainOrReliable:
+      return true;
+    case Delivery::kReliableInMatch:
+      return InstanceExists(obj::obj_init_level);
+    default:
+      return false;
+  }
+}
+
+void Dispatch(const Side& side, Message& m) {
+  DispatchCounts& counts = Counts(side.incoming);
+  const HandlerEntry* entry = Lookup(side.handlers, m.type);
+  m.bound = side.isBound(m);
+  const bool allowed = entry != nullptr && Allowed(side, *entry, m);
+
+  // The fields are read before anything is touched, so a message cut short
+  // changes nothing: no packet number is used up and no contact is noted.
+  ReadStatus status = ReadStatus::kOk;
+  const bool reliable = allowed && IsReliable(m.type, side.incoming);
+  if (allowed) {
+    if (const CompiledLayout* layout = CompiledFields(m.type, side.incoming)) {
+      // Every field is read even past an invalid one, so that a message both
+      // invalid and cut short counts as short.
+      ByteReader reader = m.rest;
+      std::vector<Value> values;
+      values.reserve(layout->kinds.size());
+      for (Kind kind : layout->kinds) {
+        Value v;
+        reader.Field(kind, &v);
+        values.push_back(std::move(v));
+      }
+      if (reliable && side.incoming == Direction::kClientToHost) m.reliableId = reader.U8();
+      status = reader.status();
+      if (status == ReadStatus::kOk) {
+        m.f = std::move(values);
+        m.rest = reader;
+      }
+    }
+    if (status == ReadStatus::kShort) {
+      ++counts.shortDropped;
+      return;
+    }
+  }
+
+  if (m.bound) {
+    if (side.isNew != nullptr && !side.isNew(m)) return;
+    if (side.boundContact != nullptr) side.boundContact(m);
+  }
+  if (!allowed || (entry->gate != nullptr && !entry->gate())) {
+    ++counts.refused;
+    return;
+  }
+  if (status == ReadStatus::kInvalid) {
+    // Confirmed so that the sender stops resending, and never applied.
+    if (reliable) side.confirm(m);
+    ++counts.invalidDropped;
+    return;
+  }
+  if (reliable && !side.confirm(m)) return;
+  ++counts.handled;
+  entry->handle(m);
+}
+
+}  // namespace game::net

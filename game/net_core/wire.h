@@ -1,0 +1,124 @@
+// The checked reader of received datagrams. A ByteReader walks a datagram's
+// bytes; every read that would run past the end fails the reader as a whole
+// (it stays failed and every later read yields 0), so a caller checks once
+// after a group of reads. Layouts of the message table are compiled into
+// field kinds once, and ReadFields takes a whole layout off a reader or
+// nothing at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/common/game.h"
+
+namespace game::net {
+
+// What a field is on the wire and what values it may take. Enumerated
+// kinds are one byte on the wire and are range-checked against their
+// table; kCoord is a u16 on the wire that holds a signed coordinate's low
+// 16 bits and reads back signed.
+enum class Kind : uint8_t {
+  kU8,
+  kS8,
+  kU16,
+  kS16,
+  kU32,
+  kS32,
+  kF32,
+  kBool,          // 0 or 1
+  kString,        // zero-terminated text, valid UTF-8 after reading
+  kCoord,         // u16 on the wire, -32768..32767 read
+  kTeam,          // u8 0..1
+  kWeapon,        // u8 0..5: the weapon in hand
+  kDamageWeapon,  // u8 0..5, 20 (mine), 69 (bauble bomb)
+  kSlot,          // u8 0..2: a taunt slot
+  kItem,          // u8 1..6: an item on the map
+  kGameType,      // u8 1..7
+  kChoice,        // u8 0..6: a set-up choice (minutes, victories, ...)
+  kMapIndex,      // u8 0..2
+  kComputer,      // u16 10000..65535: a computer number
+};
+
+// Why a read did not give a value.
+enum class ReadStatus : uint8_t { kOk, kShort, kInvalid };
+
+// A short read stops the reader: every later read yields 0. An invalid
+// value (a bool above 1, an enumerated value outside its table) marks the
+// reader invalid but reading goes on, so that a message both invalid and
+// cut short counts as short.
+class ByteReader {
+ public:
+  ByteReader() = default;
+  explicit ByteReader(std::span<const uint8_t> bytes, size_t at = 0) : bytes_(bytes), at_(at) {
+    if (at_ > bytes_.size()) Fail(ReadStatus::kShort);
+  }
+
+  bool ok() const { return !short_ && !invalid_; }
+  ReadStatus status() const {
+    return short_ ? ReadStatus::kShort : invalid_ ? ReadStatus::kInvalid : ReadStatus::kOk;
+  }
+  size_t position() const { return at_; }
+  size_t remaining() const { return short_ ? 0 : bytes_.size() - at_; }
+
+  uint8_t U8();
+  int8_t S8();
+  uint16_t U16();
+  int16_t S16();
+  uint32_t U32();
+  int32_t S32();
+  float F32();
+  // A byte that must be 0 or 1; anything else marks the reader invalid.
+  bool Bool();
+  // Bytes up to the next zero byte (consumed); a text whose zero byte is
+  // missing fails the reader as short. Invalid UTF-8 is replaced by '?'.
+  std::string String();
+
+  // One field of the kind as a value, range-checked; false when short or
+  // out of range (the reader says which).
+  bool Field(Kind kind, Value* out);
+
+  // Marks the reader failed (a caller's own check of a value just read).
+  void Fail(ReadStatus why) {
+    if (why == ReadStatus::kShort) short_ = true;
+    if (why == ReadStatus::kInvalid) invalid_ = true;
+  }
+
+ private:
+  const uint8_t* Take(size_t n);
+
+  std::span<const uint8_t> bytes_;
+  size_t at_ = 0;
+  bool short_ = false;
+  bool invalid_ = false;
+};
+
+// A layout compiled from its text ("u16 team string ..."): the kinds in
+// wire order and the fewest bytes they can take.
+struct CompiledLayout {
+  std::vector<Kind> kinds;
+  size_t minBytes = 0;
+};
+
+// False for a word that names no kind.
+bool CompileLayout(const char* text, CompiledLayout* out);
+
+// Reads every field of the layout, all or nothing: on failure `out` and the
+// reader's position are left as they were and the status says why.
+ReadStatus ReadFields(ByteReader* reader, const CompiledLayout& layout, std::vector<Value>* out);
+
+// The bytes of a buffer of the runner (empty for no buffer).
+std::span<const uint8_t> BufferBytes(const Value& buffer);
+
+// Validation sets of enumerated values, for handlers that check a value
+// read as a plain number.
+bool IsWeaponInHand(double weapon);
+bool IsDamageWeapon(double weapon);
+bool IsValidComputer(double computer);
+
+// Keeps a text within `limit` characters (UTF-8 aware).
+std::string CutCharacters(const std::string& text, size_t limit);
+
+}  // namespace game::net
