@@ -62,6 +62,17 @@ void HostText(const Incoming& in);
 void ForceStartResult(const Incoming& in);
 void ArrivedInGameRequest(const Incoming& in);
 
+// The server browser's answers before a join.
+void ServerDescription(const Incoming& in);
+void ServerPingAnswer(const Incoming& in);
+void PunchFromHost(const Incoming& in);
+
+// The game set-up and the start of a map.
+void SetupAnnounced(const Incoming& in);
+void SetupForThisClient(const Incoming& in);
+void Countdown(const Incoming& in);
+void MapStart(const Incoming& in);
+
 // Player notices on a map.
 void HostInGame(const Incoming& in);
 void Talking(const Incoming& in);

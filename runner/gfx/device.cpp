@@ -429,6 +429,15 @@ bool GR_D3D_Reset() {
       w = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopWidth);
       h = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopHeight);
     }
+    // The window covers the desktop only once the window manager has made it
+    // do so, and never without one: the picture goes into what the window
+    // really covers. A later size change of the full-screen window resets
+    // the device again (GR_Window_HandleEvent).
+    int32_t cw = 0, ch = 0;
+    if (GR_Window_GetClientSize(&cw, &ch) && cw > 0 && ch > 0) {
+      w = cw;
+      h = ch;
+    }
     g_GfxProcess.deviceWidth = w;
     g_GfxProcess.deviceHeight = h;
   }
@@ -476,9 +485,14 @@ bool GR_D3D_Reset() {
       GR_Window_SetPosition((GR_Display_GetWidth() - g_GfxGame.windowedWidth) / 2, (GR_Display_GetHeight() - g_GfxGame.windowedHeight) / 2);
     }
     GR_D3D_SetScreenSize(g_GfxGame.windowedWidth, g_GfxGame.windowedHeight);
-  } else if (pending) {
-    g_GfxGame.windowedWidth = g_GfxGame.pendingWidth;
-    g_GfxGame.windowedHeight = g_GfxGame.pendingHeight;
+  } else {
+    if (pending) {
+      g_GfxGame.windowedWidth = g_GfxGame.pendingWidth;
+      g_GfxGame.windowedHeight = g_GfxGame.pendingHeight;
+    }
+    // The application surface is letter-boxed into the whole screen, and the
+    // mouse is mapped through the same area.
+    GR_D3D_SetScreenSize(g_GfxProcess.deviceWidth, g_GfxProcess.deviceHeight);
   }
   g_GfxGame.userResized = false;
   GR_D3D_Clear(0, 1.0f, 0, 7);

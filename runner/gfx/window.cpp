@@ -206,8 +206,15 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
   const WindowInputHooks& h = g_WindowInputHooks;
   switch (e.kind) {
     case pg::WindowEventKind::Resized:
+      if (g_GfxGame.fullScreen) {
+        // The window manager has (un)covered the desktop: the device follows
+        // the size the full-screen window really has.
+        if (e.width > 0 && e.height > 0 && (e.width != g_GfxProcess.deviceWidth || e.height != g_GfxProcess.deviceHeight) &&
+            g_GfxGame.displayResetCountdown == 0)
+          g_GfxGame.displayResetCountdown = 1;
+        break;
+      }
       // Every size change counts as the end of a drag.
-      if (g_GfxGame.fullScreen) break;
       g_GfxGame.userResized = true;
       g_GfxGame.pendingWidth = std::max(e.width, 1);
       g_GfxGame.pendingHeight = std::max(e.height, 1);

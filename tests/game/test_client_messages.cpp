@@ -4,10 +4,13 @@
 // datagrams change nothing.
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
+#include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/core/console.h"
+#include "runner/world/object.h"
 
 #include <algorithm>
 #include <fstream>
@@ -964,6 +967,194 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
       "Dropped message 78 (PlayerTeam) from 127.0.0.1:" + std::to_string(host.port()) + ": a value outside its range";
   Deliver(Bytes{0x31, 0xD4, 0x39, 0x30, 0x08, 0x00, 0x4E, 0xCE, 0x56, 0x02});
   EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), line), 1);
+}
+
+
+// ---- the game set-up, the countdown and the map start ----
+
+// 27 / 28 bodies: name, message, type, [type name], time, victories, players,
+// map, map name, password flag, warm-up, friendly, crazy, rockets, weather,
+// taunts, taunt count, gore, [map running].
+Msg& SetupFields(Msg& m, bool quiet, const std::string& typeName, const std::string& mapName) {
+  m.Str("North").Str("hi").U8(2);
+  if (quiet) m.Str(typeName);
+  m.U8(3).U8(4).U8(1).U8(1).Str(mapName).U8(1).U8(2).U8(1).U8(0).U8(1).U8(5).U8(1).U8(2).U8(0);
+  if (quiet) m.U8(1);
+  return m;
+}
+
+// The lobby's set-up tables and chat lines, as its Create makes them.
+void LobbyState() {
+  Global(g::global_emitter) = Call(bi::audio_emitter_create);
+  Game_Arrays({});
+  Self(v::line) = 0;
+  Self(v::max_lines) = 10;
+  Self(v::default_col) = "^7";
+  for (int i = 0; i < 10; ++i) {
+    Self(v::line_on).Set(i, Call(bi::ds_list_create));
+    Self(v::col).Set(i, Call(bi::ds_list_create));
+  }
+}
+
+TEST_F(ClientTest, SetupChangeIsStoredOnTheLobbyOrRefusedForAMissingMap) {
+  As(controller, LobbyState);
+  MakeConsole();
+  Msg refused(27, 2);
+  Deliver(SetupFields(refused, false, "", "Moon 1"));
+  EXPECT_EQ(host.Receive(), ClientMsg(128));
+  EXPECT_DOUBLE_EQ(Of(controller, v::map_unavailable).Get().Real(), 1);
+  EXPECT_EQ(Of(controller, v::map_unavailable_string).Get().Text(), "Moon 1");
+  EXPECT_TRUE(Of(controller, v::game_name).Get().IsUndefined());
+  EXPECT_DOUBLE_EQ(Global(g::taunts_allow).Get().Real(), 3);  // taken before the check
+
+  Of(controller, v::map_unavailable) = 0;
+  Msg taken(27, 3);
+  Deliver(SetupFields(taken, false, "", "Egypt 1"));
+  EXPECT_TRUE(host.Drain(100).empty());
+  const std::pair<v::Instance, Value> stored[] = {
+      {v::game_name, "North"}, {v::game_type, 2},    {v::game_time, 3},   {v::game_players, 1},
+      {v::game_maps, 1},       {v::game_warmup, 2},  {v::game_crazy, 0},  {v::game_weather, 5},
+      {v::game_taunt_num, 2},  {v::game_gore, 0},    {v::taunt_possible_change, 1}};
+  for (const auto& [var, value] : stored) EXPECT_EQ(Of(controller, var).Get(), value) << var;
+  EXPECT_TRUE(Of(controller, v::game_pass).Get().IsUndefined());  // the password flag is not stored
+  std::vector<std::string> lines = ConsoleLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "[SERVER] Host has changed game setup");
+}
+
+TEST_F(ClientTest, QuietSetupFillsTheHoldingAreaOrReportsAMissingGameType) {
+  As(self, [] { With(obj::obj_lobby, [] { InstanceDestroy(); }); });
+  CInstance* holding = Run_Room->AddInstance(0, 0, obj::obj_holding_area);
+  As(holding, [] {
+    Self(v::iudp) = Global(g::udp_socket);
+    Self(v::icomputer) = kMe;
+    Self(v::ihost) = kHost;
+    Self(v::kill) = 0;
+    Game_Arrays({});
+  });
+  controller = holding;
+  Msg unknownType(28, 2);
+  Deliver(SetupFields(unknownType, true, "Tag", "Egypt 1"));
+  EXPECT_EQ(host.Receive(), ClientMsg(133));
+  EXPECT_DOUBLE_EQ(Of(holding, v::type_unavailable).Get().Real(), 1);
+  EXPECT_TRUE(Of(holding, v::got_setup).Get().IsUndefined());
+
+  Msg taken(28, 3);
+  Deliver(SetupFields(taken, true, "Team Death Match", "Egypt 1"));
+  EXPECT_DOUBLE_EQ(Of(holding, v::got_setup).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(holding, v::game_updated).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(holding, v::game_goto).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(holding, v::game_pass).Get().Real(), 1);
+  EXPECT_EQ(Of(holding, v::game_name).Get().Text(), "North");
+}
+
+TEST_F(ClientTest, CountdownAndMapStartDriveTheLobby) {
+  As(controller, LobbyState);
+  Deliver(Msg(31, 2).U8(3));
+  EXPECT_DOUBLE_EQ(Of(controller, v::ready_up).Get().Real(), 3);
+  EXPECT_TRUE(InstanceExists(obj::obj_count_flare));
+  // Map start is reliable: confirmed with 107 and its packet number, then the lobby leaves for the map.
+  Deliver(Msg(32, 3).U8(1).Str("Egypt 1").U8(2).U8(4));
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {3, 0}));
+  EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 2);
+  EXPECT_DOUBLE_EQ(Global(g::s_gweather).Get().Real(), 4);
+}
+
+
+// What the browser's screen draws as text in one frame.
+std::vector<std::string>& DrawnTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+void RecordText(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc > 2) DrawnTexts().push_back(Value::Of(args[2]).Text());
+  *result = MakeReal(0);
+}
+
+TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
+  for (const char* name : {"draw_text", "draw_text_colour", "draw_text_transformed", "draw_text_transformed_colour"}) {
+    Function_Rebind(name, RecordText);
+  }
+  As(browser, [] {
+    // The palette of the start-up and the rest of what the browser's Create makes.
+    for (g::Global colour : {g::col_red1, g::col_red2, g::col_green1, g::col_green2, g::col_brown1, g::col_yellow1}) {
+      Global(colour) = 255;
+    }
+    Game_Arrays({});
+    Server_Lists({});
+    Button_Graphic_Setup({4});
+    Menu_Option_Setup({1});
+    Self(v::request_join) = 1;
+    Self(v::join_server_time) = CurrentTime();
+    Self(v::join_server_time_max) = 10000;
+    Self(v::join_server_version) = "";
+    Self(v::game_highlighted) = -1;
+    for (v::Instance var : {v::scrub_y, v::scrub_dragging, v::scrub_window_y_offset, v::false_flag}) Self(var) = 0;
+  });
+  struct Case {
+    Msg msg;
+    v::Instance flag;
+    std::string heading, text;
+  } cases[] = {
+      {Msg(11, 0, kOther), v::join_replied_full, "Server full.", "The server is currently full"},
+      {Msg(120, 0, kOther).Str("1.3"), v::join_replied_version, "Incorrect game version!",
+       "Server version is 1.3\rClient version is 1.2"},
+      {Msg(132, 0, kOther), v::join_replied_banned, "Banned!",
+       "Your IP & port combination were\rpreviously banned from this game server."},
+      {Msg(136, 0, kOther), v::join_replied_wrong_pass, "Incorrect password.", "The password entered was incorrect"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    As(browser, [] {
+      Self(v::join_server) = 1;
+      Self(v::request_join) = 1;
+    });
+    Deliver(c.msg);
+    DrawnTexts().clear();
+    PerformEventOnInstance(browser, browser, kEventDraw, 0);
+    const std::vector<std::string>& texts = DrawnTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.heading), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end());
+    EXPECT_DOUBLE_EQ(Of(browser, v::join_server).Get().Real(), 0);
+    EXPECT_DOUBLE_EQ(Of(browser, v::request_join).Get().Real(), 0);
+    Of(browser, c.flag) = 0;  // as its CONTINUE does
+  }
+  // No answer at all: the attempt times out after ten seconds.
+  As(browser, [] {
+    Self(v::join_server) = 1;
+    Self(v::join_server_time) = CurrentTime() - 10000;
+  });
+  DrawnTexts().clear();
+  PerformEventOnInstance(browser, browser, kEventDraw, 0);
+  EXPECT_NE(std::find(DrawnTexts().begin(), DrawnTexts().end(), "Failed to connect"), DrawnTexts().end());
+}
+
+
+TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
+  As(browser, [] { Server_Lists({}); });
+  Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+  const Msg description = Msg(2, 0, kOther).Str("^1Red ^7Den").U8(2).Str("Team Death Match").U8(3).U8(4).Str("Egypt 1").U8(1);
+  Deliver(description);
+  ASSERT_EQ(ListSize(Of(browser, v::list_ip)), 1);
+  EXPECT_EQ(ListGet(Of(browser, v::list_host_name), 0), kOther);
+  EXPECT_EQ(ListGet(Of(browser, v::list_map_name), 0), "Egypt 1");
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 0), -1);
+  EXPECT_GT(ListSize(ListGet(Of(browser, v::list_name_list), 0)), 1);
+  EXPECT_EQ(host.Receive(), ClientMsg(1, {kOther & 0xFF, kOther >> 8}));
+  // The answer to that ping gives the round trip; a second description adds nothing.
+  ClockMs() += 120;
+  Deliver(Msg(8, 0, kOther));
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 0), 120);
+  Deliver(description);
+  EXPECT_EQ(ListSize(Of(browser, v::list_ip)), 1);
+  EXPECT_EQ(ListSize(Of(browser, v::successful_punches)), 1);
+  EXPECT_TRUE(host.Drain(100).empty());
+
+  Deliver(Msg(90, 0, kOther).U8(3));
+  EXPECT_EQ(host.Receive(), ClientMsg(9));
+  EXPECT_EQ(Of(browser, v::hole_punch_text).Get().Text(),
+            "GOT HOLE PUNCH FROM name: 22222, ip: " + Run(IP_Hide, {"127.0.0.1"}).Text() + ", port: " +
+                std::to_string(host.port()) + ", option: 3");
 }
 
 }  // namespace
