@@ -10,6 +10,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
+#include "runner/world/object.h"
 
 namespace gametest {
 namespace {
@@ -526,6 +527,51 @@ TEST_F(Supplies, ShotStarFliesToItsPlayerAndHandsOverHealth) {
     }
   }
   EXPECT_TRUE(heard);
+}
+
+// ---- the whole round, through the objects' own events ----
+
+// Frames as the runner runs them, for the pick-up objects: their Step
+// events, then their Draw events, each found in the object's event table.
+TEST_F(Supplies, FramesDropAParachuteThatAPlayerCatches) {
+  As(self, [] { Call(bi::random_set_seed, 11); });
+  const int32_t catcher = AddPlayer(kClientA, 0, 0);
+  As(self, [] { InstanceCreate(0, 0, obj::obj_parachute_spawn); });
+  ClockMs() = 200000;
+  int frames = 0;
+  auto frame = [&] {
+    ClockMs() += 25;
+    ++frames;
+    for (int type : {kEventStep, kEventDraw}) {
+      for (int object : {obj::obj_parachute_spawn, obj::obj_parachute, obj::obj_parcel, obj::obj_star}) {
+        for (int32_t id : All(object)) {
+          if (CInstance* i = InstanceOf(id)) PerformEventOnInstance(i, i, type, 0);
+        }
+      }
+    }
+  };
+  while (All(obj::obj_parachute).empty() && frames < 1000) frame();
+  ASSERT_EQ(All(obj::obj_parachute).size(), 1u);
+  // The host and one client registered: 2600 ms after the first frame.
+  EXPECT_EQ((frames - 1) * 25, 2600);
+  // The catcher waits where the parachute comes down.
+  const int32_t drop = All(obj::obj_parachute)[0];
+  const double item = Var(drop, v::item).Real();
+  As(InstanceOf(catcher), [&] {
+    SetBuiltin(bv::x, InstanceOf(drop)->x);
+    SetBuiltin(bv::y, 600);
+  });
+  while (InstanceOf(drop) && frames < 2000) frame();
+  EXPECT_EQ(InstanceOf(drop), nullptr);
+  const std::vector<Queued> grant = PendingOfType(46);
+  ASSERT_EQ(grant.size(), 1u);
+  EXPECT_EQ(grant[0].to, Value(kClientA));
+  EXPECT_EQ(grant[0].pairs[2], item);
+  // The star fades out on its own.
+  const std::vector<int32_t> stars = All(obj::obj_star);
+  ASSERT_EQ(stars.size(), 1u);
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(InstanceOf(stars[0]), nullptr);
 }
 
 }  // namespace
