@@ -5,10 +5,12 @@
 // name and do nothing until their owner's script is in the table.
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/weapons/rows.h"
 #include "game/hud/other_scripts.h"
 #include "game/weapons/projectile_table.h"
+#include "game/weapons/scripts.h"
 
 namespace game {
 
@@ -24,14 +26,16 @@ constexpr int32_t kZirodarerod = 3;
 bool Killed() { return static_cast<bool>(Self(v::kill)); }
 
 void ReportDestroyed(const ProjectilePass& pass) {
-  CallOtherScript("Send_Destroy_Ammo", {pass.id, Self(v::get_weapon), Self(v::get_x), Self(v::get_y)});
+  CallOtherScript(OTHER_SCRIPT(Send_Destroy_Ammo), {pass.id, Self(v::get_weapon), Self(v::get_x), Self(v::get_y)});
 }
 
 // True when (x, y) of the other instance lies in one square of the running
 // ragdoll double and in its turned corners.
 bool InPart(const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::Instance half,
             const v::Instance (&corners)[8]) {
-  if (!static_cast<bool>(CallOtherScript("In_Square", {Self(cx), Self(cy), x, y, Self(half)}))) return false;
+  if (!static_cast<bool>(CallOtherScript(OTHER_SCRIPT(In_Square), {Self(cx), Self(cy), x, y, Self(half)}))) {
+    return false;
+  }
   return static_cast<bool>(Check_Point_In_Rotated_Rectangle({x, y, Self(corners[0]), Self(corners[1]),
                                                              Self(corners[2]), Self(corners[3]), Self(corners[4]),
                                                              Self(corners[5]), Self(corners[6]), Self(corners[7])}));
@@ -75,7 +79,7 @@ void StrikeTests(const ProjectilePass& pass) {
   if (host) {
     if (!Killed()) {
       const double push = Field(v::am_facing, pass.row) == 1 ? pass.angle : pass.angle + 180;
-      CallOtherScript("Collision_Check_With_Beachball",
+      CallOtherScript(OTHER_SCRIPT(Collision_Check_With_Beachball),
                       {Self(v::get_x), Self(v::get_y), push, Self(v::get_weapon), pass.shooter});
       if (Killed()) ReportDestroyed(pass);
     }
@@ -92,16 +96,16 @@ void Strike(const ProjectilePass& pass) {
   ListSet(Self(v::am_alive), pass.row, 0);
   Call(bi::audio_emitter_gain, Field(v::am_emitter2, pass.row), 0);
   const Value x = Self(v::get_x), y = Self(v::get_y);
-  CallOtherScript("Mine_Queue_Possible_Collision", {x, y, pass.shooter});
+  CallOtherScript(OTHER_SCRIPT(Mine_Queue_Possible_Collision), {x, y, pass.shooter});
   switch (Self(v::get_weapon).Int()) {
     case kZirodarerod:
-      CallOtherScript("Nebula_Collision_Create", {x, y, 1, 1, 0, 1, 1});
+      CallOtherScript(OTHER_SCRIPT(Nebula_Collision_Create), {x, y, 1, 1, 0, 1, 1});
       break;
     case kRocketLauncher:
-      CallOtherScript("Explosion_Create", {x, y, pass.id, pass.shooter, Self(v::get_weapon), pass.shooter});
+      CallOtherScript(OTHER_SCRIPT(Explosion_Create), {x, y, pass.id, pass.shooter, Self(v::get_weapon), pass.shooter});
       break;
     default:
-      CallOtherScript("Snowball_Collision_Create", {x, y});
+      CallOtherScript(OTHER_SCRIPT(Snowball_Collision_Create), {x, y});
       break;
   }
 }

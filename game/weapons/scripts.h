@@ -11,7 +11,12 @@
   SCRIPT(Shell_Create)           \
   SCRIPT(Shell_Delete)           \
   SCRIPT(Smoke_Add)              \
-  SCRIPT(Smoke_Trail_Create)
+  SCRIPT(Smoke_Trail_Create)     \
+  /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
+  SCRIPT(Send_Destroy_Ammo)      \
+  SCRIPT(Collision_Check_With_Beachball) \
+  SCRIPT(Nebula_Collision_Create) \
+  SCRIPT(Snowball_Collision_Create)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \

@@ -133,7 +133,7 @@ bool ResolveToText(const char* name, std::string* out) {
   return true;
 }
 
-void HexDump(const uint8_t* bytes, int32_t count) {
+static void HexDumpAll(const uint8_t* bytes, int32_t count) {
   for (int32_t line = 0; line < count; line += 16) {
     char text[160];
     int n = std::snprintf(text, sizeof text, "%08x :: ", static_cast<unsigned>(line));
@@ -147,6 +147,16 @@ void HexDump(const uint8_t* bytes, int32_t count) {
     }
     DebugConsole->Output("%s\n", text);
   }
+}
+
+// The dump of a payload, or only its size when the game says it may carry a
+// secret.
+void HexDump(const uint8_t* bytes, int32_t count) {
+  if (g_config.mayDump != nullptr && !g_config.mayDump(bytes, count)) {
+    DebugConsole->Output("%d bytes, not shown\n", static_cast<int>(count));
+    return;
+  }
+  HexDumpAll(bytes, count);
 }
 
 // ---- vxSocket ----
