@@ -81,6 +81,15 @@ void PlayerColour(const Incoming& in);
 void EnteredMap(const Incoming& in);
 void LifeValue(const Incoming& in);
 
+// Supply drops, their stars and grants, and the catch-up list of drops.
+void ParachuteSpawn(const Incoming& in);
+void ParachuteDestroy(const Incoming& in);
+void ParcelCreate(const Incoming& in);
+void ParcelDestroy(const Incoming& in);
+void Powerup(const Incoming& in);
+void CheatApplied(const Incoming& in);
+void DropsInFlight(const Incoming& in);
+
 // The roster.
 void Roster(const Incoming& in);
 void LobbyArrivals(const Incoming& in);

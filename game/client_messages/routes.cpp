@@ -45,6 +45,13 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
     {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
+    {Msg::kParachuteSpawn, From::kBound, InGame, ParachuteSpawn},
+    {Msg::kParachuteDestroy, From::kBound, InGame, ParachuteDestroy},
+    {Msg::kPowerup, From::kBound, InGame, Powerup},
+    {Msg::kParcelDestroy, From::kBound, InGame, ParcelDestroy},
+    {Msg::kParcelCreate, From::kBound, InGame, ParcelCreate},
+    {Msg::kGifts, From::kBound, InGame, DropsInFlight},
+    {Msg::kCheatApplied, From::kBound, InGame, CheatApplied},
     // in the lobby
     {Msg::kKicked, From::kBound, Lobby, Kicked},
     {Msg::kOtherKicked, From::kBound, Lobby, OtherKicked},

@@ -612,6 +612,157 @@ TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   EXPECT_FALSE(Confirmation());
 }
 
+// ---- supply drops ----
+
+class DropsTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    Run_Room->height = 4000;
+    me = Run(Create_Network_Player, {kMe, 10, 10});
+  }
+  std::vector<CInstance*> All(int object) {
+    std::vector<CInstance*> out;
+    With(object, [&] { out.push_back(SelfInstance()); });
+    return out;
+  }
+  static Value Var(CInstance* i, v::Instance var) { return Of(i, var).Get(); }
+  static Value Slot(const Value& player, v::Instance var, int i) {
+    Value out;
+    With(player, [&] { out = Self(var)[i]; });
+    return out;
+  }
+  Value me;
+};
+
+TEST_F(DropsTest, DropsInFlightBringALateJoinerUpToDate) {
+  // parachute 7 (item 3, speed 2.35) still above the room at y -60; parcel 9
+  // (item 5) at (400, 500); parachute 8 (item 6, speed 12.0) at (900, 250).
+  Msg gifts = Msg(106, 10).U8(3);
+  gifts.U8(0).U8(7).U8(3).U16(300).U16(-60).U8(2).U8(35);
+  gifts.U8(1).U8(9).U8(5).U16(400).U16(500);
+  gifts.U8(0).U8(8).U8(6).U16(900).U16(250).U8(12).U8(0);
+  Deliver(gifts);
+  std::vector<CInstance*> parachutes = All(obj::obj_parachute), parcels = All(obj::obj_parcel);
+  ASSERT_EQ(parachutes.size(), 2u);
+  ASSERT_EQ(parcels.size(), 1u);
+  EXPECT_EQ(Var(controller, v::num_gifts), Value(3));
+  for (CInstance* p : parachutes) {
+    if (Var(p, v::spawn_id) == Value(7)) {
+      EXPECT_EQ(Var(p, v::item), Value(3));
+      EXPECT_NEAR(Var(p, v::drop_speed).Real(), 2.35, 1e-9);
+      // Read signed: the parachute stays in the map and falls from its start.
+      EXPECT_EQ(Var(p, v::force_y), Value(-60));
+      EXPECT_EQ(p->x, 300);
+    } else {
+      EXPECT_EQ(Var(p, v::spawn_id), Value(8));
+      EXPECT_EQ(Var(p, v::force_y), Value(250));
+      EXPECT_NEAR(Var(p, v::drop_speed).Real(), 12, 1e-9);
+    }
+  }
+  EXPECT_EQ(Var(parcels[0], v::spawn_id), Value(9));
+  EXPECT_EQ(Var(parcels[0], v::item), Value(5));
+  EXPECT_EQ(parcels[0]->x, 400);
+  EXPECT_EQ(parcels[0]->y, 500);
+  EXPECT_FALSE(Confirmation()) << "the list is not a reliable kind";
+
+  // The same list again names only drops this copy already has.
+  gifts.bytes[4] = 11;
+  Deliver(gifts);
+  EXPECT_EQ(All(obj::obj_parachute).size(), 2u);
+  EXPECT_EQ(All(obj::obj_parcel).size(), 1u);
+  // Cut inside its last entry, or with an item that is no drop: nothing, or
+  // only the valid entries.
+  Deliver(Msg(106, 12).U8(2).U8(1).U8(20).U8(2).U16(1).U16(1).U8(0).U8(21).U8(2).U16(1).U16(1).U8(8));
+  EXPECT_EQ(All(obj::obj_parcel).size(), 1u);
+  Deliver(Msg(106, 13).U8(2).U8(1).U8(20).U8(9).U16(1).U16(1).U8(1).U8(21).U8(2).U16(1).U16(1));
+  EXPECT_EQ(All(obj::obj_parcel).size(), 2u);
+}
+
+TEST_F(DropsTest, ParachuteAndParcelMessagesMakeAndRemoveDropsAndStartStars) {
+  Deliver(Msg(44, 20).U8(5).U8(2).U8(11).U16(640));
+  ASSERT_EQ(All(obj::obj_parachute).size(), 1u);
+  CInstance* p = All(obj::obj_parachute)[0];
+  EXPECT_EQ(p->x, 640);
+  EXPECT_EQ(p->y, -100);
+  EXPECT_EQ(Var(p, v::drop_speed), Value(11));
+  EXPECT_EQ(Confirmation(), 20);
+  // A second parachute with the same number (after wrapping): one 45 takes
+  // both. Touched, item 4: the local player's crossbow is reloaded and filled.
+  Deliver(Msg(44, 21).U8(5).U8(4).U8(9).U16(800));
+  Confirmation();
+  With(me, [] {
+    Self(v::weapon_reload).Set(4, 0);
+    Self(v::weapon_available_rounds).Set(4, 1);
+  });
+  Deliver(Msg(45, 22).U8(5).U8(0).U16(kMe).U16(700).U16(300).U8(4));
+  EXPECT_EQ(Confirmation(), 22);
+  EXPECT_TRUE(All(obj::obj_parachute).empty());
+  EXPECT_EQ(Slot(me, v::weapon_reload, 4), Value(1));
+  EXPECT_EQ(Slot(me, v::weapon_available_rounds, 4), Slot(me, v::weapon_clip, 4));
+  std::vector<CInstance*> stars = All(obj::obj_star);
+  ASSERT_EQ(stars.size(), 1u);
+  EXPECT_EQ(stars[0]->x, 700);
+  EXPECT_EQ(stars[0]->y, 330);
+  EXPECT_EQ(Var(stars[0], v::type), Value(0));
+  EXPECT_EQ(Var(stars[0], v::player), me);
+  // Shot down: the star flies, nothing is reloaded.
+  With(hostPlayer, [] { Self(v::weapon_reload).Set(4, 0); });
+  Deliver(Msg(45, 23).U8(6).U8(1).U16(kHost).U16(10).U16(20).U8(4));
+  EXPECT_EQ(Confirmation(), 23);
+  EXPECT_EQ(Slot(hostPlayer, v::weapon_reload, 4), Value(0));
+  EXPECT_EQ(All(obj::obj_star).size(), 2u);
+  // An unknown claimer: confirmed, no star.
+  Deliver(Msg(45, 24).U8(6).U8(0).U16(33333).U16(10).U16(20).U8(2));
+  EXPECT_EQ(Confirmation(), 24);
+  EXPECT_EQ(All(obj::obj_star).size(), 2u);
+
+  // Parcels: item 0 makes none, an item past the health pack none.
+  Deliver(Msg(104, 25).U8(3).U8(0).U16(100).U16(100));
+  Deliver(Msg(104, 26).U8(3).U8(7).U16(100).U16(100));
+  EXPECT_TRUE(All(obj::obj_parcel).empty());
+  EXPECT_EQ(Confirmation(), 25);
+  EXPECT_EQ(Confirmation(), 26);
+  Deliver(Msg(104, 27).U8(3).U8(2).U16(150).U16(120));
+  ASSERT_EQ(All(obj::obj_parcel).size(), 1u);
+  Deliver(Msg(103, 28).U8(3).U16(kHost).U16(150).U16(120).U8(2));
+  EXPECT_TRUE(All(obj::obj_parcel).empty());
+  EXPECT_EQ(All(obj::obj_star).size(), 3u);
+}
+
+TEST_F(DropsTest, GrantGoesToThisCopysPlayerAndHealthSetsLife) {
+  Target(me, v::life) = 40;
+  Deliver(Msg(46, 30).U8(6).U16(50).U16(60).U8(70));
+  EXPECT_EQ(Confirmation(), 30);
+  EXPECT_EQ(Target(me, v::life).Get(), Value(70));
+  ASSERT_EQ(All(obj::obj_powerup_text).size(), 1u);
+  EXPECT_EQ(Var(All(obj::obj_powerup_text)[0], v::item), Value(6));
+  // A weapon leaves life alone whatever the field says, and is given.
+  With(me, [] { Self(v::weapon_available_rounds).Set(3, 0); });
+  Deliver(Msg(46, 31).U8(3).U16(50).U16(60).U8(5));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(70));
+  EXPECT_GT(Slot(me, v::weapon_available_rounds, 3).Real(), 0);
+  // No such item: confirmed, nothing shown or given.
+  Deliver(Msg(46, 32).U8(9).U16(50).U16(60).U8(5));
+  EXPECT_EQ(Confirmation(), 31);
+  EXPECT_EQ(Confirmation(), 32);
+  EXPECT_EQ(All(obj::obj_powerup_text).size(), 2u);
+}
+
+TEST_F(DropsTest, CheatGivesAndRevokesInfiniteAmmunition) {
+  Of(map, v::pl) = me;
+  With(me, [] { Self(v::weapon_unlimited).Set(0, 0); });
+  Deliver(Msg(113, 40).U8(1));
+  for (int w = 0; w < 6; ++w) EXPECT_EQ(Slot(me, v::weapon_unlimited, w), Value(1)) << w;
+  Deliver(Msg(113, 41).U8(0));
+  EXPECT_EQ(Slot(me, v::weapon_unlimited, 0), Value(1)) << "the snowball gun keeps its state";
+  for (int w = 1; w < 6; ++w) EXPECT_EQ(Slot(me, v::weapon_unlimited, w), Value(0)) << w;
+  const std::vector<std::string> lines = ConsoleLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("Infinite Ammo Given."), std::string::npos);
+  EXPECT_NE(lines.back().find("Infinite Ammo REVOKED."), std::string::npos);
+}
+
 // ---- join replies ----
 
 // The browser waiting for a join answer, before any host is known.
