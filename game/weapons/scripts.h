@@ -7,19 +7,22 @@
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT) \
-  SCRIPT(Electro_Flames_Add)     \
-  SCRIPT(Shell_Create)           \
-  SCRIPT(Shell_Delete)           \
-  SCRIPT(Smoke_Add)              \
-  SCRIPT(Smoke_Trail_Create)
+  /* stand-in of the registry's script (needs_utilities_registry.cpp) */ \
+  SCRIPT(Set_Kills_From_Comp_Name)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
   EVENT(obj_electro_flames_Draw_0)    \
+  EVENT(obj_explosion_Create_0)       \
+  EVENT(obj_explosion_Destroy_0)      \
+  EVENT(obj_explosion_Draw_0)         \
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
   EVENT(obj_global_ammo_Draw_0)    \
   EVENT(obj_mp5_shell_Create_0)    \
+  EVENT(obj_nebula_collision_Create_0)  \
+  EVENT(obj_nebula_collision_Destroy_0) \
+  EVENT(obj_nebula_collision_Draw_0)    \
   EVENT(obj_mp5_shell_Destroy_0)   \
   EVENT(obj_mp5_shell_Draw_0)      \
   EVENT(obj_smoke_Create_0)        \
@@ -27,7 +30,10 @@
   EVENT(obj_smoke_Draw_0)          \
   EVENT(obj_smoke_trail_Create_0)  \
   EVENT(obj_smoke_trail_Destroy_0) \
-  EVENT(obj_smoke_trail_Draw_0)
+  EVENT(obj_smoke_trail_Draw_0)   \
+  EVENT(obj_snowball_collision_Create_0)  \
+  EVENT(obj_snowball_collision_Destroy_0) \
+  EVENT(obj_snowball_collision_Draw_0)
 
 namespace game {
 WEAPONS_SCRIPTS(GAME_DECLARE_SCRIPT)
