@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/combat/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
@@ -32,14 +33,77 @@ Value Facing(const Value& flag) { return Same(flag, 0) ? Value(-1) : Value(1); }
 
 // ---- 36, 63: position and state ----
 
-// The firing record of a 36: read and checked, applied by the weapons code
-// (the shot itself is not made here yet).
+// ---- shots ----
+
+// The weapons a client may fire: projectile weapons (snowball, rocket,
+// nebula, crossbow) and the two hit-scan weapons. Any other number would
+// index past the weapon tables.
+bool ProjectileWeapon(const Value& weapon) {
+  for (int w : {0, 2, 3, 4}) {
+    if (weapon == w) return true;
+  }
+  return false;
+}
+bool InstantWeapon(const Value& weapon) { return weapon == 1 || weapon == 5; }
+
+// A controller value that an earlier message left, or 0 while none has (a
+// 38 before any 36 finds them unset).
+Value Left(v::Instance var) {
+  const Value value = Self(var);
+  return value.IsNumber() ? value : Value(0);
+}
+
+// The waiting shot of the shooter's player copy, made by the host's step.
+void HandOver(const Value& player, const Value& weapon, const Value& ammo, bool instant) {
+  if (instant) {
+    Fired_Set({player, weapon, 0, 0, 0, 0, 0, 0, 0, 1, 0});
+    return;
+  }
+  Fired_Set({player, weapon, ammo, Left(v::cl_psf), Left(v::pang), Left(v::pang_orig1), Left(v::pang_orig2),
+             Left(v::cl_fx), Left(v::cl_fy), Left(v::ptype), Left(v::ptmp_id)});
+}
+
+// A shot of 38 or 42 stands only when the sender's player copy holds that
+// weapon and the weapon's delay since its last shot has passed.
+Value RateTested(const Value& sender, const Value& weapon) {
+  Self(v::who_fired) = sender;
+  Self(v::pweap) = weapon;
+  const Value player = Get_Instance_From_Comp_Name({sender});
+  Self(v::c_inst) = player;
+  if (!(player > 0) || !InstanceExists(player) || Target(player, v::pweap_on).Get() != weapon) return 0;
+  Value last, delay;
+  With(player, [&] {
+    last = Self(v::weapon_last_fired)[weapon.Int()];
+    delay = Self(v::weapon_fire_delay)[weapon.Int()];
+  });
+  if (CurrentTime() < last.Real() + delay.Real()) return 0;
+  return player;
+}
+
+// 38: a projectile weapon fired (weapon, ammunition).
+void ProjectileFired(const Incoming& in) {
+  if (!ProjectileWeapon(in.f[0])) return;
+  const Value player = RateTested(in.sender, in.f[0]);
+  Self(v::send_ammo) = in.f[1];
+  if (player > 0) HandOver(player, in.f[0], in.f[1], false);
+}
+
+// 42: a hit-scan weapon fired (weapon).
+void InstantFired(const Incoming& in) {
+  if (!InstantWeapon(in.f[0])) return;
+  const Value player = RateTested(in.sender, in.f[0]);
+  if (player > 0) HandOver(player, in.f[0], 0, true);
+}
+
+// The firing record of a 36: read whole and checked; a weapon the record's
+// kind cannot fire drops the whole message.
 bool ReadFiringRecord(const Incoming& in) {
   std::vector<Value> head;
   if (!ReadLayout(in, "bool u8", &head)) return false;
   Self(v::ptype) = head[0];
   Self(v::pweap) = head[1];
-  if (head[0] > 0.5) return true;
+  if (head[0] > 0.5) return InstantWeapon(head[1]);
+  if (!ProjectileWeapon(head[1])) return false;
   std::vector<Value> rest;
   if (!ReadLayout(in, "u8 u8 u16 u16", &rest)) return false;
   Self(v::ptmp_id) = rest[0];
@@ -91,10 +155,9 @@ void PlayerPosition(const Incoming& in) {
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) {
-    // The player's sound and the shot of a firing record are the weapons
-    // and effects code's to play once it is in.
     MoveTo(player, f[0], f[1]);
     ApplyState(player, false);
+    if (f[9] > 0.5) HandOver(player, Self(v::pweap), Self(v::send_ammo), Self(v::ptype) > 0.5);
     return;
   }
   Value created = Create_Network_Player({in.sender, f[0], f[1]});
@@ -298,6 +361,8 @@ bool InMap() { return InstanceExists(obj::obj_init_level); }
 
 constexpr net::HandlerEntry kInMap[] = {
     {Msg::kPlayerState, From::kBound, InMap, PlayerPosition},
+    {Msg::kProjectileFired, From::kBound, InMap, ProjectileFired},
+    {Msg::kInstantFired, From::kBound, InMap, InstantFired},
     {Msg::kRespawn, From::kBound, InMap, PlayerRespawn},
     {Msg::kMinimalState, From::kBound, InMap, MinimalPosition},
     {Msg::kPlayerTeam, From::kBound, InMap, PlayerTeam},
