@@ -101,6 +101,11 @@ void PlayerTitles(const Incoming& in);
 
 // Weapon supply.
 void WeaponGrant(const Incoming& in);
+
+// Hit batches of the host (hit_events.cpp).
+void AmmoDestroyed(const Incoming& in);
+void BloodHits(const Incoming& in);
+void ExplosionHits(const Incoming& in);
 void CrossbowRounds(const Incoming& in);
 
 // The replies to a join request and to a password check.

@@ -45,6 +45,9 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
     {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
+    {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
+    {Msg::kFrameEvents, From::kBound, InGame, BloodHits},
+    {Msg::kFrameEventsFull, From::kBound, InGame, ExplosionHits},
     // in the lobby
     {Msg::kKicked, From::kBound, Lobby, Kicked},
     {Msg::kOtherKicked, From::kBound, Lobby, OtherKicked},

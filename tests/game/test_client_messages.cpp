@@ -596,6 +596,56 @@ TEST_F(MapTest, CrossbowRoundsStayAlignedPastUnlistedPlayers) {
   EXPECT_FALSE(Confirmation());
 }
 
+TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCannotApply) {
+  // Sounds are heard, not checked here.
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::life) = 100;
+      Self(v::hit) = 0;
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::weapon_hit_throw).Set(2, 5);
+      Self(v::weapon_explosion_throw).Set(2, 3);
+    });
+  }
+  // 49: the host's player hit without blood; an unknown player; a weapon the
+  // game does not have; this copy's player hit and thrown along 0 degrees.
+  Deliver(Msg(49, 10).U8(4)
+              .U16(kHost).U16(kMe).U8(2).U8(1).U8(10).U8(5).U8(111).U8(20).U8(70).U8(0)
+              .U16(33333).U16(kMe).U8(2).U8(1).U8(10).U8(5).U8(111).U8(20).U8(1).U8(0)
+              .U16(kMe).U16(kHost).U8(70).U8(1).U8(10).U8(5).U8(111).U8(20).U8(1).U8(0)
+              .U16(kMe).U16(kHost).U8(2).U8(0).U8(10).U8(5).U8(111).U8(0).U8(50).U8(0));
+  EXPECT_EQ(Target(hostPlayer, v::life).Get(), Value(70));
+  EXPECT_EQ(Target(hostPlayer, v::hit).Get(), Value(0));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(50));
+  EXPECT_EQ(Target(me, v::hit).Get(), Value(1));
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5, 1e-9);
+  // A health above the current one is not raised (the push still comes); a
+  // cut batch applies nothing.
+  Deliver(Msg(49, 11).U8(1).U16(kMe).U16(kHost).U8(2).U8(0).U8(10).U8(5).U8(111).U8(0).U8(90).U8(0));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(50));
+  Deliver(Msg(145, 12).U8(2).U16(kMe).U16(kHost).U8(2).U8(0).U8(40).U8(1).U8(0).U16(kHost).U16(kMe).U8(2));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(50));
+  // 145: an explosion hit, pushed by the weapon's blast strength.
+  Deliver(Msg(145, 13).U8(1).U16(kMe).U16(kHost).U8(2).U8(0).U8(40).U8(1).U8(0));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(40));
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5 + 5 + 3, 1e-9);
+}
+
+TEST_F(MapTest, ARemovedRocketThisCopyNoLongerHasExplodesWhereTheHostSays) {
+  Deliver(Msg(47, 20).U8(2).U8(7).U16(320).U16(240).U8(2).U8(8).U16(50).U16(60).U8(0));
+  ASSERT_TRUE(InstanceExists(obj::obj_explosion));
+  CInstance* blast = nullptr;
+  With(obj::obj_explosion, [&] { blast = SelfInstance(); });
+  As(blast, [] {
+    EXPECT_EQ(ListValues(Self(v::ex_x)), (std::vector<Value>{320}));
+    EXPECT_EQ(ListValues(Self(v::ex_who_fired)), (std::vector<Value>{-1}));
+  });
+}
+
 TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   Deliver(Msg(85).U8(2));  // no own player yet: nothing happens
   Value me = Run(Create_Network_Player, {kMe, 10, 10});
