@@ -106,6 +106,10 @@ void WeaponGrant(const Incoming& in);
 void AmmoDestroyed(const Incoming& in);
 void BloodHits(const Incoming& in);
 void ExplosionHits(const Incoming& in);
+
+// Mine messages of the host (mines.cpp).
+void MineCreated(const Incoming& in);
+void MineDestroyed(const Incoming& in);
 void CrossbowRounds(const Incoming& in);
 
 // The replies to a join request and to a password check.

@@ -95,6 +95,16 @@ void InstantFired(const Incoming& in) {
   if (player > 0) HandOver(player, in.f[0], 0, true);
 }
 
+// ---- 117: a mine laid by the sender's player ----
+
+// At most two mines of one player lie on the map; the host picks the id and
+// tells every client, the layer included.
+constexpr double kMinesPerPlayer = 2;
+
+void MineRequest(const Incoming& in) {
+  if (Mine_Count({in.sender}) < kMinesPerPlayer) Mine_Create({in.f[0], in.f[1], in.sender, Get_Mine_ID({}), 0});
+}
+
 // The firing record of a 36: read whole and checked; a weapon the record's
 // kind cannot fire drops the whole message.
 bool ReadFiringRecord(const Incoming& in) {
@@ -363,6 +373,7 @@ constexpr net::HandlerEntry kInMap[] = {
     {Msg::kPlayerState, From::kBound, InMap, PlayerPosition},
     {Msg::kProjectileFired, From::kBound, InMap, ProjectileFired},
     {Msg::kInstantFired, From::kBound, InMap, InstantFired},
+    {Msg::kMineCreate, From::kBound, InMap, MineRequest},
     {Msg::kRespawn, From::kBound, InMap, PlayerRespawn},
     {Msg::kMinimalState, From::kBound, InMap, MinimalPosition},
     {Msg::kPlayerTeam, From::kBound, InMap, PlayerTeam},

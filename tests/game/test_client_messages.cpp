@@ -646,6 +646,43 @@ TEST_F(MapTest, ARemovedRocketThisCopyNoLongerHasExplodesWhereTheHostSays) {
   });
 }
 
+TEST_F(MapTest, MinesAreListedOnceByTheHostsWordAndExplodeAtTheirCentre) {
+  Function_Rebind("sprite_get_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    *result = MakeReal(16);
+  });
+  CInstance* mines = Run_Room->AddInstance(0, 0, obj::obj_mines);
+  As(mines, [] {
+    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color,
+                             v::mine_color_time, v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio,
+                             v::mine_ring}) {
+      Self(list) = ListCreate();
+    }
+  });
+  CInstance* radar = InstanceOf(InstanceCreate(0, 0, obj::obj_radar));
+  Deliver(Msg(117, 30).U16(kMe).U8(9).U16(100).U16(200));
+  EXPECT_EQ(Confirmation(), 30);
+  Deliver(Msg(117, 31).U16(kMe).U8(9).U16(500).U16(500));  // the same id again
+  EXPECT_EQ(Confirmation(), 31);
+  As(mines, [] {
+    EXPECT_EQ(ListValues(Self(v::mine_unique_id)), (std::vector<Value>{9}));
+    EXPECT_EQ(ListValues(Self(v::mine_x)), (std::vector<Value>{100}));
+  });
+  EXPECT_EQ(Of(radar, v::mine_display).Get(), Value(1)) << "one of two mines laid";
+  Deliver(Msg(116, 32).U8(9));
+  EXPECT_EQ(Confirmation(), 32);
+  ASSERT_TRUE(InstanceExists(obj::obj_explosion));
+  CInstance* blast = nullptr;
+  With(obj::obj_explosion, [&] { blast = SelfInstance(); });
+  As(blast, [] {
+    EXPECT_EQ(ListValues(Self(v::ex_x)), (std::vector<Value>{108}));
+    EXPECT_EQ(ListValues(Self(v::ex_weapon)), (std::vector<Value>{20}));
+  });
+  // Gone already: confirmed, nothing explodes.
+  Deliver(Msg(116, 33).U8(9));
+  EXPECT_EQ(Confirmation(), 33);
+  As(blast, [] { EXPECT_EQ(ListSize(Self(v::ex_x)), 1); });
+}
+
 TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   Deliver(Msg(85).U8(2));  // no own player yet: nothing happens
   Value me = Run(Create_Network_Player, {kMe, 10, 10});

@@ -221,6 +221,31 @@ TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhol
   With(player, [] { EXPECT_EQ(Builtin(bv::x).Real(), 290); });
 }
 
+TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
+  CInstance* mines = Run_Room->AddInstance(0, 0, obj::obj_mines);
+  As(mines, [] {
+    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color,
+                             v::mine_color_time, v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio,
+                             v::mine_ring}) {
+      Self(list) = ListCreate();
+    }
+  });
+  As(controller, [] { Self(v::server_mine_id) = 1; });
+  Global(g::iamserver) = 1;
+  for (int request = 0; request < 3; ++request) {
+    From(a, Msg(kA, 117).U16(100 + request).U16(200).U8(20 + request));
+    auto confirm = a.Receive();
+    ASSERT_TRUE(confirm.has_value()) << request;
+    EXPECT_EQ((*confirm)[6], 107) << "every request is confirmed, the refused one too";
+  }
+  As(mines, [] {
+    EXPECT_EQ(ListValues(Self(v::mine_comp_name)), (std::vector<Value>{kA, kA}));
+    EXPECT_EQ(ListValues(Self(v::mine_x)), (std::vector<Value>{100, 101}));
+    EXPECT_EQ(ListValues(Self(v::mine_unique_id)), (std::vector<Value>{1, 2}));
+  });
+  EXPECT_EQ(Pending(), 4) << "two mines, each a reliable 117 for both clients";
+}
+
 TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
   Value playerA = PlayerFor(kA);
   With(obj::obj_init_level, [] { InstanceDestroy(); });
