@@ -106,6 +106,8 @@ void WeaponGrant(const Incoming& in);
 void AmmoDestroyed(const Incoming& in);
 void BloodHits(const Incoming& in);
 void ExplosionHits(const Incoming& in);
+void Frag(const Incoming& in);
+void ExplosionFrag(const Incoming& in);
 
 // Mine messages of the host (mines.cpp).
 void MineCreated(const Incoming& in);

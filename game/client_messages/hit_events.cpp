@@ -6,6 +6,8 @@
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/hud/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -48,7 +50,46 @@ void ApplyHit(const Value& player, const Value& victim, const Value& health, con
   }
 }
 
+// The counts and feed lines of a death the host reports.
+void CountDeath(const Value& victim, const Value& killer, const Value& weapon) {
+  Set_Death_From_Comp_Name({victim});
+  if (killer != victim) {
+    Set_Kills_From_Comp_Name({killer});
+    const Value me = Global(g::computer_name);
+    if (killer == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victim}), victim});
+    if (victim == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({killer}), killer});
+  }
+  Message_Player_Killed({victim, killer, weapon});
+}
+
 }  // namespace
+
+// 48: (killer, victim, weapon, kill flag, kill kind, head flag, half
+// direction, death id). A victim whose death scene has run already is left.
+void Frag(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  const Value &killer = f[0], &victim = f[1], &weapon = f[2];
+  const Value player = PlayerOf(victim);
+  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  CountDeath(victim, killer, weapon);
+  Player_Death({player, f[3], f[4], f[5], weapon, f[6].Real() * 2, f[7]});
+}
+
+// 65: (victim, killer, weapon, half direction, life left, kill flag, sound,
+// death id): an explosion's killing hit.
+void ExplosionFrag(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  const Value &victim = f[0], &killer = f[1], &weapon = f[2], &health = f[4];
+  const Value player = PlayerOf(victim);
+  if (!(player > 0)) return;
+  const Value angle = f[3].Real() * 2;
+  ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_explosion_throw, weapon));
+  if (!(health > 0)) {
+    CountDeath(victim, killer, weapon);
+    Player_Death({player, f[5], 0, 0, weapon, angle, f[7]});
+  }
+  Sound_Play_Player_Sound({player, f[6]});
+}
 
 // 47: (id, x, y, weapon) entries. A rocket this copy no longer has explodes
 // where the host says.

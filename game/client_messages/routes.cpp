@@ -48,6 +48,8 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
     {Msg::kFrameEvents, From::kBound, InGame, BloodHits},
     {Msg::kFrameEventsFull, From::kBound, InGame, ExplosionHits},
+    {Msg::kFrag, From::kBound, InGame, Frag},
+    {Msg::kExplosionFrag, From::kBound, InGame, ExplosionFrag},
     {Msg::kMineCreate, From::kBound, InGame, MineCreated},
     {Msg::kMineDestroy, From::kBound, InGame, MineDestroyed},
     // in the lobby

@@ -683,6 +683,51 @@ TEST_F(MapTest, MinesAreListedOnceByTheHostsWordAndExplodeAtTheirCentre) {
   As(blast, [] { EXPECT_EQ(ListSize(Self(v::ex_x)), 1); });
 }
 
+TEST_F(MapTest, FragsCountTheDeathAndTheKillAndRunTheDeathOnce) {
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
+  Global(g::col_weapon) = "";
+  auto deaths = [](int computer) { return ListGet(Global(g::cl_deaths), RowOf(computer).Int()); };
+  auto kills = [](int computer) { return ListGet(Global(g::cl_kills), RowOf(computer).Int()); };
+  With(hostPlayer, [] {
+    Self(v::iamdead) = 0;
+    Self(v::diddeathscene) = 0;
+  });
+  // This copy's player kills the host's with a crossbow bolt, thrown at 60 degrees.
+  Deliver(Msg(48, 40).U16(kMe).U16(kHost).U8(4).U8(1).U8(1).U8(0).U8(30).U8(3));
+  EXPECT_EQ(Confirmation(), 40);
+  EXPECT_EQ(deaths(kHost), Value(1));
+  EXPECT_EQ(kills(kMe), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::iamdead).Get(), Value(1));
+  CInstance* death = nullptr;
+  With(obj::obj_player_death, [&] { death = SelfInstance(); });
+  ASSERT_NE(death, nullptr);
+  EXPECT_EQ(Of(death, v::throw_angle).Get(), Value(60));
+  EXPECT_EQ(Of(death, v::death_id).Get(), Value(3));
+  // Its death scene has run: a second report is confirmed and changes nothing.
+  Deliver(Msg(48, 41).U16(kMe).U16(kHost).U8(4).U8(1).U8(1).U8(0).U8(30).U8(4));
+  EXPECT_EQ(Confirmation(), 41);
+  EXPECT_EQ(deaths(kHost), Value(1));
+  EXPECT_EQ(kills(kMe), Value(1));
+
+  // An explosion kills this copy's player: counted, thrown and killed.
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  With(me, [] {
+    Self(v::life) = 20;
+    Self(v::iamdead) = 0;
+    Self(v::diddeathscene) = 0;
+    Self(v::h_speed) = 0;
+    Self(v::v_speed) = 0;
+    Self(v::weapon_explosion_throw).Set(2, 4);
+  });
+  Deliver(Msg(65, 42).U16(kMe).U16(kHost).U8(2).U8(0).U8(0).U8(1).U8(0).U8(1));
+  EXPECT_EQ(Confirmation(), 42);
+  EXPECT_EQ(Target(me, v::life).Get(), Value(0));
+  EXPECT_EQ(Target(me, v::iamdead).Get(), Value(1));
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 4, 1e-9);
+  EXPECT_EQ(deaths(kMe), Value(1));
+  EXPECT_EQ(kills(kHost), Value(1));
+}
+
 TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   Deliver(Msg(85).U8(2));  // no own player yet: nothing happens
   Value me = Run(Create_Network_Player, {kMe, 10, 10});
