@@ -101,6 +101,7 @@ void PlayerTitles(const Incoming& in);
 
 // Weapon supply.
 void WeaponGrant(const Incoming& in);
+void WeaponGrantAmount(const Incoming& in);
 
 // Hit batches of the host (hit_events.cpp).
 void AmmoDestroyed(const Incoming& in);

@@ -36,6 +36,7 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kPlayerTeam, From::kBound, InGame, PlayerTeam},
     {Msg::kTeamScores, From::kBound, InGame, TeamScores},
     {Msg::kWeaponGrant, From::kBound, InGame, WeaponGrant},
+    {Msg::kConsoleToAll, From::kBound, InGame, WeaponGrantAmount},
     {Msg::kTalking, From::kBound, InGame, Talking},
     {Msg::kPlayerName, From::kBound, InGame, PlayerName},
     {Msg::kPlayerColour, From::kBound, InGame, PlayerColour},

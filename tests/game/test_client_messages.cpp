@@ -738,6 +738,21 @@ TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   EXPECT_DOUBLE_EQ(reload, 1);
   EXPECT_EQ(Of(controller, v::c_inst).Get(), me);
   EXPECT_FALSE(Confirmation());
+
+  // With an amount: the rounds are the host's; a weapon past the six guns is refused.
+  auto rounds = [&me](int weapon) {
+    double out = 0;
+    With(me, [&] { out = Self(v::weapon_available_rounds)[weapon].Real(); });
+    return out;
+  };
+  const Value held = Target(me, v::player_weapons).Get();
+  Deliver(Msg(86, 3).U8(40).U8(9));
+  EXPECT_EQ(Confirmation(), 3);
+  EXPECT_EQ(Target(me, v::player_weapons).Get(), held);
+  EXPECT_EQ(Of(controller, v::amnt).Get(), Value()) << "the handler never ran";
+  Deliver(Msg(86, 4).U8(3).U8(9));
+  EXPECT_EQ(Confirmation(), 4);
+  EXPECT_DOUBLE_EQ(rounds(3), 9);
 }
 
 // ---- join replies ----
