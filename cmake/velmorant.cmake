@@ -1,12 +1,15 @@
 # Build helpers shared by every folder of the tree.
 
-# vm_add_subdirs(<base> <dir>...): adds each <base>/<dir> that has a CMakeLists.txt.
-# Subsystems land one at a time; a folder that is not there yet is skipped.
+# vm_add_subdirs(<base> <dir>...): adds each <base>/<dir>. A listed folder
+# without a CMakeLists.txt stops the configuration: a misspelt or missing
+# folder must not quietly drop its library or its tests from the build.
 function(vm_add_subdirs base)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${base}/${dir}/CMakeLists.txt")
-      add_subdirectory("${base}/${dir}")
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${base}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR
+              "vm_add_subdirs: folder ${base}/${dir} (under ${CMAKE_CURRENT_SOURCE_DIR}) has no CMakeLists.txt")
     endif()
+    add_subdirectory("${base}/${dir}")
   endforeach()
 endfunction()
 

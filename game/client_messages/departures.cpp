@@ -7,6 +7,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -18,8 +19,10 @@ namespace {
 constexpr const char* kTimedOut = "timed out";
 constexpr const char* kBanned = "was banned from this server. ";
 
+// The notice of a kick; the host's reason is cleaned and cut like a notice.
 Value KickNotice(const Value& reason) {
-  return reason.IsString() && reason.Text() == kTimedOut ? reason : Value("was kicked. ") + reason;
+  if (reason.IsString() && reason.Text() == kTimedOut) return reason;
+  return Value("was kicked. ") + net::CleanLine(reason, net::kNoticeMax);
 }
 
 // The connection is over: no packet number of this host counts any more.

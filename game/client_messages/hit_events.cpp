@@ -120,7 +120,7 @@ void BloodHits(const Incoming& in) {
     if (!(player > 0)) continue;
     const bool gore = InstanceExists(obj::obj_init_level) && Target(obj::obj_init_level, v::game_gore).Get() > 0.5;
     if (zone != kNoBlood && gore) {
-      hud::CallOtherScript("Create_Blood_Spurt",
+      hud::CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt),
                            {e[4], circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});
     }
     if (weapon == kElectric) Hit_By_Electric({player});

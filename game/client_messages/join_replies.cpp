@@ -7,6 +7,7 @@
 #include "game/client_messages/client.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/texts.h"
 
 namespace game::client {
 
@@ -62,7 +63,7 @@ void WrongPassword(const Incoming&) {
 }
 
 void WrongVersion(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+  const std::vector<Value> f = {net::CleanLine(in.f[0], net::kVersionMax)};
   Console_Add_Text({Value("[SERVER]: Incorrect version. Server version is ") + f[0] + ". Client version is " +
                     Global(g::game_version)});
   if (!InstanceExists(obj::obj_serverlist)) return;
@@ -70,12 +71,17 @@ void WrongVersion(const Incoming& in) {
   Self(v::join_replied_version) = 1;
 }
 
+// A verdict counts only for the password dialog that asked that server:
+// the address and port it sent its check to, and its request's id.
 void PasswordVerdict(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   Self(v::passw_id) = f[0];
   Self(v::passw_resp) = f[1];
   With(obj::obj_enter_password, [&] {
-    if (SameNumber(Self(v::reply_id), f[0])) {
+    Value ip = Self(v::sip);
+    const bool fromAsked =
+        ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && SameNumber(Self(v::sport), in.port);
+    if (fromAsked && SameNumber(Self(v::reply_id), f[0])) {
       Self(v::got_reply) = 1;
       Self(v::join_allowed) = f[1];
     }

@@ -5,6 +5,7 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -26,9 +27,10 @@ void PlayerName(const Incoming& in) {
   Value player = PlayerInstance(f[0]);
   if (!player.IsUndefined()) {
     Value old = Get_Client_Player_Name_From_Name({f[0]});
-    Set_Play_Name_From_Comp_Name({f[0], f[1]});
-    Add_Info_Text_Name({old, f[1]});
-    if (SameNumber(f[0], Global(g::computer_name))) Global(g::player_name) = f[1];
+    Value name = net::CleanName(f[1]);
+    Set_Play_Name_From_Comp_Name({f[0], name});
+    Add_Info_Text_Name({old, name});
+    if (SameNumber(f[0], Global(g::computer_name))) Global(g::player_name) = name;
     Target(player, v::virgin) = 1;
   }
 }

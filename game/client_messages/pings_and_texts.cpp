@@ -5,13 +5,14 @@
 #include "game/client_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
 
 namespace {
-constexpr int kPingAnswer = 20;
-constexpr int kRosterRequest = 146;
+constexpr int kPingAnswer = net::Id(net::Msg::kPingAnswer);
+constexpr int kRosterRequest = net::Id(net::Msg::kEmergencyUpdate);
 }  // namespace
 
 void PingRequest(const Incoming&) { SendBare(kPingAnswer); }
@@ -33,8 +34,11 @@ void PingList(const Incoming& in) {
 
 void ChatLine(const Incoming& in) {
   const std::vector<Value>& f = in.f;
+  // Cleaned again here: the host may be another program.
+  Value text = net::CleanLine(f[1], net::kChatMax);
+  if (text.Text().empty()) return;
   if (Get_Client_Exists({f[0]}) > 0.5) {
-    Message_Player_Message({f[0], f[1]});
+    Message_Player_Message({f[0], text});
   } else {
     SendBare(kRosterRequest);
   }
@@ -53,7 +57,7 @@ void PlayerReady(const Incoming& in) {
 
 void HostText(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  Message_Data_Message_Text({f[1]});
+  Message_Data_Message_Text({net::CleanLine(f[1], net::kNoticeMax)});
 }
 
 void ForceStartResult(const Incoming& in) {

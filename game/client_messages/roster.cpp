@@ -8,6 +8,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -16,7 +17,7 @@ namespace obj = velmorant::res::object;
 
 namespace {
 
-constexpr int kArrivedInLobby = 121;
+constexpr int kArrivedInLobby = net::Id(net::Msg::kArrivedInLobbyPlain);
 constexpr const char* kJoinedLobby = "joined the lobby.";
 
 bool Listed(const Value& computer) { return Get_Client_Exists_From_Comp_Name({computer}) > 0.5; }
@@ -53,7 +54,7 @@ void Roster(const Incoming& in) {
   }
   for (const std::vector<Value>& e : entries) {
     if (Listed(e[0])) continue;
-    AddRow(e[0], e[1], e[2], e[3], e[4], e[5]);
+    AddRow(e[0], net::CleanName(e[1]), e[2], e[3], e[4], e[5]);
     if (SameNumber(e[0], Self(v::icomputer))) Global(g::recognised) = 1;
     AnnouncedRecently(e[0]);
     if (InstanceExists(obj::obj_lobby)) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
@@ -96,7 +97,7 @@ void PlayerJoined(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   const Value& computer = f[0];
   if (!Listed(computer)) {
-    AddRow(computer, f[1], f[2], f[3], f[4], f[5]);
+    AddRow(computer, net::CleanName(f[1]), f[2], f[3], f[4], f[5]);
     if (!SameNumber(computer, Global(g::computer_name))) {
       if (wasListed) Announce(computer, f[3]);
     } else {

@@ -47,7 +47,7 @@ GAME_SCRIPT(Send_Position_To_Host) {
     x = Builtin(bv::x).Real();
     y = Builtin(bv::y).Real();
   });
-  Standard_Client_Header({36});
+  Standard_Client_Header({Id(Msg::kPlayerState)});
   Put(kU16, std::floor(x));
   Put(kU16, std::floor(y));
   Put(kBool, Self(v::psfc));
@@ -77,7 +77,7 @@ GAME_SCRIPT(Send_Position_To_Host) {
 
 GAME_SCRIPT(Send_Client_In_Game_State) {
   Self(v::msg_args) = 1;
-  Send_Message_To_Host({54, Global(g::client_in_game), kBool});
+  Send_Message_To_Host({Id(Msg::kInGame), Global(g::client_in_game), kBool});
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -14,7 +15,7 @@ namespace game::client {
 namespace {
 
 constexpr int kSlots = 3;
-constexpr int kTitlesReply = 135;
+constexpr int kTitlesReply = net::Id(net::Msg::kTauntTitles);
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 
@@ -46,7 +47,7 @@ void PlayerTitles(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   Value row = Get_Client_Position_From_Name({f[0]});
   if (!(row > -1)) return;
-  for (int slot = 0; slot < kSlots; ++slot) ListSet(TitleList(slot), row, f[1 + slot]);
+  for (int slot = 0; slot < kSlots; ++slot) ListSet(TitleList(slot), row, net::CleanLine(f[1 + slot], net::kTitleMax));
 }
 
 }  // namespace game::client

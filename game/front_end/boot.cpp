@@ -6,9 +6,11 @@
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
+#include "game/net_core/dispatch.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "runner/net/vx_socket.h"
 
 namespace game {
 namespace {
@@ -87,6 +89,8 @@ void MakeBanList() {
 }  // namespace
 
 GAME_EVENT(obj_first_Create_0) {
+  // Network dumps (-networkdebug) never show a datagram with a password.
+  Net_Config().mayDump = net::MayDumpDatagram;
   Call(bi::randomize);
   Call(bi::window_set_cursor, -1);  // cr_none: only the game's own cursor is seen
   Window_Get_Position({});

@@ -3,6 +3,7 @@
 // requests. Replies go straight back to the sender, under packet number 0.
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
+#include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -25,10 +28,24 @@ namespace {
 constexpr int kRowGameType = 2;
 constexpr int kRowPlayerLimit = 5;
 constexpr int kRowMap = 6;
+// The ports copies of the game bind first.
+constexpr int kGamePortFirst = 27920;
+constexpr int kGamePortLast = 27940;
+
+// Replies to senders are limited per address (20 a second, 40 at once) and
+// in all (200 a second): a flood of probes, spoofed or not, draws a bounded
+// trickle, and a second address is still answered.
+bool ReplyAllowed(const Value& ip) {
+  static RateLimiter perAddress(20, 40);
+  static RateLimiter all(200, 200, 1);
+  const double now = CurrentTime();
+  return perAddress.Allow(ip.Text(), now) && all.Allow("", now);
+}
 
 // A reply to one address and port: header, fields, sent once.
 void DirectReply(Msg type, const Value& recipient, const Value& ip, const Value& port,
                  std::initializer_list<Pair> fields) {
+  if (!ReplyAllowed(ip)) return;
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
   Write(buffer, kU16, Self(v::icomputer));
   Write(buffer, kU16, recipient);
@@ -48,29 +65,62 @@ Value SetupText(int row, const Value& index) {
 
 // ---- passed password checks ----
 
-// Address, port and the password they matched; a change of the password ends
-// every pass. The oldest passes give way beyond kPassesMax.
+// Address, port, the password they matched and when; a pass lasts a minute,
+// and a change of the password ends every pass. The oldest passes give way
+// beyond kPassesMax.
 struct Pass {
   std::string ip;
   double port;
   std::string password;
+  double at;
 };
 constexpr size_t kPassesMax = 64;
+constexpr double kPassMs = 60000;
 std::deque<Pass>& Passes() {
   static std::deque<Pass> passes;
   return passes;
 }
 
 bool HasPassed(const Value& ip, const Value& port, const std::string& password) {
+  const double now = CurrentTime();
   return std::any_of(Passes().begin(), Passes().end(), [&](const Pass& p) {
-    return p.ip == ip.Text() && Same(p.port, port) && p.password == password;
+    return p.ip == ip.Text() && Same(p.port, port) && SameSecret(p.password, password) && now - p.at <= kPassMs;
   });
 }
 
 void RememberPass(const Value& ip, const Value& port, const std::string& password) {
-  if (HasPassed(ip, port, password)) return;
+  std::erase_if(Passes(), [&](const Pass& p) { return p.ip == ip.Text() && Same(p.port, port); });
   if (Passes().size() == kPassesMax) Passes().pop_front();
-  Passes().push_back({ip.Text(), port.Real(), password});
+  Passes().push_back({ip.Text(), port.Real(), password, CurrentTime()});
+}
+
+// ---- wrong passwords ----
+
+// Failed guesses per address in the last minute: after ten, guesses from
+// that address get no answer at all until the oldest is a minute old.
+constexpr size_t kGuessesMax = 10;
+constexpr double kGuessWindowMs = 60000;
+constexpr size_t kGuessAddressesMax = 1024;
+std::map<std::string, std::deque<double>>& Guesses() {
+  static std::map<std::string, std::deque<double>> guesses;
+  return guesses;
+}
+
+bool MayGuess(const Value& ip) {
+  auto it = Guesses().find(ip.Text());
+  if (it == Guesses().end()) return true;
+  const double now = CurrentTime();
+  while (!it->second.empty() && now - it->second.front() > kGuessWindowMs) it->second.pop_front();
+  if (it->second.empty()) {
+    Guesses().erase(it);
+    return true;
+  }
+  return it->second.size() < kGuessesMax;
+}
+
+void RecordWrongGuess(const Value& ip) {
+  if (Guesses().size() >= kGuessAddressesMax && !Guesses().contains(ip.Text())) Guesses().erase(Guesses().begin());
+  Guesses()[ip.Text()].push_back(CurrentTime());
 }
 
 // ---- handlers ----
@@ -90,7 +140,12 @@ void ServerInformation(const Incoming& in) {
     Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + in.sender.Text() + ", ip: " + IP_Hide({in.ip}).Text() +
                                ", port: " + in.port.Text() + ", option: " + f[0].Text();
   } else if (in.id() == Msg::kLanDiscovery) {
+    // The discovery broadcast leaves from another socket than the game's, so
+    // the answer goes to the port the message names, but only on the
+    // sender's own address and only to its own port or a game port.
     const std::vector<Value>& f = in.f;
+    const bool gamePort = f[0] >= kGamePortFirst && f[0] <= kGamePortLast;
+    if (!gamePort && !Same(f[0], in.port)) return;
     port = f[0];
   }
   bool password = !Value(Self(v::game_pass)).Text().empty();
@@ -106,12 +161,16 @@ void ServerInformation(const Incoming& in) {
 
 void PasswordCheck(const Incoming& in) {
   const std::vector<Value>& f = in.f;
+  if (!MayGuess(in.ip)) return;
   Self(v::passw_id) = f[0];
-  Self(v::passw_str) = f[1];
   std::string password = Value(Self(v::game_pass)).Text();
-  bool matches = f[1].Text() == password;
+  bool matches = SameSecret(f[1].Text(), password);
   DirectReply(Msg::kPasswordCheck, in.sender, in.ip, in.port, {{f[0], kU8}, {matches, kBool}});
-  if (matches) RememberPass(in.ip, in.port, password);
+  if (matches) {
+    RememberPass(in.ip, in.port, password);
+  } else {
+    RecordWrongGuess(in.ip);
+  }
 }
 
 // The refusal a join gets, or nothing when it is admitted. Version before
@@ -128,7 +187,12 @@ std::optional<Msg> Refusal(const Incoming& in, const Value& version, bool passwo
 void Admit(const Incoming& in, const Value& name, const Value& ping, const Value& colour, const Value& flag) {
   Value sent = in.sender;
   Value assigned = in.sender;
-  while (Call(bi::ds_list_find_index, Self(v::icl_comp_name), assigned) > -1) assigned = Random_Computer_Number({});
+  // A number already taken, or outside the numbers the host hands out, is
+  // replaced by a fresh one.
+  while (Call(bi::ds_list_find_index, Self(v::icl_comp_name), assigned) > -1 || !(assigned >= 10000) ||
+         !(assigned <= 64999)) {
+    assigned = Random_Computer_Number({});
+  }
   Self(v::comp_name) = assigned;
   Add_Client_To_List({assigned, in.ip, in.port, name, ping, 0, 0, 0, 0, CurrentTime(), 0, colour, flag});
   // The host's own notice ("connected.") is the HUD's to show.
@@ -146,7 +210,7 @@ void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& 
     DirectReply(*refusal, in.sender, in.ip, in.port, {});
   } else {
     // Names are shown on every screen: only the characters a name may hold.
-    Admit(in, Make_Server_Safe({name}), ping, colour, flag);
+    Admit(in, CleanName(name), ping, colour, flag);
   }
 }
 
@@ -160,10 +224,14 @@ void JoinListed(const Incoming& in) {
 
 void JoinDirect(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  bool passwordOk = f[4].Text() == Value(Self(v::game_pass)).Text();
+  // A wrong password here is a guess like a wrong password check.
+  if (!MayGuess(in.ip)) return;
+  bool passwordOk = SameSecret(f[4].Text(), Value(Self(v::game_pass)).Text());
+  std::optional<Msg> refusal = Refusal(in, f[3], passwordOk);
+  if (refusal == Msg::kWrongPassword) RecordWrongGuess(in.ip);
   // No ping travels with this request: the row shows none until the first
   // ping answer.
-  RefuseOrAdmit(in, Refusal(in, f[3], passwordOk), f[0], -1, f[1], f[2]);
+  RefuseOrAdmit(in, refusal, f[0], -1, f[1], f[2]);
 }
 
 using net::From;

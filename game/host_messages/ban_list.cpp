@@ -1,12 +1,16 @@
 // The host's ban list: a text file in the save area, one "address:port" entry
-// a line. Entries are only ever added; every join request reads the file
-// from the start, so a new entry counts for the next request.
+// a line (a line of an address alone is taken too). A ban is by address: a
+// banned player who comes back from another port, or from a second copy, is
+// still refused. The file is read once and again only when it changes
+// (its size or modification time) or after an entry is added.
 //
 // A file that cannot be a ban list (a NUL byte, or far larger than any list
 // of entries) is refused whole: it bans nobody and is never rewritten, so
 // whatever it holds is kept for the user to look at.
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "game/host_messages/scripts.h"
@@ -30,7 +34,7 @@ std::string BanFileName() {
 enum class Read { Missing, Refused, Ok };
 
 // The file's text; Missing when there is none, Refused when it is no list.
-Read ReadBanFile(std::string* text) {
+Read ReadBanFileNow(std::string* text) {
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadSaveFile(BanFileName(), bytes)) return Read::Missing;
   if (bytes.size() > kBanFileMax) return Read::Refused;
@@ -39,6 +43,50 @@ Read ReadBanFile(std::string* text) {
   }
   text->assign(bytes.begin(), bytes.end());
   return Read::Ok;
+}
+
+// What the file held when it was last read, and how it looked then.
+struct Cached {
+  std::string name;
+  std::filesystem::file_time_type written{};
+  std::uintmax_t size = 0;
+  bool present = false;
+  bool valid = false;
+  Read read = Read::Missing;
+  std::string text;
+};
+
+Cached& Cache() {
+  static Cached cache;
+  return cache;
+}
+
+// The file's text, read again only when its name, size or modification time
+// changed since the last read.
+Read ReadBanFile(std::string* text) {
+  Cached& c = Cache();
+  const std::string name = BanFileName();
+  std::string path = LoadSave_SavePath(name);
+  std::error_code ec;
+  bool present = !path.empty() && std::filesystem::is_regular_file(path, ec);
+  std::filesystem::file_time_type written{};
+  std::uintmax_t size = 0;
+  if (present) {
+    written = std::filesystem::last_write_time(path, ec);
+    size = std::filesystem::file_size(path, ec);
+    if (ec) present = false;
+  }
+  if (!c.valid || c.name != name || c.present != present || c.written != written || c.size != size) {
+    c.name = name;
+    c.present = present;
+    c.written = written;
+    c.size = size;
+    c.text.clear();
+    c.read = ReadBanFileNow(&c.text);
+    c.valid = true;
+  }
+  *text = c.text;
+  return c.read;
 }
 
 void ReportRefused() {
@@ -53,25 +101,22 @@ std::string Clean(std::string_view line) {
   return kept;
 }
 
-// Whether one line of the file is the entry of the address and port.
-bool LineMatches(std::string_view raw, const std::string& address, const std::string& port) {
+// Whether one line of the file bans the address ("address:port" or the
+// address alone).
+bool LineMatches(std::string_view raw, const std::string& address) {
   std::string line = Clean(raw);
   size_t colons = 0;
   for (char c : line) colons += c == ':';
-  if (line.empty() || colons != 1) return false;
-  Explode_Ban({line + ":", ":"});
-  Value parts = Self(v::explode_ban);
-  if (parts.IsArray() && parts[0].Text() == address && parts[1].Text() == port) return true;
-  Self(v::explode_ban) = 0;
-  return false;
+  if (line.empty() || colons > 1) return false;
+  return line.substr(0, line.find(':')) == address;
 }
 
-bool Listed(const std::string& text, const std::string& address, const std::string& port) {
+bool Listed(const std::string& text, const std::string& address) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    if (LineMatches(std::string_view(text).substr(start, end - start), address, port)) return true;
+    if (LineMatches(std::string_view(text).substr(start, end - start), address)) return true;
     start = end + 1;
   }
   return false;
@@ -82,7 +127,7 @@ bool Listed(const std::string& text, const std::string& address, const std::stri
 // (text): the characters of the text that an entry can hold.
 GAME_SCRIPT(Ban_Clean) { return Clean(args[0].Text()); }
 
-// (address, port): 1 when the ban list holds the entry.
+// (address, port): 1 when the ban list bans the address, from any port.
 GAME_SCRIPT(Ban_Check) {
   std::string text;
   switch (ReadBanFile(&text)) {
@@ -95,12 +140,11 @@ GAME_SCRIPT(Ban_Check) {
       break;
   }
   std::string address = Call(bi::string, args[0]).Text();
-  std::string port = Call(bi::string, args[1]).Text();
-  return Listed(text, address, port) ? 1 : 0;
+  return Listed(text, address) ? 1 : 0;
 }
 
 // (computer number): adds the client's address and port to the list unless
-// they are listed. The file is replaced whole, so a failed write leaves the
+// the address is banned already. The file is replaced whole, so a failed write leaves the
 // old list as it was.
 GAME_SCRIPT(Ban_Add) {
   Value row = Get_Client_Position_From_Name({args[0]});
@@ -113,13 +157,14 @@ GAME_SCRIPT(Ban_Add) {
     ReportRefused();
     return {};
   }
-  if (Listed(text, address, port)) return {};
+  if (Listed(text, address)) return {};
   // A last line without its line end would run into the new entry.
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += address + ":" + port + "\n";
   if (!LoadSave_WriteFile(BanFileName(), text.data(), text.size())) {
     Call(bi::show_debug_message, "Could not write the ban list " + BanFileName() + ".");
   }
+  Cache().valid = false;
   return {};
 }
 

@@ -9,6 +9,8 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
+#include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -31,10 +33,20 @@ void PingAnswer(const Incoming& in) {
   if (Get_Client_From_Comp_Name({in.sender}) > 0.5) Set_Client_Ping_From_Position({Self(v::cli_position), ping});
 }
 
+// Chat lines and force-start requests are typed by hand: five a second per
+// client is more than anyone types.
+RateLimiter& HandTypedRate() {
+  static RateLimiter rate(5, 5);
+  return rate;
+}
+
 void Chat(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  // Relayed to every screen: only the characters a chat line may hold.
-  Value text = Make_Server_Safe_Plus({f[0]});
+  if (!HandTypedRate().Allow(in.sender.Text(), CurrentTime())) return;
+  // Relayed to every screen: only the characters a chat line may hold, as
+  // many as the entry field takes; a line with nothing left is not sent.
+  Value text = CleanLine(f[0], kChatMax);
+  if (text.Text().empty()) return;
   PlainToAll(Msg::kChatRelay, {{in.sender, kU16}, {text, kString}});
   // The host shows the line itself through the HUD's chat lines once they
   // are in (Message_Player_Message).
@@ -85,6 +97,7 @@ void RemovalRequest(const Incoming& in) {
 }
 
 void ForceStart(const Incoming& in) {
+  if (!HandTypedRate().Allow(in.sender.Text(), CurrentTime())) return;
   int result = 0;
   if (InstanceExists(obj::obj_lobby)) {
     if (InstanceExists(obj::obj_create_game)) {

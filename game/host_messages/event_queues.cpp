@@ -3,6 +3,8 @@
 // entries back to back.
 #include "game/host_messages/event_queues.h"
 
+#include <algorithm>
+
 #include "game/host_messages/host.h"
 
 #include "assets/resource_ids.h"
@@ -25,11 +27,18 @@ struct Field {
   int type;
 };
 
+// A health or life value as a u8 field carries it: below 0 is 0 (a victim
+// at -15 is dead, not at 241), above 255 is 255.
+Value HealthByte(const Value& health) {
+  if (!health.IsNumber()) return 0;
+  return std::clamp(health.Real(), 0.0, 255.0);
+}
+
 // The victim's health as it is now: its player's `life`, else the queued one.
 Value HealthNow(v::Instance victim, v::Instance queued) {
   Value player = Get_Instance_From_Comp_Name({Self(victim)});
-  if (player > 0 && InstanceExists(player)) return Target(player, v::life);
-  return Self(queued);
+  if (player > 0 && InstanceExists(player)) return HealthByte(Target(player, v::life));
+  return HealthByte(Self(queued));
 }
 
 void WriteFields(const Value& buffer, std::initializer_list<Field> fields) {

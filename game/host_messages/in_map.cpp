@@ -11,6 +11,8 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
+#include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -35,16 +37,10 @@ Value Facing(const Value& flag) { return Same(flag, 0) ? Value(-1) : Value(1); }
 
 // ---- shots ----
 
-// The weapons a client may fire: projectile weapons (snowball, rocket,
-// nebula, crossbow) and the two hit-scan weapons. Any other number would
-// index past the weapon tables.
-bool ProjectileWeapon(const Value& weapon) {
-  for (int w : {0, 2, 3, 4}) {
-    if (weapon == w) return true;
-  }
-  return false;
-}
-bool InstantWeapon(const Value& weapon) { return weapon == 1 || weapon == 5; }
+// Weapons that fire projectiles, and weapons whose shot hits at once. Any
+// other number would index past the weapon tables.
+bool IsProjectileWeapon(const Value& w) { return Same(w, 0) || Same(w, 2) || Same(w, 3) || Same(w, 4); }
+bool IsInstantWeapon(const Value& w) { return Same(w, 1) || Same(w, 5); }
 
 // A controller value that an earlier message left, or 0 while none has (a
 // 38 before any 36 finds them unset).
@@ -82,7 +78,7 @@ Value RateTested(const Value& sender, const Value& weapon) {
 
 // 38: a projectile weapon fired (weapon, ammunition).
 void ProjectileFired(const Incoming& in) {
-  if (!ProjectileWeapon(in.f[0])) return;
+  if (!IsProjectileWeapon(in.f[0])) return;
   const Value player = RateTested(in.sender, in.f[0]);
   Self(v::send_ammo) = in.f[1];
   if (player > 0) HandOver(player, in.f[0], in.f[1], false);
@@ -90,7 +86,7 @@ void ProjectileFired(const Incoming& in) {
 
 // 42: a hit-scan weapon fired (weapon).
 void InstantFired(const Incoming& in) {
-  if (!InstantWeapon(in.f[0])) return;
+  if (!IsInstantWeapon(in.f[0])) return;
   const Value player = RateTested(in.sender, in.f[0]);
   if (player > 0) HandOver(player, in.f[0], 0, true);
 }
@@ -106,16 +102,18 @@ void MineRequest(const Incoming& in) {
 }
 
 // The firing record of a 36: read whole and checked; a weapon the record's
-// kind cannot fire drops the whole message.
+// kind cannot fire drops the whole message. The shot waits in the player copy
+// (HandOver) for the host's step to make it.
 bool ReadFiringRecord(const Incoming& in) {
   std::vector<Value> head;
   if (!ReadLayout(in, "bool u8", &head)) return false;
+  const bool instant = head[0] > 0.5;
+  if (instant ? !IsInstantWeapon(head[1]) : !IsProjectileWeapon(head[1])) return false;
+  std::vector<Value> rest;
+  if (!instant && !ReadLayout(in, "u8 u8 coord coord", &rest)) return false;
   Self(v::ptype) = head[0];
   Self(v::pweap) = head[1];
-  if (head[0] > 0.5) return InstantWeapon(head[1]);
-  if (!ProjectileWeapon(head[1])) return false;
-  std::vector<Value> rest;
-  if (!ReadLayout(in, "u8 u8 u16 u16", &rest)) return false;
+  if (instant) return true;
   Self(v::ptmp_id) = rest[0];
   Self(v::send_ammo) = rest[1];
   Self(v::cl_fx) = rest[2];
@@ -146,7 +144,7 @@ void PlayerPosition(const Incoming& in) {
   Self(v::cl_comp) = in.sender;
   if (Get_Player_Dead({in.sender}) > 0.5) return;
   std::vector<Value> f;
-  if (!ReadLayout(in, "u16 u16 bool u8 u8 s8 s8 bool u8 bool", &f)) return;
+  if (!ReadLayout(in, "coord coord bool u8 weapon s8 s8 bool u8 bool", &f)) return;
   if (f[9] > 0.5 && !ReadFiringRecord(in)) return;
   Self(v::cl_x) = f[0];
   Self(v::cl_y) = f[1];
@@ -238,7 +236,7 @@ void PlayerName(const Incoming& in) {
   Value player = IdentityCopy(in);
   if (!(player > 0)) return;
   // Names are shown on every screen: only the characters a name may hold.
-  Value name = Make_Server_Safe({f[0]});
+  Value name = CleanName(f[0]);
   Self(v::plname) = name;
   ReliableToAll(Msg::kPlayerName, {{in.sender, kU16}, {name, kString}});
   // The info line shows the old name (Get_Client_Player_Name_From_Name) and
@@ -284,7 +282,7 @@ void Confirmation(const Incoming& in) {
 
 void RagdollState(const Incoming& in) {
   std::vector<Value> head;
-  if (!ReadLayout(in, "u8 bool u16 u16", &head)) return;
+  if (!ReadLayout(in, "u8 bool coord coord", &head)) return;
   Value copy = Death_ID_Get_Mimic_Instance({in.sender, head[0]});
   if (copy == -1 || !InstanceExists(copy)) return;
   if (head[1] > 0.5) {
@@ -293,10 +291,14 @@ void RagdollState(const Incoming& in) {
     Target(copy, v::obliterate) = 1;
     return;
   }
-  bool hat = Same(Target(copy, v::head), 0);
-  std::vector<Value> angles;
-  if (!ReadLayout(in, hat ? "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8 s8" : "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
-  if (!hat) angles.push_back(0);
+  // Ten angles, then the hat's when the sender's copy still had its hat:
+  // absent, the hat angle is 0; present while this copy has no hat, it is
+  // ignored.
+  std::vector<Value> angles, hatAngle;
+  if (!ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
+  const bool hat = Same(Target(copy, v::head), 0);
+  const bool hatSent = ReadLayout(in, "s8", &hatAngle);
+  angles.push_back(hat && hatSent ? hatAngle[0] : Value(0));
   Target(copy, v::body_x) = head[2];
   Target(copy, v::body_y) = head[3];
   constexpr v::Instance kAngles[] = {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle,
@@ -318,12 +320,21 @@ void PlayTaunt(const Incoming& in) {
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 
+// Every accepted set of titles costs a reliable message per pair of
+// clients: one set per client every two seconds (more are confirmed by the
+// dispatch and ignored).
+RateLimiter& TitleRate() {
+  static RateLimiter rate(0.5, 1);
+  return rate;
+}
+
 void TauntTitles(const Incoming& in) {
   const std::vector<Value>& f = in.f;
+  if (!TitleRate().Allow(in.sender.Text(), CurrentTime())) return;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
   // Titles are shown on every screen: only the characters a title may hold.
-  for (int slot = 0; slot < kTauntSlots; ++slot) ListSet(TitleList(slot), row, Make_Server_Safe_Plus({f[slot]}));
+  for (int slot = 0; slot < kTauntSlots; ++slot) ListSet(TitleList(slot), row, CleanLine(f[slot], kTitleMax));
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t j = 0; j < rows; ++j) {
     Value described = ListGet(Global(g::cl_comp_name), j);
@@ -335,7 +346,14 @@ void TauntTitles(const Incoming& in) {
 // 140: which of the named players have taunts, and their titles. Only
 // registered players are answered, each once, so a query never asks for
 // more than the registry holds.
+RateLimiter& QueryRate() {
+  static RateLimiter rate(1, 1);
+  return rate;
+}
+
 void TauntQuery(const Incoming& in) {
+  // One answer a second per client: each can be a large datagram.
+  if (!QueryRate().Allow(in.sender.Text(), CurrentTime())) return;
   std::vector<Value> head;
   if (!ReadLayout(in, "u8", &head)) return;
   std::string layout;
@@ -343,7 +361,7 @@ void TauntQuery(const Incoming& in) {
   std::vector<Value> asked;
   if (!layout.empty() && !ReadLayout(in, layout.c_str(), &asked)) return;
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({in.sender, 140, buffer});
+  Standard_Header_Local({in.sender, Id(Msg::kTauntQuery), buffer});
   Write(buffer, kU8, 0);
   std::vector<Value> answered;
   for (const Value& computer : asked) {

@@ -6,6 +6,8 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
+#include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -23,7 +25,7 @@ Value NewBuffer() { return Call(bi::buffer_create, 16, kBufferGrow, 1); }
 // Message 141 for `recipient`: every registry row, then the file id.
 void SendClientList(const Incoming& in) {
   Value buffer = NewBuffer();
-  Standard_Header_Local({in.sender, 141, buffer});
+  Standard_Header_Local({in.sender, Id(Msg::kClientList), buffer});
   int32_t rows = ListSize(Self(v::icl_comp_name)).Int();
   Write(buffer, kU8, rows);
   for (int32_t p = 0; p < rows; ++p) {
@@ -44,7 +46,7 @@ void SendClientList(const Incoming& in) {
 // Message 142 to every client: who has reached the lobby, and who just did.
 void SendLobbyArrivals(const Value& arrived) {
   Value buffer = NewBuffer();
-  Standard_Header_Local({kArrivalsPlaceholder, 142, buffer});
+  Standard_Header_Local({kArrivalsPlaceholder, Id(Msg::kLobbyArrivals), buffer});
   int32_t rows = ListSize(Self(v::icl_comp_name)).Int();
   Write(buffer, kU8, rows);
   for (int32_t p = 0; p < rows; ++p) {
@@ -62,7 +64,7 @@ bool SlotAllowed(int slot) { return Self(v::game_taunts) > 0.5 && slot < Self(v:
 
 void StoreTaunts(const Value& row, const std::vector<Value>& f) {
   for (int slot = 0; slot < kTauntSlots; ++slot) {
-    ListSet(Global(g::cl_taunt_title)[slot], row, Make_Server_Safe_Plus({f[4 + slot]}));
+    ListSet(Global(g::cl_taunt_title)[slot], row, CleanLine(f[4 + slot], kTitleMax));
   }
 }
 
@@ -80,14 +82,14 @@ void RosterRequest(const Incoming& in) {
   if (!Same(f[0], Self(v::icomputer))) return;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
-  if (in.type == 93) StoreTaunts(row, f);
+  if (in.id() == Msg::kHoldingAnnouncement) StoreTaunts(row, f);
   Get_Client_From_Comp_Name({in.sender});
-  if (in.type == 5) {
+  if (in.id() == Msg::kArrivedInLobby) {
     Set_Arrived_In_Lobby_From_Comp_Name({in.sender});
     SendLobbyArrivals(in.sender);
     // The notice ("joined the lobby.") is the HUD's to show.
   }
-  if (in.type == 93) {
+  if (in.id() == Msg::kHoldingAnnouncement) {
     SendClientList(in);
     PlainToAllExcept(Msg::kRosterRow, in.sender,
                      {{in.sender, kU16},
@@ -99,12 +101,15 @@ void RosterRequest(const Incoming& in) {
                       {false, kBool}});
     AllowTaunts(row, f);
   }
-  if (in.type == 64) {
+  if (in.id() == Msg::kTeamScoreRequest) {
     Send_Team_Scores({});
   }
 }
 
+// A full client list is a large datagram: one a second per client.
 void EmergencyClientList(const Incoming& in) {
+  static RateLimiter rate(1, 1);
+  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
   SendClientList(in);
   Call(bi::show_debug_message, "Client requested emergency client update!!");
 }

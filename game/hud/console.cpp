@@ -10,6 +10,7 @@
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ using namespace hud::res;
 
 Value RoundedFps() { return Call(bi::round, Builtin(bv::fps_real)); }
 
-void ResetTypingLine() { hud::CallOtherScript("write_reset", {}); }
+void ResetTypingLine() { hud::CallOtherScript(OTHER_SCRIPT(write_reset), {}); }
 
 bool ConsoleKeyPressed() {
   if (InstanceExists(obj::obj_init_level)) return hud::ControlActive(kConsoleControl);
@@ -97,7 +98,7 @@ GAME_EVENT(obj_console_Draw_0) {
 
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_console_input);
-  hud::CallOtherScript("write_text_ext_no_border_chat",
+  hud::CallOtherScript(OTHER_SCRIPT(write_text_ext_no_border_chat),
                        {left + 3, top + height - (Self(v::line_height).Real() + 4), right - 9, 0, 100, 2, 2});
   if (Call(bi::keyboard_check_pressed, kEnterKey)) {
     if (Self(v::tttmyText) != "") hud::ConsoleSubmit();

@@ -3,11 +3,15 @@
 // id change and forced-start request, and chat for everything else.
 #include <functional>
 
+#include "game/client_messages/scripts.h"
+#include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/host_messages/scripts.h"
 #include "game/hud/console.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
@@ -80,13 +84,13 @@ Value LocalPlayer() { return Target(obj::obj_init_level, v::local_player); }
 
 // The reliable copy of one message to every client.
 void QueueToAllClients(std::vector<Value> pairs) {
-  Value packet = hud::CallOtherScript("Packet_Number_Create", {});
-  Value fields = hud::SendMessage("To_Array", pairs);
-  hud::CallOtherScript("Important_Message_Create_To_All", {packet, kResendMs, kTries, fields});
+  Value packet = hud::CallOtherScript(OTHER_SCRIPT(Packet_Number_Create), {});
+  Value fields = hud::SendMessage(OTHER_SCRIPT(To_Array), pairs);
+  hud::CallOtherScript(OTHER_SCRIPT(Important_Message_Create_To_All), {packet, kResendMs, kTries, fields});
 }
 
 void GiveRounds(const Value& player, int32_t weapon, const Value& rounds) {
-  hud::CallOtherScript("Add_Weapon_Or_Ammo_Forced_Amount", {player, weapon, rounds});
+  hud::CallOtherScript(OTHER_SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount), {player, weapon, rounds});
 }
 
 // Runs `give` for every weapon of the local player, the count re-read each pass.
@@ -164,15 +168,15 @@ void TellRemoval(const Removal& r, const Value& id) {
     for (int32_t row = 1; row < ListSize(Global(g::cl_comp_name)).Int(); ++row) {
       Value client = Row(g::cl_comp_name, row);
       if (client != id) {
-        Value packet = hud::CallOtherScript("Packet_Number_Create", {});
-        Value fields = hud::SendMessage("To_Array", othersPairs({r.othersMessage, kU8}));
-        hud::CallOtherScript("Important_Message_Create", {packet, kResendMs, kTries, client, fields});
+        Value packet = hud::CallOtherScript(OTHER_SCRIPT(Packet_Number_Create), {});
+        Value fields = hud::SendMessage(OTHER_SCRIPT(To_Array), othersPairs({r.othersMessage, kU8}));
+        hud::CallOtherScript(OTHER_SCRIPT(Important_Message_Create), {packet, kResendMs, kTries, client, fields});
       } else {
         Self(v::msg_args) = r.withReason ? 1 : 0;
         if (r.withReason) {
-          hud::SendMessage("Send_Message_To_Client", {r.playerMessage, id, "", kString});
+          hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id, "", kString});
         } else {
-          hud::SendMessage("Send_Message_To_Client", {r.playerMessage, id});
+          hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id});
         }
       }
     }
@@ -180,14 +184,15 @@ void TellRemoval(const Removal& r, const Value& id) {
   }
   if (r.withReason) {
     Self(v::msg_args) = 2;
-    hud::SendMessage("Send_Message_To_All_Clients_Except_This_One", {r.othersMessage, id, "", kString, id, kU16});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients_Except_This_One),
+                     {r.othersMessage, id, "", kString, id, kU16});
     Self(v::msg_args) = 1;
-    hud::SendMessage("Send_Message_To_Client", {r.playerMessage, id, "", kString});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id, "", kString});
   } else {
     Self(v::msg_args) = 1;
-    hud::SendMessage("Send_Message_To_All_Clients_Except_This_One", {r.othersMessage, id, id, kU16});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients_Except_This_One), {r.othersMessage, id, id, kU16});
     Self(v::msg_args) = 0;
-    hud::SendMessage("Send_Message_To_Client", {r.playerMessage, id});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id});
   }
 }
 
@@ -220,7 +225,7 @@ bool RemovePlayer(const Removal& r) {
         found = true;
         TellRemoval(r, id);
         Message_Data_Message({id, r.notice});
-        if (r.ban) hud::CallOtherScript("Ban_Add", {id});
+        if (r.ban) hud::CallOtherScript(OTHER_SCRIPT(Ban_Add), {id});
         List_Remove_Client_From_Comp_Name({id});
       }
     }
@@ -293,7 +298,8 @@ void HostSubmit(bool chat) {
   if (!Self(v::system_message) && !RemovePlayer(kKick)) RemovePlayer(kBan);
   if (!Self(v::system_message) && chat) {
     Self(v::msg_args) = 2;
-    hud::SendMessage("Send_Message_To_All_Clients", {22, Global(g::computer_name), kU16, Self(v::tttmyText), kString});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients),
+                     {22, Global(g::computer_name), kU16, Self(v::tttmyText), kString});
     Message_Player_Message({Global(g::computer_name), Self(v::tttmyText)});
   } else {
     Console_Add_Text({Value("[SERVER] ") + Self(v::tttmyText)});
@@ -310,9 +316,9 @@ void ChangeId() {
   Answer(rest);
   if (rest != "" && Is_Numeric({rest})) {
     Value id = Call(bi::real, rest);
-    // Computer numbers travel as u16: a number outside 0..65535 would reach
-    // the host as another one.
-    if (id >= 0 && id <= 65535) {
+    // Computer numbers travel as u16 and numbers below 10000 name no one: a
+    // whole number 10000..65535 only.
+    if (id >= 10000 && id <= 65535 && id == Call(bi::floor, id)) {
       Global(g::computer_name) = id;
       Answer(Value("Computer ID changed to ") + Text(Global(g::computer_name)));
     }
@@ -329,14 +335,14 @@ void ClientSubmit(bool chat) {
                              : InstanceExists(obj::obj_lobby);
     if (allowed) {
       Self(v::msg_args) = 0;
-      hud::SendMessage("Send_Message_To_Host", {147});
+      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {147});
       requestSent = true;
     }
     chat = false;
   }
   if (Global(g::connected) && chat && !Self(v::system_message)) {
     Self(v::msg_args) = 1;
-    hud::SendMessage("Send_Message_To_Host", {23, Self(v::tttmyText), kString});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {23, Self(v::tttmyText), kString});
     return;
   }
   Console_Add_Text({Self(v::tttmyText)});

@@ -3,7 +3,9 @@
 // opens and closes the game's main menu during a match.
 #include <initializer_list>
 
+#include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
@@ -37,12 +39,12 @@ void ChangeTeam(int team) {
   if (Self(v::current_team) == team) return;
   if (Global(g::iamserver)) {
     Self(v::msg_args) = 2;
-    hud::SendMessage("Send_Message_To_All_Clients", {78, me, kU16, team, kBool});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {78, me, kU16, team, kBool});
     Set_Team_From_Comp_Name({me, team});
     Add_Info_Text_Team({Get_Client_Player_Name_From_Name({me}), team, me});
   } else {
     Self(v::msg_args) = 1;
-    hud::SendMessage("Send_Message_To_Host", {78, team, kBool});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {78, team, kBool});
   }
 }
 
@@ -61,9 +63,9 @@ void Choose(int32_t entry) {
   } else if (page == kQuitPage && entry == 1) {
     Self(v::msg_args) = 0;
     if (Global(g::iamserver)) {
-      hud::SendMessage("Send_Message_To_All_Clients", {24});
+      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {24});
     } else {
-      hud::SendMessage("Send_Message_To_Host", {25});
+      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {25});
     }
     Target(obj::obj_init_level, v::kill) = 1;
   } else if (page == kQuitPage && entry == 2) {

@@ -1,24 +1,26 @@
-// Scripts of other subsystems that the HUD calls but that are not part of
-// this build yet (the network send primitives, the reliable-message queue,
-// the ban list, the toolkit's text field, the ammunition grant). They are
-// called by name through the running game's script table, so each starts to
-// work as soon as its owner's script is in the table. A name the table does
-// not hold reports one debug line and gives undefined.
+// Calls of scripts of other folders that the HUD and the weapons' hit tests
+// make (the network send primitives, the reliable-message queue, the ban
+// list, the toolkit's text field, the ammunition grant, the effects). Each is
+// a direct call of the script's function, so a script that does not exist is
+// a link error; the call goes through here only so that tests of these
+// folders can record it in place of the other folder's work.
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "game/common/game.h"
 
+// The script's function and its name, as CallOtherScript and SendMessage take them.
+#define OTHER_SCRIPT(name) ::game::name, #name
+
 namespace game::hud {
 
-Value CallOtherScript(const char* name, std::vector<Value> args);
+Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<Value> args);
 
 // The sixteen arguments of a message send: the given ones, then zeros.
-Value SendMessage(const char* script, std::vector<Value> args);
+Value SendMessage(detail::ScriptBody script, const char* name, std::vector<Value> args);
 
 // Tests put a recorder here: it sees every call first and, when it returns
 // true, the call goes no further.

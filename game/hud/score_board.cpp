@@ -278,7 +278,7 @@ GAME_EVENT(obj_score_board_Step_0) {
         !InstanceExists(obj::obj_main_menu)) {
       Call(bi::mouse_clear, kLeftButton);
       Self(v::force_server_start) = 0;
-      hud::CallOtherScript("Init_Restart", {});
+      hud::CallOtherScript(OTHER_SCRIPT(Init_Restart), {});
       InstanceDestroy();
     }
     return;

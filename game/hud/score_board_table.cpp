@@ -153,7 +153,7 @@ GAME_EVENT(obj_score_board_new_Step_0) {
     if (Global(g::iamserver)) {
       if (Pressed() && !InstanceExists(obj::obj_main_menu)) {
         Call(bi::mouse_clear, kLeftButton);
-        hud::CallOtherScript("Init_Restart", {});
+        hud::CallOtherScript(OTHER_SCRIPT(Init_Restart), {});
         InstanceDestroy();
       }
       Self(v::respond_text) = "Press LEFT MOUSE BUTTON to RESTART!";

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/host_messages/scripts.h"
 #include "game/hud/controls.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game {
 
@@ -23,7 +26,7 @@ Value NewRows(int32_t count) {
 }
 
 bool ChatOpen() { return static_cast<bool>(Self(v::tttiAmSelected)); }
-void ResetChat() { hud::CallOtherScript("write_reset", {}); }
+void ResetChat() { hud::CallOtherScript(OTHER_SCRIPT(write_reset), {}); }
 bool Pressed(int key) { return static_cast<bool>(Call(bi::keyboard_check_pressed, key)); }
 
 // Typing reports go out three times, more than send_talking_time_max apart,
@@ -40,10 +43,11 @@ void ReportTyping() {
   Self(v::send_talking_times) = Self(v::send_talking_times) + 1;
   if (Self(v::iserver)) {
     Self(v::msg_args) = 2;
-    hud::SendMessage("Send_Message_To_All_Clients", {96, Self(v::computr_name), kU16, Self(v::tttiAmSelected), kBool});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients),
+                     {96, Self(v::computr_name), kU16, Self(v::tttiAmSelected), kBool});
   } else {
     Self(v::msg_args) = 1;
-    hud::SendMessage("Send_Message_To_Host", {96, Self(v::tttiAmSelected), kBool});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {96, Self(v::tttiAmSelected), kBool});
   }
 }
 
@@ -52,11 +56,11 @@ void SendChatLine() {
   if (text == "") return;
   if (Self(v::iserver)) {
     Self(v::msg_args) = 2;
-    hud::SendMessage("Send_Message_To_All_Clients", {22, Self(v::computr_name), kU16, text, kString});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {22, Self(v::computr_name), kU16, text, kString});
     Message_Player_Message({Self(v::computr_name), text});
   } else {
     Self(v::msg_args) = 1;
-    hud::SendMessage("Send_Message_To_Host", {23, text, kString});
+    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {23, text, kString});
   }
 }
 
@@ -162,7 +166,7 @@ GAME_EVENT(obj_screen_text_Draw_0) {
   }
   if (ChatOpen()) {
     Call(bi::draw_set_colour, kWhite);
-    hud::CallOtherScript("write_text_ext_no_border2_chat",
+    hud::CallOtherScript(OTHER_SCRIPT(write_text_ext_no_border2_chat),
                          {Builtin(bv::x) + Self(v::type_pos_x), Builtin(bv::y) + Self(v::type_pos_y),
                           Self(v::width_max), 100, 2, 2, Target(obj::obj_console, v::console_active)});
     if (Pressed(kEnterKey)) {

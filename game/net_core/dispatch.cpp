@@ -1,9 +1,11 @@
 #include "game/net_core/dispatch.h"
 
 #include <array>
+#include <string>
 
 #include "assets/resource_ids.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
 
 namespace game::net {
 
@@ -38,6 +40,16 @@ const HandlerEntry* Lookup(std::span<const HandlerEntry> handlers, int type) {
   return type >= 0 && type < 256 ? index->rows[static_cast<size_t>(type)] : nullptr;
 }
 
+// One debug line a second per peer records a dropped message: its type and
+// why, never its contents.
+void NoteDrop(const Message& m, const char* why) {
+  static RateLimiter perPeer(1, 1);
+  const std::string peer = m.ip.Text() + ":" + m.port.Text();
+  if (!perPeer.Allow(peer, CurrentTime())) return;
+  Call(bi::show_debug_message, "Dropped message " + std::to_string(m.type) + " (" + MessageName(m.type) +
+                                   ") from " + peer + ": " + why);
+}
+
 bool Allowed(const Side& side, const HandlerEntry& entry, const Message& m) {
   switch (entry.from) {
     case From::kBound:
@@ -55,6 +67,12 @@ bool Allowed(const Side& side, const HandlerEntry& entry, const Message& m) {
 DispatchCounts& Counts(Direction incoming) {
   static std::array<DispatchCounts, 2> counts;
   return counts[incoming == Direction::kHostToClient ? 0 : 1];
+}
+
+bool MayDumpDatagram(const uint8_t* bytes, int32_t size) {
+  if (bytes == nullptr || size < kClientHeaderSize) return true;
+  const int type = bytes[kClientHeaderSize - 1];
+  return type != Id(Msg::kPasswordCheck) && type != Id(Msg::kJoinDirect);
 }
 
 bool IsReliable(int type, Direction direction) {
@@ -102,6 +120,7 @@ void Dispatch(const Side& side, Message& m) {
     }
     if (status == ReadStatus::kShort) {
       ++counts.shortDropped;
+      NoteDrop(m, "it ends before its last field");
       return;
     }
   }
@@ -118,6 +137,7 @@ void Dispatch(const Side& side, Message& m) {
     // Confirmed so that the sender stops resending, and never applied.
     if (reliable) side.confirm(m);
     ++counts.invalidDropped;
+    NoteDrop(m, "a value outside its range");
     return;
   }
   if (reliable && !side.confirm(m)) return;

@@ -87,6 +87,10 @@ DispatchCounts& Counts(Direction incoming);
 // `type` set, `rest` positioned after the header).
 void Dispatch(const Side& side, Message& m);
 
+// Whether a datagram's bytes may be shown in a network dump: not a client's
+// password check or direct join request, which carry the password in clear.
+bool MayDumpDatagram(const uint8_t* bytes, int32_t size);
+
 // Whether a row of the type in the direction is confirmed by its receiver
 // (reliable rows; the in-match rows only while a map room runs).
 bool IsReliable(int type, Direction direction);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/common/lists.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -130,7 +131,12 @@ void Pump(bool host) {
   Pending lists = Pending::OfSelf();
   if (!lists.Exists()) return;
   for (int32_t i = 0; i < lists.Size(); ++i) {
-    if (ListGet(lists.obsolete, i)) continue;
+    if (ListGet(lists.obsolete, i)) {
+      // Superseded: it would never be sent again.
+      lists.RemoveAt(i);
+      --i;
+      continue;
+    }
     Value tries = ListGet(lists.tries, i);
     if (tries >= ListGet(lists.maxTries, i)) {
       // Timed out. Removed by position: the copies of one broadcast share an
@@ -147,9 +153,32 @@ void Pump(bool host) {
   }
 }
 
+// The most entries one recipient can have pending. Past it the oldest
+// superseded or spent entry gives way, or else the oldest entry, with a
+// debug line: a client that never confirms cannot make the lists grow
+// without bound.
+constexpr int32_t kPendingPerRecipientMax = 1024;
+
+void MakeRoomFor(const Pending& lists, const Value& client) {
+  int32_t count = 0, oldest = -1, oldestSpent = -1;
+  for (int32_t i = 0; i < lists.Size(); ++i) {
+    if (ListGet(lists.recipient, i) != client) continue;
+    ++count;
+    if (oldest < 0) oldest = i;
+    bool spent = ListGet(lists.obsolete, i) || ListGet(lists.tries, i) >= ListGet(lists.maxTries, i);
+    if (spent && oldestSpent < 0) oldestSpent = i;
+  }
+  if (count < kPendingPerRecipientMax) return;
+  if (oldestSpent < 0) {
+    Call(bi::show_debug_message, "Reliable messages to " + client.Text() + " pile up; the oldest is dropped.");
+  }
+  lists.RemoveAt(oldestSpent >= 0 ? oldestSpent : oldest);
+}
+
 // Appends one host entry for a client after flagging what it supersedes.
 void QueueForClient(const Pending& lists, const Value& client, Args args, const Value& pairList) {
   Important_Check_Existing({client, pairList[0]});
+  MakeRoomFor(lists, client);
   lists.Append(args[0], args[1], args[2], client, pairList);
 }
 
@@ -263,7 +292,7 @@ GAME_SCRIPT(Important_Message_Remove) {
 
 // (packet number): the client confirms a reliable host message.
 GAME_SCRIPT(Important_Client_Received) {
-  Standard_Client_Header({107});
+  Standard_Client_Header({Id(Msg::kConfirmation)});
   Write(Global(g::buffer), kU16, args[0]);
   udp_send({Global(g::udp_socket), Global(g::host_ip), Global(g::host_port), Global(g::buffer)});
   return {};

@@ -196,10 +196,15 @@ GAME_SCRIPT(File_Get_Extension) {
 
 // ---- random texts and numbers ----
 
+// A number of five digits, 10000-64999: copies take numbers below 10000 for
+// no one, so a draw that starts with 0 is drawn again.
 GAME_SCRIPT(Random_Computer_Number) {
-  std::string digits = Value(std::ceil(Random(6))).Text() + Value(std::floor(Random(5))).Text();
-  for (int i = 2; i < 5; ++i) digits += Value(std::floor(Random(10))).Text();
-  return Call(bi::real, digits);
+  for (;;) {
+    std::string digits = Value(std::ceil(Random(6))).Text() + Value(std::floor(Random(5))).Text();
+    for (int i = 2; i < 5; ++i) digits += Value(std::floor(Random(10))).Text();
+    Value n = Call(bi::real, digits);
+    if (n >= 10000 && n <= 64999) return n;
+  }
 }
 
 GAME_SCRIPT(Random_Alphanumeric) {

@@ -121,7 +121,7 @@ void HitVictim(const Blast& blast, const Value& victim) {
     Throw_Player({angle, throwStrength, victim});
   }
   if (kills) {
-    CallOtherScript("Handle_Other_Game_Scores_From_Death", {blast.shooter, victimId});
+    CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {blast.shooter, victimId});
     Set_Death_From_Comp_Name({victimId});
     if (blast.shooter != victimId) {
       Set_Kills_From_Comp_Name({blast.shooter});
@@ -130,7 +130,7 @@ void HitVictim(const Blast& blast, const Value& victim) {
       if (victimId == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({blast.shooter}), blast.shooter});
     }
     if (InstanceExists(victim)) Player_Death({victim, killArr, 0, 0, blast.weapon, angle, deathId});
-    CallOtherScript("Handle_Team_Scores_From_Death", {blast.shooter, victimId});
+    CallOtherScript(OTHER_SCRIPT(Handle_Team_Scores_From_Death), {blast.shooter, victimId});
   }
   if (InstanceExists(victim)) Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
 }
@@ -157,7 +157,7 @@ void HostEffects(const Blast& blast) {
       ballY = Builtin(bv::y);
       read = true;
     });
-    CallOtherScript("Collision_Check_Explosion_With_Beachball",
+    CallOtherScript(OTHER_SCRIPT(Collision_Check_Explosion_With_Beachball),
                     {blast.x, blast.y, Angle_Of_Line({blast.x, blast.y, ballX, ballY}), blast.weapon, blast.shooter});
   }
   SetField(v::ex_first_run, blast.row, 1);

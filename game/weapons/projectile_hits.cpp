@@ -124,7 +124,7 @@ void KillKind() {
 
 // The counts, the feed lines and the death of a killed player.
 void Credit(const Value& shooter, const Value& victim) {
-  CallOtherScript("Handle_Other_Game_Scores_From_Death", {shooter, victim});
+  CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {shooter, victim});
   Set_Death_From_Comp_Name({victim});
   if (shooter != victim) {
     Set_Kills_From_Comp_Name({shooter});
@@ -134,7 +134,7 @@ void Credit(const Value& shooter, const Value& victim) {
   }
   Player_Death({Self(v::col_inst), Self(v::kill_arr), Self(v::kill_type), Self(v::head_type), Self(v::weapon),
                 Self(v::throw_angle), Self(v::death_id)});
-  CallOtherScript("Handle_Team_Scores_From_Death", {shooter, victim});
+  CallOtherScript(OTHER_SCRIPT(Handle_Team_Scores_From_Death), {shooter, victim});
 }
 
 // The host's test of the row against the players, and all that a hit does.
@@ -172,7 +172,7 @@ void PlayerHit(const ProjectilePass& pass) {
   Self(v::circ) = Sendify_Angle({Self(v::hit_angle) - Self(v::original_angle)});
   Self(v::rad) = Round(Distance_Between_Points_Accurate({cx, cy, Self(v::center_x), Self(v::center_y)}));
   if (static_cast<bool>(Self(v::game_gore)) && InstanceExists(victim)) {
-    CallOtherScript("Create_Blood_Spurt", {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
+    CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
                                            ArrayAt(victim, v::weapon_hit_blood, 0, weapon) + Self(v::blood_plus)});
   }
   Self(v::throw_angle) =
@@ -245,7 +245,7 @@ void StrikeTests(const ProjectilePass& pass) {
   if (host) {
     if (!Killed()) {
       const double push = Field(v::am_facing, pass.row) == 1 ? pass.angle : pass.angle + 180;
-      CallOtherScript("Collision_Check_With_Beachball",
+      CallOtherScript(OTHER_SCRIPT(Collision_Check_With_Beachball),
                       {Self(v::get_x), Self(v::get_y), push, Self(v::get_weapon), pass.shooter});
       if (Killed()) ReportDestroyed(pass);
     }

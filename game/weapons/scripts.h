@@ -7,8 +7,13 @@
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT) \
-  /* stand-in of the registry's script (needs_utilities_registry.cpp) */ \
-  SCRIPT(Set_Kills_From_Comp_Name)
+  /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
+  SCRIPT(Set_Kills_From_Comp_Name)       \
+  SCRIPT(Handle_Team_Scores_From_Death)  \
+  SCRIPT(Handle_Other_Game_Scores_From_Death) \
+  SCRIPT(Create_Blood_Spurt)             \
+  SCRIPT(Collision_Check_With_Beachball) \
+  SCRIPT(Collision_Check_Explosion_With_Beachball)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \

@@ -10,6 +10,7 @@
 #include "runner/audio/audio_device.h"
 #include "runner/audio/audio_host.h"
 #include "runner/audio/ogg_audio.h"
+#include "runner/audio/wav_decode.h"
 #include "runner/core/console.h"
 #include "runner/shell/files/paths.h"
 
@@ -227,15 +228,11 @@ void Audio_PrepareSound(AudioSound& s, int32_t group) {
     return;
   }
   std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
-  alutGetError();
-  alGetError();
-  ALuint buffer = alutCreateBufferFromFileImage(s.data, static_cast<ALsizei>(s.dataLength));
-  ALenum alutError = alutGetError();
-  ALenum alError = alGetError();
-  if (alutError == ALUT_ERROR_NO_ERROR && alError == AL_NO_ERROR && buffer != AL_NONE) {
+  int alutError = ALUT_ERROR_NO_ERROR;
+  const ALuint buffer = Sound_CreateBufferFromImage(s.data, s.dataLength, &alutError);
+  if (buffer != AL_NONE) {
     s.alBuffer = buffer;
   } else {
-    if (buffer != AL_NONE) alDeleteBuffers(1, &buffer);
     DebugConsole->Output("Could not load sound %s: %s\n", s.name.c_str(), alutGetErrorString(alutError));
   }
 }

@@ -10,6 +10,7 @@
 #include "runner/audio/audio_device.h"
 #include "runner/audio/audio_host.h"
 #include "runner/audio/mci.h"
+#include "runner/audio/wav_decode.h"
 #include "runner/core/console.h"
 #include "runner/shell/files/paths.h"
 
@@ -171,10 +172,9 @@ std::unique_ptr<SoundHardwareSound> HardwareLoad(const uint8_t* data, size_t len
   ALuint buffer;
   {
     std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
-    alutGetError();
     alGetError();
-    buffer = alutCreateBufferFromFileImage(data, static_cast<ALsizei>(length));
-    ALenum a = alutGetError();
+    int a = ALUT_ERROR_NO_ERROR;
+    buffer = Sound_CreateBufferFromImage(data, length, &a);
     if (a != ALUT_ERROR_NO_ERROR) {
       DebugConsole->Output("ALUT error on load %08x(%d) : %s\n", a, a, alutGetErrorString(a));
       return nullptr;

@@ -8,6 +8,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
 
@@ -261,13 +262,21 @@ namespace {
 BytecodeRunner g_bytecodeRunner = nullptr;
 }  // namespace
 
-void Code_SetBytecodeRunner(BytecodeRunner runner) { g_bytecodeRunner = runner; }
+RUNNER_HOOK_SETTER(Code_SetBytecodeRunner)
+void Code_SetBytecodeRunner(BytecodeRunner runner) {
+  RUNNER_HOOK_INSTALLED(Code_SetBytecodeRunner);
+  g_bytecodeRunner = runner;
+}
 
 namespace {
 BytecodeScriptRunner g_bytecodeScriptRunner = nullptr;
 }  // namespace
 
-void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner) { g_bytecodeScriptRunner = runner; }
+RUNNER_HOOK_SETTER(Code_SetBytecodeScriptRunner)
+void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner) {
+  RUNNER_HOOK_INSTALLED(Code_SetBytecodeScriptRunner);
+  g_bytecodeScriptRunner = runner;
+}
 
 bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
   if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0 || !g_bytecodeScriptRunner) return false;

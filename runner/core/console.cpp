@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 
 namespace {
@@ -38,10 +39,22 @@ bool SuppressErrors = false;
 bool g_ErrorFailed = false;
 bool ChildGameFlag = false;
 
-void Console_SetErrorReporter(ErrorShowActionFn fn) { g_errorReporter = fn; }
-void Console_SetGameEndHook(GameEndFn fn) { g_gameEnd = fn; }
+RUNNER_HOOK_SETTER(Console_SetErrorReporter)
+void Console_SetErrorReporter(ErrorShowActionFn fn) {
+  RUNNER_HOOK_INSTALLED(Console_SetErrorReporter);
+  g_errorReporter = fn;
+}
+RUNNER_HOOK_SETTER(Console_SetGameEndHook)
+void Console_SetGameEndHook(GameEndFn fn) {
+  RUNNER_HOOK_INSTALLED(Console_SetGameEndHook);
+  g_gameEnd = fn;
+}
 void Console_SetDebuggerCapture(DebuggerCaptureFn fn) { g_debuggerCapture = fn; }
-void Console_SetProcessExit(ProcessExitFn fn) { g_processExit = fn; }
+RUNNER_HOOK_SETTER(Console_SetProcessExit)
+void Console_SetProcessExit(ProcessExitFn fn) {
+  RUNNER_HOOK_INSTALLED(Console_SetProcessExit);
+  g_processExit = fn;
+}
 
 void TConsole::Output(const char* format, ...) {
   if (!format) return;

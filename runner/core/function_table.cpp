@@ -1,10 +1,12 @@
 #include "runner/core/function_table.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 
 namespace {
@@ -17,11 +19,22 @@ FunctionFindHooks g_hooks;
 // Arguments of most calls fit here; longer lists get a heap block.
 constexpr int kInlineArgs = 16;
 
+// The bridge's answer to a wrong argument count, kept off its fast path.
+[[gnu::cold, gnu::noinline]] RValue* RefuseCall(const RFunction& entry, int argc, RValue* result) {
+  Function_ReportArgCount(entry, argc);
+  *result = MakeReal(0);
+  return result;
+}
+
 }  // namespace
 
 RFunction* CurrentFunction = nullptr;
 
-void Function_SetFindHooks(const FunctionFindHooks& hooks) { g_hooks = hooks; }
+RUNNER_HOOK_SETTER(Function_SetFindHooks)
+void Function_SetFindHooks(const FunctionFindHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Function_SetFindHooks);
+  g_hooks = hooks;
+}
 
 void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
   if (g_count >= g_capacity) {
@@ -101,6 +114,27 @@ const RFunction* Function_Entry(int32_t index) {
   return index >= 0 && index < g_count ? &g_functions[index] : nullptr;
 }
 
+void Function_ReportArgCount(const RFunction& entry, int argc) {
+  RFunction* const previous = CurrentFunction;
+  CurrentFunction = const_cast<RFunction*>(&entry);
+  Builtin_ArgCountIn(argc, entry.argCount, entry.argCount);
+  CurrentFunction = previous;
+}
+
+bool Builtin_ArgCountIn(int argc, int least, int most) {
+  if (argc >= least && argc <= most) return true;
+  char text[160];
+  const char* name = CurrentFunction ? CurrentFunction->name : "built-in";
+  if (least == most) {
+    std::snprintf(text, sizeof text, "%s(): Illegal argument count (given %d, expecting %d)", name, argc, least);
+  } else {
+    std::snprintf(text, sizeof text, "%s(): Illegal argument count (given %d, expecting %d to %d)", name, argc, least,
+                  most);
+  }
+  Console_ReportError(text, false);
+  return false;
+}
+
 RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args) {
   RValue_Release(result);
   if (index < 0 || index >= g_count) {
@@ -109,6 +143,9 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   }
   RFunction* previous = CurrentFunction;
   RFunction* entry = &g_functions[index];
+  // One branch for both kinds of entry: a fixed count that differs.
+  const int32_t declared = entry->argCount;
+  if ((declared != argc) & (declared >= 0)) [[unlikely]] return RefuseCall(*entry, argc, result);
   CurrentFunction = entry;
 
   alignas(16) RValue inlineBlock[kInlineArgs];

@@ -25,10 +25,16 @@ using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* othe
 inline constexpr int kFunctionNameMax = 64;  // including the terminating zero
 inline constexpr int kFunctionTableGrowth = 500;
 
+// The argument count of a built-in that takes any number of arguments; such a
+// routine checks the count it is given itself.
+inline constexpr int32_t kAnyArgCount = -1;
+// The upper bound of Builtin_ArgCountIn for a list without one.
+inline constexpr int kArgCountUnbounded = 0x7FFFFFFF;
+
 struct RFunction {
   char name[kFunctionNameMax];
   BuiltinRoutine routine;
-  int32_t argCount;  // -1: any number
+  int32_t argCount;  // the exact number of arguments the routine reads; < 0: any number
   uint8_t flag;      // kept and reported; the core gives it no meaning
   int32_t index;     // always -1
 };
@@ -77,9 +83,26 @@ struct FunctionFindHooks {
 };
 void Function_SetFindHooks(const FunctionFindHooks& hooks);
 
+// True when a call with argc arguments may run the entry's routine: any count
+// for an entry that takes any number, else exactly its own count.
+inline bool Function_ArgCountFits(const RFunction& entry, int argc) {
+  return entry.argCount < 0 || entry.argCount == argc;
+}
+
+// Reports a call that gives a fixed-count built-in the wrong number of
+// arguments (a non-fatal runtime error naming the built-in); the routine is
+// not run and the caller's result stays the real 0.
+void Function_ReportArgCount(const RFunction& entry, int argc);
+
+// The check a routine registered with kAnyArgCount makes first: true when
+// least <= argc <= most; otherwise reports the count for the running entry
+// (CurrentFunction) as the call paths do and returns false.
+bool Builtin_ArgCountIn(int argc, int least, int most);
+
 // The call bridge of compiled code: makes the entry current, releases *result
 // to undefined, copies the argument values bytewise into a 16-byte aligned
 // block (no reference count changes) and calls the routine. An index outside
 // the table (a link that never resolved) raises a runtime error instead of
-// calling anything.
+// calling anything; a wrong argument count for a fixed-count entry is reported
+// (Function_ReportArgCount) and leaves the result the real 0.
 RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "runner/core/hook_audit.h"
+
 uint32_t Well512::Seed(uint32_t seed) {
   seed_ = seed;
   uint32_t x = seed;
@@ -100,6 +102,10 @@ uint32_t Random_SeedFromClock(uint64_t t) {
   return (hi + lo) ^ ((lo >> 16) & 0xFFFFu) ^ (lo << 16);
 }
 
-void Random_SetClockSource(RandomClockFn fn) { g_clock = fn ? fn : MonotonicMicroseconds; }
+RUNNER_HOOK_SETTER(Random_SetClockSource)
+void Random_SetClockSource(RandomClockFn fn) {
+  RUNNER_HOOK_INSTALLED(Random_SetClockSource);
+  g_clock = fn ? fn : MonotonicMicroseconds;
+}
 
 uint32_t Random_Randomize() { return Random_Seed(Random_SeedFromClock(g_clock())); }

@@ -9,6 +9,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/digest.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/value.h"
@@ -74,7 +75,11 @@ void SetConcatenation(RValue* result, const char* a, const char* b) {
 
 }  // namespace
 
-void Value_SetCallNameSource(ValueCallNameFn fn) { g_callName = fn ? fn : &DefaultCallName; }
+RUNNER_HOOK_SETTER(Value_SetCallNameSource)
+void Value_SetCallNameSource(ValueCallNameFn fn) {
+  RUNNER_HOOK_INSTALLED(Value_SetCallNameSource);
+  g_callName = fn ? fn : &DefaultCallName;
+}
 void Value_SetObjectTextHook(ObjectTextFn fn) { g_objectText = fn; }
 
 // ---------------------------------------------------------------- operators

@@ -10,6 +10,7 @@
 #include "runner/core/args.h"
 #include "runner/core/function_table.h"
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/data/buffer.h"
 #include "runner/data/buffer_builtins.h"
@@ -121,7 +122,11 @@ void SetReal(RValue* result, double d) {
 
 }  // namespace
 
-void Data_SetAsyncPoster(DataAsyncPostFn fn) { g_poster = fn; }
+RUNNER_HOOK_SETTER(Data_SetAsyncPoster)
+void Data_SetAsyncPoster(DataAsyncPostFn fn) {
+  RUNNER_HOOK_INSTALLED(Data_SetAsyncPoster);
+  g_poster = fn;
+}
 
 int32_t Data_PostAsync(DataAsyncRequest* request) {
   if (g_poster) {

@@ -1,6 +1,7 @@
 #include "runner/data/data_hooks.h"
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/random.h"
 
 namespace {
@@ -28,11 +29,19 @@ int32_t Data_RandomInt(int32_t n) {
   return static_cast<int32_t>(Random_Int(n));
 }
 
-void Data_SetSurfaceAccess(const DataSurfaceAccess& access) { g_surfaces = access; }
+RUNNER_HOOK_SETTER(Data_SetSurfaceAccess)
+void Data_SetSurfaceAccess(const DataSurfaceAccess& access) {
+  RUNNER_HOOK_INSTALLED(Data_SetSurfaceAccess);
+  g_surfaces = access;
+}
 const DataSurfaceAccess& Data_Surfaces() { return g_surfaces; }
 bool Data_SurfaceExists(int32_t surface) { return g_surfaces.exists && g_surfaces.exists(surface); }
 
-void Data_SetVertexBufferAccess(DataVertexBufferFn fn) { g_vertexBuffers = fn; }
+RUNNER_HOOK_SETTER(Data_SetVertexBufferAccess)
+void Data_SetVertexBufferAccess(DataVertexBufferFn fn) {
+  RUNNER_HOOK_INSTALLED(Data_SetVertexBufferAccess);
+  g_vertexBuffers = fn;
+}
 bool Data_GetVertexBuffer(int32_t index, DataVertexBufferInfo* info) {
   return g_vertexBuffers && g_vertexBuffers(index, info);
 }

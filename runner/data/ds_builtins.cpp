@@ -84,6 +84,7 @@ BUILTIN_ROUTINE(F_DsStackEmpty) {
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) SetReal(result, s->Empty() ? 1 : 0);
 }
 BUILTIN_ROUTINE(F_DsStackPush) {
+  if (!Builtin_ArgCountIn(argc, 2, kArgCountUnbounded)) return;
   CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0));
   for (int i = 1; s && i < argc; ++i) s->Push(&args[i]);
 }
@@ -101,6 +102,7 @@ BUILTIN_ROUTINE(F_DsStackWrite) {
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) SetText(result, s->WriteToString());
 }
 BUILTIN_ROUTINE(F_DsStackRead) {
+  if (!Builtin_ArgCountIn(argc, 2, 3)) return;
   if (CDS_Stack* s = Find(DsStacks(), IndexArg(args, 0))) s->ReadFromString(VXGetString(args, 1), LegacyArg(argc, args));
 }
 
@@ -123,6 +125,7 @@ BUILTIN_ROUTINE(F_DsQueueEmpty) {
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) SetReal(result, q->Empty() ? 1 : 0);
 }
 BUILTIN_ROUTINE(F_DsQueueEnqueue) {
+  if (!Builtin_ArgCountIn(argc, 2, kArgCountUnbounded)) return;
   CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0));
   for (int i = 1; q && i < argc; ++i) q->Enqueue(&args[i]);
 }
@@ -145,6 +148,7 @@ BUILTIN_ROUTINE(F_DsQueueWrite) {
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) SetText(result, q->WriteToString());
 }
 BUILTIN_ROUTINE(F_DsQueueRead) {
+  if (!Builtin_ArgCountIn(argc, 2, 3)) return;
   if (CDS_Queue* q = Find(DsQueues(), IndexArg(args, 0))) q->ReadFromString(VXGetString(args, 1), LegacyArg(argc, args));
 }
 
@@ -167,6 +171,7 @@ BUILTIN_ROUTINE(F_DsListEmpty) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) SetReal(result, l->Empty() ? 1 : 0);
 }
 BUILTIN_ROUTINE(F_DsListAdd) {
+  if (!Builtin_ArgCountIn(argc, 2, kArgCountUnbounded)) return;
   CDS_List* l = Find(DsLists(), IndexArg(args, 0));
   for (int i = 1; l && i < argc; ++i) l->Add(&args[i]);
 }
@@ -203,6 +208,7 @@ BUILTIN_ROUTINE(F_DsListWrite) {
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) SetText(result, l->WriteToString());
 }
 BUILTIN_ROUTINE(F_DsListRead) {
+  if (!Builtin_ArgCountIn(argc, 2, 3)) return;
   if (CDS_List* l = Find(DsLists(), IndexArg(args, 0))) l->ReadFromString(VXGetString(args, 1), LegacyArg(argc, args));
 }
 BUILTIN_ROUTINE(F_DsListSet) {
@@ -251,6 +257,7 @@ void SetKey(RValue* result, const RValue* key) {
 }  // namespace
 
 BUILTIN_ROUTINE(F_DsMapCreate) {
+  if (!Builtin_ArgCountIn(argc, 0, 1)) return;
   int32_t buckets = argc > 0 ? VXGetInt32(args, 0) : 4096;
   CreateInto(result, DsMaps(), new CDS_Map(buckets));
 }
@@ -375,6 +382,7 @@ BUILTIN_ROUTINE(F_DsPriorityWrite) {
   if (CDS_Priority* p = Find(DsPriorities(), RoundedIndexArg(args, 0))) SetText(result, p->WriteToString());
 }
 BUILTIN_ROUTINE(F_DsPriorityRead) {
+  if (!Builtin_ArgCountIn(argc, 2, 3)) return;
   CDS_Priority* p = Find(DsPriorities(), IndexArg(args, 0));
   if (p) p->ReadFromString(VXGetString(args, 1), argc > 2 && VXGetBool(args, 2));
 }
@@ -551,6 +559,7 @@ BUILTIN_ROUTINE(F_DsGridWrite) {
   if (CDS_Grid* g = GridArg(args)) SetText(result, g->WriteToString());
 }
 BUILTIN_ROUTINE(F_DsGridRead) {
+  if (!Builtin_ArgCountIn(argc, 2, 3)) return;
   if (CDS_Grid* g = GridArg(args)) g->ReadFromString(VXGetString(args, 1), argc > 2 && VXGetInt32(args, 2) > 0);
 }
 BUILTIN_ROUTINE(F_DsGridSort) {
@@ -578,7 +587,7 @@ void InitDSFunctions() {
       {"ds_stack_pop", F_DsStackPop, 1},
       {"ds_stack_top", F_DsStackTop, 1},
       {"ds_stack_write", F_DsStackWrite, 1},
-      {"ds_stack_read", F_DsStackRead, 2},
+      {"ds_stack_read", F_DsStackRead, kAnyArgCount},
       {"ds_queue_create", F_DsQueueCreate, 0},
       {"ds_queue_destroy", F_DsQueueDestroy, 1},
       {"ds_queue_clear", F_DsQueueClear, 1},
@@ -590,7 +599,7 @@ void InitDSFunctions() {
       {"ds_queue_head", F_DsQueueHead, 1},
       {"ds_queue_tail", F_DsQueueTail, 1},
       {"ds_queue_write", F_DsQueueWrite, 1},
-      {"ds_queue_read", F_DsQueueRead, 2},
+      {"ds_queue_read", F_DsQueueRead, kAnyArgCount},
       {"ds_list_create", F_DsListCreate, 0},
       {"ds_list_destroy", F_DsListDestroy, 1},
       {"ds_list_clear", F_DsListClear, 1},
@@ -608,11 +617,11 @@ void InitDSFunctions() {
       {"ds_list_sort", F_DsListSort, 2},
       {"ds_list_shuffle", F_DsListShuffle, 1},
       {"ds_list_write", F_DsListWrite, 1},
-      {"ds_list_read", F_DsListRead, 2},
+      {"ds_list_read", F_DsListRead, kAnyArgCount},
       {"ds_list_set", F_DsListSet, 3},
       {"ds_list_set_post", F_DsListSetPost, 3},
       {"ds_list_set_pre", F_DsListSetPre, 3},
-      {"ds_map_create", F_DsMapCreate, 0},
+      {"ds_map_create", F_DsMapCreate, kAnyArgCount},
       {"ds_map_destroy", F_DsMapDestroy, 1},
       {"ds_map_clear", F_DsMapClear, 1},
       {"ds_map_copy", F_DsMapCopy, 2},
@@ -653,7 +662,7 @@ void InitDSFunctions() {
       {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
       {"ds_priority_find_max", F_DsPriorityFindMax, 1},
       {"ds_priority_write", F_DsPriorityWrite, 1},
-      {"ds_priority_read", F_DsPriorityRead, 2},
+      {"ds_priority_read", F_DsPriorityRead, kAnyArgCount},
       {"ds_grid_create", F_DsGridCreate, 2},
       {"ds_grid_destroy", F_DsGridDestroy, 1},
       {"ds_grid_copy", F_DsGridCopy, 2},
@@ -692,7 +701,7 @@ void InitDSFunctions() {
       {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
       {"ds_grid_shuffle", F_DsGridShuffle, 1},
       {"ds_grid_write", F_DsGridWrite, 1},
-      {"ds_grid_read", F_DsGridRead, 2},
+      {"ds_grid_read", F_DsGridRead, kAnyArgCount},
       {"ds_grid_sort", F_DsGridSort, 3},
   };
   for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argCount, true);

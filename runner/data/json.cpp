@@ -3,8 +3,15 @@
 #include <json-c/json.h>
 
 #include <cctype>
+#include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "runner/core/args.h"
 #include "runner/data/ds.h"
@@ -22,6 +29,9 @@ using JsonPtr = std::unique_ptr<json_object, JsonDeleter>;
 json_object* FromRValue(const RValue* v, int depth);
 
 json_object* Real(double d) {
+  // "%lf" would write inf and nan, which no JSON reader takes back; json-c
+  // writes Infinity, -Infinity and NaN, which json_decode reads.
+  if (!std::isfinite(d)) return json_object_new_double(d);
   char text[512];
   std::snprintf(text, sizeof text, "%lf", d);
   return json_object_new_double_s(d, text);
@@ -91,49 +101,292 @@ json_object* FromRValue(const RValue* v, int depth) {
   }
 }
 
-void ToRValue(json_object* j, RValue* out, bool inList, int depth);
+// ---- reading ----
+//
+// Decoding has a reader of its own: keys keep every character (an escaped
+// NUL included), numbers too large for 64-bit integers read as doubles, and
+// text after the document makes it fail. It takes what the lenient JSON of
+// scripts and web pages holds: comments, single-quoted strings, trailing
+// commas, true/false/null in any case, NaN and Infinity.
 
-void FillMap(CDS_Map& map, json_object* obj, int depth) {
-  json_object_object_foreach(obj, key, member) {
-    if (!member) continue;  // null members are left out
+struct Node {
+  enum Kind { kNull, kBool, kNumber, kString, kObject, kArray } kind = kNull;
+  bool flag = false;
+  double number = 0;
+  std::string text;
+  std::vector<std::string> keys;  // object members, in first-seen order
+  std::vector<Node> items;        // object member values or array elements
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& t) : s_(t) {}
+
+  // The whole text as one value; false when it does not parse or more than
+  // white space and comments follow it.
+  bool Document(Node* out) { return Value(out, 1) && Space() && pos_ == s_.size(); }
+
+ private:
+  bool AtEnd() const { return pos_ >= s_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : s_[pos_]; }
+
+  // Skips white space and comments; false for a comment left open.
+  bool Space() {
+    while (!AtEnd()) {
+      const char c = s_[pos_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+        ++pos_;
+      } else if (c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '*') {
+        const size_t close = s_.find("*/", pos_ + 2);
+        if (close == std::string::npos) return false;
+        pos_ = close + 2;
+      } else if (c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '/') {
+        const size_t eol = s_.find('\n', pos_ + 2);
+        pos_ = eol == std::string::npos ? s_.size() : eol + 1;
+      } else {
+        break;
+      }
+    }
+    return true;
+  }
+
+  bool Word(const char* w) {
+    const size_t n = std::strlen(w);
+    if (s_.size() - pos_ < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(s_[pos_ + i])) != w[i]) return false;
+    pos_ += n;
+    return true;
+  }
+
+  bool Value(Node* out, int depth) {
+    if (depth > kMaxDepth || !Space() || AtEnd()) return false;
+    const char c = s_[pos_];
+    if (c == '{') return Object(out, depth);
+    if (c == '[') return Array(out, depth);
+    if (c == '"' || c == '\'') {
+      out->kind = Node::kString;
+      return String(&out->text);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
+    out->kind = Node::kBool;
+    if (Word("true")) return out->flag = true;
+    if (Word("false")) return true;
+    out->kind = Node::kNumber;
+    if (Word("nan")) return out->number = std::numeric_limits<double>::quiet_NaN(), true;
+    if (Word("infinity")) return out->number = std::numeric_limits<double>::infinity(), true;
+    out->kind = Node::kNull;
+    return Word("null");
+  }
+
+  bool Object(Node* out, int depth) {
+    out->kind = Node::kObject;
+    ++pos_;
+    std::unordered_map<std::string, size_t> seen;
+    for (;;) {
+      if (!Space() || AtEnd()) return false;
+      if (s_[pos_] == '}') break;
+      std::string key;
+      if ((s_[pos_] != '"' && s_[pos_] != '\'') || !String(&key) || !Space() || Peek() != ':') return false;
+      ++pos_;
+      Node value;
+      if (!Value(&value, depth + 1)) return false;
+      // A repeated key keeps its first place and takes the later value.
+      auto [at, fresh] = seen.emplace(key, out->keys.size());
+      if (fresh) {
+        out->keys.push_back(std::move(key));
+        out->items.push_back(std::move(value));
+      } else {
+        out->items[at->second] = std::move(value);
+      }
+      if (!Space() || AtEnd()) return false;
+      if (s_[pos_] == ',') {
+        ++pos_;
+      } else if (s_[pos_] != '}') {
+        return false;
+      }
+    }
+    ++pos_;
+    return true;
+  }
+
+  bool Array(Node* out, int depth) {
+    out->kind = Node::kArray;
+    ++pos_;
+    for (;;) {
+      if (!Space() || AtEnd()) return false;
+      if (s_[pos_] == ']') break;
+      out->items.emplace_back();
+      if (!Value(&out->items.back(), depth + 1) || !Space() || AtEnd()) return false;
+      if (s_[pos_] == ',') {
+        ++pos_;
+      } else if (s_[pos_] != ']') {
+        return false;
+      }
+    }
+    ++pos_;
+    return true;
+  }
+
+  // -?digits[.digits*][(e|E)[+|-]digits], and -Infinity. Every number is
+  // read as a double, so integers of any length keep their magnitude.
+  bool Number(Node* out) {
+    out->kind = Node::kNumber;
+    const size_t start = pos_;
+    if (Peek() == '-') {
+      ++pos_;
+      if (Word("infinity")) return out->number = -std::numeric_limits<double>::infinity(), true;
+    }
+    auto digits = [this] {
+      const size_t from = pos_;
+      while (!AtEnd() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      return pos_ > from;
+    };
+    if (!digits()) return false;
+    if (Peek() == '.') {
+      ++pos_;
+      digits();
+    }
+    bool negativeExponent = false;
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++pos_;
+      if (Peek() == '+' || Peek() == '-') negativeExponent = s_[pos_++] == '-';
+      if (!digits()) return false;
+    }
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + pos_;
+    const auto [end, ec] = std::from_chars(first, last, out->number);
+    if (ec == std::errc::result_out_of_range) {
+      const double magnitude = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+      out->number = *first == '-' ? -magnitude : magnitude;
+    } else if (ec != std::errc() || end != last) {
+      // "1." is a number here; the standard reader stops before the point.
+      const std::string trimmed(first, last - (last[-1] == '.' ? 1 : 0));
+      const auto again = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), out->number);
+      if (again.ec != std::errc()) return false;
+    }
+    return true;
+  }
+
+  int Hex4() {
+    if (s_.size() - pos_ < 4) return -1;
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = s_[pos_ + i];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return -1;
+      v = v * 16 + d;
+    }
+    pos_ += 4;
+    return v;
+  }
+
+  static void PutUtf8(std::string* out, uint32_t cp) {
+    if (cp < 0x80) {
+      out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+
+  // A string in double or single quotes; \u escapes become UTF-8 (an
+  // unpaired surrogate becomes U+FFFD) and may hold NUL.
+  bool String(std::string* out) {
+    const char quote = s_[pos_++];
+    for (;;) {
+      if (AtEnd()) return false;
+      const char c = s_[pos_++];
+      if (c == quote) return true;
+      if (c != '\\') {
+        out->push_back(c);
+        continue;
+      }
+      if (AtEnd()) return false;
+      const char e = s_[pos_++];
+      switch (e) {
+        case '"': case '\\': case '/': case '\'': out->push_back(e); break;
+        case 'b': out->push_back('\b'); break;
+        case 'f': out->push_back('\f'); break;
+        case 'n': out->push_back('\n'); break;
+        case 'r': out->push_back('\r'); break;
+        case 't': out->push_back('\t'); break;
+        case 'u': {
+          int cp = Hex4();
+          if (cp < 0) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF && s_.compare(pos_, 2, "\\u") == 0) {
+            const size_t back = pos_;
+            pos_ += 2;
+            const int low = Hex4();
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              PutUtf8(out, 0x10000 + ((static_cast<uint32_t>(cp) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+              break;
+            }
+            pos_ = back;
+          }
+          PutUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : static_cast<uint32_t>(cp));
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  const std::string& s_;
+  size_t pos_ = 0;
+};
+
+void ToRValue(const Node& j, RValue* out, int depth);
+
+void FillMap(CDS_Map& map, const Node& obj, int depth) {
+  for (size_t i = 0; i < obj.keys.size(); ++i) {
+    if (obj.items[i].kind == Node::kNull) continue;  // null members are left out
     RValue k = MakeUndefined(), v = MakeUndefined();
-    RValue_SetString(&k, key);
-    ToRValue(member, &v, false, depth + 1);
+    RValue_SetStringLen(&k, obj.keys[i].data(), static_cast<uint32_t>(obj.keys[i].size()));
+    ToRValue(obj.items[i], &v, depth + 1);
     map.Add(&k, &v);
     RValue_Release(&k);
     RValue_Release(&v);
   }
 }
 
-void ToRValue(json_object* j, RValue* out, bool inList, int depth) {
-  *out = MakeReal(0);
-  if (!j) return;  // a null element of a list is the real 0
-  switch (json_object_get_type(j)) {
-    case json_type_boolean:
-      *out = MakeReal(json_object_get_boolean(j) ? 1 : 0);
+void ToRValue(const Node& j, RValue* out, int depth) {
+  *out = MakeReal(0);  // a null element of a list is the real 0
+  switch (j.kind) {
+    case Node::kBool:
+      *out = MakeReal(j.flag ? 1 : 0);
       return;
-    case json_type_double:
-    case json_type_int:
-      *out = MakeReal(json_object_get_double(j));
+    case Node::kNumber:
+      *out = MakeReal(j.number);
       return;
-    case json_type_string:
-      RValue_SetStringLen(out, json_object_get_string(j), static_cast<uint32_t>(json_object_get_string_len(j)));
+    case Node::kString:
+      RValue_SetStringLen(out, j.text.data(), static_cast<uint32_t>(j.text.size()));
       return;
-    case json_type_object: {
-      if (depth > kMaxDepth) return;
+    case Node::kObject: {
       auto* map = new CDS_Map;
       FillMap(*map, j, depth);
       *out = MakeReal(DsMapNewSlot(map));
       out->kind |= DS_MARK_MAP;
       return;
     }
-    case json_type_array: {
-      if (depth > kMaxDepth) return;
+    case Node::kArray: {
       auto* list = new CDS_List;
-      const size_t n = json_object_array_length(j);
-      for (size_t i = 0; i < n; ++i) {
+      for (const Node& item : j.items) {
         RValue v = MakeUndefined();
-        ToRValue(json_object_array_get_idx(j, i), &v, true, depth + 1);
+        ToRValue(item, &v, depth + 1);
         list->Add(&v);
         RValue_Release(&v);
       }
@@ -141,23 +394,15 @@ void ToRValue(json_object* j, RValue* out, bool inList, int depth) {
       out->kind |= DS_MARK_LIST;
       return;
     }
-    default:
-      (void)inList;
+    case Node::kNull:
       return;
   }
 }
 
-JsonPtr Parse(const std::string& text) {
-  json_tokener* tok = json_tokener_new_ex(kMaxDepth);
-  if (!tok) return nullptr;
-  json_object* obj = json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size()));
-  bool complete = json_tokener_get_error(tok) == json_tokener_success;
-  json_tokener_free(tok);
-  if (!complete) {
-    json_object_put(obj);
-    return nullptr;
-  }
-  return JsonPtr(obj);
+std::unique_ptr<Node> Parse(const std::string& text) {
+  auto root = std::make_unique<Node>();
+  if (!Reader(text).Document(root.get())) return nullptr;
+  return root;
 }
 
 }  // namespace
@@ -179,11 +424,11 @@ int32_t JSON_DecodeToMap(const std::string& input) {
     const bool array = first != std::string::npos && text[first] == '[' && text[last] == ']';
     text = array ? "{ \"default\" : " + text + " }" : "{ \"default\" : \"" + text + "\" }";
   }
-  JsonPtr parsed = Parse(text);
+  std::unique_ptr<Node> parsed = Parse(text);
   if (!parsed) parsed = Parse("{ \"default\" : \"" + text + "\" }");
-  if (!parsed || json_object_get_type(parsed.get()) != json_type_object) return -1;
+  if (!parsed || parsed->kind != Node::kObject) return -1;
   auto* map = new CDS_Map;
-  FillMap(*map, parsed.get(), 0);
+  FillMap(*map, *parsed, 0);
   return DsMapNewSlot(map);
 }
 

@@ -59,7 +59,7 @@ const std::vector<GraphicGroupEntry>& Graphic_GroupList() {
       {"display_set_frequency", 1, true},
       {"display_set_all", 4, true},
       {"display_test_all", 4, true},
-      {"display_reset", 1, true},
+      {"display_reset", 2, true},
       {"display_mouse_get_x", 0, false},
       {"display_mouse_get_y", 0, false},
       {"display_mouse_set", 2, false},

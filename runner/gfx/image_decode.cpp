@@ -110,11 +110,43 @@ void RequestBgra(png_structp png, png_infop info) {
   png_set_interlace_handling(png);
 }
 
+// Ancillary chunks are buffered whole by libpng before it checks them; these
+// caps keep a hostile file from making it allocate more than an image of the
+// largest allowed size could need for its metadata.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u * 1024u * 1024u;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Walks the chunk headers after the signature and refuses a chunk whose
+// declared data and checksum run past the bytes there are. The walk ends at
+// IEND or where too few bytes for another chunk header are left (a file cut
+// in its last chunk still holds its pixels).
+bool ChunksFit(const uint8_t* data, size_t size) {
+  size_t pos = 8;
+  while (size - pos >= 8) {
+    const uint32_t length = BigEndian32(data + pos);
+    if (length > 0x7FFFFFFFu) return false;
+    const bool end = std::memcmp(data + pos + 4, "IEND", 4) == 0;
+    pos += 8;
+    if (!end && uint64_t{length} + 4 > size - pos) return false;
+    if (end) return true;
+    pos += length + 4;
+  }
+  return true;
+}
+
 // Reads the header, and the pixels unless headerOnly. On failure the libpng
 // structures are destroyed and false returned.
 bool ReadPng(PngRecord* r, bool headerOnly) {
   if (r->cursor.size < 8 || png_sig_cmp(r->cursor.data, 0, 8) != 0) {
     DebugConsole->Output("Not a PNG");
+    DebugConsole->Output("ReadPNG :: a PNG error occured");
+    return false;
+  }
+  if (!ChunksFit(r->cursor.data, r->cursor.size)) {
     DebugConsole->Output("ReadPNG :: a PNG error occured");
     return false;
   }
@@ -132,6 +164,8 @@ bool ReadPng(PngRecord* r, bool headerOnly) {
     return false;
   }
   png_set_user_limits(r->png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(r->png, kMaxChunkBytes);
+  png_set_chunk_cache_max(r->png, kMaxCachedChunks);
   r->cursor.pos = 8;
   png_set_read_fn(r->png, &r->cursor, PngRead);
   png_set_sig_bytes(r->png, 8);

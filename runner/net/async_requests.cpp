@@ -1,5 +1,6 @@
 #include "runner/net/async_requests.h"
 
+#include "runner/core/hook_audit.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
@@ -115,7 +116,9 @@ void PostAsyncEventWithMapAndBuffer(int32_t mapIndex, int32_t bufferIndex, int32
 
 void PostAsyncEventWithMap(int32_t mapIndex, int32_t subtype) { PostAsyncEventWithMapAndBuffer(mapIndex, -1, subtype); }
 
+RUNNER_HOOK_SETTER(Async_SetPreWalkHooks)
 void Async_SetPreWalkHooks(AsyncPreWalkFn purchases, AsyncPreWalkFn serviceCallbacks) {
+  RUNNER_HOOK_INSTALLED(Async_SetPreWalkHooks);
   g_purchases = purchases;
   g_serviceCallbacks = serviceCallbacks;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 
 namespace {
 
@@ -16,7 +17,11 @@ int64_t SteadyMicros() {
 
 }  // namespace
 
-void Net_SetHooks(const NetHooks& hooks) { g_hooks = hooks; }
+RUNNER_HOOK_SETTER(Net_SetHooks)
+void Net_SetHooks(const NetHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Net_SetHooks);
+  g_hooks = hooks;
+}
 const NetHooks& Net_Hooks() { return g_hooks; }
 
 void Net_RunAsyncEvent(int32_t subtype, bool skipDuringRoomChange) {

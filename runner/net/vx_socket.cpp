@@ -133,7 +133,7 @@ bool ResolveToText(const char* name, std::string* out) {
   return true;
 }
 
-void HexDump(const uint8_t* bytes, int32_t count) {
+static void HexDumpAll(const uint8_t* bytes, int32_t count) {
   for (int32_t line = 0; line < count; line += 16) {
     char text[160];
     int n = std::snprintf(text, sizeof text, "%08x :: ", static_cast<unsigned>(line));
@@ -147,6 +147,16 @@ void HexDump(const uint8_t* bytes, int32_t count) {
     }
     DebugConsole->Output("%s\n", text);
   }
+}
+
+// The dump of a payload, or only its size when the game says it may carry a
+// secret.
+void HexDump(const uint8_t* bytes, int32_t count) {
+  if (g_config.mayDump != nullptr && !g_config.mayDump(bytes, count)) {
+    DebugConsole->Output("%d bytes, not shown\n", static_cast<int>(count));
+    return;
+  }
+  HexDumpAll(bytes, count);
 }
 
 // ---- vxSocket ----
@@ -522,7 +532,11 @@ bool vxSocket::ProcessTCP(vxServer* server) {
   busy = true;
   bool any = false;
   if (receiveBuffer.empty()) AllocReceiveBuffer(kAcceptedReceiveBufferSize);
-  while (handle != pn::kInvalidHandle) {
+  // One poll reads at most one largest frame's worth: a peer that never stops
+  // sending cannot hold the poll or grow the buffer without bound. What is
+  // left waits in the socket for the next poll.
+  int64_t budget = kMaxFrameSize;
+  while (handle != pn::kInvalidHandle && budget > 0) {
     if (expected == 0) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
@@ -533,6 +547,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
       int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));
       if (n <= 0) break;
       any = true;
+      budget -= n;
       received = n;
       expected = -1;
       if (n == static_cast<int32_t>(kPacketHeaderSize)) {
@@ -563,6 +578,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
       }
       int32_t n = Recv(receiveBuffer.data() + received, room);
       if (n <= 0) break;
+      budget -= n;
       received += n;
       any = true;
     } else if (!(expected > 0 && received >= expected)) {

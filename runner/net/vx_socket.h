@@ -51,6 +51,9 @@ struct NetConfig {
   int32_t connectTimeoutMs = 50000;  // network_set_config 0
   bool nonBlockingConnect = false;   // network_set_config 1
   bool debug = false;                // -networkdebug: hex dumps of sent and received bytes
+  // Installed by the game: false for a payload that may carry a secret (a
+  // password); the dump then shows its size only.
+  bool (*mayDump)(const uint8_t* bytes, int32_t size) = nullptr;
   // Destination of network_send_broadcast, host byte order. The limited
   // broadcast address unless VELMORANT_BROADCAST names another.
   uint32_t broadcastAddress = 0xFFFFFFFFu;

@@ -4,6 +4,10 @@
 #include <unordered_map>
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
+#include "runner/draw/sprite.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/tpage.h"
 #include "runner/physics/physics_world.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
@@ -132,8 +136,30 @@ class WorldHost final : public PhysicsHost {
     out.resize(static_cast<size_t>(count));
     return g_data.listReals(list, out.data(), count, &count);
   }
-  // Sprite frames with their texture pages come with the drawing subsystem.
-  bool SpriteFrame(int32_t, int32_t, ParticleSpriteFrame*) override { return false; }
+  // A frame of a bitmap sprite whose page texture exists: its placement in
+  // the sprite, its rectangle on the page and the page's texel size.
+  bool SpriteFrame(int32_t sprite, int32_t frame, ParticleSpriteFrame* out) override {
+    const CSprite* s = Sprite_Data(sprite);
+    if (!s || frame < 0 || frame >= s->frameCount) return false;
+    const TPageEntry* e = s->GetEntry(frame);
+    if (!e || !GR_Texture_Exists(e->texture)) return false;
+    const TextureSlot* slot = GR_Texture_GetSlot(e->texture);
+    if (!slot || slot->width == 0 || slot->height == 0) return false;
+    out->texture = e->texture;
+    out->xOrigin = static_cast<float>(s->xOrigin);
+    out->yOrigin = static_cast<float>(s->yOrigin);
+    out->targetX = e->targetX;
+    out->targetY = e->targetY;
+    out->targetWidth = e->targetWidth;
+    out->targetHeight = e->targetHeight;
+    out->x = e->x;
+    out->y = e->y;
+    out->width = e->width;
+    out->height = e->height;
+    out->texelWidth = 1.0f / slot->width;
+    out->texelHeight = 1.0f / slot->height;
+    return true;
+  }
 
   void ReportError(const char* text, bool fatal) override { Console_ReportError(text, fatal); }
   void DebugPrint(const char* text) override {
@@ -166,7 +192,11 @@ void PhysicsWorldHost_Uninstall() {
   g_worldHost = nullptr;
 }
 
-void Physics_SetDataHooks(const PhysicsDataHooks& hooks) { g_data = hooks; }
+RUNNER_HOOK_SETTER(Physics_SetDataHooks)
+void Physics_SetDataHooks(const PhysicsDataHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Physics_SetDataHooks);
+  g_data = hooks;
+}
 
 PhysicsInstance* Physics_InstanceAdapter(CInstance* instance) {
   if (!instance) return nullptr;

@@ -4,6 +4,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/random.h"
 #include "runner/services/external.h"
 #include "runner/shell/error_report.h"
@@ -205,7 +206,11 @@ bool Extension_CallById(int32_t routineId, int32_t argc, RValue* args, RValue* r
 bool Extension_CallInitFunctions() { return RunFileFunctions(true); }
 bool Extension_CallFinalFunctions() { return RunFileFunctions(false); }
 
-void Extension_SetScriptRunner(ExtensionScriptRunner runner) { g_scriptRunner = runner; }
+RUNNER_HOOK_SETTER(Extension_SetScriptRunner)
+void Extension_SetScriptRunner(ExtensionScriptRunner runner) {
+  RUNNER_HOOK_INSTALLED(Extension_SetScriptRunner);
+  g_scriptRunner = runner;
+}
 
 int32_t Extension_PackageCount() { return static_cast<int32_t>(g_packages.size()); }
 CExtensionPackage* Extension_Package(int32_t index) {

@@ -2,6 +2,7 @@
 // several platforms may call, registered here whether or not this platform
 // offers the service. Most are stubs with a fixed result; the working
 // families live in digests.cpp, system_queries.cpp and device_builtins.cpp.
+#include "runner/core/function_table.h"
 #include "runner/services/service_group.h"
 
 #include <string_view>
@@ -151,6 +152,7 @@ BUILTIN_ROUTINE(F_PowersaveEnable) {
   *result = MakeReal(0);
 }
 BUILTIN_ROUTINE(F_AnalyticsEventExt) {
+  if (!Builtin_ArgCountIn(argc, 1, kArgCountUnbounded)) return;
   (void)VXGetString(args, 0);
   const int pairs = (argc - 1) / 2;
   for (int k = 0; k < pairs; ++k) {

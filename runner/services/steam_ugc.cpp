@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/function_table.h"
 #include "runner/core/args.h"
 #include "runner/core/console.h"
 #include "runner/data/ds_builtins.h"
@@ -332,6 +333,7 @@ BUILTIN_ROUTINE(F_UgcSubmitItemUpdate) {
   *result = MakeReal(id);
 }
 BUILTIN_ROUTINE(F_UgcGetItemUpdateProgress) {
+  if (!Builtin_ArgCountIn(argc, 1, 2)) return;
   steam::IUGC* ugc = Ugc(result, -1);
   if (!ugc) return;
   const uint64_t handle = U64(args, 0);
@@ -517,7 +519,7 @@ const SteamBuiltin kUgc[] = {
     {"steam_ugc_set_item_content", F_UgcSetItemContent, 2},
     {"steam_ugc_set_item_preview", F_UgcSetItemPreview, 2},
     {"steam_ugc_submit_item_update", F_UgcSubmitItemUpdate, 2},
-    {"steam_ugc_get_item_update_progress", F_UgcGetItemUpdateProgress, 1},
+    {"steam_ugc_get_item_update_progress", F_UgcGetItemUpdateProgress, kAnyArgCount},
     {"steam_ugc_subscribe_item", F_UgcSubscribeItem, 1},
     {"steam_ugc_unsubscribe_item", F_UgcUnsubscribeItem, 1},
     {"steam_ugc_num_subscribed_items", F_UgcNumSubscribedItems, 0},

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/graphics.h"
@@ -157,12 +158,28 @@ int RunPlatformForm(const std::string& text, bool canIgnore) {
 
 }  // namespace
 
-void Error_SetEventSource(ErrorEventSourceFn fn) { g_eventSource = fn; }
-void Error_SetStackSource(ErrorStackSourceFn fn) { g_stackSource = fn; }
-void Error_SetInputClear(void (*fn)()) { g_inputClear = fn; }
+RUNNER_HOOK_SETTER(Error_SetEventSource)
+void Error_SetEventSource(ErrorEventSourceFn fn) {
+  RUNNER_HOOK_INSTALLED(Error_SetEventSource);
+  g_eventSource = fn;
+}
+RUNNER_HOOK_SETTER(Error_SetStackSource)
+void Error_SetStackSource(ErrorStackSourceFn fn) {
+  RUNNER_HOOK_INSTALLED(Error_SetStackSource);
+  g_stackSource = fn;
+}
+RUNNER_HOOK_SETTER(Error_SetInputClear)
+void Error_SetInputClear(void (*fn)()) {
+  RUNNER_HOOK_INSTALLED(Error_SetInputClear);
+  g_inputClear = fn;
+}
 void Error_SetAbortOnEveryError(bool on) { g_abortOnEveryError = on; }
 void Error_SetFormRunner(ErrorFormRunnerFn fn) { g_formRunner = fn; }
-void Error_SetDebugger(ErrorDebuggerFn fn) { g_debugger = fn; }
+RUNNER_HOOK_SETTER(Error_SetDebugger)
+void Error_SetDebugger(ErrorDebuggerFn fn) {
+  RUNNER_HOOK_INSTALLED(Error_SetDebugger);
+  g_debugger = fn;
+}
 bool Error_Aborting() { return g_aborting; }
 void Error_ClearAborting() { g_aborting = false; }
 const std::string& Error_LastText() { return g_lastText; }

@@ -11,6 +11,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/string_builtins.h"
@@ -496,7 +497,7 @@ const GroupEntry kInteractionGroup[] = {
     {"mouse_clear", F_MouseClear, 1, false},
     {"io_clear", F_IoClear, 0, false},
     {"io_handle", F_IoHandle, 0, false},
-    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, false},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1, false},
     {"keyboard_wait", F_KeyboardWait, 0, false},
     {"mouse_wait", F_MouseWait, 0, false},
     {"browser_input_capture", F_BrowserInputCapture, 1, false},
@@ -545,7 +546,11 @@ void Joystick_RaiseEvents(void (*raise)(int subtype)) {
   }
 }
 
-void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer) { g_textDrawer = drawer; }
+RUNNER_HOOK_SETTER(Interaction_SetTextDrawer)
+void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer) {
+  RUNNER_HOOK_INSTALLED(Interaction_SetTextDrawer);
+  g_textDrawer = drawer;
+}
 
 void Highscore_Draw(float x1, float y1, float x2, float y2) {
   if (!g_textDrawer.draw) return;
@@ -561,7 +566,11 @@ void Highscore_Draw(float x1, float y1, float x2, float y2) {
   }
 }
 
-void Interaction_SetModalHooks(const ModalDialogHooks& hooks) { g_modalHooks = hooks; }
+RUNNER_HOOK_SETTER(Interaction_SetModalHooks)
+void Interaction_SetModalHooks(const ModalDialogHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Interaction_SetModalHooks);
+  g_modalHooks = hooks;
+}
 
 void Interaction_ShowMessage(const RValue* value) {
   ModalScope modal;

@@ -1,3 +1,8 @@
+#include "runner/core/random.h"
+#include "runner/data/data_hooks.h"
+#include "runner/net/async_requests.h"
+#include "runner/physics/physics_host.h"
+#include "runner/physics/physics_world_host.h"
 #include "runner/shell/modules.h"
 
 #include <cstdlib>
@@ -16,6 +21,7 @@
 #include "runner/core/constants.h"
 #include "runner/core/dates.h"
 #include "runner/core/function_table.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/math_group.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
@@ -43,6 +49,7 @@
 #include "runner/services/service_group.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
+#include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/commands.h"
 #include "runner/world/game.h"
 #include "runner/shell/action_group.h"
@@ -95,6 +102,15 @@ void RegisterMiscGroup() {
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 
+// Long-running script code keeps a debugger link alive, twice a second at most.
+void DebuggerTickFromScript() {
+  static int64_t last = 0;
+  const int64_t now = Timing_Time();
+  if (now - last < 500000) return;
+  last = now;
+  Debug_Tick();
+}
+
 // The interpreter reaches scripts, extensions and the message pump through
 // these services; it runs every code object that carries bytecode.
 void StartInterpreter() {
@@ -115,6 +131,9 @@ void StartInterpreter() {
     return pkg->game().strings[static_cast<size_t>(index)].c_str();
   };
   services.processMessages = ProcessMessages;
+  services.debuggerAttached = Debug_HasLink;
+  services.debuggerTick = DebuggerTickFromScript;
+  services.debuggerWaitWhilePaused = Debug_WaitWhilePaused;
   VM_SetServices(services);
   VM_TraceSwitch = g_Options.trace;
   VM_Init();
@@ -328,6 +347,106 @@ void InstallDebugger() {
 void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
 
+// ---- features of one subsystem that reach into another ----
+
+// Pad connections reach the game as the asynchronous System event.
+constexpr int32_t kAsyncEventSystem = 75;
+void PostGamepadEvent(int pad, bool discovered) {
+  const int32_t map = CreateDsMap(2, "event_type", 0.0, discovered ? "gamepad discovered" : "gamepad lost",
+                                  "pad_index", static_cast<double>(pad), static_cast<const char*>(nullptr));
+  PostAsyncEventWithMap(map, kAsyncEventSystem);
+}
+
+// Surfaces as buffer_get_surface and buffer_set_surface see them: whole
+// pixel blocks of the surface's texture, read and written after the pending
+// drawing has reached it.
+TextureRecord* SurfaceRecord(int32_t surface) {
+  return Surface_Exists(surface) ? GR_Texture_GetRecord(Surface_GetTexture(surface)) : nullptr;
+}
+uint8_t* ReadSurfacePixels(int32_t surface) {
+  TextureRecord* record = SurfaceRecord(surface);
+  if (!record) return nullptr;
+  GraphicsFlush();
+  return GR_Surface_ReadPixels(record, 0, 0, Surface_GetWidth(surface), Surface_GetHeight(surface));
+}
+void WriteSurfacePixels(int32_t surface, const uint8_t* pixels) {
+  TextureRecord* record = SurfaceRecord(surface);
+  if (!record || !pixels) return;
+  GraphicsFlush();
+  GR_Surface_WritePixels(pixels, record, 0, 0, Surface_GetWidth(surface), Surface_GetHeight(surface));
+}
+
+// The particle export writes at a buffer's cursor. One built-in call uses
+// one buffer at a time, so one adapter serves them all.
+class ParticleBufferSink final : public PhysicsBufferSink {
+ public:
+  IBuffer* buffer = nullptr;
+  int32_t Tell() const override { return buffer->GetCursor(); }
+  void SeekStart(int32_t position) override { buffer->Seek(BUFFER_SEEK_START, position); }
+  void WriteU32(uint32_t v) override { buffer->Write(BUFFER_U32, static_cast<double>(v)); }
+  void WriteS32(int32_t v) override { buffer->Write(BUFFER_S32, static_cast<double>(v)); }
+  void WriteF32(float v) override { buffer->Write(BUFFER_F32, static_cast<double>(v)); }
+};
+PhysicsBufferSink* ParticleBuffer(int32_t index) {
+  static ParticleBufferSink sink;
+  sink.buffer = Buffer_Lookup(index);
+  return sink.buffer ? &sink : nullptr;
+}
+// A list's values as reals (texts and references count as 0); with no room
+// given only the count is reported.
+bool ParticleListReals(int32_t index, double* out, int32_t capacity, int32_t* count) {
+  CDS_List* list = DsLists().Get(index);
+  if (!list) return false;
+  *count = list->Size();
+  for (int32_t k = 0; out && k < list->Size() && k < capacity; ++k) {
+    const RValue* v = list->GetValue(k);
+    const uint32_t kind = v ? v->Kind() : KIND_UNDEFINED;
+    const bool number = kind == KIND_REAL || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
+    out[k] = number ? RValue_ToReal(v) : 0.0;
+  }
+  return true;
+}
+
+// KEY=VK_LEFT in options.ini names a constant of the runner.
+bool LookupConstant(const char* name, double* value) {
+  const RValue* v = name ? Code_Constant_Find(name) : nullptr;
+  if (!v || v->Kind() != KIND_REAL) return false;
+  *value = v->real;
+  return true;
+}
+
+uint64_t RandomizeClock() { return static_cast<uint64_t>(Timing_Time() + Timing_StartCount()); }
+
+// Once the game is prepared every hook setter has had its chance to be
+// called: the debug console names the setters of this program and any that
+// nothing installed.
+void ReportHookAudit() { DebugConsole->Output("%s", HookAudit_Report().c_str()); }
+
+void InstallFeatureHooks() {
+  Gamepad_SetEventPoster(PostGamepadEvent);
+  DataSurfaceAccess surfaces;
+  surfaces.exists = Surface_Exists;
+  surfaces.width = Surface_GetWidth;
+  surfaces.height = Surface_GetHeight;
+  surfaces.readPixels = ReadSurfacePixels;
+  surfaces.writePixels = WriteSurfacePixels;
+  Data_SetSurfaceAccess(surfaces);
+  PhysicsDataHooks physicsData;
+  physicsData.lookupBuffer = ParticleBuffer;
+  physicsData.listReals = ParticleListReals;
+  Physics_SetDataHooks(physicsData);
+  Debug_SetInterpreterHooks(VM_DebuggerHooks());
+  Error_SetStackSource(VM_ErrorStack);
+  Error_SetInputClear(IO_Clear);
+  IO_SetConstantLookup(LookupConstant);
+  Random_SetClockSource(RandomizeClock);
+  // Conversion errors name the built-in being called; a fatal error of a
+  // child game ends that game, which returns to the one that started it.
+  Value_SetCallNameSource([]() -> const char* { return CurrentFunction ? CurrentFunction->name : "<unknown>"; });
+  Console_SetGameEndHook(Command_GameEnd);
+  Runner_SetHook(RunnerHook::StartupAudit, ReportHookAudit);
+}
+
 }  // namespace
 
 void Runner_InstallModules() {
@@ -344,6 +463,7 @@ void Runner_InstallModules() {
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
   Services_Install();
+  InstallFeatureHooks();
   // A run that ends early (the headless end, a fatal error) still frees the
   // game's world and closes the sound device.
   Runner_AddExitFlush(World_Free);

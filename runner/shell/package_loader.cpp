@@ -211,6 +211,7 @@ bool LoadBytecode() {
   VMVerifyLimits limits;
   limits.strings = static_cast<int32_t>(game.strings.size());
   limits.functions = Function_Count();
+  limits.builtinArgCounts = true;
   limits.scripts = static_cast<int32_t>(game.scripts.size());
   std::string error;
   if (!Bytecode_Load(g_package->writableBytes(), chunks, limits, &g_program, &error)) {

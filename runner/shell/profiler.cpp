@@ -7,6 +7,7 @@
 #include <map>
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/timing.h"
 
@@ -61,7 +62,11 @@ const char* Profiler_RunnerSectionName(uint32_t id) {
   return id < kRunnerSectionCount ? kRunnerSectionNames[id] : nullptr;
 }
 
-void Profiler_SetNameSource(const ProfilerNameSource* source) { g_names = source; }
+RUNNER_HOOK_SETTER(Profiler_SetNameSource)
+void Profiler_SetNameSource(const ProfilerNameSource* source) {
+  RUNNER_HOOK_INSTALLED(Profiler_SetNameSource);
+  g_names = source;
+}
 
 bool Profiler_Running() { return g_Profiler.started() && g_Profiler.enabled(); }
 

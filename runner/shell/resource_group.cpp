@@ -192,6 +192,7 @@ BUILTIN_ROUTINE(F_SpriteSetPrecise) {
 }
 
 BUILTIN_ROUTINE(F_SpriteAdd) {
+  if (!Builtin_ArgCountIn(argc, 6, 8)) return;
   auto* s = new CSprite();
   if (argc >= 8) {
     LoadSpriteStrip(s, S(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4), B(args, 5), I(args, 6),
@@ -206,6 +207,7 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
 }
 
 BUILTIN_ROUTINE(F_SpriteReplace) {
+  if (!Builtin_ArgCountIn(argc, 7, 9)) return;
   const int32_t index = I(args, 0);
   if (!Sprite_Exists(index) || (argc != 7 && argc != 9)) return SetReal(result, -1);
   bool ok;
@@ -508,6 +510,7 @@ struct FromSurface {
 // is the result even when nothing can be read; the sprite then has no frames.
 template <class Source>
 BUILTIN_ROUTINE(F_SpriteCreateFrom) {
+  if (!Builtin_ArgCountIn(argc, Source::Args + 4, Source::Args + 6)) return;
   const int32_t index = FirstFreeSprite();
   auto* s = new CSprite();
   s->name = "__newsprite" + std::to_string(index);
@@ -580,11 +583,13 @@ int32_t AddBackground(CBackground* b) {
 }
 
 BUILTIN_ROUTINE(F_BackgroundCreateColour) {
+  if (!Builtin_ArgCountIn(argc, 3, 4)) return;
   auto* b = new CBackground();
   b->CreateColour(I(args, 0), I(args, 1), VXGetUint32(args, 2), argc > 3 ? B(args, 3) : true);
   SetReal(result, AddBackground(b));
 }
 BUILTIN_ROUTINE(F_BackgroundCreateGradient) {
+  if (!Builtin_ArgCountIn(argc, 5, 6)) return;
   auto* b = new CBackground();
   b->CreateGradient(I(args, 0), I(args, 1), VXGetUint32(args, 2), VXGetUint32(args, 3), I(args, 4),
                     argc > 5 ? B(args, 5) : true);
@@ -596,6 +601,7 @@ BUILTIN_ROUTINE(F_BackgroundCreateGradient) {
 // [, preload]).
 template <class Source>
 BUILTIN_ROUTINE(F_BackgroundCreateFrom) {
+  if (!Builtin_ArgCountIn(argc, Source::Args + 2, Source::Args + 3)) return;
   auto* b = new CBackground();
   SetReal(result, AddBackground(b));
   constexpr int k = Source::Args;
@@ -614,11 +620,13 @@ BUILTIN_ROUTINE(F_BackgroundCreateFrom) {
   b->name = name;
 }
 BUILTIN_ROUTINE(F_BackgroundAdd) {
+  if (!Builtin_ArgCountIn(argc, 3, 4)) return;
   auto* b = new CBackground();
   b->LoadFromFile(S(args, 0), B(args, 1), B(args, 2), argc > 3 ? B(args, 3) : true, false);
   SetReal(result, AddBackground(b));
 }
 BUILTIN_ROUTINE(F_BackgroundReplace) {
+  if (!Builtin_ArgCountIn(argc, 4, 5)) return;
   const int32_t index = I(args, 0);
   if (!Background_Exists(index)) {
     Report("Trying to replace non-existing background.");
@@ -1333,10 +1341,10 @@ const Entry kEntries[] = {
   {"sprite_set_precise", F_SpriteSetPrecise, 2, true},
   {"sprite_collision_mask", F_SpriteCollisionMask, 9, false},
   {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, true},
-  {"sprite_add", F_SpriteAdd, 6, true},
-  {"sprite_replace", F_SpriteReplace, 7, true},
-  {"sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, 8, true},
-  {"sprite_create_from_surface", F_SpriteCreateFrom<FromSurface>, 9, true},
+  {"sprite_add", F_SpriteAdd, kAnyArgCount, true},
+  {"sprite_replace", F_SpriteReplace, kAnyArgCount, true},
+  {"sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, kAnyArgCount, true},
+  {"sprite_create_from_surface", F_SpriteCreateFrom<FromSurface>, kAnyArgCount, true},
   {"sprite_add_from_screen", F_SpriteAddFrom<FromScreen>, 7, true},
   {"sprite_add_from_surface", F_SpriteAddFrom<FromSurface>, 8, true},
   {"sprite_add_sprite", F_SpriteUnsupported, 1, true},
@@ -1363,13 +1371,13 @@ const Entry kEntries[] = {
   {"background_get_smooth", F_BackgroundInt<BgSmooth>, 1, false},
   {"background_get_preload", F_BackgroundInt<BgPreload>, 1, false},
   {"background_set_alpha_from_background", F_BackgroundSetAlpha, 2, true},
-  {"background_create_colour", F_BackgroundCreateColour, 3, true},
-  {"background_create_color", F_BackgroundCreateColour, 3, true},
-  {"background_create_gradient", F_BackgroundCreateGradient, 5, true},
-  {"background_create_from_screen", F_BackgroundCreateFrom<FromScreen>, 6, true},
-  {"background_create_from_surface", F_BackgroundCreateFrom<FromSurface>, 7, true},
-  {"background_add", F_BackgroundAdd, 3, true},
-  {"background_replace", F_BackgroundReplace, 4, true},
+  {"background_create_colour", F_BackgroundCreateColour, kAnyArgCount, true},
+  {"background_create_color", F_BackgroundCreateColour, kAnyArgCount, true},
+  {"background_create_gradient", F_BackgroundCreateGradient, kAnyArgCount, true},
+  {"background_create_from_screen", F_BackgroundCreateFrom<FromScreen>, kAnyArgCount, true},
+  {"background_create_from_surface", F_BackgroundCreateFrom<FromSurface>, kAnyArgCount, true},
+  {"background_add", F_BackgroundAdd, kAnyArgCount, true},
+  {"background_replace", F_BackgroundReplace, kAnyArgCount, true},
   {"background_add_background", F_SpriteUnsupported, 1, true},
   {"background_replace_background", F_SpriteUnsupported, 2, true},
   {"background_delete", F_BackgroundDelete, 1, true},

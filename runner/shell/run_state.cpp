@@ -1,6 +1,7 @@
 #include "runner/shell/run_state.h"
 
 #include "platform/platform.h"
+#include "runner/core/hook_audit.h"
 
 int32_t New_Room = kNewRoomNone;
 bool Run_Running = false;
@@ -10,7 +11,9 @@ EventPumpFn g_pump = nullptr;
 PostQuitFn g_postQuit = nullptr;
 }  // namespace
 
+RUNNER_HOOK_SETTER(Runner_SetEventPump)
 void Runner_SetEventPump(EventPumpFn pump, PostQuitFn postQuit) {
+  RUNNER_HOOK_INSTALLED(Runner_SetEventPump);
   g_pump = pump;
   g_postQuit = postQuit;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/command_line.h"
@@ -101,15 +102,27 @@ void ProcessExitHook(int code) { Runner_ExitProcess(code); }
 
 }  // namespace
 
+RUNNER_HOOK_SETTER(Runner_SetHook)
 void Runner_SetHook(RunnerHook hook, void (*fn)()) {
+  RUNNER_HOOK_INSTALLED(Runner_SetHook);
   if (hook < RunnerHook::Count) g_hooks[static_cast<size_t>(hook)] = fn;
 }
+RUNNER_HOOK_SETTER(Runner_SetGroupRegistrar)
 void Runner_SetGroupRegistrar(KscGroup group, void (*fn)()) {
+  RUNNER_HOOK_INSTALLED(Runner_SetGroupRegistrar);
   if (group < KscGroup::Count) g_registrars[static_cast<size_t>(group)] = fn;
 }
-void Runner_InstallGameLoader(const GameLoaderTable* table) { g_loader = table; }
+RUNNER_HOOK_SETTER(Runner_InstallGameLoader)
+void Runner_InstallGameLoader(const GameLoaderTable* table) {
+  RUNNER_HOOK_INSTALLED(Runner_InstallGameLoader);
+  g_loader = table;
+}
 const GameLoaderTable* Runner_GameLoader() { return g_loader; }
-void Runner_InstallRunLoop(const RunLoopTable* table) { g_runLoop = table; }
+RUNNER_HOOK_SETTER(Runner_InstallRunLoop)
+void Runner_InstallRunLoop(const RunLoopTable* table) {
+  RUNNER_HOOK_INSTALLED(Runner_InstallRunLoop);
+  g_runLoop = table;
+}
 const RunLoopTable* Runner_RunLoop() { return g_runLoop; }
 
 void Runner_AddExitFlush(void (*fn)()) {
@@ -236,6 +249,7 @@ bool DoTheWork() {
   Hook(RunnerHook::GlobalVariableFlags);
   DebugConsole->Output("PrepareGame()\n");
   if (!g_loader->prepareGame || !g_loader->prepareGame()) return false;
+  Hook(RunnerHook::StartupAudit);
   DebugConsole->Output("Run_Start\n");
   if (!g_runLoop || !g_runLoop->runStart) {
     DebugConsole->Output("Run_Start: no game loop in this build\n");
@@ -314,17 +328,40 @@ void Runner_RequestGame(const std::string& gamePath, const std::string& saveFold
   g_request.returnPath = returnPath;
 }
 
+bool Runner_GameRequested() { return g_request.requested; }
+
 const std::vector<std::string>& Runner_CommandLine() { return g_commandLine; }
 void Runner_SetCommandLine(const std::vector<std::string>& tokens) { g_commandLine = tokens; }
 bool Runner_FirstRun() { return g_firstRun; }
 
+namespace {
+
+// How this process runs, rather than which game it runs: a headless run and
+// its output files stay so for every game it switches to.
+std::vector<std::string> CarriedOptions(const std::vector<std::string>& line) {
+  std::vector<std::string> carried;
+  for (size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == "-headless") {
+      carried.push_back(line[k]);
+    } else if ((line[k] == "-output" || line[k] == "-debugoutput") && k + 1 < line.size()) {
+      carried.push_back(line[k]);
+      carried.push_back(line[++k]);
+    }
+  }
+  return carried;
+}
+
+}  // namespace
+
 bool Runner_PrepareRestart() {
   // The next command line is a list of separate arguments: a path can hold
   // any character without changing which options the next run sees.
+  const std::vector<std::string> carried = CarriedOptions(g_commandLine);
   if (!g_request.requested) {
     if (!g_Options.hasReturnGamePath) return false;
     Error_ClearAborting();
     g_commandLine = {"-game", g_Options.returnGamePath};
+    g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
     ChildGameFlag = false;
     g_restart = true;
     g_Options.returnGamePath.clear();
@@ -343,6 +380,7 @@ bool Runner_PrepareRestart() {
     std::fflush(stdout);
     ChildGameFlag = true;
   }
+  g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
   g_restart = true;
   SavePrePend_Set(g_request.saveFolder);
   g_request = GameRequest{};

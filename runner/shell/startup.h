@@ -14,7 +14,7 @@ enum class RunnerHook {
   CrcTable, TempFolderPrepare, DrawStateInit, ConstantsRegister, ViewMappingClear, ParticlesInit,
   RunStateReset, BuiltinVariablesRegister, PathsReset, HighScoreDefaults, PendingListsReset,
   // Runner_Startup and DoTheWork
-  InputInit, ParticleTexturesCreate, DebuggerInit, VmInit, GlobalVariableFlags,
+  InputInit, ParticleTexturesCreate, DebuggerInit, VmInit, GlobalVariableFlags, StartupAudit,
   // Runner_Shutdown
   InputShutdown,
   // Runner_Teardown (in teardown order)
@@ -62,6 +62,8 @@ bool Runner_ArgumentChecking();
 // The game-launch request of the engine services: the game to run next, the
 // save folder it uses, and the game to come back to (empty: none).
 void Runner_RequestGame(const std::string& gamePath, const std::string& saveFolder, const std::string& returnPath);
+// True from a game-launch request until the next run starts.
+bool Runner_GameRequested();
 // The next run's command line (after Runner_PrepareRestart).
 const std::vector<std::string>& Runner_CommandLine();
 void Runner_SetCommandLine(const std::vector<std::string>& tokens);

@@ -4,6 +4,7 @@
 
 #include "platform/net/socket_os.h"
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/thread.h"
 #include "runner/net/socket_table.h"
 #include "runner/net/vx_server.h"
@@ -125,9 +126,17 @@ bool OpenPingSocket() {
 }  // namespace
 
 DebugLinkSettings& Debug_Settings() { return g_settings; }
-void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) { g_vm = hooks; }
+RUNNER_HOOK_SETTER(Debug_SetInterpreterHooks)
+void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Debug_SetInterpreterHooks);
+  g_vm = hooks;
+}
 const DebugInterpreterHooks& Debug_InterpreterHooks() { return g_vm; }
-void Debug_SetHostHooks(const DebugHostHooks& hooks) { g_host = hooks; }
+RUNNER_HOOK_SETTER(Debug_SetHostHooks)
+void Debug_SetHostHooks(const DebugHostHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Debug_SetHostHooks);
+  g_host = hooks;
+}
 const DebugHostHooks& Debug_HostHooks() { return g_host; }
 
 void Debug_InitRemoteInterface() {

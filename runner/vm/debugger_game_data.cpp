@@ -4,7 +4,8 @@
 // timelines, in one packet.
 //
 // Compiled games keep no bytecode: their code objects go out with an empty
-// byte block and code reference 0.
+// byte block and code reference 0. A game shipped as bytecode sends each code
+// object's instructions and the identity its breakpoint locations start from.
 #include "runner/core/code_link.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
@@ -13,6 +14,7 @@
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_game_data.h"
 #include "runner/vm/debugger_wire.h"
+#include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/script_list.h"
@@ -41,7 +43,9 @@ const package::Game* Game() {
 }
 
 // Code objects of a compiled game carry no bytecode: reference 0.
-uint64_t CodeRef(const CCode*) { return 0; }
+uint64_t CodeRef(const CCode* code) {
+  return code && code->vmBuffer ? Debug_Widen(VM_CodeIdentity(code->vmBuffer)) : 0;
+}
 
 void WriteCodeObjects(DebugWriter& out) {
   uint32_t at = out.BeginCount();
@@ -49,7 +53,8 @@ void WriteCodeObjects(DebugWriter& out) {
   for (CCode* c = Code_ListHead(); c; c = c->next, ++n) {
     out.U32(static_cast<uint32_t>(c->index));
     out.String(c->name);
-    out.Bytes(nullptr, 0);
+    if (c->vmBuffer) out.Bytes(c->vmBuffer->Data(), static_cast<uint32_t>(c->vmBuffer->Size()));
+    else out.Bytes(nullptr, 0);
   }
   out.EndCount(at, n);
 }

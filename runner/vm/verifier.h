@@ -15,6 +15,9 @@ struct VMVerifyLimits {
   int32_t builtinVariables = -1;
   int32_t locals = -1;   // slots of push.l
   int32_t globals = -1;  // slots of push.g
+  // Built-in calls (call.i below the script ids) must name a registered entry
+  // of the function table and give a fixed-count entry exactly its count.
+  bool builtinArgCounts = false;
 };
 
 // True when the code may run; otherwise *error names the first fault and

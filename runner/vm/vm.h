@@ -128,6 +128,15 @@ void VM_Error(VMContext* ctx, const char* format, ...) __attribute__((format(pri
 using VMErrorSink = void (*)(const char* text);
 void VM_SetErrorSink(VMErrorSink sink);
 
+// ---- execution budget ----
+// Limits the instructions the interpreter runs from now on, over every run and
+// nested run, to `steps`; 0 or less lifts the limit (the default). A run that
+// finds the budget spent stops with a runtime error, as do the runs it was
+// called from when they go on.
+void VM_SetStepBudget(int64_t steps);
+// Instructions left of the budget (INT64_MAX without a limit).
+int64_t VM_StepsLeft();
+
 // ---- life cycle ----
 void VM_Init();
 void VM_Free();

@@ -55,6 +55,10 @@ uint8_t* CallFunctionId(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
       VM_Error(ctx, "call.i of built-in %d, which does not exist (the table holds %d)", id, Function_Count());
       return DropCall(sp, argc);
     }
+    if (!Function_ArgCountFits(*entry, argc)) {
+      Function_ReportArgCount(*entry, argc);
+      return DropCall(sp, argc);
+    }
     RFunction* const callerFunction = CurrentFunction;
     CurrentFunction = const_cast<RFunction*>(entry);
     const VMServices& services = VM_Services();
@@ -143,8 +147,8 @@ uint8_t* PushWord(uint8_t* sp, uint32_t w) {
 }
 
 uint8_t* PushSaved(uint8_t* sp, CInstance* self, CInstance* other) {
-  sp = PushWord(sp, VMHandle_Put(self));
-  return PushWord(sp, VMHandle_Put(other));
+  sp = PushWord(sp, VMHandle_Put(self, VMHandleKind::Instance));
+  return PushWord(sp, VMHandle_Put(other, VMHandleKind::Instance));
 }
 
 // Pushes the record for an instance set; self becomes the instance that runs first.
@@ -161,15 +165,15 @@ uint8_t* PushSet(uint8_t* sp, const std::vector<CInstance*>& set, uint32_t word,
   }
   if (set.size() == 2) {
     sp = PushWord(sp, 0);
-    sp = PushWord(sp, VMHandle_Put(set[1]));
+    sp = PushWord(sp, VMHandle_Put(set[1], VMHandleKind::Instance));
     ctx->self = set[0];
     return sp;
   }
   auto* block = new WithBlock;
   block->words.reserve(set.size());
   block->words.push_back(0);
-  for (size_t i = 0; i + 1 < set.size(); ++i) block->words.push_back(VMHandle_Put(set[i]));
-  sp = PushWord(sp, VMHandle_Put(block));
+  for (size_t i = 0; i + 1 < set.size(); ++i) block->words.push_back(VMHandle_Put(set[i], VMHandleKind::Instance));
+  sp = PushWord(sp, VMHandle_Put(block, VMHandleKind::WithBlock));
   sp = PushWord(sp, static_cast<uint32_t>(block->words.size()));
   sp = PushWord(sp, static_cast<uint32_t>(kArrayMark));
   ctx->self = set.back();
@@ -183,17 +187,17 @@ bool CollectInstance(CInstance* instance, void* context) {
 }
 
 void FreeBlock(uint32_t blockHandle, uint32_t cursor) {
-  auto* block = static_cast<WithBlock*>(VMHandle_Take(blockHandle));
+  auto* block = static_cast<WithBlock*>(VMHandle_Take(blockHandle, VMHandleKind::WithBlock));
   if (!block) return;
   const size_t n = std::min<size_t>(cursor, block->words.size());
-  for (size_t i = 0; i < n; ++i) VMHandle_Take(block->words[i]);
+  for (size_t i = 0; i < n; ++i) VMHandle_Take(block->words[i], VMHandleKind::Instance);
   delete block;
 }
 
 // Restores other and self from the two words at sp and pops them.
 uint8_t* RestoreSaved(uint8_t* sp, VMContext* ctx) {
-  ctx->other = static_cast<CInstance*>(VMHandle_Take(Load<uint32_t>(sp)));
-  ctx->self = static_cast<CInstance*>(VMHandle_Take(Load<uint32_t>(sp + 4)));
+  ctx->other = static_cast<CInstance*>(VMHandle_Take(Load<uint32_t>(sp), VMHandleKind::Instance));
+  ctx->self = static_cast<CInstance*>(VMHandle_Take(Load<uint32_t>(sp + 4), VMHandleKind::Instance));
   return sp + 8;
 }
 
@@ -303,7 +307,7 @@ VM_HANDLER(DoPopEnv) {
         const uint32_t w = Load<uint32_t>(sp);
         sp += 4;
         if (w == 0) break;
-        VMHandle_Take(w);
+        VMHandle_Take(w, VMHandleKind::Instance);
       }
     }
     return RestoreSaved(sp, ctx);
@@ -315,7 +319,7 @@ VM_HANDLER(DoPopEnv) {
       VM_Error(ctx, "%s: popenv without a with-block", ctx->name);
       return sp;
     }
-    auto* block = static_cast<WithBlock*>(VMHandle_Get(Load<uint32_t>(sp + 8)));
+    auto* block = static_cast<WithBlock*>(VMHandle_Get(Load<uint32_t>(sp + 8), VMHandleKind::WithBlock));
     uint32_t cursor = Load<uint32_t>(sp + 4);
     if (block && cursor > 0 && cursor <= block->words.size()) {
       --cursor;
@@ -323,7 +327,7 @@ VM_HANDLER(DoPopEnv) {
       Store<uint32_t>(sp + 4, cursor);
     }
     if (next != 0) {
-      ctx->self = static_cast<CInstance*>(VMHandle_Take(next));
+      ctx->self = static_cast<CInstance*>(VMHandle_Take(next, VMHandleKind::Instance));
       ctx->pc += BranchCount(word) * 4 - 4;
       return sp;
     }
@@ -337,7 +341,7 @@ VM_HANDLER(DoPopEnv) {
   next = Load<uint32_t>(sp);
   sp += 4;
   if (next != 0) {
-    ctx->self = static_cast<CInstance*>(VMHandle_Take(next));
+    ctx->self = static_cast<CInstance*>(VMHandle_Take(next, VMHandleKind::Instance));
     ctx->pc += BranchCount(word) * 4 - 4;
     return sp;
   }

@@ -7,8 +7,10 @@
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/memory.h"
+#include "runner/vm/debugger.h"
 #include "runner/vm/listing.h"
 #include "runner/vm/object_model_hooks.h"
 #include "runner/vm/verifier.h"
@@ -31,6 +33,8 @@ VMErrorSink g_errorSink = nullptr;
 int32_t g_defaultLocals = 0;
 int32_t g_runNesting = 0;
 uint32_t g_debugInstructionCounter = 0;
+constexpr int64_t kNoStepLimit = INT64_MAX;
+int64_t g_stepsLeft = kNoStepLimit;
 
 // Nested runs (a built-in that runs script code that calls the built-in ...)
 // use native stack; past this many the run is refused.
@@ -52,7 +56,14 @@ void Abort(VMContext* ctx) {
 
 }  // namespace
 
-void VM_SetServices(const VMServices& services) { g_services = services; }
+void VM_SetStepBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
+int64_t VM_StepsLeft() { return g_stepsLeft; }
+
+RUNNER_HOOK_SETTER(VM_SetServices)
+void VM_SetServices(const VMServices& services) {
+  RUNNER_HOOK_INSTALLED(VM_SetServices);
+  g_services = services;
+}
 const VMServices& VM_Services() { return g_services; }
 void VM_SetErrorSink(VMErrorSink sink) { g_errorSink = sink; }
 void VM_SetDefaultLocalsCount(int32_t count) { g_defaultLocals = count > 0 ? count : 0; }
@@ -125,9 +136,9 @@ void RValue_SetFromStringRecord(RValue* value, const RefString* record) {
 
 namespace vm {
 
-RefString* StringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Get(Load<uint32_t>(p))); }
-RefString* TakeStringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Take(Load<uint32_t>(p))); }
-void PutStringItem(uint8_t* p, RefString* record) { Store<uint32_t>(p, VMHandle_Put(record)); }
+RefString* StringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Get(Load<uint32_t>(p), VMHandleKind::String)); }
+RefString* TakeStringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Take(Load<uint32_t>(p), VMHandleKind::String)); }
+void PutStringItem(uint8_t* p, RefString* record) { Store<uint32_t>(p, VMHandle_Put(record, VMHandleKind::String)); }
 
 int32_t InstanceIdOf(CInstance* instance) {
   if (!instance || !g_services.instanceId) return -1;
@@ -455,31 +466,32 @@ bool DebuggerWantsStop(VMContext* ctx) {
     g_debugInstructionCounter = 0;
     if (g_services.debuggerTick) g_services.debuggerTick();
   }
-  StepRequest& step = Step();
-  bool stop = step.stop;
-  if (step.mode >= 0 && ctx->source) {
+  // The stop request is the interpreter's own; a step is what the debugger
+  // recorded when it let the game go on.
+  StepRequest& request = Step();
+  DebugStepRequest& step = Debug_StepState();
+  bool stop = request.stop;
+  if (step.kind >= 0 && ctx->source) {
     const int32_t line = CurrentLine(ctx);
-    const bool moved = std::strcmp(ctx->source, step.source ? step.source : "") != 0 || line != step.line;
+    const char* from = static_cast<const char*>(step.source);
+    const bool moved = std::strcmp(ctx->source, from ? from : "") != 0 || line != step.line;
     if (moved) {
-      switch (step.mode) {
+      switch (step.kind) {
         case 0:
           stop = true;
           break;
-        case 1:
-          stop = stop || ctx->depth <= step.depth;
-          break;
         case 2:
-          stop = stop || (ctx->depth <= step.depth &&
-                          std::strcmp(ctx->source, step.source ? step.source : "") != 0);
+          stop = stop || (ctx->depth <= step.depth && std::strcmp(ctx->source, from ? from : "") != 0);
           break;
         default:
+          stop = stop || ctx->depth <= step.depth;
           break;
       }
     }
   }
   if (stop) {
-    step.stop = false;
-    step.mode = -1;
+    request.stop = false;
+    step.kind = -1;
   }
   return stop;
 }
@@ -490,6 +502,11 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
     while (ctx->pc < ctx->end) {
       if (ExceptionPending && ExceptionHandlerContext != ctx) break;
       ctx->lastPc = ctx->pc;
+      if (g_stepsLeft <= 0) [[unlikely]] {
+        VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, ctx->pc);
+        break;
+      }
+      if (g_stepsLeft != kNoStepLimit) --g_stepsLeft;
       if (ctx->pc < 0 || ctx->end - ctx->pc < 4 || (ctx->pc & 3)) {
         VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, ctx->pc);
         break;
@@ -552,7 +569,9 @@ bool PlausibleValue(const RValue& v) {
 
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
   VMArgCount = savedArgCount;
-  if (result && ctx->frame && ctx->frame - sp >= 16) {
+  // A run stopped by an error has no result: whatever its stack top holds
+  // then need not be a value.
+  if (result && !ctx->aborted && ctx->frame && ctx->frame - sp >= 16) {
     const RValue v = LoadValue(sp);
     if (PlausibleValue(v)) {
       RValue_Free(result);
@@ -591,7 +610,9 @@ void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedL
 }  // namespace
 
 uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
-  ctx->pc -= 4;
+  // Back to the start of the stopping instruction (a break word written over
+  // an instruction is one word, but a break in the code may carry an operand).
+  ctx->pc = ctx->lastPc;
   VM_DisarmBreakpoints();
   if (g_services.debuggerAttached && g_services.debuggerAttached() && g_services.debuggerWaitWhilePaused) {
     g_services.debuggerWaitWhilePaused();
@@ -600,7 +621,7 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
   uint8_t* result = sp;
   if (OpcodeByte(word) == 0xFF && Immediate(word) == 0) {
     // A break word in the code itself: nothing stands under it.
-    ctx->pc += 4;
+    ctx->pc += static_cast<int32_t>(InstructionLength(word));
   } else {
     const uint8_t* operand = ctx->code + ctx->pc + 4;
     ctx->pc += static_cast<int32_t>(InstructionLength(word));
@@ -759,6 +780,7 @@ void VM_DisarmBreakpoints() {
 void VM_Init() {
   VM_ClearBreakpoints();
   g_debugInstructionCounter = 0;
+  g_stepsLeft = kNoStepLimit;
   Step() = StepRequest{};
   Code_SetBytecodeRunner(VM_ExecuteCode);
   Code_SetBytecodeScriptRunner([](CInstance* self, CInstance* other, CCode* code, int argc, RValue* args,
@@ -773,4 +795,5 @@ void VM_Free() {
   Code_SetBytecodeRunner(nullptr);
   Code_SetBytecodeScriptRunner(nullptr);
   VM_ClearBreakpoints();
+  g_stepsLeft = kNoStepLimit;
 }

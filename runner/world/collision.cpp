@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/hook_audit.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/profiler.h"
 #include "runner/world/draw_services.h"
@@ -89,8 +90,16 @@ bool CollideService(CInstance* a, CInstance* b) { return Collision_Instance(a, b
 
 }  // namespace
 
-void Collision_InstallMasks(const CollisionMaskTable* table) { g_masks = table ? table : &kBoxOnly; }
-void Collision_InstallSkeletons(const SkeletonCollisionTable* table) { g_skeletons = table; }
+RUNNER_HOOK_SETTER(Collision_InstallMasks)
+void Collision_InstallMasks(const CollisionMaskTable* table) {
+  RUNNER_HOOK_INSTALLED(Collision_InstallMasks);
+  g_masks = table ? table : &kBoxOnly;
+}
+RUNNER_HOOK_SETTER(Collision_InstallSkeletons)
+void Collision_InstallSkeletons(const SkeletonCollisionTable* table) {
+  RUNNER_HOOK_INSTALLED(Collision_InstallSkeletons);
+  g_skeletons = table;
+}
 
 bool PointInEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom, float px, float py) {
   const int32_t cx = (left + right) / 2, cy = (top + bottom) / 2;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "runner/core/hook_audit.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
@@ -59,7 +60,11 @@ void DrawEventPass(int32_t subtype) {
 }  // namespace
 
 const DrawServiceTable& DrawServices() { return *g_table; }
-void Draw_InstallServices(const DrawServiceTable* table) { g_table = table ? table : &kStandIn; }
+RUNNER_HOOK_SETTER(Draw_InstallServices)
+void Draw_InstallServices(const DrawServiceTable* table) {
+  RUNNER_HOOK_INSTALLED(Draw_InstallServices);
+  g_table = table ? table : &kStandIn;
+}
 
 void DrawRoom_EventsOnly() {
   if (!Run_Room) return;

@@ -3,16 +3,19 @@
 #include <cmath>
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/net/async_requests.h"
 #include "runner/net/socket_table.h"
+#include "runner/shell/input/gamepad.h"
 #include "runner/shell/input/io.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/services/audio.h"
 #include "runner/world/physics_hooks.h"
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/services/integrations.h"
+#include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/game.h"
@@ -59,9 +62,6 @@ void (*g_afterDraw)() = nullptr;
 // Polls the remote debugger at the end of every tick, when installed.
 void (*g_debuggerTick)() = nullptr;
 
-// Tick steps that belong to subsystems not in this build.
-void GamepadAnnounceAll_NotBuilt() {}
-
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
 // A dispatch pass over (type, subtype) with its own counter reading; `accept`
@@ -95,7 +95,11 @@ bool Always(CInstance*) { return true; }
 }  // namespace
 
 const FrameServiceTable& FrameServices() { return *g_services; }
-void Frame_InstallServices(const FrameServiceTable* table) { g_services = table ? table : &kStandIns; }
+RUNNER_HOOK_SETTER(Frame_InstallServices)
+void Frame_InstallServices(const FrameServiceTable* table) {
+  RUNNER_HOOK_INSTALLED(Frame_InstallServices);
+  g_services = table ? table : &kStandIns;
+}
 
 bool Instance_BoxContainsPoint(CInstance* i, float px, float py) {
   if (!i->HasShape()) return false;
@@ -604,8 +608,16 @@ void LoadQueuedGame() {
   // Reading saved games belongs to the game save and load module.
 }
 
-void Frame_SetAfterDrawHook(void (*hook)()) { g_afterDraw = hook; }
-void Frame_SetDebuggerTick(void (*tick)()) { g_debuggerTick = tick; }
+RUNNER_HOOK_SETTER(Frame_SetAfterDrawHook)
+void Frame_SetAfterDrawHook(void (*hook)()) {
+  RUNNER_HOOK_INSTALLED(Frame_SetAfterDrawHook);
+  g_afterDraw = hook;
+}
+RUNNER_HOOK_SETTER(Frame_SetDebuggerTick)
+void Frame_SetDebuggerTick(void (*tick)()) {
+  RUNNER_HOOK_INSTALLED(Frame_SetDebuggerTick);
+  g_debuggerTick = tick;
+}
 
 int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
@@ -628,6 +640,9 @@ int32_t MainLoopTick() {
     }
     if (g_afterDraw) g_afterDraw();
     GraphicsServices().endFrame(New_Room < 0 && DrawEventsEnabled);
+    // A switch to another game ends this one: the runner starts the other
+    // when the main loop has stopped.
+    if (Runner_GameRequested()) New_Room = kNewRoomQuit;
     switch (New_Room) {
       case kNewRoomNone:
         break;
@@ -637,7 +652,7 @@ int32_t MainLoopTick() {
         return 60;
       case kNewRoomRestart:
         EndGame();
-        GamepadAnnounceAll_NotBuilt();
+        GamePad_AnnounceAll();
         StartGame();
         break;
       case kNewRoomLoad:

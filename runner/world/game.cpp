@@ -1,4 +1,5 @@
 #include "runner/world/game.h"
+#include "runner/core/hook_audit.h"
 #include "runner/world/physics_hooks.h"
 
 #include <vector>
@@ -41,7 +42,9 @@ void StoredResize(int32_t count) {
 
 }  // namespace
 
+RUNNER_HOOK_SETTER(Game_SetExtensionHooks)
 void Game_SetExtensionHooks(GameInitFn init, GameInitFn final) {
+  RUNNER_HOOK_INSTALLED(Game_SetExtensionHooks);
   g_extensionInit = init;
   g_extensionFinal = final;
 }
@@ -72,7 +75,11 @@ namespace {
 RunHoldFn g_firstRoomHold = nullptr;
 }
 
-void Run_SetFirstRoomHold(RunHoldFn hold) { g_firstRoomHold = hold; }
+RUNNER_HOOK_SETTER(Run_SetFirstRoomHold)
+void Run_SetFirstRoomHold(RunHoldFn hold) {
+  RUNNER_HOOK_INSTALLED(Run_SetFirstRoomHold);
+  g_firstRoomHold = hold;
+}
 
 void Run_Start() {
   if (g_firstRoomHold && g_firstRoomHold()) {

@@ -1,3 +1,4 @@
+#include "runner/core/function_table.h"
 #include "runner/world/game_group.h"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "runner/core/args.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/timing.h"
@@ -241,6 +243,7 @@ BUILTIN_ROUTINE(F_MpGridPath) {
 }
 BUILTIN_ROUTINE(F_MpGridDraw) { Grid_Draw(I(args, 0)); }
 BUILTIN_ROUTINE(F_MpGridToDsGrid) {
+  if (!Builtin_ArgCountIn(argc, 1, 2)) return;
   // Registered with one argument; a call without the second names no grid.
   Grid_ToDsGrid(I(args, 0), argc >= 2 ? I(args, 1) : -1);
 }
@@ -581,7 +584,7 @@ const Entry kGameFunctions[] = {
     {"mp_grid_add_instances", F_MpGridAddInstances, 3, true},
     {"mp_grid_path", F_MpGridPath, 7, true},
     {"mp_grid_draw", F_MpGridDraw, 1, true},
-    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 1, true},
+    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, kAnyArgCount, true},
     {"collision_point", F_CollisionPoint, 5, false},
     {"collision_rectangle", F_CollisionRectangle, 7, false},
     {"collision_circle", F_CollisionCircle, 6, false},
@@ -638,4 +641,8 @@ void InitGameFunctions() {
   for (const Entry& e : kGameFunctions) Function_Add(e.name, e.routine, e.argCount, e.flag);
 }
 
-void Game_InstallSaveTable(const GameSaveTable* table) { g_save = table; }
+RUNNER_HOOK_SETTER(Game_InstallSaveTable)
+void Game_InstallSaveTable(const GameSaveTable* table) {
+  RUNNER_HOOK_INSTALLED(Game_InstallSaveTable);
+  g_save = table;
+}

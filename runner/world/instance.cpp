@@ -1,4 +1,5 @@
 #include "runner/world/instance.h"
+#include "runner/core/hook_audit.h"
 #include "runner/world/physics_hooks.h"
 
 #include <cmath>
@@ -480,5 +481,9 @@ namespace {
 WorldPhysicsHooks g_physicsHooks;
 }
 
-void World_SetPhysicsHooks(const WorldPhysicsHooks& hooks) { g_physicsHooks = hooks; }
+RUNNER_HOOK_SETTER(World_SetPhysicsHooks)
+void World_SetPhysicsHooks(const WorldPhysicsHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(World_SetPhysicsHooks);
+  g_physicsHooks = hooks;
+}
 const WorldPhysicsHooks& World_PhysicsHooks() { return g_physicsHooks; }

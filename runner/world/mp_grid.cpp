@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "runner/core/hook_audit.h"
 #include "runner/data/ds.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/collision.h"
@@ -275,7 +276,11 @@ bool Grid_FindPath(int32_t id, int32_t pathIndex, int32_t xstart, int32_t ystart
   return found;
 }
 
-void Grid_SetRectangleDrawer(GridRectangleFn fn) { g_drawRectangle = fn; }
+RUNNER_HOOK_SETTER(Grid_SetRectangleDrawer)
+void Grid_SetRectangleDrawer(GridRectangleFn fn) {
+  RUNNER_HOOK_INSTALLED(Grid_SetRectangleDrawer);
+  g_drawRectangle = fn;
+}
 
 void Grid_Draw(int32_t id) {
   CGrid* g = Find(id);

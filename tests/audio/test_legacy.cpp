@@ -71,6 +71,20 @@ TEST_F(LegacyTest, FourSourcesInTurnAndFindByName) {
   EXPECT_FALSE(Sound_IsPlaying(0));
 }
 
+// A WAVE image cut after its fmt chunk (no data chunk) gets no sound and a
+// logged error; the good one beside it plays.
+TEST_F(LegacyTest, CutWaveImageIsRefused) {
+  std::vector<uint8_t> cut = SineWav(8000, 0.1, 440, 0.5);
+  cut.resize(36);
+  StartLegacy({{"snd_cut", 0, "cut.wav", 1, 0, cut}, {"snd_ok", 0, "ok.wav", 1, 0, SineWav(8000, 0.1, 440, 0.5)}});
+  Sound_Play(0, false);
+  EXPECT_TRUE(console.Has("ALUT error on load 00000211(529)")) << console.text;
+  EXPECT_TRUE(LegacySound_Sources(Sound_Data(0)->soundId).empty());
+  EXPECT_FALSE(Sound_IsPlaying(0));
+  Sound_Play(1, false);
+  EXPECT_TRUE(Sound_IsPlaying(1));
+}
+
 TEST_F(LegacyTest, FadeFollowsTheRoomSpeed) {
   StartLegacy({{"snd_a", 0, "a.wav", 1, 0, SineWav(8000, 10, 440, 0.5)}});
   host.roomSpeed = 30;

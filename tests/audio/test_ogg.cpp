@@ -2,6 +2,7 @@
 // streamed playback to the end on the loopback device, and bad data.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "audio_fixture.h"
@@ -66,12 +67,14 @@ class OggTest : public AudioTest {
     std::filesystem::remove_all(folder);
   }
   // Renders in small steps, giving the streaming workers time to refill,
-  // and ticks the engine as frames would; stops when `done` holds.
+  // and ticks the engine as frames would; stops when `done` holds. The level
+  // of every rendered step is kept in `levels`.
   template <typename Done>
   int RenderUntil(Done done, int maxSteps = 400) {
     int steps = 0;
+    levels.clear();
     while (steps < maxSteps && !done()) {
-      if (loopback) Render(2048);
+      if (loopback) levels.push_back(Render(2048));
       usleep(20000);
       Audio_Tick();
       ++steps;
@@ -80,6 +83,7 @@ class OggTest : public AudioTest {
   }
 
   std::vector<uint8_t> mono, stereo;
+  std::vector<double> levels;
   std::filesystem::path folder;
 };
 
@@ -185,9 +189,14 @@ TEST_F(OggTest, StreamedSoundPlaysToTheEndAndFreesItsVoice) {
     return !voice->active;
   });
   EXPECT_FALSE(voice->active) << "still playing after " << steps << " steps";
-  // 3 s of audio at 44100 Hz output is about 65 steps of 2048 frames (more
-  // when a busy machine lets the source run dry before a refill).
+  // 3 s of audio at 44100 Hz output is about 65 steps of 2048 frames. A
+  // busy machine can let the source run dry before a refill, which adds
+  // silent steps but no audible ones: the sound was heard for about 65 steps,
+  // never for twice as long.
   EXPECT_GE(steps, 60);
+  const auto audible = std::count_if(levels.begin(), levels.end(), [](double level) { return level > 0.05; });
+  EXPECT_GE(audible, 60);
+  EXPECT_LT(audible, 120);
   EXPECT_TRUE(positionMoved);
   EXPECT_GT(lastPos, 2.0);
   EXPECT_LE(lastPos, 3.0 + 1e-3);

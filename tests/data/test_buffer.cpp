@@ -137,6 +137,17 @@ TEST(Buffer, ReadOutsideGivesTheOutsideValue) {
     EXPECT_EQ(out.Kind(), static_cast<uint32_t>(KIND_STRING));
     RValue_Release(&out);
   }
+  // A text without a zero byte ends at the end of the block, and so does the position.
+  for (int32_t type : {BUFFER_STRING, BUFFER_TEXT}) {
+    Buffer_Standard b(3, BUFFER_FIXED, 1);
+    for (int i = 0; i < 3; ++i) b.Write(BUFFER_U8, 97.0);
+    b.Seek(BUFFER_SEEK_START, 1);
+    RValue out = MakeUndefined();
+    EXPECT_EQ(b.Read(type, &out), 0);
+    EXPECT_STREQ(RValue_GetText(&out), "aa");
+    EXPECT_EQ(b.GetCursor(), 3);
+    RValue_Release(&out);
+  }
 }
 
 TEST(Buffer, F16IsRefusedButConsumesItsBytes) {

@@ -64,7 +64,7 @@ TEST_F(DsBuiltins, RegistrationOrderAndCounts) {
     int32_t argCount;
   };
   const Probe probes[] = {{0, "ds_set_precision", 1},   {8, "ds_stack_push", -1},   {25, "ds_list_create", 0},
-                          {45, "ds_list_set_pre", 3},   {46, "ds_map_create", 0},   {71, "ds_map_secure_load", 1},
+                          {45, "ds_list_set_pre", 3},   {46, "ds_map_create", -1},   {71, "ds_map_secure_load", 1},
                           {72, "ds_priority_create", 0}, {88, "ds_grid_create", 2}, {127, "ds_grid_sort", 3}};
   for (const Probe& p : probes) {
     const char* name = nullptr;

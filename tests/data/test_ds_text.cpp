@@ -48,7 +48,11 @@ TEST_F(DsText, RoundTripsKeepRealsStringsAndArrays) {
   EXPECT_EQ(back.GetValue(3)->v32, 0);
   EXPECT_EQ(back.GetValue(4)->v64, 0);
   EXPECT_EQ(back.GetValue(5)->Kind(), static_cast<uint32_t>(KIND_BOOL));
-  EXPECT_EQ(back.WriteToString(), back.WriteToString());
+  // Written again, each of them is its kind word alone, with no payload.
+  const std::string again = back.WriteToString();
+  EXPECT_EQ(again.substr(0, 16), "2D01000006000000");
+  ASSERT_GE(again.size(), 24u);
+  EXPECT_EQ(again.substr(again.size() - 24), "070000000A0000000D000000");
   RValue_Release(&arr);
   RValue_Release(&two);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "runner/data/ds.h"
@@ -75,4 +77,72 @@ TEST_F(Json, BareTextArraysAndNumbersBecomeTheDefaultMember) {
   RValue result = MakeUndefined();
   F_JsonDecode(&result, nullptr, nullptr, 1, args);
   EXPECT_EQ(MapText(static_cast<int32_t>(result.real), "default"), "3.00");
+}
+
+// Text after a complete document makes it not parse: it is then read as one
+// bare string, or refused when even that does not parse.
+TEST_F(Json, TextAfterTheDocumentDoesNotParse) {
+  const int32_t extra = JSON_DecodeToMap("{}}");
+  ASSERT_GE(extra, 0);
+  EXPECT_EQ(MapText(extra, "default"), "{}}");
+  EXPECT_EQ(JSON_DecodeToMap(R"({"a": 1}{"b": 2})"), -1);
+  // White space after the document is fine.
+  const int32_t spaced = JSON_DecodeToMap("{\"a\": 1} \n\t");
+  ASSERT_GE(spaced, 0);
+  EXPECT_EQ(MapValue(spaced, "a")->real, 1);
+}
+
+TEST_F(Json, KeysKeepEscapedNulAndNumbersKeepTheirMagnitude) {
+  const int32_t map = JSON_DecodeToMap(
+      R"({"a\u0000b": 1, "a\u0000c": 2, "big": 100000000000000000000, "neg": -100000000000000000000,)"
+      R"( "max": 18446744073709551615, "small": -9007199254740993, "huge": 1e400, "tiny": 1e-400})");
+  ASSERT_GE(map, 0);
+  EXPECT_EQ(DsGetMap(map)->Size(), 8);
+  RValue k = MakeUndefined();
+  RValue_SetStringLen(&k, "a\0b", 3);
+  const RValue* v = DsGetMap(map)->Find(&k);
+  RValue_Release(&k);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->real, 1);
+  EXPECT_EQ(MapValue(map, "a"), nullptr);
+  EXPECT_EQ(MapValue(map, "big")->real, 1e20);
+  EXPECT_EQ(MapValue(map, "neg")->real, -1e20);
+  EXPECT_EQ(MapValue(map, "max")->real, 18446744073709551615.0);
+  EXPECT_EQ(MapValue(map, "small")->real, -9007199254740992.0);
+  EXPECT_TRUE(std::isinf(MapValue(map, "huge")->real));
+  EXPECT_EQ(MapValue(map, "tiny")->real, 0);
+}
+
+// The lenient forms web pages and scripts use keep working.
+TEST_F(Json, LenientFormsAndEscapes) {
+  const int32_t map = JSON_DecodeToMap(
+      "{'q': 'single', \"c\": 1 // to the end of the line\n, \"t\": [1, 2,], \"b\": TRUE, \"n\": NaN,"
+      " \"r\": 1., \"dup\": 1, \"dup\": 2, \"u\": \"\\u00e9\\ud83d\\ude00\\ud800x\", }");
+  ASSERT_GE(map, 0);
+  EXPECT_EQ(MapText(map, "q"), "single");
+  EXPECT_EQ(MapValue(map, "c")->real, 1);
+  EXPECT_EQ(DsLists().Get(static_cast<int32_t>(MapValue(map, "t")->real))->Size(), 2);
+  EXPECT_EQ(MapValue(map, "b")->real, 1);
+  EXPECT_TRUE(std::isnan(MapValue(map, "n")->real));
+  EXPECT_EQ(MapValue(map, "r")->real, 1);
+  EXPECT_EQ(MapValue(map, "dup")->real, 2);
+  EXPECT_EQ(MapText(map, "u"), "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBDx");
+  // Malformed objects; their quotes also keep the string wrapping from parsing.
+  for (const char* bad : {R"({"a": +1})", R"({"a": .5})", R"({"a": "\x41"})", R"({"a": -})", "{\"a\": 1 /* open}"})
+    EXPECT_EQ(JSON_DecodeToMap(bad), -1) << bad;
+}
+
+// Reals that are not finite are written so that json_decode reads them back.
+TEST_F(Json, NonFiniteRealsRoundTrip) {
+  const int32_t map = DsMapCreate();
+  DsMapAddReal(map, "up", std::numeric_limits<double>::infinity());
+  DsMapAddReal(map, "down", -std::numeric_limits<double>::infinity());
+  DsMapAddReal(map, "none", std::numeric_limits<double>::quiet_NaN());
+  std::string text;
+  ASSERT_TRUE(JSON_EncodeMapToText(map, &text));
+  const int32_t back = JSON_DecodeToMap(text);
+  ASSERT_GE(back, 0) << text;
+  EXPECT_EQ(MapValue(back, "up")->real, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(MapValue(back, "down")->real, -std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(MapValue(back, "none")->real));
 }

@@ -4,6 +4,9 @@
 // follows from the room's numbers.
 #include "demo_fixture.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/texture.h"
+#include "runner/physics/physics_host.h"
+#include "runner/physics/physics_world_host.h"
 
 namespace {
 
@@ -60,6 +63,33 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
   EXPECT_EQ(drawtest::g_quads[1].args[5], 432.0f);
   EXPECT_EQ(drawtest::g_quads[3].args[8], 128.0f / 255.0f);  // the wall's alpha (0.5 stored as a byte)
   EXPECT_EQ(drawtest::g_quads[4].args, (std::vector<float>{64 - 8, 400 - 23}));  // the player's top-left
+}
+
+TEST_F(DemoDraw, ParticlesDrawWithTheSpritesPageFrames) {
+  PhysicsWorldHost_Install();
+  PhysicsHost* host = Physics_Host();
+  ASSERT_NE(host, nullptr);
+  ParticleSpriteFrame f;
+  ASSERT_TRUE(host->SpriteFrame(0, 1, &f));  // the player's second frame, origin (8, 23)
+  const TPageEntry* e = Sprite_Data(0)->GetEntry(1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(f.texture, e->texture);
+  EXPECT_EQ(f.xOrigin, 8);
+  EXPECT_EQ(f.yOrigin, 23);
+  EXPECT_EQ(f.x, e->x);
+  EXPECT_EQ(f.y, e->y);
+  EXPECT_EQ(f.width, e->width);
+  EXPECT_EQ(f.targetWidth, e->targetWidth);
+  const TextureSlot* page = GR_Texture_GetSlot(e->texture);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->width, 1024);  // the demo's page
+  EXPECT_EQ(f.texelWidth, 1.0f / 1024);
+  EXPECT_EQ(f.texelHeight, 1.0f / page->height);
+  // Only the sprite's own frames of existing sprites.
+  for (auto [sprite, frame] : {std::pair{0, 2}, std::pair{0, -1}, std::pair{99, 0}, std::pair{-1, 0}}) {
+    EXPECT_FALSE(host->SpriteFrame(sprite, frame, &f)) << sprite << "/" << frame;
+  }
+  PhysicsWorldHost_Uninstall();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ display_set_colordepth 1 1
 display_set_frequency 1 1
 display_set_all 4 1
 display_test_all 4 1
-display_reset 1 1
+display_reset 2 1
 display_mouse_get_x 0 0
 display_mouse_get_y 0 0
 display_mouse_set 2 0

@@ -9,6 +9,7 @@
 #include "net_fixture.h"
 #include "runner/core/console.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -824,6 +825,34 @@ TEST_F(JoinTest, AcceptanceTakesTheAssignedNumberAndTheHostsAddress) {
   }
 }
 
+// Only the server the join request went to can answer it: an acceptance or
+// a refusal from any other port or address is no one's answer, and a
+// password verdict counts only from the address the dialog asked.
+TEST_F(JoinTest, RepliesFromAnyoneButTheJoinedServerAreIgnored) {
+  UdpSink other;
+  CInstance* dialog = Run_Room->AddInstance(0, 0, obj::obj_enter_password);
+  int port = host.port();
+  As(dialog, [port] {
+    Self(v::reply_id) = 5;
+    Self(v::sip) = "127.0.0.1";
+    Self(v::sport) = port;
+  });
+  for (Value from : {Value(other.port()), Value()}) {
+    const char* ip = from.IsUndefined() ? "127.0.0.2" : "127.0.0.1";
+    Deliver(Msg(10, 0, kOther).U16(40000).U8(1).U8(1).bytes, from.IsUndefined() ? Value(port) : from, ip);
+    Deliver(Msg(136, 0, kOther).bytes, from.IsUndefined() ? Value(port) : from, ip);
+    Deliver(Msg(102, 0, kOther).U8(5).U8(1).bytes, from.IsUndefined() ? Value(port) : from, ip);
+  }
+  EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 0);
+  EXPECT_TRUE(Of(browser, v::join_replied_wrong_pass).Get().IsUndefined());
+  EXPECT_TRUE(Of(dialog, v::got_reply).Get().IsUndefined());
+  EXPECT_TRUE(ConsoleLines().empty());
+  // The joined server's acceptance is taken, with its address as the host's.
+  Deliver(Msg(10, 0, kOther).U16(40000).U8(1).U8(1));
+  EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Global(g::host_port).Get().Real(), port);
+}
+
 TEST_F(JoinTest, AcceptanceIgnoredUnlessTheBrowserWaits) {
   As(browser, [] { Self(v::join_server) = 0.9; });
   Deliver(Msg(10, 0, kOther).U16(40000).U8(1).U8(1));
@@ -1077,6 +1106,11 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
   EXPECT_EQ(ListValues(Global(g::cl_team)), teams);
   EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).invalidDropped, before.invalidDropped + 1);
   EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).handled, before.handled);
+  // One debug line says what was dropped and why, and no more for a second.
+  const std::string line =
+      "Dropped message 78 (PlayerTeam) from 127.0.0.1:" + std::to_string(host.port()) + ": a value outside its range";
+  Deliver(Bytes{0x31, 0xD4, 0x39, 0x30, 0x08, 0x00, 0x4E, 0xCE, 0x56, 0x02});
+  EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), line), 1);
 }
 
 }  // namespace

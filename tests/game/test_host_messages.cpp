@@ -135,6 +135,7 @@ TEST_F(HostTest, MalformedTruncatedAndSpoofedDatagramsChangeNothing) {
       {"unknown type", Msg(kA, 250).bytes, a.port()},
   };
   std::vector<Value> names = Column(g::cl_play_name), colours = Column(g::cl_colour);
+  const Value removeQueue = Global(g::cl_queue_remove).Get();
   for (const Case& c : cases) {
     Deliver(c.bytes, c.port, "127.0.0.1", c.kind);
     EXPECT_EQ(Column(g::cl_play_name), names) << c.what;
@@ -146,7 +147,7 @@ TEST_F(HostTest, MalformedTruncatedAndSpoofedDatagramsChangeNothing) {
     EXPECT_FALSE(InstanceExists(obj::obj_respawn_effect)) << c.what;
     EXPECT_TRUE(a.Drain(20).empty() && b.Drain(20).empty() && stranger.Drain(20).empty()) << c.what;
   }
-  EXPECT_EQ(Global(g::cl_queue_remove).Get(), Global(g::cl_queue_remove).Get());
+  EXPECT_EQ(Global(g::cl_queue_remove).Get(), removeQueue);  // the same list, not a new one
   EXPECT_EQ(ListSize(Global(g::cl_queue_remove)), 0);
 }
 
@@ -375,6 +376,74 @@ TEST_F(HostTest, SpoofedSendersOfARegisteredNumberChangeNothing) {
   }
 }
 
+// Names and chat lines from clients are cleaned before anyone sees them:
+// names to 20 name characters, chat lines to 100 chat characters, and a
+// line with nothing left is not relayed.
+TEST_F(HostTest, NamesAndChatLinesAreCleanedAndCut) {
+  PlayerFor(kA);
+  std::string longName = "Zed#\n";
+  for (int i = 0; i < 50; ++i) longName += "abcdefghij";
+  From(a, Msg(kA, 98).Str(longName).U8(31));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("Zedabcdefghijabcdefg"));
+  From(a, Msg(kA, 98).Str("###").U8(32));
+  EXPECT_EQ(Column(g::cl_play_name)[1], Value("Rera Radiv")) << "nothing left: the default name";
+  b.Drain(50);
+
+  std::string longLine(10000, 'x');
+  From(a, Msg(kA, 23).Str(longLine));
+  auto relayed = b.Receive();
+  ASSERT_TRUE(relayed.has_value());
+  EXPECT_EQ(relayed->size(), 7u + 2 + 100 + 1) << "header, speaker, 100 characters, zero";
+  From(a, Msg(kA, 23).Str("#\"#"));
+  EXPECT_FALSE(b.Receive(100).has_value()) << "an empty line is not relayed";
+}
+
+// Chat is typed by hand: a burst of chat lines is relayed five at a time.
+TEST_F(HostTest, ChatLinesAreLimitedPerClient) {
+  for (int i = 0; i < 10; ++i) From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 5u);
+  ClockMs() += 1000;
+  From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 1u);
+}
+
+// Probes from one address are answered at most 40 at once and 20 a
+// second after; another address keeps its own allowance.
+TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
+  UdpSink prober;
+  int answered = 0;
+  for (int i = 0; i < 200; ++i) {
+    Deliver(Msg(33333, 9).bytes, prober.port());
+    answered += static_cast<int>(prober.Drain(1).size());
+  }
+  answered += static_cast<int>(prober.Drain(50).size());
+  EXPECT_EQ(answered, 40);
+  ClockMs() += 1000;
+  for (int i = 0; i < 100; ++i) Deliver(Msg(33333, 9).bytes, prober.port());
+  EXPECT_EQ(prober.Drain(50).size(), 20u);
+}
+
+// Wrong passwords: ten a minute from one address are answered, then none
+// at all (a right one neither) until a minute has passed.
+TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
+  As(controller, [] { Self(v::game_pass) = "secret"; });
+  UdpSink guesser;
+  int answers = 0;
+  for (int i = 0; i < 50; ++i) {
+    Deliver(Msg(33333, 102).U8(i).Str("guess" + std::to_string(i)).bytes, guesser.port());
+    answers += static_cast<int>(guesser.Drain(1).size());
+  }
+  answers += static_cast<int>(guesser.Drain(50).size());
+  EXPECT_EQ(answers, 10);
+  Deliver(Msg(33333, 102).U8(60).Str("secret").bytes, guesser.port());
+  EXPECT_FALSE(guesser.Receive(50).has_value());
+  ClockMs() += 60001;
+  Deliver(Msg(33333, 102).U8(61).Str("secret").bytes, guesser.port());
+  auto verdict = guesser.Receive();
+  ASSERT_TRUE(verdict.has_value());
+  EXPECT_EQ(*verdict, (Bytes{0x31, 0xD4, 0x35, 0x82, 0, 0, 102, 61, 1}));
+}
+
 // A reliable message that is well formed but may not act is confirmed, so
 // its sender stops resending, and then neither applied nor relayed.
 TEST_F(HostTest, ReliableMessagesThatMayNotActAreConfirmedAndIgnored) {
@@ -488,6 +557,27 @@ TEST_F(HostTest, RagdollStateDoublesTheAnglesOfTheMatchingCopy) {
   // Another death's state finds no copy.
   From(a, Msg(kA, 118).U8(4).U8(1).U16(1).U16(1));
   EXPECT_EQ(Target(copy, v::body_x).Get(), Value(71));
+}
+
+// The hat angle travels when the sender's copy still had its hat, which
+// this copy cannot know: with or without it the state is applied, and a
+// position left of or above the room reads back negative.
+TEST_F(HostTest, RagdollStateWithOrWithoutTheHatAngle) {
+  int32_t copy = InstanceCreate(0, 0, obj::obj_physics_mimic);
+  Target(copy, v::my_id) = kA;
+  Target(copy, v::death_id) = 3;
+  Target(copy, v::head) = 0;  // this copy still shows the hat
+  for (bool withHat : {true, false}) {
+    SCOPED_TRACE(withHat);
+    Msg m(kA, 118);
+    m.U8(3).U8(0).U16(-60 & 0xFFFF).U16(80);
+    for (int i = 0; i < 10; ++i) m.S8(i);
+    if (withHat) m.S8(20);
+    From(a, m);
+    EXPECT_EQ(Target(copy, v::body_x).Get(), Value(-60));
+    EXPECT_EQ(Target(copy, v::leg4_angle).Get(), Value(18));
+    EXPECT_EQ(Target(copy, v::hat_angle).Get(), Value(withHat ? 40 : 0));
+  }
 }
 
 TEST_F(HostTest, TauntMessages) {
@@ -640,6 +730,9 @@ TEST_F(Join, RefusalsComeInTheirOrderAndAnAdmissionGetsANewNumber) {
   EXPECT_EQ(ReplyType(joiner), 120) << "version before the ban";
   Deliver(Request("1.0", "x").bytes, joiner.port());
   EXPECT_EQ(ReplyType(joiner), 132) << "the ban before the password";
+  UdpSink restarted;
+  Deliver(Request("1.0", "x").bytes, restarted.port());
+  EXPECT_EQ(ReplyType(restarted), 132) << "the ban holds for the address from another port";
   std::filesystem::remove(folder / "list.ban");
   As(controller, [] { Self(v::game_pass) = "pw"; });
   Deliver(Request("1.0", "x").bytes, joiner.port());
@@ -688,7 +781,13 @@ TEST_F(Join, ListedJoinNeedsAPasswordCheckFromTheSameAddressAndPort) {
 
 TEST_F(Join, ProbesAreAnsweredWithTheServerInformation) {
   UdpSink browser, named;
+  // The named port is neither the sender's nor a game port: no answer, so
+  // a probe cannot aim the answer at any port of its sender's address.
   Deliver(Msg(33333, 94).U16(named.port()).bytes, browser.port());
+  Deliver(Msg(33333, 94).U16(53).bytes, browser.port());
+  EXPECT_FALSE(named.Receive(100).has_value());
+  EXPECT_FALSE(browser.Receive(50).has_value());
+  Deliver(Msg(33333, 94).U16(named.port()).bytes, named.port());
   auto info = named.Receive();
   ASSERT_TRUE(info.has_value()) << "answered on the port the message names";
   Bytes expected = {0x31, 0xD4, 0x35, 0x82, 0, 0, 2, 'g', 0, 2};
@@ -856,7 +955,8 @@ class BanList : public HostTest {
   void Write(const std::string& text) { std::ofstream(folder / "list.ban", std::ios::binary) << text; }
 };
 
-TEST_F(BanList, LinesAreCleanedAndMatchAddressAndPortExactly) {
+// A ban is by address: the banned copy is refused from any port.
+TEST_F(BanList, LinesAreCleanedAndBanTheirAddressFromAnyPort) {
   struct Case {
     const char* file;
     Value port;
@@ -864,11 +964,12 @@ TEST_F(BanList, LinesAreCleanedAndMatchAddressAndPortExactly) {
   } cases[] = {
       {"10.0.0.7:27920\r\n", 27920, 1},
       {"10.0.0.7 : 27920x\n", Value("27920"), 1},
-      {"10.0.0.7\n", 27920, 0},
+      {"10.0.0.7\n", 27920, 1},
       {"10.0.0.7:27920:1:\n", 27920, 0},
-      {"10.0.0.7:027920\n", 27920, 0},
-      {"10.0.0.7:27921\n", 27920, 0},
-      {"# list\n\n1.2.3.4:5\n10.0.0.7:27920", 27920, 1},
+      {"10.0.0.7:027920\n", 27920, 1},
+      {"10.0.0.7:27921\n", 27920, 1},
+      {"10.0.0.70:27920\n10.0.0.:1\n", 27920, 0},
+      {"# list\n\n1.2.3.4:5\n10.0.0.7:27920", 27922, 1},
   };
   for (const Case& c : cases) {
     Write(c.file);

@@ -191,7 +191,10 @@ TEST_F(HudConsole, ClientLinesChangeIdRequestStartOrChat) {
       {"Change_ID Elf", true, {"elf"}, {}, 11111},
       {"change_id 65535", true, {"Computer ID changed to 65535"}, {}, 65535},
       {"change_id -7", false, {"-7"}, {}, 11111},
-      {"change_id 0", false, {"Computer ID changed to 0"}, {}, 0},
+      {"change_id 0", false, {"0"}, {}, 11111},
+      {"change_id 9999", false, {"9999"}, {}, 11111},
+      {"change_id 12345.5", false, {"12345.5"}, {}, 11111},
+      {"change_id 10000", false, {"Computer ID changed to 10000"}, {}, 10000},
   };
   for (const Case& c : cases) {
     calls.clear();

@@ -1,8 +1,12 @@
 // The contract between the game's compiled code and the runner: every link
 // binds, and every code index of the game package names the right kind of
 // function.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "game_fixture.h"
 
@@ -87,6 +91,135 @@ TEST_F(LinkAudit, GeneratedScriptTableMatchesTheDescriptor) {
   const CodeLinkDescriptor* d = Game_CodeDescriptor();
   ASSERT_EQ(lines.size(), static_cast<size_t>(d->functionCount));
   for (int32_t i = 0; i < d->functionCount; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)], d->scripts[i].name);
+}
+
+// ---- argument counts of the game's built-in calls ----
+
+// The text of a source file with comments blanked (line breaks kept, so
+// offsets still give line numbers) and string and character literals kept.
+std::string WithoutComments(const std::string& s) {
+  std::string out = s;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '"' || out[i] == '\'') {
+      const char quote = out[i];
+      for (++i; i < out.size() && out[i] != quote; ++i) {
+        if (out[i] == '\\') ++i;
+      }
+    } else if (out.compare(i, 2, "//") == 0) {
+      for (; i < out.size() && out[i] != '\n'; ++i) out[i] = ' ';
+    } else if (out.compare(i, 2, "/*") == 0) {
+      const size_t end = out.find("*/", i + 2);
+      const size_t stop = end == std::string::npos ? out.size() : end + 2;
+      for (; i < stop; ++i)
+        if (out[i] != '\n') out[i] = ' ';
+      --i;
+    }
+  }
+  return out;
+}
+
+// The number of arguments of a call whose '(' is just before `at`: top-level
+// commas, skipping brackets and literals. -1 when the list never closes.
+int ArgumentsAt(const std::string& s, size_t at) {
+  int depth = 0, commas = 0;
+  bool any = false;
+  for (size_t i = at; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"' || c == '\'') {
+      for (++i; i < s.size() && s[i] != c; ++i) {
+        if (s[i] == '\\') ++i;
+      }
+      any = true;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+      any = true;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth == 0) return any ? commas + 1 : 0;
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      ++commas;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      any = true;
+    }
+  }
+  return -1;
+}
+
+struct BuiltinCall {
+  std::string where;
+  std::string name;
+  int argc;
+};
+
+// Every Call(bi::name, ...) in the sources of one folder tree.
+std::vector<BuiltinCall> BuiltinCallsIn(const std::filesystem::path& root) {
+  std::vector<BuiltinCall> calls;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string ext = file.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    std::ifstream in(file.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = WithoutComments(text.str());
+    for (size_t at = s.find("Call(bi::"); at != std::string::npos; at = s.find("Call(bi::", at + 1)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_')) continue;
+      size_t end = at + 9;
+      while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
+      size_t next = end;
+      while (next < s.size() && std::isspace(static_cast<unsigned char>(s[next]))) ++next;
+      if (next >= s.size() || (s[next] != ',' && s[next] != ')')) continue;  // a declaration, not a call
+      const int args = ArgumentsAt(s, at + 5);  // bi::name itself is the first
+      const std::string where = std::filesystem::relative(file.path(), root).string() + ":" +
+                                std::to_string(std::count(s.begin(), s.begin() + static_cast<long>(at), '\n') + 1);
+      calls.push_back({where, s.substr(at + 9, end - at - 9), args < 0 ? -1 : args - 1});
+    }
+  }
+  return calls;
+}
+
+TEST(LinkAuditScan, CallCountingSeesNestingLiteralsAndComments) {
+  struct Case {
+    const char* source;
+    int argc;
+  };
+  const Case cases[] = {
+      {"Call(bi::a)", 0},
+      {"Call(bi::a, x)", 1},
+      {"Call(bi::a, f(x, y), \"p,q)\", ',', v[1, 2])", 4},
+      {"Call(bi::a, Value{1, 2}, [&](int i, int j) { return i, j; })", 2},
+      {"Call(bi::a, x /* , y */, // , z\n w)", 2},
+      {"Value Call(bi::Builtin fn, const A&... args); Call(bi::a, 1)", 1},
+  };
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "link_scan";
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "x.cpp") << c.source;
+    const std::vector<BuiltinCall> calls = BuiltinCallsIn(dir);
+    ASSERT_EQ(calls.size(), 1u) << c.source;
+    EXPECT_EQ(calls[0].name, "a");
+    EXPECT_EQ(calls[0].argc, c.argc) << c.source;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Every built-in call the game makes gives a fixed-count built-in exactly its
+// declared count, so the call paths never refuse one of the game's own calls.
+TEST_F(LinkAudit, GameCallsEveryFixedCountBuiltinWithItsCount) {
+  const std::vector<BuiltinCall> calls = BuiltinCallsIn(std::filesystem::path(VELMORANT_ASSETS_DIR) / ".." / "game");
+  ASSERT_FALSE(calls.empty()) << "no Call(bi::...) found in the game's sources";
+  std::set<std::string> named;
+  for (const BuiltinCall& call : calls) {
+    named.insert(call.name);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(call.name.c_str(), &id)) << call.where << ": " << call.name;
+    const RFunction* entry = Function_Entry(id);
+    ASSERT_NE(entry, nullptr) << call.where << ": " << call.name;
+    ASSERT_GE(call.argc, 0) << call.where << ": the argument list of " << call.name << " never closes";
+    EXPECT_TRUE(Function_ArgCountFits(*entry, call.argc))
+        << call.where << ": " << call.name << " with " << call.argc << " arguments, declared " << entry->argCount;
+  }
+  EXPECT_TRUE(named.count("display_reset")) << "the scan missed the game's display_reset calls";
 }
 
 }  // namespace

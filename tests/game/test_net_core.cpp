@@ -239,6 +239,29 @@ TEST_F(Reliable, EachClientsConfirmationRemovesOnlyItsOwnCopy) {
   EXPECT_EQ(ListValues(Of(controller, v::imp_comp_name)), (std::vector<Value>{11111, 33333, 11111, 22222}));
 }
 
+// A client that never confirms: each new tree message supersedes the
+// pending one and the pump drops what is superseded, so the list stays
+// small; messages that supersede nothing stop at 1,024 per client.
+TEST_F(Reliable, PendingListsOfAClientThatNeverConfirmsStayBounded) {
+  UdpSink host, a;
+  AddClient(54321, host);
+  AddClient(11111, a);
+  for (int i = 0; i < 1000; ++i) {
+    int type = i % 2 == 0 ? 72 : 73;
+    Run(Important_Message_Create, {i, 1000, 5, 11111, Pairs({type, 1})});
+    Pump();
+    ASSERT_LE(ListSize(Of(controller, v::imp_message_id)), 2) << i;
+  }
+  a.Drain(20);
+  As(controller, [] {
+    Important_Destroy({});
+    Important_Init({});
+  });
+  for (int i = 0; i < 1100; ++i) Run(Important_Message_Create, {i, 1000, 5, 11111, Pairs({43, 1})});
+  EXPECT_EQ(ListSize(Of(controller, v::imp_message_id)), 1024);
+  EXPECT_EQ(ListGet(Of(controller, v::imp_message_id), 0), Value(76)) << "the oldest went first";
+}
+
 TEST_F(Reliable, NewerHostMessagesMakeRelatedPendingOnesObsolete) {
   UdpSink host, a, b;
   AddClient(54321, host);
@@ -317,9 +340,10 @@ TEST_F(Reliable, ClientEntriesEndWithTheirIdAndANewNameSupersedesTheOld) {
   EXPECT_EQ(hostSink.Receive(), (Bytes{0x39, 0x30, 98, 'b', 'o', 0, 2}));
   EXPECT_EQ(hostSink.Receive(), (Bytes{0x39, 0x30, 43, 7, 0, 3}));
 
-  // The host's confirmation names the host's number; a client's entries are all the host's.
+  // The pump dropped the superseded name. The host's confirmation names the
+  // host's number; a client's entries are all the host's.
   EXPECT_EQ(Run(Important_Message_Remove, {3, 1, 54321}), Value(1));
-  EXPECT_EQ(PendingTypes(), (std::vector<Value>{98, 98}));
+  EXPECT_EQ(PendingTypes(), (std::vector<Value>{98}));
 }
 
 TEST_F(Reliable, ConfirmationsTravelAsMessage107) {

@@ -21,6 +21,19 @@ TEST_F(NetTest, TableRowsAreUniqueAndEveryFieldNameIsKnown) {
   }
 }
 
+// What -networkdebug may show: never a client's password check or direct
+// join request (both carry the password in clear).
+TEST(NetDump, DatagramsWithAPasswordAreNotShown) {
+  const Bytes check = {0x39, 0x30, 102, 1, 'p', 'w', 0};
+  const Bytes join = {0x39, 0x30, 119, 'n', 0, 0, 0, 0, 0, 0, '1', 0, 'p', 'w', 0};
+  const Bytes heartbeat = {0x39, 0x30, 18};
+  const Bytes verdict = {0x31, 0xD4, 0x39, 0x30, 0, 0, 102, 1, 0};
+  EXPECT_FALSE(MayDumpDatagram(check.data(), static_cast<int32_t>(check.size())));
+  EXPECT_FALSE(MayDumpDatagram(join.data(), static_cast<int32_t>(join.size())));
+  EXPECT_TRUE(MayDumpDatagram(heartbeat.data(), static_cast<int32_t>(heartbeat.size())));
+  EXPECT_TRUE(MayDumpDatagram(verdict.data(), static_cast<int32_t>(verdict.size())));
+}
+
 TEST_F(NetTest, ReliableTypesOfTheTableAreTheOnesTheReliableLayerCarries) {
   std::set<int> host, client;
   for (const MessageLayout& m : MessageTable()) {

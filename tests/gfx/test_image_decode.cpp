@@ -3,6 +3,8 @@
 // PNG saves.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +264,58 @@ TEST_F(ImageDecode, JpegMagicThatFailsIsTriedAsPng) {
   int32_t w = 0, h = 0;
   EXPECT_EQ(Image_DecodeAny(data, sizeof data, &w, &h), nullptr);
   EXPECT_NE(console.text.find("Not a PNG"), std::string::npos);
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, uint32_t declared, const std::vector<uint8_t>& body) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(declared >> s));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  const uint32_t crc = Crc32(out.data() + start, out.size() - start);
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
+}
+
+long PeakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A small file whose metadata chunk claims about 2 GiB is refused without
+// libpng allocating for the claim; a real metadata chunk beyond the chunk
+// limit is skipped and the pixels still decode.
+TEST_F(ImageDecode, PngChunkLengthsAreBoundedByTheFile) {
+  const std::vector<uint8_t> good = MakePng(Rgb2x1());
+  const std::vector<uint8_t> header(good.begin(), good.begin() + 33);  // signature and IHDR
+  const long before = PeakKilobytes();
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "eXIf"}) {
+    std::vector<uint8_t> file = header;
+    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(0x7FFFFFF0u >> s));
+    file.insert(file.end(), type, type + 4);
+    file.resize(56, 'x');
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(PNG_Decode(file.data(), 56, &w, &h, false), nullptr) << type;
+    EXPECT_FALSE(PNG_GetSize(file.data(), 56, &w, &h, false)) << type;
+  }
+  EXPECT_LT(PeakKilobytes() - before, 256 * 1024);
+
+  std::vector<uint8_t> big = header;
+  std::vector<uint8_t> text(9u * 1024u * 1024u, 'a');
+  text[3] = 0;  // keyword "aaa", then the text
+  PutChunk(big, "tEXt", static_cast<uint32_t>(text.size()), text);
+  big.insert(big.end(), good.begin() + 33, good.end());
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(DecodePng(big, &w, &h), DecodePng(good, &w, &h));
+  EXPECT_EQ(w, 2);
 }
 
 class PngWrite : public ImageDecode {

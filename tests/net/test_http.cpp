@@ -330,28 +330,24 @@ TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
 TEST_F(Http, NinthRequestWaitsForAWorker) {
   TinyServer server;
   std::vector<double> ids;
-  // The first eight end one after another, so each frees a worker alone.
-  for (int i = 0; i < 10; ++i) ids.push_back(Get(server.Url("/slow?ms=" + std::to_string(100 + 60 * i))));
+  // The first request ends long before the other seven running ones, so its
+  // worker is the only one free for a while: exactly one of the two waiting
+  // requests can start then, and it must be the one created first.
+  for (int i = 0; i < 10; ++i) ids.push_back(Get(server.Url(i == 0 ? "/slow?ms=60" : "/slow?ms=700")));
   EXPECT_EQ(HTTP_RunningWorkers(), kHttpMaxWorkers);
   int queued = 0;
   for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) queued += r->status == ASYNC_QUEUED_GET;
   EXPECT_EQ(queued, 2);
-  // The two that waited start in creation order: while one of them still
-  // waits, it is the tenth. (Both may start within one poll on a busy
-  // machine; then there is no moment to look at.)
-  for (int i = 0; i < 2000; ++i) {
+  std::vector<int32_t> waiting;
+  for (int i = 0; i < 600; ++i) {
     HTTP_Poll();
-    std::vector<int32_t> waiting;
+    waiting.clear();
     for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next)
       if (r->status == ASYNC_QUEUED_GET) waiting.push_back(r->id);
-    if (waiting.size() < 2) {
-      if (waiting.size() == 1) {
-        EXPECT_EQ(waiting[0], static_cast<int32_t>(ids[9]));
-      }
-      break;
-    }
+    if (waiting.size() < 2) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  EXPECT_EQ(waiting, (std::vector<int32_t>{static_cast<int32_t>(ids[9])}));
   auto finals = Finals(10);
   ASSERT_EQ(finals.size(), 10u);
   for (const HttpEvent& e : finals) EXPECT_EQ(e.text.at("result"), "slow");

@@ -297,6 +297,38 @@ TEST_F(Tcp, RawClientReceivesFramedAndRawData) {
   pn::Close(listener);
 }
 
+// A peer that sends raw bytes without pause is read one frame's worth per
+// poll: the buffer stays bounded, and every byte still arrives, in order.
+TEST_F(Tcp, EndlessRawDataIsReadInBoundedParts) {
+  int32_t port = 0;
+  pn::Handle listener = PeerListen(&port);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  ASSERT_EQ(Call(F_NetworkConnectRaw, {client, "127.0.0.1", port}), 0);
+  pn::Handle peer = PeerAccept(listener);
+  std::vector<uint8_t> flood(3 * static_cast<size_t>(kMaxFrameSize) + 12345);
+  for (size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<uint8_t>(i * 31 + (i >> 16));
+  std::thread writer([&] { PeerSend(peer, flood); });
+  std::vector<uint8_t> got;
+  size_t largestBuffer = 0;
+  // A generous bound: the copy of 50 MB may be slow on a loaded machine.
+  for (int i = 0; i < 6000 && got.size() < flood.size(); ++i) {
+    Network_Poll();
+    for (const auto& e : g_events) {
+      EXPECT_LE(e.data.size(), 2u * kMaxFrameSize);
+      got.insert(got.end(), e.data.begin(), e.data.end());
+    }
+    g_events.clear();
+    largestBuffer = std::max(largestBuffer, Socket_Slot(client)->socket->receiveBuffer.size());
+    pn::Poll(-1, false, false, 5);
+  }
+  writer.join();
+  ASSERT_EQ(got.size(), flood.size());
+  EXPECT_LE(largestBuffer, 2u * kMaxFrameSize + 65536u * 2);
+  EXPECT_TRUE(got == flood);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
 TEST_F(Tcp, RawServerRaisesConnectAtAcceptAndPassesBytesThrough) {
   int32_t port = FreePort(false);
   int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServerRaw, {0, port, 4}));

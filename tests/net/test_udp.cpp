@@ -1,8 +1,12 @@
 // UDP sockets and servers: datagrams between real sockets on 127.0.0.1, the
 // data event's map and buffer, the framing header and the socket table.
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "net_test_support.h"
+#include "runner/core/console.h"
 
 using namespace nettest;
 
@@ -29,6 +33,39 @@ TEST(NetWire, PacketHeaderGoldenBytes) {
   Net_WritePacketHeader(header, 5);
   const uint8_t expected[12] = {0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0, 0x05, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(header, expected, 12));
+}
+
+namespace {
+
+// Collects the lines written to a console.
+class Lines : public tagIConsole {
+ public:
+  void Output(const char* format, ...) override {
+    char line[512];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    text += line;
+  }
+  std::string text;
+};
+
+}  // namespace
+
+// A payload the game marks as secret is dumped as its size alone.
+TEST(NetWire, DumpsLeaveOutWhatTheFilterRefuses) {
+  Lines lines;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &lines;
+  const uint8_t secret[] = {0x39, 0x30, 102, 1, 'p', 'w', 0};
+  const uint8_t plain[] = {0x39, 0x30, 18};
+  Net_Config().mayDump = [](const uint8_t* bytes, int32_t size) { return !(size >= 3 && bytes[2] == 102); };
+  HexDump(secret, sizeof secret);
+  HexDump(plain, sizeof plain);
+  Net_Config().mayDump = nullptr;
+  DebugConsole = saved;
+  EXPECT_EQ(lines.text, "7 bytes, not shown\n00000000 ::  39 30 12\t 9 0 .\n");
 }
 
 TEST(NetWire, SocketErrorTexts) {

@@ -1,6 +1,7 @@
 # Runs the bytecode packages headless. hello.win must print "hello" and, from
 # its script, "from script" twice to the -output file and end with exit code 0; the malformed ones must be refused
-# by the loader, with its message, before the game starts.
+# by the loader, with its message, before the game starts (bad_argcount.win gives a
+# two-argument built-in one argument).
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
@@ -25,10 +26,42 @@ foreach(runner ${RUNNERS})
   endif()
 endforeach()
 
+# The game's own program: a game that starts another (launch.win runs
+# hello.win as a child and ends once it is back), a runtime error whose text
+# names the bytecode call stack, buffers reading and writing a surface, and
+# physics particles copied into a buffer and deleted by a polygon list.
+list(GET RUNNERS 0 program)
+foreach(case "launch|0|launching;hello;from script;from script;back"
+             "surface|0|0;200;200"
+             "physics|0|100;7;0")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 expected_rc)
+  list(SUBLIST parts 2 -1 expected)
+  execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/${name}.win" -output "${WORK_DIR}/${name}.out"
+                          -debugoutput "${WORK_DIR}/${name}.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET)
+  file(READ "${WORK_DIR}/${name}.log" log)
+  file(STRINGS "${WORK_DIR}/${name}.out" lines)
+  if(NOT rc EQUAL expected_rc OR NOT lines STREQUAL expected)
+    message(FATAL_ERROR "${name}.win ended with ${rc} and printed:\n${lines}\nnot:\n${expected}\n${log}")
+  endif()
+endforeach()
+execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/fault.win" -output "${WORK_DIR}/fault.out"
+                        -debugoutput "${WORK_DIR}/fault.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30)
+file(READ "${WORK_DIR}/fault.out" out)
+string(FIND "${out}" "DoDiv :: Divide by zero\n at scr_greet (line 0)" at_top)
+string(FIND "${out}" "stack frame is\nscr_greet (line 0)\ncalled from - ksc_Object_obj_hello_Create_0 (line 0)" at_stack)
+if(rc EQUAL 0 OR at_top EQUAL -1 OR at_stack EQUAL -1)
+  message(FATAL_ERROR "fault.win must end with an error naming its call stack (exit ${rc}):\n${out}")
+endif()
+
 list(GET RUNNERS 1 bare)
 foreach(case "no_function;Unable to find function no_such_function" "bad_entry;CODE entry 0 lies outside the chunk"
              "bad_string;CODE entry 0 (ksc_Object_obj_hello_Create_0): "
-             "bad_index;Start-up error: bytecode: object obj_hello event 0/0: code index 7 names no CODE entry")
+             "bad_index;Start-up error: bytecode: object obj_hello event 0/0: code index 7 names no CODE entry"
+             "bad_argcount;call of string_pos with 1 arguments, which takes 2")
   list(GET case 0 name)
   list(GET case 1 expected)
   execute_process(COMMAND "${bare}" -headless -game "${WORK_DIR}/${name}.win" -debugoutput "${WORK_DIR}/${name}.log"

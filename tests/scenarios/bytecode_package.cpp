@@ -7,6 +7,13 @@
 //   bad_entry.win    a CODE entry that points past its chunk
 //   bad_string.win   push.s naming an entry past the end of the string table
 //   bad_index.win    the Create event naming a code index CODE does not have
+//   bad_argcount.win the Create event calling string_pos (two arguments) with one
+//   launch.win       starts hello.win as a child game, says "back" once
+//                    restarted and ends
+//   fault.win        a script called by the Create event divides by zero
+//   surface.win      moves bytes from a buffer into a surface and back
+//   debug.win        a script that stops at a break word for a debugger
+//   physics.win      particle data into a buffer, deletion by a polygon list
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -43,12 +50,39 @@ class Body {
   uint32_t m_at;
 };
 
+// A code block and the built-in calls in it, by offset in the block.
+struct Block {
+  const char* name;
+  Asm code;
+  std::vector<std::pair<const char*, int32_t>> calls;
+  uint32_t start = 0;  // package offset of its first instruction
+  // A call whose result is dropped.
+  void Call(const char* function, uint16_t argc) {
+    Value(function, argc);
+    code.PopZ(V);
+  }
+  // A call whose result stays on the stack.
+  void Value(const char* function, uint16_t argc) {
+    calls.push_back({function, code.Here()});
+    code.Call(0, argc);
+  }
+  // Pushes a number or a text (an entry of the string table) as a value.
+  void Number(double d) { code.PushD(d).Conv(D, V); }
+  void Text(int32_t string) { code.PushS(string).Conv(S, V); }
+};
+
 struct Variant {
   const char* file;
   const char* printName;   // the function the Create event calls with "hello"
   bool entryPastChunk;     // the CODE entry offset points beyond the chunk
   int32_t text = 0;        // the string-table entry push.s names
   int32_t createCode = 0;  // the code index of the Create event
+  // In place of the hello code: the Create event's and the script's code,
+  // with texts of their own from string 2 on.
+  void (*create)(Block&) = nullptr;
+  void (*script)(Block&) = nullptr;
+  std::vector<std::string> strings = {};
+  bool physicsRoom = false;
 };
 
 bool Write(const std::string& folder, const Variant& v) {
@@ -64,35 +98,34 @@ bool Write(const std::string& folder, const Variant& v) {
   package::Room room;
   room.name = "rm_hello";
   room.instances = {package::InstanceDef{16, 16, 0, 100001}};
+  room.physics = v.physicsRoom;
   game.rooms = {room};
 
   game.strings.push_back("from script");  // string 1
   game.scripts = {package::Script{"scr_greet", 1}};
 
-  // A code block and the built-in calls in it, by offset in the block.
-  struct Block {
-    const char* name;
-    Asm code;
-    std::vector<std::pair<const char*, int32_t>> calls;
-    uint32_t start = 0;  // package offset of its first instruction
-    void Call(const char* function, uint16_t argc) {
-      calls.push_back({function, code.Here()});
-      code.Call(0, argc).PopZ(V);
-    }
-  };
+  game.strings.insert(game.strings.end(), v.strings.begin(), v.strings.end());
   // Code 0, the Create event: show_debug_message("hello"); scr_greet();
   // script_execute(scr_greet); game_end();
   Block create{"ksc_Object_obj_hello_Create_0", {}, {}};
-  create.code.PushS(v.text).Conv(S, V);
-  create.Call(v.printName, 1);
-  create.code.Call(kVarBase + 0, 0).PopZ(V);
-  create.code.PushD(0).Conv(D, V);
-  create.Call("script_execute", 1);
-  create.Call("game_end", 0);
+  if (v.create) {
+    v.create(create);
+  } else {
+    create.code.PushS(v.text).Conv(S, V);
+    create.Call(v.printName, 1);
+    create.code.Call(kVarBase + 0, 0).PopZ(V);
+    create.code.PushD(0).Conv(D, V);
+    create.Call("script_execute", 1);
+    create.Call("game_end", 0);
+  }
   // Code 1, the script: show_debug_message("from script");
   Block greet{"ksc_Script_scr_greet", {}, {}};
-  greet.code.PushS(1).Conv(S, V);
-  greet.Call("show_debug_message", 1);
+  if (v.script) {
+    v.script(greet);
+  } else {
+    greet.code.PushS(1).Conv(S, V);
+    greet.Call("show_debug_message", 1);
+  }
   Block* blocks[] = {&create, &greet};
 
   packer::BytecodeWriters writers;
@@ -155,11 +188,121 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
-  const Variant variants[] = {{"hello.win", "show_debug_message", false},
+  // launch.win: starts hello.win as a child game and, once back, ends.
+  Variant launch{"launch.win", "show_debug_message", false};
+  launch.strings = {"launching", "hello.win", "child", "back"};
+  launch.create = [](Block& b) {
+    const Asm::Label back = b.code.NewLabel(), end = b.code.NewLabel();
+    b.Value("vxg_player_restarted", 0);
+    b.Number(0.5);
+    b.code.Set(GT, V, V).Bt(back);
+    b.Text(2);
+    b.Call("show_debug_message", 1);
+    b.Text(4);
+    b.Text(3);
+    b.Call("vxg_player_run", 2);
+    b.code.Jmp(end).Bind(back);
+    b.Text(5);
+    b.Call("show_debug_message", 1);
+    b.Call("game_end", 0);
+    b.code.Bind(end);
+  };
+  // fault.win: the Create event calls scr_greet, which divides by zero.
+  Variant fault{"fault.win", "show_debug_message", false};
+  fault.create = [](Block& b) { b.code.Call(kVarBase + 0, 0).PopZ(V); };
+  fault.script = [](Block& b) {
+    b.Text(1);
+    b.Call("show_debug_message", 1);
+    b.code.PushI(1).PushI(0).Bin(op::kDiv, I, I).PopZ(I);
+  };
+  // surface.win: prints the id of a new 4 x 4 surface, fills a buffer with
+  // 200s, writes it into surface 0, reads the surface into a second buffer
+  // and prints its bytes 5 and 63.
+  Variant surface{"surface.win", "show_debug_message", false};
+  surface.create = [](Block& b) {
+    auto args = [&](std::initializer_list<double> values) {
+      for (auto it = std::rbegin(values); it != std::rend(values); ++it) b.Number(*it);
+    };
+    // The surface and buffers are the first of their run: ids 0, 0 and 1.
+    args({4, 4});
+    b.Value("surface_create", 2);
+    b.code.Dup(V, 0);
+    b.Call("show_debug_message", 1);
+    b.code.PopZ(V);
+    args({64, 0, 1});
+    b.Call("buffer_create", 3);  // buffer 0
+    args({0, 0, 1, 200, 64});
+    b.Call("buffer_fill", 5);
+    args({0, 0, 0, 0, 0});
+    b.Call("buffer_set_surface", 5);  // buffer 0 into surface 0
+    args({64, 0, 1});
+    b.Call("buffer_create", 3);  // buffer 1
+    args({1, 0, 0, 0, 0});
+    b.Call("buffer_get_surface", 5);  // surface 0 into buffer 1
+    args({1, 5, 1});
+    b.Value("buffer_peek", 3);  // byte 5 as buffer_u8
+    b.Call("show_debug_message", 1);
+    args({1, 63, 1});
+    b.Value("buffer_peek", 3);  // the last byte: 4 x 4 pixels fill the buffer
+    b.Call("show_debug_message", 1);
+    b.Call("game_end", 0);
+  };
+  // debug.win: prints "before", calls scr_greet, which stops at a break word
+  // in its code and then prints "in script" and "after".
+  Variant debug{"debug.win", "show_debug_message", false};
+  debug.strings = {"before", "in script", "after"};
+  debug.create = [](Block& b) {
+    b.Text(2);
+    b.Call("show_debug_message", 1);
+    b.code.Call(kVarBase + 0, 0).PopZ(V);
+    b.Call("game_end", 0);
+  };
+  debug.script = [](Block& b) {
+    b.code.Break(0);  // offset 0
+    b.Text(3);        // 4
+    b.Call("show_debug_message", 1);
+    b.Text(4);                        // 28
+    b.Call("show_debug_message", 1);  // the call at 40
+  };
+  // physics.win: in a room with a physics world, makes one particle of
+  // category 7 at (100, 50), copies its position and category into a buffer
+  // and prints them, then deletes it with a polygon from a list and prints
+  // the particle count.
+  Variant physics{"physics.win", "show_debug_message", false};
+  physics.physicsRoom = true;
+  physics.create = [](Block& b) {
+    auto args = [&](std::initializer_list<double> values) {
+      for (auto it = std::rbegin(values); it != std::rend(values); ++it) b.Number(*it);
+    };
+    args({0, 100, 50, 0, 0, 255, 1, 7});
+    b.Call("physics_particle_create", 8);  // particle 0
+    args({64, 0, 1});
+    b.Call("buffer_create", 3);  // buffer 0
+    args({0, 2 | 16});
+    b.Call("physics_particle_get_data", 2);  // x, y as f32, then the category
+    args({0, 0, 8});
+    b.Value("buffer_peek", 3);
+    b.Call("show_debug_message", 1);
+    args({0, 8, 6});
+    b.Value("buffer_peek", 3);
+    b.Call("show_debug_message", 1);
+    b.Call("ds_list_create", 0);  // list 0: a square around the particle
+    for (double v : {90, 40, 110, 40, 110, 60, 90, 60}) {
+      args({0, v});
+      b.Call("ds_list_add", 2);
+    }
+    args({0});
+    b.Call("physics_particle_delete_region_poly", 1);
+    b.Value("physics_particle_count", 0);
+    b.Call("show_debug_message", 1);
+    b.Call("game_end", 0);
+  };
+  const Variant variants[] = {launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},
-                              {"bad_index.win", "show_debug_message", false, 0, 7}};
+                              {"bad_index.win", "show_debug_message", false, 0, 7},
+                              {"bad_argcount.win", "string_pos", false}};
   for (const Variant& v : variants) {
     if (!Write(argv[1], v)) return 1;
   }

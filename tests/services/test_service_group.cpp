@@ -356,14 +356,17 @@ TEST_F(ServiceGroup, ReleaseModeSurfaceAndPlayer) {
   Call args("vxg_player_launch_args");
   EXPECT_EQ(args.Text(), "<not a string>");
 
-  // The launch is only recorded; the next run gets the game found in the
-  // game's folder and returns to the first game.
+  // The launch is a request the main loop acts on after the frame (it ends
+  // this game); the next run gets the game found in the game's folder and
+  // returns to the first game.
   const RunnerOptions saved = g_Options;
   g_Options.gamePath = "/games/first.win";
   std::ofstream(area.root / "game" / "next.win") << "FORM";
   Call run("vxg_player_run", {S("next.win"), S("slot1")});
   EXPECT_TRUE(run.IsUndefined());
+  EXPECT_TRUE(Runner_GameRequested());
   ASSERT_TRUE(Runner_PrepareRestart());
+  EXPECT_FALSE(Runner_GameRequested());
   EXPECT_EQ(Runner_CommandLine(),
             (std::vector<std::string>{"-game", GamePath("next.win"), "-exit", "/games/first.win"}));
   EXPECT_EQ(SavePrePend_Cached(), SavePath("slot1"));

@@ -54,7 +54,7 @@ TEST_F(SteamTest, NamesInRegistrationOrder) {
   EXPECT_EQ(names, expected);
   int32_t id = -1;
   ASSERT_TRUE(Function_Find("steam_ugc_get_item_update_progress", &id));
-  EXPECT_EQ(Function_Entry(id)->argCount, 1);
+  EXPECT_EQ(Function_Entry(id)->argCount, kAnyArgCount);
 }
 
 TEST_F(SteamTest, AppIdZeroNeverLoadsTheLibrary) {

@@ -1,5 +1,9 @@
 #include <zip.h>
+#include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -275,6 +279,159 @@ TEST_F(FileGroupTest, UnzipRefusesEscapingEntries) {
   EXPECT_FALSE(File_ExistsA("/tmp/abs_escape.txt"));
   EXPECT_FALSE(File_ExistsA(save + "out/empty.txt"));
   EXPECT_EQ(Call("zip_unzip", {S("missing.zip"), S("out")}).Real(), 0);
+}
+
+namespace {
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+};
+
+// A deflated archive made by libzip, as bytes.
+std::string MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
+  File_CreateDirectoryFor(path);
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z) return {};
+  for (const auto& e : entries) {
+    zip_source_t* src = zip_source_buffer(z, e.data.data(), e.data.size(), 0);
+    const zip_int64_t at = zip_file_add(z, e.name.c_str(), src, ZIP_FL_OVERWRITE);
+    if (at >= 0) zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_DEFLATE, 9);
+  }
+  if (zip_close(z) != 0) return {};
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<char>(v >> (8 * i));
+}
+
+// Sets a field of the one entry in both its local and its central header
+// (offsets of the field in each), so the archive stays consistent.
+std::string PatchBoth(std::string b, size_t localField, size_t centralField, uint32_t v) {
+  Put32(b, b.find("PK\x03\x04") + localField, v);
+  Put32(b, b.find("PK\x01\x02") + centralField, v);
+  return b;
+}
+
+// A stored archive whose central directory lists `names`, every one at the
+// offset of one local entry holding `data` under the first name.
+std::string OverlappingZip(const std::vector<std::string>& names, const std::string& data) {
+  auto u16 = [](std::string& b, uint32_t v) { b.append({char(v), char(v >> 8)}); };
+  auto u32 = [&](std::string& b, uint32_t v) {
+    u16(b, v & 0xFFFF);
+    u16(b, v >> 16);
+  };
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  std::string b = "PK\x03\x04";
+  u16(b, 20), u16(b, 0), u16(b, 0), u16(b, 0), u16(b, 0x21);
+  u32(b, crc), u32(b, data.size()), u32(b, data.size());
+  u16(b, names[0].size()), u16(b, 0);
+  b += names[0] + data;
+  const size_t central = b.size();
+  for (const std::string& n : names) {
+    b += "PK\x01\x02";
+    u16(b, 20), u16(b, 20), u16(b, 0), u16(b, 0), u16(b, 0), u16(b, 0x21);
+    u32(b, crc), u32(b, data.size()), u32(b, data.size());
+    u16(b, n.size()), u16(b, 0), u16(b, 0), u16(b, 0), u16(b, 0);
+    u32(b, 0), u32(b, 0);
+    b += n;
+  }
+  const size_t centralSize = b.size() - central;
+  b += "PK\x05\x06";
+  u16(b, 0), u16(b, 0), u16(b, names.size()), u16(b, names.size());
+  u32(b, centralSize), u32(b, central), u16(b, 0);
+  return b;
+}
+
+class UnzipTest : public FileGroupTest {
+ protected:
+  void TearDown() override {
+    File_SetUnzipLimits({});
+    FileGroupTest::TearDown();
+  }
+  double Unzip(const std::string& bytes) {
+    WriteRaw(save + "in.zip", bytes);
+    return Call("zip_unzip", {S("in.zip"), S("out")}).Real();
+  }
+  std::vector<std::string> Listing() {
+    std::vector<std::string> names;
+    if (!File_ExistsA(save + "out") && !Directory_Exists(save + "out")) return names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(save + "out"))
+      names.push_back(e.path().string().substr(save.size() + 4));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+}  // namespace
+
+// Archives that lie about their contents write nothing and report 0: data
+// longer or shorter than declared, a wrong CRC, entries sharing one stream,
+// more in all than the total limit.
+TEST_F(UnzipTest, HostileArchivesWriteNothing) {
+  const std::string text(20000, 'z');
+  const std::string good = MakeZip(save + "good.zip", {{"a/one.txt", text}});
+  ASSERT_FALSE(good.empty());
+  // Local header: CRC at 14, uncompressed size at 22; central: 16 and 24.
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"longer than declared", PatchBoth(good, 22, 24, 1000)},
+      {"shorter than declared", PatchBoth(good, 22, 24, 30000)},
+      {"wrong crc", PatchBoth(good, 14, 16, 0x12345678)},
+      {"entries share one stream", OverlappingZip({"x.txt", "y.txt"}, "shared")},
+      {"same entry listed twice", OverlappingZip({"x.txt", "x.txt"}, "shared")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Unzip(c.bytes), 0) << c.what;
+    EXPECT_EQ(Listing(), std::vector<std::string>{}) << c.what;
+  }
+
+  // The hand-made archive is sound with one name.
+  EXPECT_EQ(Unzip(OverlappingZip({"x.txt"}, "shared")), 1);
+  EXPECT_EQ(ReadRaw(save + "out/x.txt"), "shared");
+  std::filesystem::remove_all(save + "out");
+
+  // The total limit counts every entry; under it, the same archive unpacks.
+  const std::string three = MakeZip(save + "three.zip", {{"1", text}, {"2", text}, {"3", text}});
+  File_SetUnzipLimits({1 << 20, 50000});
+  EXPECT_EQ(Unzip(three), 0);
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+  File_SetUnzipLimits({1 << 20, 60000});
+  EXPECT_EQ(Unzip(three), 3);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(ReadRaw(save + "out/2"), text);
+  // An entry over the entry limit is skipped alone.
+  File_SetUnzipLimits({10000, 1 << 20});
+  std::filesystem::remove_all(save + "out");
+  EXPECT_EQ(Unzip(MakeZip(save + "mixed.zip", {{"big", text}, {"small", "s"}})), 2);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"small"});
+}
+
+// "." and names ending in "/." would be the destination folder itself: they
+// are skipped and the rest unpacks.
+TEST_F(UnzipTest, DotEntriesAreRefused) {
+  EXPECT_EQ(Unzip(MakeZip(save + "dots.zip", {{".", "x"}, {"sub/.", "y"}, {"ok.txt", "fine"}})), 3);
+  EXPECT_TRUE(Directory_Exists(save + "out"));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"ok.txt"});
+  EXPECT_EQ(ReadRaw(save + "out/ok.txt"), "fine");
+}
+
+// When an entry cannot be written, what this unzip made goes again; what was
+// there before stays.
+TEST_F(UnzipTest, FailedWriteRemovesWhatItMade) {
+  WriteRaw(save + "out/keep.txt", "before");
+  std::filesystem::create_directories(save + "out/blocked/inner");
+  const std::string zip =
+      MakeZip(save + "w.zip",
+              {{"new/deep/a.txt", "a"}, {"back\\slash\\b.txt", "b"}, {"keep.txt", "after"}, {"blocked", "cannot"}});
+  EXPECT_EQ(Unzip(zip), 0);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"blocked", "blocked/inner", "keep.txt"}));
+  EXPECT_EQ(ReadRaw(save + "out/keep.txt"), "after");  // replaced whole, never half-written
 }
 
 TEST_F(FileGroupTest, ProgramsAndEnvironment) {

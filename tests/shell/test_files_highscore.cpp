@@ -57,6 +57,17 @@ TEST(FilesHighscore, RoundTripAndMalformedFiles) {
     h.Deserialise(cut);
     for (int p = 1; p <= 10; ++p) EXPECT_TRUE(h.Name(p) == "x" || h.Name(p) == "y" || h.Name(p) == "<nobody>");
   }
+  // A nameless entry keeps its value through a save and a load.
+  std::vector<uint8_t> nameless = {'H', 'I', 'S', 'C', 16, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0};
+  HighscoreTable n;
+  ASSERT_TRUE(n.Deserialise(nameless));
+  EXPECT_EQ(n.Name(1), "");
+  EXPECT_EQ(n.Value(1), 10);
+  HighscoreTable again;
+  ASSERT_TRUE(again.Deserialise(n.Serialise()));
+  EXPECT_EQ(again.Value(1), 10);
+  EXPECT_EQ(again.Name(2), "<nobody>");
+
   // A stored length beyond the file: nothing read.
   std::vector<uint8_t> lying = bytes;
   lying[4] = 0xFF;

@@ -1,6 +1,10 @@
 // Calls of built-ins, scripts, script_execute and extensions; with-blocks over
 // every kind of target; dup and its swap mode.
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "runner/vm/verifier.h"
 
 #include "tests/vm/vm_fixture.h"
 
@@ -77,6 +81,175 @@ TEST_F(Calls, UnknownFunctionsAreErrors) {
     ASSERT_FALSE(Errors().empty());
     EXPECT_NE(Errors()[0].find(c.fragment), std::string::npos) << Errors()[0];
   }
+}
+
+// Argument counts: a fixed-count built-in is only ever run with its own
+// count, whichever path the call takes. The verifier refuses a package that
+// gives it another; a call that gets past it anyway (code run without
+// verification, or compiled code through the bridge) is reported as a
+// runtime error naming the built-in, and the routine does not run.
+int g_pairRuns = 0;
+BUILTIN_ROUTINE(TPair) {
+  ++g_pairRuns;
+  *result = MakeReal(RValue_ToReal(&args[0]) + 10 * RValue_ToReal(&args[1]));
+}
+std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+
+class ArgCounts : public VmTest {
+ protected:
+  int32_t fPair = -1;
+  void SetUp() override {
+    VmTest::SetUp();
+    Function_Add("t_pair", TPair, 2, false);
+    Function_Find("t_pair", &fPair);
+    g_pairRuns = 0;
+    Reports().clear();
+    Console_SetErrorReporter([](const char* text, bool) { Reports().push_back(text); });
+  }
+  void TearDown() override {
+    Console_SetErrorReporter(nullptr);
+    VmTest::TearDown();
+  }
+};
+
+TEST_F(ArgCounts, EveryPathRefusesAWrongCountForAFixedCountBuiltin) {
+  struct Case {
+    const char* what;
+    const char* name;
+    int argc;
+    const char* report;  // null: the call runs
+    double result;
+  };
+  const Case cases[] = {
+      {"two-argument built-in given one", "t_pair", 1, "t_pair(): Illegal argument count (given 1, expecting 2)", 0},
+      {"two-argument built-in given three", "t_pair", 3, "t_pair(): Illegal argument count (given 3, expecting 2)", 0},
+      {"two-argument built-in given two", "t_pair", 2, nullptr, 1 + 10 * 2},
+      {"no-argument built-in given one", "t_self", 1, "t_self(): Illegal argument count (given 1, expecting 0)", 0},
+      {"any-count built-in given none", "t_sum", 0, nullptr, 0},
+      {"any-count built-in given three", "t_sum", 3, nullptr, 1 + 2 + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(c.name, &id));
+    std::vector<RValue> values;
+    for (int k = 0; k < c.argc; ++k) values.push_back(MakeReal(k + 1));
+    Asm a;
+    for (int k = c.argc - 1; k >= 0; --k) a.PushD(k + 1).Conv(D, V);  // argument 0 ends on top
+    a.Call(id, static_cast<uint16_t>(c.argc)).Ret(V);
+
+    // The verifier, with the counts checked.
+    VMVerifyLimits limits;
+    limits.functions = Function_Count();
+    limits.builtinArgCounts = true;
+    std::string error;
+    const bool accepted = VM_VerifyCode(a.bytes.data(), a.Here(), 0, limits, &error);
+    EXPECT_EQ(accepted, c.report == nullptr) << error;
+    if (c.report) {
+      EXPECT_NE(error.find(std::string("call of ") + c.name + " with " + std::to_string(c.argc) + " arguments"),
+                std::string::npos)
+          << error;
+    }
+
+    // The interpreter, on the same code unverified.
+    g_pairRuns = 0;
+    Reports().clear();
+    Errors().clear();
+    RValue r = Run(a);
+    EXPECT_EQ(r.Kind(), KIND_REAL);
+    EXPECT_EQ(r.real, c.result);
+    RValue_Release(&r);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    if (c.report) {
+      ASSERT_EQ(Reports().size(), 1u);
+      EXPECT_EQ(Reports()[0], c.report);
+      EXPECT_EQ(g_pairRuns, 0);
+    } else {
+      EXPECT_TRUE(Reports().empty()) << Reports()[0];
+    }
+
+    // The bridge of compiled code.
+    Reports().clear();
+    g_pairRuns = 0;
+    std::vector<RValue*> pointers;
+    for (RValue& v : values) pointers.push_back(&v);
+    RValue result = MakeUndefined();
+    VXCallBuiltin(self.AsInstance(), other.AsInstance(), &result, c.argc, id, pointers.data());
+    if (c.report) {
+      ASSERT_EQ(Reports().size(), 1u);
+      EXPECT_EQ(Reports()[0], c.report);
+      EXPECT_EQ(g_pairRuns, 0);
+      EXPECT_EQ(result.Kind(), KIND_REAL);
+      EXPECT_EQ(result.real, 0);
+    } else {
+      EXPECT_TRUE(Reports().empty()) << Reports()[0];
+      EXPECT_EQ(result.real, c.result);
+    }
+    RValue_Release(&result);
+  }
+}
+
+TEST_F(ArgCounts, AVariadicRoutineChecksItsOwnRange) {
+  static bool ran = false;
+  Function_Add("t_range", [](RValue* result, CInstance*, CInstance*, int argc, RValue*) {
+    if (!Builtin_ArgCountIn(argc, 1, 3)) return;
+    ran = true;
+    *result = MakeReal(argc);
+  }, kAnyArgCount, false);
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("t_range", &id));
+  struct Case {
+    int argc;
+    const char* report;
+  };
+  const Case cases[] = {{0, "t_range(): Illegal argument count (given 0, expecting 1 to 3)"},
+                        {1, nullptr},
+                        {3, nullptr},
+                        {4, "t_range(): Illegal argument count (given 4, expecting 1 to 3)"}};
+  RValue values[4] = {MakeReal(1), MakeReal(2), MakeReal(3), MakeReal(4)};
+  RValue* pointers[4] = {&values[0], &values[1], &values[2], &values[3]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argc);
+    ran = false;
+    Reports().clear();
+    RValue result = MakeUndefined();
+    VXCallBuiltin(nullptr, nullptr, &result, c.argc, id, pointers);
+    EXPECT_EQ(ran, c.report == nullptr);
+    if (c.report) {
+      ASSERT_EQ(Reports().size(), 1u);
+      EXPECT_EQ(Reports()[0], c.report);
+    } else {
+      EXPECT_TRUE(Reports().empty());
+      EXPECT_EQ(result.real, c.argc);
+    }
+  }
+}
+
+TEST_F(ArgCounts, TheStepBudgetEndsAnEndlessLoop) {
+  Asm a;
+  auto loop = a.NewLabel();
+  a.Bind(loop).Jmp(loop);
+  VM_SetStepBudget(1000);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_NE(OnlyError().find("execution budget"), std::string::npos) << OnlyError();
+  EXPECT_LE(VM_StepsLeft(), 0);
+  VM_SetStepBudget(0);
+
+  // Without a budget, the same count of steps runs to its end.
+  Errors().clear();
+  Asm counted;
+  auto top = counted.NewLabel();
+  auto done = counted.NewLabel();
+  counted.PushD(0).PopSelf(0, D);
+  counted.Bind(top).PushSelf(0).PushD(2000).Conv(D, V).Set(LT, V, V).Bf(done);
+  counted.PushSelf(0).PushD(1).Conv(D, V).Bin(op::kAdd, V, V).PopSelf(0);
+  counted.Jmp(top).Bind(done).PushSelf(0).Ret(V);
+  EXPECT_EQ(RunReal(counted), 2000);
+  EXPECT_EQ(OnlyError(), "");
 }
 
 // with (target) { t_record(t_self()) }: the ids the body ran on, in order.

@@ -1,5 +1,8 @@
 // The execution engine: runs, results, calls and returns, stack growth,
 // nested runs and the checks that keep malformed code from crashing.
+#include <cstdio>
+#include <cstdlib>
+
 #include "tests/vm/vm_fixture.h"
 
 namespace vmtest {
@@ -161,6 +164,78 @@ TEST_F(Engine, MalformedCodeIsReportedNotRun) {
     EXPECT_NE(Errors()[0].find(c.fragment), std::string::npos) << Errors()[0];
     RValue_Release(&result);
   }
+}
+
+// A break word in the code that carries an operand is stepped over whole: the
+// operand's bytes never run as an instruction.
+TEST_F(Engine, ABreakWithAnOperandIsSteppedOverWhole) {
+  Asm a;
+  a.PushD(5).Conv(D, V);
+  a.Op(op::kBreak, D, 0, 0).Emit32(0).Emit32(Word(op::kPushI, I, 0, 99));  // break.d, 8-byte operand
+  a.Ret(V);
+  EXPECT_EQ(RunReal(a), 5);
+  EXPECT_EQ(OnlyError(), "");
+}
+
+// A stack word is only read back as the kind of thing it was made for: a
+// string word where a with-block expects an instance word names nothing.
+TEST(VmHandles, AHandleIsOnlyReadAsItsOwnKind) {
+  int thing = 0;
+  const int32_t before = VMHandle_LiveCount();
+  const uint32_t h = VMHandle_Put(&thing, VMHandleKind::String);
+  EXPECT_EQ(VMHandle_Get(h, VMHandleKind::Instance), nullptr);
+  EXPECT_EQ(VMHandle_Take(h, VMHandleKind::WithBlock), nullptr);
+  EXPECT_EQ(VMHandle_LiveCount(), before + 1) << "a take of the wrong kind freed the slot";
+  EXPECT_EQ(VMHandle_Get(h, VMHandleKind::String), &thing);
+  const uint32_t copy = VMHandle_Dup(h);
+  EXPECT_EQ(VMHandle_Get(copy, VMHandleKind::String), &thing);
+  EXPECT_EQ(VMHandle_Take(copy, VMHandleKind::String), &thing);
+  EXPECT_EQ(VMHandle_Take(h, VMHandleKind::String), &thing);
+  EXPECT_EQ(VMHandle_Get(h, VMHandleKind::String), nullptr);
+  EXPECT_EQ(VMHandle_LiveCount(), before);
+}
+
+// A with-body that replaces the block's record word with a string: popenv
+// reads that word as no instance (self is null for the next pass) instead of
+// running the body with the string record as self.
+TEST_F(Engine, AStringWordInAWithRecordIsNoInstance) {
+  Asm a;
+  auto body = a.NewLabel();
+  auto end = a.NewLabel();
+  a.PushI(-1).PushEnv(end).Bind(body);
+  a.Call(fSelf, 0).Call(fRecord, 1).PopZ(V);
+  a.PopZ(I).PushS(0);
+  a.Bind(end).PopEnv(body);
+  a.PushD(1).Conv(D, V).Ret(V);
+  // The failed run abandons the words left on its stack (their handles stay
+  // live), so it runs in a child process and leaves this one's table clean.
+  EXPECT_EXIT(
+      {
+        RValue r = Run(a);
+        RValue_Release(&r);
+        const bool ok = Recorded().size() == 2 && Recorded()[0].real == 100001 && Recorded()[1].real == -1 &&
+                        Errors().size() == 1 && Errors()[0] == "test_code: popenv without a with-block";
+        if (!ok) {
+          for (const RValue& v : Recorded()) std::fprintf(stderr, "self %g\n", v.real);
+          for (const std::string& e : Errors()) std::fprintf(stderr, "error %s\n", e.c_str());
+        }
+        std::_Exit(ok ? 0 : 1);  // no leak check at exit: the abandoned words are expected
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A run that stops on an error gives no result: the caller's value stays, and
+// whatever the stack top held is not read as one.
+TEST_F(Engine, ARunStoppedByAnErrorLeavesTheResultAlone) {
+  Asm a;
+  a.PushD(1).PushD(2).Conv(D, V).PushD(3);  // raw items around a value
+  a.Call(-1, 0);                            // no such built-in: the run stops
+  a.Ret(V);
+  RValue r = Run(a, MakeReal(7));
+  EXPECT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, 7);
+  RValue_Release(&r);
+  EXPECT_NE(OnlyError().find("does not exist"), std::string::npos);
 }
 
 TEST_F(Engine, AnErrorInsideACallUnwindsEveryFrame) {

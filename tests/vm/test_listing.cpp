@@ -179,6 +179,10 @@ TEST(Verifier, RefusesMalformedCode) {
       {"unknown built-in", [](Asm& a) { a.Call(4, 0); }, 0, "function id 4"},
       {"unknown script", [](Asm& a) { a.Call(100001, 0); }, 0, "function id 100001"},
       {"local slot", [](Asm& a) { a.PushLocal(3); }, 0, "out of range"},
+      {"local push without its operand", [](Asm& a) { a.Emit32(Word(op::kPushLoc, E, 0, 0)); }, 0,
+       "push.l without its operand"},
+      {"push without its operand", [](Asm& a) { a.Emit32(Word(op::kPushV, D, 0, 0)); }, 0,
+       "pushv without its operand"},
       {"entry not aligned", [](Asm& a) { a.PushI(1); }, 2, "entry offset"},
       {"entry inside an operand", [](Asm& a) { a.PushD(1); }, 4, "entry offset"},
   };

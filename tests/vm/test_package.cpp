@@ -37,7 +37,8 @@ class Package : public VmTest {
 
   // One block: self.hp = 2; return t_sum(self.hp, 3). The hp references and
   // the call hold chain distances, not ids.
-  void Build(const char* functionName = "t_sum", int32_t firstHpOffset = 0) {
+  // With callArgs 1 the call gets self.hp alone.
+  void Build(const char* functionName = "t_sum", int32_t firstHpOffset = 0, uint16_t callArgs = 2) {
     const uint32_t nameFn = p.Text(functionName);
     const uint32_t nameBlock = p.Text("scr_main");
     const uint32_t nameHp = p.Text("hp");
@@ -48,9 +49,10 @@ class Package : public VmTest {
     const int32_t popAt = code.Here();
     code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
     const int32_t pushAt = code.Here();
-    code.PushVar(kNoIndex | kSelectorInWord, -1).PushD(3).Conv(D, V);
+    code.PushVar(kNoIndex | kSelectorInWord, -1);
+    if (callArgs == 2) code.PushD(3).Conv(D, V);
     const int32_t callAt = code.Here();
-    code.Call(0, 2).Ret(V);
+    code.Call(0, callArgs).Ret(V);
     // The pop's reference word holds the distance to the push.
     uint32_t ref;
     std::memcpy(&ref, &code.bytes[popAt + 4], 4);
@@ -113,6 +115,40 @@ TEST_F(Package, BindsNamesAndRunsTheBlock) {
   EXPECT_EQ(result.real, 5);
   EXPECT_EQ(self.slots[0].real, 2);
   Code_Variable_FreeNames();
+}
+
+// The loader's limits check argument counts: a package that gives a
+// fixed-count built-in another count never loads.
+TEST_F(Package, RefusesAWrongArgumentCountForAFixedCountBuiltin) {
+  Function_Add("t_two", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    *result = MakeReal(args[0].real + args[1].real);
+  }, 2, false);
+  struct Case {
+    uint16_t callArgs;
+    const char* error;  // null: loads
+  };
+  const Case cases[] = {{1, "call of t_two with 1 arguments, which takes 2"}, {2, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callArgs);
+    p = PackageBuilder{};
+    Build("t_two", 0, c.callArgs);
+    VMVerifyLimits limits = Limits();
+    limits.builtinArgCounts = true;
+    BytecodeProgram program;
+    std::string error;
+    EXPECT_EQ(Bytecode_Load(p.bytes, p.chunks, limits, &program, &error), c.error == nullptr) << error;
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_TRUE(program.codes.empty());
+    } else {
+      ASSERT_EQ(program.codes.size(), 1u);
+      RValue result = MakeUnset();
+      VM::Exec(program.codes[0].get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0,
+               nullptr);
+      EXPECT_EQ(result.real, 5);
+    }
+    Code_Variable_FreeNames();
+  }
 }
 
 TEST_F(Package, RefusesWhatCannotBeBound) {

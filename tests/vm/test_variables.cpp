@@ -134,8 +134,9 @@ TEST_F(Variables, UnsetShortFormsReportTheirName) {
   EXPECT_EQ(OnlyError(), "DoPushBuiltin :: variable index is out of range " +
                              std::to_string(Variable_BuiltIn_Count()) + " max is " +
                              std::to_string(Variable_BuiltIn_Count()));
-  EXPECT_EQ(r.Kind(), KIND_REAL);
-  EXPECT_EQ(r.real, 0);
+  // The run stopped on the error, so the caller's value is left alone (the
+  // real 0 the push left on the stack is not taken as a result).
+  EXPECT_EQ(r.Kind(), KIND_UNSET);
   RValue_Release(&r);
 
   Errors().clear();

@@ -32,7 +32,7 @@ const Golden kGolden[] = {
     {"mp_grid_destroy", 1, 1}, {"mp_grid_clear_all", 1, 1}, {"mp_grid_clear_cell", 3, 1},
     {"mp_grid_clear_rectangle", 5, 1}, {"mp_grid_add_cell", 3, 1}, {"mp_grid_get_cell", 3, 1},
     {"mp_grid_add_rectangle", 5, 1}, {"mp_grid_add_instances", 3, 1}, {"mp_grid_path", 7, 1},
-    {"mp_grid_draw", 1, 1}, {"mp_grid_to_ds_grid", 1, 1}, {"collision_point", 5, 0}, {"collision_rectangle", 7, 0},
+    {"mp_grid_draw", 1, 1}, {"mp_grid_to_ds_grid", -1, 1}, {"collision_point", 5, 0}, {"collision_rectangle", 7, 0},
     {"collision_circle", 6, 0}, {"collision_ellipse", 7, 0}, {"collision_line", 7, 0}, {"instance_find", 2, 0},
     {"instance_exists", 1, 0}, {"instance_number", 1, 0}, {"instance_position", 3, 0}, {"instance_nearest", 3, 0},
     {"instance_furthest", 3, 0}, {"instance_place", 3, 0}, {"instance_create", 3, 0}, {"instance_copy", 1, 0},

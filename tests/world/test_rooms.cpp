@@ -1,5 +1,6 @@
 // Game and room start, end and change: the fixed order of their events,
 // persistent rooms and instances, restart, and the end of a -headless run.
+#include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "world_fixture.h"
 
@@ -203,6 +204,32 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
   New_Room = kNewRoomEndGame;
   EXPECT_EQ(MainLoopTick(), 60);
   EXPECT_FALSE(Run_Running);
+}
+
+TEST_F(TickLoop, RequestedGameEndsThisOneAfterTheFrame) {
+  Objects();
+  On(kThing, kEventStep, kStepNormal);
+  Room(0, {{kThing, A}});
+  Order({0});
+  StartGame();
+  Take();
+
+  EXPECT_EQ(MainLoopTick(), 30);
+  EXPECT_TRUE(Run_Running) << "nothing requested: the game goes on";
+  Take();
+  Runner_RequestGame("/games/other.win", "", "");
+  EXPECT_EQ(MainLoopTick(), 60);
+  EXPECT_EQ(Text(Take()), Text({{kEventStep, kStepNormal, kThing, A}})) << "the frame itself still runs";
+  EXPECT_EQ(New_Room, kNewRoomQuit);
+  EXPECT_FALSE(Run_Running);
+  // Preparing the next run takes the request: the other game is next, and
+  // a headless run with its output files stays so.
+  Runner_SetCommandLine({"velmorant", "-headless", "-game", "/games/first.win", "-output", "out.txt", "-noaudio"});
+  ASSERT_TRUE(Runner_PrepareRestart());
+  EXPECT_FALSE(Runner_GameRequested());
+  EXPECT_EQ(Runner_CommandLine(),
+            (std::vector<std::string>{"-game", "/games/other.win", "-headless", "-output", "out.txt"}));
+  Runner_SetCommandLine({});
 }
 
 using RoomsDeathTest = Rooms;

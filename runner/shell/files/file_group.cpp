@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int kMaxFiles = 32;  // ids 1..31
-constexpr size_t kUnzipEntryLimit = 256u * 1024u * 1024u;
 
 struct OpenFile {
   std::string path;
@@ -648,7 +648,8 @@ BUILTIN_ROUTINE(F_EnvironmentGetVariable) {
 
 // ---- zip ----
 
-// True for an entry name that stays inside the destination folder.
+// True for an entry name that stays inside the destination folder and names
+// something below it ("." or a name ending in "/." would be the folder itself).
 bool SafeEntryName(const char* name) {
   if (!name || !*name || name[0] == '/' || name[0] == '\\') return false;
   if (std::strlen(name) >= 2 && name[1] == ':') return false;
@@ -658,38 +659,154 @@ bool SafeEntryName(const char* name) {
     size_t next = n.find_first_of("/\\", pos);
     if (next == std::string::npos) next = n.size();
     if (n.compare(pos, next - pos, "..") == 0 && next - pos == 2) return false;
+    if (next == n.size() && next - pos == 1 && n[pos] == '.') return false;
     pos = next + 1;
   }
   return true;
 }
 
+UnzipLimits StartingUnzipLimits() {
+  UnzipLimits limits;
+  if (const char* text = std::getenv("VELMORANT_UNZIP_LIMIT_MB")) {
+    char* end = nullptr;
+    const unsigned long long mb = std::strtoull(text, &end, 10);
+    if (end != text && *end == '\0' && mb > 0 && mb <= (1ull << 24)) limits.totalBytes = mb * 1024 * 1024;
+  }
+  return limits;
+}
+UnzipLimits g_unzipLimits = StartingUnzipLimits();
+
+// Reads one entry to its end through libzip. Fails on a read error (libzip's
+// own checks), on more data than the entry declares, on fewer, or on a CRC
+// that differs from the one the archive records. With `out` the data is kept.
+bool ReadEntry(zip_t* z, zip_uint64_t index, const zip_stat_t& st, std::vector<uint8_t>* out) {
+  zip_file_t* f = zip_fopen_index(z, index, 0);
+  if (!f) return false;
+  if (out) out->resize(static_cast<size_t>(st.size));
+  std::vector<uint8_t> chunk(out ? 0 : 64 * 1024);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  zip_uint64_t got = 0;
+  bool ok = true;
+  for (;;) {
+    // Into the entry's own buffer while it has room, then one byte beyond,
+    // which must find the end.
+    uint8_t* at;
+    zip_uint64_t room;
+    uint8_t spare;
+    if (out && got < st.size) {
+      at = out->data() + got;
+      room = st.size - got;
+    } else if (out) {
+      at = &spare;
+      room = 1;
+    } else {
+      at = chunk.data();
+      room = chunk.size();
+    }
+    const zip_int64_t n = zip_fread(f, at, room);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<zip_uint64_t>(n);
+    if (got > st.size) {
+      ok = false;
+      break;
+    }
+    crc = crc32(crc, at, static_cast<uInt>(n));
+  }
+  zip_fclose(f);
+  if (!ok || got != st.size) return false;
+  return !(st.valid & ZIP_STAT_CRC) || crc == st.crc;
+}
+
+// What one extraction made, so that a failed one can take it back.
+struct Made {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;  // outermost first
+
+  // Notes the folders on the way to `path` below `root` (and `root`) that do
+  // not exist yet, and the file when it does not exist.
+  void Before(const std::string& root, const std::string& path) {
+    std::vector<std::string> missing;
+    for (std::string dir = Path_GetDirectory(path); dir.size() >= root.size(); dir = Path_GetDirectory(dir)) {
+      while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+      if (Directory_Exists(dir) || (!missing.empty() && dir.size() >= missing.back().size())) break;
+      missing.push_back(dir);
+      if (dir.size() == root.size()) break;
+    }
+    folders.insert(folders.end(), missing.rbegin(), missing.rend());
+    if (!File_ExistsA(path)) files.push_back(path);
+  }
+  void Undo() {
+    for (const std::string& f : files) std::remove(f.c_str());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) rmdir(it->c_str());
+  }
+};
+
 int Unzip(const std::string& archive, const std::string& destFolder) {
   int err = 0;
-  zip_t* z = archive.empty() ? nullptr : zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  zip_t* z = archive.empty() ? nullptr : zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!z) {
     DebugConsole->Output("Unable to open %s for decompression\n", archive.c_str());
     return 0;
   }
-  zip_int64_t count = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
+  const UnzipLimits limits = g_unzipLimits;
+  const zip_int64_t count = zip_get_num_entries(z, 0);
+  // The entries to write, checked whole before anything is written: each
+  // one's data must read back to its declared size and CRC, and together
+  // they must stay under the total limit.
+  std::vector<zip_uint64_t> wanted;
+  uint64_t total = 0;
+  const char* refusal = nullptr;
+  for (zip_int64_t i = 0; i < count && !refusal; ++i) {
     zip_stat_t st;
     if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
     if (st.size == 0) continue;
-    if (!SafeEntryName(st.name) || st.size > kUnzipEntryLimit) {
+    if (!SafeEntryName(st.name) || st.size > limits.entryBytes) {
       DebugConsole->Output("UNZIP: Refused entry %s\n", st.name ? st.name : "");
       continue;
     }
-    std::vector<uint8_t> data(static_cast<size_t>(st.size));
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    zip_int64_t got = f ? zip_fread(f, data.data(), data.size()) : -1;
-    if (f) zip_fclose(f);
-    if (got != static_cast<zip_int64_t>(data.size()) ||
-        !LoadSave_WriteFile(destFolder + "/" + st.name, data.data(), data.size()))
+    total += st.size;
+    if (total > limits.totalBytes)
+      refusal = "the archive expands past the size limit";
+    else if (!ReadEntry(z, static_cast<zip_uint64_t>(i), st, nullptr))
+      refusal = "an entry's data does not match its size or CRC";
+    else
+      wanted.push_back(static_cast<zip_uint64_t>(i));
+  }
+  Made made;
+  for (size_t k = 0; k < wanted.size() && !refusal; ++k) {
+    zip_stat_t st;
+    std::vector<uint8_t> data;
+    if (zip_stat_index(z, wanted[k], 0, &st) != 0 || !ReadEntry(z, wanted[k], st, &data)) {
+      refusal = "an entry's data does not match its size or CRC";
+      break;
+    }
+    // Noted by the path the file lands at ('\\' separates folders too).
+    const std::string path = LoadSave_SavePath(destFolder + "/" + st.name);
+    if (!path.empty()) made.Before(destFolder, path);
+    if (path.empty() || !LoadSave_WriteFile(path, data.data(), data.size())) {
       DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+      refusal = "an entry could not be written";
+    }
   }
   zip_discard(z);
+  if (refusal) {
+    made.Undo();
+    DebugConsole->Output("UNZIP: %s refused: %s\n", archive.c_str(), refusal);
+    return 0;
+  }
   return static_cast<int>(count);
 }
+
+}  // namespace
+
+void File_SetUnzipLimits(const UnzipLimits& limits) { g_unzipLimits = limits; }
+UnzipLimits File_GetUnzipLimits() { return g_unzipLimits; }
+
+namespace {
 
 BUILTIN_ROUTINE(F_ZipUnzip) {
   std::string name = Arg(args, 0);

@@ -3,6 +3,7 @@
 // programs and the environment, zip extraction and the INI built-ins.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ void Function_File_Init(const FileGroupExtras& extras = {});
 void File_Shutdown();
 // The command-line tokens that parameter_count and parameter_string report.
 void File_SetParameters(std::vector<std::string> tokens);
+
+// What zip_unzip writes at most: any one entry (a larger one is skipped), and
+// all entries of one archive together (a larger archive writes nothing). The
+// total starts from VELMORANT_UNZIP_LIMIT_MB (megabytes) when that is set.
+struct UnzipLimits {
+  uint64_t entryBytes = 256ull * 1024 * 1024;
+  uint64_t totalBytes = 1024ull * 1024 * 1024;
+};
+void File_SetUnzipLimits(const UnzipLimits& limits);
+UnzipLimits File_GetUnzipLimits();
 
 // The game's direct call: closes the open INI (writing it when it changed)
 // and opens another.

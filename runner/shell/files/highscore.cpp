@@ -56,8 +56,10 @@ std::vector<uint8_t> HighscoreTable::Serialise() const {
   PutU32(out, 0);
   for (const auto& e : m_entries) {
     if (!e.name) {
+      // A nameless entry (read from a file) keeps its value, so a score is
+      // never lost by loading and saving the table.
       PutU32(out, 0);
-      PutU32(out, 0);
+      PutU32(out, static_cast<uint32_t>(e.value));
       continue;
     }
     const std::string& n = *e.name;

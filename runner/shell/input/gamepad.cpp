@@ -10,6 +10,7 @@
 #include "runner/core/args.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/hook_audit.h"
 
 namespace {
 
@@ -224,7 +225,11 @@ GamePad* GamePad_Get(int index) {
 }
 
 void Gamepad_SetFeatureEnabled(bool enabled) { g_featureEnabled = enabled; }
-void Gamepad_SetEventPoster(void (*post)(int, bool)) { g_post = post; }
+RUNNER_HOOK_SETTER(Gamepad_SetEventPoster)
+void Gamepad_SetEventPoster(void (*post)(int, bool)) {
+  RUNNER_HOOK_INSTALLED(Gamepad_SetEventPoster);
+  g_post = post;
+}
 
 // ---- built-ins ----
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "runner/core/hook_audit.h"
 #include "runner/shell/files/ini_file.h"
 #include "runner/shell/input/gamepad.h"
 
@@ -495,8 +496,16 @@ void IO_VirtualButtonsClear() {
 }
 
 void IO_SetWindowToGuiMatrix(const float m[16]) { std::memcpy(g.windowToGui, m, sizeof g.windowToGui); }
-void IO_SetConstantLookup(IOConstantLookup lookup) { g.constantLookup = lookup; }
-void IO_SetMessagePump(void (*pump)()) { g.pump = pump; }
+RUNNER_HOOK_SETTER(IO_SetConstantLookup)
+void IO_SetConstantLookup(IOConstantLookup lookup) {
+  RUNNER_HOOK_INSTALLED(IO_SetConstantLookup);
+  g.constantLookup = lookup;
+}
+RUNNER_HOOK_SETTER(IO_SetMessagePump)
+void IO_SetMessagePump(void (*pump)()) {
+  RUNNER_HOOK_INSTALLED(IO_SetMessagePump);
+  g.pump = pump;
+}
 void IO_PumpMessages() {
   if (g.pump) g.pump();
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/shell/package/package.h"
 #include "runner/shell/package/vector_block.h"
 
@@ -822,7 +823,11 @@ int32_t Font::LineHeight() const {
   return h;
 }
 
-void Package_SetHooks(const LoadHooks& hooks) { g_hooks = hooks; }
+RUNNER_HOOK_SETTER(Package_SetHooks)
+void Package_SetHooks(const LoadHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Package_SetHooks);
+  g_hooks = hooks;
+}
 
 std::optional<uint32_t> ImageLength(std::span<const uint8_t> in) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -1,4 +1,5 @@
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/graphics.h"
@@ -57,16 +58,26 @@ const IntegrationServiceTable* g_integrations = &kNoIntegrations;
 
 const GraphicsServiceTable& GraphicsServices() { return *g_graphics; }
 const GraphicsServiceTable& Graphics_UnavailableServices() { return kNoGraphics; }
-void Graphics_InstallServices(const GraphicsServiceTable* table) { g_graphics = table ? table : &kNoGraphics; }
+RUNNER_HOOK_SETTER(Graphics_InstallServices)
+void Graphics_InstallServices(const GraphicsServiceTable* table) {
+  RUNNER_HOOK_INSTALLED(Graphics_InstallServices);
+  g_graphics = table ? table : &kNoGraphics;
+}
 
 const AudioServiceTable& AudioServices() { return *g_audio; }
-void Audio_InstallServices(const AudioServiceTable* table) { g_audio = table ? table : &kNoAudio; }
+RUNNER_HOOK_SETTER(Audio_InstallServices)
+void Audio_InstallServices(const AudioServiceTable* table) {
+  RUNNER_HOOK_INSTALLED(Audio_InstallServices);
+  g_audio = table ? table : &kNoAudio;
+}
 
 const PhysicsServiceTable& PhysicsServices() { return *g_physics; }
 void Physics_InstallServices(const PhysicsServiceTable* table) { g_physics = table ? table : &kNoPhysics; }
 
 const IntegrationServiceTable& IntegrationServices() { return *g_integrations; }
+RUNNER_HOOK_SETTER(Integrations_InstallServices)
 void Integrations_InstallServices(const IntegrationServiceTable* table) {
+  RUNNER_HOOK_INSTALLED(Integrations_InstallServices);
   g_integrations = table ? table : &kNoIntegrations;
 }
 

@@ -1,0 +1,357 @@
+// Feeds bytecode to the verifier and the interpreter, two ways per input:
+// - the input as a raw code block goes through the verifier, which must
+//   refuse or accept it without faulting;
+// - the input read as choices of a small program builder (pushes,
+//   conversions, operators, comparisons, branches and loops, with-blocks,
+//   built-in and script calls, variable reads and writes) gives a block
+//   whose stack items always have the types its instructions name. The
+//   verifier must accept it; it then runs on a stand-in self and other under
+//   an execution budget, so endless loops and deep recursion end with a
+//   runtime error instead of hanging.
+// The verifier checks against a small built-in table, two scripts (the
+// built block itself and one fixed script), three package strings and four
+// local and global slots. Runtime errors go to a sink and never end the
+// process.
+//
+// Raw blocks are not run: the verifier does not follow the types of stack
+// items, so a raw block can make a value item out of raw bytes.
+//
+// With FUZZ_BYTECODE_VERBOSE set, refusals, listings and runtime errors are
+// printed (to see what a seed or a finding does).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/core/code_link.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/variables.h"
+#include "runner/vm/listing.h"
+#include "runner/vm/verifier.h"
+#include "runner/vm/vm.h"
+#include "runner/vm/vm_handles.h"
+#include "tests/core/fake_instances.h"
+#include "tests/vm/assembler.h"
+
+namespace {
+
+constexpr int64_t kStepBudget = 20000;
+constexpr int32_t kLocals = 4;
+constexpr size_t kMaxBlock = 1 << 16;
+
+const char* const kStrings[] = {"ab", "cd", "hello"};
+
+BUILTIN_ROUTINE(F_Sum) {
+  double total = 0;
+  for (int k = 0; k < argc; ++k) total += RValue_ToReal(&args[k]);
+  *result = MakeReal(total);
+}
+// Two fixed arguments: reads both without checking, as fixed-count routines may.
+BUILTIN_ROUTINE(F_Pair) {
+  RValue_Release(result);
+  RValue_Copy(result, &args[1]);
+  (void)RValue_ToReal(&args[0]);
+}
+BUILTIN_ROUTINE(F_Zero) { *result = MakeReal(0); }
+
+// A fixed script the block may call (script 1): returns the real 7.
+std::unique_ptr<CCode> g_fixedScript;
+CCode* g_block = nullptr;
+
+CCode* ScriptCode(int32_t index, const char** name) {
+  CCode* code = index == 0 ? g_block : index == 1 ? g_fixedScript.get() : nullptr;
+  if (code && name) *name = code->name;
+  return code;
+}
+
+const char* PackageString(int32_t index) {
+  return index >= 0 && index < 3 ? kStrings[index] : nullptr;
+}
+
+bool Verbose() {
+  static const bool verbose = std::getenv("FUZZ_BYTECODE_VERBOSE") != nullptr;
+  return verbose;
+}
+void IgnoreError(const char* text) {
+  if (Verbose()) std::fprintf(stderr, "runtime error: %s\n", text);
+}
+void IgnoreReport(const char* text, bool) {
+  if (Verbose()) std::fprintf(stderr, "reported: %s\n", text);
+}
+
+struct World {
+  FakeDirectory dir;
+  FakeObject self{100001, 0, 8};
+  FakeObject other{100002, 0, 8};
+
+  World() {
+    Console_SetErrorReporter(IgnoreReport);
+    Console_SetProcessExit([](int) {});
+    Instances_SetDirectory(&dir);
+    dir.room.push_back(&self);
+    dir.room.push_back(&other);
+    dir.objects[0].list = {&self, &other};
+    dir.objectNames[0] = "obj_fuzz";
+    Code_Variable_ResetNames();
+    Code_Variable_FindAlloc("hp");
+    Code_Variable_FindAlloc("arr");
+    Code_Variable_FindAlloc("speed");
+    Function_Add("sum", F_Sum, kAnyArgCount, false);
+    Function_Add("pair", F_Pair, 2, false);
+    Function_Add("zero", F_Zero, 0, false);
+    VM_Init();
+    VMServices services;
+    services.scriptCode = ScriptCode;
+    services.packageString = PackageString;
+    VM_SetServices(services);
+    VM_SetErrorSink(IgnoreError);
+    VM_SetDefaultLocalsCount(kLocals);
+    // push.i 7; conv.i.v; ret.v
+    const uint32_t words[] = {0x84020007u, 0x07520000u, 0x9C050000u};
+    std::vector<uint8_t> bytes(sizeof words);
+    std::memcpy(bytes.data(), words, sizeof words);
+    g_fixedScript = std::make_unique<CCode>(-1, false);
+    g_fixedScript->vmBuffer = new VMBuffer{bytes};
+    g_fixedScript->name = "fuzz_fixed";
+    g_fixedScript->localsCount = kLocals;
+  }
+};
+
+// ---- the program builder ----
+
+using namespace vmtest;
+
+// Reads choices from the input; past its end every choice is 0.
+class Choices {
+ public:
+  Choices(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
+  bool Done() const { return at_ >= size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// Builds a block while keeping a model of the types on the value stack, so
+// every instruction finds the items it names.
+class Builder {
+ public:
+  explicit Builder(Choices& in) : in_(in) {}
+
+  std::vector<uint8_t> Build() {
+    Sequence(0);
+    EnsureValueOnTop();
+    a_.Ret(V);
+    return a_.Finish();
+  }
+
+ private:
+  static constexpr int kMaxSteps = 256;
+  static constexpr int kMaxNesting = 4;
+
+  // Choices until the input runs out (or a block's share ends); whatever a
+  // nested sequence leaves on the stack is dropped at its end.
+  // A nested sequence (the body of a branch, loop or with-block) only uses
+  // the items it pushes itself, so the stack is the same whichever way
+  // control goes.
+  void Sequence(int nesting) {
+    const size_t depth = types_.size();
+    const size_t outerFloor = floor_;
+    if (nesting > 0) floor_ = depth;
+    const int length = nesting == 0 ? kMaxSteps : 1 + in_.Next() % 8;
+    for (int k = 0; k < length && !in_.Done() && steps_ < kMaxSteps; ++k, ++steps_) Step(nesting);
+    while (types_.size() > depth) PopTop();
+    floor_ = outerFloor;
+  }
+
+  void Step(int nesting) {
+    const uint8_t choice = in_.Next();
+    const uint8_t arg = in_.Next();
+    switch (choice % 18) {
+      case 0: a_.PushD(static_cast<int8_t>(arg) / 4.0); types_.push_back(D); break;
+      case 1: a_.PushI(static_cast<int8_t>(arg)); types_.push_back(I); break;
+      case 2: a_.PushS(arg % 3); types_.push_back(S); break;
+      case 3: a_.PushL(static_cast<int64_t>(static_cast<int8_t>(arg)) << (arg % 40)); types_.push_back(L); break;
+      case 4: a_.PushSelf(arg % 3); types_.push_back(V); break;
+      case 5: a_.PushLocal(arg % 4); types_.push_back(V); break;
+      case 6: a_.PushGlobal(arg % 4); types_.push_back(V); break;
+      case 7: ConvTop(arg); break;
+      case 8: Binary(arg); break;
+      case 9: Compare(arg); break;
+      case 10: Unary(arg); break;
+      case 11: if (Has(1)) PopTop(); break;
+      case 12: if (Has(1) && types_.back() == V) { a_.Dup(V, 0); types_.push_back(V); } break;
+      case 13: CallBuiltin(arg); break;
+      case 14: CallScript(arg); break;
+      case 15: if (Has(1) && types_.back() == V) { a_.PopSelf(arg % 3); types_.pop_back(); } break;
+      case 16: if (nesting < kMaxNesting) Conditional(arg, nesting); break;
+      case 17: if (nesting < kMaxNesting) (arg & 1 ? Loop(nesting) : WithBlock(arg, nesting)); break;
+    }
+  }
+
+  void PopTop() {
+    a_.PopZ(types_.back());
+    types_.pop_back();
+  }
+  void ToValue() {
+    if (types_.back() != V) {
+      a_.Conv(types_.back(), V);
+      types_.back() = V;
+    }
+  }
+  // Items the current sequence may use (see Sequence).
+  bool Has(size_t n) const { return types_.size() >= floor_ + n; }
+  void EnsureValueOnTop() {
+    if (types_.empty()) {
+      a_.PushD(0);
+      types_.push_back(D);
+    }
+    ToValue();
+  }
+  // The number of value items on top, at most `most`.
+  int ValuesOnTop(int most) const {
+    int n = 0;
+    for (auto it = types_.rbegin(); Has(static_cast<size_t>(n) + 1) && n < most && *it == V; ++it) ++n;
+    return n;
+  }
+
+  void ConvTop(uint8_t arg) {
+    if (!Has(1)) return;
+    static const uint8_t kTargets[] = {D, I, L, B, V, S};
+    const uint8_t to = kTargets[arg % 6];
+    a_.Conv(types_.back(), to);
+    types_.back() = to;
+  }
+  void Binary(uint8_t arg) {
+    if (ValuesOnTop(2) < 2) return;
+    static const uint8_t kOps[] = {op::kMul, op::kDiv, op::kRem, op::kMod, op::kAdd, op::kSub,
+                                   op::kAnd, op::kOr,  op::kXor, op::kShl, op::kShr};
+    const uint8_t code = kOps[arg % 11];
+    if (code == op::kShr) a_.Shr(V, V, arg & 0x80); else a_.Bin(code, V, V);
+    types_.pop_back();
+  }
+  void Compare(uint8_t arg) {
+    if (ValuesOnTop(2) < 2) return;
+    a_.Set(static_cast<Cmp>(1 + arg % 6), V, V);
+    types_.pop_back();
+    types_.back() = B;
+  }
+  void Unary(uint8_t arg) {
+    if (!Has(1) || types_.back() != V) return;
+    if (arg & 1) a_.Neg(V); else a_.Not(V);
+  }
+  void CallBuiltin(uint8_t arg) {
+    // sum (any count), pair (two), zero (none): ids 0, 1 and 2.
+    const int which = arg % 3;
+    const int argc = which == 0 ? ValuesOnTop((arg >> 2) % 4) : which == 1 ? 2 : 0;
+    if (ValuesOnTop(argc) < argc) return;
+    a_.Call(which, static_cast<uint16_t>(argc));
+    types_.resize(types_.size() - static_cast<size_t>(argc));
+    types_.push_back(V);
+  }
+  void CallScript(uint8_t arg) {
+    const int argc = ValuesOnTop((arg >> 1) % 3);
+    a_.Call(kVarBase + (arg & 1), static_cast<uint16_t>(argc));
+    types_.resize(types_.size() - static_cast<size_t>(argc));
+    types_.push_back(V);
+  }
+  // if (a <cmp> b) { ... }
+  void Conditional(uint8_t arg, int nesting) {
+    if (!Has(1) || types_.back() != B) {
+      a_.PushSelf(arg % 3).PushD(arg % 5).Conv(D, V).Set(static_cast<Cmp>(1 + arg % 6), V, V);
+      types_.push_back(B);
+    }
+    auto skip = a_.NewLabel();
+    a_.Bf(skip);
+    types_.pop_back();
+    Sequence(nesting + 1);
+    a_.Bind(skip);
+  }
+  // do { ... } until (self.hp <cmp> n): the budget ends a loop that never does.
+  void Loop(int nesting) {
+    auto top = a_.NewLabel();
+    a_.Bind(top);
+    Sequence(nesting + 1);
+    const uint8_t arg = in_.Next();
+    a_.PushSelf(0).PushD(arg % 7).Conv(D, V).Set(static_cast<Cmp>(1 + arg % 6), V, V).Bf(top);
+  }
+  // with (self / other / every instance / object 0) { ... }
+  void WithBlock(uint8_t arg, int nesting) {
+    static const int16_t kTargets[] = {-1, -2, -3, 0};
+    auto body = a_.NewLabel();
+    auto end = a_.NewLabel();
+    a_.PushI(kTargets[(arg >> 1) % 4]).PushEnv(end).Bind(body);
+    Sequence(nesting + 1);
+    a_.Bind(end).PopEnv(body);
+  }
+
+  Choices& in_;
+  Asm a_;
+  std::vector<uint8_t> types_;
+  size_t floor_ = 0;
+  int steps_ = 0;
+};
+
+}  // namespace
+
+// The value stack holds untyped items, so a run that stops on a runtime error
+// (or code that leaves items behind) cannot release what is left on it: those
+// values are abandoned, a bounded loss per failed run. Leak reports would be
+// about nothing else, so this target looks for memory faults only.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  if (size > kMaxBlock) return 0;
+  VMVerifyLimits limits;
+  limits.strings = 3;
+  limits.functions = Function_Count();
+  limits.scripts = 2;
+  limits.extensionFunctions = 0;
+  limits.builtinVariables = 0;
+  limits.locals = kLocals;
+  limits.globals = kLocals;
+  limits.builtinArgCounts = true;
+
+  // The raw block: refused or accepted, never a fault.
+  std::string error;
+  const bool rawAccepted = VM_VerifyCode(data, static_cast<int32_t>(size & ~size_t{3}), 0, limits, &error);
+  if (Verbose()) std::fprintf(stderr, "raw block: %s\n", rawAccepted ? "accepted" : error.c_str());
+
+  // The built block: accepted, then run.
+  Choices choices(data, size);
+  std::vector<uint8_t> bytes = Builder(choices).Build();
+  if (!VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &error)) {
+    std::fprintf(stderr, "the verifier refused a well-formed block: %s\n", error.c_str());
+    std::abort();
+  }
+  // Every input starts from the same state: self and other have no
+  // variables set.
+  for (FakeObject* o : {&world.self, &world.other}) {
+    for (RValue& v : o->slots) {
+      RValue_Release(&v);
+      v = MakeUnset();
+    }
+  }
+  CCode block(-1, false);
+  block.vmBuffer = new VMBuffer{std::move(bytes)};
+  block.name = "fuzz_block";
+  block.localsCount = kLocals;
+  g_block = &block;
+  if (Verbose()) VM_ListCode(block.name, block.vmBuffer, DebugConsole);
+  VM_SetStepBudget(kStepBudget);
+  RValue result = MakeUndefined();
+  VM::Exec(&block, world.self.AsInstance(), world.other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  if (Verbose()) std::fprintf(stderr, "ran, result kind %u\n", static_cast<unsigned>(result.Kind()));
+  RValue_Release(&result);
+  VM_SetStepBudget(0);
+  g_block = nullptr;
+  return 0;
+}

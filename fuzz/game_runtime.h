@@ -1,0 +1,35 @@
+// The game's runtime for the fuzz targets that run the game's own code: the
+// runner's modules and built-ins, the game's package loaded and its code
+// bound, and the global variables made. Once per process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/common/game.h"
+#include "game/descriptor.h"
+#include "runner/core/builtin_vars.h"
+#include "runner/core/function_table.h"
+#include "runner/core/variables.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/modules.h"
+#include "runner/shell/package/package.h"
+#include "runner/shell/startup.h"
+#include "runner/world/game.h"
+#include "runner/world/object_base.h"
+#include "runner/world/world.h"
+
+inline bool FuzzGame_Start(const char* packageFile) {
+  g_Options.noErrorForm = true;
+  Runner_InstallModules();
+  Variable_BuiltIn_Init();
+  InitKSCFunctions();
+  static package::LoadResult loaded = package::LoadPackageFile(packageFile);
+  if (!loaded.ok()) return false;
+  std::vector<std::string> errors;
+  if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) return false;
+  World_InstallDirectory();
+  if (!World_LoadGame(loaded.package->game())) return false;
+  Variable_Global_SetObject(VXObjectBase::Allocate(game::kSlotCount, KIND_UNSET));
+  return true;
+}

@@ -1,0 +1,228 @@
+#include "runner/vm/vm_debug_bridge.h"
+
+#include <memory>
+#include <string>
+
+#include "runner/core/code_link.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/instance_directory.h"
+#include "runner/core/variables.h"
+#include "runner/vm/bytecode.h"
+#include "runner/vm/debugger_wire.h"
+#include "runner/vm/listing.h"
+#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/verifier.h"
+#include "runner/vm/vm.h"
+#include "runner/vm/vm_internal.h"
+#include "runner/world/object_base.h"
+#include "runner/world/script_list.h"
+
+using namespace vm;
+
+namespace {
+
+// Calls `visit(code, identity)` for every loaded code object with bytecode,
+// in list order, until it returns true.
+template <class Visit>
+void ForEachLoadedCode(Visit visit) {
+  uint64_t next = kVMCodeIdentityBase;
+  for (CCode* code = Code_ListHead(); code; code = code->next) {
+    if (!code->vmBuffer || code->vmBuffer->Size() <= 0) continue;
+    if (next + static_cast<uint64_t>(code->vmBuffer->Size()) > 0x7FFFFFFFu) return;  // past what 32 bits name
+    if (visit(code, static_cast<uint32_t>(next))) return;
+    next += (static_cast<uint64_t>(code->vmBuffer->Size()) + 15) & ~uint64_t{15};
+  }
+}
+
+int32_t LineAt(const VMBuffer* lineTable, const char* source, int32_t pc) {
+  if (!lineTable || !source) return 0;
+  return Code_FindLineDirective(DebugInfo_FindLineEntry(lineTable, pc), source, nullptr);
+}
+
+uint32_t IdOf(CInstance* instance) { return instance ? static_cast<uint32_t>(InstanceIdOf(instance)) : 0; }
+
+// The frame records of a run context, innermost first (each holds its
+// caller's code and position); the bottom record of the run is not one.
+template <class Visit>
+void ForEachFrame(const VMContext* ctx, Visit visit) {
+  const uint8_t* at = ctx->frame;
+  for (int guard = 0; at && guard <= kVMMaxCallDepth; ++guard) {
+    if (at < ctx->stackBlock || at + sizeof(VMFrame) > ctx->StackEnd()) return;
+    const VMFrame f = Load<VMFrame>(at);
+    if (!f.codeBuffer) return;
+    visit(f);
+    at = f.previousFrame >= 0 ? ctx->AtDistance(f.previousFrame) : nullptr;
+  }
+}
+
+void WriteArguments(DebugWriter& out, int32_t count, const uint8_t* base) {
+  if (!base || count < 0) count = 0;
+  out.U32(static_cast<uint32_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const RValue v = Load<RValue>(base + 16 * k);
+    Debug_WriteValue(out, &v);
+  }
+}
+
+void WriteLocals(DebugWriter& out, const VXObjectBase* locals, bool asked) {
+  Debug_WriteSlots(out, locals ? locals->slots : nullptr, asked, 200000, locals ? locals->slotCount : 0);
+}
+
+bool Running() { return CurrentVMContext != nullptr; }
+
+void StepOrigin(int32_t* line, const void** source, int32_t* depth) {
+  const VMContext* ctx = CurrentVMContext;
+  *line = ctx ? LineAt(ctx->lineTable, ctx->source, ctx->pc) : -1;
+  *source = ctx ? ctx->source : nullptr;
+  *depth = ctx ? ctx->depth : 0;
+}
+
+void WriteRunningCode(DebugWriter& out, int32_t flags) {
+  const VMContext* ctx = CurrentVMContext;
+  out.U64(Debug_Widen(VM_CodeIdentity(ctx->codeBuffer)));
+  out.U32(static_cast<uint32_t>(ctx->pc));
+  out.U32(IdOf(ctx->self));
+  out.U32(IdOf(ctx->other));
+  WriteLocals(out, ctx->locals, flags & 16);
+  if ((flags & 32) && ctx->self) {
+    out.U32(1);
+    Debug_WriteInstance(out, ctx->self);
+  } else {
+    out.U32(0);
+  }
+}
+
+void WriteCallStack(DebugWriter& out) {
+  WriteArguments(out, VMArgCount, VMArgBase);
+  const uint32_t countAt = out.Position();
+  out.U32(0);
+  uint32_t frames = 0;
+  for (const VMContext* ctx = CurrentVMContext; ctx; ctx = ctx->outer) {
+    ForEachFrame(ctx, [&](const VMFrame& f) {
+      out.U64(Debug_Widen(VM_CodeIdentity(f.codeBuffer)));
+      out.U32(static_cast<uint32_t>(f.pc));
+      out.U32(IdOf(f.self));
+      out.U32(IdOf(f.other));
+      WriteArguments(out, f.argBase >= 0 ? f.argCount : 0, f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr);
+      WriteLocals(out, f.locals, true);
+      ++frames;
+    });
+  }
+  out.PatchU32(countAt, frames);
+}
+
+void SetBreakpoint(uint64_t location, bool on) {
+  uint8_t* at = VM_InstructionAt(location);
+  if (!at) return;
+  if (on) VM_AddBreakpoint(at);
+  else VM_RemoveBreakpoint(at);
+}
+
+void ClearStopRequest() { Step().stop = false; }
+
+// Watch code comes from the network: it runs only when the verifier accepts
+// it, and its runtime errors end the watch, never the game.
+bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::string>& strings, RValue* result) {
+  if (bytes.empty() || bytes.size() > 0x100000) return false;
+  VMVerifyLimits limits;
+  limits.functions = Function_Count();
+  limits.scripts = Script_Count();
+  std::string fault;
+  if (!VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &fault)) {
+    DebugConsole->Output("Debugger: watch code refused: %s\n", fault.c_str());
+    return false;
+  }
+  std::vector<const char*> table;
+  for (const std::string& s : strings) table.push_back(s.c_str());
+  auto code = std::make_unique<CCode>(-1, false);
+  code->vmBuffer = new VMBuffer{bytes};
+  code->name = "watch";
+  const VMContext* running = CurrentVMContext;
+  const bool savedSuppress = SuppressErrors;
+  SuppressErrors = true;
+  g_ErrorFailed = false;
+  VM_SetDebugStrings(table.data(), static_cast<int32_t>(table.size()));
+  *result = MakeUnset();
+  // Watches read the running code's locals; with the object model the first
+  // local slot holds a run's arguments object, so they get their own then.
+  VXObjectBase* locals = running && !ObjectModelMode ? running->locals : nullptr;
+  VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
+           nullptr, 0, nullptr);
+  VM_SetDebugStrings(nullptr, 0);
+  const bool failed = g_ErrorFailed;
+  g_ErrorFailed = false;
+  SuppressErrors = savedSuppress;
+  if (failed) RValue_Release(result);
+  return !failed;
+}
+
+int32_t VariableId(const char* name) { return name ? Code_Variable_GetId(name) : -1; }
+int32_t FunctionId(const char* name) {
+  int32_t id = -1;
+  return name && Function_Find(name, &id) ? id : -1;
+}
+
+}  // namespace
+
+uint32_t VM_CodeIdentity(const VMBuffer* buffer) {
+  uint32_t found = 0;
+  if (!buffer) return 0;
+  ForEachLoadedCode([&](CCode* code, uint32_t identity) {
+    if (code->vmBuffer != buffer) return false;
+    found = identity;
+    return true;
+  });
+  return found;
+}
+
+uint8_t* VM_InstructionAt(uint64_t location) {
+  const uint32_t low = static_cast<uint32_t>(location);
+  if (Debug_Widen(low) != location) return nullptr;
+  uint8_t* result = nullptr;
+  ForEachLoadedCode([&](CCode* code, uint32_t identity) {
+    const uint32_t size = static_cast<uint32_t>(code->vmBuffer->Size());
+    if (low < identity || low - identity >= size) return false;
+    const uint32_t offset = low - identity;
+    uint8_t* bytes = code->vmBuffer->bytes.data();
+    for (uint32_t pc = static_cast<uint32_t>(code->entryOffset > 0 ? code->entryOffset : 0); pc + 4 <= size;) {
+      if (pc == offset) {
+        result = bytes + pc;
+        break;
+      }
+      if (pc > offset) break;
+      pc += InstructionLength(Load<uint32_t>(bytes + pc));
+    }
+    return true;
+  });
+  return result;
+}
+
+DebugInterpreterHooks VM_DebuggerHooks() {
+  DebugInterpreterHooks hooks;
+  hooks.running = Running;
+  hooks.stepOrigin = StepOrigin;
+  hooks.writeRunningCode = WriteRunningCode;
+  hooks.writeCallStack = WriteCallStack;
+  hooks.armBreakpoints = VM_ArmBreakpoints;
+  hooks.disarmBreakpoints = VM_DisarmBreakpoints;
+  hooks.clearBreakpoints = VM_ClearBreakpoints;
+  hooks.setBreakpoint = SetBreakpoint;
+  hooks.clearStopRequest = ClearStopRequest;
+  hooks.evaluateWatch = EvaluateWatch;
+  hooks.variableId = VariableId;
+  hooks.functionId = FunctionId;
+  return hooks;
+}
+
+bool VM_ErrorStack(std::vector<ErrorStackFrame>* frames) {
+  frames->clear();
+  for (const VMContext* ctx = CurrentVMContext; ctx; ctx = ctx->outer) {
+    frames->push_back({ctx->name ? ctx->name : "", LineAt(ctx->lineTable, ctx->source, ctx->lastPc),
+                       ctx->source ? ctx->source : "", true});
+    ForEachFrame(ctx, [&](const VMFrame& f) {
+      frames->push_back({f.name ? f.name : "", LineAt(f.lineTable, f.source, f.pc), f.source ? f.source : "", true});
+    });
+  }
+  return !frames->empty();
+}

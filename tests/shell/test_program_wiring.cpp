@@ -1,0 +1,140 @@
+// What the program's start-up wiring (Runner_InstallModules, as main calls
+// it) connects, for the features no headless run can reach on its own: pad
+// connections, which need a pad, the key names of options.ini, which only a
+// touch screen presses, and the fatal errors of a child game.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gamepads.h"
+#include "runner/core/console.h"
+#include "runner/core/constants.h"
+#include "runner/core/function_table.h"
+#include "runner/data/ds.h"
+#include "runner/net/async_requests.h"
+#include "runner/shell/files/ini_file.h"
+#include "runner/shell/input/gamepad.h"
+#include "runner/shell/input/io.h"
+#include "runner/shell/modules.h"
+#include "runner/shell/run_state.h"
+
+namespace {
+
+class OnePad : public platform::GamepadBackend {
+ public:
+  bool attached = false;
+  bool Load() override { return true; }
+  bool GetState(int user, platform::PadState& out) override {
+    out = {};
+    return attached && user == 0;
+  }
+  bool GetSubtype(int user, int& subtype) override {
+    subtype = 1;
+    return attached && user == 0;
+  }
+  void SetVibration(int, uint16_t, uint16_t) override {}
+};
+
+// The posted events waiting in the asynchronous list: subtype, then the
+// map's event_type and pad_index.
+struct Posted {
+  int32_t subtype;
+  std::string type;
+  double pad;
+  bool operator==(const Posted&) const = default;
+};
+std::vector<Posted> TakePosted() {
+  std::vector<Posted> out;
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) {
+    int32_t map = -1;
+    const int32_t subtype = r->result ? r->result(r, r->userData, &map) : -1;
+    CDS_Map* m = DsGetMap(map);
+    if (!m) continue;
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, "event_type");
+    const RValue* type = m->Find(&key);
+    RValue_SetString(&key, "pad_index");
+    const RValue* pad = m->Find(&key);
+    RValue_Release(&key);
+    out.push_back({subtype, type ? RValue_GetText(type) : "", pad ? pad->real : -1});
+  }
+  Async_Clear();
+  return out;
+}
+
+class ProgramWiring : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Runner_InstallModules(); }
+};
+
+TEST_F(ProgramWiring, PadConnectionsReachTheGameAsSystemEvents) {
+  OnePad pads;
+  platform::SetGamepadBackend(&pads);
+  Gamepad_SetFeatureEnabled(true);
+  XInput_Init();
+  Async_Clear();
+  pads.attached = true;
+  XInput_Detect();
+  GamePad_AnnounceAll();  // as the main loop does after a restart
+  pads.attached = false;
+  XInput_Poll();
+  EXPECT_EQ(TakePosted(), (std::vector<Posted>{{75, "gamepad discovered", 0},
+                                               {75, "gamepad discovered", 0},
+                                               {75, "gamepad lost", 0}}));
+  GamePad_AnnounceAll();
+  EXPECT_TRUE(TakePosted().empty()) << "no pad is connected any more";
+  XInput_Shutdown();
+  Gamepad_SetFeatureEnabled(false);
+  platform::SetGamepadBackend(nullptr);
+}
+
+TEST_F(ProgramWiring, OptionsIniNamesKeysByTheRunnersConstants) {
+  Code_Constant_Init();
+  IO_Init(IOOptions{});
+  IniFile ini = IniFile::FromString(
+      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=3\n"
+      "[IO_BUTTON_0]\nKEY=VK_LEFT\n[IO_BUTTON_1]\nKEY=VK_F1\n[IO_BUTTON_2]\nKEY=VK_NOSUCHKEY\n");
+  IO_ReadVirtualButtonsIni(ini);
+  EXPECT_EQ(IO_VirtualButton(0)->key, 37);
+  EXPECT_EQ(IO_VirtualButton(1)->key, 112);
+  EXPECT_EQ(IO_VirtualButton(2)->key, 0) << "an unknown name is no key";
+  IO_End();
+  Code_Constant_Free();
+}
+
+std::vector<std::string> g_errors;
+std::vector<int> g_exits;
+
+BUILTIN_ROUTINE(TConvert) {
+  (void)result, (void)self, (void)other, (void)argc;
+  RValue_ToReal(&args[0]);
+}
+
+TEST_F(ProgramWiring, ConversionErrorsNameTheBuiltInAndEndAChildGameOnly) {
+  g_errors.clear();
+  g_exits.clear();
+  Console_SetErrorReporter([](const char* text, bool) { g_errors.emplace_back(text); });
+  Console_SetProcessExit([](int code) { g_exits.push_back(code); });
+  Function_Add("t_convert", TConvert, 1, false);
+  int32_t index = -1;
+  ASSERT_TRUE(Function_Find("t_convert", &index));
+  RValue undefined = MakeUndefined(), result = MakeUndefined();
+  RValue* args[] = {&undefined};
+
+  VXCallBuiltin(nullptr, nullptr, &result, 1, index, args);
+  EXPECT_EQ(g_errors, std::vector<std::string>{"t_convert argument incorrect type"});
+  EXPECT_EQ(g_exits, std::vector<int>{1}) << "the first game ends the process";
+
+  ChildGameFlag = true;
+  New_Room = kNewRoomNone;
+  VXCallBuiltin(nullptr, nullptr, &result, 1, index, args);
+  EXPECT_EQ(New_Room, kNewRoomEndGame) << "a child game ends and goes back to its parent";
+  EXPECT_EQ(g_exits.size(), 1u);
+  ChildGameFlag = false;
+  New_Room = kNewRoomNone;
+  Function_Free();
+  Console_SetErrorReporter(nullptr);
+  Console_SetProcessExit(nullptr);
+}
+
+}  // namespace

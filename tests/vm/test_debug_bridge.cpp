@@ -1,0 +1,161 @@
+// The interpreter's side of the debugger link and of runtime error texts:
+// breakpoint locations, the running code and call stack as the debugger
+// reads them, watch code, and the frames an error text names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runner/vm/debugger_wire.h"
+#include "runner/vm/vm_debug_bridge.h"
+#include "tests/vm/vm_fixture.h"
+
+using namespace vmtest;
+
+namespace {
+
+// A code object on the list of loaded code (as the package loader makes them).
+std::unique_ptr<CCode> LoadedCode(const Asm& a, const char* name, int32_t index) {
+  auto code = std::make_unique<CCode>(index, true);
+  code->vmBuffer = new VMBuffer{a.Finish()};
+  code->name = name;
+  code->localsCount = 4;
+  return code;
+}
+
+uint32_t WordAt(const CCode& code, size_t offset) {
+  uint32_t w = 0;
+  std::memcpy(&w, code.vmBuffer->bytes.data() + offset, 4);
+  return w;
+}
+
+// What a built-in called from bytecode sees of the debugger's hooks.
+struct Seen {
+  bool running = false;
+  int32_t depth = -1;
+  std::vector<uint8_t> callStack;
+  std::vector<ErrorStackFrame> frames;
+};
+Seen g_seen;
+
+BUILTIN_ROUTINE(TLook) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  const DebugInterpreterHooks hooks = VM_DebuggerHooks();
+  g_seen.running = hooks.running();
+  int32_t line = 0;
+  const void* source = nullptr;
+  hooks.stepOrigin(&line, &source, &g_seen.depth);
+  DebugWriter out;
+  hooks.writeCallStack(out);
+  g_seen.callStack.assign(out.Data(), out.Data() + out.Position());
+  VM_ErrorStack(&g_seen.frames);
+}
+
+class DebugBridge : public VmTest {
+ protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    g_seen = Seen{};
+    Function_Add("t_look", TLook, 0, false);
+    Function_Find("t_look", &fLook);
+  }
+  int32_t fLook = -1;
+};
+
+TEST_F(DebugBridge, BreakpointsLandOnlyOnInstructionsOfLoadedCode) {
+  Asm a;
+  a.PushD(2).Conv(D, V).Ret(V);  // instructions at 0, 12 and 16
+  auto code = LoadedCode(a, "bp", 3);
+  const uint32_t id = VM_CodeIdentity(code->vmBuffer);
+  ASSERT_GE(id, kVMCodeIdentityBase);
+  const DebugInterpreterHooks hooks = VM_DebuggerHooks();
+  const uint32_t before[] = {WordAt(*code, 0), WordAt(*code, 4), WordAt(*code, 12), WordAt(*code, 16)};
+
+  hooks.setBreakpoint(Debug_Widen(id + 4), true);        // inside the operand of push.d
+  hooks.setBreakpoint(Debug_Widen(id + 20), true);       // past the end
+  hooks.setBreakpoint(uint64_t{id + 16} | (uint64_t{7} << 32), true);  // a high word that is not the sign
+  hooks.setBreakpoint(Debug_Widen(id + 12), true);
+  hooks.armBreakpoints();
+  EXPECT_EQ(WordAt(*code, 0), before[0]);
+  EXPECT_EQ(WordAt(*code, 4), before[1]);
+  EXPECT_EQ(WordAt(*code, 12), 0xFFFF0000u);
+  EXPECT_EQ(WordAt(*code, 16), before[3]);
+
+  // The code still runs to its result through the breakpoint.
+  RValue result = MakeUnset();
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(result.real, 2);
+
+  hooks.disarmBreakpoints();
+  EXPECT_EQ(WordAt(*code, 12), before[2]);
+  hooks.setBreakpoint(Debug_Widen(id + 12), false);
+  hooks.armBreakpoints();
+  EXPECT_EQ(WordAt(*code, 12), before[2]) << "a removed breakpoint is not armed again";
+  hooks.clearBreakpoints();
+
+  // Code outside the list (watch code, tests' own) has no identity.
+  auto loose = MakeCode(a, "loose");
+  EXPECT_EQ(VM_CodeIdentity(loose->vmBuffer), 0u);
+}
+
+TEST_F(DebugBridge, CallStackAndErrorFramesNameEveryCallerInnermostFirst) {
+  Asm inner;
+  inner.Call(fLook, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  scripts.push_back(LoadedCode(inner, "scr_inner", 0));
+  Asm outer;
+  outer.PushD(8).Conv(D, V).PushD(7).Conv(D, V).Call(kVarBase + 0, 2).PopZ(V);
+  auto code = LoadedCode(outer, "ksc_Object_obj_test_Create_0", 1);
+
+  EXPECT_FALSE(VM_DebuggerHooks().running());
+  RValue result = MakeUnset();
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  RValue_Release(&result);
+  ASSERT_TRUE(g_seen.running);
+  EXPECT_EQ(g_seen.depth, 1);
+
+  // The running script's two arguments, then one frame: the caller's code at
+  // the position after its call, with its self and other.
+  DebugReader in(g_seen.callStack.data(), g_seen.callStack.size());
+  ASSERT_EQ(in.U32(), 2u);
+  for (double expected : {7.0, 8.0}) {
+    EXPECT_EQ(in.U32(), static_cast<uint32_t>(KIND_REAL));
+    EXPECT_EQ(in.F64(), expected);
+  }
+  ASSERT_EQ(in.U32(), 1u);
+  EXPECT_EQ(in.U64(), Debug_Widen(VM_CodeIdentity(code->vmBuffer)));
+  EXPECT_EQ(in.U32(), 40u) << "the caller goes on after its call";
+  EXPECT_EQ(in.U32(), 100001u);
+  EXPECT_EQ(in.U32(), 100002u);
+  EXPECT_EQ(in.U32(), 0u) << "the caller ran with no arguments";
+
+  ASSERT_EQ(g_seen.frames.size(), 2u);
+  EXPECT_EQ(g_seen.frames[0].name, "scr_inner");
+  EXPECT_EQ(g_seen.frames[1].name, "ksc_Object_obj_test_Create_0");
+
+  std::vector<ErrorStackFrame> none;
+  EXPECT_FALSE(VM_ErrorStack(&none)) << "no bytecode runs now";
+  scripts.clear();
+}
+
+TEST_F(DebugBridge, WatchCodeRunsOnlyWhenVerifiedAndItsErrorsStayLocal) {
+  const DebugInterpreterHooks hooks = VM_DebuggerHooks();
+  RValue out = MakeUnset();
+  Asm good;
+  good.PushD(5).Conv(D, V).Ret(V);
+  EXPECT_TRUE(hooks.evaluateWatch(good.Finish(), {}, &out));
+  EXPECT_EQ(out.real, 5);
+
+  Asm failing;
+  failing.PushI(1).PushI(0).Bin(op::kDiv, I, I).Conv(I, V).Ret(V);
+  EXPECT_FALSE(hooks.evaluateWatch(failing.Finish(), {}, &out));
+  EXPECT_TRUE(Errors().empty()) << "a failed watch reports nothing to the game";
+
+  const std::vector<uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0x7E, 1, 2};
+  EXPECT_FALSE(hooks.evaluateWatch(garbage, {}, &out));
+  EXPECT_FALSE(hooks.evaluateWatch({}, {}, &out));
+
+  EXPECT_EQ(hooks.functionId("t_look"), fLook);
+  EXPECT_EQ(hooks.functionId("no_such_function"), -1);
+  EXPECT_EQ(hooks.variableId("hp"), Code_Variable_GetId("hp"));
+}
+
+}  // namespace
