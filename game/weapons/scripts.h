@@ -24,6 +24,9 @@
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
   EVENT(obj_global_ammo_Draw_0)    \
+  EVENT(obj_mines_Create_0)        \
+  EVENT(obj_mines_Destroy_0)       \
+  EVENT(obj_mines_Draw_0)          \
   EVENT(obj_mp5_shell_Create_0)    \
   EVENT(obj_nebula_collision_Create_0)  \
   EVENT(obj_nebula_collision_Destroy_0) \

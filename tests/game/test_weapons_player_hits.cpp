@@ -12,6 +12,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
+#include "game/common/lists.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
 
@@ -502,6 +503,83 @@ TEST_F(WeaponsExplosions, AKillIsSentReliablyAndCredited) {
             (std::vector<Value>{65, 1, kClient, 3, kHost, 3, kWeapon, 1, 45, 2}));
   EXPECT_EQ(pairs[10], Value(0));
   EXPECT_EQ(pairs[16], Value(1)) << "the victim's first death id";
+}
+
+// ---- mines ----
+
+class WeaponsMines : public WeaponsExplosions {
+ protected:
+  void SetUp() override {
+    WeaponsExplosions::SetUp();
+    Register(kClient);
+    mines = InstanceOf(InstanceCreate(0, 0, obj::obj_mines));
+  }
+  // Makes the 32-pixel cells of one map row solid.
+  void SolidRow(double y) {
+    As(self, [&] {
+      for (int c = 0; c < 40; ++c) Global(g::collision_array).Set(static_cast<int>(y / 32), c, 7);
+    });
+  }
+  void Lay(double x, double y, double owner) { As(self, [&] { Mine_Create({x, y, owner, Get_Mine_ID({}), 0}); }); }
+  void Frame() { As(mines, [] { ksc_Object_obj_mines_Draw_0(SelfInstance(), SelfInstance()); }); }
+  std::vector<Value> List(v::Instance list) {
+    std::vector<Value> out;
+    As(mines, [&] { out = ListValues(Self(list)); });
+    return out;
+  }
+  CInstance* mines = nullptr;
+};
+
+TEST_F(WeaponsMines, AMineFallsFasterLandsAndGoesOffUnderAPlayerOnlyOnceArmed) {
+  Set(controller, v::server_mine_id, 1);
+  SolidRow(192);
+  Lay(100, 100, kClient);
+  EXPECT_EQ(Pending(), 1) << "the host announces the mine";
+  Frame();
+  Frame();
+  EXPECT_NEAR(List(v::mine_y)[0].Real(), 100 + 1 + 1.4, 1e-9);
+  EXPECT_NEAR(List(v::mine_speed)[0].Real(), 1.8, 1e-9);
+  for (int frame = 0; frame < 60; ++frame) Frame();
+  EXPECT_EQ(List(v::mine_static), (std::vector<Value>{1}));
+  const double landed = List(v::mine_y)[0].Real();
+  EXPECT_LE(landed + 33, 192);
+  EXPECT_GT(landed + 33, 192 - 12);
+
+  // A living player beside it: nothing before the mine is armed...
+  Body(kHost, 100, 110, landed);
+  ClockMs() += 1500;
+  Frame();
+  EXPECT_EQ(List(v::mine_unique_id).size(), 1u);
+  // ...then it goes off for its owner, at the middle of its top edge.
+  ClockMs() += 600;
+  Frame();
+  EXPECT_TRUE(List(v::mine_unique_id).empty());
+  CInstance* blast = Manager();
+  ASSERT_NE(blast, nullptr);
+  EXPECT_EQ(ListValues(Var(blast, v::ex_x)), (std::vector<Value>{112.5}));
+  EXPECT_EQ(ListValues(Var(blast, v::ex_who_fired)), (std::vector<Value>{kClient}));
+  EXPECT_EQ(ListValues(Var(blast, v::ex_weapon)), (std::vector<Value>{20}));
+  ASSERT_EQ(Pending(), 2);
+  EXPECT_EQ(QueuedPairs(1), (std::vector<Value>{116, 1, 1, 1}));
+}
+
+TEST_F(WeaponsMines, AShotPointSetsAMineOffAtOnceAndAMissWaitsForThePurge) {
+  Set(controller, v::server_mine_id, 1);
+  SolidRow(160);
+  Lay(100, 127, kClient);
+  Lay(300, 127, kClient);
+  As(self, [] {
+    Mine_Queue_Possible_Collision({110, 150, kHost});  // in the first mine's shot box
+    Mine_Queue_Possible_Collision({600, 150, kHost});  // in none
+  });
+  Frame();
+  EXPECT_EQ(List(v::mine_x), (std::vector<Value>{300}));
+  EXPECT_EQ(ListValues(Var(Manager(), v::ex_own_explosion)), (std::vector<Value>{kHost}));
+  EXPECT_EQ(List(v::queue_x), (std::vector<Value>{600}));
+  EXPECT_EQ(List(v::queue_tested), (std::vector<Value>{1}));
+  ClockMs() += 1000;
+  Frame();
+  EXPECT_TRUE(List(v::queue_x).empty()) << "purged once tested";
 }
 
 }  // namespace
