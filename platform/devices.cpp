@@ -1,6 +1,7 @@
 #include "platform/devices.h"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <mutex>
 
 #include "platform/keys.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {
@@ -119,6 +121,8 @@ int RunZenity(const std::vector<std::string>& args, std::string& out) {
     _exit(127);
   }
   close(pipeFds[1]);
+  ModalWait modal(pid);
+  if (modal.pending()) kill(pid, SIGTERM);
   out.clear();
   char buf[4096];
   ssize_t n;
@@ -181,6 +185,8 @@ class DesktopDialogs : public Dialogs {
  public:
   void Message(const std::string& caption, const std::string& text) override {
     if (g_dialogsHeadless) return;
+    ModalWait modal;
+    if (modal.pending()) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), Lines(text).c_str(), nullptr);
   }
 
@@ -193,6 +199,8 @@ class DesktopDialogs : public Dialogs {
     std::string shown = Lines(text);
     SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), shown.c_str(), 2, buttons, nullptr};
     int chosen = 0;
+    ModalWait modal;
+    if (modal.pending()) return false;
     return SDL_ShowMessageBox(&data, &chosen) == 0 && chosen == 1;
   }
 

@@ -1,7 +1,9 @@
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -29,12 +31,55 @@ bool EnsureVideo(std::string* error) {
   return g_videoUp;
 }
 
+volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_modal = 0;
+volatile sig_atomic_t g_modalChild = 0;
+constexpr unsigned kTerminateGraceSeconds = 5;
+
+void EndNow(int sig) {
+  if (g_modalChild > 0) kill(static_cast<pid_t>(g_modalChild), SIGTERM);
+  _exit(128 + sig);
+}
+
+void OnTerminate(int sig) {
+  if (g_terminate || g_modal) EndNow(sig);
+  g_terminate = sig;
+  // A program stuck where no events are pumped still ends.
+  alarm(kTerminateGraceSeconds);
+}
+
 }  // namespace
+
+ModalWait::ModalWait(int childProcess) : m_previous(g_modal), m_previousChild(g_modalChild) {
+  g_modalChild = childProcess;
+  g_modal = 1;
+}
+ModalWait::~ModalWait() {
+  g_modal = m_previous;
+  g_modalChild = m_previousChild;
+}
+
+void InstallTerminateHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  struct sigaction alarmAction {};
+  alarmAction.sa_handler = [](int) { EndNow(g_terminate ? static_cast<int>(g_terminate) : SIGALRM); };
+  sigemptyset(&alarmAction.sa_mask);
+  sigaction(SIGALRM, &alarmAction, nullptr);
+  // The display library leaves handlers that are already installed alone.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool TerminateRequested() { return g_terminate != 0; }
 
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind) {
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   if (kind == MessageBoxKind::Warning) flags = SDL_MESSAGEBOX_WARNING;
   if (kind == MessageBoxKind::Error) flags = SDL_MESSAGEBOX_ERROR;
+  ModalWait modal;
+  if (modal.pending()) return false;
   return SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr) == 0;
 }
 
@@ -49,6 +94,8 @@ int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton*
   box.numbuttons = count;
   box.buttons = data.data();
   int chosen = -1;
+  ModalWait modal;
+  if (modal.pending()) return -1;
   if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
   return chosen;
 }
@@ -76,6 +123,7 @@ bool SetProgramPriority(int level) {
 }
 
 bool PumpEvents() {
+  if (g_terminate) return true;
   if (!EnsureEvents()) return false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

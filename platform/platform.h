@@ -62,6 +62,31 @@ void SetGameWindowCaption(const char* caption);
 // window or message box.
 void UseHeadlessDisplay();
 
+// Terminate requests (SIGTERM, SIGINT, SIGHUP). Once installed, a request
+// makes the event pumps report a quit, so the game ends the way closing the
+// window ends it. The process ends at once when a request arrives while a
+// modal box is up, when a second request arrives, or when the program has
+// not ended a few seconds after the first. Call before the display starts.
+void InstallTerminateHandler();
+bool TerminateRequested();
+
+// Marks a blocking wait on the user (a modal box, a dialog program) for the
+// terminate handler while the object lives. Constructed after a request, it
+// reports one (pending()), and the caller skips the wait. A dialog program
+// named by its process id is ended with the runner.
+class ModalWait {
+ public:
+  explicit ModalWait(int childProcess = 0);
+  ~ModalWait();
+  ModalWait(const ModalWait&) = delete;
+  ModalWait& operator=(const ModalWait&) = delete;
+  bool pending() const { return TerminateRequested(); }
+
+ private:
+  int m_previous;
+  int m_previousChild;
+};
+
 // Shuts the display and event subsystems down (end of process).
 void Shutdown();
 

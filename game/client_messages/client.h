@@ -62,6 +62,17 @@ void HostText(const Incoming& in);
 void ForceStartResult(const Incoming& in);
 void ArrivedInGameRequest(const Incoming& in);
 
+// The server browser's answers before a join.
+void ServerDescription(const Incoming& in);
+void ServerPingAnswer(const Incoming& in);
+void PunchFromHost(const Incoming& in);
+
+// The game set-up and the start of a map.
+void SetupAnnounced(const Incoming& in);
+void SetupForThisClient(const Incoming& in);
+void Countdown(const Incoming& in);
+void MapStart(const Incoming& in);
+
 // Player notices on a map.
 void HostInGame(const Incoming& in);
 void Talking(const Incoming& in);
@@ -69,6 +80,15 @@ void PlayerName(const Incoming& in);
 void PlayerColour(const Incoming& in);
 void EnteredMap(const Incoming& in);
 void LifeValue(const Incoming& in);
+
+// Supply drops, their stars and grants, and the catch-up list of drops.
+void ParachuteSpawn(const Incoming& in);
+void ParachuteDestroy(const Incoming& in);
+void ParcelCreate(const Incoming& in);
+void ParcelDestroy(const Incoming& in);
+void Powerup(const Incoming& in);
+void CheatApplied(const Incoming& in);
+void DropsInFlight(const Incoming& in);
 
 // The roster.
 void Roster(const Incoming& in);

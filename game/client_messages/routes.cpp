@@ -53,6 +53,13 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kExplosionFrag, From::kBound, InGame, ExplosionFrag},
     {Msg::kMineCreate, From::kBound, InGame, MineCreated},
     {Msg::kMineDestroy, From::kBound, InGame, MineDestroyed},
+    {Msg::kParachuteSpawn, From::kBound, InGame, ParachuteSpawn},
+    {Msg::kParachuteDestroy, From::kBound, InGame, ParachuteDestroy},
+    {Msg::kPowerup, From::kBound, InGame, Powerup},
+    {Msg::kParcelDestroy, From::kBound, InGame, ParcelDestroy},
+    {Msg::kParcelCreate, From::kBound, InGame, ParcelCreate},
+    {Msg::kGifts, From::kBound, InGame, DropsInFlight},
+    {Msg::kCheatApplied, From::kBound, InGame, CheatApplied},
     // in the lobby
     {Msg::kKicked, From::kBound, Lobby, Kicked},
     {Msg::kOtherKicked, From::kBound, Lobby, OtherKicked},
@@ -69,12 +76,16 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kBannedHere, From::kBound, Lobby, BannedHere},
     {Msg::kOtherBanned, From::kBound, Lobby, OtherBanned},
     {Msg::kLeftMissingGameType, From::kBound, Lobby, LeftMissingGameType},
+    {Msg::kSetup, From::kBound, Lobby, SetupAnnounced},
+    {Msg::kLobbyObject, From::kBound, Lobby, Countdown},
+    {Msg::kMatchInfo, From::kBound, Lobby, MapStart},
     // in any room
     {Msg::kRosterRow, From::kBound, nullptr, PlayerJoined},
     {Msg::kPlayerCount, From::kBound, nullptr, RosterSize},
     {Msg::kClientList, From::kBound, nullptr, Roster},
     {Msg::kLobbyArrivals, From::kBound, nullptr, LobbyArrivals},
     {Msg::kForceStart, From::kBound, nullptr, ForceStartResult},
+    {Msg::kSetupQuiet, From::kBound, nullptr, SetupForThisClient},
     // replies to a join request
     {Msg::kJoinAccepted, From::kJoinTarget, Joining, JoinAccepted},
     {Msg::kServerFull, From::kJoinTarget, Joining, ServerFull},
@@ -83,6 +94,10 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kWrongVersion, From::kJoinTarget, Joining, WrongVersion},
     {Msg::kJoinBanned, From::kJoinTarget, Joining, Banned},
     {Msg::kWrongPassword, From::kJoinTarget, Joining, WrongPassword},
+    // the server browser's answers
+    {Msg::kServerInfo, From::kAnyone, Joining, ServerDescription},
+    {Msg::kBrowserPingAnswer, From::kAnyone, Joining, ServerPingAnswer},
+    {Msg::kPunchHost, From::kAnyone, Joining, PunchFromHost},
 };
 
 }  // namespace

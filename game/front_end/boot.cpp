@@ -1,5 +1,6 @@
 // The head of the boot chain: the first room's housekeeping object and the
 // game initialisation that reads the player's settings.
+#include <algorithm>
 #include <string>
 
 #include "assets/resource_ids.h"
@@ -164,6 +165,24 @@ bool Outside(const Value& value, double low, double high) {
   return v < low - kTolerance || v > high + kTolerance;
 }
 
+// Whether files can be written in the save folder: a probe file is written
+// and removed again. A read-only folder (or a full disk) keeps no settings.
+bool SaveFolderWritable() {
+  constexpr const char* kProbe = "write_test.tmp";
+  Value file = Call(bi::file_text_open_write, kProbe);
+  if (file.Real() < 0) return false;
+  Call(bi::file_text_write_string, file, "ok");
+  Call(bi::file_text_close, file);
+  const bool written = static_cast<bool>(Call(bi::file_exists, kProbe));
+  Call(bi::file_delete, kProbe);
+  return written;
+}
+
+std::string ReadOnlyNotice() {
+  return "Settings cannot be saved: the save folder " + Builtin(bv::game_save_id).Text() +
+         " cannot be written. Changes last until the game ends.";
+}
+
 void ReadSettings() {
   for (int i = 0; i < 18; ++i) Self(v::cdef).Set(i, kControls[i].fallback);
   Call(bi::ini_open, "player_info.ini");
@@ -205,8 +224,10 @@ void ValidateSettings() {
     Global(g::control_active).Set(i, 0);
   }
   Global(g::crosshair) = WholeOr(Global(g::crosshair), 0);
-  Global(g::volume_sfx) = DecimalOr(Global(g::volume_sfx), 0.8);
-  Global(g::volume_music) = DecimalOr(Global(g::volume_music), 0.7);
+  // Volumes are slider positions: a hand-edited file can hold any number, and
+  // the knob must stay on its track.
+  Global(g::volume_sfx) = std::clamp(DecimalOr(Global(g::volume_sfx), 0.8).Real(), 0.0, 1.0);
+  Global(g::volume_music) = std::clamp(DecimalOr(Global(g::volume_music), 0.7).Real(), 0.0, 1.0);
   Global(g::player_color) = WholeOr(Global(g::player_color), 255);
   Global(g::player_team) = WholeOr(Global(g::player_team), 0);
   if (Global(g::player_name).Get().Text().empty()) Global(g::player_name) = "Rera Radiv";
@@ -288,6 +309,7 @@ GAME_EVENT(obj_init_Create_0) {
   Global(g::connected) = 0;
   Global(g::speed_divider) = 1;
 
+  Global(g::save_read_only) = SaveFolderWritable() ? 0 : 1;
   ReadSettings();
   ApplyDisplaySettings();
   ValidateSettings();
@@ -310,6 +332,13 @@ GAME_EVENT(obj_init_Create_0) {
     InstanceCreate(0, 0, obj::obj_console);
     Console_Add_Text({"Welcome to " + Global(g::GAME_TITLE).Get().Text() + ". Version " +
                       Global(g::game_version).Get().Text()});
+    if (Global(g::save_read_only)) {
+      // Told once, when the game starts: on the console, in the log and in a message.
+      const std::string notice = ReadOnlyNotice();
+      Console_Add_Text({notice});
+      Call(bi::show_debug_message, notice);
+      Call(bi::show_message, notice);
+    }
     InstanceCreate(0, 0, obj::obj_rating);
   }
   Call(bi::instance_destroy);

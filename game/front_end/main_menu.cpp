@@ -134,7 +134,9 @@ void DrawFrontEndExtras() {
     if (Button_Pulsate_Execute({i, 770 + 60 * i, 531, Self(v::false_flag)}))
       Call(bi::url_open, front_end::Setting(kSocial[i - 1], front_end::kDefaultSiteWww));
   }
-  Call(bi::draw_set_colour, 255);
+  // Pale gold: readable on the night sky of the menu's backdrop.
+  constexpr double kVersionColour = 0x80D8FF;  // RGB (255, 216, 128)
+  Call(bi::draw_set_colour, kVersionColour);
   Call(bi::draw_set_font, font::fnt_description_med);
   Call(bi::draw_text, 897, 25, "version " + Global(g::game_version).Get().Text());
 }
@@ -239,8 +241,15 @@ void PlayerPage() {
 void TeamPage() {
   BeginPage("team");
   Self(v::last_team) = Global(g::player_team);
-  Global(g::player_team) = Team_Choose({Builtin(bv::view_xview).Real() + 510, Self(v::pos_y).Real() + 40,
-                                        font::fnt_menu_option, Global(g::player_team)});
+  const double cx = Builtin(bv::view_xview).Real() + 510, cy = Self(v::pos_y).Real() + 40;
+  // A light panel behind the two rows: the team colours are dark, the sky is navy.
+  Call(bi::draw_set_font, font::fnt_menu_option);
+  const double rowHeight = Call(bi::string_height, "GREEN").Real();
+  Call(bi::draw_set_alpha, 0.85);
+  Call(bi::draw_set_colour, kWhite);
+  Call(bi::draw_rectangle, cx - 100, cy - 6, cx + 100, cy + 2 * rowHeight + 6, 0);
+  Call(bi::draw_set_alpha, 1);
+  Global(g::player_team) = Team_Choose({cx, cy, font::fnt_menu_option, Global(g::player_team)});
   if (Global(g::player_team).Get() != Self(v::last_team).Get() && Self(v::discard).Real() >= 1)
     front_end::AnnounceTeam();
   if (LeavingSecondLevel(19)) {

@@ -1,6 +1,7 @@
 // The player page's second-level pages of the main menu: name, colour,
 // controls, crosshair and the taunt page, the menu's input object (binding
 // field or name box) and the in-match announcements of a changed setting.
+#include <algorithm>
 #include <string>
 
 #include "assets/resource_ids.h"
@@ -430,7 +431,10 @@ void NameBox() {
   write_cursor({0});
   Call(bi::draw_set_font, font::fnt_menu_input);
   Call(bi::draw_set_colour, kWhite);
-  Self(v::tttmyText) = write_text_ext_input_restricted({x, y, 430, 20, 2, 50, 0});
+  // The name sits in the middle of the 60-pixel box, and the field's click
+  // area (the text's height and the padding around it) covers the whole box.
+  const double pad = std::max(2.0, (60 - Call(bi::string_height, "TMP").Real()) / 2);
+  Self(v::tttmyText) = write_text_ext_input_restricted({x, y + pad, 430, 20, pad, 50, 0});
   if (Self(v::tttiAmSelected) && Self(v::tttcursorFlash).Real() > 15) {
     double w = Self(v::ttttmpWidth).Real();
     Call(bi::draw_rectangle, x + w, y + 10, x + w + 40, y + 50, 0);

@@ -127,14 +127,30 @@ constexpr Asset kStreams[9] = {
 
 bool ArchiveUnpacked() { return Self(v::result).Real() > kTolerance; }
 
+// Where the intro's files are unpacked: the save folder, or the run's own
+// temporary folder when the save folder cannot be written.
+std::string IntroFolder() { return Global(g::save_read_only) ? Builtin(bv::temp_directory).Text() : std::string(); }
+
+// Unpacks the intro's archive; the count of its entries, or 0 when its files
+// did not arrive (nothing could be written).
+Value UnpackIntro() {
+  const std::string folder = IntroFolder();
+  Value count = Call(bi::zip_unzip, "start_sequence/start_seq.zip", folder + "seq/");
+  if (count.Real() > kTolerance && !Call(bi::file_exists, folder + "seq/spr_opening_seq_98.png")) return 0;
+  return count;
+}
+
 void SetUpWords() {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  // The first two words share a line; the last word's tall picture is
+  // centred far enough below them that, once all three have shrunk to their
+  // final size, its letters start below theirs.
   Self(v::quill_x) = x - 74;
-  Self(v::quill_y) = y + 208;
+  Self(v::quill_y) = y + 198;
   Self(v::moor_x) = x + 106;
-  Self(v::moor_y) = y + 208;
+  Self(v::moor_y) = y + 198;
   Self(v::vantle_x) = x - 10;
-  Self(v::vantle_y) = y + 268;
+  Self(v::vantle_y) = y + 295;
   for (const Word& w : kWords) {
     Self(w.flag) = 0;
     Self(w.alpha) = 0;
@@ -228,7 +244,7 @@ void DrawAnimation() {
 GAME_EVENT(obj_start_seq_Create_0) {
   Self(v::audio_emitter) = Call(bi::audio_emitter_create);
   Call(bi::audio_emitter_gain, Self(v::audio_emitter), 0.6);
-  Self(v::result) = Call(bi::zip_unzip, "start_sequence/start_seq.zip", "seq/");
+  Self(v::result) = UnpackIntro();
   Self(v::seq) = -1;
   Self(v::do_once) = 1;
   Self(v::image_on) = 0;
@@ -249,8 +265,10 @@ GAME_EVENT(obj_start_seq_Create_0) {
   Self(v::size_after) = 1;
   Self(v::size_deduct) = 0.05;
   if (ArchiveUnpacked()) {
-    for (const Asset& a : kSprites) Self(a.var) = Call(bi::sprite_add, a.file, 1, 0, 0, a.xorigin, a.yorigin);
-    for (const Asset& a : kStreams) Self(a.var) = Call(bi::audio_create_stream, a.file);
+    const std::string folder = IntroFolder();
+    for (const Asset& a : kSprites)
+      Self(a.var) = Call(bi::sprite_add, folder + a.file, 1, 0, 0, a.xorigin, a.yorigin);
+    for (const Asset& a : kStreams) Self(a.var) = Call(bi::audio_create_stream, folder + a.file);
   }
   for (int i = 0; i < 10; ++i) {
     Self(kCueDone[i]) = 0;
@@ -278,7 +296,7 @@ GAME_EVENT(obj_start_seq_Step_0) {
     return;
   }
   if (!Self(v::loaded)) {
-    Self(v::file) = "seq/spr_opening_seq_" + Call(bi::string, Self(v::load_on)).Text() + ".png";
+    Self(v::file) = IntroFolder() + "seq/spr_opening_seq_" + Call(bi::string, Self(v::load_on)).Text() + ".png";
     Self(v::seq).Set(Self(v::load_on).Int(), Call(bi::sprite_add, Self(v::file), 1, 0, 0, 175, 175));
     if (Self(v::load_on).Real() < Self(v::image_max).Real()) {
       Add(v::load_on, 1);

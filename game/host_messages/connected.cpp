@@ -48,9 +48,10 @@ void Chat(const Incoming& in) {
   Value text = CleanLine(f[0], kChatMax);
   if (text.Text().empty()) return;
   PlainToAll(Msg::kChatRelay, {{in.sender, kU16}, {text, kString}});
-  // The host shows the line itself through the HUD's chat lines once they
-  // are in (Message_Player_Message).
+  Message_Player_Message({in.sender, text});
 }
+
+void SetupRequest(const Incoming& in) { Send_Update_Game_Setup_Silent_To_Client({in.sender}); }
 
 void ReadyState(const Incoming& in) {
   const std::vector<Value>& f = in.f;
@@ -139,6 +140,7 @@ constexpr net::HandlerEntry kConnected[] = {
     {Msg::kLeftMissingGameType, From::kBound, nullptr, Leaving},
     {Msg::kEmergencyUpdate, From::kBound, nullptr, EmergencyClientList},
     {Msg::kForceStart, From::kBound, nullptr, ForceStart},
+    {Msg::kSetupRequest, From::kBound, nullptr, SetupRequest},
 };
 
 }  // namespace

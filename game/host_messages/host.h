@@ -26,6 +26,9 @@ std::span<const net::HandlerEntry> AnySenderHandlers();
 // The roster handlers of stage 2 (5, 64 and 93 share one).
 void RosterRequest(const Incoming& in);
 void EmergencyClientList(const Incoming& in);
+// 54: a client has loaded the map room; the drops in the map and the other
+// players' crossbow rounds are sent to it.
+void ClientInGame(const Incoming& in);
 
 // Reads fields of the given layout ("u16 bool string ...", wire.h's kinds)
 // from the rest of the datagram, all or nothing: for messages whose layout

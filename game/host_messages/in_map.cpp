@@ -404,6 +404,7 @@ constexpr net::HandlerEntry kInMap[] = {
     {Msg::kTauntTitles, From::kBound, InMap, TauntTitles},
     {Msg::kTauntQuery, From::kBound, InMap, TauntQuery},
     {Msg::kRespawnRevive, From::kBound, InMap, PlayerRespawnRevive},
+    {Msg::kInGame, From::kBound, InMap, ClientInGame},
 };
 
 }  // namespace

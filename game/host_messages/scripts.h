@@ -46,7 +46,9 @@
   /* score broadcasts */                          \
   SCRIPT(Send_Team_DM_Scores)                       \
   SCRIPT(Send_Team_Scores)                          \
-  SCRIPT(Send_Win_To_All_Clients)
+  SCRIPT(Send_Win_To_All_Clients) \
+  SCRIPT(Send_Update_Game_Setup_To_All_Clients) \
+  SCRIPT(Send_Update_Game_Setup_Silent_To_Client)
 #define HOST_MESSAGES_EVENTS(EVENT)
 
 namespace game {

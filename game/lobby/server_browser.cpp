@@ -8,6 +8,7 @@
 // id, computer number and ports, a public port range that fits below 65536,
 // and while the punch-through table holds fewer than kMaxWaitingHosts hosts.
 #include "assets/resource_ids.h"
+#include "game/client_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/scripts.h"
@@ -250,6 +251,13 @@ GAME_EVENT(obj_serverlist_Step_0) {
   if (Set(Self(v::kill))) return;
   Hole_Punch_Client_Side({});
   Ping_Servers({});
+}
+
+// Every datagram of the game socket goes to the client's handler once the
+// first Step has run.
+GAME_EVENT(obj_serverlist_Other_68) {
+  if (!Set(Self(v::networking_on))) return;
+  Client_Messages({});
 }
 
 GAME_EVENT(obj_serverlist_Other_62) {

@@ -3,6 +3,7 @@
 // clamped, and the search for the next active entry.
 #include <string>
 
+#include "game/lobby/lobby.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -26,13 +27,22 @@ Value ReadClamped(int entry, const char* key, const Value& fallback, const Value
 
 }  // namespace
 
+// A sequence with no active entry plays entry 0.
+static void ActivateFirstWhenNoneActive() {
+  for (int e = 0; e < kEntries; ++e) {
+    if (Self(v::map_active_arr)[e] > 0.5) return;
+  }
+  Self(v::map_active_arr).Set(0, 1);
+}
+
 GAME_SCRIPT(Map_Get_Arrays) {
-  if (!Call(bi::file_exists, "last_lobby.ini")) {
+  if (lobby::LastLobbyState() != lobby::LastLobby::Usable) {
     for (int e = 0; e < kEntries; ++e) {
       Self(v::map_active_arr).Set(e, 0);
       Self(v::map_map_arr).Set(e, 0);
       Self(v::map_type_arr).Set(e, 1);
     }
+    ActivateFirstWhenNoneActive();
     return {};
   }
   // The highest map and type are one below the counts of their option rows;
@@ -46,6 +56,7 @@ GAME_SCRIPT(Map_Get_Arrays) {
     Self(v::map_type_arr).Set(e, ReadClamped(e, "_type", 1, 1, lastType));
   }
   Call(bi::ini_close);
+  ActivateFirstWhenNoneActive();
   return {};
 }
 

@@ -33,15 +33,25 @@
   EVENT(obj_nebula_collision_Draw_0)    \
   EVENT(obj_mp5_shell_Destroy_0)   \
   EVENT(obj_mp5_shell_Draw_0)      \
+  EVENT(obj_parachute_Create_0)    \
+  EVENT(obj_parachute_Draw_0)      \
+  EVENT(obj_parachute_spawn_Create_0) \
+  EVENT(obj_parachute_spawn_Step_0)   \
+  EVENT(obj_parcel_Create_0)       \
+  EVENT(obj_parcel_Draw_0)         \
+  EVENT(obj_parcel_Step_0)         \
   EVENT(obj_smoke_Create_0)        \
   EVENT(obj_smoke_Destroy_0)       \
   EVENT(obj_smoke_Draw_0)          \
   EVENT(obj_smoke_trail_Create_0)  \
   EVENT(obj_smoke_trail_Destroy_0) \
-  EVENT(obj_smoke_trail_Draw_0)   \
+  EVENT(obj_smoke_trail_Draw_0)    \
   EVENT(obj_snowball_collision_Create_0)  \
   EVENT(obj_snowball_collision_Destroy_0) \
-  EVENT(obj_snowball_collision_Draw_0)
+  EVENT(obj_snowball_collision_Draw_0)    \
+  EVENT(obj_star_Create_0)         \
+  EVENT(obj_star_Destroy_0)        \
+  EVENT(obj_star_Step_0)
 
 namespace game {
 WEAPONS_SCRIPTS(GAME_DECLARE_SCRIPT)

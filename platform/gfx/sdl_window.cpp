@@ -5,6 +5,7 @@
 
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/window.h"
+#include "platform/gfx/x11_size.h"
 #include "platform/keys.h"
 
 namespace platform::gfx {
@@ -22,6 +23,11 @@ uint32_t ModeBits(Uint32 format) {
 
 DisplayMode ToMode(const SDL_DisplayMode& m) {
   return {m.w, m.h, ModeBits(m.format), static_cast<uint32_t>(m.refresh_rate), FMT_X8R8G8B8};
+}
+
+// The window's size: what the display server has, else what SDL last set.
+void RealWindowSize(SDL_Window* window, int* width, int* height) {
+  if (!X11WindowSize(window, width, height)) SDL_GetWindowSize(window, width, height);
 }
 
 Uint32 StyleFlags(WindowStyle style, bool fullScreen) {
@@ -51,7 +57,7 @@ class SdlContext final : public GLContext {
   }
   void Swap(Window* window) override { SDL_GL_SwapWindow((window ? window : m_window)->sdl); }
   bool DrawableSize(Window* window, int* w, int* h) override {
-    SDL_GL_GetDrawableSize((window ? window : m_window)->sdl, w, h);
+    RealWindowSize((window ? window : m_window)->sdl, w, h);
     return *w > 0 && *h > 0;
   }
   void* GetProc(const char* name) override { return SDL_GL_GetProcAddress(name); }
@@ -123,7 +129,7 @@ void SetWindowTitle(Window* window, const char* utf8) {
 
 bool GetClientSize(Window* window, int* width, int* height) {
   if (!window) return false;
-  SDL_GetWindowSize(window->sdl, width, height);
+  RealWindowSize(window->sdl, width, height);
   return true;
 }
 

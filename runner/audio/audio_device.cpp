@@ -5,6 +5,11 @@
 #include <AL/alext.h>
 #include <AL/alut.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "runner/core/console.h"
 
 namespace {
@@ -16,6 +21,26 @@ bool g_alutInit = false;
 ALCdevice* g_loopDevice = nullptr;
 ALCcontext* g_loopContext = nullptr;
 LPALCRENDERSAMPLESSOFT g_render = nullptr;
+
+// The silent output used when no sound device opens: a loopback device whose
+// samples a thread mixes at the real rate and drops, so sounds play, advance
+// and end as they would on a device.
+std::thread g_silentThread;
+std::atomic<bool> g_silentRunning{false};
+bool g_silentLogged = false;
+
+void SilentOutputLoop(int32_t rate) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kChunksPerSecond = 100;
+  const int32_t frames = rate / kChunksPerSecond;
+  std::vector<float> scratch(static_cast<size_t>(frames) * 2);
+  Clock::time_point next = Clock::now();
+  while (g_silentRunning.load(std::memory_order_relaxed)) {
+    g_render(g_loopDevice, scratch.data(), frames);
+    next += std::chrono::microseconds(1000000 / kChunksPerSecond);
+    std::this_thread::sleep_until(next);
+  }
+}
 
 }  // namespace
 
@@ -61,12 +86,15 @@ bool AudioDevice_Open() {
   if (g_alutInit) return true;
   std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
   if (g_mode == AudioDeviceMode::Default) {
-    if (!alutInit(nullptr, nullptr)) {
-      DebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
-      return false;
+    if (alutInit(nullptr, nullptr)) {
+      g_alutInit = true;
+      return true;
     }
-    g_alutInit = true;
-    return true;
+    const char* why = alutGetErrorString(alutGetError());
+    if (!g_silentLogged) {
+      g_silentLogged = true;
+      DebugConsole->Output("audio: no sound device opens (%s): sounds play to a silent output\n", why);
+    }
   }
   if (!alutInitWithoutContext(nullptr, nullptr)) {
     DebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
@@ -77,13 +105,23 @@ bool AudioDevice_Open() {
     alutExit();
     return false;
   }
+  if (g_mode == AudioDeviceMode::Default) {
+    g_silentRunning = true;
+    g_silentThread = std::thread(SilentOutputLoop, g_loopbackRate);
+  }
   g_alutInit = true;
   return true;
 }
 
+bool AudioDevice_IsSilentOutput() { return g_silentThread.joinable(); }
+
 void AudioDevice_Close() {
   if (!g_alutInit) return;
   std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
+  if (g_silentThread.joinable()) {
+    g_silentRunning = false;
+    g_silentThread.join();
+  }
   if (g_loopContext) {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(g_loopContext);
@@ -96,7 +134,7 @@ void AudioDevice_Close() {
 }
 
 bool AudioDevice_Render(float* out, int32_t frames) {
-  if (!g_loopDevice || !g_render || frames <= 0) return false;
+  if (!g_loopDevice || !g_render || frames <= 0 || g_silentThread.joinable()) return false;
   g_render(g_loopDevice, out, frames);
   return true;
 }

@@ -19,8 +19,12 @@ enum class AudioDeviceMode {
 void AudioDevice_SetMode(AudioDeviceMode mode, int32_t loopbackRate = 44100);
 
 // Initialises freealut and opens the device and context of the current mode.
-// False (and logged) when no device opens.
+// When the default device does not open (no sound hardware or server), a
+// silent output takes its place: sounds play and end in real time, unheard,
+// and one line says so. False (and logged) when not even that opens.
 bool AudioDevice_Open();
+// True while the silent output stands in for the default device.
+bool AudioDevice_IsSilentOutput();
 // Closes what AudioDevice_Open opened; nothing when nothing is open.
 void AudioDevice_Close();
 bool AudioDevice_IsOpen();

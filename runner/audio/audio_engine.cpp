@@ -349,8 +349,7 @@ void Audio_Tick() {
   AudioEmitters_Update();
   Audio_TickRecording();
   Audio_TickQueues();
-  ALenum error = alGetError();
-  if (error != AL_NO_ERROR) DebugConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_Tick End");
+  Audio_CheckError("Audio_Tick End");
 }
 
 void SoundTick() {

@@ -74,6 +74,20 @@ void TConsole::Output(const char* format, ...) {
   std::fflush(stdout);
 }
 
+void Console_StartupFailure(const char* format, ...) {
+  if (!format) return;
+  char line[kConsoleLineMax];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  OutputConsole->Output("%s", line);
+  if (g_ConsoleSettings.headless) {
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+  }
+}
+
 TErrStreamConsole::TErrStreamConsole()
     : m_capacity(kErrStreamInitialCapacity),
       m_text(static_cast<char*>(KW_ALLOC(kErrStreamInitialCapacity))) {

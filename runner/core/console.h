@@ -49,6 +49,12 @@ struct ConsoleSettings {
 };
 extern ConsoleSettings g_ConsoleSettings;
 
+// A failure that stops the game from starting (no package, an unreadable or
+// malformed one, no save folder, no window): written to the output console
+// and, when that echoes nothing (-headless), to standard error, so a run that
+// fails always says why.
+void Console_StartupFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Process-wide error state.
 extern bool SuppressErrors;
 extern bool g_ErrorFailed;  // set when an error was suppressed

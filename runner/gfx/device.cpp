@@ -459,6 +459,15 @@ bool GR_D3D_Reset() {
       w = static_cast<int32_t>(AdapterTable[0].desktopWidth);
       h = static_cast<int32_t>(AdapterTable[0].desktopHeight);
     }
+    // The window covers the desktop only once the window manager has made it
+    // do so, and never without one: the picture goes into what the window
+    // really covers. A later size change of the full-screen window resets
+    // the device again (GR_Window_HandleEvent).
+    int32_t cw = 0, ch = 0;
+    if (GR_Window_GetClientSize(&cw, &ch) && cw > 0 && ch > 0) {
+      w = cw;
+      h = ch;
+    }
     DeviceWidth = w;
     DeviceHeight = h;
   }
@@ -506,9 +515,14 @@ bool GR_D3D_Reset() {
       GR_Window_SetPosition((GR_Display_GetWidth() - WindowedWidth) / 2, (GR_Display_GetHeight() - WindowedHeight) / 2);
     }
     GR_D3D_SetScreenSize(WindowedWidth, WindowedHeight);
-  } else if (pending) {
-    WindowedWidth = PendingWindowWidth;
-    WindowedHeight = PendingWindowHeight;
+  } else {
+    if (pending) {
+      WindowedWidth = PendingWindowWidth;
+      WindowedHeight = PendingWindowHeight;
+    }
+    // The application surface is letter-boxed into the whole screen, and the
+    // mouse is mapped through the same area.
+    GR_D3D_SetScreenSize(DeviceWidth, DeviceHeight);
   }
   UserResized = false;
   GR_D3D_Clear(0, 1.0f, 0, 7);

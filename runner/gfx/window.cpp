@@ -206,8 +206,15 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
   const WindowInputHooks& h = g_WindowInputHooks;
   switch (e.kind) {
     case pg::WindowEventKind::Resized:
+      if (FullScreen) {
+        // The window manager has (un)covered the desktop: the device follows
+        // the size the full-screen window really has.
+        if (e.width > 0 && e.height > 0 && (e.width != DeviceWidth || e.height != DeviceHeight) &&
+            DisplayResetCountdown == 0)
+          DisplayResetCountdown = 1;
+        break;
+      }
       // Every size change counts as the end of a drag.
-      if (FullScreen) break;
       UserResized = true;
       PendingWindowWidth = std::max(e.width, 1);
       PendingWindowHeight = std::max(e.height, 1);

@@ -105,13 +105,16 @@ double OS_OpenURL(const char* url) {
   const std::string address = OS_NormaliseUrl(url ? url : "");
   if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://")) {
     DebugConsole->Output("OpenURL: only http and https addresses are opened.\n");
-  } else if (!g_launcher(address)) {
-    DebugConsole->Output("OpenURL: ShellExecute failed.\n");
-  } else {
-    return 0;
+    Error_Show_Action("Could not launch openUrl", false);
+    return 1;
   }
-  Error_Show_Action("Could not launch openUrl", false);
-  return 1;
+  if (!g_launcher(address)) {
+    // The desktop has no browser launcher (xdg-open): not a fault of the
+    // script, which learns of it from the result.
+    DebugConsole->Output("Could not launch openUrl: the desktop's browser could not be started (is xdg-open installed?)\n");
+    return 1;
+  }
+  return 0;
 }
 
 void Services_SetUrlLauncher(UrlLauncher launcher) { g_launcher = launcher ? launcher : platform::OpenWithDesktop; }

@@ -10,8 +10,8 @@
 // two after a colon ("x:\\b//c///d" -> "x://b/c/d").
 std::string OS_NormaliseUrl(std::string_view url);
 // Hands an http(s) address to the desktop's browser: 0 when it was started,
-// 1 (reported as "Could not launch openUrl") for any other address or when
-// starting failed.
+// 1 (reported as the runtime error "Could not launch openUrl") for any other
+// address, 1 with only a debug-console line when the browser cannot start.
 double OS_OpenURL(const char* url);
 // Replaces the desktop launcher (tests; null restores xdg-open).
 using UrlLauncher = bool (*)(const std::string& address);

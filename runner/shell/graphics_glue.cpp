@@ -84,6 +84,7 @@ bool Runner_PumpWindowEvents() {
   } else {
     quit = platform::PumpEvents();
   }
+  if (platform::TerminateRequested()) quit = true;
   for (const platform::SyntheticKey& k : platform::TakeSyntheticKeys()) {
     if (k.down) {
       IO_OnKeyDown(k.keyCode, false);

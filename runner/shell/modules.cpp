@@ -244,6 +244,14 @@ void InstallInputVariables() {
   h.setKeyboardString = [](const char* text) { IO_SetInputString(text ? text : ""); };
 }
 
+// game_save_id and temp_directory name the save area and the run's own
+// temporary folder.
+void InstallFolderVariables() {
+  BuiltinVarHooks& h = BuiltinVar_Hooks();
+  h.savePrepend = [] { return SavePrePend_Cached().c_str(); };
+  h.tempDirectory = [] { return TempDirectory_Get().c_str(); };
+}
+
 void InstallWindowServices() {
   static FrameServiceTable frame;
   frame = FrameServices();
@@ -495,6 +503,7 @@ void Runner_InstallRuntimeModules() {
   Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
   Runner_SetHook(RunnerHook::InputInit, StartInput);
   InstallInputVariables();
+  InstallFolderVariables();
   Runner_SetHook(RunnerHook::InputShutdown, IO_End);
   Runner_SetHook(RunnerHook::FreeOpenFiles, File_Shutdown);
 

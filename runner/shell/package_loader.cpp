@@ -53,6 +53,7 @@ bool Load(const std::string& gamePath) {
   g_package.reset();
   if (gamePath.empty()) {
     DebugConsole->Output("No game package found: nothing to run.\n");
+    if (g_ConsoleSettings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
   if (!IsReadableFile(gamePath)) {
@@ -73,10 +74,15 @@ bool ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(g_path, bytes)) {
     DebugConsole->Output("Failed to load the game\nFORM: the file cannot be read\n");
+    Console_StartupFailure("Failed to load the game: %s: FORM: the file cannot be read\n", g_path.c_str());
     return false;
   }
   package::LoadResult result = package::ReadPackageHeader(bytes);
-  if (!result.ok()) return false;
+  if (!result.ok()) {
+    Console_StartupFailure("Failed to load the game: %s: %s: %s\n", g_path.c_str(), result.error.chunk.c_str(),
+                           result.error.fault.c_str());
+    return false;
+  }
   g_package = std::move(result.package);
   const package::Header& h = g_package->game().header;
   header->windowWidth = static_cast<int>(h.windowWidth);
@@ -157,7 +163,7 @@ void CheckCodeIndices(const package::Game& game, CodeIndexCheck valid, std::vect
 void ReportStartupErrors(const char* what, const std::vector<std::string>& errors) {
   for (const std::string& e : errors) {
     DebugConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
-    OutputConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+    Console_StartupFailure("Start-up error: %s: %s\n", what, e.c_str());
   }
 }
 
@@ -216,7 +222,7 @@ bool LoadBytecode() {
   std::string error;
   if (!Bytecode_Load(g_package->writableBytes(), chunks, limits, &g_program, &error)) {
     DebugConsole->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
-    OutputConsole->Output("Start-up error: bytecode: %s\n", error.c_str());
+    Console_StartupFailure("Start-up error: bytecode: %s\n", error.c_str());
     return false;
   }
   std::vector<std::string> errors;
@@ -243,7 +249,11 @@ bool LoadBytecode() {
 bool LoadGameData() {
   if (!g_package) return false;
   ApplyOptionsIni();
-  if (g_package->ProcessChunks()) return false;
+  if (std::optional<package::LoadError> error = g_package->ProcessChunks()) {
+    Console_StartupFailure("Failed to load the game: %s: %s: %s\n", g_path.c_str(), error->chunk.c_str(),
+                           error->fault.c_str());
+    return false;
+  }
   Extension_Load(g_package->game().extensions);
   // Bytecode carries its own names: the compiled code's links are not bound.
   if (g_package->game().HasBytecode()) {

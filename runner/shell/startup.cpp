@@ -183,6 +183,7 @@ bool Runner_Startup() {
       1, 0, 999, 32908);
   if (!g_loader || !g_loader->load) {
     DebugConsole->Output("No game package found: nothing to run.\n");
+    if (g_ConsoleSettings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
   if (!g_loader->load(g_Options.gamePath)) return false;
@@ -197,7 +198,7 @@ bool Runner_Startup() {
     std::string why;
     if (GetSavePrePend(g_header.gameName, g_header.roamingSaveArea, &why).empty()) {
       DebugConsole->Output("Start-up error: no save folder: %s\n", why.c_str());
-      OutputConsole->Output("Start-up error: no save folder: %s\n", why.c_str());
+      Console_StartupFailure("Start-up error: no save folder: %s\n", why.c_str());
       return false;
     }
   }
@@ -208,14 +209,14 @@ bool Runner_Startup() {
   Window_SetCaption(g_header.displayName);
   std::string error;
   if (!Window_Create(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error)) {
-    OutputConsole->Output("Cannot create the game window (no display?): %s. Use -headless to run without one.\n",
-                          error.c_str());
+    Console_StartupFailure("Cannot create the game window (no display?): %s. Use -headless to run without one.\n",
+                           error.c_str());
     return false;
   }
 
   DebugConsole->Output("Init Graphics\n");
   if (!GraphicsServices().init(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error)) {
-    OutputConsole->Output("Cannot start the graphics: %s\n", error.c_str());
+    Console_StartupFailure("Cannot start the graphics: %s\n", error.c_str());
     return false;
   }
 
@@ -405,6 +406,7 @@ SplashQuad Splash_Quad(int w, int h, int iw, int ih) {
 }
 
 int Runner_Main(int argc, char** argv) {
+  platform::InstallTerminateHandler();
   Memory_StartUp();
   Console_SetErrorReporter(Error_Show_Action);
   Console_SetProcessExit(ProcessExitHook);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kSelSelf = -1;
 constexpr int32_t kSelOther = -2;
-constexpr int32_t kSelAll = -3;
+[[maybe_unused]] constexpr int32_t kSelAll = -3;  // kept so the selector table reads whole
 constexpr int32_t kSelNoone = -4;
 constexpr int32_t kSelGlobal = -5;
 constexpr int32_t kSelDeclaredGlobal = -6;

@@ -66,6 +66,9 @@ TEST(AssetsPackage, EveryListedResourceAtItsPinnedIndex) {
   EXPECT_EQ(g.header.roomOrder[0], Find(g, "room", "room_init"));
   EXPECT_EQ(g.header.windowWidth, 1024u);
   EXPECT_EQ(g.header.windowHeight, 650u);
+  // The player can resize the window (the sizeable-window flag); the picture
+  // scales with it.
+  EXPECT_EQ(g.header.infoFlags & 0x40u, 0x40u);
   // Every room runs at 30 steps a second with the one 1024 x 650 view.
   for (const auto& room : g.rooms) {
     ASSERT_TRUE(room);

@@ -2,7 +2,12 @@
 // every map, each showing art rather than an empty canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "runner/shell/package/package.h"
 #include "tools/packer/preview.h"
@@ -49,3 +54,110 @@ TEST(AssetsPreview, ContactSheetAndMapsRender) {
 }
 
 }  // namespace
+
+// ---- layout of the front end's art, as the menu code places it ----
+
+namespace {
+
+std::optional<packer::Image> Art(const std::string& path) {
+  std::string error;
+  auto image = packer::LoadImageFile(std::string(VELMORANT_ASSETS_DIR) + "/art/" + path, std::nullopt, error);
+  EXPECT_TRUE(image) << path << ": " << error;
+  return image;
+}
+
+constexpr int kOpaque = 32;  // alpha above which a pixel counts as drawn
+
+// The leftmost and rightmost drawn columns of row y; {-1, -1} when none.
+std::pair<int, int> DrawnColumns(const packer::Image& image, int y) {
+  int left = -1, right = -1;
+  for (int x = 0; x < image.width; ++x)
+    if (image.Alpha(x, y) > kOpaque) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  return {left, right};
+}
+
+}  // namespace
+
+TEST(AssetsLayout, MenuTitleEndsLeftOfTheSnowman) {
+  // Every menu page draws the title at (170, 10) and the snowman at (730, 30).
+  auto snowman = Art("sprites/spr_menu_snowman.svg");
+  ASSERT_TRUE(snowman);
+  for (int frame = 0; frame < 12; ++frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "sprites/spr_menu_title/%02d.svg", frame);
+    auto title = Art(name);
+    ASSERT_TRUE(title);
+    for (int y = 30; y < std::min(10 + title->height, 30 + snowman->height); ++y) {
+      const auto [titleLeft, titleRight] = DrawnColumns(*title, y - 10);
+      const auto [snowLeft, snowRight] = DrawnColumns(*snowman, y - 30);
+      if (titleRight < 0 || snowLeft < 0) continue;
+      EXPECT_LT(170 + titleRight, 730 + snowLeft) << name << " row " << y;
+    }
+  }
+}
+
+TEST(AssetsLayout, LoadingScreenTitleLeavesTheLoadBarFree) {
+  // The intro draws its 300 x 20 load bar centred at (512, 295) over this
+  // background; the title's red outline must not reach into that band.
+  auto loader = Art("backgrounds/bg_loader_name.svg");
+  ASSERT_TRUE(loader);
+  int red = 0;
+  for (int y = 280; y <= 310; ++y)
+    for (int x = 352; x <= 672; ++x) {
+      const uint8_t* p = loader->Pixel(x, y);
+      red += p[0] > 150 && p[1] < 90 && p[2] < 90;
+    }
+  EXPECT_EQ(red, 0);
+}
+
+TEST(AssetsLayout, ControlsLabelsStandOnTheSkyNotTheSnow) {
+  // The controls page writes white labels right-aligned at x 270 .. 460 down
+  // to y 590 (room coordinates): the menu backdrop is dark sky there.
+  auto menu = Art("backgrounds/bg_menu.svg");
+  ASSERT_TRUE(menu);
+  for (int x = 270; x <= 460; x += 19) {
+    const uint8_t* p = menu->Pixel(x, 590);
+    EXPECT_LT(p[0], 160) << "x " << x;
+    EXPECT_GT(p[2], p[0]) << "x " << x;
+  }
+}
+
+TEST(AssetsLayout, MenuEntryTextFillsTheWidthItIsCentredOn) {
+  // The menu pages centre each entry of spr_buttons on a width given with it
+  // (game/front_end/main_menu.cpp): the text must fill that width, or the
+  // entry sits off its column.
+  const std::pair<int, int> entries[] = {{0, 121},  {1, 174},  {2, 182}, {3, 226}, {4, 148},  {5, 105},
+                                         {6, 132},  {7, 181},  {8, 128}, {9, 239}, {10, 255}, {13, 412},
+                                         {14, 369}, {15, 87},  {16, 66}, {17, 390}, {18, 180}};
+  for (const auto& [frame, width] : entries) {
+    char name[64];
+    std::snprintf(name, sizeof name, "sprites/spr_buttons/%02d.svg", frame);
+    auto entry = Art(name);
+    ASSERT_TRUE(entry);
+    int right = -1;
+    for (int y = 0; y < entry->height; ++y) right = std::max(right, DrawnColumns(*entry, y).second);
+    EXPECT_NEAR(right + 1, width, 12) << name;
+  }
+}
+
+TEST(AssetsLayout, ClosingQuoteMarkStartsRightOfTheQuote) {
+  // The quote screen draws frame 1 at 12 pixels right of the text's end.
+  auto loaded = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);
+  ASSERT_TRUE(loaded.ok());
+  const package::Game& g = loaded.package->game();
+  int xorigin = -1;
+  for (const auto& s : g.sprites)
+    if (s && s->name == "spr_quotes") xorigin = s->xOrigin;
+  ASSERT_GE(xorigin, 0);
+  auto mark = Art("sprites/spr_quotes/01.svg");
+  ASSERT_TRUE(mark);
+  int left = mark->width;
+  for (int y = 0; y < mark->height; ++y) {
+    const int l = DrawnColumns(*mark, y).first;
+    if (l >= 0) left = std::min(left, l);
+  }
+  EXPECT_GT(12 + left - xorigin, 0);
+}

@@ -4,10 +4,13 @@
 // datagrams change nothing.
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
+#include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/core/console.h"
+#include "runner/world/object.h"
 
 #include <algorithm>
 #include <fstream>
@@ -756,6 +759,157 @@ TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   EXPECT_DOUBLE_EQ(rounds(3), 9);
 }
 
+// ---- supply drops ----
+
+class DropsTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    Run_Room->height = 4000;
+    me = Run(Create_Network_Player, {kMe, 10, 10});
+  }
+  std::vector<CInstance*> All(int object) {
+    std::vector<CInstance*> out;
+    With(object, [&] { out.push_back(SelfInstance()); });
+    return out;
+  }
+  static Value Var(CInstance* i, v::Instance var) { return Of(i, var).Get(); }
+  static Value Slot(const Value& player, v::Instance var, int i) {
+    Value out;
+    With(player, [&] { out = Self(var)[i]; });
+    return out;
+  }
+  Value me;
+};
+
+TEST_F(DropsTest, DropsInFlightBringALateJoinerUpToDate) {
+  // parachute 7 (item 3, speed 2.35) still above the room at y -60; parcel 9
+  // (item 5) at (400, 500); parachute 8 (item 6, speed 12.0) at (900, 250).
+  Msg gifts = Msg(106, 10).U8(3);
+  gifts.U8(0).U8(7).U8(3).U16(300).U16(-60).U8(2).U8(35);
+  gifts.U8(1).U8(9).U8(5).U16(400).U16(500);
+  gifts.U8(0).U8(8).U8(6).U16(900).U16(250).U8(12).U8(0);
+  Deliver(gifts);
+  std::vector<CInstance*> parachutes = All(obj::obj_parachute), parcels = All(obj::obj_parcel);
+  ASSERT_EQ(parachutes.size(), 2u);
+  ASSERT_EQ(parcels.size(), 1u);
+  EXPECT_EQ(Var(controller, v::num_gifts), Value(3));
+  for (CInstance* p : parachutes) {
+    if (Var(p, v::spawn_id) == Value(7)) {
+      EXPECT_EQ(Var(p, v::item), Value(3));
+      EXPECT_NEAR(Var(p, v::drop_speed).Real(), 2.35, 1e-9);
+      // Read signed: the parachute stays in the map and falls from its start.
+      EXPECT_EQ(Var(p, v::force_y), Value(-60));
+      EXPECT_EQ(p->x, 300);
+    } else {
+      EXPECT_EQ(Var(p, v::spawn_id), Value(8));
+      EXPECT_EQ(Var(p, v::force_y), Value(250));
+      EXPECT_NEAR(Var(p, v::drop_speed).Real(), 12, 1e-9);
+    }
+  }
+  EXPECT_EQ(Var(parcels[0], v::spawn_id), Value(9));
+  EXPECT_EQ(Var(parcels[0], v::item), Value(5));
+  EXPECT_EQ(parcels[0]->x, 400);
+  EXPECT_EQ(parcels[0]->y, 500);
+  EXPECT_FALSE(Confirmation()) << "the list is not a reliable kind";
+
+  // The same list again names only drops this copy already has.
+  gifts.bytes[4] = 11;
+  Deliver(gifts);
+  EXPECT_EQ(All(obj::obj_parachute).size(), 2u);
+  EXPECT_EQ(All(obj::obj_parcel).size(), 1u);
+  // Cut inside its last entry, or with an item that is no drop: nothing, or
+  // only the valid entries.
+  Deliver(Msg(106, 12).U8(2).U8(1).U8(20).U8(2).U16(1).U16(1).U8(0).U8(21).U8(2).U16(1).U16(1).U8(8));
+  EXPECT_EQ(All(obj::obj_parcel).size(), 1u);
+  Deliver(Msg(106, 13).U8(2).U8(1).U8(20).U8(9).U16(1).U16(1).U8(1).U8(21).U8(2).U16(1).U16(1));
+  EXPECT_EQ(All(obj::obj_parcel).size(), 2u);
+}
+
+TEST_F(DropsTest, ParachuteAndParcelMessagesMakeAndRemoveDropsAndStartStars) {
+  Deliver(Msg(44, 20).U8(5).U8(2).U8(11).U16(640));
+  ASSERT_EQ(All(obj::obj_parachute).size(), 1u);
+  CInstance* p = All(obj::obj_parachute)[0];
+  EXPECT_EQ(p->x, 640);
+  EXPECT_EQ(p->y, -100);
+  EXPECT_EQ(Var(p, v::drop_speed), Value(11));
+  EXPECT_EQ(Confirmation(), 20);
+  // A second parachute with the same number (after wrapping): one 45 takes
+  // both. Touched, item 4: the local player's crossbow is reloaded and filled.
+  Deliver(Msg(44, 21).U8(5).U8(4).U8(9).U16(800));
+  Confirmation();
+  With(me, [] {
+    Self(v::weapon_reload).Set(4, 0);
+    Self(v::weapon_available_rounds).Set(4, 1);
+  });
+  Deliver(Msg(45, 22).U8(5).U8(0).U16(kMe).U16(700).U16(300).U8(4));
+  EXPECT_EQ(Confirmation(), 22);
+  EXPECT_TRUE(All(obj::obj_parachute).empty());
+  EXPECT_EQ(Slot(me, v::weapon_reload, 4), Value(1));
+  EXPECT_EQ(Slot(me, v::weapon_available_rounds, 4), Slot(me, v::weapon_clip, 4));
+  std::vector<CInstance*> stars = All(obj::obj_star);
+  ASSERT_EQ(stars.size(), 1u);
+  EXPECT_EQ(stars[0]->x, 700);
+  EXPECT_EQ(stars[0]->y, 330);
+  EXPECT_EQ(Var(stars[0], v::type), Value(0));
+  EXPECT_EQ(Var(stars[0], v::player), me);
+  // Shot down: the star flies, nothing is reloaded.
+  With(hostPlayer, [] { Self(v::weapon_reload).Set(4, 0); });
+  Deliver(Msg(45, 23).U8(6).U8(1).U16(kHost).U16(10).U16(20).U8(4));
+  EXPECT_EQ(Confirmation(), 23);
+  EXPECT_EQ(Slot(hostPlayer, v::weapon_reload, 4), Value(0));
+  EXPECT_EQ(All(obj::obj_star).size(), 2u);
+  // An unknown claimer: confirmed, no star.
+  Deliver(Msg(45, 24).U8(6).U8(0).U16(33333).U16(10).U16(20).U8(2));
+  EXPECT_EQ(Confirmation(), 24);
+  EXPECT_EQ(All(obj::obj_star).size(), 2u);
+
+  // Parcels: item 0 makes none, an item past the health pack none.
+  Deliver(Msg(104, 25).U8(3).U8(0).U16(100).U16(100));
+  Deliver(Msg(104, 26).U8(3).U8(7).U16(100).U16(100));
+  EXPECT_TRUE(All(obj::obj_parcel).empty());
+  EXPECT_EQ(Confirmation(), 25);
+  EXPECT_EQ(Confirmation(), 26);
+  Deliver(Msg(104, 27).U8(3).U8(2).U16(150).U16(120));
+  ASSERT_EQ(All(obj::obj_parcel).size(), 1u);
+  Deliver(Msg(103, 28).U8(3).U16(kHost).U16(150).U16(120).U8(2));
+  EXPECT_TRUE(All(obj::obj_parcel).empty());
+  EXPECT_EQ(All(obj::obj_star).size(), 3u);
+}
+
+TEST_F(DropsTest, GrantGoesToThisCopysPlayerAndHealthSetsLife) {
+  Target(me, v::life) = 40;
+  Deliver(Msg(46, 30).U8(6).U16(50).U16(60).U8(70));
+  EXPECT_EQ(Confirmation(), 30);
+  EXPECT_EQ(Target(me, v::life).Get(), Value(70));
+  ASSERT_EQ(All(obj::obj_powerup_text).size(), 1u);
+  EXPECT_EQ(Var(All(obj::obj_powerup_text)[0], v::item), Value(6));
+  // A weapon leaves life alone whatever the field says, and is given.
+  With(me, [] { Self(v::weapon_available_rounds).Set(3, 0); });
+  Deliver(Msg(46, 31).U8(3).U16(50).U16(60).U8(5));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(70));
+  EXPECT_GT(Slot(me, v::weapon_available_rounds, 3).Real(), 0);
+  // No such item: confirmed, nothing shown or given.
+  Deliver(Msg(46, 32).U8(9).U16(50).U16(60).U8(5));
+  EXPECT_EQ(Confirmation(), 31);
+  EXPECT_EQ(Confirmation(), 32);
+  EXPECT_EQ(All(obj::obj_powerup_text).size(), 2u);
+}
+
+TEST_F(DropsTest, CheatGivesAndRevokesInfiniteAmmunition) {
+  Of(map, v::pl) = me;
+  With(me, [] { Self(v::weapon_unlimited).Set(0, 0); });
+  Deliver(Msg(113, 40).U8(1));
+  for (int w = 0; w < 6; ++w) EXPECT_EQ(Slot(me, v::weapon_unlimited, w), Value(1)) << w;
+  Deliver(Msg(113, 41).U8(0));
+  EXPECT_EQ(Slot(me, v::weapon_unlimited, 0), Value(1)) << "the snowball gun keeps its state";
+  for (int w = 1; w < 6; ++w) EXPECT_EQ(Slot(me, v::weapon_unlimited, w), Value(0)) << w;
+  const std::vector<std::string> lines = ConsoleLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("Infinite Ammo Given."), std::string::npos);
+  EXPECT_NE(lines.back().find("Infinite Ammo REVOKED."), std::string::npos);
+}
+
 // ---- join replies ----
 
 // The browser waiting for a join answer, before any host is known.
@@ -1111,6 +1265,194 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
       "Dropped message 78 (PlayerTeam) from 127.0.0.1:" + std::to_string(host.port()) + ": a value outside its range";
   Deliver(Bytes{0x31, 0xD4, 0x39, 0x30, 0x08, 0x00, 0x4E, 0xCE, 0x56, 0x02});
   EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), line), 1);
+}
+
+
+// ---- the game set-up, the countdown and the map start ----
+
+// 27 / 28 bodies: name, message, type, [type name], time, victories, players,
+// map, map name, password flag, warm-up, friendly, crazy, rockets, weather,
+// taunts, taunt count, gore, [map running].
+Msg& SetupFields(Msg& m, bool quiet, const std::string& typeName, const std::string& mapName) {
+  m.Str("North").Str("hi").U8(2);
+  if (quiet) m.Str(typeName);
+  m.U8(3).U8(4).U8(1).U8(1).Str(mapName).U8(1).U8(2).U8(1).U8(0).U8(1).U8(5).U8(1).U8(2).U8(0);
+  if (quiet) m.U8(1);
+  return m;
+}
+
+// The lobby's set-up tables and chat lines, as its Create makes them.
+void LobbyState() {
+  Global(g::global_emitter) = Call(bi::audio_emitter_create);
+  Game_Arrays({});
+  Self(v::line) = 0;
+  Self(v::max_lines) = 10;
+  Self(v::default_col) = "^7";
+  for (int i = 0; i < 10; ++i) {
+    Self(v::line_on).Set(i, Call(bi::ds_list_create));
+    Self(v::col).Set(i, Call(bi::ds_list_create));
+  }
+}
+
+TEST_F(ClientTest, SetupChangeIsStoredOnTheLobbyOrRefusedForAMissingMap) {
+  As(controller, LobbyState);
+  MakeConsole();
+  Msg refused(27, 2);
+  Deliver(SetupFields(refused, false, "", "Moon 1"));
+  EXPECT_EQ(host.Receive(), ClientMsg(128));
+  EXPECT_DOUBLE_EQ(Of(controller, v::map_unavailable).Get().Real(), 1);
+  EXPECT_EQ(Of(controller, v::map_unavailable_string).Get().Text(), "Moon 1");
+  EXPECT_TRUE(Of(controller, v::game_name).Get().IsUndefined());
+  EXPECT_DOUBLE_EQ(Global(g::taunts_allow).Get().Real(), 3);  // taken before the check
+
+  Of(controller, v::map_unavailable) = 0;
+  Msg taken(27, 3);
+  Deliver(SetupFields(taken, false, "", "Egypt 1"));
+  EXPECT_TRUE(host.Drain(100).empty());
+  const std::pair<v::Instance, Value> stored[] = {
+      {v::game_name, "North"}, {v::game_type, 2},    {v::game_time, 3},   {v::game_players, 1},
+      {v::game_maps, 1},       {v::game_warmup, 2},  {v::game_crazy, 0},  {v::game_weather, 5},
+      {v::game_taunt_num, 2},  {v::game_gore, 0},    {v::taunt_possible_change, 1}};
+  for (const auto& [var, value] : stored) EXPECT_EQ(Of(controller, var).Get(), value) << var;
+  EXPECT_TRUE(Of(controller, v::game_pass).Get().IsUndefined());  // the password flag is not stored
+  std::vector<std::string> lines = ConsoleLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "[SERVER] Host has changed game setup");
+}
+
+TEST_F(ClientTest, QuietSetupFillsTheHoldingAreaOrReportsAMissingGameType) {
+  As(self, [] { With(obj::obj_lobby, [] { InstanceDestroy(); }); });
+  CInstance* holding = Run_Room->AddInstance(0, 0, obj::obj_holding_area);
+  As(holding, [] {
+    Self(v::iudp) = Global(g::udp_socket);
+    Self(v::icomputer) = kMe;
+    Self(v::ihost) = kHost;
+    Self(v::kill) = 0;
+    Game_Arrays({});
+  });
+  controller = holding;
+  Msg unknownType(28, 2);
+  Deliver(SetupFields(unknownType, true, "Tag", "Egypt 1"));
+  EXPECT_EQ(host.Receive(), ClientMsg(133));
+  EXPECT_DOUBLE_EQ(Of(holding, v::type_unavailable).Get().Real(), 1);
+  EXPECT_TRUE(Of(holding, v::got_setup).Get().IsUndefined());
+
+  Msg taken(28, 3);
+  Deliver(SetupFields(taken, true, "Team Death Match", "Egypt 1"));
+  EXPECT_DOUBLE_EQ(Of(holding, v::got_setup).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(holding, v::game_updated).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(holding, v::game_goto).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(holding, v::game_pass).Get().Real(), 1);
+  EXPECT_EQ(Of(holding, v::game_name).Get().Text(), "North");
+}
+
+TEST_F(ClientTest, CountdownAndMapStartDriveTheLobby) {
+  As(controller, LobbyState);
+  Deliver(Msg(31, 2).U8(3));
+  EXPECT_DOUBLE_EQ(Of(controller, v::ready_up).Get().Real(), 3);
+  EXPECT_TRUE(InstanceExists(obj::obj_count_flare));
+  // Map start is reliable: confirmed with 107 and its packet number, then the lobby leaves for the map.
+  Deliver(Msg(32, 3).U8(1).Str("Egypt 1").U8(2).U8(4));
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {3, 0}));
+  EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 2);
+  EXPECT_DOUBLE_EQ(Global(g::s_gweather).Get().Real(), 4);
+}
+
+
+// What the browser's screen draws as text in one frame.
+std::vector<std::string>& DrawnTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+void RecordText(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc > 2) DrawnTexts().push_back(Value::Of(args[2]).Text());
+  *result = MakeReal(0);
+}
+
+TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
+  for (const char* name : {"draw_text", "draw_text_colour", "draw_text_transformed", "draw_text_transformed_colour"}) {
+    Function_Rebind(name, RecordText);
+  }
+  As(browser, [] {
+    // The palette of the start-up and the rest of what the browser's Create makes.
+    for (g::Global colour : {g::col_red1, g::col_red2, g::col_green1, g::col_green2, g::col_brown1, g::col_yellow1}) {
+      Global(colour) = 255;
+    }
+    Game_Arrays({});
+    Server_Lists({});
+    Button_Graphic_Setup({4});
+    Menu_Option_Setup({1});
+    Self(v::request_join) = 1;
+    Self(v::join_server_time) = CurrentTime();
+    Self(v::join_server_time_max) = 10000;
+    Self(v::join_server_version) = "";
+    Self(v::game_highlighted) = -1;
+    for (v::Instance var : {v::scrub_y, v::scrub_dragging, v::scrub_window_y_offset, v::false_flag}) Self(var) = 0;
+  });
+  struct Case {
+    Msg msg;
+    v::Instance flag;
+    std::string heading, text;
+  } cases[] = {
+      {Msg(11, 0, kOther), v::join_replied_full, "Server full.", "The server is currently full"},
+      {Msg(120, 0, kOther).Str("1.3"), v::join_replied_version, "Incorrect game version!",
+       "Server version is 1.3\rClient version is 1.2"},
+      {Msg(132, 0, kOther), v::join_replied_banned, "Banned!",
+       "Your IP & port combination were\rpreviously banned from this game server."},
+      {Msg(136, 0, kOther), v::join_replied_wrong_pass, "Incorrect password.", "The password entered was incorrect"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    As(browser, [] {
+      Self(v::join_server) = 1;
+      Self(v::request_join) = 1;
+    });
+    Deliver(c.msg);
+    DrawnTexts().clear();
+    PerformEventOnInstance(browser, browser, kEventDraw, 0);
+    const std::vector<std::string>& texts = DrawnTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.heading), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end());
+    EXPECT_DOUBLE_EQ(Of(browser, v::join_server).Get().Real(), 0);
+    EXPECT_DOUBLE_EQ(Of(browser, v::request_join).Get().Real(), 0);
+    Of(browser, c.flag) = 0;  // as its CONTINUE does
+  }
+  // No answer at all: the attempt times out after ten seconds.
+  As(browser, [] {
+    Self(v::join_server) = 1;
+    Self(v::join_server_time) = CurrentTime() - 10000;
+  });
+  DrawnTexts().clear();
+  PerformEventOnInstance(browser, browser, kEventDraw, 0);
+  EXPECT_NE(std::find(DrawnTexts().begin(), DrawnTexts().end(), "Failed to connect"), DrawnTexts().end());
+}
+
+
+TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
+  As(browser, [] { Server_Lists({}); });
+  Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+  const Msg description = Msg(2, 0, kOther).Str("^1Red ^7Den").U8(2).Str("Team Death Match").U8(3).U8(4).Str("Egypt 1").U8(1);
+  Deliver(description);
+  ASSERT_EQ(ListSize(Of(browser, v::list_ip)), 1);
+  EXPECT_EQ(ListGet(Of(browser, v::list_host_name), 0), kOther);
+  EXPECT_EQ(ListGet(Of(browser, v::list_map_name), 0), "Egypt 1");
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 0), -1);
+  EXPECT_GT(ListSize(ListGet(Of(browser, v::list_name_list), 0)), 1);
+  EXPECT_EQ(host.Receive(), ClientMsg(1, {kOther & 0xFF, kOther >> 8}));
+  // The answer to that ping gives the round trip; a second description adds nothing.
+  ClockMs() += 120;
+  Deliver(Msg(8, 0, kOther));
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 0), 120);
+  Deliver(description);
+  EXPECT_EQ(ListSize(Of(browser, v::list_ip)), 1);
+  EXPECT_EQ(ListSize(Of(browser, v::successful_punches)), 1);
+  EXPECT_TRUE(host.Drain(100).empty());
+
+  Deliver(Msg(90, 0, kOther).U8(3));
+  EXPECT_EQ(host.Receive(), ClientMsg(9));
+  EXPECT_EQ(Of(browser, v::hole_punch_text).Get().Text(),
+            "GOT HOLE PUNCH FROM name: 22222, ip: " + Run(IP_Hide, {"127.0.0.1"}).Text() + ", port: " +
+                std::to_string(host.port()) + ", option: 3");
 }
 
 }  // namespace

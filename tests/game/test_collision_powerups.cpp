@@ -44,6 +44,9 @@ class Powerups : public GameTest {
     int32_t id = 0;
     As(self, [&] { id = InstanceCreate(x, y, obj::obj_parachute); });
     As(InstanceOf(id), [&] {
+      // Its Create event starts every parachute above the room; these sit
+      // where the test puts them.
+      SetBuiltin(bv::y, y);
       Self(v::claimed) = 0;
       Self(v::x1) = x - 80;
       Self(v::y1) = y - 20;

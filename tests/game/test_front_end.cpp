@@ -304,7 +304,9 @@ TEST_F(FrontEnd, StoredSettingsAreValidatedOneByOne) {
       {"controls", "left", "-1", g::controls, -1},        {"controls", "right", "223", g::controls, 223},
       {"controls", "jump", "65.5", g::controls, 87},      {"controls", "fire", "x1", g::controls, -1},
       {"volume", "sfx", "0.80", g::volume_sfx, 0.8},       {"volume", "sfx", "loud", g::volume_sfx, 0.8},
-      {"volume", "music", "5", g::volume_music, 5},       {"volume", "music", "soft", g::volume_music, 0.7},
+      {"volume", "music", "5", g::volume_music, 1},       {"volume", "music", "soft", g::volume_music, 0.7},
+      {"volume", "sfx", "5", g::volume_sfx, 1},           {"volume", "music", "-1", g::volume_music, 0},
+      {"volume", "sfx", "-0.25", g::volume_sfx, 0},       {"volume", "music", "0.35", g::volume_music, 0.35},
       {"player", "crosshair", "7", g::crosshair, 0},      {"player", "crosshair", "-1", g::crosshair, 0},
       {"player", "crosshair", "3", g::crosshair, 3},      {"graphics", "fullscreen", "x", g::graphics_full, 1},
       {"graphics", "fullscreen", "2", g::graphics_full, 0}, {"graphics", "aa", "3", g::graphics_aa, 3},
@@ -464,6 +466,44 @@ TEST_F(FrontEnd, GraphicsPageAppliesOnlyWhatChangedWhenLeft) {
   EXPECT_EQ(Out().fullscreenCalls, 2);
   EXPECT_EQ(Global(g::graphics_full).Real(), 1);
   EXPECT_NE(ReadFile("player_info.ini").find("fullscreen=\"1\""), std::string::npos);
+}
+
+// ---- clicks ----
+
+TEST_F(FrontEnd, AClickShorterThanAFrameOpensThePage) {
+  OpenMenu();
+  // Press and release both arrive between two frames.
+  MouseAt(static_cast<int>(MenuReal(v::center_x)), static_cast<int>(MenuReal(v::orig_y) + 60 * 1 + 20));
+  Press();
+  Release();
+  Step();
+  EXPECT_EQ(MenuReal(v::menu_on), 2) << "PLAYER did not open";
+}
+
+TEST_F(FrontEnd, TheNameBoxTakesClicksAnywhereInItsBox) {
+  OpenMenu();
+  ClickRow(1);
+  ClickRow(0);  // NAME
+  Step();
+  ASSERT_TRUE(InstanceExists(obj::obj_main_menu_input));
+  double bx = 0, by = 0;
+  With(obj::obj_main_menu_input, [&] { bx = Builtin(bv::x).Real(), by = Builtin(bv::y).Real(); });
+  // The box is drawn from y to y + 60: its top, middle and bottom select the
+  // field; a click below it lets go.
+  for (double dy : {4.0, 30.0, 56.0}) {
+    MouseAt(static_cast<int>(bx + 100), static_cast<int>(by + dy));
+    Press();
+    Step();
+    Release();
+    Step();
+    EXPECT_EQ(Field(obj::obj_main_menu_input, v::tttiAmSelected).Real(), 1) << "click at box y + " << dy;
+    MouseAt(static_cast<int>(bx + 100), static_cast<int>(by + 120));
+    Press();
+    Step();
+    Release();
+    Step();
+    EXPECT_EQ(Field(obj::obj_main_menu_input, v::tttiAmSelected).Real(), 0) << "click below the box";
+  }
 }
 
 // ---- key binding ----

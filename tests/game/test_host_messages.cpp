@@ -600,6 +600,55 @@ TEST_F(HostTest, TauntMessages) {
   EXPECT_FALSE(a.Receive(100).has_value()) << "a query shorter than its count";
 }
 
+TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds) {
+  Run_Room->height = 4000;
+  PlayerFor(kA);
+  Value hostPlayer = PlayerFor(kHost), playerB = PlayerFor(kB);
+  With(hostPlayer, [] { Self(v::weapon_available_rounds).Set(4, -1); });
+  With(playerB, [] { Self(v::weapon_available_rounds).Set(4, 9); });
+  // Nothing in the map yet: no 106, but the 149 with both other players.
+  From(a, Msg(kA, 54).U8(1));
+  auto first = a.Receive();
+  ASSERT_TRUE(first);
+  ASSERT_EQ((*first)[6], 149);
+  ASSERT_EQ(first->size(), 8u + 2 * 3);
+  EXPECT_EQ((*first)[7], 2);
+  for (size_t at = 8; at < first->size(); at += 3) {
+    const int who = U16At(*first, at), rounds = (*first)[at + 2];
+    EXPECT_EQ(rounds, who == kHost ? 0 : 5) << who;  // kept within 0-5
+  }
+
+  int32_t parachute = 0, parcel = 0;
+  As(controller, [&] {
+    parachute = InstanceCreate(300.4, 0, obj::obj_parachute);
+    parcel = InstanceCreate(400.7, 500.9, obj::obj_parcel);
+  });
+  As(InstanceOf(parachute), [] {
+    SetBuiltin(bv::y, -60.2);  // still above the room
+    Self(v::spawn_id) = 7;
+    Self(v::item) = 3;
+    Self(v::drop_speed) = 2.35;
+  });
+  As(InstanceOf(parcel), [] {
+    Self(v::spawn_id) = 9;
+    Self(v::item) = 5;
+  });
+  From(a, Msg(kA, 54).U8(1));
+  auto gifts = a.Receive();
+  ASSERT_TRUE(gifts);
+  ASSERT_EQ((*gifts)[6], 106);
+  EXPECT_EQ(U16At(*gifts, 2), kA);
+  // Count 2; the parachute: kind 0, number, item, x 300 (rounded), y -60
+  // (rounded up, in the low 16 bits), speed 2 and 35 hundredths; the parcel:
+  // kind 1, number, item, x 400 and y 500 (rounded down).
+  EXPECT_EQ(Bytes(gifts->begin() + 7, gifts->end()),
+            (Bytes{2, 0, 7, 3, 44, 1, 196, 255, 2, 35, 1, 9, 5, 144, 1, 244, 1}));
+  EXPECT_EQ((*a.Receive())[6], 149);
+  // A client not yet in the game is sent neither.
+  From(a, Msg(kA, 54).U8(0));
+  EXPECT_FALSE(a.Receive(100));
+}
+
 // ---- connected-client handlers ----
 
 TEST_F(HostTest, ChatLineIsSanitisedAndEchoedToTheSpeaker) {

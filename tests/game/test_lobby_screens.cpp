@@ -92,6 +92,11 @@ TEST_F(LobbyEffects, BackdropDarkensTheLobbyOrVeilsTheMenuAndOutlivesItsParentBy
   EXPECT_DOUBLE_EQ(Calls("draw_set_alpha")[0].Num(0), static_cast<float>(0.7));
   EXPECT_EQ(Calls("draw_rectangle").size(), 1u);
 
+  // A host's lobby: the emitters and the socket's send buffer exist by then.
+  Global(g::global_emitter) = Call(bi::audio_emitter_create);
+  Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+  Global(g::iamserver) = 1;
+  Global(g::computer_name) = 500;
   const int32_t lobby = InstanceCreate(0, 0, obj::obj_lobby);
   Draw(backdrop);
   EXPECT_TRUE(Calls("draw_background_stretched").empty());

@@ -105,7 +105,7 @@ TEST_F(MatchTables, InstalledChecksSearchTheFirstTableOwner) {
   EXPECT_EQ(Run(Map_Check_Installed, {"Egypt 1"}), 0);
   EXPECT_EQ(Run(Type_Check_Installed, {"All"}), 0);
 
-  CInstance* lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+  CInstance* lobby = Run_Room->AddInstance(0, 0, obj::obj_lobby);  // a lobby's tables, without its Create
   As(lobby, [] { Game_Arrays({}); });
   struct Case {
     bool map;
@@ -136,10 +136,10 @@ class MatchRotation : public GameTest {
   }
 };
 
-TEST_F(MatchRotation, WithoutTheFileEveryEntryIsInactive) {
+TEST_F(MatchRotation, WithoutTheFileOnlyEntryZeroIsActive) {
   Run(Map_Get_Arrays);
   for (int e = 0; e < 10; ++e) {
-    EXPECT_EQ(Entry(v::map_active_arr, e), 0);
+    EXPECT_EQ(Entry(v::map_active_arr, e), e == 0 ? 1 : 0);
     EXPECT_EQ(Entry(v::map_map_arr, e), 0);
     EXPECT_EQ(Entry(v::map_type_arr, e), 1);
     EXPECT_EQ(Run(Map_Get_Next, {e}), 0);

@@ -325,11 +325,37 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   EXPECT_GE(Matching(iface.Log(), "SetSamplerState").size(), 32u);
 }
 
-TEST_F(GfxDevice, MinimisedOrFullScreenResizesAreIgnored) {
-  ASSERT_TRUE(harness.Start(&iface, 640, 480, 1));
-  GR_Window_HandleEvent(gfxtest::Resize(10, 10));
+TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
+  ASSERT_EQ(ScreenWidth, 640);
+  // Going full screen: the back buffer and the screen area the application
+  // surface is letter-boxed into (and the mouse mapped through) are the
+  // desktop's, not the windowed size.
+  FullScreen = true;  // as the window module's switch sets it before the reset
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 1024u);
+  EXPECT_EQ(iface.LastDevice()->Params().backBufferHeight, 768u);
+  EXPECT_EQ(ScreenWidth, 1024);
+  EXPECT_EQ(ScreenHeight, 768);
+
+  // The window manager reports the full-screen window's size: a size the
+  // device already has changes nothing, another one resets the device to it,
+  // without touching the windowed size kept for the return.
+  GR_Window_HandleEvent(gfxtest::Resize(1024, 768));
   EXPECT_EQ(DisplayResetCountdown, 0);
+  GR_Window_HandleEvent(gfxtest::Resize(1280, 800));
+  EXPECT_EQ(DisplayResetCountdown, 1);
   EXPECT_EQ(PendingWindowWidth, -1);
+  EXPECT_FALSE(UserResized);
+  GR_Window_HandleEvent(gfxtest::Resize(0, 0));  // minimised
+  EXPECT_EQ(DisplayResetCountdown, 1);
+
+  // Leaving full screen brings the windowed size back.
+  FullScreen = false;
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_EQ(ScreenWidth, 640);
+  EXPECT_EQ(ScreenHeight, 480);
+  EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 640u);
 }
 
 TEST_F(GfxDevice, ResetRetriesAndMultisampleFallback) {

@@ -8,36 +8,19 @@ usage: front_end_boot.py <velmorant> <package> <press_space>
 The run's folder is a fresh temporary one outside the build tree (a working
 folder inside the game's folder would hide the files delivered beside it).
 """
-import http.server
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+from site_stand_in import SiteStandIn, finish, read_text
 
 velmorant, package, press_space = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="velmorant_boot_")
 
-requests = []
-
-
-class Site(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        requests.append(self.path)
-        body = b"0" if self.path.startswith("/santa/check_updates.php") else b""
-        self.send_response(200 if body else 404)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.HTTPServer(("127.0.0.1", 0), Site)
-threading.Thread(target=server.serve_forever, daemon=True).start()
+site = SiteStandIn()
+requests = site.requests
 
 recording = os.path.join(work, "input.rec")
 subprocess.run([press_space, recording, "1500"], check=True)
@@ -45,18 +28,9 @@ subprocess.run([press_space, recording, "1500"], check=True)
 out = os.path.join(work, "out.log")
 env = dict(os.environ)
 env["XDG_DATA_HOME"] = os.path.join(work, "data")
-env["VELMORANT_SITE"] = "http://127.0.0.1:%d" % server.server_port
-env["VELMORANT_SITE_WWW"] = "http://127.0.0.1:%d/" % server.server_port
+site.environment(env)
 program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback", recording, "-output", out],
                            cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def output():
-    try:
-        with open(out, encoding="utf-8", errors="replace") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
 
 
 # The update request is sent by the main menu, so it marks the end of the
@@ -72,9 +46,9 @@ finally:
     ended = program.poll()
     program.kill()
     program.wait()
-    server.shutdown()
+    site.shutdown()
 
-log = output()
+log = read_text(out)
 failures = []
 if ended is not None:
     failures.append("the program ended by itself with %d" % ended)
@@ -86,10 +60,4 @@ seq = os.path.join(work, "data", "Velmorant")
 unpacked = any("spr_opening_seq_98.png" in files for _, _, files in os.walk(seq))
 if not unpacked:
     failures.append("the intro's archive was not unpacked into the save area")
-if failures:
-    print("\n".join(failures))
-    print("--- output ---\n" + log)
-    print("(run folder kept: %s)" % work)
-    sys.exit(1)
-shutil.rmtree(work, ignore_errors=True)
-print("main menu reached; site requests: %r" % requests)
+finish(failures, log, work, "main menu reached; site requests: %r" % requests)

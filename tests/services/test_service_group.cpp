@@ -249,12 +249,26 @@ TEST_F(ServiceGroup, UrlOpeningHandsOnlyWebAddressesToTheBrowser) {
     EXPECT_EQ(result, r.result) << r.url;
   }
   EXPECT_EQ(g_launched.size(), 2u);
+  // A desktop without a browser launcher: the script sees 1, and no error
+  // form interrupts the game.
   g_launchResult = false;
   double failed = 0;
-  EXPECT_NE(ErrorOf("url_open", {S("https://example.org")}, &failed).find("Could not launch openUrl"),
-            std::string::npos);
+  EXPECT_EQ(ErrorOf("url_open", {S("https://example.org")}, &failed), "");
   EXPECT_EQ(failed, 1);
   EXPECT_NE(ErrorOf("url_open", {N(3)}).find("Illegal argument type"), std::string::npos);
+}
+
+TEST_F(ServiceGroup, UrlOpenWithoutTheDesktopLauncherReturnsOne) {
+  // The real launcher on a PATH that holds no xdg-open.
+  Services_SetUrlLauncher(nullptr);
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved ? saved : "";
+  setenv("PATH", (area.root / "save").c_str(), 1);
+  double result = -1;
+  const std::string error = ErrorOf("url_open", {S("https://example.org/help")}, &result);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(result, 1);
 }
 
 TEST_F(ServiceGroup, VirtualKeys) {

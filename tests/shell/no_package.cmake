@@ -32,11 +32,29 @@ if(at_banner EQUAL -1 OR at_message EQUAL -1)
   message(FATAL_ERROR "debug log lacks the banner or the message:\n${log}")
 endif()
 
-# A -game naming a file that does not exist fails the same way.
-execute_process(COMMAND "${VELMORANT}" -headless -game "${WORK_DIR}/missing.win"
-                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc)
-if(rc EQUAL 0)
-  message(FATAL_ERROR "a missing -game file gave exit code 0")
+# Under -headless a failed start says why on standard error, and only there.
+file(WRITE "${WORK_DIR}/broken.win" "FORM this is no package")
+file(MAKE_DIRECTORY "${WORK_DIR}/folder.win")
+foreach(case
+    "missing.win|Unable to find game!!: ${WORK_DIR}/missing.win"
+    "folder.win|Unable to find game!!: ${WORK_DIR}/folder.win"
+    "broken.win|Failed to load the game: ${WORK_DIR}/broken.win: FORM: ")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 file)
+  list(GET parts 1 expected)
+  execute_process(COMMAND "${VELMORANT}" -headless -game "${WORK_DIR}/${file}"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "-headless -game ${file}: a non-zero exit and nothing on stdout expected, got ${rc}:\n${out}")
+  endif()
+  string(FIND "${err}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "-headless -game ${file}: stderr lacks \"${expected}\":\n${err}")
+  endif()
+endforeach()
+execute_process(COMMAND "${VELMORANT}" -headless WORKING_DIRECTORY "${WORK_DIR}" ERROR_VARIABLE err)
+if(NOT err MATCHES "No game package found: nothing to run.")
+  message(FATAL_ERROR "-headless without a package: the reason expected on stderr, got:\n${err}")
 endif()
 
 # "-game" with nothing after it names no package at all.

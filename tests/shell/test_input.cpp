@@ -47,13 +47,27 @@ TEST_F(InputTest, KeyPressedAndReleasedBetweenFrames) {
   EXPECT_EQ(Key(65), (KeyState{false, false, false}));
 }
 
-TEST_F(InputTest, ClickBetweenFramesShowsOnlyReleased) {
+TEST_F(InputTest, ClickBetweenFramesIsPressedAndReleasedInOneFrame) {
+  for (int button = 1; button <= kIOButtons; ++button) {
+    IO_OnMouseButtonDown(button, 10, 20);
+    IO_OnMouseButtonUp(button, 10, 20);
+    IO_Update();
+    EXPECT_EQ(Button(button), (KeyState{false, true, true})) << "button " << button;
+    EXPECT_EQ(IO_LastButton(0), button);
+    EXPECT_EQ(IO_CurrentButton(0), 0);
+    IO_Update();
+    EXPECT_EQ(Button(button), (KeyState{false, false, false})) << "the latch lasts one frame";
+  }
+  // Two quick clicks between frames are one press and one release; a press
+  // held over the frame boundary is pressed once and released later.
   IO_OnMouseButtonDown(1, 10, 20);
+  IO_OnMouseButtonUp(1, 10, 20);
+  IO_OnMouseButtonDown(1, 10, 20);
+  IO_Update();
+  EXPECT_EQ(Button(1), (KeyState{true, true, true}));
   IO_OnMouseButtonUp(1, 10, 20);
   IO_Update();
   EXPECT_EQ(Button(1), (KeyState{false, false, true}));
-  EXPECT_EQ(IO_LastButton(0), 1);
-  EXPECT_EQ(IO_CurrentButton(0), 0);
 }
 
 TEST_F(InputTest, AutoRepeatPressesOnce) {

@@ -352,6 +352,10 @@ bool TempDirectory_Init() {
   std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/kw_ttt_XXXXXX";
   if (!mkdtemp(pattern.data())) return false;
   files::g_tempDirectory = pattern + "/";
+  // The run's own folder (private to this user, removed at teardown): files
+  // in it may be written and read by name, like files of the save area.
+  LoadSave_WhitelistAdd(Whitelist::Save, files::g_tempDirectory, true);
+  LoadSave_WhitelistAdd(Whitelist::Read, files::g_tempDirectory, true);
   return true;
 }
 

@@ -183,7 +183,8 @@ void IO_OnMouseButtonUp(int button, int32_t x, int32_t y) {
   DeviceState& d = g.msg.device0;
   d.current = 0;
   d.down[button] = 0;
-  d.pressed[button] = 0;
+  // A press stays latched until the next frame takes it, so a click that
+  // starts and ends between two frames still shows as pressed and released.
   d.released[button] = 1;
   if (button == 1) SetTouch0(0, x, y);
 }

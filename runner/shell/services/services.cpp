@@ -85,6 +85,6 @@ void ShowMessage(const char* text) {
   if (!text) text = "";
   GraphicsServices().prepareForDialog();
   if (g_Options.noErrorForm || !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
-    OutputConsole->Output("%s\n", text);
+    Console_StartupFailure("%s\n", text);
   }
 }

@@ -1,0 +1,107 @@
+// The answers the server browser gets before any join: a server's
+// description (2), which adds a row to the browser's list and pings the
+// server; the ping answer (8), which measures the round trip; and a host's
+// punch-through datagram (90), which is answered so that the host's router
+// learns this copy's address.
+
+#include <string>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/common/lists.h"
+#include "game/hud/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace obj = velmorant::res::object;
+namespace font = velmorant::res::font;
+
+namespace {
+
+std::string PortText(const Value& port) { return Call(bi::string, port).Text(); }
+
+void Answer(const Incoming& in, int type, const Value* extra) {
+  Value buffer = Global(g::buffer);
+  net::Seek(buffer);
+  net::Write(buffer, net::kU16, Global(g::computer_name));
+  net::Write(buffer, net::kU8, type);
+  if (extra) net::Write(buffer, net::kU16, *extra);
+  udp_send({Self(v::iudp), in.ip, in.port, buffer});
+}
+
+void AddServerRow(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  ListAdd(Self(v::list_ip), in.ip);
+  ListAdd(Self(v::list_name), f[0]);
+  ListAdd(Self(v::list_type), f[1]);
+  ListAdd(Self(v::list_type_name), f[2]);
+  ListAdd(Self(v::list_play), f[3]);
+  ListAdd(Self(v::list_max), f[4]);
+  ListAdd(Self(v::list_map_name), f[5]);
+  ListAdd(Self(v::list_pass), f[6]);
+  ListAdd(Self(v::list_ping), -1);
+  ListAdd(Self(v::list_selected), -1);
+  ListAdd(Self(v::list_port), in.port);
+  ListAdd(Self(v::list_host_name), in.sender);
+  Text_Get_Lists_Local({f[0], font::fnt_menu_subtext});
+  const struct {
+    v::Instance rows, pieces;
+  } kPieces[] = {{v::list_name_list, v::lc_text_list},
+                 {v::list_name_col, v::lc_tcol_list},
+                 {v::list_name_space, v::lc_width_list}};
+  for (const auto& p : kPieces) {
+    Value row = ListCreate();
+    Value pieces = Self(p.pieces);
+    for (int32_t i = 0; i < ListSize(pieces).Int(); ++i) ListAdd(row, ListGet(pieces, i));
+    ListAdd(Self(p.rows), row);
+  }
+  Text_Get_Lists_Local_Destroy({});
+  ListAdd(Self(v::list_ping_time), CurrentTime());
+  Answer(in, net::Id(net::Msg::kBrowserPing), &in.sender);
+}
+
+}  // namespace
+
+void ServerDescription(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  Self(v::name) = f[0];
+  Self(v::type) = f[1];
+  Self(v::type_string) = f[2];
+  Self(v::current_players) = f[3];
+  Self(v::max_players) = f[4];
+  Self(v::map_string) = f[5];
+  Self(v::pass) = f[6];
+  Self(v::sv_port) = in.port;
+  if (!Self(v::list_host_name).Get().IsNumber()) return;  // only the browser holds a server list
+  if (ListFind(Self(v::list_host_name), in.sender) < 0) AddServerRow(in);
+  if (!InstanceExists(obj::obj_serverlist)) return;
+  Hole_Punch_Clear_Specific({in.sender});
+  const Value key = in.ip.Text() + ":" + PortText(in.port);
+  Value punches = Target(obj::obj_serverlist, v::successful_punches).Get();
+  if (punches.IsNumber() && ListFind(punches, key) < 0) ListAdd(punches, key);
+}
+
+void ServerPingAnswer(const Incoming& in) {
+  if (!Self(v::list_host_name).Get().IsNumber()) return;
+  const Value row = ListFind(Self(v::list_host_name), in.sender);
+  if (row < 0) return;
+  const Value sent = ListGet(Self(v::list_ping_time), row);
+  if (!sent.IsNumber()) return;
+  ListSet(Self(v::list_ping), row, CurrentTime() - sent.Real());
+}
+
+void PunchFromHost(const Incoming& in) {
+  if (!InstanceExists(obj::obj_serverlist) && !InstanceExists(obj::obj_init_level)) return;
+  Self(v::connect_ty) = in.f[0];
+  Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + PortText(in.sender) + ", ip: " +
+                             IP_Hide({in.ip}).Text() + ", port: " + PortText(in.port) + ", option: " +
+                             PortText(in.f[0]);
+  Answer(in, net::Id(net::Msg::kServerInfoProbe), nullptr);
+}
+
+}  // namespace game::client

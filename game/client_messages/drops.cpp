@@ -1,0 +1,162 @@
+// The host's supply drops on a client: parachutes and parcels appear and go
+// by the host's messages, a touched or shot drop leaves a star flying to its
+// claimer, the local player's grant, the infinite-ammunition cheat, and the
+// catch-up list of drops already in the map for a client that has just
+// arrived.
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
+#include "game/hud/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+
+constexpr int kCrossbow = 4;
+// Drops carry a weapon 1-5 or the health pack 6.
+constexpr int kLastItem = 6;
+
+// Destroys every drop of the object with that number.
+void DestroyDrops(int object, const Value& spawnId) {
+  With(object, [&] {
+    if (SameNumber(Self(v::spawn_id), spawnId)) InstanceDestroy();
+  });
+}
+
+bool DropLive(int object, const Value& spawnId) {
+  bool live = false;
+  With(object, [&] {
+    if (SameNumber(Self(v::spawn_id), spawnId)) live = true;
+  });
+  return live;
+}
+
+// The star that carries a claimed drop's item to its claimer, and the
+// crossbow reload of a touched one.
+void StartStar(const Value& computer, double x, double y, const Value& item, bool shot) {
+  const Value player = PlayerInstance(computer);
+  if (player.IsUndefined()) return;
+  if (!shot && SameNumber(item, kCrossbow)) {
+    const bool local = SameNumber(computer, Global(g::computer_name));
+    With(player, [local] {
+      Self(v::weapon_reload).Set(kCrossbow, 1);
+      if (local) Self(v::weapon_available_rounds).Set(kCrossbow, Self(v::weapon_clip)[kCrossbow]);
+    });
+  }
+  const int32_t star = InstanceCreate(x, y + 30, obj::obj_star);
+  Target(star, v::type) = shot ? 1 : 0;
+  Target(star, v::who_claimed) = computer;
+  Target(star, v::who_fired) = computer;
+  Target(star, v::player) = player;
+  Target(star, v::item) = item;
+}
+
+int32_t CreateParachute(double x, const Value& spawnId, const Value& item, double speed) {
+  const int32_t parachute = InstanceCreate(x, -100, obj::obj_parachute);
+  Target(parachute, v::spawn_id) = spawnId;
+  Target(parachute, v::item) = item;
+  Target(parachute, v::drop_speed) = speed;
+  return parachute;
+}
+
+}  // namespace
+
+void ParachuteSpawn(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  CreateParachute(f[3].Real(), f[0], f[1], f[2].Real());
+}
+
+void ParachuteDestroy(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  DestroyDrops(obj::obj_parachute, f[0]);
+  StartStar(f[2], f[3].Real(), f[4].Real(), f[5], static_cast<bool>(f[1]));
+}
+
+void ParcelDestroy(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  DestroyDrops(obj::obj_parcel, f[0]);
+  StartStar(f[1], f[2].Real(), f[3].Real(), f[4], false);
+}
+
+void ParcelCreate(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  // Item 0 makes no parcel (Create_Parcel's own rule); past the health pack
+  // nothing is a valid item.
+  if (f[1].Int() > kLastItem) return;
+  Create_Parcel({f[2], f[3], f[1], f[0]});
+}
+
+void Powerup(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  const Value player = PlayerInstance(Global(g::computer_name));
+  if (player.IsUndefined()) return;
+  const Value item = f[0];
+  With(player, [&] {
+    if (SameNumber(item, kCrossbow)) Self(v::weapon_reload).Set(kCrossbow, 1);
+    if (SameNumber(item, Self(v::weapons_max))) Self(v::life) = f[3];
+  });
+  Powerup_Text({f[1], f[2], item});
+  Add_Weapon_Or_Ammo({player, item});
+}
+
+void CheatApplied(const Incoming& in) {
+  const Value mode = in.f[0];
+  const Value player = Target(obj::obj_init_level, v::pl).Get();
+  if (!player.IsNumber() || !InstanceExists(player)) return;
+  if (SameNumber(mode, 0)) {
+    With(player, [] {
+      for (int w = 1; w < Self(v::weapons_max).Int(); ++w) Self(v::weapon_unlimited).Set(w, 0);
+    });
+    Console_Add_Text({"Infinite Ammo REVOKED."});
+  } else if (SameNumber(mode, 1)) {
+    for (int w = 0; w < Target(player, v::weapons_max).Get().Int(); ++w) {
+      With(player, [w] { Self(v::weapon_unlimited).Set(w, 1); });
+      Add_Weapon_Or_Ammo_Forced_Amount({player, w, Target(player, v::weapon_clip).Get()[w]});
+    }
+    Console_Add_Text({"Infinite Ammo Given."});
+  }
+}
+
+// Every entry is read before anything is made, so a list cut short changes
+// nothing. An entry with an item that is no drop, or whose number names a
+// drop of its kind already in this map, is skipped.
+void DropsInFlight(const Incoming& in) {
+  struct Entry {
+    bool parcel;
+    std::vector<Value> f;
+  };
+  std::vector<Value> count;
+  if (!ReadLayout(in, "u8", &count)) return;
+  std::vector<Entry> entries;
+  for (int i = 0; i < count[0].Int(); ++i) {
+    std::vector<Value> kind;
+    if (!ReadLayout(in, "bool", &kind)) return;
+    Entry e{static_cast<bool>(kind[0]), {}};
+    if (!ReadLayout(in, e.parcel ? "u8 u8 coord coord" : "u8 u8 coord coord u8 u8", &e.f)) return;
+    entries.push_back(std::move(e));
+  }
+  Self(v::num_gifts) = count[0];
+  for (const Entry& e : entries) {
+    const Value& spawnId = e.f[0];
+    const Value& item = e.f[1];
+    if (item.Int() < 1 || item.Int() > kLastItem) continue;
+    const int object = e.parcel ? obj::obj_parcel : obj::obj_parachute;
+    if (DropLive(object, spawnId)) continue;
+    int32_t made = 0;
+    if (e.parcel) {
+      made = InstanceCreate(e.f[2].Real(), e.f[3].Real(), obj::obj_parcel);
+      Target(made, v::spawn_id) = spawnId;
+      Target(made, v::item) = item;
+    } else {
+      made = CreateParachute(e.f[2].Real(), spawnId, item, e.f[4].Real() + e.f[5].Real() / 100);
+      Target(made, v::force_y) = e.f[3];
+    }
+    Self(v::inst) = made;
+  }
+}
+
+}  // namespace game::client

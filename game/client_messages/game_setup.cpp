@@ -1,0 +1,162 @@
+// The host's game set-up on the client: the announced change in the lobby
+// (27), the set-up for this client alone (28), the countdown (31) and the
+// start of a map (32). A map or game type this copy lacks is refused and
+// reported to the host; nothing of a refused set-up is stored.
+
+#include <string>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/client_messages/scripts.h"
+#include "game/hud/scripts.h"
+#include "game/match/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/scripts.h"
+
+namespace game::client {
+
+namespace obj = velmorant::res::object;
+
+namespace {
+
+constexpr int kMapMissing = net::Id(net::Msg::kLeftMissingMap);
+constexpr int kTypeMissing = net::Id(net::Msg::kLeftMissingGameType);
+
+struct Field {
+  v::Instance var;
+  size_t index;
+};
+
+void SetTauntsAllowed(const Value& allowed, const Value& count) {
+  Global(g::taunts_allow) = allowed > 0.5 ? Value(count.Real() + 1) : Value(0);
+}
+
+// Stores the fields on every lobby, or on the handling instance when there is none.
+template <size_t N>
+void Store(const Field (&fields)[N], const std::vector<Value>& f, bool onLobby) {
+  for (const Field& field : fields) {
+    if (onLobby) {
+      Target(obj::obj_lobby, field.var) = f[field.index];
+    } else {
+      Self(field.var) = f[field.index];
+    }
+  }
+}
+
+void MapMissing(const Value& map, bool chatLine) {
+  SendBare(kMapMissing);
+  Console_Add_Text({"Server error. You don't have the map " + map.Text()});
+  if (chatLine) Lobby_Chat_Add_Text({"*** Server error. You don't have the map " + map.Text() + " ***"});
+}
+
+}  // namespace
+
+void SetupAnnounced(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "string string u8 u8 u8 u8 u8 string u8 u8 bool bool bool u8 bool u8 bool", &f)) return;
+  SetTauntsAllowed(f[14], f[15]);
+  if (!InstanceExists(obj::obj_lobby)) {
+    Self(v::host_left) = 1;
+    return;
+  }
+  if (!(Map_Check_Installed({f[7]}) > 0.5)) {
+    MapMissing(f[7], true);
+    Target(obj::obj_lobby, v::map_unavailable) = 1;
+    Target(obj::obj_lobby, v::map_unavailable_string) = f[7];
+    return;
+  }
+  static constexpr Field kFields[] = {
+      {v::game_name, 0},      {v::game_message, 1},   {v::game_type, 2},    {v::game_time, 3},
+      {v::game_victories, 4}, {v::game_players, 5},   {v::game_maps, 6},    {v::game_warmup, 9},
+      {v::game_friendly, 10}, {v::game_crazy, 11},    {v::game_rockets, 12}, {v::game_weather, 13},
+      {v::game_taunts, 14},   {v::game_taunt_num, 15}, {v::game_gore, 16}};
+  Store(kFields, f, true);
+  Target(obj::obj_lobby, v::taunt_possible_change) = 1;
+  Console_Add_Text({"[SERVER] Host has changed game setup"});
+  Lobby_Chat_Add_Text({"*** Host has changed game setup ***"});
+}
+
+void SetupForThisClient(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "string string u8 string u8 u8 u8 u8 string bool u8 bool bool bool u8 bool u8 bool bool", &f)) {
+    return;
+  }
+  SetTauntsAllowed(f[15], f[16]);
+  const bool lobby = InstanceExists(obj::obj_lobby);
+  if (!(Type_Check_Installed({f[3]}) > 0.5)) {
+    SendBare(kTypeMissing);
+    Console_Add_Text({"Server error. You don't have the game type " + f[3].Text()});
+    Self(v::type_unavailable) = 1;
+    Self(v::type_unavailable_string) = f[3];
+    return;
+  }
+  if (!(Map_Check_Installed({f[8]}) > 0.5)) {
+    MapMissing(f[8], false);
+    if (lobby) {
+      Target(obj::obj_lobby, v::map_unavailable) = 1;
+      Target(obj::obj_lobby, v::map_unavailable_string) = f[8];
+    } else {
+      Self(v::map_unavailable) = 1;
+      Self(v::map_unavailable_string) = f[8];
+    }
+    return;
+  }
+  static constexpr Field kFields[] = {
+      {v::game_name, 0},      {v::game_message, 1},   {v::game_type, 2},     {v::game_time, 4},
+      {v::game_victories, 5}, {v::game_players, 6},   {v::game_maps, 7},     {v::game_warmup, 10},
+      {v::game_friendly, 11}, {v::game_crazy, 12},    {v::game_rockets, 13}, {v::game_weather, 14},
+      {v::game_taunts, 15},   {v::game_taunt_num, 16}, {v::game_gore, 17}};
+  Store(kFields, f, lobby);
+  if (lobby) {
+    Target(obj::obj_lobby, v::taunt_possible_change) = 1;
+  } else {
+    Self(v::game_pass) = f[9];
+    Self(v::game_updated) = 1;
+    Self(v::game_goto) = f[18];
+    Self(v::taunt_possible_change) = 1;
+  }
+  Console_Add_Text({"[SERVER] Host sent us updated game setup info"});
+  Self(v::got_setup) = 1;
+}
+
+void Countdown(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u8", &f)) return;
+  if (!InstanceExists(obj::obj_lobby)) return;
+  Target(obj::obj_lobby, v::ready_up) = f[0];
+  InstanceCreate(892, 525, obj::obj_count_flare);
+}
+
+// The dispatch has read the four fields and confirmed the message.
+void MapStart(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  if (!(Map_Check_Installed({f[1]}) > 0.5)) {
+    SendBare(kMapMissing);
+    Self(v::map_unavailable) = 1;
+    Self(v::map_unavailable_string) = f[1];
+    Console_Add_Text({"Server error. You don't have the map " + f[1].Text()});
+    if (InstanceExists(obj::obj_lobby)) {
+      Lobby_Chat_Add_Text({"*** Server error. You don't have the map " + f[1].Text() + " ***"});
+    }
+    return;
+  }
+  Global(g::s_gweather) = f[3];
+  Self(v::game_weather) = f[3];
+  if (InstanceExists(obj::obj_lobby)) {
+    const Value mapRoom = Target(obj::obj_lobby, v::list_array_map).Get()[f[0].Int()];
+    if (!(Builtin(bv::room) == mapRoom)) {
+      Console_Add_Text({"[SERVER] Starting map.."});
+      Lobby_Chat_Add_Text({"*** Starting map.. ***"});
+      Self(v::kill) = 2;
+    }
+    Console_Add_Text({"[SERVER] Client instruction - MAP_START"});
+  }
+  if (InstanceExists(obj::obj_init_level)) {
+    Target(obj::obj_init_level, v::map_change_map) = f[0];
+    Target(obj::obj_init_level, v::map_change_type) = f[2];
+    Target(obj::obj_init_level, v::map_change_init) = 1;
+  }
+}
+
+}  // namespace game::client

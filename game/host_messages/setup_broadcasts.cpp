@@ -1,0 +1,111 @@
+// The host's game set-up: message 27 to every client when the host changes
+// the set-up of a running lobby, message 28 to one client that asks for it.
+// The password itself never goes out: only whether one is set.
+#include "assets/resource_ids.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+using namespace net;
+namespace obj = velmorant::res::object;
+
+namespace {
+
+constexpr int kSetupType = Id(Msg::kSetup);
+constexpr int kExceptPlaceholder = 55555;
+constexpr int kSilentSetupType = Id(Msg::kSetupQuiet);
+constexpr int kRowGameTypes = 2;
+constexpr int kRowMaps = 6;
+
+// The set-up holder: the map controller on a map, else the lobby.
+CInstance* SetupHolder() {
+  const int32_t holder = InstanceExists(obj::obj_init_level) ? obj::obj_init_level : obj::obj_lobby;
+  CInstance* setup = nullptr;
+  With(holder, [&] {
+    if (!setup) setup = SelfInstance();
+  });
+  return setup;
+}
+
+// A holder whose set-up has not been filled in yet sends nothing.
+bool SetupReady(CInstance* setup) {
+  return setup && Of(setup, v::game_type).Get().IsNumber() && Of(setup, v::game_maps).Get().IsNumber() &&
+         Of(setup, v::setup_lists).Get().IsArray();
+}
+
+}  // namespace
+
+// (client): message 28 with the whole set-up, the names of its game type and
+// map, and whether a map is running.
+GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
+  if (ListSize(Global(g::cl_comp_name)) <= 1) return {};
+  CInstance* setup = SetupHolder();
+  if (!SetupReady(setup)) return {};
+  auto field = [&](v::Instance var) { return Of(setup, var).Get(); };
+  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({args[0], kSilentSetupType, buffer});
+  Write(buffer, kString, field(v::game_name));
+  Write(buffer, kString, field(v::game_message));
+  Write(buffer, kU8, field(v::game_type));
+  Write(buffer, kString, Of(setup, v::setup_lists).At(kRowGameTypes, field(v::game_type).Int()));
+  Write(buffer, kU8, field(v::game_time));
+  Write(buffer, kU8, field(v::game_victories));
+  Write(buffer, kU8, field(v::game_players));
+  Write(buffer, kU8, field(v::game_maps));
+  Write(buffer, kString, Of(setup, v::setup_lists).At(kRowMaps, field(v::game_maps).Int()));
+  Write(buffer, kBool, field(v::game_pass).Text().empty() ? 0 : 1);
+  Write(buffer, kU8, field(v::game_warmup));
+  Write(buffer, kBool, field(v::game_friendly));
+  Write(buffer, kBool, field(v::game_crazy));
+  Write(buffer, kBool, field(v::game_rockets));
+  Write(buffer, kU8, field(v::game_weather));
+  Write(buffer, kBool, field(v::game_taunts));
+  Write(buffer, kU8, field(v::game_taunt_num));
+  Write(buffer, kBool, field(v::game_gore));
+  Write(buffer, kBool, InstanceExists(obj::obj_init_level) ? 1 : 0);
+  if (Get_Client_From_Comp_Name_Minimal({args[0]}) > 0.5) {
+    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
+  }
+  Call(bi::buffer_delete, buffer);
+  return {};
+}
+
+GAME_SCRIPT(Send_Update_Game_Setup_To_All_Clients) {
+  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  if (rows <= 1) return {};
+  CInstance* setup = SetupHolder();
+  if (!SetupReady(setup)) return {};
+  auto field = [&](v::Instance var) { return Of(setup, var).Get(); };
+  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({kExceptPlaceholder, kSetupType, buffer});
+  Write(buffer, kString, field(v::game_name));
+  Write(buffer, kString, field(v::game_message));
+  Write(buffer, kU8, field(v::game_type));
+  Write(buffer, kU8, field(v::game_time));
+  Write(buffer, kU8, field(v::game_victories));
+  Write(buffer, kU8, field(v::game_players));
+  Write(buffer, kU8, field(v::game_maps));
+  Write(buffer, kString, Of(setup, v::setup_lists).At(kRowMaps, field(v::game_maps).Int()));
+  Write(buffer, kBool, field(v::game_pass).Text().empty() ? 0 : 1);
+  Write(buffer, kU8, field(v::game_warmup));
+  Write(buffer, kBool, field(v::game_friendly));
+  Write(buffer, kBool, field(v::game_crazy));
+  Write(buffer, kBool, field(v::game_rockets));
+  Write(buffer, kU8, field(v::game_weather));
+  Write(buffer, kBool, field(v::game_taunts));
+  Write(buffer, kU8, field(v::game_taunt_num));
+  Write(buffer, kBool, field(v::game_gore));
+  for (int32_t p = 1; p < rows; ++p) {
+    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
+    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
+    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
+  }
+  Call(bi::buffer_delete, buffer);
+  return {};
+}
+
+}  // namespace game

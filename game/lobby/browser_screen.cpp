@@ -1,0 +1,502 @@
+// The server browser's screen: the Draw event of obj_serverlist. In one fixed
+// order it draws the backdrop, the connection-type and game-type selectors,
+// the direct-connection fields, REFRESH / CREATE / JOIN, sends the join
+// request, lays out the server rows with their scroll bar, and ends with the
+// overlays: punch-through progress, the join attempt and its refusals, the
+// missing map or game type, and Back.
+#include <string>
+
+#include "assets/resource_ids.h"
+#include "game/common/lists.h"
+#include "game/hud/scripts.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/scripts.h"
+#include "game/match/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/scripts.h"
+#include "game/ui/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+using lobby::Set;
+namespace obj = velmorant::res::object;
+namespace bg = velmorant::res::background;
+namespace font = velmorant::res::font;
+namespace spr = velmorant::res::sprite;
+namespace snd = velmorant::res::sound;
+
+namespace {
+
+constexpr int kWhite = 16777215;
+constexpr int kBlack = 0;
+constexpr int kKeyTab = 9;
+constexpr int kKeyEscape = 27;
+constexpr int kMouseLeft = 1;
+constexpr int kSpecify = 2;
+constexpr int kInternet = 0;
+constexpr int kJoinListed = net::Id(net::Msg::kJoinListed);
+constexpr int kJoinTyped = net::Id(net::Msg::kJoinDirect);
+constexpr double kRowPitch = 48;
+constexpr int kRowPlayers = 5;
+
+Value Option(int o) { return Self(v::list_default)[o]; }
+int Tab() { return Option(1).Int(); }
+bool OnSpecify() { return Tab() == kSpecify; }
+int Busy() { return Set(Self(v::false_flag)) ? 1 : 0; }
+Value Row(v::Instance list, int32_t row) { return ListGet(Self(list), row); }
+
+void Centred(double x, double y, const Value& text) {
+  Call(bi::draw_set_font, font::fnt_menu_selection);
+  Call(bi::draw_set_colour, Global(g::col_red1));
+  Call(bi::draw_set_halign, 1);
+  Call(bi::draw_text, x, y, text);
+  Call(bi::draw_set_halign, 0);
+}
+
+// ---- busy flag and selectors ----
+
+int ComputeBusy() {
+  if (InstanceExists(obj::obj_make_master_connection) || InstanceExists(obj::obj_enter_password)) return 1;
+  for (v::Instance flag : {v::join_server, v::join_replied_full, v::join_replied_version, v::join_replied_banned,
+                           v::join_replied_wrong_pass, v::dont_have_map, v::dont_have_type}) {
+    if (Self(flag).Real() >= 1) return 1;
+  }
+  return ListSize(Self(v::web_explore_ip)) > 0 ? 1 : 0;
+}
+
+// A pair of arrows around option o; true when the value changed.
+bool Selector(int o, double left, double right, int spareLeft) {
+  bool changed = false;
+  const int32_t count = Self(v::list_indexes)[o].Int();
+  if (Button_Nav({left, 30, spr::spr_nav, 6, spareLeft, snd::snd_button_press_damp, Busy()}) > 0.5) {
+    int32_t value = Option(o).Int() - 1;
+    if (value < 0) value += count;
+    Self(v::list_default).Set(o, value);
+    changed = true;
+  }
+  if (Button_Nav({right, 30, spr::spr_nav, 0, spareLeft + 1, snd::snd_button_press_damp, Busy()}) > 0.5) {
+    int32_t value = Option(o).Int() + 1;
+    if (value >= count) value = 0;
+    Self(v::list_default).Set(o, value);
+    changed = true;
+  }
+  return changed;
+}
+
+// ---- direct-connection fields ----
+
+int32_t MakeField(double x, double y, int id, const char* text, const char* title, int length, int width) {
+  int32_t field = InstanceCreate(x, y, obj::obj_specify);
+  Target(field, v::my_id) = id;
+  Target(field, v::text) = text;
+  Target(field, v::title) = title;
+  Target(field, v::length) = length;
+  Target(field, v::width) = width;
+  Target(field, v::parent) = Builtin(bv::id);
+  return field;
+}
+
+void SpecifyFields() {
+  if (!InstanceExists(obj::obj_specify)) {
+    Self(v::request_join) = 0;
+    Self(v::spc1) = MakeField(300, 36, 0, "", "IP ADDRESS: ", 15, 167);
+    Self(v::spc2) = MakeField(630, 36, 1, "27920", "PORT: ", 5, 80);
+    Self(v::spc3) = MakeField(304, 70, 2, "", "PASSWORD: ", 30, 230);
+  }
+  if (!(Call(bi::keyboard_check_pressed, kKeyTab) > 0.5)) return;
+  const Value fields[] = {Self(v::spc1), Self(v::spc2), Self(v::spc3)};
+  for (int i = 0; i < 3; ++i) {
+    if (Target(fields[i], v::tttiAmSelected).Get() > 0.5) {
+      Target(fields[i], v::tttiAmSelected) = 0;
+      Target(fields[(i + 1) % 3], v::tttiAmSelected) = 1;
+      return;
+    }
+  }
+}
+
+void DestroyFields() {
+  With(obj::obj_specify, [] { InstanceDestroy(); });
+}
+
+bool IsDigit(const std::string& s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+
+// Three dots, each with a digit before it, and a digit after the last.
+bool AddressPasses(const std::string& s) {
+  if (Call(bi::string_count, ".", s) != 3) return false;
+  int dots = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '.') continue;
+    ++dots;
+    if (i == 0 || !IsDigit(s, i - 1)) return false;
+    if (dots == 3) return IsDigit(s, i + 1);
+  }
+  return false;
+}
+
+// ---- buttons ----
+
+bool Button(double x, const char* caption, int index, bool disabled) {
+  return Button_Graphic({x, 20, caption, font::fnt_dimbo_buttons, Global(g::col_red1), Global(g::col_red2), kBlack,
+                         index, disabled ? 1 : 0}) > 0.5;
+}
+
+void Refresh() {
+  Server_Lists_Clear({});
+  if (Tab() == kInternet) {
+    Self(v::refresh_stay_alive) = net::PageRequest(
+        g::web_keep_alive, {{"?db_id=", Global(g::db_pos)}, {"&client_id=", Global(g::computer_name)}});
+    Self(v::hole_punch_text) = "";
+  } else {
+    Self(v::cast_times) = 0;
+  }
+}
+
+void Create() {
+  Self(v::kill) = 1;
+  Server_Lists_Destroy({});
+  InstanceCreate(0, 0, obj::obj_create_game);
+  InstanceDestroy();
+}
+
+void StartAttempt() {
+  Self(v::request_try) = 0;
+  Self(v::request_try_time_max) = 2000;
+  Self(v::request_begin) = 1;
+}
+
+void JoinListed() {
+  const int32_t r = Self(v::game_highlighted).Int();
+  if (r < 0 || r >= ListSize(Self(v::list_ip)).Int()) return;
+  const Value map = Row(v::list_map_name, r);
+  if (!(Map_Check_Installed({map}) > 0.5)) {
+    Self(v::dont_have_map) = 1;
+    Self(v::dont_have_map_string) = map;
+    return;
+  }
+  const Value type = Row(v::list_type_name, r);
+  if (!(Type_Check_Installed({type}) > 0.5)) {
+    Self(v::dont_have_type) = 1;
+    Self(v::dont_have_type_string) = type;
+    return;
+  }
+  Self(v::request_try) = 0;
+  Self(v::request_try_time_max) = 2000;
+  if (Set(Row(v::list_pass, r))) {
+    Self(v::inst) = InstanceCreate(0, 0, obj::obj_enter_password);
+    Target(Self(v::inst), v::sip) = Row(v::list_ip, r);
+    Target(Self(v::inst), v::sport) = Row(v::list_port, r);
+  } else {
+    Self(v::request_join) = 1;
+  }
+  Self(v::request_begin) = 1;
+}
+
+void JoinTyped() {
+  Self(v::allow_address) = 0;
+  Self(v::allow_port) = 0;
+  const Value address = Target(Self(v::spc1), v::tttmyText).Get();
+  const Value port = Target(Self(v::spc2), v::tttmyText).Get();
+  if (AddressPasses(address.Text())) Self(v::allow_address) = 1;
+  if (Is_Numeric({port})) Self(v::allow_port) = 1;
+  if (!Set(Self(v::allow_address)) || !Set(Self(v::allow_port))) return;
+  Self(v::join_ip) = address;
+  Self(v::join_pt) = Call(bi::real, port);
+  Self(v::join_pw) = Target(Self(v::spc3), v::tttmyText).Get();
+  Self(v::join_nm) = "Looking";
+  StartAttempt();
+  Self(v::request_join) = 1;
+}
+
+// ---- join request ----
+
+void SendJoinRequest() {
+  Value buffer = Global(g::buffer);
+  if (OnSpecify()) {
+    Standard_Client_Header({kJoinTyped});
+    net::Write(buffer, net::kString, Global(g::player_name));
+    net::Write(buffer, net::kU32, Global(g::player_color));
+    net::Write(buffer, net::kBool, Global(g::player_team));
+    net::Write(buffer, net::kString, Global(g::game_version));
+    net::Write(buffer, net::kString, Self(v::join_pw));
+    udp_send({Global(g::udp_socket), Self(v::join_ip), Self(v::join_pt), buffer});
+    return;
+  }
+  const int32_t row = Self(v::g).Int();
+  double ping = Row(v::list_ping, row).Real();
+  if (ping < 0) ping = 0;
+  if (ping > 999) ping = 999;
+  Self(v::got_ping) = ping;
+  Standard_Client_Header({kJoinListed});
+  net::Write(buffer, net::kU16, Row(v::list_host_name, row));
+  net::Write(buffer, net::kString, Global(g::player_name));
+  net::Write(buffer, net::kU16, ping);
+  net::Write(buffer, net::kU32, Global(g::player_color));
+  net::Write(buffer, net::kBool, Global(g::player_team));
+  net::Write(buffer, net::kString, Global(g::game_version));
+  udp_send({Global(g::udp_socket), Row(v::list_ip, row), Row(v::list_port, row), buffer});
+}
+
+void JoinPump() {
+  if (!Set(Self(v::request_join))) return;
+  if (!(Self(v::game_highlighted).Real() > -1) && !OnSpecify()) return;
+  if (Set(Self(v::request_begin))) {
+    Self(v::join_server_time_max) = 10000;
+    Self(v::request_try_time) = 0;
+    Self(v::request_begin) = 0;
+    if (!OnSpecify()) {
+      const int32_t r = Self(v::game_highlighted).Int();
+      Self(v::join_ip) = Row(v::list_ip, r);
+      Self(v::join_pt) = Row(v::list_port, r);
+      Self(v::join_nm) = Row(v::list_name, r);
+      Self(v::g) = r;
+    }
+    Self(v::join_server) = 1;
+    Self(v::join_server_time) = CurrentTime();
+    Self(v::join_replied_full) = 0;
+  }
+  if (CurrentTime() > Self(v::request_try_time).Real() + Self(v::request_try_time_max).Real()) {
+    Self(v::request_try) = Self(v::request_try).Real() + 1;
+    SendJoinRequest();
+    Self(v::request_try_time) = CurrentTime();
+  }
+}
+
+// ---- rows and scroll bar ----
+
+void DrawRows() {
+  const double posBaseOrig = 275;
+  const double posBase = posBaseOrig - Self(v::scrub_window_y_offset).Real();
+  Call(bi::draw_set_font, font::fnt_dimbo_serverlist);
+  const int32_t rows = ListSize(Self(v::list_ip)).Int();
+  int32_t placed = 0;
+  const Value filter = Option(2);
+  for (int32_t ii = 0; ii < rows; ++ii) {
+    if (!(filter == 0) && !(Row(v::list_type, ii) == filter)) continue;
+    const double y = placed * kRowPitch + posBase;
+    ++placed;
+    if (!(y > posBaseOrig - 46 && y < posBaseOrig + 316 - 3)) continue;
+    Call(bi::draw_background, Set(Row(v::list_selected, ii)) ? bg::bg_serverlist_highlight : bg::bg_backboard, 75,
+         y - 6);
+    Call(bi::draw_set_colour, kWhite);
+    Value names = Row(v::list_name_list, ii), colours = Row(v::list_name_col, ii), spaces = Row(v::list_name_space, ii);
+    double advance = 0;
+    for (int32_t nn = 0; nn < ListSize(names).Int(); ++nn) {
+      Value colour = ListGet(colours, nn);
+      draw_text_outline({85 + advance, y, ListGet(names, nn), font::fnt_dimbo_serverlist,
+                         colour == -1 ? Value(kWhite) : colour, kBlack, 1});
+      advance += ListGet(spaces, nn).Real();
+    }
+    draw_text_outline({331, y, Row(v::list_map_name, ii), font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
+    draw_text_outline({545, y, Row(v::list_type_name, ii), font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
+    const Value limit = Self(v::setup_lists).At(kRowPlayers, Row(v::list_max, ii).Int());
+    draw_text_outline({746, y, Call(bi::string, Row(v::list_play, ii)) + Value("/") + Call(bi::string, limit),
+                       font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
+    double ping = Row(v::list_ping, ii).Real();
+    std::string pingText = Call(bi::string, Row(v::list_ping, ii)).Text();
+    if (ping < 0) pingText = "0";
+    if (ping > 999) pingText = "999";
+    draw_text_outline({848, y, pingText, font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
+    const bool locked = Set(Self(v::join_server)) || Set(Self(v::join_replied_full)) ||
+                        Set(Self(v::join_replied_version)) || Set(Self(v::join_replied_banned)) ||
+                        Set(Self(v::join_replied_wrong_pass)) || ListSize(Self(v::web_explore_ip)) > 0;
+    if (!locked && Mouse_Within({82, y - 1, 994 - 90 - 81, 32}) > 0.5 &&
+        Call(bi::mouse_check_button_pressed, kMouseLeft) > 0.5) {
+      for (int32_t l = 0; l < rows; ++l) ListSet(Self(v::list_selected), l, -1);
+      ListSet(Self(v::list_selected), ii, 1);
+      Self(v::game_highlighted) = ii;
+    }
+  }
+  Self(v::scrub_window_current_height) = placed * kRowPitch;
+}
+
+void ScrollBar() {
+  const double knobX = 913, knobW = 37, knobH = 40, top = 258, travel = 303, window = 316;
+  const double mx = Builtin(bv::mouse_x).Real(), my = Builtin(bv::mouse_y).Real();
+  const double height = Self(v::scrub_window_current_height).Real();
+  if (height > window) {
+    const double knob = Self(v::scrub_y).Real();
+    if (mx >= knobX && mx <= knobX + knobW && my >= top + knob && my <= top + knobH + knob &&
+        Call(bi::mouse_check_button_pressed, kMouseLeft) > 0.5) {
+      Self(v::scrub_dragging) = 1;
+      Self(v::scrub_mouse_offset) = my - knob - top;
+    }
+  } else {
+    Self(v::scrub_dragging) = 0;
+    Self(v::scrub_y) = 0;
+    Self(v::scrub_window_current_height) = 0;
+  }
+  if (Set(Self(v::scrub_dragging))) {
+    if (Call(bi::mouse_check_button, kMouseLeft) > 0.5) {
+      double knob = my - top - Self(v::scrub_mouse_offset).Real();
+      if (knob < 0) knob = 0;
+      if (knob > travel) knob = travel;
+      Self(v::scrub_y) = knob;
+    } else {
+      Self(v::scrub_dragging) = 0;
+    }
+  }
+  const double along = Self(v::scrub_y).Real() / travel;
+  const double current = Self(v::scrub_window_current_height).Real();
+  const double overBy = current != 0 ? current - window : 0;
+  Self(v::scrub_window_y_offset) = overBy * along;
+  Call(bi::draw_background, bg::bg_serverlist_cover_top, 27, 222);
+  Call(bi::draw_background, bg::bg_serverlist_cover_bottom, 27, 584);
+  Call(bi::draw_sprite, spr::spr_drag_vertical, 0, knobX, top + Self(v::scrub_y).Real());
+}
+
+// ---- overlays ----
+
+int Box(const std::string& line1, const std::string& line2, bool ok, bool cancel) {
+  const double x = BuiltinAt(bv::view_wview, 0).Real() * 0.5 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() * 0.5;
+  const double y = BuiltinAt(bv::view_hview, 0).Real() * 0.5 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() * 0.5;
+  return Inform_User({x, y, line1, line2, ok ? 1 : 0, 0, cancel ? 1 : 0}).Int();
+}
+
+void Link(double x, const char* text, g::Global page) {
+  if (Text_Link({x, 440, text, font::fnt_button_smaller, kWhite, 0}) > 0.5) {
+    Call(bi::url_open, Global(g::website) + Global(page));
+  }
+}
+
+void PunchThroughBox() {
+  const int32_t n = ListSize(Self(v::web_explore_ip)).Int();
+  if (n <= 0) return;
+  const std::string line = "NAT punching (" + Call(bi::string, n).Text() + ") remaining servers";
+  if (Box("Searching for servers..", line, false, true) == lobby::kCancel) Hole_Punch_Clear({});
+}
+
+void EndAttempt() {
+  Self(v::join_server) = 0;
+  Self(v::request_join) = 0;
+}
+
+void JoinOutcome() {
+  if (ListSize(Self(v::web_explore_ip)) > 0) return;
+  bool any = false;
+  for (v::Instance flag : {v::join_server, v::join_replied_full, v::join_replied_version, v::join_replied_banned,
+                           v::join_replied_wrong_pass}) {
+    any = any || Self(flag).Real() >= 1;
+  }
+  if (!any) return;
+  if (Set(Self(v::join_replied_full))) {
+    EndAttempt();
+    if (Box("Server full.", "The server is currently full", true, false) == lobby::kContinue) {
+      Self(v::join_replied_full) = 0;
+    }
+  } else if (Set(Self(v::join_replied_version))) {
+    EndAttempt();
+    const std::string line = "Server version is " + Self(v::join_server_version).Get().Text() + "\rClient version is " +
+                             Global(g::game_version).Get().Text();
+    if (Box("Incorrect game version!", line, true, false) == lobby::kContinue) {
+      Self(v::join_replied_version) = 0;
+      Self(v::join_server_version) = "";
+    }
+    Link(412, "Click to visit download page", g::web_update_page);
+  } else if (Set(Self(v::join_replied_banned))) {
+    EndAttempt();
+    if (Box("Banned!", "Your IP & port combination were\rpreviously banned from this game server.", true, false) ==
+        lobby::kContinue) {
+      Self(v::join_replied_banned) = 0;
+    }
+  } else if (Set(Self(v::join_replied_wrong_pass))) {
+    EndAttempt();
+    if (Box("Incorrect password.", "The password entered was incorrect", true, false) == lobby::kContinue) {
+      Self(v::join_replied_wrong_pass) = 0;
+    }
+  } else if (!(Value(CurrentTime()) < Self(v::join_server_time) + Self(v::join_server_time_max))) {
+    Self(v::request_join) = 0;
+    if (Box("Failed to connect", "No response received from server.", true, false) == lobby::kContinue) {
+      Self(v::join_server) = 0;
+    }
+  } else {
+    std::string line = Text_Get_Lists_Strip({Self(v::join_nm)}).Text() + "\r@ " + Self(v::join_ip).Get().Text() + ":" +
+                       Call(bi::string, Self(v::join_pt)).Text() + "\rConnection attempt " +
+                       Call(bi::string, Self(v::request_try)).Text();
+    const double half = Self(v::join_server_time).Real() + Self(v::join_server_time_max).Real() * 0.5;
+    if (Value(CurrentTime() - half) > Value(0)) line += "\r(Server is taking a bit long..)";
+    if (Box("Joining game..", line, false, true) == lobby::kCancel) EndAttempt();
+  }
+}
+
+void MissingBoxes() {
+  if (Set(Self(v::dont_have_map))) {
+    const std::string line = "The server is running the map..\r> " + Self(v::dont_have_map_string).Get().Text() +
+                             " <\rThis map is currently not installed.";
+    if (Box("Map not installed!", line, true, false) == lobby::kContinue) Self(v::dont_have_map) = 0;
+    Link(432, "Click here to UPGRADE!", g::web_upgrade_page);
+  }
+  if (Set(Self(v::dont_have_type))) {
+    const std::string line = "The server is running game type..\r> " + Self(v::dont_have_type_string).Get().Text() +
+                             " <\rThis game type is currently not installed.";
+    if (Box("Game type not installed!", line, true, false) == lobby::kContinue) Self(v::dont_have_type) = 0;
+    Link(432, "Click here to update.", g::web_upgrade_page);
+  }
+}
+
+void BackButton() {
+  Self(v::posx) = 80;
+  Self(v::posy) = 575;
+  const bool clicked =
+      Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}) > 0.5;
+  const bool escape = Call(bi::keyboard_check_pressed, kKeyEscape) > 0.5 && !Set(Self(v::false_flag));
+  if (!clicked && !escape) return;
+  Self(v::kill) = 1;
+  Self(v::quit_to_menu) = 1;
+  Call(bi::keyboard_clear, kKeyEscape);
+  InstanceDestroy();
+}
+
+}  // namespace
+
+GAME_EVENT(obj_serverlist_Draw_0) {
+  Call(bi::draw_background_stretched, bg::bg_menu, BuiltinAt(bv::view_xview, 0), BuiltinAt(bv::view_yview, 0),
+       BuiltinAt(bv::view_wview, 0), BuiltinAt(bv::view_hview, 0));
+  Call(bi::draw_set_colour, kBlack);
+  Call(bi::draw_background, bg::bg_serverlist, 6, 82);
+  Self(v::false_flag) = ComputeBusy();
+  Self(v::posx) = 30;
+  Self(v::posy) = 30;
+  if (Selector(1, 30, 180, 0)) {
+    if (Tab() == kInternet) Self(v::send_net_request) = 1;
+    Self(v::request_join) = 0;
+  }
+  if (OnSpecify()) {
+    SpecifyFields();
+  } else {
+    DestroyFields();
+  }
+  Centred(119, 34, Self(v::setup_lists).At(1, Tab()));
+  if (!OnSpecify()) {
+    Self(v::posx) = 280;
+    Self(v::posy) = 30;
+    Selector(2, 280, 490, 2);
+    Centred(400, 34, Self(v::setup_lists).At(2, Option(2).Int()));
+    if (Button(610, "REFRESH", 0, Busy())) Refresh();
+    if (Button(760, "CREATE", 1, Busy())) {
+      Create();
+      return;
+    }
+  }
+  if (Button(910, "JOIN", 2, Busy() || Self(v::request_join).Real() >= 1)) {
+    if (OnSpecify()) {
+      JoinTyped();
+    } else {
+      JoinListed();
+    }
+  }
+  JoinPump();
+  if (Set(Self(v::kill))) return;
+  Self(v::posx) = 81;
+  Self(v::posy) = 280;
+  Self(v::scrub_window_current_height) = 0;
+  if (!OnSpecify()) DrawRows();
+  ScrollBar();
+  PunchThroughBox();
+  JoinOutcome();
+  MissingBoxes();
+  BackButton();
+}
+
+}  // namespace game

@@ -1,0 +1,96 @@
+// The helpers the pick-ups share: the player the box test finds, the
+// reliable messages they send, the hand-over to a claimer and its star.
+#include "game/weapons/supplies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/collision/scripts.h"
+#include "game/combat/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+
+namespace game::supplies {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+
+// The (value, type) pair list of To_Array: the type byte first.
+Value PairList(net::Msg type, std::initializer_list<Field> fields) {
+  std::vector<Value> list{net::Id(type), net::kU8};
+  for (const Field& f : fields) {
+    list.push_back(f.value);
+    list.push_back(f.type);
+  }
+  std::vector<RValue*> raw;
+  for (Value& v : list) raw.push_back(v.Raw());
+  return To_Array(Args(static_cast<int>(raw.size()), raw.data()));
+}
+
+}  // namespace
+
+Value FirstPlayer() {
+  Value first;
+  With(obj::obj_player, [&] {
+    if (first.IsUndefined()) first = Builtin(bv::id);
+  });
+  return first;
+}
+
+Value FirstLivingPlayerInside(double left, double top, double right, double bottom) {
+  Value found;
+  With(obj::obj_player, [&] {
+    if (!found.IsUndefined() || Self(v::iamdead)) return;
+    if (Within_Axis({Builtin(bv::x), Builtin(bv::y), left, top, right, bottom})) found = Builtin(bv::id);
+  });
+  return found;
+}
+
+Point PositionOf(const Value& instance) {
+  Point p;
+  With(instance, [&] { p = Point{Builtin(bv::x).Real(), Builtin(bv::y).Real()}; });
+  return p;
+}
+
+void Heal(const Value& player) {
+  With(player, [] {
+    Self(v::life) = std::min(100.0, Self(v::life).Real() + Self(v::weapon_clip)[Self(v::weapons_max).Int()].Real());
+  });
+}
+
+double LifeByte(const Value& life) { return std::clamp(std::floor(life.Real()), 0.0, 255.0); }
+
+void ReliableTo(const Value& client, net::Msg type, std::initializer_list<Field> fields) {
+  Important_Message_Create({Packet_Number_Create({}), net::kResendMs, net::kResendTries, client, PairList(type, fields)});
+}
+
+void ReliableToEveryone(net::Msg type, std::initializer_list<Field> fields) {
+  Important_Message_Create_To_All({Packet_Number_Create({}), net::kResendMs, net::kResendTries, PairList(type, fields)});
+}
+
+void HandOverToClaimer(const Value& claimer, double x, double y) {
+  const Value item = Self(v::item);
+  if (Target(claimer, v::my_id).Get() == Global(g::computer_name)) {
+    Add_Weapon_Or_Ammo({claimer, item});
+    return;
+  }
+  ReliableTo(Target(claimer, v::my_id).Get(), net::Msg::kPowerup,
+             {{item, net::kU8}, {x, net::kU16}, {y, net::kU16}, {LifeByte(Target(claimer, v::life).Get()), net::kU8}});
+  if (item == kCrossbow) {
+    With(claimer, [] { Self(v::weapon_available_rounds).Set(kCrossbow, Self(v::weapon_clip)[kCrossbow]); });
+  }
+}
+
+void LeaveStar(const Value& claimer, double x, double y) {
+  const Value item = Self(v::item);
+  const int32_t star = InstanceCreate(x, y + 30, obj::obj_star);
+  Self(v::star) = star;
+  Target(star, v::type) = 0;
+  Target(star, v::who_claimed) = Target(claimer, v::my_id).Get();
+  Target(star, v::item) = item;
+}
+
+}  // namespace game::supplies

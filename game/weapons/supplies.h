@@ -1,0 +1,68 @@
+// What the pick-ups share: the supply parachute, the dead player's parcel
+// and the star that shows a pick-up.
+#pragma once
+
+#include <initializer_list>
+
+#include "game/common/game.h"
+#include "game/net_core/message_types.h"
+
+namespace game::supplies {
+
+// Weapon 4 (the crossbow) is reloaded and refilled by its own rule.
+inline constexpr int kCrossbow = 4;
+// The colour integers of the canopy (red low byte).
+inline constexpr double kRed = 255, kYellow = 65535, kWhite = 16777215;
+
+// The first obj_player instance's id, undefined when none exists.
+Value FirstPlayer();
+
+// The pick-up box test of the parachute and the parcel: the first living
+// player (instance order) whose origin lies inside the rectangle, edges
+// included; undefined when none does.
+Value FirstLivingPlayerInside(double left, double top, double right, double bottom);
+
+// An instance's position; (0, 0) when it does not exist.
+struct Point {
+  double x = 0, y = 0;
+};
+Point PositionOf(const Value& instance);
+
+// The health pack's effect: life up by the pack's clip, at most 100.
+void Heal(const Value& player);
+
+// A life value for a u8 field: kept within 0-255.
+double LifeByte(const Value& life);
+
+// A reliable message to one client (the client number) or to every client,
+// built as (value, buffer type) pairs after the type.
+struct Field {
+  Value value;
+  int type;
+};
+void ReliableTo(const Value& client, net::Msg type, std::initializer_list<Field> fields);
+void ReliableToEveryone(net::Msg type, std::initializer_list<Field> fields);
+
+// The reward of a touched parachute or parcel, on the host, with the touched
+// object as self and its position already floored. The claimer's own copy
+// learns it by message 46; the host's own player is given it here. Health
+// is applied by the caller where its rule says so.
+void HandOverToClaimer(const Value& claimer, double x, double y);
+
+// Leaves a kind 0 star 30 px below (x, y) for the claimer and keeps its id in
+// the caller's `star`.
+void LeaveStar(const Value& claimer, double x, double y);
+
+}  // namespace game::supplies
+
+namespace game::supplies {
+
+// The speed divider an object copied at creation; 1 (no slowing) when it
+// was never set.
+inline bool LiveInstance(const Value& id) { return id.IsNumber() && id.Real() > 0 && InstanceExists(id); }
+
+inline double SpeedDivider(const Value& divider) {
+  return divider.IsNumber() && divider.Real() > 0 ? divider.Real() : 1.0;
+}
+
+}  // namespace game::supplies

@@ -1,0 +1,62 @@
+"""A stand-in of the game's web site on 127.0.0.1 for whole-program runs: it
+answers the update check with "0" (no update) and every other page with 404,
+and records the paths asked for."""
+import http.server
+import shutil
+import sys
+import threading
+
+
+class SiteStandIn:
+    def __init__(self):
+        self.requests = []
+        requests = self.requests
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                body = b"0" if self.path.startswith("/santa/check_updates.php") else b""
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    @property
+    def port(self):
+        return self.server.server_port
+
+    def environment(self, env):
+        """Points the program's site settings at the stand-in."""
+        env["VELMORANT_SITE"] = "http://127.0.0.1:%d" % self.port
+        env["VELMORANT_SITE_WWW"] = "http://127.0.0.1:%d/" % self.port
+        return env
+
+    def shutdown(self):
+        self.server.shutdown()
+
+
+def read_text(path):
+    """The text of a file the program writes, empty while it does not exist."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def finish(failures, log, work, success):
+    """Ends the run: the failures and the program's output (keeping the run's
+    folder to look at) with exit code 1, else the success line."""
+    if failures:
+        print("\n".join(failures))
+        print("--- output ---\n" + log)
+        print("(run folder kept: %s)" % work)
+        sys.exit(1)
+    shutil.rmtree(work, ignore_errors=True)
+    print(success)
