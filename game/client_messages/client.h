@@ -121,6 +121,18 @@ void PlayerTitles(const Incoming& in);
 
 // Weapon supply.
 void WeaponGrant(const Incoming& in);
+void WeaponGrantAmount(const Incoming& in);
+
+// Hit batches of the host (hit_events.cpp).
+void AmmoDestroyed(const Incoming& in);
+void BloodHits(const Incoming& in);
+void ExplosionHits(const Incoming& in);
+void Frag(const Incoming& in);
+void ExplosionFrag(const Incoming& in);
+
+// Mine messages of the host (mines.cpp).
+void MineCreated(const Incoming& in);
+void MineDestroyed(const Incoming& in);
 void CrossbowRounds(const Incoming& in);
 
 // The replies to a join request and to a password check.

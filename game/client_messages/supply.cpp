@@ -24,6 +24,20 @@ void WeaponGrant(const Incoming& in) {
   Add_Weapon_Or_Ammo({player, f[0]});
 }
 
+// 86: a weapon with a given number of rounds for this copy's own player; a
+// weapon outside the six guns is refused whole.
+void WeaponGrantAmount(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "weapon u8", &f)) return;
+  Self(v::item) = f[0];
+  Self(v::amnt) = f[1];
+  Value player = PlayerInstance(Global(g::computer_name));
+  Self(v::c_inst) = player;
+  if (player.IsUndefined()) return;
+  With(player, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  Add_Weapon_Or_Ammo_Forced_Amount({player, f[0], f[1]});
+}
+
 // Every entry is read, listed or not, so the later ones stay aligned; a
 // table cut short is dropped whole.
 void CrossbowRounds(const Incoming& in) {

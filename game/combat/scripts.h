@@ -50,7 +50,16 @@
   SCRIPT(In_Square)                       \
   SCRIPT(Explosion_Create)                \
   SCRIPT(Explosion_Delete)                \
-  SCRIPT(Draw_Semi_Circle_Sprite)
+  SCRIPT(Draw_Semi_Circle_Sprite)         \
+  SCRIPT(Shell_Create)                    \
+  SCRIPT(Shell_Delete)                    \
+  SCRIPT(Smoke_Trail_Create)              \
+  SCRIPT(Smoke_Add)                       \
+  SCRIPT(Electro_Flames_Add)              \
+  SCRIPT(Snowball_Collision_Create)       \
+  SCRIPT(Snowball_Collision_Delete)       \
+  SCRIPT(Nebula_Collision_Create)         \
+  SCRIPT(Nebula_Collision_Delete)
 #define COMBAT_EVENTS(EVENT)
 
 namespace game {

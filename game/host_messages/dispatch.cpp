@@ -77,19 +77,32 @@ Value CallScript(Value (*script)(Args), std::vector<Value>& values) {
   return script(Args(static_cast<int>(raw.size()), raw.data()));
 }
 
+// The (value, type) list of a reliable message, element by element: the
+// type byte, then every pair. A script's 16 arguments would cut off a message
+// of more than seven fields (the frag messages carry eight).
+Value PairArray(Msg type, std::initializer_list<Pair> pairs) {
+  Value array;
+  array.Set(0, Id(type));
+  array.Set(1, kU8);
+  int32_t i = 2;
+  for (const Pair& p : pairs) {
+    array.Set(i++, p.value);
+    array.Set(i++, p.type);
+  }
+  return array;
+}
+
 }  // namespace
 
 void ReliableToAll(Msg type, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({Id(type), kU8}, pairs);
   Value packet = Packet_Number_Create({});
-  Value array = CallScript(To_Array, list);
+  Value array = PairArray(type, pairs);
   Important_Message_Create_To_All({packet, kResendMs, kResendTries, array});
 }
 
 void ReliableToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({Id(type), kU8}, pairs);
   Value packet = Packet_Number_Create({});
-  Value array = CallScript(To_Array, list);
+  Value array = PairArray(type, pairs);
   Important_Message_Create_To_All_Except({packet, kResendMs, kResendTries, excluded, array});
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/combat/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
@@ -34,13 +35,75 @@ Value Facing(const Value& flag) { return Same(flag, 0) ? Value(-1) : Value(1); }
 
 // ---- 36, 63: position and state ----
 
-// Weapons that fire projectiles, and weapons whose shot hits at once.
+// ---- shots ----
+
+// Weapons that fire projectiles, and weapons whose shot hits at once. Any
+// other number would index past the weapon tables.
 bool IsProjectileWeapon(const Value& w) { return Same(w, 0) || Same(w, 2) || Same(w, 3) || Same(w, 4); }
 bool IsInstantWeapon(const Value& w) { return Same(w, 1) || Same(w, 5); }
 
-// The firing record of a 36: read and checked (the weapon must be one that
-// fires that way), applied by the weapons code (the shot itself is not made
-// here yet).
+// A controller value that an earlier message left, or 0 while none has (a
+// 38 before any 36 finds them unset).
+Value Left(v::Instance var) {
+  const Value value = Self(var);
+  return value.IsNumber() ? value : Value(0);
+}
+
+// The waiting shot of the shooter's player copy, made by the host's step.
+void HandOver(const Value& player, const Value& weapon, const Value& ammo, bool instant) {
+  if (instant) {
+    Fired_Set({player, weapon, 0, 0, 0, 0, 0, 0, 0, 1, 0});
+    return;
+  }
+  Fired_Set({player, weapon, ammo, Left(v::cl_psf), Left(v::pang), Left(v::pang_orig1), Left(v::pang_orig2),
+             Left(v::cl_fx), Left(v::cl_fy), Left(v::ptype), Left(v::ptmp_id)});
+}
+
+// A shot of 38 or 42 stands only when the sender's player copy holds that
+// weapon and the weapon's delay since its last shot has passed.
+Value RateTested(const Value& sender, const Value& weapon) {
+  Self(v::who_fired) = sender;
+  Self(v::pweap) = weapon;
+  const Value player = Get_Instance_From_Comp_Name({sender});
+  Self(v::c_inst) = player;
+  if (!(player > 0) || !InstanceExists(player) || Target(player, v::pweap_on).Get() != weapon) return 0;
+  Value last, delay;
+  With(player, [&] {
+    last = Self(v::weapon_last_fired)[weapon.Int()];
+    delay = Self(v::weapon_fire_delay)[weapon.Int()];
+  });
+  if (CurrentTime() < last.Real() + delay.Real()) return 0;
+  return player;
+}
+
+// 38: a projectile weapon fired (weapon, ammunition).
+void ProjectileFired(const Incoming& in) {
+  if (!IsProjectileWeapon(in.f[0])) return;
+  const Value player = RateTested(in.sender, in.f[0]);
+  Self(v::send_ammo) = in.f[1];
+  if (player > 0) HandOver(player, in.f[0], in.f[1], false);
+}
+
+// 42: a hit-scan weapon fired (weapon).
+void InstantFired(const Incoming& in) {
+  if (!IsInstantWeapon(in.f[0])) return;
+  const Value player = RateTested(in.sender, in.f[0]);
+  if (player > 0) HandOver(player, in.f[0], 0, true);
+}
+
+// ---- 117: a mine laid by the sender's player ----
+
+// At most two mines of one player lie on the map; the host picks the id and
+// tells every client, the layer included.
+constexpr double kMinesPerPlayer = 2;
+
+void MineRequest(const Incoming& in) {
+  if (Mine_Count({in.sender}) < kMinesPerPlayer) Mine_Create({in.f[0], in.f[1], in.sender, Get_Mine_ID({}), 0});
+}
+
+// The firing record of a 36: read whole and checked; a weapon the record's
+// kind cannot fire drops the whole message. The shot waits in the player copy
+// (HandOver) for the host's step to make it.
 bool ReadFiringRecord(const Incoming& in) {
   std::vector<Value> head;
   if (!ReadLayout(in, "bool u8", &head)) return false;
@@ -100,10 +163,9 @@ void PlayerPosition(const Incoming& in) {
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) {
-    // The player's sound and the shot of a firing record are the weapons
-    // and effects code's to play once it is in.
     MoveTo(player, f[0], f[1]);
     ApplyState(player, false);
+    if (f[9] > 0.5) HandOver(player, Self(v::pweap), Self(v::send_ammo), Self(v::ptype) > 0.5);
     return;
   }
   Value created = Create_Network_Player({in.sender, f[0], f[1]});
@@ -327,6 +389,9 @@ bool InMap() { return InstanceExists(obj::obj_init_level); }
 
 constexpr net::HandlerEntry kInMap[] = {
     {Msg::kPlayerState, From::kBound, InMap, PlayerPosition},
+    {Msg::kProjectileFired, From::kBound, InMap, ProjectileFired},
+    {Msg::kInstantFired, From::kBound, InMap, InstantFired},
+    {Msg::kMineCreate, From::kBound, InMap, MineRequest},
     {Msg::kRespawn, From::kBound, InMap, PlayerRespawn},
     {Msg::kMinimalState, From::kBound, InMap, MinimalPosition},
     {Msg::kPlayerTeam, From::kBound, InMap, PlayerTeam},

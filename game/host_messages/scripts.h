@@ -31,6 +31,11 @@
   SCRIPT(Collision_Blood_Add)                       \
   SCRIPT(Destroy_Ammo_Add)                          \
   SCRIPT(Collision_Explosion_Add)                   \
+  /* hit reports */                                 \
+  SCRIPT(Send_Collision_To_All_Clients)             \
+  SCRIPT(Send_Fired_And_Collision_To_All_Clients)   \
+  SCRIPT(Send_Explosion_Collision_To_All_Clients)   \
+  SCRIPT(Send_Destroy_Ammo)                         \
   /* supervision of the clients */                \
   SCRIPT(Send_Pings_To_All_Setup)                   \
   SCRIPT(Send_Pings_To_All_Kill)                    \

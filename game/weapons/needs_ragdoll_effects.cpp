@@ -1,16 +1,11 @@
-// The impact effects the hit tests start, until the visual effects are
-// written: until then an impact shows no sparks or crumbs.
+// The blood of a hit, which the hit code starts, until the ragdoll and
+// effects folder is written: until then a hit shows no blood.
 #include "game/weapons/scripts.h"
 
 namespace game {
 
-GAME_SCRIPT(Nebula_Collision_Create) {
-  Call(bi::show_debug_message, "Nebula_Collision_Create: the impact effects are not part of this build");
-  return {};
-}
-
-GAME_SCRIPT(Snowball_Collision_Create) {
-  Call(bi::show_debug_message, "Snowball_Collision_Create: the impact effects are not part of this build");
+GAME_SCRIPT(Create_Blood_Spurt) {
+  Call(bi::show_debug_message, "Create_Blood_Spurt: the blood effects are not part of this build");
   return {};
 }
 

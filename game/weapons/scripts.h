@@ -7,24 +7,30 @@
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT) \
-  SCRIPT(Electro_Flames_Add)     \
-  SCRIPT(Shell_Create)           \
-  SCRIPT(Shell_Delete)           \
-  SCRIPT(Smoke_Add)              \
-  SCRIPT(Smoke_Trail_Create)     \
   /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
-  SCRIPT(Send_Destroy_Ammo)      \
+  SCRIPT(Set_Kills_From_Comp_Name)       \
+  SCRIPT(Handle_Team_Scores_From_Death)  \
+  SCRIPT(Handle_Other_Game_Scores_From_Death) \
+  SCRIPT(Create_Blood_Spurt)             \
   SCRIPT(Collision_Check_With_Beachball) \
-  SCRIPT(Nebula_Collision_Create) \
-  SCRIPT(Snowball_Collision_Create)
+  SCRIPT(Collision_Check_Explosion_With_Beachball)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
   EVENT(obj_electro_flames_Draw_0)    \
+  EVENT(obj_explosion_Create_0)       \
+  EVENT(obj_explosion_Destroy_0)      \
+  EVENT(obj_explosion_Draw_0)         \
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
   EVENT(obj_global_ammo_Draw_0)    \
+  EVENT(obj_mines_Create_0)        \
+  EVENT(obj_mines_Destroy_0)       \
+  EVENT(obj_mines_Draw_0)          \
   EVENT(obj_mp5_shell_Create_0)    \
+  EVENT(obj_nebula_collision_Create_0)  \
+  EVENT(obj_nebula_collision_Destroy_0) \
+  EVENT(obj_nebula_collision_Draw_0)    \
   EVENT(obj_mp5_shell_Destroy_0)   \
   EVENT(obj_mp5_shell_Draw_0)      \
   EVENT(obj_parachute_Create_0)    \
@@ -40,6 +46,9 @@
   EVENT(obj_smoke_trail_Create_0)  \
   EVENT(obj_smoke_trail_Destroy_0) \
   EVENT(obj_smoke_trail_Draw_0)    \
+  EVENT(obj_snowball_collision_Create_0)  \
+  EVENT(obj_snowball_collision_Destroy_0) \
+  EVENT(obj_snowball_collision_Draw_0)    \
   EVENT(obj_star_Create_0)         \
   EVENT(obj_star_Destroy_0)        \
   EVENT(obj_star_Step_0)

@@ -7,6 +7,7 @@
 #include "game/common/lists.h"
 #include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
+#include "game/combat/scripts.h"
 #include "game/weapons/shells.h"
 #include "runner/core/number_builtins.h"
 

@@ -600,6 +600,138 @@ TEST_F(MapTest, CrossbowRoundsStayAlignedPastUnlistedPlayers) {
   EXPECT_FALSE(Confirmation());
 }
 
+TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCannotApply) {
+  // Sounds are heard, not checked here.
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::life) = 100;
+      Self(v::hit) = 0;
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::weapon_hit_throw).Set(2, 5);
+      Self(v::weapon_explosion_throw).Set(2, 3);
+    });
+  }
+  // 49: the host's player hit without blood; an unknown player; a weapon the
+  // game does not have; this copy's player hit and thrown along 0 degrees.
+  Deliver(Msg(49, 10).U8(4)
+              .U16(kHost).U16(kMe).U8(2).U8(1).U8(10).U8(5).U8(111).U8(20).U8(70).U8(0)
+              .U16(33333).U16(kMe).U8(2).U8(1).U8(10).U8(5).U8(111).U8(20).U8(1).U8(0)
+              .U16(kMe).U16(kHost).U8(70).U8(1).U8(10).U8(5).U8(111).U8(20).U8(1).U8(0)
+              .U16(kMe).U16(kHost).U8(2).U8(0).U8(10).U8(5).U8(111).U8(0).U8(50).U8(0));
+  EXPECT_EQ(Target(hostPlayer, v::life).Get(), Value(70));
+  EXPECT_EQ(Target(hostPlayer, v::hit).Get(), Value(0));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(50));
+  EXPECT_EQ(Target(me, v::hit).Get(), Value(1));
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5, 1e-9);
+  // A health above the current one is not raised (the push still comes); a
+  // cut batch applies nothing.
+  Deliver(Msg(49, 11).U8(1).U16(kMe).U16(kHost).U8(2).U8(0).U8(10).U8(5).U8(111).U8(0).U8(90).U8(0));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(50));
+  Deliver(Msg(145, 12).U8(2).U16(kMe).U16(kHost).U8(2).U8(0).U8(40).U8(1).U8(0).U16(kHost).U16(kMe).U8(2));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(50));
+  // 145: an explosion hit, pushed by the weapon's blast strength.
+  Deliver(Msg(145, 13).U8(1).U16(kMe).U16(kHost).U8(2).U8(0).U8(40).U8(1).U8(0));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(40));
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5 + 5 + 3, 1e-9);
+}
+
+TEST_F(MapTest, ARemovedRocketThisCopyNoLongerHasExplodesWhereTheHostSays) {
+  Deliver(Msg(47, 20).U8(2).U8(7).U16(320).U16(240).U8(2).U8(8).U16(50).U16(60).U8(0));
+  ASSERT_TRUE(InstanceExists(obj::obj_explosion));
+  CInstance* blast = nullptr;
+  With(obj::obj_explosion, [&] { blast = SelfInstance(); });
+  As(blast, [] {
+    EXPECT_EQ(ListValues(Self(v::ex_x)), (std::vector<Value>{320}));
+    EXPECT_EQ(ListValues(Self(v::ex_who_fired)), (std::vector<Value>{-1}));
+  });
+}
+
+TEST_F(MapTest, MinesAreListedOnceByTheHostsWordAndExplodeAtTheirCentre) {
+  Function_Rebind("sprite_get_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    *result = MakeReal(16);
+  });
+  CInstance* mines = Run_Room->AddInstance(0, 0, obj::obj_mines);
+  As(mines, [] {
+    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color,
+                             v::mine_color_time, v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio,
+                             v::mine_ring}) {
+      Self(list) = ListCreate();
+    }
+  });
+  CInstance* radar = InstanceOf(InstanceCreate(0, 0, obj::obj_radar));
+  Deliver(Msg(117, 30).U16(kMe).U8(9).U16(100).U16(200));
+  EXPECT_EQ(Confirmation(), 30);
+  Deliver(Msg(117, 31).U16(kMe).U8(9).U16(500).U16(500));  // the same id again
+  EXPECT_EQ(Confirmation(), 31);
+  As(mines, [] {
+    EXPECT_EQ(ListValues(Self(v::mine_unique_id)), (std::vector<Value>{9}));
+    EXPECT_EQ(ListValues(Self(v::mine_x)), (std::vector<Value>{100}));
+  });
+  EXPECT_EQ(Of(radar, v::mine_display).Get(), Value(1)) << "one of two mines laid";
+  Deliver(Msg(116, 32).U8(9));
+  EXPECT_EQ(Confirmation(), 32);
+  ASSERT_TRUE(InstanceExists(obj::obj_explosion));
+  CInstance* blast = nullptr;
+  With(obj::obj_explosion, [&] { blast = SelfInstance(); });
+  As(blast, [] {
+    EXPECT_EQ(ListValues(Self(v::ex_x)), (std::vector<Value>{108}));
+    EXPECT_EQ(ListValues(Self(v::ex_weapon)), (std::vector<Value>{20}));
+  });
+  // Gone already: confirmed, nothing explodes.
+  Deliver(Msg(116, 33).U8(9));
+  EXPECT_EQ(Confirmation(), 33);
+  As(blast, [] { EXPECT_EQ(ListSize(Self(v::ex_x)), 1); });
+}
+
+TEST_F(MapTest, FragsCountTheDeathAndTheKillAndRunTheDeathOnce) {
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
+  Global(g::col_weapon) = "";
+  auto deaths = [](int computer) { return ListGet(Global(g::cl_deaths), RowOf(computer).Int()); };
+  auto kills = [](int computer) { return ListGet(Global(g::cl_kills), RowOf(computer).Int()); };
+  With(hostPlayer, [] {
+    Self(v::iamdead) = 0;
+    Self(v::diddeathscene) = 0;
+  });
+  // This copy's player kills the host's with a crossbow bolt, thrown at 60 degrees.
+  Deliver(Msg(48, 40).U16(kMe).U16(kHost).U8(4).U8(1).U8(1).U8(0).U8(30).U8(3));
+  EXPECT_EQ(Confirmation(), 40);
+  EXPECT_EQ(deaths(kHost), Value(1));
+  EXPECT_EQ(kills(kMe), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::iamdead).Get(), Value(1));
+  CInstance* death = nullptr;
+  With(obj::obj_player_death, [&] { death = SelfInstance(); });
+  ASSERT_NE(death, nullptr);
+  EXPECT_EQ(Of(death, v::throw_angle).Get(), Value(60));
+  EXPECT_EQ(Of(death, v::death_id).Get(), Value(3));
+  // Its death scene has run: a second report is confirmed and changes nothing.
+  Deliver(Msg(48, 41).U16(kMe).U16(kHost).U8(4).U8(1).U8(1).U8(0).U8(30).U8(4));
+  EXPECT_EQ(Confirmation(), 41);
+  EXPECT_EQ(deaths(kHost), Value(1));
+  EXPECT_EQ(kills(kMe), Value(1));
+
+  // An explosion kills this copy's player: counted, thrown and killed.
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  With(me, [] {
+    Self(v::life) = 20;
+    Self(v::iamdead) = 0;
+    Self(v::diddeathscene) = 0;
+    Self(v::h_speed) = 0;
+    Self(v::v_speed) = 0;
+    Self(v::weapon_explosion_throw).Set(2, 4);
+  });
+  Deliver(Msg(65, 42).U16(kMe).U16(kHost).U8(2).U8(0).U8(0).U8(1).U8(0).U8(1));
+  EXPECT_EQ(Confirmation(), 42);
+  EXPECT_EQ(Target(me, v::life).Get(), Value(0));
+  EXPECT_EQ(Target(me, v::iamdead).Get(), Value(1));
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 4, 1e-9);
+  EXPECT_EQ(deaths(kMe), Value(1));
+  EXPECT_EQ(kills(kHost), Value(1));
+}
+
 TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   Deliver(Msg(85).U8(2));  // no own player yet: nothing happens
   Value me = Run(Create_Network_Player, {kMe, 10, 10});
@@ -610,6 +742,21 @@ TEST_F(MapTest, WeaponGrantGoesToThisCopysPlayerOnly) {
   EXPECT_DOUBLE_EQ(reload, 1);
   EXPECT_EQ(Of(controller, v::c_inst).Get(), me);
   EXPECT_FALSE(Confirmation());
+
+  // With an amount: the rounds are the host's; a weapon past the six guns is refused.
+  auto rounds = [&me](int weapon) {
+    double out = 0;
+    With(me, [&] { out = Self(v::weapon_available_rounds)[weapon].Real(); });
+    return out;
+  };
+  const Value held = Target(me, v::player_weapons).Get();
+  Deliver(Msg(86, 3).U8(40).U8(9));
+  EXPECT_EQ(Confirmation(), 3);
+  EXPECT_EQ(Target(me, v::player_weapons).Get(), held);
+  EXPECT_EQ(Of(controller, v::amnt).Get(), Value()) << "the handler never ran";
+  Deliver(Msg(86, 4).U8(3).U8(9));
+  EXPECT_EQ(Confirmation(), 4);
+  EXPECT_DOUBLE_EQ(rounds(3), 9);
 }
 
 // ---- supply drops ----

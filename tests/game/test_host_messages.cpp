@@ -157,6 +157,96 @@ TEST_F(HostTest, DatagramOfAnotherSocketIsNotRead) {
   EXPECT_EQ(Column(g::cl_play_name)[1], Value("p"));
 }
 
+// ---- shots ----
+
+TEST_F(HostTest, AClientsShotWaitsInItsPlayerOnlyWithTheWeaponInHandAndItsDelayPassed) {
+  struct Case {
+    const char* what;
+    Msg message;
+    double inHand, sinceLast;
+    bool handed;
+  } cases[] = {
+      {"38 with the rocket in hand", Msg(kA, 38).U8(2).U8(3), 2, 500, true},
+      {"38 exactly at the delay", Msg(kA, 38).U8(2).U8(3), 2, 400, true},
+      {"38 a millisecond early", Msg(kA, 38).U8(2).U8(3), 2, 399, false},
+      {"42 with another weapon in hand", Msg(kA, 42).U8(2), 3, 500, false},
+      {"42 with the submachine gun", Msg(kA, 42).U8(1), 1, 500, true},
+      {"42 naming a projectile weapon", Msg(kA, 42).U8(2), 2, 500, false},
+      {"38 naming a hit-scan weapon", Msg(kA, 38).U8(5).U8(0), 5, 500, false},
+      {"42 past the weapon table", Msg(kA, 42).U8(70), 70, 500, false},
+  };
+  for (const Case& c : cases) {
+    Value player = PlayerFor(kA);
+    ClockMs() = 2000000;
+    const int weapon = static_cast<int>(c.inHand);
+    With(player, [&] {
+      Self(v::pweap_on) = c.inHand;
+      Self(v::iamdead) = 0;
+      Self(v::fire_handling) = 0;
+      Self(v::do_fire) = 0;
+      if (weapon < 6) {
+        Self(v::weapon_fire_delay).Set(weapon, 400);
+        Self(v::weapon_last_fired).Set(weapon, ClockMs() - c.sinceLast);
+      }
+    });
+    From(a, c.message);
+    EXPECT_EQ(Target(player, v::do_fire).Get(), Value(c.handed ? 1 : 0)) << c.what;
+    if (c.handed) {
+      EXPECT_EQ(Target(player, v::do_fire_weapon).Get(), Value(c.inHand)) << c.what;
+      EXPECT_EQ(Target(player, v::do_fire_ammo_type).Get(), Value(c.message.bytes[2] == 42 ? 1 : 0)) << c.what;
+    }
+    With(player, [] { InstanceDestroy(); });
+  }
+}
+
+TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhole36) {
+  Value player = PlayerFor(kA);
+  With(player, [] {
+    Self(v::iamdead) = 0;
+    Self(v::fire_handling) = 0;
+    Self(v::do_fire) = 0;
+  });
+  // A rocket fired facing right from (300, 310), temporary id 4, ammunition 2.
+  From(a, Msg(kA, 36).U16(290).U16(300).U8(1).U8(0).U8(2).S8(12).S8(50).U8(0).U8(0).U8(1)
+              .U8(0).U8(2).U8(4).U8(2).U16(300).U16(310));
+  EXPECT_EQ(Target(player, v::do_fire).Get(), Value(1));
+  EXPECT_EQ(Target(player, v::do_fire_weapon).Get(), Value(2));
+  EXPECT_EQ(Target(player, v::do_fire_temp_id).Get(), Value(4));
+  EXPECT_EQ(Target(player, v::do_fire_fx).Get(), Value(300));
+  EXPECT_EQ(Target(player, v::do_fire_fy).Get(), Value(310));
+  EXPECT_EQ(Target(player, v::do_fire_facing).Get(), Value(1));
+  // A hit-scan record naming the rocket is refused with its position.
+  Target(player, v::do_fire) = 0;
+  From(a, Msg(kA, 36).U16(50).U16(60).U8(1).U8(0).U8(2).S8(0).S8(0).U8(0).U8(0).U8(1).U8(1).U8(2));
+  EXPECT_EQ(Target(player, v::do_fire).Get(), Value(0));
+  With(player, [] { EXPECT_EQ(Builtin(bv::x).Real(), 290); });
+}
+
+TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
+  CInstance* mines = Run_Room->AddInstance(0, 0, obj::obj_mines);
+  As(mines, [] {
+    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color,
+                             v::mine_color_time, v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio,
+                             v::mine_ring}) {
+      Self(list) = ListCreate();
+    }
+  });
+  As(controller, [] { Self(v::server_mine_id) = 1; });
+  Global(g::iamserver) = 1;
+  for (int request = 0; request < 3; ++request) {
+    From(a, Msg(kA, 117).U16(100 + request).U16(200).U8(20 + request));
+    auto confirm = a.Receive();
+    ASSERT_TRUE(confirm.has_value()) << request;
+    EXPECT_EQ((*confirm)[6], 107) << "every request is confirmed, the refused one too";
+  }
+  As(mines, [] {
+    EXPECT_EQ(ListValues(Self(v::mine_comp_name)), (std::vector<Value>{kA, kA}));
+    EXPECT_EQ(ListValues(Self(v::mine_x)), (std::vector<Value>{100, 101}));
+    EXPECT_EQ(ListValues(Self(v::mine_unique_id)), (std::vector<Value>{1, 2}));
+  });
+  EXPECT_EQ(Pending(), 4) << "two mines, each a reliable 117 for both clients";
+}
+
 TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
   Value playerA = PlayerFor(kA);
   With(obj::obj_init_level, [] { InstanceDestroy(); });

@@ -9,8 +9,10 @@
 
 #include "game/combat/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
+#include "game/combat/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
 
@@ -73,12 +75,11 @@ class WeaponsTest : public GameTest {
     Function_Rebind("audio_emitter_gain", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
       Recorded().gains.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1])});
     });
-    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value* result) {
+    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value*) {
       std::string text = name + "(";
       for (size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i].Text();
       Recorded().calls.push_back(text + ")");
       if (name == "Collision_Check_With_Beachball" && beachBall) Self(v::kill) = 1;
-      if (name == "In_Square") *result = 1;
       return true;
     });
     As(self, [] {
@@ -90,8 +91,37 @@ class WeaponsTest : public GameTest {
       Global(g::speed_divider) = 1;
       Global(g::computer_name) = 4321;
       Global(g::friendly_fire) = 0;
+      Global(g::volume_sfx) = 1;
+      // The host and one client, so the host reports what ends.
+      Client_Lists({});
     });
+    for (double computer : {4321, 4444}) {
+      Run(Add_Client_To_List, {computer, "127.0.0.1", 6510, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    }
   }
+
+  // The projectiles the host has queued as ended: "id,weapon,x,y".
+  std::vector<std::string> Destroyed() {
+    std::vector<std::string> out;
+    As(self, [&] {
+      With(obj::obj_destroy_ammo, [&] {
+        out.push_back(Value(Self(v::ammo_id)).Text() + "," + Value(Self(v::weapon)).Text() + "," + Value(Builtin(bv::x)).Text() + "," +
+                      Value(Builtin(bv::y)).Text());
+      });
+    });
+    return out;
+  }
+  // A mine manager without its Create event, holding only the trigger queue.
+  CInstance* MineQueue() {
+    CInstance* mines = Run_Room->AddInstance(0, 0, obj::obj_mines);
+    As(mines, [] {
+      for (v::Instance list : {v::queue_x, v::queue_y, v::queue_tested, v::queue_own_explosion}) {
+        Self(list) = ListCreate();
+      }
+    });
+    return mines;
+  }
+  std::vector<double> Queued(CInstance* mines, v::Instance list) { return Column(mines, list); }
 
   // Makes the cell holding (x, y) a solid block.
   void Solid(double x, double y) {
@@ -344,17 +374,24 @@ TEST_F(WeaponsTest, StruckRowsWaitTheirMinimumLifeThenGoWithoutSkippingTheNext) 
 TEST_F(WeaponsTest, MapStrikeOnEveryCopyEndsTheFlightWithTheWeaponsImpact) {
   struct Case {
     double server, weapon;
-    std::string impact;
+    int32_t manager;  // the impact's particle or explosion manager
+    v::Instance xList;
   } cases[] = {
-      {1, 0, "Snowball_Collision_Create(64,64)"},
-      {0, 4, "Snowball_Collision_Create(64,64)"},
-      {1, 3, "Nebula_Collision_Create(64,64,1,1,0,1,1)"},
-      {0, 2, "Explosion_Create(64,64,9,77,2,77)"},
+      {1, 0, obj::obj_snowball_collision, v::part_x},
+      {0, 4, obj::obj_snowball_collision, v::part_x},
+      {1, 3, obj::obj_nebula_collision, v::nebula_x},
+      {0, 2, obj::obj_explosion, v::ex_x},
   };
   Solid(64, 64);
+  CInstance* mines = MineQueue();
   for (const Case& c : cases) {
     As(self, [&] { Global(g::iamserver) = c.server; });
     Recorded() = Record{};
+    As(mines, [] {
+      for (v::Instance list : {v::queue_x, v::queue_y, v::queue_tested, v::queue_own_explosion}) {
+        ListClear(Self(list));
+      }
+    });
     CInstance* ammo = MakeAmmo();
     // Fired into the wall at (64, 64): the first pass draws it at 40, the second strikes.
     AddRow(ammo, Row{.id = 9, .weapon = c.weapon, .x = 40, .y = 64, .speed = 24});
@@ -362,16 +399,31 @@ TEST_F(WeaponsTest, MapStrikeOnEveryCopyEndsTheFlightWithTheWeaponsImpact) {
     Draw(ammo);
     EXPECT_EQ(Field(ammo, v::am_alive, 0), 1);
     Draw(ammo);
-    EXPECT_EQ(Field(ammo, v::am_alive, 0), 0) << c.impact;
+    EXPECT_EQ(Field(ammo, v::am_alive, 0), 0) << c.weapon;
     EXPECT_EQ(Recorded().drawn.size(), 2u);  // drawn where it struck
-    EXPECT_EQ(Recorded().gains, (std::vector<std::vector<double>>{{Field(ammo, v::am_emitter2, 0).Real(), 0}}));
-    EXPECT_EQ(CallsOf("Mine_Queue_Possible_Collision"), (std::vector<std::string>{"Mine_Queue_Possible_Collision(64,64,77)"}));
-    EXPECT_EQ(CallsOf(c.impact.substr(0, c.impact.find('('))), (std::vector<std::string>{c.impact}));
-    EXPECT_TRUE(CallsOf("Send_Destroy_Ammo").empty()) << "map strikes are not reported";
+    // Its flight sound is silenced (an explosion then sets its own emitter).
+    ASSERT_FALSE(Recorded().gains.empty());
+    EXPECT_EQ(Recorded().gains[0], (std::vector<double>{Field(ammo, v::am_emitter2, 0).Real(), 0}));
+    // The strike point goes to the mines' trigger test.
+    EXPECT_EQ(Queued(mines, v::queue_x), (std::vector<double>{64}));
+    EXPECT_EQ(Queued(mines, v::queue_own_explosion), (std::vector<double>{77}));
+    // The weapon's impact at the strike point: three crumbs or sparks, or one explosion.
+    CInstance* impact = nullptr;
+    As(self, [&] { With(c.manager, [&] { impact = SelfInstance(); }); });
+    ASSERT_NE(impact, nullptr) << c.weapon;
+    const std::vector<double> xs = Column(impact, c.xList);
+    EXPECT_EQ(xs.size(), c.manager == obj::obj_explosion ? 1u : 3u) << c.weapon;
+    for (double x : xs) EXPECT_NEAR(x, 64, 6) << c.weapon;
+    if (c.manager == obj::obj_explosion) {
+      EXPECT_EQ(Column(impact, v::ex_ammo_id), (std::vector<double>{9}));
+      EXPECT_EQ(Column(impact, v::ex_who_fired), (std::vector<double>{77}));
+    }
+    As(impact, [] { InstanceDestroy(); });
+    EXPECT_TRUE(Destroyed().empty()) << "map strikes are not reported";
     // Struck: no longer moved, drawn or struck again.
     Draw(ammo);
     EXPECT_EQ(Recorded().drawn.size(), 2u);
-    EXPECT_EQ(CallsOf("Mine_Queue_Possible_Collision").size(), 1u);
+    EXPECT_EQ(Queued(mines, v::queue_x).size(), 1u);
     As(ammo, [] { InstanceDestroy(); });
   }
 }
@@ -398,7 +450,7 @@ TEST_F(WeaponsTest, AClientStrikesOtherwiseOnlyWhenTheHostFlaggedTheRow) {
   EXPECT_EQ(Column(ammo, v::am_alive), (std::vector<double>{1, 0}));
   EXPECT_EQ(Field(ammo, v::am_x, 1), 105);  // struck where it had got to
   EXPECT_TRUE(CallsOf("Collision_Check_With_Beachball").empty());
-  EXPECT_TRUE(CallsOf("Send_Destroy_Ammo").empty());
+  EXPECT_TRUE(Destroyed().empty());
 }
 
 TEST_F(WeaponsTest, HostReportsABeachBallStrikeAndPushesByFacing) {
@@ -409,7 +461,8 @@ TEST_F(WeaponsTest, HostReportsABeachBallStrikeAndPushesByFacing) {
   Draw(ammo);
   EXPECT_EQ(CallsOf("Collision_Check_With_Beachball"),
             (std::vector<std::string>{"Collision_Check_With_Beachball(100.40,200.60,210,4,55)"}));
-  EXPECT_EQ(CallsOf("Send_Destroy_Ammo"), (std::vector<std::string>{"Send_Destroy_Ammo(12,4,100.40,200.60)"}));
+  // Reported ended where it struck, in whole pixels.
+  EXPECT_EQ(Destroyed(), (std::vector<std::string>{"12,4,100,201"}));
   EXPECT_EQ(Field(ammo, v::am_alive, 0), 0);
 }
 
@@ -422,6 +475,12 @@ TEST_F(WeaponsTest, OnlyRocketsStrikeRagdollDoublesAndOneTestPer50Ms) {
     const v::Instance body[8] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
     for (int k = 0; k < 8; ++k) Self(corners[k]) = head[k];
     for (int k = 0; k < 8; ++k) Self(body[k]) = 1000;
+    Self(v::head_center_x) = 100;
+    Self(v::head_center_y) = 100;
+    Self(v::head_rad) = 10;
+    Self(v::body_center_x) = 1000;
+    Self(v::body_center_y) = 1000;
+    Self(v::body_rad) = 10;
   });
   CInstance* ammo = MakeAmmo();
   // Struck rows wait long enough to stay in place.
@@ -430,7 +489,7 @@ TEST_F(WeaponsTest, OnlyRocketsStrikeRagdollDoublesAndOneTestPer50Ms) {
   AddRow(ammo, Row{.id = 3, .weapon = 2, .timeMin = 1e6});  // within the same 50 ms: not tested
   Draw(ammo);
   EXPECT_EQ(Column(ammo, v::am_alive), (std::vector<double>{1, 0, 1}));
-  EXPECT_EQ(CallsOf("Send_Destroy_Ammo"), (std::vector<std::string>{"Send_Destroy_Ammo(2,2,100,100)"}));
+  EXPECT_EQ(Destroyed(), (std::vector<std::string>{"2,2,100,100"}));
   ClockMs() += 49;
   Draw(ammo);
   EXPECT_EQ(Field(ammo, v::am_alive, 2), 1);
@@ -644,6 +703,92 @@ TEST_F(WeaponsFlameTest, AFlameBelowTheRoomIsDrawnOnceAndTheNextWaits) {
   ASSERT_EQ(Recorded().drawn.size(), 1u);
   EXPECT_EQ(Recorded().drawn[0].x, 10);
   EXPECT_EQ(Column(Flames(), v::flame_x), (std::vector<double>{20}));
+}
+
+// ---- impact particles ----
+
+class WeaponsImpactTest : public WeaponsTest {
+ protected:
+  CInstance* Manager(int32_t object) {
+    CInstance* found = nullptr;
+    With(object, [&] { found = SelfInstance(); });
+    return found;
+  }
+  void DrawManager(int32_t object) {
+    As(Manager(object), [object] {
+      if (object == obj::obj_snowball_collision) {
+        ksc_Object_obj_snowball_collision_Draw_0(SelfInstance(), SelfInstance());
+      } else {
+        ksc_Object_obj_nebula_collision_Draw_0(SelfInstance(), SelfInstance());
+      }
+    });
+  }
+};
+
+TEST_F(WeaponsImpactTest, CrumbsBurstWithOneSoundSpinAndFallFasterUntilWellBelowTheRoom) {
+  Run(Snowball_Collision_Create, {200, 100});
+  CInstance* crumbs = Manager(obj::obj_snowball_collision);
+  ASSERT_NE(crumbs, nullptr);
+  ASSERT_EQ(Column(crumbs, v::part_x).size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Field(crumbs, v::part_x, i) >= 194 && Field(crumbs, v::part_x, i) <= 205);
+    EXPECT_NE(Field(crumbs, v::xspeed, i), 0);
+  }
+  // Only the first crumb has an emitter, so the burst sounds once.
+  EXPECT_NE(Field(crumbs, v::emitter, 0), -1);
+  EXPECT_EQ(Field(crumbs, v::emitter, 1), -1);
+  As(crumbs, [] { ListSet(Self(v::yspeed), 0, 0); });
+  const double y0 = Field(crumbs, v::part_y, 0).Real();
+  DrawManager(obj::obj_snowball_collision);
+  DrawManager(obj::obj_snowball_collision);
+  EXPECT_EQ(Recorded().sounds.size(), 1u);
+  EXPECT_EQ(Field(crumbs, v::part_y, 0), y0 + 1 + 2);  // gravity 1, then 2
+  const double limit = Builtin(bv::room_height).Real() + 32;
+  int frames = 0;
+  while (!Column(crumbs, v::part_y).empty() && frames < 1000) {
+    DrawManager(obj::obj_snowball_collision);
+    ++frames;
+  }
+  EXPECT_LT(frames, 1000);
+  EXPECT_EQ(Recorded().freed.size(), 1u) << "the first crumb's emitter is freed with it";
+  for (const Drawn& d : Recorded().drawn) EXPECT_LE(d.y, limit + 24 + 6);
+}
+
+TEST_F(WeaponsImpactTest, SparksRiseThenFallDriftRightAndFadeInFiftyFrames) {
+  // High above, so the sparks fade before they fall out of the room.
+  Run(Nebula_Collision_Create, {300, -2000, 1, 1, 0, 1, 1});
+  CInstance* sparks = Manager(obj::obj_nebula_collision);
+  ASSERT_NE(sparks, nullptr);
+  ASSERT_EQ(Column(sparks, v::nebula_x).size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Field(sparks, v::nebula_yspd, i) < 0) << "rising";
+  As(sparks, [] {
+    ListSet(Self(v::nebula_yspd), 0, -4);
+    ListSet(Self(v::nebula_xspd), 0, -3);
+  });
+  DrawManager(obj::obj_nebula_collision);
+  EXPECT_NEAR(Field(sparks, v::nebula_y, 0).Real(), -2004, 1e-9);  // up 4 at the heading straight down
+  EXPECT_NEAR(Field(sparks, v::nebula_xspd, 0).Real(), -2.9, 1e-9);
+  EXPECT_EQ(Recorded().sounds.size(), 1u);
+  int frames = 1;
+  while (!Column(sparks, v::nebula_x).empty() && frames < 100) {
+    DrawManager(obj::obj_nebula_collision);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 50);
+}
+
+TEST_F(WeaponsImpactTest, ARemovedParticleDoesNotHoldBackTheNextAndDestroyFreesEmitters) {
+  const double bottom = Builtin(bv::room_height).Real();
+  Run(Nebula_Collision_Create, {10, bottom + 50, 0, 0, 0, 1, 1});
+  Run(Nebula_Collision_Create, {20, 10, 0, 0, 0, 1, 1});
+  CInstance* sparks = Manager(obj::obj_nebula_collision);
+  DrawManager(obj::obj_nebula_collision);
+  ASSERT_EQ(Column(sparks, v::nebula_x).size(), 1u);
+  EXPECT_NE(Field(sparks, v::nebula_y, 0), 10) << "the second spark moved in the same frame";
+  Run(Nebula_Collision_Create, {30, 10, 1, 1, 0, 1, 1});
+  Recorded().freed.clear();
+  As(sparks, [] { InstanceDestroy(); });
+  EXPECT_EQ(Recorded().freed.size(), 2u);
 }
 
 }  // namespace

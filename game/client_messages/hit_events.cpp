@@ -1,0 +1,148 @@
+// The host's per-frame hit batches on a client: projectiles removed from
+// play (47), hits on players (49) and explosion hits a victim survives (145).
+// Every entry is read whole; one naming an unknown player or a weapon the
+// game does not have is skipped, and the next entry is still applied.
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
+#include "game/hud/other_scripts.h"
+#include "game/hud/scripts.h"
+#include "game/weapons/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+
+constexpr int kRocketLauncher = 2;
+constexpr int kElectric = 5;
+constexpr int kNoBlood = 111;
+
+// A weapon a hit may name: the six guns, the mine (20) and a game rule (69).
+bool DamageWeapon(const Value& weapon) {
+  return (weapon >= 0 && weapon <= 5) || weapon == 20 || weapon == 69;
+}
+// The per-weapon tables hold the six guns only.
+bool Gun(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
+
+// The player instance of a computer number, 0 when none.
+Value PlayerOf(const Value& computer) {
+  const Value player = Get_Instance_From_Comp_Name({computer});
+  return player > 0 && InstanceExists(player) ? player : Value(0);
+}
+
+Value TableEntry(const Value& player, v::Instance table, const Value& weapon) {
+  if (!Gun(weapon)) return 0;
+  Value out;
+  With(player, [&] { out = Self(table)[weapon.Int()]; });
+  return out;
+}
+
+// Health only ever goes down here; the victim's own copy is pushed.
+void ApplyHit(const Value& player, const Value& victim, const Value& health, const Value& angle,
+              const Value& strength) {
+  if (health < Target(player, v::life).Get()) Target(player, v::life) = health;
+  if (victim == Global(g::computer_name)) {
+    Target(player, v::hit) = 1;
+    Throw_Player({angle, strength, player});
+  }
+}
+
+// The counts and feed lines of a death the host reports.
+void CountDeath(const Value& victim, const Value& killer, const Value& weapon) {
+  Set_Death_From_Comp_Name({victim});
+  if (killer != victim) {
+    Set_Kills_From_Comp_Name({killer});
+    const Value me = Global(g::computer_name);
+    if (killer == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victim}), victim});
+    if (victim == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({killer}), killer});
+  }
+  Message_Player_Killed({victim, killer, weapon});
+}
+
+}  // namespace
+
+// 48: (killer, victim, weapon, kill flag, kill kind, head flag, half
+// direction, death id). A victim whose death scene has run already is left.
+void Frag(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  const Value &killer = f[0], &victim = f[1], &weapon = f[2];
+  const Value player = PlayerOf(victim);
+  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  CountDeath(victim, killer, weapon);
+  Player_Death({player, f[3], f[4], f[5], weapon, f[6].Real() * 2, f[7]});
+}
+
+// 65: (victim, killer, weapon, half direction, life left, kill flag, sound,
+// death id): an explosion's killing hit.
+void ExplosionFrag(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  const Value &victim = f[0], &killer = f[1], &weapon = f[2], &health = f[4];
+  const Value player = PlayerOf(victim);
+  if (!(player > 0)) return;
+  const Value angle = f[3].Real() * 2;
+  ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_explosion_throw, weapon));
+  if (!(health > 0)) {
+    CountDeath(victim, killer, weapon);
+    Player_Death({player, f[5], 0, 0, weapon, angle, f[7]});
+  }
+  Sound_Play_Player_Sound({player, f[6]});
+}
+
+// 47: (id, x, y, weapon) entries. A rocket this copy no longer has explodes
+// where the host says.
+void AmmoDestroyed(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u8 u16 u16 u8", &entries)) return;
+  for (const std::vector<Value>& e : entries) {
+    if (!DamageWeapon(e[3])) continue;
+    const Value found = Ammo_Kill_By_ID({e[0]});
+    if (!(found > 0.5) && e[3] == kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
+  }
+}
+
+// 49: hits on players, with blood, health, push and sounds.
+void BloodHits(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  if (!ReadLayout(in, "u8", &count) ||
+      !ReadEntries(in, count[0], "u16 u16 u8 bool u8 s8 u8 s8 u8 u8", &entries)) {
+    return;
+  }
+  for (const std::vector<Value>& e : entries) {
+    const Value &victim = e[0], &shooter = e[1], &weapon = e[2], &zone = e[6], &health = e[8], &sound = e[9];
+    if (!DamageWeapon(weapon)) continue;
+    const Value facing = e[3] > 0.5 ? 1 : -1, circ = e[5].Real() * 2, angle = e[7].Real() * 2;
+    const Value player = PlayerOf(victim);
+    if (!(player > 0)) continue;
+    const bool gore = InstanceExists(obj::obj_init_level) && Target(obj::obj_init_level, v::game_gore).Get() > 0.5;
+    if (zone != kNoBlood && gore) {
+      hud::CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt),
+                           {e[4], circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});
+    }
+    if (weapon == kElectric) Hit_By_Electric({player});
+    ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_hit_throw, weapon));
+    Sound_Play_Player_Sound({player, sound});
+    Ammo_Decide_Impact_Sound({shooter, victim, zone});
+  }
+}
+
+// 145: explosion hits the victim survives.
+void ExplosionHits(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16 u8 s8 u8 bool u8", &entries)) return;
+  for (const std::vector<Value>& e : entries) {
+    const Value &victim = e[0], &weapon = e[2];
+    if (!DamageWeapon(weapon)) continue;
+    const Value player = PlayerOf(victim);
+    if (!(player > 0)) continue;
+    ApplyHit(player, victim, e[4], e[3].Real() * 2, TableEntry(player, v::weapon_explosion_throw, weapon));
+    Sound_Play_Player_Sound({player, e[6]});
+  }
+}
+
+}  // namespace game::client

@@ -1,0 +1,37 @@
+// The host's mine messages on a client: a mine laid (117), by anyone, this
+// copy's player included, and a mine gone off (116).
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+namespace spr = velmorant::res::sprite;
+
+constexpr int kMineWeapon = 20;
+
+}  // namespace
+
+// (owner, id, x, y): listed once, whatever the repeats.
+void MineCreated(const Incoming& in) {
+  const Value &owner = in.f[0], &id = in.f[1];
+  Mine_Create({in.f[2], in.f[3], owner, id, 0});
+  if (owner == Global(g::computer_name)) Mines_Display_Adjust({Mine_Count({Global(g::computer_name)})});
+}
+
+// (id): a listed mine explodes at its centre; an unknown id does nothing.
+void MineDestroyed(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u8", &f)) return;
+  const Value id = f[0];
+  Mine_Destroy({id});
+  if (!(Self(v::_m_x) > -1) || !(Self(v::_m_y) > -1)) return;
+  const double half = Call(bi::sprite_get_width, spr::spr_mine).Real() / 2;
+  Explosion_Create({Self(v::_m_x).Real() + half, Self(v::_m_y), id, 0, kMineWeapon, -1});
+}
+
+}  // namespace game::client

@@ -1,0 +1,108 @@
+// The host's reports of hits: a projectile striking a player, a hit-scan shot
+// and an explosion. Events that only change what the clients see go into the
+// per-frame queues; a death goes out at once as a reliable message. The host
+// shows its own kill line, since it never receives its own messages.
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/hud/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/utilities_registry/scripts.h"
+#include "runner/core/number_builtins.h"
+
+namespace game {
+
+using namespace net;
+
+namespace {
+
+// At least one client besides the host's own row in the registry.
+bool AnyClient() { return ListSize(Global(g::cl_comp_name)).Real() - 1 > kTolerance; }
+
+bool Above(const Value& value, double limit) { return value.Real() > limit; }
+
+Value Half(const Value& value) { return num::Round(value.Real() * 0.5); }
+
+// 1 unless the facing is negative.
+Value FacingFlag() { return Self(v::_facing).Real() < -kTolerance ? 0 : 1; }
+
+// The blood event of the calling instance's hit.
+void QueueBlood() {
+  Collision_Blood_Add({Self(v::col_id), Self(v::who_fired), Self(v::weapon), FacingFlag(), Self(v::rad),
+                       Half(Self(v::circ)), Self(v::_hit_type), Half(Self(v::throw_angle)), Self(v::p_health),
+                       Self(v::hit_sound)});
+}
+
+// Reliable 48: who killed whom, with what and how the body falls.
+void SendFrag() {
+  host::ReliableToAll(Msg::kFrag, {{Self(v::who_fired), kU16},
+                                   {Self(v::col_id), kU16},
+                                   {Self(v::weapon), kU8},
+                                   {Self(v::kill_arr), kBool},
+                                   {Self(v::kill_type), kU8},
+                                   {Self(v::head_type), kBool},
+                                   {Half(Self(v::throw_angle)), kS8},
+                                   {Self(v::death_id), kU8}});
+}
+
+}  // namespace
+
+// A projectile's hit on a player, from the calling instance's variables.
+GAME_SCRIPT(Send_Collision_To_All_Clients) {
+  const bool kills = Above(Self(v::will_kill), 0.5);
+  if (kills) Message_Player_Killed({Self(v::col_id), Self(v::who_fired), Self(v::weapon)});
+  if (!AnyClient()) return {};
+  Destroy_Ammo_Add({Self(v::ammo_id), num::Round(Builtin(bv::x).Real()), num::Round(Builtin(bv::y).Real()),
+                    Self(v::weapon)});
+  QueueBlood();
+  if (kills) SendFrag();
+  return {};
+}
+
+// A hit-scan shot that struck a player (argument0: with blood), from the
+// calling shot's variables.
+GAME_SCRIPT(Send_Fired_And_Collision_To_All_Clients) {
+  const bool kills = Above(Self(v::will_kill), 0.5);
+  if (kills) Message_Player_Killed({Self(v::col_id), Self(v::who_fired), Self(v::weapon)});
+  if (!AnyClient()) return {};
+  const Value facing = Self(v::pface) == -1 ? 0 : 1;
+  Fired_And_Collision_Add({Self(v::who_fired), Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2), Self(v::pang1),
+                           Self(v::pang2).Real() * 100, facing, Self(v::weapon), Self(v::do_flames)});
+  if (!Above(args[0], 0.5)) return {};
+  QueueBlood();
+  if (kills) SendFrag();
+  return {};
+}
+
+// (killer, victim, weapon, throw angle, life left, kill flag, death id): an
+// explosion's hit. A survivor's hit is queued; a death goes out as 65.
+GAME_SCRIPT(Send_Explosion_Collision_To_All_Clients) {
+  const Value &killer = args[0], &victim = args[1], &weapon = args[2], &angle = args[3], &life = args[4];
+  if (Above(Self(v::will_kill), 0.5)) Message_Player_Killed({victim, killer, weapon});
+  if (!AnyClient()) return {};
+  if (!Above(Get_Instance_From_Comp_Name({killer}), kTolerance) ||
+      !Above(Get_Instance_From_Comp_Name({victim}), kTolerance)) {
+    return {};
+  }
+  if (Above(life, kTolerance)) {
+    Collision_Explosion_Add({victim, killer, weapon, Half(angle), life, args[5], Self(v::hit_sound)});
+    return {};
+  }
+  host::ReliableToAll(Msg::kExplosionFrag, {{victim, kU16},
+                                            {killer, kU16},
+                                            {weapon, kU8},
+                                            {Half(angle), kS8},
+                                            {life, kU8},
+                                            {args[5], kBool},
+                                            {Self(v::hit_sound), kU8},
+                                            {args[6], kU8}});
+  return {};
+}
+
+// (ammo id, weapon, x, y): a projectile that ended, for the clients' copies.
+GAME_SCRIPT(Send_Destroy_Ammo) {
+  if (!AnyClient()) return {};
+  Destroy_Ammo_Add({args[0], num::Round(args[2].Real()), num::Round(args[3].Real()), args[1]});
+  return {};
+}
+
+}  // namespace game

@@ -1,0 +1,586 @@
+// A projectile of the host's table striking a player: damage per weapon and
+// zone, the kind of kill, knock-back, kill credit and what the host reports.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/collision/scripts.h"
+#include "game/combat/scripts.h"
+#include "game/host_messages/scripts.h"
+#include "game/hud/other_scripts.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "game/weapons/projectile_table.h"
+#include "game/weapons/scripts.h"
+#include "game/common/lists.h"
+#include "game_fixture.h"
+#include "runner/core/function_table.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+constexpr double kHost = 4321, kClient = 7777;
+constexpr double kPlayerX = 300, kPlayerY = 100;
+constexpr double kDeductor = 40;
+
+// Heights at which a projectile flying right crosses one zone of the player
+// at (kPlayerX, kPlayerY) only, and the column at which one falling through
+// the forehead crosses it first.
+constexpr double kLowerHeadY = 80, kBodyY = 110, kLegsY = 160;
+constexpr double kForeheadX = 298;
+
+struct Shot {
+  double weapon;
+  double shooter = kClient;
+  bool falling = false;  // through the forehead from above, else flying right at y
+  double y = kBodyY;
+  double born = 1000000;
+};
+
+class WeaponsPlayerHits : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    calls.clear();
+    // Sounds are heard, not checked here.
+    Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
+    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value*) {
+      std::string text = name + "(";
+      for (size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i].Text();
+      calls.push_back(text + ")");
+      return true;
+    });
+    As(self, [] {
+      for (int r = 39; r >= 0; --r) {
+        for (int c = 39; c >= 0; --c) Global(g::collision_array).Set(r, c, -1);
+      }
+      Global(g::iamserver) = 1;
+      Global(g::speed_divider) = 1;
+      Global(g::computer_name) = kHost;
+      Global(g::friendly_fire) = 0;
+      Global(g::col_weapon) = "";
+      Client_Lists({});
+    });
+    Register(kHost);
+    // The level controller without its Create event, which builds a match.
+    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    As(controller, [] {
+      Important_Init({});
+      Self(v::game_gore) = 1;
+      Self(v::suicide_allow) = 0;
+      Self(v::game_friendly) = 0;
+    });
+  }
+  void TearDown() override {
+    hud::SetOtherScriptHook(nullptr);
+    GameTest::TearDown();
+  }
+
+  // A fresh match for the next case of a table.
+  void Reset() {
+    TearDown();
+    SetUp();
+  }
+
+  void Register(double computer) {
+    Run(Add_Client_To_List, {computer, "127.0.0.1", 6510, "p" + std::to_string(static_cast<int>(computer)), 40, 0, 0,
+                             0, 0, 0, 0, 3, 0});
+  }
+  void Set(CInstance* instance, v::Instance name, const Value& value) {
+    As(instance, [&] { Self(name) = value; });
+  }
+  Value Var(CInstance* instance, v::Instance name) {
+    Value out;
+    As(instance, [&] { out = Self(name); });
+    return out;
+  }
+
+  // A standing player at (kPlayerX, kPlayerY) with its four zones, every
+  // weapon taking kDeductor in every zone, registered under `computer`.
+  CInstance* AddPlayer(double computer, double life) {
+    const double x = kPlayerX, y = kPlayerY;
+    CInstance* p = InstanceOf(InstanceCreate(x, y, obj::obj_player));
+    struct Point {
+      double x, y;
+    };
+    const std::vector<std::vector<Point>> rows = {
+        {{x - 10, y - 45}, {x + 10, y - 45}, {x + 10, y - 35}, {x, y - 30}, {x - 10, y - 35}},
+        {{x - 10, y - 35}, {x + 10, y - 35}, {x + 10, y - 15}, {x - 10, y - 15}},
+        {{x - 15, y - 15}, {x + 15, y - 15}, {x + 15, y + 40}, {x - 15, y + 40}},
+        {{x - 15, y + 40}, {x + 15, y + 40}, {x + 20, y + 90}, {x - 20, y + 90}},
+    };
+    As(p, [&] {
+      for (int32_t r = 0; r < 4; ++r) {
+        for (int32_t k = 0; k < static_cast<int32_t>(rows[r].size()); ++k) {
+          Self(v::point_x).Set(r, k, rows[r][k].x);
+          Self(v::point_y).Set(r, k, rows[r][k].y);
+        }
+      }
+      for (int32_t w = 0; w < 6; ++w) {
+        for (int32_t z = 0; z < 4; ++z) Self(v::weapon_deductor).Set(w, z, kDeductor);
+        Self(v::weapon_hit_blood).Set(0, w, 2);
+        Self(v::weapon_hit_throw).Set(0, w, 6);
+      }
+      Self(v::my_id) = computer;
+      Self(v::life) = life;
+      Self(v::iamdead) = 0;
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::borderx1) = x - 40;
+      Self(v::borderx2) = x + 40;
+      Self(v::bordery1) = y - 60;
+      Self(v::bordery2) = y + 100;
+      Self(v::fore_center_x) = x;
+      Self(v::fore_center_y) = y - 40;
+      Self(v::lower_center_x) = x;
+      Self(v::lower_center_y) = y - 25;
+      Self(v::body_setup_center_x) = x;
+      Self(v::body_setup_center_y) = y;
+      Self(v::body_x) = x;
+      Self(v::body_y) = y + 12;
+      Self(v::head_angle) = 0;
+      Self(v::body_angle) = 0;
+      Self(v::player_sprite_facing) = 1;
+    });
+    Run(Set_Instance_From_Comp_Name, {computer, p->id});
+    return p;
+  }
+
+  // The host's projectile table with one row already in flight (standing
+  // still), then one pass of its Draw event.
+  CInstance* Fire(const Shot& shot) {
+    CInstance* ammo = InstanceOf(InstanceCreate(0, 0, obj::obj_global_ammo));
+    const double x = shot.falling ? kForeheadX : kPlayerX, y = shot.falling ? 60 : shot.y;
+    // The box's long sides (corners 0-1 and 2-3) run along the flight.
+    const double px[4] = {shot.falling ? -2.0 : -60.0, shot.falling ? -2.0 : 60.0, shot.falling ? 2.0 : 60.0,
+                          shot.falling ? 2.0 : -60.0};
+    const double py[4] = {shot.falling ? -40.0 : -2.0, shot.falling ? 40.0 : -2.0, shot.falling ? 40.0 : 2.0,
+                          shot.falling ? -40.0 : 2.0};
+    As(ammo, [&] {
+      for (v::Instance list : RowLists()) {
+        Value value = 0;
+        if (list == v::am_id) value = 9;
+        if (list == v::am_weapon) value = shot.weapon;
+        if (list == v::am_who_fired) value = shot.shooter;
+        if (list == v::am_born) value = shot.born;
+        if (list == v::am_x) value = x;
+        if (list == v::am_y) value = y;
+        if (list == v::am_facing) value = 1;
+        if (list == v::am_alive) value = 1;
+        if (list == v::am_sprite1) value = 5;
+        if (list == v::am_sprite2) value = -1;
+        if (list == v::am_sprite1_frames || list == v::am_sprite2_frames) value = 1;
+        if (list == v::am_sound1 || list == v::am_sound2) value = -1;
+        ListAdd(Self(list), value);
+      }
+      for (int k = 0; k < 4; ++k) {
+        ListAdd(Self(v::am_point_x)[k], px[k]);
+        ListAdd(Self(v::am_point_y)[k], py[k]);
+      }
+    });
+    As(ammo, [] { ksc_Object_obj_global_ammo_Draw_0(SelfInstance(), SelfInstance()); });
+    return ammo;
+  }
+
+  std::vector<std::string> CallsOf(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& call : calls) {
+      if (call.rfind(name + "(", 0) == 0) out.push_back(call);
+    }
+    return out;
+  }
+  int32_t Pending() { return ListSize(Var(controller, v::imp_message_id)); }
+  std::vector<Value> QueuedPairs(int row) {
+    Value pairs = ListValues(Var(controller, v::imp_values_array))[row];
+    std::vector<Value> out;
+    for (int i = 0; i < pairs.Length(); ++i) out.push_back(pairs[i]);
+    return out;
+  }
+  Value Deaths(double computer) {
+    Value out;
+    As(self, [&] { out = ListGet(Global(g::cl_deaths), Get_Client_Position_From_Name({computer}).Int()); });
+    return out;
+  }
+  int32_t Count(int32_t object) { return Call(bi::instance_number, object).Int(); }
+
+  CInstance* controller = nullptr;
+  std::vector<std::string> calls;
+};
+
+struct Case {
+  const char* what;
+  Shot shot;
+  double life;
+  bool gore;
+  double health, willKill, killType, headType;
+};
+
+TEST_F(WeaponsPlayerHits, DamageAndKindOfKillByWeaponAndZone) {
+  const Case cases[] = {
+      {"snowball in the body", {0}, 100, true, 60, 0, 0, 0},
+      {"snowball kill in the legs", {0, kClient, false, kLegsY}, 30, true, 0, 1, 0, 0},
+      {"snowball kill through the forehead", {0, kClient, true}, 40, true, 0, 1, 0, 0},
+      {"rocket kill in the lower head", {2, kClient, false, kLowerHeadY}, 30, true, 0, 1, 2, 1},
+      {"rocket kill in the lower head, gore off", {2, kClient, false, kLowerHeadY}, 30, false, 0, 1, 0, 0},
+      {"rocket kill through the forehead", {2, kClient, true}, 30, true, 0, 1, 1, 0},
+      {"zirodarerod kill through the forehead", {3, kClient, true}, 30, true, 0, 1, 1, 0},
+      {"crossbow kill through the forehead", {4, kClient, true}, 30, true, 0, 1, 1, 0},
+      {"crossbow kill in the body", {4}, 30, true, 0, 1, 0, 0},
+      {"a player already at 0 is not killed again", {2}, 0, true, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Set(controller, v::game_gore, c.gore ? 1 : 0);
+    Register(kClient);
+    CInstance* victim = AddPlayer(kHost, c.life);
+    CInstance* ammo = Fire(c.shot);
+    EXPECT_EQ(Var(ammo, v::col_found), Value(1)) << c.what;
+    EXPECT_EQ(Var(ammo, v::p_health), Value(c.health)) << c.what;
+    EXPECT_EQ(Var(victim, v::life), Value(c.health)) << c.what;
+    EXPECT_EQ(Var(ammo, v::will_kill), Value(c.willKill)) << c.what;
+    EXPECT_EQ(Var(ammo, v::kill_type), Value(c.killType)) << c.what;
+    EXPECT_EQ(Var(ammo, v::head_type), Value(c.headType)) << c.what;
+    EXPECT_EQ(Var(ammo, v::blood_plus), Value(c.willKill == 1 ? 3 : 0)) << c.what;
+    EXPECT_EQ(Var(victim, v::iamdead), Value(c.willKill)) << c.what;
+    // The projectile ends its flight on a hit, whatever the damage.
+    EXPECT_EQ(ListGet(Var(ammo, v::am_alive), 0), Value(0)) << c.what;
+    const double sound = Var(ammo, v::hit_sound).Real();
+    if (c.willKill == 0) {
+      EXPECT_TRUE(sound >= 5 && sound <= 9) << c.what << " " << sound;
+    } else if (c.killType == 0) {
+      EXPECT_TRUE(sound >= 10 && sound <= 14) << c.what << " " << sound;
+    } else {
+      EXPECT_EQ(sound, c.killType == 1 ? 16 : 15) << c.what;
+    }
+    // Blood only with gore on: the weapon's amount plus 3 on a kill.
+    const auto blood = CallsOf("Create_Blood_Spurt");
+    if (c.gore) {
+      ASSERT_EQ(blood.size(), 1u) << c.what;
+      EXPECT_EQ(blood[0].substr(blood[0].rfind(',') + 1), c.willKill == 1 ? "5)" : "2)") << c.what;
+    } else {
+      EXPECT_TRUE(blood.empty()) << c.what;
+    }
+    Reset();
+  }
+}
+
+TEST_F(WeaponsPlayerHits, TheHitPointIsReportedInPolarFormAboutTheZone) {
+  AddPlayer(kHost, 100);
+  // Flying right at y 110 the box's long sides cross the body's side edges.
+  CInstance* ammo = Fire({0});
+  EXPECT_EQ(Var(ammo, v::_hit_type), Value(2));
+  const double cx = Var(ammo, v::_cpoint_x).Real(), cy = Var(ammo, v::_cpoint_y).Real();
+  EXPECT_TRUE(cx == 285 || cx == 315) << cx;
+  EXPECT_TRUE(cy == 108 || cy == 112) << cy;
+  // Distance and direction about the body centre (300, 100).
+  EXPECT_EQ(Var(ammo, v::rad), Value(std::round(std::hypot(kPlayerX - cx, kPlayerY - cy))));
+  EXPECT_EQ(Var(ammo, v::throw_angle), Value(std::round(Run(Angle_Of_Line, {cx, cy, kPlayerX, kPlayerY}).Real())));
+  const double circ = Var(ammo, v::circ).Real();
+  EXPECT_TRUE(circ >= -180 && circ <= 180) << circ;
+}
+
+TEST_F(WeaponsPlayerHits, AKillCreditsTheShooterAndCountsTheDeath) {
+  Register(kClient);
+  CInstance* victim = AddPlayer(kHost, 10);
+  Fire({4});
+  EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kClient}), Value(1));
+  EXPECT_EQ(Deaths(kHost), Value(1));
+  EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kHost}), Value(0));
+  EXPECT_EQ(Var(victim, v::iamdead), Value(1));
+  EXPECT_EQ(Count(obj::obj_player_death), 1);
+  // The game-type rules hear of the death, the other before, the team after.
+  EXPECT_EQ(CallsOf("Handle_Other_Game_Scores_From_Death"),
+            (std::vector<std::string>{"Handle_Other_Game_Scores_From_Death(7777,4321)"}));
+  EXPECT_EQ(CallsOf("Handle_Team_Scores_From_Death"),
+            (std::vector<std::string>{"Handle_Team_Scores_From_Death(7777,4321)"}));
+}
+
+TEST_F(WeaponsPlayerHits, OnlyTheHostsOwnPlayerIsKnockedBackOnTheHost) {
+  for (double owner : {kHost, kClient}) {
+    Register(kClient);
+    CInstance* victim = AddPlayer(owner, 100);
+    CInstance* ammo = Fire({0, owner == kHost ? kClient : kHost});
+    const bool own = owner == kHost;
+    EXPECT_EQ(Var(victim, v::hit), Value(own ? 1 : 0)) << owner;
+    const double angle = Var(ammo, v::throw_angle).Real() * M_PI / 180;
+    EXPECT_NEAR(Var(victim, v::h_speed).Real(), own ? 6 * std::cos(angle) : 0, 1e-6) << owner;
+    EXPECT_NEAR(Var(victim, v::v_speed).Real(), own ? 6 * std::sin(angle) : 0, 1e-6) << owner;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsPlayerHits, AShootersOwnShotPassesThenStrikesHarmlessUnlessSelfHarmIsOn) {
+  struct OwnCase {
+    double sinceBorn;
+    bool selfHarm;
+    double hit, health;
+  };
+  for (const OwnCase& c : {OwnCase{400, false, 0, 30}, OwnCase{600, false, 1, 30}, OwnCase{600, true, 1, 0}}) {
+    Set(controller, v::suicide_allow, c.selfHarm ? 1 : 0);
+    CInstance* victim = AddPlayer(kHost, 30);
+    CInstance* ammo = Fire({4, kHost, false, kBodyY, ClockMs() - c.sinceBorn});
+    EXPECT_EQ(Var(ammo, v::col_found), Value(c.hit)) << c.sinceBorn << c.selfHarm;
+    EXPECT_EQ(ListGet(Var(ammo, v::am_alive), 0), Value(c.hit == 1 ? 0 : 1)) << c.sinceBorn << c.selfHarm;
+    EXPECT_EQ(Var(victim, v::life), Value(c.health)) << c.sinceBorn << c.selfHarm;
+    if (c.health == 0) {
+      // A suicide counts the death but no kill.
+      EXPECT_EQ(Deaths(kHost), Value(1));
+      EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kHost}), Value(0));
+    }
+    Reset();
+  }
+}
+
+TEST_F(WeaponsPlayerHits, TeammatesAreHarmlessOnlyWithTheFriendlyOption) {
+  for (bool friendly : {true, false}) {
+    Set(controller, v::game_friendly, friendly ? 1 : 0);
+    Set(controller, v::game_type, 2);
+    As(self, [] { Global(g::friendly_fire) = 1; });
+    Register(kClient);
+    CInstance* victim = AddPlayer(kHost, 100);
+    Fire({0});
+    EXPECT_EQ(Var(victim, v::life), Value(friendly ? 100 : 60)) << friendly;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsPlayerHits, TheHostQueuesTheHitAndSendsAFragOnlyForAKill) {
+  // Alone, the host reports nothing to anyone.
+  AddPlayer(kClient, 10);
+  Fire({4, kHost});
+  EXPECT_EQ(Count(obj::obj_destroy_ammo) + Count(obj::obj_collision_blood), 0);
+  EXPECT_EQ(Pending(), 0);
+  Reset();
+
+  for (double life : {100.0, 10.0}) {
+    Register(kClient);
+    AddPlayer(kClient, life);
+    CInstance* ammo = Fire({4, kHost});
+    EXPECT_EQ(Count(obj::obj_destroy_ammo), 1) << life;
+    EXPECT_EQ(Count(obj::obj_collision_blood), 1) << life;
+    if (life == 100) {
+      EXPECT_EQ(Pending(), 0);
+    } else {
+      ASSERT_EQ(Pending(), 1);
+      const double half = std::round(Var(ammo, v::throw_angle).Real() * 0.5);
+      EXPECT_EQ(QueuedPairs(0), (std::vector<Value>{48, 1, kHost, 3, kClient, 3, 4, 1, Var(ammo, v::kill_arr), 10,
+                                                    0, 1, 0, 10, half, 2, Var(ammo, v::death_id), 1}));
+      EXPECT_EQ(Var(ammo, v::death_id), Value(1));
+    }
+    Reset();
+  }
+}
+
+// ---- explosions ----
+
+class WeaponsExplosions : public WeaponsPlayerHits {
+ protected:
+  static constexpr double kWeapon = 2, kBlastDeduct = 10, kBlastThrow = 8;
+
+  void SetUp() override {
+    WeaponsPlayerHits::SetUp();
+    // The fire ball's frame count, which sets a blast's life.
+    Function_Rebind("sprite_get_number", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(49);
+    });
+  }
+
+  // A player with the standard body box (30 wide each side, 110 above and 88
+  // below its origin) at (x, y).
+  CInstance* Body(double computer, double life, double x, double y) {
+    CInstance* p = InstanceOf(InstanceCreate(x, y, obj::obj_player));
+    As(p, [&] {
+      Self(v::my_id) = computer;
+      Self(v::life) = life;
+      Self(v::iamdead) = 0;
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::player_side) = 30;
+      Self(v::player_ceil) = 110;
+      Self(v::player_floor) = 88;
+      for (int32_t w = 0; w < 6; ++w) {
+        Self(v::weapon_explosion_deductor).Set(0, w, kBlastDeduct);
+        Self(v::weapon_explosion_throw).Set(0, w, kBlastThrow);
+      }
+    });
+    Run(Set_Instance_From_Comp_Name, {computer, p->id});
+    return p;
+  }
+  CInstance* Manager() {
+    CInstance* found = nullptr;
+    As(self, [&] { With(obj::obj_explosion, [&] { found = SelfInstance(); }); });
+    return found;
+  }
+  void Blast(double x, double y, double shooter) {
+    As(self, [&] { Explosion_Create({x, y, 9, shooter, kWeapon, -1}); });
+  }
+  void Pass() { As(Manager(), [] { ksc_Object_obj_explosion_Draw_0(SelfInstance(), SelfInstance()); }); }
+};
+
+TEST_F(WeaponsExplosions, APlayerOnTheCentreIsHitOnEveryEvenPassUntilTheCircleShrinksPastHim) {
+  Register(kClient);
+  Body(kHost, 1000, 2000, 2000);  // the shooter, far away
+  CInstance* victim = Body(kClient, 1000, 500, 500);
+  Blast(500, 500, kHost);
+  std::vector<int> hitPasses;
+  double life = 1000;
+  for (int pass = 1; pass <= 30; ++pass) {
+    Pass();
+    const double now = Var(victim, v::life).Real();
+    if (now < life) hitPasses.push_back(pass);
+    life = now;
+  }
+  EXPECT_EQ(hitPasses, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18}));
+  // Each survived hit is queued for the clients; nobody is thrown on the host
+  // but the host's own player.
+  EXPECT_EQ(Count(obj::obj_collision_explosion), 9);
+  EXPECT_EQ(Var(victim, v::h_speed), Value(0));
+}
+
+TEST_F(WeaponsExplosions, ARowLivesItsSpritesFramesAndTheNextRowIsNotSkipped) {
+  Body(kHost, 100, 2000, 2000);
+  Blast(100, 100, kHost);
+  Pass();
+  Blast(300, 100, kHost);
+  const double frames = Var(Manager(), v::imgs).Real();
+  ASSERT_GT(frames, 2);
+  for (int pass = 2; pass < frames; ++pass) Pass();
+  EXPECT_EQ(ListSize(Var(Manager(), v::ex_x)), 2);
+  Pass();  // the first row's last pass removes it; the second still advances
+  EXPECT_EQ(ListValues(Var(Manager(), v::ex_x)), (std::vector<Value>{300}));
+  EXPECT_EQ(ListValues(Var(Manager(), v::ex_img_on)), (std::vector<Value>{frames - 1}));
+}
+
+TEST_F(WeaponsExplosions, WhoIsHurtByABlast) {
+  struct BlastCase {
+    const char* what;
+    double victim, shooter, distance, selfHarm, life;
+    double after;
+  } cases[] = {
+      {"another player", kClient, kHost, 0, 0, 100, 100 - kBlastDeduct},
+      {"the owner, self-harm off", kHost, kHost, 0, 0, 100, 100},
+      {"the owner, self-harm on", kHost, kHost, 0, 1, 100, 100 - kBlastDeduct},
+      {"a player 290 px away", kClient, kHost, 290, 0, 100, 100},
+      {"a player already at 0", kClient, kHost, 0, 0, 0, 0},
+  };
+  for (const BlastCase& c : cases) {
+    Set(controller, v::suicide_allow, c.selfHarm);
+    Register(kClient);
+    if (c.victim != kHost) Body(kHost, 100, 2000, 2000);
+    if (c.victim != kClient && c.shooter != kClient) Body(kClient, 100, 3000, 3000);
+    CInstance* victim = Body(c.victim, c.life, 500 + c.distance, 500);
+    Blast(500, 500, c.shooter);
+    Pass();
+    Pass();
+    EXPECT_EQ(Var(victim, v::life), Value(c.after)) << c.what;
+    EXPECT_EQ(Var(victim, v::iamdead), Value(0)) << c.what;
+    // The host's own player is thrown even by a harmless hit.
+    if (c.victim == kHost) {
+      EXPECT_EQ(Var(victim, v::hit), Value(1)) << c.what;
+    }
+    Reset();
+  }
+}
+
+TEST_F(WeaponsExplosions, AKillIsSentReliablyAndCredited) {
+  Register(kClient);
+  Body(kHost, 100, 2000, 2000);
+  CInstance* victim = Body(kClient, kBlastDeduct, 500, 500);
+  Blast(500, 480, kHost);
+  Pass();
+  Pass();
+  EXPECT_EQ(Var(victim, v::life), Value(0));
+  EXPECT_EQ(Var(victim, v::iamdead), Value(1));
+  EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kHost}), Value(1));
+  EXPECT_EQ(Deaths(kClient), Value(1));
+  EXPECT_EQ(Count(obj::obj_collision_explosion), 0);
+  ASSERT_EQ(Pending(), 1);
+  const std::vector<Value> pairs = QueuedPairs(0);
+  ASSERT_EQ(pairs.size(), 18u);
+  // Victim first, then the killer; the throw angle straight down (90) halved.
+  EXPECT_EQ(std::vector<Value>(pairs.begin(), pairs.begin() + 10),
+            (std::vector<Value>{65, 1, kClient, 3, kHost, 3, kWeapon, 1, 45, 2}));
+  EXPECT_EQ(pairs[10], Value(0));
+  EXPECT_EQ(pairs[16], Value(1)) << "the victim's first death id";
+}
+
+// ---- mines ----
+
+class WeaponsMines : public WeaponsExplosions {
+ protected:
+  void SetUp() override {
+    WeaponsExplosions::SetUp();
+    Register(kClient);
+    mines = InstanceOf(InstanceCreate(0, 0, obj::obj_mines));
+  }
+  // Makes the 32-pixel cells of one map row solid.
+  void SolidRow(double y) {
+    As(self, [&] {
+      for (int c = 0; c < 40; ++c) Global(g::collision_array).Set(static_cast<int>(y / 32), c, 7);
+    });
+  }
+  void Lay(double x, double y, double owner) { As(self, [&] { Mine_Create({x, y, owner, Get_Mine_ID({}), 0}); }); }
+  void Frame() { As(mines, [] { ksc_Object_obj_mines_Draw_0(SelfInstance(), SelfInstance()); }); }
+  std::vector<Value> List(v::Instance list) {
+    std::vector<Value> out;
+    As(mines, [&] { out = ListValues(Self(list)); });
+    return out;
+  }
+  CInstance* mines = nullptr;
+};
+
+TEST_F(WeaponsMines, AMineFallsFasterLandsAndGoesOffUnderAPlayerOnlyOnceArmed) {
+  Set(controller, v::server_mine_id, 1);
+  SolidRow(192);
+  Lay(100, 100, kClient);
+  EXPECT_EQ(Pending(), 1) << "the host announces the mine";
+  Frame();
+  Frame();
+  EXPECT_NEAR(List(v::mine_y)[0].Real(), 100 + 1 + 1.4, 1e-9);
+  EXPECT_NEAR(List(v::mine_speed)[0].Real(), 1.8, 1e-9);
+  for (int frame = 0; frame < 60; ++frame) Frame();
+  EXPECT_EQ(List(v::mine_static), (std::vector<Value>{1}));
+  const double landed = List(v::mine_y)[0].Real();
+  EXPECT_LE(landed + 33, 192);
+  EXPECT_GT(landed + 33, 192 - 12);
+
+  // A living player beside it: nothing before the mine is armed...
+  Body(kHost, 100, 110, landed);
+  ClockMs() += 1500;
+  Frame();
+  EXPECT_EQ(List(v::mine_unique_id).size(), 1u);
+  // ...then it goes off for its owner, at the middle of its top edge.
+  ClockMs() += 600;
+  Frame();
+  EXPECT_TRUE(List(v::mine_unique_id).empty());
+  CInstance* blast = Manager();
+  ASSERT_NE(blast, nullptr);
+  EXPECT_EQ(ListValues(Var(blast, v::ex_x)), (std::vector<Value>{112.5}));
+  EXPECT_EQ(ListValues(Var(blast, v::ex_who_fired)), (std::vector<Value>{kClient}));
+  EXPECT_EQ(ListValues(Var(blast, v::ex_weapon)), (std::vector<Value>{20}));
+  ASSERT_EQ(Pending(), 2);
+  EXPECT_EQ(QueuedPairs(1), (std::vector<Value>{116, 1, 1, 1}));
+}
+
+TEST_F(WeaponsMines, AShotPointSetsAMineOffAtOnceAndAMissWaitsForThePurge) {
+  Set(controller, v::server_mine_id, 1);
+  SolidRow(160);
+  Lay(100, 127, kClient);
+  Lay(300, 127, kClient);
+  As(self, [] {
+    Mine_Queue_Possible_Collision({110, 150, kHost});  // in the first mine's shot box
+    Mine_Queue_Possible_Collision({600, 150, kHost});  // in none
+  });
+  Frame();
+  EXPECT_EQ(List(v::mine_x), (std::vector<Value>{300}));
+  EXPECT_EQ(ListValues(Var(Manager(), v::ex_own_explosion)), (std::vector<Value>{kHost}));
+  EXPECT_EQ(List(v::queue_x), (std::vector<Value>{600}));
+  EXPECT_EQ(List(v::queue_tested), (std::vector<Value>{1}));
+  ClockMs() += 1000;
+  Frame();
+  EXPECT_TRUE(List(v::queue_x).empty()) << "purged once tested";
+}
+
+}  // namespace
+}  // namespace gametest
