@@ -869,6 +869,7 @@ VM_HANDLER(DoNeg) {
       break;
     case kTypeVar: {
       RValue v = LoadValue(sp);
+      bool failed = false;
       switch (v.kind) {
         case KIND_REAL:
         case KIND_BOOL:
@@ -882,19 +883,29 @@ VM_HANDLER(DoNeg) {
           break;
         case KIND_STRING:
           VM_Error(ctx, "DoNeg :1: Execution Engine - Cannot operate on string type");
+          failed = true;
           break;
         case KIND_ARRAY:
           VM_Error(ctx, "DoNeg :1: illegal array use");
+          failed = true;
           break;
         case KIND_PTR:
           VM_Error(ctx, "DoNeg :1: illegal pointer use");
+          failed = true;
           break;
         case KIND_UNDEFINED:
           VM_Error(ctx, "DoNeg :1: undefined value");
+          failed = true;
           break;
         default:
           VM_Error(ctx, "DoNeg :1: Malformed variable");
           break;
+      }
+      // A failed operation consumes its operand: nothing of it stays on
+      // the stack of the stopped run.
+      if (failed) {
+        RValue_Free(&v);
+        v = MakeUndefined();
       }
       StoreValue(sp, v);
       break;
@@ -930,6 +941,7 @@ VM_HANDLER(DoNot) {
       break;
     case kTypeVar: {
       RValue v = LoadValue(sp);
+      bool failed = false;
       switch (v.kind) {
         case KIND_REAL:
         case KIND_BOOL:
@@ -943,13 +955,21 @@ VM_HANDLER(DoNot) {
           break;
         case KIND_STRING:
           VM_Error(ctx, "DoNot :: Execution Engine - Cannot operate on string type");
+          failed = true;
           break;
         case KIND_ARRAY:
           VM_Error(ctx, "DoNot :: illegal array use");
+          failed = true;
           break;
         default:
           VM_Error(ctx, "DoNot :: Malformed variable");
           break;
+      }
+      // A failed operation consumes its operand: nothing of it stays on
+      // the stack of the stopped run.
+      if (failed) {
+        RValue_Free(&v);
+        v = MakeUndefined();
       }
       StoreValue(sp, v);
       break;
