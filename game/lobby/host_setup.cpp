@@ -34,7 +34,6 @@ constexpr int kWidgets = 14;
 constexpr int kNoWidget = 6;  // the entry of inst that holds no widget
 constexpr int kKeyTab = 9;
 constexpr int kKeyEscape = 27;
-constexpr int kMouseLeft = 1;
 constexpr int kRowPlayers = 5;
 constexpr double kStageTolerance = 1e-10;
 constexpr const char* kKickReason = "Client exceeds new game player limit";
