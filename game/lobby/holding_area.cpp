@@ -48,26 +48,10 @@ void AskForSetup() {
   Send_Message_To_Host({net::Id(net::Msg::kSetupRequest), Global(g::host_comp_name), kU16});
 }
 
-void SaveSetup() {
-  struct Save {
-    g::Global to;
-    v::Instance from;
-  };
-  static constexpr Save kSaves[] = {
-      {g::s_gname, v::game_name},       {g::s_gmess, v::game_message},     {g::s_gtype, v::game_type},
-      {g::s_gtime, v::game_time},       {g::s_gvict, v::game_victories},   {g::s_gplay, v::game_players},
-      {g::s_gmaps, v::game_maps},       {g::s_gpass, v::game_pass},        {g::s_gwarm, v::game_warmup},
-      {g::s_gfriendly, v::game_friendly}, {g::s_gcrazy, v::game_crazy},    {g::s_grockets, v::game_rockets},
-      {g::s_gweather, v::game_weather}, {g::s_gtaunts, v::game_taunts},    {g::s_gtaunt_num, v::game_taunt_num},
-      {g::s_ggore, v::game_gore}};
-  Global(g::map_index_on) = Self(v::game_maps).Get();
-  for (const Save& s : kSaves) Global(s.to) = Self(s.from).Get();
-}
-
 void HandOver() {
   Self(v::kill) = 1;
   Global(g::recognised) = 1;
-  SaveSetup();
+  SaveMatchSetup();
   if (!(Self(v::game_goto) == 1)) {
     int32_t lobbyTarget = obj::obj_lobby;
     if (!InstanceExists(obj::obj_lobby)) lobbyTarget = InstanceCreate(0, 0, obj::obj_lobby);

@@ -11,14 +11,18 @@ enum BoxAnswer { kNoAnswer = 0, kContinue = 1, kRetry = 2, kCancel = 3 };
 
 inline bool Set(const Value& flag) { return flag > 0.5; }
 
-// The message box centred on a view-sized area whose corner is (left, top);
-// which of CONTINUE, RETRY and CANCEL it shows, and the button pressed in this
-// frame.
 // The host's set-up file "last_lobby.ini": absent, refused as damaged (the
 // refusal is reported), or usable.
 enum class LastLobby { Missing, Damaged, Usable };
 LastLobby LastLobbyState();
 
+// Copies the match set-up held by this lobby (or holding area) instance into
+// the globals the map rooms read it from.
+void SaveMatchSetup();
+
+// The message box centred on a view-sized area whose corner is (left, top);
+// which of CONTINUE, RETRY and CANCEL it shows, and the button pressed in this
+// frame.
 int CentredBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel, double left = 0,
                double top = 0);
 

@@ -142,24 +142,9 @@ void HostMachinery() {
   Send_Pings_To_All({});
 }
 
-void SaveSetupForMatch() {
-  struct Save {
-    g::Global to;
-    v::Instance from;
-  };
-  static constexpr Save kSaves[] = {
-      {g::s_gname, v::game_name},       {g::s_gmess, v::game_message},     {g::s_gtype, v::game_type},
-      {g::s_gtime, v::game_time},       {g::s_gvict, v::game_victories},   {g::s_gplay, v::game_players},
-      {g::s_gmaps, v::game_maps},       {g::s_gpass, v::game_pass},        {g::s_gwarm, v::game_warmup},
-      {g::s_gfriendly, v::game_friendly}, {g::s_gcrazy, v::game_crazy},    {g::s_grockets, v::game_rockets},
-      {g::s_gweather, v::game_weather}, {g::s_gtaunts, v::game_taunts},    {g::s_gtaunt_num, v::game_taunt_num},
-      {g::s_ggore, v::game_gore}};
-  Global(g::map_index_on) = Self(v::game_maps).Get();
-  for (const Save& s : kSaves) Global(s.to) = Self(s.from).Get();
-}
 
 void StartMatch() {
-  SaveSetupForMatch();
+  SaveMatchSetup();
   if (Host()) {
     Map_Get_Arrays({});
     Global(g::s_map_index) = Map_Get_Next({-1});
@@ -434,6 +419,26 @@ void LeaveAndSetup() {
 }
 
 }  // namespace
+
+namespace lobby {
+
+void SaveMatchSetup() {
+  struct Save {
+    g::Global to;
+    v::Instance from;
+  };
+  static constexpr Save kSaves[] = {
+      {g::s_gname, v::game_name},       {g::s_gmess, v::game_message},     {g::s_gtype, v::game_type},
+      {g::s_gtime, v::game_time},       {g::s_gvict, v::game_victories},   {g::s_gplay, v::game_players},
+      {g::s_gmaps, v::game_maps},       {g::s_gpass, v::game_pass},        {g::s_gwarm, v::game_warmup},
+      {g::s_gfriendly, v::game_friendly}, {g::s_gcrazy, v::game_crazy},    {g::s_grockets, v::game_rockets},
+      {g::s_gweather, v::game_weather}, {g::s_gtaunts, v::game_taunts},    {g::s_gtaunt_num, v::game_taunt_num},
+      {g::s_ggore, v::game_gore}};
+  Global(g::map_index_on) = Self(v::game_maps).Get();
+  for (const Save& s : kSaves) Global(s.to) = Self(s.from).Get();
+}
+
+}  // namespace lobby
 
 // Every lobby_transmit_max ms after a match, message 97 once for every row
 // that has not yet reported its arrival in the lobby.
