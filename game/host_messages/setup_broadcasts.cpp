@@ -37,21 +37,14 @@ bool SetupReady(CInstance* setup) {
          Of(setup, v::setup_lists).Get().IsArray();
 }
 
-}  // namespace
-
-// (client): message 28 with the whole set-up, the names of its game type and
-// map, and whether a map is running.
-GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
-  if (ListSize(Global(g::cl_comp_name)) <= 1) return {};
-  CInstance* setup = SetupHolder();
-  if (!SetupReady(setup)) return {};
+// The set-up's fields in the order both set-up messages carry them; the quiet
+// one to a single client also names the game type.
+void WriteSetup(const Value& buffer, CInstance* setup, bool withTypeName) {
   auto field = [&](v::Instance var) { return Of(setup, var).Get(); };
-  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({args[0], kSilentSetupType, buffer});
   Write(buffer, kString, field(v::game_name));
   Write(buffer, kString, field(v::game_message));
   Write(buffer, kU8, field(v::game_type));
-  Write(buffer, kString, Of(setup, v::setup_lists).At(kRowGameTypes, field(v::game_type).Int()));
+  if (withTypeName) Write(buffer, kString, Of(setup, v::setup_lists).At(kRowGameTypes, field(v::game_type).Int()));
   Write(buffer, kU8, field(v::game_time));
   Write(buffer, kU8, field(v::game_victories));
   Write(buffer, kU8, field(v::game_players));
@@ -66,6 +59,19 @@ GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
   Write(buffer, kBool, field(v::game_taunts));
   Write(buffer, kU8, field(v::game_taunt_num));
   Write(buffer, kBool, field(v::game_gore));
+}
+
+}  // namespace
+
+// (client): message 28 with the whole set-up, the names of its game type and
+// map, and whether a map is running.
+GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
+  if (ListSize(Global(g::cl_comp_name)) <= 1) return {};
+  CInstance* setup = SetupHolder();
+  if (!SetupReady(setup)) return {};
+  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({args[0], kSilentSetupType, buffer});
+  WriteSetup(buffer, setup, true);
   Write(buffer, kBool, InstanceExists(obj::obj_init_level) ? 1 : 0);
   if (Get_Client_From_Comp_Name_Minimal({args[0]}) > 0.5) {
     udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
@@ -79,26 +85,9 @@ GAME_SCRIPT(Send_Update_Game_Setup_To_All_Clients) {
   if (rows <= 1) return {};
   CInstance* setup = SetupHolder();
   if (!SetupReady(setup)) return {};
-  auto field = [&](v::Instance var) { return Of(setup, var).Get(); };
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
   Standard_Header_Local({kExceptPlaceholder, kSetupType, buffer});
-  Write(buffer, kString, field(v::game_name));
-  Write(buffer, kString, field(v::game_message));
-  Write(buffer, kU8, field(v::game_type));
-  Write(buffer, kU8, field(v::game_time));
-  Write(buffer, kU8, field(v::game_victories));
-  Write(buffer, kU8, field(v::game_players));
-  Write(buffer, kU8, field(v::game_maps));
-  Write(buffer, kString, Of(setup, v::setup_lists).At(kRowMaps, field(v::game_maps).Int()));
-  Write(buffer, kBool, field(v::game_pass).Text().empty() ? 0 : 1);
-  Write(buffer, kU8, field(v::game_warmup));
-  Write(buffer, kBool, field(v::game_friendly));
-  Write(buffer, kBool, field(v::game_crazy));
-  Write(buffer, kBool, field(v::game_rockets));
-  Write(buffer, kU8, field(v::game_weather));
-  Write(buffer, kBool, field(v::game_taunts));
-  Write(buffer, kU8, field(v::game_taunt_num));
-  Write(buffer, kBool, field(v::game_gore));
+  WriteSetup(buffer, setup, false);
   for (int32_t p = 1; p < rows; ++p) {
     if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
     Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
