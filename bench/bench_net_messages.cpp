@@ -10,21 +10,15 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
-#include "game/descriptor.h"
+#include "bench/game_map_room.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/dispatch.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
-#include "runner/core/builtin_vars.h"
-#include "runner/core/function_table.h"
 #include "runner/core/variables.h"
 #include "runner/net/net_hooks.h"
 #include "runner/net/vx_socket.h"
-#include "runner/shell/command_line.h"
-#include "runner/app/modules.h"
-#include "runner/package/package.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
 #include "runner/world/game.h"
 #include "runner/world/instance.h"
 #include "runner/world/object_base.h"
@@ -50,18 +44,7 @@ const std::vector<uint8_t> kPosition = {0x67, 0x2B, 36,   100, 0, 200, 0, 1, 2, 
 // its player copy.
 CInstance* HostRoom() {
   static CInstance* controller = [] {
-    g_Options.noErrorForm = true;
-    Runner_InstallModules();
-    Variable_BuiltIn_Init();
-    InitKSCFunctions();
-    package::LoadResult r = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);
-    if (!r.ok()) std::abort();
-    static package::Package pkg(std::move(*r.package));
-    std::vector<std::string> errors;
-    if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) std::abort();
-    World_InstallDirectory();
-    if (!World_LoadGame(pkg.game())) std::abort();
-    Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
+    bench_game::LoadGame();
     int32_t room = Room_Count();
     Room_ListSet(room, new CRoom());
     Run_Running = true;

@@ -28,9 +28,10 @@
 
 namespace bench_game {
 
-// Returns a scratch instance of the running room; aborts when the package
-// cannot be loaded or bound, since no figure would mean anything then.
-inline CInstance* StartMapRoom(int32_t room) {
+// The game's code bound to the package and its globals made, with no room
+// running yet; aborts when the package cannot be loaded or bound, since no
+// figure would mean anything then.
+inline void LoadGame() {
   using namespace game;
   g_Options.noErrorForm = true;
   Runner_InstallModules();
@@ -44,6 +45,12 @@ inline CInstance* StartMapRoom(int32_t room) {
   World_InstallDirectory();
   if (!World_LoadGame(pkg.game())) std::abort();
   Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
+}
+
+// Returns a scratch instance of the running map room.
+inline CInstance* StartMapRoom(int32_t room) {
+  using namespace game;
+  LoadGame();
   Client_Lists({});
   Global(g::volume_sfx) = 1;
   Global(g::volume_music) = 1;
