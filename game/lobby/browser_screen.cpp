@@ -294,9 +294,8 @@ void DrawRows() {
     draw_text_outline({746, y, Call(bi::string, Row(v::list_play, ii)) + Value("/") + Call(bi::string, limit),
                        font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
     double ping = Row(v::list_ping, ii).Real();
-    std::string pingText = Call(bi::string, Row(v::list_ping, ii)).Text();
-    if (ping < 0) pingText = "0";
-    if (ping > 999) pingText = "999";
+    const std::string pingText =
+        ping < 0 ? std::string("0") : ping > 999 ? std::string("999") : Call(bi::string, Row(v::list_ping, ii)).Text();
     draw_text_outline({848, y, pingText, font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
     const bool locked = Set(Self(v::join_server)) || Set(Self(v::join_replied_full)) ||
                         Set(Self(v::join_replied_version)) || Set(Self(v::join_replied_banned)) ||

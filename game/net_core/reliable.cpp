@@ -366,7 +366,7 @@ GAME_SCRIPT(Important_Lookup) {
     if (Same(args[0], kind.type)) text = kind.name;
   }
   Self(v::imp_ret_text) = text;
-  return "(" + text.Text() + ")";
+  return std::string("(").append(text.Text()).append(")");
 }
 
 }  // namespace game

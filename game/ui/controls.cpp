@@ -93,8 +93,8 @@ std::string NamedKey(int k) {
     case 165: return "ALT RIGHT";
     default: break;
   }
-  if (k >= 96 && k <= 105) return "NUM " + std::to_string(k - 96);
-  if (k >= 112 && k <= 123) return "F" + std::to_string(k - 111);
+  if (k >= 96 && k <= 105) return std::string("NUM ").append(std::to_string(k - 96));
+  if (k >= 112 && k <= 123) return std::string("F").append(std::to_string(k - 111));
   return "";
 }
 

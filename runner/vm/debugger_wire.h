@@ -37,8 +37,9 @@ class DebugWriter {
   void F64(double v) { Raw(&v, 8); }
   void U64(uint64_t v) { Raw(&v, 8); }
   void Raw(const void* bytes, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    m_bytes.insert(m_bytes.end(), p, p + n);
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + n);
+    if (n) std::memcpy(m_bytes.data() + at, bytes, n);
   }
   // Overwrites a u32 already written at `at`.
   void PatchU32(uint32_t at, uint32_t v) { std::memcpy(m_bytes.data() + at, &v, 4); }
