@@ -16,6 +16,7 @@
 #include "fuzz/game_runtime.h"
 #include "game/common/game.h"
 #include "game/descriptor.h"
+#include "game/front_end/front_end.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "runner/core/builtin_vars.h"
@@ -73,6 +74,9 @@ inline CInstance* StartRuntime(const char* tag, int computer) {
   Net_Config().broadcastAddress = 0x7FFFFFFFu;  // 127.255.255.255: nothing leaves the machine
   // What the game sets at start-up and players' events rely on.
   Global(g::volume_sfx) = 1;
+  Global(g::global_emitter) = Call(bi::audio_emitter_create);
+  Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+  front_end::SetPalette();
   for (g::Global list : {g::cl_text_list, g::cl_tcol_list, g::cl_width_list}) Global(list) = Call(bi::ds_list_create);
   Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
   Global(g::udp_socket) = Call(bi::network_create_socket, 1);

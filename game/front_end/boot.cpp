@@ -274,6 +274,11 @@ void SetWebPages() {
 
 Value Rgb(int r, int gr, int b) { return Call(bi::make_colour_rgb, r, gr, b); }
 
+
+}  // namespace
+
+namespace front_end {
+
 void SetPalette() {
   Global(g::col_dark_green) = Rgb(0, 11, 0);
   Global(g::col_light_green) = Rgb(0, 255, 0);
@@ -300,7 +305,7 @@ void SetPalette() {
   Global(g::col_lobby_green) = "^4";
 }
 
-}  // namespace
+}  // namespace front_end
 
 GAME_EVENT(obj_init_Create_0) {
   Global(g::game_version) = "1.02";
@@ -328,7 +333,7 @@ GAME_EVENT(obj_init_Create_0) {
     Call(bi::audio_emitter_gain, Global(g::global_emitter_music), Global(g::volume_music));
     Call(bi::audio_listener_position, Call(bi::audio_emitter_get_x, Global(g::global_emitter)),
          Call(bi::audio_emitter_get_y, Global(g::global_emitter)), 0);
-    SetPalette();
+    front_end::SetPalette();
     InstanceCreate(0, 0, obj::obj_console);
     Console_Add_Text({"Welcome to " + Global(g::GAME_TITLE).Get().Text() + ". Version " +
                       Global(g::game_version).Get().Text()});

@@ -39,5 +39,8 @@ void TauntPage();
 void AnnounceTeam();
 // Gives every player's emitter the effects volume.
 void ApplyEffectsVolume();
+// The interface colours and the colour codes of the text panels, set once at
+// start-up.
+void SetPalette();
 
 }  // namespace game::front_end
