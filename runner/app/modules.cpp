@@ -1,8 +1,6 @@
 #include "runner/core/random.h"
 #include "runner/data/data_hooks.h"
 #include "runner/net/async_requests.h"
-#include "runner/physics/physics_host.h"
-#include "runner/physics/physics_world_host.h"
 #include "runner/app/modules.h"
 
 #include <cstdlib>
@@ -359,37 +357,6 @@ void WriteSurfacePixels(int32_t surface, const uint8_t* pixels) {
   GR_Surface_WritePixels(pixels, record, 0, 0, Surface_GetWidth(surface), Surface_GetHeight(surface));
 }
 
-// The particle export writes at a buffer's cursor. One built-in call uses
-// one buffer at a time, so one adapter serves them all.
-class ParticleBufferSink final : public PhysicsBufferSink {
- public:
-  IBuffer* buffer = nullptr;
-  int32_t Tell() const override { return buffer->GetCursor(); }
-  void SeekStart(int32_t position) override { buffer->Seek(BUFFER_SEEK_START, position); }
-  void WriteU32(uint32_t v) override { buffer->Write(BUFFER_U32, static_cast<double>(v)); }
-  void WriteS32(int32_t v) override { buffer->Write(BUFFER_S32, static_cast<double>(v)); }
-  void WriteF32(float v) override { buffer->Write(BUFFER_F32, static_cast<double>(v)); }
-};
-PhysicsBufferSink* ParticleBuffer(int32_t index) {
-  static ParticleBufferSink sink;
-  sink.buffer = Buffer_Lookup(index);
-  return sink.buffer ? &sink : nullptr;
-}
-// A list's values as reals (texts and references count as 0); with no room
-// given only the count is reported.
-bool ParticleListReals(int32_t index, double* out, int32_t capacity, int32_t* count) {
-  CDS_List* list = DsLists().Get(index);
-  if (!list) return false;
-  *count = list->Size();
-  for (int32_t k = 0; out && k < list->Size() && k < capacity; ++k) {
-    const RValue* v = list->GetValue(k);
-    const uint32_t kind = v ? v->Kind() : KIND_UNDEFINED;
-    const bool number = kind == KIND_REAL || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
-    out[k] = number ? RValue_ToReal(v) : 0.0;
-  }
-  return true;
-}
-
 // KEY=VK_LEFT in options.ini names a constant of the runner.
 bool LookupConstant(const char* name, double* value) {
   const RValue* v = name ? Code_Constant_Find(name) : nullptr;
@@ -414,18 +381,11 @@ void InstallFeatureHooks() {
   surfaces.readPixels = ReadSurfacePixels;
   surfaces.writePixels = WriteSurfacePixels;
   Data_SetSurfaceAccess(surfaces);
-  PhysicsDataHooks physicsData;
-  physicsData.lookupBuffer = ParticleBuffer;
-  physicsData.listReals = ParticleListReals;
-  Physics_SetDataHooks(physicsData);
-  Debug_SetInterpreterHooks(VM_DebuggerHooks());
   Error_SetStackSource(VM_ErrorStack);
-  Error_SetInputClear(IO_Clear);
   IO_SetConstantLookup(LookupConstant);
   Random_SetClockSource(RandomizeClock);
-  // Conversion errors name the built-in being called; a fatal error of a
-  // child game ends that game, which returns to the one that started it.
-  Value_SetCallNameSource([]() -> const char* { return CurrentFunction ? CurrentFunction->name : "<unknown>"; });
+  // A fatal error of a child game ends that game, which returns to the one
+  // that started it.
   Console_SetGameEndHook(Command_GameEnd);
   Runner_SetHook(RunnerHook::StartupAudit, ReportHookAudit);
 }
@@ -440,7 +400,7 @@ void Runner_InstallModules() {
   Interaction_SetTextDrawer({DrawHighscoreText, HighscoreTextWidth});
   D3D_Install();
   Shaders_Install();
-  Physics_InstallIntoWorld();
+  Physics_InstallServices(Physics_StartInWorld());
   InstallDebugger();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "runner/core/console.h"
 #include "runner/core/hook_audit.h"
+#include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/graphics.h"
@@ -19,7 +20,6 @@ namespace {
 
 ErrorEventSourceFn g_eventSource = nullptr;
 ErrorStackSourceFn g_stackSource = nullptr;
-void (*g_inputClear)() = nullptr;
 ErrorFormRunnerFn g_formRunner = nullptr;
 ErrorDebuggerFn g_debugger = nullptr;
 bool g_abortOnEveryError = false;
@@ -167,11 +167,6 @@ RUNNER_HOOK_SETTER(Error_SetStackSource)
 void Error_SetStackSource(ErrorStackSourceFn fn) {
   RUNNER_HOOK_INSTALLED(Error_SetStackSource);
   g_stackSource = fn;
-}
-RUNNER_HOOK_SETTER(Error_SetInputClear)
-void Error_SetInputClear(void (*fn)()) {
-  RUNNER_HOOK_INSTALLED(Error_SetInputClear);
-  g_inputClear = fn;
 }
 void Error_SetAbortOnEveryError(bool on) { g_abortOnEveryError = on; }
 void Error_SetFormRunner(ErrorFormRunnerFn fn) { g_formRunner = fn; }
@@ -349,7 +344,8 @@ void Error_Show(const char* text, bool abort) {
       }
     }
   }
-  if (g_inputClear) g_inputClear();
+  // Keys held while the form was up must not carry over into the game.
+  IO_Clear();
   g_lastText = text;
   if (!SuppressErrors) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_ErrorOccurred = true;

@@ -37,8 +37,6 @@ struct ErrorStackFrame {
 using ErrorStackSourceFn = bool (*)(std::vector<ErrorStackFrame>* frames);
 void Error_SetStackSource(ErrorStackSourceFn fn);
 
-// Empties the input state (installed by the input module).
-void Error_SetInputClear(void (*fn)());
 // The options chunk's abort-on-every-error flag.
 void Error_SetAbortOnEveryError(bool on);
 

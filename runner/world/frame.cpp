@@ -15,7 +15,7 @@
 #include "runner/shell/profiler.h"
 #include "runner/shell/window.h"
 #include "runner/shell/services/audio.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/startup.h"
@@ -475,7 +475,7 @@ bool HandleInstanceMovement(bool anyPath) {
   ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
   if (!Run_Room) return false;
   // A room with a physics world moves its instances by the physics step.
-  if (World_PhysicsHooks().motionStage && World_PhysicsHooks().motionStage(anyPath)) return true;
+  if (PhysicsServices().motionStage && PhysicsServices().motionStage(anyPath)) return true;
   const uint64_t c = StepCounter++;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;

@@ -1,6 +1,6 @@
 #include "runner/world/game.h"
 #include "runner/core/hook_audit.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 
 #include <vector>
 
@@ -165,7 +165,7 @@ void EndRoom(bool gameEnd) {
       g_stored[Room_CurrentIndex] = nullptr;
     }
     Run_Room = nullptr;
-    if (World_PhysicsHooks().roomEnded) World_PhysicsHooks().roomEnded(room);
+    if (PhysicsServices().roomEnded) PhysicsServices().roomEnded(room);
     delete room;
   }
   Pending_ClearActivations();
@@ -195,7 +195,7 @@ void StartRoom(int32_t room, bool first) {
   }
   Layer_BuildRoom(Run_Room);
   // The room's physics world exists before any instance makes its body.
-  if (World_PhysicsHooks().roomStarted) World_PhysicsHooks().roomStarted(Run_Room);
+  if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(Run_Room);
   DrawServices().resizeWindowForViews();
 
   for (CInstance* carried : g_carried) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/run_state.h"
@@ -40,8 +41,6 @@ int RecordForm(const std::string& text, bool canIgnore) {
 int g_quits = 0;
 void CountQuit() { ++g_quits; }
 bool NoPump() { return false; }
-int g_inputClears = 0;
-void CountInputClear() { ++g_inputClears; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,11 +58,9 @@ class ErrorTest : public ::testing::Test {
     g_forms.clear();
     g_formAnswer = 0;
     g_quits = 0;
-    g_inputClears = 0;
     Error_SetEventSource(EventSource);
     Error_SetStackSource(StackSource);
     Error_SetFormRunner(RecordForm);
-    Error_SetInputClear(CountInputClear);
     Error_SetAbortOnEveryError(false);
     Error_ClearAborting();
     Runner_SetEventPump(NoPump, CountQuit);
@@ -80,7 +77,6 @@ class ErrorTest : public ::testing::Test {
     Error_SetEventSource(nullptr);
     Error_SetStackSource(nullptr);
     Error_SetFormRunner(nullptr);
-    Error_SetInputClear(nullptr);
     Runner_SetEventPump(nullptr, nullptr);
     Error_ClearAborting();
   }
@@ -186,6 +182,7 @@ TEST(ErrorReflow, BreaksAndTabs) {
 
 TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
   g_formAnswer = 0;  // Ignore
+  IO_SetCurrentKey(65);  // a key held when the error came
   Error_Show("first", false);
   ASSERT_EQ(g_forms.size(), 1u);
   EXPECT_TRUE(g_forms[0].canIgnore);
@@ -195,7 +192,7 @@ TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
   EXPECT_EQ(g_quits, 0);
   EXPECT_EQ(Error_LastText(), "first");
   EXPECT_TRUE(g_ErrorOccurred);
-  EXPECT_EQ(g_inputClears, 1);
+  EXPECT_EQ(IO_GetCurrentKey(), 0);  // input starts afresh after the form
   EXPECT_EQ(ReadFile(outPath), "ERROR!!! :: first\n");
 }
 

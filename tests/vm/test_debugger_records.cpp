@@ -10,7 +10,7 @@
 #include "runner/data/ds.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 #include "tests/world/world_fixture.h"
 
 using namespace dbgtest;
@@ -606,15 +606,15 @@ TEST_F(DebuggerInstances, BodyFieldsFollowThePhysicsGetters) {
   StartGame();
   CInstance* inst = Instance_Find(100001);
   ASSERT_NE(inst, nullptr);
-  WorldPhysicsHooks saved = World_PhysicsHooks();
-  WorldPhysicsHooks fake;
+  PhysicsInterface saved = PhysicsServices();
+  PhysicsInterface fake;
   fake.getVariable = FakeBodyVariable;
-  World_SetPhysicsHooks(fake);
+  Physics_InstallServices(fake);
   int marker = 0;
   inst->physicsObject = &marker;
   std::vector<uint8_t> reply = Process(Req(7).U32(1).U32(100001));
   inst->physicsObject = nullptr;
-  World_SetPhysicsHooks(saved);
+  Physics_InstallServices(saved);
 
   DebugReader r = ReplyReader(reply, 7);
   r.Skip(12 + 56 * 4);

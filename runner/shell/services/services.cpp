@@ -43,12 +43,8 @@ void Nothing() {}
 const AudioServiceTable kNoAudio = {false, Nothing, Nothing, Nothing, Nothing};
 const AudioServiceTable* g_audio = &kNoAudio;
 
-// --- physics: no physics library yet ----------------------------------------
-void NoAssertHandler() {
-  DebugConsole->Output("Physics: no physics library in this build, no assertion handler installed\n");
-}
-const PhysicsServiceTable kNoPhysics = {false, NoAssertHandler};
-const PhysicsServiceTable* g_physics = &kNoPhysics;
+// --- physics: none until the program installs it ---------------------------
+PhysicsInterface g_physics;
 
 // --- integrations: none running yet -----------------------------------------
 const IntegrationServiceTable kNoIntegrations = {false, Nothing, Nothing, Nothing};
@@ -71,8 +67,12 @@ void Audio_InstallServices(const AudioServiceTable* table) {
   g_audio = table ? table : &kNoAudio;
 }
 
-const PhysicsServiceTable& PhysicsServices() { return *g_physics; }
-void Physics_InstallServices(const PhysicsServiceTable* table) { g_physics = table ? table : &kNoPhysics; }
+const PhysicsInterface& PhysicsServices() { return g_physics; }
+RUNNER_HOOK_SETTER(Physics_InstallServices)
+void Physics_InstallServices(const PhysicsInterface& table) {
+  RUNNER_HOOK_INSTALLED(Physics_InstallServices);
+  g_physics = table;
+}
 
 const IntegrationServiceTable& IntegrationServices() { return *g_integrations; }
 RUNNER_HOOK_SETTER(Integrations_InstallServices)
