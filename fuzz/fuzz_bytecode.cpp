@@ -105,6 +105,7 @@ struct World {
     Function_Add("pair", F_Pair, 2, false);
     Function_Add("zero", F_Zero, 0, false);
     VM_Init();
+    Interpreter_Install(VM_Interface());
     VMServices services;
     services.scriptCode = ScriptCode;
     services.packageString = PackageString;

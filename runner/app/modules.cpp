@@ -137,6 +137,29 @@ void StartInterpreter() {
   VM_Init();
 }
 
+// A modal dialog blocks the main thread: a connected debugger is polled from
+// a thread of its own meanwhile.
+bool g_keepAliveStarted = false;
+void ModalBegin() {
+  g_keepAliveStarted = Debug_IsConnected();
+  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
+}
+void ModalEnd() {
+  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
+  g_keepAliveStarted = false;
+}
+
+// The interpreter boundary: the bytecode interpreter and its debugger link.
+void InstallInterpreter() {
+  InterpreterInterface table = VM_Interface();
+  table.debuggerTakeError = [](const std::string& text) { return Debug_ReportError(text.c_str()); };
+  table.debuggerTick = Debug_Tick;
+  table.holdFirstRoom = Debug_WaitingForDebugger;
+  table.modalBegin = ModalBegin;
+  table.modalEnd = ModalEnd;
+  Interpreter_Install(table);
+}
+
 // Buffer save and load groups run as entries of the asynchronous request list.
 int32_t PostDataRequest(DataAsyncRequest* request) {
   auto* record = new HTTP_REQ_CONTEXT(
@@ -304,25 +327,7 @@ void StartDebugger() {
   Debug_InitRemoteInterface();
 }
 
-// A modal dialog blocks the main thread: a connected debugger is polled from
-// a thread of its own meanwhile.
-bool g_keepAliveStarted = false;
-void ModalBegin() {
-  g_keepAliveStarted = Debug_IsConnected();
-  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
-}
-void ModalEnd() {
-  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
-  g_keepAliveStarted = false;
-}
-
-void InstallDebugger() {
-  Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger);
-  Interaction_SetModalHooks({ModalBegin, ModalEnd});
-  Error_SetDebugger([](const std::string& text) { return Debug_ReportError(text.c_str()); });
-  Frame_SetDebuggerTick(Debug_Tick);
-  Run_SetFirstRoomHold(Debug_WaitingForDebugger);
-}
+void InstallDebugger() { Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger); }
 
 // draw_highscore writes with the current font, colour and alignment.
 void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
@@ -381,7 +386,6 @@ void InstallFeatureHooks() {
   surfaces.readPixels = ReadSurfacePixels;
   surfaces.writePixels = WriteSurfacePixels;
   Data_SetSurfaceAccess(surfaces);
-  Error_SetStackSource(VM_ErrorStack);
   IO_SetConstantLookup(LookupConstant);
   Random_SetClockSource(RandomizeClock);
   // A fatal error of a child game ends that game, which returns to the one
@@ -453,6 +457,7 @@ void Runner_InstallRuntimeModules() {
   Runner_SetHook(RunnerHook::RemoveTempFolder, RemoveTempFolder);
   Runner_SetHook(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
   Runner_SetHook(RunnerHook::VmInit, StartInterpreter);
+  InstallInterpreter();
   Runner_SetHook(RunnerHook::FreeVm, VM_Free);
 
   // A fatal runtime error must not lose the table the player just entered.

@@ -9,6 +9,7 @@
 #include "platform/devices.h"
 #include "runner/core/args.h"
 #include "runner/core/builtin_vars.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
@@ -96,16 +97,14 @@ BUILTIN_ROUTINE(F_ShowText) {
 
 // ---- dialogs ----
 
-ModalDialogHooks g_modalHooks;
-
 // Brackets a dialog that blocks the main thread.
 class ModalScope {
  public:
   ModalScope() {
-    if (g_modalHooks.begin) g_modalHooks.begin();
+    if (Interpreter().modalBegin) Interpreter().modalBegin();
   }
   ~ModalScope() {
-    if (g_modalHooks.end) g_modalHooks.end();
+    if (Interpreter().modalEnd) Interpreter().modalEnd();
   }
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;
@@ -566,11 +565,6 @@ void Highscore_Draw(float x1, float y1, float x2, float y2) {
   }
 }
 
-RUNNER_HOOK_SETTER(Interaction_SetModalHooks)
-void Interaction_SetModalHooks(const ModalDialogHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Interaction_SetModalHooks);
-  g_modalHooks = hooks;
-}
 
 void Interaction_ShowMessage(const RValue* value) {
   ModalScope modal;

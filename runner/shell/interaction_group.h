@@ -40,13 +40,9 @@ void Highscore_Draw(float x1, float y1, float x2, float y2);
 // shown as its text with '#' read as a line break; the input state is cleared
 // once the dialog is closed.
 void Interaction_ShowMessage(const RValue* value);
-// Run around every modal dialog (message, question, string and integer
-// input) while it blocks the main thread; null: nothing.
-struct ModalDialogHooks {
-  void (*begin)() = nullptr;
-  void (*end)() = nullptr;
-};
-void Interaction_SetModalHooks(const ModalDialogHooks& hooks);
+// Every modal dialog (message, question, string and integer input) runs
+// between the interpreter's modalBegin and modalEnd while it blocks the main
+// thread.
 // True for Yes.
 bool Interaction_ShowQuestion(const RValue* value);
 // Shown image and video files: nothing is displayed by this runner; the

@@ -782,18 +782,15 @@ void VM_Init() {
   g_debugInstructionCounter = 0;
   g_stepsLeft = kNoStepLimit;
   Step() = StepRequest{};
-  Code_SetBytecodeRunner(VM_ExecuteCode);
-  Code_SetBytecodeScriptRunner([](CInstance* self, CInstance* other, CCode* code, int argc, RValue* args,
-                                  RValue* result) {
-    if (g_services.profilerPush) g_services.profilerPush(1, code->index);
-    VM::Exec(code, self, other, result, nullptr, argc, args, 0, nullptr);
-    if (g_services.profilerPop) g_services.profilerPop();
-  });
+}
+
+void VM_RunScript(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result) {
+  if (g_services.profilerPush) g_services.profilerPush(1, code->index);
+  VM::Exec(code, self, other, result, nullptr, argc, args, 0, nullptr);
+  if (g_services.profilerPop) g_services.profilerPop();
 }
 
 void VM_Free() {
-  Code_SetBytecodeRunner(nullptr);
-  Code_SetBytecodeScriptRunner(nullptr);
   VM_ClearBreakpoints();
   g_stepsLeft = kNoStepLimit;
 }

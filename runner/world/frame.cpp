@@ -4,6 +4,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/hook_audit.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/net/async_requests.h"
@@ -53,8 +54,6 @@ const FrameServiceTable kDefaults{NoSteamUpdate, NoObjectModelGC};
 const FrameServiceTable* g_services = &kDefaults;
 // Drawn over each finished frame (the virtual buttons), when installed.
 void (*g_afterDraw)() = nullptr;
-// Polls the remote debugger at the end of every tick, when installed.
-void (*g_debuggerTick)() = nullptr;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
@@ -600,11 +599,6 @@ void Frame_SetAfterDrawHook(void (*hook)()) {
   RUNNER_HOOK_INSTALLED(Frame_SetAfterDrawHook);
   g_afterDraw = hook;
 }
-RUNNER_HOOK_SETTER(Frame_SetDebuggerTick)
-void Frame_SetDebuggerTick(void (*tick)()) {
-  RUNNER_HOOK_INSTALLED(Frame_SetDebuggerTick);
-  g_debuggerTick = tick;
-}
 
 int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
@@ -657,7 +651,8 @@ int32_t MainLoopTick() {
     }
   }
   if (profiling) g_Profiler.FrameEnd();
-  if (g_debuggerTick) g_debuggerTick();
+  // The remote debugger is polled at the end of every tick.
+  if (Interpreter().debuggerTick) Interpreter().debuggerTick();
   if (!Run_Room) return 60;
   if (Run_Room->speed < 1) Run_Room->speed = 1;
   return Run_Room->speed;

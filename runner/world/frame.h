@@ -43,8 +43,6 @@ void UpdateActiveLists();
 int32_t MainLoopTick();
 // Called by MainLoopTick after each frame is drawn, before it ends (null: none).
 void Frame_SetAfterDrawHook(void (*hook)());
-// Called at the end of every tick, paused or not (null: none).
-void Frame_SetDebuggerTick(void (*tick)());
 void DoAStep();
 void SwitchRoom(int32_t room);
 // The next frame measures its delta time from now.

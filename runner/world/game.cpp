@@ -7,6 +7,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
@@ -71,18 +72,10 @@ void FreeCarriedInstances() {
   g_carried.clear();
 }
 
-namespace {
-RunHoldFn g_firstRoomHold = nullptr;
-}
-
-RUNNER_HOOK_SETTER(Run_SetFirstRoomHold)
-void Run_SetFirstRoomHold(RunHoldFn hold) {
-  RUNNER_HOOK_INSTALLED(Run_SetFirstRoomHold);
-  g_firstRoomHold = hold;
-}
-
 void Run_Start() {
-  if (g_firstRoomHold && g_firstRoomHold()) {
+  // A runner waiting for a debugger holds the game paused before its first
+  // room; the debugger calls StartGame later.
+  if (Interpreter().holdFirstRoom && Interpreter().holdFirstRoom()) {
     Run_Running = true;
     Run_Paused = true;
     Run_StartTiming();

@@ -105,7 +105,8 @@ for name in sorted(set(ALLOWED) & audited):
     failures.append("%s is audited: drop it from the list of exceptions" % name)
 for name in sorted(set(ALLOWED) - declared):
     failures.append("%s is listed as an exception but no header declares it" % name)
-for required in ("Gamepad_SetEventPoster", "Data_SetSurfaceAccess", "Error_SetStackSource", "IO_SetConstantLookup"):
+for required in ("Gamepad_SetEventPoster", "Data_SetSurfaceAccess", "IO_SetConstantLookup", "Interpreter_Install",
+                 "Physics_InstallServices"):
     if required not in audited:
         failures.append("%s is not in the start-up audit" % required)
 

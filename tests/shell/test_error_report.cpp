@@ -59,7 +59,9 @@ class ErrorTest : public ::testing::Test {
     g_formAnswer = 0;
     g_quits = 0;
     Error_SetEventSource(EventSource);
-    Error_SetStackSource(StackSource);
+    InterpreterInterface interpreter;
+    interpreter.errorStack = StackSource;
+    Interpreter_Install(interpreter);
     Error_SetFormRunner(RecordForm);
     Error_SetAbortOnEveryError(false);
     Error_ClearAborting();
@@ -75,7 +77,7 @@ class ErrorTest : public ::testing::Test {
   void TearDown() override {
     g_ConsoleSettings = saved;
     Error_SetEventSource(nullptr);
-    Error_SetStackSource(nullptr);
+    Interpreter_Install({});
     Error_SetFormRunner(nullptr);
     Runner_SetEventPump(nullptr, nullptr);
     Error_ClearAborting();
@@ -257,14 +259,15 @@ bool Debugger(const std::string& text) {
 }
 
 TEST_F(ErrorTest, ConnectedDebuggerTakesTheFormsPlace) {
-  Error_SetDebugger(Debugger);
+  InterpreterInterface interpreter = Interpreter();
+  interpreter.debuggerTakeError = Debugger;
+  Interpreter_Install(interpreter);
   EXPECT_FALSE(Error_ShowDialog("dbg", true));
   EXPECT_TRUE(g_forms.empty());
   EXPECT_NE(g_debuggerText.find("dbg"), std::string::npos);
   g_debuggerConnected = false;
   g_formAnswer = 1;
   EXPECT_TRUE(Error_ShowDialog("dbg", true));
-  Error_SetDebugger(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "debugger_test_support.h"
 #include "runner/core/memory.h"
+#include "runner/core/interpreter.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/world/frame.h"
@@ -549,8 +550,10 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   Room(0, {{0, 100001}});
   Order({0});
   g_debuggerTicks = 0;
-  Frame_SetDebuggerTick([] { ++g_debuggerTicks; });
-  Run_SetFirstRoomHold([] { return true; });
+  InterpreterInterface interpreter;
+  interpreter.debuggerTick = [] { ++g_debuggerTicks; };
+  interpreter.holdFirstRoom = [] { return true; };
+  Interpreter_Install(interpreter);
   Run_Running = false;
   Run_Start();
   EXPECT_EQ(Run_Room, nullptr);
@@ -562,7 +565,8 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   EXPECT_TRUE(Log().empty());
 
   // What the link does once the debugger resumes a waiting runner.
-  Run_SetFirstRoomHold(nullptr);
+  interpreter.holdFirstRoom = nullptr;
+  Interpreter_Install(interpreter);
   StartGame();
   Run_Paused = false;
   MainLoopTick();
@@ -574,7 +578,7 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   Run_Paused = true;
   MainLoopTick();
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
-  Frame_SetDebuggerTick(nullptr);
+  Interpreter_Install({});
   Run_Paused = false;
 }
 
