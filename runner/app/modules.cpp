@@ -35,8 +35,10 @@
 #include "runner/draw/primitives.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/hooks.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
@@ -49,6 +51,7 @@
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/commands.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/game.h"
 #include "runner/app/action_group.h"
 #include "runner/shell/command_line.h"
@@ -100,39 +103,8 @@ void RegisterMiscGroup() {
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 
-// Long-running script code keeps a debugger link alive, twice a second at most.
-void DebuggerTickFromScript() {
-  static int64_t last = 0;
-  const int64_t now = Timing_Time();
-  if (now - last < 500000) return;
-  last = now;
-  Debug_Tick();
-}
-
-// The interpreter reaches scripts, extensions and the message pump through
-// these services; it runs every code object that carries bytecode.
+// The interpreter runs every code object that carries bytecode.
 void StartInterpreter() {
-  VMServices services;
-  services.scriptCode = [](int32_t index, const char** name) -> CCode* {
-    CScript* script = Script_Data(index);
-    if (!script) return nullptr;
-    if (name) *name = script->Name();
-    return script->GetCode();
-  };
-  services.extensionCall = [](int32_t id, int32_t argc, RValue* args, RValue* result) {
-    Extension_Call(id, argc, args, result);
-  };
-  services.instanceId = [](CInstance* instance) { return instance->id; };
-  services.packageString = [](int32_t index) -> const char* {
-    const package::Package* pkg = CurrentPackage();
-    if (!pkg || index < 0 || static_cast<size_t>(index) >= pkg->game().strings.size()) return nullptr;
-    return pkg->game().strings[static_cast<size_t>(index)].c_str();
-  };
-  services.processMessages = ProcessMessages;
-  services.debuggerAttached = Debug_HasLink;
-  services.debuggerTick = DebuggerTickFromScript;
-  services.debuggerWaitWhilePaused = Debug_WaitWhilePaused;
-  VM_SetServices(services);
   VM_TraceSwitch = g_Options.trace;
   VM_Init();
 }
@@ -218,8 +190,7 @@ void InstallAudio() {
   static AudioServiceTable table = Audio_ServiceTable();
   table.legacyInitModule = StartAudio;
   Audio_InstallServices(&table);
-  Audio_InstallRunnerServices();
-  AudioHost host;
+  AudioHost host = Audio_RunnerHost();
   host.roomSpeed = CurrentRoomSpeed;
   host.errorShow = ReportNonFatal;
   AudioHost_Install(host);
@@ -329,10 +300,6 @@ void StartDebugger() {
 
 void InstallDebugger() { Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger); }
 
-// draw_highscore writes with the current font, colour and alignment.
-void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
-float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
-
 // ---- features of one subsystem that reach into another ----
 
 // Pad connections reach the game as the asynchronous System event.
@@ -362,14 +329,6 @@ void WriteSurfacePixels(int32_t surface, const uint8_t* pixels) {
   GR_Surface_WritePixels(pixels, record, 0, 0, Surface_GetWidth(surface), Surface_GetHeight(surface));
 }
 
-// KEY=VK_LEFT in options.ini names a constant of the runner.
-bool LookupConstant(const char* name, double* value) {
-  const RValue* v = name ? Code_Constant_Find(name) : nullptr;
-  if (!v || v->Kind() != KIND_REAL) return false;
-  *value = v->real;
-  return true;
-}
-
 uint64_t RandomizeClock() { return static_cast<uint64_t>(Timing_Time() + Timing_StartCount()); }
 
 // Once the game is prepared every hook setter has had its chance to be
@@ -379,14 +338,14 @@ void ReportHookAudit() { DebugConsole->Output("%s", HookAudit_Report().c_str());
 
 void InstallFeatureHooks() {
   Gamepad_SetEventPoster(PostGamepadEvent);
-  DataSurfaceAccess surfaces;
+  DataGraphicsAccess surfaces;
   surfaces.exists = Surface_Exists;
   surfaces.width = Surface_GetWidth;
   surfaces.height = Surface_GetHeight;
   surfaces.readPixels = ReadSurfacePixels;
   surfaces.writePixels = WriteSurfacePixels;
-  Data_SetSurfaceAccess(surfaces);
-  IO_SetConstantLookup(LookupConstant);
+  surfaces.vertexBuffer = VertexBuffer_DataView;
+  Data_SetGraphicsAccess(surfaces);
   Random_SetClockSource(RandomizeClock);
   // A fatal error of a child game ends that game, which returns to the one
   // that started it.
@@ -401,7 +360,8 @@ void Runner_InstallModules() {
   Runner_InstallGraphics();
   World_Install();
   Draw_Install();
-  Interaction_SetTextDrawer({DrawHighscoreText, HighscoreTextWidth});
+  Draw_InstallServices(&Draw_WorldServices());
+  Gfx_InstallHooks(Draw_DeviceHooks());
   D3D_Install();
   Shaders_Install();
   Physics_InstallServices(Physics_StartInWorld());

@@ -379,8 +379,5 @@ void DebugOverlay_ResetStats() {
 int32_t DebugOverlay_LineHeight() { return g_o.lineHeight; }
 
 void DebugOverlay_Install() {
-  g_GfxHooks.overlayInit = DebugOverlay_Init;
-  g_GfxHooks.overlayBeginFrame = DebugOverlay_FrameStart;
-  g_GfxHooks.overlayDraw = DebugOverlay_Draw;
   BuiltinVar_Hooks().fpsReal = [] { return static_cast<float>(g_o.stats.fpsReal); };
 }

@@ -9,6 +9,9 @@
 
 #include "runner/package/package.h"
 
+struct DrawServiceTable;
+struct GfxHooks;
+
 inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD);
 // Particle depth reported when no particle system is drawn automatically.
 inline constexpr float kNoParticleDepth = -1000000000.0f;
@@ -53,11 +56,17 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
 void GUI_UpdateTransform();
 void GUI_SetProjection();
 
-// Installs sprites, backgrounds and room drawing into the world, the drawing
-// hooks of the built-in variables, the runner's start-up and teardown steps
-// for the draw state, sprites and backgrounds, and the registrar of the
-// drawing built-ins (the Graphic group).
+// Installs the drawing hooks of the built-in variables, the runner's start-up
+// and teardown steps for the draw state, sprites and backgrounds, and the
+// registrar of the drawing built-ins (the Graphic group).
 void Draw_Install();
+// What the world asks of drawing (sprites, backgrounds, room drawing, masks,
+// skeleton collisions, grid cells, the virtual buttons), for the program to
+// install (Draw_InstallServices).
+const DrawServiceTable& Draw_WorldServices();
+// What the device layer asks of drawing (surfaces, draw alpha, the debug
+// overlay), for the program to install (Gfx_InstallHooks).
+GfxHooks Draw_DeviceHooks();
 // Loads the package's sprites and backgrounds and resets the room state.
 void Draw_LoadGame(const package::Game& game);
 // Start-up of a package's graphics: a texture for every page (in the

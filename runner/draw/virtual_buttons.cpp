@@ -54,4 +54,3 @@ void IO_DrawVirtualButtons() {
   DebugOverlay_End();
 }
 
-void VirtualButtons_Install() { Frame_SetAfterDrawHook(IO_DrawVirtualButtons); }

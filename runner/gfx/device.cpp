@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/hooks.h"
@@ -26,6 +27,11 @@
 namespace pg = platform::gfx;
 
 GfxHooks g_GfxHooks;
+RUNNER_HOOK_SETTER(Gfx_InstallHooks)
+void Gfx_InstallHooks(const GfxHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Gfx_InstallHooks);
+  g_GfxHooks = hooks;
+}
 GfxProcessState g_GfxProcess;
 GfxGameState g_GfxGame;
 

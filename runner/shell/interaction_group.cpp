@@ -23,6 +23,7 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
+#include "runner/shell/services/graphics.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ struct SplashSettings {
 };
 SplashSettings g_splash;
 bool g_doubleClick = false;
-HighscoreTextDrawer g_textDrawer;
-
 // Bit 0 and 1: joystick 1 and 2 present; bit 16: not tested yet.
 uint32_t g_joystickPresence = 0x10000;
 
@@ -545,23 +544,20 @@ void Joystick_RaiseEvents(void (*raise)(int subtype)) {
   }
 }
 
-RUNNER_HOOK_SETTER(Interaction_SetTextDrawer)
-void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer) {
-  RUNNER_HOOK_INSTALLED(Interaction_SetTextDrawer);
-  g_textDrawer = drawer;
-}
 
 void Highscore_Draw(float x1, float y1, float x2, float y2) {
-  if (!g_textDrawer.draw) return;
+  const auto draw = GraphicsServices().drawText;
+  const auto width = GraphicsServices().textWidth;
+  if (!draw) return;
   int rowHeight = static_cast<int>((y2 - y1) / 10);
   float y = y1;
   for (int place = 1; place <= HighscoreTable::kPlaces; ++place, y += static_cast<float>(rowHeight)) {
     std::string name = Highscores().Name(place);
     char value[16];
     std::snprintf(value, sizeof value, "%d", Highscores().Value(place));
-    g_textDrawer.draw(x1, y, name.c_str());
-    float w = g_textDrawer.width ? g_textDrawer.width(value) : 0;
-    g_textDrawer.draw(x2 - w, y, value);
+    draw(x1, y, name.c_str());
+    float w = width ? width(value) : 0;
+    draw(x2 - w, y, value);
   }
 }
 

@@ -26,14 +26,9 @@ void Joystick_RaiseEvents(void (*raise)(int subtype));
 // device change).
 void Joystick_CheckPresence();
 
-// Where draw_highscore draws its text (installed with the drawing module).
-struct HighscoreTextDrawer {
-  void (*draw)(float x, float y, const char* text) = nullptr;
-  float (*width)(const char* text) = nullptr;
-};
-void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer);
 // draw_highscore: names from x1 and values ending at x2, one row per place
-// from y1 down, a tenth of the height apart. Nothing without a text drawer.
+// from y1 down, a tenth of the height apart, with the graphics table's text
+// routines; nothing without them.
 void Highscore_Draw(float x1, float y1, float x2, float y2);
 
 // The dialogs the built-ins and the actions share. A value of any kind is

@@ -111,7 +111,11 @@ struct VMServices {
   void (*debuggerTick)() = nullptr;
   void (*debuggerWaitWhilePaused)() = nullptr;
 };
+// The runner's own services by default (scripts, extensions, the package's
+// strings, the message pump, the debugger link); a test puts others in place
+// and VM_UseRunnerServices puts the runner's back.
 void VM_SetServices(const VMServices& services);
+void VM_UseRunnerServices();
 const VMServices& VM_Services();
 
 // The string table a debugger sends with the code it asks to run (.ds operands).

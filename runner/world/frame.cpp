@@ -52,8 +52,6 @@ void NoObjectModelGC() {}
 
 const FrameServiceTable kDefaults{NoSteamUpdate, NoObjectModelGC};
 const FrameServiceTable* g_services = &kDefaults;
-// Drawn over each finished frame (the virtual buttons), when installed.
-void (*g_afterDraw)() = nullptr;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
@@ -594,11 +592,6 @@ void LoadQueuedGame() {
   // Reading saved games belongs to the game save and load module.
 }
 
-RUNNER_HOOK_SETTER(Frame_SetAfterDrawHook)
-void Frame_SetAfterDrawHook(void (*hook)()) {
-  RUNNER_HOOK_INSTALLED(Frame_SetAfterDrawHook);
-  g_afterDraw = hook;
-}
 
 int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
@@ -619,7 +612,7 @@ int32_t MainLoopTick() {
       ProfileSection section(kProfileRunner, kSectionDoAStep);
       DoAStep();
     }
-    if (g_afterDraw) g_afterDraw();
+    if (DrawServices().afterDraw) DrawServices().afterDraw();
     GraphicsServices().endFrame(New_Room < 0 && DrawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.

@@ -41,8 +41,6 @@ void UpdateActiveLists();
 
 // ---- the frame ----
 int32_t MainLoopTick();
-// Called by MainLoopTick after each frame is drawn, before it ends (null: none).
-void Frame_SetAfterDrawHook(void (*hook)());
 void DoAStep();
 void SwitchRoom(int32_t room);
 // The next frame measures its delta time from now.

@@ -116,7 +116,7 @@ class VmTest : public ::testing::Test {
     for (RValue& v : Recorded()) RValue_Release(&v);
     Recorded().clear();
     VM_SetErrorSink(nullptr);
-    VM_SetServices(VMServices{});
+    VM_UseRunnerServices();
     VM_Free();
     Interpreter_Install({});
     Function_Free();

@@ -10,7 +10,7 @@
 
 namespace {
 
-// --- graphics: no device yet -------------------------------------------------
+// --- graphics: nothing installed, no device ----------------------------------
 void NoGraphicsRegister() {}
 bool NoGraphicsInit(int, int, uint32_t, std::string* error) {
   if (error) *error = "no graphics device is available in this build yet";
@@ -34,11 +34,12 @@ const GraphicsServiceTable kNoGraphics = {
     NoGraphicsRegister,         NoGraphicsInit,      NoGraphicsStartFrame,      NoGraphicsEndFrame,
     NoGraphicsClear,            NoGraphicsPrepareForDialog, NoGraphicsGetInterpolation, NoGraphicsSetInterpolation,
     NoGraphicsTexture,          NoGraphicsFreeTexture, NoGraphicsDrawQuad,       NoGraphicsApply,
-    NoGraphicsReset,            NoGraphicsFree,      NoGraphicsShutdown,
+    NoGraphicsReset,            NoGraphicsFree,      NoGraphicsShutdown,         nullptr,
+    nullptr,
 };
 const GraphicsServiceTable* g_graphics = &kNoGraphics;
 
-// --- audio: no sound hardware yet ------------------------------------------
+// --- audio: nothing installed, no sound hardware ----------------------------
 void Nothing() {}
 const AudioServiceTable kNoAudio = {false, Nothing, Nothing, Nothing, Nothing};
 const AudioServiceTable* g_audio = &kNoAudio;
@@ -46,7 +47,7 @@ const AudioServiceTable* g_audio = &kNoAudio;
 // --- physics: none until the program installs it ---------------------------
 PhysicsInterface g_physics;
 
-// --- integrations: none running yet -----------------------------------------
+// --- integrations: nothing installed, none running --------------------------
 const IntegrationServiceTable kNoIntegrations = {false, Nothing, Nothing, Nothing};
 const IntegrationServiceTable* g_integrations = &kNoIntegrations;
 
