@@ -237,7 +237,7 @@ void WriteRunnerState(DebugWriter& out) {
   for (uint32_t state = 1; state <= 8; ++state) out.U32(g_RenderStateManager.GetRenderState(state));
   out.U32(Draw_CurrentARGB());
   out.U32(static_cast<uint32_t>(Draw_CurrentAlphaByte()));
-  out.U32(Mode3D ? 1 : 0);
+  out.U32(g_GfxView.mode3D ? 1 : 0);
 }
 
 // The thread that owns the graphics device.

@@ -51,10 +51,10 @@ bool SurfaceExists(int32_t id) { return id >= 0 && Surface_Exists(id); }
 void SetMode3D(bool on) { GR_3D_SetMode(on); }
 
 void StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  ViewBoundsLeft = left;
-  ViewBoundsTop = top;
-  ViewBoundsRight = right;
-  ViewBoundsBottom = bottom;
+  g_GfxView.viewBoundsLeft = left;
+  g_GfxView.viewBoundsTop = top;
+  g_GfxView.viewBoundsRight = right;
+  g_GfxView.viewBoundsBottom = bottom;
   GR_D3D_MarkViewBoundsDirty();
 }
 
@@ -176,7 +176,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
 
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   StoreVisibleArea(left, top, right, bottom);
-  uint32_t flags = Mode3D ? 2u : 0u;
+  uint32_t flags = g_GfxView.mode3D ? 2u : 0u;
   uint32_t colour = 0;
   if (Run_Room && Run_Room->showColour) {
     flags |= 1u;
@@ -316,17 +316,17 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
 namespace {
 // The part of the window the application surface is shown in.
 void ScaledArea(double* left, double* top, double* right, double* bottom) {
-  *left = 0, *top = 0, *right = ScreenWidth, *bottom = ScreenHeight;
+  *left = 0, *top = 0, *right = g_GfxView.screenWidth, *bottom = g_GfxView.screenHeight;
   if (!g_GfxGame.keepAspectRatio || AppSurface.width <= 0 || AppSurface.height <= 0) return;
   const double r = static_cast<double>(AppSurface.width) / AppSurface.height;
-  const double q = ScreenWidth / r;
-  if (ScreenHeight > q) {
-    const double hh = ScreenWidth / r;
-    *top = (ScreenHeight - hh) * 0.5;
+  const double q = g_GfxView.screenWidth / r;
+  if (g_GfxView.screenHeight > q) {
+    const double hh = g_GfxView.screenWidth / r;
+    *top = (g_GfxView.screenHeight - hh) * 0.5;
     *bottom = *top + hh;
-  } else if (q > ScreenHeight) {
-    const double ww = ScreenHeight * r;
-    *left = (ScreenWidth - ww) * 0.5;
+  } else if (q > g_GfxView.screenHeight) {
+    const double ww = g_GfxView.screenHeight * r;
+    *left = (g_GfxView.screenWidth - ww) * 0.5;
     *right = *left + ww;
   }
 }
@@ -335,7 +335,7 @@ void ScaledArea(double* left, double* top, double* right, double* bottom) {
 void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float* ox, float* oy) {
   GR_Matrix_Identity(view);
   GR_Matrix_Identity(inverse);
-  const double gw = GuiWidth == -1 ? ScreenWidth : GuiWidth, gh = GuiHeight == -1 ? ScreenHeight : GuiHeight;
+  const double gw = GuiWidth == -1 ? g_GfxView.screenWidth : GuiWidth, gh = GuiHeight == -1 ? g_GfxView.screenHeight : GuiHeight;
   double left, top, right, bottom;
   ScaledArea(&left, &top, &right, &bottom);
   float tx, ty;
@@ -345,8 +345,8 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
     tx = static_cast<float>(-std::floor((right - left) * 0.5));
     ty = static_cast<float>(-std::floor((bottom - top) * 0.5));
   } else {
-    tx = static_cast<float>(-std::floor(ScreenWidth * 0.5));
-    ty = static_cast<float>(-std::floor(ScreenHeight * 0.5));
+    tx = static_cast<float>(-std::floor(g_GfxView.screenWidth * 0.5));
+    ty = static_cast<float>(-std::floor(g_GfxView.screenHeight * 0.5));
     if (GuiOffsetX != 2147483648.0f) tx = static_cast<float>(tx + static_cast<double>(GuiOffsetX));
     if (GuiOffsetY != 2147483648.0f) ty = static_cast<float>(ty + static_cast<double>(GuiOffsetY));
     *sx = GuiScaleX;
@@ -361,8 +361,8 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
   view[14] = 1.0f;
   inverse[0] = static_cast<float>(1.0 / *sx);
   inverse[5] = static_cast<float>(1.0 / *sy);
-  inverse[12] = static_cast<float>(-(ScreenWidth * 0.5 + tx) / *sx);
-  inverse[13] = static_cast<float>(-(ScreenHeight * 0.5 + ty) / *sy);
+  inverse[12] = static_cast<float>(-(g_GfxView.screenWidth * 0.5 + tx) / *sx);
+  inverse[13] = static_cast<float>(-(g_GfxView.screenHeight * 0.5 + ty) / *sy);
   inverse[14] = -1.0f;
 }
 
@@ -370,15 +370,15 @@ void GUI_UpdateTransform() {
   float view[16], sx, sy, tx, ty;
   GUI_BuildMatrices(view, GuiInverseMatrix, &sx, &sy, &tx, &ty);
   GR_3D_SetMatrix(kMatrixView, view);
-  const double W = ScreenWidth, H = ScreenHeight;
+  const double W = g_GfxView.screenWidth, H = g_GfxView.screenHeight;
   StoreVisibleArea(static_cast<int32_t>(std::floor((-W / 2 - tx) / sx)), static_cast<int32_t>(std::floor((-H / 2 - ty) / sy)),
                    static_cast<int32_t>(std::ceil((W / 2 - tx) / sx)), static_cast<int32_t>(std::ceil((H / 2 - ty) / sy)));
 }
 
 void GUI_SetProjection() {
-  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
   float projection[16];
-  GR_Matrix_BuildOrtho(projection, static_cast<float>(ScreenWidth), static_cast<float>(-ScreenHeight), 1.0f, 32000.0f);
+  GR_Matrix_BuildOrtho(projection, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(-g_GfxView.screenHeight), 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GUI_UpdateTransform();
 }
@@ -403,8 +403,8 @@ void DrawRoom() {
       AppSurface.height = AppSurface.pendingHeight;
     }
   } else {
-    AppSurface.width = ScreenWidth;
-    AppSurface.height = ScreenHeight;
+    AppSurface.width = g_GfxView.screenWidth;
+    AppSurface.height = g_GfxView.screenHeight;
     if (SurfaceExists(AppSurface.id)) Surface_Free(AppSurface.id, true);
     AppSurface.id = kNoApplicationSurface;
   }
@@ -414,13 +414,13 @@ void DrawRoom() {
   const bool inUse = AppSurface.inUse;
 
   // 3.
-  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight), 0);
+  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
   PortScaleX = PortScaleY = 1.0f;
 
   // 4. Pre-Draw, with the clear the room asks for.
   const bool clearFlag = Run_Room && Run_Room->clearDisplayBuffer && inUse;
-  const bool cleared = Room_PerformDrawEventCleared(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPre, clearFlag);
+  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPre, clearFlag);
   const bool clearOwed = clearFlag && !cleared;
 
   // 5.
@@ -434,10 +434,10 @@ void DrawRoom() {
   if (!Run_Room || !Run_Room->viewsEnabled) {
     ViewCurrent = 0;
     GraphicsFlush();
-    const int32_t rw = Run_Room ? Run_Room->width : ScreenWidth, rh = Run_Room ? Run_Room->height : ScreenHeight;
+    const int32_t rw = Run_Room ? Run_Room->width : g_GfxView.screenWidth, rh = Run_Room ? Run_Room->height : g_GfxView.screenHeight;
     GR_D3D_SetViewport(0, 0, AppSurface.width, AppSurface.height);
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
-    DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
+    DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom);
   } else {
     if (Run_Room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
@@ -457,7 +457,7 @@ void DrawRoom() {
                            static_cast<int32_t>(view.hport * static_cast<double>(PortScaleY)));
       }
       GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
-      DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
+      DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom);
       if (onSurface) Surface_ResetTarget();
       PortScaleX = keptX;
       PortScaleY = keptY;
@@ -469,14 +469,14 @@ void DrawRoom() {
   if (inUse) Surface_ResetTarget();
 
   // 10. Post-Draw into the back buffer.
-  const bool kept3D = Mode3D;
-  Mode3D = false;
-  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight), 0);
+  const bool kept3D = g_GfxView.mode3D;
+  g_GfxView.mode3D = false;
+  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
   const float keptX = PortScaleX, keptY = PortScaleY;
   PortScaleX = PortScaleY = 1.0f;
   if (clearOwed) Draw_Clear(Window_GetColour() | 0xFF000000u);
-  Room_PerformDrawEvent(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPost);
+  Room_PerformDrawEvent(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPost);
 
   // 11.
   if (Surface_StackWords() != 0) {
@@ -488,10 +488,10 @@ void DrawRoom() {
   PortScaleX = keptX;
   PortScaleY = keptY;
   if (AppSurface.drawEnabled && inUse)
-    Draw_ApplicationSurface(AppSurface.id, 0, 0, ScreenWidth, ScreenHeight, g_GfxGame.keepAspectRatio, true);
+    Draw_ApplicationSurface(AppSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, g_GfxGame.keepAspectRatio, true);
 
   // 13. GUI.
-  Mode3D = kept3D;
+  g_GfxView.mode3D = kept3D;
   const bool keptPerspective = PerspectiveOn;
   SetMode3D(false);
   GR_3D_SetDepth(0);
@@ -499,7 +499,7 @@ void DrawRoom() {
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
     GUI_UpdateTransform();
-    Room_PerformDrawEvent(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom, kEventDraw, sub);
+    Room_PerformDrawEvent(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom, kEventDraw, sub);
   }
   DrawingGUI = false;
 
@@ -507,8 +507,8 @@ void DrawRoom() {
   if (const CSprite* cursor = Sprite_Data(CursorSprite)) {
     float m[16];
     GR_Matrix_Identity(m);
-    m[12] = static_cast<float>(-ScreenWidth * 0.5);
-    m[13] = static_cast<float>(-ScreenHeight * 0.5);
+    m[12] = static_cast<float>(-g_GfxView.screenWidth * 0.5);
+    m[13] = static_cast<float>(-g_GfxView.screenHeight * 0.5);
     m[14] = 16000.0f;
     GR_3D_SetMatrix(kMatrixView, m);
     const bool keptBypass = SpriteCullingBypass;

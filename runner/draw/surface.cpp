@@ -43,16 +43,16 @@ bool HaveDevice() { return g_GfxProcess.device != nullptr; }
 
 void PushEntry() {
   uint32_t w[kSurfaceStackEntryWords];
-  w[0] = static_cast<uint32_t>(ViewportX);
-  w[1] = static_cast<uint32_t>(ViewportY);
-  w[2] = static_cast<uint32_t>(ViewportWidth);
-  w[3] = static_cast<uint32_t>(ViewportHeight);
-  w[4] = static_cast<uint32_t>(static_cast<int32_t>(ViewX));
-  w[5] = static_cast<uint32_t>(static_cast<int32_t>(ViewY));
-  w[6] = static_cast<uint32_t>(static_cast<int32_t>(ViewWidth));
-  w[7] = static_cast<uint32_t>(static_cast<int32_t>(ViewHeight));
-  std::memcpy(&w[8], &ViewAngle, 4);
-  w[9] = ProjectionIsOrtho ? 1 : 0;
+  w[0] = static_cast<uint32_t>(g_GfxView.viewportX);
+  w[1] = static_cast<uint32_t>(g_GfxView.viewportY);
+  w[2] = static_cast<uint32_t>(g_GfxView.viewportWidth);
+  w[3] = static_cast<uint32_t>(g_GfxView.viewportHeight);
+  w[4] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewX));
+  w[5] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewY));
+  w[6] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewWidth));
+  w[7] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewHeight));
+  std::memcpy(&w[8], &g_GfxView.viewAngle, 4);
+  w[9] = g_GfxView.projectionIsOrtho ? 1 : 0;
   for (int i = 0; i < 4; ++i) w[10 + i] = static_cast<uint32_t>(g_s.targets[i]);
   g_s.stack.insert(g_s.stack.end(), w, w + kSurfaceStackEntryWords);
 }
@@ -182,7 +182,7 @@ bool Surface_ResetTarget() {
   g_s.stack.resize(g_s.stack.size() - kSurfaceStackEntryWords);
   for (int i = 0; i < 4; ++i) g_s.targets[i] = static_cast<int32_t>(w[10 + i]);
   if (DrawingGUI) {
-    GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+    GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
     GUI_SetProjection();
   } else {
     float angle;

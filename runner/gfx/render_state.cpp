@@ -199,7 +199,7 @@ void GR_RenderState_ReapplyAll() {
   if (!g_GfxProcess.device) return;
   g_BaseTextureStage = 0;
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
-  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, Mode3D && HiddenSurfaceRemoval ? 1 : 0);
+  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, g_GfxView.mode3D && HiddenSurfaceRemoval ? 1 : 0);
   GR_3D_SetFog(FogOn, FogGivenColour, static_cast<int16_t>(static_cast<int32_t>(FogStart)),
                static_cast<int16_t>(static_cast<int32_t>(FogEnd)));
   GR_BindStage(0, nullptr);

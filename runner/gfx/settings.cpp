@@ -75,7 +75,7 @@ void GR_3D_SetPerspective(bool on) { PerspectiveOn = on; }
 
 void GR_3D_SetHidden(bool on) {
   HiddenSurfaceRemoval = on;
-  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, Mode3D && on ? 1 : 0);
+  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, g_GfxView.mode3D && on ? 1 : 0);
 }
 
 void GR_3D_SetLighting(bool on) { g_RenderStateManager.SetRenderState(ERS_LIGHTING, on); }
@@ -114,8 +114,8 @@ void GR_3D_SetFog(bool on, int32_t colour, int16_t start, int16_t end) {
 
 void GR_3D_UpdateFogRange() {
   float start = FogStart, end = FogEnd;
-  if (ProjectionIsOrtho) {
-    const double n = ProjectionNear, f = ProjectionFar;
+  if (g_GfxView.projectionIsOrtho) {
+    const double n = g_GfxView.projectionNear, f = g_GfxView.projectionFar;
     start = static_cast<float>((FogStart - n) / (f - n));
     end = static_cast<float>((FogEnd - n) / (f - n));
   }

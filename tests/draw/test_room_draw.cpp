@@ -40,7 +40,7 @@ class RoomDraw : public WorldTest {
     Draw_RoomStateReset(640, 480);
     // Straight into the back buffer unless a test asks for the application surface.
     AppSurface.enabled = false;
-    Mode3D = false;
+    g_GfxView.mode3D = false;
     pages.resize(3);
     auto* s = new CSprite();
     s->name = "spr";
@@ -120,7 +120,7 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
                                 {kEventDraw, kDrawGui, kObj, A},     {kEventDraw, kDrawGuiEnd, kObj, A}};
   EXPECT_EQ(Text(Log()), Text(once));
   EXPECT_EQ(viewsSeen, std::vector<int>{0});
-  EXPECT_EQ(ViewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
+  EXPECT_EQ(g_GfxView.viewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
   // Two visible views: Begin, Draw and End per view; the rest once per frame.
   Log().clear();
   viewsSeen.clear();
@@ -260,15 +260,15 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
   b.xport = 300, b.wport = 200, b.yport = 10, b.hport = 100;
   WindowRecordedWidth = WindowRecordedHeight = -1;
   Room_ResizeWindowForViews();
-  EXPECT_EQ(ScreenWidth, 500);  // the largest port right and bottom edges
-  EXPECT_EQ(ScreenHeight, 200);
+  EXPECT_EQ(g_GfxView.screenWidth, 500);  // the largest port right and bottom edges
+  EXPECT_EQ(g_GfxView.screenHeight, 200);
   // Views off: the room's size.
   Run_Room->viewsEnabled = false;
   Run_Room->width = 320;
   Run_Room->height = 240;
   Room_ResizeWindowForViews();
-  EXPECT_EQ(ScreenWidth, 320);
-  EXPECT_EQ(ScreenHeight, 240);
+  EXPECT_EQ(g_GfxView.screenWidth, 320);
+  EXPECT_EQ(g_GfxView.screenHeight, 240);
   GR_D3D_SetScreenSize(640, 480);
 }
 

@@ -88,7 +88,7 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   GR_D3D_SetView(10.75f, 20, 300, 200, 0);
   const int32_t id = Surface_Create(32, 32);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 1) << i;
-  EXPECT_EQ(ViewportWidth, 32);
+  EXPECT_EQ(g_GfxView.viewportWidth, 32);
   EXPECT_EQ(Surface_CurrentTarget(0), id);
   drawtest::g_errors.clear();
   EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 0);
@@ -98,9 +98,9 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   EXPECT_EQ(Surface_StackWords(), 8 * kSurfaceStackEntryWords);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_reset_target", {}).real, 1) << i;
   EXPECT_EQ(Surface_CurrentTarget(0), -1);
-  EXPECT_EQ(ViewportX, 5);
-  EXPECT_EQ(ViewportWidth, 300);
-  EXPECT_EQ(ViewX, 10);  // saved as an integer
+  EXPECT_EQ(g_GfxView.viewportX, 5);
+  EXPECT_EQ(g_GfxView.viewportWidth, 300);
+  EXPECT_EQ(g_GfxView.viewX, 10);  // saved as an integer
   EXPECT_EQ(Call("surface_reset_target", {}).real, 0);
 }
 
@@ -110,7 +110,7 @@ TEST_F(SurfaceTest, OtherStagesPushNothing) {
   EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(4), MakeReal(id)}).real, 0);
   EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(1), MakeReal(id)}).real, 1);
   EXPECT_EQ(Surface_StackWords(), 0);
-  EXPECT_EQ(ViewportWidth, 300);
+  EXPECT_EQ(g_GfxView.viewportWidth, 300);
   EXPECT_EQ(Surface_CurrentTarget(1), id);
 }
 

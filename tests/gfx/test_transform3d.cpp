@@ -34,7 +34,7 @@ TEST_F(Transform3D, ModeSwitchAndDepth) {
   GR_3D_SetDepth(50);
   EXPECT_EQ(DrawDepth, 0.0f);  // 2D: always 0
   EXPECT_TRUE(GR_3D_SetMode(true));
-  EXPECT_TRUE(Mode3D);
+  EXPECT_TRUE(g_GfxView.mode3D);
   EXPECT_TRUE(HiddenSurfaceRemoval);
   EXPECT_TRUE(PerspectiveOn);
   for (auto [in, out] : {std::pair{20000.0f, 16000.0f}, {-20000.0f, -16000.0f}, {123.5f, 123.5f}}) {
