@@ -96,10 +96,10 @@ void Draw_Install() {
   DebugOverlay_Install();
   Skeleton_InstallInstanceHooks();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
-  h.viewCurrent = [] { return ViewCurrent; };
-  h.applicationSurface = [] { return AppSurface.id; };
-  h.cursorSprite = [] { return CursorSprite; };
-  h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
+  h.viewCurrent = [] { return g_DrawGame.viewCurrent; };
+  h.applicationSurface = [] { return g_DrawGame.appSurface.id; };
+  h.cursorSprite = [] { return g_DrawGame.cursorSprite; };
+  h.setCursorSprite = [](int32_t sprite) { g_DrawGame.cursorSprite = sprite; };
   Runner_SetGroupRegistrar(KscGroup::Graphic, InitGraphicFunctions);
   Runner_SetGroupRegistrar(KscGroup::Particle, InitParticleFunctions);
   Runner_SetHook(RunnerHook::ParticlesInit, Particle_Init);

@@ -503,7 +503,7 @@ BI(ScreenSavePart) {
 }
 uint32_t PixelAt(R* a) {
   int32_t x = 0, y = 0;
-  Window_MapPointThroughView(ViewCurrent, F(a, 0), F(a, 1), &x, &y);
+  Window_MapPointThroughView(g_DrawGame.viewCurrent, F(a, 0), F(a, 1), &x, &y);
   GraphicsFlush();
   const uint32_t argb = GR_D3D_GetPixel(x, y);
   return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
