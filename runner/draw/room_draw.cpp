@@ -479,7 +479,7 @@ void DrawRoom() {
 
   // 13. GUI.
   g_GfxView.mode3D = kept3D;
-  const bool keptPerspective = PerspectiveOn;
+  const bool keptPerspective = g_GfxSettings.perspectiveOn;
   SetMode3D(false);
   GR_3D_SetDepth(0);
   g_DrawGame.drawingGUI = true;
@@ -507,7 +507,7 @@ void DrawRoom() {
 
   // 15.
   SetMode3D(kept3D);
-  PerspectiveOn = keptPerspective;
+  g_GfxSettings.perspectiveOn = keptPerspective;
   g_DrawGame.viewCurrent = 0;
 }
 

@@ -127,7 +127,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxGame.vsync = (flags & 2) != 0;
   uint32_t interval = PresentInterval(g_GfxGame.vsync);
   g_GfxGame.interpolateDefault = (flags & 8) != 0;
-  std::memset(TextureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0, sizeof TextureInterpolate);
+  std::memset(g_GfxSettings.textureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0, sizeof g_GfxSettings.textureInterpolate);
   g_GfxGame.keepAspectRatio = (flags & 16) != 0;
   const uint32_t behaviour = ((flags & 4) || g_GfxProcess.softwareVertexProcessing) ? kBehaviourSoftware : kBehaviourHardware;
 

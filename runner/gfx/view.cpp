@@ -126,7 +126,7 @@ void GR_D3D_SetView(float x, float y, float w, float h, float angle) {
                        static_cast<float>(std::cos(static_cast<double>(a))), 0.0f};
   const float target[3] = {cx, cy, 0.0f};
   float view[16], projection[16];
-  if (g_GfxView.mode3D && PerspectiveOn) {
+  if (g_GfxView.mode3D && g_GfxSettings.perspectiveOn) {
     const float eye[3] = {cx, cy, -w};
     GR_Matrix_BuildLookAt(view, eye, target, up);
     GR_3D_SetMatrix(kMatrixView, view);
