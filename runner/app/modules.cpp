@@ -286,7 +286,7 @@ void StartDebugger() {
   host.writePixels = WritePixels;
   host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
   host.setPacing = [](bool on) { g_SleepEnabled = on; };
-  host.setFramesPaused = [](bool paused) { Run_Paused = paused; };
+  host.setFramesPaused = [](bool paused) { g_Frame.paused = paused; };
   host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
   host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
   host.mouseDown = [] { return IO_ButtonDown(1, 0); };

@@ -393,7 +393,7 @@ BI(DisplayReset) {
 BI(DisplayMouseGetX) { UNUSED_ARGS; Real(r, GR_Display_MouseGetX()); }
 BI(DisplayMouseGetY) { UNUSED_ARGS; Real(r, GR_Display_MouseGetY()); }
 BI(DisplayMouseSet) { UNUSED_ARGS; GR_Display_MouseSet(I(a, 0), I(a, 1)); }
-BI(DrawEnableDrawEvent) { UNUSED_ARGS; DrawEventsEnabled = B(a, 0); }
+BI(DrawEnableDrawEvent) { UNUSED_ARGS; g_Frame.drawEventsEnabled = B(a, 0); }
 BI(DisplayGetVBMethod) { UNUSED_ARGS; Real(r, VertexBufferMethod); }
 BI(DisplaySetVBMethod) {
   UNUSED_ARGS;

@@ -500,7 +500,7 @@ void DrawRoom() {
     GR_3D_SetMatrix(kMatrixView, m);
     const bool keptBypass = SpriteCullingBypass;
     SpriteCullingBypass = true;
-    SpriteDraw(cursor, static_cast<int32_t>(StepCounter), static_cast<float>(IO_MouseX()),
+    SpriteDraw(cursor, static_cast<int32_t>(g_Frame.stepCounter), static_cast<float>(IO_MouseX()),
                static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
     SpriteCullingBypass = keptBypass;
   }

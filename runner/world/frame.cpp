@@ -31,13 +31,7 @@
 #include "runner/world/room.h"
 #include "runner/world/timeline.h"
 
-uint64_t StepCounter = 0;
-int64_t DeltaTime = 0;
-int32_t FrameCounter = 0;
-bool Run_Paused = false;
-bool DrawEventsEnabled = true;
-bool WindowVisible = true;
-bool FreezeWhenInactive = false;
+FrameState g_Frame;
 
 namespace {
 
@@ -62,7 +56,7 @@ template <class Accept>
 // Asynchronous events run even while a room change is pending (`guarded`
 // false); every other pass leaves that to the room-change rule.
 void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   for (int32_t objectIndex : Object_EventList(type, subtype)) {
     CObject* o = Object_Find(objectIndex);
     if (!o) continue;
@@ -189,7 +183,7 @@ void HandleStep(int32_t subtype) {
 
 void HandleAlarm() {
   ProfileSection section(kProfileRunner, kSectionHandleAlarm);
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   for (int32_t a = 0; a < kAlarmCount; ++a) {
     for (int32_t objectIndex : Object_EventList(kEventAlarm, a)) {
       CObject* o = Object_Find(objectIndex);
@@ -246,7 +240,7 @@ void DispatchMouseEventUnderCursor(int32_t subtype) {
 }
 
 void HandleMouseEnterLeave() {
-  uint64_t c = StepCounter++;
+  uint64_t c = g_Frame.stepCounter++;
   for (int32_t sub : {10, 11}) {
     for (int32_t objectIndex : Object_EventList(kEventMouse, sub)) {
       CObject* o = Object_Find(objectIndex);
@@ -311,7 +305,7 @@ bool CrossesRect(CInstance* i, float l, float t, float r, float b) {
 
 // One pass over all eight views with a single counter reading.
 void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, float)) {
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   if (!Run_Room->viewsEnabled) return;
   for (int32_t v = 0; v < kRoomSlotCount; ++v) {
     const RoomView& view = *Run_Room->views[v];
@@ -340,7 +334,7 @@ void HandleOther() {
   if (!Run_Room) return;
   const float w = static_cast<float>(Run_Room->width), h = static_cast<float>(Run_Room->height);
   {
-    const uint64_t c = StepCounter++;
+    const uint64_t c = g_Frame.stepCounter++;
     for (int32_t objectIndex : Object_EventList(kEventOther, kOtherOutsideRoom)) {
       CObject* o = Object_Find(objectIndex);
       if (!o) continue;
@@ -365,7 +359,7 @@ void HandleOther() {
 }
 
 void HandleTimelines() {
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   if (!Run_Room) return;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;
@@ -433,7 +427,7 @@ void HandleCollision() {
     CObject* A = Object_Find(pair.first);
     CObject* B = Object_Find(pair.second);
     if (!A || !B || !A->ownInstances.head) continue;
-    const uint64_t c = StepCounter++;
+    const uint64_t c = g_Frame.stepCounter++;
     for (InstanceNode* na = A->ownInstances.head; na;) {
       InstanceNode* nextA = na->next;
       CInstance* a = na->instance;
@@ -473,7 +467,7 @@ bool HandleInstanceMovement(bool anyPath) {
   if (!Run_Room) return false;
   // A room with a physics world moves its instances by the physics step.
   if (PhysicsServices().motionStage && PhysicsServices().motionStage(anyPath)) return true;
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;
     if (i->Live()) {
@@ -503,13 +497,13 @@ bool EndOfStage() {
 
 void DoAStep() {
   const int64_t now = Timing_Time();
-  DeltaTime = now - g_lastFrameStart;
+  g_Frame.deltaTime = now - g_lastFrameStart;
   g_lastFrameStart = now;
   g_services->gcCollect();
   GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
-  if (FreezeWhenInactive && AppActive == 0) return;
+  if (g_Frame.freezeWhenInactive && AppActive == 0) return;
 
   bool anyTimeline = false, anyPath = false;
   if (Run_Room) {
@@ -552,7 +546,7 @@ void DoAStep() {
   if (EndOfStage()) return;
   Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); });
   if (EndOfStage()) return;
-  if (WindowVisible) HandleMouse();
+  if (g_Frame.windowVisible) HandleMouse();
   if (EndOfStage()) return;
   HandleStep(kStepNormal);
   if (EndOfStage()) return;
@@ -570,13 +564,13 @@ void DoAStep() {
   if (EndOfStage()) return;
   DrawServices().updateParticles();
   if (Run_Room) Run_Room->RemoveDestroyed();
-  if (DrawEventsEnabled) {
+  if (g_Frame.drawEventsEnabled) {
     DrawServices().drawRoom();
     UpdateActiveLists();
   }
   Room_ScrollBackgrounds();
   UpdateActiveLists();
-  ++FrameCounter;
+  ++g_Frame.frameCounter;
 }
 
 void Frame_ResetClock() { g_lastFrameStart = Timing_Time(); }
@@ -605,7 +599,7 @@ int32_t MainLoopTick() {
   }
   Pacing_Advance();
   AudioServices().tick();
-  if (!Run_Paused) {
+  if (!g_Frame.paused) {
     Display_TickCountdown();
     GraphicsServices().startFrame();
     {
@@ -613,7 +607,7 @@ int32_t MainLoopTick() {
       DoAStep();
     }
     if (DrawServices().afterDraw) DrawServices().afterDraw();
-    GraphicsServices().endFrame(New_Room < 0 && DrawEventsEnabled);
+    GraphicsServices().endFrame(New_Room < 0 && g_Frame.drawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
     if (Runner_GameRequested()) New_Room = kNewRoomQuit;

@@ -9,18 +9,24 @@
 
 class CInstance;
 
-// Raised at the start of every dispatch pass; an instance remembers it when
-// created and is skipped by the passes that began before it existed.
-extern uint64_t StepCounter;
-// Microseconds between the starts of the last two frames.
-extern int64_t DeltaTime;
-// Frames completed since the game started.
-extern int32_t FrameCounter;
-extern bool Run_Paused;
-// draw_enable_drawevent
-extern bool DrawEventsEnabled;
-// window_get_visible: the mouse stage runs only while it is set.
-extern bool WindowVisible;
+// The frame loop's state for the running game.
+struct FrameState {
+  // Raised at the start of every dispatch pass; an instance remembers it
+  // when created and is skipped by the passes that began before it existed.
+  uint64_t stepCounter = 0;
+  // Microseconds between the starts of the last two frames.
+  int64_t deltaTime = 0;
+  // Frames completed since the game started.
+  int32_t frameCounter = 0;
+  bool paused = false;
+  // draw_enable_drawevent
+  bool drawEventsEnabled = true;
+  // window_get_visible: the mouse stage runs only while it is set.
+  bool windowVisible = true;
+  // freeze-when-inactive, from the options chunk.
+  bool freezeWhenInactive = false;
+};
+extern FrameState g_Frame;
 
 // ---- deferred changes ----
 void Pending_QueueObjectChange(CInstance* instance);
@@ -84,6 +90,4 @@ void Frame_InstallServices(const FrameServiceTable* table);  // null: the defaul
 // window onto the current room.
 void Frame_MouseRoomPosition(float* x, float* y);
 
-// freeze-when-inactive, from the options chunk.
-extern bool FreezeWhenInactive;
 

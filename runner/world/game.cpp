@@ -77,7 +77,7 @@ void Run_Start() {
   // room; the debugger calls StartGame later.
   if (Interpreter().holdFirstRoom && Interpreter().holdFirstRoom()) {
     Run_Running = true;
-    Run_Paused = true;
+    g_Frame.paused = true;
     Run_StartTiming();
     OutputConsole->Output("...Waiting for debugger to connect...\n");
     Frame_ResetClock();
@@ -88,7 +88,7 @@ void Run_Start() {
     StartGame();
   }
   Run_Running = true;
-  Run_Paused = false;
+  g_Frame.paused = false;
   Run_StartTiming();
   DebugConsole->Output("**********************************.\n");
   DebugConsole->Output("Entering main loop.\n");
@@ -103,7 +103,7 @@ void StartGame() {
   BuiltinVar_Score().lives = -1;
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
   // transition_kind needs no reset: its setter always leaves it at 0.
-  FrameCounter = 0;
+  g_Frame.frameCounter = 0;
   if (g_extensionInit && !g_extensionInit()) return;
   FreeCarriedInstances();
   Room_FreeStored();

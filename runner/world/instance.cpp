@@ -37,7 +37,7 @@ float Snap(float v) {
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
     : VXObjectBase(g_slotCount) {
   kind = kObjectKindInstance;
-  stepStamp = StepCounter;
+  stepStamp = g_Frame.stepCounter;
   id = newId;
   SetObject(objectIndex, addToObjectLists);
   x = xstart = xprevious = nx;

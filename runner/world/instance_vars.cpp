@@ -236,7 +236,7 @@ bool SetPhysics(CInstance* i, const char* name, int32_t index, RValue* value) {
 }
 
 bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_DisplayAA); }
-bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(DeltaTime)); }
+bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(g_Frame.deltaTime)); }
 bool Get_webgl_enabled(CInstance*, int32_t, RValue* o) { return Out(o, 1.0); }
 
 struct Entry {

@@ -557,7 +557,7 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   Run_Running = false;
   Run_Start();
   EXPECT_EQ(Run_Room, nullptr);
-  EXPECT_TRUE(Run_Paused);
+  EXPECT_TRUE(g_Frame.paused);
 
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
@@ -568,18 +568,18 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   interpreter.holdFirstRoom = nullptr;
   Interpreter_Install(interpreter);
   StartGame();
-  Run_Paused = false;
+  g_Frame.paused = false;
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 2);
   ASSERT_NE(Run_Room, nullptr);
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
 
   // Paused again: no step runs.
-  Run_Paused = true;
+  g_Frame.paused = true;
   MainLoopTick();
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
   Interpreter_Install({});
-  Run_Paused = false;
+  g_Frame.paused = false;
 }
 
 }  // namespace
