@@ -25,7 +25,10 @@ template <typename Call>
 uint8_t* CallNative(uint8_t* args, int32_t argc, VMContext* ctx, RValue result, Call call) {
   std::vector<RValue> block(static_cast<size_t>(argc));
   if (argc > 0) std::memcpy(block.data(), args, sizeof(RValue) * static_cast<size_t>(argc));
+  const int32_t savedTop = ctx->nativeCallTop;
+  ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
   call(&result, block.data());
+  ctx->nativeCallTop = savedTop;
   CurrentVMContext = ctx;
   if (ExceptionPending) {
     RValue_Free(&result);

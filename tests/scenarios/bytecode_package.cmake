@@ -29,11 +29,14 @@ endforeach()
 # The game's own program: a game that starts another (launch.win runs
 # hello.win as a child and ends once it is back), a runtime error whose text
 # names the bytecode call stack, buffers reading and writing a surface, and
-# physics particles copied into a buffer and deleted by a polygon list.
+# physics particles copied into a buffer and deleted by a polygon list, and
+# a game on the script object model (objects, arrays, numbers as texts,
+# parseInt, a thrown value caught by its try block).
 list(GET RUNNERS 0 program)
 foreach(case "launch|0|launching;hello;from script;from script;back"
              "surface|0|0;200;200"
-             "physics|0|100;7;0")
+             "physics|0|100;7;0"
+             "objects|0|0.30000000000000004;0;5;1-2-3-4;4;-31;boom")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 expected_rc)

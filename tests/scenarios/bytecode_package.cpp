@@ -83,6 +83,7 @@ struct Variant {
   void (*script)(Block&) = nullptr;
   std::vector<std::string> strings = {};
   bool physicsRoom = false;
+  bool objectModel = false;  // the header asks for script objects
 };
 
 bool Write(const std::string& folder, const Variant& v) {
@@ -99,6 +100,7 @@ bool Write(const std::string& folder, const Variant& v) {
   room.name = "rm_hello";
   room.instances = {package::InstanceDef{16, 16, 0, 100001}};
   room.physics = v.physicsRoom;
+  if (v.objectModel) game.header.infoFlags |= package::kInfoObjectRuntime;
   game.rooms = {room};
 
   game.strings.push_back("from script");  // string 1
@@ -297,7 +299,84 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.Call("game_end", 0);
   };
-  const Variant variants[] = {launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
+  // objects.win: script objects, arrays, conversions and exceptions. Every
+  // line prints String(value), found on the global object by key.
+  Variant objects{"objects.win", "show_debug_message", false};
+  objects.objectModel = true;
+  objects.strings = {"String", "a", "join", "-", "boom", "  -0x1F", "parseInt", "caught ", "push", "length"};
+  objects.create = [](Block& b) {
+    // Keyed read (selector -10): the key beneath the object.
+    auto keyed = [&](auto pushObject, int32_t key) {
+      b.Text(key);
+      pushObject();
+      b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase), -10);
+    };
+    auto global = [&] { b.Value("@@GlobalScope@@", 0); };
+    // Prints the value on top: String(value).
+    auto print = [&] {
+      b.code.PushE(0).Conv(I, V);  // this: ignored by String
+      keyed(global, 2);            // String
+      b.code.Op(op::kCallV, V, 0, 1);
+      b.Call("show_debug_message", 1);
+    };
+    // A method call obj[key](arg) with the object in local slot 0.
+    auto local = [&] { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase), -7); };
+    // 0.1 + 0.2 and -0 as texts.
+    b.Number(0.1);
+    b.Number(0.2);
+    b.code.Bin(op::kAdd, V, V);
+    print();
+    b.Number(-0.0);
+    print();
+    // {a: 5}.a
+    b.Number(5);
+    b.Text(3);
+    b.Value("@@NewObject@@", 2);
+    b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-7)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase));
+    keyed(local, 3);
+    print();
+    // [1, 2, 3].join("-"), after push(4): "1-2-3-4", and its length 4
+    b.Number(3);
+    b.Number(2);
+    b.Number(1);
+    b.Value("@@NewArray@@", 3);
+    b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-7)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase));
+    b.Number(4);
+    local();
+    keyed(local, 10);
+    b.code.Op(op::kCallV, V, 0, 1).PopZ(V);
+    b.Text(5);
+    local();
+    keyed(local, 4);
+    b.code.Op(op::kCallV, V, 0, 1);
+    print();
+    keyed(local, 11);
+    print();
+    // parseInt("  -0x1F")
+    b.Text(7);
+    b.code.PushE(0).Conv(I, V);
+    keyed(global, 8);
+    b.code.Op(op::kCallV, V, 0, 1);
+    print();
+    // try { throw "boom"; } catch (e) { print(e); }
+    const Asm::Label handler = b.code.NewLabel(), after = b.code.NewLabel();
+    b.Number(-1);
+    b.code.PushInt(0);  // patched below with the handler's offset
+    const int32_t catchAt = b.code.Here() - 4;
+    b.code.Conv(I, V);
+    b.Call("@@try_hook@@", 2);
+    b.Text(6);
+    b.Call("@@throw@@", 1);
+    b.Call("@@try_unhook@@", 0);
+    b.code.Jmp(after).Bind(handler);
+    const int32_t handlerAt = b.code.Here();
+    std::memcpy(&b.code.bytes[static_cast<size_t>(catchAt)], &handlerAt, 4);
+    print();
+    b.Call("@@finish_catch@@", 0);
+    b.code.Bind(after);
+    b.Call("game_end", 0);
+  };
+  const Variant variants[] = {objects, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},

@@ -1,0 +1,902 @@
+// The built-in library of the object model: the global functions and the
+// Object, Function, Array, String, Number, Boolean, Math, error and JSON
+// objects.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runner/core/random.h"
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
+#include "runner/vm/object_model_hooks.h"
+
+namespace js {
+
+namespace {
+
+#define ROUTINE(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define UNUSED_ROUTINE_ARGS (void)self, (void)other, (void)argc, (void)args
+
+RValue Arg(int argc, RValue* args, int i) { return i < argc ? args[i] : MakeUndefined(); }
+
+void SetReal(RValue* result, double d) {
+  RValue_Free(result);
+  *result = MakeReal(d);
+}
+void SetBool(RValue* result, bool b) {
+  RValue_Free(result);
+  *result = MakeBool(b);
+}
+void SetObject(RValue* result, VXObjectBase* o) {
+  RValue_Free(result);
+  *result = ObjectValue(o);
+}
+
+double NumberArg(int argc, RValue* args, int i) {
+  const RValue v = Arg(argc, args, i);
+  double d = 0;
+  if (ToNumber(&d, &v) == 1) d = std::nan("");
+  return d;
+}
+
+// The receiver's primitive value (string, number and boolean methods).
+RValue Primitive(CInstance* self) {
+  VXObjectBase* o = ThisObject(self);
+  RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
+  return pv ? *pv : ObjectValue(o);
+}
+
+std::u16string ThisText(CInstance* self) {
+  const RValue p = Primitive(self);
+  return ToUtf16(Text(&p).c_str());
+}
+
+VXObjectBase* Constructor(VXObjectBase* global, const char* name, BuiltinRoutine call, BuiltinRoutine construct,
+                          int32_t length, VXObjectBase* proto) {
+  VXObjectBase* c = NewNativeFunction(call, length);
+  if (construct) Define(c, "[[Construct]]", MakePtr(reinterpret_cast<void*>(construct)), 0);
+  Define(c, "prototype", ObjectValue(proto), 0);
+  Define(proto, "constructor", ObjectValue(c), kMethodAttributes);
+  Define(global, name, ObjectValue(c), kMethodAttributes);
+  return c;
+}
+
+ROUTINE(Unimplemented) {
+  (void)result;
+  UNUSED_ROUTINE_ARGS;
+  ThrowReferenceError("unimplemented function");
+}
+
+// ---- global functions ----
+
+ROUTINE(GlobalIsNaN) {
+  UNUSED_ROUTINE_ARGS;
+  SetBool(result, std::isnan(NumberArg(argc, args, 0)));
+}
+ROUTINE(GlobalIsFinite) {
+  UNUSED_ROUTINE_ARGS;
+  SetBool(result, std::isfinite(NumberArg(argc, args, 0)));
+}
+
+bool IsSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+ROUTINE(GlobalParseInt) {
+  UNUSED_ROUTINE_ARGS;
+  SetReal(result, std::nan(""));
+  if (argc < 1) return;
+  const std::string s = Text(&args[0]);
+  size_t i = 0;
+  while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
+  int sign = 1;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) sign = s[i++] == '-' ? -1 : 1;
+  const RValue radixValue = Arg(argc, args, 1);
+  int32_t radix = 0;
+  ToInt32(&radix, &radixValue);
+  const bool prefixAllowed = radix == 0 || radix == 16;
+  if (radix == 0) radix = 10;
+  if (radix < 2 || radix > 36) return;
+  if (prefixAllowed && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    i += 2;
+    radix = 16;
+  }
+  auto digit = [&](char c) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+    return d < radix ? d : -1;
+  };
+  if (i >= s.size() || digit(s[i]) < 0) return;
+  uint32_t value = 0;  // wraps in 32 bits
+  for (; i < s.size() && digit(s[i]) >= 0; ++i) value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(digit(s[i]));
+  SetReal(result, static_cast<int32_t>(static_cast<uint32_t>(sign) * value));
+}
+
+ROUTINE(GlobalParseFloat) {
+  UNUSED_ROUTINE_ARGS;
+  SetReal(result, std::nan(""));
+  if (argc < 1) return;
+  const std::string s = Text(&args[0]);
+  size_t i = 0;
+  while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
+  // The longest plain decimal prefix.
+  size_t j = i;
+  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+  bool digits = false;
+  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
+  if (j < s.size() && s[j] == '.') {
+    ++j;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
+  }
+  if (!digits) return;
+  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+    size_t k = j + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+      j = k;
+    }
+  }
+  const double d = std::strtod(s.substr(i, j - i).c_str(), nullptr);
+  if (!std::isinf(d)) SetReal(result, d);  // an overflowing literal gives NaN
+}
+
+// ---- Object ----
+
+ROUTINE(ObjectCall) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  VXObjectBase* o = v.Kind() == KIND_UNDEFINED || v.Kind() == KIND_NULL ? nullptr : ToObject(&v);
+  SetObject(result, o ? o : NewObject(R().objectProto, "Object"));
+}
+ROUTINE(ObjectToString) {
+  UNUSED_ROUTINE_ARGS;
+  SetText(result, std::string("[object ") + ClassOf(ThisObject(self)) + "]");
+}
+ROUTINE(ObjectValueOf) {
+  UNUSED_ROUTINE_ARGS;
+  SetObject(result, ThisObject(self));
+}
+ROUTINE(ObjectHasOwnProperty) {
+  (void)other;
+  const RValue key = Arg(argc, args, 0);
+  const std::string name = Text(&key);
+  VXObjectBase* o = ThisObject(self);
+  uint32_t index;
+  bool own = OwnProperty(o, name.c_str()) != nullptr && name.compare(0, 2, "[[") != 0;
+  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name.c_str(), &index))
+    own = ArrayElement(o, index) != nullptr;
+  SetBool(result, own);
+}
+ROUTINE(ObjectKeys) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  std::vector<std::string> names;
+  EnumerableNames(v.obj, false, &names);
+  VXObjectBase* a = NewArray(0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    RValue s = MakeUndefined();
+    SetText(&s, names[i]);
+    ArraySet(a, static_cast<uint32_t>(i), &s);
+    RValue_Free(&s);
+  }
+  SetObject(result, a);
+}
+ROUTINE(ObjectGetPrototypeOf) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  SetObject(result, PrototypeOf(v.obj));
+}
+ROUTINE(ObjectCreate) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v) && v.Kind() != KIND_NULL) return ThrowTypeError("NoMessage");
+  SetObject(result, NewObject(IsObject(&v) ? v.obj : nullptr, "Object"));
+}
+
+// ---- Function ----
+
+ROUTINE(FunctionCallMethod) {
+  (void)other;
+  RValue fn = ObjectValue(ThisObject(self));
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const RValue thisValue = Arg(argc, args, 0);
+  Call(&thisValue, result, fn.obj, argc > 0 ? argc - 1 : 0, argc > 0 ? args + 1 : nullptr);
+}
+ROUTINE(FunctionApply) {
+  (void)other;
+  RValue fn = ObjectValue(ThisObject(self));
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const RValue thisValue = Arg(argc, args, 0);
+  const RValue list = Arg(argc, args, 1);
+  std::vector<RValue> copy;
+  if (IsObject(&list)) {
+    const uint32_t n = std::min<uint32_t>(ArrayLength(list.obj), 65536);
+    for (uint32_t i = 0; i < n; ++i) copy.push_back(*ArrayElement(list.obj, i));
+  }
+  Call(&thisValue, result, fn.obj, static_cast<int32_t>(copy.size()), copy.data());
+}
+ROUTINE(FunctionToString) {
+  UNUSED_ROUTINE_ARGS;
+  SetText(result, "function () { [native code] }");
+}
+ROUTINE(FunctionStub) {
+  (void)result;
+  UNUSED_ROUTINE_ARGS;
+}
+
+// ---- Array ----
+
+VXObjectBase* ThisArray(CInstance* self) {
+  VXObjectBase* o = ThisObject(self);
+  if (!IsArray(o)) {
+    ThrowTypeError("NoMessage");
+    return nullptr;
+  }
+  return o;
+}
+
+ROUTINE(ArrayConstruct) {
+  (void)self, (void)other;
+  VXObjectBase* a = nullptr;
+  if (argc == 1 && args[0].Kind() == KIND_REAL) {
+    const double d = args[0].real;
+    if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) return ThrowRangeError("Invalid array length");
+    if (d > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
+    a = NewArray(static_cast<uint32_t>(d));
+  } else {
+    a = NewArray(0);
+    for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
+  }
+  SetObject(result, a);
+}
+ROUTINE(ArrayIsArray) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  SetBool(result, IsObject(&v) && IsArray(v.obj));
+}
+ROUTINE(ArrayPush) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  for (int i = 0; i < argc; ++i) {
+    if (!ArraySet(a, ArrayLength(a), &args[i])) return;
+  }
+  SetReal(result, ArrayLength(a));
+}
+ROUTINE(ArrayPop) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return;
+  RValue_Copy(result, ArrayElement(a, n - 1));
+  result->flags = 0;
+  ArraySetLength(a, n - 1);
+}
+ROUTINE(ArrayShift) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return;
+  RValue_Copy(result, ArrayElement(a, 0));
+  result->flags = 0;
+  for (uint32_t i = 1; i < n; ++i) RValue_Copy(ArrayElement(a, i - 1), ArrayElement(a, i));
+  ArraySetLength(a, n - 1);
+}
+std::string Join(VXObjectBase* a, const std::string& separator) {
+  std::string out;
+  const uint32_t n = ArrayLength(a);
+  for (uint32_t i = 0; i < n && !Pending(); ++i) {
+    if (i) out += separator;
+    const RValue* e = ArrayElement(a, i);
+    if (e && e->Kind() != KIND_UNDEFINED && e->Kind() != KIND_NULL && e->Kind() != KIND_UNSET) {
+      if (IsObject(e) && e->obj == a) continue;  // an array inside itself adds nothing
+      out += Text(e);
+    }
+  }
+  return out;
+}
+ROUTINE(ArrayJoin) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue sep = Arg(argc, args, 0);
+  const std::string text = Join(a, sep.Kind() == KIND_UNDEFINED ? "," : Text(&sep));
+  if (!Pending()) SetText(result, text);
+}
+ROUTINE(ArrayToString) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const std::string text = Join(a, ",");
+  if (!Pending()) SetText(result, text);
+}
+double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
+  const RValue v = Arg(argc, args, i);
+  double d = ToIntegerOr(&v, fallback);
+  if (d < 0) d = std::max(0.0, length + d);
+  return std::min(d, length);
+}
+ROUTINE(ArraySlice) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const double n = ArrayLength(a);
+  const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
+  VXObjectBase* out = NewArray(0);
+  for (double i = from; i < to; ++i) ArraySet(out, static_cast<uint32_t>(i - from), ArrayElement(a, static_cast<uint32_t>(i)));
+  SetObject(result, out);
+}
+ROUTINE(ArrayConcat) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  VXObjectBase* out = NewArray(0);
+  auto append = [&](const RValue* v) {
+    if (IsObject(v) && IsArray(v->obj)) {
+      const uint32_t n = ArrayLength(v->obj);
+      for (uint32_t i = 0; i < n && !Pending(); ++i) ArraySet(out, ArrayLength(out), ArrayElement(v->obj, i));
+    } else {
+      ArraySet(out, ArrayLength(out), v);
+    }
+  };
+  const RValue me = ObjectValue(a);
+  append(&me);
+  for (int i = 0; i < argc && !Pending(); ++i) append(&args[i]);
+  SetObject(result, out);
+}
+ROUTINE(ArrayIndexOf) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue target = Arg(argc, args, 0);
+  const double n = ArrayLength(a);
+  SetReal(result, -1);
+  for (double i = RelativeIndex(argc, args, 1, n, 0); i < n; ++i) {
+    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  }
+}
+ROUTINE(ArrayReverse) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  for (uint32_t i = 0; i < n / 2; ++i) std::swap(*ArrayElement(a, i), *ArrayElement(a, n - 1 - i));
+  SetObject(result, a);
+}
+ROUTINE(ArraySort) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue cmp = Arg(argc, args, 0);
+  const uint32_t n = ArrayLength(a);
+  std::vector<RValue> items;
+  for (uint32_t i = 0; i < n; ++i) items.push_back(*ArrayElement(a, i));
+  // Insertion sort: stable, and a comparator that throws stops it cleanly.
+  auto less = [&](const RValue& x, const RValue& y) -> bool {
+    if (x.Kind() == KIND_UNDEFINED) return false;
+    if (y.Kind() == KIND_UNDEFINED) return true;
+    if (IsCallable(&cmp)) {
+      RValue r = MakeUndefined();
+      RValue pair[2] = {y, x};
+      const RValue undefinedThis = MakeUndefined();
+      if (Call(&undefinedThis, &r, cmp.obj, 2, pair) != 0) return false;
+      double d = 0;
+      ToNumber(&d, &r);
+      RValue_Free(&r);
+      return d > 0;
+    }
+    return ToUtf16(Text(&x).c_str()) < ToUtf16(Text(&y).c_str());
+  };
+  for (size_t i = 1; i < items.size() && !Pending(); ++i) {
+    for (size_t j = i; j > 0 && !Pending() && less(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+  }
+  // The elements are moved, so no reference changes hands.
+  for (uint32_t i = 0; i < n; ++i) *ArrayElement(a, i) = items[i];
+  SetObject(result, a);
+}
+
+// ---- String ----
+
+ROUTINE(StringCall) {
+  (void)self, (void)other;
+  SetText(result, argc > 0 ? Text(&args[0]) : "");
+}
+ROUTINE(StringConstruct) {
+  (void)self, (void)other;
+  RValue s = MakeUndefined();
+  SetText(&s, argc > 0 ? Text(&args[0]) : "");
+  SetObject(result, ToObject(&s));
+  RValue_Free(&s);
+}
+ROUTINE(StringFromCharCode) {
+  (void)self, (void)other;
+  std::u16string s;
+  for (int i = 0; i < argc; ++i) {
+    uint32_t u = 0;
+    ToUint32(&u, &args[i]);
+    s.push_back(static_cast<char16_t>(u & 0xFFFF));
+  }
+  SetText(result, FromUtf16(s));
+}
+ROUTINE(StringToString) {
+  UNUSED_ROUTINE_ARGS;
+  const RValue p = Primitive(self);
+  if (p.Kind() != KIND_STRING) return ThrowTypeError("NoMessage");
+  SetText(result, Text(&p));
+}
+ROUTINE(StringCharAt) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue pos = Arg(argc, args, 0);
+  const double i = ToIntegerOr(&pos, 0);
+  SetText(result, i >= 0 && i < s.size() ? FromUtf16(s.substr(static_cast<size_t>(i), 1)) : "");
+}
+ROUTINE(StringCharCodeAt) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue pos = Arg(argc, args, 0);
+  const double i = ToIntegerOr(&pos, 0);
+  SetReal(result, i >= 0 && i < s.size() ? s[static_cast<size_t>(i)] : std::nan(""));
+}
+ROUTINE(StringIndexOf) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  const double from = std::clamp(ToIntegerOr(&pos, 0), 0.0, static_cast<double>(s.size()));
+  const size_t at = s.find(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(from));
+  SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
+}
+ROUTINE(StringLastIndexOf) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  double from = ToIntegerOr(&pos, static_cast<double>(s.size()));
+  from = std::clamp(from, 0.0, static_cast<double>(s.size()));
+  const size_t at = s.rfind(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(from));
+  SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
+}
+ROUTINE(StringSubstring) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const double n = static_cast<double>(s.size());
+  const RValue a = Arg(argc, args, 0), b = Arg(argc, args, 1);
+  double from = std::clamp(ToIntegerOr(&a, 0), 0.0, n), to = std::clamp(ToIntegerOr(&b, n), 0.0, n);
+  if (from > to) std::swap(from, to);
+  SetText(result, FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))));
+}
+ROUTINE(StringSlice) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const double n = static_cast<double>(s.size());
+  const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
+  SetText(result, from < to ? FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) : "");
+}
+ROUTINE(StringSubstr) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const double n = static_cast<double>(s.size());
+  const double from = RelativeIndex(argc, args, 0, n, 0);
+  const RValue len = Arg(argc, args, 1);
+  const double count = std::clamp(ToIntegerOr(&len, n), 0.0, n - from);
+  SetText(result, FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(count))));
+}
+ROUTINE(StringToUpperCase) {
+  UNUSED_ROUTINE_ARGS;
+  std::u16string s = ThisText(self);
+  for (char16_t& c : s) c = c < 128 ? static_cast<char16_t>(std::toupper(c)) : c;
+  SetText(result, FromUtf16(s));
+}
+ROUTINE(StringToLowerCase) {
+  UNUSED_ROUTINE_ARGS;
+  std::u16string s = ThisText(self);
+  for (char16_t& c : s) c = c < 128 ? static_cast<char16_t>(std::tolower(c)) : c;
+  SetText(result, FromUtf16(s));
+}
+ROUTINE(StringSplit) {
+  (void)other;
+  const RValue p = Primitive(self);
+  const std::string s = Text(&p);
+  const RValue sepValue = Arg(argc, args, 0);
+  VXObjectBase* out = NewArray(0);
+  auto add = [&](const std::string& part) {
+    RValue v = MakeUndefined();
+    SetText(&v, part);
+    ArraySet(out, ArrayLength(out), &v);
+    RValue_Free(&v);
+  };
+  if (sepValue.Kind() == KIND_UNDEFINED) {
+    add(s);
+  } else {
+    const std::string sep = Text(&sepValue);
+    if (sep.empty()) {
+      for (char16_t c : ToUtf16(s.c_str())) add(FromUtf16(std::u16string(1, c)));
+    } else {
+      size_t start = 0;
+      for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + sep.size()) add(s.substr(start, at - start));
+      add(s.substr(start));
+    }
+  }
+  SetObject(result, out);
+}
+
+// ---- Number and Boolean ----
+
+ROUTINE(NumberCall) {
+  (void)self, (void)other;
+  SetReal(result, argc > 0 ? NumberArg(argc, args, 0) : 0);
+}
+ROUTINE(NumberConstruct) {
+  (void)self, (void)other;
+  const RValue v = MakeReal(argc > 0 ? NumberArg(argc, args, 0) : 0);
+  SetObject(result, ToObject(&v));
+}
+double ThisNumber(CInstance* self) {
+  const RValue p = Primitive(self);
+  double d = std::nan("");
+  if (p.Kind() == KIND_REAL || p.Kind() == KIND_INT32 || p.Kind() == KIND_INT64) ToNumber(&d, &p);
+  else ThrowTypeError("NoMessage");
+  return d;
+}
+ROUTINE(NumberProtoToString) {
+  (void)other;
+  const double d = ThisNumber(self);
+  if (Pending()) return;
+  const RValue r = Arg(argc, args, 0);
+  const double radix = ToIntegerOr(&r, 10);
+  if (radix < 2 || radix > 36) return ThrowRangeError("NoMessage");
+  if (radix == 10 || !std::isfinite(d)) return SetText(result, NumberToString(d));
+  // Whole part in the radix (fractions are cut).
+  double v = std::trunc(std::fabs(d));
+  std::string digits;
+  do {
+    const int digit = static_cast<int>(std::fmod(v, radix));
+    digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[digit]);
+    v = std::floor(v / radix);
+  } while (v > 0 && digits.size() < 1100);
+  SetText(result, (d < 0 ? "-" : "") + digits);
+}
+ROUTINE(NumberToFixed) {
+  (void)other;
+  const double d = ThisNumber(self);
+  if (Pending()) return;
+  const RValue f = Arg(argc, args, 0);
+  const double digits = ToIntegerOr(&f, 0);
+  if (digits < 0 || digits > 20) return ThrowRangeError("toFixed() digits argument must be between 0 and 20");
+  if (!std::isfinite(d) || std::fabs(d) >= 1e21) return SetText(result, NumberToString(d));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(digits), d);
+  SetText(result, std::strcmp(buf, "-0") == 0 ? "0" : buf);
+}
+ROUTINE(NumberValueOf) {
+  UNUSED_ROUTINE_ARGS;
+  const double d = ThisNumber(self);
+  if (!Pending()) SetReal(result, d);
+}
+ROUTINE(BooleanCall) {
+  (void)self, (void)other;
+  SetBool(result, argc > 0 && ToBoolean(&args[0]));
+}
+ROUTINE(BooleanConstruct) {
+  (void)self, (void)other;
+  const RValue b = MakeBool(argc > 0 && ToBoolean(&args[0]));
+  SetObject(result, ToObject(&b));
+}
+ROUTINE(BooleanToString) {
+  UNUSED_ROUTINE_ARGS;
+  const RValue p = Primitive(self);
+  if (p.Kind() != KIND_BOOL) return ThrowTypeError("NoMessage");
+  SetText(result, p.real != 0 ? "true" : "false");
+}
+ROUTINE(BooleanValueOf) {
+  UNUSED_ROUTINE_ARGS;
+  const RValue p = Primitive(self);
+  if (p.Kind() != KIND_BOOL) return ThrowTypeError("NoMessage");
+  SetBool(result, p.real != 0);
+}
+
+// ---- Math ----
+
+template <double (*F)(double)>
+ROUTINE(MathUnary) {
+  (void)self, (void)other;
+  SetReal(result, F(NumberArg(argc, args, 0)));
+}
+double Round(double d) { return std::isfinite(d) ? std::floor(d + 0.5) : d; }
+ROUTINE(MathPow) {
+  (void)self, (void)other;
+  SetReal(result, std::pow(NumberArg(argc, args, 0), NumberArg(argc, args, 1)));
+}
+ROUTINE(MathAtan2) {
+  (void)self, (void)other;
+  SetReal(result, std::atan2(NumberArg(argc, args, 0), NumberArg(argc, args, 1)));
+}
+template <bool kMax>
+ROUTINE(MathMinMax) {
+  (void)self, (void)other;
+  double best = kMax ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  for (int i = 0; i < argc; ++i) {
+    const double d = NumberArg(argc, args, i);
+    if (std::isnan(d)) return SetReal(result, d);
+    if (kMax ? (d > best || (d == 0 && best == 0 && !std::signbit(d))) : (d < best || (d == 0 && best == 0 && std::signbit(d)))) best = d;
+  }
+  SetReal(result, best);
+}
+ROUTINE(MathRandom) {
+  UNUSED_ROUTINE_ARGS;
+  SetReal(result, Random_Real(1.0));
+}
+
+// ---- errors ----
+
+int ErrorKindOf(VXObjectBase* c) {
+  RValue* k = OwnProperty(c, "[[ErrorKind]]");
+  return k ? static_cast<int>(k->real) : 0;
+}
+ROUTINE(ErrorConstruct) {
+  (void)other;
+  const RValue m = Arg(argc, args, 0);
+  const std::string message = m.Kind() == KIND_UNDEFINED ? std::string() : Text(&m);
+  SetObject(result, NewError(ErrorKindOf(ThisObject(self)), m.Kind() == KIND_UNDEFINED ? nullptr : message.c_str()));
+}
+ROUTINE(ErrorCall) {
+  // Called without new: the callee is the receiver only for the constructor
+  // object, so the kind comes from the function itself.
+  ErrorConstruct(result, self, other, argc, args);
+}
+ROUTINE(ErrorToString) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* o = ThisObject(self);
+  RValue name = MakeUndefined(), message = MakeUndefined();
+  Get(o, "name", &name);
+  Get(o, "message", &message);
+  std::string n = name.Kind() == KIND_UNDEFINED ? "Error" : Text(&name);
+  std::string m = message.Kind() == KIND_UNDEFINED ? "" : Text(&message);
+  RValue_Free(&name);
+  RValue_Free(&message);
+  SetText(result, n.empty() ? m : m.empty() ? n : n + ": " + m);
+}
+
+// ---- JSON ----
+
+void Quote(const std::string& s, std::string* out) {
+  *out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': *out += "\\\""; break;
+      case '\\': *out += "\\\\"; break;
+      case '\n': *out += "\\n"; break;
+      case '\r': *out += "\\r"; break;
+      case '\t': *out += "\\t"; break;
+      case '\b': *out += "\\b"; break;
+      case '\f': *out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          *out += buf;
+        } else {
+          *out += static_cast<char>(c);
+        }
+    }
+  }
+  *out += '"';
+}
+
+// False for a value JSON leaves out (undefined, functions).
+bool Stringify(const RValue* v, std::string* out, int depth) {
+  if (depth > 64) {
+    ThrowTypeError("Converting circular structure to JSON");
+    return false;
+  }
+  switch (v->Kind()) {
+    case KIND_NULL: *out += "null"; return true;
+    case KIND_BOOL: *out += v->real != 0 ? "true" : "false"; return true;
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64: {
+      double d = 0;
+      ToNumber(&d, v);
+      *out += std::isfinite(d) ? NumberToString(d) : "null";
+      return true;
+    }
+    case KIND_STRING: Quote(Text(v), out); return true;
+    case KIND_OBJECT: break;
+    default: return false;
+  }
+  if (!v->obj) {
+    *out += "null";
+    return true;
+  }
+  if (IsCallable(v)) return false;
+  VXObjectBase* o = v->obj;
+  const char* cls = ClassOf(o);
+  if (!std::strcmp(cls, "String") || !std::strcmp(cls, "Number") || !std::strcmp(cls, "Boolean")) {
+    RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
+    return pv && Stringify(pv, out, depth + 1);
+  }
+  if (IsArray(o)) {
+    *out += '[';
+    const uint32_t n = ArrayLength(o);
+    for (uint32_t i = 0; i < n && !Pending(); ++i) {
+      if (i) *out += ',';
+      if (!Stringify(ArrayElement(o, i), out, depth + 1)) *out += "null";
+    }
+    *out += ']';
+    return !Pending();
+  }
+  std::vector<std::string> names;
+  EnumerableNames(o, false, &names);
+  *out += '{';
+  bool first = true;
+  for (const std::string& name : names) {
+    RValue value = MakeUndefined();
+    if (!Get(o, name.c_str(), &value)) return false;
+    std::string member;
+    Quote(name, &member);
+    member += ':';
+    if (Stringify(&value, &member, depth + 1)) {
+      if (!first) *out += ',';
+      *out += member;
+      first = false;
+    }
+    RValue_Free(&value);
+    if (Pending()) return false;
+  }
+  *out += '}';
+  return true;
+}
+ROUTINE(JsonStringify) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  std::string out;
+  const bool listed = Stringify(&v, &out, 0);
+  if (Pending()) return;
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (listed) SetText(result, out);
+}
+
+#undef ROUTINE
+
+}  // namespace
+
+void InitLibrary(VXObjectBase* global) {
+  Realm& r = R();
+  r.objectProto = NewObject(nullptr, "Object");
+  r.functionProto = NewObject(r.objectProto, "Function");
+  Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionStub)), 0);
+  Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
+  RValue cls = MakeUndefined();
+  RValue_SetString(&cls, "Object");
+  Define(global, "[[Class]]", cls, 0);
+  RValue_Free(&cls);
+
+  Define(global, "undefined", MakeUndefined(), 0);
+  Define(global, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
+  Define(global, "Infinity", MakeReal(std::numeric_limits<double>::infinity()), 0);
+  Method(global, "isNaN", GlobalIsNaN, 1);
+  Method(global, "isFinite", GlobalIsFinite, 1);
+  Method(global, "parseInt", GlobalParseInt, 2);
+  Method(global, "parseFloat", GlobalParseFloat, 1);
+  for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"})
+    Method(global, name, Unimplemented, 0);
+  Define(global, "global", ObjectValue(global), kEnumerable);
+
+  // Object and Function.
+  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectCall, 1, r.objectProto);
+  Method(r.objectProto, "toString", ObjectToString, 0);
+  Method(r.objectProto, "valueOf", ObjectValueOf, 0);
+  Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 1);
+  Method(object, "keys", ObjectKeys, 1);
+  Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
+  Method(object, "create", ObjectCreate, 1);
+  Constructor(global, "Function", FunctionStub, FunctionStub, 1, r.functionProto);
+  Method(r.functionProto, "call", FunctionCallMethod, 1);
+  Method(r.functionProto, "apply", FunctionApply, 2);
+  Method(r.functionProto, "toString", FunctionToString, 0);
+  Method(r.functionProto, "bind", Unimplemented, 1);
+
+  // Array.
+  r.arrayProto = NewObject(r.objectProto, "Object");
+  VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 1, r.arrayProto);
+  Method(array, "isArray", ArrayIsArray, 1);
+  struct { const char* name; BuiltinRoutine routine; int32_t length; } arrayMethods[] = {
+      {"push", ArrayPush, 1},       {"pop", ArrayPop, 0},         {"shift", ArrayShift, 0},
+      {"join", ArrayJoin, 1},       {"toString", ArrayToString, 0}, {"slice", ArraySlice, 2},
+      {"concat", ArrayConcat, 1},   {"indexOf", ArrayIndexOf, 1}, {"reverse", ArrayReverse, 0},
+      {"sort", ArraySort, 1}};
+  for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
+
+  // String.
+  r.stringProto = NewObject(r.objectProto, "String");
+  Define(r.stringProto, "[[PrimitiveValue]]", [] { RValue s = MakeUndefined(); return s; }(), 0);
+  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto);
+  Method(string, "fromCharCode", StringFromCharCode, 1);
+  struct { const char* name; BuiltinRoutine routine; int32_t length; } stringMethods[] = {
+      {"toString", StringToString, 0},       {"valueOf", StringToString, 0},
+      {"charAt", StringCharAt, 1},           {"charCodeAt", StringCharCodeAt, 1},
+      {"indexOf", StringIndexOf, 1},         {"lastIndexOf", StringLastIndexOf, 1},
+      {"substring", StringSubstring, 2},     {"substr", StringSubstr, 2},
+      {"slice", StringSlice, 2},             {"toUpperCase", StringToUpperCase, 0},
+      {"toLowerCase", StringToLowerCase, 0}, {"split", StringSplit, 2},
+      {"match", Unimplemented, 1},           {"search", Unimplemented, 1},
+      {"replace", Unimplemented, 2}};
+  for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
+
+  // Math.
+  VXObjectBase* math = NewObject(r.objectProto, "Math");
+  Define(global, "Math", ObjectValue(math), kMethodAttributes);
+  const struct { const char* name; double value; } constants[] = {
+      {"PI", M_PI}, {"E", M_E}, {"LN2", M_LN2}, {"LN10", M_LN10}, {"LOG2E", M_LOG2E}, {"LOG10E", M_LOG10E},
+      {"SQRT2", M_SQRT2}, {"SQRT1_2", M_SQRT1_2}};
+  for (const auto& c : constants) Define(math, c.name, MakeReal(c.value), 0);
+  Method(math, "abs", MathUnary<std::fabs>, 1);
+  Method(math, "floor", MathUnary<std::floor>, 1);
+  Method(math, "ceil", MathUnary<std::ceil>, 1);
+  Method(math, "round", MathUnary<Round>, 1);
+  Method(math, "sqrt", MathUnary<std::sqrt>, 1);
+  Method(math, "sin", MathUnary<std::sin>, 1);
+  Method(math, "cos", MathUnary<std::cos>, 1);
+  Method(math, "tan", MathUnary<std::tan>, 1);
+  Method(math, "atan", MathUnary<std::atan>, 1);
+  Method(math, "exp", MathUnary<std::exp>, 1);
+  Method(math, "log", MathUnary<std::log>, 1);
+  Method(math, "pow", MathPow, 2);
+  Method(math, "atan2", MathAtan2, 2);
+  Method(math, "max", MathMinMax<true>, 2);
+  Method(math, "min", MathMinMax<false>, 2);
+  Method(math, "random", MathRandom, 0);
+
+  // Boolean and Number.
+  r.booleanProto = NewObject(r.objectProto, "Boolean");
+  Define(r.booleanProto, "[[PrimitiveValue]]", MakeBool(false), 0);
+  Constructor(global, "Boolean", BooleanCall, BooleanConstruct, 1, r.booleanProto);
+  Method(r.booleanProto, "toString", BooleanToString, 0);
+  Method(r.booleanProto, "valueOf", BooleanValueOf, 0);
+  r.numberProto = NewObject(r.objectProto, "Number");
+  Define(r.numberProto, "[[PrimitiveValue]]", MakeReal(0), 0);
+  VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 1, r.numberProto);
+  Define(number, "MAX_VALUE", MakeReal(std::numeric_limits<double>::max()), 0);
+  Define(number, "MIN_VALUE", MakeReal(std::numeric_limits<double>::denorm_min()), 0);
+  Define(number, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
+  Define(number, "POSITIVE_INFINITY", MakeReal(std::numeric_limits<double>::infinity()), 0);
+  Define(number, "NEGATIVE_INFINITY", MakeReal(-std::numeric_limits<double>::infinity()), 0);
+  Method(r.numberProto, "toString", NumberProtoToString, 1);
+  Method(r.numberProto, "toFixed", NumberToFixed, 1);
+  Method(r.numberProto, "valueOf", NumberValueOf, 0);
+
+  // The error kinds.
+  for (int k = 0; k < 7; ++k) {
+    VXObjectBase* proto = NewObject(k == 0 ? r.objectProto : r.errorProtos[0], "Error");
+    r.errorProtos[k] = proto;
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, kErrorNames[k]);
+    Define(proto, "name", name, kMethodAttributes);
+    RValue_Free(&name);
+    RValue empty = MakeUndefined();
+    RValue_SetString(&empty, "");
+    Define(proto, "message", empty, kMethodAttributes);
+    RValue_Free(&empty);
+    VXObjectBase* c = Constructor(global, kErrorNames[k], ErrorCall, ErrorConstruct, 1, proto);
+    Define(c, "[[ErrorKind]]", MakeReal(k), 0);
+  }
+  r.errorProto = r.errorProtos[0];
+  Method(r.errorProto, "toString", ErrorToString, 0);
+
+  // JSON.
+  VXObjectBase* json = NewObject(r.objectProto, "JSON");
+  Define(global, "JSON", ObjectValue(json), kMethodAttributes);
+  Method(json, "stringify", JsonStringify, 1);
+  Method(json, "parse", Unimplemented, 1);
+}
+
+}  // namespace js
