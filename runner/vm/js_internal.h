@@ -112,6 +112,8 @@ bool Pending();
 
 // ---- set-up of the library (js_library.cpp) ----
 void InitLibrary(VXObjectBase* global);
+// Date, RegExp, JSON.parse and the string methods that search (js_extras.cpp).
+void InitExtras(VXObjectBase* global);
 // The for-in walk of an object's enumerable names (own first, then the
 // prototypes', each name once).
 void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <utf8proc.h>
+
 #include "runner/core/random.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
@@ -489,17 +491,35 @@ ROUTINE(StringSubstr) {
   const double count = std::clamp(ToIntegerOr(&len, n), 0.0, n - from);
   SetText(result, FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(count))));
 }
+// Each code point through its case mapping (one code point to one).
+std::string MapCase(const std::string& text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
+  std::string out;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t c = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+    if (n <= 0) {  // a malformed byte stands for itself
+      c = 0xFFFD;
+      n = 1;
+    } else {
+      c = map(c);
+    }
+    utf8proc_uint8_t buf[4];
+    const utf8proc_ssize_t w = utf8proc_encode_char(c, buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(w));
+    p += n;
+    left -= n;
+  }
+  return out;
+}
 ROUTINE(StringToUpperCase) {
   UNUSED_ROUTINE_ARGS;
-  std::u16string s = ThisText(self);
-  for (char16_t& c : s) c = c < 128 ? static_cast<char16_t>(std::toupper(c)) : c;
-  SetText(result, FromUtf16(s));
+  SetText(result, MapCase(FromUtf16(ThisText(self)), utf8proc_toupper));
 }
 ROUTINE(StringToLowerCase) {
   UNUSED_ROUTINE_ARGS;
-  std::u16string s = ThisText(self);
-  for (char16_t& c : s) c = c < 128 ? static_cast<char16_t>(std::tolower(c)) : c;
-  SetText(result, FromUtf16(s));
+  SetText(result, MapCase(FromUtf16(ThisText(self)), utf8proc_tolower));
 }
 ROUTINE(StringSplit) {
   (void)other;
@@ -526,6 +546,17 @@ ROUTINE(StringSplit) {
     }
   }
   SetObject(result, out);
+}
+
+// White space for trim: 9, 10, 12, 13, 32, 160, U+2028 and U+2029.
+ROUTINE(StringTrim) {
+  UNUSED_ROUTINE_ARGS;
+  const std::u16string s = ThisText(self);
+  auto white = [](char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160 || c == 0x2028 || c == 0x2029; };
+  size_t a = 0, b = s.size();
+  while (a < b && white(s[a])) ++a;
+  while (b > a && white(s[b - 1])) --b;
+  SetText(result, FromUtf16(s.substr(a, b - a)));
 }
 
 // ---- Number and Boolean ----
@@ -648,8 +679,7 @@ ROUTINE(ErrorConstruct) {
   SetObject(result, NewError(ErrorKindOf(ThisObject(self)), m.Kind() == KIND_UNDEFINED ? nullptr : message.c_str()));
 }
 ROUTINE(ErrorCall) {
-  // Called without new: the callee is the receiver only for the constructor
-  // object, so the kind comes from the function itself.
+  // Called without new the receiver is not the constructor: a plain Error.
   ErrorConstruct(result, self, other, argc, args);
 }
 ROUTINE(ErrorToString) {
@@ -828,8 +858,8 @@ void InitLibrary(VXObjectBase* global) {
       {"substring", StringSubstring, 2},     {"substr", StringSubstr, 2},
       {"slice", StringSlice, 2},             {"toUpperCase", StringToUpperCase, 0},
       {"toLowerCase", StringToLowerCase, 0}, {"split", StringSplit, 2},
-      {"match", Unimplemented, 1},           {"search", Unimplemented, 1},
-      {"replace", Unimplemented, 2}};
+      {"trim", StringTrim, 0},               {"toLocaleLowerCase", Unimplemented, 0},
+      {"toLocaleUpperCase", Unimplemented, 0}};
   for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
 
   // Math.
@@ -896,7 +926,8 @@ void InitLibrary(VXObjectBase* global) {
   VXObjectBase* json = NewObject(r.objectProto, "JSON");
   Define(global, "JSON", ObjectValue(json), kMethodAttributes);
   Method(json, "stringify", JsonStringify, 1);
-  Method(json, "parse", Unimplemented, 1);
+
+  InitExtras(global);
 }
 
 }  // namespace js

@@ -334,7 +334,9 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     else ThrowTypeError(text);
     return sp + 16;
   };
-  if (fn.Kind() != KIND_OBJECT || !fn.obj) return fail(fn.Kind() == KIND_UNSET, "Invalid callv target");
+  if (fn.Kind() != KIND_OBJECT || !fn.obj) {
+    return fn.Kind() == KIND_UNSET ? fail(true, "Invalid callv target") : fail(false, "Invalid callv target #2");
+  }
   VXObjectBase* f = fn.obj;
   VXObjectBase* self = nullptr;
   if (thisValue.Kind() == KIND_OBJECT && thisValue.obj) {
@@ -701,6 +703,12 @@ ROUTINE(ForInIterator) {
 
 ROUTINE(ForInNext) {
   (void)self, (void)other;
+  // for-in over undefined or null has no iterator: the walk is over at once.
+  if (argc >= 1 && args[0].Kind() == KIND_UNDEFINED) {
+    RValue_Free(result);
+    *result = MakeUndefined();
+    return;
+  }
   if (argc < 1 || args[0].Kind() != KIND_ITERATOR || !args[0].ptr) {
     VM_Error(CurrentVMContext,
              "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");

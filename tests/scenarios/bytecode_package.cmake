@@ -29,14 +29,11 @@ endforeach()
 # The game's own program: a game that starts another (launch.win runs
 # hello.win as a child and ends once it is back), a runtime error whose text
 # names the bytecode call stack, buffers reading and writing a surface, and
-# physics particles copied into a buffer and deleted by a polygon list, and
-# a game on the script object model (objects, arrays, numbers as texts,
-# parseInt, a thrown value caught by its try block).
+# physics particles copied into a buffer and deleted by a polygon list.
 list(GET RUNNERS 0 program)
 foreach(case "launch|0|launching;hello;from script;from script;back"
              "surface|0|0;200;200"
-             "physics|0|100;7;0"
-             "objects|0|0.30000000000000004;0;5;1-2-3-4;4;-31;boom")
+             "physics|0|100;7;0")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 expected_rc)
@@ -58,6 +55,31 @@ string(FIND "${out}" "DoDiv :: Divide by zero\n at scr_greet (line 0)" at_top)
 string(FIND "${out}" "stack frame is\nscr_greet (line 0)\ncalled from - ksc_Object_obj_hello_Create_0 (line 0)" at_stack)
 if(rc EQUAL 0 OR at_top EQUAL -1 OR at_stack EQUAL -1)
   message(FATAL_ERROR "fault.win must end with an error naming its call stack (exit ${rc}):\n${out}")
+endif()
+
+# Games on the script object model, one per library group: each prints one
+# line per case, which must match object_model/<name>.txt exactly.
+foreach(name numbers strings arrays objects exceptions regexp_date)
+  execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/${name}.win" -output "${WORK_DIR}/${name}.out"
+                          -debugoutput "${WORK_DIR}/${name}.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET)
+  file(READ "${WORK_DIR}/${name}.out" out)
+  file(READ "${EXPECTED_DIR}/${name}.txt" expected)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+    file(READ "${WORK_DIR}/${name}.log" log)
+    message(FATAL_ERROR "${name}.win ended with ${rc} and printed:\n${out}\nnot:\n${expected}\n${log}")
+  endif()
+endforeach()
+# A thrown value no handler takes ends the game with the error naming it.
+execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/unhandled.win" -output "${WORK_DIR}/unhandled.out"
+                        -debugoutput "${WORK_DIR}/unhandled.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET ERROR_QUIET)
+file(READ "${WORK_DIR}/unhandled.out" out)
+string(FIND "${out}" "before\n" at_before)
+string(FIND "${out}" "Unable to find a handler for exception 42" at_error)
+string(FIND "${out}" "not reached" at_after)
+if(rc EQUAL 0 OR NOT at_before EQUAL 0 OR at_error EQUAL -1 OR NOT at_after EQUAL -1)
+  message(FATAL_ERROR "unhandled.win must end with the unhandled exception (exit ${rc}):\n${out}")
 endif()
 
 list(GET RUNNERS 1 bare)
