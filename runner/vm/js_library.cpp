@@ -668,20 +668,18 @@ ROUTINE(MathRandom) {
 
 // ---- errors ----
 
-int ErrorKindOf(VXObjectBase* c) {
-  RValue* k = OwnProperty(c, "[[ErrorKind]]");
-  return k ? static_cast<int>(k->real) : 0;
-}
+// The error constructors, one per kind: with new and without.
+template <int kKind>
 ROUTINE(ErrorConstruct) {
-  (void)other;
+  (void)self, (void)other;
   const RValue m = Arg(argc, args, 0);
   const std::string message = m.Kind() == KIND_UNDEFINED ? std::string() : Text(&m);
-  SetObject(result, NewError(ErrorKindOf(ThisObject(self)), m.Kind() == KIND_UNDEFINED ? nullptr : message.c_str()));
+  if (Pending()) return;
+  SetObject(result, NewError(kKind, m.Kind() == KIND_UNDEFINED ? nullptr : message.c_str()));
 }
-ROUTINE(ErrorCall) {
-  // Called without new the receiver is not the constructor: a plain Error.
-  ErrorConstruct(result, self, other, argc, args);
-}
+const BuiltinRoutine kErrorConstructors[7] = {ErrorConstruct<0>, ErrorConstruct<1>, ErrorConstruct<2>,
+                                              ErrorConstruct<3>, ErrorConstruct<4>, ErrorConstruct<5>,
+                                              ErrorConstruct<6>};
 ROUTINE(ErrorToString) {
   UNUSED_ROUTINE_ARGS;
   VXObjectBase* o = ThisObject(self);
@@ -916,8 +914,7 @@ void InitLibrary(VXObjectBase* global) {
     RValue_SetString(&empty, "");
     Define(proto, "message", empty, kMethodAttributes);
     RValue_Free(&empty);
-    VXObjectBase* c = Constructor(global, kErrorNames[k], ErrorCall, ErrorConstruct, 1, proto);
-    Define(c, "[[ErrorKind]]", MakeReal(k), 0);
+    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto);
   }
   r.errorProto = r.errorProtos[0];
   Method(r.errorProto, "toString", ErrorToString, 0);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "runner/core/value.h"
+
 class VXObjectBase;
 
 // Registers the "@@" helper routines the compiler calls by name and the
@@ -25,6 +27,15 @@ void JS_FreeRuntime();
 
 // Frees every script object nothing reaches (once per frame).
 void JS_CollectGarbage();
+
+// The own properties of a script object as the debugger shows them: array
+// and arguments elements by index, then the named properties; internal ones
+// ("[[...]]") are left out. Values are the stored ones: getters do not run.
+using JSPropertyVisitor = void (*)(const char* name, const RValue* value, void* context);
+int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context);
+// True for a script object of the object model (not an instance, not an
+// accessor record).
+bool JS_IsScriptObject(VXObjectBase* object);
 
 // The limit on array lengths; a longer array raises a RangeError.
 inline constexpr uint32_t kJSMaxArrayLength = 1u << 24;

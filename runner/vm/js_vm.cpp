@@ -374,12 +374,22 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
     ctx->nativeCallTop = savedTop;
     CurrentVMContext = ctx;
+    RValue_Free(&thisValue);
+    Store(sp + 16, MakeUndefined());
     if (ExceptionPending) {
+      // Nothing reads these items again: the handler starts from its try
+      // block's stack.
       RValue_Free(&result);
+      for (int32_t i = 0; i < argc; ++i) {
+        RValue_Free(&block[static_cast<size_t>(i)]);
+        Store(args + 16 * i, MakeUndefined());
+      }
       return args;
     }
-    RValue_Free(&thisValue);
-    for (int32_t i = 0; i < argc; ++i) Release(args + 16 * i);
+    for (int32_t i = 0; i < argc; ++i) {
+      RValue_Free(&block[static_cast<size_t>(i)]);
+      Store(args + 16 * i, MakeUndefined());
+    }
     uint8_t* at = args + 16 * argc - 16;
     Store(at, result);
     return at;
@@ -873,3 +883,33 @@ void JS_FreeRuntime() {
 }
 
 void JS_CollectGarbage() { GC_Collect(nullptr); }
+
+bool JS_IsScriptObject(VXObjectBase* object) {
+  return ObjectModelMode && object && object->kind == kObjectKindPlain && object != R().global;
+}
+
+int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context) {
+  if (!object) return 0;
+  int32_t n = 0;
+  if (IsArray(object) || std::strcmp(ClassOf(object), "Arguments") == 0) {
+    const uint32_t length = ArrayLength(object);
+    for (uint32_t i = 0; i < length; ++i) {
+      if (const RValue* e = ArrayElement(object, i)) {
+        visit(std::to_string(i).c_str(), e, context);
+        ++n;
+      }
+    }
+  }
+  if (CVariableList* named = object->NamedVarsIfAny()) {
+    for (int b = 0; b < CVariableList::kBuckets; ++b) {
+      for (CVariable* node = named->Bucket(b); node; node = node->next) {
+        if (node->key.Kind() != KIND_STRING || node->value.Kind() == KIND_UNSET) continue;
+        const char* key = RValue_GetText(&node->key);
+        if (!key || std::strncmp(key, "[[", 2) == 0) continue;
+        visit(key, &node->value, context);
+        ++n;
+      }
+    }
+  }
+  return n;
+}

@@ -31,7 +31,13 @@ uint8_t* CallNative(uint8_t* args, int32_t argc, VMContext* ctx, RValue result, 
   ctx->nativeCallTop = savedTop;
   CurrentVMContext = ctx;
   if (ExceptionPending) {
+    // The handler starts from the stack of its try block, so nothing reads
+    // the arguments again: they are released rather than abandoned.
     RValue_Free(&result);
+    for (int32_t i = 0; i < argc; ++i) {
+      RValue_Free(&block[static_cast<size_t>(i)]);
+      StoreValue(args + 16 * i, MakeUndefined());
+    }
     return args;
   }
   for (RValue& v : block) RValue_Free(&v);

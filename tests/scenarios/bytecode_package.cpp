@@ -518,6 +518,7 @@ void ExceptionsCreate(Block& b) {
   SetLocal(b, 2, New(Global("RangeError"), {Str("bad")}));
   Print(b, Local(2));
   Print(b, Helper("@@instanceof@@", {Global("Error"), Local(2)}));
+  Print(b, Call(Global("TypeError"), {Str("called")}));
   // Errors the object model raises itself reach the script's handler.
   TryCatch(b, 1, [&] { Drop(b, New(Helper("@@NewObject@@"))); }, [&] { PrintError(b, 1); });
   TryCatch(b, 1, [&] { Drop(b, Call(Global("encodeURI"), {Str("x")})); }, [&] { PrintError(b, 1); });
