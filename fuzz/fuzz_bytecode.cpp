@@ -42,6 +42,7 @@
 #include "runner/vm/listing.h"
 #include "runner/vm/object_model_hooks.h"
 #include "runner/vm/verifier.h"
+#include "runner/world/object_base.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
 #include "tests/core/fake_instances.h"

@@ -11,6 +11,7 @@
 #include <utf8proc.h>
 
 #include "runner/core/random.h"
+#include "runner/core/variables.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model_hooks.h"
@@ -196,6 +197,191 @@ ROUTINE(ObjectCreate) {
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v) && v.Kind() != KIND_NULL) return ThrowTypeError("NoMessage");
   SetObject(result, NewObject(IsObject(&v) ? v.obj : nullptr, "Object"));
+}
+
+
+ROUTINE(ObjectIsPrototypeOf) {
+  (void)other;
+  const RValue v = Arg(argc, args, 0);
+  bool found = false;
+  if (IsObject(&v)) {
+    int guard = 0;
+    for (VXObjectBase* o = PrototypeOf(v.obj); o && guard < 10000 && !found; o = PrototypeOf(o), ++guard)
+      found = o == ThisObject(self);
+  }
+  SetBool(result, found);
+}
+ROUTINE(ObjectPropertyIsEnumerable) {
+  (void)other;
+  const RValue key = Arg(argc, args, 0);
+  const std::string name = Text(&key);
+  RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(ThisObject(self), name.c_str());
+  SetBool(result, v && (v->flags & kEnumerable));
+}
+ROUTINE(ObjectGetOwnPropertyNames) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  VXObjectBase* a = NewArray(0);
+  JS_VisitOwnProperties(
+      v.obj,
+      [](const char* name, const RValue*, void* context) {
+        VXObjectBase* list = static_cast<VXObjectBase*>(context);
+        RValue s = MakeUndefined();
+        SetText(&s, name);
+        ArraySet(list, ArrayLength(list), &s);
+        RValue_Free(&s);
+      },
+      a);
+  SetObject(result, a);
+}
+ROUTINE(ObjectGetOwnPropertyDescriptor) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  const std::string name = Text(&key);
+  RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (!p) return;
+  VXObjectBase* d = NewObject(R().objectProto, "Object");
+  if (IsAccessor(p)) {
+    for (int slot = 0; slot < 2; ++slot) {
+      const RValue& fn = p->obj->slots[slot];
+      Define(d, slot == 0 ? "get" : "set", fn.Kind() == KIND_UNSET ? MakeUndefined() : ObjectValue(fn.obj), kAllAttributes);
+    }
+  } else {
+    RValue copy = *p;
+    copy.flags = 0;
+    Define(d, "value", copy, kAllAttributes);
+    Define(d, "writable", MakeBool(p->flags & kWritable), kAllAttributes);
+  }
+  Define(d, "enumerable", MakeBool(p->flags & kEnumerable), kAllAttributes);
+  Define(d, "configurable", MakeBool(p->flags & kConfigurable), kAllAttributes);
+  *result = ObjectValue(d);
+}
+// A property from a descriptor object; false (TypeError raised) when refused.
+bool DefineFromDescriptor(VXObjectBase* o, const std::string& name, const RValue* descriptor) {
+  if (!IsObject(descriptor)) {
+    ThrowTypeError("Property description must be an object");
+    return false;
+  }
+  VXObjectBase* d = descriptor->obj;
+  RValue* current = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
+  if (!current && !VXObjectBase::IsExtensible(o)) {
+    ThrowTypeError("Cannot define property, object is not extensible");
+    return false;
+  }
+  if (current && !(current->flags & kConfigurable)) {
+    ThrowTypeError("Cannot redefine a non-configurable property");
+    return false;
+  }
+  auto flag = [&](const char* key, uint32_t bit) -> uint32_t {
+    RValue v = MakeUndefined();
+    Get(d, key, &v);
+    const bool on = ToBoolean(&v);
+    RValue_Free(&v);
+    return on ? bit : 0;
+  };
+  const uint32_t attributes = flag("enumerable", kEnumerable) | flag("configurable", kConfigurable);
+  RValue getter = MakeUndefined(), setter = MakeUndefined();
+  Get(d, "get", &getter);
+  Get(d, "set", &setter);
+  const bool accessor = getter.Kind() != KIND_UNDEFINED || setter.Kind() != KIND_UNDEFINED;
+  if (accessor) {
+    if ((getter.Kind() != KIND_UNDEFINED && !IsCallable(&getter)) ||
+        (setter.Kind() != KIND_UNDEFINED && !IsCallable(&setter)) || HasProperty(d, "value")) {
+      RValue_Free(&getter);
+      RValue_Free(&setter);
+      ThrowTypeError("Invalid property descriptor");
+      return false;
+    }
+    VXObjectBase* record = VXObjectBase::Allocate(2, KIND_UNSET);
+    record->kind = kObjectKindAccessor;
+    for (int slot = 0; slot < 2; ++slot) {
+      const RValue& fn = slot == 0 ? getter : setter;
+      if (IsObject(&fn)) {
+        record->slots[slot].obj = fn.obj;
+        record->slots[slot].flags = 0;
+        record->slots[slot].kind = KIND_JSOBJECT;
+      }
+    }
+    Define(o, name.c_str(), ObjectValue(record), attributes);
+  } else {
+    RValue value = MakeUndefined();
+    Get(d, "value", &value);
+    Define(o, name.c_str(), value, attributes | flag("writable", kWritable));
+    RValue_Free(&value);
+  }
+  RValue_Free(&getter);
+  RValue_Free(&setter);
+  return !Pending();
+}
+ROUTINE(ObjectDefineProperty) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1), descriptor = Arg(argc, args, 2);
+  if (!IsObject(&v)) return ThrowTypeError("Object.defineProperty called on non-object");
+  if (!DefineFromDescriptor(v.obj, Text(&key), &descriptor)) return;
+  SetObject(result, v.obj);
+}
+ROUTINE(ObjectDefineProperties) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0), list = Arg(argc, args, 1);
+  if (!IsObject(&v) || !IsObject(&list)) return ThrowTypeError("NoMessage");
+  std::vector<std::string> names;
+  EnumerableNames(list.obj, false, &names);
+  for (const std::string& name : names) {
+    RValue descriptor = MakeUndefined();
+    Get(list.obj, name.c_str(), &descriptor);
+    const bool ok = DefineFromDescriptor(v.obj, name, &descriptor);
+    RValue_Free(&descriptor);
+    if (!ok) return;
+  }
+  SetObject(result, v.obj);
+}
+// seal, freeze and preventExtensions: no new properties; seal and freeze
+// also make every own property non-configurable, freeze read-only.
+template <uint32_t kClear>
+ROUTINE(ObjectLock) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
+  if (kClear != 0) {
+    if (CVariableList* named = v.obj->NamedVarsIfAny()) {
+      for (int b = 0; b < CVariableList::kBuckets; ++b) {
+        for (CVariable* node = named->Bucket(b); node; node = node->next) {
+          if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
+          node->value.flags &= ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
+        }
+      }
+    }
+  }
+  SetObject(result, v.obj);
+}
+template <uint32_t kCleared>
+ROUTINE(ObjectIsLocked) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  bool locked = !VXObjectBase::IsExtensible(v.obj);
+  if (CVariableList* named = locked && kCleared ? v.obj->NamedVarsIfAny() : nullptr) {
+    for (int b = 0; b < CVariableList::kBuckets && locked; ++b) {
+      for (CVariable* node = named->Bucket(b); node && locked; node = node->next) {
+        if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
+        const uint32_t mask = IsAccessor(&node->value) ? (kCleared & ~kWritable) : kCleared;
+        if (node->value.flags & mask) locked = false;
+      }
+    }
+  }
+  SetBool(result, locked);
+}
+
+ROUTINE(ObjectIsExtensibleRoutine) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  SetBool(result, VXObjectBase::IsExtensible(v.obj));
 }
 
 // ---- Function ----
@@ -406,6 +592,136 @@ ROUTINE(ArraySort) {
   SetObject(result, a);
 }
 
+
+ROUTINE(ArrayUnshift) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  if (!ArraySetLength(a, n + static_cast<uint32_t>(argc))) return;
+  for (uint32_t i = n; i-- > 0;) std::swap(*ArrayElement(a, i), *ArrayElement(a, i + static_cast<uint32_t>(argc)));
+  for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
+  SetReal(result, ArrayLength(a));
+}
+ROUTINE(ArraySplice) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const double n = ArrayLength(a);
+  const double start = RelativeIndex(argc, args, 0, n, 0);
+  const RValue countValue = Arg(argc, args, 1);
+  const double count = argc < 2 ? n - start : std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start);
+  const int inserted = argc > 2 ? argc - 2 : 0;
+  VXObjectBase* removed = NewArray(0);
+  std::vector<RValue> kept;  // moved out, so no reference changes hands
+  for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
+    RValue* e = ArrayElement(a, i);
+    if (i >= start && i < start + count) ArraySet(removed, ArrayLength(removed), e);
+    else kept.push_back(*e);
+    if (!(i >= start && i < start + count)) *e = MakeUndefined();
+  }
+  // The removed elements were copied; release the array's own references.
+  for (uint32_t i = static_cast<uint32_t>(start); i < static_cast<uint32_t>(start + count); ++i) {
+    RValue* e = ArrayElement(a, i);
+    RValue_Free(e);
+    *e = MakeUndefined();
+  }
+  if (!ArraySetLength(a, static_cast<uint32_t>(kept.size()) + static_cast<uint32_t>(inserted))) {
+    for (RValue& v : kept) RValue_Free(&v);
+    return;
+  }
+  uint32_t at = 0;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i == static_cast<size_t>(start)) at += static_cast<uint32_t>(inserted);
+    *ArrayElement(a, at++) = kept[i];
+  }
+  for (int i = 0; i < inserted; ++i) ArraySet(a, static_cast<uint32_t>(start) + static_cast<uint32_t>(i), &args[i + 2]);
+  SetObject(result, removed);
+}
+ROUTINE(ArrayLastIndexOf) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue target = Arg(argc, args, 0);
+  const double n = ArrayLength(a);
+  SetReal(result, -1);
+  const RValue fromValue = Arg(argc, args, 1);
+  double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
+  if (from < 0) from += n;
+  for (double i = std::min(from, n - 1); i >= 0; --i) {
+    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  }
+}
+// The callback forms: fn(element, index, array) for each element present.
+enum class Each { kForEach, kMap, kFilter, kEvery, kSome };
+template <Each kWhat>
+ROUTINE(ArrayEach) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue fn = Arg(argc, args, 0), thisArg = Arg(argc, args, 1);
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const uint32_t n = ArrayLength(a);
+  VXObjectBase* out = kWhat == Each::kMap ? NewArray(n) : kWhat == Each::kFilter ? NewArray(0) : nullptr;
+  bool answer = kWhat == Each::kEvery;
+  for (uint32_t i = 0; i < n && i < ArrayLength(a); ++i) {
+    RValue element = MakeUndefined();
+    RValue_Copy(&element, ArrayElement(a, i));
+    RValue call[3] = {element, MakeReal(i), ObjectValue(a)};
+    RValue r = MakeUndefined();
+    const int status = Call(&thisArg, &r, fn.obj, 3, call);
+    if (status == 0) {
+      if (kWhat == Each::kMap) ArraySet(out, i, &r);
+      if (kWhat == Each::kFilter && ToBoolean(&r)) ArraySet(out, ArrayLength(out), &element);
+      if (kWhat == Each::kEvery && !ToBoolean(&r)) answer = false;
+      if (kWhat == Each::kSome && ToBoolean(&r)) answer = true;
+    }
+    RValue_Free(&r);
+    RValue_Free(&element);
+    if (status != 0) return;
+    if ((kWhat == Each::kEvery && !answer) || (kWhat == Each::kSome && answer)) break;
+  }
+  RValue_Free(result);
+  if (out) *result = ObjectValue(out);
+  else if (kWhat == Each::kForEach) *result = MakeUndefined();
+  else *result = MakeBool(answer);
+}
+template <bool kRight>
+ROUTINE(ArrayReduce) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue fn = Arg(argc, args, 0);
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const uint32_t n = ArrayLength(a);
+  if (n == 0 && argc < 2) return ThrowTypeError("Reduce of empty array with no initial value");
+  RValue acc = MakeUndefined();
+  uint32_t k = 0;
+  if (argc >= 2) {
+    RValue_Copy(&acc, &args[1]);
+  } else {
+    RValue_Copy(&acc, ArrayElement(a, kRight ? n - 1 : 0));
+    k = 1;
+  }
+  for (; k < n; ++k) {
+    const uint32_t i = kRight ? n - 1 - k : k;
+    RValue* e = ArrayElement(a, i);
+    if (!e) break;
+    RValue call[4] = {acc, *e, MakeReal(i), ObjectValue(a)};
+    RValue r = MakeUndefined();
+    const RValue undefinedThis = MakeUndefined();
+    const int status = Call(&undefinedThis, &r, fn.obj, 4, call);
+    RValue_Free(&acc);
+    acc = r;
+    if (status != 0) {
+      RValue_Free(&acc);
+      return;
+    }
+  }
+  RValue_Free(result);
+  *result = acc;
+}
+
 // ---- String ----
 
 ROUTINE(StringCall) {
@@ -548,6 +864,13 @@ ROUTINE(StringSplit) {
   SetObject(result, out);
 }
 
+ROUTINE(StringLocaleCompare) {
+  (void)other;
+  const RValue that = Arg(argc, args, 0);
+  const std::u16string a = ThisText(self), b = ToUtf16(Text(&that).c_str());
+  SetReal(result, a < b ? -1 : a > b ? 1 : 0);
+}
+
 // White space for trim: 9, 10, 12, 13, 32, 160, U+2028 and U+2029.
 ROUTINE(StringTrim) {
   UNUSED_ROUTINE_ARGS;
@@ -570,46 +893,92 @@ ROUTINE(NumberConstruct) {
   const RValue v = MakeReal(argc > 0 ? NumberArg(argc, args, 0) : 0);
   SetObject(result, ToObject(&v));
 }
-double ThisNumber(CInstance* self) {
+double ThisNumberFor(CInstance* self, const char* failure) {
   const RValue p = Primitive(self);
   double d = std::nan("");
   if (p.Kind() == KIND_REAL || p.Kind() == KIND_INT32 || p.Kind() == KIND_INT64) ToNumber(&d, &p);
-  else ThrowTypeError("NoMessage");
+  else ThrowTypeError(failure);
   return d;
 }
 ROUTINE(NumberProtoToString) {
   (void)other;
-  const double d = ThisNumber(self);
+  const double d =
+      ThisNumberFor(self, "Cannot use Number.prototype.toString on an object which is not of type Number.");
   if (Pending()) return;
   const RValue r = Arg(argc, args, 0);
-  const double radix = ToIntegerOr(&r, 10);
-  if (radix < 2 || radix > 36) return ThrowRangeError("NoMessage");
+  const double radix = argc == 1 && r.Kind() != KIND_UNDEFINED ? ToIntegerOr(&r, 10) : 10;
   if (radix == 10 || !std::isfinite(d)) return SetText(result, NumberToString(d));
-  // Whole part in the radix (fractions are cut).
-  double v = std::trunc(std::fabs(d));
+  if (radix < 2 || radix > 36) return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  double whole = 0;
+  double fraction = std::modf(std::fabs(d), &whole);
   std::string digits;
   do {
-    const int digit = static_cast<int>(std::fmod(v, radix));
-    digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[digit]);
-    v = std::floor(v / radix);
-  } while (v > 0 && digits.size() < 1100);
+    digits.insert(digits.begin(), kDigits[static_cast<int>(std::fmod(whole, radix))]);
+    whole = std::floor(whole / radix);
+  } while (whole > 0 && digits.size() < 1100);
+  if (fraction > 0) {
+    digits += '.';
+    for (int i = 0; i < 52 && fraction > 0; ++i) {
+      fraction *= radix;
+      const double digit = std::floor(fraction);
+      digits += kDigits[static_cast<int>(digit)];
+      fraction -= digit;
+    }
+  }
   SetText(result, (d < 0 ? "-" : "") + digits);
+}
+ROUTINE(NumberToLocaleString) {
+  UNUSED_ROUTINE_ARGS;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (!Pending()) SetText(result, NumberToString(d));
+}
+std::string Formatted(const char* format, int digits, double d) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, format, digits, d);
+  return buf;
 }
 ROUTINE(NumberToFixed) {
   (void)other;
-  const double d = ThisNumber(self);
+  const double d = ThisNumberFor(self, "NoMessage");
   if (Pending()) return;
   const RValue f = Arg(argc, args, 0);
   const double digits = ToIntegerOr(&f, 0);
-  if (digits < 0 || digits > 20) return ThrowRangeError("toFixed() digits argument must be between 0 and 20");
-  if (!std::isfinite(d) || std::fabs(d) >= 1e21) return SetText(result, NumberToString(d));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(digits), d);
-  SetText(result, std::strcmp(buf, "-0") == 0 ? "0" : buf);
+  if (digits < 0 || digits > 20) return ThrowRangeError("Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
+  if (std::isnan(d)) return SetText(result, "NaN");
+  if (std::fabs(d) >= 1e21) return SetText(result, NumberToString(d));
+  SetText(result, Formatted("%.*f", static_cast<int>(digits), d));
+}
+ROUTINE(NumberToExponential) {
+  (void)other;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (Pending()) return;
+  const RValue f = Arg(argc, args, 0);
+  const double digits = f.Kind() == KIND_UNDEFINED ? 5 : ToIntegerOr(&f, 5);
+  if (digits < 0 || digits > 20) {
+    return ThrowRangeError("Number.prototype.toExponential fraction digits should be >= 1 and <= 20");
+  }
+  if (std::isnan(d)) return SetText(result, "NaN");
+  SetText(result, Formatted("%.*e", static_cast<int>(digits), d));
+}
+ROUTINE(NumberToPrecision) {
+  (void)other;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (Pending()) return;
+  if (std::isnan(d)) return SetText(result, "NaN");
+  const RValue f = Arg(argc, args, 0);
+  if (f.Kind() == KIND_UNDEFINED) return SetText(result, NumberToString(d));
+  const double p = ToIntegerOr(&f, 0);
+  if (p < 1 || p > 20) return ThrowRangeError("Number.prototype.toPrecision fraction digits should be > 1 and <= 20");
+  std::string text = Formatted("%.*g", static_cast<int>(p), d);
+  if (text.size() < static_cast<size_t>(p) && text.find('.') == std::string::npos) {
+    text = Formatted("%.*f", static_cast<int>(p) - static_cast<int>(text.size()), d);
+  }
+  SetText(result, text);
 }
 ROUTINE(NumberValueOf) {
   UNUSED_ROUTINE_ARGS;
-  const double d = ThisNumber(self);
+  const double d = ThisNumberFor(self, "NoMessage");
   if (!Pending()) SetReal(result, d);
 }
 ROUTINE(BooleanCall) {
@@ -824,6 +1193,19 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.objectProto, "toString", ObjectToString, 0);
   Method(r.objectProto, "valueOf", ObjectValueOf, 0);
   Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 1);
+  Method(r.objectProto, "toLocaleString", ObjectToString, 0);
+  Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 1);
+  Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 1);
+  Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);
+  Method(object, "getOwnPropertyDescriptor", ObjectGetOwnPropertyDescriptor, 2);
+  Method(object, "defineProperty", ObjectDefineProperty, 3);
+  Method(object, "defineProperties", ObjectDefineProperties, 2);
+  Method(object, "preventExtensions", ObjectLock<0>, 1);
+  Method(object, "seal", ObjectLock<kConfigurable>, 1);
+  Method(object, "freeze", ObjectLock<kConfigurable | kWritable>, 1);
+  Method(object, "isExtensible", ObjectIsExtensibleRoutine, 1);
+  Method(object, "isSealed", ObjectIsLocked<kConfigurable>, 1);
+  Method(object, "isFrozen", ObjectIsLocked<kConfigurable | kWritable>, 1);
   Method(object, "keys", ObjectKeys, 1);
   Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
   Method(object, "create", ObjectCreate, 1);
@@ -841,7 +1223,12 @@ void InitLibrary(VXObjectBase* global) {
       {"push", ArrayPush, 1},       {"pop", ArrayPop, 0},         {"shift", ArrayShift, 0},
       {"join", ArrayJoin, 1},       {"toString", ArrayToString, 0}, {"slice", ArraySlice, 2},
       {"concat", ArrayConcat, 1},   {"indexOf", ArrayIndexOf, 1}, {"reverse", ArrayReverse, 0},
-      {"sort", ArraySort, 1}};
+      {"sort", ArraySort, 1},       {"splice", ArraySplice, 2},   {"unshift", ArrayUnshift, 1},
+      {"lastIndexOf", ArrayLastIndexOf, 1}, {"toLocaleString", ArrayToString, 0},
+      {"every", ArrayEach<Each::kEvery>, 1}, {"some", ArrayEach<Each::kSome>, 1},
+      {"forEach", ArrayEach<Each::kForEach>, 1}, {"map", ArrayEach<Each::kMap>, 1},
+      {"filter", ArrayEach<Each::kFilter>, 1}, {"reduce", ArrayReduce<false>, 1},
+      {"reduceRight", ArrayReduce<true>, 1}};
   for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
 
   // String.
@@ -856,7 +1243,7 @@ void InitLibrary(VXObjectBase* global) {
       {"substring", StringSubstring, 2},     {"substr", StringSubstr, 2},
       {"slice", StringSlice, 2},             {"toUpperCase", StringToUpperCase, 0},
       {"toLowerCase", StringToLowerCase, 0}, {"split", StringSplit, 2},
-      {"trim", StringTrim, 0},               {"toLocaleLowerCase", Unimplemented, 0},
+      {"trim", StringTrim, 0},               {"localeCompare", StringLocaleCompare, 1},               {"toLocaleLowerCase", Unimplemented, 0},
       {"toLocaleUpperCase", Unimplemented, 0}};
   for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
 
@@ -876,6 +1263,8 @@ void InitLibrary(VXObjectBase* global) {
   Method(math, "cos", MathUnary<std::cos>, 1);
   Method(math, "tan", MathUnary<std::tan>, 1);
   Method(math, "atan", MathUnary<std::atan>, 1);
+  Method(math, "acos", MathUnary<std::acos>, 1);
+  Method(math, "asin", MathUnary<std::asin>, 1);
   Method(math, "exp", MathUnary<std::exp>, 1);
   Method(math, "log", MathUnary<std::log>, 1);
   Method(math, "pow", MathPow, 2);
@@ -898,8 +1287,11 @@ void InitLibrary(VXObjectBase* global) {
   Define(number, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
   Define(number, "POSITIVE_INFINITY", MakeReal(std::numeric_limits<double>::infinity()), 0);
   Define(number, "NEGATIVE_INFINITY", MakeReal(-std::numeric_limits<double>::infinity()), 0);
-  Method(r.numberProto, "toString", NumberProtoToString, 1);
+  Method(r.numberProto, "toString", NumberProtoToString, 0);
+  Method(r.numberProto, "toLocaleString", NumberToLocaleString, 0);
   Method(r.numberProto, "toFixed", NumberToFixed, 1);
+  Method(r.numberProto, "toExponential", NumberToExponential, 1);
+  Method(r.numberProto, "toPrecision", NumberToPrecision, 1);
   Method(r.numberProto, "valueOf", NumberValueOf, 0);
 
   // The error kinds.

@@ -350,7 +350,12 @@ void NumbersCreate(Block& b) {
   Print(b, Call(Global("parseFloat"), {Str("1e400")}));
   Print(b, Call(Global("parseFloat"), {Str("  3.5kg")}));
   Print(b, Method(Num(5), "toFixed", {Num(2)}));
+  Print(b, Method(Num(1e21), "toFixed", {Num(2)}));
+  TryCatch(b, 1, [&] { Drop(b, Method(Num(1), "toFixed", {Num(21)})); }, [&] { PrintError(b, 1); });
+  Print(b, Method(Num(123.456), "toExponential"));
+  Print(b, Method(Num(100), "toPrecision", {Num(5)}));
   Print(b, Method(Num(255), "toString", {Num(16)}));
+  Print(b, Method(Num(-2.5), "toString", {Num(2)}));
   Print(b, Method(Global("Math"), "max"));
   Print(b, Method(Global("Math"), "floor", {Num(-2.5)}));
   Print(b, Call(Global("isNaN"), {Str("abc")}));
@@ -411,7 +416,44 @@ void ArraysCreate(Block& b) {
   TryCatch(b, 5, [&] { SetMember(b, Local(3), Num(4e9), Num(1)); }, [&] { PrintError(b, 5); });
   TryCatch(b, 5, [&] { Drop(b, New(Global("Array"), {Num(-1)})); }, [&] { PrintError(b, 5); });
   Print(b, Call(Member(Global("Array"), "isArray"), {Local(3)}));
+  // splice(1, 2, "a") on 1..5 removes 2,3 and leaves 1,a,4,5; unshift puts 0 in front.
+  SetLocal(b, 6, ArrayOf({Num(1), Num(2), Num(3), Num(4), Num(5)}));
+  Print(b, Method(Local(6), "splice", {Num(1), Num(2), Str("a")}));
+  Print(b, Local(6));
+  Print(b, Method(Local(6), "unshift", {Num(0)}));
+  Print(b, Local(6));
+  Print(b, Method(Local(6), "lastIndexOf", {Num(4)}));
+  // map, filter and reduce with script callbacks: scr_3 doubles, scr_4 keeps
+  // odd numbers, scr_5 adds.
+  SetLocal(b, 7, ArrayOf({Num(1), Num(2), Num(3)}));
+  Print(b, Method(Local(7), "map", {Global("scr_3")}));
+  Print(b, Method(Local(7), "filter", {Global("scr_4")}));
+  Print(b, Method(Local(7), "reduce", {Global("scr_5"), Num(10)}));
+  Print(b, Method(Local(7), "some", {Global("scr_4")}));
+  Print(b, Method(Local(7), "every", {Global("scr_4")}));
+  TryCatch(b, 5, [&] { Drop(b, Method(ArrayOf({}), "reduce", {Global("scr_5")})); }, [&] { PrintError(b, 5); });
   b.Call("game_end", 0);
+}
+
+// scr_3(x): x * 2
+void Double(Block& b) {
+  Argument(0)(b);
+  b.Number(2);
+  b.code.Bin(op::kMul, V, V).Ret(V);
+}
+// scr_4(x): x % 2 == 1
+void IsOdd(Block& b) {
+  Argument(0)(b);
+  b.Number(2);
+  b.code.Bin(op::kMod, V, V);
+  b.Number(1);
+  b.code.Set(EQ, V, V).Conv(B, V).Ret(V);
+}
+// scr_5(a, b): a + b
+void Sum(Block& b) {
+  Argument(0)(b);
+  Argument(1)(b);
+  b.code.Bin(op::kAdd, V, V).Ret(V);
 }
 
 // A for-in loop over local `object` printing each name.
@@ -475,6 +517,20 @@ void ObjectsCreate(Block& b) {
   SetMember(b, Local(5), "k", Num(1));
   ForIn(b, Local(5));
   ForIn(b, Global("undefined"));  // no iteration
+  // Property attributes: a read-only, hidden property; a frozen object.
+  SetLocal(b, 7, Helper("@@NewObject@@"));
+  Drop(b, Call(Member(Global("Object"), "defineProperty"),
+               {Local(7), Str("ro"), Helper("@@NewObject@@", {Str("value"), Num(1)})}));
+  SetMember(b, Local(7), "ro", Num(2));
+  Print(b, Member(Local(7), "ro"));
+  Print(b, Method(Local(7), "propertyIsEnumerable", {Str("ro")}));
+  Print(b, Method(Global("JSON"), "stringify", {Local(7)}));
+  Drop(b, Call(Member(Global("Object"), "freeze"), {Local(1)}));
+  SetMember(b, Local(1), "z", Num(1));
+  Print(b, Member(Local(1), "z"));
+  Print(b, Call(Member(Global("Object"), "isFrozen"), {Local(1)}));
+  Print(b, Method(Local(2), "isPrototypeOf", {Local(3)}));
+  Print(b, Member(Call(Member(Global("Object"), "getOwnPropertyDescriptor"), {Local(2), Str("x")}), "writable"));
   // JSON.
   Print(b, Method(Global("JSON"), "stringify", {Helper("@@NewObject@@", {Str("a"), ArrayOf({Num(1), Str("x\"")})})}));
   SetLocal(b, 6, Method(Global("JSON"), "parse", {Str("{\"a\": {\"b\": 2}, \"n\": null}")}));
@@ -682,7 +738,7 @@ int main(int argc, char** argv) {
   };
   const Variant numbers = objectModel("numbers.win", NumbersCreate);
   const Variant strings = objectModel("strings.win", StringsCreate);
-  const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower});
+  const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum});
   const Variant objects = objectModel("objects.win", ObjectsCreate,
                                       {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount});
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
