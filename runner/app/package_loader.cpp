@@ -279,7 +279,10 @@ bool PrepareGame() {
   if (!World_PrepareGame()) return false;
   // The object-model step: a game whose header asks for script objects gets
   // the object model on its global object once its scripts exist.
-  if (Game_ObjectModel && CurrentPackage()->game().HasBytecode()) JS_InitRuntime(Variable_Global_Object());
+  if (Game_ObjectModel && CurrentPackage()->game().HasBytecode()) {
+    JS_InitRuntime(Variable_Global_Object());
+    JS_DefineResourceNames(CurrentPackage()->game());
+  }
   Window_SetColour(CurrentPackage()->game().options.windowColour);
   Draw_PrepareGame(*CurrentPackage());
   Audio_StartGame(CurrentPackage()->game());

@@ -10,6 +10,9 @@
 #include "runner/core/value.h"
 
 class VXObjectBase;
+namespace package {
+struct Game;
+}
 
 // Registers the "@@" helper routines the compiler calls by name and the
 // script-test error hooks. Part of the built-in table at every start, so a
@@ -20,6 +23,11 @@ void JS_RegisterHelperRoutines();
 // builds the built-in library on the global object and binds a function
 // object for every script. globalObject is the object holding the globals.
 void JS_InitRuntime(VXObjectBase* globalObject);
+
+// Adds "resource" to the global object: every resource's name with its index
+// (objects, sprites, sounds, backgrounds, paths, fonts, time lines, scripts,
+// rooms and shaders in that order; a later kind wins a shared name).
+void JS_DefineResourceNames(const package::Game& game);
 
 // Switches the object model off again (the game ends); the objects it made
 // are freed with the object table.

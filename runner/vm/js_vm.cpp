@@ -11,6 +11,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
+#include "runner/package/package.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/gc.h"
 #include "runner/vm/js_internal.h"
@@ -865,6 +866,27 @@ void JS_InitRuntime(VXObjectBase* globalObject) {
     if (std::strchr(s->Name(), '@')) continue;
     if (VXObjectBase* f = ScriptFunction(i)) Define(globalObject, s->Name(), ObjectValue(f), 0);
   }
+}
+
+void JS_DefineResourceNames(const package::Game& game) {
+  if (!R().global) return;
+  VXObjectBase* names = NewObject(R().objectProto, "Object");
+  auto add = [&](const auto& slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (slots[i] && !slots[i]->name.empty()) Define(names, slots[i]->name.c_str(), MakeReal(static_cast<double>(i)), kEnumerable);
+    }
+  };
+  add(game.objects);
+  add(game.sprites);
+  add(game.sounds);
+  add(game.backgrounds);
+  add(game.paths);
+  add(game.fonts);
+  add(game.timelines);
+  add(game.scripts);
+  add(game.rooms);
+  add(game.shaders);
+  Define(R().global, "resource", ObjectValue(names), kEnumerable);
 }
 
 void JS_FreeRuntime() {

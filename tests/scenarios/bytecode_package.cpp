@@ -547,6 +547,8 @@ void ObjectsCreate(Block& b) {
   SetLocal(b, 6, Call(Global("scr_4"), {Num(42)}));
   Print(b, Call(Local(6)));
   Print(b, Call(Global("scr_6"), {Num(1), Num(2), Num(3)}));
+  // Resource names: the room and the script scr_2 by their indices.
+  Print(b, Add(Member(Global("resource"), "rm_hello"), Member(Global("resource"), "scr_2")));
   // An accessor from an object literal: the getter runs on each read.
   Print(b, Member(Helper("@@NewObject@@", {Str("v"), Helper("@@NewProperty@@", {Undefined(), Global("scr_6")})}), "v"));
   b.Call("game_end", 0);
