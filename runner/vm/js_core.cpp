@@ -55,9 +55,11 @@ VXObjectBase* NewObject(VXObjectBase* proto, const char* className) {
 
 namespace {
 
+// With the object model on, a name's fixed slot is its instance variable slot
+// on every object, the global object included (scripts name them alike).
 RValue* FixedSlot(VXObjectBase* o, const char* name) {
   if (!o->slots || o->slotCount <= 0) return nullptr;
-  const int32_t slot = Code_Variable_FindSlot(o, name);
+  const int32_t slot = Code_Variable_FindInstanceSlot(name);
   return slot >= 0 && slot < o->slotCount ? &o->slots[slot] : nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
+#include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
 #include "runner/package/package.h"
@@ -87,6 +88,188 @@ bool KeyText(const RValue* key, std::string* out) {
 // ---------------------------------------------------------------------------
 // The scope chain
 
+// The built-in variables that are global rather than per instance; scripts
+// reach them (and the named constants) as names the global object lacks.
+const char* const kGlobalBuiltinVariables[] = {
+    "application_surface",
+    "argument",
+    "argument0",
+    "argument1",
+    "argument10",
+    "argument11",
+    "argument12",
+    "argument13",
+    "argument14",
+    "argument15",
+    "argument2",
+    "argument3",
+    "argument4",
+    "argument5",
+    "argument6",
+    "argument7",
+    "argument8",
+    "argument9",
+    "argument_count",
+    "argument_relative",
+    "async_load",
+    "background_alpha",
+    "background_blend",
+    "background_color",
+    "background_colour",
+    "background_foreground",
+    "background_height",
+    "background_hspeed",
+    "background_htiled",
+    "background_index",
+    "background_showcolor",
+    "background_showcolour",
+    "background_visible",
+    "background_vspeed",
+    "background_vtiled",
+    "background_width",
+    "background_x",
+    "background_xscale",
+    "background_y",
+    "background_yscale",
+    "browser_height",
+    "browser_width",
+    "caption_health",
+    "caption_lives",
+    "caption_score",
+    "current_day",
+    "current_hour",
+    "current_minute",
+    "current_month",
+    "current_second",
+    "current_time",
+    "current_weekday",
+    "current_year",
+    "cursor_sprite",
+    "debug_mode",
+    "delta_time",
+    "display_aa",
+    "error_last",
+    "error_occurred",
+    "event_action",
+    "event_number",
+    "event_object",
+    "event_type",
+    "fps",
+    "fps_real",
+    "game_display_name",
+    "game_id",
+    "game_project_name",
+    "game_save_id",
+    "kilnworks_version",
+    "health",
+    "iap_data",
+    "instance_count",
+    "instance_id",
+    "keyboard_key",
+    "keyboard_lastchar",
+    "keyboard_lastkey",
+    "keyboard_string",
+    "lives",
+    "mouse_button",
+    "mouse_lastbutton",
+    "mouse_x",
+    "mouse_y",
+    "os_browser",
+    "os_device",
+    "os_type",
+    "os_version",
+    "pointer_invalid",
+    "pointer_null",
+    "program_directory",
+    "room",
+    "room_caption",
+    "room_first",
+    "room_height",
+    "room_last",
+    "room_persistent",
+    "room_speed",
+    "room_width",
+    "score",
+    "secure_mode",
+    "show_health",
+    "show_lives",
+    "show_score",
+    "temp_directory",
+    "transition_color",
+    "transition_kind",
+    "transition_steps",
+    "undefined",
+    "view_angle",
+    "view_current",
+    "view_enabled",
+    "view_hborder",
+    "view_hport",
+    "view_hspeed",
+    "view_hview",
+    "view_object",
+    "view_surface_id",
+    "view_vborder",
+    "view_visible",
+    "view_vspeed",
+    "view_wport",
+    "view_wview",
+    "view_xport",
+    "view_xview",
+    "view_yport",
+    "view_yview",
+    "webgl_enabled"};
+
+bool IsGlobalBuiltinVariable(const char* name) {
+  for (const char* n : kGlobalBuiltinVariables) {
+    if (std::strcmp(n, name) == 0) return true;
+  }
+  return false;
+}
+
+// Names past the end of the scope chain: global built-in variables, then
+// named constants, then built-in routines as function objects.
+bool RunnerGlobal(const char* name, RValue* out) {
+  const int32_t var = Variable_BuiltIn_Find(name);
+  if (var >= 0 && IsGlobalBuiltinVariable(name)) {
+    const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
+    if (entry && entry->get) {
+      RValue_Free(out);
+      *out = MakeUndefined();
+      return entry->get(nullptr, ARRAY_INDEX_NONE, out);
+    }
+  }
+  if (std::strcmp(name, "global") != 0) {
+    if (RValue* c = Code_Constant_Find(name)) {
+      RValue_Copy(out, c);
+      out->flags = 0;
+      return true;
+    }
+  }
+  int32_t fid = -1;
+  if (Function_Find(name, &fid) && fid >= 0 && fid < kScriptIdBase) {
+    const RFunction* f = Function_Entry(fid);
+    if (f && f->routine) {
+      *out = ObjectValue(NewNativeFunction(f->routine, f->argCount));
+      return true;
+    }
+  }
+  return false;
+}
+
+// An assignment to a global built-in variable; false when the name is not one.
+bool SetRunnerGlobal(const char* name, const RValue* value) {
+  const int32_t var = Variable_BuiltIn_Find(name);
+  if (var < 0 || !IsGlobalBuiltinVariable(name)) return false;
+  const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
+  if (entry && entry->set) {
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, value);
+    entry->set(nullptr, ARRAY_INDEX_NONE, &copy);
+    RValue_Free(&copy);
+  }
+  return true;  // a read-only one refuses silently
+}
+
 bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   const char* name = NameOf(ctx, -11, id);
   for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
@@ -101,15 +284,7 @@ bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
       return true;
     }
   }
-  // A bare name of a built-in routine reads as a function object.
-  int32_t fid = -1;
-  if (Function_Find(name, &fid) && fid >= 0 && fid < kScriptIdBase) {
-    const RFunction* f = Function_Entry(fid);
-    if (f && f->routine) {
-      *out = ObjectValue(NewNativeFunction(f->routine, f->argCount));
-      return true;
-    }
-  }
+  RunnerGlobal(name, out);
   return true;
 }
 
@@ -128,6 +303,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
       return;
     }
   }
+  if (SetRunnerGlobal(name, value)) return;
   VXObjectBase* head = ScopeChainHead;
   if (!head) return;
   if (head->slots && slot >= 0 && slot < head->slotCount) {

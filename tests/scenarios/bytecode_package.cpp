@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ struct Variant {
   // Further scripts scr_1, scr_2, ... (code 2 on), each with this many locals.
   std::vector<void (*)(Block&)> moreScripts = {};
   uint16_t locals = 0;
+  // Instance variable names, by slot (a name the code reaches as id 100000 + slot).
+  std::vector<std::string> names = {};
 };
 
 // The string table of the package being written: code builders add to it.
@@ -150,6 +153,7 @@ bool Write(const std::string& folder, const Variant& v) {
   for (Block& block : more) blocks.push_back(&block);
 
   packer::BytecodeWriters writers;
+  std::vector<uint32_t> nameOffsets;  // package offsets of v.names' texts
   writers.code = [&](uint32_t at) {
     Body b(at);
     b.U32(static_cast<uint32_t>(blocks.size()));
@@ -169,11 +173,18 @@ bool Write(const std::string& folder, const Variant& v) {
       b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
       b.Text(block.name);
     }
+    for (const std::string& name : v.names) nameOffsets.push_back(b.Text(name.c_str()));
     return b.bytes;
   };
   writers.variables = [&](uint32_t at) {
     Body b(at);
-    b.U32(0), b.U32(0), b.U32(v.locals);  // no globals or instance variables
+    b.U32(0), b.U32(static_cast<uint32_t>(v.names.size())), b.U32(v.locals);  // no globals
+    // One record per name, with no references to patch: the code names
+    // its variables by slot already. The texts lie in the CODE chunk.
+    if (nameOffsets.size() != v.names.size()) throw std::logic_error("VARI written before CODE");
+    for (size_t i = 0; i < v.names.size(); ++i) {
+      for (uint32_t field : {nameOffsets[i], static_cast<uint32_t>(-1), static_cast<uint32_t>(i), 0u, 0u}) b.U32(field);
+    }
     return b.bytes;
   };
   // One record per call site (a chain of one occurrence each).
@@ -362,6 +373,20 @@ void NumbersCreate(Block& b) {
   Print(b, Helper("@@typeof@@", {Num(1)}));
   Print(b, Helper("@@typeof@@", {Global("String")}));
   Print(b, Helper("@@typeof@@", {Global("no_such_name")}));
+  // Names past the global object (selector -11): a constant, a global
+  // built-in variable read and written, a built-in routine.
+  auto scoped = [](int slot) {
+    return [slot](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + slot), -11); };
+  };
+  Print(b, scoped(0));
+  Num(5)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 1));
+  Print(b, scoped(1));
+  Print(b, Call(scoped(2), {Num(-3)}));
+  // A new name goes on the global object.
+  Num(9)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
+  Print(b, Global("fresh"));
   b.Call("game_end", 0);
 }
 
@@ -740,7 +765,8 @@ int main(int argc, char** argv) {
     v.moreScripts = std::move(scripts);
     return v;
   };
-  const Variant numbers = objectModel("numbers.win", NumbersCreate);
+  Variant numbers = objectModel("numbers.win", NumbersCreate);
+  numbers.names = {"c_white", "score", "abs", "fresh"};
   const Variant strings = objectModel("strings.win", StringsCreate);
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum});
   const Variant objects = objectModel("objects.win", ObjectsCreate,
