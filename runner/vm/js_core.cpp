@@ -163,11 +163,23 @@ RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder) {
   return nullptr;
 }
 
+// An instance's built-in variables (x, y, speed...) read and written as
+// properties, through the variable table's accessors.
+const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name) {
+  if (!o || o->kind != kObjectKindInstance) return nullptr;
+  const int32_t index = Variable_BuiltIn_Find(name);
+  return index >= 0 ? Variable_BuiltIn_Entry(index) : nullptr;
+}
+
 bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver) {
   RValue_Free(out);
   *out = MakeUndefined();
   if (!o) return true;
   if (IndexedProperty(o, name, out)) return true;
+  if (const RBuiltinVar* v = InstanceBuiltin(o, name); v && v->get) {
+    v->get(AsSelf(o), ARRAY_INDEX_NONE, out);
+    return true;
+  }
   VXObjectBase* holder = nullptr;
   RValue* v = FindProperty(o, name, &holder);
   if (!v) {
@@ -188,6 +200,7 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
 }
 
 bool HasProperty(VXObjectBase* o, const char* name) {
+  if (InstanceBuiltin(o, name)) return true;
   RValue scratch = MakeUndefined();
   const bool indexed = IndexedProperty(o, name, &scratch);
   RValue_Free(&scratch);
@@ -215,6 +228,15 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
   } else if (std::strcmp(ClassOf(o), "Arguments") == 0 && ParseIndex(name, &index) && ArrayElement(o, index)) {
     ArraySet(o, index, value);
     return;
+  }
+  if (const RBuiltinVar* v = InstanceBuiltin(o, name)) {
+    if (v->set) {
+      RValue copy = MakeUndefined();
+      RValue_Copy(&copy, value);
+      v->set(AsSelf(o), ARRAY_INDEX_NONE, &copy);
+      RValue_Free(&copy);
+    }
+    return;  // a read-only one refuses silently
   }
   VXObjectBase* holder = nullptr;
   RValue* found = FindProperty(o, name, &holder);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/function_table.h"
+#include "runner/core/variables.h"
 #include "runner/core/value.h"
 #include "runner/world/object_base.h"
 
@@ -61,6 +62,8 @@ void Put(VXObjectBase* o, const char* name, const RValue* value);
 // The delete operator on a property; false for a non-configurable one.
 bool Delete(VXObjectBase* o, const char* name);
 bool HasProperty(VXObjectBase* o, const char* name);
+// The built-in variable an instance answers for a name; null for anything else.
+const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name);
 
 // ---- functions ----
 bool IsCallable(const RValue* v);

@@ -572,6 +572,10 @@ void ObjectsCreate(Block& b) {
   SetLocal(b, 6, Call(Global("scr_4"), {Num(42)}));
   Print(b, Call(Local(6)));
   Print(b, Call(Global("scr_6"), {Num(1), Num(2), Num(3)}));
+  // The running instance as an object: its built-in variables are properties.
+  Print(b, Member(Helper("@@This@@"), "x"));
+  SetMember(b, Helper("@@This@@"), "x", Num(40));
+  Print(b, Member(Helper("@@This@@"), "x"));
   // Resource names: the room and the script scr_2 by their indices.
   Print(b, Add(Member(Global("resource"), "rm_hello"), Member(Global("resource"), "scr_2")));
   // An accessor from an object literal: the getter runs on each read.
