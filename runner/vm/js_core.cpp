@@ -428,14 +428,16 @@ int ToPrimitive(RValue* out, const RValue* in, int hint) {
     RValue_Copy(out, in);
     return 0;
   }
+  // Held here: `in` may lie in storage the called code changes.
+  const RValue object = ObjectValue(in->obj);
   const char* order[2] = {"valueOf", "toString"};
   if (hint == 2) std::swap(order[0], order[1]);
   for (const char* name : order) {
     RValue fn = MakeUndefined();
-    if (!Get(in->obj, name, &fn)) return 2;
+    if (!Get(object.obj, name, &fn)) return 2;
     if (IsCallable(&fn)) {
       RValue r = MakeUndefined();
-      const int status = Call(in, &r, fn.obj, 0, nullptr);
+      const int status = Call(&object, &r, fn.obj, 0, nullptr);
       RValue_Free(&fn);
       if (status != 0) {
         RValue_Free(&r);

@@ -484,11 +484,14 @@ std::string Join(VXObjectBase* a, const std::string& separator) {
   const uint32_t n = ArrayLength(a);
   for (uint32_t i = 0; i < n && !Pending(); ++i) {
     if (i) out += separator;
-    const RValue* e = ArrayElement(a, i);
-    if (e && e->Kind() != KIND_UNDEFINED && e->Kind() != KIND_NULL && e->Kind() != KIND_UNSET) {
-      if (IsObject(e) && e->obj == a) continue;  // an array inside itself adds nothing
-      out += Text(e);
+    // A copy: the element's toString may change the array.
+    RValue e = MakeUndefined();
+    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET &&
+        !(IsObject(&e) && e.obj == a)) {  // an array inside itself adds nothing
+      out += Text(&e);
     }
+    RValue_Free(&e);
   }
   return out;
 }
@@ -566,9 +569,9 @@ ROUTINE(ArraySort) {
   if (!a) return;
   const RValue cmp = Arg(argc, args, 0);
   const uint32_t n = ArrayLength(a);
-  std::vector<RValue> items;
-  for (uint32_t i = 0; i < n; ++i) items.push_back(*ArrayElement(a, i));
-  // Insertion sort: stable, and a comparator that throws stops it cleanly.
+  // Counted copies: a comparator may change the array while it sorts.
+  std::vector<RValue> items(n, MakeUndefined());
+  for (uint32_t i = 0; i < n; ++i) RValue_Copy(&items[i], ArrayElement(a, i));
   auto less = [&](const RValue& x, const RValue& y) -> bool {
     if (x.Kind() == KIND_UNDEFINED) return false;
     if (y.Kind() == KIND_UNDEFINED) return true;
@@ -584,11 +587,31 @@ ROUTINE(ArraySort) {
     }
     return ToUtf16(Text(&x).c_str()) < ToUtf16(Text(&y).c_str());
   };
-  for (size_t i = 1; i < items.size() && !Pending(); ++i) {
-    for (size_t j = i; j > 0 && !Pending() && less(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+  // A bottom-up merge sort: stable, O(n log n) whatever the comparator
+  // answers, and a comparator that throws stops it at once.
+  std::vector<RValue> merged(items.size());
+  for (size_t width = 1; width < items.size() && !Pending(); width *= 2) {
+    for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
+      const size_t mid = std::min(lo + width, items.size()), hi = std::min(lo + 2 * width, items.size());
+      size_t a = lo, b = mid, out = lo;
+      while (a < mid && b < hi) merged[out++] = !Pending() && less(items[b], items[a]) ? items[b++] : items[a++];
+      while (a < mid) merged[out++] = items[a++];
+      while (b < hi) merged[out++] = items[b++];
+    }
+    if (!Pending()) items.swap(merged);
   }
-  // The elements are moved, so no reference changes hands.
-  for (uint32_t i = 0; i < n; ++i) *ArrayElement(a, i) = items[i];
+  // The copies replace the elements (as many as the array still has).
+  for (uint32_t i = 0; i < n; ++i) {
+    RValue* e = ArrayElement(a, i);
+    if (e) {
+      const uint32_t attributes = e->flags;
+      RValue_Free(e);
+      *e = items[i];
+      e->flags = attributes;
+    } else {
+      RValue_Free(&items[i]);
+    }
+  }
   SetObject(result, a);
 }
 
@@ -707,10 +730,13 @@ ROUTINE(ArrayReduce) {
     const uint32_t i = kRight ? n - 1 - k : k;
     RValue* e = ArrayElement(a, i);
     if (!e) break;
-    RValue call[4] = {acc, *e, MakeReal(i), ObjectValue(a)};
+    RValue element = MakeUndefined();  // a copy: the callback may change the array
+    RValue_Copy(&element, e);
+    RValue call[4] = {acc, element, MakeReal(i), ObjectValue(a)};
     RValue r = MakeUndefined();
     const RValue undefinedThis = MakeUndefined();
     const int status = Call(&undefinedThis, &r, fn.obj, 4, call);
+    RValue_Free(&element);
     RValue_Free(&acc);
     acc = r;
     if (status != 0) {
@@ -1125,7 +1151,10 @@ bool Stringify(const RValue* v, std::string* out, int depth) {
     const uint32_t n = ArrayLength(o);
     for (uint32_t i = 0; i < n && !Pending(); ++i) {
       if (i) *out += ',';
-      if (!Stringify(ArrayElement(o, i), out, depth + 1)) *out += "null";
+      RValue e = MakeUndefined();  // a copy: a getter below may change the array
+      if (const RValue* at = ArrayElement(o, i)) RValue_Copy(&e, at);
+      if (!Stringify(&e, out, depth + 1)) *out += "null";
+      RValue_Free(&e);
     }
     *out += ']';
     return !Pending();

@@ -701,7 +701,8 @@ ROUTINE(NewOperator) {
     return;
   }
   // A script function constructs a new object whose prototype is its
-  // "prototype"; an object the body returns takes the new one's place.
+  // "prototype" and runs its body on it; the new object is the result,
+  // whatever the body returns.
   if (RValue* script = OwnProperty(c, "[[Call_Script]]"); script && script->Kind() == KIND_PTR && script->ptr) {
     RValue proto = MakeUndefined();
     Get(c, "prototype", &proto);
@@ -710,10 +711,7 @@ ROUTINE(NewOperator) {
     RValue_Free(result);
     *result = ObjectValue(o);
     RValue returned = MakeUndefined();
-    if (Call(result, &returned, c, argc - 1, args + 1) == 0 && IsObject(&returned)) {
-      *result = returned;
-      return;
-    }
+    Call(result, &returned, c, argc - 1, args + 1);
     RValue_Free(&returned);
     return;
   }

@@ -457,6 +457,10 @@ void ArraysCreate(Block& b) {
   Print(b, Method(Local(7), "some", {Global("scr_4")}));
   Print(b, Method(Local(7), "every", {Global("scr_4")}));
   TryCatch(b, 5, [&] { Drop(b, Method(ArrayOf({}), "reduce", {Global("scr_5")})); }, [&] { PrintError(b, 5); });
+  // A comparator that empties the array it sorts leaves it empty.
+  SetMember(b, Helper("@@GlobalScope@@"), "victim", ArrayOf({Str("b"), Str("a"), Str("c")}));
+  Drop(b, Method(Global("victim"), "sort", {Global("scr_6")}));
+  Print(b, Member(Global("victim"), "length"));
   b.Call("game_end", 0);
 }
 
@@ -479,6 +483,13 @@ void Sum(Block& b) {
   Argument(0)(b);
   Argument(1)(b);
   b.code.Bin(op::kAdd, V, V).Ret(V);
+}
+
+// scr_6(a, b): empties the global array "victim" and calls a and b equal.
+void Shrinker(Block& b) {
+  SetMember(b, Global("victim"), "length", Num(0));
+  b.Number(0);
+  b.code.Ret(V);
 }
 
 // A for-in loop over local `object` printing each name.
@@ -772,7 +783,7 @@ int main(int argc, char** argv) {
   Variant numbers = objectModel("numbers.win", NumbersCreate);
   numbers.names = {"c_white", "score", "abs", "fresh"};
   const Variant strings = objectModel("strings.win", StringsCreate);
-  const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum});
+  const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
   const Variant objects = objectModel("objects.win", ObjectsCreate,
                                       {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount});
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
