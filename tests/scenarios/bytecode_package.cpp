@@ -373,6 +373,24 @@ void NumbersCreate(Block& b) {
   Print(b, Helper("@@typeof@@", {Num(1)}));
   Print(b, Helper("@@typeof@@", {Global("String")}));
   Print(b, Helper("@@typeof@@", {Global("no_such_name")}));
+  // The script-object comparisons of set: 7 <, 10 >=, 11 in, 12 ==, 14 ===.
+  auto compare = [](Expr x, Expr y, int kind) {
+    return [x, y, kind](Block& b) {
+      x(b);
+      y(b);
+      b.code.Set(static_cast<Cmp>(kind), V, V).Conv(B, V);
+    };
+  };
+  Expr null = Call(Member(Global("Object"), "getPrototypeOf"), {Member(Global("Object"), "prototype")});
+  Print(b, compare(Str("1"), Num(1), 12));
+  Print(b, compare(null, Undefined(), 12));
+  Print(b, compare(Global("NaN"), Global("NaN"), 12));
+  Print(b, compare(Num(0), Num(-0.0), 14));
+  Print(b, compare(Str("10"), Str("9"), 7));
+  Print(b, compare(Num(10), Str("9"), 7));
+  Print(b, compare(Global("NaN"), Num(1), 10));
+  Print(b, compare(Str("a"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
+  Print(b, compare(Str("b"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
   // Names past the global object (selector -11): a constant, a global
   // built-in variable read and written, a built-in routine.
   auto scoped = [](int slot) {
