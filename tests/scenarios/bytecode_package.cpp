@@ -546,6 +546,17 @@ void ArgumentCount(Block& b) {
 void ObjectsCreate(Block& b) {
   SetLocal(b, 1, Helper("@@NewObject@@", {Str("a"), Num(5)}));
   Print(b, Member(Local(1), "a"));
+  // o.a by the variable's name (selector -9: the object on the stack, the
+  // name from the variable table); o.a = 6 the same way.
+  constexpr uint32_t kNamedA = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
+  Print(b, [](Block& b) {
+    Local(1)(b);
+    b.code.PushVar(kNamedA, -9);
+  });
+  Num(6)(b);
+  Local(1)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-9)).Emit32(kNamedA);
+  Print(b, Member(Local(1), "a"));
   Print(b, Member(Local(1), "b"));
   // delete o.a
   Str("a")(b);
@@ -802,8 +813,9 @@ int main(int argc, char** argv) {
   numbers.names = {"c_white", "score", "abs", "fresh"};
   const Variant strings = objectModel("strings.win", StringsCreate);
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
-  const Variant objects = objectModel("objects.win", ObjectsCreate,
-                                      {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount});
+  Variant objects = objectModel("objects.win", ObjectsCreate,
+                                {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount});
+  objects.names = {"a"};
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
   const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
   const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);
