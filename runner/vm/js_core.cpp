@@ -182,6 +182,7 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
   }
   VXObjectBase* holder = nullptr;
   RValue* v = FindProperty(o, name, &holder);
+  if (!v && o == R().runnerGlobals && RunnerGlobal(name, out)) return true;
   if (!v) {
     // A bare name on a string object still finds "length".
     if (IsStringObject(o) && std::strcmp(name, "length") == 0) {
@@ -229,6 +230,7 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     ArraySet(o, index, value);
     return;
   }
+  if (o == R().runnerGlobals && SetRunnerGlobal(name, value)) return;
   if (const RBuiltinVar* v = InstanceBuiltin(o, name)) {
     if (v->set) {
       RValue copy = MakeUndefined();

@@ -31,7 +31,9 @@ struct Realm {
   VXObjectBase* numberProto = nullptr;
   VXObjectBase* booleanProto = nullptr;
   VXObjectBase* errorProto = nullptr;
-  VXObjectBase* errorProtos[7] = {};  // Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError
+  VXObjectBase* errorProtos[7] = {};
+  // "kw": the runner's built-in routines, constants and global variables.
+  VXObjectBase* runnerGlobals = nullptr;  // Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError
 };
 Realm& R();
 extern const char* const kErrorNames[7];
@@ -112,6 +114,13 @@ inline void ThrowRangeError(const char* m) { ThrowError(2, m); }
 inline void ThrowReferenceError(const char* m) { ThrowError(3, m); }
 inline void ThrowSyntaxError(const char* m) { ThrowError(4, m); }
 bool Pending();
+
+// ---- the runner's own names ----
+// A global built-in variable, a named constant or a built-in routine (as a
+// function object) by name; false when the runner has none.
+bool RunnerGlobal(const char* name, RValue* out);
+// An assignment to a global built-in variable; false when the name is not one.
+bool SetRunnerGlobal(const char* name, const RValue* value);
 
 // ---- set-up of the library (js_library.cpp) ----
 void InitLibrary(VXObjectBase* global);

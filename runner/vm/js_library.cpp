@@ -1215,6 +1215,8 @@ void InitLibrary(VXObjectBase* global) {
   Method(global, "parseFloat", GlobalParseFloat, 1);
   for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"})
     Method(global, name, Unimplemented, 0);
+  r.runnerGlobals = NewObject(r.objectProto, "Object");
+  Define(global, "kw", ObjectValue(r.runnerGlobals), kEnumerable);
   Define(global, "global", ObjectValue(global), kEnumerable);
 
   // Object and Function.

@@ -226,9 +226,11 @@ bool IsGlobalBuiltinVariable(const char* name) {
   return false;
 }
 
+}  // namespace
+
 // Names past the end of the scope chain: global built-in variables, then
 // named constants, then built-in routines as function objects.
-bool RunnerGlobal(const char* name, RValue* out) {
+bool js::RunnerGlobal(const char* name, RValue* out) {
   const int32_t var = Variable_BuiltIn_Find(name);
   if (var >= 0 && IsGlobalBuiltinVariable(name)) {
     const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
@@ -257,7 +259,7 @@ bool RunnerGlobal(const char* name, RValue* out) {
 }
 
 // An assignment to a global built-in variable; false when the name is not one.
-bool SetRunnerGlobal(const char* name, const RValue* value) {
+bool js::SetRunnerGlobal(const char* name, const RValue* value) {
   const int32_t var = Variable_BuiltIn_Find(name);
   if (var < 0 || !IsGlobalBuiltinVariable(name)) return false;
   const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
@@ -269,6 +271,8 @@ bool SetRunnerGlobal(const char* name, const RValue* value) {
   }
   return true;  // a read-only one refuses silently
 }
+
+namespace {
 
 bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   const char* name = NameOf(ctx, -11, id);

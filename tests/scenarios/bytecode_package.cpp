@@ -401,6 +401,9 @@ void NumbersCreate(Block& b) {
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 1));
   Print(b, scoped(1));
   Print(b, Call(scoped(2), {Num(-3)}));
+  // The same names through "kw".
+  Print(b, Member(Global("kw"), "c_white"));
+  Print(b, Call(Member(Global("kw"), "abs"), {Num(-4)}));
   // A new name goes on the global object.
   Num(9)(b);
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
