@@ -1069,6 +1069,13 @@ void JS_DefineResourceNames(const package::Game& game) {
 
 void JS_FreeRuntime() {
   if (!ObjectModelMode) return;
+  // The game ends: the library and every object only it reached are freed
+  // now, so that a game started next begins with none of them.
+  if (VXObjectBase* global = R().global) {
+    if (CVariableList* named = global->NamedVarsIfAny()) named->Clear();
+  }
+  ScopeChainHead = nullptr;
+  GC_Collect(nullptr);
   RValue_Release(&g_thrown);
   RValue_Release(&ExceptionValue);
   g_inFlight = false;

@@ -69,6 +69,19 @@ TEST_F(ObjectModel, CollectionFreesUnreachableCyclesAndKeepsReachableOnes) {
   EXPECT_TRUE(Alive(outer, io));
 }
 
+TEST_F(ObjectModel, TheEndOfTheGameFreesTheLibraryAndTheGamesObjects) {
+  using namespace js;
+  VXObjectBase* proto = R().objectProto;
+  const int32_t protoIndex = proto->tableIndex;
+  VXObjectBase* o = NewObject(proto, "Object");
+  const int32_t index = o->tableIndex;
+  Define(global, "o", ObjectValue(o), kAllAttributes);
+  JS_FreeRuntime();
+  EXPECT_FALSE(Alive(o, index));
+  EXPECT_FALSE(Alive(proto, protoIndex));
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));  // for TearDown
+}
+
 TEST_F(ObjectModel, DebuggerSeesElementsAndNamedPropertiesButNoInternalOnes) {
   using namespace js;
   VXObjectBase* a = NewArray(0);
