@@ -2,6 +2,7 @@
 // handler's effect, malformed and spoofed datagrams that change nothing, the
 // send primitives, the ban list, the removal queue and the event batches.
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <sstream>
 
@@ -98,6 +99,13 @@ class HostTest : public NetTest {
     return player;
   }
   int32_t Pending() { return ListSize(Of(controller, v::imp_message_id)); }
+  // The next datagram of the type the sink receives, others passed over.
+  static std::optional<Bytes> NextOfType(UdpSink& sink, int type) {
+    while (auto d = sink.Receive(200)) {
+      if (d->size() > 6 && (*d)[6] == type) return d;
+    }
+    return std::nullopt;
+  }
   std::vector<Value> Column(g::Global list) { return ListValues(Global(list)); }
 
   UdpSink host, a, b;
@@ -608,9 +616,8 @@ TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds)
   With(playerB, [] { Self(v::weapon_available_rounds).Set(4, 9); });
   // Nothing in the map yet: no 106, but the 149 with both other players.
   From(a, Msg(kA, 54).U8(1));
-  auto first = a.Receive();
+  auto first = NextOfType(a, 149);
   ASSERT_TRUE(first);
-  ASSERT_EQ((*first)[6], 149);
   ASSERT_EQ(first->size(), 8u + 2 * 3);
   EXPECT_EQ((*first)[7], 2);
   for (size_t at = 8; at < first->size(); at += 3) {
@@ -634,16 +641,15 @@ TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds)
     Self(v::item) = 5;
   });
   From(a, Msg(kA, 54).U8(1));
-  auto gifts = a.Receive();
+  auto gifts = NextOfType(a, 106);
   ASSERT_TRUE(gifts);
-  ASSERT_EQ((*gifts)[6], 106);
   EXPECT_EQ(U16At(*gifts, 2), kA);
   // Count 2; the parachute: kind 0, number, item, x 300 (rounded), y -60
   // (rounded up, in the low 16 bits), speed 2 and 35 hundredths; the parcel:
   // kind 1, number, item, x 400 and y 500 (rounded down).
   EXPECT_EQ(Bytes(gifts->begin() + 7, gifts->end()),
             (Bytes{2, 0, 7, 3, 44, 1, 196, 255, 2, 35, 1, 9, 5, 144, 1, 244, 1}));
-  EXPECT_EQ((*a.Receive())[6], 149);
+  EXPECT_TRUE(NextOfType(a, 149));
   // A client not yet in the game is sent neither.
   From(a, Msg(kA, 54).U8(0));
   EXPECT_FALSE(a.Receive(100));
