@@ -28,8 +28,9 @@ GAME_SCRIPT(Send_Time_In_Game) {
         minutes = (CurrentTime() - start.Real()) / 1000 / 60;
       } else if (InstanceExists(obj::obj_game_state)) {
         const Value began = Target(obj::obj_game_state, v::game_started_time).Get();
-        fromStart = Same(start, began);
-        minutes = (Target(obj::obj_game_state, v::current_time_max).Get().Real() - start.Real()) / 1000 / 60;
+        const Value end = Target(obj::obj_game_state, v::current_time_max).Get();
+        fromStart = began.IsNumber() && Same(start, began);
+        minutes = ((end.IsNumber() ? end.Real() : CurrentTime()) - start.Real()) / 1000 / 60;
       }
       if (fromStart && InstanceExists(obj::obj_init_level)) {
         whole = Target(obj::obj_init_level, v::game_time_real).Get();

@@ -1,6 +1,7 @@
 // The host's handling of client datagrams: the frame's sender rules, each
 // handler's effect, malformed and spoofed datagrams that change nothing, the
 // send primitives, the ban list, the removal queue and the event batches.
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <functional>
@@ -667,12 +668,130 @@ TEST_F(HostTest, ChatLineIsSanitisedAndEchoedToTheSpeaker) {
 }
 
 TEST_F(HostTest, LeavingQueuesTheRemovalAndRelaysReliablyDuringAMatch) {
+  MakeConsole();
+  Global(g::col_message) = "";
+  Value playerA = PlayerFor(kA);
   From(a, Msg(kA, 25));
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "p has hung up his baubles.");
   EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kA}));
   EXPECT_EQ(Pending(), 2);
   EXPECT_EQ(Column(g::cl_comp_name).size(), 3u) << "the row goes at the next removal pass";
   Run(Remove_Clients);
   EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
+  EXPECT_FALSE(InstanceExists(playerA)) << "its player leaves the map with it";
+}
+
+// ---- arrival in the map and the catch-up ----
+
+class ArrivalTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    hostPlayer = PlayerFor(kHost);
+    PlayerFor(kB);
+    As(controller, [&] {
+      Self(v::position_buff) = Call(bi::buffer_create, 16, 1, 1);
+      Self(v::local_player) = hostPlayer;
+      Self(v::game_type) = 2;
+      Self(v::game_taunts) = 0;
+      int32_t mines = InstanceCreate(0, 0, obj::obj_mines);
+      With(mines, [] {
+        ListAdd(Self(v::mine_comp_name), kB);
+        ListAdd(Self(v::mine_unique_id), 4);
+        ListAdd(Self(v::mine_x), 10.6);
+        ListAdd(Self(v::mine_y), 20.2);
+      });
+    });
+    state = Run_Room->AddInstance(0, 0, obj::obj_game_state)->id;
+    for (v::Instance flag : {v::startup_routine, v::doing_warmup, v::init_warmup, v::init_gameplay, v::doing_scoreboard,
+                             v::first_play}) {
+      Target(state, flag) = 0;
+    }
+    Target(state, v::doing_gameplay) = 1;
+    Target(state, v::gameplay_time_remaining) = 90000;
+  }
+  // Every datagram the client receives, its queued reliable ones included.
+  std::vector<Bytes> Received() {
+    As(controller, [] { Important_Message_Resend({}); });
+    return a.Drain(150);
+  }
+  static std::vector<Bytes> OfType(const std::vector<Bytes>& all, int type) {
+    std::vector<Bytes> out;
+    for (const Bytes& d : all) {
+      if (d.size() > 6 && d[6] == type) out.push_back(d);
+    }
+    return out;
+  }
+  Value hostPlayer;
+  int32_t state = 0;
+};
+
+TEST_F(ArrivalTest, ArrivingClientSeesEveryPlayerItsTeamTheMinesAndThePhase) {
+  From(a, Msg(kA, 54).U8(1));
+  const std::vector<Bytes> got = Received();
+  // Every other player where it stands, the host's own included.
+  std::vector<int> described;
+  for (const Bytes& d : OfType(got, 92)) described.push_back(U16At(d, 7));
+  std::sort(described.begin(), described.end());
+  EXPECT_EQ(described, (std::vector<int>{kB, kHost}));
+  ASSERT_EQ(OfType(got, 100).size(), 1u);
+  EXPECT_EQ(U16At(OfType(got, 100)[0], 7), kA);
+  EXPECT_EQ(OfType(got, 78).size(), 1u) << "team game: its team to everybody";
+  EXPECT_EQ(OfType(got, 80).size(), 1u) << "and both team scores to it";
+  const std::vector<Bytes> mines = OfType(got, 117);
+  ASSERT_EQ(mines.size(), 1u);
+  EXPECT_EQ(Bytes(mines[0].begin() + 7, mines[0].begin() + 14), (Bytes{kB & 0xFF, kB >> 8, 4, 11, 0, 20, 0}));
+  // Play runs: phase 2 with the time left, the score rows, and its play
+  // clock starts now.
+  ASSERT_EQ(OfType(got, 68).size(), 1u);
+  const Bytes phase = OfType(got, 68)[0];
+  EXPECT_EQ(phase[7], 2);
+  EXPECT_EQ(phase[8] | (phase[9] << 8) | (phase[10] << 16), 90000);
+  EXPECT_EQ(OfType(got, 69).size(), 3u);
+  EXPECT_EQ(Column(g::cl_time)[1], Value(static_cast<double>(ClockMs())));
+  EXPECT_FALSE(OfType(got, 108).empty());
+}
+
+TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
+  struct Case {
+    const char* what;
+    std::vector<v::Instance> flags;
+    int phase;  // -1: no 68
+  } cases[] = {
+      {"warm-up", {v::doing_warmup}, 1},
+      {"warm-up and play", {v::init_warmup, v::doing_gameplay}, 2},
+      {"score board", {v::doing_scoreboard}, 3},
+      {"start-up routine", {v::startup_routine, v::doing_gameplay}, -1},
+      {"no phase", {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (v::Instance flag : {v::startup_routine, v::doing_warmup, v::init_warmup, v::doing_gameplay, v::init_gameplay,
+                             v::doing_scoreboard}) {
+      Target(state, flag) = 0;
+    }
+    for (v::Instance flag : c.flags) Target(state, flag) = 1;
+    From(a, Msg(kA, 54).U8(0));
+    const std::vector<Bytes> phase = OfType(Received(), 68);
+    if (c.phase < 0) {
+      EXPECT_TRUE(phase.empty());
+    } else {
+      ASSERT_EQ(phase.size(), 1u);
+      EXPECT_EQ(phase[0][7], c.phase);
+    }
+  }
+}
+
+TEST_F(ArrivalTest, WarmupRequestIsAnsweredOnlyWithAWarmup) {
+  As(controller, [] { Self(v::game_warmup) = 0; });
+  From(a, Msg(kA, 51));
+  EXPECT_FALSE(a.Receive(100));
+  As(controller, [] { Self(v::game_warmup) = 2; });
+  From(a, Msg(kA, 51));
+  auto answer = a.Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(Bytes(answer->begin() + 6, answer->end()), (Bytes{53, 2}));
 }
 
 TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
