@@ -24,7 +24,19 @@ bool Leaving() {
   return false;
 }
 
+// The supervision scripts keep their timers under the names the lobby uses;
+// the controller's set-up copies them under its own names.
+void SupervisionTimers() {
+  if (Self(v::iserver).Get().Int() > 0) {
+    if (!Self(v::chk_time).Get().IsNumber()) Self(v::chk_time) = Self(v::beat_time);
+    if (!Self(v::chk_beats).Get().IsNumber()) Self(v::chk_beats) = Self(v::beat_check_interval);
+  } else if (!Self(v::snd_beat).Get().IsNumber()) {
+    Self(v::snd_beat) = Self(v::beat_send_interval);
+  }
+}
+
 void PeriodicServices() {
+  SupervisionTimers();
   Remove_Clients({});
   HTTP_Send_Taunts({});
   HTTP_Send_Avatar({});

@@ -805,7 +805,11 @@ TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
 }
 
 TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
+  MakeConsole();
+  Global(g::col_message) = "";
   From(b, Msg(kB, 5).U16(kHost));
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "p joined the lobby.");
   EXPECT_EQ(Column(g::cl_arrived_in_lobby)[2], Value(1));
   auto toA = a.Receive(), toB = b.Receive();
   ASSERT_TRUE(toA && toB);

@@ -8,7 +8,10 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
+#include "game/player/scripts.h"
+#include "runner/net/socket_table.h"
 
+#include <algorithm>
 #include <map>
 
 namespace gametest {
@@ -428,6 +431,109 @@ TEST_F(StreamTest, AfterAGoalALivingPlayerIsOnlyMovedAndADeadOneComesBack) {
     if (d[6] == 148) deadFlags.push_back(d[13]);
   }
   EXPECT_EQ(deadFlags, (std::vector<int>{0, 1}));
+}
+
+
+// ---- a live match: the controller's own events, frame by frame ----
+
+class LiveMatch : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    Run(Client_Lists);
+    As(self, [] {
+      SetBuiltin(bv::room_width, 1000);
+      SetBuiltin(bv::room_height, 600);
+      Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+      Global(g::s_gname) = "game";
+      Global(g::s_gtype) = 1;
+      Global(g::s_gtime) = 2;
+      Global(g::s_gvict) = 1;
+      Global(g::s_gwarm) = 1;
+      Global(g::s_gmaps) = 1;
+      Global(g::s_gweather) = 0;
+      Global(g::s_gtaunts) = 0;
+      Global(g::s_gtaunt_num) = 0;
+      Global(g::s_ggore) = 0;
+      Global(g::s_gfriendly) = 1;
+      // The supervision timers as the lobby leaves them.
+      Global(g::check_beats) = 50;
+      Global(g::ping_time) = 2;
+      Global(g::send_beat) = 15;
+      Global(g::check_time) = CurrentTime();
+      Global(g::check_ping) = CurrentTime();
+    });
+    InstanceCreate(400, 300, obj::obj_respawn_point);
+  }
+  void Start(bool host) {
+    As(self, [&] {
+      Global(g::iamserver) = host ? 1 : 0;
+      Global(g::computer_name) = host ? kHost : kA;
+      Global(g::host_comp_name) = kHost;
+      Global(g::connected) = host ? 0 : 1;
+      Global(g::recognised) = host ? 0 : 1;
+      Global(g::host_ip) = "127.0.0.1";
+      Global(g::host_port) = peer.port();
+    });
+    Run(Add_Client_To_List, {kHost, "127.0.0.1", host ? 0 : peer.port(), "host", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    Run(Add_Client_To_List, {kA, "127.0.0.1", host ? peer.port() : 0, "a", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    controller = InstanceCreate(0, 0, obj::obj_init_level);
+  }
+  // Runs frames of the match: the players' steps, the datagrams that came
+  // in, then the controller's step, the clock moving on a frame's time each.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ClockMs() += 33;
+      std::vector<CInstance*> players;
+      With(obj::obj_player, [&] { players.push_back(SelfInstance()); });
+      for (CInstance* p : players) game::ksc_Object_obj_player_Step_0(p, p);
+      Network_Poll();
+      if (CInstance* c = InstanceExists(controller) ? InstanceOf(controller) : nullptr) {
+        game::ksc_Object_obj_init_level_Step_0(c, c);
+      }
+    }
+  }
+  std::vector<int> Types(const std::vector<Bytes>& all, size_t typeAt) {
+    std::vector<int> out;
+    for (const Bytes& d : all) out.push_back(d.size() > typeAt ? d[typeAt] : -1);
+    return out;
+  }
+
+  UdpSink peer;
+  int32_t controller = -1;
+};
+
+TEST_F(LiveMatch, HostSendsItsStateInEveryFrame) {
+  Start(true);
+  Frames(3);
+  const std::vector<int> types = Types(peer.Drain(150), 6);
+  const int states = static_cast<int>(std::count(types.begin(), types.end(), 137));
+  EXPECT_GE(states, 2) << "one state packet per frame once the player is set up";
+  EXPECT_TRUE(InstanceExists(controller));
+}
+
+TEST_F(LiveMatch, ClientReportsInEveryFrameUntilTheHostFallsSilent) {
+  Start(false);
+  // A client's player waits dead until play brings it in.
+  Frames(2);
+  std::vector<int> types = Types(peer.Drain(150), 2);
+  EXPECT_EQ(std::count(types.begin(), types.end(), 63) + std::count(types.begin(), types.end(), 36), 0);
+  EXPECT_EQ(std::count(types.begin(), types.end(), 18), 1) << "the heartbeat goes all the same";
+  As(InstanceOf(controller), [] { Reset_Players_And_Respawn({}); });
+  Frames(3);
+  types = Types(peer.Drain(150), 2);
+  EXPECT_EQ(std::count(types.begin(), types.end(), 43), 1) << "the respawn, announced to the host";
+  EXPECT_GE(std::count(types.begin(), types.end(), 63) + std::count(types.begin(), types.end(), 36), 3);
+  // Thirty seconds without the host: it has left; the dialog shows once and
+  // the reports stop.
+  ClockMs() += 30001;
+  Frames(2);
+  EXPECT_EQ(Target(controller, v::host_left).Get(), Value(1));
+  EXPECT_EQ(Call(bi::instance_number, obj::obj_host_left), Value(1));
+  peer.Drain(100);
+  Frames(2);
+  types = Types(peer.Drain(100), 2);
+  EXPECT_EQ(std::count(types.begin(), types.end(), 63) + std::count(types.begin(), types.end(), 36), 0);
 }
 
 }  // namespace
