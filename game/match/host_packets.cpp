@@ -167,8 +167,8 @@ void RagdollPacket() {
     Write(buffer, kU8, Self(v::death_id));
     const bool gone = Set(Self(v::obliterate));
     Write(buffer, kBool, gone ? 1 : 0);
-    Write(buffer, kU16, Self(v::body_x));
-    Write(buffer, kU16, Self(v::body_y));
+    Write(buffer, kU16, Call(bi::round, Self(v::body_x)));
+    Write(buffer, kU16, Call(bi::round, Self(v::body_y)));
     if (gone) {
       Self(v::done_obliterate) = 1;
     } else {

@@ -230,7 +230,7 @@ TEST_F(StreamTest, RagdollPacketCarriesCopiesWithADeathIdAndMarksObliteratedOnes
     Target(m, v::my_id) = computer;
     Target(m, v::death_id) = deathId;
     Target(m, v::obliterate) = gone ? 1 : 0;
-    Target(m, v::body_x) = 100;
+    Target(m, v::body_x) = 100.6;
     Target(m, v::body_y) = 200;
     for (v::Instance angle : {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle, v::arm3_angle,
                               v::arm4_angle, v::leg1_angle, v::leg2_angle, v::leg3_angle, v::leg4_angle}) {
@@ -247,6 +247,7 @@ TEST_F(StreamTest, RagdollPacketCarriesCopiesWithADeathIdAndMarksObliteratedOnes
   EXPECT_EQ((*packet)[7], 1) << "count patched from 2 to 1";
   ASSERT_EQ(packet->size(), 8u + 19);
   EXPECT_EQ((*packet)[10], 3);
+  EXPECT_EQ(U16At(*packet, 12), 101) << "body position rounded";
   EXPECT_EQ(static_cast<int8_t>((*packet)[16]), 90) << "179 halves to 89.5, sent as the even 90";
   EXPECT_EQ(static_cast<int8_t>((*packet)[26]), -90);
   Target(whole, v::obliterate) = 1;
