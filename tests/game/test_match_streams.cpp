@@ -139,8 +139,9 @@ TEST_F(StreamTest, StatePacketCarriesEveryDuePlayerOnceAndTheHostsOwnInEveryStep
   records = Records(*third);
   ASSERT_EQ(records[kA].size(), 15u);
   EXPECT_EQ(U16At(records[kA], 3), 300);
-  // Packet numbers grow from step to step.
-  EXPECT_LT(U16At(*first, 4), U16At(*second, 4));
+  // Each step numbers its six packets, sent or not: the state, the four
+  // empty batches and the ragdolls.
+  EXPECT_EQ(U16At(*second, 4) - U16At(*first, 4), 6);
 }
 
 TEST_F(StreamTest, AngleSplitsIntoWholeDegreesAndHundredths) {
