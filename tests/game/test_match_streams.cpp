@@ -10,6 +10,7 @@
 #include "net_fixture.h"
 #include "game/player/scripts.h"
 #include "runner/net/socket_table.h"
+#include "runner/world/object.h"
 
 #include <algorithm>
 #include <map>
@@ -512,6 +513,44 @@ TEST_F(LiveMatch, HostSendsItsStateInEveryFrame) {
   const int states = static_cast<int>(std::count(types.begin(), types.end(), 137));
   EXPECT_GE(states, 2) << "one state packet per frame once the player is set up";
   EXPECT_TRUE(InstanceExists(controller));
+}
+
+TEST_F(LiveMatch, AClientsReportReachesTheHostThroughItsSocketAndComesBackInTheStream) {
+  // The host's game socket on a free port of this machine, as hosting opens it.
+  uint16_t port = 0;
+  {
+    UdpSink probe;
+    port = probe.port();
+  }
+  Global(g::udp_socket) = Call(bi::network_create_server, 1, port, 64);
+  ASSERT_GE(Global(g::udp_socket).Get(), 0);
+  // The runner's per-event lists of objects, as the program builds them at
+  // start-up: the networking event reaches the controller through them.
+  Object_Lists_Build();
+  Start(true);
+  Frames(2);
+  peer.Drain(100);
+  // The client at `peer` reports its player at (321, 123), facing right,
+  // aiming at 12.5 degrees.
+  const Bytes report{kA & 0xFF, kA >> 8, 36, 321 & 0xFF, 321 >> 8, 123, 0, 1, 2, 1, 12, 50, 0, 0, 0};
+  // The first report makes the host's copy of the player; the next ones set
+  // its state.
+  std::optional<Bytes> stream;
+  for (int i = 0; i < 20 && !stream; ++i) {
+    ASSERT_TRUE(peer.SendTo(report, port));
+    Frames(1);
+    for (const Bytes& d : peer.Drain(50)) {
+      if (d.size() > 7 && d[6] == 137 && Records(d)[kA].size() == 15) stream = d;
+    }
+  }
+  ASSERT_TRUE(stream) << "the client's player comes back in the host's stream";
+  const Bytes record = Records(*stream)[kA];
+  ASSERT_EQ(record.size(), 15u);
+  EXPECT_EQ(U16At(record, 3), 321);
+  EXPECT_EQ(U16At(record, 5), 123);
+  EXPECT_EQ(record[7], 1);
+  EXPECT_EQ(record[10], 12);
+  EXPECT_EQ(record[11], 50);
 }
 
 TEST_F(LiveMatch, ClientReportsInEveryFrameUntilTheHostFallsSilent) {
