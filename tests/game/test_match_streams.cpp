@@ -553,6 +553,37 @@ TEST_F(LiveMatch, AClientsReportReachesTheHostThroughItsSocketAndComesBackInTheS
   EXPECT_EQ(record[11], 50);
 }
 
+TEST_F(LiveMatch, TheHostsStreamReachesAClientThroughItsSocket) {
+  uint16_t port = 0;
+  {
+    UdpSink probe;
+    port = probe.port();
+  }
+  Global(g::udp_socket) = Call(bi::network_create_server, 1, port, 64);
+  ASSERT_GE(Global(g::udp_socket).Get(), 0);
+  Object_Lists_Build();
+  Start(false);
+  Frames(1);  // the controller's networking starts with its first step
+  // The host's player at (640, 90), facing left, aiming at -30.5 degrees.
+  const Bytes stream{kHost & 0xFF, kHost >> 8, kA & 0xFF, kA >> 8, 7, 0, 137, 1,
+                     kHost & 0xFF, kHost >> 8, 1, 640 & 0xFF, 640 >> 8, 90, 0, 0, 3, 1,
+                     static_cast<uint8_t>(-30), static_cast<uint8_t>(-50), 0, 0, 0};
+  ASSERT_TRUE(peer.SendTo(stream, port));
+  Value hostPlayer;
+  for (int i = 0; i < 20 && !(hostPlayer > 0); ++i) {
+    Frames(1);
+    hostPlayer = Run(Get_Instance_From_Comp_Name, {kHost});
+  }
+  ASSERT_GT(hostPlayer, 0) << "the host's player appears on the client";
+  With(hostPlayer, [] {
+    EXPECT_EQ(Builtin(bv::x), Value(640));
+    EXPECT_EQ(Builtin(bv::y), Value(90));
+  });
+  EXPECT_EQ(Target(hostPlayer, v::player_sprite_facing).Get(), Value(-1));
+  EXPECT_EQ(Target(hostPlayer, v::angle_of_line).Get(), Value(-30.5));
+  EXPECT_EQ(Target(controller, v::last_server_contact).Get(), Value(static_cast<double>(ClockMs())));
+}
+
 TEST_F(LiveMatch, ClientReportsInEveryFrameUntilTheHostFallsSilent) {
   Start(false);
   // A client's player waits dead until play brings it in.
