@@ -482,6 +482,21 @@ class LiveMatch : public NetTest {
     Run(Add_Client_To_List, {kA, "127.0.0.1", host ? peer.port() : 0, "a", 40, 0, 0, 0, 0, 0, 0, 3, 0});
     controller = InstanceCreate(0, 0, obj::obj_init_level);
   }
+  // The game socket on a free port of this machine, as hosting or joining
+  // opens it, and the runner's per-event lists of objects as the program
+  // builds them at start-up (the networking event reaches the controller
+  // through them). 0 when no socket could be opened.
+  uint16_t OpenGameSocket() {
+    uint16_t port = 0;
+    {
+      UdpSink probe;
+      port = probe.port();
+    }
+    Global(g::udp_socket) = Call(bi::network_create_server, 1, port, 64);
+    if (Global(g::udp_socket).Get() < 0) return 0;
+    Object_Lists_Build();
+    return port;
+  }
   // Runs frames of the match: the players' steps, the datagrams that came
   // in, then the controller's step, the clock moving on a frame's time each.
   void Frames(int n) {
@@ -516,17 +531,8 @@ TEST_F(LiveMatch, HostSendsItsStateInEveryFrame) {
 }
 
 TEST_F(LiveMatch, AClientsReportReachesTheHostThroughItsSocketAndComesBackInTheStream) {
-  // The host's game socket on a free port of this machine, as hosting opens it.
-  uint16_t port = 0;
-  {
-    UdpSink probe;
-    port = probe.port();
-  }
-  Global(g::udp_socket) = Call(bi::network_create_server, 1, port, 64);
-  ASSERT_GE(Global(g::udp_socket).Get(), 0);
-  // The runner's per-event lists of objects, as the program builds them at
-  // start-up: the networking event reaches the controller through them.
-  Object_Lists_Build();
+  const uint16_t port = OpenGameSocket();
+  ASSERT_NE(port, 0);
   Start(true);
   Frames(2);
   peer.Drain(100);
@@ -554,14 +560,8 @@ TEST_F(LiveMatch, AClientsReportReachesTheHostThroughItsSocketAndComesBackInTheS
 }
 
 TEST_F(LiveMatch, TheHostsStreamReachesAClientThroughItsSocket) {
-  uint16_t port = 0;
-  {
-    UdpSink probe;
-    port = probe.port();
-  }
-  Global(g::udp_socket) = Call(bi::network_create_server, 1, port, 64);
-  ASSERT_GE(Global(g::udp_socket).Get(), 0);
-  Object_Lists_Build();
+  const uint16_t port = OpenGameSocket();
+  ASSERT_NE(port, 0);
   Start(false);
   Frames(1);  // the controller's networking starts with its first step
   // The host's player at (640, 90), facing left, aiming at -30.5 degrees.
