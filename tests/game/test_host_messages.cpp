@@ -1091,6 +1091,9 @@ TEST_F(HostTest, PingRequestGoesOutEveryTwoSecondsAndTheAnswerSetsThePing) {
 TEST_F(HostTest, HeartbeatCheckDropsEveryClientSilentForFiftySeconds) {
   UdpSink c;
   AddRow(33333, c);
+  MakeConsole();
+  Global(g::col_message) = "";
+  Value playerA = PlayerFor(kA);
   double now = static_cast<double>(ClockMs());
   ListSet(Global(g::cl_heartbeat), 1, now - 50000);
   ListSet(Global(g::cl_heartbeat), 2, now - 10000);
@@ -1106,6 +1109,9 @@ TEST_F(HostTest, HeartbeatCheckDropsEveryClientSilentForFiftySeconds) {
   EXPECT_EQ(Bytes(told->begin() + 6, told->end()), (Bytes{16, 't', 'i', 'm', 'e', 'd', ' ', 'o', 'u', 't', 0}));
   EXPECT_EQ(Pending(), 3) << "a reliable 17 to each client still listed at each drop: b and c, then b";
   EXPECT_EQ(Global(g::check_time).Get(), Value(now));
+  EXPECT_FALSE(InstanceExists(playerA)) << "its player leaves the map";
+  const std::vector<std::string> lines = ConsoleLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "p timed out"), 2) << "a notice for each dropped client";
 }
 
 // ---- death ids ----
