@@ -73,6 +73,7 @@
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/script_list.h"
@@ -107,6 +108,8 @@ void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 void StartInterpreter() {
   VM_TraceSwitch = g_Options.trace;
   VM_Init();
+  // The object model's helper routines close the built-in table.
+  JS_RegisterHelperRoutines();
 }
 
 // A modal dialog blocks the main thread: a connected debugger is polled from
@@ -369,6 +372,11 @@ void Runner_InstallModules() {
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
   Services_Install();
+  // Every frame starts by collecting the script objects nothing reaches.
+  static FrameServiceTable frame;
+  frame = FrameServices();
+  frame.gcCollect = JS_CollectGarbage;
+  Frame_InstallServices(&frame);
   InstallFeatureHooks();
   // A run that ends early (the headless end, a fatal error) still frees the
   // game's world and closes the sound device.
