@@ -1,0 +1,386 @@
+// Death and its effects: the ragdoll built from a death pose in a physics
+// room, the ground tiles made near a body and swept away, the ragdoll copy's
+// rest pose, blood spurts and flying bones.
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "game/ragdoll_effects/scripts.h"
+#include "game/collision/scripts.h"
+#include "combat_fixture.h"
+#include "platform/gfx/recording.h"
+#include "runner/draw/background.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
+#include "runner/physics/physics_host.h"
+#include "runner/physics/physics_world.h"
+#include "runner/physics/physics_world_host.h"
+#include "runner/world/draw_services.h"
+#include "tests/gfx/gfx_fixture.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+namespace bg = velmorant::res::background;
+
+constexpr int kMe = 12345;
+constexpr double kDeg = M_PI / 180;
+
+// With the package's sprites on a recording device: the physics service
+// makes bodies only for instances whose sprite exists, and draws can be read
+// back.
+class Ragdoll : public CombatTest {
+ protected:
+  void SetUp() override {
+    CombatTest::SetUp();
+    CreateTexturesOnDemand = false;
+    ASSERT_TRUE(harness.Start(&iface, 640, 480));
+    device = iface.LastDevice();
+    Draw_Install();
+    Draw_PrepareGame(*s_package, &pageIds);
+    ASSERT_TRUE(Start_Frame());
+    GraphicsFlush();
+    device->ClearDraws();
+  }
+  void TearDown() override {
+    End_Frame(false);
+    Draw_InstallServices(nullptr);
+    Sprite_FreeAll();
+    Background_FreeAll();
+    GR_Surface_DropTargets();
+    GR_Texture_FreeAll();
+    CombatTest::TearDown();
+  }
+  // Sprite quads drawn by one call.
+  template <class F>
+  size_t QuadsDrawnBy(F&& draw) {
+    GraphicsFlush();
+    device->ClearDraws();
+    draw();
+    GraphicsFlush();
+    size_t vertices = 0;
+    for (const platform::gfx::DrawRecord& r : device->Draws()) {
+      if (r.type == platform::gfx::PT_TRIANGLELIST) vertices += r.vertexCount;
+    }
+    return vertices / 6;
+  }
+  platform::gfx::RecordingInterface iface{gfxtest::OneAdapter()};
+  gfxtest::DeviceHarness harness;
+  platform::gfx::RecordingDevice* device = nullptr;
+  std::vector<int32_t> pageIds;
+
+  // Replaces the empty room by a room with a physics world, as the map rooms
+  // have (gravity 160 downward, 0.1 metres a pixel).
+  void UsePhysicsRoom() {
+    auto* room = new CRoom();
+    room->physics = true;
+    room->gravityY = 160;
+    room->pixelsToMetres = 0.1f;
+    room->width = 2048;
+    room->height = 1024;
+    const int32_t index = Room_Count();
+    Room_ListSet(index, room);
+    StartRoom(index, true);
+    self = Run_Room->AddInstance(0, 0, -1);
+    As(self, [] { Global(g::computer_name) = kMe; });
+  }
+  b2World* World() { return Physics_RoomWorld(Run_Room)->World(); }
+  std::vector<CInstance*> All(int32_t object) {
+    std::vector<CInstance*> out;
+    As(self, [&] { With(object, [&] { out.push_back(SelfInstance()); }); });
+    return out;
+  }
+  // A death object as Player_Death leaves it.
+  CInstance* Death(double x, double y, double facing, double head, double owner = kMe, double deathId = 7) {
+    CInstance* d = nullptr;
+    As(self, [&] {
+      d = InstanceOf(InstanceCreate(x, y, obj::obj_player_death));
+      Of(d, v::my_id) = owner;
+      Of(d, v::facing) = facing;
+      Of(d, v::head) = head;
+      Of(d, v::col) = 255;
+      Of(d, v::body_x) = x;
+      Of(d, v::body_y) = y;
+      Of(d, v::death_id) = deathId;
+      Of(d, v::weapon_on) = 0;
+      Of(d, v::throw_angle) = 0;
+      Of(d, v::player) = -4;
+    });
+    return d;
+  }
+  void Step(CInstance* d) { ksc_Object_obj_player_death_Step_0(d, d); }
+};
+
+// ---- assembly ----
+
+struct Build {
+  double facing, head;
+  size_t parts, joints;
+};
+
+TEST_F(Ragdoll, AssemblyFromADeathPose) {
+  UsePhysicsRoom();
+  for (const Build& b : {Build{1, 0, 11, 10}, Build{-1, 0, 11, 10}, Build{1, 1, 10, 9}, Build{-1, 2, 10, 9}}) {
+    SCOPED_TRACE(testing::Message() << "facing " << b.facing << " head " << b.head);
+    CInstance* d = Death(500, 400, b.facing, b.head);
+    Step(d);
+    const bool right = b.facing == 1;
+    // Every part where the build puts it, from the death point raised by 60.
+    const std::pair<v::Instance, std::array<double, 4>> places[] = {
+        {v::head1, {-6, -19, -6, -19}}, {v::body, {-4, 42, -6, 42}},     {v::legs1, {-4, 40, -6, 40}},
+        {v::legs1b, {12, 42, -24, 42}}, {v::legs2, {-14, 88, 4, 88}},    {v::legs3, {18, 88, -30, 88}},
+        {v::arm1, {-14, -14, 3, -14}},  {v::arm2, {-12, 16, 2, 16}},     {v::arm3, {0, -20, -11, -20}},
+        {v::arm4, {2, 16, -13, 16}}};
+    for (const auto& [name, at] : places) {
+      CInstance* part = InstanceOf(Var(d, name));
+      ASSERT_NE(part, nullptr) << static_cast<int>(name);
+      EXPECT_NEAR(part->x, 500 + (right ? at[0] : at[2]), 1e-3);
+      EXPECT_NEAR(part->y, 340 + (right ? at[1] : at[3]), 1e-3);
+      EXPECT_EQ(part->image_xscale, right ? 1 : -1);
+      EXPECT_FALSE(part->visible) << "the copy draws the character";
+      EXPECT_NE(Physics_InstanceAdapter(part)->PhysicsObject(), nullptr) << "each part has a body";
+    }
+    EXPECT_EQ(All(obj::obj_hat).size(), b.head == 0 ? 1u : 0u);
+    size_t parts = 0;
+    for (int32_t o : {obj::obj_head, obj::obj_hat, obj::obj_body, obj::obj_legs1, obj::obj_legs1b, obj::obj_legs2,
+                      obj::obj_legs3, obj::obj_arm1, obj::obj_arm2}) {
+      parts += All(o).size();
+    }
+    EXPECT_EQ(parts, b.parts);
+    EXPECT_EQ(static_cast<size_t>(World()->GetJointCount()), b.joints);
+    EXPECT_EQ(InstanceOf(Var(d, v::arm3))->depth, 2);
+    EXPECT_EQ(InstanceOf(Var(d, v::arm4))->depth, 1);
+    // The hips bend 15 degrees one way and 130 the other, mirrored for the
+    // left-facing build.
+    CInstance* legs1 = InstanceOf(Var(d, v::legs1));
+    int hips = 0;
+    for (b2Joint* j = World()->GetJointList(); j; j = j->GetNext()) {
+      if (PhysicsBody_Instance(j->GetBodyA()) != Physics_InstanceAdapter(legs1)) continue;
+      auto* r = static_cast<b2RevoluteJoint*>(j);
+      EXPECT_TRUE(r->IsLimitEnabled());
+      EXPECT_NEAR(r->GetLowerLimit(), (right ? -15 : -130) * kDeg, 1e-4);
+      EXPECT_NEAR(r->GetUpperLimit(), (right ? 130 : 15) * kDeg, 1e-4);
+      ++hips;
+    }
+    EXPECT_EQ(hips, 1);
+    // The body carries the ids and the death for the copy's hand-over; the
+    // copy is linked to it.
+    CInstance* body = InstanceOf(Var(d, v::body));
+    EXPECT_EQ(Var(body, v::death_id), Value(7));
+    EXPECT_EQ(Var(body, v::hat), b.head == 0 ? Var(d, v::hat) : Value(-1));
+    const auto copies = All(obj::obj_physics_mimic);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Var(copies[0], v::o_body), Value(body->id));
+    EXPECT_EQ(Var(copies[0], v::our_death), Value(1));
+    // The body takes the whole ragdoll with it.
+    As(body, [] { InstanceDestroy(); });
+    Run_Room->RemoveDestroyed();
+    parts = 0;
+    for (int32_t o : {obj::obj_head, obj::obj_hat, obj::obj_legs1, obj::obj_arm1, obj::obj_arm2}) parts += All(o).size();
+    EXPECT_EQ(parts, 0u);
+    EXPECT_EQ(World()->GetJointCount(), 0);
+    As(self, [] {
+      With(obj::obj_physics_mimic, [] { InstanceDestroy(); });
+      With(obj::obj_physics_mimic_bg, [] { InstanceDestroy(); });
+      With(obj::obj_player_death, [] { InstanceDestroy(); });
+      With(obj::obj_skull_break, [] { InstanceDestroy(); });
+    });
+    Run_Room->RemoveDestroyed();
+  }
+}
+
+TEST_F(Ragdoll, ARemoteDeathBuildsNoRagdollButAFreeCopy) {
+  UsePhysicsRoom();
+  CInstance* d = Death(300, 300, 1, 0, /*owner=*/22222);
+  Step(d);
+  EXPECT_EQ(Var(d, v::body), Value(-1));
+  EXPECT_TRUE(All(obj::obj_body).empty());
+  const auto copies = All(obj::obj_physics_mimic);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(Var(copies[0], v::our_death), Value(0));
+  EXPECT_EQ(Var(copies[0], v::my_id), Value(22222));
+  EXPECT_EQ(All(obj::obj_physics_mimic_bg).size(), 1u);
+}
+
+// Without a physics world the parts are still made, without bodies or
+// joints, and the scene goes on.
+TEST_F(Ragdoll, WithoutAPhysicsWorldThePartsStandWithoutBodies) {
+  As(self, [] { Global(g::computer_name) = kMe; });
+  CInstance* d = Death(300, 300, 1, 0);
+  Step(d);
+  CInstance* body = InstanceOf(Var(d, v::body));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(Physics_InstanceAdapter(body)->PhysicsObject(), nullptr);
+  EXPECT_EQ(All(obj::obj_physics_mimic).size(), 1u);
+}
+
+// ---- ground tiles ----
+
+class GroundTiles : public Ragdoll {
+ protected:
+  void Tile(int32_t background, double x, double y, double height) {
+    RoomTile t;
+    t.background = background;
+    t.width = 128;
+    t.height = static_cast<int32_t>(height);
+    t.x = static_cast<float>(x);
+    t.y = static_cast<float>(y);
+    t.depth = -15;
+    t.visible = true;
+    Run_Room->AddTile(t);
+  }
+  void Grid() {
+    As(self, [] {
+      SetBuiltin(bv::room_width, 2048);
+      SetBuiltin(bv::room_height, 1024);
+      Global(g::divider) = 32;
+      Global(g::collision_array).Set(0, 0);
+      Get_Map_Collision_Data({-15});
+    });
+  }
+  void Scan(CInstance* at) { As(at, [] { Ragdoll_Tile_Scan({}); }); }
+  std::multimap<std::pair<int, int>, int32_t> Tiles() {
+    std::multimap<std::pair<int, int>, int32_t> out;
+    for (int32_t o : {obj::obj_big_tile, obj::obj_small_tile, obj::obj_angle_tile1, obj::obj_angle_tile2}) {
+      for (CInstance* i : All(o)) out.insert({{static_cast<int>(i->x), static_cast<int>(i->y)}, o});
+    }
+    return out;
+  }
+};
+
+TEST_F(GroundTiles, AppearNearABodyOnlyAndGoWhenNothingIsNear) {
+  UsePhysicsRoom();
+  Tile(bg::tile_ice1, 256, 512, 128);
+  Tile(bg::tile_angle1, 384, 448, 64);
+  Tile(bg::tile_smaller1, 1536, 512, 64);  // far from the body
+  Grid();
+  CInstance* body = nullptr;
+  As(self, [&] { body = InstanceOf(InstanceCreate(380, 420, obj::obj_body)); });
+  Scan(body);
+  const std::multimap<std::pair<int, int>, int32_t> expected = {
+      {{256, 512}, obj::obj_big_tile}, {{384, 448}, obj::obj_angle_tile1}, {{384, 512}, obj::obj_small_tile}};
+  EXPECT_EQ(Tiles(), expected);
+  for (CInstance* t : All(obj::obj_big_tile)) {
+    EXPECT_NE(Physics_InstanceAdapter(t)->PhysicsObject(), nullptr) << "a static body";
+  }
+  Scan(body);
+  EXPECT_EQ(Tiles(), expected) << "a second scan makes nothing twice";
+
+  CInstance* sweeper = nullptr;
+  As(self, [&] { sweeper = InstanceOf(InstanceCreate(0, 0, obj::obj_keep_tile_tabs)); });
+  const auto sweep = [&] {
+    ClockMs() += 2001;
+    ksc_Object_obj_keep_tile_tabs_Step_0(sweeper, sweeper);
+  };
+  sweep();
+  EXPECT_EQ(Tiles(), expected) << "the body is near every tile";
+  As(body, [] { SetBuiltin(bv::x, 1200); });  // more than 200 pixels from all of them
+  ClockMs() += 1000;
+  ksc_Object_obj_keep_tile_tabs_Step_0(sweeper, sweeper);
+  EXPECT_EQ(Tiles(), expected) << "no sweep before two seconds";
+  sweep();
+  EXPECT_TRUE(Tiles().empty());
+
+  As(body, [] { SetBuiltin(bv::x, 1500); });
+  Scan(body);
+  EXPECT_EQ(Tiles().size(), 1u);
+  As(body, [] { InstanceDestroy(); });
+  sweep();
+  EXPECT_TRUE(Tiles().empty()) << "with no body or ball every tile goes";
+}
+
+// ---- the copy's rest pose ----
+
+TEST_F(Ragdoll, RestPoseOfTheCopy) {
+  struct Case {
+    double facing, headAng, headLength, leg3Ang;
+  };
+  for (const Case& c : {Case{1, -91.878, 61.033, 0}, Case{-1, -90, 61, 180}, Case{0, -90, 61, 180}}) {
+    Run(Mimic_Setup, {c.facing});
+    EXPECT_NEAR(Var(self, v::head_ang).Real(), c.headAng, 1e-3);
+    EXPECT_NEAR(Var(self, v::rad_head_on_body).Real(), c.headLength, 1e-3);
+    EXPECT_NEAR(Var(self, v::leg3_ang).Real(), c.leg3Ang, 1e-6);
+    EXPECT_NEAR(Var(self, v::rad_leg1_on_body).Real(), 2, 1e-9);
+  }
+  // A copy whose pose never arrives draws its rest pose at its creation
+  // point: the joints are the standing character's anchor points.
+  // (body, facing, death id, own, owner, x, y, head, colour)
+  Run(Mimic_Character, {-1, -1, 1, 0, 22222, 200, 300, 0, 255});
+  CInstance* copy = All(obj::obj_physics_mimic).at(0);
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_physics_mimic_Draw_0(copy, copy); }), 14u)
+      << "legs, body, head, hat and near arm, each with its colour overlay";
+  CInstance* partner = All(obj::obj_physics_mimic_bg).at(0);
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_physics_mimic_bg_Draw_0(partner, partner); }), 0u)
+      << "the partner skips its first frame";
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_physics_mimic_bg_Draw_0(partner, partner); }), 8u)
+      << "then draws the far arm and leg";
+  EXPECT_NEAR(Var(copy, v::head_x).Real(), 200, 1e-4);
+  EXPECT_NEAR(Var(copy, v::head_y).Real(), 239, 1e-4);
+  EXPECT_NEAR(Var(copy, v::leg4_x).Real(), 176, 1e-4);
+  EXPECT_NEAR(Var(copy, v::leg4_y).Real(), 346, 1e-4);
+  EXPECT_NEAR(Var(copy, v::hat_y).Real(), 190, 1e-4);
+  EXPECT_EQ(Var(copy, v::o_hat), Value(1)) << "a whole head shows the hat";
+  // Ten seconds on, the copy and then its partner go.
+  ClockMs() += 10001;
+  ksc_Object_obj_physics_mimic_Draw_0(copy, copy);
+  EXPECT_TRUE(All(obj::obj_physics_mimic).empty());
+  ksc_Object_obj_physics_mimic_bg_Draw_0(partner, partner);
+  EXPECT_TRUE(All(obj::obj_physics_mimic_bg).empty());
+}
+
+// ---- blood and bones ----
+
+TEST_F(Ragdoll, BloodSpurtMakesItsDropsAndEndsWhenTheyFade) {
+  CInstance* victim = Run_Room->AddInstance(0, 0, -1);
+  As(victim, [] {
+    Self(v::player_sprite_facing) = 1;
+    Self(v::body_x) = 100;
+    Self(v::body_y) = 100;
+  });
+  As(self, [] { Global(g::col_red2) = 219; });
+  Run(Create_Blood_Spurt, {10, 0, 3, 1, victim->id, 3});
+  CInstance* spurt = InstanceOf(Var(self, v::inst));
+  ASSERT_NE(spurt, nullptr);
+  std::vector<int> made;
+  int before = 0, frames = 0;
+  while (InstanceOf(spurt->id) && frames < 200) {
+    ksc_Object_obj_blood_spurt_Draw_0(spurt, spurt);
+    ++frames;
+    if (frames <= 8) {
+      int now = 0;
+      if (InstanceOf(spurt->id)) now = ListSize(Var(spurt, v::list_xpos));
+      made.push_back(now - before);
+      before = now;
+    }
+  }
+  EXPECT_EQ(made, (std::vector<int>{3, 3, 2, 2, 1, 1, 1, 0}));
+  EXPECT_LT(frames, 200) << "the spurt ends once its drops have faded";
+}
+
+TEST_F(Ragdoll, BonesFlyOnlyWithAManagerAndLeaveBelowTheRoom) {
+  Run(Bones_Fly_Add, {100, 100, 255, 1, 0, 1});  // no manager: nothing
+  CInstance* bones = nullptr;
+  As(self, [&] {
+    SetBuiltin(bv::room_height, 600);
+    bones = InstanceOf(InstanceCreate(0, 0, obj::obj_bones_fly));
+  });
+  Run(Bones_Fly_Add, {100, 100, 255, 1, 2, 0});
+  EXPECT_EQ(ListSize(Var(bones, v::list_limb_sprite)), 11);
+  EXPECT_EQ(ListGet(Var(bones, v::list_limb_sprite), 1), Value(velmorant::res::sprite::spr_empty));
+  EXPECT_EQ(ListGet(Var(bones, v::list_limb_subimage), 0), Value(2));
+  Run(Bones_Fly_Add, {100, 2000, 255, 1, 0, 1});  // below the room
+  ksc_Object_obj_bones_fly_Draw_0(bones, bones);
+  EXPECT_EQ(ListSize(Var(bones, v::list_limb_sprite)), 11) << "pieces below the room go in their first frame";
+  for (int frame = 0; frame < 200; ++frame) ksc_Object_obj_bones_fly_Draw_0(bones, bones);
+  EXPECT_EQ(ListSize(Var(bones, v::list_limb_x)), 0) << "every piece falls out of the room";
+}
+
+}  // namespace
+}  // namespace gametest
