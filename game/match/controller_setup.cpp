@@ -129,7 +129,7 @@ void CreateLocalPlayer() {
 // Snow for 1-3, rain for 4-6.
 void CreateWeatherObject(const Value& weather) {
   if (weather < 4) {
-    Target(InstanceCreate(0, 0, obj::obj_weather), v::effect) = Self(v::weather_array)[weather.Int()];
+    Target(InstanceCreate(0, 0, obj::obj_weather), v::weather_type) = Self(v::weather_array)[weather.Int()];
   } else if (weather < 7) {
     Target(InstanceCreate(0, 0, obj::obj_rain), v::type) = weather - 4;
   }

@@ -47,7 +47,14 @@
   EVENT(obj_blood_spurt_Draw_0)           \
   EVENT(obj_bones_fly_Create_0)           \
   EVENT(obj_bones_fly_Destroy_0)          \
-  EVENT(obj_bones_fly_Draw_0)
+  EVENT(obj_bones_fly_Draw_0)             \
+  EVENT(obj_weather_Create_0)             \
+  EVENT(obj_weather_Step_0)               \
+  EVENT(obj_weather_Draw_0)               \
+  EVENT(obj_weather_Destroy_0)            \
+  EVENT(obj_rain_Create_0)                \
+  EVENT(obj_rain_Step_0)                  \
+  EVENT(obj_rain_Draw_0)
 
 namespace game {
 RAGDOLL_EFFECTS_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -382,5 +382,62 @@ TEST_F(Ragdoll, BonesFlyOnlyWithAManagerAndLeaveBelowTheRoom) {
   EXPECT_EQ(ListSize(Var(bones, v::list_limb_x)), 0) << "every piece falls out of the room";
 }
 
+// ---- weather ----
+
+class Weather : public Ragdoll {
+ protected:
+  void SetUp() override {
+    Ragdoll::SetUp();
+    As(self, [] {
+      SetBuiltin(bv::room_width, 1024);
+      SetBuiltin(bv::room_height, 768);
+      SetBuiltinAt(bv::view_xview, 0, 0);
+      SetBuiltinAt(bv::view_yview, 0, 0);
+      SetBuiltinAt(bv::view_wview, 0, 1024);
+      SetBuiltinAt(bv::view_hview, 0, 650);
+    });
+  }
+};
+
+// The menu's snow (no match: no wind sound) covers the view with bands:
+// after the first frame they have fallen 4 pixels and drifted 6 left, so the
+// eight rows that reach into the 650-pixel view are drawn, each across the
+// view's width.
+TEST_F(Weather, SnowDrawsItsBandsOverTheView) {
+  CInstance* snow = nullptr;
+  As(self, [&] { snow = InstanceOf(InstanceCreate(0, 0, obj::obj_weather)); });
+  As(snow, [] { Self(v::weather_type) = "snow_normal"; });
+  EXPECT_EQ(Var(snow, v::emitter_created), Value(0));
+  EXPECT_EQ(Var(snow, v::strips), Value(10)) << "a room 768 high";
+  const double width = Var(snow, v::strip_width).Real();
+  ASSERT_GT(width, 0);
+  const size_t columns = static_cast<size_t>(std::ceil((1024 + 6) / width));
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_weather_Draw_0(snow, snow); }), 8 * columns);
+  EXPECT_EQ(Var(snow, v::use_sprite), Value(velmorant::res::sprite::spr_weather_snow2));
+  // The 25th frame moves every band down one row.
+  for (int frame = 2; frame <= 25; ++frame) ksc_Object_obj_weather_Draw_0(snow, snow);
+  EXPECT_EQ(Var(snow, v::ypos), Value(0));
+  EXPECT_EQ(Var(snow, v::surfaces)[0], Value(9));
+  EXPECT_EQ(Var(snow, v::surfaces)[1], Value(0));
+}
+
+// Heavy rain makes a streak each step past its 30 ms interval and draws
+// every streak until its top has passed below the view.
+TEST_F(Weather, RainDrawsItsStreaksAndDropsThemBelowTheView) {
+  CInstance* rain = nullptr;
+  As(self, [&] { rain = InstanceOf(InstanceCreate(0, 0, obj::obj_rain)); });
+  As(rain, [] { Self(v::type) = 2; });
+  for (int step = 0; step < 5; ++step) {
+    ClockMs() += 31;
+    ksc_Object_obj_rain_Step_0(rain, rain);
+  }
+  EXPECT_EQ(Var(rain, v::time_release), Value(30));
+  ASSERT_EQ(ListSize(Var(rain, v::rain_x)), 5);
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_rain_Draw_0(rain, rain); }), 5u);
+  for (int frame = 0; frame < 12; ++frame) ksc_Object_obj_rain_Draw_0(rain, rain);
+  EXPECT_EQ(ListSize(Var(rain, v::rain_y)), 0) << "every streak has fallen out of the view";
+  EXPECT_EQ(ListSize(Var(rain, v::rain_alpha)), 0);
+}
+
 }  // namespace
 }  // namespace gametest
