@@ -54,7 +54,23 @@
   EVENT(obj_weather_Destroy_0)            \
   EVENT(obj_rain_Create_0)                \
   EVENT(obj_rain_Step_0)                  \
-  EVENT(obj_rain_Draw_0)
+  EVENT(obj_rain_Draw_0)                  \
+  EVENT(obj_ice_Create_0)                 \
+  EVENT(obj_ice_Step_0)                   \
+  EVENT(obj_ice_Draw_0)                   \
+  EVENT(obj_moors_Create_0)               \
+  EVENT(obj_moors_Draw_0)                 \
+  EVENT(obj_moors_Destroy_0)              \
+  EVENT(obj_statue_Create_0)              \
+  EVENT(obj_statue_Draw_0)                \
+  EVENT(obj_torch_Create_0)               \
+  EVENT(obj_torch_list_Create_0)          \
+  EVENT(obj_torch_list_Step_0)            \
+  EVENT(obj_torch_list_Draw_0)            \
+  EVENT(obj_torch_list_Destroy_0)         \
+  EVENT(obj_signpost_Create_0)            \
+  EVENT(obj_signpost_Other_62)            \
+  EVENT(obj_signpost_Draw_0)
 
 namespace game {
 RAGDOLL_EFFECTS_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -95,6 +95,11 @@ void FallAndRotate() {
 void DrawStrips() {
   int times = 0;
   const double width = R(v::strip_width), height = R(v::strip_height);
+  // Without a window (a headless run) there is nothing to cover.
+  if (!(width >= 1)) {
+    Self(v::times) = 0;
+    return;
+  }
   for (double w = R(v::xpos); w < R(v::entire_width); w += width) ++times;
   Self(v::times) = times;
   const double vx = BuiltinAt(bv::view_xview, 0).Real(), vy = BuiltinAt(bv::view_yview, 0).Real();

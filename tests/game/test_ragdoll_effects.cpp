@@ -3,6 +3,7 @@
 // rest pose, blood spurts and flying bones.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -437,6 +438,103 @@ TEST_F(Weather, RainDrawsItsStreaksAndDropsThemBelowTheView) {
   for (int frame = 0; frame < 12; ++frame) ksc_Object_obj_rain_Draw_0(rain, rain);
   EXPECT_EQ(ListSize(Var(rain, v::rain_y)), 0) << "every streak has fallen out of the view";
   EXPECT_EQ(ListSize(Var(rain, v::rain_alpha)), 0);
+}
+
+// ---- scenery ----
+
+TEST_F(Weather, StatuesOfAPairFaceEachOtherWithTheirFlags) {
+  CInstance *left = nullptr, *right = nullptr;
+  As(self, [&] {
+    right = InstanceOf(InstanceCreate(300, 100, obj::obj_statue));
+    left = InstanceOf(InstanceCreate(100, 100, obj::obj_statue));
+  });
+  // The right statue draws first; either way the decision is the same.
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_statue_Draw_0(right, right); }), 2u) << "statue and flag";
+  ksc_Object_obj_statue_Draw_0(left, left);
+  namespace spr = velmorant::res::sprite;
+  EXPECT_EQ(Var(left, v::flag_sprite), Value(spr::spr_flag_green));
+  EXPECT_EQ(Var(left, v::dir), Value(1));
+  EXPECT_EQ(Var(right, v::flag_sprite), Value(spr::spr_flag_red));
+  EXPECT_EQ(Var(right, v::dir), Value(-1));
+  EXPECT_EQ(Var(right, v::statue_offset), Value(114));
+  for (int frame = 0; frame < 11; ++frame) ksc_Object_obj_statue_Draw_0(left, left);
+  EXPECT_EQ(Var(left, v::flag_on), Value(0)) << "twelve flag frames, then the first again";
+}
+
+TEST_F(Weather, TorchesAreGatheredByOneManagerThatDrawsThemAll) {
+  As(self, [] {
+    for (int i = 0; i < 3; ++i) InstanceCreate(100 + 200 * i, 300, obj::obj_torch);
+  });
+  const auto managers = All(obj::obj_torch_list);
+  ASSERT_EQ(managers.size(), 1u) << "the first torch makes the manager";
+  CInstance* list = managers[0];
+  ksc_Object_obj_torch_list_Step_0(list, list);
+  Run_Room->RemoveDestroyed();
+  EXPECT_TRUE(All(obj::obj_torch).empty());
+  std::vector<double> xs;
+  for (const Value& x : ListValues(Var(list, v::torch_x))) xs.push_back(x.Real());
+  std::sort(xs.begin(), xs.end());
+  EXPECT_EQ(xs, (std::vector<double>{100, 300, 500}));
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_torch_list_Draw_0(list, list); }), 9u)
+      << "glow, flame and torch for each";
+  // A flame runs up to its last frame, then loops from frame 3.
+  ListSet(Var(list, v::torch_on), 0, 15);
+  ksc_Object_obj_torch_list_Draw_0(list, list);
+  ksc_Object_obj_torch_list_Draw_0(list, list);
+  EXPECT_EQ(ListGet(Var(list, v::torch_on), 0), Value(3));
+}
+
+TEST_F(Weather, DucksSwimBetweenTheirLimits) {
+  // The menu's ducks: along the bottom of the screen, without water.
+  CInstance* menu = nullptr;
+  As(self, [&] { menu = InstanceOf(InstanceCreate(0, 0, obj::obj_moors)); });
+  As(menu, [] {
+    Self(v::top) = 440;
+    Self(v::bot) = 460;
+    Self(v::moors_draw_water) = 0;
+  });
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Var(menu, v::x_duck)[i], Value(404 + 40 * i));
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_moors_Draw_0(menu, menu); }), 4u) << "four ducks, no water";
+  EXPECT_EQ(menu->y, 460);
+  EXPECT_EQ(Var(menu, v::x_min), Value(0));
+  As(menu, [] { InstanceDestroy(); });
+
+  // The map's ducks: on their strip of water, turning 500 pixels from each side.
+  As(self, [] { SetBuiltin(bv::room_width, 4000); });
+  CInstance* ducks = nullptr;
+  As(self, [&] { ducks = InstanceOf(InstanceCreate(0, 0, obj::obj_moors)); });
+  As(ducks, [] {
+    Self(v::top) = 718;
+    Self(v::bot) = 50;
+    Self(v::moors_draw_water) = 1;
+  });
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Var(ducks, v::x_duck)[i], Value(3380 + 40 * i));
+  for (int frame = 0; frame < 2880; ++frame) ksc_Object_obj_moors_Draw_0(ducks, ducks);
+  EXPECT_EQ(Var(ducks, v::x_duck)[0], Value(500)) << "the lead duck reaches the left limit";
+  ksc_Object_obj_moors_Draw_0(ducks, ducks);
+  EXPECT_EQ(Var(ducks, v::dir)[0], Value(1)) << "and turns without moving";
+  EXPECT_EQ(Var(ducks, v::x_duck)[0], Value(500));
+}
+
+TEST_F(Weather, IceFallsEveryThreeSecondsAndLeavesBelowTheRoom) {
+  CInstance* ice = nullptr;
+  As(self, [&] { ice = InstanceOf(InstanceCreate(0, 0, obj::obj_ice)); });
+  ClockMs() += 3000;
+  ksc_Object_obj_ice_Step_0(ice, ice);
+  EXPECT_EQ(ListSize(Var(ice, v::list_ice_x)), 0) << "not before three seconds";
+  ClockMs() += 1;
+  ksc_Object_obj_ice_Step_0(ice, ice);
+  ASSERT_EQ(ListSize(Var(ice, v::list_ice_x)), 1);
+  const Value layer = ListGet(Var(ice, v::list_ice_image), 0);
+  EXPECT_GE(layer.Real(), 2);
+  EXPECT_LE(layer.Real(), 6);
+  ListSet(Var(ice, v::list_ice_v), 0, 20);
+  ListSet(Var(ice, v::list_ice_x), 0, 300);  // in the device's picture
+  ListSet(Var(ice, v::list_ice_y), 0, 100);
+  EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_ice_Draw_0(ice, ice); }), 3u) << "three layers";
+  for (int frame = 0; frame < 40; ++frame) ksc_Object_obj_ice_Draw_0(ice, ice);
+  EXPECT_EQ(ListSize(Var(ice, v::list_ice_y)), 0);
+  EXPECT_EQ(ListSize(Var(ice, v::list_ice_image)), 0);
 }
 
 }  // namespace

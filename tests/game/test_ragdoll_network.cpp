@@ -1,7 +1,8 @@
-// The ragdoll copies' pose on the network: the owner client reads its
-// ragdoll and sends it to the host (118), the host sends every copy's pose
-// to the clients (144), each over a real loopback socket and through the
-// real receive handlers, one copy of the game after the other.
+// What the death and scenery code says over the network. The ragdoll
+// copies' pose: the owner client reads its ragdoll and sends it to the host
+// (118), the host sends every copy's pose to the clients (144), each over a
+// real loopback socket and through the real receive handlers, one copy of
+// the game after the other. The signpost's message from the web site.
 #include <cmath>
 
 #include "assets/resource_ids.h"
@@ -196,6 +197,43 @@ TEST_F(RagdollCopies, BlownApartCopyEndsOnTheClients) {
   ksc_Object_obj_physics_mimic_Draw_0(copy, copy);
   EXPECT_EQ(First(obj::obj_physics_mimic), nullptr);
   EXPECT_EQ(ListSize(Of(bones, v::list_limb_sprite)), 11);
+}
+
+// ---- the signpost ----
+
+class Signpost : public NetTest {};
+
+TEST_F(Signpost, AsksTheSiteAndShowsOnlyAWellFormedAnswer) {
+  HttpStandIn site("111-");
+  Global(g::website) = site.base();
+  Global(g::web_signpost) = "/signpost/request_signpost_text.php";
+  CInstance* sign = nullptr;
+  As(self, [&] { sign = InstanceOf(InstanceCreate(100, 200, obj::obj_signpost)); });
+  auto target = site.Request(0);
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(*target, "/signpost/request_signpost_text.php?full=0");
+  EXPECT_EQ(Of(sign, v::new_text).Get(), Value("Velmorant!"));
+  const Value request = Of(sign, v::text_request).Get();
+  struct Reply {
+    Value id, status;
+    const char* body;
+    const char* shown;
+  };
+  const Reply replies[] = {
+      {request, 0, "111-", "Velmorant!"},            // the prefix alone
+      {request, 0, "0", "Velmorant!"},               // the site's "nothing"
+      {request, 0, "222-Hello", "Velmorant!"},       // another form
+      {request, -1, "111-Failed", "Velmorant!"},     // the request failed
+      {request + 1, 0, "111-Other", "Velmorant!"},   // another sign's answer
+      {request, 0, " \n111-Snow 111-ball!", "Snow 111-ball!"},  // leading blanks go, the rest stays
+  };
+  for (const Reply& r : replies) {
+    SCOPED_TRACE(r.body);
+    HttpEvent(r.id, r.status, r.body);
+    ksc_Object_obj_signpost_Other_62(sign, sign);
+    Async_SetLoad(-1);
+    EXPECT_EQ(Of(sign, v::new_text).Get(), Value(r.shown));
+  }
 }
 
 }  // namespace
