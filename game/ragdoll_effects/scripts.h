@@ -12,7 +12,8 @@
   SCRIPT(Mimic_Setup)                   \
   SCRIPT(Mimic_Character)               \
   SCRIPT(Create_Blood_Spurt)            \
-  SCRIPT(Bones_Fly_Add)
+  SCRIPT(Bones_Fly_Add)                 \
+  SCRIPT(Draw_Alphabet_Snow)
 #define RAGDOLL_EFFECTS_EVENTS(EVENT)     \
   EVENT(obj_player_death_Create_0)        \
   EVENT(obj_player_death_Step_0)          \

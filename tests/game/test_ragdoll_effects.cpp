@@ -537,5 +537,19 @@ TEST_F(Weather, IceFallsEveryThreeSecondsAndLeavesBelowTheRoom) {
   EXPECT_EQ(ListSize(Var(ice, v::list_ice_image)), 0);
 }
 
+// ---- snow-capped lettering ----
+
+// Letters are a gradient quad and a snow cap each, capitals drawn with the
+// small letters; a space and a character outside the alphabet draw nothing.
+TEST_F(Weather, SnowCappedLettersDrawTwoQuadsEach) {
+  const auto quads = [&](const char* text) {
+    return QuadsDrawnBy([&] { Run(Draw_Alphabet_Snow, {10, 100, text, 1, 255, 65280, 1}); });
+  };
+  EXPECT_EQ(quads("SNOW"), 8u);
+  EXPECT_EQ(quads("m w"), 4u);
+  EXPECT_EQ(quads("a1b"), 4u);
+  EXPECT_EQ(quads(""), 0u);
+}
+
 }  // namespace
 }  // namespace gametest
