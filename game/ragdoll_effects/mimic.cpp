@@ -2,7 +2,8 @@
 // obj_physics_mimic_bg): the drawn body of a death on every copy of the game,
 // posed from one position and eleven angles. The owner's copy reads the pose
 // from the local physics ragdoll and, on a client, sends it to the host
-// (118); the host sends every copy's pose to the clients each step (144).
+// (118); the match controller sends every copy's pose to the clients each
+// step (144), and a client writes what it receives into its copies.
 #include <cmath>
 
 #include "assets/resource_ids.h"
@@ -10,7 +11,6 @@
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -39,7 +39,6 @@ constexpr double kBodyCentreDistance = 30, kBodyCentreAngle = -80;
 constexpr double kNeckDistance = 64;
 constexpr int kHeadlessBody = 2;
 constexpr int kPoseMessage = 118;
-constexpr int kRecordsMax = 255;
 
 // Anchor points of the standing character around the body joint, right
 // facing then mirrored.
@@ -195,23 +194,6 @@ void BleedFromNeck() {
   Audio_Emitter_Play({Call(bi::choose, snd::snd_blood1, snd::snd_blood2), 0});
 }
 
-// Writes the record of one copy; false when the copy has no death id yet.
-bool WriteRecord(const Value& buffer) {
-  if (!(R(v::death_id) + 1 > 0)) return false;
-  const bool blown = Self(v::obliterate) > 0.5;
-  net::Write(buffer, kU16, Self(v::my_id));
-  net::Write(buffer, kU8, Self(v::death_id));
-  net::Write(buffer, kBool, blown ? 1 : 0);
-  net::Write(buffer, kU16, Self(v::body_x));
-  net::Write(buffer, kU16, Self(v::body_y));
-  if (blown) {
-    Self(v::done_obliterate) = 1;
-  } else {
-    for (v::Instance angle : kPoseAngles) net::Write(buffer, kS8, Call(bi::round, R(angle) * 0.5));
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- set-up ----
@@ -359,35 +341,6 @@ GAME_EVENT(obj_physics_mimic_bg_Draw_0) {
   DrawLimb(spr::spr_santa_arm2, spr::spr_santa_arm2_alpha, 0, v::arm4_x, v::arm4_y, R(v::arm4_angle));
   DrawLimb(spr::spr_santa_legs_b, spr::spr_santa_legs_b_alpha, 0, v::leg3_x, v::leg3_y, R(v::leg3_angle));
   DrawLimb(spr::spr_santa_legs3, spr::spr_santa_legs3_alpha, 0, v::leg4_x, v::leg4_y, R(v::leg4_angle));
-}
-
-// ---- the host's batch of poses ----
-
-// The pose of every copy with a death id goes to every client, in batches of
-// at most 255 records. Runs as the map controller (its socket and number).
-GAME_SCRIPT(Ragdoll_Copies_Send) {
-  if (!InstanceExists(obj::obj_physics_mimic) || !InstanceExists(obj::obj_init_level)) return {};
-  With(obj::obj_init_level, [] {
-    const Value buffer = Call(bi::buffer_create, 64, net::kBufferGrow, 1);
-    std::vector<int32_t> copies;
-    With(obj::obj_physics_mimic, [&] { copies.push_back(Builtin(bv::id).Int()); });
-    size_t next = 0;
-    while (next < copies.size()) {
-      host::BeginCountedBroadcast(buffer, static_cast<int>(net::Msg::kRagdollStates), 0);
-      int count = 0;
-      for (; next < copies.size() && count < kRecordsMax; ++next) {
-        CInstance* copy = InstanceOf(copies[next]);
-        if (!copy) continue;
-        detail::Scope scope(copy, copy);
-        if (WriteRecord(buffer)) ++count;
-      }
-      if (count == 0) break;
-      Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, count);
-      if (ListSize(Global(g::cl_comp_name)).Real() - 1 > 0) host::SendToEveryClient(buffer);
-    }
-    Call(bi::buffer_delete, buffer);
-  });
-  return {};
 }
 
 // ---- what the network writes into a copy ----

@@ -179,8 +179,6 @@ GAME_EVENT(obj_keep_tile_tabs_Create_0) {
 }
 
 GAME_EVENT(obj_keep_tile_tabs_Step_0) {
-  // The host's ragdoll copies go to the clients every step.
-  if (Global(g::iamserver) > 0.5) Ragdoll_Copies_Send({});
   if (!(CurrentTime() > Self(v::time).Real() + Self(v::time_max).Real())) return;
   Self(v::time) = CurrentTime();
   bool anyTile = false;

@@ -8,7 +8,6 @@
 // ksc_Object_<object>_<event>_<number>.
 #define RAGDOLL_EFFECTS_SCRIPTS(SCRIPT) \
   SCRIPT(Ragdoll_Tile_Scan)             \
-  SCRIPT(Ragdoll_Copies_Send)           \
   SCRIPT(Mimic_Setup)                   \
   SCRIPT(Mimic_Character)               \
   SCRIPT(Create_Blood_Spurt)            \
