@@ -254,7 +254,7 @@ GAME_EVENT(obj_player_death_Step_0) {
     if (Self(v::head) == 2 && Set(Self(v::screen_hit))) MoveHeadAtScreen();
   }
   Self(v::alpha) = Self(v::alpha).Real() - kFadeStep;
-  if (Set(Self(v::do_once)) && Self(v::alpha).Real() < kBoardAlpha) {
+  if (Set(Self(v::do_once)) && Self(v::alpha).Real() < kBoardAlpha - net::kTolerance) {
     ShowScoreBoard();
     Self(v::do_once) = 0;
   }
