@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -98,6 +99,8 @@ void ClientInGame(const Incoming& in) {
   const Value inGame = in.f[0];
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
   if (!inGame) return;
+  // The client counts as arrived for the match phases' start.
+  Set_Client_Respond({in.sender});
   SendDropsInMap(in);
   SendCrossbowRounds(in);
 }

@@ -100,6 +100,12 @@ void ReliableToAll(Msg type, std::initializer_list<Pair> pairs) {
   Important_Message_Create_To_All({packet, kResendMs, kResendTries, array});
 }
 
+void ReliableToClient(Msg type, const Value& client, std::initializer_list<Pair> pairs) {
+  Value packet = Packet_Number_Create({});
+  Value array = PairArray(type, pairs);
+  Important_Message_Create({packet, kResendMs, kResendTries, client, array});
+}
+
 void ReliableToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pair> pairs) {
   Value packet = Packet_Number_Create({});
   Value array = PairArray(type, pairs);

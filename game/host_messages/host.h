@@ -49,6 +49,8 @@ void ReliableToAll(net::Msg type, std::initializer_list<Pair> pairs);
 void PlainToAll(net::Msg type, std::initializer_list<Pair> pairs);
 void PlainToClient(net::Msg type, const Value& client, std::initializer_list<Pair> pairs);
 void PlainToAllExcept(net::Msg type, const Value& excluded, std::initializer_list<Pair> pairs);
+// Queues a reliable message for one client.
+void ReliableToClient(net::Msg type, const Value& client, std::initializer_list<Pair> pairs);
 // Queues a reliable message for every client but one.
 void ReliableToAllExcept(net::Msg type, const Value& excluded, std::initializer_list<Pair> pairs);
 

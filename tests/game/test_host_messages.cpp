@@ -249,7 +249,7 @@ TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
 
 TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
   Value playerA = PlayerFor(kA);
-  With(obj::obj_init_level, [] { InstanceDestroy(); });
+  RemoveBare(controller->id);
   CInstance* lobby = Run_Room->AddInstance(0, 0, obj::obj_lobby);
   controller = lobby;
   As(lobby, [] {
@@ -728,7 +728,7 @@ TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
 
 TEST_F(HostTest, ForceStartDuringPlayAnswersTwo) {
   MakeConsole();
-  int32_t state = InstanceCreate(0, 0, obj::obj_game_state);
+  int32_t state = Run_Room->AddInstance(0, 0, obj::obj_game_state)->id;
   Target(state, v::end_of_game) = 0;
   From(a, Msg(kA, 147));
   auto reply = a.Receive();
