@@ -22,7 +22,7 @@ constexpr int kRowWarmupSeconds = 7;
 // The number an option row holds at an index; false when the index is past
 // the row (a host that offers only its own lobby's options never sends one).
 bool OptionValue(int row, const Value& index, Value* out) {
-  const Value lists = Self(v::setup_lists);
+  const Value lists = Target(obj::obj_init_level, v::setup_lists);
   const int32_t i = index.Int();
   if (i < 0 || i >= Call(bi::array_length_2d, lists, row).Int()) return false;
   const Value text = lists.At(row, i);
