@@ -4,11 +4,13 @@
 // a client's machine follows the host's messages and only runs its clocks
 // for the display.
 #include <cmath>
+#include <string>
 
 #include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/hud/colour_codes.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
@@ -24,6 +26,7 @@ namespace spr = velmorant::res::sprite;
 
 constexpr int kRowGameTypes = 2;
 constexpr double kClockInterval = 15000;
+constexpr double kWhite = 16777215;
 
 bool Flag(v::Instance var) { return Self(var) > 0.5; }
 bool IsHost() { return Self(v::iserver) > 0.5; }
@@ -212,6 +215,14 @@ void ScoreBoard() {
   if (IsHost() && ClockDue()) SendClockNow(2);
 }
 
+// The colour of the normal-text code ("^9"); white when there is none.
+Value DefaultTextColour() {
+  const Value code = Global(g::col_norm);
+  const std::string text = code.IsString() ? code.Text() : "";
+  if (text.size() == 2 && text[0] == '^' && text[1] >= '0' && text[1] <= '9') return hud::CodeColour(text[1] - '0');
+  return kWhite;
+}
+
 Value GameTypeName() { return Controller(v::setup_lists).At(kRowGameTypes, Controller(v::game_type).Int()); }
 
 struct CountdownCall {
@@ -283,7 +294,7 @@ GAME_EVENT(obj_game_state_Create_0) {
                            v::game_msg_col_list, v::game_msg_space_list}) {
     Self(list) = Call(bi::ds_list_create);
   }
-  Self(v::text_colour) = Global(g::col_norm);
+  Self(v::text_colour) = DefaultTextColour();
   Self(v::virgin) = 1;
   Self(v::game_message_reduce) = 1;
   Self(v::gt_n) = InstanceExists(obj::obj_init_level) ? GameTypeName() : Value("");

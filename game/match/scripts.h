@@ -45,6 +45,7 @@
   EVENT(obj_game_state_Create_0)        \
   EVENT(obj_game_state_Step_0)          \
   EVENT(obj_game_state_Destroy_0)       \
+  EVENT(obj_game_state_Draw_0)          \
   EVENT(obj_game_type_handler_Create_0) \
   EVENT(obj_game_type_handler_Step_0)   \
   EVENT(obj_game_type_handler_Destroy_0) \

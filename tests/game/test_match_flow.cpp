@@ -11,6 +11,7 @@
 #include "game/net_core/scripts.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "runner/core/function_table.h"
 #include "tests/game/net_fixture.h"
 
 namespace {
@@ -392,6 +393,58 @@ TEST_F(MatchFlow, MapChangeClearsTheRoomAndKeepsTheRegistry) {
   EXPECT_EQ(Global(g::s_gtype).Get(), 7);
   EXPECT_EQ(ListSize(Global(g::cl_comp_name)), 1);
   EXPECT_EQ(ListValues(Global(g::cl_instance)), std::vector<Value>{-1});
+}
+
+// The status line at the top right: squeezed to 188 pixels while waiting,
+// never during play; the minute sprite shows the minutes left, rounded up.
+struct StatusDraw {
+  std::vector<std::vector<double>> texts;    // x, y, x scale of each draw_text_transformed
+  std::vector<std::vector<double>> sprites;  // sprite, frame of each draw_sprite
+};
+StatusDraw& Drawn() {
+  static StatusDraw d;
+  return d;
+}
+
+// Its own suite: the drawing built-ins it replaces stay replaced for the suite.
+class MatchScreen : public MatchFlow {};
+
+TEST_F(MatchScreen, StatusLineIsSqueezedOnlyWhileWaitingAndTheClockShowsMinutesLeft) {
+  AddRow(kMe);
+  Start(1);
+  Function_Rebind("draw_text_transformed", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 4) Drawn().texts.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[3])});
+  });
+  Function_Rebind("draw_sprite", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 2) Drawn().sprites.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1])});
+  });
+  Function_Rebind("string_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(376); });
+  auto draw = [this] {
+    Drawn() = StatusDraw{};
+    As(InstanceOf(state), [] { ksc_Object_obj_game_state_Draw_0(SelfInstance(), SelfInstance()); });
+  };
+  const double right = Builtin(bv::view_xview).Real() + Builtin(bv::view_wview).Real();
+  draw();
+  ASSERT_FALSE(Drawn().texts.empty());
+  EXPECT_DOUBLE_EQ(Drawn().texts.back()[2], 0.5) << "376 pixels squeezed to 188";
+  EXPECT_DOUBLE_EQ(Drawn().texts.back()[0], right - 215);
+  EXPECT_TRUE(Drawn().sprites.empty());
+
+  struct Case {
+    double msLeft;
+    double frame;
+  };
+  for (const Case& c : {Case{30000, 1}, Case{60001, 2}, Case{0, 0}}) {
+    SCOPED_TRACE(c.msLeft);
+    Target(state, v::startup_routine) = 0;
+    Target(state, v::doing_gameplay) = 1;
+    Target(state, v::gameplay_max_ms) = ClockMs() + c.msLeft;
+    draw();
+    ASSERT_EQ(Drawn().sprites.size(), 2u);
+    EXPECT_EQ(Drawn().sprites[1], (std::vector<double>{velmorant::res::sprite::spr_semi, c.frame}));
+    EXPECT_DOUBLE_EQ(Drawn().texts.back()[2], 1);
+    EXPECT_DOUBLE_EQ(Drawn().texts.back()[0], right - 97);
+  }
 }
 
 }  // namespace
