@@ -95,8 +95,10 @@ GAME_SCRIPT(Send_Time_In_Game) {
         std::tie(whole, hundredths) = SplitMinutes((Value(CurrentTime()) - start) / 1000 / 60);
       } else if (mode == 2) {
         if (start != Target(obj::obj_game_state, v::game_started_time)) {
-          std::tie(whole, hundredths) =
-              SplitMinutes((Target(obj::obj_game_state, v::current_time_max) - start) / 1000 / 60);
+          // Measured to the end of the match; to now while no end is recorded.
+          Value end = Target(obj::obj_game_state, v::current_time_max);
+          if (!end.IsNumber()) end = CurrentTime();
+          std::tie(whole, hundredths) = SplitMinutes((end - start) / 1000 / 60);
         } else {
           whole = Target(obj::obj_init_level, v::game_time_real);
         }
@@ -136,6 +138,13 @@ GAME_SCRIPT(Kick_Those_Not_Arrived_In_Game) {
     // The next row has moved into this place, unless nothing was removed.
     if (ListSize(Global(g::cl_arrived_in_game)) == before) ++row;
   }
+  return {};
+}
+
+// Tells every client that the host is in the map room.
+GAME_SCRIPT(Send_Host_In_Game_State) {
+  Global(g::host_in_game) = 1;
+  host::PlainToAll(Msg::kHostInGame, {{Global(g::host_in_game), kBool}});
   return {};
 }
 

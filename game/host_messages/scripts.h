@@ -49,6 +49,8 @@
   SCRIPT(Send_Win_To_All_Clients) \
   SCRIPT(Send_Update_Game_Setup_To_All_Clients) \
   SCRIPT(Send_Update_Game_Setup_Silent_To_Client) \
+  SCRIPT(Send_All_Player_Positions_To_Client) \
+  SCRIPT(Send_Update_Client_Lists) \
   /* match phases, match clock and arrival in the map */ \
   SCRIPT(Send_Init_Warmup) \
   SCRIPT(Send_Init_Gameplay) \
@@ -59,7 +61,8 @@
   SCRIPT(Set_Player_Time_From_Time) \
   SCRIPT(Send_Time_In_Game) \
   SCRIPT(Check_All_Clients_In_Game) \
-  SCRIPT(Kick_Those_Not_Arrived_In_Game)
+  SCRIPT(Kick_Those_Not_Arrived_In_Game) \
+  SCRIPT(Send_Host_In_Game_State)
 #define HOST_MESSAGES_EVENTS(EVENT)
 
 namespace game {

@@ -6,7 +6,6 @@
 #include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/scripts.h"
-#include "game/match/needs_streams.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -74,11 +73,12 @@ GAME_EVENT(obj_init_level_Step_0) {
   if (!Leaving()) {
     Control_Check({});
     if (!Flag(v::kill)) PeriodicServices();
-    if (Flag(v::iserver)) match::HostStepPackets();
-    match::LocalPlayerStage();
+    if (Flag(v::iserver)) Host_Step_Packets({});
+    Local_Player_Report({});
   }
-  const bool gone = match::LeaveStage();
-  if (gone) return;
+  // The leave stage may destroy the controller; its variables stay readable
+  // until the step ends, and the resend skips a controller that is going.
+  Leave_Stage({});
   ReliableResend();
 }
 

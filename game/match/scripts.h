@@ -15,6 +15,13 @@
   SCRIPT(Map_Get_Arrays)      \
   SCRIPT(Map_Get_Next)       \
   SCRIPT(Respawn_Choose_Point) \
+  SCRIPT(Host_Step_Packets)   \
+  SCRIPT(Local_Player_Report) \
+  SCRIPT(Leave_Stage)         \
+  SCRIPT(Reset_Players_And_Respawn) \
+  SCRIPT(Reset_Players_And_Respawn_Goal) \
+  SCRIPT(Reset_Specific_Player_And_Respawn) \
+  SCRIPT(Reset_Player_And_Respawn_At) \
   SCRIPT(Init_Warmup)         \
   SCRIPT(Init_Gameplay)       \
   SCRIPT(End_Gameplay)        \
@@ -24,9 +31,8 @@
   SCRIPT(Reset_Game_Handlers) \
   SCRIPT(Handler_Add_Text)    \
   SCRIPT(Commentary_And_Text_Kills) \
-  /* stand-ins of the player streams' respawn (needs_streams.cpp) */ \
-  SCRIPT(Reset_Players_And_Respawn) \
-  SCRIPT(Reset_Specific_Player_And_Respawn) \
+  /* needs_combat.cpp: the host's shot making, until the combat code has it */ \
+  SCRIPT(Host_Make_Shot)      \
   /* stand-ins of the game-type props' resets (needs_modes.cpp) */ \
   SCRIPT(Reset_Trees)         \
   SCRIPT(Reset_Pie)           \
