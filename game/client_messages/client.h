@@ -113,6 +113,17 @@ void PlayerScore(const Incoming& in);
 void PlayerWins(const Incoming& in);
 void PlayerTeam(const Incoming& in);
 void TeamScores(const Incoming& in);
+void TeamDmScores(const Incoming& in);
+
+// Match phases.
+void InitWarmup(const Incoming& in);
+void InitGameplay(const Incoming& in);
+void InitEndPlay(const Incoming& in);
+void GameInProgress(const Incoming& in);
+void NoPlayers(const Incoming& in);
+void MatchClock(const Incoming& in);
+void WinningTeam(const Incoming& in);
+void WaitingCount(const Incoming& in);
 
 // Taunt titles and the host's confirmations.
 void ClientMessageConfirmed(const Incoming& in);

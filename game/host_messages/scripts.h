@@ -51,8 +51,17 @@
   SCRIPT(Send_Update_Game_Setup_Silent_To_Client) \
   SCRIPT(Send_All_Player_Positions_To_Client) \
   SCRIPT(Send_Update_Client_Lists) \
-  /* needs_match.cpp: until the match flow has its clock and state senders */ \
+  /* match phases, match clock and arrival in the map */ \
+  SCRIPT(Send_Init_Warmup) \
+  SCRIPT(Send_Init_Gameplay) \
+  SCRIPT(Send_Init_End_Play) \
+  SCRIPT(Send_All_Wins_To_All_Clients) \
+  SCRIPT(Reset_Player_Time) \
+  SCRIPT(Set_Player_Time) \
+  SCRIPT(Set_Player_Time_From_Time) \
   SCRIPT(Send_Time_In_Game) \
+  SCRIPT(Check_All_Clients_In_Game) \
+  SCRIPT(Kick_Those_Not_Arrived_In_Game) \
   SCRIPT(Send_Host_In_Game_State)
 #define HOST_MESSAGES_EVENTS(EVENT)
 

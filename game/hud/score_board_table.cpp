@@ -11,6 +11,7 @@
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
+#include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {

@@ -32,9 +32,7 @@
   SCRIPT(Message_Player_Message) \
   SCRIPT(Message_Data_Message) \
   SCRIPT(Message_Data_Message_Text) \
-  SCRIPT(Powerup_Text) \
-  /* stand-in of a script of an unwritten folder (needs_match.cpp) */ \
-  SCRIPT(Init_Restart)
+  SCRIPT(Powerup_Text)
 #define HUD_EVENTS(EVENT) \
   EVENT(obj_audio_commentary_Create_0) \
   EVENT(obj_audio_commentary_Destroy_0) \

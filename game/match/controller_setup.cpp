@@ -174,14 +174,21 @@ void StartMusic() {
   if (music != -1) Call(bi::audio_play_sound_on, Global(g::global_emitter_music), music, 1, 1);
 }
 
+// The heartbeat and ping timers go on from the lobby's. The supervision
+// scripts the step runs read them as chk_time and chk_beats (host) and
+// last_beat and snd_beat (client), so those are seeded too.
 void CopyHeartbeatTimers() {
   Self(v::beat_time) = Global(g::check_time);
+  Self(v::chk_time) = Global(g::check_time);
   if (Self(v::iserver)) {
     Self(v::beat_check_interval) = Global(g::check_beats);
+    Self(v::chk_beats) = Global(g::check_beats);
     Self(v::chk_ping) = Global(g::check_ping);
     Self(v::chk_ping_time) = Global(g::ping_time);
   } else {
     Self(v::beat_send_interval) = Global(g::send_beat);
+    Self(v::snd_beat) = Global(g::send_beat);
+    Self(v::last_beat) = Global(g::beat_carry_over);
   }
 }
 

@@ -22,17 +22,40 @@
   SCRIPT(Reset_Players_And_Respawn_Goal) \
   SCRIPT(Reset_Specific_Player_And_Respawn) \
   SCRIPT(Reset_Player_And_Respawn_At) \
+  SCRIPT(Init_Warmup)         \
+  SCRIPT(Init_Gameplay)       \
+  SCRIPT(End_Gameplay)        \
+  SCRIPT(Init_Restart)        \
+  SCRIPT(Set_Not_Enough_Active_Players) \
+  SCRIPT(Reset_Player_Game_Type) \
+  SCRIPT(Reset_Game_Handlers) \
+  SCRIPT(Handler_Add_Text)    \
+  SCRIPT(Commentary_And_Text_Kills) \
   /* needs_combat.cpp: the host's shot making, until the combat code has it */ \
-  SCRIPT(Host_Make_Shot)
+  SCRIPT(Host_Make_Shot)      \
+  /* stand-ins of the game-type props' resets (needs_modes.cpp) */ \
+  SCRIPT(Reset_Trees)         \
+  SCRIPT(Reset_Pie)           \
+  SCRIPT(Reset_Ball)
 #define MATCH_EVENTS(EVENT)             \
   EVENT(obj_cleanup_ingame_Create_0)    \
   EVENT(obj_cleanup_ingame_Step_0)      \
   EVENT(obj_cleanup_ingame_Destroy_0)   \
   EVENT(obj_cleanup_quit_Step_0)        \
   EVENT(obj_init_level_Create_0)        \
-  /* needs_match.cpp: until the match flow has the controller's own */ \
   EVENT(obj_init_level_Step_0)          \
-  EVENT(obj_init_level_Other_68)
+  EVENT(obj_init_level_Destroy_0)       \
+  EVENT(obj_init_level_Other_3)         \
+  EVENT(obj_init_level_Other_62)        \
+  EVENT(obj_init_level_Other_68)        \
+  EVENT(obj_game_state_Create_0)        \
+  EVENT(obj_game_state_Step_0)          \
+  EVENT(obj_game_state_Destroy_0)       \
+  EVENT(obj_game_state_Draw_0)          \
+  EVENT(obj_game_type_handler_Create_0) \
+  EVENT(obj_game_type_handler_Step_0)   \
+  EVENT(obj_game_type_handler_Destroy_0) \
+  EVENT(obj_game_type_handler_Draw_0)
 
 namespace game {
 MATCH_SCRIPTS(GAME_DECLARE_SCRIPT)

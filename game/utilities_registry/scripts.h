@@ -53,6 +53,7 @@
   SCRIPT(Get_Player_Dead) \
   SCRIPT(Get_Client_Cooling_Off_Period) \
   SCRIPT(Get_Kills_From_Comp_Name) \
+  SCRIPT(Set_Kills_From_Comp_Name) \
   SCRIPT(Update_Kills_From_Comp_Name) \
   SCRIPT(Set_Real_Kills_From_Comp_Name) \
   SCRIPT(Set_Death_From_Comp_Name) \
@@ -66,6 +67,10 @@
   SCRIPT(Update_Score_From_Client_Name) \
   SCRIPT(Get_Team_Score_From_Team) \
   SCRIPT(Set_Team_Score_From_Team) \
+  SCRIPT(Update_Team_Score_From_Team) \
+  SCRIPT(Handle_Team_Scores_From_Death) \
+  SCRIPT(Handle_Other_Game_Scores_From_Death) \
+  SCRIPT(Show_Possible_Team_Leads_Message) \
   SCRIPT(Reset_Team_Scores) \
   SCRIPT(Get_Which_Team_Leads) \
   SCRIPT(Get_Player_Comp_Holding_Turkey) \

@@ -8,9 +8,6 @@
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT) \
   /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
-  SCRIPT(Set_Kills_From_Comp_Name)       \
-  SCRIPT(Handle_Team_Scores_From_Death)  \
-  SCRIPT(Handle_Other_Game_Scores_From_Death) \
   SCRIPT(Collision_Check_With_Beachball) \
   SCRIPT(Collision_Check_Explosion_With_Beachball)
 #define WEAPONS_EVENTS(EVENT)          \

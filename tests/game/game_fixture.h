@@ -61,6 +61,12 @@ inline int32_t BareController() {
   return Run_Room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id;
 }
 
+// Takes an instance out of the room without its Destroy event: for an
+// instance placed without its Create event, which has nothing to tear down.
+inline void RemoveBare(int32_t id) {
+  if (CInstance* instance = InstanceOf(id)) Run_Room->DeleteInstance(instance);
+}
+
 class GameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

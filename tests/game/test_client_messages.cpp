@@ -34,6 +34,7 @@ class Msg {
   Msg(int type, int packet = 1, int sender = kHost, int recipient = kMe) { U16(sender).U16(recipient).U16(packet).U8(type); }
   Msg& U8(int v) { return Push(v & 0xFF); }
   Msg& U16(int v) { return Push(v & 0xFF).Push((v >> 8) & 0xFF); }
+  Msg& U32(uint32_t v) { return U16(static_cast<int>(v & 0xFFFF)).U16(static_cast<int>(v >> 16)); }
   Msg& Str(const std::string& s) {
     for (char c : s) Push(static_cast<uint8_t>(c));
     return Push(0);
@@ -1454,6 +1455,85 @@ TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
             "GOT HOLE PUNCH FROM name: 22222, ip: " + Run(IP_Hide, {"127.0.0.1"}).Text() + ", port: " +
                 std::to_string(host.port()) + ", option: 3");
 }
+
+// ---- match phases ----
+
+class PhaseTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    As(map, [] { Game_Arrays({}); });
+    state = Run_Room->AddInstance(0, 0, obj::obj_game_state)->id;
+  }
+  Value State(v::Instance var) { return Target(state, var).Get(); }
+  int32_t state = -1;
+};
+
+// The host's option positions become this copy's seconds and minutes.
+TEST_F(PhaseTest, WarmupAndPlayStartFromTheOptionRows) {
+  Deliver(Msg(60, 400).U8(2));
+  EXPECT_EQ(Confirmation(), 400);
+  EXPECT_EQ(State(v::warmup_max_ms), 15000);
+  EXPECT_EQ(State(v::init_warmup), 1);
+  Deliver(Msg(61, 401).U8(3));
+  EXPECT_EQ(Confirmation(), 401);
+  EXPECT_EQ(State(v::gameplay_max_ms), 8 * 60000);
+  EXPECT_EQ(State(v::init_gameplay), 1);
+  EXPECT_EQ(State(v::init_warmup), 0);
+  // A warm-up position past its row is confirmed and changes nothing.
+  Deliver(Msg(60, 402).U8(6));
+  EXPECT_EQ(Confirmation(), 402);
+  EXPECT_EQ(State(v::init_warmup), 0);
+  EXPECT_EQ(State(v::init_gameplay), 1);
+}
+
+TEST_F(PhaseTest, EndStoresTheFinalTeamScoresFirst) {
+  Deliver(Msg(62, 403).U16(7).U16(3).U8(1));
+  EXPECT_EQ(Confirmation(), 403);
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), 7);
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {1}), 3);
+  EXPECT_EQ(State(v::init_end_play), 1);
+  EXPECT_EQ(State(v::end_play_reason), 1);
+}
+
+TEST_F(PhaseTest, LateArrivalJoinsTheRunningPhase) {
+  struct Case {
+    int phase;
+    v::Instance request;
+    v::Instance deadline;  // receives the time left, or nothing
+  };
+  const Case cases[] = {
+      {1, v::init_warmup_inprogress, v::warmup_max_ms},
+      {2, v::init_gameplay_inprogress, v::gameplay_max_ms},
+      {3, v::init_end_play_inprogress, v::gameplay_max_ms},
+  };
+  int packet = 410;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    Target(state, v::warmup_max_ms) = -1;
+    Target(state, v::gameplay_max_ms) = -1;
+    Deliver(Msg(68, packet).U8(c.phase).U32(90000).U8(c.phase == 3 ? 1 : 0));
+    EXPECT_EQ(Confirmation(), packet++);
+    EXPECT_EQ(State(c.request), 1);
+    EXPECT_EQ(State(c.deadline), c.phase == 3 ? -1 : 90000);
+    EXPECT_EQ(State(v::first_play), c.phase == 3 ? 1 : 0);
+  }
+}
+
+// Message 108: the player's clock, as a start time during play and as the
+// time itself while the score board is up.
+TEST_F(PhaseTest, MatchClockSetsThePlayersStartOrTime) {
+  ClockMs() = 1000000;
+  Deliver(Msg(108, 420).U16(kHost).U8(2).U8(50));
+  EXPECT_EQ(ListGet(Global(g::cl_time), RowOf(kHost)), 1000000 - 150000);
+  Target(state, v::doing_scoreboard) = 1;
+  Deliver(Msg(108, 421).U16(kHost).U8(2).U8(50));
+  EXPECT_EQ(ListGet(Global(g::cl_time), RowOf(kHost)), 150000);
+  Deliver(Msg(108, 422).U16(kOther).U8(2).U8(50));  // not listed: nothing
+  EXPECT_EQ(ListSize(Global(g::cl_time)), 2);
+  EXPECT_EQ(host.Receive(100), std::nullopt) << "the clock is not confirmed";
+}
+
 
 
 // ---- player states and respawns ----

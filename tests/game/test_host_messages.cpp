@@ -9,6 +9,7 @@
 
 #include "game/host_messages/event_queues.h"
 #include "game/host_messages/host.h"
+#include "game/client_messages/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -23,6 +24,7 @@ namespace obj = velmorant::res::object;
 constexpr int kHost = 54321;
 constexpr int kA = 11111;
 constexpr int kB = 22222;
+constexpr int kC = 33333;
 
 // A client datagram: u16 sender, u8 type, then the fields.
 class Msg {
@@ -258,7 +260,7 @@ TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
 
 TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
   Value playerA = PlayerFor(kA);
-  With(obj::obj_init_level, [] { InstanceDestroy(); });
+  RemoveBare(controller->id);
   CInstance* lobby = Run_Room->AddInstance(0, 0, obj::obj_lobby);
   controller = lobby;
   As(lobby, [] {
@@ -857,7 +859,7 @@ TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
 
 TEST_F(HostTest, ForceStartDuringPlayAnswersTwo) {
   MakeConsole();
-  int32_t state = InstanceCreate(0, 0, obj::obj_game_state);
+  int32_t state = Run_Room->AddInstance(0, 0, obj::obj_game_state)->id;
   Target(state, v::end_of_game) = 0;
   From(a, Msg(kA, 147));
   auto reply = a.Receive();
@@ -1272,4 +1274,36 @@ TEST_F(Batches, MoreThan255EntriesGoOutInSeveralBatches) {
 }
 
 }  // namespace
+// ---- match phases and arrival in the map ----
+
+// One reliable 77 per registry row to every client, each under its own number.
+TEST_F(HostTest, FinalWinsGoToEveryClientForEveryRow) {
+  Run(Set_Wins_From_Comp_Name, {kA, 4});
+  Run(Send_All_Wins_To_All_Clients);
+  EXPECT_EQ(Pending(), 6) << "three rows to each of two clients";
+  std::vector<Value> ids = ListValues(Of(controller, v::imp_message_id));
+  std::sort(ids.begin(), ids.end(), [](const Value& x, const Value& y) { return x.Real() < y.Real(); });
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(ids.size(), 3u);
+}
+
+// The clients that never arrived are told and removed; the others are told
+// about each of them and stay.
+TEST_F(HostTest, LateClientsAreKickedAndTheArrivedStay) {
+  UdpSink c;
+  AddRow(kC, c);
+  Run(Set_Client_Respond, {kHost});
+  Run(Set_Client_Respond, {kB});
+  // Rows: host (arrived), A (late), B (arrived), C (late).
+  Run(Kick_Those_Not_Arrived_In_Game);
+  EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
+  auto kicked = a.Receive();
+  ASSERT_TRUE(kicked.has_value());
+  EXPECT_EQ((*kicked)[6], 16);
+  std::vector<int> toB;
+  for (const Bytes& d : b.Drain()) toB.push_back(d[6]);
+  EXPECT_EQ(toB, (std::vector<int>{17, 17}));
+  EXPECT_EQ(Run(Check_All_Clients_In_Game), 1);
+}
+
 }  // namespace gametest

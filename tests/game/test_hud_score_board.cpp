@@ -167,7 +167,7 @@ TEST_F(HudScoreBoard, RowsSortedForTheGameTypeAndGroupedByTeam) {
     CInstance* board = Board();
     EXPECT_EQ(DrawnNames(board), c.names) << c.type;
     As(board, [] { InstanceDestroy(); });
-    As(level, [] { InstanceDestroy(); });
+    RemoveBare(level->id);
   }
 }
 

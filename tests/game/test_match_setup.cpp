@@ -67,6 +67,11 @@ class MatchController : public GameTest {
     return InstanceOf(controller);
   }
   Value Get(v::Instance var) { return Target(controller, var).Get(); }
+  // Ends the match back to the lobby, which keeps the registry for the next.
+  void LeaveToLobby() {
+    Target(controller, v::return_to_lobby) = 1;
+    As(InstanceOf(controller), [] { InstanceDestroy(); });
+  }
   static int Count(int32_t object) {
     int n = 0;
     With(object, [&] { ++n; });
@@ -93,7 +98,7 @@ TEST_F(MatchController, GameTypeDecidesTeamsAndSuicide) {
     Start(s);
     EXPECT_EQ(Get(v::is_team_game), c.team);
     EXPECT_EQ(Get(v::suicide_allow), c.suicide);
-    As(InstanceOf(controller), [] { InstanceDestroy(); });
+    LeaveToLobby();
   }
 }
 
@@ -116,7 +121,7 @@ TEST_F(MatchController, RoundLimitsComeFromTheSetupRows) {
     EXPECT_EQ(Get(v::game_victories_real), c[4]);
     EXPECT_EQ(Get(v::game_warmup_real), c[5]);
     EXPECT_FALSE(Get(v::game_time_real).IsString());
-    As(InstanceOf(controller), [] { InstanceDestroy(); });
+    LeaveToLobby();
   }
 }
 
@@ -203,7 +208,7 @@ TEST_F(MatchController, TauntSlotsAndTheHostsTitles) {
   EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[1], 0), "");
   EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[2], 0), "Third");
 
-  As(InstanceOf(controller), [] { InstanceDestroy(); });
+  LeaveToLobby();
   s.taunts = 0;
   Start(s);
   EXPECT_EQ(Global(g::taunts_allow).Get(), 0);
@@ -220,7 +225,7 @@ TEST_F(MatchController, WeatherObjects) {
   EXPECT_EQ(Count(obj::obj_rain), 0);
 
   With(obj::obj_weather, [] { InstanceDestroy(); });
-  As(InstanceOf(controller), [] { InstanceDestroy(); });
+  LeaveToLobby();
   s.weather = 5;
   Start(s);
   ASSERT_EQ(Count(obj::obj_rain), 1);
@@ -228,14 +233,14 @@ TEST_F(MatchController, WeatherObjects) {
 
   // Random weather: the host settles on 0-6, a client keeps 7 and shows none.
   With(obj::obj_rain, [] { InstanceDestroy(); });
-  As(InstanceOf(controller), [] { InstanceDestroy(); });
+  LeaveToLobby();
   s.weather = 7;
   s.host = false;
   Start(s);
   EXPECT_EQ(Get(v::game_weather), 7);
   EXPECT_EQ(Count(obj::obj_weather) + Count(obj::obj_rain), 0);
 
-  As(InstanceOf(controller), [] { InstanceDestroy(); });
+  LeaveToLobby();
   s.host = true;
   Start(s);
   const Value chosen = Get(v::game_weather);

@@ -55,7 +55,13 @@ class StreamTest : public NetTest {
     Run(Add_Client_To_List, {kA, "127.0.0.1", a.port(), "a", 40, 0, 0, 0, 0, 0, 0, 3, 0});
     controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
     As(controller, [] {
+      // What the set-up makes and the controller's tear-down frees; leaving
+      // returns to the lobby, which keeps the registry.
       Important_Init({});
+      Hole_Punch_Create({});
+      Lobby_Game_Join_Informed_Init({});
+      Game_Arrays({});
+      Self(v::return_to_lobby) = 1;
       Send_Pings_To_All_Setup({});
       Self(v::iserver) = 1;
       Self(v::iudp) = Global(g::udp_socket);

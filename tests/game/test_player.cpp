@@ -191,7 +191,7 @@ TEST_F(PlayerTest, CreateSetsRoleStartingWeaponAndAmmunition) {
     EXPECT_EQ(Get(p, v::weapon_fire_delay)[4], Value(800));
     As(self, [&] {
       With(Value(p->id), [] { InstanceDestroy(); });
-      if (levelHere != nullptr) With(Value(levelHere->id), [] { InstanceDestroy(); });
+      if (levelHere != nullptr) RemoveBare(levelHere->id);
       if (menu != nullptr) With(Value(menu->id), [] { InstanceDestroy(); });
     });
   }
@@ -884,7 +884,8 @@ TEST_F(PlayerTest, ViewCentresOnTheFollowerInsideTheRoom) {
     Room_UpdateViews();
     EXPECT_EQ(Run_Room->views[0]->xview, c.left);
     EXPECT_EQ(Run_Room->views[0]->yview, c.top);
-    for (CInstance* instance : {level, cross, follower}) Destroy(instance);
+    RemoveBare(level->id);
+    for (CInstance* instance : {cross, follower}) Destroy(instance);
     DropLocalPlayer();
   }
 }
@@ -1006,7 +1007,7 @@ class PlayerDraw : public PlayerTest {
 // were drawn with: plain layers white, colourable layers in the player's colour.
 TEST_F(PlayerDraw, LayersAreDrawnInPairsInTheirOrder) {
   CInstance* menu = Create(0, 0, obj::obj_main_menu);
-  As(self, [&] { With(Value(level->id), [] { InstanceDestroy(); }); });
+  RemoveBare(level->id);
   MakeLocalPlayer(500, 400);
   ASSERT_EQ(Get(player, v::test_mode), Value(1));
   Set(player, v::display_colour, 255);

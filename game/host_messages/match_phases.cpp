@@ -1,0 +1,151 @@
+// The host's side of the match phases: the phase broadcasts (reliable 60, 61,
+// 62 and one 77 per player at the end), the match clock of every player
+// (message 108) with the players' start times, and the arrival of the
+// clients in a new map room (who is in, and the removal of those who never
+// arrive).
+#include <tuple>
+#include <utility>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+using namespace net;
+
+namespace {
+
+namespace obj = velmorant::res::object;
+
+constexpr const char* kLateReason = "Failed to respond to ARRIVED_IN_GAME request";
+
+bool HasClients() { return ListSize(Global(g::cl_comp_name)) - 1 > 0; }
+
+void SetAllPlayerTimes(const Value& time) {
+  const Value list = Global(g::cl_time);
+  for (int32_t i = 0; i < ListSize(list).Int(); ++i) ListSet(list, i, time);
+}
+
+// Minutes as whole minutes and hundredths of a minute.
+std::pair<Value, Value> SplitMinutes(const Value& minutes) {
+  Break_Decimal({minutes});
+  return {Self(v::cnum1), Self(v::cnum2) * 100};
+}
+
+}  // namespace
+
+GAME_SCRIPT(Send_Init_Warmup) {
+  host::ReliableToAll(Msg::kInitWarmup, {{Target(obj::obj_init_level, v::game_warmup), kU8}});
+  return {};
+}
+
+GAME_SCRIPT(Send_Init_Gameplay) {
+  host::ReliableToAll(Msg::kInitGameplay, {{Target(obj::obj_init_level, v::game_time), kU8}});
+  return {};
+}
+
+// (reason flag)
+GAME_SCRIPT(Send_Init_End_Play) {
+  host::ReliableToAll(Msg::kInitEndplay, {{Get_Team_Score_From_Team({0}), kU16},
+                                          {Get_Team_Score_From_Team({1}), kU16},
+                                          {args[0], kBool}});
+  return {};
+}
+
+GAME_SCRIPT(Send_All_Wins_To_All_Clients) {
+  if (!HasClients()) return {};
+  for (int32_t row = 0; row < ListSize(Global(g::cl_comp_name)).Int(); ++row) {
+    host::ReliableToAll(Msg::kPlayerWins, {{ListGet(Global(g::cl_comp_name), row), kU16},
+                                           {ListGet(Global(g::cl_wins), row), kU16}});
+  }
+  return {};
+}
+
+GAME_SCRIPT(Reset_Player_Time) {
+  SetAllPlayerTimes(0);
+  return {};
+}
+
+// Every player's time counts from the start of play (the caller is the
+// match's phase object).
+GAME_SCRIPT(Set_Player_Time) {
+  SetAllPlayerTimes(Self(v::game_started_time));
+  return {};
+}
+
+GAME_SCRIPT(Set_Player_Time_From_Time) {
+  SetAllPlayerTimes(CurrentTime());
+  return {};
+}
+
+// (mode: 0 play starts, 1 during play, 2 after the end): every player's time
+// in the match, one message 108 per registry row.
+GAME_SCRIPT(Send_Time_In_Game) {
+  if (!HasClients()) return {};
+  const Value mode = args[0];
+  for (int32_t i = 0; i < ListSize(Global(g::cl_comp_name)).Int(); ++i) {
+    const Value start = ListGet(Global(g::cl_time), i);
+    Value whole = 0, hundredths = 0;
+    if (start.IsNumber() && start != 0) {
+      if (mode == 1) {
+        std::tie(whole, hundredths) = SplitMinutes((Value(CurrentTime()) - start) / 1000 / 60);
+      } else if (mode == 2) {
+        if (start != Target(obj::obj_game_state, v::game_started_time)) {
+          // Measured to the end of the match; to now while no end is recorded.
+          Value end = Target(obj::obj_game_state, v::current_time_max);
+          if (!end.IsNumber()) end = CurrentTime();
+          std::tie(whole, hundredths) = SplitMinutes((end - start) / 1000 / 60);
+        } else {
+          whole = Target(obj::obj_init_level, v::game_time_real);
+        }
+      }
+    }
+    host::PlainToAll(Msg::kMatchClock, {{ListGet(Global(g::cl_comp_name), i), kU16}, {whole, kU8}, {hundredths, kU8}});
+  }
+  return {};
+}
+
+// True when every registry row, the host's own included, has arrived.
+GAME_SCRIPT(Check_All_Clients_In_Game) {
+  const Value list = Global(g::cl_arrived_in_game);
+  for (Self(v::cli) = 0; Self(v::cli) < ListSize(list).Int(); Self(v::cli) = Self(v::cli) + 1) {
+    if (!(ListGet(list, Self(v::cli)) > 0.5)) return false;
+  }
+  return true;
+}
+
+// Removes every client that has not arrived in the map, telling it and the
+// others why.
+GAME_SCRIPT(Kick_Those_Not_Arrived_In_Game) {
+  int32_t row = 1;
+  while (row < ListSize(Global(g::cl_arrived_in_game)).Int()) {
+    if (ListGet(Global(g::cl_arrived_in_game), row) > 0.5) {
+      ++row;
+      continue;
+    }
+    Self(v::cl_kick) = ListGet(Global(g::cl_comp_name), row);
+    Self(v::cl_name) = ListGet(Global(g::cl_play_name), row);
+    const Value late = Self(v::cl_kick);
+    Message_Player_Kicked({late, kLateReason});
+    host::PlainToClient(Msg::kKicked, late, {{kLateReason, kString}});
+    host::PlainToAllExcept(Msg::kOtherKicked, late, {{kLateReason, kString}, {late, kU16}});
+    const int32_t before = ListSize(Global(g::cl_arrived_in_game)).Int();
+    List_Remove_Client_From_Comp_Name({late});
+    // The next row has moved into this place, unless nothing was removed.
+    if (ListSize(Global(g::cl_arrived_in_game)) == before) ++row;
+  }
+  return {};
+}
+
+// Tells every client that the host is in the map room.
+GAME_SCRIPT(Send_Host_In_Game_State) {
+  Global(g::host_in_game) = 1;
+  host::PlainToAll(Msg::kHostInGame, {{Global(g::host_in_game), kBool}});
+  return {};
+}
+
+}  // namespace game

@@ -1,0 +1,221 @@
+// The map controller's life in the match: the per-frame pump (periodic
+// network services, the leave flags, the reliable resend), the networking
+// event that hands datagrams to the host's or the client's handler, the
+// web replies, and the two ways out: the Destroy event (next map or leave
+// the match) and the game end (tell the others, shut the network down).
+#include "assets/resource_ids.h"
+#include "game/client_messages/scripts.h"
+#include "game/host_messages/scripts.h"
+#include "game/match/scripts.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
+#include "game/ui/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+constexpr double kHostSilenceMs = 30000;
+constexpr int kHostLeftMessage = 24;
+constexpr int kClientLeavingMessage = 25;
+
+bool Flag(v::Instance var) { return Self(var) > 0.5; }
+bool Truthy(v::Instance var) {
+  const Value value = Self(var);
+  return value.IsNumber() && value.Int() > 0;
+}
+
+bool Leaving() {
+  return Flag(v::map_unavailable) || Flag(v::host_left) || Flag(v::map_change_init) || Flag(v::kicked) ||
+         Flag(v::banned);
+}
+
+void PeriodicServices() {
+  Remove_Clients({});
+  HTTP_Send_Taunts({});
+  HTTP_Send_Avatar({});
+  if (Flag(v::iserver)) {
+    Hole_Punch_Server_Side({});
+    Server_Keep_Alive({});
+    Check_Heartbeats({});
+    Ping_In_Game({});
+    if (ListSize(Self(v::web_explore_db_id)) == 0) Cluster_Send_Time_Adjust({30});
+    Cluster_Send({});
+  } else if (Truthy(v::iconnected) && Truthy(v::irecognised) && !Flag(v::host_left)) {
+    Send_Beat({});
+  }
+}
+
+void ReliableResend() {
+  if (Truthy(v::iserver)) {
+    if (!Flag(v::kill) && !Flag(v::map_change_init)) Important_Message_Resend({});
+    return;
+  }
+  if (Flag(v::host_left) || Flag(v::map_unavailable) || Flag(v::map_change_init) || Flag(v::kill) ||
+      Flag(v::kicked) || Flag(v::banned)) {
+    return;
+  }
+  if (Value(CurrentTime()) - (Self(v::last_server_contact) + kHostSilenceMs) > 0) {
+    Self(v::host_left) = 1;
+    Global(g::connected) = 0;
+    Global(g::recognised) = 0;
+  }
+  Important_Message_Resend_Client_Side({});
+}
+
+}  // namespace
+
+GAME_EVENT(obj_init_level_Step_0) {
+  Self(v::networking_on) = 1;
+  if (!Leaving()) {
+    Control_Check({});
+    if (!Flag(v::kill)) PeriodicServices();
+    if (Flag(v::iserver)) Host_Step_Packets({});
+    Local_Player_Report({});
+  }
+  // The leave stage may destroy the controller; its variables stay readable
+  // until the step ends, and the resend skips a controller that is going.
+  Leave_Stage({});
+  ReliableResend();
+}
+
+// Every network event of the frame while the match is live.
+GAME_EVENT(obj_init_level_Other_68) {
+  if (Flag(v::kill) || !Flag(v::networking_on)) return;
+  if (Flag(v::iserver)) {
+    Server_Messages({});
+    return;
+  }
+  if (Flag(v::host_left) || Flag(v::map_unavailable) || Flag(v::kicked) || Flag(v::banned)) return;
+  Client_Messages({});
+}
+
+GAME_EVENT(obj_init_level_Destroy_0) {
+  Hole_Punch_Destroy({});
+  Self(v::taunt_send_req) = 0;
+  Self(v::taunt_send_success) = 0;
+  Self(v::taunt_exists) = 0;
+  Global(g::collision_array) = 0;
+  Global(g::all_tile_ids) = 0;
+  Important_Destroy({});
+  Lobby_Game_Join_Informed_Destroy({});
+  Call(bi::audio_stop_all);
+  const bool change = Flag(v::map_change_init);
+  if (change) Self(v::room_get_next) = Self(v::list_array_map)[Self(v::map_change_map).Int()];
+  Game_Arrays_Kill({});
+  if (Global(g::iamserver) > 0.5) {
+    Call(bi::buffer_delete, Self(v::position_buff));
+    Call(bi::buffer_delete, Self(v::fire_buff));
+    Send_Pings_To_All_Kill({});
+  }
+  Self(v::contrl) = 0;
+  Self(v::contrl_active) = 0;
+  if (!change) {
+    const bool toLobby = Flag(v::return_to_lobby);
+    Target(InstanceCreate(0, 0, obj::obj_cleanup_ingame), v::return_to_lobby) = toLobby ? 1 : 0;
+    if (!toLobby) Client_Lists_Destroy({});
+    return;
+  }
+  // The registry and the socket go on into the next map; its instances do not.
+  const Value instances = Global(g::cl_instance);
+  for (int32_t i = 0; i < ListSize(instances).Int(); ++i) ListSet(instances, i, -1);
+  Call(bi::room_goto, Self(v::room_get_next));
+}
+
+// The program ends while a map runs: the others are told this copy is going.
+GAME_EVENT(obj_init_level_Other_3) {
+  Self(v::msg_args) = 0;
+  if (Global(g::iamserver) > 0.5) {
+    Send_Message_To_All_Clients({kHostLeftMessage});
+    Disable_Server({Global(g::db_pos)});
+  } else {
+    Send_Message_To_Host({kClientLeavingMessage});
+  }
+  Game_End({});
+}
+
+// A web reply: the master server's own (host), then this copy's avatar and
+// taunt uploads, then the downloads and file checks of the others' files.
+GAME_EVENT(obj_init_level_Other_62) {
+  if (!Flag(v::networking_on) || Flag(v::kill)) return;
+  Self(v::http_handled) = 0;
+  if (Flag(v::iserver)) {
+    Cluster_Receive({});
+    Server_Find_Clients_HTTP({});
+    if (Flag(v::http_handled)) return;
+  }
+  const Value id = net::AsyncEntry("id");
+  const Value status = net::AsyncEntry("status");
+  const bool done = status.IsNumber() && status == 0;
+  auto reply = [] { return HTTP_Clean_Reply_Beginning({Call(bi::string, net::AsyncEntry("result"))}); };
+  auto log = [](const Value& line) { Call(bi::show_debug_message, line); };
+
+  if (id == Self(v::avatar_send_req)) {
+    if (done) {
+      const Value text = reply();
+      log(Value("AVATAR: server replied with ") + text);
+      if (Is_Numeric({text}) && Call(bi::real, text) == 1) Self(v::avatar_send_success) = 1;
+    }
+    return;
+  }
+  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  if (ListSize(Global(g::cl_avatars_discover)) > 0) {
+    for (int32_t i = 0; i < rows; ++i) {
+      if (id == ListGet(Global(g::cl_avatar_req), i)) {
+        if (done) {
+          ListSet(Global(g::cl_avatar_downloaded), i, 1);
+          log(Value("avatar downloaded for client ") + Call(bi::string, Get_Client_Comp_Name_From_Position({i})));
+        }
+        return;
+      }
+      if (id == ListGet(Global(g::cl_avatar_exists), i)) {
+        if (done) {
+          const Value text = reply();
+          if (text == "1") ListSet(Global(g::cl_avatar_exists), i, -2);
+          log(Value("got avatar file_exists reply from remote server of ") + text);
+        }
+        return;
+      }
+    }
+  }
+  const int32_t slots = Self(v::game_taunt_num).Int();
+  for (int32_t j = 0; j <= slots; ++j) {
+    if (id != Self(v::taunt_send_req)[j]) continue;
+    if (done) {
+      const Value text = reply();
+      log(Value("server replied with ") + text);
+      if (Is_Numeric({text})) {
+        const Value n = Call(bi::real, text);
+        if (n >= 1 && n <= 3) Self(v::taunt_send_success).Set(n.Int() - 1, 1);
+        log(Value("Taunt ") + Call(bi::string, n) + " successfully received!");
+      }
+    }
+    return;
+  }
+  if (!Flag(v::game_taunts) || ListSize(Global(g::cl_taunts_discover)) == 0) return;
+  for (int32_t i = 0; i < rows; ++i) {
+    for (int32_t k = 0; k <= slots; ++k) {
+      if (id == ListGet(Global(g::cl_taunt_req)[k], i)) {
+        if (done) {
+          ListSet(Global(g::cl_taunt_downloaded)[k], i, 1);
+          log(Value("taunt downloaded for client ") + Call(bi::string, Get_Client_Comp_Name_From_Position({i})) +
+              ", taunt no " + Call(bi::string, k + 1));
+        }
+        return;
+      }
+      if (id == ListGet(Global(g::cl_taunt_exists)[k], i)) {
+        if (done) {
+          const Value text = reply();
+          if (text == "1") ListSet(Global(g::cl_taunt_exists)[k], i, -2);
+          log(Value("got file_exists reply from remote server of ") + text);
+        }
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace game

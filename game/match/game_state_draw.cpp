@@ -1,0 +1,134 @@
+// What the phase machine shows over the map: during the warm-up the game's
+// name and message from the set-up, centred near the top; in every phase the
+// status line (waiting, warm-up count or play clock) at the top right, with
+// the clock sprites during play and after the end; and the game type's name
+// in the corner.
+#include <cmath>
+
+#include "assets/resource_ids.h"
+#include "game/common/lists.h"
+#include "game/hud/scripts.h"
+#include "game/match/scripts.h"
+
+namespace game {
+namespace {
+
+namespace obj = velmorant::res::object;
+namespace font = velmorant::res::font;
+namespace spr = velmorant::res::sprite;
+
+constexpr double kStatusMaxWidth = 188;
+constexpr double kMessageColour = 16711680;
+constexpr double kOutline = 0;
+
+Value Width(const Value& text) { return Call(bi::string_width, text); }
+bool Whole(v::Instance var) {
+  const Value value = Self(var);
+  return value.IsNumber() && value.Int() >= 1;
+}
+
+// Copies the three piece lists Text_Get_Lists leaves in the globals.
+void KeepPieces(v::Instance texts, v::Instance colours, v::Instance widths) {
+  Call(bi::ds_list_copy, Self(texts), Global(g::cl_text_list));
+  Call(bi::ds_list_copy, Self(colours), Global(g::cl_tcol_list));
+  Call(bi::ds_list_copy, Self(widths), Global(g::cl_width_list));
+}
+
+void LayOutTitle() {
+  const Value name = Target(obj::obj_init_level, v::game_name);
+  const Value message = Target(obj::obj_init_level, v::game_message);
+  const Value viewWidth = Builtin(bv::view_wview);
+  Self(v::game_message_reduce) = 1;
+  Self(v::game_name_stripped) = Text_Get_Lists_Strip({name});
+  Self(v::game_message_stripped) = Text_Get_Lists_Strip({message});
+  Call(bi::draw_set_font, font::fnt_possession);
+  const Value messageWidth = Width(Self(v::game_message_stripped));
+  if (messageWidth > viewWidth - 20) Self(v::game_message_reduce) = (viewWidth - 20) / messageWidth;
+  Self(v::game_msg_spacing) = messageWidth * Self(v::game_message_reduce);
+  Call(bi::draw_set_font, font::fnt_possession_mask);
+  Self(v::game_name_spacing) = Width(Self(v::game_name_stripped));
+  Text_Get_Lists({name, font::fnt_possession_mask});
+  KeepPieces(v::game_name_list, v::game_name_col_list, v::game_name_space_list);
+  Text_Get_Lists({message, font::fnt_possession});
+  KeepPieces(v::game_msg_list, v::game_msg_col_list, v::game_msg_space_list);
+  const Value widths = Self(v::game_msg_space_list);
+  for (int32_t i = 0; i < ListSize(widths).Int(); ++i) {
+    const Value w = ListGet(widths, i);
+    if (w > 0) ListSet(widths, i, w * Self(v::game_message_reduce));
+  }
+  Self(v::virgin) = 0;
+}
+
+void DrawTitle(const Value& left, const Value& top, const Value& width) {
+  Value offset = 0;
+  const Value nameX = left + width * 0.5 - Self(v::game_name_spacing) * 0.5;
+  for (int32_t i = 0; i < ListSize(Self(v::game_name_list)).Int(); ++i) {
+    Value colour = ListGet(Self(v::game_name_col_list), i);
+    if (colour == -1) colour = Self(v::text_colour);
+    draw_text_outline({nameX + offset, top + 80, ListGet(Self(v::game_name_list), i), font::fnt_possession_mask,
+                       colour, kOutline, 1});
+    offset = offset + ListGet(Self(v::game_name_space_list), i);
+  }
+  Call(bi::draw_set_font, font::fnt_possession);
+  offset = 0;
+  const Value reduce = Self(v::game_message_reduce);
+  for (int32_t i = 0; i < ListSize(Self(v::game_msg_list)).Int(); ++i) {
+    Value colour = ListGet(Self(v::game_msg_col_list), i);
+    if (colour == -1) colour = kMessageColour;
+    const Value piece = ListGet(Self(v::game_msg_list), i);
+    Self(v::msg_x) = left + width * 0.5 - Self(v::game_msg_spacing) * 0.5 + offset;
+    Self(v::msg_y) = top + 160;
+    const Value x = Self(v::msg_x), y = Self(v::msg_y);
+    Call(bi::draw_set_colour, kOutline);
+    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+      Call(bi::draw_text_transformed, x + dx, y + dy, piece, reduce, 1, 0);
+    }
+    Call(bi::draw_set_colour, colour);
+    Call(bi::draw_text_transformed, x, y, piece, reduce, 1, 0);
+    offset = offset + ListGet(Self(v::game_msg_space_list), i);
+  }
+}
+
+}  // namespace
+
+GAME_EVENT(obj_game_state_Draw_0) {
+  if (Self(v::virgin) > 0.5) LayOutTitle();
+  const Value left = Builtin(bv::view_xview), top = Builtin(bv::view_yview), width = Builtin(bv::view_wview);
+  const Value right = left + width;
+  if (Self(v::doing_warmup) > 0.5) DrawTitle(left, top, width);
+
+  Call(bi::draw_set_font, font::fnt_game_state);
+  if (Self(v::end_of_game) > 0.5) Self(v::text) = "00:00";
+  Self(v::text_perc) = 1;
+  const bool counting = Whole(v::startup_routine) || (Whole(v::doing_warmup) && !(Self(v::end_of_game) > 0.5));
+  if (counting) {
+    Self(v::txt_wdt) = Width(Self(v::text));
+    if (Self(v::txt_wdt) > kStatusMaxWidth) Self(v::text_perc) = kStatusMaxWidth / Self(v::txt_wdt);
+  } else {
+    Call(bi::draw_sprite, spr::spr_clock, 0, right - 140, top + 39);
+    Value minutes = Self(v::gameplay_max_ms) - CurrentTime();
+    minutes = minutes > 0 ? Value(std::ceil(minutes.Real() / 60000)) : Value(0);
+    Call(bi::draw_sprite, spr::spr_semi, minutes, right - 140, top + 39);
+  }
+  Value x = right - 208;
+  if (Self(v::doing_warmup) > 0.5) {
+    x = right - 180;
+  } else if (Whole(v::doing_gameplay) || Whole(v::end_of_game)) {
+    x = right - 97;
+  } else if (Self(v::startup_routine) > 0.5) {
+    x = right - 215;
+  }
+  Self(v::status_x) = x;
+  Self(v::status_y) = top + 16;
+  const Value y = Self(v::status_y), scale = Self(v::text_perc), text = Self(v::text);
+  Call(bi::draw_set_colour, kOutline);
+  for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+    Call(bi::draw_text_transformed, x + dx, y + dy, text, scale, 1, 0);
+  }
+  Call(bi::draw_set_colour, Self(v::text_colour));
+  Call(bi::draw_text_transformed, x, y, text, scale, 1, 0);
+  Call(bi::draw_set_font, font::fnt_dimbo_small);
+  Call(bi::draw_text, left + Self(v::gt_w), top + 2, Self(v::gt_n));
+}
+
+}  // namespace game

@@ -1,0 +1,453 @@
+// A match on a map from start to end: the phase machine and the rule
+// handler stepped frame by frame on a whole match built by the map
+// controller, the phase switches, the Free For All and team scoring with
+// their announcements, the restart after the end and the controller's step.
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/client_messages/scripts.h"
+#include "game/net_core/scripts.h"
+#include "game/match/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "runner/core/function_table.h"
+#include "tests/game/net_fixture.h"
+
+namespace {
+
+using namespace gametest;
+namespace obj = velmorant::res::object;
+namespace snd = velmorant::res::sound;
+
+constexpr double kMe = 4242;
+constexpr double kOther = 5151;
+constexpr double kThird = 6161;
+
+class MatchFlow : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    Run(Client_Lists);
+    As(self, [] {
+      SetBuiltin(bv::room_width, 1600);
+      SetBuiltin(bv::room_height, 1200);
+      Global(g::global_emitter) = Call(bi::audio_emitter_create);
+      Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+      for (g::Global list : {g::cl_text_list, g::cl_tcol_list, g::cl_width_list}) {
+        Global(list) = Call(bi::ds_list_create);
+      }
+    });
+    ClockMs() = 100000;
+    // The heartbeat timers the lobby leaves for the match.
+    As(self, [] {
+      Global(g::check_beats) = 50;
+      Global(g::ping_time) = 2;
+      Global(g::check_ping) = CurrentTime();
+      Global(g::send_beat) = 15;
+      Global(g::check_time) = CurrentTime();
+    });
+  }
+  void AddRow(double computer, double team = 0, int port = 6510) {
+    Run(Add_Client_To_List, {computer, "127.0.0.1", port, "p", 40, 0, 0, 0, 0, 0, 0, 3, team});
+  }
+  // Builds the match as the map room's controller does. The set-up values are
+  // positions in the option rows: time 0 is 3 minutes, victories 0 five kills,
+  // warm-up 0 five seconds.
+  void Start(double type, bool host = true, double warmup = 0) {
+    As(self, [&] {
+      Global(g::iamserver) = host ? 1 : 0;
+      Global(g::computer_name) = kMe;
+      Global(g::s_gname) = "game";
+      Global(g::s_gtype) = type;
+      Global(g::s_gtime) = 0;
+      Global(g::s_gvict) = 0;
+      Global(g::s_gwarm) = warmup;
+      Global(g::s_gmaps) = 0;
+      for (g::Global off : {g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore, g::s_gfriendly}) {
+        Global(off) = 0;
+      }
+      Global(g::host_comp_name) = kOther;
+      controller = InstanceCreate(0, 0, obj::obj_init_level);
+    });
+    state = Newest(obj::obj_game_state);
+    handler = Newest(obj::obj_game_type_handler);
+  }
+  // The newest instance of an object (one destroyed earlier in the test may
+  // still stand in the room until the frame ends).
+  static int32_t Newest(int32_t object) {
+    int32_t id = -1;
+    With(object, [&] { id = std::max(id, Builtin(bv::id).Int()); });
+    return id;
+  }
+  // One frame of the rules and the phases, in their depth order.
+  void Frame() {
+    As(InstanceOf(handler), [] { ksc_Object_obj_game_type_handler_Step_0(SelfInstance(), SelfInstance()); });
+    As(InstanceOf(state), [] { ksc_Object_obj_game_state_Step_0(SelfInstance(), SelfInstance()); });
+  }
+  Value State(v::Instance var) { return Target(state, var).Get(); }
+  Value Handler(v::Instance var) { return Target(handler, var).Get(); }
+  // The announcer's queue, oldest first.
+  std::vector<Value> Comments() {
+    Value list = Target(obj::obj_audio_commentary, v::comments).Get();
+    return list.IsNumber() ? ListValues(list) : std::vector<Value>{};
+  }
+  // Leaves the match back to the lobby and clears the room but the test's own
+  // instance, for the next case of a table.
+  void EndMatch() {
+    Target(controller, v::return_to_lobby) = 1;
+    Target(controller, v::map_change_init) = 0;
+    As(InstanceOf(controller), [] { InstanceDestroy(); });
+    // The clean-up object would leave the room when it goes.
+    RemoveBare(Newest(obj::obj_cleanup_ingame));
+    const Value mine = self->id;
+    As(self, [&mine] {
+      With(-3, [&mine] {
+        if (Builtin(bv::id) != mine) InstanceDestroy();
+      });
+    });
+  }
+  void SetKills(double computer, double kills) { Run(Set_Real_Kills_From_Comp_Name, {computer, kills}); }
+
+  int32_t controller = -1;
+  int32_t state = -1;
+  int32_t handler = -1;
+};
+
+// The host alone plays a whole match: it starts at once, counts the warm-up
+// down, plays three minutes and ends on the time limit with the score board.
+TEST_F(MatchFlow, HostAloneRunsWarmupPlayAndTheEnd) {
+  AddRow(kMe);
+  Start(1);
+  EXPECT_EQ(State(v::startup_routine), 1);
+  Frame();
+  EXPECT_EQ(State(v::startup_routine), 0);
+  EXPECT_EQ(State(v::doing_warmup), 1);
+  EXPECT_EQ(State(v::warmup_max_ms), 105000) << "five seconds from now";
+  EXPECT_EQ(State(v::first_play), 0);
+
+  struct Tick {
+    int64_t at;
+    const char* status;
+    const char* centre;  // the centre text handed over in that frame
+  };
+  const Tick ticks[] = {
+      {100500, "Starts in 4", ""},
+      {101100, "Starts in 3", "3"},
+      {101600, "Starts in 3", ""},
+      {102100, "Starts in 2", "2"},
+      {103100, "Starts in 1", "1"},
+      {104100, "Starts in 0", "Free For All !!"},
+  };
+  for (const Tick& t : ticks) {
+    SCOPED_TRACE(t.at);
+    Target(handler, v::text) = "";
+    ClockMs() = t.at;
+    Frame();
+    EXPECT_EQ(State(v::text), t.status);
+    EXPECT_EQ(Handler(v::text), t.centre);
+  }
+  ClockMs() = 105000;
+  Frame();  // the warm-up runs out and the host starts play
+  Frame();
+  EXPECT_EQ(State(v::doing_warmup), 0);
+  EXPECT_EQ(State(v::doing_gameplay), 1);
+  EXPECT_EQ(State(v::gameplay_max_ms), 105000 + 180000);
+  EXPECT_EQ(State(v::game_started_time), 105000);
+  EXPECT_EQ(State(v::text), "03:00");
+
+  ClockMs() = 105000 + 179000;
+  Frame();
+  EXPECT_EQ(State(v::text), "00:01");
+  EXPECT_EQ(State(v::end_of_game), 0);
+  ClockMs() = 105000 + 180000;
+  Frame();  // the clock reaches zero: the end is requested ...
+  Frame();  // ... and carried out
+  EXPECT_EQ(State(v::end_of_game), 1);
+  EXPECT_EQ(State(v::doing_scoreboard), 1);
+  EXPECT_EQ(State(v::end_play_reason), 0);
+  EXPECT_TRUE(InstanceExists(obj::obj_score_board));
+  EXPECT_EQ(Target(obj::obj_player, v::iamdead).Get(), 1);
+  const std::vector<Value> comments = Comments();
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments.back(), snd::snd_time_limit_hit);
+}
+
+// A host whose client has not arrived waits, counting its requests, and
+// starts once the client's arrival is recorded; a warm-up of 0 is skipped.
+TEST_F(MatchFlow, HostWaitsForItsClientsAndCountsItsRequests) {
+  UdpSink client;
+  AddRow(kMe);
+  AddRow(kOther, 0, client.port());
+  Start(1);
+  Target(controller, v::game_warmup_real) = 0;
+  Frame();
+  EXPECT_EQ(State(v::startup_routine), 1);
+  EXPECT_EQ(State(v::text), "Waiting for other players (1)");
+  // The attempt count (143), then the match information the client needs
+  // (32), which the controller's resend pump sends.
+  As(InstanceOf(controller), [] { ksc_Object_obj_init_level_Step_0(SelfInstance(), SelfInstance()); });
+  std::vector<int> types;
+  for (const Bytes& datagram : client.Drain()) {
+    const int type = datagram.size() > 6 ? datagram[6] : -1;
+    if (type == 143 || type == 32) types.push_back(type);  // the step's own state stream aside
+  }
+  EXPECT_EQ(types, (std::vector<int>{143, 32}));
+  ClockMs() += 3001;
+  Frame();
+  EXPECT_EQ(State(v::text), "Waiting for other players (2)");
+  Run(Set_Client_Respond, {kOther});
+  Frame();
+  EXPECT_EQ(State(v::startup_routine), 0);
+  EXPECT_EQ(State(v::doing_warmup), 0);
+  EXPECT_EQ(State(v::doing_gameplay), 1) << "no warm-up: play starts at once";
+}
+
+// The switches clear what each phase leaves behind.
+TEST_F(MatchFlow, PhaseSwitchesSetTheirRequestsAndClocks) {
+  AddRow(kMe);
+  Start(1);
+  const int32_t player = Target(controller, v::local_player).Get().Int();
+  Target(player, v::iamdead) = 1;
+  Run(Init_Warmup, {10});
+  EXPECT_EQ(State(v::warmup_max_ms), 10000);
+  EXPECT_EQ(State(v::init_warmup), 1);
+  EXPECT_EQ(Target(player, v::iamdead).Get(), 0) << "the warm-up revives every player";
+
+  Target(player, v::iamdead) = 1;
+  Run(Init_Gameplay, {5});
+  EXPECT_EQ(State(v::gameplay_max_ms), 300000);
+  EXPECT_EQ(State(v::init_gameplay), 1);
+  EXPECT_EQ(State(v::init_warmup), 0);
+  EXPECT_EQ(Target(player, v::iamdead).Get(), 1) << "play leaves the dead flags alone";
+
+  Run(End_Gameplay, {1});
+  EXPECT_EQ(State(v::init_end_play), 1);
+  EXPECT_EQ(State(v::end_play_reason), 1);
+  EXPECT_EQ(State(v::init_gameplay), 1) << "a pending play start is kept";
+}
+
+// Free For All: the kill counts and, on the host, the kill limit (five).
+TEST_F(MatchFlow, KillLimitEndsAFreeForAllOnTheHostOnly) {
+  struct Case {
+    double type;
+    bool host;
+    double killsBefore;
+    bool ends;
+  };
+  const Case cases[] = {
+      {1, true, 4, true}, {1, true, 3, false}, {1, false, 4, false}, {2, true, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " host " << c.host << " kills " << c.killsBefore);
+    Run(Client_Lists);
+    AddRow(kMe);
+    AddRow(kOther);
+    Start(c.type, c.host);
+    SetKills(kOther, c.killsBefore);
+    Run(Set_Kills_From_Comp_Name, {kOther});
+    EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kOther}), c.killsBefore + 1);
+    EXPECT_EQ(State(v::init_end_play), c.ends ? 1 : 0);
+    if (c.ends) {
+      EXPECT_EQ(State(v::end_play_reason), 1);
+    }
+    EndMatch();
+  }
+}
+
+// What this copy's player is told after a kill, with the leader's count
+// against a limit of ten.
+TEST_F(MatchFlow, FreeForAllCommentaryTellsTheLocalPlayerAboutTheLead) {
+  struct Case {
+    const char* what;
+    double mine, other, third;  // kills after the kill
+    double killer;
+    const char* text;
+    std::vector<int> sounds;
+  };
+  const Case cases[] = {
+      {"first kill", 1, 0, 0, kMe, "YOU HAVE TAKEN THE LEAD!", {snd::snd_you_have_taken}},
+      {"tie by the local player", 4, 4, 0, kMe, "YOU ARE TIED FOR THE LEAD", {snd::snd_you_are_tied}},
+      {"lead lost", 4, 5, 0, kOther, "YOU HAVE LOST THE LEAD", {snd::snd_you_have_lost}},
+      {"tied by another", 3, 3, 0, kOther, "YOU ARE TIED FOR THE LEAD", {snd::snd_you_are_tied}},
+      {"three to go replaces the lead", 7, 6, 0, kMe, "3 WINS REMAINING!",
+       {snd::snd_you_have_taken, snd::snd_3_wins_remaining}},
+      {"two to go", 0, 8, 0, kOther, "2 WINS REMAINING!", {snd::snd_2_wins_remaining}},
+      {"one to go", 0, 9, 0, kOther, "1 WIN REMAINING!", {snd::snd_1_win_remaining}},
+      {"the limit", 0, 10, 3, kOther, "", {snd::snd_win_limit_hit}},
+      {"nobody close", 0, 1, 3, kOther, "", {}},
+  };
+  AddRow(kMe);
+  AddRow(kOther);
+  AddRow(kThird);
+  Start(1, false);
+  Target(controller, v::game_victories_real) = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetKills(kMe, c.mine);
+    SetKills(kOther, c.other);
+    SetKills(kThird, c.third);
+    Target(obj::obj_audio_commentary, v::comments) = Call(bi::ds_list_create);
+    Target(handler, v::text) = "old";
+    Run(Commentary_And_Text_Kills, {c.killer});
+    EXPECT_EQ(Handler(v::text), c.text);
+    EXPECT_EQ(Handler(v::init_show_text), 1);
+    std::vector<Value> expected(c.sounds.begin(), c.sounds.end());
+    EXPECT_EQ(Comments(), expected);
+  }
+}
+
+// Team Death Match: a kill across the teams scores for the killer's team,
+// reaches the limit during play only, and each side hears its own lead text.
+TEST_F(MatchFlow, TeamKillsScoreAndTheLimitEndsPlay) {
+  AddRow(kMe, 0);
+  AddRow(kOther, 1);
+  AddRow(kThird, 0);
+  Start(2);
+  Target(state, v::doing_gameplay) = 1;
+  Run(Set_Team_Score_From_Team, {0, 3});
+  Run(Set_Team_Score_From_Team, {1, 3});
+  Run(Handle_Team_Scores_From_Death, {kMe, kThird});
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), 3) << "a kill inside a team scores nothing";
+
+  Run(Handle_Team_Scores_From_Death, {kOther, kMe});
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {1}), 4);
+  EXPECT_EQ(Handler(v::text), "YOUR TEAM HAS LOST THE LEAD!");
+  EXPECT_EQ(State(v::init_end_play), 0);
+
+  Run(Handle_Team_Scores_From_Death, {kMe, kOther});
+  EXPECT_EQ(Handler(v::text), "TEAMS ARE EVEN!");
+  Run(Handle_Team_Scores_From_Death, {kMe, kOther});
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), 5);
+  EXPECT_EQ(State(v::init_end_play), 1) << "five points is the limit";
+  EXPECT_EQ(State(v::end_play_reason), 1);
+}
+
+// After the end: the host moves to the next entry of its rotation or plays
+// the same one again; a client always restarts in place.
+TEST_F(MatchFlow, RestartFollowsTheRotation) {
+  struct Case {
+    const char* what;
+    bool host;
+    const char* rotation;
+    bool changes;
+    double map, type;
+  };
+  const Case cases[] = {
+      {"next entry", true, "map0_active=1\nmap0_map=0\nmap0_type=1\nmap1_active=1\nmap1_map=2\nmap1_type=7\n", true, 2,
+       7},
+      {"only this entry", true, "map0_active=1\nmap0_map=0\nmap0_type=1\n", false, 0, 0},
+      {"client", false, "map0_active=1\nmap0_map=0\nmap0_type=1\nmap1_active=1\nmap1_map=2\nmap1_type=7\n", false, 0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(Client_Lists);
+    AddRow(kMe);
+    std::ofstream(folder / "last_lobby.ini") << "[map_seq]\n" << c.rotation;
+    Start(1, c.host);
+    As(self, [] { Global(g::map_get_next) = 0; });
+    Target(state, v::startup_routine) = 0;
+    Run(Init_Restart);
+    EXPECT_EQ(Target(controller, v::map_change_init).Get(), c.changes ? 1 : 0);
+    EXPECT_EQ(State(v::startup_routine), c.changes ? 0 : 1);
+    if (c.changes) {
+      EXPECT_EQ(Target(controller, v::map_change_map).Get(), c.map);
+      EXPECT_EQ(Target(controller, v::map_change_type).Get(), c.type);
+    } else {
+      EXPECT_EQ(State(v::other_respond), 1);
+    }
+    EndMatch();
+  }
+}
+
+// The controller's step on a client: the host is declared gone after more
+// than 30 s of silence, and the map change empties the room and goes on.
+TEST_F(MatchFlow, ClientDeclaresASilentHostGoneAfterThirtySeconds) {
+  AddRow(kOther);
+  AddRow(kMe);
+  Start(1, false);
+  auto step = [this] {
+    As(InstanceOf(controller), [] { ksc_Object_obj_init_level_Step_0(SelfInstance(), SelfInstance()); });
+  };
+  Target(controller, v::last_server_contact) = ClockMs();
+  ClockMs() += 30000;
+  step();
+  EXPECT_EQ(Target(controller, v::host_left).Get(), 0);
+  ClockMs() += 1;
+  step();
+  EXPECT_EQ(Target(controller, v::host_left).Get(), 1);
+  EXPECT_EQ(Global(g::connected).Get(), 0);
+  step();
+  EXPECT_TRUE(InstanceExists(obj::obj_host_left)) << "the dialog follows in the next step";
+}
+
+TEST_F(MatchFlow, MapChangeClearsTheRoomAndKeepsTheRegistry) {
+  AddRow(kMe);
+  Start(1);
+  Target(controller, v::map_change_init) = 1;
+  Target(controller, v::map_change_map) = 2;
+  Target(controller, v::map_change_type) = 7;
+  As(InstanceOf(controller), [] { ksc_Object_obj_init_level_Step_0(SelfInstance(), SelfInstance()); });
+  EXPECT_FALSE(InstanceExists(obj::obj_init_level));
+  EXPECT_FALSE(InstanceExists(obj::obj_player));
+  EXPECT_FALSE(InstanceExists(obj::obj_cleanup_ingame));
+  EXPECT_EQ(Global(g::s_gmaps).Get(), 2);
+  EXPECT_EQ(Global(g::s_gtype).Get(), 7);
+  EXPECT_EQ(ListSize(Global(g::cl_comp_name)), 1);
+  EXPECT_EQ(ListValues(Global(g::cl_instance)), std::vector<Value>{-1});
+}
+
+// The status line at the top right: squeezed to 188 pixels while waiting,
+// never during play; the minute sprite shows the minutes left, rounded up.
+struct StatusDraw {
+  std::vector<std::vector<double>> texts;    // x, y, x scale of each draw_text_transformed
+  std::vector<std::vector<double>> sprites;  // sprite, frame of each draw_sprite
+};
+StatusDraw& Drawn() {
+  static StatusDraw d;
+  return d;
+}
+
+// Its own suite: the drawing built-ins it replaces stay replaced for the suite.
+class MatchScreen : public MatchFlow {};
+
+TEST_F(MatchScreen, StatusLineIsSqueezedOnlyWhileWaitingAndTheClockShowsMinutesLeft) {
+  AddRow(kMe);
+  Start(1);
+  Function_Rebind("draw_text_transformed", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 4) Drawn().texts.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[3])});
+  });
+  Function_Rebind("draw_sprite", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 2) Drawn().sprites.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1])});
+  });
+  Function_Rebind("string_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(376); });
+  auto draw = [this] {
+    Drawn() = StatusDraw{};
+    As(InstanceOf(state), [] { ksc_Object_obj_game_state_Draw_0(SelfInstance(), SelfInstance()); });
+  };
+  const double right = Builtin(bv::view_xview).Real() + Builtin(bv::view_wview).Real();
+  draw();
+  ASSERT_FALSE(Drawn().texts.empty());
+  EXPECT_DOUBLE_EQ(Drawn().texts.back()[2], 0.5) << "376 pixels squeezed to 188";
+  EXPECT_DOUBLE_EQ(Drawn().texts.back()[0], right - 215);
+  EXPECT_TRUE(Drawn().sprites.empty());
+
+  struct Case {
+    double msLeft;
+    double frame;
+  };
+  for (const Case& c : {Case{30000, 1}, Case{60001, 2}, Case{0, 0}}) {
+    SCOPED_TRACE(c.msLeft);
+    Target(state, v::startup_routine) = 0;
+    Target(state, v::doing_gameplay) = 1;
+    Target(state, v::gameplay_max_ms) = ClockMs() + c.msLeft;
+    draw();
+    ASSERT_EQ(Drawn().sprites.size(), 2u);
+    EXPECT_EQ(Drawn().sprites[1], (std::vector<double>{velmorant::res::sprite::spr_semi, c.frame}));
+    EXPECT_DOUBLE_EQ(Drawn().texts.back()[2], 1);
+    EXPECT_DOUBLE_EQ(Drawn().texts.back()[0], right - 97);
+  }
+}
+
+}  // namespace
