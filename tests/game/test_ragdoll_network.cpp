@@ -3,6 +3,7 @@
 // (118), the host sends every copy's pose to the clients (144), each over a
 // real loopback socket and through the real receive handlers, one copy of
 // the game after the other. The signpost's message from the web site.
+#include <algorithm>
 #include <cmath>
 
 #include "assets/resource_ids.h"
@@ -57,12 +58,20 @@ class RagdollCopies : public NetTest {
       Run(Add_Client_To_List, {number, "127.0.0.1", port, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
     }
   }
-  // Removes every instance of the objects (the previous copy's world).
+  // Removes every instance of the objects (the previous copy's world). The
+  // map controller goes without its Destroy event, which would end the
+  // previous copy's whole match.
   void Clear(std::initializer_list<int32_t> objects) {
     As(self, [&] {
-      for (int32_t o : objects) With(o, [] { InstanceDestroy(); });
+      for (int32_t o : objects) {
+        if (o == obj::obj_init_level) continue;
+        With(o, [] { InstanceDestroy(); });
+      }
     });
     Run_Room->RemoveDestroyed();
+    if (std::find(objects.begin(), objects.end(), obj::obj_init_level) != objects.end()) {
+      while (CInstance* controller = First(obj::obj_init_level)) Run_Room->DeleteInstance(controller);
+    }
   }
   CInstance* First(int32_t object) {
     CInstance* found = nullptr;
