@@ -6,7 +6,6 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-// The last script is another subsystem's (needs_combat.cpp).
 #define TAUNTS_SCRIPTS(SCRIPT)       \
   SCRIPT(Taunt_Get_Exists)           \
   SCRIPT(Taunt_Get_Title)            \
@@ -31,7 +30,15 @@
   SCRIPT(Client_Send_Next_Chunk)     \
   SCRIPT(Server_Send_Next_Chunk)     \
   SCRIPT(Client_Handle_Taunt_Received) \
-  SCRIPT(Server_Handle_Taunt_Received)
+  SCRIPT(Server_Handle_Taunt_Received) \
+  SCRIPT(Taunt_Packet_Delay)           \
+  SCRIPT(Taunt_Upload_Delete)          \
+  SCRIPT(Taunt_Upload_Clear)           \
+  SCRIPT(Taunt_Uploads_Check_Timeout)  \
+  SCRIPT(Client_Handle_Taunt_Packets)  \
+  SCRIPT(Server_Handle_Taunt_Packets)  \
+  SCRIPT(Server_Taunt_Check_And_Inform) \
+  SCRIPT(Taunt_Transfer_Step)
 #define TAUNTS_EVENTS(EVENT)
 
 namespace game {
