@@ -39,7 +39,10 @@
   SCRIPT(Server_Handle_Taunt_Packets)  \
   SCRIPT(Server_Taunt_Check_And_Inform) \
   SCRIPT(Taunt_Transfer_Step)
-#define TAUNTS_EVENTS(EVENT)
+#define TAUNTS_EVENTS(EVENT) \
+  EVENT(obj_taunt_Create_0)   \
+  EVENT(obj_taunt_Draw_0)     \
+  EVENT(obj_taunt_Destroy_0)
 
 namespace game {
 TAUNTS_SCRIPTS(GAME_DECLARE_SCRIPT)

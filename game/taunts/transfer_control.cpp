@@ -287,13 +287,17 @@ GAME_SCRIPT(Server_Taunt_Check_And_Inform) {
 // clients announced and keeps every client told what it holds; both sides
 // run their pump and drop stalled uploads.
 GAME_SCRIPT(Taunt_Transfer_Step) {
-  if (!(Global(g::taunts_allow) > 0)) return {};
+  const bool host = Global(g::iamserver) > 0.5;
+  // The host's slots in use follow its set-up (a client hears them with it).
+  if (host && Self(v::game_taunts).Get().IsNumber()) {
+    Global(g::taunts_allow) = Self(v::game_taunts) > 0.5 ? Value(NumberOr(Self(v::game_taunt_num), 0) + 1) : Value(0);
+  }
+  if (!(NumberOr(Global(g::taunts_allow), 0) > 0)) return {};
   TauntTransferListsEnsure();
   if (!Self(v::max_dls).Get().IsNumber()) Self(v::max_dls) = Global(g::max_subsequent_downloads);
   Taunts_Load_If_Exists({});
   const Value me = Global(g::computer_name);
   const Value mine = Call(bi::ds_list_find_index, Global(g::cl_comp_name), me);
-  const bool host = Global(g::iamserver) > 0.5;
   for (int slot = 0; slot < kTauntSlots && mine >= 0; ++slot) {
     if (Call(bi::ds_list_find_value, Global(g::cl_taunt_aud)[slot], mine) > -1)
       Call(bi::ds_list_replace, Global(g::cl_taunt_loaded)[slot], mine, 1);

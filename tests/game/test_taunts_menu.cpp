@@ -1,0 +1,135 @@
+// The in-game taunt menu: its rows, where the box goes, and which taunt its
+// closing sends (at most one every five seconds).
+#include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
+#include "hud_fixture.h"
+#include "runner/core/builtin_vars.h"
+
+namespace gametest {
+namespace {
+
+constexpr int kMe = 11111;
+
+struct Mouse {
+  static inline double x = 0, y = 0;
+};
+
+class TauntMenu : public HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    BuiltinVar_Hooks().mouseX = [] { return Mouse::x; };
+    BuiltinVar_Hooks().mouseY = [] { return Mouse::y; };
+    Run(Client_Lists);
+    Register(kMe, "Holly");
+    Register(22222, "Ivy");
+    As(self, [] {
+      Global(g::computer_name) = kMe;
+      Global(g::iamserver) = 1;
+      Global(g::taunts_allow) = 3;
+      for (int slot = 0; slot < 3; ++slot) {
+        ListSet(Global(g::cl_taunt_title)[slot], 0, "title " + std::to_string(slot + 1));
+        ListSet(Global(g::cl_taunt_loaded)[slot], 0, slot == 1 ? 0 : 1);  // slots 0 and 2 loaded
+      }
+    });
+    level = InstanceOf(BareController());
+    As(level, [] {
+      Important_Init({});
+      Self(v::game_taunts) = 1;
+      Self(v::play_last_taunt_time) = 0;
+      Self(v::play_last_taunt_time_max) = 5000;
+    });
+  }
+  void TearDown() override {
+    BuiltinVar_Hooks().mouseX = nullptr;
+    BuiltinVar_Hooks().mouseY = nullptr;
+    HudTest::TearDown();
+  }
+  // Opens a menu at (x, y) and draws it until it closes, with the mouse on
+  // row `row` (-1: outside the box) in the last frame.
+  void OpenAndChoose(double x, double y, int row) {
+    menu = InstanceOf(InstanceCreate(x, y, obj::obj_taunt));
+    Mouse::x = Mouse::y = -1000;
+    As(menu, [&] { ksc_Object_obj_taunt_Draw_0(menu, menu); });  // renewed: stays open
+    As(menu, [&] {
+      box = {Builtin(bv::x).Real(), Builtin(bv::y).Real()};
+      Self(v::stay_alive) = 0;
+    });
+    Mouse::x = box.first + 100;
+    Mouse::y = box.second + 35 + 40 * row + 20;
+    if (row < 0) Mouse::x = box.first - 50;
+    As(menu, [&] { ksc_Object_obj_taunt_Draw_0(menu, menu); });
+    Recorded().texts.clear();
+    As(menu, [&] { ksc_Object_obj_taunt_Draw_0(menu, menu); });  // not renewed: closes
+  }
+  int32_t Pending() { return ListSize(Of(level, v::imp_message_id)); }
+
+  CInstance* level = nullptr;
+  CInstance* menu = nullptr;
+  std::pair<double, double> box;
+};
+
+TEST_F(TauntMenu, RowsListTheSlotsUpToTheHighestLoadedAndTheChosenOneIsSent) {
+  OpenAndChoose(100, 100, 1);
+  EXPECT_FALSE(menu->Live());
+  As(menu, [] {
+    EXPECT_EQ(Self(v::num_taunts), Value(3));  // a gap counts
+    EXPECT_EQ(Self(v::height), Value(150));
+    EXPECT_EQ(Self(v::hover), Value(1));
+  });
+  std::vector<std::string> texts;
+  for (const DrawnText& t : Recorded().texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"TAUNTS AVAILABLE", "title 1", "title 2", "title 3"}));
+  // The host queues 115 for the other player and starts the five seconds.
+  EXPECT_EQ(Pending(), 1);
+  As(level, [] { EXPECT_EQ(Self(v::play_last_taunt_time), Value(ClockMs() + 5000)); });
+}
+
+TEST_F(TauntMenu, ATauntWithinFiveSecondsOrOutsideTheRowsSendsNothing) {
+  OpenAndChoose(100, 100, 0);
+  ASSERT_EQ(Pending(), 1);
+  ClockMs() += 4000;
+  OpenAndChoose(100, 100, 0);
+  EXPECT_EQ(Pending(), 1);
+  ClockMs() += 1100;
+  OpenAndChoose(100, 100, -1);
+  EXPECT_EQ(Pending(), 1);
+  OpenAndChoose(100, 100, 2);
+  EXPECT_EQ(Pending(), 2);
+}
+
+TEST_F(TauntMenu, DisabledOrEmptyMenusSayWhyAndSendNothing) {
+  const struct {
+    double gameTaunts;
+    double loaded;
+    const char* line;
+  } cases[] = {{0, 1, "Taunts not enabled on this server."}, {1, 0, "You don't appear to have any taunts."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    As(level, [&] { Self(v::game_taunts) = c.gameTaunts; });
+    As(self, [&] {
+      for (int slot = 0; slot < 3; ++slot) ListSet(Global(g::cl_taunt_loaded)[slot], 0, c.loaded);
+    });
+    OpenAndChoose(100, 100, 0);
+    ASSERT_EQ(Recorded().texts.size(), 2u);
+    EXPECT_EQ(Recorded().texts[1].text, c.line);
+    As(menu, [&] { EXPECT_EQ(Self(v::height), Value(c.loaded > 0.5 ? 150 : 70)); });
+    EXPECT_EQ(Pending(), 0);
+  }
+}
+
+TEST_F(TauntMenu, ABoxOpenedAtTheCornerIsMovedInsideTheView) {
+  double w = 0, h = 0;
+  As(self, [&] {
+    w = BuiltinAt(bv::view_wview, 0).Real();
+    h = BuiltinAt(bv::view_hview, 0).Real();
+  });
+  OpenAndChoose(w - 5, h - 5, -1);
+  As(menu, [&] {
+    EXPECT_EQ(Self(v::rel_x), Value(w - 240));
+    EXPECT_EQ(Self(v::rel_y), Value(h - 162));
+  });
+}
+
+}  // namespace
+}  // namespace gametest
