@@ -42,7 +42,11 @@
 #define TAUNTS_EVENTS(EVENT) \
   EVENT(obj_taunt_Create_0)   \
   EVENT(obj_taunt_Draw_0)     \
-  EVENT(obj_taunt_Destroy_0)
+  EVENT(obj_taunt_Destroy_0)   \
+  EVENT(obj_taunt_edit_Create_0) \
+  EVENT(obj_taunt_edit_Draw_0)   \
+  EVENT(obj_taunt_edit_Other_73) \
+  EVENT(obj_taunt_edit_Destroy_0)
 
 namespace game {
 TAUNTS_SCRIPTS(GAME_DECLARE_SCRIPT)
