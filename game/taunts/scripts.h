@@ -49,7 +49,10 @@
   EVENT(obj_taunt_edit_Destroy_0) \
   EVENT(obj_avatar_edit_Create_0) \
   EVENT(obj_avatar_edit_Draw_0)   \
-  EVENT(obj_avatar_edit_Destroy_0)
+  EVENT(obj_avatar_edit_Destroy_0) \
+  EVENT(obj_colour_wheel_Create_0) \
+  EVENT(obj_colour_wheel_Draw_0)   \
+  EVENT(obj_colour_wheel_Destroy_0)
 
 namespace game {
 TAUNTS_SCRIPTS(GAME_DECLARE_SCRIPT)
