@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "game/host_messages/scripts.h"
+#include "game/client_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -223,6 +224,90 @@ TEST_F(TauntPeer, StalledUploadsTimeOutAndFreeTheTable) {
   ClockMs() = 32001;
   As(controller, [] { Taunt_Uploads_Check_Timeout({}); });
   EXPECT_EQ(ListSize(Global(g::taunt_upload)), Value(0));
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// A host datagram: u16 sender, u16 recipient, u16 packet number, u8 type.
+Datagram FromHost(int packet, int type) {
+  Datagram d(kHost, 0);
+  d.bytes.pop_back();
+  d.U16(kA).U16(packet).U8(type);
+  return d;
+}
+
+// The client side: this copy is client A; the test plays the host.
+class TauntPeerClient : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    Function_Rebind("audio_create_buffer_sound", FakeCreateBufferSound);
+    Global(g::computer_name) = kA;
+    Global(g::host_ip) = "127.0.0.1";
+    Global(g::host_port) = host.port();
+    Global(g::connected) = 1;
+    Global(g::taunts_allow) = 3;
+    Global(g::max_subsequent_uploads) = 1;
+    Run(Client_Lists);
+    controller = Run_Room->AddInstance(0, 0, obj::obj_lobby);
+    As(controller, [] {
+      Self(v::iudp) = Global(g::udp_socket);
+      Self(v::icomputer) = kA;
+      Self(v::ihost) = kHost;
+      Self(v::kill) = 0;
+      Self(v::last_server_contact) = 0;
+      Self(v::max_dls) = 2;
+    });
+    for (int computer : {kHost, kA, kB}) Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  }
+  void FromTheHost(const Datagram& d) {
+    DeliverDatagram(controller, Client_Messages, d.bytes, Of(controller, v::iudp).Get(), host.port());
+  }
+
+  UdpSink host;
+  CInstance* controller = nullptr;
+  int packet = 0;
+};
+
+TEST_F(TauntPeerClient, TheClientServesItsOwnClipToTheHostByteForByte) {
+  const std::string clip = Clip(100);
+  WriteSaveFile(folder, "taunt1.tnt", clip);
+  Call(bi::ini_open, "player_info.ini");
+  Call(bi::ini_write_string, "taunts", "taunt1", "ho ho");
+  Call(bi::ini_close);
+  As(controller, [] { Taunts_Load_If_Exists({}); });
+  std::string received;
+  for (int k = 0; k < 4; ++k) {
+    FromTheHost(FromHost(++packet, 109).U8(0).U16(k));
+    std::optional<Bytes> d = host.Receive();
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(U16At(*d, 0), kA);
+    ASSERT_EQ((*d)[2], 110);
+    const size_t data = k == 0 ? 10 : 8;
+    ASSERT_EQ(d->size(), data + (*d)[6]);
+    received.append(d->begin() + static_cast<std::ptrdiff_t>(data), d->end());
+  }
+  EXPECT_EQ(received, clip);
+}
+
+TEST_F(TauntPeerClient, AnnouncedClipsAreFetchedFromTheHostAndBecomePlayable) {
+  const std::string clip = Clip(40);
+  FromTheHost(FromHost(++packet, 111).U16(kB).U8(0).U8(1).U8(0));
+  As(controller, [] { Client_Handle_Taunt_Packets({}); });
+  std::optional<Bytes> request = host.Receive();
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(*request, (Bytes{kA & 0xFF, kA >> 8, 109, kB & 0xFF, kB >> 8, 1, 0, 0}));
+  FromTheHost(FromHost(++packet, 110).U16(kB).U8(1).U16(0).U8(32).U8(0).U16(2).Data(clip.substr(0, 32)));
+  FromTheHost(FromHost(++packet, 110).U16(kB).U8(1).U16(1).U8(8).U8(1).Data(clip.substr(32)));
+  EXPECT_EQ(ReadSaveFile(folder, "22222_taunt_2.tnt"), clip);
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_loaded)[1], 2), Value(1));
+  // A relayed chunk of a player nobody asked for is dropped.
+  FromTheHost(FromHost(++packet, 110).U16(kHost).U8(0).U16(0).U8(8).U8(1).U16(1).Data(clip.substr(0, 8)));
+  EXPECT_FALSE(Exists("54321_taunt_1.tnt"));
 }
 
 }  // namespace
