@@ -634,6 +634,7 @@ GAME_EVENT(obj_lobby_Draw_0) {
   DrawCountdown();
   ReadyAndCountdown();
   LeaveAndSetup();
+  if (Global(g::taunts_allow) > 0) Taunt_Download_Display({});
 }
 
 }  // namespace game

@@ -38,7 +38,8 @@
   SCRIPT(Client_Handle_Taunt_Packets)  \
   SCRIPT(Server_Handle_Taunt_Packets)  \
   SCRIPT(Server_Taunt_Check_And_Inform) \
-  SCRIPT(Taunt_Transfer_Step)
+  SCRIPT(Taunt_Transfer_Step)          \
+  SCRIPT(Taunt_Download_Display)
 #define TAUNTS_EVENTS(EVENT) \
   EVENT(obj_taunt_Create_0)   \
   EVENT(obj_taunt_Draw_0)     \

@@ -133,3 +133,99 @@ TEST_F(TauntMenu, ABoxOpenedAtTheCornerIsMovedInsideTheView) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The transfer panel: download rows first, upload rows in what is left of
+// three, and upload speeds measured once a second.
+class TransferPanel : public HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    Function_Rebind("draw_background", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
+    Run(Client_Lists);
+    Register(11111, "Holly");
+    Register(22222, "^1Ivy");
+    Run(Taunt_Upload_Clear);  // makes the transfer's lists
+    As(self, [] {  // as the game starts: tucked away
+      Global(g::transfer_dir) = 1;
+      Global(g::transfer_min) = -20;
+      Global(g::transfer_max) = -160;
+      Global(g::transfer_stopped) = 1;
+      Global(g::transfer_x) = -20;
+    });
+  }
+  void Upload(double requester, double owner, double slot, double chunk, double packets, double second) {
+    As(self, [&] {
+      const Value values[] = {slot, requester, owner, CurrentTime(), chunk, 4, packets, "0 KB/s", second};
+      const g::Global lists[] = {g::taunt_upload,       g::taunt_upload_calling_client, g::taunt_upload_client,
+                                 g::taunt_upload_last_packet, g::taunt_upload_chunk, g::taunt_upload_chunks_max,
+                                 g::taunt_upload_num_packets_per_second, g::taunt_upload_speed,
+                                 g::taunt_upload_second};
+      for (size_t i = 0; i < std::size(lists); ++i) ListAdd(Global(lists[i]), values[i]);
+    });
+  }
+  std::vector<DrawnText> Draw() {
+    Recorded().texts.clear();
+    Run(Taunt_Download_Display);
+    return Recorded().texts;
+  }
+  static const DrawnText* Find(const std::vector<DrawnText>& texts, const std::string& text) {
+    for (const DrawnText& t : texts)
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+};
+
+TEST_F(TransferPanel, OneDownloadLeavesRoomForTwoUploadsWithTheirSpeeds) {
+  Run(Taunt_Queue_For_Download, {22222, 1});
+  const double now = static_cast<double>(ClockMs());
+  for (int j = 0; j < 5; ++j) Upload(22222, 11111, 0, j == 0 ? 2 : 0, 20, now - 1250);
+  const std::vector<DrawnText> texts = Draw();
+  const DrawnText* download = Find(texts, "Ivy (DL) <--");
+  ASSERT_NE(download, nullptr);
+  EXPECT_NE(Find(texts, "queued"), nullptr);
+  int uploads = 0;
+  for (const DrawnText& t : texts) uploads += t.text == "Ivy (UL) -->";
+  EXPECT_EQ(uploads, 2);
+  const DrawnText* first = Find(texts, "Ivy (UL) -->");
+  EXPECT_EQ(first->y, download->y + 105);
+  EXPECT_NE(Find(texts, "Holly's taunt"), nullptr);
+  EXPECT_NE(Find(texts, "speed: 608 B/s"), nullptr);  // 20 packets of 38 bytes in 1.25 s
+}
+
+TEST_F(TransferPanel, FourDownloadsShowThreeRowsAndAClickSlidesThePanelOut) {
+  for (int slot = 0; slot < 3; ++slot) Run(Taunt_Queue_For_Download, {22222, slot});
+  Run(Taunt_Queue_For_Download, {11111, 0});
+  Upload(22222, 11111, 0, 1, 0, 0);
+  std::vector<DrawnText> texts = Draw();
+  int rows = 0;
+  for (const DrawnText& t : texts) rows += t.text.find("(DL)") != std::string::npos || t.text.find("(UL)") != std::string::npos;
+  EXPECT_EQ(rows, 3);
+  // A click on the tucked-away strip: 7 frames to open, resting on the 8th.
+  double anchor = 0, top = 0;
+  As(self, [&] {
+    anchor = BuiltinAt(bv::view_xview, 0).Real() + BuiltinAt(bv::view_wview, 0).Real();
+    top = BuiltinAt(bv::view_yview, 0).Real() + BuiltinAt(bv::view_hview, 0).Real() * 0.5 - 150;
+  });
+  Mouse::x = anchor - 10;
+  Mouse::y = top + 5;
+  BuiltinVar_Hooks().mouseX = [] { return Mouse::x; };
+  BuiltinVar_Hooks().mouseY = [] { return Mouse::y; };
+  Recorded().click = true;
+  Draw();
+  Recorded().click = false;
+  for (int frame = 2; frame <= 7; ++frame) Draw();
+  As(self, [] {
+    EXPECT_EQ(Global(g::transfer_x), Value(-160));
+    EXPECT_EQ(Global(g::transfer_stopped), Value(0));
+  });
+  Draw();
+  As(self, [] { EXPECT_EQ(Global(g::transfer_stopped), Value(1)); });
+  BuiltinVar_Hooks().mouseX = nullptr;
+  BuiltinVar_Hooks().mouseY = nullptr;
+}
+
+}  // namespace
+}  // namespace gametest
