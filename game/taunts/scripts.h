@@ -39,7 +39,12 @@
   SCRIPT(Server_Handle_Taunt_Packets)  \
   SCRIPT(Server_Taunt_Check_And_Inform) \
   SCRIPT(Taunt_Transfer_Step)          \
-  SCRIPT(Taunt_Download_Display)
+  SCRIPT(Taunt_Download_Display)       \
+  SCRIPT(HTTP_Get_Taunts_Setup)        \
+  SCRIPT(HTTP_Get_Avatars_Setup)       \
+  SCRIPT(HTTP_Get_Taunts)              \
+  SCRIPT(HTTP_Get_Avatars)             \
+  SCRIPT(HTTP_Downloads_Reply)
 #define TAUNTS_EVENTS(EVENT) \
   EVENT(obj_taunt_Create_0)   \
   EVENT(obj_taunt_Draw_0)     \
