@@ -72,6 +72,7 @@
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/script_list.h"
@@ -137,6 +138,8 @@ void StartInterpreter() {
   VM_SetServices(services);
   VM_TraceSwitch = g_Options.trace;
   VM_Init();
+  // The object model's helper routines close the built-in table.
+  JS_RegisterHelperRoutines();
 }
 
 // Buffer save and load groups run as entries of the asynchronous request list.
@@ -445,6 +448,11 @@ void Runner_InstallModules() {
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
   Services_Install();
+  // Every frame starts by collecting the script objects nothing reaches.
+  static FrameServiceTable frame;
+  frame = FrameServices();
+  frame.gcCollect = JS_CollectGarbage;
+  Frame_InstallServices(&frame);
   InstallFeatureHooks();
   // A run that ends early (the headless end, a fatal error) still frees the
   // game's world and closes the sound device.

@@ -8,6 +8,7 @@
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
 #include "runner/vm/debugger.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
@@ -61,6 +62,19 @@ void Debug_WriteInstanceList(DebugWriter& out, bool asked) {
 void Debug_WriteObjectProperties(DebugWriter& out, VXObjectBase* object, bool asked) {
   uint32_t at = out.BeginCount();
   if (!object || !asked) return;
+  // A script object shows its own properties as scripts see them.
+  if (JS_IsScriptObject(object)) {
+    const int32_t count = JS_VisitOwnProperties(
+        object,
+        [](const char* name, const RValue* value, void* context) {
+          auto* w = static_cast<DebugWriter*>(context);
+          w->String(name);
+          Debug_WriteValue(*w, value);
+        },
+        &out);
+    out.EndCount(at, static_cast<uint32_t>(count));
+    return;
+  }
   uint32_t n = 0;
   // Compiled variables first, in slot order, then the ones added by name.
   for (int32_t s = 0; s < object->slotCount; ++s) {

@@ -71,6 +71,9 @@ struct VMContext {
   int32_t lastPc = 0;
   int32_t codeIndex = -1;
   bool aborted = false;  // a runtime error stopped the run: unwind and end
+  // While a native routine runs: the distance from the block's end of the
+  // stack top beneath its arguments (where a try block's stack starts).
+  int32_t nativeCallTop = -1;
 
   uint8_t* StackEnd() const { return stackBlock + stackSize; }
   // Distance of a stack address from the end of the block.
