@@ -47,6 +47,7 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
     {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
     {Msg::kPlayTaunt, From::kBound, InGame, taunts::ClientPlayTaunt},
+    {Msg::kTauntQuery, From::kBound, InGame, taunts::ClientTauntAnswer},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
     {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
     {Msg::kFrameEvents, From::kBound, InGame, BloodHits},

@@ -23,5 +23,8 @@ void ClientAvailable(const net::Message& in);
 void ClientBusy(const net::Message& in);
 void ClientClipHeld(const net::Message& in);
 void ClientPlayTaunt(const net::Message& in);
+// On a client in a match: which slots the players asked about have, and
+// their titles (the answer to 140).
+void ClientTauntAnswer(const net::Message& in);
 
 }  // namespace game::taunts

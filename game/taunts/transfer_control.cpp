@@ -11,10 +11,12 @@
 #include <cmath>
 #include <string>
 
+#include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/texts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 #include "game/taunts/transfer.h"
@@ -178,6 +180,22 @@ void ClientBusy(const net::Message& in) { Taunt_Packet_Delay({in.f[0], in.f[1]})
 void ClientClipHeld(const net::Message&) {}
 
 void ClientPlayTaunt(const net::Message& in) { Taunt_Play({in.f[1], in.f[0]}); }
+
+void ClientTauntAnswer(const net::Message& in) {
+  std::vector<Value> head;
+  if (!client::ReadLayout(in, "u8", &head)) return;
+  // Read whole before anything is stored: a cut answer changes nothing.
+  std::vector<std::vector<Value>> entries;
+  if (!client::ReadEntries(in, head[0], "u16 bool string bool string bool string", &entries)) return;
+  for (const std::vector<Value>& e : entries) {
+    const Value row = Get_Client_Position_From_Name({e[0]});
+    if (!(row > -1)) continue;
+    for (int s = 0; s < kTauntSlots; ++s) {
+      Call(bi::ds_list_replace, Global(g::cl_has_taunt)[s], row, e[1 + 2 * s]);
+      Call(bi::ds_list_replace, Global(g::cl_taunt_title)[s], row, net::CleanLine(e[2 + 2 * s], net::kTitleMax));
+    }
+  }
+}
 
 }  // namespace taunts
 

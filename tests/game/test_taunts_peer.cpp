@@ -310,5 +310,25 @@ TEST_F(TauntPeerClient, AnnouncedClipsAreFetchedFromTheHostAndBecomePlayable) {
   EXPECT_FALSE(Exists("54321_taunt_1.tnt"));
 }
 
+TEST_F(TauntPeerClient, InAMatchTheAnswerAboutTauntsStoresFlagsAndTitlesOfListedPlayers) {
+  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  auto entry = [](Datagram& d, int computer, const char* title) {
+    d.U16(computer).U8(1).Data(title).U8(0).U8(0).U8(0).U8(1).Data("x").U8(0);
+  };
+  Datagram cut = FromHost(++packet, 140).U8(2);
+  entry(cut, kB, "New");
+  cut.U16(kHost).U8(1);  // the second entry ends early
+  FromTheHost(cut);
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[0], 2), Value(""));
+  Datagram d = FromHost(++packet, 140).U8(2);
+  entry(d, 33333, "Gone");  // not registered: read and skipped
+  entry(d, kB, "Jingle");
+  FromTheHost(d);
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[0], 2), Value("Jingle"));
+  EXPECT_EQ(ListGet(Global(g::cl_has_taunt)[0], 2), Value(1));
+  EXPECT_EQ(ListGet(Global(g::cl_has_taunt)[1], 2), Value(0));
+  EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[2], 2), Value("x"));
+}
+
 }  // namespace
 }  // namespace gametest
