@@ -125,6 +125,7 @@ struct World {
     }
     Variable_Global_SetObject(VXObjectBase::Allocate(kLocals, KIND_UNSET));
     VM_Init();
+    Interpreter_Install(VM_Interface());
     VMServices services;
     services.scriptCode = ScriptCode;
     services.packageString = PackageString;

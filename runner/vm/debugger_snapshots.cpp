@@ -12,7 +12,7 @@
 #include "runner/vm/debugger_wire.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 #include "runner/world/room.h"
 
 namespace {
@@ -26,7 +26,7 @@ uint32_t Flag(bool b) { return b ? 1u : 0u; }
 
 // A phy_* getter's answer, 0 when it cannot answer.
 float PhysicsVar(CInstance* i, const char* name) {
-  const WorldPhysicsHooks& h = World_PhysicsHooks();
+  const PhysicsInterface& h = PhysicsServices();
   RValue v = MakeReal(0);
   if (!h.getVariable || !h.getVariable(i, name, ARRAY_INDEX_NONE, &v)) return 0;
   float f = static_cast<float>(RValue_ToReal(&v));
