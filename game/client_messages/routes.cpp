@@ -9,6 +9,7 @@
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/ragdoll_effects/copies.h"
+#include "game/taunts/transfer.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -55,6 +56,8 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kConfirmation, From::kBound, InGame, ClientMessageConfirmed},
     {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
     {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
+    {Msg::kPlayTaunt, From::kBound, InGame, taunts::ClientPlayTaunt},
+    {Msg::kTauntQuery, From::kBound, InGame, taunts::ClientTauntAnswer},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
     {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
     {Msg::kFrameEvents, From::kBound, InGame, BloodHits},
@@ -104,6 +107,11 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kLobbyArrivals, From::kBound, nullptr, LobbyArrivals},
     {Msg::kForceStart, From::kBound, nullptr, ForceStartResult},
     {Msg::kSetupQuiet, From::kBound, nullptr, SetupForThisClient},
+    {Msg::kTauntChunkRequest, From::kBound, nullptr, taunts::ClientChunkRequest},
+    {Msg::kTauntChunk, From::kBound, nullptr, taunts::ClientChunk},
+    {Msg::kTauntSlots, From::kBound, nullptr, taunts::ClientAvailable},
+    {Msg::kTauntThrottle, From::kBound, nullptr, taunts::ClientBusy},
+    {Msg::kTauntDownloaded, From::kBound, nullptr, taunts::ClientClipHeld},
     // replies to a join request
     {Msg::kJoinAccepted, From::kJoinTarget, Joining, JoinAccepted},
     {Msg::kServerFull, From::kJoinTarget, Joining, ServerFull},

@@ -12,6 +12,7 @@
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/taunts/transfer.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
@@ -144,6 +145,9 @@ constexpr net::HandlerEntry kConnected[] = {
     {Msg::kEmergencyUpdate, From::kBound, nullptr, EmergencyClientList},
     {Msg::kForceStart, From::kBound, nullptr, ForceStart},
     {Msg::kSetupRequest, From::kBound, nullptr, SetupRequest},
+    {Msg::kTauntChunkRequest, From::kBound, nullptr, taunts::HostChunkRequest},
+    {Msg::kTauntChunk, From::kBound, nullptr, taunts::HostChunk},
+    {Msg::kTauntThrottle, From::kBound, nullptr, taunts::HostBusy},
 };
 
 }  // namespace

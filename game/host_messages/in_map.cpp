@@ -15,6 +15,7 @@
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
@@ -314,11 +315,20 @@ void RagdollState(const Incoming& in) {
 
 constexpr int kTauntSlots = 3;
 
+// A player's menu waits five seconds between taunts; the host relays at
+// most one a second per client, so a copy that does not wait cannot flood
+// every other copy.
+RateLimiter& TauntRate() {
+  static RateLimiter rate(1, 1);
+  return rate;
+}
+
 void PlayTaunt(const Incoming& in) {
   // The slot is one of the three (checked by the dispatch's reader).
   const std::vector<Value>& f = in.f;
+  if (!TauntRate().Allow(in.sender.Text(), CurrentTime())) return;
   ReliableToAll(Msg::kPlayTaunt, {{in.sender, kU16}, {f[0], kU8}});
-  // The host plays the taunt itself (Taunt_Play) once the taunts code is in.
+  Taunt_Play({f[0], in.sender});
 }
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }

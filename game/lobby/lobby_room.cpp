@@ -18,6 +18,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -565,6 +566,7 @@ GAME_EVENT(obj_lobby_Step_0) {
   Remove_Clients({});
   if (Host()) HostMachinery();
   if (!Set(Self(v::kill))) {
+    Taunt_Transfer_Step({});
     if (!Host()) {
       if (Whole(Global(g::connected)) && Whole(Global(g::recognised))) {
         Send_Beat({});
@@ -632,6 +634,7 @@ GAME_EVENT(obj_lobby_Draw_0) {
   DrawCountdown();
   ReadyAndCountdown();
   LeaveAndSetup();
+  if (Global(g::taunts_allow) > 0) Taunt_Download_Display({});
 }
 
 }  // namespace game

@@ -134,6 +134,7 @@ const std::vector<MessageLayout> kTable = {
     {M(Confirmation), H, kPlain, "confirmation of a reliable message", "u8"},
     {M(MatchClock), H, kPlain, "match clock of one player", "u16 u8 u8"},
     {M(TauntChunkRequest), C, kPlain, "taunt chunk request", "u16 slot u16"},
+    {M(TauntChunkRequest), H, kPlain, "taunt chunk request", "slot u16"},
     {M(TauntChunk), C, kPlain, "taunt file chunk", kSenders},
     {M(TauntChunk), H, kPlain, "taunt file chunk", kSenders},
     {M(TauntSlots), H, kPlain, "a client's taunt slots", "u16 bool bool bool"},

@@ -30,10 +30,12 @@ constexpr int kMessageChunk = 110;
 constexpr int kMessageTauntHeld = 114;
 // u16 chunk numbers describe at most this many chunks.
 constexpr int32_t kMaxChunks = 65535;
-// A received clip larger than this is refused (about a minute of speech).
-constexpr int32_t kMaxReceivedClipBytes = 2 * 1024 * 1024;
-// Copies of one player's slot kept side by side: name(0) .. name(9).
-constexpr int kMaxNameVariants = 10;
+// A received clip is at most as long as a clip the site takes (4096 chunks,
+// about four seconds of speech); a longer announced clip drops its entry.
+constexpr int32_t kMaxReceivedChunks = 4096;
+constexpr int32_t kMaxReceivedClipBytes = kMaxReceivedChunks * kChunkBytes;
+// Copies of one player's slot kept side by side: name(0) .. name(99).
+constexpr int kMaxNameVariants = 100;
 
 bool IsSlot(const Value& slot) { return slot >= 0 && slot < kTauntSlots && slot == Value(std::floor(slot.Real())); }
 
@@ -163,6 +165,10 @@ bool TakeChunk(const Args& args) {
   const bool isLast = last > 0.5;
   if (!(n >= 0 && n <= kChunkBytes) || n.Int() > left || (!isLast && n.Int() != kChunkBytes)) return false;
   const Value chunks = k == 0 ? count : QueueAt(g::taunt_chunks_max, e);
+  if (k == 0 && !(chunks <= kMaxReceivedChunks)) {
+    Taunt_Queue_Delete({e});
+    return false;
+  }
   if (!(chunks >= 0 && chunks <= kMaxChunks) || (k > 0 && !(k < chunks))) return false;
   const int64_t grown = static_cast<int64_t>(kChunkBytes) * k.Int() + n.Int();
   if (grown > static_cast<int64_t>(kChunkBytes) * chunks.Int() && !(k == 0 && n == 0)) return false;
@@ -211,6 +217,7 @@ bool TakeChunk(const Args& args) {
     Call(bi::ds_list_replace, Global(g::cl_taunt_buf)[s], row, clip);
     Call(bi::ds_list_replace, Global(g::cl_taunt_aud)[s], row, MakeClipSound(clip));
     Call(bi::ds_list_replace, Global(g::cl_taunt_fn)[s], row, name);
+    Call(bi::ds_list_replace, Global(g::cl_taunt_loaded)[s], row, 1);
   }
   return true;
 }
@@ -260,16 +267,15 @@ GAME_SCRIPT(Server_Send_Next_Chunk) {
   return result;
 }
 
-// (owner, slot, k, n, last, count, message buffer, message size)
-GAME_SCRIPT(Client_Handle_Taunt_Received) {
-  TakeChunk(args);
-  return {};
-}
+// (owner, slot, k, n, last, count, message buffer, message size): 1 when
+// the chunk completed the clip, else 0.
+GAME_SCRIPT(Client_Handle_Taunt_Received) { return TakeChunk(args) ? 1 : 0; }
 
 // As on a client; the host then tells the owner that it holds the clip.
 GAME_SCRIPT(Server_Handle_Taunt_Received) {
-  if (TakeChunk(args)) TellOwnerClipHeld(args[0], Global(g::computer_name), args[1]);
-  return {};
+  if (!TakeChunk(args)) return 0;
+  TellOwnerClipHeld(args[0], Global(g::computer_name), args[1]);
+  return 1;
 }
 
 }  // namespace game

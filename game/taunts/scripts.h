@@ -6,7 +6,6 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-// The last script is another subsystem's (needs_combat.cpp).
 #define TAUNTS_SCRIPTS(SCRIPT)       \
   SCRIPT(Taunt_Get_Exists)           \
   SCRIPT(Taunt_Get_Title)            \
@@ -31,8 +30,35 @@
   SCRIPT(Client_Send_Next_Chunk)     \
   SCRIPT(Server_Send_Next_Chunk)     \
   SCRIPT(Client_Handle_Taunt_Received) \
-  SCRIPT(Server_Handle_Taunt_Received)
-#define TAUNTS_EVENTS(EVENT)
+  SCRIPT(Server_Handle_Taunt_Received) \
+  SCRIPT(Taunt_Packet_Delay)           \
+  SCRIPT(Taunt_Upload_Delete)          \
+  SCRIPT(Taunt_Upload_Clear)           \
+  SCRIPT(Taunt_Uploads_Check_Timeout)  \
+  SCRIPT(Client_Handle_Taunt_Packets)  \
+  SCRIPT(Server_Handle_Taunt_Packets)  \
+  SCRIPT(Server_Taunt_Check_And_Inform) \
+  SCRIPT(Taunt_Transfer_Step)          \
+  SCRIPT(Taunt_Download_Display)       \
+  SCRIPT(HTTP_Get_Taunts_Setup)        \
+  SCRIPT(HTTP_Get_Avatars_Setup)       \
+  SCRIPT(HTTP_Get_Taunts)              \
+  SCRIPT(HTTP_Get_Avatars)             \
+  SCRIPT(HTTP_Downloads_Reply)
+#define TAUNTS_EVENTS(EVENT) \
+  EVENT(obj_taunt_Create_0)   \
+  EVENT(obj_taunt_Draw_0)     \
+  EVENT(obj_taunt_Destroy_0)   \
+  EVENT(obj_taunt_edit_Create_0) \
+  EVENT(obj_taunt_edit_Draw_0)   \
+  EVENT(obj_taunt_edit_Other_73) \
+  EVENT(obj_taunt_edit_Destroy_0) \
+  EVENT(obj_avatar_edit_Create_0) \
+  EVENT(obj_avatar_edit_Draw_0)   \
+  EVENT(obj_avatar_edit_Destroy_0) \
+  EVENT(obj_colour_wheel_Create_0) \
+  EVENT(obj_colour_wheel_Draw_0)   \
+  EVENT(obj_colour_wheel_Destroy_0)
 
 namespace game {
 TAUNTS_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -27,7 +27,18 @@ bool IsSafeFileId(const Value& id);
 // upload id, "_", the owner's computer number.
 Value SiteNamePrefix(const Value& owner);
 
-// Makes the download queue's lists and cl_has_your_taunt, empty.
+// The nine lists of the upload table, in the order of a new entry's values.
+inline constexpr g::Global kTauntUploadLists[] = {
+    g::taunt_upload,        g::taunt_upload_calling_client, g::taunt_upload_client,
+    g::taunt_upload_last_packet, g::taunt_upload_chunk,     g::taunt_upload_chunks_max,
+    g::taunt_upload_num_packets_per_second, g::taunt_upload_speed, g::taunt_upload_second};
+
+// Makes the download queue's lists, the upload table's lists and
+// cl_has_your_taunt, empty.
 void TauntTransferListsCreate();
+// Makes them unless they exist.
+void TauntTransferListsEnsure();
+// The download entry of (owner, slot), or -1.
+int32_t TauntQueueFind(const Value& owner, const Value& slot);
 
 }  // namespace game

@@ -12,13 +12,23 @@ constexpr g::Global kQueueLists[] = {g::taunt_comp_name,        g::taunt_on,    
                                      g::taunt_time_second,      g::taunt_time_number,  g::taunt_pps,
                                      g::taunt_fn};
 
+// Downloads kept at once: every slot of 32 players.
+constexpr int32_t kMaxQueued = kTauntSlots * 32;
+
+bool IsList(const Value& list) { return list.IsNumber() && Call(bi::ds_exists, list, 2) > 0.5; }
+
 }  // namespace
 
-// The lists are made with the first download queued; until then a chunk that
-// arrives finds no queue and is dropped.
 void TauntTransferListsCreate() {
   for (g::Global list : kQueueLists) Global(list) = Call(bi::ds_list_create);
+  for (g::Global list : kTauntUploadLists) Global(list) = Call(bi::ds_list_create);
   for (int slot = 0; slot < kTauntSlots; ++slot) Global(g::cl_has_your_taunt).Set(slot, Call(bi::ds_list_create));
+}
+
+// The lists are made when the transfer is first used (a message of it, or
+// the pump); until then nothing of it holds state.
+void TauntTransferListsEnsure() {
+  if (!IsList(Global(g::taunt_on)) || !IsList(Global(g::taunt_upload))) TauntTransferListsCreate();
 }
 
 int32_t TauntQueueFind(const Value& owner, const Value& slot) {
@@ -36,10 +46,11 @@ GAME_SCRIPT(Taunt_Queue_For_Download) {
   const Value owner = args[0];
   const Value slot = args[1];
   if (!(slot >= 0 && slot < kTauntSlots)) return {};
-  if (Value(Global(g::taunt_on)).IsUndefined()) TauntTransferListsCreate();
+  TauntTransferListsEnsure();
   const Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), owner);
   if (row >= 0 && Call(bi::ds_list_find_value, Global(g::cl_taunt_buf)[slot.Int()], row) > -1) return {};
   if (TauntQueueFind(owner, slot) >= 0) return {};
+  if (Call(bi::ds_list_size, Global(g::taunt_on)) >= kMaxQueued) return {};
   const Value now = CurrentTime();
   const Value values[] = {owner, slot, 0, 0, 0, 0, now, 0, "0 B/s", ""};
   for (size_t i = 0; i < std::size(kQueueLists); ++i) Call(bi::ds_list_add, Global(kQueueLists[i]), values[i]);

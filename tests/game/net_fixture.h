@@ -258,6 +258,29 @@ class NetTest : public GameTest {
     Async_SetLoad(map.Int());
   }
 
+  // Hands a datagram to a receiving script (Server_Messages,
+  // Client_Messages) run by `receiver`, as the networking event does: an
+  // async_load map of the socket, the kind, the source and a buffer of
+  // exactly the datagram's bytes.
+  template <typename Receive>
+  void DeliverDatagram(CInstance* receiver, Receive receive, const Bytes& bytes, const Value& socket,
+                       const Value& port, const char* ip = "127.0.0.1", int kind = 3) {
+    Value map = CallNamed("ds_map_create", {});
+    CallNamed("ds_map_add", {map, "id", socket});
+    CallNamed("ds_map_add", {map, "type", kind});
+    CallNamed("ds_map_add", {map, "ip", ip});
+    CallNamed("ds_map_add", {map, "port", port});
+    Value buffer = Call(bi::buffer_create, std::max<int>(1, static_cast<int>(bytes.size())), 0, 1);
+    for (uint8_t byte : bytes) Call(bi::buffer_write, buffer, 1, byte);
+    Call(bi::buffer_seek, buffer, 0, 0);
+    CallNamed("ds_map_add", {map, "buffer", buffer});
+    CallNamed("ds_map_add", {map, "size", static_cast<int>(bytes.size())});
+    Async_SetLoad(map.Int());
+    As(receiver, [&] { receive({}); });
+    Async_SetLoad(-1);
+    Call(bi::buffer_delete, buffer);
+  }
+
   CapturedLines out;
   tagIConsole* saved_ = nullptr;
 };

@@ -86,20 +86,8 @@ class ClientTest : public NetTest {
   // Hands a datagram to the client's handler as the networking event does.
   void Deliver(const Bytes& bytes, Value port = Value(), const char* ip = "127.0.0.1", int kind = 3,
                Value socket = Value()) {
-    Value map = CallNamed("ds_map_create", {});
-    CallNamed("ds_map_add", {map, "id", socket.IsUndefined() ? Of(controller, v::iudp).Get() : socket});
-    CallNamed("ds_map_add", {map, "type", kind});
-    CallNamed("ds_map_add", {map, "ip", ip});
-    CallNamed("ds_map_add", {map, "port", port.IsUndefined() ? Value(host.port()) : port});
-    Value buffer = Call(bi::buffer_create, std::max<int>(1, static_cast<int>(bytes.size())), 0, 1);
-    for (uint8_t byte : bytes) Call(bi::buffer_write, buffer, 1, byte);
-    Call(bi::buffer_seek, buffer, 0, 0);
-    CallNamed("ds_map_add", {map, "buffer", buffer});
-    CallNamed("ds_map_add", {map, "size", static_cast<int>(bytes.size())});
-    Async_SetLoad(map.Int());
-    As(controller, [] { Client_Messages({}); });
-    Async_SetLoad(-1);
-    Call(bi::buffer_delete, buffer);
+    DeliverDatagram(controller, Client_Messages, bytes, socket.IsUndefined() ? Of(controller, v::iudp).Get() : socket,
+                    port.IsUndefined() ? Value(host.port()) : port, ip, kind);
   }
   void Deliver(const Msg& m) { Deliver(m.bytes); }
   Value Contact() { return Of(controller, v::last_server_contact).Get(); }

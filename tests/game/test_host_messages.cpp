@@ -77,21 +77,8 @@ class HostTest : public NetTest {
   }
   // Hands a datagram to the host's handler as the networking event does.
   void Deliver(const Bytes& bytes, uint16_t port, const char* ip = "127.0.0.1", int kind = 3, Value socket = Value()) {
-    Value map = CallNamed("ds_map_create", {});
-    CallNamed("ds_map_add", {map, "id", socket.IsUndefined() ? Of(controller, v::iudp).Get() : socket});
-    CallNamed("ds_map_add", {map, "type", kind});
-    CallNamed("ds_map_add", {map, "ip", ip});
-    CallNamed("ds_map_add", {map, "port", port});
-    // As the runner hands a datagram over: a buffer of exactly its bytes.
-    Value buffer = Call(bi::buffer_create, std::max<int>(1, static_cast<int>(bytes.size())), 0, 1);
-    for (uint8_t byte : bytes) Call(bi::buffer_write, buffer, 1, byte);
-    Call(bi::buffer_seek, buffer, 0, 0);
-    CallNamed("ds_map_add", {map, "buffer", buffer});
-    CallNamed("ds_map_add", {map, "size", static_cast<int>(bytes.size())});
-    Async_SetLoad(map.Int());
-    As(controller, [] { Server_Messages({}); });
-    Async_SetLoad(-1);
-    Call(bi::buffer_delete, buffer);
+    DeliverDatagram(controller, Server_Messages, bytes, socket.IsUndefined() ? Of(controller, v::iudp).Get() : socket,
+                    port, ip, kind);
   }
   void From(const UdpSink& sink, const Msg& m) { Deliver(m.bytes, sink.port()); }
   // A network player whose virgin flag is cleared, so a handler that sets it

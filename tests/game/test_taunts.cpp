@@ -528,5 +528,87 @@ TEST_F(TauntDownload, OwnAvatarExistsOnlyWithItsFile) {
   EXPECT_EQ(Run(Avatar_Get_Exists), Value(1));
 }
 
+// The download pumps: every 10 s a pass asks the site whether an upload
+// exists, downloads it once confirmed and loads it the pass after; the own
+// files are loaded from disk.
+class TauntDownloadPumps : public TauntDownload {
+ protected:
+  void SetUp() override {
+    TauntDownload::SetUp();
+    Logged().clear();
+    Function_Rebind("show_debug_message", FakeDebugMessage);
+    Function_Rebind("audio_create_buffer_sound", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(555);
+    });
+    Run(Add_Client_To_List, {17502, "10.0.0.2", 6510, "me", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    Run(Add_Client_To_List, {12345, "10.0.0.3", 6510, "other", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    As(self, [] {
+      Self(v::icomputer) = 17502;
+      Self(v::game_taunts) = 1;
+      Self(v::game_taunt_num) = 0;
+      HTTP_Get_Taunts_Setup({});
+      HTTP_Get_Avatars_Setup({});
+    });
+    WriteIni("[taunts]\ntaunt1=Mine\n");
+    std::ofstream(folder / "taunt1.tnt", std::ios::binary) << "own clip";
+    // The host's row is served already: the pass looks after this copy and 12345.
+    As(self, [] { Call(bi::ds_list_delete, Global(g::cl_taunts_discover), 0); });
+  }
+  void Pass() {
+    ClockMs() += 10001;
+    As(self, [] { HTTP_Get_Taunts({}); });
+  }
+  Value Reply(double id, double status, const char* result) {
+    Value taken;
+    As(self, [&] { taken = HTTP_Downloads_Reply({id, status, result}); });
+    return taken;
+  }
+  std::vector<std::string> Discover() {
+    std::vector<std::string> left;
+    As(self, [&] {
+      for (const Value& c : ListValues(Global(g::cl_taunts_discover))) left.push_back(c.Text());
+    });
+    return left;
+  }
+};
+
+TEST_F(TauntDownloadPumps, ARemoteClipTakesAQueryADownloadAndALoad) {
+  Pass();
+  // The own clip is loaded from disk at once; the other player is asked for.
+  EXPECT_EQ(Discover(), std::vector<std::string>{"12345"});
+  As(self, [] { EXPECT_EQ(ListGet(Global(g::cl_taunt_loaded)[0], 1), Value(1)); });
+  ASSERT_FALSE(Gets().empty());
+  EXPECT_EQ(Gets().back().first,
+            "http://127.0.0.1/user_uploads/file_exists.php?filename=40001_2015_12_15_14_5_9_12345_taunt1.tnt&type=0");
+  EXPECT_EQ(Reply(70, 0, "1"), Value(1));
+  Gets().clear();
+  Pass();
+  EXPECT_EQ(Gets().back().second, "12345_taunt_1.tnt");  // the download
+  EXPECT_EQ(Reply(71, 0, ""), Value(1));
+  std::ofstream(folder / "12345_taunt_1.tnt", std::ios::binary) << "their clip";
+  Pass();
+  As(self, [] {
+    EXPECT_EQ(ListGet(Global(g::cl_taunt_loaded)[0], 2), Value(1));
+    EXPECT_EQ(ListGet(Global(g::cl_taunt_aud)[0], 2), Value(555));
+  });
+  EXPECT_TRUE(Discover().empty());
+  EXPECT_EQ(Reply(99, 0, "1"), Value(0));  // not a request of the pumps
+}
+
+TEST_F(TauntDownloadPumps, AnOversizedDownloadIsRemovedAndASilentSiteRunsOutOfPasses) {
+  As(self, [] {
+    ListSet(Global(g::cl_taunt_downloaded)[0], 2, 1);
+    ListSet(Global(g::cl_taunt_exists)[0], 2, -2);
+  });
+  std::ofstream(folder / "12345_taunt_1.tnt", std::ios::binary) << std::string(131073, 'x');
+  Pass();
+  EXPECT_FALSE(Exists("12345_taunt_1.tnt"));
+  As(self, [] { EXPECT_EQ(ListGet(Global(g::cl_taunt_loaded)[0], 2), Value(0)); });
+  for (int i = 0; i < 5; ++i) Pass();
+  EXPECT_TRUE(Discover().empty());
+  EXPECT_NE(std::find(Logged().begin(), Logged().end(), "taunts download: max tries reached on client 12345"),
+            Logged().end());
+}
+
 }  // namespace
 }  // namespace gametest

@@ -6,6 +6,7 @@
 #include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
+#include "taunt_files.h"
 #include "runner/core/function_table.h"
 
 namespace gametest {
@@ -57,18 +58,9 @@ class TauntTransfer : public GameTest {
       Global(g::packet_max_number) = 60000;
     });
   }
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder / name, std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const std::string& name) {
-    std::ifstream in(folder / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   // Registers `bytes` as the clip of computer `owner`'s slot.
   void Hold(double owner, int slot, const std::string& name, const std::string& bytes) {
-    WriteFile(name, bytes);
+    WriteSaveFile(folder, name, bytes);
     As(self, [&] {
       Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), owner);
       ListSet(Global(g::cl_taunt_aud)[slot], row.Int(), 7);
@@ -197,25 +189,25 @@ TEST_F(TauntTransfer, ChunksRebuildTheClipByteForByteAndLoadIt) {
     }
   }
   Receive(41234, ChunkMessage(clip, 1, 3));  // a repeat after completion: no entry
-  EXPECT_EQ(ReadFile("41234_taunt_2.tnt"), clip);
+  EXPECT_EQ(ReadSaveFile(folder, "41234_taunt_2.tnt"), clip);
   EXPECT_TRUE(Exists("41234_taunt_2.tm"));
   EXPECT_EQ(QueueSize(), 0u);
   As(self, [] {
     EXPECT_EQ(ListGet(Global(g::cl_taunt_fn)[1], 1), Value("41234_taunt_2.tnt"));
     EXPECT_EQ(ListGet(Global(g::cl_taunt_aud)[1], 1), Value(321));
     EXPECT_EQ(Call(bi::buffer_get_size, ListGet(Global(g::cl_taunt_buf)[1], 1)), Value(100));
-    EXPECT_EQ(ListGet(Global(g::cl_taunt_loaded)[1], 1), Value(0));
+    EXPECT_EQ(ListGet(Global(g::cl_taunt_loaded)[1], 1), Value(1));  // playable
   });
 }
 
 TEST_F(TauntTransfer, AnEarlierCopyKeepsItsNameAndTheNewOneTakesTheNextFree) {
-  WriteFile("41234_taunt_2.tnt", "old");
-  WriteFile("41234_taunt_2(0).tnt", "older");
+  WriteSaveFile(folder, "41234_taunt_2.tnt", "old");
+  WriteSaveFile(folder, "41234_taunt_2(0).tnt", "older");
   As(self, [] { Global(g::computer_name) = 100; });
   Run(Taunt_Queue_For_Download, {41234, 1});
   Receive(41234, ChunkMessage(Clip(20), 1, 0), /*host=*/true);
-  EXPECT_EQ(ReadFile("41234_taunt_2.tnt"), "old");
-  EXPECT_EQ(ReadFile("41234_taunt_2(1).tnt"), Clip(20));
+  EXPECT_EQ(ReadSaveFile(folder, "41234_taunt_2.tnt"), "old");
+  EXPECT_EQ(ReadSaveFile(folder, "41234_taunt_2(1).tnt"), Clip(20));
   EXPECT_TRUE(Exists("41234_taunt_2(1).tm"));
   // The host confirms to the owner: 114 with the host's number and the slot.
   ASSERT_EQ(SentDatagrams().size(), 1u);

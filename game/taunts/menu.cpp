@@ -1,0 +1,133 @@
+// The in-game taunt menu (obj_taunt): a box opened at the crosshair while
+// the taunt control is held, listing the player's taunt titles with the row
+// under the mouse highlighted. The player control renews it every step; the
+// first Draw without renewal closes it, and closing plays the highlighted
+// taunt for everybody (at most one taunt every five seconds).
+#include <algorithm>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
+#include "game/taunts/taunts.h"
+
+namespace game {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+namespace font = velmorant::res::font;
+
+constexpr double kGrey = 0x808080, kDarkGrey = 0x404040, kDarkBlue = 0x800000;
+constexpr double kYellow = 65535, kWhite = 16777215, kBlack = 0;
+constexpr int kPlayTaunt = net::Id(net::Msg::kPlayTaunt);
+
+bool TauntsOn() { return Target(obj::obj_init_level, v::game_taunts).Get() > 0.5; }
+
+void Rectangle(double x1, double y1, double x2, double y2, double colour) {
+  Call(bi::draw_set_colour, colour);
+  Call(bi::draw_rectangle, x1, y1, x2, y2, 0);
+}
+
+void Text(double x, double y, const Value& text, int fontIndex, double colour) {
+  Call(bi::draw_set_font, fontIndex);
+  Call(bi::draw_set_colour, colour);
+  Call(bi::draw_text, x, y, text);
+}
+
+// The first Draw: the player's row, the slots in use and where the box goes
+// (moved left and up so that it stays inside the view).
+void FirstDraw() {
+  Self(v::my_pos) = Call(bi::ds_list_find_index, Global(g::cl_comp_name), Global(g::computer_name));
+  for (int i = 0; i < kTauntSlots; ++i) {
+    if (Call(bi::ds_list_find_value, Global(g::cl_taunt_loaded)[i], Self(v::my_pos)) > 0.5) Self(v::num_taunts) = i + 1;
+  }
+  Self(v::num_allowed) = Global(g::taunts_allow);
+  Self(v::y_space) = 40;
+  Self(v::width) = 240;
+  Self(v::height) = Self(v::num_taunts) * Self(v::y_space) + 30;
+  if (Self(v::height) == 30) Self(v::height) = 70;
+  const double viewW = BuiltinAt(bv::view_wview, 0).Real(), viewH = BuiltinAt(bv::view_hview, 0).Real();
+  double relX = Builtin(bv::x).Real() - BuiltinAt(bv::view_xview, 0).Real();
+  double relY = Builtin(bv::y).Real() - BuiltinAt(bv::view_yview, 0).Real();
+  const double width = Self(v::width).Real(), height = Self(v::height).Real();
+  if (relX + width > viewW) relX -= relX + width - viewW;
+  if (relY + height + 12 > viewH) relY -= relY + height + 12 - viewH;
+  Self(v::rel_x) = relX;
+  Self(v::rel_y) = relY;
+  Self(v::virgin) = 0;
+}
+
+}  // namespace
+
+GAME_EVENT(obj_taunt_Create_0) {
+  Self(v::virgin) = 1;
+  Self(v::num_taunts) = 0;
+  Self(v::hover) = -1;
+  Self(v::stay_alive) = 0;
+}
+
+GAME_EVENT(obj_taunt_Draw_0) {
+  if (Self(v::virgin) > 0.5) FirstDraw();
+  const double x = BuiltinAt(bv::view_xview, 0).Real() + Self(v::rel_x).Real();
+  const double y = BuiltinAt(bv::view_yview, 0).Real() + Self(v::rel_y).Real();
+  SetBuiltin(bv::x, x);
+  SetBuiltin(bv::y, y);
+  const double width = Self(v::width).Real(), height = Self(v::height).Real(), space = Self(v::y_space).Real();
+  Rectangle(x, y, x + width, y + height + 12, kGrey);
+  Rectangle(x + 2, y + 2, x + width - 2, y + 38, kDarkGrey);
+  Rectangle(x + 2, y + 40, x + width - 2, y + height + 10, kDarkGrey);
+  const bool on = TauntsOn();
+  Text(x + 5, y + 5, on ? "TAUNTS AVAILABLE" : "TAUNTS UNAVAILABLE", font::fnt_dimbo_menu_box_title, kYellow);
+
+  double rowTop = y + 35;
+  const double mx = Builtin(bv::mouse_x).Real(), my = Builtin(bv::mouse_y).Real();
+  Self(v::mousex) = mx;
+  Self(v::mousey) = my;
+  Self(v::hover) = -1;
+  Call(bi::draw_set_font, font::fnt_dimbo_serverlist);
+  if (!on) {
+    Text(x + 5, y + 50, "Taunts not enabled on this server.", font::fnt_dimbo_small, kBlack);
+  } else if (Self(v::num_taunts) == 0) {
+    Text(x + 5, y + 50, "You don't appear to have any taunts.", font::fnt_dimbo_small, kBlack);
+  } else {
+    const int count = std::min(Self(v::num_allowed).Int(), Self(v::num_taunts).Int());
+    for (int i = 0; i < count; ++i) {
+      if (mx > x + 2 && mx < x + width - 2 && my > rowTop + 5 && my < rowTop + space + 5) {
+        Rectangle(x + 2, rowTop + 5, x + width - 2, rowTop + space + 5, kDarkBlue);
+        Self(v::hover) = i;
+      }
+      const Value title = Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[i], Self(v::my_pos));
+      Call(bi::draw_set_colour, kWhite);
+      Call(bi::draw_text, x + 5, rowTop + 11, Call(bi::string, title));
+      rowTop += space;
+    }
+  }
+  Self(v::y_pos) = rowTop;
+  Self(v::stay_alive) = Self(v::stay_alive) + 1;
+  if (Self(v::stay_alive) >= 2) InstanceDestroy();
+}
+
+// Closing plays the highlighted taunt: the host plays it and tells every
+// client; a client asks the host, and hears it when the host's copy comes
+// back.
+GAME_EVENT(obj_taunt_Destroy_0) {
+  const Value hover = Self(v::hover);
+  if (!(hover > -1 && hover < kTauntSlots)) return;
+  if (!InstanceExists(obj::obj_init_level)) return;
+  const Value now = CurrentTime();
+  if (!(now > Target(obj::obj_init_level, v::play_last_taunt_time).Get())) return;
+  Target(obj::obj_init_level, v::play_last_taunt_time) = now + Target(obj::obj_init_level, v::play_last_taunt_time_max).Get();
+  if (!(Global(g::iamserver) > 0.5)) {
+    Important_Message_Create_Client_Side(
+        {Important_Message_ID_Client_Side({}), 1000, 5, To_Array({kPlayTaunt, net::kU8, hover, net::kU8})});
+    return;
+  }
+  Important_Message_Create_To_All({Packet_Number_Create({}), 1000, 5,
+                                   To_Array({kPlayTaunt, net::kU8, Global(g::computer_name), net::kU16, hover, net::kU8})});
+  Taunt_Play({hover, Global(g::computer_name)});
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+// Uploads and downloads of taunts against a stand-in of the game's web site
+// on 127.0.0.1, through the runner's real HTTP requests: the upload reaches
+// the upload page without the credentials showing in any output, and a
+// download lands byte for byte in the numbered local file.
+#include <chrono>
+#include <thread>
+
+#include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "net_fixture.h"
+#include "runner/net/async_requests.h"
+#include "runner/net/http.h"
+#include "taunt_files.h"
+
+namespace gametest {
+namespace {
+
+const std::string kClip("\x00\x80\xFF\x10 clip", 9);
+
+class TauntSite : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    setenv("VELMORANT_UPLOAD_USER", "tester", 1);
+    setenv("VELMORANT_UPLOAD_PASSWORD", "secretwords", 1);
+    setenv("VELMORANT_UPLOAD_TOKEN", "dGVzdGVyOnNlY3JldHdvcmRzCg==", 1);
+    unsetenv("VELMORANT_UPLOAD_SCHEME");
+    Run(Client_Lists);
+    Run(Add_Client_To_List, {40001, "127.0.0.1", 6510, "host", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    Global(g::http_file_id) = "2015_12_15_14_5_9";
+    Global(g::website) = site.base() + "/";
+    Global(g::website_stripped) = site.base().substr(std::string("http://").size());
+    Global(g::taunts_upload_path) = "user_uploads/tuploads.php";
+    Global(g::taunts_path) = "user_uploads/sounds/";
+    SetSelf(v::icomputer, 17502);
+  }
+  void TearDown() override {
+    HTTP_Shutdown();
+    for (const char* name : {"VELMORANT_UPLOAD_USER", "VELMORANT_UPLOAD_PASSWORD", "VELMORANT_UPLOAD_TOKEN"})
+      unsetenv(name);
+    NetTest::TearDown();
+  }
+  // Lets the runner finish its requests (and hand over their results) until
+  // `done` or five seconds pass.
+  template <typename F>
+  bool PollUntil(F done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      HTTP_Poll();
+      HandleAsyncEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+
+  HttpStandIn site{kClip};
+};
+
+TEST_F(TauntSite, AnUploadReachesTheUploadPageWithoutShowingTheCredentials) {
+  WriteSaveFile(folder, "taunt2.tnt", kClip);
+  EXPECT_GE(Run(HTTP_Upload_Taunt, {2}), Value(0));
+  EXPECT_EQ(site.Request(0), std::optional<std::string>("/user_uploads/tuploads.php"));
+  PollUntil([] { return HTTP_RunningWorkers() == 0; });
+  for (const std::string& line : out.lines) {
+    EXPECT_EQ(line.find("secretwords"), std::string::npos) << line;
+    EXPECT_EQ(line.find("dGVzdGVyOnNlY3JldHdvcmRzCg=="), std::string::npos) << line;
+  }
+}
+
+TEST_F(TauntSite, ADownloadLandsByteForByteInTheNumberedFile) {
+  EXPECT_GE(Run(HTTP_Get_Taunt, {12345, 1}), Value(0));
+  EXPECT_EQ(site.Request(0),
+            std::optional<std::string>("/user_uploads/sounds/40001_2015_12_15_14_5_9_12345_taunt2%2Etnt"));
+  ASSERT_TRUE(PollUntil([&] { return Exists("12345_taunt_2.tnt"); }));
+  EXPECT_EQ(ReadSaveFile(folder, "12345_taunt_2.tnt"), kClip);
+}
+
+}  // namespace
+}  // namespace gametest
