@@ -46,6 +46,7 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
     {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
+    {Msg::kProjectileFired, From::kBound, InGame, ProjectileFired},
     {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
     {Msg::kFrameEvents, From::kBound, InGame, BloodHits},
     {Msg::kFrameEventsFull, From::kBound, InGame, ExplosionHits},

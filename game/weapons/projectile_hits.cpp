@@ -15,6 +15,7 @@
 #include "game/weapons/rows.h"
 #include "game/hud/other_scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/weapons/player_hit.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
@@ -41,45 +42,6 @@ void ReportDestroyed(const ProjectilePass& pass) {
 }
 
 Value Round(const Value& value) { return num::Round(value.Real()); }
-
-// Entry (row, column) of an array of `target` (an instance, or the first
-// instance of an object).
-Value ArrayAt(const Value& target, v::Instance array, int32_t row, int32_t column) {
-  Value out;
-  bool read = false;
-  With(target, [&] {
-    if (read) return;
-    out = Self(array).At(row, column);
-    read = true;
-  });
-  return out;
-}
-
-// The zone's centre and rotation, for the polar form of the hit point.
-void ZoneCentre(const Value& victim) {
-  Self(v::use_angle) = 0;
-  switch (Self(v::_hit_type).Int()) {
-    case kForehead:
-      Self(v::center_x) = Self(v::_fore_center_x);
-      Self(v::center_y) = Self(v::_fore_center_y);
-      Self(v::use_angle) = Self(v::_head_angle);
-      break;
-    case kLowerHead:
-      Self(v::center_x) = Target(victim, v::lower_center_x).Get();
-      Self(v::center_y) = Target(victim, v::lower_center_y).Get();
-      Self(v::use_angle) = Self(v::_head_angle);
-      break;
-    case kBody:
-      Self(v::center_x) = Self(v::_body_setup_center_x);
-      Self(v::center_y) = Self(v::_body_setup_center_y);
-      Self(v::use_angle) = Self(v::_body_angle);
-      break;
-    default:
-      Self(v::center_x) = Self(v::_body_x);
-      Self(v::center_y) = Self(v::_body_y);
-      break;
-  }
-}
 
 // The victim's life after the hit, and whether it kills. A player's own shot
 // (unless self-harm is on) and a teammate's under the friendly option do no
@@ -120,21 +82,6 @@ void KillKind() {
   } else if ((weapon == kRocketLauncher || weapon == kZirodarerod || weapon == kCrossbow) && zone == kForehead) {
     Self(v::kill_type) = 1;
   }
-}
-
-// The counts, the feed lines and the death of a killed player.
-void Credit(const Value& shooter, const Value& victim) {
-  CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {shooter, victim});
-  Set_Death_From_Comp_Name({victim});
-  if (shooter != victim) {
-    Set_Kills_From_Comp_Name({shooter});
-    const Value me = Self(v::computr_name);
-    if (shooter == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victim}), victim});
-    if (victim == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({shooter}), shooter});
-  }
-  Player_Death({Self(v::col_inst), Self(v::kill_arr), Self(v::kill_type), Self(v::head_type), Self(v::weapon),
-                Self(v::throw_angle), Self(v::death_id)});
-  CallOtherScript(OTHER_SCRIPT(Handle_Team_Scores_From_Death), {shooter, victim});
 }
 
 // The host's test of the row against the players, and all that a hit does.
@@ -193,7 +140,7 @@ void PlayerHit(const ProjectilePass& pass) {
     Target(victim, v::hit) = 1;
     Throw_Player({Self(v::throw_angle), ArrayAt(victim, v::weapon_hit_throw, 0, weapon), victim});
   }
-  if (kills) Credit(Self(v::who_fired), Self(v::col_id));
+  if (kills) CreditKill(Self(v::who_fired), Self(v::col_id), false);
   Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
 }
 

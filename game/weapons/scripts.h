@@ -13,8 +13,13 @@
   SCRIPT(Handle_Other_Game_Scores_From_Death) \
   SCRIPT(Create_Blood_Spurt)             \
   SCRIPT(Collision_Check_With_Beachball) \
-  SCRIPT(Collision_Check_Explosion_With_Beachball)
+  SCRIPT(Collision_Check_Explosion_With_Beachball) \
+  SCRIPT(Collision_Check_Line_Circle_With_Beachball_No_Adjust) \
+  SCRIPT(Collision_Check_Line_Circle_With_Beachball_Force_Only)
 #define WEAPONS_EVENTS(EVENT)          \
+  EVENT(obj_bullet_mp5_Create_0)      \
+  EVENT(obj_bullet_mp5_Destroy_0)     \
+  EVENT(obj_bullet_mp5_Draw_0)        \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
   EVENT(obj_electro_flames_Draw_0)    \

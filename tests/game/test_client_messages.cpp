@@ -4,6 +4,7 @@
 // datagrams change nothing.
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/lists.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
@@ -13,6 +14,7 @@
 #include "runner/world/object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
 
@@ -598,6 +600,57 @@ TEST_F(MapTest, CrossbowRoundsStayAlignedPastUnlistedPlayers) {
   Deliver(Msg(149, 2).U8(2).U16(kHost).U8(4).U16(kMe));
   EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 0);
   EXPECT_FALSE(Confirmation());
+}
+
+TEST_F(MapTest, AFiredProjectileStartsUnderTheHostsIdAndOnlyTheOwnShotRecoils) {
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::weapon_kickback).Set(4, 5);
+      Self(v::weapon_unlimited).Set(4, 0);
+      Self(v::weapon_available_rounds).Set(4, 9);
+      Self(v::weapon_image_on).Set(4, 0);
+      Self(v::weapon_reload).Set(4, 0);
+    });
+  }
+  Value ammo;
+  As(map, [&] { ammo = InstanceCreate(0, 0, obj::obj_global_ammo); });
+  auto slot = [](const Value& p, v::Instance var) {
+    double out = 0;
+    With(p, [&] { out = Self(var)[4].Real(); });
+    return out;
+  };
+  // shooter, id, x, y, facing, weapon, angle 20.00, crossbow loaded state
+  auto shot = [](int packet, int shooter, int id, int facing, int loaded) {
+    return Msg(38, packet).U16(shooter).U8(id).U16(300).U16(200).U8(facing).U8(4).U8(20).U8(0).U8(loaded);
+  };
+  // The host's shot: its row, its crossbow state mirrored, its recoil pose.
+  Deliver(shot(30, kHost, 41, 0, 3));
+  With(ammo, [] {
+    EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41}));
+    EXPECT_EQ(ListValues(Self(v::am_facing)), (std::vector<Value>{-1}));
+  });
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 3);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_image_on), 1);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_reload), 1);
+  EXPECT_EQ(Target(hostPlayer, v::backfire).Get(), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  // This copy's own shot still starts a row; it recoils along 20 - 180 and
+  // spends its own round rather than taking the host's count.
+  Deliver(shot(31, kMe, 42, 1, 0));
+  With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41, 42})); });
+  EXPECT_DOUBLE_EQ(slot(me, v::weapon_available_rounds), 8);
+  EXPECT_DOUBLE_EQ(slot(me, v::weapon_reload), 0);
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5 * std::cos(-160 * M_PI / 180), 1e-5);
+  EXPECT_NEAR(Target(me, v::v_speed).Get().Real(), 5 * std::sin(-160 * M_PI / 180), 1e-5);
+  // An unknown shooter, a weapon the game does not have and a cut message
+  // start nothing.
+  Deliver(shot(32, kOther, 43, 1, 0));
+  Deliver(Msg(38, 33).U16(kHost).U8(44).U16(300).U16(200).U8(1).U8(9).U8(20).U8(0).U8(0));
+  Deliver(shot(34, kHost, 45, 1, 0).Cut(1));
+  With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41, 42})); });
 }
 
 TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCannotApply) {

@@ -20,6 +20,7 @@ namespace gametest {
 namespace {
 
 namespace obj = velmorant::res::object;
+namespace bg = velmorant::res::background;
 
 constexpr double kHost = 4321, kClient = 7777;
 constexpr double kPlayerX = 300, kPlayerY = 100;
@@ -580,6 +581,294 @@ TEST_F(WeaponsMines, AShotPointSetsAMineOffAtOnceAndAMissWaitsForThePurge) {
   ClockMs() += 1000;
   Frame();
   EXPECT_TRUE(List(v::queue_x).empty()) << "purged once tested";
+}
+
+// ---- the submachine gun's hit-scan shot ----
+
+class WeaponsHitScan : public WeaponsPlayerHits {
+ protected:
+  static constexpr double kMuzzleX = 120;
+
+  void SetUp() override {
+    WeaponsPlayerHits::SetUp();
+    Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+      Drawn().push_back({RValue_ToReal(&a[2]), RValue_ToReal(&a[3]), RValue_ToReal(&a[5]), RValue_ToReal(&a[8])});
+    });
+    // The trail sprite's size, which the drawing module would give.
+    Function_Rebind("sprite_get_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(24);
+    });
+    Function_Rebind("sprite_get_height", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(16);
+    });
+    Drawn().clear();
+    As(self, [] { Global(g::all_tile_ids) = 0; });
+  }
+
+  struct Segment {
+    double x, y, yscale, alpha;
+  };
+  static std::vector<Segment>& Drawn() {
+    static std::vector<Segment> drawn;
+    return drawn;
+  }
+
+  // The shooter, holding the gun at (x, y), as the player instance of
+  // `computer` (a registered client or the host).
+  CInstance* Shooter(double computer, double x, double y) {
+    if (computer != kHost && !(Run(Get_Client_Position_From_Name, {computer}) >= 0)) Register(computer);
+    CInstance* p = InstanceOf(InstanceCreate(x - 20, y, obj::obj_player));
+    As(p, [&] {
+      Self(v::my_id) = computer;
+      Self(v::life) = 100;
+      Self(v::pweap_on) = 1;
+      Self(v::fire_pos_x) = x;
+      Self(v::fire_pos_y) = y;
+      Self(v::shell_pos_x) = x - 10;
+      Self(v::shell_pos_y) = y;
+      Self(v::weapon_shells).Set(1, 1);
+      Self(v::weapon_shells_object).Set(1, obj::obj_mp5_shell);
+    });
+    Run(Set_Instance_From_Comp_Name, {computer, p->id});
+    return p;
+  }
+
+  // The submachine gun's damage in the four zones.
+  void GunTable(CInstance* victim) {
+    As(victim, [] {
+      const double damage[4] = {10, 6, 5, 3};
+      for (int32_t z = 0; z < 4; ++z) Self(v::weapon_deductor).Set(1, z, damage[z]);
+    });
+  }
+
+  // A shot as the host's step makes it, then its first Draw.
+  CInstance* Shoot(CInstance* shooter, double y, double facing = 1, double angle = 0) {
+    const double x = Var(shooter, v::fire_pos_x).Real();
+    CInstance* shot = InstanceOf(InstanceCreate(x, y, obj::obj_bullet_mp5));
+    As(shot, [&] {
+      Self(v::who_fired) = Var(shooter, v::my_id);
+      Self(v::inst_fired) = shooter->id;
+      Self(v::angle) = angle;
+      Self(v::pface) = facing;
+      Self(v::weapon) = 1;
+      Self(v::pang1) = angle;
+      Self(v::pang2) = 0;
+    });
+    Draw(shot);
+    return shot;
+  }
+  void Draw(CInstance* shot) {
+    As(shot, [] { ksc_Object_obj_bullet_mp5_Draw_0(SelfInstance(), SelfInstance()); });
+  }
+  int32_t AddTile(int32_t background, double x, double y, double w, double h) {
+    RoomTile t;
+    t.background = background;
+    t.width = static_cast<int32_t>(w);
+    t.height = static_cast<int32_t>(h);
+    t.x = static_cast<float>(x);
+    t.y = static_cast<float>(y);
+    t.visible = true;
+    const int32_t id = Run_Room->tiles[static_cast<size_t>(Run_Room->AddTile(t))].id;
+    As(self, [&] {
+      const int32_t n = Call(bi::array_length_1d, Global(g::all_tile_ids)).Int();
+      Global(g::all_tile_ids).Set(n, id);
+    });
+    return id;
+  }
+};
+
+TEST_F(WeaponsHitScan, DamageKnockBackAndKillByZone) {
+  struct HitCase {
+    const char* what;
+    double y, life;
+    bool gore;
+    double health, willKill, killType;
+  };
+  const HitCase cases[] = {
+      {"forehead", 60, 100, true, 90, 0, 0},
+      {"lower head", kLowerHeadY, 100, true, 94, 0, 0},
+      {"body", kBodyY, 100, true, 95, 0, 0},
+      {"legs", kLegsY, 100, true, 97, 0, 0},
+      {"a forehead kill bursts the head", 60, 10, true, 0, 1, 1},
+      {"a forehead kill with gore off", 60, 10, false, 0, 1, 0},
+      {"a body kill", kBodyY, 5, true, 0, 1, 0},
+      {"a player already at 0 is not killed again", kBodyY, 0, true, 0, 0, 0},
+  };
+  for (const HitCase& c : cases) {
+    Set(controller, v::game_gore, c.gore ? 1 : 0);
+    Register(kClient);
+    CInstance* victim = AddPlayer(kHost, c.life);
+    GunTable(victim);
+    CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, c.y), c.y);
+    EXPECT_EQ(Var(shot, v::player_col), Value(1)) << c.what;
+    EXPECT_EQ(Var(victim, v::life), Value(c.health)) << c.what;
+    EXPECT_EQ(Var(shot, v::will_kill), Value(c.willKill)) << c.what;
+    EXPECT_EQ(Var(shot, v::kill_type), Value(c.killType)) << c.what;
+    EXPECT_EQ(Var(shot, v::head_type), Value(0)) << c.what;
+    EXPECT_EQ(Var(victim, v::iamdead), Value(c.willKill)) << c.what;
+    // The host's own player is knocked back towards the body centre.
+    EXPECT_EQ(Var(victim, v::hit), Value(1)) << c.what;
+    const double angle = Var(shot, v::throw_angle).Real() * M_PI / 180;
+    EXPECT_NEAR(Var(victim, v::h_speed).Real(), 6 * std::cos(angle), 1e-6) << c.what;
+    // The line ends at the struck point; the tracer starts at the muzzle.
+    EXPECT_EQ(Var(shot, v::x2), Var(shot, v::_cpoint_x)) << c.what;
+    EXPECT_EQ(Var(shot, v::x1), Value(kMuzzleX)) << c.what;
+    EXPECT_EQ(CallsOf("Create_Blood_Spurt").size(), c.gore ? 1u : 0u) << c.what;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, AKillIsCreditedAndReported) {
+  Register(kClient);
+  CInstance* victim = AddPlayer(kHost, 10);
+  GunTable(victim);
+  CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, 60), 60);
+  EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kClient}), Value(1));
+  EXPECT_EQ(Deaths(kHost), Value(1));
+  EXPECT_EQ(Count(obj::obj_player_death), 1);
+  EXPECT_EQ(Var(shot, v::death_id), Value(1));
+  // The shot goes into the frame's batch with its blood; the kill is also
+  // sent at once, reliably.
+  EXPECT_EQ(Count(obj::obj_fired_and_collision), 1);
+  EXPECT_EQ(Count(obj::obj_collision_blood), 1);
+  ASSERT_EQ(Pending(), 1);
+  const std::vector<Value> pairs = QueuedPairs(0);
+  ASSERT_GE(pairs.size(), 6u);
+  EXPECT_EQ(pairs[0], Value(48));
+  EXPECT_EQ(pairs[2], Value(kClient));
+  EXPECT_EQ(pairs[4], Value(kHost));
+}
+
+TEST_F(WeaponsHitScan, ARemotePlayerIsNotPushedOnTheHostAndATeamMateKeepsItsHealth) {
+  Register(kClient);
+  CInstance* victim = AddPlayer(kClient, 100);
+  GunTable(victim);
+  Shoot(Shooter(kHost, kMuzzleX, kBodyY), kBodyY);
+  EXPECT_EQ(Var(victim, v::life), Value(95));
+  EXPECT_EQ(Var(victim, v::hit), Value(0));
+  EXPECT_EQ(Var(victim, v::h_speed), Value(0));
+  Reset();
+
+  Set(controller, v::game_friendly, 1);
+  Set(controller, v::game_type, 2);
+  As(self, [] { Global(g::friendly_fire) = 1; });
+  Register(kClient);
+  victim = AddPlayer(kHost, 100);
+  GunTable(victim);
+  CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, kBodyY), kBodyY);
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  EXPECT_EQ(Var(shot, v::player_col), Value(1));
+  EXPECT_EQ(Var(victim, v::hit), Value(1)) << "still knocked back";
+}
+
+TEST_F(WeaponsHitScan, TheRayStopsAtTheNearestTileOrRunsItsFullLength) {
+  // Nothing in the way: room width + height from the start.
+  CInstance* victim = AddPlayer(kHost, 100);
+  CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, 300), 300);
+  EXPECT_EQ(Var(shot, v::player_col), Value(0));
+  EXPECT_NEAR(Var(shot, v::x2).Real(), kMuzzleX + 640 + 480, 1e-6);
+  EXPECT_NEAR(Var(shot, v::y2).Real(), 300, 1e-6);
+  Reset();
+
+  // Facing left the ray turns half a circle.
+  shot = Shoot(Shooter(kClient, 600, 300), 300, -1, 0);
+  EXPECT_NEAR(Var(shot, v::x2).Real(), 600 - 1120, 1e-6);
+  Reset();
+
+  // A wall in front of the player shields it: the line ends on the wall.
+  victim = AddPlayer(kHost, 100);
+  AddTile(bg::tile_ice1, 200, 90, 32, 40);
+  shot = Shoot(Shooter(kClient, kMuzzleX, kBodyY), kBodyY);
+  EXPECT_EQ(Var(shot, v::x2), Value(200));
+  EXPECT_EQ(Var(shot, v::y2), Value(kBodyY));
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  Reset();
+
+  // A rising ray through a ramp's box, above its rising diagonal, misses
+  // the solid half and is not stopped; the same box as a full tile stops it.
+  for (int32_t background : {bg::tile_angle1, bg::tile_ice1}) {
+    AddTile(background, 200, 100, 40, 40);
+    shot = Shoot(Shooter(kClient, kMuzzleX, 200), 200, 1, -45);
+    const double full = kMuzzleX + 1120 * std::cos(-45 * M_PI / 180);
+    if (background == bg::tile_angle1) {
+      EXPECT_NEAR(Var(shot, v::x2).Real(), full, 1e-6);
+    } else {
+      EXPECT_EQ(Var(shot, v::x2), Value(200));
+      EXPECT_EQ(Var(shot, v::y2), Value(120));
+    }
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, TheTracerThickensAndFadesForTwentyFramesThenTheShotEnds) {
+  CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+  CInstance* shot = InstanceOf(InstanceCreate(kMuzzleX, 300, obj::obj_bullet_mp5));
+  As(shot, [&] {
+    Self(v::iserver) = 0;  // a client's copy draws to the host's end point
+    Self(v::who_fired) = kClient;
+    Self(v::inst_fired) = shooter->id;
+    Self(v::weapon) = 1;
+    Self(v::pface) = 1;
+    Self(v::angle) = 0;
+    Self(v::x2) = kMuzzleX + 200;
+    Self(v::y2) = 300;
+  });
+  const int32_t id = shot->id;
+  for (int frame = 1; frame <= 20; ++frame) {
+    ASSERT_TRUE(InstanceExists(id)) << frame;
+    Drawn().clear();
+    Draw(shot);
+    ASSERT_FALSE(Drawn().empty()) << frame;
+    const double perc = (10.0 + frame) / 30;
+    EXPECT_NEAR(Drawn()[0].yscale, perc, 1e-6) << frame;
+    EXPECT_NEAR(Drawn()[0].alpha, 2 - 2 * perc, 1e-6) << frame;
+    EXPECT_NEAR(Drawn()[0].x, kMuzzleX, 1e-3) << frame;
+    for (const Segment& s : Drawn()) EXPECT_TRUE(s.x >= kMuzzleX && s.x < kMuzzleX + 200) << frame;
+  }
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(shooter, v::life), Value(100)) << "a client's shot harms nobody";
+}
+
+TEST_F(WeaponsHitScan, TheSegmentSpacingGrowsWithTheTracersSlant) {
+  struct SlantCase {
+    double dx, dy, offset;
+  };
+  for (const SlantCase& c : {SlantCase{100, 0, 0}, SlantCase{100, -100, 16}, SlantCase{0, 100, 0},
+                             SlantCase{-100, -100, 16}, SlantCase{-100, 0, 0}}) {
+    CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+    CInstance* shot = InstanceOf(InstanceCreate(kMuzzleX, 300, obj::obj_bullet_mp5));
+    As(shot, [&] {
+      Self(v::iserver) = 0;
+      Self(v::who_fired) = kClient;
+      Self(v::inst_fired) = shooter->id;
+      Self(v::weapon) = 1;
+      Self(v::x2) = kMuzzleX + c.dx;
+      Self(v::y2) = 300 + c.dy;
+    });
+    Draw(shot);
+    EXPECT_NEAR(Var(shot, v::offset).Real(), c.offset, 1e-4) << c.dx << "," << c.dy;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, AShotWhoseShooterHasGoneEndsWithoutEffect) {
+  CInstance* victim = AddPlayer(kHost, 100);
+  GunTable(victim);
+  CInstance* shooter = Shooter(kClient, kMuzzleX, kBodyY);
+  CInstance* shot = InstanceOf(InstanceCreate(kMuzzleX, kBodyY, obj::obj_bullet_mp5));
+  const int32_t id = shot->id;
+  As(shot, [&] {
+    Self(v::who_fired) = kClient;
+    Self(v::inst_fired) = shooter->id;
+    Self(v::weapon) = 1;
+    Self(v::pface) = 1;
+    Self(v::angle) = 0;
+  });
+  As(shooter, [] { InstanceDestroy(); });
+  Draw(shot);
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  EXPECT_EQ(Count(obj::obj_mp5_shell), 0);
 }
 
 }  // namespace
