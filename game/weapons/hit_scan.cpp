@@ -1,8 +1,11 @@
-// The submachine gun's shot (obj_bullet_mp5): no flight, the whole shot is
-// decided in its first Draw. The host casts the ray, cuts it at the nearest
-// collision tile, the beach ball and the first player zone it crosses,
-// applies the hit and reports the shot; every copy throws the spent case and
-// draws the fading tracer from the muzzle to the end point.
+// The two hit-scan shots, the submachine gun's (obj_bullet_mp5) and the
+// electric bolt (obj_electric): no flight, the whole shot is decided in its
+// first Draw. The host casts the ray, cuts it at the nearest collision tile,
+// the beach ball and the first player zone it crosses, applies the hit and
+// reports the shot. Every copy then shows it: the gun throws a spent case and
+// draws a fading tracer for twenty frames; the bolt sounds at both ends,
+// draws its image for one frame in the shooter's colour and leaves flames
+// where it struck.
 #include <cmath>
 
 #include "assets/resource_ids.h"
@@ -31,6 +34,13 @@ constexpr double kWhite = 16777215;
 // The tracer is drawn for cycle counts kCycleStart + 1 .. kCycleMax.
 constexpr double kCycleMax = 30;
 constexpr double kCycleStart = 10;
+// The bolt's reach, its sub-images and how long it waits after its frame.
+constexpr double kBoltRange = 600;
+constexpr double kBoltLastFrame = 9;
+constexpr double kBoltLingerMs = 100;
+
+// What differs between the two shots on the host.
+enum class Shot { kGun, kBolt };
 
 Value Round(const Value& value) { return num::Round(value.Real()); }
 bool True(const Value& value) { return value.Real() > 0.5; }
@@ -109,17 +119,17 @@ void CutAtNearestTile() {
 }
 
 // The struck player's health after the hit, and whether it kills. A team
-// mate under the friendly-fire option keeps its health; a player already at
-// 0 is not killed again.
-void Damage(const Value& victim) {
+// mate under the friendly-fire option keeps its health. The gun never kills
+// a player already at 0; the bolt kills one that is not dead yet.
+void Damage(const Value& victim, Shot shot) {
   const Value life = Self(v::col_inst_life);
   if (True(Get_Hit_Team_Friendly({Self(v::who_fired), Self(v::col_id)})) &&
       std::trunc(Self(v::friend_fire).Real()) > 0) {
-    Self(v::p_health) = Target(victim, v::life).Get();
-  } else if (!(life.Real() > kTolerance)) {
+    Self(v::p_health) = shot == Shot::kGun ? Target(victim, v::life).Get() : life;
+  } else if (!(life.Real() > kTolerance) && shot == Shot::kGun) {
     Self(v::p_health) = 0;
   } else {
-    double left = life.Real() - Self(v::deductor).Real();
+    double left = life.Real() > kTolerance ? life.Real() - Self(v::deductor).Real() : 0;
     if (left < -kTolerance) left = 0;
     Self(v::p_health) = left;
     if (InstanceExists(victim) && Self(v::p_health) == 0 && !True(Target(victim, v::iamdead).Get())) {
@@ -129,8 +139,22 @@ void Damage(const Value& victim) {
   if (InstanceExists(victim)) Target(victim, v::life) = Self(v::p_health);
 }
 
+// How a fatal hit breaks the head, with gore on: the gun bursts it at the
+// forehead; the bolt bursts it there and takes it off at the lower head.
+void KillKind(Shot shot) {
+  Self(v::kill_type) = 0;
+  Self(v::head_type) = 0;
+  if (std::trunc(Self(v::will_kill).Real()) <= 0 || std::trunc(Self(v::game_gore).Real()) <= 0) return;
+  if (Self(v::_hit_type) == 0) {
+    Self(v::kill_type) = 1;
+  } else if (shot == Shot::kBolt && Self(v::_hit_type) == 1) {
+    Self(v::kill_type) = 2;
+    Self(v::head_type) = 1;
+  }
+}
+
 // Everything a hit on the player `victim` does, on the host.
-void HitPlayer(const Value& victim, double& part_dist) {
+void HitPlayer(const Value& victim, Shot shot, double& part_dist) {
   const int32_t weapon = Self(v::weapon).Int();
   Self(v::col_inst_my_id) = Target(victim, v::my_id).Get();
   Self(v::col_inst_life) = Target(victim, v::life).Get();
@@ -144,21 +168,21 @@ void HitPlayer(const Value& victim, double& part_dist) {
   part_dist = Distance_Between_Points_Accurate({cx, cy, Self(v::center_x), Self(v::center_y)}).Real();
   Self(v::rad) = num::Round(part_dist);
 
-  if (True(Self(v::game_gore)) && InstanceExists(victim)) {
+  const bool bleeds = shot == Shot::kGun ? InstanceExists(victim) : InstanceExists(obj::obj_init_level);
+  if (True(Self(v::game_gore)) && bleeds) {
     CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type),
                                                        Self(v::_facing), victim,
                                                        ArrayAt(victim, v::weapon_hit_blood, 0, weapon)});
   }
   Self(v::throw_angle) =
       Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
+  if (shot == Shot::kBolt) Hit_By_Electric({victim});
 
   Self(v::deductor) = ArrayAt(victim, v::weapon_deductor, weapon, Self(v::_hit_type).Int());
-  Damage(victim);
+  Damage(victim, shot);
 
   Self(v::kill_arr) = Call(bi::choose, 0, 1);
-  const bool forehead_gore = std::trunc(Self(v::will_kill).Real()) > 0 && Self(v::_hit_type) == 0 &&
-                             std::trunc(Self(v::game_gore).Real()) > 0;
-  Self(v::kill_type) = forehead_gore ? 1 : 0;
+  KillKind(shot);
 
   Ammo_Decide_Impact_Sound({Self(v::who_fired), Self(v::col_id), Self(v::_hit_type)});
   if (Self(v::col_id) == Self(v::computr_name)) {
@@ -166,18 +190,22 @@ void HitPlayer(const Value& victim, double& part_dist) {
     Throw_Player({Self(v::throw_angle), ArrayAt(victim, v::weapon_hit_throw, 0, weapon), victim});
   }
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), Self(v::kill_type)});
-  if (True(Self(v::will_kill))) CreditKill(Self(v::who_fired), Self(v::col_id), true);
-  Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
+  if (shot == Shot::kGun || InstanceExists(victim)) {
+    const bool dead = shot == Shot::kBolt && True(Target(victim, v::iamdead).Get());
+    if (True(Self(v::will_kill)) && !dead) CreditKill(Self(v::who_fired), Self(v::col_id), true);
+    Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
+  }
   Self(v::player_col) = 1;
 }
 
-// The host's decision of the shot, from the start (x1, y1) along the aim.
-void Resolve() {
-  if (Self(v::pface) == -1) Self(v::angle) = Self(v::angle).Real() - 180;
-  const double length = Builtin(bv::room_width).Real() + Builtin(bv::room_height).Real();
+// The host's decision of the shot, from the start (x1, y1) along the aim
+// (already turned for a left-facing shooter), `length` pixels at most.
+void Resolve(Shot shot, double length) {
   const double radians = Self(v::angle).Real() * kPi / 180;
   Self(v::x2) = Self(v::x1).Real() + length * std::cos(radians);
   Self(v::y2) = Self(v::y1).Real() + length * std::sin(radians);
+  Self(v::orig_x2) = Self(v::x2);
+  Self(v::orig_y2) = Self(v::y2);
   CutAtNearestTile();
 
   double part_dist = -1, ball_dist = -1;
@@ -197,9 +225,13 @@ void Resolve() {
     Self(v::col_id) = Self(v::_player_id);
     Self(v::col_inst) = Self(v::_inst_id);
     const Value victim = Self(v::col_inst);
-    if (InstanceExists(victim)) HitPlayer(victim, part_dist);
+    if (InstanceExists(victim)) HitPlayer(victim, shot, part_dist);
   } else if (!True(ball_hit)) {
     Mine_Queue_Possible_Collision({Self(v::x2), Self(v::y2), Self(v::who_fired)});
+  }
+  // A bolt that reached its full length struck nothing to burn.
+  if (shot == Shot::kBolt && Self(v::x2) == Self(v::orig_x2) && Self(v::y2) == Self(v::orig_y2)) {
+    Self(v::do_flames) = 0;
   }
 
   Send_Fired_And_Collision_To_All_Clients({Self(v::player_col)});
@@ -270,15 +302,57 @@ void TracerFrame() {
 
 }  // namespace
 
-GAME_EVENT(obj_bullet_mp5_Create_0) {
-  Self(v::iserver) = Global(g::iamserver);
-  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
-  Audio_Emitter_Play({snd::snd_mp5, 0});
+namespace {
+
+// The match settings a shot keeps from its creation.
+void TakeSettings() {
   Self(v::virgin) = 1;
   Self(v::friend_fire) = Global(g::friendly_fire);
   Self(v::computr_name) = Global(g::computer_name);
   Self(v::game_gore) = 1;
   if (InstanceExists(obj::obj_init_level)) Self(v::game_gore) = Target(obj::obj_init_level, v::game_gore).Get();
+}
+
+Value BoltSound() {
+  return Call(bi::choose, snd::snd_electric, snd::snd_electric_1, snd::snd_electric_2, snd::snd_electric_3,
+              snd::snd_electric_4, snd::snd_electric_5, snd::snd_electric_6, snd::snd_electric_7,
+              snd::snd_electric_p1, snd::snd_electric_p2, snd::snd_electric_p3, snd::snd_electric_p4);
+}
+
+// The bolt's one visible frame: its sounds at both ends, the next of the
+// shooter's sub-images stretched from the muzzle to the end, and flames
+// where it struck.
+void ShowBolt() {
+  Self(v::elec_col) = Get_Colour_From_Comp_Name({Self(v::who_fired)});
+  Self(v::virgin) = 0;
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Create2({Self(v::x2), Self(v::y2)});
+  Audio_Emitter_Play({BoltSound(), 0});
+  Audio_Emitter_Play2({BoltSound(), 0});
+  const Value shooter = Self(v::inst_fired);
+  double frame = Target(shooter, v::bolt_on).Get().Real() + 1;
+  if (frame - kBoltLastFrame > kTolerance) frame = 0;
+  Target(shooter, v::bolt_on) = frame;
+  if (InstanceExists(shooter) && Target(shooter, v::pweap_on).Get() == 5) {
+    SetBuiltin(bv::x, Target(shooter, v::fire_pos_x).Get());
+    SetBuiltin(bv::y, Target(shooter, v::fire_pos_y).Get());
+  }
+  const Value x = Builtin(bv::x), y = Builtin(bv::y);
+  const double length = Distance_Between_Points_Accurate({x, y, Self(v::x2), Self(v::y2)}).Real();
+  Call(bi::draw_sprite_ext, spr::spr_electric, frame, static_cast<float>(x.Real()), static_cast<float>(y.Real()),
+       static_cast<float>(length / kBoltRange), 1, static_cast<float>(-Self(v::angle).Real()),
+       Self(v::elec_col).Int(), 1);
+  if (True(Self(v::do_flames))) Electro_Flames_Add({Self(v::x2), Self(v::y2)});
+  Self(v::timer) = CurrentTime() + kBoltLingerMs;
+}
+
+}  // namespace
+
+GAME_EVENT(obj_bullet_mp5_Create_0) {
+  Self(v::iserver) = Global(g::iamserver);
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_mp5, 0});
+  TakeSettings();
   Self(v::do_flames) = 0;
 }
 
@@ -300,12 +374,44 @@ GAME_EVENT(obj_bullet_mp5_Draw_0) {
     const bool holds_gun = Target(shooter, v::pweap_on).Get() == 1;
     Self(v::x1_updated) = holds_gun ? Target(shooter, v::fire_pos_x).Get() : Self(v::x1);
     Self(v::y1_updated) = holds_gun ? Target(shooter, v::fire_pos_y).Get() : Self(v::y1);
-    if (True(Self(v::iserver))) Resolve();
+    if (True(Self(v::iserver))) {
+      if (Self(v::pface) == -1) Self(v::angle) = Self(v::angle).Real() - 180;
+      Resolve(Shot::kGun, Builtin(bv::room_width).Real() + Builtin(bv::room_height).Real());
+    }
     TracerSetUp();
   }
   TracerFrame();
 }
 
 GAME_EVENT(obj_bullet_mp5_Destroy_0) { Audio_Emitter_Destroy({}); }
+
+GAME_EVENT(obj_electric_Create_0) {
+  Self(v::iserver) = Global(g::iamserver);
+  TakeSettings();
+  Self(v::do_flames) = 1;
+}
+
+GAME_EVENT(obj_electric_Draw_0) {
+  if (ShooterGone()) {
+    InstanceDestroy();
+    return;
+  }
+  if (True(Self(v::virgin))) {
+    Self(v::x1) = Builtin(bv::x);
+    Self(v::y1) = Builtin(bv::y);
+    Self(v::will_kill) = 0;
+    if (Self(v::pface) == -1) Self(v::angle) = Self(v::angle).Real() - 180;
+    if (True(Self(v::iserver))) Resolve(Shot::kBolt, kBoltRange);
+    ShowBolt();
+  }
+  if (CurrentTime() >= Self(v::timer).Real() - kTolerance) InstanceDestroy();
+}
+
+// The emitters exist once the first Draw has shown the bolt.
+GAME_EVENT(obj_electric_Destroy_0) {
+  if (True(Self(v::virgin))) return;
+  Audio_Emitter_Destroy({});
+  Audio_Emitter_Destroy2({});
+}
 
 }  // namespace game

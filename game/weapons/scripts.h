@@ -20,6 +20,9 @@
   EVENT(obj_bullet_mp5_Create_0)      \
   EVENT(obj_bullet_mp5_Destroy_0)     \
   EVENT(obj_bullet_mp5_Draw_0)        \
+  EVENT(obj_electric_Create_0)        \
+  EVENT(obj_electric_Destroy_0)       \
+  EVENT(obj_electric_Draw_0)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
   EVENT(obj_electro_flames_Draw_0)    \

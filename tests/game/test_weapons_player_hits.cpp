@@ -592,7 +592,8 @@ class WeaponsHitScan : public WeaponsPlayerHits {
   void SetUp() override {
     WeaponsPlayerHits::SetUp();
     Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
-      Drawn().push_back({RValue_ToReal(&a[2]), RValue_ToReal(&a[3]), RValue_ToReal(&a[5]), RValue_ToReal(&a[8])});
+      Drawn().push_back({RValue_ToReal(&a[1]), RValue_ToReal(&a[2]), RValue_ToReal(&a[3]), RValue_ToReal(&a[4]),
+                         RValue_ToReal(&a[5]), RValue_ToReal(&a[6]), RValue_ToReal(&a[8])});
     });
     // The trail sprite's size, which the drawing module would give.
     Function_Rebind("sprite_get_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
@@ -606,7 +607,7 @@ class WeaponsHitScan : public WeaponsPlayerHits {
   }
 
   struct Segment {
-    double x, y, yscale, alpha;
+    double frame, x, y, xscale, yscale, angle, alpha;
   };
   static std::vector<Segment>& Drawn() {
     static std::vector<Segment> drawn;
@@ -633,24 +634,28 @@ class WeaponsHitScan : public WeaponsPlayerHits {
     return p;
   }
 
-  // The submachine gun's damage in the four zones.
+  // The submachine gun's and the bolt's damage in the four zones.
   void GunTable(CInstance* victim) {
     As(victim, [] {
-      const double damage[4] = {10, 6, 5, 3};
-      for (int32_t z = 0; z < 4; ++z) Self(v::weapon_deductor).Set(1, z, damage[z]);
+      const double gun[4] = {10, 6, 5, 3}, bolt[4] = {4, 3, 2, 1};
+      for (int32_t z = 0; z < 4; ++z) {
+        Self(v::weapon_deductor).Set(1, z, gun[z]);
+        Self(v::weapon_deductor).Set(5, z, bolt[z]);
+      }
     });
   }
 
   // A shot as the host's step makes it, then its first Draw.
-  CInstance* Shoot(CInstance* shooter, double y, double facing = 1, double angle = 0) {
+  CInstance* Shoot(CInstance* shooter, double y, double facing = 1, double angle = 0,
+                   int32_t object = obj::obj_bullet_mp5) {
     const double x = Var(shooter, v::fire_pos_x).Real();
-    CInstance* shot = InstanceOf(InstanceCreate(x, y, obj::obj_bullet_mp5));
+    CInstance* shot = InstanceOf(InstanceCreate(x, y, object));
     As(shot, [&] {
       Self(v::who_fired) = Var(shooter, v::my_id);
       Self(v::inst_fired) = shooter->id;
       Self(v::angle) = angle;
       Self(v::pface) = facing;
-      Self(v::weapon) = 1;
+      Self(v::weapon) = object == obj::obj_electric ? 5 : 1;
       Self(v::pang1) = angle;
       Self(v::pang2) = 0;
     });
@@ -658,7 +663,13 @@ class WeaponsHitScan : public WeaponsPlayerHits {
     return shot;
   }
   void Draw(CInstance* shot) {
-    As(shot, [] { ksc_Object_obj_bullet_mp5_Draw_0(SelfInstance(), SelfInstance()); });
+    As(shot, [&] {
+      if (shot->object_index == obj::obj_electric) {
+        ksc_Object_obj_electric_Draw_0(SelfInstance(), SelfInstance());
+      } else {
+        ksc_Object_obj_bullet_mp5_Draw_0(SelfInstance(), SelfInstance());
+      }
+    });
   }
   int32_t AddTile(int32_t background, double x, double y, double w, double h) {
     RoomTile t;
@@ -869,6 +880,89 @@ TEST_F(WeaponsHitScan, AShotWhoseShooterHasGoneEndsWithoutEffect) {
   EXPECT_FALSE(InstanceExists(id));
   EXPECT_EQ(Var(victim, v::life), Value(100));
   EXPECT_EQ(Count(obj::obj_mp5_shell), 0);
+}
+
+// ---- the electric bolt ----
+
+TEST_F(WeaponsHitScan, TheBoltsDamageAndKindOfKillByZone) {
+  struct BoltCase {
+    const char* what;
+    double y, life;
+    bool gore;
+    double health, willKill, killType, headType;
+  };
+  const BoltCase cases[] = {
+      {"forehead", 60, 100, true, 96, 0, 0, 0},
+      {"lower head", kLowerHeadY, 100, true, 97, 0, 0, 0},
+      {"body", kBodyY, 100, true, 98, 0, 0, 0},
+      {"legs", kLegsY, 100, true, 99, 0, 0, 0},
+      {"a forehead kill bursts the head", 60, 4, true, 0, 1, 1, 0},
+      {"a lower-head kill takes it off", kLowerHeadY, 3, true, 0, 1, 2, 1},
+      {"a lower-head kill with gore off", kLowerHeadY, 3, false, 0, 1, 0, 0},
+      {"a body kill", kBodyY, 2, true, 0, 1, 0, 0},
+      {"a player at 0 not yet dead is killed", kBodyY, 0, true, 0, 1, 0, 0},
+  };
+  for (const BoltCase& c : cases) {
+    Set(controller, v::game_gore, c.gore ? 1 : 0);
+    Register(kClient);
+    CInstance* victim = AddPlayer(kHost, c.life);
+    GunTable(victim);
+    CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, c.y), c.y, 1, 0, obj::obj_electric);
+    EXPECT_EQ(Var(shot, v::player_col), Value(1)) << c.what;
+    EXPECT_EQ(Var(victim, v::life), Value(c.health)) << c.what;
+    EXPECT_EQ(Var(shot, v::will_kill), Value(c.willKill)) << c.what;
+    EXPECT_EQ(Var(shot, v::kill_type), Value(c.killType)) << c.what;
+    EXPECT_EQ(Var(shot, v::head_type), Value(c.headType)) << c.what;
+    EXPECT_EQ(Var(victim, v::iamdead), Value(c.willKill)) << c.what;
+    EXPECT_EQ(Var(victim, v::hit_by_electric), Value(1)) << c.what;
+    EXPECT_EQ(Var(victim, v::hit), Value(1)) << c.what;
+    EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kClient}), Value(c.willKill)) << c.what;
+    // Struck, the bolt leaves flames where it ended.
+    EXPECT_EQ(Var(shot, v::do_flames), Value(1)) << c.what;
+    EXPECT_EQ(Count(obj::obj_electro_flames), 1) << c.what;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, AnUnobstructedBoltReachesSixHundredPixelsWithoutFlames) {
+  CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+  CInstance* shot = Shoot(shooter, 300, 1, 0, obj::obj_electric);
+  EXPECT_NEAR(Var(shot, v::x2).Real(), kMuzzleX + 600, 1e-6);
+  EXPECT_EQ(Var(shot, v::do_flames), Value(0));
+  EXPECT_EQ(Count(obj::obj_electro_flames), 0);
+  // Drawn once, at full length from the muzzle.
+  ASSERT_EQ(Drawn().size(), 1u);
+  EXPECT_EQ(Drawn()[0].x, kMuzzleX);
+  EXPECT_NEAR(Drawn()[0].xscale, 1, 1e-6);
+  // Left-facing, the ray and the image turn half a circle.
+  Drawn().clear();
+  shot = Shoot(shooter, 300, -1, 0, obj::obj_electric);
+  EXPECT_NEAR(Var(shot, v::x2).Real(), kMuzzleX - 600, 1e-6);
+  ASSERT_EQ(Drawn().size(), 1u);
+  EXPECT_NEAR(Drawn()[0].angle, 180, 1e-6);
+}
+
+TEST_F(WeaponsHitScan, EachBoltShowsTheShootersNextImageOnceAndLingersAHundredMilliseconds) {
+  CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+  std::vector<double> frames;
+  for (int k = 0; k < 11; ++k) {
+    Drawn().clear();
+    Shoot(shooter, 300, 1, 0, obj::obj_electric);
+    ASSERT_EQ(Drawn().size(), 1u);
+    frames.push_back(Drawn()[0].frame);
+  }
+  EXPECT_EQ(frames, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+
+  CInstance* shot = Shoot(shooter, 300, 1, 0, obj::obj_electric);
+  const int32_t id = shot->id;
+  Drawn().clear();
+  ClockMs() += 99;
+  Draw(shot);
+  EXPECT_TRUE(InstanceExists(id));
+  EXPECT_TRUE(Drawn().empty());
+  ClockMs() += 1;
+  Draw(shot);
+  EXPECT_FALSE(InstanceExists(id));
 }
 
 }  // namespace
