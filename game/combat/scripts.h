@@ -50,7 +50,9 @@
   SCRIPT(In_Square)                       \
   SCRIPT(Explosion_Create)                \
   SCRIPT(Explosion_Delete)                \
+  SCRIPT(Draw_Semi_Circle)                \
   SCRIPT(Draw_Semi_Circle_Sprite)         \
+  SCRIPT(Draw_Lightning)                  \
   SCRIPT(Shell_Create)                    \
   SCRIPT(Shell_Delete)                    \
   SCRIPT(Smoke_Trail_Create)              \
