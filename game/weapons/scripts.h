@@ -29,6 +29,10 @@
   EVENT(obj_explosion_Create_0)       \
   EVENT(obj_explosion_Destroy_0)      \
   EVENT(obj_explosion_Draw_0)         \
+  EVENT(obj_explosion2_Create_0)      \
+  EVENT(obj_explosion2_Destroy_0)     \
+  EVENT(obj_explosion2_Draw_0)        \
+  EVENT(obj_explosion2_Step_0)        \
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
   EVENT(obj_global_ammo_Draw_0)    \

@@ -583,6 +583,85 @@ TEST_F(WeaponsMines, AShotPointSetsAMineOffAtOnceAndAMissWaitsForThePurge) {
   EXPECT_TRUE(List(v::queue_x).empty()) << "purged once tested";
 }
 
+// ---- the single explosion ----
+
+class WeaponsSingleExplosion : public WeaponsExplosions {
+ protected:
+  CInstance* Single(double x, double y, double shooter) {
+    CInstance* blast = InstanceOf(InstanceCreate(x, y, obj::obj_explosion2));
+    As(blast, [&] {
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = kWeapon;
+    });
+    return blast;
+  }
+  void Step(CInstance* blast) {
+    As(blast, [] { ksc_Object_obj_explosion2_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsSingleExplosion, ItsOwnBlastHurtsTheOwnerOnEveryEvenStepAndEndsAtStepFifty) {
+  CInstance* owner = Body(kHost, 1000, 500, 500);
+  CInstance* blast = Single(500, 500, kHost);
+  const int32_t id = blast->id;
+  std::vector<int> hitSteps;
+  double life = 1000;
+  int step = 1;
+  for (; step <= 60 && InstanceExists(id); ++step) {
+    Step(blast);
+    const double now = Var(owner, v::life).Real();
+    if (now < life) hitSteps.push_back(step);
+    life = now;
+  }
+  EXPECT_EQ(hitSteps, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18}));
+  EXPECT_EQ(step - 1, 50) << "destroyed on the step after its 49 frames";
+  // The host's own player is thrown away from the centre.
+  EXPECT_EQ(Var(owner, v::hit), Value(1));
+}
+
+TEST_F(WeaponsSingleExplosion, TheVictimsOwnBodyBoxDecidesAndTeamMatesFollowTheGlobalOption) {
+  // Two players 230 px to either side of the centre: the circle (175 at
+  // most) reaches the one whose own half-width is 60, not the one of 30.
+  Register(kClient);
+  Register(8888);
+  Body(kHost, 100, 2000, 2000);
+  CInstance* wide = Body(kClient, 100, 730, 500);
+  As(wide, [] { Self(v::player_side) = 60; });
+  CInstance* narrow = Body(8888, 100, 270, 500);
+  CInstance* blast = Single(500, 500, kHost);
+  for (int step = 1; step <= 20; ++step) Step(blast);
+  EXPECT_LT(Var(wide, v::life).Real(), 100);
+  EXPECT_EQ(Var(narrow, v::life), Value(100));
+  Reset();
+
+  Set(controller, v::game_friendly, 1);
+  Set(controller, v::game_type, 2);
+  As(self, [] { Global(g::friendly_fire) = 1; });
+  Register(kClient);
+  Body(kHost, 100, 2000, 2000);
+  CInstance* mate = Body(kClient, 100, 500, 500);
+  blast = Single(500, 500, kHost);
+  for (int step = 1; step <= 20; ++step) Step(blast);
+  EXPECT_EQ(Var(mate, v::life), Value(100));
+}
+
+TEST_F(WeaponsSingleExplosion, AnOwnerWhoLeftTakesTheBlastWithHimAndAClientOnlyAnimates) {
+  CInstance* victim = Body(kHost, 100, 500, 500);
+  CInstance* blast = Single(500, 500, kClient);  // no player of that number
+  const int32_t id = blast->id;
+  Step(blast);
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  Reset();
+
+  As(self, [] { Global(g::iamserver) = 0; });
+  victim = Body(kHost, 100, 500, 500);
+  blast = Single(500, 500, kHost);
+  for (int step = 1; step <= 20; ++step) Step(blast);
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  EXPECT_EQ(Var(blast, v::img_on), Value(20));
+}
+
 // ---- the submachine gun's hit-scan shot ----
 
 class WeaponsHitScan : public WeaponsPlayerHits {
