@@ -23,6 +23,7 @@
 namespace game {
 
 namespace obj = velmorant::res::object;
+namespace snd = velmorant::res::sound;
 using hud::CallOtherScript;
 
 namespace {
@@ -43,14 +44,23 @@ void ReportDestroyed(const ProjectilePass& pass) {
 
 Value Round(const Value& value) { return num::Round(value.Real()); }
 
+// What differs between a row of the projectile table and a stand-alone
+// projectile object when it strikes a player.
+struct HitRules {
+  bool own_shot_spared;   // the shooter's own shot is harmless unless self-harm is on
+  bool gore_gates_blood;  // blood only with gore on
+  double friendly_option; // the friendly-fire option in force
+};
+
 // The victim's life after the hit, and whether it kills. A player's own shot
-// (unless self-harm is on) and a teammate's under the friendly option do no
-// damage; a player already at 0 is not killed again.
-void Damage(const Value& shooter) {
+// (where spared, unless self-harm is on) and a teammate's under the friendly
+// option do no damage; a player already at 0 is not killed again.
+void Damage(const Value& shooter, const HitRules& rules) {
   const Value life = Self(v::col_inst_life);
-  const bool ownShot = !static_cast<bool>(Self(v::suicide_allow)) && shooter == Self(v::col_id);
+  const bool ownShot =
+      rules.own_shot_spared && !static_cast<bool>(Self(v::suicide_allow)) && shooter == Self(v::col_id);
   const bool friendly = static_cast<bool>(Get_Hit_Team_Friendly({shooter, Self(v::col_id)})) &&
-                        std::trunc(Self(v::friend_fire).Real()) >= 1;
+                        std::trunc(rules.friendly_option) >= 1;
   if (ownShot || friendly) {
     Self(v::p_health) = life;
     return;
@@ -71,11 +81,11 @@ void Damage(const Value& shooter) {
 // How a fatal hit breaks the body, with gore on: rockets take the head off
 // at the lower head and burst it at the forehead; the two other heavy
 // projectiles burst the head at the forehead.
-void KillKind() {
+void KillKind(int32_t weapon) {
   Self(v::kill_type) = 0;
   Self(v::head_type) = 0;
   if (!static_cast<bool>(Self(v::game_gore)) || !static_cast<bool>(Self(v::will_kill))) return;
-  const int32_t weapon = Self(v::get_weapon).Int(), zone = Self(v::_hit_type).Int();
+  const int32_t zone = Self(v::_hit_type).Int();
   if (weapon == kRocketLauncher && zone == kLowerHead) {
     Self(v::kill_type) = 2;
     Self(v::head_type) = 1;
@@ -84,15 +94,16 @@ void KillKind() {
   }
 }
 
-// The host's test of the row against the players, and all that a hit does.
-void PlayerHit(const ProjectilePass& pass) {
-  const Value x = Self(v::get_x), y = Self(v::get_y);
+// The host's test of a projectile's box (corners at (x, y) plus the offsets
+// in `px`, `py`) against the players, and all that a hit does. The test
+// spares the shooter until `born` + `time_allowed`.
+void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py, const Value& born, const Value& id,
+               int32_t weapon, const Value& shooter, const HitRules& rules) {
   Value c[2 * kHitBoxCorners];
   for (int k = 0; k < kHitBoxCorners; ++k) {
-    c[2 * k] = x + Self(v::get_point_x)[k];
-    c[2 * k + 1] = y + Self(v::get_point_y)[k];
+    c[2 * k] = x + px[k];
+    c[2 * k + 1] = y + py[k];
   }
-  const Value born = Field(v::am_born, pass.row);
   if (!static_cast<bool>(
           Check_Player_Collision_With_Ammo({c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], x, y, born}))) {
     return;
@@ -107,30 +118,30 @@ void PlayerHit(const ProjectilePass& pass) {
   if (static_cast<bool>(Target(victim, v::iamdead).Get())) return;
 
   ZoneCentre(victim);
-  const int32_t weapon = Self(v::get_weapon).Int(), zone = Self(v::_hit_type).Int();
+  const int32_t zone = Self(v::_hit_type).Int();
   Self(v::blood_plus) = 0;
   Self(v::deductor) = ArrayAt(obj::obj_player, v::weapon_deductor, weapon, zone);
   Self(v::will_kill) = 0;
-  Damage(pass.shooter);
+  Damage(shooter, rules);
 
   const Value cx = Self(v::_cpoint_x), cy = Self(v::_cpoint_y);
   Self(v::hit_angle) = Round(Angle_Of_Line({cx, cy, Self(v::center_x), Self(v::center_y)})) + 180;
   Self(v::original_angle) = Round(Self(v::use_angle));
   Self(v::circ) = Sendify_Angle({Self(v::hit_angle) - Self(v::original_angle)});
   Self(v::rad) = Round(Distance_Between_Points_Accurate({cx, cy, Self(v::center_x), Self(v::center_y)}));
-  if (static_cast<bool>(Self(v::game_gore)) && InstanceExists(victim)) {
+  if ((!rules.gore_gates_blood || static_cast<bool>(Self(v::game_gore))) && InstanceExists(victim)) {
     CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
                                            ArrayAt(victim, v::weapon_hit_blood, 0, weapon) + Self(v::blood_plus)});
   }
   Self(v::throw_angle) =
       Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
   Self(v::kill_arr) = Call(bi::choose, 0, 1);
-  KillKind();
+  KillKind(weapon);
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), Self(v::kill_type)});
   const bool kills = static_cast<bool>(Self(v::will_kill));
   if (kills) Self(v::death_id) = Death_ID_Generate({Self(v::col_inst_my_id)});
 
-  Self(v::ammo_id) = pass.id;
+  Self(v::ammo_id) = id;
   Self(v::weapon) = weapon;
   Send_Collision_To_All_Clients({});
   Self(v::kill) = 1;
@@ -183,7 +194,8 @@ void HostFlightTests(const ProjectilePass& pass) {
   Self(v::who_fired) = pass.shooter;
   Self(v::weapon) = Self(v::get_weapon);
   Self(v::inst_fired) = Field(v::am_pla_inst, pass.row);
-  PlayerHit(pass);
+  PlayerHit(Self(v::get_x), Self(v::get_y), Self(v::get_point_x), Self(v::get_point_y), Field(v::am_born, pass.row),
+            pass.id, Self(v::get_weapon).Int(), pass.shooter, {true, true, Self(v::friend_fire).Real()});
   Check_Player_Collision_Ammo_With_Powerup({Self(v::get_x), Self(v::get_y)});
 }
 
@@ -221,6 +233,57 @@ void Strike(const ProjectilePass& pass) {
       Snowball_Collision_Create({x, y});
       break;
   }
+}
+
+// obj_snowball: the snowball gun's shot as an instance of its own. It flies
+// under capped gravity on every copy; the host tests it against the players
+// and the pickup parachutes until it strikes or its shooter leaves. It never
+// ends by itself: whoever creates it destroys it.
+
+namespace {
+
+constexpr double kSnowballBox = 15;
+constexpr double kSnowballGravityStep = 2, kSnowballGravityLimit = 30;
+constexpr double kSparedShooterMs = 500;
+
+}  // namespace
+
+GAME_EVENT(obj_snowball_Create_0) {
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_snow_fired, 0});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+}
+
+GAME_EVENT(obj_snowball_Step_0) {
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), kSnowballGravityStep, kSnowballGravityLimit});
+    Collision_Box_Weapon_Snowball({kSnowballBox, Self(v::angle), 0});
+    Self(v::virgin) = 0;
+  }
+  Object_Move({});
+  SetBuiltin(bv::x, Self(v::_x));
+  SetBuiltin(bv::y, Self(v::_y));
+  if (!static_cast<bool>(Global(g::iamserver))) return;
+  if (!static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (Killed()) return;
+  Self(v::computr_name) = Global(g::computer_name);
+  const Value x = Builtin(bv::x), y = Builtin(bv::y);
+  // The snowball's own box: row 0 of its corner offsets.
+  PlayerHit(x, y, Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id), Self(v::weapon).Int(), Self(v::who_fired),
+            {false, false, Global(g::friendly_fire).Real()});
+  Check_Player_Collision_Ammo_With_Powerup({x, y});
+}
+
+GAME_EVENT(obj_snowball_Draw_0) {
+  Call(bi::draw_sprite, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y));
+}
+
+GAME_EVENT(obj_snowball_Destroy_0) {
+  Audio_Emitter_Destroy({});
+  Self(v::point_x) = 0;
+  Self(v::point_y) = 0;
 }
 
 }  // namespace game

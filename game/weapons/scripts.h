@@ -58,6 +58,10 @@
   EVENT(obj_smoke_trail_Create_0)  \
   EVENT(obj_smoke_trail_Destroy_0) \
   EVENT(obj_smoke_trail_Draw_0)    \
+  EVENT(obj_snowball_Create_0)        \
+  EVENT(obj_snowball_Destroy_0)       \
+  EVENT(obj_snowball_Draw_0)          \
+  EVENT(obj_snowball_Step_0)          \
   EVENT(obj_snowball_collision_Create_0)  \
   EVENT(obj_snowball_collision_Destroy_0) \
   EVENT(obj_snowball_collision_Draw_0)    \

@@ -373,6 +373,82 @@ TEST_F(WeaponsPlayerHits, TheHostQueuesTheHitAndSendsAFragOnlyForAKill) {
   }
 }
 
+// ---- the stand-alone snowball ----
+
+class WeaponsSnowball : public WeaponsPlayerHits {
+ protected:
+  // A player instance for `computer` far from the line of fire.
+  void Away(double computer) {
+    CInstance* p = InstanceOf(InstanceCreate(2000, 2000, obj::obj_player));
+    As(p, [&] {
+      Self(v::my_id) = computer;
+      Self(v::iamdead) = 0;
+    });
+    Run(Set_Instance_From_Comp_Name, {computer, p->id});
+  }
+  CInstance* Snowball(double x, double y, double angle, double speed, double shooter) {
+    CInstance* ball = InstanceOf(InstanceCreate(x, y, obj::obj_snowball));
+    As(ball, [&] {
+      Self(v::spd) = speed;
+      Self(v::angle) = angle;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 0;
+      Self(v::ammo_id) = 12;
+    });
+    return ball;
+  }
+  void Step(CInstance* ball) {
+    As(ball, [] { ksc_Object_obj_snowball_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsSnowball, AStrikeHurtsOnceBleedsEvenWithoutGoreAndIsReported) {
+  Set(controller, v::game_gore, 0);
+  Register(kClient);
+  Away(kClient);
+  CInstance* victim = AddPlayer(kHost, 100);
+  CInstance* ball = Snowball(200, kBodyY, 0, 40, kClient);
+  for (int step = 0; step < 6; ++step) Step(ball);
+  EXPECT_EQ(Var(ball, v::kill), Value(1));
+  EXPECT_EQ(Var(victim, v::life), Value(100 - kDeductor)) << "hit once, then spent";
+  EXPECT_EQ(CallsOf("Create_Blood_Spurt").size(), 1u);
+  EXPECT_EQ(Count(obj::obj_destroy_ammo), 1);
+  EXPECT_EQ(Var(victim, v::hit), Value(1));
+  // Spent, it flies on.
+  EXPECT_GT(ball->x, 400);
+}
+
+TEST_F(WeaponsSnowball, TheShooterIsSparedHalfASecondThenHitWithoutSelfProtection) {
+  for (double after : {0.0, 600.0}) {
+    Register(kClient);
+    CInstance* shooter = AddPlayer(kClient, 100);
+    CInstance* ball = Snowball(250, kBodyY, 0, 10, kClient);
+    ClockMs() += after;
+    for (int step = 0; step < 4; ++step) Step(ball);
+    EXPECT_EQ(Var(shooter, v::life), Value(after > 0 ? 100 - kDeductor : 100)) << after;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsSnowball, AShootersDepartureSpendsItAndTheFallSettlesAtThirtyPerStep) {
+  AddPlayer(kHost, 100);
+  CInstance* ball = Snowball(200, kBodyY, 0, 40, kClient);  // nobody plays as 7777
+  for (int step = 0; step < 6; ++step) Step(ball);
+  EXPECT_EQ(Var(ball, v::kill), Value(1));
+  Reset();
+
+  ball = Snowball(100, 1000, -90, 40, kHost);
+  double last = 1000, move = 0;
+  for (int step = 0; step < 60; ++step) {
+    Step(ball);
+    const double y = ball->y;
+    move = y - last;
+    last = y;
+  }
+  EXPECT_GE(move, 30);
+  EXPECT_LT(move, 32);
+}
+
 // ---- explosions ----
 
 class WeaponsExplosions : public WeaponsPlayerHits {
