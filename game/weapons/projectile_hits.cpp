@@ -24,6 +24,7 @@ namespace game {
 
 namespace obj = velmorant::res::object;
 namespace snd = velmorant::res::sound;
+namespace spr = velmorant::res::sprite;
 using hud::CallOtherScript;
 
 namespace {
@@ -50,6 +51,9 @@ struct HitRules {
   bool own_shot_spared;   // the shooter's own shot is harmless unless self-harm is on
   bool gore_gates_blood;  // blood only with gore on
   double friendly_option; // the friendly-fire option in force
+  bool kill_bleeds_more = true;       // a killing hit leaves 3 more blood
+  bool gore_gates_kill_kind = true;   // head-shot kills only with gore on
+  bool shooter_hears_impact = false;  // the local shooter hears his hit on another player
 };
 
 // The victim's life after the hit, and whether it kills. A player's own shot
@@ -81,10 +85,11 @@ void Damage(const Value& shooter, const HitRules& rules) {
 // How a fatal hit breaks the body, with gore on: rockets take the head off
 // at the lower head and burst it at the forehead; the two other heavy
 // projectiles burst the head at the forehead.
-void KillKind(int32_t weapon) {
+void KillKind(int32_t weapon, bool gore_gates) {
   Self(v::kill_type) = 0;
   Self(v::head_type) = 0;
-  if (!static_cast<bool>(Self(v::game_gore)) || !static_cast<bool>(Self(v::will_kill))) return;
+  if (gore_gates && !static_cast<bool>(Self(v::game_gore))) return;
+  if (!static_cast<bool>(Self(v::will_kill))) return;
   const int32_t zone = Self(v::_hit_type).Int();
   if (weapon == kRocketLauncher && zone == kLowerHead) {
     Self(v::kill_type) = 2;
@@ -131,12 +136,13 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
   Self(v::rad) = Round(Distance_Between_Points_Accurate({cx, cy, Self(v::center_x), Self(v::center_y)}));
   if ((!rules.gore_gates_blood || static_cast<bool>(Self(v::game_gore))) && InstanceExists(victim)) {
     CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
-                                           ArrayAt(victim, v::weapon_hit_blood, 0, weapon) + Self(v::blood_plus)});
+                                           ArrayAt(victim, v::weapon_hit_blood, 0, weapon) +
+                                               (rules.kill_bleeds_more ? Self(v::blood_plus).Real() : 0)});
   }
   Self(v::throw_angle) =
       Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
   Self(v::kill_arr) = Call(bi::choose, 0, 1);
-  KillKind(weapon);
+  KillKind(weapon, rules.gore_gates_kill_kind);
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), Self(v::kill_type)});
   const bool kills = static_cast<bool>(Self(v::will_kill));
   if (kills) Self(v::death_id) = Death_ID_Generate({Self(v::col_inst_my_id)});
@@ -150,6 +156,8 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
   if (Self(v::col_inst_my_id) == Self(v::computr_name)) {
     Target(victim, v::hit) = 1;
     Throw_Player({Self(v::throw_angle), ArrayAt(victim, v::weapon_hit_throw, 0, weapon), victim});
+  } else if (rules.shooter_hears_impact && Self(v::who_fired) == Self(v::computr_name)) {
+    Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_impact2, 0, 1);
   }
   if (kills) CreditKill(Self(v::who_fired), Self(v::col_id), false);
   Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
@@ -285,5 +293,103 @@ GAME_EVENT(obj_snowball_Destroy_0) {
   Self(v::point_x) = 0;
   Self(v::point_y) = 0;
 }
+
+// obj_nebula: the Zirodarerod's charge as an instance of its own. It flies
+// straight with a heading that wobbles 8 degrees either way, strikes players
+// (host) and the map (every copy), then bursts once into spark managers and
+// goes 300 ms later.
+
+namespace {
+
+constexpr double kWobbleStep = 4, kWobbleMax = 8;
+constexpr double kMapProbe = 12;  // half size of the square of map test points
+constexpr int32_t kBurstManagers = 5;
+constexpr double kBurstLingerMs = 300;
+
+// The heading offset moves one step towards the side it is heading for and
+// turns at the limit.
+void Wobble() {
+  const bool rising = Self(v::wobble_dir) == 1;
+  if (rising) {
+    Self(v::wobble_on) = Self(v::wobble_on).Real() + Self(v::wobble_plus).Real();
+    if (Self(v::wobble_on).Real() >= Self(v::wobble_max).Real() - MathEpsilon) Self(v::wobble_dir) = -1;
+  } else if (Self(v::wobble_dir) == -1) {
+    Self(v::wobble_on) = Self(v::wobble_on).Real() - Self(v::wobble_plus).Real();
+    if (Self(v::wobble_on).Real() <= -Self(v::wobble_max).Real() + MathEpsilon) Self(v::wobble_dir) = 1;
+  }
+  Object_Angle_Update({Self(v::angle).Real() + Self(v::wobble_on).Real()});
+}
+
+// True when a corner of the square about the charge is solid map.
+bool InWall() {
+  const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  const double ox = Self(v::offset_x).Real(), oy = Self(v::offset_y).Real();
+  Self(v::pos1) = Get_Map_Position_Collision({x + ox, y - oy});
+  Self(v::pos2) = Get_Map_Position_Collision({x + ox, y + oy});
+  Self(v::pos3) = Get_Map_Position_Collision({x - ox, y + oy});
+  Self(v::pos4) = Get_Map_Position_Collision({x - ox, y - oy});
+  return std::trunc(Self(v::pos1).Real()) > 0 || std::trunc(Self(v::pos2).Real()) > 0 ||
+         std::trunc(Self(v::pos3).Real()) > 0 || Self(v::pos4).Real() > -1 + MathEpsilon;
+}
+
+}  // namespace
+
+GAME_EVENT(obj_nebula_Create_0) {
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_zap, 0});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+  Self(v::do_once) = 1;
+  Self(v::alive_min) = CurrentTime();
+}
+
+GAME_EVENT(obj_nebula_Step_0) {
+  const bool host = static_cast<bool>(Global(g::iamserver));
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), 0, kSnowballGravityLimit});
+    Self(v::virgin) = 0;
+    Self(v::wobble_dir) = 1;
+    Self(v::wobble_plus) = kWobbleStep;
+    Self(v::wobble_max) = kWobbleMax;
+    Self(v::wobble_on) = 0;
+    Collision_Box_Weapon_Snowball({kSnowballBox, Self(v::angle), 0});
+  }
+  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (!Killed()) {
+    Object_Move({});
+    SetBuiltin(bv::x, Self(v::_x));
+    SetBuiltin(bv::y, Self(v::_y));
+    Wobble();
+    Self(v::offset_x) = kMapProbe;
+    Self(v::offset_y) = kMapProbe;
+    if (host) {
+      Self(v::computr_name) = Global(g::computer_name);
+      const Value x = Builtin(bv::x), y = Builtin(bv::y);
+      HitRules rules{false, false, Global(g::friendly_fire).Real()};
+      rules.kill_bleeds_more = false;
+      rules.gore_gates_kill_kind = false;
+      rules.shooter_hears_impact = true;
+      PlayerHit(x, y, Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id), Self(v::weapon).Int(),
+                Self(v::who_fired), rules);
+      Check_Player_Collision_Ammo_With_Powerup({x, y});
+    }
+    if (InWall()) Self(v::kill) = 1;
+    if (!Killed()) return;
+  }
+  if (static_cast<bool>(Self(v::do_once))) {
+    SetBuiltin(bv::sprite_index, spr::spr_empty);
+    const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+    for (int32_t k = 0; k < kBurstManagers; ++k) InstanceCreate(x, y, obj::obj_nebula_collision);
+    Audio_Emitter_Update_Position({x, y});
+    Audio_Emitter_Play({snd::snd_snow_hit, 0});
+    Self(v::alive_min) = CurrentTime() + kBurstLingerMs;
+    Self(v::do_once) = 0;
+  } else if (CurrentTime() >= Self(v::alive_min).Real() - MathEpsilon) {
+    InstanceDestroy();
+  }
+}
+
+GAME_EVENT(obj_nebula_Destroy_0) { Audio_Emitter_Destroy({}); }
 
 }  // namespace game

@@ -40,6 +40,9 @@
   EVENT(obj_mines_Destroy_0)       \
   EVENT(obj_mines_Draw_0)          \
   EVENT(obj_mp5_shell_Create_0)    \
+  EVENT(obj_nebula_Create_0)          \
+  EVENT(obj_nebula_Destroy_0)         \
+  EVENT(obj_nebula_Step_0)            \
   EVENT(obj_nebula_collision_Create_0)  \
   EVENT(obj_nebula_collision_Destroy_0) \
   EVENT(obj_nebula_collision_Draw_0)    \

@@ -1,5 +1,6 @@
 // A projectile of the host's table striking a player: damage per weapon and
 // zone, the kind of kill, knock-back, kill credit and what the host reports.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -377,6 +378,10 @@ TEST_F(WeaponsPlayerHits, TheHostQueuesTheHitAndSendsAFragOnlyForAKill) {
 
 class WeaponsSnowball : public WeaponsPlayerHits {
  protected:
+  static std::vector<double>& Played() {
+    static std::vector<double> played;
+    return played;
+  }
   // A player instance for `computer` far from the line of fire.
   void Away(double computer) {
     CInstance* p = InstanceOf(InstanceCreate(2000, 2000, obj::obj_player));
@@ -447,6 +452,98 @@ TEST_F(WeaponsSnowball, AShootersDepartureSpendsItAndTheFallSettlesAtThirtyPerSt
   }
   EXPECT_GE(move, 30);
   EXPECT_LT(move, 32);
+}
+
+// ---- the stand-alone Zirodarerod charge ----
+
+class WeaponsCharge : public WeaponsSnowball {
+ protected:
+  CInstance* Charge(double x, double y, double speed, double shooter) {
+    CInstance* charge = InstanceOf(InstanceCreate(x, y, obj::obj_nebula));
+    As(charge, [&] {
+      Self(v::spd) = speed;
+      Self(v::angle) = 0;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 3;
+      Self(v::ammo_id) = 13;
+    });
+    return charge;
+  }
+  void Step(CInstance* charge) {
+    As(charge, [] { ksc_Object_obj_nebula_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsCharge, TheHeadingWobblesEightDegreesEitherWay) {
+  Away(kHost);
+  CInstance* charge = Charge(100, 600, 1, kHost);
+  std::vector<double> headings;
+  for (int step = 0; step < 9; ++step) {
+    Step(charge);
+    headings.push_back(Var(charge, v::_angle_deg).Real());
+  }
+  EXPECT_EQ(headings, (std::vector<double>{4, 8, 4, 0, -4, -8, -4, 0, 4}));
+}
+
+TEST_F(WeaponsCharge, AStrikeBurstsOnceThenTheChargeGoesThreeHundredMillisecondsLater) {
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+    Played().push_back(RValue_ToReal(&a[1]));
+  });
+  Played().clear();
+  Set(controller, v::game_gore, 0);
+  Register(kClient);
+  Away(kHost);
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* charge = InstanceOf(InstanceCreate(kForeheadX - 40, 50, obj::obj_nebula));
+  As(charge, [&] {
+    Self(v::spd) = 10;
+    Self(v::angle) = 0;
+    Self(v::who_fired) = kHost;
+    Self(v::weapon) = 3;
+    Self(v::ammo_id) = 13;
+  });
+  const int32_t id = charge->id;
+  int steps = 0;
+  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+    Step(charge);
+    ++steps;
+  }
+  ASSERT_EQ(Var(charge, v::kill), Value(1));
+  // A forehead kill is a head shot even with gore off; no bonus blood.
+  EXPECT_EQ(Var(victim, v::life), Value(0));
+  EXPECT_EQ(Var(charge, v::kill_type), Value(1));
+  const auto blood = CallsOf("Create_Blood_Spurt");
+  ASSERT_EQ(blood.size(), 1u);
+  EXPECT_EQ(blood[0].substr(blood[0].rfind(',') + 1), "2)");
+  // The host's own shooter hears his hit; the burst comes in the same Step.
+  EXPECT_NE(std::find(Played().begin(), Played().end(), velmorant::res::sound::snd_impact2), Played().end());
+  EXPECT_EQ(Count(obj::obj_nebula_collision), 5);
+  EXPECT_EQ(charge->sprite_index, velmorant::res::sprite::spr_empty);
+  const double x = charge->x;
+  ClockMs() += 299;
+  Step(charge);
+  EXPECT_TRUE(InstanceExists(id));
+  EXPECT_EQ(Count(obj::obj_nebula_collision), 5) << "the burst happens once";
+  EXPECT_EQ(charge->x, x) << "a spent charge no longer moves";
+  ClockMs() += 1;
+  Step(charge);
+  EXPECT_FALSE(InstanceExists(id));
+}
+
+TEST_F(WeaponsCharge, ACornerInTheMapBurstsItOnEveryCopy) {
+  As(self, [] {
+    Global(g::iamserver) = 0;
+    Global(g::collision_array).Set(3, 15, 1);  // x 480-511, y 96-127
+  });
+  CInstance* charge = Charge(400, 110, 20, kHost);
+  int steps = 0;
+  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+    Step(charge);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 4);
+  EXPECT_NEAR(charge->x, 480, 1) << "its heading wobbles";
+  EXPECT_EQ(Count(obj::obj_nebula_collision), 5);
 }
 
 // ---- explosions ----
