@@ -173,13 +173,12 @@ bool InPart(const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::I
                                                              Self(corners[5]), Self(corners[6]), Self(corners[7])}));
 }
 
-// A rocket against the ragdoll doubles, at most once per mimic_tick_max ms for
-// the whole table.
-void RagdollTest(const ProjectilePass& pass) {
-  if (CurrentTime() < Self(v::mimic_tick).Real() + Self(v::mimic_tick_max).Real()) return;
+// A rocket at (x, y) against the ragdoll doubles, at most once per
+// mimic_tick_max ms for the running instance; true when it struck one.
+bool RagdollTest(const Value& x, const Value& y) {
+  if (CurrentTime() < Self(v::mimic_tick).Real() + Self(v::mimic_tick_max).Real()) return false;
   Self(v::mimic_tick) = CurrentTime();
   Self(v::found_mimic_col) = 0;
-  const Value x = Self(v::get_x), y = Self(v::get_y);
   static constexpr v::Instance kHead[8] = {v::hx1, v::hy1, v::hx2, v::hy2, v::hx3, v::hy3, v::hx4, v::hy4};
   static constexpr v::Instance kBody[8] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
   With(obj::obj_physics_mimic, [&] {
@@ -190,7 +189,7 @@ void RagdollTest(const ProjectilePass& pass) {
       Other(v::kill) = 1;
     }
   });
-  if (static_cast<bool>(Self(v::found_mimic_col))) ReportDestroyed(pass);
+  return static_cast<bool>(Self(v::found_mimic_col));
 }
 
 }  // namespace
@@ -222,7 +221,10 @@ void StrikeTests(const ProjectilePass& pass) {
   if (!Killed() && static_cast<bool>(Get_Map_Position_Collision({Self(v::get_x), Self(v::get_y)}))) {
     Self(v::kill) = 1;
   }
-  if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == kRocketLauncher) RagdollTest(pass);
+  if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == kRocketLauncher &&
+      RagdollTest(Self(v::get_x), Self(v::get_y))) {
+    ReportDestroyed(pass);
+  }
 }
 
 void Strike(const ProjectilePass& pass) {
@@ -250,6 +252,7 @@ void Strike(const ProjectilePass& pass) {
 
 namespace {
 
+constexpr double kWhite = 16777215;
 constexpr double kSnowballBox = 15;
 constexpr double kSnowballGravityStep = 2, kSnowballGravityLimit = 30;
 constexpr double kSparedShooterMs = 500;
@@ -391,5 +394,112 @@ GAME_EVENT(obj_nebula_Step_0) {
 }
 
 GAME_EVENT(obj_nebula_Destroy_0) { Audio_Emitter_Destroy({}); }
+
+// obj_rocket: the rocket launcher's shot as an instance of its own. It flies
+// straight, trailing smoke, strikes players and ragdoll doubles (host) and
+// the map (every copy), explodes once through the explosion manager and
+// lingers unseen until 1300 ms after its launch.
+
+namespace {
+
+constexpr double kSmokeSpacingMs = 30;
+constexpr double kRocketBox = 30;
+constexpr double kRocketGravityLimit = 40;
+constexpr double kRocketLifeMs = 1300;
+constexpr double kRagdollTestMs = 50;
+constexpr double kFlameLoopFrom = 3;
+
+// True when a corner of the rocket's box is solid map; every corner is asked.
+bool RocketInWall() {
+  const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  bool solid = false;
+  for (int32_t k = 0; k < kHitBoxCorners; ++k) {
+    const Value at = Get_Map_Position_Collision(
+        {x + Self(v::point_x).At(0, k).Real(), y + Self(v::point_y).At(0, k).Real()});
+    if (at.Real() > 0.5) solid = true;
+  }
+  return solid;
+}
+
+}  // namespace
+
+GAME_EVENT(obj_rocket_Create_0) {
+  Self(v::smoke_trail_time_max) = kSmokeSpacingMs;
+  Self(v::smoke_trail_time) = CurrentTime() + kSmokeSpacingMs + 1;
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Create2({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_rocket_fired, 0});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::trip) = 0;
+  Self(v::sub_image) = 0;
+  Self(v::sub_images) = Call(bi::sprite_get_number, spr::spr_flames);
+  Audio_Emitter_Play2({snd::snd_rocket_swoosh, 1});
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+  Self(v::do_once) = 1;
+  Self(v::alive_min) = CurrentTime() + kRocketLifeMs;
+  Self(v::mimic_tick) = 0;
+  Self(v::mimic_tick_max) = kRagdollTestMs;
+}
+
+GAME_EVENT(obj_rocket_Step_0) {
+  const bool host = static_cast<bool>(Global(g::iamserver));
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), 0, kRocketGravityLimit});
+    Self(v::virgin) = 0;
+    Collision_Box_Weapon_Rocket({kRocketBox, Self(v::angle), 0});
+  }
+  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (!Killed()) {
+    Object_Move({});
+    SetBuiltin(bv::x, Self(v::_x));
+    SetBuiltin(bv::y, Self(v::_y));
+    const Value x = Builtin(bv::x), y = Builtin(bv::y);
+    if (CurrentTime() > Self(v::smoke_trail_time).Real() + Self(v::smoke_trail_time_max).Real()) {
+      Self(v::smoke_trail_time) = CurrentTime();
+      Smoke_Trail_Create({x, y});
+    }
+    if (host) {
+      Self(v::computr_name) = Global(g::computer_name);
+      HitRules rules{false, false, Global(g::friendly_fire).Real()};
+      rules.kill_bleeds_more = false;
+      rules.gore_gates_kill_kind = false;
+      PlayerHit(x, y, Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id), Self(v::weapon).Int(),
+                Self(v::who_fired), rules);
+      Check_Player_Collision_Ammo_With_Powerup({x, y});
+      if (!Killed() && RagdollTest(x, y)) {
+        Self(v::kill) = 1;
+        Send_Destroy_Ammo({Self(v::ammo_id), Self(v::weapon), x, y});
+      }
+    }
+    if (!Killed() && RocketInWall()) Self(v::kill) = 1;
+  }
+  if (Killed()) {
+    if (static_cast<bool>(Self(v::do_once))) {
+      Audio_Emitter_Destroy2({});
+      Explosion_Create({Builtin(bv::x), Builtin(bv::y), Self(v::ammo_id), Self(v::who_fired), Self(v::weapon), -1});
+      Self(v::do_once) = 0;
+    }
+    if (CurrentTime() >= Self(v::alive_min).Real() - MathEpsilon) {
+      InstanceDestroy();
+      return;
+    }
+  }
+  if (static_cast<bool>(Self(v::do_once))) Audio_Emitter_Update_Position2({Builtin(bv::x), Builtin(bv::y)});
+}
+
+GAME_EVENT(obj_rocket_Draw_0) {
+  if (Killed()) return;
+  const double angle = Self(v::angle).Real();
+  const Value x = Builtin(bv::x), y = Builtin(bv::y);
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Self(v::trip), x, y, Self(v::pface), 1, -angle, kWhite, 1);
+  const double exhaust = Self(v::pface) == -1 ? -90 - angle : 90 - angle;
+  Call(bi::draw_sprite_ext, spr::spr_flames, Self(v::sub_image), x, y, 1, 1, exhaust, kWhite, 1);
+  Self(v::sub_image) = Self(v::sub_image).Real() + 1;
+  if (Self(v::sub_image).Real() >= Self(v::sub_images).Real() - MathEpsilon) Self(v::sub_image) = kFlameLoopFrom;
+  Self(v::trip) = std::fmin(Self(v::trip).Real() + 1, 1);
+}
+
+GAME_EVENT(obj_rocket_Destroy_0) { Audio_Emitter_Destroy({}); }
 
 }  // namespace game

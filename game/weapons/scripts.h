@@ -55,6 +55,10 @@
   EVENT(obj_parcel_Create_0)       \
   EVENT(obj_parcel_Draw_0)         \
   EVENT(obj_parcel_Step_0)         \
+  EVENT(obj_rocket_Create_0)          \
+  EVENT(obj_rocket_Destroy_0)         \
+  EVENT(obj_rocket_Draw_0)            \
+  EVENT(obj_rocket_Step_0)            \
   EVENT(obj_smoke_Create_0)        \
   EVENT(obj_smoke_Destroy_0)       \
   EVENT(obj_smoke_Draw_0)          \

@@ -546,6 +546,114 @@ TEST_F(WeaponsCharge, ACornerInTheMapBurstsItOnEveryCopy) {
   EXPECT_EQ(Count(obj::obj_nebula_collision), 5);
 }
 
+// ---- the stand-alone rocket ----
+
+class WeaponsRocket : public WeaponsSnowball {
+ protected:
+  void SetUp() override {
+    WeaponsSnowball::SetUp();
+    Function_Rebind("sprite_get_number", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(16);
+    });
+    Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+      Frames().push_back({RValue_ToReal(&a[0]), RValue_ToReal(&a[1])});
+    });
+    Frames().clear();
+  }
+  static std::vector<std::pair<double, double>>& Frames() {
+    static std::vector<std::pair<double, double>> frames;
+    return frames;
+  }
+  CInstance* Rocket(double x, double y, double speed, double shooter) {
+    CInstance* rocket = InstanceOf(InstanceCreate(x, y, obj::obj_rocket));
+    As(rocket, [&] {
+      Self(v::spd) = speed;
+      Self(v::angle) = 0;
+      Self(v::pface) = 1;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 2;
+      Self(v::ammo_id) = 14;
+    });
+    return rocket;
+  }
+  void Step(CInstance* rocket) {
+    As(rocket, [] { ksc_Object_obj_rocket_Step_0(SelfInstance(), SelfInstance()); });
+  }
+  void Draw(CInstance* rocket) {
+    As(rocket, [] { ksc_Object_obj_rocket_Draw_0(SelfInstance(), SelfInstance()); });
+  }
+  int32_t Blasts() {
+    int32_t rows = 0;
+    As(self, [&] { With(obj::obj_explosion, [&] { rows += ListSize(Self(v::ex_x)); }); });
+    return rows;
+  }
+};
+
+TEST_F(WeaponsRocket, AHeadShotKillsWithoutGoreAndTheRocketExplodesOnceThenLingers) {
+  Set(controller, v::game_gore, 0);
+  Register(kClient);
+  Away(kHost);
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* rocket = Rocket(200, 70, 20, kHost);  // through the forehead first
+  const int32_t id = rocket->id;
+  int steps = 0;
+  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 20) {
+    Step(rocket);
+    ++steps;
+  }
+  ASSERT_EQ(Var(rocket, v::kill), Value(1));
+  EXPECT_EQ(Var(victim, v::life), Value(0));
+  EXPECT_EQ(Var(rocket, v::_hit_type), Value(0));
+  EXPECT_EQ(Var(rocket, v::kill_type), Value(1)) << "a head shot even with gore off";
+  EXPECT_EQ(CallsOf("Create_Blood_Spurt").size(), 1u) << "and it bleeds";
+  EXPECT_EQ(Blasts(), 1);
+  Frames().clear();
+  Draw(rocket);
+  EXPECT_TRUE(Frames().empty()) << "an ended rocket is not drawn";
+  ClockMs() += 1299;
+  Step(rocket);
+  EXPECT_TRUE(InstanceExists(id));
+  EXPECT_EQ(Blasts(), 1) << "it explodes once";
+  ClockMs() += 1;
+  Step(rocket);
+  EXPECT_FALSE(InstanceExists(id));
+}
+
+TEST_F(WeaponsRocket, AClientsRocketEndsOnlyAtTheMap) {
+  As(self, [] {
+    Global(g::iamserver) = 0;
+    Global(g::collision_array).Set(3, 15, 1);  // x 480-511, y 96-127
+  });
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* rocket = Rocket(200, kBodyY, 20, kHost);
+  int steps = 0;
+  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 30) {
+    Step(rocket);
+    ++steps;
+  }
+  EXPECT_EQ(Var(victim, v::life), Value(30)) << "it flew through the player";
+  // The box's front corners reach the wall (30 px ahead) once x passes 450.
+  EXPECT_NEAR(rocket->x, 460, 1e-3);
+  EXPECT_EQ(Blasts(), 1);
+}
+
+TEST_F(WeaponsRocket, TheRocketShowsItsSecondFrameAndTheFlameLoopsAfterThreeFrames) {
+  Away(kHost);
+  CInstance* rocket = Rocket(200, 600, 1, kHost);
+  std::vector<double> body, flame;
+  for (int k = 0; k < 20; ++k) {
+    Frames().clear();
+    Draw(rocket);
+    ASSERT_EQ(Frames().size(), 2u);
+    body.push_back(Frames()[0].second);
+    flame.push_back(Frames()[1].second);
+  }
+  EXPECT_EQ(body[0], 0);
+  EXPECT_EQ(body[1], 1);
+  EXPECT_EQ(body[19], 1);
+  EXPECT_EQ(flame, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 3, 4, 5, 6}));
+}
+
 // ---- explosions ----
 
 class WeaponsExplosions : public WeaponsPlayerHits {
