@@ -61,6 +61,13 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kParcelCreate, From::kBound, InGame, ParcelCreate},
     {Msg::kGifts, From::kBound, InGame, DropsInFlight},
     {Msg::kCheatApplied, From::kBound, InGame, CheatApplied},
+    {Msg::kFrameStateFull, From::kBound, InGame, PlayerStream},
+    {Msg::kPlayerState, From::kBound, InGame, PlayerState},
+    {Msg::kOtherPlayerState, From::kBound, InGame, OtherPlayerState},
+    {Msg::kMinimalState, From::kBound, InGame, MinimalState},
+    {Msg::kOthersCoordinates, From::kBound, InGame, OthersCoordinates},
+    {Msg::kRespawn, From::kBound, InGame, PlayerRespawn},
+    {Msg::kRespawnRevive, From::kBound, InGame, PlayerRespawnRevive},
     // in the lobby
     {Msg::kKicked, From::kBound, Lobby, Kicked},
     {Msg::kOtherKicked, From::kBound, Lobby, OtherKicked},
