@@ -25,6 +25,7 @@
   SCRIPT(Choose_Hit_Sound)                \
   SCRIPT(Ammo_Decide_Impact_Sound)        \
   SCRIPT(Fired_Set)                       \
+  SCRIPT(Host_Make_Shot)                  \
   SCRIPT(Hit_By_Electric)                 \
   SCRIPT(Add_Weapon_Or_Ammo)              \
   SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount) \

@@ -21,9 +21,7 @@
   SCRIPT(Reset_Players_And_Respawn) \
   SCRIPT(Reset_Players_And_Respawn_Goal) \
   SCRIPT(Reset_Specific_Player_And_Respawn) \
-  SCRIPT(Reset_Player_And_Respawn_At) \
-  /* needs_combat.cpp: the host's shot making, until the combat code has it */ \
-  SCRIPT(Host_Make_Shot)
+  SCRIPT(Reset_Player_And_Respawn_At)
 #define MATCH_EVENTS(EVENT)             \
   EVENT(obj_cleanup_ingame_Create_0)    \
   EVENT(obj_cleanup_ingame_Step_0)      \

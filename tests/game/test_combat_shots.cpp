@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "combat_fixture.h"
-#include "game/combat/shot_making.h"
+#include "game/combat/scripts.h"
 #include "game/common/lists.h"
 
 namespace gametest {
@@ -77,7 +77,7 @@ class ShotMaking : public CombatTest {
 
   // Makes the shot as the host does and returns the bytes of its shot part.
   std::vector<double> Make(CInstance* p) {
-    As(p, [&] { game::MakeWaitingShot(buffer, kHost); });
+    As(p, [&] { Host_Make_Shot({buffer, kHost}); });
     std::vector<double> out;
     As(self, [&] {
       const int32_t end = Call(bi::buffer_tell, buffer).Int();
@@ -182,6 +182,19 @@ TEST_F(ShotMaking, OnlyTheHostsOwnPlayerRecoilsAndSpendsARound) {
     EXPECT_EQ(Var(p, v::weapon_last_fired).At(0, static_cast<int32_t>(c.shot.weapon)), Value(ClockMs())) << c.what;
     As(p, [] { InstanceDestroy(); });
   }
+}
+
+TEST_F(ShotMaking, WithoutRoomInThePacketTheShotIsStillMadeAndAnUnknownWeaponMakesNone) {
+  CInstance* p = Player({2, kClient});
+  As(p, [&] { Host_Make_Shot({Value(), kHost}); });
+  EXPECT_EQ(Column(v::am_id), (std::vector<Value>{77}));
+  EXPECT_EQ(Var(p, v::do_fire), Value(0));
+
+  CInstance* q = Player({9, kHost});
+  EXPECT_EQ(Make(q), (std::vector<double>{0}));
+  EXPECT_EQ(Column(v::am_id), (std::vector<Value>{77}));
+  EXPECT_EQ(Var(q, v::do_fire), Value(0));
+  EXPECT_EQ(Var(q, v::h_speed), Value(0));
 }
 
 }  // namespace
