@@ -47,6 +47,7 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
     {Msg::kProjectileFired, From::kBound, InGame, ProjectileFired},
+    {Msg::kFrameState, From::kBound, InGame, HitScanShots},
     {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
     {Msg::kFrameEvents, From::kBound, InGame, BloodHits},
     {Msg::kFrameEventsFull, From::kBound, InGame, ExplosionHits},

@@ -1,7 +1,9 @@
-// A projectile shot the host reports in a message of its own (38): the
-// shooter's projectile starts in this copy's table under the host's id, the
-// shooter shows its recoil pose, and this copy's own player recoils and
-// spends its round.
+// Shots the host reports: a projectile shot in a message of its own (38),
+// whose projectile starts in this copy's table under the host's id, and the
+// frame's batch of hit-scan shots (41), each replayed as a local shot
+// instance that draws the line the host decided. Either way the shooter
+// shows its recoil pose, and this copy's own player recoils and spends its
+// round.
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -11,6 +13,22 @@ namespace game::client {
 namespace {
 
 constexpr int32_t kCrossbow = 4;
+
+// The recoil of this copy's own shot: the push away from the aim and one
+// round unless the weapon is unlimited.
+void OwnRecoil(const Value& player, int32_t weapon, double facing, double angle) {
+  const double recoil = SameNumber(facing, 1) ? angle - 180 : angle;
+  With(player, [&] {
+    Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
+    if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {
+      Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
+    }
+  });
+}
+
+// Only the two hit-scan weapons are replayed from a batch: their shot
+// objects end themselves, a projectile object made here would not.
+bool HitScanWeapon(const Value& weapon) { return SameNumber(weapon, 1) || SameNumber(weapon, 5); }
 
 }  // namespace
 
@@ -48,14 +66,41 @@ void ProjectileFired(const Incoming& in) {
                Self(v::who_fired), -1});
   Target(player, v::backfire_back) = 1;
   Target(player, v::backfire) = 1;
-  if (!own) return;
-  const double recoil = SameNumber(Self(v::pface), 1) ? Self(v::pang).Real() - 180 : Self(v::pang).Real();
-  With(player, [&] {
-    Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
-    if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {
-      Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
+  if (own) OwnRecoil(player, weapon, Self(v::pface).Real(), Self(v::pang).Real());
+}
+
+void HitScanShots(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  // shooter, start x, y, end x, y, angle whole, hundredths, facing, weapon,
+  // flames
+  if (!ReadLayout(in, "u8", &count) ||
+      !ReadEntries(in, count[0], "u16 u16 u16 u16 u16 s8 s8 bool u8 bool", &entries)) {
+    return;
+  }
+  for (const std::vector<Value>& e : entries) {
+    const Value &shooter = e[0], &weapon = e[8];
+    const double angle = e[5].Real() + e[6].Real() / 100;
+    const double facing = SameNumber(e[7], 0) ? -1 : e[7].Real();
+    const Value player = Get_Instance_From_Comp_Name({shooter});
+    if (!HitScanWeapon(weapon) || !(player.Real() > 0) || !InstanceExists(player)) continue;
+    const int32_t w = weapon.Int();
+    const Value shot = InstanceCreate(e[1].Real(), e[2].Real(), Target(player, v::weapon_bullet_object).Get()[w].Int());
+    Self(v::fire) = shot;
+    if (InstanceExists(shot)) {
+      Target(shot, v::x2) = e[3];
+      Target(shot, v::y2) = e[4];
+      Target(shot, v::pface) = facing;
+      Target(shot, v::angle) = angle;
+      Target(shot, v::weapon) = weapon;
+      Target(shot, v::inst_fired) = player;
+      Target(shot, v::who_fired) = shooter;
+      Target(shot, v::do_flames) = e[9];
     }
-  });
+    Target(player, v::backfire_back) = 1;
+    Target(player, v::backfire) = 1;
+    if (SameNumber(shooter, Global(g::computer_name))) OwnRecoil(player, w, facing, angle);
+  }
 }
 
 }  // namespace game::client

@@ -653,6 +653,52 @@ TEST_F(MapTest, AFiredProjectileStartsUnderTheHostsIdAndOnlyTheOwnShotRecoils) {
   With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41, 42})); });
 }
 
+TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::weapon_available_rounds).Set(1, 9);
+      Self(v::weapon_unlimited).Set(1, 0);
+    });
+  }
+  // 41: the host's bolt; this copy's own gun shot, left-facing at 30.00; an
+  // unknown shooter; a projectile weapon, which a batch never replays.
+  Deliver(Msg(41, 40).U8(4)
+              .U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
+              .U16(kMe).U16(300).U16(200).U16(50).U16(200).U8(30).U8(0).U8(0).U8(1).U8(0)
+              .U16(kOther).U16(1).U16(1).U16(2).U16(2).U8(0).U8(0).U8(1).U8(1).U8(0)
+              .U16(kHost).U16(1).U16(1).U16(2).U16(2).U8(0).U8(0).U8(1).U8(0).U8(0));
+  ASSERT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
+  ASSERT_EQ(Call(bi::instance_number, obj::obj_bullet_mp5).Int(), 1);
+  With(obj::obj_electric, [&] {
+    EXPECT_EQ(Self(v::x2), Value(400));
+    EXPECT_EQ(Self(v::y2), Value(210));
+    EXPECT_EQ(Self(v::angle), Value(5));
+    EXPECT_EQ(Self(v::do_flames), Value(1));
+    EXPECT_EQ(Self(v::inst_fired), hostPlayer);
+  });
+  With(obj::obj_bullet_mp5, [&] {
+    EXPECT_EQ(Builtin(bv::x), Value(300));
+    EXPECT_EQ(Self(v::x2), Value(50));
+    EXPECT_EQ(Self(v::pface), Value(-1));
+    EXPECT_EQ(Self(v::who_fired), Value(kMe));
+  });
+  EXPECT_EQ(Target(hostPlayer, v::backfire).Get(), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  EXPECT_EQ(Target(hostPlayer, v::weapon_available_rounds).Get()[1], Value(9));
+  // Facing left at 30 the own shot recoils along 30.
+  ASSERT_GT(Target(me, v::weapon_kickback).Get()[1].Real(), 0);
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), Target(me, v::weapon_kickback).Get()[1].Real() *
+                                                        std::cos(30 * M_PI / 180), 1e-5);
+  EXPECT_EQ(Target(me, v::weapon_available_rounds).Get()[1], Value(8));
+  // A batch cut short replays nothing.
+  Deliver(Msg(41, 41).U8(2).U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
+              .U16(kHost).U16(100));
+  EXPECT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
+}
+
 TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCannotApply) {
   // Sounds are heard, not checked here.
   Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
