@@ -54,6 +54,7 @@ struct HitRules {
   bool kill_bleeds_more = true;       // a killing hit leaves 3 more blood
   bool gore_gates_kill_kind = true;   // head-shot kills only with gore on
   bool shooter_hears_impact = false;  // the local shooter hears his hit on another player
+  bool head_shots = true;             // a head hit can kill as a head shot
 };
 
 // The victim's life after the hit, and whether it kills. A player's own shot
@@ -143,6 +144,10 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
       Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
   Self(v::kill_arr) = Call(bi::choose, 0, 1);
   KillKind(weapon, rules.gore_gates_kill_kind);
+  if (!rules.head_shots) {
+    Self(v::kill_type) = 0;
+    Self(v::head_type) = 0;
+  }
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), Self(v::kill_type)});
   const bool kills = static_cast<bool>(Self(v::will_kill));
   if (kills) Self(v::death_id) = Death_ID_Generate({Self(v::col_inst_my_id)});
@@ -323,14 +328,21 @@ void Wobble() {
   Object_Angle_Update({Self(v::angle).Real() + Self(v::wobble_on).Real()});
 }
 
-// True when a corner of the square about the charge is solid map.
-bool InWall() {
+// True when a corner of the square about the charge is solid map: the
+// charge reads the first three corners by their whole part and the last
+// against -1; the crossbow bolt (`solid_above_half`) every corner against a
+// half.
+bool InWall(bool solid_above_half = false) {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   const double ox = Self(v::offset_x).Real(), oy = Self(v::offset_y).Real();
   Self(v::pos1) = Get_Map_Position_Collision({x + ox, y - oy});
   Self(v::pos2) = Get_Map_Position_Collision({x + ox, y + oy});
   Self(v::pos3) = Get_Map_Position_Collision({x - ox, y + oy});
   Self(v::pos4) = Get_Map_Position_Collision({x - ox, y - oy});
+  if (solid_above_half) {
+    return Self(v::pos1).Real() > 0.5 || Self(v::pos2).Real() > 0.5 || Self(v::pos3).Real() > 0.5 ||
+           Self(v::pos4).Real() > 0.5;
+  }
   return std::trunc(Self(v::pos1).Real()) > 0 || std::trunc(Self(v::pos2).Real()) > 0 ||
          std::trunc(Self(v::pos3).Real()) > 0 || Self(v::pos4).Real() > -1 + MathEpsilon;
 }
@@ -501,5 +513,108 @@ GAME_EVENT(obj_rocket_Draw_0) {
 }
 
 GAME_EVENT(obj_rocket_Destroy_0) { Audio_Emitter_Destroy({}); }
+
+// obj_arrow: the crossbow's bolt as an instance of its own. Its flight has
+// no gravity but turns a little downwards every Step; it strikes players
+// (host) and the map (every copy), whistles once past this copy's player and
+// ends at its first strike, leaving crumbs.
+
+namespace {
+
+constexpr double kArrowBox = 55;
+constexpr double kArrowGravityLimit = 35;
+constexpr double kArrowTurn = 1.2;
+constexpr double kArrowScale = 1.3;
+
+// Distance from the bolt to this copy's player.
+Value DistanceToLocalPlayer() {
+  Value px, py;
+  With(Self(v::pla_inst), [&] {
+    px = Builtin(bv::x);
+    py = Builtin(bv::y);
+  });
+  return Distance_Between_Points_Accurate({Builtin(bv::x), Builtin(bv::y), px, py});
+}
+
+}  // namespace
+
+GAME_EVENT(obj_arrow_Create_0) {
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_arrow_fire, 0});
+  Audio_Emitter_Create2({Builtin(bv::x), Builtin(bv::y)});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+  Self(v::pla_inst) = Get_Instance_From_Comp_Name({Global(g::computer_name)});
+  if (Self(v::pla_inst).Real() > 0 && InstanceExists(Self(v::pla_inst))) {
+    Self(v::pla_inst_dist) = DistanceToLocalPlayer();
+    Self(v::pla_inst_last_dist) = Self(v::pla_inst_dist);
+  }
+}
+
+GAME_EVENT(obj_arrow_Step_0) {
+  const bool host = static_cast<bool>(Global(g::iamserver));
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), 0, kArrowGravityLimit});
+    Collision_Box_Weapon_Arrow({kArrowBox, Self(v::angle), 0});
+    Self(v::virgin) = 0;
+    Self(v::last_x) = Builtin(bv::x);
+  }
+  Object_Move({});
+  SetBuiltin(bv::x, Self(v::_x));
+  SetBuiltin(bv::y, Self(v::_y));
+  const double x = Builtin(bv::x).Real(), last = Self(v::last_x).Real();
+  const double turn = kArrowTurn / Global(g::speed_divider).Real();
+  if (x < last - MathEpsilon) {
+    Object_Angle_Update({Self(v::_angle_deg).Real() - turn});
+  } else if (x > last + MathEpsilon) {
+    Object_Angle_Update({Self(v::_angle_deg).Real() + turn});
+  }
+  Self(v::angle) = Self(v::_angle_deg);
+  Collision_Box_Weapon_Arrow({kArrowBox, Self(v::angle), 0});
+  Self(v::offset_x) = kMapProbe;
+  Self(v::offset_y) = kMapProbe;
+  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (host && !Killed()) {
+    Self(v::computr_name) = Global(g::computer_name);
+    HitRules rules{false, false, Global(g::friendly_fire).Real()};
+    rules.head_shots = false;
+    PlayerHit(Builtin(bv::x), Builtin(bv::y), Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id),
+              Self(v::weapon).Int(), Self(v::who_fired), rules);
+    Check_Player_Collision_Ammo_With_Powerup({Builtin(bv::x), Builtin(bv::y)});
+  }
+  if (!Killed() && InWall(true)) Self(v::kill) = 1;
+  if (Self(v::pla_inst).Real() > 0) {
+    if (!InstanceExists(Self(v::pla_inst))) {
+      Self(v::pla_inst) = 0;
+    } else {
+      Self(v::pla_inst_dist) = DistanceToLocalPlayer();
+      if (Self(v::pla_inst_dist).Real() > Self(v::pla_inst_last_dist).Real() + MathEpsilon) {
+        Audio_Emitter_Update_Position2({Builtin(bv::x), Builtin(bv::y)});
+        Audio_Emitter_Play2({snd::snd_arrow_fly, 0});
+        Self(v::pla_inst) = 0;
+      }
+      Self(v::pla_inst_last_dist) = Self(v::pla_inst_dist);
+    }
+  }
+  if (Killed()) {
+    SetBuiltin(bv::sprite_index, spr::spr_empty);
+    InstanceCreate(Builtin(bv::x).Real(), Builtin(bv::y).Real(), obj::obj_snowball_collision);
+    InstanceDestroy();
+    return;
+  }
+  Self(v::last_x) = Builtin(bv::x);
+}
+
+GAME_EVENT(obj_arrow_Draw_0) {
+  if (static_cast<bool>(Self(v::virgin))) return;
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y),
+       Self(v::pface).Real() * kArrowScale, kArrowScale, -Self(v::_angle_deg).Real(), kWhite, 1);
+}
+
+GAME_EVENT(obj_arrow_Destroy_0) {
+  Audio_Emitter_Destroy({});
+  Audio_Emitter_Destroy2({});
+}
 
 }  // namespace game

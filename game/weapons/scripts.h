@@ -17,6 +17,10 @@
   SCRIPT(Collision_Check_Line_Circle_With_Beachball_No_Adjust) \
   SCRIPT(Collision_Check_Line_Circle_With_Beachball_Force_Only)
 #define WEAPONS_EVENTS(EVENT)          \
+  EVENT(obj_arrow_Create_0)           \
+  EVENT(obj_arrow_Destroy_0)          \
+  EVENT(obj_arrow_Draw_0)             \
+  EVENT(obj_arrow_Step_0)             \
   EVENT(obj_bullet_mp5_Create_0)      \
   EVENT(obj_bullet_mp5_Destroy_0)     \
   EVENT(obj_bullet_mp5_Draw_0)        \

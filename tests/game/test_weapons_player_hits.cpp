@@ -654,6 +654,80 @@ TEST_F(WeaponsRocket, TheRocketShowsItsSecondFrameAndTheFlameLoopsAfterThreeFram
   EXPECT_EQ(flame, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 3, 4, 5, 6}));
 }
 
+// ---- the stand-alone crossbow bolt ----
+
+class WeaponsArrow : public WeaponsSnowball {
+ protected:
+  CInstance* Arrow(double x, double y, double angle, double shooter) {
+    CInstance* arrow = InstanceOf(InstanceCreate(x, y, obj::obj_arrow));
+    As(arrow, [&] {
+      Self(v::spd) = 20;
+      Self(v::angle) = angle;
+      Self(v::pface) = 1;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 4;
+      Self(v::ammo_id) = 15;
+    });
+    return arrow;
+  }
+  void Step(CInstance* arrow) {
+    As(arrow, [] { ksc_Object_obj_arrow_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsArrow, TheBoltArcsDownwardsEitherWayAndAVerticalOneDoesNotTurn) {
+  Away(kHost);
+  for (const auto& [angle, turned] : {std::pair{0.0, 1.2}, std::pair{180.0, 178.8}, std::pair{90.0, 90.0}}) {
+    CInstance* arrow = Arrow(600, 600, angle, kHost);
+    Step(arrow);
+    EXPECT_NEAR(Var(arrow, v::angle).Real(), turned, 1e-9) << angle;
+  }
+}
+
+TEST_F(WeaponsArrow, AKillingBoltBleedsMoreHasNoHeadShotAndEndsInCrumbs) {
+  Set(controller, v::game_gore, 1);
+  Register(kClient);
+  Away(kHost);
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* arrow = Arrow(200, 50, 0, kHost);  // through the forehead
+  const int32_t id = arrow->id;
+  for (int step = 0; step < 10 && InstanceExists(id); ++step) Step(arrow);
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(victim, v::life), Value(0));
+  EXPECT_EQ(Var(victim, v::iamdead), Value(1));
+  EXPECT_EQ(Count(obj::obj_snowball_collision), 1);
+  const auto blood = CallsOf("Create_Blood_Spurt");
+  ASSERT_EQ(blood.size(), 1u);
+  EXPECT_EQ(blood[0].substr(blood[0].rfind(',') + 1), "5)") << "2 plus 3 for the kill";
+  EXPECT_EQ(Count(obj::obj_player_death), 1);
+  // The frag sent for it names no head shot although the forehead was hit.
+  ASSERT_EQ(Pending(), 1);
+  EXPECT_EQ(QueuedPairs(0)[10], Value(0));
+  EXPECT_EQ(QueuedPairs(0)[12], Value(0));
+}
+
+TEST_F(WeaponsArrow, TheFlyBySoundPlaysOnceAsTheBoltPassesThisCopysPlayer) {
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+    Played().push_back(RValue_ToReal(&a[1]));
+  });
+  Played().clear();
+  As(self, [] { Global(g::iamserver) = 0; });
+  Away(kHost);
+  CInstance* local = InstanceOf(InstanceCreate(300, 400, obj::obj_player));
+  Run(Set_Instance_From_Comp_Name, {kHost, local->id});
+  CInstance* arrow = Arrow(100, 380, 0, kClient);
+  int flyBy = 0, stepOfFlyBy = 0;
+  for (int step = 1; step <= 20; ++step) {
+    Step(arrow);
+    const int now = static_cast<int>(
+        std::count(Played().begin(), Played().end(), velmorant::res::sound::snd_arrow_fly));
+    if (now > flyBy && stepOfFlyBy == 0) stepOfFlyBy = step;
+    flyBy = now;
+  }
+  EXPECT_EQ(flyBy, 1);
+  EXPECT_EQ(stepOfFlyBy, 11) << "the first Step in which the bolt moves away (x 320 > 300)";
+}
+
 // ---- explosions ----
 
 class WeaponsExplosions : public WeaponsPlayerHits {
