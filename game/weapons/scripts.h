@@ -11,7 +11,6 @@
   SCRIPT(Set_Kills_From_Comp_Name)       \
   SCRIPT(Handle_Team_Scores_From_Death)  \
   SCRIPT(Handle_Other_Game_Scores_From_Death) \
-  SCRIPT(Create_Blood_Spurt)             \
   SCRIPT(Collision_Check_With_Beachball) \
   SCRIPT(Collision_Check_Explosion_With_Beachball) \
   SCRIPT(Collision_Check_Line_Circle_With_Beachball_No_Adjust) \
