@@ -136,6 +136,10 @@ void WeaponGrantAmount(const Incoming& in);
 
 // Hit batches of the host (hit_events.cpp).
 void AmmoDestroyed(const Incoming& in);
+// 38: one projectile shot of any player, replayed in this copy's table.
+void ProjectileFired(const Incoming& in);
+// 41: the frame's hit-scan shots, each replayed as a local shot instance.
+void HitScanShots(const Incoming& in);
 void BloodHits(const Incoming& in);
 void ExplosionHits(const Incoming& in);
 void Frag(const Incoming& in);

@@ -59,6 +59,8 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kPlayTaunt, From::kBound, InGame, taunts::ClientPlayTaunt},
     {Msg::kTauntQuery, From::kBound, InGame, taunts::ClientTauntAnswer},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
+    {Msg::kProjectileFired, From::kBound, InGame, ProjectileFired},
+    {Msg::kFrameState, From::kBound, InGame, HitScanShots},
     {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
     {Msg::kFrameEvents, From::kBound, InGame, BloodHits},
     {Msg::kFrameEventsFull, From::kBound, InGame, ExplosionHits},

@@ -25,6 +25,7 @@
   SCRIPT(Choose_Hit_Sound)                \
   SCRIPT(Ammo_Decide_Impact_Sound)        \
   SCRIPT(Fired_Set)                       \
+  SCRIPT(Host_Make_Shot)                  \
   SCRIPT(Hit_By_Electric)                 \
   SCRIPT(Add_Weapon_Or_Ammo)              \
   SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount) \
@@ -50,7 +51,9 @@
   SCRIPT(In_Square)                       \
   SCRIPT(Explosion_Create)                \
   SCRIPT(Explosion_Delete)                \
+  SCRIPT(Draw_Semi_Circle)                \
   SCRIPT(Draw_Semi_Circle_Sprite)         \
+  SCRIPT(Draw_Lightning)                  \
   SCRIPT(Shell_Create)                    \
   SCRIPT(Shell_Delete)                    \
   SCRIPT(Smoke_Trail_Create)              \

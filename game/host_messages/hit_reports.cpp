@@ -6,6 +6,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "runner/core/number_builtins.h"
 
@@ -16,6 +17,9 @@ using namespace net;
 namespace {
 
 // At least one client besides the host's own row in the registry.
+// The recipient written into a broadcast before each client's copy is patched.
+constexpr int kBroadcastRecipient = 55555;
+
 bool AnyClient() { return ListSize(Global(g::cl_comp_name)).Real() - 1 > kTolerance; }
 
 bool Above(const Value& value, double limit) { return value.Real() > limit; }
@@ -44,7 +48,38 @@ void SendFrag() {
                                    {Self(v::death_id), kU8}});
 }
 
+// One unreliable beach-ball message to every client: the arguments in
+// order, with the given field kinds, after the host header.
+void BallBroadcast(Msg type, const Args& args, std::initializer_list<int> kinds) {
+  if (!AnyClient()) return;
+  const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({kBroadcastRecipient, Id(type), buffer});
+  int k = 0;
+  for (int kind : kinds) Write(buffer, kind, args[k++]);
+  host::SendToClientRows(buffer);
+  Call(bi::buffer_delete, buffer);
+}
+
 }  // namespace
+
+// (x, y, push, spin, push, push, fourth push argument): the ball's push, which
+// the clients replay.
+GAME_SCRIPT(Send_Beachball_Force) {
+  BallBroadcast(Msg::kBallPush, args, {kU16, kU16, kU8, kS8, kU8, kU8, kU8});
+  return {};
+}
+
+// (x, y, speed x, speed y, rotation, angular velocity): the ball's state.
+GAME_SCRIPT(Send_Beachball_Update) {
+  BallBroadcast(Msg::kBallState, args, {kU16, kU16, kS8, kS8, kU8, kS16});
+  return {};
+}
+
+// (computer number, team flag): who saved the ball.
+GAME_SCRIPT(Send_Beachball_Saved) {
+  BallBroadcast(Msg::kBallSaved, args, {kU16, kBool});
+  return {};
+}
 
 // A projectile's hit on a player, from the calling instance's variables.
 GAME_SCRIPT(Send_Collision_To_All_Clients) {

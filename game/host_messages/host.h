@@ -67,5 +67,8 @@ void BeginCountedBroadcast(const Value& buffer, int type, int count);
 // Sends the written part of the buffer to every client row through the
 // controller's socket, each copy with its recipient patched in.
 void SendToEveryClient(const Value& buffer);
+// The same through the game socket (`udp_socket`), for senders that run as
+// any instance.
+void SendToClientRows(const Value& buffer);
 
 }  // namespace game::host

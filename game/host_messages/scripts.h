@@ -36,6 +36,9 @@
   SCRIPT(Send_Fired_And_Collision_To_All_Clients)   \
   SCRIPT(Send_Explosion_Collision_To_All_Clients)   \
   SCRIPT(Send_Destroy_Ammo)                         \
+  SCRIPT(Send_Beachball_Force)                      \
+  SCRIPT(Send_Beachball_Update)                     \
+  SCRIPT(Send_Beachball_Saved)                      \
   /* supervision of the clients */                \
   SCRIPT(Send_Pings_To_All_Setup)                   \
   SCRIPT(Send_Pings_To_All_Kill)                    \

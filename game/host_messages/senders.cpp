@@ -77,6 +77,8 @@ void SendToEveryClient(const Value& buffer) {
   }
 }
 
+void SendToClientRows(const Value& buffer) { SendToRows(buffer, Value()); }
+
 }  // namespace host
 
 // The scripts run with their caller's self; `msg_args` is the caller's, and

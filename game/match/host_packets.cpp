@@ -10,6 +10,7 @@
 #include "game/host_messages/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/combat/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"

@@ -31,8 +31,6 @@
   SCRIPT(Reset_Game_Handlers) \
   SCRIPT(Handler_Add_Text)    \
   SCRIPT(Commentary_And_Text_Kills) \
-  /* needs_combat.cpp: the host's shot making, until the combat code has it */ \
-  SCRIPT(Host_Make_Shot)      \
   /* stand-ins of the game-type props' resets (needs_modes.cpp) */ \
   SCRIPT(Reset_Trees)         \
   SCRIPT(Reset_Pie)           \

@@ -3,6 +3,11 @@
 // circle; on the host, every second pass, the circle hurts, kills and throws
 // the players it reaches and opens pickups; on every copy it pushes or blows
 // apart this copy's own ragdoll and draws the fire ball.
+//
+// obj_explosion2 is the same blast as an instance of its own, run by its Step
+// at its own position: it measures each victim by the victim's own body box,
+// spares nobody's own blast, never pushes the beach ball and never blows a
+// ragdoll apart.
 #include <cmath>
 
 #include "assets/resource_ids.h"
@@ -45,25 +50,41 @@ struct Blast {
   double imgOn;
 };
 
-// The circle's radius after this pass: it grows for 14 passes, shrinks for
-// the next 11 and then stays.
-void Grow(int32_t row) {
-  const double step = Field(v::ex_on_step, row).Real() + 2;
-  double radius = Field(v::ex_on_rad, row).Real();
+// How a blast treats its victims: whose body box it measures, whether the
+// owner's own blast is harmless, whether team mates are spared, and this
+// copy's own computer number.
+struct Rules {
+  bool victims_box;
+  bool own_harmless;
+  bool spare_team;
+  Value me;
+};
+
+// The circle's radius after a pass that brought its timer to `step`: it
+// grows for 14 passes, shrinks for the next 11 and then stays.
+double NextRadius(double step, double radius) {
   if (step < kGrowUntil) {
     if (radius < Self(v::rad1).Real()) radius += Self(v::rad_step).Real();
   } else if (step < kShrinkUntil) {
     radius = radius > 0 ? radius - Self(v::rad_step).Real() : 0;
   }
+  return radius;
+}
+
+void Grow(int32_t row) {
+  const double step = Field(v::ex_on_step, row).Real() + 2;
+  const double radius = NextRadius(step, Field(v::ex_on_rad, row).Real());
   SetField(v::ex_on_step, row, step);
   SetField(v::ex_on_rad, row, radius);
   Self(v::on_rad) = radius;
 }
 
-// True when one of the six points of the victim's body box lies in the circle.
-bool Caught(const Blast& blast, double vx, double vy) {
-  const double side = Self(v::player_side).Real(), ceil = Self(v::player_ceil).Real();
-  const double floor = Self(v::player_floor).Real();
+// True when one of the six points of the victim's body box (the victim's
+// own, or the one the running instance keeps) lies in the circle.
+bool Caught(const Blast& blast, const Value& victim, bool victims_box, double vx, double vy) {
+  const Value box = victims_box ? victim : Builtin(bv::id);
+  const double side = Target(box, v::player_side).Get().Real(), ceil = Target(box, v::player_ceil).Get().Real();
+  const double floor = Target(box, v::player_floor).Get().Real();
   const double px[6] = {vx - side, vx + side, vx + side, vx + side, vx - side, vx - side};
   const double py[6] = {vy - ceil, vy - ceil, vy, vy + floor, vy + floor, vy};
   for (int k = 0; k < 6; ++k) {
@@ -73,7 +94,7 @@ bool Caught(const Blast& blast, double vx, double vy) {
 }
 
 // The blast's hit on the player of one registry row.
-void HitVictim(const Blast& blast, const Value& victim) {
+void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
   if (!(victim > 0) || !InstanceExists(victim) || Target(victim, v::iamdead).Get() > 0.5) return;
   const Value victimId = Target(victim, v::my_id).Get(), life = Target(victim, v::life).Get();
   double vx = 0, vy = 0;
@@ -82,7 +103,7 @@ void HitVictim(const Blast& blast, const Value& victim) {
     vy = Builtin(bv::y).Real();
   });
   if (!(Distance_Between_Points_Accurate({vx, vy, blast.x, blast.y}) < kReach)) return;
-  if (!Caught(blast, vx, vy)) return;
+  if (!Caught(blast, victim, rules.victims_box, vx, vy)) return;
 
   Value deductor, throwStrength;
   With(victim, [&] {
@@ -90,9 +111,8 @@ void HitVictim(const Blast& blast, const Value& victim) {
     throwStrength = Self(v::weapon_explosion_throw)[blast.weapon.Int()];
   });
   Self(v::will_kill) = 0;
-  const bool harmless =
-      (!(Self(v::suicide_allow).Real() > 0.5) && blast.shooter == victimId) ||
-      (Get_Hit_Team_Friendly({blast.shooter, victimId}).Real() > 0.5 && static_cast<bool>(Self(v::friend_fire)));
+  const bool harmless = (rules.own_harmless && blast.shooter == victimId) ||
+                        (Get_Hit_Team_Friendly({blast.shooter, victimId}).Real() > 0.5 && rules.spare_team);
   Value health = life;
   if (!harmless) {
     if (life > 0) {
@@ -116,7 +136,7 @@ void HitVictim(const Blast& blast, const Value& victim) {
   Send_Explosion_Collision_To_All_Clients({blast.shooter, victimId, blast.weapon, angle, health, killArr, deathId});
   Target(victim, v::life) = health;
   Ammo_Decide_Impact_Sound({blast.shooter, victimId, 0});
-  if (victimId == Self(v::computr_name)) {
+  if (victimId == rules.me) {
     Target(victim, v::hit) = 1;
     Throw_Player({angle, throwStrength, victim});
   }
@@ -125,7 +145,7 @@ void HitVictim(const Blast& blast, const Value& victim) {
     Set_Death_From_Comp_Name({victimId});
     if (blast.shooter != victimId) {
       Set_Kills_From_Comp_Name({blast.shooter});
-      const Value me = Self(v::computr_name);
+      const Value& me = rules.me;
       if (blast.shooter == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victimId}), victimId});
       if (victimId == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({blast.shooter}), blast.shooter});
     }
@@ -133,6 +153,13 @@ void HitVictim(const Blast& blast, const Value& victim) {
     CallOtherScript(OTHER_SCRIPT(Handle_Team_Scores_From_Death), {blast.shooter, victimId});
   }
   if (InstanceExists(victim)) Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
+}
+
+// The blast against the player of every registry row.
+void HitVictims(const Blast& blast, const Rules& rules) {
+  for (int32_t li = 0; li < ListSize(Global(g::cl_comp_name)).Int(); ++li) {
+    HitVictim(blast, rules, ListGet(Global(g::cl_instance), li));
+  }
 }
 
 // The host's work of a pass: every second pass, pickups, players and the
@@ -144,9 +171,8 @@ void HostEffects(const Blast& blast) {
   }
   const Value own = Field(v::ex_own_explosion, blast.row);
   Check_Explosion_Collision_Ammo_With_Powerup({blast.x, blast.y, Self(v::on_rad), own > -1 ? own : blast.shooter});
-  for (int32_t li = 0; li < ListSize(Global(g::cl_comp_name)).Int(); ++li) {
-    HitVictim(blast, ListGet(Global(g::cl_instance), li));
-  }
+  HitVictims(blast, {false, !(Self(v::suicide_allow).Real() > 0.5), static_cast<bool>(Self(v::friend_fire)),
+                     Self(v::computr_name)});
   if (InstanceExists(obj::obj_beachball)) {
     // The ball's position (its body keeps the instance at its physics position).
     Value ballX, ballY;
@@ -169,14 +195,15 @@ bool CornerInside(const Blast& blast, int32_t part, int32_t k) {
 }
 
 // This copy's own ragdoll in the circle: blown apart in the blast's first
-// two frames with gore on, else pushed away from the centre.
-void Ragdolls(const Blast& blast) {
+// two frames with gore on (where the blast may), else pushed away from the
+// centre.
+void Ragdolls(const Blast& blast, bool may_blow_apart, const Value& me) {
   if (!(Self(v::on_rad) > 0) || !(CurrentTime() > Self(v::mimic_check).Real() + Self(v::mimic_check_max).Real())) {
     return;
   }
   Self(v::mimic_check) = CurrentTime();
-  const bool gore = InstanceExists(obj::obj_init_level) && static_cast<bool>(Target(obj::obj_init_level, v::game_gore));
-  const Value me = Self(v::computr_name);
+  const bool gore = may_blow_apart && InstanceExists(obj::obj_init_level) &&
+                    static_cast<bool>(Target(obj::obj_init_level, v::game_gore));
   bool stop = false;
   With(obj::obj_physics_mimic, [&] {
     if (stop || Self(v::my_id) != me) return;
@@ -244,10 +271,63 @@ GAME_EVENT(obj_explosion_Draw_0) {
     Grow(row);
     const Blast blast{row, shooter, Field(v::ex_weapon, row), Field(v::ex_x, row), Field(v::ex_y, row), imgOn};
     if (static_cast<bool>(Self(v::iserver)) && owner > 0) HostEffects(blast);
-    Ragdolls(blast);
+    Ragdolls(blast, true, Self(v::computr_name));
     Call(bi::draw_sprite_ext, spr::spr_explosion, imgOn, blast.x, blast.y, 3, 3, Field(v::ex_choose_angle, row),
          kWhite, 1 - imgOn / Self(v::imgs).Real());
   }
 }
+
+GAME_EVENT(obj_explosion2_Create_0) {
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_explosion, 0});
+  Self(v::imgs) = Call(bi::sprite_get_number, spr::spr_explosion);
+  Self(v::img_on) = 0;
+  Self(v::rad1) = kMaxRadius;
+  Self(v::rad_step) = kRadiusStep;
+  Self(v::on_step) = 0;
+  Self(v::on_rad) = 0;
+  Self(v::first_run) = 1;
+  Self(v::choose_angle) = std::floor(Random(360));
+  Self(v::mimic_check) = 0;
+  Self(v::mimic_check_max) = kRagdollInterval;
+}
+
+GAME_EVENT(obj_explosion2_Step_0) {
+  // The last frame shown, the blast ends; this Step still runs, at radius 0.
+  if (Self(v::img_on).Real() < Self(v::imgs).Real()) {
+    Self(v::img_on) = Self(v::img_on).Real() + 1;
+    SetBuiltin(bv::image_index, Self(v::img_on));
+  } else {
+    InstanceDestroy();
+  }
+  const double step = Self(v::on_step).Real() + 2;
+  Self(v::on_step) = step;
+  const double radius = NextRadius(step, Self(v::on_rad).Real());
+  Self(v::on_rad) = radius;
+
+  const Blast blast{-1, Self(v::who_fired), Self(v::weapon), Builtin(bv::x), Builtin(bv::y),
+                    Self(v::img_on).Real()};
+  if (static_cast<bool>(Global(g::iamserver)) && radius > 0) {
+    if (Get_Instance_From_Comp_Name({blast.shooter}).Real() < 1) {
+      InstanceDestroy();
+      return;
+    }
+    if (Self(v::first_run).Real() > 0.5) {
+      Self(v::first_run) = 0;
+    } else {
+      Check_Explosion_Collision_Ammo_With_Powerup({blast.x, blast.y, radius, blast.shooter});
+      HitVictims(blast, {true, false, static_cast<bool>(Global(g::friendly_fire)), Global(g::computer_name)});
+      Self(v::first_run) = 1;
+    }
+  }
+  Ragdolls(blast, false, Global(g::computer_name));
+}
+
+GAME_EVENT(obj_explosion2_Draw_0) {
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 3,
+       3, Self(v::choose_angle), kWhite, 1);
+}
+
+GAME_EVENT(obj_explosion2_Destroy_0) { Audio_Emitter_Destroy({}); }
 
 }  // namespace game

@@ -21,3 +21,19 @@ GAME_SCRIPT(Collision_Check_Explosion_With_Beachball) {
 }
 
 }  // namespace game
+
+namespace game {
+
+// The hit-scan shots' test of their line against the beach ball: no beach
+// ball exists before the game-mode props are written, so nothing is crossed.
+GAME_SCRIPT(Collision_Check_Line_Circle_With_Beachball_No_Adjust) { return 0; }
+
+// The push of a hit-scan shot on the beach ball, which is only asked for
+// after a crossing.
+GAME_SCRIPT(Collision_Check_Line_Circle_With_Beachball_Force_Only) {
+  Call(bi::show_debug_message,
+       "Collision_Check_Line_Circle_With_Beachball_Force_Only: the beach ball is not part of this build");
+  return {};
+}
+
+}  // namespace game

@@ -15,6 +15,7 @@
 #include "game/weapons/rows.h"
 #include "game/hud/other_scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/weapons/player_hit.h"
 #include "game/weapons/projectile_table.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/weapons/scripts.h"
@@ -23,6 +24,8 @@
 namespace game {
 
 namespace obj = velmorant::res::object;
+namespace snd = velmorant::res::sound;
+namespace spr = velmorant::res::sprite;
 using hud::CallOtherScript;
 
 namespace {
@@ -43,53 +46,27 @@ void ReportDestroyed(const ProjectilePass& pass) {
 
 Value Round(const Value& value) { return num::Round(value.Real()); }
 
-// Entry (row, column) of an array of `target` (an instance, or the first
-// instance of an object).
-Value ArrayAt(const Value& target, v::Instance array, int32_t row, int32_t column) {
-  Value out;
-  bool read = false;
-  With(target, [&] {
-    if (read) return;
-    out = Self(array).At(row, column);
-    read = true;
-  });
-  return out;
-}
-
-// The zone's centre and rotation, for the polar form of the hit point.
-void ZoneCentre(const Value& victim) {
-  Self(v::use_angle) = 0;
-  switch (Self(v::_hit_type).Int()) {
-    case kForehead:
-      Self(v::center_x) = Self(v::_fore_center_x);
-      Self(v::center_y) = Self(v::_fore_center_y);
-      Self(v::use_angle) = Self(v::_head_angle);
-      break;
-    case kLowerHead:
-      Self(v::center_x) = Target(victim, v::lower_center_x).Get();
-      Self(v::center_y) = Target(victim, v::lower_center_y).Get();
-      Self(v::use_angle) = Self(v::_head_angle);
-      break;
-    case kBody:
-      Self(v::center_x) = Self(v::_body_setup_center_x);
-      Self(v::center_y) = Self(v::_body_setup_center_y);
-      Self(v::use_angle) = Self(v::_body_angle);
-      break;
-    default:
-      Self(v::center_x) = Self(v::_body_x);
-      Self(v::center_y) = Self(v::_body_y);
-      break;
-  }
-}
+// What differs between a row of the projectile table and a stand-alone
+// projectile object when it strikes a player.
+struct HitRules {
+  bool own_shot_spared;   // the shooter's own shot is harmless unless self-harm is on
+  bool gore_gates_blood;  // blood only with gore on
+  double friendly_option; // the friendly-fire option in force
+  bool kill_bleeds_more = true;       // a killing hit leaves 3 more blood
+  bool gore_gates_kill_kind = true;   // head-shot kills only with gore on
+  bool shooter_hears_impact = false;  // the local shooter hears his hit on another player
+  bool head_shots = true;             // a head hit can kill as a head shot
+};
 
 // The victim's life after the hit, and whether it kills. A player's own shot
-// (unless self-harm is on) and a teammate's under the friendly option do no
-// damage; a player already at 0 is not killed again.
-void Damage(const Value& shooter) {
+// (where spared, unless self-harm is on) and a teammate's under the friendly
+// option do no damage; a player already at 0 is not killed again.
+void Damage(const Value& shooter, const HitRules& rules) {
   const Value life = Self(v::col_inst_life);
-  const bool ownShot = !static_cast<bool>(Self(v::suicide_allow)) && shooter == Self(v::col_id);
+  const bool ownShot =
+      rules.own_shot_spared && !static_cast<bool>(Self(v::suicide_allow)) && shooter == Self(v::col_id);
   const bool friendly = static_cast<bool>(Get_Hit_Team_Friendly({shooter, Self(v::col_id)})) &&
-                        std::trunc(Self(v::friend_fire).Real()) >= 1;
+                        std::trunc(rules.friendly_option) >= 1;
   if (ownShot || friendly) {
     Self(v::p_health) = life;
     return;
@@ -110,11 +87,12 @@ void Damage(const Value& shooter) {
 // How a fatal hit breaks the body, with gore on: rockets take the head off
 // at the lower head and burst it at the forehead; the two other heavy
 // projectiles burst the head at the forehead.
-void KillKind() {
+void KillKind(int32_t weapon, bool gore_gates) {
   Self(v::kill_type) = 0;
   Self(v::head_type) = 0;
-  if (!static_cast<bool>(Self(v::game_gore)) || !static_cast<bool>(Self(v::will_kill))) return;
-  const int32_t weapon = Self(v::get_weapon).Int(), zone = Self(v::_hit_type).Int();
+  if (gore_gates && !static_cast<bool>(Self(v::game_gore))) return;
+  if (!static_cast<bool>(Self(v::will_kill))) return;
+  const int32_t zone = Self(v::_hit_type).Int();
   if (weapon == kRocketLauncher && zone == kLowerHead) {
     Self(v::kill_type) = 2;
     Self(v::head_type) = 1;
@@ -123,30 +101,16 @@ void KillKind() {
   }
 }
 
-// The counts, the feed lines and the death of a killed player.
-void Credit(const Value& shooter, const Value& victim) {
-  CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {shooter, victim});
-  Set_Death_From_Comp_Name({victim});
-  if (shooter != victim) {
-    Set_Kills_From_Comp_Name({shooter});
-    const Value me = Self(v::computr_name);
-    if (shooter == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victim}), victim});
-    if (victim == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({shooter}), shooter});
-  }
-  Player_Death({Self(v::col_inst), Self(v::kill_arr), Self(v::kill_type), Self(v::head_type), Self(v::weapon),
-                Self(v::throw_angle), Self(v::death_id)});
-  CallOtherScript(OTHER_SCRIPT(Handle_Team_Scores_From_Death), {shooter, victim});
-}
-
-// The host's test of the row against the players, and all that a hit does.
-void PlayerHit(const ProjectilePass& pass) {
-  const Value x = Self(v::get_x), y = Self(v::get_y);
+// The host's test of a projectile's box (corners at (x, y) plus the offsets
+// in `px`, `py`) against the players, and all that a hit does. The test
+// spares the shooter until `born` + `time_allowed`.
+void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py, const Value& born, const Value& id,
+               int32_t weapon, const Value& shooter, const HitRules& rules) {
   Value c[2 * kHitBoxCorners];
   for (int k = 0; k < kHitBoxCorners; ++k) {
-    c[2 * k] = x + Self(v::get_point_x)[k];
-    c[2 * k + 1] = y + Self(v::get_point_y)[k];
+    c[2 * k] = x + px[k];
+    c[2 * k + 1] = y + py[k];
   }
-  const Value born = Field(v::am_born, pass.row);
   if (!static_cast<bool>(
           Check_Player_Collision_With_Ammo({c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], x, y, born}))) {
     return;
@@ -161,30 +125,35 @@ void PlayerHit(const ProjectilePass& pass) {
   if (static_cast<bool>(Target(victim, v::iamdead).Get())) return;
 
   ZoneCentre(victim);
-  const int32_t weapon = Self(v::get_weapon).Int(), zone = Self(v::_hit_type).Int();
+  const int32_t zone = Self(v::_hit_type).Int();
   Self(v::blood_plus) = 0;
   Self(v::deductor) = ArrayAt(obj::obj_player, v::weapon_deductor, weapon, zone);
   Self(v::will_kill) = 0;
-  Damage(pass.shooter);
+  Damage(shooter, rules);
 
   const Value cx = Self(v::_cpoint_x), cy = Self(v::_cpoint_y);
   Self(v::hit_angle) = Round(Angle_Of_Line({cx, cy, Self(v::center_x), Self(v::center_y)})) + 180;
   Self(v::original_angle) = Round(Self(v::use_angle));
   Self(v::circ) = Sendify_Angle({Self(v::hit_angle) - Self(v::original_angle)});
   Self(v::rad) = Round(Distance_Between_Points_Accurate({cx, cy, Self(v::center_x), Self(v::center_y)}));
-  if (static_cast<bool>(Self(v::game_gore)) && InstanceExists(victim)) {
+  if ((!rules.gore_gates_blood || static_cast<bool>(Self(v::game_gore))) && InstanceExists(victim)) {
     CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
-                                           ArrayAt(victim, v::weapon_hit_blood, 0, weapon) + Self(v::blood_plus)});
+                                           ArrayAt(victim, v::weapon_hit_blood, 0, weapon) +
+                                               (rules.kill_bleeds_more ? Self(v::blood_plus).Real() : 0)});
   }
   Self(v::throw_angle) =
       Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
   Self(v::kill_arr) = Call(bi::choose, 0, 1);
-  KillKind();
+  KillKind(weapon, rules.gore_gates_kill_kind);
+  if (!rules.head_shots) {
+    Self(v::kill_type) = 0;
+    Self(v::head_type) = 0;
+  }
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), Self(v::kill_type)});
   const bool kills = static_cast<bool>(Self(v::will_kill));
   if (kills) Self(v::death_id) = Death_ID_Generate({Self(v::col_inst_my_id)});
 
-  Self(v::ammo_id) = pass.id;
+  Self(v::ammo_id) = id;
   Self(v::weapon) = weapon;
   Send_Collision_To_All_Clients({});
   Self(v::kill) = 1;
@@ -193,8 +162,10 @@ void PlayerHit(const ProjectilePass& pass) {
   if (Self(v::col_inst_my_id) == Self(v::computr_name)) {
     Target(victim, v::hit) = 1;
     Throw_Player({Self(v::throw_angle), ArrayAt(victim, v::weapon_hit_throw, 0, weapon), victim});
+  } else if (rules.shooter_hears_impact && Self(v::who_fired) == Self(v::computr_name)) {
+    Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_impact2, 0, 1);
   }
-  if (kills) Credit(Self(v::who_fired), Self(v::col_id));
+  if (kills) CreditKill(Self(v::who_fired), Self(v::col_id), false);
   Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
 }
 
@@ -208,13 +179,12 @@ bool InPart(const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::I
                                                              Self(corners[5]), Self(corners[6]), Self(corners[7])}));
 }
 
-// A rocket against the ragdoll doubles, at most once per mimic_tick_max ms for
-// the whole table.
-void RagdollTest(const ProjectilePass& pass) {
-  if (CurrentTime() < Self(v::mimic_tick).Real() + Self(v::mimic_tick_max).Real()) return;
+// A rocket at (x, y) against the ragdoll doubles, at most once per
+// mimic_tick_max ms for the running instance; true when it struck one.
+bool RagdollTest(const Value& x, const Value& y) {
+  if (CurrentTime() < Self(v::mimic_tick).Real() + Self(v::mimic_tick_max).Real()) return false;
   Self(v::mimic_tick) = CurrentTime();
   Self(v::found_mimic_col) = 0;
-  const Value x = Self(v::get_x), y = Self(v::get_y);
   static constexpr v::Instance kHead[8] = {v::hx1, v::hy1, v::hx2, v::hy2, v::hx3, v::hy3, v::hx4, v::hy4};
   static constexpr v::Instance kBody[8] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
   With(obj::obj_physics_mimic, [&] {
@@ -225,7 +195,7 @@ void RagdollTest(const ProjectilePass& pass) {
       Other(v::kill) = 1;
     }
   });
-  if (static_cast<bool>(Self(v::found_mimic_col))) ReportDestroyed(pass);
+  return static_cast<bool>(Self(v::found_mimic_col));
 }
 
 }  // namespace
@@ -237,7 +207,8 @@ void HostFlightTests(const ProjectilePass& pass) {
   Self(v::who_fired) = pass.shooter;
   Self(v::weapon) = Self(v::get_weapon);
   Self(v::inst_fired) = Field(v::am_pla_inst, pass.row);
-  PlayerHit(pass);
+  PlayerHit(Self(v::get_x), Self(v::get_y), Self(v::get_point_x), Self(v::get_point_y), Field(v::am_born, pass.row),
+            pass.id, Self(v::get_weapon).Int(), pass.shooter, {true, true, Self(v::friend_fire).Real()});
   Check_Player_Collision_Ammo_With_Powerup({Self(v::get_x), Self(v::get_y)});
 }
 
@@ -256,7 +227,10 @@ void StrikeTests(const ProjectilePass& pass) {
   if (!Killed() && static_cast<bool>(Get_Map_Position_Collision({Self(v::get_x), Self(v::get_y)}))) {
     Self(v::kill) = 1;
   }
-  if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == kRocketLauncher) RagdollTest(pass);
+  if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == kRocketLauncher &&
+      RagdollTest(Self(v::get_x), Self(v::get_y))) {
+    ReportDestroyed(pass);
+  }
 }
 
 void Strike(const ProjectilePass& pass) {
@@ -275,6 +249,373 @@ void Strike(const ProjectilePass& pass) {
       Snowball_Collision_Create({x, y});
       break;
   }
+}
+
+// obj_snowball: the snowball gun's shot as an instance of its own. It flies
+// under capped gravity on every copy; the host tests it against the players
+// and the pickup parachutes until it strikes or its shooter leaves. It never
+// ends by itself: whoever creates it destroys it.
+
+namespace {
+
+constexpr double kWhite = 16777215;
+constexpr double kSnowballBox = 15;
+constexpr double kSnowballGravityStep = 2, kSnowballGravityLimit = 30;
+constexpr double kSparedShooterMs = 500;
+
+}  // namespace
+
+GAME_EVENT(obj_snowball_Create_0) {
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_snow_fired, 0});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+}
+
+GAME_EVENT(obj_snowball_Step_0) {
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), kSnowballGravityStep, kSnowballGravityLimit});
+    Collision_Box_Weapon_Snowball({kSnowballBox, Self(v::angle), 0});
+    Self(v::virgin) = 0;
+  }
+  Object_Move({});
+  SetBuiltin(bv::x, Self(v::_x));
+  SetBuiltin(bv::y, Self(v::_y));
+  if (!static_cast<bool>(Global(g::iamserver))) return;
+  if (!static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (Killed()) return;
+  Self(v::computr_name) = Global(g::computer_name);
+  const Value x = Builtin(bv::x), y = Builtin(bv::y);
+  // The snowball's own box: row 0 of its corner offsets.
+  PlayerHit(x, y, Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id), Self(v::weapon).Int(), Self(v::who_fired),
+            {false, false, Global(g::friendly_fire).Real()});
+  Check_Player_Collision_Ammo_With_Powerup({x, y});
+}
+
+GAME_EVENT(obj_snowball_Draw_0) {
+  Call(bi::draw_sprite, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y));
+}
+
+GAME_EVENT(obj_snowball_Destroy_0) {
+  Audio_Emitter_Destroy({});
+  Self(v::point_x) = 0;
+  Self(v::point_y) = 0;
+}
+
+// obj_nebula: the Zirodarerod's charge as an instance of its own. It flies
+// straight with a heading that wobbles 8 degrees either way, strikes players
+// (host) and the map (every copy), then bursts once into spark managers and
+// goes 300 ms later.
+
+namespace {
+
+constexpr double kWobbleStep = 4, kWobbleMax = 8;
+constexpr double kMapProbe = 12;  // half size of the square of map test points
+constexpr int32_t kBurstManagers = 5;
+constexpr double kBurstLingerMs = 300;
+
+// The heading offset moves one step towards the side it is heading for and
+// turns at the limit.
+void Wobble() {
+  const bool rising = Self(v::wobble_dir) == 1;
+  if (rising) {
+    Self(v::wobble_on) = Self(v::wobble_on).Real() + Self(v::wobble_plus).Real();
+    if (Self(v::wobble_on).Real() >= Self(v::wobble_max).Real() - MathEpsilon) Self(v::wobble_dir) = -1;
+  } else if (Self(v::wobble_dir) == -1) {
+    Self(v::wobble_on) = Self(v::wobble_on).Real() - Self(v::wobble_plus).Real();
+    if (Self(v::wobble_on).Real() <= -Self(v::wobble_max).Real() + MathEpsilon) Self(v::wobble_dir) = 1;
+  }
+  Object_Angle_Update({Self(v::angle).Real() + Self(v::wobble_on).Real()});
+}
+
+// True when a corner of the square about the charge is solid map: the
+// charge reads the first three corners by their whole part and the last
+// against -1; the crossbow bolt (`solid_above_half`) every corner against a
+// half.
+bool InWall(bool solid_above_half = false) {
+  const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  const double ox = Self(v::offset_x).Real(), oy = Self(v::offset_y).Real();
+  Self(v::pos1) = Get_Map_Position_Collision({x + ox, y - oy});
+  Self(v::pos2) = Get_Map_Position_Collision({x + ox, y + oy});
+  Self(v::pos3) = Get_Map_Position_Collision({x - ox, y + oy});
+  Self(v::pos4) = Get_Map_Position_Collision({x - ox, y - oy});
+  if (solid_above_half) {
+    return Self(v::pos1).Real() > 0.5 || Self(v::pos2).Real() > 0.5 || Self(v::pos3).Real() > 0.5 ||
+           Self(v::pos4).Real() > 0.5;
+  }
+  return std::trunc(Self(v::pos1).Real()) > 0 || std::trunc(Self(v::pos2).Real()) > 0 ||
+         std::trunc(Self(v::pos3).Real()) > 0 || Self(v::pos4).Real() > -1 + MathEpsilon;
+}
+
+}  // namespace
+
+GAME_EVENT(obj_nebula_Create_0) {
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_zap, 0});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+  Self(v::do_once) = 1;
+  Self(v::alive_min) = CurrentTime();
+}
+
+GAME_EVENT(obj_nebula_Step_0) {
+  const bool host = static_cast<bool>(Global(g::iamserver));
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), 0, kSnowballGravityLimit});
+    Self(v::virgin) = 0;
+    Self(v::wobble_dir) = 1;
+    Self(v::wobble_plus) = kWobbleStep;
+    Self(v::wobble_max) = kWobbleMax;
+    Self(v::wobble_on) = 0;
+    Collision_Box_Weapon_Snowball({kSnowballBox, Self(v::angle), 0});
+  }
+  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (!Killed()) {
+    Object_Move({});
+    SetBuiltin(bv::x, Self(v::_x));
+    SetBuiltin(bv::y, Self(v::_y));
+    Wobble();
+    Self(v::offset_x) = kMapProbe;
+    Self(v::offset_y) = kMapProbe;
+    if (host) {
+      Self(v::computr_name) = Global(g::computer_name);
+      const Value x = Builtin(bv::x), y = Builtin(bv::y);
+      HitRules rules{false, false, Global(g::friendly_fire).Real()};
+      rules.kill_bleeds_more = false;
+      rules.gore_gates_kill_kind = false;
+      rules.shooter_hears_impact = true;
+      PlayerHit(x, y, Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id), Self(v::weapon).Int(),
+                Self(v::who_fired), rules);
+      Check_Player_Collision_Ammo_With_Powerup({x, y});
+    }
+    if (InWall()) Self(v::kill) = 1;
+    if (!Killed()) return;
+  }
+  if (static_cast<bool>(Self(v::do_once))) {
+    SetBuiltin(bv::sprite_index, spr::spr_empty);
+    const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+    for (int32_t k = 0; k < kBurstManagers; ++k) InstanceCreate(x, y, obj::obj_nebula_collision);
+    Audio_Emitter_Update_Position({x, y});
+    Audio_Emitter_Play({snd::snd_snow_hit, 0});
+    Self(v::alive_min) = CurrentTime() + kBurstLingerMs;
+    Self(v::do_once) = 0;
+  } else if (CurrentTime() >= Self(v::alive_min).Real() - MathEpsilon) {
+    InstanceDestroy();
+  }
+}
+
+GAME_EVENT(obj_nebula_Destroy_0) { Audio_Emitter_Destroy({}); }
+
+// obj_rocket: the rocket launcher's shot as an instance of its own. It flies
+// straight, trailing smoke, strikes players and ragdoll doubles (host) and
+// the map (every copy), explodes once through the explosion manager and
+// lingers unseen until 1300 ms after its launch.
+
+namespace {
+
+constexpr double kSmokeSpacingMs = 30;
+constexpr double kRocketBox = 30;
+constexpr double kRocketGravityLimit = 40;
+constexpr double kRocketLifeMs = 1300;
+constexpr double kRagdollTestMs = 50;
+constexpr double kFlameLoopFrom = 3;
+
+// True when a corner of the rocket's box is solid map; every corner is asked.
+bool RocketInWall() {
+  const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  bool solid = false;
+  for (int32_t k = 0; k < kHitBoxCorners; ++k) {
+    const Value at = Get_Map_Position_Collision(
+        {x + Self(v::point_x).At(0, k).Real(), y + Self(v::point_y).At(0, k).Real()});
+    if (at.Real() > 0.5) solid = true;
+  }
+  return solid;
+}
+
+}  // namespace
+
+GAME_EVENT(obj_rocket_Create_0) {
+  Self(v::smoke_trail_time_max) = kSmokeSpacingMs;
+  Self(v::smoke_trail_time) = CurrentTime() + kSmokeSpacingMs + 1;
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Create2({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_rocket_fired, 0});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::trip) = 0;
+  Self(v::sub_image) = 0;
+  Self(v::sub_images) = Call(bi::sprite_get_number, spr::spr_flames);
+  Audio_Emitter_Play2({snd::snd_rocket_swoosh, 1});
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+  Self(v::do_once) = 1;
+  Self(v::alive_min) = CurrentTime() + kRocketLifeMs;
+  Self(v::mimic_tick) = 0;
+  Self(v::mimic_tick_max) = kRagdollTestMs;
+}
+
+GAME_EVENT(obj_rocket_Step_0) {
+  const bool host = static_cast<bool>(Global(g::iamserver));
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), 0, kRocketGravityLimit});
+    Self(v::virgin) = 0;
+    Collision_Box_Weapon_Rocket({kRocketBox, Self(v::angle), 0});
+  }
+  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (!Killed()) {
+    Object_Move({});
+    SetBuiltin(bv::x, Self(v::_x));
+    SetBuiltin(bv::y, Self(v::_y));
+    const Value x = Builtin(bv::x), y = Builtin(bv::y);
+    if (CurrentTime() > Self(v::smoke_trail_time).Real() + Self(v::smoke_trail_time_max).Real()) {
+      Self(v::smoke_trail_time) = CurrentTime();
+      Smoke_Trail_Create({x, y});
+    }
+    if (host) {
+      Self(v::computr_name) = Global(g::computer_name);
+      HitRules rules{false, false, Global(g::friendly_fire).Real()};
+      rules.kill_bleeds_more = false;
+      rules.gore_gates_kill_kind = false;
+      PlayerHit(x, y, Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id), Self(v::weapon).Int(),
+                Self(v::who_fired), rules);
+      Check_Player_Collision_Ammo_With_Powerup({x, y});
+      if (!Killed() && RagdollTest(x, y)) {
+        Self(v::kill) = 1;
+        Send_Destroy_Ammo({Self(v::ammo_id), Self(v::weapon), x, y});
+      }
+    }
+    if (!Killed() && RocketInWall()) Self(v::kill) = 1;
+  }
+  if (Killed()) {
+    if (static_cast<bool>(Self(v::do_once))) {
+      Audio_Emitter_Destroy2({});
+      Explosion_Create({Builtin(bv::x), Builtin(bv::y), Self(v::ammo_id), Self(v::who_fired), Self(v::weapon), -1});
+      Self(v::do_once) = 0;
+    }
+    if (CurrentTime() >= Self(v::alive_min).Real() - MathEpsilon) {
+      InstanceDestroy();
+      return;
+    }
+  }
+  if (static_cast<bool>(Self(v::do_once))) Audio_Emitter_Update_Position2({Builtin(bv::x), Builtin(bv::y)});
+}
+
+GAME_EVENT(obj_rocket_Draw_0) {
+  if (Killed()) return;
+  const double angle = Self(v::angle).Real();
+  const Value x = Builtin(bv::x), y = Builtin(bv::y);
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Self(v::trip), x, y, Self(v::pface), 1, -angle, kWhite, 1);
+  const double exhaust = Self(v::pface) == -1 ? -90 - angle : 90 - angle;
+  Call(bi::draw_sprite_ext, spr::spr_flames, Self(v::sub_image), x, y, 1, 1, exhaust, kWhite, 1);
+  Self(v::sub_image) = Self(v::sub_image).Real() + 1;
+  if (Self(v::sub_image).Real() >= Self(v::sub_images).Real() - MathEpsilon) Self(v::sub_image) = kFlameLoopFrom;
+  Self(v::trip) = std::fmin(Self(v::trip).Real() + 1, 1);
+}
+
+GAME_EVENT(obj_rocket_Destroy_0) { Audio_Emitter_Destroy({}); }
+
+// obj_arrow: the crossbow's bolt as an instance of its own. Its flight has
+// no gravity but turns a little downwards every Step; it strikes players
+// (host) and the map (every copy), whistles once past this copy's player and
+// ends at its first strike, leaving crumbs.
+
+namespace {
+
+constexpr double kArrowBox = 55;
+constexpr double kArrowGravityLimit = 35;
+constexpr double kArrowTurn = 1.2;
+constexpr double kArrowScale = 1.3;
+
+// Distance from the bolt to this copy's player.
+Value DistanceToLocalPlayer() {
+  Value px, py;
+  With(Self(v::pla_inst), [&] {
+    px = Builtin(bv::x);
+    py = Builtin(bv::y);
+  });
+  return Distance_Between_Points_Accurate({Builtin(bv::x), Builtin(bv::y), px, py});
+}
+
+}  // namespace
+
+GAME_EVENT(obj_arrow_Create_0) {
+  Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
+  Audio_Emitter_Play({snd::snd_arrow_fire, 0});
+  Audio_Emitter_Create2({Builtin(bv::x), Builtin(bv::y)});
+  Self(v::virgin) = 1;
+  Self(v::kill) = 0;
+  Self(v::time_allowed) = CurrentTime() + kSparedShooterMs;
+  Self(v::pla_inst) = Get_Instance_From_Comp_Name({Global(g::computer_name)});
+  if (Self(v::pla_inst).Real() > 0 && InstanceExists(Self(v::pla_inst))) {
+    Self(v::pla_inst_dist) = DistanceToLocalPlayer();
+    Self(v::pla_inst_last_dist) = Self(v::pla_inst_dist);
+  }
+}
+
+GAME_EVENT(obj_arrow_Step_0) {
+  const bool host = static_cast<bool>(Global(g::iamserver));
+  if (static_cast<bool>(Self(v::virgin))) {
+    Object_Setup({Self(v::spd), Self(v::angle), 0, kArrowGravityLimit});
+    Collision_Box_Weapon_Arrow({kArrowBox, Self(v::angle), 0});
+    Self(v::virgin) = 0;
+    Self(v::last_x) = Builtin(bv::x);
+  }
+  Object_Move({});
+  SetBuiltin(bv::x, Self(v::_x));
+  SetBuiltin(bv::y, Self(v::_y));
+  const double x = Builtin(bv::x).Real(), last = Self(v::last_x).Real();
+  const double turn = kArrowTurn / Global(g::speed_divider).Real();
+  if (x < last - MathEpsilon) {
+    Object_Angle_Update({Self(v::_angle_deg).Real() - turn});
+  } else if (x > last + MathEpsilon) {
+    Object_Angle_Update({Self(v::_angle_deg).Real() + turn});
+  }
+  Self(v::angle) = Self(v::_angle_deg);
+  Collision_Box_Weapon_Arrow({kArrowBox, Self(v::angle), 0});
+  Self(v::offset_x) = kMapProbe;
+  Self(v::offset_y) = kMapProbe;
+  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (host && !Killed()) {
+    Self(v::computr_name) = Global(g::computer_name);
+    HitRules rules{false, false, Global(g::friendly_fire).Real()};
+    rules.head_shots = false;
+    PlayerHit(Builtin(bv::x), Builtin(bv::y), Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id),
+              Self(v::weapon).Int(), Self(v::who_fired), rules);
+    Check_Player_Collision_Ammo_With_Powerup({Builtin(bv::x), Builtin(bv::y)});
+  }
+  if (!Killed() && InWall(true)) Self(v::kill) = 1;
+  if (Self(v::pla_inst).Real() > 0) {
+    if (!InstanceExists(Self(v::pla_inst))) {
+      Self(v::pla_inst) = 0;
+    } else {
+      Self(v::pla_inst_dist) = DistanceToLocalPlayer();
+      if (Self(v::pla_inst_dist).Real() > Self(v::pla_inst_last_dist).Real() + MathEpsilon) {
+        Audio_Emitter_Update_Position2({Builtin(bv::x), Builtin(bv::y)});
+        Audio_Emitter_Play2({snd::snd_arrow_fly, 0});
+        Self(v::pla_inst) = 0;
+      }
+      Self(v::pla_inst_last_dist) = Self(v::pla_inst_dist);
+    }
+  }
+  if (Killed()) {
+    SetBuiltin(bv::sprite_index, spr::spr_empty);
+    InstanceCreate(Builtin(bv::x).Real(), Builtin(bv::y).Real(), obj::obj_snowball_collision);
+    InstanceDestroy();
+    return;
+  }
+  Self(v::last_x) = Builtin(bv::x);
+}
+
+GAME_EVENT(obj_arrow_Draw_0) {
+  if (static_cast<bool>(Self(v::virgin))) return;
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y),
+       Self(v::pface).Real() * kArrowScale, kArrowScale, -Self(v::_angle_deg).Real(), kWhite, 1);
+}
+
+GAME_EVENT(obj_arrow_Destroy_0) {
+  Audio_Emitter_Destroy({});
+  Audio_Emitter_Destroy2({});
 }
 
 }  // namespace game

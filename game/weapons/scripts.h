@@ -9,14 +9,30 @@
 #define WEAPONS_SCRIPTS(SCRIPT) \
   /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
   SCRIPT(Collision_Check_With_Beachball) \
-  SCRIPT(Collision_Check_Explosion_With_Beachball)
+  SCRIPT(Collision_Check_Explosion_With_Beachball) \
+  SCRIPT(Collision_Check_Line_Circle_With_Beachball_No_Adjust) \
+  SCRIPT(Collision_Check_Line_Circle_With_Beachball_Force_Only)
 #define WEAPONS_EVENTS(EVENT)          \
+  EVENT(obj_arrow_Create_0)           \
+  EVENT(obj_arrow_Destroy_0)          \
+  EVENT(obj_arrow_Draw_0)             \
+  EVENT(obj_arrow_Step_0)             \
+  EVENT(obj_bullet_mp5_Create_0)      \
+  EVENT(obj_bullet_mp5_Destroy_0)     \
+  EVENT(obj_bullet_mp5_Draw_0)        \
+  EVENT(obj_electric_Create_0)        \
+  EVENT(obj_electric_Destroy_0)       \
+  EVENT(obj_electric_Draw_0)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
   EVENT(obj_electro_flames_Draw_0)    \
   EVENT(obj_explosion_Create_0)       \
   EVENT(obj_explosion_Destroy_0)      \
   EVENT(obj_explosion_Draw_0)         \
+  EVENT(obj_explosion2_Create_0)      \
+  EVENT(obj_explosion2_Destroy_0)     \
+  EVENT(obj_explosion2_Draw_0)        \
+  EVENT(obj_explosion2_Step_0)        \
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
   EVENT(obj_global_ammo_Draw_0)    \
@@ -24,6 +40,9 @@
   EVENT(obj_mines_Destroy_0)       \
   EVENT(obj_mines_Draw_0)          \
   EVENT(obj_mp5_shell_Create_0)    \
+  EVENT(obj_nebula_Create_0)          \
+  EVENT(obj_nebula_Destroy_0)         \
+  EVENT(obj_nebula_Step_0)            \
   EVENT(obj_nebula_collision_Create_0)  \
   EVENT(obj_nebula_collision_Destroy_0) \
   EVENT(obj_nebula_collision_Draw_0)    \
@@ -36,12 +55,20 @@
   EVENT(obj_parcel_Create_0)       \
   EVENT(obj_parcel_Draw_0)         \
   EVENT(obj_parcel_Step_0)         \
+  EVENT(obj_rocket_Create_0)          \
+  EVENT(obj_rocket_Destroy_0)         \
+  EVENT(obj_rocket_Draw_0)            \
+  EVENT(obj_rocket_Step_0)            \
   EVENT(obj_smoke_Create_0)        \
   EVENT(obj_smoke_Destroy_0)       \
   EVENT(obj_smoke_Draw_0)          \
   EVENT(obj_smoke_trail_Create_0)  \
   EVENT(obj_smoke_trail_Destroy_0) \
   EVENT(obj_smoke_trail_Draw_0)    \
+  EVENT(obj_snowball_Create_0)        \
+  EVENT(obj_snowball_Destroy_0)       \
+  EVENT(obj_snowball_Draw_0)          \
+  EVENT(obj_snowball_Step_0)          \
   EVENT(obj_snowball_collision_Create_0)  \
   EVENT(obj_snowball_collision_Destroy_0) \
   EVENT(obj_snowball_collision_Draw_0)    \

@@ -4,6 +4,7 @@
 // datagrams change nothing.
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/lists.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
@@ -13,6 +14,7 @@
 #include "runner/world/object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
 
@@ -587,6 +589,103 @@ TEST_F(MapTest, CrossbowRoundsStayAlignedPastUnlistedPlayers) {
   Deliver(Msg(149, 2).U8(2).U16(kHost).U8(4).U16(kMe));
   EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 0);
   EXPECT_FALSE(Confirmation());
+}
+
+TEST_F(MapTest, AFiredProjectileStartsUnderTheHostsIdAndOnlyTheOwnShotRecoils) {
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::weapon_kickback).Set(4, 5);
+      Self(v::weapon_unlimited).Set(4, 0);
+      Self(v::weapon_available_rounds).Set(4, 9);
+      Self(v::weapon_image_on).Set(4, 0);
+      Self(v::weapon_reload).Set(4, 0);
+    });
+  }
+  Value ammo;
+  As(map, [&] { ammo = InstanceCreate(0, 0, obj::obj_global_ammo); });
+  auto slot = [](const Value& p, v::Instance var) {
+    double out = 0;
+    With(p, [&] { out = Self(var)[4].Real(); });
+    return out;
+  };
+  // shooter, id, x, y, facing, weapon, angle 20.00, crossbow loaded state
+  auto shot = [](int packet, int shooter, int id, int facing, int loaded) {
+    return Msg(38, packet).U16(shooter).U8(id).U16(300).U16(200).U8(facing).U8(4).U8(20).U8(0).U8(loaded);
+  };
+  // The host's shot: its row, its crossbow state mirrored, its recoil pose.
+  Deliver(shot(30, kHost, 41, 0, 3));
+  With(ammo, [] {
+    EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41}));
+    EXPECT_EQ(ListValues(Self(v::am_facing)), (std::vector<Value>{-1}));
+  });
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_available_rounds), 3);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_image_on), 1);
+  EXPECT_DOUBLE_EQ(slot(hostPlayer, v::weapon_reload), 1);
+  EXPECT_EQ(Target(hostPlayer, v::backfire).Get(), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  // This copy's own shot still starts a row; it recoils along 20 - 180 and
+  // spends its own round rather than taking the host's count.
+  Deliver(shot(31, kMe, 42, 1, 0));
+  With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41, 42})); });
+  EXPECT_DOUBLE_EQ(slot(me, v::weapon_available_rounds), 8);
+  EXPECT_DOUBLE_EQ(slot(me, v::weapon_reload), 0);
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5 * std::cos(-160 * M_PI / 180), 1e-5);
+  EXPECT_NEAR(Target(me, v::v_speed).Get().Real(), 5 * std::sin(-160 * M_PI / 180), 1e-5);
+  // An unknown shooter, a weapon the game does not have and a cut message
+  // start nothing.
+  Deliver(shot(32, kOther, 43, 1, 0));
+  Deliver(Msg(38, 33).U16(kHost).U8(44).U16(300).U16(200).U8(1).U8(9).U8(20).U8(0).U8(0));
+  Deliver(shot(34, kHost, 45, 1, 0).Cut(1));
+  With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41, 42})); });
+}
+
+TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::h_speed) = 0;
+      Self(v::v_speed) = 0;
+      Self(v::weapon_available_rounds).Set(1, 9);
+      Self(v::weapon_unlimited).Set(1, 0);
+    });
+  }
+  // 41: the host's bolt; this copy's own gun shot, left-facing at 30.00; an
+  // unknown shooter; a projectile weapon, which a batch never replays.
+  Deliver(Msg(41, 40).U8(4)
+              .U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
+              .U16(kMe).U16(300).U16(200).U16(50).U16(200).U8(30).U8(0).U8(0).U8(1).U8(0)
+              .U16(kOther).U16(1).U16(1).U16(2).U16(2).U8(0).U8(0).U8(1).U8(1).U8(0)
+              .U16(kHost).U16(1).U16(1).U16(2).U16(2).U8(0).U8(0).U8(1).U8(0).U8(0));
+  ASSERT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
+  ASSERT_EQ(Call(bi::instance_number, obj::obj_bullet_mp5).Int(), 1);
+  With(obj::obj_electric, [&] {
+    EXPECT_EQ(Self(v::x2), Value(400));
+    EXPECT_EQ(Self(v::y2), Value(210));
+    EXPECT_EQ(Self(v::angle), Value(5));
+    EXPECT_EQ(Self(v::do_flames), Value(1));
+    EXPECT_EQ(Self(v::inst_fired), hostPlayer);
+  });
+  With(obj::obj_bullet_mp5, [&] {
+    EXPECT_EQ(Builtin(bv::x), Value(300));
+    EXPECT_EQ(Self(v::x2), Value(50));
+    EXPECT_EQ(Self(v::pface), Value(-1));
+    EXPECT_EQ(Self(v::who_fired), Value(kMe));
+  });
+  EXPECT_EQ(Target(hostPlayer, v::backfire).Get(), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  EXPECT_EQ(Target(hostPlayer, v::weapon_available_rounds).Get()[1], Value(9));
+  // Facing left at 30 the own shot recoils along 30.
+  ASSERT_GT(Target(me, v::weapon_kickback).Get()[1].Real(), 0);
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), Target(me, v::weapon_kickback).Get()[1].Real() *
+                                                        std::cos(30 * M_PI / 180), 1e-5);
+  EXPECT_EQ(Target(me, v::weapon_available_rounds).Get()[1], Value(8));
+  // A batch cut short replays nothing.
+  Deliver(Msg(41, 41).U8(2).U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
+              .U16(kHost).U16(100));
+  EXPECT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
 }
 
 TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCannotApply) {

@@ -844,6 +844,29 @@ TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
   }
 }
 
+TEST_F(HostTest, BeachBallMessagesReachEveryClientWithItsOwnNumber) {
+  // push: x, y, push, spin -3, two pushes, the fourth argument
+  Run(Send_Beachball_Force, {700, 300, 40, -3, 12, 9, 1});
+  // state: x, y, speed -5 and 7, half rotation 90, angular velocity -300
+  Run(Send_Beachball_Update, {701, 301, -5, 7, 90, -300});
+  Run(Send_Beachball_Saved, {kA, 1});
+  const std::vector<Bytes> expected = {
+      {122, 0xBC, 0x02, 0x2C, 0x01, 40, 0xFD, 12, 9, 1},
+      {123, 0xBD, 0x02, 0x2D, 0x01, 0xFB, 7, 90, 0xD4, 0xFE},
+      {127, kA & 0xFF, kA >> 8, 1},
+  };
+  for (UdpSink* s : {&a, &b}) {
+    for (const Bytes& body : expected) {
+      auto got = s->Receive();
+      ASSERT_TRUE(got.has_value()) << int(body[0]);
+      EXPECT_EQ(U16At(*got, 0), kHost);
+      EXPECT_EQ(U16At(*got, 2), s == &a ? kA : kB);
+      EXPECT_EQ(Bytes(got->begin() + 6, got->end()), body);
+    }
+  }
+  EXPECT_FALSE(host.Receive(50)) << "the host's own row is not sent to";
+}
+
 TEST_F(HostTest, ForceStartDuringPlayAnswersTwo) {
   MakeConsole();
   int32_t state = Run_Room->AddInstance(0, 0, obj::obj_game_state)->id;

@@ -1,5 +1,6 @@
 // A projectile of the host's table striking a player: damage per weapon and
 // zone, the kind of kill, knock-back, kill credit and what the host reports.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace gametest {
 namespace {
 
 namespace obj = velmorant::res::object;
+namespace bg = velmorant::res::background;
 
 constexpr double kHost = 4321, kClient = 7777;
 constexpr double kPlayerX = 300, kPlayerY = 100;
@@ -372,6 +374,360 @@ TEST_F(WeaponsPlayerHits, TheHostQueuesTheHitAndSendsAFragOnlyForAKill) {
   }
 }
 
+// ---- the stand-alone snowball ----
+
+class WeaponsSnowball : public WeaponsPlayerHits {
+ protected:
+  static std::vector<double>& Played() {
+    static std::vector<double> played;
+    return played;
+  }
+  // A player instance for `computer` far from the line of fire.
+  void Away(double computer) {
+    CInstance* p = InstanceOf(InstanceCreate(2000, 2000, obj::obj_player));
+    As(p, [&] {
+      Self(v::my_id) = computer;
+      Self(v::iamdead) = 0;
+    });
+    Run(Set_Instance_From_Comp_Name, {computer, p->id});
+  }
+  CInstance* Snowball(double x, double y, double angle, double speed, double shooter) {
+    CInstance* ball = InstanceOf(InstanceCreate(x, y, obj::obj_snowball));
+    As(ball, [&] {
+      Self(v::spd) = speed;
+      Self(v::angle) = angle;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 0;
+      Self(v::ammo_id) = 12;
+    });
+    return ball;
+  }
+  void Step(CInstance* ball) {
+    As(ball, [] { ksc_Object_obj_snowball_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsSnowball, AStrikeHurtsOnceBleedsEvenWithoutGoreAndIsReported) {
+  Set(controller, v::game_gore, 0);
+  Register(kClient);
+  Away(kClient);
+  CInstance* victim = AddPlayer(kHost, 100);
+  CInstance* ball = Snowball(200, kBodyY, 0, 40, kClient);
+  for (int step = 0; step < 6; ++step) Step(ball);
+  EXPECT_EQ(Var(ball, v::kill), Value(1));
+  EXPECT_EQ(Var(victim, v::life), Value(100 - kDeductor)) << "hit once, then spent";
+  EXPECT_EQ(CallsOf("Create_Blood_Spurt").size(), 1u);
+  EXPECT_EQ(Count(obj::obj_destroy_ammo), 1);
+  EXPECT_EQ(Var(victim, v::hit), Value(1));
+  // Spent, it flies on.
+  EXPECT_GT(ball->x, 400);
+}
+
+TEST_F(WeaponsSnowball, TheShooterIsSparedHalfASecondThenHitWithoutSelfProtection) {
+  for (double after : {0.0, 600.0}) {
+    Register(kClient);
+    CInstance* shooter = AddPlayer(kClient, 100);
+    CInstance* ball = Snowball(250, kBodyY, 0, 10, kClient);
+    ClockMs() += after;
+    for (int step = 0; step < 4; ++step) Step(ball);
+    EXPECT_EQ(Var(shooter, v::life), Value(after > 0 ? 100 - kDeductor : 100)) << after;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsSnowball, AShootersDepartureSpendsItAndTheFallSettlesAtThirtyPerStep) {
+  AddPlayer(kHost, 100);
+  CInstance* ball = Snowball(200, kBodyY, 0, 40, kClient);  // nobody plays as 7777
+  for (int step = 0; step < 6; ++step) Step(ball);
+  EXPECT_EQ(Var(ball, v::kill), Value(1));
+  Reset();
+
+  ball = Snowball(100, 1000, -90, 40, kHost);
+  double last = 1000, move = 0;
+  for (int step = 0; step < 60; ++step) {
+    Step(ball);
+    const double y = ball->y;
+    move = y - last;
+    last = y;
+  }
+  EXPECT_GE(move, 30);
+  EXPECT_LT(move, 32);
+}
+
+// ---- the stand-alone Zirodarerod charge ----
+
+class WeaponsCharge : public WeaponsSnowball {
+ protected:
+  CInstance* Charge(double x, double y, double speed, double shooter) {
+    CInstance* charge = InstanceOf(InstanceCreate(x, y, obj::obj_nebula));
+    As(charge, [&] {
+      Self(v::spd) = speed;
+      Self(v::angle) = 0;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 3;
+      Self(v::ammo_id) = 13;
+    });
+    return charge;
+  }
+  void Step(CInstance* charge) {
+    As(charge, [] { ksc_Object_obj_nebula_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsCharge, TheHeadingWobblesEightDegreesEitherWay) {
+  Away(kHost);
+  CInstance* charge = Charge(100, 600, 1, kHost);
+  std::vector<double> headings;
+  for (int step = 0; step < 9; ++step) {
+    Step(charge);
+    headings.push_back(Var(charge, v::_angle_deg).Real());
+  }
+  EXPECT_EQ(headings, (std::vector<double>{4, 8, 4, 0, -4, -8, -4, 0, 4}));
+}
+
+TEST_F(WeaponsCharge, AStrikeBurstsOnceThenTheChargeGoesThreeHundredMillisecondsLater) {
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+    Played().push_back(RValue_ToReal(&a[1]));
+  });
+  Played().clear();
+  Set(controller, v::game_gore, 0);
+  Register(kClient);
+  Away(kHost);
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* charge = InstanceOf(InstanceCreate(kForeheadX - 40, 50, obj::obj_nebula));
+  As(charge, [&] {
+    Self(v::spd) = 10;
+    Self(v::angle) = 0;
+    Self(v::who_fired) = kHost;
+    Self(v::weapon) = 3;
+    Self(v::ammo_id) = 13;
+  });
+  const int32_t id = charge->id;
+  int steps = 0;
+  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+    Step(charge);
+    ++steps;
+  }
+  ASSERT_EQ(Var(charge, v::kill), Value(1));
+  // A forehead kill is a head shot even with gore off; no bonus blood.
+  EXPECT_EQ(Var(victim, v::life), Value(0));
+  EXPECT_EQ(Var(charge, v::kill_type), Value(1));
+  const auto blood = CallsOf("Create_Blood_Spurt");
+  ASSERT_EQ(blood.size(), 1u);
+  EXPECT_EQ(blood[0].substr(blood[0].rfind(',') + 1), "2)");
+  // The host's own shooter hears his hit; the burst comes in the same Step.
+  EXPECT_NE(std::find(Played().begin(), Played().end(), velmorant::res::sound::snd_impact2), Played().end());
+  EXPECT_EQ(Count(obj::obj_nebula_collision), 5);
+  EXPECT_EQ(charge->sprite_index, velmorant::res::sprite::spr_empty);
+  const double x = charge->x;
+  ClockMs() += 299;
+  Step(charge);
+  EXPECT_TRUE(InstanceExists(id));
+  EXPECT_EQ(Count(obj::obj_nebula_collision), 5) << "the burst happens once";
+  EXPECT_EQ(charge->x, x) << "a spent charge no longer moves";
+  ClockMs() += 1;
+  Step(charge);
+  EXPECT_FALSE(InstanceExists(id));
+}
+
+TEST_F(WeaponsCharge, ACornerInTheMapBurstsItOnEveryCopy) {
+  As(self, [] {
+    Global(g::iamserver) = 0;
+    Global(g::collision_array).Set(3, 15, 1);  // x 480-511, y 96-127
+  });
+  CInstance* charge = Charge(400, 110, 20, kHost);
+  int steps = 0;
+  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+    Step(charge);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 4);
+  EXPECT_NEAR(charge->x, 480, 1) << "its heading wobbles";
+  EXPECT_EQ(Count(obj::obj_nebula_collision), 5);
+}
+
+// ---- the stand-alone rocket ----
+
+class WeaponsRocket : public WeaponsSnowball {
+ protected:
+  void SetUp() override {
+    WeaponsSnowball::SetUp();
+    Function_Rebind("sprite_get_number", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(16);
+    });
+    Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+      Frames().push_back({RValue_ToReal(&a[0]), RValue_ToReal(&a[1])});
+    });
+    Frames().clear();
+  }
+  static std::vector<std::pair<double, double>>& Frames() {
+    static std::vector<std::pair<double, double>> frames;
+    return frames;
+  }
+  CInstance* Rocket(double x, double y, double speed, double shooter) {
+    CInstance* rocket = InstanceOf(InstanceCreate(x, y, obj::obj_rocket));
+    As(rocket, [&] {
+      Self(v::spd) = speed;
+      Self(v::angle) = 0;
+      Self(v::pface) = 1;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 2;
+      Self(v::ammo_id) = 14;
+    });
+    return rocket;
+  }
+  void Step(CInstance* rocket) {
+    As(rocket, [] { ksc_Object_obj_rocket_Step_0(SelfInstance(), SelfInstance()); });
+  }
+  void Draw(CInstance* rocket) {
+    As(rocket, [] { ksc_Object_obj_rocket_Draw_0(SelfInstance(), SelfInstance()); });
+  }
+  int32_t Blasts() {
+    int32_t rows = 0;
+    As(self, [&] { With(obj::obj_explosion, [&] { rows += ListSize(Self(v::ex_x)); }); });
+    return rows;
+  }
+};
+
+TEST_F(WeaponsRocket, AHeadShotKillsWithoutGoreAndTheRocketExplodesOnceThenLingers) {
+  Set(controller, v::game_gore, 0);
+  Register(kClient);
+  Away(kHost);
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* rocket = Rocket(200, 70, 20, kHost);  // through the forehead first
+  const int32_t id = rocket->id;
+  int steps = 0;
+  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 20) {
+    Step(rocket);
+    ++steps;
+  }
+  ASSERT_EQ(Var(rocket, v::kill), Value(1));
+  EXPECT_EQ(Var(victim, v::life), Value(0));
+  EXPECT_EQ(Var(rocket, v::_hit_type), Value(0));
+  EXPECT_EQ(Var(rocket, v::kill_type), Value(1)) << "a head shot even with gore off";
+  EXPECT_EQ(CallsOf("Create_Blood_Spurt").size(), 1u) << "and it bleeds";
+  EXPECT_EQ(Blasts(), 1);
+  Frames().clear();
+  Draw(rocket);
+  EXPECT_TRUE(Frames().empty()) << "an ended rocket is not drawn";
+  ClockMs() += 1299;
+  Step(rocket);
+  EXPECT_TRUE(InstanceExists(id));
+  EXPECT_EQ(Blasts(), 1) << "it explodes once";
+  ClockMs() += 1;
+  Step(rocket);
+  EXPECT_FALSE(InstanceExists(id));
+}
+
+TEST_F(WeaponsRocket, AClientsRocketEndsOnlyAtTheMap) {
+  As(self, [] {
+    Global(g::iamserver) = 0;
+    Global(g::collision_array).Set(3, 15, 1);  // x 480-511, y 96-127
+  });
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* rocket = Rocket(200, kBodyY, 20, kHost);
+  int steps = 0;
+  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 30) {
+    Step(rocket);
+    ++steps;
+  }
+  EXPECT_EQ(Var(victim, v::life), Value(30)) << "it flew through the player";
+  // The box's front corners reach the wall (30 px ahead) once x passes 450.
+  EXPECT_NEAR(rocket->x, 460, 1e-3);
+  EXPECT_EQ(Blasts(), 1);
+}
+
+TEST_F(WeaponsRocket, TheRocketShowsItsSecondFrameAndTheFlameLoopsAfterThreeFrames) {
+  Away(kHost);
+  CInstance* rocket = Rocket(200, 600, 1, kHost);
+  std::vector<double> body, flame;
+  for (int k = 0; k < 20; ++k) {
+    Frames().clear();
+    Draw(rocket);
+    ASSERT_EQ(Frames().size(), 2u);
+    body.push_back(Frames()[0].second);
+    flame.push_back(Frames()[1].second);
+  }
+  EXPECT_EQ(body[0], 0);
+  EXPECT_EQ(body[1], 1);
+  EXPECT_EQ(body[19], 1);
+  EXPECT_EQ(flame, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 3, 4, 5, 6}));
+}
+
+// ---- the stand-alone crossbow bolt ----
+
+class WeaponsArrow : public WeaponsSnowball {
+ protected:
+  CInstance* Arrow(double x, double y, double angle, double shooter) {
+    CInstance* arrow = InstanceOf(InstanceCreate(x, y, obj::obj_arrow));
+    As(arrow, [&] {
+      Self(v::spd) = 20;
+      Self(v::angle) = angle;
+      Self(v::pface) = 1;
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = 4;
+      Self(v::ammo_id) = 15;
+    });
+    return arrow;
+  }
+  void Step(CInstance* arrow) {
+    As(arrow, [] { ksc_Object_obj_arrow_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsArrow, TheBoltArcsDownwardsEitherWayAndAVerticalOneDoesNotTurn) {
+  Away(kHost);
+  for (const auto& [angle, turned] : {std::pair{0.0, 1.2}, std::pair{180.0, 178.8}, std::pair{90.0, 90.0}}) {
+    CInstance* arrow = Arrow(600, 600, angle, kHost);
+    Step(arrow);
+    EXPECT_NEAR(Var(arrow, v::angle).Real(), turned, 1e-9) << angle;
+  }
+}
+
+TEST_F(WeaponsArrow, AKillingBoltBleedsMoreHasNoHeadShotAndEndsInCrumbs) {
+  Set(controller, v::game_gore, 1);
+  Register(kClient);
+  Away(kHost);
+  CInstance* victim = AddPlayer(kClient, 30);
+  CInstance* arrow = Arrow(200, 50, 0, kHost);  // through the forehead
+  const int32_t id = arrow->id;
+  for (int step = 0; step < 10 && InstanceExists(id); ++step) Step(arrow);
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(victim, v::life), Value(0));
+  EXPECT_EQ(Var(victim, v::iamdead), Value(1));
+  EXPECT_EQ(Count(obj::obj_snowball_collision), 1);
+  const auto blood = CallsOf("Create_Blood_Spurt");
+  ASSERT_EQ(blood.size(), 1u);
+  EXPECT_EQ(blood[0].substr(blood[0].rfind(',') + 1), "5)") << "2 plus 3 for the kill";
+  EXPECT_EQ(Count(obj::obj_player_death), 1);
+  // The frag sent for it names no head shot although the forehead was hit.
+  ASSERT_EQ(Pending(), 1);
+  EXPECT_EQ(QueuedPairs(0)[10], Value(0));
+  EXPECT_EQ(QueuedPairs(0)[12], Value(0));
+}
+
+TEST_F(WeaponsArrow, TheFlyBySoundPlaysOnceAsTheBoltPassesThisCopysPlayer) {
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+    Played().push_back(RValue_ToReal(&a[1]));
+  });
+  Played().clear();
+  As(self, [] { Global(g::iamserver) = 0; });
+  Away(kHost);
+  CInstance* local = InstanceOf(InstanceCreate(300, 400, obj::obj_player));
+  Run(Set_Instance_From_Comp_Name, {kHost, local->id});
+  CInstance* arrow = Arrow(100, 380, 0, kClient);
+  int flyBy = 0, stepOfFlyBy = 0;
+  for (int step = 1; step <= 20; ++step) {
+    Step(arrow);
+    const int now = static_cast<int>(
+        std::count(Played().begin(), Played().end(), velmorant::res::sound::snd_arrow_fly));
+    if (now > flyBy && stepOfFlyBy == 0) stepOfFlyBy = step;
+    flyBy = now;
+  }
+  EXPECT_EQ(flyBy, 1);
+  EXPECT_EQ(stepOfFlyBy, 11) << "the first Step in which the bolt moves away (x 320 > 300)";
+}
+
 // ---- explosions ----
 
 class WeaponsExplosions : public WeaponsPlayerHits {
@@ -580,6 +936,467 @@ TEST_F(WeaponsMines, AShotPointSetsAMineOffAtOnceAndAMissWaitsForThePurge) {
   ClockMs() += 1000;
   Frame();
   EXPECT_TRUE(List(v::queue_x).empty()) << "purged once tested";
+}
+
+// ---- the single explosion ----
+
+class WeaponsSingleExplosion : public WeaponsExplosions {
+ protected:
+  CInstance* Single(double x, double y, double shooter) {
+    CInstance* blast = InstanceOf(InstanceCreate(x, y, obj::obj_explosion2));
+    As(blast, [&] {
+      Self(v::who_fired) = shooter;
+      Self(v::weapon) = kWeapon;
+    });
+    return blast;
+  }
+  void Step(CInstance* blast) {
+    As(blast, [] { ksc_Object_obj_explosion2_Step_0(SelfInstance(), SelfInstance()); });
+  }
+};
+
+TEST_F(WeaponsSingleExplosion, ItsOwnBlastHurtsTheOwnerOnEveryEvenStepAndEndsAtStepFifty) {
+  CInstance* owner = Body(kHost, 1000, 500, 500);
+  CInstance* blast = Single(500, 500, kHost);
+  const int32_t id = blast->id;
+  std::vector<int> hitSteps;
+  double life = 1000;
+  int step = 1;
+  for (; step <= 60 && InstanceExists(id); ++step) {
+    Step(blast);
+    const double now = Var(owner, v::life).Real();
+    if (now < life) hitSteps.push_back(step);
+    life = now;
+  }
+  EXPECT_EQ(hitSteps, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18}));
+  EXPECT_EQ(step - 1, 50) << "destroyed on the step after its 49 frames";
+  // The host's own player is thrown away from the centre.
+  EXPECT_EQ(Var(owner, v::hit), Value(1));
+}
+
+TEST_F(WeaponsSingleExplosion, TheVictimsOwnBodyBoxDecidesAndTeamMatesFollowTheGlobalOption) {
+  // Two players 230 px to either side of the centre: the circle (175 at
+  // most) reaches the one whose own half-width is 60, not the one of 30.
+  Register(kClient);
+  Register(8888);
+  Body(kHost, 100, 2000, 2000);
+  CInstance* wide = Body(kClient, 100, 730, 500);
+  As(wide, [] { Self(v::player_side) = 60; });
+  CInstance* narrow = Body(8888, 100, 270, 500);
+  CInstance* blast = Single(500, 500, kHost);
+  for (int step = 1; step <= 20; ++step) Step(blast);
+  EXPECT_LT(Var(wide, v::life).Real(), 100);
+  EXPECT_EQ(Var(narrow, v::life), Value(100));
+  Reset();
+
+  Set(controller, v::game_friendly, 1);
+  Set(controller, v::game_type, 2);
+  As(self, [] { Global(g::friendly_fire) = 1; });
+  Register(kClient);
+  Body(kHost, 100, 2000, 2000);
+  CInstance* mate = Body(kClient, 100, 500, 500);
+  blast = Single(500, 500, kHost);
+  for (int step = 1; step <= 20; ++step) Step(blast);
+  EXPECT_EQ(Var(mate, v::life), Value(100));
+}
+
+TEST_F(WeaponsSingleExplosion, AnOwnerWhoLeftTakesTheBlastWithHimAndAClientOnlyAnimates) {
+  CInstance* victim = Body(kHost, 100, 500, 500);
+  CInstance* blast = Single(500, 500, kClient);  // no player of that number
+  const int32_t id = blast->id;
+  Step(blast);
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  Reset();
+
+  As(self, [] { Global(g::iamserver) = 0; });
+  victim = Body(kHost, 100, 500, 500);
+  blast = Single(500, 500, kHost);
+  for (int step = 1; step <= 20; ++step) Step(blast);
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  EXPECT_EQ(Var(blast, v::img_on), Value(20));
+}
+
+// ---- the submachine gun's hit-scan shot ----
+
+class WeaponsHitScan : public WeaponsPlayerHits {
+ protected:
+  static constexpr double kMuzzleX = 120;
+
+  void SetUp() override {
+    WeaponsPlayerHits::SetUp();
+    Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
+      Drawn().push_back({RValue_ToReal(&a[1]), RValue_ToReal(&a[2]), RValue_ToReal(&a[3]), RValue_ToReal(&a[4]),
+                         RValue_ToReal(&a[5]), RValue_ToReal(&a[6]), RValue_ToReal(&a[8])});
+    });
+    // The trail sprite's size, which the drawing module would give.
+    Function_Rebind("sprite_get_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(24);
+    });
+    Function_Rebind("sprite_get_height", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+      *result = MakeReal(16);
+    });
+    Drawn().clear();
+    As(self, [] { Global(g::all_tile_ids) = 0; });
+  }
+
+  struct Segment {
+    double frame, x, y, xscale, yscale, angle, alpha;
+  };
+  static std::vector<Segment>& Drawn() {
+    static std::vector<Segment> drawn;
+    return drawn;
+  }
+
+  // The shooter, holding the gun at (x, y), as the player instance of
+  // `computer` (a registered client or the host).
+  CInstance* Shooter(double computer, double x, double y) {
+    if (computer != kHost && !(Run(Get_Client_Position_From_Name, {computer}) >= 0)) Register(computer);
+    CInstance* p = InstanceOf(InstanceCreate(x - 20, y, obj::obj_player));
+    As(p, [&] {
+      Self(v::my_id) = computer;
+      Self(v::life) = 100;
+      Self(v::pweap_on) = 1;
+      Self(v::fire_pos_x) = x;
+      Self(v::fire_pos_y) = y;
+      Self(v::shell_pos_x) = x - 10;
+      Self(v::shell_pos_y) = y;
+      Self(v::weapon_shells).Set(1, 1);
+      Self(v::weapon_shells_object).Set(1, obj::obj_mp5_shell);
+    });
+    Run(Set_Instance_From_Comp_Name, {computer, p->id});
+    return p;
+  }
+
+  // The submachine gun's and the bolt's damage in the four zones.
+  void GunTable(CInstance* victim) {
+    As(victim, [] {
+      const double gun[4] = {10, 6, 5, 3}, bolt[4] = {4, 3, 2, 1};
+      for (int32_t z = 0; z < 4; ++z) {
+        Self(v::weapon_deductor).Set(1, z, gun[z]);
+        Self(v::weapon_deductor).Set(5, z, bolt[z]);
+      }
+    });
+  }
+
+  // A shot as the host's step makes it, then its first Draw.
+  CInstance* Shoot(CInstance* shooter, double y, double facing = 1, double angle = 0,
+                   int32_t object = obj::obj_bullet_mp5) {
+    const double x = Var(shooter, v::fire_pos_x).Real();
+    CInstance* shot = InstanceOf(InstanceCreate(x, y, object));
+    As(shot, [&] {
+      Self(v::who_fired) = Var(shooter, v::my_id);
+      Self(v::inst_fired) = shooter->id;
+      Self(v::angle) = angle;
+      Self(v::pface) = facing;
+      Self(v::weapon) = object == obj::obj_electric ? 5 : 1;
+      Self(v::pang1) = angle;
+      Self(v::pang2) = 0;
+    });
+    Draw(shot);
+    return shot;
+  }
+  void Draw(CInstance* shot) {
+    As(shot, [&] {
+      if (shot->object_index == obj::obj_electric) {
+        ksc_Object_obj_electric_Draw_0(SelfInstance(), SelfInstance());
+      } else {
+        ksc_Object_obj_bullet_mp5_Draw_0(SelfInstance(), SelfInstance());
+      }
+    });
+  }
+  int32_t AddTile(int32_t background, double x, double y, double w, double h) {
+    RoomTile t;
+    t.background = background;
+    t.width = static_cast<int32_t>(w);
+    t.height = static_cast<int32_t>(h);
+    t.x = static_cast<float>(x);
+    t.y = static_cast<float>(y);
+    t.visible = true;
+    const int32_t id = Run_Room->tiles[static_cast<size_t>(Run_Room->AddTile(t))].id;
+    As(self, [&] {
+      const int32_t n = Call(bi::array_length_1d, Global(g::all_tile_ids)).Int();
+      Global(g::all_tile_ids).Set(n, id);
+    });
+    return id;
+  }
+};
+
+TEST_F(WeaponsHitScan, DamageKnockBackAndKillByZone) {
+  struct HitCase {
+    const char* what;
+    double y, life;
+    bool gore;
+    double health, willKill, killType;
+  };
+  const HitCase cases[] = {
+      {"forehead", 60, 100, true, 90, 0, 0},
+      {"lower head", kLowerHeadY, 100, true, 94, 0, 0},
+      {"body", kBodyY, 100, true, 95, 0, 0},
+      {"legs", kLegsY, 100, true, 97, 0, 0},
+      {"a forehead kill bursts the head", 60, 10, true, 0, 1, 1},
+      {"a forehead kill with gore off", 60, 10, false, 0, 1, 0},
+      {"a body kill", kBodyY, 5, true, 0, 1, 0},
+      {"a player already at 0 is not killed again", kBodyY, 0, true, 0, 0, 0},
+  };
+  for (const HitCase& c : cases) {
+    Set(controller, v::game_gore, c.gore ? 1 : 0);
+    Register(kClient);
+    CInstance* victim = AddPlayer(kHost, c.life);
+    GunTable(victim);
+    CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, c.y), c.y);
+    EXPECT_EQ(Var(shot, v::player_col), Value(1)) << c.what;
+    EXPECT_EQ(Var(victim, v::life), Value(c.health)) << c.what;
+    EXPECT_EQ(Var(shot, v::will_kill), Value(c.willKill)) << c.what;
+    EXPECT_EQ(Var(shot, v::kill_type), Value(c.killType)) << c.what;
+    EXPECT_EQ(Var(shot, v::head_type), Value(0)) << c.what;
+    EXPECT_EQ(Var(victim, v::iamdead), Value(c.willKill)) << c.what;
+    // The host's own player is knocked back towards the body centre.
+    EXPECT_EQ(Var(victim, v::hit), Value(1)) << c.what;
+    const double angle = Var(shot, v::throw_angle).Real() * M_PI / 180;
+    EXPECT_NEAR(Var(victim, v::h_speed).Real(), 6 * std::cos(angle), 1e-6) << c.what;
+    // The line ends at the struck point; the tracer starts at the muzzle.
+    EXPECT_EQ(Var(shot, v::x2), Var(shot, v::_cpoint_x)) << c.what;
+    EXPECT_EQ(Var(shot, v::x1), Value(kMuzzleX)) << c.what;
+    EXPECT_EQ(CallsOf("Create_Blood_Spurt").size(), c.gore ? 1u : 0u) << c.what;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, AKillIsCreditedAndReported) {
+  Register(kClient);
+  CInstance* victim = AddPlayer(kHost, 10);
+  GunTable(victim);
+  CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, 60), 60);
+  EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kClient}), Value(1));
+  EXPECT_EQ(Deaths(kHost), Value(1));
+  EXPECT_EQ(Count(obj::obj_player_death), 1);
+  EXPECT_EQ(Var(shot, v::death_id), Value(1));
+  // The shot goes into the frame's batch with its blood; the kill is also
+  // sent at once, reliably.
+  EXPECT_EQ(Count(obj::obj_fired_and_collision), 1);
+  EXPECT_EQ(Count(obj::obj_collision_blood), 1);
+  ASSERT_EQ(Pending(), 1);
+  const std::vector<Value> pairs = QueuedPairs(0);
+  ASSERT_GE(pairs.size(), 6u);
+  EXPECT_EQ(pairs[0], Value(48));
+  EXPECT_EQ(pairs[2], Value(kClient));
+  EXPECT_EQ(pairs[4], Value(kHost));
+}
+
+TEST_F(WeaponsHitScan, ARemotePlayerIsNotPushedOnTheHostAndATeamMateKeepsItsHealth) {
+  Register(kClient);
+  CInstance* victim = AddPlayer(kClient, 100);
+  GunTable(victim);
+  Shoot(Shooter(kHost, kMuzzleX, kBodyY), kBodyY);
+  EXPECT_EQ(Var(victim, v::life), Value(95));
+  EXPECT_EQ(Var(victim, v::hit), Value(0));
+  EXPECT_EQ(Var(victim, v::h_speed), Value(0));
+  Reset();
+
+  Set(controller, v::game_friendly, 1);
+  Set(controller, v::game_type, 2);
+  As(self, [] { Global(g::friendly_fire) = 1; });
+  Register(kClient);
+  victim = AddPlayer(kHost, 100);
+  GunTable(victim);
+  CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, kBodyY), kBodyY);
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  EXPECT_EQ(Var(shot, v::player_col), Value(1));
+  EXPECT_EQ(Var(victim, v::hit), Value(1)) << "still knocked back";
+}
+
+TEST_F(WeaponsHitScan, TheRayStopsAtTheNearestTileOrRunsItsFullLength) {
+  // Nothing in the way: room width + height from the start.
+  CInstance* victim = AddPlayer(kHost, 100);
+  CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, 300), 300);
+  EXPECT_EQ(Var(shot, v::player_col), Value(0));
+  EXPECT_NEAR(Var(shot, v::x2).Real(), kMuzzleX + 640 + 480, 1e-6);
+  EXPECT_NEAR(Var(shot, v::y2).Real(), 300, 1e-6);
+  Reset();
+
+  // Facing left the ray turns half a circle.
+  shot = Shoot(Shooter(kClient, 600, 300), 300, -1, 0);
+  EXPECT_NEAR(Var(shot, v::x2).Real(), 600 - 1120, 1e-6);
+  Reset();
+
+  // A wall in front of the player shields it: the line ends on the wall.
+  victim = AddPlayer(kHost, 100);
+  AddTile(bg::tile_ice1, 200, 90, 32, 40);
+  shot = Shoot(Shooter(kClient, kMuzzleX, kBodyY), kBodyY);
+  EXPECT_EQ(Var(shot, v::x2), Value(200));
+  EXPECT_EQ(Var(shot, v::y2), Value(kBodyY));
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  Reset();
+
+  // A rising ray through a ramp's box, above its rising diagonal, misses
+  // the solid half and is not stopped; the same box as a full tile stops it.
+  for (int32_t background : {bg::tile_angle1, bg::tile_ice1}) {
+    AddTile(background, 200, 100, 40, 40);
+    shot = Shoot(Shooter(kClient, kMuzzleX, 200), 200, 1, -45);
+    const double full = kMuzzleX + 1120 * std::cos(-45 * M_PI / 180);
+    if (background == bg::tile_angle1) {
+      EXPECT_NEAR(Var(shot, v::x2).Real(), full, 1e-6);
+    } else {
+      EXPECT_EQ(Var(shot, v::x2), Value(200));
+      EXPECT_EQ(Var(shot, v::y2), Value(120));
+    }
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, TheTracerThickensAndFadesForTwentyFramesThenTheShotEnds) {
+  CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+  CInstance* shot = InstanceOf(InstanceCreate(kMuzzleX, 300, obj::obj_bullet_mp5));
+  As(shot, [&] {
+    Self(v::iserver) = 0;  // a client's copy draws to the host's end point
+    Self(v::who_fired) = kClient;
+    Self(v::inst_fired) = shooter->id;
+    Self(v::weapon) = 1;
+    Self(v::pface) = 1;
+    Self(v::angle) = 0;
+    Self(v::x2) = kMuzzleX + 200;
+    Self(v::y2) = 300;
+  });
+  const int32_t id = shot->id;
+  for (int frame = 1; frame <= 20; ++frame) {
+    ASSERT_TRUE(InstanceExists(id)) << frame;
+    Drawn().clear();
+    Draw(shot);
+    ASSERT_FALSE(Drawn().empty()) << frame;
+    const double perc = (10.0 + frame) / 30;
+    EXPECT_NEAR(Drawn()[0].yscale, perc, 1e-6) << frame;
+    EXPECT_NEAR(Drawn()[0].alpha, 2 - 2 * perc, 1e-6) << frame;
+    EXPECT_NEAR(Drawn()[0].x, kMuzzleX, 1e-3) << frame;
+    for (const Segment& s : Drawn()) EXPECT_TRUE(s.x >= kMuzzleX && s.x < kMuzzleX + 200) << frame;
+  }
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(shooter, v::life), Value(100)) << "a client's shot harms nobody";
+}
+
+TEST_F(WeaponsHitScan, TheSegmentSpacingGrowsWithTheTracersSlant) {
+  struct SlantCase {
+    double dx, dy, offset;
+  };
+  for (const SlantCase& c : {SlantCase{100, 0, 0}, SlantCase{100, -100, 16}, SlantCase{0, 100, 0},
+                             SlantCase{-100, -100, 16}, SlantCase{-100, 0, 0}}) {
+    CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+    CInstance* shot = InstanceOf(InstanceCreate(kMuzzleX, 300, obj::obj_bullet_mp5));
+    As(shot, [&] {
+      Self(v::iserver) = 0;
+      Self(v::who_fired) = kClient;
+      Self(v::inst_fired) = shooter->id;
+      Self(v::weapon) = 1;
+      Self(v::x2) = kMuzzleX + c.dx;
+      Self(v::y2) = 300 + c.dy;
+    });
+    Draw(shot);
+    EXPECT_NEAR(Var(shot, v::offset).Real(), c.offset, 1e-4) << c.dx << "," << c.dy;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, AShotWhoseShooterHasGoneEndsWithoutEffect) {
+  CInstance* victim = AddPlayer(kHost, 100);
+  GunTable(victim);
+  CInstance* shooter = Shooter(kClient, kMuzzleX, kBodyY);
+  CInstance* shot = InstanceOf(InstanceCreate(kMuzzleX, kBodyY, obj::obj_bullet_mp5));
+  const int32_t id = shot->id;
+  As(shot, [&] {
+    Self(v::who_fired) = kClient;
+    Self(v::inst_fired) = shooter->id;
+    Self(v::weapon) = 1;
+    Self(v::pface) = 1;
+    Self(v::angle) = 0;
+  });
+  As(shooter, [] { InstanceDestroy(); });
+  Draw(shot);
+  EXPECT_FALSE(InstanceExists(id));
+  EXPECT_EQ(Var(victim, v::life), Value(100));
+  EXPECT_EQ(Count(obj::obj_mp5_shell), 0);
+}
+
+// ---- the electric bolt ----
+
+TEST_F(WeaponsHitScan, TheBoltsDamageAndKindOfKillByZone) {
+  struct BoltCase {
+    const char* what;
+    double y, life;
+    bool gore;
+    double health, willKill, killType, headType;
+  };
+  const BoltCase cases[] = {
+      {"forehead", 60, 100, true, 96, 0, 0, 0},
+      {"lower head", kLowerHeadY, 100, true, 97, 0, 0, 0},
+      {"body", kBodyY, 100, true, 98, 0, 0, 0},
+      {"legs", kLegsY, 100, true, 99, 0, 0, 0},
+      {"a forehead kill bursts the head", 60, 4, true, 0, 1, 1, 0},
+      {"a lower-head kill takes it off", kLowerHeadY, 3, true, 0, 1, 2, 1},
+      {"a lower-head kill with gore off", kLowerHeadY, 3, false, 0, 1, 0, 0},
+      {"a body kill", kBodyY, 2, true, 0, 1, 0, 0},
+      {"a player at 0 not yet dead is killed", kBodyY, 0, true, 0, 1, 0, 0},
+  };
+  for (const BoltCase& c : cases) {
+    Set(controller, v::game_gore, c.gore ? 1 : 0);
+    Register(kClient);
+    CInstance* victim = AddPlayer(kHost, c.life);
+    GunTable(victim);
+    CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, c.y), c.y, 1, 0, obj::obj_electric);
+    EXPECT_EQ(Var(shot, v::player_col), Value(1)) << c.what;
+    EXPECT_EQ(Var(victim, v::life), Value(c.health)) << c.what;
+    EXPECT_EQ(Var(shot, v::will_kill), Value(c.willKill)) << c.what;
+    EXPECT_EQ(Var(shot, v::kill_type), Value(c.killType)) << c.what;
+    EXPECT_EQ(Var(shot, v::head_type), Value(c.headType)) << c.what;
+    EXPECT_EQ(Var(victim, v::iamdead), Value(c.willKill)) << c.what;
+    EXPECT_EQ(Var(victim, v::hit_by_electric), Value(1)) << c.what;
+    EXPECT_EQ(Var(victim, v::hit), Value(1)) << c.what;
+    EXPECT_EQ(Run(Get_Kills_From_Comp_Name, {kClient}), Value(c.willKill)) << c.what;
+    // Struck, the bolt leaves flames where it ended.
+    EXPECT_EQ(Var(shot, v::do_flames), Value(1)) << c.what;
+    EXPECT_EQ(Count(obj::obj_electro_flames), 1) << c.what;
+    Reset();
+  }
+}
+
+TEST_F(WeaponsHitScan, AnUnobstructedBoltReachesSixHundredPixelsWithoutFlames) {
+  CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+  CInstance* shot = Shoot(shooter, 300, 1, 0, obj::obj_electric);
+  EXPECT_NEAR(Var(shot, v::x2).Real(), kMuzzleX + 600, 1e-6);
+  EXPECT_EQ(Var(shot, v::do_flames), Value(0));
+  EXPECT_EQ(Count(obj::obj_electro_flames), 0);
+  // Drawn once, at full length from the muzzle.
+  ASSERT_EQ(Drawn().size(), 1u);
+  EXPECT_EQ(Drawn()[0].x, kMuzzleX);
+  EXPECT_NEAR(Drawn()[0].xscale, 1, 1e-6);
+  // Left-facing, the ray and the image turn half a circle.
+  Drawn().clear();
+  shot = Shoot(shooter, 300, -1, 0, obj::obj_electric);
+  EXPECT_NEAR(Var(shot, v::x2).Real(), kMuzzleX - 600, 1e-6);
+  ASSERT_EQ(Drawn().size(), 1u);
+  EXPECT_NEAR(Drawn()[0].angle, 180, 1e-6);
+}
+
+TEST_F(WeaponsHitScan, EachBoltShowsTheShootersNextImageOnceAndLingersAHundredMilliseconds) {
+  CInstance* shooter = Shooter(kClient, kMuzzleX, 300);
+  std::vector<double> frames;
+  for (int k = 0; k < 11; ++k) {
+    Drawn().clear();
+    Shoot(shooter, 300, 1, 0, obj::obj_electric);
+    ASSERT_EQ(Drawn().size(), 1u);
+    frames.push_back(Drawn()[0].frame);
+  }
+  EXPECT_EQ(frames, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+
+  CInstance* shot = Shoot(shooter, 300, 1, 0, obj::obj_electric);
+  const int32_t id = shot->id;
+  Drawn().clear();
+  ClockMs() += 99;
+  Draw(shot);
+  EXPECT_TRUE(InstanceExists(id));
+  EXPECT_TRUE(Drawn().empty());
+  ClockMs() += 1;
+  Draw(shot);
+  EXPECT_FALSE(InstanceExists(id));
 }
 
 }  // namespace

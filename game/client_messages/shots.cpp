@@ -1,0 +1,106 @@
+// Shots the host reports: a projectile shot in a message of its own (38),
+// whose projectile starts in this copy's table under the host's id, and the
+// frame's batch of hit-scan shots (41), each replayed as a local shot
+// instance that draws the line the host decided. Either way the shooter
+// shows its recoil pose, and this copy's own player recoils and spends its
+// round.
+#include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+constexpr int32_t kCrossbow = 4;
+
+// The recoil of this copy's own shot: the push away from the aim and one
+// round unless the weapon is unlimited.
+void OwnRecoil(const Value& player, int32_t weapon, double facing, double angle) {
+  const double recoil = SameNumber(facing, 1) ? angle - 180 : angle;
+  With(player, [&] {
+    Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
+    if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {
+      Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
+    }
+  });
+}
+
+// Only the two hit-scan weapons are replayed from a batch: their shot
+// objects end themselves, a projectile object made here would not.
+bool HitScanWeapon(const Value& weapon) { return SameNumber(weapon, 1) || SameNumber(weapon, 5); }
+
+}  // namespace
+
+void ProjectileFired(const Incoming& in) {
+  std::vector<Value> f;
+  // shooter, projectile id, x, y, facing, weapon, angle whole, hundredths,
+  // the crossbow's loaded state
+  if (!ReadLayout(in, "u16 u8 u16 u16 bool weapon s8 s8 u8", &f)) return;
+  Self(v::who_fired) = f[0];
+  Self(v::ammo_id) = f[1];
+  Self(v::fx) = f[2];
+  Self(v::fy) = f[3];
+  Self(v::pface) = SameNumber(f[4], 0) ? Value(-1) : f[4];
+  Self(v::pweap) = f[5];
+  Self(v::pang1) = f[6];
+  Self(v::pang2) = f[7].Real() / 100;
+  Self(v::send_ammo) = f[8];
+  Self(v::pang) = Self(v::pang1).Real() + Self(v::pang2).Real();
+
+  const Value player = Get_Instance_From_Comp_Name({Self(v::who_fired)});
+  Self(v::c_inst) = player;
+  if (!(player.Real() > 0) || !InstanceExists(player)) return;
+  const bool own = SameNumber(Self(v::who_fired), Global(g::computer_name));
+  const int32_t weapon = Self(v::pweap).Int();
+  if (weapon == kCrossbow) {
+    Self(v::preload) = Self(v::send_ammo).Real() > 0 ? 1 : 0;
+    const Value preload = Self(v::preload), rounds = Self(v::send_ammo);
+    With(player, [&] {
+      if (!own) Self(v::weapon_available_rounds).Set(kCrossbow, rounds);
+      Self(v::weapon_image_on).Set(kCrossbow, 1);
+      Self(v::weapon_reload).Set(kCrossbow, preload);
+    });
+  }
+  Ammo_Create({Self(v::fx), Self(v::fy), Self(v::pang), Self(v::pface), Self(v::pweap), Self(v::ammo_id), player,
+               Self(v::who_fired), -1});
+  Target(player, v::backfire_back) = 1;
+  Target(player, v::backfire) = 1;
+  if (own) OwnRecoil(player, weapon, Self(v::pface).Real(), Self(v::pang).Real());
+}
+
+void HitScanShots(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  // shooter, start x, y, end x, y, angle whole, hundredths, facing, weapon,
+  // flames
+  if (!ReadLayout(in, "u8", &count) ||
+      !ReadEntries(in, count[0], "u16 u16 u16 u16 u16 s8 s8 bool u8 bool", &entries)) {
+    return;
+  }
+  for (const std::vector<Value>& e : entries) {
+    const Value &shooter = e[0], &weapon = e[8];
+    const double angle = e[5].Real() + e[6].Real() / 100;
+    const double facing = SameNumber(e[7], 0) ? -1 : e[7].Real();
+    const Value player = Get_Instance_From_Comp_Name({shooter});
+    if (!HitScanWeapon(weapon) || !(player.Real() > 0) || !InstanceExists(player)) continue;
+    const int32_t w = weapon.Int();
+    const Value shot = InstanceCreate(e[1].Real(), e[2].Real(), Target(player, v::weapon_bullet_object).Get()[w].Int());
+    Self(v::fire) = shot;
+    if (InstanceExists(shot)) {
+      Target(shot, v::x2) = e[3];
+      Target(shot, v::y2) = e[4];
+      Target(shot, v::pface) = facing;
+      Target(shot, v::angle) = angle;
+      Target(shot, v::weapon) = weapon;
+      Target(shot, v::inst_fired) = player;
+      Target(shot, v::who_fired) = shooter;
+      Target(shot, v::do_flames) = e[9];
+    }
+    Target(player, v::backfire_back) = 1;
+    Target(player, v::backfire) = 1;
+    if (SameNumber(shooter, Global(g::computer_name))) OwnRecoil(player, w, facing, angle);
+  }
+}
+
+}  // namespace game::client

@@ -1,0 +1,110 @@
+// The host makes every player's shot, its own and the clients', in the step
+// that reports it: a projectile row for the flying weapons, an instance of the
+// weapon's shot object for the two hit-scan weapons.
+#include "game/combat/scripts.h"
+#include "game/net_core/net_core.h"
+
+namespace game {
+
+using namespace net;
+
+namespace {
+
+constexpr int32_t kSubmachineGun = 1;
+constexpr int32_t kCrossbow = 4;
+constexpr int32_t kZuvidIrav = 5;
+// A projectile shot carries at most this many rounds in its report.
+constexpr double kMaxReportedAmmo = 5;
+
+bool HitScan(const Value& weapon) { return Same(weapon, kSubmachineGun) || Same(weapon, kZuvidIrav); }
+bool Gun(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
+
+// A field of the shot part; with no packet (a player whose record has no room
+// in it) the shot is made all the same and nothing is written.
+void Put(const Value& buffer, int type, const Value& value) {
+  if (!buffer.IsUndefined()) Write(buffer, type, value);
+}
+
+// The crossbow's loaded state follows the rounds the shot leaves; the host
+// mirrors a remote shooter's count, its own player spends its round below.
+void CrossbowState(bool remote) {
+  Self(v::weapon_image_on).Set(0, kCrossbow, 1);
+  Value ammo = Self(v::do_fire_ammo);
+  if (ammo.Real() < kMaxReportedAmmo - kTolerance) ammo = ammo.Real() - 1;
+  if (ammo.Real() < 0) ammo = 0;
+  Self(v::do_fire_ammo) = ammo;
+  Self(v::preload) = ammo.Real() > kTolerance ? 1 : 0;
+  Self(v::weapon_reload).Set(0, kCrossbow, Self(v::preload));
+  if (remote) Self(v::weapon_available_rounds).Set(0, kCrossbow, ammo);
+}
+
+// Right-facing shots fly at the weapon's speed, left-facing ones at its
+// negation; a facing of 0 is left.
+void Facing(int32_t weapon) {
+  if (Same(Self(v::pface), 0)) Self(v::pface) = -1;
+  const Value speed = Self(v::weapon_bullet_speed)[weapon];
+  Self(v::spd) = Same(Self(v::pface), 1) ? speed : Value(-speed.Real());
+}
+
+}  // namespace
+
+// (state packet buffer or undefined, the host's own computer number), self
+// an obj_player whose `do_fire` is set and whose `ammo_id`, `fx`, `fy`,
+// `pface`, `fangle`, `fang1`, `fang2` were prepared for this step: writes the
+// shot part after the player's record, makes the shot and clears the waiting
+// shot. Only the host's own player recoils and spends a round here.
+GAME_SCRIPT(Host_Make_Shot) {
+  const Value buffer = args[0], host_computer = args[1];
+  const Value weapon_value = Self(v::do_fire_weapon);
+  const bool own = Same(Self(v::my_id), host_computer);
+  const bool hit_scan = HitScan(weapon_value);
+  Put(buffer, kBool, hit_scan ? 1 : 0);
+  // A weapon outside the tables makes no shot.
+  if (!Gun(weapon_value)) {
+    Self(v::do_fire) = 0;
+    Self(v::fire_handling) = 0;
+    return {};
+  }
+  const int32_t weapon = weapon_value.Int();
+  const Value player = Builtin(bv::id);
+  if (!hit_scan) {
+    if (Same(weapon_value, kCrossbow)) CrossbowState(!own);
+    if (Self(v::do_fire_ammo).Real() > kMaxReportedAmmo) Self(v::do_fire_ammo) = kMaxReportedAmmo;
+    Put(buffer, kU8, Self(v::ammo_id));
+    Put(buffer, kU16, Self(v::fx));
+    Put(buffer, kU16, Self(v::fy));
+    Put(buffer, kU8, Self(v::do_fire_ammo));
+    Put(buffer, kU8, Self(v::do_fire_temp_id));
+    Facing(weapon);
+    Ammo_Create({Self(v::fx), Self(v::fy), Self(v::fangle), Self(v::pface), weapon_value, Self(v::ammo_id), player,
+                 Self(v::my_id), -1});
+  } else {
+    Facing(weapon);
+    const Value shot = InstanceCreate(Self(v::fx).Real(), Self(v::fy).Real(), Self(v::weapon_bullet_object)[weapon].Int());
+    Self(v::fire) = shot;
+    const Value values[] = {Self(v::fang1),  Self(v::fang2), player,          Self(v::pface),
+                            Self(v::fangle), weapon_value,   Self(v::my_id),  Self(v::ammo_id),
+                            Self(v::spd),    Self(v::weapon_bullet_gravity)[weapon],
+                            Self(v::weapon_bullet_gravity_max)[weapon]};
+    static constexpr v::Instance kFields[] = {v::pang1, v::pang2,  v::inst_fired, v::pface, v::angle,   v::weapon,
+                                              v::who_fired, v::ammo_id, v::spd, v::grav, v::grav_max};
+    // The shot object may have ended itself in its Create event.
+    if (InstanceExists(shot)) {
+      for (size_t k = 0; k < std::size(kFields); ++k) Target(shot, kFields[k]) = values[k];
+    }
+  }
+  Self(v::backfire_back) = 1;
+  Self(v::backfire) = 1;
+  Self(v::weapon_last_fired).Set(0, weapon, CurrentTime());
+  Self(v::do_fire) = 0;
+  Self(v::fire_handling) = 0;
+  if (!own) return {};
+  const double recoil = Same(Self(v::pface), 1) ? Self(v::fangle).Real() - 180 : Self(v::fangle).Real();
+  Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
+  if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {
+    Self(v::weapon_available_rounds).Set(0, weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
+  }
+  return {};
+}
+
+}  // namespace game
