@@ -6,8 +6,35 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define MODES_SCRIPTS(SCRIPT)
-#define MODES_EVENTS(EVENT)
+#define MODES_SCRIPTS(SCRIPT) \
+  SCRIPT(Add_Elf) \
+  SCRIPT(Zombies_Get_Lowest_Doorways) \
+  SCRIPT(Zombie_Get_Doorway_Position_X) \
+  SCRIPT(Zombie_Get_Doorway_Position_Y) \
+  SCRIPT(Zombie_Get_Doorway_State) \
+  SCRIPT(Zombie_Set_Doorway_State) \
+  SCRIPT(Zombie_Get_Doorway_Section_State) \
+  SCRIPT(Zombie_Update_Doorway_Section_State) \
+  SCRIPT(Zombie_Find_Available_Paper_Section) \
+  SCRIPT(Zombie_Get_Broken_In) \
+  SCRIPT(Zombie_Get_Target) \
+  SCRIPT(Zombie_Get_Mission) \
+  SCRIPT(Zombie_Set_Mission) \
+  SCRIPT(Zombie_Get_Find_Jump_Points_Y) \
+  SCRIPT(Zombie_Get_Point) \
+  SCRIPT(Random_Array_Index) \
+  SCRIPT(Tile_Collision_Along_Horizontal_Line)
+#define MODES_EVENTS(EVENT) \
+  EVENT(obj_zombie_doorways_Create_0) \
+  EVENT(obj_zombie_doorways_Destroy_0) \
+  EVENT(obj_zombie_doorways_Draw_0) \
+  EVENT(obj_zombie_spawner_Create_0) \
+  EVENT(obj_zombie_spawner_Destroy_0) \
+  EVENT(obj_zombie_spawner_Draw_0) \
+  EVENT(obj_zombie_target_Create_0) \
+  EVENT(obj_zombie_target_Step_0) \
+  EVENT(obj_zombie_target_Draw_0) \
+  EVENT(obj_zombie_spawn_point_Step_0)
 
 namespace game {
 MODES_SCRIPTS(GAME_DECLARE_SCRIPT)
