@@ -135,6 +135,11 @@ void MineCreated(const Incoming& in);
 void MineDestroyed(const Incoming& in);
 void CrossbowRounds(const Incoming& in);
 
+// Beach-ball messages of the host (beachball.cpp).
+void BallPushed(const Incoming& in);
+void BallState(const Incoming& in);
+void BallSaved(const Incoming& in);
+
 // The replies to a join request and to a password check.
 void JoinAccepted(const Incoming& in);
 void JoinAcceptedInMatch(const Incoming& in);

@@ -23,7 +23,20 @@
   SCRIPT(Zombie_Get_Find_Jump_Points_Y) \
   SCRIPT(Zombie_Get_Point) \
   SCRIPT(Random_Array_Index) \
-  SCRIPT(Tile_Collision_Along_Horizontal_Line)
+  SCRIPT(Tile_Collision_Along_Horizontal_Line) \
+  SCRIPT(Collision_Check_With_Beachball) \
+  SCRIPT(Collision_Check_Line_Circle_With_Beachball_No_Adjust) \
+  SCRIPT(Collision_Check_Line_Circle_With_Beachball_Force_Only) \
+  SCRIPT(Collision_Check_Line_Circle_With_Beachball) \
+  SCRIPT(Collision_Check_Explosion_With_Beachball) \
+  SCRIPT(Beachball_Adjust_Force) \
+  SCRIPT(Beachball_Adjust_Force_Clientside) \
+  SCRIPT(Beachball_Update) \
+  SCRIPT(Send_Beachball_Force) \
+  SCRIPT(Send_Beachball_Update) \
+  SCRIPT(Send_Beachball_Saved) \
+  SCRIPT(Ball_Choose_Console_Text) \
+  SCRIPT(Add_Beachball_Saved)
 #define MODES_EVENTS(EVENT) \
   EVENT(obj_zombie_doorways_Create_0) \
   EVENT(obj_zombie_doorways_Destroy_0) \
@@ -34,7 +47,17 @@
   EVENT(obj_zombie_target_Create_0) \
   EVENT(obj_zombie_target_Step_0) \
   EVENT(obj_zombie_target_Draw_0) \
-  EVENT(obj_zombie_spawn_point_Step_0)
+  EVENT(obj_zombie_spawn_point_Step_0) \
+  EVENT(obj_beachball_Create_0) \
+  EVENT(obj_beachball_Step_0) \
+  EVENT(obj_beachball_Collision_obj_big_tile) \
+  EVENT(obj_beachball_Collision_obj_small_tile) \
+  EVENT(obj_beachball_Collision_obj_angle_tile1) \
+  EVENT(obj_beachball_Collision_obj_angle_tile2) \
+  EVENT(obj_beachball_Draw_0) \
+  EVENT(obj_sandcastle_Create_0) \
+  EVENT(obj_sandcastle_Destroy_0) \
+  EVENT(obj_sandcastle_Draw_0)
 
 namespace game {
 MODES_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -150,7 +150,7 @@ const std::vector<MessageLayout> kTable = {
     {M(JoinDirect), C, kPlain, "join request by direct connection", "string u32 bool string string"},
     {M(WrongVersion), H, kDirect, "join refused: version differs", "string"},
     {M(ArrivedInLobbyPlain), C, kPlain, "arrived in the lobby (plain form)", ""},
-    {M(BallPush), H, kPlain, "beach-ball push", "u16 u16 u8 s8 u8 u8 u8"},
+    {M(BallPush), H, kPlain, "beach-ball push", "u16 u16 u8 s8 u8 u8 damage"},
     {M(BallState), H, kPlain, "beach-ball state", "u16 u16 s8 s8 u8 s16"},
     {M(Goal), H, kRel, "goal", "u16 bool u8 u16"},
     {M(KickOff), H, kRel, "kick-off", ""},

@@ -16,6 +16,7 @@
 #include "game/hud/other_scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
+#include "game/modes/scripts.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 

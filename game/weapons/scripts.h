@@ -11,9 +11,7 @@
   SCRIPT(Set_Kills_From_Comp_Name)       \
   SCRIPT(Handle_Team_Scores_From_Death)  \
   SCRIPT(Handle_Other_Game_Scores_From_Death) \
-  SCRIPT(Create_Blood_Spurt)             \
-  SCRIPT(Collision_Check_With_Beachball) \
-  SCRIPT(Collision_Check_Explosion_With_Beachball)
+  SCRIPT(Create_Blood_Spurt)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
