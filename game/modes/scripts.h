@@ -36,7 +36,28 @@
   SCRIPT(Send_Beachball_Update) \
   SCRIPT(Send_Beachball_Saved) \
   SCRIPT(Ball_Choose_Console_Text) \
-  SCRIPT(Add_Beachball_Saved)
+  SCRIPT(Add_Beachball_Saved) \
+  /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
+  SCRIPT(Handler_Add_Text) \
+  SCRIPT(Reset_Player_Game_Type) \
+  SCRIPT(Set_New_Victim_From_Inst) \
+  SCRIPT(Set_New_Victim_From_Comp_Name) \
+  SCRIPT(Set_Bauble_Time_Remaining) \
+  SCRIPT(Bauble_Countdown) \
+  SCRIPT(Set_Bauble_Plus_Seconds) \
+  SCRIPT(Reset_Pie) \
+  SCRIPT(Pie_Time_New_Player) \
+  SCRIPT(Set_Pie_Claimed_From_Comp_Name) \
+  SCRIPT(Reset_Tree) \
+  SCRIPT(Reset_Trees) \
+  SCRIPT(Set_Tree_Claimed_From_Comp_Name) \
+  SCRIPT(Set_Tree_Returned_From_Comp_Name) \
+  SCRIPT(Set_Tree_Scored_From_Comp_Name) \
+  SCRIPT(Set_Tree_Scored_From_Comp_Name_new) \
+  SCRIPT(Tree_Anim_Start) \
+  SCRIPT(Ring_Anim_Start) \
+  SCRIPT(Set_Ball_Scored_From_Comp_Name) \
+  SCRIPT(Reset_Ball)
 #define MODES_EVENTS(EVENT) \
   EVENT(obj_zombie_doorways_Create_0) \
   EVENT(obj_zombie_doorways_Destroy_0) \
