@@ -23,7 +23,11 @@ bool OwnTeam(Value* team) {
   return true;
 }
 
-Value Limit() { return Target(obj::obj_init_level, v::game_victories_real); }
+// The match's victory limit; a match without one set never reaches it.
+Value Limit() {
+  const Value limit = Target(obj::obj_init_level, v::game_victories_real);
+  return limit.IsNumber() ? limit : Value(1e9);
+}
 
 // The scoring line for a side whose score is `own` against `other`:
 // the lead, the plain score or the even score; past the limit only the

@@ -114,7 +114,8 @@ GAME_SCRIPT(Set_Pie_Claimed_From_Comp_Name) {
   const Value text = Get_Client_Player_Name_From_Name({args[0]}) + Value(" ^6HAS THE MINCE PIE!");
   Audio_Add_Comment({snd::snd_dramatic1, 1});
   Handler_Add_Text({text});
-  Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_alert, 0, 1);
+  const Value emitter = Global(g::global_emitter);
+  if (emitter.IsNumber()) Call(bi::audio_play_sound_on, emitter, snd::snd_alert, 0, 1);
   return {};
 }
 
