@@ -78,7 +78,10 @@
   EVENT(obj_beachball_Draw_0) \
   EVENT(obj_sandcastle_Create_0) \
   EVENT(obj_sandcastle_Destroy_0) \
-  EVENT(obj_sandcastle_Draw_0)
+  EVENT(obj_sandcastle_Draw_0) \
+  EVENT(obj_mince_pie_Create_0) \
+  EVENT(obj_mince_pie_Step_0) \
+  EVENT(obj_mince_pie_Draw_0)
 
 namespace game {
 MODES_SCRIPTS(GAME_DECLARE_SCRIPT)
