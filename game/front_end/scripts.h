@@ -33,7 +33,9 @@
   EVENT(obj_check_updates_Create_0)  \
   EVENT(obj_check_updates_Draw_0)    \
   EVENT(obj_check_updates_Other_62)  \
-  EVENT(obj_check_updates_Destroy_0)
+  EVENT(obj_check_updates_Destroy_0) \
+  EVENT(obj_mouse_effects_Create_0)  \
+  EVENT(obj_mouse_effects_Step_0)
 
 namespace game {
 FRONT_END_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -15,8 +15,10 @@ bool RateLimiter::Allow(const std::string& key, double nowMs) {
     it = buckets_.emplace(key, Bucket{burst_, nowMs}).first;
   }
   Bucket& b = it->second;
+  // A clock that went back (a restarted session clock) restarts the refill
+  // from now rather than freezing the bucket until the old time comes round.
   if (nowMs > b.lastMs) b.tokens = std::min(burst_, b.tokens + (nowMs - b.lastMs) * perMs_);
-  b.lastMs = std::max(b.lastMs, nowMs);
+  b.lastMs = nowMs;
   if (b.tokens < 1) return false;
   b.tokens -= 1;
   return true;

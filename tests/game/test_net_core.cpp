@@ -2,6 +2,7 @@
 // duplicate windows, and reliable messages with resend, supersede and
 // confirmation, sent over real loopback sockets.
 #include "game/net_core/message_types.h"
+#include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
@@ -10,6 +11,45 @@ namespace gametest {
 namespace {
 
 namespace obj = velmorant::res::object;
+
+// ---- rate limits ----
+
+TEST(RateLimiter, BurstRefillEvictionAndABackwardClock) {
+  struct Step {
+    const char* key;
+    double nowMs;
+    bool allowed;
+    const char* why;
+  };
+  // Two a second, a burst of two, room for two keys.
+  game::net::RateLimiter limit(2, 2, 2);
+  const Step steps[] = {
+      {"a", 0, true, "a new key starts with its burst"},
+      {"a", 0, true, "second token of the burst"},
+      {"a", 0, false, "burst spent"},
+      {"a", 499, false, "just under one token refilled"},
+      {"a", 500, true, "one token after half a second"},
+      {"b", 600, true, "second key"},
+      {"c", 700, true, "third key evicts the least recent (a)"},
+      {"a", 700, true, "a comes back with a fresh burst"},
+      {"a", 700, true, "fresh burst, second token"},
+      {"a", 700, false, "spent again"},
+      {"a", 100, false, "a clock that went back refills nothing at once"},
+      {"a", 600, true, "but refills from the new time"},
+  };
+  for (const Step& s : steps) EXPECT_EQ(limit.Allow(s.key, s.nowMs), s.allowed) << s.why << " at " << s.nowMs;
+  limit.Clear();
+  EXPECT_TRUE(limit.Allow("a", 600)) << "a cleared limiter starts every key afresh";
+}
+
+TEST(SameSecret, ComparesWholeTexts) {
+  EXPECT_TRUE(game::net::SameSecret("pass", "pass"));
+  EXPECT_TRUE(game::net::SameSecret("", ""));
+  EXPECT_FALSE(game::net::SameSecret("pass", "pas"));
+  EXPECT_FALSE(game::net::SameSecret("pas", "pass"));
+  EXPECT_FALSE(game::net::SameSecret("pass", "Pass"));
+  EXPECT_FALSE(game::net::SameSecret(std::string("a\0", 2), "a"));
+}
 
 // ---- headers and fields ----
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "assets/resource_ids.h"
+#include "game/front_end/scripts.h"
 #include "tests/support/temp_save_area.h"
 #include "ui_fixture.h"
 
@@ -227,6 +228,50 @@ TEST_F(Controls, BindingsStoredInTheSettingsFileDriveTheControls) {
   EXPECT_EQ(Steps(2, 87, "D.U"), "100");  // jump on W
   EXPECT_EQ(Steps(4, -4, "W."), "10");    // next weapon on the wheel
   EXPECT_EQ(Run(Button_Get, {loaded[10]}).Text(), "`");
+}
+
+// ---- the candy-cane pointer's trail ----
+
+TEST_F(UiTest, PointerTrailSparksOnlyOnMovesUnderTheCandyCane) {
+  struct Move {
+    int x, y;
+    bool candy;
+    int sparks;  // sparks made by this step
+    const char* why;
+  };
+  const Move moves[] = {
+      {10, 20, true, 0, "a still pointer makes nothing"},
+      {11, 20, true, 1, "a move along one axis counts"},
+      {11, 25, true, 1, "so does the other axis"},
+      {40, 40, false, 0, "another pointer only updates the last position"},
+      {40, 40, true, 0, "measured from the latest position, so no move"},
+      {41, 42, true, 1, "moving again under the candy cane"},
+  };
+  MouseAt(10, 20);
+  Frame();
+  CInstance* trail = InstanceOf(InstanceCreate(0, 0, obj::obj_mouse_effects));
+  ASSERT_NE(trail, nullptr);
+  auto spark_manager = [] {
+    CInstance* found = nullptr;
+    With(obj::obj_nebula_collision, [&] { found = SelfInstance(); });
+    return found;
+  };
+  size_t made = 0;
+  for (const Move& m : moves) {
+    Run(m.candy ? Cursor_Set_Candy : Cursor_Reset, {});
+    MouseAt(m.x, m.y);
+    Frame();
+    As(trail, [] { game::ksc_Object_obj_mouse_effects_Step_0(SelfInstance(), SelfInstance()); });
+    CInstance* sparks = spark_manager();
+    const size_t now = sparks ? static_cast<size_t>(Call(bi::ds_list_size, Of(sparks, v::nebula_x)).Real()) : 0;
+    EXPECT_EQ(now - made, static_cast<size_t>(m.sparks)) << m.why;
+    made = now;
+  }
+  CInstance* sparks = spark_manager();
+  ASSERT_NE(sparks, nullptr);
+  EXPECT_EQ(Call(bi::ds_list_find_value, Of(sparks, v::nebula_x), 0), Value(11 + 47));
+  EXPECT_EQ(Call(bi::ds_list_find_value, Of(sparks, v::nebula_y), 0), Value(20 + 94));
+  EXPECT_EQ(Call(bi::ds_list_find_value, Of(sparks, v::nebula_alpha), 0), Value(0.8));
 }
 
 }  // namespace
