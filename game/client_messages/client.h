@@ -139,6 +139,8 @@ void CrossbowRounds(const Incoming& in);
 void BallPushed(const Incoming& in);
 void BallState(const Incoming& in);
 void BallSaved(const Incoming& in);
+void BallGoal(const Incoming& in);
+void BallGameState(const Incoming& in);
 
 // Holder-game and tree messages of the host (game_modes.cpp).
 void NewVictim(const Incoming& in);

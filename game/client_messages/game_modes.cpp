@@ -143,8 +143,7 @@ void TreeReturned(const Incoming& in) {
 
 // (scorer, captured tree's team): the other team gains the point.
 void TreeScored(const Incoming& in) {
-  const Value scoring = in.f[1] == 0 ? 1 : 0;
-  Set_Team_Score_From_Team({scoring, Get_Team_Score_From_Team({scoring}) + Value(1)});
+  Update_Team_Score_From_Team({in.f[1] == 0 ? 1 : 0});
   Set_Tree_Scored_From_Comp_Name({in.f[0], in.f[1]});
   Reset_Trees({});
 }

@@ -56,6 +56,8 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kBallPush, From::kBound, InGame, BallPushed},
     {Msg::kBallState, From::kBound, InGame, BallState},
     {Msg::kBallSaved, From::kBound, InGame, BallSaved},
+    {Msg::kGoal, From::kBound, InGame, BallGoal},
+    {Msg::kBallGameState, From::kBound, InGame, BallGameState},
     {Msg::kNewVictim, From::kBound, InGame, NewVictim},
     {Msg::kBaubleTime, From::kBound, InGame, BaubleTime},
     {Msg::kPieDropped, From::kBound, InGame, PieDropped},

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "game/modes/props.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -141,12 +142,7 @@ GAME_EVENT(obj_sandcastle_Create_0) {
   Self(v::col).Set(0, kGreen);
   Self(v::col).Set(1, kRed);
   Self(v::ring_trigger) = 0;
-  Self(v::ring_animation) = 0;
-  Self(v::ring_anim_frame) = 0;
-  Self(v::ring_anim_max) = 30;
-  Self(v::ring_alpha) = 0;
-  Self(v::ring_size) = 0;
-  Self(v::ring_size_max) = 5;
+  props::RingAtRest();
   Self(v::centre_x) = Builtin(bv::x).Real() + 46;
   Self(v::centre_y) = Builtin(bv::y).Real() + 69;
 }

@@ -24,6 +24,8 @@ Value ListOf(int32_t object, v::Instance list, const Value& index) {
   return ListGet(Target(object, list), index);
 }
 
+bool IsSection(const Value& section) { return section >= 1 && section <= elves::kSections; }
+
 // The list holding one paper section's health for every doorway.
 Value SectionList(const Value& section) {
   return Value(Target(kDoorways, v::zombie_doorway_health)).At(0, section.Int());
@@ -80,9 +82,14 @@ GAME_SCRIPT(Zombie_Set_Doorway_State) {
   return {};
 }
 
-GAME_SCRIPT(Zombie_Get_Doorway_Section_State) { return ListGet(SectionList(args[1]), args[0]); }
+// A section number outside 1 to 5 names no paper: it reads as torn.
+GAME_SCRIPT(Zombie_Get_Doorway_Section_State) {
+  if (!IsSection(args[1])) return 0;
+  return ListGet(SectionList(args[1]), args[0]);
+}
 
 GAME_SCRIPT(Zombie_Update_Doorway_Section_State) {
+  if (!IsSection(args[1])) return {};
   const Value list = SectionList(args[1]);
   double health = (ListGet(list, args[0]) + args[2]).Real();
   if (health < 0) health = 0;

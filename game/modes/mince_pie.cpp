@@ -110,6 +110,15 @@ void FallAndLand() {
   }
 }
 
+void RingAtRest() {
+  Self(v::ring_animation) = 0;
+  Self(v::ring_anim_frame) = 0;
+  Self(v::ring_anim_max) = 30;
+  Self(v::ring_alpha) = 0;
+  Self(v::ring_size) = 0;
+  Self(v::ring_size_max) = 5;
+}
+
 bool RemovedOutsideItsGameType(int type) {
   if (!(Self(v::do_once) > 0.5)) return false;
   if (!InstanceExists(obj::obj_init_level)) return true;

@@ -16,4 +16,8 @@ void FallAndLand();
 // drawn this frame (unchecked, or just checked).
 bool RemovedOutsideItsGameType(int type);
 
+// The score ring of a tree or a castle, not playing: 30 frames growing to
+// scale 5 once it is started.
+void RingAtRest();
+
 }  // namespace game::props

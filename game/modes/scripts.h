@@ -40,6 +40,7 @@
   /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
   SCRIPT(Handler_Add_Text) \
   SCRIPT(Reset_Player_Game_Type) \
+  SCRIPT(Update_Team_Score_From_Team) \
   SCRIPT(Set_New_Victim_From_Inst) \
   SCRIPT(Set_New_Victim_From_Comp_Name) \
   SCRIPT(Set_Bauble_Time_Remaining) \
@@ -81,7 +82,11 @@
   EVENT(obj_sandcastle_Draw_0) \
   EVENT(obj_mince_pie_Create_0) \
   EVENT(obj_mince_pie_Step_0) \
-  EVENT(obj_mince_pie_Draw_0)
+  EVENT(obj_mince_pie_Draw_0) \
+  EVENT(obj_flag_Create_0) \
+  EVENT(obj_flag_Destroy_0) \
+  EVENT(obj_flag_Step_0) \
+  EVENT(obj_flag_Draw_0)
 
 namespace game {
 MODES_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -1556,5 +1556,25 @@ TEST_F(GameModesTest, BallSaveIsAnnouncedOnEveryCopy) {
   EXPECT_EQ(ConsoleLines().back(), "p saved the ball for the RED team");
 }
 
+TEST_F(GameModesTest, GoalTakesTheScoreStartsThePauseAndRingsTheCastleScoredInto) {
+  CInstance* left = Run_Room->AddInstance(224, 1202, obj::obj_sandcastle);
+  CInstance* right = Run_Room->AddInstance(3648, 1202, obj::obj_sandcastle);
+  As(left, [] { Self(v::my_id) = 0; });
+  As(right, [] { Self(v::my_id) = 1; });
+  As(handler, [] { Self(v::ball_time_after_goal_add) = 3000; });
+  // Green is credited: the ball went into red's (the right) castle.
+  Deliver(Msg(124, 420).U16(kHost).U8(0).U8(0).U16(4));
+  EXPECT_TRUE(Confirmed(420));
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), Value(4));
+  EXPECT_EQ(Var(handler, v::ball_time_after_goal), Value(CurrentTime() + 3000));
+  EXPECT_EQ(Var(handler, v::awaiting_kickoff_text), Value(1));
+  EXPECT_EQ(Var(right, v::ring_trigger), Value(1));
+  EXPECT_NE(Var(left, v::ring_trigger), Value(1));
+
+  Deliver(Msg(126, 421).U8(1));
+  EXPECT_TRUE(Confirmed(421));
+  EXPECT_EQ(Var(handler, v::game_type_init), Value(1));
+}
+
 }  // namespace
 }  // namespace gametest

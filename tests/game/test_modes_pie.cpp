@@ -1,47 +1,19 @@
 // The mince pie on a tile map: who takes it and when, the whole seconds
 // credited to its holder, the drop where the holder dies, and the fall.
-#include "assets/resource_ids.h"
-#include "game/collision/scripts.h"
 #include "game/modes/scripts.h"
-#include "game/utilities_registry/scripts.h"
-#include "game_fixture.h"
+#include "modes_fixture.h"
 
 namespace gametest {
 namespace {
 
 namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
 
-constexpr double kDepth = -15;
-constexpr double kFloor = 1024;  // top of the floor blocks
-
-class ModesPie : public GameTest {
+class ModesPie : public ModesMapTest {
  protected:
   void SetUp() override {
-    GameTest::SetUp();
-    As(self, [] {
-      SetBuiltin(bv::room_width, 2048);
-      SetBuiltin(bv::room_height, 2048);
-      Global(g::iamserver) = 1;
-    });
-    Run(Client_Lists);
-    for (double x = 0; x < 2048; x += 128) Block(x, kFloor);
+    ModesMapTest::SetUp();
     Block(512, 512);  // a low ceiling from y 512 to 639
-    As(self, [] {
-      Global(g::divider) = 32;
-      Global(g::collision_array).Set(0, 0);
-      Get_Map_Collision_Data({kDepth});
-    });
-  }
-  void Block(double x, double y) {
-    RoomTile t;
-    t.background = bg::tile_ice1;
-    t.width = t.height = 128;
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(y);
-    t.depth = static_cast<float>(kDepth);
-    t.visible = true;
-    Run_Room->AddTile(t);
+    BuildMap();
   }
   // A player standing at (x, y) who arrived `msAgo` milliseconds ago.
   CInstance* Player(double computer, double x, double y, double msAgo) {
@@ -62,11 +34,6 @@ class ModesPie : public GameTest {
   CInstance* Pie(double x, double y) { return InstanceOf(InstanceCreate(x, y, obj::obj_mince_pie)); }
   static void Step(CInstance* pie, int steps = 1) {
     for (int i = 0; i < steps; ++i) ksc_Object_obj_mince_pie_Step_0(pie, pie);
-  }
-  static Value Var(CInstance* i, v::Instance var) { return Of(i, var).Get(); }
-  static Value IdOf(CInstance* i) {
-    detail::Scope scope(i, i);
-    return Builtin(bv::id);
   }
 };
 
