@@ -67,7 +67,7 @@ void BM_ScriptCall(benchmark::State& state) {
     VM::Exec(code.get(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr);
   }
   state.SetItemsProcessed(state.iterations() * 100);
-  VM_SetServices(VMServices{});
+  VM_UseRunnerServices();
   VM_Free();
 }
 BENCHMARK(BM_ScriptCall);

@@ -8,6 +8,12 @@
 //   verifier must accept it; it then runs on a stand-in self and other under
 //   an execution budget, so endless loops and deep recursion end with a
 //   runtime error instead of hanging.
+// Inputs whose first byte is odd run with the script object model on: the
+// builder then also makes objects and arrays, reads and writes keyed
+// properties and names on the scope chain, calls function values and throws
+// values caught by try handlers; the collector runs after each such input.
+// Those runs have no instance as self (the stand-ins are not script objects),
+// so the builder leaves out self variables and with-blocks there.
 // The verifier checks against a small built-in table, two scripts (the
 // built block itself and one fixed script), three package strings and four
 // local and global slots. Runtime errors go to a sink and never end the
@@ -31,8 +37,12 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
+#include "runner/vm/gc.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/vm/listing.h"
+#include "runner/vm/object_model_hooks.h"
 #include "runner/vm/verifier.h"
+#include "runner/world/object_base.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
 #include "tests/core/fake_instances.h"
@@ -85,6 +95,8 @@ void IgnoreReport(const char* text, bool) {
 }
 
 struct World {
+  std::vector<int32_t> helpers;  // ids of the object model's routines, in the order above
+  bool objectModelReady = false;
   FakeDirectory dir;
   FakeObject self{100001, 0, 8};
   FakeObject other{100002, 0, 8};
@@ -104,7 +116,16 @@ struct World {
     Function_Add("sum", F_Sum, kAnyArgCount, false);
     Function_Add("pair", F_Pair, 2, false);
     Function_Add("zero", F_Zero, 0, false);
+    JS_RegisterHelperRoutines();
+    for (const char* name : {"@@NewObject@@", "@@NewArray@@", "@@try_hook@@", "@@try_unhook@@", "@@throw@@",
+                             "@@finish_catch@@", "@@GlobalScope@@"}) {
+      int32_t id = -1;
+      Function_Find(name, &id);
+      helpers.push_back(id);
+    }
+    Variable_Global_SetObject(VXObjectBase::Allocate(kLocals, KIND_UNSET));
     VM_Init();
+    Interpreter_Install(VM_Interface());
     VMServices services;
     services.scriptCode = ScriptCode;
     services.packageString = PackageString;
@@ -143,7 +164,10 @@ class Choices {
 // every instruction finds the items it names.
 class Builder {
  public:
-  explicit Builder(Choices& in) : in_(in) {}
+  // helpers: the ids of @@NewObject@@, @@NewArray@@, @@try_hook@@,
+  // @@try_unhook@@, @@throw@@, @@finish_catch@@ and @@GlobalScope@@; empty
+  // without the object model.
+  Builder(Choices& in, const std::vector<int32_t>& helpers) : in_(in), helpers_(helpers) {}
 
   std::vector<uint8_t> Build() {
     Sequence(0);
@@ -174,6 +198,12 @@ class Builder {
   void Step(int nesting) {
     const uint8_t choice = in_.Next();
     const uint8_t arg = in_.Next();
+    if (!helpers_.empty()) {
+      if (choice % 26 >= 18) return ObjectStep(choice % 26, arg, nesting);
+      // No self: its reads and writes become locals, with-blocks nothing.
+      if (choice % 18 == 4) return void((a_.PushLocal(arg % 4), types_.push_back(V)));
+      if (choice % 18 == 15 || choice % 18 == 16 || choice % 18 == 17) return;
+    }
     switch (choice % 18) {
       case 0: a_.PushD(static_cast<int8_t>(arg) / 4.0); types_.push_back(D); break;
       case 1: a_.PushI(static_cast<int8_t>(arg)); types_.push_back(I); break;
@@ -292,7 +322,77 @@ class Builder {
     a_.Bind(end).PopEnv(body);
   }
 
+  // The object model's forms.
+  void ObjectStep(int which, uint8_t arg, int nesting) {
+    constexpr uint32_t kRef = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
+    switch (which) {
+      case 18:  // a new object or array from the values on top
+        if (arg & 1) {
+          const int n = ValuesOnTop((arg >> 1) % 4);
+          a_.Call(helpers_[1], static_cast<uint16_t>(n));
+          types_.resize(types_.size() - static_cast<size_t>(n));
+        } else {
+          a_.Call(helpers_[0], 0);
+        }
+        types_.push_back(V);
+        break;
+      case 19:  // object[key]
+        if (ValuesOnTop(2) < 2) return;
+        a_.PushVar(kRef, -10);
+        types_.pop_back();
+        break;
+      case 20:  // object[key] = value
+        if (ValuesOnTop(3) < 3) return;
+        a_.PopVar(V, V, kRef, -10);
+        types_.resize(types_.size() - 3);
+        break;
+      case 21:  // a name on the scope chain (the global object)
+        a_.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + arg % 3), -11);
+        types_.push_back(V);
+        break;
+      case 22:  // name = value along the scope chain
+        if (ValuesOnTop(1) < 1) return;
+        a_.PopVar(V, V, kNoIndex | kSelectorInWord | uint32_t(kVarBase + arg % 3), -11);
+        types_.pop_back();
+        break;
+      case 23: {  // function(this, arguments...)
+        const int argc = (arg >> 1) % 3;
+        if (ValuesOnTop(argc + 2) < argc + 2) return;
+        a_.Op(op::kCallV, V, 0, static_cast<uint16_t>(argc));
+        types_.resize(types_.size() - static_cast<size_t>(argc + 2));
+        types_.push_back(V);
+        break;
+      }
+      case 24:  // the global object
+        a_.Call(helpers_[6], 0);
+        types_.push_back(V);
+        break;
+      case 25:  // try { ...; throw value } catch { }
+        if (nesting < kMaxNesting && ValuesOnTop(1) >= 1) TryThrow(nesting);
+        break;
+    }
+  }
+  void TryThrow(int nesting) {
+    auto handler = a_.NewLabel();
+    auto after = a_.NewLabel();
+    a_.PushD(-1).Conv(D, V);
+    a_.PushInt(0);
+    const int32_t catchAt = a_.Here() - 4;
+    a_.Conv(I, V);
+    a_.Call(helpers_[2], 2).PopZ(V);
+    Sequence(nesting + 1);
+    a_.Dup(V, 0).Call(helpers_[4], 1).PopZ(V);  // throw a copy of the value on top
+    a_.Call(helpers_[3], 0).PopZ(V);
+    a_.Jmp(after).Bind(handler);
+    const int32_t handlerAt = a_.Here();
+    std::memcpy(&a_.bytes[static_cast<size_t>(catchAt)], &handlerAt, 4);
+    a_.PopZ(V);  // the thrown value
+    a_.Call(helpers_[5], 0).PopZ(V);
+    a_.Bind(after);
+  }
+
   Choices& in_;
+  const std::vector<int32_t>& helpers_;
   Asm a_;
   std::vector<uint8_t> types_;
   size_t floor_ = 0;
@@ -326,8 +426,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Verbose()) std::fprintf(stderr, "raw block: %s\n", rawAccepted ? "accepted" : error.c_str());
 
   // The built block: accepted, then run.
+  const bool objectModel = size > 0 && (data[0] & 1);
+  if (objectModel && !world.objectModelReady) {
+    JS_InitRuntime(Variable_Global_Object());
+    world.objectModelReady = true;
+  }
+  ObjectModelMode = objectModel;
+  static const std::vector<int32_t> none;
   Choices choices(data, size);
-  std::vector<uint8_t> bytes = Builder(choices).Build();
+  std::vector<uint8_t> bytes = Builder(choices, objectModel ? world.helpers : none).Build();
   if (!VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &error)) {
     std::fprintf(stderr, "the verifier refused a well-formed block: %s\n", error.c_str());
     std::abort();
@@ -348,10 +455,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Verbose()) VM_ListCode(block.name, block.vmBuffer, DebugConsole);
   VM_SetStepBudget(kStepBudget);
   RValue result = MakeUndefined();
-  VM::Exec(&block, world.self.AsInstance(), world.other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  CInstance* self = objectModel ? nullptr : world.self.AsInstance();
+  CInstance* other = objectModel ? nullptr : world.other.AsInstance();
+  VM::Exec(&block, self, other, &result, nullptr, 0, nullptr, 0, nullptr);
+  ExceptionPending = false;
+  ExceptionHandlerContext = nullptr;
   if (Verbose()) std::fprintf(stderr, "ran, result kind %u\n", static_cast<unsigned>(result.Kind()));
   RValue_Release(&result);
   VM_SetStepBudget(0);
   g_block = nullptr;
+  if (objectModel) GC_Collect(nullptr);
   return 0;
 }

@@ -130,6 +130,14 @@ void ExplosionHits(const Incoming& in);
 void Frag(const Incoming& in);
 void ExplosionFrag(const Incoming& in);
 
+// Player states and respawns of the host (positions.cpp).
+void PlayerStream(const Incoming& in);
+void PlayerState(const Incoming& in);
+void OtherPlayerState(const Incoming& in);
+void MinimalState(const Incoming& in);
+void OthersCoordinates(const Incoming& in);
+void PlayerRespawn(const Incoming& in);
+void PlayerRespawnRevive(const Incoming& in);
 // Mine messages of the host (mines.cpp).
 void MineCreated(const Incoming& in);
 void MineDestroyed(const Incoming& in);

@@ -7,6 +7,7 @@
 #include "game/combat/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
+#include "game/ragdoll_effects/scripts.h"
 #include "game/weapons/scripts.h"
 #include "game/utilities_registry/scripts.h"
 

@@ -8,6 +8,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
+#include "game/ragdoll_effects/copies.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -75,6 +76,14 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kParcelCreate, From::kBound, InGame, ParcelCreate},
     {Msg::kGifts, From::kBound, InGame, DropsInFlight},
     {Msg::kCheatApplied, From::kBound, InGame, CheatApplied},
+    {Msg::kRagdollStates, From::kBound, InGame, RagdollStates},
+    {Msg::kFrameStateFull, From::kBound, InGame, PlayerStream},
+    {Msg::kPlayerState, From::kBound, InGame, PlayerState},
+    {Msg::kOtherPlayerState, From::kBound, InGame, OtherPlayerState},
+    {Msg::kMinimalState, From::kBound, InGame, MinimalState},
+    {Msg::kOthersCoordinates, From::kBound, InGame, OthersCoordinates},
+    {Msg::kRespawn, From::kBound, InGame, PlayerRespawn},
+    {Msg::kRespawnRevive, From::kBound, InGame, PlayerRespawnRevive},
     // in the lobby
     {Msg::kKicked, From::kBound, Lobby, Kicked},
     {Msg::kOtherKicked, From::kBound, Lobby, OtherKicked},

@@ -1,14 +1,19 @@
 // A client reports that it has loaded the map room (54). On its arrival the
-// host sends it what is lying or falling in the map that it cannot know yet:
-// every supply parachute and parcel (106) and the crossbow rounds of the
-// other players (149).
+// host announces it to everybody and sends it what it cannot know yet: every
+// player where it stands (92), its team in team games, every supply
+// parachute and parcel (106), the crossbow rounds of the other players (149)
+// and every mine (117); then, arrived or not, where the match stands.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/utilities_registry/scripts.h"
 #include "game/net_core/scripts.h"
 
 namespace game::host {
@@ -92,14 +97,62 @@ void SendCrossbowRounds(const Incoming& in) {
   Call(bi::buffer_delete, buffer);
 }
 
+bool IsTeamType(const Value& type) { return type.IsNumber() && (Same(type, 2) || Same(type, 3) || Same(type, 7)); }
+
+// Everybody learns the newcomer's team; it learns both team scores.
+void SendTeam(const Value& client) {
+  const Value team = Get_Team_From_Comp_Name({client});
+  Self(v::plteam) = team;
+  ReliableToAll(Msg::kPlayerTeam, {{client, kU16}, {team, kBool}});
+  Add_Info_Text_Team({Get_Client_Player_Name_From_Name({client}), team, client});
+  PlainToClient(Msg::kTeamScores, client,
+                {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}});
+}
+
+// Every mine on the map, one reliable 117 each.
+void SendMines(const Value& client) {
+  Self(v::comp_name_mine) = client;
+  if (!InstanceExists(obj::obj_mines)) return;
+  const Value owners = Target(obj::obj_mines, v::mine_comp_name).Get();
+  if (!Call(bi::ds_exists, owners, 2)) return;
+  const Value ids = Target(obj::obj_mines, v::mine_unique_id).Get();
+  const Value xs = Target(obj::obj_mines, v::mine_x).Get();
+  const Value ys = Target(obj::obj_mines, v::mine_y).Get();
+  const int32_t mines = ListSize(owners).Int();
+  for (int32_t i = 0; i < mines; ++i) {
+    Call(bi::show_debug_message, Value("sent ") + Call(bi::string, i + 1) + Value(" mine."));
+    ReliableToClient(Msg::kMineCreate, client,
+                     {{ListGet(owners, i), kU16}, {ListGet(ids, i), kU8}, {Call(bi::round, ListGet(xs, i)), kU16},
+                      {Call(bi::round, ListGet(ys, i)), kU16}});
+  }
+}
+
+void Arrived(const Incoming& in) {
+  const Value client = in.sender;
+  Reset_Arrived_In_Lobby_From_Comp_Name({client});
+  Set_Client_Respond({client});
+  Add_Info_Text_In_Map({client});
+  ReliableToAll(Msg::kEnteredMap, {{client, kU16}});
+  const Value own = Self(v::local_player);
+  if (own.IsNumber() && InstanceExists(own) && Target(own, v::weapon_unlimited).Get()[1] > 0.5) {
+    ReliableToAll(Msg::kCheatApplied, {{1, kU8}});
+  }
+  Send_All_Player_Positions_To_Client({client});
+  if (InstanceExists(obj::obj_init_level) && IsTeamType(Target(obj::obj_init_level, v::game_type).Get())) {
+    SendTeam(client);
+  }
+  SendDropsInMap(in);
+  SendCrossbowRounds(in);
+  SendMines(client);
+}
+
 }  // namespace
 
 void ClientInGame(const Incoming& in) {
   const Value inGame = in.f[0];
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
-  if (!inGame) return;
-  SendDropsInMap(in);
-  SendCrossbowRounds(in);
+  if (inGame > 0.5) Arrived(in);
+  CatchUp(in);
 }
 
 }  // namespace game::host

@@ -67,7 +67,10 @@ void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({i
 // 25, 128, 133: the client leaves; its row goes at the next removal pass.
 void Leaving(const Incoming& in) {
   if (!(Get_Client_From_Comp_Name({in.sender}) > 0.5)) return;
-  // The notice ("has hung up his baubles.", ...) is the HUD's to show.
+  const char* notice = in.id() == Msg::kClientLeaving  ? "has hung up his baubles."
+                       : in.id() == Msg::kLeftMissingMap ? "left the game due to map not installed."
+                                                         : "left the game due to game type not installed.";
+  Message_Data_Message({in.sender, notice});
   Remove_Clients_Add({in.sender});
   Msg relayed = in.id() == Msg::kClientLeaving ? Msg::kClientLeft : in.id();
   if (InstanceExists(obj::obj_init_level)) {

@@ -100,6 +100,10 @@ void ReliableToAll(Msg type, std::initializer_list<Pair> pairs) {
   Important_Message_Create_To_All({packet, kResendMs, kResendTries, array});
 }
 
+void ReliableToClient(Msg type, const Value& client, std::initializer_list<Pair> pairs) {
+  Important_Message_Create({Packet_Number_Create({}), kResendMs, kResendTries, client, PairArray(type, pairs)});
+}
+
 void ReliableToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pair> pairs) {
   Value packet = Packet_Number_Create({});
   Value array = PairArray(type, pairs);

@@ -90,6 +90,12 @@ int32_t QueueObject(EventQueue queue) {
 
 void FlushEventQueue(const Value& buffer, EventQueue queue) {
   int32_t object = QueueObject(queue);
+  // An empty batch is framed and not sent: every step's batches take their
+  // packet numbers whether or not they carry anything.
+  if (!InstanceExists(object)) {
+    BeginCountedBroadcast(buffer, static_cast<int>(queue), 0);
+    return;
+  }
   while (InstanceExists(object)) {
     BeginCountedBroadcast(buffer, static_cast<int>(queue), 0);
     int count = 0;

@@ -29,6 +29,11 @@ void EmergencyClientList(const Incoming& in);
 // 54: a client has loaded the map room; the drops in the map and the other
 // players' crossbow rounds are sent to it.
 void ClientInGame(const Incoming& in);
+// The second half of 54: where the match stands, for the client that
+// reported. 51 and 37: the warm-up and the host's in-game state on request.
+void CatchUp(const Incoming& in);
+void WarmupRequest(const Incoming& in);
+void HostInGameRequest(const Incoming& in);
 
 // Reads fields of the given layout ("u16 bool string ...", wire.h's kinds)
 // from the rest of the datagram, all or nothing: for messages whose layout
@@ -49,6 +54,8 @@ void ReliableToAll(net::Msg type, std::initializer_list<Pair> pairs);
 void PlainToAll(net::Msg type, std::initializer_list<Pair> pairs);
 void PlainToClient(net::Msg type, const Value& client, std::initializer_list<Pair> pairs);
 void PlainToAllExcept(net::Msg type, const Value& excluded, std::initializer_list<Pair> pairs);
+// Queues a reliable message for one client.
+void ReliableToClient(net::Msg type, const Value& client, std::initializer_list<Pair> pairs);
 // Queues a reliable message for every client but one.
 void ReliableToAllExcept(net::Msg type, const Value& excluded, std::initializer_list<Pair> pairs);
 

@@ -10,6 +10,7 @@
 #include "game/combat/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
@@ -239,9 +240,9 @@ void PlayerName(const Incoming& in) {
   Value name = CleanName(f[0]);
   Self(v::plname) = name;
   ReliableToAll(Msg::kPlayerName, {{in.sender, kU16}, {name, kString}});
-  // The info line shows the old name (Get_Client_Player_Name_From_Name) and
-  // the new one once the HUD's info lines are in.
+  const Value old = Get_Client_Player_Name_From_Name({in.sender});
   Set_Play_Name_From_Comp_Name({in.sender, name});
+  Add_Info_Text_Name({old, name});
   Target(player, v::virgin) = 1;
 }
 
@@ -252,6 +253,7 @@ void PlayerColour(const Incoming& in) {
   Self(v::plcolor) = f[0];
   ReliableToAll(Msg::kPlayerColour, {{in.sender, kU16}, {f[0], kU32}});
   Set_Player_Colour_From_Comp_Name({in.sender, f[0]});
+  Add_Info_Text_Colour({in.sender});
   Target(player, v::virgin) = 1;
 }
 
@@ -262,6 +264,7 @@ void PlayerTeam(const Incoming& in) {
   Self(v::plteam) = f[0];
   ReliableToAll(Msg::kPlayerTeam, {{in.sender, kU16}, {f[0], kBool}});
   Set_Team_From_Comp_Name({in.sender, f[0]});
+  Add_Info_Text_Team({Get_Client_Player_Name_From_Name({in.sender}), f[0], in.sender});
 }
 
 void PlayerTalking(const Incoming& in) {
@@ -405,6 +408,8 @@ constexpr net::HandlerEntry kInMap[] = {
     {Msg::kTauntQuery, From::kBound, InMap, TauntQuery},
     {Msg::kRespawnRevive, From::kBound, InMap, PlayerRespawnRevive},
     {Msg::kInGame, From::kBound, InMap, ClientInGame},
+    {Msg::kWarmupRequest, From::kBound, InMap, WarmupRequest},
+    {Msg::kHostInGame, From::kBound, InMap, HostInGameRequest},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
@@ -87,7 +88,7 @@ void RosterRequest(const Incoming& in) {
   if (in.id() == Msg::kArrivedInLobby) {
     Set_Arrived_In_Lobby_From_Comp_Name({in.sender});
     SendLobbyArrivals(in.sender);
-    // The notice ("joined the lobby.") is the HUD's to show.
+    Message_Data_Message({in.sender, "joined the lobby."});
   }
   if (in.id() == Msg::kHoldingAnnouncement) {
     SendClientList(in);

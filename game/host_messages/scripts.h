@@ -48,7 +48,12 @@
   SCRIPT(Send_Team_Scores)                          \
   SCRIPT(Send_Win_To_All_Clients) \
   SCRIPT(Send_Update_Game_Setup_To_All_Clients) \
-  SCRIPT(Send_Update_Game_Setup_Silent_To_Client)
+  SCRIPT(Send_Update_Game_Setup_Silent_To_Client) \
+  SCRIPT(Send_All_Player_Positions_To_Client) \
+  SCRIPT(Send_Update_Client_Lists) \
+  /* needs_match.cpp: until the match flow has its clock and state senders */ \
+  SCRIPT(Send_Time_In_Game) \
+  SCRIPT(Send_Host_In_Game_State)
 #define HOST_MESSAGES_EVENTS(EVENT)
 
 namespace game {

@@ -7,6 +7,7 @@
 #include "assets/resource_ids.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -63,7 +64,7 @@ void Drop(const Value& computer) {
   } else {
     host::PlainToAllExcept(Msg::kOtherKicked, client, {{kTimedOut, kString}, {client, kU16}});
   }
-  // The notice (name + "timed out") is the HUD's to show.
+  Message_Data_Message({client, kTimedOut});
   List_Remove_Client({row});
 }
 

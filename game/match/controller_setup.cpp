@@ -129,7 +129,7 @@ void CreateLocalPlayer() {
 // Snow for 1-3, rain for 4-6.
 void CreateWeatherObject(const Value& weather) {
   if (weather < 4) {
-    Target(InstanceCreate(0, 0, obj::obj_weather), v::effect) = Self(v::weather_array)[weather.Int()];
+    Target(InstanceCreate(0, 0, obj::obj_weather), v::weather_type) = Self(v::weather_array)[weather.Int()];
   } else if (weather < 7) {
     Target(InstanceCreate(0, 0, obj::obj_rain), v::type) = weather - 4;
   }
@@ -162,9 +162,9 @@ void CreateMatchObjects() {
   InstanceCreate(0, 0, obj::obj_game_type_handler);
   if (Self(v::list_array_ducks)[Self(v::game_maps).Int()]) {
     int32_t moors = InstanceCreate(0, 0, obj::obj_moors);
-    Target(moors, v::moors_y) = Builtin(bv::room_height) - 50;
-    Target(moors, v::moors_spacing) = 50;
-    Target(moors, v::moors_on) = 1;
+    Target(moors, v::top) = Builtin(bv::room_height) - 50;
+    Target(moors, v::bot) = 50;
+    Target(moors, v::moors_draw_water) = 1;
   }
   InstanceCreate(0, 0, obj::obj_keep_tile_tabs);
 }

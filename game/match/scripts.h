@@ -14,13 +14,25 @@
   SCRIPT(Clients_Vars)        \
   SCRIPT(Map_Get_Arrays)      \
   SCRIPT(Map_Get_Next)       \
-  SCRIPT(Respawn_Choose_Point)
+  SCRIPT(Respawn_Choose_Point) \
+  SCRIPT(Host_Step_Packets)   \
+  SCRIPT(Local_Player_Report) \
+  SCRIPT(Leave_Stage)         \
+  SCRIPT(Reset_Players_And_Respawn) \
+  SCRIPT(Reset_Players_And_Respawn_Goal) \
+  SCRIPT(Reset_Specific_Player_And_Respawn) \
+  SCRIPT(Reset_Player_And_Respawn_At) \
+  /* needs_combat.cpp: the host's shot making, until the combat code has it */ \
+  SCRIPT(Host_Make_Shot)
 #define MATCH_EVENTS(EVENT)             \
   EVENT(obj_cleanup_ingame_Create_0)    \
   EVENT(obj_cleanup_ingame_Step_0)      \
   EVENT(obj_cleanup_ingame_Destroy_0)   \
   EVENT(obj_cleanup_quit_Step_0)        \
-  EVENT(obj_init_level_Create_0)
+  EVENT(obj_init_level_Create_0)        \
+  /* needs_match.cpp: until the match flow has the controller's own */ \
+  EVENT(obj_init_level_Step_0)          \
+  EVENT(obj_init_level_Other_68)
 
 namespace game {
 MATCH_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -6,8 +6,71 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define RAGDOLL_EFFECTS_SCRIPTS(SCRIPT)
-#define RAGDOLL_EFFECTS_EVENTS(EVENT)
+#define RAGDOLL_EFFECTS_SCRIPTS(SCRIPT) \
+  SCRIPT(Ragdoll_Tile_Scan)             \
+  SCRIPT(Mimic_Setup)                   \
+  SCRIPT(Mimic_Character)               \
+  SCRIPT(Create_Blood_Spurt)            \
+  SCRIPT(Bones_Fly_Add)                 \
+  SCRIPT(Draw_Alphabet_Snow)
+#define RAGDOLL_EFFECTS_EVENTS(EVENT)     \
+  EVENT(obj_player_death_Create_0)        \
+  EVENT(obj_player_death_Step_0)          \
+  EVENT(obj_player_death_Draw_0)          \
+  EVENT(obj_skull_break_Create_0)         \
+  EVENT(obj_skull_break_Draw_0)           \
+  EVENT(obj_respawn_effect_Create_0)      \
+  EVENT(obj_respawn_effect_Step_0)        \
+  EVENT(obj_keep_tile_tabs_Create_0)      \
+  EVENT(obj_keep_tile_tabs_Step_0)        \
+  EVENT(obj_character_parent_Collision_0) \
+  EVENT(obj_head_Create_0)                \
+  EVENT(obj_head_Step_0)                  \
+  EVENT(obj_head_Draw_0)                  \
+  EVENT(obj_body_Create_0)                \
+  EVENT(obj_body_Step_0)                  \
+  EVENT(obj_body_Destroy_0)               \
+  EVENT(obj_body_Draw_0)                  \
+  EVENT(obj_hat_Draw_0)                   \
+  EVENT(obj_arm1_Draw_0)                  \
+  EVENT(obj_arm2_Draw_0)                  \
+  EVENT(obj_legs1_Draw_0)                 \
+  EVENT(obj_legs1b_Draw_0)                \
+  EVENT(obj_legs2_Draw_0)                 \
+  EVENT(obj_legs3_Draw_0)                 \
+  EVENT(obj_physics_mimic_Create_0)       \
+  EVENT(obj_physics_mimic_Draw_0)         \
+  EVENT(obj_physics_mimic_Destroy_0)      \
+  EVENT(obj_physics_mimic_bg_Create_0)    \
+  EVENT(obj_physics_mimic_bg_Draw_0)      \
+  EVENT(obj_blood_spurt_Create_0)         \
+  EVENT(obj_blood_spurt_Draw_0)           \
+  EVENT(obj_bones_fly_Create_0)           \
+  EVENT(obj_bones_fly_Destroy_0)          \
+  EVENT(obj_bones_fly_Draw_0)             \
+  EVENT(obj_weather_Create_0)             \
+  EVENT(obj_weather_Step_0)               \
+  EVENT(obj_weather_Draw_0)               \
+  EVENT(obj_weather_Destroy_0)            \
+  EVENT(obj_rain_Create_0)                \
+  EVENT(obj_rain_Step_0)                  \
+  EVENT(obj_rain_Draw_0)                  \
+  EVENT(obj_ice_Create_0)                 \
+  EVENT(obj_ice_Step_0)                   \
+  EVENT(obj_ice_Draw_0)                   \
+  EVENT(obj_moors_Create_0)               \
+  EVENT(obj_moors_Draw_0)                 \
+  EVENT(obj_moors_Destroy_0)              \
+  EVENT(obj_statue_Create_0)              \
+  EVENT(obj_statue_Draw_0)                \
+  EVENT(obj_torch_Create_0)               \
+  EVENT(obj_torch_list_Create_0)          \
+  EVENT(obj_torch_list_Step_0)            \
+  EVENT(obj_torch_list_Draw_0)            \
+  EVENT(obj_torch_list_Destroy_0)         \
+  EVENT(obj_signpost_Create_0)            \
+  EVENT(obj_signpost_Other_62)            \
+  EVENT(obj_signpost_Draw_0)
 
 namespace game {
 RAGDOLL_EFFECTS_SCRIPTS(GAME_DECLARE_SCRIPT)

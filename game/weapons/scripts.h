@@ -10,8 +10,7 @@
   /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
   SCRIPT(Set_Kills_From_Comp_Name)       \
   SCRIPT(Handle_Team_Scores_From_Death)  \
-  SCRIPT(Handle_Other_Game_Scores_From_Death) \
-  SCRIPT(Create_Blood_Spurt)
+  SCRIPT(Handle_Other_Game_Scores_From_Death)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \

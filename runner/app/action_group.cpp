@@ -564,7 +564,7 @@ BUILTIN_ROUTINE(F_CdResume) { CD_Resume(); }
 BUILTIN_ROUTINE(F_CdPresent) { SetBool(result, CD_Present()); }
 BUILTIN_ROUTINE(F_CdPlaying) { SetBool(result, CD_Playing()); }
 BUILTIN_ROUTINE(F_SetCursor) {
-  CursorSprite = I(args, 0);
+  g_DrawGame.cursorSprite = I(args, 0);
   // The window only changes its cursor while the system cursor is shown, so
   // hiding sets the empty cursor before the switch goes off.
   if (D(args, 1) > 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/devices.h"
 #include "platform/platform.h"
+#include "runner/draw/text.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -48,9 +49,14 @@ void Shutdown() {
   GR_Window_Destroy(MainWindow);
 }
 
+// draw_highscore writes with the current font, colour and alignment.
+void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
+float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
+
 GraphicsServiceTable MakeTable() {
-  // Textures and textured quads come with the texture layer; until then the
-  // splash and built-in textures report that they are not available.
+  // The splash screen's texture and quad and the built-in textures are not
+  // joined to the texture layer: those entries keep the "not available"
+  // answers, so a splash.png in the game folder is skipped.
   GraphicsServiceTable t = Graphics_UnavailableServices();
   t.init = InitGraphics;
   t.startFrame = StartFrame;
@@ -62,6 +68,8 @@ GraphicsServiceTable MakeTable() {
   t.applyPendingWindowSize = ApplyPendingWindowSize;
   t.resetAndRestore = GR_D3D_ResetAndRestore;
   t.shutdown = Shutdown;
+  t.drawText = DrawHighscoreText;
+  t.textWidth = HighscoreTextWidth;
   return t;
 }
 

@@ -1,8 +1,6 @@
 #include "runner/core/random.h"
 #include "runner/data/data_hooks.h"
 #include "runner/net/async_requests.h"
-#include "runner/physics/physics_host.h"
-#include "runner/physics/physics_world_host.h"
 #include "runner/app/modules.h"
 
 #include <cstdlib>
@@ -37,8 +35,10 @@
 #include "runner/draw/primitives.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/hooks.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
@@ -51,6 +51,7 @@
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/commands.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/game.h"
 #include "runner/app/action_group.h"
 #include "runner/shell/command_line.h"
@@ -72,6 +73,7 @@
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/script_list.h"
@@ -102,41 +104,35 @@ void RegisterMiscGroup() {
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 
-// Long-running script code keeps a debugger link alive, twice a second at most.
-void DebuggerTickFromScript() {
-  static int64_t last = 0;
-  const int64_t now = Timing_Time();
-  if (now - last < 500000) return;
-  last = now;
-  Debug_Tick();
-}
-
-// The interpreter reaches scripts, extensions and the message pump through
-// these services; it runs every code object that carries bytecode.
+// The interpreter runs every code object that carries bytecode.
 void StartInterpreter() {
-  VMServices services;
-  services.scriptCode = [](int32_t index, const char** name) -> CCode* {
-    CScript* script = Script_Data(index);
-    if (!script) return nullptr;
-    if (name) *name = script->Name();
-    return script->GetCode();
-  };
-  services.extensionCall = [](int32_t id, int32_t argc, RValue* args, RValue* result) {
-    Extension_Call(id, argc, args, result);
-  };
-  services.instanceId = [](CInstance* instance) { return instance->id; };
-  services.packageString = [](int32_t index) -> const char* {
-    const package::Package* pkg = CurrentPackage();
-    if (!pkg || index < 0 || static_cast<size_t>(index) >= pkg->game().strings.size()) return nullptr;
-    return pkg->game().strings[static_cast<size_t>(index)].c_str();
-  };
-  services.processMessages = ProcessMessages;
-  services.debuggerAttached = Debug_HasLink;
-  services.debuggerTick = DebuggerTickFromScript;
-  services.debuggerWaitWhilePaused = Debug_WaitWhilePaused;
-  VM_SetServices(services);
   VM_TraceSwitch = g_Options.trace;
   VM_Init();
+  // The object model's helper routines close the built-in table.
+  JS_RegisterHelperRoutines();
+}
+
+// A modal dialog blocks the main thread: a connected debugger is polled from
+// a thread of its own meanwhile.
+bool g_keepAliveStarted = false;
+void ModalBegin() {
+  g_keepAliveStarted = Debug_IsConnected();
+  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
+}
+void ModalEnd() {
+  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
+  g_keepAliveStarted = false;
+}
+
+// The interpreter boundary: the bytecode interpreter and its debugger link.
+void InstallInterpreter() {
+  InterpreterInterface table = VM_Interface();
+  table.debuggerTakeError = [](const std::string& text) { return Debug_ReportError(text.c_str()); };
+  table.debuggerTick = Debug_Tick;
+  table.holdFirstRoom = Debug_WaitingForDebugger;
+  table.modalBegin = ModalBegin;
+  table.modalEnd = ModalEnd;
+  Interpreter_Install(table);
 }
 
 // Buffer save and load groups run as entries of the asynchronous request list.
@@ -197,8 +193,7 @@ void InstallAudio() {
   static AudioServiceTable table = Audio_ServiceTable();
   table.legacyInitModule = StartAudio;
   Audio_InstallServices(&table);
-  Audio_InstallRunnerServices();
-  AudioHost host;
+  AudioHost host = Audio_RunnerHost();
   host.roomSpeed = CurrentRoomSpeed;
   host.errorShow = ReportNonFatal;
   AudioHost_Install(host);
@@ -245,7 +240,7 @@ void WriteRunnerState(DebugWriter& out) {
   for (uint32_t state = 1; state <= 8; ++state) out.U32(g_RenderStateManager.GetRenderState(state));
   out.U32(Draw_CurrentARGB());
   out.U32(static_cast<uint32_t>(Draw_CurrentAlphaByte()));
-  out.U32(Mode3D ? 1 : 0);
+  out.U32(g_GfxView.mode3D ? 1 : 0);
 }
 
 // The thread that owns the graphics device.
@@ -294,7 +289,7 @@ void StartDebugger() {
   host.writePixels = WritePixels;
   host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
   host.setPacing = [](bool on) { g_SleepEnabled = on; };
-  host.setFramesPaused = [](bool paused) { Run_Paused = paused; };
+  host.setFramesPaused = [](bool paused) { g_Frame.paused = paused; };
   host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
   host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
   host.mouseDown = [] { return IO_ButtonDown(1, 0); };
@@ -306,29 +301,7 @@ void StartDebugger() {
   Debug_InitRemoteInterface();
 }
 
-// A modal dialog blocks the main thread: a connected debugger is polled from
-// a thread of its own meanwhile.
-bool g_keepAliveStarted = false;
-void ModalBegin() {
-  g_keepAliveStarted = Debug_IsConnected();
-  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
-}
-void ModalEnd() {
-  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
-  g_keepAliveStarted = false;
-}
-
-void InstallDebugger() {
-  Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger);
-  Interaction_SetModalHooks({ModalBegin, ModalEnd});
-  Error_SetDebugger([](const std::string& text) { return Debug_ReportError(text.c_str()); });
-  Frame_SetDebuggerTick(Debug_Tick);
-  Run_SetFirstRoomHold(Debug_WaitingForDebugger);
-}
-
-// draw_highscore writes with the current font, colour and alignment.
-void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
-float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
+void InstallDebugger() { Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger); }
 
 // ---- features of one subsystem that reach into another ----
 
@@ -359,45 +332,6 @@ void WriteSurfacePixels(int32_t surface, const uint8_t* pixels) {
   GR_Surface_WritePixels(pixels, record, 0, 0, Surface_GetWidth(surface), Surface_GetHeight(surface));
 }
 
-// The particle export writes at a buffer's cursor. One built-in call uses
-// one buffer at a time, so one adapter serves them all.
-class ParticleBufferSink final : public PhysicsBufferSink {
- public:
-  IBuffer* buffer = nullptr;
-  int32_t Tell() const override { return buffer->GetCursor(); }
-  void SeekStart(int32_t position) override { buffer->Seek(BUFFER_SEEK_START, position); }
-  void WriteU32(uint32_t v) override { buffer->Write(BUFFER_U32, static_cast<double>(v)); }
-  void WriteS32(int32_t v) override { buffer->Write(BUFFER_S32, static_cast<double>(v)); }
-  void WriteF32(float v) override { buffer->Write(BUFFER_F32, static_cast<double>(v)); }
-};
-PhysicsBufferSink* ParticleBuffer(int32_t index) {
-  static ParticleBufferSink sink;
-  sink.buffer = Buffer_Lookup(index);
-  return sink.buffer ? &sink : nullptr;
-}
-// A list's values as reals (texts and references count as 0); with no room
-// given only the count is reported.
-bool ParticleListReals(int32_t index, double* out, int32_t capacity, int32_t* count) {
-  CDS_List* list = DsLists().Get(index);
-  if (!list) return false;
-  *count = list->Size();
-  for (int32_t k = 0; out && k < list->Size() && k < capacity; ++k) {
-    const RValue* v = list->GetValue(k);
-    const uint32_t kind = v ? v->Kind() : KIND_UNDEFINED;
-    const bool number = kind == KIND_REAL || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
-    out[k] = number ? RValue_ToReal(v) : 0.0;
-  }
-  return true;
-}
-
-// KEY=VK_LEFT in options.ini names a constant of the runner.
-bool LookupConstant(const char* name, double* value) {
-  const RValue* v = name ? Code_Constant_Find(name) : nullptr;
-  if (!v || v->Kind() != KIND_REAL) return false;
-  *value = v->real;
-  return true;
-}
-
 uint64_t RandomizeClock() { return static_cast<uint64_t>(Timing_Time() + Timing_StartCount()); }
 
 // Once the game is prepared every hook setter has had its chance to be
@@ -407,25 +341,17 @@ void ReportHookAudit() { DebugConsole->Output("%s", HookAudit_Report().c_str());
 
 void InstallFeatureHooks() {
   Gamepad_SetEventPoster(PostGamepadEvent);
-  DataSurfaceAccess surfaces;
+  DataGraphicsAccess surfaces;
   surfaces.exists = Surface_Exists;
   surfaces.width = Surface_GetWidth;
   surfaces.height = Surface_GetHeight;
   surfaces.readPixels = ReadSurfacePixels;
   surfaces.writePixels = WriteSurfacePixels;
-  Data_SetSurfaceAccess(surfaces);
-  PhysicsDataHooks physicsData;
-  physicsData.lookupBuffer = ParticleBuffer;
-  physicsData.listReals = ParticleListReals;
-  Physics_SetDataHooks(physicsData);
-  Debug_SetInterpreterHooks(VM_DebuggerHooks());
-  Error_SetStackSource(VM_ErrorStack);
-  Error_SetInputClear(IO_Clear);
-  IO_SetConstantLookup(LookupConstant);
+  surfaces.vertexBuffer = VertexBuffer_DataView;
+  Data_SetGraphicsAccess(surfaces);
   Random_SetClockSource(RandomizeClock);
-  // Conversion errors name the built-in being called; a fatal error of a
-  // child game ends that game, which returns to the one that started it.
-  Value_SetCallNameSource([]() -> const char* { return CurrentFunction ? CurrentFunction->name : "<unknown>"; });
+  // A fatal error of a child game ends that game, which returns to the one
+  // that started it.
   Console_SetGameEndHook(Command_GameEnd);
   Runner_SetHook(RunnerHook::StartupAudit, ReportHookAudit);
 }
@@ -437,14 +363,20 @@ void Runner_InstallModules() {
   Runner_InstallGraphics();
   World_Install();
   Draw_Install();
-  Interaction_SetTextDrawer({DrawHighscoreText, HighscoreTextWidth});
+  Draw_InstallServices(&Draw_WorldServices());
+  Gfx_InstallHooks(Draw_DeviceHooks());
   D3D_Install();
   Shaders_Install();
-  Physics_InstallIntoWorld();
+  Physics_InstallServices(Physics_StartInWorld());
   InstallDebugger();
   Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio();
   Services_Install();
+  // Every frame starts by collecting the script objects nothing reaches.
+  static FrameServiceTable frame;
+  frame = FrameServices();
+  frame.gcCollect = JS_CollectGarbage;
+  Frame_InstallServices(&frame);
   InstallFeatureHooks();
   // A run that ends early (the headless end, a fatal error) still frees the
   // game's world and closes the sound device.
@@ -493,6 +425,7 @@ void Runner_InstallRuntimeModules() {
   Runner_SetHook(RunnerHook::RemoveTempFolder, RemoveTempFolder);
   Runner_SetHook(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
   Runner_SetHook(RunnerHook::VmInit, StartInterpreter);
+  InstallInterpreter();
   Runner_SetHook(RunnerHook::FreeVm, VM_Free);
 
   // A fatal runtime error must not lose the table the player just entered.

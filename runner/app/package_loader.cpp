@@ -1,5 +1,8 @@
 #include "runner/app/package_loader.h"
 
+#include "runner/vm/js_runtime.h"
+#include "runner/world/game.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -274,6 +277,12 @@ bool PrepareGame() {
     return false;
   }
   if (!World_PrepareGame()) return false;
+  // The object-model step: a game whose header asks for script objects gets
+  // the object model on its global object once its scripts exist.
+  if (Game_ObjectModel && CurrentPackage()->game().HasBytecode()) {
+    JS_InitRuntime(Variable_Global_Object());
+    JS_DefineResourceNames(CurrentPackage()->game());
+  }
   Window_SetColour(CurrentPackage()->game().options.windowColour);
   Draw_PrepareGame(*CurrentPackage());
   Audio_StartGame(CurrentPackage()->game());
@@ -281,6 +290,7 @@ bool PrepareGame() {
 }
 
 void FreeGameState() {
+  JS_FreeRuntime();
   package::ClearCurrentPackage();
   g_path.clear();
   if (VXObjectBase* globals = Variable_Global_Object()) {

@@ -1,6 +1,7 @@
 #include "runner/audio/audio_host.h"
 
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ AudioMapEntry AudioMapText(const char* key, const char* value) {
   return e;
 }
 
+RUNNER_HOOK_SETTER(AudioHost_Install)
 void AudioHost_Install(const AudioHost& host) {
+  RUNNER_HOOK_INSTALLED(AudioHost_Install);
 #define VM_TAKE(field) \
   if (host.field) g_host.field = host.field;
   VM_TAKE(bufferLookup)

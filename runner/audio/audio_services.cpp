@@ -58,12 +58,12 @@ void Post(int32_t subtype, const AudioMap& entries, int32_t buffer) {
 
 }  // namespace
 
-void Audio_InstallRunnerServices() {
+AudioHost Audio_RunnerHost() {
   AudioHost host;
   host.bufferLookup = Lookup;
   host.bufferAddUse = AddUse;
   host.bufferCreateFrom = CreateFrom;
   host.createMap = MakeMap;
   host.postAsyncEvent = Post;
-  AudioHost_Install(host);
+  return host;
 }

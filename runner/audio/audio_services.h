@@ -1,7 +1,8 @@
-// Connects the audio engine to the runner's binary buffers, data-structure
-// maps and asynchronous event list. The runner shell calls this once at
-// start-up; the room speed, the error reporter and the debug overlay's flag
-// word are installed by their own subsystems through AudioHost_Install.
+// The audio engine's entries over the runner's binary buffers, data-structure
+// maps and asynchronous event list. The program adds the room speed and the
+// error reporter and installs the whole table once (AudioHost_Install).
 #pragma once
 
-void Audio_InstallRunnerServices();
+#include "runner/audio/audio_host.h"
+
+AudioHost Audio_RunnerHost();

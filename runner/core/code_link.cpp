@@ -9,6 +9,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
 
@@ -258,29 +259,10 @@ void Code_TableFree() {
   g_codeTableCapacity = 0;
 }
 
-namespace {
-BytecodeRunner g_bytecodeRunner = nullptr;
-}  // namespace
-
-RUNNER_HOOK_SETTER(Code_SetBytecodeRunner)
-void Code_SetBytecodeRunner(BytecodeRunner runner) {
-  RUNNER_HOOK_INSTALLED(Code_SetBytecodeRunner);
-  g_bytecodeRunner = runner;
-}
-
-namespace {
-BytecodeScriptRunner g_bytecodeScriptRunner = nullptr;
-}  // namespace
-
-RUNNER_HOOK_SETTER(Code_SetBytecodeScriptRunner)
-void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner) {
-  RUNNER_HOOK_INSTALLED(Code_SetBytecodeScriptRunner);
-  g_bytecodeScriptRunner = runner;
-}
-
 bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
-  if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0 || !g_bytecodeScriptRunner) return false;
-  if (!g_CodeExecutionDisabled) g_bytecodeScriptRunner(self, other, code, argc, args, result);
+  const auto run = Interpreter().runScript;
+  if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0 || !run) return false;
+  if (!g_CodeExecutionDisabled) run(self, other, code, argc, args, result);
   return true;
 }
 
@@ -293,8 +275,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
   }
   const ScriptLink* link = code->link;
   if (!link) {
-    if (code->vmBuffer && code->vmBuffer->Size() > 0 && g_bytecodeRunner) {
-      g_bytecodeRunner(self, other, code, result);
+    if (code->vmBuffer && code->vmBuffer->Size() > 0 && Interpreter().runCode) {
+      Interpreter().runCode(self, other, code, result);
     }
     return true;
   }

@@ -140,13 +140,8 @@ void Code_TableFree();
 // Set from the command line (-oldexec): no code runs.
 extern bool g_CodeExecutionDisabled;
 
-// Runs a code object that carries bytecode (installed by the interpreter).
-using BytecodeRunner = void (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);
-void Code_SetBytecodeRunner(BytecodeRunner runner);
-// Runs a bytecode script with arguments (installed by the interpreter).
-using BytecodeScriptRunner = void (*)(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args,
-                                      RValue* result);
-void Code_SetBytecodeScriptRunner(BytecodeScriptRunner runner);
+// Code objects that carry bytecode run through the installed interpreter
+// (runner/core/interpreter.h); without one they do nothing.
 // Runs the code object's bytecode as a script with `argc` arguments; false when
 // it carries no bytecode or no interpreter is installed.
 bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result);

@@ -177,10 +177,7 @@ uint32_t RValue_Hash(const RValue* v);
 
 // ---- conversions ----
 // Conversion errors name the built-in being called ("%s argument incorrect
-// type"). The call bridge installs the routine that gives that name; until
-// then the name is "<unknown>".
-using ValueCallNameFn = const char* (*)();
-void Value_SetCallNameSource(ValueCallNameFn fn);
+// type"), the entry the call bridge has current; "<unknown>" outside a call.
 
 double RValue_ToReal(const RValue* v);
 int32_t RValue_ToInt32(const RValue* v);

@@ -9,7 +9,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/digest.h"
-#include "runner/core/hook_audit.h"
+#include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/value.h"
@@ -18,14 +18,10 @@ double MathEpsilon = 1e-10;
 
 namespace {
 
-const char* DefaultCallName() { return "<unknown>"; }
-ValueCallNameFn g_callName = &DefaultCallName;
 ObjectTextFn g_objectText = nullptr;
 
-const char* CallName() {
-  const char* name = g_callName();
-  return name ? name : "";
-}
+// Conversion errors name the built-in being called.
+const char* CallName() { return CurrentFunction ? CurrentFunction->name : "<unknown>"; }
 
 void SetReal(RValue* result, double d) {
   if (result->Kind() < 4) RValue_Free(result);
@@ -75,11 +71,6 @@ void SetConcatenation(RValue* result, const char* a, const char* b) {
 
 }  // namespace
 
-RUNNER_HOOK_SETTER(Value_SetCallNameSource)
-void Value_SetCallNameSource(ValueCallNameFn fn) {
-  RUNNER_HOOK_INSTALLED(Value_SetCallNameSource);
-  g_callName = fn ? fn : &DefaultCallName;
-}
 void Value_SetObjectTextHook(ObjectTextFn fn) { g_objectText = fn; }
 
 // ---------------------------------------------------------------- operators

@@ -8,8 +8,7 @@ namespace {
 
 DataErrorFn g_reportError = nullptr;
 DataRandomFn g_randomInt = nullptr;
-DataSurfaceAccess g_surfaces;
-DataVertexBufferFn g_vertexBuffers = nullptr;
+DataGraphicsAccess g_graphics;
 
 }  // namespace
 
@@ -29,19 +28,13 @@ int32_t Data_RandomInt(int32_t n) {
   return static_cast<int32_t>(Random_Int(n));
 }
 
-RUNNER_HOOK_SETTER(Data_SetSurfaceAccess)
-void Data_SetSurfaceAccess(const DataSurfaceAccess& access) {
-  RUNNER_HOOK_INSTALLED(Data_SetSurfaceAccess);
-  g_surfaces = access;
+RUNNER_HOOK_SETTER(Data_SetGraphicsAccess)
+void Data_SetGraphicsAccess(const DataGraphicsAccess& access) {
+  RUNNER_HOOK_INSTALLED(Data_SetGraphicsAccess);
+  g_graphics = access;
 }
-const DataSurfaceAccess& Data_Surfaces() { return g_surfaces; }
-bool Data_SurfaceExists(int32_t surface) { return g_surfaces.exists && g_surfaces.exists(surface); }
-
-RUNNER_HOOK_SETTER(Data_SetVertexBufferAccess)
-void Data_SetVertexBufferAccess(DataVertexBufferFn fn) {
-  RUNNER_HOOK_INSTALLED(Data_SetVertexBufferAccess);
-  g_vertexBuffers = fn;
-}
+const DataGraphicsAccess& Data_Surfaces() { return g_graphics; }
+bool Data_SurfaceExists(int32_t surface) { return g_graphics.exists && g_graphics.exists(surface); }
 bool Data_GetVertexBuffer(int32_t index, DataVertexBufferInfo* info) {
-  return g_vertexBuffers && g_vertexBuffers(index, info);
+  return g_graphics.vertexBuffer && g_graphics.vertexBuffer(index, info);
 }

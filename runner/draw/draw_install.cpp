@@ -66,24 +66,40 @@ void ResetAtGameEnd() {
   VertexFormat_Reset();
 }
 
-const DrawServiceTable kDrawTable{SpriteFactsOf, BackgroundSize,           DrawRoom, Room_ResizeWindowForViews,
-                                  Effect_Clear,  ParticleSystem_UpdateAll, ResetAtGameEnd};
+const DrawServiceTable kDrawTable{SpriteFactsOf,
+                                  BackgroundSize,
+                                  DrawRoom,
+                                  Room_ResizeWindowForViews,
+                                  Effect_Clear,
+                                  ParticleSystem_UpdateAll,
+                                  ResetAtGameEnd,
+                                  Draw_SpriteMasks(),
+                                  Skeleton_CollisionTable(),
+                                  Draw_GridCell,
+                                  IO_DrawVirtualButtons};
 
 }  // namespace
 
+const DrawServiceTable& Draw_WorldServices() { return kDrawTable; }
+
+GfxHooks Draw_DeviceHooks() {
+  GfxHooks hooks;
+  hooks.surfaceFreeAll = Surface_FreeAll;
+  hooks.drawAlpha = Draw_GetAlpha;
+  hooks.overlayInit = DebugOverlay_Init;
+  hooks.overlayBeginFrame = DebugOverlay_FrameStart;
+  hooks.overlayDraw = DebugOverlay_Draw;
+  return hooks;
+}
+
 void Draw_Install() {
-  Draw_InstallServices(&kDrawTable);
-  Draw_InstallMotionServices();
-  g_GfxHooks.drawAlpha = Draw_GetAlpha;
-  g_GfxHooks.surfaceFreeAll = Surface_FreeAll;
   DebugOverlay_Install();
-  VirtualButtons_Install();
   Skeleton_InstallInstanceHooks();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
-  h.viewCurrent = [] { return ViewCurrent; };
-  h.applicationSurface = [] { return AppSurface.id; };
-  h.cursorSprite = [] { return CursorSprite; };
-  h.setCursorSprite = [](int32_t sprite) { CursorSprite = sprite; };
+  h.viewCurrent = [] { return g_DrawGame.viewCurrent; };
+  h.applicationSurface = [] { return g_DrawGame.appSurface.id; };
+  h.cursorSprite = [] { return g_DrawGame.cursorSprite; };
+  h.setCursorSprite = [](int32_t sprite) { g_DrawGame.cursorSprite = sprite; };
   Runner_SetGroupRegistrar(KscGroup::Graphic, InitGraphicFunctions);
   Runner_SetGroupRegistrar(KscGroup::Particle, InitParticleFunctions);
   Runner_SetHook(RunnerHook::ParticlesInit, Particle_Init);

@@ -393,7 +393,7 @@ BI(DisplayReset) {
 BI(DisplayMouseGetX) { UNUSED_ARGS; Real(r, GR_Display_MouseGetX()); }
 BI(DisplayMouseGetY) { UNUSED_ARGS; Real(r, GR_Display_MouseGetY()); }
 BI(DisplayMouseSet) { UNUSED_ARGS; GR_Display_MouseSet(I(a, 0), I(a, 1)); }
-BI(DrawEnableDrawEvent) { UNUSED_ARGS; DrawEventsEnabled = B(a, 0); }
+BI(DrawEnableDrawEvent) { UNUSED_ARGS; g_Frame.drawEventsEnabled = B(a, 0); }
 BI(DisplayGetVBMethod) { UNUSED_ARGS; Real(r, VertexBufferMethod); }
 BI(DisplaySetVBMethod) {
   UNUSED_ARGS;
@@ -503,7 +503,7 @@ BI(ScreenSavePart) {
 }
 uint32_t PixelAt(R* a) {
   int32_t x = 0, y = 0;
-  Window_MapPointThroughView(ViewCurrent, F(a, 0), F(a, 1), &x, &y);
+  Window_MapPointThroughView(g_DrawGame.viewCurrent, F(a, 0), F(a, 1), &x, &y);
   GraphicsFlush();
   const uint32_t argb = GR_D3D_GetPixel(x, y);
   return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);

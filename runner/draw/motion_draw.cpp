@@ -51,15 +51,12 @@ bool MaskPair(const MaskPlacement& a, const MaskPlacement& b) {
 
 const CollisionMaskTable kSpriteMasks{MaskPoint, MaskRectangle, MaskEllipse, MaskLine, MaskPair};
 
-void GridCell(float x1, float y1, float x2, float y2, uint32_t colour) {
-  Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
-}
-
 }  // namespace
 
-void Draw_InstallMotionServices() {
-  Collision_InstallMasks(&kSpriteMasks);
-  Grid_SetRectangleDrawer(GridCell);
+const CollisionMaskTable* Draw_SpriteMasks() { return &kSpriteMasks; }
+
+void Draw_GridCell(float x1, float y1, float x2, float y2, uint32_t colour) {
+  Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
 }
 
 void Path_Draw(const CPath& path, float x, float y, bool absolute) {

@@ -6,8 +6,12 @@
 
 class CPath;
 
-// Installs the sprite masks into the collision tests and the grid drawer.
-void Draw_InstallMotionServices();
+struct CollisionMaskTable;
+
+// The sprites' masks for the world's precise collision tests.
+const CollisionMaskTable* Draw_SpriteMasks();
+// A grid cell for mp_grid_draw: a filled rectangle of one colour.
+void Draw_GridCell(float x1, float y1, float x2, float y2, uint32_t colour);
 
 // A line strip through the path's points at every 4 pixels of its length.
 // Absolute: where the path lies; else shifted so that it starts at (x, y).

@@ -258,9 +258,9 @@ void DebugOverlay_Begin() {
   GR_Matrix_BuildOrtho(projection, static_cast<float>(W), -static_cast<float>(H), 1, 32000);
   GR_3D_SetMatrix(kMatrixView, view);
   GR_3D_SetMatrix(kMatrixProjection, projection);
-  ProjectionIsOrtho = true;
-  ProjectionNear = 1;
-  ProjectionFar = 32000;
+  g_GfxView.projectionIsOrtho = true;
+  g_GfxView.projectionNear = 1;
+  g_GfxView.projectionFar = 32000;
   for (uint32_t s : kSavedStates) g_RenderStateManager.SetRenderState(s, 0);
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
   float world[16];
@@ -379,8 +379,5 @@ void DebugOverlay_ResetStats() {
 int32_t DebugOverlay_LineHeight() { return g_o.lineHeight; }
 
 void DebugOverlay_Install() {
-  g_GfxHooks.overlayInit = DebugOverlay_Init;
-  g_GfxHooks.overlayBeginFrame = DebugOverlay_FrameStart;
-  g_GfxHooks.overlayDraw = DebugOverlay_Draw;
   BuiltinVar_Hooks().fpsReal = [] { return static_cast<float>(g_o.stats.fpsReal); };
 }

@@ -26,17 +26,8 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 
-ApplicationSurfaceState AppSurface;
-float PortScaleX = 1.0f, PortScaleY = 1.0f;
-int32_t ViewCurrent = 0;
-bool DrawingGUI = false;
-int32_t GuiWidth = -1, GuiHeight = -1;
-bool GuiMaximise = false;
-float GuiScaleX = 1.0f, GuiScaleY = 1.0f;
-float GuiOffsetX = 2147483648.0f, GuiOffsetY = 2147483648.0f;
-float GuiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-int32_t CursorSprite = -1;
-int32_t WindowRecordedWidth = -1, WindowRecordedHeight = -1;
+DrawGameState g_DrawGame;
+DrawProcessState g_DrawProcess;
 
 namespace {
 
@@ -51,10 +42,10 @@ bool SurfaceExists(int32_t id) { return id >= 0 && Surface_Exists(id); }
 void SetMode3D(bool on) { GR_3D_SetMode(on); }
 
 void StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  ViewBoundsLeft = left;
-  ViewBoundsTop = top;
-  ViewBoundsRight = right;
-  ViewBoundsBottom = bottom;
+  g_GfxView.viewBoundsLeft = left;
+  g_GfxView.viewBoundsTop = top;
+  g_GfxView.viewBoundsRight = right;
+  g_GfxView.viewBoundsBottom = bottom;
   GR_D3D_MarkViewBoundsDirty();
 }
 
@@ -111,13 +102,9 @@ void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right,
 }  // namespace
 
 void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight) {
-  AppSurface = ApplicationSurfaceState{};
-  AppSurface.width = windowWidth;
-  AppSurface.height = windowHeight;
-  PortScaleX = PortScaleY = 1.0f;
-  ViewCurrent = 0;
-  DrawingGUI = false;
-  CursorSprite = -1;
+  g_DrawGame = DrawGameState{};
+  g_DrawGame.appSurface.width = windowWidth;
+  g_DrawGame.appSurface.height = windowHeight;
 }
 
 void Room_PerformDrawEvent(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type, int32_t subtype) {
@@ -176,7 +163,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
 
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   StoreVisibleArea(left, top, right, bottom);
-  uint32_t flags = Mode3D ? 2u : 0u;
+  uint32_t flags = g_GfxView.mode3D ? 2u : 0u;
   uint32_t colour = 0;
   if (Run_Room && Run_Room->showColour) {
     flags |= 1u;
@@ -258,8 +245,8 @@ void Room_UpdateViews() {
     maxX = std::max(maxX, view.xport + view.wport);
     maxY = std::max(maxY, view.yport + view.hport);
   }
-  PortScaleX = static_cast<float>(AppSurface.width / static_cast<double>(maxX - minX));
-  PortScaleY = static_cast<float>(AppSurface.height / static_cast<double>(maxY - minY));
+  g_DrawGame.portScaleX = static_cast<float>(g_DrawGame.appSurface.width / static_cast<double>(maxX - minX));
+  g_DrawGame.portScaleY = static_cast<float>(g_DrawGame.appSurface.height / static_cast<double>(maxY - minY));
 }
 
 void Room_ResizeWindowForViews() {
@@ -277,7 +264,7 @@ void Room_ResizeWindowForViews() {
   }
   if (const int32_t dw = GR_Display_GetWidth(); dw > 0) w = std::min(w, dw);
   if (const int32_t dh = GR_Display_GetHeight(); dh > 0) h = std::min(h, dh);
-  if (w != WindowRecordedWidth || h != WindowRecordedHeight) GR_D3D_SetScreenSize(w, h);
+  if (w != g_DrawProcess.windowRecordedWidth || h != g_DrawProcess.windowRecordedHeight) GR_D3D_SetScreenSize(w, h);
 }
 
 void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates) {
@@ -316,17 +303,17 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
 namespace {
 // The part of the window the application surface is shown in.
 void ScaledArea(double* left, double* top, double* right, double* bottom) {
-  *left = 0, *top = 0, *right = ScreenWidth, *bottom = ScreenHeight;
-  if (!g_GfxGame.keepAspectRatio || AppSurface.width <= 0 || AppSurface.height <= 0) return;
-  const double r = static_cast<double>(AppSurface.width) / AppSurface.height;
-  const double q = ScreenWidth / r;
-  if (ScreenHeight > q) {
-    const double hh = ScreenWidth / r;
-    *top = (ScreenHeight - hh) * 0.5;
+  *left = 0, *top = 0, *right = g_GfxView.screenWidth, *bottom = g_GfxView.screenHeight;
+  if (!g_GfxGame.keepAspectRatio || g_DrawGame.appSurface.width <= 0 || g_DrawGame.appSurface.height <= 0) return;
+  const double r = static_cast<double>(g_DrawGame.appSurface.width) / g_DrawGame.appSurface.height;
+  const double q = g_GfxView.screenWidth / r;
+  if (g_GfxView.screenHeight > q) {
+    const double hh = g_GfxView.screenWidth / r;
+    *top = (g_GfxView.screenHeight - hh) * 0.5;
     *bottom = *top + hh;
-  } else if (q > ScreenHeight) {
-    const double ww = ScreenHeight * r;
-    *left = (ScreenWidth - ww) * 0.5;
+  } else if (q > g_GfxView.screenHeight) {
+    const double ww = g_GfxView.screenHeight * r;
+    *left = (g_GfxView.screenWidth - ww) * 0.5;
     *right = *left + ww;
   }
 }
@@ -335,22 +322,22 @@ void ScaledArea(double* left, double* top, double* right, double* bottom) {
 void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float* ox, float* oy) {
   GR_Matrix_Identity(view);
   GR_Matrix_Identity(inverse);
-  const double gw = GuiWidth == -1 ? ScreenWidth : GuiWidth, gh = GuiHeight == -1 ? ScreenHeight : GuiHeight;
+  const double gw = g_DrawProcess.guiWidth == -1 ? g_GfxView.screenWidth : g_DrawProcess.guiWidth, gh = g_DrawProcess.guiHeight == -1 ? g_GfxView.screenHeight : g_DrawProcess.guiHeight;
   double left, top, right, bottom;
   ScaledArea(&left, &top, &right, &bottom);
   float tx, ty;
-  if (!GuiMaximise) {
-    *sx = GuiWidth == -1 ? 1.0f : static_cast<float>((right - left) / gw);
-    *sy = GuiHeight == -1 ? 1.0f : static_cast<float>((bottom - top) / gh);
+  if (!g_DrawProcess.guiMaximise) {
+    *sx = g_DrawProcess.guiWidth == -1 ? 1.0f : static_cast<float>((right - left) / gw);
+    *sy = g_DrawProcess.guiHeight == -1 ? 1.0f : static_cast<float>((bottom - top) / gh);
     tx = static_cast<float>(-std::floor((right - left) * 0.5));
     ty = static_cast<float>(-std::floor((bottom - top) * 0.5));
   } else {
-    tx = static_cast<float>(-std::floor(ScreenWidth * 0.5));
-    ty = static_cast<float>(-std::floor(ScreenHeight * 0.5));
-    if (GuiOffsetX != 2147483648.0f) tx = static_cast<float>(tx + static_cast<double>(GuiOffsetX));
-    if (GuiOffsetY != 2147483648.0f) ty = static_cast<float>(ty + static_cast<double>(GuiOffsetY));
-    *sx = GuiScaleX;
-    *sy = GuiScaleY;
+    tx = static_cast<float>(-std::floor(g_GfxView.screenWidth * 0.5));
+    ty = static_cast<float>(-std::floor(g_GfxView.screenHeight * 0.5));
+    if (g_DrawProcess.guiOffsetX != 2147483648.0f) tx = static_cast<float>(tx + static_cast<double>(g_DrawProcess.guiOffsetX));
+    if (g_DrawProcess.guiOffsetY != 2147483648.0f) ty = static_cast<float>(ty + static_cast<double>(g_DrawProcess.guiOffsetY));
+    *sx = g_DrawProcess.guiScaleX;
+    *sy = g_DrawProcess.guiScaleY;
   }
   *ox = tx;
   *oy = ty;
@@ -361,70 +348,70 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
   view[14] = 1.0f;
   inverse[0] = static_cast<float>(1.0 / *sx);
   inverse[5] = static_cast<float>(1.0 / *sy);
-  inverse[12] = static_cast<float>(-(ScreenWidth * 0.5 + tx) / *sx);
-  inverse[13] = static_cast<float>(-(ScreenHeight * 0.5 + ty) / *sy);
+  inverse[12] = static_cast<float>(-(g_GfxView.screenWidth * 0.5 + tx) / *sx);
+  inverse[13] = static_cast<float>(-(g_GfxView.screenHeight * 0.5 + ty) / *sy);
   inverse[14] = -1.0f;
 }
 
 void GUI_UpdateTransform() {
   float view[16], sx, sy, tx, ty;
-  GUI_BuildMatrices(view, GuiInverseMatrix, &sx, &sy, &tx, &ty);
+  GUI_BuildMatrices(view, g_DrawProcess.guiInverseMatrix, &sx, &sy, &tx, &ty);
   GR_3D_SetMatrix(kMatrixView, view);
-  const double W = ScreenWidth, H = ScreenHeight;
+  const double W = g_GfxView.screenWidth, H = g_GfxView.screenHeight;
   StoreVisibleArea(static_cast<int32_t>(std::floor((-W / 2 - tx) / sx)), static_cast<int32_t>(std::floor((-H / 2 - ty) / sy)),
                    static_cast<int32_t>(std::ceil((W / 2 - tx) / sx)), static_cast<int32_t>(std::ceil((H / 2 - ty) / sy)));
 }
 
 void GUI_SetProjection() {
-  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
   float projection[16];
-  GR_Matrix_BuildOrtho(projection, static_cast<float>(ScreenWidth), static_cast<float>(-ScreenHeight), 1.0f, 32000.0f);
+  GR_Matrix_BuildOrtho(projection, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(-g_GfxView.screenHeight), 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GUI_UpdateTransform();
 }
 
 void DrawRoom() {
   // 1. Application surface upkeep.
-  if (AppSurface.enabled) {
-    if (!AppSurface.inUse && AppSurface.restoreWidth > 0) {
-      AppSurface.width = AppSurface.restoreWidth;
-      AppSurface.height = AppSurface.restoreHeight;
+  if (g_DrawGame.appSurface.enabled) {
+    if (!g_DrawGame.appSurface.inUse && g_DrawGame.appSurface.restoreWidth > 0) {
+      g_DrawGame.appSurface.width = g_DrawGame.appSurface.restoreWidth;
+      g_DrawGame.appSurface.height = g_DrawGame.appSurface.restoreHeight;
     }
-    if (!SurfaceExists(AppSurface.id)) {
-      const int32_t id = Surface_Create(AppSurface.width, AppSurface.height);
-      AppSurface.id = id >= 0 ? id : kNoApplicationSurface;
-      WindowRecordedWidth = AppSurface.width;
-      WindowRecordedHeight = AppSurface.height;
+    if (!SurfaceExists(g_DrawGame.appSurface.id)) {
+      const int32_t id = Surface_Create(g_DrawGame.appSurface.width, g_DrawGame.appSurface.height);
+      g_DrawGame.appSurface.id = id >= 0 ? id : kNoApplicationSurface;
+      g_DrawProcess.windowRecordedWidth = g_DrawGame.appSurface.width;
+      g_DrawProcess.windowRecordedHeight = g_DrawGame.appSurface.height;
     }
-    if (AppSurface.pendingResize) {
-      AppSurface.pendingResize = false;
-      if (SurfaceExists(AppSurface.id)) Surface_Resize(AppSurface.id, AppSurface.pendingWidth, AppSurface.pendingHeight);
-      AppSurface.width = AppSurface.pendingWidth;
-      AppSurface.height = AppSurface.pendingHeight;
+    if (g_DrawGame.appSurface.pendingResize) {
+      g_DrawGame.appSurface.pendingResize = false;
+      if (SurfaceExists(g_DrawGame.appSurface.id)) Surface_Resize(g_DrawGame.appSurface.id, g_DrawGame.appSurface.pendingWidth, g_DrawGame.appSurface.pendingHeight);
+      g_DrawGame.appSurface.width = g_DrawGame.appSurface.pendingWidth;
+      g_DrawGame.appSurface.height = g_DrawGame.appSurface.pendingHeight;
     }
   } else {
-    AppSurface.width = ScreenWidth;
-    AppSurface.height = ScreenHeight;
-    if (SurfaceExists(AppSurface.id)) Surface_Free(AppSurface.id, true);
-    AppSurface.id = kNoApplicationSurface;
+    g_DrawGame.appSurface.width = g_GfxView.screenWidth;
+    g_DrawGame.appSurface.height = g_GfxView.screenHeight;
+    if (SurfaceExists(g_DrawGame.appSurface.id)) Surface_Free(g_DrawGame.appSurface.id, true);
+    g_DrawGame.appSurface.id = kNoApplicationSurface;
   }
   // 2. The surface is in use only when it could be made; otherwise the room
   // goes straight to the back buffer.
-  AppSurface.inUse = AppSurface.enabled && SurfaceExists(AppSurface.id);
-  const bool inUse = AppSurface.inUse;
+  g_DrawGame.appSurface.inUse = g_DrawGame.appSurface.enabled && SurfaceExists(g_DrawGame.appSurface.id);
+  const bool inUse = g_DrawGame.appSurface.inUse;
 
   // 3.
-  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight), 0);
-  PortScaleX = PortScaleY = 1.0f;
+  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
+  g_DrawGame.portScaleX = g_DrawGame.portScaleY = 1.0f;
 
   // 4. Pre-Draw, with the clear the room asks for.
   const bool clearFlag = Run_Room && Run_Room->clearDisplayBuffer && inUse;
-  const bool cleared = Room_PerformDrawEventCleared(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPre, clearFlag);
+  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPre, clearFlag);
   const bool clearOwed = clearFlag && !cleared;
 
   // 5.
-  if (inUse) Surface_SetTarget(AppSurface.id);
+  if (inUse) Surface_SetTarget(g_DrawGame.appSurface.id);
 
   // 6.
   Room_UpdateViews();
@@ -432,35 +419,35 @@ void DrawRoom() {
 
   // 7 and 8. The room, once or per view.
   if (!Run_Room || !Run_Room->viewsEnabled) {
-    ViewCurrent = 0;
+    g_DrawGame.viewCurrent = 0;
     GraphicsFlush();
-    const int32_t rw = Run_Room ? Run_Room->width : ScreenWidth, rh = Run_Room ? Run_Room->height : ScreenHeight;
-    GR_D3D_SetViewport(0, 0, AppSurface.width, AppSurface.height);
+    const int32_t rw = Run_Room ? Run_Room->width : g_GfxView.screenWidth, rh = Run_Room ? Run_Room->height : g_GfxView.screenHeight;
+    GR_D3D_SetViewport(0, 0, g_DrawGame.appSurface.width, g_DrawGame.appSurface.height);
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
-    DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
+    DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom);
   } else {
     if (Run_Room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
-      ViewCurrent = v;
+      g_DrawGame.viewCurrent = v;
       const RoomView& view = *Run_Room->views[v];
       if (!view.visible) continue;
-      const float keptX = PortScaleX, keptY = PortScaleY;
+      const float keptX = g_DrawGame.portScaleX, keptY = g_DrawGame.portScaleY;
       bool onSurface = false;
       if (view.surfaceId != -1 && SurfaceExists(view.surfaceId)) {
         GraphicsFlush();
         onSurface = Surface_SetTarget(view.surfaceId);
         GR_D3D_SetViewport(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
       } else {
-        GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(PortScaleX)),
-                           static_cast<int32_t>(view.yport * static_cast<double>(PortScaleY)),
-                           static_cast<int32_t>(view.wport * static_cast<double>(PortScaleX)),
-                           static_cast<int32_t>(view.hport * static_cast<double>(PortScaleY)));
+        GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(g_DrawGame.portScaleX)),
+                           static_cast<int32_t>(view.yport * static_cast<double>(g_DrawGame.portScaleY)),
+                           static_cast<int32_t>(view.wport * static_cast<double>(g_DrawGame.portScaleX)),
+                           static_cast<int32_t>(view.hport * static_cast<double>(g_DrawGame.portScaleY)));
       }
       GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
-      DrawTheRoom(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom);
+      DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom);
       if (onSurface) Surface_ResetTarget();
-      PortScaleX = keptX;
-      PortScaleY = keptY;
+      g_DrawGame.portScaleX = keptX;
+      g_DrawGame.portScaleY = keptY;
     }
     GraphicsFlush();
   }
@@ -469,14 +456,14 @@ void DrawRoom() {
   if (inUse) Surface_ResetTarget();
 
   // 10. Post-Draw into the back buffer.
-  const bool kept3D = Mode3D;
-  Mode3D = false;
-  GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight), 0);
-  const float keptX = PortScaleX, keptY = PortScaleY;
-  PortScaleX = PortScaleY = 1.0f;
+  const bool kept3D = g_GfxView.mode3D;
+  g_GfxView.mode3D = false;
+  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
+  const float keptX = g_DrawGame.portScaleX, keptY = g_DrawGame.portScaleY;
+  g_DrawGame.portScaleX = g_DrawGame.portScaleY = 1.0f;
   if (clearOwed) Draw_Clear(Window_GetColour() | 0xFF000000u);
-  Room_PerformDrawEvent(0, 0, ScreenWidth, ScreenHeight, kEventDraw, kDrawPost);
+  Room_PerformDrawEvent(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPost);
 
   // 11.
   if (Surface_StackWords() != 0) {
@@ -485,42 +472,42 @@ void DrawRoom() {
   }
 
   // 12.
-  PortScaleX = keptX;
-  PortScaleY = keptY;
-  if (AppSurface.drawEnabled && inUse)
-    Draw_ApplicationSurface(AppSurface.id, 0, 0, ScreenWidth, ScreenHeight, g_GfxGame.keepAspectRatio, true);
+  g_DrawGame.portScaleX = keptX;
+  g_DrawGame.portScaleY = keptY;
+  if (g_DrawGame.appSurface.drawEnabled && inUse)
+    Draw_ApplicationSurface(g_DrawGame.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, g_GfxGame.keepAspectRatio, true);
 
   // 13. GUI.
-  Mode3D = kept3D;
-  const bool keptPerspective = PerspectiveOn;
+  g_GfxView.mode3D = kept3D;
+  const bool keptPerspective = g_GfxSettings.perspectiveOn;
   SetMode3D(false);
   GR_3D_SetDepth(0);
-  DrawingGUI = true;
+  g_DrawGame.drawingGUI = true;
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
     GUI_UpdateTransform();
-    Room_PerformDrawEvent(ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom, kEventDraw, sub);
+    Room_PerformDrawEvent(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom, kEventDraw, sub);
   }
-  DrawingGUI = false;
+  g_DrawGame.drawingGUI = false;
 
   // 14. Cursor.
-  if (const CSprite* cursor = Sprite_Data(CursorSprite)) {
+  if (const CSprite* cursor = Sprite_Data(g_DrawGame.cursorSprite)) {
     float m[16];
     GR_Matrix_Identity(m);
-    m[12] = static_cast<float>(-ScreenWidth * 0.5);
-    m[13] = static_cast<float>(-ScreenHeight * 0.5);
+    m[12] = static_cast<float>(-g_GfxView.screenWidth * 0.5);
+    m[13] = static_cast<float>(-g_GfxView.screenHeight * 0.5);
     m[14] = 16000.0f;
     GR_3D_SetMatrix(kMatrixView, m);
     const bool keptBypass = SpriteCullingBypass;
     SpriteCullingBypass = true;
-    SpriteDraw(cursor, static_cast<int32_t>(StepCounter), static_cast<float>(IO_MouseX()),
+    SpriteDraw(cursor, static_cast<int32_t>(g_Frame.stepCounter), static_cast<float>(IO_MouseX()),
                static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
     SpriteCullingBypass = keptBypass;
   }
 
   // 15.
   SetMode3D(kept3D);
-  PerspectiveOn = keptPerspective;
-  ViewCurrent = 0;
+  g_GfxSettings.perspectiveOn = keptPerspective;
+  g_DrawGame.viewCurrent = 0;
 }
 

@@ -9,11 +9,13 @@
 
 #include "runner/package/package.h"
 
+struct DrawServiceTable;
+struct GfxHooks;
+
 inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD);
 // Particle depth reported when no particle system is drawn automatically.
 inline constexpr float kNoParticleDepth = -1000000000.0f;
 
-// Module state.
 struct ApplicationSurfaceState {
   int32_t id = kNoApplicationSurface;
   int32_t width = -1, height = -1;
@@ -24,16 +26,29 @@ struct ApplicationSurfaceState {
   bool pendingResize = false;
   int32_t pendingWidth = -1, pendingHeight = -1;
 };
-extern ApplicationSurfaceState AppSurface;
-extern float PortScaleX, PortScaleY;
-extern int32_t ViewCurrent;
-extern bool DrawingGUI;
-extern int32_t GuiWidth, GuiHeight;
-extern bool GuiMaximise;
-extern float GuiScaleX, GuiScaleY, GuiOffsetX, GuiOffsetY;
-extern float GuiInverseMatrix[16];
-extern int32_t CursorSprite;
-extern int32_t WindowRecordedWidth, WindowRecordedHeight;
+// The room drawing's state of the running game; Draw_RoomStateReset starts
+// it afresh when a game is loaded.
+struct DrawGameState {
+  ApplicationSurfaceState appSurface;
+  float portScaleX = 1.0f, portScaleY = 1.0f;
+  int32_t viewCurrent = 0;
+  bool drawingGUI = false;
+  int32_t cursorSprite = -1;
+};
+extern DrawGameState g_DrawGame;
+
+// The room drawing's state kept for the life of the process: the GUI layer's
+// size, scale and offset as display_set_gui_* left them, and the window size
+// last recorded for the application surface.
+struct DrawProcessState {
+  int32_t guiWidth = -1, guiHeight = -1;
+  bool guiMaximise = false;
+  float guiScaleX = 1.0f, guiScaleY = 1.0f;
+  float guiOffsetX = 2147483648.0f, guiOffsetY = 2147483648.0f;
+  float guiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
+};
+extern DrawProcessState g_DrawProcess;
 
 // Resets the module state at game start (the surface size comes from the
 // package header's window size).
@@ -53,11 +68,17 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
 void GUI_UpdateTransform();
 void GUI_SetProjection();
 
-// Installs sprites, backgrounds and room drawing into the world, the drawing
-// hooks of the built-in variables, the runner's start-up and teardown steps
-// for the draw state, sprites and backgrounds, and the registrar of the
-// drawing built-ins (the Graphic group).
+// Installs the drawing hooks of the built-in variables, the runner's start-up
+// and teardown steps for the draw state, sprites and backgrounds, and the
+// registrar of the drawing built-ins (the Graphic group).
 void Draw_Install();
+// What the world asks of drawing (sprites, backgrounds, room drawing, masks,
+// skeleton collisions, grid cells, the virtual buttons), for the program to
+// install (Draw_InstallServices).
+const DrawServiceTable& Draw_WorldServices();
+// What the device layer asks of drawing (surfaces, draw alpha, the debug
+// overlay), for the program to install (Gfx_InstallHooks).
+GfxHooks Draw_DeviceHooks();
 // Loads the package's sprites and backgrounds and resets the room state.
 void Draw_LoadGame(const package::Game& game);
 // Start-up of a package's graphics: a texture for every page (in the

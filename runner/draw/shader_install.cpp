@@ -27,7 +27,6 @@ void RegisterBuffersGroup() {
 }  // namespace
 
 void Shaders_Install() {
-  VertexBuffer_InstallHooks();
   g_ShaderErrorReport = ReportShaderError;
   Runner_SetGroupRegistrar(KscGroup::Shaders, RegisterShadersGroup);
   Runner_SetGroupRegistrar(KscGroup::Buffers, RegisterBuffersGroup);

@@ -789,8 +789,9 @@ const SkeletonCollisionTable kCollisions{
 
 }  // namespace
 
+const SkeletonCollisionTable* Skeleton_CollisionTable() { return &kCollisions; }
+
 void Skeleton_InstallInstanceHooks() {
-  Collision_InstallSkeletons(&kCollisions);
   g_InstanceSkeletonHooks.destroy = [](void* p) { delete static_cast<CSkeletonInstance*>(p); };
   g_InstanceSkeletonHooks.copy = [](const void* src, CInstance*) -> void* {
     const auto* source = static_cast<const CSkeletonInstance*>(src);

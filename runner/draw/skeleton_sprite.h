@@ -13,6 +13,7 @@
 #include "runner/draw/skeleton_kit.h"
 #include "runner/draw/sprite.h"
 
+struct SkeletonCollisionTable;
 class CInstance;
 class CDS_List;
 class CDS_Map;
@@ -141,6 +142,9 @@ CSkeletonInstance* Instance_GetSkeleton(CInstance* instance);
 // Joins skeleton state to the instance life cycle (destroy, sprite change,
 // copy, image count).
 void Skeleton_InstallInstanceHooks();
+// The collision tests of instances that hold skeleton state, for the world's
+// drawing table.
+const SkeletonCollisionTable* Skeleton_CollisionTable();
 // The room speed frames are counted in (30 without a room).
 int32_t Skeleton_RoomSpeed();
 

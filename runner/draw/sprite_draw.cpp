@@ -28,7 +28,7 @@ bool SurfaceIsTarget() { return Surface_CurrentTarget(0) >= 0; }
 // Whether (x, y) lies within r of the current view's bounds (edges count as inside).
 bool InView(float x, float y, double rx, double ry) {
   GR_D3D_UpdateViewBounds();
-  return CullTop - ry <= y && y <= CullBottom + ry && CullLeft - rx <= x && x <= CullRight + rx;
+  return g_GfxView.cullTop - ry <= y && y <= g_GfxView.cullBottom + ry && g_GfxView.cullLeft - rx <= x && x <= g_GfxView.cullRight + rx;
 }
 
 void ReportFailure(const CSprite* s) {
@@ -57,7 +57,7 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   if (frame < 0) return;
   const float r = std::max(std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(xs))),
                            std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(ys))));
-  if (!Mode3D && !SpriteCullingBypass && s->kind != kSpriteSkeleton && !InView(x, y, r, r)) return;
+  if (!g_GfxView.mode3D && !SpriteCullingBypass && s->kind != kSpriteSkeleton && !InView(x, y, r, r)) return;
   if (s->kind == kSpriteSkeleton) {
     if (s->skeleton) s->skeleton->DrawFrame(frame, x, y, xs, ys, angle, colour, alpha);
     return;

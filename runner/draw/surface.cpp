@@ -43,16 +43,16 @@ bool HaveDevice() { return g_GfxProcess.device != nullptr; }
 
 void PushEntry() {
   uint32_t w[kSurfaceStackEntryWords];
-  w[0] = static_cast<uint32_t>(ViewportX);
-  w[1] = static_cast<uint32_t>(ViewportY);
-  w[2] = static_cast<uint32_t>(ViewportWidth);
-  w[3] = static_cast<uint32_t>(ViewportHeight);
-  w[4] = static_cast<uint32_t>(static_cast<int32_t>(ViewX));
-  w[5] = static_cast<uint32_t>(static_cast<int32_t>(ViewY));
-  w[6] = static_cast<uint32_t>(static_cast<int32_t>(ViewWidth));
-  w[7] = static_cast<uint32_t>(static_cast<int32_t>(ViewHeight));
-  std::memcpy(&w[8], &ViewAngle, 4);
-  w[9] = ProjectionIsOrtho ? 1 : 0;
+  w[0] = static_cast<uint32_t>(g_GfxView.viewportX);
+  w[1] = static_cast<uint32_t>(g_GfxView.viewportY);
+  w[2] = static_cast<uint32_t>(g_GfxView.viewportWidth);
+  w[3] = static_cast<uint32_t>(g_GfxView.viewportHeight);
+  w[4] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewX));
+  w[5] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewY));
+  w[6] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewWidth));
+  w[7] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewHeight));
+  std::memcpy(&w[8], &g_GfxView.viewAngle, 4);
+  w[9] = g_GfxView.projectionIsOrtho ? 1 : 0;
   for (int i = 0; i < 4; ++i) w[10 + i] = static_cast<uint32_t>(g_s.targets[i]);
   g_s.stack.insert(g_s.stack.end(), w, w + kSurfaceStackEntryWords);
 }
@@ -79,14 +79,14 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
     r->texture = texture;
     r->width = width;
     r->height = height;
-    if (id == AppSurface.id) {
-      AppSurface.width = width;
-      AppSurface.height = height;
+    if (id == g_DrawGame.appSurface.id) {
+      g_DrawGame.appSurface.width = width;
+      g_DrawGame.appSurface.height = height;
     }
     return id;
   }
   if (texture >= 0) GR_Texture_Free(texture);
-  if (id == AppSurface.id) AppSurface.width = AppSurface.height = 1;
+  if (id == g_DrawGame.appSurface.id) g_DrawGame.appSurface.width = g_DrawGame.appSurface.height = 1;
   g_s.table.erase(id);
   return -1;
 }
@@ -97,12 +97,12 @@ SurfaceRecord* Surface_Get(int32_t id) {
   return it == g_s.table.end() ? nullptr : it->second.get();
 }
 int32_t Surface_GetWidth(int32_t id) {
-  if (id == AppSurface.id) return AppSurface.width;
+  if (id == g_DrawGame.appSurface.id) return g_DrawGame.appSurface.width;
   const SurfaceRecord* r = Surface_Get(id);
   return r ? r->width : -1;
 }
 int32_t Surface_GetHeight(int32_t id) {
-  if (id == AppSurface.id) return AppSurface.height;
+  if (id == g_DrawGame.appSurface.id) return g_DrawGame.appSurface.height;
   const SurfaceRecord* r = Surface_Get(id);
   return r ? r->height : -1;
 }
@@ -124,7 +124,7 @@ SurfaceRecord* Surface_ReleaseTexture(int32_t id) {
 }
 
 void Surface_Free(int32_t id, bool force) {
-  if (!force && id == AppSurface.id) return;
+  if (!force && id == g_DrawGame.appSurface.id) return;
   GraphicsFlush();
   if (!Surface_ReleaseTexture(id)) return;
   g_s.table.erase(id);
@@ -136,7 +136,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
   if (!r) return false;
   r->texture = -1;
   r->width = r->height = 0;
-  if (id == AppSurface.id) AppSurface.width = AppSurface.height = 1;
+  if (id == g_DrawGame.appSurface.id) g_DrawGame.appSurface.width = g_DrawGame.appSurface.height = 1;
   return Surface_Create(width, height, id) >= 0;
 }
 
@@ -181,8 +181,8 @@ bool Surface_ResetTarget() {
   std::memcpy(w, g_s.stack.data() + g_s.stack.size() - kSurfaceStackEntryWords, sizeof w);
   g_s.stack.resize(g_s.stack.size() - kSurfaceStackEntryWords);
   for (int i = 0; i < 4; ++i) g_s.targets[i] = static_cast<int32_t>(w[10 + i]);
-  if (DrawingGUI) {
-    GR_D3D_SetViewport(0, 0, ScreenWidth, ScreenHeight);
+  if (g_DrawGame.drawingGUI) {
+    GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
     GUI_SetProjection();
   } else {
     float angle;
@@ -200,7 +200,7 @@ bool Surface_ResetTarget() {
 void Surface_FreeAll() {
   for (auto& [id, rec] : g_s.table) Surface_ReleaseTexture(id);
   g_s.table.clear();
-  AppSurface.id = kNoApplicationSurface;
+  g_DrawGame.appSurface.id = kNoApplicationSurface;
 }
 
 void Surface_ResetAll() {
@@ -295,10 +295,10 @@ void F_CreateExt(RValue* r, CInstance*, CInstance*, int, RValue*) {
 void F_Resize(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   const int32_t id = I(a, 0), w = I(a, 1), h = I(a, 2);
   if (w < 0 || w > 8192 || h < 1 || h > 8192) return Error_Show_Action("Invalid surface dimensions", false);
-  if (id == AppSurface.id) {
-    AppSurface.pendingWidth = w;
-    AppSurface.pendingHeight = h;
-    AppSurface.pendingResize = true;
+  if (id == g_DrawGame.appSurface.id) {
+    g_DrawGame.appSurface.pendingWidth = w;
+    g_DrawGame.appSurface.pendingHeight = h;
+    g_DrawGame.appSurface.pendingResize = true;
     *r = MakeReal(1);
     return;
   }

@@ -238,14 +238,14 @@ void DrawSolid(const ShapeContext& ctx, const FillSource& src, uint32_t colour) 
 // The larger on-screen length, in pixels, of the unit x and y vectors after `t`
 // and the world, view and projection transforms.
 float ScreenUnitLength(const Affine& t) {
-  const float* m = KeptMatrices[kMatrixWorldViewProjection];
+  const float* m = g_GfxView.keptMatrices[kMatrixWorldViewProjection];
   auto project = [&](float x, float y, float* px, float* py) {
     const float cx = x * m[0] + y * m[4] + DrawDepth * m[8] + m[12];
     const float cy = x * m[1] + y * m[5] + DrawDepth * m[9] + m[13];
     const float cw = x * m[3] + y * m[7] + DrawDepth * m[11] + m[15];
     const float w = cw != 0 ? cw : 1.0f;
-    *px = cx / w * static_cast<float>(ViewportWidth) * 0.5f;
-    *py = cy / w * static_cast<float>(ViewportHeight) * 0.5f;
+    *px = cx / w * static_cast<float>(g_GfxView.viewportWidth) * 0.5f;
+    *py = cy / w * static_cast<float>(g_GfxView.viewportHeight) * 0.5f;
   };
   float x0, y0, x1, y1, x2, y2;
   project(t.c, t.f, &x0, &y0);

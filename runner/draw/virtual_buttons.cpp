@@ -29,8 +29,8 @@ void IO_DrawVirtualButtons() {
   // back buffer, which may be letterboxed.
   const float W = static_cast<float>(g_GfxProcess.deviceWidth > 0 ? g_GfxProcess.deviceWidth : g_GfxProcess.clientWidth);
   const float H = static_cast<float>(g_GfxProcess.deviceHeight > 0 ? g_GfxProcess.deviceHeight : g_GfxProcess.clientHeight);
-  const float gw = GuiWidth > 0 ? static_cast<float>(GuiWidth) : W;
-  const float gh = GuiHeight > 0 ? static_cast<float>(GuiHeight) : H;
+  const float gw = g_DrawProcess.guiWidth > 0 ? static_cast<float>(g_DrawProcess.guiWidth) : W;
+  const float gh = g_DrawProcess.guiHeight > 0 ? static_cast<float>(g_DrawProcess.guiHeight) : H;
   if (gw <= 0 || gh <= 0) return;
   const WindowScaledArea area = Window_GetScaledArea();
   const float x0 = static_cast<float>(area.x0), y0 = static_cast<float>(area.y0);
@@ -54,4 +54,3 @@ void IO_DrawVirtualButtons() {
   DebugOverlay_End();
 }
 
-void VirtualButtons_Install() { Frame_SetAfterDrawHook(IO_DrawVirtualButtons); }

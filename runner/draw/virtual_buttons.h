@@ -4,5 +4,3 @@
 
 // Draws every shown virtual button; draws nothing when none is shown.
 void IO_DrawVirtualButtons();
-// Makes the main loop draw the buttons after each frame.
-void VirtualButtons_Install();

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/hooks.h"
@@ -26,6 +27,11 @@
 namespace pg = platform::gfx;
 
 GfxHooks g_GfxHooks;
+RUNNER_HOOK_SETTER(Gfx_InstallHooks)
+void Gfx_InstallHooks(const GfxHooks& hooks) {
+  RUNNER_HOOK_INSTALLED(Gfx_InstallHooks);
+  g_GfxHooks = hooks;
+}
 GfxProcessState g_GfxProcess;
 GfxGameState g_GfxGame;
 
@@ -82,8 +88,8 @@ void GR_MessageBox(const char* text) {
 }
 
 bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t flags) {
-  ScreenWidth = width < g_GfxProcess.clientWidth ? width : g_GfxProcess.clientWidth;
-  ScreenHeight = height < g_GfxProcess.clientHeight ? height : g_GfxProcess.clientHeight;
+  g_GfxView.screenWidth = width < g_GfxProcess.clientWidth ? width : g_GfxProcess.clientWidth;
+  g_GfxView.screenHeight = height < g_GfxProcess.clientHeight ? height : g_GfxProcess.clientHeight;
   const int32_t depth = GR_Display_GetColourDepth();
   if (depth != 16 && depth != 32) {
     const char* text =
@@ -93,7 +99,7 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
     else GR_MessageBox(text);
     return false;
   }
-  const bool result = GR_D3D_CreateDevice(window, ScreenWidth, ScreenHeight, flags);
+  const bool result = GR_D3D_CreateDevice(window, g_GfxView.screenWidth, g_GfxView.screenHeight, flags);
   SetIdentity(kMatrixWorld);
   GR_Texture_ResetTable();
   g_RenderStateManager.Construct();
@@ -121,7 +127,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxGame.vsync = (flags & 2) != 0;
   uint32_t interval = PresentInterval(g_GfxGame.vsync);
   g_GfxGame.interpolateDefault = (flags & 8) != 0;
-  std::memset(TextureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0, sizeof TextureInterpolate);
+  std::memset(g_GfxSettings.textureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0, sizeof g_GfxSettings.textureInterpolate);
   g_GfxGame.keepAspectRatio = (flags & 16) != 0;
   const uint32_t behaviour = ((flags & 4) || g_GfxProcess.softwareVertexProcessing) ? kBehaviourSoftware : kBehaviourHardware;
 
@@ -573,7 +579,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   g_RenderStateManager.SetRenderState(ERS_CULLMODE, 0);
   g_RenderStateManager.SetRenderState(ERS_COLOURWRITE, (flags & 1) ? 15 : 0);
   g_RenderStateManager.SetRenderState(ERS_DEPTHWRITE, (flags & 2) ? 1 : 0);
-  HalfPixelOffset = false;
+  g_GfxView.halfPixelOffset = false;
   SetIdentity(kMatrixWorld);
   SetIdentity(kMatrixView);
   SetIdentity(kMatrixProjection);
@@ -603,7 +609,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   GR_3D_SetMatrix(kMatrixProjection, saved[0]);
   GR_D3D_MarkViewBoundsDirty();
   Shader_MakeCurrent(shader);
-  HalfPixelOffset = true;
+  g_GfxView.halfPixelOffset = true;
 }
 
 uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth, int32_t areaHeight) {
@@ -612,7 +618,7 @@ uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height
 
 uint32_t GR_D3D_GetPixel(int32_t x, int32_t y) {
   int32_t w = 1, h = 1;
-  uint8_t* block = GR_D3D_ReadRegion(x, y, &w, &h, ScreenWidth, ScreenHeight);
+  uint8_t* block = GR_D3D_ReadRegion(x, y, &w, &h, g_GfxView.screenWidth, g_GfxView.screenHeight);
   if (!block) return 0;
   const uint32_t argb = static_cast<uint32_t>(block[0]) | (static_cast<uint32_t>(block[1]) << 8) |
                         (static_cast<uint32_t>(block[2]) << 16) | (static_cast<uint32_t>(block[3]) << 24);

@@ -1,7 +1,8 @@
 // What the device layer calls in the libraries above it (drawing's surfaces,
 // draw alpha and debug overlay; the shell's profiler and message box) and the
-// process services a test replaces. The program installs the entries; an
-// entry left null does nothing (or takes the default named beside it).
+// process services a test replaces. The program installs the table once
+// (Gfx_InstallHooks); an entry left null does nothing (or takes the default
+// named beside it). Tests set entries of g_GfxHooks directly.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,4 @@ struct GfxHooks {
 };
 
 extern GfxHooks g_GfxHooks;
+void Gfx_InstallHooks(const GfxHooks& hooks);

@@ -142,7 +142,7 @@ void GR_Surface_Copy(TextureRecord* dest, int32_t dx, int32_t dy, TextureRecord*
 }
 
 TBitmap* GR_D3D_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {
-  const int32_t bw = ViewBoundsRight - ViewBoundsLeft, bh = ViewBoundsBottom - ViewBoundsTop;
+  const int32_t bw = g_GfxView.viewBoundsRight - g_GfxView.viewBoundsLeft, bh = g_GfxView.viewBoundsBottom - g_GfxView.viewBoundsTop;
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (static_cast<int64_t>(x) + width > bw) width = bw - x;

@@ -199,13 +199,13 @@ void GR_RenderState_ReapplyAll() {
   if (!g_GfxProcess.device) return;
   g_BaseTextureStage = 0;
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
-  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, Mode3D && HiddenSurfaceRemoval ? 1 : 0);
-  GR_3D_SetFog(FogOn, FogGivenColour, static_cast<int16_t>(static_cast<int32_t>(FogStart)),
-               static_cast<int16_t>(static_cast<int32_t>(FogEnd)));
+  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, g_GfxView.mode3D && g_GfxSettings.hiddenSurfaceRemoval ? 1 : 0);
+  GR_3D_SetFog(g_GfxSettings.fogOn, g_GfxSettings.fogGivenColour, static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogStart)),
+               static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogEnd)));
   GR_BindStage(0, nullptr);
   GR_Texture_SetInterpolation(g_GfxGame.interpolateDefault);
   GraphicsFlush();
   GR_TextureStage_SetModulate(true);
-  GR_Texture_SetRepeat(TextureRepeat[0] != 0);
+  GR_Texture_SetRepeat(g_GfxSettings.textureRepeat[0] != 0);
   g_RenderStateManager.ForceFlushAll();
 }

@@ -10,14 +10,7 @@
 
 namespace pg = platform::gfx;
 
-uint8_t TextureInterpolate[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-uint8_t TextureRepeat[8] = {};
-bool HiddenSurfaceRemoval = true;
-bool PerspectiveOn = true;
-bool FogOn = false;
-uint32_t FogColour = 0;
-int32_t FogGivenColour = 0;
-float FogStart = 0.0f, FogEnd = 1.0f;
+GfxSettingsState g_GfxSettings;
 
 namespace {
 
@@ -30,15 +23,7 @@ uint32_t FloatBits(float f) {
 }  // namespace
 
 void GR_Settings_Reset() {
-  FogStart = 0.0f;
-  FogEnd = 1.0f;
-  FogOn = false;
-  FogColour = 0;
-  FogGivenColour = 0;
-  HiddenSurfaceRemoval = true;
-  PerspectiveOn = true;
-  std::memset(TextureInterpolate, 1, sizeof TextureInterpolate);
-  std::memset(TextureRepeat, 0, sizeof TextureRepeat);
+  g_GfxSettings = GfxSettingsState{};
 }
 
 uint32_t GR_Colour_ToARGB(int32_t colour, uint32_t alpha) {
@@ -71,11 +56,11 @@ void GR_SetAlphaTest(bool on) {
 bool GR_GetAlphaTest() { return g_RenderStateManager.GetRenderState(ERS_ALPHATEST) != 0; }
 void GR_SetAlphaTestRef(uint32_t value) { g_RenderStateManager.SetRenderState(ERS_ALPHAREF, value); }
 uint32_t GR_GetAlphaTestRef() { return g_RenderStateManager.GetRenderState(ERS_ALPHAREF); }
-void GR_3D_SetPerspective(bool on) { PerspectiveOn = on; }
+void GR_3D_SetPerspective(bool on) { g_GfxSettings.perspectiveOn = on; }
 
 void GR_3D_SetHidden(bool on) {
-  HiddenSurfaceRemoval = on;
-  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, Mode3D && on ? 1 : 0);
+  g_GfxSettings.hiddenSurfaceRemoval = on;
+  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, g_GfxView.mode3D && on ? 1 : 0);
 }
 
 void GR_3D_SetLighting(bool on) { g_RenderStateManager.SetRenderState(ERS_LIGHTING, on); }
@@ -90,14 +75,14 @@ int GR_D3D_FogSupport() {
 }
 
 void GR_3D_SetFog(bool on, int32_t colour, int16_t start, int16_t end) {
-  FogOn = on;
-  FogGivenColour = colour;
-  FogColour = GR_Colour_ToARGB(colour, 255);
-  FogStart = static_cast<float>(start);
-  FogEnd = static_cast<float>(end);
+  g_GfxSettings.fogOn = on;
+  g_GfxSettings.fogGivenColour = colour;
+  g_GfxSettings.fogColour = GR_Colour_ToARGB(colour, 255);
+  g_GfxSettings.fogStart = static_cast<float>(start);
+  g_GfxSettings.fogEnd = static_cast<float>(end);
   const int support = GR_D3D_FogSupport();
-  if (!FogOn || support == 0) {
-    FogOn = false;
+  if (!g_GfxSettings.fogOn || support == 0) {
+    g_GfxSettings.fogOn = false;
     g_RenderStateManager.SetRenderState(ERS_FOG, 0);
     return;
   }
@@ -108,16 +93,16 @@ void GR_3D_SetFog(bool on, int32_t colour, int16_t start, int16_t end) {
     g_RenderStateManager.SetRenderState(ERS_FOGVERTEXMODE, 3);
     g_RenderStateManager.SetRenderState(ERS_RANGEFOG, 1);
   }
-  g_RenderStateManager.SetRenderState(ERS_FOGCOLOUR, FogColour);
+  g_RenderStateManager.SetRenderState(ERS_FOGCOLOUR, g_GfxSettings.fogColour);
   GR_3D_UpdateFogRange();
 }
 
 void GR_3D_UpdateFogRange() {
-  float start = FogStart, end = FogEnd;
-  if (ProjectionIsOrtho) {
-    const double n = ProjectionNear, f = ProjectionFar;
-    start = static_cast<float>((FogStart - n) / (f - n));
-    end = static_cast<float>((FogEnd - n) / (f - n));
+  float start = g_GfxSettings.fogStart, end = g_GfxSettings.fogEnd;
+  if (g_GfxView.projectionIsOrtho) {
+    const double n = g_GfxView.projectionNear, f = g_GfxView.projectionFar;
+    start = static_cast<float>((g_GfxSettings.fogStart - n) / (f - n));
+    end = static_cast<float>((g_GfxSettings.fogEnd - n) / (f - n));
   }
   g_RenderStateManager.SetRenderState(ERS_FOGSTART, FloatBits(start));
   g_RenderStateManager.SetRenderState(ERS_FOGEND, FloatBits(end));
@@ -125,7 +110,7 @@ void GR_3D_UpdateFogRange() {
 
 void GR_Texture_SetInterpolationExt(uint32_t stage, bool on) {
   if (stage > 7) return;
-  TextureInterpolate[stage] = on;
+  g_GfxSettings.textureInterpolate[stage] = on;
   g_RenderStateManager.SetSamplerState(stage, ESK_MAGFILTER, on ? 0 : 1);
   g_RenderStateManager.SetSamplerState(stage, ESK_MINFILTER, on ? 0 : 1);
 }
@@ -136,7 +121,7 @@ void GR_Texture_SetInterpolation(bool on) {
 
 void GR_Texture_SetRepeatExt(uint32_t stage, bool on) {
   if (stage > 7) return;
-  TextureRepeat[stage] = on;
+  g_GfxSettings.textureRepeat[stage] = on;
   g_RenderStateManager.SetSamplerState(stage, ESK_ADDRESSU, on ? 0 : 1);
   g_RenderStateManager.SetSamplerState(stage, ESK_ADDRESSV, on ? 0 : 1);
 }
@@ -145,8 +130,8 @@ void GR_Texture_SetRepeat(bool on) {
   for (uint32_t s = 0; s < 8; ++s) GR_Texture_SetRepeatExt(s, on);
 }
 
-bool GR_Texture_GetRepeat() { return TextureRepeat[0] != 0; }
-bool GR_Texture_GetInterpolation() { return TextureInterpolate[0] != 0; }
+bool GR_Texture_GetRepeat() { return g_GfxSettings.textureRepeat[0] != 0; }
+bool GR_Texture_GetInterpolation() { return g_GfxSettings.textureInterpolate[0] != 0; }
 
 void GR_TextureStage_SetModulate(bool on) {
   pg::Device* d = g_GfxProcess.device;

@@ -5,14 +5,19 @@
 
 #include <cstdint>
 
-extern uint8_t TextureInterpolate[8];  // per stage: 1 linear, 0 point
-extern uint8_t TextureRepeat[8];       // per stage: 1 wrap, 0 clamp
-extern bool HiddenSurfaceRemoval;
-extern bool PerspectiveOn;
-extern bool FogOn;
-extern uint32_t FogColour;      // ARGB as sent
-extern int32_t FogGivenColour;  // engine colour as given
-extern float FogStart, FogEnd;
+// The standing settings, kept from the render-state cache's construction
+// (GR_Settings_Reset) for as long as the device lives.
+struct GfxSettingsState {
+  uint8_t textureInterpolate[8] = {1, 1, 1, 1, 1, 1, 1, 1};  // per stage: 1 linear, 0 point
+  uint8_t textureRepeat[8] = {};                             // per stage: 1 wrap, 0 clamp
+  bool hiddenSurfaceRemoval = true;
+  bool perspectiveOn = true;
+  bool fogOn = false;
+  uint32_t fogColour = 0;      // ARGB as sent
+  int32_t fogGivenColour = 0;  // engine colour as given
+  float fogStart = 0.0f, fogEnd = 1.0f;
+};
+extern GfxSettingsState g_GfxSettings;
 
 // Resets the standing settings (part of the render-state cache's construction).
 void GR_Settings_Reset();

@@ -86,7 +86,7 @@ uint32_t Pack(const pg::ShaderConstant& c, int count, const V* values, std::vect
 }
 
 void ApplyReservedUniforms(CShader* s) {
-  Shader_SetUniformMatrixArray(s->matrices, 5, &KeptMatrices[0][0]);
+  Shader_SetUniformMatrixArray(s->matrices, 5, &g_GfxView.keptMatrices[0][0]);
   g_BaseTextureStage = static_cast<uint32_t>(s->baseTexture);
   ShaderLighting l;
   if (g_ShaderLightingSource) g_ShaderLightingSource(&l);
@@ -416,7 +416,7 @@ BUILTIN_ROUTINE(F_ShaderSetUniformMatrix) {
   *result = MakeReal(-1);
   if (argc != 1 || !IsReal(args[0])) return Report("Illegal argument type");
   BeforeUniformWrite();
-  Shader_SetUniformMatrixArray(IntOf(args[0]), 1, KeptMatrices[kMatrixWorld]);
+  Shader_SetUniformMatrixArray(IntOf(args[0]), 1, g_GfxView.keptMatrices[kMatrixWorld]);
 }
 
 BUILTIN_ROUTINE(F_ShaderSetUniformMatrixArray) {

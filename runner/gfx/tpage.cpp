@@ -444,7 +444,7 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   const float bw = static_cast<float>(static_cast<double>(e->boundWidth) * xScale);
   const float bh = static_cast<float>(static_cast<double>(e->boundHeight) * yScale);
   if (!(bw > 0) || !(bh > 0)) return false;
-  const double left = ViewBoundsLeft, top = ViewBoundsTop, right = ViewBoundsRight, bottom = ViewBoundsBottom;
+  const double left = g_GfxView.viewBoundsLeft, top = g_GfxView.viewBoundsTop, right = g_GfxView.viewBoundsRight, bottom = g_GfxView.viewBoundsBottom;
   double totalW = bw, totalH = bh;
   double fx = x, fy = y;
   if (across) {

@@ -64,16 +64,16 @@ void LookAt(float fx, float fy, float fz, float tx, float ty, float tz, float ux
 }  // namespace
 
 bool GR_3D_SetMode(bool on) {
-  if (on == Mode3D) return true;
+  if (on == g_GfxView.mode3D) return true;
   GraphicsFlush();
-  Mode3D = on;
+  g_GfxView.mode3D = on;
   GR_3D_SetPerspective(on);
   GR_3D_SetHidden(on);
   return true;
 }
 
 void GR_3D_SetDepth(float depth) {
-  if (!Mode3D) {
+  if (!g_GfxView.mode3D) {
     DrawDepth = 0.0f;
     return;
   }
@@ -89,9 +89,9 @@ void GR_3D_SetProjection(float fromX, float fromY, float fromZ, float toX, float
 void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX, float upY,
                             float upZ, float angle, float aspect, float nearZ, float farZ) {
   LookAt(fromX, fromY, fromZ, toX, toY, toZ, upX, upY, upZ);
-  ProjectionNear = nearZ;
-  ProjectionFar = farZ;
-  ProjectionIsOrtho = false;
+  g_GfxView.projectionNear = nearZ;
+  g_GfxView.projectionFar = farZ;
+  g_GfxView.projectionIsOrtho = false;
   float projection[16];
   GR_Matrix_BuildPerspectiveFov(projection, static_cast<float>(angle * kDegToRad), aspect, nearZ, farZ);
   GR_3D_SetMatrix(kMatrixProjection, projection);
@@ -111,9 +111,9 @@ void CameraOver(float x, float y, float w, float h, float angle, float eyeZ) {
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   CameraOver(x, y, w, h, angle, -16000.0f);
-  ProjectionNear = 1.0f;
-  ProjectionFar = 32000.0f;
-  ProjectionIsOrtho = true;
+  g_GfxView.projectionNear = 1.0f;
+  g_GfxView.projectionFar = 32000.0f;
+  g_GfxView.projectionIsOrtho = true;
   float projection[16];
   GR_Matrix_BuildOrtho(projection, w, -h, 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
@@ -123,9 +123,9 @@ void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
   CameraOver(x, y, w, h, angle, -w);
-  ProjectionNear = 1.0f;
-  ProjectionFar = 32000.0f;
-  ProjectionIsOrtho = false;
+  g_GfxView.projectionNear = 1.0f;
+  g_GfxView.projectionFar = 32000.0f;
+  g_GfxView.projectionIsOrtho = false;
   float projection[16];
   GR_Matrix_BuildPerspective(projection, 1.0f, static_cast<float>(static_cast<double>(h) / w), 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);

@@ -1,6 +1,6 @@
 // The 3D switch, the depth of 2D drawing, the camera setters, the world
 // transform operations and the stack on which scripts save the world
-// transform. 3D mode itself (`Mode3D`) lives with the view transform.
+// transform. 3D mode itself (`g_GfxView.mode3D`) lives with the view transform.
 #pragma once
 
 #include <cstdint>

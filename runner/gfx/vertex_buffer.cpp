@@ -499,9 +499,7 @@ void VertexBuffer_FreeAll() {
 
 int32_t VertexBuffer_TableLength() { return static_cast<int32_t>(g_buffers.size()); }
 
-void VertexBuffer_InstallHooks() {
-  Data_SetVertexBufferAccess(DataView);
-}
+bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }
 
 void InitVertexFunctions() {
   Function_Add("vertex_create_buffer", F_VertexCreateBuffer, 0, false);

@@ -8,6 +8,8 @@
 
 #include "runner/gfx/vertex_format.h"
 
+struct DataVertexBufferInfo;
+
 struct CDeviceVertexBuffer;
 
 struct VertexBuffer {
@@ -42,8 +44,9 @@ void VertexBuffer_ReleaseAllDevice();
 void VertexBuffer_FreeAll();
 int32_t VertexBuffer_TableLength();
 
-// Gives the data layer (buffer_copy_from_vertex_buffer and kin) its view of vertex buffers.
-void VertexBuffer_InstallHooks();
+// A vertex buffer as the data layer sees it (buffer_copy_from_vertex_buffer
+// and kin); false when the index names none.
+bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info);
 void InitVertexFunctions();
 // Rebinds the thirteen writers to their checking or their straight variants.
 void InitVertexWriterFunctions(bool checks);

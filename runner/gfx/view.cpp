@@ -16,20 +16,7 @@
 
 namespace pg = platform::gfx;
 
-float KeptMatrices[5][16] = {
-    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-bool HalfPixelOffset = true;
-int32_t ViewportX = -1, ViewportY = -1, ViewportWidth = -1, ViewportHeight = -1;
-float ViewX = -1, ViewY = -1, ViewWidth = -1, ViewHeight = -1, ViewAngle = -1;
-int32_t ViewBoundsLeft = 0, ViewBoundsTop = 0, ViewBoundsRight = 0, ViewBoundsBottom = 0;
-int32_t CullLeft = 0, CullTop = 0, CullRight = 0, CullBottom = 0;
-bool CullRectDirty = true;
-bool ProjectionIsOrtho = true;
-float ProjectionNear = 1.0f, ProjectionFar = 32000.0f;
-int32_t ScreenWidth = 640, ScreenHeight = 480;
-bool Mode3D = false;
+GfxViewState g_GfxView;
 
 namespace {
 
@@ -37,10 +24,10 @@ constexpr float kViewDegToRad = 0.01745329238f;
 
 // Sets the device viewport and remembers it (the caller has flushed).
 void SetDeviceViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-  ViewportX = x;
-  ViewportY = y;
-  ViewportWidth = w;
-  ViewportHeight = h;
+  g_GfxView.viewportX = x;
+  g_GfxView.viewportY = y;
+  g_GfxView.viewportWidth = w;
+  g_GfxView.viewportHeight = h;
   pg::Viewport vp;
   vp.x = x;
   vp.y = y;
@@ -53,40 +40,40 @@ void SetDeviceViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 void GR_3D_GetMatrix(int kind, float* out) {
   if (kind < 0 || kind > 4 || !out) return;
-  std::memcpy(out, KeptMatrices[kind], sizeof KeptMatrices[kind]);
+  std::memcpy(out, g_GfxView.keptMatrices[kind], sizeof g_GfxView.keptMatrices[kind]);
 }
 
 void GR_3D_SetMatrix(int kind, const float* m) {
   if (!g_GfxProcess.device || kind < 0 || kind > 2 || !m) return;
   GraphicsFlush();
-  float* kept = KeptMatrices[kind];
+  float* kept = g_GfxView.keptMatrices[kind];
   std::memcpy(kept, m, 16 * sizeof(float));
-  if (kind == kMatrixProjection && HalfPixelOffset) {
+  if (kind == kMatrixProjection && g_GfxView.halfPixelOffset) {
     // Moves the picture half a pixel up and left so that integer room
     // coordinates fall on pixel edges.
-    if (ViewportWidth != 0) kept[12] = static_cast<float>(kept[12] - 1.0 / ViewportWidth);
-    if (ViewportHeight != 0) kept[13] = static_cast<float>(kept[13] + 1.0 / ViewportHeight);
+    if (g_GfxView.viewportWidth != 0) kept[12] = static_cast<float>(kept[12] - 1.0 / g_GfxView.viewportWidth);
+    if (g_GfxView.viewportHeight != 0) kept[13] = static_cast<float>(kept[13] + 1.0 / g_GfxView.viewportHeight);
   }
-  GR_Matrix_Multiply(KeptMatrices[kMatrixWorldView], KeptMatrices[kMatrixWorld], KeptMatrices[kMatrixView]);
-  GR_Matrix_Multiply(KeptMatrices[kMatrixWorldViewProjection], KeptMatrices[kMatrixWorldView],
-                     KeptMatrices[kMatrixProjection]);
+  GR_Matrix_Multiply(g_GfxView.keptMatrices[kMatrixWorldView], g_GfxView.keptMatrices[kMatrixWorld], g_GfxView.keptMatrices[kMatrixView]);
+  GR_Matrix_Multiply(g_GfxView.keptMatrices[kMatrixWorldViewProjection], g_GfxView.keptMatrices[kMatrixWorldView],
+                     g_GfxView.keptMatrices[kMatrixProjection]);
   g_GfxProcess.device->SetTransform(kind == kMatrixView ? pg::TS_VIEW : kind == kMatrixProjection ? pg::TS_PROJECTION : pg::TS_WORLD,
                           kept);
   if (kind == kMatrixProjection) GR_3D_UpdateFogRange();
-  Shader_SetCurrentMatrices(&KeptMatrices[0][0]);
+  Shader_SetCurrentMatrices(&g_GfxView.keptMatrices[0][0]);
 }
 
 void GR_D3D_GetScreenSize(int32_t* width, int32_t* height) {
-  if (width) *width = ScreenWidth;
-  if (height) *height = ScreenHeight;
+  if (width) *width = g_GfxView.screenWidth;
+  if (height) *height = g_GfxView.screenHeight;
 }
 
 void GR_D3D_SetScreenSize(int32_t width, int32_t height) {
   width = std::min(width, GR_Display_GetWidth());
   height = std::min(height, GR_Display_GetHeight());
-  if (width == ScreenWidth && height == ScreenHeight) return;
-  ScreenWidth = width;
-  ScreenHeight = height;
+  if (width == g_GfxView.screenWidth && height == g_GfxView.screenHeight) return;
+  g_GfxView.screenWidth = width;
+  g_GfxView.screenHeight = height;
   if (g_GfxProcess.device) {
     GraphicsFlush();
     SetDeviceViewport(0, 0, width, height);
@@ -119,18 +106,18 @@ void GR_D3D_ComputeViewBounds(float x, float y, float w, float h, float angle) {
     top = y + (static_cast<double>(h) - H) / 2;
     bottom = y + (static_cast<double>(h) + H) / 2;
   }
-  ViewBoundsLeft = static_cast<int32_t>(left);
-  ViewBoundsTop = static_cast<int32_t>(top);
-  ViewBoundsRight = static_cast<int32_t>(right);
-  ViewBoundsBottom = static_cast<int32_t>(bottom);
+  g_GfxView.viewBoundsLeft = static_cast<int32_t>(left);
+  g_GfxView.viewBoundsTop = static_cast<int32_t>(top);
+  g_GfxView.viewBoundsRight = static_cast<int32_t>(right);
+  g_GfxView.viewBoundsBottom = static_cast<int32_t>(bottom);
 }
 
 void GR_D3D_SetView(float x, float y, float w, float h, float angle) {
-  ViewX = x;
-  ViewY = y;
-  ViewWidth = w;
-  ViewHeight = h;
-  ViewAngle = angle;
+  g_GfxView.viewX = x;
+  g_GfxView.viewY = y;
+  g_GfxView.viewWidth = w;
+  g_GfxView.viewHeight = h;
+  g_GfxView.viewAngle = angle;
   GR_D3D_ComputeViewBounds(x, y, w, h, angle);
   const float cx = static_cast<float>(x + w / 2.0);
   const float cy = static_cast<float>(y + h / 2.0);
@@ -139,38 +126,38 @@ void GR_D3D_SetView(float x, float y, float w, float h, float angle) {
                        static_cast<float>(std::cos(static_cast<double>(a))), 0.0f};
   const float target[3] = {cx, cy, 0.0f};
   float view[16], projection[16];
-  if (Mode3D && PerspectiveOn) {
+  if (g_GfxView.mode3D && g_GfxSettings.perspectiveOn) {
     const float eye[3] = {cx, cy, -w};
     GR_Matrix_BuildLookAt(view, eye, target, up);
     GR_3D_SetMatrix(kMatrixView, view);
-    ProjectionNear = 1.0f;
-    ProjectionFar = 32000.0f;
-    ProjectionIsOrtho = false;
+    g_GfxView.projectionNear = 1.0f;
+    g_GfxView.projectionFar = 32000.0f;
+    g_GfxView.projectionIsOrtho = false;
     GR_Matrix_BuildPerspective(projection, 1.0f, static_cast<float>(h / static_cast<double>(w)), 1.0f, 32000.0f);
     GR_3D_SetMatrix(kMatrixProjection, projection);
   } else {
     const float eye[3] = {cx, cy, -16000.0f};
     GR_Matrix_BuildLookAt(view, eye, target, up);
     GR_3D_SetMatrix(kMatrixView, view);
-    ProjectionNear = 1.0f;
-    ProjectionFar = 32000.0f;
-    ProjectionIsOrtho = true;
-    GR_Matrix_BuildOrtho(projection, w, Mode3D ? h : -h, 1.0f, 32000.0f);
+    g_GfxView.projectionNear = 1.0f;
+    g_GfxView.projectionFar = 32000.0f;
+    g_GfxView.projectionIsOrtho = true;
+    GR_Matrix_BuildOrtho(projection, w, g_GfxView.mode3D ? h : -h, 1.0f, 32000.0f);
     GR_3D_SetMatrix(kMatrixProjection, projection);
   }
 }
 
-void GR_D3D_MarkViewBoundsDirty() { CullRectDirty = true; }
+void GR_D3D_MarkViewBoundsDirty() { g_GfxView.cullRectDirty = true; }
 
 void GR_D3D_UpdateViewBounds() {
-  if (!CullRectDirty) return;
+  if (!g_GfxView.cullRectDirty) return;
   float m[16];
-  std::memcpy(m, KeptMatrices[kMatrixWorld], sizeof m);
+  std::memcpy(m, g_GfxView.keptMatrices[kMatrixWorld], sizeof m);
   GR_Matrix_Invert(m);
-  const float corners[4][2] = {{static_cast<float>(ViewBoundsLeft), static_cast<float>(ViewBoundsTop)},
-                               {static_cast<float>(ViewBoundsRight), static_cast<float>(ViewBoundsTop)},
-                               {static_cast<float>(ViewBoundsRight), static_cast<float>(ViewBoundsBottom)},
-                               {static_cast<float>(ViewBoundsLeft), static_cast<float>(ViewBoundsBottom)}};
+  const float corners[4][2] = {{static_cast<float>(g_GfxView.viewBoundsLeft), static_cast<float>(g_GfxView.viewBoundsTop)},
+                               {static_cast<float>(g_GfxView.viewBoundsRight), static_cast<float>(g_GfxView.viewBoundsTop)},
+                               {static_cast<float>(g_GfxView.viewBoundsRight), static_cast<float>(g_GfxView.viewBoundsBottom)},
+                               {static_cast<float>(g_GfxView.viewBoundsLeft), static_cast<float>(g_GfxView.viewBoundsBottom)}};
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
   for (const auto& c : corners) {
     const double x = c[0], y = c[1];
@@ -181,9 +168,9 @@ void GR_D3D_UpdateViewBounds() {
     maxX = std::max(maxX, X);
     maxY = std::max(maxY, Y);
   }
-  CullLeft = minX;
-  CullTop = minY;
-  CullRight = maxX;
-  CullBottom = maxY;
-  CullRectDirty = false;
+  g_GfxView.cullLeft = minX;
+  g_GfxView.cullTop = minY;
+  g_GfxView.cullRight = maxX;
+  g_GfxView.cullBottom = maxY;
+  g_GfxView.cullRectDirty = false;
 }

@@ -6,20 +6,30 @@
 
 enum MatrixKind : int { kMatrixView = 0, kMatrixProjection = 1, kMatrixWorld = 2, kMatrixWorldView = 3, kMatrixWorldViewProjection = 4 };
 
-// View, projection, world, world x view, world x view x projection, one
-// after the other (handed to shaders as one array).
-extern float KeptMatrices[5][16];
-extern bool HalfPixelOffset;
-extern int32_t ViewportX, ViewportY, ViewportWidth, ViewportHeight;
-extern float ViewX, ViewY, ViewWidth, ViewHeight, ViewAngle;
-extern int32_t ViewBoundsLeft, ViewBoundsTop, ViewBoundsRight, ViewBoundsBottom;
-extern int32_t CullLeft, CullTop, CullRight, CullBottom;
-extern bool CullRectDirty;
-extern bool ProjectionIsOrtho;
-extern float ProjectionNear, ProjectionFar;
-extern int32_t ScreenWidth, ScreenHeight;
-// 3D mode: views use a perspective or upright orthographic camera.
-extern bool Mode3D;
+// The device's transform state, kept for the life of the process (the device
+// and its window outlive each game): the kept matrices, the viewport, the 2D
+// view being drawn, its bounds and culling rectangle, the projection, the back
+// buffer's size and whether 3D mode is on.
+struct GfxViewState {
+  // View, projection, world, world x view, world x view x projection, one
+  // after the other (handed to shaders as one array).
+  float keptMatrices[5][16] = {
+      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  bool halfPixelOffset = true;
+  int32_t viewportX = -1, viewportY = -1, viewportWidth = -1, viewportHeight = -1;
+  float viewX = -1, viewY = -1, viewWidth = -1, viewHeight = -1, viewAngle = -1;
+  int32_t viewBoundsLeft = 0, viewBoundsTop = 0, viewBoundsRight = 0, viewBoundsBottom = 0;
+  int32_t cullLeft = 0, cullTop = 0, cullRight = 0, cullBottom = 0;
+  bool cullRectDirty = true;
+  bool projectionIsOrtho = true;
+  float projectionNear = 1.0f, projectionFar = 32000.0f;
+  int32_t screenWidth = 640, screenHeight = 480;
+  // 3D mode: views use a perspective or upright orthographic camera.
+  bool mode3D = false;
+};
+extern GfxViewState g_GfxView;
 
 void GR_3D_GetMatrix(int kind, float* out);
 void GR_3D_SetMatrix(int kind, const float* m);

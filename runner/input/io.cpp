@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "runner/core/constants.h"
 #include "runner/core/hook_audit.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
@@ -54,7 +55,6 @@ struct InputModule {
   std::string buttonTexture;
   uint32_t previousTouchMask = 0;
   float windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  IOConstantLookup constantLookup = nullptr;
   void (*pump)() = nullptr;
   bool recording = false;
   bool playing = false;
@@ -113,11 +113,20 @@ void DriveFromTouch(const IOVirtualButton& b, bool now, bool edge) {
   }
 }
 
+// A real constant of the runner by name (VK_..., MB_...): false when there is
+// none.
+bool LookupConstant(const std::string& name, double* value) {
+  const RValue* v = Code_Constant_Find(name.c_str());
+  if (!v || v->Kind() != KIND_REAL) return false;
+  *value = v->real;
+  return true;
+}
+
 int32_t KeyFromIniText(const std::string& text) {
   if (text.empty()) return 0;
   if (text.rfind("VK_", 0) == 0) {
     double v = 0;
-    if (g.constantLookup && g.constantLookup(text.c_str(), &v)) return static_cast<int32_t>(v) & 0xFF;
+    if (LookupConstant(text, &v)) return static_cast<int32_t>(v) & 0xFF;
     return 0;
   }
   if (text.rfind("MB_", 0) == 0 || text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n') return 0;
@@ -497,11 +506,6 @@ void IO_VirtualButtonsClear() {
 }
 
 void IO_SetWindowToGuiMatrix(const float m[16]) { std::memcpy(g.windowToGui, m, sizeof g.windowToGui); }
-RUNNER_HOOK_SETTER(IO_SetConstantLookup)
-void IO_SetConstantLookup(IOConstantLookup lookup) {
-  RUNNER_HOOK_INSTALLED(IO_SetConstantLookup);
-  g.constantLookup = lookup;
-}
 RUNNER_HOOK_SETTER(IO_SetMessagePump)
 void IO_SetMessagePump(void (*pump)()) {
   RUNNER_HOOK_INSTALLED(IO_SetMessagePump);
@@ -554,7 +558,7 @@ void IO_ReadVirtualButtonsIni(const IniFile& ini) {
     b->key = KeyFromIniText(ini.ReadString(section, "KEY", ""));
     std::string button = ini.ReadString(section, "BUTTON", "");
     double v = 0;
-    b->button = (button.rfind("MB_", 0) == 0 && g.constantLookup && g.constantLookup(button.c_str(), &v))
+    b->button = (button.rfind("MB_", 0) == 0 && LookupConstant(button, &v))
                     ? static_cast<int32_t>(v)
                     : 0;
     b->flags = 1;

@@ -117,9 +117,6 @@ void IO_UpdateVirtualButtons();
 // Maps a window point to GUI pixels (x' = m00 x + m10 y + m30, y' = m01 x + m11 y + m31);
 // the drawing layer sets its window-to-GUI matrix here (identity before it does).
 void IO_SetWindowToGuiMatrix(const float m[16]);
-// Looks up a named constant (VK_..., MB_...) for options.ini's virtual buttons.
-using IOConstantLookup = bool (*)(const char* name, double* value);
-void IO_SetConstantLookup(IOConstantLookup lookup);
 
 // The window's message pump (ProcessMessages); the window layer installs it.
 // Built-ins that wait for the player or clear input pump messages first.

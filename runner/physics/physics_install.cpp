@@ -1,11 +1,11 @@
-// Puts the physics subsystem into the world: room worlds, instance bodies,
+// The physics subsystem in the world: room worlds, instance bodies,
 // the motion stage and the phy_* variables.
 #include "runner/physics/physics_install.h"
 
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_vars.h"
 #include "runner/physics/physics_world_host.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ bool SetVariable(CInstance* instance, const char* name, int32_t, const RValue* v
 
 }  // namespace
 
-void Physics_InstallIntoWorld() {
+PhysicsInterface Physics_StartInWorld() {
   PhysicsWorldHost_Install();
-  WorldPhysicsHooks hooks;
+  PhysicsInterface hooks;
   hooks.motionStage = Physics_MotionStage;
   hooks.createBody = Physics_InstanceCreateBody;
   hooks.recreateBody = Physics_InstanceRecreateBody;
@@ -37,5 +37,5 @@ void Physics_InstallIntoWorld() {
   hooks.roomEnded = Physics_RoomEnded;
   hooks.getVariable = GetVariable;
   hooks.setVariable = SetVariable;
-  World_SetPhysicsHooks(hooks);
+  return hooks;
 }

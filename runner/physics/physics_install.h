@@ -1,4 +1,8 @@
-// Installs the physics subsystem into the world (start-up).
+// The physics subsystem at start-up: its host over the world's instances and
+// rooms, and the table of what the runner asks of it, for the program to
+// install (Physics_InstallServices).
 #pragma once
 
-void Physics_InstallIntoWorld();
+#include "runner/shell/services/physics.h"
+
+PhysicsInterface Physics_StartInWorld();

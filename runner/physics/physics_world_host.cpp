@@ -4,7 +4,8 @@
 #include <unordered_map>
 
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds.h"
 #include "runner/draw/sprite.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
@@ -48,7 +49,17 @@ InstanceAdapter* AdapterOf(const CInstance* instance) {
   return instance ? static_cast<InstanceAdapter*>(instance->physicsObject) : nullptr;
 }
 
-PhysicsDataHooks g_data;
+// The particle export writes at a buffer's cursor. One built-in call uses
+// one buffer at a time, so one adapter serves them all.
+class ParticleBufferSink final : public PhysicsBufferSink {
+ public:
+  IBuffer* buffer = nullptr;
+  int32_t Tell() const override { return buffer->GetCursor(); }
+  void SeekStart(int32_t position) override { buffer->Seek(BUFFER_SEEK_START, position); }
+  void WriteU32(uint32_t v) override { buffer->Write(BUFFER_U32, static_cast<double>(v)); }
+  void WriteS32(int32_t v) override { buffer->Write(BUFFER_S32, static_cast<double>(v)); }
+  void WriteF32(float v) override { buffer->Write(BUFFER_F32, static_cast<double>(v)); }
+};
 
 class WorldHost final : public PhysicsHost {
  public:
@@ -128,14 +139,21 @@ class WorldHost final : public PhysicsHost {
   }
 
   PhysicsBufferSink* LookupBuffer(int32_t index) override {
-    return g_data.lookupBuffer ? g_data.lookupBuffer(index) : nullptr;
+    bufferSink_.buffer = Buffer_Lookup(index);
+    return bufferSink_.buffer ? &bufferSink_ : nullptr;
   }
-  bool ListReals(int32_t list, std::vector<double>& out) override {
-    if (!g_data.listReals) return false;
-    int32_t count = 0;
-    if (!g_data.listReals(list, nullptr, 0, &count)) return false;
-    out.resize(static_cast<size_t>(count));
-    return g_data.listReals(list, out.data(), count, &count);
+  // A list's values as reals (texts and references count as 0).
+  bool ListReals(int32_t index, std::vector<double>& out) override {
+    CDS_List* list = DsLists().Get(index);
+    if (!list) return false;
+    out.assign(static_cast<size_t>(list->Size()), 0.0);
+    for (int32_t k = 0; k < list->Size(); ++k) {
+      const RValue* v = list->GetValue(k);
+      const uint32_t kind = v ? v->Kind() : KIND_UNDEFINED;
+      const bool number = kind == KIND_REAL || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
+      out[static_cast<size_t>(k)] = number ? RValue_ToReal(v) : 0.0;
+    }
+    return true;
   }
   // A frame of a bitmap sprite whose page texture exists: its placement in
   // the sprite, its rectangle on the page and the page's texel size.
@@ -171,6 +189,7 @@ class WorldHost final : public PhysicsHost {
 
  private:
   mutable std::unordered_map<int32_t, ObjectPhysicsSettings> settings_;
+  ParticleBufferSink bufferSink_;
   mutable std::vector<PhysicsCollisionPair> pairs_;
 };
 
@@ -191,12 +210,6 @@ void PhysicsWorldHost_Uninstall() {
   Physics_SetHost(nullptr);
   delete g_worldHost;
   g_worldHost = nullptr;
-}
-
-RUNNER_HOOK_SETTER(Physics_SetDataHooks)
-void Physics_SetDataHooks(const PhysicsDataHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Physics_SetDataHooks);
-  g_data = hooks;
 }
 
 PhysicsInstance* Physics_InstanceAdapter(CInstance* instance) {

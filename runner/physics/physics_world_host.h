@@ -37,10 +37,3 @@ void Physics_InstanceRecreateBody(CInstance* instance);
 // From the instance's destructor: its body and adapter go.
 void Physics_InstanceDestroyed(CInstance* instance);
 
-// Lets the particle built-ins reach buffers and lists; without an installed
-// table they see none.
-struct PhysicsDataHooks {
-  PhysicsBufferSink* (*lookupBuffer)(int32_t index) = nullptr;
-  bool (*listReals)(int32_t list, double* out, int32_t capacity, int32_t* count) = nullptr;
-};
-void Physics_SetDataHooks(const PhysicsDataHooks& hooks);

@@ -83,7 +83,7 @@ void ToGui(RValue* result, int32_t device, bool vertical) {
   const WindowScaledArea area = Window_GetScaledArea();
   const float raw = static_cast<float>(vertical ? IO_DeviceY(device) : IO_DeviceX(device));
   const float offset = static_cast<float>(vertical ? area.y0 : area.x0);
-  const int32_t gui = vertical ? GuiHeight : GuiWidth;
+  const int32_t gui = vertical ? g_DrawProcess.guiHeight : g_DrawProcess.guiWidth;
   const int32_t client = vertical ? Window_GetHeight() : Window_GetWidth();
   float ratio = 1.0f;
   if (gui >= 0) ratio = static_cast<float>(gui) / static_cast<float>(client - 2 * offset);
@@ -92,7 +92,7 @@ void ToGui(RValue* result, int32_t device, bool vertical) {
 }
 
 void GuiMappingChanged() {
-  if (DrawingGUI) GUI_UpdateTransform();
+  if (g_DrawGame.drawingGUI) GUI_UpdateTransform();
 }
 
 // The first game the process ran: where a launched game returns to.
@@ -176,40 +176,40 @@ BUILTIN_ROUTINE(F_DeviceMouseXToGui) { ToGui(result, argc > 0 ? VXGetInt32(args,
 BUILTIN_ROUTINE(F_DeviceMouseYToGui) { ToGui(result, argc > 0 ? VXGetInt32(args, 0) : 0, true); }
 
 BUILTIN_ROUTINE(F_DisplaySetGuiSize) {
-  GuiWidth = VXGetInt32(args, 0);
-  GuiHeight = VXGetInt32(args, 1);
-  GuiOffsetX = GuiOffsetY = kGuiOffsetUnset;
-  GuiMaximise = false;
-  GuiScaleX = GuiScaleY = 1.0f;
+  g_DrawProcess.guiWidth = VXGetInt32(args, 0);
+  g_DrawProcess.guiHeight = VXGetInt32(args, 1);
+  g_DrawProcess.guiOffsetX = g_DrawProcess.guiOffsetY = kGuiOffsetUnset;
+  g_DrawProcess.guiMaximise = false;
+  g_DrawProcess.guiScaleX = g_DrawProcess.guiScaleY = 1.0f;
   GuiMappingChanged();
   *result = MakeReal(0);
 }
 BUILTIN_ROUTINE(F_DisplaySetGuiMaximise) {
-  GuiOffsetX = GuiOffsetY = kGuiOffsetUnset;
-  GuiMaximise = true;
-  GuiScaleX = GuiScaleY = 1.0f;
-  GuiWidth = GuiHeight = -1;
-  float* targets[] = {&GuiScaleX, &GuiScaleY, &GuiOffsetX, &GuiOffsetY};
+  g_DrawProcess.guiOffsetX = g_DrawProcess.guiOffsetY = kGuiOffsetUnset;
+  g_DrawProcess.guiMaximise = true;
+  g_DrawProcess.guiScaleX = g_DrawProcess.guiScaleY = 1.0f;
+  g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
+  float* targets[] = {&g_DrawProcess.guiScaleX, &g_DrawProcess.guiScaleY, &g_DrawProcess.guiOffsetX, &g_DrawProcess.guiOffsetY};
   for (int i = 0; i < argc && i < 4; ++i) *targets[i] = VXGetFloat(args, i);
   GuiMappingChanged();
 }
-BUILTIN_ROUTINE(F_DisplayGetGuiWidth) { *result = MakeReal(GuiWidth >= 0 ? GuiWidth : Window_GetWidth()); }
-BUILTIN_ROUTINE(F_DisplayGetGuiHeight) { *result = MakeReal(GuiHeight >= 0 ? GuiHeight : Window_GetHeight()); }
+BUILTIN_ROUTINE(F_DisplayGetGuiWidth) { *result = MakeReal(g_DrawProcess.guiWidth >= 0 ? g_DrawProcess.guiWidth : Window_GetWidth()); }
+BUILTIN_ROUTINE(F_DisplayGetGuiHeight) { *result = MakeReal(g_DrawProcess.guiHeight >= 0 ? g_DrawProcess.guiHeight : Window_GetHeight()); }
 
 BUILTIN_ROUTINE(F_OsIsPaused) { *result = MakeReal(g_paused ? 1 : 0); }
 BUILTIN_ROUTINE(F_WindowHasFocus) { *result = MakeReal(Window_HasFocus() ? 1 : 0); }
 
 BUILTIN_ROUTINE(F_ReleaseMode) { Runner_SetArgumentChecking(VXGetReal(args, 0) < 0.5); }
-BUILTIN_ROUTINE(F_ApplicationSurfaceDrawEnable) { AppSurface.drawEnabled = VXGetReal(args, 0) > 0.5; }
+BUILTIN_ROUTINE(F_ApplicationSurfaceDrawEnable) { g_DrawGame.appSurface.drawEnabled = VXGetReal(args, 0) > 0.5; }
 BUILTIN_ROUTINE(F_ApplicationSurfaceEnable) {
   const bool on = VXGetReal(args, 0) > 0.5;
-  if (AppSurface.enabled) {
-    AppSurface.restoreWidth = AppSurface.width;
-    AppSurface.restoreHeight = AppSurface.height;
+  if (g_DrawGame.appSurface.enabled) {
+    g_DrawGame.appSurface.restoreWidth = g_DrawGame.appSurface.width;
+    g_DrawGame.appSurface.restoreHeight = g_DrawGame.appSurface.height;
   }
-  AppSurface.enabled = on;
+  g_DrawGame.appSurface.enabled = on;
 }
-BUILTIN_ROUTINE(F_ApplicationSurfaceIsEnabled) { *result = MakeReal(AppSurface.enabled ? 1 : 0); }
+BUILTIN_ROUTINE(F_ApplicationSurfaceIsEnabled) { *result = MakeReal(g_DrawGame.appSurface.enabled ? 1 : 0); }
 BUILTIN_ROUTINE(F_ApplicationGetPosition) {
   const WindowScaledArea area = Window_GetScaledArea();
   const int32_t corners[] = {area.x0, area.y0, area.x1, area.y1};

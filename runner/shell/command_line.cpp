@@ -14,13 +14,13 @@
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/files/paths.h"
+#include "runner/shell/services/physics.h"
 
 RunnerOptions g_Options;
 
 namespace {
 
 std::vector<std::string> g_parameters;
-void (*g_debugHook)() = nullptr;
 
 std::string g_exePath;
 bool g_exePathKnown = false;
@@ -49,8 +49,6 @@ std::string CommandLine_ParameterString(int n) {
   if (n < 0 || n >= CommandLine_ParameterCount()) return {};
   return g_parameters[static_cast<size_t>(n)];
 }
-
-void CommandLine_SetDebugHook(void (*hook)()) { g_debugHook = hook; }
 
 size_t CommandLine_NextToken(std::string_view line, size_t position, std::string* token, bool* found) {
   token->clear();
@@ -110,7 +108,7 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
       if (!o.hasGamePath) {
         o.debugMode = true;
         o.overlayFlags = 2;
-        if (g_debugHook) g_debugHook();
+        if (PhysicsServices().installAssertHandler) PhysicsServices().installAssertHandler();
       }
     } else if (t == "-trace") {
       o.trace = true;

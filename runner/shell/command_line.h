@@ -85,10 +85,6 @@ std::vector<std::string> CommandLine_Tokenize(std::string_view line);
 // first matching option wins). Every token joins the parameter list.
 void CommandLine_Parse(const std::vector<std::string>& tokens);
 
-// Called by the debug option (physics library assertion handler); installed
-// by the physics subsystem.
-void CommandLine_SetDebugHook(void (*hook)());
-
 // Moves every file of `folder` whose name holds "@" into the subfolder its
 // name spells (levels@one@map -> levels/one/map), creating the folders. Names
 // with an empty, "." or ".." component are refused and left in place, as is

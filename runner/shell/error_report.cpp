@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "runner/core/console.h"
 #include "runner/core/hook_audit.h"
+#include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/graphics.h"
@@ -18,10 +19,7 @@ bool g_ErrorOccurred = false;
 namespace {
 
 ErrorEventSourceFn g_eventSource = nullptr;
-ErrorStackSourceFn g_stackSource = nullptr;
-void (*g_inputClear)() = nullptr;
 ErrorFormRunnerFn g_formRunner = nullptr;
-ErrorDebuggerFn g_debugger = nullptr;
 bool g_abortOnEveryError = false;
 bool g_aborting = false;
 std::string g_lastText;
@@ -163,23 +161,8 @@ void Error_SetEventSource(ErrorEventSourceFn fn) {
   RUNNER_HOOK_INSTALLED(Error_SetEventSource);
   g_eventSource = fn;
 }
-RUNNER_HOOK_SETTER(Error_SetStackSource)
-void Error_SetStackSource(ErrorStackSourceFn fn) {
-  RUNNER_HOOK_INSTALLED(Error_SetStackSource);
-  g_stackSource = fn;
-}
-RUNNER_HOOK_SETTER(Error_SetInputClear)
-void Error_SetInputClear(void (*fn)()) {
-  RUNNER_HOOK_INSTALLED(Error_SetInputClear);
-  g_inputClear = fn;
-}
 void Error_SetAbortOnEveryError(bool on) { g_abortOnEveryError = on; }
 void Error_SetFormRunner(ErrorFormRunnerFn fn) { g_formRunner = fn; }
-RUNNER_HOOK_SETTER(Error_SetDebugger)
-void Error_SetDebugger(ErrorDebuggerFn fn) {
-  RUNNER_HOOK_INSTALLED(Error_SetDebugger);
-  g_debugger = fn;
-}
 bool Error_Aborting() { return g_aborting; }
 void Error_ClearAborting() { g_aborting = false; }
 const std::string& Error_LastText() { return g_lastText; }
@@ -249,7 +232,8 @@ std::string Error_ComposeText(const char* message, bool abort) {
   int32_t action = ev.actionIndex + 1;
 
   std::vector<ErrorStackFrame> frames;
-  bool interpreted = g_stackSource && g_stackSource(&frames) && !frames.empty();
+  const auto stack = Interpreter().errorStack;
+  bool interpreted = stack && stack(&frames) && !frames.empty();
   std::string frameText;
   if (interpreted) {
     TakeActionNumber(frames[0].name, &action);
@@ -330,7 +314,8 @@ std::string Error_Reflow(const char* text) {
 bool Error_ShowDialog(const char* text, bool canIgnore) {
   GraphicsServices().prepareForDialog();
   std::string shown = Error_Reflow(text);
-  if (g_debugger && g_debugger(shown)) return false;
+  const auto debugger = Interpreter().debuggerTakeError;
+  if (debugger && debugger(shown)) return false;
   ErrorFormRunnerFn run = g_formRunner ? g_formRunner : RunPlatformForm;
   return run(shown, canIgnore) == 1;
 }
@@ -349,7 +334,8 @@ void Error_Show(const char* text, bool abort) {
       }
     }
   }
-  if (g_inputClear) g_inputClear();
+  // Keys held while the form was up must not carry over into the game.
+  IO_Clear();
   g_lastText = text;
   if (!SuppressErrors) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_ErrorOccurred = true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/interpreter.h"
+
 // What was running when the error was raised. Event type -1 is a shader being
 // compiled, 100000 a timeline moment.
 struct ErrorEvent {
@@ -25,30 +27,16 @@ struct ErrorEvent {
 using ErrorEventSourceFn = bool (*)(ErrorEvent* event);
 void Error_SetEventSource(ErrorEventSourceFn fn);
 
-// Frames of interpreted code, innermost first. A frame without code has no
-// line and no source text.
-struct ErrorStackFrame {
-  std::string name;
-  int32_t line = 0;
-  std::string source;
-  bool hasCode = true;
-};
-// Fills *frames; false when no interpreted code is running.
-using ErrorStackSourceFn = bool (*)(std::vector<ErrorStackFrame>* frames);
-void Error_SetStackSource(ErrorStackSourceFn fn);
+// The interpreted frames of an error text come from the interpreter
+// (Interpreter().errorStack); a connected debugger takes the text in place of
+// the form (Interpreter().debuggerTakeError).
 
-// Empties the input state (installed by the input module).
-void Error_SetInputClear(void (*fn)());
 // The options chunk's abort-on-every-error flag.
 void Error_SetAbortOnEveryError(bool on);
 
 // Runs the form for a re-flowed text: returns 1 for Abort, 0 for Ignore.
 using ErrorFormRunnerFn = int (*)(const std::string& text, bool canIgnore);
 void Error_SetFormRunner(ErrorFormRunnerFn fn);  // null: the platform message box
-// When a remote debugger is connected it takes the text and keeps the game
-// paused; returns false when no debugger is connected.
-using ErrorDebuggerFn = bool (*)(const std::string& text);
-void Error_SetDebugger(ErrorDebuggerFn fn);
 
 // The full error text for a message (pure; reads the event and stack sources).
 std::string Error_ComposeText(const char* message, bool abort);

@@ -9,6 +9,7 @@
 #include "platform/devices.h"
 #include "runner/core/args.h"
 #include "runner/core/builtin_vars.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
@@ -22,6 +23,7 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
+#include "runner/shell/services/graphics.h"
 
 namespace {
 
@@ -34,8 +36,6 @@ struct SplashSettings {
 };
 SplashSettings g_splash;
 bool g_doubleClick = false;
-HighscoreTextDrawer g_textDrawer;
-
 // Bit 0 and 1: joystick 1 and 2 present; bit 16: not tested yet.
 uint32_t g_joystickPresence = 0x10000;
 
@@ -96,16 +96,14 @@ BUILTIN_ROUTINE(F_ShowText) {
 
 // ---- dialogs ----
 
-ModalDialogHooks g_modalHooks;
-
 // Brackets a dialog that blocks the main thread.
 class ModalScope {
  public:
   ModalScope() {
-    if (g_modalHooks.begin) g_modalHooks.begin();
+    if (Interpreter().modalBegin) Interpreter().modalBegin();
   }
   ~ModalScope() {
-    if (g_modalHooks.end) g_modalHooks.end();
+    if (Interpreter().modalEnd) Interpreter().modalEnd();
   }
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;
@@ -546,31 +544,23 @@ void Joystick_RaiseEvents(void (*raise)(int subtype)) {
   }
 }
 
-RUNNER_HOOK_SETTER(Interaction_SetTextDrawer)
-void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer) {
-  RUNNER_HOOK_INSTALLED(Interaction_SetTextDrawer);
-  g_textDrawer = drawer;
-}
 
 void Highscore_Draw(float x1, float y1, float x2, float y2) {
-  if (!g_textDrawer.draw) return;
+  const auto draw = GraphicsServices().drawText;
+  const auto width = GraphicsServices().textWidth;
+  if (!draw) return;
   int rowHeight = static_cast<int>((y2 - y1) / 10);
   float y = y1;
   for (int place = 1; place <= HighscoreTable::kPlaces; ++place, y += static_cast<float>(rowHeight)) {
     std::string name = Highscores().Name(place);
     char value[16];
     std::snprintf(value, sizeof value, "%d", Highscores().Value(place));
-    g_textDrawer.draw(x1, y, name.c_str());
-    float w = g_textDrawer.width ? g_textDrawer.width(value) : 0;
-    g_textDrawer.draw(x2 - w, y, value);
+    draw(x1, y, name.c_str());
+    float w = width ? width(value) : 0;
+    draw(x2 - w, y, value);
   }
 }
 
-RUNNER_HOOK_SETTER(Interaction_SetModalHooks)
-void Interaction_SetModalHooks(const ModalDialogHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Interaction_SetModalHooks);
-  g_modalHooks = hooks;
-}
 
 void Interaction_ShowMessage(const RValue* value) {
   ModalScope modal;

@@ -26,27 +26,18 @@ void Joystick_RaiseEvents(void (*raise)(int subtype));
 // device change).
 void Joystick_CheckPresence();
 
-// Where draw_highscore draws its text (installed with the drawing module).
-struct HighscoreTextDrawer {
-  void (*draw)(float x, float y, const char* text) = nullptr;
-  float (*width)(const char* text) = nullptr;
-};
-void Interaction_SetTextDrawer(const HighscoreTextDrawer& drawer);
 // draw_highscore: names from x1 and values ending at x2, one row per place
-// from y1 down, a tenth of the height apart. Nothing without a text drawer.
+// from y1 down, a tenth of the height apart, with the graphics table's text
+// routines; nothing without them.
 void Highscore_Draw(float x1, float y1, float x2, float y2);
 
 // The dialogs the built-ins and the actions share. A value of any kind is
 // shown as its text with '#' read as a line break; the input state is cleared
 // once the dialog is closed.
 void Interaction_ShowMessage(const RValue* value);
-// Run around every modal dialog (message, question, string and integer
-// input) while it blocks the main thread; null: nothing.
-struct ModalDialogHooks {
-  void (*begin)() = nullptr;
-  void (*end)() = nullptr;
-};
-void Interaction_SetModalHooks(const ModalDialogHooks& hooks);
+// Every modal dialog (message, question, string and integer input) runs
+// between the interpreter's modalBegin and modalEnd while it blocks the main
+// thread.
 // True for Yes.
 bool Interaction_ShowQuestion(const RValue* value);
 // Shown image and video files: nothing is displayed by this runner; the

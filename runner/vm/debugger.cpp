@@ -11,6 +11,7 @@
 #include "runner/net/vx_socket.h"
 #include "runner/shell/timing.h"
 #include "runner/vm/debugger_wire.h"
+#include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/collision.h"
 #include "runner/world/room.h"
 
@@ -53,7 +54,8 @@ LinkState& L() {
 }
 
 DebugLinkSettings g_settings;
-DebugInterpreterHooks g_vm;
+// The interpreter of this library; tests put a scripted one in its place.
+DebugInterpreterHooks g_vm = VM_DebuggerHooks();
 DebugHostHooks g_host;
 
 void DisarmBreakpoints() {
@@ -126,9 +128,7 @@ bool OpenPingSocket() {
 }  // namespace
 
 DebugLinkSettings& Debug_Settings() { return g_settings; }
-RUNNER_HOOK_SETTER(Debug_SetInterpreterHooks)
 void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Debug_SetInterpreterHooks);
   g_vm = hooks;
 }
 const DebugInterpreterHooks& Debug_InterpreterHooks() { return g_vm; }

@@ -34,8 +34,9 @@ struct DebugLinkSettings {
 DebugLinkSettings& Debug_Settings();
 
 // ---- what the link asks of the interpreter ----
-// The parts a running bytecode interpreter fills in. Without them no
-// bytecode is running, breakpoints do nothing and watches are not run.
+// The bytecode interpreter's side (VM_DebuggerHooks) by default. A test may
+// put another in its place; an entry left null means no bytecode is running,
+// breakpoints do nothing and watches are not run.
 struct DebugInterpreterHooks {
   // True while a bytecode run context is current.
   bool (*running)() = nullptr;

@@ -8,10 +8,11 @@
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
 #include "runner/vm/debugger.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 #include "runner/world/room.h"
 
 namespace {
@@ -25,7 +26,7 @@ uint32_t Flag(bool b) { return b ? 1u : 0u; }
 
 // A phy_* getter's answer, 0 when it cannot answer.
 float PhysicsVar(CInstance* i, const char* name) {
-  const WorldPhysicsHooks& h = World_PhysicsHooks();
+  const PhysicsInterface& h = PhysicsServices();
   RValue v = MakeReal(0);
   if (!h.getVariable || !h.getVariable(i, name, ARRAY_INDEX_NONE, &v)) return 0;
   float f = static_cast<float>(RValue_ToReal(&v));
@@ -61,6 +62,19 @@ void Debug_WriteInstanceList(DebugWriter& out, bool asked) {
 void Debug_WriteObjectProperties(DebugWriter& out, VXObjectBase* object, bool asked) {
   uint32_t at = out.BeginCount();
   if (!object || !asked) return;
+  // A script object shows its own properties as scripts see them.
+  if (JS_IsScriptObject(object)) {
+    const int32_t count = JS_VisitOwnProperties(
+        object,
+        [](const char* name, const RValue* value, void* context) {
+          auto* w = static_cast<DebugWriter*>(context);
+          w->String(name);
+          Debug_WriteValue(*w, value);
+        },
+        &out);
+    out.EndCount(at, static_cast<uint32_t>(count));
+    return;
+  }
   uint32_t n = 0;
   // Compiled variables first, in slot order, then the ones added by name.
   for (int32_t s = 0; s < object->slotCount; ++s) {

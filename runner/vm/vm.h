@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "runner/core/interpreter.h"
 #include "runner/core/code_link.h"
 #include "runner/core/value.h"
 
@@ -71,6 +72,9 @@ struct VMContext {
   int32_t lastPc = 0;
   int32_t codeIndex = -1;
   bool aborted = false;  // a runtime error stopped the run: unwind and end
+  // While a native routine runs: the distance from the block's end of the
+  // stack top beneath its arguments (where a try block's stack starts).
+  int32_t nativeCallTop = -1;
 
   uint8_t* StackEnd() const { return stackBlock + stackSize; }
   // Distance of a stack address from the end of the block.
@@ -110,7 +114,11 @@ struct VMServices {
   void (*debuggerTick)() = nullptr;
   void (*debuggerWaitWhilePaused)() = nullptr;
 };
+// The runner's own services by default (scripts, extensions, the package's
+// strings, the message pump, the debugger link); a test puts others in place
+// and VM_UseRunnerServices puts the runner's back.
 void VM_SetServices(const VMServices& services);
+void VM_UseRunnerServices();
 const VMServices& VM_Services();
 
 // The string table a debugger sends with the code it asks to run (.ds operands).
@@ -149,8 +157,13 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VXObje
           RValue* args, uint32_t flags, VXObjectBase* argumentsObject);
 }  // namespace VM
 
-// The bytecode runner Code_Execute uses (installed by VM_Init).
+// Runs a code object's bytecode as an event or a with-body, and a script's
+// bytecode with its arguments.
 void VM_ExecuteCode(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void VM_RunScript(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result);
+// The interpreter's entries of the interpreter boundary (running code, the
+// error stack); the debugger's entries are left for the program to fill.
+InterpreterInterface VM_Interface();
 
 // ---- pieces the handlers share ----
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);

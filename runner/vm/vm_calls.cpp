@@ -25,10 +25,19 @@ template <typename Call>
 uint8_t* CallNative(uint8_t* args, int32_t argc, VMContext* ctx, RValue result, Call call) {
   std::vector<RValue> block(static_cast<size_t>(argc));
   if (argc > 0) std::memcpy(block.data(), args, sizeof(RValue) * static_cast<size_t>(argc));
+  const int32_t savedTop = ctx->nativeCallTop;
+  ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
   call(&result, block.data());
+  ctx->nativeCallTop = savedTop;
   CurrentVMContext = ctx;
   if (ExceptionPending) {
+    // The handler starts from the stack of its try block, so nothing reads
+    // the arguments again: they are released rather than abandoned.
     RValue_Free(&result);
+    for (int32_t i = 0; i < argc; ++i) {
+      RValue_Free(&block[static_cast<size_t>(i)]);
+      StoreValue(args + 16 * i, MakeUndefined());
+    }
     return args;
   }
   for (RValue& v : block) RValue_Free(&v);

@@ -215,6 +215,14 @@ DebugInterpreterHooks VM_DebuggerHooks() {
   return hooks;
 }
 
+InterpreterInterface VM_Interface() {
+  InterpreterInterface table;
+  table.runCode = VM_ExecuteCode;
+  table.runScript = VM_RunScript;
+  table.errorStack = VM_ErrorStack;
+  return table;
+}
+
 bool VM_ErrorStack(std::vector<ErrorStackFrame>* frames) {
   frames->clear();
   for (const VMContext* ctx = CurrentVMContext; ctx; ctx = ctx->outer) {

@@ -10,13 +10,19 @@
 #include "runner/core/hook_audit.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/memory.h"
+#include "runner/package/current_package.h"
+#include "runner/services/extension.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/timing.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/listing.h"
 #include "runner/vm/object_model_hooks.h"
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/world/instance.h"
 #include "runner/world/object_base.h"
+#include "runner/world/script_list.h"
 
 using namespace vm;
 
@@ -28,7 +34,42 @@ bool VM_ListingSwitch = false;
 
 namespace {
 
-VMServices g_services;
+// Long-running script code keeps a debugger link alive, twice a second at most.
+void DebuggerTickFromScript() {
+  static int64_t last = 0;
+  const int64_t now = Timing_Time();
+  if (now - last < 500000) return;
+  last = now;
+  Debug_Tick();
+}
+
+// The runner as the interpreter reaches it: scripts, extensions, the game
+// package's strings, the message pump and the debugger link.
+VMServices RunnerServices() {
+  VMServices services;
+  services.scriptCode = [](int32_t index, const char** name) -> CCode* {
+    CScript* script = Script_Data(index);
+    if (!script) return nullptr;
+    if (name) *name = script->Name();
+    return script->GetCode();
+  };
+  services.extensionCall = [](int32_t id, int32_t argc, RValue* args, RValue* result) {
+    Extension_Call(id, argc, args, result);
+  };
+  services.instanceId = [](CInstance* instance) { return instance->id; };
+  services.packageString = [](int32_t index) -> const char* {
+    const package::Package* pkg = CurrentPackage();
+    if (!pkg || index < 0 || static_cast<size_t>(index) >= pkg->game().strings.size()) return nullptr;
+    return pkg->game().strings[static_cast<size_t>(index)].c_str();
+  };
+  services.processMessages = ProcessMessages;
+  services.debuggerAttached = Debug_HasLink;
+  services.debuggerTick = DebuggerTickFromScript;
+  services.debuggerWaitWhilePaused = Debug_WaitWhilePaused;
+  return services;
+}
+
+VMServices g_services = RunnerServices();
 VMErrorSink g_errorSink = nullptr;
 int32_t g_defaultLocals = 0;
 int32_t g_runNesting = 0;
@@ -59,11 +100,8 @@ void Abort(VMContext* ctx) {
 void VM_SetStepBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
 int64_t VM_StepsLeft() { return g_stepsLeft; }
 
-RUNNER_HOOK_SETTER(VM_SetServices)
-void VM_SetServices(const VMServices& services) {
-  RUNNER_HOOK_INSTALLED(VM_SetServices);
-  g_services = services;
-}
+void VM_SetServices(const VMServices& services) { g_services = services; }
+void VM_UseRunnerServices() { g_services = RunnerServices(); }
 const VMServices& VM_Services() { return g_services; }
 void VM_SetErrorSink(VMErrorSink sink) { g_errorSink = sink; }
 void VM_SetDefaultLocalsCount(int32_t count) { g_defaultLocals = count > 0 ? count : 0; }
@@ -782,18 +820,15 @@ void VM_Init() {
   g_debugInstructionCounter = 0;
   g_stepsLeft = kNoStepLimit;
   Step() = StepRequest{};
-  Code_SetBytecodeRunner(VM_ExecuteCode);
-  Code_SetBytecodeScriptRunner([](CInstance* self, CInstance* other, CCode* code, int argc, RValue* args,
-                                  RValue* result) {
-    if (g_services.profilerPush) g_services.profilerPush(1, code->index);
-    VM::Exec(code, self, other, result, nullptr, argc, args, 0, nullptr);
-    if (g_services.profilerPop) g_services.profilerPop();
-  });
+}
+
+void VM_RunScript(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result) {
+  if (g_services.profilerPush) g_services.profilerPush(1, code->index);
+  VM::Exec(code, self, other, result, nullptr, argc, args, 0, nullptr);
+  if (g_services.profilerPop) g_services.profilerPop();
 }
 
 void VM_Free() {
-  Code_SetBytecodeRunner(nullptr);
-  Code_SetBytecodeScriptRunner(nullptr);
   VM_ClearBreakpoints();
   g_stepsLeft = kNoStepLimit;
 }

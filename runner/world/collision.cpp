@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runner/core/hook_audit.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/profiler.h"
 #include "runner/world/draw_services.h"
@@ -18,10 +17,11 @@ bool BoxRect(const MaskPlacement&, int32_t, int32_t, int32_t, int32_t) { return 
 bool BoxPair(const MaskPlacement&, const MaskPlacement&) { return true; }
 
 const CollisionMaskTable kBoxOnly{BoxPoint, BoxRect, BoxRect, BoxRect, BoxPair};
-const CollisionMaskTable* g_masks = &kBoxOnly;
-const SkeletonCollisionTable* g_skeletons = nullptr;
 
-bool HasSkeleton(const CInstance* i) { return i->skeleton && g_skeletons; }
+const CollisionMaskTable& Masks() { return DrawServices().masks ? *DrawServices().masks : kBoxOnly; }
+const SkeletonCollisionTable& Skeletons() { return *DrawServices().skeletons; }
+
+bool HasSkeleton(const CInstance* i) { return i->skeleton && DrawServices().skeletons; }
 
 int32_t ShapeSpriteIndex(const CInstance* i) { return i->mask_index >= 0 ? i->mask_index : i->sprite_index; }
 
@@ -58,7 +58,7 @@ bool OutsideBox(const CInstance* i, float minX, float minY, float maxX, float ma
 // pose; any other box is recomputed when flagged.
 void RefreshBox(CInstance* i) {
   int32_t l, t, r, b;
-  if (HasSkeleton(i) && g_skeletons->box(i, PlacementOf(i), &l, &t, &r, &b)) {
+  if (HasSkeleton(i) && Skeletons().box(i, PlacementOf(i), &l, &t, &r, &b)) {
     i->bbox_left = l, i->bbox_top = t, i->bbox_right = r, i->bbox_bottom = b;
     i->bboxDirty = 0;
     i->preciseCollision = 1;
@@ -80,22 +80,11 @@ bool CollisionSkeleton(CInstance* a, CInstance* b, bool precise) {
   if (!shapeB) return false;
   const SpriteFacts* spriteA = Sprite_Facts(a->sprite_index);
   if (!precise || (!(spriteA && spriteA->precise) && !shapeB->precise)) return true;
-  if (!HasSkeleton(b)) return g_skeletons->sprite(a, PlacementOf(a), PlacementOf(b));
-  return g_skeletons->skeleton(a, PlacementOf(a), b, PlacementOf(b));
+  if (!HasSkeleton(b)) return Skeletons().sprite(a, PlacementOf(a), PlacementOf(b));
+  return Skeletons().skeleton(a, PlacementOf(a), b, PlacementOf(b));
 }
 
 }  // namespace
-
-RUNNER_HOOK_SETTER(Collision_InstallMasks)
-void Collision_InstallMasks(const CollisionMaskTable* table) {
-  RUNNER_HOOK_INSTALLED(Collision_InstallMasks);
-  g_masks = table ? table : &kBoxOnly;
-}
-RUNNER_HOOK_SETTER(Collision_InstallSkeletons)
-void Collision_InstallSkeletons(const SkeletonCollisionTable* table) {
-  RUNNER_HOOK_INSTALLED(Collision_InstallSkeletons);
-  g_skeletons = table;
-}
 
 bool PointInEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom, float px, float py) {
   const int32_t cx = (left + right) / 2, cy = (top + bottom) / 2;
@@ -112,8 +101,8 @@ bool Instance_CollisionPoint(CInstance* i, float px, float py, bool precise) {
   const SpriteFacts* shape = ShapeWithFrames(i);
   if (!shape) return false;
   if (!precise || !shape->precise) return true;
-  if (HasSkeleton(i)) return g_skeletons->point(i, PlacementOf(i), px, py);
-  return g_masks->point(PlacementOf(i), Round(px), Round(py));
+  if (HasSkeleton(i)) return Skeletons().point(i, PlacementOf(i), px, py);
+  return Masks().point(PlacementOf(i), Round(px), Round(py));
 }
 
 bool Instance_CollisionRectangle(CInstance* i, float x1, float y1, float x2, float y2, bool precise) {
@@ -124,8 +113,8 @@ bool Instance_CollisionRectangle(CInstance* i, float x1, float y1, float x2, flo
   if (!precise || !i->preciseCollision) return true;
   if (!ShapeWithFrames(i)) return false;
   if (HasSkeleton(i))
-    return g_skeletons->rectangle(i, PlacementOf(i), Round(minX), Round(minY), Round(maxX), Round(maxY));
-  return g_masks->rectangle(PlacementOf(i), Round(minX), Round(minY), Round(maxX), Round(maxY));
+    return Skeletons().rectangle(i, PlacementOf(i), Round(minX), Round(minY), Round(maxX), Round(maxY));
+  return Masks().rectangle(PlacementOf(i), Round(minX), Round(minY), Round(maxX), Round(maxY));
 }
 
 bool Instance_CollisionEllipse(CInstance* i, float x1, float y1, float x2, float y2, bool precise) {
@@ -146,9 +135,9 @@ bool Instance_CollisionEllipse(CInstance* i, float x1, float y1, float x2, float
                          PointInEllipse(el, et, er, eb, R, B);
   if (!candidate) return false;
   if (!precise || !i->preciseCollision) return true;
-  if (HasSkeleton(i)) return g_skeletons->ellipse(i, PlacementOf(i), el, et, er, eb);
+  if (HasSkeleton(i)) return Skeletons().ellipse(i, PlacementOf(i), el, et, er, eb);
   if (!ShapeWithFrames(i)) return false;
-  return g_masks->ellipse(PlacementOf(i), el, et, er, eb);
+  return Masks().ellipse(PlacementOf(i), el, et, er, eb);
 }
 
 bool Instance_CollisionLine(CInstance* i, float x1, float y1, float x2, float y2, bool precise) {
@@ -173,8 +162,8 @@ bool Instance_CollisionLine(CInstance* i, float x1, float y1, float x2, float y2
   if ((y1 < T && y2 < T) || (y1 >= B1 && y2 >= B1)) return false;
   if (!precise || !i->preciseCollision) return true;
   if (!ShapeWithFrames(i)) return false;
-  if (HasSkeleton(i)) return g_skeletons->line(i, PlacementOf(i), Round(x1), Round(y1), Round(x2), Round(y2));
-  return g_masks->line(PlacementOf(i), Round(x1), Round(y1), Round(x2), Round(y2));
+  if (HasSkeleton(i)) return Skeletons().line(i, PlacementOf(i), Round(x1), Round(y1), Round(x2), Round(y2));
+  return Masks().line(PlacementOf(i), Round(x1), Round(y1), Round(x2), Round(y2));
 }
 
 bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
@@ -189,6 +178,6 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
   const SpriteFacts* b = ShapeWithFrames(other);
   if (!a || !b) return false;
   if (!precise || (!a->precise && !b->precise)) return true;
-  return g_masks->pair(PlacementOf(self), PlacementOf(other));
+  return Masks().pair(PlacementOf(self), PlacementOf(other));
 }
 

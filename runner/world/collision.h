@@ -29,9 +29,10 @@ struct MaskPlacement {
   float xscale = 1, yscale = 1, angle = 0;
 };
 
-// The per-pixel tests of sprite masks, owned by drawing (above the world),
-// which installs them at start-up. Without them there are no masks to
-// consult and the answer is the bounding-box result the caller established.
+// The per-pixel tests of sprite masks, owned by drawing (above the world) and
+// installed with its table (DrawServiceTable::masks). Without them there are
+// no masks to consult and the answer is the bounding-box result the caller
+// established.
 struct CollisionMaskTable {
   bool (*point)(const MaskPlacement& shape, int32_t px, int32_t py);
   bool (*rectangle)(const MaskPlacement& shape, int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -39,12 +40,11 @@ struct CollisionMaskTable {
   bool (*line)(const MaskPlacement& shape, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   bool (*pair)(const MaskPlacement& a, const MaskPlacement& b);
 };
-// Null puts the box-only table back. The table must outlive its use.
-void Collision_InstallMasks(const CollisionMaskTable* table);
 
 // The tests of instances that hold skeleton-animation state (their
 // `skeleton`), owned by the skeleton sprites; each poses the skeleton at the
-// placement first. Without them such instances fall back to the sprite tests.
+// placement first (DrawServiceTable::skeletons). Without them such instances
+// fall back to the sprite tests.
 struct SkeletonCollisionTable {
   // The pose's bounding box; false when the skeleton has no bounds.
   bool (*box)(CInstance* i, const MaskPlacement& at, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
@@ -56,6 +56,4 @@ struct SkeletonCollisionTable {
   bool (*sprite)(CInstance* i, const MaskPlacement& at, const MaskPlacement& other);
   bool (*skeleton)(CInstance* i, const MaskPlacement& at, CInstance* other, const MaskPlacement& otherAt);
 };
-// Null takes the table out. The table must outlive its use.
-void Collision_InstallSkeletons(const SkeletonCollisionTable* table);
 

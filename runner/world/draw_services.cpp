@@ -33,7 +33,8 @@ void NoDrawStateReset() {}
 
 const DrawServiceTable kPackageDefault{PackageSprite,        PackageBackground,     DrawRoom_EventsOnly,
                                 NoWindowForViews, NoEffectsClear, NoParticlesUpdate,
-                                NoDrawStateReset};
+                                NoDrawStateReset, nullptr,        nullptr,
+                                nullptr,          nullptr};
 const DrawServiceTable* g_table = &kPackageDefault;
 
 // Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
@@ -60,6 +61,7 @@ void DrawEventPass(int32_t subtype) {
 }  // namespace
 
 const DrawServiceTable& DrawServices() { return *g_table; }
+const DrawServiceTable& Draw_PackageServices() { return kPackageDefault; }
 RUNNER_HOOK_SETTER(Draw_InstallServices)
 void Draw_InstallServices(const DrawServiceTable* table) {
   RUNNER_HOOK_INSTALLED(Draw_InstallServices);

@@ -4,6 +4,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/hook_audit.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/net/async_requests.h"
@@ -15,7 +16,7 @@
 #include "runner/shell/profiler.h"
 #include "runner/shell/window.h"
 #include "runner/shell/services/audio.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/startup.h"
@@ -30,13 +31,7 @@
 #include "runner/world/room.h"
 #include "runner/world/timeline.h"
 
-uint64_t StepCounter = 0;
-int64_t DeltaTime = 0;
-int32_t FrameCounter = 0;
-bool Run_Paused = false;
-bool DrawEventsEnabled = true;
-bool WindowVisible = true;
-bool FreezeWhenInactive = false;
+FrameState g_Frame;
 
 namespace {
 
@@ -51,10 +46,6 @@ void NoObjectModelGC() {}
 
 const FrameServiceTable kDefaults{NoSteamUpdate, NoObjectModelGC};
 const FrameServiceTable* g_services = &kDefaults;
-// Drawn over each finished frame (the virtual buttons), when installed.
-void (*g_afterDraw)() = nullptr;
-// Polls the remote debugger at the end of every tick, when installed.
-void (*g_debuggerTick)() = nullptr;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
@@ -65,7 +56,7 @@ template <class Accept>
 // Asynchronous events run even while a room change is pending (`guarded`
 // false); every other pass leaves that to the room-change rule.
 void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   for (int32_t objectIndex : Object_EventList(type, subtype)) {
     CObject* o = Object_Find(objectIndex);
     if (!o) continue;
@@ -192,7 +183,7 @@ void HandleStep(int32_t subtype) {
 
 void HandleAlarm() {
   ProfileSection section(kProfileRunner, kSectionHandleAlarm);
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   for (int32_t a = 0; a < kAlarmCount; ++a) {
     for (int32_t objectIndex : Object_EventList(kEventAlarm, a)) {
       CObject* o = Object_Find(objectIndex);
@@ -249,7 +240,7 @@ void DispatchMouseEventUnderCursor(int32_t subtype) {
 }
 
 void HandleMouseEnterLeave() {
-  uint64_t c = StepCounter++;
+  uint64_t c = g_Frame.stepCounter++;
   for (int32_t sub : {10, 11}) {
     for (int32_t objectIndex : Object_EventList(kEventMouse, sub)) {
       CObject* o = Object_Find(objectIndex);
@@ -314,7 +305,7 @@ bool CrossesRect(CInstance* i, float l, float t, float r, float b) {
 
 // One pass over all eight views with a single counter reading.
 void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, float)) {
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   if (!Run_Room->viewsEnabled) return;
   for (int32_t v = 0; v < kRoomSlotCount; ++v) {
     const RoomView& view = *Run_Room->views[v];
@@ -343,7 +334,7 @@ void HandleOther() {
   if (!Run_Room) return;
   const float w = static_cast<float>(Run_Room->width), h = static_cast<float>(Run_Room->height);
   {
-    const uint64_t c = StepCounter++;
+    const uint64_t c = g_Frame.stepCounter++;
     for (int32_t objectIndex : Object_EventList(kEventOther, kOtherOutsideRoom)) {
       CObject* o = Object_Find(objectIndex);
       if (!o) continue;
@@ -368,7 +359,7 @@ void HandleOther() {
 }
 
 void HandleTimelines() {
-  const uint64_t c = StepCounter++;
+  const uint64_t c = g_Frame.stepCounter++;
   if (!Run_Room) return;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;
@@ -436,7 +427,7 @@ void HandleCollision() {
     CObject* A = Object_Find(pair.first);
     CObject* B = Object_Find(pair.second);
     if (!A || !B || !A->ownInstances.head) continue;
-    const uint64_t c = StepCounter++;
+    const uint64_t c = g_Frame.stepCounter++;
     for (InstanceNode* na = A->ownInstances.head; na;) {
       InstanceNode* nextA = na->next;
       CInstance* a = na->instance;
@@ -475,8 +466,8 @@ bool HandleInstanceMovement(bool anyPath) {
   ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
   if (!Run_Room) return false;
   // A room with a physics world moves its instances by the physics step.
-  if (World_PhysicsHooks().motionStage && World_PhysicsHooks().motionStage(anyPath)) return true;
-  const uint64_t c = StepCounter++;
+  if (PhysicsServices().motionStage && PhysicsServices().motionStage(anyPath)) return true;
+  const uint64_t c = g_Frame.stepCounter++;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;
     if (i->Live()) {
@@ -506,13 +497,13 @@ bool EndOfStage() {
 
 void DoAStep() {
   const int64_t now = Timing_Time();
-  DeltaTime = now - g_lastFrameStart;
+  g_Frame.deltaTime = now - g_lastFrameStart;
   g_lastFrameStart = now;
   g_services->gcCollect();
   GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
-  if (FreezeWhenInactive && AppActive == 0) return;
+  if (g_Frame.freezeWhenInactive && AppActive == 0) return;
 
   bool anyTimeline = false, anyPath = false;
   if (Run_Room) {
@@ -555,7 +546,7 @@ void DoAStep() {
   if (EndOfStage()) return;
   Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); });
   if (EndOfStage()) return;
-  if (WindowVisible) HandleMouse();
+  if (g_Frame.windowVisible) HandleMouse();
   if (EndOfStage()) return;
   HandleStep(kStepNormal);
   if (EndOfStage()) return;
@@ -573,13 +564,13 @@ void DoAStep() {
   if (EndOfStage()) return;
   DrawServices().updateParticles();
   if (Run_Room) Run_Room->RemoveDestroyed();
-  if (DrawEventsEnabled) {
+  if (g_Frame.drawEventsEnabled) {
     DrawServices().drawRoom();
     UpdateActiveLists();
   }
   Room_ScrollBackgrounds();
   UpdateActiveLists();
-  ++FrameCounter;
+  ++g_Frame.frameCounter;
 }
 
 void Frame_ResetClock() { g_lastFrameStart = Timing_Time(); }
@@ -595,16 +586,6 @@ void LoadQueuedGame() {
   // Reading saved games belongs to the game save and load module.
 }
 
-RUNNER_HOOK_SETTER(Frame_SetAfterDrawHook)
-void Frame_SetAfterDrawHook(void (*hook)()) {
-  RUNNER_HOOK_INSTALLED(Frame_SetAfterDrawHook);
-  g_afterDraw = hook;
-}
-RUNNER_HOOK_SETTER(Frame_SetDebuggerTick)
-void Frame_SetDebuggerTick(void (*tick)()) {
-  RUNNER_HOOK_INSTALLED(Frame_SetDebuggerTick);
-  g_debuggerTick = tick;
-}
 
 int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
@@ -618,15 +599,15 @@ int32_t MainLoopTick() {
   }
   Pacing_Advance();
   AudioServices().tick();
-  if (!Run_Paused) {
+  if (!g_Frame.paused) {
     Display_TickCountdown();
     GraphicsServices().startFrame();
     {
       ProfileSection section(kProfileRunner, kSectionDoAStep);
       DoAStep();
     }
-    if (g_afterDraw) g_afterDraw();
-    GraphicsServices().endFrame(New_Room < 0 && DrawEventsEnabled);
+    if (DrawServices().afterDraw) DrawServices().afterDraw();
+    GraphicsServices().endFrame(New_Room < 0 && g_Frame.drawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
     if (Runner_GameRequested()) New_Room = kNewRoomQuit;
@@ -657,7 +638,8 @@ int32_t MainLoopTick() {
     }
   }
   if (profiling) g_Profiler.FrameEnd();
-  if (g_debuggerTick) g_debuggerTick();
+  // The remote debugger is polled at the end of every tick.
+  if (Interpreter().debuggerTick) Interpreter().debuggerTick();
   if (!Run_Room) return 60;
   if (Run_Room->speed < 1) Run_Room->speed = 1;
   return Run_Room->speed;

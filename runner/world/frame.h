@@ -9,18 +9,24 @@
 
 class CInstance;
 
-// Raised at the start of every dispatch pass; an instance remembers it when
-// created and is skipped by the passes that began before it existed.
-extern uint64_t StepCounter;
-// Microseconds between the starts of the last two frames.
-extern int64_t DeltaTime;
-// Frames completed since the game started.
-extern int32_t FrameCounter;
-extern bool Run_Paused;
-// draw_enable_drawevent
-extern bool DrawEventsEnabled;
-// window_get_visible: the mouse stage runs only while it is set.
-extern bool WindowVisible;
+// The frame loop's state for the running game.
+struct FrameState {
+  // Raised at the start of every dispatch pass; an instance remembers it
+  // when created and is skipped by the passes that began before it existed.
+  uint64_t stepCounter = 0;
+  // Microseconds between the starts of the last two frames.
+  int64_t deltaTime = 0;
+  // Frames completed since the game started.
+  int32_t frameCounter = 0;
+  bool paused = false;
+  // draw_enable_drawevent
+  bool drawEventsEnabled = true;
+  // window_get_visible: the mouse stage runs only while it is set.
+  bool windowVisible = true;
+  // freeze-when-inactive, from the options chunk.
+  bool freezeWhenInactive = false;
+};
+extern FrameState g_Frame;
 
 // ---- deferred changes ----
 void Pending_QueueObjectChange(CInstance* instance);
@@ -41,10 +47,6 @@ void UpdateActiveLists();
 
 // ---- the frame ----
 int32_t MainLoopTick();
-// Called by MainLoopTick after each frame is drawn, before it ends (null: none).
-void Frame_SetAfterDrawHook(void (*hook)());
-// Called at the end of every tick, paused or not (null: none).
-void Frame_SetDebuggerTick(void (*tick)());
 void DoAStep();
 void SwitchRoom(int32_t room);
 // The next frame measures its delta time from now.
@@ -88,6 +90,4 @@ void Frame_InstallServices(const FrameServiceTable* table);  // null: the defaul
 // window onto the current room.
 void Frame_MouseRoomPosition(float* x, float* y);
 
-// freeze-when-inactive, from the options chunk.
-extern bool FreezeWhenInactive;
 

@@ -1,12 +1,13 @@
 #include "runner/world/game.h"
 #include "runner/core/hook_audit.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 
 #include <vector>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
@@ -71,20 +72,12 @@ void FreeCarriedInstances() {
   g_carried.clear();
 }
 
-namespace {
-RunHoldFn g_firstRoomHold = nullptr;
-}
-
-RUNNER_HOOK_SETTER(Run_SetFirstRoomHold)
-void Run_SetFirstRoomHold(RunHoldFn hold) {
-  RUNNER_HOOK_INSTALLED(Run_SetFirstRoomHold);
-  g_firstRoomHold = hold;
-}
-
 void Run_Start() {
-  if (g_firstRoomHold && g_firstRoomHold()) {
+  // A runner waiting for a debugger holds the game paused before its first
+  // room; the debugger calls StartGame later.
+  if (Interpreter().holdFirstRoom && Interpreter().holdFirstRoom()) {
     Run_Running = true;
-    Run_Paused = true;
+    g_Frame.paused = true;
     Run_StartTiming();
     OutputConsole->Output("...Waiting for debugger to connect...\n");
     Frame_ResetClock();
@@ -95,7 +88,7 @@ void Run_Start() {
     StartGame();
   }
   Run_Running = true;
-  Run_Paused = false;
+  g_Frame.paused = false;
   Run_StartTiming();
   DebugConsole->Output("**********************************.\n");
   DebugConsole->Output("Entering main loop.\n");
@@ -110,7 +103,7 @@ void StartGame() {
   BuiltinVar_Score().lives = -1;
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
   // transition_kind needs no reset: its setter always leaves it at 0.
-  FrameCounter = 0;
+  g_Frame.frameCounter = 0;
   if (g_extensionInit && !g_extensionInit()) return;
   FreeCarriedInstances();
   Room_FreeStored();
@@ -165,7 +158,7 @@ void EndRoom(bool gameEnd) {
       g_stored[Room_CurrentIndex] = nullptr;
     }
     Run_Room = nullptr;
-    if (World_PhysicsHooks().roomEnded) World_PhysicsHooks().roomEnded(room);
+    if (PhysicsServices().roomEnded) PhysicsServices().roomEnded(room);
     delete room;
   }
   Pending_ClearActivations();
@@ -195,7 +188,7 @@ void StartRoom(int32_t room, bool first) {
   }
   Layer_BuildRoom(Run_Room);
   // The room's physics world exists before any instance makes its body.
-  if (World_PhysicsHooks().roomStarted) World_PhysicsHooks().roomStarted(Run_Room);
+  if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(Run_Room);
   DrawServices().resizeWindowForViews();
 
   for (CInstance* carried : g_carried) {

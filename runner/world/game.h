@@ -27,7 +27,3 @@ extern bool Game_ObjectModel;
 // Cleared when extension initialisation fails; the game then has no room.
 using GameInitFn = bool (*)();
 void Game_SetExtensionHooks(GameInitFn init, GameInitFn final);
-// Asked by Run_Start: true holds the game paused before its first room (a
-// runner waiting for a debugger, which calls StartGame later).
-using RunHoldFn = bool (*)();
-void Run_SetFirstRoomHold(RunHoldFn hold);

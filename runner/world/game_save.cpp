@@ -70,7 +70,7 @@ void WriteGlobals(Stream& b) {
   b.WriteString(CaptionText(st.captionHealth));
   S32(b, hooks.cursorSprite ? hooks.cursorSprite() : -1);
   S32(b, 0);  // the cursor sprite's frame counter: the cursor is drawn from frame 0 each run
-  S32(b, DrawEventsEnabled);
+  S32(b, g_Frame.drawEventsEnabled);
 }
 
 bool ReadText(Stream& b, std::string& out) {
@@ -134,7 +134,7 @@ void ApplyGlobals(const Globals& g) {
   st.showHealth = g.showHealth;
   ReplaceCaption(st.captionHealth, g.captionHealth);
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(g.cursorSprite);
-  DrawEventsEnabled = g.drawEvents;
+  g_Frame.drawEventsEnabled = g.drawEvents;
 }
 
 // ---- block 2 checked without applying it ----

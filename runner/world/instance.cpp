@@ -1,6 +1,6 @@
 #include "runner/world/instance.h"
 #include "runner/core/hook_audit.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 
 #include <cmath>
 
@@ -37,7 +37,7 @@ float Snap(float v) {
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
     : VXObjectBase(g_slotCount) {
   kind = kObjectKindInstance;
-  stepStamp = StepCounter;
+  stepStamp = g_Frame.stepCounter;
   id = newId;
   SetObject(objectIndex, addToObjectLists);
   x = xstart = xprevious = nx;
@@ -55,7 +55,7 @@ void DropSkeleton(CInstance* i) {
 }  // namespace
 
 CInstance::~CInstance() {
-  if (World_PhysicsHooks().instanceDestroyed) World_PhysicsHooks().instanceDestroyed(this);
+  if (PhysicsServices().instanceDestroyed) PhysicsServices().instanceDestroyed(this);
   DropSkeleton(this);
   if (object) object->RemoveInstance(this);
   if (objectNodes) {
@@ -470,20 +470,10 @@ void RoomList_Remove(InstanceChain* list, CInstance* instance) {
 }
 
 void CInstance::CreatePhysicsBody() {
-  if (World_PhysicsHooks().createBody) World_PhysicsHooks().createBody(this);
+  if (PhysicsServices().createBody) PhysicsServices().createBody(this);
 }
 
 void CInstance::RecreatePhysicsBody() {
-  if (World_PhysicsHooks().recreateBody) World_PhysicsHooks().recreateBody(this);
+  if (PhysicsServices().recreateBody) PhysicsServices().recreateBody(this);
 }
 
-namespace {
-WorldPhysicsHooks g_physicsHooks;
-}
-
-RUNNER_HOOK_SETTER(World_SetPhysicsHooks)
-void World_SetPhysicsHooks(const WorldPhysicsHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(World_SetPhysicsHooks);
-  g_physicsHooks = hooks;
-}
-const WorldPhysicsHooks& World_PhysicsHooks() { return g_physicsHooks; }

@@ -9,7 +9,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/instance.h"
 #include "runner/world/instance_vars.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 #include "runner/world/world.h"
 
 int32_t g_IapData = -1;
@@ -227,16 +227,16 @@ bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_IapData); }
 // Physics variables are served by the physics subsystem; an instance without
 // a body serves none.
 bool GetPhysics(CInstance* i, const char* name, int32_t index, RValue* out) {
-  auto get = World_PhysicsHooks().getVariable;
+  auto get = PhysicsServices().getVariable;
   return get && get(i, name, index, out);
 }
 bool SetPhysics(CInstance* i, const char* name, int32_t index, RValue* value) {
-  auto set = World_PhysicsHooks().setVariable;
+  auto set = PhysicsServices().setVariable;
   return set && set(i, name, index, value);
 }
 
 bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_DisplayAA); }
-bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(DeltaTime)); }
+bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(g_Frame.deltaTime)); }
 bool Get_webgl_enabled(CInstance*, int32_t, RValue* o) { return Out(o, 1.0); }
 
 struct Entry {

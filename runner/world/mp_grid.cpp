@@ -8,6 +8,7 @@
 #include "runner/data/ds.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/collision.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
 #include "runner/world/path.h"
 
@@ -69,8 +70,6 @@ CGrid* Find(int32_t id) {
   if (id < 0 || id >= static_cast<int32_t>(g_grids.size())) return nullptr;
   return g_grids[id].get();
 }
-
-GridRectangleFn g_drawRectangle = nullptr;
 
 // The cell range covering a rectangle; false when it is empty.
 bool CellRange(const CGrid& g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* i1, int32_t* j1, int32_t* i2,
@@ -276,19 +275,15 @@ bool Grid_FindPath(int32_t id, int32_t pathIndex, int32_t xstart, int32_t ystart
   return found;
 }
 
-RUNNER_HOOK_SETTER(Grid_SetRectangleDrawer)
-void Grid_SetRectangleDrawer(GridRectangleFn fn) {
-  RUNNER_HOOK_INSTALLED(Grid_SetRectangleDrawer);
-  g_drawRectangle = fn;
-}
-
 void Grid_Draw(int32_t id) {
   CGrid* g = Find(id);
-  if (!g || !g_drawRectangle) return;
+  // Cells are drawn by drawing's filled rectangle; without drawing, nothing.
+  const auto rectangle = DrawServices().gridRectangle;
+  if (!g || !rectangle) return;
   for (int32_t i = 0; i < g->hcells; ++i) {
     for (int32_t j = 0; j < g->vcells; ++j) {
       const uint32_t colour = g->At(i, j) == kGridBlocked ? 255u : 32768u;
-      g_drawRectangle(static_cast<float>(g->left + i * g->cellWidth), static_cast<float>(g->top + j * g->cellHeight),
+      rectangle(static_cast<float>(g->left + i * g->cellWidth), static_cast<float>(g->top + j * g->cellHeight),
                       static_cast<float>(g->left + (i + 1) * g->cellWidth),
                       static_cast<float>(g->top + (j + 1) * g->cellHeight), colour);
     }

@@ -37,7 +37,3 @@ void Grid_Draw(int32_t id);
 void Grid_ToDsGrid(int32_t id, int32_t dsGrid);
 void Grid_FreeAll();
 
-// How grids are drawn (the drawing subsystem installs a filled rectangle with
-// four corner colours; until then drawing a grid draws nothing).
-using GridRectangleFn = void (*)(float x1, float y1, float x2, float y2, uint32_t colour);
-void Grid_SetRectangleDrawer(GridRectangleFn fn);

@@ -126,6 +126,10 @@ void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reach
     if (!o || o->gcStamp >= GCGeneration) continue;
     o->gcStamp = GCGeneration;
     if (o->tableIndex >= 0 && o->tableIndex < reachedCount) reached[o->tableIndex] = 1;
+    // A scope object's link word names the enclosing scope (table index + 1).
+    if (o->objectModelWord != 0 && o->kind != kObjectKindInstance) {
+      pending.push_back(ObjectTable_Get(static_cast<int32_t>(o->objectModelWord) - 1));
+    }
     for (int32_t i = 0; i < o->slotCount; ++i) {
       const RValue& v = o->slots[i];
       if ((v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj) pending.push_back(v.obj);

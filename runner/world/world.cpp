@@ -89,7 +89,7 @@ bool World_LoadGame(const package::Game& game) {
   LastInstanceId = static_cast<int32_t>(game.header.lastInstanceId);
   LastTileId = static_cast<int32_t>(game.header.lastTileId);
   Game_ObjectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
-  FreezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
+  g_Frame.freezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
 
   Object_Reset(static_cast<int32_t>(game.objects.size()));
   for (size_t i = 0; i < game.objects.size(); ++i) {

@@ -449,10 +449,10 @@ TEST_F(ActionGroup, ReplacingNeedsTheResourceAndAFileTheLoadersMayRead) {
 
 TEST_F(ActionGroup, CursorFullScreenAndCd) {
   Run("action_set_cursor", {N(3), N(0)});
-  EXPECT_EQ(CursorSprite, 3);
+  EXPECT_EQ(g_DrawGame.cursorSprite, 3);
   EXPECT_EQ(Window_GetCursor(), -1);
   Run("action_set_cursor", {N(-1), N(1)});
-  EXPECT_EQ(CursorSprite, -1);
+  EXPECT_EQ(g_DrawGame.cursorSprite, -1);
   EXPECT_EQ(Window_GetCursor(), 0);
 
   Window_SetFullscreen(false);
@@ -554,8 +554,10 @@ struct TextAt {
 std::vector<TextAt> g_texts;
 
 TEST_F(ActionDrawing, HighscoreTableFillsTheSquareInTheMiddleOfTheRoom) {
-  Interaction_SetTextDrawer({[](float x, float y, const char* t) { g_texts.push_back({x, y, t}); },
-                             [](const char* t) { return 10.0f * static_cast<float>(std::strlen(t)); }});
+  static GraphicsServiceTable graphics = GraphicsServices();
+  graphics.drawText = [](float x, float y, const char* t) { g_texts.push_back({x, y, t}); };
+  graphics.textWidth = [](const char* t) { return 10.0f * static_cast<float>(std::strlen(t)); };
+  Graphics_InstallServices(&graphics);
   Highscores().Clear();
   Highscores().Add("ann", 700);
   for (const auto& room : {std::pair{640, 480}, std::pair{641, 481}}) {
@@ -569,7 +571,7 @@ TEST_F(ActionDrawing, HighscoreTableFillsTheSquareInTheMiddleOfTheRoom) {
     EXPECT_EQ(g_texts[18].x, 220);
     EXPECT_EQ(g_texts[18].y, 320);  // ten rows of 20 down to 340
   }
-  Interaction_SetTextDrawer({});
+  Graphics_InstallServices(nullptr);
   Highscores().Clear();
 }
 

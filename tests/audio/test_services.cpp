@@ -24,7 +24,7 @@ class ServicesTest : public AudioTest {
   void SetUp() override {
     AudioTest::SetUp();
     AudioHost_Reset();
-    Audio_InstallRunnerServices();
+    AudioHost_Install(Audio_RunnerHost());
     Start({}, AudioDeviceMode::Loopback);
   }
   void TearDown() override {

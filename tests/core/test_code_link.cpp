@@ -5,6 +5,7 @@
 #include "runner/core/code_link.h"
 #include "runner/core/code_link_tables.h"
 #include "runner/core/function_table.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/variables.h"
 #include "tests/core/value_test_support.h"
 
@@ -307,7 +308,9 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   Code_SetBytecodeSource([](int32_t index) -> const CCode* { return index == 2 ? built : nullptr; });
   static std::vector<std::string> ran;
   ran.clear();
-  Code_SetBytecodeRunner([](CInstance*, CInstance*, CCode* code, RValue*) { ran.push_back(code->name); });
+  InterpreterInterface interpreter;
+  interpreter.runCode = [](CInstance*, CInstance*, CCode* code, RValue*) { ran.push_back(code->name); };
+  Interpreter_Install(interpreter);
 
   {
     CCode event(2, false);
@@ -338,7 +341,7 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   EXPECT_EQ(missing.GetCode(), nullptr);
 
   Code_SetBytecodeSource(nullptr);
-  Code_SetBytecodeRunner(nullptr);
+  Interpreter_Install({});
 }
 
 }  // namespace

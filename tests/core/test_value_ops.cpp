@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "runner/core/function_table.h"
 #include "tests/core/value_test_support.h"
 
 namespace {
@@ -326,7 +327,8 @@ TEST_F(ValueOps, EqualityAndHashForKeys) {
 // ---------------------------------------------------------------- conversions
 
 TEST_F(ValueOps, ConversionTable) {
-  Value_SetCallNameSource([] { return "real"; });
+  RFunction real{"real", nullptr, 1, 0, -1};
+  CurrentFunction = &real;
   struct Case {
     V v;
     double real;
@@ -379,7 +381,7 @@ TEST_F(ValueOps, ConversionTable) {
   EXPECT_EQ(Errors()[1], "real argument incorrect type");
   EXPECT_EQ(Errors()[2], "real argument incorrect type");
   EXPECT_EQ(Errors()[3], "real argument incorrect type");
-  Value_SetCallNameSource(nullptr);
+  CurrentFunction = nullptr;
   ExpectMemoryBack();
 }
 

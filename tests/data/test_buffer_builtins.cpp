@@ -295,7 +295,7 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   static std::vector<uint8_t> pixels;
   pixels.assign(2 * 2 * 4, 0);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
-  DataSurfaceAccess access;
+  DataGraphicsAccess access;
   access.exists = [](int32_t s) { return s == 1; };
   access.width = [](int32_t) { return 2; };
   access.height = [](int32_t) { return 2; };
@@ -305,7 +305,7 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
     return block;
   };
   access.writePixels = [](int32_t, const uint8_t* p) { std::memcpy(pixels.data(), p, 16); };
-  Data_SetSurfaceAccess(access);
+  Data_SetGraphicsAccess(access);
 
   double b = Real("buffer_create", {R(20), R(0), R(1)});
   Call("buffer_get_surface", {R(b), R(1), R(0), R(0), R(4)});  // one row gap of 4 bytes
@@ -317,5 +317,5 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
   Call("buffer_set_surface", {R(b), R(1), R(0), R(4), R(0)});
   EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0xAB));
-  Data_SetSurfaceAccess(DataSurfaceAccess{});
+  Data_SetGraphicsAccess(DataGraphicsAccess{});
 }

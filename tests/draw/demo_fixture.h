@@ -3,6 +3,8 @@
 #pragma once
 
 #include "draw_fixture.h"
+#include "runner/gfx/hooks.h"
+#include "runner/world/draw_services.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/gfx/render_target.h"
@@ -57,6 +59,8 @@ class DemoDraw : public WorldTest {
     device = iface.LastDevice();
     ASSERT_TRUE(World_LoadGame(pkg->game()));
     Draw_Install();
+    Draw_InstallServices(&Draw_WorldServices());
+    Gfx_InstallHooks(Draw_DeviceHooks());
     Draw_PrepareGame(*pkg, &pageIds);
   }
   void TearDown() override {

@@ -349,7 +349,7 @@ TEST_F(D3DGroup, AlphaBlendSwitchAndModeResults) {
   EXPECT_NE(TakeErrors().find("Illegal argument count"), std::string::npos);
 
   EXPECT_EQ(Call("d3d_start", {}).real, 1);
-  EXPECT_TRUE(Mode3D);
+  EXPECT_TRUE(g_GfxView.mode3D);
   Call("d3d_set_depth", {R(20000)});
   EXPECT_EQ(DrawDepth, 16000.0f);
   EXPECT_EQ(Call("d3d_transform_stack_push", {}).real, 1);
@@ -357,7 +357,7 @@ TEST_F(D3DGroup, AlphaBlendSwitchAndModeResults) {
   EXPECT_EQ(Call("d3d_transform_stack_discard", {}).real, 1);
   EXPECT_EQ(Call("d3d_transform_stack_pop", {}).real, 0);
   EXPECT_EQ(Call("d3d_end", {}).real, 1);
-  EXPECT_FALSE(Mode3D);
+  EXPECT_FALSE(g_GfxView.mode3D);
   EXPECT_EQ(Call("draw_flush", {}).real, 0);
 }
 

@@ -1,10 +1,12 @@
 // Precise instance collisions through real sprite masks, and grids blocked by
 // the shapes of instances.
 #include "../world/world_fixture.h"
+#include "runner/gfx/hooks.h"
 #include "runner/draw/motion_draw.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
 #include "runner/world/collision.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/mp_grid.h"
 
 using namespace wt;
@@ -16,6 +18,8 @@ class PreciseMasks : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     Draw_Install();
+    Draw_InstallServices(&Draw_WorldServices());
+    Gfx_InstallHooks(Draw_DeviceHooks());
     // 4 x 4 with the top-left pixel solid only.
     auto* s = new CSprite();
     s->width = s->height = 4;
@@ -33,8 +37,6 @@ class PreciseMasks : public WorldTest {
   }
   void TearDown() override {
     Draw_InstallServices(nullptr);
-    Collision_InstallMasks(nullptr);
-    Grid_SetRectangleDrawer(nullptr);
     Grid_FreeAll();
     Sprite_FreeAll();
     WorldTest::TearDown();

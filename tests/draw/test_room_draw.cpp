@@ -39,8 +39,8 @@ class RoomDraw : public WorldTest {
     Surface_ResetAll();
     Draw_RoomStateReset(640, 480);
     // Straight into the back buffer unless a test asks for the application surface.
-    AppSurface.enabled = false;
-    Mode3D = false;
+    g_DrawGame.appSurface.enabled = false;
+    g_GfxView.mode3D = false;
     pages.resize(3);
     auto* s = new CSprite();
     s->name = "spr";
@@ -110,7 +110,7 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   for (int sub : {kDrawPre, kDrawBegin, kDrawNormal, kDrawEnd, kDrawPost, kDrawGuiBegin, kDrawGui, kDrawGuiEnd})
     On(kObj, kEventDraw, sub);
   std::vector<int> viewsSeen;
-  Attach(kObj, kEventDraw, kDrawNormal, [&](CInstance*, CInstance*) { viewsSeen.push_back(ViewCurrent); });
+  Attach(kObj, kEventDraw, kDrawNormal, [&](CInstance*, CInstance*) { viewsSeen.push_back(g_DrawGame.viewCurrent); });
   StartWith({{kObj, A}});
   // Views off: the room is drawn once.
   DrawRoom();
@@ -120,7 +120,7 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
                                 {kEventDraw, kDrawGui, kObj, A},     {kEventDraw, kDrawGuiEnd, kObj, A}};
   EXPECT_EQ(Text(Log()), Text(once));
   EXPECT_EQ(viewsSeen, std::vector<int>{0});
-  EXPECT_EQ(ViewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
+  EXPECT_EQ(g_GfxView.viewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
   // Two visible views: Begin, Draw and End per view; the rest once per frame.
   Log().clear();
   viewsSeen.clear();
@@ -134,7 +134,7 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   for (int sub : {kDrawPost, kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) twice.push_back({kEventDraw, sub, kObj, A});
   EXPECT_EQ(Text(Log()), Text(twice));
   EXPECT_EQ(viewsSeen, (std::vector<int>{1, 3}));
-  EXPECT_EQ(ViewCurrent, 0);
+  EXPECT_EQ(g_DrawGame.viewCurrent, 0);
 }
 
 TEST_F(RoomDraw, DepthMergeOrder) {
@@ -241,8 +241,8 @@ TEST_F(RoomDraw, ViewsFollowInstances) {
   v.wport = 320;
   v.hport = 240;
   Room_UpdateViews();
-  EXPECT_EQ(PortScaleX, 2.0f);
-  EXPECT_EQ(PortScaleY, 2.0f);
+  EXPECT_EQ(g_DrawGame.portScaleX, 2.0f);
+  EXPECT_EQ(g_DrawGame.portScaleY, 2.0f);
   // No usable instance: the view stays.
   v.object = 123456;
   v.xview = 17;
@@ -258,17 +258,17 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
   a.visible = b.visible = true;
   a.wport = 300, a.hport = 200;
   b.xport = 300, b.wport = 200, b.yport = 10, b.hport = 100;
-  WindowRecordedWidth = WindowRecordedHeight = -1;
+  g_DrawProcess.windowRecordedWidth = g_DrawProcess.windowRecordedHeight = -1;
   Room_ResizeWindowForViews();
-  EXPECT_EQ(ScreenWidth, 500);  // the largest port right and bottom edges
-  EXPECT_EQ(ScreenHeight, 200);
+  EXPECT_EQ(g_GfxView.screenWidth, 500);  // the largest port right and bottom edges
+  EXPECT_EQ(g_GfxView.screenHeight, 200);
   // Views off: the room's size.
   Run_Room->viewsEnabled = false;
   Run_Room->width = 320;
   Run_Room->height = 240;
   Room_ResizeWindowForViews();
-  EXPECT_EQ(ScreenWidth, 320);
-  EXPECT_EQ(ScreenHeight, 240);
+  EXPECT_EQ(g_GfxView.screenWidth, 320);
+  EXPECT_EQ(g_GfxView.screenHeight, 240);
   GR_D3D_SetScreenSize(640, 480);
 }
 
@@ -300,8 +300,8 @@ TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
 }
 
 TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
-  GuiWidth = 320;
-  GuiHeight = 240;
+  g_DrawProcess.guiWidth = 320;
+  g_DrawProcess.guiHeight = 240;
   float view[16], inverse[16], sx, sy, tx, ty;
   GUI_BuildMatrices(view, inverse, &sx, &sy, &tx, &ty);
   EXPECT_EQ(sx, 2.0f);
@@ -312,7 +312,7 @@ TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
   EXPECT_EQ(inverse[12], 0.0f);
   EXPECT_EQ(640 * inverse[0] + inverse[12], 320.0f);
   EXPECT_EQ(480 * inverse[5] + inverse[13], 240.0f);
-  GuiWidth = GuiHeight = -1;
+  g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
 }
 
 TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
@@ -329,7 +329,7 @@ TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
 
 TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
   StartWith({});
-  CursorSprite = 0;
+  g_DrawGame.cursorSprite = 0;
   drawtest::g_quads.clear();
   DrawRoom();
   ASSERT_EQ(drawtest::g_quads.size(), 1u);
@@ -337,7 +337,7 @@ TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
   EXPECT_EQ(drawtest::g_quads[0].args[2], static_cast<float>(IO_MouseX()));
   EXPECT_EQ(drawtest::g_quads[0].args[3], static_cast<float>(IO_MouseY()));
   EXPECT_FALSE(SpriteCullingBypass);  // put back afterwards
-  CursorSprite = -1;
+  g_DrawGame.cursorSprite = -1;
 }
 
 TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
@@ -367,14 +367,14 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   On(kObj, kEventDraw, kDrawPost);
   StartWith({{kObj, A}});
   Run_Room->showColour = false;
-  AppSurface.enabled = true;
+  g_DrawGame.appSurface.enabled = true;
   size_t clearsAtPostDraw = 0;
   Attach(kObj, kEventDraw, kDrawPost, [&](CInstance*, CInstance*) {
     for (const auto& line : iface.Log()) clearsAtPostDraw += line.rfind("Clear", 0) == 0;
   });
   iface.Log().clear();
   DrawRoom();
-  EXPECT_TRUE(Surface_Exists(AppSurface.id));
+  EXPECT_TRUE(Surface_Exists(g_DrawGame.appSurface.id));
   EXPECT_EQ(clearsAtPostDraw, 1u);
 }
 

@@ -371,6 +371,9 @@ class SkeletonSprites : public drawtest::RecordingTest {
   void SetUp() override {
     RecordingTest::SetUp();
     Skeleton_InstallInstanceHooks();
+    static DrawServiceTable drawing = Draw_PackageServices();
+    drawing.skeletons = Skeleton_CollisionTable();
+    Draw_InstallServices(&drawing);
     Function_Free();
     InitGraphicFunctions();
     Run_Room = nullptr;
@@ -390,6 +393,7 @@ class SkeletonSprites : public drawtest::RecordingTest {
     Sprite_FreeAll();
     Function_Free();
     Run_Room = nullptr;
+    Draw_InstallServices(nullptr);
     RecordingTest::TearDown();
   }
   // Calls a built-in as `self` would.

@@ -29,7 +29,7 @@ class DrawSprites : public drawtest::RecordingTest {
     Sprite_Set(0, s);
     GR_D3D_SetView(0, 0, 640, 480, 0);
     GR_D3D_MarkViewBoundsDirty();
-    Mode3D = false;
+    g_GfxView.mode3D = false;
     SpriteCullingBypass = false;
   }
   void TearDown() override {
@@ -78,7 +78,7 @@ TEST_F(DrawSprites, FrameSelection) {
 TEST_F(DrawSprites, CullingBoundary) {
   const CSprite* s = Sprite_Data(0);
   GR_D3D_UpdateViewBounds();
-  ASSERT_EQ(CullLeft, 0);
+  ASSERT_EQ(g_GfxView.cullLeft, 0);
   const struct {
     float x, xscale;
     bool drawn;
@@ -96,9 +96,9 @@ TEST_F(DrawSprites, CullingBoundary) {
   SpriteCullingBypass = true;
   SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
   SpriteCullingBypass = false;
-  Mode3D = true;
+  g_GfxView.mode3D = true;
   SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
-  Mode3D = false;
+  g_GfxView.mode3D = false;
   EXPECT_EQ(g_quads.size(), 3u);
   // With a surface as target the simple draw never culls; the extended one still does.
   g_quads.clear();

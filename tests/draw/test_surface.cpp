@@ -15,7 +15,7 @@ class SurfaceTest : public drawtest::RecordingTest {
   void SetUp() override {
     RecordingTest::SetUp();
     Surface_ResetAll();
-    AppSurface = ApplicationSurfaceState{};
+    g_DrawGame.appSurface = ApplicationSurfaceState{};
     Draw_RegisterSurfaceBuiltins();
   }
   void TearDown() override {
@@ -48,15 +48,15 @@ TEST_F(SurfaceTest, IdsAreNeverReused) {
 }
 
 TEST_F(SurfaceTest, ApplicationSurfaceIsKeptFromScripts) {
-  AppSurface.width = AppSurface.height = -1;
+  g_DrawGame.appSurface.width = g_DrawGame.appSurface.height = -1;
   EXPECT_EQ(Surface_GetWidth(kNoApplicationSurface), -1);
-  AppSurface.id = Surface_Create(64, 32);
-  AppSurface.width = 64;  // room drawing keeps the cached size
-  Call("surface_free", {MakeReal(AppSurface.id)});
-  EXPECT_TRUE(Surface_Exists(AppSurface.id));
-  EXPECT_EQ(Call("surface_resize", {MakeReal(AppSurface.id), MakeReal(100), MakeReal(50)}).real, 1);
-  EXPECT_TRUE(AppSurface.pendingResize);
-  EXPECT_EQ(Surface_GetWidth(AppSurface.id), 64);  // applied at the next frame
+  g_DrawGame.appSurface.id = Surface_Create(64, 32);
+  g_DrawGame.appSurface.width = 64;  // room drawing keeps the cached size
+  Call("surface_free", {MakeReal(g_DrawGame.appSurface.id)});
+  EXPECT_TRUE(Surface_Exists(g_DrawGame.appSurface.id));
+  EXPECT_EQ(Call("surface_resize", {MakeReal(g_DrawGame.appSurface.id), MakeReal(100), MakeReal(50)}).real, 1);
+  EXPECT_TRUE(g_DrawGame.appSurface.pendingResize);
+  EXPECT_EQ(Surface_GetWidth(g_DrawGame.appSurface.id), 64);  // applied at the next frame
 }
 
 TEST_F(SurfaceTest, ResizeChecksItsDimensions) {
@@ -88,7 +88,7 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   GR_D3D_SetView(10.75f, 20, 300, 200, 0);
   const int32_t id = Surface_Create(32, 32);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 1) << i;
-  EXPECT_EQ(ViewportWidth, 32);
+  EXPECT_EQ(g_GfxView.viewportWidth, 32);
   EXPECT_EQ(Surface_CurrentTarget(0), id);
   drawtest::g_errors.clear();
   EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 0);
@@ -98,9 +98,9 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   EXPECT_EQ(Surface_StackWords(), 8 * kSurfaceStackEntryWords);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_reset_target", {}).real, 1) << i;
   EXPECT_EQ(Surface_CurrentTarget(0), -1);
-  EXPECT_EQ(ViewportX, 5);
-  EXPECT_EQ(ViewportWidth, 300);
-  EXPECT_EQ(ViewX, 10);  // saved as an integer
+  EXPECT_EQ(g_GfxView.viewportX, 5);
+  EXPECT_EQ(g_GfxView.viewportWidth, 300);
+  EXPECT_EQ(g_GfxView.viewX, 10);  // saved as an integer
   EXPECT_EQ(Call("surface_reset_target", {}).real, 0);
 }
 
@@ -110,7 +110,7 @@ TEST_F(SurfaceTest, OtherStagesPushNothing) {
   EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(4), MakeReal(id)}).real, 0);
   EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(1), MakeReal(id)}).real, 1);
   EXPECT_EQ(Surface_StackWords(), 0);
-  EXPECT_EQ(ViewportWidth, 300);
+  EXPECT_EQ(g_GfxView.viewportWidth, 300);
   EXPECT_EQ(Surface_CurrentTarget(1), id);
 }
 
@@ -157,10 +157,10 @@ TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
 
 TEST_F(SurfaceTest, FreeAllForgetsEverySurface) {
   const int32_t id = Surface_Create(8, 8);
-  AppSurface.id = Surface_Create(8, 8);
+  g_DrawGame.appSurface.id = Surface_Create(8, 8);
   Surface_FreeAll();
   EXPECT_FALSE(Surface_Exists(id));
-  EXPECT_EQ(AppSurface.id, kNoApplicationSurface);
+  EXPECT_EQ(g_DrawGame.appSurface.id, kNoApplicationSurface);
   EXPECT_EQ(Surface_Create(8, 8), 2);
 }
 

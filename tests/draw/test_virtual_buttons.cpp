@@ -22,7 +22,7 @@ class VirtualButtonsTest : public drawtest::RecordingTest {
   }
   void TearDown() override {
     IO_VirtualButtonsClear();
-    GuiWidth = GuiHeight = -1;
+    g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
     Window_SetGameArea(0, 0, false);
     RecordingTest::TearDown();
   }
@@ -61,8 +61,8 @@ TEST_F(VirtualButtonsTest, AShownButtonIsTwoWhiteTrianglesAtItsMappedCorners) {
       {"letterboxed", 320, 240, 320, 480, true, 170, 40, 270, 120},
   };
   for (const Case& c : cases) {
-    GuiWidth = c.guiW;
-    GuiHeight = c.guiH;
+    g_DrawProcess.guiWidth = c.guiW;
+    g_DrawProcess.guiHeight = c.guiH;
     Window_SetGameArea(c.gameW, c.gameH, c.keepAspect);
     Button(3, 3, 10, 20, 110, 60);
     IO_DrawVirtualButtons();

@@ -126,6 +126,11 @@ class UdpSink {
     data.resize(static_cast<size_t>(n));
     return data;
   }
+  // Sends a datagram from this receiver's address to a port of this machine.
+  bool SendTo(const Bytes& bytes, uint16_t port) {
+    return pn::SendTo(handle_, bytes.data(), bytes.size(), pn::Address{kLoopback, port}) ==
+           static_cast<int>(bytes.size());
+  }
   // Every datagram that arrives within a short wait.
   std::vector<Bytes> Drain(int waitMs = 200) {
     std::vector<Bytes> all;

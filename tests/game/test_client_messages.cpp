@@ -1576,5 +1576,141 @@ TEST_F(GameModesTest, GoalTakesTheScoreStartsThePauseAndRingsTheCastleScoredInto
   EXPECT_EQ(Var(handler, v::game_type_init), Value(1));
 }
 
+// ---- player states and respawns ----
+
+class StateTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    AddRow(kOther);
+    As(controller, [] { InstanceCreate(0, 0, obj::obj_global_ammo); });
+    me = Run(Create_Network_Player, {kMe, 50, 60});
+    other = Run(Create_Network_Player, {kOther, 10, 10});
+  }
+  // The next packet number, so the repeat filter never refuses a message.
+  Msg Next(int type) { return Msg(type, ++packet); }
+  Value Position(const Value& player) {
+    Value at;
+    With(player, [&] { at = Builtin(bv::x) * 10000 + Builtin(bv::y); });
+    return at;
+  }
+  Value me, other;
+  int packet = 200;
+};
+
+TEST_F(StateTest, PlayerStreamMovesOthersKeepsTheOwnPlayerAndAsksAboutStrangers) {
+  constexpr int kStranger = 33333;
+  constexpr int kListed = 44444;
+  AddRow(kListed);
+  Deliver(Next(137)
+              .U8(5)
+              // own player, full: position and state stay local
+              .U16(kMe).U8(1).U16(900).U16(900).U8(1).U8(7).U8(2).U8(1).U8(0).U8(0).U8(0).U8(0)
+              // the other player, full, left-facing at -12.5 degrees
+              .U16(kOther).U8(1).U16(300).U16(400).U8(0).U8(4).U8(3).U8(-12 & 0xFF).U8(-50 & 0xFF).U8(0).U8(0).U8(0)
+              // a weapon the game does not have: skipped whole
+              .U16(kOther).U8(0).U8(1).U8(9).U8(200).U8(0).U8(0).U8(1)
+              // a number nobody listed: skipped, the host is asked
+              .U16(kStranger).U8(0).U8(1).U8(1).U8(1).U8(0).U8(0).U8(0)
+              // listed without an instance, short: made off the map
+              .U16(kListed).U8(0).U8(1).U8(1).U8(2).U8(5).U8(0).U8(0));
+  EXPECT_EQ(Position(me), Value(50 * 10000 + 60));
+  EXPECT_EQ(Target(me, v::player_sprite_on).Get() == 7, false);
+  EXPECT_EQ(Position(other), Value(300 * 10000 + 400));
+  EXPECT_EQ(Target(other, v::player_sprite_facing).Get(), Value(-1));
+  EXPECT_EQ(Target(other, v::angle_of_line).Get(), Value(-12.5));
+  EXPECT_EQ(Target(other, v::pweap_on).Get(), Value(3));
+  EXPECT_EQ(Target(other, v::iamdead).Get(), Value(0));
+  EXPECT_LE(Run(Get_Instance_From_Comp_Name, {kStranger}), 0);
+  EXPECT_EQ(host.Receive(), ClientMsg(146));
+  Value listed = Run(Get_Instance_From_Comp_Name, {kListed});
+  ASSERT_GT(listed, 0);
+  EXPECT_EQ(Position(listed), Value(-300 * 10000 - 300));
+  EXPECT_EQ(Target(listed, v::pweap_on).Get(), Value(2));
+
+  // A stream cut inside its second entry changes nothing at all.
+  Deliver(Next(137).U8(2).U16(kOther).U8(0).U8(1).U8(1).U8(1).U8(0).U8(0).U8(1).U16(kOther).U8(1).U16(5));
+  EXPECT_EQ(Target(other, v::iamdead).Get(), Value(0));
+  EXPECT_EQ(Position(other), Value(300 * 10000 + 400));
+}
+
+TEST_F(StateTest, StreamedShotsAreReplayedAndTheOwnShotTakesTheHostsIdWithItsRecoilOnce) {
+  Value rows = Target(obj::obj_global_ammo, v::am_id).Get();
+  const int32_t before = ListSize(rows);
+  // Another player's crossbow shot with no rounds left: replayed here.
+  Deliver(Next(137).U8(1).U16(kOther).U8(1).U16(300).U16(400).U8(1).U8(0).U8(4).U8(10).U8(0).U8(0).U8(0).U8(1)
+              .U8(0).U8(17).U16(305).U16(395).U8(0).U8(3));
+  EXPECT_EQ(ListSize(rows), before + 1);
+  EXPECT_EQ(Target(other, v::weapon_reload).Get()[4], Value(0));
+  EXPECT_EQ(Target(other, v::weapon_available_rounds).Get()[4], Value(0));
+
+  // The own shot under temporary id 9 gets the host's id 42; one round is
+  // spent and the push applied once, however the entry is read.
+  As(controller, [] {
+    With(obj::obj_global_ammo, [] {
+      ListAdd(Self(v::am_temp_id), 9);
+      ListAdd(Self(v::am_id), -1);
+    });
+  });
+  Target(me, v::pweap_on) = 2;
+  With(me, [] { Self(v::weapon_available_rounds).Set(2, 5); });
+  const int32_t last = ListSize(rows) - 1;
+  Deliver(Next(137).U8(1).U16(kMe).U8(1).U16(50).U16(60).U8(1).U8(0).U8(2).U8(30).U8(0).U8(0).U8(0).U8(1)
+              .U8(0).U8(42).U16(55).U16(65).U8(0).U8(9));
+  EXPECT_EQ(ListGet(rows, last), 42);
+  EXPECT_EQ(Target(me, v::weapon_available_rounds).Get()[2], Value(4));
+  EXPECT_EQ(ListSize(rows), last + 1) << "no second projectile for the own shot";
+}
+
+TEST_F(StateTest, SingleStatesAndCoordinatesApplyTheirFields) {
+  // 92: position, state and health; 36: no health.
+  Target(other, v::life) = 80;
+  Deliver(Next(92).U16(kOther).U16(120).U16(130).U8(1).U8(2).U8(1).U8(5).U8(0).U8(0).U8(0).U8(0));
+  EXPECT_EQ(Position(other), Value(120 * 10000 + 130));
+  EXPECT_EQ(Target(other, v::life).Get(), Value(0));
+  Deliver(Next(36).U16(kOther).U16(140).U16(150).U8(1).U8(2).U8(1).U8(5).U8(0).U8(1).U8(0));
+  EXPECT_EQ(Target(other, v::life).Get(), Value(0));
+  EXPECT_EQ(Target(other, v::iamdead).Get(), Value(1));
+  // 63: state only.
+  Deliver(Next(63).U16(kOther).U8(0).U8(3).U8(4).U8(20).U8(25).U8(0));
+  EXPECT_EQ(Position(other), Value(140 * 10000 + 150));
+  EXPECT_EQ(Target(other, v::angle_of_line).Get(), Value(20.25));
+  // 139: every other player's position and health; the own entry is passed
+  // over and the entries after it still applied.
+  Deliver(Next(139).U8(2).U16(kMe).U16(1).U16(1).U8(1).U8(1).U16(kOther).U16(7).U16(8).U8(0).U8(90));
+  EXPECT_EQ(Position(me), Value(50 * 10000 + 60));
+  EXPECT_EQ(Position(other), Value(7 * 10000 + 8));
+  EXPECT_EQ(Target(other, v::life).Get(), Value(90));
+  // A count larger than the entries: nothing applied.
+  Deliver(Next(139).U8(3).U16(kOther).U16(9).U16(9).U8(0).U8(10));
+  EXPECT_EQ(Target(other, v::life).Get(), Value(90));
+}
+
+TEST_F(StateTest, RespawnsBringPlayersBackAndAreConfirmed) {
+  struct Case {
+    int type;
+    std::vector<int> flag;
+    double life;
+  } cases[] = {{43, {}, 100}, {148, {0}, 20}, {148, {1}, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Target(other, v::life) = 20;
+    Target(other, v::iamdead) = 1;
+    Target(other, v::diesequence) = 1;
+    Msg m = Next(c.type).U16(kOther).U16(222).U16(333);
+    for (int f : c.flag) m.U8(f);
+    Deliver(m);
+    EXPECT_EQ(Target(other, v::life).Get(), Value(c.life));
+    EXPECT_EQ(Target(other, v::iamdead).Get(), Value(0));
+    EXPECT_EQ(Target(other, v::diesequence).Get(), Value(0));
+    EXPECT_EQ(Position(other), Value(222 * 10000 + 333));
+    auto confirmation = host.Receive();
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ((*confirmation)[2], 107);
+  }
+  EXPECT_TRUE(InstanceExists(obj::obj_respawn_effect));
+}
+
 }  // namespace
 }  // namespace gametest

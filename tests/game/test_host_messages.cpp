@@ -1,7 +1,9 @@
 // The host's handling of client datagrams: the frame's sender rules, each
 // handler's effect, malformed and spoofed datagrams that change nothing, the
 // send primitives, the ban list, the removal queue and the event batches.
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <sstream>
 
@@ -98,6 +100,13 @@ class HostTest : public NetTest {
     return player;
   }
   int32_t Pending() { return ListSize(Of(controller, v::imp_message_id)); }
+  // The next datagram of the type the sink receives, others passed over.
+  static std::optional<Bytes> NextOfType(UdpSink& sink, int type) {
+    while (auto d = sink.Receive(200)) {
+      if (d->size() > 6 && (*d)[6] == type) return d;
+    }
+    return std::nullopt;
+  }
   std::vector<Value> Column(g::Global list) { return ListValues(Global(list)); }
 
   UdpSink host, a, b;
@@ -608,9 +617,8 @@ TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds)
   With(playerB, [] { Self(v::weapon_available_rounds).Set(4, 9); });
   // Nothing in the map yet: no 106, but the 149 with both other players.
   From(a, Msg(kA, 54).U8(1));
-  auto first = a.Receive();
+  auto first = NextOfType(a, 149);
   ASSERT_TRUE(first);
-  ASSERT_EQ((*first)[6], 149);
   ASSERT_EQ(first->size(), 8u + 2 * 3);
   EXPECT_EQ((*first)[7], 2);
   for (size_t at = 8; at < first->size(); at += 3) {
@@ -634,16 +642,15 @@ TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds)
     Self(v::item) = 5;
   });
   From(a, Msg(kA, 54).U8(1));
-  auto gifts = a.Receive();
+  auto gifts = NextOfType(a, 106);
   ASSERT_TRUE(gifts);
-  ASSERT_EQ((*gifts)[6], 106);
   EXPECT_EQ(U16At(*gifts, 2), kA);
   // Count 2; the parachute: kind 0, number, item, x 300 (rounded), y -60
   // (rounded up, in the low 16 bits), speed 2 and 35 hundredths; the parcel:
   // kind 1, number, item, x 400 and y 500 (rounded down).
   EXPECT_EQ(Bytes(gifts->begin() + 7, gifts->end()),
             (Bytes{2, 0, 7, 3, 44, 1, 196, 255, 2, 35, 1, 9, 5, 144, 1, 244, 1}));
-  EXPECT_EQ((*a.Receive())[6], 149);
+  EXPECT_TRUE(NextOfType(a, 149));
   // A client not yet in the game is sent neither.
   From(a, Msg(kA, 54).U8(0));
   EXPECT_FALSE(a.Receive(100));
@@ -661,12 +668,130 @@ TEST_F(HostTest, ChatLineIsSanitisedAndEchoedToTheSpeaker) {
 }
 
 TEST_F(HostTest, LeavingQueuesTheRemovalAndRelaysReliablyDuringAMatch) {
+  MakeConsole();
+  Global(g::col_message) = "";
+  Value playerA = PlayerFor(kA);
   From(a, Msg(kA, 25));
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "p has hung up his baubles.");
   EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kA}));
   EXPECT_EQ(Pending(), 2);
   EXPECT_EQ(Column(g::cl_comp_name).size(), 3u) << "the row goes at the next removal pass";
   Run(Remove_Clients);
   EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
+  EXPECT_FALSE(InstanceExists(playerA)) << "its player leaves the map with it";
+}
+
+// ---- arrival in the map and the catch-up ----
+
+class ArrivalTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    hostPlayer = PlayerFor(kHost);
+    PlayerFor(kB);
+    As(controller, [&] {
+      Self(v::position_buff) = Call(bi::buffer_create, 16, 1, 1);
+      Self(v::local_player) = hostPlayer;
+      Self(v::game_type) = 2;
+      Self(v::game_taunts) = 0;
+      int32_t mines = InstanceCreate(0, 0, obj::obj_mines);
+      With(mines, [] {
+        ListAdd(Self(v::mine_comp_name), kB);
+        ListAdd(Self(v::mine_unique_id), 4);
+        ListAdd(Self(v::mine_x), 10.6);
+        ListAdd(Self(v::mine_y), 20.2);
+      });
+    });
+    state = Run_Room->AddInstance(0, 0, obj::obj_game_state)->id;
+    for (v::Instance flag : {v::startup_routine, v::doing_warmup, v::init_warmup, v::init_gameplay, v::doing_scoreboard,
+                             v::first_play}) {
+      Target(state, flag) = 0;
+    }
+    Target(state, v::doing_gameplay) = 1;
+    Target(state, v::gameplay_time_remaining) = 90000;
+  }
+  // Every datagram the client receives, its queued reliable ones included.
+  std::vector<Bytes> Received() {
+    As(controller, [] { Important_Message_Resend({}); });
+    return a.Drain(150);
+  }
+  static std::vector<Bytes> OfType(const std::vector<Bytes>& all, int type) {
+    std::vector<Bytes> out;
+    for (const Bytes& d : all) {
+      if (d.size() > 6 && d[6] == type) out.push_back(d);
+    }
+    return out;
+  }
+  Value hostPlayer;
+  int32_t state = 0;
+};
+
+TEST_F(ArrivalTest, ArrivingClientSeesEveryPlayerItsTeamTheMinesAndThePhase) {
+  From(a, Msg(kA, 54).U8(1));
+  const std::vector<Bytes> got = Received();
+  // Every other player where it stands, the host's own included.
+  std::vector<int> described;
+  for (const Bytes& d : OfType(got, 92)) described.push_back(U16At(d, 7));
+  std::sort(described.begin(), described.end());
+  EXPECT_EQ(described, (std::vector<int>{kB, kHost}));
+  ASSERT_EQ(OfType(got, 100).size(), 1u);
+  EXPECT_EQ(U16At(OfType(got, 100)[0], 7), kA);
+  EXPECT_EQ(OfType(got, 78).size(), 1u) << "team game: its team to everybody";
+  EXPECT_EQ(OfType(got, 80).size(), 1u) << "and both team scores to it";
+  const std::vector<Bytes> mines = OfType(got, 117);
+  ASSERT_EQ(mines.size(), 1u);
+  EXPECT_EQ(Bytes(mines[0].begin() + 7, mines[0].begin() + 14), (Bytes{kB & 0xFF, kB >> 8, 4, 11, 0, 20, 0}));
+  // Play runs: phase 2 with the time left, the score rows, and its play
+  // clock starts now.
+  ASSERT_EQ(OfType(got, 68).size(), 1u);
+  const Bytes phase = OfType(got, 68)[0];
+  EXPECT_EQ(phase[7], 2);
+  EXPECT_EQ(phase[8] | (phase[9] << 8) | (phase[10] << 16), 90000);
+  EXPECT_EQ(OfType(got, 69).size(), 3u);
+  EXPECT_EQ(Column(g::cl_time)[1], Value(static_cast<double>(ClockMs())));
+  EXPECT_FALSE(OfType(got, 108).empty());
+}
+
+TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
+  struct Case {
+    const char* what;
+    std::vector<v::Instance> flags;
+    int phase;  // -1: no 68
+  } cases[] = {
+      {"warm-up", {v::doing_warmup}, 1},
+      {"warm-up and play", {v::init_warmup, v::doing_gameplay}, 2},
+      {"score board", {v::doing_scoreboard}, 3},
+      {"start-up routine", {v::startup_routine, v::doing_gameplay}, -1},
+      {"no phase", {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (v::Instance flag : {v::startup_routine, v::doing_warmup, v::init_warmup, v::doing_gameplay, v::init_gameplay,
+                             v::doing_scoreboard}) {
+      Target(state, flag) = 0;
+    }
+    for (v::Instance flag : c.flags) Target(state, flag) = 1;
+    From(a, Msg(kA, 54).U8(0));
+    const std::vector<Bytes> phase = OfType(Received(), 68);
+    if (c.phase < 0) {
+      EXPECT_TRUE(phase.empty());
+    } else {
+      ASSERT_EQ(phase.size(), 1u);
+      EXPECT_EQ(phase[0][7], c.phase);
+    }
+  }
+}
+
+TEST_F(ArrivalTest, WarmupRequestIsAnsweredOnlyWithAWarmup) {
+  As(controller, [] { Self(v::game_warmup) = 0; });
+  From(a, Msg(kA, 51));
+  EXPECT_FALSE(a.Receive(100));
+  As(controller, [] { Self(v::game_warmup) = 2; });
+  From(a, Msg(kA, 51));
+  auto answer = a.Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(Bytes(answer->begin() + 6, answer->end()), (Bytes{53, 2}));
 }
 
 TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
@@ -680,7 +805,11 @@ TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
 }
 
 TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
+  MakeConsole();
+  Global(g::col_message) = "";
   From(b, Msg(kB, 5).U16(kHost));
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "p joined the lobby.");
   EXPECT_EQ(Column(g::cl_arrived_in_lobby)[2], Value(1));
   auto toA = a.Receive(), toB = b.Receive();
   ASSERT_TRUE(toA && toB);
@@ -962,6 +1091,9 @@ TEST_F(HostTest, PingRequestGoesOutEveryTwoSecondsAndTheAnswerSetsThePing) {
 TEST_F(HostTest, HeartbeatCheckDropsEveryClientSilentForFiftySeconds) {
   UdpSink c;
   AddRow(33333, c);
+  MakeConsole();
+  Global(g::col_message) = "";
+  Value playerA = PlayerFor(kA);
   double now = static_cast<double>(ClockMs());
   ListSet(Global(g::cl_heartbeat), 1, now - 50000);
   ListSet(Global(g::cl_heartbeat), 2, now - 10000);
@@ -977,6 +1109,9 @@ TEST_F(HostTest, HeartbeatCheckDropsEveryClientSilentForFiftySeconds) {
   EXPECT_EQ(Bytes(told->begin() + 6, told->end()), (Bytes{16, 't', 'i', 'm', 'e', 'd', ' ', 'o', 'u', 't', 0}));
   EXPECT_EQ(Pending(), 3) << "a reliable 17 to each client still listed at each drop: b and c, then b";
   EXPECT_EQ(Global(g::check_time).Get(), Value(now));
+  EXPECT_FALSE(InstanceExists(playerA)) << "its player leaves the map";
+  const std::vector<std::string> lines = ConsoleLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "p timed out"), 2) << "a notice for each dropped client";
 }
 
 // ---- death ids ----

@@ -156,7 +156,7 @@ TEST_F(MatchController, HostBuildsTheMatchAroundItsPlayer) {
   EXPECT_EQ(Target(obj::obj_player_control, v::player).Get(), player);
   EXPECT_EQ(Target(obj::obj_game_state, v::player).Get(), player);
   EXPECT_EQ(Target(obj::obj_audio_commentary, v::local_player).Get(), player);
-  EXPECT_EQ(Target(obj::obj_moors, v::moors_y).Get(), 550);
+  EXPECT_EQ(Target(obj::obj_moors, v::top).Get(), 550);
   EXPECT_EQ(Count(obj::obj_weather) + Count(obj::obj_rain), 0);
 
   EXPECT_EQ(Call(bi::buffer_get_size, Get(v::position_buff)), 16);
@@ -216,7 +216,7 @@ TEST_F(MatchController, WeatherObjects) {
   s.weather = 2;
   Start(s);
   ASSERT_EQ(Count(obj::obj_weather), 1);
-  EXPECT_EQ(Target(obj::obj_weather, v::effect).Get(), "snow_normal");
+  EXPECT_EQ(Target(obj::obj_weather, v::weather_type).Get(), "snow_normal");
   EXPECT_EQ(Count(obj::obj_rain), 0);
 
   With(obj::obj_weather, [] { InstanceDestroy(); });

@@ -12,6 +12,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 #include "platform/gfx/recording.h"
+#include "runner/gfx/hooks.h"
 #include "runner/data/buffer.h"
 #include "runner/draw/background.h"
 #include "runner/core/room_slots.h"
@@ -946,6 +947,8 @@ class PlayerDraw : public PlayerTest {
     device = iface.LastDevice();
     // The package's sprites, backgrounds and fonts on the device.
     Draw_Install();
+    Draw_InstallServices(&Draw_WorldServices());
+    Gfx_InstallHooks(Draw_DeviceHooks());
     Draw_PrepareGame(*s_package, &pageIds);
     ASSERT_TRUE(Start_Frame());
     GraphicsFlush();

@@ -122,12 +122,12 @@ class DeviceHarness {
     g_GfxProcess.sceneDepth = 0;
     g_GfxGame.userResized = false;
     g_GfxGame.pendingWidth = g_GfxGame.pendingHeight = g_GfxGame.rememberedWidth = g_GfxGame.rememberedHeight = -1;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    ViewportWidth = ViewportHeight = -1;
+    g_GfxView.screenWidth = 640;
+    g_GfxView.screenHeight = 480;
+    g_GfxView.viewportWidth = g_GfxView.viewportHeight = -1;
     VertexBufferMethod = 0;
-    Mode3D = false;
-    HalfPixelOffset = true;
+    g_GfxView.mode3D = false;
+    g_GfxView.halfPixelOffset = true;
     g_DrawCallCount = 0;
     g_GfxGame.displayResetCountdown = 0;
   }

@@ -470,7 +470,7 @@ TEST_F(GfxConformance, ResetKeepsDrawingAndPresentIsHarmlessHeadless) {
   End_Frame(true);
   GR_Window_HandleEvent(gfxtest::Resize(40, 30));
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
-  EXPECT_EQ(ScreenWidth, 40);
+  EXPECT_EQ(g_GfxView.screenWidth, 40);
   ASSERT_TRUE(Start_Frame());
   GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
   Rect(39, 29, 40, 30, 0xFFFFFFFFu);

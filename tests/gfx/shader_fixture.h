@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/data/data_hooks.h"
 #include "runner/core/function_table.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
@@ -44,7 +45,9 @@ class RecordedGfxTest : public ::testing::Test {
     ASSERT_TRUE(harness.Start(iface.get(), 64, 48));
     device = iface->LastDevice();
     ASSERT_NE(device, nullptr);
-    VertexBuffer_InstallHooks();
+    DataGraphicsAccess vertexBuffers;
+    vertexBuffers.vertexBuffer = VertexBuffer_DataView;
+    Data_SetGraphicsAccess(vertexBuffers);
     Function_Free();
     InitShaderFunctions();
     InitVertexFormatFunctions();

@@ -53,9 +53,9 @@ TEST_F(GfxDevice, PlainCreationLogsEveryStepInOrder) {
   EXPECT_EQ(g_GfxProcess.supportedAALevels, 2u | 4u);  // the adapter offers up to 4 samples
   EXPECT_EQ(g_GfxProcess.maxRenderTargets, 4u);
   EXPECT_EQ(g_GfxProcess.deviceWidth, 800);
-  EXPECT_EQ(ScreenWidth, 800);
-  EXPECT_EQ(ViewportWidth, 800);
-  EXPECT_EQ(ViewWidth, 800.0f);
+  EXPECT_EQ(g_GfxView.screenWidth, 800);
+  EXPECT_EQ(g_GfxView.viewportWidth, 800);
+  EXPECT_EQ(g_GfxView.viewWidth, 800.0f);
 }
 
 struct FallbackCase {
@@ -309,8 +309,8 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
   EXPECT_TRUE(g_GfxGame.userResized);
   GR_Window_ApplyPendingSize();
-  EXPECT_EQ(ScreenWidth, 700);
-  EXPECT_EQ(ViewportWidth, 700);
+  EXPECT_EQ(g_GfxView.screenWidth, 700);
+  EXPECT_EQ(g_GfxView.viewportWidth, 700);
   iface.Log().clear();
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
   EXPECT_EQ(g_surfacesFreed, 1);
@@ -328,7 +328,7 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
 
 TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
-  ASSERT_EQ(ScreenWidth, 640);
+  ASSERT_EQ(g_GfxView.screenWidth, 640);
   // Going full screen: the back buffer and the screen area the application
   // surface is letter-boxed into (and the mouse mapped through) are the
   // desktop's, not the windowed size.
@@ -336,8 +336,8 @@ TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
   EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 1024u);
   EXPECT_EQ(iface.LastDevice()->Params().backBufferHeight, 768u);
-  EXPECT_EQ(ScreenWidth, 1024);
-  EXPECT_EQ(ScreenHeight, 768);
+  EXPECT_EQ(g_GfxView.screenWidth, 1024);
+  EXPECT_EQ(g_GfxView.screenHeight, 768);
 
   // The window manager reports the full-screen window's size: a size the
   // device already has changes nothing, another one resets the device to it,
@@ -354,8 +354,8 @@ TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   // Leaving full screen brings the windowed size back.
   g_GfxGame.fullScreen = false;
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
-  EXPECT_EQ(ScreenWidth, 640);
-  EXPECT_EQ(ScreenHeight, 480);
+  EXPECT_EQ(g_GfxView.screenWidth, 640);
+  EXPECT_EQ(g_GfxView.screenHeight, 480);
   EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 640u);
 }
 
@@ -463,7 +463,7 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
     GR_3D_GetMatrix(k, after);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[k][i]) << k << "," << i;
   }
-  EXPECT_TRUE(HalfPixelOffset);
+  EXPECT_TRUE(g_GfxView.halfPixelOffset);
   EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_DESTBLEND), 2u);
   EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_COLOURWRITE), 15u);
   EXPECT_EQ(g_RenderStateManager.CombinedDirty(), 0u);  // restored to what the device holds

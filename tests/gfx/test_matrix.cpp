@@ -100,10 +100,10 @@ TEST(GfxView, BoundsOfTurnedAndUnturnedViews) {
   };
   for (const auto& c : cases) {
     GR_D3D_ComputeViewBounds(c.x, c.y, c.w, c.h, c.angle);
-    EXPECT_EQ(ViewBoundsLeft, c.left) << c.angle;
-    EXPECT_EQ(ViewBoundsTop, c.top) << c.angle;
-    EXPECT_EQ(ViewBoundsRight, c.right) << c.angle;
-    EXPECT_EQ(ViewBoundsBottom, c.bottom) << c.angle;
+    EXPECT_EQ(g_GfxView.viewBoundsLeft, c.left) << c.angle;
+    EXPECT_EQ(g_GfxView.viewBoundsTop, c.top) << c.angle;
+    EXPECT_EQ(g_GfxView.viewBoundsRight, c.right) << c.angle;
+    EXPECT_EQ(g_GfxView.viewBoundsBottom, c.bottom) << c.angle;
   }
 }
 
@@ -115,7 +115,7 @@ class GfxViewDevice : public ::testing::Test {
 };
 
 TEST_F(GfxViewDevice, ProjectionCarriesTheHalfPixelShift) {
-  ASSERT_EQ(ViewportWidth, 800);
+  ASSERT_EQ(g_GfxView.viewportWidth, 800);
   float ortho[16];
   GR_Matrix_BuildOrtho(ortho, 800, -600, 1, 32000);
   GR_3D_SetMatrix(kMatrixProjection, ortho);
@@ -138,7 +138,7 @@ TEST_F(GfxViewDevice, UnturnedViewMapsTheRoomOntoTheViewport) {
   Transform(wvp, 640, 480, 0, p);
   EXPECT_NEAR(p[0], 1.0 - 1.0 / 640, 1e-5);
   EXPECT_NEAR(p[1], -1.0 + 1.0 / 480, 1e-5);
-  EXPECT_TRUE(ProjectionIsOrtho);
+  EXPECT_TRUE(g_GfxView.projectionIsOrtho);
   // Depth 0 lies between the planes of the orthographic camera.
   EXPECT_GT(p[2], 0.0f);
   EXPECT_LT(p[2], 1.0f);
@@ -146,12 +146,12 @@ TEST_F(GfxViewDevice, UnturnedViewMapsTheRoomOntoTheViewport) {
 
 TEST_F(GfxViewDevice, SameScreenSizeChangesNothing) {
   GR_D3D_SetView(5, 5, 10, 10, 0);
-  GR_D3D_SetScreenSize(ScreenWidth, ScreenHeight);
-  EXPECT_EQ(ViewX, 5.0f);
+  GR_D3D_SetScreenSize(g_GfxView.screenWidth, g_GfxView.screenHeight);
+  EXPECT_EQ(g_GfxView.viewX, 5.0f);
   GR_D3D_SetScreenSize(320, 200);
-  EXPECT_EQ(ViewX, 0.0f);
-  EXPECT_EQ(ViewWidth, 320.0f);
-  EXPECT_EQ(ViewportWidth, 320);
+  EXPECT_EQ(g_GfxView.viewX, 0.0f);
+  EXPECT_EQ(g_GfxView.viewWidth, 320.0f);
+  EXPECT_EQ(g_GfxView.viewportWidth, 320);
 }
 
 TEST_F(GfxViewDevice, CullingRectangleFollowsTheInverseWorld) {
@@ -163,19 +163,19 @@ TEST_F(GfxViewDevice, CullingRectangleFollowsTheInverseWorld) {
   GR_3D_SetMatrix(kMatrixWorld, world);
   GR_D3D_MarkViewBoundsDirty();
   GR_D3D_UpdateViewBounds();
-  EXPECT_EQ(CullLeft, -5);
-  EXPECT_EQ(CullRight, 45);
-  EXPECT_EQ(CullTop, 0);
-  EXPECT_EQ(CullBottom, 25);
+  EXPECT_EQ(g_GfxView.cullLeft, -5);
+  EXPECT_EQ(g_GfxView.cullRight, 45);
+  EXPECT_EQ(g_GfxView.cullTop, 0);
+  EXPECT_EQ(g_GfxView.cullBottom, 25);
 
   float zero[16] = {};
   GR_3D_SetMatrix(kMatrixWorld, zero);
   GR_D3D_MarkViewBoundsDirty();
   GR_D3D_UpdateViewBounds();
-  EXPECT_EQ(CullLeft, 0);
-  EXPECT_EQ(CullRight, 0);
-  EXPECT_EQ(CullTop, 0);
-  EXPECT_EQ(CullBottom, 0);
+  EXPECT_EQ(g_GfxView.cullLeft, 0);
+  EXPECT_EQ(g_GfxView.cullRight, 0);
+  EXPECT_EQ(g_GfxView.cullTop, 0);
+  EXPECT_EQ(g_GfxView.cullBottom, 0);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
   Call set("shader_set", {N(0)});
   g_ShaderLightingSource = nullptr;
   // World x view x projection, transposed into the registers.
-  const float* wvp = KeptMatrices[kMatrixWorldViewProjection];
+  const float* wvp = g_GfxView.keptMatrices[kMatrixWorldViewProjection];
   const Reg& row0 = VertexRegister("kw_Matrices", 0, 16);
   EXPECT_EQ(row0, (Reg{wvp[0], wvp[4], wvp[8], wvp[12]}));
   EXPECT_EQ(g_BaseTextureStage, 1u);

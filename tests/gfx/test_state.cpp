@@ -164,7 +164,7 @@ TEST_F(GfxState, FogRangeIsNormalisedForOrthographicViews) {
   // A device with neither table nor vertex fog keeps fog off.
   g_GfxProcess.caps.rasterCaps = 0;
   GR_3D_SetFog(true, 255, 0, 100);
-  EXPECT_FALSE(FogOn);
+  EXPECT_FALSE(g_GfxSettings.fogOn);
   EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOG), 0u);
 }
 

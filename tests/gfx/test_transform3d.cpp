@@ -34,9 +34,9 @@ TEST_F(Transform3D, ModeSwitchAndDepth) {
   GR_3D_SetDepth(50);
   EXPECT_EQ(DrawDepth, 0.0f);  // 2D: always 0
   EXPECT_TRUE(GR_3D_SetMode(true));
-  EXPECT_TRUE(Mode3D);
-  EXPECT_TRUE(HiddenSurfaceRemoval);
-  EXPECT_TRUE(PerspectiveOn);
+  EXPECT_TRUE(g_GfxView.mode3D);
+  EXPECT_TRUE(g_GfxSettings.hiddenSurfaceRemoval);
+  EXPECT_TRUE(g_GfxSettings.perspectiveOn);
   for (auto [in, out] : {std::pair{20000.0f, 16000.0f}, {-20000.0f, -16000.0f}, {123.5f, 123.5f}}) {
     GR_3D_SetDepth(in);
     EXPECT_EQ(DrawDepth, out);
@@ -44,10 +44,10 @@ TEST_F(Transform3D, ModeSwitchAndDepth) {
   GR_3D_SetHidden(false);
   // Switching to the mode already on touches nothing.
   EXPECT_TRUE(GR_3D_SetMode(true));
-  EXPECT_FALSE(HiddenSurfaceRemoval);
+  EXPECT_FALSE(g_GfxSettings.hiddenSurfaceRemoval);
   GR_3D_SetMode(false);
   GR_3D_SetMode(true);
-  EXPECT_TRUE(HiddenSurfaceRemoval);  // a real switch resets it to the mode
+  EXPECT_TRUE(g_GfxSettings.hiddenSurfaceRemoval);  // a real switch resets it to the mode
 
   // A mode switch flushes what was queued; a no-op switch does not.
   auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 3));

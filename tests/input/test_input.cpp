@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/constants.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/io.h"
 
@@ -178,11 +179,7 @@ TEST_F(InputTest, VirtualButtonsPressThenHold) {
 }
 
 TEST_F(InputTest, VirtualButtonsFromOptionsIni) {
-  IO_SetConstantLookup([](const char* name, double* v) {
-    if (std::string(name) == "VK_LEFT") return *v = 37, true;
-    if (std::string(name) == "MB_RIGHT") return *v = 2, true;
-    return false;
-  });
+  Code_Constant_Init();  // KEY and BUTTON name the runner's constants
   IniFile ini = IniFile::FromString(
       "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=3\nTEXTURE=pad.png\n"
       "[IO_BUTTON_0]\nX=5\nY=6\nW=10\nH=20\nKEY=VK_LEFT\n"
@@ -196,7 +193,7 @@ TEST_F(InputTest, VirtualButtonsFromOptionsIni) {
   EXPECT_EQ(IO_VirtualButton(2)->key, 0);
   EXPECT_EQ(IO_VirtualButton(2)->button, 2);
   EXPECT_EQ(IO_VirtualButton(2)->flags, 1);
-  IO_SetConstantLookup(nullptr);
+  Code_Constant_Free();
 }
 
 TEST_F(InputTest, VirtualButtonSaveBlockRoundTripAndVersionCheck) {

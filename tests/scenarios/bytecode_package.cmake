@@ -57,6 +57,31 @@ if(rc EQUAL 0 OR at_top EQUAL -1 OR at_stack EQUAL -1)
   message(FATAL_ERROR "fault.win must end with an error naming its call stack (exit ${rc}):\n${out}")
 endif()
 
+# Games on the script object model, one per library group: each prints one
+# line per case, which must match object_model/<name>.txt exactly.
+foreach(name numbers strings arrays objects exceptions regexp_date)
+  execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/${name}.win" -output "${WORK_DIR}/${name}.out"
+                          -debugoutput "${WORK_DIR}/${name}.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET)
+  file(READ "${WORK_DIR}/${name}.out" out)
+  file(READ "${EXPECTED_DIR}/${name}.txt" expected)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+    file(READ "${WORK_DIR}/${name}.log" log)
+    message(FATAL_ERROR "${name}.win ended with ${rc} and printed:\n${out}\nnot:\n${expected}\n${log}")
+  endif()
+endforeach()
+# A thrown value no handler takes ends the game with the error naming it.
+execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/unhandled.win" -output "${WORK_DIR}/unhandled.out"
+                        -debugoutput "${WORK_DIR}/unhandled.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET ERROR_QUIET)
+file(READ "${WORK_DIR}/unhandled.out" out)
+string(FIND "${out}" "before\n" at_before)
+string(FIND "${out}" "Unable to find a handler for exception 42" at_error)
+string(FIND "${out}" "not reached" at_after)
+if(rc EQUAL 0 OR NOT at_before EQUAL 0 OR at_error EQUAL -1 OR NOT at_after EQUAL -1)
+  message(FATAL_ERROR "unhandled.win must end with the unhandled exception (exit ${rc}):\n${out}")
+endif()
+
 list(GET RUNNERS 1 bare)
 foreach(case "no_function;Unable to find function no_such_function" "bad_entry;CODE entry 0 lies outside the chunk"
              "bad_string;CODE entry 0 (ksc_Object_obj_hello_Create_0): "

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,16 @@ struct Variant {
   void (*script)(Block&) = nullptr;
   std::vector<std::string> strings = {};
   bool physicsRoom = false;
+  bool objectModel = false;  // the header asks for script objects
+  // Further scripts scr_1, scr_2, ... (code 2 on), each with this many locals.
+  std::vector<void (*)(Block&)> moreScripts = {};
+  uint16_t locals = 0;
+  // Instance variable names, by slot (a name the code reaches as id 100000 + slot).
+  std::vector<std::string> names = {};
 };
+
+// The string table of the package being written: code builders add to it.
+std::vector<std::string>* g_strings = nullptr;
 
 bool Write(const std::string& folder, const Variant& v) {
   package::Game game;
@@ -99,10 +110,15 @@ bool Write(const std::string& folder, const Variant& v) {
   room.name = "rm_hello";
   room.instances = {package::InstanceDef{16, 16, 0, 100001}};
   room.physics = v.physicsRoom;
+  if (v.objectModel) game.header.infoFlags |= package::kInfoObjectRuntime;
   game.rooms = {room};
 
   game.strings.push_back("from script");  // string 1
   game.scripts = {package::Script{"scr_greet", 1}};
+  for (size_t k = 0; k < v.moreScripts.size(); ++k) {
+    game.scripts.push_back(package::Script{"scr_" + std::to_string(k + 1), static_cast<int32_t>(k + 2)});
+  }
+  g_strings = &game.strings;
 
   game.strings.insert(game.strings.end(), v.strings.begin(), v.strings.end());
   // Code 0, the Create event: show_debug_message("hello"); scr_greet();
@@ -126,33 +142,49 @@ bool Write(const std::string& folder, const Variant& v) {
     greet.code.PushS(1).Conv(S, V);
     greet.Call("show_debug_message", 1);
   }
-  Block* blocks[] = {&create, &greet};
+  std::vector<Block> more;
+  std::vector<std::string> moreNames;
+  for (size_t k = 0; k < v.moreScripts.size(); ++k) moreNames.push_back("ksc_Script_scr_" + std::to_string(k + 1));
+  for (size_t k = 0; k < v.moreScripts.size(); ++k) {
+    more.push_back(Block{moreNames[k].c_str(), {}, {}});
+    v.moreScripts[k](more.back());
+  }
+  std::vector<Block*> blocks = {&create, &greet};
+  for (Block& block : more) blocks.push_back(&block);
 
   packer::BytecodeWriters writers;
+  std::vector<uint32_t> nameOffsets;  // package offsets of v.names' texts
   writers.code = [&](uint32_t at) {
     Body b(at);
-    b.U32(2);
+    b.U32(static_cast<uint32_t>(blocks.size()));
     const uint32_t offsets = b.Pos();
-    b.U32(0), b.U32(0);
-    for (size_t k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < blocks.size(); ++k) b.U32(0);
+    for (size_t k = 0; k < blocks.size(); ++k) {
       Block& block = *blocks[k];
       const uint32_t entry = b.Pos();
       const uint32_t offset = v.entryPastChunk ? entry + 4096 : entry;
       std::memcpy(&b.bytes[offsets - at + 4 * k], &offset, 4);
       b.U32(entry + 20 + static_cast<uint32_t>(block.code.bytes.size()));  // the name follows the code
       b.U32(static_cast<uint32_t>(block.code.bytes.size()));
-      b.U32(0);  // no locals, no arguments
+      b.U32(v.locals);  // locals; no declared arguments
       b.U32(8);  // the instructions start 8 bytes after this word
       b.U32(0);
       block.start = b.Pos();
       b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
       b.Text(block.name);
     }
+    for (const std::string& name : v.names) nameOffsets.push_back(b.Text(name.c_str()));
     return b.bytes;
   };
-  writers.variables = [](uint32_t at) {
+  writers.variables = [&](uint32_t at) {
     Body b(at);
-    for (int i = 0; i < 3; ++i) b.U32(0);  // no globals, instance or local variables
+    b.U32(0), b.U32(static_cast<uint32_t>(v.names.size())), b.U32(v.locals);  // no globals
+    // One record per name, with no references to patch: the code names
+    // its variables by slot already. The texts lie in the CODE chunk.
+    if (nameOffsets.size() != v.names.size()) throw std::logic_error("VARI written before CODE");
+    for (size_t i = 0; i < v.names.size(); ++i) {
+      for (uint32_t field : {nameOffsets[i], static_cast<uint32_t>(-1), static_cast<uint32_t>(i), 0u, 0u}) b.U32(field);
+    }
     return b.bytes;
   };
   // One record per call site (a chain of one occurrence each).
@@ -181,7 +213,481 @@ bool Write(const std::string& folder, const Variant& v) {
   return static_cast<bool>(out);
 }
 
+
+// ---- object-model code ----
+// Expressions leave one value on the stack; statements leave nothing. The
+// compiler's forms: a keyed property read is push.v with selector -10 (the
+// object on top, the key beneath), a store pop.v.v -10 (object, key, value),
+// a call of a value call.v (function, this, arguments), and the "@@"
+// routines by name.
+using Expr = std::function<void(Block&)>;
+
+int32_t StringIndex(const std::string& text) {
+  for (size_t i = 0; i < g_strings->size(); ++i) {
+    if ((*g_strings)[i] == text) return static_cast<int32_t>(i);
+  }
+  g_strings->push_back(text);
+  return static_cast<int32_t>(g_strings->size() - 1);
+}
+
+constexpr uint32_t kRef = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
+
+Expr Num(double d) { return [d](Block& b) { b.Number(d); }; }
+Expr Str(std::string text) { return [text](Block& b) { b.Text(StringIndex(text)); }; }
+Expr Local(int k) { return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k), -7); }; }
+// An argument of the running function (selector -13: depth 0).
+Expr Argument(int k) { return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(k), -13); }; }
+// A local of the enclosing function (selector -12, along the locals' links).
+Expr Outer(int k) { return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k), -12); }; }
+// The "@@" routines and other built-ins by name, arguments in order.
+Expr Helper(const char* name, std::vector<Expr> args = {}) {
+  return [name, args](Block& b) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) (*it)(b);
+    b.Value(name, static_cast<uint16_t>(args.size()));
+  };
+}
+Expr Member(Expr object, Expr key) {
+  return [object, key](Block& b) {
+    key(b);
+    object(b);
+    b.code.PushVar(kRef, -10);
+  };
+}
+Expr Member(Expr object, const std::string& name) { return Member(object, Str(name)); }
+Expr Global(const std::string& name) { return Member(Helper("@@GlobalScope@@"), name); }
+Expr Undefined() { return Global("undefined"); }
+Expr CallWith(Expr function, Expr self, std::vector<Expr> args) {
+  return [function, self, args](Block& b) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) (*it)(b);
+    self(b);
+    function(b);
+    b.code.Op(op::kCallV, V, 0, static_cast<uint16_t>(args.size()));
+  };
+}
+Expr Call(Expr function, std::vector<Expr> args = {}) { return CallWith(function, Undefined(), args); }
+// object.name(args): the object is read twice, so it should be a plain read.
+Expr Method(Expr object, const std::string& name, std::vector<Expr> args = {}) {
+  return CallWith(Member(object, name), object, args);
+}
+Expr New(Expr constructor, std::vector<Expr> args = {}) {
+  args.insert(args.begin(), constructor);
+  return Helper("@@new@@", args);
+}
+Expr Add(Expr x, Expr y) {
+  return [x, y](Block& b) {
+    x(b);
+    y(b);
+    b.code.Bin(op::kAdd, V, V, 1);  // the script-object form: ToPrimitive, then text or number
+  };
+}
+Expr ArrayOf(std::vector<Expr> items) { return Helper("@@NewArray@@", items); }
+
+void Print(Block& b, Expr e) {
+  Call(Global("String"), {e})(b);
+  b.Call("show_debug_message", 1);
+}
+void Drop(Block& b, Expr e) {
+  e(b);
+  b.code.PopZ(V);
+}
+void SetLocal(Block& b, int k, Expr e) {
+  e(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-7)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k));
+}
+void SetMember(Block& b, Expr object, Expr key, Expr value) {
+  value(b);
+  key(b);
+  object(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-10)).Emit32(kRef);
+}
+void SetMember(Block& b, Expr object, const std::string& name, Expr value) { SetMember(b, object, Str(name), value); }
+// try { body } catch (local k) { handler }: the try block ends with
+// @@try_unhook@@; a throw lands at the handler with the value on the stack.
+void TryCatch(Block& b, int k, const std::function<void()>& body, const std::function<void()>& handler) {
+  const Asm::Label after = b.code.NewLabel();
+  b.Number(-1);        // no finally block
+  b.code.PushInt(0);   // the catch offset, written once known
+  const int32_t catchAt = b.code.Here() - 4;
+  b.code.Conv(I, V);
+  b.Call("@@try_hook@@", 2);
+  body();
+  b.Call("@@try_unhook@@", 0);
+  b.code.Jmp(after);
+  const int32_t handlerAt = b.code.Here();
+  std::memcpy(&b.code.bytes[static_cast<size_t>(catchAt)], &handlerAt, 4);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-7)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k));
+  handler();
+  b.Call("@@finish_catch@@", 0);
+  b.code.Bind(after);
+}
+// try { body } finally { tail }: the finally block runs with one value on the
+// stack (undefined on the normal path) and ends with @@finish_finally@@,
+// which passes a thrown value on.
+void TryFinally(Block& b, const std::function<void()>& body, const std::function<void()>& tail) {
+  b.code.PushInt(0);  // the finally offset, written once known
+  const int32_t finallyAt = b.code.Here() - 4;
+  b.code.Conv(I, V);
+  b.Number(-1);       // no catch block
+  b.Call("@@try_hook@@", 2);
+  body();
+  b.Call("@@try_unhook@@", 0);
+  Undefined()(b);
+  const int32_t tailAt = b.code.Here();
+  std::memcpy(&b.code.bytes[static_cast<size_t>(finallyAt)], &tailAt, 4);
+  b.code.PopZ(V);
+  tail();
+  b.Call("@@finish_finally@@", 0);
+}
+// Prints "<name>: <message>" of a caught error held in local k.
+void PrintError(Block& b, int k) { Print(b, Add(Add(Member(Local(k), "name"), Str(": ")), Member(Local(k), "message"))); }
+
 }  // namespace
+
+// ---- the object-model packages: one per library group ----
+// Each prints one line per case; bytecode_package.cmake holds the expected
+// lines.
+
+void NumbersCreate(Block& b) {
+  for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2}) Print(b, Num(d));
+  Print(b, Global("NaN"));
+  for (const char* text : {"12abc", " 12 ", "0x1F", ""}) Print(b, Call(Global("Number"), {Str(text)}));
+  Print(b, Call(Global("parseInt"), {Str("  -0x1F")}));
+  Print(b, Call(Global("parseInt"), {Str("0x1F"), Num(10)}));
+  Print(b, Call(Global("parseInt"), {Str("12abc")}));
+  Print(b, Call(Global("parseInt"), {Str("")}));
+  Print(b, Call(Global("parseInt"), {Str("\v12")}));
+  Print(b, Call(Global("parseInt"), {Str("12"), Num(37)}));
+  Print(b, Call(Global("parseInt"), {Str("4294967297")}));
+  Print(b, Call(Global("parseFloat"), {Str("1e400")}));
+  Print(b, Call(Global("parseFloat"), {Str("  3.5kg")}));
+  Print(b, Method(Num(5), "toFixed", {Num(2)}));
+  Print(b, Method(Num(1e21), "toFixed", {Num(2)}));
+  TryCatch(b, 1, [&] { Drop(b, Method(Num(1), "toFixed", {Num(21)})); }, [&] { PrintError(b, 1); });
+  Print(b, Method(Num(123.456), "toExponential"));
+  Print(b, Method(Num(100), "toPrecision", {Num(5)}));
+  Print(b, Method(Num(255), "toString", {Num(16)}));
+  Print(b, Method(Num(-2.5), "toString", {Num(2)}));
+  Print(b, Method(Global("Math"), "max"));
+  Print(b, Method(Global("Math"), "floor", {Num(-2.5)}));
+  Print(b, Call(Global("isNaN"), {Str("abc")}));
+  Print(b, Helper("@@typeof@@", {Num(1)}));
+  Print(b, Helper("@@typeof@@", {Global("String")}));
+  Print(b, Helper("@@typeof@@", {Global("no_such_name")}));
+  // The script-object comparisons of set: 7 <, 10 >=, 11 in, 12 ==, 14 ===.
+  auto compare = [](Expr x, Expr y, int kind) {
+    return [x, y, kind](Block& b) {
+      x(b);
+      y(b);
+      b.code.Set(static_cast<Cmp>(kind), V, V).Conv(B, V);
+    };
+  };
+  Expr null = Call(Member(Global("Object"), "getPrototypeOf"), {Member(Global("Object"), "prototype")});
+  Print(b, compare(Str("1"), Num(1), 12));
+  Print(b, compare(null, Undefined(), 12));
+  Print(b, compare(Global("NaN"), Global("NaN"), 12));
+  Print(b, compare(Num(0), Num(-0.0), 14));
+  Print(b, compare(Str("10"), Str("9"), 7));
+  Print(b, compare(Num(10), Str("9"), 7));
+  Print(b, compare(Global("NaN"), Num(1), 10));
+  Print(b, compare(Str("a"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
+  Print(b, compare(Str("b"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
+  // Names past the global object (selector -11): a constant, a global
+  // built-in variable read and written, a built-in routine.
+  auto scoped = [](int slot) {
+    return [slot](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + slot), -11); };
+  };
+  Print(b, scoped(0));
+  Num(5)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 1));
+  Print(b, scoped(1));
+  Print(b, Call(scoped(2), {Num(-3)}));
+  // The same names through "kw".
+  Print(b, Member(Global("kw"), "c_white"));
+  Print(b, Call(Member(Global("kw"), "abs"), {Num(-4)}));
+  // A new name goes on the global object.
+  Num(9)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
+  Print(b, Global("fresh"));
+  b.Call("game_end", 0);
+}
+
+void StringsCreate(Block& b) {
+  Print(b, Member(Str("\xF0\x9F\x98\x80"), "length"));
+  Print(b, Method(Str("\xF0\x9F\x98\x80"), "charCodeAt", {Num(0)}));
+  Print(b, Method(Str("h\xC3\xA9llo"), "toUpperCase"));
+  Print(b, Method(Str("abcdef"), "substring", {Num(4), Num(1)}));
+  Print(b, Method(Str("abcdef"), "slice", {Num(-2)}));
+  SetLocal(b, 1, Method(Str("a,b,,c"), "split", {Str(",")}));
+  Print(b, Member(Local(1), "length"));
+  Print(b, Method(Local(1), "join", {Str("+")}));
+  Print(b, Method(Str("hello"), "indexOf", {Str("l")}));
+  Print(b, Method(Str("hello"), "lastIndexOf", {Str("l")}));
+  Print(b, Add(Add(Str("<"), Method(Str("  hi \n"), "trim")), Str(">")));
+  Print(b, Method(Str("aXbX"), "replace", {Str("X"), Str("<$&>")}));
+  Print(b, Call(Member(Global("String"), "fromCharCode"), {Num(72), Num(105)}));
+  Print(b, Member(Str("abc"), Num(1)));
+  b.Call("game_end", 0);
+}
+
+// scr_1(a, b): b - a (a comparator that sorts from high to low).
+void Descending(Block& b) {
+  Argument(1)(b);
+  Argument(0)(b);
+  b.code.Bin(op::kSub, V, V).Ret(V);
+}
+// scr_2(): throw "boom"
+void Thrower(Block& b) { Drop(b, Helper("@@throw@@", {Str("boom")})); }
+
+void ArraysCreate(Block& b) {
+  SetLocal(b, 1, ArrayOf({Num(3), Num(1), Num(2)}));
+  Print(b, Method(Local(1), "sort"));
+  // A sparse array: one element written at 5.
+  SetLocal(b, 2, ArrayOf({}));
+  SetMember(b, Local(2), Num(5), Num(1));
+  Print(b, Member(Local(2), "length"));
+  Print(b, Method(Local(2), "join", {Str("-")}));
+  SetMember(b, Local(2), "length", Num(2));
+  Print(b, Add(Str("<"), Add(Local(2), Str(">"))));
+  Print(b, Method(ArrayOf({Num(1), Num(2), Num(3), Num(4)}), "slice", {Num(-2)}));
+  SetLocal(b, 3, ArrayOf({Num(1), Num(2)}));
+  Print(b, Method(Local(3), "concat", {ArrayOf({Num(3)}), Num(4)}));
+  Print(b, Method(Local(3), "indexOf", {Num(2)}));
+  Print(b, Method(Local(3), "indexOf", {Str("2")}));
+  SetLocal(b, 4, ArrayOf({Num(1), Num(3), Num(2)}));
+  Print(b, Method(Local(4), "sort", {Global("scr_1")}));
+  // A comparator that throws stops the sort; the array keeps its elements.
+  TryCatch(b, 5, [&] { Drop(b, Method(Local(4), "sort", {Global("scr_2")})); }, [&] { Print(b, Local(5)); });
+  Print(b, Local(4));
+  // Lengths past the limit are refused.
+  TryCatch(b, 5, [&] { SetMember(b, Local(3), Num(4e9), Num(1)); }, [&] { PrintError(b, 5); });
+  TryCatch(b, 5, [&] { Drop(b, New(Global("Array"), {Num(-1)})); }, [&] { PrintError(b, 5); });
+  Print(b, Call(Member(Global("Array"), "isArray"), {Local(3)}));
+  // splice(1, 2, "a") on 1..5 removes 2,3 and leaves 1,a,4,5; unshift puts 0 in front.
+  SetLocal(b, 6, ArrayOf({Num(1), Num(2), Num(3), Num(4), Num(5)}));
+  Print(b, Method(Local(6), "splice", {Num(1), Num(2), Str("a")}));
+  Print(b, Local(6));
+  Print(b, Method(Local(6), "unshift", {Num(0)}));
+  Print(b, Local(6));
+  Print(b, Method(Local(6), "lastIndexOf", {Num(4)}));
+  // map, filter and reduce with script callbacks: scr_3 doubles, scr_4 keeps
+  // odd numbers, scr_5 adds.
+  SetLocal(b, 7, ArrayOf({Num(1), Num(2), Num(3)}));
+  Print(b, Method(Local(7), "map", {Global("scr_3")}));
+  Print(b, Method(Local(7), "filter", {Global("scr_4")}));
+  Print(b, Method(Local(7), "reduce", {Global("scr_5"), Num(10)}));
+  Print(b, Method(Local(7), "some", {Global("scr_4")}));
+  Print(b, Method(Local(7), "every", {Global("scr_4")}));
+  TryCatch(b, 5, [&] { Drop(b, Method(ArrayOf({}), "reduce", {Global("scr_5")})); }, [&] { PrintError(b, 5); });
+  // A comparator that empties the array it sorts leaves it empty.
+  SetMember(b, Helper("@@GlobalScope@@"), "victim", ArrayOf({Str("b"), Str("a"), Str("c")}));
+  Drop(b, Method(Global("victim"), "sort", {Global("scr_6")}));
+  Print(b, Member(Global("victim"), "length"));
+  b.Call("game_end", 0);
+}
+
+// scr_3(x): x * 2
+void Double(Block& b) {
+  Argument(0)(b);
+  b.Number(2);
+  b.code.Bin(op::kMul, V, V).Ret(V);
+}
+// scr_4(x): x % 2 == 1
+void IsOdd(Block& b) {
+  Argument(0)(b);
+  b.Number(2);
+  b.code.Bin(op::kMod, V, V);
+  b.Number(1);
+  b.code.Set(EQ, V, V).Conv(B, V).Ret(V);
+}
+// scr_5(a, b): a + b
+void Sum(Block& b) {
+  Argument(0)(b);
+  Argument(1)(b);
+  b.code.Bin(op::kAdd, V, V).Ret(V);
+}
+
+// scr_6(a, b): empties the global array "victim" and calls a and b equal.
+void Shrinker(Block& b) {
+  SetMember(b, Global("victim"), "length", Num(0));
+  b.Number(0);
+  b.code.Ret(V);
+}
+
+// A for-in loop over local `object` printing each name.
+void ForIn(Block& b, Expr object) {
+  const Asm::Label top = b.code.NewLabel(), done = b.code.NewLabel();
+  SetLocal(b, 9, Helper("@@ForInIterator@@", {object}));
+  b.code.Bind(top);
+  SetLocal(b, 8, Helper("@@ForInIteratorGetNext@@", {Local(9)}));
+  Helper("@@typeof@@", {Local(8)})(b);
+  Str("undefined")(b);
+  b.code.Set(EQ, V, V).Bt(done);
+  Print(b, Local(8));
+  b.code.Jmp(top).Bind(done);
+  Drop(b, Helper("@@ForInIteratorDelete@@", {Local(9)}));
+}
+
+// scr_3(v): this.v = v (a constructor).
+void Constructor(Block& b) { SetMember(b, Helper("@@This@@"), "v", Argument(0)); }
+// scr_4(x): local 1 = x; return a function object of scr_5 closing over it.
+void MakeClosure(Block& b) {
+  SetLocal(b, 1, Argument(0));
+  Helper("@@script_ref@@", {Num(kVarBase + 5)})(b);
+  b.code.Ret(V);
+}
+// scr_5(): the enclosing function's local 1.
+void ClosureBody(Block& b) {
+  Outer(1)(b);
+  b.code.Ret(V);
+}
+// scr_6(...): arguments.length (the arguments object is local 0).
+void ArgumentCount(Block& b) {
+  Member(Local(0), "length")(b);
+  b.code.Ret(V);
+}
+
+void ObjectsCreate(Block& b) {
+  SetLocal(b, 1, Helper("@@NewObject@@", {Str("a"), Num(5)}));
+  Print(b, Member(Local(1), "a"));
+  // o.a by the variable's name (selector -9: the object on the stack, the
+  // name from the variable table); o.a = 6 the same way.
+  constexpr uint32_t kNamedA = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
+  Print(b, [](Block& b) {
+    Local(1)(b);
+    b.code.PushVar(kNamedA, -9);
+  });
+  Num(6)(b);
+  Local(1)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-9)).Emit32(kNamedA);
+  Print(b, Member(Local(1), "a"));
+  Print(b, Member(Local(1), "b"));
+  // delete o.a
+  Str("a")(b);
+  Local(1)(b);
+  b.code.Op(op::kPop, V, DEL, static_cast<uint16_t>(-10)).Emit32(kRef);
+  Print(b, [](Block&) {});
+  Print(b, Member(Local(1), "a"));
+  // Prototypes: c inherits x from p until it has its own.
+  SetLocal(b, 2, Helper("@@NewObject@@", {Str("x"), Num(1)}));
+  SetLocal(b, 3, Call(Member(Global("Object"), "create"), {Local(2)}));
+  Print(b, Member(Local(3), "x"));
+  Print(b, Method(Local(3), "hasOwnProperty", {Str("x")}));
+  SetMember(b, Local(3), "y", Num(2));
+  ForIn(b, Local(3));  // own names first, then the prototype's
+  SetMember(b, Local(3), "x", Num(7));
+  Print(b, Add(Member(Local(3), "x"), Member(Local(2), "x")));
+  SetLocal(b, 4, Helper("@@NewObject@@", {Str("y"), Num(3)}));
+  SetLocal(b, 3, Call(Member(Global("Object"), "create"), {Local(4)}));
+  SetMember(b, Local(3), "y", Num(4));
+  ForIn(b, Local(3));  // a name shadowed by the object is listed once
+  // An array: elements in order, then named properties; never "length".
+  SetLocal(b, 5, ArrayOf({Num(7), Num(8)}));
+  SetMember(b, Local(5), "k", Num(1));
+  ForIn(b, Local(5));
+  ForIn(b, Global("undefined"));  // no iteration
+  // Property attributes: a read-only, hidden property; a frozen object.
+  SetLocal(b, 7, Helper("@@NewObject@@"));
+  Drop(b, Call(Member(Global("Object"), "defineProperty"),
+               {Local(7), Str("ro"), Helper("@@NewObject@@", {Str("value"), Num(1)})}));
+  SetMember(b, Local(7), "ro", Num(2));
+  Print(b, Member(Local(7), "ro"));
+  Print(b, Method(Local(7), "propertyIsEnumerable", {Str("ro")}));
+  Print(b, Method(Global("JSON"), "stringify", {Local(7)}));
+  Drop(b, Call(Member(Global("Object"), "freeze"), {Local(1)}));
+  SetMember(b, Local(1), "z", Num(1));
+  Print(b, Member(Local(1), "z"));
+  Print(b, Call(Member(Global("Object"), "isFrozen"), {Local(1)}));
+  Print(b, Method(Local(2), "isPrototypeOf", {Local(3)}));
+  Print(b, Member(Call(Member(Global("Object"), "getOwnPropertyDescriptor"), {Local(2), Str("x")}), "writable"));
+  // JSON.
+  Print(b, Method(Global("JSON"), "stringify", {Helper("@@NewObject@@", {Str("a"), ArrayOf({Num(1), Str("x\"")})})}));
+  SetLocal(b, 6, Method(Global("JSON"), "parse", {Str("{\"a\": {\"b\": 2}, \"n\": null}")}));
+  Print(b, Member(Member(Local(6), "a"), "b"));
+  Print(b, Method(Local(6), "hasOwnProperty", {Str("n")}));
+  TryCatch(b, 7, [&] { Drop(b, Method(Global("JSON"), "parse", {Str("{} x")})); }, [&] { PrintError(b, 7); });
+  TryCatch(b, 7, [&] { Drop(b, Method(Global("JSON"), "parse", {Str("{\"a\":")})); }, [&] { PrintError(b, 7); });
+  // new on a script function; instanceof.
+  SetLocal(b, 6, New(Global("scr_3"), {Num(7)}));
+  Print(b, Member(Local(6), "v"));
+  Print(b, Helper("@@instanceof@@", {Global("scr_3"), Local(6)}));
+  Print(b, Helper("@@instanceof@@", {Global("Array"), Local(6)}));
+  // A closure keeps its enclosing function's locals.
+  SetLocal(b, 6, Call(Global("scr_4"), {Num(42)}));
+  Print(b, Call(Local(6)));
+  Print(b, Call(Global("scr_6"), {Num(1), Num(2), Num(3)}));
+  // The running instance as an object: its built-in variables are properties.
+  Print(b, Member(Helper("@@This@@"), "x"));
+  SetMember(b, Helper("@@This@@"), "x", Num(40));
+  Print(b, Member(Helper("@@This@@"), "x"));
+  // Resource names: the room and the script scr_2 by their indices.
+  Print(b, Add(Member(Global("resource"), "rm_hello"), Member(Global("resource"), "scr_2")));
+  // An accessor from an object literal: the getter runs on each read.
+  Print(b, Member(Helper("@@NewObject@@", {Str("v"), Helper("@@NewProperty@@", {Undefined(), Global("scr_6")})}), "v"));
+  b.Call("game_end", 0);
+}
+
+// scr_1(): throw "deep" (from a called function).
+void ThrowDeep(Block& b) { Drop(b, Helper("@@throw@@", {Str("deep")})); }
+
+void ExceptionsCreate(Block& b) {
+  TryCatch(b, 1, [&] { Drop(b, Call(Global("scr_1"))); }, [&] { Print(b, Local(1)); });
+  TryCatch(b, 1, [&] { Drop(b, Call(Global("undefined"))); }, [&] { PrintError(b, 1); });
+  // A throw inside a with-block: the catch runs with the with-block left.
+  TryCatch(
+      b, 1,
+      [&] {
+        const Asm::Label body = b.code.NewLabel(), end = b.code.NewLabel();
+        b.code.PushI(-1).PushEnv(end).Bind(body);
+        Drop(b, Helper("@@throw@@", {Num(1)}));
+        b.code.Bind(end).PopEnv(body);
+      },
+      [&] { Print(b, Add(Str("with "), Local(1))); });
+  // finally runs, then the value goes on to the outer handler.
+  TryCatch(
+      b, 1, [&] { TryFinally(b, [&] { Drop(b, Helper("@@throw@@", {Str("inner")})); }, [&] { Print(b, Str("finally")); }); },
+      [&] { Print(b, Local(1)); });
+  TryFinally(b, [&] {}, [&] { Print(b, Str("finally without a throw")); });
+  SetLocal(b, 2, New(Global("RangeError"), {Str("bad")}));
+  Print(b, Local(2));
+  Print(b, Helper("@@instanceof@@", {Global("Error"), Local(2)}));
+  Print(b, Call(Global("TypeError"), {Str("called")}));
+  // Errors the object model raises itself reach the script's handler.
+  TryCatch(b, 1, [&] { Drop(b, New(Helper("@@NewObject@@"))); }, [&] { PrintError(b, 1); });
+  TryCatch(b, 1, [&] { Drop(b, Call(Global("encodeURI"), {Str("x")})); }, [&] { PrintError(b, 1); });
+  Print(b, Str("after"));
+  b.Call("game_end", 0);
+}
+
+void UnhandledCreate(Block& b) {
+  Print(b, Str("before"));
+  Drop(b, Helper("@@throw@@", {Num(42)}));
+  Print(b, Str("not reached"));
+}
+
+void RegExpDateCreate(Block& b) {
+  auto re = [](const char* source, const char* flags) { return New(Global("RegExp"), {Str(source), Str(flags)}); };
+  Print(b, Method(re("a+b", ""), "test", {Str("xaab")}));
+  SetLocal(b, 1, Method(re("(\\d+)-(\\d+)", ""), "exec", {Str("on 12-34!")}));
+  Print(b, Member(Local(1), Num(2)));
+  Print(b, Member(Local(1), "index"));
+  Print(b, Method(Str("a1b22c"), "replace", {re("\\d+", "g"), Str("#")}));
+  Print(b, Method(Str("x\xF0\x9F\x98\x80yz"), "search", {re("y", "")}));
+  Print(b, Method(Str("aBc"), "match", {re("b", "i")}));
+  TryCatch(b, 2, [&] { Drop(b, re("(", "")); }, [&] { Print(b, Member(Local(2), "name")); });
+  // Catastrophic backtracking ends at the match limit with an error.
+  TryCatch(
+      b, 2, [&] { Print(b, Method(re("^(\\w+\\s?)*$", ""), "test", {Str("an aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!")})); },
+      [&] { PrintError(b, 2); });
+  auto iso = [](Expr time) { return Method(New(Global("Date"), {time}), "toISOString"); };
+  Print(b, iso(Num(0)));
+  Print(b, iso(Num(-1)));
+  Print(b, Method(New(Global("Date"), {Num(2016), Num(1), Num(29)}), "toISOString"));
+  Print(b, Call(Member(Global("Date"), "UTC"), {Num(99), Num(0)}));
+  Print(b, Call(Member(Global("Date"), "parse"), {Str("2000-01-01T00:00:00.000+01:00")}));
+  Print(b, Call(Member(Global("Date"), "parse"), {Str("2015")}));
+  TryCatch(b, 2, [&] { Drop(b, Method(New(Global("Date")), "getTime")); }, [&] { PrintError(b, 2); });
+  b.Call("game_end", 0);
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -297,7 +803,26 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.Call("game_end", 0);
   };
-  const Variant variants[] = {launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
+  auto objectModel = [](const char* file, void (*create)(Block&), std::vector<void (*)(Block&)> scripts = {}) {
+    Variant v{file, "show_debug_message", false};
+    v.objectModel = true;
+    v.create = create;
+    v.locals = 10;
+    v.script = [](Block& b) { b.code.PushD(0).Conv(D, V).Ret(V); };
+    v.moreScripts = std::move(scripts);
+    return v;
+  };
+  Variant numbers = objectModel("numbers.win", NumbersCreate);
+  numbers.names = {"c_white", "score", "abs", "fresh"};
+  const Variant strings = objectModel("strings.win", StringsCreate);
+  const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
+  Variant objects = objectModel("objects.win", ObjectsCreate,
+                                {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount});
+  objects.names = {"a"};
+  const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
+  const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
+  const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);
+  const Variant variants[] = {numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},

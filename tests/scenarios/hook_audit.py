@@ -31,6 +31,8 @@ TEST_SEAMS = {
     "DsSecureMap_SetMachineIdSource": "the default reads the machine id",
     "Error_SetFormRunner": "the default is the platform message box",
     "Font_SetFileReader": "the default reads the save area, the game folder and the free faces",
+    "Debug_SetInterpreterHooks": "the default is this library's bytecode interpreter",
+    "VM_SetServices": "the default is the runner's scripts, extensions, strings, pump and debugger",
 }
 # State of one run rather than wiring: set when the feature starts.
 RUN_STATE = {
@@ -44,8 +46,6 @@ NOT_BUILT = {
     "GC_SetRootWalker": "the script object model's collector",
     "Value_SetObjectTextHook": "texts of script objects",
     "IAP_SetEventRunner": "in-app purchases (no store)",
-    "CommandLine_SetDebugHook": "-debug's physics assertion handler (the physics library has none to install)",
-    "Physics_InstallServices": "the same assertion handler, as the shell's physics service table",
 }
 ALLOWED = {**TEST_SEAMS, **RUN_STATE, **NOT_BUILT}
 
@@ -106,8 +106,9 @@ for name in sorted(set(ALLOWED) & audited):
     failures.append("%s is audited: drop it from the list of exceptions" % name)
 for name in sorted(set(ALLOWED) - declared):
     failures.append("%s is listed as an exception but no header declares it" % name)
-for required in ("Gamepad_SetEventPoster", "Data_SetSurfaceAccess", "Physics_SetDataHooks",
-                 "Debug_SetInterpreterHooks", "Error_SetStackSource", "IO_SetConstantLookup"):
+for required in ("Gamepad_SetEventPoster", "Data_SetGraphicsAccess", "Interpreter_Install",
+                 "Physics_InstallServices", "AudioHost_Install", "Audio_InstallServices", "Graphics_InstallServices",
+                 "Draw_InstallServices", "Gfx_InstallHooks"):
     if required not in audited:
         failures.append("%s is not in the start-up audit" % required)
 

@@ -327,18 +327,18 @@ TEST_F(ServiceGroup, MouseDevicesAndGuiSize) {
   // No window: the client size is the one the device layer keeps.
   g_GfxProcess.clientWidth = 202;
   g_GfxProcess.clientHeight = 100;
-  GuiWidth = GuiHeight = -1;
+  g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
   Call plain("device_mouse_x_to_gui", {N(0)});
   EXPECT_EQ(plain.Real(), 101);  // no GUI size: the raw position
   Call width("display_get_gui_width");
   EXPECT_EQ(width.Real(), 202);
   Call set("display_set_gui_size", {N(101), N(100)});
   EXPECT_EQ(set.Real(), 0);
-  EXPECT_EQ(GuiOffsetX, 2147483648.0f);
+  EXPECT_EQ(g_DrawProcess.guiOffsetX, 2147483648.0f);
   Call half("device_mouse_x_to_gui", {N(0)});
   EXPECT_EQ(half.Real(), 50);  // 101 x 0.5, rounded down
   Call maximise("display_set_gui_maximise");
-  EXPECT_TRUE(GuiMaximise);
+  EXPECT_TRUE(g_DrawProcess.guiMaximise);
   Call back("display_get_gui_width");
   EXPECT_EQ(back.Real(), 202);
   g_GfxProcess.clientWidth = g_GfxProcess.clientHeight = 0;
@@ -352,18 +352,18 @@ TEST_F(ServiceGroup, ReleaseModeSurfaceAndPlayer) {
   Call on("ksc_release_mode", {N(0)});
   EXPECT_TRUE(Runner_ArgumentChecking());
 
-  AppSurface.enabled = true;
-  AppSurface.width = 320;
-  AppSurface.height = 200;
+  g_DrawGame.appSurface.enabled = true;
+  g_DrawGame.appSurface.width = 320;
+  g_DrawGame.appSurface.height = 200;
   Call disable("application_surface_enable", {N(0)});
-  EXPECT_FALSE(AppSurface.enabled);
-  EXPECT_EQ(AppSurface.restoreWidth, 320);
-  EXPECT_EQ(AppSurface.restoreHeight, 200);
+  EXPECT_FALSE(g_DrawGame.appSurface.enabled);
+  EXPECT_EQ(g_DrawGame.appSurface.restoreWidth, 320);
+  EXPECT_EQ(g_DrawGame.appSurface.restoreHeight, 200);
   Call is("application_surface_is_enabled");
   EXPECT_EQ(is.Real(), 0);
   Call enable("application_surface_enable", {N(1)});
-  EXPECT_TRUE(AppSurface.enabled);
-  AppSurface = ApplicationSurfaceState{};
+  EXPECT_TRUE(g_DrawGame.appSurface.enabled);
+  g_DrawGame.appSurface = ApplicationSurfaceState{};
 
   Call restarted("vxg_player_restarted");
   EXPECT_EQ(restarted.Real(), 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/run_state.h"
@@ -40,8 +41,6 @@ int RecordForm(const std::string& text, bool canIgnore) {
 int g_quits = 0;
 void CountQuit() { ++g_quits; }
 bool NoPump() { return false; }
-int g_inputClears = 0;
-void CountInputClear() { ++g_inputClears; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,11 +58,11 @@ class ErrorTest : public ::testing::Test {
     g_forms.clear();
     g_formAnswer = 0;
     g_quits = 0;
-    g_inputClears = 0;
     Error_SetEventSource(EventSource);
-    Error_SetStackSource(StackSource);
+    InterpreterInterface interpreter;
+    interpreter.errorStack = StackSource;
+    Interpreter_Install(interpreter);
     Error_SetFormRunner(RecordForm);
-    Error_SetInputClear(CountInputClear);
     Error_SetAbortOnEveryError(false);
     Error_ClearAborting();
     Runner_SetEventPump(NoPump, CountQuit);
@@ -78,9 +77,8 @@ class ErrorTest : public ::testing::Test {
   void TearDown() override {
     g_ConsoleSettings = saved;
     Error_SetEventSource(nullptr);
-    Error_SetStackSource(nullptr);
+    Interpreter_Install({});
     Error_SetFormRunner(nullptr);
-    Error_SetInputClear(nullptr);
     Runner_SetEventPump(nullptr, nullptr);
     Error_ClearAborting();
   }
@@ -186,6 +184,7 @@ TEST(ErrorReflow, BreaksAndTabs) {
 
 TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
   g_formAnswer = 0;  // Ignore
+  IO_SetCurrentKey(65);  // a key held when the error came
   Error_Show("first", false);
   ASSERT_EQ(g_forms.size(), 1u);
   EXPECT_TRUE(g_forms[0].canIgnore);
@@ -195,7 +194,7 @@ TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
   EXPECT_EQ(g_quits, 0);
   EXPECT_EQ(Error_LastText(), "first");
   EXPECT_TRUE(g_ErrorOccurred);
-  EXPECT_EQ(g_inputClears, 1);
+  EXPECT_EQ(IO_GetCurrentKey(), 0);  // input starts afresh after the form
   EXPECT_EQ(ReadFile(outPath), "ERROR!!! :: first\n");
 }
 
@@ -260,14 +259,15 @@ bool Debugger(const std::string& text) {
 }
 
 TEST_F(ErrorTest, ConnectedDebuggerTakesTheFormsPlace) {
-  Error_SetDebugger(Debugger);
+  InterpreterInterface interpreter = Interpreter();
+  interpreter.debuggerTakeError = Debugger;
+  Interpreter_Install(interpreter);
   EXPECT_FALSE(Error_ShowDialog("dbg", true));
   EXPECT_TRUE(g_forms.empty());
   EXPECT_NE(g_debuggerText.find("dbg"), std::string::npos);
   g_debuggerConnected = false;
   g_formAnswer = 1;
   EXPECT_TRUE(Error_ShowDialog("dbg", true));
-  Error_SetDebugger(nullptr);
 }
 
 }  // namespace

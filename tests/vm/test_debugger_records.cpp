@@ -6,11 +6,12 @@
 
 #include "debugger_test_support.h"
 #include "runner/core/memory.h"
+#include "runner/core/interpreter.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
-#include "runner/world/physics_hooks.h"
+#include "runner/shell/services/physics.h"
 #include "tests/world/world_fixture.h"
 
 using namespace dbgtest;
@@ -549,12 +550,14 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   Room(0, {{0, 100001}});
   Order({0});
   g_debuggerTicks = 0;
-  Frame_SetDebuggerTick([] { ++g_debuggerTicks; });
-  Run_SetFirstRoomHold([] { return true; });
+  InterpreterInterface interpreter;
+  interpreter.debuggerTick = [] { ++g_debuggerTicks; };
+  interpreter.holdFirstRoom = [] { return true; };
+  Interpreter_Install(interpreter);
   Run_Running = false;
   Run_Start();
   EXPECT_EQ(Run_Room, nullptr);
-  EXPECT_TRUE(Run_Paused);
+  EXPECT_TRUE(g_Frame.paused);
 
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
@@ -562,20 +565,21 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   EXPECT_TRUE(Log().empty());
 
   // What the link does once the debugger resumes a waiting runner.
-  Run_SetFirstRoomHold(nullptr);
+  interpreter.holdFirstRoom = nullptr;
+  Interpreter_Install(interpreter);
   StartGame();
-  Run_Paused = false;
+  g_Frame.paused = false;
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 2);
   ASSERT_NE(Run_Room, nullptr);
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
 
   // Paused again: no step runs.
-  Run_Paused = true;
+  g_Frame.paused = true;
   MainLoopTick();
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
-  Frame_SetDebuggerTick(nullptr);
-  Run_Paused = false;
+  Interpreter_Install({});
+  g_Frame.paused = false;
 }
 
 }  // namespace
@@ -606,15 +610,15 @@ TEST_F(DebuggerInstances, BodyFieldsFollowThePhysicsGetters) {
   StartGame();
   CInstance* inst = Instance_Find(100001);
   ASSERT_NE(inst, nullptr);
-  WorldPhysicsHooks saved = World_PhysicsHooks();
-  WorldPhysicsHooks fake;
+  PhysicsInterface saved = PhysicsServices();
+  PhysicsInterface fake;
   fake.getVariable = FakeBodyVariable;
-  World_SetPhysicsHooks(fake);
+  Physics_InstallServices(fake);
   int marker = 0;
   inst->physicsObject = &marker;
   std::vector<uint8_t> reply = Process(Req(7).U32(1).U32(100001));
   inst->physicsObject = nullptr;
-  World_SetPhysicsHooks(saved);
+  Physics_InstallServices(saved);
 
   DebugReader r = ReplyReader(reply, 7);
   r.Skip(12 + 56 * 4);

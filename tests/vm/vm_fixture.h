@@ -94,6 +94,7 @@ class VmTest : public ::testing::Test {
     Function_Find("t_self", &fSelf);
     Function_Find("t_nested", &fNested);
     VM_Init();
+    Interpreter_Install(VM_Interface());
     VMServices services;
     services.scriptCode = [](int32_t index, const char** name) -> CCode* {
       auto& list = current->scripts;
@@ -115,8 +116,9 @@ class VmTest : public ::testing::Test {
     for (RValue& v : Recorded()) RValue_Release(&v);
     Recorded().clear();
     VM_SetErrorSink(nullptr);
-    VM_SetServices(VMServices{});
+    VM_UseRunnerServices();
     VM_Free();
+    Interpreter_Install({});
     Function_Free();
     Instances_SetDirectory(nullptr);
     Code_Variable_ResetNames();

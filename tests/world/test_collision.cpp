@@ -6,6 +6,7 @@
 #include "runner/core/random.h"
 #include "runner/world/collision.h"
 #include "runner/world/commands.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/path.h"
 #include "world_fixture.h"
 
@@ -44,7 +45,7 @@ class Collide : public WorldTest {
     StartRoom(0, true);
   }
   void TearDown() override {
-    Collision_InstallMasks(nullptr);
+    Draw_InstallServices(nullptr);
     Draw_ClearResourceFacts();
     WorldTest::TearDown();
   }
@@ -126,7 +127,9 @@ const CollisionMaskTable kLoggingMasks{MaskPoint, MaskRect, MaskRect, MaskRect, 
 
 TEST_F(Collide, PreciseTestsAskTheMasksOnlyForPreciseSprites) {
   g_mask = {};
-  Collision_InstallMasks(&kLoggingMasks);
+  static DrawServiceTable drawing = Draw_PackageServices();
+  drawing.masks = &kLoggingMasks;
+  Draw_InstallServices(&drawing);
   CInstance* m = Put(100.6f, 49.5f, kMasked);
   m->image_index = 2.7f;
   CInstance* plain = Put(100, 50, kBlock);

@@ -21,14 +21,14 @@ TEST_F(Frame, TwoFramesInStageOrderWithCreationAndDestructionDuringDispatch) {
   On(kParent, kEventStep, kStepNormal);
   On(kChild, kEventStep, kStepBegin, [](CInstance*, CInstance*) {
     // Frame 2: B is destroyed before any later stage reaches it.
-    if (FrameCounter == 1) Destroy(Instance_Find(B));
+    if (g_Frame.frameCounter == 1) Destroy(Instance_Find(B));
   });
   On(kChild, kEventStep, kStepEnd);
   On(kPlain, kEventCreate, 0, [](CInstance* self, CInstance*) { self->SetAlarm(0, 2); });
   On(kPlain, kEventDestroy, 0);
   On(kPlain, kEventStep, kStepNormal, [](CInstance* self, CInstance*) {
     // Frame 1: B makes C, which misses this Step but gets the End Step.
-    if (FrameCounter == 0 && self->id == B) Spawn(10, 10, kPlain);
+    if (g_Frame.frameCounter == 0 && self->id == B) Spawn(10, 10, kPlain);
   });
   On(kPlain, kEventStep, kStepEnd);
   On(kPlain, kEventAlarm, 0);
@@ -99,7 +99,7 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   DoAStep();
   EXPECT_EQ(Text(Log()), Text({{kEventStep, kStepBegin, 0, A}}));
   EXPECT_EQ(Instance_Find(A)->x, 0) << "no motion stage";
-  EXPECT_EQ(FrameCounter, 0);
+  EXPECT_EQ(g_Frame.frameCounter, 0);
   EXPECT_EQ(New_Room, 1);
 }
 

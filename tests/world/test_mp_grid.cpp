@@ -9,6 +9,7 @@
 #include "runner/data/ds.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/mp_grid.h"
 #include "runner/world/path.h"
 
@@ -163,12 +164,14 @@ TEST_F(Grid, IdsAreReused) {
 TEST_F(Grid, DrawsEveryCellInItsColour) {
   static std::vector<std::pair<float, uint32_t>> drawn;
   drawn.clear();
-  Grid_SetRectangleDrawer([](float x1, float, float x2, float, uint32_t c) { drawn.push_back({x2 - x1, c}); });
+  static DrawServiceTable drawing = Draw_PackageServices();
+  drawing.gridRectangle = [](float x1, float, float x2, float, uint32_t c) { drawn.push_back({x2 - x1, c}); };
+  Draw_InstallServices(&drawing);
   const int small = Grid_Create(0, 0, 2, 1, 8, 8);
   Grid_AddCell(small, 1, 0);
   Grid_Draw(small);
   EXPECT_EQ(drawn, (std::vector<std::pair<float, uint32_t>>{{8.f, 32768u}, {8.f, 255u}}));
-  Grid_SetRectangleDrawer(nullptr);
+  Draw_InstallServices(nullptr);
 }
 
 TEST_F(Grid, CopiesIntoADataStructureGrid) {

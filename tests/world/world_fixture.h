@@ -100,7 +100,7 @@ class WorldTest : public ::testing::Test {
     S() = State{};
     New_Room = kNewRoomNone;
     Run_Running = true;
-    DrawEventsEnabled = true;
+    g_Frame.drawEventsEnabled = true;
     LastInstanceId = 100500;
     Instance_SetSlotCount(4);
     Object_Reset(0);

@@ -30,6 +30,10 @@ struct GraphicsServiceTable {
   bool (*resetAndRestore)();
   void (*freeTextures)();
   void (*shutdown)();
+  // draw_highscore's text in the current font, colour and alignment, and its
+  // width; without them the table draws nothing.
+  void (*drawText)(float x, float y, const char* text) = nullptr;
+  float (*textWidth)(const char* text) = nullptr;
 };
 
 const GraphicsServiceTable& GraphicsServices();

@@ -1,12 +1,33 @@
-// What the runner shell needs from the physics subsystem. Without an
-// installed table there is no physics library, so there is no assertion
-// handler to install and the request is only logged.
+// The physics boundary: what the runner asks of the physics subsystem, one
+// table the program installs at start-up. Without it there is no physics
+// library: rooms have no physics world, instances no body, the phy_*
+// variables serve nothing and -debug has no assertion handler to install.
 #pragma once
 
-struct PhysicsServiceTable {
-  bool available;
-  void (*installAssertHandler)();
+#include <cstdint>
+
+#include "runner/core/value.h"
+
+class CInstance;
+class CRoom;
+
+struct PhysicsInterface {
+  // The motion stage: steps the current room's physics world; false when the
+  // room has none (the ordinary motion then runs).
+  bool (*motionStage)(bool anyPath) = nullptr;
+  void (*createBody)(CInstance* instance) = nullptr;
+  void (*recreateBody)(CInstance* instance) = nullptr;
+  void (*instanceDestroyed)(CInstance* instance) = nullptr;
+  void (*roomStarted)(CRoom* room) = nullptr;
+  void (*roomEnded)(CRoom* room) = nullptr;
+  // A phy_* variable by name: false when the instance has no body (or the
+  // variable cannot be written).
+  bool (*getVariable)(CInstance* instance, const char* name, int32_t index, RValue* out) = nullptr;
+  bool (*setVariable)(CInstance* instance, const char* name, int32_t index, const RValue* value) = nullptr;
+  // Asked for by -debug: the physics library's assertion handler. Null when
+  // the library has none (the request is then only logged).
+  void (*installAssertHandler)() = nullptr;
 };
 
-const PhysicsServiceTable& PhysicsServices();
-void Physics_InstallServices(const PhysicsServiceTable* table);
+const PhysicsInterface& PhysicsServices();
+void Physics_InstallServices(const PhysicsInterface& table);

@@ -10,7 +10,7 @@
 
 namespace {
 
-// --- graphics: no device yet -------------------------------------------------
+// --- graphics: nothing installed, no device ----------------------------------
 void NoGraphicsRegister() {}
 bool NoGraphicsInit(int, int, uint32_t, std::string* error) {
   if (error) *error = "no graphics device is available in this build yet";
@@ -34,23 +34,20 @@ const GraphicsServiceTable kNoGraphics = {
     NoGraphicsRegister,         NoGraphicsInit,      NoGraphicsStartFrame,      NoGraphicsEndFrame,
     NoGraphicsClear,            NoGraphicsPrepareForDialog, NoGraphicsGetInterpolation, NoGraphicsSetInterpolation,
     NoGraphicsTexture,          NoGraphicsFreeTexture, NoGraphicsDrawQuad,       NoGraphicsApply,
-    NoGraphicsReset,            NoGraphicsFree,      NoGraphicsShutdown,
+    NoGraphicsReset,            NoGraphicsFree,      NoGraphicsShutdown,         nullptr,
+    nullptr,
 };
 const GraphicsServiceTable* g_graphics = &kNoGraphics;
 
-// --- audio: no sound hardware yet ------------------------------------------
+// --- audio: nothing installed, no sound hardware ----------------------------
 void Nothing() {}
 const AudioServiceTable kNoAudio = {false, Nothing, Nothing, Nothing, Nothing};
 const AudioServiceTable* g_audio = &kNoAudio;
 
-// --- physics: no physics library yet ----------------------------------------
-void NoAssertHandler() {
-  DebugConsole->Output("Physics: no physics library in this build, no assertion handler installed\n");
-}
-const PhysicsServiceTable kNoPhysics = {false, NoAssertHandler};
-const PhysicsServiceTable* g_physics = &kNoPhysics;
+// --- physics: none until the program installs it ---------------------------
+PhysicsInterface g_physics;
 
-// --- integrations: none running yet -----------------------------------------
+// --- integrations: nothing installed, none running --------------------------
 const IntegrationServiceTable kNoIntegrations = {false, Nothing, Nothing, Nothing};
 const IntegrationServiceTable* g_integrations = &kNoIntegrations;
 
@@ -71,8 +68,12 @@ void Audio_InstallServices(const AudioServiceTable* table) {
   g_audio = table ? table : &kNoAudio;
 }
 
-const PhysicsServiceTable& PhysicsServices() { return *g_physics; }
-void Physics_InstallServices(const PhysicsServiceTable* table) { g_physics = table ? table : &kNoPhysics; }
+const PhysicsInterface& PhysicsServices() { return g_physics; }
+RUNNER_HOOK_SETTER(Physics_InstallServices)
+void Physics_InstallServices(const PhysicsInterface& table) {
+  RUNNER_HOOK_INSTALLED(Physics_InstallServices);
+  g_physics = table;
+}
 
 const IntegrationServiceTable& IntegrationServices() { return *g_integrations; }
 RUNNER_HOOK_SETTER(Integrations_InstallServices)

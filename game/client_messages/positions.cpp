@@ -1,0 +1,232 @@
+// The host's player states on a client: the per-step stream of every player
+// (137), one player's full or short state (36, 92, 63), every player's
+// coordinates (139) and respawns (43, 148). States are applied as received,
+// with no smoothing. A stream is read whole before anything is applied; an
+// entry that names a weapon the game does not have is skipped and the next
+// one still applied.
+#include <optional>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+namespace snd = velmorant::res::sound;
+using net::Msg;
+
+bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
+bool InHand(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
+bool Projectile(const Value& weapon) { return SameNumber(weapon, 0) || (weapon >= 2 && weapon <= 4); }
+Value Facing(const Value& flag) { return Set(flag) ? Value(1) : Value(-1); }
+Value Angle(const Value& whole, const Value& hundredths) { return whole.Real() + hundredths.Real() / 100; }
+
+bool Own(const Value& computer) { return SameNumber(computer, Self(v::icomputer)); }
+
+// The player's instance; a player the registry lists but this copy has no
+// instance of yet is created (at the given point, with the spawn sound when
+// asked). An unlisted number asks the host for its client list and gets
+// nothing, so a stream about strangers never fills the room with players.
+Value Instance(const Value& computer, const Value& x, const Value& y, bool sound) {
+  Value player = Get_Instance_From_Comp_Name({computer});
+  if (player > 0 && InstanceExists(player)) return player;
+  if (!(Get_Client_Exists({computer}) > 0.5)) {
+    SendBare(Id(Msg::kEmergencyUpdate));
+    return 0;
+  }
+  player = Create_Network_Player({computer, x, y});
+  if (sound) With(player, [] { Audio_Emitter_Play({snd::snd_spawn, 0}); });
+  return player;
+}
+
+// The state fields every full and short state carries.
+struct Look {
+  Value facing, sprite, weapon, angle, dead;
+};
+
+void ApplyLook(const Value& player, const Look& look) {
+  Target(player, v::player_sprite_facing) = look.facing;
+  Target(player, v::player_sprite_on) = look.sprite;
+  Target(player, v::pweap_on) = look.weapon;
+  Target(player, v::angle_of_line) = look.angle;
+  Target(player, v::iamdead) = look.dead;
+}
+
+void MoveTo(const Value& player, const Value& x, const Value& y) {
+  With(player, [&] {
+    SetBuiltin(bv::x, x);
+    SetBuiltin(bv::y, y);
+  });
+}
+
+// One entry of the stream.
+struct Entry {
+  Value computer;
+  bool full = false;
+  Value x, y;
+  Look look;
+  Value sound;
+  bool fired = false;  // a projectile shot to replay
+  Value ammoId, fx, fy, ammo, tempId;
+  bool valid = true;
+};
+
+// Reads one entry; false when the datagram ends inside it.
+bool ReadEntry(const Incoming& in, Entry* e) {
+  std::vector<Value> head, f;
+  if (!ReadLayout(in, "u16 bool", &head)) return false;
+  e->computer = head[0];
+  e->full = Set(head[1]);
+  if (!e->full) {
+    if (!ReadLayout(in, "bool u8 u8 s8 s8 bool", &f)) return false;
+    e->look = {Facing(f[0]), f[1], f[2], Angle(f[3], f[4]), f[5]};
+    e->valid = InHand(f[2]);
+    return true;
+  }
+  if (!ReadLayout(in, "coord coord bool u8 u8 s8 s8 bool u8 bool", &f)) return false;
+  e->x = f[0];
+  e->y = f[1];
+  e->look = {Facing(f[2]), f[3], f[4], Angle(f[5], f[6]), f[7]};
+  e->sound = f[8];
+  e->valid = InHand(f[4]);
+  if (!Set(f[9])) return true;
+  std::vector<Value> kind, shot;
+  if (!ReadLayout(in, "bool", &kind)) return false;
+  if (Set(kind[0])) return true;  // a hit-scan shot: nothing to replay
+  if (!ReadLayout(in, "u8 coord coord u8 u8", &shot)) return false;
+  e->fired = true;
+  e->ammoId = shot[0];
+  e->fx = shot[1];
+  e->fy = shot[2];
+  e->ammo = shot[3];
+  e->tempId = shot[4];
+  if (!Projectile(f[4])) e->valid = false;
+  return true;
+}
+
+void ApplyShot(const Entry& e, const Value& player) {
+  const int weapon = e.look.weapon.Int();
+  if (!Own(e.computer)) {
+    if (weapon == 4) {
+      With(player, [&] {
+        Self(v::weapon_available_rounds).Set(4, e.ammo);
+        Self(v::weapon_image_on).Set(4, 1);
+        Self(v::weapon_reload).Set(4, e.ammo > MathEpsilon ? 1 : 0);
+      });
+    }
+    Ammo_Create({e.fx, e.fy, e.look.angle, e.look.facing, e.look.weapon, e.ammoId, player, e.computer, -1});
+  } else if (InstanceExists(obj::obj_global_ammo)) {
+    // The host's echo of this copy's own shot: the projectile made when it
+    // fired takes the host's id.
+    With(obj::obj_global_ammo, [&] {
+      const Value at = Call(bi::ds_list_find_index, Self(v::am_temp_id), e.tempId);
+      if (at > -1) Call(bi::ds_list_replace, Self(v::am_id), at, e.ammoId);
+    });
+  }
+  Target(player, v::backfire_back) = 1;
+  Target(player, v::backfire) = 1;
+  if (!Own(e.computer)) return;
+  With(player, [&] {
+    const Value recoil = SameNumber(e.look.facing, 1) ? Value(e.look.angle.Real() - 180) : e.look.angle;
+    Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
+    if (!Set(Self(v::weapon_unlimited)[weapon])) {
+      Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon] - 1);
+    }
+  });
+}
+
+void ApplyEntry(const Entry& e) {
+  if (!e.valid) return;
+  if (!e.full) {
+    if (Own(e.computer)) return;
+    const Value player = Instance(e.computer, -300, -300, false);
+    if (player > 0) ApplyLook(player, e.look);
+    return;
+  }
+  const Value player = Instance(e.computer, e.x, e.y, true);
+  if (!(player > 0)) return;
+  if (!Own(e.computer)) {
+    Sound_Play_Player_Sound({player, e.sound});
+    MoveTo(player, e.x, e.y);
+    ApplyLook(player, e.look);
+  }
+  if (e.fired) ApplyShot(e, player);
+}
+
+// 36 and 92: one player's full state, 92 with its health.
+void FullState(const Incoming& in, bool withLife) {
+  const std::vector<Value>& f = in.f;
+  if (Get_Player_Dead({f[0]}) > 0.5) return;
+  const Value player = Instance(f[0], f[1], f[2], true);
+  if (!(player > 0)) return;
+  Sound_Play_Player_Sound({player, f[9]});
+  MoveTo(player, f[1], f[2]);
+  ApplyLook(player, {Facing(f[3]), f[4], f[5], Angle(f[6], f[7]), f[8]});
+  if (withLife) Target(player, v::life) = f[10];
+}
+
+}  // namespace
+
+// 137: the host's picture of every player in this step.
+void PlayerStream(const Incoming& in) {
+  std::vector<Value> count;
+  if (!ReadLayout(in, "u8", &count)) return;
+  std::vector<Entry> entries(static_cast<size_t>(count[0].Int()));
+  for (Entry& e : entries) {
+    if (!ReadEntry(in, &e)) return;
+  }
+  for (const Entry& e : entries) ApplyEntry(e);
+}
+
+void PlayerState(const Incoming& in) { FullState(in, false); }
+void OtherPlayerState(const Incoming& in) { FullState(in, true); }
+
+// 63: one player's state without position and sound.
+void MinimalState(const Incoming& in) {
+  const std::vector<Value>& f = in.f;
+  if (Get_Player_Dead({f[0]}) > 0.5) return;
+  const Value player = Instance(f[0], -300, -300, false);
+  if (player > 0) ApplyLook(player, {Facing(f[1]), f[2], f[3], Angle(f[4], f[5]), f[6]});
+}
+
+// 139: every other player's position, dead flag and health.
+void OthersCoordinates(const Incoming& in) {
+  std::vector<Value> count;
+  if (!ReadLayout(in, "u8", &count)) return;
+  std::vector<std::vector<Value>> entries;
+  if (!ReadEntries(in, count[0], "u16 coord coord bool u8", &entries)) return;
+  for (const std::vector<Value>& e : entries) {
+    if (Own(e[0])) continue;
+    const Value player = Instance(e[0], e[1], e[2], true);
+    if (!(player > 0)) continue;
+    Target(player, v::iamdead) = e[3];
+    Target(player, v::life) = e[4];
+    MoveTo(player, e[1], e[2]);
+  }
+}
+
+// 43 and 148: a player back in play at a point; 148 refills life only when
+// the player was dead.
+void Respawned(const Incoming& in, bool refill) {
+  const std::vector<Value>& f = in.f;
+  InstanceCreate(f[1].Real(), f[2].Real(), obj::obj_respawn_effect);
+  const Value player = Instance(f[0], f[1], f[2], false);
+  if (!(player > 0)) return;
+  MoveTo(player, f[1], f[2]);
+  if (refill) Target(player, v::life) = 100;
+  Target(player, v::diesequence) = 0;
+  Target(player, v::iamdead) = 0;
+  With(player, [] { Audio_Emitter_Play({snd::snd_spawn, 0}); });
+}
+
+void PlayerRespawn(const Incoming& in) { Respawned(in, true); }
+void PlayerRespawnRevive(const Incoming& in) { Respawned(in, Set(in.f[3])); }
+
+}  // namespace game::client

@@ -1,0 +1,181 @@
+// Where the match stands, for a client that has reached the map room: the
+// phase and its time left (68), the score rows (69), the play clock, the
+// props of the game type and whether taunts are allowed. And the players'
+// positions and the score rows as the arrival sends them.
+#include <algorithm>
+#include <cmath>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+
+namespace obj = velmorant::res::object;
+using namespace net;
+
+namespace {
+
+bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
+bool Running(const Value& flag) { return flag.IsNumber() && flag.Int() > 0; }
+
+Value StateOf(v::Instance var) { return Target(obj::obj_game_state, var).Get(); }
+
+// The computer number of a player instance held by a prop, 0 for none.
+Value Holder(const Value& player) {
+  if (!player.IsNumber() || Same(player, -1) || !InstanceExists(player)) return 0;
+  return Target(player, v::my_id).Get();
+}
+
+Value PieAt(bv::BuiltinVar coordinate) {
+  Value at;
+  With(obj::obj_mince_pie, [&] { at = Builtin(coordinate); });
+  return at;
+}
+
+void PhaseAndTime(const Value& client) {
+  Self(v::send_state) = 0;
+  Self(v::time_remaining) = 0;
+  if (Set(StateOf(v::doing_warmup)) || Set(StateOf(v::init_warmup))) {
+    Self(v::send_state) = 1;
+    Self(v::time_remaining) = StateOf(v::warmup_time_remaining);
+  }
+  if (Set(StateOf(v::doing_gameplay)) || Set(StateOf(v::init_gameplay))) {
+    Self(v::send_state) = 2;
+    Self(v::time_remaining) = StateOf(v::gameplay_time_remaining);
+  }
+  if (Set(StateOf(v::doing_scoreboard))) Self(v::send_state) = 3;
+  Send_Update_Client_Lists({client});
+  const Value left = Self(v::time_remaining);
+  host::ReliableToClient(Msg::kGameInProgress, client,
+                         {{Self(v::send_state), kU8},
+                          {left.IsNumber() ? Value(std::max(0.0, left.Real())) : Value(0), kU32},
+                          {StateOf(v::first_play), kBool}});
+}
+
+void GameTypeProps(const Value& client, const Value& type) {
+  if (!type.IsNumber()) return;
+  if (Same(type, 3)) {
+    With(obj::obj_flag, [&] {
+      const Value claimer = Holder(Self(v::claimed));
+      Self(v::send_claimed) = claimer;
+      Other(v::send_claimed) = claimer;
+      host::ReliableToClient(Msg::kTreeUpdate, client,
+                             {{claimer, kU16}, {Builtin(bv::x), kU16}, {Builtin(bv::y), kU16},
+                              {Self(v::colour), kBool}, {Self(v::facing), kS8}, {Self(v::angle), kS8}});
+    });
+  } else if (Same(type, 4)) {
+    if (!InstanceExists(obj::obj_game_type_handler)) return;
+    const Value victim = Holder(Target(obj::obj_game_type_handler, v::victim).Get());
+    if (!Same(victim, 0)) host::ReliableToClient(Msg::kNewVictim, client, {{type, kU8}, {victim, kU16}, {0, kU8}});
+  } else if (Same(type, 5)) {
+    if (!InstanceExists(obj::obj_game_type_handler)) return;
+    host::ReliableToClient(Msg::kBaubleTime, client,
+                           {{Holder(Target(obj::obj_game_type_handler, v::victim).Get()), kU16},
+                            {Target(obj::obj_game_type_handler, v::bauble_time_remaining).Get(), kU8}});
+  } else if (Same(type, 6)) {
+    if (!InstanceExists(obj::obj_mince_pie)) return;
+    const Value carrier = Holder(Target(obj::obj_mince_pie, v::claimed).Get());
+    if (!Same(carrier, 0)) {
+      host::ReliableToClient(Msg::kPieClaimed, client, {{carrier, kU16}});
+    } else {
+      host::ReliableToClient(Msg::kPieDropped, client,
+                             {{PieAt(bv::x), kU16}, {PieAt(bv::y), kU16}});
+    }
+  } else if (Same(type, 7)) {
+    if (!InstanceExists(obj::obj_game_type_handler)) return;
+    host::ReliableToClient(Msg::kBallGameState, client,
+                           {{Target(obj::obj_game_type_handler, v::game_type_in_progress).Get(), kBool}});
+  }
+}
+
+}  // namespace
+
+namespace host {
+
+void CatchUp(const Incoming& in) {
+  const Value client = in.sender;
+  const bool phase = InstanceExists(obj::obj_game_state) && !Set(StateOf(v::startup_routine)) &&
+                     (Running(StateOf(v::doing_scoreboard)) || Running(StateOf(v::doing_warmup)) ||
+                      Running(StateOf(v::doing_gameplay)));
+  if (phase) {
+    const Value row = Get_Client_Position_From_Name({client});
+    if (row > -1) {
+      if (Set(StateOf(v::doing_gameplay))) {
+        ListSet(Global(g::cl_time), row, CurrentTime());
+        Send_Time_In_Game({1});
+      }
+      if (Set(StateOf(v::doing_scoreboard))) Send_Time_In_Game({2});
+    }
+    PhaseAndTime(client);
+    if (InstanceExists(obj::obj_init_level)) GameTypeProps(client, Target(obj::obj_init_level, v::game_type).Get());
+  }
+  if (Set(Self(v::game_taunts))) ReliableToClient(Msg::kTauntsAllowed, client, {});
+}
+
+void WarmupRequest(const Incoming& in) {
+  if (Self(v::game_warmup) > 0) PlainToClient(Msg::kWarmup, in.sender, {{Self(v::game_warmup), kU8}});
+}
+
+void HostInGameRequest(const Incoming&) { Send_Host_In_Game_State({}); }
+
+}  // namespace host
+
+// (target computer number): the full state of every other player that has
+// an instance, one 92 each, the host's own player included.
+GAME_SCRIPT(Send_All_Player_Positions_To_Client) {
+  const Value target = args[0];
+  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  if (rows < 2 || !(Get_Client_From_Comp_Name_Minimal({target}) > 0.5)) return {};
+  const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  for (int32_t i = 0; i < rows; ++i) {
+    const Value computer = Get_Client_Comp_Name_From_Position({i});
+    if (Same(computer, target)) continue;
+    const Value player = Get_Instance_From_Comp_Name({computer});
+    if (!(player > MathEpsilon) || !InstanceExists(player)) continue;
+    Standard_Header_Local({target, Id(Msg::kOtherPlayerState), buffer});
+    Value x, y;
+    With(player, [&] {
+      x = Call(bi::round, Builtin(bv::x));
+      y = Call(bi::round, Builtin(bv::y));
+    });
+    Write(buffer, kU16, Target(player, v::my_id).Get());
+    Write(buffer, kU16, x);
+    Write(buffer, kU16, y);
+    Write(buffer, kBool, Target(player, v::player_sprite_facing).Get() > 0.5 ? 1 : 0);
+    Write(buffer, kU8, Target(player, v::player_sprite_on).Get());
+    Write(buffer, kU8, Target(player, v::pweap_on).Get());
+    Break_Decimal({Target(player, v::angle_of_line).Get()});
+    Self(v::plang1) = Self(v::cnum1);
+    Self(v::plang2) = Self(v::cnum2);
+    Write(buffer, kS8, Self(v::plang1));
+    Write(buffer, kS8, Self(v::plang2).Get().Real() * 100);
+    Write(buffer, kBool, Target(player, v::iamdead).Get());
+    Write(buffer, kU8, 0);
+    const Value life = Target(player, v::life).Get();
+    Write(buffer, kU8, life.IsNumber() ? std::clamp(life.Real(), 0.0, 255.0) : 0.0);
+    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
+  }
+  Call(bi::buffer_delete, buffer);
+  return {};
+}
+
+// (client computer number): one score row (69) per registered player, the
+// host's own first.
+GAME_SCRIPT(Send_Update_Client_Lists) {
+  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  for (int32_t i = 0; i < rows; ++i) {
+    Self(v::msg_args) = 7;
+    Send_Message_To_Client({Id(Msg::kClientListRow), args[0], ListGet(Global(g::cl_comp_name), i), kU16,
+                            ListGet(Global(g::cl_score), i), kU16, 0, kU8, ListGet(Global(g::cl_kills), i), kU16,
+                            ListGet(Global(g::cl_wins), i), kU16, ListGet(Global(g::cl_deaths), i), kU16,
+                            ListGet(Global(g::cl_team), i), kBool});
+  }
+  return {};
+}
+
+}  // namespace game

@@ -1,0 +1,212 @@
+// The host's packets of every step: the player state packet (137) with the
+// shots made while it is written, the four event batches (41, 49, 47, 145)
+// and the ragdoll packet (144). Each is written once into one of the
+// controller's two buffers and sent to every client with only the recipient
+// field patched.
+#include <algorithm>
+#include <cmath>
+
+#include "assets/resource_ids.h"
+#include "game/host_messages/event_queues.h"
+#include "game/host_messages/host.h"
+#include "game/host_messages/scripts.h"
+#include "game/match/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game {
+namespace {
+
+namespace obj = velmorant::res::object;
+using namespace net;
+
+constexpr int kStatePlaceholder = 16;
+constexpr int kMostRecords = 255;
+
+bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
+bool HitScan(const Value& weapon) { return Same(weapon, 1) || Same(weapon, 5); }
+
+bool MatchOver() {
+  if (!InstanceExists(obj::obj_game_state)) return false;
+  return Set(Target(obj::obj_game_state, v::end_of_game).Get());
+}
+
+// Splits the aim angle into the whole degrees and hundredths that travel.
+void SplitAngle(const Value& angle) {
+  Break_Decimal({angle});
+  Self(v::fangle) = Self(v::cnew_angle);
+  Self(v::fang1) = Self(v::cnum1);
+  Self(v::fang2) = Self(v::cnum2).Get().Real() * 100;
+}
+
+// The running player's values for its record and shot. A waiting shot takes
+// its position and aim from the shot itself for a projectile, from the
+// muzzle for a hit-scan weapon, decided by the weapon of the shot.
+void PrepareRecord() {
+  if (!Set(Self(v::do_fire))) {
+    Self(v::psfc) = Same(Self(v::player_sprite_facing), -1) ? 0 : 1;
+    Self(v::pang) = Self(v::angle_of_line);
+    SplitAngle(Self(v::pang));
+    Self(v::pface) = Self(v::psfc);
+    Self(v::fweap_on) = Self(v::pweap_on);
+    return;
+  }
+  Self(v::ammo_id) = Get_Ammo_ID({});
+  if (!HitScan(Self(v::do_fire_weapon))) {
+    Self(v::fx) = Self(v::do_fire_fx);
+    Self(v::fy) = Self(v::do_fire_fy);
+    Self(v::pface) = Self(v::do_fire_facing);
+    Self(v::fangle) = Self(v::do_fire_angle);
+    Self(v::cnew_angle) = 0;
+    Self(v::fang1) = Self(v::do_fire_pang_orig1);
+    Self(v::fang2) = Self(v::do_fire_pang_orig2);
+    Self(v::fire_handling) = 1;
+    Self(v::fweap_on) = Self(v::do_fire_weapon);
+    return;
+  }
+  Self(v::fx) = Call(bi::round, Self(v::fire_pos_x));
+  Self(v::fy) = Call(bi::round, Self(v::fire_pos_y));
+  Self(v::pang) = Self(v::angle_of_line);
+  Self(v::pface) = Self(v::player_sprite_facing);
+  SplitAngle(Self(v::angle_of_line));
+  Self(v::fweap_on) = Self(v::do_fire_weapon);
+}
+
+// The running player's record: 9 bytes without a position, 15 with one.
+void WriteRecord(const Value& buffer, bool own, const Value& hostSound) {
+  const bool firing = Set(Self(v::do_fire));
+  bool position;
+  if (own) {
+    const bool still = Builtin(bv::x) == Self(v::last_x) && Builtin(bv::y) == Self(v::last_y);
+    position = !still || firing;
+  } else {
+    if (firing) Self(v::position_minimal) = 0;
+    position = !Set(Self(v::position_minimal));
+  }
+  Write(buffer, kU16, Self(v::my_id));
+  Write(buffer, kBool, position ? 1 : 0);
+  if (position) {
+    Write(buffer, kU16, std::floor(Builtin(bv::x).Real()));
+    Write(buffer, kU16, std::floor(Builtin(bv::y).Real()));
+  }
+  Write(buffer, kBool, Self(v::pface));
+  Write(buffer, kU8, Self(v::player_sprite_on));
+  Write(buffer, kU8, Self(v::fweap_on));
+  Write(buffer, kS8, Self(v::fang1));
+  Write(buffer, kS8, Self(v::fang2));
+  Write(buffer, kBool, Self(v::iamdead));
+  if (position) {
+    Write(buffer, kU8, own ? hostSound : Self(v::player_sound_play));
+    Write(buffer, kBool, firing ? 1 : 0);
+  }
+}
+
+// Sends the state packet, and the ping list when it is due, to every client.
+void DeliverState(const Value& buffer, int records) {
+  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  if (rows < 2) return;
+  const Value pings = Send_Pings_To_All_Just_Buffer({});
+  Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, records);
+  for (int32_t p = 1; p < rows; ++p) {
+    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
+    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
+    udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
+    if (pings > 0) {
+      Call(bi::buffer_poke, Self(v::ping_buff), 2, kU16, Self(v::cli_comp_name));
+      udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), Self(v::ping_buff)});
+    }
+  }
+}
+
+// 137: one record per initialised player whose state is due; the host's own
+// player is due in every step, a client's when its report came in. A player
+// with a waiting shot always gets its full record, so the shot part that
+// follows is announced by the record's shot flag.
+void StatePacket() {
+  const Value buffer = Self(v::position_buff);
+  host::BeginCountedBroadcast(buffer, Id(Msg::kFrameStateFull), kStatePlaceholder);
+  Self(v::position_players) = 0;
+  const Value me = Self(v::icomputer);
+  const Value hostSound = Self(v::play_sound);
+  int records = 0;
+  With(obj::obj_player, [&] {
+    if (!Set(Self(v::player_initialized))) return;
+    PrepareRecord();
+    const bool firing = Set(Self(v::do_fire));
+    const bool own = Same(Self(v::my_id), me);
+    if ((Set(Self(v::position_updated)) || firing) && records < kMostRecords) {
+      WriteRecord(buffer, own, hostSound);
+      if (!own) Self(v::position_updated) = 0;
+      ++records;
+      if (firing) Host_Make_Shot({buffer, me});
+    } else if (firing) {
+      // No room for its record in this packet: the shot is made all the
+      // same, and the clients learn of it from its hit events.
+      Host_Make_Shot({Value(), me});
+    }
+  });
+  Self(v::position_players) = records;
+  DeliverState(buffer, records);
+}
+
+// 144: the pose of every ragdoll copy that has a death id; an obliterated
+// copy sends no angles and is marked as sent.
+void RagdollPacket() {
+  const Value buffer = Self(v::position_buff);
+  const int placeholder = std::min(kMostRecords, Call(bi::instance_number, obj::obj_physics_mimic).Int());
+  host::BeginCountedBroadcast(buffer, Id(Msg::kRagdollStates), placeholder);
+  int records = 0;
+  constexpr v::Instance kAngles[] = {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle,
+                                     v::arm3_angle, v::arm4_angle, v::leg1_angle, v::leg2_angle,
+                                     v::leg3_angle, v::leg4_angle, v::hat_angle};
+  With(obj::obj_physics_mimic, [&] {
+    if (!(Self(v::death_id) + 1 > MathEpsilon) || records >= kMostRecords) return;
+    Write(buffer, kU16, Self(v::my_id));
+    Write(buffer, kU8, Self(v::death_id));
+    const bool gone = Set(Self(v::obliterate));
+    Write(buffer, kBool, gone ? 1 : 0);
+    Write(buffer, kU16, Call(bi::round, Self(v::body_x)));
+    Write(buffer, kU16, Call(bi::round, Self(v::body_y)));
+    if (gone) {
+      Self(v::done_obliterate) = 1;
+    } else {
+      for (v::Instance angle : kAngles) Write(buffer, kS8, Call(bi::round, Self(angle).Get().Real() * 0.5));
+    }
+    ++records;
+  });
+  Self(v::mimic_confirm) = records;
+  if (records == 0) return;
+  if (records != placeholder) Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, records);
+  if (ListSize(Global(g::cl_comp_name)) > 1) host::SendToEveryClient(buffer);
+}
+
+}  // namespace
+
+// The host's stage of the controller's step. While the match is over the
+// state packet and the shot batches stop (waiting shots are dropped once),
+// the ping list goes on its own, and projectile removals, explosions and
+// ragdolls keep flowing.
+GAME_SCRIPT(Host_Step_Packets) {
+  const Value fire = Self(v::fire_buff);
+  if (MatchOver()) {
+    if (Set(Self(v::end_do_cleanup))) {
+      Self(v::end_do_cleanup) = 0;
+      With(obj::obj_player, [] { Self(v::do_fire) = 0; });
+      host::DiscardShotEvents();
+    }
+    Send_Pings_To_All({});
+  } else {
+    Self(v::end_do_cleanup) = 1;
+    StatePacket();
+    host::FlushEventQueue(fire, host::EventQueue::kFiredAndCollision);
+    host::FlushEventQueue(fire, host::EventQueue::kBlood);
+  }
+  host::FlushEventQueue(fire, host::EventQueue::kAmmoDestroy);
+  host::FlushEventQueue(fire, host::EventQueue::kExplosion);
+  RagdollPacket();
+  return {};
+}
+
+}  // namespace game

@@ -1,0 +1,126 @@
+// Putting players back on the map: the full reset of a player (after a
+// death, at a new phase) and the reset after a goal, which only moves a
+// living player. Each copy respawns its own player and announces it
+// reliably: the host to every client, a client to its host.
+#include "assets/resource_ids.h"
+#include "game/combat/scripts.h"
+#include "game/match/scripts.h"
+#include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
+
+namespace game {
+namespace {
+
+namespace obj = velmorant::res::object;
+namespace snd = velmorant::res::sound;
+using namespace net;
+
+constexpr int kSnowballGun = 0;
+constexpr int kRocketLauncher = 2;
+
+bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
+
+// 43 (or 148 with the dead flag) for the running player at its respawn
+// point. The host names the player; a client names itself.
+void Announce(Msg type, const Value* dead) {
+  const bool host = Set(Global(g::iamserver));
+  const Value who = host ? Self(v::my_id).Get() : Global(g::computer_name).Get();
+  const Value x = Self(v::resp_x), y = Self(v::resp_y);
+  const Value pairs = dead ? To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16, *dead, kBool})
+                           : To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16});
+  if (host) {
+    Important_Message_Create_To_All({Packet_Number_Create({}), kResendMs, kResendTries, pairs});
+  } else {
+    Important_Message_Create_Client_Side({Important_Message_ID_Client_Side({}), kResendMs, kResendTries, pairs});
+  }
+}
+
+void MoveToPoint() {
+  InstanceCreate(Self(v::resp_x).Get().Real(), Self(v::resp_y).Get().Real(), obj::obj_respawn_effect);
+}
+
+void StartingWeapons() {
+  Self(v::pweap_on) = 0;
+  Self(v::player_weapon_on) = 0;
+  if (!Set(Self(v::weapon_unlimited)[1])) Self(v::player_weapons) = 1;
+}
+
+void StartingAmmunition() {
+  const Value player = Builtin(bv::id);
+  Ammo_Wipe({player});
+  const bool rockets = InstanceExists(obj::obj_init_level) && Set(Target(obj::obj_init_level, v::game_rockets).Get());
+  Add_Weapon_Or_Ammo({player, rockets ? kRocketLauncher : kSnowballGun});
+}
+
+// The running player, its respawn point chosen, back in play.
+void FullReset() {
+  Announce(Msg::kRespawn, nullptr);
+  MoveToPoint();
+  Self(v::life) = 100;
+  SetBuiltin(bv::x, Self(v::resp_x));
+  SetBuiltin(bv::y, Self(v::resp_y));
+  StartingWeapons();
+  Self(v::diesequence) = 0;
+  Self(v::iamdead) = 0;
+  StartingAmmunition();
+  Audio_Emitter_Play({snd::snd_spawn, 0});
+}
+
+bool IsLocal() { return Same(Self(v::my_id), Global(g::computer_name)); }
+
+}  // namespace
+
+GAME_SCRIPT(Reset_Players_And_Respawn) {
+  With(obj::obj_player, [] {
+    if (!IsLocal()) return;
+    Respawn_Choose_Point({Self(v::my_id)});
+    FullReset();
+  });
+  return {};
+}
+
+// (player)
+GAME_SCRIPT(Reset_Specific_Player_And_Respawn) {
+  With(args[0], [] {
+    Respawn_Choose_Point({Self(v::my_id)});
+    FullReset();
+  });
+  return {};
+}
+
+// (player, x, y)
+GAME_SCRIPT(Reset_Player_And_Respawn_At) {
+  const Value x = args[1], y = args[2];
+  With(args[0], [&] {
+    Self(v::resp_x) = x;
+    Self(v::resp_y) = y;
+    FullReset();
+  });
+  return {};
+}
+
+GAME_SCRIPT(Reset_Players_And_Respawn_Goal) {
+  With(obj::obj_player_death, [] { InstanceDestroy(); });
+  With(obj::obj_score_board, [] { InstanceDestroy(); });
+  With(obj::obj_player, [] {
+    if (!IsLocal()) return;
+    Respawn_Choose_Point({Self(v::my_id)});
+    const Value dead = Set(Self(v::iamdead)) ? 1 : 0;
+    Announce(Msg::kRespawnRevive, &dead);
+    MoveToPoint();
+    SetBuiltin(bv::x, Self(v::resp_x));
+    SetBuiltin(bv::y, Self(v::resp_y));
+    if (Set(dead)) {
+      Self(v::life) = 100;
+      StartingWeapons();
+    }
+    Self(v::diesequence) = 0;
+    Self(v::iamdead) = 0;
+    if (Set(dead)) StartingAmmunition();
+    Audio_Emitter_Play({snd::snd_spawn, 0});
+  });
+  return {};
+}
+
+}  // namespace game

@@ -1,0 +1,50 @@
+// The interpreter boundary: what the runner asks of the bytecode interpreter
+// and of its remote-debugger link. The program installs one table at
+// start-up (Interpreter_Install); an entry left null means there is no
+// interpreter (compiled code only) or no debugger link, and the caller does
+// without it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CInstance;
+class CCode;
+struct RValue;
+
+// Frames of interpreted code, innermost first. A frame without code has no
+// line and no source text.
+struct ErrorStackFrame {
+  std::string name;
+  int32_t line = 0;
+  std::string source;
+  bool hasCode = true;
+};
+
+struct InterpreterInterface {
+  // ---- the interpreter ----
+  // Runs a code object's bytecode as an event or a with-body.
+  void (*runCode)(CInstance* self, CInstance* other, CCode* code, RValue* result) = nullptr;
+  // Runs a script's bytecode with its arguments.
+  void (*runScript)(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result) = nullptr;
+  // Fills *frames with the running bytecode's frames; false when none runs.
+  bool (*errorStack)(std::vector<ErrorStackFrame>* frames) = nullptr;
+
+  // ---- the remote-debugger link ----
+  // A connected debugger takes a runtime error's text and keeps the game
+  // paused; false when no debugger is connected.
+  bool (*debuggerTakeError)(const std::string& text) = nullptr;
+  // Called at the end of every tick, paused or not.
+  void (*debuggerTick)() = nullptr;
+  // True when the first room must wait (a debugger is awaited; it starts the
+  // game later).
+  bool (*holdFirstRoom)() = nullptr;
+  // Around a modal dialog, which blocks the main thread: the link is kept
+  // alive from a thread of its own meanwhile.
+  void (*modalBegin)() = nullptr;
+  void (*modalEnd)() = nullptr;
+};
+
+const InterpreterInterface& Interpreter();
+void Interpreter_Install(const InterpreterInterface& table);

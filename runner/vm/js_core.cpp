@@ -1,0 +1,943 @@
+// The object model's core: objects and properties, function objects and
+// calls, conversions and comparisons, arrays, and the raising of exceptions.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "runner/core/code_link.h"
+#include "runner/core/variables.h"
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
+#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/vm.h"
+
+namespace js {
+
+namespace {
+Realm g_realm;
+}  // namespace
+
+Realm& R() { return g_realm; }
+
+const char* const kErrorNames[7] = {"Error",          "EvalError",   "RangeError", "ReferenceError",
+                                    "SyntaxError",    "TypeError",   "URIError"};
+
+RValue ObjectValue(VXObjectBase* o) {
+  RValue v;
+  v.obj = o;
+  v.flags = 0;
+  v.kind = o ? KIND_OBJECT : KIND_NULL;
+  return v;
+}
+
+void SetText(RValue* out, const std::string& text) {
+  RValue_Free(out);
+  out->kind = KIND_UNDEFINED;
+  RValue_SetStringLen(out, text.data(), static_cast<uint32_t>(text.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Objects and properties
+
+VXObjectBase* NewObject(VXObjectBase* proto, const char* className) {
+  VXObjectBase* o = VXObjectBase::Allocate(0, KIND_UNSET);
+  o->objectModelWord = 0;
+  Define(o, "[[Prototype]]", ObjectValue(proto), 0);
+  RValue cls = MakeUndefined();
+  RValue_SetString(&cls, className);
+  Define(o, "[[Class]]", cls, 0);
+  RValue_Free(&cls);
+  return o;
+}
+
+namespace {
+
+// With the object model on, a name's fixed slot is its instance variable slot
+// on every object, the global object included (scripts name them alike).
+RValue* FixedSlot(VXObjectBase* o, const char* name) {
+  if (!o->slots || o->slotCount <= 0) return nullptr;
+  const int32_t slot = Code_Variable_FindInstanceSlot(name);
+  return slot >= 0 && slot < o->slotCount ? &o->slots[slot] : nullptr;
+}
+
+}  // namespace
+
+void Define(VXObjectBase* o, const char* name, const RValue& value, uint32_t attributes) {
+  RValue* target = FixedSlot(o, name);
+  if (!target) {
+    CVariableList* named = o->NamedVars();
+    CVariable* node = named->FindByName(name);
+    if (!node) {
+      node = CVariable::CreateNamed(name);
+      node->value = MakeUnset();
+      named->Insert(node);
+    }
+    target = &node->value;
+  }
+  RValue_Copy(target, &value);
+  target->flags = attributes;
+}
+
+RValue* OwnProperty(VXObjectBase* o, const char* name) {
+  if (!o || !name) return nullptr;
+  if (CVariableList* named = o->NamedVarsIfAny()) {
+    if (CVariable* node = named->FindByName(name); node && node->value.Kind() != KIND_UNSET) return &node->value;
+  }
+  RValue* slot = FixedSlot(o, name);
+  return slot && slot->Kind() != KIND_UNSET ? slot : nullptr;
+}
+
+VXObjectBase* PrototypeOf(VXObjectBase* o) {
+  CVariableList* named = o ? o->NamedVarsIfAny() : nullptr;
+  CVariable* node = named ? named->FindByName("[[Prototype]]") : nullptr;
+  return node && IsObject(&node->value) ? node->value.obj : nullptr;
+}
+
+const char* ClassOf(VXObjectBase* o) {
+  RValue* v = OwnProperty(o, "[[Class]]");
+  return v && v->Kind() == KIND_STRING ? RValue_GetText(v) : "";
+}
+
+bool IsAccessor(const RValue* v) { return IsObject(v) && v->obj->kind == kObjectKindAccessor; }
+
+namespace {
+
+// A prototype chain longer than this is a cycle (or hostile): the walk ends.
+constexpr int kMaxChain = 10000;
+
+bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0; }
+
+// Element and "length" reads of arrays, arguments and string objects.
+bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
+  uint32_t index;
+  if (IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) {
+    if (std::strcmp(name, "length") == 0 && IsArray(o)) {
+      RValue_Free(out);
+      *out = MakeReal(ArrayLength(o));
+      return true;
+    }
+    if (ParseIndex(name, &index)) {
+      RValue* e = ArrayElement(o, index);
+      if (!e) return false;
+      RValue_Copy(out, e);
+      return true;
+    }
+    return false;
+  }
+  if (IsStringObject(o)) {
+    RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
+    if (!pv || std::strcmp(name, "length") == 0 || !ParseIndex(name, &index)) return false;
+    const std::u16string s = ToUtf16(RValue_GetText(pv));
+    if (index >= s.size()) return false;
+    SetText(out, FromUtf16(s.substr(index, 1)));
+    return true;
+  }
+  return false;
+}
+
+void CallAccessor(VXObjectBase* accessor, int slot, VXObjectBase* receiver, RValue* result, RValue* arg) {
+  RValue* fn = slot < accessor->slotCount ? &accessor->slots[slot] : nullptr;
+  if (!fn || (fn->Kind() != KIND_JSOBJECT && fn->Kind() != KIND_OBJECT) || !fn->obj) {
+    if (slot == 0) {
+      RValue_Free(result);
+      *result = MakeUndefined();
+    }
+    return;
+  }
+  const RValue thisValue = ObjectValue(receiver);
+  Call(&thisValue, result, fn->obj, arg ? 1 : 0, arg);
+}
+
+}  // namespace
+
+RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder) {
+  for (int depth = 0; o && depth < kMaxChain; ++depth, o = PrototypeOf(o)) {
+    if (RValue* v = OwnProperty(o, name)) {
+      if (holder) *holder = o;
+      return v;
+    }
+  }
+  return nullptr;
+}
+
+// An instance's built-in variables (x, y, speed...) read and written as
+// properties, through the variable table's accessors.
+const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name) {
+  if (!o || o->kind != kObjectKindInstance) return nullptr;
+  const int32_t index = Variable_BuiltIn_Find(name);
+  return index >= 0 ? Variable_BuiltIn_Entry(index) : nullptr;
+}
+
+bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver) {
+  RValue_Free(out);
+  *out = MakeUndefined();
+  if (!o) return true;
+  if (IndexedProperty(o, name, out)) return true;
+  if (const RBuiltinVar* v = InstanceBuiltin(o, name); v && v->get) {
+    v->get(AsSelf(o), ARRAY_INDEX_NONE, out);
+    return true;
+  }
+  VXObjectBase* holder = nullptr;
+  RValue* v = FindProperty(o, name, &holder);
+  if (!v && o == R().runnerGlobals && RunnerGlobal(name, out)) return true;
+  if (!v) {
+    // A bare name on a string object still finds "length".
+    if (IsStringObject(o) && std::strcmp(name, "length") == 0) {
+      RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
+      *out = MakeReal(pv ? static_cast<double>(ToUtf16(RValue_GetText(pv)).size()) : 0);
+    }
+    return true;
+  }
+  if (IsAccessor(v)) {
+    CallAccessor(v->obj, 0, receiver ? receiver : o, out, nullptr);
+    return !Pending();
+  }
+  RValue_Copy(out, v);
+  out->flags = 0;
+  return true;
+}
+
+bool HasProperty(VXObjectBase* o, const char* name) {
+  if (InstanceBuiltin(o, name)) return true;
+  RValue scratch = MakeUndefined();
+  const bool indexed = IndexedProperty(o, name, &scratch);
+  RValue_Free(&scratch);
+  return indexed || FindProperty(o, name, nullptr) != nullptr;
+}
+
+void Put(VXObjectBase* o, const char* name, const RValue* value) {
+  if (!o || !name) return;
+  uint32_t index;
+  if (IsArray(o)) {
+    if (std::strcmp(name, "length") == 0) {
+      double d = 0;
+      if (ToNumber(&d, value) != 0) return;
+      if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) {
+        ThrowRangeError("Invalid array length");
+        return;
+      }
+      ArraySetLength(o, static_cast<uint32_t>(d));
+      return;
+    }
+    if (ParseIndex(name, &index)) {
+      ArraySet(o, index, value);
+      return;
+    }
+  } else if (std::strcmp(ClassOf(o), "Arguments") == 0 && ParseIndex(name, &index) && ArrayElement(o, index)) {
+    ArraySet(o, index, value);
+    return;
+  }
+  if (o == R().runnerGlobals && SetRunnerGlobal(name, value)) return;
+  if (const RBuiltinVar* v = InstanceBuiltin(o, name)) {
+    if (v->set) {
+      RValue copy = MakeUndefined();
+      RValue_Copy(&copy, value);
+      v->set(AsSelf(o), ARRAY_INDEX_NONE, &copy);
+      RValue_Free(&copy);
+    }
+    return;  // a read-only one refuses silently
+  }
+  VXObjectBase* holder = nullptr;
+  RValue* found = FindProperty(o, name, &holder);
+  if (found && IsAccessor(found)) {
+    RValue arg = *value;
+    RValue scratch = MakeUndefined();
+    CallAccessor(found->obj, 1, o, &scratch, &arg);
+    RValue_Free(&scratch);
+    return;
+  }
+  if (found && !(found->flags & kWritable)) return;  // read-only: refused silently
+  if (found && holder == o) {
+    const uint32_t attributes = found->flags;
+    RValue_Copy(found, value);
+    found->flags = attributes;
+    return;
+  }
+  if (!VXObjectBase::IsExtensible(o)) return;
+  Define(o, name, *value, kAllAttributes);
+}
+
+bool Delete(VXObjectBase* o, const char* name) {
+  uint32_t index;
+  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name, &index)) {
+    RValue* e = ArrayElement(o, index);
+    if (e) {
+      RValue_Free(e);
+      *e = MakeUndefined();
+    }
+    return true;
+  }
+  CVariableList* named = o->NamedVarsIfAny();
+  if (CVariable* node = named ? named->FindByName(name) : nullptr) {
+    if (!(node->value.flags & kConfigurable)) return false;
+    named->Remove(node);
+    return true;
+  }
+  if (RValue* slot = FixedSlot(o, name); slot && slot->Kind() != KIND_UNSET) {
+    if (!(slot->flags & kConfigurable)) return false;
+    RValue_Free(slot);
+    *slot = MakeUnset();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Function objects and calls
+
+bool IsCallable(const RValue* v) {
+  if (!IsObject(v)) return false;
+  const RValue* script = OwnProperty(v->obj, "[[Call_Script]]");
+  const RValue* native = OwnProperty(v->obj, "[[Call_Cpp]]");
+  return (script && script->Kind() == KIND_PTR && script->ptr) || (native && native->Kind() == KIND_PTR && native->ptr);
+}
+
+VXObjectBase* NewNativeFunction(BuiltinRoutine routine, int32_t length) {
+  VXObjectBase* f = NewObject(R().functionProto, "Function");
+  Define(f, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(routine)), 0);
+  Define(f, "length", MakeReal(length), 0);
+  return f;
+}
+
+void Method(VXObjectBase* o, const char* name, BuiltinRoutine routine, int32_t length) {
+  Define(o, name, ObjectValue(NewNativeFunction(routine, length)), kMethodAttributes);
+}
+
+namespace {
+
+// Native calls nest through script code; past this depth a call raises a
+// RangeError instead of exhausting the native stack.
+constexpr int kMaxNativeCallDepth = 200;
+int g_callDepth = 0;
+
+}  // namespace
+
+VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args) {
+  VXObjectBase* a = NewObject(R().objectProto, "Arguments");
+  VXObjectBase* store = VXObjectBase::Allocate(argc > 0 ? argc : 0, KIND_UNDEFINED);
+  for (int32_t i = 0; i < argc; ++i) {
+    RValue_Copy(&store->slots[i], &args[i]);
+    store->slots[i].flags = kAllAttributes;
+  }
+  Define(a, "[[Elements]]", ObjectValue(store), 0);
+  Define(a, "length", MakeReal(argc), kMethodAttributes);
+  if (callee) Define(a, "callee", ObjectValue(callee), kMethodAttributes);
+  return a;
+}
+
+int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
+  if (g_callDepth >= kMaxNativeCallDepth) {
+    ThrowRangeError("Maximum call stack size exceeded");
+    return 2;
+  }
+  VXObjectBase* self = nullptr;
+  if (IsObject(thisValue)) {
+    self = thisValue->obj;
+  } else if (thisValue->Kind() == KIND_UNDEFINED || thisValue->Kind() == KIND_NULL || thisValue->Kind() == KIND_UNSET) {
+    self = R().global;
+  } else {
+    self = ToObject(thisValue);
+  }
+  ++g_callDepth;
+  const RValue* script = OwnProperty(function, "[[Call_Script]]");
+  const RValue* native = OwnProperty(function, "[[Call_Cpp]]");
+  if (script && script->Kind() == KIND_PTR && script->ptr) {
+    CScript* s = static_cast<CScript*>(script->ptr);
+    if (CCode* code = s->GetCode(); code && code->vmBuffer) {
+      VXObjectBase* locals = VM_NewObject(code->localsCount > 0 ? code->localsCount : VM_DefaultLocalsCount());
+      const RValue* scope = OwnProperty(function, "[[Scope]]");
+      locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
+      VXObjectBase* arguments = NewArgumentsObject(function, argc, args);
+      VM::Exec(code, AsSelf(self), AsSelf(self), result, locals, argc, args, 0, arguments);
+    }
+  } else if (native && native->Kind() == KIND_PTR && native->ptr) {
+    reinterpret_cast<BuiltinRoutine>(native->ptr)(result, AsSelf(self), AsSelf(self), argc, args);
+  }
+  --g_callDepth;
+  return Pending() ? 2 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+std::string NumberToString(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (d == 0) return "0";
+  if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
+  std::string sign = d < 0 ? "-" : "";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
+  (void)ec;
+  const std::string sci(buf, end);
+  const size_t e = sci.find('e');
+  std::string digits = sci.substr(0, 1) + (e > 2 ? sci.substr(2, e - 2) : "");
+  const int n = std::atoi(sci.c_str() + e + 1) + 1;
+  const int k = static_cast<int>(digits.size());
+  std::string out;
+  if (k <= n && n <= 21) {
+    out = digits + std::string(static_cast<size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out = digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out = "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+  } else {
+    out = digits.substr(0, 1);
+    if (k > 1) out += "." + digits.substr(1);
+    out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+  }
+  return sign + out;
+}
+
+namespace {
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+double StringToNumber(const char* text) {
+  if (!text) return 0;
+  std::string s(text);
+  size_t a = 0, b = s.size();
+  while (a < b && IsWhite(s[a])) ++a;
+  while (b > a && IsWhite(s[b - 1])) --b;
+  s = s.substr(a, b - a);
+  if (s.empty()) return 0;
+  if (s == "Infinity" || s == "+Infinity") return std::numeric_limits<double>::infinity();
+  if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    double v = 0;
+    for (size_t i = 2; i < s.size(); ++i) {
+      const char c = s[i];
+      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (digit < 0) return std::nan("");
+      v = v * 16 + digit;
+    }
+    return v;
+  }
+  // Plain decimal notation only (no hexadecimal floats, "inf" or "nan").
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nan("");
+  }
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() ? v : std::nan("");
+}
+
+}  // namespace
+
+int ToPrimitive(RValue* out, const RValue* in, int hint) {
+  if (!IsObject(in)) {
+    RValue_Copy(out, in);
+    return 0;
+  }
+  // Held here: `in` may lie in storage the called code changes.
+  const RValue object = ObjectValue(in->obj);
+  const char* order[2] = {"valueOf", "toString"};
+  if (hint == 2) std::swap(order[0], order[1]);
+  for (const char* name : order) {
+    RValue fn = MakeUndefined();
+    if (!Get(object.obj, name, &fn)) return 2;
+    if (IsCallable(&fn)) {
+      RValue r = MakeUndefined();
+      const int status = Call(&object, &r, fn.obj, 0, nullptr);
+      RValue_Free(&fn);
+      if (status != 0) {
+        RValue_Free(&r);
+        return 2;
+      }
+      if (!IsObject(&r)) {
+        RValue_Free(out);
+        *out = r;
+        return 0;
+      }
+      RValue_Free(&r);
+    } else {
+      RValue_Free(&fn);
+    }
+  }
+  return 1;
+}
+
+int ToNumber(double* out, const RValue* in) {
+  switch (in->Kind()) {
+    case KIND_REAL:
+    case KIND_BOOL:
+      *out = in->real;
+      return 0;
+    case KIND_INT32:
+      *out = in->v32;
+      return 0;
+    case KIND_INT64:
+      *out = static_cast<double>(in->v64);
+      return 0;
+    case KIND_NULL:
+      *out = 0;
+      return 0;
+    case KIND_STRING:
+      *out = StringToNumber(RValue_GetText(in));
+      return 0;
+    case KIND_OBJECT: {
+      if (!in->obj) {
+        *out = 0;
+        return 0;
+      }
+      RValue p = MakeUndefined();
+      const int status = ToPrimitive(&p, in, 1);
+      if (status == 0) ToNumber(out, &p);
+      RValue_Free(&p);
+      return status;
+    }
+    case KIND_UNDEFINED:
+    case KIND_UNSET:
+      *out = std::nan("");
+      return 0;
+    default:
+      *out = std::nan("");
+      return 1;
+  }
+}
+
+int ToString(RValue* out, const RValue* in) {
+  switch (in->Kind()) {
+    case KIND_STRING:
+      RValue_Copy(out, in);
+      out->flags = 0;
+      return 0;
+    case KIND_REAL:
+      SetText(out, NumberToString(in->real));
+      return 0;
+    case KIND_INT32:
+      SetText(out, std::to_string(in->v32));
+      return 0;
+    case KIND_INT64:
+      SetText(out, std::to_string(in->v64));
+      return 0;
+    case KIND_BOOL:
+      SetText(out, in->real != 0 ? "true" : "false");
+      return 0;
+    case KIND_NULL:
+      SetText(out, "null");
+      return 0;
+    case KIND_UNDEFINED:
+    case KIND_UNSET:
+      SetText(out, "undefined");
+      return 0;
+    case KIND_OBJECT: {
+      if (!in->obj) {
+        SetText(out, "null");
+        return 0;
+      }
+      RValue p = MakeUndefined();
+      int status = ToPrimitive(&p, in, 2);
+      if (status == 0) status = ToString(out, &p);
+      RValue_Free(&p);
+      return status;
+    }
+    default:
+      return 1;
+  }
+}
+
+std::string Text(const RValue* in) {
+  RValue s = MakeUndefined();
+  std::string out;
+  if (ToString(&s, in) == 0 && s.Kind() == KIND_STRING) {
+    const char* t = RValue_GetText(&s);
+    out = t ? t : "";
+  }
+  RValue_Free(&s);
+  return out;
+}
+
+bool ToBoolean(const RValue* in) {
+  switch (in->Kind()) {
+    case KIND_REAL:
+    case KIND_BOOL:
+      return in->real != 0 && !std::isnan(in->real);
+    case KIND_INT32:
+      return in->v32 != 0;
+    case KIND_INT64:
+      return in->v64 != 0;
+    case KIND_STRING: {
+      const char* t = RValue_GetText(in);
+      return t && *t;
+    }
+    case KIND_OBJECT:
+      return in->obj != nullptr;
+    case KIND_PTR:
+      return in->ptr != nullptr;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+uint32_t ModuloUint32(double d) {
+  if (!std::isfinite(d) || d == 0) return 0;
+  double t = std::trunc(d);
+  double m = std::fmod(t, 4294967296.0);
+  if (m < 0) m += 4294967296.0;
+  return static_cast<uint32_t>(m);
+}
+
+}  // namespace
+
+int ToInt32(int32_t* out, const RValue* in) {
+  double d = 0;
+  const int status = ToNumber(&d, in);
+  *out = static_cast<int32_t>(ModuloUint32(d));
+  return status;
+}
+
+int ToUint32(uint32_t* out, const RValue* in) {
+  double d = 0;
+  const int status = ToNumber(&d, in);
+  *out = ModuloUint32(d);
+  return status;
+}
+
+double ToIntegerOr(const RValue* in, double fallback) {
+  if (!in || in->Kind() == KIND_UNDEFINED || in->Kind() == KIND_UNSET) return fallback;
+  double d = 0;
+  if (ToNumber(&d, in) != 0) return fallback;
+  if (std::isnan(d)) return 0;
+  return std::trunc(d);
+}
+
+VXObjectBase* ToObject(const RValue* in) {
+  switch (in->Kind()) {
+    case KIND_OBJECT:
+      return in->obj;
+    case KIND_STRING: {
+      VXObjectBase* o = NewObject(R().stringProto, "String");
+      Define(o, "[[PrimitiveValue]]", *in, 0);
+      return o;
+    }
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64: {
+      VXObjectBase* o = NewObject(R().numberProto, "Number");
+      double d = 0;
+      ToNumber(&d, in);
+      Define(o, "[[PrimitiveValue]]", MakeReal(d), 0);
+      return o;
+    }
+    case KIND_BOOL: {
+      VXObjectBase* o = NewObject(R().booleanProto, "Boolean");
+      Define(o, "[[PrimitiveValue]]", *in, 0);
+      return o;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+bool IsNumberKind(uint32_t k) { return k == KIND_REAL || k == KIND_INT32 || k == KIND_INT64; }
+bool IsNullish(uint32_t k) { return k == KIND_UNDEFINED || k == KIND_NULL || k == KIND_UNSET; }
+
+}  // namespace
+
+bool StrictEquals(const RValue* x, const RValue* y) {
+  const uint32_t kx = x->Kind(), ky = y->Kind();
+  if (IsNumberKind(kx) && IsNumberKind(ky)) {
+    double a = 0, b = 0;
+    ToNumber(&a, x);
+    ToNumber(&b, y);
+    return a == b;
+  }
+  if (kx != ky) return (kx == KIND_UNSET && ky == KIND_UNDEFINED) || (kx == KIND_UNDEFINED && ky == KIND_UNSET);
+  switch (kx) {
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_UNSET:
+      return true;
+    case KIND_BOOL:
+      return (x->real != 0) == (y->real != 0);
+    case KIND_STRING: {
+      const char* a = RValue_GetText(x);
+      const char* b = RValue_GetText(y);
+      return std::strcmp(a ? a : "", b ? b : "") == 0;
+    }
+    case KIND_OBJECT:
+      return x->obj == y->obj;
+    case KIND_PTR:
+      return x->ptr == y->ptr;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
+  const uint32_t kx = x->Kind(), ky = y->Kind();
+  if (kx == ky || (IsNumberKind(kx) && IsNumberKind(ky)) || (IsNullish(kx) && IsNullish(ky))) {
+    *out = StrictEquals(x, y) || (IsNullish(kx) && IsNullish(ky));
+    return 0;
+  }
+  if (IsNullish(kx) || IsNullish(ky)) {
+    *out = false;
+    return 0;
+  }
+  const bool xPrim = kx != KIND_OBJECT, yPrim = ky != KIND_OBJECT;
+  if (xPrim && yPrim) {
+    double a = 0, b = 0;
+    ToNumber(&a, x);
+    ToNumber(&b, y);
+    *out = a == b;
+    return 0;
+  }
+  // One object, one primitive: the object becomes a primitive first.
+  RValue p = MakeUndefined();
+  const RValue* obj = xPrim ? y : x;
+  const RValue* prim = xPrim ? x : y;
+  int status = ToPrimitive(&p, obj, 0);
+  if (status == 0) status = AbstractEquals(out, &p, prim);
+  RValue_Free(&p);
+  return status;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Arrays: "[[Class]]" "Array", the elements in the slots of an element store
+// held by "[[Elements]]", whose slot count is the capacity.
+
+namespace {
+
+VXObjectBase* ElementStore(VXObjectBase* o) {
+  RValue* v = OwnProperty(o, "[[Elements]]");
+  return v && IsObject(v) ? v->obj : nullptr;
+}
+
+uint32_t StoredLength(VXObjectBase* o) {
+  RValue* v = OwnProperty(o, "[[Length]]");
+  return v ? static_cast<uint32_t>(v->real) : 0;
+}
+
+}  // namespace
+
+VXObjectBase* NewArray(uint32_t length) {
+  VXObjectBase* a = NewObject(R().arrayProto, "Array");
+  Define(a, "[[Elements]]", ObjectValue(VXObjectBase::Allocate(0, KIND_UNDEFINED)), 0);
+  Define(a, "[[Length]]", MakeReal(0), 0);
+  ArraySetLength(a, length);
+  return a;
+}
+
+bool IsArray(VXObjectBase* o) { return o && std::strcmp(ClassOf(o), "Array") == 0; }
+
+uint32_t ArrayLength(VXObjectBase* o) {
+  if (IsArray(o)) return StoredLength(o);
+  VXObjectBase* store = ElementStore(o);
+  return store ? static_cast<uint32_t>(store->slotCount) : 0;
+}
+
+RValue* ArrayElement(VXObjectBase* o, uint32_t index) {
+  VXObjectBase* store = ElementStore(o);
+  if (!store || index >= ArrayLength(o) || index >= static_cast<uint32_t>(store->slotCount)) return nullptr;
+  return &store->slots[index];
+}
+
+bool ArraySetLength(VXObjectBase* o, uint32_t length) {
+  VXObjectBase* store = ElementStore(o);
+  if (!store) return false;
+  if (length > kJSMaxArrayLength) {
+    ThrowRangeError("Invalid array length");
+    return false;
+  }
+  const uint32_t old = StoredLength(o);
+  if (length > static_cast<uint32_t>(store->slotCount)) {
+    uint32_t capacity = static_cast<uint32_t>(store->slotCount) * 2;
+    if (capacity < length) capacity = length;
+    if (capacity < 4) capacity = 4;
+    if (capacity > kJSMaxArrayLength) capacity = kJSMaxArrayLength;
+    VXObjectBase* grown = VXObjectBase::Allocate(static_cast<int32_t>(capacity), KIND_UNDEFINED);
+    for (int32_t i = 0; i < store->slotCount; ++i) {
+      grown->slots[i] = store->slots[i];  // moved: the old store gives them up
+      store->slots[i] = MakeUndefined();
+    }
+    Define(o, "[[Elements]]", ObjectValue(grown), 0);
+    VXObjectBase::Free(store);
+    store = grown;
+  }
+  for (uint32_t i = length; i < old && i < static_cast<uint32_t>(store->slotCount); ++i) {
+    RValue_Free(&store->slots[i]);
+    store->slots[i] = MakeUndefined();
+  }
+  Define(o, "[[Length]]", MakeReal(length), 0);
+  return true;
+}
+
+bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value) {
+  if (IsArray(o) && index >= ArrayLength(o)) {
+    if (index >= kJSMaxArrayLength || !ArraySetLength(o, index + 1)) {
+      if (!Pending()) ThrowRangeError("Invalid array length");
+      return false;
+    }
+  }
+  RValue* e = ArrayElement(o, index);
+  if (!e) return false;
+  RValue_Copy(e, value);
+  e->flags = kAllAttributes;
+  return true;
+}
+
+bool ParseIndex(const char* name, uint32_t* index) {
+  if (!name || !*name || (name[0] == '0' && name[1])) return false;
+  uint64_t v = 0;
+  for (const char* p = name; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    if (v >= 4294967295u) return false;
+  }
+  *index = static_cast<uint32_t>(v);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// UTF-16
+
+std::u16string ToUtf16(const char* text) {
+  std::u16string out;
+  if (!text) return out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    uint32_t c = *p;
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0) {
+      out.push_back(0xFFFD);
+      ++p;
+      continue;
+    }
+    c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
+    bool ok = true;
+    for (int i = 1; i <= extra; ++i) {
+      // A sequence cut short (by the terminator or another lead byte) ends here.
+      if ((p[i] & 0xC0) != 0x80) {
+        ok = false;
+        extra = i - 1;
+        break;
+      }
+      c = (c << 6) | (p[i] & 0x3F);
+    }
+    p += extra + 1;
+    if (!ok || c > 0x10FFFF) {
+      out.push_back(0xFFFD);
+    } else if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+std::string FromUtf16(const std::u16string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // a lone half cannot be written as UTF-8
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+VXObjectBase* NewError(int kind, const char* message) {
+  VXObjectBase* e = NewObject(R().errorProtos[kind] ? R().errorProtos[kind] : R().objectProto, "Error");
+  if (message) {
+    RValue m = MakeUndefined();
+    RValue_SetString(&m, message);
+    Define(e, "message", m, kMethodAttributes);
+    RValue_Free(&m);
+  }
+  return e;
+}
+
+void ThrowError(int kind, const char* message) {
+  if (!R().global) {
+    VM_Error(CurrentVMContext, "%s: %s", kErrorNames[kind], message);
+    return;
+  }
+  const RValue e = ObjectValue(NewError(kind, message));
+  Throw(&e);
+}
+
+// ---------------------------------------------------------------------------
+// The interpreter's hooks
+
+namespace hooks {
+
+int ToPrimitiveHook(RValue* out, const RValue* in, int hint) { return ToPrimitive(out, in, hint); }
+int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirst) {
+  RValue px = MakeUndefined(), py = MakeUndefined();
+  int status = leftFirst ? ToPrimitive(&px, x, 1) : ToPrimitive(&py, y, 1);
+  if (status == 0) status = leftFirst ? ToPrimitive(&py, y, 1) : ToPrimitive(&px, x, 1);
+  if (status == 0) {
+    if (px.Kind() == KIND_STRING && py.Kind() == KIND_STRING) {
+      const std::u16string a = ToUtf16(RValue_GetText(&px)), b = ToUtf16(RValue_GetText(&py));
+      *r = MakeBool(a < b);
+    } else {
+      double a = 0, b = 0;
+      ToNumber(&a, &px);
+      ToNumber(&b, &py);
+      *r = std::isnan(a) || std::isnan(b) ? MakeUndefined() : MakeBool(a < b);
+    }
+  }
+  RValue_Free(&px);
+  RValue_Free(&py);
+  return status;
+}
+int AbstractEquality(RValue* r, const RValue* x, const RValue* y) {
+  bool eq = false;
+  const int status = AbstractEquals(&eq, x, y);
+  if (status == 0) *r = MakeBool(eq);
+  return status;
+}
+bool HasPropertyHook(VXObjectBase* o, const char* name) { return HasProperty(o, name); }
+
+}  // namespace hooks
+
+void InstallConversionHooks(ObjectModelHooks* h) {
+  h->toPrimitive = hooks::ToPrimitiveHook;
+  h->toNumber = ToNumber;
+  h->toString = ToString;
+  h->toBoolean = ToBoolean;
+  h->toInt32 = ToInt32;
+  h->toUint32 = ToUint32;
+  h->relationalCompare = hooks::RelationalCompare;
+  h->abstractEquality = hooks::AbstractEquality;
+  h->strictEquals = StrictEquals;
+  h->hasProperty = hooks::HasPropertyHook;
+  h->throwTypeError = ThrowTypeError;
+  h->throwReferenceError = ThrowReferenceError;
+}
+
+}  // namespace js

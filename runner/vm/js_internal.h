@@ -1,0 +1,133 @@
+// What the object model's source files share: property access, function
+// objects and calls, conversions, arrays and the raising of exceptions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/core/function_table.h"
+#include "runner/core/variables.h"
+#include "runner/core/value.h"
+#include "runner/world/object_base.h"
+
+class CInstance;
+
+namespace js {
+
+// Property attributes (the flags word of a property value).
+inline constexpr uint32_t kEnumerable = 1, kConfigurable = 2, kWritable = 4;
+inline constexpr uint32_t kAllAttributes = 7, kMethodAttributes = 6;
+// Record kind of an accessor record (slot 0 getter, slot 1 setter).
+inline constexpr int32_t kObjectKindAccessor = 2;
+
+// The well-known objects of a run (null while the object model is off).
+struct Realm {
+  VXObjectBase* global = nullptr;
+  VXObjectBase* objectProto = nullptr;
+  VXObjectBase* functionProto = nullptr;
+  VXObjectBase* arrayProto = nullptr;
+  VXObjectBase* stringProto = nullptr;
+  VXObjectBase* numberProto = nullptr;
+  VXObjectBase* booleanProto = nullptr;
+  VXObjectBase* errorProto = nullptr;
+  VXObjectBase* errorProtos[7] = {};
+  // "kw": the runner's built-in routines, constants and global variables.
+  VXObjectBase* runnerGlobals = nullptr;  // Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError
+};
+Realm& R();
+extern const char* const kErrorNames[7];
+
+RValue ObjectValue(VXObjectBase* o);
+inline bool IsObject(const RValue* v) { return v->Kind() == KIND_OBJECT && v->obj; }
+// The object behind a native routine's self (the receiver of a call).
+inline VXObjectBase* ThisObject(CInstance* self) { return reinterpret_cast<VXObjectBase*>(self); }
+inline CInstance* AsSelf(VXObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
+
+// ---- objects and properties ----
+VXObjectBase* NewObject(VXObjectBase* proto, const char* className);
+// Defines (or redefines) an own property, whatever its old attributes.
+void Define(VXObjectBase* o, const char* name, const RValue& value, uint32_t attributes);
+// The own property (null when absent or unset). Plain, uncounted access.
+RValue* OwnProperty(VXObjectBase* o, const char* name);
+// Along the prototype chain; holder receives the object it was found on.
+RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder);
+VXObjectBase* PrototypeOf(VXObjectBase* o);
+const char* ClassOf(VXObjectBase* o);
+bool IsAccessor(const RValue* v);
+// Reads a property into out (a counted copy; undefined when absent), running
+// getters with the receiver. Returns false when an exception is pending.
+bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver = nullptr);
+// An assignment: setters run, read-only properties and non-extensible
+// objects refuse silently, array indices and "length" go to the elements.
+void Put(VXObjectBase* o, const char* name, const RValue* value);
+// The delete operator on a property; false for a non-configurable one.
+bool Delete(VXObjectBase* o, const char* name);
+bool HasProperty(VXObjectBase* o, const char* name);
+// The built-in variable an instance answers for a name; null for anything else.
+const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name);
+
+// ---- functions ----
+bool IsCallable(const RValue* v);
+VXObjectBase* NewNativeFunction(BuiltinRoutine routine, int32_t length);
+void Method(VXObjectBase* o, const char* name, BuiltinRoutine routine, int32_t length);
+// Calls a function object; 0 done, 2 an exception is pending.
+int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args);
+
+// ---- conversions (0 done, 1 failed, 2 an exception is pending) ----
+int ToPrimitive(RValue* out, const RValue* in, int hint);  // hint 0 none, 1 number, 2 string
+int ToNumber(double* out, const RValue* in);
+int ToString(RValue* out, const RValue* in);
+bool ToBoolean(const RValue* in);
+int ToInt32(int32_t* out, const RValue* in);
+int ToUint32(uint32_t* out, const RValue* in);
+double ToIntegerOr(const RValue* in, double fallback);
+VXObjectBase* ToObject(const RValue* in);
+std::string NumberToString(double d);
+// The text of a value (ToString); empty when an exception is pending.
+std::string Text(const RValue* in);
+bool StrictEquals(const RValue* x, const RValue* y);
+void SetText(RValue* out, const std::string& text);
+
+// ---- arrays ----
+VXObjectBase* NewArray(uint32_t length);
+bool IsArray(VXObjectBase* o);
+uint32_t ArrayLength(VXObjectBase* o);
+// The element (null past the length).
+RValue* ArrayElement(VXObjectBase* o, uint32_t index);
+// False (a RangeError raised) when the length passes the limit.
+bool ArraySetLength(VXObjectBase* o, uint32_t length);
+bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value);
+// A property name that is an array index.
+bool ParseIndex(const char* name, uint32_t* index);
+
+// ---- strings as UTF-16 ----
+std::u16string ToUtf16(const char* text);
+std::string FromUtf16(const std::u16string& text);
+
+// ---- exceptions ----
+VXObjectBase* NewError(int kind, const char* message);
+void Throw(const RValue* value);
+void ThrowError(int kind, const char* message);  // kind: index into kErrorNames
+inline void ThrowTypeError(const char* m) { ThrowError(5, m); }
+inline void ThrowRangeError(const char* m) { ThrowError(2, m); }
+inline void ThrowReferenceError(const char* m) { ThrowError(3, m); }
+inline void ThrowSyntaxError(const char* m) { ThrowError(4, m); }
+bool Pending();
+
+// ---- the runner's own names ----
+// A global built-in variable, a named constant or a built-in routine (as a
+// function object) by name; false when the runner has none.
+bool RunnerGlobal(const char* name, RValue* out);
+// An assignment to a global built-in variable; false when the name is not one.
+bool SetRunnerGlobal(const char* name, const RValue* value);
+
+// ---- set-up of the library (js_library.cpp) ----
+void InitLibrary(VXObjectBase* global);
+// Date, RegExp, JSON.parse and the string methods that search (js_extras.cpp).
+void InitExtras(VXObjectBase* global);
+// The for-in walk of an object's enumerable names (own first, then the
+// prototypes', each name once).
+void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names);
+
+}  // namespace js

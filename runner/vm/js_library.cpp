@@ -1,0 +1,1353 @@
+// The built-in library of the object model: the global functions and the
+// Object, Function, Array, String, Number, Boolean, Math, error and JSON
+// objects.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <utf8proc.h>
+
+#include "runner/core/random.h"
+#include "runner/core/variables.h"
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
+#include "runner/vm/object_model_hooks.h"
+
+namespace js {
+
+namespace {
+
+#define ROUTINE(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define UNUSED_ROUTINE_ARGS (void)self, (void)other, (void)argc, (void)args
+
+RValue Arg(int argc, RValue* args, int i) { return i < argc ? args[i] : MakeUndefined(); }
+
+void SetReal(RValue* result, double d) {
+  RValue_Free(result);
+  *result = MakeReal(d);
+}
+void SetBool(RValue* result, bool b) {
+  RValue_Free(result);
+  *result = MakeBool(b);
+}
+void SetObject(RValue* result, VXObjectBase* o) {
+  RValue_Free(result);
+  *result = ObjectValue(o);
+}
+
+double NumberArg(int argc, RValue* args, int i) {
+  const RValue v = Arg(argc, args, i);
+  double d = 0;
+  if (ToNumber(&d, &v) == 1) d = std::nan("");
+  return d;
+}
+
+// The receiver's primitive value (string, number and boolean methods).
+RValue Primitive(CInstance* self) {
+  VXObjectBase* o = ThisObject(self);
+  RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
+  return pv ? *pv : ObjectValue(o);
+}
+
+std::u16string ThisText(CInstance* self) {
+  const RValue p = Primitive(self);
+  return ToUtf16(Text(&p).c_str());
+}
+
+VXObjectBase* Constructor(VXObjectBase* global, const char* name, BuiltinRoutine call, BuiltinRoutine construct,
+                          int32_t length, VXObjectBase* proto) {
+  VXObjectBase* c = NewNativeFunction(call, length);
+  if (construct) Define(c, "[[Construct]]", MakePtr(reinterpret_cast<void*>(construct)), 0);
+  Define(c, "prototype", ObjectValue(proto), 0);
+  Define(proto, "constructor", ObjectValue(c), kMethodAttributes);
+  Define(global, name, ObjectValue(c), kMethodAttributes);
+  return c;
+}
+
+ROUTINE(Unimplemented) {
+  (void)result;
+  UNUSED_ROUTINE_ARGS;
+  ThrowReferenceError("unimplemented function");
+}
+
+// ---- global functions ----
+
+ROUTINE(GlobalIsNaN) {
+  UNUSED_ROUTINE_ARGS;
+  SetBool(result, std::isnan(NumberArg(argc, args, 0)));
+}
+ROUTINE(GlobalIsFinite) {
+  UNUSED_ROUTINE_ARGS;
+  SetBool(result, std::isfinite(NumberArg(argc, args, 0)));
+}
+
+bool IsSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+ROUTINE(GlobalParseInt) {
+  UNUSED_ROUTINE_ARGS;
+  SetReal(result, std::nan(""));
+  if (argc < 1) return;
+  const std::string s = Text(&args[0]);
+  size_t i = 0;
+  while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
+  int sign = 1;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) sign = s[i++] == '-' ? -1 : 1;
+  const RValue radixValue = Arg(argc, args, 1);
+  int32_t radix = 0;
+  ToInt32(&radix, &radixValue);
+  const bool prefixAllowed = radix == 0 || radix == 16;
+  if (radix == 0) radix = 10;
+  if (radix < 2 || radix > 36) return;
+  if (prefixAllowed && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    i += 2;
+    radix = 16;
+  }
+  auto digit = [&](char c) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+    return d < radix ? d : -1;
+  };
+  if (i >= s.size() || digit(s[i]) < 0) return;
+  uint32_t value = 0;  // wraps in 32 bits
+  for (; i < s.size() && digit(s[i]) >= 0; ++i) value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(digit(s[i]));
+  SetReal(result, static_cast<int32_t>(static_cast<uint32_t>(sign) * value));
+}
+
+ROUTINE(GlobalParseFloat) {
+  UNUSED_ROUTINE_ARGS;
+  SetReal(result, std::nan(""));
+  if (argc < 1) return;
+  const std::string s = Text(&args[0]);
+  size_t i = 0;
+  while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
+  // The longest plain decimal prefix.
+  size_t j = i;
+  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+  bool digits = false;
+  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
+  if (j < s.size() && s[j] == '.') {
+    ++j;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
+  }
+  if (!digits) return;
+  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+    size_t k = j + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+      j = k;
+    }
+  }
+  const double d = std::strtod(s.substr(i, j - i).c_str(), nullptr);
+  if (!std::isinf(d)) SetReal(result, d);  // an overflowing literal gives NaN
+}
+
+// ---- Object ----
+
+ROUTINE(ObjectCall) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  VXObjectBase* o = v.Kind() == KIND_UNDEFINED || v.Kind() == KIND_NULL ? nullptr : ToObject(&v);
+  SetObject(result, o ? o : NewObject(R().objectProto, "Object"));
+}
+ROUTINE(ObjectToString) {
+  UNUSED_ROUTINE_ARGS;
+  SetText(result, std::string("[object ") + ClassOf(ThisObject(self)) + "]");
+}
+ROUTINE(ObjectValueOf) {
+  UNUSED_ROUTINE_ARGS;
+  SetObject(result, ThisObject(self));
+}
+ROUTINE(ObjectHasOwnProperty) {
+  (void)other;
+  const RValue key = Arg(argc, args, 0);
+  const std::string name = Text(&key);
+  VXObjectBase* o = ThisObject(self);
+  uint32_t index;
+  bool own = OwnProperty(o, name.c_str()) != nullptr && name.compare(0, 2, "[[") != 0;
+  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name.c_str(), &index))
+    own = ArrayElement(o, index) != nullptr;
+  SetBool(result, own);
+}
+ROUTINE(ObjectKeys) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  std::vector<std::string> names;
+  EnumerableNames(v.obj, false, &names);
+  VXObjectBase* a = NewArray(0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    RValue s = MakeUndefined();
+    SetText(&s, names[i]);
+    ArraySet(a, static_cast<uint32_t>(i), &s);
+    RValue_Free(&s);
+  }
+  SetObject(result, a);
+}
+ROUTINE(ObjectGetPrototypeOf) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  SetObject(result, PrototypeOf(v.obj));
+}
+ROUTINE(ObjectCreate) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v) && v.Kind() != KIND_NULL) return ThrowTypeError("NoMessage");
+  SetObject(result, NewObject(IsObject(&v) ? v.obj : nullptr, "Object"));
+}
+
+
+ROUTINE(ObjectIsPrototypeOf) {
+  (void)other;
+  const RValue v = Arg(argc, args, 0);
+  bool found = false;
+  if (IsObject(&v)) {
+    int guard = 0;
+    for (VXObjectBase* o = PrototypeOf(v.obj); o && guard < 10000 && !found; o = PrototypeOf(o), ++guard)
+      found = o == ThisObject(self);
+  }
+  SetBool(result, found);
+}
+ROUTINE(ObjectPropertyIsEnumerable) {
+  (void)other;
+  const RValue key = Arg(argc, args, 0);
+  const std::string name = Text(&key);
+  RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(ThisObject(self), name.c_str());
+  SetBool(result, v && (v->flags & kEnumerable));
+}
+ROUTINE(ObjectGetOwnPropertyNames) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  VXObjectBase* a = NewArray(0);
+  JS_VisitOwnProperties(
+      v.obj,
+      [](const char* name, const RValue*, void* context) {
+        VXObjectBase* list = static_cast<VXObjectBase*>(context);
+        RValue s = MakeUndefined();
+        SetText(&s, name);
+        ArraySet(list, ArrayLength(list), &s);
+        RValue_Free(&s);
+      },
+      a);
+  SetObject(result, a);
+}
+ROUTINE(ObjectGetOwnPropertyDescriptor) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  const std::string name = Text(&key);
+  RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (!p) return;
+  VXObjectBase* d = NewObject(R().objectProto, "Object");
+  if (IsAccessor(p)) {
+    for (int slot = 0; slot < 2; ++slot) {
+      const RValue& fn = p->obj->slots[slot];
+      Define(d, slot == 0 ? "get" : "set", fn.Kind() == KIND_UNSET ? MakeUndefined() : ObjectValue(fn.obj), kAllAttributes);
+    }
+  } else {
+    RValue copy = *p;
+    copy.flags = 0;
+    Define(d, "value", copy, kAllAttributes);
+    Define(d, "writable", MakeBool(p->flags & kWritable), kAllAttributes);
+  }
+  Define(d, "enumerable", MakeBool(p->flags & kEnumerable), kAllAttributes);
+  Define(d, "configurable", MakeBool(p->flags & kConfigurable), kAllAttributes);
+  *result = ObjectValue(d);
+}
+// A property from a descriptor object; false (TypeError raised) when refused.
+bool DefineFromDescriptor(VXObjectBase* o, const std::string& name, const RValue* descriptor) {
+  if (!IsObject(descriptor)) {
+    ThrowTypeError("Property description must be an object");
+    return false;
+  }
+  VXObjectBase* d = descriptor->obj;
+  RValue* current = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
+  if (!current && !VXObjectBase::IsExtensible(o)) {
+    ThrowTypeError("Cannot define property, object is not extensible");
+    return false;
+  }
+  if (current && !(current->flags & kConfigurable)) {
+    ThrowTypeError("Cannot redefine a non-configurable property");
+    return false;
+  }
+  auto flag = [&](const char* key, uint32_t bit) -> uint32_t {
+    RValue v = MakeUndefined();
+    Get(d, key, &v);
+    const bool on = ToBoolean(&v);
+    RValue_Free(&v);
+    return on ? bit : 0;
+  };
+  const uint32_t attributes = flag("enumerable", kEnumerable) | flag("configurable", kConfigurable);
+  RValue getter = MakeUndefined(), setter = MakeUndefined();
+  Get(d, "get", &getter);
+  Get(d, "set", &setter);
+  const bool accessor = getter.Kind() != KIND_UNDEFINED || setter.Kind() != KIND_UNDEFINED;
+  if (accessor) {
+    if ((getter.Kind() != KIND_UNDEFINED && !IsCallable(&getter)) ||
+        (setter.Kind() != KIND_UNDEFINED && !IsCallable(&setter)) || HasProperty(d, "value")) {
+      RValue_Free(&getter);
+      RValue_Free(&setter);
+      ThrowTypeError("Invalid property descriptor");
+      return false;
+    }
+    VXObjectBase* record = VXObjectBase::Allocate(2, KIND_UNSET);
+    record->kind = kObjectKindAccessor;
+    for (int slot = 0; slot < 2; ++slot) {
+      const RValue& fn = slot == 0 ? getter : setter;
+      if (IsObject(&fn)) {
+        record->slots[slot].obj = fn.obj;
+        record->slots[slot].flags = 0;
+        record->slots[slot].kind = KIND_JSOBJECT;
+      }
+    }
+    Define(o, name.c_str(), ObjectValue(record), attributes);
+  } else {
+    RValue value = MakeUndefined();
+    Get(d, "value", &value);
+    Define(o, name.c_str(), value, attributes | flag("writable", kWritable));
+    RValue_Free(&value);
+  }
+  RValue_Free(&getter);
+  RValue_Free(&setter);
+  return !Pending();
+}
+ROUTINE(ObjectDefineProperty) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1), descriptor = Arg(argc, args, 2);
+  if (!IsObject(&v)) return ThrowTypeError("Object.defineProperty called on non-object");
+  if (!DefineFromDescriptor(v.obj, Text(&key), &descriptor)) return;
+  SetObject(result, v.obj);
+}
+ROUTINE(ObjectDefineProperties) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0), list = Arg(argc, args, 1);
+  if (!IsObject(&v) || !IsObject(&list)) return ThrowTypeError("NoMessage");
+  std::vector<std::string> names;
+  EnumerableNames(list.obj, false, &names);
+  for (const std::string& name : names) {
+    RValue descriptor = MakeUndefined();
+    Get(list.obj, name.c_str(), &descriptor);
+    const bool ok = DefineFromDescriptor(v.obj, name, &descriptor);
+    RValue_Free(&descriptor);
+    if (!ok) return;
+  }
+  SetObject(result, v.obj);
+}
+// seal, freeze and preventExtensions: no new properties; seal and freeze
+// also make every own property non-configurable, freeze read-only.
+template <uint32_t kClear>
+ROUTINE(ObjectLock) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
+  if (kClear != 0) {
+    if (CVariableList* named = v.obj->NamedVarsIfAny()) {
+      for (int b = 0; b < CVariableList::kBuckets; ++b) {
+        for (CVariable* node = named->Bucket(b); node; node = node->next) {
+          if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
+          node->value.flags &= ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
+        }
+      }
+    }
+  }
+  SetObject(result, v.obj);
+}
+template <uint32_t kCleared>
+ROUTINE(ObjectIsLocked) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  bool locked = !VXObjectBase::IsExtensible(v.obj);
+  if (CVariableList* named = locked && kCleared ? v.obj->NamedVarsIfAny() : nullptr) {
+    for (int b = 0; b < CVariableList::kBuckets && locked; ++b) {
+      for (CVariable* node = named->Bucket(b); node && locked; node = node->next) {
+        if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
+        const uint32_t mask = IsAccessor(&node->value) ? (kCleared & ~kWritable) : kCleared;
+        if (node->value.flags & mask) locked = false;
+      }
+    }
+  }
+  SetBool(result, locked);
+}
+
+ROUTINE(ObjectIsExtensibleRoutine) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  SetBool(result, VXObjectBase::IsExtensible(v.obj));
+}
+
+// ---- Function ----
+
+ROUTINE(FunctionCallMethod) {
+  (void)other;
+  RValue fn = ObjectValue(ThisObject(self));
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const RValue thisValue = Arg(argc, args, 0);
+  Call(&thisValue, result, fn.obj, argc > 0 ? argc - 1 : 0, argc > 0 ? args + 1 : nullptr);
+}
+ROUTINE(FunctionApply) {
+  (void)other;
+  RValue fn = ObjectValue(ThisObject(self));
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const RValue thisValue = Arg(argc, args, 0);
+  const RValue list = Arg(argc, args, 1);
+  std::vector<RValue> copy;
+  if (IsObject(&list)) {
+    const uint32_t n = std::min<uint32_t>(ArrayLength(list.obj), 65536);
+    for (uint32_t i = 0; i < n; ++i) copy.push_back(*ArrayElement(list.obj, i));
+  }
+  Call(&thisValue, result, fn.obj, static_cast<int32_t>(copy.size()), copy.data());
+}
+ROUTINE(FunctionToString) {
+  UNUSED_ROUTINE_ARGS;
+  SetText(result, "function () { [native code] }");
+}
+ROUTINE(FunctionStub) {
+  (void)result;
+  UNUSED_ROUTINE_ARGS;
+}
+
+// ---- Array ----
+
+VXObjectBase* ThisArray(CInstance* self) {
+  VXObjectBase* o = ThisObject(self);
+  if (!IsArray(o)) {
+    ThrowTypeError("NoMessage");
+    return nullptr;
+  }
+  return o;
+}
+
+ROUTINE(ArrayConstruct) {
+  (void)self, (void)other;
+  VXObjectBase* a = nullptr;
+  if (argc == 1 && args[0].Kind() == KIND_REAL) {
+    const double d = args[0].real;
+    if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) return ThrowRangeError("Invalid array length");
+    if (d > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
+    a = NewArray(static_cast<uint32_t>(d));
+  } else {
+    a = NewArray(0);
+    for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
+  }
+  SetObject(result, a);
+}
+ROUTINE(ArrayIsArray) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  SetBool(result, IsObject(&v) && IsArray(v.obj));
+}
+ROUTINE(ArrayPush) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  for (int i = 0; i < argc; ++i) {
+    if (!ArraySet(a, ArrayLength(a), &args[i])) return;
+  }
+  SetReal(result, ArrayLength(a));
+}
+ROUTINE(ArrayPop) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return;
+  RValue_Copy(result, ArrayElement(a, n - 1));
+  result->flags = 0;
+  ArraySetLength(a, n - 1);
+}
+ROUTINE(ArrayShift) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return;
+  RValue_Copy(result, ArrayElement(a, 0));
+  result->flags = 0;
+  for (uint32_t i = 1; i < n; ++i) RValue_Copy(ArrayElement(a, i - 1), ArrayElement(a, i));
+  ArraySetLength(a, n - 1);
+}
+std::string Join(VXObjectBase* a, const std::string& separator) {
+  std::string out;
+  const uint32_t n = ArrayLength(a);
+  for (uint32_t i = 0; i < n && !Pending(); ++i) {
+    if (i) out += separator;
+    // A copy: the element's toString may change the array.
+    RValue e = MakeUndefined();
+    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET &&
+        !(IsObject(&e) && e.obj == a)) {  // an array inside itself adds nothing
+      out += Text(&e);
+    }
+    RValue_Free(&e);
+  }
+  return out;
+}
+ROUTINE(ArrayJoin) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue sep = Arg(argc, args, 0);
+  const std::string text = Join(a, sep.Kind() == KIND_UNDEFINED ? "," : Text(&sep));
+  if (!Pending()) SetText(result, text);
+}
+ROUTINE(ArrayToString) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const std::string text = Join(a, ",");
+  if (!Pending()) SetText(result, text);
+}
+double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
+  const RValue v = Arg(argc, args, i);
+  double d = ToIntegerOr(&v, fallback);
+  if (d < 0) d = std::max(0.0, length + d);
+  return std::min(d, length);
+}
+ROUTINE(ArraySlice) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const double n = ArrayLength(a);
+  const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
+  VXObjectBase* out = NewArray(0);
+  for (double i = from; i < to; ++i) ArraySet(out, static_cast<uint32_t>(i - from), ArrayElement(a, static_cast<uint32_t>(i)));
+  SetObject(result, out);
+}
+ROUTINE(ArrayConcat) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  VXObjectBase* out = NewArray(0);
+  auto append = [&](const RValue* v) {
+    if (IsObject(v) && IsArray(v->obj)) {
+      const uint32_t n = ArrayLength(v->obj);
+      for (uint32_t i = 0; i < n && !Pending(); ++i) ArraySet(out, ArrayLength(out), ArrayElement(v->obj, i));
+    } else {
+      ArraySet(out, ArrayLength(out), v);
+    }
+  };
+  const RValue me = ObjectValue(a);
+  append(&me);
+  for (int i = 0; i < argc && !Pending(); ++i) append(&args[i]);
+  SetObject(result, out);
+}
+ROUTINE(ArrayIndexOf) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue target = Arg(argc, args, 0);
+  const double n = ArrayLength(a);
+  SetReal(result, -1);
+  for (double i = RelativeIndex(argc, args, 1, n, 0); i < n; ++i) {
+    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  }
+}
+ROUTINE(ArrayReverse) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  for (uint32_t i = 0; i < n / 2; ++i) std::swap(*ArrayElement(a, i), *ArrayElement(a, n - 1 - i));
+  SetObject(result, a);
+}
+ROUTINE(ArraySort) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue cmp = Arg(argc, args, 0);
+  const uint32_t n = ArrayLength(a);
+  // Counted copies: a comparator may change the array while it sorts.
+  std::vector<RValue> items(n, MakeUndefined());
+  for (uint32_t i = 0; i < n; ++i) RValue_Copy(&items[i], ArrayElement(a, i));
+  auto less = [&](const RValue& x, const RValue& y) -> bool {
+    if (x.Kind() == KIND_UNDEFINED) return false;
+    if (y.Kind() == KIND_UNDEFINED) return true;
+    if (IsCallable(&cmp)) {
+      RValue r = MakeUndefined();
+      RValue pair[2] = {y, x};
+      const RValue undefinedThis = MakeUndefined();
+      if (Call(&undefinedThis, &r, cmp.obj, 2, pair) != 0) return false;
+      double d = 0;
+      ToNumber(&d, &r);
+      RValue_Free(&r);
+      return d > 0;
+    }
+    return ToUtf16(Text(&x).c_str()) < ToUtf16(Text(&y).c_str());
+  };
+  // A bottom-up merge sort: stable, O(n log n) whatever the comparator
+  // answers, and a comparator that throws stops it at once.
+  std::vector<RValue> merged(items.size());
+  for (size_t width = 1; width < items.size() && !Pending(); width *= 2) {
+    for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
+      const size_t mid = std::min(lo + width, items.size()), hi = std::min(lo + 2 * width, items.size());
+      size_t a = lo, b = mid, out = lo;
+      while (a < mid && b < hi) merged[out++] = !Pending() && less(items[b], items[a]) ? items[b++] : items[a++];
+      while (a < mid) merged[out++] = items[a++];
+      while (b < hi) merged[out++] = items[b++];
+    }
+    if (!Pending()) items.swap(merged);
+  }
+  // The copies replace the elements (as many as the array still has).
+  for (uint32_t i = 0; i < n; ++i) {
+    RValue* e = ArrayElement(a, i);
+    if (e) {
+      const uint32_t attributes = e->flags;
+      RValue_Free(e);
+      *e = items[i];
+      e->flags = attributes;
+    } else {
+      RValue_Free(&items[i]);
+    }
+  }
+  SetObject(result, a);
+}
+
+
+ROUTINE(ArrayUnshift) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const uint32_t n = ArrayLength(a);
+  if (!ArraySetLength(a, n + static_cast<uint32_t>(argc))) return;
+  for (uint32_t i = n; i-- > 0;) std::swap(*ArrayElement(a, i), *ArrayElement(a, i + static_cast<uint32_t>(argc)));
+  for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
+  SetReal(result, ArrayLength(a));
+}
+ROUTINE(ArraySplice) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const double n = ArrayLength(a);
+  const double start = RelativeIndex(argc, args, 0, n, 0);
+  const RValue countValue = Arg(argc, args, 1);
+  const double count = argc < 2 ? n - start : std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start);
+  const int inserted = argc > 2 ? argc - 2 : 0;
+  VXObjectBase* removed = NewArray(0);
+  std::vector<RValue> kept;  // moved out, so no reference changes hands
+  for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
+    RValue* e = ArrayElement(a, i);
+    if (i >= start && i < start + count) ArraySet(removed, ArrayLength(removed), e);
+    else kept.push_back(*e);
+    if (!(i >= start && i < start + count)) *e = MakeUndefined();
+  }
+  // The removed elements were copied; release the array's own references.
+  for (uint32_t i = static_cast<uint32_t>(start); i < static_cast<uint32_t>(start + count); ++i) {
+    RValue* e = ArrayElement(a, i);
+    RValue_Free(e);
+    *e = MakeUndefined();
+  }
+  if (!ArraySetLength(a, static_cast<uint32_t>(kept.size()) + static_cast<uint32_t>(inserted))) {
+    for (RValue& v : kept) RValue_Free(&v);
+    return;
+  }
+  uint32_t at = 0;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i == static_cast<size_t>(start)) at += static_cast<uint32_t>(inserted);
+    *ArrayElement(a, at++) = kept[i];
+  }
+  for (int i = 0; i < inserted; ++i) ArraySet(a, static_cast<uint32_t>(start) + static_cast<uint32_t>(i), &args[i + 2]);
+  SetObject(result, removed);
+}
+ROUTINE(ArrayLastIndexOf) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue target = Arg(argc, args, 0);
+  const double n = ArrayLength(a);
+  SetReal(result, -1);
+  const RValue fromValue = Arg(argc, args, 1);
+  double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
+  if (from < 0) from += n;
+  for (double i = std::min(from, n - 1); i >= 0; --i) {
+    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  }
+}
+// The callback forms: fn(element, index, array) for each element present.
+enum class Each { kForEach, kMap, kFilter, kEvery, kSome };
+template <Each kWhat>
+ROUTINE(ArrayEach) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue fn = Arg(argc, args, 0), thisArg = Arg(argc, args, 1);
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const uint32_t n = ArrayLength(a);
+  VXObjectBase* out = kWhat == Each::kMap ? NewArray(n) : kWhat == Each::kFilter ? NewArray(0) : nullptr;
+  bool answer = kWhat == Each::kEvery;
+  for (uint32_t i = 0; i < n && i < ArrayLength(a); ++i) {
+    RValue element = MakeUndefined();
+    RValue_Copy(&element, ArrayElement(a, i));
+    RValue call[3] = {element, MakeReal(i), ObjectValue(a)};
+    RValue r = MakeUndefined();
+    const int status = Call(&thisArg, &r, fn.obj, 3, call);
+    if (status == 0) {
+      if (kWhat == Each::kMap) ArraySet(out, i, &r);
+      if (kWhat == Each::kFilter && ToBoolean(&r)) ArraySet(out, ArrayLength(out), &element);
+      if (kWhat == Each::kEvery && !ToBoolean(&r)) answer = false;
+      if (kWhat == Each::kSome && ToBoolean(&r)) answer = true;
+    }
+    RValue_Free(&r);
+    RValue_Free(&element);
+    if (status != 0) return;
+    if ((kWhat == Each::kEvery && !answer) || (kWhat == Each::kSome && answer)) break;
+  }
+  RValue_Free(result);
+  if (out) *result = ObjectValue(out);
+  else if (kWhat == Each::kForEach) *result = MakeUndefined();
+  else *result = MakeBool(answer);
+}
+template <bool kRight>
+ROUTINE(ArrayReduce) {
+  (void)other;
+  VXObjectBase* a = ThisArray(self);
+  if (!a) return;
+  const RValue fn = Arg(argc, args, 0);
+  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  const uint32_t n = ArrayLength(a);
+  if (n == 0 && argc < 2) return ThrowTypeError("Reduce of empty array with no initial value");
+  RValue acc = MakeUndefined();
+  uint32_t k = 0;
+  if (argc >= 2) {
+    RValue_Copy(&acc, &args[1]);
+  } else {
+    RValue_Copy(&acc, ArrayElement(a, kRight ? n - 1 : 0));
+    k = 1;
+  }
+  for (; k < n; ++k) {
+    const uint32_t i = kRight ? n - 1 - k : k;
+    RValue* e = ArrayElement(a, i);
+    if (!e) break;
+    RValue element = MakeUndefined();  // a copy: the callback may change the array
+    RValue_Copy(&element, e);
+    RValue call[4] = {acc, element, MakeReal(i), ObjectValue(a)};
+    RValue r = MakeUndefined();
+    const RValue undefinedThis = MakeUndefined();
+    const int status = Call(&undefinedThis, &r, fn.obj, 4, call);
+    RValue_Free(&element);
+    RValue_Free(&acc);
+    acc = r;
+    if (status != 0) {
+      RValue_Free(&acc);
+      return;
+    }
+  }
+  RValue_Free(result);
+  *result = acc;
+}
+
+// ---- String ----
+
+ROUTINE(StringCall) {
+  (void)self, (void)other;
+  SetText(result, argc > 0 ? Text(&args[0]) : "");
+}
+ROUTINE(StringConstruct) {
+  (void)self, (void)other;
+  RValue s = MakeUndefined();
+  SetText(&s, argc > 0 ? Text(&args[0]) : "");
+  SetObject(result, ToObject(&s));
+  RValue_Free(&s);
+}
+ROUTINE(StringFromCharCode) {
+  (void)self, (void)other;
+  std::u16string s;
+  for (int i = 0; i < argc; ++i) {
+    uint32_t u = 0;
+    ToUint32(&u, &args[i]);
+    s.push_back(static_cast<char16_t>(u & 0xFFFF));
+  }
+  SetText(result, FromUtf16(s));
+}
+ROUTINE(StringToString) {
+  UNUSED_ROUTINE_ARGS;
+  const RValue p = Primitive(self);
+  if (p.Kind() != KIND_STRING) return ThrowTypeError("NoMessage");
+  SetText(result, Text(&p));
+}
+ROUTINE(StringCharAt) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue pos = Arg(argc, args, 0);
+  const double i = ToIntegerOr(&pos, 0);
+  SetText(result, i >= 0 && i < s.size() ? FromUtf16(s.substr(static_cast<size_t>(i), 1)) : "");
+}
+ROUTINE(StringCharCodeAt) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue pos = Arg(argc, args, 0);
+  const double i = ToIntegerOr(&pos, 0);
+  SetReal(result, i >= 0 && i < s.size() ? s[static_cast<size_t>(i)] : std::nan(""));
+}
+ROUTINE(StringIndexOf) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  const double from = std::clamp(ToIntegerOr(&pos, 0), 0.0, static_cast<double>(s.size()));
+  const size_t at = s.find(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(from));
+  SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
+}
+ROUTINE(StringLastIndexOf) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  double from = ToIntegerOr(&pos, static_cast<double>(s.size()));
+  from = std::clamp(from, 0.0, static_cast<double>(s.size()));
+  const size_t at = s.rfind(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(from));
+  SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
+}
+ROUTINE(StringSubstring) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const double n = static_cast<double>(s.size());
+  const RValue a = Arg(argc, args, 0), b = Arg(argc, args, 1);
+  double from = std::clamp(ToIntegerOr(&a, 0), 0.0, n), to = std::clamp(ToIntegerOr(&b, n), 0.0, n);
+  if (from > to) std::swap(from, to);
+  SetText(result, FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))));
+}
+ROUTINE(StringSlice) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const double n = static_cast<double>(s.size());
+  const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
+  SetText(result, from < to ? FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) : "");
+}
+ROUTINE(StringSubstr) {
+  (void)other;
+  const std::u16string s = ThisText(self);
+  const double n = static_cast<double>(s.size());
+  const double from = RelativeIndex(argc, args, 0, n, 0);
+  const RValue len = Arg(argc, args, 1);
+  const double count = std::clamp(ToIntegerOr(&len, n), 0.0, n - from);
+  SetText(result, FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(count))));
+}
+// Each code point through its case mapping (one code point to one).
+std::string MapCase(const std::string& text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
+  std::string out;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t c = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+    if (n <= 0) {  // a malformed byte stands for itself
+      c = 0xFFFD;
+      n = 1;
+    } else {
+      c = map(c);
+    }
+    utf8proc_uint8_t buf[4];
+    const utf8proc_ssize_t w = utf8proc_encode_char(c, buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(w));
+    p += n;
+    left -= n;
+  }
+  return out;
+}
+ROUTINE(StringToUpperCase) {
+  UNUSED_ROUTINE_ARGS;
+  SetText(result, MapCase(FromUtf16(ThisText(self)), utf8proc_toupper));
+}
+ROUTINE(StringToLowerCase) {
+  UNUSED_ROUTINE_ARGS;
+  SetText(result, MapCase(FromUtf16(ThisText(self)), utf8proc_tolower));
+}
+ROUTINE(StringSplit) {
+  (void)other;
+  const RValue p = Primitive(self);
+  const std::string s = Text(&p);
+  const RValue sepValue = Arg(argc, args, 0);
+  VXObjectBase* out = NewArray(0);
+  auto add = [&](const std::string& part) {
+    RValue v = MakeUndefined();
+    SetText(&v, part);
+    ArraySet(out, ArrayLength(out), &v);
+    RValue_Free(&v);
+  };
+  if (sepValue.Kind() == KIND_UNDEFINED) {
+    add(s);
+  } else {
+    const std::string sep = Text(&sepValue);
+    if (sep.empty()) {
+      for (char16_t c : ToUtf16(s.c_str())) add(FromUtf16(std::u16string(1, c)));
+    } else {
+      size_t start = 0;
+      for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + sep.size()) add(s.substr(start, at - start));
+      add(s.substr(start));
+    }
+  }
+  SetObject(result, out);
+}
+
+ROUTINE(StringLocaleCompare) {
+  (void)other;
+  const RValue that = Arg(argc, args, 0);
+  const std::u16string a = ThisText(self), b = ToUtf16(Text(&that).c_str());
+  SetReal(result, a < b ? -1 : a > b ? 1 : 0);
+}
+
+// White space for trim: 9, 10, 12, 13, 32, 160, U+2028 and U+2029.
+ROUTINE(StringTrim) {
+  UNUSED_ROUTINE_ARGS;
+  const std::u16string s = ThisText(self);
+  auto white = [](char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160 || c == 0x2028 || c == 0x2029; };
+  size_t a = 0, b = s.size();
+  while (a < b && white(s[a])) ++a;
+  while (b > a && white(s[b - 1])) --b;
+  SetText(result, FromUtf16(s.substr(a, b - a)));
+}
+
+// ---- Number and Boolean ----
+
+ROUTINE(NumberCall) {
+  (void)self, (void)other;
+  SetReal(result, argc > 0 ? NumberArg(argc, args, 0) : 0);
+}
+ROUTINE(NumberConstruct) {
+  (void)self, (void)other;
+  const RValue v = MakeReal(argc > 0 ? NumberArg(argc, args, 0) : 0);
+  SetObject(result, ToObject(&v));
+}
+double ThisNumberFor(CInstance* self, const char* failure) {
+  const RValue p = Primitive(self);
+  double d = std::nan("");
+  if (p.Kind() == KIND_REAL || p.Kind() == KIND_INT32 || p.Kind() == KIND_INT64) ToNumber(&d, &p);
+  else ThrowTypeError(failure);
+  return d;
+}
+ROUTINE(NumberProtoToString) {
+  (void)other;
+  const double d =
+      ThisNumberFor(self, "Cannot use Number.prototype.toString on an object which is not of type Number.");
+  if (Pending()) return;
+  const RValue r = Arg(argc, args, 0);
+  const double radix = argc == 1 && r.Kind() != KIND_UNDEFINED ? ToIntegerOr(&r, 10) : 10;
+  if (radix == 10 || !std::isfinite(d)) return SetText(result, NumberToString(d));
+  if (radix < 2 || radix > 36) return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  double whole = 0;
+  double fraction = std::modf(std::fabs(d), &whole);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[static_cast<int>(std::fmod(whole, radix))]);
+    whole = std::floor(whole / radix);
+  } while (whole > 0 && digits.size() < 1100);
+  if (fraction > 0) {
+    digits += '.';
+    for (int i = 0; i < 52 && fraction > 0; ++i) {
+      fraction *= radix;
+      const double digit = std::floor(fraction);
+      digits += kDigits[static_cast<int>(digit)];
+      fraction -= digit;
+    }
+  }
+  SetText(result, (d < 0 ? "-" : "") + digits);
+}
+ROUTINE(NumberToLocaleString) {
+  UNUSED_ROUTINE_ARGS;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (!Pending()) SetText(result, NumberToString(d));
+}
+std::string Formatted(const char* format, int digits, double d) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, format, digits, d);
+  return buf;
+}
+ROUTINE(NumberToFixed) {
+  (void)other;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (Pending()) return;
+  const RValue f = Arg(argc, args, 0);
+  const double digits = ToIntegerOr(&f, 0);
+  if (digits < 0 || digits > 20) return ThrowRangeError("Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
+  if (std::isnan(d)) return SetText(result, "NaN");
+  if (std::fabs(d) >= 1e21) return SetText(result, NumberToString(d));
+  SetText(result, Formatted("%.*f", static_cast<int>(digits), d));
+}
+ROUTINE(NumberToExponential) {
+  (void)other;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (Pending()) return;
+  const RValue f = Arg(argc, args, 0);
+  const double digits = f.Kind() == KIND_UNDEFINED ? 5 : ToIntegerOr(&f, 5);
+  if (digits < 0 || digits > 20) {
+    return ThrowRangeError("Number.prototype.toExponential fraction digits should be >= 1 and <= 20");
+  }
+  if (std::isnan(d)) return SetText(result, "NaN");
+  SetText(result, Formatted("%.*e", static_cast<int>(digits), d));
+}
+ROUTINE(NumberToPrecision) {
+  (void)other;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (Pending()) return;
+  if (std::isnan(d)) return SetText(result, "NaN");
+  const RValue f = Arg(argc, args, 0);
+  if (f.Kind() == KIND_UNDEFINED) return SetText(result, NumberToString(d));
+  const double p = ToIntegerOr(&f, 0);
+  if (p < 1 || p > 20) return ThrowRangeError("Number.prototype.toPrecision fraction digits should be > 1 and <= 20");
+  std::string text = Formatted("%.*g", static_cast<int>(p), d);
+  if (text.size() < static_cast<size_t>(p) && text.find('.') == std::string::npos) {
+    text = Formatted("%.*f", static_cast<int>(p) - static_cast<int>(text.size()), d);
+  }
+  SetText(result, text);
+}
+ROUTINE(NumberValueOf) {
+  UNUSED_ROUTINE_ARGS;
+  const double d = ThisNumberFor(self, "NoMessage");
+  if (!Pending()) SetReal(result, d);
+}
+ROUTINE(BooleanCall) {
+  (void)self, (void)other;
+  SetBool(result, argc > 0 && ToBoolean(&args[0]));
+}
+ROUTINE(BooleanConstruct) {
+  (void)self, (void)other;
+  const RValue b = MakeBool(argc > 0 && ToBoolean(&args[0]));
+  SetObject(result, ToObject(&b));
+}
+ROUTINE(BooleanToString) {
+  UNUSED_ROUTINE_ARGS;
+  const RValue p = Primitive(self);
+  if (p.Kind() != KIND_BOOL) return ThrowTypeError("NoMessage");
+  SetText(result, p.real != 0 ? "true" : "false");
+}
+ROUTINE(BooleanValueOf) {
+  UNUSED_ROUTINE_ARGS;
+  const RValue p = Primitive(self);
+  if (p.Kind() != KIND_BOOL) return ThrowTypeError("NoMessage");
+  SetBool(result, p.real != 0);
+}
+
+// ---- Math ----
+
+template <double (*F)(double)>
+ROUTINE(MathUnary) {
+  (void)self, (void)other;
+  SetReal(result, F(NumberArg(argc, args, 0)));
+}
+double Round(double d) { return std::isfinite(d) ? std::floor(d + 0.5) : d; }
+ROUTINE(MathPow) {
+  (void)self, (void)other;
+  SetReal(result, std::pow(NumberArg(argc, args, 0), NumberArg(argc, args, 1)));
+}
+ROUTINE(MathAtan2) {
+  (void)self, (void)other;
+  SetReal(result, std::atan2(NumberArg(argc, args, 0), NumberArg(argc, args, 1)));
+}
+template <bool kMax>
+ROUTINE(MathMinMax) {
+  (void)self, (void)other;
+  double best = kMax ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  for (int i = 0; i < argc; ++i) {
+    const double d = NumberArg(argc, args, i);
+    if (std::isnan(d)) return SetReal(result, d);
+    if (kMax ? (d > best || (d == 0 && best == 0 && !std::signbit(d))) : (d < best || (d == 0 && best == 0 && std::signbit(d)))) best = d;
+  }
+  SetReal(result, best);
+}
+ROUTINE(MathRandom) {
+  UNUSED_ROUTINE_ARGS;
+  SetReal(result, Random_Real(1.0));
+}
+
+// ---- errors ----
+
+// The error constructors, one per kind: with new and without.
+template <int kKind>
+ROUTINE(ErrorConstruct) {
+  (void)self, (void)other;
+  const RValue m = Arg(argc, args, 0);
+  const std::string message = m.Kind() == KIND_UNDEFINED ? std::string() : Text(&m);
+  if (Pending()) return;
+  SetObject(result, NewError(kKind, m.Kind() == KIND_UNDEFINED ? nullptr : message.c_str()));
+}
+const BuiltinRoutine kErrorConstructors[7] = {ErrorConstruct<0>, ErrorConstruct<1>, ErrorConstruct<2>,
+                                              ErrorConstruct<3>, ErrorConstruct<4>, ErrorConstruct<5>,
+                                              ErrorConstruct<6>};
+ROUTINE(ErrorToString) {
+  UNUSED_ROUTINE_ARGS;
+  VXObjectBase* o = ThisObject(self);
+  RValue name = MakeUndefined(), message = MakeUndefined();
+  Get(o, "name", &name);
+  Get(o, "message", &message);
+  std::string n = name.Kind() == KIND_UNDEFINED ? "Error" : Text(&name);
+  std::string m = message.Kind() == KIND_UNDEFINED ? "" : Text(&message);
+  RValue_Free(&name);
+  RValue_Free(&message);
+  SetText(result, n.empty() ? m : m.empty() ? n : n + ": " + m);
+}
+
+// ---- JSON ----
+
+void Quote(const std::string& s, std::string* out) {
+  *out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': *out += "\\\""; break;
+      case '\\': *out += "\\\\"; break;
+      case '\n': *out += "\\n"; break;
+      case '\r': *out += "\\r"; break;
+      case '\t': *out += "\\t"; break;
+      case '\b': *out += "\\b"; break;
+      case '\f': *out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          *out += buf;
+        } else {
+          *out += static_cast<char>(c);
+        }
+    }
+  }
+  *out += '"';
+}
+
+// False for a value JSON leaves out (undefined, functions).
+bool Stringify(const RValue* v, std::string* out, int depth) {
+  if (depth > 64) {
+    ThrowTypeError("Converting circular structure to JSON");
+    return false;
+  }
+  switch (v->Kind()) {
+    case KIND_NULL: *out += "null"; return true;
+    case KIND_BOOL: *out += v->real != 0 ? "true" : "false"; return true;
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64: {
+      double d = 0;
+      ToNumber(&d, v);
+      *out += std::isfinite(d) ? NumberToString(d) : "null";
+      return true;
+    }
+    case KIND_STRING: Quote(Text(v), out); return true;
+    case KIND_OBJECT: break;
+    default: return false;
+  }
+  if (!v->obj) {
+    *out += "null";
+    return true;
+  }
+  if (IsCallable(v)) return false;
+  VXObjectBase* o = v->obj;
+  const char* cls = ClassOf(o);
+  if (!std::strcmp(cls, "String") || !std::strcmp(cls, "Number") || !std::strcmp(cls, "Boolean")) {
+    RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
+    return pv && Stringify(pv, out, depth + 1);
+  }
+  if (IsArray(o)) {
+    *out += '[';
+    const uint32_t n = ArrayLength(o);
+    for (uint32_t i = 0; i < n && !Pending(); ++i) {
+      if (i) *out += ',';
+      RValue e = MakeUndefined();  // a copy: a getter below may change the array
+      if (const RValue* at = ArrayElement(o, i)) RValue_Copy(&e, at);
+      if (!Stringify(&e, out, depth + 1)) *out += "null";
+      RValue_Free(&e);
+    }
+    *out += ']';
+    return !Pending();
+  }
+  std::vector<std::string> names;
+  EnumerableNames(o, false, &names);
+  *out += '{';
+  bool first = true;
+  for (const std::string& name : names) {
+    RValue value = MakeUndefined();
+    if (!Get(o, name.c_str(), &value)) return false;
+    std::string member;
+    Quote(name, &member);
+    member += ':';
+    if (Stringify(&value, &member, depth + 1)) {
+      if (!first) *out += ',';
+      *out += member;
+      first = false;
+    }
+    RValue_Free(&value);
+    if (Pending()) return false;
+  }
+  *out += '}';
+  return true;
+}
+ROUTINE(JsonStringify) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  std::string out;
+  const bool listed = Stringify(&v, &out, 0);
+  if (Pending()) return;
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (listed) SetText(result, out);
+}
+
+#undef ROUTINE
+
+}  // namespace
+
+void InitLibrary(VXObjectBase* global) {
+  Realm& r = R();
+  r.objectProto = NewObject(nullptr, "Object");
+  r.functionProto = NewObject(r.objectProto, "Function");
+  Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionStub)), 0);
+  Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
+  RValue cls = MakeUndefined();
+  RValue_SetString(&cls, "Object");
+  Define(global, "[[Class]]", cls, 0);
+  RValue_Free(&cls);
+
+  Define(global, "undefined", MakeUndefined(), 0);
+  Define(global, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
+  Define(global, "Infinity", MakeReal(std::numeric_limits<double>::infinity()), 0);
+  Method(global, "isNaN", GlobalIsNaN, 1);
+  Method(global, "isFinite", GlobalIsFinite, 1);
+  Method(global, "parseInt", GlobalParseInt, 2);
+  Method(global, "parseFloat", GlobalParseFloat, 1);
+  for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"})
+    Method(global, name, Unimplemented, 0);
+  r.runnerGlobals = NewObject(r.objectProto, "Object");
+  Define(global, "kw", ObjectValue(r.runnerGlobals), kEnumerable);
+  Define(global, "global", ObjectValue(global), kEnumerable);
+
+  // Object and Function.
+  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectCall, 1, r.objectProto);
+  Method(r.objectProto, "toString", ObjectToString, 0);
+  Method(r.objectProto, "valueOf", ObjectValueOf, 0);
+  Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 1);
+  Method(r.objectProto, "toLocaleString", ObjectToString, 0);
+  Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 1);
+  Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 1);
+  Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);
+  Method(object, "getOwnPropertyDescriptor", ObjectGetOwnPropertyDescriptor, 2);
+  Method(object, "defineProperty", ObjectDefineProperty, 3);
+  Method(object, "defineProperties", ObjectDefineProperties, 2);
+  Method(object, "preventExtensions", ObjectLock<0>, 1);
+  Method(object, "seal", ObjectLock<kConfigurable>, 1);
+  Method(object, "freeze", ObjectLock<kConfigurable | kWritable>, 1);
+  Method(object, "isExtensible", ObjectIsExtensibleRoutine, 1);
+  Method(object, "isSealed", ObjectIsLocked<kConfigurable>, 1);
+  Method(object, "isFrozen", ObjectIsLocked<kConfigurable | kWritable>, 1);
+  Method(object, "keys", ObjectKeys, 1);
+  Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
+  Method(object, "create", ObjectCreate, 1);
+  Constructor(global, "Function", FunctionStub, FunctionStub, 1, r.functionProto);
+  Method(r.functionProto, "call", FunctionCallMethod, 1);
+  Method(r.functionProto, "apply", FunctionApply, 2);
+  Method(r.functionProto, "toString", FunctionToString, 0);
+  Method(r.functionProto, "bind", Unimplemented, 1);
+
+  // Array.
+  r.arrayProto = NewObject(r.objectProto, "Object");
+  VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 1, r.arrayProto);
+  Method(array, "isArray", ArrayIsArray, 1);
+  struct { const char* name; BuiltinRoutine routine; int32_t length; } arrayMethods[] = {
+      {"push", ArrayPush, 1},       {"pop", ArrayPop, 0},         {"shift", ArrayShift, 0},
+      {"join", ArrayJoin, 1},       {"toString", ArrayToString, 0}, {"slice", ArraySlice, 2},
+      {"concat", ArrayConcat, 1},   {"indexOf", ArrayIndexOf, 1}, {"reverse", ArrayReverse, 0},
+      {"sort", ArraySort, 1},       {"splice", ArraySplice, 2},   {"unshift", ArrayUnshift, 1},
+      {"lastIndexOf", ArrayLastIndexOf, 1}, {"toLocaleString", ArrayToString, 0},
+      {"every", ArrayEach<Each::kEvery>, 1}, {"some", ArrayEach<Each::kSome>, 1},
+      {"forEach", ArrayEach<Each::kForEach>, 1}, {"map", ArrayEach<Each::kMap>, 1},
+      {"filter", ArrayEach<Each::kFilter>, 1}, {"reduce", ArrayReduce<false>, 1},
+      {"reduceRight", ArrayReduce<true>, 1}};
+  for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
+
+  // String.
+  r.stringProto = NewObject(r.objectProto, "String");
+  Define(r.stringProto, "[[PrimitiveValue]]", [] { RValue s = MakeUndefined(); return s; }(), 0);
+  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto);
+  Method(string, "fromCharCode", StringFromCharCode, 1);
+  struct { const char* name; BuiltinRoutine routine; int32_t length; } stringMethods[] = {
+      {"toString", StringToString, 0},       {"valueOf", StringToString, 0},
+      {"charAt", StringCharAt, 1},           {"charCodeAt", StringCharCodeAt, 1},
+      {"indexOf", StringIndexOf, 1},         {"lastIndexOf", StringLastIndexOf, 1},
+      {"substring", StringSubstring, 2},     {"substr", StringSubstr, 2},
+      {"slice", StringSlice, 2},             {"toUpperCase", StringToUpperCase, 0},
+      {"toLowerCase", StringToLowerCase, 0}, {"split", StringSplit, 2},
+      {"trim", StringTrim, 0},               {"localeCompare", StringLocaleCompare, 1},               {"toLocaleLowerCase", Unimplemented, 0},
+      {"toLocaleUpperCase", Unimplemented, 0}};
+  for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
+
+  // Math.
+  VXObjectBase* math = NewObject(r.objectProto, "Math");
+  Define(global, "Math", ObjectValue(math), kMethodAttributes);
+  const struct { const char* name; double value; } constants[] = {
+      {"PI", M_PI}, {"E", M_E}, {"LN2", M_LN2}, {"LN10", M_LN10}, {"LOG2E", M_LOG2E}, {"LOG10E", M_LOG10E},
+      {"SQRT2", M_SQRT2}, {"SQRT1_2", M_SQRT1_2}};
+  for (const auto& c : constants) Define(math, c.name, MakeReal(c.value), 0);
+  Method(math, "abs", MathUnary<std::fabs>, 1);
+  Method(math, "floor", MathUnary<std::floor>, 1);
+  Method(math, "ceil", MathUnary<std::ceil>, 1);
+  Method(math, "round", MathUnary<Round>, 1);
+  Method(math, "sqrt", MathUnary<std::sqrt>, 1);
+  Method(math, "sin", MathUnary<std::sin>, 1);
+  Method(math, "cos", MathUnary<std::cos>, 1);
+  Method(math, "tan", MathUnary<std::tan>, 1);
+  Method(math, "atan", MathUnary<std::atan>, 1);
+  Method(math, "acos", MathUnary<std::acos>, 1);
+  Method(math, "asin", MathUnary<std::asin>, 1);
+  Method(math, "exp", MathUnary<std::exp>, 1);
+  Method(math, "log", MathUnary<std::log>, 1);
+  Method(math, "pow", MathPow, 2);
+  Method(math, "atan2", MathAtan2, 2);
+  Method(math, "max", MathMinMax<true>, 2);
+  Method(math, "min", MathMinMax<false>, 2);
+  Method(math, "random", MathRandom, 0);
+
+  // Boolean and Number.
+  r.booleanProto = NewObject(r.objectProto, "Boolean");
+  Define(r.booleanProto, "[[PrimitiveValue]]", MakeBool(false), 0);
+  Constructor(global, "Boolean", BooleanCall, BooleanConstruct, 1, r.booleanProto);
+  Method(r.booleanProto, "toString", BooleanToString, 0);
+  Method(r.booleanProto, "valueOf", BooleanValueOf, 0);
+  r.numberProto = NewObject(r.objectProto, "Number");
+  Define(r.numberProto, "[[PrimitiveValue]]", MakeReal(0), 0);
+  VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 1, r.numberProto);
+  Define(number, "MAX_VALUE", MakeReal(std::numeric_limits<double>::max()), 0);
+  Define(number, "MIN_VALUE", MakeReal(std::numeric_limits<double>::denorm_min()), 0);
+  Define(number, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
+  Define(number, "POSITIVE_INFINITY", MakeReal(std::numeric_limits<double>::infinity()), 0);
+  Define(number, "NEGATIVE_INFINITY", MakeReal(-std::numeric_limits<double>::infinity()), 0);
+  Method(r.numberProto, "toString", NumberProtoToString, 0);
+  Method(r.numberProto, "toLocaleString", NumberToLocaleString, 0);
+  Method(r.numberProto, "toFixed", NumberToFixed, 1);
+  Method(r.numberProto, "toExponential", NumberToExponential, 1);
+  Method(r.numberProto, "toPrecision", NumberToPrecision, 1);
+  Method(r.numberProto, "valueOf", NumberValueOf, 0);
+
+  // The error kinds.
+  for (int k = 0; k < 7; ++k) {
+    VXObjectBase* proto = NewObject(k == 0 ? r.objectProto : r.errorProtos[0], "Error");
+    r.errorProtos[k] = proto;
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, kErrorNames[k]);
+    Define(proto, "name", name, kMethodAttributes);
+    RValue_Free(&name);
+    RValue empty = MakeUndefined();
+    RValue_SetString(&empty, "");
+    Define(proto, "message", empty, kMethodAttributes);
+    RValue_Free(&empty);
+    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto);
+  }
+  r.errorProto = r.errorProtos[0];
+  Method(r.errorProto, "toString", ErrorToString, 0);
+
+  // JSON.
+  VXObjectBase* json = NewObject(r.objectProto, "JSON");
+  Define(global, "JSON", ObjectValue(json), kMethodAttributes);
+  Method(json, "stringify", JsonStringify, 1);
+
+  InitExtras(global);
+}
+
+}  // namespace js

@@ -1,0 +1,49 @@
+// The script object model of bytecode games: objects with prototypes,
+// function objects and closures, arguments objects, exceptions with try
+// handlers, for-in, arrays and the built-in library (Object, Function, Array,
+// String, Number, Boolean, Math, the error kinds, JSON), installed into the
+// interpreter through its object-model hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value.h"
+
+class VXObjectBase;
+namespace package {
+struct Game;
+}
+
+// Registers the "@@" helper routines the compiler calls by name and the
+// script-test error hooks. Part of the built-in table at every start, so a
+// package's FUNC chunk binds them whether or not it uses the object model.
+void JS_RegisterHelperRoutines();
+
+// Switches the object model on for the loaded game: installs the hooks,
+// builds the built-in library on the global object and binds a function
+// object for every script. globalObject is the object holding the globals.
+void JS_InitRuntime(VXObjectBase* globalObject);
+
+// Adds "resource" to the global object: every resource's name with its index
+// (objects, sprites, sounds, backgrounds, paths, fonts, time lines, scripts,
+// rooms and shaders in that order; a later kind wins a shared name).
+void JS_DefineResourceNames(const package::Game& game);
+
+// Switches the object model off again (the game ends); the objects it made
+// are freed with the object table.
+void JS_FreeRuntime();
+
+// Frees every script object nothing reaches (once per frame).
+void JS_CollectGarbage();
+
+// The own properties of a script object as the debugger shows them: array
+// and arguments elements by index, then the named properties; internal ones
+// ("[[...]]") are left out. Values are the stored ones: getters do not run.
+using JSPropertyVisitor = void (*)(const char* name, const RValue* value, void* context);
+int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context);
+// True for a script object of the object model (not an instance, not an
+// accessor record).
+bool JS_IsScriptObject(VXObjectBase* object);
+
+// The limit on array lengths; a longer array raises a RangeError.
+inline constexpr uint32_t kJSMaxArrayLength = 1u << 24;

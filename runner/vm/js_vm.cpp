@@ -1,0 +1,1122 @@
+// The object model inside the interpreter: property and scope access for the
+// object-model selectors, calls of function values, try handlers and the
+// throwing of exceptions, the "@@" helper routines, for-in iterators, the
+// start-up of a run and the collection of unreachable objects.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runner/core/code_link.h"
+#include "runner/core/console.h"
+#include "runner/core/constants.h"
+#include "runner/core/function_table.h"
+#include "runner/core/variables.h"
+#include "runner/package/package.h"
+#include "runner/vm/bytecode.h"
+#include "runner/vm/gc.h"
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
+#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/vm.h"
+#include "runner/world/script_list.h"
+
+namespace js {
+void InstallConversionHooks(ObjectModelHooks* h);
+VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args);
+}  // namespace js
+
+using namespace js;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Stack items
+
+RValue Load(const uint8_t* p) { return vm::Load<RValue>(p); }
+void Store(uint8_t* p, const RValue& v) { vm::Store(p, v); }
+void Release(uint8_t* p) {
+  RValue v = Load(p);
+  RValue_Free(&v);
+  Store(p, MakeUndefined());
+}
+
+VXObjectBase* Linked(VXObjectBase* o) {
+  if (!o || o->objectModelWord == 0) return nullptr;
+  return ObjectTable_Get(static_cast<int32_t>(o->objectModelWord) - 1);
+}
+
+// The property name of a reference: the instance variable name of its id.
+const char* NameOf(VMContext* ctx, int32_t selector, int32_t id) {
+  return Code_Variable_GetName(ctx ? ctx->name : nullptr, selector, id);
+}
+
+// The object a -9 / -10 access works on; null (and maybe an exception) when
+// there is none. temp is set when a primitive was wrapped for the access.
+VXObjectBase* TargetObject(const RValue* a, VMContext* ctx, int32_t id, int32_t index, bool forPush) {
+  if (a->Kind() == KIND_OBJECT) return a->obj;
+  if (!forPush) return nullptr;
+  char message[2048];
+  std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", "<object>", NameOf(ctx, -9, id),
+                id, index);
+  if (a->Kind() == KIND_UNDEFINED || a->Kind() == KIND_NULL) {
+    ThrowTypeError(message);
+    return nullptr;
+  }
+  if (a->Kind() == KIND_UNSET) {
+    ThrowReferenceError(message);
+    return nullptr;
+  }
+  VXObjectBase* o = ToObject(a);
+  if (!o) ThrowTypeError("unable to convert to object");
+  return o;
+}
+
+// The key text of a -10 access; false when an exception was raised.
+bool KeyText(const RValue* key, std::string* out) {
+  RValue s = MakeUndefined();
+  const int status = ToString(&s, key);
+  if (status == 1) ThrowTypeError("could not convert array-style access key to a string");
+  if (status == 0) {
+    const char* t = RValue_GetText(&s);
+    *out = t ? t : "";
+  }
+  RValue_Free(&s);
+  return status == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The scope chain
+
+// The built-in variables that are global rather than per instance; scripts
+// reach them (and the named constants) as names the global object lacks.
+const char* const kGlobalBuiltinVariables[] = {
+    "application_surface",
+    "argument",
+    "argument0",
+    "argument1",
+    "argument10",
+    "argument11",
+    "argument12",
+    "argument13",
+    "argument14",
+    "argument15",
+    "argument2",
+    "argument3",
+    "argument4",
+    "argument5",
+    "argument6",
+    "argument7",
+    "argument8",
+    "argument9",
+    "argument_count",
+    "argument_relative",
+    "async_load",
+    "background_alpha",
+    "background_blend",
+    "background_color",
+    "background_colour",
+    "background_foreground",
+    "background_height",
+    "background_hspeed",
+    "background_htiled",
+    "background_index",
+    "background_showcolor",
+    "background_showcolour",
+    "background_visible",
+    "background_vspeed",
+    "background_vtiled",
+    "background_width",
+    "background_x",
+    "background_xscale",
+    "background_y",
+    "background_yscale",
+    "browser_height",
+    "browser_width",
+    "caption_health",
+    "caption_lives",
+    "caption_score",
+    "current_day",
+    "current_hour",
+    "current_minute",
+    "current_month",
+    "current_second",
+    "current_time",
+    "current_weekday",
+    "current_year",
+    "cursor_sprite",
+    "debug_mode",
+    "delta_time",
+    "display_aa",
+    "error_last",
+    "error_occurred",
+    "event_action",
+    "event_number",
+    "event_object",
+    "event_type",
+    "fps",
+    "fps_real",
+    "game_display_name",
+    "game_id",
+    "game_project_name",
+    "game_save_id",
+    "kilnworks_version",
+    "health",
+    "iap_data",
+    "instance_count",
+    "instance_id",
+    "keyboard_key",
+    "keyboard_lastchar",
+    "keyboard_lastkey",
+    "keyboard_string",
+    "lives",
+    "mouse_button",
+    "mouse_lastbutton",
+    "mouse_x",
+    "mouse_y",
+    "os_browser",
+    "os_device",
+    "os_type",
+    "os_version",
+    "pointer_invalid",
+    "pointer_null",
+    "program_directory",
+    "room",
+    "room_caption",
+    "room_first",
+    "room_height",
+    "room_last",
+    "room_persistent",
+    "room_speed",
+    "room_width",
+    "score",
+    "secure_mode",
+    "show_health",
+    "show_lives",
+    "show_score",
+    "temp_directory",
+    "transition_color",
+    "transition_kind",
+    "transition_steps",
+    "undefined",
+    "view_angle",
+    "view_current",
+    "view_enabled",
+    "view_hborder",
+    "view_hport",
+    "view_hspeed",
+    "view_hview",
+    "view_object",
+    "view_surface_id",
+    "view_vborder",
+    "view_visible",
+    "view_vspeed",
+    "view_wport",
+    "view_wview",
+    "view_xport",
+    "view_xview",
+    "view_yport",
+    "view_yview",
+    "webgl_enabled"};
+
+bool IsGlobalBuiltinVariable(const char* name) {
+  for (const char* n : kGlobalBuiltinVariables) {
+    if (std::strcmp(n, name) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Names past the end of the scope chain: global built-in variables, then
+// named constants, then built-in routines as function objects.
+bool js::RunnerGlobal(const char* name, RValue* out) {
+  const int32_t var = Variable_BuiltIn_Find(name);
+  if (var >= 0 && IsGlobalBuiltinVariable(name)) {
+    const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
+    if (entry && entry->get) {
+      RValue_Free(out);
+      *out = MakeUndefined();
+      return entry->get(nullptr, ARRAY_INDEX_NONE, out);
+    }
+  }
+  if (std::strcmp(name, "global") != 0) {
+    if (RValue* c = Code_Constant_Find(name)) {
+      RValue_Copy(out, c);
+      out->flags = 0;
+      return true;
+    }
+  }
+  int32_t fid = -1;
+  if (Function_Find(name, &fid) && fid >= 0 && fid < kScriptIdBase) {
+    const RFunction* f = Function_Entry(fid);
+    if (f && f->routine) {
+      *out = ObjectValue(NewNativeFunction(f->routine, f->argCount));
+      return true;
+    }
+  }
+  return false;
+}
+
+// An assignment to a global built-in variable; false when the name is not one.
+bool js::SetRunnerGlobal(const char* name, const RValue* value) {
+  const int32_t var = Variable_BuiltIn_Find(name);
+  if (var < 0 || !IsGlobalBuiltinVariable(name)) return false;
+  const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
+  if (entry && entry->set) {
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, value);
+    entry->set(nullptr, ARRAY_INDEX_NONE, &copy);
+    RValue_Free(&copy);
+  }
+  return true;  // a read-only one refuses silently
+}
+
+namespace {
+
+bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
+  const char* name = NameOf(ctx, -11, id);
+  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+    const int64_t slot = int64_t{id} - kGameVariableIdBase;
+    if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
+      return RValue_GetElement(out, &o->slots[slot], index);
+    }
+    if (RValue* v = OwnProperty(o, name)) {
+      if (IsAccessor(v)) return Get(o, name, out);
+      RValue_Copy(out, v);
+      out->flags = 0;
+      return true;
+    }
+  }
+  RunnerGlobal(name, out);
+  return true;
+}
+
+void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
+  const char* name = NameOf(ctx, -11, id);
+  const int64_t slot = int64_t{id} - kGameVariableIdBase;
+  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+    if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
+      const uint32_t attributes = o->slots[slot].flags;
+      RValue_SetElement(&o->slots[slot], value, index);
+      o->slots[slot].flags = attributes;
+      return;
+    }
+    if (OwnProperty(o, name)) {
+      Put(o, name, value);
+      return;
+    }
+  }
+  if (SetRunnerGlobal(name, value)) return;
+  VXObjectBase* head = ScopeChainHead;
+  if (!head) return;
+  if (head->slots && slot >= 0 && slot < head->slotCount) {
+    RValue_SetElement(&head->slots[slot], value, index);
+    head->slots[slot].flags = kAllAttributes;
+  } else {
+    Define(head, name, *value, kAllAttributes);
+  }
+}
+
+bool ScopeDelete(VMContext* ctx, int32_t id) {
+  const char* name = NameOf(ctx, -11, id);
+  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+    if (OwnProperty(o, name)) return Delete(o, name);
+  }
+  return true;
+}
+
+// The locals object `depth` links out from the running one.
+VXObjectBase* LocalsAt(VMContext* ctx, int32_t depth) {
+  VXObjectBase* o = ctx->locals;
+  for (int32_t i = 0; i < depth && o; ++i) o = Linked(o);
+  return o;
+}
+
+RValue* ArgumentSlot(VMContext* ctx, int32_t id) {
+  const int32_t depth = (id >> 8) & 0xFF, arg = id & 0xFF;
+  VXObjectBase* locals = LocalsAt(ctx, depth);
+  if (!locals) {
+    VM_Error(ctx, "Unable to find any instance for argument scope '%d / %d'", arg, depth);
+    return nullptr;
+  }
+  if (locals->slotCount < 1 || !IsObject(&locals->slots[0])) return nullptr;
+  return ArrayElement(locals->slots[0].obj, static_cast<uint32_t>(arg));
+}
+
+// Slot or named variable `id` of an enclosing function's locals.
+RValue* OuterLocal(VMContext* ctx, int32_t id, VXObjectBase** holder) {
+  const int64_t slot = int64_t{id} - kGameVariableIdBase;
+  for (VXObjectBase* o = ctx->locals; o; o = Linked(o)) {
+    if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
+      *holder = o;
+      return &o->slots[slot];
+    }
+    if (CVariableList* named = o->NamedVarsIfAny(); named && named->Contains(id)) {
+      *holder = o;
+      return &named->Find(id)->value;
+    }
+  }
+  return nullptr;
+}
+
+uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx) {
+  RValue result = MakeUnset();
+  const int items = selector == -9 ? 1 : selector == -10 ? 2 : 0;
+  if (ctx->frame - sp < 16 * items) {
+    VM_Error(ctx, "%s: stack underflow in push.v", ctx->name);
+    return sp;
+  }
+  if (items > 0) {
+    const RValue a = Load(sp);
+    VXObjectBase* o = TargetObject(&a, ctx, id, index, true);
+    if (o) {
+      std::string name;
+      bool ok = true;
+      if (selector == -9) {
+        name = NameOf(ctx, -9, id);
+      } else {
+        const RValue key = Load(sp + 16);
+        ok = KeyText(&key, &name);
+      }
+      if (ok) {
+        Get(o, name.c_str(), &result);
+        if (index != ARRAY_INDEX_NONE && result.Kind() == KIND_ARRAY) {
+          RValue element = MakeUnset();
+          RValue_GetElement(&element, &result, index);
+          RValue_Free(&result);
+          result = element;
+        }
+      }
+    } else if (a.Kind() == KIND_UNSET) {
+      result = MakeUndefined();
+    }
+    for (int i = 0; i < items; ++i) Release(sp + 16 * i);
+    sp += 16 * items;
+  } else if (selector == -11) {
+    ScopeGet(ctx, id, index, &result);
+  } else if (selector == -12) {
+    VXObjectBase* holder = nullptr;
+    if (RValue* v = OuterLocal(ctx, id, &holder)) RValue_GetElement(&result, v, index);
+  } else if (selector == -13) {
+    if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
+    if (result.Kind() == KIND_UNSET) result = MakeUndefined();
+  }
+  if (result.Kind() == KIND_UNSET && selector != -14) result = MakeUndefined();
+  sp -= 16;
+  Store(sp, result);
+  return sp;
+}
+
+uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
+                   VMContext* ctx) {
+  const uint8_t first = (word >> 16) & 0xF, second = (word >> 20) & 0xF;
+  const bool deleteForm = first == vm::kTypeVar && second == vm::kTypeDelete;
+  const bool undefinedForm = first == vm::kTypeVar && second == vm::kTypeUndefined;
+  const int items = selector == -9 ? 1 : selector == -10 ? 2 : 0;
+  const int valueItems = (deleteForm || undefinedForm) ? 0 : 1;
+  if (ctx->frame - sp < 16 * (items + valueItems)) {
+    VM_Error(ctx, "%s: stack underflow in pop.v", ctx->name);
+    return sp;
+  }
+  // pop.i.* has the value above the object items, pop.v.v beneath them.
+  RValue value = MakeUnset();
+  uint8_t* objects = sp;
+  uint8_t* end = sp + 16 * (items + valueItems);
+  if (valueItems) {
+    uint8_t* at = first == vm::kTypeInt32 ? sp : sp + 16 * items;
+    if (first == vm::kTypeInt32) objects = sp + 16;
+    value = Load(at);
+    Store(at, MakeUndefined());
+  }
+
+  if (deleteForm) {
+    bool result = false;
+    if (items > 0) {
+      const RValue a = Load(objects);
+      if (a.Kind() == KIND_UNSET) {
+        ThrowReferenceError("Cannot find variable to delete");
+      } else if (a.Kind() == KIND_OBJECT && a.obj) {
+        std::string name = NameOf(ctx, -9, id);
+        const RValue key = items == 2 ? Load(objects + 16) : MakeUndefined();
+        if (items == 1 || KeyText(&key, &name)) result = Delete(a.obj, name.c_str());
+      }
+    } else if (selector == -11) {
+      result = ScopeDelete(ctx, id);
+    } else if (selector == -12) {
+      VXObjectBase* holder = nullptr;
+      if (RValue* v = OuterLocal(ctx, id, &holder); v && (v->flags & kConfigurable)) {
+        RValue_Free(v);
+        *v = MakeUndefined();
+        result = true;
+      }
+    }
+    for (int i = 0; i < items; ++i) Release(objects + 16 * i);
+    end -= 16;
+    Store(end, MakeBool(result));
+    return end;
+  }
+
+  if (undefinedForm) {
+    if (selector == -12 && ctx->locals && id != kGameVariableIdBase) {
+      const RValue u = MakeUndefined();
+      const int64_t slot = int64_t{id} - kGameVariableIdBase;
+      if (ctx->locals->slots && slot >= 0 && slot < ctx->locals->slotCount) {
+        RValue_SetElement(&ctx->locals->slots[slot], &u, index);
+      } else {
+        ctx->locals->NamedVars()->SetValue(id, index, &u);
+      }
+    }
+    for (int i = 0; i < items; ++i) Release(objects + 16 * i);
+    return end;
+  }
+
+  if (value.Kind() == KIND_UNSET) {
+    char message[512];
+    std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", NameOf(ctx, -9, id));
+    ThrowReferenceError(message);
+  } else if (items > 0) {
+    const RValue a = Load(objects);
+    if (a.Kind() == KIND_OBJECT && a.obj) {
+      std::string name = NameOf(ctx, -9, id);
+      const RValue key = items == 2 ? Load(objects + 16) : MakeUndefined();
+      if (items == 1 || KeyText(&key, &name)) Put(a.obj, name.c_str(), &value);
+    }
+  } else if (selector == -11) {
+    ScopeSet(ctx, id, index, &value);
+  } else if (selector == -12) {
+    VXObjectBase* holder = nullptr;
+    if (RValue* v = OuterLocal(ctx, id, &holder)) {
+      RValue_SetElement(v, &value, index);
+    } else if (ctx->locals) {
+      VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(ctx, -7, id));
+    }
+  } else if (selector == -13) {
+    if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(v, &value);
+  }
+  RValue_Free(&value);
+  for (int i = 0; i < items; ++i) Release(objects + 16 * i);
+  return end;
+}
+
+// call.v: [function][this][arguments...] from the top.
+uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
+  const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+  if (ctx->frame - sp < 16 * (argc + 2)) {
+    VM_Error(ctx, "%s: stack underflow in call.v", ctx->name);
+    return sp;
+  }
+  RValue fn = Load(sp);
+  RValue thisValue = Load(sp + 16);
+  uint8_t* args = sp + 32;
+  auto fail = [&](bool unset, const char* text) {
+    Release(sp);
+    if (unset) ThrowReferenceError(text);
+    else ThrowTypeError(text);
+    return sp + 16;
+  };
+  if (fn.Kind() != KIND_OBJECT || !fn.obj) {
+    return fn.Kind() == KIND_UNSET ? fail(true, "Invalid callv target") : fail(false, "Invalid callv target #2");
+  }
+  VXObjectBase* f = fn.obj;
+  VXObjectBase* self = nullptr;
+  if (thisValue.Kind() == KIND_OBJECT && thisValue.obj) {
+    self = thisValue.obj;
+  } else if (thisValue.Kind() == KIND_UNDEFINED || thisValue.Kind() == KIND_NULL || thisValue.Kind() == KIND_UNSET) {
+    self = R().global;
+  } else {
+    self = ToObject(&thisValue);
+  }
+  const RValue* script = OwnProperty(f, "[[Call_Script]]");
+  const RValue* native = OwnProperty(f, "[[Call_Cpp]]");
+  if (script && script->Kind() == KIND_PTR && script->ptr) {
+    CScript* s = static_cast<CScript*>(script->ptr);
+    CCode* code = s->GetCode();
+    VXObjectBase* locals = VM_NewObject(code && code->localsCount > 0 ? code->localsCount : VM_DefaultLocalsCount());
+    const RValue* scope = OwnProperty(f, "[[Scope]]");
+    locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
+    std::vector<RValue> copy(static_cast<size_t>(argc));
+    if (argc > 0) std::memcpy(copy.data(), args, 16 * static_cast<size_t>(argc));
+    VXObjectBase* arguments = NewArgumentsObject(f, argc, copy.data());
+    RValue_Free(&thisValue);
+    Store(sp, MakeUndefined());
+    Store(sp + 16, MakeUndefined());
+    uint8_t* top = VM_CallScript(code, s->Name(), argc, args, ctx, locals, arguments);
+    ctx->self = AsSelf(self);
+    ctx->other = AsSelf(self);
+    return top;
+  }
+  if (native && native->Kind() == KIND_PTR && native->ptr) {
+    std::vector<RValue> block(static_cast<size_t>(argc));
+    if (argc > 0) std::memcpy(block.data(), args, 16 * static_cast<size_t>(argc));
+    RValue result = MakeUndefined();
+    const int32_t savedTop = ctx->nativeCallTop;
+    ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
+    reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
+    ctx->nativeCallTop = savedTop;
+    CurrentVMContext = ctx;
+    RValue_Free(&thisValue);
+    Store(sp + 16, MakeUndefined());
+    if (ExceptionPending) {
+      // Nothing reads these items again: the handler starts from its try
+      // block's stack.
+      RValue_Free(&result);
+      for (int32_t i = 0; i < argc; ++i) {
+        RValue_Free(&block[static_cast<size_t>(i)]);
+        Store(args + 16 * i, MakeUndefined());
+      }
+      return args;
+    }
+    for (int32_t i = 0; i < argc; ++i) {
+      RValue_Free(&block[static_cast<size_t>(i)]);
+      Store(args + 16 * i, MakeUndefined());
+    }
+    uint8_t* at = args + 16 * argc - 16;
+    Store(at, result);
+    return at;
+  }
+  return fail(false, "Invalid callv target #1");
+}
+
+// ---------------------------------------------------------------------------
+// Exceptions
+
+struct TryRecord {
+  TryRecord* next;
+  int32_t catchOffset;
+  int32_t finallyOffset;
+  int32_t stackTop;  // distance from the stack block's end
+  CInstance* self;
+  CInstance* other;
+};
+
+bool g_inFlight = false;
+RValue g_thrown = MakeUndefined();  // the value a finally block passes on
+
+void FreeTryList(void* list) {
+  for (TryRecord* t = static_cast<TryRecord*>(list); t;) {
+    TryRecord* next = t->next;
+    delete t;
+    t = next;
+  }
+}
+
+TryRecord* TryHead(VMContext* c) {
+  if (!c || !c->frame) return nullptr;
+  return static_cast<TryRecord*>(vm::Load<VMFrame>(c->frame).tryList);
+}
+
+void SetTryHead(VMContext* c, TryRecord* t) {
+  VMFrame f = vm::Load<VMFrame>(c->frame);
+  f.tryList = t;
+  vm::Store(c->frame, f);
+}
+
+// Moves execution to the nearest handler: frames without one are left, then
+// the runs that called this one. The handler's record is used up, so a throw
+// inside the catch or finally block goes to the next one out.
+void ThrowToHandler() {
+  for (VMContext* c = CurrentVMContext; c; c = c->outer) {
+    for (;;) {
+      TryRecord* t = TryHead(c);
+      while (t && t->catchOffset == -1 && t->finallyOffset == -1) {
+        SetTryHead(c, t->next);
+        delete t;
+        t = TryHead(c);
+      }
+      if (t) {
+        SetTryHead(c, t->next);
+        c->pc = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
+        ExceptionStackDistance = t->stackTop;
+        c->self = t->self;
+        c->other = t->other;
+        delete t;
+        RValue_Copy(&ExceptionValue, &g_thrown);
+        ExceptionHandlerContext = c;
+        ExceptionPending = true;
+        return;
+      }
+      if (c->depth <= 0) break;
+      VM_PopFrame(nullptr, c);
+    }
+  }
+  ExceptionPending = false;
+  ExceptionHandlerContext = nullptr;
+  g_inFlight = false;
+  const std::string text = Text(&g_thrown);
+  VM_Error(CurrentVMContext, "Unable to find a handler for exception %s", text.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The helper routines ("@@" names)
+
+#define ROUTINE(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+
+ROUTINE(ErrorHook) {
+  (void)result, (void)self, (void)other;
+  VM_Error(CurrentVMContext, "%s", argc > 0 ? Text(&args[0]).c_str() : "");
+}
+
+ROUTINE(TypeOf) {
+  (void)self, (void)other;
+  const char* t = "undefined";
+  if (argc > 0) {
+    switch (args[0].Kind()) {
+      case KIND_REAL:
+      case KIND_INT32:
+      case KIND_INT64:
+        t = "number";
+        break;
+      case KIND_STRING:
+        t = "string";
+        break;
+      case KIND_UNDEFINED:
+      case KIND_UNSET:
+        t = "undefined";
+        break;
+      case KIND_OBJECT:
+        t = args[0].obj && IsCallable(&args[0]) ? "function" : "object";
+        break;
+      case KIND_NULL:
+        t = "object";
+        break;
+      case KIND_BOOL:
+        t = "boolean";
+        break;
+      default:
+        t = "[[unknown]]";
+        break;
+    }
+  }
+  SetText(result, t);
+}
+
+ROUTINE(NewOperator) {
+  (void)self;
+  if (argc < 1 || args[0].Kind() != KIND_OBJECT || !args[0].obj) {
+    if (argc >= 1 && args[0].Kind() == KIND_UNSET) ThrowReferenceError("Trying to find a constructor which does not exist");
+    else ThrowTypeError("Trying to construct something which isn't an object");
+    return;
+  }
+  VXObjectBase* c = args[0].obj;
+  RValue* construct = OwnProperty(c, "[[Construct]]");
+  if (construct && construct->Kind() == KIND_PTR && construct->ptr) {
+    reinterpret_cast<BuiltinRoutine>(construct->ptr)(result, AsSelf(c), other, argc - 1, args + 1);
+    return;
+  }
+  // A script function constructs a new object whose prototype is its
+  // "prototype" and runs its body on it; the new object is the result,
+  // whatever the body returns.
+  if (RValue* script = OwnProperty(c, "[[Call_Script]]"); script && script->Kind() == KIND_PTR && script->ptr) {
+    RValue proto = MakeUndefined();
+    Get(c, "prototype", &proto);
+    VXObjectBase* o = NewObject(IsObject(&proto) ? proto.obj : R().objectProto, "Object");
+    RValue_Free(&proto);
+    RValue_Free(result);
+    *result = ObjectValue(o);
+    RValue returned = MakeUndefined();
+    Call(result, &returned, c, argc - 1, args + 1);
+    RValue_Free(&returned);
+    return;
+  }
+  ThrowTypeError("Trying to construct something that isn't a function");
+}
+
+ROUTINE(DeleteOperator) {
+  (void)self, (void)other;
+  if (argc > 0) {
+    RValue_Free(&args[0]);
+    args[0] = MakeUndefined();
+  }
+  RValue_Free(result);
+  *result = MakeBool(true);
+}
+
+ROUTINE(TryHook) {
+  (void)result, (void)self, (void)other;
+  VMContext* c = CurrentVMContext;
+  if (!c || !c->frame || argc < 2) return;
+  auto* t = new TryRecord{TryHead(c), RValue_ToInt32(&args[0]), RValue_ToInt32(&args[1]),
+                          c->nativeCallTop >= 0 ? c->nativeCallTop : c->DistanceOf(c->frame), c->self, c->other};
+  SetTryHead(c, t);
+}
+
+ROUTINE(TryUnhook) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  VMContext* c = CurrentVMContext;
+  if (TryRecord* t = TryHead(c)) {
+    SetTryHead(c, t->next);
+    delete t;
+  }
+}
+
+ROUTINE(ThrowRoutine) {
+  (void)result, (void)self, (void)other;
+  const RValue v = argc > 0 ? args[0] : MakeUndefined();
+  Throw(&v);
+}
+
+ROUTINE(FinishCatch) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  g_inFlight = false;
+  ExceptionHandlerContext = nullptr;
+}
+
+ROUTINE(FinishFinally) {
+  (void)self, (void)other, (void)argc, (void)args;
+  if (!g_inFlight) return;
+  RValue_Copy(result, &g_thrown);
+  ThrowToHandler();
+}
+
+// A function object for a script; its closure scope is the running code's locals.
+VXObjectBase* ScriptFunction(int32_t scriptIndex) {
+  CScript* s = Script_Data(scriptIndex);
+  if (!s) return nullptr;
+  VXObjectBase* f = NewObject(R().functionProto, "Function");
+  Define(f, "[[Call_Script]]", MakePtr(s), 0);
+  VMContext* c = CurrentVMContext;
+  if (c && c->locals) {
+    ++c->localsKeep;
+    Define(f, "[[Scope]]", ObjectValue(c->locals), 0);
+  }
+  CCode* code = s->GetCode();
+  Define(f, "length", MakeReal(code ? code->argsCount : 0), 0);
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  Define(proto, "constructor", ObjectValue(f), kMethodAttributes);
+  Define(f, "prototype", ObjectValue(proto), kWritable);
+  return f;
+}
+
+ROUTINE(ScriptRef) {
+  (void)self, (void)other;
+  if (argc < 1) return;
+  if (VXObjectBase* f = ScriptFunction(RValue_ToInt32(&args[0]) - kScriptIdBase)) {
+    RValue_Free(result);
+    *result = ObjectValue(f);
+  }
+}
+
+ROUTINE(InstanceOf) {
+  (void)self, (void)other;
+  if (argc < 2) return;
+  if (args[1].Kind() == KIND_UNSET) return ThrowReferenceError("lhs of instanceof does not exist");
+  if (args[0].Kind() == KIND_UNSET) return ThrowReferenceError("rhs of instanceof does not exist");
+  RValue_Free(result);
+  *result = MakeBool(false);
+  if (!IsObject(&args[0])) return ThrowTypeError("Trying to look for instances of something which isn't an object");
+  if (!IsCallable(&args[0])) return ThrowTypeError("Trying to find instances of something which isn't a function (2)");
+  if (!IsObject(&args[1])) return;
+  RValue proto = MakeUndefined();
+  Get(args[0].obj, "prototype", &proto);
+  if (!IsObject(&proto)) {
+    RValue_Free(&proto);
+    return ThrowTypeError("Left-hand side of instanceof is not an object");
+  }
+  int guard = 0;
+  for (VXObjectBase* o = PrototypeOf(args[1].obj); o && guard < 10000; o = PrototypeOf(o), ++guard) {
+    if (o == proto.obj) {
+      *result = MakeBool(true);
+      break;
+    }
+  }
+  RValue_Free(&proto);
+}
+
+ROUTINE(This) {
+  (void)other, (void)argc, (void)args;
+  RValue_Free(result);
+  *result = self ? ObjectValue(ThisObject(self)) : ObjectValue(R().global);
+}
+
+ROUTINE(GlobalScope) {
+  (void)self, (void)other, (void)argc, (void)args;
+  RValue_Free(result);
+  *result = ObjectValue(ScopeChainHead ? ScopeChainHead : R().global);
+}
+
+ROUTINE(NewArrayLiteral) {
+  (void)self, (void)other;
+  VXObjectBase* a = NewArray(0);
+  for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
+  RValue_Free(result);
+  *result = ObjectValue(a);
+}
+
+ROUTINE(NewObjectLiteral) {
+  (void)self, (void)other;
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  for (int i = 0; i + 1 <= argc; i += 2) {
+    const std::string name = Text(&args[i]);
+    Define(o, name.c_str(), i + 1 < argc ? args[i + 1] : MakeUndefined(), kAllAttributes);
+  }
+  RValue_Free(result);
+  *result = ObjectValue(o);
+}
+
+ROUTINE(NewProperty) {
+  (void)self, (void)other;
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  for (int slot = 0; slot < 2; ++slot) {
+    const int arg = slot == 0 ? 1 : 0;  // (setter, getter)
+    if (arg < argc && IsObject(&args[arg])) {
+      accessor->slots[slot].obj = args[arg].obj;
+      accessor->slots[slot].flags = 0;
+      accessor->slots[slot].kind = KIND_JSOBJECT;
+    }
+  }
+  RValue_Free(result);
+  *result = ObjectValue(accessor);
+}
+
+// A for-in iterator: the names, listed when the loop starts.
+struct ForIn {
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+ROUTINE(ForInIterator) {
+  (void)self, (void)other;
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (argc < 1 || args[0].Kind() == KIND_UNDEFINED || args[0].Kind() == KIND_NULL) return;
+  VXObjectBase* o = ToObject(&args[0]);
+  if (!o) return ThrowTypeError("Cannot convert argument of for-in loop to an object");
+  auto* it = new ForIn;
+  EnumerableNames(o, true, &it->names);
+  result->ptr = it;
+  result->flags = 0;
+  result->kind = KIND_ITERATOR;
+}
+
+ROUTINE(ForInNext) {
+  (void)self, (void)other;
+  // for-in over undefined or null has no iterator: the walk is over at once.
+  if (argc >= 1 && args[0].Kind() == KIND_UNDEFINED) {
+    RValue_Free(result);
+    *result = MakeUndefined();
+    return;
+  }
+  if (argc < 1 || args[0].Kind() != KIND_ITERATOR || !args[0].ptr) {
+    VM_Error(CurrentVMContext,
+             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+    return;
+  }
+  auto* it = static_cast<ForIn*>(args[0].ptr);
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (it->next < it->names.size()) SetText(result, it->names[it->next++]);
+}
+
+ROUTINE(ForInDelete) {
+  (void)result, (void)self, (void)other;
+  if (argc < 1 || args[0].Kind() == KIND_UNDEFINED) return;
+  if (args[0].Kind() != KIND_ITERATOR) {
+    VM_Error(CurrentVMContext,
+             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+    return;
+  }
+  delete static_cast<ForIn*>(args[0].ptr);
+  args[0] = MakeUndefined();
+}
+
+#undef ROUTINE
+
+// ---------------------------------------------------------------------------
+// Roots and the text of objects
+
+// The text of an object is its toString; objects nested in their own text
+// stop at a fixed depth.
+bool ObjectText(VXObjectBase* object, uint32_t, RValue* text) {
+  static int depth = 0;
+  if (!object || depth >= 16) return false;
+  ++depth;
+  const RValue v = ObjectValue(object);
+  std::string s = Text(&v);
+  --depth;
+  if (Pending()) return false;
+  SetText(text, s);
+  return true;
+}
+
+// Instances are never collected here (their rooms free them), so every one
+// is a root: active, deactivated and those kept by persistent rooms.
+void VisitInstances(GCRootVisitor visit, void* context) {
+  const int32_t n = ObjectTable_Capacity();
+  for (int32_t i = 0; i < n; ++i) {
+    VXObjectBase* o = ObjectTable_Get(i);
+    if (o && o->kind == kObjectKindInstance) visit(o, context);
+  }
+}
+
+}  // namespace
+
+namespace js {
+
+bool Pending() { return ExceptionPending; }
+
+void Throw(const RValue* value) {
+  RValue_Copy(&g_thrown, value);
+  g_thrown.flags = 0;
+  g_inFlight = true;
+  ThrowToHandler();
+}
+
+void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names) {
+  std::vector<std::string> seen;
+  auto add = [&](const std::string& n, bool list) {
+    for (const std::string& s : seen) {
+      if (s == n) return;
+    }
+    seen.push_back(n);
+    if (list) names->push_back(n);
+  };
+  int guard = 0;
+  for (VXObjectBase* p = o; p && guard < 10000; p = walkPrototypes ? PrototypeOf(p) : nullptr, ++guard) {
+    for (int32_t i = 2; p->slots && i < p->slotCount && p != R().global; ++i) {
+      const RValue& v = p->slots[i];
+      if (v.Kind() != KIND_UNSET) add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v.flags & kEnumerable) != 0);
+    }
+    if (IsArray(p) || std::strcmp(ClassOf(p), "Arguments") == 0) {
+      const uint32_t n = ArrayLength(p);
+      for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), true);
+    }
+    if (CVariableList* named = p->NamedVarsIfAny()) {
+      for (int b = 0; b < CVariableList::kBuckets; ++b) {
+        for (CVariable* node = named->Bucket(b); node; node = node->next) {
+          if (node->key.Kind() != KIND_STRING || node->value.Kind() == KIND_UNSET) continue;
+          const char* key = RValue_GetText(&node->key);
+          if (!key || std::strncmp(key, "[[", 2) == 0) continue;
+          add(key, (node->value.flags & kEnumerable) != 0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace js
+
+void JS_RegisterHelperRoutines() {
+  Function_Add("$ERROR", ErrorHook, 1, true);
+  Function_Add("ERROR", ErrorHook, 1, true);
+  Function_Add("testFailed", ErrorHook, 1, true);
+  Function_Add("@@typeof@@", TypeOf, 1, true);
+  Function_Add("@@new@@", NewOperator, kAnyArgCount, true);
+  Function_Add("@@delete@@", DeleteOperator, 1, true);
+  Function_Add("@@try_hook@@", TryHook, 2, true);
+  Function_Add("@@try_unhook@@", TryUnhook, 0, true);
+  Function_Add("@@throw@@", ThrowRoutine, 1, true);
+  Function_Add("@@finish_catch@@", FinishCatch, 0, true);
+  Function_Add("@@finish_finally@@", FinishFinally, 0, true);
+  Function_Add("@@script_ref@@", ScriptRef, 1, true);
+  Function_Add("@@instanceof@@", InstanceOf, 2, true);
+  Function_Add("@@This@@", This, 0, true);
+  Function_Add("@@GlobalScope@@", GlobalScope, 0, true);
+  Function_Add("@@NewArray@@", NewArrayLiteral, kAnyArgCount, true);
+  Function_Add("@@NewObject@@", NewObjectLiteral, kAnyArgCount, true);
+  Function_Add("@@NewProperty@@", NewProperty, 2, true);
+  Function_Add("@@ForInIterator@@", ForInIterator, 1, true);
+  Function_Add("@@ForInIteratorGetNext@@", ForInNext, 1, true);
+  Function_Add("@@ForInIteratorDelete@@", ForInDelete, 1, true);
+}
+
+void JS_InitRuntime(VXObjectBase* globalObject) {
+  ObjectModelMode = true;
+  ObjectModelHooks h;
+  InstallConversionHooks(&h);
+  h.pushScoped = PushScoped;
+  h.popScoped = PopScoped;
+  h.callValue = CallValue;
+  h.freeTryList = FreeTryList;
+  VM_SetObjectModelHooks(h);
+  Value_SetObjectTextHook(ObjectText);
+  GC_SetRootWalker(VisitInstances);
+
+  R() = Realm{};
+  R().global = globalObject;
+  ScopeChainHead = globalObject;
+  InitLibrary(globalObject);
+  // Every script is a function object on the global object under its name.
+  for (int32_t i = 0; i < Script_Count(); ++i) {
+    CScript* s = Script_Data(i);
+    if (!s) continue;
+    if (std::strchr(s->Name(), '@')) continue;
+    if (VXObjectBase* f = ScriptFunction(i)) Define(globalObject, s->Name(), ObjectValue(f), 0);
+  }
+}
+
+void JS_DefineResourceNames(const package::Game& game) {
+  if (!R().global) return;
+  VXObjectBase* names = NewObject(R().objectProto, "Object");
+  auto add = [&](const auto& slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (slots[i] && !slots[i]->name.empty()) Define(names, slots[i]->name.c_str(), MakeReal(static_cast<double>(i)), kEnumerable);
+    }
+  };
+  add(game.objects);
+  add(game.sprites);
+  add(game.sounds);
+  add(game.backgrounds);
+  add(game.paths);
+  add(game.fonts);
+  add(game.timelines);
+  add(game.scripts);
+  add(game.rooms);
+  add(game.shaders);
+  Define(R().global, "resource", ObjectValue(names), kEnumerable);
+}
+
+void JS_FreeRuntime() {
+  if (!ObjectModelMode) return;
+  // The game ends: the library and every object only it reached are freed
+  // now, so that a game started next begins with none of them.
+  if (VXObjectBase* global = R().global) {
+    if (CVariableList* named = global->NamedVarsIfAny()) named->Clear();
+  }
+  ScopeChainHead = nullptr;
+  GC_Collect(nullptr);
+  RValue_Release(&g_thrown);
+  RValue_Release(&ExceptionValue);
+  g_inFlight = false;
+  ExceptionPending = false;
+  ExceptionHandlerContext = nullptr;
+  VM_SetObjectModelHooks(ObjectModelHooks{});
+  Value_SetObjectTextHook(nullptr);
+  GC_SetRootWalker(nullptr);
+  ObjectModelMode = false;
+  ScopeChainHead = nullptr;
+  R() = Realm{};
+}
+
+void JS_CollectGarbage() { GC_Collect(nullptr); }
+
+bool JS_IsScriptObject(VXObjectBase* object) {
+  return ObjectModelMode && object && object->kind == kObjectKindPlain && object != R().global;
+}
+
+int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context) {
+  if (!object) return 0;
+  int32_t n = 0;
+  if (IsArray(object) || std::strcmp(ClassOf(object), "Arguments") == 0) {
+    const uint32_t length = ArrayLength(object);
+    for (uint32_t i = 0; i < length; ++i) {
+      if (const RValue* e = ArrayElement(object, i)) {
+        visit(std::to_string(i).c_str(), e, context);
+        ++n;
+      }
+    }
+  }
+  if (CVariableList* named = object->NamedVarsIfAny()) {
+    for (int b = 0; b < CVariableList::kBuckets; ++b) {
+      for (CVariable* node = named->Bucket(b); node; node = node->next) {
+        if (node->key.Kind() != KIND_STRING || node->value.Kind() == KIND_UNSET) continue;
+        const char* key = RValue_GetText(&node->key);
+        if (!key || std::strncmp(key, "[[", 2) == 0) continue;
+        visit(key, &node->value, context);
+        ++n;
+      }
+    }
+  }
+  return n;
+}

@@ -1,0 +1,141 @@
+// The object model's pieces that bytecode packages cannot show directly: the
+// collection of unreachable objects (cycles included, closures' scope chains
+// kept), the debugger's view of a script object, the array length limit with
+// no handler, and text decoding that never reads past a cut sequence.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/vm/debugger.h"
+#include "runner/vm/debugger_wire.h"
+#include "runner/vm/gc.h"
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
+#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/vm.h"
+
+namespace {
+
+std::vector<std::string>& Errors() {
+  static std::vector<std::string> errors;
+  return errors;
+}
+
+class ObjectModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Errors().clear();
+    VM_SetErrorSink([](const char* text) { Errors().push_back(text); });
+    global = VXObjectBase::Allocate(0, KIND_UNSET);
+    JS_InitRuntime(global);
+  }
+  void TearDown() override {
+    JS_FreeRuntime();
+    VM_SetErrorSink(nullptr);
+  }
+  // Whether the object is still registered (not yet collected).
+  static bool Alive(VXObjectBase* o, int32_t index) { return ObjectTable_Get(index) == o; }
+  VXObjectBase* global = nullptr;
+};
+
+TEST_F(ObjectModel, CollectionFreesUnreachableCyclesAndKeepsReachableOnes) {
+  using namespace js;
+  VXObjectBase* a = NewObject(R().objectProto, "Object");
+  VXObjectBase* b = NewObject(R().objectProto, "Object");
+  Define(a, "peer", ObjectValue(b), kAllAttributes);
+  Define(b, "peer", ObjectValue(a), kAllAttributes);
+  VXObjectBase* kept = NewObject(R().objectProto, "Object");
+  VXObjectBase* keptPeer = NewObject(R().objectProto, "Object");
+  Define(kept, "peer", ObjectValue(keptPeer), kAllAttributes);
+  Define(keptPeer, "peer", ObjectValue(kept), kAllAttributes);
+  Define(global, "kept", ObjectValue(kept), kAllAttributes);
+  // A scope reached only through another scope's link word.
+  VXObjectBase* inner = VM_NewObject(2);
+  VXObjectBase* outer = VM_NewObject(2);
+  inner->objectModelWord = static_cast<uint32_t>(outer->tableIndex + 1);
+  Define(global, "scope", ObjectValue(inner), kAllAttributes);
+
+  const int32_t ia = a->tableIndex, ib = b->tableIndex, ik = kept->tableIndex, ip = keptPeer->tableIndex,
+                io = outer->tableIndex;
+  EXPECT_TRUE(GC_Collect(a));  // only a report: nothing is freed
+  EXPECT_FALSE(GC_Collect(kept));
+  EXPECT_TRUE(Alive(a, ia));
+  GC_Collect(nullptr);
+  EXPECT_FALSE(Alive(a, ia));
+  EXPECT_FALSE(Alive(b, ib));
+  EXPECT_TRUE(Alive(kept, ik));
+  EXPECT_TRUE(Alive(keptPeer, ip));
+  EXPECT_TRUE(Alive(outer, io));
+}
+
+TEST_F(ObjectModel, TheEndOfTheGameFreesTheLibraryAndTheGamesObjects) {
+  using namespace js;
+  VXObjectBase* proto = R().objectProto;
+  const int32_t protoIndex = proto->tableIndex;
+  VXObjectBase* o = NewObject(proto, "Object");
+  const int32_t index = o->tableIndex;
+  Define(global, "o", ObjectValue(o), kAllAttributes);
+  JS_FreeRuntime();
+  EXPECT_FALSE(Alive(o, index));
+  EXPECT_FALSE(Alive(proto, protoIndex));
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));  // for TearDown
+}
+
+TEST_F(ObjectModel, DebuggerSeesElementsAndNamedPropertiesButNoInternalOnes) {
+  using namespace js;
+  VXObjectBase* a = NewArray(0);
+  const RValue one = MakeReal(1);
+  ArraySet(a, 0, &one);
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "x");
+  ArraySet(a, 1, &text);
+  Define(a, "k", MakeReal(7), kAllAttributes);
+
+  DebugWriter w;
+  Debug_WriteObjectProperties(w, a, true);
+  DebugReader r(w.Data(), w.Position());
+  ASSERT_EQ(r.U32(), 3u);
+  const std::vector<std::string> names = {"0", "1", "k"};
+  for (const std::string& name : names) {
+    EXPECT_EQ(r.String(), name);
+    const uint32_t kind = r.U32();
+    if (name == "1") {
+      EXPECT_EQ(kind, static_cast<uint32_t>(KIND_STRING));
+      EXPECT_EQ(r.String(), "x");
+    } else {
+      EXPECT_EQ(kind, static_cast<uint32_t>(KIND_REAL));
+      EXPECT_EQ(r.F64(), name == "0" ? 1.0 : 7.0);
+    }
+  }
+  EXPECT_EQ(r.Remaining(), 0u);
+  RValue_Free(&text);
+}
+
+TEST_F(ObjectModel, ArrayPastTheLengthLimitRaisesARangeErrorAndKeepsItsElements) {
+  using namespace js;
+  VXObjectBase* a = NewArray(2);
+  const RValue v = MakeReal(5);
+  EXPECT_FALSE(ArraySet(a, kJSMaxArrayLength, &v));
+  EXPECT_EQ(ArrayLength(a), 2u);
+  // No script holds a handler: the error names the exception.
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
+}
+
+TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
+  struct Case {
+    const char* text;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a\xE2\x82", u"a\uFFFD"},                        // a sequence cut by the end of the text
+      {"\xE2\x82" "b", u"\uFFFDb"},                     // cut by an ASCII byte, which is kept
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},               // a pair of halves
+      {"\xFF" "c", u"\uFFFDc"},                          // a byte no sequence starts with
+  };
+  for (const Case& c : cases) EXPECT_EQ(js::ToUtf16(c.text), c.expected) << c.text;
+  EXPECT_EQ(js::FromUtf16(u"\xD83D"), "\xEF\xBF\xBD");  // a lone half cannot be UTF-8
+}
+
+}  // namespace
