@@ -158,6 +158,25 @@ void MineCreated(const Incoming& in);
 void MineDestroyed(const Incoming& in);
 void CrossbowRounds(const Incoming& in);
 
+// Beach-ball messages of the host (beachball.cpp).
+void BallPushed(const Incoming& in);
+void BallState(const Incoming& in);
+void BallSaved(const Incoming& in);
+void BallGoal(const Incoming& in);
+void BallGameState(const Incoming& in);
+
+// Holder-game and tree messages of the host (game_modes.cpp).
+void NewVictim(const Incoming& in);
+void BaubleTime(const Incoming& in);
+void PieDropped(const Incoming& in);
+void PieClaimed(const Incoming& in);
+void PieTime(const Incoming& in);
+void TreeDropped(const Incoming& in);
+void TreeClaimed(const Incoming& in);
+void TreeReturned(const Incoming& in);
+void TreeScored(const Incoming& in);
+void TreeUpdate(const Incoming& in);
+
 // The replies to a join request and to a password check.
 void JoinAccepted(const Incoming& in);
 void JoinAcceptedInMatch(const Incoming& in);

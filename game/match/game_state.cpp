@@ -13,6 +13,7 @@
 #include "game/hud/colour_codes.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
+#include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
 

@@ -12,6 +12,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
+#include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
 

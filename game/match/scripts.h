@@ -30,11 +30,7 @@
   SCRIPT(Reset_Player_Game_Type) \
   SCRIPT(Reset_Game_Handlers) \
   SCRIPT(Handler_Add_Text)    \
-  SCRIPT(Commentary_And_Text_Kills) \
-  /* stand-ins of the game-type props' resets (needs_modes.cpp) */ \
-  SCRIPT(Reset_Trees)         \
-  SCRIPT(Reset_Pie)           \
-  SCRIPT(Reset_Ball)
+  SCRIPT(Commentary_And_Text_Kills)
 #define MATCH_EVENTS(EVENT)             \
   EVENT(obj_cleanup_ingame_Create_0)    \
   EVENT(obj_cleanup_ingame_Step_0)      \

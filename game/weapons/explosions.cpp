@@ -19,6 +19,7 @@
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/rows.h"
+#include "game/modes/scripts.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 

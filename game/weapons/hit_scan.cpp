@@ -13,6 +13,7 @@
 #include "game/combat/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/player_hit.h"

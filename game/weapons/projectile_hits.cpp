@@ -17,6 +17,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/player_hit.h"
 #include "game/weapons/projectile_table.h"
+#include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"

@@ -6,12 +6,7 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define WEAPONS_SCRIPTS(SCRIPT) \
-  /* stand-ins of scripts of unwritten folders (needs_<owner>.cpp) */ \
-  SCRIPT(Collision_Check_With_Beachball) \
-  SCRIPT(Collision_Check_Explosion_With_Beachball) \
-  SCRIPT(Collision_Check_Line_Circle_With_Beachball_No_Adjust) \
-  SCRIPT(Collision_Check_Line_Circle_With_Beachball_Force_Only)
+#define WEAPONS_SCRIPTS(SCRIPT)
 #define WEAPONS_EVENTS(EVENT)          \
   EVENT(obj_arrow_Create_0)           \
   EVENT(obj_arrow_Destroy_0)          \

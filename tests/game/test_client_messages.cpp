@@ -6,6 +6,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
 #include "game/match/scripts.h"
+#include "game/modes/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -1622,6 +1623,126 @@ TEST_F(PhaseTest, MatchClockSetsThePlayersStartOrTime) {
 }
 
 
+
+// ---- the objective game types ----
+
+class GameModesTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    handler = Run_Room->AddInstance(0, 0, obj::obj_game_type_handler);
+    for (int team : {0, 1}) {
+      CInstance* tree = Run_Room->AddInstance(0, 0, obj::obj_flag);
+      As(tree, [&] {
+        Self(v::colour) = team;
+        Self(v::claimed) = -1;
+        Self(v::xpos_home) = Self(v::xpos) = 100 + 1000 * team;
+        Self(v::ypos_home) = Self(v::ypos) = 500;
+      });
+      trees[team] = tree;
+    }
+  }
+  static Value Var(CInstance* i, v::Instance var) { return Of(i, var).Get(); }
+  // Whether the host got the confirmation of a packet (earlier ones are passed over).
+  bool Confirmed(int packet) {
+    while (auto got = Confirmation())
+      if (*got == packet) return true;
+    return false;
+  }
+  CInstance* handler = nullptr;
+  CInstance* trees[2] = {};
+};
+
+TEST_F(GameModesTest, TreesFollowClaimsUpdatesCapturesAndReturns) {
+  Deliver(Msg(73, 400).U16(kHost).U8(1));
+  EXPECT_TRUE(Confirmed(400));
+  EXPECT_EQ(Var(trees[1], v::claimed), hostPlayer);
+  EXPECT_EQ(Var(trees[0], v::claimed), Value(-1));
+
+  // Carried along, then dropped: nobody carries it at the streamed place.
+  Deliver(Msg(79, 401).U16(kHost).U16(700).U16(650).U8(1).U8(0xFF).U8(20));
+  EXPECT_EQ(Var(trees[1], v::xpos), Value(700));
+  EXPECT_EQ(Var(trees[1], v::facing), Value(-1));
+  EXPECT_EQ(Var(trees[1], v::claimed), hostPlayer);
+  Deliver(Msg(79, 402).U16(0).U16(720).U16(660).U8(1).U8(1).U8(0));
+  EXPECT_EQ(Var(trees[1], v::claimed), Value(-1));
+  EXPECT_EQ(Var(trees[1], v::ypos), Value(660));
+
+  // Only the named team's tree goes home on a return.
+  As(trees[0], [] { Self(v::xpos) = 333; });
+  Deliver(Msg(74, 403).U16(kHost).U8(1));
+  EXPECT_EQ(Var(trees[1], v::xpos), Value(1100));
+  EXPECT_EQ(Var(trees[0], v::xpos), Value(333));
+
+  // A capture of the red tree is green's point, and both trees go home.
+  Deliver(Msg(75, 404).U16(kHost).U8(1));
+  EXPECT_TRUE(Confirmed(404));
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), Value(1));
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {1}), Value(0));
+  EXPECT_EQ(Var(trees[0], v::xpos), Value(100));
+
+  // A claim by a number without a player changes nothing but is confirmed.
+  Deliver(Msg(73, 405).U16(kOther).U8(0));
+  EXPECT_TRUE(Confirmed(405));
+  EXPECT_EQ(Var(trees[0], v::claimed), Value(-1));
+}
+
+TEST_F(GameModesTest, PieAndBaubleHoldersFollowTheHost) {
+  CInstance* pie = Run_Room->AddInstance(0, 0, obj::obj_mince_pie);
+  Deliver(Msg(88, 410).U16(kHost));
+  EXPECT_TRUE(Confirmed(410));
+  EXPECT_EQ(Var(pie, v::claimed), hostPlayer);
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::has_pie).Get().Real(), 1);
+  Deliver(Msg(87, 411).U16(300).U16(400));
+  EXPECT_EQ(Var(pie, v::claimed), Value(-1));
+  EXPECT_EQ(Var(pie, v::xpos), Value(300));
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::has_pie).Get().Real(), 0);
+  Deliver(Msg(89, 412).U16(kHost).U16(42));
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::pie_time).Get().Real(), 42);
+
+  // A bauble: holder, countdown and the seconds added.
+  Deliver(Msg(70, 413).U8(5).U16(kHost).U8(9).U8(3));
+  EXPECT_TRUE(Confirmed(413));
+  EXPECT_EQ(Var(handler, v::victim_id), Value(kHost));
+  EXPECT_EQ(Var(handler, v::bauble_time_remaining_ms), Value(CurrentTime() + 9000));
+  EXPECT_EQ(Var(handler, v::game_type_in_progress), Value(1));
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::bauble_time).Get().Real(), 9);
+  EXPECT_DOUBLE_EQ(Target(hostPlayer, v::bauble_plus_seconds).Get().Real(), 3);
+
+  // A bauble change without its added seconds is dropped whole.
+  As(handler, [] { Self(v::victim_id) = 0; });
+  Deliver(Msg(70, 414).U8(5).U16(kHost).U8(7));
+  EXPECT_EQ(Var(handler, v::victim_id), Value(0));
+  // No holder: nothing changes.
+  Deliver(Msg(70, 415).U8(4).U16(0).U8(0));
+  EXPECT_TRUE(Confirmed(415));
+  EXPECT_EQ(Var(handler, v::victim_id), Value(0));
+}
+
+TEST_F(GameModesTest, BallSaveIsAnnouncedOnEveryCopy) {
+  Deliver(Msg(127).U16(kHost).U8(1));
+  EXPECT_EQ(ConsoleLines().back(), "p saved the ball for the RED team");
+}
+
+TEST_F(GameModesTest, GoalTakesTheScoreStartsThePauseAndRingsTheCastleScoredInto) {
+  CInstance* left = Run_Room->AddInstance(224, 1202, obj::obj_sandcastle);
+  CInstance* right = Run_Room->AddInstance(3648, 1202, obj::obj_sandcastle);
+  As(left, [] { Self(v::my_id) = 0; });
+  As(right, [] { Self(v::my_id) = 1; });
+  As(handler, [] { Self(v::ball_time_after_goal_add) = 3000; });
+  // Green is credited: the ball went into red's (the right) castle.
+  Deliver(Msg(124, 420).U16(kHost).U8(0).U8(0).U16(4));
+  EXPECT_TRUE(Confirmed(420));
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), Value(4));
+  EXPECT_EQ(Var(handler, v::ball_time_after_goal), Value(CurrentTime() + 3000));
+  EXPECT_EQ(Var(handler, v::awaiting_kickoff_text), Value(1));
+  EXPECT_EQ(Var(right, v::ring_trigger), Value(1));
+  EXPECT_NE(Var(left, v::ring_trigger), Value(1));
+
+  Deliver(Msg(126, 421).U8(1));
+  EXPECT_TRUE(Confirmed(421));
+  EXPECT_EQ(Var(handler, v::game_type_init), Value(1));
+}
 
 // ---- player states and respawns ----
 

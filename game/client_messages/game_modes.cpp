@@ -1,0 +1,168 @@
+// The host's messages of the objective game types on a client: the holder
+// games (a new holder, the bauble countdown, the mince pie) and the trees.
+// The dispatch confirms every one of them before its handler runs.
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
+#include "game/modes/scripts.h"
+#include "game/utilities_registry/scripts.h"
+
+namespace game::client {
+
+namespace {
+
+namespace obj = velmorant::res::object;
+namespace snd = velmorant::res::sound;
+
+constexpr int kBaubleType = 5;
+
+// The player instance of a listed computer number; 0 or less when none.
+Value ListedPlayer(const Value& computer) {
+  if (!(computer > 0)) return 0;
+  const Value player = Get_Instance_From_Comp_Name({computer});
+  return player > 0 && InstanceExists(player) ? player : Value(0);
+}
+
+// The bauble holder and its countdown on the rule handler.
+void BaubleHolder(const Value& computer, const Value& seconds) {
+  const Value player = Get_Instance_From_Comp_Name({computer});
+  With(obj::obj_game_type_handler, [&] {
+    Self(v::victim) = player;
+    Self(v::bauble_time_remaining) = seconds;
+    Self(v::bauble_time_remaining_ms) = seconds.Real() * 1000 + CurrentTime();
+    Self(v::game_type_in_progress) = 1;
+  });
+}
+
+void PlayOnOwnPlayer(int sound) {
+  const Value own = Target(obj::obj_player_control, v::player);
+  if (InstanceExists(own)) Audio_Emitter_Play_Instance({sound, 0, own});
+}
+
+// Runs body on every tree of a team.
+template <class F>
+void OnTree(const Value& team, F&& body) {
+  With(obj::obj_flag, [&] {
+    if (Self(v::colour) == team) body();
+  });
+}
+
+}  // namespace
+
+// (type, holder, countdown[, plus seconds when the holder takes a bauble]).
+void NewVictim(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, "u8 u16 u8", &f)) return;
+  const Value type = f[0], holder = f[1], seconds = f[2];
+  const Value player = ListedPlayer(holder);
+  if (!(player > 0)) return;
+  const Value previous = Target(obj::obj_game_type_handler, v::victim_id);
+  std::vector<Value> plus;
+  if (type == kBaubleType && !ReadLayout(in, "u8", &plus)) return;
+  With(obj::obj_game_type_handler, [&] {
+    Self(v::victim) = player;
+    Self(v::victim_id) = holder;
+  });
+  Set_New_Victim_From_Comp_Name({holder, type});
+  if (!(type == kBaubleType)) return;
+  Set_Bauble_Time_Remaining({holder, seconds});
+  BaubleHolder(holder, seconds);
+  Set_Bauble_Plus_Seconds({Target(obj::obj_game_type_handler, v::victim), plus[0]});
+  const Value own = Self(v::icomputer);
+  if (previous == own) PlayOnOwnPlayer(snd::snd_bauble_give);
+  if (holder == own) PlayOnOwnPlayer(snd::snd_bauble_get);
+}
+
+// (holder, seconds left).
+void BaubleTime(const Incoming& in) {
+  const Value holder = in.f[0], seconds = in.f[1];
+  if (!(ListedPlayer(holder) > 0)) return;
+  With(obj::obj_game_type_handler, [&] { Self(v::victim_id) = holder; });
+  Set_New_Victim_From_Comp_Name({holder, kBaubleType});
+  Set_Bauble_Time_Remaining({holder, seconds});
+  BaubleHolder(holder, seconds);
+}
+
+// (x, y): the pie lies there, carried by nobody.
+void PieDropped(const Incoming& in) {
+  const Value x = in.f[0], y = in.f[1];
+  With(obj::obj_mince_pie, [&] {
+    const Value carrier = Self(v::claimed);
+    if (carrier != -1 && InstanceExists(carrier)) Target(carrier, v::has_pie) = 0;
+    Self(v::claimed) = -1;
+    Self(v::xpos) = x;
+    Self(v::ypos) = y;
+  });
+}
+
+// (holder).
+void PieClaimed(const Incoming& in) {
+  const Value holder = in.f[0];
+  const Value player = Get_Instance_From_Comp_Name({holder});
+  if (!(player > 0)) return;
+  With(obj::obj_mince_pie, [&] {
+    Self(v::claimed) = player;
+    Pie_Time_New_Player({});
+  });
+  Set_Pie_Claimed_From_Comp_Name({holder});
+}
+
+// (holder, seconds held): the holder's score in this game type.
+void PieTime(const Incoming& in) {
+  const Value holder = in.f[0], seconds = in.f[1];
+  Set_Wins_From_Client_Name({holder, seconds});
+  const Value player = ListedPlayer(holder);
+  if (player > 0) Target(player, v::pie_time) = seconds;
+}
+
+// (x, y, tree team).
+void TreeDropped(const Incoming& in) {
+  const Value x = in.f[0], y = in.f[1];
+  OnTree(in.f[2], [&] {
+    Self(v::claimed) = -1;
+    Self(v::xpos) = x;
+    Self(v::ypos) = y;
+  });
+}
+
+// (taker, tree team).
+void TreeClaimed(const Incoming& in) {
+  const Value player = ListedPlayer(in.f[0]);
+  if (!(player > 0)) return;
+  OnTree(in.f[1], [&] { Self(v::claimed) = player; });
+  Set_Tree_Claimed_From_Comp_Name({in.f[0], in.f[1]});
+}
+
+// (returner, tree team): the tree goes home even for an unlisted returner.
+void TreeReturned(const Incoming& in) {
+  OnTree(in.f[1], [] { Reset_Tree({}); });
+  Set_Tree_Returned_From_Comp_Name({in.f[0], in.f[1]});
+}
+
+// (scorer, captured tree's team): the other team gains the point.
+void TreeScored(const Incoming& in) {
+  Update_Team_Score_From_Team({in.f[1] == 0 ? 1 : 0});
+  Set_Tree_Scored_From_Comp_Name({in.f[0], in.f[1]});
+  Reset_Trees({});
+}
+
+// (carrier or 0, x, y, tree team, facing, angle).
+void TreeUpdate(const Incoming& in) {
+  const auto& f = in.f;
+  Value carrier = f[0] == 0 ? Value(-1) : f[0];
+  if (carrier != -1) {
+    const Value player = ListedPlayer(carrier);
+    if (player > 0) carrier = player;
+  }
+  OnTree(f[3], [&] {
+    Self(v::xpos) = f[1];
+    Self(v::ypos) = f[2];
+    Self(v::facing) = f[4];
+    Self(v::angle) = f[5];
+    Self(v::claimed) = carrier;
+  });
+}
+
+}  // namespace game::client

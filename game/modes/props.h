@@ -1,0 +1,23 @@
+// What the game-mode props share: the fall of a free prop onto the map's
+// tiles and the first-frame check of the game type.
+#pragma once
+
+#include "game/common/game.h"
+
+namespace game::props {
+
+// One Step of falling for the running prop (xpos, ypos, boundary_x,
+// boundary_y, grav, grav_increase, grav_max): only its two bottom corners are
+// tested, and a landing search puts it flush on the tile below.
+void FallAndLand();
+
+// The running prop's first drawn frame once the map controller exists: it
+// removes itself outside its game type. True while the prop is not to be
+// drawn this frame (unchecked, or just checked).
+bool RemovedOutsideItsGameType(int type);
+
+// The score ring of a tree or a castle, not playing: 30 frames growing to
+// scale 5 once it is started.
+void RingAtRest();
+
+}  // namespace game::props

@@ -1,0 +1,245 @@
+// The beach ball on a physics room: the hit tests, the host's quantised push,
+// the clients' replay and state update, the ball's own step, the sandcastle
+// teams, and the goal and save lines.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "assets/resource_ids.h"
+#include "game/hud/scripts.h"
+#include "game/modes/scripts.h"
+#include "game/utilities_registry/scripts.h"
+#include "hud_fixture.h"
+#include "runner/draw/background.h"
+#include "runner/draw/font.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite.h"
+#include "runner/physics/physics_world_host.h"
+
+namespace gametest {
+namespace {
+
+namespace obj = velmorant::res::object;
+
+// A place the physics body holds exactly (whole metres at 0.1 m a pixel).
+constexpr double kBallX = 1280, kBallY = 320;
+
+class ModesBeachball : public HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    // Sprite sizes (the ball's radius and frames, the castle's height).
+    Draw_LoadGame(s_package->game());
+    Run(Client_Lists, {});
+    // A physics room without gravity, so the ball stays where the test puts it.
+    Run_Room->physics = true;
+    Run_Room->pixelsToMetres = 0.1f;
+    Physics_RoomStarted(Run_Room);
+    // The player object's throw table, as the player's Create leaves it.
+    CInstance* player = Run_Room->AddInstance(0, 0, obj::obj_player);
+    As(player, [] {
+      const double throws[] = {2.5, 2.7, 5, 3, 4, 2.5};
+      for (int w = 0; w < 6; ++w) Self(v::weapon_hit_throw).Set(w, throws[w]);
+    });
+  }
+  void TearDown() override {
+    Physics_RoomEnded(Run_Room);
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Font_FreeAll();
+    Draw_PageEntries().clear();
+    HudTest::TearDown();
+  }
+  CInstance* Ball() {
+    CInstance* ball = InstanceOf(InstanceCreate(kBallX, kBallY, obj::obj_beachball));
+    As(ball, [] { Self(v::roll_angle) = 10; });
+    return ball;
+  }
+  Value Var(CInstance* instance, v::Instance var) {
+    Value out;
+    As(instance, [&] { out = Self(var); });
+    return out;
+  }
+  Value BuiltinOf(CInstance* instance, bv::BuiltinVar var) {
+    Value out;
+    As(instance, [&] { out = Builtin(var); });
+    return out;
+  }
+};
+
+TEST_F(ModesBeachball, BallStartsWithItsSpriteSizesAndNoPushers) {
+  CInstance* ball = Ball();
+  EXPECT_EQ(Var(ball, v::ball_radius), Value(48));
+  EXPECT_EQ(Var(ball, v::roll_max), Value(90));
+  EXPECT_EQ(Var(ball, v::last_hit_left_by), Value(-1));
+  EXPECT_EQ(Var(ball, v::ball_spawn_x), Value(kBallX));
+  const double spin = Var(ball, v::roll_speed).Real();
+  EXPECT_TRUE(spin != 0 && std::fabs(spin) <= 3);
+  EXPECT_NEAR(BuiltinOf(ball, bv::phy_position_x).Real(), kBallX, 1e-3);
+}
+
+TEST_F(ModesBeachball, PushQuantisesDirectionsAndComputesTheForceFromThem) {
+  struct Case {
+    const char* what;
+    double dx, dy, direction;  // hit point from the ball's centre
+    int weapon;
+    double angleSend, angle, ammoSend, px, py, fx, fy;
+  } cases[] = {
+      {"from the left, shot right", -40, 0, 0, 0, 0, 0, 0, -48, 0, 2500, 0},
+      {"from the left, shot down", -40, 0, 90, 0, 0, 0, 45, -48, 0, 0, 2500},
+      // -45 degrees from hit to centre wraps to 315: byte 157, angle 314.
+      {"from below left", -10, 10, 0, 2, 157, 314, 0, -34, 34, 5000, 0},
+      // 725 is brought down once, to 365, and not below 360.
+      {"shot direction past a turn", -40, 0, 725, 0, 0, 0, 182, -48, 0, 2493, 174},
+  };
+  CInstance* ball = Ball();
+  for (const Case& c : cases) {
+    // Each push snaps the body to whole pixels; the hit is placed against
+    // where the body is now.
+    const double cx = BuiltinOf(ball, bv::phy_position_x).Real(), cy = BuiltinOf(ball, bv::phy_position_y).Real();
+    Run(Beachball_Adjust_Force, {cx + c.dx, cy + c.dy, c.direction, c.weapon, 22222});
+    EXPECT_EQ(Var(ball, v::get_x), Value(std::floor(cx))) << c.what;
+    EXPECT_EQ(Var(ball, v::angle_send), Value(c.angleSend)) << c.what;
+    EXPECT_EQ(Var(ball, v::angle), Value(c.angle)) << c.what;
+    EXPECT_EQ(Var(ball, v::send_angle_of_ammo), Value(c.ammoSend)) << c.what;
+    EXPECT_EQ(Var(ball, v::px), Value(c.px)) << c.what;
+    EXPECT_EQ(Var(ball, v::py), Value(c.py)) << c.what;
+    EXPECT_EQ(Var(ball, v::fx), Value(c.fx)) << c.what;
+    EXPECT_EQ(Var(ball, v::fy), Value(c.fy)) << c.what;
+    EXPECT_EQ(Var(ball, v::bf_player), Value(22222)) << c.what;
+    // The frame goes out halved (10 -> 5) and the spin is never 0.
+    EXPECT_EQ(Var(ball, v::roll_angle_send), Value(5)) << c.what;
+    EXPECT_NE(Var(ball, v::get_roll_speed), Value(0)) << c.what;
+    As(ball, [] { Self(v::roll_angle) = 10; });
+  }
+  // Rightward pushes name the right-hand pusher only.
+  EXPECT_EQ(Var(ball, v::last_hit_right_by), Value(22222));
+  EXPECT_EQ(Var(ball, v::last_hit_left_by), Value(-1));
+  EXPECT_EQ(Var(ball, v::send_delay_time), Value(CurrentTime() + 1000));
+}
+
+TEST_F(ModesBeachball, HitTestsReachThePointWithinTwoPixelsButTheSegmentOnlyTheRim) {
+  CInstance* ball = Ball();
+  // 49 pixels from the centre: inside radius + 2 for a projectile.
+  EXPECT_EQ(Run(Collision_Check_Line_Circle_With_Beachball_No_Adjust,
+                {kBallX - 200, kBallY - 49, kBallX + 200, kBallY - 49}),
+            Value(0));
+  EXPECT_EQ(Run(Collision_Check_Line_Circle_With_Beachball, {kBallX - 200, kBallY - 49, kBallX + 200, kBallY - 49, 0,
+                                                            0, 33333}),
+            Value(0));
+  EXPECT_EQ(Var(ball, v::bf_player), Value(0));
+
+  // A projectile of the ammunition manager ends on the ball.
+  CInstance* ammo = Run_Room->AddInstance(0, 0, obj::obj_global_ammo);
+  As(ammo, [] {
+    Self(v::kill) = 0;
+    Collision_Check_With_Beachball({kBallX, kBallY - 49, 270, 0, 33333});
+    EXPECT_EQ(Self(v::kill), Value(1));
+  });
+  EXPECT_EQ(Var(ball, v::bf_player), Value(33333));
+
+  // A blast of radius 0 reaches the ball from within radius + 2.
+  const double cx = BuiltinOf(ball, bv::phy_position_x).Real(), cy = BuiltinOf(ball, bv::phy_position_y).Real();
+  As(self, [&] {
+    Self(v::on_rad) = 0;
+    Collision_Check_Explosion_With_Beachball({cx + 50, cy, 180, 2, 44444});
+  });
+  EXPECT_EQ(Var(ball, v::bf_player), Value(44444));
+  EXPECT_EQ(Var(ball, v::last_hit_left_by), Value(44444));
+}
+
+TEST_F(ModesBeachball, WithoutABallNothingIsHitAndTheProjectileFlies) {
+  CInstance* ammo = Run_Room->AddInstance(0, 0, obj::obj_global_ammo);
+  As(ammo, [] {
+    Self(v::kill) = 0;
+    Collision_Check_With_Beachball({kBallX, kBallY, 0, 0, 33333});
+    EXPECT_EQ(Self(v::kill), Value(0));
+    EXPECT_EQ(Collision_Check_Line_Circle_With_Beachball_No_Adjust({0, 0, 4000, 4000}), Value(0));
+  });
+}
+
+TEST_F(ModesBeachball, ClientReplaysThePushAndTakesTheHostState) {
+  CInstance* ball = Ball();
+  Run(Beachball_Adjust_Force_Clientside, {1000, 500, 0, 3, 10, 45, 2});
+  EXPECT_EQ(Var(ball, v::angle), Value(0));
+  EXPECT_EQ(Var(ball, v::angle_of_ammo), Value(90));
+  EXPECT_EQ(Var(ball, v::roll_angle), Value(20));
+  EXPECT_EQ(Var(ball, v::px), Value(-48));
+  EXPECT_EQ(Var(ball, v::fx), Value(0));
+  EXPECT_EQ(Var(ball, v::fy), Value(5000));
+  EXPECT_NEAR(BuiltinOf(ball, bv::phy_position_x).Real(), 1000, 1e-3);
+  // The host's bookkeeping stays as it was on a client.
+  EXPECT_EQ(Var(ball, v::bf_player), Value(0));
+
+  Run(Beachball_Update, {1500, 600, 12, -7, 179, 40});
+  EXPECT_NEAR(BuiltinOf(ball, bv::phy_position_x).Real(), 1500, 1e-3);
+  EXPECT_NEAR(BuiltinOf(ball, bv::phy_position_y).Real(), 600, 1e-3);
+  EXPECT_NEAR(BuiltinOf(ball, bv::phy_rotation).Real(), 358, 1e-3);
+}
+
+TEST_F(ModesBeachball, StepQuantisesRotationAndHalvesTheRollOnFlatGround) {
+  CInstance* ball = Ball();
+  struct Case {
+    double rotation, sent;
+  } rotations[] = {{359.6, 180}, {-0.4, 180}, {91, 46}, {93, 46}};
+  for (const Case& c : rotations) {
+    As(ball, [&] {
+      SetBuiltin(bv::phy_rotation, c.rotation);
+      ksc_Object_obj_beachball_Step_0(SelfInstance(), SelfInstance());
+      EXPECT_EQ(Self(v::send_rotation), Value(c.sent)) << c.rotation;
+    });
+  }
+  As(ball, [] {
+    // roll_speed -3 halves to round(-1.5) = -2 on a flat bounce; from frame 1
+    // that wraps to 90 - 1 + (-1) = 88.
+    Self(v::roll_speed) = -3;
+    Self(v::roll_angle) = 1;
+    Self(v::col2) = 1;
+    ksc_Object_obj_beachball_Step_0(SelfInstance(), SelfInstance());
+    EXPECT_EQ(Self(v::roll_speed), Value(-2));
+    EXPECT_EQ(Self(v::roll_angle), Value(88));
+    EXPECT_EQ(Self(v::col2), Value(0));
+  });
+}
+
+TEST_F(ModesBeachball, CastlesTakeTheirTeamsFromTheirPlaces) {
+  CInstance* right = InstanceOf(InstanceCreate(3648, 1202, obj::obj_sandcastle));
+  CInstance* left = InstanceOf(InstanceCreate(224, 1202, obj::obj_sandcastle));
+  As(right, [] { ksc_Object_obj_sandcastle_Draw_0(SelfInstance(), SelfInstance()); });
+  As(left, [] { ksc_Object_obj_sandcastle_Draw_0(SelfInstance(), SelfInstance()); });
+  EXPECT_EQ(Var(left, v::my_id), Value(0));
+  EXPECT_EQ(Var(right, v::my_id), Value(1));
+  EXPECT_EQ(Var(right, v::flag_sprite), Value(velmorant::res::sprite::spr_flag_small_red));
+  EXPECT_EQ(Var(left, v::flag_sprite), Value(velmorant::res::sprite::spr_flag_small_green));
+  EXPECT_EQ(Var(left, v::height), Value(138));
+}
+
+TEST_F(ModesBeachball, GoalAndSaveLines) {
+  Register(22222, "Elf", 0);
+  Register(33333, "Holly", 1);
+  MakeConsole();
+  CInstance* radar = InstanceOf(InstanceCreate(0, 0, obj::obj_radar));
+  As(radar, [] { ListClear(Self(v::info_list)); });
+  As(self, [] { Global(g::computer_name) = 22222; });
+  auto info = [&] { return ListValues(Var(radar, v::info_list)); };
+
+  Run(Ball_Choose_Console_Text, {22222, 1, 0});
+  Run(Ball_Choose_Console_Text, {33333, 1, 1});
+  Run(Ball_Choose_Console_Text, {44444, 0, 0});  // left the game: no line
+  Run(Ball_Choose_Console_Text, {33333, 2, 2});  // no such side: no line
+  EXPECT_EQ(info(), (std::vector<Value>{"Elf  scored an own goal!", "Holly  scored for their team (RED)"}));
+
+  // Only the saver's own copy says "You".
+  As(radar, [] { ListClear(Self(v::info_list)); });
+  Run(Add_Beachball_Saved, {22222, 0});
+  Run(Add_Beachball_Saved, {33333, 1});
+  Run(Add_Beachball_Saved, {44444, 1});
+  EXPECT_EQ(info(), (std::vector<Value>{"You saved the ball for the GREEN team"}));
+  const std::vector<std::string> lines = ConsoleLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Elf saved the ball for the GREEN team");
+  EXPECT_EQ(lines.back(), "Holly saved the ball for the RED team");
+}
+
+}  // namespace
+}  // namespace gametest
