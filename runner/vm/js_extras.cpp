@@ -476,8 +476,10 @@ std::string ReceiverText(CInstance* self) {
   return Text(&v);
 }
 
-// The replacement text with $$, $&, $' and $` expanded.
-std::string Expand(const std::string& r, const std::string& s, size_t at, size_t length) {
+// The replacement text with $$, $&, $' and $` expanded; with a pattern's
+// match, $1 to $9 also give its groups (an unmatched group gives nothing, a
+// group the pattern does not have leaves the two characters as they are).
+std::string Expand(const std::string& r, const std::string& s, size_t at, size_t length, const Match* match) {
   std::string out;
   for (size_t i = 0; i < r.size(); ++i) {
     if (r[i] != '$' || i + 1 >= r.size()) {
@@ -485,11 +487,15 @@ std::string Expand(const std::string& r, const std::string& s, size_t at, size_t
       continue;
     }
     const char c = r[i + 1];
+    const size_t group = c >= '1' && c <= '9' ? static_cast<size_t>(c - '0') : 0;
     if (c == '$') out += '$';
     else if (c == '&') out += s.substr(at, length);
     else if (c == '\'') out += s.substr(at + length);
     else if (c == '`') out += s.substr(0, at);
-    else {
+    else if (match && group > 0 && group < match->groups.size()) {
+      const auto [from, to] = match->groups[group];
+      if (from != std::string::npos) out += s.substr(from, to - from);
+    } else {
       out += r[i];
       continue;
     }
@@ -500,7 +506,7 @@ std::string Expand(const std::string& r, const std::string& s, size_t at, size_t
 
 // The text that replaces one match: a function's result or the expanded text.
 bool Replacement(const RValue* replaceValue, CInstance* self, const std::string& s, size_t at, size_t length,
-                 std::string* out) {
+                 const Match* match, std::string* out) {
   if (IsCallable(replaceValue)) {
     RValue callArgs[3] = {MakeUndefined(), MakeReal(static_cast<double>(at)), MakeUndefined()};
     SetText(&callArgs[0], s.substr(at, length));
@@ -513,7 +519,7 @@ bool Replacement(const RValue* replaceValue, CInstance* self, const std::string&
     RValue_Free(&r);
     return status == 0 && !Pending();
   }
-  *out = Expand(Text(replaceValue), s, at, length);
+  *out = Expand(Text(replaceValue), s, at, length, match);
   return !Pending();
 }
 
@@ -531,7 +537,7 @@ ROUTINE(StringReplace) {
       if (!m.found) break;
       const size_t a = m.groups[0].first, b = m.groups[0].second;
       std::string r;
-      if (!Replacement(&replaceValue, self, s, a, b - a, &r)) return;
+      if (!Replacement(&replaceValue, self, s, a, b - a, &m, &r)) return;
       out += s.substr(copied, a - copied) + r;
       copied = b;
       if (!global) break;
@@ -544,7 +550,7 @@ ROUTINE(StringReplace) {
   const size_t at = s.find(p);
   if (at == std::string::npos) return SetText(result, s);
   std::string r;
-  if (!Replacement(&replaceValue, self, s, at, p.size(), &r)) return;
+  if (!Replacement(&replaceValue, self, s, at, p.size(), nullptr, &r)) return;
   SetText(result, s.substr(0, at) + r + s.substr(at + p.size()));
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runner/core/code_link.h"
@@ -964,12 +965,9 @@ void Throw(const RValue* value) {
 }
 
 void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names) {
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   auto add = [&](const std::string& n, bool list) {
-    for (const std::string& s : seen) {
-      if (s == n) return;
-    }
-    seen.push_back(n);
+    if (!seen.insert(n).second) return;
     if (list) names->push_back(n);
   };
   int guard = 0;
@@ -977,6 +975,22 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
     for (int32_t i = 2; p->slots && i < p->slotCount && p != R().global; ++i) {
       const RValue& v = p->slots[i];
       if (v.Kind() != KIND_UNSET) add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v.flags & kEnumerable) != 0);
+    }
+    if (p == R().runnerGlobals) {
+      // The runner's own names, all enumerable: built-in routines in table
+      // order, then named constants, then the global built-in variables.
+      for (int32_t i = 0; i < Function_Count(); ++i) {
+        const RFunction* f = Function_Entry(i);
+        if (f && f->routine && f->name[0]) add(f->name, true);
+      }
+      for (int32_t i = 0; i < Code_Constant_Count(); ++i) {
+        const char* name = Code_Constant_NameAt(i);
+        if (name && *name && std::strcmp(name, "global") != 0) add(name, true);
+      }
+      for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
+        const RBuiltinVar* v = Variable_BuiltIn_Entry(i);
+        if (v && v->name && v->get && IsGlobalBuiltinVariable(v->name)) add(v->name, true);
+      }
     }
     if (IsArray(p) || std::strcmp(ClassOf(p), "Arguments") == 0) {
       const uint32_t n = ArrayLength(p);

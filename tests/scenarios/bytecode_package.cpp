@@ -424,6 +424,8 @@ void StringsCreate(Block& b) {
   Print(b, Method(Str("hello"), "lastIndexOf", {Str("l")}));
   Print(b, Add(Add(Str("<"), Method(Str("  hi \n"), "trim")), Str(">")));
   Print(b, Method(Str("aXbX"), "replace", {Str("X"), Str("<$&>")}));
+  // A text pattern has no groups: $1 stays as written.
+  Print(b, Method(Str("a-b"), "replace", {Str("-"), Str("[$1|$$|$`|$'|$]")}));
   Print(b, Call(Member(Global("String"), "fromCharCode"), {Num(72), Num(105)}));
   Print(b, Member(Str("abc"), Num(1)));
   b.Call("game_end", 0);
@@ -513,8 +515,8 @@ void Shrinker(Block& b) {
   b.code.Ret(V);
 }
 
-// A for-in loop over local `object` printing each name.
-void ForIn(Block& b, Expr object) {
+// A for-in loop over `object`: the body runs with each name in local 8.
+void ForInLoop(Block& b, Expr object, const std::function<void()>& body) {
   const Asm::Label top = b.code.NewLabel(), done = b.code.NewLabel();
   SetLocal(b, 9, Helper("@@ForInIterator@@", {object}));
   b.code.Bind(top);
@@ -522,9 +524,26 @@ void ForIn(Block& b, Expr object) {
   Helper("@@typeof@@", {Local(8)})(b);
   Str("undefined")(b);
   b.code.Set(EQ, V, V).Bt(done);
-  Print(b, Local(8));
+  body();
   b.code.Jmp(top).Bind(done);
   Drop(b, Helper("@@ForInIteratorDelete@@", {Local(9)}));
+}
+// Prints each name a for-in loop over `object` lists.
+void ForIn(Block& b, Expr object) {
+  ForInLoop(b, object, [&] { Print(b, Local(8)); });
+}
+// Prints only the names among `picks`, in the order the loop lists them.
+void ForInPicked(Block& b, Expr object, const std::vector<std::string>& picks) {
+  ForInLoop(b, object, [&] {
+    for (const std::string& pick : picks) {
+      const Asm::Label next = b.code.NewLabel();
+      Local(8)(b);
+      Str(pick)(b);
+      b.code.Set(EQ, V, V).Bf(next);
+      Print(b, Local(8));
+      b.code.Bind(next);
+    }
+  });
 }
 
 // scr_3(v): this.v = v (a constructor).
@@ -585,6 +604,9 @@ void ObjectsCreate(Block& b) {
   SetMember(b, Local(5), "k", Num(1));
   ForIn(b, Local(5));
   ForIn(b, Global("undefined"));  // no iteration
+  // "kw" lists the runner's routines, then its constants, then its global
+  // variables; "global" is not among its constants.
+  ForInPicked(b, Global("kw"), {"score", "c_white", "global", "abs"});
   // Property attributes: a read-only, hidden property; a frozen object.
   SetLocal(b, 7, Helper("@@NewObject@@"));
   Drop(b, Call(Member(Global("Object"), "defineProperty"),
@@ -671,6 +693,10 @@ void RegExpDateCreate(Block& b) {
   Print(b, Member(Local(1), Num(2)));
   Print(b, Member(Local(1), "index"));
   Print(b, Method(Str("a1b22c"), "replace", {re("\\d+", "g"), Str("#")}));
+  // Groups in the replacement; $3 names a group the pattern lacks.
+  Print(b, Method(Str("on 12-34!"), "replace", {re("(\\d+)-(\\d+)", ""), Str("$2-$1 ($&) $3 $$")}));
+  Print(b, Method(Str("ab"), "replace", {re("a(x)?", ""), Str("[$1]")}));
+  Print(b, Method(Str("a1b2"), "replace", {re("(\\d)", "g"), Str("<$1$1>")}));
   Print(b, Method(Str("x\xF0\x9F\x98\x80yz"), "search", {re("y", "")}));
   Print(b, Method(Str("aBc"), "match", {re("b", "i")}));
   TryCatch(b, 2, [&] { Drop(b, re("(", "")); }, [&] { Print(b, Member(Local(2), "name")); });
