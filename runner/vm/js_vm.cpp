@@ -510,10 +510,15 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
   RValue fn = Load(sp);
   RValue thisValue = Load(sp + 16);
   uint8_t* args = sp + 32;
+  // A call that cannot be made releases its operands; the error is thrown
+  // as from a call, so that a handler also releases what lies beneath them.
   auto fail = [&](bool unset, const char* text) {
-    Release(sp);
+    for (int32_t i = 0; i < argc + 2; ++i) Release(sp + 16 * i);
+    const int32_t savedTop = ctx->nativeCallTop;
+    ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
     if (unset) ThrowReferenceError(text);
     else ThrowTypeError(text);
+    ctx->nativeCallTop = savedTop;
     return sp + 16;
   };
   if (fn.Kind() != KIND_OBJECT || !fn.obj) {
@@ -587,6 +592,7 @@ struct TryRecord {
   int32_t catchOffset;
   int32_t finallyOffset;
   int32_t stackTop;  // distance from the stack block's end
+  int32_t tryPc;     // where the try block's code starts
   CInstance* self;
   CInstance* other;
 };
@@ -618,6 +624,10 @@ void SetTryHead(VMContext* c, TryRecord* t) {
 // inside the catch or finally block goes to the next one out.
 void ThrowToHandler() {
   for (VMContext* c = CurrentVMContext; c; c = c->outer) {
+    // Where the operands of the call that threw begin in the frame that
+    // runs: the native call's, or, once frames are left, the arguments of
+    // the call into the frame left last.
+    int32_t throwTop = c->nativeCallTop;
     for (;;) {
       TryRecord* t = TryHead(c);
       while (t && t->catchOffset == -1 && t->finallyOffset == -1) {
@@ -627,6 +637,9 @@ void ThrowToHandler() {
       }
       if (t) {
         SetTryHead(c, t->next);
+        ExceptionThrowPc = c->pc;
+        ExceptionThrowTop = throwTop;
+        ExceptionTryPc = t->tryPc;
         c->pc = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
         ExceptionStackDistance = t->stackTop;
         c->self = t->self;
@@ -638,6 +651,7 @@ void ThrowToHandler() {
         return;
       }
       if (c->depth <= 0) break;
+      throwTop = c == CurrentVMContext && VMArgBase ? c->DistanceOf(VMArgBase + 16 * VMArgCount) : -1;
       VM_PopFrame(nullptr, c);
     }
   }
@@ -738,7 +752,8 @@ ROUTINE(TryHook) {
   VMContext* c = CurrentVMContext;
   if (!c || !c->frame || argc < 2) return;
   auto* t = new TryRecord{TryHead(c), RValue_ToInt32(&args[0]), RValue_ToInt32(&args[1]),
-                          c->nativeCallTop >= 0 ? c->nativeCallTop : c->DistanceOf(c->frame), c->self, c->other};
+                          c->nativeCallTop >= 0 ? c->nativeCallTop : c->DistanceOf(c->frame), c->pc, c->self,
+                          c->other};
   SetTryHead(c, t);
 }
 

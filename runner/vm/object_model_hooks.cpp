@@ -7,6 +7,9 @@ VXObjectBase* ScopeChainHead = nullptr;
 bool ExceptionPending = false;
 VMContext* ExceptionHandlerContext = nullptr;
 int32_t ExceptionStackDistance = 0;
+int32_t ExceptionTryPc = 0;
+int32_t ExceptionThrowPc = 0;
+int32_t ExceptionThrowTop = -1;
 RValue ExceptionValue = MakeUndefined();
 
 namespace {

@@ -64,6 +64,13 @@ extern VMContext* ExceptionHandlerContext;
 // Distance from the end of the handler context's stack block of the stack top
 // the catching code starts with (the exception value goes just below it).
 extern int32_t ExceptionStackDistance;
+// Where the handler's try block starts (just after its hook call), the pc
+// just after the call in that block that threw, and the distance from the
+// end of the stack block of where that call's operands begin (-1 when the
+// throw came from no call, so that what the block pushed cannot be told).
+extern int32_t ExceptionTryPc;
+extern int32_t ExceptionThrowPc;
+extern int32_t ExceptionThrowTop;
 extern RValue ExceptionValue;
 
 // ---- what the interpreter calls; each reports "not available" without hooks ----

@@ -143,8 +143,6 @@ VM_HANDLER(DoCall) {
 
 namespace {
 
-constexpr int32_t kArrayMark = -1;
-
 struct WithBlock {
   std::vector<uint32_t> words;
 };
@@ -184,7 +182,7 @@ uint8_t* PushSet(uint8_t* sp, const std::vector<CInstance*>& set, uint32_t word,
   for (size_t i = 0; i + 1 < set.size(); ++i) block->words.push_back(VMHandle_Put(set[i], VMHandleKind::Instance));
   sp = PushWord(sp, VMHandle_Put(block, VMHandleKind::WithBlock));
   sp = PushWord(sp, static_cast<uint32_t>(block->words.size()));
-  sp = PushWord(sp, static_cast<uint32_t>(kArrayMark));
+  sp = PushWord(sp, static_cast<uint32_t>(kWithArrayMark));
   ctx->self = set.back();
   return sp;
 }
@@ -202,6 +200,12 @@ void FreeBlock(uint32_t blockHandle, uint32_t cursor) {
   for (size_t i = 0; i < n; ++i) VMHandle_Take(block->words[i], VMHandleKind::Instance);
   delete block;
 }
+
+}  // namespace
+
+void vm::VM_FreeWithBlock(uint32_t blockHandle, uint32_t cursor) { FreeBlock(blockHandle, cursor); }
+
+namespace {
 
 // Restores other and self from the two words at sp and pops them.
 uint8_t* RestoreSaved(uint8_t* sp, VMContext* ctx) {
@@ -300,7 +304,7 @@ VM_HANDLER(DoPopEnv) {
   (void)operand;
   const int32_t top = Load<int32_t>(sp);
   if (TypeByte(word) == kPopEnvBreakOut) {
-    if (top == kArrayMark) {
+    if (top == kWithArrayMark) {
       if (!Holds(ctx, sp, 20)) {
         VM_Error(ctx, "%s: popenv without a with-block", ctx->name);
         return sp;
@@ -323,7 +327,7 @@ VM_HANDLER(DoPopEnv) {
   }
 
   uint32_t next = 0;
-  if (top == kArrayMark) {
+  if (top == kWithArrayMark) {
     if (!Holds(ctx, sp, 20)) {
       VM_Error(ctx, "%s: popenv without a with-block", ctx->name);
       return sp;

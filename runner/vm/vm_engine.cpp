@@ -578,7 +578,11 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
       if constexpr (kDebug) CurrentVMContext = ctx;
       if (ExceptionPending) {
         if (ExceptionHandlerContext != ctx) break;
-        sp = ctx->AtDistance(ExceptionStackDistance) - 16;
+        uint8_t* handlerTop = ctx->AtDistance(ExceptionStackDistance);
+        if (ExceptionThrowTop >= 0) {
+          VM_ReleaseTryItems(ctx, ExceptionTryPc, ExceptionThrowPc, ctx->AtDistance(ExceptionThrowTop), handlerTop);
+        }
+        sp = handlerTop - 16;
         StoreValue(sp, ExceptionValue);
         ExceptionValue = MakeUndefined();
         ExceptionPending = false;

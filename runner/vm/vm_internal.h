@@ -71,6 +71,18 @@ const char* VariableName(VMContext* ctx, int32_t selector, int32_t id);
 // The instance id of an instance, for messages (-1 when unknown).
 int32_t InstanceIdOf(CInstance* instance);
 
+// The top word of a with-block record over a set of three or more instances.
+inline constexpr int32_t kWithArrayMark = -1;
+// Frees a with-block's instance list and the handles from its cursor down.
+void VM_FreeWithBlock(uint32_t blockHandle, uint32_t cursor);
+
+// A throw sends execution to a try block's handler: releases the items the
+// block pushed that are still on the stack, from `top` (where the throwing
+// call's operands begin) to `bottom` (the stack top the handler starts from).
+// tryPc is where the block's code starts, with the hook call's result as its
+// one item; callEndPc follows the throwing call.
+void VM_ReleaseTryItems(VMContext* ctx, int32_t tryPc, int32_t callEndPc, uint8_t* top, uint8_t* bottom);
+
 // Debugger stop/step state used by the dispatch loop.
 struct StepRequest {
   int32_t mode = -1;  // -1 none, 0 into, 1 over, 2 out

@@ -669,6 +669,31 @@ void ExceptionsCreate(Block& b) {
       b, 1, [&] { TryFinally(b, [&] { Drop(b, Helper("@@throw@@", {Str("inner")})); }, [&] { Print(b, Str("finally")); }); },
       [&] { Print(b, Local(1)); });
   TryFinally(b, [&] {}, [&] { Print(b, Str("finally without a throw")); });
+  // What the try block pushed before the throw is released on the way to the
+  // handler (a leak under LeakSanitizer otherwise): a text value under a
+  // throw here and under one from a called function, a text item beneath a
+  // call's operands, and values inside a with-block.
+  TryCatch(b, 1, [&] { Drop(b, Add(Str("held "), Helper("@@throw@@", {Str("mid")}))); }, [&] { Print(b, Local(1)); });
+  TryCatch(b, 1, [&] { Drop(b, Add(Str("held "), Call(Global("scr_1")))); }, [&] { Print(b, Local(1)); });
+  TryCatch(
+      b, 1,
+      [&] {
+        b.code.PushS(StringIndex("raw"));
+        Drop(b, Add(Str("held "), Helper("@@throw@@", {Str("under raw")})));
+        b.code.PopZ(S);
+      },
+      [&] { Print(b, Local(1)); });
+  TryCatch(
+      b, 1,
+      [&] {
+        const Asm::Label body = b.code.NewLabel(), end = b.code.NewLabel();
+        Str("outside")(b);
+        b.code.PushI(-1).PushEnv(end).Bind(body);
+        Drop(b, Add(Str("held "), Call(Global("scr_1"))));
+        b.code.Bind(end).PopEnv(body);
+        b.code.PopZ(V);
+      },
+      [&] { Print(b, Add(Str("with "), Local(1))); });
   SetLocal(b, 2, New(Global("RangeError"), {Str("bad")}));
   Print(b, Local(2));
   Print(b, Helper("@@instanceof@@", {Global("Error"), Local(2)}));
