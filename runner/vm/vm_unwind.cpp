@@ -192,7 +192,7 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
       if (first == kTypeVar) {
         if (!PopValues(s, argc + 2)) return false;
       } else if (first == kTypeInt32) {
-        const bool execute = Load<int32_t>(operand) == kScriptExecuteId;
+        const bool execute = (word & kBitOperand) && Load<int32_t>(operand) == kScriptExecuteId;
         if (!PopValues(s, execute && argc == 0 ? 1 : argc)) return false;
       } else {
         return false;
@@ -225,7 +225,7 @@ bool LayoutAt(const uint8_t* code, int32_t end, int32_t from, Layout start, int3
   while (!work.empty()) {
     auto [pc, s] = std::move(work.back());
     work.pop_back();
-    while (pc >= 0 && pc < end && !(pc & 3)) {
+    while (pc >= 0 && end - pc >= 4 && !(pc & 3)) {
       if (--budget < 0) return false;
       if (pc == at) {
         *out = std::move(s);
