@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/collision/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -40,6 +41,18 @@ class ModesBeachball : public HudTest {
     As(player, [] {
       const double throws[] = {2.5, 2.7, 5, 3, 4, 2.5};
       for (int w = 0; w < 6; ++w) Self(v::weapon_hit_throw).Set(w, throws[w]);
+    });
+    CollisionGrid();
+  }
+  // The map's collision grid from its tiles at depth -15 (the ball's step
+  // scans it for the ground near the ball); empty until a test adds tiles.
+  void CollisionGrid() {
+    As(self, [] {
+      SetBuiltin(bv::room_width, 2048);
+      SetBuiltin(bv::room_height, 1024);
+      Global(g::divider) = 32;
+      Global(g::collision_array).Set(0, 0);
+      Get_Map_Collision_Data({-15});
     });
   }
   void TearDown() override {
@@ -200,6 +213,30 @@ TEST_F(ModesBeachball, StepQuantisesRotationAndHalvesTheRollOnFlatGround) {
     EXPECT_EQ(Self(v::roll_angle), Value(88));
     EXPECT_EQ(Self(v::col2), Value(0));
   });
+}
+
+TEST_F(ModesBeachball, StepMakesThePhysicsGroundNearTheBallOnly) {
+  // One block under the ball, one far away; the step makes the static tile of
+  // the near one only, once however often it runs.
+  for (double x : {kBallX - 64, 128.0}) {
+    RoomTile t;
+    t.background = velmorant::res::background::tile_ice1;
+    t.width = t.height = 128;
+    t.x = static_cast<float>(x);
+    t.y = static_cast<float>(kBallY + 64);
+    t.depth = -15;
+    t.visible = true;
+    Run_Room->AddTile(t);
+  }
+  CollisionGrid();
+  CInstance* ball = Ball();
+  for (int step = 0; step < 2; ++step) ksc_Object_obj_beachball_Step_0(ball, ball);
+  std::vector<CInstance*> tiles;
+  As(self, [&] { With(obj::obj_big_tile, [&] { tiles.push_back(SelfInstance()); }); });
+  ASSERT_EQ(tiles.size(), 1u);
+  EXPECT_EQ(tiles[0]->x, kBallX - 64);
+  EXPECT_EQ(tiles[0]->y, kBallY + 64);
+  EXPECT_EQ(Var(ball, v::glob_col_arr), Value(0)) << "the scan's list is not kept";
 }
 
 TEST_F(ModesBeachball, CastlesTakeTheirTeamsFromTheirPlaces) {
