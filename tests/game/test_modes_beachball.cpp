@@ -330,6 +330,31 @@ TEST_F(ModesBeachball, HostRulesScoreGoalsKickOffAndEndPlayAtTheLimit) {
     EXPECT_NEAR(BuiltinOf(ball, bv::phy_position_x).Real(), kBallX, 1e-3);
   }
   EXPECT_EQ(Var(state, v::init_end_play), Value(0)) << "two goals, the limit is three";
+
+  // A defender's push sends the ball back out of green's goal mouth: a save,
+  // counted once within last_saved_max.
+  const auto save = [&] {
+    As(handler, [] {
+      Self(v::ball_approach_goal1) = 1;
+      Self(v::ball_approach_player) = 22222;
+      Self(v::ball_approach_team) = 0;
+      Self(v::ball_approach_was) = 400;
+      Self(v::ball_approach_count) = 0;
+    });
+    As(ball, [] {
+      SetBuiltin(bv::phy_position_x, 403);
+      SetBuiltin(bv::phy_position_y, 100);
+    });
+    step();
+  };
+  const size_t linesBefore = ConsoleLines().size();
+  save();
+  EXPECT_EQ(ConsoleLines().size(), linesBefore + 1);
+  EXPECT_EQ(ConsoleLines().back(), "Elf saved the ball for the GREEN team");
+  EXPECT_EQ(Var(handler, v::ball_approach_goal1), Value(0));
+  ClockMs() += 1000;
+  save();
+  EXPECT_EQ(ConsoleLines().size(), linesBefore + 1) << "a second save within two seconds is not announced";
   As(ball, [&] {
     SetBuiltin(bv::phy_position_x, 1900);
     SetBuiltin(bv::phy_position_y, 200 + height / 2);
