@@ -1,7 +1,8 @@
 // A match on a map from start to end: the phase machine and the rule
 // handler stepped frame by frame on a whole match built by the map
 // controller, the phase switches, the Free For All and team scoring with
-// their announcements, the restart after the end and the controller's step.
+// their announcements, the restart after the end, the controller's step
+// and its web pumps against a stand-in of the site.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
