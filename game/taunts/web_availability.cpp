@@ -8,6 +8,7 @@
 // The check keeps its own pass time (taunts_query_time) with the taunt
 // pump's interval: sharing the pump's time would let whichever runs first in
 // a step starve the other.
+#include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
@@ -18,7 +19,6 @@ namespace game {
 
 namespace {
 
-constexpr int kQueryMessage = 140;
 // Client header (u16 sender, u8 type), then the count.
 constexpr int kCountOffset = 3;
 // The count is one byte.
@@ -36,7 +36,7 @@ GAME_SCRIPT(Check_Taunts_Client_Side) {
 
   const Value buffer = Call(bi::buffer_create, 16, net::kBufferGrow, 1);
   net::Seek(buffer, 0);
-  Standard_Client_Header_Local({kQueryMessage, buffer});
+  Standard_Client_Header_Local({net::Id(net::Msg::kTauntQuery), buffer});
   net::Write(buffer, net::kU8, 0);
   bool requested = false;
   int asked = 0;
