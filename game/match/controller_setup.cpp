@@ -12,6 +12,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -246,6 +247,10 @@ GAME_EVENT(obj_init_level_Create_0) {
   Important_Init({});
   StartMusic();
   CopyHeartbeatTimers();
+  HTTP_Send_Taunts_Setup({});
+  HTTP_Get_Taunts_Setup({});
+  HTTP_Send_Avatar_Setup({});
+  HTTP_Get_Avatars_Setup({});
 }
 
 }  // namespace game

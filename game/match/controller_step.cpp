@@ -36,7 +36,10 @@ bool Leaving() {
 void PeriodicServices() {
   Remove_Clients({});
   HTTP_Send_Taunts({});
+  HTTP_Get_Taunts({});
   HTTP_Send_Avatar({});
+  HTTP_Get_Avatars({});
+  Check_Taunts_Client_Side({});
   if (Flag(v::iserver)) {
     Hole_Punch_Server_Side({});
     Server_Keep_Alive({});
@@ -137,8 +140,8 @@ GAME_EVENT(obj_init_level_Other_3) {
   Game_End({});
 }
 
-// A web reply: the master server's own (host), then this copy's avatar and
-// taunt uploads, then the downloads and file checks of the others' files.
+// A web reply: the master server's own (host), this copy's avatar upload,
+// the download pumps' file checks and downloads, then the taunt uploads.
 GAME_EVENT(obj_init_level_Other_62) {
   if (!Flag(v::networking_on) || Flag(v::kill)) return;
   Self(v::http_handled) = 0;
@@ -161,28 +164,10 @@ GAME_EVENT(obj_init_level_Other_62) {
     }
     return;
   }
-  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  if (ListSize(Global(g::cl_avatars_discover)) > 0) {
-    for (int32_t i = 0; i < rows; ++i) {
-      if (id == ListGet(Global(g::cl_avatar_req), i)) {
-        if (done) {
-          ListSet(Global(g::cl_avatar_downloaded), i, 1);
-          log(Value("avatar downloaded for client ") + Call(bi::string, Get_Client_Comp_Name_From_Position({i})));
-        }
-        return;
-      }
-      if (id == ListGet(Global(g::cl_avatar_exists), i)) {
-        if (done) {
-          const Value text = reply();
-          if (text == "1") ListSet(Global(g::cl_avatar_exists), i, -2);
-          log(Value("got avatar file_exists reply from remote server of ") + text);
-        }
-        return;
-      }
-    }
-  }
+  // The others' avatars and taunts: file checks and downloads.
+  if (HTTP_Downloads_Reply({id, status, net::AsyncEntry("result")}) > 0.5) return;
   const int32_t slots = Self(v::game_taunt_num).Int();
-  for (int32_t j = 0; j <= slots; ++j) {
+  for (int32_t j = 0; j <= slots && j < 3; ++j) {
     if (id != Self(v::taunt_send_req)[j]) continue;
     if (done) {
       const Value text = reply();
@@ -194,27 +179,6 @@ GAME_EVENT(obj_init_level_Other_62) {
       }
     }
     return;
-  }
-  if (!Flag(v::game_taunts) || ListSize(Global(g::cl_taunts_discover)) == 0) return;
-  for (int32_t i = 0; i < rows; ++i) {
-    for (int32_t k = 0; k <= slots; ++k) {
-      if (id == ListGet(Global(g::cl_taunt_req)[k], i)) {
-        if (done) {
-          ListSet(Global(g::cl_taunt_downloaded)[k], i, 1);
-          log(Value("taunt downloaded for client ") + Call(bi::string, Get_Client_Comp_Name_From_Position({i})) +
-              ", taunt no " + Call(bi::string, k + 1));
-        }
-        return;
-      }
-      if (id == ListGet(Global(g::cl_taunt_exists)[k], i)) {
-        if (done) {
-          const Value text = reply();
-          if (text == "1") ListSet(Global(g::cl_taunt_exists)[k], i, -2);
-          log(Value("got file_exists reply from remote server of ") + text);
-        }
-        return;
-      }
-    }
   }
 }
 

@@ -44,7 +44,8 @@
   SCRIPT(HTTP_Get_Avatars_Setup)       \
   SCRIPT(HTTP_Get_Taunts)              \
   SCRIPT(HTTP_Get_Avatars)             \
-  SCRIPT(HTTP_Downloads_Reply)
+  SCRIPT(HTTP_Downloads_Reply)         \
+  SCRIPT(Check_Taunts_Client_Side)
 #define TAUNTS_EVENTS(EVENT) \
   EVENT(obj_taunt_Create_0)   \
   EVENT(obj_taunt_Draw_0)     \

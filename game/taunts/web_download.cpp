@@ -29,7 +29,7 @@ bool IsComputerNumber(const Value& comp) { return comp.IsNumber() && comp >= 0 &
 // (name on the site, type: 0 clip, 1 avatar): the request id.
 GAME_SCRIPT(HTTP_File_Exists) {
   const Value name = args[0];
-  if (!name.IsString() || !IsSiteName(name.Text())) return -1;
+  if (!name.IsString() || !IsSiteName(name.Text()) || !IsSafeFileId(Global(g::http_file_id))) return -1;
   return Call(bi::http_get, Global(g::website) + Global(g::web_file_check) + "?filename=" + name + "&type=" +
                                 Call(bi::string, args[1]));
 }

@@ -62,6 +62,7 @@ void LoadClip(const Value& row, int slot, const Value& local, const Value& ct, b
   SetRow(Global(g::cl_taunt_aud)[slot], row, MakeClipSound(buffer));
   SetRow(Global(g::cl_taunt_fn)[slot], row, local);
   SetRow(Global(g::cl_taunt_loaded)[slot], row, 1);
+  SetRow(Global(g::cl_we_have_their_taunt)[slot], row, 1);
   Log("taunts download: Loaded taunt buffer for client " + ct + ", taunt no " + Call(bi::string, slot + 1));
   if (own) SetRow(Global(g::cl_taunt_title)[slot], row, Taunt_Get_Title({Call(bi::string, slot + 1)}));
 }
@@ -189,17 +190,42 @@ int32_t RowWithId(const Value& list, const Value& id) {
 // Records one reply of the site for an item: a finished download or a
 // confirmed existence query. True when the reply was the item's.
 bool TakeReply(const Item& item, const Value& id, const Value& status, const Value& result) {
+  const bool avatar = item.slot < 0;
   const int32_t downloaded = RowWithId(item.req, id);
   if (downloaded >= 0) {
-    if (status == 0) SetRow(item.downloaded, downloaded, 1);
+    if (status == 0) {
+      SetRow(item.downloaded, downloaded, 1);
+      const Value ct = Call(bi::string, Get_Client_Comp_Name_From_Position({downloaded}));
+      Log(avatar ? "avatar downloaded for client " + ct
+                 : "taunt downloaded for client " + ct + ", taunt no " + Call(bi::string, item.slot + 1));
+    }
     return true;
   }
   const int32_t asked = RowWithId(item.exists, id);
   if (asked >= 0) {
-    if (status == 0 && result.IsString() && HTTP_Clean_Reply_Beginning({result}) == Value("1")) SetRow(item.exists, asked, -2);
+    if (status == 0) {
+      const Value text = HTTP_Clean_Reply_Beginning({Call(bi::string, result)});
+      if (text == Value("1")) SetRow(item.exists, asked, -2);
+      Log(Value(avatar ? "got avatar file_exists reply from remote server of " : "got file_exists reply from remote server of ") +
+          text);
+    }
     return true;
   }
   return false;
+}
+
+// The download the availability check started: once it finished, the taunt
+// pump finds the file at its next pass as if it had fetched it itself.
+bool TakeCheckReply(const Value& id, const Value& status) {
+  if (!(Self(v::taunt_request_resp) >= 0) || !(id == Self(v::taunt_request_resp))) return false;
+  const Value row = Get_Client_Position_From_Name({Self(v::taunt_request_cli)});
+  const Value slot = Self(v::taunt_request_num) - 1;
+  if (status == 0 && row > -1 && slot >= 0 && slot < kTauntSlots) {
+    SetRow(Global(g::cl_taunt_downloaded)[slot.Int()], row, 1);
+    Log("taunt downloaded for client " + Call(bi::string, Self(v::taunt_request_cli)) + ", taunt no " +
+        Call(bi::string, Self(v::taunt_request_num)));
+  }
+  return true;
 }
 
 }  // namespace
@@ -211,6 +237,7 @@ GAME_SCRIPT(HTTP_Get_Taunts_Setup) {
   Self(v::taunt_request_cli) = -1;
   Self(v::taunt_request_resp) = -1;
   Self(v::taunt_request_num) = -1;
+  Self(v::taunts_query_time) = 0;
   return {};
 }
 
@@ -237,15 +264,18 @@ GAME_SCRIPT(HTTP_Get_Avatars) {
 }
 
 // (id, status, result): a reply of the site for the download pumps, from the
-// match's HTTP event; 1 when it was one of theirs.
+// match's HTTP event; 1 when it was one of theirs. Avatar replies count only
+// while avatars are wanted, taunt replies only in a match with taunts while
+// taunts are wanted, and only for the slots the match uses.
 GAME_SCRIPT(HTTP_Downloads_Reply) {
   const Value id = args[0], status = args[1], result = args[2];
   if (Call(bi::ds_list_size, Global(g::cl_avatars_discover)) > 0 && TakeReply(AvatarItem(), id, status, result)) return 1;
   if (!(Self(v::game_taunts) > 0.5) || !(Call(bi::ds_list_size, Global(g::cl_taunts_discover)) > 0)) return 0;
-  for (int s = 0; s < kTauntSlots; ++s) {
+  const int lastSlot = static_cast<int>(NumberOr(Self(v::game_taunt_num), 0));
+  for (int s = 0; s <= lastSlot && s < kTauntSlots; ++s) {
     if (TakeReply(TauntItem(s), id, status, result)) return 1;
   }
-  return 0;
+  return TakeCheckReply(id, status) ? 1 : 0;
 }
 
 }  // namespace game

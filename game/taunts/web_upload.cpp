@@ -80,8 +80,8 @@ bool IsSafeFileId(const Value& id) {
 }
 
 Value SiteNamePrefix(const Value& owner) {
-  return Call(bi::string, Call(bi::ds_list_find_value, Global(g::cl_comp_name), 0)) + "_" + Global(g::http_file_id) +
-         "_" + Call(bi::string, owner);
+  return Call(bi::string, Call(bi::ds_list_find_value, Global(g::cl_comp_name), 0)) + "_" +
+         Call(bi::string, Global(g::http_file_id)) + "_" + Call(bi::string, owner);
 }
 
 // (buffer): Base64 of the whole buffer with "+", "/" and "=" escaped for a

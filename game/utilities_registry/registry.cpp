@@ -167,7 +167,7 @@ GAME_SCRIPT(Add_Client_To_List) {
   if (ListFind(Global(g::cl_taunts_discover), computer) < 0) ListAdd(Global(g::cl_taunts_discover), computer);
   ListAdd(Global(g::cl_taunt_tries), 0);
 
-  const Value slotDefaults[] = {-1, -1, "", -1, 0, 0, -1, -1, ""};
+  const Value slotDefaults[] = {-1, -1, "", -1, 0, 0, -1, -1, "", 0};
   for (size_t a = 0; a < kSlotArrays.size(); ++a) {
     for (int slot = 0; slot < kTauntSlots; ++slot) ListAdd(SlotList(kSlotArrays[a], slot), slotDefaults[a]);
   }

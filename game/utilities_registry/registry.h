@@ -16,7 +16,8 @@ inline constexpr int kMessageIds = 256;
 // The slot arrays, in creation and deletion order.
 inline constexpr std::array kSlotArrays = {g::cl_taunt_buf,        g::cl_taunt_aud,    g::cl_taunt_fn,
                                            g::cl_has_taunt,        g::cl_taunt_downloaded, g::cl_taunt_loaded,
-                                           g::cl_taunt_exists,     g::cl_taunt_req,    g::cl_taunt_title};
+                                           g::cl_taunt_exists,     g::cl_taunt_req,    g::cl_taunt_title,
+                                           g::cl_we_have_their_taunt};
 
 // The per-row lists a removal deletes a position from, in its order: before
 // the player leaves, after it, after the files are released, and last.

@@ -1,18 +1,28 @@
 // A match on a map from start to end: the phase machine and the rule
 // handler stepped frame by frame on a whole match built by the map
 // controller, the phase switches, the Free For All and team scoring with
-// their announcements, the restart after the end and the controller's step.
+// their announcements, the restart after the end, the controller's step
+// and its web pumps against a stand-in of the site.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/client_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/match/scripts.h"
+#include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "runner/core/function_table.h"
+#include "runner/net/async_requests.h"
+#include "runner/net/http.h"
+#include "runner/world/object.h"
 #include "tests/game/net_fixture.h"
+#include "tests/game/taunt_files.h"
 
 namespace {
 
@@ -67,6 +77,7 @@ class MatchFlow : public NetTest {
       for (g::Global off : {g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore, g::s_gfriendly}) {
         Global(off) = 0;
       }
+      Global(g::s_gtaunts) = taunts ? 1 : 0;
       Global(g::host_comp_name) = kOther;
       controller = InstanceCreate(0, 0, obj::obj_init_level);
     });
@@ -112,6 +123,7 @@ class MatchFlow : public NetTest {
   int32_t controller = -1;
   int32_t state = -1;
   int32_t handler = -1;
+  bool taunts = false;  // the set-up's taunt switch (one taunt slot)
 };
 
 // The host alone plays a whole match: it starts at once, counts the warm-up
@@ -448,6 +460,154 @@ TEST_F(MatchScreen, StatusLineIsSqueezedOnlyWhileWaitingAndTheClockShowsMinutesL
     EXPECT_DOUBLE_EQ(Drawn().texts.back()[2], 1);
     EXPECT_DOUBLE_EQ(Drawn().texts.back()[0], right - 97);
   }
+}
+
+// The web pumps as the map controller runs them in a match with taunts:
+// its step makes the requests against a stand-in of the site on 127.0.0.1
+// that answers "1" to everything, its HTTP event records the replies.
+class MatchWeb : public MatchFlow {
+ protected:
+  void SetUp() override {
+    MatchFlow::SetUp();
+    // The per-event object lists the program builds when the game starts:
+    // the web replies reach the controller through them.
+    Object_Lists_Build();
+    setenv("VELMORANT_UPLOAD_USER", "tester", 1);
+    setenv("VELMORANT_UPLOAD_PASSWORD", "secretwords", 1);
+    setenv("VELMORANT_UPLOAD_TOKEN", "dGVzdGVyOnNlY3JldHdvcmRzCg==", 1);
+    unsetenv("VELMORANT_UPLOAD_SCHEME");
+    Global(g::http_file_id) = "2015_12_15_14_5_9";
+    Global(g::website) = site.base() + "/";
+    Global(g::website_stripped) = site.base().substr(std::string("http://").size());
+    // The site's pages, as the program's start-up sets them.
+    Global(g::taunts_path) = "user_uploads/sounds/";
+    Global(g::avatar_path) = "user_uploads/avatars/";
+    Global(g::taunts_upload_path) = "user_uploads/tuploads.php";
+    Global(g::avatar_upload_path) = "user_uploads/auploads.php";
+    Global(g::web_file_check) = "user_uploads/file_exists.php";
+    Global(g::host_ip) = "127.0.0.1";
+    Global(g::host_port) = host.port();
+    taunts = true;
+  }
+  void TearDown() override {
+    HTTP_Shutdown();
+    for (const char* name : {"VELMORANT_UPLOAD_USER", "VELMORANT_UPLOAD_PASSWORD", "VELMORANT_UPLOAD_TOKEN"})
+      unsetenv(name);
+    MatchFlow::TearDown();
+  }
+  // One controller step `ms` after the last; the site's replies to what it
+  // asked (the site has then seen `requests` in all) reach the HTTP event.
+  void StepAndAnswer(int64_t ms, size_t requests) {
+    ClockMs() += ms;
+    As(InstanceOf(controller), [] { ksc_Object_obj_init_level_Step_0(SelfInstance(), SelfInstance()); });
+    EXPECT_TRUE(site.Request(requests - 1)) << "request " << requests << " never came";
+    for (int i = 0; i < 500 && HTTP_RunningWorkers() > 0; ++i) {
+      HTTP_Poll();
+      HandleAsyncEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    HTTP_Poll();
+    HandleAsyncEvents();
+  }
+  // Whether the site was asked for this target.
+  bool Asked(const std::string& target) {
+    for (size_t i = 0; i < site.Count(); ++i) {
+      if (site.Request(i) == target) return true;
+    }
+    return false;
+  }
+  bool Logged(const std::string& line) const {
+    return std::find(out.lines.begin(), out.lines.end(), line) != out.lines.end();
+  }
+  Value SlotEntry(g::Global array, double computer) {
+    return ListGet(Global(array)[0], Run(Get_Client_Position_From_Name, {computer}));
+  }
+  std::vector<Value> TauntsWanted() { return ListValues(Global(g::cl_taunts_discover)); }
+
+  HttpStandIn site{"1"};
+  UdpSink host;
+};
+
+// A client uploads its own clip until the site confirms it, and fetches the
+// host's: file check, download and load, one pass each.
+TEST_F(MatchWeb, ClientUploadsItsClipAndFetchesTheHostsThroughTheStep) {
+  AddRow(kOther);  // the host
+  AddRow(kMe);
+  WriteSaveFile(folder, "player_info.ini", "[taunts]\ntaunt1=Mine\n");
+  WriteSaveFile(folder, "taunt1.tnt", "own clip");
+  Start(1, false);
+
+  // Upload of slot 1, file checks of the host's clip and avatar; the own
+  // clip is on disk and loaded at once.
+  StepAndAnswer(0, 3);
+  EXPECT_EQ(Target(controller, v::taunt_send_success).Get()[0], 1);
+  EXPECT_EQ(SlotEntry(g::cl_taunt_exists, kOther), -2);
+  EXPECT_EQ(SlotEntry(g::cl_taunt_loaded, kMe), 1);
+  EXPECT_EQ(SlotEntry(g::cl_taunt_title, kMe), "Mine");
+  EXPECT_EQ(TauntsWanted(), std::vector<Value>{kOther});
+
+  StepAndAnswer(10001, 5);  // the two downloads
+  EXPECT_TRUE(Asked("/user_uploads/sounds/5151_2015_12_15_14_5_9_5151_taunt1%2Etnt"));
+  EXPECT_EQ(SlotEntry(g::cl_taunt_downloaded, kOther), 1);
+  EXPECT_EQ(ReadSaveFile(folder, "5151_taunt_1.tnt"), "1");
+
+  ClockMs() += 5000;  // the upload pump's next cycle finds slot 1 confirmed
+  As(InstanceOf(controller), [] { ksc_Object_obj_init_level_Step_0(SelfInstance(), SelfInstance()); });
+  EXPECT_TRUE(Logged("All taunts sent successfully!"));
+  EXPECT_TRUE(Logged("taunt downloaded for client 5151, taunt no 1"));
+
+  ClockMs() += 5001;  // the third pass loads the host's clip
+  As(InstanceOf(controller), [] { ksc_Object_obj_init_level_Step_0(SelfInstance(), SelfInstance()); });
+  EXPECT_EQ(SlotEntry(g::cl_taunt_loaded, kOther), 1);
+  EXPECT_EQ(SlotEntry(g::cl_we_have_their_taunt, kOther), 1);
+  EXPECT_TRUE(TauntsWanted().empty());
+  EXPECT_TRUE(Logged("taunts download: we have taunt for client 5151, so removing from list"));
+  for (const std::string& line : out.lines) EXPECT_EQ(line.find("secretwords"), std::string::npos) << line;
+}
+
+// The availability check on a client: one datagram names every player whose
+// taunts are unknown; once the host has said what a player has, a player
+// with none is dropped and one missing clip is downloaded.
+TEST_F(MatchWeb, ClientAsksTheHostAboutUnknownPlayersThenFetchesOneClip) {
+  AddRow(kOther);
+  AddRow(kMe);
+  AddRow(kThird);
+  Start(1, false);
+  StepAndAnswer(0, 4);  // the file checks of the two others' clips and avatars
+  std::vector<Bytes> queries;
+  for (const Bytes& d : host.Drain()) {
+    if (d.size() > 2 && d[2] == 140) queries.push_back(d);
+  }
+  // Sender 4242, type 140, three players in list order: 5151, 4242 (this
+  // copy has recorded nothing, so it stays on the list) and 6161.
+  EXPECT_EQ(queries, (std::vector<Bytes>{{0x92, 0x10, 140, 3, 0x1F, 0x14, 0x92, 0x10, 0x11, 0x18}}));
+
+  // The host's answer: 5151 and this copy have no taunts, 6161 has slot 1.
+  for (int s = 0; s < 3; ++s) {
+    ListSet(Global(g::cl_has_taunt)[s], Run(Get_Client_Position_From_Name, {kOther}), 0);
+    ListSet(Global(g::cl_has_taunt)[s], Run(Get_Client_Position_From_Name, {kMe}), 0);
+    ListSet(Global(g::cl_has_taunt)[s], Run(Get_Client_Position_From_Name, {kThird}), s == 0 ? 1 : 0);
+  }
+  // The pump's own passes are held back so that only the check asks.
+  Target(controller, v::taunts_check_time) = ClockMs() + 100000;
+  const size_t before = site.Count();
+  StepAndAnswer(10001, before + 3);  // with the avatar pump's two downloads
+  EXPECT_TRUE(Asked("/user_uploads/sounds/5151_2015_12_15_14_5_9_6161_taunt1%2Etnt"));
+  EXPECT_TRUE(host.Drain().empty()) << "nobody is unknown any more";
+  EXPECT_EQ(TauntsWanted(), std::vector<Value>{kThird});
+  EXPECT_EQ(SlotEntry(g::cl_taunt_downloaded, kThird), 1) << "the pump loads it at its next pass";
+  EXPECT_EQ(ReadSaveFile(folder, "6161_taunt_1.tnt"), "1");
+}
+
+// The host knows every player's taunts: it never asks, and the check's timer
+// stays where the set-up put it.
+TEST_F(MatchWeb, HostNeverRunsTheAvailabilityCheck) {
+  AddRow(kMe);
+  AddRow(kOther, 0, host.port());
+  Start(1, true);
+  As(InstanceOf(controller), [] { ksc_Object_obj_init_level_Step_0(SelfInstance(), SelfInstance()); });
+  EXPECT_EQ(Target(controller, v::taunts_query_time).Get(), 0);
+  for (const Bytes& d : host.Drain()) EXPECT_FALSE(d.size() > 2 && d[2] == 140);
 }
 
 }  // namespace
