@@ -7,6 +7,7 @@
 #include "game/collision/scripts.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "runner/world/object.h"
 #include "tests/game/ui_fixture.h"
 
 namespace {
@@ -57,9 +58,12 @@ class MapBackdrop : public UiTest {
       SetBuiltinAt(bv::view_yview, 0, y);
     });
   }
+  // The controller's Draw as the room's drawing runs it: through the event
+  // table the package gives the object.
   void Draw() {
     Recorded().clear();
-    As(controller, [] { ksc_Object_obj_init_level_Draw_0(SelfInstance(), SelfInstance()); });
+    ASSERT_TRUE(controller->object && controller->object->HasEvent(kEventDraw, kDrawNormal));
+    PerformEventOnInstance(controller, controller, kEventDraw, kDrawNormal);
   }
   Value Radar(v::Instance var) {
     Value out;
