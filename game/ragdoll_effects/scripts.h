@@ -52,6 +52,8 @@
   EVENT(obj_weather_Step_0)               \
   EVENT(obj_weather_Draw_0)               \
   EVENT(obj_weather_Destroy_0)            \
+  EVENT(obj_kill_Create_0)                \
+  EVENT(obj_kill_Step_0)                  \
   EVENT(obj_rain_Create_0)                \
   EVENT(obj_rain_Step_0)                  \
   EVENT(obj_rain_Draw_0)                  \

@@ -161,6 +161,15 @@ GAME_EVENT(obj_weather_Step_0) {
   if (Self(v::kill) > 0.5) InstanceDestroy();
 }
 
+// An orderly quit: every weather instance is told to end (freeing its wind
+// emitters in its Destroy event), and the game ends at the first step that
+// finds none left.
+GAME_EVENT(obj_kill_Create_0) { Target(obj::obj_weather, v::kill) = 1; }
+
+GAME_EVENT(obj_kill_Step_0) {
+  if (!InstanceExists(obj::obj_weather)) Call(bi::game_end);
+}
+
 GAME_EVENT(obj_weather_Draw_0) {
   if (Self(v::virgin) > 0.5) SetUpSnow();
   Wind();

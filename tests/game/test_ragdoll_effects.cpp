@@ -452,6 +452,30 @@ class Weather : public Ragdoll {
   }
 };
 
+// The orderly quit tells every weather instance to end, waits while one is
+// left, and ends the game at the first step that finds none.
+TEST_F(Weather, QuitEndsTheWeatherFirstThenTheGame) {
+  const int32_t roomBefore = New_Room;
+  CInstance* snow = nullptr;
+  CInstance* rain = nullptr;
+  As(self, [&] {
+    snow = InstanceOf(InstanceCreate(0, 0, obj::obj_weather));
+    rain = InstanceOf(InstanceCreate(0, 0, obj::obj_weather));
+  });
+  CInstance* quit = nullptr;
+  As(self, [&] { quit = InstanceOf(InstanceCreate(0, 0, obj::obj_kill)); });
+  EXPECT_EQ(Var(snow, v::kill), Value(1));
+  EXPECT_EQ(Var(rain, v::kill), Value(1));
+  ksc_Object_obj_kill_Step_0(quit, quit);
+  EXPECT_EQ(New_Room, roomBefore) << "the weather is still there";
+  ksc_Object_obj_weather_Step_0(snow, snow);
+  ksc_Object_obj_weather_Step_0(rain, rain);
+  Run_Room->RemoveDestroyed();
+  ksc_Object_obj_kill_Step_0(quit, quit);
+  EXPECT_EQ(New_Room, kNewRoomEndGame);
+  New_Room = roomBefore;
+}
+
 // The menu's snow (no match: no wind sound) covers the view with bands:
 // after the first frame they have fallen 4 pixels and drifted 6 left, so the
 // eight rows that reach into the 650-pixel view are drawn, each across the
