@@ -1,8 +1,10 @@
 // The host's beach-ball messages on a client: a push to replay (122), the
 // ball's state to take over (123), a goal (124), the ball game under way for
-// a client that arrives (126) and a save to announce (127).
+// a client that arrives (126), the kick-off after a goal (125) and a save to
+// announce (127).
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -39,6 +41,9 @@ void BallGoal(const Incoming& in) {
     if (Self(v::my_id) == into) Self(v::ring_trigger) = 1;
   });
 }
+
+// The kick-off after a goal: every player back at a respawn point.
+void BallKickOff(const Incoming&) { Reset_Players_And_Respawn_Goal({}); }
 
 // (the host's ball game in progress).
 void BallGameState(const Incoming& in) {

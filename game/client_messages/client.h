@@ -163,11 +163,13 @@ void BallPushed(const Incoming& in);
 void BallState(const Incoming& in);
 void BallSaved(const Incoming& in);
 void BallGoal(const Incoming& in);
+void BallKickOff(const Incoming& in);
 void BallGameState(const Incoming& in);
 
 // Holder-game and tree messages of the host (game_modes.cpp).
 void NewVictim(const Incoming& in);
 void BaubleTime(const Incoming& in);
+void BaubleExploded(const Incoming& in);
 void PieDropped(const Incoming& in);
 void PieClaimed(const Incoming& in);
 void PieTime(const Incoming& in);

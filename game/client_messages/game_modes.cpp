@@ -6,7 +6,9 @@
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/hud/scripts.h"
 #include "game/modes/scripts.h"
+#include "game/ragdoll_effects/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -83,6 +85,28 @@ void BaubleTime(const Incoming& in) {
   Set_New_Victim_From_Comp_Name({holder, kBaubleType});
   Set_Bauble_Time_Remaining({holder, seconds});
   BaubleHolder(holder, seconds);
+}
+
+// (the player whose bauble went off, the weapon named as the cause): the
+// holder blows up without a ragdoll scene. A player not listed, gone or
+// already in its death scene is left alone, so a repeated report never kills
+// twice.
+void BaubleExploded(const Incoming& in) {
+  const Value computer = in.f[0], weapon = in.f[1];
+  const Value player = ListedPlayer(computer);
+  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  Set_Death_From_Comp_Name({computer});
+  Message_Player_Killed({computer, computer, weapon});
+  Value x, y, colour, facing;
+  With(player, [&] {
+    x = Builtin(bv::x);
+    y = Builtin(bv::y);
+    colour = Self(v::display_colour);
+    facing = Self(v::player_sprite_facing);
+  });
+  Explosion_Create({x, y, 0, computer, weapon, -1});
+  Bones_Fly_Add({x, y, colour, facing, 1, 1});
+  Player_Death_Skip_Death_Scene({player});
 }
 
 // (x, y): the pie lies there, carried by nobody.

@@ -87,6 +87,18 @@ void InitialiseRulesOnHost() {
   Self(v::game_type_init) = 0;
   Self(v::game_type_choose_victim) = 1;
   Self(v::sent_not_enough_players) = 0;
+  if (Self(v::game_type) == 7) {
+    // The ball needs no holder: play starts at once.
+    Self(v::ball_inplay) = 1;
+    Self(v::game_type_choose_victim) = 0;
+    Self(v::game_type_in_progress) = 1;
+  }
+}
+
+// The per-frame rules of the game types that have them.
+void RunRules() {
+  if (!Flag(v::game_type_in_progress)) return;
+  if (Self(v::game_type) == 7) Beachball_Rules({});
 }
 
 // Lays a new centre text out: its coloured pieces, their widths and the
@@ -231,6 +243,7 @@ GAME_EVENT(obj_game_type_handler_Step_0) {
     InitialiseRulesOnClient();
   }
   PrepareCentreText();
+  RunRules();
   ResetAtMatchEnd();
   ArrivalExchange();
 }

@@ -8,6 +8,7 @@
 #include "game/modes/props.h"
 #include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
+#include "game/ragdoll_effects/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
@@ -111,6 +112,10 @@ GAME_EVENT(obj_beachball_Step_0) {
   const double frame = WrapFrame(Self(v::roll_angle).Real() + Self(v::roll_speed).Real(), Self(v::roll_max).Real());
   Self(v::roll_angle) = frame;
   SetBuiltin(bv::image_index, RoundEven(frame));
+
+  // The map has no physics ground of its own: make the static tiles near the
+  // ball so it can bounce (the sweeper removes them once nothing is near).
+  Ragdoll_Tile_Scan({});
 }
 
 // Flat ground damps a landing and slows the rolling; slopes only count as

@@ -51,7 +51,8 @@
   SCRIPT(Tree_Anim_Start) \
   SCRIPT(Ring_Anim_Start) \
   SCRIPT(Set_Ball_Scored_From_Comp_Name) \
-  SCRIPT(Reset_Ball)
+  SCRIPT(Reset_Ball) \
+  SCRIPT(Beachball_Rules)
 #define MODES_EVENTS(EVENT) \
   EVENT(obj_zombie_doorways_Create_0) \
   EVENT(obj_zombie_doorways_Destroy_0) \

@@ -104,7 +104,7 @@ const std::vector<MessageLayout> kTable = {
     {M(TeamScores), H, kPlain, "SUBGAME: Team scores", "u16 u16"},
     {M(TeamDmScores), H, kRel, "SUBGAME: Team DM scores", "u16 u16 bool"},
     {M(BaubleTime), H, kRel, "SUBGAME: Bauble time", "u16 u8"},
-    {M(Combust), H, kRel, "SUBGAME: Frag player [combust]", "u16 damage"},
+    {M(Combust), H, kRel, "SUBGAME: Frag player [combust]", "computer damage"},
     {M(WeaponGrant), H, kPlain, "weapon or ammunition grant", "weapon"},
     {M(ConsoleToAll), H, kRel, "console message to every client", kSenders},
     {M(PieDropped), H, kRel, "SUBGAME: Pie dropped", "u16 u16"},

@@ -1744,6 +1744,69 @@ TEST_F(GameModesTest, GoalTakesTheScoreStartsThePauseAndRingsTheCastleScoredInto
   EXPECT_EQ(Var(handler, v::game_type_init), Value(1));
 }
 
+// A bauble going off kills its holder once, without the ragdoll scene; a
+// report the copy cannot apply is confirmed and changes nothing.
+TEST_F(GameModesTest, BaubleExplosionKillsItsHolderOnceWithoutARagdoll) {
+  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
+  Global(g::col_weapon) = "";
+  auto deaths = [] { return ListGet(Global(g::cl_deaths), RowOf(kHost).Int()); };
+  With(hostPlayer, [] {
+    Self(v::iamdead) = 0;
+    Self(v::diddeathscene) = 0;
+  });
+  struct Case {
+    const char* what;
+    int computer, weapon;
+  } refused[] = {
+      {"a number nobody has", 20000, 69},
+      {"a number outside the computer numbers", 5, 69},
+      {"a weapon that explodes nothing", kHost, 6},
+  };
+  int packet = 430;
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    Deliver(Msg(84, ++packet).U16(c.computer).U8(c.weapon));
+    EXPECT_TRUE(Confirmed(packet));
+    EXPECT_EQ(deaths(), Value(0));
+    EXPECT_FALSE(InstanceExists(obj::obj_player_death));
+  }
+
+  Deliver(Msg(84, ++packet).U16(kHost).U8(69));
+  EXPECT_TRUE(Confirmed(packet));
+  EXPECT_EQ(deaths(), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::iamdead).Get(), Value(1));
+  EXPECT_TRUE(InstanceExists(obj::obj_explosion));
+  CInstance* death = nullptr;
+  With(obj::obj_player_death, [&] { death = SelfInstance(); });
+  ASSERT_NE(death, nullptr);
+  EXPECT_EQ(Of(death, v::skip_death_scene).Get(), Value(1));
+
+  Deliver(Msg(84, ++packet).U16(kHost).U8(69));
+  EXPECT_TRUE(Confirmed(packet));
+  EXPECT_EQ(deaths(), Value(1)) << "a second report for the same holder kills nobody";
+}
+
+// The kick-off after a goal brings this copy's dead player back.
+TEST_F(GameModesTest, KickOffAfterAGoalRespawnsThisCopysPlayer) {
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  With(me, [] {
+    Self(v::iamdead) = 1;
+    Self(v::life) = 0;
+  });
+  Run_Room->AddInstance(0, 0, obj::obj_player_death);
+  As(map, [] {
+    Self(v::respawn_points) = 1;
+    Self(v::respawn_point_x).Set(0, 320);
+    Self(v::respawn_point_y).Set(0, 240);
+  });
+  Deliver(Msg(125, 440));
+  EXPECT_TRUE(Confirmed(440));
+  EXPECT_EQ(Target(me, v::iamdead).Get(), Value(0));
+  EXPECT_EQ(Target(me, v::life).Get(), Value(100));
+  With(me, [] { EXPECT_EQ(Builtin(bv::x), Value(320)); });
+  EXPECT_FALSE(InstanceExists(obj::obj_player_death));
+}
+
 // ---- player states and respawns ----
 
 class StateTest : public ClientTest {

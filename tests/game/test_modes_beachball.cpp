@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/collision/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "hud_fixture.h"
@@ -40,6 +42,18 @@ class ModesBeachball : public HudTest {
     As(player, [] {
       const double throws[] = {2.5, 2.7, 5, 3, 4, 2.5};
       for (int w = 0; w < 6; ++w) Self(v::weapon_hit_throw).Set(w, throws[w]);
+    });
+    CollisionGrid();
+  }
+  // The map's collision grid from its tiles at depth -15 (the ball's step
+  // scans it for the ground near the ball); empty until a test adds tiles.
+  void CollisionGrid() {
+    As(self, [] {
+      SetBuiltin(bv::room_width, 2048);
+      SetBuiltin(bv::room_height, 1024);
+      Global(g::divider) = 32;
+      Global(g::collision_array).Set(0, 0);
+      Get_Map_Collision_Data({-15});
     });
   }
   void TearDown() override {
@@ -202,6 +216,30 @@ TEST_F(ModesBeachball, StepQuantisesRotationAndHalvesTheRollOnFlatGround) {
   });
 }
 
+TEST_F(ModesBeachball, StepMakesThePhysicsGroundNearTheBallOnly) {
+  // One block under the ball, one far away; the step makes the static tile of
+  // the near one only, once however often it runs.
+  for (double x : {kBallX - 64, 128.0}) {
+    RoomTile t;
+    t.background = velmorant::res::background::tile_ice1;
+    t.width = t.height = 128;
+    t.x = static_cast<float>(x);
+    t.y = static_cast<float>(kBallY + 64);
+    t.depth = -15;
+    t.visible = true;
+    Run_Room->AddTile(t);
+  }
+  CollisionGrid();
+  CInstance* ball = Ball();
+  for (int step = 0; step < 2; ++step) ksc_Object_obj_beachball_Step_0(ball, ball);
+  std::vector<CInstance*> tiles;
+  As(self, [&] { With(obj::obj_big_tile, [&] { tiles.push_back(SelfInstance()); }); });
+  ASSERT_EQ(tiles.size(), 1u);
+  EXPECT_EQ(tiles[0]->x, kBallX - 64);
+  EXPECT_EQ(tiles[0]->y, kBallY + 64);
+  EXPECT_EQ(Var(ball, v::glob_col_arr), Value(0)) << "the scan's list is not kept";
+}
+
 TEST_F(ModesBeachball, CastlesTakeTheirTeamsFromTheirPlaces) {
   CInstance* right = InstanceOf(InstanceCreate(3648, 1202, obj::obj_sandcastle));
   CInstance* left = InstanceOf(InstanceCreate(224, 1202, obj::obj_sandcastle));
@@ -212,6 +250,120 @@ TEST_F(ModesBeachball, CastlesTakeTheirTeamsFromTheirPlaces) {
   EXPECT_EQ(Var(right, v::flag_sprite), Value(velmorant::res::sprite::spr_flag_small_red));
   EXPECT_EQ(Var(left, v::flag_sprite), Value(velmorant::res::sprite::spr_flag_small_green));
   EXPECT_EQ(Var(left, v::height), Value(138));
+}
+
+// The host's rules: a ball whose centre passes a castle's middle line between
+// its top and bottom is a goal for the other side, credited to the player who
+// last pushed it that way; the kick-off follows the wait; the goal that
+// reaches the victory limit ends play.
+TEST_F(ModesBeachball, HostRulesScoreGoalsKickOffAndEndPlayAtTheLimit) {
+  Register(22222, "Elf", 0);
+  Register(33333, "Holly", 1);
+  MakeConsole();
+  As(self, [] {
+    Global(g::iamserver) = 1;
+    Global(g::computer_name) = 44444;  // a copy with no player on the map
+    Global(g::last_packet_number) = 0;
+    Global(g::packet_max_number) = 20000;
+    With(obj::obj_player, [] { Self(v::my_id) = 55555; });
+  });
+  CInstance* level = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  CInstance* state = Run_Room->AddInstance(0, 0, obj::obj_game_state);
+  As(level, [] {
+    Self(v::game_type) = 7;
+    Self(v::game_victories_real) = 3;
+  });
+  As(state, [] {
+    Self(v::doing_gameplay) = 1;
+    Self(v::init_end_play) = 0;
+  });
+  CInstance* left = InstanceOf(InstanceCreate(224, 200, obj::obj_sandcastle));
+  CInstance* right = InstanceOf(InstanceCreate(1800, 200, obj::obj_sandcastle));
+  As(right, [] { Self(v::my_id) = 1; });
+  const double height = Var(left, v::height).Real();
+  CInstance* ball = Ball();
+  CInstance* handler = InstanceOf(InstanceCreate(0, 0, obj::obj_game_type_handler));
+  As(handler, [] {
+    Self(v::iserver) = 1;
+    Self(v::game_type) = 7;
+    Self(v::send_client_state) = 0;
+    Self(v::game_type_init) = 1;
+  });
+  const auto step = [&] { ksc_Object_obj_game_type_handler_Step_0(handler, handler); };
+  step();
+  ASSERT_EQ(Var(handler, v::ball_inplay), Value(1));
+  ASSERT_EQ(Var(handler, v::game_type_in_progress), Value(1));
+
+  struct Case {
+    const char* what;
+    double x, y;
+    double leftBy, rightBy, toucher;
+    double greenScore, redScore, elfWins;
+  } cases[] = {
+      {"level with the castle's top: no goal", 1900, 200, -1, 22222, 22222, 0, 0, 0},
+      {"into red's castle, pushed there by green", 1900, 200 + height / 2, -1, 22222, 33333, 1, 0, 1},
+      {"an own goal into green's castle", 200, 200 + height / 2, 22222, -1, 33333, 1, 1, 1},
+      {"nobody pushed it that way: the last toucher", 1900, 200 + height / 2, -1, -1, 22222, 2, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    As(ball, [&] {
+      SetBuiltin(bv::phy_position_x, c.x);
+      SetBuiltin(bv::phy_position_y, c.y);
+      Self(v::last_hit_left_by) = c.leftBy;
+      Self(v::last_hit_right_by) = c.rightBy;
+      Self(v::bf_player) = c.toucher;
+    });
+    step();
+    EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), Value(c.greenScore));
+    EXPECT_EQ(Run(Get_Team_Score_From_Team, {1}), Value(c.redScore));
+    EXPECT_EQ(Run(Get_Wins_From_Comp_Name, {22222}), Value(c.elfWins));
+    if (Var(handler, v::ball_inplay) == Value(1)) continue;
+    // The wait, then the kick-off: the rules start again with the ball home.
+    ClockMs() += 5999;
+    step();
+    EXPECT_EQ(Var(handler, v::ball_inplay), Value(0));
+    ClockMs() += 1;
+    step();  // kick-off
+    step();  // the rules start again
+    EXPECT_EQ(Var(handler, v::ball_inplay), Value(1));
+    EXPECT_NEAR(BuiltinOf(ball, bv::phy_position_x).Real(), kBallX, 1e-3);
+  }
+  EXPECT_EQ(Var(state, v::init_end_play), Value(0)) << "two goals, the limit is three";
+
+  // A defender's push sends the ball back out of green's goal mouth: a save,
+  // counted once within last_saved_max.
+  const auto save = [&] {
+    As(handler, [] {
+      Self(v::ball_approach_goal1) = 1;
+      Self(v::ball_approach_player) = 22222;
+      Self(v::ball_approach_team) = 0;
+      Self(v::ball_approach_was) = 400;
+      Self(v::ball_approach_count) = 0;
+    });
+    As(ball, [] {
+      SetBuiltin(bv::phy_position_x, 403);
+      SetBuiltin(bv::phy_position_y, 100);
+    });
+    step();
+  };
+  const size_t linesBefore = ConsoleLines().size();
+  save();
+  EXPECT_EQ(ConsoleLines().size(), linesBefore + 1);
+  EXPECT_EQ(ConsoleLines().back(), "Elf saved the ball for the GREEN team");
+  EXPECT_EQ(Var(handler, v::ball_approach_goal1), Value(0));
+  ClockMs() += 1000;
+  save();
+  EXPECT_EQ(ConsoleLines().size(), linesBefore + 1) << "a second save within two seconds is not announced";
+  As(ball, [&] {
+    SetBuiltin(bv::phy_position_x, 1900);
+    SetBuiltin(bv::phy_position_y, 200 + height / 2);
+    Self(v::last_hit_right_by) = 22222;
+  });
+  step();
+  EXPECT_EQ(Run(Get_Team_Score_From_Team, {0}), Value(3));
+  EXPECT_EQ(Var(state, v::init_end_play), Value(1));
+  EXPECT_EQ(Var(state, v::end_play_reason), Value(1));
 }
 
 TEST_F(ModesBeachball, GoalAndSaveLines) {

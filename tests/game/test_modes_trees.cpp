@@ -101,5 +101,46 @@ TEST_F(ModesTrees, CarryingTheEnemyTreeHomeCapturesOnlyWithTheOwnTreeHome) {
   EXPECT_EQ(Var(red, v::tree_animation), Value(1));
 }
 
+// The capture that brings a team to the match's victory limit ends play on
+// the host, with the limit as the reason; short of it, or outside play, the
+// match goes on.
+TEST_F(ModesTrees, CaptureReachingTheVictoryLimitEndsPlay) {
+  struct Case {
+    const char* what;
+    double greenBefore, playing;
+    bool ends;
+  } cases[] = {
+      {"the limit reached in play", 2, 1, true},
+      {"one short of the limit", 1, 1, false},
+      {"the limit reached outside play", 2, 0, false},
+  };
+  CInstance* level = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  CInstance* state = Run_Room->AddInstance(0, 0, obj::obj_game_state);
+  As(level, [] {
+    Self(v::game_type) = 3;
+    Self(v::game_victories_real) = 3;
+  });
+  Step(red, 16);
+  Step(green, 16);
+  CInstance* carrier = Player(33333, 0, 1600, kFloor - 113);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(Set_Team_Score_From_Team, {0, c.greenBefore});
+    As(state, [&] {
+      Self(v::doing_gameplay) = c.playing;
+      Self(v::init_end_play) = 0;
+      Self(v::end_play_reason) = 0;
+    });
+    As(carrier, [] { SetBuiltin(bv::x, 1600); });
+    Step(red, 16);  // the cooldown after the last return
+    ASSERT_EQ(Var(red, v::claimed), IdOf(carrier));
+    As(carrier, [] { SetBuiltin(bv::x, 400); });
+    Step(red);
+    ASSERT_EQ(Run(Get_Team_Score_From_Team, {0}), Value(c.greenBefore + 1));
+    EXPECT_EQ(Var(state, v::init_end_play), Value(c.ends ? 1 : 0));
+    EXPECT_EQ(Var(state, v::end_play_reason), Value(c.ends ? 1 : 0));
+  }
+}
+
 }  // namespace
 }  // namespace gametest
