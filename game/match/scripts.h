@@ -38,6 +38,7 @@
   EVENT(obj_cleanup_quit_Step_0)        \
   EVENT(obj_init_level_Create_0)        \
   EVENT(obj_init_level_Step_0)          \
+  EVENT(obj_init_level_Draw_0)          \
   EVENT(obj_init_level_Destroy_0)       \
   EVENT(obj_init_level_Other_3)         \
   EVENT(obj_init_level_Other_62)        \
