@@ -133,6 +133,17 @@ GAME_SCRIPT(Send_Explosion_Collision_To_All_Clients) {
   return {};
 }
 
+// (player, weapon code): a game rule killed the player (the bauble going
+// off, code 69). The kill line names the player as his own killer; the
+// clients get reliable 84.
+GAME_SCRIPT(Send_Frag_To_All_Clients) {
+  const Value &player = args[0], &weapon = args[1];
+  Message_Player_Killed({player, player, weapon});
+  if (!AnyClient()) return {};
+  host::ReliableToAll(Msg::kCombust, {{player, kU16}, {weapon, kU8}});
+  return {};
+}
+
 // (ammo id, weapon, x, y): a projectile that ended, for the clients' copies.
 GAME_SCRIPT(Send_Destroy_Ammo) {
   if (!AnyClient()) return {};

@@ -35,6 +35,7 @@
   SCRIPT(Send_Collision_To_All_Clients)             \
   SCRIPT(Send_Fired_And_Collision_To_All_Clients)   \
   SCRIPT(Send_Explosion_Collision_To_All_Clients)   \
+  SCRIPT(Send_Frag_To_All_Clients)                  \
   SCRIPT(Send_Destroy_Ammo)                         \
   SCRIPT(Send_Beachball_Force)                      \
   SCRIPT(Send_Beachball_Update)                     \

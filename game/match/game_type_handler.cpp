@@ -1,6 +1,7 @@
 // The rule handler of a match (obj_game_type_handler): its starting state,
-// the frame of its Step (rule initialisation, the centre-screen text, the
-// reset at the end of a match and the arrival exchange of a new map room)
+// the frame of its Step (rule initialisation, the host's choice of a holder,
+// the centre-screen text, the per-frame rules, the reset at the end of a
+// match and the arrival exchange of a new map room)
 // and the drawing of the centre text. Free For All and Team Death Match keep
 // no per-frame rules: their scores come from the kills.
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
+#include "game/modes/holder_rules.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
@@ -95,9 +97,19 @@ void InitialiseRulesOnHost() {
   }
 }
 
+// The host's choice of a holder; the tree and pie games have none, and
+// the ball's kick-off is made at initialisation.
+void ChooseHolder() {
+  if (!Flag(v::game_type_choose_victim)) return;
+  if (Self(v::game_type) == 4) holder_rules::ChooseTurkeyHolder();
+  if (Self(v::game_type) == 5) holder_rules::ChooseBaubleCarrier();
+}
+
 // The per-frame rules of the game types that have them.
 void RunRules() {
   if (!Flag(v::game_type_in_progress)) return;
+  if (Self(v::game_type) == 4 && Flag(v::iserver)) holder_rules::TurkeyTurn();
+  if (Self(v::game_type) == 5 && Self(v::victim) != -1) holder_rules::BaubleRules();
   if (Self(v::game_type) == 7) Beachball_Rules({});
 }
 
@@ -239,6 +251,7 @@ GAME_EVENT(obj_game_type_handler_Create_0) {
 GAME_EVENT(obj_game_type_handler_Step_0) {
   if (Flag(v::iserver)) {
     InitialiseRulesOnHost();
+    ChooseHolder();
   } else {
     InitialiseRulesOnClient();
   }

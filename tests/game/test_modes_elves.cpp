@@ -3,12 +3,15 @@
 // tile map built from real collision tiles.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/modes/elves.h"
 #include "game/modes/scripts.h"
+#include "game/utilities_registry/scripts.h"
 #include "ui_fixture.h"
 
 namespace gametest {
@@ -16,6 +19,7 @@ namespace {
 
 namespace obj = velmorant::res::object;
 namespace bg = velmorant::res::background;
+namespace room = velmorant::res::room;
 
 constexpr double kDepth = -15;
 // A floor of blocks whose top is at y 1024: an elf standing on it has its
@@ -364,6 +368,94 @@ TEST_F(ModesElves, BrokenInElfWalksToItsJumpPointJumpsAndTakesANewMission) {
   EXPECT_TRUE(released);
   for (double y : ys) EXPECT_EQ(y, std::round(y));
 }
+
+// ---- the maps ----
+
+// The doorways a map's text draws ('D' cells).
+int DoorwaysDrawn(const std::string& map) {
+  std::ifstream in(std::string(VELMORANT_ASSETS_DIR) + "/maps/" + map + ".txt");
+  int count = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != ';') count += static_cast<int>(std::count(line.begin(), line.end(), 'D'));
+  }
+  return count;
+}
+
+// Every map room of the package brings its elves in on its first step: the
+// doorway manager takes the doorways, one elf waits at a lowest doorway,
+// breaks in, and finds a jump point on the level of its doorway to run to.
+struct MapRoom {
+  const char* name;
+  int32_t room;
+};
+
+class ElvesInMaps : public ModesElves, public ::testing::WithParamInterface<MapRoom> {};
+
+TEST_P(ElvesInMaps, ElvesComeOutOfTheirDoorwaysAndRun) {
+  const MapRoom& map = GetParam();
+  const int doorways = DoorwaysDrawn(map.name);
+  ASSERT_GT(doorways, 0);
+  // The room's controller builds a match when the room starts: it needs the
+  // registry, the music emitter and the lobby's set-up.
+  Run(Client_Lists);
+  As(self, [] {
+    Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
+    for (g::Global setup : {g::s_gtype, g::s_gtime, g::s_gvict, g::s_gplay, g::s_gmaps, g::s_gwarm,
+                            g::s_gfriendly, g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts,
+                            g::s_gtaunt_num, g::s_ggore}) {
+      Global(setup) = 0;
+    }
+  });
+  StartRoom(map.room, false);
+  ASSERT_NE(Run_Room, nullptr);
+  self = Run_Room->AddInstance(0, 0, -1);
+  CInstance* spawnPoint = FirstOf(obj::obj_zombie_spawn_point);
+  ASSERT_NE(spawnPoint, nullptr);
+  ksc_Object_obj_zombie_spawn_point_Step_0(spawnPoint, spawnPoint);
+
+  EXPECT_FALSE(InstanceExists(obj::obj_zombie_spawn_point));
+  EXPECT_FALSE(InstanceExists(obj::obj_zombie_doorway));
+  CInstance* manager = FirstOf(obj::obj_zombie_doorways);
+  CInstance* spawner = FirstOf(obj::obj_zombie_spawner);
+  CInstance* runner = FirstOf(obj::obj_zombie_target);
+  ASSERT_TRUE(manager && spawner && runner);
+  Value doorX, doorY;
+  As(manager, [&] {
+    EXPECT_EQ(ListSize(Self(v::zombie_doorway_x)), Value(doorways));
+    EXPECT_GT(ListSize(Self(v::zombie_jump_point_x)), 0);
+  });
+  As(spawner, [&] {
+    ASSERT_EQ(ListSize(Self(v::zx)), Value(1));
+    const Value door = ListGet(Self(v::zdid), 0);
+    doorX = Zombie_Get_Doorway_Position_X({door});
+    doorY = Zombie_Get_Doorway_Position_Y({door});
+    Zombies_Get_Lowest_Doorways({});
+    EXPECT_EQ(Self(v::doorway_ids)[0], door);
+  });
+  for (int frame = 0; frame < 65; ++frame) Draw(spawner, ksc_Object_obj_zombie_spawner_Draw_0);
+  As(spawner, [] { EXPECT_EQ(Zombie_Get_Broken_In({0}), Value(1)); });
+
+  if (!InstanceExists(obj::obj_player)) Run_Room->AddInstance(100, 100, obj::obj_player);
+  bool hadMission = false;
+  double leftmost = doorX.Real() + 40, rightmost = leftmost;
+  for (int frame = 0; frame < 150; ++frame) {
+    Draw(runner, ksc_Object_obj_zombie_target_Draw_0);
+    As(spawner, [&] {
+      hadMission = hadMission || ListGet(Self(v::z_mission), 0) > -1;
+      leftmost = std::min(leftmost, ListGet(Self(v::zx), 0).Real());
+      rightmost = std::max(rightmost, ListGet(Self(v::zx), 0).Real());
+      EXPECT_LE(ListGet(Self(v::zy), 0).Real(), doorY.Real()) << "fell through the floor";
+    });
+  }
+  EXPECT_TRUE(hadMission);
+  EXPECT_GT(rightmost - leftmost, 30) << "the elf runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, ElvesInMaps,
+                         ::testing::Values(MapRoom{"map_test", room::map_test}, MapRoom{"map_icebox1", room::map_icebox1},
+                                           MapRoom{"map_egypt1", room::map_egypt1},
+                                           MapRoom{"map_beach1", room::map_beach1}),
+                         [](const ::testing::TestParamInfo<MapRoom>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gametest
