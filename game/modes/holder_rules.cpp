@@ -234,7 +234,8 @@ void ChooseTurkeyHolder() {
   const auto count = static_cast<double>(players.size());
   Value holder;
   do {
-    holder = players[static_cast<size_t>(std::floor(Random(count)))];
+    const auto pick = static_cast<size_t>(std::floor(Random(count)));
+    holder = players[std::min(pick, players.size() - 1)];
   } while (holder == Self(v::last_real_victim));
   Self(v::victim) = holder;
   Self(v::last_real_victim) = holder;
