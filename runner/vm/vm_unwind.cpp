@@ -1,13 +1,14 @@
-// Releasing what a try block left on the stack when a throw sends execution
-// to its handler.
+// Releasing what a frame's code left on the stack when a throw leaves the
+// frame or sends execution to a try block's handler in it.
 //
-// Stack items carry no type of their own, so the layout between the handler's
-// stack top and the throwing call is worked out from the code: the
-// instructions are followed from the try block's start to the call, keeping
-// the type of every item they push. Anything the walk cannot follow with
-// certainty (a selector taken from the stack, arithmetic whose result type
-// depends on the values, a break) leaves the items where they are, as does a
-// layout that does not fit the bytes actually held.
+// Stack items carry no type of their own, so the layout between the stack
+// top the throw left and the frame's bottom is worked out from the code: the
+// instructions are followed from the code's entry (or the try block's start)
+// to the instruction that was running, keeping the type of every item they
+// push. Anything the walk cannot follow with certainty (a selector taken from
+// the stack, arithmetic whose result type depends on the values, a break)
+// leaves the items where they are, as does a layout that does not fit the
+// bytes actually held.
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -46,11 +47,17 @@ bool ItemOf(uint8_t type, Item* out) {
   }
 }
 
-using Layout = std::vector<Item>;
+// The items in order from the bottom; lowest is the fewest items held since
+// it was last reset (what one instruction takes shows there).
+struct Layout : std::vector<Item> {
+  using vector::vector;
+  size_t lowest = 0;
+};
 
 bool Pop(Layout& s, Item want) {
   if (s.empty() || s.back() != want) return false;
   s.pop_back();
+  if (s.size() < s.lowest) s.lowest = s.size();
   return true;
 }
 bool PopType(Layout& s, uint8_t type) {
@@ -166,6 +173,12 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
     }
     case kOpConv: {
       Item to;
+      if (OperatorForm(word) & 3) {
+        // The script form: a truth value as a word, else a number value.
+        if (!PopType(s, first)) return false;
+        s.push_back((OperatorForm(word) & 1) ? Item::kWord : Item::kValue);
+        return true;
+      }
       if (!PopType(s, first) || !ItemOf(second, &to)) return false;
       s.push_back(to);
       return true;
@@ -173,8 +186,14 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
     case kOpNeg:
     case kOpNot: {
       Item item;
-      if (!ItemOf(first, &item) || (OperatorForm(word) != 0 && item != Item::kValue)) return false;
-      return !s.empty() && s.back() == item;
+      if (!ItemOf(first, &item)) return false;
+      const uint32_t form = OperatorForm(word);
+      if (form != 1 && form != 2) return !s.empty() && s.back() == item;  // in place
+      // The script forms take their value and push the result: a logical
+      // not a truth word, the others a value.
+      if (item != Item::kValue || !Pop(s, Item::kValue)) return false;
+      s.push_back(handler == kOpNot && form == 1 ? Item::kWord : Item::kValue);
+      return true;
     }
     case kOpSet:
       if (!PopType(s, first) || !PopType(s, second)) return false;
@@ -216,8 +235,8 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
   }
 }
 
-// The layout just after the instruction that ends at `at`, reached from
-// `from` with `start`; false when the walk cannot tell.
+// The layout on reaching the instruction at `at` from `from` with `start`;
+// false when the walk cannot tell.
 bool LayoutAt(const uint8_t* code, int32_t end, int32_t from, Layout start, int32_t at, Layout* out) {
   std::vector<std::pair<int32_t, Layout>> work{{from, std::move(start)}};
   std::unordered_map<int32_t, size_t> seen;
@@ -276,38 +295,57 @@ void ReleaseWithRecord(uint8_t* p, int64_t size) {
   VMHandle_Take(Load<uint32_t>(p + size - 4), VMHandleKind::Instance);
 }
 
+int64_t FixedSize(Item item) {
+  switch (item) {
+    case Item::kWord:
+    case Item::kString:
+      return 4;
+    case Item::kDouble:
+      return 8;
+    case Item::kValue:
+      return 16;
+    default:
+      return -1;  // a with-block record: its size is in its bytes
+  }
+}
+
 }  // namespace
 
-void vm::VM_ReleaseTryItems(VMContext* ctx, int32_t tryPc, int32_t callEndPc, uint8_t* top, uint8_t* bottom) {
-  if (!ctx || !ctx->code || top > bottom) return;
+void vm::VM_ReleaseFrameItems(VMContext* ctx, int32_t fromPc, bool fromTry, int32_t pc, bool inProgress,
+                              uint8_t* top, uint8_t* bottom) {
+  if (!ctx || !ctx->code || !top || !bottom || top > bottom) return;
   Layout items;
-  if (!LayoutAt(ctx->code, ctx->end, tryPc, Layout{Item::kValue}, callEndPc, &items)) return;
-  if (items.empty() || items.back() != Item::kValue) return;
-  items.pop_back();  // the call's result: the call did not finish
+  if (!LayoutAt(ctx->code, ctx->end, fromPc, fromTry ? Layout{Item::kValue} : Layout{}, pc, &items)) return;
+  if (inProgress) {
+    // The running instruction took its operands (and released them): what
+    // stays lies beneath them.
+    Layout after = items;
+    after.lowest = after.size();
+    int32_t next, branch;
+    if (HandlerOf(Load<uint32_t>(ctx->code + pc)) == kOpPopEnv) return;
+    if (!Step(ctx->code, ctx->end, pc, after, &next, &branch)) return;
+    for (size_t i = after.lowest; i < items.size(); ++i) {
+      const int64_t size = FixedSize(items[i]);
+      if (size < 0 || bottom - top < size) return;
+      top += size;
+    }
+    items.resize(after.lowest);
+  } else {
+    if (items.empty() || items.back() != Item::kValue) return;
+    items.pop_back();  // the call's result: the call did not finish
+  }
   // Every item must fit the bytes held before any is released.
   std::vector<std::pair<Item, int64_t>> placed;
   uint8_t* p = top;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    int64_t size = 0;
-    switch (*it) {
-      case Item::kWord:
-      case Item::kString:
-        size = 4;
-        break;
-      case Item::kDouble:
-        size = 8;
-        break;
-      case Item::kValue:
-        size = 16;
-        if (bottom - p >= 16) {
-          const uint32_t kind = LoadValue(p).Kind();
-          if (kind > KIND_ITERATOR && kind != KIND_UNSET) return;
-        }
-        break;
-      case Item::kWith:
-        size = WithRecordSize(p, bottom);
-        if (size == 0) return;
-        break;
+    int64_t size = FixedSize(*it);
+    if (*it == Item::kValue && bottom - p >= 16) {
+      const uint32_t kind = LoadValue(p).Kind();
+      if (kind > KIND_ITERATOR && kind != KIND_UNSET) return;
+    }
+    if (*it == Item::kWith) {
+      size = WithRecordSize(p, bottom);
+      if (size == 0) return;
     }
     if (bottom - p < size) return;
     placed.push_back({*it, p - top});
