@@ -9,6 +9,8 @@
 // the stack, arithmetic whose result type depends on the values, a break)
 // leaves the items where they are, as does a layout that does not fit the
 // bytes actually held.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -47,11 +49,16 @@ bool ItemOf(uint8_t type, Item* out) {
   }
 }
 
+inline constexpr int64_t kNotConstant = INT64_MIN;
+
 // The items in order from the bottom; lowest is the fewest items held since
-// it was last reset (what one instruction takes shows there).
+// it was last reset (what one instruction takes shows there). constants runs
+// beside the items: the value of an item pushed as a whole-number constant
+// (and kept through conversions), else kNotConstant.
 struct Layout : std::vector<Item> {
   using vector::vector;
   size_t lowest = 0;
+  std::vector<int64_t> constants;
 };
 
 bool Pop(Layout& s, Item want) {
@@ -235,9 +242,62 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
   }
 }
 
+// The constant an instruction pushes (a whole number), else kNotConstant.
+int64_t PushedConstant(const uint8_t* code, int32_t pc, const Layout& before) {
+  const uint32_t word = Load<uint32_t>(code + pc);
+  const uint8_t* operand = code + pc + 4;
+  switch (HandlerOf(word)) {
+    case kOpPush:
+      if (FirstType(word) == kTypeImmediate) return SignedImmediate(word);
+      if (FirstType(word) == kTypeInt32) return Load<int32_t>(operand);
+      if (FirstType(word) == kTypeDouble) {
+        const double d = Load<double>(operand);
+        if (d >= -2147483648.0 && d <= 2147483647.0 && d == static_cast<double>(static_cast<int32_t>(d))) {
+          return static_cast<int32_t>(d);
+        }
+      }
+      return kNotConstant;
+    case kOpPushImmediate:
+      return SignedImmediate(word);
+    case kOpConv:
+      return OperatorForm(word) == 0 && !before.constants.empty() ? before.constants.back() : kNotConstant;
+    default:
+      return kNotConstant;
+  }
+}
+
+// Step, keeping the constants beside the items.
+bool StepTracked(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next, int32_t* branch) {
+  const int64_t constant = PushedConstant(code, pc, s);
+  s.lowest = s.size();
+  if (!Step(code, end, pc, s, next, branch)) return false;
+  s.constants.resize(std::min(s.constants.size(), s.lowest));
+  s.constants.resize(s.size(), kNotConstant);
+  if (s.size() > s.lowest) s.constants.back() = constant;
+  return true;
+}
+
+// The handlers a try-hook call at pc sets up, as (catch, finally) offsets:
+// its two arguments when they are constants, -1 for none or unknown.
+std::pair<int32_t, int32_t> HookedHandlers(const uint8_t* code, int32_t pc, const Layout& before, int32_t hookId) {
+  const uint32_t word = Load<uint32_t>(code + pc);
+  if (hookId < 0 || HandlerOf(word) != kOpCall || FirstType(word) != kTypeInt32 || !(word & kBitOperand) ||
+      Immediate(word) != 2 || Load<int32_t>(code + pc + 4) != hookId || before.constants.size() < 2) {
+    return {-1, -1};
+  }
+  auto offset = [](int64_t v) { return v >= 0 && v <= INT32_MAX && !(v & 3) ? static_cast<int32_t>(v) : -1; };
+  const size_t n = before.constants.size();
+  return {offset(before.constants[n - 1]), offset(before.constants[n - 2])};
+}
+
 // The layout on reaching the instruction at `at` from `from` with `start`;
-// false when the walk cannot tell.
+// false when the walk cannot tell. A try hook's handlers are followed too
+// (they start with the hook's result replaced by the thrown value), so code
+// inside a catch block has a layout as well.
 bool LayoutAt(const uint8_t* code, int32_t end, int32_t from, Layout start, int32_t at, Layout* out) {
+  int32_t hookId = -1;
+  if (!Function_Find("@@try_hook@@", &hookId)) hookId = -1;
+  start.constants.assign(start.size(), kNotConstant);
   std::vector<std::pair<int32_t, Layout>> work{{from, std::move(start)}};
   std::unordered_map<int32_t, size_t> seen;
   int32_t budget = 1 << 16;
@@ -261,12 +321,17 @@ bool LayoutAt(const uint8_t* code, int32_t end, int32_t from, Layout start, int3
         if (s.empty() || s.back() != Item::kWith) return false;
         if (TypeByte(word) != kPopEnvBreakOut) work.push_back({pc + BranchCount(word) * 4, s});
         s.pop_back();
+        s.constants.resize(s.size());
         pc += 4;
         continue;
       }
+      const auto [catchPc, finallyPc] = HookedHandlers(code, pc, s, hookId);
       int32_t next, branch;
-      if (!Step(code, end, pc, s, &next, &branch)) return false;
+      if (!StepTracked(code, end, pc, s, &next, &branch)) return false;
       if (branch >= 0) work.push_back({branch, s});
+      for (const int32_t handler : {catchPc, finallyPc}) {
+        if (handler >= 0) work.push_back({handler, s});
+      }
       pc = next;
     }
   }

@@ -74,8 +74,9 @@ class Unwind : public VmTest {
     VmTest::TearDown();
   }
 
-  // try { body } catch (e) { t_record(e) }, then t_record("after").
-  void TryCatch(Asm& a, const std::function<void(Asm&)>& body) {
+  // try { body } catch (e) { handler, by default t_record(e) }, then
+  // t_record("hello").
+  void TryCatch(Asm& a, const std::function<void(Asm&)>& body, const std::function<void(Asm&)>& handler = nullptr) {
     const Asm::Label after = a.NewLabel();
     a.PushD(-1).Conv(D, V);  // no finally block
     a.PushInt(0);            // the catch offset, written once known
@@ -83,9 +84,14 @@ class Unwind : public VmTest {
     a.Conv(I, V).Call(fTry, 2).PopZ(V);
     body(a);
     a.Call(fUntry, 0).PopZ(V).Jmp(after);
-    const int32_t handler = a.Here();
-    std::memcpy(&a.bytes[static_cast<size_t>(catchAt)], &handler, 4);
-    a.Call(fRecord, 1).PopZ(V).Call(fFinishCatch, 0).PopZ(V);
+    const int32_t handlerAt = a.Here();
+    std::memcpy(&a.bytes[static_cast<size_t>(catchAt)], &handlerAt, 4);
+    if (handler) {
+      handler(a);
+    } else {
+      a.Call(fRecord, 1).PopZ(V);
+    }
+    a.Call(fFinishCatch, 0).PopZ(V);
     a.Bind(after);
     a.PushS(2).Conv(S, V).Call(fRecord, 1).PopZ(V);
   }
@@ -137,6 +143,18 @@ TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
          s1.Call(kVarBase + 0, 0).PopZ(V).PopZ(V);
          t.Held(s0);
          t.Throw(s0, 42);
+       }},
+      // A throw from a called script's catch block.
+      {"catch block",
+       [](Unwind& t, Asm& main, Asm& s0, Asm&) {
+         t.TryCatch(main, [](Asm& a) { a.Call(kVarBase + 0, 0).PopZ(V); });
+         t.TryCatch(
+             s0, [&t](Asm& a) { t.Throw(a, 1); },
+             [&t](Asm& a) {
+               t.Held(a);
+               t.Throw(a, 42);
+               a.PopZ(V);
+             });
        }},
       // The throw comes from a run nested inside a built-in (t_nested runs
       // script 0) called by a frame of the outer run.
