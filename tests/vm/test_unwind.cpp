@@ -98,6 +98,30 @@ class Unwind : public VmTest {
   void Held(Asm& a) { a.Call(fHeld, 0); }
   void Throw(Asm& a, double value) { a.PushD(value).Conv(D, V).Call(fThrow, 1).PopZ(V); }
 
+  // try { scr_1(t_held()) } catch ...: scr_1 is given a held argument.
+  void CallWithHeldArgument(Asm& main) {
+    TryCatch(main, [this](Asm& a) {
+      Held(a);
+      a.Call(kVarBase + 1, 1).PopZ(V);
+    });
+  }
+
+  // Runs main with scripts s0 and s1: it records the caught value and
+  // "hello", reports no error and leaves no copy of the held text behind.
+  void RunAndCheck(const Asm& main, const Asm& s0, const Asm& s1, const std::string& caught) {
+    scripts.clear();
+    AddScript(s0, "scr_0");
+    AddScript(s1, "scr_1");
+    RValue r = Run(main);
+    RValue_Release(&r);
+    EXPECT_EQ(RecordedText(), caught + ",hello");
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(g_held.str->references, 1);
+    for (RValue& v : Recorded()) RValue_Release(&v);
+    Recorded().clear();
+    Errors().clear();
+  }
+
   // The recorded values as text: numbers, texts and error names.
   static std::string RecordedText() {
     std::string out;
@@ -135,10 +159,7 @@ TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
       // given go too.
       {"two frames",
        [](Unwind& t, Asm& main, Asm& s0, Asm& s1) {
-         t.TryCatch(main, [&t](Asm& a) {
-           t.Held(a);
-           a.Call(kVarBase + 1, 1).PopZ(V);
-         });
+         t.CallWithHeldArgument(main);
          t.Held(s1);
          s1.Call(kVarBase + 0, 0).PopZ(V).PopZ(V);
          t.Held(s0);
@@ -160,10 +181,7 @@ TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
       // script 0) called by a frame of the outer run.
       {"nested run",
        [](Unwind& t, Asm& main, Asm& s0, Asm& s1) {
-         t.TryCatch(main, [&t](Asm& a) {
-           t.Held(a);
-           a.Call(kVarBase + 1, 1).PopZ(V);
-         });
+         t.CallWithHeldArgument(main);
          t.Held(s1);
          s1.Call(t.fNested, 0).PopZ(V).PopZ(V);
          t.Held(s0);
@@ -175,17 +193,7 @@ TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
     SCOPED_TRACE(c.name);
     Asm main, s0, s1;
     c.build(*this, main, s0, s1);
-    scripts.clear();
-    AddScript(s0, "scr_0");
-    AddScript(s1, "scr_1");
-    RValue r = Run(main);
-    RValue_Release(&r);
-    EXPECT_EQ(RecordedText(), "42,hello");
-    EXPECT_EQ(OnlyError(), "");
-    EXPECT_EQ(g_held.str->references, 1);
-    for (RValue& v : Recorded()) RValue_Release(&v);
-    Recorded().clear();
-    Errors().clear();
+    RunAndCheck(main, s0, s1, "42");
   }
 }
 
@@ -256,16 +264,7 @@ TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {
       } else {
         TryCatch(main, body);
       }
-      scripts.clear();
-      AddScript(s0, "scr_0");
-      RValue r = Run(main);
-      RValue_Release(&r);
-      EXPECT_EQ(RecordedText(), std::string(c.caught) + ",hello");
-      EXPECT_EQ(OnlyError(), "");
-      EXPECT_EQ(g_held.str->references, 1);
-      for (RValue& v : Recorded()) RValue_Release(&v);
-      Recorded().clear();
-      Errors().clear();
+      RunAndCheck(main, s0, Asm{}, c.caught);
     }
   }
 }
