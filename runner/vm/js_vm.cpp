@@ -511,15 +511,13 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
   RValue fn = Load(sp);
   RValue thisValue = Load(sp + 16);
   uint8_t* args = sp + 32;
-  // A call that cannot be made releases its operands; the error is thrown
-  // as from a call, so that a handler also releases what lies beneath them.
+  // A call that cannot be made releases its operands before the error is
+  // thrown, as every instruction that throws does; what lies beneath them is
+  // the unwinding's to release.
   auto fail = [&](bool unset, const char* text) {
     for (int32_t i = 0; i < argc + 2; ++i) Release(sp + 16 * i);
-    const int32_t savedTop = ctx->nativeCallTop;
-    ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
     if (unset) ThrowReferenceError(text);
     else ThrowTypeError(text);
-    ctx->nativeCallTop = savedTop;
     return sp + 16;
   };
   if (fn.Kind() != KIND_OBJECT || !fn.obj) {
