@@ -832,7 +832,7 @@ VXObjectBase* ScriptFunction(int32_t scriptIndex) {
   Define(f, "length", MakeReal(code ? code->argsCount : 0), 0);
   VXObjectBase* proto = NewObject(R().objectProto, "Object");
   Define(proto, "constructor", ObjectValue(f), kMethodAttributes);
-  Define(f, "prototype", ObjectValue(proto), kWritable);
+  Define(f, "prototype", ObjectValue(proto), kMethodAttributes);
   return f;
 }
 

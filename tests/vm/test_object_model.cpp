@@ -14,6 +14,7 @@
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model_hooks.h"
 #include "runner/vm/vm.h"
+#include "runner/world/script_list.h"
 
 namespace {
 
@@ -145,6 +146,10 @@ TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
 // "prototype" 6 but 0 on String and Array.
 TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
   using namespace js;
+  // A script of the game, bound on the global object as a function.
+  Script_Set(0, new CScript("scr_t"));
+  JS_FreeRuntime();
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));
   struct Case {
     const char* path;  // dotted from the global object
     uint32_t attributes;
@@ -177,6 +182,7 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
       {"Date.UTC", 0, 7}, {"Date.prototype.toISOString", 6, 0},
       {"RegExp", 0, 0}, {"RegExp.prototype", 6, -1}, {"RegExp.prototype.exec", 6, 0},
       {"JSON", 0, -1}, {"JSON.parse", 6, 0}, {"JSON.stringify", 6, 0},
+      {"scr_t", 0, 0}, {"scr_t.prototype", 6, -1}, {"scr_t.prototype.constructor", 6, 0},
   };
   for (const Case& c : cases) {
     const std::string path = c.path;
@@ -207,6 +213,7 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
     EXPECT_EQ(v->flags & kAllAttributes, 0u) << name;
   }
   EXPECT_EQ(Text(OwnProperty(e, "name")), "TypeError");
+  Script_FreeAll();
 }
 
 }  // namespace
