@@ -872,12 +872,13 @@ std::string FromUtf16(const std::u16string& s) {
 
 VXObjectBase* NewError(int kind, const char* message) {
   VXObjectBase* e = NewObject(R().errorProtos[kind] ? R().errorProtos[kind] : R().objectProto, "Error");
-  if (message) {
-    RValue m = MakeUndefined();
-    RValue_SetString(&m, message);
-    Define(e, "message", m, kMethodAttributes);
-    RValue_Free(&m);
-  }
+  // Both are the error's own, read-only and hidden.
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, message ? message : "");
+  Define(e, "message", text, 0);
+  RValue_SetString(&text, kErrorNames[kind]);
+  Define(e, "name", text, 0);
+  RValue_Free(&text);
   return e;
 }
 

@@ -691,25 +691,17 @@ void InitExtras(VXObjectBase* global) {
   for (const char* name : kDateMethods) {
     Method(g_dateProto, name, std::strcmp(name, "toISOString") == 0 ? DateToISOString : Unimplemented, 0);
   }
-  VXObjectBase* dateCtor = NewNativeFunction(DateCall, 7);
-  Define(dateCtor, "[[Construct]]", MakePtr(reinterpret_cast<void*>(DateConstruct)), 0);
-  Define(dateCtor, "prototype", ObjectValue(g_dateProto), 0);
-  Define(g_dateProto, "constructor", ObjectValue(dateCtor), 0);
-  Method(dateCtor, "now", DateNow, 0);
-  Method(dateCtor, "UTC", DateUTC, 7);
-  Method(dateCtor, "parse", DateParse, 0);
-  Define(global, "Date", ObjectValue(dateCtor), 0);
+  VXObjectBase* dateCtor = Constructor(global, "Date", DateCall, DateConstruct, 7, g_dateProto, kMethodAttributes);
+  Define(dateCtor, "now", ObjectValue(NewNativeFunction(DateNow, 0)), 0);
+  Define(dateCtor, "UTC", ObjectValue(NewNativeFunction(DateUTC, 7)), 0);
+  Define(dateCtor, "parse", ObjectValue(NewNativeFunction(DateParse, 0)), 0);
 
   // RegExp.
   g_regexpProto = NewObject(r.objectProto, "RegExp");
-  Method(g_regexpProto, "exec", RegExpExec, 1);
-  Method(g_regexpProto, "test", RegExpTest, 1);
   Method(g_regexpProto, "toString", RegExpToString, 0);
-  VXObjectBase* regexpCtor = NewNativeFunction(RegExpConstruct, 2);
-  Define(regexpCtor, "[[Construct]]", MakePtr(reinterpret_cast<void*>(RegExpConstruct)), 0);
-  Define(regexpCtor, "prototype", ObjectValue(g_regexpProto), 0);
-  Define(g_regexpProto, "constructor", ObjectValue(regexpCtor), 0);
-  Define(global, "RegExp", ObjectValue(regexpCtor), 0);
+  Method(g_regexpProto, "exec", RegExpExec, 0);
+  Method(g_regexpProto, "test", RegExpTest, 0);
+  Constructor(global, "RegExp", RegExpConstruct, RegExpConstruct, 0, g_regexpProto, kMethodAttributes);
 
   // The string methods that search.
   Method(r.stringProto, "replace", StringReplace, 1);

@@ -71,6 +71,11 @@ const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name);
 bool IsCallable(const RValue* v);
 VXObjectBase* NewNativeFunction(BuiltinRoutine routine, int32_t length);
 void Method(VXObjectBase* o, const char* name, BuiltinRoutine routine, int32_t length);
+// A built-in constructor: bound on the global object as `name` (read-only,
+// hidden), with "prototype" = proto (prototypeAttributes) and proto's
+// "constructor" link back to it (read-only, hidden).
+VXObjectBase* Constructor(VXObjectBase* global, const char* name, BuiltinRoutine call, BuiltinRoutine construct,
+                          int32_t length, VXObjectBase* proto, uint32_t prototypeAttributes);
 // Calls a function object; 0 done, 2 an exception is pending.
 int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args);
 

@@ -57,15 +57,22 @@ std::u16string ThisText(CInstance* self) {
   return ToUtf16(Text(&p).c_str());
 }
 
+}  // namespace
+
+// A constructor bound on the global object, its "prototype" and the
+// prototype's "constructor" link. The binding and the link are read-only and
+// hidden; "prototype" is writable and configurable unless said otherwise.
 VXObjectBase* Constructor(VXObjectBase* global, const char* name, BuiltinRoutine call, BuiltinRoutine construct,
-                          int32_t length, VXObjectBase* proto) {
+                          int32_t length, VXObjectBase* proto, uint32_t prototypeAttributes) {
   VXObjectBase* c = NewNativeFunction(call, length);
   if (construct) Define(c, "[[Construct]]", MakePtr(reinterpret_cast<void*>(construct)), 0);
-  Define(c, "prototype", ObjectValue(proto), 0);
-  Define(proto, "constructor", ObjectValue(c), kMethodAttributes);
-  Define(global, name, ObjectValue(c), kMethodAttributes);
+  Define(c, "prototype", ObjectValue(proto), prototypeAttributes);
+  Define(proto, "constructor", ObjectValue(c), 0);
+  Define(global, name, ObjectValue(c), 0);
   return c;
 }
+
+namespace {
 
 ROUTINE(Unimplemented) {
   (void)result;
@@ -777,6 +784,14 @@ ROUTINE(StringToString) {
   if (p.Kind() != KIND_STRING) return ThrowTypeError("NoMessage");
   SetText(result, Text(&p));
 }
+// The receiver's text followed by the text of each argument.
+ROUTINE(StringConcat) {
+  (void)other;
+  const RValue receiver = Primitive(self);
+  std::string out = Text(&receiver);
+  for (int i = 0; i < argc && !Pending(); ++i) out += Text(&args[i]);
+  if (!Pending()) SetText(result, out);
+}
 ROUTINE(StringCharAt) {
   (void)other;
   const std::u16string s = ThisText(self);
@@ -1209,10 +1224,10 @@ void InitLibrary(VXObjectBase* global) {
   Define(global, "undefined", MakeUndefined(), 0);
   Define(global, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
   Define(global, "Infinity", MakeReal(std::numeric_limits<double>::infinity()), 0);
-  Method(global, "isNaN", GlobalIsNaN, 1);
-  Method(global, "isFinite", GlobalIsFinite, 1);
-  Method(global, "parseInt", GlobalParseInt, 2);
-  Method(global, "parseFloat", GlobalParseFloat, 1);
+  Method(global, "isNaN", GlobalIsNaN, 0);
+  Method(global, "isFinite", GlobalIsFinite, 0);
+  Method(global, "parseInt", GlobalParseInt, 0);
+  Method(global, "parseFloat", GlobalParseFloat, 0);
   for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"})
     Method(global, name, Unimplemented, 0);
   r.runnerGlobals = NewObject(r.objectProto, "Object");
@@ -1220,13 +1235,15 @@ void InitLibrary(VXObjectBase* global) {
   Define(global, "global", ObjectValue(global), kEnumerable);
 
   // Object and Function.
-  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectCall, 1, r.objectProto);
+  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectCall, 1, r.objectProto, kMethodAttributes);
+  // Object.prototype's own link is a method-like property, unlike the others.
+  Define(r.objectProto, "constructor", ObjectValue(object), kMethodAttributes);
   Method(r.objectProto, "toString", ObjectToString, 0);
-  Method(r.objectProto, "valueOf", ObjectValueOf, 0);
-  Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 1);
   Method(r.objectProto, "toLocaleString", ObjectToString, 0);
-  Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 1);
-  Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 1);
+  Method(r.objectProto, "valueOf", ObjectValueOf, 0);
+  Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 0);
+  Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 0);
+  Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 0);
   Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);
   Method(object, "getOwnPropertyDescriptor", ObjectGetOwnPropertyDescriptor, 2);
   Method(object, "defineProperty", ObjectDefineProperty, 3);
@@ -1239,20 +1256,20 @@ void InitLibrary(VXObjectBase* global) {
   Method(object, "isFrozen", ObjectIsLocked<kConfigurable | kWritable>, 1);
   Method(object, "keys", ObjectKeys, 1);
   Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
-  Method(object, "create", ObjectCreate, 1);
-  Constructor(global, "Function", FunctionStub, FunctionStub, 1, r.functionProto);
-  Method(r.functionProto, "call", FunctionCallMethod, 1);
-  Method(r.functionProto, "apply", FunctionApply, 2);
+  Method(object, "create", ObjectCreate, 2);
+  Constructor(global, "Function", FunctionStub, FunctionStub, 0, r.functionProto, kMethodAttributes);
   Method(r.functionProto, "toString", FunctionToString, 0);
-  Method(r.functionProto, "bind", Unimplemented, 1);
+  Method(r.functionProto, "apply", FunctionApply, 1);
+  Method(r.functionProto, "call", FunctionCallMethod, 1);
+  Method(r.functionProto, "bind", Unimplemented, 0);
 
   // Array.
   r.arrayProto = NewObject(r.objectProto, "Object");
-  VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 1, r.arrayProto);
-  Method(array, "isArray", ArrayIsArray, 1);
+  VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 0, r.arrayProto, 0);
+  Define(array, "isArray", ObjectValue(NewNativeFunction(ArrayIsArray, 0)), 0);
   struct { const char* name; BuiltinRoutine routine; int32_t length; } arrayMethods[] = {
       {"push", ArrayPush, 1},       {"pop", ArrayPop, 0},         {"shift", ArrayShift, 0},
-      {"join", ArrayJoin, 1},       {"toString", ArrayToString, 0}, {"slice", ArraySlice, 2},
+      {"join", ArrayJoin, 0},       {"toString", ArrayToString, 0}, {"slice", ArraySlice, 2},
       {"concat", ArrayConcat, 1},   {"indexOf", ArrayIndexOf, 1}, {"reverse", ArrayReverse, 0},
       {"sort", ArraySort, 1},       {"splice", ArraySplice, 2},   {"unshift", ArrayUnshift, 1},
       {"lastIndexOf", ArrayLastIndexOf, 1}, {"toLocaleString", ArrayToString, 0},
@@ -1265,11 +1282,12 @@ void InitLibrary(VXObjectBase* global) {
   // String.
   r.stringProto = NewObject(r.objectProto, "String");
   Define(r.stringProto, "[[PrimitiveValue]]", [] { RValue s = MakeUndefined(); return s; }(), 0);
-  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto);
-  Method(string, "fromCharCode", StringFromCharCode, 1);
+  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
+  Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
   struct { const char* name; BuiltinRoutine routine; int32_t length; } stringMethods[] = {
       {"toString", StringToString, 0},       {"valueOf", StringToString, 0},
       {"charAt", StringCharAt, 1},           {"charCodeAt", StringCharCodeAt, 1},
+      {"concat", StringConcat, 1},
       {"indexOf", StringIndexOf, 1},         {"lastIndexOf", StringLastIndexOf, 1},
       {"substring", StringSubstring, 2},     {"substr", StringSubstr, 2},
       {"slice", StringSlice, 2},             {"toUpperCase", StringToUpperCase, 0},
@@ -1279,40 +1297,31 @@ void InitLibrary(VXObjectBase* global) {
   for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
 
   // Math.
+  // Math: every property is read-only and hidden, the functions have length 0.
   VXObjectBase* math = NewObject(r.objectProto, "Math");
-  Define(global, "Math", ObjectValue(math), kMethodAttributes);
+  Define(global, "Math", ObjectValue(math), 0);
   const struct { const char* name; double value; } constants[] = {
       {"PI", M_PI}, {"E", M_E}, {"LN2", M_LN2}, {"LN10", M_LN10}, {"LOG2E", M_LOG2E}, {"LOG10E", M_LOG10E},
       {"SQRT2", M_SQRT2}, {"SQRT1_2", M_SQRT1_2}};
   for (const auto& c : constants) Define(math, c.name, MakeReal(c.value), 0);
-  Method(math, "abs", MathUnary<std::fabs>, 1);
-  Method(math, "floor", MathUnary<std::floor>, 1);
-  Method(math, "ceil", MathUnary<std::ceil>, 1);
-  Method(math, "round", MathUnary<Round>, 1);
-  Method(math, "sqrt", MathUnary<std::sqrt>, 1);
-  Method(math, "sin", MathUnary<std::sin>, 1);
-  Method(math, "cos", MathUnary<std::cos>, 1);
-  Method(math, "tan", MathUnary<std::tan>, 1);
-  Method(math, "atan", MathUnary<std::atan>, 1);
-  Method(math, "acos", MathUnary<std::acos>, 1);
-  Method(math, "asin", MathUnary<std::asin>, 1);
-  Method(math, "exp", MathUnary<std::exp>, 1);
-  Method(math, "log", MathUnary<std::log>, 1);
-  Method(math, "pow", MathPow, 2);
-  Method(math, "atan2", MathAtan2, 2);
-  Method(math, "max", MathMinMax<true>, 2);
-  Method(math, "min", MathMinMax<false>, 2);
-  Method(math, "random", MathRandom, 0);
+  const struct { const char* name; BuiltinRoutine routine; } mathFunctions[] = {
+      {"abs", MathUnary<std::fabs>}, {"acos", MathUnary<std::acos>}, {"asin", MathUnary<std::asin>},
+      {"atan", MathUnary<std::atan>}, {"atan2", MathAtan2},          {"ceil", MathUnary<std::ceil>},
+      {"cos", MathUnary<std::cos>},   {"exp", MathUnary<std::exp>},   {"floor", MathUnary<std::floor>},
+      {"log", MathUnary<std::log>},   {"max", MathMinMax<true>},      {"min", MathMinMax<false>},
+      {"pow", MathPow},               {"random", MathRandom},         {"round", MathUnary<Round>},
+      {"sin", MathUnary<std::sin>},   {"sqrt", MathUnary<std::sqrt>}, {"tan", MathUnary<std::tan>}};
+  for (const auto& f : mathFunctions) Define(math, f.name, ObjectValue(NewNativeFunction(f.routine, 0)), 0);
 
   // Boolean and Number.
   r.booleanProto = NewObject(r.objectProto, "Boolean");
   Define(r.booleanProto, "[[PrimitiveValue]]", MakeBool(false), 0);
-  Constructor(global, "Boolean", BooleanCall, BooleanConstruct, 1, r.booleanProto);
-  Method(r.booleanProto, "toString", BooleanToString, 0);
-  Method(r.booleanProto, "valueOf", BooleanValueOf, 0);
+  Constructor(global, "Boolean", BooleanCall, BooleanConstruct, 0, r.booleanProto, kMethodAttributes);
+  Define(r.booleanProto, "toString", ObjectValue(NewNativeFunction(BooleanToString, 0)), 0);
+  Define(r.booleanProto, "valueOf", ObjectValue(NewNativeFunction(BooleanValueOf, 0)), 0);
   r.numberProto = NewObject(r.objectProto, "Number");
   Define(r.numberProto, "[[PrimitiveValue]]", MakeReal(0), 0);
-  VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 1, r.numberProto);
+  VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 0, r.numberProto, kMethodAttributes);
   Define(number, "MAX_VALUE", MakeReal(std::numeric_limits<double>::max()), 0);
   Define(number, "MIN_VALUE", MakeReal(std::numeric_limits<double>::denorm_min()), 0);
   Define(number, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
@@ -1331,21 +1340,22 @@ void InitLibrary(VXObjectBase* global) {
     r.errorProtos[k] = proto;
     RValue name = MakeUndefined();
     RValue_SetString(&name, kErrorNames[k]);
-    Define(proto, "name", name, kMethodAttributes);
+    Define(proto, "name", name, 0);
     RValue_Free(&name);
     RValue empty = MakeUndefined();
     RValue_SetString(&empty, "");
-    Define(proto, "message", empty, kMethodAttributes);
+    Define(proto, "message", empty, 0);
     RValue_Free(&empty);
-    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto);
+    // Each kind has a toString of its own.
+    Define(proto, "toString", ObjectValue(NewNativeFunction(ErrorToString, 0)), 0);
+    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto, kMethodAttributes);
   }
   r.errorProto = r.errorProtos[0];
-  Method(r.errorProto, "toString", ErrorToString, 0);
 
   // JSON.
   VXObjectBase* json = NewObject(r.objectProto, "JSON");
-  Define(global, "JSON", ObjectValue(json), kMethodAttributes);
-  Method(json, "stringify", JsonStringify, 1);
+  Define(global, "JSON", ObjectValue(json), 0);
+  Method(json, "stringify", JsonStringify, 0);
 
   InitExtras(global);
 }

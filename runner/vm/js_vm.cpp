@@ -20,6 +20,7 @@
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model_hooks.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/vm_internal.h"
 #include "runner/world/script_list.h"
 
 namespace js {
@@ -510,15 +511,13 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
   RValue fn = Load(sp);
   RValue thisValue = Load(sp + 16);
   uint8_t* args = sp + 32;
-  // A call that cannot be made releases its operands; the error is thrown
-  // as from a call, so that a handler also releases what lies beneath them.
+  // A call that cannot be made releases its operands before the error is
+  // thrown, as every instruction that throws does; what lies beneath them is
+  // the unwinding's to release.
   auto fail = [&](bool unset, const char* text) {
     for (int32_t i = 0; i < argc + 2; ++i) Release(sp + 16 * i);
-    const int32_t savedTop = ctx->nativeCallTop;
-    ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
     if (unset) ThrowReferenceError(text);
     else ThrowTypeError(text);
-    ctx->nativeCallTop = savedTop;
     return sp + 16;
   };
   if (fn.Kind() != KIND_OBJECT || !fn.obj) {
@@ -621,13 +620,28 @@ void SetTryHead(VMContext* c, TryRecord* t) {
 
 // Moves execution to the nearest handler: frames without one are left, then
 // the runs that called this one. The handler's record is used up, so a throw
-// inside the catch or finally block goes to the next one out.
+// inside the catch or finally block goes to the next one out. What a frame
+// left behind pushed is released as it is left; what the handler's try block
+// pushed is released by the dispatch loop once the running instruction ends.
 void ThrowToHandler() {
-  for (VMContext* c = CurrentVMContext; c; c = c->outer) {
-    // Where the operands of the call that threw begin in the frame that
-    // runs: the native call's, or, once frames are left, the arguments of
-    // the call into the frame left last.
-    int32_t throwTop = c->nativeCallTop;
+  VMContext* const current = CurrentVMContext;
+  uint8_t* currentArgBase = VMArgBase;
+  int32_t currentArgCount = VMArgCount;
+  VMContext* inner = nullptr;
+  bool found = false;
+  for (VMContext* c = current; c; inner = c, c = c->outer) {
+    // The argument globals belong to the innermost run; frames of an outer
+    // run are left with that run's own, which go back to it when the inner
+    // runs end.
+    if (inner) {
+      VMArgBase = inner->outerArgBase;
+      VMArgCount = inner->outerArgCount;
+    }
+    // In the frame that runs, the throw came from its running instruction;
+    // once frames are left, from the call into the frame left last.
+    int32_t pc = c->lastPc;
+    int32_t top = c->instructionTop;
+    bool inProgress = true;
     for (;;) {
       TryRecord* t = TryHead(c);
       while (t && t->catchOffset == -1 && t->finallyOffset == -1) {
@@ -637,8 +651,9 @@ void ThrowToHandler() {
       }
       if (t) {
         SetTryHead(c, t->next);
-        ExceptionThrowPc = c->pc;
-        ExceptionThrowTop = throwTop;
+        ExceptionThrowPc = pc;
+        ExceptionThrowTop = top;
+        ExceptionThrowInProgress = inProgress;
         ExceptionTryPc = t->tryPc;
         c->pc = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
         ExceptionStackDistance = t->stackTop;
@@ -648,13 +663,30 @@ void ThrowToHandler() {
         RValue_Copy(&ExceptionValue, &g_thrown);
         ExceptionHandlerContext = c;
         ExceptionPending = true;
-        return;
+        found = true;
+        break;
+      }
+      if (top >= 0 && c->frame) {
+        vm::VM_ReleaseFrameItems(c, c->entry, false, pc, inProgress, c->AtDistance(top), c->frame);
       }
       if (c->depth <= 0) break;
-      throwTop = c == CurrentVMContext && VMArgBase ? c->DistanceOf(VMArgBase + 16 * VMArgCount) : -1;
+      pc = vm::Load<VMFrame>(c->frame).pc;
+      top = VMArgBase ? c->DistanceOf(VMArgBase + 16 * VMArgCount) : -1;
+      inProgress = false;
       VM_PopFrame(nullptr, c);
     }
+    if (inner) {
+      inner->outerArgBase = VMArgBase;
+      inner->outerArgCount = VMArgCount;
+    } else {
+      currentArgBase = VMArgBase;
+      currentArgCount = VMArgCount;
+    }
+    if (found) break;
   }
+  VMArgBase = currentArgBase;
+  VMArgCount = currentArgCount;
+  if (found) return;
   ExceptionPending = false;
   ExceptionHandlerContext = nullptr;
   g_inFlight = false;
@@ -800,7 +832,7 @@ VXObjectBase* ScriptFunction(int32_t scriptIndex) {
   Define(f, "length", MakeReal(code ? code->argsCount : 0), 0);
   VXObjectBase* proto = NewObject(R().objectProto, "Object");
   Define(proto, "constructor", ObjectValue(f), kMethodAttributes);
-  Define(f, "prototype", ObjectValue(proto), kWritable);
+  Define(f, "prototype", ObjectValue(proto), kMethodAttributes);
   return f;
 }
 

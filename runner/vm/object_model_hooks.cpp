@@ -10,6 +10,7 @@ int32_t ExceptionStackDistance = 0;
 int32_t ExceptionTryPc = 0;
 int32_t ExceptionThrowPc = 0;
 int32_t ExceptionThrowTop = -1;
+bool ExceptionThrowInProgress = false;
 RValue ExceptionValue = MakeUndefined();
 
 namespace {

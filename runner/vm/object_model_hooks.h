@@ -64,13 +64,18 @@ extern VMContext* ExceptionHandlerContext;
 // Distance from the end of the handler context's stack block of the stack top
 // the catching code starts with (the exception value goes just below it).
 extern int32_t ExceptionStackDistance;
-// Where the handler's try block starts (just after its hook call), the pc
-// just after the call in that block that threw, and the distance from the
-// end of the stack block of where that call's operands begin (-1 when the
-// throw came from no call, so that what the block pushed cannot be told).
+// Where the handler's try block starts (just after its hook call) and where
+// the throw left the block. With ExceptionThrowInProgress, ExceptionThrowPc is
+// the instruction that was running when the throw came (a call of a routine,
+// an operator, a property access, ...) and ExceptionThrowTop the distance from
+// the end of the stack block of the stack top before it ran. Otherwise the
+// throw came from a call into a frame now left: ExceptionThrowPc follows that
+// call and ExceptionThrowTop is where its operands ended. -1: not known, so
+// what the block pushed is left where it is.
 extern int32_t ExceptionTryPc;
 extern int32_t ExceptionThrowPc;
 extern int32_t ExceptionThrowTop;
+extern bool ExceptionThrowInProgress;
 extern RValue ExceptionValue;
 
 // ---- what the interpreter calls; each reports "not available" without hooks ----

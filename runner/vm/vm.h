@@ -49,6 +49,7 @@ struct VMFrame {
   int32_t localsKeep;
   int32_t codeIndex;
   VXObjectBase* locals;
+  int32_t entry;  // where the caller's code object starts in its buffer
 };
 
 struct VMContext {
@@ -71,10 +72,18 @@ struct VMContext {
   int32_t end = 0;
   int32_t lastPc = 0;
   int32_t codeIndex = -1;
+  int32_t entry = 0;  // where the running code object starts in its buffer
   bool aborted = false;  // a runtime error stopped the run: unwind and end
   // While a native routine runs: the distance from the block's end of the
   // stack top beneath its arguments (where a try block's stack starts).
   int32_t nativeCallTop = -1;
+  // The distance from the block's end of the stack top before the running
+  // instruction (the one at lastPc) took its operands.
+  int32_t instructionTop = -1;
+  // The argument globals of the run this one was started from, put back
+  // when it ends (a throw that leaves that run's frames updates them).
+  uint8_t* outerArgBase = nullptr;
+  int32_t outerArgCount = 0;
 
   uint8_t* StackEnd() const { return stackBlock + stackSize; }
   // Distance of a stack address from the end of the block.

@@ -288,6 +288,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   f.localsKeep = ctx->localsKeep;
   f.codeIndex = ctx->codeIndex;
   f.locals = ctx->locals;
+  f.entry = ctx->entry;
   Store(frameAt, f);
 
   VMArgBase = args;
@@ -299,6 +300,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   ctx->source = code->source;
   ctx->name = name;
   ctx->codeIndex = code->index;
+  ctx->entry = code->entryOffset;
   ctx->frame = frameAt;
 
   if (locals) {
@@ -338,6 +340,7 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   ctx->source = f.source;
   ctx->name = f.name;
   ctx->codeIndex = f.codeIndex;
+  ctx->entry = f.entry;
   ctx->frame = f.previousFrame >= 0 ? ctx->AtDistance(f.previousFrame) : nullptr;
 
   if (ctx->localsKeep == 0 && ctx->locals) VXObjectBase::Free(ctx->locals);
@@ -573,6 +576,7 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
         if (!grown) break;
         sp = grown;
       }
+      ctx->instructionTop = ctx->DistanceOf(sp);
       uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
       if (next) sp = next;
       if constexpr (kDebug) CurrentVMContext = ctx;
@@ -580,7 +584,8 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
         if (ExceptionHandlerContext != ctx) break;
         uint8_t* handlerTop = ctx->AtDistance(ExceptionStackDistance);
         if (ExceptionThrowTop >= 0) {
-          VM_ReleaseTryItems(ctx, ExceptionTryPc, ExceptionThrowPc, ctx->AtDistance(ExceptionThrowTop), handlerTop);
+          VM_ReleaseFrameItems(ctx, ExceptionTryPc, true, ExceptionThrowPc, ExceptionThrowInProgress,
+                               ctx->AtDistance(ExceptionThrowTop), handlerTop);
         }
         sp = handlerTop - 16;
         StoreValue(sp, ExceptionValue);
@@ -611,9 +616,9 @@ bool PlausibleValue(const RValue& v) {
 
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
   VMArgCount = savedArgCount;
-  // A run stopped by an error has no result: whatever its stack top holds
-  // then need not be a value.
-  if (result && !ctx->aborted && ctx->frame && ctx->frame - sp >= 16) {
+  // A run stopped by an error, or left by a throw, has no result: whatever
+  // its stack top holds then need not be a value.
+  if (result && !ctx->aborted && !ExceptionPending && ctx->frame && ctx->frame - sp >= 16) {
     const RValue v = LoadValue(sp);
     if (PlausibleValue(v)) {
       RValue_Free(result);
@@ -710,8 +715,8 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   uint8_t* argsAt = ctx.StackEnd() - 16 - 16 * argc;
   if (argc > 0) std::memcpy(argsAt, args, static_cast<size_t>(argc) * 16);
 
-  const int32_t savedArgCount = VMArgCount;
-  uint8_t* const savedArgBase = VMArgBase;
+  ctx.outerArgCount = VMArgCount;
+  ctx.outerArgBase = VMArgBase;
   VMArgCount = argc;
   VMArgBase = argsAt;
 
@@ -729,6 +734,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   ctx.lineTable = code->vmDebugInfo;
   ctx.source = code->source;
   ctx.pc = entry;
+  ctx.entry = entry;
   ctx.codeIndex = code->index;
 
   VMContext* outer = CurrentVMContext;
@@ -766,8 +772,8 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   if (outer) outer->inner = nullptr;
   CurrentVMContext = outer;
   ScopeChainHead = savedScope;
-  VMArgCount = savedArgCount;
-  VMArgBase = savedArgBase;
+  VMArgCount = ctx.outerArgCount;
+  VMArgBase = ctx.outerArgBase;
   if (ctx.localsKeep == 0 && ctx.locals) VXObjectBase::Free(ctx.locals);
 }
 

@@ -76,12 +76,17 @@ inline constexpr int32_t kWithArrayMark = -1;
 // Frees a with-block's instance list and the handles from its cursor down.
 void VM_FreeWithBlock(uint32_t blockHandle, uint32_t cursor);
 
-// A throw sends execution to a try block's handler: releases the items the
-// block pushed that are still on the stack, from `top` (where the throwing
-// call's operands begin) to `bottom` (the stack top the handler starts from).
-// tryPc is where the block's code starts, with the hook call's result as its
-// one item; callEndPc follows the throwing call.
-void VM_ReleaseTryItems(VMContext* ctx, int32_t tryPc, int32_t callEndPc, uint8_t* top, uint8_t* bottom);
+// A throw leaves a frame, or reaches the try block's handler in it: releases
+// what the frame's code pushed that is still on the stack, from `top` to
+// `bottom` (the frame's record, or the stack top the handler starts from).
+// The layout is followed from fromPc: with fromTry the start of a try block
+// (just after its hook call, whose result is the one item), otherwise the
+// entry of the frame's code with nothing pushed. inProgress: pc is the
+// instruction that was running and top the stack top before it ran (the
+// operands it took are its own to release). Otherwise pc follows a call that
+// did not finish and top is where that call's operands ended.
+void VM_ReleaseFrameItems(VMContext* ctx, int32_t fromPc, bool fromTry, int32_t pc, bool inProgress, uint8_t* top,
+                          uint8_t* bottom);
 
 // Debugger stop/step state used by the dispatch loop.
 struct StepRequest {

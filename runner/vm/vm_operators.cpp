@@ -1070,6 +1070,7 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
       RValue r = MakeUndefined();
       status = leftFirst ? OM_RelationalCompare(ctx, &r, &left, &right, true)
                          : OM_RelationalCompare(ctx, &r, &right, &left, false);
+      if (status == kJSFailed) OM_ThrowTypeError(ctx, "could not convert an operand of a comparison to a primitive");
       const bool defined = r.Kind() != KIND_UNDEFINED;
       const bool isTrue = defined && r.real == 1.0;
       truth = (kind == 7 || kind == 8) ? isTrue : (defined && !isTrue);
@@ -1097,6 +1098,7 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
     } else {
       RValue r = MakeUndefined();
       status = OM_AbstractEquality(ctx, &r, &left, &right);
+      if (status == kJSFailed) OM_ThrowTypeError(ctx, "could not convert an operand of a comparison to a primitive");
       truth = kind == 12 ? r.real == 1.0 : r.real == 0.0;
       RValue_Free(&r);
     }

@@ -1,13 +1,16 @@
-// Releasing what a try block left on the stack when a throw sends execution
-// to its handler.
+// Releasing what a frame's code left on the stack when a throw leaves the
+// frame or sends execution to a try block's handler in it.
 //
-// Stack items carry no type of their own, so the layout between the handler's
-// stack top and the throwing call is worked out from the code: the
-// instructions are followed from the try block's start to the call, keeping
-// the type of every item they push. Anything the walk cannot follow with
-// certainty (a selector taken from the stack, arithmetic whose result type
-// depends on the values, a break) leaves the items where they are, as does a
-// layout that does not fit the bytes actually held.
+// Stack items carry no type of their own, so the layout between the stack
+// top the throw left and the frame's bottom is worked out from the code: the
+// instructions are followed from the code's entry (or the try block's start)
+// to the instruction that was running, keeping the type of every item they
+// push. Anything the walk cannot follow with certainty (a selector taken from
+// the stack, arithmetic whose result type depends on the values, a break)
+// leaves the items where they are, as does a layout that does not fit the
+// bytes actually held.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -46,11 +49,22 @@ bool ItemOf(uint8_t type, Item* out) {
   }
 }
 
-using Layout = std::vector<Item>;
+inline constexpr int64_t kNotConstant = INT64_MIN;
+
+// The items in order from the bottom; lowest is the fewest items held since
+// it was last reset (what one instruction takes shows there). constants runs
+// beside the items: the value of an item pushed as a whole-number constant
+// (and kept through conversions), else kNotConstant.
+struct Layout : std::vector<Item> {
+  using vector::vector;
+  size_t lowest = 0;
+  std::vector<int64_t> constants;
+};
 
 bool Pop(Layout& s, Item want) {
   if (s.empty() || s.back() != want) return false;
   s.pop_back();
+  if (s.size() < s.lowest) s.lowest = s.size();
   return true;
 }
 bool PopType(Layout& s, uint8_t type) {
@@ -166,6 +180,12 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
     }
     case kOpConv: {
       Item to;
+      if (OperatorForm(word) & 3) {
+        // The script form: a truth value as a word, else a number value.
+        if (!PopType(s, first)) return false;
+        s.push_back((OperatorForm(word) & 1) ? Item::kWord : Item::kValue);
+        return true;
+      }
       if (!PopType(s, first) || !ItemOf(second, &to)) return false;
       s.push_back(to);
       return true;
@@ -173,8 +193,14 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
     case kOpNeg:
     case kOpNot: {
       Item item;
-      if (!ItemOf(first, &item) || (OperatorForm(word) != 0 && item != Item::kValue)) return false;
-      return !s.empty() && s.back() == item;
+      if (!ItemOf(first, &item)) return false;
+      const uint32_t form = OperatorForm(word);
+      if (form != 1 && form != 2) return !s.empty() && s.back() == item;  // in place
+      // The script forms take their value and push the result: a logical
+      // not a truth word, the others a value.
+      if (item != Item::kValue || !Pop(s, Item::kValue)) return false;
+      s.push_back(handler == kOpNot && form == 1 ? Item::kWord : Item::kValue);
+      return true;
     }
     case kOpSet:
       if (!PopType(s, first) || !PopType(s, second)) return false;
@@ -216,9 +242,62 @@ bool Step(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next
   }
 }
 
-// The layout just after the instruction that ends at `at`, reached from
-// `from` with `start`; false when the walk cannot tell.
+// The constant an instruction pushes (a whole number), else kNotConstant.
+int64_t PushedConstant(const uint8_t* code, int32_t pc, const Layout& before) {
+  const uint32_t word = Load<uint32_t>(code + pc);
+  const uint8_t* operand = code + pc + 4;
+  switch (HandlerOf(word)) {
+    case kOpPush:
+      if (FirstType(word) == kTypeImmediate) return SignedImmediate(word);
+      if (FirstType(word) == kTypeInt32) return Load<int32_t>(operand);
+      if (FirstType(word) == kTypeDouble) {
+        const double d = Load<double>(operand);
+        if (d >= -2147483648.0 && d <= 2147483647.0 && d == static_cast<double>(static_cast<int32_t>(d))) {
+          return static_cast<int32_t>(d);
+        }
+      }
+      return kNotConstant;
+    case kOpPushImmediate:
+      return SignedImmediate(word);
+    case kOpConv:
+      return OperatorForm(word) == 0 && !before.constants.empty() ? before.constants.back() : kNotConstant;
+    default:
+      return kNotConstant;
+  }
+}
+
+// Step, keeping the constants beside the items.
+bool StepTracked(const uint8_t* code, int32_t end, int32_t pc, Layout& s, int32_t* next, int32_t* branch) {
+  const int64_t constant = PushedConstant(code, pc, s);
+  s.lowest = s.size();
+  if (!Step(code, end, pc, s, next, branch)) return false;
+  s.constants.resize(std::min(s.constants.size(), s.lowest));
+  s.constants.resize(s.size(), kNotConstant);
+  if (s.size() > s.lowest) s.constants.back() = constant;
+  return true;
+}
+
+// The handlers a try-hook call at pc sets up, as (catch, finally) offsets:
+// its two arguments when they are constants, -1 for none or unknown.
+std::pair<int32_t, int32_t> HookedHandlers(const uint8_t* code, int32_t pc, const Layout& before, int32_t hookId) {
+  const uint32_t word = Load<uint32_t>(code + pc);
+  if (hookId < 0 || HandlerOf(word) != kOpCall || FirstType(word) != kTypeInt32 || !(word & kBitOperand) ||
+      Immediate(word) != 2 || Load<int32_t>(code + pc + 4) != hookId || before.constants.size() < 2) {
+    return {-1, -1};
+  }
+  auto offset = [](int64_t v) { return v >= 0 && v <= INT32_MAX && !(v & 3) ? static_cast<int32_t>(v) : -1; };
+  const size_t n = before.constants.size();
+  return {offset(before.constants[n - 1]), offset(before.constants[n - 2])};
+}
+
+// The layout on reaching the instruction at `at` from `from` with `start`;
+// false when the walk cannot tell. A try hook's handlers are followed too
+// (they start with the hook's result replaced by the thrown value), so code
+// inside a catch block has a layout as well.
 bool LayoutAt(const uint8_t* code, int32_t end, int32_t from, Layout start, int32_t at, Layout* out) {
+  int32_t hookId = -1;
+  if (!Function_Find("@@try_hook@@", &hookId)) hookId = -1;
+  start.constants.assign(start.size(), kNotConstant);
   std::vector<std::pair<int32_t, Layout>> work{{from, std::move(start)}};
   std::unordered_map<int32_t, size_t> seen;
   int32_t budget = 1 << 16;
@@ -242,12 +321,17 @@ bool LayoutAt(const uint8_t* code, int32_t end, int32_t from, Layout start, int3
         if (s.empty() || s.back() != Item::kWith) return false;
         if (TypeByte(word) != kPopEnvBreakOut) work.push_back({pc + BranchCount(word) * 4, s});
         s.pop_back();
+        s.constants.resize(s.size());
         pc += 4;
         continue;
       }
+      const auto [catchPc, finallyPc] = HookedHandlers(code, pc, s, hookId);
       int32_t next, branch;
-      if (!Step(code, end, pc, s, &next, &branch)) return false;
+      if (!StepTracked(code, end, pc, s, &next, &branch)) return false;
       if (branch >= 0) work.push_back({branch, s});
+      for (const int32_t handler : {catchPc, finallyPc}) {
+        if (handler >= 0) work.push_back({handler, s});
+      }
       pc = next;
     }
   }
@@ -276,38 +360,57 @@ void ReleaseWithRecord(uint8_t* p, int64_t size) {
   VMHandle_Take(Load<uint32_t>(p + size - 4), VMHandleKind::Instance);
 }
 
+int64_t FixedSize(Item item) {
+  switch (item) {
+    case Item::kWord:
+    case Item::kString:
+      return 4;
+    case Item::kDouble:
+      return 8;
+    case Item::kValue:
+      return 16;
+    default:
+      return -1;  // a with-block record: its size is in its bytes
+  }
+}
+
 }  // namespace
 
-void vm::VM_ReleaseTryItems(VMContext* ctx, int32_t tryPc, int32_t callEndPc, uint8_t* top, uint8_t* bottom) {
-  if (!ctx || !ctx->code || top > bottom) return;
+void vm::VM_ReleaseFrameItems(VMContext* ctx, int32_t fromPc, bool fromTry, int32_t pc, bool inProgress,
+                              uint8_t* top, uint8_t* bottom) {
+  if (!ctx || !ctx->code || !top || !bottom || top > bottom) return;
   Layout items;
-  if (!LayoutAt(ctx->code, ctx->end, tryPc, Layout{Item::kValue}, callEndPc, &items)) return;
-  if (items.empty() || items.back() != Item::kValue) return;
-  items.pop_back();  // the call's result: the call did not finish
+  if (!LayoutAt(ctx->code, ctx->end, fromPc, fromTry ? Layout{Item::kValue} : Layout{}, pc, &items)) return;
+  if (inProgress) {
+    // The running instruction took its operands (and released them): what
+    // stays lies beneath them.
+    Layout after = items;
+    after.lowest = after.size();
+    int32_t next, branch;
+    if (HandlerOf(Load<uint32_t>(ctx->code + pc)) == kOpPopEnv) return;
+    if (!Step(ctx->code, ctx->end, pc, after, &next, &branch)) return;
+    for (size_t i = after.lowest; i < items.size(); ++i) {
+      const int64_t size = FixedSize(items[i]);
+      if (size < 0 || bottom - top < size) return;
+      top += size;
+    }
+    items.resize(after.lowest);
+  } else {
+    if (items.empty() || items.back() != Item::kValue) return;
+    items.pop_back();  // the call's result: the call did not finish
+  }
   // Every item must fit the bytes held before any is released.
   std::vector<std::pair<Item, int64_t>> placed;
   uint8_t* p = top;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    int64_t size = 0;
-    switch (*it) {
-      case Item::kWord:
-      case Item::kString:
-        size = 4;
-        break;
-      case Item::kDouble:
-        size = 8;
-        break;
-      case Item::kValue:
-        size = 16;
-        if (bottom - p >= 16) {
-          const uint32_t kind = LoadValue(p).Kind();
-          if (kind > KIND_ITERATOR && kind != KIND_UNSET) return;
-        }
-        break;
-      case Item::kWith:
-        size = WithRecordSize(p, bottom);
-        if (size == 0) return;
-        break;
+    int64_t size = FixedSize(*it);
+    if (*it == Item::kValue && bottom - p >= 16) {
+      const uint32_t kind = LoadValue(p).Kind();
+      if (kind > KIND_ITERATOR && kind != KIND_UNSET) return;
+    }
+    if (*it == Item::kWith) {
+      size = WithRecordSize(p, bottom);
+      if (size == 0) return;
     }
     if (bottom - p < size) return;
     placed.push_back({*it, p - top});

@@ -14,6 +14,7 @@
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model_hooks.h"
 #include "runner/vm/vm.h"
+#include "runner/world/script_list.h"
 
 namespace {
 
@@ -136,6 +137,83 @@ TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
   };
   for (const Case& c : cases) EXPECT_EQ(js::ToUtf16(c.text), c.expected) << c.text;
   EXPECT_EQ(js::FromUtf16(u"\xD83D"), "\xEF\xBF\xBD");  // a lone half cannot be UTF-8
+}
+
+// The attribute set (1 enumerable, 2 configurable, 4 writable) and, for a
+// function, the "length" of the library's properties: methods on prototypes
+// and global functions 6, constructor bindings, "constructor" links, Math,
+// the Boolean and error prototypes' own properties and constructor statics 0,
+// "prototype" 6 but 0 on String and Array.
+TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
+  using namespace js;
+  // A script of the game, bound on the global object as a function.
+  Script_Set(0, new CScript("scr_t"));
+  JS_FreeRuntime();
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));
+  struct Case {
+    const char* path;  // dotted from the global object
+    uint32_t attributes;
+    int length;  // -1: not a function
+  };
+  const Case cases[] = {
+      {"undefined", 0, -1}, {"NaN", 0, -1}, {"Infinity", 0, -1}, {"kw", 1, -1}, {"global", 1, -1},
+      {"isNaN", 6, 0}, {"isFinite", 6, 0}, {"parseInt", 6, 0}, {"parseFloat", 6, 0}, {"encodeURI", 6, 0},
+      {"Object", 0, 1}, {"Object.prototype", 6, -1}, {"Object.prototype.constructor", 6, 1},
+      {"Object.prototype.toString", 6, 0}, {"Object.prototype.hasOwnProperty", 6, 0},
+      {"Object.prototype.isPrototypeOf", 6, 0}, {"Object.prototype.propertyIsEnumerable", 6, 0},
+      {"Object.create", 6, 2}, {"Object.defineProperty", 6, 3}, {"Object.getOwnPropertyDescriptor", 6, 2},
+      {"Object.keys", 6, 1},
+      {"Function", 0, 0}, {"Function.prototype", 6, -1}, {"Function.prototype.constructor", 0, 0},
+      {"Function.prototype.call", 6, 1}, {"Function.prototype.apply", 6, 1}, {"Function.prototype.bind", 6, 0},
+      {"Array", 0, 0}, {"Array.prototype", 0, -1}, {"Array.prototype.constructor", 0, 0}, {"Array.isArray", 0, 0},
+      {"Array.prototype.join", 6, 0}, {"Array.prototype.push", 6, 1}, {"Array.prototype.slice", 6, 2},
+      {"String", 0, 1}, {"String.prototype", 0, -1}, {"String.prototype.constructor", 0, 1},
+      {"String.fromCharCode", 0, 1}, {"String.prototype.split", 6, 2}, {"String.prototype.replace", 6, 1},
+      {"String.prototype.concat", 6, 1},
+      {"Math", 0, -1}, {"Math.PI", 0, -1}, {"Math.max", 0, 0}, {"Math.random", 0, 0},
+      {"Boolean", 0, 0}, {"Boolean.prototype", 6, -1}, {"Boolean.prototype.constructor", 0, 0},
+      {"Boolean.prototype.toString", 0, 0}, {"Boolean.prototype.valueOf", 0, 0},
+      {"Number", 0, 0}, {"Number.prototype", 6, -1}, {"Number.MAX_VALUE", 0, -1},
+      {"Number.prototype.toFixed", 6, 1}, {"Number.prototype.toString", 6, 0},
+      {"Error", 0, 1}, {"Error.prototype", 6, -1}, {"Error.prototype.constructor", 0, 1},
+      {"Error.prototype.name", 0, -1}, {"Error.prototype.message", 0, -1}, {"Error.prototype.toString", 0, 0},
+      {"TypeError.prototype.toString", 0, 0}, {"TypeError.prototype.name", 0, -1},
+      {"Date", 0, 7}, {"Date.prototype", 6, -1}, {"Date.prototype.constructor", 0, 7}, {"Date.now", 0, 0},
+      {"Date.UTC", 0, 7}, {"Date.prototype.toISOString", 6, 0},
+      {"RegExp", 0, 0}, {"RegExp.prototype", 6, -1}, {"RegExp.prototype.exec", 6, 0},
+      {"JSON", 0, -1}, {"JSON.parse", 6, 0}, {"JSON.stringify", 6, 0},
+      {"scr_t", 0, 0}, {"scr_t.prototype", 6, -1}, {"scr_t.prototype.constructor", 6, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.path;
+    VXObjectBase* holder = global;
+    RValue* p = nullptr;
+    for (size_t at = 0; holder;) {
+      const size_t dot = path.find('.', at);
+      p = OwnProperty(holder, path.substr(at, dot - at).c_str());
+      if (dot == std::string::npos || !p) break;
+      holder = IsObject(p) ? p->obj : nullptr;
+      at = dot + 1;
+    }
+    ASSERT_NE(p, nullptr) << c.path;
+    EXPECT_EQ(p->flags & kAllAttributes, c.attributes) << c.path;
+    if (c.length >= 0) {
+      ASSERT_TRUE(IsCallable(p)) << c.path;
+      const RValue* length = OwnProperty(p->obj, "length");
+      ASSERT_NE(length, nullptr) << c.path;
+      EXPECT_EQ(length->real, c.length) << c.path;
+      EXPECT_EQ(length->flags & kAllAttributes, 0u) << c.path;
+    }
+  }
+  // An error's own name and message are read-only and hidden too.
+  VXObjectBase* e = NewError(5, "m");
+  for (const char* name : {"name", "message"}) {
+    const RValue* v = OwnProperty(e, name);
+    ASSERT_NE(v, nullptr) << name;
+    EXPECT_EQ(v->flags & kAllAttributes, 0u) << name;
+  }
+  EXPECT_EQ(Text(OwnProperty(e, "name")), "TypeError");
+  Script_FreeAll();
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+// A throw on its way to a try handler: what the frames it leaves and the try
+// block it lands in pushed is released, whether the throw came from a call,
+// from a frame further in, from a run nested inside an instruction or from an
+// instruction that is no call at all (an operator whose conversion throws, a
+// property read of undefined). The held text's reference count shows every
+// copy of it that stayed on a stack; LeakSanitizer catches the rest.
+#include <functional>
+#include <string>
+
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
+#include "tests/vm/vm_fixture.h"
+
+namespace vmtest {
+namespace {
+
+RValue g_held = MakeUndefined();
+VXObjectBase* g_bad = nullptr;
+VXObjectBase* g_opaque = nullptr;
+
+// t_held(): a counted copy of the held text.
+BUILTIN_ROUTINE(THeld) { RValue_Copy(result, &g_held); }
+// t_undef(): undefined.
+BUILTIN_ROUTINE(TUndef) { RValue_Release(result); }
+// t_bad(): an object whose valueOf and toString throw the number 7.
+BUILTIN_ROUTINE(TBad) {
+  RValue_Release(result);
+  *result = js::ObjectValue(g_bad);
+}
+// t_opaque(): an object with no primitive value (valueOf and toString are
+// not functions).
+BUILTIN_ROUTINE(TOpaque) {
+  RValue_Release(result);
+  *result = js::ObjectValue(g_opaque);
+}
+BUILTIN_ROUTINE(ThrowSeven) {
+  const RValue seven = MakeReal(7);
+  js::Throw(&seven);
+}
+
+class Unwind : public VmTest {
+ public:
+  int32_t fHeld = -1, fUndef = -1, fBad = -1, fOpaque = -1, fTry = -1, fUntry = -1, fThrow = -1, fFinishCatch = -1;
+
+  void SetUp() override {
+    VmTest::SetUp();
+    JS_RegisterHelperRoutines();
+    Function_Add("t_held", THeld, 0, false);
+    Function_Add("t_undef", TUndef, 0, false);
+    Function_Add("t_bad", TBad, 0, false);
+    Function_Find("t_held", &fHeld);
+    Function_Find("t_undef", &fUndef);
+    Function_Find("t_bad", &fBad);
+    Function_Add("t_opaque", TOpaque, 0, false);
+    Function_Find("t_opaque", &fOpaque);
+    Function_Find("@@try_hook@@", &fTry);
+    Function_Find("@@try_unhook@@", &fUntry);
+    Function_Find("@@throw@@", &fThrow);
+    Function_Find("@@finish_catch@@", &fFinishCatch);
+    JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+    g_bad = js::NewObject(js::R().objectProto, "Object");
+    js::Method(g_bad, "valueOf", ThrowSeven, 0);
+    js::Method(g_bad, "toString", ThrowSeven, 0);
+    js::Define(js::R().global, "bad", js::ObjectValue(g_bad), js::kAllAttributes);
+    g_opaque = js::NewObject(js::R().objectProto, "Object");
+    js::Define(g_opaque, "valueOf", MakeReal(1), js::kAllAttributes);
+    js::Define(g_opaque, "toString", MakeReal(1), js::kAllAttributes);
+    js::Define(js::R().global, "opaque", js::ObjectValue(g_opaque), js::kAllAttributes);
+    RValue_SetString(&g_held, "held");
+  }
+  void TearDown() override {
+    JS_FreeRuntime();
+    RValue_Release(&g_held);
+    VmTest::TearDown();
+  }
+
+  // try { body } catch (e) { handler, by default t_record(e) }, then
+  // t_record("hello").
+  void TryCatch(Asm& a, const std::function<void(Asm&)>& body, const std::function<void(Asm&)>& handler = nullptr) {
+    const Asm::Label after = a.NewLabel();
+    a.PushD(-1).Conv(D, V);  // no finally block
+    a.PushInt(0);            // the catch offset, written once known
+    const int32_t catchAt = a.Here() - 4;
+    a.Conv(I, V).Call(fTry, 2).PopZ(V);
+    body(a);
+    a.Call(fUntry, 0).PopZ(V).Jmp(after);
+    const int32_t handlerAt = a.Here();
+    std::memcpy(&a.bytes[static_cast<size_t>(catchAt)], &handlerAt, 4);
+    if (handler) {
+      handler(a);
+    } else {
+      a.Call(fRecord, 1).PopZ(V);
+    }
+    a.Call(fFinishCatch, 0).PopZ(V);
+    a.Bind(after);
+    a.PushS(2).Conv(S, V).Call(fRecord, 1).PopZ(V);
+  }
+  void Held(Asm& a) { a.Call(fHeld, 0); }
+  void Throw(Asm& a, double value) { a.PushD(value).Conv(D, V).Call(fThrow, 1).PopZ(V); }
+
+  // try { scr_1(t_held()) } catch ...: scr_1 is given a held argument.
+  void CallWithHeldArgument(Asm& main) {
+    TryCatch(main, [this](Asm& a) {
+      Held(a);
+      a.Call(kVarBase + 1, 1).PopZ(V);
+    });
+  }
+
+  // Runs main with scripts s0 and s1: it records the caught value and
+  // "hello", reports no error and leaves no copy of the held text behind.
+  void RunAndCheck(const Asm& main, const Asm& s0, const Asm& s1, const std::string& caught) {
+    scripts.clear();
+    AddScript(s0, "scr_0");
+    AddScript(s1, "scr_1");
+    RValue r = Run(main);
+    RValue_Release(&r);
+    EXPECT_EQ(RecordedText(), caught + ",hello");
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(g_held.str->references, 1);
+    for (RValue& v : Recorded()) RValue_Release(&v);
+    Recorded().clear();
+    Errors().clear();
+  }
+
+  // The recorded values as text: numbers, texts and error names.
+  static std::string RecordedText() {
+    std::string out;
+    for (const RValue& v : Recorded()) {
+      if (!out.empty()) out += ",";
+      if (v.Kind() == KIND_OBJECT) {
+        RValue name = MakeUndefined();
+        js::Get(v.obj, "name", &name);
+        out += js::Text(&name);
+        RValue_Free(&name);
+      } else {
+        out += js::Text(&v);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
+  struct Case {
+    const char* name;
+    std::function<void(Unwind&, Asm& main, Asm& s0, Asm& s1)> build;
+  };
+  const Case cases[] = {
+      // Values and a text item beneath the throwing call, one frame in.
+      {"one frame",
+       [](Unwind& t, Asm& main, Asm& s0, Asm&) {
+         t.TryCatch(main, [](Asm& a) { a.Call(kVarBase + 0, 0).PopZ(V); });
+         s0.PushS(0);
+         t.Held(s0);
+         t.Held(s0);
+         t.Throw(s0, 42);
+       }},
+      // Two frames: the caller's own items and the held argument it was
+      // given go too.
+      {"two frames",
+       [](Unwind& t, Asm& main, Asm& s0, Asm& s1) {
+         t.CallWithHeldArgument(main);
+         t.Held(s1);
+         s1.Call(kVarBase + 0, 0).PopZ(V).PopZ(V);
+         t.Held(s0);
+         t.Throw(s0, 42);
+       }},
+      // A throw from a called script's catch block.
+      {"catch block",
+       [](Unwind& t, Asm& main, Asm& s0, Asm&) {
+         t.TryCatch(main, [](Asm& a) { a.Call(kVarBase + 0, 0).PopZ(V); });
+         t.TryCatch(
+             s0, [&t](Asm& a) { t.Throw(a, 1); },
+             [&t](Asm& a) {
+               t.Held(a);
+               t.Throw(a, 42);
+               a.PopZ(V);
+             });
+       }},
+      // The throw comes from a run nested inside a built-in (t_nested runs
+      // script 0) called by a frame of the outer run.
+      {"nested run",
+       [](Unwind& t, Asm& main, Asm& s0, Asm& s1) {
+         t.CallWithHeldArgument(main);
+         t.Held(s1);
+         s1.Call(t.fNested, 0).PopZ(V).PopZ(V);
+         t.Held(s0);
+         s0.PushS(0);
+         t.Throw(s0, 42);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Asm main, s0, s1;
+    c.build(*this, main, s0, s1);
+    RunAndCheck(main, s0, s1, "42");
+  }
+}
+
+TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {
+  const uint32_t kKeyed = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
+  struct Case {
+    const char* name;
+    std::function<void(Unwind&, Asm&)> throwing;  // leaves one value when it does not throw
+    const char* caught;
+  };
+  const Case cases[] = {
+      {"property of undefined",
+       [kKeyed](Unwind& t, Asm& a) {
+         a.PushS(0).Conv(S, V).Call(t.fUndef, 0).PushVar(kKeyed, -10);
+       },
+       "TypeError"},
+      {"add with a throwing valueOf",
+       [](Unwind& t, Asm& a) {
+         t.Held(a);
+         a.Call(t.fBad, 0).Bin(op::kAdd, V, V, 1);
+       },
+       "7"},
+      {"subtract with a throwing valueOf",
+       [](Unwind& t, Asm& a) {
+         a.Call(t.fBad, 0);
+         t.Held(a);
+         a.Bin(op::kSub, V, V, 1);
+       },
+       "7"},
+      {"less than with a throwing valueOf",
+       [](Unwind& t, Asm& a) {
+         t.Held(a);
+         a.Call(t.fBad, 0).Op(op::kSet, V, V, 7 << 8).Conv(B, V);
+       },
+       "7"},
+      // No primitive value to compare: a TypeError rather than a
+      // comparison that leaves nothing on the stack.
+      {"less than with no primitive value",
+       [](Unwind& t, Asm& a) {
+         t.Held(a);
+         a.Call(t.fOpaque, 0).Op(op::kSet, V, V, 7 << 8).Conv(B, V);
+       },
+       "TypeError"},
+      {"equality with no primitive value",
+       [](Unwind& t, Asm& a) {
+         t.Held(a);
+         a.Call(t.fOpaque, 0).Op(op::kSet, V, V, 12 << 8).Conv(B, V);
+       },
+       "TypeError"},
+      {"negation with a throwing valueOf", [](Unwind& t, Asm& a) { a.Call(t.fBad, 0).Op(op::kNeg, V, 0, 1 << 8); }, "7"},
+      {"conversion with a throwing valueOf",
+       [](Unwind& t, Asm& a) { a.Call(t.fBad, 0).Op(op::kConv, V, D, 2 << 8); },
+       "7"},
+  };
+  for (const Case& c : cases) {
+    // In the try block itself, then one frame in.
+    for (const bool inFrame : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inFrame ? " in a called script" : ""));
+      Asm main, s0;
+      auto body = [&](Asm& a) {
+        Held(a);
+        c.throwing(*this, a);
+        a.PopZ(V).PopZ(V);
+      };
+      if (inFrame) {
+        body(s0);
+        TryCatch(main, [](Asm& a) { a.Call(kVarBase + 0, 0).PopZ(V); });
+      } else {
+        TryCatch(main, body);
+      }
+      RunAndCheck(main, s0, Asm{}, c.caught);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vmtest
