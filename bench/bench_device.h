@@ -9,7 +9,9 @@
 
 class BenchDevice {
  public:
-  BenchDevice() : m_iface(Config()) {
+  // keepOneFrame: the device keeps only the last frame's records, as a
+  // -headless run's does.
+  explicit BenchDevice(bool keepOneFrame = false) : m_iface(Config(keepOneFrame)) {
     s_iface = &m_iface;
     g_GfxProcess.platform = {};
     g_GfxProcess.platform.create = [] { return static_cast<platform::gfx::Interface*>(s_iface); };
@@ -30,9 +32,10 @@ class BenchDevice {
   platform::gfx::RecordingDevice* Device() { return m_iface.LastDevice(); }
 
  private:
-  static platform::gfx::RecordingConfig Config() {
+  static platform::gfx::RecordingConfig Config(bool keepOneFrame) {
     platform::gfx::RecordingConfig c;
     c.adapters.push_back(platform::gfx::DefaultRecordingAdapter());
+    c.keepOneFrame = keepOneFrame;
     return c;
   }
   static inline platform::gfx::RecordingInterface* s_iface = nullptr;

@@ -1,8 +1,14 @@
 // CPU cost of drawing one room with N instances that draw their own sprite
 // (no Draw event), merged by depth with a layer of tiles, on the recording
-// device: culling, quads, the batch and what the device records.
+// device: culling, quads, the batch and what the device records; with what
+// each frame asks of the device (draw calls, state and texture calls, clears,
+// pixels filled). And the memory of a -headless run over many frames: the
+// process's resident size before and after 600 frames.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,12 +80,7 @@ void BuildWorld(int instances) {
   }
 }
 
-void BM_DrawRoom(benchmark::State& state) {
-  BenchDevice gfx;
-  if (!gfx.Ready()) {
-    state.SkipWithError("no recording device");
-    return;
-  }
+void LoadResources() {
   std::vector<uint32_t> texels(16 * 16, 0xFFFFFFFFu);
   g_entry.texture = static_cast<int16_t>(
       GR_Texture_CreateFromData(16, 16, reinterpret_cast<uint8_t*>(texels.data()), 16 * 16 * 4));
@@ -94,22 +95,82 @@ void BM_DrawRoom(benchmark::State& state) {
   b->entry = &g_entry;
   b->width = b->height = 16;
   Background_Set(0, b);
-  BuildWorld(static_cast<int>(state.range(0)));
-  Draw_RoomStateReset(640, 480);
-  Start_Frame();
-  auto* device = gfx.Device();
-  for (auto _ : state) {
-    DrawRoom();
-    state.PauseTiming();
-    if (device) device->ClearDraws();
-    state.ResumeTiming();
-  }
-  End_Frame(false);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void FreeResources() {
   World_Free();
   Sprite_FreeAll();
   Background_FreeAll();
 }
+
+// One presented frame of the room.
+void DrawFrame() {
+  Start_Frame();
+  DrawRoom();
+  End_Frame(true);
+}
+
+void BM_DrawRoom(benchmark::State& state) {
+  BenchDevice gfx;
+  if (!gfx.Ready()) {
+    state.SkipWithError("no recording device");
+    return;
+  }
+  LoadResources();
+  BuildWorld(static_cast<int>(state.range(0)));
+  Draw_RoomStateReset(640, 480);
+  auto* device = gfx.Device();
+  for (auto _ : state) {
+    DrawFrame();
+    state.PauseTiming();
+    if (device) device->ClearDraws();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  if (device) {
+    const pg::RecordingFrameStats& f = device->LastFrameStats();
+    state.counters["draw_calls"] = static_cast<double>(f.drawCalls);
+    state.counters["vertices"] = static_cast<double>(f.vertices);
+    state.counters["state_changes"] = static_cast<double>(f.stateChanges);
+    state.counters["texture_changes"] = static_cast<double>(f.textureChanges);
+    state.counters["clears"] = static_cast<double>(f.clears);
+    state.counters["pixels_filled"] = f.pixelsFilled;
+  }
+  FreeResources();
+}
 BENCHMARK(BM_DrawRoom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Resident bytes of the process (0 when unreadable).
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// A -headless run's device over 600 frames of 10,000 sprites: the resident
+// size grows by what the first frames allocate, not with the frame count.
+void BM_HeadlessMemory(benchmark::State& state) {
+  BenchDevice gfx(/*keepOneFrame=*/true);
+  if (!gfx.Ready()) {
+    state.SkipWithError("no recording device");
+    return;
+  }
+  LoadResources();
+  BuildWorld(10000);
+  Draw_RoomStateReset(640, 480);
+  for (int i = 0; i < 10; ++i) DrawFrame();  // what the first frames allocate once
+  double growth = 0;
+  for (auto _ : state) {
+    const double before = ResidentBytes();
+    for (int i = 0; i < 600; ++i) DrawFrame();
+    growth = ResidentBytes() - before;
+  }
+  state.counters["rss_growth_600_frames_kb"] = growth / 1024;
+  FreeResources();
+}
+BENCHMARK(BM_HeadlessMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/gfx/device_common.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform::gfx {
 
@@ -65,7 +67,9 @@ uint32_t BytesPerPixel(uint32_t format) { return format == FMT_A4R4G4B4 ? 2 : 4;
 
 CpuPixels::CpuPixels(uint32_t width, uint32_t height, uint32_t format)
     : m_width(width), m_height(height), m_format(format),
-      m_pixels(static_cast<size_t>(width) * height * BytesPerPixel(format), 0) {}
+      m_pixels(static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_t{width} * height * BytesPerPixel(format), 1), 1))) {
+  if (!m_pixels) throw std::bad_alloc();
+}
 
 Result CpuPixels::Lock(LockedRect* out, const Rect* rect) {
   if (!out || m_locked) return kErrInvalidCall;
@@ -79,7 +83,7 @@ Result CpuPixels::Lock(LockedRect* out, const Rect* rect) {
   m_locked = true;
   m_lockRect = r;
   out->pitch = static_cast<int32_t>(Pitch());
-  out->bits = m_pixels.data() + static_cast<size_t>(r.top) * Pitch() + static_cast<size_t>(r.left) * BytesPerPixel(m_format);
+  out->bits = m_pixels.get() + static_cast<size_t>(r.top) * Pitch() + static_cast<size_t>(r.left) * BytesPerPixel(m_format);
   return kOk;
 }
 

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/device9.h"
@@ -33,8 +35,8 @@ class CpuPixels {
   uint32_t Height() const { return m_height; }
   uint32_t Format() const { return m_format; }
   uint32_t Pitch() const { return m_width * BytesPerPixel(m_format); }
-  uint8_t* Data() { return m_pixels.data(); }
-  const uint8_t* Data() const { return m_pixels.data(); }
+  uint8_t* Data() { return m_pixels.get(); }
+  const uint8_t* Data() const { return m_pixels.get(); }
   // Starts a lock of `rect` (null: everything). Fails when already locked or
   // the rectangle is not inside the texture.
   Result Lock(LockedRect* out, const Rect* rect);
@@ -44,7 +46,12 @@ class CpuPixels {
 
  private:
   uint32_t m_width, m_height, m_format;
-  std::vector<uint8_t> m_pixels;
+  // Zeroed by calloc: a large block comes as fresh zero pages, without a
+  // pass over it before the first upload writes it.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, Free> m_pixels;
   bool m_locked = false;
   Rect m_lockRect;
 };

@@ -1,6 +1,7 @@
 #include "platform/gfx/recording.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,13 @@ class RecordingTexture final : public Texture {
   uint32_t Height() const override { return m_pixels.Height(); }
   uint32_t Format() const override { return m_pixels.Format(); }
   uint32_t Usage() const override { return m_usage; }
-  Result LockRect(LockedRect* out, const Rect* rect, uint32_t) override { return m_pixels.Lock(out, rect); }
+  Result LockRect(LockedRect* out, const Rect* rect, uint32_t) override {
+    fill.Apply(m_pixels.Data(), m_pixels.Width(), m_pixels.Height());
+    return m_pixels.Lock(out, rect);
+  }
   Result UnlockRect() override { return m_pixels.Unlock(nullptr); }
   CpuPixels& Pixels() { return m_pixels; }
+  PendingFill fill;  // a clear of the whole target not yet written
 
  private:
   CpuPixels m_pixels;
@@ -61,7 +66,25 @@ class RecordingVertexBuffer final : public VertexBuffer {
   bool m_locked = false;
 };
 
+// The viewport's area inside a width x height target.
+double ClippedArea(const Viewport& vp, uint32_t width, uint32_t height) {
+  const int64_t x0 = std::max<int64_t>(vp.x, 0), y0 = std::max<int64_t>(vp.y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{vp.x} + vp.width, width);
+  const int64_t y1 = std::min<int64_t>(int64_t{vp.y} + vp.height, height);
+  return x1 > x0 && y1 > y0 ? static_cast<double>((x1 - x0) * (y1 - y0)) : 0.0;
+}
+
+bool CoversTarget(const Viewport& vp, uint32_t width, uint32_t height) {
+  return vp.x <= 0 && vp.y <= 0 && int64_t{vp.x} + vp.width >= width && int64_t{vp.y} + vp.height >= height;
+}
+
 }  // namespace
+
+void PendingFill::Apply(uint8_t* pixels, uint32_t width, uint32_t height) {
+  if (!pending) return;
+  pending = false;
+  FillRect(pixels, width, height, Viewport{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, colour);
+}
 
 RecordingAdapter DefaultRecordingAdapter() {
   RecordingAdapter a;
@@ -172,6 +195,7 @@ void RecordingDevice::ResetStates() {
   m_viewport = {0, 0, static_cast<int32_t>(m_params.backBufferWidth), static_cast<int32_t>(m_params.backBufferHeight),
                 0.0f, 1.0f};
   m_backBuffer.assign(static_cast<size_t>(m_params.backBufferWidth) * m_params.backBufferHeight * 4, 0);
+  m_backBufferFill = {};
   m_stream = nullptr;
   m_fvf = 0;
 }
@@ -182,6 +206,11 @@ uint32_t RecordingDevice::SamplerState(uint32_t stage, uint32_t type) const {
 
 uint32_t RecordingDevice::StageState(uint32_t stage, uint32_t type) const {
   return stage < kMaxStages && type < kStageStateCount ? m_stageStates[stage][type] : 0;
+}
+
+const std::vector<uint8_t>& RecordingDevice::BackBuffer() const {
+  m_backBufferFill.Apply(m_backBuffer.data(), m_params.backBufferWidth, m_params.backBufferHeight);
+  return m_backBuffer;
 }
 
 const std::array<float, 16>& RecordingDevice::Transform(uint32_t kind) const {
@@ -227,6 +256,8 @@ Result RecordingDevice::EndScene() {
 Result RecordingDevice::Present() {
   Log("Present");
   ++m_presents;
+  m_lastFrameStats = m_frameStats;
+  m_frameStats = {};
   if (m_owner->m_config.keepOneFrame) {
     std::vector<std::string>& log = m_owner->m_log;
     m_draws.erase(m_draws.begin(), m_draws.begin() + static_cast<std::ptrdiff_t>(std::min(m_frameDraws, m_draws.size())));
@@ -243,6 +274,7 @@ Result RecordingDevice::GetDeviceCaps(DeviceCaps* out) {
 }
 
 Result RecordingDevice::SetRenderState(uint32_t state, uint32_t value) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetRenderState %u %u", state, value));
   if (state >= kRenderStateCount) return kErrInvalidCall;
   m_renderStates[state] = value;
@@ -250,6 +282,7 @@ Result RecordingDevice::SetRenderState(uint32_t state, uint32_t value) {
 }
 
 Result RecordingDevice::SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetSamplerState %u %u %u", stage, type, value));
   if (stage >= kMaxStages || type >= kSamplerStateCount) return kErrInvalidCall;
   m_samplerStates[stage][type] = value;
@@ -257,6 +290,7 @@ Result RecordingDevice::SetSamplerState(uint32_t stage, uint32_t type, uint32_t 
 }
 
 Result RecordingDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetTextureStageState %u %u %u", stage, type, value));
   if (stage >= kMaxStages || type >= kStageStateCount) return kErrInvalidCall;
   m_stageStates[stage][type] = value;
@@ -264,6 +298,7 @@ Result RecordingDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint
 }
 
 Result RecordingDevice::SetTransform(uint32_t kind, const float m[16]) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetTransform %u", kind));
   if (!m || (kind != TS_WORLD && kind != TS_VIEW && kind != TS_PROJECTION)) return kErrInvalidCall;
   std::copy(m, m + 16, m_transforms[kind == TS_WORLD ? 0 : kind == TS_VIEW ? 1 : 2].begin());
@@ -271,6 +306,7 @@ Result RecordingDevice::SetTransform(uint32_t kind, const float m[16]) {
 }
 
 Result RecordingDevice::SetLight(uint32_t index, const Light& light) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetLight %u %u", index, light.type));
   if (index >= kMaxLights) return kErrInvalidCall;
   m_lights[index] = light;
@@ -278,6 +314,7 @@ Result RecordingDevice::SetLight(uint32_t index, const Light& light) {
 }
 
 Result RecordingDevice::LightEnable(uint32_t index, bool on) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("LightEnable %u %d", index, on ? 1 : 0));
   if (index >= kMaxLights) return kErrInvalidCall;
   m_lightOn[index] = on;
@@ -285,12 +322,14 @@ Result RecordingDevice::LightEnable(uint32_t index, bool on) {
 }
 
 Result RecordingDevice::SetMaterial(const Material& material) {
+  ++m_frameStats.stateChanges;
   Log("SetMaterial");
   m_material = material;
   return kOk;
 }
 
 Result RecordingDevice::SetViewport(const Viewport& vp) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetViewport %d %d %d %d", vp.x, vp.y, vp.width, vp.height));
   m_viewport = vp;
   return kOk;
@@ -304,11 +343,20 @@ Result RecordingDevice::GetViewport(Viewport* out) {
 
 Result RecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
   Log(Fmt("Clear %u 0x%08X %g %u", flags, colour, z, stencil));
+  ++m_frameStats.clears;
   if (flags & CLEAR_TARGET) {
-    if (auto* t = static_cast<RecordingTexture*>(m_targets[0]))
-      FillRect(t->Pixels().Data(), t->Width(), t->Height(), m_viewport, colour);
-    else
-      FillRect(m_backBuffer.data(), m_params.backBufferWidth, m_params.backBufferHeight, m_viewport, colour);
+    auto* t = static_cast<RecordingTexture*>(m_targets[0]);
+    uint8_t* pixels = t ? t->Pixels().Data() : m_backBuffer.data();
+    const uint32_t w = t ? t->Width() : m_params.backBufferWidth, h = t ? t->Height() : m_params.backBufferHeight;
+    PendingFill& fill = t ? t->fill : m_backBufferFill;
+    m_frameStats.pixelsFilled += ClippedArea(m_viewport, w, h);
+    if (CoversTarget(m_viewport, w, h)) {
+      fill.pending = true;
+      fill.colour = colour;
+    } else {
+      fill.Apply(pixels, w, h);
+      FillRect(pixels, w, h, m_viewport, colour);
+    }
   }
   return kOk;
 }
@@ -322,6 +370,7 @@ Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
 }
 
 Result RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
+  ++m_frameStats.textureChanges;
   Log(Fmt("SetTexture %u %s", stage, texture ? "texture" : "null"));
   if (stage >= kMaxStages) return kErrInvalidCall;
   m_textures[stage] = texture;
@@ -329,6 +378,7 @@ Result RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
 }
 
 Result RecordingDevice::SetRenderTarget(uint32_t index, Texture* target) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetRenderTarget %u %s", index, target ? "texture" : "backbuffer"));
   if (index >= m_targets.size() || (target && !(target->Usage() & USAGE_RENDERTARGET))) return kErrInvalidCall;
   m_targets[index] = target;
@@ -347,11 +397,12 @@ Result RecordingDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t 
   const uint8_t* src;
   int32_t w, h;
   if (auto* t = static_cast<RecordingTexture*>(m_targets[0])) {
+    t->fill.Apply(t->Pixels().Data(), t->Width(), t->Height());
     src = t->Pixels().Data();
     w = t->Width();
     h = t->Height();
   } else {
-    src = m_backBuffer.data();
+    src = BackBuffer().data();
     w = m_params.backBufferWidth;
     h = m_params.backBufferHeight;
   }
@@ -377,6 +428,7 @@ Result RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint
 }
 
 Result RecordingDevice::SetFVF(uint32_t fvf) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetFVF 0x%X", fvf));
   m_fvf = fvf;
   if (fvf) m_declaration = nullptr;
@@ -384,6 +436,7 @@ Result RecordingDevice::SetFVF(uint32_t fvf) {
 }
 
 Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
+  ++m_frameStats.stateChanges;
   Log(Fmt("SetStreamSource %u %u %u", stream, offset, stride));
   if (stream != 0) return kErrInvalidCall;
   m_stream = buffer;
@@ -410,7 +463,56 @@ void RecordingDevice::Record(uint32_t type, uint32_t primitiveCount, const uint8
   d.transforms = m_transforms;
   d.viewport = m_viewport;
   d.target = m_targets[0];
+  m_frameStats.drawCalls += 1;
+  m_frameStats.primitives += primitiveCount;
+  m_frameStats.vertices += d.vertexCount;
+  CountTriangleArea(type, primitiveCount, data, stride);
   m_draws.push_back(std::move(d));
+}
+
+void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride) {
+  if (type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN) return;
+  if (stride < 12) return;
+  const bool screen = !m_declaration && (m_fvf & FVF_XYZRHW);
+  // World x view x projection, rows applied to row vectors.
+  float m[16];
+  const auto& w = m_transforms[0];
+  const auto& v = m_transforms[1];
+  const auto& p = m_transforms[2];
+  float wv[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      wv[r * 4 + c] = w[r * 4] * v[c] + w[r * 4 + 1] * v[4 + c] + w[r * 4 + 2] * v[8 + c] + w[r * 4 + 3] * v[12 + c];
+    }
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      m[r * 4 + c] = wv[r * 4] * p[c] + wv[r * 4 + 1] * p[4 + c] + wv[r * 4 + 2] * p[8 + c] + wv[r * 4 + 3] * p[12 + c];
+    }
+  // The screen position of vertex i; false when it lies behind the eye.
+  auto project = [&](uint32_t i, double* sx, double* sy) {
+    float pos[3];
+    std::memcpy(pos, data + static_cast<size_t>(i) * stride, sizeof pos);
+    if (screen) {
+      *sx = pos[0];
+      *sy = pos[1];
+      return true;
+    }
+    double clip[4];
+    for (int c = 0; c < 4; ++c) clip[c] = pos[0] * m[c] + pos[1] * m[4 + c] + pos[2] * m[8 + c] + m[12 + c];
+    if (clip[3] <= 0) return false;
+    *sx = m_viewport.x + (clip[0] / clip[3] + 1.0) * 0.5 * m_viewport.width;
+    *sy = m_viewport.y + (1.0 - clip[1] / clip[3]) * 0.5 * m_viewport.height;
+    return true;
+  };
+  for (uint32_t t = 0; t < primitiveCount; ++t) {
+    uint32_t a, b, c;
+    if (type == PT_TRIANGLELIST) a = t * 3, b = a + 1, c = a + 2;
+    else if (type == PT_TRIANGLESTRIP) a = t, b = t + 1, c = t + 2;
+    else a = 0, b = t + 1, c = t + 2;
+    double ax, ay, bx, by, cx, cy;
+    if (!project(a, &ax, &ay) || !project(b, &bx, &by) || !project(c, &cx, &cy)) continue;
+    m_frameStats.pixelsFilled += std::abs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay)) * 0.5;
+  }
 }
 
 Result RecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {

@@ -1,7 +1,8 @@
 // The recording device: draws nothing, records every call, every state and
-// every vertex. Used by tests and by runs without a display. Clears do fill
-// the target's pixels so that read-back of a cleared target gives the clear
-// colour; draws leave pixels alone.
+// every vertex, and counts what each frame asks of a device. Used by tests
+// and by runs without a display. Clears do fill the target's pixels so that
+// read-back of a cleared target gives the clear colour (a clear of the whole
+// target is applied when the pixels are next read); draws leave pixels alone.
 #pragma once
 
 #include <array>
@@ -17,6 +18,15 @@
 namespace platform::gfx {
 
 class RecordingDevice;
+
+// A clear of a whole buffer kept as its colour until the pixels are read:
+// clearing every frame costs nothing when nothing reads the pixels back.
+struct PendingFill {
+  bool pending = false;
+  uint32_t colour = 0;  // ARGB
+  // Writes the pending clear into the buffer (width x height, B, G, R, A).
+  void Apply(uint8_t* pixels, uint32_t width, uint32_t height);
+};
 
 struct RecordingAdapter {
   DeviceCaps caps;
@@ -61,6 +71,20 @@ struct DrawRecord {
   Shader* shader = nullptr;                  // null: fixed function
 };
 
+// What one frame asked of the device: draw calls, what they drew, the calls
+// that change state (render, sampler and stage states, transforms, shaders,
+// vertex formats, streams, viewports, targets), texture binds, clears, and
+// the pixels filled: the clears' areas plus the screen area of every
+// triangle drawn (overdraw counted each time, parts off the target included).
+struct RecordingFrameStats {
+  uint64_t drawCalls = 0;
+  uint64_t primitives = 0;
+  uint64_t vertices = 0;
+  uint64_t stateChanges = 0;
+  uint64_t textureChanges = 0;
+  uint64_t clears = 0;
+  double pixelsFilled = 0;
+};
 
 // A shader as the recording device keeps it: its constants are the uniforms
 // the two texts declare. A text that is empty or holds "#error" fails to
@@ -103,6 +127,15 @@ class RecordingInterface final : public Interface {
 
  private:
   friend class RecordingDevice;
+
+// A clear of a whole buffer kept as its colour until the pixels are read:
+// clearing every frame costs nothing when nothing reads the pixels back.
+struct PendingFill {
+  bool pending = false;
+  uint32_t colour = 0;  // ARGB
+  // Writes the pending clear into the buffer (width x height, B, G, R, A).
+  void Apply(uint8_t* pixels, uint32_t width, uint32_t height);
+};
   RecordingConfig m_config;
   std::vector<std::string> m_log;
   RecordingDevice* m_device = nullptr;
@@ -172,13 +205,18 @@ class RecordingDevice final : public Device {
   const Material& CurrentMaterial() const { return m_material; }
   Texture* BoundTexture(uint32_t stage) const { return stage < kMaxStages ? m_textures[stage] : nullptr; }
   // Back-buffer pixels (B, G, R, A), top row first.
-  const std::vector<uint8_t>& BackBuffer() const { return m_backBuffer; }
+  const std::vector<uint8_t>& BackBuffer() const;
+  // The counts of the frame being drawn, and of the last presented frame.
+  const RecordingFrameStats& FrameStats() const { return m_frameStats; }
+  const RecordingFrameStats& LastFrameStats() const { return m_lastFrameStats; }
   int PresentCount() const { return m_presents; }
 
  private:
   void Log(const std::string& line);
   void ResetStates();
   void Record(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride, bool user);
+  // Adds the screen area of the triangles in `data` to the frame's pixels.
+  void CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride);
 
   RecordingInterface* m_owner;
   PresentParams m_params;
@@ -197,7 +235,10 @@ class RecordingDevice final : public Device {
   VertexBuffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0;
   uint32_t m_streamStride = 0;
-  std::vector<uint8_t> m_backBuffer;
+  // The back buffer and a clear of all of it not yet written into it.
+  mutable std::vector<uint8_t> m_backBuffer;
+  mutable PendingFill m_backBufferFill;
+  RecordingFrameStats m_frameStats, m_lastFrameStats;
   std::vector<DrawRecord> m_draws;
   bool m_inScene = false;
   int m_presents = 0;

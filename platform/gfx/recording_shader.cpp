@@ -30,6 +30,7 @@ Result RecordingDevice::CreateVertexDeclaration(const VertexElement* elements, V
 }
 
 Result RecordingDevice::SetVertexDeclaration(VertexDeclaration* declaration) {
+  ++m_frameStats.stateChanges;
   Log("SetVertexDeclaration");
   m_declaration = declaration;
   if (declaration) m_fvf = 0;
@@ -60,22 +61,26 @@ Result RecordingDevice::CreateShader(const char* vertex, const char* fragment, c
 }
 
 Result RecordingDevice::SetShader(Shader* shader) {
+  ++m_frameStats.stateChanges;
   Log(shader ? "SetShader" : "SetShader none");
   m_shader = shader;
   return kOk;
 }
 
 Result RecordingDevice::SetShaderConstantF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) {
+  ++m_frameStats.stateChanges;
   Log(Counted("SetShaderConstantF", stage, reg, count));
   return m_registers.SetF(stage, reg, data, count);
 }
 
 Result RecordingDevice::SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
+  ++m_frameStats.stateChanges;
   Log(Counted("SetShaderConstantI", stage, reg, count));
   return m_registers.SetI(stage, reg, data, count);
 }
 
 Result RecordingDevice::SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
+  ++m_frameStats.stateChanges;
   Log(Counted("SetShaderConstantB", stage, reg, count));
   return m_registers.SetB(stage, reg, data, count);
 }

@@ -11,6 +11,7 @@
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/core/startup_times.h"
 #include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
@@ -276,7 +277,10 @@ bool PrepareGame() {
     ShowMessage("Failed to prepare extension packages.");
     return false;
   }
-  if (!World_PrepareGame()) return false;
+  {
+    StartupStageTimer timer(StartupStage::World);
+    if (!World_PrepareGame()) return false;
+  }
   // The object-model step: a game whose header asks for script objects gets
   // the object model on its global object once its scripts exist.
   if (Game_ObjectModel && CurrentPackage()->game().HasBytecode()) {
@@ -285,6 +289,7 @@ bool PrepareGame() {
   }
   Window_SetColour(CurrentPackage()->game().options.windowColour);
   Draw_PrepareGame(*CurrentPackage());
+  StartupStageTimer timer(StartupStage::Sounds);
   Audio_StartGame(CurrentPackage()->game());
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
+#include "runner/core/startup_times.h"
 #include "runner/draw/background.h"
 #include "runner/draw/effects.h"
 #include "runner/draw/font.h"
@@ -22,6 +23,7 @@
 #include "runner/draw/tiles.h"
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/hooks.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
 #include "runner/shell/startup.h"
@@ -116,13 +118,33 @@ void Draw_Install() {
 }
 
 void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) {
+  const auto& pages = package.game().textures;
+  // Pages made at once are decoded on worker threads while the pages before
+  // them are uploaded; pages made on first use are decoded then.
+  std::vector<PngDecodeQueue::Source> sources(pages.size());
+  if (!CreateTexturesOnDemand) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i]) sources[i] = {pages[i]->image.data(), static_cast<uint32_t>(pages[i]->image.size())};
+    }
+  }
+  PngDecodeQueue decoded(std::move(sources));
   std::vector<int32_t> ids;
-  for (const auto& t : package.game().textures) {
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const auto& t = pages[i];
     int32_t id = -1;
     if (t && !t->image.empty()) {
-      // The span points into the package's private copy, which is writable.
-      id = GR_Texture_CreateFromPage(const_cast<uint8_t*>(t->image.data()), static_cast<uint32_t>(t->image.size()), 0,
-                                     t->flags);
+      DecodedImage image;
+      {
+        StartupStageTimer timer(StartupStage::TextureDecode);
+        image = decoded.Take(i);
+      }
+      StartupStageTimer timer(StartupStage::TextureUpload);
+      // A page that is not a PNG, or did not decode here, takes the general
+      // path, which reports what is wrong with it. The span points into the
+      // package's private copy, which is writable.
+      id = image.pixels ? GR_Texture_CreateFromDecodedPage(image)
+                        : GR_Texture_CreateFromPage(const_cast<uint8_t*>(t->image.data()),
+                                                    static_cast<uint32_t>(t->image.size()), 0, t->flags);
       if (!GR_Texture_Exists(id)) id = -1;
     }
     ids.push_back(id);
@@ -133,10 +155,19 @@ void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) 
 }
 
 void Draw_LoadGame(const package::Game& game) {
-  Draw_LoadPageEntries(game);
-  Sprite_LoadAll(game);
-  Background_LoadAll(game);
-  Font_LoadAll(game);
-  Shader_LoadGame(game);
+  {
+    StartupStageTimer timer(StartupStage::Sprites);
+    Draw_LoadPageEntries(game);
+    Sprite_LoadAll(game);
+    Background_LoadAll(game);
+  }
+  {
+    StartupStageTimer timer(StartupStage::Fonts);
+    Font_LoadAll(game);
+  }
+  {
+    StartupStageTimer timer(StartupStage::Shaders);
+    Shader_LoadGame(game);
+  }
   Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
 }

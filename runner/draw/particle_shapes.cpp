@@ -25,6 +25,7 @@
 // The irregular shapes use a fixed value noise (a hash of the lattice
 // point), never the script's random generator.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -75,13 +76,22 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
 bool InStar(float u, float v) {
   constexpr int kPoints = 5;
   constexpr float kOuter = 30.0f / 32, kInner = 12.0f / 32;
-  float xs[2 * kPoints], ys[2 * kPoints];
-  for (int k = 0; k < 2 * kPoints; ++k) {
-    const float a = static_cast<float>(k * M_PI / kPoints);
-    const float r = k % 2 ? kInner : kOuter;
-    xs[k] = r * std::sin(a);
-    ys[k] = -r * std::cos(a);
-  }
+  // The outline's corners, the same for every sample.
+  struct Outline {
+    float xs[2 * kPoints], ys[2 * kPoints];
+  };
+  static const Outline outline = [] {
+    Outline o;
+    for (int k = 0; k < 2 * kPoints; ++k) {
+      const float a = static_cast<float>(k * M_PI / kPoints);
+      const float r = k % 2 ? kInner : kOuter;
+      o.xs[k] = r * std::sin(a);
+      o.ys[k] = -r * std::cos(a);
+    }
+    return o;
+  }();
+  const float* xs = outline.xs;
+  const float* ys = outline.ys;
   bool in = false;
   for (int i = 0, j = 2 * kPoints - 1; i < 2 * kPoints; j = i++) {
     if ((ys[i] > v) != (ys[j] > v) && u < (xs[j] - xs[i]) * (v - ys[i]) / (ys[j] - ys[i]) + xs[i]) in = !in;
@@ -91,16 +101,27 @@ bool InStar(float u, float v) {
 
 bool InSnowflake(float u, float v) {
   constexpr float kArm = 0.9f, kHalfWidth = 1.5f / 32, kBranch = 0.25f;
-  if (std::hypot(u, v) < 0.12f) return true;
-  for (int k = 0; k < 6; ++k) {
-    const float a = static_cast<float>(k * M_PI / 3), ca = std::cos(a), sa = std::sin(a);
-    if (SegmentDistance(u, v, 0, 0, kArm * ca, kArm * sa) < kHalfWidth) return true;
-    const float bx = 0.5f * ca, by = 0.5f * sa;  // branch root, half way out
-    for (float turn : {-0.785398f, 0.785398f}) {
-      const float b = a + turn;
-      if (SegmentDistance(u, v, bx, by, bx + kBranch * std::cos(b), by + kBranch * std::sin(b)) < kHalfWidth)
-        return true;
+  // Each arm, then its two branches, as segments; the same for every sample.
+  struct Segment {
+    float ax, ay, bx, by;
+  };
+  static const std::array<Segment, 18> segments = [] {
+    std::array<Segment, 18> out{};
+    size_t n = 0;
+    for (int k = 0; k < 6; ++k) {
+      const float a = static_cast<float>(k * M_PI / 3), ca = std::cos(a), sa = std::sin(a);
+      out[n++] = {0, 0, kArm * ca, kArm * sa};
+      const float bx = 0.5f * ca, by = 0.5f * sa;  // branch root, half way out
+      for (float turn : {-0.785398f, 0.785398f}) {
+        const float b = a + turn;
+        out[n++] = {bx, by, bx + kBranch * std::cos(b), by + kBranch * std::sin(b)};
+      }
     }
+    return out;
+  }();
+  if (std::hypot(u, v) < 0.12f) return true;
+  for (const Segment& g : segments) {
+    if (SegmentDistance(u, v, g.ax, g.ay, g.bx, g.by) < kHalfWidth) return true;
   }
   return false;
 }

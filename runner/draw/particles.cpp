@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
@@ -716,12 +718,21 @@ void PutU32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 
 void Particle_CreateTextures() {
   FreeShapeTextures();
-  std::vector<uint8_t> pixels(kParticleShapeSide * kParticleShapeSide * 4);
+  // The images depend on nothing but their shape: each is drawn on a thread
+  // of its own, and the textures are made from them here.
+  constexpr size_t kImageBytes = kParticleShapeSide * kParticleShapeSide * 4;
+  std::vector<uint8_t> pixels(kImageBytes * kParticleShapeCount);
+  {
+    std::vector<std::thread> painters;
+    for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
+      painters.emplace_back([shape, &pixels] { Particle_ShapeImage(shape, pixels.data() + shape * kImageBytes); });
+    }
+    for (std::thread& t : painters) t.join();
+  }
   for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
-    Particle_ShapeImage(shape, pixels.data());
     PageInfo info;
-    g_shapeTextures[shape] =
-        GR_TextureRecord_CreateFromPixels(pixels.data(), kParticleShapeSide, kParticleShapeSide, &info);
+    g_shapeTextures[shape] = GR_TextureRecord_CreateFromPixels(pixels.data() + shape * kImageBytes,
+                                                               kParticleShapeSide, kParticleShapeSide, &info);
   }
   constexpr uint32_t kPixelBytes = kParticleShapeSide * kParticleShapeSide * 4;
   g_whiteBlock.assign(16 + kPixelBytes, 0xFF);

@@ -140,29 +140,23 @@ bool ChunksFit(const uint8_t* data, size_t size) {
 
 // Reads the header, and the pixels unless headerOnly. On failure the libpng
 // structures are destroyed and false returned.
-bool ReadPng(PngRecord* r, bool headerOnly) {
+// A quiet read says nothing on failure (it may run on a worker thread).
+bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false) {
+  auto failed = [r, quiet] {
+    DestroyPng(r);
+    if (!quiet) DebugConsole->Output("ReadPNG :: a PNG error occured");
+    return false;
+  };
   if (r->cursor.size < 8 || png_sig_cmp(r->cursor.data, 0, 8) != 0) {
-    DebugConsole->Output("Not a PNG");
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
-    return false;
+    if (!quiet) DebugConsole->Output("Not a PNG");
+    return failed();
   }
-  if (!ChunksFit(r->cursor.data, r->cursor.size)) {
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
-    return false;
-  }
+  if (!ChunksFit(r->cursor.data, r->cursor.size)) return failed();
   r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (r->png) r->info = png_create_info_struct(r->png);
   if (r->info) r->endInfo = png_create_info_struct(r->png);
-  if (!r->endInfo) {
-    DestroyPng(r);
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(r->png))) {
-    DestroyPng(r);
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
-    return false;
-  }
+  if (!r->endInfo) return failed();
+  if (setjmp(png_jmpbuf(r->png))) return failed();
   png_set_user_limits(r->png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_malloc_max(r->png, kMaxChunkBytes);
   png_set_chunk_cache_max(r->png, kMaxCachedChunks);
@@ -519,6 +513,24 @@ bool write_png_file(std::string_view fileName, const uint8_t* pixels, int32_t wi
   return WriteFileAtomic(path, png.data(), png.size());
 }
 
+namespace {
+
+// Decodes PNG data into a block the caller owns (no held image, no copy).
+DecodedImage DecodePngOwned(const void* data, uint32_t size, bool quiet) {
+  PngRecord* r = NewRecord(data, size);
+  DecodedImage image;
+  if (ReadPng(r, false, quiet)) {
+    image = {reinterpret_cast<uint32_t*>(r->pixels), r->width, r->height};
+    r->pixels = nullptr;
+  }
+  FreeRecord(r);
+  return image;
+}
+
+bool LooksLikePng(const uint8_t* data, uint32_t size) { return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
+
+}  // namespace
+
 uint32_t* Image_DecodeAny(const void* data, uint32_t size, int32_t* width, int32_t* height) {
   if (!data || size == 0) return nullptr;
   const auto* b = static_cast<const uint8_t*>(data);
@@ -526,13 +538,70 @@ uint32_t* Image_DecodeAny(const void* data, uint32_t size, int32_t* width, int32
   if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) pixels = JPEG_Decode(data, size, width, height, false);
   else if (size >= 4 && std::memcmp(b, "GIF8", 4) == 0) pixels = GIF_Decode(data, size, width, height, false);
   if (pixels) return pixels;
-  int32_t w = 0, h = 0;
-  const uint32_t* held = PNG_Decode(data, size, &w, &h, false);
-  if (!held) return nullptr;
-  pixels = static_cast<uint32_t*>(KW_ALLOC(static_cast<uint32_t>(w * h * 4)));
-  std::memcpy(pixels, held, static_cast<size_t>(w) * h * 4);
-  PNG_FreeDecoded();
-  *width = w;
-  *height = h;
-  return pixels;
+  const DecodedImage image = DecodePngOwned(data, size, false);
+  if (!image.pixels) return nullptr;
+  *width = image.width;
+  *height = image.height;
+  return image.pixels;
+}
+
+DecodedImage PNG_DecodeQuiet(const void* data, uint32_t size) {
+  if (!LooksLikePng(static_cast<const uint8_t*>(data), size)) return {};
+  return DecodePngOwned(data, size, true);
+}
+
+PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, unsigned threads)
+    : m_sources(std::move(sources)), m_images(m_sources.size()), m_ready(m_sources.size(), false) {
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  threads = static_cast<unsigned>(std::min<size_t>(threads, m_sources.size()));
+  // Enough images ahead to keep every worker busy while the taker uses one.
+  m_window = size_t{threads} * 2;
+  for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+}
+
+PngDecodeQueue::~PngDecodeQueue() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  m_changed.notify_all();
+  for (std::thread& t : m_workers) t.join();
+  for (size_t i = m_taken; i < m_images.size(); ++i) KW_FREE(m_images[i].pixels);
+}
+
+void PngDecodeQueue::Work() {
+  for (;;) {
+    size_t index;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_changed.wait(lock, [this] { return m_stop || m_next >= m_sources.size() || m_next < m_taken + m_window; });
+      if (m_stop || m_next >= m_sources.size()) return;
+      index = m_next++;
+    }
+    const DecodedImage image = PNG_DecodeQuiet(m_sources[index].data, m_sources[index].size);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_images[index] = image;
+      m_ready[index] = true;
+    }
+    m_changed.notify_all();
+  }
+}
+
+DecodedImage PngDecodeQueue::Take(size_t index) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (index >= m_sources.size() || index < m_taken) return {};
+  // Indices skipped over are freed: nobody will take them.
+  for (size_t i = m_taken; i < index; ++i) {
+    m_changed.wait(lock, [this, i] { return m_ready[i]; });
+    KW_FREE(m_images[i].pixels);
+    m_images[i] = {};
+  }
+  m_changed.wait(lock, [this, index] { return m_ready[index]; });
+  const DecodedImage image = m_images[index];
+  m_images[index] = {};
+  m_taken = index + 1;
+  lock.unlock();
+  m_changed.notify_all();
+  return image;
 }

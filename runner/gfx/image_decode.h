@@ -9,8 +9,12 @@
 // result on truncated or malformed input.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 inline constexpr int32_t kMaxImageSide = 16384;
@@ -48,3 +52,51 @@ bool write_png_file(std::string_view fileName, const uint8_t* pixels, int32_t wi
 // PNG for everything else and whenever the JPEG or GIF decode failed. The
 // result is a memory-manager block the caller frees, or null.
 uint32_t* Image_DecodeAny(const void* data, uint32_t size, int32_t* width, int32_t* height);
+
+// An image decoded into a memory-manager block of width x height pixels that
+// the taker frees; null pixels when the data did not decode.
+struct DecodedImage {
+  uint32_t* pixels = nullptr;
+  int32_t width = 0, height = 0;
+};
+
+// Decodes PNG data into a block of its own, leaving the held image alone, so
+// any thread may call it. Says nothing on failure (null pixels): a caller
+// that reports failures decodes again with PNG_Decode or Image_DecodeAny.
+DecodedImage PNG_DecodeQuiet(const void* data, uint32_t size);
+
+// Decodes a list of PNG images on worker threads, a few images ahead of the
+// thread that takes them, so that decoding overlaps with what the taker does
+// with each image while only a bounded number of decoded images is held.
+// Entries whose data is not a PNG decode to null pixels at once.
+class PngDecodeQueue {
+ public:
+  struct Source {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+  };
+  // `threads` 0: as many as the machine has cores, at most eight.
+  explicit PngDecodeQueue(std::vector<Source> sources, unsigned threads = 0);
+  ~PngDecodeQueue();
+  PngDecodeQueue(const PngDecodeQueue&) = delete;
+  PngDecodeQueue& operator=(const PngDecodeQueue&) = delete;
+
+  // Waits for image `index` and hands it over. Images are taken in
+  // increasing index order; each index once. An index out of range gives
+  // null pixels.
+  DecodedImage Take(size_t index);
+
+ private:
+  void Work();
+
+  std::vector<Source> m_sources;
+  std::vector<DecodedImage> m_images;
+  std::vector<bool> m_ready;
+  size_t m_next = 0;   // the next index a worker decodes
+  size_t m_taken = 0;  // indices below this were handed over
+  size_t m_window = 0;
+  bool m_stop = false;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::thread> m_workers;
+};

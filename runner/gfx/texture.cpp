@@ -87,6 +87,9 @@ bool UploadWhole(pg::Texture* t, const uint8_t* src, uint32_t width, uint32_t he
   return pg::Succeeded(t->UnlockRect());
 }
 
+pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
+                               uint32_t* levelsUsed);
+
 // Our stand-in for loading an encoded image into a device texture: decodes
 // PNG, JPEG or GIF and uploads 32-bit pixels at the image's own size.
 // `levels` 0 asks for a full mip chain; the count used is reported.
@@ -95,6 +98,12 @@ pg::Texture* TextureFromEncoded(const uint8_t* data, uint32_t size, uint32_t lev
   int32_t w = 0, h = 0;
   uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
   if (!pixels) return nullptr;
+  return TextureFromPixels(pixels, w, h, levels, width, height, levelsUsed);
+}
+
+// The device texture of decoded pixels (a memory-manager block, freed here).
+pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
+                               uint32_t* levelsUsed) {
   if (levels == 0) levels = FullChainLevels(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   pg::Texture* t = nullptr;
   if (g_GfxProcess.device && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
@@ -238,6 +247,21 @@ TextureRecord* GR_TextureRecord_CreateFromPixels(const void* pixels, int32_t wid
   return r;
 }
 
+namespace {
+
+// The record of a page's device texture (null when the page did not make one).
+TextureRecord* RecordOfPageTexture(pg::Texture* t, int32_t w, int32_t h, uint32_t levels, PageInfo* info,
+                                   uint32_t format) {
+  if (!t) w = h = 1;  // the record stays without texture
+  if (info) *info = {w, h};
+  auto* r = new TextureRecord;
+  GR_TextureRecord_InitFromTexture(r, t, static_cast<uint32_t>(w), static_cast<uint32_t>(h), t ? levels : 1, format);
+  if (t) r->flags = PoolFlag(g_GfxProcess.resourcePool);
+  return r;
+}
+
+}  // namespace
+
 TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, PageInfo* info, uint32_t format) {
   if (!data || size == 0) return nullptr;
   if (IsRaw(data, size)) {
@@ -297,12 +321,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
   int32_t w = 0, h = 0;
   uint32_t levels = 1;
   pg::Texture* t = TextureFromEncoded(data, size, 0, &w, &h, &levels);
-  if (!t) w = h = 1;  // the record stays without texture
-  if (info) *info = {w, h};
-  auto* r = new TextureRecord;
-  GR_TextureRecord_InitFromTexture(r, t, static_cast<uint32_t>(w), static_cast<uint32_t>(h), t ? levels : 1, format);
-  if (t) r->flags = PoolFlag(g_GfxProcess.resourcePool);
-  return r;
+  return RecordOfPageTexture(t, w, h, levels, info, format);
 }
 
 void SetupD3DTexture(TextureRecord* r) {
@@ -482,6 +501,17 @@ int32_t GR_Texture_CreateFromPage(uint8_t* data, uint32_t size, uint32_t, uint32
   const int32_t id = GR_Texture_AllocSlot();
   PageInfo info;
   TextureRecord* r = GR_TextureRecord_CreateFromPage(data, size, &info, TEXFMT_A8R8G8B8);
+  FillSlot(id, r, info.width, info.height, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
+  return id;
+}
+
+int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image) {
+  const int32_t id = GR_Texture_AllocSlot();
+  int32_t w = 0, h = 0;
+  uint32_t levels = 1;
+  pg::Texture* t = image.pixels ? TextureFromPixels(image.pixels, image.width, image.height, 0, &w, &h, &levels) : nullptr;
+  PageInfo info;
+  TextureRecord* r = RecordOfPageTexture(t, w, h, levels, &info, TEXFMT_A8R8G8B8);
   FillSlot(id, r, info.width, info.height, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
   return id;
 }

@@ -13,6 +13,7 @@ class Texture;
 }
 
 class CBitmap32;
+struct DecodedImage;
 
 // Engine texture format codes.
 enum TextureFormat : uint32_t {
@@ -98,6 +99,9 @@ int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget);
 int32_t GR_Texture_AddRecord(TextureRecord* r, int32_t width, int32_t height);
 int32_t GR_Texture_CreateFromData(int32_t width, int32_t height, uint8_t* data, uint32_t size);
 int32_t GR_Texture_CreateFromPage(uint8_t* data, uint32_t size, uint32_t, uint32_t);
+// The same for a page whose image was decoded already (as GR_Texture_CreateFromPage
+// does for an encoded page made at once); takes the pixels over.
+int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image);
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // A white texture whose alpha is `coverage` (width x height bytes, rows top first).
 int32_t GR_Texture_CreateAlphaTexture(int32_t width, int32_t height, const uint8_t* coverage, uint32_t coverageSize);

@@ -14,6 +14,7 @@
 #include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
+#include "runner/core/startup_times.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
@@ -186,13 +187,16 @@ bool Runner_Startup() {
     if (g_ConsoleSettings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
-  if (!g_loader->load(g_Options.gamePath)) return false;
+  {
+    StartupStageTimer timer(StartupStage::PackageRead);
+    if (!g_loader->load(g_Options.gamePath)) return false;
 
-  DebugConsole->Output("Get Resolution\n");
-  g_header = GameHeaderInfo{};
-  if (g_loader->readHeader && !g_loader->readHeader(&g_header)) {
-    DebugConsole->Output("Failed to read the game header\n");
-    return false;
+    DebugConsole->Output("Get Resolution\n");
+    g_header = GameHeaderInfo{};
+    if (g_loader->readHeader && !g_loader->readHeader(&g_header)) {
+      DebugConsole->Output("Failed to read the game header\n");
+      return false;
+    }
   }
   if (SavePrePend_Cached().empty()) {
     std::string why;
@@ -208,14 +212,23 @@ bool Runner_Startup() {
   DebugConsole->Output("Create Window\n");
   Window_SetCaption(g_header.displayName);
   std::string error;
-  if (!Window_Create(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error)) {
+  bool created;
+  {
+    StartupStageTimer timer(StartupStage::Window);
+    created = Window_Create(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error);
+  }
+  if (!created) {
     Console_StartupFailure("Cannot create the game window (no display?): %s. Use -headless to run without one.\n",
                            error.c_str());
     return false;
   }
 
   DebugConsole->Output("Init Graphics\n");
-  if (!GraphicsServices().init(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error)) {
+  {
+    StartupStageTimer timer(StartupStage::Graphics);
+    created = GraphicsServices().init(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error);
+  }
+  if (!created) {
     Console_StartupFailure("Cannot start the graphics: %s\n", error.c_str());
     return false;
   }
@@ -229,7 +242,10 @@ bool Runner_Startup() {
   DebugConsole->Output("Start Frame\n");
   GraphicsServices().startFrame();
   DebugConsole->Output("Part Create Textures\n");
-  Hook(RunnerHook::ParticleTexturesCreate);
+  {
+    StartupStageTimer timer(StartupStage::ParticleTextures);
+    Hook(RunnerHook::ParticleTexturesCreate);
+  }
   DebugConsole->Output("Debug Init Remote Interface\n");
   Hook(RunnerHook::DebuggerInit);
   DebugConsole->Output("VM Init\n");
@@ -243,7 +259,12 @@ bool Runner_Startup() {
 
 bool DoTheWork() {
   CRand_Seed(kCRandStartSeed);
-  if (!g_loader || !g_loader->loadGameData || !g_loader->loadGameData()) {
+  bool loaded;
+  {
+    StartupStageTimer timer(StartupStage::PackageChunks);
+    loaded = g_loader && g_loader->loadGameData && g_loader->loadGameData();
+  }
+  if (!loaded) {
     DebugConsole->Output("Failed to load the game\n");
     return false;
   }
@@ -256,6 +277,7 @@ bool DoTheWork() {
     DebugConsole->Output("Run_Start: no game loop in this build\n");
     return false;
   }
+  StartupStageTimer timer(StartupStage::RoomStart);
   g_runLoop->runStart();
   return true;
 }
@@ -415,6 +437,7 @@ int Runner_Main(int argc, char** argv) {
 
   int exitCode = 0;
   do {
+    StartupTimes_Begin();
     g_restart = false;
     // The default game file sits beside the program.
     const std::string& exe = GetExePath();
@@ -444,7 +467,11 @@ int Runner_Main(int argc, char** argv) {
     if (started) {
       platform::RaiseGameWindow();
       while (Run_Running && g_runLoop && g_runLoop->tick) {
-        g_runLoop->tick();
+        {
+          StartupStageTimer timer(StartupStage::FirstFrame);
+          g_runLoop->tick();
+        }
+        StartupTimes_FirstFrameDone();
         ProcessMessages();
       }
     } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -512,4 +513,95 @@ TEST(GfxRecordingFrames, OneFrameKeptOnlyWhenAsked) {
     }
     device->Release();
   }
+}
+
+namespace {
+
+struct RecordingBackBuffer {
+  pg::RecordingInterface iface{gfxtest::OneAdapter()};
+  pg::Device* device = nullptr;
+  pg::RecordingDevice* recording = nullptr;
+  RecordingBackBuffer() {
+    pg::PresentParams params;
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 32;
+    params.windowed = 1;
+    if (iface.CreateDevice(0, pg::kDevTypeHal, nullptr, 0, &params, &device) == pg::kOk) recording = iface.LastDevice();
+  }
+  ~RecordingBackBuffer() {
+    if (device) device->Release();
+  }
+  uint32_t Pixel(int32_t x, int32_t y) {
+    uint32_t bgra = 0;
+    EXPECT_EQ(device->ReadPixels(x, y, 1, 1, reinterpret_cast<uint8_t*>(&bgra)), pg::kOk);
+    return bgra;
+  }
+};
+
+}  // namespace
+
+// A clear of the whole target is written when the pixels are read; a later
+// partial clear, a read-back, a texture lock and the back buffer all see every
+// clear in the order they were made.
+TEST(GfxRecordingFrames, ClearsReadBackInTheirOrder) {
+  RecordingBackBuffer b;
+  ASSERT_NE(b.recording, nullptr);
+  ASSERT_EQ(b.device->Clear(pg::CLEAR_TARGET, 0xFFFF0000u, 1, 0), pg::kOk);
+  ASSERT_EQ(b.device->SetViewport({0, 0, 8, 8, 0, 1}), pg::kOk);
+  ASSERT_EQ(b.device->Clear(pg::CLEAR_TARGET, 0xFF0000FFu, 1, 0), pg::kOk);
+  EXPECT_EQ(b.Pixel(1, 1), 0xFF0000FFu);
+  EXPECT_EQ(b.Pixel(20, 20), 0xFFFF0000u);
+  ASSERT_EQ(b.device->SetViewport({0, 0, 64, 32, 0, 1}), pg::kOk);
+  ASSERT_EQ(b.device->Clear(pg::CLEAR_TARGET, 0xFF00FF00u, 1, 0), pg::kOk);
+  const std::vector<uint8_t>& pixels = b.recording->BackBuffer();
+  ASSERT_EQ(pixels.size(), 64u * 32u * 4u);
+  const uint8_t green[4] = {0, 0xFF, 0, 0xFF};  // B, G, R, A
+  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(std::memcmp(&pixels[i], green, 4), 0) << "pixel " << i / 4;
+
+  pg::Texture* target = nullptr;
+  ASSERT_EQ(b.device->CreateTexture(16, 16, 1, pg::USAGE_RENDERTARGET, pg::FMT_A8R8G8B8, pg::POOL_DEFAULT, &target),
+            pg::kOk);
+  ASSERT_EQ(b.device->SetRenderTarget(0, target), pg::kOk);
+  ASSERT_EQ(b.device->Clear(pg::CLEAR_TARGET, 0x80102030u, 1, 0), pg::kOk);
+  pg::LockedRect locked;
+  ASSERT_EQ(target->LockRect(&locked, nullptr, pg::LOCK_READONLY), pg::kOk);
+  uint32_t last = 0;
+  std::memcpy(&last, static_cast<uint8_t*>(locked.bits) + 15 * locked.pitch + 15 * 4, 4);
+  EXPECT_EQ(last, 0x80102030u);
+  ASSERT_EQ(target->UnlockRect(), pg::kOk);
+  ASSERT_EQ(b.device->SetRenderTarget(0, nullptr), pg::kOk);
+  delete target;
+}
+
+// A frame's counts: draw calls and what they drew, state and texture calls,
+// clears, and pixels filled (clear areas plus triangle areas on screen).
+TEST(GfxRecordingFrames, CountsWhatEachFrameAsks) {
+  RecordingBackBuffer b;
+  ASSERT_NE(b.recording, nullptr);
+  struct ScreenVertex {
+    float x, y, z, rhw;
+  };
+  // A 10 x 10 square as two triangles in screen coordinates.
+  const ScreenVertex square[6] = {{0, 0, 0, 1},  {10, 0, 0, 1},  {0, 10, 0, 1},
+                                  {10, 0, 0, 1}, {10, 10, 0, 1}, {0, 10, 0, 1}};
+  ASSERT_EQ(b.device->BeginScene(), pg::kOk);
+  ASSERT_EQ(b.device->Clear(pg::CLEAR_TARGET | pg::CLEAR_ZBUFFER, 0xFF000000u, 1, 0), pg::kOk);
+  ASSERT_EQ(b.device->SetFVF(pg::FVF_XYZRHW), pg::kOk);
+  ASSERT_EQ(b.device->SetRenderState(pg::RS_ALPHABLENDENABLE, 1), pg::kOk);
+  ASSERT_EQ(b.device->SetTexture(0, nullptr), pg::kOk);
+  ASSERT_EQ(b.device->DrawPrimitiveUP(pg::PT_TRIANGLELIST, 2, square, sizeof(ScreenVertex)), pg::kOk);
+  ASSERT_EQ(b.device->DrawPrimitiveUP(pg::PT_TRIANGLESTRIP, 1, square, sizeof(ScreenVertex)), pg::kOk);
+  ASSERT_EQ(b.device->EndScene(), pg::kOk);
+  EXPECT_EQ(b.recording->FrameStats().drawCalls, 2u);
+  ASSERT_EQ(b.device->Present(), pg::kOk);
+
+  const pg::RecordingFrameStats& last = b.recording->LastFrameStats();
+  EXPECT_EQ(last.drawCalls, 2u);
+  EXPECT_EQ(last.primitives, 3u);
+  EXPECT_EQ(last.vertices, 9u);
+  EXPECT_EQ(last.stateChanges, 2u);  // the vertex format and the blend state
+  EXPECT_EQ(last.textureChanges, 1u);
+  EXPECT_EQ(last.clears, 1u);
+  EXPECT_DOUBLE_EQ(last.pixelsFilled, 64.0 * 32.0 + 100.0 + 50.0);
+  EXPECT_EQ(b.recording->FrameStats().drawCalls, 0u);  // the next frame starts at zero
 }
