@@ -14,7 +14,6 @@
 namespace game {
 namespace {
 
-using front_end::kEscape;
 using front_end::kTolerance;
 namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
@@ -22,7 +21,6 @@ namespace bg = velmorant::res::background;
 namespace snd = velmorant::res::sound;
 namespace font = velmorant::res::font;
 
-constexpr double kWhite = 16777215;
 constexpr int kAll = -3;
 
 bool OnPage(double page) { return std::abs(Self(v::menu_on).Real() - page) <= kTolerance; }

@@ -201,7 +201,7 @@ void Flash() {
 }
 
 void DrawWord(v::Instance sprite, v::Instance x, v::Instance y, v::Instance size, v::Instance alpha) {
-  Call(bi::draw_sprite_ext, Self(sprite), 0, Self(x), Self(y), Self(size), Self(size), 0, 16777215, Self(alpha));
+  Call(bi::draw_sprite_ext, Self(sprite), 0, Self(x), Self(y), Self(size), Self(size), 0, kWhite, Self(alpha));
 }
 
 void DrawLoading() {
@@ -219,7 +219,7 @@ void DrawAnimation() {
   Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width),
        Builtin(bv::room_height), 0, Self(v::block_alpha));
   Call(bi::draw_sprite_ext, Self(v::seq)[Self(v::image_on).Int()], 0, Builtin(bv::x), Builtin(bv::y), Self(v::size),
-       Self(v::size), 0, 16777215, 1);
+       Self(v::size), 0, kWhite, 1);
   if (Self(v::image_on).Real() < Self(v::image_max).Real()) {
     Add(v::image_on, 1);
   } else if (Self(v::size).Real() > Self(v::size_after).Real()) {
@@ -258,7 +258,7 @@ GAME_EVENT(obj_start_seq_Create_0) {
   Self(v::finished_fade) = 0;
   Self(v::bar_max) = 300;
   Self(v::bar_height) = 20;
-  Self(v::bar_outline) = 16777215;
+  Self(v::bar_outline) = kWhite;
   SetBuiltin(bv::x, Builtin(bv::view_wview).Real() * 0.5);
   SetBuiltin(bv::y, Builtin(bv::view_hview).Real() * 0.5 - 30);
   Self(v::size) = 1.6;
@@ -417,9 +417,9 @@ GAME_EVENT(obj_quotes_Draw_0) {
   Call(bi::draw_sprite_stretched_ext, spr::spr_black, 0, qx - 100, qy - 40, qw + 200, qh + 110, 0, 0.5);
   Call(bi::draw_sprite, spr::spr_quotes, 0, qx - 80, qy - 20);
   Call(bi::draw_sprite, spr::spr_quotes, 1, qx + qw + 12, qy + qh - 20);
-  draw_text_outline({qx, qy, Self(v::quote)[Self(v::quote_on).Int()], Self(v::quote_font), 16777215, 0, 1});
+  draw_text_outline({qx, qy, Self(v::quote)[Self(v::quote_on).Int()], Self(v::quote_font), kWhite, 0, 1});
   draw_text_outline({Self(v::ax), Self(v::ay), Self(v::author)[Self(v::quote_on).Int()], Self(v::author_font),
-                     16777215, 0, 1});
+                     kWhite, 0, 1});
   Call(bi::draw_sprite_ext, spr::spr_black, 0, 0, 0, vw, vh, 0, 0, Self(v::fade_alpha));
 
   if (Near(Self(v::fade_dir), 1)) {

@@ -23,7 +23,6 @@ namespace snd = velmorant::res::sound;
 using net::kU16;
 using net::kU8;
 
-constexpr double kWhite = 16777215;
 constexpr double kFadeStep = 0.01;
 constexpr double kSkipAlpha = 0.7;
 constexpr double kBoardAlpha = 0.5;
