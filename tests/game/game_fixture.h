@@ -55,6 +55,17 @@ inline int64_t& ClockMs() {
   return ms;
 }
 
+// Calls any runner built-in by name (ds_map_create, buffer_peek, ...).
+inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  std::vector<RValue*> argv;
+  for (const Value& v : args) argv.push_back(const_cast<Value&>(v).Raw());
+  RValue result = MakeUndefined();
+  VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(argv.size()), id, argv.data());
+  return Value::Adopt(result);
+}
+
 // A map controller placed without running its Create event (which builds a
 // whole match), for tests that only need its variables.
 inline int32_t BareController() {

@@ -33,17 +33,6 @@ namespace pn = platform::net;
 
 constexpr uint32_t kLoopback = 0x7F000001u;
 
-// Calls any runner built-in by name (ds_map_create, buffer_peek, ...).
-inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue*> argv;
-  for (const Value& v : args) argv.push_back(const_cast<Value&>(v).Raw());
-  RValue result = MakeUndefined();
-  VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(argv.size()), id, argv.data());
-  return Value::Adopt(result);
-}
-
 // The written part of a buffer (everything before its write position).
 inline Bytes Written(const Value& buffer) {
   Bytes out;
