@@ -12,7 +12,7 @@
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
-#include "net_fixture.h"
+#include "host_peers_fixture.h"
 #include "taunt_files.h"
 #include "runner/core/function_table.h"
 
@@ -21,9 +21,9 @@ namespace {
 
 namespace obj = velmorant::res::object;
 
-constexpr int kHost = 54321;
-constexpr int kA = 11111;
-constexpr int kB = 22222;
+constexpr int kHost = HostPeersTest::kHost;
+constexpr int kA = HostPeersTest::kA;
+constexpr int kB = HostPeersTest::kB;
 
 void FakeCreateBufferSound(RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(321); }
 
@@ -62,30 +62,15 @@ Datagram ChunkFrom(int sender, const std::string& clip, int slot, int k) {
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
-class TauntPeer : public NetTest {
+class TauntPeer : public HostPeersTest {
  protected:
   void SetUp() override {
-    NetTest::SetUp();
+    HostPeersTest::SetUp();
     Function_Rebind("audio_create_buffer_sound", FakeCreateBufferSound);
-    Global(g::computer_name) = kHost;
     Global(g::iamserver) = 1;
     Global(g::taunts_allow) = 3;
     Global(g::max_subsequent_uploads) = 1;
-    Run(Client_Lists);
-    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
-    As(controller, [] {
-      Important_Init({});
-      Hole_Punch_Create({});
-      Self(v::iudp) = Global(g::udp_socket);
-      Self(v::icomputer) = kHost;
-      Self(v::icl_comp_name) = Global(g::cl_comp_name);
-      Self(v::max_dls) = 2;
-    });
-    for (auto [computer, port] : {std::pair<int, uint16_t>{kHost, host.port()}, {kA, a.port()}, {kB, b.port()}})
-      Run(Add_Client_To_List, {computer, "127.0.0.1", port, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
-  }
-  void Deliver(const Bytes& bytes, uint16_t port) {
-    DeliverDatagram(controller, Server_Messages, bytes, Of(controller, v::iudp).Get(), port);
+    Of(controller, v::max_dls) = 2;
   }
   // Every file anywhere under the save area (received names are made of
   // numbers only, so a file elsewhere could only come from a path here).
@@ -97,9 +82,6 @@ class TauntPeer : public NetTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  UdpSink host, a, b;
-  CInstance* controller = nullptr;
 };
 
 TEST_F(TauntPeer, AClientFetchesTheHostsClipChunkByChunkByteForByte) {
