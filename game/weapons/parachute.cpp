@@ -54,6 +54,8 @@ void MakeDrop() {
   Target(parachute, v::spawn_id) = Self(v::spawn_on);
   Target(parachute, v::item) = Self(v::item);
   Target(parachute, v::drop_speed) = Self(v::drop_speed);
+  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_on)) + " released at x " +
+                                   Call(bi::string, Self(v::drop_x)) + " carrying item " + Call(bi::string, Self(v::item)));
   Self(v::spawn_on) = Self(v::spawn_on) + 1;
   if (Self(v::spawn_on) >= Self(v::spawn_max)) Self(v::spawn_on) = 0;
 }
@@ -126,6 +128,8 @@ bool HandOver() {
                      {{Self(v::spawn_id), net::kU8}, {0, net::kBool}, {Target(claimer, v::my_id).Get(), net::kU16},
                       {x, net::kU16}, {y, net::kU16}, {item, net::kU8}});
   LeaveStar(claimer, x, y);
+  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " picked up by " +
+                                   Call(bi::string, Target(claimer, v::my_id).Get()));
   if (item == kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
   InstanceDestroy();
   return true;
@@ -219,7 +223,10 @@ GAME_EVENT(obj_parachute_Draw_0) {
   Self(v::parcel_x) = Builtin(bv::x).Real() + radius * std::cos(angle);
   Self(v::parcel_y) = Builtin(bv::y).Real() + radius * std::sin(angle);
   DrawParachute();
-  if (Value(Builtin(bv::y)) > Self(v::max_y)) InstanceDestroy();
+  if (Value(Builtin(bv::y)) > Self(v::max_y)) {
+    Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " fell out of the room");
+    InstanceDestroy();
+  }
 }
 
 }  // namespace game

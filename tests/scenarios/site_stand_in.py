@@ -1,6 +1,7 @@
 """A stand-in of the game's web site on 127.0.0.1 for whole-program runs: it
-answers the update check with "0" (no update) and every other page with 404,
-and records the paths asked for."""
+answers the update check with "0" (no update), the pages a run names with
+their given bodies and every other page with 404, and records the paths asked
+for."""
 import http.server
 import shutil
 import sys
@@ -8,14 +9,17 @@ import threading
 
 
 class SiteStandIn:
-    def __init__(self):
+    def __init__(self, answers=None):
+        """answers: path prefix -> body (bytes) of pages that answer 200."""
         self.requests = []
         requests = self.requests
+        pages = {"/santa/check_updates.php": b"0"}
+        pages.update(answers or {})
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 requests.append(self.path)
-                body = b"0" if self.path.startswith("/santa/check_updates.php") else b""
+                body = next((b for prefix, b in pages.items() if self.path.startswith(prefix)), b"")
                 self.send_response(200 if body else 404)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
