@@ -24,6 +24,10 @@
 #include "runner/core/variables.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/draw/background.h"
+#include "runner/draw/font.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite.h"
 #include "runner/net/vx_socket.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
@@ -138,6 +142,16 @@ class GameTest : public ::testing::Test {
     Code_ClearDescriptor();
     files::SetFolders(files::Folders{});
     std::filesystem::remove_all(folder);
+  }
+
+  // The package's sprite, background and font records (their sizes; no
+  // texture is made), for code that measures or draws them.
+  static void LoadDrawResources() { Draw_LoadGame(s_package->game()); }
+  static void FreeDrawResources() {
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Font_FreeAll();
+    Draw_PageEntries().clear();
   }
 
   // A file in the save area.

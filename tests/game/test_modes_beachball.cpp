@@ -32,7 +32,7 @@ class ModesBeachball : public HudTest {
   void SetUp() override {
     HudTest::SetUp();
     // Sprite sizes (the ball's radius and frames, the castle's height).
-    Draw_LoadGame(s_package->game());
+    LoadDrawResources();
     Run(Client_Lists, {});
     // A physics room without gravity, so the ball stays where the test puts it.
     Run_Room->physics = true;
@@ -57,10 +57,7 @@ class ModesBeachball : public HudTest {
   }
   void TearDown() override {
     Physics_RoomEnded(Run_Room);
-    Sprite_FreeAll();
-    Background_FreeAll();
-    Font_FreeAll();
-    Draw_PageEntries().clear();
+    FreeDrawResources();
     HudTest::TearDown();
   }
   CInstance* Ball() {

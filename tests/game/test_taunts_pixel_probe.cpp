@@ -5,10 +5,6 @@
 #include "game/taunts/scripts.h"
 #include "hud_fixture.h"
 #include "runner/core/builtin_vars.h"
-#include "runner/draw/background.h"
-#include "runner/draw/font.h"
-#include "runner/draw/room_draw.h"
-#include "runner/draw/sprite.h"
 
 namespace gametest {
 namespace {
@@ -33,7 +29,7 @@ class PixelProbe : public HudTest {
   void SetUp() override {
     HudTest::SetUp();
     // The package's backgrounds, whose size the loaded grid takes.
-    Draw_LoadGame(s_package->game());
+    LoadDrawResources();
     In() = ProbeInput{};
     BuiltinVar_Hooks().mouseX = [] { return In().x; };
     BuiltinVar_Hooks().mouseY = [] { return In().y; };
@@ -50,10 +46,7 @@ class PixelProbe : public HudTest {
   void TearDown() override {
     BuiltinVar_Hooks().mouseX = nullptr;
     BuiltinVar_Hooks().mouseY = nullptr;
-    Sprite_FreeAll();
-    Background_FreeAll();
-    Font_FreeAll();
-    Draw_PageEntries().clear();
+    FreeDrawResources();
     HudTest::TearDown();
   }
   void Draw() {

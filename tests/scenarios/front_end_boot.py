@@ -12,9 +12,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-from site_stand_in import SiteStandIn, finish, read_text
+from site_stand_in import SiteStandIn, finish, read_text, run_until
 
 velmorant, package, press_space = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="velmorant_boot_")
@@ -35,18 +34,7 @@ program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback
 
 # The update request is sent by the main menu, so it marks the end of the
 # boot chain; the program then reads the reply and must go on running.
-deadline = time.time() + 60
-try:
-    while time.time() < deadline and "/santa/check_updates.php?full=0" not in requests:
-        if program.poll() is not None:
-            break
-        time.sleep(0.2)
-    time.sleep(1.0)
-finally:
-    ended = program.poll()
-    program.kill()
-    program.wait()
-    site.shutdown()
+ended = run_until(program, site, lambda: "/santa/check_updates.php?full=0" in requests, 60, settle=1.0)
 
 log = read_text(out)
 failures = []

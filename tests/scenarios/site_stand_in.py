@@ -6,6 +6,7 @@ import http.server
 import shutil
 import sys
 import threading
+import time
 
 
 class SiteStandIn:
@@ -43,6 +44,25 @@ class SiteStandIn:
 
     def shutdown(self):
         self.server.shutdown()
+
+
+def run_until(program, site, done, seconds, settle=0.0):
+    """Lets a started program run until done() is true, it ends or `seconds`
+    have passed, then `settle` seconds more; then stops it and the site. The
+    program's exit code when it ended by itself, else None."""
+    deadline = time.time() + seconds
+    try:
+        while time.time() < deadline and not done():
+            if program.poll() is not None:
+                break
+            time.sleep(0.2)
+        time.sleep(settle)
+    finally:
+        ended = program.poll()
+        program.kill()
+        program.wait()
+        site.shutdown()
+    return ended
 
 
 def read_text(path):

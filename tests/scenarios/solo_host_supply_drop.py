@@ -13,9 +13,8 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
-from site_stand_in import SiteStandIn, finish, read_text
+from site_stand_in import SiteStandIn, finish, read_text, run_until
 
 velmorant, package, input_script = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="velmorant_supply_drop_")
@@ -67,17 +66,7 @@ def drop_ended(log):
     return None
 
 
-deadline = time.time() + 180
-try:
-    while time.time() < deadline and drop_ended(read_text(out)) is None:
-        if program.poll() is not None:
-            break
-        time.sleep(0.5)
-finally:
-    ended = program.poll()
-    program.kill()
-    program.wait()
-    site.shutdown()
+ended = run_until(program, site, lambda: drop_ended(read_text(out)) is not None, 180)
 
 log = read_text(out)
 failures = []
