@@ -26,30 +26,7 @@ constexpr int kA = HostPeersTest::kA;
 constexpr int kB = HostPeersTest::kB;
 constexpr int kC = 33333;
 
-// A client datagram: u16 sender, u8 type, then the fields.
-class Msg {
- public:
-  Msg(int sender, int type) { U16(sender).U8(type); }
-  Msg& U8(int v) { return Push(v & 0xFF); }
-  Msg& S8(int v) { return Push(v & 0xFF); }
-  Msg& U16(int v) { return Push(v & 0xFF).Push((v >> 8) & 0xFF); }
-  Msg& U32(uint32_t v) { return U16(static_cast<int>(v & 0xFFFF)).U16(static_cast<int>(v >> 16)); }
-  Msg& Str(const std::string& s) {
-    for (char c : s) Push(static_cast<uint8_t>(c));
-    return Push(0);
-  }
-  Msg& Cut(size_t n) {
-    bytes.resize(bytes.size() - n);
-    return *this;
-  }
-  Bytes bytes;
-
- private:
-  Msg& Push(int b) {
-    bytes.push_back(static_cast<uint8_t>(b));
-    return *this;
-  }
-};
+using Msg = ClientDatagram;
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 

@@ -34,20 +34,7 @@ std::string Clip(size_t size) {
   return bytes;
 }
 
-// A client datagram: u16 sender, u8 type, then the fields.
-struct Datagram {
-  Datagram(int sender, int type) { U16(sender).U8(type); }
-  Datagram& U8(int v) {
-    bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-    return *this;
-  }
-  Datagram& U16(int v) { return U8(v).U8(v >> 8); }
-  Datagram& Data(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    return *this;
-  }
-  Bytes bytes;
-};
+using Datagram = ClientDatagram;
 
 // A client's 110 for chunk k of `clip` in `slot`.
 Datagram ChunkFrom(int sender, const std::string& clip, int slot, int k) {
@@ -215,12 +202,7 @@ namespace gametest {
 namespace {
 
 // A host datagram: u16 sender, u16 recipient, u16 packet number, u8 type.
-Datagram FromHost(int packet, int type) {
-  Datagram d(kHost, 0);
-  d.bytes.pop_back();
-  d.U16(kA).U16(packet).U8(type);
-  return d;
-}
+HostDatagram FromHost(int packet, int type) { return HostDatagram(type, packet, kHost, kA); }
 
 // The client side: this copy is client A; the test plays the host.
 class TauntPeerClient : public NetTest {
@@ -246,7 +228,7 @@ class TauntPeerClient : public NetTest {
     });
     for (int computer : {kHost, kA, kB}) Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
   }
-  void FromTheHost(const Datagram& d) {
+  void FromTheHost(const HostDatagram& d) {
     DeliverDatagram(controller, Client_Messages, d.bytes, Of(controller, v::iudp).Get(), host.port());
   }
 
@@ -294,15 +276,15 @@ TEST_F(TauntPeerClient, AnnouncedClipsAreFetchedFromTheHostAndBecomePlayable) {
 
 TEST_F(TauntPeerClient, InAMatchTheAnswerAboutTauntsStoresFlagsAndTitlesOfListedPlayers) {
   Run_Room->AddInstance(0, 0, obj::obj_init_level);
-  auto entry = [](Datagram& d, int computer, const char* title) {
+  auto entry = [](HostDatagram& d, int computer, const char* title) {
     d.U16(computer).U8(1).Data(title).U8(0).U8(0).U8(0).U8(1).Data("x").U8(0);
   };
-  Datagram cut = FromHost(++packet, 140).U8(2);
+  HostDatagram cut = FromHost(++packet, 140).U8(2);
   entry(cut, kB, "New");
   cut.U16(kHost).U8(1);  // the second entry ends early
   FromTheHost(cut);
   EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[0], 2), Value(""));
-  Datagram d = FromHost(++packet, 140).U8(2);
+  HostDatagram d = FromHost(++packet, 140).U8(2);
   entry(d, 33333, "Gone");  // not registered: read and skipped
   entry(d, kB, "Jingle");
   FromTheHost(d);
