@@ -1,7 +1,10 @@
-// The colours and key codes the game's scripts share.
+// The colours, key codes, mouse button and compare tolerance the game's scripts share.
 #pragma once
 
 namespace game {
+
+// Two numbers closer than this compare equal, as in the game's scripts.
+inline constexpr double kTolerance = 1e-10;
 
 // Colours in the 0xBBGGRR form of the drawing built-ins (red in the low
 // byte). White draws a sprite in its own colours.

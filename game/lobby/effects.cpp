@@ -10,7 +10,6 @@ namespace bg = velmorant::res::background;
 
 namespace {
 
-constexpr double kTolerance = 1e-10;
 // The veils' opacities are single-precision values.
 constexpr double kLobbyVeil = static_cast<float>(0.92);
 constexpr double kMenuVeil = static_cast<float>(0.7);

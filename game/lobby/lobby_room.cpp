@@ -38,7 +38,6 @@ using net::kU8;
 using net::kU16;
 using net::kBool;
 using net::kString;
-constexpr double kTolerance = 1e-10;
 constexpr double kHostSilenceMs = 30000;
 constexpr int kRowGameType = 2, kRowTime = 3, kRowVictories = 4, kRowPlayers = 5, kRowMap = 6;
 

@@ -19,7 +19,6 @@ namespace spr = velmorant::res::sprite;
 namespace snd = velmorant::res::sound;
 namespace bg = velmorant::res::background;
 
-constexpr double kTolerance = 1e-10;
 constexpr double kStripHeight = 100;
 constexpr int kSnowFrames = 10;
 constexpr double kWindEase = 0.2;

@@ -21,7 +21,6 @@ namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 using namespace supplies;
 
-constexpr double kEps = 1e-10;
 constexpr double kDegrees = M_PI / 180;
 
 // The weapon a drop carries: 1 to weapons_max with equal chance (never the
@@ -30,7 +29,7 @@ constexpr double kDegrees = M_PI / 180;
 Value ChooseItem(const Value& weaponsMax) {
   if (!Target(obj::obj_init_level, v::game_rockets).Get()) {
     double item = 0;
-    while (std::fabs(item) <= kEps) item = std::floor(Random(weaponsMax.Real() + 1));
+    while (std::fabs(item) <= kTolerance) item = std::floor(Random(weaponsMax.Real() + 1));
     return item;
   }
   return Call(bi::choose, 2, 2, 2, weaponsMax);
@@ -66,15 +65,15 @@ void Swing() {
   const double acc = Self(v::rotate_acc).Real(), top = Self(v::rotate_speed_max).Real();
   double on = Self(v::rotate_on).Real(), speed = Self(v::rotate_speed).Real();
   if (Self(v::rotate_dir) == 1) {
-    if (on > kEps) speed -= acc;
-    if (on < -kEps && speed < top) speed += acc;
+    if (on > kTolerance) speed -= acc;
+    if (on < -kTolerance && speed < top) speed += acc;
     on += speed;
-    if (speed <= kEps || on >= Self(v::rotate_max).Real()) Self(v::rotate_dir) = -1;
+    if (speed <= kTolerance || on >= Self(v::rotate_max).Real()) Self(v::rotate_dir) = -1;
   } else {
-    if (on < -kEps) speed += acc;
-    if (on > kEps && speed > -top) speed -= acc;
+    if (on < -kTolerance) speed += acc;
+    if (on > kTolerance && speed > -top) speed -= acc;
     on += speed;
-    if (speed >= -kEps || on <= -Self(v::rotate_max).Real()) Self(v::rotate_dir) = 1;
+    if (speed >= -kTolerance || on <= -Self(v::rotate_max).Real()) Self(v::rotate_dir) = 1;
   }
   Self(v::rotate_on) = on;
   Self(v::rotate_speed) = speed;
@@ -95,7 +94,7 @@ void SetUpParachute() {
   Self(v::rotate_acc) = 0.1;
   Self(v::rotate_speed_max) = 2.4;
   Self(v::rotate_speed) = Self(v::rotate_speed_max);
-  if (Self(v::force_y).Real() > kEps) SetBuiltin(bv::y, Self(v::force_y));
+  if (Self(v::force_y).Real() > kTolerance) SetBuiltin(bv::y, Self(v::force_y));
   Self(v::virgin) = 0;
 }
 

@@ -77,7 +77,7 @@ if not released:
     failures.append("no supply drop was released in the hosted match")
 else:
     x, item = int(released.group(2)), int(released.group(3))
-    if not 200 <= x:
+    if x < 200:
         failures.append("the drop was released at x %d, left of the scheduler's margin" % x)
     if not 1 <= item <= 6:
         failures.append("the drop carries item %d, not a weapon or health" % item)
