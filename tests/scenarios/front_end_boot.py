@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from site_stand_in import SiteStandIn, finish, read_text, run_until
+from site_stand_in import SiteStandIn, finish, read_text, run_until, start_headless
 
 velmorant, package, press_space = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="velmorant_boot_")
@@ -24,12 +24,7 @@ requests = site.requests
 recording = os.path.join(work, "input.rec")
 subprocess.run([press_space, recording, "1500"], check=True)
 
-out = os.path.join(work, "out.log")
-env = dict(os.environ)
-env["XDG_DATA_HOME"] = os.path.join(work, "data")
-site.environment(env)
-program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback", recording, "-output", out],
-                           cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+program, out = start_headless(velmorant, package, recording, work, site)
 
 
 # The update request is sent by the main menu, so it marks the end of the

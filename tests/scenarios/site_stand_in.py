@@ -3,7 +3,9 @@ answers the update check with "0" (no update), the pages a run names with
 their given bodies and every other page with 404, and records the paths asked
 for."""
 import http.server
+import os
 import shutil
+import subprocess
 import sys
 import threading
 import time
@@ -44,6 +46,18 @@ class SiteStandIn:
 
     def shutdown(self):
         self.server.shutdown()
+
+
+def start_headless(velmorant, package, recording, work, site):
+    """Starts the program headless in `work` on a recording, with its save
+    area in work/data and the site settings pointing at the stand-in; the
+    process and the path of its output file."""
+    out = os.path.join(work, "out.log")
+    env = site.environment(dict(os.environ))
+    env["XDG_DATA_HOME"] = os.path.join(work, "data")
+    program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback", recording, "-output", out],
+                               cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return program, out
 
 
 def run_until(program, site, done, seconds, settle=0.0):

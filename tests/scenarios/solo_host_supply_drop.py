@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from site_stand_in import SiteStandIn, finish, read_text, run_until
+from site_stand_in import SiteStandIn, finish, read_text, run_until, start_headless
 
 velmorant, package, input_script = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="velmorant_supply_drop_")
@@ -46,12 +46,7 @@ subprocess.run([input_script, script, recording], check=True, stdout=subprocess.
 
 # The public address the set-up asks the site for.
 site = SiteStandIn({"/santa/my_internet_ip.php": b"127.0.0.1"})
-out = os.path.join(work, "out.log")
-env = dict(os.environ)
-env["XDG_DATA_HOME"] = os.path.join(work, "data")
-site.environment(env)
-program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback", recording, "-output", out],
-                           cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+program, out = start_headless(velmorant, package, recording, work, site)
 
 RELEASED = re.compile(r"Supply drop (\d+) released at x (\d+) carrying item (\d+)")
 
