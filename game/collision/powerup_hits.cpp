@@ -9,6 +9,7 @@
 #include "game/collision/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/net_core/net_core.h"
 
 namespace game {
 
@@ -20,7 +21,9 @@ namespace obj = velmorant::res::object;
 
 constexpr int kParachuteDestroy = 45;
 // Buffer types of the message's fields.
-constexpr int kU8 = 1, kU16 = 3, kBool = 10;
+using net::kU8;
+using net::kU16;
+using net::kBool;
 
 // A coordinate for an unsigned 16-bit field. A parachute still above the
 // room would otherwise wrap to the far end of the range on the clients.

@@ -14,7 +14,6 @@ namespace {
 namespace spr = velmorant::res::sprite;
 using collision::TolEqual;
 
-constexpr double kWhite = 16777215;
 
 // The angle in radians as scripts convert it, and the point at `radius`
 // along it from (x, y), with the runner's cosine and sine.

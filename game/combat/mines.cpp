@@ -6,6 +6,7 @@
 #include "game/combat/emitters.h"
 #include "game/combat/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/net_core.h"
 
 namespace game {
 
@@ -18,8 +19,8 @@ using combat::SetUpEmitterSound;
 constexpr double kMineMessage = 117;
 constexpr double kMineResendMs = 1000;
 constexpr double kMineMaxSends = 5;
-constexpr double kU8 = 1;
-constexpr double kU16 = 3;
+using net::kU8;
+using net::kU16;
 constexpr double kMinesAllowed = 2;
 
 // The row's lists before its emitter, in the order rows are filled and emptied.

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "game/common/constants.h"
 #include "game/common/links.h"
 #include "game/common/value.h"
 

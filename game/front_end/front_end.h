@@ -21,8 +21,8 @@ Value Setting(const char* name, const char* fallback);
 // and 8 (an array).
 Value AntiAliasLevels();
 
-inline constexpr int kEscape = 27;
-inline constexpr double kTolerance = 0.00001;
+// The looser tolerance the front end's scripts compare numbers with.
+inline constexpr double kFrontEndTolerance = 0.00001;
 
 }  // namespace game::front_end
 

@@ -14,18 +14,16 @@
 namespace game {
 namespace {
 
-using front_end::kEscape;
-using front_end::kTolerance;
+using front_end::kFrontEndTolerance;
 namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 namespace bg = velmorant::res::background;
 namespace snd = velmorant::res::sound;
 namespace font = velmorant::res::font;
 
-constexpr double kWhite = 16777215;
 constexpr int kAll = -3;
 
-bool OnPage(double page) { return std::abs(Self(v::menu_on).Real() - page) <= kTolerance; }
+bool OnPage(double page) { return std::abs(Self(v::menu_on).Real() - page) <= kFrontEndTolerance; }
 bool InMatch() { return Self(v::discard).Real() > 0.5; }
 bool Disabled() { return static_cast<bool>(Self(v::false_flag)); }
 bool EscapePressed() { return static_cast<bool>(Call(bi::keyboard_check_pressed, kEscape)); }

@@ -12,6 +12,7 @@
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/net_core/net_core.h"
 
 namespace game {
 
@@ -22,9 +23,11 @@ namespace font = velmorant::res::font;
 
 namespace {
 
-using front_end::kEscape;
-constexpr double kWhite = 16777215;
-constexpr int kU8 = 1, kU16 = 3, kU32 = 5, kBool = 10, kString = 11;
+using net::kU8;
+using net::kU16;
+using net::kU32;
+using net::kBool;
+using net::kString;
 
 bool IsHost() { return Global(g::iamserver).Real() > 0.5; }
 bool EscapePressed() { return static_cast<bool>(Call(bi::keyboard_check_pressed, kEscape)); }

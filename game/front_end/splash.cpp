@@ -12,13 +12,13 @@
 namespace game {
 namespace {
 
-using front_end::kTolerance;
+using front_end::kFrontEndTolerance;
 namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 namespace bg = velmorant::res::background;
 namespace snd = velmorant::res::sound;
 
-bool Near(const Value& a, double b) { return std::abs(a.Real() - b) <= kTolerance; }
+bool Near(const Value& a, double b) { return std::abs(a.Real() - b) <= kFrontEndTolerance; }
 void Add(v::Instance var, double amount) { Self(var) = Self(var).Real() + amount; }
 
 bool AnyInputHeld() {
@@ -48,7 +48,7 @@ GAME_EVENT(obj_rating_Create_0) {
 
 GAME_EVENT(obj_rating_Draw_0) {
   if (Near(Self(v::stage), 0)) {
-    if (Self(v::fade).Real() < 1 - kTolerance) {
+    if (Self(v::fade).Real() < 1 - kFrontEndTolerance) {
       Add(v::fade, Self(v::fade_rate).Real());
     } else {
       Self(v::fade) = 1;
@@ -62,7 +62,7 @@ GAME_EVENT(obj_rating_Draw_0) {
     if (CurrentTime() > Self(v::max_time).Real()) Self(v::stage) = 2;
   }
   if (Near(Self(v::stage), 2)) {
-    if (Self(v::fade).Real() > kTolerance) {
+    if (Self(v::fade).Real() > kFrontEndTolerance) {
       Add(v::fade, -Self(v::fade_rate).Real());
     } else {
       Self(v::fade) = 0;
@@ -125,7 +125,7 @@ constexpr Asset kStreams[9] = {
     {"seq/woosh2.ogg", v::sound_boom, 0, 0},
 };
 
-bool ArchiveUnpacked() { return Self(v::result).Real() > kTolerance; }
+bool ArchiveUnpacked() { return Self(v::result).Real() > kFrontEndTolerance; }
 
 // Where the intro's files are unpacked: the save folder, or the run's own
 // temporary folder when the save folder cannot be written.
@@ -136,7 +136,7 @@ std::string IntroFolder() { return Global(g::save_read_only) ? Builtin(bv::temp_
 Value UnpackIntro() {
   const std::string folder = IntroFolder();
   Value count = Call(bi::zip_unzip, "start_sequence/start_seq.zip", folder + "seq/");
-  if (count.Real() > kTolerance && !Call(bi::file_exists, folder + "seq/spr_opening_seq_98.png")) return 0;
+  if (count.Real() > kFrontEndTolerance && !Call(bi::file_exists, folder + "seq/spr_opening_seq_98.png")) return 0;
   return count;
 }
 
@@ -161,7 +161,7 @@ void SetUpWords() {
 
 void ZoomWord(const Word& w) {
   if (!Self(w.flag)) return;
-  if (Self(w.size).Real() <= Self(w.finish).Real() + kTolerance) {
+  if (Self(w.size).Real() <= Self(w.finish).Real() + kFrontEndTolerance) {
     Self(w.flag) = 0;
     Self(w.next) = 1;
   } else {
@@ -185,13 +185,13 @@ void PlayDueCues() {
 
 void Flash() {
   if (Self(v::white_dir).Int() == 1) {
-    if (Self(v::white_alpha).Real() >= 1 - kTolerance) {
+    if (Self(v::white_alpha).Real() >= 1 - kFrontEndTolerance) {
       Self(v::white_dir) = -1;
     } else {
       Add(v::white_alpha, Self(v::white_step).Real());
     }
   } else if (Self(v::white_dir).Int() == -1) {
-    if (Self(v::white_alpha).Real() > kTolerance) {
+    if (Self(v::white_alpha).Real() > kFrontEndTolerance) {
       Add(v::white_alpha, -Self(v::white_step).Real());
     } else {
       Self(v::white_do) = 0;
@@ -201,7 +201,7 @@ void Flash() {
 }
 
 void DrawWord(v::Instance sprite, v::Instance x, v::Instance y, v::Instance size, v::Instance alpha) {
-  Call(bi::draw_sprite_ext, Self(sprite), 0, Self(x), Self(y), Self(size), Self(size), 0, 16777215, Self(alpha));
+  Call(bi::draw_sprite_ext, Self(sprite), 0, Self(x), Self(y), Self(size), Self(size), 0, kWhite, Self(alpha));
 }
 
 void DrawLoading() {
@@ -219,12 +219,12 @@ void DrawAnimation() {
   Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width),
        Builtin(bv::room_height), 0, Self(v::block_alpha));
   Call(bi::draw_sprite_ext, Self(v::seq)[Self(v::image_on).Int()], 0, Builtin(bv::x), Builtin(bv::y), Self(v::size),
-       Self(v::size), 0, 16777215, 1);
+       Self(v::size), 0, kWhite, 1);
   if (Self(v::image_on).Real() < Self(v::image_max).Real()) {
     Add(v::image_on, 1);
   } else if (Self(v::size).Real() > Self(v::size_after).Real()) {
     Add(v::size, -Self(v::size_deduct).Real());
-    if (Self(v::block_alpha).Real() > kTolerance) Add(v::block_alpha, -Self(v::block_deduct).Real());
+    if (Self(v::block_alpha).Real() > kFrontEndTolerance) Add(v::block_alpha, -Self(v::block_deduct).Real());
   } else if (Self(v::do_once)) {
     Self(v::do_once) = 0;
     Self(v::do_quill) = 1;
@@ -258,7 +258,7 @@ GAME_EVENT(obj_start_seq_Create_0) {
   Self(v::finished_fade) = 0;
   Self(v::bar_max) = 300;
   Self(v::bar_height) = 20;
-  Self(v::bar_outline) = 16777215;
+  Self(v::bar_outline) = kWhite;
   SetBuiltin(bv::x, Builtin(bv::view_wview).Real() * 0.5);
   SetBuiltin(bv::y, Builtin(bv::view_hview).Real() * 0.5 - 30);
   Self(v::size) = 1.6;
@@ -323,7 +323,7 @@ GAME_EVENT(obj_start_seq_Draw_0) {
   Add(v::finished_fade, 0.05);
   Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width),
        Builtin(bv::room_height), 0, Self(v::finished_fade));
-  if (Self(v::finished_fade).Real() > 1 + kTolerance) {
+  if (Self(v::finished_fade).Real() > 1 + kFrontEndTolerance) {
     Self(v::finished_fade) = 1;
     InstanceCreate(0, 0, obj::obj_quotes);
     Call(bi::instance_destroy);
@@ -417,18 +417,18 @@ GAME_EVENT(obj_quotes_Draw_0) {
   Call(bi::draw_sprite_stretched_ext, spr::spr_black, 0, qx - 100, qy - 40, qw + 200, qh + 110, 0, 0.5);
   Call(bi::draw_sprite, spr::spr_quotes, 0, qx - 80, qy - 20);
   Call(bi::draw_sprite, spr::spr_quotes, 1, qx + qw + 12, qy + qh - 20);
-  draw_text_outline({qx, qy, Self(v::quote)[Self(v::quote_on).Int()], Self(v::quote_font), 16777215, 0, 1});
+  draw_text_outline({qx, qy, Self(v::quote)[Self(v::quote_on).Int()], Self(v::quote_font), kWhite, 0, 1});
   draw_text_outline({Self(v::ax), Self(v::ay), Self(v::author)[Self(v::quote_on).Int()], Self(v::author_font),
-                     16777215, 0, 1});
+                     kWhite, 0, 1});
   Call(bi::draw_sprite_ext, spr::spr_black, 0, 0, 0, vw, vh, 0, 0, Self(v::fade_alpha));
 
   if (Near(Self(v::fade_dir), 1)) {
-    if (Self(v::fade_alpha).Real() > kTolerance) {
+    if (Self(v::fade_alpha).Real() > kFrontEndTolerance) {
       Add(v::fade_alpha, -Self(v::fade_step).Real());
     } else {
       Self(v::fade_alpha) = 0;
     }
-  } else if (Self(v::fade_alpha).Real() >= 1 - kTolerance) {
+  } else if (Self(v::fade_alpha).Real() >= 1 - kFrontEndTolerance) {
     Self(v::fade_alpha) = 1;
     InstanceCreate(0, 0, obj::obj_main_menu);
     Call(bi::instance_destroy);

@@ -138,7 +138,7 @@ GAME_EVENT(obj_check_updates_Draw_0) {
       Close();
       return;
     }
-    if (Text_Link({412, 440, "Click to visit download page", font::fnt_button_smaller, 16777215, 0}))
+    if (Text_Link({412, 440, "Click to visit download page", font::fnt_button_smaller, kWhite, 0}))
       Call(bi::url_open, Global(g::website) + Global(g::web_update_page));
     return;
   }
@@ -148,7 +148,7 @@ GAME_EVENT(obj_check_updates_Draw_0) {
       return;
     }
     if (Text_Link({Builtin(bv::view_xview).Real() + 432, Builtin(bv::view_yview).Real() + 440,
-                   "Click here to UPGRADE!", font::fnt_button_smaller, 16777215, 0}))
+                   "Click here to UPGRADE!", font::fnt_button_smaller, kWhite, 0}))
       Call(bi::url_open, Global(g::website) + Global(g::web_upgrade_page));
     return;
   }

@@ -45,7 +45,7 @@ Value CodeColour(int digit) {
     case 4: return Global(g::col_green2);   // green
     case 5: return 16776960;                // aqua
     case 6: return Global(g::col_yellow1);  // yellow
-    case 7: return 16777215;                // white
+    case 7: return kWhite;
     case 8: return 4235519;                 // orange
     case 9: return Global(g::col_brown1);   // brown
     default: return -1;

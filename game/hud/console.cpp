@@ -100,7 +100,7 @@ GAME_EVENT(obj_console_Draw_0) {
   Call(bi::draw_set_font, font::fnt_console_input);
   hud::CallOtherScript(OTHER_SCRIPT(write_text_ext_no_border_chat),
                        {left + 3, top + height - (Self(v::line_height).Real() + 4), right - 9, 0, 100, 2, 2});
-  if (Call(bi::keyboard_check_pressed, kEnterKey)) {
+  if (Call(bi::keyboard_check_pressed, kEnter)) {
     if (Self(v::tttmyText) != "") hud::ConsoleSubmit();
     ResetTypingLine();
     Self(v::tttiAmSelected) = 1;

@@ -17,7 +17,6 @@ namespace {
 
 using namespace hud::res;
 
-constexpr int kGrey = 0x808080;
 
 // Pages of the options menu, by their row in the page table.
 constexpr int kTeamPage = 0, kReturnPage = 5, kQuitPage = 6;
@@ -91,8 +90,8 @@ void Entry(int32_t entry) {
                      Self(v::mousex) > Self(v::posx) && Self(v::mousex) < Self(v::posx) + textWidth;
   if (hover) {
     colour = kWhite;
-    if (selectable && Call(bi::mouse_check_button_pressed, kLeftButton)) {
-      Call(bi::mouse_clear, kLeftButton);
+    if (selectable && Call(bi::mouse_check_button_pressed, kMouseLeft)) {
+      Call(bi::mouse_clear, kMouseLeft);
       Choose(entry);
     }
   }
@@ -105,7 +104,7 @@ void Entry(int32_t entry) {
 
 GAME_EVENT(obj_ingame_options_new_Create_0) {
   Self(v::kill) = 0;
-  Call(bi::keyboard_clear, kEscapeKey);
+  Call(bi::keyboard_clear, kEscape);
   Self(v::width) = Call(bi::window_get_width);
   Self(v::height) = Call(bi::window_get_height);
   Self(v::center_x) = Self(v::width) * 0.5;
@@ -140,7 +139,7 @@ GAME_EVENT(obj_ingame_options_new_Draw_64) {
     Entry(i);
     Self(v::posy) = Self(v::posy) + Self(v::text_height);
   }
-  if (Call(bi::keyboard_check_pressed, kEscapeKey)) {
+  if (Call(bi::keyboard_check_pressed, kEscape)) {
     if (Self(v::item_on) == 0 && Self(v::level_on) == 0) {
       Self(v::kill) = 1;
     } else {

@@ -14,7 +14,6 @@ namespace {
 
 using namespace hud::res;
 
-constexpr int kBlue = 0xFF0000;
 constexpr int kArrowFrames = 32;
 
 struct View {

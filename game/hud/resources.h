@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assets/resource_ids.h"
+#include "game/net_core/net_core.h"
 
 namespace game::hud::res {
 
@@ -12,16 +13,14 @@ namespace spr = velmorant::res::sprite;
 namespace bg = velmorant::res::background;
 namespace sound = velmorant::res::sound;
 
-// Colours, in the 0xBBGGRR form of the drawing built-ins; kOutline is the
-// dark grey around outlined texts.
-inline constexpr int kWhite = 0xFFFFFF, kBlack = 0x000000, kGreen = 0x008000, kRed = 0x0000FF;
-inline constexpr int kOutline = 0x404040;
-
-// Keys and mouse buttons.
-inline constexpr int kEnterKey = 13, kEscapeKey = 27, kLeftButton = 1;
+// The dark grey around outlined texts.
+inline constexpr int kOutline = kDarkGrey;
 
 // Buffer types of message fields.
-inline constexpr int kU8 = 1, kU16 = 3, kBool = 10, kString = 11;
+using net::kU8;
+using net::kU16;
+using net::kBool;
+using net::kString;
 
 // Controls of the control table, and the console key used while the table
 // of key codes is not there.

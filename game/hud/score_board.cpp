@@ -272,12 +272,12 @@ GAME_EVENT(obj_score_board_Create_0) {
 
 GAME_EVENT(obj_score_board_Step_0) {
   if (Self(v::user_created)) return;
-  const bool clicked = static_cast<bool>(Call(bi::mouse_check_button_pressed, kLeftButton));
+  const bool clicked = static_cast<bool>(Call(bi::mouse_check_button_pressed, kMouseLeft));
   if (EndOfGame()) {
     const bool asked = clicked || Self(v::force_server_start).Int() > 0;
     if (Value(CurrentTime()) > Self(v::end_game_min) && Self(v::iserver) && asked &&
         !InstanceExists(obj::obj_main_menu)) {
-      Call(bi::mouse_clear, kLeftButton);
+      Call(bi::mouse_clear, kMouseLeft);
       Self(v::force_server_start) = 0;
       hud::CallOtherScript(OTHER_SCRIPT(Init_Restart), {});
       InstanceDestroy();
@@ -289,7 +289,7 @@ GAME_EVENT(obj_score_board_Step_0) {
     return;
   }
   if (clicked || Value(CurrentTime()) >= Self(v::force_time)) {
-    Call(bi::mouse_clear, kLeftButton);
+    Call(bi::mouse_clear, kMouseLeft);
     InstanceDestroy();
   }
 }

@@ -26,7 +26,7 @@ constexpr double kMargins[] = {0, 241, 85, 85, 85, 85};
 constexpr double kTeamColumns[] = {26, 262, 333, 407, 495, 564};
 
 bool EndOfGame() { return static_cast<bool>(Target(obj::obj_game_state, v::end_of_game)); }
-bool Pressed() { return static_cast<bool>(Call(bi::mouse_check_button_pressed, kLeftButton)); }
+bool Pressed() { return static_cast<bool>(Call(bi::mouse_check_button_pressed, kMouseLeft)); }
 Value Registry(g::Global list, const Value& row) { return ListGet(Global(list), row); }
 Value Text(const Value& value) { return Call(bi::string, value); }
 
@@ -153,7 +153,7 @@ GAME_EVENT(obj_score_board_new_Step_0) {
     if (!(Value(CurrentTime()) > Self(v::end_game_min))) return;
     if (Global(g::iamserver)) {
       if (Pressed() && !InstanceExists(obj::obj_main_menu)) {
-        Call(bi::mouse_clear, kLeftButton);
+        Call(bi::mouse_clear, kMouseLeft);
         hud::CallOtherScript(OTHER_SCRIPT(Init_Restart), {});
         InstanceDestroy();
       }
@@ -165,7 +165,7 @@ GAME_EVENT(obj_score_board_new_Step_0) {
   }
   if (Value(CurrentTime()) > Self(v::show_min)) {
     if (Pressed() || !(Value(CurrentTime()) < Self(v::force_time))) {
-      Call(bi::mouse_clear, kLeftButton);
+      Call(bi::mouse_clear, kMouseLeft);
       InstanceDestroy();
     }
   } else {

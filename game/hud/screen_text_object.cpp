@@ -157,8 +157,8 @@ GAME_EVENT(obj_screen_text_Draw_0) {
     Self(v::tttiAmSelected) = 1;
     StartReportCycle();
   }
-  if (Pressed(kEscapeKey)) {
-    Call(bi::keyboard_clear, kEscapeKey);
+  if (Pressed(kEscape)) {
+    Call(bi::keyboard_clear, kEscape);
     if (ChatOpen()) {
       ResetChat();
       StartReportCycle();
@@ -169,7 +169,7 @@ GAME_EVENT(obj_screen_text_Draw_0) {
     hud::CallOtherScript(OTHER_SCRIPT(write_text_ext_no_border2_chat),
                          {Builtin(bv::x) + Self(v::type_pos_x), Builtin(bv::y) + Self(v::type_pos_y),
                           Self(v::width_max), 100, 2, 2, Target(obj::obj_console, v::console_active)});
-    if (Pressed(kEnterKey)) {
+    if (Pressed(kEnter)) {
       StartReportCycle();
       SendChatLine();
       ResetChat();

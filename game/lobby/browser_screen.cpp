@@ -29,11 +29,6 @@ namespace snd = velmorant::res::sound;
 
 namespace {
 
-constexpr int kWhite = 16777215;
-constexpr int kBlack = 0;
-constexpr int kKeyTab = 9;
-constexpr int kKeyEscape = 27;
-constexpr int kMouseLeft = 1;
 constexpr int kSpecify = 2;
 constexpr int kInternet = 0;
 constexpr int kJoinListed = net::Id(net::Msg::kJoinListed);
@@ -105,7 +100,7 @@ void SpecifyFields() {
     Self(v::spc2) = MakeField(630, 36, 1, "27920", "PORT: ", 5, 80);
     Self(v::spc3) = MakeField(304, 70, 2, "", "PASSWORD: ", 30, 230);
   }
-  if (!(Call(bi::keyboard_check_pressed, kKeyTab) > 0.5)) return;
+  if (!(Call(bi::keyboard_check_pressed, kTab) > 0.5)) return;
   const Value fields[] = {Self(v::spc1), Self(v::spc2), Self(v::spc3)};
   for (int i = 0; i < 3; ++i) {
     if (Target(fields[i], v::tttiAmSelected).Get() > 0.5) {
@@ -439,11 +434,11 @@ void BackButton() {
   Self(v::posy) = 575;
   const bool clicked =
       Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}) > 0.5;
-  const bool escape = Call(bi::keyboard_check_pressed, kKeyEscape) > 0.5 && !Set(Self(v::false_flag));
+  const bool escape = Call(bi::keyboard_check_pressed, kEscape) > 0.5 && !Set(Self(v::false_flag));
   if (!clicked && !escape) return;
   Self(v::kill) = 1;
   Self(v::quit_to_menu) = 1;
-  Call(bi::keyboard_clear, kKeyEscape);
+  Call(bi::keyboard_clear, kEscape);
   InstanceDestroy();
 }
 

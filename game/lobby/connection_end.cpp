@@ -17,7 +17,6 @@ namespace font = velmorant::res::font;
 
 namespace {
 
-constexpr int kWhite = 16777215;
 constexpr const char* kNotAvailable = "not available";
 
 void OpenDialog() {

@@ -10,9 +10,6 @@ namespace bg = velmorant::res::background;
 
 namespace {
 
-constexpr int kWhite = 16777215;
-constexpr int kBlack = 0;
-constexpr double kTolerance = 1e-10;
 // The veils' opacities are single-precision values.
 constexpr double kLobbyVeil = static_cast<float>(0.92);
 constexpr double kMenuVeil = static_cast<float>(0.7);

@@ -15,6 +15,7 @@
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/net_core/net_core.h"
 
 namespace game {
 
@@ -25,8 +26,9 @@ namespace spr = velmorant::res::sprite;
 
 namespace {
 
-constexpr int kU16 = 3, kBool = 10, kString = 11;
-constexpr int kBlack = 0;
+using net::kU16;
+using net::kBool;
+using net::kString;
 constexpr double kVeil = 0.7;
 
 bool Ended() {

@@ -32,8 +32,6 @@ namespace {
 
 constexpr int kWidgets = 14;
 constexpr int kNoWidget = 6;  // the entry of inst that holds no widget
-constexpr int kKeyTab = 9;
-constexpr int kKeyEscape = 27;
 constexpr int kRowPlayers = 5;
 constexpr double kStageTolerance = 1e-10;
 constexpr const char* kKickReason = "Client exceeds new game player limit";
@@ -170,7 +168,7 @@ void DrawAddressLine() {
 }
 
 void MoveFocusOnTab() {
-  if (BusyOrEditing() || !(Call(bi::keyboard_check_pressed, kKeyTab) > 0.5)) return;
+  if (BusyOrEditing() || !(Call(bi::keyboard_check_pressed, kTab) > 0.5)) return;
   Value fields = Self(v::tab_arr);
   int32_t count = Call(bi::array_length_1d, fields).Int();
   int32_t selected = -1;
@@ -274,10 +272,10 @@ void MakeButton() {
 bool BackOption() {
   const bool clicked = Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0,
                                             BusyOrEditing()}) > 0.5;
-  const bool escape = !BusyOrEditing() && Call(bi::keyboard_check_pressed, kKeyEscape) > 0.5;
+  const bool escape = !BusyOrEditing() && Call(bi::keyboard_check_pressed, kEscape) > 0.5;
   if (!clicked && !escape) return false;
   DestroyWidgets();
-  Call(bi::keyboard_clear, kKeyEscape);
+  Call(bi::keyboard_clear, kEscape);
   if (!Set(Self(v::updating))) {
     // A new match given up: the address fetchers stop and the player is back
     // in the server browser, which this form replaced.

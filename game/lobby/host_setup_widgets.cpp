@@ -18,13 +18,9 @@ namespace snd = velmorant::res::sound;
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF;
-constexpr int kBlack = 0;
 constexpr int kFrameGrey = 0x404040;
 constexpr int kGreyedOut = 0x808080;
 constexpr double kGreyedAlpha = 0.4;
-constexpr int kKeyEscape = 27;
-constexpr int kMouseLeft = 1;
 constexpr int kTauntsBox = 13;
 constexpr int kTauntsSelector = 12;
 constexpr int kEntries = 10;
@@ -277,8 +273,8 @@ GAME_EVENT(obj_create_game__maps_Draw_0) {
   Self(v::posx) = 80;
   Self(v::posy) = 575;
   const bool closed = Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, 0}) > 0.5;
-  if (closed || Call(bi::keyboard_check_pressed, kKeyEscape) > 0.5) {
-    Call(bi::keyboard_clear, kKeyEscape);
+  if (closed || Call(bi::keyboard_check_pressed, kEscape) > 0.5) {
+    Call(bi::keyboard_clear, kEscape);
     Call(bi::mouse_clear, kMouseLeft);
     Self(v::active) = 0;
   }

@@ -23,10 +23,6 @@ namespace font = velmorant::res::font;
 namespace {
 
 constexpr int kPasswordType = 102;
-constexpr int kEnter = 13;
-constexpr int kMouseLeft = 1;
-constexpr int kWhite = 16777215;
-constexpr int kBlack = 0;
 
 int RoomBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel) {
   // Centred on the room: offset the view-centred box by the difference.

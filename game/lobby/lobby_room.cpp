@@ -21,6 +21,7 @@
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/net_core/net_core.h"
 
 namespace game {
 
@@ -33,12 +34,10 @@ namespace snd = velmorant::res::sound;
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF;
-constexpr int kLightGrey = 0xC0C0C0;
-constexpr int kU8 = 1, kU16 = 3, kBool = 10, kString = 11;
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
-constexpr double kTolerance = 1e-10;
+using net::kU8;
+using net::kU16;
+using net::kBool;
+using net::kString;
 constexpr double kHostSilenceMs = 30000;
 constexpr int kRowGameType = 2, kRowTime = 3, kRowVictories = 4, kRowPlayers = 5, kRowMap = 6;
 
@@ -320,7 +319,7 @@ void ChatEntry() {
   Call(bi::draw_set_colour, kWhite);
   Self(v::tttmyText) = write_text_ext_chat({341, 585, 350, 70, 3, 8, Blocked() ? 1 : 0});
   if (Set(Self(v::tttiAmSelected)) && Blocked()) Self(v::tttiAmSelected) = 0;
-  if (Call(bi::keyboard_check_pressed, kKeyEnter) > 0.5 && !Blocked() && Set(Self(v::tttiAmSelected))) {
+  if (Call(bi::keyboard_check_pressed, kEnter) > 0.5 && !Blocked() && Set(Self(v::tttiAmSelected))) {
     Self(v::send_text) = 1;
   }
   if (Button_Press_Smaller({723, 580, "Send", Self(v::glob_col_red2), Self(v::glob_col_red1), font::fnt_button_smaller,
@@ -387,8 +386,8 @@ void LeaveAndSetup() {
                        Self(v::glob_col_brown1), 5, Blocked() ? 1 : 0}) > 0.5) {
     Self(v::leaving) = 1;
   }
-  if (Call(bi::keyboard_check_pressed, kKeyEscape) > 0.5 && !Blocked()) {
-    Call(bi::keyboard_clear, kKeyEscape);
+  if (Call(bi::keyboard_check_pressed, kEscape) > 0.5 && !Blocked()) {
+    Call(bi::keyboard_clear, kEscape);
     Self(v::leaving) = 1;
   }
   if (Set(Self(v::leaving))) {
@@ -522,7 +521,7 @@ GAME_EVENT(obj_lobby_Create_0) {
   }
   Global(g::returned_to_lobby) = 0;
   StartThemeSong();
-  Self(v::col_arr).Set(0, kLightGrey);
+  Self(v::col_arr).Set(0, kSilver);
   Self(v::col_arr).Set(1, kWhite);
   Self(v::chk_time) = Global(g::check_time).Get();
   if (Host()) {

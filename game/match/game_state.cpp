@@ -27,7 +27,6 @@ namespace spr = velmorant::res::sprite;
 
 constexpr int kRowGameTypes = 2;
 constexpr double kClockInterval = 15000;
-constexpr double kWhite = 16777215;
 
 bool Flag(v::Instance var) { return Self(var) > 0.5; }
 bool IsHost() { return Self(v::iserver) > 0.5; }

@@ -18,9 +18,6 @@ namespace {
 namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 
-constexpr int32_t kWhite = 16777215;
-constexpr int32_t kGreen = 231169;
-constexpr int32_t kRed = 3279563;
 
 double RoundEven(double v) { return Call(bi::round, v).Real(); }
 
@@ -145,8 +142,8 @@ GAME_EVENT(obj_sandcastle_Create_0) {
   Self(v::flag_max) = Call(bi::sprite_get_number, spr::spr_flag_small_green);
   Self(v::flag_sprite) = spr::spr_flag_small_green;
   Self(v::height) = Call(bi::sprite_get_height, spr::spr_sandcastle);
-  Self(v::col).Set(0, kGreen);
-  Self(v::col).Set(1, kRed);
+  Self(v::col).Set(0, props::kPropGreen);
+  Self(v::col).Set(1, props::kPropRed);
   Self(v::ring_trigger) = 0;
   props::RingAtRest();
   Self(v::centre_x) = Builtin(bv::x).Real() + 46;

@@ -19,12 +19,6 @@ namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 namespace font = velmorant::res::font;
 
-constexpr int32_t kWhite = 16777215;
-constexpr int32_t kBlack = 0;
-constexpr int32_t kRed = 255;
-constexpr int32_t kGreen = 32768;
-constexpr int kKeyUp = 38;
-constexpr int kKeyDown = 40;
 
 // The thirteen columns of the elf table, in the order they are made and freed.
 constexpr v::Instance kElfTable[] = {v::zdid,         v::zx,          v::zy,          v::zh,
@@ -315,8 +309,8 @@ GAME_EVENT(obj_zombie_target_Create_0) {
 GAME_EVENT(obj_zombie_target_Step_0) {}
 
 GAME_EVENT(obj_zombie_target_Draw_0) {
-  if (Call(bi::keyboard_check_pressed, kKeyUp)) Self(v::fy) = Real(v::fy) - 1;
-  if (Call(bi::keyboard_check_pressed, kKeyDown)) Self(v::fy) = Real(v::fy) + 1;
+  if (Call(bi::keyboard_check_pressed, kUp)) Self(v::fy) = Real(v::fy) - 1;
+  if (Call(bi::keyboard_check_pressed, kDown)) Self(v::fy) = Real(v::fy) + 1;
   const Value parent = Self(v::parent);
   if (!InstanceExists(parent)) {
     InstanceDestroy();

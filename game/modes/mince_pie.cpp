@@ -176,7 +176,7 @@ GAME_EVENT(obj_mince_pie_Draw_0) {
   if (props::RemovedOutsideItsGameType(kPieType)) return;
   if (Self(v::claimed) == -1)
     Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Self(v::xpos), Self(v::ypos), 1.2,
-         1.2, 0, 0xFFFFFF, 1);
+         1.2, 0, kWhite, 1);
 }
 
 }  // namespace game

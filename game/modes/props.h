@@ -6,6 +6,10 @@
 
 namespace game::props {
 
+// The green and the red of the props' score rings and team marks.
+inline constexpr int kPropGreen = 231169;
+inline constexpr int kPropRed = 3279563;
+
 // One Step of falling for the running prop (xpos, ypos, boundary_x,
 // boundary_y, grav, grav_increase, grav_max): only its two bottom corners are
 // tested, and a landing search puts it flush on the tile below.

@@ -18,8 +18,6 @@ namespace spr = velmorant::res::sprite;
 using net::Msg;
 
 constexpr int kTreeType = 3;
-constexpr int32_t kGreen = 231169;
-constexpr int32_t kRed = 3279563;
 
 bool AtHome() { return Self(v::xpos) == Self(v::xpos_home) && Self(v::ypos) == Self(v::ypos_home); }
 
@@ -105,8 +103,8 @@ GAME_EVENT(obj_flag_Create_0) {
     if (myX > Builtin(bv::x)) Other(v::colour) = 1;
     if (Builtin(bv::id) != me) Other(v::other_tree) = Builtin(bv::id);
   });
-  Self(v::col).Set(0, kGreen);
-  Self(v::col).Set(1, kRed);
+  Self(v::col).Set(0, props::kPropGreen);
+  Self(v::col).Set(1, props::kPropRed);
   Self(v::xpos) = Builtin(bv::x);
   Self(v::ypos) = Builtin(bv::y).Real() - 80;
   Self(v::xpos_home) = Self(v::xpos);
@@ -175,7 +173,7 @@ GAME_EVENT(obj_flag_Draw_0) {
   const Value colour = Self(v::col)[Self(v::colour).Int()];
   for (int frame = 0; frame < 3; ++frame)
     Call(bi::draw_sprite_ext, spr::spr_christmas_tree, frame, x, y, xscale, size, Self(v::angle),
-         frame < 2 ? colour : Value(0xFFFFFF), 1);
+         frame < 2 ? colour : Value(kWhite), 1);
   if (Self(v::ring_animation) > 0.5)
     Call(bi::draw_sprite_ext, spr::spr_ring, 0, x, y, Self(v::ring_size), Self(v::ring_size), 0, colour,
          Self(v::ring_alpha));

@@ -26,7 +26,6 @@ enum Field : int {
 };
 
 inline constexpr int kBufferGrow = 1;
-inline constexpr double kTolerance = 1e-10;
 
 // Packet numbers run 0..kPacketMax, then 0 again.
 inline constexpr int32_t kPacketMax = 20000;

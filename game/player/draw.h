@@ -6,8 +6,6 @@
 
 namespace game::player {
 
-// 16777215: draw a sprite in its own colours.
-inline constexpr double kWhite = 16777215;
 // Degrees to radians with the game's own 15-digit pi.
 inline constexpr double kDegreesToRadians = 3.14159265358979 / 180;
 

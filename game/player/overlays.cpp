@@ -24,7 +24,6 @@ using collision::AboveEps;
 using collision::BelowNegEps;
 using collision::TolEqual;
 
-constexpr double kYellow = 65535;
 constexpr double kLifeBarWidth = 82;
 constexpr double kLifeBarHeight = 8;
 

@@ -217,7 +217,7 @@ void SetMineHealthAndBauble() {
   Self(v::weapon_sprite).Set(kMine, spr::spr_mine);
 
   const int32_t health = Self(v::weapons_max).Int();
-  Self(v::weapon_parcel_col).Set(health, 16777215);
+  Self(v::weapon_parcel_col).Set(health, kWhite);
   Self(v::weapon_ribbon_col).Set(health, 255);
   Self(v::weapon_clip).Set(health, 30);
   Self(v::weapon_name).Set(health, "Health");

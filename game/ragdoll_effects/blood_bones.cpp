@@ -17,8 +17,6 @@ namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 
 constexpr double kPi = 3.14159265358979;
-constexpr double kWhite = 16777215;
-constexpr double kTolerance = 1e-10;
 
 constexpr v::Instance kDropLists[] = {v::list_xpos,  v::list_ystep,      v::list_xstep, v::list_alpha,
                                       v::list_ypos,  v::list_spin_speed, v::list_spin, v::list_image};

@@ -23,7 +23,6 @@ namespace snd = velmorant::res::sound;
 using net::kU16;
 using net::kU8;
 
-constexpr double kWhite = 16777215;
 constexpr double kFadeStep = 0.01;
 constexpr double kSkipAlpha = 0.7;
 constexpr double kBoardAlpha = 0.5;
@@ -254,11 +253,11 @@ GAME_EVENT(obj_player_death_Step_0) {
     if (Self(v::head) == 2 && Set(Self(v::screen_hit))) MoveHeadAtScreen();
   }
   Self(v::alpha) = Self(v::alpha).Real() - kFadeStep;
-  if (Set(Self(v::do_once)) && Self(v::alpha).Real() < kBoardAlpha - net::kTolerance) {
+  if (Set(Self(v::do_once)) && Self(v::alpha).Real() < kBoardAlpha - kTolerance) {
     ShowScoreBoard();
     Self(v::do_once) = 0;
   }
-  if (Set(Self(v::kill_once)) && (Self(v::kill).Real() >= 1 || Self(v::alpha).Real() <= net::kTolerance)) {
+  if (Set(Self(v::kill_once)) && (Self(v::kill).Real() >= 1 || Self(v::alpha).Real() <= kTolerance)) {
     Self(v::alpha) = 0;
     Self(v::kill_once) = 0;
     if (Set(Self(v::kill))) {
@@ -266,12 +265,12 @@ GAME_EVENT(obj_player_death_Step_0) {
       return;
     }
   }
-  if (Self(v::alpha).Real() >= net::kTolerance || Set(Self(v::skip_this))) return;
+  if (Self(v::alpha).Real() >= kTolerance || Set(Self(v::skip_this))) return;
   EndScene();
 }
 
 GAME_EVENT(obj_player_death_Draw_0) {
-  if (Set(Self(v::virgin)) || !(Self(v::alpha).Real() >= net::kTolerance) || Set(Self(v::skip_death_scene))) return;
+  if (Set(Self(v::virgin)) || !(Self(v::alpha).Real() >= kTolerance) || Set(Self(v::skip_death_scene))) return;
   const Value facing = Self(v::facing);
   const double col = std::floor(Self(v::col).Real());
   if (Self(v::head) > 0) {
@@ -315,7 +314,7 @@ GAME_EVENT(obj_skull_break_Draw_0) {
          Self(v::angle)[i], Builtin(bv::image_blend), Self(v::alpha));
   }
   Self(v::alpha) = Self(v::alpha).Real() - kFadeStep;
-  if (Self(v::alpha).Real() <= net::kTolerance) InstanceDestroy();
+  if (Self(v::alpha).Real() <= kTolerance) InstanceDestroy();
 }
 
 // ---- respawn flash ----

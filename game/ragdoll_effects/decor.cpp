@@ -20,8 +20,6 @@ namespace spr = velmorant::res::sprite;
 namespace bg = velmorant::res::background;
 namespace fnt = velmorant::res::font;
 
-constexpr double kWhite = 16777215;
-constexpr double kTolerance = 1e-10;
 
 constexpr v::Instance kIceLists[] = {v::list_ice_x,       v::list_ice_y,          v::list_ice_h,    v::list_ice_v,
                                      v::list_ice_spin_on, v::list_ice_spin_speed, v::list_ice_image};

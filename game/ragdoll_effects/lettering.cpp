@@ -16,7 +16,6 @@ constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz!.: ";
 constexpr int kM = 13, kW = 23, kSpace = 30;
 constexpr int kCapFrames = 28;  // a letter's cap is this many frames after it
 constexpr double kTopRows = 10;  // rows above the letters, left out of the gradient
-constexpr double kWhite = 16777215;
 
 }  // namespace
 

@@ -31,7 +31,6 @@ using net::kU16;
 using net::kU8;
 
 constexpr double kPi = 3.14159265358979;
-constexpr double kWhite = 16777215;
 constexpr double kCopyLifeMs = 10000;
 constexpr double kNeckSpurtMs = 800;
 constexpr double kHeadRadius = 30, kBodyRadius = 45;

@@ -21,7 +21,6 @@ namespace spr = velmorant::res::sprite;
 namespace bg = velmorant::res::background;
 
 constexpr double kPi = 3.14159265358979;
-constexpr double kWhite = 16777215;
 constexpr double kRagdollLifeMs = 10000;
 constexpr int kThrowSteps = 5;
 constexpr int kForcesPerStep = 4;

@@ -19,12 +19,10 @@ namespace spr = velmorant::res::sprite;
 namespace snd = velmorant::res::sound;
 namespace bg = velmorant::res::background;
 
-constexpr double kTolerance = 1e-10;
 constexpr double kStripHeight = 100;
 constexpr int kSnowFrames = 10;
 constexpr double kWindEase = 0.2;
 constexpr double kWindShare = 0.05;
-constexpr double kWhite = 16777215;
 
 constexpr v::Instance kRainLists[] = {v::rain_x,     v::rain_y,      v::rain_speed, v::rain_angle,
                                       v::rain_width, v::rain_height, v::rain_alpha};

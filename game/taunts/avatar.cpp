@@ -25,7 +25,6 @@ constexpr const char* kPictureFilter =
     "png image file|*.png";
 constexpr int kSide = 64;
 constexpr int kAvatarBytes = kSide * kSide * 4;
-constexpr double kWhite = 16777215, kBlack = 0, kInterfaceRed = 219;
 constexpr int kFixedBuffer = 0;
 
 bool BackgroundLives(const Value& background) {

@@ -15,7 +15,6 @@ namespace {
 constexpr double kPadding = 10, kInnerRadius = 130, kOuterRadius = 180;
 constexpr double kPi = 3.14159265358979, kTwoPi = 6.28318530717959;
 constexpr int kBitmap = 380, kHalf = 190;
-constexpr double kBlack = 0, kWhite = 16777215;
 constexpr const char* kBlackCode = "paintmedark";
 constexpr const char* kWhiteCode = "paintmesnow";
 

@@ -19,7 +19,6 @@ namespace obj = velmorant::res::object;
 namespace snd = velmorant::res::sound;
 namespace font = velmorant::res::font;
 
-constexpr double kRed = 219, kPureRed = 255, kWhite = 16777215, kBlack = 0;
 constexpr double kCaptureMs = 2000;
 // A capture whose device stops delivering ends this long after its time.
 constexpr double kCaptureGraceMs = 3000;
@@ -139,7 +138,7 @@ GAME_EVENT(obj_taunt_edit_Draw_0) {
   write_text({x, y, width - 20, 40, 1, 0});
 
   const bool hasClip = Self(v::soundId) != -1;
-  if (Button_Press_Smaller({x + width + 10, y, "PLAY", kRed, kPureRed, font::fnt_button_smaller, 0,
+  if (Button_Press_Smaller({x + width + 10, y, "PLAY", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
                             snd::snd_button_press_damp, Busy() || !hasClip ? 1 : 0}) > 0.5) {
     Self(v::playing) = 1;
     Call(bi::audio_play_sound, Self(v::soundId), 1, 0);
@@ -147,7 +146,7 @@ GAME_EVENT(obj_taunt_edit_Draw_0) {
   if (Self(v::soundId) > -1 && !(Call(bi::audio_is_playing, Self(v::soundId)) > 0.5)) Self(v::playing) = 0;
 
   const bool noDevice = NumberOr(Target(Self(v::parent), v::aud_count).Get(), 0) == 0;
-  if (Button_Press_Smaller({x + width + 80, y, "RECORD", kRed, kPureRed, font::fnt_button_smaller, 0,
+  if (Button_Press_Smaller({x + width + 80, y, "RECORD", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
                             snd::snd_button_press_damp, Busy() || noDevice ? 1 : 0}) > 0.5) {
     // One row at a time may be armed or record.
     Self(v::other_recording) = AnyRowArmedOrRecording() ? 1 : 0;

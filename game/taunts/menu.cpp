@@ -20,8 +20,6 @@ namespace {
 namespace obj = velmorant::res::object;
 namespace font = velmorant::res::font;
 
-constexpr double kGrey = 0x808080, kDarkGrey = 0x404040, kDarkBlue = 0x800000;
-constexpr double kYellow = 65535, kWhite = 16777215, kBlack = 0;
 constexpr int kPlayTaunt = net::Id(net::Msg::kPlayTaunt);
 
 bool TauntsOn() { return Target(obj::obj_init_level, v::game_taunts).Get() > 0.5; }

@@ -59,7 +59,10 @@
   EVENT(obj_avatar_edit_Destroy_0) \
   EVENT(obj_colour_wheel_Create_0) \
   EVENT(obj_colour_wheel_Draw_0)   \
-  EVENT(obj_colour_wheel_Destroy_0)
+  EVENT(obj_colour_wheel_Destroy_0) \
+  EVENT(obj_test_pixel_Create_0)   \
+  EVENT(obj_test_pixel_Draw_0)     \
+  EVENT(obj_test_pixel_Destroy_0)
 
 namespace game {
 TAUNTS_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -13,7 +13,6 @@ namespace {
 namespace obj = velmorant::res::object;
 namespace font = velmorant::res::font;
 
-constexpr int kEscape = 27;
 constexpr int kOptionsMenu = 9;
 constexpr std::array kPressOnlyControls = {2, 4, 5, 7, 9, 10, 17};
 constexpr double kWheelUp = -4, kWheelDown = -5;

@@ -13,8 +13,6 @@ namespace bg = velmorant::res::background;
 namespace font = velmorant::res::font;
 namespace snd = velmorant::res::sound;
 
-constexpr int kEscape = 27;
-constexpr double kSilver = 12632256;  // RGB (192, 192, 192)
 
 // One caption button of the box; true when it was clicked.
 bool BoxButton(const char* caption, double centre, double top, int index) {

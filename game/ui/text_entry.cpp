@@ -15,7 +15,7 @@ namespace {
 using namespace ui;
 namespace font = velmorant::res::font;
 
-constexpr int kBackspace = 8, kEnd = 35, kHome = 36, kLeft = 37, kRight = 39, kDelete = 46;
+constexpr int kEnd = 35, kHome = 36, kDelete = 46;
 constexpr int kRepeatDelay = 40;
 constexpr double kWidthSlack = 10;  // a character goes in while the text is narrower than width - 10
 

@@ -13,7 +13,6 @@ namespace spr = velmorant::res::sprite;
 namespace font = velmorant::res::font;
 
 constexpr double kBoxSize = 32;
-constexpr double kGreen = 32768;  // RGB (0, 128, 0)
 constexpr const char* kArrows = ">               <";
 
 }  // namespace

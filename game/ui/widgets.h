@@ -9,11 +9,6 @@
 
 namespace game::ui {
 
-inline constexpr int kMouseLeft = 1;
-inline constexpr double kWhite = 16777215;
-inline constexpr double kDarkGrey = 4210752;  // RGB (64, 64, 64)
-inline constexpr double kBlue = 16711680;     // RGB (0, 0, 255)
-
 // Where a caption's one-pixel outline is drawn around its face.
 inline constexpr int kOutlineOffsets[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 

@@ -40,7 +40,6 @@ constexpr double kRadiusStep = 25;
 constexpr double kGrowUntil = 30, kShrinkUntil = 52;
 constexpr double kReach = 290;  // players farther from the centre are not tested
 constexpr double kRagdollInterval = 80;
-constexpr int32_t kWhite = 0xFFFFFF;
 
 Value Round(double value) { return num::Round(value); }
 

@@ -34,7 +34,7 @@ bool MoveAndDraw(int32_t row) {
   double frame = Field(v::flame_img, row).Real();
   double fall = Field(v::flame_v, row).Real();
   if (TolLess(fall, Self(v::grav_max).Real())) fall += Field(v::flame_g, row).Real();
-  Call(bi::draw_sprite_ext, spr::spr_electric_flames, frame, x, y, 1, 1, 0, 0xFFFFFF, alpha);
+  Call(bi::draw_sprite_ext, spr::spr_electric_flames, frame, x, y, 1, 1, 0, kWhite, alpha);
   SetField(v::flame_x, row, x + Field(v::flame_h, row).Real());
   SetField(v::flame_y, row, y + fall);
   SetField(v::flame_v, row, fall);

@@ -31,8 +31,6 @@ using hud::CallOtherScript;
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-constexpr double kTolerance = 1e-10;
-constexpr double kWhite = 16777215;
 // The tracer is drawn for cycle counts kCycleStart + 1 .. kCycleMax.
 constexpr double kCycleMax = 30;
 constexpr double kCycleStart = 10;

@@ -21,7 +21,6 @@ namespace snd = velmorant::res::sound;
 constexpr double kSparkFrames = 14;
 constexpr double kFade = 0.02;
 constexpr double kBelowRoom = 32;  // crumbs go this far below the room before they are removed
-constexpr int32_t kWhite = 0xFFFFFF;
 
 void PlayOn(const Value& emitter, int32_t sound) {
   if (emitter != -1) Call(bi::audio_play_sound_on, emitter, sound, 0, 1);

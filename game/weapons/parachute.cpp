@@ -21,7 +21,6 @@ namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 using namespace supplies;
 
-constexpr double kEps = 1e-10;
 constexpr double kDegrees = M_PI / 180;
 
 // The weapon a drop carries: 1 to weapons_max with equal chance (never the
@@ -30,7 +29,7 @@ constexpr double kDegrees = M_PI / 180;
 Value ChooseItem(const Value& weaponsMax) {
   if (!Target(obj::obj_init_level, v::game_rockets).Get()) {
     double item = 0;
-    while (std::fabs(item) <= kEps) item = std::floor(Random(weaponsMax.Real() + 1));
+    while (std::fabs(item) <= kTolerance) item = std::floor(Random(weaponsMax.Real() + 1));
     return item;
   }
   return Call(bi::choose, 2, 2, 2, weaponsMax);
@@ -54,6 +53,8 @@ void MakeDrop() {
   Target(parachute, v::spawn_id) = Self(v::spawn_on);
   Target(parachute, v::item) = Self(v::item);
   Target(parachute, v::drop_speed) = Self(v::drop_speed);
+  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_on)) + " released at x " +
+                                   Call(bi::string, Self(v::drop_x)) + " carrying item " + Call(bi::string, Self(v::item)));
   Self(v::spawn_on) = Self(v::spawn_on) + 1;
   if (Self(v::spawn_on) >= Self(v::spawn_max)) Self(v::spawn_on) = 0;
 }
@@ -64,15 +65,15 @@ void Swing() {
   const double acc = Self(v::rotate_acc).Real(), top = Self(v::rotate_speed_max).Real();
   double on = Self(v::rotate_on).Real(), speed = Self(v::rotate_speed).Real();
   if (Self(v::rotate_dir) == 1) {
-    if (on > kEps) speed -= acc;
-    if (on < -kEps && speed < top) speed += acc;
+    if (on > kTolerance) speed -= acc;
+    if (on < -kTolerance && speed < top) speed += acc;
     on += speed;
-    if (speed <= kEps || on >= Self(v::rotate_max).Real()) Self(v::rotate_dir) = -1;
+    if (speed <= kTolerance || on >= Self(v::rotate_max).Real()) Self(v::rotate_dir) = -1;
   } else {
-    if (on < -kEps) speed += acc;
-    if (on > kEps && speed > -top) speed -= acc;
+    if (on < -kTolerance) speed += acc;
+    if (on > kTolerance && speed > -top) speed -= acc;
     on += speed;
-    if (speed >= -kEps || on <= -Self(v::rotate_max).Real()) Self(v::rotate_dir) = 1;
+    if (speed >= -kTolerance || on <= -Self(v::rotate_max).Real()) Self(v::rotate_dir) = 1;
   }
   Self(v::rotate_on) = on;
   Self(v::rotate_speed) = speed;
@@ -93,7 +94,7 @@ void SetUpParachute() {
   Self(v::rotate_acc) = 0.1;
   Self(v::rotate_speed_max) = 2.4;
   Self(v::rotate_speed) = Self(v::rotate_speed_max);
-  if (Self(v::force_y).Real() > kEps) SetBuiltin(bv::y, Self(v::force_y));
+  if (Self(v::force_y).Real() > kTolerance) SetBuiltin(bv::y, Self(v::force_y));
   Self(v::virgin) = 0;
 }
 
@@ -126,6 +127,8 @@ bool HandOver() {
                      {{Self(v::spawn_id), net::kU8}, {0, net::kBool}, {Target(claimer, v::my_id).Get(), net::kU16},
                       {x, net::kU16}, {y, net::kU16}, {item, net::kU8}});
   LeaveStar(claimer, x, y);
+  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " picked up by " +
+                                   Call(bi::string, Target(claimer, v::my_id).Get()));
   if (item == kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
   InstanceDestroy();
   return true;
@@ -219,7 +222,10 @@ GAME_EVENT(obj_parachute_Draw_0) {
   Self(v::parcel_x) = Builtin(bv::x).Real() + radius * std::cos(angle);
   Self(v::parcel_y) = Builtin(bv::y).Real() + radius * std::sin(angle);
   DrawParachute();
-  if (Value(Builtin(bv::y)) > Self(v::max_y)) InstanceDestroy();
+  if (Value(Builtin(bv::y)) > Self(v::max_y)) {
+    Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " fell out of the room");
+    InstanceDestroy();
+  }
 }
 
 }  // namespace game

@@ -21,7 +21,6 @@ using collision::TolLess;
 
 namespace {
 
-constexpr double kWhite = 0xFFFFFF;
 
 
 double DegToRad(double degrees) { return Math_DegToRad(degrees); }

@@ -259,7 +259,6 @@ void Strike(const ProjectilePass& pass) {
 
 namespace {
 
-constexpr double kWhite = 16777215;
 constexpr double kSnowballBox = 15;
 constexpr double kSnowballGravityStep = 2, kSnowballGravityLimit = 30;
 constexpr double kSparedShooterMs = 500;

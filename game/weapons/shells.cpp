@@ -45,7 +45,7 @@ bool MoveAndDraw(int32_t row) {
   SetField(v::shell_grav, row, fall);
   SetField(v::shell_spin, row, spin);
   Call(bi::draw_sprite_ext, velmorant::res::sprite::spr_mp5_shell, 0, x, y, Field(v::shell_face, row), 1,
-       spin - angle, 0xFFFFFF, 1);
+       spin - angle, kWhite, 1);
   return TolGreaterEq(y, Builtin(bv::room_height).Real());
 }
 

@@ -48,7 +48,7 @@ void AddSprite() {
 
 void DrawPuff(int32_t row, double scale, const Value& alpha) {
   Call(bi::draw_sprite_ext, Field(v::smoke_spr, row), Field(v::smoke_img, row), Field(v::smoke_x, row),
-       Field(v::smoke_y, row), scale, scale, 0, 0xFFFFFF, alpha);
+       Field(v::smoke_y, row), scale, scale, 0, kWhite, alpha);
 }
 
 void DestroyWhenEmpty() {

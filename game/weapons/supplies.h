@@ -11,8 +11,6 @@ namespace game::supplies {
 
 // Weapon 4 (the crossbow) is reloaded and refilled by its own rule.
 inline constexpr int kCrossbow = 4;
-// The colour integers of the canopy (red low byte).
-inline constexpr double kRed = 255, kYellow = 65535, kWhite = 16777215;
 
 // The first obj_player instance's id, undefined when none exists.
 Value FirstPlayer();

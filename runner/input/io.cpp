@@ -627,4 +627,8 @@ void IO_DecodeFrameRecord(const uint8_t in[kIORecordSize]) {
   f.cursorY = GetI32(in + 3022);
   f.mouseX = GetI32(in + 3026);
   f.mouseY = GetI32(in + 3030);
+  // Device 0 is the mouse: the room position of mouse_x and mouse_y is read
+  // from it, so a played-back frame moves it as a live one does.
+  f.deviceX[0] = f.mouseX;
+  f.deviceY[0] = f.mouseY;
 }

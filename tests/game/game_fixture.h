@@ -24,6 +24,10 @@
 #include "runner/core/variables.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/draw/background.h"
+#include "runner/draw/font.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/sprite.h"
 #include "runner/net/vx_socket.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
@@ -53,6 +57,17 @@ using namespace game;
 inline int64_t& ClockMs() {
   static int64_t ms = 0;
   return ms;
+}
+
+// Calls any runner built-in by name (ds_map_create, buffer_peek, ...).
+inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  std::vector<RValue*> argv;
+  for (const Value& v : args) argv.push_back(const_cast<Value&>(v).Raw());
+  RValue result = MakeUndefined();
+  VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(argv.size()), id, argv.data());
+  return Value::Adopt(result);
 }
 
 // A map controller placed without running its Create event (which builds a
@@ -127,6 +142,16 @@ class GameTest : public ::testing::Test {
     Code_ClearDescriptor();
     files::SetFolders(files::Folders{});
     std::filesystem::remove_all(folder);
+  }
+
+  // The package's sprite, background and font records (their sizes; no
+  // texture is made), for code that measures or draws them.
+  static void LoadDrawResources() { Draw_LoadGame(s_package->game()); }
+  static void FreeDrawResources() {
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Font_FreeAll();
+    Draw_PageEntries().clear();
   }
 
   // A file in the save area.

@@ -6,6 +6,7 @@
 #include "game/collision/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
+#include "map_tiles.h"
 
 namespace gametest {
 
@@ -25,23 +26,8 @@ class ModesMapTest : public GameTest {
     for (double x = 0; x < 2048; x += 128) Block(x, kFloor);
   }
   // A solid 128 x 128 block; BuildMap() makes the collision grid of them all.
-  void Block(double x, double y) {
-    RoomTile t;
-    t.background = velmorant::res::background::tile_ice1;
-    t.width = t.height = 128;
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(y);
-    t.depth = static_cast<float>(kDepth);
-    t.visible = true;
-    Run_Room->AddTile(t);
-  }
-  void BuildMap() {
-    As(self, [] {
-      Global(g::divider) = 32;
-      Global(g::collision_array).Set(0, 0);
-      Get_Map_Collision_Data({kDepth});
-    });
-  }
+  void Block(double x, double y) { AddMapTile(velmorant::res::background::tile_ice1, x, y, 128, 128, kDepth); }
+  void BuildMap() { BuildCollisionGrid(self, kDepth); }
   static Value Var(CInstance* i, v::Instance var) { return Of(i, var).Get(); }
   static Value IdOf(CInstance* i) {
     detail::Scope scope(i, i);

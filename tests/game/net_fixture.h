@@ -33,16 +33,48 @@ namespace pn = platform::net;
 
 constexpr uint32_t kLoopback = 0x7F000001u;
 
-// Calls any runner built-in by name (ds_map_create, buffer_peek, ...).
-inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue*> argv;
-  for (const Value& v : args) argv.push_back(const_cast<Value&>(v).Raw());
-  RValue result = MakeUndefined();
-  VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(argv.size()), id, argv.data());
-  return Value::Adopt(result);
-}
+// The bytes of a datagram built field by field in wire order (little-endian,
+// texts NUL-terminated); Self is the builder that writes the header.
+template <class Self>
+class WireBuilder {
+ public:
+  Self& U8(int v) { return Push(v & 0xFF); }
+  Self& S8(int v) { return Push(v & 0xFF); }
+  Self& U16(int v) { return Push(v & 0xFF).Push((v >> 8) & 0xFF); }
+  Self& U32(uint32_t v) { return U16(static_cast<int>(v & 0xFFFF)).U16(static_cast<int>(v >> 16)); }
+  Self& Str(const std::string& s) {
+    Data(s);
+    return Push(0);
+  }
+  // Raw bytes, without a terminator.
+  Self& Data(const std::string& s) {
+    for (char c : s) Push(static_cast<uint8_t>(c));
+    return static_cast<Self&>(*this);
+  }
+  // Drops the last n bytes (a datagram cut short).
+  Self& Cut(size_t n) {
+    bytes.resize(bytes.size() - n);
+    return static_cast<Self&>(*this);
+  }
+  Bytes bytes;
+
+ private:
+  Self& Push(int b) {
+    bytes.push_back(static_cast<uint8_t>(b));
+    return static_cast<Self&>(*this);
+  }
+};
+
+// A client's datagram: u16 sender, u8 type, then the fields.
+struct ClientDatagram : WireBuilder<ClientDatagram> {
+  ClientDatagram(int sender, int type) { U16(sender).U8(type); }
+};
+
+// A host's datagram: u16 sender, u16 recipient, u16 packet number, u8 type,
+// then the fields.
+struct HostDatagram : WireBuilder<HostDatagram> {
+  HostDatagram(int type, int packet, int sender, int recipient) { U16(sender).U16(recipient).U16(packet).U8(type); }
+};
 
 // The written part of a buffer (everything before its write position).
 inline Bytes Written(const Value& buffer) {

@@ -30,28 +30,10 @@ constexpr int kMe = 12345;
 constexpr int kHost = 54321;
 constexpr int kOther = 22222;
 
-// A host datagram: u16 sender, u16 recipient, u16 packet number, u8 type,
-// then the fields.
-class Msg {
- public:
-  Msg(int type, int packet = 1, int sender = kHost, int recipient = kMe) { U16(sender).U16(recipient).U16(packet).U8(type); }
-  Msg& U8(int v) { return Push(v & 0xFF); }
-  Msg& U16(int v) { return Push(v & 0xFF).Push((v >> 8) & 0xFF); }
-  Msg& U32(uint32_t v) { return U16(static_cast<int>(v & 0xFFFF)).U16(static_cast<int>(v >> 16)); }
-  Msg& Str(const std::string& s) {
-    for (char c : s) Push(static_cast<uint8_t>(c));
-    return Push(0);
-  }
-  Msg& Cut(size_t n) {
-    bytes.resize(bytes.size() - n);
-    return *this;
-  }
-  Bytes bytes;
-
- private:
-  Msg& Push(int b) {
-    bytes.push_back(static_cast<uint8_t>(b));
-    return *this;
+// A host datagram to this copy, from the host unless said otherwise.
+struct Msg : WireBuilder<Msg> {
+  Msg(int type, int packet = 1, int sender = kHost, int recipient = kMe) {
+    U16(sender).U16(recipient).U16(packet).U8(type);
   }
 };
 

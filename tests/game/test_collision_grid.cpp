@@ -8,6 +8,7 @@
 #include "game/collision/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
+#include "map_tiles.h"
 
 namespace gametest {
 namespace {
@@ -28,23 +29,9 @@ class CollisionGrid : public GameTest {
     });
   }
   int32_t AddTile(int32_t background, double x, double y, double width, double height, double depth = kDepth) {
-    RoomTile t;
-    t.background = background;
-    t.width = static_cast<int32_t>(width);
-    t.height = static_cast<int32_t>(height);
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(y);
-    t.depth = static_cast<float>(depth);
-    t.visible = true;
-    return Run_Room->tiles[static_cast<size_t>(Run_Room->AddTile(t))].id;
+    return AddMapTile(background, x, y, width, height, depth);
   }
-  void Build() {
-    As(self, [&] {
-      Global(g::divider) = 32;
-      Global(g::collision_array).Set(0, 0);
-      Get_Map_Collision_Data({kDepth});
-    });
-  }
+  void Build() { BuildCollisionGrid(self, kDepth); }
   struct PointResult {
     Value result, angled, type;
   };

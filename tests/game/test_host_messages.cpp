@@ -13,7 +13,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
-#include "net_fixture.h"
+#include "host_peers_fixture.h"
 #include "runner/net/net_hooks.h"
 
 namespace gametest {
@@ -21,65 +21,17 @@ namespace {
 
 namespace obj = velmorant::res::object;
 
-constexpr int kHost = 54321;
-constexpr int kA = 11111;
-constexpr int kB = 22222;
+constexpr int kHost = HostPeersTest::kHost;
+constexpr int kA = HostPeersTest::kA;
+constexpr int kB = HostPeersTest::kB;
 constexpr int kC = 33333;
 
-// A client datagram: u16 sender, u8 type, then the fields.
-class Msg {
- public:
-  Msg(int sender, int type) { U16(sender).U8(type); }
-  Msg& U8(int v) { return Push(v & 0xFF); }
-  Msg& S8(int v) { return Push(v & 0xFF); }
-  Msg& U16(int v) { return Push(v & 0xFF).Push((v >> 8) & 0xFF); }
-  Msg& U32(uint32_t v) { return U16(static_cast<int>(v & 0xFFFF)).U16(static_cast<int>(v >> 16)); }
-  Msg& Str(const std::string& s) {
-    for (char c : s) Push(static_cast<uint8_t>(c));
-    return Push(0);
-  }
-  Msg& Cut(size_t n) {
-    bytes.resize(bytes.size() - n);
-    return *this;
-  }
-  Bytes bytes;
-
- private:
-  Msg& Push(int b) {
-    bytes.push_back(static_cast<uint8_t>(b));
-    return *this;
-  }
-};
+using Msg = ClientDatagram;
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
-class HostTest : public NetTest {
+class HostTest : public HostPeersTest {
  protected:
-  void SetUp() override {
-    NetTest::SetUp();
-    Global(g::computer_name) = kHost;
-    Global(g::game_version) = "1.0";
-    Run(Client_Lists);
-    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
-    As(controller, [] {
-      Important_Init({});
-      Hole_Punch_Create({});
-      Self(v::iudp) = Global(g::udp_socket);
-      Self(v::icomputer) = kHost;
-      Self(v::icl_comp_name) = Global(g::cl_comp_name);
-    });
-    AddRow(kHost, host);
-    AddRow(kA, a);
-    AddRow(kB, b);
-  }
-  void AddRow(int computer, const UdpSink& sink, const char* name = "p") {
-    Run(Add_Client_To_List, {computer, "127.0.0.1", sink.port(), name, 40, 0, 0, 0, 0, 0, 0, 3, 0});
-  }
-  // Hands a datagram to the host's handler as the networking event does.
-  void Deliver(const Bytes& bytes, uint16_t port, const char* ip = "127.0.0.1", int kind = 3, Value socket = Value()) {
-    DeliverDatagram(controller, Server_Messages, bytes, socket.IsUndefined() ? Of(controller, v::iudp).Get() : socket,
-                    port, ip, kind);
-  }
   void From(const UdpSink& sink, const Msg& m) { Deliver(m.bytes, sink.port()); }
   // A network player whose virgin flag is cleared, so a handler that sets it
   // shows.
@@ -97,9 +49,6 @@ class HostTest : public NetTest {
     return std::nullopt;
   }
   std::vector<Value> Column(g::Global list) { return ListValues(Global(list)); }
-
-  UdpSink host, a, b;
-  CInstance* controller = nullptr;
 };
 
 // ---- the frame and the sender rules ----

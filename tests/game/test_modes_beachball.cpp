@@ -12,6 +12,7 @@
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "hud_fixture.h"
+#include "map_tiles.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
 #include "runner/draw/room_draw.h"
@@ -31,7 +32,7 @@ class ModesBeachball : public HudTest {
   void SetUp() override {
     HudTest::SetUp();
     // Sprite sizes (the ball's radius and frames, the castle's height).
-    Draw_LoadGame(s_package->game());
+    LoadDrawResources();
     Run(Client_Lists, {});
     // A physics room without gravity, so the ball stays where the test puts it.
     Run_Room->physics = true;
@@ -51,17 +52,12 @@ class ModesBeachball : public HudTest {
     As(self, [] {
       SetBuiltin(bv::room_width, 2048);
       SetBuiltin(bv::room_height, 1024);
-      Global(g::divider) = 32;
-      Global(g::collision_array).Set(0, 0);
-      Get_Map_Collision_Data({-15});
     });
+    BuildCollisionGrid(self);
   }
   void TearDown() override {
     Physics_RoomEnded(Run_Room);
-    Sprite_FreeAll();
-    Background_FreeAll();
-    Font_FreeAll();
-    Draw_PageEntries().clear();
+    FreeDrawResources();
     HudTest::TearDown();
   }
   CInstance* Ball() {
@@ -219,16 +215,7 @@ TEST_F(ModesBeachball, StepQuantisesRotationAndHalvesTheRollOnFlatGround) {
 TEST_F(ModesBeachball, StepMakesThePhysicsGroundNearTheBallOnly) {
   // One block under the ball, one far away; the step makes the static tile of
   // the near one only, once however often it runs.
-  for (double x : {kBallX - 64, 128.0}) {
-    RoomTile t;
-    t.background = velmorant::res::background::tile_ice1;
-    t.width = t.height = 128;
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(kBallY + 64);
-    t.depth = -15;
-    t.visible = true;
-    Run_Room->AddTile(t);
-  }
+  for (double x : {kBallX - 64, 128.0}) AddMapTile(velmorant::res::background::tile_ice1, x, kBallY + 64, 128, 128);
   CollisionGrid();
   CInstance* ball = Ball();
   for (int step = 0; step < 2; ++step) ksc_Object_obj_beachball_Step_0(ball, ball);

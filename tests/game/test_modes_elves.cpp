@@ -12,6 +12,7 @@
 #include "game/modes/elves.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "map_tiles.h"
 #include "ui_fixture.h"
 
 namespace gametest {
@@ -38,27 +39,11 @@ class ModesElves : public UiTest {
     });
   }
   void Block(double x, double y) { Tile(bg::tile_ice1, x, y, 128, 128); }
-  void Tile(int32_t background, double x, double y, double w, double h) {
-    RoomTile t;
-    t.background = background;
-    t.width = static_cast<int32_t>(w);
-    t.height = static_cast<int32_t>(h);
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(y);
-    t.depth = static_cast<float>(kDepth);
-    t.visible = true;
-    Run_Room->AddTile(t);
-  }
+  void Tile(int32_t background, double x, double y, double w, double h) { AddMapTile(background, x, y, w, h, kDepth); }
   void Floor() {
     for (double x = 0; x < 2048; x += 128) Block(x, kFloor);
   }
-  void BuildMap() {
-    As(self, [] {
-      Global(g::divider) = 32;
-      Global(g::collision_array).Set(0, 0);
-      Get_Map_Collision_Data({kDepth});
-    });
-  }
+  void BuildMap() { BuildCollisionGrid(self, kDepth); }
   // The spawner (and with it the runner) of a room without doorways.
   CInstance* Runner() {
     InstanceCreate(0, 0, obj::obj_zombie_spawner);

@@ -11,6 +11,7 @@
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
+#include "map_tiles.h"
 #include "platform/gfx/recording.h"
 #include "runner/gfx/hooks.h"
 #include "runner/data/buffer.h"
@@ -95,23 +96,10 @@ class PlayerTest : public GameTest {
 
   // Collision tiles and the grid built from them.
   void AddTile(int32_t background, double x, double y, double width, double height) {
-    RoomTile t;
-    t.background = background;
-    t.width = static_cast<int32_t>(width);
-    t.height = static_cast<int32_t>(height);
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(y);
-    t.depth = static_cast<float>(kDepth);
-    t.visible = true;
-    Run_Room->AddTile(t);
+    AddMapTile(background, x, y, width, height, kDepth);
   }
   void Block(double x, double y, double width, double height) { AddTile(bg::tile_ice1, x, y, width, height); }
-  void BuildGrid() {
-    As(self, [&] {
-      Global(g::collision_array).Set(0, 0);
-      Get_Map_Collision_Data({kDepth});
-    });
-  }
+  void BuildGrid() { BuildCollisionGrid(self, kDepth); }
 
   static Value Get(CInstance* instance, v::Instance var) { return Of(instance, var).Get(); }
   static void Set(CInstance* instance, v::Instance var, const Value& value) { Of(instance, var) = value; }

@@ -14,6 +14,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "combat_fixture.h"
+#include "map_tiles.h"
 #include "platform/gfx/recording.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
@@ -278,25 +279,13 @@ TEST_F(Ragdoll, TheOwnSceneEndsInARespawnOnceItsBoardIsGone) {
 
 class GroundTiles : public Ragdoll {
  protected:
-  void Tile(int32_t background, double x, double y, double height) {
-    RoomTile t;
-    t.background = background;
-    t.width = 128;
-    t.height = static_cast<int32_t>(height);
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(y);
-    t.depth = -15;
-    t.visible = true;
-    Run_Room->AddTile(t);
-  }
+  void Tile(int32_t background, double x, double y, double height) { AddMapTile(background, x, y, 128, height); }
   void Grid() {
     As(self, [] {
       SetBuiltin(bv::room_width, 2048);
       SetBuiltin(bv::room_height, 1024);
-      Global(g::divider) = 32;
-      Global(g::collision_array).Set(0, 0);
-      Get_Map_Collision_Data({-15});
     });
+    BuildCollisionGrid(self);
   }
   void Scan(CInstance* at) { As(at, [] { Ragdoll_Tile_Scan({}); }); }
   std::multimap<std::pair<int, int>, int32_t> Tiles() {

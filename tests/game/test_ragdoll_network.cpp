@@ -31,20 +31,12 @@ class RagdollCopies : public NetTest {
   // Hands a datagram to the receive handler of `controller` as the
   // networking event does: the host's or a client's.
   void Deliver(CInstance* controller, bool host, const Bytes& bytes, uint16_t port) {
-    Value map = CallNamed("ds_map_create", {});
-    CallNamed("ds_map_add", {map, "id", Of(controller, v::iudp).Get()});
-    CallNamed("ds_map_add", {map, "type", 3});
-    CallNamed("ds_map_add", {map, "ip", "127.0.0.1"});
-    CallNamed("ds_map_add", {map, "port", port});
-    Value buffer = Call(bi::buffer_create, std::max<int>(1, static_cast<int>(bytes.size())), 0, 1);
-    for (uint8_t byte : bytes) Call(bi::buffer_write, buffer, 1, byte);
-    Call(bi::buffer_seek, buffer, 0, 0);
-    CallNamed("ds_map_add", {map, "buffer", buffer});
-    CallNamed("ds_map_add", {map, "size", static_cast<int>(bytes.size())});
-    Async_SetLoad(map.Int());
-    As(controller, [host] { host ? Server_Messages({}) : Client_Messages({}); });
-    Async_SetLoad(-1);
-    Call(bi::buffer_delete, buffer);
+    const Value socket = Of(controller, v::iudp).Get();
+    if (host) {
+      DeliverDatagram(controller, Server_Messages, bytes, socket, port);
+    } else {
+      DeliverDatagram(controller, Client_Messages, bytes, socket, port);
+    }
   }
   // This copy of the game: its number, its role and the registry rows.
   void Become(int computer, bool host, std::initializer_list<std::pair<int, uint16_t>> rows) {

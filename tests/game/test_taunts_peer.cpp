@@ -12,7 +12,7 @@
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
-#include "net_fixture.h"
+#include "host_peers_fixture.h"
 #include "taunt_files.h"
 #include "runner/core/function_table.h"
 
@@ -21,9 +21,9 @@ namespace {
 
 namespace obj = velmorant::res::object;
 
-constexpr int kHost = 54321;
-constexpr int kA = 11111;
-constexpr int kB = 22222;
+constexpr int kHost = HostPeersTest::kHost;
+constexpr int kA = HostPeersTest::kA;
+constexpr int kB = HostPeersTest::kB;
 
 void FakeCreateBufferSound(RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(321); }
 
@@ -34,20 +34,7 @@ std::string Clip(size_t size) {
   return bytes;
 }
 
-// A client datagram: u16 sender, u8 type, then the fields.
-struct Datagram {
-  Datagram(int sender, int type) { U16(sender).U8(type); }
-  Datagram& U8(int v) {
-    bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-    return *this;
-  }
-  Datagram& U16(int v) { return U8(v).U8(v >> 8); }
-  Datagram& Data(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    return *this;
-  }
-  Bytes bytes;
-};
+using Datagram = ClientDatagram;
 
 // A client's 110 for chunk k of `clip` in `slot`.
 Datagram ChunkFrom(int sender, const std::string& clip, int slot, int k) {
@@ -62,30 +49,15 @@ Datagram ChunkFrom(int sender, const std::string& clip, int slot, int k) {
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
-class TauntPeer : public NetTest {
+class TauntPeer : public HostPeersTest {
  protected:
   void SetUp() override {
-    NetTest::SetUp();
+    HostPeersTest::SetUp();
     Function_Rebind("audio_create_buffer_sound", FakeCreateBufferSound);
-    Global(g::computer_name) = kHost;
     Global(g::iamserver) = 1;
     Global(g::taunts_allow) = 3;
     Global(g::max_subsequent_uploads) = 1;
-    Run(Client_Lists);
-    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
-    As(controller, [] {
-      Important_Init({});
-      Hole_Punch_Create({});
-      Self(v::iudp) = Global(g::udp_socket);
-      Self(v::icomputer) = kHost;
-      Self(v::icl_comp_name) = Global(g::cl_comp_name);
-      Self(v::max_dls) = 2;
-    });
-    for (auto [computer, port] : {std::pair<int, uint16_t>{kHost, host.port()}, {kA, a.port()}, {kB, b.port()}})
-      Run(Add_Client_To_List, {computer, "127.0.0.1", port, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
-  }
-  void Deliver(const Bytes& bytes, uint16_t port) {
-    DeliverDatagram(controller, Server_Messages, bytes, Of(controller, v::iudp).Get(), port);
+    Of(controller, v::max_dls) = 2;
   }
   // Every file anywhere under the save area (received names are made of
   // numbers only, so a file elsewhere could only come from a path here).
@@ -97,9 +69,6 @@ class TauntPeer : public NetTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  UdpSink host, a, b;
-  CInstance* controller = nullptr;
 };
 
 TEST_F(TauntPeer, AClientFetchesTheHostsClipChunkByChunkByteForByte) {
@@ -233,12 +202,7 @@ namespace gametest {
 namespace {
 
 // A host datagram: u16 sender, u16 recipient, u16 packet number, u8 type.
-Datagram FromHost(int packet, int type) {
-  Datagram d(kHost, 0);
-  d.bytes.pop_back();
-  d.U16(kA).U16(packet).U8(type);
-  return d;
-}
+HostDatagram FromHost(int packet, int type) { return HostDatagram(type, packet, kHost, kA); }
 
 // The client side: this copy is client A; the test plays the host.
 class TauntPeerClient : public NetTest {
@@ -264,7 +228,7 @@ class TauntPeerClient : public NetTest {
     });
     for (int computer : {kHost, kA, kB}) Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
   }
-  void FromTheHost(const Datagram& d) {
+  void FromTheHost(const HostDatagram& d) {
     DeliverDatagram(controller, Client_Messages, d.bytes, Of(controller, v::iudp).Get(), host.port());
   }
 
@@ -312,15 +276,15 @@ TEST_F(TauntPeerClient, AnnouncedClipsAreFetchedFromTheHostAndBecomePlayable) {
 
 TEST_F(TauntPeerClient, InAMatchTheAnswerAboutTauntsStoresFlagsAndTitlesOfListedPlayers) {
   Run_Room->AddInstance(0, 0, obj::obj_init_level);
-  auto entry = [](Datagram& d, int computer, const char* title) {
+  auto entry = [](HostDatagram& d, int computer, const char* title) {
     d.U16(computer).U8(1).Data(title).U8(0).U8(0).U8(0).U8(1).Data("x").U8(0);
   };
-  Datagram cut = FromHost(++packet, 140).U8(2);
+  HostDatagram cut = FromHost(++packet, 140).U8(2);
   entry(cut, kB, "New");
   cut.U16(kHost).U8(1);  // the second entry ends early
   FromTheHost(cut);
   EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[0], 2), Value(""));
-  Datagram d = FromHost(++packet, 140).U8(2);
+  HostDatagram d = FromHost(++packet, 140).U8(2);
   entry(d, 33333, "Gone");  // not registered: read and skipped
   entry(d, kB, "Jingle");
   FromTheHost(d);

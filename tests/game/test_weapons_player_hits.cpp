@@ -15,6 +15,7 @@
 #include "game/weapons/scripts.h"
 #include "game/common/lists.h"
 #include "game_fixture.h"
+#include "map_tiles.h"
 #include "runner/core/function_table.h"
 
 namespace gametest {
@@ -1106,14 +1107,7 @@ class WeaponsHitScan : public WeaponsPlayerHits {
     });
   }
   int32_t AddTile(int32_t background, double x, double y, double w, double h) {
-    RoomTile t;
-    t.background = background;
-    t.width = static_cast<int32_t>(w);
-    t.height = static_cast<int32_t>(h);
-    t.x = static_cast<float>(x);
-    t.y = static_cast<float>(y);
-    t.visible = true;
-    const int32_t id = Run_Room->tiles[static_cast<size_t>(Run_Room->AddTile(t))].id;
+    const int32_t id = AddMapTile(background, x, y, w, h, 0);
     As(self, [&] {
       const int32_t n = Call(bi::array_length_1d, Global(g::all_tile_ids)).Int();
       Global(g::all_tile_ids).Set(n, id);

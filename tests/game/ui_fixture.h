@@ -44,7 +44,7 @@ class UiTest : public GameTest {
     GameTest::SetUp();
     // Sprite, background and font sizes for the widgets' measurements; the
     // textures are never made, since drawing goes to the recorder.
-    Draw_LoadGame(s_package->game());
+    LoadDrawResources();
     IO_Reset();
     IO_Init({});
     IO_Update();
@@ -54,10 +54,7 @@ class UiTest : public GameTest {
   void TearDown() override {
     IO_Reset();
     Recorded().clear();
-    Sprite_FreeAll();
-    Background_FreeAll();
-    Font_FreeAll();
-    Draw_PageEntries().clear();
+    FreeDrawResources();
     GameTest::TearDown();
   }
 

@@ -12,9 +12,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-from site_stand_in import SiteStandIn, finish, read_text
+from site_stand_in import SiteStandIn, finish, read_text, run_until, start_headless
 
 velmorant, package, press_space = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="velmorant_boot_")
@@ -25,28 +24,12 @@ requests = site.requests
 recording = os.path.join(work, "input.rec")
 subprocess.run([press_space, recording, "1500"], check=True)
 
-out = os.path.join(work, "out.log")
-env = dict(os.environ)
-env["XDG_DATA_HOME"] = os.path.join(work, "data")
-site.environment(env)
-program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback", recording, "-output", out],
-                           cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+program, out = start_headless(velmorant, package, recording, work, site)
 
 
 # The update request is sent by the main menu, so it marks the end of the
 # boot chain; the program then reads the reply and must go on running.
-deadline = time.time() + 60
-try:
-    while time.time() < deadline and "/santa/check_updates.php?full=0" not in requests:
-        if program.poll() is not None:
-            break
-        time.sleep(0.2)
-    time.sleep(1.0)
-finally:
-    ended = program.poll()
-    program.kill()
-    program.wait()
-    site.shutdown()
+ended = run_until(program, site, lambda: "/santa/check_updates.php?full=0" in requests, 60, settle=1.0)
 
 log = read_text(out)
 failures = []

@@ -1,21 +1,28 @@
 """A stand-in of the game's web site on 127.0.0.1 for whole-program runs: it
-answers the update check with "0" (no update) and every other page with 404,
-and records the paths asked for."""
+answers the update check with "0" (no update), the pages a run names with
+their given bodies and every other page with 404, and records the paths asked
+for."""
 import http.server
+import os
 import shutil
+import subprocess
 import sys
 import threading
+import time
 
 
 class SiteStandIn:
-    def __init__(self):
+    def __init__(self, answers=None):
+        """answers: path prefix -> body (bytes) of pages that answer 200."""
         self.requests = []
         requests = self.requests
+        pages = {"/santa/check_updates.php": b"0"}
+        pages.update(answers or {})
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 requests.append(self.path)
-                body = b"0" if self.path.startswith("/santa/check_updates.php") else b""
+                body = next((b for prefix, b in pages.items() if self.path.startswith(prefix)), b"")
                 self.send_response(200 if body else 404)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
@@ -39,6 +46,37 @@ class SiteStandIn:
 
     def shutdown(self):
         self.server.shutdown()
+
+
+def start_headless(velmorant, package, recording, work, site):
+    """Starts the program headless in `work` on a recording, with its save
+    area in work/data and the site settings pointing at the stand-in; the
+    process and the path of its output file."""
+    out = os.path.join(work, "out.log")
+    env = site.environment(dict(os.environ))
+    env["XDG_DATA_HOME"] = os.path.join(work, "data")
+    program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback", recording, "-output", out],
+                               cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return program, out
+
+
+def run_until(program, site, done, seconds, settle=0.0):
+    """Lets a started program run until done() is true, it ends or `seconds`
+    have passed, then `settle` seconds more; then stops it and the site. The
+    program's exit code when it ended by itself, else None."""
+    deadline = time.time() + seconds
+    try:
+        while time.time() < deadline and not done():
+            if program.poll() is not None:
+                break
+            time.sleep(0.2)
+        time.sleep(settle)
+    finally:
+        ended = program.poll()
+        program.kill()
+        program.wait()
+        site.shutdown()
+    return ended
 
 
 def read_text(path):
