@@ -203,6 +203,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   }
   AssignSlots(src->slots, src->slotCount);
   pendingRemoval = src->pendingRemoval;
+  if (pendingRemoval) Instance_NoteRemovalPending();
   deactivated = src->deactivated;
   path_index = src->path_index;
   path_position = src->path_position;
@@ -228,6 +229,19 @@ void CInstance::RestoreSlots(const RValue* values, int32_t count) {
 
 // ---------------------------------------------------------------------------
 // Motion
+
+namespace {
+bool g_removalPending = false;
+}  // namespace
+
+bool Instance_RemovalPending() { return g_removalPending; }
+void Instance_NoteRemovalPending() { g_removalPending = true; }
+void Instance_ClearRemovalPending() { g_removalPending = false; }
+
+void CInstance::MarkForRemoval() {
+  pendingRemoval = 1;
+  g_removalPending = true;
+}
 
 void CInstance::SetPosition(float nx, float ny) {
   if (Changes(x, nx) || Changes(y, ny)) {

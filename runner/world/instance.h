@@ -69,6 +69,8 @@ class CInstance : public VXObjectBase {
   bool HasShape() const;
 
   bool Destroyed() const { return pendingRemoval; }
+  // Sets pendingRemoval and tells the room's sweep that there is work for it.
+  void MarkForRemoval();
   bool Live() const { return !pendingRemoval && !deactivated; }
 
   uint8_t bboxDirty = 1;
@@ -150,6 +152,14 @@ struct InstanceSkeletonHooks {
   int32_t (*frameCount)(CInstance* instance) = nullptr;
 };
 extern InstanceSkeletonHooks g_InstanceSkeletonHooks;
+
+// Raised whenever an instance is marked for removal (and when a room starts,
+// since a stored room may hold marked instances); the room's sweep of
+// destroyed instances walks its list only while it is raised.
+bool Instance_RemovalPending();
+void Instance_NoteRemovalPending();
+// The sweep lowers it before it walks.
+void Instance_ClearRemovalPending();
 
 // ---- ids and the id map ----
 extern int32_t LastInstanceId;
