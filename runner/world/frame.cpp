@@ -470,7 +470,7 @@ bool HandleInstanceMovement(bool anyPath) {
   const uint64_t c = g_Frame.stepCounter++;
   for (CInstance* i = Run_Room->active.head; i;) {
     CInstance* next = i->next;
-    if (i->Live()) {
+    if (i->Live() && i->Moves()) {
       i->ApplyFrictionGravity();
       if (Instance_FollowPath(i) && !(i->stepStamp > c)) {
         PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);

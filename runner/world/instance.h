@@ -72,6 +72,9 @@ class CInstance : public VXObjectBase {
   // Sets pendingRemoval and tells the room's sweep that there is work for it.
   void MarkForRemoval();
   bool Live() const { return !pendingRemoval && !deactivated; }
+  // The motion stage has something to do: a speed, friction, gravity or a
+  // path. Without any of them it would leave the instance as it is.
+  bool Moves() const { return hspeed != 0 || vspeed != 0 || friction != 0 || gravity != 0 || path_index >= 0; }
 
   uint8_t bboxDirty = 1;
   uint8_t visible = 1;
