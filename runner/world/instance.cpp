@@ -451,6 +451,7 @@ void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance) {
   instance->sortedDepth = d;
   instance->roomList = list;
   ++list->count;
+  ++list->version;
 }
 
 void RoomList_Append(InstanceChain* list, CInstance* instance) {
@@ -464,6 +465,7 @@ void RoomList_Append(InstanceChain* list, CInstance* instance) {
   list->tail = instance;
   instance->roomList = list;
   ++list->count;
+  ++list->version;
 }
 
 void RoomList_Remove(InstanceChain* list, CInstance* instance) {
@@ -481,6 +483,16 @@ void RoomList_Remove(InstanceChain* list, CInstance* instance) {
   instance->next = instance->prev = nullptr;
   instance->roomList = nullptr;
   --list->count;
+  ++list->version;
+}
+
+const std::vector<CInstance*>& RoomList_Order(InstanceChain* list) {
+  if (list->orderVersion != list->version) {
+    list->order.clear();
+    for (CInstance* i = list->head; i; i = i->next) list->order.push_back(i);
+    list->orderVersion = list->version;
+  }
+  return list->order;
 }
 
 void CInstance::CreatePhysicsBody() {

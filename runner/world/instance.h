@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runner/core/containers.h"
 #include "runner/world/object_base.h"
@@ -188,7 +189,18 @@ struct InstanceChain {
   CInstance* head = nullptr;
   CInstance* tail = nullptr;
   int32_t count = 0;
+  // Raised by every insertion and removal.
+  uint64_t version = 0;
+  // The chain in list order as of orderVersion (see RoomList_Order).
+  std::vector<CInstance*> order;
+  uint64_t orderVersion = UINT64_MAX;
 };
+// The chain's instances in list order, rebuilt only when the chain changed
+// since the last call. Passes over thousands of instances read it instead of
+// following the links, so that the loads of successive instances overlap.
+// Any insertion or removal may rebuild it: a pass must stop reading it once
+// the chain's version moved.
+const std::vector<CInstance*>& RoomList_Order(InstanceChain* list);
 // Before the first instance whose sorted depth is greater than the new one's
 // depth (after every instance of equal depth); the sorted depth becomes the depth.
 void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance);
