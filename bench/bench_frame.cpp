@@ -35,6 +35,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "tests/vm/assembler.h"
+#include "tests/vm/chunk_body.h"
 #include "tools/packer/package_writer.h"
 
 namespace {
@@ -126,27 +127,6 @@ Block StepBlock() {
   return b;
 }
 
-class Body {
- public:
-  explicit Body(uint32_t at) : m_at(at) {}
-  uint32_t Pos() const { return m_at + static_cast<uint32_t>(bytes.size()); }
-  void U32(uint32_t v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, 4);
-    bytes.insert(bytes.end(), b, b + 4);
-  }
-  uint32_t Text(const char* s) {
-    const uint32_t at = Pos();
-    bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
-    while (bytes.size() % 4) bytes.push_back(0);
-    return at;
-  }
-  std::vector<uint8_t> bytes;
-
- private:
-  uint32_t m_at;
-};
-
 // CODE, VARI and FUNC for the two blocks.
 packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks) {
   struct Shared {
@@ -157,7 +137,7 @@ packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks) {
   auto shared = std::make_shared<Shared>();
   packer::BytecodeWriters writers;
   writers.code = [blocks, shared](uint32_t at) {
-    Body b(at);
+    ChunkBody b(at);
     b.U32(static_cast<uint32_t>(blocks->size()));
     const uint32_t offsets = b.Pos();
     for (size_t k = 0; k < blocks->size(); ++k) b.U32(0);
@@ -198,7 +178,7 @@ packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks) {
     return b.bytes;
   };
   writers.variables = [shared](uint32_t at) {
-    Body b(at);
+    ChunkBody b(at);
     b.U32(0), b.U32(2), b.U32(0);  // no globals, two instance variables, no locals
     for (size_t n = 0; n < shared->names.size(); ++n) {
       const std::vector<uint32_t>& chain = shared->occurrences[n];
@@ -214,7 +194,7 @@ packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks) {
     return b.bytes;
   };
   writers.functions = [](uint32_t at) {
-    Body b(at);
+    ChunkBody b(at);
     b.U32(0);  // no built-in calls
     b.U32(0);  // no local names
     return b.bytes;
