@@ -228,7 +228,7 @@ void CInstance::RestoreSlots(const RValue* values, int32_t count) {
 }
 
 // ---------------------------------------------------------------------------
-// Motion
+// Removal
 
 namespace {
 bool g_removalPending = false;
@@ -242,6 +242,9 @@ void CInstance::MarkForRemoval() {
   pendingRemoval = 1;
   g_removalPending = true;
 }
+
+// ---------------------------------------------------------------------------
+// Motion
 
 void CInstance::SetPosition(float nx, float ny) {
   if (Changes(x, nx) || Changes(y, ny)) {
