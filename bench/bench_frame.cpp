@@ -1,78 +1,352 @@
-// CPU cost of one frame with N instances that each run a Step and a Draw
-// event (compiled events that move the instance and read it back), with no
-// graphics device: drawing runs the draw events only.
+// The cost of one frame of the program on the workload W(N): a package built
+// with the package builder holding one 1024x768 room and N instances of one
+// object with a 16x16 sprite, whose Step event moves the instance by its
+// speed (dx, dy) and turns that speed round at the room's edges; the Create
+// event sets the speed. Each instance is drawn by the default drawing of its
+// sprite. The package is loaded and run by the program's own start-up and
+// main loop (-headless: the recording device), frame pacing off, once with
+// the events as compiled code and once as bytecode.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "runner/app/modules.h"
+#include "runner/app/package_loader.h"
 #include "runner/core/code_link.h"
+#include "runner/core/memory.h"
+#include "runner/core/variables.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/game_loader.h"
 #include "runner/shell/run_state.h"
-#include "runner/world/frame.h"
-#include "runner/world/game.h"
+#include "runner/shell/startup.h"
+#include "runner/shell/timing.h"
 #include "runner/world/instance.h"
-#include "runner/world/object.h"
 #include "runner/world/room.h"
-#include "runner/world/world.h"
+#include "tests/vm/assembler.h"
+#include "tests/vm/chunk_body.h"
+#include "tools/packer/package_writer.h"
 
 namespace {
 
-float g_sink = 0;
+constexpr int32_t kRoomWidth = 1024, kRoomHeight = 768, kSpriteSide = 16;
+// The instance variables of the object, by slot.
+constexpr int32_t kDx = 0, kDy = 1;
+// Code indices.
+constexpr int32_t kCreateCode = 0, kStepCode = 1;
 
-void StepEvent(CInstance* self, CInstance*) { self->SetPosition(self->x + 1, self->y); }
-void DrawEvent(CInstance* self, CInstance*) { g_sink += self->x; }
+// ---- the events as compiled code ----
 
-ScriptLink g_scripts[] = {
-    {"ksc_Object_bench_Step_0", nullptr, StepEvent},
-    {"ksc_Object_bench_Draw_0", nullptr, DrawEvent},
-};
-VarLink* g_vars[] = {nullptr};
+double Real(const RValue& v) { return v.kind == KIND_REAL ? v.real : 0.0; }
+
+void CreateEvent(CInstance* self, CInstance*) {
+  self->slots[kDx] = MakeReal(1 + self->id % 3);
+  self->slots[kDy] = MakeReal(1 + self->id % 2);
+}
+
+void StepEvent(CInstance* self, CInstance*) {
+  const double dx = Real(self->slots[kDx]), dy = Real(self->slots[kDy]);
+  self->SetPosition(static_cast<float>(self->x + dx), static_cast<float>(self->y + dy));
+  if (self->x < 0 || self->x > kRoomWidth) self->slots[kDx] = MakeReal(-dx);
+  if (self->y < 0 || self->y > kRoomHeight) self->slots[kDy] = MakeReal(-dy);
+}
+
+VarLink g_dx{"dx", kLinkUnbound, kDx};
+VarLink g_dy{"dy", kLinkUnbound, kDy};
+VarLink* g_vars[] = {&g_dx, &g_dy, nullptr};
 FuncLink* g_funcs[] = {nullptr};
-CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 8, 2, g_vars, g_funcs, g_scripts};
+ScriptLink g_scripts[] = {
+    {"ksc_Object_obj_w_Create_0", nullptr, CreateEvent},
+    {"ksc_Object_obj_w_Step_0", nullptr, StepEvent},
+};
+CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 2, 2, g_vars, g_funcs, g_scripts};
 
-void BuildWorld(int instances) {
-  std::vector<std::string> errors;
-  if (!Code_BindLinks(&g_descriptor, &errors)) std::abort();
-  World_Free();
-  World_InstallDirectory();
-  Instance_SetSlotCount(g_descriptor.instanceCount);
-  LastInstanceId = 100000 + instances;
-  Object_Reset(1);
-  auto* o = new CObject();
-  o->name = "obj_bench";
-  o->SetEvent(kEventStep, kStepNormal, new CEvent(new CCode(0, false)));
-  o->SetEvent(kEventDraw, kDrawNormal, new CEvent(new CCode(1, false)));
-  Object_Set(0, o);
-  Object_LinkParents();
-  package::Room r;
-  r.width = 100000;
-  for (int i = 0; i < instances; ++i) {
-    package::InstanceDef d;
-    d.object = 0;
-    d.id = 100000 + i;
-    d.x = i % 640;
-    d.y = (i / 640) % 480;
-    r.instances.push_back(d);
+// ---- the same events as bytecode ----
+
+using namespace vmtest;
+
+// A code block with the places that name a built-in variable, which the
+// package's VARI chunk binds (by chains of references through the code).
+struct Block {
+  const char* name;
+  Asm code;
+  std::vector<std::pair<std::string, int32_t>> builtinRefs;  // name, offset of the instruction
+  uint32_t start = 0;  // package offset of the first instruction
+
+  void PushBuiltin(const char* variable) {
+    builtinRefs.push_back({variable, code.Here()});
+    code.PushVar(kNoIndex | kSelectorInWord, -1);
   }
-  Room_ListReset(1);
-  auto* room = new CRoom();
-  room->LoadFromRecord(r);
-  Room_ListSet(0, room);
-  Room_SetOrder({0});
-  New_Room = kNewRoomNone;
-  StartGame();
+  void PopBuiltin(const char* variable) {
+    builtinRefs.push_back({variable, code.Here()});
+    code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
+  }
+};
+
+// dx = 1 + id mod 3; dy = 1 + id mod 2
+Block CreateBlock() {
+  Block b{"ksc_Object_obj_w_Create_0", {}, {}};
+  for (auto [slot, modulus] : {std::pair{kDx, 3.0}, std::pair{kDy, 2.0}}) {
+    b.PushBuiltin("id");
+    b.code.PushD(modulus).Conv(D, V).Bin(op::kMod, V, V);
+    b.code.PushD(1).Conv(D, V).Bin(op::kAdd, V, V);
+    b.code.PopSelf(slot);
+  }
+  return b;
 }
 
-void BM_Frame(benchmark::State& state) {
-  BuildWorld(static_cast<int>(state.range(0)));
+// x += dx; y += dy; if (x < 0 || x > 1024) dx = -dx; if (y < 0 || y > 768) dy = -dy
+Block StepBlock() {
+  Block b{"ksc_Object_obj_w_Step_0", {}, {}};
+  for (auto [position, slot] : {std::pair{"x", kDx}, std::pair{"y", kDy}}) {
+    b.PushBuiltin(position);
+    b.code.PushSelf(slot).Bin(op::kAdd, V, V);
+    b.PopBuiltin(position);
+  }
+  for (auto [position, slot, limit] : {std::tuple{"x", kDx, kRoomWidth}, std::tuple{"y", kDy, kRoomHeight}}) {
+    const Asm::Label turn = b.code.NewLabel(), keep = b.code.NewLabel();
+    b.PushBuiltin(position);
+    b.code.PushD(0).Set(LT, D, V).Bt(turn);
+    b.PushBuiltin(position);
+    b.code.PushD(limit).Set(GT, D, V).Bf(keep);
+    b.code.Bind(turn);
+    b.code.PushSelf(slot).Neg(V).PopSelf(slot);
+    b.code.Bind(keep);
+  }
+  return b;
+}
+
+// CODE, VARI and FUNC for the two blocks.
+packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks) {
+  struct Shared {
+    std::vector<std::string> names;  // built-in names, then dx and dy
+    std::vector<uint32_t> nameOffsets;
+    std::vector<std::vector<uint32_t>> occurrences;  // package offsets per built-in name
+  };
+  auto shared = std::make_shared<Shared>();
+  packer::BytecodeWriters writers;
+  writers.code = [blocks, shared](uint32_t at) {
+    ChunkBody b(at);
+    b.U32(static_cast<uint32_t>(blocks->size()));
+    const uint32_t offsets = b.Pos();
+    for (size_t k = 0; k < blocks->size(); ++k) b.U32(0);
+    for (size_t k = 0; k < blocks->size(); ++k) {
+      Block& block = (*blocks)[k];
+      const uint32_t entry = b.Pos();
+      std::memcpy(&b.bytes[offsets - at + 4 * k], &entry, 4);
+      b.U32(entry + 20 + static_cast<uint32_t>(block.code.bytes.size()));  // the name follows the code
+      b.U32(static_cast<uint32_t>(block.code.bytes.size()));
+      b.U32(0);  // no locals, no declared arguments
+      b.U32(8);  // the instructions start 8 bytes after this word
+      b.U32(0);
+      block.start = b.Pos();
+      b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
+      b.Text(block.name);
+      for (const auto& [name, offset] : block.builtinRefs) {
+        size_t n = 0;
+        while (n < shared->names.size() && shared->names[n] != name) ++n;
+        if (n == shared->names.size()) {
+          shared->names.push_back(name);
+          shared->occurrences.emplace_back();
+        }
+        shared->occurrences[n].push_back(block.start + static_cast<uint32_t>(offset));
+      }
+    }
+    // Each reference word holds the distance to the next one of its name.
+    for (const std::vector<uint32_t>& chain : shared->occurrences) {
+      for (size_t k = 0; k + 1 < chain.size(); ++k) {
+        uint32_t word;
+        std::memcpy(&word, &b.bytes[chain[k] + 4 - at], 4);
+        word = (word & 0xF0000000u) | ((chain[k + 1] - chain[k]) & 0x0FFFFFFFu);
+        std::memcpy(&b.bytes[chain[k] + 4 - at], &word, 4);
+      }
+    }
+    for (const std::string& name : shared->names) shared->nameOffsets.push_back(b.Text(name.c_str()));
+    shared->nameOffsets.push_back(b.Text("dx"));
+    shared->nameOffsets.push_back(b.Text("dy"));
+    return b.bytes;
+  };
+  writers.variables = [shared](uint32_t at) {
+    ChunkBody b(at);
+    b.U32(0), b.U32(2), b.U32(0);  // no globals, two instance variables, no locals
+    for (size_t n = 0; n < shared->names.size(); ++n) {
+      const std::vector<uint32_t>& chain = shared->occurrences[n];
+      for (uint32_t field : {shared->nameOffsets[n], static_cast<uint32_t>(kVariKindBuiltin),
+                             static_cast<uint32_t>(kVariKindBuiltin), static_cast<uint32_t>(chain.size()), chain[0]})
+        b.U32(field);
+    }
+    for (int32_t slot : {kDx, kDy}) {
+      const uint32_t name = shared->nameOffsets[shared->names.size() + static_cast<size_t>(slot)];
+      for (uint32_t field : {name, static_cast<uint32_t>(kVariKindInstance), static_cast<uint32_t>(slot), 0u, 0u})
+        b.U32(field);
+    }
+    return b.bytes;
+  };
+  writers.functions = [](uint32_t at) {
+    ChunkBody b(at);
+    b.U32(0);  // no built-in calls
+    b.U32(0);  // no local names
+    return b.bytes;
+  };
+  return writers;
+}
+
+// ---- the package ----
+
+std::vector<uint8_t> g_spritePixels;
+
+package::Game Workload(int32_t instances) {
+  package::Game game;
+  game.header.gameName = "frame_bench";
+  game.header.displayName = "frame_bench";
+  game.header.windowWidth = kRoomWidth;
+  game.header.windowHeight = kRoomHeight;
+  game.header.roomOrder = {0};
+
+  g_spritePixels.assign(16 + kSpriteSide * kSpriteSide * 4, 0xFF);
+  std::memcpy(g_spritePixels.data(), "RAW ", 4);
+  for (int k : {4, 8}) {
+    const uint32_t side = kSpriteSide;
+    std::memcpy(&g_spritePixels[static_cast<size_t>(k)], &side, 4);
+  }
+  std::memset(&g_spritePixels[12], 0, 4);
+  game.textures = {package::Texture{0, g_spritePixels}};
+  game.texturePages = {package::TexturePageEntry{0, 0, kSpriteSide, kSpriteSide, 0, 0, kSpriteSide, kSpriteSide,
+                                                 kSpriteSide, kSpriteSide, 0}};
+  package::Sprite sprite;
+  sprite.name = "spr_w";
+  sprite.width = sprite.height = kSpriteSide;
+  sprite.bboxRight = sprite.bboxBottom = kSpriteSide - 1;
+  sprite.frames = {0};
+  game.sprites = {sprite};
+
+  package::Object object;
+  object.name = "obj_w";
+  object.sprite = 0;
+  object.events[package::kEvCreate] = {package::Event{0, kCreateCode}};
+  object.events[package::kEvStep] = {package::Event{0, kStepCode}};
+  game.objects = {object};
+
+  package::Room room;
+  room.name = "rm_w";
+  room.width = kRoomWidth;
+  room.height = kRoomHeight;
+  room.speed = 60;
+  for (int32_t i = 0; i < instances; ++i) {
+    // A fixed scatter over the room (a multiplicative step modulo the sizes).
+    const int32_t x = static_cast<int32_t>((i * 7919LL) % (kRoomWidth - kSpriteSide));
+    const int32_t y = static_cast<int32_t>((i * 104729LL) % (kRoomHeight - kSpriteSide));
+    room.instances.push_back(package::InstanceDef{x, y, 0, kFirstInstanceId + 1 + i});
+  }
+  game.rooms = {room};
+  return game;
+}
+
+enum class Code { Compiled, Bytecode };
+
+std::string WritePackage(int32_t instances, Code code) {
+  package::Game game = Workload(instances);
+  std::vector<Block> blocks;
+  packer::WriteResult w;
+  if (code == Code::Bytecode) {
+    blocks = {CreateBlock(), StepBlock()};
+    w = packer::WritePackage(game, BytecodeChunks(&blocks));
+  } else {
+    w = packer::WritePackage(game);
+  }
+  if (!w.ok()) {
+    std::fprintf(stderr, "bench_frame: the package does not build: %s\n", w.error.c_str());
+    std::abort();
+  }
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("bench_frame_" + std::to_string(::getpid()) + ".win"))
+                               .string();
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(w.bytes.data()), static_cast<std::streamsize>(w.bytes.size()));
+  if (!out) std::abort();
+  return path;
+}
+
+// ---- the program ----
+
+// Starts the program on the package as the process entry does with
+// -headless, pacing off; aborts when it does not start, since no figure
+// would mean anything then.
+void StartProgram(const std::string& path, Code code) {
+  static bool once = [] {
+    // The save area goes to a folder of the benchmark's own.
+    const std::string home = (std::filesystem::temp_directory_path() / "bench_frame_home").string();
+    std::filesystem::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    Memory_StartUp();
+    Runner_InstallModules();
+    Runner_InstallGameLoader(&PackageGameLoader());
+    platform::UseHeadlessDisplay();
+    return true;
+  }();
+  (void)once;
+  Runner_SetCodeDescriptor(code == Code::Compiled ? &g_descriptor : nullptr);
+  CommandLine_Parse({"bench_frame", "-game", path, "-headless"});
+  Runner_Init();
+  if (!Runner_Startup() || !Run_Running || !Run_Room) {
+    std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
+    std::abort();
+  }
+  g_SleepEnabled = false;
+}
+
+void StopProgram() {
+  if (const RunLoopTable* loop = Runner_RunLoop(); loop && loop->endGame) loop->endGame();
+  Runner_Shutdown();
+  Runner_PostQuit();
+  Runner_Teardown();
+  if (const GameLoaderTable* loader = Runner_GameLoader(); loader && loader->freeGameState) loader->freeGameState();
+  g_Options.gamePath.clear();
+  g_Options.hasGamePath = false;
+  Paths_ResetRun();
+  g_SleepEnabled = true;
+}
+
+void BM_Frame(benchmark::State& state, Code code) {
+  const int32_t instances = static_cast<int32_t>(state.range(0));
+  const std::string path = WritePackage(instances, code);
+  StartProgram(path, code);
+  const RunLoopTable* loop = Runner_RunLoop();
   for (auto _ : state) {
-    DoAStep();
-    benchmark::DoNotOptimize(g_sink);
+    loop->tick();
+    if (!Run_Running) {
+      state.SkipWithError("the game ended");
+      break;
+    }
   }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["instances"] = static_cast<double>(state.range(0));
-  World_Free();
+  state.counters["instances"] = Run_Room ? Run_Room->active.count : 0;
+  // Seconds of frame per instance.
+  state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances) * state.iterations(),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  StopProgram();
+  std::filesystem::remove(path);
 }
-BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, compiled, Code::Compiled)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, bytecode, Code::Bytecode)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -171,7 +171,7 @@ BUILTIN_ROUTINE(F_KillObject) {
   if (!self || self->destroyRun) return;
   self->destroyRun = 1;
   PerformEventOnInstance(self, self, kEventDestroy, 0);
-  self->pendingRemoval = 1;
+  self->MarkForRemoval();
 }
 
 CInstance* CreateAt(int32_t object, float x, float y, bool motion, float speed, float direction) {

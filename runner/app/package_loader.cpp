@@ -29,6 +29,7 @@
 #include "runner/core/function_table.h"
 #include "runner/vm/bytecode_package.h"
 #include "runner/vm/vm.h"
+#include "runner/world/instance.h"
 #include "runner/world/object_base.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
@@ -244,6 +245,9 @@ bool LoadBytecode() {
     return false;
   }
   VM_SetDefaultLocalsCount(g_program.localCount);
+  // Instances hold the VARI chunk's instance variables in slots, which the
+  // interpreter reaches by index; only names added at run time go by name.
+  Instance_SetSlotCount(g_program.instanceCount);
   Code_SetBytecodeSource(BytecodeOf);
   MakeGlobalsObject(g_program.instanceCount, g_program.globalCount);
   return true;
@@ -306,6 +310,7 @@ void FreeGameState() {
   Code_ClearDescriptor();
   Code_SetBytecodeSource(nullptr);
   g_program = BytecodeProgram{};
+  Instance_SetSlotCount(0);
 }
 
 const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};

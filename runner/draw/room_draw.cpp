@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "runner/draw/background.h"
 #include "runner/draw/particles.h"
@@ -136,10 +138,24 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   CRoom* room = Run_Room;
   size_t tile = 0;
   const size_t tileCount = room->tiles.size();
-  CInstance* inst = room->active.tail;
+  // The instances from the tail to the head, read from the chain's array
+  // while the chain stays as it was and along the prev links once a draw
+  // changed it; either way each prev link is taken before the draw.
+  InstanceChain& chain = room->active;
+  const std::vector<CInstance*>& order = RoomList_Order(&chain);
+  const uint64_t version = chain.version;
+  bool fromArray = true;
+  ptrdiff_t k = static_cast<ptrdiff_t>(order.size()) - 1;
+  auto previous = [&](CInstance* i) -> CInstance* {
+    if (!fromArray) return i->prev;
+    --k;
+    return k >= 0 ? order[static_cast<size_t>(k)] : nullptr;
+  };
+  CInstance* inst = k >= 0 ? order[static_cast<size_t>(k)] : nullptr;
   float p = ParticleSystem_DeepestDepth();
   for (;;) {
-    while (inst && !Drawable(inst)) inst = inst->prev;
+    if (fromArray && chain.version != version) fromArray = false;
+    while (inst && !Drawable(inst)) inst = previous(inst);
     while (tile < tileCount && !room->tiles[tile].visible) ++tile;
     const bool haveTile = tile < tileCount, haveInst = inst != nullptr;
     if (!haveTile && !haveInst && p <= kParticleFloor) break;
@@ -154,7 +170,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
       ++tile;
     } else {
       CInstance* current = inst;
-      inst = inst->prev;
+      inst = previous(inst);
       DrawInstance(current, truncateAll);
     }
   }

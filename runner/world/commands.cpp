@@ -133,7 +133,7 @@ void Command_InstanceDestroy(CInstance* instance) {
   if (!instance || instance->destroyRun) return;
   instance->destroyRun = 1;
   PerformEventForObject(instance, instance, instance->object_index, kEventDestroy, 0);
-  instance->pendingRemoval = 1;
+  instance->MarkForRemoval();
 }
 
 void Command_InstanceChange(CInstance* instance, int32_t object, bool performEvents) {

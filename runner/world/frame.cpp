@@ -77,6 +77,31 @@ void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
 
 bool Always(CInstance*) { return true; }
 
+// Visits the current room's active instances in list order, as a walk along
+// the links that takes each next link before the visit: from the chain's
+// array while the chain stays as it was, along the links from the next one
+// taken once a visit changed it.
+template <class Visit>
+void ForEachActive(Visit visit) {
+  InstanceChain& chain = Run_Room->active;
+  const std::vector<CInstance*>& order = RoomList_Order(&chain);
+  const uint64_t version = chain.version;
+  const size_t n = order.size();
+  for (size_t k = 0; k < n; ++k) {
+    CInstance* i = order[k];
+    CInstance* next = k + 1 < n ? order[k + 1] : nullptr;
+    visit(i);
+    if (chain.version != version) {
+      while (next) {
+        CInstance* after = next->next;
+        visit(next);
+        next = after;
+      }
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 const FrameServiceTable& FrameServices() { return *g_services; }
@@ -468,17 +493,12 @@ bool HandleInstanceMovement(bool anyPath) {
   // A room with a physics world moves its instances by the physics step.
   if (PhysicsServices().motionStage && PhysicsServices().motionStage(anyPath)) return true;
   const uint64_t c = g_Frame.stepCounter++;
-  for (CInstance* i = Run_Room->active.head; i;) {
-    CInstance* next = i->next;
-    if (i->Live()) {
-      i->ApplyFrictionGravity();
-      if (Instance_FollowPath(i) && !(i->stepStamp > c)) {
-        PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
-      }
-      i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
-    }
-    i = next;
-  }
+  ForEachActive([c](CInstance* i) {
+    if (!i->Live() || !i->Moves()) return;
+    i->ApplyFrictionGravity();
+    if (Instance_FollowPath(i) && !(i->stepStamp > c)) PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
+    i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+  });
   return false;
 }
 
@@ -507,28 +527,25 @@ void DoAStep() {
 
   bool anyTimeline = false, anyPath = false;
   if (Run_Room) {
-    for (CInstance* i = Run_Room->active.head; i;) {
-      CInstance* next = i->next;
-      if (i->Live()) {
-        i->xprevious = i->x;
-        i->yprevious = i->y;
-        i->path_positionprevious = i->path_position;
-        i->image_index = static_cast<float>(static_cast<double>(i->image_index) + i->image_speed);
-        const int32_t n = i->GetImageNumber();
-        bool ended = false;
-        if (std::trunc(i->image_index) >= n) {
-          i->image_index = static_cast<float>(static_cast<double>(i->image_index) - n);
-          ended = true;
-        } else if (i->image_index < 0) {
-          i->image_index = static_cast<float>(static_cast<double>(i->image_index) + n);
-          ended = true;
-        }
-        if (ended) PerformEventOnInstance(i, i, kEventOther, kOtherAnimationEnd);
-        anyTimeline = anyTimeline || (i->timeline_running && i->timeline_index >= 0);
-        anyPath = anyPath || i->path_index >= 0;
+    ForEachActive([&anyTimeline, &anyPath](CInstance* i) {
+      if (!i->Live()) return;
+      i->xprevious = i->x;
+      i->yprevious = i->y;
+      i->path_positionprevious = i->path_position;
+      i->image_index = static_cast<float>(static_cast<double>(i->image_index) + i->image_speed);
+      const int32_t n = i->GetImageNumber();
+      bool ended = false;
+      if (std::trunc(i->image_index) >= n) {
+        i->image_index = static_cast<float>(static_cast<double>(i->image_index) - n);
+        ended = true;
+      } else if (i->image_index < 0) {
+        i->image_index = static_cast<float>(static_cast<double>(i->image_index) + n);
+        ended = true;
       }
-      i = next;
-    }
+      if (ended) PerformEventOnInstance(i, i, kEventOther, kOtherAnimationEnd);
+      anyTimeline = anyTimeline || (i->timeline_running && i->timeline_index >= 0);
+      anyPath = anyPath || i->path_index >= 0;
+    });
   }
 
   HandleStep(kStepBegin);

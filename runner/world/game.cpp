@@ -140,7 +140,7 @@ void EndRoom(bool gameEnd) {
     auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
     copy->CopyFrom(i, false);
     g_carried.push_back(copy);
-    i->pendingRemoval = 1;
+    i->MarkForRemoval();
   }
   RemoveDestroyed();
 
@@ -186,6 +186,8 @@ void StartRoom(int32_t room, bool first) {
     Run_Room = stored;
     fresh = true;
   }
+  // A stored room may hold instances marked before it was left.
+  Instance_NoteRemovalPending();
   Layer_BuildRoom(Run_Room);
   // The room's physics world exists before any instance makes its body.
   if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(Run_Room);

@@ -203,6 +203,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   }
   AssignSlots(src->slots, src->slotCount);
   pendingRemoval = src->pendingRemoval;
+  if (pendingRemoval) Instance_NoteRemovalPending();
   deactivated = src->deactivated;
   path_index = src->path_index;
   path_position = src->path_position;
@@ -224,6 +225,22 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
   if (count != slotCount) DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   AssignSlots(values, count);
+}
+
+// ---------------------------------------------------------------------------
+// Removal
+
+namespace {
+bool g_removalPending = false;
+}  // namespace
+
+bool Instance_RemovalPending() { return g_removalPending; }
+void Instance_NoteRemovalPending() { g_removalPending = true; }
+void Instance_ClearRemovalPending() { g_removalPending = false; }
+
+void CInstance::MarkForRemoval() {
+  pendingRemoval = 1;
+  g_removalPending = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -437,6 +454,7 @@ void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance) {
   instance->sortedDepth = d;
   instance->roomList = list;
   ++list->count;
+  ++list->version;
 }
 
 void RoomList_Append(InstanceChain* list, CInstance* instance) {
@@ -450,6 +468,7 @@ void RoomList_Append(InstanceChain* list, CInstance* instance) {
   list->tail = instance;
   instance->roomList = list;
   ++list->count;
+  ++list->version;
 }
 
 void RoomList_Remove(InstanceChain* list, CInstance* instance) {
@@ -467,6 +486,16 @@ void RoomList_Remove(InstanceChain* list, CInstance* instance) {
   instance->next = instance->prev = nullptr;
   instance->roomList = nullptr;
   --list->count;
+  ++list->version;
+}
+
+const std::vector<CInstance*>& RoomList_Order(InstanceChain* list) {
+  if (list->orderVersion != list->version) {
+    list->order.clear();
+    for (CInstance* i = list->head; i; i = i->next) list->order.push_back(i);
+    list->orderVersion = list->version;
+  }
+  return list->order;
 }
 
 void CInstance::CreatePhysicsBody() {

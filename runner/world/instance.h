@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runner/core/containers.h"
 #include "runner/world/object_base.h"
@@ -69,8 +70,20 @@ class CInstance : public VXObjectBase {
   bool HasShape() const;
 
   bool Destroyed() const { return pendingRemoval; }
+  // Sets pendingRemoval and tells the room's sweep that there is work for it.
+  void MarkForRemoval();
   bool Live() const { return !pendingRemoval && !deactivated; }
+  // The motion stage has something to do: a speed, friction, gravity or a
+  // path. Without any of them it would leave the instance as it is.
+  bool Moves() const { return hspeed != 0 || vspeed != 0 || friction != 0 || gravity != 0 || path_index >= 0; }
 
+  // ---- what every frame's passes over the instances read ----
+  // Declared first and together, so that a pass touches the first few cache
+  // lines of each instance only.
+  CInstance* next = nullptr;
+  CInstance* prev = nullptr;
+  CObject* object = nullptr;
+  uint64_t stepStamp = 0;
   uint8_t bboxDirty = 1;
   uint8_t visible = 1;
   uint8_t solid = 0;
@@ -80,55 +93,53 @@ class CInstance : public VXObjectBase {
   uint8_t destroyRun = 0;
   uint8_t carriedIn = 0;
   uint8_t createRun = 0;
-  uint64_t stepStamp = 0;
-  int32_t id = 0;
-  int32_t object_index = 0;
-  CObject* object = nullptr;
-  void* physicsObject = nullptr;
-  void* skeleton = nullptr;
+  uint8_t timeline_running = 0, timeline_loop = 0;
   int32_t sprite_index = -1;
+  float depth = 0;
   float image_index = 0;
   float image_speed = 1;
   float image_xscale = 1, image_yscale = 1;
   float image_angle = 0;
   float image_alpha = 1;
   uint32_t image_blend = 0xFFFFFF;
-  int32_t mask_index = -1;
-  uint8_t preciseCollision = 0;
   float x = 0, y = 0;
-  float xstart = 0, ystart = 0;
   float xprevious = 0, yprevious = 0;
-  float direction = 0;
-  float speed = 0;
-  float friction = 0;
-  float gravity_direction = 270;
-  float gravity = 0;
   float hspeed = 0, vspeed = 0;
-  int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
-  int32_t alarms[kAlarmCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  float friction = 0;
+  float gravity = 0;
   int32_t path_index = -1;
   float path_position = 0;
   float path_positionprevious = 0;
+  int32_t timeline_index = -1;
+  int32_t id = 0;
+  int32_t object_index = 0;
+
+  // ---- the rest ----
+  void* physicsObject = nullptr;
+  void* skeleton = nullptr;
+  int32_t mask_index = -1;
+  uint8_t preciseCollision = 0;
+  float xstart = 0, ystart = 0;
+  float direction = 0;
+  float speed = 0;
+  float gravity_direction = 270;
+  int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+  int32_t alarms[kAlarmCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   float path_speed = 0;
   float path_scale = 1;
   float path_orientation = 0;
   int32_t path_endaction = 0;
   float pathOriginX = 0, pathOriginY = 0;
-  int32_t timeline_index = -1;
   float timelinePositionPrevious = 0;
   float timeline_position = 0;
   float timeline_speed = 1;
-  uint8_t timeline_running = 0, timeline_loop = 0;
   uint8_t wasOutsideRoom = 0;
   CCode* creationCode = nullptr;
   CObject* previousObject = nullptr;
   uint32_t mouseState = 2;
   int32_t layerId = -1;
   uint8_t inLayer = 0;
-  CInstance* next = nullptr;
-  CInstance* prev = nullptr;
   struct InstanceChain* roomList = nullptr;  // the list next and prev link into
-  float depth = 0;
   float sortedDepth = 0;
 
   // Queue memberships, so that a deleted instance leaves its queues.
@@ -151,6 +162,14 @@ struct InstanceSkeletonHooks {
 };
 extern InstanceSkeletonHooks g_InstanceSkeletonHooks;
 
+// Raised whenever an instance is marked for removal (and when a room starts,
+// since a stored room may hold marked instances); the room's sweep of
+// destroyed instances walks its list only while it is raised.
+bool Instance_RemovalPending();
+void Instance_NoteRemovalPending();
+// The sweep lowers it before it walks.
+void Instance_ClearRemovalPending();
+
 // ---- ids and the id map ----
 extern int32_t LastInstanceId;
 // Every instance of the current room, active or deactivated, by id.
@@ -170,7 +189,18 @@ struct InstanceChain {
   CInstance* head = nullptr;
   CInstance* tail = nullptr;
   int32_t count = 0;
+  // Raised by every insertion and removal.
+  uint64_t version = 0;
+  // The chain in list order as of orderVersion (see RoomList_Order).
+  std::vector<CInstance*> order;
+  uint64_t orderVersion = UINT64_MAX;
 };
+// The chain's instances in list order, rebuilt only when the chain changed
+// since the last call. Passes over thousands of instances read it instead of
+// following the links, so that the loads of successive instances overlap.
+// Any insertion or removal may rebuild it: a pass must stop reading it once
+// the chain's version moved.
+const std::vector<CInstance*>& RoomList_Order(InstanceChain* list);
 // Before the first instance whose sorted depth is greater than the new one's
 // depth (after every instance of equal depth); the sorted depth becomes the depth.
 void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance);

@@ -250,6 +250,7 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
   inst->persistent = s.persistent;
   for (int32_t k = 0; k < kAlarmCount; ++k) inst->alarms[k] = s.alarms[k];
   inst->pendingRemoval = s.pendingRemoval;
+  if (inst->pendingRemoval) Instance_NoteRemovalPending();
   inst->path_index = s.path_index;
   inst->path_position = s.path_position;
   inst->path_positionprevious = s.path_positionprevious;

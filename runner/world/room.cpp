@@ -375,6 +375,9 @@ void CRoom::DeleteAllDeactivated() {
 }
 
 void CRoom::RemoveDestroyed() {
+  // Nothing was marked since the last sweep: no walk over the instances.
+  if (!Instance_RemovalPending()) return;
+  Instance_ClearRemovalPending();
   for (CInstance* i = active.head; i;) {
     CInstance* next = i->next;
     if (i->pendingRemoval) {
@@ -394,6 +397,8 @@ void CRoom::UpdateActivation() {
       RoomList_Remove(&deactivatedList, i);
       RoomList_InsertByDepth(&active, i);
       if (i->object) i->object->AddInstance(i);
+      // Marked while deactivated: the next sweep takes it.
+      if (i->pendingRemoval) Instance_NoteRemovalPending();
     }
     i = next;
   }

@@ -161,6 +161,31 @@ TEST_F(RoomDraw, DepthMergeOrder) {
   EXPECT_EQ(Run_Room->tiles[0].depth, 200);
 }
 
+// The depth walk takes each instance's prev link before drawing it: an
+// instance made by a draw event is drawn in that walk when it lands beyond
+// that link, and not when it lands between the drawn instance and its link.
+TEST_F(RoomDraw, InstancesMadeWhileDrawingAreReachedAsTheListWouldReachThem) {
+  constexpr int kMiddle = 2, kNearest = 3;
+  auto log = [](CInstance* self, CInstance*) {
+    g_order.push_back("instance@" + std::to_string(static_cast<int>(self->depth)));
+  };
+  Obj(kObj, "deep", -1, 100);
+  Obj(kPlain, "shallow", -1, 50);
+  Obj(kMiddle, "middle", -1, 75);
+  Obj(kNearest, "nearest", -1, 10);
+  On(kObj, kEventDraw, kDrawNormal, [log](CInstance* self, CInstance* other) {
+    log(self, other);
+    Spawn(0, 0, kMiddle);
+    Spawn(0, 0, kNearest);
+  });
+  for (int obj : {kPlain, kMiddle, kNearest}) On(obj, kEventDraw, kDrawNormal, log);
+  StartWith({{kPlain, A}, {kObj, A + 1}});
+  Log().clear();
+  DrawRoom();
+  EXPECT_EQ(g_order, (std::vector<std::string>{"instance@100", "instance@50", "instance@10"}));
+  EXPECT_EQ(Run_Room->active.count, 4);
+}
+
 TEST_F(RoomDraw, ParticlesBeforeTilesWithoutInstances) {
   StartWith({});
   Run_Room->AddTile(Tile(100, 100));

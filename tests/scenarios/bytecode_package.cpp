@@ -25,32 +25,12 @@
 #include <vector>
 
 #include "tests/vm/assembler.h"
+#include "tests/vm/chunk_body.h"
 #include "tools/packer/package_writer.h"
 
 namespace {
 
 using namespace vmtest;
-
-class Body {
- public:
-  explicit Body(uint32_t at) : m_at(at) {}
-  uint32_t Pos() const { return m_at + static_cast<uint32_t>(bytes.size()); }
-  void U32(uint32_t v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, 4);
-    bytes.insert(bytes.end(), b, b + 4);
-  }
-  uint32_t Text(const char* s) {
-    const uint32_t at = Pos();
-    bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
-    while (bytes.size() % 4) bytes.push_back(0);
-    return at;
-  }
-  std::vector<uint8_t> bytes;
-
- private:
-  uint32_t m_at;
-};
 
 // A code block and the built-in calls in it, by offset in the block.
 struct Block {
@@ -155,7 +135,7 @@ bool Write(const std::string& folder, const Variant& v) {
   packer::BytecodeWriters writers;
   std::vector<uint32_t> nameOffsets;  // package offsets of v.names' texts
   writers.code = [&](uint32_t at) {
-    Body b(at);
+    ChunkBody b(at);
     b.U32(static_cast<uint32_t>(blocks.size()));
     const uint32_t offsets = b.Pos();
     for (size_t k = 0; k < blocks.size(); ++k) b.U32(0);
@@ -177,7 +157,7 @@ bool Write(const std::string& folder, const Variant& v) {
     return b.bytes;
   };
   writers.variables = [&](uint32_t at) {
-    Body b(at);
+    ChunkBody b(at);
     b.U32(0), b.U32(static_cast<uint32_t>(v.names.size())), b.U32(v.locals);  // no globals
     // One record per name, with no references to patch: the code names
     // its variables by slot already. The texts lie in the CODE chunk.
@@ -192,7 +172,7 @@ bool Write(const std::string& folder, const Variant& v) {
     std::vector<std::pair<const char*, uint32_t>> sites;
     for (const Block* block : blocks)
       for (auto [function, offset] : block->calls) sites.push_back({function, block->start + offset});
-    Body b(at);
+    ChunkBody b(at);
     b.U32(static_cast<uint32_t>(sites.size()));
     const uint32_t records = b.Pos();
     for (size_t i = 0; i < 3 * sites.size(); ++i) b.U32(0);

@@ -227,6 +227,34 @@ TEST_F(Frame, AnimationWrapsAndRaisesAnimationEnd) {
   Draw_ClearResourceFacts();
 }
 
+// A pass takes each instance's next link before visiting it: an instance made
+// during the pass is reached when it lands after that link, and not when it
+// lands between the visited instance and its next one.
+TEST_F(Frame, InstancesMadeDuringAPassAreReachedAsTheListWouldReachThem) {
+  constexpr int kSpawner = 0, kDeep = 1, kMiddle = 2, kLast = 3;
+  Obj(kSpawner, "spawner", -1, 0);
+  Obj(kDeep, "deep", -1, 10);
+  Obj(kMiddle, "middle", -1, 5);
+  Obj(kLast, "last", -1, 20);
+  // No sprite: an image count of 0, so the animation ends on every frame.
+  On(kSpawner, kEventOther, kOtherAnimationEnd, [](CInstance*, CInstance*) {
+    if (g_Frame.frameCounter == 0) {
+      Spawn(0, 0, kMiddle);
+      Spawn(0, 0, kLast);
+    }
+  });
+  Room(0, {{kSpawner, A}, {kDeep, B}});
+  Order({0});
+  StartGame();
+  DoAStep();
+  const std::vector<int> ids = ActiveIds();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids[0], A);
+  EXPECT_EQ(ids[2], B);
+  EXPECT_EQ(Instance_Find(ids[1])->image_index, 0) << "made between A and the next instance taken";
+  EXPECT_EQ(Instance_Find(ids[3])->image_index, 1) << "made after the next instance taken";
+}
+
 TEST_F(Frame, OutsideRoomFiresOncePerExcursion) {
   Obj(0, "walker");
   On(0, kEventOther, kOtherOutsideRoom);

@@ -167,7 +167,7 @@ class WorldTest : public ::testing::Test {
     if (i->destroyRun) return;
     i->destroyRun = 1;
     PerformEventForObject(i, i, i->object_index, kEventDestroy, 0);
-    i->pendingRemoval = 1;
+    i->MarkForRemoval();
   }
 
   // Ids of the room's active list, in order.
