@@ -12,6 +12,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/host_messages/scripts.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
@@ -435,6 +436,35 @@ TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
   }
   EXPECT_EQ(countdown, (std::vector<std::pair<int, int>>{{29, 4}, {59, 3}, {89, 2}, {119, 1}, {149, 0}}));
   EXPECT_EQ(startFrame, 150);
+}
+
+// A client's set-up request in the lobby is answered with 28 to it alone,
+// ending with "no map running".
+TEST_F(HostSetup, HostLobbyAnswersASetupRequestWithNoMapRunning) {
+  CInstance* lobby = nullptr;
+  As(self, [&] {
+    Global(g::iamserver) = 1;
+    Global(g::udp_socket) = 3;
+    Global(g::player_name) = "Holly";
+    Global(g::col_message) = "^7";
+    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+  });
+  As(lobby, [&] {
+    Lobby_Set_Vars({lobby->id, "North", "", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
+    Lobby_Add_Vars({lobby->id, 0, 0, 1});
+    Add_Client_To_List({101, "127.0.0.1", 27921, "p1", 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Add_Client_To_List({102, "127.0.0.1", 27922, "p2", 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    sent().clear();
+    Send_Update_Game_Setup_Silent_To_Client({102});
+  });
+  ASSERT_EQ(sent().size(), 1u);
+  const Bytes& quiet = sent()[0].bytes;
+  EXPECT_EQ(sent()[0].port, 27922);
+  ASSERT_GT(quiet.size(), 7u);
+  EXPECT_EQ(quiet[2] | (quiet[3] << 8), 102);
+  EXPECT_EQ(quiet[6], 28);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&quiet[7])), "North");
+  EXPECT_EQ(quiet.back(), 0);
 }
 
 TEST_F(HostSetup, ClientLobbyAsksForTheSetupAndDeclaresASilentHostGone) {
