@@ -1,8 +1,8 @@
 // The host's game set-up on the client: the announced change in the lobby
 // (27), the set-up for this client alone (28), the countdown (31) and the
 // start of a map (32). A map or game type this copy lacks is refused and
-// reported to the host, and so is a set-up with a choice outside its option
-// row; nothing of a refused set-up is stored.
+// reported to the host; a set-up with a choice outside its option row is
+// refused too. Nothing of a refused set-up is stored.
 
 #include <string>
 #include <vector>
@@ -53,6 +53,11 @@ constexpr int kLastPlayers = 4;
 constexpr int kLastWarmup = 4;
 constexpr int kLastWeather = 7;
 constexpr int kLastTauntCount = 2;
+// The map index and game type a map start may name, and the row of the
+// options table that names the maps.
+constexpr int kLastMap = 2;
+constexpr int kLastGameType = 7;
+constexpr int kRowMaps = 6;
 
 // Reads a set-up message whole: 27, or 28 (`quiet`), which names the game
 // type after its number and ends with whether a map is running. A set-up
@@ -163,16 +168,22 @@ void Countdown(const Incoming& in) {
   InstanceCreate(892, 525, obj::obj_count_flare);
 }
 
-// The dispatch has read the four fields and confirmed the message.
+// The dispatch has read the four fields and confirmed the message. A map
+// start whose index, name and game type are not a map and type of this
+// copy's tables, the name standing at that index, is a map it lacks.
 void MapStart(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  if (!(Map_Check_Installed({f[1]}) > 0.5)) {
+  const int32_t index = f[0].Int();
+  const bool known = index >= 0 && index <= kLastMap && f[2].Int() >= 1 && f[2].Int() <= kLastGameType &&
+                     Self(v::setup_lists).At(kRowMaps, index) == f[1] && Map_Check_Installed({f[1]}) > 0.5;
+  if (!known) {
+    const Value name = net::CleanLine(f[1], net::kOptionNameMax);
     SendBare(kMapMissing);
     Self(v::map_unavailable) = 1;
-    Self(v::map_unavailable_string) = f[1];
-    Console_Add_Text({"Server error. You don't have the map " + f[1].Text()});
+    Self(v::map_unavailable_string) = name;
+    Console_Add_Text({"Server error. You don't have the map " + name.Text()});
     if (InstanceExists(obj::obj_lobby)) {
-      Lobby_Chat_Add_Text({"*** Server error. You don't have the map " + f[1].Text() + " ***"});
+      Lobby_Chat_Add_Text({"*** Server error. You don't have the map " + name.Text() + " ***"});
     }
     return;
   }
@@ -183,6 +194,10 @@ void MapStart(const Incoming& in) {
     if (!(Builtin(bv::room) == mapRoom)) {
       Console_Add_Text({"[SERVER] Starting map.."});
       Lobby_Chat_Add_Text({"*** Starting map.. ***"});
+      // The lobby leaves for the room of its own map: the one named here,
+      // even when the set-up that named it last was lost.
+      Target(obj::obj_lobby, v::game_maps) = f[0];
+      Target(obj::obj_lobby, v::game_type) = f[2];
       Self(v::kill) = 2;
     }
     Console_Add_Text({"[SERVER] Client instruction - MAP_START"});

@@ -1499,6 +1499,40 @@ TEST_F(ClientTest, CountdownAndMapStartDriveTheLobby) {
 }
 
 
+// A map start the tables do not hold is confirmed and handled as a missing
+// map; a valid one takes its map and type into the lobby before leaving.
+TEST_F(ClientTest, MapStartOutsideTheTablesIsAMissingMapAndAValidOneSetsTheLobbysMap) {
+  As(controller, LobbyState);
+  MakeConsole();
+  Of(controller, v::game_maps) = 0;
+  Of(controller, v::game_type) = 1;
+  const struct {
+    const char* what;
+    int index;
+    const char* name;
+    int type;
+  } kUnknown[] = {{"name of another index", 1, "Beach 1", 2}, {"index past the maps", 3, "Egypt 1", 2},
+                  {"game type 0", 1, "Egypt 1", 0},           {"game type 8", 1, "Egypt 1", 8}};
+  int packet = 2;
+  for (const auto& c : kUnknown) {
+    Of(controller, v::map_unavailable) = 0;
+    Deliver(Msg(32, packet).U8(c.index).Str(c.name).U8(c.type).U8(4));
+    EXPECT_EQ(host.Receive(), ClientMsg(107, {static_cast<uint8_t>(packet), 0})) << c.what;
+    EXPECT_EQ(host.Receive(), ClientMsg(128)) << c.what;
+    EXPECT_DOUBLE_EQ(Of(controller, v::map_unavailable).Get().Real(), 1) << c.what;
+    EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 0) << c.what;
+    EXPECT_DOUBLE_EQ(Of(controller, v::game_maps).Get().Real(), 0) << c.what;
+    ++packet;
+  }
+  Of(controller, v::map_unavailable) = 0;
+  Deliver(Msg(32, packet).U8(2).Str("Beach 1").U8(3).U8(4));
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {static_cast<uint8_t>(packet), 0}));
+  EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 2);
+  EXPECT_DOUBLE_EQ(Of(controller, v::game_maps).Get().Real(), 2);
+  EXPECT_DOUBLE_EQ(Of(controller, v::game_type).Get().Real(), 3);
+  EXPECT_DOUBLE_EQ(Of(controller, v::map_unavailable).Get().Real(), 0);
+}
+
 // What the browser's screen draws as text in one frame.
 std::vector<std::string>& DrawnTexts() {
   static std::vector<std::string> texts;
