@@ -1408,6 +1408,21 @@ TEST_F(SetupTest, QuietSetupToOneClientNamesTheTypeAndSaysWhetherAMapRuns) {
   EXPECT_TRUE(b.Drain(100).empty());
 }
 
+// A client's set-up request is answered with the quiet set-up, at most
+// once a second per client.
+TEST_F(SetupTest, SetupRequestsAreAnsweredOnceASecondPerClient) {
+  FillSetup(controller, "");
+  for (int i = 0; i < 3; ++i) From(a, Msg(kA, 29));
+  From(b, Msg(kB, 29));
+  std::vector<Bytes> toA = a.Drain();
+  ASSERT_EQ(toA.size(), 1u);
+  EXPECT_EQ(toA[0][6], 28);
+  EXPECT_EQ(b.Drain().size(), 1u);
+  ClockMs() += 1000;
+  From(a, Msg(kA, 29));
+  EXPECT_EQ(a.Drain().size(), 1u);
+}
+
 // One score row (69) per registry row to the asking client, the host's own
 // first, each a datagram with its own packet number.
 TEST_F(HostTest, ScoreRowsDescribeEveryPlayerStartingWithTheHost) {
