@@ -61,6 +61,18 @@ class HostSetup : public UiTest {
     *result = MakeReal(1);
   }
 
+  // The lobby of a copy that hosts.
+  CInstance* OpenHostLobby() {
+    CInstance* lobby = nullptr;
+    As(self, [&] {
+      Global(g::iamserver) = 1;
+      Global(g::udp_socket) = 3;
+      Global(g::player_name) = "Holly";
+      Global(g::col_message) = "^7";
+      lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+    });
+    return lobby;
+  }
   CInstance* OpenForm() {
     CInstance* form = nullptr;
     As(self, [&] { form = InstanceOf(InstanceCreate(0, 0, obj::obj_create_game)); });
@@ -392,14 +404,7 @@ std::vector<int> Types(const std::vector<HostSetup::Sent>& sent, size_t at) {
 }
 
 TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
-  CInstance* lobby = nullptr;
-  As(self, [&] {
-    Global(g::iamserver) = 1;
-    Global(g::udp_socket) = 3;
-    Global(g::player_name) = "Holly";
-    Global(g::col_message) = "^7";
-    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
-  });
+  CInstance* lobby = OpenHostLobby();
   ASSERT_EQ(ListSize(Global(g::cl_comp_name)), 1);
   EXPECT_EQ(ListValues(Global(g::cl_comp_name)), std::vector<Value>{500});
   As(lobby, [&] {
@@ -441,14 +446,7 @@ TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
 // A client's set-up request in the lobby is answered with 28 to it alone,
 // ending with "no map running".
 TEST_F(HostSetup, HostLobbyAnswersASetupRequestWithNoMapRunning) {
-  CInstance* lobby = nullptr;
-  As(self, [&] {
-    Global(g::iamserver) = 1;
-    Global(g::udp_socket) = 3;
-    Global(g::player_name) = "Holly";
-    Global(g::col_message) = "^7";
-    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
-  });
+  CInstance* lobby = OpenHostLobby();
   As(lobby, [&] {
     Lobby_Set_Vars({lobby->id, "North", "", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
     Lobby_Add_Vars({lobby->id, 0, 0, 1});
