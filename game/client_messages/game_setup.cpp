@@ -169,8 +169,9 @@ void Countdown(const Incoming& in) {
 }
 
 // The dispatch has read the four fields and confirmed the message. A map
-// start whose index, name and game type are not a map and type of this
-// copy's tables, the name standing at that index, is a map it lacks.
+// start is taken only when its index and game type lie within this copy's
+// tables and its name is the map at that index; any other names a map this
+// copy lacks.
 void MapStart(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   const int32_t index = f[0].Int();
