@@ -1,7 +1,8 @@
 // The host's game set-up on the client: the announced change in the lobby
 // (27), the set-up for this client alone (28), the countdown (31) and the
 // start of a map (32). A map or game type this copy lacks is refused and
-// reported to the host; nothing of a refused set-up is stored.
+// reported to the host; a set-up with a choice outside its option row is
+// refused too. Nothing of a refused set-up is stored.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/texts.h"
 
 namespace game::client {
 
@@ -44,6 +46,46 @@ void Store(const Field (&fields)[N], const std::vector<Value>& f, bool onLobby) 
   }
 }
 
+// The last entry of the option rows that no wire kind checks: player limit,
+// warm-up, weather and taunt count. Game type, minutes, victories and map
+// are checked as they are read.
+constexpr int kLastPlayers = 4;
+constexpr int kLastWarmup = 4;
+constexpr int kLastWeather = 7;
+constexpr int kLastTauntCount = 2;
+// The map index and game type a map start may name, and the row of the
+// options table that names the maps.
+constexpr int kLastMap = 2;
+constexpr int kLastGameType = 7;
+constexpr int kRowMaps = 6;
+
+// Reads a set-up message whole: 27, or 28 (`quiet`), which names the game
+// type after its number and ends with whether a map is running. A set-up
+// cut short or with any choice outside its option row is refused whole, so
+// the stored set-up stays as it was; its texts are cleaned and cut to what
+// the lobby shows.
+bool ReadSetup(const Incoming& in, bool quiet, std::vector<Value>* f) {
+  const char* layout =
+      quiet ? "string string gametype string choice choice u8 map string bool u8 bool bool bool u8 bool u8 bool bool"
+            : "string string gametype choice choice u8 map string u8 u8 bool bool bool u8 bool u8 bool";
+  if (!ReadLayout(in, layout, f)) return false;
+  // Fields after the game type sit one further on in 28.
+  const size_t q = quiet ? 1 : 0;
+  const struct {
+    size_t at;
+    int last;
+  } kChoices[] = {{5 + q, kLastPlayers}, {9 + q, kLastWarmup}, {13 + q, kLastWeather}, {15 + q, kLastTauntCount}};
+  for (const auto& choice : kChoices) {
+    if ((*f)[choice.at].Int() > choice.last) return false;
+  }
+  (*f)[0] = net::CleanLine((*f)[0], net::kGameNameMax);
+  (*f)[1] = net::CleanLine((*f)[1], net::kGameMessageMax);
+  // The names of the map and type are looked up, and shown when missing.
+  (*f)[7 + q] = net::CleanLine((*f)[7 + q], net::kOptionNameMax);
+  if (quiet) (*f)[3] = net::CleanLine((*f)[3], net::kOptionNameMax);
+  return true;
+}
+
 void MapMissing(const Value& map, bool chatLine) {
   SendBare(kMapMissing);
   Console_Add_Text({"Server error. You don't have the map " + map.Text()});
@@ -54,7 +96,7 @@ void MapMissing(const Value& map, bool chatLine) {
 
 void SetupAnnounced(const Incoming& in) {
   std::vector<Value> f;
-  if (!ReadLayout(in, "string string u8 u8 u8 u8 u8 string u8 u8 bool bool bool u8 bool u8 bool", &f)) return;
+  if (!ReadSetup(in, false, &f)) return;
   SetTauntsAllowed(f[14], f[15]);
   if (!InstanceExists(obj::obj_lobby)) {
     Self(v::host_left) = 1;
@@ -79,9 +121,7 @@ void SetupAnnounced(const Incoming& in) {
 
 void SetupForThisClient(const Incoming& in) {
   std::vector<Value> f;
-  if (!ReadLayout(in, "string string u8 string u8 u8 u8 u8 string bool u8 bool bool bool u8 bool u8 bool bool", &f)) {
-    return;
-  }
+  if (!ReadSetup(in, true, &f)) return;
   SetTauntsAllowed(f[15], f[16]);
   const bool lobby = InstanceExists(obj::obj_lobby);
   if (!(Type_Check_Installed({f[3]}) > 0.5)) {
@@ -128,16 +168,23 @@ void Countdown(const Incoming& in) {
   InstanceCreate(892, 525, obj::obj_count_flare);
 }
 
-// The dispatch has read the four fields and confirmed the message.
+// The dispatch has read the four fields and confirmed the message. A map
+// start is taken only when its index and game type lie within this copy's
+// tables and its name is the map at that index; any other names a map this
+// copy lacks.
 void MapStart(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  if (!(Map_Check_Installed({f[1]}) > 0.5)) {
+  const int32_t index = f[0].Int();
+  const bool known = index >= 0 && index <= kLastMap && f[2].Int() >= 1 && f[2].Int() <= kLastGameType &&
+                     Self(v::setup_lists).At(kRowMaps, index) == f[1] && Map_Check_Installed({f[1]}) > 0.5;
+  if (!known) {
+    const Value name = net::CleanLine(f[1], net::kOptionNameMax);
     SendBare(kMapMissing);
     Self(v::map_unavailable) = 1;
-    Self(v::map_unavailable_string) = f[1];
-    Console_Add_Text({"Server error. You don't have the map " + f[1].Text()});
+    Self(v::map_unavailable_string) = name;
+    Console_Add_Text({"Server error. You don't have the map " + name.Text()});
     if (InstanceExists(obj::obj_lobby)) {
-      Lobby_Chat_Add_Text({"*** Server error. You don't have the map " + f[1].Text() + " ***"});
+      Lobby_Chat_Add_Text({"*** Server error. You don't have the map " + name.Text() + " ***"});
     }
     return;
   }
@@ -148,6 +195,10 @@ void MapStart(const Incoming& in) {
     if (!(Builtin(bv::room) == mapRoom)) {
       Console_Add_Text({"[SERVER] Starting map.."});
       Lobby_Chat_Add_Text({"*** Starting map.. ***"});
+      // The lobby leaves for the room of its own map: the one named here,
+      // even when the set-up that named it last was lost.
+      Target(obj::obj_lobby, v::game_maps) = f[0];
+      Target(obj::obj_lobby, v::game_type) = f[2];
       Self(v::kill) = 2;
     }
     Console_Add_Text({"[SERVER] Client instruction - MAP_START"});

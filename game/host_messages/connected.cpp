@@ -52,7 +52,12 @@ void Chat(const Incoming& in) {
   Message_Player_Message({in.sender, text});
 }
 
-void SetupRequest(const Incoming& in) { Send_Update_Game_Setup_Silent_To_Client({in.sender}); }
+// The answer is the whole set-up: one a second per client.
+void SetupRequest(const Incoming& in) {
+  static RateLimiter rate(1, 1);
+  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  Send_Update_Game_Setup_Silent_To_Client({in.sender});
+}
 
 void ReadyState(const Incoming& in) {
   const std::vector<Value>& f = in.f;

@@ -14,6 +14,11 @@ inline constexpr size_t kChatMax = 100;
 inline constexpr size_t kTitleMax = 40;
 inline constexpr size_t kVersionMax = 32;
 inline constexpr size_t kNoticeMax = 100;
+// The game's name and the host's message of its set-up.
+inline constexpr size_t kGameNameMax = 30;
+inline constexpr size_t kGameMessageMax = 60;
+// The name of a map or game type named by the host.
+inline constexpr size_t kOptionNameMax = 30;
 // The name a player has until one is typed.
 inline constexpr const char* kDefaultPlayerName = "Rera Radiv";
 

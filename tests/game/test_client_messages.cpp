@@ -1341,13 +1341,21 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
 
 // ---- the game set-up, the countdown and the map start ----
 
+// The choices and name of a set-up message, each within its option row.
+struct SetupValues {
+  int type = 2, time = 3, victories = 4, players = 1, map = 1, warmup = 2, weather = 5, tauntCount = 2;
+  std::string name = "North";
+};
+
 // 27 / 28 bodies: name, message, type, [type name], time, victories, players,
 // map, map name, password flag, warm-up, friendly, crazy, rockets, weather,
 // taunts, taunt count, gore, [map running].
-Msg& SetupFields(Msg& m, bool quiet, const std::string& typeName, const std::string& mapName) {
-  m.Str("North").Str("hi").U8(2);
+Msg& SetupFields(Msg& m, bool quiet, const std::string& typeName, const std::string& mapName,
+                 const SetupValues& s = {}) {
+  m.Str(s.name).Str("hi").U8(s.type);
   if (quiet) m.Str(typeName);
-  m.U8(3).U8(4).U8(1).U8(1).Str(mapName).U8(1).U8(2).U8(1).U8(0).U8(1).U8(5).U8(1).U8(2).U8(0);
+  m.U8(s.time).U8(s.victories).U8(s.players).U8(s.map).Str(mapName).U8(1).U8(s.warmup).U8(1).U8(0).U8(1);
+  m.U8(s.weather).U8(1).U8(s.tauntCount).U8(0);
   if (quiet) m.U8(1);
   return m;
 }
@@ -1417,6 +1425,49 @@ TEST_F(ClientTest, QuietSetupFillsTheHoldingAreaOrReportsAMissingGameType) {
   EXPECT_EQ(Of(holding, v::game_name).Get().Text(), "North");
 }
 
+// A set-up with a choice outside its option row, or cut short, is refused
+// whole: nothing stored, nothing answered. Texts are cleaned and cut.
+TEST_F(ClientTest, SetupOutsideTheOptionRowsOrCutShortChangesNothing) {
+  As(controller, LobbyState);
+  MakeConsole();
+  Global(g::taunts_allow) = 0;
+  const struct {
+    const char* what;
+    SetupValues values;
+  } kOutside[] = {{"game type 0", {.type = 0}},  {"game type 8", {.type = 8}},     {"minutes", {.time = 7}},
+                  {"victories", {.victories = 7}}, {"player limit", {.players = 5}}, {"map", {.map = 3}},
+                  {"warm-up", {.warmup = 5}},     {"weather", {.weather = 8}},    {"taunt count", {.tauntCount = 3}}};
+  int packet = 2;
+  for (bool quiet : {false, true}) {
+    std::vector<Msg> refused;
+    for (const auto& c : kOutside) {
+      refused.emplace_back(quiet ? 28 : 27, packet++);
+      SetupFields(refused.back(), quiet, "Team Death Match", "Egypt 1", c.values);
+    }
+    refused.emplace_back(quiet ? 28 : 27, packet++);
+    SetupFields(refused.back(), quiet, "Team Death Match", "Egypt 1").Cut(1);
+    for (const Msg& m : refused) {
+      Deliver(m);
+      EXPECT_TRUE(Of(controller, v::game_name).Get().IsUndefined()) << quiet << " " << m.bytes.size();
+      EXPECT_DOUBLE_EQ(Global(g::taunts_allow).Get().Real(), 0);
+      EXPECT_TRUE(Of(controller, v::got_setup).Get().IsUndefined());
+      EXPECT_TRUE(Of(controller, v::taunt_possible_change).Get().IsUndefined());
+    }
+  }
+  EXPECT_TRUE(host.Drain(100).empty()) << "a refused set-up is not reported as a missing map";
+
+  // The last choice of every row is taken; the name keeps its allowed
+  // characters and colour codes, at most 30.
+  SetupValues last{.type = 7, .time = 6, .victories = 6, .players = 4, .map = 2, .warmup = 4, .weather = 7,
+                   .tauntCount = 2};
+  last.name = "^3#Fo\nrt\"" + std::string(200, 'x');
+  Msg taken(27, packet++);
+  Deliver(SetupFields(taken, false, "", "Beach 1", last));
+  EXPECT_EQ(Of(controller, v::game_name).Get().Text(), "^3Fort" + std::string(24, 'x'));
+  EXPECT_DOUBLE_EQ(Of(controller, v::game_weather).Get().Real(), 7);
+  EXPECT_DOUBLE_EQ(Of(controller, v::game_type).Get().Real(), 7);
+}
+
 TEST_F(ClientTest, CountdownAndMapStartDriveTheLobby) {
   As(controller, LobbyState);
   Deliver(Msg(31, 2).U8(3));
@@ -1429,6 +1480,40 @@ TEST_F(ClientTest, CountdownAndMapStartDriveTheLobby) {
   EXPECT_DOUBLE_EQ(Global(g::s_gweather).Get().Real(), 4);
 }
 
+
+// A map start the tables do not hold is confirmed and handled as a missing
+// map; a valid one takes its map and type into the lobby before leaving.
+TEST_F(ClientTest, MapStartOutsideTheTablesIsAMissingMapAndAValidOneSetsTheLobbysMap) {
+  As(controller, LobbyState);
+  MakeConsole();
+  Of(controller, v::game_maps) = 0;
+  Of(controller, v::game_type) = 1;
+  const struct {
+    const char* what;
+    int index;
+    const char* name;
+    int type;
+  } kUnknown[] = {{"name of another index", 1, "Beach 1", 2}, {"index past the maps", 3, "Egypt 1", 2},
+                  {"game type 0", 1, "Egypt 1", 0},           {"game type 8", 1, "Egypt 1", 8}};
+  int packet = 2;
+  for (const auto& c : kUnknown) {
+    Of(controller, v::map_unavailable) = 0;
+    Deliver(Msg(32, packet).U8(c.index).Str(c.name).U8(c.type).U8(4));
+    EXPECT_EQ(host.Receive(), ClientMsg(107, {static_cast<uint8_t>(packet), 0})) << c.what;
+    EXPECT_EQ(host.Receive(), ClientMsg(128)) << c.what;
+    EXPECT_DOUBLE_EQ(Of(controller, v::map_unavailable).Get().Real(), 1) << c.what;
+    EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 0) << c.what;
+    EXPECT_DOUBLE_EQ(Of(controller, v::game_maps).Get().Real(), 0) << c.what;
+    ++packet;
+  }
+  Of(controller, v::map_unavailable) = 0;
+  Deliver(Msg(32, packet).U8(2).Str("Beach 1").U8(3).U8(4));
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {static_cast<uint8_t>(packet), 0}));
+  EXPECT_DOUBLE_EQ(Of(controller, v::kill).Get().Real(), 2);
+  EXPECT_DOUBLE_EQ(Of(controller, v::game_maps).Get().Real(), 2);
+  EXPECT_DOUBLE_EQ(Of(controller, v::game_type).Get().Real(), 3);
+  EXPECT_DOUBLE_EQ(Of(controller, v::map_unavailable).Get().Real(), 0);
+}
 
 // What the browser's screen draws as text in one frame.
 std::vector<std::string>& DrawnTexts() {

@@ -11,6 +11,7 @@
 #include "game/host_messages/host.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/scripts.h"
+#include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "host_peers_fixture.h"
@@ -1249,20 +1250,146 @@ TEST_F(HostTest, FinalWinsGoToEveryClientForEveryRow) {
 // The clients that never arrived are told and removed; the others are told
 // about each of them and stay.
 TEST_F(HostTest, LateClientsAreKickedAndTheArrivedStay) {
-  UdpSink c;
+  UdpSink c, d;
   AddRow(kC, c);
+  AddRow(44444, d);
+  EXPECT_EQ(Run(Check_All_Clients_In_Game), 0) << "the host's own row has not arrived";
   Run(Set_Client_Respond, {kHost});
   Run(Set_Client_Respond, {kB});
-  // Rows: host (arrived), A (late), B (arrived), C (late).
+  // Rows: host (arrived), A (late), B (arrived), C and D (late, adjacent).
   Run(Kick_Those_Not_Arrived_In_Game);
   EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
-  auto kicked = a.Receive();
-  ASSERT_TRUE(kicked.has_value());
-  EXPECT_EQ((*kicked)[6], 16);
+  // Each late client is told once, last: until then it heard of the late
+  // clients before it.
+  for (UdpSink* late : {&a, &c, &d}) {
+    std::vector<Bytes> got = late->Drain();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Bytes& m) { return m[6] == 16; }), 1);
+    EXPECT_EQ(got.back()[6], 16);
+  }
+  // B hears of each late client once, in registry order.
   std::vector<int> toB;
-  for (const Bytes& d : b.Drain()) toB.push_back(d[6]);
-  EXPECT_EQ(toB, (std::vector<int>{17, 17}));
+  for (const Bytes& datagram : b.Drain()) {
+    EXPECT_EQ(datagram[6], 17);
+    toB.push_back(U16At(datagram, datagram.size() - 2));
+  }
+  EXPECT_EQ(toB, (std::vector<int>{kA, kC, 44444}));
   EXPECT_EQ(Run(Check_All_Clients_In_Game), 1);
+}
+
+// ---- game set-up and score rows ----
+
+class SetupTest : public HostTest {
+ protected:
+  // The set-up a host's form leaves on its holder (a map controller or the
+  // lobby): Team Death Match on map 1, "Egypt 1".
+  void FillSetup(CInstance* holder, const char* password) {
+    As(holder, [password] {
+      Game_Arrays({});
+      const std::pair<v::Instance, Value> setup[] = {
+          {v::game_name, "North"}, {v::game_message, "hi"}, {v::game_type, 2},      {v::game_time, 3},
+          {v::game_victories, 4},  {v::game_players, 1},    {v::game_maps, 1},      {v::game_pass, password},
+          {v::game_warmup, 2},     {v::game_friendly, 1},   {v::game_crazy, 0},     {v::game_rockets, 1},
+          {v::game_weather, 5},    {v::game_taunts, 1},     {v::game_taunt_num, 2}, {v::game_gore, 0}};
+      for (const auto& [var, value] : setup) Self(var) = value;
+    });
+  }
+};
+
+// The host header to `recipient` with the packet number of `packet`'s
+// bytes 4-5, then the type.
+Bytes HostHeader(int recipient, const Bytes& packet, int type) {
+  return {0x31, 0xD4, static_cast<uint8_t>(recipient & 0xFF), static_cast<uint8_t>(recipient >> 8), packet[4],
+          packet[5], static_cast<uint8_t>(type)};
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Name, message and type, then minutes, victories, players, map and its name.
+const Bytes kSetupHead = {'N', 'o', 'r', 't', 'h', 0, 'h', 'i', 0, 2};
+const Bytes kSetupLimits = {3, 4, 1, 1, 'E', 'g', 'y', 'p', 't', ' ', '1', 0};
+// Warm-up, friendly fire, crazy, rockets only, weather, taunts, taunt count, gore.
+const Bytes kSetupOptions = {2, 1, 0, 1, 5, 1, 2, 0};
+
+TEST_F(SetupTest, SetupGoesToEveryClientUnderItsOwnNumberWithOnePacketNumber) {
+  FillSetup(controller, "");
+  const int32_t before = Global(g::last_packet_number).Int();
+  As(controller, [] { Send_Update_Game_Setup_To_All_Clients({}); });
+  EXPECT_EQ(Global(g::last_packet_number).Int(), before + 1);
+  auto toA = a.Receive();
+  auto toB = b.Receive();
+  ASSERT_TRUE(toA && toB);
+  const Bytes body = Concat(Concat(Concat(kSetupHead, kSetupLimits), {0}), kSetupOptions);
+  EXPECT_EQ(*toA, Concat(HostHeader(kA, *toA, 27), body));
+  EXPECT_EQ(*toB, Concat(HostHeader(kB, *toA, 27), body));
+  EXPECT_FALSE(host.Receive(100).has_value()) << "the host's own row gets nothing";
+
+  // A password of one space is a password; the text itself never goes out.
+  FillSetup(controller, " ");
+  As(controller, [] { Send_Update_Game_Setup_To_All_Clients({}); });
+  auto withPassword = a.Receive();
+  ASSERT_TRUE(withPassword);
+  EXPECT_EQ(*withPassword, Concat(HostHeader(kA, *withPassword, 27),
+                                  Concat(Concat(Concat(kSetupHead, kSetupLimits), {1}), kSetupOptions)));
+
+  // Without clients nothing is sent and no packet number is taken.
+  Run(List_Remove_Client, {2});
+  Run(List_Remove_Client, {1});
+  const int32_t alone = Global(g::last_packet_number).Int();
+  As(controller, [] { Send_Update_Game_Setup_To_All_Clients({}); });
+  EXPECT_EQ(Global(g::last_packet_number).Int(), alone);
+  EXPECT_TRUE(a.Drain(100).empty());
+}
+
+// The quiet set-up to one client also names the game type, and ends with
+// whether a map room runs (1 here; the lobby's own test has the 0).
+TEST_F(SetupTest, QuietSetupToOneClientNamesTheTypeAndSaysWhetherAMapRuns) {
+  const Bytes typeName = {'T', 'e', 'a', 'm', ' ', 'D', 'e', 'a', 't', 'h', ' ', 'M', 'a', 't', 'c', 'h', 0};
+  const Bytes body = Concat(Concat(Concat(Concat(kSetupHead, typeName), kSetupLimits), {0}), kSetupOptions);
+  FillSetup(controller, "");
+  As(controller, [] { Send_Update_Game_Setup_Silent_To_Client({kA}); });
+  auto inMap = a.Receive();
+  ASSERT_TRUE(inMap);
+  EXPECT_EQ(*inMap, Concat(Concat(HostHeader(kA, *inMap, 28), body), {1}));
+  EXPECT_TRUE(b.Drain(100).empty());
+}
+
+// A client's set-up request is answered with the quiet set-up, at most
+// once a second per client.
+TEST_F(SetupTest, SetupRequestsAreAnsweredOnceASecondPerClient) {
+  FillSetup(controller, "");
+  for (int i = 0; i < 3; ++i) From(a, Msg(kA, 29));
+  From(b, Msg(kB, 29));
+  std::vector<Bytes> toA = a.Drain();
+  ASSERT_EQ(toA.size(), 1u);
+  EXPECT_EQ(toA[0][6], 28);
+  EXPECT_EQ(b.Drain().size(), 1u);
+  ClockMs() += 1000;
+  From(a, Msg(kA, 29));
+  EXPECT_EQ(a.Drain().size(), 1u);
+}
+
+// One score row (69) per registry row to the asking client, the host's own
+// first, each a datagram with its own packet number.
+TEST_F(HostTest, ScoreRowsDescribeEveryPlayerStartingWithTheHost) {
+  Run(Set_Score_From_Client_Name, {kHost, 500});
+  Run(Set_Real_Kills_From_Comp_Name, {kHost, 12});
+  Run(Set_Wins_From_Comp_Name, {kHost, 3});
+  Run(Set_Real_Deaths_From_Comp_Name, {kHost, 9});
+  Run(Set_Team_From_Comp_Name, {kHost, 1});
+  Run(Set_Score_From_Client_Name, {kB, 7});
+  As(controller, [] { Send_Update_Client_Lists({kA}); });
+  std::vector<Bytes> rows = a.Drain();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], Concat(HostHeader(kA, rows[0], 69), {0x31, 0xD4, 0xF4, 0x01, 0, 12, 0, 3, 0, 9, 0, 1}));
+  EXPECT_EQ(U16At(rows[1], 7), kA);
+  EXPECT_EQ(Bytes(rows[2].begin() + 7, rows[2].begin() + 11), (Bytes{0xCE, 0x56, 7, 0}));
+  EXPECT_NE(U16At(rows[0], 4), U16At(rows[1], 4));
+  EXPECT_NE(U16At(rows[1], 4), U16At(rows[2], 4));
+  EXPECT_TRUE(b.Drain(100).empty());
 }
 
 }  // namespace gametest

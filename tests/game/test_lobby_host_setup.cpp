@@ -12,6 +12,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/host_messages/scripts.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
@@ -60,6 +61,18 @@ class HostSetup : public UiTest {
     *result = MakeReal(1);
   }
 
+  // The lobby of a copy that hosts.
+  CInstance* OpenHostLobby() {
+    CInstance* lobby = nullptr;
+    As(self, [&] {
+      Global(g::iamserver) = 1;
+      Global(g::udp_socket) = 3;
+      Global(g::player_name) = "Holly";
+      Global(g::col_message) = "^7";
+      lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
+    });
+    return lobby;
+  }
   CInstance* OpenForm() {
     CInstance* form = nullptr;
     As(self, [&] { form = InstanceOf(InstanceCreate(0, 0, obj::obj_create_game)); });
@@ -391,14 +404,7 @@ std::vector<int> Types(const std::vector<HostSetup::Sent>& sent, size_t at) {
 }
 
 TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
-  CInstance* lobby = nullptr;
-  As(self, [&] {
-    Global(g::iamserver) = 1;
-    Global(g::udp_socket) = 3;
-    Global(g::player_name) = "Holly";
-    Global(g::col_message) = "^7";
-    lobby = InstanceOf(InstanceCreate(0, 0, obj::obj_lobby));
-  });
+  CInstance* lobby = OpenHostLobby();
   ASSERT_EQ(ListSize(Global(g::cl_comp_name)), 1);
   EXPECT_EQ(ListValues(Global(g::cl_comp_name)), std::vector<Value>{500});
   As(lobby, [&] {
@@ -435,6 +441,28 @@ TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
   }
   EXPECT_EQ(countdown, (std::vector<std::pair<int, int>>{{29, 4}, {59, 3}, {89, 2}, {119, 1}, {149, 0}}));
   EXPECT_EQ(startFrame, 150);
+}
+
+// A client's set-up request in the lobby is answered with 28 to it alone,
+// ending with "no map running".
+TEST_F(HostSetup, HostLobbyAnswersASetupRequestWithNoMapRunning) {
+  CInstance* lobby = OpenHostLobby();
+  As(lobby, [&] {
+    Lobby_Set_Vars({lobby->id, "North", "", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
+    Lobby_Add_Vars({lobby->id, 0, 0, 1});
+    Add_Client_To_List({101, "127.0.0.1", 27921, "p1", 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Add_Client_To_List({102, "127.0.0.1", 27922, "p2", 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    sent().clear();
+    Send_Update_Game_Setup_Silent_To_Client({102});
+  });
+  ASSERT_EQ(sent().size(), 1u);
+  const Bytes& quiet = sent()[0].bytes;
+  EXPECT_EQ(sent()[0].port, 27922);
+  ASSERT_GT(quiet.size(), 7u);
+  EXPECT_EQ(quiet[2] | (quiet[3] << 8), 102);
+  EXPECT_EQ(quiet[6], 28);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&quiet[7])), "North");
+  EXPECT_EQ(quiet.back(), 0);
 }
 
 TEST_F(HostSetup, ClientLobbyAsksForTheSetupAndDeclaresASilentHostGone) {
