@@ -47,6 +47,7 @@
 #include "runner/vm/vm_handles.h"
 #include "tests/core/fake_instances.h"
 #include "tests/vm/assembler.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -102,8 +103,7 @@ struct World {
   FakeObject other{100002, 0, 8};
 
   World() {
-    Console_SetErrorReporter(IgnoreReport);
-    Console_SetProcessExit([](int) {});
+    Core_InstallHost({.reportError = IgnoreReport, .exitProcess = [](int) {}});
     Instances_SetDirectory(&dir);
     dir.room.push_back(&self);
     dir.room.push_back(&other);

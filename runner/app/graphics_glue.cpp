@@ -11,6 +11,7 @@
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
 #include "runner/shell/interaction_group.h"
+#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/graphics.h"
 
@@ -102,7 +103,7 @@ bool Runner_PumpWindowEvents() {
   return quit;
 }
 
-void Runner_InstallGraphics() {
+void Runner_InstallGraphics(ProgramInterface& program) {
   static const GraphicsServiceTable table = MakeTable();
   Graphics_InstallServices(&table);
   WindowInputHooks& h = g_WindowInputHooks;
@@ -116,5 +117,6 @@ void Runner_InstallGraphics() {
   h.wheelDown = WheelDown;
   h.rescanControllers = DeviceChange;
   h.pauseEvent = IO_OnPause;
-  Runner_SetEventPump(Runner_PumpWindowEvents, platform::PostQuit);
+  program.pumpEvents = Runner_PumpWindowEvents;
+  program.postQuit = platform::PostQuit;
 }

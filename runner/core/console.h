@@ -60,18 +60,14 @@ extern bool SuppressErrors;
 extern bool g_ErrorFailed;  // set when an error was suppressed
 extern bool ChildGameFlag;
 
-// Hooks the libraries above install. The error reporter shows the text (with
-// the script stack and the current event) and logs it; the game-end hook ends
-// a child game. Without them, VXError logs the text on the output console.
+// The error reporter, the end of a child game and the process exit of a fatal
+// error come from the program (CoreHost(), core_host.h).
 using ErrorShowActionFn = void (*)(const char* text, bool fatal);
 using GameEndFn = void (*)();
-using DebuggerCaptureFn = void (*)(const char* line);
-void Console_SetErrorReporter(ErrorShowActionFn fn);
-void Console_SetGameEndHook(GameEndFn fn);
-void Console_SetDebuggerCapture(DebuggerCaptureFn fn);
-// Test seam: replaces the process exit of a fatal runtime error.
 using ProcessExitFn = void (*)(int code);
-void Console_SetProcessExit(ProcessExitFn fn);
+// The remote debugger, while connected, receives every console line.
+using DebuggerCaptureFn = void (*)(const char* line);
+void Console_SetDebuggerCapture(DebuggerCaptureFn fn);
 
 // Raises a runtime error (printf-style, at most 1023 bytes). Fatal to the game:
 // after the error form the process ends with exit code 1, or a child game ends.

@@ -6,6 +6,7 @@
 #include "runner/gfx/vertex_format.h"
 #include "runner/shell/error_report.h"
 #include "runner/package/package.h"
+#include "runner/shell/program.h"
 #include "runner/shell/startup.h"
 
 namespace {
@@ -26,12 +27,12 @@ void RegisterBuffersGroup() {
 
 }  // namespace
 
-void Shaders_Install() {
+void Shaders_Install(ProgramInterface& program) {
   g_ShaderErrorReport = ReportShaderError;
-  Runner_SetGroupRegistrar(KscGroup::Shaders, RegisterShadersGroup);
-  Runner_SetGroupRegistrar(KscGroup::Buffers, RegisterBuffersGroup);
+  program.SetGroup(KscGroup::Shaders, RegisterShadersGroup);
+  program.SetGroup(KscGroup::Buffers, RegisterBuffersGroup);
   Runner_AddArgumentCheckRebind(InitVertexWriterFunctions);
-  Runner_SetHook(RunnerHook::FreeVertexFormats, [] {
+  program.SetStep(RunnerHook::FreeVertexFormats, [] {
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Shader_FreeAll();

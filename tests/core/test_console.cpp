@@ -7,6 +7,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(ErrStreamConsole, GrowsAndKeepsEverything) {
 TEST(VXErrorTest, SuppressedErrorOnlyMarksFailure) {
   g_ErrorFailed = false;
   SuppressErrors = true;
-  Console_SetProcessExit(RecordExit);
+  Core_InstallHost({.exitProcess = RecordExit});
   g_exitCode = -999;
   VXError("boom %d", 1);
   EXPECT_TRUE(g_ErrorFailed);
@@ -92,8 +93,7 @@ TEST(VXErrorTest, SuppressedErrorOnlyMarksFailure) {
 }
 
 TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
-  Console_SetProcessExit(RecordExit);
-  Console_SetGameEndHook(RecordGameEnd);
+  Core_InstallHost({.endChildGame = RecordGameEnd, .exitProcess = RecordExit});
   g_ConsoleSettings.headless = true;
 
   g_exitCode = -999;
@@ -111,6 +111,6 @@ TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
 }
 
 TEST(VXErrorDeathTest, UnhookedFatalErrorExitsWithCodeOne) {
-  Console_SetProcessExit(nullptr);
+  Core_InstallHost({});
   EXPECT_EXIT(VXError("bad thing"), ::testing::ExitedWithCode(1), "");
 }

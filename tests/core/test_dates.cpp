@@ -8,6 +8,7 @@
 #include "runner/core/console.h"
 #include "runner/core/dates.h"
 #include "runner/core/function_table.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -107,14 +108,14 @@ TEST_F(Dates, UtcSettingIsIndependentOfTheMachineZone) {
 TEST_F(Dates, DatesBefore1970Fail) {
   static std::vector<std::string> errors;
   errors.clear();
-  Console_SetErrorReporter([](const char* text, bool fatal) {
+  Core_InstallHost({.reportError = [](const char* text, bool fatal) {
     if (fatal) errors.push_back(text);
-  });
+  }});
   ChildGameFlag = true;  // a fatal error ends only the (absent) child game, not the test
   const double early = Make(1960, 5, 4, 3);
   const double time = CallReal("date_create_time", {12, 0, 0});
   const double ok = Make(1970, 1, 2);
-  Console_SetErrorReporter(nullptr);
+  Core_InstallHost({});
   ChildGameFlag = false;
   const std::string text = "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect";
   EXPECT_EQ(errors, (std::vector<std::string>{text, text}));  // the 1960 date and the time of day; not 1970
