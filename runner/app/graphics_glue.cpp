@@ -28,11 +28,11 @@ bool Headless() { return g_Options.noConsoleEcho; }
 
 bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
   g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
-  if (!Headless() && !MainWindow) {
+  if (!Headless() && !g_GfxWindow.main) {
     if (error) *error = "the game window does not exist";
     return false;
   }
-  if (!GR_D3D_Init(MainWindow, width, height, headerFlags)) {
+  if (!GR_D3D_Init(g_GfxWindow.main, width, height, headerFlags)) {
     if (error) *error = "the graphics device could not be created";
     return false;
   }
@@ -54,7 +54,7 @@ bool ApplyPendingWindowSize() {
 }
 void Shutdown() {
   GR_D3D_Shutdown();
-  GR_Window_Destroy(MainWindow);
+  GR_Window_Destroy(g_GfxWindow.main);
 }
 
 // ---- the start-up splash ----
@@ -151,7 +151,7 @@ void DeviceChange() {
 
 bool Runner_PumpWindowEvents() {
   bool quit = false;
-  if (MainWindow) {
+  if (g_GfxWindow.main) {
     quit = !GR_Window_PumpEvents();
   } else {
     quit = platform::PumpEvents();

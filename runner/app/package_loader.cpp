@@ -115,7 +115,7 @@ void ApplyOptionsIni() {
   options.alternateSyncMethod = g_GfxGame.alternateSync;
   options.sleepMarginMs = g_Options.sleepMargin;
   OptionsIni_ApplyWindows(ini, given, options);
-  CreateTexturesOnDemand = options.createTexturesOnDemand;
+  g_GfxGame.createTexturesOnDemand = options.createTexturesOnDemand;
   VertexBufferMethod = options.vertexBufferMethod;
   g_GfxGame.alternateSync = options.alternateSyncMethod;
   g_Options.sleepMargin = options.sleepMarginMs;

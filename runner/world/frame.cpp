@@ -488,7 +488,7 @@ void DoAStep() {
   GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
-  if (g_Frame.freezeWhenInactive && AppActive == 0) return;
+  if (g_Frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
 
   bool anyTimeline = false, anyPath = false;
   if (Run_Room) {

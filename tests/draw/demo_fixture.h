@@ -53,7 +53,7 @@ class DemoDraw : public WorldTest {
     ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
     pkg = std::move(r.package);
 
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     platform::gfx::Interface* chosen = Interface();
     if (!chosen) GTEST_SKIP() << "no device";
     ASSERT_TRUE(harness.Start(chosen, 640, 480));

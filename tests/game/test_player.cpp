@@ -944,7 +944,7 @@ class PlayerDraw : public PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     // The package's sprites, backgrounds and fonts on the device.

@@ -45,7 +45,7 @@ class Ragdoll : public CombatTest {
  protected:
   void SetUp() override {
     CombatTest::SetUp();
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     ProgramInterface program;  // no start-up runs here: its steps go unused
