@@ -24,6 +24,7 @@
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
+#include "runner/shell/error_report.h"
 #include "runner/shell/program.h"
 #include "runner/world/draw_services.h"
 
@@ -89,6 +90,9 @@ GfxHooks Draw_DeviceHooks() {
   hooks.overlayInit = DebugOverlay_Init;
   hooks.overlayBeginFrame = DebugOverlay_FrameStart;
   hooks.overlayDraw = DebugOverlay_Draw;
+  hooks.shaderError = [](const char* name, bool fragment, const char* text) {
+    Error_Show_ShaderAction(name, fragment, text, true);
+  };
   return hooks;
 }
 

@@ -4,16 +4,11 @@
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
-#include "runner/shell/error_report.h"
 #include "runner/package/package.h"
 #include "runner/shell/program.h"
 #include "runner/shell/startup.h"
 
 namespace {
-
-void ReportShaderError(const char* name, bool fragment, const char* text) {
-  Error_Show_ShaderAction(name, fragment, text, true);
-}
 
 void RegisterShadersGroup() {
   InitShaderFunctions();
@@ -28,7 +23,6 @@ void RegisterBuffersGroup() {
 }  // namespace
 
 void Shaders_Install(ProgramInterface& program) {
-  g_ShaderErrorReport = ReportShaderError;
   program.SetGroup(KscGroup::Shaders, RegisterShadersGroup);
   program.SetGroup(KscGroup::Buffers, RegisterBuffersGroup);
   Runner_AddArgumentCheckRebind(InitVertexWriterFunctions);

@@ -19,7 +19,6 @@
 
 namespace pg = platform::gfx;
 
-void (*g_ShaderErrorReport)(const char* name, bool fragment, const char* text) = nullptr;
 
 namespace {
 
@@ -29,8 +28,8 @@ CShader* g_pending = nullptr;
 bool g_changePending = false;
 
 void ReportShaderError(const CShader* s) {
-  if (g_ShaderErrorReport)
-    g_ShaderErrorReport(s->name.c_str(), s->fragmentError, s->error->c_str());
+  if (g_GfxHooks.shaderError)
+    g_GfxHooks.shaderError(s->name.c_str(), s->fragmentError, s->error->c_str());
   else
     Console_ReportError(s->error->c_str(), true);
 }

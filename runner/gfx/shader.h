@@ -37,9 +37,6 @@ struct CShader {
           ambientColour = -1, lightingEnabled = -1;
 };
 
-// Reports a shader's error as fatal naming the shader and its stage;
-// installed by the runner (null: a fatal runtime error).
-extern void (*g_ShaderErrorReport)(const char* name, bool fragment, const char* text);
 
 void Shader_Load(const std::vector<std::optional<ShaderSource>>& records);
 bool Shader_Compile(CShader* shader);

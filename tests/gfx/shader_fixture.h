@@ -62,7 +62,7 @@ class RecordedGfxTest : public ::testing::Test {
     Shader_FreeAll();
     Function_Free();
     Core_InstallHost({});
-    g_ShaderErrorReport = nullptr;
+    g_GfxHooks.shaderError = nullptr;
   }
 
   // The texts of the errors raised so far.

@@ -48,7 +48,7 @@ class Shaders : public RecordedGfxTest {
  protected:
   void SetUp() override {
     RecordedGfxTest::SetUp();
-    g_ShaderErrorReport = [](const char* name, bool fragment, const char* text) {
+    g_GfxHooks.shaderError = [](const char* name, bool fragment, const char* text) {
       shaderErrors.push_back(std::string(name) + (fragment ? " fragment: " : " vertex: ") + text);
     };
     shaderErrors.clear();
