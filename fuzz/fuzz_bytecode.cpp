@@ -431,7 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JS_InitRuntime(Variable_Global_Object());
     world.objectModelReady = true;
   }
-  ObjectModelMode = objectModel;
+  g_ObjectModel.enabled = objectModel;
   static const std::vector<int32_t> none;
   Choices choices(data, size);
   std::vector<uint8_t> bytes = Builder(choices, objectModel ? world.helpers : none).Build();
@@ -458,8 +458,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CInstance* self = objectModel ? nullptr : world.self.AsInstance();
   CInstance* other = objectModel ? nullptr : world.other.AsInstance();
   VM::Exec(&block, self, other, &result, nullptr, 0, nullptr, 0, nullptr);
-  ExceptionPending = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.pending = false;
+  g_VMException.handlerContext = nullptr;
   if (Verbose()) std::fprintf(stderr, "ran, result kind %u\n", static_cast<unsigned>(result.Kind()));
   RValue_Release(&result);
   VM_SetStepBudget(0);

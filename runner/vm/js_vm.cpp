@@ -277,7 +277,7 @@ namespace {
 
 bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   const char* name = NameOf(ctx, -11, id);
-  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
     const int64_t slot = int64_t{id} - kGameVariableIdBase;
     if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
       return RValue_GetElement(out, &o->slots[slot], index);
@@ -296,7 +296,7 @@ bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
 void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
   const char* name = NameOf(ctx, -11, id);
   const int64_t slot = int64_t{id} - kGameVariableIdBase;
-  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
     if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
       const uint32_t attributes = o->slots[slot].flags;
       RValue_SetElement(&o->slots[slot], value, index);
@@ -309,7 +309,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
     }
   }
   if (SetRunnerGlobal(name, value)) return;
-  VXObjectBase* head = ScopeChainHead;
+  VXObjectBase* head = g_ObjectModel.scopeChainHead;
   if (!head) return;
   if (head->slots && slot >= 0 && slot < head->slotCount) {
     RValue_SetElement(&head->slots[slot], value, index);
@@ -321,7 +321,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
 
 bool ScopeDelete(VMContext* ctx, int32_t id) {
   const char* name = NameOf(ctx, -11, id);
-  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
     if (OwnProperty(o, name)) return Delete(o, name);
   }
   return true;
@@ -563,7 +563,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     CurrentVMContext = ctx;
     RValue_Free(&thisValue);
     Store(sp + 16, MakeUndefined());
-    if (ExceptionPending) {
+    if (g_VMException.pending) {
       // Nothing reads these items again: the handler starts from its try
       // block's stack.
       RValue_Free(&result);
@@ -637,17 +637,17 @@ void ThrowToHandler() {
       }
       if (t) {
         SetTryHead(c, t->next);
-        ExceptionThrowPc = c->pc;
-        ExceptionThrowTop = throwTop;
-        ExceptionTryPc = t->tryPc;
+        g_VMException.throwPc = c->pc;
+        g_VMException.throwTop = throwTop;
+        g_VMException.tryPc = t->tryPc;
         c->pc = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
-        ExceptionStackDistance = t->stackTop;
+        g_VMException.stackDistance = t->stackTop;
         c->self = t->self;
         c->other = t->other;
         delete t;
-        RValue_Copy(&ExceptionValue, &g_thrown);
-        ExceptionHandlerContext = c;
-        ExceptionPending = true;
+        RValue_Copy(&g_VMException.value, &g_thrown);
+        g_VMException.handlerContext = c;
+        g_VMException.pending = true;
         return;
       }
       if (c->depth <= 0) break;
@@ -655,8 +655,8 @@ void ThrowToHandler() {
       VM_PopFrame(nullptr, c);
     }
   }
-  ExceptionPending = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.pending = false;
+  g_VMException.handlerContext = nullptr;
   g_inFlight = false;
   const std::string text = Text(&g_thrown);
   VM_Error(CurrentVMContext, "Unable to find a handler for exception %s", text.c_str());
@@ -775,7 +775,7 @@ ROUTINE(ThrowRoutine) {
 ROUTINE(FinishCatch) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   g_inFlight = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.handlerContext = nullptr;
 }
 
 ROUTINE(FinishFinally) {
@@ -848,7 +848,7 @@ ROUTINE(This) {
 ROUTINE(GlobalScope) {
   (void)self, (void)other, (void)argc, (void)args;
   RValue_Free(result);
-  *result = ObjectValue(ScopeChainHead ? ScopeChainHead : R().global);
+  *result = ObjectValue(g_ObjectModel.scopeChainHead ? g_ObjectModel.scopeChainHead : R().global);
 }
 
 ROUTINE(NewArrayLiteral) {
@@ -970,7 +970,7 @@ void VisitInstances(GCRootVisitor visit, void* context) {
 
 namespace js {
 
-bool Pending() { return ExceptionPending; }
+bool Pending() { return g_VMException.pending; }
 
 void Throw(const RValue* value) {
   RValue_Copy(&g_thrown, value);
@@ -1051,7 +1051,7 @@ void JS_RegisterHelperRoutines() {
 }
 
 void JS_InitRuntime(VXObjectBase* globalObject) {
-  ObjectModelMode = true;
+  g_ObjectModel.enabled = true;
   ObjectModelHooks h;
   InstallConversionHooks(&h);
   h.pushScoped = PushScoped;
@@ -1064,7 +1064,7 @@ void JS_InitRuntime(VXObjectBase* globalObject) {
 
   R() = Realm{};
   R().global = globalObject;
-  ScopeChainHead = globalObject;
+  g_ObjectModel.scopeChainHead = globalObject;
   InitLibrary(globalObject);
   // Every script is a function object on the global object under its name.
   for (int32_t i = 0; i < Script_Count(); ++i) {
@@ -1097,31 +1097,31 @@ void JS_DefineResourceNames(const package::Game& game) {
 }
 
 void JS_FreeRuntime() {
-  if (!ObjectModelMode) return;
+  if (!g_ObjectModel.enabled) return;
   // The game ends: the library and every object only it reached are freed
   // now, so that a game started next begins with none of them.
   if (VXObjectBase* global = R().global) {
     if (CVariableList* named = global->NamedVarsIfAny()) named->Clear();
   }
-  ScopeChainHead = nullptr;
+  g_ObjectModel.scopeChainHead = nullptr;
   GC_Collect(nullptr);
   RValue_Release(&g_thrown);
-  RValue_Release(&ExceptionValue);
+  RValue_Release(&g_VMException.value);
   g_inFlight = false;
-  ExceptionPending = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.pending = false;
+  g_VMException.handlerContext = nullptr;
   VM_SetObjectModelHooks(ObjectModelHooks{});
   Value_SetObjectTextHook(nullptr);
   GC_SetRootWalker(nullptr);
-  ObjectModelMode = false;
-  ScopeChainHead = nullptr;
+  g_ObjectModel.enabled = false;
+  g_ObjectModel.scopeChainHead = nullptr;
   R() = Realm{};
 }
 
 void JS_CollectGarbage() { GC_Collect(nullptr); }
 
 bool JS_IsScriptObject(VXObjectBase* object) {
-  return ObjectModelMode && object && object->kind == kObjectKindPlain && object != R().global;
+  return g_ObjectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;
 }
 
 int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context) {

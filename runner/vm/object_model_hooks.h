@@ -33,7 +33,7 @@ struct ObjectModelHooks {
   bool (*strictEquals)(const RValue* x, const RValue* y) = nullptr;
   // Property lookup along the prototype chain: true when the property exists.
   bool (*hasProperty)(VXObjectBase* object, const char* name) = nullptr;
-  // Raise a script exception (sets ExceptionPending).
+  // Raise a script exception (sets g_VMException.pending).
   void (*throwTypeError)(const char* message) = nullptr;
   void (*throwReferenceError)(const char* message) = nullptr;
   // Variable access through selectors -9 to -14 and the delete and undefined
@@ -53,25 +53,32 @@ struct ObjectModelHooks {
 void VM_SetObjectModelHooks(const ObjectModelHooks& hooks);
 const ObjectModelHooks& VM_ObjectModelHooks();
 
-// Set from the game package header: the game uses the script object model.
-extern bool ObjectModelMode;
-// The first object of the scope chain (the global object once a game runs).
-extern VXObjectBase* ScopeChainHead;
+// The running game's script object model.
+struct ObjectModelState {
+  // Set from the game package header: the game uses the script object model.
+  bool enabled = false;
+  // The first object of the scope chain (the global object once a game runs).
+  VXObjectBase* scopeChainHead = nullptr;
+};
+extern ObjectModelState g_ObjectModel;
 
 // A thrown exception on its way to a handler.
-extern bool ExceptionPending;
-extern VMContext* ExceptionHandlerContext;
-// Distance from the end of the handler context's stack block of the stack top
-// the catching code starts with (the exception value goes just below it).
-extern int32_t ExceptionStackDistance;
-// Where the handler's try block starts (just after its hook call), the pc
-// just after the call in that block that threw, and the distance from the
-// end of the stack block of where that call's operands begin (-1 when the
-// throw came from no call, so that what the block pushed cannot be told).
-extern int32_t ExceptionTryPc;
-extern int32_t ExceptionThrowPc;
-extern int32_t ExceptionThrowTop;
-extern RValue ExceptionValue;
+struct VMExceptionState {
+  bool pending = false;
+  VMContext* handlerContext = nullptr;
+  // Distance from the end of the handler context's stack block of the stack
+  // top the catching code starts with (the exception value goes just below it).
+  int32_t stackDistance = 0;
+  // Where the handler's try block starts (just after its hook call), the pc
+  // just after the call in that block that threw, and the distance from the
+  // end of the stack block of where that call's operands begin (-1 when the
+  // throw came from no call, so that what the block pushed cannot be told).
+  int32_t tryPc = 0;
+  int32_t throwPc = 0;
+  int32_t throwTop = -1;
+  RValue value = MakeUndefined();
+};
+extern VMExceptionState g_VMException;
 
 // ---- what the interpreter calls; each reports "not available" without hooks ----
 void OM_ThrowTypeError(VMContext* ctx, const char* message);

@@ -146,7 +146,7 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   *result = MakeUnset();
   // Watches read the running code's locals; with the object model the first
   // local slot holds a run's arguments object, so they get their own then.
-  VXObjectBase* locals = running && !ObjectModelMode ? running->locals : nullptr;
+  VXObjectBase* locals = running && !g_ObjectModel.enabled ? running->locals : nullptr;
   VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
            nullptr, 0, nullptr);
   VM_SetDebugStrings(nullptr, 0);
