@@ -34,9 +34,7 @@ void AppendToFile(const char* path, const char* line) {
 tagIConsole* DebugConsole = &g_debugConsole;
 tagIConsole* OutputConsole = &g_outputConsole;
 ConsoleSettings g_ConsoleSettings;
-bool SuppressErrors = false;
-bool g_ErrorFailed = false;
-bool ChildGameFlag = false;
+RuntimeErrorState g_ErrorState;
 
 RUNNER_HOOK_SETTER(Core_InstallHost)
 void Core_InstallHost(const CoreHostInterface& host) {
@@ -103,8 +101,8 @@ void TErrStreamConsole::Output(const char* format, ...) {
 }
 
 void VXError(const char* format, ...) {
-  if (SuppressErrors) {
-    g_ErrorFailed = true;
+  if (g_ErrorState.suppress) {
+    g_ErrorState.failed = true;
     return;
   }
   char text[kErrorTextMax];
@@ -121,7 +119,7 @@ void VXError(const char* format, ...) {
   } else {
     OutputConsole->Output("ERROR!!! :: %s\n", text);
   }
-  if (ChildGameFlag) {
+  if (g_ErrorState.childGame) {
     if (g_host.endChildGame) g_host.endChildGame();
     return;
   }

@@ -56,9 +56,15 @@ extern ConsoleSettings g_ConsoleSettings;
 void Console_StartupFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Process-wide error state.
-extern bool SuppressErrors;
-extern bool g_ErrorFailed;  // set when an error was suppressed
-extern bool ChildGameFlag;
+struct RuntimeErrorState {
+  // Runtime errors are not shown: the failure is only remembered.
+  bool suppress = false;
+  bool failed = false;  // set when an error was suppressed
+  // This process runs a game started from another: a fatal error ends the
+  // game (which returns to its parent), not the process.
+  bool childGame = false;
+};
+extern RuntimeErrorState g_ErrorState;
 
 // The error reporter, the end of a child game and the process exit of a fatal
 // error come from the program (CoreHost(), core_host.h).

@@ -179,7 +179,7 @@ void SendText(const std::string& text) {
 
 void KeyDown(const pg::WindowEvent& e) {
   const WindowInputHooks& h = g_WindowInputHooks;
-  if (e.key == 115 && (e.modifiers & pg::kModAlt) && ChildGameFlag && h.gameEnd) h.gameEnd();  // Alt+F4
+  if (e.key == 115 && (e.modifiers & pg::kModAlt) && g_ErrorState.childGame && h.gameEnd) h.gameEnd();  // Alt+F4
   if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
   if (h.keyDown) {
     h.keyDown(e.key, e.modifiers, e.repeat);

@@ -331,7 +331,7 @@ void Error_Show(const char* text, bool abort) {
   // Keys held while the form was up must not carry over into the game.
   IO_Clear();
   g_lastText = text;
-  if (!SuppressErrors) OutputConsole->Output("ERROR!!! :: %s\n", text);
+  if (!g_ErrorState.suppress) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_ErrorOccurred = true;
   if (abort) {
     g_aborting = true;

@@ -343,7 +343,7 @@ bool Runner_PrepareRestart() {
     Error_ClearAborting();
     g_commandLine = {"-game", g_Options.returnGamePath};
     g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
-    ChildGameFlag = false;
+    g_ErrorState.childGame = false;
     g_restart = true;
     g_Options.returnGamePath.clear();
     g_Options.hasReturnGamePath = false;
@@ -359,7 +359,7 @@ bool Runner_PrepareRestart() {
     for (const std::string& t : g_commandLine) shown += (shown.empty() ? "" : " ") + t;
     std::printf("%s\n", shown.c_str());
     std::fflush(stdout);
-    ChildGameFlag = true;
+    g_ErrorState.childGame = true;
   }
   g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
   g_restart = true;

@@ -253,9 +253,9 @@ TEST_F(CodeLink, CodeObjectsRunTheirCompiledFunctions) {
   EXPECT_EQ(Code_ListHead(), event);
 
   RValue result = MakeUndefined();
-  g_ErrorFailed = true;
+  g_ErrorState.failed = true;
   EXPECT_TRUE(Code_ExecuteEvent(kSelf, kOther, event, &result, 0));
-  EXPECT_FALSE(g_ErrorFailed);  // cleared before the code runs
+  EXPECT_FALSE(g_ErrorState.failed);  // cleared before the code runs
   EXPECT_TRUE(Code_ExecuteScript(kSelf, kOther, script, &result, 0));
   EXPECT_EQ(result.real, 2);
   g_CodeExecutionDisabled = true;

@@ -81,15 +81,15 @@ TEST(ErrStreamConsole, GrowsAndKeepsEverything) {
 }
 
 TEST(VXErrorTest, SuppressedErrorOnlyMarksFailure) {
-  g_ErrorFailed = false;
-  SuppressErrors = true;
+  g_ErrorState.failed = false;
+  g_ErrorState.suppress = true;
   Core_InstallHost({.exitProcess = RecordExit});
   g_exitCode = -999;
   VXError("boom %d", 1);
-  EXPECT_TRUE(g_ErrorFailed);
+  EXPECT_TRUE(g_ErrorState.failed);
   EXPECT_EQ(g_exitCode, -999);
-  SuppressErrors = false;
-  g_ErrorFailed = false;
+  g_ErrorState.suppress = false;
+  g_ErrorState.failed = false;
 }
 
 TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
@@ -100,13 +100,13 @@ TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
   VXError("fatal %s", "text");
   EXPECT_EQ(g_exitCode, 1);
 
-  ChildGameFlag = true;
+  g_ErrorState.childGame = true;
   g_exitCode = -999;
   g_gameEnds = 0;
   VXError("in child");
   EXPECT_EQ(g_gameEnds, 1);
   EXPECT_EQ(g_exitCode, -999);
-  ChildGameFlag = false;
+  g_ErrorState.childGame = false;
   g_ConsoleSettings.headless = false;
 }
 

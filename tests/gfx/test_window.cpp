@@ -47,7 +47,7 @@ class GfxWindowEvents : public ::testing::Test {
   }
   void TearDown() override {
     g_WindowInputHooks = {};
-    ChildGameFlag = false;
+    g_ErrorState.childGame = false;
   }
   static pg::WindowEvent Event(pg::WindowEventKind kind) {
     pg::WindowEvent e;
@@ -92,7 +92,7 @@ TEST_F(GfxWindowEvents, ModifierKeysReportGenericThenSide) {
 TEST_F(GfxWindowEvents, AltF4EndsOnlyAChildGame) {
   Key(pg::WindowEventKind::KeyDown, 61, pg::kModAlt);  // F4
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "game end"), 0);
-  ChildGameFlag = true;
+  g_ErrorState.childGame = true;
   Key(pg::WindowEventKind::KeyDown, 61, pg::kModAlt);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "game end"), 1);
   EXPECT_EQ(g_calls.back(), "down 115 2");  // the key is still passed on

@@ -246,10 +246,10 @@ TEST_F(ErrorTest, HeadlessAndNoErrorsShowNoForm) {
 }
 
 TEST_F(ErrorTest, SuppressedErrorsAreNotLogged) {
-  SuppressErrors = true;
+  g_ErrorState.suppress = true;
   g_Options.noErrorForm = true;
   Error_Show("quiet", false);
-  SuppressErrors = false;
+  g_ErrorState.suppress = false;
   EXPECT_EQ(ReadFile(outPath), "");
   EXPECT_EQ(Error_LastText(), "quiet");
 }

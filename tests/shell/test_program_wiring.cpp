@@ -131,12 +131,12 @@ TEST_F(ProgramWiring, ConversionErrorsNameTheBuiltInAndEndAChildGameOnly) {
   EXPECT_EQ(g_errors, std::vector<std::string>{"t_convert argument incorrect type"});
   EXPECT_EQ(g_exits, std::vector<int>{1}) << "the first game ends the process";
 
-  ChildGameFlag = true;
+  g_ErrorState.childGame = true;
   New_Room = kNewRoomNone;
   VXCallBuiltin(nullptr, nullptr, &result, 1, index, args);
   EXPECT_EQ(New_Room, kNewRoomEndGame) << "a child game ends and goes back to its parent";
   EXPECT_EQ(g_exits.size(), 1u);
-  ChildGameFlag = false;
+  g_ErrorState.childGame = false;
   New_Room = kNewRoomNone;
   Function_Free();
   Core_InstallHost(program);

@@ -129,7 +129,7 @@ class StartupTest : public ::testing::Test {
     Runner_InstallProgram({});
     g_ConsoleSettings = saved;
     g_Options = RunnerOptions{};
-    ChildGameFlag = false;
+    g_ErrorState.childGame = false;
     SavePrePend_Set("");
     fs::remove_all(dir);
   }
@@ -181,7 +181,7 @@ TEST_F(StartupTest, AnotherGameRunsAndThenTheFirstComesBack) {
   EXPECT_EQ(g_loadedPaths, paths);
   EXPECT_EQ(g_ConsoleSettings.outputFile, nullptr);
   EXPECT_EQ(out, "-game /games/second \"-output\" x.win -exit /games/first.win\n");
-  EXPECT_FALSE(ChildGameFlag);
+  EXPECT_FALSE(g_ErrorState.childGame);
   EXPECT_FALSE(Runner_FirstRun());
 }
 
