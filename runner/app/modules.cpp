@@ -333,9 +333,6 @@ void WriteSurfacePixels(int32_t surface, const uint8_t* pixels) {
 
 uint64_t RandomizeClock() { return static_cast<uint64_t>(Timing_Time() + Timing_StartCount()); }
 
-// The core's boundary: runtime errors reach the error reporter; a fatal error
-// of a child game ends that game, which returns to the one that started it,
-// and any other ends the process after the exit flushes.
 // The networking's asynchronous events run on the world's instances; its
 // errors are shown as they are, the game carries on.
 void InstallNetHost() {
@@ -348,6 +345,9 @@ void InstallNetHost() {
   Net_SetHooks(net);
 }
 
+// The core's boundary: runtime errors reach the error reporter; a fatal error
+// of a child game ends that game, which returns to the one that started it,
+// and any other ends the process after the exit flushes.
 void InstallCoreHost() {
   CoreHostInterface host;
   host.reportError = Error_Show_Action;
