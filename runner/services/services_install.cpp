@@ -1,6 +1,6 @@
-// Joins the service group and the extension layer to the runner's start-up,
-// the constant and variable tables, the call bridge's name search and the
-// game's start and end.
+// Joins the service group and the extension layer to the runner's start-up
+// and the constant and variable tables, and gives the program the
+// integrations table (engine services, storefront, extensions' start and end).
 #include "runner/core/builtin_vars.h"
 #include "runner/core/constants.h"
 #include "runner/gfx/window.h"
