@@ -15,7 +15,7 @@ class BenchDevice {
     s_iface = &m_iface;
     g_GfxProcess.platform = {};
     g_GfxProcess.platform.create = [] { return static_cast<platform::gfx::Interface*>(s_iface); };
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     GR_Window_Create(640, 480, 0, true);
     m_ready = GR_D3D_Init(nullptr, 640, 480, 0);
   }

@@ -47,6 +47,7 @@
 #include "runner/vm/vm_handles.h"
 #include "tests/core/fake_instances.h"
 #include "tests/vm/assembler.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -102,8 +103,7 @@ struct World {
   FakeObject other{100002, 0, 8};
 
   World() {
-    Console_SetErrorReporter(IgnoreReport);
-    Console_SetProcessExit([](int) {});
+    Core_InstallHost({.reportError = IgnoreReport, .exitProcess = [](int) {}});
     Instances_SetDirectory(&dir);
     dir.room.push_back(&self);
     dir.room.push_back(&other);
@@ -431,7 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JS_InitRuntime(Variable_Global_Object());
     world.objectModelReady = true;
   }
-  ObjectModelMode = objectModel;
+  g_ObjectModel.enabled = objectModel;
   static const std::vector<int32_t> none;
   Choices choices(data, size);
   std::vector<uint8_t> bytes = Builder(choices, objectModel ? world.helpers : none).Build();
@@ -458,8 +458,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CInstance* self = objectModel ? nullptr : world.self.AsInstance();
   CInstance* other = objectModel ? nullptr : world.other.AsInstance();
   VM::Exec(&block, self, other, &result, nullptr, 0, nullptr, 0, nullptr);
-  ExceptionPending = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.pending = false;
+  g_VMException.handlerContext = nullptr;
   if (Verbose()) std::fprintf(stderr, "ran, result kind %u\n", static_cast<unsigned>(result.Kind()));
   RValue_Release(&result);
   VM_SetStepBudget(0);

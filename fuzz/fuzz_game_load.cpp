@@ -53,6 +53,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -99,9 +100,11 @@ bool StartOnce() {
   g_Options.noErrorForm = true;
   g_ConsoleSettings.headless = true;  // the refusal notices would only slow the run
   // A runtime error ends nothing here: the reader's refusals are what is checked.
-  Console_SetErrorReporter([](const char*, bool) {});
-  Console_SetProcessExit([](int) {});
   Runner_InstallModules();
+  CoreHostInterface host = CoreHost();
+  host.reportError = [](const char*, bool) {};
+  host.exitProcess = [](int) {};
+  Core_InstallHost(host);
   Variable_BuiltIn_Init();
   InitKSCFunctions();
   static package::LoadResult loaded = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);

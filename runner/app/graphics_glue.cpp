@@ -1,16 +1,24 @@
 #include "runner/app/graphics_glue.h"
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
 #include "platform/devices.h"
 #include "platform/platform.h"
 #include "runner/draw/text.h"
+#include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/command_line.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
 #include "runner/shell/interaction_group.h"
+#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/graphics.h"
 
@@ -20,11 +28,11 @@ bool Headless() { return g_Options.noConsoleEcho; }
 
 bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
   g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
-  if (!Headless() && !MainWindow) {
+  if (!Headless() && !g_GfxWindow.main) {
     if (error) *error = "the game window does not exist";
     return false;
   }
-  if (!GR_D3D_Init(MainWindow, width, height, headerFlags)) {
+  if (!GR_D3D_Init(g_GfxWindow.main, width, height, headerFlags)) {
     if (error) *error = "the graphics device could not be created";
     return false;
   }
@@ -46,7 +54,62 @@ bool ApplyPendingWindowSize() {
 }
 void Shutdown() {
   GR_D3D_Shutdown();
-  GR_Window_Destroy(MainWindow);
+  GR_Window_Destroy(g_GfxWindow.main);
+}
+
+// ---- the start-up splash ----
+
+// The image bytes of each texture made here: a texture made on demand decodes
+// them at its first use, so they live as long as the texture does.
+std::map<int, std::vector<uint8_t>> g_imageBytes;
+
+void FreeImageTexture(int handle) {
+  if (g_imageBytes.erase(handle) == 0) return;
+  GR_Texture_Free(handle);
+}
+
+// A texture from a PNG file's bytes; -1 (and nothing kept) when the bytes
+// are not a whole PNG image. The image is decoded once here so that a broken
+// file is refused now rather than drawn as an empty texture later.
+int ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
+  if (!data || length == 0 || length > UINT32_MAX) return -1;
+  int32_t w = 0, h = 0;
+  const bool decodes = PNG_Decode(data, static_cast<uint32_t>(length), &w, &h, false) != nullptr;
+  PNG_FreeDecoded();
+  if (!decodes || w <= 0 || h <= 0) return -1;
+  std::vector<uint8_t> bytes(data, data + length);
+  const int handle = GR_Texture_CreateFromPage(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0);
+  TextureSlot* slot = GR_Texture_GetSlot(handle);
+  if (!slot) return -1;
+  g_imageBytes[handle] = std::move(bytes);  // the vector's buffer does not move
+  if (!slot->record || slot->width == 0 || slot->height == 0) {
+    FreeImageTexture(handle);
+    return -1;
+  }
+  if (width) *width = slot->width;
+  if (height) *height = slot->height;
+  return handle;
+}
+
+// One textured quad over the window: a view of the whole window under an
+// orthographic projection, colour white, depth 1, the whole texture.
+void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int windowWidth, int windowHeight) {
+  TextureSlot* slot = GR_Texture_GetSlot(texture);
+  if (!slot || !slot->record || windowWidth <= 0 || windowHeight <= 0) return;
+  GR_D3D_SetViewport(0, 0, windowWidth, windowHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(windowWidth), static_cast<float>(windowHeight), 0);
+  auto* v = static_cast<VertexColourTex*>(
+      AllocBatchVertices(platform::gfx::PT_TRIANGLELIST, GR_TextureRecord_ForBatch(slot->record), 24, 6));
+  const VertexColourTex topLeft{x0, y0, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
+  const VertexColourTex topRight{x1, y0, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f};
+  const VertexColourTex bottomRight{x1, y1, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f};
+  const VertexColourTex bottomLeft{x0, y1, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
+  v[0] = topLeft;
+  v[1] = topRight;
+  v[2] = bottomRight;
+  v[3] = bottomRight;
+  v[4] = bottomLeft;
+  v[5] = topLeft;
 }
 
 // draw_highscore writes with the current font, colour and alignment.
@@ -54,15 +117,17 @@ void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, 
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
 
 GraphicsServiceTable MakeTable() {
-  // The splash screen's texture and quad and the built-in textures are not
-  // joined to the texture layer: those entries keep the "not available"
-  // answers, so a splash.png in the game folder is skipped.
+  // The built-in textures are not joined to the texture layer: that entry
+  // keeps the "not available" answer.
   GraphicsServiceTable t = Graphics_UnavailableServices();
   t.init = InitGraphics;
   t.startFrame = StartFrame;
   t.endFrame = EndFrame;
   t.clear = ClearArgb;
   t.prepareForDialog = PrepareForDialog;
+  t.textureFromPng = ImageTexture;
+  t.freeTexture = FreeImageTexture;
+  t.drawQuad = DrawWindowQuad;
   t.getInterpolation = GR_Texture_GetInterpolation;
   t.setInterpolation = GR_Texture_SetInterpolation;
   t.applyPendingWindowSize = ApplyPendingWindowSize;
@@ -86,7 +151,7 @@ void DeviceChange() {
 
 bool Runner_PumpWindowEvents() {
   bool quit = false;
-  if (MainWindow) {
+  if (g_GfxWindow.main) {
     quit = !GR_Window_PumpEvents();
   } else {
     quit = platform::PumpEvents();
@@ -102,7 +167,7 @@ bool Runner_PumpWindowEvents() {
   return quit;
 }
 
-void Runner_InstallGraphics() {
+void Runner_InstallGraphics(ProgramInterface& program) {
   static const GraphicsServiceTable table = MakeTable();
   Graphics_InstallServices(&table);
   WindowInputHooks& h = g_WindowInputHooks;
@@ -116,5 +181,6 @@ void Runner_InstallGraphics() {
   h.wheelDown = WheelDown;
   h.rescanControllers = DeviceChange;
   h.pauseEvent = IO_OnPause;
-  Runner_SetEventPump(Runner_PumpWindowEvents, platform::PostQuit);
+  program.pumpEvents = Runner_PumpWindowEvents;
+  program.postQuit = platform::PostQuit;
 }

@@ -7,7 +7,6 @@
 
 int main(int argc, char** argv) {
   Runner_InstallModules();
-  Runner_InstallGameLoader(&PackageGameLoader());
   Runner_SetCodeDescriptor(Game_CodeDescriptor());
   return Runner_Main(argc, argv);
 }

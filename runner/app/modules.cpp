@@ -16,6 +16,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
+#include "runner/core/core_host.h"
 #include "runner/core/constants.h"
 #include "runner/core/dates.h"
 #include "runner/core/function_table.h"
@@ -45,7 +46,9 @@
 #include "runner/net/net.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
+#include "runner/services/achievement_cache.h"
 #include "runner/services/extension.h"
+#include "runner/services/iap.h"
 #include "runner/services/service_group.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
@@ -67,6 +70,8 @@
 #include "runner/app/misc_group.h"
 #include "runner/app/package_loader.h"
 #include "runner/shell/profiler.h"
+#include "runner/shell/services/integrations.h"
+#include "runner/shell/program.h"
 #include "runner/app/resource_group.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
@@ -81,13 +86,6 @@
 #include "runner/world/world.h"
 
 namespace {
-
-int BuiltinCount() { return Function_Count(); }
-const char* BuiltinName(int index) {
-  const RFunction* f = Function_Entry(index);
-  return f ? f->name : nullptr;
-}
-const ProfilerNameSource kProfilerNames{BuiltinCount, BuiltinName, nullptr, nullptr};
 
 void RegisterConstants() { Code_Constant_Init(g_Options.steamMode); }
 void PrepareTempFolder() { TempDirectory_Init(); }
@@ -127,6 +125,8 @@ void ModalEnd() {
 // The interpreter boundary: the bytecode interpreter and its debugger link.
 void InstallInterpreter() {
   InterpreterInterface table = VM_Interface();
+  // Every frame starts by collecting the script objects nothing reaches.
+  table.collectGarbage = JS_CollectGarbage;
   table.debuggerTakeError = [](const std::string& text) { return Debug_ReportError(text.c_str()); };
   table.debuggerTick = Debug_Tick;
   table.holdFirstRoom = Debug_WaitingForDebugger;
@@ -176,7 +176,6 @@ void StartInput() {
   if (g_Options.playback) io.playbackFile = g_Options.recordFile;
   else if (g_Options.recording) io.recordFile = g_Options.recordFile;
   IO_Init(io);
-  IO_SetMessagePump(ProcessMessages);
 }
 
 // The audio table with -noaudio taken into account before the device opens.
@@ -189,7 +188,7 @@ void StartAudio() {
 
 int32_t CurrentRoomSpeed() { return Run_Room ? Run_Room->speed : 0; }
 
-void InstallAudio() {
+void InstallAudio(ProgramInterface& program) {
   static AudioServiceTable table = Audio_ServiceTable();
   table.legacyInitModule = StartAudio;
   Audio_InstallServices(&table);
@@ -197,7 +196,7 @@ void InstallAudio() {
   host.roomSpeed = CurrentRoomSpeed;
   host.errorShow = ReportNonFatal;
   AudioHost_Install(host);
-  Runner_SetGroupRegistrar(KscGroup::Sound, InitSoundFunctions);
+  program.SetGroup(KscGroup::Sound, InitSoundFunctions);
 }
 
 // The frame's window-side services: the mouse in room coordinates through the
@@ -301,7 +300,7 @@ void StartDebugger() {
   Debug_InitRemoteInterface();
 }
 
-void InstallDebugger() { Runner_SetHook(RunnerHook::DebuggerInit, StartDebugger); }
+void InstallDebugger(ProgramInterface& program) { program.SetStep(RunnerHook::DebuggerInit, StartDebugger); }
 
 // ---- features of one subsystem that reach into another ----
 
@@ -334,12 +333,37 @@ void WriteSurfacePixels(int32_t surface, const uint8_t* pixels) {
 
 uint64_t RandomizeClock() { return static_cast<uint64_t>(Timing_Time() + Timing_StartCount()); }
 
+// The networking's asynchronous events run on the world's instances; its
+// errors are shown as they are, the game carries on.
+void InstallNetHost() {
+  NetHooks net;
+  net.runAsyncEvent = RunAsyncEventNow;
+  net.reportError = [](const char* text) { Error_Show(text, false); };
+  net.now = Timing_Time;
+  net.purchases = IAP_ProcessEvents;
+  net.serviceCallbacks = ProcessQueuedCallbacks;
+  Net_SetHooks(net);
+}
+
+// The core's boundary: runtime errors reach the error reporter; a fatal error
+// of a child game ends that game, which returns to the one that started it,
+// and any other ends the process after the exit flushes.
+void InstallCoreHost() {
+  CoreHostInterface host;
+  host.reportError = Error_Show_Action;
+  host.endChildGame = Command_GameEnd;
+  host.exitProcess = [](int code) { Runner_ExitProcess(code); };
+  host.randomClock = RandomizeClock;
+  host.find.findExtensionFunction = Extension_FindFunction;
+  Core_InstallHost(host);
+}
+
 // Once the game is prepared every hook setter has had its chance to be
 // called: the debug console names the setters of this program and any that
 // nothing installed.
 void ReportHookAudit() { DebugConsole->Output("%s", HookAudit_Report().c_str()); }
 
-void InstallFeatureHooks() {
+void InstallFeatureHooks(ProgramInterface& program) {
   Gamepad_SetEventPoster(PostGamepadEvent);
   DataGraphicsAccess surfaces;
   surfaces.exists = Surface_Exists;
@@ -349,87 +373,79 @@ void InstallFeatureHooks() {
   surfaces.writePixels = WriteSurfacePixels;
   surfaces.vertexBuffer = VertexBuffer_DataView;
   Data_SetGraphicsAccess(surfaces);
-  Random_SetClockSource(RandomizeClock);
-  // A fatal error of a child game ends that game, which returns to the one
-  // that started it.
-  Console_SetGameEndHook(Command_GameEnd);
-  Runner_SetHook(RunnerHook::StartupAudit, ReportHookAudit);
+  program.SetStep(RunnerHook::StartupAudit, ReportHookAudit);
 }
 
 }  // namespace
 
 void Runner_InstallModules() {
-  Runner_InstallRuntimeModules();
-  Runner_InstallGraphics();
-  World_Install();
-  Draw_Install();
+  ProgramInterface program;
+  program.loader = &PackageGameLoader();
+  Runner_InstallRuntimeModules(program);
+  Runner_InstallGraphics(program);
+  World_Install(program);
+  Draw_Install(program);
   Draw_InstallServices(&Draw_WorldServices());
   Gfx_InstallHooks(Draw_DeviceHooks());
-  D3D_Install();
-  Shaders_Install();
+  D3D_Install(program);
+  Shaders_Install(program);
   Physics_InstallServices(Physics_StartInWorld());
-  InstallDebugger();
-  Runner_SetGroupRegistrar(KscGroup::Physics, InitPhysicsFunctions);
-  InstallAudio();
-  Services_Install();
-  // Every frame starts by collecting the script objects nothing reaches.
-  static FrameServiceTable frame;
-  frame = FrameServices();
-  frame.gcCollect = JS_CollectGarbage;
-  Frame_InstallServices(&frame);
-  InstallFeatureHooks();
+  InstallDebugger(program);
+  program.SetGroup(KscGroup::Physics, InitPhysicsFunctions);
+  InstallAudio(program);
+  Services_Install(program);
+  Integrations_InstallServices(&Services_Integrations());
+  InstallFeatureHooks(program);
+  InstallCoreHost();
+  InstallNetHost();
+  Runner_InstallProgram(program);
   // A run that ends early (the headless end, a fatal error) still frees the
   // game's world and closes the sound device.
   Runner_AddExitFlush(World_Free);
   Runner_AddExitFlush([] { AudioServices().legacyQuit(); });
 }
 
-void Runner_InstallRuntimeModules() {
+void Runner_InstallRuntimeModules(ProgramInterface& program) {
   // fps: the frames counted in the last whole second of the main loop.
   BuiltinVar_Hooks().fps = [] { return g_Pacing.fps; };
-  Runner_SetGroupRegistrar(KscGroup::HighScore, Function_HighScore_Init);
-  Runner_SetGroupRegistrar(KscGroup::Math, InitMathFunctions);
-  Runner_SetGroupRegistrar(KscGroup::File, RegisterFileGroup);
-  Runner_SetGroupRegistrar(KscGroup::Interaction, Function_Interaction_Init);
-  Runner_SetGroupRegistrar(KscGroup::Gamepad, Function_Gamepad_Init);
-  Runner_SetGroupRegistrar(KscGroup::Action, InitActionFunctions);
-  Runner_SetGroupRegistrar(KscGroup::Resource, InitResourceFunctions);
-  Runner_SetGroupRegistrar(KscGroup::Misc, RegisterMiscGroup);
-  Runner_SetGroupRegistrar(KscGroup::Networking, InitNetworkFunctions);
-  Runner_SetGroupRegistrar(KscGroup::DataStructures, InitDSFunctions);
-  Runner_SetGroupRegistrar(KscGroup::Buffers, InitBufferFunctions);
+  program.SetGroup(KscGroup::HighScore, Function_HighScore_Init);
+  program.SetGroup(KscGroup::Math, InitMathFunctions);
+  program.SetGroup(KscGroup::File, RegisterFileGroup);
+  program.SetGroup(KscGroup::Interaction, Function_Interaction_Init);
+  program.SetGroup(KscGroup::Gamepad, Function_Gamepad_Init);
+  program.SetGroup(KscGroup::Action, InitActionFunctions);
+  program.SetGroup(KscGroup::Resource, InitResourceFunctions);
+  program.SetGroup(KscGroup::Misc, RegisterMiscGroup);
+  program.SetGroup(KscGroup::Networking, InitNetworkFunctions);
+  program.SetGroup(KscGroup::DataStructures, InitDSFunctions);
+  program.SetGroup(KscGroup::Buffers, InitBufferFunctions);
   Data_SetAsyncPoster(PostDataRequest);
   Runner_AddArgumentCheckRebind(SetCheckedMode);
-  Runner_SetHook(RunnerHook::FreeNetworking, ShutdownNetworking);
-  NetHooks net;
-  net.reportError = ReportNonFatal;
-  net.now = Timing_Time;
-  Net_SetHooks(net);
+  program.SetStep(RunnerHook::FreeNetworking, ShutdownNetworking);
 
-  Runner_SetHook(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
-  Runner_SetHook(RunnerHook::InputInit, StartInput);
+  program.SetStep(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
+  program.SetStep(RunnerHook::InputInit, StartInput);
   InstallInputVariables();
   InstallFolderVariables();
-  Runner_SetHook(RunnerHook::InputShutdown, IO_End);
-  Runner_SetHook(RunnerHook::FreeOpenFiles, File_Shutdown);
+  program.SetStep(RunnerHook::InputShutdown, IO_End);
+  program.SetStep(RunnerHook::FreeOpenFiles, File_Shutdown);
 
-  Runner_SetHook(RunnerHook::TempFolderPrepare, PrepareTempFolder);
-  Runner_SetHook(RunnerHook::ConstantsRegister, RegisterConstants);
-  Runner_SetHook(RunnerHook::HighScoreDefaults, ClearHighscores);
-  Runner_SetHook(RunnerHook::GlobalVariableFlags, Variable_Global_InitFlags);
+  program.SetStep(RunnerHook::TempFolderPrepare, PrepareTempFolder);
+  program.SetStep(RunnerHook::ConstantsRegister, RegisterConstants);
+  program.SetStep(RunnerHook::HighScoreDefaults, ClearHighscores);
+  program.SetStep(RunnerHook::GlobalVariableFlags, Variable_Global_InitFlags);
 
-  Runner_SetHook(RunnerHook::HighScoreSave, SaveHighscores);
-  Runner_SetHook(RunnerHook::FreeConstants, Code_Constant_Free);
-  Runner_SetHook(RunnerHook::FreeFunctionTable, Function_Free);
-  Runner_SetHook(RunnerHook::FreeCompiledCode, Code_TableFree);
-  Runner_SetHook(RunnerHook::RemoveTempFolder, RemoveTempFolder);
-  Runner_SetHook(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
-  Runner_SetHook(RunnerHook::VmInit, StartInterpreter);
+  program.SetStep(RunnerHook::HighScoreSave, SaveHighscores);
+  program.SetStep(RunnerHook::FreeConstants, Code_Constant_Free);
+  program.SetStep(RunnerHook::FreeFunctionTable, Function_Free);
+  program.SetStep(RunnerHook::FreeCompiledCode, Code_TableFree);
+  program.SetStep(RunnerHook::RemoveTempFolder, RemoveTempFolder);
+  program.SetStep(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
+  program.SetStep(RunnerHook::VmInit, StartInterpreter);
   InstallInterpreter();
-  Runner_SetHook(RunnerHook::FreeVm, VM_Free);
+  program.SetStep(RunnerHook::FreeVm, VM_Free);
 
   // A fatal runtime error must not lose the table the player just entered.
   Runner_AddExitFlush(SaveHighscores);
   Runner_AddExitFlush(File_Shutdown);
-  Profiler_SetNameSource(&kProfilerNames);
 }

@@ -1,9 +1,13 @@
 // Connects the runner's modules to the life cycle: every module of this build
-// puts its start-up, registration, teardown and exit-flush routines into the
-// slots start-up runs them from.
+// puts its start-up, registration and teardown routines into the program's
+// table (with the package loader), which is then installed once, and adds its
+// exit flushes.
 #pragma once
+
+struct ProgramInterface;
 
 void Runner_InstallModules();
 // The modules that need no window, device or game world: built-in groups,
-// files, input, data structures, networking and their start-up and teardown.
-void Runner_InstallRuntimeModules();
+// files, input, data structures, networking and their start-up and teardown,
+// put into `program` (which the caller installs).
+void Runner_InstallRuntimeModules(ProgramInterface& program);

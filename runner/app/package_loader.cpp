@@ -74,14 +74,13 @@ constexpr uint64_t kFeatureGamepads = 1u << 2;
 // The header pass (which registers the built-in groups); the chunk pass runs
 // later, in LoadGameData, after the window and the device exist.
 bool ReadHeader(GameHeaderInfo* header) {
-  package::Package_SetHooks(package::LoadHooks{InitKSCFunctions});
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(g_path, bytes)) {
     DebugConsole->Output("Failed to load the game\nFORM: the file cannot be read\n");
     Console_StartupFailure("Failed to load the game: %s: FORM: the file cannot be read\n", g_path.c_str());
     return false;
   }
-  package::LoadResult result = package::ReadPackageHeader(bytes);
+  package::LoadResult result = package::ReadPackageHeader(bytes, InitKSCFunctions);
   if (!result.ok()) {
     Console_StartupFailure("Failed to load the game: %s: %s: %s\n", g_path.c_str(), result.error.chunk.c_str(),
                            result.error.fault.c_str());
@@ -118,7 +117,7 @@ void ApplyOptionsIni() {
   options.alternateSyncMethod = g_GfxGame.alternateSync;
   options.sleepMarginMs = g_Options.sleepMargin;
   OptionsIni_ApplyWindows(ini, given, options);
-  CreateTexturesOnDemand = options.createTexturesOnDemand;
+  g_GfxGame.createTexturesOnDemand = options.createTexturesOnDemand;
   VertexBufferMethod = options.vertexBufferMethod;
   g_GfxGame.alternateSync = options.alternateSyncMethod;
   g_Options.sleepMargin = options.sleepMarginMs;

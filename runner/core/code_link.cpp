@@ -268,7 +268,7 @@ bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int 
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
   if (g_CodeExecutionDisabled || !code) return true;
-  g_ErrorFailed = false;
+  g_ErrorState.failed = false;
   if (code->kind == kCodeKindConstant) {
     if (result) RValue_Copy(result, &code->value);
     return true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/core/core_host.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 
@@ -13,10 +14,8 @@ namespace {
 TConsole g_debugConsole(1);
 TConsole g_outputConsole(0);
 
-ErrorShowActionFn g_errorReporter = nullptr;
-GameEndFn g_gameEnd = nullptr;
+CoreHostInterface g_host;
 DebuggerCaptureFn g_debuggerCapture = nullptr;
-ProcessExitFn g_processExit = nullptr;
 
 constexpr uint32_t kErrStreamInitialCapacity = 102400;
 constexpr size_t kErrStreamScratch = 16 * 1024;
@@ -35,26 +34,15 @@ void AppendToFile(const char* path, const char* line) {
 tagIConsole* DebugConsole = &g_debugConsole;
 tagIConsole* OutputConsole = &g_outputConsole;
 ConsoleSettings g_ConsoleSettings;
-bool SuppressErrors = false;
-bool g_ErrorFailed = false;
-bool ChildGameFlag = false;
+RuntimeErrorState g_ErrorState;
 
-RUNNER_HOOK_SETTER(Console_SetErrorReporter)
-void Console_SetErrorReporter(ErrorShowActionFn fn) {
-  RUNNER_HOOK_INSTALLED(Console_SetErrorReporter);
-  g_errorReporter = fn;
+RUNNER_HOOK_SETTER(Core_InstallHost)
+void Core_InstallHost(const CoreHostInterface& host) {
+  RUNNER_HOOK_INSTALLED(Core_InstallHost);
+  g_host = host;
 }
-RUNNER_HOOK_SETTER(Console_SetGameEndHook)
-void Console_SetGameEndHook(GameEndFn fn) {
-  RUNNER_HOOK_INSTALLED(Console_SetGameEndHook);
-  g_gameEnd = fn;
-}
+const CoreHostInterface& CoreHost() { return g_host; }
 void Console_SetDebuggerCapture(DebuggerCaptureFn fn) { g_debuggerCapture = fn; }
-RUNNER_HOOK_SETTER(Console_SetProcessExit)
-void Console_SetProcessExit(ProcessExitFn fn) {
-  RUNNER_HOOK_INSTALLED(Console_SetProcessExit);
-  g_processExit = fn;
-}
 
 void TConsole::Output(const char* format, ...) {
   if (!format) return;
@@ -113,8 +101,8 @@ void TErrStreamConsole::Output(const char* format, ...) {
 }
 
 void VXError(const char* format, ...) {
-  if (SuppressErrors) {
-    g_ErrorFailed = true;
+  if (g_ErrorState.suppress) {
+    g_ErrorState.failed = true;
     return;
   }
   char text[kErrorTextMax];
@@ -126,17 +114,17 @@ void VXError(const char* format, ...) {
     text[0] = '\0';
   }
   va_end(args);
-  if (g_errorReporter) {
-    g_errorReporter(text, true);
+  if (g_host.reportError) {
+    g_host.reportError(text, true);
   } else {
     OutputConsole->Output("ERROR!!! :: %s\n", text);
   }
-  if (ChildGameFlag) {
-    if (g_gameEnd) g_gameEnd();
+  if (g_ErrorState.childGame) {
+    if (g_host.endChildGame) g_host.endChildGame();
     return;
   }
-  if (g_processExit) {
-    g_processExit(1);
+  if (g_host.exitProcess) {
+    g_host.exitProcess(1);
     return;
   }
   std::exit(1);
@@ -144,8 +132,8 @@ void VXError(const char* format, ...) {
 
 void Console_ReportError(const char* text, bool abort) {
   if (!text) text = "";
-  if (g_errorReporter) {
-    g_errorReporter(text, abort);
+  if (g_host.reportError) {
+    g_host.reportError(text, abort);
   } else {
     OutputConsole->Output("ERROR!!! :: %s\n", text);
   }

@@ -56,22 +56,24 @@ extern ConsoleSettings g_ConsoleSettings;
 void Console_StartupFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Process-wide error state.
-extern bool SuppressErrors;
-extern bool g_ErrorFailed;  // set when an error was suppressed
-extern bool ChildGameFlag;
+struct RuntimeErrorState {
+  // Runtime errors are not shown: the failure is only remembered.
+  bool suppress = false;
+  bool failed = false;  // set when an error was suppressed
+  // This process runs a game started from another: a fatal error ends the
+  // game (which returns to its parent), not the process.
+  bool childGame = false;
+};
+extern RuntimeErrorState g_ErrorState;
 
-// Hooks the libraries above install. The error reporter shows the text (with
-// the script stack and the current event) and logs it; the game-end hook ends
-// a child game. Without them, VXError logs the text on the output console.
+// The error reporter, the end of a child game and the process exit of a fatal
+// error come from the program (CoreHost(), core_host.h).
 using ErrorShowActionFn = void (*)(const char* text, bool fatal);
 using GameEndFn = void (*)();
-using DebuggerCaptureFn = void (*)(const char* line);
-void Console_SetErrorReporter(ErrorShowActionFn fn);
-void Console_SetGameEndHook(GameEndFn fn);
-void Console_SetDebuggerCapture(DebuggerCaptureFn fn);
-// Test seam: replaces the process exit of a fatal runtime error.
 using ProcessExitFn = void (*)(int code);
-void Console_SetProcessExit(ProcessExitFn fn);
+// The remote debugger, while connected, receives every console line.
+using DebuggerCaptureFn = void (*)(const char* line);
+void Console_SetDebuggerCapture(DebuggerCaptureFn fn);
 
 // Raises a runtime error (printf-style, at most 1023 bytes). Fatal to the game:
 // after the error form the process ends with exit code 1, or a child game ends.

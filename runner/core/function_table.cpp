@@ -6,7 +6,7 @@
 #include <new>
 
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
+#include "runner/core/core_host.h"
 #include "runner/core/memory.h"
 
 namespace {
@@ -14,7 +14,6 @@ namespace {
 RFunction* g_functions = nullptr;
 int32_t g_count = 0;
 int32_t g_capacity = 0;
-FunctionFindHooks g_hooks;
 
 // Arguments of most calls fit here; longer lists get a heap block.
 constexpr int kInlineArgs = 16;
@@ -30,11 +29,6 @@ constexpr int kInlineArgs = 16;
 
 RFunction* CurrentFunction = nullptr;
 
-RUNNER_HOOK_SETTER(Function_SetFindHooks)
-void Function_SetFindHooks(const FunctionFindHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Function_SetFindHooks);
-  g_hooks = hooks;
-}
 
 void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
   if (g_count >= g_capacity) {
@@ -51,23 +45,24 @@ void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bo
 }
 
 bool Function_Find(const char* name, int32_t* outId) {
+  const FunctionFindHooks& find = CoreHost().find;
   *outId = -1;
   if (!name || !*name) return false;
-  if (g_hooks.findScript) {
-    int32_t script = g_hooks.findScript(name);
+  if (find.findScript) {
+    int32_t script = find.findScript(name);
     if (script >= 0) {
       *outId = kScriptIdBase + script;
       return true;
     }
   }
-  if (g_hooks.findExtensionFunction) {
-    int32_t ext = g_hooks.findExtensionFunction(name);
+  if (find.findExtensionFunction) {
+    int32_t ext = find.findExtensionFunction(name);
     if (ext >= 0) {
       *outId = kExtensionIdBase + ext;
       return true;
     }
   }
-  if (g_hooks.gameRunsBytecode && g_hooks.gameRunsBytecode() && std::strcmp(name, "script_execute") == 0) {
+  if (find.gameRunsBytecode && find.gameRunsBytecode() && std::strcmp(name, "script_execute") == 0) {
     *outId = kScriptExecuteId;
     return true;
   }

@@ -75,13 +75,13 @@ int32_t Function_Count();
 const RFunction* Function_Entry(int32_t index);
 
 // Name searches that belong to other modules (scripts, extensions, the
-// interpreter). Each hook is optional; an absent hook matches nothing.
+// interpreter), from the program (CoreHost().find, core_host.h). Each hook is
+// optional; an absent hook matches nothing.
 struct FunctionFindHooks {
   int32_t (*findScript)(const char* name) = nullptr;             // script index or -1
   int32_t (*findExtensionFunction)(const char* name) = nullptr;  // extension function id or -1
   bool (*gameRunsBytecode)() = nullptr;
 };
-void Function_SetFindHooks(const FunctionFindHooks& hooks);
 
 // True when a call with argc arguments may run the entry's routine: any count
 // for an entry that takes any number, else exactly its own count.

@@ -30,6 +30,8 @@ struct InterpreterInterface {
   void (*runScript)(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result) = nullptr;
   // Fills *frames with the running bytecode's frames; false when none runs.
   bool (*errorStack)(std::vector<ErrorStackFrame>* frames) = nullptr;
+  // Collects the script objects nothing reaches (at the start of every frame).
+  void (*collectGarbage)() = nullptr;
 
   // ---- the remote-debugger link ----
   // A connected debugger takes a runtime error's text and keeps the game

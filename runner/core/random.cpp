@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "runner/core/hook_audit.h"
+#include "runner/core/core_host.h"
 
 uint32_t Well512::Seed(uint32_t seed) {
   seed_ = seed;
@@ -44,7 +44,6 @@ uint64_t MonotonicMicroseconds() {
   return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-RandomClockFn g_clock = MonotonicMicroseconds;
 
 }  // namespace
 
@@ -102,10 +101,5 @@ uint32_t Random_SeedFromClock(uint64_t t) {
   return (hi + lo) ^ ((lo >> 16) & 0xFFFFu) ^ (lo << 16);
 }
 
-RUNNER_HOOK_SETTER(Random_SetClockSource)
-void Random_SetClockSource(RandomClockFn fn) {
-  RUNNER_HOOK_INSTALLED(Random_SetClockSource);
-  g_clock = fn ? fn : MonotonicMicroseconds;
-}
 
-uint32_t Random_Randomize() { return Random_Seed(Random_SeedFromClock(g_clock())); }
+uint32_t Random_Randomize() { return Random_Seed(Random_SeedFromClock(CoreHost().randomClock ? CoreHost().randomClock() : MonotonicMicroseconds())); }

@@ -60,10 +60,7 @@ int64_t Random_IRandomRange(int64_t a, int64_t b);
 // The seed randomize derives from a 64-bit clock reading t:
 // (hi + lo) ^ ((lo >> 16) & 0xFFFF) ^ (lo << 16), in 32-bit arithmetic.
 uint32_t Random_SeedFromClock(uint64_t t);
-// The clock randomize reads: the runner clock in microseconds plus the raw
-// counter recorded when the clock started. The shell installs the real
-// source; until then a monotonic microsecond reading is used.
+// The clock randomize reads (CoreHost().randomClock, core_host.h).
 using RandomClockFn = uint64_t (*)();
-void Random_SetClockSource(RandomClockFn fn);
 // Reseeds from the clock; returns the new seed.
 uint32_t Random_Randomize();

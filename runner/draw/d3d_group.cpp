@@ -20,6 +20,7 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/program.h"
 #include "runner/shell/startup.h"
 
 namespace {
@@ -482,7 +483,7 @@ void InitD3DFunctions() {
   for (const Entry& e : Entries()) Function_Add(e.e.name, e.routine, e.e.argCount, e.e.flag);
 }
 
-void D3D_Install() { Runner_SetGroupRegistrar(KscGroup::ThreeD, InitD3DFunctions); }
+void D3D_Install(ProgramInterface& program) { program.SetGroup(KscGroup::ThreeD, InitD3DFunctions); }
 
 void Frustum_Build(const float* m) {
   const float rows[6][4] = {

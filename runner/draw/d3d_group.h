@@ -16,8 +16,9 @@ struct D3DGroupEntry {
 const std::vector<D3DGroupEntry>& D3D_GroupList();
 // Adds the whole group to the function table in that order.
 void InitD3DFunctions();
-// Installs the group's registrar in the runner's start-up.
-void D3D_Install();
+// Puts the group's registrar in the program's table.
+struct ProgramInterface;
+void D3D_Install(ProgramInterface& program);
 
 // Frustum planes (a, b, c, d) of the last frustum_build, made from M = view x
 // projection and normalised; a point is inside while every a x + b y + c z +

@@ -26,7 +26,8 @@
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
-#include "runner/shell/startup.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/program.h"
 #include "runner/world/draw_services.h"
 
 // ---- installation ----
@@ -91,10 +92,13 @@ GfxHooks Draw_DeviceHooks() {
   hooks.overlayInit = DebugOverlay_Init;
   hooks.overlayBeginFrame = DebugOverlay_FrameStart;
   hooks.overlayDraw = DebugOverlay_Draw;
+  hooks.shaderError = [](const char* name, bool fragment, const char* text) {
+    Error_Show_ShaderAction(name, fragment, text, true);
+  };
   return hooks;
 }
 
-void Draw_Install() {
+void Draw_Install(ProgramInterface& program) {
   DebugOverlay_Install();
   Skeleton_InstallInstanceHooks();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
@@ -102,15 +106,15 @@ void Draw_Install() {
   h.applicationSurface = [] { return g_DrawGame.appSurface.id; };
   h.cursorSprite = [] { return g_DrawGame.cursorSprite; };
   h.setCursorSprite = [](int32_t sprite) { g_DrawGame.cursorSprite = sprite; };
-  Runner_SetGroupRegistrar(KscGroup::Graphic, InitGraphicFunctions);
-  Runner_SetGroupRegistrar(KscGroup::Particle, InitParticleFunctions);
-  Runner_SetHook(RunnerHook::ParticlesInit, Particle_Init);
-  Runner_SetHook(RunnerHook::ParticleTexturesCreate, Particle_CreateTextures);
-  Runner_SetHook(RunnerHook::FreeParticles, Particle_Shutdown);
-  Runner_SetHook(RunnerHook::DrawStateInit, Draw_Init);
-  Runner_SetHook(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
-  Runner_SetHook(RunnerHook::FreeSprites, Sprite_FreeAll);
-  Runner_SetHook(RunnerHook::FreeBackgrounds, [] {
+  program.SetGroup(KscGroup::Graphic, InitGraphicFunctions);
+  program.SetGroup(KscGroup::Particle, InitParticleFunctions);
+  program.SetStep(RunnerHook::ParticlesInit, Particle_Init);
+  program.SetStep(RunnerHook::ParticleTexturesCreate, Particle_CreateTextures);
+  program.SetStep(RunnerHook::FreeParticles, Particle_Shutdown);
+  program.SetStep(RunnerHook::DrawStateInit, Draw_Init);
+  program.SetStep(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
+  program.SetStep(RunnerHook::FreeSprites, Sprite_FreeAll);
+  program.SetStep(RunnerHook::FreeBackgrounds, [] {
     Background_FreeAll();
     Font_FreeAll();  // package fonts point into the page entries
     Draw_PageEntries().clear();

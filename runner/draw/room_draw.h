@@ -9,6 +9,8 @@
 
 #include "runner/package/package.h"
 
+struct ProgramInterface;
+
 struct DrawServiceTable;
 struct GfxHooks;
 
@@ -68,10 +70,10 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
 void GUI_UpdateTransform();
 void GUI_SetProjection();
 
-// Installs the drawing hooks of the built-in variables, the runner's start-up
-// and teardown steps for the draw state, sprites and backgrounds, and the
-// registrar of the drawing built-ins (the Graphic group).
-void Draw_Install();
+// Installs the drawing hooks of the built-in variables, and into the
+// program's table the start-up and teardown steps for the draw state,
+// particles, sprites and backgrounds and the Graphic and Particle groups.
+void Draw_Install(ProgramInterface& program);
 // What the world asks of drawing (sprites, backgrounds, room drawing, masks,
 // skeleton collisions, grid cells, the virtual buttons), for the program to
 // install (Draw_InstallServices).

@@ -4,15 +4,11 @@
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
-#include "runner/shell/error_report.h"
 #include "runner/package/package.h"
+#include "runner/shell/program.h"
 #include "runner/shell/startup.h"
 
 namespace {
-
-void ReportShaderError(const char* name, bool fragment, const char* text) {
-  Error_Show_ShaderAction(name, fragment, text, true);
-}
 
 void RegisterShadersGroup() {
   InitShaderFunctions();
@@ -26,12 +22,11 @@ void RegisterBuffersGroup() {
 
 }  // namespace
 
-void Shaders_Install() {
-  g_ShaderErrorReport = ReportShaderError;
-  Runner_SetGroupRegistrar(KscGroup::Shaders, RegisterShadersGroup);
-  Runner_SetGroupRegistrar(KscGroup::Buffers, RegisterBuffersGroup);
+void Shaders_Install(ProgramInterface& program) {
+  program.SetGroup(KscGroup::Shaders, RegisterShadersGroup);
+  program.SetGroup(KscGroup::Buffers, RegisterBuffersGroup);
   Runner_AddArgumentCheckRebind(InitVertexWriterFunctions);
-  Runner_SetHook(RunnerHook::FreeVertexFormats, [] {
+  program.SetStep(RunnerHook::FreeVertexFormats, [] {
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Shader_FreeAll();

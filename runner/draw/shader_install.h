@@ -7,6 +7,10 @@ namespace package {
 struct Game;
 }
 
-void Shaders_Install();
+struct ProgramInterface;
+
+// The shader error report, the Shaders and Buffers groups and the teardown of
+// vertex formats and shaders (into the program's table).
+void Shaders_Install(ProgramInterface& program);
 // Builds the shader table from the package's SHDR records (the device must exist).
 void Shader_LoadGame(const package::Game& game);

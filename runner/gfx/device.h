@@ -89,6 +89,11 @@ struct GfxGameState {
   bool interpolateDefault = false;
   // Armed to 1 (reset next tick) or 10 (window resize, then reset); served by the main loop.
   int32_t displayResetCountdown = 0;
+  // The package options' texture choices: textures made at their first use
+  // (from the page data kept in the package) rather than at load; compressed
+  // textures.
+  bool createTexturesOnDemand = false;
+  bool compressTextures = false;
 };
 extern GfxGameState g_GfxGame;
 

@@ -25,6 +25,9 @@ struct GfxHooks {
   void (*exitProcess)(int code) = nullptr;
   // Microsecond clock; null: the monotonic clock.
   uint64_t (*timeMicros)() = nullptr;
+  // Reports a shader's error as fatal naming the shader and its stage; null:
+  // a fatal runtime error with the text alone.
+  void (*shaderError)(const char* name, bool fragment, const char* text) = nullptr;
 };
 
 extern GfxHooks g_GfxHooks;

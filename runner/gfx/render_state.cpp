@@ -11,10 +11,7 @@
 namespace pg = platform::gfx;
 
 CRenderStateManager g_RenderStateManager;
-bool g_SentDepthTestOn = false;
-bool g_SentFogOn = false;
-bool g_SentLightingOn = false;
-uint32_t g_SentCullMode = 0;
+GfxSentStates g_GfxSent;
 
 namespace {
 
@@ -139,7 +136,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
   if (!d) return;
   switch (state) {
     case ERS_DEPTHTEST:
-      g_SentDepthTestOn = value != 0;
+      g_GfxSent.depthTestOn = value != 0;
       d->SetRenderState(pg::RS_ZENABLE, value);
       break;
     case ERS_FILLMODE: d->SetRenderState(pg::RS_FILLMODE, FillMode(value)); break;
@@ -149,7 +146,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
     case ERS_SRCBLEND: d->SetRenderState(pg::RS_SRCBLEND, Blend(value)); break;
     case ERS_DESTBLEND: d->SetRenderState(pg::RS_DESTBLEND, Blend(value)); break;
     case ERS_CULLMODE:
-      g_SentCullMode = value;
+      g_GfxSent.cullMode = value;
       d->SetRenderState(pg::RS_CULLMODE, CullMode(value));
       break;
     case ERS_DEPTHFUNC: d->SetRenderState(pg::RS_ZFUNC, Compare(value)); break;
@@ -157,7 +154,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
     case ERS_ALPHAFUNC: d->SetRenderState(pg::RS_ALPHAFUNC, Compare(value)); break;
     case ERS_ALPHABLEND: d->SetRenderState(pg::RS_ALPHABLENDENABLE, value); break;
     case ERS_FOG:
-      g_SentFogOn = value != 0;
+      g_GfxSent.fogOn = value != 0;
       d->SetRenderState(pg::RS_FOGENABLE, value);
       break;
     case ERS_FOGCOLOUR: d->SetRenderState(pg::RS_FOGCOLOR, value); break;
@@ -166,7 +163,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
     case ERS_FOGEND: d->SetRenderState(pg::RS_FOGEND, value); break;
     case ERS_RANGEFOG: d->SetRenderState(pg::RS_RANGEFOGENABLE, value); break;
     case ERS_LIGHTING:
-      g_SentLightingOn = value != 0;
+      g_GfxSent.lightingOn = value != 0;
       d->SetRenderState(pg::RS_LIGHTING, value);
       break;
     case ERS_FOGVERTEXMODE: d->SetRenderState(pg::RS_FOGVERTEXMODE, FogMode(value)); break;

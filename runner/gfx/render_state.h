@@ -65,8 +65,12 @@ void GR_SamplerState_Apply(uint32_t stage, uint32_t kind, uint32_t value);
 void GR_RenderState_ReapplyAll();
 
 // What was last sent for depth test, fog, lighting and culling (read by the
-// debug overlay to restore the device after drawing over the frame).
-extern bool g_SentDepthTestOn;
-extern bool g_SentFogOn;
-extern bool g_SentLightingOn;
-extern uint32_t g_SentCullMode;
+// debug overlay to restore the device after drawing over the frame); kept
+// with the device for the life of the process.
+struct GfxSentStates {
+  bool depthTestOn = false;
+  bool fogOn = false;
+  bool lightingOn = false;
+  uint32_t cullMode = 0;
+};
+extern GfxSentStates g_GfxSent;

@@ -1,5 +1,7 @@
 #include "runner/gfx/shader.h"
 
+#include "runner/gfx/lights.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,8 +19,6 @@
 
 namespace pg = platform::gfx;
 
-void (*g_ShaderLightingSource)(ShaderLighting* out) = nullptr;
-void (*g_ShaderErrorReport)(const char* name, bool fragment, const char* text) = nullptr;
 
 namespace {
 
@@ -28,8 +28,8 @@ CShader* g_pending = nullptr;
 bool g_changePending = false;
 
 void ReportShaderError(const CShader* s) {
-  if (g_ShaderErrorReport)
-    g_ShaderErrorReport(s->name.c_str(), s->fragmentError, s->error->c_str());
+  if (g_GfxHooks.shaderError)
+    g_GfxHooks.shaderError(s->name.c_str(), s->fragmentError, s->error->c_str());
   else
     Console_ReportError(s->error->c_str(), true);
 }
@@ -88,18 +88,19 @@ uint32_t Pack(const pg::ShaderConstant& c, int count, const V* values, std::vect
 void ApplyReservedUniforms(CShader* s) {
   Shader_SetUniformMatrixArray(s->matrices, 5, &g_GfxView.keptMatrices[0][0]);
   g_BaseTextureStage = static_cast<uint32_t>(s->baseTexture);
-  ShaderLighting l;
-  if (g_ShaderLightingSource) g_ShaderLightingSource(&l);
-  float colours[8][4];
-  for (int i = 0; i < 8; ++i)
+  // The lights as the light table holds them; a light that is off gives no colour.
+  const ShaderLightTable& l = g_LightTable;
+  float colours[kLightCount][4];
+  for (int i = 0; i < kLightCount; ++i)
     for (int k = 0; k < 4; ++k) colours[i][k] = l.colour[i][k] * l.enabled[i];
-  const float ambient[4] = {(l.ambient & 0xFF) / 255.0f, ((l.ambient >> 8) & 0xFF) / 255.0f,
-                            ((l.ambient >> 16) & 0xFF) / 255.0f, ((l.ambient >> 24) & 0xFF) / 255.0f};
+  const uint32_t a = l.ambientColour;  // red in the low byte
+  const float ambient[4] = {(a & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, ((a >> 16) & 0xFF) / 255.0f,
+                            ((a >> 24) & 0xFF) / 255.0f};
   Shader_SetUniformFloatArray(s->ambientColour, 4, ambient);
   Shader_SetUniformFloatArray(s->lightsDirection, 32, &l.direction[0][0]);
   Shader_SetUniformFloatArray(s->lightsColour, 32, &colours[0][0]);
   Shader_SetUniformFloatArray(s->lightsPosRange, 32, &l.posRange[0][0]);
-  const double on[4] = {l.on ? 1.0 : 0.0, 0, 0, 0};
+  const double on[4] = {l.lightingEnabled ? 1.0 : 0.0, 0, 0, 0};
   Shader_SetUniformBool(s->lightingEnabled, 1, on);
 }
 

@@ -37,20 +37,6 @@ struct CShader {
           ambientColour = -1, lightingEnabled = -1;
 };
 
-// What the lights give a shader when it is put in force.
-struct ShaderLighting {
-  float direction[8][4] = {};
-  float posRange[8][4] = {};
-  float colour[8][4] = {};
-  float enabled[8] = {};  // 1 or 0
-  uint32_t ambient = 0;   // bytes first to last: red, green, blue, alpha
-  bool on = false;
-};
-// Installed by the lights; null: no lights, ambient 0, lighting off.
-extern void (*g_ShaderLightingSource)(ShaderLighting* out);
-// Reports a shader's error as fatal naming the shader and its stage;
-// installed by the runner (null: a fatal runtime error).
-extern void (*g_ShaderErrorReport)(const char* name, bool fragment, const char* text);
 
 void Shader_Load(const std::vector<std::optional<ShaderSource>>& records);
 bool Shader_Compile(CShader* shader);

@@ -17,8 +17,6 @@
 
 namespace pg = platform::gfx;
 
-bool CreateTexturesOnDemand = false;
-bool CompressTextures = false;
 uint32_t TextureSwapCount = 0;
 
 namespace {
@@ -202,7 +200,7 @@ void GR_TextureRecord_InitFromTexture(TextureRecord* r, pg::Texture* texture, ui
 
 TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t, bool renderTarget, uint32_t format) {
   if (width == 0 || height == 0) return nullptr;
-  if (!CreateTexturesOnDemand && !renderTarget) {
+  if (!g_GfxGame.createTexturesOnDemand && !renderTarget) {
     const uint32_t max = GR_Texture_GetMaxSize();
     width = GR_Texture_SizeRule(width, max);
     height = GR_Texture_SizeRule(height, max);
@@ -215,11 +213,11 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
   auto* r = new TextureRecord;
   GR_TextureRecord_Init(r, width, height, 1);
   r->format = format;
-  if (!(renderTarget && CreateTexturesOnDemand)) {
+  if (!(renderTarget && g_GfxGame.createTexturesOnDemand)) {
     r->owned = static_cast<uint8_t*>(KW_ALLOC_ZERO(width * height * 4 + 16));
     r->pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(r->owned) + 15) & ~uintptr_t{15});
   }
-  if (!CreateTexturesOnDemand) {
+  if (!g_GfxGame.createTexturesOnDemand) {
     pg::Result hr = g_GfxProcess.device ? g_GfxProcess.device->CreateTexture(width, height, 1, renderTarget ? uint32_t{pg::USAGE_RENDERTARGET} : 0u,
                                                          GR_TextureFormat_ToDevice(format), pool, &r->texture)
                               : pg::kErrInvalidCall;
@@ -236,7 +234,7 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
 TextureRecord* GR_TextureRecord_CreateFromPixels(const void* pixels, int32_t width, int32_t height, PageInfo* info) {
   if (width <= 0 || height <= 0) return nullptr;
   uint32_t tw = static_cast<uint32_t>(width), th = static_cast<uint32_t>(height);
-  if (!CreateTexturesOnDemand) {
+  if (!g_GfxGame.createTexturesOnDemand) {
     const uint32_t max = GR_Texture_GetMaxSize();
     tw = GR_Texture_SizeRule(tw, max);
     th = GR_Texture_SizeRule(th, max);
@@ -283,7 +281,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
       }
     }
     const uint32_t recordFormat = pixelFormat == 0 ? TEXFMT_A8R8G8B8 : TEXFMT_A4R4G4B4;
-    if (CreateTexturesOnDemand) {
+    if (g_GfxGame.createTexturesOnDemand) {
       auto* r = new TextureRecord;
       GR_TextureRecord_Init(r, w, h, 1);
       r->pageData = data;
@@ -296,7 +294,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
     if (r) GR_TextureRecord_UpdatePixels(r, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), px);
     return r;
   }
-  if (CreateTexturesOnDemand) {
+  if (g_GfxGame.createTexturesOnDemand) {
     auto* r = new TextureRecord;
     GR_TextureRecord_Init(r, 1, 1, 1);
     r->format = format;
@@ -356,7 +354,7 @@ void GR_TextureRecord_EnsureCreated(TextureRecord* r) {
 }
 
 void GR_TextureRecord_Prefetch(TextureRecord* r) {
-  if (CreateTexturesOnDemand && r && !r->texture) SetupD3DTexture(r);
+  if (g_GfxGame.createTexturesOnDemand && r && !r->texture) SetupD3DTexture(r);
 }
 
 void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
@@ -367,13 +365,13 @@ void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
     g_boundOnStage[stage] = nullptr;
     return;
   }
-  if (CreateTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
+  if (g_GfxGame.createTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   GR_Texture_BindStage(stage, r->texture);
 }
 
 void GR_TextureRecord_Resolve(TextureRecord* r) {
-  if (!r || (CreateTexturesOnDemand && !r->texture)) return;
+  if (!r || (g_GfxGame.createTexturesOnDemand && !r->texture)) return;
   // The device draws into a render target's texture directly, so the
   // texture already holds what was drawn: nothing to copy.
   r->flags &= ~uint32_t{TRF_NEEDS_RESOLVE};
@@ -381,7 +379,7 @@ void GR_TextureRecord_Resolve(TextureRecord* r) {
 
 pg::Texture* GR_TextureRecord_ForBatch(TextureRecord* r) {
   if (!r) return nullptr;
-  if (CreateTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
+  if (g_GfxGame.createTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   return r->texture;
 }
@@ -395,7 +393,7 @@ bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t wid
     CopyRows(r->pixels, static_cast<int32_t>(rw * bpp), static_cast<const uint8_t*>(pixels),
              static_cast<int32_t>(static_cast<uint32_t>(width) * bpp), cw * bpp, ch);
   }
-  if (CreateTexturesOnDemand && !r->texture) SetupD3DTexture(r);
+  if (g_GfxGame.createTexturesOnDemand && !r->texture) SetupD3DTexture(r);
   if (!r->texture || !r->pixels) return false;
   if (level != 0) return true;  // the device keeps level 0 only
   return UploadWhole(r->texture, r->pixels, rw, rh, bpp);
@@ -421,7 +419,7 @@ bool GR_TextureRecord_UploadRect(TextureRecord* r, int32_t x, int32_t y, int32_t
 }
 
 void GR_TextureRecord_ReleaseDevice(TextureRecord* r) {
-  if (!CreateTexturesOnDemand || !r) return;
+  if (!g_GfxGame.createTexturesOnDemand || !r) return;
   GR_Surface_ForgetRecord(r);
   ReleaseTexture(r);
 }

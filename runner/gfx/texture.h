@@ -47,8 +47,6 @@ struct PageInfo {
   int32_t height = 0;
 };
 
-extern bool CreateTexturesOnDemand;
-extern bool CompressTextures;
 extern uint32_t TextureSwapCount;  // reset by the debug overlay each frame
 
 // The Direct3D-numbered format of an engine format code.

@@ -9,12 +9,7 @@
 
 namespace pg = platform::gfx;
 
-pg::Window* MainWindow = nullptr;
-uint32_t WindowedStyle = kStyleFixedCaption;
-uint32_t FullScreenStyle = kStylePopup;
-uint8_t AppActive = 1;
-VirtualDisplay g_VirtualDisplay;
-int32_t MouseCaptureCount = 0;
+GfxWindowState g_GfxWindow;
 WindowInputHooks g_WindowInputHooks;
 
 namespace {
@@ -25,8 +20,8 @@ bool g_closed = false;
 std::string g_caption;
 
 pg::WindowStyle PlatformStyle() {
-  if (WindowedStyle == kStylePopup) return pg::WindowStyle::Borderless;
-  return WindowedStyle == kStyleOverlappedWindow ? pg::WindowStyle::Sizeable : pg::WindowStyle::Fixed;
+  if (g_GfxWindow.windowedStyle == kStylePopup) return pg::WindowStyle::Borderless;
+  return g_GfxWindow.windowedStyle == kStyleOverlappedWindow ? pg::WindowStyle::Sizeable : pg::WindowStyle::Fixed;
 }
 
 bool Desktop(pg::DesktopInfo* out) { return !g_ConsoleSettings.headless && pg::GetDesktop(out); }
@@ -35,22 +30,22 @@ bool Desktop(pg::DesktopInfo* out) { return !g_ConsoleSettings.headless && pg::G
 
 int32_t GR_Display_GetWidth() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? d.width : g_VirtualDisplay.width;
+  return Desktop(&d) ? d.width : g_GfxWindow.virtualDisplay.width;
 }
 
 int32_t GR_Display_GetHeight() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? d.height : g_VirtualDisplay.height;
+  return Desktop(&d) ? d.height : g_GfxWindow.virtualDisplay.height;
 }
 
 int32_t GR_Display_GetFrequency() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? static_cast<int32_t>(d.refreshRate) : g_VirtualDisplay.frequency;
+  return Desktop(&d) ? static_cast<int32_t>(d.refreshRate) : g_GfxWindow.virtualDisplay.frequency;
 }
 
 int32_t GR_Display_GetColourDepth() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? static_cast<int32_t>(d.bitsPerPixel) : g_VirtualDisplay.bitsPerPixel;
+  return Desktop(&d) ? static_cast<int32_t>(d.bitsPerPixel) : g_GfxWindow.virtualDisplay.bitsPerPixel;
 }
 
 bool GR_Display_SetAll(int32_t, int32_t, int32_t, int32_t) { return false; }
@@ -84,10 +79,10 @@ int32_t GR_Display_MouseGetY() {
 }
 
 void GR_Display_MouseSet(int32_t x, int32_t y) {
-  if (AppActive == 1) pg::WarpGlobalMouse(x, y);
+  if (g_GfxWindow.appActive == 1) pg::WarpGlobalMouse(x, y);
 }
 
-void GR_Window_BringToFront() { pg::RaiseWindow(MainWindow); }
+void GR_Window_BringToFront() { pg::RaiseWindow(g_GfxWindow.main); }
 
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless) {
   g_borderless = (flags & 0x4000) != 0;
@@ -97,9 +92,9 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   const int32_t h = std::min(height, displayHeight - room);
   g_GfxProcess.clientWidth = w;
   g_GfxProcess.clientHeight = h;
-  MainWindow = nullptr;
-  FullScreenStyle = kStylePopup;
-  WindowedStyle = g_borderless ? kStylePopup : (flags & 0x40) ? kStyleOverlappedWindow : kStyleFixedCaption;
+  g_GfxWindow.main = nullptr;
+  g_GfxWindow.fullScreenStyle = kStylePopup;
+  g_GfxWindow.windowedStyle = g_borderless ? kStylePopup : (flags & 0x40) ? kStyleOverlappedWindow : kStyleFixedCaption;
   g_GfxGame.windowedWidth = width;
   g_GfxGame.windowedHeight = height;
   g_notShown = true;
@@ -117,8 +112,8 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   desc.style = PlatformStyle();
   desc.fullScreen = (flags & 1) != 0;
   const char* error = nullptr;
-  MainWindow = pg::CreateMainWindow(desc, &error);
-  if (!MainWindow) {
+  g_GfxWindow.main = pg::CreateMainWindow(desc, &error);
+  if (!g_GfxWindow.main) {
     OutputConsole->Output("Failed to create mainwindow\n");
     if (error) DebugConsole->Output("%s\n", error);
   }
@@ -126,14 +121,14 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
 
 void GR_Window_Destroy(pg::Window* window) {
   pg::DestroyMainWindow(window);
-  if (window == MainWindow) MainWindow = nullptr;
+  if (window == g_GfxWindow.main) g_GfxWindow.main = nullptr;
 }
 
 bool GR_Window_ShowPending() {
   if (!g_notShown) return false;
   const int passes = g_borderless ? 1 : 10;
   for (int i = 0; i < passes; ++i) {
-    pg::ShowMainWindow(MainWindow);
+    pg::ShowMainWindow(g_GfxWindow.main);
     GR_Window_PumpEvents();
   }
   g_notShown = false;
@@ -143,7 +138,7 @@ bool GR_Window_ShowPending() {
 void GR_Window_ApplyPendingSize() {
   if (g_GfxGame.fullScreen || g_GfxGame.pendingWidth == -1 || g_GfxGame.pendingHeight == -1) return;
   // Resizing the client keeps the window's top-left corner in place.
-  pg::SetClientSize(MainWindow, g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
+  pg::SetClientSize(g_GfxWindow.main, g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
   GR_D3D_SetScreenSize(g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
 }
 
@@ -184,7 +179,7 @@ void SendText(const std::string& text) {
 
 void KeyDown(const pg::WindowEvent& e) {
   const WindowInputHooks& h = g_WindowInputHooks;
-  if (e.key == 115 && (e.modifiers & pg::kModAlt) && ChildGameFlag && h.gameEnd) h.gameEnd();  // Alt+F4
+  if (e.key == 115 && (e.modifiers & pg::kModAlt) && g_ErrorState.childGame && h.gameEnd) h.gameEnd();  // Alt+F4
   if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
   if (h.keyDown) {
     h.keyDown(e.key, e.modifiers, e.repeat);
@@ -220,9 +215,9 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
       g_GfxGame.pendingHeight = std::max(e.height, 1);
       g_GfxGame.displayResetCountdown = 10;
       break;
-    case pg::WindowEventKind::FocusGained: AppActive = 1; break;
+    case pg::WindowEventKind::FocusGained: g_GfxWindow.appActive = 1; break;
     case pg::WindowEventKind::FocusLost:
-      AppActive = 0;
+      g_GfxWindow.appActive = 0;
       if (h.pauseEvent) h.pauseEvent();
       break;
     case pg::WindowEventKind::Close: g_closed = true; break;
@@ -233,12 +228,12 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
       if (h.mouseMove) h.mouseMove(e.x, e.y);
       break;
     case pg::WindowEventKind::MouseDown:
-      if (++MouseCaptureCount == 1) pg::CaptureMouse(true);
+      if (++g_GfxWindow.mouseCaptureCount == 1) pg::CaptureMouse(true);
       if (h.mouseDown) h.mouseDown(e.button, e.x, e.y);
       break;
     case pg::WindowEventKind::MouseUp:
-      if (--MouseCaptureCount <= 0) {
-        MouseCaptureCount = 0;
+      if (--g_GfxWindow.mouseCaptureCount <= 0) {
+        g_GfxWindow.mouseCaptureCount = 0;
         pg::CaptureMouse(false);
       }
       if (h.mouseUp) h.mouseUp(e.button, e.x, e.y);
@@ -256,18 +251,18 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
 
 bool GR_Window_PumpEvents() {
   pg::WindowEvent e;
-  while (MainWindow && pg::PollWindowEvent(&e)) GR_Window_HandleEvent(e);
+  while (g_GfxWindow.main && pg::PollWindowEvent(&e)) GR_Window_HandleEvent(e);
   return !g_closed;
 }
 
 void GR_Window_SetCaption(const char* utf8) {
   g_caption = utf8 ? utf8 : "";
-  pg::SetWindowTitle(MainWindow, g_caption.c_str());
+  pg::SetWindowTitle(g_GfxWindow.main, g_caption.c_str());
 }
 
 const char* GR_Window_GetCaption() { return g_caption.c_str(); }
 
-bool GR_Window_GetClientSize(int* width, int* height) { return pg::GetClientSize(MainWindow, width, height); }
-void GR_Window_SetClientSize(int32_t width, int32_t height) { pg::SetClientSize(MainWindow, width, height); }
-void GR_Window_SetPosition(int32_t x, int32_t y) { pg::SetWindowPosition(MainWindow, x, y); }
-void GR_Window_ApplyStyle(bool fullScreen) { pg::SetWindowStyle(MainWindow, PlatformStyle(), fullScreen); }
+bool GR_Window_GetClientSize(int* width, int* height) { return pg::GetClientSize(g_GfxWindow.main, width, height); }
+void GR_Window_SetClientSize(int32_t width, int32_t height) { pg::SetClientSize(g_GfxWindow.main, width, height); }
+void GR_Window_SetPosition(int32_t x, int32_t y) { pg::SetWindowPosition(g_GfxWindow.main, x, y); }
+void GR_Window_ApplyStyle(bool fullScreen) { pg::SetWindowStyle(g_GfxWindow.main, PlatformStyle(), fullScreen); }

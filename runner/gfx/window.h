@@ -14,20 +14,24 @@ inline constexpr const char* kWindowClassName = "VXKilnworksVX";
 inline constexpr int32_t kCaptionHeight = 23;
 inline constexpr int32_t kSizeFrameHeight = 4;
 
-extern platform::gfx::Window* MainWindow;
-extern uint32_t WindowedStyle;
-extern uint32_t FullScreenStyle;
-// 1 while this process has focus (per process: two copies on one machine do
-// not share it).
-extern uint8_t AppActive;
-
 // The display used when there is no display server (headless runs, tests).
 struct VirtualDisplay {
   int32_t width = 1920, height = 1080, bitsPerPixel = 32, frequency = 60;
 };
-extern VirtualDisplay g_VirtualDisplay;
 
-extern int32_t MouseCaptureCount;
+// The game window and what goes with it, kept for the life of the process
+// (the window outlives each game).
+struct GfxWindowState {
+  platform::gfx::Window* main = nullptr;
+  uint32_t windowedStyle = kStyleFixedCaption;
+  uint32_t fullScreenStyle = kStylePopup;
+  // 1 while this process has focus (per process: two copies on one machine
+  // do not share it).
+  uint8_t appActive = 1;
+  VirtualDisplay virtualDisplay;
+  int32_t mouseCaptureCount = 0;
+};
+extern GfxWindowState g_GfxWindow;
 
 // The input module, the pause event, game end and the full-screen switch as
 // the window's events reach them. Null entries do nothing.
@@ -56,7 +60,7 @@ bool GR_Window_ShowPending();
 void GR_Window_ApplyPendingSize();
 bool Graphics_PrepareForDialog();
 // Serves the window's events: size changes arm the reset countdown, focus
-// changes set AppActive. Returns false once the window was closed.
+// changes set g_GfxWindow.appActive. Returns false once the window was closed.
 bool GR_Window_PumpEvents();
 void GR_Window_HandleEvent(const platform::gfx::WindowEvent& event);
 

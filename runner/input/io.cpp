@@ -5,7 +5,6 @@
 #include <new>
 
 #include "runner/core/constants.h"
-#include "runner/core/hook_audit.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
 
@@ -55,7 +54,6 @@ struct InputModule {
   std::string buttonTexture;
   uint32_t previousTouchMask = 0;
   float windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  void (*pump)() = nullptr;
   bool recording = false;
   bool playing = false;
   FILE* file = nullptr;
@@ -506,15 +504,6 @@ void IO_VirtualButtonsClear() {
 }
 
 void IO_SetWindowToGuiMatrix(const float m[16]) { std::memcpy(g.windowToGui, m, sizeof g.windowToGui); }
-RUNNER_HOOK_SETTER(IO_SetMessagePump)
-void IO_SetMessagePump(void (*pump)()) {
-  RUNNER_HOOK_INSTALLED(IO_SetMessagePump);
-  g.pump = pump;
-}
-void IO_PumpMessages() {
-  if (g.pump) g.pump();
-}
-bool IO_HasMessagePump() { return g.pump != nullptr; }
 
 void IO_UpdateVirtualButtons() {
   if (!g.buttonsCreated) return;

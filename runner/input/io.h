@@ -118,12 +118,6 @@ void IO_UpdateVirtualButtons();
 // the drawing layer sets its window-to-GUI matrix here (identity before it does).
 void IO_SetWindowToGuiMatrix(const float m[16]);
 
-// The window's message pump (ProcessMessages); the window layer installs it.
-// Built-ins that wait for the player or clear input pump messages first.
-void IO_SetMessagePump(void (*pump)());
-void IO_PumpMessages();
-bool IO_HasMessagePump();
-
 class IniFile;
 void IO_ReadVirtualButtonsIni(const IniFile& ini);
 

@@ -1,6 +1,5 @@
 #include "runner/net/async_requests.h"
 
-#include "runner/core/hook_audit.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
@@ -11,8 +10,6 @@ namespace {
 
 HTTP_REQ_CONTEXT* g_head = nullptr;
 int32_t g_nextId = 0;
-AsyncPreWalkFn g_purchases = nullptr;
-AsyncPreWalkFn g_serviceCallbacks = nullptr;
 
 struct PostedEvent {
   int32_t map;
@@ -116,16 +113,9 @@ void PostAsyncEventWithMapAndBuffer(int32_t mapIndex, int32_t bufferIndex, int32
 
 void PostAsyncEventWithMap(int32_t mapIndex, int32_t subtype) { PostAsyncEventWithMapAndBuffer(mapIndex, -1, subtype); }
 
-RUNNER_HOOK_SETTER(Async_SetPreWalkHooks)
-void Async_SetPreWalkHooks(AsyncPreWalkFn purchases, AsyncPreWalkFn serviceCallbacks) {
-  RUNNER_HOOK_INSTALLED(Async_SetPreWalkHooks);
-  g_purchases = purchases;
-  g_serviceCallbacks = serviceCallbacks;
-}
-
 void HandleAsyncEvents() {
-  if (g_purchases) g_purchases();
-  if (g_serviceCallbacks) g_serviceCallbacks();
+  if (auto purchases = Net_Hooks().purchases) purchases();
+  if (auto callbacks = Net_Hooks().serviceCallbacks) callbacks();
   HTTP_Poll();
   HTTP_REQ_CONTEXT* previous = nullptr;
   HTTP_REQ_CONTEXT* current = g_head;

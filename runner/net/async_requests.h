@@ -83,12 +83,8 @@ void PostAsyncEventWithMap(int32_t mapIndex, int32_t subtype);
 // The same; the buffer is deleted after the event as well.
 void PostAsyncEventWithMapAndBuffer(int32_t mapIndex, int32_t bufferIndex, int32_t subtype);
 
-// Work run before the walk each frame, in this order: the purchase queue and
-// the services' script callbacks (installed by those subsystems).
-using AsyncPreWalkFn = void (*)();
-void Async_SetPreWalkHooks(AsyncPreWalkFn purchases, AsyncPreWalkFn serviceCallbacks);
-
-// The frame's asynchronous stage: the pre-walk hooks, HTTP_Poll, then the walk.
+// The frame's asynchronous stage: the work the program runs before the walk
+// (NetHooks), HTTP_Poll, then the walk.
 void HandleAsyncEvents();
 
 // Deletes every record (program end; tests). HTTP workers must be done.

@@ -1,7 +1,8 @@
 // What the networking takes from the libraries above it, installed by the
 // program at start-up: the event runner for asynchronous events, the
-// non-fatal error display and the clock. Without them, events run nowhere,
-// errors go to the output console and the clock is the monotonic system clock.
+// non-fatal error display, the clock and the work run before each frame's
+// asynchronous walk. Without them, events run nowhere, errors go to the output
+// console, the clock is the monotonic system clock and there is no such work.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,10 @@ struct NetHooks {
   void (*reportError)(const char* text) = nullptr;
   // Microseconds of a monotonic clock (socket, handshake and reliable-UDP timers).
   int64_t (*now)() = nullptr;
+  // Run before the asynchronous walk each frame, in this order: the purchase
+  // queue and the services' script callbacks.
+  void (*purchases)() = nullptr;
+  void (*serviceCallbacks)() = nullptr;
 };
 
 void Net_SetHooks(const NetHooks& hooks);

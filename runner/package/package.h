@@ -441,7 +441,7 @@ class Package {
   void PatchTexturePages(std::span<const int32_t> textureIds);
 
  private:
-  friend LoadResult ReadPackageHeader(std::span<const uint8_t> data);
+  friend LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)());
   struct Chunk {
     uint32_t tag = 0, body = 0, length = 0;
   };
@@ -458,18 +458,13 @@ struct LoadResult {
   bool ok() const { return package.has_value(); }
 };
 
-// Hooks the runner shell installs; the loader calls them at the points where
-// the start-up sequence expects them.
-struct LoadHooks {
-  void (*registerBuiltins)() = nullptr;  // after the header is read ("InitKSCFunctions")
-};
-void Package_SetHooks(const LoadHooks& hooks);
-
 // The header pass over a copy of `data`: checks the container (exact FORM
 // length, every chunk inside the package) and reads the header,
-// with its debug-console lines. The window can be made from game().header
+// with its debug-console lines. `registerBuiltins`, when given, runs right
+// after the header is read ("InitKSCFunctions"), where the start-up sequence
+// registers the built-in groups. The window can be made from game().header
 // before the chunk pass runs.
-LoadResult ReadPackageHeader(std::span<const uint8_t> data);
+LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)() = nullptr);
 // Both passes. A malformed package gives an error naming the chunk and the
 // fault, logged after "Failed to load the game"; nothing of it is kept.
 LoadResult LoadPackage(std::span<const uint8_t> data);

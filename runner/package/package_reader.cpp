@@ -10,14 +10,11 @@
 #include <unordered_map>
 
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
 #include "runner/package/package.h"
 #include "runner/package/vector_block.h"
 
 namespace package {
 namespace {
-
-LoadHooks g_hooks;
 
 struct PackageFault {
   std::string chunk;
@@ -823,12 +820,6 @@ int32_t Font::LineHeight() const {
   return h;
 }
 
-RUNNER_HOOK_SETTER(Package_SetHooks)
-void Package_SetHooks(const LoadHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Package_SetHooks);
-  g_hooks = hooks;
-}
-
 std::optional<uint32_t> ImageLength(std::span<const uint8_t> in) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto be32 = [&](size_t at) {
@@ -893,7 +884,7 @@ LoadError Report(const PackageFault& f) {
 
 }  // namespace
 
-LoadResult ReadPackageHeader(std::span<const uint8_t> data) {
+LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)()) {
   LoadResult result;
   Package pkg;
   pkg.m_bytes.assign(data.begin(), data.end());
@@ -909,7 +900,7 @@ LoadResult ReadPackageHeader(std::span<const uint8_t> data) {
         DebugConsole->Output("Get Header Information\n");
         pkg.m_game.header = ReadHeader(r, c);
         DebugConsole->Output("InitKSCFunctions\n");
-        if (g_hooks.registerBuiltins) g_hooks.registerBuiltins();
+        if (registerBuiltins) registerBuiltins();
       }
     }
   } catch (const PackageFault& f) {

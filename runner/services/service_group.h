@@ -15,5 +15,10 @@ void InitVexoVariables();
 bool Vexo_AchievementsAvailable();
 
 // Installs the group's registrar, its constants and variables, the extension
-// layer and the "-ext" switch into the runner's start-up.
-void Services_Install();
+// layer and the "-ext" switch; the registrar goes into the program's table.
+struct ProgramInterface;
+void Services_Install(ProgramInterface& program);
+// The engine services, the storefront and the extensions, for the program to
+// install (Integrations_InstallServices).
+struct IntegrationServiceTable;
+const IntegrationServiceTable& Services_Integrations();

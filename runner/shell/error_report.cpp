@@ -8,17 +8,16 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
 #include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/program.h"
 #include "runner/shell/services/graphics.h"
 
 bool g_ErrorOccurred = false;
 
 namespace {
 
-ErrorEventSourceFn g_eventSource = nullptr;
 ErrorFormRunnerFn g_formRunner = nullptr;
 bool g_abortOnEveryError = false;
 bool g_aborting = false;
@@ -156,11 +155,6 @@ int RunPlatformForm(const std::string& text, bool canIgnore) {
 
 }  // namespace
 
-RUNNER_HOOK_SETTER(Error_SetEventSource)
-void Error_SetEventSource(ErrorEventSourceFn fn) {
-  RUNNER_HOOK_INSTALLED(Error_SetEventSource);
-  g_eventSource = fn;
-}
 void Error_SetAbortOnEveryError(bool on) { g_abortOnEveryError = on; }
 void Error_SetFormRunner(ErrorFormRunnerFn fn) { g_formRunner = fn; }
 bool Error_Aborting() { return g_aborting; }
@@ -226,7 +220,7 @@ static const ErrorEvent* g_shaderContext = nullptr;
 std::string Error_ComposeText(const char* message, bool abort) {
   if (!message) message = "";
   ErrorEvent ev;
-  bool haveEvent = g_shaderContext ? (ev = *g_shaderContext, true) : g_eventSource && g_eventSource(&ev);
+  bool haveEvent = g_shaderContext ? (ev = *g_shaderContext, true) : Program().runningEvent && Program().runningEvent(&ev);
   if (!haveEvent) ev.type = -2;  // nothing running: an unknown event
   const char* prefix = abort ? "FATAL " : "";
   int32_t action = ev.actionIndex + 1;
@@ -337,7 +331,7 @@ void Error_Show(const char* text, bool abort) {
   // Keys held while the form was up must not carry over into the game.
   IO_Clear();
   g_lastText = text;
-  if (!SuppressErrors) OutputConsole->Output("ERROR!!! :: %s\n", text);
+  if (!g_ErrorState.suppress) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_ErrorOccurred = true;
   if (abort) {
     g_aborting = true;

@@ -23,9 +23,9 @@ struct ErrorEvent {
   std::string timelineName;
   int32_t timelineTime = 0;
 };
-// Fills *event with the running event; false when none is running.
+// Fills *event with the running event; false when none is running. The
+// program's table (program.h) names the world's.
 using ErrorEventSourceFn = bool (*)(ErrorEvent* event);
-void Error_SetEventSource(ErrorEventSourceFn fn);
 
 // The interpreted frames of an error text come from the interpreter
 // (Interpreter().errorStack); a connected debugger takes the text in place of

@@ -1,6 +1,6 @@
-// What start-up needs from the game package reader and the game itself. The
-// package reader and the world install their routines; until they do there is
-// no package to read and start-up says so.
+// What start-up needs from the game package reader and the game itself, as
+// entries of the program's table (program.h). Without a loader there is no
+// package to read and start-up says so.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,6 @@ struct GameLoaderTable {
   void (*freeGameState)();
 };
 
-// Null removes the reader again.
-void Runner_InstallGameLoader(const GameLoaderTable* table);
-const GameLoaderTable* Runner_GameLoader();
 
 // The main loop of the world: one tick, the start of the run, and the end of
 // the game.
@@ -40,5 +37,3 @@ struct RunLoopTable {
   void (*tick)();
   void (*endGame)();
 };
-void Runner_InstallRunLoop(const RunLoopTable* table);
-const RunLoopTable* Runner_RunLoop();

@@ -12,7 +12,6 @@
 #include "runner/core/interpreter.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
-#include "runner/core/hook_audit.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/string_builtins.h"
@@ -20,6 +19,7 @@
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/input/io.h"
+#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
@@ -309,12 +309,12 @@ BUILTIN_ROUTINE(F_MouseWheelDown) { SetReal(result, IO_WheelDown(0) ? 1 : 0); }
 BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetBool(args, 0); }
 BUILTIN_ROUTINE(F_BrowserInputCapture) {}
 
-// Waits for a key or a button. Without a message pump nothing could ever
-// deliver one, so the wait ends at once instead of hanging.
+// Waits for a key or a button. Without the window's event pump nothing could
+// ever deliver one, so the wait ends at once instead of hanging.
 BUILTIN_ROUTINE(F_KeyboardWait) {
   IO_SetLastKey(0);
   ProcessMessages();
-  while (IO_HasMessagePump() && Run_Running && IO_MessageLastKey() == 0) {
+  while (Program().pumpEvents && Run_Running && IO_MessageLastKey() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }
@@ -322,7 +322,7 @@ BUILTIN_ROUTINE(F_KeyboardWait) {
 BUILTIN_ROUTINE(F_MouseWait) {
   IO_SetMessageLastButton(0);
   ProcessMessages();
-  while (IO_HasMessagePump() && Run_Running && IO_MessageLastButton() == 0) {
+  while (Program().pumpEvents && Run_Running && IO_MessageLastButton() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
+#include "runner/core/function_table.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/timing.h"
 
@@ -28,7 +28,15 @@ const char* const kRunnerSectionNames[kRunnerSectionCount] = {
 constexpr const char* kPlatformName = "Win32";
 constexpr size_t kDumpLineMax = 1022;
 
-const ProfilerNameSource* g_names = nullptr;
+// The dump names built-ins from the function table; compiled code has no
+// names to give.
+int BuiltinCount() { return Function_Count(); }
+const char* BuiltinName(int index) {
+  const RFunction* f = Function_Entry(index);
+  return f ? f->name : nullptr;
+}
+const ProfilerNameSource kFunctionTableNames{BuiltinCount, BuiltinName, nullptr, nullptr};
+const ProfilerNameSource* g_names = &kFunctionTableNames;
 
 constexpr uint32_t Key(uint32_t category, uint32_t id) { return (category << 28) | (id & 0x0FFFFFFFu); }
 
@@ -62,11 +70,7 @@ const char* Profiler_RunnerSectionName(uint32_t id) {
   return id < kRunnerSectionCount ? kRunnerSectionNames[id] : nullptr;
 }
 
-RUNNER_HOOK_SETTER(Profiler_SetNameSource)
-void Profiler_SetNameSource(const ProfilerNameSource* source) {
-  RUNNER_HOOK_INSTALLED(Profiler_SetNameSource);
-  g_names = source;
-}
+void Profiler_SetNameSource(const ProfilerNameSource* source) { g_names = source ? source : &kFunctionTableNames; }
 
 bool Profiler_Running() { return g_Profiler.started() && g_Profiler.enabled(); }
 

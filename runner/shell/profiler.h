@@ -101,8 +101,9 @@ class Profiler {
 
 extern Profiler g_Profiler;
 
-// Names of built-in functions and compiled code for the dump, installed by
-// the built-in table and the code tables.
+// Names of built-in functions and compiled code for the dump. The default
+// reads the built-in function table; a test installs names of its own (null
+// restores the default).
 struct ProfilerNameSource {
   int (*builtinCount)();
   const char* (*builtinName)(int index);

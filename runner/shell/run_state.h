@@ -24,11 +24,10 @@ void Runner_PostQuit();
 // events queued.
 void ProcessMessages();
 
-// Test seam: replaces the platform event pump (returns true on a quit request)
-// and the quit poster.
+// The window's event pump (returns true on a quit request) and the quit
+// poster, from the program's table (program.h); without them the platform's.
 using EventPumpFn = bool (*)();
 using PostQuitFn = void (*)();
-void Runner_SetEventPump(EventPumpFn pump, PostQuitFn postQuit);
 
 // Vertex data copied between buffers and vertex buffers has the same layout
 // on this platform.

@@ -20,6 +20,7 @@
 #include "runner/files/paths.h"
 #include "runner/shell/game_loader.h"
 #include "runner/shell/profiler.h"
+#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/graphics.h"
@@ -30,10 +31,7 @@
 
 namespace {
 
-void (*g_hooks[static_cast<size_t>(RunnerHook::Count)])() = {};
-void (*g_registrars[static_cast<size_t>(KscGroup::Count)])() = {};
-const GameLoaderTable* g_loader = nullptr;
-const RunLoopTable* g_runLoop = nullptr;
+ProgramInterface g_program;
 std::vector<void (*)()> g_exitFlushes;
 
 std::vector<std::string> g_commandLine;
@@ -50,7 +48,7 @@ bool g_argumentChecking = true;
 std::vector<void (*)(bool)> g_argumentRebinds;
 
 void Hook(RunnerHook h) {
-  if (auto fn = g_hooks[static_cast<size_t>(h)]) fn();
+  if (auto fn = g_program.steps[static_cast<size_t>(h)]) fn();
 }
 
 const char* const kGroupWords[] = {"HighScore..", "Game..",     "Math..",    "Graphic..",  "Action..",
@@ -99,32 +97,14 @@ void InstallHeadlessHandlers() {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
 }
 
-void ProcessExitHook(int code) { Runner_ExitProcess(code); }
-
 }  // namespace
 
-RUNNER_HOOK_SETTER(Runner_SetHook)
-void Runner_SetHook(RunnerHook hook, void (*fn)()) {
-  RUNNER_HOOK_INSTALLED(Runner_SetHook);
-  if (hook < RunnerHook::Count) g_hooks[static_cast<size_t>(hook)] = fn;
+RUNNER_HOOK_SETTER(Runner_InstallProgram)
+void Runner_InstallProgram(const ProgramInterface& program) {
+  RUNNER_HOOK_INSTALLED(Runner_InstallProgram);
+  g_program = program;
 }
-RUNNER_HOOK_SETTER(Runner_SetGroupRegistrar)
-void Runner_SetGroupRegistrar(KscGroup group, void (*fn)()) {
-  RUNNER_HOOK_INSTALLED(Runner_SetGroupRegistrar);
-  if (group < KscGroup::Count) g_registrars[static_cast<size_t>(group)] = fn;
-}
-RUNNER_HOOK_SETTER(Runner_InstallGameLoader)
-void Runner_InstallGameLoader(const GameLoaderTable* table) {
-  RUNNER_HOOK_INSTALLED(Runner_InstallGameLoader);
-  g_loader = table;
-}
-const GameLoaderTable* Runner_GameLoader() { return g_loader; }
-RUNNER_HOOK_SETTER(Runner_InstallRunLoop)
-void Runner_InstallRunLoop(const RunLoopTable* table) {
-  RUNNER_HOOK_INSTALLED(Runner_InstallRunLoop);
-  g_runLoop = table;
-}
-const RunLoopTable* Runner_RunLoop() { return g_runLoop; }
+const ProgramInterface& Program() { return g_program; }
 
 void Runner_AddExitFlush(void (*fn)()) {
   if (fn) g_exitFlushes.push_back(fn);
@@ -143,8 +123,8 @@ void InitKSCFunctions() {
   std::string missing;
   for (size_t i = 0; i < static_cast<size_t>(KscGroup::Count); ++i) {
     DebugConsole->Output("%s", kGroupWords[i]);
-    if (g_registrars[i]) {
-      g_registrars[i]();
+    if (g_program.groups[i]) {
+      g_program.groups[i]();
     } else {
       std::string word = kGroupWords[i];
       word.resize(word.size() - 2);
@@ -182,18 +162,18 @@ bool Runner_Startup() {
       "\n***************************************\n*     Vexo Games Runner v%d.%d(%d)[r%d]    *\n"
       "***************************************\t \n",
       1, 0, 999, 32908);
-  if (!g_loader || !g_loader->load) {
+  if (!g_program.loader || !g_program.loader->load) {
     DebugConsole->Output("No game package found: nothing to run.\n");
     if (g_ConsoleSettings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
   {
     StartupStageTimer timer(StartupStage::PackageRead);
-    if (!g_loader->load(g_Options.gamePath)) return false;
+    if (!g_program.loader->load(g_Options.gamePath)) return false;
 
     DebugConsole->Output("Get Resolution\n");
     g_header = GameHeaderInfo{};
-    if (g_loader->readHeader && !g_loader->readHeader(&g_header)) {
+    if (g_program.loader->readHeader && !g_program.loader->readHeader(&g_header)) {
       DebugConsole->Output("Failed to read the game header\n");
       return false;
     }
@@ -262,7 +242,7 @@ bool DoTheWork() {
   bool loaded;
   {
     StartupStageTimer timer(StartupStage::PackageChunks);
-    loaded = g_loader && g_loader->loadGameData && g_loader->loadGameData();
+    loaded = g_program.loader && g_program.loader->loadGameData && g_program.loader->loadGameData();
   }
   if (!loaded) {
     DebugConsole->Output("Failed to load the game\n");
@@ -270,15 +250,15 @@ bool DoTheWork() {
   }
   Hook(RunnerHook::GlobalVariableFlags);
   DebugConsole->Output("PrepareGame()\n");
-  if (!g_loader->prepareGame || !g_loader->prepareGame()) return false;
+  if (!g_program.loader->prepareGame || !g_program.loader->prepareGame()) return false;
   Hook(RunnerHook::StartupAudit);
   DebugConsole->Output("Run_Start\n");
-  if (!g_runLoop || !g_runLoop->runStart) {
+  if (!g_program.runLoop || !g_program.runLoop->runStart) {
     DebugConsole->Output("Run_Start: no game loop in this build\n");
     return false;
   }
   StartupStageTimer timer(StartupStage::RoomStart);
-  g_runLoop->runStart();
+  g_program.runLoop->runStart();
   return true;
 }
 
@@ -385,7 +365,7 @@ bool Runner_PrepareRestart() {
     Error_ClearAborting();
     g_commandLine = {"-game", g_Options.returnGamePath};
     g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
-    ChildGameFlag = false;
+    g_ErrorState.childGame = false;
     g_restart = true;
     g_Options.returnGamePath.clear();
     g_Options.hasReturnGamePath = false;
@@ -401,7 +381,7 @@ bool Runner_PrepareRestart() {
     for (const std::string& t : g_commandLine) shown += (shown.empty() ? "" : " ") + t;
     std::printf("%s\n", shown.c_str());
     std::fflush(stdout);
-    ChildGameFlag = true;
+    g_ErrorState.childGame = true;
   }
   g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
   g_restart = true;
@@ -430,8 +410,6 @@ SplashQuad Splash_Quad(int w, int h, int iw, int ih) {
 int Runner_Main(int argc, char** argv) {
   platform::InstallTerminateHandler();
   Memory_StartUp();
-  Console_SetErrorReporter(Error_Show_Action);
-  Console_SetProcessExit(ProcessExitHook);
   g_commandLine.assign(argv, argv + argc);
   MoveAtNamedFiles(".");
 
@@ -466,10 +444,10 @@ int Runner_Main(int argc, char** argv) {
     bool started = Runner_Startup();
     if (started) {
       platform::RaiseGameWindow();
-      while (Run_Running && g_runLoop && g_runLoop->tick) {
+      while (Run_Running && g_program.runLoop && g_program.runLoop->tick) {
         {
           StartupStageTimer timer(StartupStage::FirstFrame);
-          g_runLoop->tick();
+          g_program.runLoop->tick();
         }
         StartupTimes_FirstFrameDone();
         ProcessMessages();
@@ -477,12 +455,12 @@ int Runner_Main(int argc, char** argv) {
     } else {
       exitCode = 1;  // a game that could not start is a failed run
     }
-    if (!Run_Running && g_runLoop && g_runLoop->endGame && started) g_runLoop->endGame();
+    if (!Run_Running && g_program.runLoop && g_program.runLoop->endGame && started) g_program.runLoop->endGame();
     Runner_Shutdown();
     Runner_PostQuit();
     Runner_Teardown();
     bool again = Runner_PrepareRestart();
-    if (g_loader && g_loader->freeGameState) g_loader->freeGameState();
+    if (g_program.loader && g_program.loader->freeGameState) g_program.loader->freeGameState();
     g_Options.gamePath.clear();
     g_Options.hasGamePath = false;
     Paths_ResetRun();

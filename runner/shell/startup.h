@@ -7,8 +7,8 @@
 #include <vector>
 
 // Steps of initialisation, start-up, shutdown and teardown that belong to
-// the libraries above the shell; the program installs their routines. A step
-// with no routine does nothing.
+// the libraries above the shell; the program's table (program.h) holds their
+// routines. A step with no routine does nothing.
 enum class RunnerHook {
   // Runner_Init
   CrcTable, TempFolderPrepare, DrawStateInit, ConstantsRegister, ViewMappingClear, ParticlesInit,
@@ -25,7 +25,6 @@ enum class RunnerHook {
   FreeOpenFiles, FreeTimelines, FreePackage, StringTableHook, FreeVm,
   Count
 };
-void Runner_SetHook(RunnerHook hook, void (*fn)());
 
 // The built-in groups in registration order (their order fixes the indices of
 // the built-in function table).
@@ -33,7 +32,6 @@ enum class KscGroup {
   HighScore, Game, Math, Graphic, Action, File, Resource, Interaction, ThreeD, Particle, Misc, DataStructures,
   Sound, Physics, Gamepad, Buffers, Networking, Shaders, Vexo, Count
 };
-void Runner_SetGroupRegistrar(KscGroup group, void (*fn)());
 // Registers every group in order, writing the progress words on one debug
 // line ("HighScore..Game.. ... Fini"); groups not in this build register
 // nothing and are named on one further debug line.

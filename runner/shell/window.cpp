@@ -37,7 +37,7 @@ int32_t Nearest(double v) { return Num_RoundToInt32(v); }
 void ClientSize(int* w, int* h) {
   *w = g_GfxProcess.clientWidth;
   *h = g_GfxProcess.clientHeight;
-  if (MainWindow) GR_Window_GetClientSize(w, h);
+  if (g_GfxWindow.main) GR_Window_GetClientSize(w, h);
 }
 
 float GameWidth() { return g_gameWidth > 0 ? g_gameWidth : static_cast<float>(g_baseWidth); }
@@ -80,14 +80,14 @@ bool Window_Create(int width, int height, uint32_t headerFlags, std::string* err
   Window_SetBaseSize(width, height);
   GR_Window_SetCaption(g_caption.c_str());
   GR_Window_Create(width, height, headerFlags, headless);
-  if (!headless && !MainWindow) {
+  if (!headless && !g_GfxWindow.main) {
     if (error) *error = "no display to open the window on";
     return false;
   }
   return true;
 }
 
-void Window_Destroy() { GR_Window_Destroy(MainWindow); }
+void Window_Destroy() { GR_Window_Destroy(g_GfxWindow.main); }
 
 // ---- size, position, full screen ----
 
@@ -135,32 +135,32 @@ void Window_Center() {
 
 int32_t Window_GetX() {
   int x = 0, y = 0;
-  platform::gfx::GetClientPosition(MainWindow, &x, &y);
+  platform::gfx::GetClientPosition(g_GfxWindow.main, &x, &y);
   return x;
 }
 
 int32_t Window_GetY() {
   int x = 0, y = 0;
-  platform::gfx::GetClientPosition(MainWindow, &x, &y);
+  platform::gfx::GetClientPosition(g_GfxWindow.main, &x, &y);
   return y;
 }
 
 int32_t Window_GetWidth() {
   int w = 0, h = 0;
-  if (MainWindow && !GR_Window_GetClientSize(&w, &h)) {
+  if (g_GfxWindow.main && !GR_Window_GetClientSize(&w, &h)) {
     DebugConsole->Output("GetClientRect failed\n");
     return 0;
   }
-  return MainWindow ? w : g_GfxProcess.clientWidth;
+  return g_GfxWindow.main ? w : g_GfxProcess.clientWidth;
 }
 
 int32_t Window_GetHeight() {
   int w = 0, h = 0;
-  if (MainWindow && !GR_Window_GetClientSize(&w, &h)) return 0;
-  return MainWindow ? h : g_GfxProcess.clientHeight;
+  if (g_GfxWindow.main && !GR_Window_GetClientSize(&w, &h)) return 0;
+  return g_GfxWindow.main ? h : g_GfxProcess.clientHeight;
 }
 
-bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(MainWindow); }
+bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(g_GfxWindow.main); }
 
 void Window_SetMinWidth(int32_t v) { g_limits.minWidth = v; }
 void Window_SetMaxWidth(int32_t v) { g_limits.maxWidth = v; }
@@ -191,9 +191,9 @@ int32_t Window_GetCursor() { return g_cursor; }
 void Window_SetShowCursor(bool show) { g_showCursor = show; }
 
 void Window_MouseSet(int32_t x, int32_t y) {
-  if (!AppActive || !MainWindow) return;
+  if (!g_GfxWindow.appActive || !g_GfxWindow.main) return;
   int wx = 0, wy = 0;
-  platform::gfx::GetClientPosition(MainWindow, &wx, &wy);
+  platform::gfx::GetClientPosition(g_GfxWindow.main, &wx, &wy);
   platform::gfx::WarpGlobalMouse(wx + x, wy + y);
 }
 
@@ -373,7 +373,7 @@ BUILTIN_ROUTINE(F_ClipboardSetText) {
   const char* text = RValue_GetText(&args[0]);
   platform::SetClipboardText(text ? text : "");
 }
-BUILTIN_ROUTINE(F_WindowHandle) { *result = MakePtr(MainWindow); }
+BUILTIN_ROUTINE(F_WindowHandle) { *result = MakePtr(g_GfxWindow.main); }
 BUILTIN_ROUTINE(F_WindowDevice) { *result = MakePtr(g_GfxProcess.device); }
 BUILTIN_ROUTINE(F_SetApplicationTitle) {
   if (args[0].Kind() != KIND_STRING) return;

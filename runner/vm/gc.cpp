@@ -42,12 +42,12 @@ void VisitRunningCode(Marks* marks) {
 void GC_SetRootWalker(GCRootWalker walker) { g_rootWalker = walker; }
 
 bool GC_Collect(VXObjectBase* object) {
-  if (!ObjectModelMode) return false;
+  if (!g_ObjectModel.enabled) return false;
   ++GCGeneration;
   Marks marks;
   marks.reached.assign(static_cast<size_t>(ObjectTable_Capacity()), 0);
   Visit(Variable_Global_Object(), &marks);
-  Visit(ScopeChainHead, &marks);
+  Visit(g_ObjectModel.scopeChainHead, &marks);
   if (g_rootWalker) g_rootWalker(Visit, &marks);
   VisitRunningCode(&marks);
   if (object) {

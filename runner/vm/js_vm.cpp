@@ -278,7 +278,7 @@ namespace {
 
 bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   const char* name = NameOf(ctx, -11, id);
-  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
     const int64_t slot = int64_t{id} - kGameVariableIdBase;
     if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
       return RValue_GetElement(out, &o->slots[slot], index);
@@ -297,7 +297,7 @@ bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
 void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
   const char* name = NameOf(ctx, -11, id);
   const int64_t slot = int64_t{id} - kGameVariableIdBase;
-  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
     if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
       const uint32_t attributes = o->slots[slot].flags;
       RValue_SetElement(&o->slots[slot], value, index);
@@ -310,7 +310,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
     }
   }
   if (SetRunnerGlobal(name, value)) return;
-  VXObjectBase* head = ScopeChainHead;
+  VXObjectBase* head = g_ObjectModel.scopeChainHead;
   if (!head) return;
   if (head->slots && slot >= 0 && slot < head->slotCount) {
     RValue_SetElement(&head->slots[slot], value, index);
@@ -322,7 +322,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
 
 bool ScopeDelete(VMContext* ctx, int32_t id) {
   const char* name = NameOf(ctx, -11, id);
-  for (VXObjectBase* o = ScopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
     if (OwnProperty(o, name)) return Delete(o, name);
   }
   return true;
@@ -562,7 +562,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     CurrentVMContext = ctx;
     RValue_Free(&thisValue);
     Store(sp + 16, MakeUndefined());
-    if (ExceptionPending) {
+    if (g_VMException.pending) {
       // Nothing reads these items again: the handler starts from its try
       // block's stack.
       RValue_Free(&result);
@@ -651,18 +651,18 @@ void ThrowToHandler() {
       }
       if (t) {
         SetTryHead(c, t->next);
-        ExceptionThrowPc = pc;
-        ExceptionThrowTop = top;
-        ExceptionThrowInProgress = inProgress;
-        ExceptionTryPc = t->tryPc;
+        g_VMException.throwPc = pc;
+        g_VMException.throwTop = top;
+        g_VMException.throwInProgress = inProgress;
+        g_VMException.tryPc = t->tryPc;
         c->pc = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
-        ExceptionStackDistance = t->stackTop;
+        g_VMException.stackDistance = t->stackTop;
         c->self = t->self;
         c->other = t->other;
         delete t;
-        RValue_Copy(&ExceptionValue, &g_thrown);
-        ExceptionHandlerContext = c;
-        ExceptionPending = true;
+        RValue_Copy(&g_VMException.value, &g_thrown);
+        g_VMException.handlerContext = c;
+        g_VMException.pending = true;
         found = true;
         break;
       }
@@ -687,8 +687,8 @@ void ThrowToHandler() {
   VMArgBase = currentArgBase;
   VMArgCount = currentArgCount;
   if (found) return;
-  ExceptionPending = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.pending = false;
+  g_VMException.handlerContext = nullptr;
   g_inFlight = false;
   const std::string text = Text(&g_thrown);
   VM_Error(CurrentVMContext, "Unable to find a handler for exception %s", text.c_str());
@@ -807,7 +807,7 @@ ROUTINE(ThrowRoutine) {
 ROUTINE(FinishCatch) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   g_inFlight = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.handlerContext = nullptr;
 }
 
 ROUTINE(FinishFinally) {
@@ -880,7 +880,7 @@ ROUTINE(This) {
 ROUTINE(GlobalScope) {
   (void)self, (void)other, (void)argc, (void)args;
   RValue_Free(result);
-  *result = ObjectValue(ScopeChainHead ? ScopeChainHead : R().global);
+  *result = ObjectValue(g_ObjectModel.scopeChainHead ? g_ObjectModel.scopeChainHead : R().global);
 }
 
 ROUTINE(NewArrayLiteral) {
@@ -1002,7 +1002,7 @@ void VisitInstances(GCRootVisitor visit, void* context) {
 
 namespace js {
 
-bool Pending() { return ExceptionPending; }
+bool Pending() { return g_VMException.pending; }
 
 void Throw(const RValue* value) {
   RValue_Copy(&g_thrown, value);
@@ -1083,7 +1083,7 @@ void JS_RegisterHelperRoutines() {
 }
 
 void JS_InitRuntime(VXObjectBase* globalObject) {
-  ObjectModelMode = true;
+  g_ObjectModel.enabled = true;
   ObjectModelHooks h;
   InstallConversionHooks(&h);
   h.pushScoped = PushScoped;
@@ -1096,7 +1096,7 @@ void JS_InitRuntime(VXObjectBase* globalObject) {
 
   R() = Realm{};
   R().global = globalObject;
-  ScopeChainHead = globalObject;
+  g_ObjectModel.scopeChainHead = globalObject;
   InitLibrary(globalObject);
   // Every script is a function object on the global object under its name.
   for (int32_t i = 0; i < Script_Count(); ++i) {
@@ -1129,31 +1129,31 @@ void JS_DefineResourceNames(const package::Game& game) {
 }
 
 void JS_FreeRuntime() {
-  if (!ObjectModelMode) return;
+  if (!g_ObjectModel.enabled) return;
   // The game ends: the library and every object only it reached are freed
   // now, so that a game started next begins with none of them.
   if (VXObjectBase* global = R().global) {
     if (CVariableList* named = global->NamedVarsIfAny()) named->Clear();
   }
-  ScopeChainHead = nullptr;
+  g_ObjectModel.scopeChainHead = nullptr;
   GC_Collect(nullptr);
   RValue_Release(&g_thrown);
-  RValue_Release(&ExceptionValue);
+  RValue_Release(&g_VMException.value);
   g_inFlight = false;
-  ExceptionPending = false;
-  ExceptionHandlerContext = nullptr;
+  g_VMException.pending = false;
+  g_VMException.handlerContext = nullptr;
   VM_SetObjectModelHooks(ObjectModelHooks{});
   Value_SetObjectTextHook(nullptr);
   GC_SetRootWalker(nullptr);
-  ObjectModelMode = false;
-  ScopeChainHead = nullptr;
+  g_ObjectModel.enabled = false;
+  g_ObjectModel.scopeChainHead = nullptr;
   R() = Realm{};
 }
 
 void JS_CollectGarbage() { GC_Collect(nullptr); }
 
 bool JS_IsScriptObject(VXObjectBase* object) {
-  return ObjectModelMode && object && object->kind == kObjectKindPlain && object != R().global;
+  return g_ObjectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;
 }
 
 int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context) {

@@ -2,16 +2,8 @@
 
 #include "runner/vm/vm.h"
 
-bool ObjectModelMode = false;
-VXObjectBase* ScopeChainHead = nullptr;
-bool ExceptionPending = false;
-VMContext* ExceptionHandlerContext = nullptr;
-int32_t ExceptionStackDistance = 0;
-int32_t ExceptionTryPc = 0;
-int32_t ExceptionThrowPc = 0;
-int32_t ExceptionThrowTop = -1;
-bool ExceptionThrowInProgress = false;
-RValue ExceptionValue = MakeUndefined();
+ObjectModelState g_ObjectModel;
+VMExceptionState g_VMException;
 
 namespace {
 

@@ -53,30 +53,36 @@ struct ObjectModelHooks {
 void VM_SetObjectModelHooks(const ObjectModelHooks& hooks);
 const ObjectModelHooks& VM_ObjectModelHooks();
 
-// Set from the game package header: the game uses the script object model.
-extern bool ObjectModelMode;
-// The first object of the scope chain (the global object once a game runs).
-extern VXObjectBase* ScopeChainHead;
+// The running game's script object model.
+struct ObjectModelState {
+  // Set from the game package header: the game uses the script object model.
+  bool enabled = false;
+  // The first object of the scope chain (the global object once a game runs).
+  VXObjectBase* scopeChainHead = nullptr;
+};
+extern ObjectModelState g_ObjectModel;
 
 // A thrown exception on its way to a handler.
-extern bool ExceptionPending;
-extern VMContext* ExceptionHandlerContext;
-// Distance from the end of the handler context's stack block of the stack top
-// the catching code starts with (the exception value goes just below it).
-extern int32_t ExceptionStackDistance;
-// Where the handler's try block starts (just after its hook call) and where
-// the throw left the block. With ExceptionThrowInProgress, ExceptionThrowPc is
-// the instruction that was running when the throw came (a call of a routine,
-// an operator, a property access, ...) and ExceptionThrowTop the distance from
-// the end of the stack block of the stack top before it ran. Otherwise the
-// throw came from a call into a frame now left: ExceptionThrowPc follows that
-// call and ExceptionThrowTop is where its operands ended. -1: not known, so
-// what the block pushed is left where it is.
-extern int32_t ExceptionTryPc;
-extern int32_t ExceptionThrowPc;
-extern int32_t ExceptionThrowTop;
-extern bool ExceptionThrowInProgress;
-extern RValue ExceptionValue;
+struct VMExceptionState {
+  bool pending = false;
+  VMContext* handlerContext = nullptr;
+  // Distance from the end of the handler context's stack block of the stack
+  // top the catching code starts with (the exception value goes just below it).
+  int32_t stackDistance = 0;
+  // Where the handler's try block starts (just after its hook call) and where
+  // the throw left the block. With throwInProgress, throwPc is the instruction
+  // that was running when the throw came (a call of a routine, an operator, a
+  // property access, ...) and throwTop the distance from the end of the stack
+  // block of the stack top before it ran. Otherwise the throw came from a call
+  // into a frame now left: throwPc follows that call and throwTop is where its
+  // operands ended. -1: not known, so what the block pushed is left where it is.
+  int32_t tryPc = 0;
+  int32_t throwPc = 0;
+  int32_t throwTop = -1;
+  bool throwInProgress = false;
+  RValue value = MakeUndefined();
+};
+extern VMExceptionState g_VMException;
 
 // ---- what the interpreter calls; each reports "not available" without hooks ----
 void OM_ThrowTypeError(VMContext* ctx, const char* message);

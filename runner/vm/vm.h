@@ -137,7 +137,7 @@ const char* VM_DebugString(int32_t index);
 
 // ---- errors ----
 // A runtime error of the interpreter (printf-style, cut to 1023 bytes). While
-// SuppressErrors is set, or a sink is installed, the run is stopped (pc = end,
+// g_ErrorState.suppress is set, or a sink is installed, the run is stopped (pc = end,
 // depth 0) and the failed flag raised; otherwise the error is reported as
 // fatal and the program ends with exit code -1 (a child game ends instead).
 void VM_Error(VMContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));

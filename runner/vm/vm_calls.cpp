@@ -30,7 +30,7 @@ uint8_t* CallNative(uint8_t* args, int32_t argc, VMContext* ctx, RValue result, 
   call(&result, block.data());
   ctx->nativeCallTop = savedTop;
   CurrentVMContext = ctx;
-  if (ExceptionPending) {
+  if (g_VMException.pending) {
     // The handler starts from the stack of its try block, so nothing reads
     // the arguments again: they are released rather than abandoned.
     RValue_Free(&result);

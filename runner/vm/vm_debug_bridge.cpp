@@ -139,20 +139,20 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   code->vmBuffer = new VMBuffer{bytes};
   code->name = "watch";
   const VMContext* running = CurrentVMContext;
-  const bool savedSuppress = SuppressErrors;
-  SuppressErrors = true;
-  g_ErrorFailed = false;
+  const bool savedSuppress = g_ErrorState.suppress;
+  g_ErrorState.suppress = true;
+  g_ErrorState.failed = false;
   VM_SetDebugStrings(table.data(), static_cast<int32_t>(table.size()));
   *result = MakeUnset();
   // Watches read the running code's locals; with the object model the first
   // local slot holds a run's arguments object, so they get their own then.
-  VXObjectBase* locals = running && !ObjectModelMode ? running->locals : nullptr;
+  VXObjectBase* locals = running && !g_ObjectModel.enabled ? running->locals : nullptr;
   VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
            nullptr, 0, nullptr);
   VM_SetDebugStrings(nullptr, 0);
-  const bool failed = g_ErrorFailed;
-  g_ErrorFailed = false;
-  SuppressErrors = savedSuppress;
+  const bool failed = g_ErrorState.failed;
+  g_ErrorState.failed = false;
+  g_ErrorState.suppress = savedSuppress;
   if (failed) RValue_Release(result);
   return !failed;
 }

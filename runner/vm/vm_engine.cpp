@@ -310,7 +310,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
     ctx->locals = VM_NewObject(code->localsCount);
     ctx->localsKeep = 0;
   }
-  if (ObjectModelMode && ctx->locals->slotCount > 0 && argumentsObject) {
+  if (g_ObjectModel.enabled && ctx->locals->slotCount > 0 && argumentsObject) {
     RValue_Free(&ctx->locals->slots[0]);
     ctx->locals->slots[0].obj = argumentsObject;
     ctx->locals->slots[0].flags = 5;
@@ -541,7 +541,7 @@ template <bool kDebug>
 uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   for (;;) {
     while (ctx->pc < ctx->end) {
-      if (ExceptionPending && ExceptionHandlerContext != ctx) break;
+      if (g_VMException.pending && g_VMException.handlerContext != ctx) break;
       ctx->lastPc = ctx->pc;
       if (g_stepsLeft <= 0) [[unlikely]] {
         VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, ctx->pc);
@@ -580,20 +580,20 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
       uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
       if (next) sp = next;
       if constexpr (kDebug) CurrentVMContext = ctx;
-      if (ExceptionPending) {
-        if (ExceptionHandlerContext != ctx) break;
-        uint8_t* handlerTop = ctx->AtDistance(ExceptionStackDistance);
-        if (ExceptionThrowTop >= 0) {
-          VM_ReleaseFrameItems(ctx, ExceptionTryPc, true, ExceptionThrowPc, ExceptionThrowInProgress,
-                               ctx->AtDistance(ExceptionThrowTop), handlerTop);
+      if (g_VMException.pending) {
+        if (g_VMException.handlerContext != ctx) break;
+        uint8_t* handlerTop = ctx->AtDistance(g_VMException.stackDistance);
+        if (g_VMException.throwTop >= 0) {
+          VM_ReleaseFrameItems(ctx, g_VMException.tryPc, true, g_VMException.throwPc, g_VMException.throwInProgress,
+                               ctx->AtDistance(g_VMException.throwTop), handlerTop);
         }
         sp = handlerTop - 16;
-        StoreValue(sp, ExceptionValue);
-        ExceptionValue = MakeUndefined();
-        ExceptionPending = false;
+        StoreValue(sp, g_VMException.value);
+        g_VMException.value = MakeUndefined();
+        g_VMException.pending = false;
       }
     }
-    if (ctx->aborted || ExceptionPending) {
+    if (ctx->aborted || g_VMException.pending) {
       // Unwind every call of this run: their arguments and locals are released.
       while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);
       ctx->pc = ctx->end;
@@ -618,7 +618,7 @@ void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCoun
   VMArgCount = savedArgCount;
   // A run stopped by an error, or left by a throw, has no result: whatever
   // its stack top holds then need not be a value.
-  if (result && !ctx->aborted && !ExceptionPending && ctx->frame && ctx->frame - sp >= 16) {
+  if (result && !ctx->aborted && !g_VMException.pending && ctx->frame && ctx->frame - sp >= 16) {
     const RValue v = LoadValue(sp);
     if (PlausibleValue(v)) {
       RValue_Free(result);
@@ -750,16 +750,16 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
     ctx.locals = VM_NewObject(g_defaultLocals);
     ctx.localsKeep = 0;
   }
-  if (ObjectModelMode && ctx.locals->slotCount > 0) {
+  if (g_ObjectModel.enabled && ctx.locals->slotCount > 0) {
     RValue_Free(&ctx.locals->slots[0]);
     ctx.locals->slots[0].obj = argumentsObject;
     ctx.locals->slots[0].flags = 5;
     ctx.locals->slots[0].kind = KIND_OBJECT;
   }
-  VXObjectBase* const savedScope = ScopeChainHead;
+  VXObjectBase* const savedScope = g_ObjectModel.scopeChainHead;
   if ((flags & 1) && Instances_Directory() && self) {
     VXObjectBase* selfObject = Instances_Directory()->AsObject(self);
-    if (selfObject) ScopeChainHead = selfObject;
+    if (selfObject) g_ObjectModel.scopeChainHead = selfObject;
   }
 
   if (g_services.debuggerAttached && g_services.debuggerAttached()) {
@@ -771,7 +771,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   --g_runNesting;
   if (outer) outer->inner = nullptr;
   CurrentVMContext = outer;
-  ScopeChainHead = savedScope;
+  g_ObjectModel.scopeChainHead = savedScope;
   VMArgCount = ctx.outerArgCount;
   VMArgBase = ctx.outerArgBase;
   if (ctx.localsKeep == 0 && ctx.locals) VXObjectBase::Free(ctx.locals);

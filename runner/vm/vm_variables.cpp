@@ -179,7 +179,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
   if (throughTarget && !found && !g_ArrayError.failed && VariableNotFoundFlag) {
     VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
              ObjectNameOfIndex(r.selector));
-  } else if (result.Kind() == KIND_UNSET && !ObjectModelMode) {
+  } else if (result.Kind() == KIND_UNSET && !g_ObjectModel.enabled) {
     const char* objectName = r.selector == kSelSelf ? Object_GetNameForId(InstanceIdOf(ctx->self))
                                                     : Object_GetNameForId(r.selector);
     VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.", objectName,

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
 #include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
@@ -39,13 +38,6 @@ std::vector<CInstance*> g_objectChanges;
 std::vector<CInstance*> g_depthChanges;
 std::vector<CInstance*> g_activations;
 int64_t g_lastFrameStart = 0;
-
-// ---- defaults of the services of the libraries above ----
-void NoSteamUpdate() {}
-void NoObjectModelGC() {}
-
-const FrameServiceTable kDefaults{NoSteamUpdate, NoObjectModelGC};
-const FrameServiceTable* g_services = &kDefaults;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
@@ -104,19 +96,12 @@ void ForEachActive(Visit visit) {
 
 }  // namespace
 
-const FrameServiceTable& FrameServices() { return *g_services; }
-
 void Frame_MouseRoomPosition(float* x, float* y) {
   int32_t rx = 0, ry = 0;
   Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
                             &rx, &ry);
   *x = static_cast<float>(rx);
   *y = static_cast<float>(ry);
-}
-RUNNER_HOOK_SETTER(Frame_InstallServices)
-void Frame_InstallServices(const FrameServiceTable* table) {
-  RUNNER_HOOK_INSTALLED(Frame_InstallServices);
-  g_services = table ? table : &kDefaults;
 }
 
 // ---------------------------------------------------------------------------
@@ -519,11 +504,11 @@ void DoAStep() {
   const int64_t now = Timing_Time();
   g_Frame.deltaTime = now - g_lastFrameStart;
   g_lastFrameStart = now;
-  g_services->gcCollect();
+  if (auto collect = Interpreter().collectGarbage) collect();
   GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
-  if (g_Frame.freezeWhenInactive && AppActive == 0) return;
+  if (g_Frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
 
   bool anyTimeline = false, anyPath = false;
   if (Run_Room) {
@@ -551,7 +536,7 @@ void DoAStep() {
   HandleStep(kStepBegin);
   if (EndOfStage()) return;
   Network_Poll();
-  g_services->steamUpdate();
+  IntegrationServices().storeUpdate();
   if (EndOfStage()) return;
   if (anyTimeline) {
     HandleTimelines();

@@ -77,15 +77,6 @@ void HandleCollision();
 // One pass of (type, subtype) over its object list.
 void DispatchEventPass(int32_t type, int32_t subtype);
 
-// What the stages ask of the libraries above the world; the program installs
-// them. Without an installed table there are no storefront callbacks and no
-// script object model.
-struct FrameServiceTable {
-  void (*steamUpdate)();  // storefront callbacks
-  void (*gcCollect)();    // script object model
-};
-const FrameServiceTable& FrameServices();
-void Frame_InstallServices(const FrameServiceTable* table);  // null: the defaults
 // Room coordinates of the mouse (device 0), through the views mapping the
 // window onto the current room.
 void Frame_MouseRoomPosition(float* x, float* y);

@@ -1,5 +1,5 @@
 #include "runner/world/game.h"
-#include "runner/core/hook_audit.h"
+#include "runner/shell/services/integrations.h"
 #include "runner/shell/services/physics.h"
 
 #include <vector>
@@ -25,8 +25,6 @@ namespace {
 
 std::vector<CRoom*> g_stored;
 std::vector<CInstance*> g_carried;
-GameInitFn g_extensionInit = nullptr;
-GameInitFn g_extensionFinal = nullptr;
 
 void RemoveDestroyed() {
   if (Run_Room) Run_Room->RemoveDestroyed();
@@ -42,13 +40,6 @@ void StoredResize(int32_t count) {
 }
 
 }  // namespace
-
-RUNNER_HOOK_SETTER(Game_SetExtensionHooks)
-void Game_SetExtensionHooks(GameInitFn init, GameInitFn final) {
-  RUNNER_HOOK_INSTALLED(Game_SetExtensionHooks);
-  g_extensionInit = init;
-  g_extensionFinal = final;
-}
 
 CRoom* Room_Stored(int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < g_stored.size() ? g_stored[index] : nullptr;
@@ -104,7 +95,7 @@ void StartGame() {
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
   // transition_kind needs no reset: its setter always leaves it at 0.
   g_Frame.frameCounter = 0;
-  if (g_extensionInit && !g_extensionInit()) return;
+  if (auto init = IntegrationServices().extensionsInit; init && !init()) return;
   FreeCarriedInstances();
   Room_FreeStored();
   g_stored.assign(Room_Count(), nullptr);
@@ -255,6 +246,6 @@ void EndGame() {
   Room_FreeStored();
   Run_Room = nullptr;
   Room_CurrentIndex = -1;
-  if (g_extensionFinal && !g_extensionFinal()) return;
+  if (auto final = IntegrationServices().extensionsFinal; final && !final()) return;
   DrawServices().resetDrawState();
 }

@@ -24,6 +24,3 @@ std::vector<CRoom*>& Room_LiveRooms();
 
 // Whether the package runs a room's creation code on the global object.
 extern bool Game_ObjectModel;
-// Cleared when extension initialisation fails; the game then has no room.
-using GameInitFn = bool (*)();
-void Game_SetExtensionHooks(GameInitFn init, GameInitFn final);

@@ -5,9 +5,8 @@
 #include "runner/core/console.h"
 #include "runner/shell/game_loader.h"
 #include "runner/package/current_package.h"
+#include "runner/shell/program.h"
 #include "runner/shell/startup.h"
-#include "runner/shell/timing.h"
-#include "runner/net/net_hooks.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
@@ -53,8 +52,6 @@ bool CurrentEventSource(ErrorEvent* event) {
 }
 
 void TickLoop() { MainLoopTick(); }
-
-void ReportNonFatal(const char* text) { Error_Show(text, false); }
 
 const RunLoopTable kRunLoop{Run_Start, TickLoop, EndGame};
 
@@ -121,7 +118,6 @@ bool World_LoadGame(const package::Game& game) {
     }
     Timeline_Set(static_cast<int32_t>(i), t);
   }
-  Error_SetEventSource(CurrentEventSource);
   return true;
 }
 
@@ -159,23 +155,19 @@ void World_Shutdown() {
   ObjectTable_Free();
 }
 
-void World_Install() {
-  Runner_InstallRunLoop(&kRunLoop);
-  Runner_SetHook(RunnerHook::PendingListsReset, ResetPendingLists);
-  Runner_SetHook(RunnerHook::FreeRooms, FreeRoomsHook);
-  Runner_SetHook(RunnerHook::FreeInstances, Instance_DeleteAll);
-  Runner_SetHook(RunnerHook::FreeCarriedInstances, FreeCarriedInstances);
-  Runner_SetHook(RunnerHook::FreeEventLists, FreeEventListsHook);
-  Runner_SetHook(RunnerHook::FreeObjects, FreeObjectsHook);
-  Runner_SetHook(RunnerHook::ObjectShutdown, ObjectShutdownHook);
-  Runner_SetHook(RunnerHook::FreeTimelines, FreeTimelinesHook);
-  Runner_SetHook(RunnerHook::FreeScripts, Script_FreeAll);
+void World_Install(ProgramInterface& program) {
+  program.runLoop = &kRunLoop;
+  program.runningEvent = CurrentEventSource;
+  program.SetStep(RunnerHook::PendingListsReset, ResetPendingLists);
+  program.SetStep(RunnerHook::FreeRooms, FreeRoomsHook);
+  program.SetStep(RunnerHook::FreeInstances, Instance_DeleteAll);
+  program.SetStep(RunnerHook::FreeCarriedInstances, FreeCarriedInstances);
+  program.SetStep(RunnerHook::FreeEventLists, FreeEventListsHook);
+  program.SetStep(RunnerHook::FreeObjects, FreeObjectsHook);
+  program.SetStep(RunnerHook::ObjectShutdown, ObjectShutdownHook);
+  program.SetStep(RunnerHook::FreeTimelines, FreeTimelinesHook);
+  program.SetStep(RunnerHook::FreeScripts, Script_FreeAll);
   World_InstallDirectory();
   World_InstallBuiltinVarHooks();
-  Runner_SetGroupRegistrar(KscGroup::Game, InitGameFunctions);
-  NetHooks net;
-  net.runAsyncEvent = RunAsyncEventNow;
-  net.reportError = ReportNonFatal;
-  net.now = Timing_Time;
-  Net_SetHooks(net);
+  program.SetGroup(KscGroup::Game, InitGameFunctions);
 }

@@ -6,6 +6,8 @@
 
 #include "runner/package/package.h"
 
+struct ProgramInterface;
+
 // Builds the objects, rooms, sprite and background facts and the id counters
 // from a loaded package. The compiled code must be bound first (code objects
 // take their functions from the running game's link tables).
@@ -17,9 +19,10 @@ void World_Free();
 // World_Free, then the pools and tables kept for the whole process.
 void World_Shutdown();
 
-// Installs the world into the runner shell: its run loop (Run_Start,
-// MainLoopTick, EndGame), its teardown hooks and the core's instance directory.
-void World_Install();
+// Installs the world: into the program's table its run loop (Run_Start,
+// MainLoopTick, EndGame), the running event for error texts, its teardown
+// steps and the Game group; and the core's instance directory.
+void World_Install(ProgramInterface& program);
 void World_InstallDirectory();
 // Points the global built-in variables (room, room_*, view_*, instance_count,
 // event_*, mouse_x, ...) at the world, and registers the instance variables

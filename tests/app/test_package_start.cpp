@@ -14,6 +14,7 @@
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/startup.h"
 #include "tools/packer/package_writer.h"
+#include "runner/shell/program.h"
 
 namespace fs = std::filesystem;
 
@@ -46,11 +47,13 @@ class PackageStartTest : public ::testing::Test {
     gfx = Graphics_UnavailableServices();
     gfx.init = RecordInit;
     Graphics_InstallServices(&gfx);
-    Runner_InstallGameLoader(&PackageGameLoader());
+    ProgramInterface program;
+    program.loader = &PackageGameLoader();
+    Runner_InstallProgram(program);
   }
   void TearDown() override {
     Graphics_InstallServices(nullptr);
-    Runner_InstallGameLoader(nullptr);
+    Runner_InstallProgram({});
     g_ConsoleSettings = saved;
     g_Options = RunnerOptions{};
     SavePrePend_Set("");

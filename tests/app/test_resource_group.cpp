@@ -522,7 +522,7 @@ void WritePng(const char* name, const std::vector<uint32_t>& argb, int32_t w, in
 class ResourceTextures : public ResourceGroup {
  protected:
   void SetUp() override {
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     dir = std::filesystem::temp_directory_path() / ("vm_resource_tex_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "game");
@@ -534,7 +534,7 @@ class ResourceTextures : public ResourceGroup {
     ResourceGroup::TearDown();
     GR_Surface_DropTargets();
     GR_Texture_FreeAll();
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     std::filesystem::remove_all(dir);
   }
   // A sprite from a strip of `frames` frames, without background removal.
@@ -675,7 +675,7 @@ RValue Row(const std::vector<RValue>& items) {
 }
 
 TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
-  CreateTexturesOnDemand = true;
+  g_GfxGame.createTexturesOnDemand = true;
   WritePng("two.png", std::vector<uint32_t>(8 * 4, 0xFF123456u), 8, 4);
   const double a = AddSprite("two.png", 2), b = AddSprite("two.png", 2), c = AddSprite("two.png", 2);
   const double bg = Call("background_create_colour", {N(4), N(4), N(0xFF), N(0)}).Real();

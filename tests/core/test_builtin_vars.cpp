@@ -11,6 +11,7 @@
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class BuiltinVars : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(logPath.c_str());
     g_ConsoleSettings.debugOutputFile = logPath.c_str();
-    Console_SetErrorReporter([](const char* text, bool abort) { g_errors.emplace_back(text, abort); });
+    Core_InstallHost({.reportError = [](const char* text, bool abort) { g_errors.emplace_back(text, abort); }});
     g_room = &room;
     g_events.clear();
     g_errors.clear();
@@ -99,7 +100,7 @@ class BuiltinVars : public ::testing::Test {
     Variable_BuiltIn_Free();
     BuiltinVar_Reset();
     BuiltinVar_Hooks() = BuiltinVarHooks{};
-    Console_SetErrorReporter(nullptr);
+    Core_InstallHost({});
     g_room = nullptr;
     g_ConsoleSettings = saved;
   }

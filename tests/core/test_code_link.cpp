@@ -8,6 +8,7 @@
 #include "runner/core/interpreter.h"
 #include "runner/core/variables.h"
 #include "tests/core/value_test_support.h"
+#include "runner/core/core_host.h"
 
 // A miniature game, declared the way the real one is.
 #define DEMO_GLOBALS(X) X(match_state) X(round_timer)
@@ -53,9 +54,9 @@ class CodeLink : public ValueTest {
     Function_Add("show_debug_message", Builtin_ShowDebugMessage, -1, false);
     Function_Add("instance_create", Builtin_Nop, 3, false);
     Function_Add("scr_shadowed", Builtin_Nop, 0, false);
-    FunctionFindHooks hooks;
-    hooks.findScript = FindScript;
-    Function_SetFindHooks(hooks);
+    CoreHostInterface host = CoreHost();
+    host.find.findScript = FindScript;
+    Core_InstallHost(host);
     Variable_BuiltIn_Add("x", GetNothing, nullptr);
     Variable_BuiltIn_Add("y", GetNothing, nullptr);
   }
@@ -64,7 +65,7 @@ class CodeLink : public ValueTest {
     Code_ClearDescriptor();
     Code_Variable_ResetNames();
     Variable_BuiltIn_Free();
-    Function_SetFindHooks({});
+    Core_InstallHost({});
     Function_Free();
     g_CodeExecutionDisabled = false;
     ValueTest::TearDown();
@@ -252,9 +253,9 @@ TEST_F(CodeLink, CodeObjectsRunTheirCompiledFunctions) {
   EXPECT_EQ(Code_ListHead(), event);
 
   RValue result = MakeUndefined();
-  g_ErrorFailed = true;
+  g_ErrorState.failed = true;
   EXPECT_TRUE(Code_ExecuteEvent(kSelf, kOther, event, &result, 0));
-  EXPECT_FALSE(g_ErrorFailed);  // cleared before the code runs
+  EXPECT_FALSE(g_ErrorState.failed);  // cleared before the code runs
   EXPECT_TRUE(Code_ExecuteScript(kSelf, kOther, script, &result, 0));
   EXPECT_EQ(result.real, 2);
   g_CodeExecutionDisabled = true;

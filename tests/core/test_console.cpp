@@ -7,6 +7,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -80,37 +81,36 @@ TEST(ErrStreamConsole, GrowsAndKeepsEverything) {
 }
 
 TEST(VXErrorTest, SuppressedErrorOnlyMarksFailure) {
-  g_ErrorFailed = false;
-  SuppressErrors = true;
-  Console_SetProcessExit(RecordExit);
+  g_ErrorState.failed = false;
+  g_ErrorState.suppress = true;
+  Core_InstallHost({.exitProcess = RecordExit});
   g_exitCode = -999;
   VXError("boom %d", 1);
-  EXPECT_TRUE(g_ErrorFailed);
+  EXPECT_TRUE(g_ErrorState.failed);
   EXPECT_EQ(g_exitCode, -999);
-  SuppressErrors = false;
-  g_ErrorFailed = false;
+  g_ErrorState.suppress = false;
+  g_ErrorState.failed = false;
 }
 
 TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
-  Console_SetProcessExit(RecordExit);
-  Console_SetGameEndHook(RecordGameEnd);
+  Core_InstallHost({.endChildGame = RecordGameEnd, .exitProcess = RecordExit});
   g_ConsoleSettings.headless = true;
 
   g_exitCode = -999;
   VXError("fatal %s", "text");
   EXPECT_EQ(g_exitCode, 1);
 
-  ChildGameFlag = true;
+  g_ErrorState.childGame = true;
   g_exitCode = -999;
   g_gameEnds = 0;
   VXError("in child");
   EXPECT_EQ(g_gameEnds, 1);
   EXPECT_EQ(g_exitCode, -999);
-  ChildGameFlag = false;
+  g_ErrorState.childGame = false;
   g_ConsoleSettings.headless = false;
 }
 
 TEST(VXErrorDeathTest, UnhookedFatalErrorExitsWithCodeOne) {
-  Console_SetProcessExit(nullptr);
+  Core_InstallHost({});
   EXPECT_EXIT(VXError("bad thing"), ::testing::ExitedWithCode(1), "");
 }

@@ -3,6 +3,7 @@
 
 #include "runner/core/function_table.h"
 #include "tests/core/value_test_support.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -26,16 +27,16 @@ class FunctionTable : public ValueTest {
  protected:
   void SetUp() override {
     ValueTest::SetUp();
-    FunctionFindHooks hooks;
-    hooks.findScript = FindScript;
-    hooks.findExtensionFunction = FindExtension;
-    hooks.gameRunsBytecode = RunsBytecode;
-    Function_SetFindHooks(hooks);
+    CoreHostInterface host = CoreHost();
+    host.find.findScript = FindScript;
+    host.find.findExtensionFunction = FindExtension;
+    host.find.gameRunsBytecode = RunsBytecode;
+    Core_InstallHost(host);
     g_bytecode = false;
   }
   void TearDown() override {
     Function_Free();
-    Function_SetFindHooks({});
+    Core_InstallHost({});
     ValueTest::TearDown();
   }
 };

@@ -10,6 +10,7 @@
 #include "runner/core/math_group.h"
 #include "runner/core/random.h"
 #include "runner/core/value.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -48,16 +49,14 @@ class MathGroup : public ::testing::Test {
 
   void SetUp() override {
     Errors().clear();
-    Console_SetErrorReporter(&Report);
-    Console_SetProcessExit(&NoExit);
+    Core_InstallHost({.reportError = &Report, .exitProcess = &NoExit});
     Function_Free();
     InitMathFunctions();
   }
   void TearDown() override {
     RValue_Release(&result);
     Function_Free();
-    Console_SetErrorReporter(nullptr);
-    Console_SetProcessExit(nullptr);
+    Core_InstallHost({});
   }
 
   // Calls a built-in by name through the bridge; the result stays in `result`.

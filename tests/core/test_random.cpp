@@ -5,6 +5,7 @@
 
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -107,10 +108,10 @@ TEST(Well512, ClockSeedMixesTheTwoWords) {
   EXPECT_EQ(Random_SeedFromClock(0x0000000100012345ull), 0x23442347u);
   EXPECT_EQ(Random_SeedFromClock(0), 0u);
   static uint64_t fixedClock = 0x0000000100012345ull;
-  Random_SetClockSource([] { return fixedClock; });
+  Core_InstallHost({.randomClock = [] { return fixedClock; }});
   EXPECT_EQ(Random_Randomize(), 0x23442347u);
   EXPECT_EQ(Random_GetSeed(), 0x23442347u);
-  Random_SetClockSource(nullptr);
+  Core_InstallHost({});
 }
 
 // The C library generator (separate from the script generator) after the

@@ -11,6 +11,7 @@
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
+#include "runner/core/core_host.h"
 
 class ValueTest : public ::testing::Test {
  protected:
@@ -23,14 +24,12 @@ class ValueTest : public ::testing::Test {
 
   void SetUp() override {
     Errors().clear();
-    Console_SetErrorReporter(&Report);
-    Console_SetProcessExit(&NoExit);
+    Core_InstallHost({.reportError = &Report, .exitProcess = &NoExit});
     bytesAtStart = MemoryManager::BytesInUse();
     blocksAtStart = MemoryManager::LiveBlocks();
   }
   void TearDown() override {
-    Console_SetErrorReporter(nullptr);
-    Console_SetProcessExit(nullptr);
+    Core_InstallHost({});
   }
   void ExpectMemoryBack() {
     EXPECT_EQ(MemoryManager::BytesInUse(), bytesAtStart);

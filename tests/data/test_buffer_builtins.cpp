@@ -16,6 +16,7 @@
 #include "runner/data/data_files.h"
 #include "runner/data/data_hooks.h"
 #include "runner/data/ds.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ class BufferBuiltins : public ::testing::Test {
     g_errors.clear();
     g_fatal.clear();
     Data_SetErrorReporter([](const char* text) { g_errors.push_back(text); });
-    Console_SetErrorReporter([](const char* text, bool) { g_fatal = text; });
-    Console_SetProcessExit([](int) {});
+    Core_InstallHost({.reportError = [](const char* text, bool) { g_fatal = text; }, .exitProcess = [](int) {}});
     Buffer_DeleteAll();
     Buffer_ResetAsyncGroups();
     root = UniqueTempFolder();
@@ -52,8 +52,7 @@ class BufferBuiltins : public ::testing::Test {
   }
   void TearDown() override {
     Data_SetErrorReporter(nullptr);
-    Console_SetErrorReporter(nullptr);
-    Console_SetProcessExit(nullptr);
+    Core_InstallHost({});
     Buffer_DeleteAll();
     Buffer_ResetAsyncGroups();
     Ds_DestroyAll();

@@ -12,6 +12,7 @@
 #include "runner/core/function_table.h"
 #include "runner/data/data_hooks.h"
 #include "runner/data/ds_builtins.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -207,15 +208,13 @@ TEST_F(DsBuiltins, GridCheckedAndReleaseModes) {
 TEST_F(DsBuiltins, GridResizeToNothingIsFatal) {
   static std::string fatal;
   static int exitCode = 0;
-  Console_SetErrorReporter([](const char* text, bool) { fatal = text; });
-  Console_SetProcessExit([](int code) { exitCode = code; });
+  Core_InstallHost({.reportError = [](const char* text, bool) { fatal = text; }, .exitProcess = [](int code) { exitCode = code; }});
   double g = Real("ds_grid_create", {R(2), R(2)});
   Call("ds_grid_resize", {R(g), R(0), R(4)});
   EXPECT_NE(fatal.find("Can not resize a grid with a dimension of <=0"), std::string::npos);
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(DsGrids().Get(0)->Width(), 2);
-  Console_SetErrorReporter(nullptr);
-  Console_SetProcessExit(nullptr);
+  Core_InstallHost({});
 }
 
 TEST_F(DsBuiltins, NativeEntryPoints) {

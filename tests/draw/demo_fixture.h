@@ -10,6 +10,7 @@
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
 #include "tests/world/world_fixture.h"
+#include "runner/shell/program.h"
 
 namespace drawtest {
 
@@ -52,13 +53,14 @@ class DemoDraw : public WorldTest {
     ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
     pkg = std::move(r.package);
 
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     platform::gfx::Interface* chosen = Interface();
     if (!chosen) GTEST_SKIP() << "no device";
     ASSERT_TRUE(harness.Start(chosen, 640, 480));
     device = iface.LastDevice();
     ASSERT_TRUE(World_LoadGame(pkg->game()));
-    Draw_Install();
+    ProgramInterface program;  // no start-up runs here: its steps go unused
+    Draw_Install(program);
     Draw_InstallServices(&Draw_WorldServices());
     Gfx_InstallHooks(Draw_DeviceHooks());
     Draw_PrepareGame(*pkg, &pageIds);

@@ -14,7 +14,7 @@ namespace {
 class DrawBackgrounds : public drawtest::RecordingTest {
  protected:
   void SetUp() override {
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     drawtest::RecordingTest::SetUp();
     harness.debug.text.clear();
   }

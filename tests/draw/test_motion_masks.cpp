@@ -8,6 +8,7 @@
 #include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/mp_grid.h"
+#include "runner/shell/program.h"
 
 using namespace wt;
 
@@ -17,7 +18,8 @@ class PreciseMasks : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    Draw_Install();
+    ProgramInterface program;  // no start-up runs here: its steps go unused
+    Draw_Install(program);
     Draw_InstallServices(&Draw_WorldServices());
     Gfx_InstallHooks(Draw_DeviceHooks());
     // 4 x 4 with the top-left pixel solid only.

@@ -15,6 +15,7 @@
 #include "runner/core/function_table.h"
 #include "platform/process.h"
 #include "runner/files/file_group.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ class FileGroupTest : public FilesFixture {
   void SetUp() override {
     FilesFixture::SetUp();
     if (Function_Count() == 0) Function_File_Init();
-    Console_SetErrorReporter(RecordError);
+    Core_InstallHost({.reportError = RecordError});
     g_errors.clear();
   }
   void TearDown() override {
     File_Shutdown();
-    Console_SetErrorReporter(nullptr);
+    Core_InstallHost({});
     FilesFixture::TearDown();
   }
 };

@@ -13,6 +13,7 @@
 #include "net_fixture.h"
 #include "runner/core/console.h"
 #include "runner/world/object.h"
+#include "runner/core/core_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -496,10 +497,13 @@ TEST_F(MapTest, StatisticsOverwriteTheRegistryAndOnlyReliableKindsConfirm) {
 TEST_F(MapTest, TeamNoticeWithATeamPastTheTwoTeamsAnnouncesNothing) {
   static int exits;
   exits = 0;
-  Console_SetProcessExit([](int) { ++exits; });
+  const CoreHostInterface program = CoreHost();
+  CoreHostInterface host = program;
+  host.exitProcess = [](int) { ++exits; };
+  Core_InstallHost(host);
   Deliver(Bytes{0x31, 0xd4, 0x39, 0x30, 0x07, 0x00, 0x4e, 0xce, 0x56, 0x02});
   Deliver(Msg(78, 8).U16(kHost).U8(255));
-  Console_SetProcessExit(nullptr);
+  Core_InstallHost(program);
   EXPECT_EQ(exits, 0);
   EXPECT_TRUE(ConsoleLines().empty());
   // The game carries on: a valid notice afterwards is announced.

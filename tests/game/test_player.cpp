@@ -26,6 +26,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/device.h"
 #include "tests/gfx/gfx_fixture.h"
+#include "runner/shell/program.h"
 
 namespace gametest {
 namespace {
@@ -931,11 +932,12 @@ class PlayerDraw : public PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     // The package's sprites, backgrounds and fonts on the device.
-    Draw_Install();
+    ProgramInterface program;  // no start-up runs here: its steps go unused
+    Draw_Install(program);
     Draw_InstallServices(&Draw_WorldServices());
     Gfx_InstallHooks(Draw_DeviceHooks());
     Draw_PrepareGame(*s_package, &pageIds);

@@ -28,6 +28,7 @@
 #include "runner/physics/physics_world_host.h"
 #include "runner/world/draw_services.h"
 #include "tests/gfx/gfx_fixture.h"
+#include "runner/shell/program.h"
 
 namespace gametest {
 namespace {
@@ -45,10 +46,11 @@ class Ragdoll : public CombatTest {
  protected:
   void SetUp() override {
     CombatTest::SetUp();
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
-    Draw_Install();
+    ProgramInterface program;  // no start-up runs here: its steps go unused
+    Draw_Install(program);
     Draw_PrepareGame(*s_package, &pageIds);
     ASSERT_TRUE(Start_Frame());
     GraphicsFlush();

@@ -72,7 +72,7 @@ inline platform::gfx::Interface* HeadlessGl(std::string* skip) {
   const char* error = nullptr;
   platform::gfx::Interface* iface = platform::gfx::CreateInterface(platform::gfx::Backend::Headless, nullptr, &error);
   if (!iface) *skip = std::string("no OpenGL context on the surfaceless EGL platform: ") + (error ? error : "unknown");
-  CreateTexturesOnDemand = false;
+  g_GfxGame.createTexturesOnDemand = false;
   return iface;
 }
 
@@ -101,7 +101,7 @@ class DeviceHarness {
     g_GfxProcess.platform.messageBox = RecordMessage;
     g_GfxHooks = {};
     g_GfxHooks.exitProcess = RecordExit;
-    g_VirtualDisplay = {};
+    g_GfxWindow.virtualDisplay = {};
     ResetDeviceGlobals();
   }
   ~DeviceHarness() {

@@ -492,7 +492,7 @@ class GfxWindow : public ::testing::Test {
   }
   void TearDown() override {
     GR_D3D_Shutdown();
-    GR_Window_Destroy(MainWindow);
+    GR_Window_Destroy(g_GfxWindow.main);
     g_GfxProcess.backend = pg::Backend::Window;
   }
   gfxtest::DeviceHarness harness;
@@ -505,13 +505,13 @@ TEST_F(GfxWindow, WindowDeviceDrawsPresentsAndKeepsItsBackBuffer) {
   ASSERT_TRUE(pg::GetDesktop(&desk));
   EXPECT_EQ(GR_Display_GetColourDepth(), 32);  // 24-bit colour in 32-bit pixels counts as 32
   GR_Window_Create(desk.width + 100, desk.height + 100, 0);
-  ASSERT_NE(MainWindow, nullptr);
+  ASSERT_NE(g_GfxWindow.main, nullptr);
   EXPECT_EQ(g_GfxProcess.clientWidth, desk.width);
   EXPECT_EQ(g_GfxProcess.clientHeight, desk.height - kCaptionHeight - 2 * kSizeFrameHeight);
   int w = 0, h = 0;
   ASSERT_TRUE(GR_Window_GetClientSize(&w, &h));
   EXPECT_EQ(w, g_GfxProcess.clientWidth);
-  if (!GR_D3D_Init(MainWindow, 64, 48, 0)) GTEST_SKIP() << "no OpenGL context through the SDL window";
+  if (!GR_D3D_Init(g_GfxWindow.main, 64, 48, 0)) GTEST_SKIP() << "no OpenGL context through the SDL window";
   EXPECT_EQ(g_GfxProcess.deviceWidth, 64);
   ASSERT_TRUE(Start_Frame());
   GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);

@@ -23,7 +23,7 @@ class GlTextures : public ::testing::Test {
     const char* error = nullptr;
     iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
     if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     ASSERT_TRUE(harness.Start(iface, kW, kH));
     ASSERT_TRUE(Start_Frame());
     GR_Texture_SetInterpolation(false);

@@ -16,6 +16,7 @@
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
 #include "tests/shell/builtin_call.h"
+#include "runner/core/core_host.h"
 
 namespace gfxtest {
 
@@ -53,15 +54,15 @@ class RecordedGfxTest : public ::testing::Test {
     InitVertexFormatFunctions();
     InitVertexFunctions();
     g_raised.clear();
-    Console_SetErrorReporter(RecordRaised);
+    Core_InstallHost({.reportError = RecordRaised});
   }
   void TearDown() override {
     VertexBuffer_FreeAll();
     VertexFormat_Reset();
     Shader_FreeAll();
     Function_Free();
-    Console_SetErrorReporter(nullptr);
-    g_ShaderErrorReport = nullptr;
+    Core_InstallHost({});
+    g_GfxHooks.shaderError = nullptr;
   }
 
   // The texts of the errors raised so far.

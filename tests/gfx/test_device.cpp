@@ -146,7 +146,7 @@ pg::Interface* NoInterface() { return nullptr; }
 TEST(GfxDeviceCreation, StartUpRefusals) {
   {
     DeviceHarness harness;
-    g_VirtualDisplay.bitsPerPixel = 24;
+    g_GfxWindow.virtualDisplay.bitsPerPixel = 24;
     pg::RecordingInterface iface{gfxtest::OneAdapter()};
     EXPECT_FALSE(harness.Start(&iface, 640, 480));
     EXPECT_TRUE(iface.Log().empty());  // nothing was attempted

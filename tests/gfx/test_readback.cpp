@@ -154,7 +154,7 @@ TEST_F(Readback, PopFlushesWhatWasQueuedOntoTheSurface) {
 }
 
 TEST_F(Readback, OnDemandTargetsAreMadeWhenFirstBound) {
-  CreateTexturesOnDemand = true;
+  g_GfxGame.createTexturesOnDemand = true;
   TextureRecord* r = GR_Texture_GetRecord(GR_Texture_Create(100, 60, true));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->texture, nullptr);

@@ -4,6 +4,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "shader_fixture.h"
+#include "runner/gfx/lights.h"
 
 namespace pg = platform::gfx;
 using gfxtest::g_raised;
@@ -21,6 +22,8 @@ uniform vec4 tint;      // declared in both stages
 uniform vec2 pairs[3];
 uniform vec4 quads[1];
 uniform mat4 u_m;
+uniform vec4 kw_AmbientColour;
+uniform vec4 kw_Lights_Colour[8];
 void main() { gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0); }
 )";
 const char* kFragment = R"(#version 100
@@ -45,7 +48,7 @@ class Shaders : public RecordedGfxTest {
  protected:
   void SetUp() override {
     RecordedGfxTest::SetUp();
-    g_ShaderErrorReport = [](const char* name, bool fragment, const char* text) {
+    g_GfxHooks.shaderError = [](const char* name, bool fragment, const char* text) {
       shaderErrors.push_back(std::string(name) + (fragment ? " fragment: " : " vertex: ") + text);
     };
     shaderErrors.clear();
@@ -140,13 +143,19 @@ TEST_F(Shaders, SquareMatricesOfGlslEsShadersAreTransposed) {
 }
 
 TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
-  g_ShaderLightingSource = [](ShaderLighting* l) {
-    l->on = true;
-    l->ambient = 0xFF8000FFu;  // red 255, green 0, blue 128, alpha 255
-  };
+  // The light table: the ambient colour, light 1 red and on, light 2 green and off.
+  const ShaderLightTable savedLights = g_LightTable;
+  g_LightTable.ambientColour = 0xFF8000FFu;  // red 255, green 0, blue 128, alpha 255
+  g_LightTable.colour[1][0] = g_LightTable.colour[1][3] = 1.0f;
+  g_LightTable.enabled[1] = 1.0f;
+  g_LightTable.colour[2][1] = g_LightTable.colour[2][3] = 1.0f;
+  g_LightTable.enabled[2] = 0.0f;
   ASSERT_TRUE(Start_Frame());
   Call set("shader_set", {N(0)});
-  g_ShaderLightingSource = nullptr;
+  g_LightTable = savedLights;
+  EXPECT_EQ(VertexRegister("kw_AmbientColour"), (Reg{1.0f, 0.0f, 128 / 255.0f, 1.0f}));
+  EXPECT_EQ(VertexRegister("kw_Lights_Colour", 0, 1), (Reg{1.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(VertexRegister("kw_Lights_Colour", 0, 2), (Reg{0.0f, 0.0f, 0.0f, 0.0f}));
   // World x view x projection, transposed into the registers.
   const float* wvp = g_GfxView.keptMatrices[kMatrixWorldViewProjection];
   const Reg& row0 = VertexRegister("kw_Matrices", 0, 16);

@@ -114,7 +114,7 @@ TEST_F(GfxState, ConstructionMakesEveryRenderStateDirty) {
   EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_SRCBLEND), 5u);
   GraphicsFlush();
   EXPECT_EQ(Sent().size(), 29u);
-  EXPECT_TRUE(g_SentDepthTestOn == false && g_SentFogOn == false && g_SentLightingOn == false);
+  EXPECT_TRUE(g_GfxSent.depthTestOn == false && g_GfxSent.fogOn == false && g_GfxSent.lightingOn == false);
 }
 
 TEST_F(GfxState, BlendModesAndColourMask) {

@@ -46,7 +46,7 @@ TEST_F(TextureTest, SizeRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " demand " << c.onDemand << " rt " << c.renderTarget);
-    CreateTexturesOnDemand = c.onDemand;
+    g_GfxGame.createTexturesOnDemand = c.onDemand;
     g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = c.maxSize;
     TextureRecord* r = GR_TextureRecord_Create(c.w, c.h, 1, c.renderTarget, TEXFMT_A8R8G8B8);
     ASSERT_NE(r, nullptr);
@@ -66,7 +66,7 @@ TEST_F(TextureTest, SizeRule) {
 TEST_F(TextureTest, RawPagesAreConvertedInPlaceAndChecked) {
   for (bool onDemand : {false, true}) {
     SCOPED_TRACE(onDemand ? "on demand" : "at once");
-    CreateTexturesOnDemand = onDemand;
+    g_GfxGame.createTexturesOnDemand = onDemand;
     std::vector<uint8_t> raw32 = RawBlock(1, 1, 0, {0x11, 0x22, 0x33, 0x44});
     PageInfo info;
     TextureRecord* r = GR_TextureRecord_CreateFromPage(raw32.data(), static_cast<uint32_t>(raw32.size()), &info, 6);
@@ -116,7 +116,7 @@ TEST_F(TextureTest, EncodedPagesAtOnceAndOnDemand) {
   EXPECT_EQ(Bytes(r->texture)[2], 0xFF);
   GR_TextureRecord_Free(r);
 
-  CreateTexturesOnDemand = true;
+  g_GfxGame.createTexturesOnDemand = true;
   r = GR_TextureRecord_CreateFromPage(png.data(), static_cast<uint32_t>(png.size()), &info, 0);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->texture, nullptr);

@@ -42,12 +42,12 @@ class GfxWindowEvents : public ::testing::Test {
     g_WindowInputHooks.wheelDown = WheelDownHook;
     g_WindowInputHooks.pauseEvent = PauseHook;
     g_WindowInputHooks.gameEnd = GameEndHook;
-    MouseCaptureCount = 0;
-    AppActive = 1;
+    g_GfxWindow.mouseCaptureCount = 0;
+    g_GfxWindow.appActive = 1;
   }
   void TearDown() override {
     g_WindowInputHooks = {};
-    ChildGameFlag = false;
+    g_ErrorState.childGame = false;
   }
   static pg::WindowEvent Event(pg::WindowEventKind kind) {
     pg::WindowEvent e;
@@ -92,7 +92,7 @@ TEST_F(GfxWindowEvents, ModifierKeysReportGenericThenSide) {
 TEST_F(GfxWindowEvents, AltF4EndsOnlyAChildGame) {
   Key(pg::WindowEventKind::KeyDown, 61, pg::kModAlt);  // F4
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "game end"), 0);
-  ChildGameFlag = true;
+  g_ErrorState.childGame = true;
   Key(pg::WindowEventKind::KeyDown, 61, pg::kModAlt);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "game end"), 1);
   EXPECT_EQ(g_calls.back(), "down 115 2");  // the key is still passed on
@@ -116,7 +116,7 @@ TEST_F(GfxWindowEvents, MouseCaptureCountsHeldButtons) {
     e.x = x;
     e.y = 5;
     GR_Window_HandleEvent(e);
-    return MouseCaptureCount;
+    return g_GfxWindow.mouseCaptureCount;
   };
   EXPECT_EQ(button(pg::WindowEventKind::MouseDown, 1, 10), 1);
   EXPECT_EQ(button(pg::WindowEventKind::MouseDown, 2, 10), 2);
@@ -136,9 +136,9 @@ TEST_F(GfxWindowEvents, WheelFocusAndPause) {
   e.wheel = 0;
   GR_Window_HandleEvent(e);
   GR_Window_HandleEvent(Event(pg::WindowEventKind::FocusLost));
-  EXPECT_EQ(AppActive, 0);
+  EXPECT_EQ(g_GfxWindow.appActive, 0);
   GR_Window_HandleEvent(Event(pg::WindowEventKind::FocusGained));
-  EXPECT_EQ(AppActive, 1);
+  EXPECT_EQ(g_GfxWindow.appActive, 1);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"wheel up 9", "wheel down 9", "pause"}));
 }
 

@@ -14,7 +14,7 @@ namespace gfxtest {
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
     TextureSwapCount = 0;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
@@ -23,7 +23,7 @@ class TextureTest : public ::testing::Test {
   void TearDown() override {
     GR_Surface_DropTargets();
     GR_Texture_FreeAll();
-    CreateTexturesOnDemand = false;
+    g_GfxGame.createTexturesOnDemand = false;
   }
 
   // Level-0 bytes of a device texture.

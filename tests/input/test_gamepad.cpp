@@ -6,6 +6,7 @@
 #include "platform/gamepads.h"
 #include "runner/core/console.h"
 #include "runner/input/gamepad.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class GamepadTest : public ::testing::Test {
     platform::SetGamepadBackend(&pads);
     Gamepad_SetEventPoster(Post);
     Gamepad_SetFeatureEnabled(true);
-    Console_SetErrorReporter(RecordError);
+    Core_InstallHost({.reportError = RecordError});
     g_events.clear();
     g_errors.clear();
     if (Function_Count() == 0) Function_Gamepad_Init();
@@ -51,7 +52,7 @@ class GamepadTest : public ::testing::Test {
     XInput_Shutdown();
     platform::SetGamepadBackend(nullptr);
     Gamepad_SetEventPoster(nullptr);
-    Console_SetErrorReporter(nullptr);
+    Core_InstallHost({});
   }
   void Plug(const platform::PadState& s = {}) {
     pads.attached[0] = s;

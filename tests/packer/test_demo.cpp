@@ -313,10 +313,8 @@ void CountRegistration() { ++g_registrations; }
 TEST(DemoPasses, HeaderPassComesFirstAndTheChunkPassLater) {
   const std::vector<uint8_t> bytes = PackDemo();
   g_registrations = 0;
-  package::Package_SetHooks({CountRegistration});
   ScopedCapture capture;
-  LoadResult header = ReadPackageHeader(bytes);
-  package::Package_SetHooks({});
+  LoadResult header = ReadPackageHeader(bytes, CountRegistration);
   ASSERT_TRUE(header.ok());
   EXPECT_EQ(g_registrations, 1);
   // The window can be made now; no record has been read yet.

@@ -2,11 +2,9 @@
 // packages built from other asset trees (their code indices name no code of
 // the game, so the game's own program refuses them).
 #include "runner/app/modules.h"
-#include "runner/app/package_loader.h"
 #include "runner/shell/startup.h"
 
 int main(int argc, char** argv) {
   Runner_InstallModules();
-  Runner_InstallGameLoader(&PackageGameLoader());
   return Runner_Main(argc, argv);
 }

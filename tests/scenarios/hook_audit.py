@@ -33,6 +33,7 @@ TEST_SEAMS = {
     "Font_SetFileReader": "the default reads the save area, the game folder and the free faces",
     "Debug_SetInterpreterHooks": "the default is this library's bytecode interpreter",
     "VM_SetServices": "the default is the runner's scripts, extensions, strings, pump and debugger",
+    "Profiler_SetNameSource": "the default reads the built-in function table",
 }
 # State of one run rather than wiring: set when the feature starts.
 RUN_STATE = {
@@ -90,7 +91,9 @@ elif not re.search(r"^Hook setters: all installed$", log, re.M):
 
 # Every setter of the runner's headers that takes a routine or a table of them.
 declaration = re.compile(r"^\s*void\s+([A-Za-z0-9]+_(?:Set|Install)[A-Za-z0-9]*)\s*\(([^;]*)\)\s*;", re.M)
-takes_routine = re.compile(r"\(\s*\*|\b\w*(Fn|Hooks|Lookup|Access|Poster|Source|Services|ServiceTable|Table|Runner"
+# (A boundary table taken by const reference is installed; one taken by plain
+# reference is being filled by a module for the program to install.)
+takes_routine = re.compile(r"\(\s*\*|\bconst\s+\w*Interface\b|\b\w*(Fn|Hooks|Lookup|Access|Poster|Source|Services|ServiceTable|Table|Runner"
                            r"|Hook|Sink|Launcher|Clock|Reader|Walker|Drawer|Handler)\b")
 declared = set()
 for folder, _, files in os.walk(os.path.join(source, "runner")):
@@ -106,7 +109,8 @@ for name in sorted(set(ALLOWED) & audited):
     failures.append("%s is audited: drop it from the list of exceptions" % name)
 for name in sorted(set(ALLOWED) - declared):
     failures.append("%s is listed as an exception but no header declares it" % name)
-for required in ("Gamepad_SetEventPoster", "Data_SetGraphicsAccess", "Interpreter_Install",
+for required in ("Runner_InstallProgram", "Core_InstallHost", "Net_SetHooks", "Integrations_InstallServices",
+                 "Gamepad_SetEventPoster", "Data_SetGraphicsAccess", "Interpreter_Install",
                  "Physics_InstallServices", "AudioHost_Install", "Audio_InstallServices", "Graphics_InstallServices",
                  "Draw_InstallServices", "Gfx_InstallHooks"):
     if required not in audited:

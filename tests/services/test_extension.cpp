@@ -7,6 +7,7 @@
 #include "runner/services/extension.h"
 #include "tests/services/services_fixture.h"
 #include "tools/packer/package_writer.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -144,11 +145,11 @@ TEST_F(ExtensionPackages, LibraryFunctionsBindAndAreCalledById) {
   EXPECT_EQ(CallReal(5, {}, &found), -999);
   EXPECT_FALSE(found);
   // Through the call bridge's name search.
-  Function_SetFindHooks({.findExtensionFunction = Extension_FindFunction});
+  Core_InstallHost({.find = {.findExtensionFunction = Extension_FindFunction}});
   int32_t routine = -1;
   EXPECT_TRUE(Function_Find("ext_join", &routine));
   EXPECT_EQ(routine, kExtensionIdBase + 3);
-  Function_SetFindHooks({});
+  Core_InstallHost({});
 }
 
 TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {

@@ -10,6 +10,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/program.h"
 
 namespace {
 
@@ -58,14 +59,17 @@ class ErrorTest : public ::testing::Test {
     g_forms.clear();
     g_formAnswer = 0;
     g_quits = 0;
-    Error_SetEventSource(EventSource);
+    ProgramInterface program;
+    program.runningEvent = EventSource;
+    program.pumpEvents = NoPump;
+    program.postQuit = CountQuit;
+    Runner_InstallProgram(program);
     InterpreterInterface interpreter;
     interpreter.errorStack = StackSource;
     Interpreter_Install(interpreter);
     Error_SetFormRunner(RecordForm);
     Error_SetAbortOnEveryError(false);
     Error_ClearAborting();
-    Runner_SetEventPump(NoPump, CountQuit);
     g_Options = RunnerOptions{};
     New_Room = kNewRoomNone;
     saved = g_ConsoleSettings;
@@ -76,10 +80,9 @@ class ErrorTest : public ::testing::Test {
   }
   void TearDown() override {
     g_ConsoleSettings = saved;
-    Error_SetEventSource(nullptr);
+    Runner_InstallProgram({});
     Interpreter_Install({});
     Error_SetFormRunner(nullptr);
-    Runner_SetEventPump(nullptr, nullptr);
     Error_ClearAborting();
   }
   ConsoleSettings saved;
@@ -243,10 +246,10 @@ TEST_F(ErrorTest, HeadlessAndNoErrorsShowNoForm) {
 }
 
 TEST_F(ErrorTest, SuppressedErrorsAreNotLogged) {
-  SuppressErrors = true;
+  g_ErrorState.suppress = true;
   g_Options.noErrorForm = true;
   Error_Show("quiet", false);
-  SuppressErrors = false;
+  g_ErrorState.suppress = false;
   EXPECT_EQ(ReadFile(outPath), "");
   EXPECT_EQ(Error_LastText(), "quiet");
 }

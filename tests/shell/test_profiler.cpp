@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runner/core/console.h"
+#include "runner/core/function_table.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/timing.h"
@@ -102,6 +103,18 @@ TEST_F(ProfilerTest, SectionInTwoParentsIsListedOnceInTheDump) {
                                " CALLS/FRAME\r\n" + rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";
   EXPECT_EQ(ReadFile(file), expected);
   EXPECT_NE(ReadFile(debugLog).find("Dumping profile data to " + file.string() + "\n"), std::string::npos);
+}
+
+// Without names of a test's own, built-ins are named from the function table.
+TEST_F(ProfilerTest, DumpNamesBuiltinsFromTheFunctionTable) {
+  Profiler_SetNameSource(nullptr);
+  for (const char* name : {"b0", "b1", "b2", "b3", "b4", "draw_sprite"}) Function_Add(name, nullptr, 0, false);
+  fs::path file = dir / "prof.txt";
+  g_Profiler.Start(file.string().c_str(), 0);
+  Frame();
+  g_Profiler.Stop();
+  Function_Free();
+  EXPECT_NE(ReadFile(file).find(Pad("draw_sprite", 50) + " "), std::string::npos) << ReadFile(file);
 }
 
 TEST_F(ProfilerTest, OwnOverheadIsSubtracted) {

@@ -17,6 +17,7 @@
 #include "runner/input/io.h"
 #include "runner/app/modules.h"
 #include "runner/shell/run_state.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -113,8 +114,13 @@ BUILTIN_ROUTINE(TConvert) {
 TEST_F(ProgramWiring, ConversionErrorsNameTheBuiltInAndEndAChildGameOnly) {
   g_errors.clear();
   g_exits.clear();
-  Console_SetErrorReporter([](const char* text, bool) { g_errors.emplace_back(text); });
-  Console_SetProcessExit([](int code) { g_exits.push_back(code); });
+  // The program's own table, with the error form and the process exit
+  // recorded.
+  const CoreHostInterface program = CoreHost();
+  CoreHostInterface host = program;
+  host.reportError = [](const char* text, bool) { g_errors.emplace_back(text); };
+  host.exitProcess = [](int code) { g_exits.push_back(code); };
+  Core_InstallHost(host);
   Function_Add("t_convert", TConvert, 1, false);
   int32_t index = -1;
   ASSERT_TRUE(Function_Find("t_convert", &index));
@@ -125,16 +131,15 @@ TEST_F(ProgramWiring, ConversionErrorsNameTheBuiltInAndEndAChildGameOnly) {
   EXPECT_EQ(g_errors, std::vector<std::string>{"t_convert argument incorrect type"});
   EXPECT_EQ(g_exits, std::vector<int>{1}) << "the first game ends the process";
 
-  ChildGameFlag = true;
+  g_ErrorState.childGame = true;
   New_Room = kNewRoomNone;
   VXCallBuiltin(nullptr, nullptr, &result, 1, index, args);
   EXPECT_EQ(New_Room, kNewRoomEndGame) << "a child game ends and goes back to its parent";
   EXPECT_EQ(g_exits.size(), 1u);
-  ChildGameFlag = false;
+  g_ErrorState.childGame = false;
   New_Room = kNewRoomNone;
   Function_Free();
-  Console_SetErrorReporter(nullptr);
-  Console_SetProcessExit(nullptr);
+  Core_InstallHost(program);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "runner/shell/services/graphics.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/program.h"
+#include "runner/core/core_host.h"
 
 namespace fs = std::filesystem;
 
@@ -115,18 +117,19 @@ class StartupTest : public ::testing::Test {
     gfx.freeTextures = FakeFreeTextures;
     gfx.shutdown = FakeGfxShutdown;
     Graphics_InstallServices(&gfx);
-    Runner_InstallGameLoader(&kLoader);
-    Runner_InstallRunLoop(&kRunLoop);
+    program = ProgramInterface{};
+    program.loader = &kLoader;
+    program.runLoop = &kRunLoop;
+    Runner_InstallProgram(program);
     saved = g_ConsoleSettings;
     debugLog = (dir / "debug.log").string();
   }
   void TearDown() override {
     Graphics_InstallServices(nullptr);
-    Runner_InstallGameLoader(nullptr);
-    Runner_InstallRunLoop(nullptr);
+    Runner_InstallProgram({});
     g_ConsoleSettings = saved;
     g_Options = RunnerOptions{};
-    ChildGameFlag = false;
+    g_ErrorState.childGame = false;
     SavePrePend_Set("");
     fs::remove_all(dir);
   }
@@ -138,6 +141,7 @@ class StartupTest : public ::testing::Test {
     return Runner_Main(static_cast<int>(argv.size()), argv.data());
   }
   GraphicsServiceTable gfx;
+  ProgramInterface program;
   fs::path dir;
   std::string debugLog;
   ConsoleSettings saved;
@@ -177,12 +181,13 @@ TEST_F(StartupTest, AnotherGameRunsAndThenTheFirstComesBack) {
   EXPECT_EQ(g_loadedPaths, paths);
   EXPECT_EQ(g_ConsoleSettings.outputFile, nullptr);
   EXPECT_EQ(out, "-game /games/second \"-output\" x.win -exit /games/first.win\n");
-  EXPECT_FALSE(ChildGameFlag);
+  EXPECT_FALSE(g_ErrorState.childGame);
   EXPECT_FALSE(Runner_FirstRun());
 }
 
 TEST_F(StartupTest, NoPackageIsAFailedRun) {
-  Runner_InstallGameLoader(nullptr);
+  program.loader = nullptr;
+  Runner_InstallProgram(program);
   EXPECT_EQ(Run({}), 1);
   const std::string log = ReadFile(debugLog);
   EXPECT_NE(log.find("No game package found: nothing to run.\n"), std::string::npos);
@@ -206,10 +211,9 @@ TEST_F(StartupTest, EmptySaveFolderIsAStartUpError) {
 }
 
 TEST_F(StartupTest, ModulesOfThisBuildStartAndAreFreed) {
-  Runner_InstallRuntimeModules();
+  Runner_InstallRuntimeModules(program);
+  Runner_InstallProgram(program);
   EXPECT_EQ(Run({"-game", "/games/first.win"}), 0);
-  for (int g = 0; g < static_cast<int>(KscGroup::Count); ++g) Runner_SetGroupRegistrar(static_cast<KscGroup>(g), nullptr);
-  for (int h = 0; h < static_cast<int>(RunnerHook::Count); ++h) Runner_SetHook(static_cast<RunnerHook>(h), nullptr);
   EXPECT_GT(g_functionsDuringRun, 100);  // the Math group at least
   EXPECT_EQ(Function_Count(), 0);        // freed by the teardown
   ASSERT_FALSE(g_tempDuringRun.empty());
@@ -220,7 +224,7 @@ TEST_F(StartupTest, ModulesOfThisBuildStartAndAreFreed) {
 }
 
 TEST_F(StartupTest, FpsReadsTheMainLoopCount) {
-  Runner_InstallRuntimeModules();
+  Runner_InstallRuntimeModules(program);
   const int32_t saved = g_Pacing.fps;
   g_Pacing.fps = 37;
   ASSERT_NE(BuiltinVar_Hooks().fps, nullptr);
@@ -236,10 +240,10 @@ void RegGame() { g_calls.push_back("game"); }
 TEST_F(StartupTest, GroupsRegisterInOrderOnOneLine) {
   g_ConsoleSettings.headless = true;
   g_ConsoleSettings.debugOutputFile = debugLog.c_str();
-  Runner_SetGroupRegistrar(KscGroup::Math, RegMath);
-  Runner_SetGroupRegistrar(KscGroup::Game, RegGame);
+  program.SetGroup(KscGroup::Math, RegMath);
+  program.SetGroup(KscGroup::Game, RegGame);
+  Runner_InstallProgram(program);
   InitKSCFunctions();
-  for (int g = 0; g < static_cast<int>(KscGroup::Count); ++g) Runner_SetGroupRegistrar(static_cast<KscGroup>(g), nullptr);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"game", "math"}));
   EXPECT_EQ(ReadFile(debugLog),
             "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
@@ -253,20 +257,20 @@ TEST_F(StartupTest, GroupsRegisterInOrderOnOneLine) {
 #define RECORD(name) [] { g_calls.push_back(name); }
 
 TEST_F(StartupTest, TeardownFreesInItsFixedOrder) {
-  Runner_SetHook(RunnerHook::FreeNetworking, RECORD("networking"));
-  Runner_SetHook(RunnerHook::HighScoreSave, RECORD("highscore"));
-  Runner_SetHook(RunnerHook::FreeFunctionTable, RECORD("functions"));
-  Runner_SetHook(RunnerHook::FreeInstances, RECORD("instances"));
-  Runner_SetHook(RunnerHook::RemoveTempFolder, RECORD("temp"));
-  Runner_SetHook(RunnerHook::FreeBackgrounds, RECORD("backgrounds"));
-  Runner_SetHook(RunnerHook::FreeScripts, RECORD("scripts"));
-  Runner_SetHook(RunnerHook::FreePackage, RECORD("package"));
-  Runner_SetHook(RunnerHook::FreeVm, RECORD("vm"));
+  program.SetStep(RunnerHook::FreeNetworking, RECORD("networking"));
+  program.SetStep(RunnerHook::HighScoreSave, RECORD("highscore"));
+  program.SetStep(RunnerHook::FreeFunctionTable, RECORD("functions"));
+  program.SetStep(RunnerHook::FreeInstances, RECORD("instances"));
+  program.SetStep(RunnerHook::RemoveTempFolder, RECORD("temp"));
+  program.SetStep(RunnerHook::FreeBackgrounds, RECORD("backgrounds"));
+  program.SetStep(RunnerHook::FreeScripts, RECORD("scripts"));
+  program.SetStep(RunnerHook::FreePackage, RECORD("package"));
+  program.SetStep(RunnerHook::FreeVm, RECORD("vm"));
+  Runner_InstallProgram(program);
   AudioServiceTable audio{true, [] {}, [] {}, RECORD("sounds"), [] {}};
   Audio_InstallServices(&audio);
   Runner_Teardown();
   Audio_InstallServices(nullptr);
-  for (int h = 0; h < static_cast<int>(RunnerHook::Count); ++h) Runner_SetHook(static_cast<RunnerHook>(h), nullptr);
   const std::vector<std::string> order{"networking", "highscore", "functions",    "instances", "temp",
                                        "backgrounds", "freeTextures", "scripts", "package",   "sounds",
                                        "gfxShutdown", "vm"};
@@ -283,8 +287,8 @@ TEST(ExitProcess, FatalRuntimeErrorFlushesThenExitsWithOne) {
         g_Options = RunnerOptions{};
         g_Options.noErrorForm = true;
         g_ConsoleSettings.headless = true;
-        Console_SetErrorReporter(Error_Show_Action);
-        Console_SetProcessExit([](int code) { Runner_ExitProcess(code); });
+        Core_InstallHost(
+            {.reportError = Error_Show_Action, .exitProcess = [](int code) { Runner_ExitProcess(code); }});
         Runner_AddExitFlush(FlushSays);
         VXError("value is not a number");
       },

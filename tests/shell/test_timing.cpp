@@ -8,6 +8,7 @@
 #include "runner/shell/services/graphics.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/program.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ void NoPost() {}
 class PacingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Runner_SetEventPump(CountPump, NoPost);
+    ProgramInterface program;
+    program.pumpEvents = CountPump;
+    program.postQuit = NoPost;
+    Runner_InstallProgram(program);
     g_pumps = 0;
     Timing_SetClock(&clock);
     Timing_Init();
@@ -31,7 +35,7 @@ class PacingTest : public ::testing::Test {
   }
   void TearDown() override {
     Timing_SetClock(nullptr);
-    Runner_SetEventPump(nullptr, nullptr);
+    Runner_InstallProgram({});
     g_SleepEnabled = true;
   }
   // One tick whose work took `work` microseconds after the frame's target.

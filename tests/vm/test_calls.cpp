@@ -7,6 +7,7 @@
 #include "runner/vm/verifier.h"
 
 #include "tests/vm/vm_fixture.h"
+#include "runner/core/core_host.h"
 
 namespace vmtest {
 namespace {
@@ -107,10 +108,10 @@ class ArgCounts : public VmTest {
     Function_Find("t_pair", &fPair);
     g_pairRuns = 0;
     Reports().clear();
-    Console_SetErrorReporter([](const char* text, bool) { Reports().push_back(text); });
+    Core_InstallHost({.reportError = [](const char* text, bool) { Reports().push_back(text); }});
   }
   void TearDown() override {
-    Console_SetErrorReporter(nullptr);
+    Core_InstallHost({});
     VmTest::TearDown();
   }
 };
@@ -431,14 +432,12 @@ TEST_F(Calls, DupOfManyItemsGrowsTheStack) {
 
 TEST_F(Calls, DupSwapOfRawItemsIsAnError) {
   static std::string error;
-  Console_SetErrorReporter([](const char* text, bool) { error = text; });
-  Console_SetProcessExit([](int) {});
+  Core_InstallHost({.reportError = [](const char* text, bool) { error = text; }, .exitProcess = [](int) {}});
   Asm a;
   a.PushD(1).PushD(2).Dup(D, 0x0111).Conv(D, V).Ret(V);
   RValue r = Run(a);
   RValue_Release(&r);
-  Console_SetErrorReporter(nullptr);
-  Console_SetProcessExit(nullptr);
+  Core_InstallHost({});
   EXPECT_EQ(error, "Argument type 0 currently unhandled by DoDup swap mode");
 }
 

@@ -268,14 +268,14 @@ TEST(EngineDeath, AFatalErrorEndsTheProgramWithMinusOne) {
 
 TEST_F(Engine, SuppressedErrorsStopTheRunAndRaiseTheFailedFlag) {
   VM_SetErrorSink(nullptr);
-  SuppressErrors = true;
-  g_ErrorFailed = false;
+  g_ErrorState.suppress = true;
+  g_ErrorState.failed = false;
   Asm a;
   a.PushI(1).PushI(0).Bin(op::kDiv, I, I).PushD(1).Conv(D, V).Call(fRecord, 1);
   RValue r = Run(a);
-  SuppressErrors = false;
+  g_ErrorState.suppress = false;
   RValue_Release(&r);
-  EXPECT_TRUE(g_ErrorFailed);
+  EXPECT_TRUE(g_ErrorState.failed);
   EXPECT_TRUE(Recorded().empty());
 }
 

@@ -197,7 +197,7 @@ TEST(Verifier, RefusesMalformedCode) {
 }
 
 TEST(Collector, FreesWhatNothingReaches) {
-  ObjectModelMode = false;
+  g_ObjectModel.enabled = false;
   VXObjectBase* global = VXObjectBase::Allocate(2);
   Variable_Global_SetObject(global);
   VXObjectBase* kept = VXObjectBase::Allocate(1);
@@ -215,7 +215,7 @@ TEST(Collector, FreesWhatNothingReaches) {
   EXPECT_FALSE(GC_Collect(nullptr)) << "does nothing without the object model";
   EXPECT_GE(cycleA->tableIndex, 0);
 
-  ObjectModelMode = true;
+  g_ObjectModel.enabled = true;
   EXPECT_TRUE(GC_Collect(cycleA));
   EXPECT_FALSE(GC_Collect(kept));
   EXPECT_GE(cycleA->tableIndex, 0) << "a query frees nothing";
@@ -247,7 +247,7 @@ TEST(Collector, FreesWhatNothingReaches) {
   GC_Collect(nullptr);
   EXPECT_EQ(rooted->tableIndex, -1);
 
-  ObjectModelMode = false;
+  g_ObjectModel.enabled = false;
   Variable_Global_SetObject(nullptr);
   for (VXObjectBase* o : {global, kept, c1, c2}) {
     o->ReleaseSlots();

@@ -315,7 +315,7 @@ class ScriptForms : public Operators {
   void SetUp() override {
     Operators::SetUp();
     Thrown().clear();
-    ObjectModelMode = true;  // unset values are values, not read errors
+    g_ObjectModel.enabled = true;  // unset values are values, not read errors
     ObjectModelHooks h;
     h.toPrimitive = [](RValue* out, const RValue* in, int) {
       *out = MakeUndefined();
@@ -354,15 +354,15 @@ class ScriptForms : public Operators {
     };
     h.throwReferenceError = [](const char* message) {
       Thrown().push_back(message);
-      ExceptionPending = true;
-      ExceptionHandlerContext = nullptr;
+      g_VMException.pending = true;
+      g_VMException.handlerContext = nullptr;
     };
     h.throwTypeError = h.throwReferenceError;
     VM_SetObjectModelHooks(h);
   }
   void TearDown() override {
     VM_SetObjectModelHooks(ObjectModelHooks{});
-    ExceptionPending = false;
+    g_VMException.pending = false;
     Operators::TearDown();
   }
 };
@@ -398,7 +398,7 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
   };
   for (const Case& c : cases) {
     Thrown().clear();
-    ExceptionPending = false;
+    g_VMException.pending = false;
     Asm a;
     Opnd left = c.leftUnset ? Vv(MakeUnset()) : Vv(MakeReal(1));
     Opnd right = c.leftUnset ? Vv(MakeReal(1)) : Vv(MakeUnset());

@@ -122,7 +122,7 @@ class VmTest : public ::testing::Test {
     Function_Free();
     Instances_SetDirectory(nullptr);
     Code_Variable_ResetNames();
-    ObjectModelMode = false;
+    g_ObjectModel.enabled = false;
     current = nullptr;
   }
 

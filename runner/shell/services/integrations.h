@@ -1,13 +1,20 @@
-// What the runner shell needs from the platform integrations (engine
-// services, the storefront layer), installed at start-up. Without them none
-// is running, so their shutdowns have nothing to free.
+// What the runner asks of the platform integrations (engine services, the
+// storefront layer, extension packages), installed by the program at
+// start-up. Without them none is running: their shutdowns have nothing to
+// free, the frame has no callbacks to run and games have no extensions.
 #pragma once
 
 struct IntegrationServiceTable {
-  bool available;
-  void (*servicesShutdown)();  // engine services and their achievement cache
-  void (*storeShutdown)();     // the storefront layer
-  void (*frameHooks)();        // per-frame hooks before the frame's events
+  bool available = false;
+  void (*servicesShutdown)() = nullptr;  // engine services and their achievement cache
+  void (*storeShutdown)() = nullptr;     // the storefront layer
+  void (*frameHooks)() = nullptr;        // per-frame hooks before the frame's events
+  void (*storeUpdate)() = nullptr;       // storefront callbacks, after the Begin Step
+  // The extensions' initialisation and finalisation functions, at game start
+  // and end; false when one fails (the game then has no room, or the end
+  // stops there). Null: no extensions.
+  bool (*extensionsInit)() = nullptr;
+  bool (*extensionsFinal)() = nullptr;
 };
 
 const IntegrationServiceTable& IntegrationServices();

@@ -48,7 +48,11 @@ const AudioServiceTable* g_audio = &kNoAudio;
 PhysicsInterface g_physics;
 
 // --- integrations: nothing installed, none running --------------------------
-const IntegrationServiceTable kNoIntegrations = {false, Nothing, Nothing, Nothing};
+const IntegrationServiceTable kNoIntegrations = {.available = false,
+                                                 .servicesShutdown = Nothing,
+                                                 .storeShutdown = Nothing,
+                                                 .frameHooks = Nothing,
+                                                 .storeUpdate = Nothing};
 const IntegrationServiceTable* g_integrations = &kNoIntegrations;
 
 }  // namespace

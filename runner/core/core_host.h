@@ -1,0 +1,31 @@
+// The core's boundary: what the runtime core, at the bottom of the runner,
+// asks of the program above it. The program installs one table at start-up
+// (Core_InstallHost); every entry may be null and then has the fallback
+// named beside it.
+#pragma once
+
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/random.h"
+
+struct CoreHostInterface {
+  // Shows a runtime error (with the script stack and the running event) and
+  // logs it. Null: the text goes to the output console only.
+  ErrorShowActionFn reportError = nullptr;
+  // Ends a child game after its fatal error (it returns to the game that
+  // started it). Null: a child game's fatal error ends the process too.
+  GameEndFn endChildGame = nullptr;
+  // Ends the process after a fatal runtime error, once the files the game
+  // wrote are flushed. Null: std::exit.
+  ProcessExitFn exitProcess = nullptr;
+  // The clock randomize reads: the runner clock in microseconds plus the raw
+  // counter recorded when the clock started. Null: a monotonic microsecond
+  // reading.
+  RandomClockFn randomClock = nullptr;
+  // Name searches of the scripts, the extensions and the interpreter.
+  FunctionFindHooks find{};
+};
+
+const CoreHostInterface& CoreHost();
+// Replaces the whole table (a copy is kept); Core_InstallHost({}) removes it.
+void Core_InstallHost(const CoreHostInterface& host);

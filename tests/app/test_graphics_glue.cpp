@@ -1,0 +1,102 @@
+// The start-up splash as the program's graphics table draws it: the image
+// made a texture, one white textured quad at the place the aspect rule gives,
+// and image bytes that make no texture refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runner/app/graphics_glue.h"
+#include "runner/gfx/batch.h"
+#include "runner/shell/program.h"
+#include "runner/shell/services/graphics.h"
+#include "runner/shell/startup.h"
+#include "tests/gfx/image_fixtures.h"
+#include "tests/gfx/texture_fixture.h"
+
+namespace pg = platform::gfx;
+
+namespace {
+
+class SplashDrawing : public gfxtest::TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    ProgramInterface program;
+    Runner_InstallGraphics(program);
+  }
+  void TearDown() override {
+    Graphics_InstallServices(nullptr);
+    TextureTest::TearDown();
+  }
+};
+
+TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
+  fixtures::PngRecipe wide;  // 2 x 1: red, blue
+  wide.width = 2;
+  wide.rows = {255, 0, 0, 0, 0, 255};
+  const std::vector<uint8_t> png = fixtures::MakePng(wide);
+  const GraphicsServiceTable& gfx = GraphicsServices();
+  int w = 0, h = 0;
+  const int texture = gfx.textureFromPng(png.data(), png.size(), &w, &h);
+  ASSERT_GE(texture, 0);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 1);
+
+  ASSERT_TRUE(Start_Frame());
+  device->ClearDraws();
+  // A 2:1 image in a 4:3 window: the full width, a band from y 80 to 400.
+  const SplashQuad q = Splash_Quad(640, 480, w, h);
+  gfx.drawQuad(texture, q.x0, q.y0, q.x1, q.y1, 640, 480);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  const pg::DrawRecord& d = device->Draws()[0];
+  EXPECT_EQ(d.type, static_cast<uint32_t>(pg::PT_TRIANGLELIST));
+  ASSERT_EQ(d.vertexCount, 6u);
+  ASSERT_EQ(d.stride, sizeof(VertexColourTex));
+  EXPECT_NE(d.textures[0], nullptr);
+  EXPECT_EQ(d.viewport.width, 640);
+  EXPECT_EQ(d.viewport.height, 480);
+  std::vector<VertexColourTex> v(6);
+  std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexColourTex));
+  for (const VertexColourTex& p : v) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_TRUE(p.x == 0.0f || p.x == 640.0f);
+    EXPECT_TRUE(p.y == 80.0f || p.y == 400.0f);
+    EXPECT_EQ(p.z, 1.0f);
+    EXPECT_EQ(p.colour, 0xFFFFFFFFu);
+    // The whole texture: its left edge at the quad's left, its top at the top.
+    EXPECT_EQ(p.u, p.x == 640.0f ? 1.0f : 0.0f);
+    EXPECT_EQ(p.v, p.y == 400.0f ? 1.0f : 0.0f);
+  }
+  End_Frame(false);
+
+  gfx.freeTexture(texture);
+  EXPECT_FALSE(GR_Texture_Exists(texture));
+}
+
+TEST_F(SplashDrawing, BytesThatMakeNoImageMakeNoTexture) {
+  fixtures::PngRecipe one;
+  one.rows = {1, 2, 3};
+  std::vector<uint8_t> truncated = fixtures::MakePng(one);
+  truncated.resize(truncated.size() / 2);
+  const std::string text = "not an image at all";
+  const std::vector<std::vector<uint8_t>> cases = {
+      truncated,
+      std::vector<uint8_t>(text.begin(), text.end()),
+  };
+  const GraphicsServiceTable& gfx = GraphicsServices();
+  const int32_t firstFree = GR_Texture_AllocSlot();
+  for (const std::vector<uint8_t>& bytes : cases) {
+    int w = -7, h = -7;
+    EXPECT_EQ(gfx.textureFromPng(bytes.data(), bytes.size(), &w, &h), -1);
+    EXPECT_EQ(w, -7);
+    EXPECT_EQ(h, -7);
+  }
+  EXPECT_EQ(gfx.textureFromPng(nullptr, 0, nullptr, nullptr), -1);
+  // Nothing was kept: the first free slot is still free.
+  EXPECT_EQ(GR_Texture_AllocSlot(), firstFree);
+}
+
+}  // namespace
