@@ -13,6 +13,8 @@
 //   NarrowReal        a real read as double and then narrowed (strings convert)
 //   int32_t           an integer, reals truncated (VXGetInt32)
 //   uint32_t, int64_t the 32-bit unsigned and 64-bit readers
+//   Int32Bits         the int32_t reading with its bits taken as unsigned
+//                     (colours: -1 is 0xFFFFFFFF, 2^32 is INT32_MIN's bits)
 //   bool              VXGetBool
 //   intptr_t          a number or pointer (VXGetPtrOrInt)
 //   const char*       the text of a string argument, null without one
@@ -55,6 +57,10 @@ struct NarrowReal {
 struct Text {
   const char* text;  // never null
   operator const char*() const { return text; }
+};
+struct Int32Bits {
+  uint32_t value;
+  operator uint32_t() const { return value; }
 };
 struct RoundedIndex {
   int32_t value;
@@ -138,6 +144,10 @@ struct Reader<Text> {
     const char* text = VXGetString(c.args, i);
     return {text ? text : ""};
   }
+};
+template <>
+struct Reader<Int32Bits> {
+  static Int32Bits Read(const CallContext& c, int i) { return {static_cast<uint32_t>(VXGetInt32(c.args, i))}; }
 };
 template <>
 struct Reader<RoundedIndex> {
