@@ -27,6 +27,7 @@ bool IsPositive(int32_t a) { return a > 0; }
 float Narrow(NarrowReal a, float b) { return a + b; }
 void TakeText(const char* raw, Text text) { g_seen.text = std::string(raw ? raw : "<null>") + "|" + text.text; }
 int32_t Rounded(RoundedIndex i) { return i; }
+void TakeBits(Int32Bits bits, uint32_t wide) { g_seen.numbers = {static_cast<double>(bits), static_cast<double>(wide)}; }
 std::string Echo(Text t) { return std::string(t.text) + "!"; }
 RValue Kind(const RValue& v) { return MakeReal(static_cast<double>(v.Kind())); }
 void Ignores(int32_t a, Unread<>, Unread<2>) { g_seen.numbers = {static_cast<double>(a)}; }
@@ -55,6 +56,7 @@ class Binder : public ValueTest {
         Bind<Narrow>("narrow"),            Bind<TakeText>("take_text"),     Bind<Rounded>("rounded"),
         Bind<Echo>("echo"),                Bind<Kind>("kind"),              Bind<Ignores>("ignores"),
         Bind<WithSelf>("with_self"),       Bind<SumRest>("sum_rest"),       Bind<Guarded, Open>("guarded"),
+        Bind<TakeBits>("take_bits"),
     };
     Builtin_Register(list);
   }
@@ -87,7 +89,7 @@ TEST_F(Binder, CountsAndFlagsComeFromTheList) {
   };
   const Case cases[] = {{"take_ints", 3, 0}, {"add", 2, 1},      {"ignores", 4, 0},
                         {"with_self", 1, 0}, {"sum_rest", -1, 0}, {"guarded", 1, 0}};
-  ASSERT_EQ(Function_Count(), 12);
+  ASSERT_EQ(Function_Count(), 13);
   EXPECT_STREQ(Function_Entry(0)->name, "take_ints");
   for (const Case& c : cases) {
     int32_t id = -1;
@@ -110,6 +112,12 @@ TEST_F(Binder, ConversionsFollowTheReaders) {
 
   // Narrowed reals keep single precision.
   EXPECT_EQ(Call("narrow", {Str("0.1"), MakeReal(0.2)}).real, static_cast<double>(0.1f + 0.2f));
+
+  // Colour bits come from the 32-bit reading, not the 64-bit one.
+  Call("take_bits", {MakeReal(4294967296.0), MakeReal(4294967296.0)});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{2147483648.0, 0}));
+  Call("take_bits", {MakeReal(-1), MakeReal(-1)});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{4294967295.0, 4294967295.0}));
 
   // Half to even on the payload.
   EXPECT_EQ(Call("rounded", {MakeReal(2.5)}).real, 2.0);
