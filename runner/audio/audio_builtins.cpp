@@ -210,8 +210,7 @@ const BuiltinSpec kSoundFunctions[] = {
     AUDIO(Audio_FreePlayQueue)("audio_free_play_queue"),
     AUDIO(Audio_QueueSound)("audio_queue_sound"),
     AUDIO(Audio_StartRecording)("audio_start_recording"),
-    // Stopping a recording runs under -noaudio too, so a recording started
-    // before the switch still ends.
+    // The one audio_* routine without the -noaudio guard.
     Bind<Audio_StopRecording>("audio_stop_recording"),
     AUDIO(Audio_GetRecorderCount)("audio_get_recorder_count"),
     AUDIO(Audio_GetRecorderInfo)("audio_get_recorder_info"),
