@@ -28,7 +28,9 @@
 //
 // Results: void leaves the result undefined; bool gives the real 1 or 0; any
 // other arithmetic type gives a real; std::string and const char* give a
-// string; an RValue is handed over as it is.
+// string; an RValue is handed over as it is (a routine that makes an array,
+// which names the block holding it as its owner, builds it in the result
+// block itself and registers with Raw).
 //
 // A group lists its built-ins in start-up order with Bind<fn>(name) (or Raw
 // for a routine that handles the result block itself) and registers the list

@@ -389,19 +389,19 @@ template <int Ignored>
 void Nothing(Unread<Ignored>) {}
 int32_t ReturnsZero() { return 0; }
 int32_t ReturnsOne() { return 1; }
-RValue WindowGetVisibleRects(double x1, double y1, double x2, double y2) {
-  const auto rects = Window_GetVisibleRects(x1, y1, x2, y2);
-  RValue r = MakeUndefined();
-  r.kind = KIND_ARRAY;
-  r.flags = 0;
-  r.arr = RefArray_Create(&r);
+// The array is made in the result block itself, which it names as its owner.
+BUILTIN_ROUTINE(WindowGetVisibleRects) {
+  const auto rects = Window_GetVisibleRects(VXGetReal(args, 0), VXGetReal(args, 1), VXGetReal(args, 2),
+                                            VXGetReal(args, 3));
+  result->kind = KIND_ARRAY;
+  result->flags = 0;
+  result->arr = RefArray_Create(result);
   int32_t n = 0;
   for (const VisibleRect& v : rects)
     for (double d : {v.left, v.top, v.right, v.bottom, v.areaLeft, v.areaTop, v.areaRight, v.areaBottom}) {
       const RValue e = MakeReal(d);
-      RefArray_SetElement(&r, &e, n++);
+      RefArray_SetElement(result, &e, n++);
     }
-  return r;
 }
 void ViewsMouse(int32_t* x, int32_t* y) {
   Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
@@ -596,7 +596,7 @@ const BuiltinSpec kOwn[] = {
     Bind<Window_GetY>("window_get_y"),
     Bind<Window_GetWidth>("window_get_width"),
     Bind<Window_GetHeight>("window_get_height"),
-    Bind<WindowGetVisibleRects>("window_get_visible_rects"),
+    Raw("window_get_visible_rects", WindowGetVisibleRects, 4),
     Bind<IO_MouseX>("window_mouse_get_x"),
     Bind<IO_MouseY>("window_mouse_get_y"),
     Bind<Window_MouseSet>("window_mouse_set"),
