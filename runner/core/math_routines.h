@@ -4,6 +4,8 @@
 // math_group); InitMathFunctions (math_group.h) registers them all.
 #pragma once
 
+#include <string>
+
 #include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 
@@ -65,31 +67,19 @@ RValue Ptr(const RValue& v);
 BUILTIN_ROUTINE(F_Mean);
 BUILTIN_ROUTINE(F_Median);
 
-// Strings (string_builtins.cpp).
+// Strings (string_builtins.cpp). The rest of the string routines are the
+// text:: functions of string_builtins.h, bound as they are.
 BUILTIN_ROUTINE(F_String);
 BUILTIN_ROUTINE(F_StringFormat);
-BUILTIN_ROUTINE(F_Chr);
-BUILTIN_ROUTINE(F_AnsiChar);
-BUILTIN_ROUTINE(F_Ord);
-BUILTIN_ROUTINE(F_StringLength);
-BUILTIN_ROUTINE(F_StringPos);
-BUILTIN_ROUTINE(F_StringCopy);
-BUILTIN_ROUTINE(F_StringCharAt);
-BUILTIN_ROUTINE(F_StringOrdAt);
-BUILTIN_ROUTINE(F_StringByteLength);
-BUILTIN_ROUTINE(F_StringByteAt);
-BUILTIN_ROUTINE(F_StringSetByteAt);
-BUILTIN_ROUTINE(F_StringDelete);
-BUILTIN_ROUTINE(F_StringInsert);
-BUILTIN_ROUTINE(F_StringLower);
-BUILTIN_ROUTINE(F_StringUpper);
-BUILTIN_ROUTINE(F_StringRepeat);
-BUILTIN_ROUTINE(F_StringLetters);
-BUILTIN_ROUTINE(F_StringDigits);
-BUILTIN_ROUTINE(F_StringLettersDigits);
-BUILTIN_ROUTINE(F_StringReplace);
-BUILTIN_ROUTINE(F_StringReplaceAll);
-BUILTIN_ROUTINE(F_StringCount);
+namespace math_builtin {
+int32_t StringByteLength(const char* s);
+std::string StringSetByteAt(const char* s, int32_t index, int32_t byte);
+std::string StringLetters(const char* s);
+std::string StringDigits(const char* s);
+std::string StringLettersDigits(const char* s);
+std::string StringReplace(const char* s, const char* sub, const char* replacement);
+std::string StringReplaceAll(const char* s, const char* sub, const char* replacement);
+}  // namespace math_builtin
 
 // Geometry (geometry.cpp).
 BUILTIN_ROUTINE(F_PointDistance);
