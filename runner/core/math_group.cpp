@@ -5,6 +5,7 @@
 
 #include "runner/core/args.h"
 #include "runner/core/function_table.h"
+#include "runner/core/geometry.h"
 #include "runner/core/math_routines.h"
 #include "runner/core/number_builtins.h"
 #include "runner/core/numeric.h"
@@ -277,18 +278,18 @@ const MathFunctionEntry kMathGroup[] = {
     Bind<math_builtin::StringReplace>("string_replace"),
     Bind<math_builtin::StringReplaceAll>("string_replace_all"),
     Bind<text::Count>("string_count"),
-    Raw("point_distance", F_PointDistance, 4),
-    Raw("point_direction", F_PointDirection, 4),
-    Raw("lengthdir_x", F_LengthDirX, 2),
-    Raw("lengthdir_y", F_LengthDirY, 2),
-    Raw("point_distance_3d", F_PointDistance3D, 6),
-    Raw("dot_product", F_DotProduct, 4),
-    Raw("dot_product_normalised", F_DotProductNormalised, 4),
-    Raw("dot_product_3d", F_DotProduct3D, 6),
-    Raw("dot_product_3d_normalised", F_DotProduct3DNormalised, 6),
+    Bind<Num_PointDistanceF>("point_distance"),
+    Bind<geom::PointDirection>("point_direction"),
+    Bind<geom::LengthDirX>("lengthdir_x"),
+    Bind<geom::LengthDirY>("lengthdir_y"),
+    Bind<Num_PointDistance3dF>("point_distance_3d"),
+    Bind<math_builtin::DotProduct>("dot_product"),
+    Bind<math_builtin::DotProductNormalised>("dot_product_normalised"),
+    Bind<math_builtin::DotProduct3D>("dot_product_3d"),
+    Bind<math_builtin::DotProduct3DNormalised>("dot_product_3d_normalised"),
     Bind<math_builtin::MathSetEpsilon>("math_set_epsilon"),
     Bind<math_builtin::MathGetEpsilon>("math_get_epsilon"),
-    Raw("angle_difference", F_AngleDifference, 2),
+    Bind<geom::AngleDifference>("angle_difference"),
 };
 
 }  // namespace

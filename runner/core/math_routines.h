@@ -81,14 +81,11 @@ std::string StringReplace(const char* s, const char* sub, const char* replacemen
 std::string StringReplaceAll(const char* s, const char* sub, const char* replacement);
 }  // namespace math_builtin
 
-// Geometry (geometry.cpp).
-BUILTIN_ROUTINE(F_PointDistance);
-BUILTIN_ROUTINE(F_PointDirection);
-BUILTIN_ROUTINE(F_LengthDirX);
-BUILTIN_ROUTINE(F_LengthDirY);
-BUILTIN_ROUTINE(F_PointDistance3D);
-BUILTIN_ROUTINE(F_DotProduct);
-BUILTIN_ROUTINE(F_DotProductNormalised);
-BUILTIN_ROUTINE(F_DotProduct3D);
-BUILTIN_ROUTINE(F_DotProduct3DNormalised);
-BUILTIN_ROUTINE(F_AngleDifference);
+// Geometry (geometry.cpp); the rest binds the geom:: functions of geometry.h
+// and the distances of numeric.h.
+namespace math_builtin {
+double DotProduct(double x1, double y1, double x2, double y2);
+double DotProduct3D(double x1, double y1, double z1, double x2, double y2, double z2);
+double DotProductNormalised(float x1, float y1, float x2, float y2);
+double DotProduct3DNormalised(float x1, float y1, float z1, float x2, float y2, float z2);
+}  // namespace math_builtin
