@@ -35,7 +35,7 @@ static void BM_CallTypedBuiltin(benchmark::State& state) {
   if (state.range(0) == 0) {
     Function_Add("mix", MixByHand, 3, false);
   } else {
-    const binder::BuiltinSpec list[] = {binder::Bind<MixBound>("mix")};
+    const binder::BuiltinEntry list[] = {binder::Bind<MixBound>("mix")};
     Builtin_Register(list);
   }
   RValue values[3] = {MakeReal(7), MakeReal(0.5), MakeReal(1)};

@@ -77,7 +77,7 @@ BUILTIN_ROUTINE(SyncAction) {
 #define AUDIO(fn) Bind<fn, AudioOn>
 #define LEGACY(fn) Bind<fn, LegacyMode>
 
-const BuiltinSpec kSoundFunctions[] = {
+const BuiltinEntry kSoundFunctions[] = {
     LEGACY(+[](int32_t i) { if (LegacySound(i)) Sound_Play(i, false); })("sound_play"),
     LEGACY(+[](int32_t i) { if (LegacySound(i)) Sound_Play(i, true); })("sound_loop"),
     LEGACY(+[](int32_t i) { if (LegacySound(i)) Sound_Stop(i); })("sound_stop"),

@@ -274,7 +274,7 @@ constexpr int32_t ArgCountOf() {
 }
 
 // One line of a group's registration list.
-struct BuiltinSpec {
+struct BuiltinEntry {
   const char* name;
   BuiltinRoutine routine;
   int32_t argCount;
@@ -282,17 +282,17 @@ struct BuiltinSpec {
 };
 
 template <auto Fn, Guard G = nullptr>
-constexpr BuiltinSpec Bind(const char* name, bool flag = false) {
+constexpr BuiltinEntry Bind(const char* name, bool flag = false) {
   return {name, &Thunk<Fn, G>, ArgCountOf<Fn>(), flag};
 }
 
 // A routine that reads its own arguments (result blocks it fills in part,
 // counts it checks itself).
-constexpr BuiltinSpec Raw(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag = false) {
+constexpr BuiltinEntry Raw(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag = false) {
   return {name, routine, argCount, flag};
 }
 
 }  // namespace binder
 
 // Adds a group's list to the function table in its order.
-void Builtin_Register(std::span<const binder::BuiltinSpec> list);
+void Builtin_Register(std::span<const binder::BuiltinEntry> list);

@@ -241,7 +241,7 @@ int32_t SetTimezone(double utc) {
 using binder::Bind;
 using binder::Raw;
 
-const binder::BuiltinSpec kDateBuiltins[] = {
+const binder::BuiltinEntry kDateBuiltins[] = {
     Bind<Date_Now>("date_current_datetime"),
     Bind<Date_Now>("date_current_date"),
     Bind<Date_Now>("date_current_time"),

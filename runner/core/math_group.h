@@ -10,7 +10,7 @@
 #include "runner/core/value.h"
 
 // One registered name of the group.
-using MathFunctionEntry = binder::BuiltinSpec;
+using MathFunctionEntry = binder::BuiltinEntry;
 
 // Adds the group's 108 names to the built-in function table, in order.
 void InitMathFunctions();

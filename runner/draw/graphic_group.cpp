@@ -37,13 +37,13 @@ float VectorAntiAliasLevel = 0.5f;
 
 namespace {
 
-std::unordered_map<std::string, binder::BuiltinSpec>* g_collect = nullptr;
+std::unordered_map<std::string, binder::BuiltinEntry>* g_collect = nullptr;
 
 }  // namespace
 
 void Draw_AddBuiltin(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
   if (g_collect)
-    g_collect->emplace(name, binder::BuiltinSpec{name, routine, argCount, flag});
+    g_collect->emplace(name, binder::BuiltinEntry{name, routine, argCount, flag});
   else
     Function_Add(name, routine, argCount, flag);
 }
@@ -541,7 +541,7 @@ void SetSwfAALevel(const RValue& level) {
 
 // The group's own routines; the flag each name registers with is the group
 // list's.
-const BuiltinSpec kOwn[] = {
+const BuiltinEntry kOwn[] = {
     Bind<GR_Display_GetWidth>("display_get_width"),
     Bind<GR_Display_GetHeight>("display_get_height"),
     Bind<GR_Display_GetColourDepth>("display_get_colordepth"),
@@ -699,15 +699,15 @@ const BuiltinSpec kOwn[] = {
 }  // namespace
 
 void InitGraphicFunctions() {
-  std::unordered_map<std::string, BuiltinSpec> routines;
+  std::unordered_map<std::string, BuiltinEntry> routines;
   g_collect = &routines;
   Draw_RegisterTextBuiltins();
   Draw_RegisterSpriteBuiltins();
   Draw_RegisterTileBuiltins();
   Draw_RegisterSurfaceBuiltins();
   g_collect = nullptr;
-  for (const BuiltinSpec& e : kOwn) routines.emplace(e.name, e);
-  for (const BuiltinSpec& e : Skeleton_Builtins()) routines.emplace(e.name, e);
+  for (const BuiltinEntry& e : kOwn) routines.emplace(e.name, e);
+  for (const BuiltinEntry& e : Skeleton_Builtins()) routines.emplace(e.name, e);
   // The argument count is the routine's own; the flag is the group's.
   for (const GraphicGroupEntry& e : Graphic_GroupList()) {
     auto it = routines.find(e.name);

@@ -188,8 +188,8 @@ BI(SlotData) {
 
 }  // namespace
 
-const std::vector<binder::BuiltinSpec>& Skeleton_Builtins() {
-  static const std::vector<binder::BuiltinSpec> table = {
+const std::vector<binder::BuiltinEntry>& Skeleton_Builtins() {
+  static const std::vector<binder::BuiltinEntry> table = {
       binder::Raw("skeleton_animation_set", AnimationSet, 1),
       binder::Raw("skeleton_animation_get", AnimationGet, 0),
       binder::Raw("skeleton_animation_mix", AnimationMix, 3),

@@ -150,4 +150,4 @@ const SkeletonCollisionTable* Skeleton_CollisionTable();
 int32_t Skeleton_RoomSpeed();
 
 // The skeleton built-ins, which register in the Graphic group's order.
-const std::vector<binder::BuiltinSpec>& Skeleton_Builtins();
+const std::vector<binder::BuiltinEntry>& Skeleton_Builtins();

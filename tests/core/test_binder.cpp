@@ -51,7 +51,7 @@ class Binder : public ValueTest {
     ValueTest::SetUp();
     Function_Free();
     g_seen = Seen{};
-    const BuiltinSpec list[] = {
+    const BuiltinEntry list[] = {
         Bind<TakeInts>("take_ints"),       Bind<Add>("add", true),          Bind<IsPositive>("is_positive"),
         Bind<Narrow>("narrow"),            Bind<TakeText>("take_text"),     Bind<Rounded>("rounded"),
         Bind<Echo>("echo"),                Bind<Kind>("kind"),              Bind<Ignores>("ignores"),
