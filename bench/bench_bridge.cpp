@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/code_link.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
@@ -18,7 +20,34 @@ void Sum(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   *result = MakeReal(total);
 }
 
+// A routine of the usual shape (an id, a narrowed real, a flag) called through
+// a wrapper written by hand and through the binder.
+[[gnu::noinline]] double Mix(int32_t id, float gain, int32_t loop) { return id * gain + loop; }
+void MixByHand(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  *result = MakeReal(Mix(VXGetInt32(args, 0), static_cast<float>(VXGetReal(args, 1)), VXGetInt32(args, 2)));
+}
+double MixBound(int32_t id, binder::NarrowReal gain, int32_t loop) { return Mix(id, gain, loop); }
+
 }  // namespace
+
+// Arg 0: the hand-written wrapper; 1: the bound routine.
+static void BM_CallTypedBuiltin(benchmark::State& state) {
+  if (state.range(0) == 0) {
+    Function_Add("mix", MixByHand, 3, false);
+  } else {
+    const binder::BuiltinEntry list[] = {binder::Bind<MixBound>("mix")};
+    Builtin_Register(list);
+  }
+  RValue values[3] = {MakeReal(7), MakeReal(0.5), MakeReal(1)};
+  RValue* args[3] = {&values[0], &values[1], &values[2]};
+  RValue result = MakeUndefined();
+  for (auto _ : state) {
+    VXCallBuiltin(nullptr, nullptr, &result, 3, 0, args);
+    benchmark::DoNotOptimize(result.real);
+  }
+  Function_Free();
+}
+BENCHMARK(BM_CallTypedBuiltin)->Arg(0)->Arg(1);
 
 static void BM_CallBuiltin(benchmark::State& state) {
   Function_Add("sum", Sum, -1, false);

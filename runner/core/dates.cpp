@@ -8,6 +8,7 @@
 #include <locale>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 
@@ -96,48 +97,43 @@ std::string Date_Format(double date, const char* format) {
 
 namespace {
 
-void SetReal(RValue* r, double v) { *r = MakeReal(v); }
-void SetText(RValue* r, const std::string& s) { RValue_SetStringLen(r, s.data(), static_cast<uint32_t>(s.size())); }
-
-void Create(RValue* result, std::tm fields) {
+double Create(std::tm fields) {
   double date = 0;
   if (!Date_Build(fields, date)) {
     VXError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     date = Date_FromSeconds(-1);
   }
-  SetReal(result, date);
+  return date;
 }
 
-BUILTIN_ROUTINE(F_DateCurrentDatetime) { SetReal(result, Date_Now()); }
-
-BUILTIN_ROUTINE(F_DateCreateDatetime) {
+double DateCreateDatetime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
   std::tm f{};
-  f.tm_year = std::max(0, VXGetInt32(args, 0) - 1900);
-  f.tm_mon = VXGetInt32(args, 1) - 1;
-  f.tm_mday = VXGetInt32(args, 2);
-  f.tm_hour = VXGetInt32(args, 3);
-  f.tm_min = VXGetInt32(args, 4);
-  f.tm_sec = VXGetInt32(args, 5);
-  Create(result, f);
+  f.tm_year = std::max(0, year - 1900);
+  f.tm_mon = month - 1;
+  f.tm_mday = day;
+  f.tm_hour = hour;
+  f.tm_min = minute;
+  f.tm_sec = second;
+  return Create(f);
 }
 
-BUILTIN_ROUTINE(F_DateCreateDate) {
+double DateCreateDate(int32_t year, int32_t month, int32_t day) {
   std::tm f{};
-  f.tm_year = VXGetInt32(args, 0) - 1900;
-  f.tm_mon = VXGetInt32(args, 1) - 1;
-  f.tm_mday = VXGetInt32(args, 2);
-  Create(result, f);
+  f.tm_year = year - 1900;
+  f.tm_mon = month - 1;
+  f.tm_mday = day;
+  return Create(f);
 }
 
 // A time of day on day 0 of January 1900: always before 1970, so always the
 // conversion error.
-BUILTIN_ROUTINE(F_DateCreateTime) {
+double DateCreateTime(int32_t hour, int32_t minute, int32_t second) {
   std::tm f{};
   f.tm_mday = 0;
-  f.tm_hour = VXGetInt32(args, 0);
-  f.tm_min = VXGetInt32(args, 1);
-  f.tm_sec = VXGetInt32(args, 2);
-  Create(result, f);
+  f.tm_hour = hour;
+  f.tm_min = minute;
+  f.tm_sec = second;
+  return Create(f);
 }
 
 bool ValidTime(int32_t h, int32_t m, int32_t s) {
@@ -147,185 +143,158 @@ bool ValidDate(int32_t y, int32_t mo, int32_t d) {
   return y >= 1970 && mo >= 1 && mo <= 12 && d >= 1 && d <= Date_DaysInMonth(y, mo);
 }
 
+// The time of day is read only for a valid date.
 BUILTIN_ROUTINE(F_DateValidDatetime) {
-  SetReal(result, ValidDate(VXGetInt32(args, 0), VXGetInt32(args, 1), VXGetInt32(args, 2)) &&
-                          ValidTime(VXGetInt32(args, 3), VXGetInt32(args, 4), VXGetInt32(args, 5))
-                      ? 1
-                      : 0);
-}
-BUILTIN_ROUTINE(F_DateValidDate) {
-  SetReal(result, ValidDate(VXGetInt32(args, 0), VXGetInt32(args, 1), VXGetInt32(args, 2)) ? 1 : 0);
-}
-BUILTIN_ROUTINE(F_DateValidTime) {
-  SetReal(result, ValidTime(VXGetInt32(args, 0), VXGetInt32(args, 1), VXGetInt32(args, 2)) ? 1 : 0);
+  *result = MakeReal(ValidDate(VXGetInt32(args, 0), VXGetInt32(args, 1), VXGetInt32(args, 2)) &&
+                             ValidTime(VXGetInt32(args, 3), VXGetInt32(args, 4), VXGetInt32(args, 5))
+                         ? 1
+                         : 0);
 }
 
+// The step is read only for a date that breaks down.
 template <int std::tm::*Field, int Scale>
 BUILTIN_ROUTINE(F_DateInc) {
   std::tm tm{};
   if (!Date_BreakdownUtc(VXGetReal(args, 0), tm)) {
-    SetReal(result, -1);
+    *result = MakeReal(-1);
     return;
   }
   tm.*Field += static_cast<int>(VXGetReal(args, 1)) * Scale;
   tm.tm_isdst = 0;
-  SetReal(result, Date_FromSeconds(static_cast<int64_t>(timegm(&tm))));
+  *result = MakeReal(Date_FromSeconds(static_cast<int64_t>(timegm(&tm))));
 }
 
 enum class Part { Year, Month, Week, Day, Hour, Minute, Second, Weekday };
 
 template <Part P>
-BUILTIN_ROUTINE(F_DateGet) {
+int32_t DateGet(double date) {
   std::tm tm{};
-  if (!Date_Breakdown(VXGetReal(args, 0), tm)) {
-    SetReal(result, -1);
-    return;
-  }
-  int v = 0;
+  if (!Date_Breakdown(date, tm)) return -1;
   switch (P) {
-    case Part::Year: v = tm.tm_year + 1900; break;
-    case Part::Month: v = tm.tm_mon + 1; break;
-    case Part::Week: v = tm.tm_yday / 7; break;
-    case Part::Day: v = tm.tm_mday; break;
-    case Part::Hour: v = tm.tm_hour; break;
-    case Part::Minute: v = tm.tm_min; break;
-    case Part::Second: v = tm.tm_sec; break;
-    case Part::Weekday: v = tm.tm_wday; break;
+    case Part::Year: return tm.tm_year + 1900;
+    case Part::Month: return tm.tm_mon + 1;
+    case Part::Week: return tm.tm_yday / 7;
+    case Part::Day: return tm.tm_mday;
+    case Part::Hour: return tm.tm_hour;
+    case Part::Minute: return tm.tm_min;
+    case Part::Second: return tm.tm_sec;
+    case Part::Weekday: return tm.tm_wday;
   }
-  SetReal(result, v);
+  return 0;
 }
 
 template <int Divisor, int DayOffset>
-BUILTIN_ROUTINE(F_DateOfYear) {
+double DateOfYear(double date) {
   std::tm tm{};
-  if (!Date_Breakdown(VXGetReal(args, 0), tm)) {
-    SetReal(result, 0);
-    return;
-  }
+  if (!Date_Breakdown(date, tm)) return 0;
   int64_t s = Date_SecondsOfYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday + DayOffset, tm.tm_hour, tm.tm_min,
                                  tm.tm_sec);
-  SetReal(result, static_cast<double>(s / Divisor));
+  return static_cast<double>(s / Divisor);
 }
 
-BUILTIN_ROUTINE(F_DateDayOfYear) {
+double DateDayOfYear(double date) {
   std::tm tm{};
-  if (!Date_Breakdown(VXGetReal(args, 0), tm)) {
-    SetReal(result, 0);
-    return;
-  }
-  SetReal(result, static_cast<double>(Date_SecondsOfYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday + 1, 0, 0, 0) /
-                                      86400));
+  if (!Date_Breakdown(date, tm)) return 0;
+  return static_cast<double>(Date_SecondsOfYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday + 1, 0, 0, 0) / 86400);
 }
 
 template <int Numerator, int Denominator100>
-BUILTIN_ROUTINE(F_DateSpan) {
-  SetReal(result, std::fabs(VXGetReal(args, 0) - VXGetReal(args, 1)) * Numerator * 100.0 / Denominator100);
+double DateSpan(double a, double b) {
+  return std::fabs(a - b) * Numerator * 100.0 / Denominator100;
 }
 
 int Compare(double a, double b) { return a == b ? 0 : (a > b ? 1 : -1); }
 
-BUILTIN_ROUTINE(F_DateCompareDatetime) { SetReal(result, Compare(VXGetReal(args, 0), VXGetReal(args, 1))); }
-BUILTIN_ROUTINE(F_DateCompareDate) { SetReal(result, Compare(VXGetInt32(args, 0), VXGetInt32(args, 1))); }
-BUILTIN_ROUTINE(F_DateCompareTime) {
-  double a = VXGetReal(args, 0), b = VXGetReal(args, 1);
-  SetReal(result, Compare(a - std::trunc(a), b - std::trunc(b)));
-}
-BUILTIN_ROUTINE(F_DateDateOf) { SetReal(result, VXGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_DateTimeOf) {
-  double a = VXGetReal(args, 0);
-  SetReal(result, a - std::trunc(a));
-}
+int CompareDate(int32_t a, int32_t b) { return Compare(a, b); }
+int CompareTime(double a, double b) { return Compare(a - std::trunc(a), b - std::trunc(b)); }
+int32_t DateOf(int32_t date) { return date; }
+double TimeOf(double a) { return a - std::trunc(a); }
 
-BUILTIN_ROUTINE(F_DateDatetimeString) { SetText(result, Date_Format(VXGetReal(args, 0), "%c")); }
-BUILTIN_ROUTINE(F_DateDateString) { SetText(result, Date_Format(VXGetReal(args, 0), "%x")); }
-BUILTIN_ROUTINE(F_DateTimeString) { SetText(result, Date_Format(VXGetReal(args, 0), "%X")); }
+template <const char* Format>
+std::string DateString(double date) {
+  return Date_Format(date, Format);
+}
+constexpr char kDatetimeFormat[] = "%c";
+constexpr char kDateFormat[] = "%x";
+constexpr char kTimeFormat[] = "%X";
 
-BUILTIN_ROUTINE(F_DateDaysInMonth) {
+int32_t DaysInMonth(double date) {
   std::tm tm{};
-  SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) ? Date_DaysInMonth(tm.tm_year + 1900, tm.tm_mon + 1) : 0);
+  return Date_Breakdown(date, tm) ? Date_DaysInMonth(tm.tm_year + 1900, tm.tm_mon + 1) : 0;
 }
-BUILTIN_ROUTINE(F_DateDaysInYear) {
+bool IsLeap(double date) {
   std::tm tm{};
-  SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) && Date_IsLeapYear(tm.tm_year + 1900) ? 366 : 365);
+  return Date_Breakdown(date, tm) && Date_IsLeapYear(tm.tm_year + 1900);
 }
-BUILTIN_ROUTINE(F_DateLeapYear) {
-  std::tm tm{};
-  SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) && Date_IsLeapYear(tm.tm_year + 1900) ? 1 : 0);
-}
-BUILTIN_ROUTINE(F_DateIsToday) {
+int32_t DaysInYear(double date) { return IsLeap(date) ? 366 : 365; }
+bool IsToday(double date) {
   std::tm tm{};
   std::tm now = Date_CurrentTm();
-  SetReal(result, Date_Breakdown(VXGetReal(args, 0), tm) && tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon &&
-                          tm.tm_yday == now.tm_yday
-                      ? 1
-                      : 0);
+  return Date_Breakdown(date, tm) && tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon &&
+         tm.tm_yday == now.tm_yday;
 }
-BUILTIN_ROUTINE(F_DateSetTimezone) {
-  Date_SetUtc(VXGetReal(args, 0) != 0);
-  SetReal(result, 0);
+int32_t SetTimezone(double utc) {
+  Date_SetUtc(utc != 0);
+  return 0;
 }
-BUILTIN_ROUTINE(F_DateGetTimezone) { SetReal(result, Date_IsUtc() ? 1 : 0); }
 
-struct GroupEntry {
-  const char* name;
-  BuiltinRoutine routine;
-  int argCount;
-};
+using binder::Bind;
+using binder::Raw;
 
-const GroupEntry kDateBuiltins[] = {
-    {"date_current_datetime", F_DateCurrentDatetime, 0},
-    {"date_current_date", F_DateCurrentDatetime, 0},
-    {"date_current_time", F_DateCurrentDatetime, 0},
-    {"date_create_datetime", F_DateCreateDatetime, 6},
-    {"date_create_date", F_DateCreateDate, 3},
-    {"date_create_time", F_DateCreateTime, 3},
-    {"date_valid_datetime", F_DateValidDatetime, 6},
-    {"date_valid_date", F_DateValidDate, 3},
-    {"date_valid_time", F_DateValidTime, 3},
-    {"date_inc_year", F_DateInc<&std::tm::tm_year, 1>, 2},
-    {"date_inc_month", F_DateInc<&std::tm::tm_mon, 1>, 2},
-    {"date_inc_week", F_DateInc<&std::tm::tm_mday, 7>, 2},
-    {"date_inc_day", F_DateInc<&std::tm::tm_mday, 1>, 2},
-    {"date_inc_hour", F_DateInc<&std::tm::tm_hour, 1>, 2},
-    {"date_inc_minute", F_DateInc<&std::tm::tm_min, 1>, 2},
-    {"date_inc_second", F_DateInc<&std::tm::tm_sec, 1>, 2},
-    {"date_get_year", F_DateGet<Part::Year>, 1},
-    {"date_get_month", F_DateGet<Part::Month>, 1},
-    {"date_get_week", F_DateGet<Part::Week>, 1},
-    {"date_get_day", F_DateGet<Part::Day>, 1},
-    {"date_get_hour", F_DateGet<Part::Hour>, 1},
-    {"date_get_minute", F_DateGet<Part::Minute>, 1},
-    {"date_get_second", F_DateGet<Part::Second>, 1},
-    {"date_get_weekday", F_DateGet<Part::Weekday>, 1},
-    {"date_get_day_of_year", F_DateDayOfYear, 1},
-    {"date_get_hour_of_year", F_DateOfYear<3600, 0>, 1},
-    {"date_get_minute_of_year", F_DateOfYear<60, 0>, 1},
-    {"date_get_second_of_year", F_DateOfYear<1, 0>, 1},
-    {"date_year_span", F_DateSpan<1, 36525>, 2},
-    {"date_month_span", F_DateSpan<12, 36525>, 2},
-    {"date_week_span", F_DateSpan<1, 700>, 2},
-    {"date_day_span", F_DateSpan<1, 100>, 2},
-    {"date_hour_span", F_DateSpan<24, 100>, 2},
-    {"date_minute_span", F_DateSpan<1440, 100>, 2},
-    {"date_second_span", F_DateSpan<86400, 100>, 2},
-    {"date_compare_datetime", F_DateCompareDatetime, 2},
-    {"date_compare_date", F_DateCompareDate, 2},
-    {"date_compare_time", F_DateCompareTime, 2},
-    {"date_date_of", F_DateDateOf, 1},
-    {"date_time_of", F_DateTimeOf, 1},
-    {"date_datetime_string", F_DateDatetimeString, 1},
-    {"date_date_string", F_DateDateString, 1},
-    {"date_time_string", F_DateTimeString, 1},
-    {"date_days_in_month", F_DateDaysInMonth, 1},
-    {"date_days_in_year", F_DateDaysInYear, 1},
-    {"date_leap_year", F_DateLeapYear, 1},
-    {"date_is_today", F_DateIsToday, 1},
-    {"date_set_timezone", F_DateSetTimezone, 1},
-    {"date_get_timezone", F_DateGetTimezone, 0},
+const binder::BuiltinEntry kDateBuiltins[] = {
+    Bind<Date_Now>("date_current_datetime"),
+    Bind<Date_Now>("date_current_date"),
+    Bind<Date_Now>("date_current_time"),
+    Bind<DateCreateDatetime>("date_create_datetime"),
+    Bind<DateCreateDate>("date_create_date"),
+    Bind<DateCreateTime>("date_create_time"),
+    Raw("date_valid_datetime", F_DateValidDatetime, 6),
+    Bind<ValidDate>("date_valid_date"),
+    Bind<ValidTime>("date_valid_time"),
+    Raw("date_inc_year", F_DateInc<&std::tm::tm_year, 1>, 2),
+    Raw("date_inc_month", F_DateInc<&std::tm::tm_mon, 1>, 2),
+    Raw("date_inc_week", F_DateInc<&std::tm::tm_mday, 7>, 2),
+    Raw("date_inc_day", F_DateInc<&std::tm::tm_mday, 1>, 2),
+    Raw("date_inc_hour", F_DateInc<&std::tm::tm_hour, 1>, 2),
+    Raw("date_inc_minute", F_DateInc<&std::tm::tm_min, 1>, 2),
+    Raw("date_inc_second", F_DateInc<&std::tm::tm_sec, 1>, 2),
+    Bind<DateGet<Part::Year>>("date_get_year"),
+    Bind<DateGet<Part::Month>>("date_get_month"),
+    Bind<DateGet<Part::Week>>("date_get_week"),
+    Bind<DateGet<Part::Day>>("date_get_day"),
+    Bind<DateGet<Part::Hour>>("date_get_hour"),
+    Bind<DateGet<Part::Minute>>("date_get_minute"),
+    Bind<DateGet<Part::Second>>("date_get_second"),
+    Bind<DateGet<Part::Weekday>>("date_get_weekday"),
+    Bind<DateDayOfYear>("date_get_day_of_year"),
+    Bind<DateOfYear<3600, 0>>("date_get_hour_of_year"),
+    Bind<DateOfYear<60, 0>>("date_get_minute_of_year"),
+    Bind<DateOfYear<1, 0>>("date_get_second_of_year"),
+    Bind<DateSpan<1, 36525>>("date_year_span"),
+    Bind<DateSpan<12, 36525>>("date_month_span"),
+    Bind<DateSpan<1, 700>>("date_week_span"),
+    Bind<DateSpan<1, 100>>("date_day_span"),
+    Bind<DateSpan<24, 100>>("date_hour_span"),
+    Bind<DateSpan<1440, 100>>("date_minute_span"),
+    Bind<DateSpan<86400, 100>>("date_second_span"),
+    Bind<Compare>("date_compare_datetime"),
+    Bind<CompareDate>("date_compare_date"),
+    Bind<CompareTime>("date_compare_time"),
+    Bind<DateOf>("date_date_of"),
+    Bind<TimeOf>("date_time_of"),
+    Bind<DateString<kDatetimeFormat>>("date_datetime_string"),
+    Bind<DateString<kDateFormat>>("date_date_string"),
+    Bind<DateString<kTimeFormat>>("date_time_string"),
+    Bind<DaysInMonth>("date_days_in_month"),
+    Bind<DaysInYear>("date_days_in_year"),
+    Bind<IsLeap>("date_leap_year"),
+    Bind<IsToday>("date_is_today"),
+    Bind<SetTimezone>("date_set_timezone"),
+    Bind<Date_IsUtc>("date_get_timezone"),
 };
 
 }  // namespace
 
 void Date_RegisterBuiltins() {
-  for (const GroupEntry& e : kDateBuiltins) Function_Add(e.name, e.routine, e.argCount, false);
+  Builtin_Register(kDateBuiltins);
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "runner/core/args.h"
 #include "runner/core/math_routines.h"
 #include "runner/core/numeric.h"
 
@@ -72,76 +71,19 @@ float Math_LengthDirY(float len, float dir) { return geom::LengthDirY(len, dir);
 
 // ---- built-in routines ----
 
-namespace {
+namespace math_builtin {
 
-inline void SetReal(RValue* result, double x) { *result = MakeReal(x); }
-
-// Reads N consecutive arguments from `first` as single-precision numbers.
-template <int N>
-void ReadFloats(const RValue* args, int first, float (&out)[N]) {
-  for (int k = 0; k < N; ++k) out[k] = VXGetFloat(args, first + k);
+double DotProduct(double x1, double y1, double x2, double y2) { return x1 * x2 + y1 * y2; }
+double DotProduct3D(double x1, double y1, double z1, double x2, double y2, double z2) {
+  return x1 * x2 + y1 * y2 + z1 * z2;
+}
+double DotProductNormalised(float x1, float y1, float x2, float y2) {
+  const float a[2] = {x1, y1}, b[2] = {x2, y2};
+  return geom::DotProductNormalised(a, b, 2);
+}
+double DotProduct3DNormalised(float x1, float y1, float z1, float x2, float y2, float z2) {
+  const float a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
+  return geom::DotProductNormalised(a, b, 3);
 }
 
-}  // namespace
-
-BUILTIN_ROUTINE(F_PointDistance) {
-  float p[4];
-  ReadFloats(args, 0, p);
-  SetReal(result, Num_PointDistanceF(p[0], p[1], p[2], p[3]));
-}
-
-BUILTIN_ROUTINE(F_PointDistance3D) {
-  float p[6];
-  ReadFloats(args, 0, p);
-  SetReal(result, Num_PointDistance3dF(p[0], p[1], p[2], p[3], p[4], p[5]));
-}
-
-BUILTIN_ROUTINE(F_PointDirection) {
-  float p[4];
-  ReadFloats(args, 0, p);
-  SetReal(result, geom::PointDirection(p[0], p[1], p[2], p[3]));
-}
-
-BUILTIN_ROUTINE(F_LengthDirX) {
-  float p[2];
-  ReadFloats(args, 0, p);
-  SetReal(result, geom::LengthDirX(p[0], p[1]));
-}
-
-BUILTIN_ROUTINE(F_LengthDirY) {
-  float p[2];
-  ReadFloats(args, 0, p);
-  SetReal(result, geom::LengthDirY(p[0], p[1]));
-}
-
-BUILTIN_ROUTINE(F_DotProduct) {
-  const double x1 = VXGetReal(args, 0), y1 = VXGetReal(args, 1);
-  const double x2 = VXGetReal(args, 2), y2 = VXGetReal(args, 3);
-  SetReal(result, x1 * x2 + y1 * y2);
-}
-
-BUILTIN_ROUTINE(F_DotProduct3D) {
-  const double x1 = VXGetReal(args, 0), y1 = VXGetReal(args, 1), z1 = VXGetReal(args, 2);
-  const double x2 = VXGetReal(args, 3), y2 = VXGetReal(args, 4), z2 = VXGetReal(args, 5);
-  SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
-}
-
-BUILTIN_ROUTINE(F_DotProductNormalised) {
-  float p[4];
-  ReadFloats(args, 0, p);
-  const float a[2] = {p[0], p[1]}, b[2] = {p[2], p[3]};
-  SetReal(result, geom::DotProductNormalised(a, b, 2));
-}
-
-BUILTIN_ROUTINE(F_DotProduct3DNormalised) {
-  float p[6];
-  ReadFloats(args, 0, p);
-  const float a[3] = {p[0], p[1], p[2]}, b[3] = {p[3], p[4], p[5]};
-  SetReal(result, geom::DotProductNormalised(a, b, 3));
-}
-
-BUILTIN_ROUTINE(F_AngleDifference) {
-  float p[2];
-  ReadFloats(args, 0, p);
-  SetReal(result, geom::AngleDifference(p[0], p[1]));
-}
+}  // namespace math_builtin

@@ -5,16 +5,12 @@
 
 #include <cstdint>
 
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/value.h"
 
 // One registered name of the group.
-struct MathFunctionEntry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;  // -1: any number
-  bool flag;
-};
+using MathFunctionEntry = binder::BuiltinEntry;
 
 // Adds the group's 108 names to the built-in function table, in order.
 void InitMathFunctions();

@@ -4,6 +4,9 @@
 // math_group); InitMathFunctions (math_group.h) registers them all.
 #pragma once
 
+#include <string>
+
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 
 // Kind tests, arrays, value selection (math_group.cpp).
@@ -34,89 +37,55 @@ BUILTIN_ROUTINE(F_Max);
 BUILTIN_ROUTINE(F_Choose);
 
 // Random numbers, rounding, arithmetic, trigonometry, conversions and the
-// epsilon (number_builtins.cpp).
-BUILTIN_ROUTINE(F_Random);
-BUILTIN_ROUTINE(F_RandomRange);
-BUILTIN_ROUTINE(F_IRandom);
-BUILTIN_ROUTINE(F_IRandomRange);
-BUILTIN_ROUTINE(F_RandomUseOldVersion);
-BUILTIN_ROUTINE(F_RandomSetSeed);
-BUILTIN_ROUTINE(F_RandomGetSeed);
-BUILTIN_ROUTINE(F_Randomize);
-BUILTIN_ROUTINE(F_Abs);
-BUILTIN_ROUTINE(F_Round);
-BUILTIN_ROUTINE(F_Floor);
-BUILTIN_ROUTINE(F_Ceil);
-BUILTIN_ROUTINE(F_Sign);
-BUILTIN_ROUTINE(F_Frac);
-BUILTIN_ROUTINE(F_Sqrt);
-BUILTIN_ROUTINE(F_Sqr);
-BUILTIN_ROUTINE(F_Exp);
-BUILTIN_ROUTINE(F_Ln);
-BUILTIN_ROUTINE(F_Log2);
-BUILTIN_ROUTINE(F_Log10);
-BUILTIN_ROUTINE(F_Sin);
-BUILTIN_ROUTINE(F_Cos);
-BUILTIN_ROUTINE(F_Tan);
-BUILTIN_ROUTINE(F_ArcSin);
-BUILTIN_ROUTINE(F_ArcCos);
-BUILTIN_ROUTINE(F_ArcTan);
-BUILTIN_ROUTINE(F_ArcTan2);
-BUILTIN_ROUTINE(F_DSin);
-BUILTIN_ROUTINE(F_DCos);
-BUILTIN_ROUTINE(F_DTan);
-BUILTIN_ROUTINE(F_DArcSin);
-BUILTIN_ROUTINE(F_DArcCos);
-BUILTIN_ROUTINE(F_DArcTan);
-BUILTIN_ROUTINE(F_DArcTan2);
-BUILTIN_ROUTINE(F_DegToRad);
-BUILTIN_ROUTINE(F_RadToDeg);
-BUILTIN_ROUTINE(F_Power);
-BUILTIN_ROUTINE(F_LogN);
+// epsilon (number_builtins.cpp): typed routines the binder calls, beside the
+// direct forms of number_builtins.h; mean and median read any number of
+// arguments themselves.
+namespace math_builtin {
+double IRandom(int64_t n);
+double IRandomRange(int64_t a, int64_t b);
+int32_t RandomUseOldVersion(int32_t on);
+int32_t RandomSetSeed(binder::Int32Bits seed);
+int32_t Randomize();
+double Floor(double x);
+double Ceil(double x);
+double Sqrt(double x);
+double Sqr(double x);
+double Exp(double x);
+double Ln(double x);
+double Log10(double x);
+double Power(double x, double n);
+double ArcSin(float x);
+double ArcCos(float x);
+double DArcSin(float x);
+double DArcCos(float x);
+void MathSetEpsilon(double epsilon);
+double MathGetEpsilon();
+double Real(const RValue& v);
+RValue Int64(const RValue& v);
+RValue Ptr(const RValue& v);
+}  // namespace math_builtin
 BUILTIN_ROUTINE(F_Mean);
 BUILTIN_ROUTINE(F_Median);
-BUILTIN_ROUTINE(F_Clamp);
-BUILTIN_ROUTINE(F_Lerp);
-BUILTIN_ROUTINE(F_Real);
-BUILTIN_ROUTINE(F_Int64);
-BUILTIN_ROUTINE(F_Ptr);
-BUILTIN_ROUTINE(F_MathSetEpsilon);
-BUILTIN_ROUTINE(F_MathGetEpsilon);
 
-// Strings (string_builtins.cpp).
+// Strings (string_builtins.cpp). The rest of the string routines are the
+// text:: functions of string_builtins.h, bound as they are.
 BUILTIN_ROUTINE(F_String);
 BUILTIN_ROUTINE(F_StringFormat);
-BUILTIN_ROUTINE(F_Chr);
-BUILTIN_ROUTINE(F_AnsiChar);
-BUILTIN_ROUTINE(F_Ord);
-BUILTIN_ROUTINE(F_StringLength);
-BUILTIN_ROUTINE(F_StringPos);
-BUILTIN_ROUTINE(F_StringCopy);
-BUILTIN_ROUTINE(F_StringCharAt);
-BUILTIN_ROUTINE(F_StringOrdAt);
-BUILTIN_ROUTINE(F_StringByteLength);
-BUILTIN_ROUTINE(F_StringByteAt);
-BUILTIN_ROUTINE(F_StringSetByteAt);
-BUILTIN_ROUTINE(F_StringDelete);
-BUILTIN_ROUTINE(F_StringInsert);
-BUILTIN_ROUTINE(F_StringLower);
-BUILTIN_ROUTINE(F_StringUpper);
-BUILTIN_ROUTINE(F_StringRepeat);
-BUILTIN_ROUTINE(F_StringLetters);
-BUILTIN_ROUTINE(F_StringDigits);
-BUILTIN_ROUTINE(F_StringLettersDigits);
-BUILTIN_ROUTINE(F_StringReplace);
-BUILTIN_ROUTINE(F_StringReplaceAll);
-BUILTIN_ROUTINE(F_StringCount);
+namespace math_builtin {
+int32_t StringByteLength(const char* s);
+std::string StringSetByteAt(const char* s, int32_t index, int32_t byte);
+std::string StringLetters(const char* s);
+std::string StringDigits(const char* s);
+std::string StringLettersDigits(const char* s);
+std::string StringReplace(const char* s, const char* sub, const char* replacement);
+std::string StringReplaceAll(const char* s, const char* sub, const char* replacement);
+}  // namespace math_builtin
 
-// Geometry (geometry.cpp).
-BUILTIN_ROUTINE(F_PointDistance);
-BUILTIN_ROUTINE(F_PointDirection);
-BUILTIN_ROUTINE(F_LengthDirX);
-BUILTIN_ROUTINE(F_LengthDirY);
-BUILTIN_ROUTINE(F_PointDistance3D);
-BUILTIN_ROUTINE(F_DotProduct);
-BUILTIN_ROUTINE(F_DotProductNormalised);
-BUILTIN_ROUTINE(F_DotProduct3D);
-BUILTIN_ROUTINE(F_DotProduct3DNormalised);
-BUILTIN_ROUTINE(F_AngleDifference);
+// Geometry (geometry.cpp); the rest binds the geom:: functions of geometry.h
+// and the distances of numeric.h.
+namespace math_builtin {
+double DotProduct(double x1, double y1, double x2, double y2);
+double DotProduct3D(double x1, double y1, double z1, double x2, double y2, double z2);
+double DotProductNormalised(float x1, float y1, float x2, float y2);
+double DotProduct3DNormalised(float x1, float y1, float z1, float x2, float y2, float z2);
+}  // namespace math_builtin

@@ -142,88 +142,76 @@ std::vector<double> RealArguments(int argc, const RValue* args) {
 
 // The result of a function defined on -1..1: the value, or the runtime error
 // and 0 outside that range.
-void SetUnitRangeResult(RValue* result, bool inRange, float value, const char* error) {
+double UnitRangeResult(bool inRange, float value, const char* error) {
   if (!inRange) {
     Console_ReportError(error, false);
-    SetReal(result, 0.0);
-    return;
+    return 0.0;
   }
-  SetReal(result, value);
+  return value;
 }
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_Random) { SetReal(result, Math_Random(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_RandomRange) { SetReal(result, Math_RandomRange(VXGetReal(args, 0), VXGetReal(args, 1))); }
-BUILTIN_ROUTINE(F_IRandom) { SetReal(result, static_cast<double>(Random_IRandom(VXGetInt64(args, 0)))); }
-BUILTIN_ROUTINE(F_IRandomRange) {
-  SetReal(result, static_cast<double>(Random_IRandomRange(VXGetInt64(args, 0), VXGetInt64(args, 1))));
-}
-BUILTIN_ROUTINE(F_RandomUseOldVersion) {
-  Random_SetOldVersion(VXGetInt32(args, 0) >= 1);
-  SetReal(result, 0.0);
-}
-BUILTIN_ROUTINE(F_RandomSetSeed) {
-  Random_Seed(static_cast<uint32_t>(VXGetInt32(args, 0)));
-  SetReal(result, 0.0);
-}
-BUILTIN_ROUTINE(F_RandomGetSeed) { SetReal(result, Random_GetSeed()); }
-BUILTIN_ROUTINE(F_Randomize) { SetReal(result, static_cast<int32_t>(Random_Randomize())); }
+namespace math_builtin {
 
-BUILTIN_ROUTINE(F_Abs) { SetReal(result, std::fabs(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Round) { SetReal(result, num::Round(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Floor) { SetReal(result, std::floor(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Ceil) { SetReal(result, std::ceil(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Sign) { SetReal(result, num::Sign(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Frac) { SetReal(result, num::Frac(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Sqrt) {
+double IRandom(int64_t n) { return static_cast<double>(Random_IRandom(n)); }
+double IRandomRange(int64_t a, int64_t b) { return static_cast<double>(Random_IRandomRange(a, b)); }
+int32_t RandomUseOldVersion(int32_t on) {
+  Random_SetOldVersion(on >= 1);
+  return 0;
+}
+int32_t RandomSetSeed(binder::Int32Bits seed) {
+  Random_Seed(seed);
+  return 0;
+}
+int32_t Randomize() { return static_cast<int32_t>(Random_Randomize()); }
+
+double Floor(double x) { return std::floor(x); }
+double Ceil(double x) { return std::ceil(x); }
+double Sqrt(double x) {
   double r = 0.0;
-  if (!num::Sqrt(VXGetReal(args, 0), &r)) Console_ReportError("Cannot apply sqrt to negative number.", false);
-  SetReal(result, r);
+  if (!num::Sqrt(x, &r)) Console_ReportError("Cannot apply sqrt to negative number.", false);
+  return r;
 }
-BUILTIN_ROUTINE(F_Sqr) {
-  const double x = VXGetReal(args, 0);
-  SetReal(result, x * x);
-}
-BUILTIN_ROUTINE(F_Exp) { SetReal(result, std::exp(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Ln) { SetReal(result, std::log(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Log2) { SetReal(result, num::Log2(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Log10) { SetReal(result, std::log10(VXGetReal(args, 0))); }
+double Sqr(double x) { return x * x; }
+double Exp(double x) { return std::exp(x); }
+double Ln(double x) { return std::log(x); }
+double Log10(double x) { return std::log10(x); }
+double Power(double x, double n) { return std::pow(x, n); }
 
-BUILTIN_ROUTINE(F_Sin) { SetReal(result, num::Sin(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_Cos) { SetReal(result, num::Cos(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_Tan) { SetReal(result, num::Tan(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_ArcSin) {
+double ArcSin(float x) {
   float r = 0.0f;
-  const bool ok = num::ArcSin(VXGetFloat(args, 0), &r);
-  SetUnitRangeResult(result, ok, r, "Error in function arcsin().");
+  const bool ok = num::ArcSin(x, &r);
+  return UnitRangeResult(ok, r, "Error in function arcsin().");
 }
-BUILTIN_ROUTINE(F_ArcCos) {
+double ArcCos(float x) {
   float r = 0.0f;
-  const bool ok = num::ArcCos(VXGetFloat(args, 0), &r);
-  SetUnitRangeResult(result, ok, r, "Error in function arccos().");
+  const bool ok = num::ArcCos(x, &r);
+  return UnitRangeResult(ok, r, "Error in function arccos().");
 }
-BUILTIN_ROUTINE(F_ArcTan) { SetReal(result, num::ArcTan(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_ArcTan2) { SetReal(result, num::ArcTan2(VXGetFloat(args, 0), VXGetFloat(args, 1))); }
-BUILTIN_ROUTINE(F_DSin) { SetReal(result, num::DSin(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_DCos) { SetReal(result, num::DCos(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_DTan) { SetReal(result, num::DTan(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_DArcSin) {
+double DArcSin(float x) {
   float r = 0.0f;
-  const bool ok = num::DArcSin(VXGetFloat(args, 0), &r);
-  SetUnitRangeResult(result, ok, r, "Error in function arcsin().");
+  const bool ok = num::DArcSin(x, &r);
+  return UnitRangeResult(ok, r, "Error in function arcsin().");
 }
-BUILTIN_ROUTINE(F_DArcCos) {
+double DArcCos(float x) {
   float r = 0.0f;
-  const bool ok = num::DArcCos(VXGetFloat(args, 0), &r);
-  SetUnitRangeResult(result, ok, r, "Error in function arccos().");
+  const bool ok = num::DArcCos(x, &r);
+  return UnitRangeResult(ok, r, "Error in function arccos().");
 }
-BUILTIN_ROUTINE(F_DArcTan) { SetReal(result, num::DArcTan(VXGetFloat(args, 0))); }
-BUILTIN_ROUTINE(F_DArcTan2) { SetReal(result, num::DArcTan2(VXGetFloat(args, 0), VXGetFloat(args, 1))); }
-BUILTIN_ROUTINE(F_DegToRad) { SetReal(result, Num_DegToRad(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_RadToDeg) { SetReal(result, Num_RadToDeg(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_Power) { SetReal(result, std::pow(VXGetReal(args, 0), VXGetReal(args, 1))); }
-BUILTIN_ROUTINE(F_LogN) { SetReal(result, num::LogN(VXGetReal(args, 0), VXGetReal(args, 1))); }
+
+void MathSetEpsilon(double epsilon) {
+  if (epsilon >= 0.0 && epsilon < 1.0) MathEpsilon = epsilon;
+}
+double MathGetEpsilon() { return MathEpsilon; }
+
+double Real(const RValue& v) { return RValue_ToReal(&v); }
+RValue Int64(const RValue& v) { return MakeInt64(RValue_ToInt64(&v)); }
+// A pointer built from a 32-bit number, widened with its sign.
+RValue Ptr(const RValue& v) { return MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(RValue_ToInt32(&v)))); }
+
+}  // namespace math_builtin
+
 BUILTIN_ROUTINE(F_Mean) {
   const std::vector<double> values = RealArguments(argc, args);
   SetReal(result, num::Mean(values.data(), argc));
@@ -231,19 +219,4 @@ BUILTIN_ROUTINE(F_Mean) {
 BUILTIN_ROUTINE(F_Median) {
   std::vector<double> values = RealArguments(argc, args);
   SetReal(result, num::Median(values.data(), argc));
-}
-BUILTIN_ROUTINE(F_Clamp) { SetReal(result, num::Clamp(VXGetReal(args, 0), VXGetReal(args, 1), VXGetReal(args, 2))); }
-BUILTIN_ROUTINE(F_Lerp) { SetReal(result, num::Lerp(VXGetReal(args, 0), VXGetReal(args, 1), VXGetReal(args, 2))); }
-
-BUILTIN_ROUTINE(F_MathSetEpsilon) {
-  const double epsilon = VXGetReal(args, 0);
-  if (epsilon >= 0.0 && epsilon < 1.0) MathEpsilon = epsilon;
-}
-BUILTIN_ROUTINE(F_MathGetEpsilon) { SetReal(result, MathEpsilon); }
-
-BUILTIN_ROUTINE(F_Real) { SetReal(result, RValue_ToReal(&args[0])); }
-BUILTIN_ROUTINE(F_Int64) { *result = MakeInt64(RValue_ToInt64(&args[0])); }
-BUILTIN_ROUTINE(F_Ptr) {
-  // A pointer built from a 32-bit number, widened with its sign.
-  *result = MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(RValue_ToInt32(&args[0]))));
 }

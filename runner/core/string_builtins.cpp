@@ -224,7 +224,6 @@ namespace {
 inline void SetText(RValue* result, const std::string& s) {
   RValue_SetStringLen(result, s.data(), static_cast<uint32_t>(s.size()));
 }
-inline void SetReal(RValue* result, double x) { *result = MakeReal(x); }
 
 }  // namespace
 
@@ -243,78 +242,25 @@ BUILTIN_ROUTINE(F_StringFormat) {
   SetText(result, text::FormatNumber(x, VXGetInt32(args, 1), VXGetInt32(args, 2)));
 }
 
-BUILTIN_ROUTINE(F_Chr) { SetText(result, text::Chr(VXGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_AnsiChar) { SetText(result, text::AnsiChar(VXGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_Ord) { SetReal(result, text::Ord(VXGetString(args, 0))); }
-BUILTIN_ROUTINE(F_StringLength) { SetReal(result, UTF8_Length(VXGetString(args, 0))); }
-BUILTIN_ROUTINE(F_StringByteLength) {
-  const char* s = VXGetString(args, 0);
-  SetReal(result, s ? static_cast<double>(std::strlen(s)) : 0.0);
-}
-BUILTIN_ROUTINE(F_StringPos) {
-  const char* sub = VXGetString(args, 0);
-  SetReal(result, text::Pos(sub, VXGetString(args, 1)));
-}
-BUILTIN_ROUTINE(F_StringCopy) {
-  const char* s = VXGetString(args, 0);
-  const int index = VXGetInt32(args, 1);
-  SetText(result, text::Copy(s, index, VXGetInt32(args, 2)));
-}
-BUILTIN_ROUTINE(F_StringCharAt) {
-  const char* s = VXGetString(args, 0);
-  SetText(result, text::CharAt(s, VXGetInt32(args, 1)));
-}
-BUILTIN_ROUTINE(F_StringOrdAt) {
-  const char* s = VXGetString(args, 0);
-  SetReal(result, text::OrdAt(s, VXGetInt32(args, 1)));
-}
-BUILTIN_ROUTINE(F_StringByteAt) {
-  const char* s = VXGetString(args, 0);
-  SetReal(result, text::ByteAt(s, VXGetInt32(args, 1)));
-}
-BUILTIN_ROUTINE(F_StringSetByteAt) {
-  const char* s = VXGetString(args, 0);
-  const int index = VXGetInt32(args, 1);
-  const int byte = VXGetInt32(args, 2);
+namespace math_builtin {
+
+int32_t StringByteLength(const char* s) { return s ? static_cast<int32_t>(std::strlen(s)) : 0; }
+// A zero byte written into the text ends it there.
+std::string StringSetByteAt(const char* s, int32_t index, int32_t byte) {
   std::string copy = s ? s : "";
   if (!text::SetByteAt(copy, index, byte)) {
     Console_ReportError("string_set_byte_at : index beyond end of string", false);
   }
-  // A zero byte ends the text there.
-  RValue_SetString(result, copy.c_str());
+  return std::string(copy.c_str());
 }
-BUILTIN_ROUTINE(F_StringDelete) {
-  const char* s = VXGetString(args, 0);
-  const int index = VXGetInt32(args, 1);
-  SetText(result, text::Delete(s, index, VXGetInt32(args, 2)));
+std::string StringLetters(const char* s) { return text::Filter(s, text::kLetters); }
+std::string StringDigits(const char* s) { return text::Filter(s, text::kDigits); }
+std::string StringLettersDigits(const char* s) { return text::Filter(s, text::kLetters | text::kDigits); }
+std::string StringReplace(const char* s, const char* sub, const char* replacement) {
+  return text::Replace(s, sub, replacement, false);
 }
-BUILTIN_ROUTINE(F_StringInsert) {
-  const char* sub = VXGetString(args, 0);
-  const char* s = VXGetString(args, 1);
-  SetText(result, text::Insert(sub, s, VXGetInt32(args, 2)));
+std::string StringReplaceAll(const char* s, const char* sub, const char* replacement) {
+  return text::Replace(s, sub, replacement, true);
 }
-BUILTIN_ROUTINE(F_StringLower) { SetText(result, text::Lower(VXGetString(args, 0))); }
-BUILTIN_ROUTINE(F_StringUpper) { SetText(result, text::Upper(VXGetString(args, 0))); }
-BUILTIN_ROUTINE(F_StringRepeat) {
-  const char* s = VXGetString(args, 0);
-  SetText(result, text::Repeat(s, VXGetInt32(args, 1)));
-}
-BUILTIN_ROUTINE(F_StringLetters) { SetText(result, text::Filter(VXGetString(args, 0), text::kLetters)); }
-BUILTIN_ROUTINE(F_StringDigits) { SetText(result, text::Filter(VXGetString(args, 0), text::kDigits)); }
-BUILTIN_ROUTINE(F_StringLettersDigits) {
-  SetText(result, text::Filter(VXGetString(args, 0), text::kLetters | text::kDigits));
-}
-BUILTIN_ROUTINE(F_StringReplace) {
-  const char* s = VXGetString(args, 0);
-  const char* sub = VXGetString(args, 1);
-  SetText(result, text::Replace(s, sub, VXGetString(args, 2), false));
-}
-BUILTIN_ROUTINE(F_StringReplaceAll) {
-  const char* s = VXGetString(args, 0);
-  const char* sub = VXGetString(args, 1);
-  SetText(result, text::Replace(s, sub, VXGetString(args, 2), true));
-}
-BUILTIN_ROUTINE(F_StringCount) {
-  const char* sub = VXGetString(args, 0);
-  SetReal(result, text::Count(sub, VXGetString(args, 1)));
-}
+
+}  // namespace math_builtin

@@ -1,5 +1,5 @@
 // The Graphic group of built-ins: every name in its fixed registration
-// order with its argument count and flag, and the display, window, colour,
+// order with its flag (the argument count is the routine's own), and the display, window, colour,
 // blend and primitive built-ins that belong to no other drawing module.
 #pragma once
 
@@ -10,7 +10,6 @@
 
 struct GraphicGroupEntry {
   const char* name;
-  int32_t argCount;
   bool flag;
 };
 

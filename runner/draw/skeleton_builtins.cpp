@@ -188,31 +188,31 @@ BI(SlotData) {
 
 }  // namespace
 
-const std::vector<SkeletonBuiltin>& Skeleton_Builtins() {
-  static const std::vector<SkeletonBuiltin> table = {
-      {"skeleton_animation_set", AnimationSet},
-      {"skeleton_animation_get", AnimationGet},
-      {"skeleton_animation_mix", AnimationMix},
-      {"skeleton_animation_set_ext", AnimationSetExt},
-      {"skeleton_animation_get_ext", AnimationGetExt},
-      {"skeleton_animation_get_duration", AnimationGetDuration},
-      {"skeleton_animation_clear", AnimationClear},
-      {"skeleton_skin_set", SkinSet},
-      {"skeleton_skin_get", SkinGet},
-      {"skeleton_attachment_set", AttachmentSet},
-      {"skeleton_attachment_get", AttachmentGet},
-      {"skeleton_attachment_create", AttachmentCreate},
-      {"skeleton_collision_draw_set", CollisionDrawSet},
-      {"skeleton_bone_data_get", ConstBoneCall<GetBoneData>},
-      {"skeleton_bone_data_set", BoneCall<&CSkeletonInstance::SetBoneData>},
-      {"skeleton_bone_state_get", ConstBoneCall<GetBoneState>},
-      {"skeleton_bone_state_set", BoneCall<&CSkeletonInstance::SetBoneState>},
-      {"draw_skeleton", DrawSkeleton},
-      {"draw_skeleton_time", DrawSkeletonTime},
-      {"draw_skeleton_collision", DrawSkeletonCollision},
-      {"skeleton_animation_list", AnimationList},
-      {"skeleton_skin_list", SkinList},
-      {"skeleton_slot_data", SlotData},
+const std::vector<binder::BuiltinEntry>& Skeleton_Builtins() {
+  static const std::vector<binder::BuiltinEntry> table = {
+      binder::Raw("skeleton_animation_set", AnimationSet, 1),
+      binder::Raw("skeleton_animation_get", AnimationGet, 0),
+      binder::Raw("skeleton_animation_mix", AnimationMix, 3),
+      binder::Raw("skeleton_animation_set_ext", AnimationSetExt, 2),
+      binder::Raw("skeleton_animation_get_ext", AnimationGetExt, 1),
+      binder::Raw("skeleton_animation_get_duration", AnimationGetDuration, 1),
+      binder::Raw("skeleton_animation_clear", AnimationClear, 1),
+      binder::Raw("skeleton_skin_set", SkinSet, 2),
+      binder::Raw("skeleton_skin_get", SkinGet, 2),
+      binder::Raw("skeleton_attachment_set", AttachmentSet, 2),
+      binder::Raw("skeleton_attachment_get", AttachmentGet, 2),
+      binder::Raw("skeleton_attachment_create", AttachmentCreate, 1),
+      binder::Raw("skeleton_collision_draw_set", CollisionDrawSet, 1),
+      binder::Raw("skeleton_bone_data_get", ConstBoneCall<GetBoneData>, 2),
+      binder::Raw("skeleton_bone_data_set", BoneCall<&CSkeletonInstance::SetBoneData>, 2),
+      binder::Raw("skeleton_bone_state_get", ConstBoneCall<GetBoneState>, 2),
+      binder::Raw("skeleton_bone_state_set", BoneCall<&CSkeletonInstance::SetBoneState>, 2),
+      binder::Raw("draw_skeleton", DrawSkeleton, 11),
+      binder::Raw("draw_skeleton_time", DrawSkeletonTime, 11),
+      binder::Raw("draw_skeleton_collision", DrawSkeletonCollision, 9),
+      binder::Raw("skeleton_animation_list", AnimationList, 2),
+      binder::Raw("skeleton_skin_list", SkinList, 2),
+      binder::Raw("skeleton_slot_data", SlotData, 2),
   };
   return table;
 }

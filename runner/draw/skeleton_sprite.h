@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/skeleton_kit.h"
 #include "runner/draw/sprite.h"
@@ -148,9 +149,5 @@ const SkeletonCollisionTable* Skeleton_CollisionTable();
 // The room speed frames are counted in (30 without a room).
 int32_t Skeleton_RoomSpeed();
 
-// Registers the skeleton built-ins' routines in the Graphic group table.
-struct SkeletonBuiltin {
-  const char* name;
-  BuiltinRoutine routine;
-};
-const std::vector<SkeletonBuiltin>& Skeleton_Builtins();
+// The skeleton built-ins, which register in the Graphic group's order.
+const std::vector<binder::BuiltinEntry>& Skeleton_Builtins();

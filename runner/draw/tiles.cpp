@@ -207,7 +207,7 @@ void Draw_RegisterTileBuiltins() {
       {"tile_exists", F_Exists, 1, false},
       {"tile_get_count", F_GetCount, 0, false},
       {"tile_get_id", F_GetId, 1, false},
-      {"tile_get_ids", F_GetIds, -1, false},
+      {"tile_get_ids", F_GetIds, 0, false},
       {"tile_get_ids_at_depth", F_GetIdsAtDepth, 1, false},
       {"tile_layer_hide", F_LayerHide, 1, false},
       {"tile_layer_show", F_LayerShow, 1, false},

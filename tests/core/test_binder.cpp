@@ -1,0 +1,192 @@
+// The typed binder: counts taken from signatures, conversions and their error
+// texts, results, guards and the variadic form, all called through the bridge.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runner/core/binder.h"
+#include "tests/core/value_test_support.h"
+
+namespace {
+
+using namespace binder;
+
+struct Seen {
+  std::string text;
+  std::vector<double> numbers;
+  CInstance* self = nullptr;
+  int varCount = -1;
+};
+Seen g_seen;
+
+void TakeInts(int32_t a, uint32_t b, int64_t c) {
+  g_seen.numbers = {static_cast<double>(a), static_cast<double>(b), static_cast<double>(c)};
+}
+double Add(double a, double b) { return a + b; }
+bool IsPositive(int32_t a) { return a > 0; }
+float Narrow(NarrowReal a, float b) { return a + b; }
+void TakeText(const char* raw, Text text) { g_seen.text = std::string(raw ? raw : "<null>") + "|" + text.text; }
+int32_t Rounded(RoundedIndex i) { return i; }
+void TakeBits(Int32Bits bits, uint32_t wide) { g_seen.numbers = {static_cast<double>(bits), static_cast<double>(wide)}; }
+std::string Echo(Text t) { return std::string(t.text) + "!"; }
+RValue Kind(const RValue& v) { return MakeReal(static_cast<double>(v.Kind())); }
+void Ignores(int32_t a, Unread<>, Unread<2>) { g_seen.numbers = {static_cast<double>(a)}; }
+void WithSelf(Self self, int32_t a, Other) {
+  g_seen.self = self.instance;
+  g_seen.numbers = {static_cast<double>(a)};
+}
+double SumRest(int32_t first, VarArgs<2, 4> rest) {
+  g_seen.varCount = rest.size();
+  double total = first;
+  for (int i = 0; i < rest.size(); ++i) total += rest[i].real;
+  return total;
+}
+bool g_open = false;
+bool Open() { return g_open; }
+double Guarded(int32_t a) { return a * 2; }
+
+class Binder : public ValueTest {
+ protected:
+  void SetUp() override {
+    ValueTest::SetUp();
+    Function_Free();
+    g_seen = Seen{};
+    const BuiltinEntry list[] = {
+        Bind<TakeInts>("take_ints"),       Bind<Add>("add", true),          Bind<IsPositive>("is_positive"),
+        Bind<Narrow>("narrow"),            Bind<TakeText>("take_text"),     Bind<Rounded>("rounded"),
+        Bind<Echo>("echo"),                Bind<Kind>("kind"),              Bind<Ignores>("ignores"),
+        Bind<WithSelf>("with_self"),       Bind<SumRest>("sum_rest"),       Bind<Guarded, Open>("guarded"),
+        Bind<TakeBits>("take_bits"),
+    };
+    Builtin_Register(list);
+  }
+  void TearDown() override {
+    Function_Free();
+    ValueTest::TearDown();
+  }
+
+  static RValue Call(const char* name, std::vector<RValue> values, CInstance* self = nullptr) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<RValue*> args;
+    for (RValue& v : values) args.push_back(&v);
+    RValue result = MakeUndefined();
+    VXCallBuiltin(self, nullptr, &result, static_cast<int>(args.size()), id, args.data());
+    return result;
+  }
+  static RValue Str(const char* text) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, text);
+    return v;
+  }
+};
+
+TEST_F(Binder, CountsAndFlagsComeFromTheList) {
+  struct Case {
+    const char* name;
+    int32_t argCount;
+    uint8_t flag;
+  };
+  const Case cases[] = {{"take_ints", 3, 0}, {"add", 2, 1},      {"ignores", 4, 0},
+                        {"with_self", 1, 0}, {"sum_rest", -1, 0}, {"guarded", 1, 0}};
+  ASSERT_EQ(Function_Count(), 13);
+  EXPECT_STREQ(Function_Entry(0)->name, "take_ints");
+  for (const Case& c : cases) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(c.name, &id));
+    EXPECT_EQ(Function_Entry(id)->argCount, c.argCount) << c.name;
+    EXPECT_EQ(Function_Entry(id)->flag, c.flag) << c.name;
+  }
+}
+
+TEST_F(Binder, ConversionsFollowTheReaders) {
+  Call("take_ints", {MakeReal(-2.7), MakeReal(-1), Str("0x10")});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{-2, 4294967295.0, 16}));
+
+  EXPECT_EQ(Call("add", {MakeReal(1.25), Str(" 2 ")}).real, 3.25);
+  const RValue positive = Call("is_positive", {MakeReal(1.9)});
+  EXPECT_EQ(positive.Kind(), KIND_REAL);
+  EXPECT_EQ(positive.real, 1.0);
+  // Truncated toward zero before the routine sees it.
+  EXPECT_EQ(Call("is_positive", {MakeReal(0.9)}).real, 0.0);
+
+  // Narrowed reals keep single precision.
+  EXPECT_EQ(Call("narrow", {Str("0.1"), MakeReal(0.2)}).real, static_cast<double>(0.1f + 0.2f));
+
+  // Colour bits come from the 32-bit reading, not the 64-bit one.
+  Call("take_bits", {MakeReal(4294967296.0), MakeReal(4294967296.0)});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{2147483648.0, 0}));
+  Call("take_bits", {MakeReal(-1), MakeReal(-1)});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{4294967295.0, 4294967295.0}));
+
+  // Half to even on the payload.
+  EXPECT_EQ(Call("rounded", {MakeReal(2.5)}).real, 2.0);
+  EXPECT_EQ(Call("rounded", {MakeReal(3.5)}).real, 4.0);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Binder, WrongKindsRaiseTheReadersMessagesInArgumentOrder) {
+  Call("take_ints", {MakeUndefined(), MakeReal(1), MakeUndefined()});
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(Errors()[0], "take_ints argument 1 incorrect type (5) expecting a Number (VXGI32)");
+  EXPECT_EQ(Errors()[1], "take_ints argument 3 incorrect type expecting a Number");
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{0, 1, 0}));
+
+  Errors().clear();
+  Call("narrow", {MakeReal(1), Str("2")});
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "narrow argument 2 incorrect type (1) expecting a Number (VXGF)");
+}
+
+TEST_F(Binder, TextRawValuesAndStringResults) {
+  Call("take_text", {Str("a"), Str("b")});
+  EXPECT_EQ(g_seen.text, "a|b");
+  Errors().clear();
+  Call("take_text", {MakeReal(1), MakeReal(2)});
+  EXPECT_EQ(g_seen.text, "<null>|");
+  EXPECT_EQ(Errors().size(), 2u);
+
+  RValue echoed = Call("echo", {Str("hi")});
+  ASSERT_EQ(echoed.Kind(), KIND_STRING);
+  EXPECT_STREQ(RValue_GetText(&echoed), "hi!");
+  RValue_Release(&echoed);
+
+  EXPECT_EQ(Call("kind", {MakeUndefined()}).real, static_cast<double>(KIND_UNDEFINED));
+}
+
+TEST_F(Binder, UnreadSlotsAndInstancesTakeNoReading) {
+  // Wrong kinds in unread slots raise nothing.
+  Call("ignores", {MakeReal(7), MakeUndefined(), MakeUndefined(), MakeUndefined()});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{7}));
+  EXPECT_TRUE(Errors().empty());
+
+  CInstance* const self = reinterpret_cast<CInstance*>(&g_seen);
+  Call("with_self", {MakeReal(3)}, self);
+  EXPECT_EQ(g_seen.self, self);
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{3}));
+}
+
+TEST_F(Binder, VariadicFormChecksItsRangeBeforeReading) {
+  EXPECT_EQ(Call("sum_rest", {MakeReal(1), MakeReal(2)}).real, 3.0);
+  EXPECT_EQ(g_seen.varCount, 1);
+  EXPECT_EQ(Call("sum_rest", {MakeReal(1), MakeReal(2), MakeReal(3), MakeReal(4)}).real, 10.0);
+
+  g_seen.varCount = -1;
+  for (int n : {1, 5}) {
+    const RValue r = Call("sum_rest", std::vector<RValue>(n, MakeUndefined()));
+    EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  }
+  EXPECT_EQ(g_seen.varCount, -1);
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(Errors()[0], "sum_rest(): Illegal argument count (given 1, expecting 2 to 4)");
+}
+
+TEST_F(Binder, AGuardStopsTheCallBeforeAnyReading) {
+  g_open = false;
+  EXPECT_EQ(Call("guarded", {MakeUndefined()}).Kind(), KIND_UNDEFINED);
+  EXPECT_TRUE(Errors().empty());
+  g_open = true;
+  EXPECT_EQ(Call("guarded", {MakeReal(4)}).real, 8.0);
+}
+
+}  // namespace
