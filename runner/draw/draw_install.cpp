@@ -22,6 +22,7 @@
 #include "runner/draw/text.h"
 #include "runner/draw/tiles.h"
 #include "runner/draw/virtual_buttons.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/hooks.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
@@ -126,7 +127,7 @@ void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) 
   // Pages made at once are decoded on worker threads while the pages before
   // them are uploaded; pages made on first use are decoded then.
   std::vector<PngDecodeQueue::Source> sources(pages.size());
-  if (!CreateTexturesOnDemand) {
+  if (!g_GfxGame.createTexturesOnDemand) {
     for (size_t i = 0; i < pages.size(); ++i) {
       if (pages[i]) sources[i] = {pages[i]->image.data(), static_cast<uint32_t>(pages[i]->image.size())};
     }

@@ -113,13 +113,13 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (SuppressErrors || g_errorSink) {
-    if (!SuppressErrors) g_errorSink(text);
-    g_ErrorFailed = true;
+  if (g_ErrorState.suppress || g_errorSink) {
+    if (!g_ErrorState.suppress) g_errorSink(text);
+    g_ErrorState.failed = true;
     Abort(ctx);
     return;
   }
-  if (ChildGameFlag) {
+  if (g_ErrorState.childGame) {
     // Reported as fatal; the child game ends and the run goes no further.
     VXError("%s", text);
     Abort(ctx);
