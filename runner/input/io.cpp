@@ -627,4 +627,8 @@ void IO_DecodeFrameRecord(const uint8_t in[kIORecordSize]) {
   f.cursorY = GetI32(in + 3022);
   f.mouseX = GetI32(in + 3026);
   f.mouseY = GetI32(in + 3030);
+  // The record keeps no device positions: device 0 is the mouse, as in a
+  // live frame, so the room position of a played-back cursor follows it.
+  f.deviceX[0] = f.mouseX;
+  f.deviceY[0] = f.mouseY;
 }

@@ -243,6 +243,8 @@ TEST_F(InputTest, RecordingAndPlaybackReproduceTheFrames) {
   EXPECT_FALSE(IO_KeyDown('X'));
   EXPECT_EQ(IO_MouseX(), 100);
   EXPECT_EQ(IO_MouseY(), 200);
+  EXPECT_EQ(IO_DeviceX(0), 100);  // the room position of the cursor is read from device 0
+  EXPECT_EQ(IO_DeviceY(0), 200);
   IO_Update();
   EXPECT_EQ(Key('W'), (KeyState{false, false, true}));
   EXPECT_TRUE(IO_WheelUp(0));
