@@ -144,7 +144,7 @@ void MoveTo(const Value& player, const Value& x, const Value& y) {
 }
 
 // The debug line of a client's player first seen a good step away from
-// where it entered the map.
+// where it entered the map or last respawned.
 void ReportFirstMove(const Value& player, const Value& computer, const Value& x, const Value& y) {
   constexpr double kStep = 64;
   if (Target(player, v::move_reported) > 0.5) return;
@@ -226,6 +226,7 @@ void Respawn(const Incoming& in, bool withReviveFlag) {
   if (copy > 0) {
     if (dead > 0.5) Target(copy, v::life) = 100;
     MoveTo(copy, x, y);
+    Target(copy, v::entered_x) = x;  // a move is counted from the respawn point
     Target(copy, v::diesequence) = 0;
     Target(copy, v::iamdead) = 0;
   }

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Two copies of the real program on 127.0.0.1, each driven through the menus
-by a recorded input: A hosts (PLAY, CREATE, MAKE IT), B finds A's game on the
+"""Copies of the real program on 127.0.0.1, each driven through the menus by
+a recorded input: A hosts (PLAY, CREATE, MAKE IT), B finds A's game on the
 LAN list and joins it. A readies up once B has had time to join; both load
 the map, and B's player, walking right, moves on A's copy.
 
-usage: host_and_join.py <velmorant> <package> <input_script>
+With "match", a third copy C joins too, B fires and A makes B's shot and C
+replays it, and the Free For All (3 minutes, set in the host's remembered
+set-up) plays to its end on every copy and the next map of the rotation
+starts.
+
+usage: host_and_join.py <velmorant> <package> <input_script> [match]
 
 The copies are synchronised on the lines they log: B starts once A's lobby
 is open, and every wait of a recording is counted in frames, so a slower
@@ -21,6 +26,7 @@ import time
 from site_stand_in import SiteStandIn, read_text
 
 velmorant, package, input_script = sys.argv[1:4]
+full_match = sys.argv[4:5] == ["match"]
 work = tempfile.mkdtemp(prefix="velmorant_mp_")
 site = SiteStandIn()
 
@@ -54,27 +60,53 @@ HOST = BOOT + TO_BROWSER + [
     "click " + FORM_MAKE_IT, "wait 15", "click " + UPDATE_BOX_CONTINUE,
     "wait %d" % HOST_LOBBY_WAIT,
     "click " + LOBBY_READY,
-    "wait 3000",
-]
+    # The end-of-match board waits for the host's click to go on to the next
+    # map: a 3-minute match with its warm-up lasts 5550 frames; clicks start
+    # a little before its end and go on for five minutes.
+    "wait 5250",
+] + ["click 512 325", "wait 45"] * 200
 
-CLIENT = BOOT + TO_BROWSER + [
+JOIN = BOOT + TO_BROWSER + [
     "click " + BROWSER_NEXT_CONNECTION, "wait 120",  # LAN: three discovery rounds
     "click " + BROWSER_FIRST_ROW, "wait 10",
     "click " + BROWSER_JOIN,
-    # Into the map, then walk right (the default binding is D).
     "wait %d" % (HOST_LOBBY_WAIT + 200),
-    "hold d",
-    "wait 3000",
 ]
+# In the map, walk right (the default binding is D); in a match, also fire
+# (the left button) at a point ahead now and then.
+WALKER = JOIN + ["hold d", "wait 3000"]
+SHOOTER = JOIN + ["hold d", "wait 90", "release d"] + ["click 900 300", "wait 30"] * 40 + ["wait 3000"]
+IDLE = JOIN + ["wait 3000"]
+
+# The host's remembered set-up: a Free For All of 3 minutes (the shortest)
+# with 5 seconds of warm-up on Icebox 1, then Egypt 1.
+SHORT_MATCH = """[map_seq]
+map0_active=1
+map0_map=0
+map0_type=1
+map1_active=1
+map1_map=1
+map1_type=1
+[lobby]
+name=scenario
+time=0
+max_vic=6
+warm=0
+"""
 
 
 class Copy:
     """One process of the program with its own save folder and log."""
 
-    def __init__(self, name, script):
+    def __init__(self, name, script, setup=None):
         self.name = name
         self.folder = os.path.join(work, name)
         os.makedirs(self.folder)
+        if setup:
+            saves = os.path.join(self.folder, "data", "Velmorant")
+            os.makedirs(saves)
+            with open(os.path.join(saves, "last_lobby.ini"), "w") as f:
+                f.write(setup)
         text = os.path.join(self.folder, "input.txt")
         with open(text, "w") as f:
             f.write("\n".join(script) + "\n")
@@ -118,32 +150,75 @@ def check(step, found, what):
     return found
 
 
+def join(step, host, client):
+    """The number A admitted the client as, after it reached A's lobby."""
+    joined = check(step, client.wait_for(r"^joined as client (\d+)$", 240),
+                   "%s was not admitted to A's game" % client.name)
+    if not joined:
+        return None
+    number = joined.group(1)
+    check(step, host.wait_for(r"^admitted client %s$" % number, 30), "A did not admit %s as client %s" %
+          (client.name, number))
+    check(step, client.wait_for(r"^lobby open as client$", 30), "%s did not reach A's lobby" % client.name)
+    return number
+
+
+def map_loaded(step, copy, role, count=1):
+    """The room of the count-th map the copy loaded."""
+    pattern = r"^map room (\d+) loaded as %s$" % role
+    deadline = time.time() + 400
+    while time.time() < deadline:
+        rooms = re.findall(pattern, copy.text(), re.MULTILINE)
+        if len(rooms) >= count:
+            return rooms[count - 1]
+        if copy.process.poll() is not None:
+            break
+        time.sleep(0.5)
+    failures.append("%s: %s did not load map %d" % (step, copy.name, count))
+    return None
+
+
 def run():
-    host = Copy("host", HOST)
+    host = Copy("A", HOST, SHORT_MATCH if full_match else None)
     copies.append(host)
-    step = "host and join"
+    step = "step 1, host and join"
     if not check(step, host.wait_for(r"^lobby open as host$", 240), "A's lobby did not open"):
         return
-    client = Copy("client", CLIENT)
-    copies.append(client)
-    joined = check(step, client.wait_for(r"^joined as client (\d+)$", 240), "B was not admitted to A's game")
-    if not joined:
-        return
-    number = joined.group(1)
-    check(step, host.wait_for(r"^admitted client %s$" % number, 30), "A did not admit B as client " + number)
-    check(step, client.wait_for(r"^lobby open as client$", 30), "B did not reach A's lobby")
+    clients = [Copy("B", SHOOTER if full_match else WALKER)]
+    if full_match:
+        clients.append(Copy("C", IDLE))
+    copies.extend(clients)
+    numbers = [join(step, host, c) for c in clients]
     if failures:
         return
-    step = "the match starts"
-    host_map = check(step, host.wait_for(r"^map room (\d+) loaded as host$", 240), "A did not load the map")
-    client_map = check(step, client.wait_for(r"^map room (\d+) loaded as client$", 60), "B did not load the map")
-    if not host_map or not client_map:
+    rooms = [map_loaded(step, host, "host")] + [map_loaded(step, c, "client") for c in clients]
+    if failures:
         return
-    check(step, host_map.group(1) == client_map.group(1),
-          "A and B loaded different maps (%s, %s)" % (host_map.group(1), client_map.group(1)))
-    step = "B moves on A's copy"
-    check(step, host.wait_for(r"^client %s entered the map at" % number, 60), "B's player never reached A")
-    check(step, host.wait_for(r"^client %s moved to" % number, 120), "B's player did not move on A's copy")
+    check(step, len(set(rooms)) == 1, "the copies loaded different maps: %r" % rooms)
+    b = numbers[0]
+    check(step, host.wait_for(r"^client %s entered the map at" % b, 60), "B's player never reached A")
+    check(step, host.wait_for(r"^client %s moved to" % b, 120), "B's player did not move on A's copy")
+    if not full_match or failures:
+        return
+
+    step = "step 2, a shot of B"
+    check(step, host.wait_for(r"^made the shot of client %s weapon" % b, 120), "A did not make B's shot")
+    check(step, clients[1].wait_for(r"^replayed the shot of client %s weapon" % b, 60), "C did not replay B's shot")
+
+    step = "step 3, the match to its end"
+    ends = []
+    for c in copies:
+        end = check(step, c.wait_for(r"^MATCH END .*$", 400), "no MATCH END on " + c.name)
+        if end:
+            ends.append(end.group(0))
+    if len(ends) == len(copies):
+        kills = [re.findall(r"player (\d+) kills (\S+)", e) for e in ends]
+        check(step, all(k == kills[0] for k in kills), "the copies disagree on the scores:\n" + "\n".join(ends))
+        check(step, all(len(k) == 3 for k in kills), "not every player is on the score line:\n" + ends[0])
+    nexts = [map_loaded(step, host, "host", 2)] + [map_loaded(step, c, "client", 2) for c in clients]
+    if None not in nexts:
+        check(step, len(set(nexts)) == 1 and nexts[0] != rooms[0],
+              "the next map is not the rotation's next on every copy: %r after %s" % (nexts, rooms[0]))
 
 
 try:
@@ -162,4 +237,7 @@ if failures:
     print("(run folder kept: %s)" % work)
     sys.exit(1)
 shutil.rmtree(work, ignore_errors=True)
-print("B joined A's lobby, both loaded the map and B's player moved on A's copy")
+if full_match:
+    print("three copies: joined, B's shot made by A and replayed by C, the match ended alike, the next map started")
+else:
+    print("B joined A's lobby, both loaded the map and B's player moved on A's copy")
