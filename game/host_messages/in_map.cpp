@@ -148,7 +148,13 @@ void MoveTo(const Value& player, const Value& x, const Value& y) {
 void ReportFirstMove(const Value& player, const Value& computer, const Value& x, const Value& y) {
   constexpr double kStep = 64;
   if (Target(player, v::move_reported) > 0.5) return;
-  if (std::abs(x.Real() - Target(player, v::entered_x).Get().Real()) < kStep) return;
+  const Value from = Target(player, v::entered_x).Get();
+  if (!from.IsNumber()) {
+    // A copy made another way (a respawn, the arrival): it starts here.
+    Target(player, v::entered_x) = x;
+    return;
+  }
+  if (std::abs(x.Real() - from.Real()) < kStep) return;
   Target(player, v::move_reported) = 1;
   Call(bi::show_debug_message, "client " + computer.Text() + " moved to " + x.Text() + " " + y.Text());
 }
