@@ -35,6 +35,7 @@ void Accept(const Incoming& in, const std::string& lineStart) {
   Global(g::host_comp_name) = in.sender;
   Self(v::ihost) = in.sender;
   Console_Add_Text({Value(lineStart) + Global(g::player_name) + " connected."});
+  Call(bi::show_debug_message, "joined as client " + f[0].Text());
   Self(v::kill) = 1;
   InstanceCreate(0, 0, obj::obj_holding_area);
   InstanceDestroy();

@@ -99,7 +99,11 @@ void HitScanShots(const Incoming& in) {
     }
     Target(player, v::backfire_back) = 1;
     Target(player, v::backfire) = 1;
-    if (SameNumber(shooter, Global(g::computer_name))) OwnRecoil(player, w, facing, angle);
+    if (SameNumber(shooter, Global(g::computer_name))) {
+      OwnRecoil(player, w, facing, angle);
+    } else {
+      Call(bi::show_debug_message, "replayed the shot of client " + shooter.Text() + " weapon " + weapon.Text());
+    }
   }
 }
 

@@ -98,7 +98,11 @@ GAME_SCRIPT(Host_Make_Shot) {
   Self(v::weapon_last_fired).Set(0, weapon, CurrentTime());
   Self(v::do_fire) = 0;
   Self(v::fire_handling) = 0;
-  if (!own) return {};
+  if (!own) {
+    Call(bi::show_debug_message, "made the shot of client " + Self(v::my_id).Get().Text() + " weapon " +
+                                     weapon_value.Text());
+    return {};
+  }
   const double recoil = Same(Self(v::pface), 1) ? Self(v::fangle).Real() - 180 : Self(v::fangle).Real();
   Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
   if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {

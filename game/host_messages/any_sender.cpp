@@ -195,6 +195,7 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   }
   Self(v::comp_name) = assigned;
   Add_Client_To_List({assigned, in.ip, in.port, name, ping, 0, 0, 0, 0, CurrentTime(), 0, colour, flag});
+  Call(bi::show_debug_message, "admitted client " + assigned.Text());
   // The host's own notice ("connected.") is the HUD's to show.
   PlainToAllExcept(Msg::kNotice, assigned, {{0, kU8}, {name + " connected.", kString}});
   Msg type = InstanceExists(obj::obj_lobby) ? Msg::kJoinAccepted : Msg::kJoinAcceptedInMatch;

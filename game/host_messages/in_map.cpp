@@ -3,6 +3,7 @@
 // client acts only for its own player: the computer number a message names
 // must be the sender's.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,22 @@ void MoveTo(const Value& player, const Value& x, const Value& y) {
   });
 }
 
+// The debug line of a client's player first seen a good step away from
+// where it entered the map or last respawned.
+void ReportFirstMove(const Value& player, const Value& computer, const Value& x, const Value& y) {
+  constexpr double kStep = 64;
+  if (Target(player, v::move_reported) > 0.5) return;
+  const Value from = Target(player, v::entered_x).Get();
+  if (!from.IsNumber()) {
+    // A copy made another way (a respawn, the arrival): it starts here.
+    Target(player, v::entered_x) = x;
+    return;
+  }
+  if (std::abs(x.Real() - from.Real()) < kStep) return;
+  Target(player, v::move_reported) = 1;
+  Call(bi::show_debug_message, "client " + computer.Text() + " moved to " + x.Text() + " " + y.Text());
+}
+
 void PlayerPosition(const Incoming& in) {
   Self(v::cl_comp) = in.sender;
   if (Get_Player_Dead({in.sender}) > 0.5) return;
@@ -166,11 +183,15 @@ void PlayerPosition(const Incoming& in) {
   Self(v::c_inst) = player;
   if (player > 0) {
     MoveTo(player, f[0], f[1]);
+    ReportFirstMove(player, in.sender, f[0], f[1]);
     ApplyState(player, false);
     if (f[9] > 0.5) HandOver(player, Self(v::pweap), Self(v::send_ammo), Self(v::ptype) > 0.5);
     return;
   }
   Value created = Create_Network_Player({in.sender, f[0], f[1]});
+  Target(created, v::entered_x) = f[0];
+  Call(bi::show_debug_message, "client " + in.sender.Text() + " entered the map at " + f[0].Text() + " " +
+                                   f[1].Text());
   Self(v::c_inst) = created;
   InstanceCreate(f[0].Real(), f[1].Real(), obj::obj_respawn_effect);
 }
@@ -211,6 +232,7 @@ void Respawn(const Incoming& in, bool withReviveFlag) {
   if (copy > 0) {
     if (dead > 0.5) Target(copy, v::life) = 100;
     MoveTo(copy, x, y);
+    Target(copy, v::entered_x) = x;  // a move is counted from the respawn point
     Target(copy, v::diesequence) = 0;
     Target(copy, v::iamdead) = 0;
   }

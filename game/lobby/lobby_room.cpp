@@ -456,6 +456,7 @@ GAME_SCRIPT(Lobby_Retransmit) {
 
 GAME_EVENT(obj_lobby_Create_0) {
   const double now = CurrentTime();
+  Call(bi::show_debug_message, Global(g::iamserver) > 0.5 ? "lobby open as host" : "lobby open as client");
   Self(v::networking_on) = 1;
   Self(v::force_server_start) = 0;
   Self(v::net_text_max) = now;
@@ -511,6 +512,8 @@ GAME_EVENT(obj_lobby_Create_0) {
       AddHostRow();
     }
     Message_Data_Message({Global(g::computer_name), "joined the lobby."});
+    // The host's handlers count and search the registry through this copy.
+    Self(v::icl_comp_name) = Global(g::cl_comp_name).Get();
   }
   if (returned) RestoreSavedSetup();
   if (!Host()) {

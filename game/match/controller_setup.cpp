@@ -196,6 +196,8 @@ void CopyHeartbeatTimers() {
 }  // namespace
 
 GAME_EVENT(obj_init_level_Create_0) {
+  Call(bi::show_debug_message, Value("map room ") + Call(bi::string, Builtin(bv::room)) + " loaded as " +
+                                   (Global(g::iamserver) > 0.5 ? "host" : "client"));
   Self(v::networking_on) = 0;
   Self(v::end_do_cleanup) = 0;
   if (Global(g::iamserver)) {

@@ -93,7 +93,11 @@ GAME_SCRIPT(Init_Restart) {
   if (Global(g::iamserver) > 0.5) {
     Game_Arrays({});
     Map_Get_Arrays({});
-    Global(g::s_map_index) = Map_Get_Next({Global(g::map_get_next)});
+    // The entry played last; before the first restart that is the entry the
+    // lobby started (map_get_next is not set yet).
+    Value last = Global(g::map_get_next).Get();
+    if (!last.IsNumber()) last = Global(g::s_map_index).Get().IsNumber() ? Global(g::s_map_index).Get() : Value(-1);
+    Global(g::s_map_index) = Map_Get_Next({last});
     Global(g::map_get_next) = Global(g::s_map_index);
     const int entry = Global(g::s_map_index).Int();
     const Value map = Self(v::map_map_arr)[entry];

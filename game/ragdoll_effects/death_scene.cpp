@@ -200,7 +200,10 @@ void Respawn() {
     });
     Of(p, v::pweap_on) = 0;
     Of(p, v::player_weapon_on) = 0;
-    if (!Set(Of(p, v::pl).Get()[1])) Of(p, v::player_weapons) = 1;
+    // A player keeps its weapon slots only when its pl[1] is set; a player
+    // that never had a pl array has nothing set there.
+    const Value pl = Of(p, v::pl).Get();
+    if (!(pl.IsArray() && Set(pl[1]))) Of(p, v::player_weapons) = 1;
     Of(p, v::diesequence) = 0;
     Of(p, v::iamdead) = 0;
   }

@@ -943,6 +943,23 @@ TEST_F(Join, ProbesAreAnsweredWithTheServerInformation) {
   EXPECT_FALSE(browser.Receive(100).has_value()) << "a ping for another host";
 }
 
+TEST_F(Join, AHostsOwnLobbyAnswersProbesWithItsRegistryCount) {
+  // A lobby made by its Create, as MAKE IT makes it: the host's handlers
+  // must find the registry through it, or the first probe stops the game.
+  Global(g::iamserver) = 1;
+  Global(g::server_port) = 27920;
+  for (g::Global emitter : {g::global_emitter, g::global_emitter_music}) Global(emitter) = Call(bi::audio_emitter_create);
+  const int32_t lobby = InstanceCreate(0, 0, obj::obj_lobby);
+  UdpSink browser;
+  DeliverDatagram(InstanceOf(lobby), Server_Messages, Msg(33333, 94).U16(browser.port()).bytes, Global(g::udp_socket),
+                  browser.port());
+  auto info = browser.Receive();
+  ASSERT_TRUE(info.has_value());
+  ASSERT_GE(info->size(), 7u);
+  EXPECT_EQ((*info)[6], 2) << "the server information";
+  EXPECT_EQ(ListSize(Of(InstanceOf(lobby), v::icl_comp_name)), 1) << "the host's own row";
+}
+
 // ---- send primitives ----
 
 TEST_F(HostTest, BroadcastSendsOneNumberedPacketPerClientDifferingInTheRecipient) {

@@ -344,13 +344,14 @@ TEST_F(MatchFlow, RestartFollowsTheRotation) {
     const char* rotation;
     bool changes;
     double map, type;
+    bool firstRestart = false;  // map_get_next not set yet: the lobby's entry s_map_index was played
   };
+  const char* kTwoEntries = "map0_active=1\nmap0_map=0\nmap0_type=1\nmap1_active=1\nmap1_map=2\nmap1_type=7\n";
   const Case cases[] = {
-      {"next entry", true, "map0_active=1\nmap0_map=0\nmap0_type=1\nmap1_active=1\nmap1_map=2\nmap1_type=7\n", true, 2,
-       7},
+      {"next entry", true, kTwoEntries, true, 2, 7},
       {"only this entry", true, "map0_active=1\nmap0_map=0\nmap0_type=1\n", false, 0, 0},
-      {"client", false, "map0_active=1\nmap0_map=0\nmap0_type=1\nmap1_active=1\nmap1_map=2\nmap1_type=7\n", false, 0,
-       0},
+      {"client", false, kTwoEntries, false, 0, 0},
+      {"first restart after the lobby", true, kTwoEntries, true, 2, 7, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -358,7 +359,14 @@ TEST_F(MatchFlow, RestartFollowsTheRotation) {
     AddRow(kMe);
     std::ofstream(folder / "last_lobby.ini") << "[map_seq]\n" << c.rotation;
     Start(1, c.host);
-    As(self, [] { Global(g::map_get_next) = 0; });
+    As(self, [&c] {
+      if (c.firstRestart) {
+        Global(g::map_get_next) = Value();
+        Global(g::s_map_index) = 0;
+      } else {
+        Global(g::map_get_next) = 0;
+      }
+    });
     Target(state, v::startup_routine) = 0;
     Run(Init_Restart);
     EXPECT_EQ(Target(controller, v::map_change_init).Get(), c.changes ? 1 : 0);

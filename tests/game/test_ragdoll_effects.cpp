@@ -231,51 +231,60 @@ TEST_F(Ragdoll, WithoutAPhysicsWorldThePartsStandWithoutBodies) {
 // The controlling copy's scene: the board opens in step 51 and, once the
 // fade is over and no board the death opened is left, the player comes back
 // at a respawn point, the clients are told (43) and the flash plays there.
-TEST_F(Ragdoll, TheOwnSceneEndsInARespawnOnceItsBoardIsGone) {
-  CInstance* player = Run_Room->AddInstance(0, 0, -1);
-  As(self, [&] {
-    Global(g::computer_name) = kMe;
-    Global(g::iamserver) = 1;
-    Client_Lists({});
-    CInstance* level = Run_Room->AddInstance(0, 0, obj::obj_init_level);
-    As(level, [] {
-      Important_Init({});
-      Self(v::respawn_points) = 1;
-      Self(v::respawn_point_x).Set(0, 640);
-      Self(v::respawn_point_y).Set(0, 480);
+// (A player keeps its weapon slots only when its pl[1] is set.)
+class OwnScene : public Ragdoll {
+ protected:
+  void RespawnsAtThePoint(bool withPl) {
+    CInstance* player = Run_Room->AddInstance(0, 0, -1);
+    As(self, [&] {
+      Global(g::computer_name) = kMe;
+      Global(g::iamserver) = 1;
+      Client_Lists({});
+      CInstance* level = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+      As(level, [] {
+        Important_Init({});
+        Self(v::respawn_points) = 1;
+        Self(v::respawn_point_x).Set(0, 640);
+        Self(v::respawn_point_y).Set(0, 480);
+      });
+      Target(InstanceCreate(0, 0, obj::obj_player_control), v::player) = player->id;
     });
-    Target(InstanceCreate(0, 0, obj::obj_player_control), v::player) = player->id;
-  });
-  As(player, [] {
-    Self(v::my_id) = kMe;
-    Self(v::iamdead) = 1;
-    Self(v::diesequence) = 1;
-    Self(v::life) = 0;
-    Self(v::pl).Set(1, 0);
-    Self(v::weapons_max) = 0;
-    Audio_Emitter_Create({0, 0});  // the player's own emitter
-  });
-  CInstance* d = Death(300, 300, 1, 0);
-  As(d, [&] { Self(v::player) = player->id; });
-  for (int step = 1; step <= 50; ++step) Step(d);
-  EXPECT_TRUE(All(obj::obj_score_board).empty());
-  Step(d);
-  const auto boards = All(obj::obj_score_board);
-  ASSERT_EQ(boards.size(), 1u) << "the board opens in step 51";
-  for (int step = 52; step <= 105; ++step) Step(d);
-  EXPECT_EQ(Var(player, v::iamdead), Value(1)) << "the respawn waits for the board the death opened";
-  As(boards[0], [] { InstanceDestroy(); });
-  Run_Room->RemoveDestroyed();
-  Step(d);
-  EXPECT_EQ(Var(player, v::iamdead), Value(0));
-  EXPECT_EQ(Var(player, v::life), Value(100));
-  EXPECT_EQ(player->x, 640);
-  EXPECT_EQ(player->y, 480);
-  const auto flashes = All(obj::obj_respawn_effect);
-  ASSERT_EQ(flashes.size(), 1u);
-  EXPECT_EQ(flashes[0]->x, 640);
-  EXPECT_TRUE(All(obj::obj_player_death).empty());
-}
+    As(player, [withPl] {
+      Self(v::my_id) = kMe;
+      Self(v::iamdead) = 1;
+      Self(v::diesequence) = 1;
+      Self(v::life) = 0;
+      if (withPl) Self(v::pl).Set(1, 0);
+      Self(v::player_weapons) = 3;
+      Self(v::weapons_max) = 0;
+      Audio_Emitter_Create({0, 0});  // the player's own emitter
+    });
+    CInstance* d = Death(300, 300, 1, 0);
+    As(d, [&] { Self(v::player) = player->id; });
+    for (int step = 1; step <= 50; ++step) Step(d);
+    EXPECT_TRUE(All(obj::obj_score_board).empty());
+    Step(d);
+    const auto boards = All(obj::obj_score_board);
+    ASSERT_EQ(boards.size(), 1u) << "the board opens in step 51";
+    for (int step = 52; step <= 105; ++step) Step(d);
+    EXPECT_EQ(Var(player, v::iamdead), Value(1)) << "the respawn waits for the board the death opened";
+    As(boards[0], [] { InstanceDestroy(); });
+    Run_Room->RemoveDestroyed();
+    Step(d);
+    EXPECT_EQ(Var(player, v::iamdead), Value(0));
+    EXPECT_EQ(Var(player, v::life), Value(100));
+    EXPECT_EQ(player->x, 640);
+    EXPECT_EQ(player->y, 480);
+    const auto flashes = All(obj::obj_respawn_effect);
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_EQ(flashes[0]->x, 640);
+    EXPECT_EQ(Var(player, v::player_weapons), Value(1)) << "pl[1] is not set";
+    EXPECT_TRUE(All(obj::obj_player_death).empty());
+  }
+};
+
+TEST_F(OwnScene, EndsInARespawnOnceItsBoardIsGone) { RespawnsAtThePoint(true); }
+TEST_F(OwnScene, APlayerWithoutAPlArrayRespawnsWithOneSlot) { RespawnsAtThePoint(false); }
 
 // ---- ground tiles ----
 
