@@ -32,7 +32,6 @@ using net::kU8;
 
 constexpr int kChunkRequest = net::Id(net::Msg::kTauntChunkRequest);
 constexpr int kBusy = net::Id(net::Msg::kTauntThrottle);
-constexpr int kAvailable = net::Id(net::Msg::kTauntSlots);
 // A download whose awaited chunk is this late is asked for again.
 constexpr double kRequestGapMs = 2000;
 // Unanswered requests after which a download is dropped.

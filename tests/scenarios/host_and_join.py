@@ -7,9 +7,10 @@ the map, and B's player, walking right, moves on A's copy.
 With "match", a third copy C joins too, B fires and A makes B's shot and C
 replays it, and the Free For All (3 minutes, set in the host's remembered
 set-up) plays to its end on every copy and the next map of the rotation
-starts.
+starts. "objective" plays the same three-copy match as a beach-ball game on
+the beach map (no shot is checked), followed by a tree capture.
 
-usage: host_and_join.py <velmorant> <package> <input_script> [match]
+usage: host_and_join.py <velmorant> <package> <input_script> [match|objective]
 
 The copies are synchronised on the lines they log: B starts once A's lobby
 is open, and every wait of a recording is counted in frames, so a slower
@@ -26,7 +27,10 @@ import time
 from site_stand_in import SiteStandIn, read_text
 
 velmorant, package, input_script = sys.argv[1:4]
-full_match = sys.argv[4:5] == ["match"]
+mode = sys.argv[4] if len(sys.argv) > 4 else "pair"
+if mode not in ("pair", "match", "objective"):
+    sys.exit("unknown mode %r" % mode)
+full_match = mode != "pair"
 work = tempfile.mkdtemp(prefix="velmorant_mp_")
 site = SiteStandIn()
 
@@ -93,6 +97,11 @@ time=0
 max_vic=6
 warm=0
 """
+# The same, as a beach-ball game on the beach map, then a tree capture on
+# Icebox 1.
+SHORT_OBJECTIVE_MATCH = SHORT_MATCH.replace("map0_map=0\nmap0_type=1", "map0_map=2\nmap0_type=7").replace(
+    "map1_map=1\nmap1_type=1", "map1_map=0\nmap1_type=3")
+GAME_TYPE = {"match": 1, "objective": 7}
 
 
 class Copy:
@@ -179,12 +188,13 @@ def map_loaded(step, copy, role, count=1):
 
 
 def run():
-    host = Copy("A", HOST, SHORT_MATCH if full_match else None)
+    setup = {"match": SHORT_MATCH, "objective": SHORT_OBJECTIVE_MATCH}.get(mode)
+    host = Copy("A", HOST, setup)
     copies.append(host)
     step = "step 1, host and join"
     if not check(step, host.wait_for(r"^lobby open as host$", 240), "A's lobby did not open"):
         return
-    clients = [Copy("B", SHOOTER if full_match else WALKER)]
+    clients = [Copy("B", SHOOTER if mode == "match" else WALKER)]
     if full_match:
         clients.append(Copy("C", IDLE))
     copies.extend(clients)
@@ -201,9 +211,11 @@ def run():
     if not full_match or failures:
         return
 
-    step = "step 2, a shot of B"
-    check(step, host.wait_for(r"^made the shot of client %s weapon" % b, 120), "A did not make B's shot")
-    check(step, clients[1].wait_for(r"^replayed the shot of client %s weapon" % b, 60), "C did not replay B's shot")
+    if mode == "match":
+        step = "step 2, a shot of B"
+        check(step, host.wait_for(r"^made the shot of client %s weapon" % b, 120), "A did not make B's shot")
+        check(step, clients[1].wait_for(r"^replayed the shot of client %s weapon" % b, 60),
+              "C did not replay B's shot")
 
     step = "step 3, the match to its end"
     ends = []
@@ -215,6 +227,9 @@ def run():
         kills = [re.findall(r"player (\d+) kills (\S+)", e) for e in ends]
         check(step, all(k == kills[0] for k in kills), "the copies disagree on the scores:\n" + "\n".join(ends))
         check(step, all(len(k) == 3 for k in kills), "not every player is on the score line:\n" + ends[0])
+        types = [re.search(r" type (\S+) ", e).group(1) for e in ends]
+        check(step, all(t == str(GAME_TYPE[mode]) for t in types),
+              "the match ended as game type %r, not %d" % (types, GAME_TYPE[mode]))
     nexts = [map_loaded(step, host, "host", 2)] + [map_loaded(step, c, "client", 2) for c in clients]
     if None not in nexts:
         check(step, len(set(nexts)) == 1 and nexts[0] != rooms[0],
@@ -237,7 +252,9 @@ if failures:
     print("(run folder kept: %s)" % work)
     sys.exit(1)
 shutil.rmtree(work, ignore_errors=True)
-if full_match:
+if mode == "match":
     print("three copies: joined, B's shot made by A and replayed by C, the match ended alike, the next map started")
+elif mode == "objective":
+    print("three copies: joined, the beach-ball match ended alike, the next map started")
 else:
     print("B joined A's lobby, both loaded the map and B's player moved on A's copy")
