@@ -180,8 +180,12 @@ void StartRoom(int32_t room, bool first) {
   // A stored room may hold instances marked before it was left.
   Instance_NoteRemovalPending();
   Layer_BuildRoom(Run_Room);
-  // The room's physics world exists before any instance makes its body.
+  // The room's physics world exists before any instance makes its body: the
+  // instances placed in a new room were made before it, so theirs come now.
   if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(Run_Room);
+  if (fresh) {
+    for (CInstance* i = Run_Room->active.head; i; i = i->next) i->CreatePhysicsBody();
+  }
   DrawServices().resizeWindowForViews();
 
   for (CInstance* carried : g_carried) {

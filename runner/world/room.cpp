@@ -302,7 +302,6 @@ void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
         inst->image_blend = d.colour & 0xFFFFFF;
         inst->image_alpha = static_cast<float>(d.colour >> 24) / 255.0f;
         inst->image_angle = d.rotation;
-        inst->CreatePhysicsBody();
         inst->layerId = FindInstanceLayer(d.id);
         RoomList_InsertByDepth(&active, inst);
         Instance_MapInsert(inst);

@@ -2,8 +2,10 @@
 // adapter, with the calls the world's frame, rooms and instances make.
 #include "runner/physics/physics_world_host.h"
 
+#include "runner/physics/physics_install.h"
 #include "runner/physics/physics_vars.h"
 #include "runner/physics/physics_world.h"
+#include "runner/shell/services/physics.h"
 #include "runner/world/game.h"
 #include "tests/world/world_fixture.h"
 
@@ -94,6 +96,33 @@ TEST_F(PhysicsOnWorld, ABallFallsOntoTheGroundAndRaisesItsCollisionEvent) {
   Physics_InstanceDestroyed(ball);
   EXPECT_EQ(Physics_RoomWorld(Run_Room)->World()->GetBodyCount(), bodies - 1);
   EXPECT_TRUE(Physics_MotionStage(false));
+}
+
+// Through the physics services the program installs: the instances placed in
+// a physics room have their bodies when their Create events run, with no call
+// of the test's own.
+TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart) {
+  PhysicsObj(kBall, "obj_ball", 1);
+  PhysicsObj(kGround, "obj_ground", 0);
+  Obj(kGhost, "obj_plain");
+  double dynamicAtCreate = -1;
+  On(kBall, kEventCreate, 0, [&](CInstance* self, CInstance*) {
+    PhysicsVar_Get(Physics_InstanceAdapter(self), PhysicsVar::kDynamic, 0, &dynamicAtCreate);
+  });
+  Room(0, {{kBall, Ball, 0, 0}, {kGround, Ground, 0, 100}, {kGhost, Ghost, 300, 0}});
+  CRoom* room = Room_Data(0);
+  room->physics = true;
+  room->gravityY = 10;
+  room->pixelsToMetres = 0.1f;
+  Order({0});
+  Object_Lists_Build();
+  Physics_InstallServices(Physics_StartInWorld());
+  StartGame();
+  ASSERT_NE(Physics_RoomWorld(Run_Room), nullptr);
+  EXPECT_EQ(dynamicAtCreate, 1);
+  EXPECT_EQ(Physics_RoomWorld(Run_Room)->World()->GetBodyCount(), 2);  // the plain object has none
+  EXPECT_EQ(Physics_InstanceAdapter(Instance_Find(Ghost))->PhysicsObject(), nullptr);
+  Physics_InstallServices(PhysicsInterface{});
 }
 
 TEST_F(PhysicsOnWorld, RoomsWithoutPhysicsHaveNoWorld) {

@@ -224,7 +224,8 @@ def run():
         if end:
             ends.append(end.group(0))
     if len(ends) == len(copies):
-        kills = [re.findall(r"player (\d+) kills (\S+)", e) for e in ends]
+        # Each copy lists the players in the order it learned of them.
+        kills = [sorted(re.findall(r"player (\d+) kills (\S+)", e)) for e in ends]
         check(step, all(k == kills[0] for k in kills), "the copies disagree on the scores:\n" + "\n".join(ends))
         check(step, all(len(k) == 3 for k in kills), "not every player is on the score line:\n" + ends[0])
         types = [re.search(r" type (\S+) ", e).group(1) for e in ends]
