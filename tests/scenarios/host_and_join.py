@@ -102,14 +102,14 @@ name=scenario
 time=0
 max_vic=6
 warm=0
-taunts=1
-taunt_num=0
 """
 # The same, as a beach-ball game on the beach map, then a tree capture on
 # Icebox 1.
 SHORT_OBJECTIVE_MATCH = SHORT_MATCH.replace("map0_map=0\nmap0_type=1", "map0_map=2\nmap0_type=7").replace(
     "map1_map=1\nmap1_type=1", "map1_map=0\nmap1_type=3")
 GAME_TYPE = {"match": 1, "objective": 7}
+# In "match", the host allows one taunt slot.
+TAUNT_MATCH = SHORT_MATCH + "taunts=1\ntaunt_num=0\n"
 
 # B's recorded taunt: slot 1's clip (raw signed 16-bit samples, a last chunk
 # shorter than the others) and its title in player_info.ini.
@@ -200,7 +200,7 @@ def map_loaded(step, copy, role, count=1):
 
 
 def run():
-    setup = {"match": SHORT_MATCH, "objective": SHORT_OBJECTIVE_MATCH}.get(mode)
+    setup = {"match": TAUNT_MATCH, "objective": SHORT_OBJECTIVE_MATCH}.get(mode)
     host = Copy("A", HOST, {"last_lobby.ini": setup.encode()} if setup else None)
     copies.append(host)
     step = "step 1, host and join"
