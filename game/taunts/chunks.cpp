@@ -210,6 +210,8 @@ bool TakeChunk(const Args& args) {
     return false;
   }
   Taunt_Queue_Delete({e});
+  Call(bi::show_debug_message, "received taunt " + Call(bi::string, slot + 1) + " of client " +
+                                   Call(bi::string, owner) + " as " + name);
   const Value row = Get_Client_Position_From_Name({owner});
   if (row >= 0) {
     const int s = slot.Int();

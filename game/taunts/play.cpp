@@ -29,6 +29,7 @@ GAME_SCRIPT(Taunt_Play) {
   if (sound > -1) voice = Audio_Emitter_Play_Instance({sound, 0, player});
   Value line = Get_Client_Player_Name_From_Name({comp}) + " ^7taunted " +
                Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[slot], row);
+  Call(bi::show_debug_message, "played taunt " + Call(bi::string, slot + 1) + " of client " + Call(bi::string, comp));
   Console_Add_Text({line});
   Add_Screen_Text({line});
   return voice;

@@ -7,7 +7,9 @@ the map, and B's player, walking right, moves on A's copy.
 With "match", a third copy C joins too, B fires and A makes B's shot and C
 replays it, and the Free For All (3 minutes, set in the host's remembered
 set-up) plays to its end on every copy and the next map of the rotation
-starts. "objective" plays the same three-copy match as a beach-ball game on
+starts. During the match B plays a taunt from the in-game taunt menu: its
+clip, seeded in B's save folder, reaches A and C byte for byte and both play
+it. "objective" plays the same three-copy match as a beach-ball game on
 the beach map (no shot is checked), followed by a tree capture.
 
 usage: host_and_join.py <velmorant> <package> <input_script> [match|objective]
@@ -79,7 +81,11 @@ JOIN = BOOT + TO_BROWSER + [
 # In the map, walk right (the default binding is D); in a match, also fire
 # (the left button) at a point ahead now and then.
 WALKER = JOIN + ["hold d", "wait 3000"]
-SHOOTER = JOIN + ["hold d", "wait 90", "release d"] + ["click 900 300", "wait 30"] * 40 + ["wait 3000"]
+# The taunt menu opens at the crosshair while the taunt control (the space
+# bar) is held; letting go over the first row plays that taunt.
+TAUNT_MENU = ["move 500 300", "wait 20", "hold space", "wait 15", "move 530 355", "wait 15", "release space"]
+SHOOTER = (JOIN + ["hold d", "wait 90", "release d"] + ["click 900 300", "wait 30"] * 40 + ["wait 60"] + TAUNT_MENU +
+           ["wait 3000"])
 IDLE = JOIN + ["wait 3000"]
 
 # The host's remembered set-up: a Free For All of 3 minutes (the shortest)
@@ -102,20 +108,26 @@ warm=0
 SHORT_OBJECTIVE_MATCH = SHORT_MATCH.replace("map0_map=0\nmap0_type=1", "map0_map=2\nmap0_type=7").replace(
     "map1_map=1\nmap1_type=1", "map1_map=0\nmap1_type=3")
 GAME_TYPE = {"match": 1, "objective": 7}
+# In "match", the host allows one taunt slot.
+TAUNT_MATCH = SHORT_MATCH + "taunts=1\ntaunt_num=0\n"
+
+# B's recorded taunt: slot 1's clip (raw signed 16-bit samples, a last chunk
+# shorter than the others) and its title in player_info.ini.
+TAUNT_CLIP = bytes((i * 37 + (i >> 8) * 11) & 0xFF for i in range(3202))
+TAUNT_SAVES = {"taunt1.tnt": TAUNT_CLIP, "player_info.ini": b"[taunts]\ntaunt1=scenario taunt\n"}
 
 
 class Copy:
     """One process of the program with its own save folder and log."""
 
-    def __init__(self, name, script, setup=None):
+    def __init__(self, name, script, saves=None):
         self.name = name
         self.folder = os.path.join(work, name)
-        os.makedirs(self.folder)
-        if setup:
-            saves = os.path.join(self.folder, "data", "Velmorant")
-            os.makedirs(saves)
-            with open(os.path.join(saves, "last_lobby.ini"), "w") as f:
-                f.write(setup)
+        self.saves = os.path.join(self.folder, "data", "Velmorant")
+        os.makedirs(self.saves)
+        for file, content in (saves or {}).items():
+            with open(os.path.join(self.saves, file), "wb") as f:
+                f.write(content)
         text = os.path.join(self.folder, "input.txt")
         with open(text, "w") as f:
             f.write("\n".join(script) + "\n")
@@ -188,13 +200,13 @@ def map_loaded(step, copy, role, count=1):
 
 
 def run():
-    setup = {"match": SHORT_MATCH, "objective": SHORT_OBJECTIVE_MATCH}.get(mode)
-    host = Copy("A", HOST, setup)
+    setup = {"match": TAUNT_MATCH, "objective": SHORT_OBJECTIVE_MATCH}.get(mode)
+    host = Copy("A", HOST, {"last_lobby.ini": setup.encode()} if setup else None)
     copies.append(host)
     step = "step 1, host and join"
     if not check(step, host.wait_for(r"^lobby open as host$", 240), "A's lobby did not open"):
         return
-    clients = [Copy("B", SHOOTER if mode == "match" else WALKER)]
+    clients = [Copy("B", SHOOTER, TAUNT_SAVES) if mode == "match" else Copy("B", WALKER)]
     if full_match:
         clients.append(Copy("C", IDLE))
     copies.extend(clients)
@@ -217,7 +229,18 @@ def run():
         check(step, clients[1].wait_for(r"^replayed the shot of client %s weapon" % b, 60),
               "C did not replay B's shot")
 
-    step = "step 3, the match to its end"
+    if mode == "match":
+        step = "step 3, B's taunt"
+        for c in (host, clients[1]):
+            got = check(step, c.wait_for(r"^received taunt 1 of client %s as (\S+)$" % b, 120),
+                        "%s did not receive B's taunt" % c.name)
+            if got:
+                path = os.path.join(c.saves, got.group(1))
+                stored = open(path, "rb").read() if os.path.isfile(path) else None
+                check(step, stored == TAUNT_CLIP, "%s's copy of B's taunt differs from B's clip" % c.name)
+            check(step, c.wait_for(r"^played taunt 1 of client %s$" % b, 120), "%s did not play B's taunt" % c.name)
+
+    step = "step 4, the match to its end"
     ends = []
     for c in copies:
         end = check(step, c.wait_for(r"^MATCH END .*$", 400), "no MATCH END on " + c.name)
@@ -254,7 +277,8 @@ if failures:
     sys.exit(1)
 shutil.rmtree(work, ignore_errors=True)
 if mode == "match":
-    print("three copies: joined, B's shot made by A and replayed by C, the match ended alike, the next map started")
+    print("three copies: joined, B's shot made by A and replayed by C, B's taunt reached A and C and played there, "
+          "the match ended alike, the next map started")
 elif mode == "objective":
     print("three copies: joined, the beach-ball match ended alike, the next map started")
 else:
