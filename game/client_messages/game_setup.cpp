@@ -168,6 +168,20 @@ void Countdown(const Incoming& in) {
   InstanceCreate(892, 525, obj::obj_count_flare);
 }
 
+namespace {
+
+// The name of map `index` in this copy's set-up tables; undefined where the
+// tables hold none (a copy whose set-up has not arrived).
+Value SetupMapName(int32_t index) {
+  const Value lists = Self(v::setup_lists);
+  if (!lists.IsArray() || Call(bi::array_height_2d, lists).Int() <= kRowMaps ||
+      Call(bi::array_length_2d, lists, kRowMaps).Int() <= index)
+    return {};
+  return Self(v::setup_lists).At(kRowMaps, index);
+}
+
+}  // namespace
+
 // The dispatch has read the four fields and confirmed the message. A map
 // start is taken only when its index and game type lie within this copy's
 // tables and its name is the map at that index; any other names a map this
@@ -176,7 +190,7 @@ void MapStart(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   const int32_t index = f[0].Int();
   const bool known = index >= 0 && index <= kLastMap && f[2].Int() >= 1 && f[2].Int() <= kLastGameType &&
-                     Self(v::setup_lists).At(kRowMaps, index) == f[1] && Map_Check_Installed({f[1]}) > 0.5;
+                     SetupMapName(index) == f[1] && Map_Check_Installed({f[1]}) > 0.5;
   if (!known) {
     const Value name = net::CleanLine(f[1], net::kOptionNameMax);
     SendBare(kMapMissing);

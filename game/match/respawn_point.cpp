@@ -48,8 +48,11 @@ void TakeNearest(const Points& points) {
 }  // namespace
 
 GAME_SCRIPT(Respawn_Choose_Point) {
+  // Outside a map (no controller, or one whose tables are not set up yet) the
+  // count is not a number: that is a room without respawn points.
+  const Value count = Target(obj::obj_init_level, v::respawn_points).Get();
   Points points{Target(obj::obj_init_level, v::respawn_point_x), Target(obj::obj_init_level, v::respawn_point_y),
-                Target(obj::obj_init_level, v::respawn_points).Get().Int()};
+                count.IsNumber() ? count.Int() : 0};
   if (points.count < 1) {
     // A room without respawn points: the room's top-left corner rather than a
     // read past the empty tables.

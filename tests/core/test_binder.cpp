@@ -72,6 +72,7 @@ class Binder : public ValueTest {
     for (RValue& v : values) args.push_back(&v);
     RValue result = MakeUndefined();
     VXCallBuiltin(self, nullptr, &result, static_cast<int>(args.size()), id, args.data());
+    for (RValue& v : values) RValue_Release(&v);
     return result;
   }
   static RValue Str(const char* text) {

@@ -318,4 +318,15 @@ TEST_F(RespawnChoice, ARoomWithoutPointsGivesTheCorner) {
   });
 }
 
+// A kick-off message can reach a client outside a map, where there is no
+// controller to read the points from.
+TEST_F(RespawnChoice, WithoutAControllerTheCornerToo) {
+  AddRow(1, 0);
+  Run(Respawn_Choose_Point, {1});
+  As(self, [] {
+    EXPECT_EQ(Self(v::resp_x), 0);
+    EXPECT_EQ(Self(v::resp_y), 0);
+  });
+}
+
 }  // namespace
