@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
@@ -18,7 +19,6 @@ namespace {
 namespace obj = velmorant::res::object;
 namespace snd = velmorant::res::sound;
 
-constexpr int kBaubleType = 5;
 
 // The player instance of a listed computer number; 0 or less when none.
 Value ListedPlayer(const Value& computer) {
@@ -62,13 +62,13 @@ void NewVictim(const Incoming& in) {
   if (!(player > 0)) return;
   const Value previous = Target(obj::obj_game_type_handler, v::victim_id);
   std::vector<Value> plus;
-  if (type == kBaubleType && !ReadLayout(in, "u8", &plus)) return;
+  if (type == game_type::kBauble && !ReadLayout(in, "u8", &plus)) return;
   With(obj::obj_game_type_handler, [&] {
     Self(v::victim) = player;
     Self(v::victim_id) = holder;
   });
   Set_New_Victim_From_Comp_Name({holder, type});
-  if (!(type == kBaubleType)) return;
+  if (!(type == game_type::kBauble)) return;
   Set_Bauble_Time_Remaining({holder, seconds});
   BaubleHolder(holder, seconds);
   Set_Bauble_Plus_Seconds({Target(obj::obj_game_type_handler, v::victim), plus[0]});
@@ -82,7 +82,7 @@ void BaubleTime(const Incoming& in) {
   const Value holder = in.f[0], seconds = in.f[1];
   if (!(ListedPlayer(holder) > 0)) return;
   With(obj::obj_game_type_handler, [&] { Self(v::victim_id) = holder; });
-  Set_New_Victim_From_Comp_Name({holder, kBaubleType});
+  Set_New_Victim_From_Comp_Name({holder, game_type::kBauble});
   Set_Bauble_Time_Remaining({holder, seconds});
   BaubleHolder(holder, seconds);
 }

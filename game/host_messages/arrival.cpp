@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
@@ -97,7 +98,6 @@ void SendCrossbowRounds(const Incoming& in) {
   Call(bi::buffer_delete, buffer);
 }
 
-bool IsTeamType(const Value& type) { return type.IsNumber() && (Same(type, 2) || Same(type, 3) || Same(type, 7)); }
 
 // Everybody learns the newcomer's team; it learns both team scores.
 void SendTeam(const Value& client) {
@@ -138,7 +138,7 @@ void Arrived(const Incoming& in) {
     ReliableToAll(Msg::kCheatApplied, {{1, kU8}});
   }
   Send_All_Player_Positions_To_Client({client});
-  if (InstanceExists(obj::obj_init_level) && IsTeamType(Target(obj::obj_init_level, v::game_type).Get())) {
+  if (InstanceExists(obj::obj_init_level) && game_type::IsTeam(Target(obj::obj_init_level, v::game_type).Get())) {
     SendTeam(client);
   }
   SendDropsInMap(in);

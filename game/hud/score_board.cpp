@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/common/game_types.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/score_board.h"
@@ -21,9 +22,6 @@ namespace {
 using namespace hud::res;
 
 constexpr int kGridColumns = 8, kFirstListColumn = 5;
-
-// Game types.
-constexpr int kFreeForAll = 1, kTeamDeathMatch = 2, kDiziruUdaZuro = 3, kDavovEdozUdur = 7;
 
 // Columns of the row grid.
 enum Column { kComputer, kWins, kKills, kDeaths, kTeam, kNameTexts, kNameColours, kNameWidths };
@@ -87,15 +85,15 @@ void FillRow(const Value& grid, int32_t i) {
 
 void SortRows(const Value& grid) {
   const Value type = GameType();
-  if (type == kFreeForAll) Call(bi::ds_grid_sort, grid, kKills, false);
-  if (type == 4 || type == 5 || type == 6) Call(bi::ds_grid_sort, grid, kWins, false);
-  if (type == kTeamDeathMatch || type == kDiziruUdaZuro || type == kDavovEdozUdur) {
+  if (type == game_type::kFreeForAll) Call(bi::ds_grid_sort, grid, kKills, false);
+  if (game_type::IsHolderGame(type) || type == game_type::kMincePie) Call(bi::ds_grid_sort, grid, kWins, false);
+  if (game_type::IsTeam(type)) {
     Self(v::team_game) = 1;
     if (Get_Team_Score_From_Team({1}) > Get_Team_Score_From_Team({0})) {
       Self(v::team_on) = 1;
       Self(v::get_team_on) = 1;
     }
-    Call(bi::ds_grid_sort, grid, type == kTeamDeathMatch ? kKills : kWins, false);
+    Call(bi::ds_grid_sort, grid, type == game_type::kTeamDeathMatch ? kKills : kWins, false);
     ComposeScoreLine();
   }
 }
@@ -264,7 +262,8 @@ GAME_EVENT(obj_score_board_Create_0) {
   Self(v::ready_x) = Self(v::center_x) - Width(Self(v::ready_up_text)) / 2;
   Self(v::plaque_x) = Self(v::center_x) - Call(bi::background_get_width, bg::bg_wooden_plaque) / 2;
   Self(v::show_wins) = 1;
-  if (InstanceExists(obj::obj_init_level) && (GameType() == kFreeForAll || GameType() == kTeamDeathMatch)) {
+  if (InstanceExists(obj::obj_init_level) &&
+      (GameType() == game_type::kFreeForAll || GameType() == game_type::kTeamDeathMatch)) {
     Self(v::show_wins) = 0;
   }
   for (const auto& [mine, registry] : kRegistryLists) Self(mine) = Global(registry);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/common/game_types.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
@@ -54,8 +55,11 @@ void DrawTitle(double viewX, double viewY, double viewW) {
 
 void ArrangeForGameType() {
   const Value type = Target(obj::obj_init_level, v::game_type);
-  if (type == 1 || type == 2 || type == 7) Players_Arrange_By({1});
-  if (type == 3 || type == 4 || type == 5 || type == 6) Players_Arrange_By({0});
+  if (type == game_type::kFreeForAll || type == game_type::kTeamDeathMatch || type == game_type::kBeachBall)
+    Players_Arrange_By({1});
+  if (type == game_type::kTrees || type == game_type::kTurkey || type == game_type::kBauble ||
+      type == game_type::kMincePie)
+    Players_Arrange_By({0});
 }
 
 void DrawSingleList() {
@@ -193,7 +197,7 @@ GAME_EVENT(obj_score_board_new_Draw_0) {
   Self(v::gray) = 0;
   ArrangeForGameType();
   const Value type = Target(obj::obj_init_level, v::game_type);
-  if (type == 2 || type == 3) {
+  if (type == game_type::kTeamDeathMatch || type == game_type::kTrees) {
     DrawTeams();
   } else {
     DrawSingleList();

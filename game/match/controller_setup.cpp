@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
 #include "game/collision/scripts.h"
 #include "game/host_messages/scripts.h"
@@ -27,7 +28,6 @@ constexpr int kRowWarmup = 7;
 constexpr double kCollisionDepth = -15;
 constexpr int kTauntSlots = 3;
 
-bool IsTeamType(const Value& type) { return type == 2 || type == 3 || type == 7; }
 
 void MakeSendBuffers() {
   Self(v::position_buff) = Call(bi::buffer_create, 16, net::kBufferGrow, 1);
@@ -93,7 +93,7 @@ void CopyMatchSetup() {
   Self(v::game_taunt_num) = Global(g::s_gtaunt_num);
   Global(g::taunts_allow) = Self(v::game_taunts) ? Self(v::game_taunt_num) + 1 : Value(0);
   Self(v::game_gore) = Global(g::s_ggore);
-  Self(v::is_team_game) = IsTeamType(Self(v::game_type)) ? 1 : 0;
+  Self(v::is_team_game) = game_type::IsTeam(Self(v::game_type)) ? 1 : 0;
 }
 
 // The host's own taunt titles become row 0 of the title lists.
@@ -112,7 +112,7 @@ void SetRoundLimits() {
   Self(v::game_warmup_real) = Call(bi::real, lists.At(kRowWarmup, Self(v::game_warmup).Int()));
   Self(v::game_victories_real) = Call(bi::real, lists.At(kRowVictories, Self(v::game_victories).Int()));
   const Value type = Self(v::game_type);
-  Self(v::suicide_allow) = (type == 4 || type == 5) ? 0 : 1;
+  Self(v::suicide_allow) = game_type::IsHolderGame(type) ? 0 : 1;
 }
 
 int32_t CreateIfMissing(double x, double y, int32_t object) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
@@ -84,9 +85,9 @@ void WarmupStart() {
   } else {
     Reset_Players_And_Respawn({});
     const Value type = Controller(v::game_type);
-    if (type == 3) Reset_Trees({});
-    if (type == 6) Reset_Pie({});
-    if (type == 7) Reset_Ball({});
+    if (type == game_type::kTrees) Reset_Trees({});
+    if (type == game_type::kMincePie) Reset_Pie({});
+    if (type == game_type::kBeachBall) Reset_Ball({});
   }
   Reset_Team_Scores({});
   Reset_Player_Game_Type({});
@@ -143,7 +144,7 @@ void GameplayStart() {
 // draw announces nothing.
 void AnnounceWinningTeam() {
   const Value type = Controller(v::game_type);
-  if (!(type == 2 || type == 3 || type == 7)) return;
+  if (!game_type::IsTeam(type)) return;
   const Value green = Get_Team_Score_From_Team({0}), red = Get_Team_Score_From_Team({1});
   int winner;
   if (green > red) {

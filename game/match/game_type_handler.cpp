@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
@@ -36,11 +37,11 @@ double Now() { return CurrentTime(); }
 
 void InitialiseRulesOnClient() {
   if (!Flag(v::game_type_init)) return;
-  if (Self(v::game_type) == 7) {
+  if (Self(v::game_type) == game_type::kBeachBall) {
     Self(v::awaiting_kickoff_text) = 0;
     Self(v::game_type_in_progress) = 1;
   }
-  if (Self(v::game_type) == 3) Reset_Trees({});
+  if (Self(v::game_type) == game_type::kTrees) Reset_Trees({});
   Self(v::game_type_init) = 0;
 }
 
@@ -89,7 +90,7 @@ void InitialiseRulesOnHost() {
   Self(v::game_type_init) = 0;
   Self(v::game_type_choose_victim) = 1;
   Self(v::sent_not_enough_players) = 0;
-  if (Self(v::game_type) == 7) {
+  if (Self(v::game_type) == game_type::kBeachBall) {
     // The ball needs no holder: play starts at once.
     Self(v::ball_inplay) = 1;
     Self(v::game_type_choose_victim) = 0;
@@ -101,16 +102,16 @@ void InitialiseRulesOnHost() {
 // the ball's kick-off is made at initialisation.
 void ChooseHolder() {
   if (!Flag(v::game_type_choose_victim)) return;
-  if (Self(v::game_type) == 4) holder_rules::ChooseTurkeyHolder();
-  if (Self(v::game_type) == 5) holder_rules::ChooseBaubleCarrier();
+  if (Self(v::game_type) == game_type::kTurkey) holder_rules::ChooseTurkeyHolder();
+  if (Self(v::game_type) == game_type::kBauble) holder_rules::ChooseBaubleCarrier();
 }
 
 // The per-frame rules of the game types that have them.
 void RunRules() {
   if (!Flag(v::game_type_in_progress)) return;
-  if (Self(v::game_type) == 4 && Flag(v::iserver)) holder_rules::TurkeyTurn();
-  if (Self(v::game_type) == 5 && Self(v::victim) != -1) holder_rules::BaubleRules();
-  if (Self(v::game_type) == 7) Beachball_Rules({});
+  if (Self(v::game_type) == game_type::kTurkey && Flag(v::iserver)) holder_rules::TurkeyTurn();
+  if (Self(v::game_type) == game_type::kBauble && Self(v::victim) != -1) holder_rules::BaubleRules();
+  if (Self(v::game_type) == game_type::kBeachBall) Beachball_Rules({});
 }
 
 // Lays a new centre text out: its coloured pieces, their widths and the

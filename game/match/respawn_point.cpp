@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -15,7 +16,6 @@ namespace obj = velmorant::res::object;
 // the nearest point instead of drawing forever.
 constexpr int kMaxDraws = 1000;
 
-bool IsTeamGame(const Value& type) { return type == 2 || type == 3 || type == 7; }
 
 struct Points {
   Value xs;
@@ -61,7 +61,7 @@ GAME_SCRIPT(Respawn_Choose_Point) {
     return {};
   }
   Draw(points);
-  if (!IsTeamGame(Target(obj::obj_init_level, v::game_type))) return {};
+  if (!game_type::IsTeam(Target(obj::obj_init_level, v::game_type))) return {};
 
   Value half = Builtin(bv::room_width) * 0.5;
   Self(v::team) = Get_Team_From_Comp_Name({args[0]});

@@ -2,6 +2,7 @@
 // Every choice the clients must know goes out as a reliable message: the new
 // holder (70), nobody to choose (71) and the bauble going off (84, through
 // Send_Frag_To_All_Clients); a win goes out once as message 77.
+#include "game/common/game_types.h"
 #include "game/modes/holder_rules.h"
 
 #include <algorithm>
@@ -28,8 +29,6 @@ namespace obj = velmorant::res::object;
 namespace snd = velmorant::res::sound;
 using net::Msg;
 
-constexpr int kTurkeyType = 4;
-constexpr int kBaubleType = 5;
 // The bauble's weapon code in kill lines and message 84.
 constexpr int kBaubleWeapon = 69;
 // A dropped bauble keeps at least this many seconds for its next carrier.
@@ -114,11 +113,11 @@ void GiveBauble(const Value& carrier) {
   Self(v::victim_id) = computer;
   Self(v::last_real_victim) = -1;
   Self(v::sent_not_enough_players) = 0;
-  host::ReliableToAll(Msg::kNewVictim, {{kBaubleType, net::kU8},
+  host::ReliableToAll(Msg::kNewVictim, {{game_type::kBauble, net::kU8},
                                         {computer, net::kU16},
                                         {Self(v::bauble_time_remaining), net::kU8},
                                         {Self(v::bauble_show_plus_seconds), net::kU8}});
-  Set_New_Victim_From_Inst({carrier, kBaubleType});
+  Set_New_Victim_From_Inst({carrier, game_type::kBauble});
   Self(v::game_type_choose_victim) = 0;
   Self(v::game_type_in_progress) = 1;
   Set_Bauble_Plus_Seconds({carrier, Self(v::bauble_show_plus_seconds)});
@@ -228,7 +227,7 @@ void ChooseTurkeyHolder() {
   if (!CaughtUp()) return;
   const std::vector<Value> players = EligiblePlayers(Value());
   if (players.size() <= 1) {
-    NotEnoughPlayers(kTurkeyType);
+    NotEnoughPlayers(game_type::kTurkey);
     return;
   }
   const auto count = static_cast<double>(players.size());
@@ -241,8 +240,8 @@ void ChooseTurkeyHolder() {
   Self(v::last_real_victim) = holder;
   Self(v::victim_id) = Target(holder, v::my_id);
   host::ReliableToAll(Msg::kNewVictim,
-                      {{kTurkeyType, net::kU8}, {Target(holder, v::my_id), net::kU16}, {0, net::kU8}});
-  Set_New_Victim_From_Inst({holder, kTurkeyType});
+                      {{game_type::kTurkey, net::kU8}, {Target(holder, v::my_id), net::kU16}, {0, net::kU8}});
+  Set_New_Victim_From_Inst({holder, game_type::kTurkey});
   Self(v::game_type_choose_victim) = 0;
   Self(v::game_type_in_progress) = 1;
   Self(v::auto_change_timer) = Now() + Self(v::auto_change);
@@ -275,7 +274,7 @@ void ChooseBaubleCarrier() {
     if (carrier > 0) {
       GiveBauble(carrier);
     } else {
-      NotEnoughPlayers(kBaubleType);
+      NotEnoughPlayers(game_type::kBauble);
     }
   }
   Self(v::choose_victim_time) = Now() + Self(v::choose_victim_time_addon);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/match/scripts.h"
@@ -16,7 +17,6 @@ namespace {
 namespace obj = velmorant::res::object;
 namespace snd = velmorant::res::sound;
 
-constexpr int kTurkeyType = 4;
 
 struct HolderKind {
   int type;
@@ -25,7 +25,7 @@ struct HolderKind {
 };
 constexpr HolderKind kHolders[] = {
     {3, v::has_tree, " ^6HAS THE TREE"},
-    {kTurkeyType, v::has_turkey, " ^6HAS THE TURKEY"},
+    {game_type::kTurkey, v::has_turkey, " ^6HAS THE TURKEY"},
     {5, v::has_bauble, " ^6HAS THE BAUBLE"},
     {6, v::has_pie, " ^6HAS THE MINCE PIE"},
 };
@@ -47,7 +47,7 @@ void NewHolder(const Value& player, const Value& type, const Value& name) {
     Target(player, kind->flag) = 1;
     Handler_Add_Text({name + Value(kind->suffix)});
   }
-  if (type == kTurkeyType) With(player, [] { Audio_Emitter_Play({snd::snd_turkey, 0}); });
+  if (type == game_type::kTurkey) With(player, [] { Audio_Emitter_Play({snd::snd_turkey, 0}); });
 }
 
 }  // namespace

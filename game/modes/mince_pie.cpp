@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/collision/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/modes/props.h"
@@ -18,7 +19,6 @@ namespace {
 namespace obj = velmorant::res::object;
 using net::Msg;
 
-constexpr int kPieType = 6;
 constexpr double kArrivalGraceMs = 3000;
 constexpr double kAboveHolder = 190;
 
@@ -173,7 +173,7 @@ GAME_EVENT(obj_mince_pie_Step_0) {
 }
 
 GAME_EVENT(obj_mince_pie_Draw_0) {
-  if (props::RemovedOutsideItsGameType(kPieType)) return;
+  if (props::RemovedOutsideItsGameType(game_type::kMincePie)) return;
   if (Self(v::claimed) == -1)
     Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Self(v::xpos), Self(v::ypos), 1.2,
          1.2, 0, kWhite, 1);

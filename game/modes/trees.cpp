@@ -3,6 +3,7 @@
 // dies, and captured by carrying it home to one's own tree standing there.
 // Takes, returns, drops and captures are the host's decisions.
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/host_messages/host.h"
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
@@ -17,7 +18,6 @@ namespace obj = velmorant::res::object;
 namespace spr = velmorant::res::sprite;
 using net::Msg;
 
-constexpr int kTreeType = 3;
 
 bool AtHome() { return Self(v::xpos) == Self(v::xpos_home) && Self(v::ypos) == Self(v::ypos_home); }
 
@@ -167,7 +167,7 @@ GAME_EVENT(obj_flag_Step_0) {
 }
 
 GAME_EVENT(obj_flag_Draw_0) {
-  if (props::RemovedOutsideItsGameType(kTreeType)) return;
+  if (props::RemovedOutsideItsGameType(game_type::kTrees)) return;
   const Value x = Self(v::xpos), y = Self(v::ypos), size = Self(v::tree_size);
   const Value xscale = Self(v::facing) * size;
   const Value colour = Self(v::col)[Self(v::colour).Int()];

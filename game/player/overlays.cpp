@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/collision/compare.h"
@@ -35,7 +36,7 @@ bool IsLocal() { return TolEqual(Real(v::my_id), Real(v::icomputername)); }
 
 bool TeamGame() {
   const Value type = Target(obj::obj_init_level, v::game_type);
-  return type == 2 || type == 3 || type == 7;
+  return game_type::IsTeam(type);
 }
 
 bool PictureExists(const Value& background) {

@@ -1,6 +1,7 @@
 // Kills, deaths, wins and scores of the registry's rows, the two team scores
 // and the rules read from them.
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
@@ -14,11 +15,6 @@ namespace snd = velmorant::res::sound;
 using registry::RowOf;
 
 namespace {
-
-constexpr int kTeamDeathMatch = 2;
-constexpr int kTreeGame = 3;
-constexpr int kTurkeyGame = 4;
-constexpr int kTeamGameThree = 7;
 
 // Adds one to the entry at a computer number's row; the row position, -1
 // when the number is not listed.
@@ -40,7 +36,6 @@ Value ReadOrMissing(g::Global list, const Value& computer) {
 
 Value GameType() { return Target(obj::obj_init_level, v::game_type); }
 
-bool IsTeamGame(int type) { return type == kTeamDeathMatch || type == kTreeGame || type == kTeamGameThree; }
 
 }  // namespace
 
@@ -123,7 +118,7 @@ GAME_SCRIPT(Update_Team_Score_From_Team) {
   ListSet(Global(g::team_scores), args[0], score);
   Self(v::_team_score) = score;
   const Value type = GameType();
-  if (Global(g::iamserver) > 0.5 && type.IsNumber() && IsTeamGame(type.Int()) &&
+  if (Global(g::iamserver) > 0.5 && game_type::IsTeam(type) &&
       Self(v::_team_score) >= Target(obj::obj_init_level, v::game_victories_real) &&
       Target(obj::obj_game_state, v::doing_gameplay) > 0.5) {
     End_Gameplay({1});
@@ -134,7 +129,7 @@ GAME_SCRIPT(Update_Team_Score_From_Team) {
 // (killer, victim): a Team Death Match kill across the teams scores a point
 // for the killer's team.
 GAME_SCRIPT(Handle_Team_Scores_From_Death) {
-  if (!InstanceExists(obj::obj_init_level) || GameType().Int() != kTeamDeathMatch) return {};
+  if (!InstanceExists(obj::obj_init_level) || GameType().Int() != game_type::kTeamDeathMatch) return {};
   const Value killerTeam = Get_Team_From_Comp_Name({args[0]});
   const Value victimTeam = Get_Team_From_Comp_Name({args[1]});
   if (killerTeam > -1 && victimTeam > -1 && killerTeam != victimTeam) {
@@ -147,7 +142,7 @@ GAME_SCRIPT(Handle_Team_Scores_From_Death) {
 
 // (killer, victim): killing the turkey holder wins the killer a round.
 GAME_SCRIPT(Handle_Other_Game_Scores_From_Death) {
-  if (!InstanceExists(obj::obj_init_level) || GameType().Int() != kTurkeyGame) return {};
+  if (!InstanceExists(obj::obj_init_level) || GameType().Int() != game_type::kTurkey) return {};
   const Value holder = Get_Player_Comp_Holding_Turkey({});
   if (!(holder > -1) || args[1] != holder) return {};
   if (Update_Wins_From_Comp_Name({args[0]}) > -1) {
@@ -221,7 +216,7 @@ GAME_SCRIPT(Get_Which_Team_Leads) {
 }
 
 GAME_SCRIPT(Get_Player_Comp_Holding_Turkey) {
-  if (!InstanceExists(obj::obj_init_level) || GameType() != kTurkeyGame) return -1;
+  if (!InstanceExists(obj::obj_init_level) || GameType() != game_type::kTurkey) return -1;
   Value victim = Target(obj::obj_game_type_handler, v::victim);
   CInstance* holder = victim > -1 ? InstanceOf(victim) : nullptr;
   return holder ? Of(holder, v::my_id).Get() : Value(-1);
@@ -233,7 +228,7 @@ GAME_SCRIPT(Get_Hit_Team_Friendly) {
     return 0;
   }
   Value type = GameType();
-  if (!type.IsNumber() || !IsTeamGame(type.Int())) return 0;
+  if (!game_type::IsTeam(type)) return 0;
   Value shooterTeam = Get_Team_From_Comp_Name({shooter});
   Value hitTeam = Get_Team_From_Comp_Name({hit});
   return shooterTeam == hitTeam || shooterTeam == -1 || hitTeam == -1 ? 1 : 0;
