@@ -9,11 +9,13 @@
 
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/game_types.h"
 #include "game/common/lists.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
@@ -34,8 +36,7 @@ void Answer(const Incoming& in, int type, const Value* extra) {
   udp_send({Self(v::iudp), in.ip, in.port, buffer});
 }
 
-void AddServerRow(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void AddServerRow(const Incoming& in, const std::vector<Value>& f) {
   ListAdd(Self(v::list_ip), in.ip);
   ListAdd(Self(v::list_name), f[0]);
   ListAdd(Self(v::list_type), f[1]);
@@ -67,8 +68,15 @@ void AddServerRow(const Incoming& in) {
 
 }  // namespace
 
+// A description comes from anyone on the network: one naming a player limit
+// outside the set-up form's row is dropped, and its texts are cleaned and cut
+// to what the browser shows before they reach the list.
 void ServerDescription(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+  if (in.f[4].Int() > game_type::kLastPlayerLimit) return;
+  std::vector<Value> f = in.f;
+  f[0] = net::CleanLine(f[0], net::kGameNameMax);
+  f[2] = net::CleanLine(f[2], net::kOptionNameMax);
+  f[5] = net::CleanLine(f[5], net::kOptionNameMax);
   Self(v::name) = f[0];
   Self(v::type) = f[1];
   Self(v::type_string) = f[2];
@@ -78,7 +86,7 @@ void ServerDescription(const Incoming& in) {
   Self(v::pass) = f[6];
   Self(v::sv_port) = in.port;
   if (!Self(v::list_host_name).Get().IsNumber()) return;  // only the browser holds a server list
-  if (ListFind(Self(v::list_host_name), in.sender) < 0) AddServerRow(in);
+  if (ListFind(Self(v::list_host_name), in.sender) < 0) AddServerRow(in, f);
   if (!InstanceExists(obj::obj_serverlist)) return;
   Hole_Punch_Clear_Specific({in.sender});
   const Value key = in.ip.Text() + ":" + PortText(in.port);

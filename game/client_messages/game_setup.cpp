@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -49,14 +50,12 @@ void Store(const Field (&fields)[N], const std::vector<Value>& f, bool onLobby) 
 // The last entry of the option rows that no wire kind checks: player limit,
 // warm-up, weather and taunt count. Game type, minutes, victories and map
 // are checked as they are read.
-constexpr int kLastPlayers = 4;
 constexpr int kLastWarmup = 4;
 constexpr int kLastWeather = 7;
 constexpr int kLastTauntCount = 2;
 // The map index and game type a map start may name, and the row of the
 // options table that names the maps.
 constexpr int kLastMap = 2;
-constexpr int kLastGameType = 7;
 constexpr int kRowMaps = 6;
 
 // Reads a set-up message whole: 27, or 28 (`quiet`), which names the game
@@ -74,7 +73,7 @@ bool ReadSetup(const Incoming& in, bool quiet, std::vector<Value>* f) {
   const struct {
     size_t at;
     int last;
-  } kChoices[] = {{5 + q, kLastPlayers}, {9 + q, kLastWarmup}, {13 + q, kLastWeather}, {15 + q, kLastTauntCount}};
+  } kChoices[] = {{5 + q, game_type::kLastPlayerLimit}, {9 + q, kLastWarmup}, {13 + q, kLastWeather}, {15 + q, kLastTauntCount}};
   for (const auto& choice : kChoices) {
     if ((*f)[choice.at].Int() > choice.last) return false;
   }
@@ -189,7 +188,7 @@ Value SetupMapName(int32_t index) {
 void MapStart(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   const int32_t index = f[0].Int();
-  const bool known = index >= 0 && index <= kLastMap && f[2].Int() >= 1 && f[2].Int() <= kLastGameType &&
+  const bool known = index >= 0 && index <= kLastMap && f[2].Int() >= 1 && f[2].Int() <= game_type::kLast &&
                      SetupMapName(index) == f[1] && Map_Check_Installed({f[1]}) > 0.5;
   if (!known) {
     const Value name = net::CleanLine(f[1], net::kOptionNameMax);

@@ -24,7 +24,7 @@ constexpr const char* kSenders = nullptr;  // repeated, conditional or the sende
 
 const std::vector<MessageLayout> kTable = {
     {M(BrowserPing), C, kPlain, "server-browser ping", "u16"},
-    {M(ServerInfo), H, kDirect, "server information", "string u8 string u8 u8 string bool"},
+    {M(ServerInfo), H, kDirect, "server information", "string gametype string u8 u8 string bool"},
     {M(JoinListed), C, kPlain, "join request from a listed server", "u16 string u16 u32 bool string"},
     {M(ArrivedInLobby), C, kPlain, "arrived in the lobby", "u16"},
     {M(BrowserPingAnswer), H, kDirect, "browser ping answer", ""},

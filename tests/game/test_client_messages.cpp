@@ -1615,6 +1615,30 @@ TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
                 std::to_string(host.port()) + ", option: 3");
 }
 
+// Descriptions come from anyone: one naming a game type or player limit
+// outside the set-up form adds no row, and the texts of one that is taken are
+// cut to what the browser shows.
+TEST_F(JoinTest, ServerDescriptionsOutsideTheSetupFormAddNoRowAndTheirTextsAreCut) {
+  As(browser, [] { Server_Lists({}); });
+  Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+  const struct {
+    int type, limit;
+  } kRefused[] = {{0, 2}, {8, 2}, {2, 5}, {2, 255}};
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", limit " << c.limit);
+    Deliver(Msg(2, 0, kOther).Str("Den").U8(c.type).Str("Type").U8(1).U8(c.limit).Str("Egypt 1").U8(0));
+    EXPECT_EQ(ListSize(Of(browser, v::list_ip)), 0);
+  }
+  EXPECT_TRUE(host.Drain(100).empty());  // no server was pinged
+  const std::string longName(200, 'n');
+  Deliver(Msg(2, 0, kOther).Str(longName).U8(1).Str(std::string(100, 't')).U8(1).U8(4).Str(std::string(100, 'm')).U8(0));
+  ASSERT_EQ(ListSize(Of(browser, v::list_ip)), 1);
+  EXPECT_EQ(ListGet(Of(browser, v::list_name), 0).Text().size(), 30u);
+  EXPECT_EQ(ListGet(Of(browser, v::list_type_name), 0).Text().size(), 30u);
+  EXPECT_EQ(ListGet(Of(browser, v::list_map_name), 0).Text().size(), 30u);
+  EXPECT_EQ(host.Receive(), ClientMsg(1, {kOther & 0xFF, kOther >> 8}));
+}
+
 // ---- match phases ----
 
 class PhaseTest : public MapTest {
