@@ -25,6 +25,20 @@
 //   Self, Other       the calling instances (no argument)
 //   VarArgs<L, M>     the rest of the arguments, last; the built-in then takes
 //                     any count and the binder checks L <= argc <= M first
+//   Handle<Kind, Id, Missing...>
+//                     an object id read as Id (int32_t by default, or a tag
+//                     such as RoundedIndex) and looked up with Kind::Find,
+//                     the kind's one validity check, which reports the
+//                     kind's own error for an id naming nothing. Then the
+//                     binder reads no further argument and does not call the
+//                     function; the result stays undefined, or becomes the
+//                     real Missing when one is given.
+//
+// A kind is a struct naming the object type and its check:
+//   struct ListKind {
+//     using Item = CDS_List;
+//     static CDS_List* Find(int32_t id);  // null after reporting the error
+//   };
 //
 // Results: void leaves the result undefined; bool gives the real 1 or 0; any
 // other arithmetic type gives a real; std::string and const char* give a
@@ -76,6 +90,14 @@ struct Self {
 struct Other {
   CInstance* instance;
 };
+template <class Kind, class Id = int32_t, auto... Missing>
+struct Handle {
+  using Item = typename Kind::Item;
+  Item* item;  // never null when the function is called
+  int32_t id;
+  Item* operator->() const { return item; }
+  Item& operator*() const { return *item; }
+};
 template <int Least, int Most = kArgCountUnbounded>
 struct VarArgs {
   int argc;       // the whole call's argument count
@@ -86,6 +108,16 @@ struct VarArgs {
 };
 
 namespace detail {
+
+template <class T>
+struct IsHandle : std::false_type {};
+template <class K, class Id, auto... M>
+struct IsHandle<Handle<K, Id, M...>> : std::true_type {
+  static_assert(sizeof...(M) <= 1, "a handle gives at most one result for a missing object");
+  static void StoreMissing(RValue* result) {
+    if constexpr (sizeof...(M) == 1) *result = MakeReal((static_cast<double>(M) + ...));
+  }
+};
 
 template <class T>
 struct IsVarArgs : std::false_type {};
@@ -171,6 +203,13 @@ template <>
 struct Reader<Other> {
   static Other Read(const CallContext& c, int) { return {c.other}; }
 };
+template <class K, class Id, auto... M>
+struct Reader<Handle<K, Id, M...>> {
+  static Handle<K, Id, M...> Read(const CallContext& c, int i) {
+    const int32_t id = static_cast<int32_t>(Reader<Id>::Read(c, i));
+    return {K::Find(id), id};
+  }
+};
 template <int L, int M>
 struct Reader<VarArgs<L, M>> {
   static VarArgs<L, M> Read(const CallContext& c, int i) { return {c.argc, c.args, i}; }
@@ -202,6 +241,7 @@ struct Traits<R (*)(P...)> {
   using Result = R;
   static constexpr bool kVariadic = (IsVarArgs<std::remove_cvref_t<P>>::value || ...);
   static constexpr int kFixed = (kSlots<std::remove_cvref_t<P>> + ... + 0);
+  static constexpr bool kHasHandle = (IsHandle<std::remove_cvref_t<P>>::value || ...);
 
   // The argument position of each parameter: the slots taken before it.
   static constexpr auto Positions() {
@@ -213,7 +253,34 @@ struct Traits<R (*)(P...)> {
 
   template <auto Fn>
   static void Invoke(RValue* result, const CallContext& c) {
-    Call<Fn>(result, c, std::index_sequence_for<P...>{});
+    if constexpr (kHasHandle)
+      Step<Fn, 0>(result, c);
+    else
+      Call<Fn>(result, c, std::index_sequence_for<P...>{});
+  }
+
+  // Reads parameter I and passes it on with those read before; a handle
+  // naming nothing ends the call there.
+  template <auto Fn, std::size_t I, class... Done>
+  static void Step(RValue* result, const CallContext& c, Done&&... done) {
+    if constexpr (I == sizeof...(P)) {
+      if constexpr (std::is_void_v<R>) {
+        Fn(std::forward<Done>(done)...);
+      } else {
+        Store(result, Fn(std::forward<Done>(done)...));
+      }
+    } else {
+      using T = std::tuple_element_t<I, std::tuple<P...>>;
+      constexpr auto at = Positions();
+      decltype(auto) value = Reader<T>::Read(c, at[I]);
+      if constexpr (IsHandle<std::remove_cvref_t<T>>::value) {
+        if (!value.item) {
+          IsHandle<std::remove_cvref_t<T>>::StoreMissing(result);
+          return;
+        }
+      }
+      Step<Fn, I + 1>(result, c, std::forward<Done>(done)..., std::forward<decltype(value)>(value));
+    }
   }
 
   template <auto Fn, std::size_t... I>

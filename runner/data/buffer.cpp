@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 
@@ -516,59 +517,34 @@ void Buffer_Fast::Poke(int32_t offset, int32_t type, const RValue* value) {
 
 namespace {
 
-std::vector<IBuffer*>& Table() {
-  static std::vector<IBuffer*> table;
+// The buffer ids: 32 slots at first, doubling when full.
+IdPool<IBuffer, id_pool::Doubling<32>>& Table() {
+  static IdPool<IBuffer, id_pool::Doubling<32>> table;
   return table;
 }
 
 }  // namespace
 
-int32_t Buffer_AllocSlot() {
-  std::vector<IBuffer*>& t = Table();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (!t[i]) return static_cast<int32_t>(i);
-  }
-  size_t old = t.size();
-  t.resize(old == 0 ? 32 : old * 2, nullptr);
-  return static_cast<int32_t>(old);
-}
-
-int32_t Buffer_Adopt(IBuffer* buffer) {
-  int32_t index = Buffer_AllocSlot();
-  Table()[static_cast<size_t>(index)] = buffer;
-  return index;
-}
+int32_t Buffer_Adopt(IBuffer* buffer) { return Table().Insert(buffer); }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
   if (type < BUFFER_FIXED || type > BUFFER_VBUFFER) {
     VXError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
     return -1;
   }
-  int32_t index = Buffer_AllocSlot();
   IBuffer* b = type == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(size, type, alignment))
                                    : new Buffer_Standard(size, type, alignment);
-  Table()[static_cast<size_t>(index)] = b;
-  return index;
+  return Table().Insert(b);
 }
 
 int32_t Buffer_CreateFromMemory(void* block, int32_t size, bool owns) {
   return Buffer_Adopt(new Buffer_Standard(block, size, BUFFER_FIXED, 1, owns));
 }
 
-IBuffer* Buffer_Lookup(int32_t index) {
-  const std::vector<IBuffer*>& t = Table();
-  return index >= 0 && static_cast<size_t>(index) < t.size() ? t[static_cast<size_t>(index)] : nullptr;
-}
+IBuffer* Buffer_Lookup(int32_t index) { return Table().Get(index); }
 
-void Buffer_Delete(int32_t index) {
-  IBuffer* b = Buffer_Lookup(index);
-  if (!b) return;
-  Table()[static_cast<size_t>(index)] = nullptr;
-  delete b;
-}
+void Buffer_Delete(int32_t index) { Table().Destroy(index); }
 
-int32_t Buffer_TableCapacity() { return static_cast<int32_t>(Table().size()); }
+int32_t Buffer_TableCapacity() { return Table().Capacity(); }
 
-void Buffer_DeleteAll() {
-  for (size_t i = 0; i < Table().size(); ++i) Buffer_Delete(static_cast<int32_t>(i));
-}
+void Buffer_DeleteAll() { Table().DestroyAll(); }

@@ -192,8 +192,7 @@ int32_t CopyMemoryToMemory(uint8_t* dst, int32_t dstSize, const uint8_t* src, in
                            int32_t count, int32_t dstOffset, bool dstWraps, bool srcWraps);
 
 // ---- the buffer table ----
-// The lowest free index; the table grows from 0 to 32 entries, then doubles.
-int32_t Buffer_AllocSlot();
+// Ids: the lowest free index; the table grows from 0 to 32 entries, then doubles.
 // A new buffer of a type 0-4; any other type is a fatal runtime error (-1).
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
 int32_t Buffer_CreateFromMemory(void* block, int32_t size, bool owns);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/data/buffer.h"
@@ -332,10 +333,10 @@ BUILTIN_ROUTINE(F_BufferCreateFromVertexBufferExt) {
   CreateFromVertices(result, args, vb, first, count);
 }
 
-BUILTIN_ROUTINE(F_BufferCopyFromVertexBuffer) {
+namespace {
+
+void CopyFromVertexBuffer(int32_t index, int32_t first, int32_t count, int32_t dstIndex, int32_t dstOffset) {
   const std::string prefix = "buffer_copy_from_vertex_buffer: ";
-  int32_t index = VXGetInt32(args, 0), first = VXGetInt32(args, 1), count = VXGetInt32(args, 2);
-  int32_t dstIndex = VXGetInt32(args, 3), dstOffset = VXGetInt32(args, 4);
   DataVertexBufferInfo vb{};
   if (!Data_GetVertexBuffer(index, &vb)) return Report(prefix, "Illegal Vertex Buffer Index");
   if (vb.frozen) return Report(prefix, "Can't copy from frozen vertex buffer.");
@@ -352,47 +353,49 @@ BUILTIN_ROUTINE(F_BufferCopyFromVertexBuffer) {
                      dst->GetType() == BUFFER_WRAP, false);
 }
 
+}  // namespace
+
 void InitBufferFunctions() {
-  struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
+  using binder::Bind;
+  using binder::Raw;
+  // The routines check the whole call first (the count, then the kind of
+  // every argument, with the result already set for a refusal) and only
+  // then look the buffer up and read the rest, so they stay raw.
+  static constexpr binder::BuiltinEntry kList[] = {
+      Raw("buffer_create", F_BufferCreate, 3),
+      Raw("buffer_delete", F_BufferDelete, 1),
+      Raw("buffer_write", F_BufferWrite, 3),
+      Raw("buffer_read", F_BufferRead, 2),
+      Raw("buffer_poke", F_BufferPoke, 4),
+      Raw("buffer_peek", F_BufferPeek, 3),
+      Raw("buffer_seek", F_BufferSeek, 3),
+      Raw("buffer_save", F_BufferSave, 2),
+      Raw("buffer_save_ext", F_BufferSaveExt, 4),
+      Raw("buffer_load", F_BufferLoad, 1),
+      Raw("buffer_load_ext", F_BufferLoadExt, 3),
+      Raw("buffer_load_partial", F_BufferLoadPartial, 5),
+      Raw("buffer_save_async", F_BufferSaveAsync, 4),
+      Raw("buffer_load_async", F_BufferLoadAsync, 4),
+      Raw("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1),
+      Raw("buffer_async_group_end", F_BufferAsyncGroupEnd, 0),
+      Raw("buffer_async_group_option", F_BufferAsyncGroupOption, 2),
+      Raw("buffer_copy", F_BufferCopy, 5),
+      Raw("buffer_fill", F_BufferFill, 5),
+      Raw("buffer_get_size", F_BufferGetSize, 1),
+      Raw("buffer_tell", F_BufferTell, 1),
+      Raw("buffer_resize", F_BufferResize, 2),
+      Raw("buffer_md5", F_BufferMd5, 3),
+      Raw("buffer_sha1", F_BufferSha1, 3),
+      Raw("buffer_base64_encode", F_BufferBase64Encode, 3),
+      Raw("buffer_base64_decode", F_BufferBase64Decode, 1),
+      Raw("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3),
+      Raw("buffer_sizeof", F_BufferSizeof, 1),
+      Raw("buffer_get_address", F_BufferGetAddress, 1),
+      Raw("buffer_get_surface", F_BufferGetSurface, 5),
+      Raw("buffer_set_surface", F_BufferSetSurface, 5),
+      Raw("buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3),
+      Raw("buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5),
+      Bind<CopyFromVertexBuffer>("buffer_copy_from_vertex_buffer"),
   };
-  static const Entry kEntries[] = {
-      {"buffer_create", F_BufferCreate, 3},
-      {"buffer_delete", F_BufferDelete, 1},
-      {"buffer_write", F_BufferWrite, 3},
-      {"buffer_read", F_BufferRead, 2},
-      {"buffer_poke", F_BufferPoke, 4},
-      {"buffer_peek", F_BufferPeek, 3},
-      {"buffer_seek", F_BufferSeek, 3},
-      {"buffer_save", F_BufferSave, 2},
-      {"buffer_save_ext", F_BufferSaveExt, 4},
-      {"buffer_load", F_BufferLoad, 1},
-      {"buffer_load_ext", F_BufferLoadExt, 3},
-      {"buffer_load_partial", F_BufferLoadPartial, 5},
-      {"buffer_save_async", F_BufferSaveAsync, 4},
-      {"buffer_load_async", F_BufferLoadAsync, 4},
-      {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
-      {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
-      {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
-      {"buffer_copy", F_BufferCopy, 5},
-      {"buffer_fill", F_BufferFill, 5},
-      {"buffer_get_size", F_BufferGetSize, 1},
-      {"buffer_tell", F_BufferTell, 1},
-      {"buffer_resize", F_BufferResize, 2},
-      {"buffer_md5", F_BufferMd5, 3},
-      {"buffer_sha1", F_BufferSha1, 3},
-      {"buffer_base64_encode", F_BufferBase64Encode, 3},
-      {"buffer_base64_decode", F_BufferBase64Decode, 1},
-      {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
-      {"buffer_sizeof", F_BufferSizeof, 1},
-      {"buffer_get_address", F_BufferGetAddress, 1},
-      {"buffer_get_surface", F_BufferGetSurface, 5},
-      {"buffer_set_surface", F_BufferSetSurface, 5},
-      {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
-      {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
-      {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
-  };
-  for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argCount, false);
+  Builtin_Register(kList);
 }

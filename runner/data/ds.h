@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/id_pool.h"
+
 #include "runner/core/value.h"
 
 inline constexpr uint32_t DS_MARK_LIST = 0x40000000u;
@@ -312,50 +314,9 @@ class CDS_Grid {
 
 // ---- slot tables ----
 
-// One table per kind: a growable array of structure pointers, null for a free
-// slot. A new structure takes the lowest free index; the table grows by 16.
+// One id pool per kind; the tables grow by 16 slots.
 template <class T>
-class DsSlotTable {
- public:
-  int32_t Insert(T* item) {
-    int32_t index = -1;
-    for (int32_t i = 0; i < m_count; ++i) {
-      if (!m_slots[i]) {
-        index = i;
-        break;
-      }
-    }
-    if (index < 0) {
-      if (m_count == static_cast<int32_t>(m_slots.size())) m_slots.resize(m_slots.size() + 16, nullptr);
-      index = m_count++;
-    }
-    m_slots[index] = item;
-    return index;
-  }
-  T* Get(int32_t index) const { return index >= 0 && index < m_count ? m_slots[index] : nullptr; }
-  bool InRange(int32_t index) const { return index >= 0 && index < m_count; }
-  // Empties the slot and hands the structure back (null when the slot was free).
-  T* Take(int32_t index) {
-    T* item = Get(index);
-    if (item) m_slots[index] = nullptr;
-    return item;
-  }
-  bool Destroy(int32_t index) {
-    T* item = Take(index);
-    delete item;
-    return item != nullptr;
-  }
-  void DestroyAll() {
-    for (int32_t i = 0; i < m_count; ++i) Destroy(i);
-  }
-  int32_t Count() const { return m_count; }
-  int32_t Capacity() const { return static_cast<int32_t>(m_slots.size()); }
-  T* const* Slots() const { return m_slots.data(); }
-
- private:
-  std::vector<T*> m_slots;
-  int32_t m_count = 0;
-};
+using DsSlotTable = IdPool<T, id_pool::GrowBy<16>>;
 
 DsSlotTable<CDS_Stack>& DsStacks();
 DsSlotTable<CDS_Queue>& DsQueues();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
@@ -276,89 +277,84 @@ void Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool ac
 // ---- built-ins ----
 namespace {
 
-float F(RValue* a, int i) { return VXGetFloat(a, i); }
+using binder::Bind;
+using binder::Handle;
+using binder::Int32Bits;
+using binder::Raw;
+
 int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
-uint32_t C(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
 
-// The surface named by argument 0, reporting a missing one.
-const SurfaceRecord* Named(RValue* a, int i = 0) {
-  const SurfaceRecord* r = Surface_Get(I(a, i));
-  if (!r) Error_Show_Action(kNoSurface, false);
-  return r;
-}
+// The surface kind: a missing surface is reported.
+struct SurfaceKind {
+  using Item = const SurfaceRecord;
+  static const SurfaceRecord* Find(int32_t id) {
+    const SurfaceRecord* r = Surface_Get(id);
+    if (!r) Error_Show_Action(kNoSurface, false);
+    return r;
+  }
+};
+using Surface = Handle<SurfaceKind>;
 
-void F_Create(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_Create(I(a, 0), I(a, 1), -1)); }
-void F_CreateExt(RValue* r, CInstance*, CInstance*, int, RValue*) {
+double Create(int32_t w, int32_t h) { return Surface_Create(w, h, -1); }
+double CreateExt(binder::Unread<3>) {
   Error_Show_Action("surface_create_ext() not supported", false);
-  *r = MakeReal(-1);
+  return -1;
 }
-void F_Resize(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  const int32_t id = I(a, 0), w = I(a, 1), h = I(a, 2);
-  if (w < 0 || w > 8192 || h < 1 || h > 8192) return Error_Show_Action("Invalid surface dimensions", false);
+RValue Resize(int32_t id, int32_t w, int32_t h) {
+  if (w < 0 || w > 8192 || h < 1 || h > 8192) {
+    Error_Show_Action("Invalid surface dimensions", false);
+    return MakeUndefined();
+  }
   if (id == g_DrawGame.appSurface.id) {
     g_DrawGame.appSurface.pendingWidth = w;
     g_DrawGame.appSurface.pendingHeight = h;
     g_DrawGame.appSurface.pendingResize = true;
-    *r = MakeReal(1);
-    return;
+    return MakeReal(1);
   }
-  if (!Surface_Exists(id)) return Error_Show_Action("Surface does not exist", false);
-  *r = MakeReal(Surface_Resize(id, w, h) ? 1 : 0);
+  if (!Surface_Exists(id)) {
+    Error_Show_Action("Surface does not exist", false);
+    return MakeUndefined();
+  }
+  return MakeReal(Surface_Resize(id, w, h) ? 1 : 0);
 }
-void F_Free(RValue*, CInstance*, CInstance*, int, RValue* a) { Surface_Free(I(a, 0), false); }
-void F_Exists(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_Exists(I(a, 0)) ? 1 : 0); }
-void F_GetWidth(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_GetWidth(I(a, 0))); }
-void F_GetHeight(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(Surface_GetHeight(I(a, 0))); }
-void F_GetTexture(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  *r = MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(Surface_GetTexture(I(a, 0)))));
-}
-void F_SetTarget(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  *r = MakeReal(Surface_SetTargetExt(0, I(a, 0)) ? 1 : 0);
-}
-void F_SetTargetExt(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  *r = MakeReal(Surface_SetTargetExt(I(a, 0), I(a, 1)) ? 1 : 0);
-}
-void F_ResetTarget(RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(Surface_ResetTarget() ? 1 : 0); }
+void Free(int32_t id) { Surface_Free(id, false); }
+RValue GetTexture(int32_t id) { return MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(Surface_GetTexture(id)))); }
 
-void F_Draw(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Named(a)) Surface_Draw(I(a, 0), F(a, 1), F(a, 2));
+void Draw(Surface s, float x, float y) { Surface_Draw(s.id, x, y); }
+void DrawExt(Surface s, float x, float y, float xs, float ys, float angle, Int32Bits colour, float alpha) {
+  Surface_DrawExt(s.id, x, y, xs, ys, angle, colour, alpha);
 }
-void F_DrawExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Named(a)) Surface_DrawExt(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+void DrawStretched(Surface s, float x, float y, float w, float h) {
+  Surface_DrawStretched(s.id, x, y, w, h, 0xFFFFFF, Draw_GetAlpha());
 }
-void F_DrawStretched(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Named(a)) Surface_DrawStretched(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), 0xFFFFFF, Draw_GetAlpha());
+void DrawStretchedExt(Surface s, float x, float y, float w, float h, Int32Bits colour, float alpha) {
+  Surface_DrawStretched(s.id, x, y, w, h, colour, alpha);
 }
-void F_DrawStretchedExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Named(a)) Surface_DrawStretched(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+// The part forms draw nothing for a missing surface, silently.
+void DrawPart(int32_t id, float left, float top, float w, float h, float x, float y) {
+  Surface_DrawPart(id, left, top, w, h, x, y, 1, 1, 0xFFFFFF, Draw_GetAlpha());
 }
-void F_DrawPart(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  Surface_DrawPart(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+void DrawPartExt(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                 Int32Bits colour, float alpha) {
+  Surface_DrawPart(id, left, top, w, h, x, y, xs, ys, colour, alpha);
 }
-void F_DrawPartExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  Surface_DrawPart(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), C(a, 9),
-                   F(a, 10));
-}
-void F_DrawGeneral(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Named(a))
-    Surface_DrawGeneral(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                        C(a, 10), C(a, 11), C(a, 12), C(a, 13), F(a, 14));
+void DrawGeneral(Surface s, float left, float top, float w, float h, float x, float y, float xs, float ys, float angle,
+                 Int32Bits c1, Int32Bits c2, Int32Bits c3, Int32Bits c4, float alpha) {
+  Surface_DrawGeneral(s.id, left, top, w, h, x, y, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 void RoomSize(float* w, float* h) {
   *w = Run_Room ? static_cast<float>(Run_Room->width) : 0;
   *h = Run_Room ? static_cast<float>(Run_Room->height) : 0;
 }
-void F_DrawTiled(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (!Named(a)) return;
+void DrawTiled(Surface s, float x, float y) {
   float w, h;
   RoomSize(&w, &h);
-  Surface_DrawTiled(I(a, 0), F(a, 1), F(a, 2), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
+  Surface_DrawTiled(s.id, x, y, 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
 }
-void F_DrawTiledExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (!Named(a)) return;
+void DrawTiledExt(Surface s, float x, float y, float xs, float ys, Int32Bits colour, float alpha) {
   float w, h;
   RoomSize(&w, &h);
-  Surface_DrawTiled(I(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), true, true, 0, 0, w, h, C(a, 5), F(a, 6));
+  Surface_DrawTiled(s.id, x, y, xs, ys, true, true, 0, 0, w, h, colour, alpha);
 }
 
 // Red and blue exchanged: the bytes then run red, green, blue, alpha.
@@ -375,32 +371,28 @@ void SavePart(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int
   write_png_file(name, px, w, h);
   KW_FREE(px);
 }
-void F_Save(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (!Named(a)) return;
-  const int32_t id = I(a, 0);
-  SavePart(id, VXGetString(a, 1), 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
+void Save(Surface s, const char* name) {
+  SavePart(s.id, name, 0, 0, Surface_GetWidth(s.id), Surface_GetHeight(s.id));
 }
-void F_SavePart(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (!Named(a)) return;
-  SavePart(I(a, 0), VXGetString(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5));
+void SavePartOf(Surface s, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+  SavePart(s.id, name, x, y, w, h);
 }
-double PixelExt(RValue* a) {
-  TextureRecord* tr = GR_Texture_GetRecord(Surface_GetTexture(I(a, 0)));
+double PixelExt(Surface s, int32_t x, int32_t y) {
+  TextureRecord* tr = GR_Texture_GetRecord(s->texture);
   if (!tr) return 0;
   GraphicsFlush();
-  uint8_t* px = GR_Surface_ReadPixels(tr, I(a, 1), I(a, 2), 1, 1);
+  uint8_t* px = GR_Surface_ReadPixels(tr, x, y, 1, 1);
   if (!px) return 0;
   const uint32_t v = static_cast<uint32_t>(px[3]) << 24 | static_cast<uint32_t>(px[0]) << 16 |
                      static_cast<uint32_t>(px[1]) << 8 | px[2];
   KW_FREE(px);
   return v;
 }
-void F_GetPixelExt(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  if (Named(a)) *r = MakeReal(PixelExt(a));
+double Pixel(Surface s, int32_t x, int32_t y) {
+  return static_cast<double>(static_cast<uint32_t>(PixelExt(s, x, y)) & 0xFFFFFFu);
 }
-void F_GetPixel(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  if (Named(a)) *r = MakeReal(static_cast<double>(static_cast<uint32_t>(PixelExt(a)) & 0xFFFFFFu));
-}
+// The surface named by argument i, reporting a missing one.
+const SurfaceRecord* Named(RValue* a, int i) { return SurfaceKind::Find(I(a, i)); }
 void Copy(RValue* a, int32_t sx, int32_t sy, int32_t w, int32_t h, bool whole) {
   const SurfaceRecord* dest = Named(a, 0);
   if (!dest) return;
@@ -420,38 +412,36 @@ void F_CopyPart(RValue*, CInstance*, CInstance*, int, RValue* a) { Copy(a, I(a, 
 }  // namespace
 
 void Draw_RegisterSurfaceBuiltins() {
-  struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
+  static constexpr binder::BuiltinEntry kList[] = {
+      Bind<Create>("surface_create", true),
+      Bind<CreateExt>("surface_create_ext", true),
+      Bind<Resize>("surface_resize", true),
+      Bind<Free>("surface_free", true),
+      Bind<Surface_Exists>("surface_exists", true),
+      Bind<Surface_GetWidth>("surface_get_width", true),
+      Bind<Surface_GetHeight>("surface_get_height", true),
+      Bind<GetTexture>("surface_get_texture", true),
+      Bind<Surface_SetTarget>("surface_set_target", true),
+      Bind<Surface_SetTargetExt>("surface_set_target_ext", true),
+      Bind<Surface_ResetTarget>("surface_reset_target", true),
+      Bind<Draw>("draw_surface", true),
+      Bind<DrawExt>("draw_surface_ext", true),
+      Bind<DrawStretched>("draw_surface_stretched", true),
+      Bind<DrawStretchedExt>("draw_surface_stretched_ext", true),
+      Bind<DrawPart>("draw_surface_part", true),
+      Bind<DrawPartExt>("draw_surface_part_ext", true),
+      Bind<DrawGeneral>("draw_surface_general", true),
+      Bind<DrawTiled>("draw_surface_tiled", true),
+      Bind<DrawTiledExt>("draw_surface_tiled_ext", true),
+      Bind<Save>("surface_save", true),
+      Bind<SavePartOf>("surface_save_part", true),
+      Bind<Pixel>("surface_getpixel", true),
+      Bind<PixelExt>("surface_getpixel_ext", true),
+      // The copies read the source id before the destination position (the
+      // part form reads its rectangle first of all), and nothing more once a
+      // surface is missing.
+      Raw("surface_copy", F_Copy, 4, true),
+      Raw("surface_copy_part", F_CopyPart, 8, true),
   };
-  static const Entry table[] = {
-      {"surface_create", F_Create, 2},
-      {"surface_create_ext", F_CreateExt, 3},
-      {"surface_resize", F_Resize, 3},
-      {"surface_free", F_Free, 1},
-      {"surface_exists", F_Exists, 1},
-      {"surface_get_width", F_GetWidth, 1},
-      {"surface_get_height", F_GetHeight, 1},
-      {"surface_get_texture", F_GetTexture, 1},
-      {"surface_set_target", F_SetTarget, 1},
-      {"surface_set_target_ext", F_SetTargetExt, 2},
-      {"surface_reset_target", F_ResetTarget, 0},
-      {"draw_surface", F_Draw, 3},
-      {"draw_surface_ext", F_DrawExt, 8},
-      {"draw_surface_stretched", F_DrawStretched, 5},
-      {"draw_surface_stretched_ext", F_DrawStretchedExt, 7},
-      {"draw_surface_part", F_DrawPart, 7},
-      {"draw_surface_part_ext", F_DrawPartExt, 11},
-      {"draw_surface_general", F_DrawGeneral, 15},
-      {"draw_surface_tiled", F_DrawTiled, 3},
-      {"draw_surface_tiled_ext", F_DrawTiledExt, 7},
-      {"surface_save", F_Save, 2},
-      {"surface_save_part", F_SavePart, 6},
-      {"surface_getpixel", F_GetPixel, 3},
-      {"surface_getpixel_ext", F_GetPixelExt, 3},
-      {"surface_copy", F_Copy, 4},
-      {"surface_copy_part", F_CopyPart, 8},
-  };
-  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, true);
+  for (const binder::BuiltinEntry& e : kList) Draw_AddBuiltin(e.name, e.routine, e.argCount, e.flag);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/core/binder.h"
+#include "runner/core/id_pool.h"
 #include "tests/core/value_test_support.h"
 
 namespace {
@@ -41,6 +42,20 @@ double SumRest(int32_t first, VarArgs<2, 4> rest) {
   for (int i = 0; i < rest.size(); ++i) total += rest[i].real;
   return total;
 }
+// A kind whose objects are plain numbers in a pool growing by two.
+IdPool<double, id_pool::GrowBy<2>> g_boxes;
+struct BoxKind {
+  using Item = double;
+  static double* Find(int32_t id) {
+    double* box = g_boxes.Get(id);
+    if (!box) VXError("no such box");
+    return box;
+  }
+};
+using Box = Handle<BoxKind>;
+double BoxSum(Box a, Box b, double add) { return *a + *b + add; }
+void BoxSet(Handle<BoxKind, RoundedIndex, -1> box, double value) { *box = value; }
+
 bool g_open = false;
 bool Open() { return g_open; }
 double Guarded(int32_t a) { return a * 2; }
@@ -188,6 +203,61 @@ TEST_F(Binder, AGuardStopsTheCallBeforeAnyReading) {
   EXPECT_TRUE(Errors().empty());
   g_open = true;
   EXPECT_EQ(Call("guarded", {MakeReal(4)}).real, 8.0);
+}
+
+TEST(IdPool, FreedIdsComeBackLowestFirstAndTheMarkBoundsTheRange) {
+  IdPool<int, id_pool::Doubling<2>> pool;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pool.Insert(new int(i)), i);
+  EXPECT_EQ(pool.Capacity(), 4);
+  EXPECT_TRUE(pool.Destroy(1));
+  EXPECT_TRUE(pool.Destroy(0));
+  EXPECT_FALSE(pool.Destroy(0));
+  // Freed ids stay in range, ids past the mark do not; no id reads out of bounds.
+  EXPECT_TRUE(pool.InRange(1));
+  EXPECT_FALSE(pool.InRange(3));
+  for (int32_t id : {-1, 1, 3, 4, INT32_MAX, INT32_MIN}) EXPECT_EQ(pool.Get(id), nullptr) << id;
+  EXPECT_EQ(pool.Insert(new int(7)), 0);
+  EXPECT_EQ(pool.Insert(new int(8)), 1);
+  EXPECT_EQ(pool.Insert(new int(9)), 3);
+  EXPECT_EQ(pool.Insert(new int(10)), 4);
+  EXPECT_EQ(pool.Capacity(), 8);
+  EXPECT_EQ(*pool.Get(4), 10);
+  pool.DestroyAll();
+  EXPECT_EQ(pool.Get(2), nullptr);
+  EXPECT_EQ(pool.Count(), 5);
+}
+
+TEST_F(Binder, AMissingHandleEndsTheCallWithItsKindsError) {
+  const BuiltinEntry list[] = {Bind<BoxSum>("box_sum"), Bind<BoxSet>("box_set")};
+  Builtin_Register(list);
+  EXPECT_EQ(Function_Entry(13)->argCount, 3);
+  // Id 0 is free, so an id read as 0 after a reading error names nothing.
+  g_boxes.Insert(new double(0));
+  const int32_t a = g_boxes.Insert(new double(1)), b = g_boxes.Insert(new double(2));
+  g_boxes.Destroy(0);
+  EXPECT_EQ(Call("box_sum", {MakeReal(a), MakeReal(b), MakeReal(4)}).real, 7.0);
+
+  // The second handle is missing: one error, the third argument is never read.
+  EXPECT_EQ(Call("box_sum", {MakeReal(a), MakeReal(99), MakeUndefined()}).Kind(), KIND_UNDEFINED);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "no such box");
+
+  // The first handle's id is read wrongly and names nothing: its reading error, then the kind's.
+  Errors().clear();
+  Call("box_sum", {MakeUndefined(), MakeUndefined(), MakeUndefined()});
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(Errors()[1], "no such box");
+
+  // The id tag and the result for a missing object.
+  Errors().clear();
+  EXPECT_EQ(Call("box_set", {MakeReal(1.6), MakeReal(5)}).Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(*g_boxes.Get(b), 5.0);
+  EXPECT_EQ(*g_boxes.Get(a), 1.0);
+  const RValue missing = Call("box_set", {MakeReal(-1), MakeUndefined()});
+  EXPECT_EQ(missing.Kind(), KIND_REAL);
+  EXPECT_EQ(missing.real, -1.0);
+  EXPECT_EQ(Errors().size(), 1u);
+  g_boxes.DestroyAll();
 }
 
 }  // namespace
