@@ -21,12 +21,7 @@ void SteamFriends_Shutdown();
 void SteamUGC_Init();
 void SteamUGC_Shutdown();
 
-// The built-in tables of each module, registered by InitSteamFunctions.
-struct SteamBuiltin {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argc;
-};
+// The built-in lists of each module, registered by InitSteamFunctions.
 void SteamUser_Register();
 void SteamStats_Register();
 void SteamUGC_Register();

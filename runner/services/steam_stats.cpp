@@ -16,6 +16,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/net/async_requests.h"
 #include "runner/services/steam.h"
+#include "runner/core/binder.h"
 #include "runner/services/steam_internal.h"
 
 namespace {
@@ -479,25 +480,28 @@ BUILTIN_ROUTINE(F_SteamDownloadScores) {
   if (const LeaderboardCacheEntry* board = BoardFor(std::move(request))) Download(board->handle, copy);
 }
 
-const SteamBuiltin kStats[] = {
-    {"steam_set_achievement", F_SteamAchievementChange<&steam::IUserStats::SetAchievement>, 1},
-    {"steam_get_achievement", F_SteamGetAchievement, 1},
-    {"steam_clear_achievement", F_SteamAchievementChange<&steam::IUserStats::ClearAchievement>, 1},
-    {"steam_set_stat_int", F_SteamSetStatInt, 2},
-    {"steam_set_stat_float", F_SteamSetStatFloat, 2},
-    {"steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3},
-    {"steam_get_stat_int", F_SteamGetStatInt, 1},
-    {"steam_get_stat_float", F_SteamGetStatFloat, 1},
-    {"steam_get_stat_avg_rate", F_SteamGetStatFloat, 1},
-    {"steam_reset_all_stats", F_SteamResetAllStats<false>, 0},
-    {"steam_reset_all_stats_achievements", F_SteamResetAllStats<true>, 0},
-    {"steam_stats_ready", F_SteamStatsReady, 0},
-    {"steam_create_leaderboard", F_SteamCreateLeaderboard, 3},
-    {"steam_upload_score", F_SteamUploadScore, 2},
-    {"steam_download_scores_around_user", F_SteamDownloadScores<kAroundUser>, 3},
-    {"steam_download_scores", F_SteamDownloadScores<kGlobal>, 3},
-    {"steam_download_friends_scores", F_SteamDownloadScores<kFriends>, 1},
-    {"steam_upload_score_buffer", F_SteamUploadScoreBuffer, 3},
+// The routines read their arguments only while the client is up (and the
+// statistics or the query exist) and give a fixed answer otherwise, so each
+// fills in its result itself.
+const binder::BuiltinEntry kStats[] = {
+    binder::Raw("steam_set_achievement", F_SteamAchievementChange<&steam::IUserStats::SetAchievement>, 1),
+    binder::Raw("steam_get_achievement", F_SteamGetAchievement, 1),
+    binder::Raw("steam_clear_achievement", F_SteamAchievementChange<&steam::IUserStats::ClearAchievement>, 1),
+    binder::Raw("steam_set_stat_int", F_SteamSetStatInt, 2),
+    binder::Raw("steam_set_stat_float", F_SteamSetStatFloat, 2),
+    binder::Raw("steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3),
+    binder::Raw("steam_get_stat_int", F_SteamGetStatInt, 1),
+    binder::Raw("steam_get_stat_float", F_SteamGetStatFloat, 1),
+    binder::Raw("steam_get_stat_avg_rate", F_SteamGetStatFloat, 1),
+    binder::Raw("steam_reset_all_stats", F_SteamResetAllStats<false>, 0),
+    binder::Raw("steam_reset_all_stats_achievements", F_SteamResetAllStats<true>, 0),
+    binder::Raw("steam_stats_ready", F_SteamStatsReady, 0),
+    binder::Raw("steam_create_leaderboard", F_SteamCreateLeaderboard, 3),
+    binder::Raw("steam_upload_score", F_SteamUploadScore, 2),
+    binder::Raw("steam_download_scores_around_user", F_SteamDownloadScores<kAroundUser>, 3),
+    binder::Raw("steam_download_scores", F_SteamDownloadScores<kGlobal>, 3),
+    binder::Raw("steam_download_friends_scores", F_SteamDownloadScores<kFriends>, 1),
+    binder::Raw("steam_upload_score_buffer", F_SteamUploadScoreBuffer, 3),
 };
 
 }  // namespace
@@ -526,5 +530,5 @@ void SteamUserStats_Update() {
 }
 
 void SteamStats_Register() {
-  for (const SteamBuiltin& b : kStats) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kStats);
 }

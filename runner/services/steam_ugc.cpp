@@ -13,6 +13,7 @@
 #include "runner/core/console.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/services/steam.h"
+#include "runner/core/binder.h"
 #include "runner/services/steam_internal.h"
 #include "runner/shell/command_line.h"
 #include "runner/files/paths.h"
@@ -508,39 +509,42 @@ BUILTIN_ROUTINE(F_UgcSendQuery) {
   *result = MakeReal(id);
 }
 
-const SteamBuiltin kUgc[] = {
-    {"steam_ugc_download", F_UgcDownload, 2},
-    {"steam_ugc_create_item", F_UgcCreateItem, 2},
-    {"steam_ugc_start_item_update", F_UgcStartItemUpdate, 2},
-    {"steam_ugc_set_item_title", F_UgcSetText<&steam::IUGC::SetItemTitle>, 2},
-    {"steam_ugc_set_item_description", F_UgcSetText<&steam::IUGC::SetItemDescription>, 2},
-    {"steam_ugc_set_item_visibility", F_UgcSetItemVisibility, 2},
-    {"steam_ugc_set_item_tags", F_UgcSetItemTags, 2},
-    {"steam_ugc_set_item_content", F_UgcSetItemContent, 2},
-    {"steam_ugc_set_item_preview", F_UgcSetItemPreview, 2},
-    {"steam_ugc_submit_item_update", F_UgcSubmitItemUpdate, 2},
-    {"steam_ugc_get_item_update_progress", F_UgcGetItemUpdateProgress, kAnyArgCount},
-    {"steam_ugc_subscribe_item", F_UgcSubscribeItem, 1},
-    {"steam_ugc_unsubscribe_item", F_UgcUnsubscribeItem, 1},
-    {"steam_ugc_num_subscribed_items", F_UgcNumSubscribedItems, 0},
-    {"steam_ugc_get_subscribed_items", F_UgcGetSubscribedItems, 1},
-    {"steam_ugc_get_item_install_info", F_UgcGetItemInstallInfo, 2},
-    {"steam_ugc_get_item_update_info", F_UgcGetItemUpdateInfo, 2},
-    {"steam_ugc_request_item_details", F_UgcRequestItemDetails, 2},
-    {"steam_ugc_create_query_user", F_UgcCreateQueryUser, 4},
-    {"steam_ugc_create_query_user_ex", F_UgcCreateQueryUserEx, 7},
-    {"steam_ugc_create_query_all", F_UgcCreateQueryAll, 3},
-    {"steam_ugc_create_query_all_ex", F_UgcCreateQueryAllEx, 5},
-    {"steam_ugc_query_set_cloud_filename_filter", F_UgcSetText<&steam::IUGC::SetCloudFileNameFilter>, 2},
-    {"steam_ugc_query_set_match_any_tag", F_UgcQueryFlag<&steam::IUGC::SetMatchAnyTag>, 2},
-    {"steam_ugc_query_set_search_text", F_UgcSetText<&steam::IUGC::SetSearchText>, 2},
-    {"steam_ugc_query_set_ranked_by_trend_days", F_UgcQueryCount<&steam::IUGC::SetRankedByTrendDays>, 2},
-    {"steam_ugc_query_add_required_tag", F_UgcSetText<&steam::IUGC::AddRequiredTag>, 2},
-    {"steam_ugc_query_add_excluded_tag", F_UgcSetText<&steam::IUGC::AddExcludedTag>, 2},
-    {"steam_ugc_query_set_return_long_description", F_UgcQueryFlag<&steam::IUGC::SetReturnLongDescription>, 2},
-    {"steam_ugc_query_set_return_total_only", F_UgcQueryFlag<&steam::IUGC::SetReturnTotalOnly>, 2},
-    {"steam_ugc_query_set_allow_cached_response", F_UgcQueryCount<&steam::IUGC::SetAllowCachedResponse>, 2},
-    {"steam_ugc_send_query", F_UgcSendQuery, 1},
+// The routines read their arguments only while the client is up (and the
+// statistics or the query exist) and give a fixed answer otherwise, so each
+// fills in its result itself.
+const binder::BuiltinEntry kUgc[] = {
+    binder::Raw("steam_ugc_download", F_UgcDownload, 2),
+    binder::Raw("steam_ugc_create_item", F_UgcCreateItem, 2),
+    binder::Raw("steam_ugc_start_item_update", F_UgcStartItemUpdate, 2),
+    binder::Raw("steam_ugc_set_item_title", F_UgcSetText<&steam::IUGC::SetItemTitle>, 2),
+    binder::Raw("steam_ugc_set_item_description", F_UgcSetText<&steam::IUGC::SetItemDescription>, 2),
+    binder::Raw("steam_ugc_set_item_visibility", F_UgcSetItemVisibility, 2),
+    binder::Raw("steam_ugc_set_item_tags", F_UgcSetItemTags, 2),
+    binder::Raw("steam_ugc_set_item_content", F_UgcSetItemContent, 2),
+    binder::Raw("steam_ugc_set_item_preview", F_UgcSetItemPreview, 2),
+    binder::Raw("steam_ugc_submit_item_update", F_UgcSubmitItemUpdate, 2),
+    binder::Raw("steam_ugc_get_item_update_progress", F_UgcGetItemUpdateProgress, kAnyArgCount),
+    binder::Raw("steam_ugc_subscribe_item", F_UgcSubscribeItem, 1),
+    binder::Raw("steam_ugc_unsubscribe_item", F_UgcUnsubscribeItem, 1),
+    binder::Raw("steam_ugc_num_subscribed_items", F_UgcNumSubscribedItems, 0),
+    binder::Raw("steam_ugc_get_subscribed_items", F_UgcGetSubscribedItems, 1),
+    binder::Raw("steam_ugc_get_item_install_info", F_UgcGetItemInstallInfo, 2),
+    binder::Raw("steam_ugc_get_item_update_info", F_UgcGetItemUpdateInfo, 2),
+    binder::Raw("steam_ugc_request_item_details", F_UgcRequestItemDetails, 2),
+    binder::Raw("steam_ugc_create_query_user", F_UgcCreateQueryUser, 4),
+    binder::Raw("steam_ugc_create_query_user_ex", F_UgcCreateQueryUserEx, 7),
+    binder::Raw("steam_ugc_create_query_all", F_UgcCreateQueryAll, 3),
+    binder::Raw("steam_ugc_create_query_all_ex", F_UgcCreateQueryAllEx, 5),
+    binder::Raw("steam_ugc_query_set_cloud_filename_filter", F_UgcSetText<&steam::IUGC::SetCloudFileNameFilter>, 2),
+    binder::Raw("steam_ugc_query_set_match_any_tag", F_UgcQueryFlag<&steam::IUGC::SetMatchAnyTag>, 2),
+    binder::Raw("steam_ugc_query_set_search_text", F_UgcSetText<&steam::IUGC::SetSearchText>, 2),
+    binder::Raw("steam_ugc_query_set_ranked_by_trend_days", F_UgcQueryCount<&steam::IUGC::SetRankedByTrendDays>, 2),
+    binder::Raw("steam_ugc_query_add_required_tag", F_UgcSetText<&steam::IUGC::AddRequiredTag>, 2),
+    binder::Raw("steam_ugc_query_add_excluded_tag", F_UgcSetText<&steam::IUGC::AddExcludedTag>, 2),
+    binder::Raw("steam_ugc_query_set_return_long_description", F_UgcQueryFlag<&steam::IUGC::SetReturnLongDescription>, 2),
+    binder::Raw("steam_ugc_query_set_return_total_only", F_UgcQueryFlag<&steam::IUGC::SetReturnTotalOnly>, 2),
+    binder::Raw("steam_ugc_query_set_allow_cached_response", F_UgcQueryCount<&steam::IUGC::SetAllowCachedResponse>, 2),
+    binder::Raw("steam_ugc_send_query", F_UgcSendQuery, 1),
 };
 
 }  // namespace
@@ -562,5 +566,5 @@ void SteamUGC_Shutdown() {
 }
 
 void SteamUGC_Register() {
-  for (const SteamBuiltin& b : kUgc) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kUgc);
 }

@@ -7,6 +7,7 @@
 #include "runner/core/console.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/services/steam.h"
+#include "runner/core/binder.h"
 #include "runner/services/steam_internal.h"
 #include "runner/files/paths.h"
 
@@ -343,39 +344,41 @@ BUILTIN_ROUTINE(F_SteamPublishWorkshopFile) {
   *result = MakeReal(1);
 }
 
-const SteamBuiltin kUser[] = {
-    {"steam_activate_overlay", F_SteamActivateOverlay, 1},
-    {"steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0},
-    {"steam_is_overlay_activated", F_SteamIsOverlayActivated, 0},
-    {"steam_get_persona_name", F_SteamGetPersonaName, 0},
-    {"steam_initialised", F_SteamInitialised, 0},
-    {"steam_is_cloud_enabled_for_app", F_SteamIsCloudEnabled<true>, 0},
-    {"steam_is_cloud_enabled_for_account", F_SteamIsCloudEnabled<false>, 0},
-    {"steam_file_persisted", F_SteamFileQuery<&steam::IRemoteStorage::FilePersisted>, 1},
-    {"steam_get_quota_total", F_SteamGetQuota<true>, 0},
-    {"steam_get_quota_free", F_SteamGetQuota<false>, 0},
-    {"steam_file_write", F_SteamFileWrite, 3},
-    {"steam_file_write_file", F_SteamFileWriteFile, 2},
-    {"steam_file_read", F_SteamFileRead, 1},
-    {"steam_file_delete", F_SteamFileQuery<&steam::IRemoteStorage::FileDelete>, 1},
-    {"steam_file_exists", F_SteamFileQuery<&steam::IRemoteStorage::FileExists>, 1},
-    {"steam_file_size", F_SteamFileSize, 1},
-    {"steam_file_share", F_SteamFileShare, 1},
-    {"steam_publish_workshop_file", F_SteamPublishWorkshopFile, 4},
-    {"steam_is_screenshot_requested", F_SteamIsScreenshotRequested, 0},
-    {"steam_send_screenshot", F_SteamSendScreenshot, 3},
-    {"steam_is_user_logged_on", F_SteamIsUserLoggedOn, 0},
-    {"steam_get_user_steam_id", F_SteamGetUserSteamId, 0},
-    {"steam_current_game_language", F_SteamLanguage<true>, 1},
-    {"steam_available_languages", F_SteamLanguage<false>, 1},
-    {"steam_activate_overlay_browser", F_SteamActivateOverlayBrowser, 1},
-    {"steam_activate_overlay_user", F_SteamActivateOverlayUser, 2},
-    {"steam_activate_overlay_store", F_SteamActivateOverlayStore, 1},
-    {"steam_get_user_persona_name", F_SteamGetUserPersonaName, 1},
+// Most routines read their arguments only while the client is up and give a
+// fixed answer otherwise, so each fills in its result itself.
+const binder::BuiltinEntry kUser[] = {
+    binder::Raw("steam_activate_overlay", F_SteamActivateOverlay, 1),
+    binder::Raw("steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0),
+    binder::Raw("steam_is_overlay_activated", F_SteamIsOverlayActivated, 0),
+    binder::Raw("steam_get_persona_name", F_SteamGetPersonaName, 0),
+    binder::Raw("steam_initialised", F_SteamInitialised, 0),
+    binder::Raw("steam_is_cloud_enabled_for_app", F_SteamIsCloudEnabled<true>, 0),
+    binder::Raw("steam_is_cloud_enabled_for_account", F_SteamIsCloudEnabled<false>, 0),
+    binder::Raw("steam_file_persisted", F_SteamFileQuery<&steam::IRemoteStorage::FilePersisted>, 1),
+    binder::Raw("steam_get_quota_total", F_SteamGetQuota<true>, 0),
+    binder::Raw("steam_get_quota_free", F_SteamGetQuota<false>, 0),
+    binder::Raw("steam_file_write", F_SteamFileWrite, 3),
+    binder::Raw("steam_file_write_file", F_SteamFileWriteFile, 2),
+    binder::Raw("steam_file_read", F_SteamFileRead, 1),
+    binder::Raw("steam_file_delete", F_SteamFileQuery<&steam::IRemoteStorage::FileDelete>, 1),
+    binder::Raw("steam_file_exists", F_SteamFileQuery<&steam::IRemoteStorage::FileExists>, 1),
+    binder::Raw("steam_file_size", F_SteamFileSize, 1),
+    binder::Raw("steam_file_share", F_SteamFileShare, 1),
+    binder::Raw("steam_publish_workshop_file", F_SteamPublishWorkshopFile, 4),
+    binder::Raw("steam_is_screenshot_requested", F_SteamIsScreenshotRequested, 0),
+    binder::Raw("steam_send_screenshot", F_SteamSendScreenshot, 3),
+    binder::Raw("steam_is_user_logged_on", F_SteamIsUserLoggedOn, 0),
+    binder::Raw("steam_get_user_steam_id", F_SteamGetUserSteamId, 0),
+    binder::Raw("steam_current_game_language", F_SteamLanguage<true>, 1),
+    binder::Raw("steam_available_languages", F_SteamLanguage<false>, 1),
+    binder::Raw("steam_activate_overlay_browser", F_SteamActivateOverlayBrowser, 1),
+    binder::Raw("steam_activate_overlay_user", F_SteamActivateOverlayUser, 2),
+    binder::Raw("steam_activate_overlay_store", F_SteamActivateOverlayStore, 1),
+    binder::Raw("steam_get_user_persona_name", F_SteamGetUserPersonaName, 1),
 };
-const SteamBuiltin kIds[] = {
-    {"steam_get_app_id", F_SteamGetAppId, 0},
-    {"steam_get_user_account_id", F_SteamGetUserAccountId, 0},
+const binder::BuiltinEntry kIds[] = {
+    binder::Raw("steam_get_app_id", F_SteamGetAppId, 0),
+    binder::Raw("steam_get_user_account_id", F_SteamGetUserAccountId, 0),
 };
 
 }  // namespace
@@ -400,8 +403,8 @@ void SteamFriends_Shutdown() {
 }
 
 void SteamUser_Register() {
-  for (const SteamBuiltin& b : kUser) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kUser);
 }
 void SteamUser_RegisterIds() {
-  for (const SteamBuiltin& b : kIds) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kIds);
 }
