@@ -50,8 +50,8 @@ bool KindFits(char k, const RValue& v) {
   return true;
 }
 
-// A stub (result 0) that demands its exact count and, for 's' and 'r', the exact kinds
-// (no conversion), so it reads the argument block itself.
+// A stub (result 0) that demands its exact count and, for 's' and 'r', the
+// exact kinds (no conversion), so it reads the argument block itself.
 template <char... K>
 BUILTIN_ROUTINE(Enforced) {
   *result = MakeReal(0);
@@ -321,6 +321,7 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Raw("Vexo_MouseY", F_DeviceMouseY, 1),
     Raw("Vexo_MouseXRaw", F_DeviceMouseRawX, 1),
     Raw("Vexo_MouseYRaw", F_DeviceMouseRawY, 1),
+    // Nothing on this platform stores a tilt or opens an on-screen keypad.
     Bind<Stub<Out::Zero>>("Vexo_GetTiltX"),
     Bind<Stub<Out::Zero>>("Vexo_GetTiltY"),
     Bind<Stub<Out::Zero>>("Vexo_GetTiltZ"),
