@@ -49,7 +49,9 @@
 // A group lists its built-ins in start-up order with Bind<fn>(name) (or Raw
 // for a routine that handles the result block itself) and registers the list
 // with Builtin_Register. A guard predicate (Bind<fn, guard>) runs before any
-// argument is read; when it is false the call does nothing at all.
+// argument is read; when it is false the call does nothing at all. With
+// BindWhen<fn, guard> the guard is given the result block and answers a call
+// it stops itself.
 #pragma once
 
 #include <array>
@@ -351,6 +353,21 @@ struct BuiltinEntry {
 template <auto Fn, Guard G = nullptr>
 constexpr BuiltinEntry Bind(const char* name, bool flag = false) {
   return {name, &Thunk<Fn, G>, ArgCountOf<Fn>(), flag};
+}
+
+// A guard that gives the call's answer itself when it stops the call (a
+// service that is down answers with a fixed result). It runs before any
+// argument is read; when it returns true the bound function runs as usual.
+using AnswerGuard = bool (*)(RValue* result);
+
+template <auto Fn, AnswerGuard G>
+void AnsweredThunk(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+  if (G(result)) Thunk<Fn>(result, self, other, argc, args);
+}
+
+template <auto Fn, AnswerGuard G>
+constexpr BuiltinEntry BindWhen(const char* name, bool flag = false) {
+  return {name, &AnsweredThunk<Fn, G>, ArgCountOf<Fn>(), flag};
 }
 
 // A routine that reads its own arguments (result blocks it fills in part,

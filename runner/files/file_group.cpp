@@ -18,6 +18,7 @@
 
 #include "platform/process.h"
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
@@ -49,8 +50,19 @@ bool g_searching = false;
 std::vector<std::string> g_parameters;
 std::optional<IniFile> g_ini;
 
+using binder::Bind;
+using binder::Raw;
+using binder::Text;
+using binder::Unread;
+
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 void SetText(RValue* r, const std::string& s) { RValue_SetStringLen(r, s.data(), static_cast<uint32_t>(s.size())); }
+// A string result, for a routine whose result may also stay undefined.
+RValue TextValue(const std::string& s) {
+  RValue v = MakeUndefined();
+  SetText(&v, s);
+  return v;
+}
 void ReportError(const char* text) { Console_ReportError(text, false); }
 
 std::string Arg(RValue* args, int i) {
@@ -83,14 +95,12 @@ void CloseEntry(OpenFile& e) {
 
 // ---- binary files ----
 
-BUILTIN_ROUTINE(F_FileBinOpen) {
-  std::string name = Arg(args, 0);
-  int mode = VXGetInt32(args, 1);
+double FileBinOpen(Text text, int32_t mode) {
+  const std::string name = text.text;
   int id = FreeId(g_binary);
   if (id < 0) {
     ReportError("Cannot open another file (maximum exceeded).");
-    SetReal(result, -1);
-    return;
+    return -1;
   }
   OpenFile& e = g_binary[id];
   CloseEntry(e);
@@ -101,60 +111,61 @@ BUILTIN_ROUTINE(F_FileBinOpen) {
   if (!e.file) {
     DebugConsole->Output("Error opening binary file %s\n", name.c_str());
     e = OpenFile{};
-    SetReal(result, -1);
-    return;
+    return -1;
   }
   e.mode = mode;
   e.open = true;
-  SetReal(result, id);
+  return id;
 }
 
-OpenFile* BinaryOrError(RValue* args, const char* error) {
-  OpenFile* e = OpenEntry(g_binary, VXGetInt32(args, 0));
+OpenFile* BinaryOrError(int32_t id, const char* error) {
+  OpenFile* e = OpenEntry(g_binary, id);
   if (!e) ReportError(error);
   return e;
 }
 
-BUILTIN_ROUTINE(F_FileBinRewrite) {
-  OpenFile* e = BinaryOrError(args, "Trying to rewrite unopened file.");
+void FileBinRewrite(int32_t id) {
+  OpenFile* e = BinaryOrError(id, "Trying to rewrite unopened file.");
   if (!e) return;
   LoadSave_fclose(e->file);
   e->file = LoadSave_fopen(e->path, "wb+");
   e->mode = 1;
 }
 
-BUILTIN_ROUTINE(F_FileBinClose) {
-  OpenFile* e = BinaryOrError(args, "Trying to close unopened file.");
-  if (e) CloseEntry(*e);
+void FileBinClose(int32_t id) {
+  if (OpenFile* e = BinaryOrError(id, "Trying to close unopened file.")) CloseEntry(*e);
 }
 
-BUILTIN_ROUTINE(F_FileBinPosition) {
-  if (OpenFile* e = BinaryOrError(args, "File is not opened.")) SetReal(result, static_cast<double>(e->file->Tell()));
+RValue FileBinPosition(int32_t id) {
+  OpenFile* e = BinaryOrError(id, "File is not opened.");
+  return e ? MakeReal(static_cast<double>(e->file->Tell())) : MakeUndefined();
 }
 
-BUILTIN_ROUTINE(F_FileBinSize) {
-  if (OpenFile* e = BinaryOrError(args, "File is not opened.")) SetReal(result, static_cast<double>(e->file->Data().size()));
+RValue FileBinSize(int32_t id) {
+  OpenFile* e = BinaryOrError(id, "File is not opened.");
+  return e ? MakeReal(static_cast<double>(e->file->Data().size())) : MakeUndefined();
 }
 
+// The offset is read only for an open file.
 BUILTIN_ROUTINE(F_FileBinSeek) {
-  if (OpenFile* e = BinaryOrError(args, "File is not opened."))
+  if (OpenFile* e = BinaryOrError(VXGetInt32(args, 0), "File is not opened."))
     e->file->Seek(VXGetInt32(args, 1), LoadSaveFile::kSeekStart);
 }
 
-BUILTIN_ROUTINE(F_FileBinReadByte) {
-  OpenFile* e = BinaryOrError(args, "File is not opened.");
-  if (!e) return;
+RValue FileBinReadByte(int32_t id) {
+  OpenFile* e = BinaryOrError(id, "File is not opened.");
+  if (!e) return MakeUndefined();
   uint8_t byte = 0;
   if (e->mode == 1 || e->file->Read(&byte, 1, 1) != 1) {
     ReportError("Error reading byte.");
-    SetReal(result, 0);
-    return;
+    return MakeReal(0);
   }
-  SetReal(result, byte);
+  return MakeReal(byte);
 }
 
+// The byte is read only for a file open for writing.
 BUILTIN_ROUTINE(F_FileBinWriteByte) {
-  OpenFile* e = BinaryOrError(args, "File is not opened.");
+  OpenFile* e = BinaryOrError(VXGetInt32(args, 0), "File is not opened.");
   if (!e || e->mode == 0) return;
   auto byte = static_cast<uint8_t>(VXGetInt32(args, 1) & 0xFF);
   e->file->Write(&byte, 1, 1);
@@ -162,7 +173,7 @@ BUILTIN_ROUTINE(F_FileBinWriteByte) {
 
 // ---- text files ----
 
-int OpenText(RValue* result, const std::string& path, const char* mode, int status, const std::string& shownName) {
+int OpenText(const std::string& path, const char* mode, int status, const std::string& shownName) {
   int id = FreeId(g_text);
   if (id < 0) {
     ReportError("Cannot open another file (maximum exceeded).");
@@ -179,51 +190,45 @@ int OpenText(RValue* result, const std::string& path, const char* mode, int stat
   e.path = path;
   e.mode = status;
   e.open = true;
-  (void)result;
   return id;
 }
 
-BUILTIN_ROUTINE(F_FileTextOpenRead) {
-  std::string name = Arg(args, 0);
-  SetReal(result, OpenText(result, ResolveExisting(name), "rt", 1, name));
-}
+double FileTextOpenRead(Text name) { return OpenText(ResolveExisting(name.text), "rt", 1, name.text); }
 
-BUILTIN_ROUTINE(F_FileTextOpenWrite) {
-  std::string path = LoadSave_SavePath(Arg(args, 0));
+double FileTextOpenWrite(Text name) {
+  std::string path = LoadSave_SavePath(name.text);
   if (!path.empty()) File_CreateDirectoryFor(path);
-  SetReal(result, OpenText(result, path, "w", 2, path));
+  return OpenText(path, "w", 2, path);
 }
 
-BUILTIN_ROUTINE(F_FileTextOpenAppend) {
-  std::string name = Arg(args, 0);
+double FileTextOpenAppend(Text text) {
+  const std::string name = text.text;
   std::string path = LoadSave_SavePath(name);
   if (!path.empty() && !LoadSave_FileExists(path)) {
     std::vector<uint8_t> bytes;
     if (LoadSave_ReadBundleFile(name, bytes)) LoadSave_WriteFile(path, bytes.data(), bytes.size());
   }
   if (!path.empty()) File_CreateDirectoryFor(path);
-  SetReal(result, OpenText(result, path, "a+", 2, path));
+  return OpenText(path, "a+", 2, path);
 }
 
-BUILTIN_ROUTINE(F_FileTextOpenFromString) {
-  const char* text = args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0]) : nullptr;
-  if (args[0].Kind() != KIND_STRING) DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+double FileTextOpenFromString(const RValue& source) {
+  const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
+  if (source.Kind() != KIND_STRING) DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
   int id = FreeId(g_text);
   if (!text || id < 0) {
     if (id < 0) ReportError("Cannot open another file (maximum exceeded).");
-    SetReal(result, -1);
-    return;
+    return -1;
   }
   OpenFile& e = g_text[id];
   CloseEntry(e);
   e.file = LoadSave_OpenFromBytes(text, std::strlen(text), "FileFromString");
   e.mode = 1;
   e.open = true;
-  SetReal(result, id);
+  return id;
 }
 
-BUILTIN_ROUTINE(F_FileTextClose) {
-  int id = VXGetInt32(args, 0);
+void FileTextClose(int32_t id) {
   if (id < 1 || id >= kMaxFiles) {
     ReportError("Trying to close text file that has not been opened.");
     return;
@@ -231,8 +236,8 @@ BUILTIN_ROUTINE(F_FileTextClose) {
   if (g_text[id].open) CloseEntry(g_text[id]);
 }
 
-LoadSaveFile* TextForReading(RValue* args) {
-  OpenFile* e = OpenEntry(g_text, VXGetInt32(args, 0));
+LoadSaveFile* TextForReading(int32_t id) {
+  OpenFile* e = OpenEntry(g_text, id);
   if (!e || e->mode != 1) {
     ReportError("File is not opened for reading.");
     return nullptr;
@@ -240,8 +245,8 @@ LoadSaveFile* TextForReading(RValue* args) {
   return e->file;
 }
 
-LoadSaveFile* TextForWriting(RValue* args) {
-  OpenFile* e = OpenEntry(g_text, VXGetInt32(args, 0));
+LoadSaveFile* TextForWriting(int32_t id) {
+  OpenFile* e = OpenEntry(g_text, id);
   if (!e || e->mode != 2) {
     ReportError("File not opened for writing.");
     return nullptr;
@@ -249,61 +254,65 @@ LoadSaveFile* TextForWriting(RValue* args) {
   return e->file;
 }
 
-BUILTIN_ROUTINE(F_FileTextReadString) {
-  LoadSaveFile* f = TextForReading(args);
-  if (!f) return;
+RValue FileTextReadString(int32_t id) {
+  LoadSaveFile* f = TextForReading(id);
+  if (!f) return MakeUndefined();
   std::string text;
   while (!f->Eoln()) {
     uint8_t c = f->GetC();
     if (c != 255) text += static_cast<char>(c);
   }
-  SetText(result, text);
+  return TextValue(text);
 }
 
-BUILTIN_ROUTINE(F_FileTextReadln) {
-  LoadSaveFile* f = TextForReading(args);
-  if (!f) return;
+RValue FileTextReadln(int32_t id) {
+  LoadSaveFile* f = TextForReading(id);
+  if (!f) return MakeUndefined();
   std::string text;
   while (!f->Eof()) {
     uint8_t c = f->GetC();
     text += static_cast<char>(c);
     if (c == '\n') break;
   }
-  SetText(result, text);
+  return TextValue(text);
 }
 
-BUILTIN_ROUTINE(F_FileTextReadReal) {
-  LoadSaveFile* f = TextForReading(args);
-  if (!f) return;
+RValue FileTextReadReal(int32_t id) {
+  LoadSaveFile* f = TextForReading(id);
+  if (!f) return MakeUndefined();
   double v = 0;
   f->ReadReal(&v);
-  SetReal(result, v);
+  return MakeReal(v);
 }
 
-BUILTIN_ROUTINE(F_FileTextEof) {
-  if (LoadSaveFile* f = TextForReading(args)) SetReal(result, f->Eof() ? 1 : 0);
+RValue FileTextEof(int32_t id) {
+  LoadSaveFile* f = TextForReading(id);
+  return f ? MakeReal(f->Eof() ? 1 : 0) : MakeUndefined();
 }
 
-BUILTIN_ROUTINE(F_FileTextEoln) {
-  if (LoadSaveFile* f = TextForReading(args)) SetReal(result, f->Eoln() ? 1 : 0);
+RValue FileTextEoln(int32_t id) {
+  LoadSaveFile* f = TextForReading(id);
+  return f ? MakeReal(f->Eoln() ? 1 : 0) : MakeUndefined();
 }
 
+// A file not open for writing is reported before the text is read.
 BUILTIN_ROUTINE(F_FileTextWriteString) {
-  LoadSaveFile* f = TextForWriting(args);
+  LoadSaveFile* f = TextForWriting(VXGetInt32(args, 0));
   const char* text = VXGetString(args, 1);
   if (f && text) f->PutS(text);
 }
 
+// The number is read only for a file open for writing.
 BUILTIN_ROUTINE(F_FileTextWriteReal) {
-  LoadSaveFile* f = TextForWriting(args);
+  LoadSaveFile* f = TextForWriting(VXGetInt32(args, 0));
   if (!f) return;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%g ", VXGetReal(args, 1));
   f->PutS(buf);
 }
 
-BUILTIN_ROUTINE(F_FileTextWriteln) {
-  if (LoadSaveFile* f = TextForWriting(args)) f->PutS("\n");
+void FileTextWriteln(int32_t id) {
+  if (LoadSaveFile* f = TextForWriting(id)) f->PutS("\n");
 }
 
 // ---- the one-file text interface ----
@@ -321,22 +330,22 @@ void LegacyOpen(const std::string& path, const char* mode, int status) {
   g_legacy.open = true;
 }
 
-BUILTIN_ROUTINE(F_FileOpenRead) { LegacyOpen(ResolveExisting(Arg(args, 0)), "rt", 1); }
+void FileOpenRead(Text name) { LegacyOpen(ResolveExisting(name.text), "rt", 1); }
 
-BUILTIN_ROUTINE(F_FileOpenWrite) {
-  if (!VXGetString(args, 0)) {
+void FileOpenWrite(const char* name) {
+  if (!name) {
     ReportError("Error opening file for writing.");
     return;
   }
-  LegacyOpen(LoadSave_SavePath(Arg(args, 0)), "w", 2);
+  LegacyOpen(LoadSave_SavePath(name), "w", 2);
 }
 
-BUILTIN_ROUTINE(F_FileOpenAppend) {
-  if (!VXGetString(args, 0)) {
+void FileOpenAppend(const char* text) {
+  if (!text) {
     ReportError("Error opening file for appending.");
     return;
   }
-  std::string name = Arg(args, 0);
+  const std::string name = text;
   std::string path = LoadSave_SavePath(name);
   if (!path.empty() && !LoadSave_FileExists(path)) {
     std::vector<uint8_t> bytes;
@@ -345,7 +354,7 @@ BUILTIN_ROUTINE(F_FileOpenAppend) {
   LegacyOpen(path, "a+", 2);
 }
 
-BUILTIN_ROUTINE(F_FileClose) { CloseEntry(g_legacy); }
+void FileClose() { CloseEntry(g_legacy); }
 
 LoadSaveFile* LegacyForReading(const char* error) {
   if (!g_legacy.open || g_legacy.mode != 1) {
@@ -381,32 +390,37 @@ std::string LegacyReadLine(LoadSaveFile* f, bool keepEnd) {
   return text;
 }
 
-BUILTIN_ROUTINE(F_FileReadString) {
-  if (LoadSaveFile* f = LegacyForReading("File not opened for reading.")) SetText(result, LegacyReadLine(f, false));
-}
-
-BUILTIN_ROUTINE(F_FileReadln) {
-  if (LoadSaveFile* f = LegacyForReading("File not opened for reading.")) SetText(result, LegacyReadLine(f, true));
-}
-
-BUILTIN_ROUTINE(F_FileReadReal) {
+RValue FileReadString() {
   LoadSaveFile* f = LegacyForReading("File not opened for reading.");
-  if (!f) return;
+  return f ? TextValue(LegacyReadLine(f, false)) : MakeUndefined();
+}
+
+RValue FileReadln() {
+  LoadSaveFile* f = LegacyForReading("File not opened for reading.");
+  return f ? TextValue(LegacyReadLine(f, true)) : MakeUndefined();
+}
+
+RValue FileReadReal() {
+  LoadSaveFile* f = LegacyForReading("File not opened for reading.");
+  if (!f) return MakeUndefined();
   double v = 0;
   f->ReadReal(&v);
-  SetReal(result, v);
+  return MakeReal(v);
 }
 
-BUILTIN_ROUTINE(F_FileEof) {
-  if (LoadSaveFile* f = LegacyForReading("File is not opened for reading.")) SetReal(result, f->Eof() ? 1 : 0);
+RValue FileEof() {
+  LoadSaveFile* f = LegacyForReading("File is not opened for reading.");
+  return f ? MakeReal(f->Eof() ? 1 : 0) : MakeUndefined();
 }
 
+// A file not open for writing is reported before the text is read.
 BUILTIN_ROUTINE(F_FileWriteString) {
   LoadSaveFile* f = LegacyForWriting();
   const char* text = VXGetString(args, 0);
   if (f && text) f->PutS(text);
 }
 
+// The number is read only for a file open for writing.
 BUILTIN_ROUTINE(F_FileWriteReal) {
   LoadSaveFile* f = LegacyForWriting();
   if (!f) return;
@@ -415,23 +429,19 @@ BUILTIN_ROUTINE(F_FileWriteReal) {
   f->PutS(buf);
 }
 
-BUILTIN_ROUTINE(F_FileWriteln) {
+void FileWriteln() {
   if (LoadSaveFile* f = LegacyForWriting()) f->PutS("\n");
 }
 
 // ---- tests and changes ----
 
-BUILTIN_ROUTINE(F_FileExists) {
-  std::string name = Arg(args, 0);
-  SetReal(result, (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name)) ? 1 : 0);
+bool FileExists(Text name) { return LoadSave_SaveFileExists(name.text) || LoadSave_BundleFileExists(name.text); }
+
+bool FileDelete(Text name) {
+  return LoadSave_SaveFileExists(name.text) && unlink(LoadSave_SavePath(name.text).c_str()) == 0;
 }
 
-BUILTIN_ROUTINE(F_FileDelete) {
-  std::string name = Arg(args, 0);
-  bool deleted = LoadSave_SaveFileExists(name) && unlink(LoadSave_SavePath(name).c_str()) == 0;
-  SetReal(result, deleted ? 1 : 0);
-}
-
+// The new name is read only when the file exists.
 BUILTIN_ROUTINE(F_FileRename) {
   std::string from = Arg(args, 0);
   bool moved = false;
@@ -447,6 +457,7 @@ BUILTIN_ROUTINE(F_FileRename) {
   SetReal(result, moved ? 1 : 0);
 }
 
+// The destination is read only once the source has been read.
 BUILTIN_ROUTINE(F_FileCopy) {
   std::string name = Arg(args, 0);
   std::vector<uint8_t> bytes;
@@ -465,19 +476,16 @@ BUILTIN_ROUTINE(F_FileCopy) {
   SetReal(result, 0);
 }
 
-BUILTIN_ROUTINE(F_DirectoryExists) {
-  std::string name = Arg(args, 0);
-  bool found = Directory_Exists(LoadSave_SavePath(name)) || Directory_Exists(LoadSave_BundlePath(name));
-  SetReal(result, found ? 1 : 0);
+bool DirectoryExists(Text name) {
+  return Directory_Exists(LoadSave_SavePath(name.text)) || Directory_Exists(LoadSave_BundlePath(name.text));
 }
 
-BUILTIN_ROUTINE(F_DirectoryCreate) {
-  std::string path = LoadSave_SavePath(Arg(args, 0));
-  SetReal(result, !path.empty() && Directory_CreatePath(path) ? 1 : 0);
+bool DirectoryCreate(Text name) {
+  std::string path = LoadSave_SavePath(name.text);
+  return !path.empty() && Directory_CreatePath(path);
 }
 
-BUILTIN_ROUTINE(F_DirectoryDestroy) {
-  const char* name = VXGetString(args, 0);
+void DirectoryDestroy(const char* name) {
   if (!name) return;
   std::string path = LoadSave_SavePath(name);
   if (!path.empty()) Directory_Delete(path);
@@ -522,37 +530,36 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
   closedir(dir);
 }
 
-BUILTIN_ROUTINE(F_FileFindFirst) {
+std::string FileFindFirst(Text mask, double attributes) {
   g_found.clear();
   g_foundNext = 0;
-  std::string mask = Arg(args, 0);
-  int wanted = static_cast<int>(VXGetReal(args, 1));
+  const int wanted = static_cast<int>(attributes);
   std::set<std::string> seen;
-  CollectMatches(LoadSave_SavePath(mask), wanted, seen);
-  CollectMatches(LoadSave_BundlePath(mask), wanted, seen);
+  CollectMatches(LoadSave_SavePath(mask.text), wanted, seen);
+  CollectMatches(LoadSave_BundlePath(mask.text), wanted, seen);
   g_searching = !g_found.empty();
-  SetText(result, g_searching ? g_found[g_foundNext++] : std::string());
+  return g_searching ? g_found[g_foundNext++] : std::string();
 }
 
-BUILTIN_ROUTINE(F_FileFindNext) {
-  SetText(result, (g_searching && g_foundNext < g_found.size()) ? g_found[g_foundNext++] : std::string());
+std::string FileFindNext() {
+  return (g_searching && g_foundNext < g_found.size()) ? g_found[g_foundNext++] : std::string();
 }
 
-BUILTIN_ROUTINE(F_FileFindClose) {
+void FileFindClose() {
   if (!g_searching) return;
   g_found.clear();
   g_foundNext = 0;
   g_searching = false;
 }
 
-BUILTIN_ROUTINE(F_FileAttributes) {
-  std::string path = ResolveExisting(Arg(args, 0));
-  SetReal(result, path.empty() ? 0 : AttributesOf(path, Path_GetFileName(path)));
+double FileAttributes(Text name, Unread<>) {
+  std::string path = ResolveExisting(name.text);
+  return path.empty() ? 0 : AttributesOf(path, Path_GetFileName(path));
 }
 
 // ---- name parts ----
 
-BUILTIN_ROUTINE(F_FilenameName) { SetText(result, Path_GetFileName(Arg(args, 0))); }
+std::string FilenameName(Text name) { return Path_GetFileName(name.text); }
 
 std::string FolderPart(const char* name) {
   std::string dir = Path_GetDirectory(name);
@@ -560,37 +567,35 @@ std::string FolderPart(const char* name) {
   return dir;
 }
 
-BUILTIN_ROUTINE(F_FilenamePath) {
-  const char* name = VXGetString(args, 0);
+RValue FilenamePath(const char* name) {
   if (!name) {
     VXError("null string passed to filename_path");
-    return;
+    return MakeUndefined();
   }
   std::string dir = FolderPart(name);
-  SetText(result, dir.empty() ? dir : dir + "/");
+  return TextValue(dir.empty() ? dir : dir + "/");
 }
 
-BUILTIN_ROUTINE(F_FilenameDir) {
-  const char* name = VXGetString(args, 0);
+RValue FilenameDir(const char* name) {
   if (!name) {
     VXError("null string passed to filename_dir");
-    return;
+    return MakeUndefined();
   }
-  SetText(result, FolderPart(name));
+  return TextValue(FolderPart(name));
 }
 
-BUILTIN_ROUTINE(F_FilenameDrive) {
+std::string FilenameDrive(Text text) {
   // Paths on this platform have no drive part; a name written with one keeps it.
-  std::string name = Arg(args, 0);
+  const std::string name = text.text;
   bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-  SetText(result, drive ? name.substr(0, 2) : std::string());
+  return drive ? name.substr(0, 2) : std::string();
 }
 
-BUILTIN_ROUTINE(F_FilenameExt) { SetText(result, Path_GetExtension(Arg(args, 0))); }
+std::string FilenameExt(Text name) { return Path_GetExtension(name.text); }
 
-BUILTIN_ROUTINE(F_FilenameChangeExt) {
-  std::string name = Arg(args, 0);
-  std::string ext = Arg(args, 1);
+std::string FilenameChangeExt(Text text, Text extension) {
+  std::string name = text.text;
+  const std::string ext = extension.text;
   size_t dot = name.rfind('.');
   if (dot != std::string::npos)
     name = name.substr(0, dot) + ext;
@@ -598,23 +603,23 @@ BUILTIN_ROUTINE(F_FilenameChangeExt) {
     name += "." + ext;
   else
     name += ext;
-  SetText(result, name);
+  return name;
 }
 
 // ---- programs and environment ----
 
-BUILTIN_ROUTINE(F_ExecuteProgram) {
-  std::string prog = Arg(args, 0);
+double ExecuteProgram(Text program, Text arguments, bool wait) {
+  const std::string prog = program.text;
   std::vector<std::string> argv{prog};
-  for (auto& a : platform::SplitArguments(Arg(args, 1))) argv.push_back(std::move(a));
-  if (!platform::RunProgram(argv, files::CurrentFolder(), VXGetBool(args, 2))) {
+  for (auto& a : platform::SplitArguments(arguments.text)) argv.push_back(std::move(a));
+  if (!platform::RunProgram(argv, files::CurrentFolder(), wait)) {
     DebugConsole->Output("Cannot execute %s\n", prog.c_str());
-    SetReal(result, -1);
-    return;
+    return -1;
   }
-  SetReal(result, 0);
+  return 0;
 }
 
+// The arguments are read only for something the desktop cannot open.
 BUILTIN_ROUTINE(F_ExecuteShell) {
   const char* prog = VXGetString(args, 0);
   if (!prog) {
@@ -633,17 +638,15 @@ BUILTIN_ROUTINE(F_ExecuteShell) {
   SetReal(result, ok ? 0 : -1);
 }
 
-BUILTIN_ROUTINE(F_ParameterCount) { SetReal(result, static_cast<double>(g_parameters.size())); }
+double ParameterCount() { return static_cast<double>(g_parameters.size()); }
 
-BUILTIN_ROUTINE(F_ParameterString) {
-  int n = VXGetInt32(args, 0);
-  SetText(result, (n >= 0 && static_cast<size_t>(n) < g_parameters.size()) ? g_parameters[n] : std::string());
+std::string ParameterString(int32_t n) {
+  return (n >= 0 && static_cast<size_t>(n) < g_parameters.size()) ? g_parameters[n] : std::string();
 }
 
-BUILTIN_ROUTINE(F_EnvironmentGetVariable) {
-  const char* name = VXGetString(args, 0);
+std::string EnvironmentGetVariable(const char* name) {
   const char* value = name ? std::getenv(name) : nullptr;
-  SetText(result, value ? value : "");
+  return value ? value : "";
 }
 
 // ---- zip ----
@@ -808,16 +811,12 @@ UnzipLimits File_GetUnzipLimits() { return g_unzipLimits; }
 
 namespace {
 
-BUILTIN_ROUTINE(F_ZipUnzip) {
-  std::string name = Arg(args, 0);
-  std::string archive = ResolveExisting(name);
-  std::string dest = LoadSave_SavePath(Arg(args, 1));
-  if (dest.empty()) {
-    SetReal(result, 0);
-    return;
-  }
+double ZipUnzip(Text name, Text destination) {
+  std::string archive = ResolveExisting(name.text);
+  std::string dest = LoadSave_SavePath(destination.text);
+  if (dest.empty()) return 0;
   while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
-  SetReal(result, Unzip(archive, dest));
+  return Unzip(archive, dest);
 }
 
 // ---- INI ----
@@ -837,16 +836,12 @@ std::string CloseIni() {
   return text;
 }
 
-BUILTIN_ROUTINE(F_IniOpen) { Ini_Open(VXGetString(args, 0)); }
-
-BUILTIN_ROUTINE(F_IniOpenFromString) {
+void IniOpenFromString(Text text) {
   CloseIni();
-  const char* text = VXGetString(args, 0);
-  g_ini = IniFile::FromString(text ? text : "");
+  g_ini = IniFile::FromString(text.text);
 }
 
-BUILTIN_ROUTINE(F_IniClose) { SetText(result, CloseIni()); }
-
+// The INI routines below read the section and key only while a file is open.
 BUILTIN_ROUTINE(F_IniReadString) {
   IniFile* ini = IniOrError(kIniReadError);
   if (!ini) return;
@@ -861,6 +856,7 @@ BUILTIN_ROUTINE(F_IniReadString) {
   KW_FREE(text);
 }
 
+// The default is read first, the section and key only while a file is open.
 BUILTIN_ROUTINE(F_IniReadReal) {
   IniFile* ini = IniOrError(kIniReadError);
   double def = VXGetReal(args, 2);
@@ -897,85 +893,6 @@ BUILTIN_ROUTINE(F_IniSectionDelete) {
   if (IniFile* ini = IniOrError(kIniChangeError)) ini->DeleteSection(Arg(args, 0));
 }
 
-struct GroupEntry {
-  const char* name;
-  BuiltinRoutine routine;
-  int argCount;
-};
-
-// The group in its registration order.
-const GroupEntry kFileGroup[] = {
-    {"file_bin_open", F_FileBinOpen, 2},
-    {"file_bin_rewrite", F_FileBinRewrite, 1},
-    {"file_bin_close", F_FileBinClose, 1},
-    {"file_bin_position", F_FileBinPosition, 1},
-    {"file_bin_size", F_FileBinSize, 1},
-    {"file_bin_seek", F_FileBinSeek, 2},
-    {"file_bin_read_byte", F_FileBinReadByte, 1},
-    {"file_bin_write_byte", F_FileBinWriteByte, 2},
-    {"file_text_open_from_string", F_FileTextOpenFromString, 1},
-    {"file_text_open_read", F_FileTextOpenRead, 1},
-    {"file_text_open_write", F_FileTextOpenWrite, 1},
-    {"file_text_open_append", F_FileTextOpenAppend, 1},
-    {"file_text_close", F_FileTextClose, 1},
-    {"file_text_read_string", F_FileTextReadString, 1},
-    {"file_text_read_real", F_FileTextReadReal, 1},
-    {"file_text_readln", F_FileTextReadln, 1},
-    {"file_text_eof", F_FileTextEof, 1},
-    {"file_text_eoln", F_FileTextEoln, 1},
-    {"file_text_write_string", F_FileTextWriteString, 2},
-    {"file_text_write_real", F_FileTextWriteReal, 2},
-    {"file_text_writeln", F_FileTextWriteln, 1},
-    {"file_open_read", F_FileOpenRead, 1},
-    {"file_open_write", F_FileOpenWrite, 1},
-    {"file_open_append", F_FileOpenAppend, 1},
-    {"file_close", F_FileClose, 0},
-    {"file_read_string", F_FileReadString, 0},
-    {"file_read_real", F_FileReadReal, 0},
-    {"file_readln", F_FileReadln, 0},
-    {"file_eof", F_FileEof, 0},
-    {"file_write_string", F_FileWriteString, 1},
-    {"file_write_real", F_FileWriteReal, 1},
-    {"file_writeln", F_FileWriteln, 0},
-    {"file_exists", F_FileExists, 1},
-    {"file_delete", F_FileDelete, 1},
-    {"file_rename", F_FileRename, 2},
-    {"file_copy", F_FileCopy, 2},
-    {"directory_exists", F_DirectoryExists, 1},
-    {"directory_create", F_DirectoryCreate, 1},
-    {"directory_destroy", F_DirectoryDestroy, 1},
-    {"file_find_first", F_FileFindFirst, 2},
-    {"file_find_next", F_FileFindNext, 0},
-    {"file_find_close", F_FileFindClose, 0},
-    {"file_attributes", F_FileAttributes, 2},
-    {"filename_name", F_FilenameName, 1},
-    {"filename_path", F_FilenamePath, 1},
-    {"filename_dir", F_FilenameDir, 1},
-    {"filename_drive", F_FilenameDrive, 1},
-    {"filename_ext", F_FilenameExt, 1},
-    {"filename_change_ext", F_FilenameChangeExt, 2},
-    {"execute_program", F_ExecuteProgram, 3},
-    {"execute_shell", F_ExecuteShell, 2},
-    {"parameter_count", F_ParameterCount, 0},
-    {"parameter_string", F_ParameterString, 1},
-    {"environment_get_variable", F_EnvironmentGetVariable, 1},
-    {"ini_open_from_string", F_IniOpenFromString, 1},
-    {"ini_open", F_IniOpen, 1},
-    {"ini_close", F_IniClose, 0},
-    {"ini_read_string", F_IniReadString, 3},
-    {"ini_read_real", F_IniReadReal, 3},
-    {"ini_write_string", F_IniWriteString, 3},
-    {"ini_write_real", F_IniWriteReal, 3},
-    {"ini_key_exists", F_IniKeyExists, 2},
-    {"ini_section_exists", F_IniSectionExists, 1},
-    {"ini_key_delete", F_IniKeyDelete, 2},
-    {"ini_section_delete", F_IniSectionDelete, 1},
-};
-
-const GroupEntry kFileGroupTail[] = {
-    {"zip_unzip", F_ZipUnzip, 2},
-};
-
 }  // namespace
 
 void Ini_Open(const char* name) {
@@ -986,18 +903,89 @@ void Ini_Open(const char* name) {
 
 void File_SetParameters(std::vector<std::string> tokens) { g_parameters = std::move(tokens); }
 
+// The group in its registration order; the HTTP and JSON built-ins of other
+// subsystems sit between the INI routines and zip_unzip.
 void Function_File_Init(const FileGroupExtras& extras) {
   for (auto& e : g_binary) CloseEntry(e);
   for (auto& e : g_text) CloseEntry(e);
-  for (const GroupEntry& e : kFileGroup) Function_Add(e.name, e.routine, e.argCount, false);
-  const GroupEntry fromOtherSubsystems[] = {
-      {"http_post_string", extras.httpPostString, 2}, {"http_get", extras.httpGet, 1},
-      {"http_get_file", extras.httpGetFile, 2},       {"http_request", extras.httpRequest, 4},
-      {"json_encode", extras.jsonEncode, 1},          {"json_decode", extras.jsonDecode, 1},
+  const binder::BuiltinEntry group[] = {
+      Bind<FileBinOpen>("file_bin_open"),
+      Bind<FileBinRewrite>("file_bin_rewrite"),
+      Bind<FileBinClose>("file_bin_close"),
+      Bind<FileBinPosition>("file_bin_position"),
+      Bind<FileBinSize>("file_bin_size"),
+      Raw("file_bin_seek", F_FileBinSeek, 2),
+      Bind<FileBinReadByte>("file_bin_read_byte"),
+      Raw("file_bin_write_byte", F_FileBinWriteByte, 2),
+      Bind<FileTextOpenFromString>("file_text_open_from_string"),
+      Bind<FileTextOpenRead>("file_text_open_read"),
+      Bind<FileTextOpenWrite>("file_text_open_write"),
+      Bind<FileTextOpenAppend>("file_text_open_append"),
+      Bind<FileTextClose>("file_text_close"),
+      Bind<FileTextReadString>("file_text_read_string"),
+      Bind<FileTextReadReal>("file_text_read_real"),
+      Bind<FileTextReadln>("file_text_readln"),
+      Bind<FileTextEof>("file_text_eof"),
+      Bind<FileTextEoln>("file_text_eoln"),
+      Raw("file_text_write_string", F_FileTextWriteString, 2),
+      Raw("file_text_write_real", F_FileTextWriteReal, 2),
+      Bind<FileTextWriteln>("file_text_writeln"),
+      Bind<FileOpenRead>("file_open_read"),
+      Bind<FileOpenWrite>("file_open_write"),
+      Bind<FileOpenAppend>("file_open_append"),
+      Bind<FileClose>("file_close"),
+      Bind<FileReadString>("file_read_string"),
+      Bind<FileReadReal>("file_read_real"),
+      Bind<FileReadln>("file_readln"),
+      Bind<FileEof>("file_eof"),
+      Raw("file_write_string", F_FileWriteString, 1),
+      Raw("file_write_real", F_FileWriteReal, 1),
+      Bind<FileWriteln>("file_writeln"),
+      Bind<FileExists>("file_exists"),
+      Bind<FileDelete>("file_delete"),
+      Raw("file_rename", F_FileRename, 2),
+      Raw("file_copy", F_FileCopy, 2),
+      Bind<DirectoryExists>("directory_exists"),
+      Bind<DirectoryCreate>("directory_create"),
+      Bind<DirectoryDestroy>("directory_destroy"),
+      Bind<FileFindFirst>("file_find_first"),
+      Bind<FileFindNext>("file_find_next"),
+      Bind<FileFindClose>("file_find_close"),
+      Bind<FileAttributes>("file_attributes"),
+      Bind<FilenameName>("filename_name"),
+      Bind<FilenamePath>("filename_path"),
+      Bind<FilenameDir>("filename_dir"),
+      Bind<FilenameDrive>("filename_drive"),
+      Bind<FilenameExt>("filename_ext"),
+      Bind<FilenameChangeExt>("filename_change_ext"),
+      Bind<ExecuteProgram>("execute_program"),
+      Raw("execute_shell", F_ExecuteShell, 2),
+      Bind<ParameterCount>("parameter_count"),
+      Bind<ParameterString>("parameter_string"),
+      Bind<EnvironmentGetVariable>("environment_get_variable"),
+      Bind<IniOpenFromString>("ini_open_from_string"),
+      Bind<Ini_Open>("ini_open"),
+      Bind<CloseIni>("ini_close"),
+      Raw("ini_read_string", F_IniReadString, 3),
+      Raw("ini_read_real", F_IniReadReal, 3),
+      Raw("ini_write_string", F_IniWriteString, 3),
+      Raw("ini_write_real", F_IniWriteReal, 3),
+      Raw("ini_key_exists", F_IniKeyExists, 2),
+      Raw("ini_section_exists", F_IniSectionExists, 1),
+      Raw("ini_key_delete", F_IniKeyDelete, 2),
+      Raw("ini_section_delete", F_IniSectionDelete, 1),
   };
-  for (const GroupEntry& e : fromOtherSubsystems)
-    if (e.routine) Function_Add(e.name, e.routine, e.argCount, false);
-  for (const GroupEntry& e : kFileGroupTail) Function_Add(e.name, e.routine, e.argCount, false);
+  Builtin_Register(group);
+  // Built-ins of other subsystems the program hands in; a missing one is left out.
+  const binder::BuiltinEntry fromOtherSubsystems[] = {
+      Raw("http_post_string", extras.httpPostString, 2), Raw("http_get", extras.httpGet, 1),
+      Raw("http_get_file", extras.httpGetFile, 2),       Raw("http_request", extras.httpRequest, 4),
+      Raw("json_encode", extras.jsonEncode, 1),          Raw("json_decode", extras.jsonDecode, 1),
+  };
+  for (const binder::BuiltinEntry& e : fromOtherSubsystems)
+    if (e.routine) Builtin_Register({&e, 1});
+  const binder::BuiltinEntry tail[] = {Bind<ZipUnzip>("zip_unzip")};
+  Builtin_Register(tail);
 }
 
 void File_Shutdown() {

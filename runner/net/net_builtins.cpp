@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/data/buffer.h"
 #include "runner/net/net_hooks.h"
 #include "runner/net/rely.h"
@@ -281,22 +282,29 @@ void F_NetworkSetConfig(RValue* result, CInstance*, CInstance*, int argc, RValue
   }
 }
 
+// Every routine checks its count and the kinds of its arguments itself (a
+// number or a string, reported through the network's error hook) before it
+// reads anything, so the group registers them as they are.
 void InitNetworkFunctions() {
+  using binder::Raw;
+  static constexpr binder::BuiltinEntry kGroup[] = {
+      Raw("network_create_socket", F_NetworkCreateSocket, 1),
+      Raw("network_create_socket_ext", F_NetworkCreateSocketExt, 2),
+      Raw("network_create_server", F_NetworkCreateServer, 3),
+      Raw("network_create_server_raw", F_NetworkCreateServerRaw, 3),
+      Raw("network_connect", F_NetworkConnect, 3),
+      Raw("network_connect_raw", F_NetworkConnectRaw, 3),
+      Raw("network_send_packet", F_NetworkSendPacket, 3),
+      Raw("network_send_raw", F_NetworkSendRaw, 3),
+      Raw("network_send_broadcast", F_NetworkSendBroadcast, 4),
+      Raw("network_send_udp", F_NetworkSendUDP, 5),
+      Raw("network_send_udp_raw", F_NetworkSendUDPRaw, 5),
+      Raw("network_resolve", F_NetworkResolve, 1),
+      Raw("network_receive_packet", F_NetworkReceivePacket, 3),
+      Raw("network_destroy", F_NetworkDestroy, 1),
+      Raw("network_set_timeout", F_NetworkSetTimeout, 3),
+      Raw("network_set_config", F_NetworkSetConfig, 2),
+  };
   Network_Shutdown();
-  Function_Add("network_create_socket", F_NetworkCreateSocket, 1, false);
-  Function_Add("network_create_socket_ext", F_NetworkCreateSocketExt, 2, false);
-  Function_Add("network_create_server", F_NetworkCreateServer, 3, false);
-  Function_Add("network_create_server_raw", F_NetworkCreateServerRaw, 3, false);
-  Function_Add("network_connect", F_NetworkConnect, 3, false);
-  Function_Add("network_connect_raw", F_NetworkConnectRaw, 3, false);
-  Function_Add("network_send_packet", F_NetworkSendPacket, 3, false);
-  Function_Add("network_send_raw", F_NetworkSendRaw, 3, false);
-  Function_Add("network_send_broadcast", F_NetworkSendBroadcast, 4, false);
-  Function_Add("network_send_udp", F_NetworkSendUDP, 5, false);
-  Function_Add("network_send_udp_raw", F_NetworkSendUDPRaw, 5, false);
-  Function_Add("network_resolve", F_NetworkResolve, 1, false);
-  Function_Add("network_receive_packet", F_NetworkReceivePacket, 3, false);
-  Function_Add("network_destroy", F_NetworkDestroy, 1, false);
-  Function_Add("network_set_timeout", F_NetworkSetTimeout, 3, false);
-  Function_Add("network_set_config", F_NetworkSetConfig, 2, false);
+  Builtin_Register(kGroup);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/thread.h"
@@ -398,12 +399,15 @@ RValue ProductIdValue(int32_t index) {
   return v;
 }
 
-BUILTIN_ROUTINE(F_IapActivate) {
-  if (argc > 0 && args[0].Kind() == KIND_REAL) IAP_AddProductsFromList(VXGetInt32(args, 0));
-  else if (argc > 0 && args[0].Kind() == KIND_STRING) IAP_AddProductsFromJson(RValue_GetText(&args[0]));
+// The products come as a ds_list of product maps or as JSON text.
+void IapActivate(const RValue& products) {
+  if (products.Kind() == KIND_REAL) IAP_AddProductsFromList(VXGetInt32(&products, 0));
+  else if (products.Kind() == KIND_STRING) IAP_AddProductsFromJson(RValue_GetText(&products));
   IAP_SubmitRequest(IAP_BuildMap({{"type", 0, nullptr}}), true);
 }
-BUILTIN_ROUTINE(F_IapStatus) { *result = MakeReal(g_status); }
+double IapStatus() { return g_status; }
+// The payload is read only when it is given; the product's number only for
+// the message about a product that does not exist.
 BUILTIN_ROUTINE(F_IapAcquire) {
   *result = MakeReal(-1);
   const char* payload = argc > 1 && args[1].Kind() != KIND_UNDEFINED ? VXGetString(args, 1) : nullptr;
@@ -425,18 +429,18 @@ BUILTIN_ROUTINE(F_IapAcquire) {
                     false);
   *result = MakeReal(purchase);
 }
-BUILTIN_ROUTINE(F_IapConsume) {
-  const int32_t product = argc > 0 ? IAP_FindProduct(args[0]) : -1;
+void IapConsume(const RValue& which) {
+  const int32_t product = IAP_FindProduct(which);
   if (product < 0) return OutputConsole->Output("BILLING(R): Error, product %d does not exist\n", product);
   const OptText& id = g_products[static_cast<size_t>(product)]->id;
   IAP_SubmitRequest(IAP_BuildMap({{"type", 2, nullptr}, {"product", 0, id ? id->c_str() : nullptr}}), false);
 }
-BUILTIN_ROUTINE(F_IapIsPurchased) {
-  const char* id = argc > 0 && args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0]) : nullptr;
-  *result = MakeReal(id && IAP_FindPurchasedProduct(id) >= 0 ? 1 : 0);
+bool IapIsPurchased(const RValue& product) {
+  const char* id = product.Kind() == KIND_STRING ? RValue_GetText(&product) : nullptr;
+  return id && IAP_FindPurchasedProduct(id) >= 0;
 }
-BUILTIN_ROUTINE(F_IapEnumerateProducts) {
-  CDS_List* list = DsLists().Get(VXGetInt32(args, 0));
+void IapEnumerateProducts(int32_t index) {
+  CDS_List* list = DsLists().Get(index);
   if (!list) return Error_Show_Action("Data structure with index does not exist.", false);
   for (size_t i = 0; i < g_products.size(); ++i) {
     RValue v = ProductIdValue(static_cast<int32_t>(i));
@@ -444,7 +448,8 @@ BUILTIN_ROUTINE(F_IapEnumerateProducts) {
     RValue_Release(&v);
   }
 }
-BUILTIN_ROUTINE(F_IapRestoreAll) { IAP_SubmitRequest(IAP_BuildMap({{"type", 4, nullptr}}), false); }
+void IapRestoreAll() { IAP_SubmitRequest(IAP_BuildMap({{"type", 4, nullptr}}), false); }
+// The map is read only for a product that exists.
 BUILTIN_ROUTINE(F_IapProductDetails) {
   *result = MakeReal(0);
   const int32_t product = argc > 0 ? IAP_FindProduct(args[0]) : -1;
@@ -456,6 +461,7 @@ BUILTIN_ROUTINE(F_IapProductDetails) {
   ProductToMap(p, VXGetInt32(args, 1));
   *result = MakeReal(1);
 }
+// The map is read only for a purchase that exists.
 BUILTIN_ROUTINE(F_IapPurchaseDetails) {
   *result = MakeReal(0);
   const int32_t index = argc > 0 ? IAP_FindPurchase(args[0]) : -1;
@@ -463,34 +469,36 @@ BUILTIN_ROUTINE(F_IapPurchaseDetails) {
   PurchaseToMap(*g_purchases[static_cast<size_t>(index)], RoundToInt(VXGetReal(args, 1)));
   *result = MakeReal(1);
 }
-BUILTIN_ROUTINE(F_IapDeprecated) { Error_Show_Action("IAP routine has been deprecated", true); }
+// The store's old routines, which read none of their arguments.
+template <class... P>
+void IapDeprecated(P...) {
+  Error_Show_Action("IAP routine has been deprecated", true);
+}
 
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argc;
-};
-const Entry kIap[] = {
-    {"iap_activate", F_IapActivate, 1},
-    {"iap_status", F_IapStatus, 0},
-    {"iap_acquire", F_IapAcquire, 2},
-    {"iap_consume", F_IapConsume, 1},
-    {"iap_is_purchased", F_IapIsPurchased, 1},
-    {"iap_enumerate_products", F_IapEnumerateProducts, 1},
-    {"iap_restore_all", F_IapRestoreAll, 0},
-    {"iap_product_details", F_IapProductDetails, 2},
-    {"iap_purchase_details", F_IapPurchaseDetails, 2},
-    {"iap_store_status", F_IapStatus, 0},
-    {"iap_event_queue", F_IapDeprecated, 0},
-    {"iap_product_status", F_IapDeprecated, 1},
-    {"iap_is_downloaded", F_IapDeprecated, 1},
-    {"iap_product_files", F_IapDeprecated, 2},
-    {"iap_files_purchased", F_IapDeprecated, 0},
+using binder::Bind;
+using binder::Raw;
+using binder::Unread;
+const binder::BuiltinEntry kIap[] = {
+    Bind<IapActivate>("iap_activate"),
+    Bind<IapStatus>("iap_status"),
+    Raw("iap_acquire", F_IapAcquire, 2),
+    Bind<IapConsume>("iap_consume"),
+    Bind<IapIsPurchased>("iap_is_purchased"),
+    Bind<IapEnumerateProducts>("iap_enumerate_products"),
+    Bind<IapRestoreAll>("iap_restore_all"),
+    Raw("iap_product_details", F_IapProductDetails, 2),
+    Raw("iap_purchase_details", F_IapPurchaseDetails, 2),
+    Bind<IapStatus>("iap_store_status"),
+    Bind<IapDeprecated<>>("iap_event_queue"),
+    Bind<IapDeprecated<Unread<>>>("iap_product_status"),
+    Bind<IapDeprecated<Unread<>>>("iap_is_downloaded"),
+    Bind<IapDeprecated<Unread<2>>>("iap_product_files"),
+    Bind<IapDeprecated<>>("iap_files_purchased"),
 };
 
 }  // namespace
 
 void InitIAPFunctions() {
   if (!g_eventLock) g_eventLock = new CMutex("comsiapevents");
-  for (const Entry& e : kIap) Function_Add(e.name, e.routine, e.argc, false);
+  Builtin_Register(kIap);
 }

@@ -5,10 +5,10 @@
 #include "runner/core/function_table.h"
 #include "runner/services/service_group.h"
 
-#include <string_view>
 #include <vector>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
 #include "runner/net/async_requests.h"
@@ -24,37 +24,25 @@ namespace {
 
 bool g_achievementsAvailable = false;
 
+using binder::Bind;
+using binder::Raw;
+using binder::Unread;
+using binder::VarArgs;
+
 // ---- fixed results ----
 enum class Out { Zero, MinusOne, Undefined, EmptyText, NoText };
 
-template <Out O>
-void Give(RValue* result) {
-  if constexpr (O == Out::Zero) *result = MakeReal(0);
-  else if constexpr (O == Out::MinusOne) *result = MakeReal(-1);
-  else if constexpr (O == Out::EmptyText) RValue_SetString(result, "");
-  else if constexpr (O == Out::NoText) RValue_SetString(result, nullptr);
+// A stub: reads its arguments (a wrong kind reports as usual) and gives its
+// fixed result.
+template <Out O, class... P>
+auto Stub(P...) {
+  if constexpr (O == Out::Zero) return 0.0;
+  else if constexpr (O == Out::MinusOne) return -1.0;
+  else if constexpr (O == Out::EmptyText) return "";
+  else if constexpr (O == Out::NoText) return static_cast<const char*>(nullptr);
 }
-
-// Reads the arguments that are present with the reader of each kind
-// ('s' string, 'i' integer, 'r' real), so a wrong kind reports as usual.
-template <char K>
-void ReadOne(RValue* args, int i) {
-  if constexpr (K == 's') (void)VXGetString(args, i);
-  else if constexpr (K == 'i') (void)VXGetInt32(args, i);
-  else (void)VXGetReal(args, i);
-}
-template <char... K>
-void ReadArgs([[maybe_unused]] int argc, [[maybe_unused]] RValue* args) {
-  int i = 0;
-  ((i < argc ? ReadOne<K>(args, i) : void(), ++i), ...);
-}
-
-// A stub: reads its arguments, gives its fixed result.
-template <Out O, char... K>
-BUILTIN_ROUTINE(Stub) {
-  ReadArgs<K...>(argc, args);
-  Give<O>(result);
-}
+using S = const char*;
+using I = int32_t;
 
 bool KindFits(char k, const RValue& v) {
   if (k == 's') return v.Kind() == KIND_STRING;
@@ -62,10 +50,11 @@ bool KindFits(char k, const RValue& v) {
   return true;
 }
 
-// A stub that demands its exact count (and, for 's' and 'r', the kinds).
-template <Out O, char... K>
+// A stub (result 0) that demands its exact count and, for 's' and 'r', the
+// exact kinds (no conversion), so it reads the argument block itself.
+template <char... K>
 BUILTIN_ROUTINE(Enforced) {
-  Give<O>(result);
+  *result = MakeReal(0);
   if (argc != static_cast<int>(sizeof...(K))) return Error_Show_Action("Illegal argument count", false);
   const char kinds[] = {K..., 0};
   for (int i = 0; i < argc; ++i) {
@@ -73,42 +62,31 @@ BUILTIN_ROUTINE(Enforced) {
   }
 }
 
+// Checks its count itself, before giving the answer.
 BUILTIN_ROUTINE(F_AchievementAvailable) {
   *result = MakeReal(0);
   if (argc != 0) return Error_Show_Action("Illegal argument count", false);
   *result = MakeReal(g_achievementsAvailable ? 1 : 0);
 }
-BUILTIN_ROUTINE(F_AchievementEvent) {
-  (void)VXGetString(args, 0);
+double AchievementEvent(const char*) {
   OutputConsole->Output("Calling F_Vexo_AchievementEvent\n");
-  *result = MakeReal(0);
+  return 0;
 }
-BUILTIN_ROUTINE(F_AchievementMapLeaderboard) {
-  ReadArgs<'s', 's'>(argc, args);
-  if (argc == 3) (void)VXGetInt32(args, 2);
-}
+void AchievementMapLeaderboard(const char*, const char*, int32_t) {}
 
 // ---- advertising ----
 constexpr int32_t kAdSlots = 5;
-bool AdSlotOk(RValue* args, int i) {
-  const int32_t slot = VXGetInt32(args, i);
+bool AdSlotOk(int32_t slot) {
   if (slot >= 0 && slot < kAdSlots) return true;
   Error_Show_Action("Illegal advertising slot number", false);
   return false;
 }
-template <int SlotArg>
-BUILTIN_ROUTINE(F_AdsSlot) {
-  if (argc > SlotArg) (void)AdSlotOk(args, SlotArg);
-}
-BUILTIN_ROUTINE(F_AdsMove) {
-  ReadArgs<'i', 'i'>(argc, args);
-  if (argc > 2) (void)AdSlotOk(args, 2);
-}
-BUILTIN_ROUTINE(F_AdsDisplaySize) {
-  if (argc > 0 && AdSlotOk(args, 0)) *result = MakeReal(0);
-}
+void AdsDisable(int32_t slot) { (void)AdSlotOk(slot); }
+void AdsMove(int32_t, int32_t, int32_t slot) { (void)AdSlotOk(slot); }
+RValue AdsDisplaySize(int32_t slot) { return AdSlotOk(slot) ? MakeReal(0) : MakeUndefined(); }
 
 // ---- cloud saves ----
+// Both check their count and the kinds of the pair before reading anything.
 BUILTIN_ROUTINE(F_CloudFileSave) {
   *result = MakeReal(0);
   if (argc != 2) return Error_Show_Action("Illegal argument count", false);
@@ -133,30 +111,27 @@ BUILTIN_ROUTINE(F_CloudStringSave) {
   if (args[0].Kind() != KIND_STRING && args[1].Kind() != KIND_STRING) {
     return Error_Show_Action("Illegal argument type", false);
   }
-  ReadArgs<'s', 's'>(argc, args);
+  (void)VXGetString(args, 0);
+  (void)VXGetString(args, 1);
   *result = MakeReal(Async_NextId());
 }
-BUILTIN_ROUTINE(F_CloudSynchronise) { *result = MakeReal(Async_NextId()); }
+double CloudSynchronise() { return Async_NextId(); }
 
 // ---- small queries ----
-BUILTIN_ROUTINE(F_GetTimer) { *result = MakeReal(static_cast<double>(Timing_Time())); }
-BUILTIN_ROUTINE(F_OsGetConfig) {
+double GetTimer() { return static_cast<double>(Timing_Time()); }
+const char* OsGetConfig() {
   const package::Package* p = CurrentPackage();
-  RValue_SetString(result, p ? p->game().header.configName.c_str() : "");
+  return p ? p->game().header.configName.c_str() : "";
 }
-BUILTIN_ROUTINE(F_CodeIsCompiled) { *result = MakeReal(1); }
-// Nothing on this platform stores a tilt or opens an on-screen keypad.
-BUILTIN_ROUTINE(F_DeviceTilt) { *result = MakeReal(0); }
+double CodeIsCompiled() { return 1; }
+// The number is read only when the argument is one.
 BUILTIN_ROUTINE(F_PowersaveEnable) {
   if (argc == 1 && args[0].Kind() == KIND_REAL) (void)VXGetReal(args, 0);
   *result = MakeReal(0);
 }
-BUILTIN_ROUTINE(F_AnalyticsEventExt) {
-  if (!Builtin_ArgCountIn(argc, 1, kArgCountUnbounded)) return;
-  (void)VXGetString(args, 0);
-  const int pairs = (argc - 1) / 2;
-  for (int k = 0; k < pairs; ++k) {
-    if (args[1 + 2 * k].Kind() != KIND_STRING || args[2 + 2 * k].Kind() != KIND_REAL) {
+void AnalyticsEventExt(const char*, VarArgs<1> rest) {
+  for (int k = 0; k + 1 < rest.size(); k += 2) {
+    if (rest[k].Kind() != KIND_STRING || rest[k + 1].Kind() != KIND_REAL) {
       return Error_Show("malformed analytics parameter must be string, number pair", false);
     }
   }
@@ -167,14 +142,16 @@ void TileLine(bool fits, const char* usage) {
   if (fits) DebugConsole->Output("Windows Phone functionality not supported on this platform\n");
   else DebugConsole->Output("incorrect arguments to %s\n", usage);
 }
+// The tiles check their count and the argument's kind themselves and answer
+// a wrong call with a usage line.
 template <const char* Usage, char Kind>
 BUILTIN_ROUTINE(F_Tile) {
   TileLine(argc == 1 && KindFits(Kind, args[0]), Usage);
   *result = MakeReal(0);
 }
-BUILTIN_ROUTINE(F_TileWideContent) {
+double TileWideContent(Unread<2>) {
   TileLine(true, nullptr);
-  *result = MakeReal(0);
+  return 0;
 }
 BUILTIN_ROUTINE(F_TileCycleImages) {
   *result = MakeReal(0);
@@ -200,338 +177,379 @@ TILE_USAGE(kTileSmallIcon, "winphone_tile_small_icon_image( filename )")
 TILE_USAGE(kTileSmallBackground, "winphone_tile_small_background_image( filename )")
 #undef TILE_USAGE
 
-BUILTIN_ROUTINE(F_ConsoleOnly) { *result = MakeReal(-1); }
-
-// ---- the table ----
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argc;
-};
-
-
-const Entry kVirtualKeys[] = {
-    {"Vexo_AddVirtualKey", F_VirtualKeyAdd, 5},       {"Vexo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
-    {"Vexo_ShowVirtualKey", F_VirtualKeyShow, 1},     {"Vexo_HideVirtualKey", F_VirtualKeyHide, 1},
-    {"virtual_key_add", F_VirtualKeyAdd, 5},          {"virtual_key_delete", F_VirtualKeyDelete, 1},
-    {"virtual_key_show", F_VirtualKeyShow, 1},        {"virtual_key_hide", F_VirtualKeyHide, 1},
-};
-
-const Entry kAchievements[] = {
-    {"achievement_login", Enforced<Out::Zero>, 0},
-    {"Vexo_LoginAchievements", Enforced<Out::Zero>, 0},
-    {"achievement_logout", Enforced<Out::Zero>, 0},
-    {"Vexo_LogoutAchievements", Enforced<Out::Zero>, 0},
-    {"achievement_available", F_AchievementAvailable, 0},
-    {"Vexo_AchievementsAvailable", F_AchievementAvailable, 0},
-    {"achievement_post", Enforced<Out::Zero, 's', 'r'>, 2},
-    {"Vexo_PostAchievement", Enforced<Out::Zero, 's', 'r'>, 2},
-    {"achievement_increment", Enforced<Out::Zero, 's', 'r'>, 2},
-    {"achievement_post_score", Enforced<Out::Zero, 's', 'r'>, 2},
-    {"Vexo_PostScore", Enforced<Out::Zero, 's', 'r'>, 2},
-    {"achievement_event", F_AchievementEvent, 1},
-    {"achievement_reset", Stub<Out::Zero>, 0},
-    {"achievement_show_achievements", Stub<Out::Zero>, 0},
-    {"achievement_show_leaderboards", Stub<Out::Zero>, 0},
-    {"achievement_load_friends", Stub<Out::Zero>, 0},
-    {"achievement_load_progress", Stub<Out::Zero>, 0},
-    {"achievement_get_challenges", Stub<Out::Zero>, 0},
-    {"achievement_show", Stub<Out::Zero, 'i', 's'>, 2},
-    {"achievement_load_leaderboard", Stub<Out::Zero, 's', 'i', 'i', 'i'>, 4},
-    {"achievement_get_pic", Stub<Out::Zero, 's'>, 1},
-    {"achievement_get_info", Stub<Out::Zero, 's'>, 1},
-    {"achievement_send_challenge", Stub<Out::Zero, 's', 's', 'i', 'i', 's'>, 5},
-    {"achievement_show_challenge_notifications", Stub<Out::Zero, 'i', 'i', 'i'>, 3},
-    {"achievement_login_status", Stub<Out::Zero>, 0},
-    {"Vexo_OF_IsOnline", Stub<Out::Zero>, 0},
-};
-
-const Entry kCloud[] = {
-    {"cloud_file_save", F_CloudFileSave, 2},
-    {"cloud_string_save", F_CloudStringSave, 2},
-    {"cloud_synchronise", F_CloudSynchronise, 0},
-};
-
-const Entry kUrl[] = {
-    {"Vexo_OpenURL", F_UrlOpen, 1},   {"Vexo_OpenURL_ext", F_UrlOpenExt, 2},   {"Vexo_OpenURL_full", F_UrlOpenExt, 3},
-    {"url_open", F_UrlOpen, 1},       {"url_open_ext", F_UrlOpenExt, 2},       {"url_open_full", F_UrlOpenExt, 3},
-    {"url_get_domain", F_UrlGetDomain, 1},
-};
-
-const Entry kAds[] = {
-    {"Vexo_EnableAds", Enforced<Out::Zero, 'r', 'r', 'r', 'r', 'r'>, 5},
-    {"ads_enable", Stub<Out::Undefined, 'i', 'i', 'i'>, 3},
-    {"ads_disable", F_AdsSlot<0>, 1},
-    {"Vexo_DisableAds", F_AdsSlot<0>, 0},
-    {"ads_move", F_AdsMove, 3},
-    {"ads_event", Stub<Out::Undefined, 's'>, 1},
-    {"ads_event_preload", Stub<Out::Undefined, 's'>, 1},
-    {"ads_get_display_width", F_AdsDisplaySize, 1},
-    {"ads_get_display_height", F_AdsDisplaySize, 1},
-    {"ads_interstitial_available", Stub<Out::Zero>, 0},
-    {"ads_interstitial_display", Stub<Out::Zero>, 0},
-    {"ads_engagement_available", Stub<Out::Zero>, 1},
-    {"ads_engagement_active", Stub<Out::Zero>, 1},
-    {"ads_engagement_launch", Stub<Out::Undefined>, 1},
-    {"ads_setup", Stub<Out::Undefined, 's'>, 2},
-    {"ads_set_reward_callback", Stub<Out::Undefined, 'i'>, 1},
-    {"playhaven_add_notification_badge", Stub<Out::Zero, 'i', 'i', 'i', 'i', 's'>, 5},
-    {"playhaven_position_notification_badge", Stub<Out::Zero, 'i', 'i', 'i', 'i'>, 4},
-    {"playhaven_hide_notification_badge", Stub<Out::Zero>, 0},
-    {"playhaven_update_notification_badge", Stub<Out::Zero>, 0},
-    {"pocketchange_display_shop", Stub<Out::Undefined>, 0},
-    {"pocketchange_display_reward", Stub<Out::Undefined>, 0},
-    {"clickable_add", Stub<Out::Zero>, 6},
-    {"clickable_add_ext", Stub<Out::Zero>, 8},
-    {"clickable_change", Stub<Out::Zero>, 4},
-    {"clickable_change_ext", Stub<Out::Zero>, 5},
-    {"clickable_delete", Stub<Out::Zero>, 1},
-    {"clickable_exists", Stub<Out::Zero>, 1},
-    {"clickable_set_style", Stub<Out::Zero>, 2},
-    {"shop_leave_rating", Stub<Out::Undefined, 's', 's', 's', 's'>, 4},
-    {"Vexo_LeaveRating", Stub<Out::Undefined, 's', 's', 's', 's'>, 4},
-};
-
-const Entry kQueries[] = {
-    {"Vexo_GetTimer", F_GetTimer, 0},
-    {"Vexo_GetPlatform", Stub<Out::Zero>, 0},
-    {"Vexo_GetDevice", Stub<Out::MinusOne>, 0},
-    {"Vexo_GetCPUDetails", Stub<Out::Zero>, 0},
-    {"Vexo_GetConfig", F_OsGetConfig, 0},
-    {"get_timer", F_GetTimer, 0},
-    {"os_get_config", F_OsGetConfig, 0},
-    {"os_get_info", F_OsGetInfo, 0},
-    {"os_get_language", F_OsGetLanguage, 0},
-    {"os_get_region", F_OsGetRegion, 0},
-    {"code_is_compiled", F_CodeIsCompiled, 0},
-    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
-    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
-    {"display_set_gui_size", F_DisplaySetGuiSize, 2},
-    {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
-    {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
-    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2},
-    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 0},
-    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 0},
-};
-
-const Entry kPictures[] = {
-    {"Vexo_SelectPicture", Stub<Out::MinusOne>, 0},
-    {"Vexo_GetPictureSprite", Stub<Out::MinusOne>, 0},
-    {"device_ios_get_imagename", Stub<Out::MinusOne>, 0},
-    {"device_ios_get_image", Stub<Out::MinusOne>, 0},
-};
-
-const Entry kAchievementMapping[] = {
-    {"achievement_map_achievement", Stub<Out::Undefined, 's', 's'>, 2},
-    {"Vexo_OF_AddAchievement", Stub<Out::Undefined, 's', 's'>, 2},
-    {"achievement_map_leaderboard", F_AchievementMapLeaderboard, 3},
-    {"Vexo_OF_AddLeaderboard", F_AchievementMapLeaderboard, 3},
-    {"openfeint_start", Stub<Out::Undefined>, 0},
-    {"Vexo_OF_StartDashboard", Stub<Out::Undefined>, 0},
-    {"openfeint_send_challenge", Stub<Out::Undefined, 's', 's', 's'>, 3},
-    {"Vexo_OF_SendChallenge", Stub<Out::Undefined, 's', 's', 's'>, 3},
-    {"openfeint_send_social", Stub<Out::Undefined, 's', 's', 's'>, 3},
-    {"Vexo_OF_SendSocial", Stub<Out::Undefined, 's', 's', 's'>, 3},
-    {"openfeint_send_invite", Stub<Out::Undefined, 's'>, 1},
-    {"Vexo_OF_SendInvite", Stub<Out::Undefined, 's'>, 1},
-    {"openfeint_set_url", Stub<Out::Undefined, 's'>, 1},
-    {"Vexo_OF_SetURL", Stub<Out::Undefined, 's'>, 1},
-    {"openfeint_accept_challenge", Stub<Out::EmptyText>, 0},
-    {"Vexo_OF_AcceptChallenge", Stub<Out::EmptyText>, 0},
-    {"openfeint_send_result", Stub<Out::Undefined, 'i', 's'>, 2},
-    {"Vexo_OF_SendChallengeResult", Stub<Out::Undefined, 'i', 's'>, 2},
-};
-
-const Entry kMouseDevices[] = {
-    {"Vexo_MouseCheckButton", F_DeviceMouseCheckButton, 2},
-    {"Vexo_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"Vexo_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
-    {"Vexo_MouseX", F_DeviceMouseX, 1},
-    {"Vexo_MouseY", F_DeviceMouseY, 1},
-    {"Vexo_MouseXRaw", F_DeviceMouseRawX, 1},
-    {"Vexo_MouseYRaw", F_DeviceMouseRawY, 1},
-    {"Vexo_GetTiltX", F_DeviceTilt, 0},
-    {"Vexo_GetTiltY", F_DeviceTilt, 0},
-    {"Vexo_GetTiltZ", F_DeviceTilt, 0},
-    {"Vexo_IsKeypadOpen", Stub<Out::Zero>, 0},
-    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
-    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
-    {"device_mouse_x", F_DeviceMouseX, 1},
-    {"device_mouse_y", F_DeviceMouseY, 1},
-    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
-    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
-    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
-    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
-    {"device_get_tilt_x", F_DeviceTilt, 0},
-    {"device_get_tilt_y", F_DeviceTilt, 0},
-    {"device_get_tilt_z", F_DeviceTilt, 0},
-    {"device_is_keypad_open", Stub<Out::Zero>, 0},
-};
-
-BUILTIN_ROUTINE(F_FacebookStatus) { RValue_SetString(result, "IDLE"); }
-
-const Entry kSocial[] = {
-    {"facebook_init", Stub<Out::Zero>, 0},
-    {"facebook_logout", Stub<Out::Zero>, 0},
-    {"facebook_login", Stub<Out::Zero, 'i', 'i'>, 2},
-    {"facebook_status", F_FacebookStatus, 0},
-    {"facebook_graph_request", Stub<Out::Zero, 's', 's', 'i', 'i'>, 4},
-    {"facebook_dialog", Stub<Out::Zero, 's', 'i', 'i'>, 3},
-    {"facebook_user_id", Stub<Out::EmptyText>, 0},
-    {"facebook_accesstoken", Stub<Out::EmptyText>, 0},
-    {"facebook_launch_offerwall", Stub<Out::Zero>, 1},
-    {"facebook_post_message", Stub<Out::Zero, 's', 's', 's', 's', 's', 's', 's'>, 7},
-    {"facebook_send_invite", Stub<Out::Zero, 's', 's', 's', 's', 'i'>, 5},
-    {"facebook_check_permission", Stub<Out::Zero>, 1},
-    {"facebook_request_read_permissions", Stub<Out::Zero>, 1},
-    {"facebook_request_publish_permissions", Stub<Out::Zero>, 1},
-};
-
-const Entry kPause[] = {
-    {"Vexo_OSPauseEvent", F_OsIsPaused, 0},
-    {"os_is_paused", F_OsIsPaused, 0},
-    {"window_has_focus", F_WindowHasFocus, 0},
-};
-
-const Entry kDigestsAndTiles[] = {
-    {"base64_encode", F_Base64Encode, 1},
-    {"base64_decode", F_Base64Decode, 1},
-    {"md5_string_unicode", F_Md5StringUnicode, 1},
-    {"md5_string_utf8", F_Md5StringUtf8, 1},
-    {"md5_file", F_Md5File, 1},
-    {"sha1_string_unicode", F_Sha1StringUnicode, 1},
-    {"sha1_string_utf8", F_Sha1StringUtf8, 1},
-    {"sha1_file", F_Sha1File, 1},
-    {"os_is_network_connected", F_OsIsNetworkConnected, 0},
-    {"os_powersave_enable", F_PowersaveEnable, 1},
-    {"os_lock_orientation", Stub<Out::Zero, 'i'>, 1},
-    {"analytics_event", Stub<Out::Undefined, 's'>, 1},
-    {"analytics_event_ext", F_AnalyticsEventExt, -1},
-    {"winphone_tile_title", F_Tile<kTileTitle, 's'>, 1},
-    {"winphone_tile_count", F_Tile<kTileCount, 'r'>, 1},
-    {"winphone_tile_back_title", F_Tile<kTileBackTitle, 's'>, 1},
-    {"winphone_tile_back_content", F_Tile<kTileBackContent, 's'>, 1},
-    {"winphone_tile_back_content_wide", F_Tile<kTileBackContentWide, 's'>, 1},
-    {"winphone_tile_front_image", F_Tile<kTileFrontImage, 's'>, 1},
-    {"winphone_tile_front_image_small", F_Tile<kTileFrontImageSmall, 's'>, 1},
-    {"winphone_tile_front_image_wide", F_Tile<kTileFrontImageWide, 's'>, 1},
-    {"winphone_tile_back_image", F_Tile<kTileBackImage, 's'>, 1},
-    {"winphone_tile_back_image_wide", F_Tile<kTileBackImageWide, 's'>, 1},
-    {"winphone_tile_background_color", F_Tile<kTileBackground, 'r'>, 1},
-    {"winphone_tile_background_colour", F_Tile<kTileBackground, 'r'>, 1},
-    {"winphone_tile_icon_image", F_Tile<kTileIcon, 's'>, 1},
-    {"winphone_tile_small_icon_image", F_Tile<kTileSmallIcon, 's'>, 1},
-    {"winphone_tile_wide_content", F_TileWideContent, 2},
-    {"winphone_tile_cycle_images", F_TileCycleImages, -1},
-    {"winphone_tile_small_background_image", F_Tile<kTileSmallBackground, 's'>, 1},
-};
-
-const Entry kOnlineSaves[] = {
-    {"corvaneLogin", Stub<Out::NoText>, 2},   {"corvaneSave", Stub<Out::NoText>, 2},
-    {"corvaneLoad", Stub<Out::NoText>, 1},    {"corvaneIsLoggedIn", Stub<Out::NoText>, 0},
-    {"corvaneIsLoaded", Stub<Out::NoText>, 0},
-};
-
-const Entry kHaptics[] = {
-    {"immersion_play_effect", Stub<Out::Undefined, 'i'>, 1},
-    {"immersion_stop", Stub<Out::Undefined>, 0},
-};
-
-const Entry kSurface[] = {
-    {"ksc_release_mode", F_ReleaseMode, 1},
-    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
-    {"application_get_position", F_ApplicationGetPosition, 0},
-    {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
-    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
-};
-
-const Entry kPlayer[] = {
-    {"vxg_player_run", F_PlayerRun, 2},
-    {"vxg_player_restarted", F_PlayerRestarted, 0},
-    {"vxg_player_launch_args", F_PlayerLaunchArgs, 0},
-};
-
-const Entry kExtensionStubs[] = {
-    {"extension_stubfunc_real", Stub<Out::Zero>, 0},
-    {"extension_stubfunc_string", Stub<Out::NoText>, 0},
-};
-
-struct ConsoleName {
-  const char* name;
-  int32_t argc;
-};
-const ConsoleName kConsoleNames[] = {
-    {"ps4_share_screenshot_enable", 1}, {"ps4_share_video_enable", 1}, {"xboxone_get_user_count", 0},
-    {"xboxone_get_user", 1}, {"xboxone_get_activating_user", 1}, {"xboxone_user_is_active", 1},
-    {"xboxone_user_is_guest", 1}, {"xboxone_user_is_signed_in", 1}, {"xboxone_user_is_remote", 1},
-    {"xboxone_gamedisplayname_for_user", 1}, {"xboxone_appdisplayname_for_user", 1}, {"xboxone_user_id_for_user", 1},
-    {"xboxone_agegroup_for_user", 1}, {"xboxone_gamerscore_for_user", 1}, {"xboxone_reputation_for_user", 1},
-    {"xboxone_user_for_pad", 1}, {"xboxone_pad_count_for_user", 1}, {"xboxone_pad_for_user", 2},
-    {"xboxone_sponsor_for_user", 2}, {"xboxone_show_account_picker", 2}, {"xboxone_sprite_add_from_gamerpicture", 4},
-    {"xboxone_show_profile_card_for_user", 2}, {"xboxone_set_savedata_user", 1}, {"xboxone_get_savedata_user", 0},
-    {"xboxone_get_file_error", 0}, {"xboxone_was_terminated", 0}, {"xboxone_is_suspending", 0},
-    {"xboxone_is_constrained", 0}, {"xboxone_suspend", 0}, {"xboxone_show_help", 1},
-    {"xboxone_check_privilege", 3}, {"xboxone_fire_event", -1}, {"xboxone_get_stats_for_user", -1},
-    {"xboxone_stats_setup", 2}, {"xboxone_set_rich_presence", 3}, {"xboxone_matchmaking_create", 4},
-    {"xboxone_matchmaking_find", 3}, {"xboxone_matchmaking_start", 1}, {"xboxone_matchmaking_stop", 1},
-    {"xboxone_matchmaking_session_get_users", 1}, {"xboxone_matchmaking_session_leave", 1},
-    {"xboxone_matchmaking_send_invites", 3}, {"xboxone_matchmaking_set_joinable_session", 2},
-    {"xboxone_matchmaking_join_invite", 4}, {"xboxone_chat_add_user_to_channel", 2},
-    {"xboxone_chat_remove_user_from_channel", 2}, {"xboxone_chat_set_muted", 1},
-    {"xboxone_set_service_configuration_id", 1}, {"xboxlive_get_user_count", 0}, {"xboxlive_get_user", 1},
-    {"xboxlive_get_activating_user", 1}, {"xboxlive_user_is_active", 1}, {"xboxlive_user_is_guest", 1},
-    {"xboxlive_user_is_signed_in", 1}, {"xboxlive_user_is_remote", 1}, {"xboxlive_gamedisplayname_for_user", 1},
-    {"xboxlive_appdisplayname_for_user", 1}, {"xboxlive_user_id_for_user", 1}, {"xboxlive_agegroup_for_user", 1},
-    {"xboxlive_gamerscore_for_user", 1}, {"xboxlive_reputation_for_user", 1}, {"xboxlive_user_for_pad", 1},
-    {"xboxlive_pad_count_for_user", 1}, {"xboxlive_pad_for_user", 2}, {"xboxlive_sponsor_for_user", 2},
-    {"xboxlive_show_account_picker", 2}, {"xboxlive_sprite_add_from_gamerpicture", 4},
-    {"xboxlive_show_profile_card_for_user", 2}, {"xboxlive_generate_player_session_id", 0},
-    {"xboxlive_set_savedata_user", 1}, {"xboxlive_get_savedata_user", 0}, {"xboxlive_get_file_error", 0},
-    {"uwp_was_terminated", 0}, {"uwp_is_suspending", 0}, {"uwp_is_constrained", 0}, {"uwp_suspend", 0},
-    {"uwp_show_help", 1}, {"uwp_check_privilege", 3}, {"xboxlive_fire_event", -1},
-    {"xboxlive_get_stats_for_user", -1}, {"xboxlive_stats_setup", 2}, {"xboxlive_set_rich_presence", 3},
-    {"xboxlive_matchmaking_create", 4}, {"xboxlive_matchmaking_find", 3}, {"xboxlive_matchmaking_start", 1},
-    {"xboxlive_matchmaking_stop", 1}, {"xboxlive_matchmaking_session_get_users", 1},
-    {"xboxlive_matchmaking_session_leave", 1}, {"xboxlive_matchmaking_send_invites", 3},
-    {"xboxlive_matchmaking_set_joinable_session", 2}, {"xboxlive_matchmaking_join_invite", 4},
-    {"xboxlive_chat_add_user_to_channel", 2}, {"xboxlive_chat_remove_user_from_channel", 2},
-    {"xboxlive_chat_set_muted", 2}, {"xboxlive_set_service_configuration_id", 1},
-    {"psn_get_leaderboard_score_range", 4}, {"psn_default_user_name", 0}, {"psn_name_for_pad", 1},
-    {"psn_unlock_trophy", 2}, {"psn_init_np_libs", 3}, {"psn_exit_np_libs", 0}, {"psn_get_leaderboard_score", 2},
-    {"psn_post_leaderboard_score", 3}, {"psn_check_np_availability", 2}, {"psn_tick_error_dialog", 0},
-    {"psn_get_friends_scores", 4}, {"psn_name_for_user", 1}, {"psn_default_user", 0}, {"psn_user_for_pad", 1},
-    {"matchmaking_reset_create_params", 0}, {"matchmaking_add_create_param", 2}, {"matchmaking_session_create", 2},
-    {"matchmaking_session_get_users", 1}, {"matchmaking_session_get_owner", 1},
-    {"matchmaking_session_set_closed", 1}, {"matchmaking_session_set_open", 1},
-    {"matchmaking_reset_find_params", 0}, {"matchmaking_add_find_param", 3}, {"matchmaking_session_find", 0},
-    {"matchmaking_session_join", 1}, {"matchmaking_session_leave", 1}, {"matchmaking_session_update", 1},
-    {"matchmaking_start", 2}, {"matchmaking_stop", 0}, {"matchmaking_send_invites", 3},
-    {"matchmaking_tick_invites", 0}, {"matchmaking_join_invite", 1}, {"psn_np_commerce_dialog_open", 3},
-    {"psn_np_commerce_dialog_tick", 0}, {"psn_set_content_restriction", 1}, {"psn_load_modules", 0},
-    {"psn_content_restriction_add", 2}, {"psn_net_check", 1}, {"psn_setup_trophies", 0}, {"psn_tick", 0},
-    {"psn_init_trophy", 1}, {"psn_np_status", 1},
-};
-
-// Names registered with flag 1.
-bool FlagOf(const char* name) {
-  static const char* const kFlagged[] = {"cloud_file_save",
-                                         "cloud_string_save",
-                                         "cloud_synchronise",
-                                         "ksc_release_mode",
-                                         "application_surface_draw_enable",
-                                         "application_surface_enable",
-                                         "application_surface_is_enabled"};
-  for (const char* f : kFlagged) {
-    if (std::string_view(f) == name) return true;
-  }
-  return false;
+// Names only the consoles answer; they read none of their arguments.
+template <class... P>
+double ConsoleOnly(P...) {
+  return -1;
 }
 
-template <size_t N>
-void Register(const Entry (&entries)[N]) {
-  for (const Entry& e : entries) Function_Add(e.name, e.routine, e.argc, FlagOf(e.name));
-}
+const char* FacebookStatus() { return "IDLE"; }
+
+// ---- the table, in registration order ----
+// The routines of digests.cpp, system_queries.cpp and device_builtins.cpp
+// read their own arguments (several serve names with different counts).
+const binder::BuiltinEntry kServiceGroup[] = {
+    // virtual keys
+    Raw("Vexo_AddVirtualKey", F_VirtualKeyAdd, 5),
+    Raw("Vexo_DeleteVirtualKey", F_VirtualKeyDelete, 1),
+    Raw("Vexo_ShowVirtualKey", F_VirtualKeyShow, 1),
+    Raw("Vexo_HideVirtualKey", F_VirtualKeyHide, 1),
+    Raw("virtual_key_add", F_VirtualKeyAdd, 5),
+    Raw("virtual_key_delete", F_VirtualKeyDelete, 1),
+    Raw("virtual_key_show", F_VirtualKeyShow, 1),
+    Raw("virtual_key_hide", F_VirtualKeyHide, 1),
+    // achievements
+    Raw("achievement_login", Enforced<>, 0),
+    Raw("Vexo_LoginAchievements", Enforced<>, 0),
+    Raw("achievement_logout", Enforced<>, 0),
+    Raw("Vexo_LogoutAchievements", Enforced<>, 0),
+    Raw("achievement_available", F_AchievementAvailable, 0),
+    Raw("Vexo_AchievementsAvailable", F_AchievementAvailable, 0),
+    Raw("achievement_post", Enforced<'s', 'r'>, 2),
+    Raw("Vexo_PostAchievement", Enforced<'s', 'r'>, 2),
+    Raw("achievement_increment", Enforced<'s', 'r'>, 2),
+    Raw("achievement_post_score", Enforced<'s', 'r'>, 2),
+    Raw("Vexo_PostScore", Enforced<'s', 'r'>, 2),
+    Bind<AchievementEvent>("achievement_event"),
+    Bind<Stub<Out::Zero>>("achievement_reset"),
+    Bind<Stub<Out::Zero>>("achievement_show_achievements"),
+    Bind<Stub<Out::Zero>>("achievement_show_leaderboards"),
+    Bind<Stub<Out::Zero>>("achievement_load_friends"),
+    Bind<Stub<Out::Zero>>("achievement_load_progress"),
+    Bind<Stub<Out::Zero>>("achievement_get_challenges"),
+    Bind<Stub<Out::Zero, I, S>>("achievement_show"),
+    Bind<Stub<Out::Zero, S, I, I, I>>("achievement_load_leaderboard"),
+    Bind<Stub<Out::Zero, S>>("achievement_get_pic"),
+    Bind<Stub<Out::Zero, S>>("achievement_get_info"),
+    Bind<Stub<Out::Zero, S, S, I, I, S>>("achievement_send_challenge"),
+    Bind<Stub<Out::Zero, I, I, I>>("achievement_show_challenge_notifications"),
+    Bind<Stub<Out::Zero>>("achievement_login_status"),
+    Bind<Stub<Out::Zero>>("Vexo_OF_IsOnline"),
+    // cloud saves
+    Raw("cloud_file_save", F_CloudFileSave, 2, true),
+    Raw("cloud_string_save", F_CloudStringSave, 2, true),
+    Bind<CloudSynchronise>("cloud_synchronise", true),
+    // web addresses
+    Raw("Vexo_OpenURL", F_UrlOpen, 1),
+    Raw("Vexo_OpenURL_ext", F_UrlOpenExt, 2),
+    Raw("Vexo_OpenURL_full", F_UrlOpenExt, 3),
+    Raw("url_open", F_UrlOpen, 1),
+    Raw("url_open_ext", F_UrlOpenExt, 2),
+    Raw("url_open_full", F_UrlOpenExt, 3),
+    Raw("url_get_domain", F_UrlGetDomain, 1),
+    // advertising
+    Raw("Vexo_EnableAds", Enforced<'r', 'r', 'r', 'r', 'r'>, 5),
+    Bind<Stub<Out::Undefined, I, I, I>>("ads_enable"),
+    Bind<AdsDisable>("ads_disable"),
+    Bind<Stub<Out::Undefined>>("Vexo_DisableAds"),
+    Bind<AdsMove>("ads_move"),
+    Bind<Stub<Out::Undefined, S>>("ads_event"),
+    Bind<Stub<Out::Undefined, S>>("ads_event_preload"),
+    Bind<AdsDisplaySize>("ads_get_display_width"),
+    Bind<AdsDisplaySize>("ads_get_display_height"),
+    Bind<Stub<Out::Zero>>("ads_interstitial_available"),
+    Bind<Stub<Out::Zero>>("ads_interstitial_display"),
+    Bind<Stub<Out::Zero, Unread<>>>("ads_engagement_available"),
+    Bind<Stub<Out::Zero, Unread<>>>("ads_engagement_active"),
+    Bind<Stub<Out::Undefined, Unread<>>>("ads_engagement_launch"),
+    Bind<Stub<Out::Undefined, S, Unread<>>>("ads_setup"),
+    Bind<Stub<Out::Undefined, I>>("ads_set_reward_callback"),
+    Bind<Stub<Out::Zero, I, I, I, I, S>>("playhaven_add_notification_badge"),
+    Bind<Stub<Out::Zero, I, I, I, I>>("playhaven_position_notification_badge"),
+    Bind<Stub<Out::Zero>>("playhaven_hide_notification_badge"),
+    Bind<Stub<Out::Zero>>("playhaven_update_notification_badge"),
+    Bind<Stub<Out::Undefined>>("pocketchange_display_shop"),
+    Bind<Stub<Out::Undefined>>("pocketchange_display_reward"),
+    Bind<Stub<Out::Zero, Unread<6>>>("clickable_add"),
+    Bind<Stub<Out::Zero, Unread<8>>>("clickable_add_ext"),
+    Bind<Stub<Out::Zero, Unread<4>>>("clickable_change"),
+    Bind<Stub<Out::Zero, Unread<5>>>("clickable_change_ext"),
+    Bind<Stub<Out::Zero, Unread<>>>("clickable_delete"),
+    Bind<Stub<Out::Zero, Unread<>>>("clickable_exists"),
+    Bind<Stub<Out::Zero, Unread<2>>>("clickable_set_style"),
+    Bind<Stub<Out::Undefined, S, S, S, S>>("shop_leave_rating"),
+    Bind<Stub<Out::Undefined, S, S, S, S>>("Vexo_LeaveRating"),
+    // small queries
+    Bind<GetTimer>("Vexo_GetTimer"),
+    Bind<Stub<Out::Zero>>("Vexo_GetPlatform"),
+    Bind<Stub<Out::MinusOne>>("Vexo_GetDevice"),
+    Bind<Stub<Out::Zero>>("Vexo_GetCPUDetails"),
+    Bind<OsGetConfig>("Vexo_GetConfig"),
+    Bind<GetTimer>("get_timer"),
+    Bind<OsGetConfig>("os_get_config"),
+    Raw("os_get_info", F_OsGetInfo, 0),
+    Raw("os_get_language", F_OsGetLanguage, 0),
+    Raw("os_get_region", F_OsGetRegion, 0),
+    Bind<CodeIsCompiled>("code_is_compiled"),
+    Raw("display_get_dpi_x", F_DisplayGetDpiX, 0),
+    Raw("display_get_dpi_y", F_DisplayGetDpiY, 0),
+    Raw("display_set_gui_size", F_DisplaySetGuiSize, 2),
+    Raw("display_get_gui_width", F_DisplayGetGuiWidth, 0),
+    Raw("display_get_gui_height", F_DisplayGetGuiHeight, 0),
+    Raw("display_set_gui_maximise", F_DisplaySetGuiMaximise, 2),
+    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 0),
+    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 0),
+    // pictures
+    Bind<Stub<Out::MinusOne>>("Vexo_SelectPicture"),
+    Bind<Stub<Out::MinusOne>>("Vexo_GetPictureSprite"),
+    Bind<Stub<Out::MinusOne>>("device_ios_get_imagename"),
+    Bind<Stub<Out::MinusOne>>("device_ios_get_image"),
+    // achievement mapping
+    Bind<Stub<Out::Undefined, S, S>>("achievement_map_achievement"),
+    Bind<Stub<Out::Undefined, S, S>>("Vexo_OF_AddAchievement"),
+    Bind<AchievementMapLeaderboard>("achievement_map_leaderboard"),
+    Bind<AchievementMapLeaderboard>("Vexo_OF_AddLeaderboard"),
+    Bind<Stub<Out::Undefined>>("openfeint_start"),
+    Bind<Stub<Out::Undefined>>("Vexo_OF_StartDashboard"),
+    Bind<Stub<Out::Undefined, S, S, S>>("openfeint_send_challenge"),
+    Bind<Stub<Out::Undefined, S, S, S>>("Vexo_OF_SendChallenge"),
+    Bind<Stub<Out::Undefined, S, S, S>>("openfeint_send_social"),
+    Bind<Stub<Out::Undefined, S, S, S>>("Vexo_OF_SendSocial"),
+    Bind<Stub<Out::Undefined, S>>("openfeint_send_invite"),
+    Bind<Stub<Out::Undefined, S>>("Vexo_OF_SendInvite"),
+    Bind<Stub<Out::Undefined, S>>("openfeint_set_url"),
+    Bind<Stub<Out::Undefined, S>>("Vexo_OF_SetURL"),
+    Bind<Stub<Out::EmptyText>>("openfeint_accept_challenge"),
+    Bind<Stub<Out::EmptyText>>("Vexo_OF_AcceptChallenge"),
+    Bind<Stub<Out::Undefined, I, S>>("openfeint_send_result"),
+    Bind<Stub<Out::Undefined, I, S>>("Vexo_OF_SendChallengeResult"),
+    // mouse devices and tilt
+    Raw("Vexo_MouseCheckButton", F_DeviceMouseCheckButton, 2),
+    Raw("Vexo_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2),
+    Raw("Vexo_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2),
+    Raw("Vexo_MouseX", F_DeviceMouseX, 1),
+    Raw("Vexo_MouseY", F_DeviceMouseY, 1),
+    Raw("Vexo_MouseXRaw", F_DeviceMouseRawX, 1),
+    Raw("Vexo_MouseYRaw", F_DeviceMouseRawY, 1),
+    // Nothing on this platform stores a tilt or opens an on-screen keypad.
+    Bind<Stub<Out::Zero>>("Vexo_GetTiltX"),
+    Bind<Stub<Out::Zero>>("Vexo_GetTiltY"),
+    Bind<Stub<Out::Zero>>("Vexo_GetTiltZ"),
+    Bind<Stub<Out::Zero>>("Vexo_IsKeypadOpen"),
+    Raw("device_mouse_check_button", F_DeviceMouseCheckButton, 2),
+    Raw("device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2),
+    Raw("device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2),
+    Raw("device_mouse_x", F_DeviceMouseX, 1),
+    Raw("device_mouse_y", F_DeviceMouseY, 1),
+    Raw("device_mouse_raw_x", F_DeviceMouseRawX, 1),
+    Raw("device_mouse_raw_y", F_DeviceMouseRawY, 1),
+    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 1),
+    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 1),
+    Bind<Stub<Out::Zero>>("device_get_tilt_x"),
+    Bind<Stub<Out::Zero>>("device_get_tilt_y"),
+    Bind<Stub<Out::Zero>>("device_get_tilt_z"),
+    Bind<Stub<Out::Zero>>("device_is_keypad_open"),
+    // social
+    Bind<Stub<Out::Zero>>("facebook_init"),
+    Bind<Stub<Out::Zero>>("facebook_logout"),
+    Bind<Stub<Out::Zero, I, I>>("facebook_login"),
+    Bind<FacebookStatus>("facebook_status"),
+    Bind<Stub<Out::Zero, S, S, I, I>>("facebook_graph_request"),
+    Bind<Stub<Out::Zero, S, I, I>>("facebook_dialog"),
+    Bind<Stub<Out::EmptyText>>("facebook_user_id"),
+    Bind<Stub<Out::EmptyText>>("facebook_accesstoken"),
+    Bind<Stub<Out::Zero, Unread<>>>("facebook_launch_offerwall"),
+    Bind<Stub<Out::Zero, S, S, S, S, S, S, S>>("facebook_post_message"),
+    Bind<Stub<Out::Zero, S, S, S, S, I>>("facebook_send_invite"),
+    Bind<Stub<Out::Zero, Unread<>>>("facebook_check_permission"),
+    Bind<Stub<Out::Zero, Unread<>>>("facebook_request_read_permissions"),
+    Bind<Stub<Out::Zero, Unread<>>>("facebook_request_publish_permissions"),
+    // pause and focus
+    Raw("Vexo_OSPauseEvent", F_OsIsPaused, 0),
+    Raw("os_is_paused", F_OsIsPaused, 0),
+    Raw("window_has_focus", F_WindowHasFocus, 0),
+    // digests, network, analytics and tiles
+    Raw("base64_encode", F_Base64Encode, 1),
+    Raw("base64_decode", F_Base64Decode, 1),
+    Raw("md5_string_unicode", F_Md5StringUnicode, 1),
+    Raw("md5_string_utf8", F_Md5StringUtf8, 1),
+    Raw("md5_file", F_Md5File, 1),
+    Raw("sha1_string_unicode", F_Sha1StringUnicode, 1),
+    Raw("sha1_string_utf8", F_Sha1StringUtf8, 1),
+    Raw("sha1_file", F_Sha1File, 1),
+    Raw("os_is_network_connected", F_OsIsNetworkConnected, 0),
+    Raw("os_powersave_enable", F_PowersaveEnable, 1),
+    Bind<Stub<Out::Zero, I>>("os_lock_orientation"),
+    Bind<Stub<Out::Undefined, S>>("analytics_event"),
+    Bind<AnalyticsEventExt>("analytics_event_ext"),
+    Raw("winphone_tile_title", F_Tile<kTileTitle, 's'>, 1),
+    Raw("winphone_tile_count", F_Tile<kTileCount, 'r'>, 1),
+    Raw("winphone_tile_back_title", F_Tile<kTileBackTitle, 's'>, 1),
+    Raw("winphone_tile_back_content", F_Tile<kTileBackContent, 's'>, 1),
+    Raw("winphone_tile_back_content_wide", F_Tile<kTileBackContentWide, 's'>, 1),
+    Raw("winphone_tile_front_image", F_Tile<kTileFrontImage, 's'>, 1),
+    Raw("winphone_tile_front_image_small", F_Tile<kTileFrontImageSmall, 's'>, 1),
+    Raw("winphone_tile_front_image_wide", F_Tile<kTileFrontImageWide, 's'>, 1),
+    Raw("winphone_tile_back_image", F_Tile<kTileBackImage, 's'>, 1),
+    Raw("winphone_tile_back_image_wide", F_Tile<kTileBackImageWide, 's'>, 1),
+    Raw("winphone_tile_background_color", F_Tile<kTileBackground, 'r'>, 1),
+    Raw("winphone_tile_background_colour", F_Tile<kTileBackground, 'r'>, 1),
+    Raw("winphone_tile_icon_image", F_Tile<kTileIcon, 's'>, 1),
+    Raw("winphone_tile_small_icon_image", F_Tile<kTileSmallIcon, 's'>, 1),
+    Bind<TileWideContent>("winphone_tile_wide_content"),
+    Raw("winphone_tile_cycle_images", F_TileCycleImages, kAnyArgCount),
+    Raw("winphone_tile_small_background_image", F_Tile<kTileSmallBackground, 's'>, 1),
+    // online saves
+    Bind<Stub<Out::NoText, Unread<2>>>("corvaneLogin"),
+    Bind<Stub<Out::NoText, Unread<2>>>("corvaneSave"),
+    Bind<Stub<Out::NoText, Unread<>>>("corvaneLoad"),
+    Bind<Stub<Out::NoText>>("corvaneIsLoggedIn"),
+    Bind<Stub<Out::NoText>>("corvaneIsLoaded"),
+    // haptics
+    Bind<Stub<Out::Undefined, I>>("immersion_play_effect"),
+    Bind<Stub<Out::Undefined>>("immersion_stop"),
+    // application surface
+    Raw("ksc_release_mode", F_ReleaseMode, 1, true),
+    Raw("application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1, true),
+    Raw("application_get_position", F_ApplicationGetPosition, 0),
+    Raw("application_surface_enable", F_ApplicationSurfaceEnable, 1, true),
+    Raw("application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0, true),
+    // the player
+    Raw("vxg_player_run", F_PlayerRun, 2),
+    Raw("vxg_player_restarted", F_PlayerRestarted, 0),
+    Raw("vxg_player_launch_args", F_PlayerLaunchArgs, 0),
+    // extension stubs
+    Bind<Stub<Out::Zero>>("extension_stubfunc_real"),
+    Bind<Stub<Out::NoText>>("extension_stubfunc_string"),
+    // console-only names
+    Bind<ConsoleOnly<Unread<>>>("ps4_share_screenshot_enable", true),
+    Bind<ConsoleOnly<Unread<>>>("ps4_share_video_enable", true),
+    Bind<ConsoleOnly<>>("xboxone_get_user_count", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_get_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_get_activating_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_user_is_active", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_user_is_guest", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_user_is_signed_in", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_user_is_remote", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_gamedisplayname_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_appdisplayname_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_user_id_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_agegroup_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_gamerscore_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_reputation_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_user_for_pad", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_pad_count_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_pad_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_sponsor_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_show_account_picker", true),
+    Bind<ConsoleOnly<Unread<4>>>("xboxone_sprite_add_from_gamerpicture", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_show_profile_card_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_set_savedata_user", true),
+    Bind<ConsoleOnly<>>("xboxone_get_savedata_user", true),
+    Bind<ConsoleOnly<>>("xboxone_get_file_error", true),
+    Bind<ConsoleOnly<>>("xboxone_was_terminated", true),
+    Bind<ConsoleOnly<>>("xboxone_is_suspending", true),
+    Bind<ConsoleOnly<>>("xboxone_is_constrained", true),
+    Bind<ConsoleOnly<>>("xboxone_suspend", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_show_help", true),
+    Bind<ConsoleOnly<Unread<3>>>("xboxone_check_privilege", true),
+    Bind<ConsoleOnly<VarArgs<0>>>("xboxone_fire_event", true),
+    Bind<ConsoleOnly<VarArgs<0>>>("xboxone_get_stats_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_stats_setup", true),
+    Bind<ConsoleOnly<Unread<3>>>("xboxone_set_rich_presence", true),
+    Bind<ConsoleOnly<Unread<4>>>("xboxone_matchmaking_create", true),
+    Bind<ConsoleOnly<Unread<3>>>("xboxone_matchmaking_find", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_matchmaking_start", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_matchmaking_stop", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_matchmaking_session_get_users", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_matchmaking_session_leave", true),
+    Bind<ConsoleOnly<Unread<3>>>("xboxone_matchmaking_send_invites", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_matchmaking_set_joinable_session", true),
+    Bind<ConsoleOnly<Unread<4>>>("xboxone_matchmaking_join_invite", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_chat_add_user_to_channel", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxone_chat_remove_user_from_channel", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_chat_set_muted", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxone_set_service_configuration_id", true),
+    Bind<ConsoleOnly<>>("xboxlive_get_user_count", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_get_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_get_activating_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_user_is_active", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_user_is_guest", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_user_is_signed_in", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_user_is_remote", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_gamedisplayname_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_appdisplayname_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_user_id_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_agegroup_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_gamerscore_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_reputation_for_user", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_user_for_pad", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_pad_count_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_pad_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_sponsor_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_show_account_picker", true),
+    Bind<ConsoleOnly<Unread<4>>>("xboxlive_sprite_add_from_gamerpicture", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_show_profile_card_for_user", true),
+    Bind<ConsoleOnly<>>("xboxlive_generate_player_session_id", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_set_savedata_user", true),
+    Bind<ConsoleOnly<>>("xboxlive_get_savedata_user", true),
+    Bind<ConsoleOnly<>>("xboxlive_get_file_error", true),
+    Bind<ConsoleOnly<>>("uwp_was_terminated", true),
+    Bind<ConsoleOnly<>>("uwp_is_suspending", true),
+    Bind<ConsoleOnly<>>("uwp_is_constrained", true),
+    Bind<ConsoleOnly<>>("uwp_suspend", true),
+    Bind<ConsoleOnly<Unread<>>>("uwp_show_help", true),
+    Bind<ConsoleOnly<Unread<3>>>("uwp_check_privilege", true),
+    Bind<ConsoleOnly<VarArgs<0>>>("xboxlive_fire_event", true),
+    Bind<ConsoleOnly<VarArgs<0>>>("xboxlive_get_stats_for_user", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_stats_setup", true),
+    Bind<ConsoleOnly<Unread<3>>>("xboxlive_set_rich_presence", true),
+    Bind<ConsoleOnly<Unread<4>>>("xboxlive_matchmaking_create", true),
+    Bind<ConsoleOnly<Unread<3>>>("xboxlive_matchmaking_find", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_matchmaking_start", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_matchmaking_stop", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_matchmaking_session_get_users", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_matchmaking_session_leave", true),
+    Bind<ConsoleOnly<Unread<3>>>("xboxlive_matchmaking_send_invites", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_matchmaking_set_joinable_session", true),
+    Bind<ConsoleOnly<Unread<4>>>("xboxlive_matchmaking_join_invite", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_chat_add_user_to_channel", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_chat_remove_user_from_channel", true),
+    Bind<ConsoleOnly<Unread<2>>>("xboxlive_chat_set_muted", true),
+    Bind<ConsoleOnly<Unread<>>>("xboxlive_set_service_configuration_id", true),
+    Bind<ConsoleOnly<Unread<4>>>("psn_get_leaderboard_score_range", true),
+    Bind<ConsoleOnly<>>("psn_default_user_name", true),
+    Bind<ConsoleOnly<Unread<>>>("psn_name_for_pad", true),
+    Bind<ConsoleOnly<Unread<2>>>("psn_unlock_trophy", true),
+    Bind<ConsoleOnly<Unread<3>>>("psn_init_np_libs", true),
+    Bind<ConsoleOnly<>>("psn_exit_np_libs", true),
+    Bind<ConsoleOnly<Unread<2>>>("psn_get_leaderboard_score", true),
+    Bind<ConsoleOnly<Unread<3>>>("psn_post_leaderboard_score", true),
+    Bind<ConsoleOnly<Unread<2>>>("psn_check_np_availability", true),
+    Bind<ConsoleOnly<>>("psn_tick_error_dialog", true),
+    Bind<ConsoleOnly<Unread<4>>>("psn_get_friends_scores", true),
+    Bind<ConsoleOnly<Unread<>>>("psn_name_for_user", true),
+    Bind<ConsoleOnly<>>("psn_default_user", true),
+    Bind<ConsoleOnly<Unread<>>>("psn_user_for_pad", true),
+    Bind<ConsoleOnly<>>("matchmaking_reset_create_params", true),
+    Bind<ConsoleOnly<Unread<2>>>("matchmaking_add_create_param", true),
+    Bind<ConsoleOnly<Unread<2>>>("matchmaking_session_create", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_session_get_users", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_session_get_owner", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_session_set_closed", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_session_set_open", true),
+    Bind<ConsoleOnly<>>("matchmaking_reset_find_params", true),
+    Bind<ConsoleOnly<Unread<3>>>("matchmaking_add_find_param", true),
+    Bind<ConsoleOnly<>>("matchmaking_session_find", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_session_join", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_session_leave", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_session_update", true),
+    Bind<ConsoleOnly<Unread<2>>>("matchmaking_start", true),
+    Bind<ConsoleOnly<>>("matchmaking_stop", true),
+    Bind<ConsoleOnly<Unread<3>>>("matchmaking_send_invites", true),
+    Bind<ConsoleOnly<>>("matchmaking_tick_invites", true),
+    Bind<ConsoleOnly<Unread<>>>("matchmaking_join_invite", true),
+    Bind<ConsoleOnly<Unread<3>>>("psn_np_commerce_dialog_open", true),
+    Bind<ConsoleOnly<>>("psn_np_commerce_dialog_tick", true),
+    Bind<ConsoleOnly<Unread<>>>("psn_set_content_restriction", true),
+    Bind<ConsoleOnly<>>("psn_load_modules", true),
+    Bind<ConsoleOnly<Unread<2>>>("psn_content_restriction_add", true),
+    Bind<ConsoleOnly<Unread<>>>("psn_net_check", true),
+    Bind<ConsoleOnly<>>("psn_setup_trophies", true),
+    Bind<ConsoleOnly<>>("psn_tick", true),
+    Bind<ConsoleOnly<Unread<>>>("psn_init_trophy", true),
+    Bind<ConsoleOnly<Unread<>>>("psn_np_status", true),
+};
 
 struct NamedReal {
   const char* name;
@@ -574,24 +592,7 @@ void InitVexoFunctions() {
   InitIAPFunctions();
   g_achievementsAvailable = false;  // the maker's achievement service never runs here
   Achievements_SetAvailable(false);
-  Register(kVirtualKeys);
-  Register(kAchievements);
-  Register(kCloud);
-  Register(kUrl);
-  Register(kAds);
-  Register(kQueries);
-  Register(kPictures);
-  Register(kAchievementMapping);
-  Register(kMouseDevices);
-  Register(kSocial);
-  Register(kPause);
-  Register(kDigestsAndTiles);
-  Register(kOnlineSaves);
-  Register(kHaptics);
-  Register(kSurface);
-  Register(kPlayer);
-  Register(kExtensionStubs);
-  for (const ConsoleName& c : kConsoleNames) Function_Add(c.name, F_ConsoleOnly, c.argc, true);
+  Builtin_Register(kServiceGroup);
 }
 
 void InitVexoConstants() {

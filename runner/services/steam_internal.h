@@ -21,12 +21,7 @@ void SteamFriends_Shutdown();
 void SteamUGC_Init();
 void SteamUGC_Shutdown();
 
-// The built-in tables of each module, registered by InitSteamFunctions.
-struct SteamBuiltin {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argc;
-};
+// The built-in lists of each module, registered by InitSteamFunctions.
 void SteamUser_Register();
 void SteamStats_Register();
 void SteamUGC_Register();
@@ -50,3 +45,9 @@ std::string Steam_FindLocalFile(const char* name);
 // Reads the arguments of a storefront built-in only when the client is up:
 // gives `notUp` and false otherwise.
 bool Steam_Up(RValue* result, double notUp);
+// Steam_Up as a binder guard (binder::BindWhen): the call gives NotUp and
+// reads nothing while the client is down.
+template <int NotUp>
+bool Steam_UpOr(RValue* result) {
+  return Steam_Up(result, NotUp);
+}

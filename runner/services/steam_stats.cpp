@@ -16,6 +16,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/net/async_requests.h"
 #include "runner/services/steam.h"
+#include "runner/core/binder.h"
 #include "runner/services/steam_internal.h"
 
 namespace {
@@ -356,9 +357,7 @@ const char* Name(RValue* args) {
   return n ? n : "";
 }
 
-BUILTIN_ROUTINE(F_SteamStatsReady) {
-  if (Steam_Up(result, -1)) *result = MakeReal(g_statsReady ? 1 : 0);
-}
+bool StatsReady() { return g_statsReady; }
 template <bool (steam::IUserStats::*Op)(const char*)>
 BUILTIN_ROUTINE(F_SteamAchievementChange) {
   if (steam::IUserStats* s = ReadyStats(result)) Changed(result, (s->*Op)(Name(args)));
@@ -399,13 +398,12 @@ BUILTIN_ROUTINE(F_SteamResetAllStats) {
   }
 }
 
-BUILTIN_ROUTINE(F_SteamCreateLeaderboard) {
-  if (!Steam_Up(result, -1)) return;
-  const std::string name = BoundedName(Name(args));
-  const int32_t sort = VXGetInt32(args, 1);
-  const int32_t display = VXGetInt32(args, 2);
-  *result = MakeReal(0);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Create leaderboard failed: must be logged on\n");
+double CreateLeaderboard(binder::Text boardName, int32_t sort, int32_t display) {
+  const std::string name = BoundedName(boardName);
+  if (!Steam_LoggedOn()) {
+    DebugConsole->Output("Create leaderboard failed: must be logged on\n");
+    return 0;
+  }
   LeaderboardCacheEntry* entry = FindBoard(name.c_str());
   if (!entry) {
     LeaderboardCacheEntry fresh;
@@ -417,18 +415,18 @@ BUILTIN_ROUTINE(F_SteamCreateLeaderboard) {
     entry->findInProgress = true;
     CLeaderboardFindHandler::Start(new CLeaderboardFindHandler(name, true, sort, display));
   }
-  *result = MakeReal(1);
+  return 1;
 }
 
-void UploadScore(RValue* result, RValue* args, bool withBuffer) {
-  if (!Steam_Up(result, -1)) return;
+double UploadScore(const char* boardName, int32_t points, int32_t bufferIndex, bool withBuffer) {
   LeaderboardRequest request;
   request.post = true;
-  request.name = BoundedName(Name(args));
-  request.score = VXGetInt32(args, 1);
-  const int32_t bufferIndex = withBuffer ? VXGetInt32(args, 2) : -1;
-  *result = MakeReal(-1);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Upload score failed: must be logged on\n");
+  request.name = BoundedName(boardName);
+  request.score = points;
+  if (!Steam_LoggedOn()) {
+    DebugConsole->Output("Upload score failed: must be logged on\n");
+    return -1;
+  }
   if (withBuffer) {
     IBuffer* buffer = Buffer_Lookup(bufferIndex);
     if (!buffer) {
@@ -454,50 +452,64 @@ void UploadScore(RValue* result, RValue* args, bool withBuffer) {
   const std::vector<int32_t> details = request.details;
   const int32_t score = request.score;
   if (const LeaderboardCacheEntry* board = BoardFor(std::move(request))) Upload(board->handle, score, postId, details);
-  *result = MakeReal(postId);
+  return postId;
 }
-BUILTIN_ROUTINE(F_SteamUploadScore) { UploadScore(result, args, false); }
-BUILTIN_ROUTINE(F_SteamUploadScoreBuffer) { UploadScore(result, args, true); }
+double SteamUploadScore(binder::Text name, int32_t score) { return UploadScore(name, score, -1, false); }
+double SteamUploadScoreBuffer(binder::Text name, int32_t score, int32_t buffer) {
+  return UploadScore(name, score, buffer, true);
+}
 
 enum DownloadType : int32_t { kGlobal = 0, kAroundUser = 1, kFriends = 2 };
-template <int32_t Type>
-BUILTIN_ROUTINE(F_SteamDownloadScores) {
-  if (!Steam_Up(result, -1)) return;
-  LeaderboardRequest request;
-  request.name = BoundedName(Name(args));
-  request.type = Type;
-  if (Type != kFriends) {
-    request.start = VXGetInt32(args, 1);
-    request.end = VXGetInt32(args, 2);
+double DownloadScores(LeaderboardRequest request) {
+  if (!Steam_LoggedOn()) {
+    DebugConsole->Output("Download scores failed: must be logged on\n");
+    return -1;
   }
-  *result = MakeReal(-1);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Download scores failed: must be logged on\n");
   auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, DownloadResult, DownloadCleanup, new DownloadBlock(), false);
-  request.requestId = record->id;
-  *result = MakeReal(record->id);
+  const int32_t id = record->id;
+  request.requestId = id;
   const LeaderboardRequest copy = request;
   if (const LeaderboardCacheEntry* board = BoardFor(std::move(request))) Download(board->handle, copy);
+  return id;
+}
+template <int32_t Type>
+double SteamDownloadScores(binder::Text name, int32_t start, int32_t end) {
+  LeaderboardRequest request;
+  request.name = BoundedName(name);
+  request.type = Type;
+  request.start = start;
+  request.end = end;
+  return DownloadScores(std::move(request));
+}
+double SteamDownloadFriendsScores(binder::Text name) {
+  LeaderboardRequest request;
+  request.name = BoundedName(name);
+  request.type = kFriends;
+  return DownloadScores(std::move(request));
 }
 
-const SteamBuiltin kStats[] = {
-    {"steam_set_achievement", F_SteamAchievementChange<&steam::IUserStats::SetAchievement>, 1},
-    {"steam_get_achievement", F_SteamGetAchievement, 1},
-    {"steam_clear_achievement", F_SteamAchievementChange<&steam::IUserStats::ClearAchievement>, 1},
-    {"steam_set_stat_int", F_SteamSetStatInt, 2},
-    {"steam_set_stat_float", F_SteamSetStatFloat, 2},
-    {"steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3},
-    {"steam_get_stat_int", F_SteamGetStatInt, 1},
-    {"steam_get_stat_float", F_SteamGetStatFloat, 1},
-    {"steam_get_stat_avg_rate", F_SteamGetStatFloat, 1},
-    {"steam_reset_all_stats", F_SteamResetAllStats<false>, 0},
-    {"steam_reset_all_stats_achievements", F_SteamResetAllStats<true>, 0},
-    {"steam_stats_ready", F_SteamStatsReady, 0},
-    {"steam_create_leaderboard", F_SteamCreateLeaderboard, 3},
-    {"steam_upload_score", F_SteamUploadScore, 2},
-    {"steam_download_scores_around_user", F_SteamDownloadScores<kAroundUser>, 3},
-    {"steam_download_scores", F_SteamDownloadScores<kGlobal>, 3},
-    {"steam_download_friends_scores", F_SteamDownloadScores<kFriends>, 1},
-    {"steam_upload_score_buffer", F_SteamUploadScoreBuffer, 3},
+// The statistics routines read their arguments only once the statistics have
+// arrived, so they fill in their results themselves; the leaderboard routines
+// are bound behind the client's up check.
+const binder::BuiltinEntry kStats[] = {
+    binder::Raw("steam_set_achievement", F_SteamAchievementChange<&steam::IUserStats::SetAchievement>, 1),
+    binder::Raw("steam_get_achievement", F_SteamGetAchievement, 1),
+    binder::Raw("steam_clear_achievement", F_SteamAchievementChange<&steam::IUserStats::ClearAchievement>, 1),
+    binder::Raw("steam_set_stat_int", F_SteamSetStatInt, 2),
+    binder::Raw("steam_set_stat_float", F_SteamSetStatFloat, 2),
+    binder::Raw("steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3),
+    binder::Raw("steam_get_stat_int", F_SteamGetStatInt, 1),
+    binder::Raw("steam_get_stat_float", F_SteamGetStatFloat, 1),
+    binder::Raw("steam_get_stat_avg_rate", F_SteamGetStatFloat, 1),
+    binder::Raw("steam_reset_all_stats", F_SteamResetAllStats<false>, 0),
+    binder::Raw("steam_reset_all_stats_achievements", F_SteamResetAllStats<true>, 0),
+    binder::BindWhen<StatsReady, Steam_UpOr<-1>>("steam_stats_ready"),
+    binder::BindWhen<CreateLeaderboard, Steam_UpOr<-1>>("steam_create_leaderboard"),
+    binder::BindWhen<SteamUploadScore, Steam_UpOr<-1>>("steam_upload_score"),
+    binder::BindWhen<SteamDownloadScores<kAroundUser>, Steam_UpOr<-1>>("steam_download_scores_around_user"),
+    binder::BindWhen<SteamDownloadScores<kGlobal>, Steam_UpOr<-1>>("steam_download_scores"),
+    binder::BindWhen<SteamDownloadFriendsScores, Steam_UpOr<-1>>("steam_download_friends_scores"),
+    binder::BindWhen<SteamUploadScoreBuffer, Steam_UpOr<-1>>("steam_upload_score_buffer"),
 };
 
 }  // namespace
@@ -526,5 +538,5 @@ void SteamUserStats_Update() {
 }
 
 void SteamStats_Register() {
-  for (const SteamBuiltin& b : kStats) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kStats);
 }

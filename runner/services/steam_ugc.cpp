@@ -13,6 +13,7 @@
 #include "runner/core/console.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/services/steam.h"
+#include "runner/core/binder.h"
 #include "runner/services/steam_internal.h"
 #include "runner/shell/command_line.h"
 #include "runner/files/paths.h"
@@ -234,10 +235,9 @@ const char* Text(RValue* args, int i) {
 }
 void Bool(RValue* result, bool b) { *result = MakeReal(b ? 1 : 0); }
 
-BUILTIN_ROUTINE(F_UgcDownload) {
-  if (!Steam_Up(result, -1)) return;
-  const uint64_t file = U64(args, 0);
-  const std::string name = Text(args, 1);
+double UgcDownload(int64_t fileId, binder::Text fileName) {
+  const auto file = static_cast<uint64_t>(fileId);
+  const std::string name = fileName.text;
   const std::string destination = files::GetFolders().save + name;
   const int32_t id = Steam_TakeRequestId();
   // The destination must stay inside the save area.
@@ -246,16 +246,14 @@ BUILTIN_ROUTINE(F_UgcDownload) {
   if (!inside) DebugConsole->Output("steam_ugc_download: refused destination %s\n", name.c_str());
   const steam::CallHandle call = rs && inside ? rs->UGCDownloadToLocation(file, destination.c_str(), 0) : 0;
   CUGCDownloadResultHandler::Arm(new CUGCDownloadResultHandler(id, name), call);
-  *result = MakeReal(id);
+  return id;
 }
-BUILTIN_ROUTINE(F_UgcCreateItem) {
-  if (!Steam_Up(result, -1)) return;
-  const auto app = static_cast<steam::AppId>(VXGetInt32(args, 0));
-  const int32_t type = VXGetInt32(args, 1);
+double UgcCreateItem(int32_t appId, int32_t type) {
+  const auto app = static_cast<steam::AppId>(appId);
   const int32_t id = Steam_TakeRequestId();
   steam::IUGC* ugc = SteamUGC();
   CCreateItemResultHandler::Arm(new CCreateItemResultHandler(id), ugc ? ugc->CreateItem(app, type) : 0);
-  *result = MakeReal(id);
+  return id;
 }
 BUILTIN_ROUTINE(F_UgcStartItemUpdate) {
   if (!Steam_IsInitialised()) return;  // the result stays as the caller set it
@@ -322,15 +320,13 @@ BUILTIN_ROUTINE(F_UgcSetItemPreview) {
   DebugConsole->Output("SetItemPreview result=%d\n", ok ? 1 : 0);
   Bool(result, ok);
 }
-BUILTIN_ROUTINE(F_UgcSubmitItemUpdate) {
-  if (!Steam_Up(result, -1)) return;
-  const uint64_t handle = U64(args, 0);
-  const char* note = Text(args, 1);
+double UgcSubmitItemUpdate(int64_t update, binder::Text note) {
+  const auto handle = static_cast<uint64_t>(update);
   const int32_t id = Steam_TakeRequestId();
   steam::IUGC* ugc = SteamUGC();
   CSubmitItemUpdateResultHandler::Arm(new CSubmitItemUpdateResultHandler(id),
                                       ugc ? ugc->SubmitItemUpdate(handle, note) : 0);
-  *result = MakeReal(id);
+  return id;
 }
 BUILTIN_ROUTINE(F_UgcGetItemUpdateProgress) {
   if (!Builtin_ArgCountIn(argc, 1, 2)) return;
@@ -351,21 +347,16 @@ BUILTIN_ROUTINE(F_UgcGetItemUpdateProgress) {
   }
   *result = MakeReal(1);
 }
-template <class Record, steam::CallHandle (steam::IUGC::*Op)(uint64_t)>
-void Subscription(RValue* result, RValue* args, const char* type) {
-  if (!Steam_Up(result, -1)) return;
-  const uint64_t item = U64(args, 0);
+template <class Record, steam::CallHandle (steam::IUGC::*Op)(uint64_t), const char* Type>
+double Subscription(int64_t itemId) {
+  const auto item = static_cast<uint64_t>(itemId);
   const int32_t id = Steam_TakeRequestId();
   steam::IUGC* ugc = SteamUGC();
-  SubscriptionHandler<Record>::Arm(new SubscriptionHandler<Record>(id, type), ugc ? (ugc->*Op)(item) : 0);
-  *result = MakeReal(id);
+  SubscriptionHandler<Record>::Arm(new SubscriptionHandler<Record>(id, Type), ugc ? (ugc->*Op)(item) : 0);
+  return id;
 }
-BUILTIN_ROUTINE(F_UgcSubscribeItem) {
-  Subscription<steam::SubscribeItemResult, &steam::IUGC::SubscribeItem>(result, args, "ugc_subscribe_item");
-}
-BUILTIN_ROUTINE(F_UgcUnsubscribeItem) {
-  Subscription<steam::UnsubscribeItemResult, &steam::IUGC::UnsubscribeItem>(result, args, "ugc_unsubscribe_item");
-}
+constexpr char kSubscribeEvent[] = "ugc_subscribe_item";
+constexpr char kUnsubscribeEvent[] = "ugc_unsubscribe_item";
 BUILTIN_ROUTINE(F_UgcNumSubscribedItems) {
   if (steam::IUGC* ugc = Ugc(result, -1)) *result = MakeReal(ugc->GetNumSubscribedItems());
 }
@@ -426,15 +417,14 @@ BUILTIN_ROUTINE(F_UgcGetItemUpdateInfo) {
   }
   Bool(result, ok);
 }
-BUILTIN_ROUTINE(F_UgcRequestItemDetails) {
-  if (!Steam_Up(result, -1)) return;
-  const uint64_t item = U64(args, 0);
-  const auto maxAge = static_cast<uint32_t>(VXGetInt32(args, 1));
+double UgcRequestItemDetails(int64_t itemId, int32_t maxAgeSeconds) {
+  const auto item = static_cast<uint64_t>(itemId);
+  const auto maxAge = static_cast<uint32_t>(maxAgeSeconds);
   const int32_t id = Steam_TakeRequestId();
   steam::IUGC* ugc = SteamUGC();
   CRequestUGCDetailsResultHandler::Arm(new CRequestUGCDetailsResultHandler(id),
                                        ugc ? ugc->RequestUGCDetails(item, maxAge) : 0);
-  *result = MakeReal(id);
+  return id;
 }
 
 // Query creation: the not-up result is the 64-bit -1.
@@ -499,48 +489,52 @@ BUILTIN_ROUTINE(F_UgcQueryCount) {
     Bool(result, (ugc->*Op)(query, static_cast<uint32_t>(VXGetInt32(args, 1))));
   }
 }
-BUILTIN_ROUTINE(F_UgcSendQuery) {
-  if (!Steam_Up(result, -1)) return;
-  const uint64_t query = U64(args, 0);
+double UgcSendQuery(int64_t queryId) {
+  const auto query = static_cast<uint64_t>(queryId);
   const int32_t id = Steam_TakeRequestId();
   steam::IUGC* ugc = SteamUGC();
   CQueryUGCResultHandler::Arm(new CQueryUGCResultHandler(id), ugc ? ugc->SendQueryUGCRequest(query) : 0);
-  *result = MakeReal(id);
+  return id;
 }
 
-const SteamBuiltin kUgc[] = {
-    {"steam_ugc_download", F_UgcDownload, 2},
-    {"steam_ugc_create_item", F_UgcCreateItem, 2},
-    {"steam_ugc_start_item_update", F_UgcStartItemUpdate, 2},
-    {"steam_ugc_set_item_title", F_UgcSetText<&steam::IUGC::SetItemTitle>, 2},
-    {"steam_ugc_set_item_description", F_UgcSetText<&steam::IUGC::SetItemDescription>, 2},
-    {"steam_ugc_set_item_visibility", F_UgcSetItemVisibility, 2},
-    {"steam_ugc_set_item_tags", F_UgcSetItemTags, 2},
-    {"steam_ugc_set_item_content", F_UgcSetItemContent, 2},
-    {"steam_ugc_set_item_preview", F_UgcSetItemPreview, 2},
-    {"steam_ugc_submit_item_update", F_UgcSubmitItemUpdate, 2},
-    {"steam_ugc_get_item_update_progress", F_UgcGetItemUpdateProgress, kAnyArgCount},
-    {"steam_ugc_subscribe_item", F_UgcSubscribeItem, 1},
-    {"steam_ugc_unsubscribe_item", F_UgcUnsubscribeItem, 1},
-    {"steam_ugc_num_subscribed_items", F_UgcNumSubscribedItems, 0},
-    {"steam_ugc_get_subscribed_items", F_UgcGetSubscribedItems, 1},
-    {"steam_ugc_get_item_install_info", F_UgcGetItemInstallInfo, 2},
-    {"steam_ugc_get_item_update_info", F_UgcGetItemUpdateInfo, 2},
-    {"steam_ugc_request_item_details", F_UgcRequestItemDetails, 2},
-    {"steam_ugc_create_query_user", F_UgcCreateQueryUser, 4},
-    {"steam_ugc_create_query_user_ex", F_UgcCreateQueryUserEx, 7},
-    {"steam_ugc_create_query_all", F_UgcCreateQueryAll, 3},
-    {"steam_ugc_create_query_all_ex", F_UgcCreateQueryAllEx, 5},
-    {"steam_ugc_query_set_cloud_filename_filter", F_UgcSetText<&steam::IUGC::SetCloudFileNameFilter>, 2},
-    {"steam_ugc_query_set_match_any_tag", F_UgcQueryFlag<&steam::IUGC::SetMatchAnyTag>, 2},
-    {"steam_ugc_query_set_search_text", F_UgcSetText<&steam::IUGC::SetSearchText>, 2},
-    {"steam_ugc_query_set_ranked_by_trend_days", F_UgcQueryCount<&steam::IUGC::SetRankedByTrendDays>, 2},
-    {"steam_ugc_query_add_required_tag", F_UgcSetText<&steam::IUGC::AddRequiredTag>, 2},
-    {"steam_ugc_query_add_excluded_tag", F_UgcSetText<&steam::IUGC::AddExcludedTag>, 2},
-    {"steam_ugc_query_set_return_long_description", F_UgcQueryFlag<&steam::IUGC::SetReturnLongDescription>, 2},
-    {"steam_ugc_query_set_return_total_only", F_UgcQueryFlag<&steam::IUGC::SetReturnTotalOnly>, 2},
-    {"steam_ugc_query_set_allow_cached_response", F_UgcQueryCount<&steam::IUGC::SetAllowCachedResponse>, 2},
-    {"steam_ugc_send_query", F_UgcSendQuery, 1},
+// The requests are bound behind the client's up check; the routines that also
+// need the workshop interface or a query read their arguments only when it is
+// there and fill in their results themselves.
+const binder::BuiltinEntry kUgc[] = {
+    binder::BindWhen<UgcDownload, Steam_UpOr<-1>>("steam_ugc_download"),
+    binder::BindWhen<UgcCreateItem, Steam_UpOr<-1>>("steam_ugc_create_item"),
+    binder::Raw("steam_ugc_start_item_update", F_UgcStartItemUpdate, 2),
+    binder::Raw("steam_ugc_set_item_title", F_UgcSetText<&steam::IUGC::SetItemTitle>, 2),
+    binder::Raw("steam_ugc_set_item_description", F_UgcSetText<&steam::IUGC::SetItemDescription>, 2),
+    binder::Raw("steam_ugc_set_item_visibility", F_UgcSetItemVisibility, 2),
+    binder::Raw("steam_ugc_set_item_tags", F_UgcSetItemTags, 2),
+    binder::Raw("steam_ugc_set_item_content", F_UgcSetItemContent, 2),
+    binder::Raw("steam_ugc_set_item_preview", F_UgcSetItemPreview, 2),
+    binder::BindWhen<UgcSubmitItemUpdate, Steam_UpOr<-1>>("steam_ugc_submit_item_update"),
+    binder::Raw("steam_ugc_get_item_update_progress", F_UgcGetItemUpdateProgress, kAnyArgCount),
+    binder::BindWhen<Subscription<steam::SubscribeItemResult, &steam::IUGC::SubscribeItem, kSubscribeEvent>,
+                     Steam_UpOr<-1>>("steam_ugc_subscribe_item"),
+    binder::BindWhen<Subscription<steam::UnsubscribeItemResult, &steam::IUGC::UnsubscribeItem, kUnsubscribeEvent>,
+                     Steam_UpOr<-1>>("steam_ugc_unsubscribe_item"),
+    binder::Raw("steam_ugc_num_subscribed_items", F_UgcNumSubscribedItems, 0),
+    binder::Raw("steam_ugc_get_subscribed_items", F_UgcGetSubscribedItems, 1),
+    binder::Raw("steam_ugc_get_item_install_info", F_UgcGetItemInstallInfo, 2),
+    binder::Raw("steam_ugc_get_item_update_info", F_UgcGetItemUpdateInfo, 2),
+    binder::BindWhen<UgcRequestItemDetails, Steam_UpOr<-1>>("steam_ugc_request_item_details"),
+    binder::Raw("steam_ugc_create_query_user", F_UgcCreateQueryUser, 4),
+    binder::Raw("steam_ugc_create_query_user_ex", F_UgcCreateQueryUserEx, 7),
+    binder::Raw("steam_ugc_create_query_all", F_UgcCreateQueryAll, 3),
+    binder::Raw("steam_ugc_create_query_all_ex", F_UgcCreateQueryAllEx, 5),
+    binder::Raw("steam_ugc_query_set_cloud_filename_filter", F_UgcSetText<&steam::IUGC::SetCloudFileNameFilter>, 2),
+    binder::Raw("steam_ugc_query_set_match_any_tag", F_UgcQueryFlag<&steam::IUGC::SetMatchAnyTag>, 2),
+    binder::Raw("steam_ugc_query_set_search_text", F_UgcSetText<&steam::IUGC::SetSearchText>, 2),
+    binder::Raw("steam_ugc_query_set_ranked_by_trend_days", F_UgcQueryCount<&steam::IUGC::SetRankedByTrendDays>, 2),
+    binder::Raw("steam_ugc_query_add_required_tag", F_UgcSetText<&steam::IUGC::AddRequiredTag>, 2),
+    binder::Raw("steam_ugc_query_add_excluded_tag", F_UgcSetText<&steam::IUGC::AddExcludedTag>, 2),
+    binder::Raw("steam_ugc_query_set_return_long_description", F_UgcQueryFlag<&steam::IUGC::SetReturnLongDescription>, 2),
+    binder::Raw("steam_ugc_query_set_return_total_only", F_UgcQueryFlag<&steam::IUGC::SetReturnTotalOnly>, 2),
+    binder::Raw("steam_ugc_query_set_allow_cached_response", F_UgcQueryCount<&steam::IUGC::SetAllowCachedResponse>, 2),
+    binder::BindWhen<UgcSendQuery, Steam_UpOr<-1>>("steam_ugc_send_query"),
 };
 
 }  // namespace
@@ -562,5 +556,5 @@ void SteamUGC_Shutdown() {
 }
 
 void SteamUGC_Register() {
-  for (const SteamBuiltin& b : kUgc) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kUgc);
 }

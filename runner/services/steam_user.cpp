@@ -7,6 +7,7 @@
 #include "runner/core/console.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/services/steam.h"
+#include "runner/core/binder.h"
 #include "runner/services/steam_internal.h"
 #include "runner/files/paths.h"
 
@@ -104,7 +105,7 @@ void Share(steam::IRemoteStorage* rs, const char* name, bool forPublish) {
   CFileShareResultHandler::Arm(new CFileShareResultHandler(forPublish), rs->FileShare(name));
 }
 
-const char* Text(RValue* args, int i) {
+const char* ArgText(RValue* args, int i) {
   const char* t = VXGetString(args, i);
   return t ? t : "";
 }
@@ -112,53 +113,47 @@ const char* Text(RValue* args, int i) {
 void SetText(RValue* result, const char* text) { RValue_SetString(result, text); }
 
 // ---- built-ins ----
-BUILTIN_ROUTINE(F_SteamInitialised) { *result = MakeReal(Steam_IsInitialised() ? 1 : 0); }
+using binder::Bind;
+using binder::BindWhen;
+using binder::Raw;
+using binder::Text;
+using binder::Unread;
 
 const char* const kDialogs[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup", "Achievements"};
 
-BUILTIN_ROUTINE(F_SteamActivateOverlay) {
-  const int32_t dialog = VXGetInt32(args, 0);
-  if (!Steam_Up(result, -1)) return;
+// The dialog is read before the client is asked for.
+RValue ActivateOverlay(int32_t dialog) {
+  RValue result = MakeUndefined();
+  if (!Steam_Up(&result, -1)) return result;
   steam::IFriends* friends = SteamFriends();
   const bool open = friends && dialog >= 0 && dialog < 6;
   if (open) friends->ActivateGameOverlay(kDialogs[dialog]);
-  *result = MakeReal(open ? 1 : 0);
+  return MakeReal(open ? 1 : 0);
 }
-BUILTIN_ROUTINE(F_SteamIsOverlayEnabled) {
-  if (!Steam_Up(result, -1)) return;
+bool IsOverlayEnabled() {
   steam::IUtils* utils = SteamUtils();
-  *result = MakeReal(utils && utils->IsOverlayEnabled() ? 1 : 0);
+  return utils && utils->IsOverlayEnabled();
 }
-BUILTIN_ROUTINE(F_SteamIsOverlayActivated) {
-  if (!Steam_Up(result, -1)) return;
-  *result = MakeReal(g_friends && g_friends->overlayActive ? 1 : 0);
+bool IsOverlayActivated() { return g_friends && g_friends->overlayActive; }
+double ActivateOverlayBrowser(Text url) {
+  if (steam::IFriends* f = SteamFriends()) f->ActivateGameOverlayToWebPage(url);
+  return 1;
 }
-BUILTIN_ROUTINE(F_SteamActivateOverlayBrowser) {
-  if (!Steam_Up(result, 0)) return;
-  if (steam::IFriends* f = SteamFriends()) f->ActivateGameOverlayToWebPage(Text(args, 0));
-  *result = MakeReal(1);
+double ActivateOverlayUser(Text dialog, int64_t user) {
+  if (steam::IFriends* f = SteamFriends()) f->ActivateGameOverlayToUser(dialog, static_cast<steam::SteamId>(user));
+  return 1;
 }
-BUILTIN_ROUTINE(F_SteamActivateOverlayUser) {
-  if (!Steam_Up(result, 0)) return;
-  const char* dialog = Text(args, 0);
-  const auto user = static_cast<steam::SteamId>(VXGetInt64(args, 1));
-  if (steam::IFriends* f = SteamFriends()) f->ActivateGameOverlayToUser(dialog, user);
-  *result = MakeReal(1);
+double ActivateOverlayStore(int32_t app) {
+  if (steam::IFriends* f = SteamFriends()) f->ActivateGameOverlayToStore(static_cast<steam::AppId>(app), 0);
+  return 1;
 }
-BUILTIN_ROUTINE(F_SteamActivateOverlayStore) {
-  if (!Steam_Up(result, 0)) return;
-  const auto app = static_cast<steam::AppId>(VXGetInt32(args, 0));
-  if (steam::IFriends* f = SteamFriends()) f->ActivateGameOverlayToStore(app, 0);
-  *result = MakeReal(1);
-}
-BUILTIN_ROUTINE(F_SteamGetPersonaName) {
-  if (!Steam_IsInitialised()) return SetText(result, nullptr);
+const char* GetPersonaName() {
+  if (!Steam_IsInitialised()) return nullptr;
   steam::IFriends* f = SteamFriends();
-  SetText(result, f ? f->GetPersonaName() : "Unknown");
+  return f ? f->GetPersonaName() : "Unknown";
 }
-BUILTIN_ROUTINE(F_SteamGetUserPersonaName) {
-  if (!Steam_Up(result, 0)) return;
-  const auto user = static_cast<steam::SteamId>(VXGetInt64(args, 0));
+double GetUserPersonaName(int64_t steamId) {
+  const auto user = static_cast<steam::SteamId>(steamId);
   const int32_t id = Steam_TakeRequestId();
   steam::IFriends* f = SteamFriends();
   if (f && !f->RequestUserInformation(user, true)) {
@@ -169,78 +164,58 @@ BUILTIN_ROUTINE(F_SteamGetUserPersonaName) {
     Steam_MapAddUint64(map, "steamid", user);
     Steam_PostEvent(map);
   }
-  *result = MakeReal(id);
+  return id;
 }
-BUILTIN_ROUTINE(F_SteamIsUserLoggedOn) {
-  if (!Steam_Up(result, -1)) return;
-  *result = MakeReal(Steam_LoggedOn() ? 1 : 0);
-}
-BUILTIN_ROUTINE(F_SteamGetUserSteamId) {
-  if (!Steam_IsInitialised()) {
-    *result = MakeInt64(-1);
-    return;
-  }
+RValue GetUserSteamId() {
+  if (!Steam_IsInitialised()) return MakeInt64(-1);
   steam::IUser* user = SteamUser();
-  *result = MakeInt64(static_cast<int64_t>(user ? user->GetSteamID() : 0));
+  return MakeInt64(static_cast<int64_t>(user ? user->GetSteamID() : 0));
 }
-BUILTIN_ROUTINE(F_SteamGetUserAccountId) {
-  if (!Steam_Up(result, -1)) return;
+double GetUserAccountId() {
   steam::IUser* user = SteamUser();
-  *result = MakeReal(static_cast<uint32_t>(user ? user->GetSteamID() : 0));
-}
-BUILTIN_ROUTINE(F_SteamGetAppId) {
-  if (!Steam_Up(result, -1)) return;
-  *result = MakeReal(Steam_AppId());
+  return static_cast<uint32_t>(user ? user->GetSteamID() : 0);
 }
 template <bool Current>
-BUILTIN_ROUTINE(F_SteamLanguage) {
-  if (!Steam_IsInitialised()) return SetText(result, nullptr);
+const char* Language(Unread<>) {
+  if (!Steam_IsInitialised()) return nullptr;
   steam::IApps* apps = SteamApps();
-  if (!apps) return SetText(result, nullptr);
-  SetText(result, Current ? apps->GetCurrentGameLanguage() : apps->GetAvailableGameLanguages());
+  if (!apps) return nullptr;
+  return Current ? apps->GetCurrentGameLanguage() : apps->GetAvailableGameLanguages();
 }
-BUILTIN_ROUTINE(F_SteamIsScreenshotRequested) {
-  if (!Steam_Up(result, -1)) return;
+bool IsScreenshotRequested() {
   const bool was = g_screenshots && g_screenshots->requested;
   if (was) g_screenshots->requested = false;
-  *result = MakeReal(was ? 1 : 0);
+  return was;
 }
-BUILTIN_ROUTINE(F_SteamSendScreenshot) {
-  if (!Steam_Up(result, -1)) return;
-  const char* name = Text(args, 0);
-  const int32_t width = VXGetInt32(args, 1);
-  const int32_t height = VXGetInt32(args, 2);
+double SendScreenshot(Text name, int32_t width, int32_t height) {
   const std::string path = Steam_FindLocalFile(name);
   steam::IScreenshots* shots = SteamScreenshots();
   if (path.empty() || !shots) {
-    DebugConsole->Output("steam_send_screenshot: failed to find file %s\n", name);
-    *result = MakeReal(-1);
-    return;
+    DebugConsole->Output("steam_send_screenshot: failed to find file %s\n", name.text);
+    return -1;
   }
-  *result = MakeReal(shots->AddScreenshotToLibrary(path.c_str(), nullptr, width, height));
+  return shots->AddScreenshotToLibrary(path.c_str(), nullptr, width, height);
 }
 
-// Cloud files: every built-in below needs the remote-storage interface.
-steam::IRemoteStorage* Storage(RValue* result, double notUp) {
-  if (!Steam_Up(result, notUp)) return nullptr;
-  steam::IRemoteStorage* rs = SteamRemoteStorage();
-  if (!rs) *result = MakeReal(0);
-  return rs;
+// Cloud files: every built-in below needs the remote-storage interface; the
+// guard answers 0 without it.
+bool StorageUp(RValue* result) {
+  if (!Steam_Up(result, -1)) return false;
+  if (SteamRemoteStorage()) return true;
+  *result = MakeReal(0);
+  return false;
 }
 
 template <bool App>
-BUILTIN_ROUTINE(F_SteamIsCloudEnabled) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
-  *result = MakeReal((App ? rs->IsCloudEnabledForApp() : rs->IsCloudEnabledForAccount()) ? 1 : 0);
+bool IsCloudEnabled() {
+  steam::IRemoteStorage* rs = SteamRemoteStorage();
+  return App ? rs->IsCloudEnabledForApp() : rs->IsCloudEnabledForAccount();
 }
 template <bool Total>
-BUILTIN_ROUTINE(F_SteamGetQuota) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
+double GetQuota() {
   int32_t total = 0, available = 0;
-  rs->GetQuota(&total, &available);
-  *result = MakeReal(Total ? total : available);
+  SteamRemoteStorage()->GetQuota(&total, &available);
+  return Total ? total : available;
 }
 
 bool CloudWrite(steam::IRemoteStorage* rs, const char* name, const void* data, int32_t size) {
@@ -250,37 +225,32 @@ bool CloudWrite(steam::IRemoteStorage* rs, const char* name, const void* data, i
   return true;
 }
 
-BUILTIN_ROUTINE(F_SteamFileWrite) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
-  const char* name = Text(args, 0);
-  const char* data = Text(args, 1);
-  int32_t size = VXGetInt32(args, 2);
+bool FileWrite(Text name, Text data, int32_t size) {
   // Never hand the client more bytes than the text holds.
   const size_t held = std::strlen(data);
   if (size < 0 || static_cast<size_t>(size) > held) size = static_cast<int32_t>(held);
-  *result = MakeReal(CloudWrite(rs, name, data, size) ? 1 : 0);
+  return CloudWrite(SteamRemoteStorage(), name, data, size);
 }
-BUILTIN_ROUTINE(F_SteamFileWriteFile) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
-  const char* name = Text(args, 0);
-  const char* local = Text(args, 1);
+double FileWriteFile(Text name, Text local) {
   const std::string path = Steam_FindLocalFile(local);
-  *result = MakeReal(0);
-  if (path.empty()) return DebugConsole->Output("Failed to find local file %s\n", local);
+  if (path.empty()) {
+    DebugConsole->Output("Failed to find local file %s\n", local.text);
+    return 0;
+  }
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(path, bytes) || bytes.size() > 0x7FFFFFFF) {
-    return DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+    return 0;
   }
-  *result = MakeReal(CloudWrite(rs, name, bytes.data(), static_cast<int32_t>(bytes.size())) ? 1 : 0);
+  return CloudWrite(SteamRemoteStorage(), name, bytes.data(), static_cast<int32_t>(bytes.size())) ? 1 : 0;
 }
+// The name is read only when the client and its storage are there.
 BUILTIN_ROUTINE(F_SteamFileRead) {
   if (!Steam_IsInitialised()) return SetText(result, nullptr);
   SetText(result, nullptr);
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   if (!rs) return;
-  const char* name = Text(args, 0);
+  const char* name = ArgText(args, 0);
   if (!rs->FileExists(name)) return DebugConsole->Output("File read failed: file does not exist\n");
   const int32_t size = rs->GetFileSize(name);
   if (size <= 0) return;
@@ -289,93 +259,92 @@ BUILTIN_ROUTINE(F_SteamFileRead) {
   SetText(result, block.data());
 }
 template <bool (steam::IRemoteStorage::*Query)(const char*)>
-BUILTIN_ROUTINE(F_SteamFileQuery) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
-  *result = MakeReal((rs->*Query)(Text(args, 0)) ? 1 : 0);
+bool FileQuery(Text name) {
+  return (SteamRemoteStorage()->*Query)(name);
 }
-BUILTIN_ROUTINE(F_SteamFileSize) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
-  *result = MakeReal(rs->GetFileSize(Text(args, 0)));
-}
-BUILTIN_ROUTINE(F_SteamFileShare) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
-  const char* name = Text(args, 0);
-  *result = MakeReal(0);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("File share failed: must be logged on\n");
+double FileSize(Text name) { return SteamRemoteStorage()->GetFileSize(name); }
+double FileShare(Text name) {
+  steam::IRemoteStorage* rs = SteamRemoteStorage();
+  if (!Steam_LoggedOn()) {
+    DebugConsole->Output("File share failed: must be logged on\n");
+    return 0;
+  }
   if (!rs->FileExists(name)) {
-    return DebugConsole->Output("File share failed: \"%s\" does not exist, must write first\n", name);
+    DebugConsole->Output("File share failed: \"%s\" does not exist, must write first\n", name.text);
+    return 0;
   }
-  DebugConsole->Output("Uploading %s to cloud...\n", name);
+  DebugConsole->Output("Uploading %s to cloud...\n", name.text);
   Share(rs, name, false);
-  *result = MakeReal(1);
+  return 1;
 }
-BUILTIN_ROUTINE(F_SteamPublishWorkshopFile) {
-  steam::IRemoteStorage* rs = Storage(result, -1);
-  if (!rs) return;
-  const char* file = Text(args, 0);
-  const char* preview = Text(args, 1);
-  const char* title = Text(args, 2);
-  const char* description = Text(args, 3);
-  *result = MakeReal(0);
-  if (!g_storage) return;
-  if (g_storage->publishing) return DebugConsole->Output("Workshop publish already in progress...\n");
-  if (!rs->FileExists(file)) return DebugConsole->Output("Write file \"%s\" to remote storage first\n", file);
-  const bool withPreview = preview[0] != '\0';
-  if (withPreview && !rs->FileExists(preview)) {
-    return DebugConsole->Output("Write file \"%s\" to remote storage first\n", preview);
+double PublishWorkshopFile(Text file, Text preview, Text title, Text description) {
+  steam::IRemoteStorage* rs = SteamRemoteStorage();
+  if (!g_storage) return 0;
+  if (g_storage->publishing) {
+    DebugConsole->Output("Workshop publish already in progress...\n");
+    return 0;
   }
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Workshop publish error - user must be logged on\n");
+  if (!rs->FileExists(file)) {
+    DebugConsole->Output("Write file \"%s\" to remote storage first\n", file.text);
+    return 0;
+  }
+  const bool withPreview = preview.text[0] != '\0';
+  if (withPreview && !rs->FileExists(preview)) {
+    DebugConsole->Output("Write file \"%s\" to remote storage first\n", preview.text);
+    return 0;
+  }
+  if (!Steam_LoggedOn()) {
+    DebugConsole->Output("Workshop publish error - user must be logged on\n");
+    return 0;
+  }
   DebugConsole->Output("workshop publish - uploading to cloud...\n");
   // The count is set before the shares start: an answer may only come in a
   // later pump, but never before its share is counted.
   g_storage->pendingShares = withPreview ? 2 : 1;
   g_storage->publishing = true;
   g_storage->shareFailed = false;
-  g_storage->file = file;
-  g_storage->preview = preview;
-  g_storage->title = title;
-  g_storage->description = description;
+  g_storage->file = file.text;
+  g_storage->preview = preview.text;
+  g_storage->title = title.text;
+  g_storage->description = description.text;
   Share(rs, file, true);
   if (withPreview) Share(rs, preview, true);
-  *result = MakeReal(1);
+  return 1;
 }
 
-const SteamBuiltin kUser[] = {
-    {"steam_activate_overlay", F_SteamActivateOverlay, 1},
-    {"steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0},
-    {"steam_is_overlay_activated", F_SteamIsOverlayActivated, 0},
-    {"steam_get_persona_name", F_SteamGetPersonaName, 0},
-    {"steam_initialised", F_SteamInitialised, 0},
-    {"steam_is_cloud_enabled_for_app", F_SteamIsCloudEnabled<true>, 0},
-    {"steam_is_cloud_enabled_for_account", F_SteamIsCloudEnabled<false>, 0},
-    {"steam_file_persisted", F_SteamFileQuery<&steam::IRemoteStorage::FilePersisted>, 1},
-    {"steam_get_quota_total", F_SteamGetQuota<true>, 0},
-    {"steam_get_quota_free", F_SteamGetQuota<false>, 0},
-    {"steam_file_write", F_SteamFileWrite, 3},
-    {"steam_file_write_file", F_SteamFileWriteFile, 2},
-    {"steam_file_read", F_SteamFileRead, 1},
-    {"steam_file_delete", F_SteamFileQuery<&steam::IRemoteStorage::FileDelete>, 1},
-    {"steam_file_exists", F_SteamFileQuery<&steam::IRemoteStorage::FileExists>, 1},
-    {"steam_file_size", F_SteamFileSize, 1},
-    {"steam_file_share", F_SteamFileShare, 1},
-    {"steam_publish_workshop_file", F_SteamPublishWorkshopFile, 4},
-    {"steam_is_screenshot_requested", F_SteamIsScreenshotRequested, 0},
-    {"steam_send_screenshot", F_SteamSendScreenshot, 3},
-    {"steam_is_user_logged_on", F_SteamIsUserLoggedOn, 0},
-    {"steam_get_user_steam_id", F_SteamGetUserSteamId, 0},
-    {"steam_current_game_language", F_SteamLanguage<true>, 1},
-    {"steam_available_languages", F_SteamLanguage<false>, 1},
-    {"steam_activate_overlay_browser", F_SteamActivateOverlayBrowser, 1},
-    {"steam_activate_overlay_user", F_SteamActivateOverlayUser, 2},
-    {"steam_activate_overlay_store", F_SteamActivateOverlayStore, 1},
-    {"steam_get_user_persona_name", F_SteamGetUserPersonaName, 1},
+const binder::BuiltinEntry kUser[] = {
+    Bind<ActivateOverlay>("steam_activate_overlay"),
+    BindWhen<IsOverlayEnabled, Steam_UpOr<-1>>("steam_is_overlay_enabled"),
+    BindWhen<IsOverlayActivated, Steam_UpOr<-1>>("steam_is_overlay_activated"),
+    Bind<GetPersonaName>("steam_get_persona_name"),
+    Bind<Steam_IsInitialised>("steam_initialised"),
+    BindWhen<IsCloudEnabled<true>, StorageUp>("steam_is_cloud_enabled_for_app"),
+    BindWhen<IsCloudEnabled<false>, StorageUp>("steam_is_cloud_enabled_for_account"),
+    BindWhen<FileQuery<&steam::IRemoteStorage::FilePersisted>, StorageUp>("steam_file_persisted"),
+    BindWhen<GetQuota<true>, StorageUp>("steam_get_quota_total"),
+    BindWhen<GetQuota<false>, StorageUp>("steam_get_quota_free"),
+    BindWhen<FileWrite, StorageUp>("steam_file_write"),
+    BindWhen<FileWriteFile, StorageUp>("steam_file_write_file"),
+    Raw("steam_file_read", F_SteamFileRead, 1),
+    BindWhen<FileQuery<&steam::IRemoteStorage::FileDelete>, StorageUp>("steam_file_delete"),
+    BindWhen<FileQuery<&steam::IRemoteStorage::FileExists>, StorageUp>("steam_file_exists"),
+    BindWhen<FileSize, StorageUp>("steam_file_size"),
+    BindWhen<FileShare, StorageUp>("steam_file_share"),
+    BindWhen<PublishWorkshopFile, StorageUp>("steam_publish_workshop_file"),
+    BindWhen<IsScreenshotRequested, Steam_UpOr<-1>>("steam_is_screenshot_requested"),
+    BindWhen<SendScreenshot, Steam_UpOr<-1>>("steam_send_screenshot"),
+    BindWhen<Steam_LoggedOn, Steam_UpOr<-1>>("steam_is_user_logged_on"),
+    Bind<GetUserSteamId>("steam_get_user_steam_id"),
+    Bind<Language<true>>("steam_current_game_language"),
+    Bind<Language<false>>("steam_available_languages"),
+    BindWhen<ActivateOverlayBrowser, Steam_UpOr<0>>("steam_activate_overlay_browser"),
+    BindWhen<ActivateOverlayUser, Steam_UpOr<0>>("steam_activate_overlay_user"),
+    BindWhen<ActivateOverlayStore, Steam_UpOr<0>>("steam_activate_overlay_store"),
+    BindWhen<GetUserPersonaName, Steam_UpOr<0>>("steam_get_user_persona_name"),
 };
-const SteamBuiltin kIds[] = {
-    {"steam_get_app_id", F_SteamGetAppId, 0},
-    {"steam_get_user_account_id", F_SteamGetUserAccountId, 0},
+const binder::BuiltinEntry kIds[] = {
+    BindWhen<Steam_AppId, Steam_UpOr<-1>>("steam_get_app_id"),
+    BindWhen<GetUserAccountId, Steam_UpOr<-1>>("steam_get_user_account_id"),
 };
 
 }  // namespace
@@ -400,8 +369,8 @@ void SteamFriends_Shutdown() {
 }
 
 void SteamUser_Register() {
-  for (const SteamBuiltin& b : kUser) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kUser);
 }
 void SteamUser_RegisterIds() {
-  for (const SteamBuiltin& b : kIds) Function_Add(b.name, b.routine, b.argc, false);
+  Builtin_Register(kIds);
 }

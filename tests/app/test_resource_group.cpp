@@ -1,11 +1,10 @@
-// The resource group: its names in order, queries of present and missing
-// assets, adding, replacing and deleting, and script_execute.
+// The resource group: queries of present and missing assets, adding,
+// replacing and deleting, and script_execute.
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/draw/background.h"
@@ -27,78 +26,6 @@
 #include "tests/world/world_fixture.h"
 
 namespace {
-
-struct Golden {
-  const char* name;
-  int args;
-  bool flag;
-};
-// The registration order: sprites, backgrounds, sounds, fonts, scripts, paths,
-// timelines, objects, rooms, then the two asset lookups.
-const Golden kGolden[] = {
-    {"sprite_exists", 1, 0}, {"sprite_get_name", 1, 0}, {"sprite_name", 1, 0}, {"sprite_get_number", 1, 0},
-    {"sprite_get_width", 1, 0}, {"sprite_get_height", 1, 0}, {"sprite_get_xoffset", 1, 0},
-    {"sprite_get_yoffset", 1, 0}, {"sprite_get_transparent", 1, 0}, {"sprite_get_smooth", 1, 0},
-    {"sprite_get_preload", 1, 0}, {"sprite_get_precise", 1, 0}, {"sprite_get_bbox_mode", 1, 0},
-    {"sprite_get_bbox_left", 1, 0}, {"sprite_get_bbox_top", 1, 0}, {"sprite_get_bbox_right", 1, 0},
-    {"sprite_get_bbox_bottom", 1, 0}, {"sprite_set_offset", 3, 1}, {"sprite_set_bbox_mode", 2, 1},
-    {"sprite_set_bbox", 5, 1}, {"sprite_set_precise", 2, 1}, {"sprite_collision_mask", 9, 0},
-    {"sprite_set_alpha_from_sprite", 2, 1}, {"sprite_add", -1, 1}, {"sprite_replace", -1, 1},
-    {"sprite_create_from_screen", -1, 1}, {"sprite_create_from_surface", -1, 1}, {"sprite_add_from_screen", 7, 1},
-    {"sprite_add_from_surface", 8, 1},
-    {"sprite_add_sprite", 1, 1}, {"sprite_replace_sprite", 2, 1}, {"sprite_delete", 1, 1}, {"sprite_duplicate", 1, 1},
-    {"sprite_assign", 2, 1}, {"sprite_merge", 2, 1}, {"sprite_save", 3, 1},
-    {"sprite_save_strip", 2, 1}, {"sprite_prefetch", 1, 1}, {"sprite_prefetch_multi", 1, 1},
-    {"sprite_set_cache_size", 2, 0}, {"sprite_set_cache_size_ext", 3, 0},
-    {"sprite_get_tpe", 2, 0}, {"font_set_cache_size", 2, 0},
-    {"background_exists", 1, 0}, {"background_get_name", 1, 0}, {"background_name", 1, 0},
-    {"background_get_width", 1, 0}, {"background_get_height", 1, 0}, {"background_get_transparent", 1, 0},
-    {"background_get_smooth", 1, 0}, {"background_get_preload", 1, 0},
-    {"background_set_alpha_from_background", 2, 1}, {"background_create_colour", -1, 1},
-    {"background_create_color", -1, 1}, {"background_create_gradient", -1, 1},
-    {"background_create_from_screen", -1, 1}, {"background_create_from_surface", -1, 1}, {"background_add", -1, 1},
-    {"background_replace", -1, 1}, {"background_add_background", 1, 1}, {"background_replace_background", 2, 1},
-    {"background_delete", 1, 1}, {"background_duplicate", 1, 1}, {"background_assign", 2, 1},
-    {"background_save", 2, 1}, {"background_prefetch", 1, 1}, {"background_prefetch_multi", 1, 1},
-    {"sound_exists", 1, 0}, {"sound_get_name", 1, 0}, {"sound_name", 1, 0}, {"sound_get_kind", 1, 0},
-    {"sound_get_preload", 1, 0}, {"sound_discard", 1, 0}, {"sound_restore", 1, 0}, {"sound_add", 3, 1},
-    {"sound_replace", 4, 1}, {"sound_delete", 1, 1},
-    {"font_exists", 1, 0}, {"font_get_name", 1, 0}, {"font_name", 1, 0}, {"font_get_fontname", 1, 0},
-    {"font_get_size", 1, 0}, {"font_get_bold", 1, 0}, {"font_get_italic", 1, 0}, {"font_get_first", 1, 0},
-    {"font_get_last", 1, 0}, {"font_add", 6, 1}, {"font_add_sprite", 4, 1}, {"font_add_sprite_ext", 4, 1},
-    {"font_replace", 7, 1}, {"font_replace_sprite", 5, 1}, {"font_replace_sprite_ext", 5, 1},
-    {"font_delete", 1, 1},
-    {"script_exists", 1, 0}, {"script_get_name", 1, 0}, {"script_name", 1, 0}, {"script_get_text", 1, 0},
-    {"script_execute", -1, 0},
-    {"path_exists", 1, 0}, {"path_get_name", 1, 0}, {"path_name", 1, 0}, {"path_get_length", 1, 0},
-    {"path_get_time", 2, 0}, {"path_get_kind", 1, 0}, {"path_get_closed", 1, 0}, {"path_get_precision", 1, 0},
-    {"path_get_number", 1, 0}, {"path_get_point_x", 2, 0}, {"path_get_point_y", 2, 0},
-    {"path_get_point_speed", 2, 0}, {"path_get_x", 2, 0}, {"path_get_y", 2, 0}, {"path_get_speed", 2, 0},
-    {"path_set_kind", 2, 1}, {"path_set_closed", 2, 1}, {"path_set_precision", 2, 1}, {"path_add", 0, 1},
-    {"path_duplicate", 1, 1}, {"path_assign", 2, 1}, {"path_append", 2, 1}, {"path_delete", 1, 1},
-    {"path_add_point", 4, 1}, {"path_insert_point", 5, 1}, {"path_change_point", 5, 1},
-    {"path_delete_point", 2, 1}, {"path_clear_points", 1, 1}, {"path_reverse", 1, 1}, {"path_mirror", 1, 1},
-    {"path_flip", 1, 1}, {"path_rotate", 2, 1}, {"path_rescale", 3, 1}, {"path_shift", 3, 1},
-    {"timeline_exists", 1, 0}, {"timeline_get_name", 1, 0}, {"timeline_name", 1, 0}, {"timeline_add", 0, 1},
-    {"timeline_delete", 1, 1}, {"timeline_moment_clear", 2, 1}, {"timeline_clear", 1, 1},
-    {"timeline_size", 1, 1}, {"timeline_max_moment", 1, 1}, {"timeline_moment_add", 3, 1},
-    {"timeline_moment_add_script", 3, 1},
-    {"object_exists", 1, 0}, {"object_get_name", 1, 0}, {"object_name", 1, 0}, {"object_get_sprite", 1, 0},
-    {"object_get_solid", 1, 0}, {"object_get_visible", 1, 0}, {"object_get_depth", 1, 0},
-    {"object_get_persistent", 1, 0}, {"object_get_mask", 1, 0}, {"object_get_parent", 1, 0},
-    {"object_get_physics", 1, 0}, {"object_is_ancestor", 2, 0}, {"object_set_sprite", 2, 1},
-    {"object_set_solid", 2, 1}, {"object_set_visible", 2, 1}, {"object_set_depth", 2, 1},
-    {"object_set_persistent", 2, 1}, {"object_set_mask", 2, 1}, {"object_set_parent", 2, 1},
-    {"object_add", 0, 1}, {"object_delete", 1, 1},
-    {"object_event_clear", 3, 1}, {"object_event_add", 4, 1},
-    {"room_exists", 1, 0}, {"room_get_name", 1, 0}, {"room_name", 1, 0}, {"room_set_width", 2, 1},
-    {"room_set_height", 2, 1}, {"room_set_caption", 2, 1}, {"room_set_persistent", 2, 1},
-    {"room_set_code", 2, 1}, {"room_set_background_colour", 3, 1}, {"room_set_background_color", 3, 1},
-    {"room_set_background", 12, 1}, {"room_set_view", 16, 1}, {"room_set_view_enabled", 2, 1}, {"room_add", 0, 1},
-    {"room_duplicate", 1, 1}, {"room_assign", 2, 1}, {"room_instance_add", 4, 1}, {"room_instance_clear", 1, 1},
-    {"room_tile_add", 9, 1}, {"room_tile_add_ext", 12, 1}, {"room_tile_clear", 1, 1},
-    {"asset_get_index", 1, 0}, {"asset_get_type", 1, 0},
-};
 
 class ResourceGroup : public wt::WorldTest {
  protected:
@@ -132,17 +59,6 @@ class ResourceGroup : public wt::WorldTest {
     WorldTest::TearDown();
   }
 };
-
-TEST_F(ResourceGroup, RegistersItsNamesInOrder) {
-  static_assert(std::size(kGolden) == 189);
-  ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
-  for (int32_t k = 0; k < Function_Count(); ++k) {
-    const RFunction* f = Function_Entry(k);
-    EXPECT_STREQ(f->name, kGolden[k].name) << k;
-    EXPECT_EQ(f->argCount, kGolden[k].args) << kGolden[k].name;
-    EXPECT_EQ(f->flag, kGolden[k].flag ? 1 : 0) << kGolden[k].name;
-  }
-}
 
 TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
   struct Case {

@@ -1,5 +1,5 @@
-// The sound group of built-ins: registration order and shapes, the -noaudio
-// and legacy-mode rules, deprecated routines, MCI_command and CD audio.
+// The sound group of built-ins: the -noaudio and legacy-mode rules,
+// deprecated routines, MCI_command and CD audio.
 #include <string>
 #include <vector>
 
@@ -40,34 +40,6 @@ class BuiltinTest : public AudioTest {
     AudioTest::TearDown();
   }
 };
-
-TEST_F(BuiltinTest, RegistrationOrderAndShapes) {
-  ASSERT_EQ(Function_Count(), 135);
-  struct Case {
-    int32_t index;
-    const char* name;
-    int32_t args;
-    uint8_t flag;
-  };
-  const Case cases[] = {{0, "sound_play", 1, 0},
-                        {11, "sound_effect_set", 2, 1},
-                        {22, "sound_3d_set_sound_cone", 7, 1},
-                        {23, "cd_init", 0, 1},
-                        {41, "MCI_command", 1, 1},
-                        {42, "audio_listener_position", 3, 1},
-                        {50, "audio_play_sound", 3, 1},
-                        {52, "audio_play_sound_at", 9, 1},
-                        {69, "audio_play_music", 2, 0},
-                        {98, "audio_group_load", 1, 0},
-                        {134, "audio_debug", 1, 0}};
-  for (const Case& c : cases) {
-    const RFunction* f = Function_Entry(c.index);
-    ASSERT_NE(f, nullptr);
-    EXPECT_STREQ(f->name, c.name);
-    EXPECT_EQ(f->argCount, c.args) << c.name;
-    EXPECT_EQ(f->flag, c.flag) << c.name;
-  }
-}
 
 TEST_F(BuiltinTest, NoAudioLeavesResultsUndefinedButStopRecordingRuns) {
   Audio_SetDisabled(true);

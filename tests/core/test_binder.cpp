@@ -59,6 +59,11 @@ void BoxSet(Handle<BoxKind, RoundedIndex, -1> box, double value) { *box = value;
 bool g_open = false;
 bool Open() { return g_open; }
 double Guarded(int32_t a) { return a * 2; }
+// Answers -1 itself while closed.
+bool OpenOrMinusOne(RValue* result) {
+  if (!g_open) *result = MakeReal(-1);
+  return g_open;
+}
 
 class Binder : public ValueTest {
  protected:
@@ -258,6 +263,24 @@ TEST_F(Binder, AMissingHandleEndsTheCallWithItsKindsError) {
   EXPECT_EQ(missing.real, -1.0);
   EXPECT_EQ(Errors().size(), 1u);
   g_boxes.DestroyAll();
+}
+
+TEST_F(Binder, AnAnsweringGuardGivesTheResultOfACallItStops) {
+  const BuiltinEntry answered[] = {BindWhen<Guarded, OpenOrMinusOne>("answered", true)};
+  Builtin_Register(answered);
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("answered", &id));
+  EXPECT_EQ(Function_Entry(id)->argCount, 1);
+  EXPECT_EQ(Function_Entry(id)->flag, 1);
+  g_open = false;
+  const RValue stopped = Call("answered", {MakeUndefined()});
+  EXPECT_EQ(stopped.Kind(), KIND_REAL);
+  EXPECT_EQ(stopped.real, -1.0);
+  EXPECT_TRUE(Errors().empty()) << "nothing is read while the guard answers";
+  g_open = true;
+  EXPECT_EQ(Call("answered", {MakeReal(4)}).real, 8.0);
+  EXPECT_EQ(Call("answered", {MakeUndefined()}).real, 0.0);
+  EXPECT_EQ(Errors().size(), 1u) << "the argument is read once the guard lets the call through";
 }
 
 }  // namespace

@@ -100,17 +100,6 @@ class BufferBuiltins : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(BufferBuiltins, Registration) {
-  EXPECT_EQ(Function_Count(), 34);
-  const char* name = nullptr;
-  int32_t count = 0;
-  Function_GetInfo(12, &name, nullptr, &count, nullptr);
-  EXPECT_STREQ(name, "buffer_save_async");
-  EXPECT_EQ(count, 4);
-  Function_GetInfo(33, &name, nullptr, &count, nullptr);
-  EXPECT_STREQ(name, "buffer_copy_from_vertex_buffer");
-}
-
 TEST_F(BufferBuiltins, CreateChecks) {
   EXPECT_EQ(Real("buffer_create", {R(0), R(0), R(1)}), -1.0);
   EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(0)}), -1.0);

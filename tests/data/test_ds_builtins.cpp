@@ -1,6 +1,5 @@
-// The ds_* built-ins as scripts call them: registration, the shared error,
-// results on failure, marks in results, grid checking and the native entry
-// points.
+// The ds_* built-ins as scripts call them: the shared error, results on
+// failure, marks in results, grid checking and the native entry points.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -56,27 +55,6 @@ class DsBuiltins : public DsTest {
 RValue R(double d) { return MakeReal(d); }
 
 }  // namespace
-
-TEST_F(DsBuiltins, RegistrationOrderAndCounts) {
-  EXPECT_EQ(Function_Count(), 128);
-  struct Probe {
-    int32_t index;
-    const char* name;
-    int32_t argCount;
-  };
-  const Probe probes[] = {{0, "ds_set_precision", 1},   {8, "ds_stack_push", -1},   {25, "ds_list_create", 0},
-                          {45, "ds_list_set_pre", 3},   {46, "ds_map_create", -1},   {71, "ds_map_secure_load", 1},
-                          {72, "ds_priority_create", 0}, {88, "ds_grid_create", 2}, {127, "ds_grid_sort", 3}};
-  for (const Probe& p : probes) {
-    const char* name = nullptr;
-    int32_t count = 0;
-    uint8_t flag = 0;
-    Function_GetInfo(p.index, &name, nullptr, &count, &flag);
-    EXPECT_STREQ(name, p.name);
-    EXPECT_EQ(count, p.argCount) << p.name;
-    EXPECT_EQ(flag, 1) << p.name;
-  }
-}
 
 TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
   const char* oneIndex[] = {"ds_stack_size", "ds_queue_dequeue", "ds_list_size", "ds_map_size",

@@ -117,25 +117,4 @@ std::vector<V> Vertices(const pg::DrawRecord& d) {
   return out;
 }
 
-// Checks the function table against a golden list of "name count flag"
-// lines, entry by entry from index 0; returns how many lines were read.
-inline int32_t ExpectRegisteredInOrder(const char* golden) {
-  std::istringstream in(golden);
-  std::string name;
-  int32_t count = 0, flag = 0, index = 0;
-  while (in >> name >> count >> flag) {
-    const RFunction* f = Function_Entry(index);
-    if (!f) {
-      ADD_FAILURE() << "missing from " << name;
-      return index;
-    }
-    EXPECT_EQ(f->name, name) << "at " << index;
-    EXPECT_EQ(f->argCount, count) << name;
-    EXPECT_EQ(f->flag, flag) << name;
-    EXPECT_NE(f->routine, nullptr) << name;
-    ++index;
-  }
-  return index;
-}
-
 }  // namespace drawtest

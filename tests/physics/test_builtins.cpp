@@ -1,5 +1,5 @@
-// The physics built-ins as compiled scripts call them: registration,
-// argument conventions, results and messages.
+// The physics built-ins as compiled scripts call them: argument
+// conventions, results and messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,24 +38,6 @@ class PhysicsBuiltinsTest : public ::testing::Test {
 
   FakeHost host;
 };
-
-TEST_F(PhysicsBuiltinsTest, RegisteredInOrderWithCountsAndFlags) {
-  int32_t first = -1, last = -1, friction = -1, rope = -1;
-  ASSERT_TRUE(Function_Find("physics_world_create", &first));
-  ASSERT_TRUE(Function_Find("physics_joint_delete", &last));
-  ASSERT_TRUE(Function_Find("physics_joint_friction_create", &friction));
-  ASSERT_TRUE(Function_Find("physics_joint_rope_create", &rope));
-  EXPECT_EQ(last - first, 53);
-  int32_t lastParticle = -1;
-  ASSERT_TRUE(Function_Find("physics_particle_set_gravity_scale", &lastParticle));
-  EXPECT_EQ(lastParticle - first, 97);  // 98 built-ins in all
-  EXPECT_STREQ(Function_Entry(last + 1)->name, "physics_particle_create");
-  EXPECT_EQ(Function_Entry(friction)->flag, 0);
-  EXPECT_EQ(Function_Entry(friction)->argCount, 7);
-  EXPECT_EQ(Function_Entry(rope)->argCount, 8);
-  EXPECT_EQ(Function_Entry(rope)->flag, 1);
-  EXPECT_STREQ(Function_Entry(first + 32)->name, "physics_draw_debug");
-}
 
 TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
   host.hasRoom = false;

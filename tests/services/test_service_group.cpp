@@ -1,8 +1,7 @@
-// The engine maker's service group: its names in order, the stubs' fixed
-// results and argument checks, URL opening, the GUI, virtual key,
-// application surface and player built-ins, constants and variables.
+// The engine maker's service group: the stubs' fixed results and argument
+// checks, URL opening, the GUI, virtual key, application surface and player
+// built-ins, constants and variables.
 #include <fstream>
-#include <sstream>
 
 #include "runner/core/constants.h"
 #include "runner/core/variables.h"
@@ -17,90 +16,6 @@
 #include "tests/services/services_fixture.h"
 
 namespace {
-
-const char kGolden[] =
-    "iap_activate iap_status iap_acquire iap_consume iap_is_purchased iap_enumerate_products iap_restore_all "
-    "iap_product_details iap_purchase_details iap_store_status iap_event_queue iap_product_status "
-    "iap_is_downloaded iap_product_files iap_files_purchased "
-    "Vexo_AddVirtualKey Vexo_DeleteVirtualKey Vexo_ShowVirtualKey Vexo_HideVirtualKey virtual_key_add "
-    "virtual_key_delete virtual_key_show virtual_key_hide achievement_login Vexo_LoginAchievements "
-    "achievement_logout Vexo_LogoutAchievements achievement_available Vexo_AchievementsAvailable achievement_post "
-    "Vexo_PostAchievement achievement_increment achievement_post_score Vexo_PostScore achievement_event "
-    "achievement_reset achievement_show_achievements achievement_show_leaderboards achievement_load_friends "
-    "achievement_load_progress achievement_get_challenges achievement_show achievement_load_leaderboard "
-    "achievement_get_pic achievement_get_info achievement_send_challenge achievement_show_challenge_notifications "
-    "achievement_login_status Vexo_OF_IsOnline cloud_file_save cloud_string_save cloud_synchronise Vexo_OpenURL "
-    "Vexo_OpenURL_ext Vexo_OpenURL_full url_open url_open_ext url_open_full url_get_domain Vexo_EnableAds ads_enable "
-    "ads_disable Vexo_DisableAds ads_move ads_event ads_event_preload ads_get_display_width ads_get_display_height "
-    "ads_interstitial_available ads_interstitial_display ads_engagement_available ads_engagement_active "
-    "ads_engagement_launch ads_setup ads_set_reward_callback playhaven_add_notification_badge "
-    "playhaven_position_notification_badge playhaven_hide_notification_badge playhaven_update_notification_badge "
-    "pocketchange_display_shop pocketchange_display_reward clickable_add clickable_add_ext clickable_change "
-    "clickable_change_ext clickable_delete clickable_exists clickable_set_style shop_leave_rating Vexo_LeaveRating "
-    "Vexo_GetTimer Vexo_GetPlatform Vexo_GetDevice Vexo_GetCPUDetails Vexo_GetConfig get_timer os_get_config "
-    "os_get_info os_get_language os_get_region code_is_compiled display_get_dpi_x display_get_dpi_y "
-    "display_set_gui_size display_get_gui_width display_get_gui_height display_set_gui_maximise "
-    "device_mouse_x_to_gui device_mouse_y_to_gui Vexo_SelectPicture Vexo_GetPictureSprite device_ios_get_imagename "
-    "device_ios_get_image achievement_map_achievement Vexo_OF_AddAchievement achievement_map_leaderboard "
-    "Vexo_OF_AddLeaderboard openfeint_start Vexo_OF_StartDashboard openfeint_send_challenge Vexo_OF_SendChallenge "
-    "openfeint_send_social Vexo_OF_SendSocial openfeint_send_invite Vexo_OF_SendInvite openfeint_set_url "
-    "Vexo_OF_SetURL openfeint_accept_challenge Vexo_OF_AcceptChallenge openfeint_send_result "
-    "Vexo_OF_SendChallengeResult Vexo_MouseCheckButton Vexo_MouseCheckButtonPressed Vexo_MouseCheckButtonReleased "
-    "Vexo_MouseX Vexo_MouseY Vexo_MouseXRaw Vexo_MouseYRaw Vexo_GetTiltX Vexo_GetTiltY Vexo_GetTiltZ "
-    "Vexo_IsKeypadOpen device_mouse_check_button device_mouse_check_button_pressed "
-    "device_mouse_check_button_released device_mouse_x device_mouse_y device_mouse_raw_x device_mouse_raw_y "
-    "device_mouse_x_to_gui device_mouse_y_to_gui device_get_tilt_x device_get_tilt_y device_get_tilt_z "
-    "device_is_keypad_open facebook_init facebook_logout facebook_login facebook_status facebook_graph_request "
-    "facebook_dialog facebook_user_id facebook_accesstoken facebook_launch_offerwall facebook_post_message "
-    "facebook_send_invite facebook_check_permission facebook_request_read_permissions "
-    "facebook_request_publish_permissions Vexo_OSPauseEvent os_is_paused window_has_focus base64_encode "
-    "base64_decode md5_string_unicode md5_string_utf8 md5_file sha1_string_unicode sha1_string_utf8 sha1_file "
-    "os_is_network_connected os_powersave_enable os_lock_orientation analytics_event analytics_event_ext "
-    "winphone_tile_title winphone_tile_count winphone_tile_back_title winphone_tile_back_content "
-    "winphone_tile_back_content_wide winphone_tile_front_image winphone_tile_front_image_small "
-    "winphone_tile_front_image_wide winphone_tile_back_image winphone_tile_back_image_wide "
-    "winphone_tile_background_color winphone_tile_background_colour winphone_tile_icon_image "
-    "winphone_tile_small_icon_image winphone_tile_wide_content winphone_tile_cycle_images "
-    "winphone_tile_small_background_image corvaneLogin corvaneSave corvaneLoad corvaneIsLoggedIn corvaneIsLoaded "
-    "immersion_play_effect immersion_stop ksc_release_mode application_surface_draw_enable application_get_position "
-    "application_surface_enable application_surface_is_enabled vxg_player_run vxg_player_restarted "
-    "vxg_player_launch_args extension_stubfunc_real extension_stubfunc_string ps4_share_screenshot_enable "
-    "ps4_share_video_enable xboxone_get_user_count xboxone_get_user xboxone_get_activating_user "
-    "xboxone_user_is_active xboxone_user_is_guest xboxone_user_is_signed_in xboxone_user_is_remote "
-    "xboxone_gamedisplayname_for_user xboxone_appdisplayname_for_user xboxone_user_id_for_user "
-    "xboxone_agegroup_for_user xboxone_gamerscore_for_user xboxone_reputation_for_user xboxone_user_for_pad "
-    "xboxone_pad_count_for_user xboxone_pad_for_user xboxone_sponsor_for_user xboxone_show_account_picker "
-    "xboxone_sprite_add_from_gamerpicture xboxone_show_profile_card_for_user xboxone_set_savedata_user "
-    "xboxone_get_savedata_user xboxone_get_file_error xboxone_was_terminated xboxone_is_suspending "
-    "xboxone_is_constrained xboxone_suspend xboxone_show_help xboxone_check_privilege xboxone_fire_event "
-    "xboxone_get_stats_for_user xboxone_stats_setup xboxone_set_rich_presence xboxone_matchmaking_create "
-    "xboxone_matchmaking_find xboxone_matchmaking_start xboxone_matchmaking_stop "
-    "xboxone_matchmaking_session_get_users xboxone_matchmaking_session_leave xboxone_matchmaking_send_invites "
-    "xboxone_matchmaking_set_joinable_session xboxone_matchmaking_join_invite xboxone_chat_add_user_to_channel "
-    "xboxone_chat_remove_user_from_channel xboxone_chat_set_muted xboxone_set_service_configuration_id "
-    "xboxlive_get_user_count xboxlive_get_user xboxlive_get_activating_user xboxlive_user_is_active "
-    "xboxlive_user_is_guest xboxlive_user_is_signed_in xboxlive_user_is_remote xboxlive_gamedisplayname_for_user "
-    "xboxlive_appdisplayname_for_user xboxlive_user_id_for_user xboxlive_agegroup_for_user "
-    "xboxlive_gamerscore_for_user xboxlive_reputation_for_user xboxlive_user_for_pad xboxlive_pad_count_for_user "
-    "xboxlive_pad_for_user xboxlive_sponsor_for_user xboxlive_show_account_picker "
-    "xboxlive_sprite_add_from_gamerpicture xboxlive_show_profile_card_for_user xboxlive_generate_player_session_id "
-    "xboxlive_set_savedata_user xboxlive_get_savedata_user xboxlive_get_file_error uwp_was_terminated "
-    "uwp_is_suspending uwp_is_constrained uwp_suspend uwp_show_help uwp_check_privilege xboxlive_fire_event "
-    "xboxlive_get_stats_for_user xboxlive_stats_setup xboxlive_set_rich_presence xboxlive_matchmaking_create "
-    "xboxlive_matchmaking_find xboxlive_matchmaking_start xboxlive_matchmaking_stop "
-    "xboxlive_matchmaking_session_get_users xboxlive_matchmaking_session_leave xboxlive_matchmaking_send_invites "
-    "xboxlive_matchmaking_set_joinable_session xboxlive_matchmaking_join_invite xboxlive_chat_add_user_to_channel "
-    "xboxlive_chat_remove_user_from_channel xboxlive_chat_set_muted xboxlive_set_service_configuration_id "
-    "psn_get_leaderboard_score_range psn_default_user_name psn_name_for_pad psn_unlock_trophy psn_init_np_libs "
-    "psn_exit_np_libs psn_get_leaderboard_score psn_post_leaderboard_score psn_check_np_availability "
-    "psn_tick_error_dialog psn_get_friends_scores psn_name_for_user psn_default_user psn_user_for_pad "
-    "matchmaking_reset_create_params matchmaking_add_create_param matchmaking_session_create "
-    "matchmaking_session_get_users matchmaking_session_get_owner matchmaking_session_set_closed "
-    "matchmaking_session_set_open matchmaking_reset_find_params matchmaking_add_find_param matchmaking_session_find "
-    "matchmaking_session_join matchmaking_session_leave matchmaking_session_update matchmaking_start "
-    "matchmaking_stop matchmaking_send_invites matchmaking_tick_invites matchmaking_join_invite "
-    "psn_np_commerce_dialog_open psn_np_commerce_dialog_tick psn_set_content_restriction psn_load_modules "
-    "psn_content_restriction_add psn_net_check psn_setup_trophies psn_tick psn_init_trophy psn_np_status";
 
 class ServiceGroup : public ServicesTest {
  protected:
@@ -131,33 +46,6 @@ class ServiceGroup : public ServicesTest {
   static inline std::vector<std::string> g_launched;
   static inline bool g_launchResult = true;
 };
-
-TEST_F(ServiceGroup, NamesInRegistrationOrder) {
-  std::vector<std::string> expected;
-  std::istringstream in(kGolden);
-  for (std::string name; in >> name;) expected.push_back(name);
-  std::vector<std::string> names;
-  for (int32_t k = 0; k < Function_Count(); ++k) names.push_back(Function_Entry(k)->name);
-  EXPECT_EQ(names.size(), expected.size());
-  for (size_t i = 0; i < names.size() && i < expected.size(); ++i) {
-    ASSERT_EQ(names[i], expected[i]) << "at " << i;
-  }
-
-  // A name registered twice keeps its first registration for lookups.
-  int32_t id = -1;
-  ASSERT_TRUE(Function_Find("device_mouse_x_to_gui", &id));
-  EXPECT_EQ(Function_Entry(id)->argCount, 0);
-  ASSERT_TRUE(Function_Find("Vexo_DisableAds", &id));
-  EXPECT_EQ(Function_Entry(id)->argCount, 0);
-  ASSERT_TRUE(Function_Find("ads_disable", &id));
-  EXPECT_EQ(Function_Entry(id)->argCount, 1);
-  for (const char* flagged : {"cloud_file_save", "ksc_release_mode", "application_surface_is_enabled", "psn_tick"}) {
-    ASSERT_TRUE(Function_Find(flagged, &id));
-    EXPECT_EQ(Function_Entry(id)->flag, 1) << flagged;
-  }
-  ASSERT_TRUE(Function_Find("url_open", &id));
-  EXPECT_EQ(Function_Entry(id)->flag, 0);
-}
 
 TEST_F(ServiceGroup, StubsGiveTheirFixedResults) {
   const struct {

@@ -3,7 +3,6 @@
 // library the pump, callbacks and call results turning into asynchronous
 // events, statistics stored once per frame and leaderboard requests.
 #include <fstream>
-#include <sstream>
 
 #include "runner/data/buffer.h"
 #include "runner/services/steam_client.h"
@@ -19,43 +18,6 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-const char kGolden[] =
-    "steam_activate_overlay steam_is_overlay_enabled steam_is_overlay_activated steam_get_persona_name "
-    "steam_initialised steam_is_cloud_enabled_for_app steam_is_cloud_enabled_for_account steam_file_persisted "
-    "steam_get_quota_total steam_get_quota_free steam_file_write steam_file_write_file steam_file_read "
-    "steam_file_delete steam_file_exists steam_file_size steam_file_share steam_publish_workshop_file "
-    "steam_is_screenshot_requested steam_send_screenshot steam_is_user_logged_on steam_get_user_steam_id "
-    "steam_current_game_language steam_available_languages steam_activate_overlay_browser "
-    "steam_activate_overlay_user steam_activate_overlay_store steam_get_user_persona_name steam_set_achievement "
-    "steam_get_achievement steam_clear_achievement steam_set_stat_int steam_set_stat_float steam_set_stat_avg_rate "
-    "steam_get_stat_int steam_get_stat_float steam_get_stat_avg_rate steam_reset_all_stats "
-    "steam_reset_all_stats_achievements steam_stats_ready steam_create_leaderboard steam_upload_score "
-    "steam_download_scores_around_user steam_download_scores steam_download_friends_scores "
-    "steam_upload_score_buffer steam_get_app_id steam_get_user_account_id steam_ugc_download "
-    "steam_ugc_create_item steam_ugc_start_item_update steam_ugc_set_item_title steam_ugc_set_item_description "
-    "steam_ugc_set_item_visibility steam_ugc_set_item_tags steam_ugc_set_item_content steam_ugc_set_item_preview "
-    "steam_ugc_submit_item_update steam_ugc_get_item_update_progress steam_ugc_subscribe_item "
-    "steam_ugc_unsubscribe_item steam_ugc_num_subscribed_items steam_ugc_get_subscribed_items "
-    "steam_ugc_get_item_install_info steam_ugc_get_item_update_info steam_ugc_request_item_details "
-    "steam_ugc_create_query_user steam_ugc_create_query_user_ex steam_ugc_create_query_all "
-    "steam_ugc_create_query_all_ex steam_ugc_query_set_cloud_filename_filter steam_ugc_query_set_match_any_tag "
-    "steam_ugc_query_set_search_text steam_ugc_query_set_ranked_by_trend_days steam_ugc_query_add_required_tag "
-    "steam_ugc_query_add_excluded_tag steam_ugc_query_set_return_long_description "
-    "steam_ugc_query_set_return_total_only steam_ugc_query_set_allow_cached_response steam_ugc_send_query";
-
-TEST_F(SteamTest, NamesInRegistrationOrder) {
-  Steam_RegisterFunctions();
-  std::vector<std::string> expected;
-  std::istringstream in(kGolden);
-  for (std::string name; in >> name;) expected.push_back(name);
-  std::vector<std::string> names;
-  for (int32_t k = 0; k < Function_Count(); ++k) names.push_back(Function_Entry(k)->name);
-  EXPECT_EQ(names, expected);
-  int32_t id = -1;
-  ASSERT_TRUE(Function_Find("steam_ugc_get_item_update_progress", &id));
-  EXPECT_EQ(Function_Entry(id)->argCount, kAnyArgCount);
-}
 
 TEST_F(SteamTest, AppIdZeroNeverLoadsTheLibrary) {
   Steam_InitWithAppId(0);

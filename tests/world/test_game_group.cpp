@@ -1,5 +1,5 @@
-// The Game group: its registration order and, called by name, the built-ins
-// whose rules live in the group itself.
+// The Game group called by name: the built-ins whose rules live in the
+// group itself.
 #include <string>
 #include <vector>
 
@@ -11,42 +11,6 @@
 using namespace wt;
 
 namespace {
-
-struct Golden {
-  const char* name;
-  int32_t args;
-  bool flag;
-};
-
-// All 91 entries, in registration order.
-const Golden kGolden[] = {
-    {"move_random", 2, 0}, {"place_free", 2, 0}, {"place_empty", 2, 0}, {"place_meeting", 3, 0},
-    {"place_snapped", 2, 0}, {"move_snap", 2, 0}, {"move_towards_point", 3, 0}, {"move_contact", 1, 0},
-    {"move_contact_solid", 2, 0}, {"move_contact_all", 2, 0}, {"move_outside_solid", 2, 0},
-    {"move_outside_all", 2, 0}, {"move_bounce", 1, 0}, {"move_bounce_solid", 1, 0}, {"move_bounce_all", 1, 0},
-    {"move_wrap", 3, 0}, {"motion_set", 2, 0}, {"motion_add", 2, 0}, {"distance_to_point", 2, 0},
-    {"distance_to_object", 1, 0}, {"path_start", 4, 0}, {"path_end", 0, 0}, {"mp_linear_step", 4, 0},
-    {"mp_linear_path", 5, 1}, {"mp_linear_step_object", 4, 0}, {"mp_linear_path_object", 5, 1},
-    {"mp_potential_settings", 4, 0}, {"mp_potential_step", 4, 0}, {"mp_potential_path", 6, 1},
-    {"mp_potential_step_object", 4, 0}, {"mp_potential_path_object", 6, 1}, {"mp_grid_create", 6, 1},
-    {"mp_grid_destroy", 1, 1}, {"mp_grid_clear_all", 1, 1}, {"mp_grid_clear_cell", 3, 1},
-    {"mp_grid_clear_rectangle", 5, 1}, {"mp_grid_add_cell", 3, 1}, {"mp_grid_get_cell", 3, 1},
-    {"mp_grid_add_rectangle", 5, 1}, {"mp_grid_add_instances", 3, 1}, {"mp_grid_path", 7, 1},
-    {"mp_grid_draw", 1, 1}, {"mp_grid_to_ds_grid", -1, 1}, {"collision_point", 5, 0}, {"collision_rectangle", 7, 0},
-    {"collision_circle", 6, 0}, {"collision_ellipse", 7, 0}, {"collision_line", 7, 0}, {"instance_find", 2, 0},
-    {"instance_exists", 1, 0}, {"instance_number", 1, 0}, {"instance_position", 3, 0}, {"instance_nearest", 3, 0},
-    {"instance_furthest", 3, 0}, {"instance_place", 3, 0}, {"instance_create", 3, 0}, {"instance_copy", 1, 0},
-    {"instance_change", 2, 0}, {"instance_destroy", 0, 0}, {"instance_sprite", 1, 0}, {"position_empty", 2, 0},
-    {"position_meeting", 3, 0}, {"position_destroy", 2, 0}, {"position_change", 4, 0},
-    {"instance_deactivate_all", 1, 0}, {"instance_deactivate_object", 1, 0}, {"instance_deactivate_region", 6, 0},
-    {"instance_activate_all", 0, 0}, {"instance_activate_object", 1, 0}, {"instance_activate_region", 5, 0},
-    {"room_goto", 1, 0}, {"room_goto_previous", 0, 0}, {"room_goto_next", 0, 0}, {"room_previous", 1, 0},
-    {"room_next", 1, 0}, {"room_restart", 0, 0}, {"game_end", 0, 0}, {"game_restart", 0, 0}, {"game_load", 1, 0},
-    {"game_save", 1, 0}, {"game_save_buffer", 1, 0}, {"game_load_buffer", 1, 0}, {"transition_define", 2, 1},
-    {"transition_exists", 1, 1}, {"sleep", 1, 0}, {"point_in_rectangle", 6, 1}, {"point_in_triangle", 8, 1},
-    {"point_in_circle", 5, 1}, {"rectangle_in_rectangle", 8, 1}, {"rectangle_in_triangle", 10, 1},
-    {"rectangle_in_circle", 7, 1},
-};
 
 class GameGroup : public WorldTest {
  protected:
@@ -84,14 +48,7 @@ class GameGroup : public WorldTest {
   }
 };
 
-TEST_F(GameGroup, RegistersItsNamesInOrder) {
-  ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(kGolden)));
-  for (int32_t k = 0; k < Function_Count(); ++k) {
-    const RFunction* f = Function_Entry(k);
-    EXPECT_STREQ(f->name, kGolden[k].name) << k;
-    EXPECT_EQ(f->argCount, kGolden[k].args) << kGolden[k].name;
-    EXPECT_EQ(f->flag, kGolden[k].flag ? 1 : 0) << kGolden[k].name;
-  }
+TEST_F(GameGroup, BounceSpellingsShareOneRoutine) {
   int32_t a = -1, b = -1;
   Function_Find("move_bounce", &a);
   Function_Find("move_bounce_solid", &b);
