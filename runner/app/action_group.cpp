@@ -221,7 +221,9 @@ BUILTIN_ROUTINE(F_CreateObjectRandom) {
 BUILTIN_ROUTINE(F_ChangeObject) {
   if (self) Command_InstanceChange(self, I(args, 0), B(args, 1));
 }
-void KillPosition(Self self, float x, float y) { Command_PositionDestroy(AtX(self.instance, x), AtY(self.instance, y)); }
+void KillPosition(Self self, float x, float y) {
+  Command_PositionDestroy(AtX(self.instance, x), AtY(self.instance, y));
+}
 BUILTIN_ROUTINE(F_SpriteSet) {
   if (!self) return;
   Command_InstanceSetSprite(self, I(args, 0));
@@ -508,8 +510,8 @@ void DrawHealth(Self self, float x1, float y1, float x2, float y2, int32_t back,
     low = middle = high = kHealthColours[bar - 1];
   }
   CInstance* const i = self.instance;
-  Draw_Healthbar(AtX(i, x1), AtY(i, y1), AtX(i, x2), AtY(i, y2), static_cast<float>(BuiltinVar_Score().health), kHealthColours[back], low, middle, high, 0, back != 0,
-                 true);
+  Draw_Healthbar(AtX(i, x1), AtY(i, y1), AtX(i, x2), AtY(i, y2), static_cast<float>(BuiltinVar_Score().health),
+                 kHealthColours[back], low, middle, high, 0, back != 0, true);
 }
 
 void ReplaceCaption(RefString*& slot, const RValue* value) {
@@ -779,7 +781,6 @@ const binder::BuiltinEntry kActionFunctions[] = {
     Bind<Snapshot>("action_snapshot", true),
     Raw("action_effect", Action_Effect, 6, true),
 };
-// clang-format on
 
 }  // namespace
 

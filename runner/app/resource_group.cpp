@@ -681,8 +681,8 @@ void BackgroundSave(int32_t index, const char* file) {
 
 // ---- sounds ----
 
-// The routines below that only the older sound system knows do nothing at all,
-// arguments unread, once the game runs the newer one.
+// The guard of the routines that only the older sound system knows: once the
+// game runs the newer one they do nothing at all, arguments unread.
 bool OlderSound() { return !Audio_NewAudio(); }
 
 bool SoundExists(int32_t index) {
@@ -785,7 +785,7 @@ const char* FontGetFontName(int32_t index) {
   const CFontKW* f = Font_Data(index);
   return f ? f->name.c_str() : "";
 }
-// Number fields of a font, `missing` for a font that does not exist.
+// Number fields of a font, Missing for a font that does not exist.
 template <auto Field, int32_t Missing>
 double FontNumber(int32_t index) {
   const CFontKW* f = Font_Data(index);
@@ -1485,7 +1485,6 @@ const binder::BuiltinEntry kResourceFunctions[] = {
     Bind<Asset_GetIndex>("asset_get_index"),
     Bind<Asset_GetType>("asset_get_type"),
 };
-// clang-format on
 
 }  // namespace
 
