@@ -196,16 +196,17 @@ TEST_F(Binder, AGuardStopsTheCallBeforeAnyReading) {
 }
 
 TEST_F(Binder, AnEmptyOptionalLeavesTheResultAsTheCallerSetIt) {
-  // The interpreter starts a call's result at real 0; the bridge at undefined.
+  // The interpreter starts a call's result at real 0, the bridge at undefined;
+  // a marker value shows whether the routine touched it.
   int32_t id = -1;
   ASSERT_TRUE(Function_Find("maybe", &id));
   const BuiltinRoutine routine = Function_Entry(id)->routine;
   for (const double a : {-1.0, 4.0}) {
     RValue arg = MakeReal(a);
-    RValue result = MakeReal(0);
+    RValue result = MakeReal(0.5);
     routine(&result, nullptr, nullptr, 1, &arg);
     EXPECT_EQ(result.Kind(), KIND_REAL);
-    EXPECT_EQ(result.real, a < 0 ? 0.0 : 5.0);
+    EXPECT_EQ(result.real, a < 0 ? 0.5 : 5.0);
   }
   EXPECT_EQ(Call("maybe", {MakeReal(-3)}).Kind(), KIND_UNDEFINED);
 }
