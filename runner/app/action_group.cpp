@@ -11,6 +11,7 @@
 #include "runner/audio/cd_audio.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
@@ -24,6 +25,7 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/text.h"
 #include "runner/app/action_particles.h"
+#include "runner/app/misc_group.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
@@ -44,6 +46,12 @@
 
 namespace {
 
+using binder::Bind;
+using binder::Other;
+using binder::Raw;
+using binder::Self;
+using binder::Unread;
+
 bool g_relative = false;
 
 float F(RValue* a, int i) { return VXGetFloat(a, i); }
@@ -53,8 +61,10 @@ double D(RValue* a, int i) { return VXGetReal(a, i); }
 void SetBool(RValue* r, bool b) { *r = MakeReal(b ? 1.0 : 0.0); }
 
 // A point of the action, relative to the instance when the switch is on.
-float PX(CInstance* self, RValue* a, int i) { return F(a, i) + (g_relative && self ? self->x : 0.0f); }
-float PY(CInstance* self, RValue* a, int i) { return F(a, i) + (g_relative && self ? self->y : 0.0f); }
+float AtX(CInstance* self, float x) { return x + (g_relative && self ? self->x : 0.0f); }
+float AtY(CInstance* self, float y) { return y + (g_relative && self ? self->y : 0.0f); }
+float PX(CInstance* self, RValue* a, int i) { return AtX(self, F(a, i)); }
+float PY(CInstance* self, RValue* a, int i) { return AtY(self, F(a, i)); }
 // A value written to a property: added to the current value when relative.
 float Value(float current, float given) { return g_relative ? current + given : given; }
 
@@ -66,7 +76,8 @@ bool Compare(double value, double against, int32_t operation) {
   return value == against;
 }
 
-BUILTIN_ROUTINE(F_Nothing) {}
+template <int Args>
+void Nothing(Unread<Args>) {}
 
 BUILTIN_ROUTINE(F_SetSprite) {
   if (!self) return;
@@ -77,7 +88,7 @@ BUILTIN_ROUTINE(F_SetSprite) {
     self->SetImageYScale(scale);
   }
 }
-BUILTIN_ROUTINE(F_SetRelative) { g_relative = B(args, 0); }
+void SetRelative(bool relative) { g_relative = relative; }
 
 BUILTIN_ROUTINE(F_Move) {
   if (!self) return;
@@ -123,8 +134,8 @@ BUILTIN_ROUTINE(F_MovePoint) {
 BUILTIN_ROUTINE(F_MoveTo) {
   if (self) self->SetPosition(PX(self, args, 0), PY(self, args, 1));
 }
-BUILTIN_ROUTINE(F_MoveStart) {
-  if (self) self->SetPosition(self->xstart, self->ystart);
+void MoveStart(Self self) {
+  if (CInstance* i = self.instance) i->SetPosition(i->xstart, i->ystart);
 }
 BUILTIN_ROUTINE(F_MoveRandom) {
   if (self) Command_MoveRandom(self, F(args, 0), F(args, 1));
@@ -137,11 +148,11 @@ BUILTIN_ROUTINE(F_Wrap) {
   const int32_t d = I(args, 0);
   Command_WrapOnSpeed(self, d == 0 || d == 2, d == 1 || d == 2);
 }
-BUILTIN_ROUTINE(F_ReverseX) {
-  if (self) self->ChangeHspeed(-self->hspeed);
+void ReverseX(Self self) {
+  if (CInstance* i = self.instance) i->ChangeHspeed(-i->hspeed);
 }
-BUILTIN_ROUTINE(F_ReverseY) {
-  if (self) self->ChangeVspeed(-self->vspeed);
+void ReverseY(Self self) {
+  if (CInstance* i = self.instance) i->ChangeVspeed(-i->vspeed);
 }
 BUILTIN_ROUTINE(F_MoveContact) {
   if (self) Command_MoveContact(self, F(args, 0), F(args, 1), B(args, 2));
@@ -152,8 +163,8 @@ BUILTIN_ROUTINE(F_Bounce) {
 BUILTIN_ROUTINE(F_Path) {
   if (self) Instance_StartPath(self, I(args, 0), F(args, 1), 1, 0, !B(args, 3), I(args, 2));
 }
-BUILTIN_ROUTINE(F_PathEnd) {
-  if (self) Instance_StartPath(self, -1, 0, 1, 0, false, 0);
+void PathEnd(Self self) {
+  if (self.instance) Instance_StartPath(self.instance, -1, 0, 1, 0, false, 0);
 }
 BUILTIN_ROUTINE(F_PathPosition) {
   if (self) Instance_SetPathPosition(self, std::clamp(Value(self->path_position, F(args, 0)), 0.0f, 1.0f));
@@ -167,11 +178,12 @@ BUILTIN_ROUTINE(F_LinearStep) {
 BUILTIN_ROUTINE(F_PotentialStep) {
   if (self) MP_PotentialStep(self, PX(self, args, 0), PY(self, args, 1), F(args, 2), kSelectAll, D(args, 3) > 0);
 }
-BUILTIN_ROUTINE(F_KillObject) {
-  if (!self || self->destroyRun) return;
-  self->destroyRun = 1;
-  PerformEventOnInstance(self, self, kEventDestroy, 0);
-  self->MarkForRemoval();
+void KillObject(Self self) {
+  CInstance* i = self.instance;
+  if (!i || i->destroyRun) return;
+  i->destroyRun = 1;
+  PerformEventOnInstance(i, i, kEventDestroy, 0);
+  i->MarkForRemoval();
 }
 
 CInstance* CreateAt(int32_t object, float x, float y, bool motion, float speed, float direction) {
@@ -209,7 +221,9 @@ BUILTIN_ROUTINE(F_CreateObjectRandom) {
 BUILTIN_ROUTINE(F_ChangeObject) {
   if (self) Command_InstanceChange(self, I(args, 0), B(args, 1));
 }
-BUILTIN_ROUTINE(F_KillPosition) { Command_PositionDestroy(PX(self, args, 0), PY(self, args, 1)); }
+void KillPosition(Self self, float x, float y) {
+  Command_PositionDestroy(AtX(self.instance, x), AtY(self.instance, y));
+}
 BUILTIN_ROUTINE(F_SpriteSet) {
   if (!self) return;
   Command_InstanceSetSprite(self, I(args, 0));
@@ -237,28 +251,22 @@ BUILTIN_ROUTINE(F_Sound) {
   if (!Sound_Exists(sound)) return Error_Show_Action("Trying to play non-existing sound.", false);
   Sound_Play(sound, B(args, 1));
 }
-BUILTIN_ROUTINE(F_EndSound) {
-  const int32_t sound = I(args, 0);
+void EndSound(int32_t sound) {
   if (Audio_NewAudio()) return Audio_StopSound(sound);
   if (!Sound_Exists(sound)) return Error_Show_Action("Trying to stop non-existing sound.", false);
   Sound_Stop(sound);
 }
-BUILTIN_ROUTINE(F_IfSound) {
-  const int32_t sound = I(args, 0);
-  if (Audio_NewAudio()) return SetBool(result, Audio_IsPlaying(sound));
-  SetBool(result, Sound_Exists(sound) && Sound_IsPlaying(sound));
+bool IfSound(int32_t sound) {
+  if (Audio_NewAudio()) return Audio_IsPlaying(sound);
+  return Sound_Exists(sound) && Sound_IsPlaying(sound);
 }
-BUILTIN_ROUTINE(F_AnotherRoom) { Command_RoomGoto(I(args, 0)); }
-BUILTIN_ROUTINE(F_CurrentRoom) { Command_RoomRestart(); }
-BUILTIN_ROUTINE(F_PreviousRoom) { Command_RoomGotoPrevious(); }
-BUILTIN_ROUTINE(F_NextRoom) { Command_RoomGotoNext(); }
-BUILTIN_ROUTINE(F_IfPreviousRoom) {
+bool IfPreviousRoom() {
   const std::vector<int32_t>& order = Room_Order();
-  SetBool(result, !order.empty() && order.front() != Room_CurrentIndex);
+  return !order.empty() && order.front() != Room_CurrentIndex;
 }
-BUILTIN_ROUTINE(F_IfNextRoom) {
+bool IfNextRoom() {
   const std::vector<int32_t>& order = Room_Order();
-  SetBool(result, !order.empty() && order.back() != Room_CurrentIndex);
+  return !order.empty() && order.back() != Room_CurrentIndex;
 }
 BUILTIN_ROUTINE(F_SetAlarm) {
   if (!self) return;
@@ -285,21 +293,21 @@ BUILTIN_ROUTINE(F_TimelineSet) {
   self->timeline_running = I(args, 2) == 0;
   self->timeline_loop = I(args, 3) == 1;
 }
-BUILTIN_ROUTINE(F_TimelineStart) {
-  if (self) self->timeline_running = 1;
+void TimelineStart(Self self) {
+  if (self.instance) self.instance->timeline_running = 1;
 }
-BUILTIN_ROUTINE(F_TimelinePause) {
-  if (self) self->timeline_running = 0;
+void TimelinePause(Self self) {
+  if (self.instance) self.instance->timeline_running = 0;
 }
-BUILTIN_ROUTINE(F_TimelineStop) {
-  if (!self) return;
-  self->timeline_position = 0;
-  self->timeline_running = 0;
+void TimelineStop(Self self) {
+  if (!self.instance) return;
+  self.instance->timeline_position = 0;
+  self.instance->timeline_running = 0;
 }
-BUILTIN_ROUTINE(F_EndGame) { Command_GameEnd(); }
-BUILTIN_ROUTINE(F_RestartGame) { Command_GameRestart(); }
-BUILTIN_ROUTINE(F_SaveGame) { GameSave_ToFile(VXGetString(args, 0)); }
-BUILTIN_ROUTINE(F_LoadGame) { GameLoad_FromFile(VXGetString(args, 0)); }
+// The actions give no result: whether the file was written or read is not
+// theirs to report.
+void SaveGame(const char* file) { GameSave_ToFile(file); }
+void LoadGame(const char* file) { GameLoad_FromFile(file); }
 BUILTIN_ROUTINE(F_IfEmpty) {
   if (!self) return SetBool(result, false);
   const float x = PX(self, args, 0), y = PY(self, args, 1);
@@ -311,25 +319,22 @@ BUILTIN_ROUTINE(F_IfCollision) {
   SetBool(result, I(args, 2) == 0 ? !Command_PlaceEmpty(self, x, y) : !Command_PlaceFree(self, x, y));
 }
 BUILTIN_ROUTINE(F_If) { RValue_Copy(result, &args[0]); }
-BUILTIN_ROUTINE(F_IfNumber) {
-  const int32_t count = Command_InstanceNumber(I(args, 0));
-  SetBool(result, Compare(count, I(args, 1), I(args, 2)));
+bool IfNumber(int32_t object, int32_t against, int32_t operation) {
+  return Compare(Command_InstanceNumber(object), against, operation);
 }
 BUILTIN_ROUTINE(F_IfObject) {
   SetBool(result, self && Command_PlaceMeeting(self, I(args, 0), PX(self, args, 1), PY(self, args, 2)));
 }
-BUILTIN_ROUTINE(F_IfDice) {
-  const double sides = D(args, 0);
-  if (sides <= 1) return SetBool(result, true);
+bool IfDice(double sides) {
+  if (sides <= 1) return true;
   const int32_t n = static_cast<int32_t>(Num_RoundHalfEven(sides * 1000));
-  SetBool(result, Random_Int(n) < 1001);
+  return Random_Int(n) < 1001;
 }
-BUILTIN_ROUTINE(F_IfMouse) {
+bool IfMouse(int32_t button) {
   constexpr int kLeft = 1, kRight = 2, kMiddle = 3;
-  const int32_t button = I(args, 0);
   auto active = [](int b) { return IO_ButtonDown(b, 0) || IO_ButtonReleased(b, 0); };
-  if (button == kLeft || button == kRight || button == kMiddle) return SetBool(result, active(button));
-  SetBool(result, !IO_ButtonDown(kLeft, 0) && !IO_ButtonDown(kRight, 0) && !IO_ButtonDown(kMiddle, 0));
+  if (button == kLeft || button == kRight || button == kMiddle) return active(button);
+  return !IO_ButtonDown(kLeft, 0) && !IO_ButtonDown(kRight, 0) && !IO_ButtonDown(kMiddle, 0);
 }
 BUILTIN_ROUTINE(F_IfAligned) {
   if (!self) return SetBool(result, false);
@@ -350,11 +355,7 @@ BUILTIN_ROUTINE(F_ExecuteScript) {
   RValue_Free(&local);
   for (RValue& c : copies) RValue_Free(&c);
 }
-BUILTIN_ROUTINE(F_Inherited) {
-  const CObject* current = Object_Find(g_EventObject);
-  if (!current || !Object_Find(current->parentIndex)) return;
-  PerformEventForObject(self, other, current->parentIndex, g_EventType, g_EventSubtype);
-}
+void Inherited(Self self, Other other) { Misc_PerformInherited(self.instance, other.instance); }
 BUILTIN_ROUTINE(F_IfVariable) {
   const RValue& a = args[0];
   const RValue& b = args[1];
@@ -383,42 +384,41 @@ BUILTIN_ROUTINE(F_IfVariable) {
   }
   SetBool(result, holds);
 }
-BUILTIN_ROUTINE(F_SetScore) {
+void SetScore(int32_t score) {
   ScoreState& s = BuiltinVar_Score();
-  s.score = g_relative ? s.score + I(args, 0) : I(args, 0);
+  s.score = g_relative ? s.score + score : score;
 }
-BUILTIN_ROUTINE(F_IfScore) { SetBool(result, Compare(BuiltinVar_Score().score, D(args, 0), I(args, 1))); }
-BUILTIN_ROUTINE(F_HighscoreClear) { Highscores().Clear(); }
-BUILTIN_ROUTINE(F_SetLife) {
+bool IfScore(double against, int32_t operation) { return Compare(BuiltinVar_Score().score, against, operation); }
+void HighscoreClear() { Highscores().Clear(); }
+void SetLife(int32_t lives) {
   ScoreState& s = BuiltinVar_Score();
   const int32_t before = s.lives;
-  s.lives = g_relative ? s.lives + I(args, 0) : I(args, 0);
+  s.lives = g_relative ? s.lives + lives : lives;
   if (before >= 1 && s.lives < 1) PerformEventAll(kEventOther, kOtherNoMoreLives);
 }
-BUILTIN_ROUTINE(F_IfLife) { SetBool(result, Compare(BuiltinVar_Score().lives, D(args, 0), I(args, 1))); }
-BUILTIN_ROUTINE(F_SetHealth) {
+bool IfLife(double against, int32_t operation) { return Compare(BuiltinVar_Score().lives, against, operation); }
+void SetHealth(double health) {
   ScoreState& s = BuiltinVar_Score();
   const double before = s.health;
-  s.health = g_relative ? s.health + D(args, 0) : D(args, 0);
+  s.health = g_relative ? s.health + health : health;
   if (before > 0 && s.health <= 0) PerformEventAll(kEventOther, kOtherNoMoreHealth);
 }
-BUILTIN_ROUTINE(F_IfHealth) { SetBool(result, Compare(BuiltinVar_Score().health, D(args, 0), I(args, 1))); }
+bool IfHealth(double against, int32_t operation) { return Compare(BuiltinVar_Score().health, against, operation); }
 
 // ---- pauses, dialogs and shown files ----
 
-BUILTIN_ROUTINE(F_Sleep) {
-  if (D(args, 1) >= 0.5) {
+void Sleep(double seconds, double redraw) {
+  if (redraw >= 0.5) {
     DrawServices().drawRoom();
     GraphicsServices().endFrame(true);
     GraphicsServices().startFrame();
   }
-  Timing_Sleep(static_cast<int64_t>(Num_RoundHalfEven(D(args, 0) * 1000)));
+  Timing_Sleep(static_cast<int64_t>(Num_RoundHalfEven(seconds * 1000)));
 }
-BUILTIN_ROUTINE(F_Message) { Interaction_ShowMessage(&args[0]); }
-BUILTIN_ROUTINE(F_ShowInfo) { IO_Clear(); }
+void Message(const RValue& text) { Interaction_ShowMessage(&text); }
 // Videos are not played by this runner, so showing one cannot fail.
-BUILTIN_ROUTINE(F_ShowVideo) { Interaction_ShowFile(B(args, 1)); }
-BUILTIN_ROUTINE(F_IfQuestion) { SetBool(result, Interaction_ShowQuestion(&args[0])); }
+void ShowVideo(Unread<>, bool fullscreen, Unread<>) { Interaction_ShowFile(fullscreen); }
+bool IfQuestion(const RValue& text) { return Interaction_ShowQuestion(&text); }
 
 // ---- replacing resources from files ----
 
@@ -442,16 +442,12 @@ BUILTIN_ROUTINE(F_ReplaceSprite) {
   if (!CanReplace(s != nullptr, file)) return;
   Sprite_Replace(index, file, I(args, 2), s->precise, s->transparent, s->smooth, s->preload, s->xOrigin, s->yOrigin);
 }
-BUILTIN_ROUTINE(F_ReplaceSound) {
-  const int32_t index = I(args, 0);
-  const char* file = VXGetString(args, 1);
+void ReplaceSound(int32_t index, const char* file) {
   const CSound* s = Sound_Data(index);
   if (!CanReplace(s != nullptr, file)) return;
   Sound_Replace(index, file, s->kind, s->preload);
 }
-BUILTIN_ROUTINE(F_ReplaceBackground) {
-  const int32_t index = I(args, 0);
-  const char* file = VXGetString(args, 1);
+void ReplaceBackground(int32_t index, const char* file) {
   const CBackground* b = Background_Data(index);
   if (!CanReplace(b != nullptr, file)) return;
   Background_Replace(index, file, b->transparent, b->smooth, b->preload);
@@ -464,26 +460,30 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 // Text drawn as draw_text does: '#' breaks lines, no wrapping.
 void DrawText(float x, float y, const char* text) { Draw_TextExt(x, y, text ? text : "", -1, -1); }
 // A caption followed by a whole number, at the action's point.
-void DrawCaptioned(CInstance* self, RValue* args, int32_t number) {
-  const char* caption = VXGetString(args, 2);
+void DrawCaptioned(CInstance* self, float x, float y, const char* caption, int32_t number) {
   const std::string text = std::string(caption ? caption : "") + std::to_string(number);
-  DrawText(PX(self, args, 0), PY(self, args, 1), text.c_str());
+  DrawText(AtX(self, x), AtY(self, y), text.c_str());
 }
 
-BUILTIN_ROUTINE(F_DrawVariable) {
-  char* text = String_FromValue(&args[0]);
-  DrawText(PX(self, args, 1), PY(self, args, 2), text);
+void DrawVariable(Self self, const RValue& value, float x, float y) {
+  char* text = String_FromValue(&value);
+  DrawText(AtX(self.instance, x), AtY(self.instance, y), text);
   KW_FREE(text);
 }
-BUILTIN_ROUTINE(F_DrawScore) { DrawCaptioned(self, args, BuiltinVar_Score().score); }
-// The table fills the 200 x 200 square in the middle of the room.
-BUILTIN_ROUTINE(F_HighscoreShow) {
+void DrawScore(Self self, float x, float y, const char* caption) {
+  DrawCaptioned(self.instance, x, y, caption, BuiltinVar_Score().score);
+}
+// The table fills the 200 x 200 square in the middle of the room; the
+// action's own settings for it are not used.
+void HighscoreShow(Unread<11>) {
   if (!Run_Room) return;
   const int32_t cx = Run_Room->width / 2, cy = Run_Room->height / 2;
   Highscore_Draw(static_cast<float>(cx - 100), static_cast<float>(cy - 100), static_cast<float>(cx + 100),
                  static_cast<float>(cy + 100));
 }
-BUILTIN_ROUTINE(F_DrawLife) { DrawCaptioned(self, args, BuiltinVar_Score().lives); }
+void DrawLife(Self self, float x, float y, const char* caption) {
+  DrawCaptioned(self.instance, x, y, caption, BuiltinVar_Score().lives);
+}
 BUILTIN_ROUTINE(F_DrawLifeImages) {
   const CSprite* s = Sprite_Data(I(args, 2));
   if (!s) return;
@@ -500,8 +500,7 @@ BUILTIN_ROUTINE(F_DrawLifeImages) {
 constexpr uint32_t kHealthColours[17] = {0x000000, 0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080,
                                          0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x0000FF,
                                          0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
-BUILTIN_ROUTINE(F_DrawHealth) {
-  int32_t back = I(args, 4), bar = I(args, 5);
+void DrawHealth(Self self, float x1, float y1, float x2, float y2, int32_t back, int32_t bar) {
   if (back < 0 || back > 16) back = 0;  // unknown codes draw no back
   if (bar < 0 || bar > 17) bar = 0;
   uint32_t low = 0x0000FF, middle = 0x00FFFF, high = 0x00FF00;
@@ -510,9 +509,9 @@ BUILTIN_ROUTINE(F_DrawHealth) {
   } else if (bar >= 2) {
     low = middle = high = kHealthColours[bar - 1];
   }
-  Draw_Healthbar(PX(self, args, 0), PY(self, args, 1), PX(self, args, 2), PY(self, args, 3),
-                 static_cast<float>(BuiltinVar_Score().health), kHealthColours[back], low, middle, high, 0, back != 0,
-                 true);
+  CInstance* const i = self.instance;
+  Draw_Healthbar(AtX(i, x1), AtY(i, y1), AtX(i, x2), AtY(i, y2), static_cast<float>(BuiltinVar_Score().health),
+                 kHealthColours[back], low, middle, high, 0, back != 0, true);
 }
 
 void ReplaceCaption(RefString*& slot, const RValue* value) {
@@ -548,8 +547,7 @@ bool IsWebAddress(const char* address) {
   };
   return startsWith("http://") || startsWith("https://");
 }
-BUILTIN_ROUTINE(F_Webpage) {
-  const char* address = VXGetString(args, 0);
+void Webpage(const char* address) {
   if (!IsWebAddress(address) || !platform::OpenWithDesktop(address)) {
     Error_Show_Action("Failed to open the webpage.", false);
   }
@@ -557,17 +555,11 @@ BUILTIN_ROUTINE(F_Webpage) {
 
 // ---- CD audio, cursor and window ----
 
-BUILTIN_ROUTINE(F_CdPlay) { CD_Play(I(args, 0), I(args, 1)); }
-BUILTIN_ROUTINE(F_CdStop) { CD_Stop(); }
-BUILTIN_ROUTINE(F_CdPause) { CD_Pause(); }
-BUILTIN_ROUTINE(F_CdResume) { CD_Resume(); }
-BUILTIN_ROUTINE(F_CdPresent) { SetBool(result, CD_Present()); }
-BUILTIN_ROUTINE(F_CdPlaying) { SetBool(result, CD_Playing()); }
-BUILTIN_ROUTINE(F_SetCursor) {
-  g_DrawGame.cursorSprite = I(args, 0);
+void SetCursor(int32_t sprite, double showSystemCursor) {
+  g_DrawGame.cursorSprite = sprite;
   // The window only changes its cursor while the system cursor is shown, so
   // hiding sets the empty cursor before the switch goes off.
-  if (D(args, 1) > 0) {
+  if (showSystemCursor > 0) {
     Window_SetShowCursor(true);
     Window_SetCursor(0);
   } else {
@@ -575,11 +567,8 @@ BUILTIN_ROUTINE(F_SetCursor) {
     Window_SetShowCursor(false);
   }
 }
-BUILTIN_ROUTINE(F_Fullscreen) {
-  const int32_t kind = I(args, 0);
-  Window_SetFullscreen(kind == 1 ? false : kind == 2 ? true : !Window_GetFullscreen());
-}
-BUILTIN_ROUTINE(F_Snapshot) { Command_Snapshot(VXGetString(args, 0)); }
+void Fullscreen(int32_t kind) { Window_SetFullscreen(kind == 1 ? false : kind == 2 ? true : !Window_GetFullscreen()); }
+void Snapshot(const char* file) { Command_Snapshot(file); }
 
 // ---- drawing ----
 
@@ -596,205 +585,202 @@ BUILTIN_ROUTINE(F_DrawBackground) {
   const float h = Run_Room ? static_cast<float>(Run_Room->height) : 0;
   b->DrawTiled(PX(self, args, 1), PY(self, args, 2), 1, 1, tiled, tiled, 0, 0, w, h, kWhite, 1);
 }
-BUILTIN_ROUTINE(F_DrawText) { DrawText(PX(self, args, 1), PY(self, args, 2), VXGetString(args, 0)); }
-BUILTIN_ROUTINE(F_DrawTextTransformed) {
-  const char* text = VXGetString(args, 0);
-  Draw_TextExtTransformed(PX(self, args, 1), PY(self, args, 2), text ? text : "", -1, -1, F(args, 3), F(args, 4),
-                          F(args, 5));
+void DrawTextAction(Self self, const char* text, float x, float y) {
+  DrawText(AtX(self.instance, x), AtY(self.instance, y), text);
+}
+void DrawTextTransformed(Self self, const char* text, float x, float y, float xscale, float yscale, float angle) {
+  Draw_TextExtTransformed(AtX(self.instance, x), AtY(self.instance, y), text ? text : "", -1, -1, xscale, yscale,
+                          angle);
 }
 
-// The four corner values of the shape actions (two points, each relative).
+// The two corner points of the shape actions, each relative.
 struct Corners {
   float x1, y1, x2, y2;
 };
-Corners ReadCorners(CInstance* self, RValue* args) {
-  return {PX(self, args, 0), PY(self, args, 1), PX(self, args, 2), PY(self, args, 3)};
+Corners At(Self self, float x1, float y1, float x2, float y2) {
+  CInstance* const i = self.instance;
+  return {AtX(i, x1), AtY(i, y1), AtX(i, x2), AtY(i, y2)};
 }
-uint32_t Colour(RValue* args, int i) { return VXGetUint32(args, i); }
 
-BUILTIN_ROUTINE(F_DrawRectangle) {
-  const Corners c = ReadCorners(self, args);
-  Draw_Rectangle(c.x1, c.y1, c.x2, c.y2, D(args, 4) > 0);
+void DrawRectangle(Self self, float x1, float y1, float x2, float y2, double outline) {
+  const Corners c = At(self, x1, y1, x2, y2);
+  Draw_Rectangle(c.x1, c.y1, c.x2, c.y2, outline > 0);
 }
-BUILTIN_ROUTINE(F_DrawGradientHor) {
-  const Corners c = ReadCorners(self, args);
-  const uint32_t left = Colour(args, 4), right = Colour(args, 5);
+void DrawGradientHor(Self self, float x1, float y1, float x2, float y2, uint32_t left, uint32_t right) {
+  const Corners c = At(self, x1, y1, x2, y2);
   Draw_RectangleColour(c.x1, c.y1, c.x2, c.y2, left, right, right, left, false);
 }
-BUILTIN_ROUTINE(F_DrawGradientVert) {
-  const Corners c = ReadCorners(self, args);
-  const uint32_t top = Colour(args, 4), bottom = Colour(args, 5);
+void DrawGradientVert(Self self, float x1, float y1, float x2, float y2, uint32_t top, uint32_t bottom) {
+  const Corners c = At(self, x1, y1, x2, y2);
   Draw_RectangleColour(c.x1, c.y1, c.x2, c.y2, top, top, bottom, bottom, false);
 }
-BUILTIN_ROUTINE(F_DrawEllipse) {
-  const Corners c = ReadCorners(self, args);
-  Draw_Ellipse(c.x1, c.y1, c.x2, c.y2, B(args, 4));
+void DrawEllipse(Self self, float x1, float y1, float x2, float y2, bool outline) {
+  const Corners c = At(self, x1, y1, x2, y2);
+  Draw_Ellipse(c.x1, c.y1, c.x2, c.y2, outline);
 }
-BUILTIN_ROUTINE(F_DrawEllipseGradient) {
-  const Corners c = ReadCorners(self, args);
-  Draw_EllipseColour(c.x1, c.y1, c.x2, c.y2, Colour(args, 4), Colour(args, 5), false);
+void DrawEllipseGradient(Self self, float x1, float y1, float x2, float y2, uint32_t inner, uint32_t outer) {
+  const Corners c = At(self, x1, y1, x2, y2);
+  Draw_EllipseColour(c.x1, c.y1, c.x2, c.y2, inner, outer, false);
 }
-BUILTIN_ROUTINE(F_DrawLine) {
-  const Corners c = ReadCorners(self, args);
+void DrawLine(Self self, float x1, float y1, float x2, float y2) {
+  const Corners c = At(self, x1, y1, x2, y2);
   Draw_Line(c.x1, c.y1, c.x2, c.y2);
 }
-BUILTIN_ROUTINE(F_DrawArrow) {
-  const Corners c = ReadCorners(self, args);
-  Draw_Arrow(c.x1, c.y1, c.x2, c.y2, F(args, 4));
+void DrawArrow(Self self, float x1, float y1, float x2, float y2, float size) {
+  const Corners c = At(self, x1, y1, x2, y2);
+  Draw_Arrow(c.x1, c.y1, c.x2, c.y2, size);
 }
-BUILTIN_ROUTINE(F_Colour) { Draw_SetColour(Colour(args, 0)); }
-BUILTIN_ROUTINE(F_Font) {
-  Draw_SetFont(I(args, 0));
-  Draw_SetAlignH(I(args, 1));
+void Font(int32_t font, int32_t align) {
+  Draw_SetFont(font);
+  Draw_SetAlignH(align);
 }
 
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argc;
-  bool flag;
+// The Raw rows read their own arguments: most act on the calling instance and
+// read nothing without one, and others read some arguments only after a check
+// (the object or sprite exists, the two values are comparable). A typed
+// signature would read those every time and report a wrong kind that the call
+// never looks at. action_if copies its argument into the result,
+// action_execute_script hands its arguments on to the script, and
+// action_set_caption reads each caption as a one-value block of its own. The
+// particle actions keep the routines of action_particles.
+const binder::BuiltinEntry kActionFunctions[] = {
+    Bind<Nothing<3>>("action_path_old"),
+    Raw("action_set_sprite", F_SetSprite, 2),
+    Bind<Nothing<1>>("action_draw_font"),
+    Bind<Nothing<6>>("action_draw_font_old"),
+    Bind<Nothing<1>>("action_fill_color"),
+    Bind<Nothing<1>>("action_fill_colour"),
+    Bind<Nothing<1>>("action_line_color"),
+    Bind<Nothing<1>>("action_line_colour"),
+    Bind<Nothing<0>>("action_highscore"),
+    Bind<SetRelative>("action_set_relative"),
+    Raw("action_move", F_Move, 2),
+    Raw("action_set_motion", F_SetMotion, 2),
+    Raw("action_set_hspeed", F_SetHspeed, 1),
+    Raw("action_set_vspeed", F_SetVspeed, 1),
+    Raw("action_set_gravity", F_SetGravity, 2),
+    Raw("action_set_friction", F_SetFriction, 1),
+    Raw("action_move_point", F_MovePoint, 3),
+    Raw("action_move_to", F_MoveTo, 2),
+    Bind<MoveStart>("action_move_start"),
+    Raw("action_move_random", F_MoveRandom, 2),
+    Raw("action_snap", F_Snap, 2),
+    Raw("action_wrap", F_Wrap, 1),
+    Bind<ReverseX>("action_reverse_xdir"),
+    Bind<ReverseY>("action_reverse_ydir"),
+    Raw("action_move_contact", F_MoveContact, 3),
+    Raw("action_bounce", F_Bounce, 2),
+    Raw("action_path", F_Path, 4),
+    Bind<PathEnd>("action_path_end"),
+    Raw("action_path_position", F_PathPosition, 1),
+    Raw("action_path_speed", F_PathSpeed, 1),
+    Raw("action_linear_step", F_LinearStep, 4),
+    Raw("action_potential_step", F_PotentialStep, 4),
+    Bind<KillObject>("action_kill_object"),
+    Raw("action_create_object", F_CreateObject, 3),
+    Raw("action_create_object_motion", F_CreateObjectMotion, 5),
+    Raw("action_create_object_random", F_CreateObjectRandom, 6),
+    Raw("action_change_object", F_ChangeObject, 2),
+    Bind<KillPosition>("action_kill_position"),
+    Raw("action_sprite_set", F_SpriteSet, 3),
+    Raw("action_sprite_transform", F_SpriteTransform, 4, true),
+    Raw("action_sprite_color", F_SpriteColour, 2, true),
+    Raw("action_sprite_colour", F_SpriteColour, 2, true),
+    Raw("action_sound", F_Sound, 2),
+    Bind<EndSound>("action_end_sound"),
+    Bind<IfSound>("action_if_sound"),
+    Bind<Command_RoomGoto>("action_another_room"),
+    Bind<Command_RoomRestart>("action_current_room"),
+    Bind<Command_RoomGotoPrevious>("action_previous_room"),
+    Bind<Command_RoomGotoNext>("action_next_room"),
+    Bind<IfPreviousRoom>("action_if_previous_room"),
+    Bind<IfNextRoom>("action_if_next_room"),
+    Raw("action_set_alarm", F_SetAlarm, 2),
+    Bind<Sleep>("action_sleep"),
+    Raw("action_set_timeline", F_SetTimeline, 2),
+    Raw("action_set_timeline_position", F_SetTimelinePosition, 1),
+    Raw("action_set_timeline_speed", F_SetTimelineSpeed, 1),
+    Raw("action_timeline_set", F_TimelineSet, 4),
+    Bind<TimelineStart>("action_timeline_start"),
+    Bind<TimelinePause>("action_timeline_pause"),
+    Bind<TimelineStop>("action_timeline_stop"),
+    Bind<Message>("action_message"),
+    Bind<IO_Clear>("action_show_info"),
+    Bind<ShowVideo>("action_show_video", true),
+    Bind<Command_GameEnd>("action_end_game"),
+    Bind<Command_GameRestart>("action_restart_game"),
+    Bind<SaveGame>("action_save_game"),
+    Bind<LoadGame>("action_load_game"),
+    Raw("action_replace_sprite", F_ReplaceSprite, 3, true),
+    Bind<ReplaceSound>("action_replace_sound", true),
+    Bind<ReplaceBackground>("action_replace_background", true),
+    Raw("action_if_empty", F_IfEmpty, 3),
+    Raw("action_if_collision", F_IfCollision, 3),
+    Raw("action_if", F_If, 1),
+    Bind<IfNumber>("action_if_number"),
+    Raw("action_if_object", F_IfObject, 3),
+    Bind<IfQuestion>("action_if_question"),
+    Bind<IfDice>("action_if_dice"),
+    Bind<IfMouse>("action_if_mouse"),
+    Raw("action_if_aligned", F_IfAligned, 2),
+    Raw("action_execute_script", F_ExecuteScript, 6),
+    Bind<Inherited>("action_inherited"),
+    Raw("action_if_variable", F_IfVariable, 3),
+    Bind<DrawVariable>("action_draw_variable"),
+    Bind<SetScore>("action_set_score"),
+    Bind<IfScore>("action_if_score"),
+    Bind<DrawScore>("action_draw_score"),
+    Bind<HighscoreShow>("action_highscore_show"),
+    Bind<HighscoreClear>("action_highscore_clear"),
+    Bind<SetLife>("action_set_life"),
+    Bind<IfLife>("action_if_life"),
+    Bind<DrawLife>("action_draw_life"),
+    Raw("action_draw_life_images", F_DrawLifeImages, 3),
+    Bind<SetHealth>("action_set_health"),
+    Bind<IfHealth>("action_if_health"),
+    Bind<DrawHealth>("action_draw_health"),
+    Raw("action_set_caption", F_SetCaption, 6),
+    Raw("action_partsyst_create", Action_PartSystCreate, 1, true),
+    Raw("action_partsyst_destroy", Action_PartSystDestroy, 0, true),
+    Raw("action_partsyst_clear", Action_PartSystClear, 0, true),
+    Raw("action_parttype_create_old", Action_PartTypeCreateOld, 6, true),
+    Raw("action_parttype_create", Action_PartTypeCreate, 6, true),
+    Raw("action_parttype_color", Action_PartTypeColour, 6, true),
+    Raw("action_parttype_colour", Action_PartTypeColour, 6, true),
+    Raw("action_parttype_life", Action_PartTypeLife, 3, true),
+    Raw("action_parttype_speed", Action_PartTypeSpeed, 6, true),
+    Raw("action_parttype_gravity", Action_PartTypeGravity, 3, true),
+    Raw("action_parttype_secondary", Action_PartTypeSecondary, 5, true),
+    Raw("action_partemit_create", Action_PartEmitCreate, 6, true),
+    Raw("action_partemit_destroy", Action_PartEmitDestroy, 1, true),
+    Raw("action_partemit_burst", Action_PartEmitBurst, 3, true),
+    Raw("action_partemit_stream", Action_PartEmitStream, 3, true),
+    Bind<CD_Play>("action_cd_play", true),
+    Bind<CD_Stop>("action_cd_stop", true),
+    Bind<CD_Pause>("action_cd_pause", true),
+    Bind<CD_Resume>("action_cd_resume", true),
+    Bind<CD_Present>("action_cd_present", true),
+    Bind<CD_Playing>("action_cd_playing", true),
+    Bind<SetCursor>("action_set_cursor", true),
+    Bind<Webpage>("action_webpage", true),
+    Raw("action_draw_sprite", F_DrawSprite, 4),
+    Raw("action_draw_background", F_DrawBackground, 4),
+    Bind<DrawTextAction>("action_draw_text"),
+    Bind<DrawTextTransformed>("action_draw_text_transformed", true),
+    Bind<DrawRectangle>("action_draw_rectangle"),
+    Bind<DrawGradientHor>("action_draw_gradient_hor", true),
+    Bind<DrawGradientVert>("action_draw_gradient_vert", true),
+    Bind<DrawEllipse>("action_draw_ellipse"),
+    Bind<DrawEllipseGradient>("action_draw_ellipse_gradient", true),
+    Bind<DrawLine>("action_draw_line"),
+    Bind<DrawArrow>("action_draw_arrow"),
+    Bind<Draw_SetColour>("action_color"),
+    Bind<Draw_SetColour>("action_colour"),
+    Bind<Font>("action_font"),
+    Bind<Fullscreen>("action_fullscreen"),
+    Bind<Snapshot>("action_snapshot", true),
+    Raw("action_effect", Action_Effect, 6, true),
 };
-
-// clang-format off
-const Entry kEntries[] = {
-  {"action_path_old", F_Nothing, 3, false},
-  {"action_set_sprite", F_SetSprite, 2, false},
-  {"action_draw_font", F_Nothing, 1, false},
-  {"action_draw_font_old", F_Nothing, 6, false},
-  {"action_fill_color", F_Nothing, 1, false},
-  {"action_fill_colour", F_Nothing, 1, false},
-  {"action_line_color", F_Nothing, 1, false},
-  {"action_line_colour", F_Nothing, 1, false},
-  {"action_highscore", F_Nothing, 0, false},
-  {"action_set_relative", F_SetRelative, 1, false},
-  {"action_move", F_Move, 2, false},
-  {"action_set_motion", F_SetMotion, 2, false},
-  {"action_set_hspeed", F_SetHspeed, 1, false},
-  {"action_set_vspeed", F_SetVspeed, 1, false},
-  {"action_set_gravity", F_SetGravity, 2, false},
-  {"action_set_friction", F_SetFriction, 1, false},
-  {"action_move_point", F_MovePoint, 3, false},
-  {"action_move_to", F_MoveTo, 2, false},
-  {"action_move_start", F_MoveStart, 0, false},
-  {"action_move_random", F_MoveRandom, 2, false},
-  {"action_snap", F_Snap, 2, false},
-  {"action_wrap", F_Wrap, 1, false},
-  {"action_reverse_xdir", F_ReverseX, 0, false},
-  {"action_reverse_ydir", F_ReverseY, 0, false},
-  {"action_move_contact", F_MoveContact, 3, false},
-  {"action_bounce", F_Bounce, 2, false},
-  {"action_path", F_Path, 4, false},
-  {"action_path_end", F_PathEnd, 0, false},
-  {"action_path_position", F_PathPosition, 1, false},
-  {"action_path_speed", F_PathSpeed, 1, false},
-  {"action_linear_step", F_LinearStep, 4, false},
-  {"action_potential_step", F_PotentialStep, 4, false},
-  {"action_kill_object", F_KillObject, 0, false},
-  {"action_create_object", F_CreateObject, 3, false},
-  {"action_create_object_motion", F_CreateObjectMotion, 5, false},
-  {"action_create_object_random", F_CreateObjectRandom, 6, false},
-  {"action_change_object", F_ChangeObject, 2, false},
-  {"action_kill_position", F_KillPosition, 2, false},
-  {"action_sprite_set", F_SpriteSet, 3, false},
-  {"action_sprite_transform", F_SpriteTransform, 4, true},
-  {"action_sprite_color", F_SpriteColour, 2, true},
-  {"action_sprite_colour", F_SpriteColour, 2, true},
-  {"action_sound", F_Sound, 2, false},
-  {"action_end_sound", F_EndSound, 1, false},
-  {"action_if_sound", F_IfSound, 1, false},
-  {"action_another_room", F_AnotherRoom, 1, false},
-  {"action_current_room", F_CurrentRoom, 0, false},
-  {"action_previous_room", F_PreviousRoom, 0, false},
-  {"action_next_room", F_NextRoom, 0, false},
-  {"action_if_previous_room", F_IfPreviousRoom, 0, false},
-  {"action_if_next_room", F_IfNextRoom, 0, false},
-  {"action_set_alarm", F_SetAlarm, 2, false},
-  {"action_sleep", F_Sleep, 2, false},
-  {"action_set_timeline", F_SetTimeline, 2, false},
-  {"action_set_timeline_position", F_SetTimelinePosition, 1, false},
-  {"action_set_timeline_speed", F_SetTimelineSpeed, 1, false},
-  {"action_timeline_set", F_TimelineSet, 4, false},
-  {"action_timeline_start", F_TimelineStart, 0, false},
-  {"action_timeline_pause", F_TimelinePause, 0, false},
-  {"action_timeline_stop", F_TimelineStop, 0, false},
-  {"action_message", F_Message, 1, false},
-  {"action_show_info", F_ShowInfo, 0, false},
-  {"action_show_video", F_ShowVideo, 3, true},
-  {"action_end_game", F_EndGame, 0, false},
-  {"action_restart_game", F_RestartGame, 0, false},
-  {"action_save_game", F_SaveGame, 1, false},
-  {"action_load_game", F_LoadGame, 1, false},
-  {"action_replace_sprite", F_ReplaceSprite, 3, true},
-  {"action_replace_sound", F_ReplaceSound, 2, true},
-  {"action_replace_background", F_ReplaceBackground, 2, true},
-  {"action_if_empty", F_IfEmpty, 3, false},
-  {"action_if_collision", F_IfCollision, 3, false},
-  {"action_if", F_If, 1, false},
-  {"action_if_number", F_IfNumber, 3, false},
-  {"action_if_object", F_IfObject, 3, false},
-  {"action_if_question", F_IfQuestion, 1, false},
-  {"action_if_dice", F_IfDice, 1, false},
-  {"action_if_mouse", F_IfMouse, 1, false},
-  {"action_if_aligned", F_IfAligned, 2, false},
-  {"action_execute_script", F_ExecuteScript, 6, false},
-  {"action_inherited", F_Inherited, 0, false},
-  {"action_if_variable", F_IfVariable, 3, false},
-  {"action_draw_variable", F_DrawVariable, 3, false},
-  {"action_set_score", F_SetScore, 1, false},
-  {"action_if_score", F_IfScore, 2, false},
-  {"action_draw_score", F_DrawScore, 3, false},
-  {"action_highscore_show", F_HighscoreShow, 11, false},
-  {"action_highscore_clear", F_HighscoreClear, 0, false},
-  {"action_set_life", F_SetLife, 1, false},
-  {"action_if_life", F_IfLife, 2, false},
-  {"action_draw_life", F_DrawLife, 3, false},
-  {"action_draw_life_images", F_DrawLifeImages, 3, false},
-  {"action_set_health", F_SetHealth, 1, false},
-  {"action_if_health", F_IfHealth, 2, false},
-  {"action_draw_health", F_DrawHealth, 6, false},
-  {"action_set_caption", F_SetCaption, 6, false},
-  {"action_partsyst_create", Action_PartSystCreate, 1, true},
-  {"action_partsyst_destroy", Action_PartSystDestroy, 0, true},
-  {"action_partsyst_clear", Action_PartSystClear, 0, true},
-  {"action_parttype_create_old", Action_PartTypeCreateOld, 6, true},
-  {"action_parttype_create", Action_PartTypeCreate, 6, true},
-  {"action_parttype_color", Action_PartTypeColour, 6, true},
-  {"action_parttype_colour", Action_PartTypeColour, 6, true},
-  {"action_parttype_life", Action_PartTypeLife, 3, true},
-  {"action_parttype_speed", Action_PartTypeSpeed, 6, true},
-  {"action_parttype_gravity", Action_PartTypeGravity, 3, true},
-  {"action_parttype_secondary", Action_PartTypeSecondary, 5, true},
-  {"action_partemit_create", Action_PartEmitCreate, 6, true},
-  {"action_partemit_destroy", Action_PartEmitDestroy, 1, true},
-  {"action_partemit_burst", Action_PartEmitBurst, 3, true},
-  {"action_partemit_stream", Action_PartEmitStream, 3, true},
-  {"action_cd_play", F_CdPlay, 2, true},
-  {"action_cd_stop", F_CdStop, 0, true},
-  {"action_cd_pause", F_CdPause, 0, true},
-  {"action_cd_resume", F_CdResume, 0, true},
-  {"action_cd_present", F_CdPresent, 0, true},
-  {"action_cd_playing", F_CdPlaying, 0, true},
-  {"action_set_cursor", F_SetCursor, 2, true},
-  {"action_webpage", F_Webpage, 1, true},
-  {"action_draw_sprite", F_DrawSprite, 4, false},
-  {"action_draw_background", F_DrawBackground, 4, false},
-  {"action_draw_text", F_DrawText, 3, false},
-  {"action_draw_text_transformed", F_DrawTextTransformed, 6, true},
-  {"action_draw_rectangle", F_DrawRectangle, 5, false},
-  {"action_draw_gradient_hor", F_DrawGradientHor, 6, true},
-  {"action_draw_gradient_vert", F_DrawGradientVert, 6, true},
-  {"action_draw_ellipse", F_DrawEllipse, 5, false},
-  {"action_draw_ellipse_gradient", F_DrawEllipseGradient, 6, true},
-  {"action_draw_line", F_DrawLine, 4, false},
-  {"action_draw_arrow", F_DrawArrow, 5, false},
-  {"action_color", F_Colour, 1, false},
-  {"action_colour", F_Colour, 1, false},
-  {"action_font", F_Font, 2, false},
-  {"action_fullscreen", F_Fullscreen, 1, false},
-  {"action_snapshot", F_Snapshot, 1, true},
-  {"action_effect", Action_Effect, 6, true},
-};
-// clang-format on
 
 }  // namespace
 
@@ -802,5 +788,5 @@ bool Action_Relative() { return g_relative; }
 void Action_SetRelative(bool relative) { g_relative = relative; }
 
 void InitActionFunctions() {
-  for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argc, e.flag);
+  Builtin_Register(kActionFunctions);
 }

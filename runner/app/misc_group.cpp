@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/dates.h"
 #include "runner/core/function_table.h"
@@ -18,6 +19,12 @@
 
 namespace {
 
+using binder::Bind;
+using binder::BuiltinEntry;
+using binder::Other;
+using binder::Raw;
+using binder::Self;
+
 constexpr int32_t kArrayLimit = 32000;
 constexpr uint32_t kOverlayFrameTimer = 2;
 
@@ -25,11 +32,7 @@ int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
 
 // ---- events ----
 
-BUILTIN_ROUTINE(F_EventInherited) {
-  const CObject* current = Object_Find(g_EventObject);
-  if (!current || !Object_Find(current->parentIndex)) return;
-  PerformEventForObject(self, other, current->parentIndex, g_EventType, g_EventSubtype);
-}
+void EventInherited(Self self, Other other) { Misc_PerformInherited(self.instance, other.instance); }
 BUILTIN_ROUTINE(F_EventPerform) {
   if (self) PerformEventOnInstance(self, other, I(args, 0), I(args, 1));
 }
@@ -92,8 +95,8 @@ BUILTIN_ROUTINE(F_ExternalCall) {
   }
   External_Call(Num_RoundToInt32(VXGetReal(args, 0)), argc - 1, args + 1, result);
 }
-BUILTIN_ROUTINE(F_ExternalFree) {
-  if (const char* dll = VXGetString(args, 0)) External_Free(dll);
+void ExternalFree(const char* dll) {
+  if (dll) External_Free(dll);
 }
 
 // ---- variables by name ----
@@ -129,14 +132,14 @@ BUILTIN_ROUTINE(F_VariableSet) {
   else if (self) Variable_SetValue_Direct(self, id, index, value);
 }
 template <bool Global>
-BUILTIN_ROUTINE(F_VariableExists) {
-  const int32_t id = Code_Variable_GetId(VXGetString(args, 0));
+bool VariableExists(Self self, const char* name) {
+  const int32_t id = Code_Variable_GetId(name);
   RValue scratch = MakeUndefined();
   bool found = false;
   if (Global) found = Variable_Global_GetValue(id, 0, &scratch);
-  else if (self) found = Variable_GetValue_Direct(self, id, 0, &scratch);
+  else if (self.instance) found = Variable_GetValue_Direct(self.instance, id, 0, &scratch);
   RValue_Free(&scratch);
-  *result = MakeReal(found ? 1 : 0);
+  return found;
 }
 
 // ---- alarms and debug ----
@@ -145,73 +148,88 @@ BUILTIN_ROUTINE(F_AlarmSet) {
   if (self) self->SetAlarm(I(args, 0), I(args, 1));
 }
 BUILTIN_ROUTINE(F_AlarmGet) { *result = MakeReal(self ? self->GetAlarm(I(args, 0)) : -1); }
-BUILTIN_ROUTINE(F_ShowDebugMessage) { Misc_ShowDebugMessage(&args[0]); }
-BUILTIN_ROUTINE(F_ShowDebugOverlay) {
-  if (VXGetBool(args, 0)) g_Options.overlayFlags |= kOverlayFrameTimer;
+void ShowDebugMessage(const RValue& value) { Misc_ShowDebugMessage(&value); }
+void ShowDebugOverlay(bool frameTimer) {
+  if (frameTimer) g_Options.overlayFlags |= kOverlayFrameTimer;
   else g_Options.overlayFlags &= ~kOverlayFrameTimer;
 }
 
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;  // null: one of the OS built-ins, looked up by name
-  int32_t argc;
-  bool flag;
+// A row whose routine the window system provides (looked up by name when the
+// group is registered; a platform without it leaves the name out).
+constexpr BuiltinEntry FromWindow(const char* name, int32_t argCount) { return Raw(name, nullptr, argCount); }
+
+// The Raw rows read their own arguments: event_perform, event_user and
+// alarm_set read nothing without a calling instance, alarm_get reads its
+// alarm only with one, and the variable accessors read the name only once
+// the array indices are valid; a typed signature would read those every time
+// and report a wrong kind that the call never looks at. external_define and
+// external_define0..8 read as many argument kinds as the call declares, and
+// external_call hands its arguments on.
+const BuiltinEntry kEvents[] = {
+    Bind<EventInherited>("event_inherited"),
+    Raw("event_perform", F_EventPerform, 2),
+    Raw("event_user", F_EventUser, 1),
+    Raw("event_perform_object", F_EventPerformObject, 3),
 };
 
-const Entry kEvents[] = {
-    {"event_inherited", F_EventInherited, 0, false},
-    {"event_perform", F_EventPerform, 2, false},
-    {"event_user", F_EventUser, 1, false},
-    {"event_perform_object", F_EventPerformObject, 3, false},
+const BuiltinEntry kExternals[] = {
+    Raw("external_define", F_ExternalDefine, kAnyArgCount, true),
+    Raw("external_call", F_ExternalCall, kAnyArgCount, true),
+    Bind<ExternalFree>("external_free", true),
+    Raw("external_define0", F_ExternalDefineN<0>, 3, true),
+    Raw("external_call0", F_ExternalCall, 1, true),
+    Raw("external_define1", F_ExternalDefineN<1>, 4, true),
+    Raw("external_call1", F_ExternalCall, 2, true),
+    Raw("external_define2", F_ExternalDefineN<2>, 5, true),
+    Raw("external_call2", F_ExternalCall, 3, true),
+    Raw("external_define3", F_ExternalDefineN<3>, 6, true),
+    Raw("external_call3", F_ExternalCall, 4, true),
+    Raw("external_define4", F_ExternalDefineN<4>, 7, true),
+    Raw("external_call4", F_ExternalCall, 5, true),
+    Raw("external_define5", F_ExternalDefineN<5>, 3, true),
+    Raw("external_call5", F_ExternalCall, 6, true),
+    Raw("external_define6", F_ExternalDefineN<6>, 3, true),
+    Raw("external_call6", F_ExternalCall, 7, true),
+    Raw("external_define7", F_ExternalDefineN<7>, 3, true),
+    Raw("external_call7", F_ExternalCall, 8, true),
+    Raw("external_define8", F_ExternalDefineN<8>, 3, true),
+    Raw("external_call8", F_ExternalCall, 9, true),
 };
 
-const Entry kExternals[] = {
-    {"external_define", F_ExternalDefine, -1, true}, {"external_call", F_ExternalCall, -1, true},
-    {"external_free", F_ExternalFree, 1, true},      {"external_define0", F_ExternalDefineN<0>, 3, true},
-    {"external_call0", F_ExternalCall, 1, true},     {"external_define1", F_ExternalDefineN<1>, 4, true},
-    {"external_call1", F_ExternalCall, 2, true},     {"external_define2", F_ExternalDefineN<2>, 5, true},
-    {"external_call2", F_ExternalCall, 3, true},     {"external_define3", F_ExternalDefineN<3>, 6, true},
-    {"external_call3", F_ExternalCall, 4, true},     {"external_define4", F_ExternalDefineN<4>, 7, true},
-    {"external_call4", F_ExternalCall, 5, true},     {"external_define5", F_ExternalDefineN<5>, 3, true},
-    {"external_call5", F_ExternalCall, 6, true},     {"external_define6", F_ExternalDefineN<6>, 3, true},
-    {"external_call6", F_ExternalCall, 7, true},     {"external_define7", F_ExternalDefineN<7>, 3, true},
-    {"external_call7", F_ExternalCall, 8, true},     {"external_define8", F_ExternalDefineN<8>, 3, true},
-    {"external_call8", F_ExternalCall, 9, true},
+const BuiltinEntry kRest[] = {
+    FromWindow("window_handle", 0),
+    FromWindow("window_device", 0),
+    Bind<ShowDebugMessage>("show_debug_message"),
+    Bind<ShowDebugOverlay>("show_debug_overlay"),
+    FromWindow("set_program_priority", 1),
+    FromWindow("set_application_title", 1),
+    Raw("alarm_set", F_AlarmSet, 2),
+    Raw("alarm_get", F_AlarmGet, 1),
+    Bind<VariableExists<true>>("variable_global_exists"),
+    Raw("variable_global_get", F_VariableGet<true, 0>, 1),
+    Raw("variable_global_array_get", F_VariableGet<true, 1>, 2),
+    Raw("variable_global_array2_get", F_VariableGet<true, 2>, 3),
+    Raw("variable_global_set", F_VariableSet<true, 0>, 2),
+    Raw("variable_global_array_set", F_VariableSet<true, 1>, 3),
+    Raw("variable_global_array2_set", F_VariableSet<true, 2>, 4),
+    Bind<VariableExists<false>>("variable_local_exists"),
+    Raw("variable_local_get", F_VariableGet<false, 0>, 1),
+    Raw("variable_local_array_get", F_VariableGet<false, 1>, 2),
+    Raw("variable_local_array2_get", F_VariableGet<false, 2>, 3),
+    Raw("variable_local_set", F_VariableSet<false, 0>, 2),
+    Raw("variable_local_array_set", F_VariableSet<false, 1>, 3),
+    Raw("variable_local_array2_set", F_VariableSet<false, 2>, 4),
+    FromWindow("clipboard_has_text", 0),
+    FromWindow("clipboard_set_text", 1),
+    FromWindow("clipboard_get_text", 0),
 };
 
-const Entry kRest[] = {
-    {"window_handle", nullptr, 0, false},
-    {"window_device", nullptr, 0, false},
-    {"show_debug_message", F_ShowDebugMessage, 1, false},
-    {"show_debug_overlay", F_ShowDebugOverlay, 1, false},
-    {"set_program_priority", nullptr, 1, false},
-    {"set_application_title", nullptr, 1, false},
-    {"alarm_set", F_AlarmSet, 2, false},
-    {"alarm_get", F_AlarmGet, 1, false},
-    {"variable_global_exists", F_VariableExists<true>, 1, false},
-    {"variable_global_get", F_VariableGet<true, 0>, 1, false},
-    {"variable_global_array_get", F_VariableGet<true, 1>, 2, false},
-    {"variable_global_array2_get", F_VariableGet<true, 2>, 3, false},
-    {"variable_global_set", F_VariableSet<true, 0>, 2, false},
-    {"variable_global_array_set", F_VariableSet<true, 1>, 3, false},
-    {"variable_global_array2_set", F_VariableSet<true, 2>, 4, false},
-    {"variable_local_exists", F_VariableExists<false>, 1, false},
-    {"variable_local_get", F_VariableGet<false, 0>, 1, false},
-    {"variable_local_array_get", F_VariableGet<false, 1>, 2, false},
-    {"variable_local_array2_get", F_VariableGet<false, 2>, 3, false},
-    {"variable_local_set", F_VariableSet<false, 0>, 2, false},
-    {"variable_local_array_set", F_VariableSet<false, 1>, 3, false},
-    {"variable_local_array2_set", F_VariableSet<false, 2>, 4, false},
-    {"clipboard_has_text", nullptr, 0, false},
-    {"clipboard_set_text", nullptr, 1, false},
-    {"clipboard_get_text", nullptr, 0, false},
-};
-
+// Registers a list in its order, filling the window system's rows in.
 template <size_t N>
-void Register(const Entry (&entries)[N]) {
-  for (const Entry& e : entries) {
-    BuiltinRoutine routine = e.routine ? e.routine : Window_OsBuiltin(e.name);
-    if (routine) Function_Add(e.name, routine, e.argc, e.flag);
+void Register(const BuiltinEntry (&entries)[N]) {
+  for (BuiltinEntry e : entries) {
+    if (!e.routine) e.routine = Window_OsBuiltin(e.name);
+    if (e.routine) Builtin_Register({&e, 1});
   }
 }
 
@@ -229,6 +247,12 @@ void Misc_ShowDebugMessage(const RValue* value) {
   RValue_AppendText(&cursor, &start, &capacity, value);
   OutputConsole->Output("%s\n", start);
   MemoryManager::Free(start);
+}
+
+void Misc_PerformInherited(CInstance* self, CInstance* other) {
+  const CObject* current = Object_Find(g_EventObject);
+  if (!current || !Object_Find(current->parentIndex)) return;
+  PerformEventForObject(self, other, current->parentIndex, g_EventType, g_EventSubtype);
 }
 
 void InitMiscFunctions(bool steamMode) {

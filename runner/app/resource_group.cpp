@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "runner/audio/audio.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
@@ -34,6 +36,11 @@
 
 namespace {
 
+using binder::Bind;
+using binder::Raw;
+using binder::Text;
+using binder::Unread;
+
 constexpr const char* kUndefinedName = "<undefined>";
 
 int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
@@ -42,7 +49,6 @@ float F(RValue* a, int i) { return VXGetFloat(a, i); }
 const char* S(RValue* a, int i) { return VXGetString(a, i); }
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 void SetBool(RValue* r, bool b) { *r = MakeReal(b ? 1.0 : 0.0); }
-void SetText(RValue* r, const char* text) { RValue_SetString(r, text ? text : ""); }
 void Report(const char* text) { Error_Show_Action(text, false); }
 
 // ---- sprites ----
@@ -128,17 +134,16 @@ int32_t FirstFreeBackground() {
   return Background_Count();
 }
 
-BUILTIN_ROUTINE(F_SpriteExists) { SetBool(result, Sprite_Exists(I(args, 0))); }
-BUILTIN_ROUTINE(F_SpriteGetName) {
-  const CSprite* s = Sprite_Data(I(args, 0));
-  SetText(result, s ? s->name.c_str() : kUndefinedName);
+const char* SpriteGetName(int32_t index) {
+  const CSprite* s = Sprite_Data(index);
+  return s ? s->name.c_str() : kUndefinedName;
 }
 
 // Number getters of a sprite: -1 for a missing one.
 template <int32_t (*Get)(const CSprite&)>
-BUILTIN_ROUTINE(F_SpriteInt) {
-  const CSprite* s = Sprite_Data(I(args, 0));
-  SetReal(result, s ? Get(*s) : -1);
+int32_t SpriteInt(int32_t index) {
+  const CSprite* s = Sprite_Data(index);
+  return s ? Get(*s) : -1;
 }
 int32_t SprNumber(const CSprite& s) { return s.frameCount; }
 int32_t SprWidth(const CSprite& s) { return s.width; }
@@ -178,9 +183,8 @@ BUILTIN_ROUTINE(F_SpriteSetBBox) {
     FlagInstancesChanged(index);
   }
 }
-BUILTIN_ROUTINE(F_SpriteSetPrecise) {
-  const int32_t index = I(args, 0);
-  const bool precise = I(args, 1) > 0;
+void SpriteSetPrecise(int32_t index, int32_t preciseArg) {
+  const bool precise = preciseArg > 0;
   CSprite* s = Sprite_Data(index);
   if (!s) return;
   if (precise && s->kind == kSpriteVector && !s->MasksPresent()) {
@@ -220,16 +224,16 @@ BUILTIN_ROUTINE(F_SpriteReplace) {
   SetBool(result, ok);
 }
 
-BUILTIN_ROUTINE(F_SpriteUnsupported) {
+template <int Args>
+int32_t Unsupported(Unread<Args>) {
   DebugConsole->Output("unsupported function\n");
-  SetReal(result, -1);
+  return -1;
 }
 
-BUILTIN_ROUTINE(F_SpriteDelete) {
-  const int32_t index = I(args, 0);
-  if (!Sprite_Exists(index)) return SetReal(result, -1);
+int32_t SpriteDelete(int32_t index) {
+  if (!Sprite_Exists(index)) return -1;
   Sprite_Set(index, nullptr);
-  SetReal(result, 1);
+  return 1;
 }
 
 // Makes dst a copy of src's frames, masks and settings; dst keeps its name
@@ -264,18 +268,25 @@ void CopySprite(CSprite& dst, const CSprite& src) {
   dst.CreateTexturePageEntries();
 }
 
-BUILTIN_ROUTINE(F_SpriteDuplicate) {
-  const CSprite* src = Sprite_Data(I(args, 0));
-  if (!src) return SetReal(result, -1);
-  if (src->kind == kSpriteVector) return Report("sprite_duplicate: not supported for vector sprites");
-  if (src->kind == kSpriteSkeleton) return Report("sprite_duplicate: not supported for skeleton based sprites");
+// No result at all for a sprite kind that cannot be copied.
+std::optional<int32_t> SpriteDuplicate(int32_t from) {
+  const CSprite* src = Sprite_Data(from);
+  if (!src) return -1;
+  if (src->kind == kSpriteVector) {
+    Report("sprite_duplicate: not supported for vector sprites");
+    return std::nullopt;
+  }
+  if (src->kind == kSpriteSkeleton) {
+    Report("sprite_duplicate: not supported for skeleton based sprites");
+    return std::nullopt;
+  }
   const int32_t index = FirstFreeSprite();
   auto* s = new CSprite();
   s->name = "__newsprite" + std::to_string(index);
   s->index = index;
   CopySprite(*s, *src);
   Sprite_Set(index, s);
-  SetReal(result, index);
+  return index;
 }
 
 // The checks sprite_assign and sprite_merge share: both sprites exist and
@@ -297,29 +308,27 @@ bool CheckSpritePair(const char* op, const char* verb, const CSprite* dst, const
   return false;
 }
 
-BUILTIN_ROUTINE(F_SpriteAssign) {
-  const int32_t to = I(args, 0);
+void SpriteAssign(int32_t to, int32_t from) {
   CSprite* dst = Sprite_Data(to);
-  const CSprite* src = Sprite_Data(I(args, 1));
+  const CSprite* src = Sprite_Data(from);
   if (!CheckSpritePair("sprite_assign", "assign", dst, src)) return;
   if (dst != src) CopySprite(*dst, *src);
   FlagInstancesChanged(to);
 }
 
 // Appends the source's frames, stretched to the destination's size.
-BUILTIN_ROUTINE(F_SpriteMerge) {
-  const int32_t to = I(args, 0);
+void SpriteMerge(int32_t to, int32_t from) {
   CSprite* dst = Sprite_Data(to);
-  const CSprite* src = Sprite_Data(I(args, 1));
+  const CSprite* src = Sprite_Data(from);
   if (!CheckSpritePair("sprite_merge", "merge", dst, src)) return;
   Sprite_Merge(dst, *src);
   FlagInstancesChanged(to);
 }
 
 // Limits the destination's alpha by the grey level of the source's frames.
-BUILTIN_ROUTINE(F_SpriteSetAlphaFromSprite) {
-  CSprite* dst = Sprite_Data(I(args, 0));
-  const CSprite* src = Sprite_Data(I(args, 1));
+void SpriteSetAlphaFromSprite(int32_t to, int32_t from) {
+  CSprite* dst = Sprite_Data(to);
+  const CSprite* src = Sprite_Data(from);
   if (!dst || !src) return;
   if (dst->kind == kSpriteVector) {
     return Report(
@@ -363,9 +372,8 @@ BUILTIN_ROUTINE(F_SpriteCollisionMask) {
   FlagInstancesChanged(index);
 }
 
-BUILTIN_ROUTINE(F_SpriteSaveStrip) {
-  const CSprite* s = Sprite_Data(I(args, 0));
-  const char* file = S(args, 1);
+void SpriteSaveStrip(int32_t index, const char* file) {
+  const CSprite* s = Sprite_Data(index);
   if (!s || !file) return;
   if (s->kind == kSpriteVector) return Report("sprite_save_strip: not supported for vector sprites");
   if (s->frameCount <= 0) return;
@@ -433,19 +441,18 @@ struct BackgroundPrefetch {
 // (index): 0 when prefetched or when no such asset exists, -1 for a vector
 // sprite.
 template <class Kind>
-BUILTIN_ROUTINE(F_Prefetch) {
-  const int32_t index = I(args, 0);
-  SetReal(result, -1);
+int32_t Prefetch(int32_t index) {
   switch (Kind::Run(index)) {
     case Fetch::kMissing:
       DebugConsole->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index);
-      return SetReal(result, 0);
+      return 0;
     case Fetch::kUnsupported:
       DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kOne, index);
-      return;
+      return -1;
     case Fetch::kDone:
-      return SetReal(result, 0);
+      return 0;
   }
+  return -1;
 }
 
 bool IsNumber(const RValue& v) {
@@ -456,16 +463,15 @@ bool IsNumber(const RValue& v) {
 // (array of indices, first row): 0 when every entry was handled, -1 for a
 // bad argument or a vector sprite, which ends the call.
 template <class Kind>
-BUILTIN_ROUTINE(F_PrefetchMulti) {
-  SetReal(result, -1);
-  if (argc < 1 || args[0].Kind() != KIND_ARRAY) {
+int32_t PrefetchMulti(const RValue& indices) {
+  if (indices.Kind() != KIND_ARRAY) {
     DebugConsole->Output("%s: parameter should be array of sprite indices\n", Kind::kMany);
-    return;
+    return -1;
   }
-  const RefArray* array = args[0].arr;
+  const RefArray* array = indices.arr;
   if (!array || array->rowCount < 1 || !array->rows) {
     DebugConsole->Output("%s: array parameter invalid\n", Kind::kMany);
-    return;
+    return -1;
   }
   const ArrayRow& row = array->rows[0];
   for (int32_t k = 0; k < row.length; ++k) {
@@ -480,14 +486,17 @@ BUILTIN_ROUTINE(F_PrefetchMulti) {
       DebugConsole->Output("%s: %s id %d not found\n", Kind::kMany, Kind::kNoun, index);
     } else if (done == Fetch::kUnsupported) {
       DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kMany, index);
-      return;
+      return -1;
     }
   }
-  SetReal(result, 0);
+  return 0;
 }
 
 // This runner's texture layer keeps no caches to size: the answer is always 0.
-BUILTIN_ROUTINE(F_CacheSize) { SetReal(result, 0); }
+template <int Args>
+int32_t CacheSize(Unread<Args>) {
+  return 0;
+}
 
 // Pixel sources of the run-time images: a rectangle of the screen
 // (arguments x, y, w, h) or of a surface (surface, x, y, w, h). `Args` is the
@@ -552,15 +561,14 @@ BUILTIN_ROUTINE(F_SpriteAddFrom) {
 
 // ---- backgrounds ----
 
-BUILTIN_ROUTINE(F_BackgroundExists) { SetBool(result, Background_Exists(I(args, 0))); }
-BUILTIN_ROUTINE(F_BackgroundGetName) {
-  const CBackground* b = Background_Data(I(args, 0));
-  SetText(result, b ? b->name.c_str() : kUndefinedName);
+const char* BackgroundGetName(int32_t index) {
+  const CBackground* b = Background_Data(index);
+  return b ? b->name.c_str() : kUndefinedName;
 }
 template <int32_t (*Get)(const CBackground&)>
-BUILTIN_ROUTINE(F_BackgroundInt) {
-  const CBackground* b = Background_Data(I(args, 0));
-  SetReal(result, b ? Get(*b) : -1);
+int32_t BackgroundInt(int32_t index) {
+  const CBackground* b = Background_Data(index);
+  return b ? Get(*b) : -1;
 }
 int32_t BgWidth(const CBackground& b) { return b.GetWidth(); }
 int32_t BgHeight(const CBackground& b) { return b.GetHeight(); }
@@ -568,9 +576,9 @@ int32_t BgTransparent(const CBackground& b) { return b.transparent; }
 int32_t BgSmooth(const CBackground& b) { return b.smooth; }
 int32_t BgPreload(const CBackground& b) { return b.preload; }
 
-BUILTIN_ROUTINE(F_BackgroundSetAlpha) {
-  CBackground* dst = Background_Data(I(args, 0));
-  const CBackground* src = Background_Data(I(args, 1));
+void BackgroundSetAlpha(int32_t to, int32_t from) {
+  CBackground* dst = Background_Data(to);
+  const CBackground* src = Background_Data(from);
   if (dst && src) dst->SetAlphaFromBackground(*src);
 }
 
@@ -634,36 +642,34 @@ BUILTIN_ROUTINE(F_BackgroundReplace) {
   }
   SetBool(result, Background_Replace(index, S(args, 1), B(args, 2), B(args, 3), argc > 4 ? B(args, 4) : true));
 }
-BUILTIN_ROUTINE(F_BackgroundDelete) {
-  const int32_t index = I(args, 0);
+int32_t BackgroundDelete(int32_t index) {
   if (!Background_Exists(index)) {
     Report("Trying to delete non-existing background.");
-    return SetReal(result, 0);
+    return 0;
   }
   Background_Set(index, nullptr);
-  SetReal(result, 1);
+  return 1;
 }
-BUILTIN_ROUTINE(F_BackgroundDuplicate) {
-  const CBackground* src = Background_Data(I(args, 0));
+int32_t BackgroundDuplicate(int32_t from) {
+  const CBackground* src = Background_Data(from);
   if (!src) {
     Report("Trying to duplicate non-existing background.");
-    return SetReal(result, -1);
+    return -1;
   }
   auto* b = new CBackground();
   b->Assign(*src);
-  SetReal(result, AddBackground(b));
+  return AddBackground(b);
 }
-BUILTIN_ROUTINE(F_BackgroundAssign) {
-  CBackground* dst = Background_Data(I(args, 0));
-  const CBackground* src = Background_Data(I(args, 1));
+void BackgroundAssign(int32_t to, int32_t from) {
+  CBackground* dst = Background_Data(to);
+  const CBackground* src = Background_Data(from);
   if (!dst || !src) return Report("Error assigning a background.");
   const std::string name = dst->name;
   dst->Assign(*src);
   dst->name = name;
 }
-BUILTIN_ROUTINE(F_BackgroundSave) {
-  CBackground* b = Background_Data(I(args, 0));
-  const char* file = S(args, 1);
+void BackgroundSave(int32_t index, const char* file) {
+  CBackground* b = Background_Data(index);
   if (!b || !file) return Report("Trying to save non-existing background bitmap.");
   if (!b->GetBitmap()) b->MakeBitmapFromPage();
   if (!b->GetBitmap()) {
@@ -675,39 +681,31 @@ BUILTIN_ROUTINE(F_BackgroundSave) {
 
 // ---- sounds ----
 
-BUILTIN_ROUTINE(F_SoundExists) {
-  const int32_t index = I(args, 0);
-  SetBool(result, Audio_NewAudio() ? (Audio_Exists(index) || Audio_FindVoice(index) != nullptr)
-                                   : Sound_Exists(index));
+// The guard of the routines that only the older sound system knows: once the
+// game runs the newer one they do nothing at all, arguments unread.
+bool OlderSound() { return !Audio_NewAudio(); }
+
+bool SoundExists(int32_t index) {
+  return Audio_NewAudio() ? (Audio_Exists(index) || Audio_FindVoice(index) != nullptr) : Sound_Exists(index);
 }
-BUILTIN_ROUTINE(F_SoundGetName) {
-  const int32_t index = I(args, 0);
-  const std::string name = Audio_NewAudio() ? Audio_GetName(index) : Sound_GetName(index);
-  SetText(result, name.c_str());
+std::string SoundGetName(int32_t index) {
+  return Audio_NewAudio() ? Audio_GetName(index) : Sound_GetName(index);
 }
-BUILTIN_ROUTINE(F_SoundGetKind) {
-  if (Audio_NewAudio()) return;
-  const CSound* sound = Sound_Data(I(args, 0));
-  SetReal(result, sound ? sound->kind : -1);
+int32_t SoundGetKind(int32_t index) {
+  const CSound* sound = Sound_Data(index);
+  return sound ? sound->kind : -1;
 }
-BUILTIN_ROUTINE(F_SoundGetPreload) {
-  if (Audio_NewAudio()) return;
-  const CSound* sound = Sound_Data(I(args, 0));
-  SetBool(result, sound && sound->preload);
+bool SoundGetPreload(int32_t index) {
+  const CSound* sound = Sound_Data(index);
+  return sound && sound->preload;
 }
-BUILTIN_ROUTINE(F_SoundDiscard) {
-  if (Audio_NewAudio()) return;
-  if (CSound* sound = Sound_Data(I(args, 0))) sound->Discard();
+void SoundDiscard(int32_t index) {
+  if (CSound* sound = Sound_Data(index)) sound->Discard();
 }
-BUILTIN_ROUTINE(F_SoundRestore) {
-  if (Audio_NewAudio()) return;
-  if (CSound* sound = Sound_Data(I(args, 0))) sound->Restore();
+void SoundRestore(int32_t index) {
+  if (CSound* sound = Sound_Data(index)) sound->Restore();
 }
-BUILTIN_ROUTINE(F_SoundAdd) {
-  if (Audio_NewAudio()) return;
-  const char* file = S(args, 0);
-  SetReal(result, Sound_Add(file ? file : "", I(args, 1), B(args, 2)));
-}
+int32_t SoundAdd(Text file, int32_t kind, bool preload) { return Sound_Add(file.text, kind, preload); }
 BUILTIN_ROUTINE(F_SoundReplace) {
   if (Audio_NewAudio()) return;
   const int32_t index = I(args, 0);
@@ -715,14 +713,12 @@ BUILTIN_ROUTINE(F_SoundReplace) {
   if (!Sound_Exists(index)) return SetReal(result, 0);
   SetReal(result, Sound_Replace(index, file ? file : "", I(args, 2), B(args, 3)));
 }
-BUILTIN_ROUTINE(F_SoundDelete) {
-  if (Audio_NewAudio()) return;
-  const int32_t index = I(args, 0);
+bool SoundDelete(int32_t index) {
   if (!Sound_Exists(index)) {
     Report("Trying to delete non-existing sound.");
-    return SetReal(result, 0);
+    return false;
   }
-  SetBool(result, Sound_Delete(index));
+  return Sound_Delete(index);
 }
 
 // ---- fonts ----
@@ -781,38 +777,23 @@ CFontKW* MakeSpriteFont(RValue* args, int at, bool ext) {
   return new CFontKW(sprite, map.c_str(), B(args, at + 2), I(args, at + 3));
 }
 
-BUILTIN_ROUTINE(F_FontExists) { SetBool(result, Font_Exists(I(args, 0))); }
-BUILTIN_ROUTINE(F_FontGetName) {
-  const CFontKW* f = Font_Data(I(args, 0));
-  SetText(result, f ? f->name.c_str() : kUndefinedName);
+const char* FontGetName(int32_t index) {
+  const CFontKW* f = Font_Data(index);
+  return f ? f->name.c_str() : kUndefinedName;
 }
-BUILTIN_ROUTINE(F_FontGetFontName) {
-  const CFontKW* f = Font_Data(I(args, 0));
-  SetText(result, f ? f->name.c_str() : "");
+const char* FontGetFontName(int32_t index) {
+  const CFontKW* f = Font_Data(index);
+  return f ? f->name.c_str() : "";
 }
-BUILTIN_ROUTINE(F_FontGetSize) {
-  const CFontKW* f = Font_Data(I(args, 0));
-  SetReal(result, f ? f->size : 0);
+// Number fields of a font, Missing for a font that does not exist.
+template <auto Field, int32_t Missing>
+double FontNumber(int32_t index) {
+  const CFontKW* f = Font_Data(index);
+  return f ? f->*Field : Missing;
 }
-BUILTIN_ROUTINE(F_FontGetBold) {
-  const CFontKW* f = Font_Data(I(args, 0));
-  SetReal(result, f ? f->bold : -1);
-}
-BUILTIN_ROUTINE(F_FontGetItalic) {
-  const CFontKW* f = Font_Data(I(args, 0));
-  SetReal(result, f ? f->italic : -1);
-}
-BUILTIN_ROUTINE(F_FontGetFirst) {
-  const CFontKW* f = Font_Data(I(args, 0));
-  SetReal(result, f ? f->first : -1);
-}
-BUILTIN_ROUTINE(F_FontGetLast) {
-  const CFontKW* f = Font_Data(I(args, 0));
-  SetReal(result, f ? f->last : -1);
-}
-BUILTIN_ROUTINE(F_FontAdd) {
-  CFontKW* f = LoadFont(S(args, 0), I(args, 1), B(args, 2), B(args, 3), I(args, 4), I(args, 5));
-  SetReal(result, f ? AddFont(f) : -1);
+int32_t FontAdd(const char* file, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
+  CFontKW* f = LoadFont(file, size, bold, italic, first, last);
+  return f ? AddFont(f) : -1;
 }
 template <bool Ext>
 BUILTIN_ROUTINE(F_FontAddSprite) {
@@ -844,23 +825,25 @@ BUILTIN_ROUTINE(F_FontReplaceSprite) {
   Font_Set(index, f);
   SetReal(result, 1);
 }
-BUILTIN_ROUTINE(F_FontDelete) {
-  const int32_t index = I(args, 0);
+int32_t FontDelete(int32_t index) {
   if (!Font_Exists(index)) {
     Report("Trying to delete non-existing font.");
-    return SetReal(result, 0);
+    return 0;
   }
   Font_Set(index, nullptr);
-  SetReal(result, 1);
+  return 1;
 }
 
 // ---- scripts ----
 
-BUILTIN_ROUTINE(F_ScriptExists) { SetBool(result, Script_Exists(I(args, 0))); }
-BUILTIN_ROUTINE(F_ScriptGetName) { SetText(result, Script_GetName(I(args, 0))); }
-BUILTIN_ROUTINE(F_ScriptGetText) {
-  const CScript* s = Script_Data(I(args, 0));
-  SetText(result, s ? s->GetSource() : "");
+const char* ScriptGetName(int32_t index) {
+  const char* name = Script_GetName(index);
+  return name ? name : "";
+}
+const char* ScriptGetText(int32_t index) {
+  const CScript* s = Script_Data(index);
+  const char* source = s ? s->GetSource() : nullptr;
+  return source ? source : "";
 }
 
 BUILTIN_ROUTINE(F_ScriptExecute) {
@@ -886,34 +869,33 @@ BUILTIN_ROUTINE(F_ScriptExecute) {
 
 // ---- paths ----
 
-BUILTIN_ROUTINE(F_PathExists) { SetBool(result, Path_Exists(I(args, 0))); }
-BUILTIN_ROUTINE(F_PathGetName) {
-  const CPath* p = Path_Find(I(args, 0));
-  SetText(result, p ? p->name.c_str() : kUndefinedName);
+const char* PathGetName(int32_t index) {
+  const CPath* p = Path_Find(index);
+  return p ? p->name.c_str() : kUndefinedName;
 }
-BUILTIN_ROUTINE(F_PathGetLength) {
-  const CPath* p = Path_Find(I(args, 0));
-  SetReal(result, p ? p->GetLength() : -1.0f);
+double PathGetLength(int32_t index) {
+  const CPath* p = Path_Find(index);
+  return p ? p->GetLength() : -1.0f;
 }
 BUILTIN_ROUTINE(F_PathGetTime) {
   const CPath* p = Path_Find(I(args, 0));
   SetReal(result, p ? F(args, 1) * p->GetTime() : -1.0f);
 }
-BUILTIN_ROUTINE(F_PathGetKind) {
-  const CPath* p = Path_Find(I(args, 0));
-  SetReal(result, p ? p->GetKind() : -1);
+double PathGetKind(int32_t index) {
+  const CPath* p = Path_Find(index);
+  return p ? p->GetKind() : -1;
 }
-BUILTIN_ROUTINE(F_PathGetClosed) {
-  const CPath* p = Path_Find(I(args, 0));
-  SetBool(result, p && p->IsClosed());
+bool PathGetClosed(int32_t index) {
+  const CPath* p = Path_Find(index);
+  return p && p->IsClosed();
 }
-BUILTIN_ROUTINE(F_PathGetPrecision) {
-  const CPath* p = Path_Find(I(args, 0));
-  SetReal(result, p ? p->GetPrecision() : -1);
+double PathGetPrecision(int32_t index) {
+  const CPath* p = Path_Find(index);
+  return p ? p->GetPrecision() : -1;
 }
-BUILTIN_ROUTINE(F_PathGetNumber) {
-  const CPath* p = Path_Find(I(args, 0));
-  SetReal(result, p ? p->GetNumber() : -1);
+double PathGetNumber(int32_t index) {
+  const CPath* p = Path_Find(index);
+  return p ? p->GetNumber() : -1;
 }
 template <int Field>
 BUILTIN_ROUTINE(F_PathGetPoint) {
@@ -938,20 +920,19 @@ BUILTIN_ROUTINE(F_PathSetClosed) {
 BUILTIN_ROUTINE(F_PathSetPrecision) {
   if (CPath* p = Path_Find(I(args, 0))) p->SetPrecision(I(args, 1));
 }
-BUILTIN_ROUTINE(F_PathAdd) { SetReal(result, Path_Add()); }
-BUILTIN_ROUTINE(F_PathDuplicate) {
-  const CPath* src = Path_Find(I(args, 0));
+int32_t PathDuplicate(int32_t from) {
+  const CPath* src = Path_Find(from);
   if (!src) {
     Report("Trying to duplicate non-existing path.");
-    return SetReal(result, 0);
+    return 0;
   }
   const int32_t index = Path_Add();
   Path_Find(index)->Assign(*src);
-  SetReal(result, index);
+  return index;
 }
-BUILTIN_ROUTINE(F_PathAssign) {
-  CPath* dst = Path_Find(I(args, 0));
-  const CPath* src = Path_Find(I(args, 1));
+void PathAssign(int32_t to, int32_t from) {
+  CPath* dst = Path_Find(to);
+  const CPath* src = Path_Find(from);
   if (!dst || !src) return Report("Error assigning a path.");
   dst->Assign(*src);
 }
@@ -962,14 +943,13 @@ BUILTIN_ROUTINE(F_PathAppend) {
   if (!src) return Report("Appending a non-existing path.");
   dst->Append(*src);
 }
-BUILTIN_ROUTINE(F_PathDelete) {
-  const int32_t index = I(args, 0);
+bool PathDelete(int32_t index) {
   if (!Path_Exists(index)) {
     Report("Trying to delete non-existing path.");
-    return SetReal(result, 0);
+    return false;
   }
   Path_Delete(index);
-  SetBool(result, !Path_Exists(index));
+  return !Path_Exists(index);
 }
 BUILTIN_ROUTINE(F_PathAddPoint) {
   if (CPath* p = Path_Find(I(args, 0))) p->AddPoint(F(args, 1), F(args, 2), F(args, 3));
@@ -984,8 +964,8 @@ BUILTIN_ROUTINE(F_PathDeletePoint) {
   if (CPath* p = Path_Find(I(args, 0))) p->DeletePoint(I(args, 1));
 }
 template <void (CPath::*Op)()>
-BUILTIN_ROUTINE(F_PathOp) {
-  if (CPath* p = Path_Find(I(args, 0))) (p->*Op)();
+void PathOp(int32_t index) {
+  if (CPath* p = Path_Find(index)) (p->*Op)();
 }
 BUILTIN_ROUTINE(F_PathRotate) {
   if (CPath* p = Path_Find(I(args, 0))) p->Rotate(F(args, 1));
@@ -999,27 +979,26 @@ BUILTIN_ROUTINE(F_PathShift) {
 
 // ---- timelines ----
 
-BUILTIN_ROUTINE(F_TimelineExists) { SetBool(result, Timeline_Find(I(args, 0)) != nullptr); }
-BUILTIN_ROUTINE(F_TimelineGetName) {
-  const CTimeline* t = Timeline_Find(I(args, 0));
-  SetText(result, t ? t->name.c_str() : kUndefinedName);
+bool TimelineExists(int32_t index) { return Timeline_Find(index) != nullptr; }
+const char* TimelineGetName(int32_t index) {
+  const CTimeline* t = Timeline_Find(index);
+  return t ? t->name.c_str() : kUndefinedName;
 }
-BUILTIN_ROUTINE(F_TimelineAdd) {
+int32_t TimelineAdd() {
   int32_t index = 0;
   while (Timeline_Find(index)) ++index;
   auto* t = new CTimeline();
   t->name = "__newtimeline" + std::to_string(index);
   Timeline_Set(index, t);
-  SetReal(result, index);
+  return index;
 }
-BUILTIN_ROUTINE(F_TimelineDelete) {
-  const int32_t index = I(args, 0);
+int32_t TimelineDelete(int32_t index) {
   if (!Timeline_Find(index)) {
     Report("Trying to delete non-existing timeline.");
-    return SetReal(result, 0);
+    return 0;
   }
   Timeline_Set(index, nullptr);
-  SetReal(result, 1);
+  return 1;
 }
 BUILTIN_ROUTINE(F_TimelineMomentClear) {
   CTimeline* t = Timeline_Find(I(args, 0));
@@ -1030,25 +1009,24 @@ BUILTIN_ROUTINE(F_TimelineMomentClear) {
   delete it->code;
   t->moments.erase(it);
 }
-BUILTIN_ROUTINE(F_TimelineClear) {
-  CTimeline* t = Timeline_Find(I(args, 0));
+void TimelineClear(int32_t index) {
+  CTimeline* t = Timeline_Find(index);
   if (!t) return;
   for (TimelineMoment& m : t->moments) delete m.code;
   t->moments.clear();
 }
-BUILTIN_ROUTINE(F_TimelineSize) {
-  const CTimeline* t = Timeline_Find(I(args, 0));
-  SetReal(result, t ? static_cast<double>(t->moments.size()) : -1);
+double TimelineSize(int32_t index) {
+  const CTimeline* t = Timeline_Find(index);
+  return t ? static_cast<double>(t->moments.size()) : -1;
 }
-BUILTIN_ROUTINE(F_TimelineMaxMoment) {
-  const CTimeline* t = Timeline_Find(I(args, 0));
-  SetReal(result, t && !t->moments.empty() ? t->moments.back().time : -1);
+double TimelineMaxMoment(int32_t index) {
+  const CTimeline* t = Timeline_Find(index);
+  return t && !t->moments.empty() ? t->moments.back().time : -1;
 }
-BUILTIN_ROUTINE(F_TimelineMomentAdd) { DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
-BUILTIN_ROUTINE(F_TimelineMomentAddScript) {
-  CTimeline* t = Timeline_Find(I(args, 0));
-  const int32_t step = I(args, 1);
-  const CScript* script = Script_Data(I(args, 2));
+void TimelineMomentAdd(Unread<3>) { DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
+void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
+  CTimeline* t = Timeline_Find(index);
+  const CScript* script = Script_Data(scriptIndex);
   if (!t || !script) return;
   auto it = std::lower_bound(t->moments.begin(), t->moments.end(), step,
                              [](const TimelineMoment& m, int32_t s) { return m.time < s; });
@@ -1063,34 +1041,33 @@ BUILTIN_ROUTINE(F_TimelineMomentAddScript) {
 
 // ---- objects ----
 
-BUILTIN_ROUTINE(F_ObjectExists) { SetBool(result, Object_Find(I(args, 0)) != nullptr); }
-BUILTIN_ROUTINE(F_ObjectGetName) {
-  const CObject* o = Object_Find(I(args, 0));
-  SetText(result, o ? o->name.c_str() : kUndefinedName);
+bool ObjectExists(int32_t index) { return Object_Find(index) != nullptr; }
+const char* ObjectGetName(int32_t index) {
+  const CObject* o = Object_Find(index);
+  return o ? o->name.c_str() : kUndefinedName;
 }
 template <int32_t CObject::*Field>
-BUILTIN_ROUTINE(F_ObjectGetInt) {
-  const CObject* o = Object_Find(I(args, 0));
-  SetReal(result, o ? o->*Field : -1);
+int32_t ObjectGetInt(int32_t index) {
+  const CObject* o = Object_Find(index);
+  return o ? o->*Field : -1;
 }
 template <uint32_t Bit>
-BUILTIN_ROUTINE(F_ObjectGetFlag) {
-  const CObject* o = Object_Find(I(args, 0));
-  SetBool(result, o && (o->flags & Bit));
+bool ObjectGetFlag(int32_t index) {
+  const CObject* o = Object_Find(index);
+  return o && (o->flags & Bit);
 }
-BUILTIN_ROUTINE(F_ObjectGetPhysics) {
-  const CObject* o = Object_Find(I(args, 0));
-  SetBool(result, o && o->physics.enabled);
+bool ObjectGetPhysics(int32_t index) {
+  const CObject* o = Object_Find(index);
+  return o && o->physics.enabled;
 }
-BUILTIN_ROUTINE(F_ObjectIsAncestor) {
-  const CObject* o = Object_Find(I(args, 0));
-  const int32_t ancestor = I(args, 1);
+bool ObjectIsAncestor(int32_t index, int32_t ancestor) {
+  const CObject* o = Object_Find(index);
   int32_t guard = 0;
   while (o && guard++ < 1000000) {
-    if (o->parentIndex == ancestor) return SetReal(result, 1);
+    if (o->parentIndex == ancestor) return true;
     o = Object_Find(o->parentIndex);
   }
-  SetReal(result, 0);
+  return false;
 }
 template <int32_t CObject::*Field>
 BUILTIN_ROUTINE(F_ObjectSetInt) {
@@ -1103,9 +1080,9 @@ BUILTIN_ROUTINE(F_ObjectSetFlag) {
     else o->flags &= ~Bit;
   }
 }
-BUILTIN_ROUTINE(F_ObjectSetParent) {
-  const int32_t index = static_cast<int32_t>(VXGetReal(args, 0));
-  const int32_t parent = static_cast<int32_t>(VXGetReal(args, 1));
+void ObjectSetParent(double indexArg, double parentArg) {
+  const int32_t index = static_cast<int32_t>(indexArg);
+  const int32_t parent = static_cast<int32_t>(parentArg);
   CObject* o = Object_Find(index);
   if (index == parent || !o) return;
   if (parent < 0) {
@@ -1121,37 +1098,35 @@ BUILTIN_ROUTINE(F_ObjectSetParent) {
   if (parent < 1000000) o->parent = p;
   Object_Lists_Build();
 }
-BUILTIN_ROUTINE(F_ObjectAdd) {
+int32_t ObjectAdd() {
   const int32_t index = Object_Count();
   auto* o = new CObject();
   o->name = "__newobject" + std::to_string(index);
   o->index = index;
   Object_Set(index, o);
   Object_Lists_Build();
-  SetReal(result, index);
+  return index;
 }
 // An object that still has instances, or is another object's parent, stays:
 // deleting it would leave them pointing at nothing.
-BUILTIN_ROUTINE(F_ObjectDelete) {
-  const int32_t index = I(args, 0);
+int32_t ObjectDelete(int32_t index) {
   CObject* o = Object_Find(index);
   if (!o) {
     Report("Trying to delete non-existing object.");
-    return SetReal(result, 0);
+    return 0;
   }
   bool used = o->allInstances.count > 0;
   for (int32_t k = 0; k < Object_Count() && !used; ++k) {
     const CObject* other = Object_Find(k);
     used = other && other->parentIndex == index;
   }
-  if (used) return SetReal(result, 0);
+  if (used) return 0;
   Object_Set(index, nullptr);
   Object_Lists_Build();
-  SetReal(result, 1);
+  return 1;
 }
-BUILTIN_ROUTINE(F_ObjectEventClear) {
-  CObject* o = Object_Find(I(args, 0));
-  const int32_t type = I(args, 1), number = I(args, 2);
+void ObjectEventClear(int32_t index, int32_t type, int32_t number) {
+  CObject* o = Object_Find(index);
   if (type < 0 || type >= kEventTypeCount || number < 0) return Error_Show_Action("Invalid event argument", true);
   if (!o) return;
   if (CEvent* e = o->GetEvent(type, number); e && e->code) {
@@ -1159,14 +1134,14 @@ BUILTIN_ROUTINE(F_ObjectEventClear) {
     Object_Lists_Build();
   }
 }
-BUILTIN_ROUTINE(F_ObjectEventAdd) { DebugConsole->Output("object_event_add :: deprecated function\n"); }
+void ObjectEventAdd(Unread<4>) { DebugConsole->Output("object_event_add :: deprecated function\n"); }
 
 // ---- rooms ----
 
-BUILTIN_ROUTINE(F_RoomExists) { SetBool(result, Room_Data(I(args, 0)) != nullptr); }
-BUILTIN_ROUTINE(F_RoomGetName) {
-  const CRoom* r = Room_Data(I(args, 0));
-  SetText(result, r ? r->name.c_str() : kUndefinedName);
+bool RoomExists(int32_t index) { return Room_Data(index) != nullptr; }
+const char* RoomGetName(int32_t index) {
+  const CRoom* r = Room_Data(index);
+  return r ? r->name.c_str() : kUndefinedName;
 }
 BUILTIN_ROUTINE(F_RoomSetWidth) {
   if (CRoom* r = Room_Data(I(args, 0))) r->width = I(args, 1);
@@ -1233,21 +1208,20 @@ BUILTIN_ROUTINE(F_RoomSetView) {
   v.vspeed = I(args, 14);
   v.object = I(args, 15);
 }
-BUILTIN_ROUTINE(F_RoomAdd) {
+int32_t RoomAdd() {
   const int32_t index = Room_Count();
   auto* r = new CRoom();
   r->CreateDefinition();
   r->name = "__newroom" + std::to_string(index);
   Room_ListSet(index, r);
-  SetReal(result, index);
+  return index;
 }
-BUILTIN_ROUTINE(F_RoomDuplicate) { SetReal(result, Room_Duplicate(I(args, 0))); }
-BUILTIN_ROUTINE(F_RoomAssign) {
-  if (!Room_Assign(I(args, 0), I(args, 1))) Report("Error assigning a room.");
+void RoomAssign(int32_t to, int32_t from) {
+  if (!Room_Assign(to, from)) Report("Error assigning a room.");
 }
 // Instances placed in a room's definition stay: the room keeps no way to
 // remove them one by one, and the lookup alone changes nothing.
-BUILTIN_ROUTINE(F_RoomInstanceClear) { (void)Room_Data(I(args, 0)); }
+void RoomInstanceClear(int32_t index) { (void)Room_Data(index); }
 BUILTIN_ROUTINE(F_RoomInstanceAdd) {
   CRoom* r = Room_Data(I(args, 0));
   SetReal(result, r ? r->DefinitionAddInstance(F(args, 1), F(args, 2), I(args, 3)) : -1);
@@ -1271,14 +1245,11 @@ BUILTIN_ROUTINE(F_RoomTileAdd) {
   SetReal(result, r->DefinitionAddTile(background, I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6),
                                        I(args, 7), I(args, 8), xscale, yscale, blend));
 }
-BUILTIN_ROUTINE(F_RoomTileClear) {
-  if (CRoom* r = Room_Data(I(args, 0))) r->DefinitionClearTiles();
+void RoomTileClear(int32_t index) {
+  if (CRoom* r = Room_Data(index)) r->DefinitionClearTiles();
 }
 
 // ---- assets ----
-
-BUILTIN_ROUTINE(F_AssetGetIndex) { SetReal(result, Asset_GetIndex(S(args, 0))); }
-BUILTIN_ROUTINE(F_AssetGetType) { SetReal(result, Asset_GetType(S(args, 0))); }
 
 struct AssetHit {
   int32_t type = -1, index = -1;
@@ -1309,215 +1280,211 @@ AssetHit FindAsset(const char* name) {
   return {};
 }
 
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argc;
-  bool flag;
+// The Raw rows read their own arguments for one of two reasons: the argument
+// count picks the form of the call (sprite_add, background_create_*, ...), or
+// the arguments after the asset's index are read only when that asset exists.
+// A typed signature would read those every time and report a wrong kind that
+// the call never looks at. script_execute hands its whole call on to the script.
+const binder::BuiltinEntry kResourceFunctions[] = {
+    Bind<Sprite_Exists>("sprite_exists"),
+    Bind<SpriteGetName>("sprite_get_name"),
+    Bind<SpriteGetName>("sprite_name"),
+    Bind<SpriteInt<SprNumber>>("sprite_get_number"),
+    Bind<SpriteInt<SprWidth>>("sprite_get_width"),
+    Bind<SpriteInt<SprHeight>>("sprite_get_height"),
+    Bind<SpriteInt<SprXOff>>("sprite_get_xoffset"),
+    Bind<SpriteInt<SprYOff>>("sprite_get_yoffset"),
+    Bind<SpriteInt<SprTransparent>>("sprite_get_transparent"),
+    Bind<SpriteInt<SprSmooth>>("sprite_get_smooth"),
+    Bind<SpriteInt<SprPreload>>("sprite_get_preload"),
+    Bind<SpriteInt<SprPrecise>>("sprite_get_precise"),
+    Bind<SpriteInt<SprBBoxMode>>("sprite_get_bbox_mode"),
+    Bind<SpriteInt<SprBBoxLeft>>("sprite_get_bbox_left"),
+    Bind<SpriteInt<SprBBoxTop>>("sprite_get_bbox_top"),
+    Bind<SpriteInt<SprBBoxRight>>("sprite_get_bbox_right"),
+    Bind<SpriteInt<SprBBoxBottom>>("sprite_get_bbox_bottom"),
+    Raw("sprite_set_offset", F_SpriteSetOffset, 3, true),
+    Raw("sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, true),
+    Raw("sprite_set_bbox", F_SpriteSetBBox, 5, true),
+    Bind<SpriteSetPrecise>("sprite_set_precise", true),
+    Raw("sprite_collision_mask", F_SpriteCollisionMask, 9),
+    Bind<SpriteSetAlphaFromSprite>("sprite_set_alpha_from_sprite", true),
+    Raw("sprite_add", F_SpriteAdd, kAnyArgCount, true),
+    Raw("sprite_replace", F_SpriteReplace, kAnyArgCount, true),
+    Raw("sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, kAnyArgCount, true),
+    Raw("sprite_create_from_surface", F_SpriteCreateFrom<FromSurface>, kAnyArgCount, true),
+    Raw("sprite_add_from_screen", F_SpriteAddFrom<FromScreen>, 7, true),
+    Raw("sprite_add_from_surface", F_SpriteAddFrom<FromSurface>, 8, true),
+    Bind<Unsupported<1>>("sprite_add_sprite", true),
+    Bind<Unsupported<2>>("sprite_replace_sprite", true),
+    Bind<SpriteDelete>("sprite_delete", true),
+    Bind<SpriteDuplicate>("sprite_duplicate", true),
+    Bind<SpriteAssign>("sprite_assign", true),
+    Bind<SpriteMerge>("sprite_merge", true),
+    Raw("sprite_save", F_SpriteSave, 3, true),
+    Bind<SpriteSaveStrip>("sprite_save_strip", true),
+    Bind<Prefetch<SpritePrefetch>>("sprite_prefetch", true),
+    Bind<PrefetchMulti<SpritePrefetch>>("sprite_prefetch_multi", true),
+    Bind<CacheSize<2>>("sprite_set_cache_size"),
+    Bind<CacheSize<3>>("sprite_set_cache_size_ext"),
+    Bind<CacheSize<2>>("sprite_get_tpe"),
+    Bind<CacheSize<2>>("font_set_cache_size"),
+
+    Bind<Background_Exists>("background_exists"),
+    Bind<BackgroundGetName>("background_get_name"),
+    Bind<BackgroundGetName>("background_name"),
+    Bind<BackgroundInt<BgWidth>>("background_get_width"),
+    Bind<BackgroundInt<BgHeight>>("background_get_height"),
+    Bind<BackgroundInt<BgTransparent>>("background_get_transparent"),
+    Bind<BackgroundInt<BgSmooth>>("background_get_smooth"),
+    Bind<BackgroundInt<BgPreload>>("background_get_preload"),
+    Bind<BackgroundSetAlpha>("background_set_alpha_from_background", true),
+    Raw("background_create_colour", F_BackgroundCreateColour, kAnyArgCount, true),
+    Raw("background_create_color", F_BackgroundCreateColour, kAnyArgCount, true),
+    Raw("background_create_gradient", F_BackgroundCreateGradient, kAnyArgCount, true),
+    Raw("background_create_from_screen", F_BackgroundCreateFrom<FromScreen>, kAnyArgCount, true),
+    Raw("background_create_from_surface", F_BackgroundCreateFrom<FromSurface>, kAnyArgCount, true),
+    Raw("background_add", F_BackgroundAdd, kAnyArgCount, true),
+    Raw("background_replace", F_BackgroundReplace, kAnyArgCount, true),
+    Bind<Unsupported<1>>("background_add_background", true),
+    Bind<Unsupported<2>>("background_replace_background", true),
+    Bind<BackgroundDelete>("background_delete", true),
+    Bind<BackgroundDuplicate>("background_duplicate", true),
+    Bind<BackgroundAssign>("background_assign", true),
+    Bind<BackgroundSave>("background_save", true),
+    Bind<Prefetch<BackgroundPrefetch>>("background_prefetch", true),
+    Bind<PrefetchMulti<BackgroundPrefetch>>("background_prefetch_multi", true),
+
+    Bind<SoundExists>("sound_exists"),
+    Bind<SoundGetName>("sound_get_name"),
+    Bind<SoundGetName>("sound_name"),
+    Bind<SoundGetKind, OlderSound>("sound_get_kind"),
+    Bind<SoundGetPreload, OlderSound>("sound_get_preload"),
+    Bind<SoundDiscard, OlderSound>("sound_discard"),
+    Bind<SoundRestore, OlderSound>("sound_restore"),
+    Bind<SoundAdd, OlderSound>("sound_add", true),
+    Raw("sound_replace", F_SoundReplace, 4, true),
+    Bind<SoundDelete, OlderSound>("sound_delete", true),
+
+    Bind<Font_Exists>("font_exists"),
+    Bind<FontGetName>("font_get_name"),
+    Bind<FontGetName>("font_name"),
+    Bind<FontGetFontName>("font_get_fontname"),
+    Bind<FontNumber<&CFontKW::size, 0>>("font_get_size"),
+    Bind<FontNumber<&CFontKW::bold, -1>>("font_get_bold"),
+    Bind<FontNumber<&CFontKW::italic, -1>>("font_get_italic"),
+    Bind<FontNumber<&CFontKW::first, -1>>("font_get_first"),
+    Bind<FontNumber<&CFontKW::last, -1>>("font_get_last"),
+    Bind<FontAdd>("font_add", true),
+    Raw("font_add_sprite", F_FontAddSprite<false>, 4, true),
+    Raw("font_add_sprite_ext", F_FontAddSprite<true>, 4, true),
+    Raw("font_replace", F_FontReplace, 7, true),
+    Raw("font_replace_sprite", F_FontReplaceSprite<false>, 5, true),
+    Raw("font_replace_sprite_ext", F_FontReplaceSprite<true>, 5, true),
+    Bind<FontDelete>("font_delete", true),
+
+    Bind<Script_Exists>("script_exists"),
+    Bind<ScriptGetName>("script_get_name"),
+    Bind<ScriptGetName>("script_name"),
+    Bind<ScriptGetText>("script_get_text"),
+    Raw("script_execute", F_ScriptExecute, kAnyArgCount),
+
+    Bind<Path_Exists>("path_exists"),
+    Bind<PathGetName>("path_get_name"),
+    Bind<PathGetName>("path_name"),
+    Bind<PathGetLength>("path_get_length"),
+    Raw("path_get_time", F_PathGetTime, 2),
+    Bind<PathGetKind>("path_get_kind"),
+    Bind<PathGetClosed>("path_get_closed"),
+    Bind<PathGetPrecision>("path_get_precision"),
+    Bind<PathGetNumber>("path_get_number"),
+    Raw("path_get_point_x", F_PathGetPoint<0>, 2),
+    Raw("path_get_point_y", F_PathGetPoint<1>, 2),
+    Raw("path_get_point_speed", F_PathGetPoint<2>, 2),
+    Raw("path_get_x", F_PathGetPosition<0>, 2),
+    Raw("path_get_y", F_PathGetPosition<1>, 2),
+    Raw("path_get_speed", F_PathGetPosition<2>, 2),
+    Raw("path_set_kind", F_PathSetKind, 2, true),
+    Raw("path_set_closed", F_PathSetClosed, 2, true),
+    Raw("path_set_precision", F_PathSetPrecision, 2, true),
+    Bind<Path_Add>("path_add", true),
+    Bind<PathDuplicate>("path_duplicate", true),
+    Bind<PathAssign>("path_assign", true),
+    Raw("path_append", F_PathAppend, 2, true),
+    Bind<PathDelete>("path_delete", true),
+    Raw("path_add_point", F_PathAddPoint, 4, true),
+    Raw("path_insert_point", F_PathInsertPoint, 5, true),
+    Raw("path_change_point", F_PathChangePoint, 5, true),
+    Raw("path_delete_point", F_PathDeletePoint, 2, true),
+    Bind<PathOp<&CPath::Clear>>("path_clear_points", true),
+    Bind<PathOp<&CPath::Reverse>>("path_reverse", true),
+    Bind<PathOp<&CPath::Mirror>>("path_mirror", true),
+    Bind<PathOp<&CPath::Flip>>("path_flip", true),
+    Raw("path_rotate", F_PathRotate, 2, true),
+    Raw("path_rescale", F_PathRescale, 3, true),
+    Raw("path_shift", F_PathShift, 3, true),
+
+    Bind<TimelineExists>("timeline_exists"),
+    Bind<TimelineGetName>("timeline_get_name"),
+    Bind<TimelineGetName>("timeline_name"),
+    Bind<TimelineAdd>("timeline_add", true),
+    Bind<TimelineDelete>("timeline_delete", true),
+    Raw("timeline_moment_clear", F_TimelineMomentClear, 2, true),
+    Bind<TimelineClear>("timeline_clear", true),
+    Bind<TimelineSize>("timeline_size", true),
+    Bind<TimelineMaxMoment>("timeline_max_moment", true),
+    Bind<TimelineMomentAdd>("timeline_moment_add", true),
+    Bind<TimelineMomentAddScript>("timeline_moment_add_script", true),
+
+    Bind<ObjectExists>("object_exists"),
+    Bind<ObjectGetName>("object_get_name"),
+    Bind<ObjectGetName>("object_name"),
+    Bind<ObjectGetInt<&CObject::spriteIndex>>("object_get_sprite"),
+    Bind<ObjectGetFlag<kObjectSolid>>("object_get_solid"),
+    Bind<ObjectGetFlag<kObjectVisible>>("object_get_visible"),
+    Bind<ObjectGetInt<&CObject::depth>>("object_get_depth"),
+    Bind<ObjectGetFlag<kObjectPersistent>>("object_get_persistent"),
+    Bind<ObjectGetInt<&CObject::maskIndex>>("object_get_mask"),
+    Bind<ObjectGetInt<&CObject::parentIndex>>("object_get_parent"),
+    Bind<ObjectGetPhysics>("object_get_physics"),
+    Bind<ObjectIsAncestor>("object_is_ancestor"),
+    Raw("object_set_sprite", F_ObjectSetInt<&CObject::spriteIndex>, 2, true),
+    Raw("object_set_solid", F_ObjectSetFlag<kObjectSolid>, 2, true),
+    Raw("object_set_visible", F_ObjectSetFlag<kObjectVisible>, 2, true),
+    Raw("object_set_depth", F_ObjectSetInt<&CObject::depth>, 2, true),
+    Raw("object_set_persistent", F_ObjectSetFlag<kObjectPersistent>, 2, true),
+    Raw("object_set_mask", F_ObjectSetInt<&CObject::maskIndex>, 2, true),
+    Bind<ObjectSetParent>("object_set_parent", true),
+    Bind<ObjectAdd>("object_add", true),
+    Bind<ObjectDelete>("object_delete", true),
+    Bind<ObjectEventClear>("object_event_clear", true),
+    Bind<ObjectEventAdd>("object_event_add", true),
+
+    Bind<RoomExists>("room_exists"),
+    Bind<RoomGetName>("room_get_name"),
+    Bind<RoomGetName>("room_name"),
+    Raw("room_set_width", F_RoomSetWidth, 2, true),
+    Raw("room_set_height", F_RoomSetHeight, 2, true),
+    Raw("room_set_caption", F_RoomSetCaption, 2, true),
+    Raw("room_set_persistent", F_RoomSetPersistent, 2, true),
+    Raw("room_set_code", F_RoomSetCode, 2, true),
+    Raw("room_set_background_colour", F_RoomSetBackgroundColour, 3, true),
+    Raw("room_set_background_color", F_RoomSetBackgroundColour, 3, true),
+    Raw("room_set_background", F_RoomSetBackground, 12, true),
+    Raw("room_set_view", F_RoomSetView, 16, true),
+    Raw("room_set_view_enabled", F_RoomSetViewEnabled, 2, true),
+    Bind<RoomAdd>("room_add", true),
+    Bind<Room_Duplicate>("room_duplicate", true),
+    Bind<RoomAssign>("room_assign", true),
+    Raw("room_instance_add", F_RoomInstanceAdd, 4, true),
+    Bind<RoomInstanceClear>("room_instance_clear", true),
+    Raw("room_tile_add", F_RoomTileAdd, 9, true),
+    Raw("room_tile_add_ext", F_RoomTileAdd, 12, true),
+    Bind<RoomTileClear>("room_tile_clear", true),
+
+    Bind<Asset_GetIndex>("asset_get_index"),
+    Bind<Asset_GetType>("asset_get_type"),
 };
-
-// clang-format off
-const Entry kEntries[] = {
-  {"sprite_exists", F_SpriteExists, 1, false},
-  {"sprite_get_name", F_SpriteGetName, 1, false},
-  {"sprite_name", F_SpriteGetName, 1, false},
-  {"sprite_get_number", F_SpriteInt<SprNumber>, 1, false},
-  {"sprite_get_width", F_SpriteInt<SprWidth>, 1, false},
-  {"sprite_get_height", F_SpriteInt<SprHeight>, 1, false},
-  {"sprite_get_xoffset", F_SpriteInt<SprXOff>, 1, false},
-  {"sprite_get_yoffset", F_SpriteInt<SprYOff>, 1, false},
-  {"sprite_get_transparent", F_SpriteInt<SprTransparent>, 1, false},
-  {"sprite_get_smooth", F_SpriteInt<SprSmooth>, 1, false},
-  {"sprite_get_preload", F_SpriteInt<SprPreload>, 1, false},
-  {"sprite_get_precise", F_SpriteInt<SprPrecise>, 1, false},
-  {"sprite_get_bbox_mode", F_SpriteInt<SprBBoxMode>, 1, false},
-  {"sprite_get_bbox_left", F_SpriteInt<SprBBoxLeft>, 1, false},
-  {"sprite_get_bbox_top", F_SpriteInt<SprBBoxTop>, 1, false},
-  {"sprite_get_bbox_right", F_SpriteInt<SprBBoxRight>, 1, false},
-  {"sprite_get_bbox_bottom", F_SpriteInt<SprBBoxBottom>, 1, false},
-  {"sprite_set_offset", F_SpriteSetOffset, 3, true},
-  {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, true},
-  {"sprite_set_bbox", F_SpriteSetBBox, 5, true},
-  {"sprite_set_precise", F_SpriteSetPrecise, 2, true},
-  {"sprite_collision_mask", F_SpriteCollisionMask, 9, false},
-  {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, true},
-  {"sprite_add", F_SpriteAdd, kAnyArgCount, true},
-  {"sprite_replace", F_SpriteReplace, kAnyArgCount, true},
-  {"sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, kAnyArgCount, true},
-  {"sprite_create_from_surface", F_SpriteCreateFrom<FromSurface>, kAnyArgCount, true},
-  {"sprite_add_from_screen", F_SpriteAddFrom<FromScreen>, 7, true},
-  {"sprite_add_from_surface", F_SpriteAddFrom<FromSurface>, 8, true},
-  {"sprite_add_sprite", F_SpriteUnsupported, 1, true},
-  {"sprite_replace_sprite", F_SpriteUnsupported, 2, true},
-  {"sprite_delete", F_SpriteDelete, 1, true},
-  {"sprite_duplicate", F_SpriteDuplicate, 1, true},
-  {"sprite_assign", F_SpriteAssign, 2, true},
-  {"sprite_merge", F_SpriteMerge, 2, true},
-  {"sprite_save", F_SpriteSave, 3, true},
-  {"sprite_save_strip", F_SpriteSaveStrip, 2, true},
-  {"sprite_prefetch", F_Prefetch<SpritePrefetch>, 1, true},
-  {"sprite_prefetch_multi", F_PrefetchMulti<SpritePrefetch>, 1, true},
-  {"sprite_set_cache_size", F_CacheSize, 2, false},
-  {"sprite_set_cache_size_ext", F_CacheSize, 3, false},
-  {"sprite_get_tpe", F_CacheSize, 2, false},
-  {"font_set_cache_size", F_CacheSize, 2, false},
-
-  {"background_exists", F_BackgroundExists, 1, false},
-  {"background_get_name", F_BackgroundGetName, 1, false},
-  {"background_name", F_BackgroundGetName, 1, false},
-  {"background_get_width", F_BackgroundInt<BgWidth>, 1, false},
-  {"background_get_height", F_BackgroundInt<BgHeight>, 1, false},
-  {"background_get_transparent", F_BackgroundInt<BgTransparent>, 1, false},
-  {"background_get_smooth", F_BackgroundInt<BgSmooth>, 1, false},
-  {"background_get_preload", F_BackgroundInt<BgPreload>, 1, false},
-  {"background_set_alpha_from_background", F_BackgroundSetAlpha, 2, true},
-  {"background_create_colour", F_BackgroundCreateColour, kAnyArgCount, true},
-  {"background_create_color", F_BackgroundCreateColour, kAnyArgCount, true},
-  {"background_create_gradient", F_BackgroundCreateGradient, kAnyArgCount, true},
-  {"background_create_from_screen", F_BackgroundCreateFrom<FromScreen>, kAnyArgCount, true},
-  {"background_create_from_surface", F_BackgroundCreateFrom<FromSurface>, kAnyArgCount, true},
-  {"background_add", F_BackgroundAdd, kAnyArgCount, true},
-  {"background_replace", F_BackgroundReplace, kAnyArgCount, true},
-  {"background_add_background", F_SpriteUnsupported, 1, true},
-  {"background_replace_background", F_SpriteUnsupported, 2, true},
-  {"background_delete", F_BackgroundDelete, 1, true},
-  {"background_duplicate", F_BackgroundDuplicate, 1, true},
-  {"background_assign", F_BackgroundAssign, 2, true},
-  {"background_save", F_BackgroundSave, 2, true},
-  {"background_prefetch", F_Prefetch<BackgroundPrefetch>, 1, true},
-  {"background_prefetch_multi", F_PrefetchMulti<BackgroundPrefetch>, 1, true},
-
-  {"sound_exists", F_SoundExists, 1, false},
-  {"sound_get_name", F_SoundGetName, 1, false},
-  {"sound_name", F_SoundGetName, 1, false},
-  {"sound_get_kind", F_SoundGetKind, 1, false},
-  {"sound_get_preload", F_SoundGetPreload, 1, false},
-  {"sound_discard", F_SoundDiscard, 1, false},
-  {"sound_restore", F_SoundRestore, 1, false},
-  {"sound_add", F_SoundAdd, 3, true},
-  {"sound_replace", F_SoundReplace, 4, true},
-  {"sound_delete", F_SoundDelete, 1, true},
-
-  {"font_exists", F_FontExists, 1, false},
-  {"font_get_name", F_FontGetName, 1, false},
-  {"font_name", F_FontGetName, 1, false},
-  {"font_get_fontname", F_FontGetFontName, 1, false},
-  {"font_get_size", F_FontGetSize, 1, false},
-  {"font_get_bold", F_FontGetBold, 1, false},
-  {"font_get_italic", F_FontGetItalic, 1, false},
-  {"font_get_first", F_FontGetFirst, 1, false},
-  {"font_get_last", F_FontGetLast, 1, false},
-  {"font_add", F_FontAdd, 6, true},
-  {"font_add_sprite", F_FontAddSprite<false>, 4, true},
-  {"font_add_sprite_ext", F_FontAddSprite<true>, 4, true},
-  {"font_replace", F_FontReplace, 7, true},
-  {"font_replace_sprite", F_FontReplaceSprite<false>, 5, true},
-  {"font_replace_sprite_ext", F_FontReplaceSprite<true>, 5, true},
-  {"font_delete", F_FontDelete, 1, true},
-
-  {"script_exists", F_ScriptExists, 1, false},
-  {"script_get_name", F_ScriptGetName, 1, false},
-  {"script_name", F_ScriptGetName, 1, false},
-  {"script_get_text", F_ScriptGetText, 1, false},
-  {"script_execute", F_ScriptExecute, -1, false},
-
-  {"path_exists", F_PathExists, 1, false},
-  {"path_get_name", F_PathGetName, 1, false},
-  {"path_name", F_PathGetName, 1, false},
-  {"path_get_length", F_PathGetLength, 1, false},
-  {"path_get_time", F_PathGetTime, 2, false},
-  {"path_get_kind", F_PathGetKind, 1, false},
-  {"path_get_closed", F_PathGetClosed, 1, false},
-  {"path_get_precision", F_PathGetPrecision, 1, false},
-  {"path_get_number", F_PathGetNumber, 1, false},
-  {"path_get_point_x", F_PathGetPoint<0>, 2, false},
-  {"path_get_point_y", F_PathGetPoint<1>, 2, false},
-  {"path_get_point_speed", F_PathGetPoint<2>, 2, false},
-  {"path_get_x", F_PathGetPosition<0>, 2, false},
-  {"path_get_y", F_PathGetPosition<1>, 2, false},
-  {"path_get_speed", F_PathGetPosition<2>, 2, false},
-  {"path_set_kind", F_PathSetKind, 2, true},
-  {"path_set_closed", F_PathSetClosed, 2, true},
-  {"path_set_precision", F_PathSetPrecision, 2, true},
-  {"path_add", F_PathAdd, 0, true},
-  {"path_duplicate", F_PathDuplicate, 1, true},
-  {"path_assign", F_PathAssign, 2, true},
-  {"path_append", F_PathAppend, 2, true},
-  {"path_delete", F_PathDelete, 1, true},
-  {"path_add_point", F_PathAddPoint, 4, true},
-  {"path_insert_point", F_PathInsertPoint, 5, true},
-  {"path_change_point", F_PathChangePoint, 5, true},
-  {"path_delete_point", F_PathDeletePoint, 2, true},
-  {"path_clear_points", F_PathOp<&CPath::Clear>, 1, true},
-  {"path_reverse", F_PathOp<&CPath::Reverse>, 1, true},
-  {"path_mirror", F_PathOp<&CPath::Mirror>, 1, true},
-  {"path_flip", F_PathOp<&CPath::Flip>, 1, true},
-  {"path_rotate", F_PathRotate, 2, true},
-  {"path_rescale", F_PathRescale, 3, true},
-  {"path_shift", F_PathShift, 3, true},
-
-  {"timeline_exists", F_TimelineExists, 1, false},
-  {"timeline_get_name", F_TimelineGetName, 1, false},
-  {"timeline_name", F_TimelineGetName, 1, false},
-  {"timeline_add", F_TimelineAdd, 0, true},
-  {"timeline_delete", F_TimelineDelete, 1, true},
-  {"timeline_moment_clear", F_TimelineMomentClear, 2, true},
-  {"timeline_clear", F_TimelineClear, 1, true},
-  {"timeline_size", F_TimelineSize, 1, true},
-  {"timeline_max_moment", F_TimelineMaxMoment, 1, true},
-  {"timeline_moment_add", F_TimelineMomentAdd, 3, true},
-  {"timeline_moment_add_script", F_TimelineMomentAddScript, 3, true},
-
-  {"object_exists", F_ObjectExists, 1, false},
-  {"object_get_name", F_ObjectGetName, 1, false},
-  {"object_name", F_ObjectGetName, 1, false},
-  {"object_get_sprite", F_ObjectGetInt<&CObject::spriteIndex>, 1, false},
-  {"object_get_solid", F_ObjectGetFlag<kObjectSolid>, 1, false},
-  {"object_get_visible", F_ObjectGetFlag<kObjectVisible>, 1, false},
-  {"object_get_depth", F_ObjectGetInt<&CObject::depth>, 1, false},
-  {"object_get_persistent", F_ObjectGetFlag<kObjectPersistent>, 1, false},
-  {"object_get_mask", F_ObjectGetInt<&CObject::maskIndex>, 1, false},
-  {"object_get_parent", F_ObjectGetInt<&CObject::parentIndex>, 1, false},
-  {"object_get_physics", F_ObjectGetPhysics, 1, false},
-  {"object_is_ancestor", F_ObjectIsAncestor, 2, false},
-  {"object_set_sprite", F_ObjectSetInt<&CObject::spriteIndex>, 2, true},
-  {"object_set_solid", F_ObjectSetFlag<kObjectSolid>, 2, true},
-  {"object_set_visible", F_ObjectSetFlag<kObjectVisible>, 2, true},
-  {"object_set_depth", F_ObjectSetInt<&CObject::depth>, 2, true},
-  {"object_set_persistent", F_ObjectSetFlag<kObjectPersistent>, 2, true},
-  {"object_set_mask", F_ObjectSetInt<&CObject::maskIndex>, 2, true},
-  {"object_set_parent", F_ObjectSetParent, 2, true},
-  {"object_add", F_ObjectAdd, 0, true},
-  {"object_delete", F_ObjectDelete, 1, true},
-  {"object_event_clear", F_ObjectEventClear, 3, true},
-  {"object_event_add", F_ObjectEventAdd, 4, true},
-
-  {"room_exists", F_RoomExists, 1, false},
-  {"room_get_name", F_RoomGetName, 1, false},
-  {"room_name", F_RoomGetName, 1, false},
-  {"room_set_width", F_RoomSetWidth, 2, true},
-  {"room_set_height", F_RoomSetHeight, 2, true},
-  {"room_set_caption", F_RoomSetCaption, 2, true},
-  {"room_set_persistent", F_RoomSetPersistent, 2, true},
-  {"room_set_code", F_RoomSetCode, 2, true},
-  {"room_set_background_colour", F_RoomSetBackgroundColour, 3, true},
-  {"room_set_background_color", F_RoomSetBackgroundColour, 3, true},
-  {"room_set_background", F_RoomSetBackground, 12, true},
-  {"room_set_view", F_RoomSetView, 16, true},
-  {"room_set_view_enabled", F_RoomSetViewEnabled, 2, true},
-  {"room_add", F_RoomAdd, 0, true},
-  {"room_duplicate", F_RoomDuplicate, 1, true},
-  {"room_assign", F_RoomAssign, 2, true},
-  {"room_instance_add", F_RoomInstanceAdd, 4, true},
-  {"room_instance_clear", F_RoomInstanceClear, 1, true},
-  {"room_tile_add", F_RoomTileAdd, 9, true},
-  {"room_tile_add_ext", F_RoomTileAdd, 12, true},
-  {"room_tile_clear", F_RoomTileClear, 1, true},
-
-  {"asset_get_index", F_AssetGetIndex, 1, false},
-  {"asset_get_type", F_AssetGetType, 1, false},
-};
-// clang-format on
 
 }  // namespace
 
@@ -1525,7 +1492,7 @@ int32_t Asset_GetType(const char* name) { return FindAsset(name).type; }
 int32_t Asset_GetIndex(const char* name) { return FindAsset(name).index; }
 
 void InitResourceFunctions() {
-  for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argc, e.flag);
+  Builtin_Register(kResourceFunctions);
 }
 
 bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,

@@ -42,7 +42,9 @@
 //
 // Results: void leaves the result undefined; bool gives the real 1 or 0; any
 // other arithmetic type gives a real; std::string and const char* give a
-// string; an RValue is handed over as it is (a routine that makes an array,
+// string; an RValue is handed over as it is; a std::optional of any of these
+// stores its value when it has one and otherwise leaves the result block as
+// the caller set it up (a routine that makes an array,
 // which names the block holding it as its owner, builds it in the result
 // block itself and registers with Raw).
 //
@@ -56,6 +58,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -217,10 +220,17 @@ struct Reader<VarArgs<L, M>> {
   static VarArgs<L, M> Read(const CallContext& c, int i) { return {c.argc, c.args, i}; }
 };
 
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 template <class R>
 void Store(RValue* result, R&& value) {
   using T = std::remove_cvref_t<R>;
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (IsOptional<T>::value) {
+    if (value) Store(result, *std::forward<R>(value));
+  } else if constexpr (std::is_same_v<T, bool>) {
     *result = MakeReal(value ? 1.0 : 0.0);
   } else if constexpr (std::is_arithmetic_v<T>) {
     *result = MakeReal(static_cast<double>(value));
@@ -231,7 +241,8 @@ void Store(RValue* result, R&& value) {
   } else if constexpr (std::is_same_v<T, RValue>) {
     *result = value;
   } else {
-    static_assert(sizeof(T) == 0, "a bound built-in returns void, bool, a number, a string or an RValue");
+    static_assert(sizeof(T) == 0,
+                  "a bound built-in returns void, bool, a number, a string, an RValue or an optional of one");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/numeric.h"
 #include "runner/shell/error_report.h"
@@ -23,9 +24,17 @@
 
 namespace {
 
+using binder::Bind;
+using binder::Other;
+using binder::Raw;
+using binder::Self;
+using binder::Text;
+using binder::Unread;
+
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 void SetBool(RValue* r, bool b) { *r = MakeReal(b ? 1.0 : 0.0); }
-void SetInstance(RValue* r, const CInstance* i) { *r = MakeReal(i ? i->id : kNoone); }
+// The id a query gives for an instance it found, noone for none.
+int32_t IdOf(const CInstance* i) { return i ? i->id : kNoone; }
 
 float F(RValue* args, int i) { return VXGetFloat(args, i); }
 int32_t I(RValue* args, int i) { return VXGetInt32(args, i); }
@@ -143,9 +152,10 @@ double BoxDistance(CInstance* a, CInstance* b) {
   return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
 }
 
-BUILTIN_ROUTINE(F_DistanceToObject) {
+double DistanceToObject(Self caller, Other called, int32_t selector) {
+  CInstance* const self = caller.instance;
+  CInstance* const other = called.instance;
   double best = 1000000;
-  const int32_t selector = I(args, 0);
   auto consider = [&](CInstance* i) {
     if (i && self && i != self && i->Live()) best = std::min(best, BoxDistance(self, i));
     return false;
@@ -159,7 +169,7 @@ BUILTIN_ROUTINE(F_DistanceToObject) {
   } else if (CObject* o = selector >= 0 ? Object_Find(selector) : nullptr) {
     for (InstanceNode* n = o->allInstances.head; n; n = n->next) consider(n->instance);
   }
-  SetReal(result, best);
+  return best;
 }
 
 // ---- paths and planning ----
@@ -167,8 +177,8 @@ BUILTIN_ROUTINE(F_DistanceToObject) {
 BUILTIN_ROUTINE(F_PathStart) {
   if (self) Instance_StartPath(self, I(args, 0), F(args, 1), 1, 0, !B(args, 3), I(args, 2));
 }
-BUILTIN_ROUTINE(F_PathEnd) {
-  if (self) Instance_StartPath(self, -1, 0, 1, 0, false, 0);
+void PathEnd(Self self) {
+  if (self.instance) Instance_StartPath(self.instance, -1, 0, 1, 0, false, 0);
 }
 BUILTIN_ROUTINE(F_MpLinearStep) {
   SetBool(result, self && MP_LinearStep(self, F(args, 0), F(args, 1), F(args, 2), kSelectAll, B(args, 3)));
@@ -184,7 +194,6 @@ BUILTIN_ROUTINE(F_MpLinearPathObject) {
   if (!PathOrReport(I(args, 0)) || !self) return;
   SetBool(result, MP_LinearPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), true));
 }
-BUILTIN_ROUTINE(F_MpPotentialSettings) { MP_PotentialSettings(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
 BUILTIN_ROUTINE(F_MpPotentialStep) {
   SetBool(result, self && MP_PotentialStep(self, F(args, 0), F(args, 1), F(args, 2), kSelectAll, B(args, 3)));
 }
@@ -204,19 +213,10 @@ BUILTIN_ROUTINE(F_MpPotentialPathObject) {
 
 // ---- grids ----
 
-BUILTIN_ROUTINE(F_MpGridCreate) {
-  SetReal(result, Grid_Create(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
-}
-BUILTIN_ROUTINE(F_MpGridDestroy) { Grid_Destroy(I(args, 0)); }
-BUILTIN_ROUTINE(F_MpGridClearAll) { Grid_ClearAll(I(args, 0)); }
-BUILTIN_ROUTINE(F_MpGridClearCell) { Grid_ClearCell(I(args, 0), I(args, 1), I(args, 2)); }
-BUILTIN_ROUTINE(F_MpGridClearRectangle) { Grid_ClearRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
-BUILTIN_ROUTINE(F_MpGridAddCell) { Grid_AddCell(I(args, 0), I(args, 1), I(args, 2)); }
-BUILTIN_ROUTINE(F_MpGridGetCell) { SetReal(result, Grid_GetCell(I(args, 0), I(args, 1), I(args, 2))); }
-BUILTIN_ROUTINE(F_MpGridAddRectangle) { Grid_AddRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
-BUILTIN_ROUTINE(F_MpGridAddInstances) {
-  const int32_t id = I(args, 0), selector = I(args, 1);
-  const bool precise = I(args, 2) == 1;
+void MpGridAddInstances(Self caller, Other called, int32_t id, int32_t selector, int32_t preciseArg) {
+  CInstance* const self = caller.instance;
+  CInstance* const other = called.instance;
+  const bool precise = preciseArg == 1;
   auto add = [&](CInstance* i) {
     if (i) Grid_AddInstance(id, i, precise);
   };
@@ -239,7 +239,6 @@ BUILTIN_ROUTINE(F_MpGridPath) {
   if (!PathOrReport(I(args, 1))) return;
   SetBool(result, Grid_FindPath(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6)));
 }
-BUILTIN_ROUTINE(F_MpGridDraw) { Grid_Draw(I(args, 0)); }
 BUILTIN_ROUTINE(F_MpGridToDsGrid) {
   if (!Builtin_ArgCountIn(argc, 1, 2)) return;
   // Registered with one argument; a call without the second names no grid.
@@ -248,27 +247,18 @@ BUILTIN_ROUTINE(F_MpGridToDsGrid) {
 
 // ---- collisions and instances ----
 
-BUILTIN_ROUTINE(F_CollisionPoint) {
-  SetInstance(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), B(args, 3), B(args, 4)));
+int32_t CollisionPoint(Self self, float x, float y, int32_t selector, bool precise, bool notme) {
+  return IdOf(Command_CollisionPoint(self.instance, x, y, selector, precise, notme));
 }
-BUILTIN_ROUTINE(F_CollisionRectangle) {
-  SetInstance(result, Command_CollisionRectangle(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                                 B(args, 5), B(args, 6)));
+// The shapes given by two corners.
+template <CInstance* (*Query)(CInstance*, float, float, float, float, int32_t, bool, bool)>
+int32_t CollisionShape(Self self, float x1, float y1, float x2, float y2, int32_t selector, bool precise, bool notme) {
+  return IdOf(Query(self.instance, x1, y1, x2, y2, selector, precise, notme));
 }
-BUILTIN_ROUTINE(F_CollisionCircle) {
-  const float x = F(args, 0), y = F(args, 1), r = F(args, 2);
-  SetInstance(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, I(args, 3), B(args, 4), B(args, 5)));
+int32_t CollisionCircle(Self self, float x, float y, float r, int32_t selector, bool precise, bool notme) {
+  return IdOf(Command_CollisionEllipse(self.instance, x - r, y - r, x + r, y + r, selector, precise, notme));
 }
-BUILTIN_ROUTINE(F_CollisionEllipse) {
-  SetInstance(result, Command_CollisionEllipse(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                               B(args, 5), B(args, 6)));
-}
-BUILTIN_ROUTINE(F_CollisionLine) {
-  SetInstance(result, Command_CollisionLine(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                            B(args, 5), B(args, 6)));
-}
-BUILTIN_ROUTINE(F_InstanceFind) {
-  const int32_t selector = I(args, 0), n = I(args, 1);
+int32_t InstanceFind(int32_t selector, int32_t n) {
   CInstance* found = nullptr;
   if (selector == kSelectAll) {
     int32_t count = -1;
@@ -288,21 +278,22 @@ BUILTIN_ROUTINE(F_InstanceFind) {
       if (count++ == n) found = node->instance;
     }
   }
-  SetInstance(result, found);
+  return IdOf(found);
 }
-BUILTIN_ROUTINE(F_InstanceExists) { SetBool(result, Instance_Exists(self, other, I(args, 0))); }
-BUILTIN_ROUTINE(F_InstanceNumber) { SetReal(result, Instance_Number(self, other, I(args, 0))); }
-BUILTIN_ROUTINE(F_InstancePosition) {
-  SetInstance(result, Command_InstancePosition(F(args, 0), F(args, 1), I(args, 2)));
+bool InstanceExists(Self self, Other other, int32_t selector) {
+  return Instance_Exists(self.instance, other.instance, selector);
 }
-BUILTIN_ROUTINE(F_InstanceNearest) { SetInstance(result, Command_InstanceNearest(F(args, 0), F(args, 1), I(args, 2))); }
-BUILTIN_ROUTINE(F_InstanceFurthest) {
-  SetInstance(result, Command_InstanceFurthest(F(args, 0), F(args, 1), I(args, 2)));
+int32_t InstanceNumber(Self self, Other other, int32_t selector) {
+  return Instance_Number(self.instance, other.instance, selector);
+}
+// The instance queries at a point.
+template <CInstance* (*Query)(float, float, int32_t)>
+int32_t InstanceAt(float x, float y, int32_t selector) {
+  return IdOf(Query(x, y, selector));
 }
 BUILTIN_ROUTINE(F_InstancePlace) {
-  SetInstance(result, self ? Command_InstancePlace(self, F(args, 0), F(args, 1), I(args, 2)) : nullptr);
+  SetReal(result, IdOf(self ? Command_InstancePlace(self, F(args, 0), F(args, 1), I(args, 2)) : nullptr));
 }
-BUILTIN_ROUTINE(F_InstanceCreate) { SetReal(result, Instance_Create(F(args, 0), F(args, 1), I(args, 2))); }
 BUILTIN_ROUTINE(F_InstanceCopy) {
   if (!self || !Run_Room) return SetReal(result, kNoone);
   CInstance* copy = Run_Room->AddInstance(self->x, self->y, self->object_index);
@@ -319,16 +310,14 @@ BUILTIN_ROUTINE(F_InstanceCopy) {
 BUILTIN_ROUTINE(F_InstanceChange) {
   if (self) Command_InstanceChange(self, I(args, 0), B(args, 1));
 }
-BUILTIN_ROUTINE(F_InstanceDestroy) { Command_InstanceDestroy(self); }
+void InstanceDestroy(Self self) { Command_InstanceDestroy(self.instance); }
 BUILTIN_ROUTINE(F_InstanceSprite) {
   if (self) Command_InstanceSetSprite(self, I(args, 0));
 }
-BUILTIN_ROUTINE(F_PositionEmpty) { SetBool(result, !Command_PositionEmpty(F(args, 0), F(args, 1), kSelectAll)); }
-BUILTIN_ROUTINE(F_PositionMeeting) {
-  SetBool(result, Command_PositionEmpty(F(args, 0), F(args, 1), ResolveSelector(I(args, 2), self, other)));
+bool PositionEmpty(float x, float y) { return !Command_PositionEmpty(x, y, kSelectAll); }
+bool PositionMeeting(Self self, Other other, float x, float y, int32_t selector) {
+  return Command_PositionEmpty(x, y, ResolveSelector(selector, self.instance, other.instance));
 }
-BUILTIN_ROUTINE(F_PositionDestroy) { Command_PositionDestroy(F(args, 0), F(args, 1)); }
-BUILTIN_ROUTINE(F_PositionChange) { Command_PositionChange(F(args, 0), F(args, 1), I(args, 2), B(args, 3)); }
 
 // ---- activation ----
 
@@ -373,20 +362,22 @@ bool OutsideRegion(CInstance* i) {
   return r.left > i->bbox_right || i->bbox_left > r.right || r.top > i->bbox_bottom || i->bbox_top > r.bottom;
 }
 
-void SetRegion(RValue* args) {
-  g_region.left = F(args, 0);
-  g_region.top = F(args, 1);
-  g_region.right = g_region.left + F(args, 2);
-  g_region.bottom = g_region.top + F(args, 3);
-  g_region.inside = B(args, 4);
+void SetRegion(float left, float top, float width, float height, bool inside) {
+  g_region.left = left;
+  g_region.top = top;
+  g_region.right = left + width;
+  g_region.bottom = top + height;
+  g_region.inside = inside;
 }
 
-BUILTIN_ROUTINE(F_InstanceDeactivateAll) {
+void InstanceDeactivateAll(Self caller, bool notme) {
+  CInstance* const self = caller.instance;
   for (CInstance* i : Gather(false)) SetActive(i, false);
-  if (B(args, 0) && self && !self->pendingRemoval) SetActive(self, true);
+  if (notme && self && !self->pendingRemoval) SetActive(self, true);
 }
-BUILTIN_ROUTINE(F_InstanceDeactivateObject) {
-  const int32_t selector = I(args, 0);
+void InstanceDeactivateObject(Self caller, Other called, int32_t selector) {
+  CInstance* const self = caller.instance;
+  CInstance* const other = called.instance;
   if (selector == kSelectSelf || selector == kSelectOther) {
     CInstance* i = selector == kSelectSelf ? self : other;
     if (i) SetActive(i, false);
@@ -401,18 +392,21 @@ BUILTIN_ROUTINE(F_InstanceDeactivateObject) {
     }
   }
 }
-BUILTIN_ROUTINE(F_InstanceDeactivateRegion) {
-  SetRegion(args);
+void InstanceDeactivateRegion(Self caller, float left, float top, float width, float height, bool inside,
+                               bool notme) {
+  CInstance* const self = caller.instance;
+  SetRegion(left, top, width, height, inside);
   for (CInstance* i : Gather(false)) {
     if (OutsideRegion(i) != g_region.inside) SetActive(i, false);
   }
-  if (B(args, 5) && self && !self->pendingRemoval && self->deactivated) SetActive(self, true);
+  if (notme && self && !self->pendingRemoval && self->deactivated) SetActive(self, true);
 }
-BUILTIN_ROUTINE(F_InstanceActivateAll) {
+void InstanceActivateAll() {
   for (CInstance* i : Gather(true)) SetActive(i, true);
 }
-BUILTIN_ROUTINE(F_InstanceActivateObject) {
-  const int32_t selector = I(args, 0);
+void InstanceActivateObject(Self caller, Other called, int32_t selector) {
+  CInstance* const self = caller.instance;
+  CInstance* const other = called.instance;
   if (selector == kSelectSelf || selector == kSelectOther) {
     CInstance* i = selector == kSelectSelf ? self : other;
     if (i && !i->pendingRemoval) SetActive(i, true);
@@ -427,8 +421,8 @@ BUILTIN_ROUTINE(F_InstanceActivateObject) {
     }
   }
 }
-BUILTIN_ROUTINE(F_InstanceActivateRegion) {
-  SetRegion(args);
+void InstanceActivateRegion(float left, float top, float width, float height, bool inside) {
+  SetRegion(left, top, width, height, inside);
   for (CInstance* i : Gather(true)) {
     if (OutsideRegion(i) != g_region.inside) SetActive(i, true);
   }
@@ -436,33 +430,17 @@ BUILTIN_ROUTINE(F_InstanceActivateRegion) {
 
 // ---- rooms and game ----
 
-BUILTIN_ROUTINE(F_RoomGoto) { Command_RoomGoto(I(args, 0)); }
-BUILTIN_ROUTINE(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
-BUILTIN_ROUTINE(F_RoomGotoNext) { Command_RoomGotoNext(); }
-BUILTIN_ROUTINE(F_RoomPrevious) {
-  const int32_t room = I(args, 0);
-  SetReal(result, Room_Data(room) ? Room_Previous(room) : -1);
+int32_t RoomPrevious(int32_t room) { return Room_Data(room) ? Room_Previous(room) : -1; }
+int32_t RoomNext(int32_t room) { return Room_Data(room) ? Room_Next(room) : -1; }
+// game_load and game_save give no result; a failure is reported where it happens.
+void GameLoad(Text name) { GameLoad_FromFile(name); }
+void GameSave(Text name) { GameSave_ToFile(name); }
+// Transitions are not kept: none is ever defined.
+template <int Args>
+int32_t NoTransition(Unread<Args>) {
+  return -1;
 }
-BUILTIN_ROUTINE(F_RoomNext) {
-  const int32_t room = I(args, 0);
-  SetReal(result, Room_Data(room) ? Room_Next(room) : -1);
-}
-BUILTIN_ROUTINE(F_RoomRestart) { Command_RoomRestart(); }
-BUILTIN_ROUTINE(F_GameEnd) { Command_GameEnd(); }
-BUILTIN_ROUTINE(F_GameRestart) { Command_GameRestart(); }
-BUILTIN_ROUTINE(F_GameLoad) {
-  const char* name = VXGetString(args, 0);
-  GameLoad_FromFile(name ? name : "");
-}
-BUILTIN_ROUTINE(F_GameSave) {
-  const char* name = VXGetString(args, 0);
-  GameSave_ToFile(name ? name : "");
-}
-BUILTIN_ROUTINE(F_GameSaveBuffer) { SetBool(result, GameSave_ToBuffer(I(args, 0))); }
-BUILTIN_ROUTINE(F_GameLoadBuffer) { SetBool(result, GameLoad_QueueBuffer(I(args, 0))); }
-BUILTIN_ROUTINE(F_TransitionDefine) { SetReal(result, -1); }
-BUILTIN_ROUTINE(F_TransitionExists) { SetReal(result, -1); }
-BUILTIN_ROUTINE(F_Sleep) { Timing_Sleep(static_cast<int64_t>(I(args, 0)) * 1000); }
+void Sleep(int32_t milliseconds) { Timing_Sleep(static_cast<int64_t>(milliseconds) * 1000); }
 
 // ---- containment ----
 
@@ -482,152 +460,142 @@ BUILTIN_ROUTINE(F_PointInRectangle) {
   const float px = F(args, 0), py = F(args, 1);
   SetBool(result, F(args, 2) <= px && px <= F(args, 4) && F(args, 3) <= py && py <= F(args, 5));
 }
-BUILTIN_ROUTINE(F_PointInTriangle) {
-  SetBool(result, InTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                             F(args, 7)));
+bool PointInCircle(float px, float py, float cx, float cy, float r) { return Num_PointDistanceF(px, py, cx, cy) <= r; }
+// 1 for the first rectangle inside the second, 2 for an overlap, 0 for none.
+int32_t RectangleInRectangle(float ax1, float ay1, float ax2, float ay2, float bx1, float by1, float bx2, float by2) {
+  const float sx1 = std::min(ax1, ax2), sx2 = std::max(ax1, ax2);
+  const float sy1 = std::min(ay1, ay2), sy2 = std::max(ay1, ay2);
+  const float dx1 = std::min(bx1, bx2), dx2 = std::max(bx1, bx2);
+  const float dy1 = std::min(by1, by2), dy2 = std::max(by1, by2);
+  if (sx1 >= dx1 && sx2 <= dx2 && sy1 >= dy1 && sy2 <= dy2) return 1;
+  if (sx2 < dx1 || sx1 > dx2 || sy2 < dy1 || sy1 > dy2) return 0;
+  return 2;
 }
-BUILTIN_ROUTINE(F_PointInCircle) {
-  SetBool(result, Num_PointDistanceF(F(args, 0), F(args, 1), F(args, 2), F(args, 3)) <= F(args, 4));
-}
-BUILTIN_ROUTINE(F_RectangleInRectangle) {
-  const float sx1 = std::min(F(args, 0), F(args, 2)), sx2 = std::max(F(args, 0), F(args, 2));
-  const float sy1 = std::min(F(args, 1), F(args, 3)), sy2 = std::max(F(args, 1), F(args, 3));
-  const float dx1 = std::min(F(args, 4), F(args, 6)), dx2 = std::max(F(args, 4), F(args, 6));
-  const float dy1 = std::min(F(args, 5), F(args, 7)), dy2 = std::max(F(args, 5), F(args, 7));
-  if (sx1 >= dx1 && sx2 <= dx2 && sy1 >= dy1 && sy2 <= dy2) return SetReal(result, 1);
-  if (sx2 < dx1 || sx1 > dx2 || sy2 < dy1 || sy1 > dy2) return SetReal(result, 0);
-  SetReal(result, 2);
-}
-BUILTIN_ROUTINE(F_RectangleInTriangle) {
-  const float sx1 = F(args, 0), sy1 = F(args, 1), sx2 = F(args, 2), sy2 = F(args, 3);
+int32_t RectangleInTriangle(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2,
+                            float x3, float y3) {
   int inside = 0;
   for (auto [px, py] : {std::pair{sx1, sy1}, {sx2, sy1}, {sx1, sy2}, {sx2, sy2}}) {
-    inside += InTriangle(px, py, F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9)) ? 1 : 0;
+    inside += InTriangle(px, py, x1, y1, x2, y2, x3, y3) ? 1 : 0;
   }
-  SetReal(result, inside == 4 ? 1 : (inside > 0 ? 2 : 0));
+  return inside == 4 ? 1 : (inside > 0 ? 2 : 0);
 }
-BUILTIN_ROUTINE(F_RectangleInCircle) {
-  const float sx1 = F(args, 0), sy1 = F(args, 1), sx2 = F(args, 2), sy2 = F(args, 3);
-  const float cx = F(args, 4), cy = F(args, 5), r = F(args, 6);
+int32_t RectangleInCircle(float sx1, float sy1, float sx2, float sy2, float cx, float cy, float r) {
   // The corners are taken as given: the nearest point is clamped between them in order.
   auto clampTo = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
   const float nx = clampTo(cx, sx1, sx2) - cx, ny = clampTo(cy, sy1, sy2) - cy;
-  if (nx * nx + ny * ny > r * r) return SetReal(result, 0);
+  if (nx * nx + ny * ny > r * r) return 0;
   bool all = true;
   for (auto [px, py] : {std::pair{sx1, sy1}, {sx2, sy1}, {sx1, sy2}, {sx2, sy2}}) {
     const float dx = px - cx, dy = py - cy;
     all = all && dx * dx + dy * dy <= r * r;
   }
-  SetReal(result, all ? 1 : 2);
+  return all ? 1 : 2;
 }
 
-#undef GAME_ROUTINE
-
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;
-  bool flag;
-};
-
 // The group in its fixed order. move_bounce and move_bounce_solid share one routine.
-const Entry kGameFunctions[] = {
-    {"move_random", F_MoveRandom, 2, false},
-    {"place_free", F_PlaceFree, 2, false},
-    {"place_empty", F_PlaceEmpty, 2, false},
-    {"place_meeting", F_PlaceMeeting, 3, false},
-    {"place_snapped", F_PlaceSnapped, 2, false},
-    {"move_snap", F_MoveSnap, 2, false},
-    {"move_towards_point", F_MoveTowardsPoint, 3, false},
-    {"move_contact", F_MoveContact, 1, false},
-    {"move_contact_solid", F_MoveContactSolid, 2, false},
-    {"move_contact_all", F_MoveContactAll, 2, false},
-    {"move_outside_solid", F_MoveOutsideSolid, 2, false},
-    {"move_outside_all", F_MoveOutsideAll, 2, false},
-    {"move_bounce", F_MoveBounceSolid, 1, false},
-    {"move_bounce_solid", F_MoveBounceSolid, 1, false},
-    {"move_bounce_all", F_MoveBounceAll, 1, false},
-    {"move_wrap", F_MoveWrap, 3, false},
-    {"motion_set", F_MotionSet, 2, false},
-    {"motion_add", F_MotionAdd, 2, false},
-    {"distance_to_point", F_DistanceToPoint, 2, false},
-    {"distance_to_object", F_DistanceToObject, 1, false},
-    {"path_start", F_PathStart, 4, false},
-    {"path_end", F_PathEnd, 0, false},
-    {"mp_linear_step", F_MpLinearStep, 4, false},
-    {"mp_linear_path", F_MpLinearPath, 5, true},
-    {"mp_linear_step_object", F_MpLinearStepObject, 4, false},
-    {"mp_linear_path_object", F_MpLinearPathObject, 5, true},
-    {"mp_potential_settings", F_MpPotentialSettings, 4, false},
-    {"mp_potential_step", F_MpPotentialStep, 4, false},
-    {"mp_potential_path", F_MpPotentialPath, 6, true},
-    {"mp_potential_step_object", F_MpPotentialStepObject, 4, false},
-    {"mp_potential_path_object", F_MpPotentialPathObject, 6, true},
-    {"mp_grid_create", F_MpGridCreate, 6, true},
-    {"mp_grid_destroy", F_MpGridDestroy, 1, true},
-    {"mp_grid_clear_all", F_MpGridClearAll, 1, true},
-    {"mp_grid_clear_cell", F_MpGridClearCell, 3, true},
-    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5, true},
-    {"mp_grid_add_cell", F_MpGridAddCell, 3, true},
-    {"mp_grid_get_cell", F_MpGridGetCell, 3, true},
-    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5, true},
-    {"mp_grid_add_instances", F_MpGridAddInstances, 3, true},
-    {"mp_grid_path", F_MpGridPath, 7, true},
-    {"mp_grid_draw", F_MpGridDraw, 1, true},
-    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, kAnyArgCount, true},
-    {"collision_point", F_CollisionPoint, 5, false},
-    {"collision_rectangle", F_CollisionRectangle, 7, false},
-    {"collision_circle", F_CollisionCircle, 6, false},
-    {"collision_ellipse", F_CollisionEllipse, 7, false},
-    {"collision_line", F_CollisionLine, 7, false},
-    {"instance_find", F_InstanceFind, 2, false},
-    {"instance_exists", F_InstanceExists, 1, false},
-    {"instance_number", F_InstanceNumber, 1, false},
-    {"instance_position", F_InstancePosition, 3, false},
-    {"instance_nearest", F_InstanceNearest, 3, false},
-    {"instance_furthest", F_InstanceFurthest, 3, false},
-    {"instance_place", F_InstancePlace, 3, false},
-    {"instance_create", F_InstanceCreate, 3, false},
-    {"instance_copy", F_InstanceCopy, 1, false},
-    {"instance_change", F_InstanceChange, 2, false},
-    {"instance_destroy", F_InstanceDestroy, 0, false},
-    {"instance_sprite", F_InstanceSprite, 1, false},
-    {"position_empty", F_PositionEmpty, 2, false},
-    {"position_meeting", F_PositionMeeting, 3, false},
-    {"position_destroy", F_PositionDestroy, 2, false},
-    {"position_change", F_PositionChange, 4, false},
-    {"instance_deactivate_all", F_InstanceDeactivateAll, 1, false},
-    {"instance_deactivate_object", F_InstanceDeactivateObject, 1, false},
-    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6, false},
-    {"instance_activate_all", F_InstanceActivateAll, 0, false},
-    {"instance_activate_object", F_InstanceActivateObject, 1, false},
-    {"instance_activate_region", F_InstanceActivateRegion, 5, false},
-    {"room_goto", F_RoomGoto, 1, false},
-    {"room_goto_previous", F_RoomGotoPrevious, 0, false},
-    {"room_goto_next", F_RoomGotoNext, 0, false},
-    {"room_previous", F_RoomPrevious, 1, false},
-    {"room_next", F_RoomNext, 1, false},
-    {"room_restart", F_RoomRestart, 0, false},
-    {"game_end", F_GameEnd, 0, false},
-    {"game_restart", F_GameRestart, 0, false},
-    {"game_load", F_GameLoad, 1, false},
-    {"game_save", F_GameSave, 1, false},
-    {"game_save_buffer", F_GameSaveBuffer, 1, false},
-    {"game_load_buffer", F_GameLoadBuffer, 1, false},
-    {"transition_define", F_TransitionDefine, 2, true},
-    {"transition_exists", F_TransitionExists, 1, true},
-    {"sleep", F_Sleep, 1, false},
-    {"point_in_rectangle", F_PointInRectangle, 6, true},
-    {"point_in_triangle", F_PointInTriangle, 8, true},
-    {"point_in_circle", F_PointInCircle, 5, true},
-    {"rectangle_in_rectangle", F_RectangleInRectangle, 8, true},
-    {"rectangle_in_triangle", F_RectangleInTriangle, 10, true},
-    {"rectangle_in_circle", F_RectangleInCircle, 7, true},
+// The Raw rows read their own arguments: most act on the calling instance and
+// read nothing without one, the path planners read the rest of the call only
+// for a path that exists, and point_in_rectangle stops reading at the first
+// bound the point is outside. A typed signature would read those every time
+// and report a wrong kind that the call never looks at. mp_grid_to_ds_grid
+// reads its second argument only when the call gives one.
+const binder::BuiltinEntry kGameFunctions[] = {
+    Raw("move_random", F_MoveRandom, 2),
+    Raw("place_free", F_PlaceFree, 2),
+    Raw("place_empty", F_PlaceEmpty, 2),
+    Raw("place_meeting", F_PlaceMeeting, 3),
+    Raw("place_snapped", F_PlaceSnapped, 2),
+    Raw("move_snap", F_MoveSnap, 2),
+    Raw("move_towards_point", F_MoveTowardsPoint, 3),
+    Raw("move_contact", F_MoveContact, 1),
+    Raw("move_contact_solid", F_MoveContactSolid, 2),
+    Raw("move_contact_all", F_MoveContactAll, 2),
+    Raw("move_outside_solid", F_MoveOutsideSolid, 2),
+    Raw("move_outside_all", F_MoveOutsideAll, 2),
+    Raw("move_bounce", F_MoveBounceSolid, 1),
+    Raw("move_bounce_solid", F_MoveBounceSolid, 1),
+    Raw("move_bounce_all", F_MoveBounceAll, 1),
+    Raw("move_wrap", F_MoveWrap, 3),
+    Raw("motion_set", F_MotionSet, 2),
+    Raw("motion_add", F_MotionAdd, 2),
+    Raw("distance_to_point", F_DistanceToPoint, 2),
+    Bind<DistanceToObject>("distance_to_object"),
+    Raw("path_start", F_PathStart, 4),
+    Bind<PathEnd>("path_end"),
+    Raw("mp_linear_step", F_MpLinearStep, 4),
+    Raw("mp_linear_path", F_MpLinearPath, 5, true),
+    Raw("mp_linear_step_object", F_MpLinearStepObject, 4),
+    Raw("mp_linear_path_object", F_MpLinearPathObject, 5, true),
+    Bind<MP_PotentialSettings>("mp_potential_settings"),
+    Raw("mp_potential_step", F_MpPotentialStep, 4),
+    Raw("mp_potential_path", F_MpPotentialPath, 6, true),
+    Raw("mp_potential_step_object", F_MpPotentialStepObject, 4),
+    Raw("mp_potential_path_object", F_MpPotentialPathObject, 6, true),
+    Bind<Grid_Create>("mp_grid_create", true),
+    Bind<Grid_Destroy>("mp_grid_destroy", true),
+    Bind<Grid_ClearAll>("mp_grid_clear_all", true),
+    Bind<Grid_ClearCell>("mp_grid_clear_cell", true),
+    Bind<Grid_ClearRectangle>("mp_grid_clear_rectangle", true),
+    Bind<Grid_AddCell>("mp_grid_add_cell", true),
+    Bind<Grid_GetCell>("mp_grid_get_cell", true),
+    Bind<Grid_AddRectangle>("mp_grid_add_rectangle", true),
+    Bind<MpGridAddInstances>("mp_grid_add_instances", true),
+    Raw("mp_grid_path", F_MpGridPath, 7, true),
+    Bind<Grid_Draw>("mp_grid_draw", true),
+    Raw("mp_grid_to_ds_grid", F_MpGridToDsGrid, kAnyArgCount, true),
+    Bind<CollisionPoint>("collision_point"),
+    Bind<CollisionShape<Command_CollisionRectangle>>("collision_rectangle"),
+    Bind<CollisionCircle>("collision_circle"),
+    Bind<CollisionShape<Command_CollisionEllipse>>("collision_ellipse"),
+    Bind<CollisionShape<Command_CollisionLine>>("collision_line"),
+    Bind<InstanceFind>("instance_find"),
+    Bind<InstanceExists>("instance_exists"),
+    Bind<InstanceNumber>("instance_number"),
+    Bind<InstanceAt<Command_InstancePosition>>("instance_position"),
+    Bind<InstanceAt<Command_InstanceNearest>>("instance_nearest"),
+    Bind<InstanceAt<Command_InstanceFurthest>>("instance_furthest"),
+    Raw("instance_place", F_InstancePlace, 3),
+    Bind<Instance_Create>("instance_create"),
+    Raw("instance_copy", F_InstanceCopy, 1),
+    Raw("instance_change", F_InstanceChange, 2),
+    Bind<InstanceDestroy>("instance_destroy"),
+    Raw("instance_sprite", F_InstanceSprite, 1),
+    Bind<PositionEmpty>("position_empty"),
+    Bind<PositionMeeting>("position_meeting"),
+    Bind<Command_PositionDestroy>("position_destroy"),
+    Bind<Command_PositionChange>("position_change"),
+    Bind<InstanceDeactivateAll>("instance_deactivate_all"),
+    Bind<InstanceDeactivateObject>("instance_deactivate_object"),
+    Bind<InstanceDeactivateRegion>("instance_deactivate_region"),
+    Bind<InstanceActivateAll>("instance_activate_all"),
+    Bind<InstanceActivateObject>("instance_activate_object"),
+    Bind<InstanceActivateRegion>("instance_activate_region"),
+    Bind<Command_RoomGoto>("room_goto"),
+    Bind<Command_RoomGotoPrevious>("room_goto_previous"),
+    Bind<Command_RoomGotoNext>("room_goto_next"),
+    Bind<RoomPrevious>("room_previous"),
+    Bind<RoomNext>("room_next"),
+    Bind<Command_RoomRestart>("room_restart"),
+    Bind<Command_GameEnd>("game_end"),
+    Bind<Command_GameRestart>("game_restart"),
+    Bind<GameLoad>("game_load"),
+    Bind<GameSave>("game_save"),
+    Bind<GameSave_ToBuffer>("game_save_buffer"),
+    Bind<GameLoad_QueueBuffer>("game_load_buffer"),
+    Bind<NoTransition<2>>("transition_define", true),
+    Bind<NoTransition<1>>("transition_exists", true),
+    Bind<Sleep>("sleep"),
+    Raw("point_in_rectangle", F_PointInRectangle, 6, true),
+    Bind<InTriangle>("point_in_triangle", true),
+    Bind<PointInCircle>("point_in_circle", true),
+    Bind<RectangleInRectangle>("rectangle_in_rectangle", true),
+    Bind<RectangleInTriangle>("rectangle_in_triangle", true),
+    Bind<RectangleInCircle>("rectangle_in_circle", true),
 };
 
 }  // namespace
 
 void InitGameFunctions() {
-  for (const Entry& e : kGameFunctions) Function_Add(e.name, e.routine, e.argCount, e.flag);
+  Builtin_Register(kGameFunctions);
 }
 

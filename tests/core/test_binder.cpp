@@ -1,6 +1,7 @@
 // The typed binder: counts taken from signatures, conversions and their error
 // texts, results, guards and the variadic form, all called through the bridge.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ bool OpenOrMinusOne(RValue* result) {
   return g_open;
 }
 
+std::optional<int32_t> Maybe(int32_t a) {
+  if (a < 0) return std::nullopt;
+  return a + 1;
+}
+
 class Binder : public ValueTest {
  protected:
   void SetUp() override {
@@ -76,7 +82,7 @@ class Binder : public ValueTest {
         Bind<Narrow>("narrow"),            Bind<TakeText>("take_text"),     Bind<Rounded>("rounded"),
         Bind<Echo>("echo"),                Bind<Kind>("kind"),              Bind<Ignores>("ignores"),
         Bind<WithSelf>("with_self"),       Bind<SumRest>("sum_rest"),       Bind<Guarded, Open>("guarded"),
-        Bind<TakeBits>("take_bits"),
+        Bind<TakeBits>("take_bits"),       Bind<Maybe>("maybe"),
     };
     Builtin_Register(list);
   }
@@ -110,7 +116,7 @@ TEST_F(Binder, CountsAndFlagsComeFromTheList) {
   };
   const Case cases[] = {{"take_ints", 3, 0}, {"add", 2, 1},      {"ignores", 4, 0},
                         {"with_self", 1, 0}, {"sum_rest", -1, 0}, {"guarded", 1, 0}};
-  ASSERT_EQ(Function_Count(), 13);
+  ASSERT_EQ(Function_Count(), 14);
   EXPECT_STREQ(Function_Entry(0)->name, "take_ints");
   for (const Case& c : cases) {
     int32_t id = -1;
@@ -281,6 +287,22 @@ TEST_F(Binder, AnAnsweringGuardGivesTheResultOfACallItStops) {
   EXPECT_EQ(Call("answered", {MakeReal(4)}).real, 8.0);
   EXPECT_EQ(Call("answered", {MakeUndefined()}).real, 0.0);
   EXPECT_EQ(Errors().size(), 1u) << "the argument is read once the guard lets the call through";
+}
+
+TEST_F(Binder, AnEmptyOptionalLeavesTheResultAsTheCallerSetIt) {
+  // The interpreter starts a call's result at real 0, the bridge at undefined;
+  // a marker value shows whether the routine touched it.
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("maybe", &id));
+  const BuiltinRoutine routine = Function_Entry(id)->routine;
+  for (const double a : {-1.0, 4.0}) {
+    RValue arg = MakeReal(a);
+    RValue result = MakeReal(0.5);
+    routine(&result, nullptr, nullptr, 1, &arg);
+    EXPECT_EQ(result.Kind(), KIND_REAL);
+    EXPECT_EQ(result.real, a < 0 ? 0.5 : 5.0);
+  }
+  EXPECT_EQ(Call("maybe", {MakeReal(-3)}).Kind(), KIND_UNDEFINED);
 }
 
 }  // namespace
