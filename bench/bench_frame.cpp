@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_device.h"
 #include "platform/gfx/recording.h"
 #include "platform/gfx/window.h"
 #include "platform/platform.h"
@@ -364,15 +365,8 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   }
   state.counters["instances"] = Run_Room ? Run_Room->active.count : 0;
   // What the last frame asked of the device.
-  if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device)) {
-    const platform::gfx::RecordingFrameStats& f = recording->LastFrameStats();
-    state.counters["draw_calls"] = static_cast<double>(f.drawCalls);
-    state.counters["state_changes"] = static_cast<double>(f.stateChanges);
-    state.counters["texture_binds"] = static_cast<double>(f.textureChanges);
-    state.counters["clears"] = static_cast<double>(f.clears);
-    state.counters["vertices"] = static_cast<double>(f.vertices);
-    state.counters["pixels_filled"] = f.pixelsFilled;
-  }
+  if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device))
+    ReportFrameStats(state, recording->LastFrameStats());
   // Seconds of frame per instance.
   state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances) * state.iterations(),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

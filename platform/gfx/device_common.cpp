@@ -63,6 +63,20 @@ uint32_t VertexCountOf(uint32_t type, uint32_t n) {
   }
 }
 
+uint32_t IndexSize(uint32_t format) { return format == FMT_INDEX16 ? 2 : format == FMT_INDEX32 ? 4 : 0; }
+
+bool IndicesWithin(const void* indices, uint32_t format, uint32_t count, uint32_t minIndex, uint32_t numVertices) {
+  const uint64_t end = uint64_t{minIndex} + numVertices;
+  auto within = [&](const auto* p) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (p[i] < minIndex || p[i] >= end) return false;
+    return true;
+  };
+  if (format == FMT_INDEX16) return within(static_cast<const uint16_t*>(indices));
+  if (format == FMT_INDEX32) return within(static_cast<const uint32_t*>(indices));
+  return false;
+}
+
 uint32_t BytesPerPixel(uint32_t format) { return format == FMT_A4R4G4B4 ? 2 : 4; }
 
 CpuPixels::CpuPixels(uint32_t width, uint32_t height, uint32_t format)

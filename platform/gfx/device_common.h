@@ -24,6 +24,12 @@ DeviceStates DefaultDeviceStates();
 // Vertices drawn by `count` primitives of a type (an unknown type counts as points).
 uint32_t VertexCountOf(uint32_t type, uint32_t primitiveCount);
 
+// Bytes per index of an index format (0 for a format that is not one).
+uint32_t IndexSize(uint32_t format);
+
+// Whether `count` indices of `format` all lie in [minIndex, minIndex + numVertices).
+bool IndicesWithin(const void* indices, uint32_t format, uint32_t count, uint32_t minIndex, uint32_t numVertices);
+
 // Bytes per pixel of a colour format (4 for anything but A4R4G4B4).
 uint32_t BytesPerPixel(uint32_t format);
 

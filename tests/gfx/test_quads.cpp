@@ -27,14 +27,16 @@ class Quads : public gfxtest::TextureTest {
     TextureTest::TearDown();
   }
 
-  // Every vertex drawn so far, one draw call after another.
+  // Every vertex drawn so far in the order the triangles take them, one draw
+  // call after another.
   std::vector<std::vector<VertexColourTex>> Flushed() {
     GraphicsFlush();
     std::vector<std::vector<VertexColourTex>> out;
     for (const pg::DrawRecord& d : device->Draws()) {
       if (d.stride != sizeof(VertexColourTex)) continue;
-      std::vector<VertexColourTex> v(d.vertexCount);
-      std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexColourTex));
+      const std::vector<uint8_t> drawn = pg::DrawnVertices(d);
+      std::vector<VertexColourTex> v(drawn.size() / sizeof(VertexColourTex));
+      std::memcpy(v.data(), drawn.data(), drawn.size());
       out.push_back(v);
     }
     device->ClearDraws();
