@@ -196,6 +196,12 @@ class Texture {
   // LOCK_READONLY.
   virtual Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) = 0;
   virtual Result UnlockRect() = 0;
+  // Takes over `pixels`, whole level-0 contents in tightly packed rows of
+  // the texture's format, in place of a lock, a copy and an unlock. The
+  // device calls `release` on the block once it no longer needs it (at once,
+  // or when the texture goes), on failure too. Not for render targets or a
+  // locked texture.
+  virtual Result AdoptPixels(void* pixels, void (*release)(void*)) = 0;
 };
 
 class VertexBuffer {

@@ -329,10 +329,15 @@ class GLTexture final : public Texture {
     UploadFormat(m_pixels.Format(), &type);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A render target starts as zeros; other textures get their zeros only
+    // when used before anything was written into them (EnsureDefined).
+    const bool target = (m_usage & USAGE_RENDERTARGET) != 0;
     gl.TexImage2D(GL_TEXTURE_2D, 0, m_pixels.Format() == FMT_A4R4G4B4 ? GL_RGBA4 : GL_RGBA8, m_pixels.Width(),
-                  m_pixels.Height(), 0, GL_BGRA, type, m_pixels.Data());
+                  m_pixels.Height(), 0, GL_BGRA, type, target ? m_pixels.Data() : nullptr);
+    m_defined = target;
     gl.BindTexture(GL_TEXTURE_2D, 0);
-    if (!(m_usage & USAGE_RENDERTARGET)) return gl.GetError() == GL_NO_ERROR;
+    if (target) m_pixels.Drop();
+    if (!target) return gl.GetError() == GL_NO_ERROR;
     GLint previous = 0;
     gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     gl.GenRenderbuffers(1, &m_depth);
@@ -352,7 +357,12 @@ class GLTexture final : public Texture {
   uint32_t Format() const override { return m_pixels.Format(); }
   uint32_t Usage() const override { return m_usage; }
 
+  // No copy of the pixels is kept until something locks the texture; the
+  // first lock reads them back from the device.
   Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) override {
+    if (m_pixels.Locked()) return kErrInvalidCall;
+    EnsureDefined();
+    if (!(m_usage & USAGE_RENDERTARGET) && !m_pixels.Allocated() && m_s->alive) ReadBack();
     Result res = m_pixels.Lock(out, rect);
     if (!Succeeded(res)) return res;
     m_readOnly = (flags & LOCK_READONLY) != 0;
@@ -391,14 +401,66 @@ class GLTexture final : public Texture {
     return kOk;
   }
 
+  Result AdoptPixels(void* pixels, void (*release)(void*)) override {
+    if (!pixels || !release) return kErrInvalidCall;
+    if (m_pixels.Locked() || (m_usage & USAGE_RENDERTARGET) || !m_s->alive) {
+      release(pixels);
+      return kErrInvalidCall;
+    }
+    Upload(pixels);
+    release(pixels);
+    m_pixels.Drop();
+    m_defined = true;
+    return kOk;
+  }
+
+  // A texture nothing was written into reads as zeros.
+  void EnsureDefined() {
+    if (m_defined || !m_s->alive) return;
+    Upload(m_pixels.Data());
+    m_defined = true;
+  }
+
   GLuint Name() const { return m_tex; }
   GLuint Framebuffer() const { return m_fbo; }
 
  private:
+  // Writes the whole of level 0 from tightly packed rows.
+  void Upload(const void* pixels) {
+    auto& gl = m_s->gl;
+    GLenum type;
+    UploadFormat(m_pixels.Format(), &type);
+    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    gl.BindTexture(GL_TEXTURE_2D, m_tex);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_pixels.Width(), m_pixels.Height(), GL_BGRA, type, pixels);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+  }
+
+  // Reads level 0 into the memory copy, through a framebuffer made for it.
+  void ReadBack() {
+    auto& gl = m_s->gl;
+    GLint previous = 0;
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_tex, 0);
+    GLenum type;
+    UploadFormat(m_pixels.Format(), &type);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, m_pixels.Width(), m_pixels.Height(), GL_BGRA, type, m_pixels.Data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, previous);
+    gl.DeleteFramebuffers(1, &fbo);
+  }
+
   std::shared_ptr<Shared> m_s;
-  CpuPixels m_pixels;
+  CpuPixels m_pixels;  // made on the first lock
   uint32_t m_usage;
   bool m_readOnly = false;
+  bool m_defined = false;  // something was written into the texture
   GLuint m_tex = 0, m_fbo = 0, m_depth = 0;
 };
 
@@ -677,6 +739,7 @@ class GLDevice final : public Device {
   Result SetTexture(uint32_t stage, Texture* texture) override {
     if (stage >= kMaxStages) return kErrInvalidCall;
     m_textures[stage] = static_cast<GLTexture*>(texture);
+    if (texture) m_textures[stage]->EnsureDefined();
     m_gl.ActiveTexture(GL_TEXTURE0 + stage);
     m_gl.BindTexture(GL_TEXTURE_2D, texture ? m_textures[stage]->Name() : 0);
     return kOk;

@@ -34,6 +34,16 @@ class RecordingTexture final : public Texture {
     return m_pixels.Lock(out, rect);
   }
   Result UnlockRect() override { return m_pixels.Unlock(nullptr); }
+  Result AdoptPixels(void* pixels, void (*release)(void*)) override {
+    if (!pixels || !release) return kErrInvalidCall;
+    if (m_pixels.Locked() || (m_usage & USAGE_RENDERTARGET)) {
+      release(pixels);
+      return kErrInvalidCall;
+    }
+    fill.pending = false;
+    m_pixels.Adopt(static_cast<uint8_t*>(pixels), release);
+    return kOk;
+  }
   CpuPixels& Pixels() { return m_pixels; }
   PendingFill fill;  // a clear of the whole target not yet written
 
