@@ -374,8 +374,11 @@ void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const 
   void* p = Reserve(pg::PT_TRIANGLELIST, texture, key, static_cast<uint32_t>(corners), true);
   if (g_kind == -1) return p;  // scratch memory: nothing will be drawn
   uint32_t first = static_cast<uint32_t>(OpenBatchVertices() - static_cast<int64_t>(corners));
+  const size_t at = g_indices.size();
+  g_indices.resize(at + size_t{quads} * 6);
+  uint16_t* out = g_indices.data() + at;
   for (uint32_t q = 0; q < quads; ++q, first += 4)
-    for (int i = 0; i < 6; ++i) g_indices.push_back(static_cast<uint16_t>(first + order[i]));
+    for (int i = 0; i < 6; ++i) *out++ = static_cast<uint16_t>(first + order[i]);
   return p;
 }
 
