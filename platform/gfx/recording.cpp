@@ -634,9 +634,10 @@ Result RecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, 
   if ((uint64_t{startIndex} + count) * indexSize > ib->Bytes().size()) return kErrInvalidCall;
   const uint8_t* indices = ib->Bytes().data() + static_cast<size_t>(startIndex) * indexSize;
   if (!IndicesWithin(indices, ib->Format(), count, minIndex, numVertices)) return kErrInvalidCall;
-  const int64_t first = int64_t{baseVertex} + minIndex;
-  if (first < 0) return kErrInvalidCall;
-  const uint64_t begin = m_streamOffset + static_cast<uint64_t>(first) * m_streamStride;
+  // As on the OpenGL device, the base vertex is never negative.
+  if (baseVertex < 0) return kErrInvalidCall;
+  const uint64_t first = uint64_t{static_cast<uint32_t>(baseVertex)} + minIndex;
+  const uint64_t begin = m_streamOffset + first * m_streamStride;
   if (begin + uint64_t{numVertices} * m_streamStride > vb->Bytes().size()) return kErrInvalidCall;
   RecordIndexed(type, primitiveCount, vb->Bytes().data() + begin, numVertices, m_streamStride, false, indices,
                 ib->Format(), minIndex);

@@ -645,7 +645,7 @@ TEST(GfxRecordingFrames, IndexedDrawsKeepTheirIndicesAndRefuseWhatIsOutOfRange) 
   };
   for (const Bad& c : {Bad{"an index below the range", 0, 2, 3, 0, 2}, Bad{"an index past the range", 0, 1, 3, 0, 2},
                        Bad{"indices past the buffer", 0, 1, 4, 3, 2}, Bad{"vertices past the stream", 1, 1, 4, 0, 2},
-                       Bad{"a vertex before the stream", -2, 1, 4, 0, 2}}) {
+                       Bad{"a vertex before the stream", -2, 1, 4, 0, 2}, Bad{"a negative base", -1, 1, 4, 0, 2}}) {
     EXPECT_EQ(b.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, c.base, c.minIndex, c.numVertices, c.startIndex,
                                              c.primitives),
               pg::kErrInvalidCall)
