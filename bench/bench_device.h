@@ -2,6 +2,8 @@
 // 640 x 480 window (no display), textures made at once, and shut down again.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include "platform/gfx/recording.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
@@ -42,3 +44,14 @@ class BenchDevice {
   platform::gfx::RecordingInterface m_iface;
   bool m_ready = false;
 };
+
+// Reports what a frame asked of the recording device as counters.
+inline void ReportFrameStats(benchmark::State& state, const platform::gfx::RecordingFrameStats& f) {
+  state.counters["draw_calls"] = static_cast<double>(f.drawCalls);
+  state.counters["vertices"] = static_cast<double>(f.vertices);
+  state.counters["indices"] = static_cast<double>(f.indices);
+  state.counters["state_changes"] = static_cast<double>(f.stateChanges);
+  state.counters["texture_changes"] = static_cast<double>(f.textureChanges);
+  state.counters["clears"] = static_cast<double>(f.clears);
+  state.counters["pixels_filled"] = f.pixelsFilled;
+}

@@ -127,15 +127,7 @@ void BM_DrawRoom(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  if (device) {
-    const pg::RecordingFrameStats& f = device->LastFrameStats();
-    state.counters["draw_calls"] = static_cast<double>(f.drawCalls);
-    state.counters["vertices"] = static_cast<double>(f.vertices);
-    state.counters["state_changes"] = static_cast<double>(f.stateChanges);
-    state.counters["texture_changes"] = static_cast<double>(f.textureChanges);
-    state.counters["clears"] = static_cast<double>(f.clears);
-    state.counters["pixels_filled"] = f.pixelsFilled;
-  }
+  if (device) ReportFrameStats(state, device->LastFrameStats());
   FreeResources();
 }
 BENCHMARK(BM_DrawRoom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

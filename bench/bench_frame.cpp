@@ -4,8 +4,12 @@
 // speed (dx, dy) and turns that speed round at the room's edges; the Create
 // event sets the speed. Each instance is drawn by the default drawing of its
 // sprite. The package is loaded and run by the program's own start-up and
-// main loop (-headless: the recording device), frame pacing off, once with
-// the events as compiled code and once as bytecode.
+// main loop (-headless), frame pacing off, once with the events as compiled
+// code and once as bytecode. Two devices: the recording device a -headless
+// run uses, which also reports what each frame asked of it (draw calls, state
+// changes, texture binds, pixels filled), and the OpenGL device on a
+// surfaceless EGL context (Mesa's software renderer here), where the frame's
+// drawing is really rasterised.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,14 +25,19 @@
 
 #include <unistd.h>
 
+#include "bench/bench_device.h"
+#include "platform/gfx/recording.h"
+#include "platform/gfx/window.h"
 #include "platform/platform.h"
 #include "runner/app/modules.h"
 #include "runner/app/package_loader.h"
 #include "runner/core/code_link.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
+#include "runner/gfx/device.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/game_loader.h"
+#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
@@ -254,6 +263,7 @@ package::Game Workload(int32_t instances) {
 }
 
 enum class Code { Compiled, Bytecode };
+enum class Device { Recording, OpenGL };
 
 std::string WritePackage(int32_t instances, Code code) {
   package::Game game = Workload(instances);
@@ -283,7 +293,22 @@ std::string WritePackage(int32_t instances, Code code) {
 // Starts the program on the package as the process entry does with
 // -headless, pacing off; aborts when it does not start, since no figure
 // would mean anything then.
-void StartProgram(const std::string& path, Code code) {
+platform::gfx::Interface* SurfacelessGL() { return platform::gfx::CreateHeadlessGLInterface(nullptr); }
+
+// Whether an OpenGL context without a surface can be made here; `why` gets
+// the reason when it cannot.
+bool SurfacelessGLAvailable(std::string* why) {
+  const char* error = nullptr;
+  platform::gfx::Interface* iface = platform::gfx::CreateHeadlessGLInterface(&error);
+  if (!iface) {
+    *why = std::string("no OpenGL device on a surfaceless EGL context: ") + (error ? error : "unknown reason");
+    return false;
+  }
+  iface->Release();
+  return true;
+}
+
+void StartProgram(const std::string& path, Code code, Device device) {
   static bool once = [] {
     // The save area goes to a folder of the benchmark's own.
     const std::string home = (std::filesystem::temp_directory_path() / "bench_frame_home").string();
@@ -292,12 +317,13 @@ void StartProgram(const std::string& path, Code code) {
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     Memory_StartUp();
     Runner_InstallModules();
-    Runner_InstallGameLoader(&PackageGameLoader());
     platform::UseHeadlessDisplay();
     return true;
   }();
   (void)once;
   Runner_SetCodeDescriptor(code == Code::Compiled ? &g_descriptor : nullptr);
+  g_GfxProcess.platform = {};
+  if (device == Device::OpenGL) g_GfxProcess.platform.create = SurfacelessGL;
   CommandLine_Parse({"bench_frame", "-game", path, "-headless"});
   Runner_Init();
   if (!Runner_Startup() || !Run_Running || !Run_Room) {
@@ -308,22 +334,28 @@ void StartProgram(const std::string& path, Code code) {
 }
 
 void StopProgram() {
-  if (const RunLoopTable* loop = Runner_RunLoop(); loop && loop->endGame) loop->endGame();
+  if (const RunLoopTable* loop = Program().runLoop; loop && loop->endGame) loop->endGame();
   Runner_Shutdown();
   Runner_PostQuit();
   Runner_Teardown();
-  if (const GameLoaderTable* loader = Runner_GameLoader(); loader && loader->freeGameState) loader->freeGameState();
+  if (const GameLoaderTable* loader = Program().loader; loader && loader->freeGameState) loader->freeGameState();
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
   Paths_ResetRun();
   g_SleepEnabled = true;
+  g_GfxProcess.platform = {};
 }
 
-void BM_Frame(benchmark::State& state, Code code) {
+void BM_Frame(benchmark::State& state, Code code, Device device) {
+  std::string why;
+  if (device == Device::OpenGL && !SurfacelessGLAvailable(&why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   const int32_t instances = static_cast<int32_t>(state.range(0));
   const std::string path = WritePackage(instances, code);
-  StartProgram(path, code);
-  const RunLoopTable* loop = Runner_RunLoop();
+  StartProgram(path, code, device);
+  const RunLoopTable* loop = Program().runLoop;
   for (auto _ : state) {
     loop->tick();
     if (!Run_Running) {
@@ -332,18 +364,26 @@ void BM_Frame(benchmark::State& state, Code code) {
     }
   }
   state.counters["instances"] = Run_Room ? Run_Room->active.count : 0;
+  // What the last frame asked of the device.
+  if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device))
+    ReportFrameStats(state, recording->LastFrameStats());
   // Seconds of frame per instance.
   state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances) * state.iterations(),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   StopProgram();
   std::filesystem::remove(path);
 }
-BENCHMARK_CAPTURE(BM_Frame, compiled, Code::Compiled)
+BENCHMARK_CAPTURE(BM_Frame, compiled, Code::Compiled, Device::Recording)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Frame, bytecode, Code::Bytecode)
+BENCHMARK_CAPTURE(BM_Frame, bytecode, Code::Bytecode, Device::Recording)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, compiled_opengl, Code::Compiled, Device::OpenGL)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)

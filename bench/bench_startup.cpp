@@ -29,6 +29,7 @@
 #include "runner/core/startup_times.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/game_loader.h"
+#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
 
@@ -62,13 +63,15 @@ void PrepareEnvironment() {
 void InstallProgram() {
   static const bool installed = [] {
     Runner_InstallModules();
-    Runner_InstallGameLoader(&PackageGameLoader());
     Runner_SetCodeDescriptor(Game_CodeDescriptor());
-    g_realLoop = Runner_RunLoop();
+    g_realLoop = Program().runLoop;
+    // The program as the modules made it, but ending after the first frame.
+    ProgramInterface program = Program();
+    program.runLoop = &kFirstFrameOnly;
+    Runner_InstallProgram(program);
     return true;
   }();
   (void)installed;
-  Runner_InstallRunLoop(&kFirstFrameOnly);
 }
 
 platform::gfx::Interface* SurfacelessGL() { return platform::gfx::CreateHeadlessGLInterface(nullptr); }

@@ -70,7 +70,10 @@ enum ClearFlags : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL 
 enum PrimitiveType : uint32_t {
   PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5, PT_TRIANGLEFAN = 6,
 };
-enum Format : uint32_t { FMT_A8R8G8B8 = 21, FMT_X8R8G8B8 = 22, FMT_A4R4G4B4 = 26, FMT_D24S8 = 75, FMT_D16 = 80 };
+enum Format : uint32_t {
+  FMT_A8R8G8B8 = 21, FMT_X8R8G8B8 = 22, FMT_A4R4G4B4 = 26, FMT_D24S8 = 75, FMT_D16 = 80,
+  FMT_INDEX16 = 101, FMT_INDEX32 = 102,
+};
 
 // Flexible vertex format bits.
 enum Fvf : uint32_t { FVF_XYZ = 0x2, FVF_XYZRHW = 0x4, FVF_NORMAL = 0x10, FVF_DIFFUSE = 0x40, FVF_TEX1 = 0x100 };
@@ -193,6 +196,12 @@ class Texture {
   // LOCK_READONLY.
   virtual Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) = 0;
   virtual Result UnlockRect() = 0;
+  // Takes over `pixels`, whole level-0 contents in tightly packed rows of
+  // the texture's format, in place of a lock, a copy and an unlock. The
+  // device calls `release` on the block once it no longer needs it (at once,
+  // or when the texture goes), on failure too. Not for render targets or a
+  // locked texture.
+  virtual Result AdoptPixels(void* pixels, void (*release)(void*)) = 0;
 };
 
 class VertexBuffer {
@@ -204,6 +213,15 @@ class VertexBuffer {
   virtual Result Unlock() = 0;
 };
 
+// Vertex indices, FMT_INDEX16 or FMT_INDEX32 each.
+class IndexBuffer {
+ public:
+  virtual ~IndexBuffer() = default;
+  virtual uint32_t Length() const = 0;  // bytes
+  virtual uint32_t Format() const = 0;
+  virtual Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) = 0;
+  virtual Result Unlock() = 0;
+};
 
 // Vertex declarations: one element per attribute of a vertex in stream 0,
 // closed by an element with stream 0xFF (DECL_END).
@@ -314,6 +332,20 @@ class Device {
   virtual Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) = 0;
   virtual Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
   virtual Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) = 0;
+
+  // Indexed drawing. The primitives take their vertices through indices:
+  // from index `startIndex` of the bound index buffer on, each index plus
+  // `baseVertex` numbers a vertex of stream 0. Every index must lie in
+  // [minIndex, minIndex + numVertices) and those vertices in the stream; a
+  // draw that breaks either draws nothing and fails.
+  virtual Result CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer** out) = 0;
+  virtual Result SetIndices(IndexBuffer* indices) = 0;
+  virtual Result DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
+                                      uint32_t startIndex, uint32_t primitiveCount) = 0;
+  // The same from memory: `indices` (of indexFormat) number vertices of `vertices`.
+  virtual Result DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primitiveCount,
+                                        const void* indices, uint32_t indexFormat, const void* vertices,
+                                        uint32_t stride) = 0;
 
   // `elements` ends with kDeclEnd. A declaration set replaces the FVF (and
   // SetFVF with a non-zero format replaces the declaration).

@@ -63,13 +63,35 @@ uint32_t VertexCountOf(uint32_t type, uint32_t n) {
   }
 }
 
+uint32_t IndexSize(uint32_t format) { return format == FMT_INDEX16 ? 2 : format == FMT_INDEX32 ? 4 : 0; }
+
+bool IndicesWithin(const void* indices, uint32_t format, uint32_t count, uint32_t minIndex, uint32_t numVertices) {
+  const uint64_t end = uint64_t{minIndex} + numVertices;
+  auto within = [&](const auto* p) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (p[i] < minIndex || p[i] >= end) return false;
+    return true;
+  };
+  if (format == FMT_INDEX16) return within(static_cast<const uint16_t*>(indices));
+  if (format == FMT_INDEX32) return within(static_cast<const uint32_t*>(indices));
+  return false;
+}
+
 uint32_t BytesPerPixel(uint32_t format) { return format == FMT_A4R4G4B4 ? 2 : 4; }
 
 CpuPixels::CpuPixels(uint32_t width, uint32_t height, uint32_t format)
-    : m_width(width), m_height(height), m_format(format),
-      m_pixels(static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_t{width} * height * BytesPerPixel(format), 1), 1))) {
-  if (!m_pixels) throw std::bad_alloc();
+    : m_width(width), m_height(height), m_format(format) {}
+
+uint8_t* CpuPixels::Data() {
+  if (!m_pixels) {
+    m_pixels = std::unique_ptr<uint8_t, Free>(
+        static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_t{m_width} * m_height * BytesPerPixel(m_format), 1), 1)));
+    if (!m_pixels) throw std::bad_alloc();
+  }
+  return m_pixels.get();
 }
+
+void CpuPixels::Adopt(uint8_t* block, void (*release)(void*)) { m_pixels = std::unique_ptr<uint8_t, Free>(block, Free{release}); }
 
 Result CpuPixels::Lock(LockedRect* out, const Rect* rect) {
   if (!out || m_locked) return kErrInvalidCall;
@@ -83,7 +105,7 @@ Result CpuPixels::Lock(LockedRect* out, const Rect* rect) {
   m_locked = true;
   m_lockRect = r;
   out->pitch = static_cast<int32_t>(Pitch());
-  out->bits = m_pixels.get() + static_cast<size_t>(r.top) * Pitch() + static_cast<size_t>(r.left) * BytesPerPixel(m_format);
+  out->bits = Data() + static_cast<size_t>(r.top) * Pitch() + static_cast<size_t>(r.left) * BytesPerPixel(m_format);
   return kOk;
 }
 

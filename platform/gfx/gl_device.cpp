@@ -329,10 +329,15 @@ class GLTexture final : public Texture {
     UploadFormat(m_pixels.Format(), &type);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A render target starts as zeros; other textures get their zeros only
+    // when used before anything was written into them (EnsureDefined).
+    const bool target = (m_usage & USAGE_RENDERTARGET) != 0;
     gl.TexImage2D(GL_TEXTURE_2D, 0, m_pixels.Format() == FMT_A4R4G4B4 ? GL_RGBA4 : GL_RGBA8, m_pixels.Width(),
-                  m_pixels.Height(), 0, GL_BGRA, type, m_pixels.Data());
+                  m_pixels.Height(), 0, GL_BGRA, type, target ? m_pixels.Data() : nullptr);
+    m_defined = target;
     gl.BindTexture(GL_TEXTURE_2D, 0);
-    if (!(m_usage & USAGE_RENDERTARGET)) return gl.GetError() == GL_NO_ERROR;
+    if (target) m_pixels.Drop();
+    if (!target) return gl.GetError() == GL_NO_ERROR;
     GLint previous = 0;
     gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     gl.GenRenderbuffers(1, &m_depth);
@@ -352,7 +357,12 @@ class GLTexture final : public Texture {
   uint32_t Format() const override { return m_pixels.Format(); }
   uint32_t Usage() const override { return m_usage; }
 
+  // No copy of the pixels is kept until something locks the texture; the
+  // first lock reads them back from the device.
   Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) override {
+    if (m_pixels.Locked()) return kErrInvalidCall;
+    EnsureDefined();
+    if (!(m_usage & USAGE_RENDERTARGET) && !m_pixels.Allocated() && m_s->alive) ReadBack();
     Result res = m_pixels.Lock(out, rect);
     if (!Succeeded(res)) return res;
     m_readOnly = (flags & LOCK_READONLY) != 0;
@@ -391,31 +401,85 @@ class GLTexture final : public Texture {
     return kOk;
   }
 
+  Result AdoptPixels(void* pixels, void (*release)(void*)) override {
+    if (!pixels || !release) return kErrInvalidCall;
+    if (m_pixels.Locked() || (m_usage & USAGE_RENDERTARGET) || !m_s->alive) {
+      release(pixels);
+      return kErrInvalidCall;
+    }
+    Upload(pixels);
+    release(pixels);
+    m_pixels.Drop();
+    m_defined = true;
+    return kOk;
+  }
+
+  // A texture nothing was written into reads as zeros.
+  void EnsureDefined() {
+    if (m_defined || !m_s->alive) return;
+    Upload(m_pixels.Data());
+    m_defined = true;
+  }
+
   GLuint Name() const { return m_tex; }
   GLuint Framebuffer() const { return m_fbo; }
 
  private:
+  // Writes the whole of level 0 from tightly packed rows.
+  void Upload(const void* pixels) {
+    auto& gl = m_s->gl;
+    GLenum type;
+    UploadFormat(m_pixels.Format(), &type);
+    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    gl.BindTexture(GL_TEXTURE_2D, m_tex);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_pixels.Width(), m_pixels.Height(), GL_BGRA, type, pixels);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+  }
+
+  // Reads level 0 into the memory copy, through a framebuffer made for it.
+  void ReadBack() {
+    auto& gl = m_s->gl;
+    GLint previous = 0;
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_tex, 0);
+    GLenum type;
+    UploadFormat(m_pixels.Format(), &type);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, m_pixels.Width(), m_pixels.Height(), GL_BGRA, type, m_pixels.Data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, previous);
+    gl.DeleteFramebuffers(1, &fbo);
+  }
+
   std::shared_ptr<Shared> m_s;
-  CpuPixels m_pixels;
+  CpuPixels m_pixels;  // made on the first lock
   uint32_t m_usage;
   bool m_readOnly = false;
+  bool m_defined = false;  // something was written into the texture
   GLuint m_tex = 0, m_fbo = 0, m_depth = 0;
 };
 
-class GLVertexBuffer final : public VertexBuffer {
+// A buffer object with a copy in memory that locks hand out; an unlock
+// uploads the locked range. Index buffers keep the copy also so that a draw
+// can check its indices before the device reads vertices through them.
+template <class Buffer>
+class GLBuffer : public Buffer {
  public:
-  GLVertexBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage)
-      : m_s(std::move(s)), m_shadow(length), m_usage(usage) {
+  GLBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage) : m_s(std::move(s)), m_shadow(length) {
     auto& gl = m_s->gl;
     gl.GenBuffers(1, &m_buffer);
-    gl.BindBuffer(GL_ARRAY_BUFFER, m_buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, length, nullptr, (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
+    gl.BufferData(GL_COPY_WRITE_BUFFER, length, nullptr, (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   }
-  ~GLVertexBuffer() override {
+  ~GLBuffer() override {
     if (m_s->alive) m_s->gl.DeleteBuffers(1, &m_buffer);
   }
   uint32_t Length() const override { return static_cast<uint32_t>(m_shadow.size()); }
-  uint32_t Usage() const override { return m_usage; }
   Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
     if (!out || m_locked || offset > m_shadow.size()) return kErrInvalidCall;
     if (size == 0) size = static_cast<uint32_t>(m_shadow.size()) - offset;
@@ -430,20 +494,47 @@ class GLVertexBuffer final : public VertexBuffer {
     if (!m_locked) return kErrInvalidCall;
     m_locked = false;
     if (m_s->alive && m_lockSize) {
-      m_s->gl.BindBuffer(GL_ARRAY_BUFFER, m_buffer);
-      m_s->gl.BufferSubData(GL_ARRAY_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+      m_s->gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
+      m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
     }
     return kOk;
   }
   GLuint Name() const { return m_buffer; }
+  const uint8_t* Data() const { return m_shadow.data(); }
 
  private:
   std::shared_ptr<Shared> m_s;
   std::vector<uint8_t> m_shadow;
-  uint32_t m_usage;
   GLuint m_buffer = 0;
   bool m_locked = false;
   uint32_t m_lockOffset = 0, m_lockSize = 0;
+};
+
+class GLVertexBuffer final : public GLBuffer<VertexBuffer> {
+ public:
+  GLVertexBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage)
+      : GLBuffer(std::move(s), length, usage), m_usage(usage) {}
+  uint32_t Usage() const override { return m_usage; }
+
+ private:
+  uint32_t m_usage;
+};
+
+class GLIndexBuffer final : public GLBuffer<IndexBuffer> {
+ public:
+  GLIndexBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage, uint32_t format)
+      : GLBuffer(std::move(s), length, usage), m_format(format) {}
+  uint32_t Format() const override { return m_format; }
+
+ private:
+  uint32_t m_format;
+};
+
+// Where an indexed draw takes its indices from.
+struct IndexSource {
+  GLuint buffer = 0;
+  GLenum type = 0;
+  uintptr_t offset = 0;
 };
 
 struct Uniforms {
@@ -470,6 +561,7 @@ class GLDevice final : public Device {
     if (m_lines.id) m_gl.DeleteProgram(m_lines.id);
     if (m_vao) m_gl.DeleteVertexArrays(1, &m_vao);
     if (m_streamBuffer) m_gl.DeleteBuffers(1, &m_streamBuffer);
+    if (m_streamIndexBuffer) m_gl.DeleteBuffers(1, &m_streamIndexBuffer);
     m_gl.DeleteSamplers(kMaxStages, m_samplers.data());
   }
 
@@ -478,6 +570,7 @@ class GLDevice final : public Device {
     m_gl.GenVertexArrays(1, &m_vao);
     m_gl.BindVertexArray(m_vao);
     m_gl.GenBuffers(1, &m_streamBuffer);
+    m_gl.GenBuffers(1, &m_streamIndexBuffer);
     m_gl.GenSamplers(kMaxStages, m_samplers.data());
     for (uint32_t i = 0; i < kMaxStages; ++i) m_gl.BindSampler(i, m_samplers[i]);
     m_gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -646,6 +739,7 @@ class GLDevice final : public Device {
   Result SetTexture(uint32_t stage, Texture* texture) override {
     if (stage >= kMaxStages) return kErrInvalidCall;
     m_textures[stage] = static_cast<GLTexture*>(texture);
+    if (texture) m_textures[stage]->EnsureDefined();
     m_gl.ActiveTexture(GL_TEXTURE0 + stage);
     m_gl.BindTexture(GL_TEXTURE_2D, texture ? m_textures[stage]->Name() : 0);
     return kOk;
@@ -769,9 +863,66 @@ class GLDevice final : public Device {
     return Draw(type, count, m_streamBuffer, 0, stride);
   }
 
+  Result CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t, IndexBuffer** out) override {
+    if (!out || length == 0 || IndexSize(format) == 0) return kErrInvalidCall;
+    *out = new GLIndexBuffer(m_s, length, usage, format);
+    return kOk;
+  }
+
+  Result SetIndices(IndexBuffer* indices) override {
+    m_indices = static_cast<GLIndexBuffer*>(indices);
+    return kOk;
+  }
+
+  Result DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
+                              uint32_t startIndex, uint32_t primitiveCount) override {
+    if (!m_stream || !m_indices || m_streamStride == 0) return kErrInvalidCall;
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    const uint32_t indexSize = IndexSize(m_indices->Format());
+    if ((uint64_t{startIndex} + count) * indexSize > m_indices->Length()) return kErrInvalidCall;
+    const uint8_t* indices = m_indices->Data() + static_cast<size_t>(startIndex) * indexSize;
+    if (!IndicesWithin(indices, m_indices->Format(), count, minIndex, numVertices)) return kErrInvalidCall;
+    // The vertex of index 0 is at `base`; the indices reach no vertex before minIndex.
+    if (baseVertex < 0) return kErrInvalidCall;
+    const uint64_t base = m_streamOffset + uint64_t{static_cast<uint32_t>(baseVertex)} * m_streamStride;
+    if (base + (uint64_t{minIndex} + numVertices) * m_streamStride > m_stream->Length()) return kErrInvalidCall;
+    const IndexSource source{m_indices->Name(), IndexType(m_indices->Format()),
+                             static_cast<uintptr_t>(startIndex) * indexSize};
+    return Draw(type, count, m_stream->Name(), static_cast<uint32_t>(base), m_streamStride, &source);
+  }
+
+  Result DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primitiveCount,
+                                const void* indices, uint32_t indexFormat, const void* vertices,
+                                uint32_t stride) override {
+    if (!indices || !vertices || stride == 0 || IndexSize(indexFormat) == 0) return kErrInvalidCall;
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    if (!IndicesWithin(indices, indexFormat, count, minIndex, numVertices)) return kErrInvalidCall;
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+    m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uint64_t{minIndex} + numVertices) * stride, vertices,
+                    GL_STREAM_DRAW);
+    m_gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_streamIndexBuffer);
+    m_gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(count) * IndexSize(indexFormat), indices,
+                    GL_STREAM_DRAW);
+    const IndexSource source{m_streamIndexBuffer, IndexType(indexFormat), 0};
+    return Draw(type, count, m_streamBuffer, 0, stride, &source);
+  }
+
   void Release() override { delete this; }
 
  private:
+  static GLenum IndexType(uint32_t format) { return format == FMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT; }
+
+  // Draws `count` vertices, in order or through the indices of `indices`.
+  void Submit(uint32_t type, uint32_t count, const IndexSource* indices) {
+    if (indices) {
+      m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);
+      m_gl.DrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), indices->type,
+                        reinterpret_cast<const void*>(indices->offset));
+    } else {
+      m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    }
+  }
+
   uint32_t MaxTextureSize() const { return std::min<uint32_t>(8192, static_cast<uint32_t>(m_s->maxTextureSize)); }
 
   GLuint Compile(GLenum kind, const char* src, std::string* error) {
@@ -900,6 +1051,7 @@ class GLDevice final : public Device {
     vp.height = static_cast<int32_t>(m_params.backBufferHeight);
     SetViewport(vp);
     m_stream = nullptr;
+    m_indices = nullptr;
     m_fvf = 0;
     m_lights.fill(Light{});
     m_lightOn.fill(false);
@@ -1117,7 +1269,8 @@ class GLDevice final : public Device {
     return true;
   }
 
-  Result Draw(uint32_t type, uint32_t count, GLuint buffer, uint32_t base, uint32_t stride) {
+  Result Draw(uint32_t type, uint32_t count, GLuint buffer, uint32_t base, uint32_t stride,
+              const IndexSource* indices = nullptr) {
     if (count == 0) return kOk;
     if (!SetupAttributes(buffer, base, stride)) return kErrInvalidCall;
     if (m_shader) {
@@ -1128,7 +1281,7 @@ class GLDevice final : public Device {
                     shift / m_viewport.width, -shift / m_viewport.height,
                     r[RS_ALPHATESTENABLE] ? static_cast<int>(r[RS_ALPHAFUNC]) : static_cast<int>(CMP_ALWAYS),
                     static_cast<int>(r[RS_ALPHAREF] & 0xFF));
-      m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+      Submit(type, count, indices);
       return kOk;
     }
     const bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
@@ -1141,7 +1294,7 @@ class GLDevice final : public Device {
       m_gl.Uniform1i(program.u.lastPixel, !last ? 0 : type == PT_LINELIST ? 1 : 2);
       m_gl.Uniform1i(program.u.lastSegment, static_cast<GLint>(count) - 2);
     }
-    m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    Submit(type, count, indices);
     return kOk;
   }
 
@@ -1164,9 +1317,10 @@ class GLDevice final : public Device {
   GLShaderProgram* m_shader = nullptr;
   ShaderRegisterFiles m_shaderRegisters;
   GLVertexBuffer* m_stream = nullptr;
+  GLIndexBuffer* m_indices = nullptr;
   uint32_t m_streamOffset = 0, m_streamStride = 0;
   Program m_main, m_lines;
-  GLuint m_vao = 0, m_streamBuffer = 0;
+  GLuint m_vao = 0, m_streamBuffer = 0, m_streamIndexBuffer = 0;
   GLuint m_backFbo = 0, m_backRb[2] = {0, 0}, m_resolveFbo = 0, m_resolveRb = 0;
   bool m_inScene = false;
 };

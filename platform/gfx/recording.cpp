@@ -34,6 +34,16 @@ class RecordingTexture final : public Texture {
     return m_pixels.Lock(out, rect);
   }
   Result UnlockRect() override { return m_pixels.Unlock(nullptr); }
+  Result AdoptPixels(void* pixels, void (*release)(void*)) override {
+    if (!pixels || !release) return kErrInvalidCall;
+    if (m_pixels.Locked() || (m_usage & USAGE_RENDERTARGET)) {
+      release(pixels);
+      return kErrInvalidCall;
+    }
+    fill.pending = false;
+    m_pixels.Adopt(static_cast<uint8_t*>(pixels), release);
+    return kOk;
+  }
   CpuPixels& Pixels() { return m_pixels; }
   PendingFill fill;  // a clear of the whole target not yet written
 
@@ -42,11 +52,12 @@ class RecordingTexture final : public Texture {
   uint32_t m_usage;
 };
 
-class RecordingVertexBuffer final : public VertexBuffer {
+// Bytes in memory with lock bookkeeping: the vertex and index buffers.
+template <class Buffer>
+class RecordingBuffer : public Buffer {
  public:
-  RecordingVertexBuffer(uint32_t length, uint32_t usage) : m_bytes(length), m_usage(usage) {}
+  explicit RecordingBuffer(uint32_t length) : m_bytes(length) {}
   uint32_t Length() const override { return static_cast<uint32_t>(m_bytes.size()); }
-  uint32_t Usage() const override { return m_usage; }
   Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
     if (!out || m_locked || offset > m_bytes.size() || size > m_bytes.size() - offset) return kErrInvalidCall;
     m_locked = true;
@@ -62,8 +73,25 @@ class RecordingVertexBuffer final : public VertexBuffer {
 
  private:
   std::vector<uint8_t> m_bytes;
-  uint32_t m_usage;
   bool m_locked = false;
+};
+
+class RecordingVertexBuffer final : public RecordingBuffer<VertexBuffer> {
+ public:
+  RecordingVertexBuffer(uint32_t length, uint32_t usage) : RecordingBuffer(length), m_usage(usage) {}
+  uint32_t Usage() const override { return m_usage; }
+
+ private:
+  uint32_t m_usage;
+};
+
+class RecordingIndexBuffer final : public RecordingBuffer<IndexBuffer> {
+ public:
+  RecordingIndexBuffer(uint32_t length, uint32_t format) : RecordingBuffer(length), m_format(format) {}
+  uint32_t Format() const override { return m_format; }
+
+ private:
+  uint32_t m_format;
 };
 
 // The viewport's area inside a width x height target.
@@ -79,6 +107,17 @@ bool CoversTarget(const Viewport& vp, uint32_t width, uint32_t height) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> DrawnVertices(const DrawRecord& d) {
+  if (!d.indexed) return d.vertices;
+  std::vector<uint8_t> out;
+  out.reserve(d.indices.size() * d.stride);
+  for (uint32_t i : d.indices) {
+    const size_t at = static_cast<size_t>(i) * d.stride;
+    if (at + d.stride <= d.vertices.size()) out.insert(out.end(), d.vertices.begin() + at, d.vertices.begin() + at + d.stride);
+  }
+  return out;
+}
 
 void PendingFill::Apply(uint8_t* pixels, uint32_t width, uint32_t height) {
   if (!pending) return;
@@ -197,6 +236,7 @@ void RecordingDevice::ResetStates() {
   m_backBuffer.assign(static_cast<size_t>(m_params.backBufferWidth) * m_params.backBufferHeight * 4, 0);
   m_backBufferFill = {};
   m_stream = nullptr;
+  m_indexBuffer = nullptr;
   m_fvf = 0;
 }
 
@@ -445,15 +485,49 @@ Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, u
   return kOk;
 }
 
-void RecordingDevice::Record(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride, bool user) {
+DrawRecord RecordingDevice::NewRecord(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t vertexCount,
+                                      uint32_t stride, bool user) {
   DrawRecord d;
   d.type = type;
   d.primitiveCount = primitiveCount;
-  d.vertexCount = VertexCountOf(type, primitiveCount);
-  d.fvf = m_fvf;
+  d.vertexCount = vertexCount;
   d.stride = stride;
   d.user = user;
-  d.vertices.assign(data, data + static_cast<size_t>(d.vertexCount) * stride);
+  d.vertices.assign(data, data + static_cast<size_t>(vertexCount) * stride);
+  return d;
+}
+
+void RecordingDevice::Record(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride, bool user) {
+  DrawRecord d = NewRecord(type, primitiveCount, data, VertexCountOf(type, primitiveCount), stride, user);
+  CountTriangleArea(type, primitiveCount, data, stride, nullptr);
+  Finish(d);
+}
+
+void RecordingDevice::RecordIndexed(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t numVertices,
+                                    uint32_t stride, bool user, const void* indices, uint32_t indexFormat,
+                                    uint32_t minIndex) {
+  DrawRecord d = NewRecord(type, primitiveCount, data, numVertices, stride, user);
+  d.indexed = true;
+  const uint32_t count = VertexCountOf(type, primitiveCount);
+  d.indices.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t index;
+    if (indexFormat == FMT_INDEX16) {
+      uint16_t v;
+      std::memcpy(&v, static_cast<const uint8_t*>(indices) + i * 2, 2);
+      index = v;
+    } else {
+      std::memcpy(&index, static_cast<const uint8_t*>(indices) + i * 4, 4);
+    }
+    d.indices[i] = index - minIndex;
+  }
+  m_frameStats.indices += count;
+  CountTriangleArea(type, primitiveCount, data, stride, d.indices.data());
+  Finish(d);
+}
+
+void RecordingDevice::Finish(DrawRecord& d) {
+  d.fvf = m_fvf;
   d.textures = m_textures;
   d.renderStates = m_renderStates;
   d.samplerStates = m_samplerStates;
@@ -464,13 +538,13 @@ void RecordingDevice::Record(uint32_t type, uint32_t primitiveCount, const uint8
   d.viewport = m_viewport;
   d.target = m_targets[0];
   m_frameStats.drawCalls += 1;
-  m_frameStats.primitives += primitiveCount;
+  m_frameStats.primitives += d.primitiveCount;
   m_frameStats.vertices += d.vertexCount;
-  CountTriangleArea(type, primitiveCount, data, stride);
   m_draws.push_back(std::move(d));
 }
 
-void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride) {
+void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride,
+                                        const uint32_t* indices) {
   if (type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN) return;
   if (stride < 12) return;
   const bool screen = !m_declaration && (m_fvf & FVF_XYZRHW);
@@ -491,7 +565,7 @@ void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, 
   // The screen position of vertex i; false when it lies behind the eye.
   auto project = [&](uint32_t i, double* sx, double* sy) {
     float pos[3];
-    std::memcpy(pos, data + static_cast<size_t>(i) * stride, sizeof pos);
+    std::memcpy(pos, data + static_cast<size_t>(indices ? indices[i] : i) * stride, sizeof pos);
     if (screen) {
       *sx = pos[0];
       *sy = pos[1];
@@ -530,6 +604,55 @@ Result RecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, 
   Log(Fmt("DrawPrimitiveUP %u %u %u", type, primitiveCount, stride));
   if (!data || stride == 0) return kErrInvalidCall;
   Record(type, primitiveCount, static_cast<const uint8_t*>(data), stride, true);
+  return kOk;
+}
+
+Result RecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                          IndexBuffer** out) {
+  Log(Fmt("CreateIndexBuffer %u 0x%X %u %u", length, usage, format, pool));
+  if (!out || length == 0 || IndexSize(format) == 0) return kErrInvalidCall;
+  *out = new RecordingIndexBuffer(length, format);
+  return kOk;
+}
+
+Result RecordingDevice::SetIndices(IndexBuffer* indices) {
+  ++m_frameStats.stateChanges;
+  Log(Fmt("SetIndices %s", indices ? "buffer" : "null"));
+  m_indexBuffer = indices;
+  return kOk;
+}
+
+Result RecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
+                                             uint32_t startIndex, uint32_t primitiveCount) {
+  Log(Fmt("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, numVertices, startIndex,
+          primitiveCount));
+  auto* vb = static_cast<RecordingVertexBuffer*>(m_stream);
+  auto* ib = static_cast<RecordingIndexBuffer*>(m_indexBuffer);
+  if (!vb || !ib || m_streamStride == 0) return kErrInvalidCall;
+  const uint32_t count = VertexCountOf(type, primitiveCount);
+  const uint32_t indexSize = IndexSize(ib->Format());
+  if ((uint64_t{startIndex} + count) * indexSize > ib->Bytes().size()) return kErrInvalidCall;
+  const uint8_t* indices = ib->Bytes().data() + static_cast<size_t>(startIndex) * indexSize;
+  if (!IndicesWithin(indices, ib->Format(), count, minIndex, numVertices)) return kErrInvalidCall;
+  // As on the OpenGL device, the base vertex is never negative.
+  if (baseVertex < 0) return kErrInvalidCall;
+  const uint64_t first = uint64_t{static_cast<uint32_t>(baseVertex)} + minIndex;
+  const uint64_t begin = m_streamOffset + first * m_streamStride;
+  if (begin + uint64_t{numVertices} * m_streamStride > vb->Bytes().size()) return kErrInvalidCall;
+  RecordIndexed(type, primitiveCount, vb->Bytes().data() + begin, numVertices, m_streamStride, false, indices,
+                ib->Format(), minIndex);
+  return kOk;
+}
+
+Result RecordingDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices,
+                                               uint32_t primitiveCount, const void* indices, uint32_t indexFormat,
+                                               const void* vertices, uint32_t stride) {
+  Log(Fmt("DrawIndexedPrimitiveUP %u %u %u %u %u %u", type, minIndex, numVertices, primitiveCount, indexFormat, stride));
+  if (!indices || !vertices || stride == 0 || IndexSize(indexFormat) == 0) return kErrInvalidCall;
+  const uint32_t count = VertexCountOf(type, primitiveCount);
+  if (!IndicesWithin(indices, indexFormat, count, minIndex, numVertices)) return kErrInvalidCall;
+  RecordIndexed(type, primitiveCount, static_cast<const uint8_t*>(vertices) + static_cast<size_t>(minIndex) * stride,
+                numVertices, stride, true, indices, indexFormat, minIndex);
   return kOk;
 }
 

@@ -55,11 +55,16 @@ RecordingAdapter DefaultRecordingAdapter();
 struct DrawRecord {
   uint32_t type = 0;
   uint32_t primitiveCount = 0;
-  uint32_t vertexCount = 0;
+  uint32_t vertexCount = 0;  // vertices in `vertices`
   uint32_t fvf = 0;
   uint32_t stride = 0;
-  bool user = false;  // DrawPrimitiveUP
+  bool user = false;  // DrawPrimitiveUP or DrawIndexedPrimitiveUP
+  // A plain draw keeps its vertices in the order the primitives take them.
+  // An indexed draw keeps the vertices it may reach (from its lowest index
+  // on) and its indices, counted from the first of those vertices.
   std::vector<uint8_t> vertices;
+  bool indexed = false;
+  std::vector<uint32_t> indices;
   std::array<Texture*, kMaxStages> textures{};
   std::array<uint32_t, kRenderStateCount> renderStates{};
   std::array<std::array<uint32_t, kSamplerStateCount>, kMaxStages> samplerStates{};
@@ -71,15 +76,22 @@ struct DrawRecord {
   Shader* shader = nullptr;                  // null: fixed function
 };
 
+// The vertices a draw's primitives take, in the order they take them (an
+// indexed draw's vertices looked up through its indices).
+std::vector<uint8_t> DrawnVertices(const DrawRecord& d);
+
 // What one frame asked of the device: draw calls, what they drew, the calls
 // that change state (render, sampler and stage states, transforms, shaders,
 // vertex formats, streams, viewports, targets), texture binds, clears, and
 // the pixels filled: the clears' areas plus the screen area of every
 // triangle drawn (overdraw counted each time, parts off the target included).
+// Vertices are those sent: an indexed draw counts the vertices its indices
+// may reach, and its indices apart.
 struct RecordingFrameStats {
   uint64_t drawCalls = 0;
   uint64_t primitives = 0;
   uint64_t vertices = 0;
+  uint64_t indices = 0;
   uint64_t stateChanges = 0;
   uint64_t textureChanges = 0;
   uint64_t clears = 0;
@@ -128,14 +140,6 @@ class RecordingInterface final : public Interface {
  private:
   friend class RecordingDevice;
 
-// A clear of a whole buffer kept as its colour until the pixels are read:
-// clearing every frame costs nothing when nothing reads the pixels back.
-struct PendingFill {
-  bool pending = false;
-  uint32_t colour = 0;  // ARGB
-  // Writes the pending clear into the buffer (width x height, B, G, R, A).
-  void Apply(uint8_t* pixels, uint32_t width, uint32_t height);
-};
   RecordingConfig m_config;
   std::vector<std::string> m_log;
   RecordingDevice* m_device = nullptr;
@@ -175,6 +179,13 @@ class RecordingDevice final : public Device {
   Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
   Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
   Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) override;
+  Result CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer** out) override;
+  Result SetIndices(IndexBuffer* indices) override;
+  Result DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
+                              uint32_t startIndex, uint32_t primitiveCount) override;
+  Result DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primitiveCount,
+                                const void* indices, uint32_t indexFormat, const void* vertices,
+                                uint32_t stride) override;
   Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override;
   Result SetVertexDeclaration(VertexDeclaration* declaration) override;
   Result CreateShader(const char* vertex, const char* fragment, const char* const* attributes, uint32_t attributeCount,
@@ -214,9 +225,20 @@ class RecordingDevice final : public Device {
  private:
   void Log(const std::string& line);
   void ResetStates();
+  // A draw of `vertexCount` vertices from `data`, states not yet filled in.
+  static DrawRecord NewRecord(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t vertexCount,
+                              uint32_t stride, bool user);
   void Record(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride, bool user);
-  // Adds the screen area of the triangles in `data` to the frame's pixels.
-  void CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride);
+  // An indexed draw: `data` is the vertex of index `minIndex`, with
+  // `numVertices` vertices from it; the indices are checked already.
+  void RecordIndexed(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t numVertices, uint32_t stride,
+                     bool user, const void* indices, uint32_t indexFormat, uint32_t minIndex);
+  // Fills in the states of a draw and counts it.
+  void Finish(DrawRecord& d);
+  // Adds the screen area of the triangles in `data` to the frame's pixels;
+  // `indices` (null: none) pick the vertices.
+  void CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride,
+                         const uint32_t* indices);
 
   RecordingInterface* m_owner;
   PresentParams m_params;
@@ -233,6 +255,7 @@ class RecordingDevice final : public Device {
   Viewport m_viewport;
   uint32_t m_fvf = 0;
   VertexBuffer* m_stream = nullptr;
+  IndexBuffer* m_indexBuffer = nullptr;
   uint32_t m_streamOffset = 0;
   uint32_t m_streamStride = 0;
   // The back buffer and a clear of all of it not yet written into it.

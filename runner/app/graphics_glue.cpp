@@ -98,18 +98,12 @@ void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int win
   if (!slot || !slot->record || windowWidth <= 0 || windowHeight <= 0) return;
   GR_D3D_SetViewport(0, 0, windowWidth, windowHeight);
   GR_D3D_SetView(0, 0, static_cast<float>(windowWidth), static_cast<float>(windowHeight), 0);
-  auto* v = static_cast<VertexColourTex*>(
-      AllocBatchVertices(platform::gfx::PT_TRIANGLELIST, GR_TextureRecord_ForBatch(slot->record), 24, 6));
-  const VertexColourTex topLeft{x0, y0, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
-  const VertexColourTex topRight{x1, y0, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f};
-  const VertexColourTex bottomRight{x1, y1, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f};
-  const VertexColourTex bottomLeft{x0, y1, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
-  v[0] = topLeft;
-  v[1] = topRight;
-  v[2] = bottomRight;
-  v[3] = bottomRight;
-  v[4] = bottomLeft;
-  v[5] = topLeft;
+  static constexpr uint8_t kTriangles[6] = {0, 1, 2, 2, 3, 0};  // TL, TR, BR, BR, BL, TL
+  auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(GR_TextureRecord_ForBatch(slot->record), 24, 1, kTriangles));
+  v[0] = {x0, y0, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
+  v[1] = {x1, y0, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f};
+  v[2] = {x1, y1, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f};
+  v[3] = {x0, y1, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
 }
 
 // draw_highscore writes with the current font, colour and alignment.

@@ -313,13 +313,14 @@ void DrawShape(const Particle& p, const ParticleType& t, const ParticleSystem& p
     }
   }
   const uint32_t colour = GR_Colour_ToARGB(static_cast<int32_t>(p.colour), GR_Colour_AlphaToByte(p.alpha));
-  auto* v = static_cast<VertexColourTex*>(
-      AllocBatchVertices(platform::gfx::PT_TRIANGLELIST, GR_TextureRecord_ForBatch(g_shapeTextures[t.shape]),
-                         sizeof(VertexColourTex), 6));
+  static constexpr uint8_t kTriangles[6] = {0, 1, 2, 2, 3, 0};  // TL, TR, BR, BR, BL, TL
+  auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(GR_TextureRecord_ForBatch(g_shapeTextures[t.shape]),
+                                                          sizeof(VertexColourTex), 1, kTriangles));
   const float z = DrawDepth;
-  const VertexColourTex tl{vx[0], vy[0], z, colour, 0, 0}, tr{vx[1], vy[1], z, colour, 1, 0},
-      br{vx[2], vy[2], z, colour, 1, 1}, bl{vx[3], vy[3], z, colour, 0, 1};
-  v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
+  v[0] = {vx[0], vy[0], z, colour, 0, 0};
+  v[1] = {vx[1], vy[1], z, colour, 1, 0};
+  v[2] = {vx[2], vy[2], z, colour, 1, 1};
+  v[3] = {vx[3], vy[3], z, colour, 0, 1};
 }
 
 // Draws one particle; false when drawing of the whole system must stop.

@@ -47,6 +47,14 @@ CDeviceVertexBuffer* g_tail = nullptr;
 int32_t g_minimumDynamic = 16384;
 uint64_t g_frame = 10;
 std::vector<uint8_t> g_scratch;
+// A batch of quads draws through indices (16-bit, so at most 65,536 corners
+// per batch), kept here until the batch is drawn and then copied into one
+// dynamic device index buffer that grows as batches need.
+constexpr int64_t kMaxIndexedVertices = 65536;
+bool g_indexed = false;
+std::vector<uint16_t> g_indices;
+pg::IndexBuffer* g_indexBuffer = nullptr;
+uint32_t g_indexBufferBytes = 0;
 
 bool Counted(const CDeviceVertexBuffer* b) { return (b->flags & CDeviceVertexBuffer::kCountedInBytes) != 0; }
 
@@ -120,6 +128,42 @@ CDeviceVertexBuffer* FindFree(int32_t count, uint32_t format) {
     if (b->format == format && b->capacity - b->fill >= count && b->lastFrame + 4 < g_frame) return b;
   }
   return CreateDynamic(format, count);
+}
+
+// Vertices written into the open batch so far.
+int64_t OpenBatchVertices() {
+  if (VertexBufferMethod == 2) return g_memoryFill;
+  if (!g_current) return 0;
+  const int64_t n = g_current->fill - g_current->lockStart;
+  return Counted(g_current) ? (g_stride ? n / g_stride : 0) : n;
+}
+
+void ReleaseIndexBuffer() {
+  delete g_indexBuffer;
+  g_indexBuffer = nullptr;
+  g_indexBufferBytes = 0;
+}
+
+// Copies the open batch's indices into the device index buffer and binds it.
+bool UploadIndices() {
+  const uint32_t bytes = static_cast<uint32_t>(g_indices.size() * sizeof(uint16_t));
+  if (g_indexBufferBytes < bytes) {
+    ReleaseIndexBuffer();
+    uint32_t size = 6 * 4096 * sizeof(uint16_t);
+    while (size < bytes) size *= 2;
+    if (!pg::Succeeded(g_GfxProcess.device->CreateIndexBuffer(size, pg::USAGE_DYNAMIC | pg::USAGE_WRITEONLY,
+                                                              pg::FMT_INDEX16, pg::POOL_SYSTEMMEM, &g_indexBuffer))) {
+      g_indexBuffer = nullptr;
+      VXError("Fatal Error: Can not create index buffer of size %u bytes\n", size);
+      return false;
+    }
+    g_indexBufferBytes = size;
+  }
+  void* p = nullptr;
+  if (!pg::Succeeded(g_indexBuffer->Lock(0, bytes, &p, pg::LOCK_DISCARD)) || !p) return false;
+  std::copy(g_indices.begin(), g_indices.end(), static_cast<uint16_t*>(p));
+  g_indexBuffer->Unlock();
+  return pg::Succeeded(g_GfxProcess.device->SetIndices(g_indexBuffer));
 }
 
 void* Scratch(size_t bytes) {
@@ -226,10 +270,15 @@ void CDeviceVertexBuffer::ReleaseBuffer() {
   locked = nullptr;
 }
 
-void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count) {
+namespace {
+
+// Room for `count` vertices in the open batch, or in a new one when the
+// request does not fit it; `indexed` asks for a batch of quads.
+void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count, bool indexed) {
   const int32_t n = static_cast<int32_t>(count);
   bool append = texture == g_texture && static_cast<int32_t>(kind) == g_kind && key == g_key &&
-                g_RenderStateManager.CombinedDirty() == 0 && !g_closed;
+                g_RenderStateManager.CombinedDirty() == 0 && !g_closed && indexed == g_indexed;
+  if (append && indexed) append = OpenBatchVertices() + n <= kMaxIndexedVertices;
   if (append) {
     if (VertexBufferMethod == 2)
       append = (static_cast<int64_t>(g_memoryFill) + n) * g_stride <= g_memoryCapacity;
@@ -242,6 +291,8 @@ void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint
     g_kind = static_cast<int32_t>(kind);
     g_texture = texture;
     g_key = key;
+    g_indexed = indexed;
+    g_indices.clear();
     g_stride = static_cast<int32_t>(GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
     const int64_t need = static_cast<int64_t>(g_stride) * n;
     g_writeBase = nullptr;
@@ -308,6 +359,29 @@ void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint
   return p;
 }
 
+}  // namespace
+
+void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count) {
+  return Reserve(kind, texture, key, count, false);
+}
+
+void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const uint8_t order[6]) {
+  const uint64_t corners = uint64_t{quads} * 4;
+  if (corners > kMaxIndexedVertices) {
+    // More than one indexed draw can reach: nothing is drawn.
+    return Scratch(corners * GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
+  }
+  void* p = Reserve(pg::PT_TRIANGLELIST, texture, key, static_cast<uint32_t>(corners), true);
+  if (g_kind == -1) return p;  // scratch memory: nothing will be drawn
+  uint32_t first = static_cast<uint32_t>(OpenBatchVertices() - static_cast<int64_t>(corners));
+  const size_t at = g_indices.size();
+  g_indices.resize(at + size_t{quads} * 6);
+  uint16_t* out = g_indices.data() + at;
+  for (uint32_t q = 0; q < quads; ++q, first += 4)
+    for (int i = 0; i < 6; ++i) *out++ = static_cast<uint16_t>(first + order[i]);
+  return p;
+}
+
 void GraphicsFlush() {
   if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("GraphicsFlush");
   if (g_kind != -1) {
@@ -325,10 +399,37 @@ void GraphicsFlush() {
     g_closed = true;
     g_texture = kMarker;
     g_key = 0;
+    g_indexed = false;
+    g_indices.clear();
   }
   g_RenderStateManager.Flush();
   if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
 }
+
+namespace {
+
+// Draws the open batch of quads: `count` corners and their indices.
+void DrawIndexedBatch(uint32_t count, uint32_t key) {
+  const uint32_t triangles = static_cast<uint32_t>(g_indices.size() / 3);
+  if (VertexBufferMethod == 2) {
+    SetVertexFormat(key);
+    g_GfxProcess.device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, count, triangles, g_indices.data(),
+                                                pg::FMT_INDEX16, g_memory, g_stride);
+    return;
+  }
+  if (!g_current || !UploadIndices()) return;
+  if (VertexBufferMethod == 0) {
+    SetVertexFormat(key);
+    g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
+  } else {
+    SetVertexFormat(g_current->format);
+    g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride,
+                                         g_current->stride);
+  }
+  g_GfxProcess.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, 0, 0, count, 0, triangles);
+}
+
+}  // namespace
 
 void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) {
   if (!g_GfxProcess.device) return;
@@ -338,7 +439,9 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
   uint32_t drawKind = kind >= 1 && kind <= 6 ? kind : pg::PT_POINTLIST;
   const uint32_t primitives = PrimitiveCount(drawKind, count);
   if (primitives < 1) return;
-  if (VertexBufferMethod == 2) {
+  if (g_indexed) {
+    DrawIndexedBatch(count, key);
+  } else if (VertexBufferMethod == 2) {
     SetVertexFormat(key);
     g_GfxProcess.device->DrawPrimitiveUP(drawKind, primitives, g_memory, g_stride);
   } else {
@@ -390,6 +493,8 @@ void GR_Batch_EndFrame() {
   g_current = nullptr;
   g_kind = -1;
   g_closed = true;
+  g_indexed = false;
+  g_indices.clear();
   if (g_GfxProcess.intelWorkaround) g_minimumDynamic = 4096;
 }
 
@@ -405,10 +510,13 @@ void GR_Batch_FreeAll() {
   g_current = nullptr;
   KW_FREE(g_memory);
   g_memory = nullptr;
+  ReleaseIndexBuffer();
   g_kind = -1;
   g_closed = true;
   g_texture = kMarker;
   g_key = 0;
+  g_indexed = false;
+  g_indices.clear();
   g_memoryFill = 0;
   // A later start-up begins from the initial sizes again.
   g_sharedCapacity = g_memoryCapacity = kInitialCapacity;
@@ -422,6 +530,8 @@ void GR_Batch_ForgetTexture(pg::Texture* texture) {
 void GR_Batch_Close() {
   g_kind = -1;
   g_closed = true;
+  g_indexed = false;
+  g_indices.clear();
 }
 
 BatchInfo GR_Batch_Info() {

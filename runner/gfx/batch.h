@@ -61,6 +61,11 @@ uint32_t GR_FVF_FromVertexSize(uint32_t key);
 // Room for `count` vertices; never null (when no device buffer can be had
 // the vertices go to scratch memory and are not drawn).
 void* AllocBatchVertices(uint32_t kind, platform::gfx::Texture* texture, uint32_t key, uint32_t count);
+// Room for `quads` quads of four corners each, drawn as triangles through
+// indices: `order` names, for the quad's two triangles in turn, the corners
+// (0-3) each is drawn through. Quads of one texture and layout share one
+// indexed draw of up to 65,536 corners. Never null, like AllocBatchVertices.
+void* AllocBatchQuads(platform::gfx::Texture* texture, uint32_t key, uint32_t quads, const uint8_t order[6]);
 void GraphicsFlush();
 void ReturnBatchVertices(uint32_t n);
 inline constexpr uint32_t GetMaxBatchVertices() { return 65536; }

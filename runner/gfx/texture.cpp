@@ -99,7 +99,10 @@ pg::Texture* TextureFromEncoded(const uint8_t* data, uint32_t size, uint32_t lev
   return TextureFromPixels(pixels, w, h, levels, width, height, levelsUsed);
 }
 
-// The device texture of decoded pixels (a memory-manager block, freed here).
+void FreeDecoded(void* pixels) { KW_FREE(pixels); }
+
+// The device texture of decoded pixels (a memory-manager block): the device
+// takes the block over, or it is freed here.
 pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
                                uint32_t* levelsUsed) {
   if (levels == 0) levels = FullChainLevels(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
@@ -107,7 +110,9 @@ pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t 
   if (g_GfxProcess.device && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
       pg::Succeeded(g_GfxProcess.device->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0,
                                              pg::FMT_A8R8G8B8, g_GfxProcess.resourcePool, &t))) {
-    if (!UploadWhole(t, reinterpret_cast<const uint8_t*>(pixels), w, h, 4)) {
+    const bool adopted = pg::Succeeded(t->AdoptPixels(pixels, FreeDecoded));
+    pixels = nullptr;  // the device released it if it did not keep it
+    if (!adopted) {
       delete t;
       t = nullptr;
     }

@@ -30,9 +30,10 @@ std::vector<HandleSlot> g_handles;
 std::vector<int32_t> g_freeHandles;
 
 // ---- quads ----
-constexpr int kListOrder[6] = {0, 1, 2, 2, 3, 0};     // TL, TR, BR, BR, BL, TL
-constexpr int kPartOrder[6] = {0, 1, 3, 1, 2, 3};     // TL, TR, BL, TR, BR, BL
-constexpr int kTiledOrder[6] = {3, 0, 1, 1, 2, 3};    // BL, TL, TR, TR, BR, BL
+// The corners each quad's two triangles are drawn through.
+constexpr uint8_t kListOrder[6] = {0, 1, 2, 2, 3, 0};     // TL, TR, BR, BR, BL, TL
+constexpr uint8_t kPartOrder[6] = {0, 1, 3, 1, 2, 3};     // TL, TR, BL, TR, BR, BL
+constexpr uint8_t kTiledOrder[6] = {3, 0, 1, 1, 2, 3};    // BL, TL, TR, TR, BR, BL
 
 struct Quad {
   float pos[4][2];  // TL, TR, BR, BL
@@ -65,13 +66,13 @@ uint32_t MarkCorner(uint32_t colour, int corner) {
 
 float DrawAlpha() { return g_GfxHooks.drawAlpha ? g_GfxHooks.drawAlpha() : 1.0f; }
 
-void Emit(pg::Texture* texture, const Quad& q, const int* order, bool mark) {
-  auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, 6));
+// Writes the quad's four corners (TL, TR, BR, BL) into the batch.
+void Emit(pg::Texture* texture, const Quad& q, const uint8_t* order, bool mark) {
+  auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(texture, 24, 1, order));
   const float u[4] = {q.uL, q.uR, q.uR, q.uL}, w[4] = {q.vT, q.vT, q.vB, q.vB};
-  for (int i = 0; i < 6; ++i) {
-    const int c = order[i];
+  for (int c = 0; c < 4; ++c) {
     const uint32_t colour = mark && CornerIdsEnabled ? MarkCorner(q.colour[c], c) : q.colour[c];
-    v[i] = {q.pos[c][0], q.pos[c][1], DrawDepth, colour, u[c], w[c]};
+    v[c] = {q.pos[c][0], q.pos[c][1], DrawDepth, colour, u[c], w[c]};
   }
 }
 

@@ -53,13 +53,14 @@ TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
   ASSERT_EQ(device->Draws().size(), 1u);
   const pg::DrawRecord& d = device->Draws()[0];
   EXPECT_EQ(d.type, static_cast<uint32_t>(pg::PT_TRIANGLELIST));
-  ASSERT_EQ(d.vertexCount, 6u);
+  const std::vector<uint8_t> drawn = pg::DrawnVertices(d);
+  ASSERT_EQ(drawn.size(), 6 * sizeof(VertexColourTex));
   ASSERT_EQ(d.stride, sizeof(VertexColourTex));
   EXPECT_NE(d.textures[0], nullptr);
   EXPECT_EQ(d.viewport.width, 640);
   EXPECT_EQ(d.viewport.height, 480);
   std::vector<VertexColourTex> v(6);
-  std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexColourTex));
+  std::memcpy(v.data(), drawn.data(), drawn.size());
   for (const VertexColourTex& p : v) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
     EXPECT_TRUE(p.x == 0.0f || p.x == 640.0f);

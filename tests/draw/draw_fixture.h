@@ -106,11 +106,14 @@ inline void RecordQuads() {
   g_TextureQuads = t;
 }
 
+// The vertices a draw's primitives take, in order (an indexed draw's looked
+// up through its indices).
 template <class V>
 std::vector<V> Vertices(const pg::DrawRecord& d) {
-  std::vector<V> out(d.vertexCount);
-  if (d.stride == sizeof(V) && d.vertices.size() >= sizeof(V) * d.vertexCount) {
-    std::memcpy(out.data(), d.vertices.data(), sizeof(V) * d.vertexCount);
+  const std::vector<uint8_t> drawn = pg::DrawnVertices(d);
+  std::vector<V> out(drawn.size() / sizeof(V));
+  if (d.stride == sizeof(V)) {
+    std::memcpy(out.data(), drawn.data(), sizeof(V) * out.size());
   } else {
     ADD_FAILURE() << "vertex stride " << d.stride << " is not " << sizeof(V);
   }

@@ -418,7 +418,7 @@ TEST_F(TextTest, ReusingACellDrawnThisFrameFlushesFirst) {
   const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 5u);  // flushed before each of the four reused cells
   size_t quads = 0;
-  for (const auto& d : draws) quads += d.vertexCount / 6;
+  for (const auto& d : draws) quads += d.primitiveCount / 2;
   EXPECT_EQ(quads, overflows.size());
 }
 

@@ -967,7 +967,7 @@ class PlayerDraw : public PlayerTest {
     GraphicsFlush();
     size_t vertices = 0;
     for (const platform::gfx::DrawRecord& r : device->Draws()) {
-      if (r.type == platform::gfx::PT_TRIANGLELIST) vertices += r.vertexCount;
+      if (r.type == platform::gfx::PT_TRIANGLELIST) vertices += r.primitiveCount * 3;
     }
     return vertices / 6;
   }
@@ -982,8 +982,9 @@ class PlayerDraw : public PlayerTest {
     std::vector<uint32_t> colours;
     for (const platform::gfx::DrawRecord& r : device->Draws()) {
       if (r.type != platform::gfx::PT_TRIANGLELIST || r.stride != sizeof(VertexColourTex)) continue;
-      const auto* v = reinterpret_cast<const VertexColourTex*>(r.vertices.data());
-      for (uint32_t q = 0; q + 6 <= r.vertexCount; q += 6) colours.push_back(v[q].colour);
+      const std::vector<uint8_t> drawn = platform::gfx::DrawnVertices(r);
+      const auto* v = reinterpret_cast<const VertexColourTex*>(drawn.data());
+      for (size_t q = 0; (q + 6) * sizeof(VertexColourTex) <= drawn.size(); q += 6) colours.push_back(v[q].colour);
     }
     return colours;
   }

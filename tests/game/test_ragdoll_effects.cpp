@@ -74,7 +74,7 @@ class Ragdoll : public CombatTest {
     GraphicsFlush();
     size_t vertices = 0;
     for (const platform::gfx::DrawRecord& r : device->Draws()) {
-      if (r.type == platform::gfx::PT_TRIANGLELIST) vertices += r.vertexCount;
+      if (r.type == platform::gfx::PT_TRIANGLELIST) vertices += r.primitiveCount * 3;
     }
     return vertices / 6;
   }

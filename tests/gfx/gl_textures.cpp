@@ -2,6 +2,7 @@
 // (surfaceless context), checked by reading pixels back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -138,3 +139,74 @@ TEST_F(GlTextures, TexturePaddingStaysClearAndUsedFractionMapsTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_releasedBlocks = 0;
+void ReleaseBlock(void* p) {
+  ++g_releasedBlocks;
+  std::free(p);
+}
+
+// Locks the whole texture read-only and returns its pixels, row after row.
+std::vector<uint32_t> LockedPixels(pg::Texture* t) {
+  std::vector<uint32_t> out;
+  pg::LockedRect lr;
+  if (t->LockRect(&lr, nullptr, pg::LOCK_READONLY) != pg::kOk) return out;
+  for (uint32_t y = 0; y < t->Height(); ++y)
+    for (uint32_t x = 0; x < t->Width(); ++x) {
+      uint32_t p;
+      std::memcpy(&p, static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+      out.push_back(p);
+    }
+  t->UnlockRect();
+  return out;
+}
+
+}  // namespace
+
+// A texture that takes over a block of decoded pixels keeps no copy of its
+// own on the OpenGL device: a lock reads the pixels back. On both devices a
+// fresh texture reads as zeros, the block is released exactly once, and a
+// render target refuses a block (releasing it).
+TEST(GfxTextureAdoption, LocksSeeTheBlockTakenOverOnEveryDevice) {
+  for (bool openGL : {false, true}) {
+    SCOPED_TRACE(openGL ? "OpenGL" : "recording");
+    pg::RecordingInterface recording{gfxtest::OneAdapter()};
+    const char* error = nullptr;
+    pg::Interface* iface = openGL ? pg::CreateInterface(pg::Backend::Headless, nullptr, &error) : &recording;
+    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
+    pg::PresentParams params;
+    params.backBufferWidth = params.backBufferHeight = 8;
+    params.windowed = 1;
+    pg::Device* device = nullptr;
+    ASSERT_EQ(iface->CreateDevice(0, pg::kDevTypeHal, nullptr, 0, &params, &device), pg::kOk);
+    pg::Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 2, 1, 0, pg::FMT_A8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
+    EXPECT_EQ(LockedPixels(t), std::vector<uint32_t>(8, 0u));
+
+    std::vector<uint32_t> expected;
+    auto* block = static_cast<uint32_t*>(std::malloc(8 * 4));
+    for (uint32_t i = 0; i < 8; ++i) expected.push_back(block[i] = 0x80000000u + i * 0x00102030u);
+    g_releasedBlocks = 0;
+    ASSERT_EQ(t->AdoptPixels(block, ReleaseBlock), pg::kOk);
+    EXPECT_EQ(LockedPixels(t), expected);
+    // A part written through a lock lands among the taken-over pixels.
+    pg::LockedRect lr;
+    const pg::Rect part{1, 1, 3, 2};
+    ASSERT_EQ(t->LockRect(&lr, &part, 0), pg::kOk);
+    static_cast<uint32_t*>(lr.bits)[1] = 0xFF00FF00u;
+    ASSERT_EQ(t->UnlockRect(), pg::kOk);
+    expected[6] = 0xFF00FF00u;
+    EXPECT_EQ(LockedPixels(t), expected);
+    delete t;
+    EXPECT_EQ(g_releasedBlocks, 1);
+
+    ASSERT_EQ(device->CreateTexture(4, 2, 1, pg::USAGE_RENDERTARGET, pg::FMT_A8R8G8B8, pg::POOL_DEFAULT, &t), pg::kOk);
+    EXPECT_EQ(t->AdoptPixels(std::malloc(8 * 4), ReleaseBlock), pg::kErrInvalidCall);
+    EXPECT_EQ(g_releasedBlocks, 2);
+    delete t;
+    device->Release();
+    if (openGL) iface->Release();
+  }
+}

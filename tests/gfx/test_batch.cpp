@@ -133,6 +133,63 @@ TEST_P(GfxBatch, FramesEndWithTheBatchClosed) {
   EXPECT_EQ(Xs(device->Draws()[1]), (std::vector<float>{7, 8, 9}));
 }
 
+// Quads: four corners each and six indices, all the quads of one texture and
+// layout in one indexed draw, each through its own pair of triangles.
+constexpr uint8_t kDiagonalDown[6] = {0, 1, 2, 2, 3, 0};
+constexpr uint8_t kDiagonalUp[6] = {0, 1, 3, 1, 2, 3};
+
+void RequestQuad(pg::Texture* texture, float first, const uint8_t* order) {
+  auto* v = static_cast<VertexColour*>(AllocBatchQuads(texture, 16, 1, order));
+  for (int i = 0; i < 4; ++i) v[i] = {first + i, 0, 0, 0xFF000000u};
+}
+
+TEST_P(GfxBatch, QuadsShareOneIndexedDrawWithTheirOwnTriangles) {
+  RequestQuad(textureA, 0, kDiagonalDown);
+  RequestQuad(textureA, 10, kDiagonalUp);
+  RequestQuad(textureA, 20, kDiagonalDown);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  const pg::DrawRecord& d = device->Draws()[0];
+  EXPECT_TRUE(d.indexed);
+  EXPECT_EQ(d.type, pg::PT_TRIANGLELIST);
+  EXPECT_EQ(d.primitiveCount, 6u);
+  EXPECT_EQ(d.textures[0], textureA);
+  EXPECT_EQ(Xs(d), (std::vector<float>{0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23}));
+  EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0, 4, 5, 7, 5, 6, 7, 8, 9, 10, 10, 11, 8}));
+  EXPECT_EQ(d.user, GetParam() == 2);
+  EXPECT_EQ(g_DrawCallCount, 1u);
+  EXPECT_EQ(device->FrameStats().vertices, 12u);
+  EXPECT_EQ(device->FrameStats().indices, 18u);
+}
+
+TEST_P(GfxBatch, QuadsAndPlainTrianglesDrawApart) {
+  RequestQuad(nullptr, 0, kDiagonalDown);
+  Request(pg::PT_TRIANGLELIST, nullptr, 3, 10);
+  RequestQuad(nullptr, 20, kDiagonalDown);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 3u);
+  EXPECT_TRUE(device->Draws()[0].indexed);
+  EXPECT_FALSE(device->Draws()[1].indexed);
+  EXPECT_EQ(Xs(device->Draws()[1]), (std::vector<float>{10, 11, 12}));
+  // A later quad batch numbers its corners from its own first vertex.
+  EXPECT_EQ(device->Draws()[2].indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+  EXPECT_EQ(Xs(device->Draws()[2]), (std::vector<float>{20, 21, 22, 23}));
+}
+
+// 16-bit indices reach 65,536 vertices: the quad after that starts a new draw.
+TEST_P(GfxBatch, QuadBatchesEndAtTheIndexRange) {
+  constexpr uint32_t kPerDraw = 65536 / 4;
+  auto* v = static_cast<VertexColour*>(AllocBatchQuads(nullptr, 16, kPerDraw, kDiagonalDown));
+  for (uint32_t i = 0; i < kPerDraw * 4; ++i) v[i] = {static_cast<float>(i), 0, 0, 0xFF000000u};
+  RequestQuad(nullptr, 100000, kDiagonalDown);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 2u);
+  EXPECT_EQ(device->Draws()[0].primitiveCount, kPerDraw * 2);
+  EXPECT_EQ(device->Draws()[0].indices.back(), 65532u);  // the last quad's first corner
+  EXPECT_EQ(device->Draws()[1].indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+  EXPECT_EQ(Xs(device->Draws()[1]), (std::vector<float>{100000, 100001, 100002, 100003}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, GfxBatch, ::testing::Values(0, 1, 2));
 
 class GfxBatchBuffers : public GfxBatch {};

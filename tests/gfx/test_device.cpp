@@ -605,3 +605,83 @@ TEST(GfxRecordingFrames, CountsWhatEachFrameAsks) {
   EXPECT_DOUBLE_EQ(last.pixelsFilled, 64.0 * 32.0 + 100.0 + 50.0);
   EXPECT_EQ(b.recording->FrameStats().drawCalls, 0u);  // the next frame starts at zero
 }
+
+// Indexed draws: the recording keeps the vertices the indices may reach and
+// the indices counted from the first of them; a draw whose indices or
+// vertices fall outside what it was given records nothing and fails.
+TEST(GfxRecordingFrames, IndexedDrawsKeepTheirIndicesAndRefuseWhatIsOutOfRange) {
+  RecordingBackBuffer b;
+  ASSERT_NE(b.recording, nullptr);
+  struct ScreenVertex {
+    float x, y, z, rhw;
+  };
+  // Vertex 0 is padding; 1-4 are the corners of a 10 x 10 square.
+  const ScreenVertex vertices[5] = {{-1, -1, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}, {0, 10, 0, 1}};
+  const uint16_t square[6] = {1, 2, 3, 3, 4, 1};
+  pg::VertexBuffer* vb = nullptr;
+  pg::IndexBuffer* ib = nullptr;
+  ASSERT_EQ(b.device->CreateVertexBuffer(sizeof vertices, pg::USAGE_DYNAMIC, pg::FVF_XYZRHW, pg::POOL_SYSTEMMEM, &vb),
+            pg::kOk);
+  ASSERT_EQ(b.device->CreateIndexBuffer(sizeof square, pg::USAGE_DYNAMIC, pg::FMT_INDEX16, pg::POOL_SYSTEMMEM, &ib),
+            pg::kOk);
+  void* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, sizeof vertices, &p, 0), pg::kOk);
+  std::memcpy(p, vertices, sizeof vertices);
+  ASSERT_EQ(vb->Unlock(), pg::kOk);
+  ASSERT_EQ(ib->Lock(0, sizeof square, &p, 0), pg::kOk);
+  std::memcpy(p, square, sizeof square);
+  ASSERT_EQ(ib->Unlock(), pg::kOk);
+  EXPECT_EQ(b.device->CreateIndexBuffer(12, 0, pg::FMT_A8R8G8B8, pg::POOL_SYSTEMMEM, &ib), pg::kErrInvalidCall);
+
+  ASSERT_EQ(b.device->BeginScene(), pg::kOk);
+  ASSERT_EQ(b.device->SetFVF(pg::FVF_XYZRHW), pg::kOk);
+  ASSERT_EQ(b.device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex)), pg::kOk);
+  EXPECT_EQ(b.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, 0, 1, 4, 0, 2), pg::kErrInvalidCall);  // no indices
+  ASSERT_EQ(b.device->SetIndices(ib), pg::kOk);
+  struct Bad {
+    const char* what;
+    int32_t base;
+    uint32_t minIndex, numVertices, startIndex, primitives;
+  };
+  for (const Bad& c : {Bad{"an index below the range", 0, 2, 3, 0, 2}, Bad{"an index past the range", 0, 1, 3, 0, 2},
+                       Bad{"indices past the buffer", 0, 1, 4, 3, 2}, Bad{"vertices past the stream", 1, 1, 4, 0, 2},
+                       Bad{"a vertex before the stream", -2, 1, 4, 0, 2}, Bad{"a negative base", -1, 1, 4, 0, 2}}) {
+    EXPECT_EQ(b.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, c.base, c.minIndex, c.numVertices, c.startIndex,
+                                             c.primitives),
+              pg::kErrInvalidCall)
+        << c.what;
+  }
+  EXPECT_TRUE(b.recording->Draws().empty());
+
+  ASSERT_EQ(b.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, 0, 1, 4, 0, 2), pg::kOk);
+  const uint32_t up[3] = {4, 1, 3};
+  EXPECT_EQ(b.device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 1, 3, 1, up, pg::FMT_INDEX32, vertices,
+                                             sizeof(ScreenVertex)),
+            pg::kErrInvalidCall);  // 4 is past [1, 4)
+  ASSERT_EQ(b.device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 1, 4, 1, up, pg::FMT_INDEX32, vertices,
+                                             sizeof(ScreenVertex)),
+            pg::kOk);
+  ASSERT_EQ(b.recording->Draws().size(), 2u);
+  const pg::DrawRecord& d = b.recording->Draws()[0];
+  EXPECT_TRUE(d.indexed);
+  EXPECT_FALSE(d.user);
+  EXPECT_EQ(d.vertexCount, 4u);
+  EXPECT_EQ(d.vertices.size(), 4 * sizeof(ScreenVertex));
+  EXPECT_EQ(std::memcmp(d.vertices.data(), &vertices[1], 4 * sizeof(ScreenVertex)), 0);
+  EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+  // The primitives' vertices, looked up through the indices.
+  const std::vector<uint8_t> drawn = pg::DrawnVertices(b.recording->Draws()[1]);
+  ASSERT_EQ(drawn.size(), 3 * sizeof(ScreenVertex));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(std::memcmp(drawn.data() + i * sizeof(ScreenVertex), &vertices[up[i]], sizeof(ScreenVertex)), 0) << i;
+  EXPECT_TRUE(b.recording->Draws()[1].user);
+
+  const pg::RecordingFrameStats& f = b.recording->FrameStats();
+  EXPECT_EQ(f.drawCalls, 2u);
+  EXPECT_EQ(f.vertices, 8u);
+  EXPECT_EQ(f.indices, 9u);
+  EXPECT_DOUBLE_EQ(f.pixelsFilled, 100.0 + 50.0);
+  ASSERT_EQ(b.device->EndScene(), pg::kOk);
+  delete vb;
+  delete ib;
+}

@@ -27,14 +27,16 @@ class Quads : public gfxtest::TextureTest {
     TextureTest::TearDown();
   }
 
-  // Every vertex drawn so far, one draw call after another.
+  // Every vertex drawn so far in the order the triangles take them, one draw
+  // call after another.
   std::vector<std::vector<VertexColourTex>> Flushed() {
     GraphicsFlush();
     std::vector<std::vector<VertexColourTex>> out;
     for (const pg::DrawRecord& d : device->Draws()) {
       if (d.stride != sizeof(VertexColourTex)) continue;
-      std::vector<VertexColourTex> v(d.vertexCount);
-      std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexColourTex));
+      const std::vector<uint8_t> drawn = pg::DrawnVertices(d);
+      std::vector<VertexColourTex> v(drawn.size() / sizeof(VertexColourTex));
+      std::memcpy(v.data(), drawn.data(), drawn.size());
       out.push_back(v);
     }
     device->ClearDraws();
@@ -99,6 +101,35 @@ TEST_F(Quads, EntryDrawPlacesTheTrimmedPartWithPageCoordinates) {
   e = Entry();
   EXPECT_FALSE(GR_TPE_Draw(&e, 0, 0));
   EXPECT_TRUE(Flushed().empty());
+}
+
+// A batch of sprites reaches the device as one indexed draw: each sprite's
+// four corners (TL, TR, BR, BL) and six indices naming the triangles it is
+// drawn through, a part through the other diagonal.
+TEST_F(Quads, SpritesOfOnePageAreOneIndexedDrawOfFourCornersEach) {
+  TPageEntry e = Entry();
+  ASSERT_TRUE(GR_TPE_Draw(&e, 100, 200));
+  ASSERT_TRUE(GR_TPE_Draw(&e, 300, 400));
+  ASSERT_TRUE(GR_TPE_DrawPart(&e, 5, 3, 20, 10, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  const pg::DrawRecord& d = device->Draws()[0];
+  ASSERT_TRUE(d.indexed);
+  ASSERT_EQ(d.stride, sizeof(VertexColourTex));
+  ASSERT_EQ(d.vertexCount, 12u);
+  EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 11, 9, 10, 11}));
+  std::vector<VertexColourTex> v(12);
+  std::memcpy(v.data(), d.vertices.data(), d.vertices.size());
+  const float corners[12][2] = {{105, 203}, {125, 203}, {125, 213}, {105, 213}, {305, 403}, {325, 403},
+                                {325, 413}, {305, 413}, {0, 0},     {20, 0},    {20, 10},   {0, 10}};
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(v[i].x, corners[i][0]);
+    EXPECT_EQ(v[i].y, corners[i][1]);
+  }
+  EXPECT_FLOAT_EQ(v[2].u, 36.0f / 256);
+  EXPECT_FLOAT_EQ(v[2].v, 42.0f / 256);
+  device->ClearDraws();
 }
 
 TEST_F(Quads, RotationThresholds) {
