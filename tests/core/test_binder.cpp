@@ -241,7 +241,9 @@ TEST(IdPool, FreedIdsComeBackLowestFirstAndTheMarkBoundsTheRange) {
 TEST_F(Binder, AMissingHandleEndsTheCallWithItsKindsError) {
   const BuiltinEntry list[] = {Bind<BoxSum>("box_sum"), Bind<BoxSet>("box_set")};
   Builtin_Register(list);
-  EXPECT_EQ(Function_Entry(13)->argCount, 3);
+  int32_t sum = -1;
+  ASSERT_TRUE(Function_Find("box_sum", &sum));
+  EXPECT_EQ(Function_Entry(sum)->argCount, 3);
   // Id 0 is free, so an id read as 0 after a reading error names nothing.
   g_boxes.Insert(new double(0));
   const int32_t a = g_boxes.Insert(new double(1)), b = g_boxes.Insert(new double(2));
