@@ -6,6 +6,7 @@
 #include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
+#include "runner/physics/physics_args.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_world.h"
 
@@ -13,45 +14,7 @@ namespace {
 
 using namespace binder;
 
-// Every argument is read as a number, whatever its kind; the readings never
-// report anything, so a routine may take them all before it looks for a world.
-double Arg(const RValue* args, int i) {
-  const RValue& v = args[i];
-  switch (v.Kind()) {
-    case KIND_REAL:
-    case KIND_BOOL:
-      return v.real;
-    case KIND_INT32:
-      return v.v32;
-    case KIND_INT64:
-      return static_cast<double>(v.v64);
-    default:
-      return 0;
-  }
-}
-struct Real {
-  double value;
-  operator double() const { return value; }
-  static Real FromArgument(const RValue* args, int, int i) { return {Arg(args, i)}; }
-};
-// Rounded half to even.
-struct Int {
-  int32_t value;
-  operator int32_t() const { return value; }
-  static Int FromArgument(const RValue* args, int, int i) { return {Num_RoundToInt32(Arg(args, i))}; }
-};
-struct Trunc {
-  int32_t value;
-  operator int32_t() const { return value; }
-  static Trunc FromArgument(const RValue* args, int, int i) { return {Num_TruncToInt32(Arg(args, i))}; }
-};
-struct Flags {
-  uint32_t value;
-  operator uint32_t() const { return value; }
-  static Flags FromArgument(const RValue* args, int, int i) {
-    return {static_cast<uint32_t>(Num_TruncToInt64(Arg(args, i)))};
-  }
-};
+using namespace physics_args;
 
 // The current room's world, or null after "<name>() The current room does
 // not have a physics world representation".
