@@ -20,6 +20,10 @@
 //   const char*       the text of a string argument, null without one
 //   Text              the same text, "" in place of null
 //   RoundedIndex      the payload read as a real and rounded half to even
+//   PayloadReal       the payload read as a real and narrowed, whatever the kind
+//   PayloadFlag       the payload read as a real: true from 0.5 up
+//                     (the three payload readings give 0 for a position past
+//                     the block, which a caller may pass shorter than declared)
 //   const RValue&     the argument as it is, unconverted
 //   Unread<N>         N arguments (default 1) the routine declares but never reads
 //   Self, Other       the calling instances (no argument)
@@ -40,6 +44,10 @@
 //     static CDS_List* Find(int32_t id);  // null after reporting the error
 //   };
 //
+// A group with a reading of its own declares a type with a static member
+// `T FromArgument(const RValue* args, int argc, int i)`; a parameter of that
+// type takes one argument slot and is read with it.
+//
 // Results: void leaves the result undefined; bool gives the real 1 or 0; any
 // other arithmetic type gives a real; std::string and const char* give a
 // string; an RValue is handed over as it is; a std::optional of any of these
@@ -48,9 +56,15 @@
 // which names the block holding it as its owner, builds it in the result
 // block itself and registers with Raw).
 //
+// As<fn, P...> is a function with the parameters P... that calls fn with
+// them, for binding an existing function whose arguments are read with tags:
+// Bind<As<ParticleType_Shape, RoundedIndex, RoundedIndex>>("part_type_shape").
+//
 // A group lists its built-ins in start-up order with Bind<fn>(name) (or Raw
 // for a routine that handles the result block itself) and registers the list
-// with Builtin_Register. A guard predicate (Bind<fn, guard>) runs before any
+// with Builtin_Register. A lambda bound in place (Bind<+[](...) {...}>) needs
+// the list at namespace scope: inside a function it has no linkage and cannot
+// be a template argument. A guard predicate (Bind<fn, guard>) runs before any
 // argument is read; when it is false the call does nothing at all. With
 // BindWhen<fn, guard> the guard is given the result block and answers a call
 // it stops itself.
@@ -86,6 +100,14 @@ struct Int32Bits {
 struct RoundedIndex {
   int32_t value;
   operator int32_t() const { return value; }
+};
+struct PayloadReal {
+  float value;
+  operator float() const { return value; }
+};
+struct PayloadFlag {
+  bool value;
+  operator bool() const { return value; }
 };
 template <int N = 1>
 struct Unread {};
@@ -142,8 +164,11 @@ struct CallContext {
   CInstance* other;
 };
 
+// A group's own reading (see the note at the top).
 template <class T>
-struct Reader;
+struct Reader {
+  static T Read(const CallContext& c, int i) { return T::FromArgument(c.args, c.argc, i); }
+};
 
 template <>
 struct Reader<double> {
@@ -188,9 +213,20 @@ template <>
 struct Reader<Int32Bits> {
   static Int32Bits Read(const CallContext& c, int i) { return {static_cast<uint32_t>(VXGetInt32(c.args, i))}; }
 };
+// The payload of an argument as a real; 0 past the end of the block.
+inline double Payload(const CallContext& c, int i) { return i < c.argc ? c.args[i].real : 0.0; }
+
 template <>
 struct Reader<RoundedIndex> {
-  static RoundedIndex Read(const CallContext& c, int i) { return {Num_RoundToInt32(c.args[i].real)}; }
+  static RoundedIndex Read(const CallContext& c, int i) { return {Num_RoundToInt32(Payload(c, i))}; }
+};
+template <>
+struct Reader<PayloadReal> {
+  static PayloadReal Read(const CallContext& c, int i) { return {static_cast<float>(Payload(c, i))}; }
+};
+template <>
+struct Reader<PayloadFlag> {
+  static PayloadFlag Read(const CallContext& c, int i) { return {Payload(c, i) >= 0.5}; }
 };
 template <>
 struct Reader<const RValue&> {
@@ -351,6 +387,12 @@ template <auto Fn>
 constexpr int32_t ArgCountOf() {
   using T = detail::Traits<decltype(Fn)>;
   return T::kVariadic ? kAnyArgCount : T::kFixed;
+}
+
+// Fn called with arguments read as P... (see the note at the top).
+template <auto Fn, class... P>
+decltype(auto) As(P... p) {
+  return Fn(p...);
 }
 
 // One line of a group's registration list.

@@ -41,7 +41,11 @@ void StoreElement(RValue* arrayArgument, const RValue* value, int32_t index) {
   RefArray_SetElement(arrayArgument, value, index);
 }
 
-void SetKindResult(RValue* result, const RValue* args, uint32_t kind) { SetReal(result, args[0].kind == kind ? 1 : 0); }
+// True when the value's kind word is exactly `Kind`.
+template <uint32_t Kind>
+bool IsKind(const RValue& v) {
+  return v.kind == Kind;
+}
 
 // Shared by the table routines (contiguous arguments) and the direct forms
 // (pointers to values).
@@ -76,30 +80,22 @@ void ChooseOne(RValue* result, int count, Get get) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_IsBool) { SetKindResult(result, args, KIND_BOOL); }
-BUILTIN_ROUTINE(F_IsReal) { SetKindResult(result, args, KIND_REAL); }
-BUILTIN_ROUTINE(F_IsString) { SetKindResult(result, args, KIND_STRING); }
-BUILTIN_ROUTINE(F_IsArray) { SetKindResult(result, args, KIND_ARRAY); }
-BUILTIN_ROUTINE(F_IsUndefined) { SetKindResult(result, args, KIND_UNDEFINED); }
-BUILTIN_ROUTINE(F_IsInt32) { SetKindResult(result, args, KIND_INT32); }
-BUILTIN_ROUTINE(F_IsInt64) { SetKindResult(result, args, KIND_INT64); }
-BUILTIN_ROUTINE(F_IsPtr) { SetKindResult(result, args, KIND_PTR); }
-BUILTIN_ROUTINE(F_IsVec3) { SetKindResult(result, args, KIND_VEC3); }
-BUILTIN_ROUTINE(F_IsVec4) { SetKindResult(result, args, KIND_VEC4); }
-BUILTIN_ROUTINE(F_IsMatrix) { SetKindResult(result, args, KIND_MATRIX); }
+namespace math_builtin {
 
-BUILTIN_ROUTINE(F_ArrayLength1D) {
-  const RValue& a = args[0];
-  SetReal(result, IsArrayWithRecord(a) && a.arr->rowCount > 0 ? a.arr->rows[0].length : 0);
+double ArrayLength1D(const RValue& a) {
+  return IsArrayWithRecord(a) && a.arr->rowCount > 0 ? a.arr->rows[0].length : 0;
 }
 
-BUILTIN_ROUTINE(F_ArrayLength2D) {
-  const int32_t row = VXGetInt32(args, 1);
-  const RValue& a = args[0];
+double ArrayLength2D(const RValue& a, int32_t row) {
   const bool inRange = IsArrayWithRecord(a) && row >= 0 && row < a.arr->rowCount;
-  SetReal(result, inRange ? a.arr->rows[row].length : 0);
+  return inRange ? a.arr->rows[row].length : 0;
 }
 
+}  // namespace math_builtin
+
+// The array routines below stay with the raw argument block: they check the
+// count they were given before reading, and the element routines lend the
+// caller's array record to the block (see GetElementOf).
 BUILTIN_ROUTINE(F_ArrayHeight2D) {
   SetReal(result, argc == 1 && IsArrayWithRecord(args[0]) ? args[0].arr->rowCount : 0);
 }
@@ -156,6 +152,8 @@ BUILTIN_ROUTINE(F_ArraySet2DPost) {
   StoreElement(&args[0], &args[3], index);
 }
 
+// min, max and choose copy one of their arguments, arrays included, into the
+// result block, which then shares the record; they read the count they get.
 BUILTIN_ROUTINE(F_Min) {
   SelectByNumber(result, argc, [args](int k) { return &args[k]; }, true);
 }
@@ -182,19 +180,19 @@ using binder::Bind;
 using binder::Raw;
 
 const MathFunctionEntry kMathGroup[] = {
-    Raw("is_bool", F_IsBool, 1),
-    Raw("is_real", F_IsReal, 1),
-    Raw("is_string", F_IsString, 1),
-    Raw("is_array", F_IsArray, 1),
-    Raw("is_undefined", F_IsUndefined, 1),
-    Raw("is_int32", F_IsInt32, 1),
-    Raw("is_int64", F_IsInt64, 1),
-    Raw("is_ptr", F_IsPtr, 1),
-    Raw("is_vec3", F_IsVec3, 1),
-    Raw("is_vec4", F_IsVec4, 1),
-    Raw("is_matrix", F_IsMatrix, 1),
-    Raw("array_length_1d", F_ArrayLength1D, 1),
-    Raw("array_length_2d", F_ArrayLength2D, 2),
+    Bind<IsKind<KIND_BOOL>>("is_bool"),
+    Bind<IsKind<KIND_REAL>>("is_real"),
+    Bind<IsKind<KIND_STRING>>("is_string"),
+    Bind<IsKind<KIND_ARRAY>>("is_array"),
+    Bind<IsKind<KIND_UNDEFINED>>("is_undefined"),
+    Bind<IsKind<KIND_INT32>>("is_int32"),
+    Bind<IsKind<KIND_INT64>>("is_int64"),
+    Bind<IsKind<KIND_PTR>>("is_ptr"),
+    Bind<IsKind<KIND_VEC3>>("is_vec3"),
+    Bind<IsKind<KIND_VEC4>>("is_vec4"),
+    Bind<IsKind<KIND_MATRIX>>("is_matrix"),
+    Bind<math_builtin::ArrayLength1D>("array_length_1d"),
+    Bind<math_builtin::ArrayLength2D>("array_length_2d"),
     Raw("array_height_2d", F_ArrayHeight2D, 1),
     Raw("array_get", F_ArrayGet, 2),
     Raw("array_set", F_ArraySet, 3),
@@ -246,13 +244,13 @@ const MathFunctionEntry kMathGroup[] = {
     Raw("max", F_Max, -1),
     Raw("min3", F_Min, 3),
     Raw("max3", F_Max, 3),
-    Raw("mean", F_Mean, -1),
-    Raw("median", F_Median, -1),
+    Bind<math_builtin::Mean>("mean"),
+    Bind<math_builtin::Median>("median"),
     Raw("choose", F_Choose, -1),
     Bind<num::Clamp>("clamp", true),
     Bind<num::Lerp>("lerp", true),
     Bind<math_builtin::Real>("real"),
-    Raw("string", F_String, 1),
+    Bind<math_builtin::String>("string"),
     Bind<math_builtin::Int64>("int64"),
     Bind<math_builtin::Ptr>("ptr"),
     Raw("string_format", F_StringFormat, 3),

@@ -9,20 +9,12 @@
 #include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 
-// Kind tests, arrays, value selection (math_group.cpp).
-BUILTIN_ROUTINE(F_IsBool);
-BUILTIN_ROUTINE(F_IsReal);
-BUILTIN_ROUTINE(F_IsString);
-BUILTIN_ROUTINE(F_IsArray);
-BUILTIN_ROUTINE(F_IsUndefined);
-BUILTIN_ROUTINE(F_IsInt32);
-BUILTIN_ROUTINE(F_IsInt64);
-BUILTIN_ROUTINE(F_IsPtr);
-BUILTIN_ROUTINE(F_IsVec3);
-BUILTIN_ROUTINE(F_IsVec4);
-BUILTIN_ROUTINE(F_IsMatrix);
-BUILTIN_ROUTINE(F_ArrayLength1D);
-BUILTIN_ROUTINE(F_ArrayLength2D);
+// Arrays and value selection (math_group.cpp): the routines that read the
+// raw argument block, and the typed array lengths.
+namespace math_builtin {
+double ArrayLength1D(const RValue& a);
+double ArrayLength2D(const RValue& a, int32_t row);
+}  // namespace math_builtin
 BUILTIN_ROUTINE(F_ArrayHeight2D);
 BUILTIN_ROUTINE(F_ArrayGet);
 BUILTIN_ROUTINE(F_ArraySet);
@@ -38,8 +30,7 @@ BUILTIN_ROUTINE(F_Choose);
 
 // Random numbers, rounding, arithmetic, trigonometry, conversions and the
 // epsilon (number_builtins.cpp): typed routines the binder calls, beside the
-// direct forms of number_builtins.h; mean and median read any number of
-// arguments themselves.
+// direct forms of number_builtins.h.
 namespace math_builtin {
 double IRandom(int64_t n);
 double IRandomRange(int64_t a, int64_t b);
@@ -63,15 +54,15 @@ double MathGetEpsilon();
 double Real(const RValue& v);
 RValue Int64(const RValue& v);
 RValue Ptr(const RValue& v);
+double Mean(binder::VarArgs<0> values);
+double Median(binder::VarArgs<0> values);
 }  // namespace math_builtin
-BUILTIN_ROUTINE(F_Mean);
-BUILTIN_ROUTINE(F_Median);
 
 // Strings (string_builtins.cpp). The rest of the string routines are the
 // text:: functions of string_builtins.h, bound as they are.
-BUILTIN_ROUTINE(F_String);
 BUILTIN_ROUTINE(F_StringFormat);
 namespace math_builtin {
+RValue String(const RValue& v);
 int32_t StringByteLength(const char* s);
 std::string StringSetByteAt(const char* s, int32_t index, int32_t byte);
 std::string StringLetters(const char* s);

@@ -210,13 +210,13 @@ RValue Int64(const RValue& v) { return MakeInt64(RValue_ToInt64(&v)); }
 // A pointer built from a 32-bit number, widened with its sign.
 RValue Ptr(const RValue& v) { return MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(RValue_ToInt32(&v)))); }
 
-}  // namespace math_builtin
+double Mean(binder::VarArgs<0> values) {
+  const std::vector<double> reals = RealArguments(values.size(), values.args + values.first);
+  return num::Mean(reals.data(), values.size());
+}
+double Median(binder::VarArgs<0> values) {
+  std::vector<double> reals = RealArguments(values.size(), values.args + values.first);
+  return num::Median(reals.data(), values.size());
+}
 
-BUILTIN_ROUTINE(F_Mean) {
-  const std::vector<double> values = RealArguments(argc, args);
-  SetReal(result, num::Mean(values.data(), argc));
-}
-BUILTIN_ROUTINE(F_Median) {
-  std::vector<double> values = RealArguments(argc, args);
-  SetReal(result, num::Median(values.data(), argc));
-}
+}  // namespace math_builtin

@@ -227,12 +227,8 @@ inline void SetText(RValue* result, const std::string& s) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_String) {
-  char* textForm = String_FromValue(&args[0]);
-  RValue_SetString(result, textForm);
-  KW_FREE(textForm);
-}
-
+// A string already is its own text, so the width and the decimals are read
+// only for a number.
 BUILTIN_ROUTINE(F_StringFormat) {
   if (args[0].kind == KIND_STRING) {
     RValue_Copy(result, &args[0]);
@@ -243,6 +239,14 @@ BUILTIN_ROUTINE(F_StringFormat) {
 }
 
 namespace math_builtin {
+
+RValue String(const RValue& v) {
+  char* textForm = String_FromValue(&v);
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, textForm);
+  KW_FREE(textForm);
+  return text;
+}
 
 int32_t StringByteLength(const char* s) { return s ? static_cast<int32_t>(std::strlen(s)) : 0; }
 // A zero byte written into the text ends it there.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/core/value.h"
@@ -24,6 +25,8 @@
 #include "runner/shell/startup.h"
 
 namespace {
+
+using namespace binder;
 
 float g_planes[6][4] = {};
 
@@ -68,7 +71,7 @@ void Fatal(const char* text) { Error_Show_Action(text, true); }
 
 // The arguments of one call, read the group's way.
 struct Args {
-  R* a;
+  const R* a;
   int argc;
   float f(int i) const { return static_cast<float>(Num(a, argc, i)); }
   int32_t n(int i) const { return Num_RoundToInt32(Num(a, argc, i)); }  // rounded, halves to even
@@ -82,91 +85,43 @@ struct Args {
   (void)g;             \
   (void)r
 
-// ---- mode and settings ----
-BI(Start) { ARGS; GR_3D_SetMode(true); Real(r, 1); }
-BI(End) { ARGS; GR_3D_SetMode(false); Real(r, 1); }
-BI(SetPerspective) { ARGS; GR_3D_SetPerspective(g.b(0)); }
-BI(SetHidden) { ARGS; GR_3D_SetHidden(g.b(0)); }
-BI(SetDepth) { ARGS; GR_3D_SetDepth(g.f(0)); }
-BI(SetLighting) {
-  ARGS;
-  g_LightTable.lightingEnabled = g.b(0);
-  GR_3D_SetLighting(g.b(0));
-}
-BI(SetShading) { ARGS; GR_3D_SetShading(g.b(0)); }
-BI(SetFog) {
-  ARGS;
-  const int32_t start = Num_TruncToInt32(Num(a, argc, 2)), end = Num_TruncToInt32(Num(a, argc, 3));
-  GR_3D_SetFog(g.b(0), g.n(1), static_cast<int16_t>(start), static_cast<int16_t>(end));
-}
-BI(SetCulling) { ARGS; GR_3D_SetCulling(g.b(0)); }
-BI(SetZWrite) { ARGS; GR_3D_SetZWriteEnable(g.b(0)); }
+// The same readings as parameters of bound routines.
+struct Real32 {
+  float value;
+  operator float() const { return value; }
+  static Real32 FromArgument(const R* a, int argc, int i) { return {Args{a, argc}.f(i)}; }
+};
+struct Rounded {
+  int32_t value;
+  operator int32_t() const { return value; }
+  static Rounded FromArgument(const R* a, int argc, int i) { return {Args{a, argc}.n(i)}; }
+};
+struct Truncated {
+  int32_t value;
+  operator int32_t() const { return value; }
+  static Truncated FromArgument(const R* a, int argc, int i) { return {Num_TruncToInt32(Num(a, argc, i))}; }
+};
+struct Flag {
+  bool value;
+  operator bool() const { return value; }
+  static Flag FromArgument(const R* a, int argc, int i) { return {Args{a, argc}.b(i)}; }
+};
+struct Texture {
+  int32_t value;
+  operator int32_t() const { return value; }
+  static Texture FromArgument(const R* a, int argc, int i) { return {Args{a, argc}.tex(i)}; }
+};
+using F = Real32;
+using N = Rounded;
 
-// ---- primitives and shapes ----
-BI(PrimBegin) { ARGS; GR_3D_PrimitiveBegin(g.n(0), -1); }
-BI(PrimBeginTexture) { ARGS; GR_3D_PrimitiveBegin(g.n(0), g.tex(1)); }
-BI(PrimEnd) { ARGS; GR_3D_PrimitiveEnd(); }
-BI(Vertex) { ARGS; GR_3D_Vertex(g.f(0), g.f(1), g.f(2)); }
-BI(VertexColour) { ARGS; GR_3D_VertexColour(g.f(0), g.f(1), g.f(2), g.n(3), g.f(4)); }
-BI(VertexTexture) { ARGS; GR_3D_VertexTexture(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4)); }
-BI(VertexTextureColour) { ARGS; GR_3D_VertexTextureColour(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.n(5), g.f(6)); }
-BI(VertexNormal) { ARGS; GR_3D_VertexNormal(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5)); }
-BI(VertexNormalColour) {
-  ARGS;
-  GR_3D_VertexNormalColour(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.n(6), g.f(7));
+// ---- mode and settings ----
+
+void SetFog(Flag on, Rounded colour, Truncated start, Truncated end) {
+  GR_3D_SetFog(on, colour, static_cast<int16_t>(start), static_cast<int16_t>(end));
 }
-BI(VertexNormalTexture) {
-  ARGS;
-  GR_3D_VertexNormalTexture(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.f(6), g.f(7));
-}
-BI(VertexNormalTextureColour) {
-  ARGS;
-  GR_3D_VertexNormalTextureColour(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.f(6), g.f(7), g.n(8), g.f(9));
-}
-BI(DrawBlock) { ARGS; GR_3D_DrawBlock(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.tex(6), g.f(7), g.f(8)); }
-BI(DrawCylinder) {
-  ARGS;
-  GR_3D_DrawCylinder(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.tex(6), g.f(7), g.f(8), g.b(9), g.n(10));
-}
-BI(DrawCone) {
-  ARGS;
-  GR_3D_DrawCone(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.tex(6), g.f(7), g.f(8), g.b(9), g.n(10));
-}
-BI(DrawEllipsoid) {
-  ARGS;
-  GR_3D_DrawEllipsoid(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.tex(6), g.f(7), g.f(8), g.n(9));
-}
-BI(DrawWall) { ARGS; GR_3D_DrawWall(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.tex(6), g.f(7), g.f(8)); }
-BI(DrawFloor) { ARGS; GR_3D_DrawFloor(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.tex(6), g.f(7), g.f(8)); }
 
 // ---- cameras and the world transform ----
-BI(Projection) { ARGS; GR_3D_SetProjection(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.f(6), g.f(7), g.f(8)); }
-BI(ProjectionExt) {
-  ARGS;
-  GR_3D_SetProjectionExt(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4), g.f(5), g.f(6), g.f(7), g.f(8), g.f(9), g.f(10),
-                         g.f(11), g.f(12));
-}
-BI(ProjectionOrtho) { ARGS; GR_3D_SetProjectionOrtho(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4)); }
-BI(ProjectionPerspective) { ARGS; GR_3D_SetProjectionPerspective(g.f(0), g.f(1), g.f(2), g.f(3), g.f(4)); }
-BI(SetIdentity) { ARGS; GR_3D_TransformSetIdentity(); }
-BI(SetTranslation) { ARGS; GR_3D_TransformSetTranslation(g.f(0), g.f(1), g.f(2)); }
-BI(SetScaling) { ARGS; GR_3D_TransformSetScaling(g.f(0), g.f(1), g.f(2)); }
-BI(SetRotationX) { ARGS; GR_3D_TransformSetRotationX(g.f(0)); }
-BI(SetRotationY) { ARGS; GR_3D_TransformSetRotationY(g.f(0)); }
-BI(SetRotationZ) { ARGS; GR_3D_TransformSetRotationZ(g.f(0)); }
-BI(SetRotationAxis) { ARGS; GR_3D_TransformSetRotationAxis(g.f(0), g.f(1), g.f(2), g.f(3)); }
-BI(AddTranslation) { ARGS; GR_3D_TransformAddTranslation(g.f(0), g.f(1), g.f(2)); }
-BI(AddScaling) { ARGS; GR_3D_TransformAddScaling(g.f(0), g.f(1), g.f(2)); }
-BI(AddRotationX) { ARGS; GR_3D_TransformAddRotationX(g.f(0)); }
-BI(AddRotationY) { ARGS; GR_3D_TransformAddRotationY(g.f(0)); }
-BI(AddRotationZ) { ARGS; GR_3D_TransformAddRotationZ(g.f(0)); }
-BI(AddRotationAxis) { ARGS; GR_3D_TransformAddRotationAxis(g.f(0), g.f(1), g.f(2), g.f(3)); }
-BI(StackClear) { ARGS; GR_3D_TransformStackClear(); }
-BI(StackEmpty) { ARGS; Real(r, GR_3D_TransformStackEmpty() ? 1 : 0); }
-BI(StackPush) { ARGS; Real(r, GR_3D_TransformStackPush() ? 1 : 0); }
-BI(StackPop) { ARGS; Real(r, GR_3D_TransformStackPop() ? 1 : 0); }
-BI(StackTop) { ARGS; Real(r, GR_3D_TransformStackTop() ? 1 : 0); }
-BI(StackDiscard) { ARGS; Real(r, GR_3D_TransformStackDiscard() ? 1 : 0); }
+// The routines below check the count and the kinds they were given first.
 BI(TransformVertex) {
   ARGS;
   if (argc != 3) return Fatal("Illegal argument count or type");
@@ -260,29 +215,21 @@ BI(FrustumTestSphere) {
 
 // ---- lights ----
 constexpr const char* kLightRange = "Light index out of range - must be between 0 and 7 (inclusive)";
-int32_t LightIndex(R* a, int argc) { return Num_TruncToInt32(Num(a, argc, 0)); }
-void LightResult(R* r, bool ok) {
-  Real(r, -1);
+// The light routines answer -1, and report an index out of range.
+double LightResult(bool ok) {
   if (!ok) Error_Show_Action(kLightRange, false);
+  return -1;
 }
 
+// Only a real gives the ambient colour.
 BI(LightAmbient) {
   ARGS;
   if (IsReal(a, argc, 0)) Light_DefineAmbient(static_cast<uint32_t>(Num_TruncToInt64(a[0].real)));
 }
-BI(LightDirection) {
-  ARGS;
-  LightResult(r, Light_DefineDirection(LightIndex(a, argc), g.f(1), g.f(2), g.f(3),
-                                       Num_TruncToInt32(Num(a, argc, 4))));
-}
-BI(LightPoint) {
-  ARGS;
-  LightResult(r, Light_DefinePoint(LightIndex(a, argc), g.f(1), g.f(2), g.f(3), g.f(4),
-                                   Num_TruncToInt32(Num(a, argc, 5))));
-}
-BI(LightEnable) { ARGS; LightResult(r, Light_Enable(LightIndex(a, argc), g.b(1))); }
 
 // ---- models ----
+// The model commands read each value the way its field needs (rounded
+// integers, closed flags, narrowed reals), so they take the raw block.
 // A command whose values are the call's arguments from position 1 on, with
 // the integer values of its kind rounded and closed flags made 0 or 1.
 void AddCommand(const Args& g, int32_t kind, int count) {
@@ -299,9 +246,6 @@ void AddCommand(const Args& g, int32_t kind, int count) {
   Model_Add(g.n(0), c);
 }
 
-BI(ModelCreate) { ARGS; Real(r, Model_Create()); }
-BI(ModelDestroy) { ARGS; Model_Destroy(g.n(0)); }
-BI(ModelClear) { ARGS; Model_Clear(g.n(0)); }
 BI(ModelLoad) {
   ARGS;
   Real(r, -1);
@@ -314,14 +258,6 @@ BI(ModelSave) {
   Real(r, -1);
   const char* name = argc >= 2 && a[1].Kind() == KIND_STRING ? RValue_GetText(&a[1]) : nullptr;
   if (IsReal(a, argc, 0) && name) Model_Save(g.n(0), name);
-}
-BI(ModelDraw) { ARGS; Model_Draw(g.n(0), g.f(1), g.f(2), g.f(3), g.tex(4)); }
-BI(ModelPrimBegin) {
-  ARGS;
-  ModelCommand c;
-  c.kind = MC_PRIMITIVE_BEGIN;
-  c.SetF(0, static_cast<float>(g.n(1)));
-  Model_Add(g.n(0), c);
 }
 BI(ModelPrimEnd) { ARGS; AddCommand(g, MC_PRIMITIVE_END, 0); }
 BI(ModelVertex) { ARGS; AddCommand(g, MC_VERTEX, 3); }
@@ -340,6 +276,7 @@ BI(ModelWall) { ARGS; AddCommand(g, MC_WALL, 8); }
 BI(ModelFloor) { ARGS; AddCommand(g, MC_FLOOR, 8); }
 
 // ---- blending and flushes ----
+// Checks the count and the kind it was given first.
 BI(EnableAlphaBlend) {
   ARGS;
   Real(r, 0);
@@ -347,140 +284,146 @@ BI(EnableAlphaBlend) {
   if (!IsReal(a, argc, 0)) return Error_Show_Action("Illegal argument type: true/false expected", false);
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, static_cast<uint32_t>(Num_TruncToInt32(a[0].real)));
 }
-BI(TextureFlush) {
-  ARGS;
-  Real(r, 0);
-  GraphicsFlush();
-  GR_Texture_FlushAll();
-}
-BI(Flush) {
-  ARGS;
-  Real(r, 0);
-  GraphicsFlush();
-}
 
 #undef BI
 #undef ARGS
 
-struct Entry {
-  D3DGroupEntry e;
-  BuiltinRoutine routine;
+const BuiltinEntry kD3DGroup[] = {
+    Bind<+[] {
+      GR_3D_SetMode(true);
+      return 1.0;
+    }>("d3d_start", true),
+    Bind<+[] {
+      GR_3D_SetMode(false);
+      return 1.0;
+    }>("d3d_end", true),
+    Bind<As<GR_3D_SetPerspective, Flag>>("d3d_set_perspective", true),
+    Bind<As<GR_3D_SetHidden, Flag>>("d3d_set_hidden", true),
+    Bind<As<GR_3D_SetDepth, F>>("d3d_set_depth", true),
+    Bind<+[](Flag on) {
+      g_LightTable.lightingEnabled = on;
+      GR_3D_SetLighting(on);
+    }>("d3d_set_lighting", true),
+    Bind<As<GR_3D_SetShading, Flag>>("d3d_set_shading", true),
+    Bind<SetFog>("d3d_set_fog", true),
+    Bind<As<GR_3D_SetCulling, Flag>>("d3d_set_culling", true),
+    Bind<As<GR_3D_SetZWriteEnable, Flag>>("d3d_set_zwriteenable", true),
+    Bind<+[](N type) { GR_3D_PrimitiveBegin(type, -1); }>("d3d_primitive_begin", true),
+    Bind<As<GR_3D_PrimitiveBegin, N, Texture>>("d3d_primitive_begin_texture", true),
+    Bind<GR_3D_PrimitiveEnd>("d3d_primitive_end", true),
+    Bind<As<GR_3D_Vertex, F, F, F>>("d3d_vertex", true),
+    Bind<As<GR_3D_VertexColour, F, F, F, N, F>>("d3d_vertex_color", true),
+    Bind<As<GR_3D_VertexColour, F, F, F, N, F>>("d3d_vertex_colour", true),
+    Bind<As<GR_3D_VertexTexture, F, F, F, F, F>>("d3d_vertex_texture", true),
+    Bind<As<GR_3D_VertexTextureColour, F, F, F, F, F, N, F>>("d3d_vertex_texture_color", true),
+    Bind<As<GR_3D_VertexTextureColour, F, F, F, F, F, N, F>>("d3d_vertex_texture_colour", true),
+    Bind<As<GR_3D_VertexNormal, F, F, F, F, F, F>>("d3d_vertex_normal", true),
+    Bind<As<GR_3D_VertexNormalColour, F, F, F, F, F, F, N, F>>("d3d_vertex_normal_color", true),
+    Bind<As<GR_3D_VertexNormalColour, F, F, F, F, F, F, N, F>>("d3d_vertex_normal_colour", true),
+    Bind<As<GR_3D_VertexNormalTexture, F, F, F, F, F, F, F, F>>("d3d_vertex_normal_texture", true),
+    Bind<As<GR_3D_VertexNormalTextureColour, F, F, F, F, F, F, F, F, N, F>>("d3d_vertex_normal_texture_color", true),
+    Bind<As<GR_3D_VertexNormalTextureColour, F, F, F, F, F, F, F, F, N, F>>("d3d_vertex_normal_texture_colour", true),
+    Bind<As<GR_3D_DrawBlock, F, F, F, F, F, F, Texture, F, F>>("d3d_draw_block", true),
+    Bind<As<GR_3D_DrawCylinder, F, F, F, F, F, F, Texture, F, F, Flag, N>>("d3d_draw_cylinder", true),
+    Bind<As<GR_3D_DrawCone, F, F, F, F, F, F, Texture, F, F, Flag, N>>("d3d_draw_cone", true),
+    Bind<As<GR_3D_DrawEllipsoid, F, F, F, F, F, F, Texture, F, F, N>>("d3d_draw_ellipsoid", true),
+    Bind<As<GR_3D_DrawWall, F, F, F, F, F, F, Texture, F, F>>("d3d_draw_wall", true),
+    Bind<As<GR_3D_DrawFloor, F, F, F, F, F, F, Texture, F, F>>("d3d_draw_floor", true),
+    Bind<As<GR_3D_SetProjection, F, F, F, F, F, F, F, F, F>>("d3d_set_projection", true),
+    Bind<As<GR_3D_SetProjectionExt, F, F, F, F, F, F, F, F, F, F, F, F, F>>("d3d_set_projection_ext", true),
+    Bind<As<GR_3D_SetProjectionOrtho, F, F, F, F, F>>("d3d_set_projection_ortho", true),
+    Bind<As<GR_3D_SetProjectionPerspective, F, F, F, F, F>>("d3d_set_projection_perspective", true),
+    Bind<GR_3D_TransformSetIdentity>("d3d_transform_set_identity", true),
+    Bind<As<GR_3D_TransformSetTranslation, F, F, F>>("d3d_transform_set_translation", true),
+    Bind<As<GR_3D_TransformSetScaling, F, F, F>>("d3d_transform_set_scaling", true),
+    Bind<As<GR_3D_TransformSetRotationX, F>>("d3d_transform_set_rotation_x", true),
+    Bind<As<GR_3D_TransformSetRotationY, F>>("d3d_transform_set_rotation_y", true),
+    Bind<As<GR_3D_TransformSetRotationZ, F>>("d3d_transform_set_rotation_z", true),
+    Bind<As<GR_3D_TransformSetRotationAxis, F, F, F, F>>("d3d_transform_set_rotation_axis", true),
+    Bind<As<GR_3D_TransformAddTranslation, F, F, F>>("d3d_transform_add_translation", true),
+    Bind<As<GR_3D_TransformAddScaling, F, F, F>>("d3d_transform_add_scaling", true),
+    Bind<As<GR_3D_TransformAddRotationX, F>>("d3d_transform_add_rotation_x", true),
+    Bind<As<GR_3D_TransformAddRotationY, F>>("d3d_transform_add_rotation_y", true),
+    Bind<As<GR_3D_TransformAddRotationZ, F>>("d3d_transform_add_rotation_z", true),
+    Bind<As<GR_3D_TransformAddRotationAxis, F, F, F, F>>("d3d_transform_add_rotation_axis", true),
+    Bind<GR_3D_TransformStackClear>("d3d_transform_stack_clear", true),
+    Bind<GR_3D_TransformStackEmpty>("d3d_transform_stack_empty", true),
+    Bind<GR_3D_TransformStackPush>("d3d_transform_stack_push", true),
+    Bind<GR_3D_TransformStackPop>("d3d_transform_stack_pop", true),
+    Bind<GR_3D_TransformStackTop>("d3d_transform_stack_top", true),
+    Bind<GR_3D_TransformStackDiscard>("d3d_transform_stack_discard", true),
+    Raw("d3d_transform_vertex", TransformVertex, 3, true),
+    Raw("matrix_get", MatrixGet, 1, true),
+    Raw("matrix_set", MatrixSet, 2, true),
+    Raw("matrix_build", MatrixBuild, 9, true),
+    Raw("matrix_multiply", MatrixMultiply, 2, true),
+    Raw("frustum_build", FrustumBuild, 0, true),
+    Raw("frustum_test_sphere", FrustumTestSphere, 4, true),
+    Raw("d3d_light_define_ambient", LightAmbient, 1, true),
+    Bind<+[](Truncated index, F dx, F dy, F dz, Truncated colour) {
+      return LightResult(Light_DefineDirection(index, dx, dy, dz, colour));
+    }>("d3d_light_define_direction", true),
+    Bind<+[](Truncated index, F x, F y, F z, F range, Truncated colour) {
+      return LightResult(Light_DefinePoint(index, x, y, z, range, colour));
+    }>("d3d_light_define_point", true),
+    Bind<+[](Truncated index, Flag on) { return LightResult(Light_Enable(index, on)); }>("d3d_light_enable", true),
+    Bind<Model_Create>("d3d_model_create", true),
+    Bind<As<Model_Destroy, N>>("d3d_model_destroy", true),
+    Bind<As<Model_Clear, N>>("d3d_model_clear", true),
+    Raw("d3d_model_load", ModelLoad, 2, true),
+    Raw("d3d_model_save", ModelSave, 2, true),
+    Bind<As<Model_Draw, N, F, F, F, Texture>>("d3d_model_draw", true),
+    Bind<+[](N id, N type) {
+      ModelCommand c;
+      c.kind = MC_PRIMITIVE_BEGIN;
+      c.SetF(0, static_cast<float>(type));
+      Model_Add(id, c);
+    }>("d3d_model_primitive_begin", true),
+    Raw("d3d_model_primitive_end", ModelPrimEnd, 1, true),
+    Raw("d3d_model_vertex", ModelVertex, 4, true),
+    Raw("d3d_model_vertex_color", ModelVertexColour, 6, true),
+    Raw("d3d_model_vertex_colour", ModelVertexColour, 6, true),
+    Raw("d3d_model_vertex_texture", ModelVertexTexture, 6, true),
+    Raw("d3d_model_vertex_texture_color", ModelVertexTextureColour, 8, true),
+    Raw("d3d_model_vertex_texture_colour", ModelVertexTextureColour, 8, true),
+    Raw("d3d_model_vertex_normal", ModelVertexNormal, 7, true),
+    Raw("d3d_model_vertex_normal_color", ModelVertexNormalColour, 9, true),
+    Raw("d3d_model_vertex_normal_colour", ModelVertexNormalColour, 9, true),
+    Raw("d3d_model_vertex_normal_texture", ModelVertexNormalTexture, 9, true),
+    Raw("d3d_model_vertex_normal_texture_color", ModelVertexNormalTextureColour, 11, true),
+    Raw("d3d_model_vertex_normal_texture_colour", ModelVertexNormalTextureColour, 11, true),
+    Raw("d3d_model_block", ModelBlock, 9, true),
+    Raw("d3d_model_cylinder", ModelCylinder, 11, true),
+    Raw("d3d_model_cone", ModelCone, 11, true),
+    Raw("d3d_model_ellipsoid", ModelEllipsoid, 10, true),
+    Raw("d3d_model_wall", ModelWall, 9, true),
+    Raw("d3d_model_floor", ModelFloor, 9, true),
+    Raw("Vexo_EnableAlphaBlend", EnableAlphaBlend, 1),
+    Raw("draw_enable_alphablend", EnableAlphaBlend, 1),
+    Bind<+[] {
+      GraphicsFlush();
+      GR_Texture_FlushAll();
+      return 0.0;
+    }>("draw_texture_flush"),
+    Bind<+[] {
+      GraphicsFlush();
+      return 0.0;
+    }>("draw_flush"),
 };
-
-const std::vector<Entry>& Entries() {
-  static const std::vector<Entry> list = {
-      {{"d3d_start", 0, true}, Start},
-      {{"d3d_end", 0, true}, End},
-      {{"d3d_set_perspective", 1, true}, SetPerspective},
-      {{"d3d_set_hidden", 1, true}, SetHidden},
-      {{"d3d_set_depth", 1, true}, SetDepth},
-      {{"d3d_set_lighting", 1, true}, SetLighting},
-      {{"d3d_set_shading", 1, true}, SetShading},
-      {{"d3d_set_fog", 4, true}, SetFog},
-      {{"d3d_set_culling", 1, true}, SetCulling},
-      {{"d3d_set_zwriteenable", 1, true}, SetZWrite},
-      {{"d3d_primitive_begin", 1, true}, PrimBegin},
-      {{"d3d_primitive_begin_texture", 2, true}, PrimBeginTexture},
-      {{"d3d_primitive_end", 0, true}, PrimEnd},
-      {{"d3d_vertex", 3, true}, Vertex},
-      {{"d3d_vertex_color", 5, true}, VertexColour},
-      {{"d3d_vertex_colour", 5, true}, VertexColour},
-      {{"d3d_vertex_texture", 5, true}, VertexTexture},
-      {{"d3d_vertex_texture_color", 7, true}, VertexTextureColour},
-      {{"d3d_vertex_texture_colour", 7, true}, VertexTextureColour},
-      {{"d3d_vertex_normal", 6, true}, VertexNormal},
-      {{"d3d_vertex_normal_color", 8, true}, VertexNormalColour},
-      {{"d3d_vertex_normal_colour", 8, true}, VertexNormalColour},
-      {{"d3d_vertex_normal_texture", 8, true}, VertexNormalTexture},
-      {{"d3d_vertex_normal_texture_color", 10, true}, VertexNormalTextureColour},
-      {{"d3d_vertex_normal_texture_colour", 10, true}, VertexNormalTextureColour},
-      {{"d3d_draw_block", 9, true}, DrawBlock},
-      {{"d3d_draw_cylinder", 11, true}, DrawCylinder},
-      {{"d3d_draw_cone", 11, true}, DrawCone},
-      {{"d3d_draw_ellipsoid", 10, true}, DrawEllipsoid},
-      {{"d3d_draw_wall", 9, true}, DrawWall},
-      {{"d3d_draw_floor", 9, true}, DrawFloor},
-      {{"d3d_set_projection", 9, true}, Projection},
-      {{"d3d_set_projection_ext", 13, true}, ProjectionExt},
-      {{"d3d_set_projection_ortho", 5, true}, ProjectionOrtho},
-      {{"d3d_set_projection_perspective", 5, true}, ProjectionPerspective},
-      {{"d3d_transform_set_identity", 0, true}, SetIdentity},
-      {{"d3d_transform_set_translation", 3, true}, SetTranslation},
-      {{"d3d_transform_set_scaling", 3, true}, SetScaling},
-      {{"d3d_transform_set_rotation_x", 1, true}, SetRotationX},
-      {{"d3d_transform_set_rotation_y", 1, true}, SetRotationY},
-      {{"d3d_transform_set_rotation_z", 1, true}, SetRotationZ},
-      {{"d3d_transform_set_rotation_axis", 4, true}, SetRotationAxis},
-      {{"d3d_transform_add_translation", 3, true}, AddTranslation},
-      {{"d3d_transform_add_scaling", 3, true}, AddScaling},
-      {{"d3d_transform_add_rotation_x", 1, true}, AddRotationX},
-      {{"d3d_transform_add_rotation_y", 1, true}, AddRotationY},
-      {{"d3d_transform_add_rotation_z", 1, true}, AddRotationZ},
-      {{"d3d_transform_add_rotation_axis", 4, true}, AddRotationAxis},
-      {{"d3d_transform_stack_clear", 0, true}, StackClear},
-      {{"d3d_transform_stack_empty", 0, true}, StackEmpty},
-      {{"d3d_transform_stack_push", 0, true}, StackPush},
-      {{"d3d_transform_stack_pop", 0, true}, StackPop},
-      {{"d3d_transform_stack_top", 0, true}, StackTop},
-      {{"d3d_transform_stack_discard", 0, true}, StackDiscard},
-      {{"d3d_transform_vertex", 3, true}, TransformVertex},
-      {{"matrix_get", 1, true}, MatrixGet},
-      {{"matrix_set", 2, true}, MatrixSet},
-      {{"matrix_build", 9, true}, MatrixBuild},
-      {{"matrix_multiply", 2, true}, MatrixMultiply},
-      {{"frustum_build", 0, true}, FrustumBuild},
-      {{"frustum_test_sphere", 4, true}, FrustumTestSphere},
-      {{"d3d_light_define_ambient", 1, true}, LightAmbient},
-      {{"d3d_light_define_direction", 5, true}, LightDirection},
-      {{"d3d_light_define_point", 6, true}, LightPoint},
-      {{"d3d_light_enable", 2, true}, LightEnable},
-      {{"d3d_model_create", 0, true}, ModelCreate},
-      {{"d3d_model_destroy", 1, true}, ModelDestroy},
-      {{"d3d_model_clear", 1, true}, ModelClear},
-      {{"d3d_model_load", 2, true}, ModelLoad},
-      {{"d3d_model_save", 2, true}, ModelSave},
-      {{"d3d_model_draw", 5, true}, ModelDraw},
-      {{"d3d_model_primitive_begin", 2, true}, ModelPrimBegin},
-      {{"d3d_model_primitive_end", 1, true}, ModelPrimEnd},
-      {{"d3d_model_vertex", 4, true}, ModelVertex},
-      {{"d3d_model_vertex_color", 6, true}, ModelVertexColour},
-      {{"d3d_model_vertex_colour", 6, true}, ModelVertexColour},
-      {{"d3d_model_vertex_texture", 6, true}, ModelVertexTexture},
-      {{"d3d_model_vertex_texture_color", 8, true}, ModelVertexTextureColour},
-      {{"d3d_model_vertex_texture_colour", 8, true}, ModelVertexTextureColour},
-      {{"d3d_model_vertex_normal", 7, true}, ModelVertexNormal},
-      {{"d3d_model_vertex_normal_color", 9, true}, ModelVertexNormalColour},
-      {{"d3d_model_vertex_normal_colour", 9, true}, ModelVertexNormalColour},
-      {{"d3d_model_vertex_normal_texture", 9, true}, ModelVertexNormalTexture},
-      {{"d3d_model_vertex_normal_texture_color", 11, true}, ModelVertexNormalTextureColour},
-      {{"d3d_model_vertex_normal_texture_colour", 11, true}, ModelVertexNormalTextureColour},
-      {{"d3d_model_block", 9, true}, ModelBlock},
-      {{"d3d_model_cylinder", 11, true}, ModelCylinder},
-      {{"d3d_model_cone", 11, true}, ModelCone},
-      {{"d3d_model_ellipsoid", 10, true}, ModelEllipsoid},
-      {{"d3d_model_wall", 9, true}, ModelWall},
-      {{"d3d_model_floor", 9, true}, ModelFloor},
-      {{"Vexo_EnableAlphaBlend", 1, false}, EnableAlphaBlend},
-      {{"draw_enable_alphablend", 1, false}, EnableAlphaBlend},
-      {{"draw_texture_flush", 0, false}, TextureFlush},
-      {{"draw_flush", 0, false}, Flush},
-  };
-  return list;
-}
 
 }  // namespace
 
 const std::vector<D3DGroupEntry>& D3D_GroupList() {
   static const std::vector<D3DGroupEntry> names = [] {
     std::vector<D3DGroupEntry> out;
-    for (const Entry& e : Entries()) out.push_back(e.e);
+    for (const BuiltinEntry& e : kD3DGroup) out.push_back({e.name, e.argCount, e.flag});
     return out;
   }();
   return names;
 }
 
 void InitD3DFunctions() {
-  for (const Entry& e : Entries()) Function_Add(e.e.name, e.routine, e.e.argCount, e.e.flag);
+  Builtin_Register(kD3DGroup);
 }
 
 void D3D_Install(ProgramInterface& program) { program.SetGroup(KscGroup::ThreeD, InitD3DFunctions); }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
@@ -17,6 +18,8 @@
 #include "runner/world/instance.h"
 
 namespace {
+
+using namespace binder;
 
 // One live handle per page entry, so asking twice hands out the same value.
 std::unordered_map<TPageEntry*, int32_t> g_entryHandles;
@@ -71,21 +74,25 @@ CSprite* SpriteArg(RValue* a, CInstance* self, int32_t* frame) {
   return s;
 }
 
-void F_SpriteGetTexture(RValue* r, CInstance* self, CInstance*, int, RValue* a) {
-  int32_t frame = 0;
-  CSprite* s = SpriteArg(a, self, &frame);
-  if (!s) return Error_Show_Action(kNoSprite, false);
-  if (s->kind == kSpriteVector) {
-    *r = MakeReal(-1);
-    return Error_Show_Action("sprite_get_texture: not supported for vector sprites", false);
+RValue SpriteGetTexture(int32_t sprite, int32_t frame, Self self) {
+  CSprite* s = Sprite_Data(sprite);
+  if (frame < 0 && self.instance) frame = static_cast<int32_t>(std::floor(self.instance->image_index));
+  RValue r = MakeUndefined();
+  if (!s) {
+    Error_Show_Action(kNoSprite, false);
+  } else if (s->kind == kSpriteVector) {
+    r = MakeReal(-1);
+    Error_Show_Action("sprite_get_texture: not supported for vector sprites", false);
+  } else if (s->kind == kSpriteSkeleton) {
+    r = MakeReal(-1);
+    Error_Show_Action("sprite_get_texture: not supported for skeleton based sprites", false);
+  } else {
+    SetHandle(&r, s->GetEntry(frame), s->GetTextureId(frame));
   }
-  if (s->kind == kSpriteSkeleton) {
-    *r = MakeReal(-1);
-    return Error_Show_Action("sprite_get_texture: not supported for skeleton based sprites", false);
-  }
-  SetHandle(r, s->GetEntry(frame), s->GetTextureId(frame));
+  return r;
 }
 
+// The uv routines build their array in the result block, which owns it.
 void F_SpriteGetUvs(RValue* r, CInstance* self, CInstance*, int, RValue* a) {
   int32_t frame = 0;
   CSprite* s = SpriteArg(a, self, &frame);
@@ -102,20 +109,28 @@ void F_SpriteGetUvs(RValue* r, CInstance* self, CInstance*, int, RValue* a) {
   SetReals(r, v, 8);
 }
 
-void F_BackgroundGetTexture(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  CBackground* b = Background_Data(VXGetInt32(a, 0));
-  if (!b) return Error_Show_Action("Trying to get texture from non-existing background.", false);
-  SetHandle(r, b->GetEntry(), b->GetTextureId());
+RValue BackgroundGetTexture(int32_t background) {
+  RValue r = MakeUndefined();
+  if (CBackground* b = Background_Data(background)) {
+    SetHandle(&r, b->GetEntry(), b->GetTextureId());
+  } else {
+    Error_Show_Action("Trying to get texture from non-existing background.", false);
+  }
+  return r;
 }
 void F_BackgroundGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   CBackground* b = Background_Data(VXGetInt32(a, 0));
   if (!b) return Error_Show_Action("Trying to get texture from non-existing background.", false);
   Uvs4(r, b->GetEntry());
 }
-void F_FontGetTexture(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  CFontKW* f = Font_Data(VXGetInt32(a, 0));
-  if (!f) return Error_Show_Action("trying to get texture from non-existing font", false);
-  SetHandle(r, f->Entry(), f->TextureId());
+RValue FontGetTexture(int32_t font) {
+  RValue r = MakeUndefined();
+  if (CFontKW* f = Font_Data(font)) {
+    SetHandle(&r, f->Entry(), f->TextureId());
+  } else {
+    Error_Show_Action("trying to get texture from non-existing font", false);
+  }
+  return r;
 }
 void F_FontGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   CFontKW* f = Font_Data(VXGetInt32(a, 0));
@@ -123,66 +138,32 @@ void F_FontGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   Uvs4(r, f->Entry());
 }
 
-int32_t TextureArg(RValue* a, int i) { return static_cast<int32_t>(VXGetPtrOrInt(a, i)); }
-void F_TextureExists(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  *r = MakeReal(GR_Texture_Exists(TextureArg(a, 0)) ? 1 : 0);
-}
-void F_TextureGetWidth(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+// Texture arguments are handles: a number or a pointer, taken to 32 bits.
+bool TextureExists(intptr_t texture) { return GR_Texture_Exists(static_cast<int32_t>(texture)); }
+
+// The width or height of a page entry as a share of its texture page, or of a
+// whole texture in texels; 0 for no texture.
+template <int16_t TPageEntry::*EntrySize, uint16_t TextureSlot::*SlotSize, float (*TextureSize)(int32_t)>
+double TextureGetSize(intptr_t texture) {
   TPageEntry* e = nullptr;
   int32_t id = -1;
-  if (!GR_TextureHandle_Resolve(TextureArg(a, 0), &e, &id)) return void(*r = MakeReal(0));
-  *r = MakeReal(e ? (GR_Texture_GetSlot(e->texture) ? e->width / static_cast<double>(GR_Texture_GetSlot(e->texture)->width) : 0)
-                  : GR_Texture_GetWidth(id));
+  if (!GR_TextureHandle_Resolve(static_cast<int32_t>(texture), &e, &id)) return 0;
+  if (!e) return TextureSize(id);
+  const TextureSlot* slot = GR_Texture_GetSlot(e->texture);
+  return slot ? e->*EntrySize / static_cast<double>(slot->*SlotSize) : 0;
 }
-void F_TextureGetHeight(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+
+void TexturePreload(intptr_t texture) {
   TPageEntry* e = nullptr;
   int32_t id = -1;
-  if (!GR_TextureHandle_Resolve(TextureArg(a, 0), &e, &id)) return void(*r = MakeReal(0));
-  *r = MakeReal(e ? (GR_Texture_GetSlot(e->texture) ? e->height / static_cast<double>(GR_Texture_GetSlot(e->texture)->height) : 0)
-                  : GR_Texture_GetHeight(id));
+  if (GR_TextureHandle_Resolve(static_cast<int32_t>(texture), &e, &id)) GR_Texture_Preload(e ? e->texture : id);
 }
-void F_TextureSetInterpolation(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  GR_Texture_SetInterpolation(VXGetBool(a, 0));
-}
-void F_TextureSetInterpolationExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  GR_Texture_SetInterpolationExt(static_cast<uint32_t>(VXGetInt32(a, 0)), VXGetBool(a, 1));
-}
-void F_TextureSetBlending(RValue*, CInstance*, CInstance*, int, RValue* a) { GR_Texture_SetBlending(VXGetBool(a, 0)); }
-void F_TextureSetRepeat(RValue*, CInstance*, CInstance*, int, RValue* a) { GR_Texture_SetRepeat(VXGetBool(a, 0)); }
-void F_TextureSetRepeatExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  GR_Texture_SetRepeatExt(static_cast<uint32_t>(VXGetInt32(a, 0)), VXGetBool(a, 1));
-}
-void F_TexturePreload(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  TPageEntry* e = nullptr;
-  int32_t id = -1;
-  if (GR_TextureHandle_Resolve(TextureArg(a, 0), &e, &id)) GR_Texture_Preload(e ? e->texture : id);
-}
+// The priority is read only for a texture that resolves.
 void F_TextureSetPriority(RValue*, CInstance*, CInstance*, int, RValue* a) {
   TPageEntry* e = nullptr;
   int32_t id = -1;
-  if (GR_TextureHandle_Resolve(TextureArg(a, 0), &e, &id))
+  if (GR_TextureHandle_Resolve(static_cast<int32_t>(VXGetPtrOrInt(a, 0)), &e, &id))
     GR_Texture_SetPriority(e ? e->texture : id, static_cast<uint32_t>(VXGetInt32(a, 1)));
-}
-
-void F_DrawSetFont(RValue*, CInstance*, CInstance*, int, RValue* a) { Draw_SetFont(VXGetInt32(a, 0)); }
-void F_DrawSetHalign(RValue*, CInstance*, CInstance*, int, RValue* a) { Draw_SetAlignH(VXGetInt32(a, 0)); }
-void F_DrawSetValign(RValue*, CInstance*, CInstance*, int, RValue* a) { Draw_SetAlignV(VXGetInt32(a, 0)); }
-
-void F_StringWidth(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  const char* s = VXGetString(a, 0);
-  *r = MakeReal(Text_StringWidth(s, -1, -1));
-}
-void F_StringHeight(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  const char* s = VXGetString(a, 0);
-  *r = MakeReal(Text_StringHeight(s, -1, -1));
-}
-void F_StringWidthExt(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  const char* s = VXGetString(a, 0);
-  *r = MakeReal(Text_StringWidth(s, VXGetInt32(a, 1), VXGetInt32(a, 2)));
-}
-void F_StringHeightExt(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  const char* s = VXGetString(a, 0);
-  *r = MakeReal(Text_StringHeight(s, VXGetInt32(a, 1), VXGetInt32(a, 2)));
 }
 
 // The text of any value, as draw_text shows it.
@@ -198,89 +179,76 @@ struct ValueText {
   int32_t capacity = 1024;
 };
 
-float F(RValue* a, int i) { return VXGetFloat(a, i); }
-int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
-uint32_t C(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
+void DrawText(float x, float y, const RValue& text) { Draw_TextExt(x, y, ValueText(&text).start, -1, -1); }
+void DrawTextExt(float x, float y, const RValue& text, int32_t sep, int32_t width) {
+  Draw_TextExt(x, y, ValueText(&text).start, sep, width);
+}
+void DrawTextTransformed(float x, float y, const RValue& text, float xs, float ys, float angle) {
+  Draw_TextExtTransformed(x, y, ValueText(&text).start, -1, -1, xs, ys, angle);
+}
+void DrawTextExtTransformed(float x, float y, const RValue& text, int32_t sep, int32_t width, float xs, float ys,
+                            float angle) {
+  Draw_TextExtTransformed(x, y, ValueText(&text).start, sep, width, xs, ys, angle);
+}
+void DrawTextColour(float x, float y, const RValue& text, Int32Bits c1, Int32Bits c2, Int32Bits c3, Int32Bits c4,
+                    float alpha) {
+  Draw_TextExtColour(x, y, ValueText(&text).start, -1, -1, c1, c2, c3, c4, alpha);
+}
+void DrawTextExtColour(float x, float y, const RValue& text, int32_t sep, int32_t width, Int32Bits c1, Int32Bits c2,
+                       Int32Bits c3, Int32Bits c4, float alpha) {
+  Draw_TextExtColour(x, y, ValueText(&text).start, sep, width, c1, c2, c3, c4, alpha);
+}
+void DrawTextTransformedColour(float x, float y, const RValue& text, float xs, float ys, float angle, Int32Bits c1,
+                               Int32Bits c2, Int32Bits c3, Int32Bits c4, float alpha) {
+  Draw_TextExtTransformedColour(x, y, ValueText(&text).start, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
+}
+void DrawTextExtTransformedColour(float x, float y, const RValue& text, int32_t sep, int32_t width, float xs,
+                                  float ys, float angle, Int32Bits c1, Int32Bits c2, Int32Bits c3, Int32Bits c4,
+                                  float alpha) {
+  Draw_TextExtTransformedColour(x, y, ValueText(&text).start, sep, width, xs, ys, angle, c1, c2, c3, c4, alpha);
+}
 
-void F_DrawText(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExt(F(a, 0), F(a, 1), t.start, -1, -1);
-}
-void F_DrawTextExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExt(F(a, 0), F(a, 1), t.start, I(a, 3), I(a, 4));
-}
-void F_DrawTextTransformed(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExtTransformed(F(a, 0), F(a, 1), t.start, -1, -1, F(a, 3), F(a, 4), F(a, 5));
-}
-void F_DrawTextExtTransformed(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExtTransformed(F(a, 0), F(a, 1), t.start, I(a, 3), I(a, 4), F(a, 5), F(a, 6), F(a, 7));
-}
-void F_DrawTextColour(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExtColour(F(a, 0), F(a, 1), t.start, -1, -1, C(a, 3), C(a, 4), C(a, 5), C(a, 6), F(a, 7));
-}
-void F_DrawTextExtColour(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExtColour(F(a, 0), F(a, 1), t.start, I(a, 3), I(a, 4), C(a, 5), C(a, 6), C(a, 7), C(a, 8), F(a, 9));
-}
-void F_DrawTextTransformedColour(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExtTransformedColour(F(a, 0), F(a, 1), t.start, -1, -1, F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7),
-                                C(a, 8), C(a, 9), F(a, 10));
-}
-void F_DrawTextExtTransformedColour(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  ValueText t(&a[2]);
-  Draw_TextExtTransformedColour(F(a, 0), F(a, 1), t.start, I(a, 3), I(a, 4), F(a, 5), F(a, 6), F(a, 7), C(a, 8),
-                                C(a, 9), C(a, 10), C(a, 11), F(a, 12));
-}
+const BuiltinEntry kTextGroup[] = {
+    Bind<SpriteGetTexture>("sprite_get_texture"),
+    Raw("sprite_get_uvs", F_SpriteGetUvs, 2),
+    Bind<BackgroundGetTexture>("background_get_texture"),
+    Raw("background_get_uvs", F_BackgroundGetUvs, 2),
+    Bind<FontGetTexture>("font_get_texture"),
+    Raw("font_get_uvs", F_FontGetUvs, 2),
+    Bind<TextureExists>("texture_exists"),
+    Bind<TextureGetSize<&TPageEntry::width, &TextureSlot::width, GR_Texture_GetWidth>>("texture_get_width"),
+    Bind<TextureGetSize<&TPageEntry::height, &TextureSlot::height, GR_Texture_GetHeight>>("texture_get_height"),
+    Bind<GR_Texture_SetInterpolation>("texture_set_interpolation"),
+    Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetInterpolationExt(stage, on); }>(
+        "texture_set_interpolation_ext"),
+    Bind<GR_Texture_SetBlending>("texture_set_blending"),
+    Bind<GR_Texture_SetRepeat>("texture_set_repeat"),
+    Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetRepeatExt(stage, on); }>("texture_set_repeat_ext"),
+    Bind<TexturePreload>("texture_preload"),
+    Raw("texture_set_priority", F_TextureSetPriority, 2),
+    Bind<Draw_SetFont>("draw_set_font"),
+    Bind<Draw_SetAlignH>("draw_set_halign"),
+    Bind<Draw_SetAlignV>("draw_set_valign"),
+    Bind<+[](const char* text) { return Text_StringWidth(text, -1, -1); }>("string_width"),
+    Bind<+[](const char* text) { return Text_StringHeight(text, -1, -1); }>("string_height"),
+    Bind<Text_StringWidth>("string_width_ext"),
+    Bind<Text_StringHeight>("string_height_ext"),
+    Bind<DrawText>("draw_text"),
+    Bind<DrawTextExt>("draw_text_ext"),
+    Bind<DrawTextTransformed>("draw_text_transformed"),
+    Bind<DrawTextExtTransformed>("draw_text_ext_transformed"),
+    Bind<DrawTextColour>("draw_text_colour"),
+    Bind<DrawTextColour>("draw_text_color"),
+    Bind<DrawTextExtColour>("draw_text_ext_colour"),
+    Bind<DrawTextExtColour>("draw_text_ext_color"),
+    Bind<DrawTextTransformedColour>("draw_text_transformed_colour"),
+    Bind<DrawTextTransformedColour>("draw_text_transformed_color"),
+    Bind<DrawTextExtTransformedColour>("draw_text_ext_transformed_colour"),
+    Bind<DrawTextExtTransformedColour>("draw_text_ext_transformed_color"),
+};
 
 }  // namespace
 
 void Draw_RegisterTextBuiltins() {
-  struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-  };
-  static const Entry table[] = {
-      {"sprite_get_texture", F_SpriteGetTexture, 2},
-      {"sprite_get_uvs", F_SpriteGetUvs, 2},
-      {"background_get_texture", F_BackgroundGetTexture, 1},
-      {"background_get_uvs", F_BackgroundGetUvs, 2},
-      {"font_get_texture", F_FontGetTexture, 1},
-      {"font_get_uvs", F_FontGetUvs, 2},
-      {"texture_exists", F_TextureExists, 1},
-      {"texture_get_width", F_TextureGetWidth, 1},
-      {"texture_get_height", F_TextureGetHeight, 1},
-      {"texture_set_interpolation", F_TextureSetInterpolation, 1},
-      {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
-      {"texture_set_blending", F_TextureSetBlending, 1},
-      {"texture_set_repeat", F_TextureSetRepeat, 1},
-      {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
-      {"texture_preload", F_TexturePreload, 1},
-      {"texture_set_priority", F_TextureSetPriority, 2},
-      {"draw_set_font", F_DrawSetFont, 1},
-      {"draw_set_halign", F_DrawSetHalign, 1},
-      {"draw_set_valign", F_DrawSetValign, 1},
-      {"string_width", F_StringWidth, 1},
-      {"string_height", F_StringHeight, 1},
-      {"string_width_ext", F_StringWidthExt, 3},
-      {"string_height_ext", F_StringHeightExt, 3},
-      {"draw_text", F_DrawText, 3},
-      {"draw_text_ext", F_DrawTextExt, 5},
-      {"draw_text_transformed", F_DrawTextTransformed, 6},
-      {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-      {"draw_text_colour", F_DrawTextColour, 8},
-      {"draw_text_color", F_DrawTextColour, 8},
-      {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-      {"draw_text_ext_color", F_DrawTextExtColour, 10},
-      {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-      {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
-      {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-      {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
-  };
-  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, false);
+  for (const BuiltinEntry& e : kTextGroup) Draw_AddBuiltin(e.name, e.routine, e.argCount, e.flag);
 }

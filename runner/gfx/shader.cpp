@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/value.h"
@@ -499,19 +500,24 @@ void Shader_MakeCurrent(int32_t id) {
 }
 
 void InitShaderFunctions() {
-  Function_Add("shader_set", F_ShaderSet, 1, false);
-  Function_Add("shader_reset", F_ShaderReset, 1, false);
-  Function_Add("shader_get_uniform", F_ShaderGetUniform, 2, false);
-  Function_Add("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, false);
-  Function_Add("shader_set_uniform_i", F_ShaderSetUniformI, -1, false);
-  Function_Add("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, false);
-  Function_Add("shader_set_uniform_f", F_ShaderSetUniformF, -1, false);
-  Function_Add("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, false);
-  Function_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, false);
-  Function_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, false);
-  Function_Add("shader_is_compiled", F_ShaderIsCompiled, 1, false);
-  Function_Add("shaders_are_supported", F_ShadersAreSupported, 0, false);
-  Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
-  Function_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1, false);
-  Function_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1, false);
+  // Every routine of the group checks the count and the kinds it was given
+  // itself and answers with its own error texts, so each takes the raw block.
+  static const binder::BuiltinEntry kShaderGroup[] = {
+      binder::Raw("shader_set", F_ShaderSet, 1),
+      binder::Raw("shader_reset", F_ShaderReset, 1),
+      binder::Raw("shader_get_uniform", F_ShaderGetUniform, 2),
+      binder::Raw("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2),
+      binder::Raw("shader_set_uniform_i", F_ShaderSetUniformI, kAnyArgCount),
+      binder::Raw("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2),
+      binder::Raw("shader_set_uniform_f", F_ShaderSetUniformF, kAnyArgCount),
+      binder::Raw("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2),
+      binder::Raw("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1),
+      binder::Raw("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2),
+      binder::Raw("shader_is_compiled", F_ShaderIsCompiled, 1),
+      binder::Raw("shaders_are_supported", F_ShadersAreSupported, 0),
+      binder::Raw("texture_set_stage", F_TextureSetStage, 2),
+      binder::Raw("texture_get_texel_width", F_TextureGetTexelWidth, 1),
+      binder::Raw("texture_get_texel_height", F_TextureGetTexelHeight, 1),
+  };
+  Builtin_Register(kShaderGroup);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/value.h"
@@ -502,28 +503,33 @@ int32_t VertexBuffer_TableLength() { return static_cast<int32_t>(g_buffers.size(
 bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }
 
 void InitVertexFunctions() {
-  Function_Add("vertex_create_buffer", F_VertexCreateBuffer, 0, false);
-  Function_Add("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1, false);
-  Function_Add("vertex_delete_buffer", F_VertexDeleteBuffer, 1, false);
-  Function_Add("vertex_begin", F_VertexBegin, 2, false);
-  Function_Add("vertex_end", F_VertexEnd, 1, false);
-  Function_Add("vertex_position", F_Checked_Position, 3, false);
-  Function_Add("vertex_position_3d", F_Checked_Position3d, 4, false);
-  Function_Add("vertex_colour", F_Checked_Colour, 3, false);
-  Function_Add("vertex_argb", F_Checked_Argb, 2, false);
-  Function_Add("vertex_texcoord", F_Checked_Texcoord, 3, false);
-  Function_Add("vertex_normal", F_Checked_Normal, 4, false);
-  Function_Add("vertex_float1", F_Checked_Float1, 2, false);
-  Function_Add("vertex_float2", F_Checked_Float2, 3, false);
-  Function_Add("vertex_float3", F_Checked_Float3, 4, false);
-  Function_Add("vertex_float4", F_Checked_Float4, 5, false);
-  Function_Add("vertex_ubyte4", F_Checked_UByte4, 5, false);
-  Function_Add("vertex_submit", F_Checked_Submit, 3, false);
-  Function_Add("vertex_freeze", F_Checked_Freeze, 1, false);
-  Function_Add("vertex_get_number", F_VertexGetNumber, 1, false);
-  Function_Add("vertex_get_buffer_size", F_VertexGetBufferSize, 1, false);
-  Function_Add("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, false);
-  Function_Add("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, false);
+  // The routines check the count and the kinds they were given themselves and
+  // answer with their own error texts, so each takes the raw block.
+  static const binder::BuiltinEntry kVertexGroup[] = {
+      binder::Raw("vertex_create_buffer", F_VertexCreateBuffer, 0),
+      binder::Raw("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1),
+      binder::Raw("vertex_delete_buffer", F_VertexDeleteBuffer, 1),
+      binder::Raw("vertex_begin", F_VertexBegin, 2),
+      binder::Raw("vertex_end", F_VertexEnd, 1),
+      binder::Raw("vertex_position", F_Checked_Position, 3),
+      binder::Raw("vertex_position_3d", F_Checked_Position3d, 4),
+      binder::Raw("vertex_colour", F_Checked_Colour, 3),
+      binder::Raw("vertex_argb", F_Checked_Argb, 2),
+      binder::Raw("vertex_texcoord", F_Checked_Texcoord, 3),
+      binder::Raw("vertex_normal", F_Checked_Normal, 4),
+      binder::Raw("vertex_float1", F_Checked_Float1, 2),
+      binder::Raw("vertex_float2", F_Checked_Float2, 3),
+      binder::Raw("vertex_float3", F_Checked_Float3, 4),
+      binder::Raw("vertex_float4", F_Checked_Float4, 5),
+      binder::Raw("vertex_ubyte4", F_Checked_UByte4, 5),
+      binder::Raw("vertex_submit", F_Checked_Submit, 3),
+      binder::Raw("vertex_freeze", F_Checked_Freeze, 1),
+      binder::Raw("vertex_get_number", F_VertexGetNumber, 1),
+      binder::Raw("vertex_get_buffer_size", F_VertexGetBufferSize, 1),
+      binder::Raw("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2),
+      binder::Raw("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
+  };
+  Builtin_Register(kVertexGroup);
 }
 
 void InitVertexWriterFunctions(bool checks) {

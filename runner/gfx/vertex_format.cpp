@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/value.h"
@@ -250,13 +251,18 @@ void VertexFormat_Apply(uint32_t id) {
 }
 
 void InitVertexFormatFunctions() {
-  Function_Add("vertex_format_begin", F_VertexFormatBegin, 0, false);
-  Function_Add("vertex_format_delete", F_VertexFormatDelete, 1, false);
-  Function_Add("vertex_format_end", F_VertexFormatEnd, 0, false);
-  Function_Add("vertex_format_add_position", F_VertexFormatAddPosition, 0, false);
-  Function_Add("vertex_format_add_position_3d", F_VertexFormatAddPosition3d, 0, false);
-  Function_Add("vertex_format_add_colour", F_VertexFormatAddColour, 0, false);
-  Function_Add("vertex_format_add_normal", F_VertexFormatAddNormal, 0, false);
-  Function_Add("vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0, false);
-  Function_Add("vertex_format_add_custom", F_VertexFormatAddCustom, 2, false);
+  // The routines check the count and the kinds they were given themselves and
+  // answer with their own error texts, so each takes the raw block.
+  static const binder::BuiltinEntry kVertexFormatGroup[] = {
+      binder::Raw("vertex_format_begin", F_VertexFormatBegin, 0),
+      binder::Raw("vertex_format_delete", F_VertexFormatDelete, 1),
+      binder::Raw("vertex_format_end", F_VertexFormatEnd, 0),
+      binder::Raw("vertex_format_add_position", F_VertexFormatAddPosition, 0),
+      binder::Raw("vertex_format_add_position_3d", F_VertexFormatAddPosition3d, 0),
+      binder::Raw("vertex_format_add_colour", F_VertexFormatAddColour, 0),
+      binder::Raw("vertex_format_add_normal", F_VertexFormatAddNormal, 0),
+      binder::Raw("vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0),
+      binder::Raw("vertex_format_add_custom", F_VertexFormatAddCustom, 2),
+  };
+  Builtin_Register(kVertexFormatGroup);
 }

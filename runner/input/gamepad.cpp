@@ -8,6 +8,7 @@
 
 #include "platform/gamepads.h"
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
@@ -235,24 +236,13 @@ void Gamepad_SetEventPoster(void (*post)(int, bool)) {
 
 namespace {
 
+using namespace binder;
+
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 GamePad* Pad(RValue* args) { return GamePad_Get(VXGetInt32(args, 0)); }
 
-BUILTIN_ROUTINE(F_GamepadIsSupported) { SetReal(result, g_loaded ? 1 : 0); }
-BUILTIN_ROUTINE(F_GamepadGetDeviceCount) { SetReal(result, GamePad_Count()); }
-BUILTIN_ROUTINE(F_GamepadIsConnected) {
-  GamePad* p = Pad(args);
-  SetReal(result, p && p->Connected() ? 1 : 0);
-}
-BUILTIN_ROUTINE(F_GamepadGetDescription) {
-  GamePad* p = Pad(args);
-  const std::string text = p ? p->Description() : std::string();
-  RValue_SetStringLen(result, text.data(), static_cast<uint32_t>(text.size()));
-}
-BUILTIN_ROUTINE(F_GamepadGetButtonThreshold) {
-  if (GamePad* p = Pad(args)) SetReal(result, p->threshold);
-  else SetReal(result, 0);
-}
+// Routines whose further arguments are read only for a pad that exists stay
+// Raw: a typed signature would read (and report) them for a missing pad too.
 BUILTIN_ROUTINE(F_GamepadSetButtonThreshold) {
   GamePad* p = Pad(args);
   if (!p) return;
@@ -262,10 +252,6 @@ BUILTIN_ROUTINE(F_GamepadSetButtonThreshold) {
     return;
   }
   p->threshold = v;
-}
-BUILTIN_ROUTINE(F_GamepadGetAxisDeadzone) {
-  if (GamePad* p = Pad(args)) SetReal(result, p->deadZone);
-  else SetReal(result, 0);
 }
 BUILTIN_ROUTINE(F_GamepadSetAxisDeadzone) {
   GamePad* p = Pad(args);
@@ -277,16 +263,21 @@ BUILTIN_ROUTINE(F_GamepadSetAxisDeadzone) {
   }
   p->deadZone = v;
 }
-BUILTIN_ROUTINE(F_GamepadButtonCount) {
-  GamePad* p = Pad(args);
-  SetReal(result, p ? p->ButtonCount() : 0);
-}
-BUILTIN_ROUTINE(F_GamepadAxisCount) {
-  GamePad* p = Pad(args);
-  SetReal(result, p ? p->AxisCount() : 0);
+
+// A pad's field, or 0 for an index without a pad.
+template <auto Get>
+double PadValue(int32_t index) {
+  const GamePad* p = GamePad_Get(index);
+  return p ? static_cast<double>(Get(*p)) : 0;
 }
 
-// The readers of pad state warn once when no pad layer could be loaded.
+std::string PadDescription(int32_t index) {
+  const GamePad* p = GamePad_Get(index);
+  return p ? p->Description() : std::string();
+}
+
+// The readers of pad state warn once when no pad layer could be loaded; they
+// too read their further arguments only for a pad that exists.
 GamePad* ReadingPad(RValue* args) {
   WarnMissing();
   return Pad(args);
@@ -324,36 +315,30 @@ BUILTIN_ROUTINE(F_GamepadSetColour) {
   // Pads on this platform have no light to colour.
 }
 
-struct GroupEntry {
-  const char* name;
-  BuiltinRoutine routine;
-  int argCount;
-};
-
-const GroupEntry kGamepadGroup[] = {
-    {"gamepad_is_supported", F_GamepadIsSupported, 0},
-    {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
-    {"gamepad_is_connected", F_GamepadIsConnected, 1},
-    {"gamepad_get_description", F_GamepadGetDescription, 1},
-    {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1},
-    {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2},
-    {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1},
-    {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2},
-    {"gamepad_button_count", F_GamepadButtonCount, 1},
-    {"gamepad_button_check", F_GamepadButtonCheck, 2},
-    {"gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2},
-    {"gamepad_button_check_released", F_GamepadButtonCheckReleased, 2},
-    {"gamepad_button_value", F_GamepadButtonValue, 2},
-    {"gamepad_axis_count", F_GamepadAxisCount, 1},
-    {"gamepad_axis_value", F_GamepadAxisValue, 2},
-    {"gamepad_set_vibration", F_GamepadSetVibration, 3},
-    {"gamepad_set_color", F_GamepadSetColour, 2},
-    {"gamepad_set_colour", F_GamepadSetColour, 2},
+const BuiltinEntry kGamepadGroup[] = {
+    Bind<XInput_IsLoaded>("gamepad_is_supported"),
+    Bind<GamePad_Count>("gamepad_get_device_count"),
+    Bind<PadValue<[](const GamePad& p) { return p.Connected(); }>>("gamepad_is_connected"),
+    Bind<PadDescription>("gamepad_get_description"),
+    Bind<PadValue<[](const GamePad& p) { return p.threshold; }>>("gamepad_get_button_threshold"),
+    Raw("gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2),
+    Bind<PadValue<[](const GamePad& p) { return p.deadZone; }>>("gamepad_get_axis_deadzone"),
+    Raw("gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2),
+    Bind<PadValue<[](const GamePad& p) { return p.ButtonCount(); }>>("gamepad_button_count"),
+    Raw("gamepad_button_check", F_GamepadButtonCheck, 2),
+    Raw("gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2),
+    Raw("gamepad_button_check_released", F_GamepadButtonCheckReleased, 2),
+    Raw("gamepad_button_value", F_GamepadButtonValue, 2),
+    Bind<PadValue<[](const GamePad& p) { return p.AxisCount(); }>>("gamepad_axis_count"),
+    Raw("gamepad_axis_value", F_GamepadAxisValue, 2),
+    Raw("gamepad_set_vibration", F_GamepadSetVibration, 3),
+    Raw("gamepad_set_color", F_GamepadSetColour, 2),
+    Raw("gamepad_set_colour", F_GamepadSetColour, 2),
 };
 
 }  // namespace
 
 void Function_Gamepad_Init() {
-  for (const GroupEntry& e : kGamepadGroup) Function_Add(e.name, e.routine, e.argCount, false);
+  Builtin_Register(kGamepadGroup);
   XInput_Init();
 }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
+#include "runner/physics/physics_args.h"
 #include "runner/physics/physics_debug_draw.h"
 #include "runner/physics/physics_world.h"
 
@@ -18,29 +20,13 @@ constexpr const char* kCannotBind = "Cannot bind a fixture if no physics world e
 constexpr const char* kBadPoint =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
 
-// ---- argument reading: every argument is a number, whatever its kind ----
+using namespace binder;
+using namespace physics_args;
 
-double Arg(const RValue* args, int i) {
-  const RValue& v = args[i];
-  switch (v.Kind()) {
-    case KIND_REAL:
-    case KIND_BOOL:
-      return v.real;
-    case KIND_INT32:
-      return v.v32;
-    case KIND_INT64:
-      return static_cast<double>(v.v64);
-    default:
-      return 0;
-  }
-}
-float ArgF(const RValue* args, int i) { return static_cast<float>(Arg(args, i)); }
-int32_t ArgInt(const RValue* args, int i) { return Num_RoundToInt32(Arg(args, i)); }
-// Switches of the fixture and world built-ins compare the real itself.
-bool ArgOn(const RValue* args, int i) { return Arg(args, i) > 0.5; }
-// Switches of the joint built-ins are rounded first: 0.5 is off.
-bool ArgJointOn(const RValue* args, int i) { return ArgInt(args, i) > 0.5; }
-uint32_t ArgFlags(const RValue* args, int i) { return static_cast<uint32_t>(Num_TruncToInt64(Arg(args, i))); }
+// The joint constructors read their many arguments by position.
+float ArgF(const RValue* args, int i) { return Float::FromArgument(args, 0, i); }
+int32_t ArgInt(const RValue* args, int i) { return Int::FromArgument(args, 0, i); }
+bool ArgJointOn(const RValue* args, int i) { return JointOn::FromArgument(args, 0, i); }
 
 void Report(const char* text) { Physics_Error(false, "%s", text); }
 void SetResult(RValue* result, double value) { *result = MakeReal(value); }
@@ -48,18 +34,19 @@ void SetResult(RValue* result, double value) { *result = MakeReal(value); }
 PhysicsHost* Host() { return Physics_Host(); }
 bool HasRoom() { return Host() && Host()->HasCurrentRoom(); }
 CPhysicsWorld* RoomWorld() { return HasRoom() ? Host()->CurrentWorld() : nullptr; }
-PhysicsInstance* Self(CInstance* self) { return Host() && self ? Host()->FromCInstance(self) : nullptr; }
+PhysicsInstance* SelfInstance(CInstance* self) { return Host() && self ? Host()->FromCInstance(self) : nullptr; }
 CPhysicsObject* SelfBody(CInstance* self) {
-  PhysicsInstance* i = Self(self);
+  PhysicsInstance* i = SelfInstance(self);
   return i ? i->PhysicsObject() : nullptr;
 }
 
 // ---- world ----
 
-void F_world_create(RValue*, CInstance*, CInstance*, int, RValue* args) {
+void WorldCreate(Float scale) {
   if (!HasRoom()) return Report(kNoRoom);
-  const float scale = ArgF(args, 0);
-  if (!std::isfinite(scale) || scale <= 0) return Report("The physics world scale must be a finite number above 0");
+  if (!std::isfinite(scale.value) || scale <= 0) {
+    return Report("The physics world scale must be a finite number above 0");
+  }
   if (CPhysicsWorld* w = Host()->CurrentWorld()) {
     w->scale = scale;
     w->updateSpeed = Host()->RoomSpeed();
@@ -79,121 +66,83 @@ CPhysicsWorld* WorldOrReport() {
   return w;
 }
 
-void F_world_gravity(RValue*, CInstance*, CInstance*, int, RValue* args) {
+void WorldGravity(Float gx, Float gy) {
   CPhysicsWorld* w = WorldOrReport();
   if (!w) return;
-  const float gx = ArgF(args, 0), gy = ArgF(args, 1);
-  if (!std::isfinite(gx) || !std::isfinite(gy)) return Report("The gravity must be finite numbers");
+  if (!std::isfinite(gx.value) || !std::isfinite(gy.value)) return Report("The gravity must be finite numbers");
   w->SetGravity(gx, gy);
 }
 
-void F_world_update_speed(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsWorld* w = WorldOrReport()) w->updateSpeed = ArgInt(args, 0);
-}
-
-void F_world_update_iterations(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsWorld* w = WorldOrReport()) w->iterations = ArgInt(args, 0);
-}
-
-void F_world_draw_debug(RValue*, CInstance*, CInstance*, int, RValue* args) {
+void WorldDrawDebug(Flags flags) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) return Report(kNoWorld);
-  w->DrawDebug(ArgFlags(args, 0) & 0xFF);
+  w->DrawDebug(flags & 0xFF);
 }
 
-void F_pause_enable(RValue*, CInstance*, CInstance*, int, RValue* args) {
+void PauseEnable(On on) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) return Report("physics_pause_enable() The current room does not have a physics world representation");
-  w->paused = ArgOn(args, 0);
+  w->paused = on;
 }
 
 // ---- fixture definitions ----
 
-CPhysicsFixture* FixtureOrReport(const RValue* args) {
-  CPhysicsFixture* f = PhysicsFixture_Find(ArgInt(args, 0));
+CPhysicsFixture* FixtureOrReport(int32_t id) {
+  CPhysicsFixture* f = PhysicsFixture_Find(id);
   if (!f) Report(kNoFixture);
   return f;
 }
 
-void F_fixture_create(RValue* result, CInstance*, CInstance*, int, RValue*) {
-  SetResult(result, PhysicsFixture_Create()->id);
+// Sets a field of a fixture definition that exists.
+template <auto Set, class Value>
+void FixtureSet(Int id, Value value) {
+  if (CPhysicsFixture* f = FixtureOrReport(id)) Set(*f, value);
 }
 
-void F_fixture_set_kinematic(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->kinematic = true;
-}
-void F_fixture_set_awake(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->awake = ArgOn(args, 1);
-}
-void F_fixture_set_density(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->density = ArgF(args, 1);
-}
-void F_fixture_set_restitution(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->restitution = ArgF(args, 1);
-}
-void F_fixture_set_friction(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->friction = ArgF(args, 1);
-}
-void F_fixture_set_collision_group(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->filter.group = static_cast<int16_t>(ArgInt(args, 1));
-}
-void F_fixture_set_sensor(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->sensor = ArgOn(args, 1);
-}
-void F_fixture_set_linear_damping(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->linearDamping = ArgF(args, 1);
-}
-void F_fixture_set_angular_damping(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->angularDamping = ArgF(args, 1);
+// The definition and the room's world, for the shapes measured in the
+// world's scale; null after the message.
+CPhysicsFixture* ShapeFixture(int32_t id, CPhysicsWorld** world) {
+  CPhysicsFixture* f = FixtureOrReport(id);
+  if (!f) return nullptr;
+  *world = RoomWorld();
+  if (!*world) {
+    Report(kNoWorld);
+    return nullptr;
+  }
+  return f;
 }
 
-void F_fixture_set_circle_shape(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  CPhysicsFixture* f = FixtureOrReport(args);
-  if (!f) return;
-  CPhysicsWorld* w = RoomWorld();
-  if (!w) return Report(kNoWorld);
-  if (!f->SetCircleShape(static_cast<float>(Arg(args, 1) * w->scale))) {
+void FixtureSetCircleShape(Int id, Real radius) {
+  CPhysicsWorld* w;
+  CPhysicsFixture* f = ShapeFixture(id, &w);
+  if (f && !f->SetCircleShape(static_cast<float>(radius * w->scale))) {
     Report("The circle radius must be a finite number of 0 or more");
   }
 }
 
-void F_fixture_set_box_shape(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  CPhysicsFixture* f = FixtureOrReport(args);
-  if (!f) return;
-  CPhysicsWorld* w = RoomWorld();
-  if (!w) return Report(kNoWorld);
-  if (!f->SetBoxShape(static_cast<float>(Arg(args, 1) * w->scale), static_cast<float>(Arg(args, 2) * w->scale))) {
+void FixtureSetBoxShape(Int id, Real halfWidth, Real halfHeight) {
+  CPhysicsWorld* w;
+  CPhysicsFixture* f = ShapeFixture(id, &w);
+  if (f && !f->SetBoxShape(static_cast<float>(halfWidth * w->scale), static_cast<float>(halfHeight * w->scale))) {
     Report("The box half width and half height must be finite numbers above 0");
   }
 }
 
-void F_fixture_set_edge_shape(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  CPhysicsFixture* f = FixtureOrReport(args);
+void FixtureSetEdgeShape(Int id, Real x1, Real y1, Real x2, Real y2) {
+  CPhysicsWorld* w;
+  CPhysicsFixture* f = ShapeFixture(id, &w);
   if (!f) return;
-  CPhysicsWorld* w = RoomWorld();
-  if (!w) return Report(kNoWorld);
   const double s = w->scale;
-  if (!f->SetEdgeShape(static_cast<float>(Arg(args, 1) * s), static_cast<float>(Arg(args, 2) * s),
-                       static_cast<float>(Arg(args, 3) * s), static_cast<float>(Arg(args, 4) * s))) {
+  if (!f->SetEdgeShape(static_cast<float>(x1 * s), static_cast<float>(y1 * s), static_cast<float>(x2 * s),
+                       static_cast<float>(y2 * s))) {
     Report("The edge points must be finite numbers and lie apart");
   }
 }
 
-void F_fixture_set_polygon_shape(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->SetPolygonShape();
-}
-void F_fixture_set_chain_shape(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsFixture* f = FixtureOrReport(args)) f->SetChainShape(ArgOn(args, 1));
-}
-
-void F_fixture_add_point(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  CPhysicsFixture* f = FixtureOrReport(args);
-  if (!f) return;
-  CPhysicsWorld* w = RoomWorld();
-  if (!w) return Report(kNoWorld);
-  if (!f->AddPoint(static_cast<float>(Arg(args, 1) * w->scale), static_cast<float>(Arg(args, 2) * w->scale))) {
-    Report(kBadPoint);
-  }
+void FixtureAddPoint(Int id, Real x, Real y) {
+  CPhysicsWorld* w;
+  CPhysicsFixture* f = ShapeFixture(id, &w);
+  if (f && !f->AddPoint(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale))) Report(kBadPoint);
 }
 
 // Targets of binding, removal and overlap tests: -1 the caller, -3 every
@@ -203,7 +152,7 @@ void F_fixture_add_point(RValue*, CInstance*, CInstance*, int, RValue* args) {
 bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, std::vector<PhysicsInstance*>& out) {
   PhysicsHost* h = Host();
   if (target == -1) {
-    PhysicsInstance* s = Self(self);
+    PhysicsInstance* s = SelfInstance(self);
     if (!s) return false;
     out.push_back(s);
   } else if (target == -3) {
@@ -224,26 +173,24 @@ bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, st
   return true;
 }
 
-void BindToTargets(RValue* result, CInstance* self, const RValue* args, float offsetX, float offsetY) {
-  SetResult(result, -1);
-  CPhysicsFixture* f = PhysicsFixture_Find(ArgInt(args, 0));
-  if (!f) return Report(kNoFixture);
+// The index of the fixture bound to the last target, or -1.
+double BindToTargets(CInstance* self, int32_t fixture, int32_t target, float offsetX, float offsetY) {
+  CPhysicsFixture* f = PhysicsFixture_Find(fixture);
+  if (!f) {
+    Report(kNoFixture);
+    return -1;
+  }
   CPhysicsWorld* w = RoomWorld();
-  if (!w) return Report(kCannotBind);
+  if (!w) {
+    Report(kCannotBind);
+    return -1;
+  }
   std::vector<PhysicsInstance*> targets;
-  if (!ResolveTargets(ArgInt(args, 1), self, "  is not valid.", targets)) return;
+  if (!ResolveTargets(target, self, "  is not valid.", targets)) return -1;
   int32_t index = -1;
   for (PhysicsInstance* i : targets) index = w->BindFixture(f, i, offsetX, offsetY);
-  SetResult(result, index);
+  return index;
 }
-
-void F_fixture_bind(RValue* result, CInstance* self, CInstance*, int, RValue* args) {
-  BindToTargets(result, self, args, 0, 0);
-}
-void F_fixture_bind_ext(RValue* result, CInstance* self, CInstance*, int, RValue* args) {
-  BindToTargets(result, self, args, ArgF(args, 2), ArgF(args, 3));
-}
-void F_fixture_delete(RValue*, CInstance*, CInstance*, int, RValue* args) { PhysicsFixture_Delete(ArgInt(args, 0)); }
 
 // ---- bodies ----
 
@@ -265,106 +212,77 @@ CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld, CPhysicsWorld** wo
 }
 
 template <void (CPhysicsObject::*Apply)(float, float, float, float)>
-void ApplyAtPoint(CInstance* self, const RValue* args) {
+void ApplyAtPoint(Real x, Real y, Float fx, Float fy, Self self) {
   CPhysicsWorld* w;
-  CPhysicsObject* o = BodyOrReport(self, true, &w);
+  CPhysicsObject* o = BodyOrReport(self.instance, true, &w);
   if (!o) return;
-  (o->*Apply)(static_cast<float>(Arg(args, 0) * w->scale), static_cast<float>(Arg(args, 1) * w->scale),
-              ArgF(args, 2), ArgF(args, 3));
+  (o->*Apply)(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale), fx, fy);
 }
 
-void F_apply_force(RValue*, CInstance* self, CInstance*, int, RValue* args) {
-  ApplyAtPoint<&CPhysicsObject::ApplyForce>(self, args);
-}
-void F_apply_impulse(RValue*, CInstance* self, CInstance*, int, RValue* args) {
-  ApplyAtPoint<&CPhysicsObject::ApplyImpulse>(self, args);
-}
-void F_apply_local_force(RValue*, CInstance* self, CInstance*, int, RValue* args) {
-  ApplyAtPoint<&CPhysicsObject::ApplyLocalForce>(self, args);
-}
-void F_apply_local_impulse(RValue*, CInstance* self, CInstance*, int, RValue* args) {
-  ApplyAtPoint<&CPhysicsObject::ApplyLocalImpulse>(self, args);
-}
-void F_apply_angular_impulse(RValue*, CInstance* self, CInstance*, int, RValue* args) {
-  if (CPhysicsObject* o = BodyOrReport(self, true)) o->ApplyAngularImpulse(ArgF(args, 0));
-}
-void F_apply_torque(RValue*, CInstance* self, CInstance*, int, RValue* args) {
-  if (CPhysicsObject* o = BodyOrReport(self, false)) o->ApplyTorque(ArgF(args, 0));
-}
-
-void F_mass_properties(RValue*, CInstance* self, CInstance*, int, RValue* args) {
+void MassProperties(Float mass, Real centreX, Real centreY, Float inertia, Self self) {
   CPhysicsWorld* w;
-  CPhysicsObject* o = BodyOrReport(self, true, &w);
+  CPhysicsObject* o = BodyOrReport(self.instance, true, &w);
   if (!o) return;
-  if (!o->SetMassProperties(ArgF(args, 0), static_cast<float>(Arg(args, 1) * w->scale),
-                            static_cast<float>(Arg(args, 2) * w->scale), ArgF(args, 3))) {
+  if (!o->SetMassProperties(mass, static_cast<float>(centreX * w->scale), static_cast<float>(centreY * w->scale),
+                            inertia)) {
     Report("The mass properties must be finite numbers that leave an inertia above 0 about the centre of mass");
   }
 }
 
-void F_draw_debug(RValue*, CInstance* self, CInstance*, int, RValue*) {
+void DrawDebug(Self self) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) return Report(kNoWorld);
-  if (CPhysicsObject* o = SelfBody(self)) PhysicsObject_DrawDebug(o, 1.0f / w->scale);
+  if (CPhysicsObject* o = SelfBody(self.instance)) PhysicsObject_DrawDebug(o, 1.0f / w->scale);
 }
 
-void F_test_overlap(RValue* result, CInstance* self, CInstance*, int, RValue* args) {
-  SetResult(result, 0);
-  PhysicsInstance* me = Self(self);
-  if (!me || !me->PhysicsObject()) return Report(kNoBody);
+bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
+  PhysicsInstance* me = SelfInstance(self.instance);
+  if (!me || !me->PhysicsObject()) {
+    Report(kNoBody);
+    return false;
+  }
   CPhysicsWorld* w = RoomWorld();
-  if (!w) return Report(kNoWorld);
-  const float x = static_cast<float>(Arg(args, 0) * w->scale);
-  const float y = static_cast<float>(Arg(args, 1) * w->scale);
-  const float angle = static_cast<float>(Arg(args, 2) * kPi / 180.0);
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return;
+  if (!w) {
+    Report(kNoWorld);
+    return false;
+  }
+  const float x = static_cast<float>(xArg * w->scale);
+  const float y = static_cast<float>(yArg * w->scale);
+  const float angle = static_cast<float>(angleArg * kPi / 180.0);
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return false;
   const b2Transform at(b2Vec2(x, y), b2Rot(angle));
   std::vector<PhysicsInstance*> targets;
-  if (!ResolveTargets(ArgInt(args, 3), self, "physics_test_overlap:   is not valid.", targets)) return;
+  if (!ResolveTargets(target, self.instance, "physics_test_overlap:   is not valid.", targets)) return false;
   for (PhysicsInstance* other : targets) {
-    if (w->TestOverlap(me, other, at)) return SetResult(result, 1);
+    if (w->TestOverlap(me, other, at)) return true;
   }
+  return false;
 }
 
-void F_remove_fixture(RValue* result, CInstance* self, CInstance*, int, RValue* args) {
-  SetResult(result, -1);
-  if (!RoomWorld()) return Report(kCannotBind);
-  std::vector<PhysicsInstance*> targets;
-  if (!ResolveTargets(ArgInt(args, 0), self, "  is not valid.", targets)) return;
-  const int32_t index = ArgInt(args, 1);
-  for (PhysicsInstance* i : targets) {
-    if (CPhysicsObject* o = i->PhysicsObject()) SetResult(result, o->RemoveFixture(index) ? 1 : 0);
+// 1 or 0 as the last target with a body removed the fixture; -1 without one.
+double RemoveFixture(Int target, Int index, Self self) {
+  if (!RoomWorld()) {
+    Report(kCannotBind);
+    return -1;
   }
+  std::vector<PhysicsInstance*> targets;
+  if (!ResolveTargets(target, self.instance, "  is not valid.", targets)) return -1;
+  double removed = -1;
+  for (PhysicsInstance* i : targets) {
+    if (CPhysicsObject* o = i->PhysicsObject()) removed = o->RemoveFixture(index) ? 1 : 0;
+  }
+  return removed;
 }
 
 template <float (CPhysicsObject::*Get)(int32_t) const>
-void GetFixtureValue(RValue* result, CInstance* self, const RValue* args) {
-  SetResult(result, -1);
-  if (CPhysicsObject* o = BodyOrReport(self, false)) SetResult(result, (o->*Get)(ArgInt(args, 0)));
+double GetFixtureValue(Int fixture, Self self) {
+  CPhysicsObject* o = BodyOrReport(self.instance, false);
+  return o ? (o->*Get)(fixture) : -1;
 }
 template <void (CPhysicsObject::*Set)(int32_t, float)>
-void SetFixtureValue(RValue* result, CInstance* self, const RValue* args) {
-  SetResult(result, 0);
-  if (CPhysicsObject* o = BodyOrReport(self, false)) (o->*Set)(ArgInt(args, 0), ArgF(args, 1));
-}
-
-void F_get_friction(RValue* r, CInstance* s, CInstance*, int, RValue* a) {
-  GetFixtureValue<&CPhysicsObject::GetFixtureFriction>(r, s, a);
-}
-void F_get_density(RValue* r, CInstance* s, CInstance*, int, RValue* a) {
-  GetFixtureValue<&CPhysicsObject::GetFixtureDensity>(r, s, a);
-}
-void F_get_restitution(RValue* r, CInstance* s, CInstance*, int, RValue* a) {
-  GetFixtureValue<&CPhysicsObject::GetFixtureRestitution>(r, s, a);
-}
-void F_set_friction(RValue* r, CInstance* s, CInstance*, int, RValue* a) {
-  SetFixtureValue<&CPhysicsObject::SetFixtureFriction>(r, s, a);
-}
-void F_set_density(RValue* r, CInstance* s, CInstance*, int, RValue* a) {
-  SetFixtureValue<&CPhysicsObject::SetFixtureDensity>(r, s, a);
-}
-void F_set_restitution(RValue* r, CInstance* s, CInstance*, int, RValue* a) {
-  SetFixtureValue<&CPhysicsObject::SetFixtureRestitution>(r, s, a);
+double SetFixtureValue(Int fixture, Float value, Self self) {
+  if (CPhysicsObject* o = BodyOrReport(self.instance, false)) (o->*Set)(fixture, value);
+  return 0;
 }
 
 // ---- joints ----
@@ -374,7 +292,7 @@ void F_set_restitution(RValue* r, CInstance* s, CInstance*, int, RValue* a) {
 PhysicsInstance* JointInstance(int32_t arg, CInstance* self, CInstance* other) {
   PhysicsHost* h = Host();
   if (!h) return nullptr;
-  if (arg == -1) return Self(self);
+  if (arg == -1) return SelfInstance(self);
   if (arg == -2) return other ? h->FromCInstance(other) : nullptr;
   if (arg >= 100000) return h->FindInstance(arg);
   if (arg < 0 || !h->ObjectExists(arg)) return nullptr;
@@ -558,41 +476,107 @@ void F_joint_gear_create(RValue* result, CInstance* self, CInstance* other, int,
   SetResult(result, j.world->CreateGearJoint(j.a, j.b, j1, j2, ArgF(args, 4)));
 }
 
-CPhysicsJoint* JointOrReport(const RValue* args) {
-  CPhysicsJoint* j = PhysicsJoint_Find(ArgInt(args, 0));
+CPhysicsJoint* JointOrReport(int32_t id) {
+  CPhysicsJoint* j = PhysicsJoint_Find(id);
   if (!j) Report(kNoJoint);
   return j;
 }
 
-void F_joint_enable_motor(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsJoint* j = JointOrReport(args)) j->EnableMotor(ArgJointOn(args, 1));
-}
-void F_joint_get_value(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  SetResult(result, 0);
-  if (CPhysicsJoint* j = JointOrReport(args)) SetResult(result, j->GetValue(ArgInt(args, 1)));
-}
-void F_joint_set_value(RValue*, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsJoint* j = JointOrReport(args)) j->SetValue(ArgInt(args, 1), Arg(args, 2));
-}
-void F_joint_delete(RValue*, CInstance*, CInstance*, int, RValue* args) {
+void JointDelete(Int id) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) return Report(kNoWorld);
-  w->DeleteJoint(ArgInt(args, 0));
+  w->DeleteJoint(id);
 }
 
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;
-  bool flag;
+const BuiltinEntry kPhysicsGroup[] = {
+    Bind<WorldCreate>("physics_world_create", true),
+    Bind<WorldGravity>("physics_world_gravity", true),
+    Bind<+[](Int speed) {
+      if (CPhysicsWorld* w = WorldOrReport()) w->updateSpeed = speed;
+    }>("physics_world_update_speed", true),
+    Bind<+[](Int iterations) {
+      if (CPhysicsWorld* w = WorldOrReport()) w->iterations = iterations;
+    }>("physics_world_update_iterations", true),
+    Bind<WorldDrawDebug>("physics_world_draw_debug", true),
+    Bind<PauseEnable>("physics_pause_enable", true),
+    Bind<+[] { return PhysicsFixture_Create()->id; }>("physics_fixture_create", true),
+    Bind<+[](Int id) {
+      if (CPhysicsFixture* f = FixtureOrReport(id)) f->kinematic = true;
+    }>("physics_fixture_set_kinematic", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, bool on) { f.awake = on; }, On>>("physics_fixture_set_awake", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.density = v; }, Float>>("physics_fixture_set_density", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.restitution = v; }, Float>>(
+        "physics_fixture_set_restitution", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.friction = v; }, Float>>("physics_fixture_set_friction", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, int32_t group) { f.filter.group = static_cast<int16_t>(group); }, Int>>(
+        "physics_fixture_set_collision_group", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, bool on) { f.sensor = on; }, On>>("physics_fixture_set_sensor", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.linearDamping = v; }, Float>>(
+        "physics_fixture_set_linear_damping", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.angularDamping = v; }, Float>>(
+        "physics_fixture_set_angular_damping", true),
+    Bind<FixtureSetCircleShape>("physics_fixture_set_circle_shape", true),
+    Bind<FixtureSetBoxShape>("physics_fixture_set_box_shape", true),
+    Bind<FixtureSetEdgeShape>("physics_fixture_set_edge_shape", true),
+    Bind<+[](Int id) {
+      if (CPhysicsFixture* f = FixtureOrReport(id)) f->SetPolygonShape();
+    }>("physics_fixture_set_polygon_shape", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, bool closed) { f.SetChainShape(closed); }, On>>(
+        "physics_fixture_set_chain_shape", true),
+    Bind<FixtureAddPoint>("physics_fixture_add_point", true),
+    Bind<+[](Int fixture, Int target, Self self) { return BindToTargets(self.instance, fixture, target, 0, 0); }>(
+        "physics_fixture_bind", true),
+    Bind<+[](Int fixture, Int target, Float x, Float y, Self self) {
+      return BindToTargets(self.instance, fixture, target, x, y);
+    }>("physics_fixture_bind_ext", true),
+    Bind<As<PhysicsFixture_Delete, Int>>("physics_fixture_delete", true),
+    Bind<ApplyAtPoint<&CPhysicsObject::ApplyForce>>("physics_apply_force", true),
+    Bind<ApplyAtPoint<&CPhysicsObject::ApplyImpulse>>("physics_apply_impulse", true),
+    Bind<+[](Float impulse, Self self) {
+      if (CPhysicsObject* o = BodyOrReport(self.instance, true)) o->ApplyAngularImpulse(impulse);
+    }>("physics_apply_angular_impulse", true),
+    Bind<ApplyAtPoint<&CPhysicsObject::ApplyLocalForce>>("physics_apply_local_force", true),
+    Bind<ApplyAtPoint<&CPhysicsObject::ApplyLocalImpulse>>("physics_apply_local_impulse", true),
+    Bind<+[](Float torque, Self self) {
+      if (CPhysicsObject* o = BodyOrReport(self.instance, false)) o->ApplyTorque(torque);
+    }>("physics_apply_torque", true),
+    Bind<MassProperties>("physics_mass_properties", true),
+    Bind<DrawDebug>("physics_draw_debug", true),
+    Bind<TestOverlap>("physics_test_overlap", true),
+    Bind<RemoveFixture>("physics_remove_fixture", true),
+    Bind<GetFixtureValue<&CPhysicsObject::GetFixtureFriction>>("physics_get_friction", true),
+    Bind<GetFixtureValue<&CPhysicsObject::GetFixtureDensity>>("physics_get_density", true),
+    Bind<GetFixtureValue<&CPhysicsObject::GetFixtureRestitution>>("physics_get_restitution", true),
+    Bind<SetFixtureValue<&CPhysicsObject::SetFixtureFriction>>("physics_set_friction", true),
+    Bind<SetFixtureValue<&CPhysicsObject::SetFixtureDensity>>("physics_set_density", true),
+    Bind<SetFixtureValue<&CPhysicsObject::SetFixtureRestitution>>("physics_set_restitution", true),
+    // The joint constructors read their many arguments through the point and
+    // angle helpers above.
+    Raw("physics_joint_distance_create", F_joint_distance_create, 7, true),
+    Raw("physics_joint_rope_create", F_joint_rope_create, 8, true),
+    Raw("physics_joint_revolute_create", F_joint_revolute_create, 11, true),
+    Raw("physics_joint_prismatic_create", F_joint_prismatic_create, 13, true),
+    Raw("physics_joint_pulley_create", F_joint_pulley_create, 12, true),
+    Raw("physics_joint_wheel_create", F_joint_wheel_create, 12, true),
+    Raw("physics_joint_gear_create", F_joint_gear_create, 5, true),
+    Raw("physics_joint_weld_create", F_joint_weld_create, 8, true),
+    Raw("physics_joint_friction_create", F_joint_friction_create, 7),
+    Bind<+[](Int id, JointOn on) {
+      if (CPhysicsJoint* j = JointOrReport(id)) j->EnableMotor(on);
+    }>("physics_joint_enable_motor", true),
+    Bind<+[](Int id, Int field) {
+      CPhysicsJoint* j = JointOrReport(id);
+      return j ? static_cast<double>(j->GetValue(field)) : 0;
+    }>("physics_joint_get_value", true),
+    Bind<+[](Int id, Int field, Real value) {
+      if (CPhysicsJoint* j = JointOrReport(id)) j->SetValue(field, value);
+    }>("physics_joint_set_value", true),
+    Bind<JointDelete>("physics_joint_delete", true),
 };
 
 }  // namespace
 
 void InitPhysicsFunctions() {
-  static const Entry kEntries[] = {
-#include "runner/physics/physics_builtins_table.inc"
-  };
-  for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argCount, e.flag);
+  Builtin_Register(kPhysicsGroup);
   InitPhysicsParticleFunctions();
 }

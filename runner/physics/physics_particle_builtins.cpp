@@ -3,31 +3,18 @@
 // the missing-world text, and a built-in with a result gives -1.
 #include <cmath>
 
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
+#include "runner/physics/physics_args.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_world.h"
 
 namespace {
 
-double Arg(const RValue* args, int i) {
-  const RValue& v = args[i];
-  switch (v.Kind()) {
-    case KIND_REAL:
-    case KIND_BOOL:
-      return v.real;
-    case KIND_INT32:
-      return v.v32;
-    case KIND_INT64:
-      return static_cast<double>(v.v64);
-    default:
-      return 0;
-  }
-}
-int32_t ArgInt(const RValue* args, int i) { return Num_RoundToInt32(Arg(args, i)); }
-int32_t ArgTrunc(const RValue* args, int i) { return Num_TruncToInt32(Arg(args, i)); }
-uint32_t ArgFlags(const RValue* args, int i) { return static_cast<uint32_t>(Num_TruncToInt64(Arg(args, i))); }
-void SetResult(RValue* result, double value) { *result = MakeReal(value); }
+using namespace binder;
+
+using namespace physics_args;
 
 // The current room's world, or null after "<name>() The current room does
 // not have a physics world representation".
@@ -44,41 +31,23 @@ PhysicsBufferSink* BufferOrReport(int32_t index) {
   return b;
 }
 
-#define PARTICLE_BUILTIN(fn) void F_##fn(RValue* result, CInstance*, CInstance*, int, RValue* args)
+// With a world, `Value` of it; -1 without.
+template <auto Value>
+double WorldValue(const char* name) {
+  CPhysicsWorld* w = WorldFor(name);
+  return w ? static_cast<double>(Value(*w)) : -1;
+}
 
-PARTICLE_BUILTIN(particle_create) {
-  SetResult(result, -1);
+double ParticleCreate(Flags flags, Real x, Real y, Real xv, Real yv, Int colour, Real alpha, Int category) {
   CPhysicsWorld* w = WorldFor("physics_particle_create");
-  if (!w) return;
-  SetResult(result, w->CreateParticle(ArgFlags(args, 0), Arg(args, 1), Arg(args, 2), Arg(args, 3), Arg(args, 4),
-                                      ArgInt(args, 5), Arg(args, 6), ArgInt(args, 7)));
+  return w ? static_cast<double>(w->CreateParticle(flags, x, y, xv, yv, colour, alpha, category)) : -1;
 }
 
-PARTICLE_BUILTIN(particle_delete) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_delete")) w->DeleteParticle(ArgInt(args, 0));
-}
-
-PARTICLE_BUILTIN(particle_delete_region_circle) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_circle")) {
-    w->DeleteParticlesInCircle(Arg(args, 0), Arg(args, 1), Arg(args, 2));
-  }
-}
-
-PARTICLE_BUILTIN(particle_delete_region_box) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_box")) {
-    w->DeleteParticlesInBox(Arg(args, 0), Arg(args, 1), Arg(args, 2), Arg(args, 3));
-  }
-}
-
-PARTICLE_BUILTIN(particle_delete_region_poly) {
-  (void)result;
+void ParticleDeleteRegionPoly(Int list) {
   CPhysicsWorld* w = WorldFor("physics_particle_delete_region_poly");
   if (!w) return;
   std::vector<double> values;
-  if (!Physics_Host()->ListReals(ArgInt(args, 0), values)) {
+  if (!Physics_Host()->ListReals(list, values)) {
     Physics_Error(false, "Data structure with index does not exist.");
     return;
   }
@@ -86,212 +55,183 @@ PARTICLE_BUILTIN(particle_delete_region_poly) {
   if (points > 0) w->DeleteParticlesInPolygon(values.data(), points);
 }
 
-PARTICLE_BUILTIN(particle_set_flags) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_delete")) w->SetParticleFlags(ArgInt(args, 0), ArgFlags(args, 1));
-}
-
-PARTICLE_BUILTIN(particle_set_category_flags) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_delete")) {
-    w->SetParticleCategoryFlags(ArgInt(args, 0), ArgFlags(args, 1));
-  }
-}
-
-PARTICLE_BUILTIN(particle_draw) {
-  (void)result;
+void ParticleDraw(Flags flags, Int blend, Int sprite, Int subimage) {
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
-  if (!Physics_Host()->SpriteFrame(ArgInt(args, 2), ArgInt(args, 3), &frame)) return;
-  w->DrawParticles(ArgFlags(args, 0), ArgInt(args, 1), frame);
+  if (!Physics_Host()->SpriteFrame(sprite, subimage, &frame)) return;
+  w->DrawParticles(flags, blend, frame);
 }
 
-PARTICLE_BUILTIN(particle_draw_ext) {
-  (void)result;
+void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xscale, Real yscale, Real angle,
+                     Int colour, Real alpha) {
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
-  if (!Physics_Host()->SpriteFrame(ArgInt(args, 2), ArgInt(args, 3), &frame)) return;
-  w->DrawParticlesExt(ArgFlags(args, 0), ArgInt(args, 1), frame, static_cast<float>(Arg(args, 4)),
-                      static_cast<float>(Arg(args, 5)), static_cast<float>(Arg(args, 6)) * kPi / 180.0,
-                      ArgInt(args, 7), Arg(args, 8));
+  if (!Physics_Host()->SpriteFrame(sprite, subimage, &frame)) return;
+  w->DrawParticlesExt(flags, blend, frame, static_cast<float>(xscale), static_cast<float>(yscale),
+                      static_cast<float>(angle) * kPi / 180.0, colour, alpha);
 }
 
-PARTICLE_BUILTIN(particle_count) {
-  SetResult(result, -1);
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_count")) SetResult(result, w->Particles().Count());
-}
-
-PARTICLE_BUILTIN(particle_get_data) {
-  SetResult(result, -1);
+double ParticleGetData(Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_data");
-  if (!w) return;
-  if (PhysicsBufferSink* b = BufferOrReport(ArgInt(args, 0))) {
-    w->ExportParticleData(b, ArgFlags(args, 1), 0, w->Particles().Count());
+  if (!w) return -1;
+  if (PhysicsBufferSink* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, 0, w->Particles().Count());
+  return -1;
+}
+
+double ParticleGetDataParticle(Int index, Int buffer, Flags flags) {
+  CPhysicsWorld* w = WorldFor("physics_particle_get_data_particle");
+  if (!w) return -1;
+  if (PhysicsBufferSink* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, index, index + 1);
+  return -1;
+}
+
+void ParticleGroupBegin(Flags flags, Flags groupFlags, Real x, Real y, Real angle, Real xv, Real yv, Real av,
+                        Int colour, Real alpha, Real strength, Int category) {
+  if (CPhysicsWorld* w = WorldFor("physics_particle_group_begin")) {
+    w->BeginParticleGroup(flags, groupFlags, x, y, angle, xv, yv, av, colour, alpha, strength, category);
   }
 }
 
-PARTICLE_BUILTIN(particle_get_data_particle) {
-  SetResult(result, -1);
-  CPhysicsWorld* w = WorldFor("physics_particle_get_data_particle");
-  if (!w) return;
-  const int32_t index = ArgInt(args, 0);
-  if (PhysicsBufferSink* b = BufferOrReport(ArgInt(args, 1))) w->ExportParticleData(b, ArgFlags(args, 2), index, index + 1);
-}
-
-PARTICLE_BUILTIN(particle_group_begin) {
-  (void)result;
-  CPhysicsWorld* w = WorldFor("physics_particle_group_begin");
-  if (!w) return;
-  w->BeginParticleGroup(ArgFlags(args, 0), ArgFlags(args, 1), Arg(args, 2), Arg(args, 3), Arg(args, 4), Arg(args, 5),
-                        Arg(args, 6), Arg(args, 7), ArgInt(args, 8), Arg(args, 9), Arg(args, 10), ArgInt(args, 11));
-}
-
-PARTICLE_BUILTIN(particle_group_circle) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_circle")) w->SetGroupShapeCircle(Arg(args, 0));
-}
-PARTICLE_BUILTIN(particle_group_box) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_box")) w->SetGroupShapeBox(Arg(args, 0), Arg(args, 1));
-}
-PARTICLE_BUILTIN(particle_group_polygon) {
-  (void)result;
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_polygon")) w->SetGroupShapePolygon();
-}
-PARTICLE_BUILTIN(particle_group_add_point) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_add_point")) w->AddGroupShapePoint(Arg(args, 0), Arg(args, 1));
-}
-PARTICLE_BUILTIN(particle_group_end) {
-  SetResult(result, -1);
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_end")) SetResult(result, w->EndParticleGroup());
-}
-PARTICLE_BUILTIN(particle_group_join) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_join")) w->JoinParticleGroups(ArgInt(args, 0), ArgInt(args, 1));
-}
-PARTICLE_BUILTIN(particle_group_delete) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_delete")) w->DeleteParticleGroup(ArgInt(args, 0));
-}
-PARTICLE_BUILTIN(particle_group_count) {
-  SetResult(result, -1);
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_count")) SetResult(result, w->GetParticleGroupCount(ArgInt(args, 0)));
-}
-
-PARTICLE_BUILTIN(particle_group_get_data) {
-  SetResult(result, -1);
+double ParticleGroupGetData(Int group, Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_group_get_data");
-  if (!w) return;
-  PhysicsParticleGroup* g = w->Group(ArgInt(args, 0));
-  PhysicsBufferSink* b = BufferOrReport(ArgInt(args, 1));
-  if (!g || !b) return;
-  w->ExportParticleData(b, ArgFlags(args, 2), g->First(), g->First() + g->Count());
+  if (!w) return -1;
+  PhysicsParticleGroup* g = w->Group(group);
+  PhysicsBufferSink* b = BufferOrReport(buffer);
+  if (g && b) w->ExportParticleData(b, flags, g->First(), g->First() + g->Count());
+  return -1;
 }
 
-template <CPhysicsWorld::GroupValue V>
-void GroupReader(RValue* result, const RValue* args, const char* name) {
-  SetResult(result, -1);
-  if (CPhysicsWorld* w = WorldFor(name)) SetResult(result, w->GetParticleGroupValue(ArgTrunc(args, 0), V));
+// The value of a group, or -1 without a world; `name` is the one the
+// missing-world message gives.
+template <CPhysicsWorld::GroupValue V, const char* Name>
+double GroupValue(Trunc group) {
+  CPhysicsWorld* w = WorldFor(Name);
+  return w ? static_cast<double>(w->GetParticleGroupValue(group, V)) : -1;
 }
 using GV = CPhysicsWorld::GroupValue;
-PARTICLE_BUILTIN(particle_group_get_mass) { GroupReader<GV::kMass>(result, args, "physics_particle_group_get_mass"); }
-PARTICLE_BUILTIN(particle_group_get_inertia) {
-  GroupReader<GV::kInertia>(result, args, "physics_particle_group_get_inertia");
-}
-PARTICLE_BUILTIN(particle_group_get_centre_x) {
-  GroupReader<GV::kCentreX>(result, args, "physics_particle_group_get_centre_x");
-}
-PARTICLE_BUILTIN(particle_group_get_centre_y) {
-  GroupReader<GV::kCentreY>(result, args, "physics_particle_group_get_centre_y");
-}
-PARTICLE_BUILTIN(particle_group_get_vel_x) { GroupReader<GV::kVelX>(result, args, "physics_particle_group_get_vel_x"); }
-PARTICLE_BUILTIN(particle_group_get_vel_y) { GroupReader<GV::kVelY>(result, args, "physics_particle_group_get_vel_y"); }
-PARTICLE_BUILTIN(particle_group_get_ang_vel) { GroupReader<GV::kAngVel>(result, args, "physics_particle_group_get_x"); }
-PARTICLE_BUILTIN(particle_group_get_x) { GroupReader<GV::kX>(result, args, "physics_particle_group_get_x"); }
-PARTICLE_BUILTIN(particle_group_get_y) { GroupReader<GV::kY>(result, args, "physics_particle_group_get_y"); }
-PARTICLE_BUILTIN(particle_group_get_angle) { GroupReader<GV::kAngle>(result, args, "physics_particle_group_get_angle"); }
+constexpr char kGetMass[] = "physics_particle_group_get_mass";
+constexpr char kGetInertia[] = "physics_particle_group_get_inertia";
+constexpr char kGetCentreX[] = "physics_particle_group_get_centre_x";
+constexpr char kGetCentreY[] = "physics_particle_group_get_centre_y";
+constexpr char kGetVelX[] = "physics_particle_group_get_vel_x";
+constexpr char kGetVelY[] = "physics_particle_group_get_vel_y";
+constexpr char kGetX[] = "physics_particle_group_get_x";
+constexpr char kGetY[] = "physics_particle_group_get_y";
+constexpr char kGetAngle[] = "physics_particle_group_get_angle";
 
-PARTICLE_BUILTIN(particle_set_group_flags) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_group_delete")) {
-    w->SetParticleGroupFlags(ArgInt(args, 0), ArgFlags(args, 1));
-  }
+// The particle system's settings; each names its own built-in when there is
+// no world, except the density setter, which names the radius one.
+template <auto Set, const char* Name>
+void SetParticles(Real value) {
+  if (CPhysicsWorld* w = WorldFor(Name)) Set(*w, value);
 }
-PARTICLE_BUILTIN(particle_get_group_flags) {
-  SetResult(result, -1);
-  if (CPhysicsWorld* w = WorldFor("physics_particle_create")) SetResult(result, w->GetParticleGroupFlags(ArgInt(args, 0)));
-}
+constexpr char kSetMaxCount[] = "physics_particle_set_max_count";
+constexpr char kSetRadius[] = "physics_particle_set_radius";
+constexpr char kSetDamping[] = "physics_particle_set_damping";
+constexpr char kSetGravityScale[] = "physics_particle_set_gravity_scale";
 
-PARTICLE_BUILTIN(particle_get_max_count) {
-  SetResult(result, -1);
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_max_count")) SetResult(result, w->Particles().maxCount);
-}
-PARTICLE_BUILTIN(particle_get_radius) {
-  SetResult(result, -1);
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_radius")) SetResult(result, w->Particles().Radius() / w->scale);
-}
-PARTICLE_BUILTIN(particle_get_density) {
-  SetResult(result, -1);
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_density")) SetResult(result, w->Particles().density);
-}
-PARTICLE_BUILTIN(particle_get_damping) {
-  SetResult(result, -1);
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_damping")) SetResult(result, w->Particles().damping);
-}
-PARTICLE_BUILTIN(particle_get_gravity_scale) {
-  SetResult(result, -1);
-  (void)args;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_gravity_scale")) SetResult(result, w->Particles().gravityScale);
-}
-PARTICLE_BUILTIN(particle_set_max_count) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_set_max_count")) w->Particles().maxCount = ArgInt(args, 0);
-}
-PARTICLE_BUILTIN(particle_set_radius) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_set_radius")) {
-    w->Particles().SetRadius(static_cast<float>(Arg(args, 0) * w->scale));
-  }
-}
-PARTICLE_BUILTIN(particle_set_density) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_set_radius")) w->Particles().density = static_cast<float>(Arg(args, 0));
-}
-PARTICLE_BUILTIN(particle_set_damping) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_set_damping")) w->Particles().damping = static_cast<float>(Arg(args, 0));
-}
-PARTICLE_BUILTIN(particle_set_gravity_scale) {
-  (void)result;
-  if (CPhysicsWorld* w = WorldFor("physics_particle_set_gravity_scale")) {
-    w->Particles().gravityScale = static_cast<float>(Arg(args, 0));
-  }
-}
+// Several routines name another built-in in their missing-world message.
+constexpr char kGroupDelete[] = "physics_particle_group_delete";
 
-#undef PARTICLE_BUILTIN
-
-struct Entry {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;
-  bool flag;
+const BuiltinEntry kParticleGroup[] = {
+    Bind<ParticleCreate>("physics_particle_create", true),
+    Bind<+[](Int index) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_delete")) w->DeleteParticle(index);
+    }>("physics_particle_delete", true),
+    Bind<+[](Real x, Real y, Real radius) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_circle")) w->DeleteParticlesInCircle(x, y, radius);
+    }>("physics_particle_delete_region_circle"),
+    Bind<+[](Real x, Real y, Real halfWidth, Real halfHeight) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_box")) {
+        w->DeleteParticlesInBox(x, y, halfWidth, halfHeight);
+      }
+    }>("physics_particle_delete_region_box"),
+    Bind<ParticleDeleteRegionPoly>("physics_particle_delete_region_poly"),
+    Bind<+[](Int index, Flags flags) {
+      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->SetParticleFlags(index, flags);
+    }>("physics_particle_set_flags"),
+    Bind<+[](Int index, Flags flags) {
+      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->SetParticleCategoryFlags(index, flags);
+    }>("physics_particle_set_category_flags"),
+    Bind<ParticleDraw>("physics_particle_draw", true),
+    Bind<ParticleDrawExt>("physics_particle_draw_ext", true),
+    Bind<+[] { return WorldValue<[](CPhysicsWorld& w) { return w.Particles().Count(); }>("physics_particle_count"); }>(
+        "physics_particle_count", true),
+    Bind<ParticleGetData>("physics_particle_get_data", true),
+    Bind<ParticleGetDataParticle>("physics_particle_get_data_particle", true),
+    Bind<ParticleGroupBegin>("physics_particle_group_begin", true),
+    Bind<+[](Real radius, Unread<1>) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_circle")) w->SetGroupShapeCircle(radius);
+    }>("physics_particle_group_circle", true),
+    Bind<+[](Real halfWidth, Real halfHeight, Unread<1>) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_box")) w->SetGroupShapeBox(halfWidth, halfHeight);
+    }>("physics_particle_group_box", true),
+    Bind<+[](Unread<1>) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_polygon")) w->SetGroupShapePolygon();
+    }>("physics_particle_group_polygon", true),
+    Bind<+[](Real x, Real y, Unread<1>) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_add_point")) w->AddGroupShapePoint(x, y);
+    }>("physics_particle_group_add_point", true),
+    Bind<+[] { return WorldValue<[](CPhysicsWorld& w) { return w.EndParticleGroup(); }>("physics_particle_group_end"); }>(
+        "physics_particle_group_end", true),
+    Bind<+[](Int to, Int from) {
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_join")) w->JoinParticleGroups(to, from);
+    }>("physics_particle_group_join", true),
+    Bind<+[](Int group) {
+      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->DeleteParticleGroup(group);
+    }>("physics_particle_group_delete", true),
+    Bind<+[](Int group) {
+      CPhysicsWorld* w = WorldFor("physics_particle_group_count");
+      return w ? static_cast<double>(w->GetParticleGroupCount(group)) : -1;
+    }>("physics_particle_group_count", true),
+    Bind<ParticleGroupGetData>("physics_particle_group_get_data", true),
+    Bind<GroupValue<GV::kMass, kGetMass>>("physics_particle_group_get_mass"),
+    Bind<GroupValue<GV::kInertia, kGetInertia>>("physics_particle_group_get_inertia"),
+    Bind<GroupValue<GV::kCentreX, kGetCentreX>>("physics_particle_group_get_centre_x"),
+    Bind<GroupValue<GV::kCentreY, kGetCentreY>>("physics_particle_group_get_centre_y"),
+    Bind<GroupValue<GV::kVelX, kGetVelX>>("physics_particle_group_get_vel_x"),
+    Bind<GroupValue<GV::kVelY, kGetVelY>>("physics_particle_group_get_vel_y"),
+    Bind<GroupValue<GV::kAngVel, kGetX>>("physics_particle_group_get_ang_vel"),
+    Bind<GroupValue<GV::kX, kGetX>>("physics_particle_group_get_x"),
+    Bind<GroupValue<GV::kY, kGetY>>("physics_particle_group_get_y"),
+    Bind<GroupValue<GV::kAngle, kGetAngle>>("physics_particle_group_get_angle"),
+    Bind<+[](Int group, Flags flags) {
+      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->SetParticleGroupFlags(group, flags);
+    }>("physics_particle_set_group_flags"),
+    Bind<+[](Int group) {
+      CPhysicsWorld* w = WorldFor("physics_particle_create");
+      return w ? static_cast<double>(w->GetParticleGroupFlags(group)) : -1;
+    }>("physics_particle_get_group_flags"),
+    Bind<+[] {
+      return WorldValue<[](CPhysicsWorld& w) { return w.Particles().maxCount; }>("physics_particle_max_count");
+    }>("physics_particle_get_max_count"),
+    Bind<+[] {
+      return WorldValue<[](CPhysicsWorld& w) { return w.Particles().Radius() / w.scale; }>("physics_particle_radius");
+    }>("physics_particle_get_radius"),
+    Bind<+[] {
+      return WorldValue<[](CPhysicsWorld& w) { return w.Particles().density; }>("physics_particle_density");
+    }>("physics_particle_get_density"),
+    Bind<+[] {
+      return WorldValue<[](CPhysicsWorld& w) { return w.Particles().damping; }>("physics_particle_damping");
+    }>("physics_particle_get_damping"),
+    Bind<+[] {
+      return WorldValue<[](CPhysicsWorld& w) { return w.Particles().gravityScale; }>("physics_particle_gravity_scale");
+    }>("physics_particle_get_gravity_scale"),
+    Bind<+[](Int count) {
+      if (CPhysicsWorld* w = WorldFor(kSetMaxCount)) w->Particles().maxCount = count;
+    }>("physics_particle_set_max_count"),
+    Bind<SetParticles<[](CPhysicsWorld& w, double v) { w.Particles().SetRadius(static_cast<float>(v * w.scale)); },
+                      kSetRadius>>("physics_particle_set_radius"),
+    Bind<SetParticles<[](CPhysicsWorld& w, double v) { w.Particles().density = static_cast<float>(v); }, kSetRadius>>(
+        "physics_particle_set_density"),
+    Bind<SetParticles<[](CPhysicsWorld& w, double v) { w.Particles().damping = static_cast<float>(v); }, kSetDamping>>(
+        "physics_particle_set_damping"),
+    Bind<SetParticles<[](CPhysicsWorld& w, double v) { w.Particles().gravityScale = static_cast<float>(v); },
+                      kSetGravityScale>>("physics_particle_set_gravity_scale"),
 };
 
 }  // namespace
 
-void InitPhysicsParticleFunctions() {
-  static const Entry kEntries[] = {
-#include "runner/physics/physics_particle_builtins_table.inc"
-  };
-  for (const Entry& e : kEntries) Function_Add(e.name, e.routine, e.argCount, e.flag);
-}
+void InitPhysicsParticleFunctions() { Builtin_Register(kParticleGroup); }

@@ -8,6 +8,7 @@
 
 #include "platform/devices.h"
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/interpreter.h"
 #include "runner/core/console.h"
@@ -26,6 +27,8 @@
 #include "runner/shell/services/graphics.h"
 
 namespace {
+
+using namespace binder;
 
 struct SplashSettings {
   std::string caption;
@@ -56,41 +59,25 @@ std::string ShownText(const RValue* v) {
   return shown;
 }
 
-int Nearest(RValue* args, int i) { return Num_RoundToInt32(VXGetReal(args, i)); }
-int JoystickIndex(RValue* args) { return VXGetInt32(args, 0) == 2 ? 1 : 0; }
+// The joystick built-ins take 2 for the second stick and any other id for the first.
+int JoystickIndex(int32_t id) { return id == 2 ? 1 : 0; }
 
-void Unsupported(RValue* result, const char* line, bool clearInput, double value, bool hasValue) {
+// Built-ins this runner does not provide: they name themselves on the debug
+// console; the modal ones clear the input as a closed dialog would.
+void Unsupported(const char* line, bool clearInput = false) {
   DebugConsole->Output("%s", line);
-  if (hasValue) SetReal(result, value);
   if (clearInput) IO_Clear();
 }
 
 // ---- splash and show ----
 
-BUILTIN_ROUTINE(F_SplashSetCaption) { g_splash.caption = Arg(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetFullscreen) { g_splash.fullscreen = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetBorder) { g_splash.border = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetSize) {
-  g_splash.width = VXGetInt32(args, 0);
-  g_splash.height = VXGetInt32(args, 1);
-}
-BUILTIN_ROUTINE(F_SplashSetAdapt) { g_splash.adapt = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetTop) { g_splash.top = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetColor) { g_splash.colour = VXGetInt32(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetMain) { g_splash.main = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetScale) { g_splash.scale = VXGetReal(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetCursor) { g_splash.cursor = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetInterrupt) { g_splash.interrupt = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetStopKey) { g_splash.stopKey = VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_SplashSetStopMouse) { g_splash.stopMouse = VXGetBool(args, 0); }
 // Splash screens and shown files are not displayed by this runner; the
 // built-ins keep their settings and clear the input as after a shown splash.
-BUILTIN_ROUTINE(F_SplashShow) { IO_Clear(); }
-BUILTIN_ROUTINE(F_ShowFile) { Interaction_ShowFile(VXGetBool(args, 1)); }
-BUILTIN_ROUTINE(F_ShowText) {
-  g_splash.fullscreen = VXGetBool(args, 1);
+void SplashShow(Unread<2>) { IO_Clear(); }
+void ShowText(Unread<1>, bool fullscreen, int32_t colour, Unread<1>) {
+  g_splash.fullscreen = fullscreen;
   g_splash.main = !g_splash.fullscreen;
-  g_splash.colour = VXGetInt32(args, 2);
+  g_splash.colour = colour;
   IO_Clear();
 }
 
@@ -109,45 +96,41 @@ class ModalScope {
   ModalScope& operator=(const ModalScope&) = delete;
 };
 
-BUILTIN_ROUTINE(F_ShowMessage) { Interaction_ShowMessage(&args[0]); }
-BUILTIN_ROUTINE(F_ShowQuestion) { SetReal(result, Interaction_ShowQuestion(&args[0]) ? 1 : 0); }
-
-BUILTIN_ROUTINE(F_ShowMessageAsync) {
-  SetReal(result, MessageAsync(Window_GetCaption(), ShownText(&args[0])));
+int32_t ShowMessageAsync(const RValue& text) {
+  const int32_t id = MessageAsync(Window_GetCaption(), ShownText(&text));
   IO_Clear();
+  return id;
 }
 
-BUILTIN_ROUTINE(F_ShowQuestionAsync) {
-  SetReal(result, QuestionAsync(Window_GetCaption(), ShownText(&args[0])));
+int32_t ShowQuestionAsync(const RValue& text) {
+  const int32_t id = QuestionAsync(Window_GetCaption(), ShownText(&text));
   IO_Clear();
+  return id;
 }
 
-BUILTIN_ROUTINE(F_GetStringAsync) {
-  SetReal(result, InputQueryAsync(Window_GetCaption(), Arg(args, 0), ShownText(&args[1])));
+int32_t GetStringAsync(Text prompt, const RValue& preset) {
+  return InputQueryAsync(Window_GetCaption(), prompt.text, ShownText(&preset));
 }
 
-BUILTIN_ROUTINE(F_GetLoginAsync) { SetReal(result, LoginAsync(Arg(args, 0), Arg(args, 1))); }
-
-BUILTIN_ROUTINE(F_ShowError) {
-  const char* text = VXGetString(args, 0);
-  Console_ReportError(text ? text : "", VXGetBool(args, 1));
-}
-
-bool AskString(RValue* args, std::string& out) {
+bool AskString(const char* prompt, const RValue& preset, std::string& out) {
   ModalScope modal;
-  return platform::GetDialogs().Input(Window_GetCaption(), Arg(args, 0), ShownText(&args[1]), out);
+  return platform::GetDialogs().Input(Window_GetCaption(), prompt, ShownText(&preset), out);
 }
 
-BUILTIN_ROUTINE(F_GetString) {
+std::string GetString(Text prompt, const RValue& preset) {
   std::string typed;
-  SetText(result, AskString(args, typed) ? typed : std::string());
+  if (!AskString(prompt, preset, typed)) typed.clear();
   IO_Clear();
+  return typed;
 }
 
-BUILTIN_ROUTINE(F_GetInteger) {
+// The number typed, or undefined when the dialog was cancelled.
+RValue GetInteger(Text prompt, const RValue& preset) {
   std::string typed;
-  if (AskString(args, typed)) SetReal(result, std::atof(typed.c_str()));
+  RValue number = MakeUndefined();
+  if (AskString(prompt, preset, typed)) number = MakeReal(std::atof(typed.c_str()));
   IO_Clear();
+  return number;
 }
 
 enum class FileDialog { Open, Save };
@@ -166,87 +149,42 @@ void AskFile(RValue* result, RValue* args, int argc, FileDialog kind) {
   IO_Clear();
 }
 
+// The plain and the _ext forms share one routine: the folder and the title
+// are read only when the call gives them.
 BUILTIN_ROUTINE(F_GetOpenFilename) { AskFile(result, args, argc, FileDialog::Open); }
 BUILTIN_ROUTINE(F_GetSaveFilename) { AskFile(result, args, argc, FileDialog::Save); }
 
-BUILTIN_ROUTINE(F_ShowInfo) { Unsupported(result, "show_info(str) not supported\n", true, 0, false); }
-BUILTIN_ROUTINE(F_LoadInfo) { Unsupported(result, "load_info(str) not supported\n", false, 0, true); }
-BUILTIN_ROUTINE(F_ShowMessageExt) {
-  Unsupported(result, "show_message_ext(str,but1,but2,but3) not impleneted\n", true, 1, true);
-}
-BUILTIN_ROUTINE(F_MessageBackground) { Unsupported(result, "message_background(back) not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_MessageButton) { Unsupported(result, "message_button(spr) not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_MessageAlpha) { Unsupported(result, "message_alpha(alpha) not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_MessageTextFont) {
-  Unsupported(result, "message_text_font(name,size,color,style) not impleneted\n", false, 0, false);
-}
-BUILTIN_ROUTINE(F_MessageButtonFont) {
-  Unsupported(result, "message_button_font(name,size,color,style) not impleneted\n", false, 0, false);
-}
-BUILTIN_ROUTINE(F_MessageInputFont) {
-  Unsupported(result, "message_input_font(name,size,color,style) not impleneted\n", false, 0, false);
-}
-BUILTIN_ROUTINE(F_MessageMouseColor) { Unsupported(result, "message_mouse_color(col) not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_MessageInputColor) { Unsupported(result, "message_input_color(col) not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_MessagePosition) { Unsupported(result, "message_position(x,y) not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_MessageSize) { Unsupported(result, "message_size(w,h)not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_MessageCaption) { Unsupported(result, "message_caption(show,str) not impleneted\n", false, 0, false); }
-BUILTIN_ROUTINE(F_ShowMenu) { Unsupported(result, "show_menu(str,default) not implemented.\n", true, 0, true); }
-BUILTIN_ROUTINE(F_ShowMenuPos) { Unsupported(result, "show_menu_pos(X,Y,str,default) not implemented.\n", true, 0, true); }
-BUILTIN_ROUTINE(F_GetColor) { Unsupported(result, "get_color(def) is not implemented\n", true, 0, true); }
-BUILTIN_ROUTINE(F_GetDirectory) {
-  Unsupported(result, "get_directory(dname) not implemented.\n", true, 0, false);
-  SetText(result, "");
-}
-BUILTIN_ROUTINE(F_GetDirectoryAlt) {
-  Unsupported(result, "get_directory_alt(capt,root) not implemented.\n", true, 0, false);
-  SetText(result, "");
-}
-
 // ---- high scores ----
 
-BUILTIN_ROUTINE(F_HighscoreShow) { IO_Clear(); }
-BUILTIN_ROUTINE(F_HighscoreSetBackground) { Highscores().settings.background = VXGetInt32(args, 0); }
-BUILTIN_ROUTINE(F_HighscoreSetBorder) { Highscores().settings.border = VXGetBool(args, 0); }
+// The size is read only when a font name is given.
 BUILTIN_ROUTINE(F_HighscoreSetFont) {
   const char* name = VXGetString(args, 0);
   if (!name) return;
   Highscores().settings.fontName = name;
   Highscores().settings.fontSize = VXGetInt32(args, 1);
 }
-BUILTIN_ROUTINE(F_HighscoreSetStrings) {
+void HighscoreSetStrings(Text caption, Text nobody, Text escape) {
   HighscoreSettings& s = Highscores().settings;
-  s.caption = Arg(args, 0);
-  s.nobody = Arg(args, 1);
-  s.escape = Arg(args, 2);
+  s.caption = caption.text;
+  s.nobody = nobody.text;
+  s.escape = escape.text;
 }
-BUILTIN_ROUTINE(F_HighscoreSetColors) {
+void HighscoreSetColors(int32_t table, int32_t newEntry, int32_t other) {
   HighscoreSettings& s = Highscores().settings;
-  s.tableColour = VXGetInt32(args, 0);
-  s.newColour = VXGetInt32(args, 1);
-  s.otherColour = VXGetInt32(args, 2);
+  s.tableColour = table;
+  s.newColour = newEntry;
+  s.otherColour = other;
 }
-BUILTIN_ROUTINE(F_HighscoreShowExt) {
+void HighscoreShowExt(Unread<1>, int32_t background, bool border, int32_t newEntry, int32_t other,
+                      const char* fontName, int32_t fontSize) {
   HighscoreSettings& s = Highscores().settings;
-  s.background = VXGetInt32(args, 1);
-  s.border = VXGetBool(args, 2);
-  s.newColour = VXGetInt32(args, 3);
-  s.otherColour = VXGetInt32(args, 4);
-  if (const char* name = VXGetString(args, 5)) s.fontName = name;
-  s.fontSize = VXGetInt32(args, 6);
+  s.background = background;
+  s.border = border;
+  s.newColour = newEntry;
+  s.otherColour = other;
+  if (fontName) s.fontName = fontName;
+  s.fontSize = fontSize;
   IO_Clear();
-}
-BUILTIN_ROUTINE(F_HighscoreClear) { Highscores().Clear(); }
-BUILTIN_ROUTINE(F_HighscoreAdd) { Highscores().Add(Arg(args, 0), VXGetInt32(args, 1)); }
-BUILTIN_ROUTINE(F_HighscoreAddCurrent) {
-  Highscores().Add("DEFAULT", BuiltinVar_Score().score);
-  IO_Clear();
-}
-BUILTIN_ROUTINE(F_HighscoreValue) { SetReal(result, Highscores().Value(VXGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_HighscoreName) { SetText(result, Highscores().Name(VXGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_DrawHighscore) {
-  Highscore_Draw(static_cast<float>(VXGetReal(args, 0)), static_cast<float>(VXGetReal(args, 1)),
-                 static_cast<float>(VXGetReal(args, 2)), static_cast<float>(VXGetReal(args, 3)));
 }
 
 // ---- keyboard and mouse ----
@@ -261,57 +199,29 @@ bool AnyKey(int key) {
   return key >= 2 && key <= 255 && Test(key);
 }
 
-BUILTIN_ROUTINE(F_KeyboardCheck) { SetReal(result, IO_KeyCheck(VXGetInt32(args, 0)) ? 1 : 0); }
-BUILTIN_ROUTINE(F_KeyboardCheckPressed) { SetReal(result, AnyKey<IO_KeyPressed>(VXGetInt32(args, 0)) ? 1 : 0); }
-BUILTIN_ROUTINE(F_KeyboardCheckReleased) { SetReal(result, AnyKey<IO_KeyReleased>(VXGetInt32(args, 0)) ? 1 : 0); }
-BUILTIN_ROUTINE(F_KeyboardCheckDirect) {
-  SetReal(result, platform::GetInputDevices().KeyDownNow(VXGetInt32(args, 0)) ? 1 : 0);
-}
-BUILTIN_ROUTINE(F_KeyboardSetMap) { IO_SetKeyMap(VXGetInt32(args, 0), VXGetInt32(args, 1)); }
-BUILTIN_ROUTINE(F_KeyboardGetMap) { SetReal(result, IO_GetKeyMap(VXGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
-BUILTIN_ROUTINE(F_KeyboardGetNumlock) { SetReal(result, platform::GetInputDevices().NumLockOn() ? 1 : 0); }
-BUILTIN_ROUTINE(F_KeyboardSetNumlock) {
-  bool want = VXGetReal(args, 0) >= 0.5;
+void KeyboardSetNumlock(double on) {
+  const bool want = on >= 0.5;
   auto& devices = platform::GetInputDevices();
   if (want == devices.NumLockOn()) return;
   devices.PostKey(144, true);
   devices.PostKey(144, false);
 }
-BUILTIN_ROUTINE(F_KeyboardKeyPress) { platform::GetInputDevices().PostKey(Nearest(args, 0), true); }
-BUILTIN_ROUTINE(F_KeyboardKeyRelease) { platform::GetInputDevices().PostKey(Nearest(args, 0), false); }
 
-BUILTIN_ROUTINE(F_KeyboardClear) {
+void MouseClear(int32_t button) {
   ProcessMessages();
-  IO_KeyClear(VXGetInt32(args, 0));
-}
-BUILTIN_ROUTINE(F_MouseClear) {
-  ProcessMessages();
-  int button = VXGetInt32(args, 0);
   if (button == -1) {
     for (int b = 1; b <= 3; ++b) IO_ButtonClear(b, 0);
   } else {
     IO_ButtonClear(button, 0);
   }
 }
-BUILTIN_ROUTINE(F_IoClear) {
-  ProcessMessages();
-  IO_Clear();
-}
-BUILTIN_ROUTINE(F_IoHandle) { ProcessMessages(); }
 
-BUILTIN_ROUTINE(F_MouseCheckButton) { SetReal(result, Mouse_CheckDown(VXGetInt32(args, 0)) ? 1 : 0); }
-BUILTIN_ROUTINE(F_MouseCheckButtonPressed) { SetReal(result, Mouse_CheckPressed(VXGetInt32(args, 0)) ? 1 : 0); }
-BUILTIN_ROUTINE(F_MouseCheckButtonReleased) { SetReal(result, Mouse_CheckReleased(Nearest(args, 0)) ? 1 : 0); }
-BUILTIN_ROUTINE(F_OsIsPaused) { SetReal(result, IO_Paused() ? 1 : 0); }
-BUILTIN_ROUTINE(F_MouseWheelUp) { SetReal(result, IO_WheelUp(0) ? 1 : 0); }
-BUILTIN_ROUTINE(F_MouseWheelDown) { SetReal(result, IO_WheelDown(0) ? 1 : 0); }
+// The count decides whether the flag is read at all.
 BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetBool(args, 0); }
-BUILTIN_ROUTINE(F_BrowserInputCapture) {}
 
 // Waits for a key or a button. Without the window's event pump nothing could
 // ever deliver one, so the wait ends at once instead of hanging.
-BUILTIN_ROUTINE(F_KeyboardWait) {
+void KeyboardWait() {
   IO_SetLastKey(0);
   ProcessMessages();
   while (Program().pumpEvents && Run_Running && IO_MessageLastKey() == 0) {
@@ -319,7 +229,7 @@ BUILTIN_ROUTINE(F_KeyboardWait) {
     ProcessMessages();
   }
 }
-BUILTIN_ROUTINE(F_MouseWait) {
+void MouseWait() {
   IO_SetMessageLastButton(0);
   ProcessMessages();
   while (Program().pumpEvents && Run_Running && IO_MessageLastButton() == 0) {
@@ -330,47 +240,45 @@ BUILTIN_ROUTINE(F_MouseWait) {
 
 // ---- joysticks ----
 
-bool ReadStick(RValue* args, platform::JoystickState& s) {
-  return platform::GetInputDevices().ReadJoystick(JoystickIndex(args), s);
+bool ReadStick(int32_t id, platform::JoystickState& s) {
+  return platform::GetInputDevices().ReadJoystick(JoystickIndex(id), s);
 }
 
-BUILTIN_ROUTINE(F_JoystickExists) {
+bool JoystickExists(int32_t id) {
   platform::JoystickState s;
-  SetReal(result, ReadStick(args, s) ? 1 : 0);
+  return ReadStick(id, s);
 }
-BUILTIN_ROUTINE(F_JoystickName) {
+
+// A capability of the stick; 0, false or "" when it reports none.
+template <typename R, R (*Field)(const platform::JoystickCaps&)>
+R JoystickCapability(int32_t id) {
   platform::JoystickCaps c;
-  SetText(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) ? c.name : std::string());
+  return platform::GetInputDevices().JoystickCapabilities(JoystickIndex(id), c) ? Field(c) : R{};
 }
-BUILTIN_ROUTINE(F_JoystickAxes) {
-  platform::JoystickCaps c;
-  SetReal(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) ? c.axes : 0);
-}
-BUILTIN_ROUTINE(F_JoystickButtons) {
-  platform::JoystickCaps c;
-  SetReal(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) ? c.buttons : 0);
-}
-BUILTIN_ROUTINE(F_JoystickHasPov) {
-  platform::JoystickCaps c;
-  SetReal(result, platform::GetInputDevices().JoystickCapabilities(JoystickIndex(args), c) && c.flags != 0 ? 1 : 0);
-}
+std::string CapsName(const platform::JoystickCaps& c) { return c.name; }
+double CapsAxes(const platform::JoystickCaps& c) { return c.axes; }
+double CapsButtons(const platform::JoystickCaps& c) { return c.buttons; }
+bool CapsPov(const platform::JoystickCaps& c) { return c.flags != 0; }
+
+// The stick is read only for a button number in range.
 BUILTIN_ROUTINE(F_JoystickCheckButton) {
   platform::JoystickState s;
-  int b = Nearest(args, 1);
-  SetReal(result, (b >= 1 && b <= 32 && ReadStick(args, s) && ((s.buttons >> (b - 1)) & 1)) ? 1 : 0);
+  int b = Num_RoundToInt32(VXGetReal(args, 1));
+  SetReal(result,
+          (b >= 1 && b <= 32 && ReadStick(VXGetInt32(args, 0), s) && ((s.buttons >> (b - 1)) & 1)) ? 1 : 0);
 }
 
 double AxisValue(uint32_t raw) { return static_cast<double>(raw) / 32767.0 - 1.0; }
 
 template <uint32_t platform::JoystickState::*Axis>
-BUILTIN_ROUTINE(F_JoystickAxis) {
+double JoystickAxis(int32_t id) {
   platform::JoystickState s;
-  SetReal(result, ReadStick(args, s) ? AxisValue(s.*Axis) : 0);
+  return ReadStick(id, s) ? AxisValue(s.*Axis) : 0;
 }
 
-BUILTIN_ROUTINE(F_JoystickPov) {
+double JoystickPov(int32_t id) {
   platform::JoystickState s;
-  SetReal(result, (ReadStick(args, s) && s.pov <= 36000) ? s.pov / 100.0 : -1);
+  return (ReadStick(id, s) && s.pov <= 36000) ? s.pov / 100.0 : -1;
 }
 
 int Direction(const platform::JoystickState& s) {
@@ -379,126 +287,159 @@ int Direction(const platform::JoystickState& s) {
   return row + column;
 }
 
-BUILTIN_ROUTINE(F_JoystickDirection) {
+int32_t JoystickDirection(int32_t id) {
   platform::JoystickState s;
-  SetReal(result, ReadStick(args, s) ? Direction(s) : 101);
+  return ReadStick(id, s) ? Direction(s) : 101;
 }
-
-struct GroupEntry {
-  const char* name;
-  BuiltinRoutine routine;
-  int argCount;
-  bool flag;
-};
 
 using platform::JoystickState;
 
 // The group in its registration order; the splash and show built-ins carry the flag.
-const GroupEntry kInteractionGroup[] = {
-    {"splash_set_caption", F_SplashSetCaption, 1, true},
-    {"splash_set_fullscreen", F_SplashSetFullscreen, 1, true},
-    {"splash_set_border", F_SplashSetBorder, 1, true},
-    {"splash_set_size", F_SplashSetSize, 2, true},
-    {"splash_set_adapt", F_SplashSetAdapt, 1, true},
-    {"splash_set_top", F_SplashSetTop, 1, true},
-    {"splash_set_color", F_SplashSetColor, 1, true},
-    {"splash_set_main", F_SplashSetMain, 1, true},
-    {"splash_set_scale", F_SplashSetScale, 1, true},
-    {"splash_set_cursor", F_SplashSetCursor, 1, true},
-    {"splash_set_interrupt", F_SplashSetInterrupt, 1, true},
-    {"splash_set_stop_key", F_SplashSetStopKey, 1, true},
-    {"splash_set_stop_mouse", F_SplashSetStopMouse, 1, true},
-    {"splash_show_video", F_SplashShow, 2, true},
-    {"splash_show_image", F_SplashShow, 2, true},
-    {"splash_show_text", F_SplashShow, 2, true},
-    {"show_image", F_ShowFile, 3, true},
-    {"show_video", F_ShowFile, 3, true},
-    {"show_text", F_ShowText, 4, true},
-    {"show_message", F_ShowMessage, 1, false},
-    {"show_question", F_ShowQuestion, 1, false},
-    {"show_message_async", F_ShowMessageAsync, 1, false},
-    {"show_question_async", F_ShowQuestionAsync, 1, false},
-    {"show_error", F_ShowError, 2, false},
-    {"show_info", F_ShowInfo, 0, false},
-    {"load_info", F_LoadInfo, 1, false},
-    {"highscore_show", F_HighscoreShow, 1, false},
-    {"highscore_set_background", F_HighscoreSetBackground, 1, false},
-    {"highscore_set_border", F_HighscoreSetBorder, 1, false},
-    {"highscore_set_font", F_HighscoreSetFont, 3, false},
-    {"highscore_set_strings", F_HighscoreSetStrings, 3, false},
-    {"highscore_set_colors", F_HighscoreSetColors, 3, false},
-    {"highscore_show_ext", F_HighscoreShowExt, 7, false},
-    {"highscore_clear", F_HighscoreClear, 0, false},
-    {"highscore_add", F_HighscoreAdd, 2, false},
-    {"highscore_add_current", F_HighscoreAddCurrent, 0, false},
-    {"highscore_value", F_HighscoreValue, 1, false},
-    {"highscore_name", F_HighscoreName, 1, false},
-    {"draw_highscore", F_DrawHighscore, 4, false},
-    {"show_message_ext", F_ShowMessageExt, 4, false},
-    {"message_background", F_MessageBackground, 1, false},
-    {"message_button", F_MessageButton, 1, false},
-    {"message_alpha", F_MessageAlpha, 1, false},
-    {"message_text_font", F_MessageTextFont, 4, false},
-    {"message_button_font", F_MessageButtonFont, 4, false},
-    {"message_input_font", F_MessageInputFont, 4, false},
-    {"message_mouse_color", F_MessageMouseColor, 1, false},
-    {"message_input_color", F_MessageInputColor, 1, false},
-    {"message_position", F_MessagePosition, 2, false},
-    {"message_size", F_MessageSize, 2, false},
-    {"message_caption", F_MessageCaption, 2, false},
-    {"show_menu", F_ShowMenu, 2, false},
-    {"show_menu_pos", F_ShowMenuPos, 4, false},
-    {"get_integer", F_GetInteger, 2, false},
-    {"get_integer_async", F_GetStringAsync, 2, false},
-    {"get_string", F_GetString, 2, false},
-    {"get_string_async", F_GetStringAsync, 2, false},
-    {"get_login_async", F_GetLoginAsync, 2, false},
-    {"get_color", F_GetColor, 1, false},
-    {"get_open_filename", F_GetOpenFilename, 2, false},
-    {"get_save_filename", F_GetSaveFilename, 2, false},
-    {"get_open_filename_ext", F_GetOpenFilename, 4, false},
-    {"get_save_filename_ext", F_GetSaveFilename, 4, false},
-    {"get_directory", F_GetDirectory, 1, false},
-    {"get_directory_alt", F_GetDirectoryAlt, 2, false},
-    {"keyboard_get_numlock", F_KeyboardGetNumlock, 0, false},
-    {"keyboard_set_numlock", F_KeyboardSetNumlock, 1, false},
-    {"keyboard_key_press", F_KeyboardKeyPress, 1, false},
-    {"keyboard_key_release", F_KeyboardKeyRelease, 1, false},
-    {"keyboard_set_map", F_KeyboardSetMap, 2, false},
-    {"keyboard_get_map", F_KeyboardGetMap, 1, false},
-    {"keyboard_unset_map", F_KeyboardUnsetMap, 0, false},
-    {"keyboard_check", F_KeyboardCheck, 1, false},
-    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1, false},
-    {"keyboard_check_released", F_KeyboardCheckReleased, 1, false},
-    {"keyboard_check_direct", F_KeyboardCheckDirect, 1, false},
-    {"mouse_check_button", F_MouseCheckButton, 1, false},
-    {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, false},
-    {"mouse_check_button_released", F_MouseCheckButtonReleased, 1, false},
-    {"mouse_wheel_up", F_MouseWheelUp, 0, false},
-    {"mouse_wheel_down", F_MouseWheelDown, 0, false},
-    {"os_is_paused", F_OsIsPaused, 0, false},
-    {"joystick_exists", F_JoystickExists, 1, false},
-    {"joystick_direction", F_JoystickDirection, 1, false},
-    {"joystick_name", F_JoystickName, 1, false},
-    {"joystick_axes", F_JoystickAxes, 1, false},
-    {"joystick_buttons", F_JoystickButtons, 1, false},
-    {"joystick_has_pov", F_JoystickHasPov, 1, false},
-    {"joystick_check_button", F_JoystickCheckButton, 2, false},
-    {"joystick_xpos", F_JoystickAxis<&JoystickState::x>, 1, false},
-    {"joystick_ypos", F_JoystickAxis<&JoystickState::y>, 1, false},
-    {"joystick_zpos", F_JoystickAxis<&JoystickState::z>, 1, false},
-    {"joystick_rpos", F_JoystickAxis<&JoystickState::r>, 1, false},
-    {"joystick_upos", F_JoystickAxis<&JoystickState::u>, 1, false},
-    {"joystick_vpos", F_JoystickAxis<&JoystickState::v>, 1, false},
-    {"joystick_pov", F_JoystickPov, 1, false},
-    {"keyboard_clear", F_KeyboardClear, 1, false},
-    {"mouse_clear", F_MouseClear, 1, false},
-    {"io_clear", F_IoClear, 0, false},
-    {"io_handle", F_IoHandle, 0, false},
-    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1, false},
-    {"keyboard_wait", F_KeyboardWait, 0, false},
-    {"mouse_wait", F_MouseWait, 0, false},
-    {"browser_input_capture", F_BrowserInputCapture, 1, false},
+const BuiltinEntry kInteractionGroup[] = {
+    Bind<+[](Text caption) { g_splash.caption = caption.text; }>("splash_set_caption", true),
+    Bind<+[](bool on) { g_splash.fullscreen = on; }>("splash_set_fullscreen", true),
+    Bind<+[](bool on) { g_splash.border = on; }>("splash_set_border", true),
+    Bind<+[](int32_t w, int32_t h) {
+      g_splash.width = w;
+      g_splash.height = h;
+    }>("splash_set_size", true),
+    Bind<+[](bool on) { g_splash.adapt = on; }>("splash_set_adapt", true),
+    Bind<+[](bool on) { g_splash.top = on; }>("splash_set_top", true),
+    Bind<+[](int32_t colour) { g_splash.colour = colour; }>("splash_set_color", true),
+    Bind<+[](bool on) { g_splash.main = on; }>("splash_set_main", true),
+    Bind<+[](double scale) { g_splash.scale = scale; }>("splash_set_scale", true),
+    Bind<+[](bool on) { g_splash.cursor = on; }>("splash_set_cursor", true),
+    Bind<+[](bool on) { g_splash.interrupt = on; }>("splash_set_interrupt", true),
+    Bind<+[](bool on) { g_splash.stopKey = on; }>("splash_set_stop_key", true),
+    Bind<+[](bool on) { g_splash.stopMouse = on; }>("splash_set_stop_mouse", true),
+    Bind<SplashShow>("splash_show_video", true),
+    Bind<SplashShow>("splash_show_image", true),
+    Bind<SplashShow>("splash_show_text", true),
+    Bind<+[](Unread<1>, bool fullscreen, Unread<1>) { Interaction_ShowFile(fullscreen); }>("show_image", true),
+    Bind<+[](Unread<1>, bool fullscreen, Unread<1>) { Interaction_ShowFile(fullscreen); }>("show_video", true),
+    Bind<ShowText>("show_text", true),
+    Bind<+[](const RValue& text) { Interaction_ShowMessage(&text); }>("show_message"),
+    Bind<+[](const RValue& text) { return Interaction_ShowQuestion(&text); }>("show_question"),
+    Bind<ShowMessageAsync>("show_message_async"),
+    Bind<ShowQuestionAsync>("show_question_async"),
+    Bind<+[](Text text, bool abort) { Console_ReportError(text, abort); }>("show_error"),
+    Bind<+[] { Unsupported("show_info(str) not supported\n", true); }>("show_info"),
+    Bind<+[](Unread<1>) {
+      Unsupported("load_info(str) not supported\n");
+      return 0.0;
+    }>("load_info"),
+    Bind<+[](Unread<1>) { IO_Clear(); }>("highscore_show"),
+    Bind<+[](int32_t background) { Highscores().settings.background = background; }>("highscore_set_background"),
+    Bind<+[](bool border) { Highscores().settings.border = border; }>("highscore_set_border"),
+    Raw("highscore_set_font", F_HighscoreSetFont, 3),
+    Bind<HighscoreSetStrings>("highscore_set_strings"),
+    Bind<HighscoreSetColors>("highscore_set_colors"),
+    Bind<HighscoreShowExt>("highscore_show_ext"),
+    Bind<+[] { Highscores().Clear(); }>("highscore_clear"),
+    Bind<+[](Text name, int32_t value) { Highscores().Add(name.text, value); }>("highscore_add"),
+    Bind<+[] {
+      Highscores().Add("DEFAULT", BuiltinVar_Score().score);
+      IO_Clear();
+    }>("highscore_add_current"),
+    Bind<+[](int32_t place) { return Highscores().Value(place); }>("highscore_value"),
+    Bind<+[](int32_t place) { return Highscores().Name(place); }>("highscore_name"),
+    Bind<+[](NarrowReal x1, NarrowReal y1, NarrowReal x2, NarrowReal y2) { Highscore_Draw(x1, y1, x2, y2); }>(
+        "draw_highscore"),
+    Bind<+[](Unread<4>) {
+      Unsupported("show_message_ext(str,but1,but2,but3) not impleneted\n", true);
+      return 1.0;
+    }>("show_message_ext"),
+    Bind<+[](Unread<1>) { Unsupported("message_background(back) not impleneted\n"); }>("message_background"),
+    Bind<+[](Unread<1>) { Unsupported("message_button(spr) not impleneted\n"); }>("message_button"),
+    Bind<+[](Unread<1>) { Unsupported("message_alpha(alpha) not impleneted\n"); }>("message_alpha"),
+    Bind<+[](Unread<4>) { Unsupported("message_text_font(name,size,color,style) not impleneted\n"); }>(
+        "message_text_font"),
+    Bind<+[](Unread<4>) { Unsupported("message_button_font(name,size,color,style) not impleneted\n"); }>(
+        "message_button_font"),
+    Bind<+[](Unread<4>) { Unsupported("message_input_font(name,size,color,style) not impleneted\n"); }>(
+        "message_input_font"),
+    Bind<+[](Unread<1>) { Unsupported("message_mouse_color(col) not impleneted\n"); }>("message_mouse_color"),
+    Bind<+[](Unread<1>) { Unsupported("message_input_color(col) not impleneted\n"); }>("message_input_color"),
+    Bind<+[](Unread<2>) { Unsupported("message_position(x,y) not impleneted\n"); }>("message_position"),
+    Bind<+[](Unread<2>) { Unsupported("message_size(w,h)not impleneted\n"); }>("message_size"),
+    Bind<+[](Unread<2>) { Unsupported("message_caption(show,str) not impleneted\n"); }>("message_caption"),
+    Bind<+[](Unread<2>) {
+      Unsupported("show_menu(str,default) not implemented.\n", true);
+      return 0.0;
+    }>("show_menu"),
+    Bind<+[](Unread<4>) {
+      Unsupported("show_menu_pos(X,Y,str,default) not implemented.\n", true);
+      return 0.0;
+    }>("show_menu_pos"),
+    Bind<GetInteger>("get_integer"),
+    Bind<GetStringAsync>("get_integer_async"),
+    Bind<GetString>("get_string"),
+    Bind<GetStringAsync>("get_string_async"),
+    Bind<+[](Text user, Text password) { return LoginAsync(user.text, password.text); }>("get_login_async"),
+    Bind<+[](Unread<1>) {
+      Unsupported("get_color(def) is not implemented\n", true);
+      return 0.0;
+    }>("get_color"),
+    Raw("get_open_filename", F_GetOpenFilename, 2),
+    Raw("get_save_filename", F_GetSaveFilename, 2),
+    Raw("get_open_filename_ext", F_GetOpenFilename, 4),
+    Raw("get_save_filename_ext", F_GetSaveFilename, 4),
+    Bind<+[](Unread<1>) {
+      Unsupported("get_directory(dname) not implemented.\n", true);
+      return std::string();
+    }>("get_directory"),
+    Bind<+[](Unread<2>) {
+      Unsupported("get_directory_alt(capt,root) not implemented.\n", true);
+      return std::string();
+    }>("get_directory_alt"),
+    Bind<+[] { return platform::GetInputDevices().NumLockOn(); }>("keyboard_get_numlock"),
+    Bind<KeyboardSetNumlock>("keyboard_set_numlock"),
+    Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), true); }>(
+        "keyboard_key_press"),
+    Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), false); }>(
+        "keyboard_key_release"),
+    Bind<IO_SetKeyMap>("keyboard_set_map"),
+    Bind<IO_GetKeyMap>("keyboard_get_map"),
+    Bind<IO_ResetKeyMap>("keyboard_unset_map"),
+    Bind<IO_KeyCheck>("keyboard_check"),
+    Bind<AnyKey<IO_KeyPressed>>("keyboard_check_pressed"),
+    Bind<AnyKey<IO_KeyReleased>>("keyboard_check_released"),
+    Bind<+[](int32_t key) { return platform::GetInputDevices().KeyDownNow(key); }>("keyboard_check_direct"),
+    Bind<Mouse_CheckDown>("mouse_check_button"),
+    Bind<Mouse_CheckPressed>("mouse_check_button_pressed"),
+    Bind<+[](double button) { return Mouse_CheckReleased(Num_RoundToInt32(button)); }>(
+        "mouse_check_button_released"),
+    Bind<+[] { return IO_WheelUp(0); }>("mouse_wheel_up"),
+    Bind<+[] { return IO_WheelDown(0); }>("mouse_wheel_down"),
+    Bind<IO_Paused>("os_is_paused"),
+    Bind<JoystickExists>("joystick_exists"),
+    Bind<JoystickDirection>("joystick_direction"),
+    Bind<JoystickCapability<std::string, CapsName>>("joystick_name"),
+    Bind<JoystickCapability<double, CapsAxes>>("joystick_axes"),
+    Bind<JoystickCapability<double, CapsButtons>>("joystick_buttons"),
+    Bind<JoystickCapability<bool, CapsPov>>("joystick_has_pov"),
+    Raw("joystick_check_button", F_JoystickCheckButton, 2),
+    Bind<JoystickAxis<&JoystickState::x>>("joystick_xpos"),
+    Bind<JoystickAxis<&JoystickState::y>>("joystick_ypos"),
+    Bind<JoystickAxis<&JoystickState::z>>("joystick_zpos"),
+    Bind<JoystickAxis<&JoystickState::r>>("joystick_rpos"),
+    Bind<JoystickAxis<&JoystickState::u>>("joystick_upos"),
+    Bind<JoystickAxis<&JoystickState::v>>("joystick_vpos"),
+    Bind<JoystickPov>("joystick_pov"),
+    Bind<+[](int32_t key) {
+      ProcessMessages();
+      IO_KeyClear(key);
+    }>("keyboard_clear"),
+    Bind<MouseClear>("mouse_clear"),
+    Bind<+[] {
+      ProcessMessages();
+      IO_Clear();
+    }>("io_clear"),
+    Bind<ProcessMessages>("io_handle"),
+    Raw("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1),
+    Bind<KeyboardWait>("keyboard_wait"),
+    Bind<MouseWait>("mouse_wait"),
+    Bind<+[](Unread<1>) {}>("browser_input_capture"),
 };
 
 }  // namespace
@@ -587,5 +528,5 @@ void Function_HighScore_Init() { Highscores().Load(); }
 void Function_Interaction_Init() {
   Window_SetCaption(kDefaultWindowCaption);
   g_joystickPresence = 0x10000;
-  for (const GroupEntry& e : kInteractionGroup) Function_Add(e.name, e.routine, e.argCount, e.flag);
+  Builtin_Register(kInteractionGroup);
 }

@@ -9,6 +9,7 @@
 #include "platform/gfx/window.h"
 #include "platform/platform.h"
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
@@ -359,96 +360,102 @@ std::vector<VisibleRect> Window_GetVisibleRects(double x1, double y1, double x2,
 
 namespace {
 
-BUILTIN_ROUTINE(F_SetProgramPriority) { platform::SetProgramPriority(Num_RoundToInt32(VXGetReal(args, 0))); }
-BUILTIN_ROUTINE(F_ClipboardHasText) { *result = MakeReal(platform::ClipboardHasText() ? 1 : 0); }
-BUILTIN_ROUTINE(F_ClipboardGetText) {
-  const std::string text = platform::GetClipboardText();
-  RValue_SetStringLen(result, text.data(), static_cast<uint32_t>(text.size()));
+using namespace binder;
+
+void SetProgramPriority(double priority) { platform::SetProgramPriority(Num_RoundToInt32(priority)); }
+
+// Only a string is put on the clipboard; any other value answers 0.
+RValue ClipboardSetText(const RValue& text) {
+  if (text.Kind() != KIND_STRING) return MakeReal(0);
+  const char* chars = RValue_GetText(&text);
+  platform::SetClipboardText(chars ? chars : "");
+  return MakeUndefined();
 }
-BUILTIN_ROUTINE(F_ClipboardSetText) {
-  if (args[0].Kind() != KIND_STRING) {
-    *result = MakeReal(0);
-    return;
-  }
-  const char* text = RValue_GetText(&args[0]);
-  platform::SetClipboardText(text ? text : "");
-}
-BUILTIN_ROUTINE(F_WindowHandle) { *result = MakePtr(g_GfxWindow.main); }
-BUILTIN_ROUTINE(F_WindowDevice) { *result = MakePtr(g_GfxProcess.device); }
-BUILTIN_ROUTINE(F_SetApplicationTitle) {
-  if (args[0].Kind() != KIND_STRING) return;
-  const char* text = RValue_GetText(&args[0]);
+
+void SetApplicationTitle(const RValue& title) {
+  if (title.Kind() != KIND_STRING) return;
+  const char* text = RValue_GetText(&title);
   GR_Window_SetCaption(text ? text : "");
 }
 
-BUILTIN_ROUTINE(F_Win8Stub) {
+template <int Ignored>
+double Win8Stub(Unread<Ignored>) {
   DebugConsole->Output("Windows8 functionality not supported\n");
-  *result = MakeReal(0);
+  return 0;
 }
-BUILTIN_ROUTINE(F_PushLocalNotification) {
+double PushLocalNotification(Unread<4>) {
   DebugConsole->Output("Push notification functionality not supported on this platform\n");
-  *result = MakeReal(0);
+  return 0;
 }
-BUILTIN_ROUTINE(F_PushNone) { *result = MakeReal(-1); }
+double PushNone(Unread<1>) { return -1; }
 
-struct GroupEntry {
-  const char* name;
-  BuiltinRoutine routine;
-  int argCount;
+const BuiltinEntry kOs[] = {
+    Bind<SetProgramPriority>("set_program_priority"),
+    Bind<platform::ClipboardHasText>("clipboard_has_text"),
+    Bind<platform::GetClipboardText>("clipboard_get_text"),
+    Bind<ClipboardSetText>("clipboard_set_text"),
+    Bind<+[] { return MakePtr(g_GfxWindow.main); }>("window_handle"),
+    Bind<+[] { return MakePtr(g_GfxProcess.device); }>("window_device"),
+    Bind<SetApplicationTitle>("set_application_title"),
 };
 
 }  // namespace
 
-namespace {
-const GroupEntry kOs[] = {
-    {"set_program_priority", F_SetProgramPriority, 1}, {"clipboard_has_text", F_ClipboardHasText, 0},
-    {"clipboard_get_text", F_ClipboardGetText, 0},     {"clipboard_set_text", F_ClipboardSetText, 1},
-    {"window_handle", F_WindowHandle, 0},              {"window_device", F_WindowDevice, 0},
-    {"set_application_title", F_SetApplicationTitle, 1},
-};
-}  // namespace
-
-void Window_RegisterOsBuiltins() {
-  for (const GroupEntry& e : kOs) Function_Add(e.name, e.routine, e.argCount, false);
-}
+void Window_RegisterOsBuiltins() { Builtin_Register(kOs); }
 
 BuiltinRoutine Window_OsBuiltin(const char* name) {
-  for (const GroupEntry& e : kOs) {
+  for (const BuiltinEntry& e : kOs) {
     if (std::strcmp(e.name, name) == 0) return e.routine;
   }
   return nullptr;
 }
 
 void InitWin8Functions() {
-  static const GroupEntry kWin8[] = {
-      {"win8_livetile_tile_notification", F_Win8Stub, 4}, {"win8_livetile_tile_clear", F_Win8Stub, 0},
-      {"win8_livetile_badge_notification", F_Win8Stub, 1}, {"win8_livetile_badge_clear", F_Win8Stub, 0},
-      {"win8_livetile_queue_enable", F_Win8Stub, 1}, {"win8_appbar_enable", F_Win8Stub, 1},
-      {"win8_appbar_add_element", F_Win8Stub, 6}, {"win8_appbar_remove_element", F_Win8Stub, 1},
-      {"win8_share_image", F_Win8Stub, 3}, {"win8_share_screenshot", F_Win8Stub, 2},
-      {"win8_share_file", F_Win8Stub, 3}, {"win8_share_url", F_Win8Stub, 3}, {"win8_share_text", F_Win8Stub, 3},
-      {"win8_settingscharm_add_entry", F_Win8Stub, 2}, {"win8_settingscharm_add_html_entry", F_Win8Stub, 3},
-      {"win8_settingscharm_add_xaml_entry", F_Win8Stub, 4}, {"win8_settingscharm_set_xaml_property", F_Win8Stub, 4},
-      {"win8_settingscharm_get_xaml_property", F_Win8Stub, 3}, {"win8_settingscharm_remove_entry", F_Win8Stub, 1},
-      {"win8_search_enable", F_Win8Stub, 1}, {"win8_search_disable", F_Win8Stub, 0},
-      {"win8_search_add_suggestions", F_Win8Stub, 1}, {"win8_device_touchscreen_available", F_Win8Stub, 0},
-      {"win8_secondarytile_pin", F_Win8Stub, 8}, {"win8_secondarytile_delete", F_Win8Stub, 1},
-      {"win8_secondarytile_badge_notification", F_Win8Stub, 2}, {"win8_livetile_notification_begin", F_Win8Stub, 1},
-      {"win8_livetile_notification_secondary_begin", F_Win8Stub, 2},
-      {"win8_livetile_notification_expiry", F_Win8Stub, 1}, {"win8_livetile_notification_tag", F_Win8Stub, 1},
-      {"win8_livetile_notification_text_add", F_Win8Stub, 1}, {"win8_livetile_notification_image_add", F_Win8Stub, 1},
-      {"win8_livetile_notification_end", F_Win8Stub, 0},
+  static const BuiltinEntry kWin8[] = {
+      Bind<Win8Stub<4>>("win8_livetile_tile_notification"),
+      Bind<Win8Stub<0>>("win8_livetile_tile_clear"),
+      Bind<Win8Stub<1>>("win8_livetile_badge_notification"),
+      Bind<Win8Stub<0>>("win8_livetile_badge_clear"),
+      Bind<Win8Stub<1>>("win8_livetile_queue_enable"),
+      Bind<Win8Stub<1>>("win8_appbar_enable"),
+      Bind<Win8Stub<6>>("win8_appbar_add_element"),
+      Bind<Win8Stub<1>>("win8_appbar_remove_element"),
+      Bind<Win8Stub<3>>("win8_share_image"),
+      Bind<Win8Stub<2>>("win8_share_screenshot"),
+      Bind<Win8Stub<3>>("win8_share_file"),
+      Bind<Win8Stub<3>>("win8_share_url"),
+      Bind<Win8Stub<3>>("win8_share_text"),
+      Bind<Win8Stub<2>>("win8_settingscharm_add_entry"),
+      Bind<Win8Stub<3>>("win8_settingscharm_add_html_entry"),
+      Bind<Win8Stub<4>>("win8_settingscharm_add_xaml_entry"),
+      Bind<Win8Stub<4>>("win8_settingscharm_set_xaml_property"),
+      Bind<Win8Stub<3>>("win8_settingscharm_get_xaml_property"),
+      Bind<Win8Stub<1>>("win8_settingscharm_remove_entry"),
+      Bind<Win8Stub<1>>("win8_search_enable"),
+      Bind<Win8Stub<0>>("win8_search_disable"),
+      Bind<Win8Stub<1>>("win8_search_add_suggestions"),
+      Bind<Win8Stub<0>>("win8_device_touchscreen_available"),
+      Bind<Win8Stub<8>>("win8_secondarytile_pin"),
+      Bind<Win8Stub<1>>("win8_secondarytile_delete"),
+      Bind<Win8Stub<2>>("win8_secondarytile_badge_notification"),
+      Bind<Win8Stub<1>>("win8_livetile_notification_begin"),
+      Bind<Win8Stub<2>>("win8_livetile_notification_secondary_begin"),
+      Bind<Win8Stub<1>>("win8_livetile_notification_expiry"),
+      Bind<Win8Stub<1>>("win8_livetile_notification_tag"),
+      Bind<Win8Stub<1>>("win8_livetile_notification_text_add"),
+      Bind<Win8Stub<1>>("win8_livetile_notification_image_add"),
+      Bind<Win8Stub<0>>("win8_livetile_notification_end"),
   };
-  for (const GroupEntry& e : kWin8) Function_Add(e.name, e.routine, e.argCount, false);
+  Builtin_Register(kWin8);
 }
 
 void InitPushFunctions() {
   DebugConsole->Output("InitPushFunctions...");
-  static const GroupEntry kPush[] = {
-      {"push_local_notification", F_PushLocalNotification, 4},
-      {"push_get_first_local_notification", F_PushNone, 1},
-      {"push_get_next_local_notification", F_PushNone, 1},
-      {"push_cancel_local_notification", F_PushNone, 1},
+  static const BuiltinEntry kPush[] = {
+      Bind<PushLocalNotification>("push_local_notification"),
+      Bind<PushNone>("push_get_first_local_notification"),
+      Bind<PushNone>("push_get_next_local_notification"),
+      Bind<PushNone>("push_cancel_local_notification"),
   };
-  for (const GroupEntry& e : kPush) Function_Add(e.name, e.routine, e.argCount, false);
+  Builtin_Register(kPush);
 }

@@ -71,6 +71,19 @@ std::optional<int32_t> Maybe(int32_t a) {
   return a + 1;
 }
 
+// A reading of a group's own: the position and the count it was given.
+struct Where {
+  int position, argc;
+  static Where FromArgument(const RValue*, int argc, int i) { return {i, argc}; }
+};
+void TakeWhere(int32_t first, Where second, Where third) {
+  g_seen.numbers = {static_cast<double>(first), static_cast<double>(second.position),
+                    static_cast<double>(third.position), static_cast<double>(third.argc)};
+}
+void TakePayloads(int32_t id, float real, bool flag) {
+  g_seen.numbers = {static_cast<double>(id), static_cast<double>(real), flag ? 1.0 : 0.0};
+}
+
 class Binder : public ValueTest {
  protected:
   void SetUp() override {
@@ -83,6 +96,8 @@ class Binder : public ValueTest {
         Bind<Echo>("echo"),                Bind<Kind>("kind"),              Bind<Ignores>("ignores"),
         Bind<WithSelf>("with_self"),       Bind<SumRest>("sum_rest"),       Bind<Guarded, Open>("guarded"),
         Bind<TakeBits>("take_bits"),       Bind<Maybe>("maybe"),
+        Bind<As<TakePayloads, RoundedIndex, PayloadReal, PayloadFlag>>("take_payloads"),
+        Bind<TakeWhere>("take_where"),
     };
     Builtin_Register(list);
   }
@@ -115,8 +130,9 @@ TEST_F(Binder, CountsAndFlagsComeFromTheList) {
     uint8_t flag;
   };
   const Case cases[] = {{"take_ints", 3, 0}, {"add", 2, 1},      {"ignores", 4, 0},
-                        {"with_self", 1, 0}, {"sum_rest", -1, 0}, {"guarded", 1, 0}};
-  ASSERT_EQ(Function_Count(), 14);
+                        {"with_self", 1, 0}, {"sum_rest", -1, 0}, {"guarded", 1, 0},
+                        {"take_payloads", 3, 0}, {"take_where", 3, 0}};
+  ASSERT_EQ(Function_Count(), 16);
   EXPECT_STREQ(Function_Entry(0)->name, "take_ints");
   for (const Case& c : cases) {
     int32_t id = -1;
@@ -149,6 +165,31 @@ TEST_F(Binder, ConversionsFollowTheReaders) {
   // Half to even on the payload.
   EXPECT_EQ(Call("rounded", {MakeReal(2.5)}).real, 2.0);
   EXPECT_EQ(Call("rounded", {MakeReal(3.5)}).real, 4.0);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Binder, PayloadReadingsIgnoreTheKindAndGiveZeroPastTheBlock) {
+  // The payload is taken whatever the kind says: no conversion, no error.
+  RValue flagged = MakeReal(0.5);
+  flagged.kind = KIND_BOOL;
+  Call("take_payloads", {MakeReal(2.5), MakeReal(0.1), flagged});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{2, static_cast<double>(0.1f), 1}));
+  Call("take_payloads", {MakeReal(-3.5), MakeReal(1e300), MakeReal(0.49)});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{-4, HUGE_VAL, 0}));
+  EXPECT_TRUE(Errors().empty());
+
+  // A caller that passes a shorter block than declared reads 0, not past it.
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("take_payloads", &id));
+  RValue one[1] = {MakeReal(7)};
+  RValue result = MakeUndefined();
+  Function_Entry(id)->routine(&result, nullptr, nullptr, 1, one);
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{7, 0, 0}));
+}
+
+TEST_F(Binder, AGroupsOwnReadingGetsItsSlotAndTheCount) {
+  Call("take_where", {MakeReal(5), MakeUndefined(), MakeUndefined()});
+  EXPECT_EQ(g_seen.numbers, (std::vector<double>{5, 1, 2, 3}));
   EXPECT_TRUE(Errors().empty());
 }
 
