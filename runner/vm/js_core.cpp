@@ -301,6 +301,22 @@ VXObjectBase* NewNativeFunction(BuiltinRoutine routine, int32_t length) {
   return f;
 }
 
+VXObjectBase* NewRunnerBuiltinFunction(int32_t id) {
+  const RFunction* entry = Function_Entry(id);
+  VXObjectBase* f = NewNativeFunction(entry->routine, entry->argCount);
+  Define(f, "[[Builtin_Id]]", MakeReal(id), 0);
+  return f;
+}
+
+bool NativeArgCountFits(VXObjectBase* function, int32_t argc) {
+  const RValue* id = OwnProperty(function, "[[Builtin_Id]]");
+  if (!id || id->Kind() != KIND_REAL) return true;
+  const RFunction* entry = Function_Entry(static_cast<int32_t>(id->real));
+  if (!entry || Function_ArgCountFits(*entry, argc)) return true;
+  Function_ReportArgCount(*entry, argc);
+  return false;
+}
+
 void Method(VXObjectBase* o, const char* name, BuiltinRoutine routine, int32_t length) {
   Define(o, name, ObjectValue(NewNativeFunction(routine, length)), kMethodAttributes);
 }
@@ -352,7 +368,7 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
       VXObjectBase* arguments = NewArgumentsObject(function, argc, args);
       VM::Exec(code, AsSelf(self), AsSelf(self), result, locals, argc, args, 0, arguments);
     }
-  } else if (native && native->Kind() == KIND_PTR && native->ptr) {
+  } else if (native && native->Kind() == KIND_PTR && native->ptr && NativeArgCountFits(function, argc)) {
     reinterpret_cast<BuiltinRoutine>(native->ptr)(result, AsSelf(self), AsSelf(self), argc, args);
   }
   --g_callDepth;

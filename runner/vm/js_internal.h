@@ -70,6 +70,13 @@ const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name);
 // ---- functions ----
 bool IsCallable(const RValue* v);
 VXObjectBase* NewNativeFunction(BuiltinRoutine routine, int32_t length);
+// A runner built-in reached by name from script code. Its routine reads the
+// fixed number of arguments its table entry declares, so a call checks the
+// count first (NativeArgCountFits), as every other call path does.
+VXObjectBase* NewRunnerBuiltinFunction(int32_t id);
+// False, after reporting the wrong count, when `function` is a runner
+// built-in that does not take `argc` arguments; true for every other function.
+bool NativeArgCountFits(VXObjectBase* function, int32_t argc);
 void Method(VXObjectBase* o, const char* name, BuiltinRoutine routine, int32_t length);
 // A built-in constructor: bound on the global object as `name` (read-only,
 // hidden), with "prototype" = proto (prototypeAttributes) and proto's

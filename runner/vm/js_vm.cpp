@@ -253,7 +253,7 @@ bool js::RunnerGlobal(const char* name, RValue* out) {
   if (Function_Find(name, &fid) && fid >= 0 && fid < kScriptIdBase) {
     const RFunction* f = Function_Entry(fid);
     if (f && f->routine) {
-      *out = ObjectValue(NewNativeFunction(f->routine, f->argCount));
+      *out = ObjectValue(NewRunnerBuiltinFunction(fid));
       return true;
     }
   }
@@ -557,7 +557,9 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     RValue result = MakeUndefined();
     const int32_t savedTop = ctx->nativeCallTop;
     ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
-    reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
+    if (NativeArgCountFits(f, argc)) {
+      reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
+    }
     ctx->nativeCallTop = savedTop;
     CurrentVMContext = ctx;
     RValue_Free(&thisValue);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/core_host.h"
+#include "runner/core/function_table.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/gc.h"
@@ -214,6 +216,46 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
   }
   EXPECT_EQ(Text(OwnProperty(e, "name")), "TypeError");
   Script_FreeAll();
+}
+
+// A runner built-in reached by name reads the fixed arguments its entry
+// declares, so a script call with another count is reported and the routine
+// never runs (it would read past the arguments it was given).
+TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
+  static std::vector<std::string> reported;
+  static double sum;
+  reported.clear();
+  sum = 0;
+  Function_Free();
+  Function_Add("t_pair_sum", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    sum = args[0].real + args[1].real;
+    *result = MakeReal(sum);
+  }, 2, false);
+  const CoreHostInterface previous = CoreHost();
+  CoreHostInterface host = previous;
+  host.reportError = [](const char* text, bool) { reported.push_back(text); };
+  Core_InstallHost(host);
+
+  RValue fn = MakeUndefined();
+  ASSERT_TRUE(js::RunnerGlobal("t_pair_sum", &fn));
+  ASSERT_EQ(fn.Kind(), KIND_OBJECT);
+  const RValue self = MakeUndefined();
+  RValue one[] = {MakeReal(5)};
+  RValue result = MakeUndefined();
+  js::Call(&self, &result, fn.obj, 1, one);
+  EXPECT_EQ(sum, 0) << "the routine ran with one argument";
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], "t_pair_sum(): Illegal argument count (given 1, expecting 2)");
+
+  RValue two[] = {MakeReal(5), MakeReal(7)};
+  js::Call(&self, &result, fn.obj, 2, two);
+  EXPECT_EQ(sum, 12);
+  EXPECT_EQ(result.real, 12);
+  EXPECT_EQ(reported.size(), 1u);
+
+  Core_InstallHost(previous);
+  RValue_Free(&fn);
+  Function_Free();
 }
 
 }  // namespace
