@@ -300,7 +300,7 @@ void StartProgram(const std::string& path, Code code) {
   Runner_SetCodeDescriptor(code == Code::Compiled ? &g_descriptor : nullptr);
   CommandLine_Parse({"bench_frame", "-game", path, "-headless"});
   Runner_Init();
-  if (!Runner_Startup() || !Run_Running || !Run_Room) {
+  if (!Runner_Startup() || !g_Run.running || !g_World.room) {
     std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
     std::abort();
   }
@@ -326,12 +326,12 @@ void BM_Frame(benchmark::State& state, Code code) {
   const RunLoopTable* loop = Runner_RunLoop();
   for (auto _ : state) {
     loop->tick();
-    if (!Run_Running) {
+    if (!g_Run.running) {
       state.SkipWithError("the game ended");
       break;
     }
   }
-  state.counters["instances"] = Run_Room ? Run_Room->active.count : 0;
+  state.counters["instances"] = g_World.room ? g_World.room->active.count : 0;
   // Seconds of frame per instance.
   state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances) * state.iterations(),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -175,8 +175,8 @@ BUILTIN_ROUTINE(F_KillObject) {
 }
 
 CInstance* CreateAt(int32_t object, float x, float y, bool motion, float speed, float direction) {
-  if (!Run_Room) return nullptr;
-  CInstance* i = Run_Room->AddInstance(x, y, object);
+  if (!g_World.room) return nullptr;
+  CInstance* i = g_World.room->AddInstance(x, y, object);
   if (!i) return nullptr;
   if (motion) {
     i->SetSpeed(speed);
@@ -254,11 +254,11 @@ BUILTIN_ROUTINE(F_PreviousRoom) { Command_RoomGotoPrevious(); }
 BUILTIN_ROUTINE(F_NextRoom) { Command_RoomGotoNext(); }
 BUILTIN_ROUTINE(F_IfPreviousRoom) {
   const std::vector<int32_t>& order = Room_Order();
-  SetBool(result, !order.empty() && order.front() != Room_CurrentIndex);
+  SetBool(result, !order.empty() && order.front() != g_World.roomIndex);
 }
 BUILTIN_ROUTINE(F_IfNextRoom) {
   const std::vector<int32_t>& order = Room_Order();
-  SetBool(result, !order.empty() && order.back() != Room_CurrentIndex);
+  SetBool(result, !order.empty() && order.back() != g_World.roomIndex);
 }
 BUILTIN_ROUTINE(F_SetAlarm) {
   if (!self) return;
@@ -351,9 +351,9 @@ BUILTIN_ROUTINE(F_ExecuteScript) {
   for (RValue& c : copies) RValue_Free(&c);
 }
 BUILTIN_ROUTINE(F_Inherited) {
-  const CObject* current = Object_Find(g_EventObject);
+  const CObject* current = Object_Find(g_World.eventObject);
   if (!current || !Object_Find(current->parentIndex)) return;
-  PerformEventForObject(self, other, current->parentIndex, g_EventType, g_EventSubtype);
+  PerformEventForObject(self, other, current->parentIndex, g_World.eventType, g_World.eventSubtype);
 }
 BUILTIN_ROUTINE(F_IfVariable) {
   const RValue& a = args[0];
@@ -478,8 +478,8 @@ BUILTIN_ROUTINE(F_DrawVariable) {
 BUILTIN_ROUTINE(F_DrawScore) { DrawCaptioned(self, args, BuiltinVar_Score().score); }
 // The table fills the 200 x 200 square in the middle of the room.
 BUILTIN_ROUTINE(F_HighscoreShow) {
-  if (!Run_Room) return;
-  const int32_t cx = Run_Room->width / 2, cy = Run_Room->height / 2;
+  if (!g_World.room) return;
+  const int32_t cx = g_World.room->width / 2, cy = g_World.room->height / 2;
   Highscore_Draw(static_cast<float>(cx - 100), static_cast<float>(cy - 100), static_cast<float>(cx + 100),
                  static_cast<float>(cy + 100));
 }
@@ -592,8 +592,8 @@ BUILTIN_ROUTINE(F_DrawBackground) {
   const CBackground* b = Background_Data(I(args, 0));
   if (!b) return Error_Show_Action("Trying to draw a non-existing background.", false);
   const bool tiled = I(args, 3) >= 1;
-  const float w = Run_Room ? static_cast<float>(Run_Room->width) : 0;
-  const float h = Run_Room ? static_cast<float>(Run_Room->height) : 0;
+  const float w = g_World.room ? static_cast<float>(g_World.room->width) : 0;
+  const float h = g_World.room ? static_cast<float>(g_World.room->height) : 0;
   b->DrawTiled(PX(self, args, 1), PY(self, args, 2), 1, 1, tiled, tiled, 0, 0, w, h, kWhite, 1);
 }
 BUILTIN_ROUTINE(F_DrawText) { DrawText(PX(self, args, 1), PY(self, args, 2), VXGetString(args, 0)); }

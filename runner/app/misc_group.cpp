@@ -26,9 +26,9 @@ int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
 // ---- events ----
 
 BUILTIN_ROUTINE(F_EventInherited) {
-  const CObject* current = Object_Find(g_EventObject);
+  const CObject* current = Object_Find(g_World.eventObject);
   if (!current || !Object_Find(current->parentIndex)) return;
-  PerformEventForObject(self, other, current->parentIndex, g_EventType, g_EventSubtype);
+  PerformEventForObject(self, other, current->parentIndex, g_World.eventType, g_World.eventSubtype);
 }
 BUILTIN_ROUTINE(F_EventPerform) {
   if (self) PerformEventOnInstance(self, other, I(args, 0), I(args, 1));

@@ -186,7 +186,7 @@ void StartAudio() {
   Audio_ServiceTable().legacyInitModule();
 }
 
-int32_t CurrentRoomSpeed() { return Run_Room ? Run_Room->speed : 0; }
+int32_t CurrentRoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
 
 void InstallAudio(ProgramInterface& program) {
   static AudioServiceTable table = Audio_ServiceTable();
@@ -288,7 +288,7 @@ void StartDebugger() {
   host.writePixels = WritePixels;
   host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
   host.setPacing = [](bool on) { g_SleepEnabled = on; };
-  host.setFramesPaused = [](bool paused) { g_Frame.paused = paused; };
+  host.setFramesPaused = [](bool paused) { g_World.frame.paused = paused; };
   host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
   host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
   host.mouseDown = [] { return IO_ButtonDown(1, 0); };

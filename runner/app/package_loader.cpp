@@ -286,7 +286,7 @@ bool PrepareGame() {
   }
   // The object-model step: a game whose header asks for script objects gets
   // the object model on its global object once its scripts exist.
-  if (Game_ObjectModel && CurrentPackage()->game().HasBytecode()) {
+  if (g_World.objectModel && CurrentPackage()->game().HasBytecode()) {
     JS_InitRuntime(Variable_Global_Object());
     JS_DefineResourceNames(CurrentPackage()->game());
   }

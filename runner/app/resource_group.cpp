@@ -50,8 +50,8 @@ void Report(const char* text) { Error_Show_Action(text, false); }
 // Every instance of the current room, active or not, that shows the sprite
 // recomputes its bounding box before it is next used.
 void FlagInstancesChanged(int32_t sprite) {
-  if (!Run_Room) return;
-  for (InstanceChain* chain : {&Run_Room->active, &Run_Room->deactivatedList}) {
+  if (!g_World.room) return;
+  for (InstanceChain* chain : {&g_World.room->active, &g_World.room->deactivatedList}) {
     for (CInstance* i = chain->head; i; i = i->next) {
       if (i->sprite_index == sprite) i->bboxDirty = 1;
     }

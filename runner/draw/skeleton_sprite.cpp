@@ -81,7 +81,7 @@ bool ReadMapReal(CDS_Map* map, const char* key, float* out) {
 
 }  // namespace
 
-int32_t Skeleton_RoomSpeed() { return Run_Room ? Run_Room->speed : 30; }
+int32_t Skeleton_RoomSpeed() { return g_World.room ? g_World.room->speed : 30; }
 
 // ---- the sprite's data ----
 void CSkeletonSprite::Free() {

@@ -345,8 +345,8 @@ void F_DrawGeneral(RValue*, CInstance*, CInstance*, int, RValue* a) {
                         C(a, 10), C(a, 11), C(a, 12), C(a, 13), F(a, 14));
 }
 void RoomSize(float* w, float* h) {
-  *w = Run_Room ? static_cast<float>(Run_Room->width) : 0;
-  *h = Run_Room ? static_cast<float>(Run_Room->height) : 0;
+  *w = g_World.room ? static_cast<float>(g_World.room->width) : 0;
+  *h = g_World.room ? static_cast<float>(g_World.room->height) : 0;
 }
 void F_DrawTiled(RValue*, CInstance*, CInstance*, int, RValue* a) {
   if (!Named(a)) return;

@@ -366,7 +366,7 @@ void IAP_ProcessEvents() {
   for (auto& event : taken) {
     const int32_t index = DsMapNewSlot(event.release());
     IAP_DispatchEvent(index);
-    g_IapData = index;
+    g_World.iapData = index;
     g_runEvent(index);
     DsMapDestroy(index);
   }
@@ -385,7 +385,7 @@ void IAP_Reset() {
   g_events.clear();
   if (g_eventLock) g_eventLock->Unlock();
   g_status = kIapNotActivated;
-  g_IapData = -1;
+  g_World.iapData = -1;
 }
 
 // ---- built-ins ----

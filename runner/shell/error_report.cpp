@@ -335,7 +335,7 @@ void Error_Show(const char* text, bool abort) {
   g_ErrorOccurred = true;
   if (abort) {
     g_aborting = true;
-    New_Room = kNewRoomQuit;
+    g_Run.newRoom = kNewRoomQuit;
     Runner_PostQuit();
   }
 }

@@ -314,7 +314,7 @@ BUILTIN_ROUTINE(F_BrowserInputCapture) {}
 BUILTIN_ROUTINE(F_KeyboardWait) {
   IO_SetLastKey(0);
   ProcessMessages();
-  while (Program().pumpEvents && Run_Running && IO_MessageLastKey() == 0) {
+  while (Program().pumpEvents && g_Run.running && IO_MessageLastKey() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }
@@ -322,7 +322,7 @@ BUILTIN_ROUTINE(F_KeyboardWait) {
 BUILTIN_ROUTINE(F_MouseWait) {
   IO_SetMessageLastButton(0);
   ProcessMessages();
-  while (Program().pumpEvents && Run_Running && IO_MessageLastButton() == 0) {
+  while (Program().pumpEvents && g_Run.running && IO_MessageLastButton() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }

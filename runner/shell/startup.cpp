@@ -145,8 +145,8 @@ bool Runner_Init() {
   Hook(RunnerHook::ConstantsRegister);
   Hook(RunnerHook::ViewMappingClear);
   Hook(RunnerHook::ParticlesInit);
-  Run_Running = false;
-  New_Room = kNewRoomNone;
+  g_Run.running = false;
+  g_Run.newRoom = kNewRoomNone;
   Hook(RunnerHook::RunStateReset);
   AudioServices().legacyInitModule();
   Hook(RunnerHook::BuiltinVariablesRegister);
@@ -444,7 +444,7 @@ int Runner_Main(int argc, char** argv) {
     bool started = Runner_Startup();
     if (started) {
       platform::RaiseGameWindow();
-      while (Run_Running && g_program.runLoop && g_program.runLoop->tick) {
+      while (g_Run.running && g_program.runLoop && g_program.runLoop->tick) {
         {
           StartupStageTimer timer(StartupStage::FirstFrame);
           g_program.runLoop->tick();
@@ -455,7 +455,7 @@ int Runner_Main(int argc, char** argv) {
     } else {
       exitCode = 1;  // a game that could not start is a failed run
     }
-    if (!Run_Running && g_program.runLoop && g_program.runLoop->endGame && started) g_program.runLoop->endGame();
+    if (!g_Run.running && g_program.runLoop && g_program.runLoop->endGame && started) g_program.runLoop->endGame();
     Runner_Shutdown();
     Runner_PostQuit();
     Runner_Teardown();

@@ -327,10 +327,10 @@ void Debug_PickInstanceUnderMouse() {
   s.lastButton = down;
   if (!down) return;
   s.picked = -1;
-  if (!Run_Room || !g_host.mouseInRoom) return;
+  if (!g_World.room || !g_host.mouseInRoom) return;
   float x = 0, y = 0;
   g_host.mouseInRoom(&x, &y);
-  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated) continue;
     if (Instance_CollisionPoint(i, x, y, true)) {
       s.picked = i->id;

@@ -767,12 +767,12 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
 
   enter(dup);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
-  ASSERT_EQ(Run_Room->TileCount(), 1);
-  EXPECT_EQ(Run_Room->tiles[0].x, 16);
-  EXPECT_EQ(Run_Room->tiles[0].depth, 5);
-  EXPECT_STREQ(Run_Room->Caption(), "Source");
+  ASSERT_EQ(g_World.room->TileCount(), 1);
+  EXPECT_EQ(g_World.room->tiles[0].x, 16);
+  EXPECT_EQ(g_World.room->tiles[0].depth, 5);
+  EXPECT_STREQ(g_World.room->Caption(), "Source");
   // The text is only kept: the compiled creation codes run as before.
-  EXPECT_EQ(Run_Room->creationCodeText, "score = 1;");
+  EXPECT_EQ(g_World.room->creationCodeText, "score = 1;");
   EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
   EXPECT_EQ(Log().back().type, wt::kRoomCode);
 
@@ -783,7 +783,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_EQ(Room_Data(0)->active.count, 0);
   enter(0);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
-  EXPECT_EQ(Run_Room->TileCount(), 1);
+  EXPECT_EQ(g_World.room->TileCount(), 1);
 
   // Replacing the room being played changes its next start only.
   Call("room_assign", {N(0), N(dup)});
@@ -806,7 +806,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
   enter(1);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
-  EXPECT_EQ(Run_Room->creationCodeText, "");
+  EXPECT_EQ(g_World.room->creationCodeText, "");
 }
 
 TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {

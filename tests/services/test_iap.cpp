@@ -13,7 +13,7 @@ namespace {
 std::vector<EventPairs> g_raised;
 void Capture(int32_t map) {
   EventPairs pairs = PairsOf(map);
-  pairs["<iap_data>"] = std::to_string(g_IapData);
+  pairs["<iap_data>"] = std::to_string(g_World.iapData);
   g_raised.push_back(pairs);
 }
 
@@ -167,7 +167,7 @@ TEST_F(IapTest, ActivationOnThisPlatformEndsUnavailable) {
   ASSERT_EQ(DsLists().Get(ids)->Size(), 2);
   EXPECT_EQ(Show(*DsLists().Get(ids)->GetValue(1)), "gems");
 
-  EXPECT_EQ(g_IapData, -1);
+  EXPECT_EQ(g_World.iapData, -1);
   IAP_ProcessEvents();
   ASSERT_EQ(g_raised.size(), 1u);
   EXPECT_EQ(g_raised[0].at("type"), "0");

@@ -71,7 +71,7 @@ class ErrorTest : public ::testing::Test {
     Error_SetAbortOnEveryError(false);
     Error_ClearAborting();
     g_Options = RunnerOptions{};
-    New_Room = kNewRoomNone;
+    g_Run.newRoom = kNewRoomNone;
     saved = g_ConsoleSettings;
     outPath = ::testing::TempDir() + "error_out_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(outPath.c_str());
@@ -193,7 +193,7 @@ TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
   EXPECT_TRUE(g_forms[0].canIgnore);
   EXPECT_EQ(g_forms[0].text, "\r\n" + std::string(43, '_') + "\r\nfirst");
   EXPECT_FALSE(Error_Aborting());
-  EXPECT_EQ(New_Room, kNewRoomNone);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
   EXPECT_EQ(g_quits, 0);
   EXPECT_EQ(Error_LastText(), "first");
   EXPECT_TRUE(g_ErrorOccurred);
@@ -205,7 +205,7 @@ TEST_F(ErrorTest, AbortChosenStopsTheLoopOnce) {
   g_formAnswer = 1;  // Abort
   Error_Show_Action("boom", false);
   EXPECT_TRUE(Error_Aborting());
-  EXPECT_EQ(New_Room, kNewRoomQuit);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
   EXPECT_EQ(g_quits, 1);
   // Later reports in the same step are dropped: no second form, no second quit.
   Error_Show_Action("again", true);

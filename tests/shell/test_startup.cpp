@@ -66,7 +66,7 @@ int g_firstDraw = -1;
 void FakeRunStart() {
   g_firstDraw = CRand_Next();  // the game starts on the seeded C generator
   Run_StartTiming();
-  Run_Running = true;
+  g_Run.running = true;
   g_calls.push_back("runStart");
 }
 int32_t g_functionsDuringRun = -1;
@@ -80,7 +80,7 @@ void FakeTick() {
       g_requestSecondGame = false;
       Runner_RequestGame("/games/second \"-output\" x.win", "/save/second/", "/games/first.win");
     }
-    Run_Running = false;
+    g_Run.running = false;
   }
 }
 void FakeEndGame() { g_calls.push_back("endGame"); }
