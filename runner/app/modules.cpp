@@ -44,6 +44,7 @@
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
+#include "runner/package/current_package.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
 #include "runner/services/achievement_cache.h"
@@ -345,6 +346,25 @@ void InstallNetHost() {
   Net_SetHooks(net);
 }
 
+// A script's index by name, first match, from the running package's script
+// table. The world's script list is built from that table at the same indices,
+// and the table is there already while a bytecode game's function names are
+// bound, which happens before the world is prepared.
+int32_t FindPackageScript(const char* name) {
+  const package::Package* pkg = CurrentPackage();
+  if (!pkg || !name) return -1;
+  const package::Slots<package::Script>& scripts = pkg->game().scripts;
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    if (scripts[i] && scripts[i]->name == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool PackageRunsBytecode() {
+  const package::Package* pkg = CurrentPackage();
+  return pkg && pkg->game().HasBytecode();
+}
+
 // The core's boundary: runtime errors reach the error reporter; a fatal error
 // of a child game ends that game, which returns to the one that started it,
 // and any other ends the process after the exit flushes.
@@ -354,7 +374,9 @@ void InstallCoreHost() {
   host.endChildGame = Command_GameEnd;
   host.exitProcess = [](int code) { Runner_ExitProcess(code); };
   host.randomClock = RandomizeClock;
+  host.find.findScript = FindPackageScript;
   host.find.findExtensionFunction = Extension_FindFunction;
+  host.find.gameRunsBytecode = PackageRunsBytecode;
   Core_InstallHost(host);
 }
 
