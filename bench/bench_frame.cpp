@@ -304,7 +304,7 @@ void StartProgram(const std::string& path, Code code) {
     std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
     std::abort();
   }
-  g_SleepEnabled = false;
+  Pacing_SetSleepEnabled(false);
 }
 
 void StopProgram() {
@@ -316,7 +316,7 @@ void StopProgram() {
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
   Paths_ResetRun();
-  g_SleepEnabled = true;
+  Pacing_SetSleepEnabled(true);
 }
 
 void BM_Frame(benchmark::State& state, Code code) {

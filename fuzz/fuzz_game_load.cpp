@@ -98,7 +98,7 @@ bool Load(const uint8_t* data, size_t size) {
 // with instances of the game's objects.
 bool StartOnce() {
   g_Options.noErrorForm = true;
-  g_ConsoleSettings.headless = true;  // the refusal notices would only slow the run
+  g_Console.settings.headless = true;  // the refusal notices would only slow the run
   // A runtime error ends nothing here: the reader's refusals are what is checked.
   Runner_InstallModules();
   CoreHostInterface host = CoreHost();

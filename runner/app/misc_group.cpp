@@ -219,7 +219,7 @@ void Register(const Entry (&entries)[N]) {
 
 void Misc_ShowDebugMessage(const RValue* value) {
   if ((value->kind & KIND_MASK) == KIND_STRING) {
-    OutputConsole->Output("%s\n", RValue_GetText(value));
+    g_Console.output->Output("%s\n", RValue_GetText(value));
     return;
   }
   int32_t capacity = 256;
@@ -227,7 +227,7 @@ void Misc_ShowDebugMessage(const RValue* value) {
   char* cursor = start;
   *cursor = '\0';
   RValue_AppendText(&cursor, &start, &capacity, value);
-  OutputConsole->Output("%s\n", start);
+  g_Console.output->Output("%s\n", start);
   MemoryManager::Free(start);
 }
 

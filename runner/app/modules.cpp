@@ -105,7 +105,7 @@ void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 
 // The interpreter runs every code object that carries bytecode.
 void StartInterpreter() {
-  VM_TraceSwitch = g_Options.trace;
+  g_CodeOptions.trace = g_Options.trace;
   VM_Init();
   // The object model's helper routines close the built-in table.
   JS_RegisterHelperRoutines();
@@ -288,7 +288,7 @@ void StartDebugger() {
   host.writeRunnerState = WriteRunnerState;
   host.writePixels = WritePixels;
   host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
-  host.setPacing = [](bool on) { g_SleepEnabled = on; };
+  host.setPacing = [](bool on) { Pacing_SetSleepEnabled(on); };
   host.setFramesPaused = [](bool paused) { g_World.frame.paused = paused; };
   host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
   host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
@@ -383,7 +383,7 @@ void InstallCoreHost() {
 // Once the game is prepared every hook setter has had its chance to be
 // called: the debug console names the setters of this program and any that
 // nothing installed.
-void ReportHookAudit() { DebugConsole->Output("%s", HookAudit_Report().c_str()); }
+void ReportHookAudit() { g_Console.debug->Output("%s", HookAudit_Report().c_str()); }
 
 void InstallFeatureHooks(ProgramInterface& program) {
   Gamepad_SetEventPoster(PostGamepadEvent);

@@ -221,7 +221,7 @@ BUILTIN_ROUTINE(F_SpriteReplace) {
 }
 
 BUILTIN_ROUTINE(F_SpriteUnsupported) {
-  DebugConsole->Output("unsupported function\n");
+  g_Console.debug->Output("unsupported function\n");
   SetReal(result, -1);
 }
 
@@ -346,7 +346,7 @@ BUILTIN_ROUTINE(F_SpriteSave) {
   if (s->kind == kSpriteVector) return Report("sprite_save: not supported for vector sprites");
   const int32_t frame = s->ReduceFrame(I(args, 1));
   if (frame < 0 || static_cast<size_t>(frame) >= s->bitmaps.size() || !s->bitmaps[frame]) {
-    DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
+    g_Console.debug->Output("sprite_save() failed - no bitmap data available\n");
     return;
   }
   SavePixels(file, *s->bitmaps[frame]);
@@ -374,7 +374,7 @@ BUILTIN_ROUTINE(F_SpriteSaveStrip) {
   for (int32_t f = 0; f < s->frameCount; ++f) {
     const CBitmap32* frame = static_cast<size_t>(f) < s->bitmaps.size() ? s->bitmaps[f].get() : nullptr;
     if (!frame || frame->GetWidth() != w || frame->GetHeight() != h) {
-      DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+      g_Console.debug->Output("sprite_save_strip() failed - Missing bitmap data\n");
       return;
     }
     for (int32_t y = 0; y < h; ++y) {
@@ -438,10 +438,10 @@ BUILTIN_ROUTINE(F_Prefetch) {
   SetReal(result, -1);
   switch (Kind::Run(index)) {
     case Fetch::kMissing:
-      DebugConsole->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index);
+      g_Console.debug->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index);
       return SetReal(result, 0);
     case Fetch::kUnsupported:
-      DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kOne, index);
+      g_Console.debug->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kOne, index);
       return;
     case Fetch::kDone:
       return SetReal(result, 0);
@@ -459,27 +459,27 @@ template <class Kind>
 BUILTIN_ROUTINE(F_PrefetchMulti) {
   SetReal(result, -1);
   if (argc < 1 || args[0].Kind() != KIND_ARRAY) {
-    DebugConsole->Output("%s: parameter should be array of sprite indices\n", Kind::kMany);
+    g_Console.debug->Output("%s: parameter should be array of sprite indices\n", Kind::kMany);
     return;
   }
   const RefArray* array = args[0].arr;
   if (!array || array->rowCount < 1 || !array->rows) {
-    DebugConsole->Output("%s: array parameter invalid\n", Kind::kMany);
+    g_Console.debug->Output("%s: array parameter invalid\n", Kind::kMany);
     return;
   }
   const ArrayRow& row = array->rows[0];
   for (int32_t k = 0; k < row.length; ++k) {
     const RValue& entry = row.items[k];
     if (!IsNumber(entry)) {
-      DebugConsole->Output("%s: array entry %d has wrong type\n", Kind::kMany, k);
+      g_Console.debug->Output("%s: array entry %d has wrong type\n", Kind::kMany, k);
       continue;
     }
     const int32_t index = RValue_ToInt32(&entry);
     const Fetch done = Kind::Run(index);
     if (done == Fetch::kMissing) {
-      DebugConsole->Output("%s: %s id %d not found\n", Kind::kMany, Kind::kNoun, index);
+      g_Console.debug->Output("%s: %s id %d not found\n", Kind::kMany, Kind::kNoun, index);
     } else if (done == Fetch::kUnsupported) {
-      DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kMany, index);
+      g_Console.debug->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kMany, index);
       return;
     }
   }
@@ -667,7 +667,7 @@ BUILTIN_ROUTINE(F_BackgroundSave) {
   if (!b || !file) return Report("Trying to save non-existing background bitmap.");
   if (!b->GetBitmap()) b->MakeBitmapFromPage();
   if (!b->GetBitmap()) {
-    DebugConsole->Output("background_save() failed - no bitmap data available\n");
+    g_Console.debug->Output("background_save() failed - no bitmap data available\n");
     return;
   }
   SavePixels(file, *b->GetBitmap());
@@ -873,10 +873,10 @@ BUILTIN_ROUTINE(F_ScriptExecute) {
     RValue_Copy(&copies[i], &args[i + 1]);
   }
   RValue local = MakeUndefined();
-  const int32_t savedCount = ArgumentCount;
-  ArgumentCount = count;
+  const int32_t savedCount = g_Call.argumentCount;
+  g_Call.argumentCount = count;
   Script_Perform(index, self, other, count, copies, &local);
-  ArgumentCount = savedCount;
+  g_Call.argumentCount = savedCount;
   RValue_Free(result);
   *result = MakeUndefined();
   RValue_Copy(result, &local);
@@ -1044,7 +1044,7 @@ BUILTIN_ROUTINE(F_TimelineMaxMoment) {
   const CTimeline* t = Timeline_Find(I(args, 0));
   SetReal(result, t && !t->moments.empty() ? t->moments.back().time : -1);
 }
-BUILTIN_ROUTINE(F_TimelineMomentAdd) { DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
+BUILTIN_ROUTINE(F_TimelineMomentAdd) { g_Console.debug->Output("timeline_moment_add :: deprecated function\n"); }
 BUILTIN_ROUTINE(F_TimelineMomentAddScript) {
   CTimeline* t = Timeline_Find(I(args, 0));
   const int32_t step = I(args, 1);
@@ -1159,7 +1159,7 @@ BUILTIN_ROUTINE(F_ObjectEventClear) {
     Object_Lists_Build();
   }
 }
-BUILTIN_ROUTINE(F_ObjectEventAdd) { DebugConsole->Output("object_event_add :: deprecated function\n"); }
+BUILTIN_ROUTINE(F_ObjectEventAdd) { g_Console.debug->Output("object_event_add :: deprecated function\n"); }
 
 // ---- rooms ----
 

@@ -361,12 +361,12 @@ void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t
 }
 
 void DebugOverlay_DumpFPS() {
-  if (!DebugConsole) return;
+  if (!g_Console.debug) return;
   const OverlayFrameStats& s = g_o.stats;
-  DebugConsole->Output("---------------------------------------------------------------\n");
-  DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
-  DebugConsole->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
-  DebugConsole->Output("---------------------------------------------------------------\n");
+  g_Console.debug->Output("---------------------------------------------------------------\n");
+  g_Console.debug->Output("minFPS, maxFPS, avgFPS\n");
+  g_Console.debug->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
+  g_Console.debug->Output("---------------------------------------------------------------\n");
 }
 
 int32_t DebugOverlay_SectionCount() { return g_o.count; }

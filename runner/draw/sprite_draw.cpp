@@ -32,7 +32,7 @@ bool InView(float x, float y, double rx, double ry) {
 }
 
 void ReportFailure(const CSprite* s) {
-  if (DebugConsole) DebugConsole->Output("Error attempting to draw sprite %s\n", s->name.c_str());
+  if (g_Console.debug) g_Console.debug->Output("Error attempting to draw sprite %s\n", s->name.c_str());
 }
 
 // Draws a bitmap frame through its page entry or its texture; false when neither works.

@@ -182,7 +182,7 @@ class WorldHost final : public PhysicsHost {
 
   void ReportError(const char* text, bool fatal) override { Console_ReportError(text, fatal); }
   void DebugPrint(const char* text) override {
-    if (DebugConsole) DebugConsole->Output("%s", text);
+    if (g_Console.debug) g_Console.debug->Output("%s", text);
   }
 
   std::unordered_map<const CRoom*, std::unique_ptr<CPhysicsWorld>> worlds_;

@@ -77,7 +77,7 @@ void RunOneDeferred() {
   if (g_deferred.empty()) return;
   std::unique_ptr<CDS_Map> request = std::move(g_deferred.front());
   g_deferred.pop_front();
-  OutputConsole->Output("BILLING: Executing deferred request=%d\n", static_cast<int32_t>(RealIn(request.get(), "type", -1)));
+  g_Console.output->Output("BILLING: Executing deferred request=%d\n", static_cast<int32_t>(RealIn(request.get(), "type", -1)));
   IAP_ExecuteRequest(std::move(request));
 }
 void Available() {
@@ -145,7 +145,7 @@ void HandleConsumeEvent(CDS_Map* map) {
     }
   }
   if (product && consumed) {
-    OutputConsole->Output("BILLING(R): Product %s has been consumed\n", product->c_str());
+    g_Console.output->Output("BILLING(R): Product %s has been consumed\n", product->c_str());
     IAP_InvalidatePurchase(product->c_str(), token ? token->c_str() : nullptr);
   }
   AddKey(map, "product", 0, product ? product->c_str() : nullptr);
@@ -216,7 +216,7 @@ void IAP_InvalidatePurchase(const char* productId, const char* token) {
   for (size_t i = 0; i < g_purchases.size(); ++i) {
     const IAPPurchase* p = g_purchases[i].get();
     if (!p || !SameText(p->product, productId) || !SameText(p->token, token)) continue;
-    OutputConsole->Output("BILLING(R): Invalidating purchase %d\n", static_cast<int32_t>(i));
+    g_Console.output->Output("BILLING(R): Invalidating purchase %d\n", static_cast<int32_t>(i));
     g_purchases[i].reset();
   }
 }
@@ -256,16 +256,16 @@ void IAP_SubmitRequest(std::unique_ptr<CDS_Map> request, bool activate) {
     case kIapNotActivated:
     case kIapUnavailable:
       if (activate) return IAP_ExecuteRequest(std::move(request));
-      OutputConsole->Output("BILLING: Request ignored; Store is not available\n");
+      g_Console.output->Output("BILLING: Request ignored; Store is not available\n");
       return;
     case kIapLoading:
     case kIapBusy:
-      OutputConsole->Output("BILLING: Request deferred, store isn't available right now\n");
+      g_Console.output->Output("BILLING: Request deferred, store isn't available right now\n");
       g_deferred.push_back(std::move(request));
       return;
     case kIapAvailable:
       if (!activate) return IAP_ExecuteRequest(std::move(request));
-      OutputConsole->Output("BILLING: Activate request ignored; Store has already loaded\n");
+      g_Console.output->Output("BILLING: Activate request ignored; Store has already loaded\n");
       return;
     default:
       return;
@@ -412,7 +412,7 @@ BUILTIN_ROUTINE(F_IapAcquire) {
     const std::string name = argc > 0 && args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0])
                              : argc > 0 && args[0].Kind() == KIND_REAL ? std::to_string(VXGetInt32(args, 0))
                                                                        : std::string();
-    OutputConsole->Output("BILLING(R): Error, product %s does not exist\n", name.c_str());
+    g_Console.output->Output("BILLING(R): Error, product %s does not exist\n", name.c_str());
     return;
   }
   const OptText id = g_products[static_cast<size_t>(product)]->id;
@@ -427,7 +427,7 @@ BUILTIN_ROUTINE(F_IapAcquire) {
 }
 BUILTIN_ROUTINE(F_IapConsume) {
   const int32_t product = argc > 0 ? IAP_FindProduct(args[0]) : -1;
-  if (product < 0) return OutputConsole->Output("BILLING(R): Error, product %d does not exist\n", product);
+  if (product < 0) return g_Console.output->Output("BILLING(R): Error, product %d does not exist\n", product);
   const OptText& id = g_products[static_cast<size_t>(product)]->id;
   IAP_SubmitRequest(IAP_BuildMap({{"type", 2, nullptr}, {"product", 0, id ? id->c_str() : nullptr}}), false);
 }

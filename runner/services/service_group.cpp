@@ -80,7 +80,7 @@ BUILTIN_ROUTINE(F_AchievementAvailable) {
 }
 BUILTIN_ROUTINE(F_AchievementEvent) {
   (void)VXGetString(args, 0);
-  OutputConsole->Output("Calling F_Vexo_AchievementEvent\n");
+  g_Console.output->Output("Calling F_Vexo_AchievementEvent\n");
   *result = MakeReal(0);
 }
 BUILTIN_ROUTINE(F_AchievementMapLeaderboard) {
@@ -119,10 +119,10 @@ BUILTIN_ROUTINE(F_CloudFileSave) {
   std::string path;
   if (name && LoadSave_SaveFileExists(name)) path = LoadSave_SavePath(name);
   else if (name && LoadSave_BundleFileExists(name)) path = LoadSave_BundlePath(name);
-  if (path.empty()) return DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name ? name : "");
+  if (path.empty()) return g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", name ? name : "");
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(path, bytes)) {
-    return DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+    return g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
   }
   (void)VXGetString(args, 1);  // the description; this platform keeps no cloud copy
   *result = MakeReal(Async_NextId());
@@ -164,8 +164,8 @@ BUILTIN_ROUTINE(F_AnalyticsEventExt) {
 
 // ---- Windows Phone live tiles ----
 void TileLine(bool fits, const char* usage) {
-  if (fits) DebugConsole->Output("Windows Phone functionality not supported on this platform\n");
-  else DebugConsole->Output("incorrect arguments to %s\n", usage);
+  if (fits) g_Console.debug->Output("Windows Phone functionality not supported on this platform\n");
+  else g_Console.debug->Output("incorrect arguments to %s\n", usage);
 }
 template <const char* Usage, char Kind>
 BUILTIN_ROUTINE(F_Tile) {

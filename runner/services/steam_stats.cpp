@@ -40,12 +40,12 @@ class UserStatCallbacks {
   void OnUserStatsReceived(steam::UserStatsReceived* r);
   void OnUserStatsStored(steam::UserStatsStored* r) {
     if (!IsThisGame(r->gameId)) return;
-    if (r->result == steam::kResultOk) DebugConsole->Output("StoreStats - success\n");
-    else if (r->result == steam::kResultInvalidParam) DebugConsole->Output("StoreStats - some failed to validate\n");
-    else DebugConsole->Output("Error storing stats\n");
+    if (r->result == steam::kResultOk) g_Console.debug->Output("StoreStats - success\n");
+    else if (r->result == steam::kResultInvalidParam) g_Console.debug->Output("StoreStats - some failed to validate\n");
+    else g_Console.debug->Output("Error storing stats\n");
   }
   void OnUserAchievementStored(steam::UserAchievementStored* r) {
-    if (IsThisGame(r->gameId)) DebugConsole->Output("achievement store SUCCESS\n");
+    if (IsThisGame(r->gameId)) g_Console.debug->Output("achievement store SUCCESS\n");
   }
   CCallback<UserStatCallbacks, steam::UserStatsStored> m_stored;
   CCallback<UserStatCallbacks, steam::UserAchievementStored> m_achievementStored;
@@ -59,10 +59,10 @@ bool g_storePending = false;
 void UserStatCallbacks::OnUserStatsReceived(steam::UserStatsReceived* r) {
   if (!IsThisGame(r->gameId)) return;
   if (r->result == steam::kResultOk) {
-    DebugConsole->Output("Received stats and achievements from Steam\n");
+    g_Console.debug->Output("Received stats and achievements from Steam\n");
     g_statsReady = true;
   } else {
-    DebugConsole->Output("RequestStats - failed: %d\n", r->result);
+    g_Console.debug->Output("RequestStats - failed: %d\n", r->result);
   }
 }
 
@@ -132,10 +132,10 @@ class CLeaderboardUploadHandler final
     const char* name = stats ? stats->GetLeaderboardName(r->board) : nullptr;
     if (!name) name = "";
     const bool success = !ioFailure && r->success;
-    if (ioFailure) DebugConsole->Output("IO Error uploading score %d to \"%s\"\n", r->score, name);
-    else if (!r->success) DebugConsole->Output("Failed to upload score %d to \"%s\"\n", r->score, name);
-    else if (r->scoreChanged) DebugConsole->Output("uploaded score %d to lb %s - score was updated\n", r->score, name);
-    else DebugConsole->Output("uploaded score %d to lb %s - score was not updated\n", r->score, name);
+    if (ioFailure) g_Console.debug->Output("IO Error uploading score %d to \"%s\"\n", r->score, name);
+    else if (!r->success) g_Console.debug->Output("Failed to upload score %d to \"%s\"\n", r->score, name);
+    else if (r->scoreChanged) g_Console.debug->Output("uploaded score %d to lb %s - score was updated\n", r->score, name);
+    else g_Console.debug->Output("uploaded score %d to lb %s - score was not updated\n", r->score, name);
     const int32_t map = DsMapCreate();
     DsMapAddString(map, "event_type", "leaderboard_upload");
     DsMapAddString(map, "lb_name", name);
@@ -156,11 +156,11 @@ class CLeaderboardDownloadHandler final
  private:
   void OnResult(steam::LeaderboardScoresDownloaded* r, bool ioFailure) override {
     HTTP_REQ_CONTEXT* request = FindRequest(m_requestId);
-    if (!request) return DebugConsole->Output("ERROR: failed to identify context for leaderboard download result\n");
+    if (!request) return g_Console.debug->Output("ERROR: failed to identify context for leaderboard download result\n");
     auto* block = static_cast<DownloadBlock*>(request->userData);
     request->status = ASYNC_FINISHED;
     if (ioFailure) {
-      DebugConsole->Output("Download leaderboard scores: IO Failure\n");
+      g_Console.debug->Output("Download leaderboard scores: IO Failure\n");
       block->failed = true;
       return;
     }
@@ -168,7 +168,7 @@ class CLeaderboardDownloadHandler final
     const char* name = stats ? stats->GetLeaderboardName(r->board) : nullptr;
     block->name = BoundedName(name);
     const int32_t count = std::clamp(r->entryCount, 0, kMaxEntries);
-    DebugConsole->Output("got scores for lb:%s %d entries\n", block->name.c_str(), count);
+    g_Console.debug->Output("got scores for lb:%s %d entries\n", block->name.c_str(), count);
     for (int32_t i = 0; stats && i < count; ++i) {
       DownloadBlock::Entry e{};
       e.details.assign(kMaxDetails, 0);
@@ -230,17 +230,17 @@ class CLeaderboardFindHandler final : public PendingHandler {
 void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioFailure) {
   LeaderboardCacheEntry* entry = FindBoard(m_name.c_str());
   if (!entry) {
-    DebugConsole->Output("ERROR: failed to find entry for leaderboard: %s\n", m_name.c_str());
+    g_Console.debug->Output("ERROR: failed to find entry for leaderboard: %s\n", m_name.c_str());
     delete this;
     return;
   }
   if (ioFailure) {
-    DebugConsole->Output("IO Error finding leaderboard \"%s\" - retrying\n", m_name.c_str());
+    g_Console.debug->Output("IO Error finding leaderboard \"%s\" - retrying\n", m_name.c_str());
     Start(this);
     return;
   }
   if (!r->found) {
-    DebugConsole->Output("Failed to find leaderboard \"%s\"\n", m_name.c_str());
+    g_Console.debug->Output("Failed to find leaderboard \"%s\"\n", m_name.c_str());
     for (auto it = g_queue.begin(); it != g_queue.end();) {
       if (!SameName(it->name, m_name.c_str())) {
         ++it;
@@ -253,7 +253,7 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
     delete this;
     return;
   }
-  DebugConsole->Output("found leaderboard: %s\n", m_name.c_str());
+  g_Console.debug->Output("found leaderboard: %s\n", m_name.c_str());
   entry->handle = r->board;
   entry->found = true;
   entry->findInProgress = false;
@@ -264,10 +264,10 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
       continue;
     }
     if (it->post) {
-      DebugConsole->Output("Sending queued LB post: %s, %d \n", it->name.c_str(), it->score);
+      g_Console.debug->Output("Sending queued LB post: %s, %d \n", it->name.c_str(), it->score);
       Upload(board->handle, it->score, it->postId, it->details);
     } else {
-      DebugConsole->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", it->name.c_str(), it->requestId, it->type,
+      g_Console.debug->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", it->name.c_str(), it->requestId, it->type,
                            it->start, it->end);
       Download(board->handle, *it);
     }
@@ -405,7 +405,7 @@ BUILTIN_ROUTINE(F_SteamCreateLeaderboard) {
   const int32_t sort = VXGetInt32(args, 1);
   const int32_t display = VXGetInt32(args, 2);
   *result = MakeReal(0);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Create leaderboard failed: must be logged on\n");
+  if (!Steam_LoggedOn()) return g_Console.debug->Output("Create leaderboard failed: must be logged on\n");
   LeaderboardCacheEntry* entry = FindBoard(name.c_str());
   if (!entry) {
     LeaderboardCacheEntry fresh;
@@ -428,15 +428,15 @@ void UploadScore(RValue* result, RValue* args, bool withBuffer) {
   request.score = VXGetInt32(args, 1);
   const int32_t bufferIndex = withBuffer ? VXGetInt32(args, 2) : -1;
   *result = MakeReal(-1);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Upload score failed: must be logged on\n");
+  if (!Steam_LoggedOn()) return g_Console.debug->Output("Upload score failed: must be logged on\n");
   if (withBuffer) {
     IBuffer* buffer = Buffer_Lookup(bufferIndex);
     if (!buffer) {
-      DebugConsole->Output("buffer index %d does not exist - no data will be uploaded\n", bufferIndex);
+      g_Console.debug->Output("buffer index %d does not exist - no data will be uploaded\n", bufferIndex);
     } else {
       int32_t size = std::max(buffer->GetUsedSize(), 0);
       if (size > kMaxDetailBytes) {
-        DebugConsole->Output(
+        g_Console.debug->Output(
             "steam_upload_score_buffer: requested upload of %d bytes was truncated to max of 256 bytes\n", size);
         size = kMaxDetailBytes;
       }
@@ -471,7 +471,7 @@ BUILTIN_ROUTINE(F_SteamDownloadScores) {
     request.end = VXGetInt32(args, 2);
   }
   *result = MakeReal(-1);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Download scores failed: must be logged on\n");
+  if (!Steam_LoggedOn()) return g_Console.debug->Output("Download scores failed: must be logged on\n");
   auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, DownloadResult, DownloadCleanup, new DownloadBlock(), false);
   request.requestId = record->id;
   *result = MakeReal(record->id);
@@ -520,7 +520,7 @@ void SteamUserStats_Shutdown() {
 
 void SteamUserStats_Update() {
   if (!g_statsReady || !g_storePending) return;
-  DebugConsole->Output("StoreStats called\n");
+  g_Console.debug->Output("StoreStats called\n");
   steam::IUserStats* s = SteamUserStats();
   g_storePending = !(s && s->StoreStats());
 }

@@ -21,7 +21,7 @@ class CSteamFriendsCallbacks {
  private:
   void OnGameOverlayActivated(steam::GameOverlayActivated* record) {
     overlayActive = record->active != 0;
-    DebugConsole->Output(overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
+    g_Console.debug->Output(overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
   }
   CCallback<CSteamFriendsCallbacks, steam::GameOverlayActivated> m_overlay;
 };
@@ -49,9 +49,9 @@ class CFileShareResultHandler final : public OneShotHandler<CFileShareResultHand
  private:
   void OnResult(steam::FileShareResult* record, bool ioFailure) override {
     if (m_forPublish) return OnPublishFileShared(record->result, ioFailure);
-    if (ioFailure) DebugConsole->Output("File share failed : IO Failure\n");
-    else if (record->result != steam::kResultOk) DebugConsole->Output("File share failed with error: %d\n", record->result);
-    else DebugConsole->Output("File share success\n");
+    if (ioFailure) g_Console.debug->Output("File share failed : IO Failure\n");
+    else if (record->result != steam::kResultOk) g_Console.debug->Output("File share failed with error: %d\n", record->result);
+    else g_Console.debug->Output("File share success\n");
   }
   bool m_forPublish;
 };
@@ -67,8 +67,8 @@ class RemoteStorageCallbacks {
 
  private:
   void OnPublishResult(steam::PublishFileResult* record, bool ioFailure) {
-    if (record->result == steam::kResultOk && !ioFailure) DebugConsole->Output("workshop publish success\n");
-    else DebugConsole->Output("Error publishing to workshop - error code %d\n", record->result);
+    if (record->result == steam::kResultOk && !ioFailure) g_Console.debug->Output("workshop publish success\n");
+    else g_Console.debug->Output("Error publishing to workshop - error code %d\n", record->result);
     publishing = false;
   }
   CCallResult<RemoteStorageCallbacks, steam::PublishFileResult> m_publish;
@@ -79,12 +79,12 @@ RemoteStorageCallbacks* g_storage = nullptr;
 void OnPublishFileShared(int32_t result, bool ioFailure) {
   if (!g_storage) return;
   if (!ioFailure && result == steam::kResultOk) {
-    DebugConsole->Output("File share success\n");
+    g_Console.debug->Output("File share success\n");
   } else if (ioFailure) {
-    DebugConsole->Output("File share failed: IO Failure\n");
+    g_Console.debug->Output("File share failed: IO Failure\n");
     g_storage->shareFailed = true;
   } else {
-    DebugConsole->Output("File share failed with error: %d\n", result);
+    g_Console.debug->Output("File share failed with error: %d\n", result);
     g_storage->shareFailed = true;
   }
   if (--g_storage->pendingShares > 0) return;
@@ -213,7 +213,7 @@ BUILTIN_ROUTINE(F_SteamSendScreenshot) {
   const std::string path = Steam_FindLocalFile(name);
   steam::IScreenshots* shots = SteamScreenshots();
   if (path.empty() || !shots) {
-    DebugConsole->Output("steam_send_screenshot: failed to find file %s\n", name);
+    g_Console.debug->Output("steam_send_screenshot: failed to find file %s\n", name);
     *result = MakeReal(-1);
     return;
   }
@@ -268,10 +268,10 @@ BUILTIN_ROUTINE(F_SteamFileWriteFile) {
   const char* local = Text(args, 1);
   const std::string path = Steam_FindLocalFile(local);
   *result = MakeReal(0);
-  if (path.empty()) return DebugConsole->Output("Failed to find local file %s\n", local);
+  if (path.empty()) return g_Console.debug->Output("Failed to find local file %s\n", local);
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(path, bytes) || bytes.size() > 0x7FFFFFFF) {
-    return DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+    return g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
   }
   *result = MakeReal(CloudWrite(rs, name, bytes.data(), static_cast<int32_t>(bytes.size())) ? 1 : 0);
 }
@@ -281,7 +281,7 @@ BUILTIN_ROUTINE(F_SteamFileRead) {
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   if (!rs) return;
   const char* name = Text(args, 0);
-  if (!rs->FileExists(name)) return DebugConsole->Output("File read failed: file does not exist\n");
+  if (!rs->FileExists(name)) return g_Console.debug->Output("File read failed: file does not exist\n");
   const int32_t size = rs->GetFileSize(name);
   if (size <= 0) return;
   std::vector<char> block(static_cast<size_t>(size) + 1, 0);
@@ -304,11 +304,11 @@ BUILTIN_ROUTINE(F_SteamFileShare) {
   if (!rs) return;
   const char* name = Text(args, 0);
   *result = MakeReal(0);
-  if (!Steam_LoggedOn()) return DebugConsole->Output("File share failed: must be logged on\n");
+  if (!Steam_LoggedOn()) return g_Console.debug->Output("File share failed: must be logged on\n");
   if (!rs->FileExists(name)) {
-    return DebugConsole->Output("File share failed: \"%s\" does not exist, must write first\n", name);
+    return g_Console.debug->Output("File share failed: \"%s\" does not exist, must write first\n", name);
   }
-  DebugConsole->Output("Uploading %s to cloud...\n", name);
+  g_Console.debug->Output("Uploading %s to cloud...\n", name);
   Share(rs, name, false);
   *result = MakeReal(1);
 }
@@ -321,14 +321,14 @@ BUILTIN_ROUTINE(F_SteamPublishWorkshopFile) {
   const char* description = Text(args, 3);
   *result = MakeReal(0);
   if (!g_storage) return;
-  if (g_storage->publishing) return DebugConsole->Output("Workshop publish already in progress...\n");
-  if (!rs->FileExists(file)) return DebugConsole->Output("Write file \"%s\" to remote storage first\n", file);
+  if (g_storage->publishing) return g_Console.debug->Output("Workshop publish already in progress...\n");
+  if (!rs->FileExists(file)) return g_Console.debug->Output("Write file \"%s\" to remote storage first\n", file);
   const bool withPreview = preview[0] != '\0';
   if (withPreview && !rs->FileExists(preview)) {
-    return DebugConsole->Output("Write file \"%s\" to remote storage first\n", preview);
+    return g_Console.debug->Output("Write file \"%s\" to remote storage first\n", preview);
   }
-  if (!Steam_LoggedOn()) return DebugConsole->Output("Workshop publish error - user must be logged on\n");
-  DebugConsole->Output("workshop publish - uploading to cloud...\n");
+  if (!Steam_LoggedOn()) return g_Console.debug->Output("Workshop publish error - user must be logged on\n");
+  g_Console.debug->Output("workshop publish - uploading to cloud...\n");
   // The count is set before the shares start: an answer may only come in a
   // later pump, but never before its share is counted.
   g_storage->pendingShares = withPreview ? 2 : 1;

@@ -60,7 +60,7 @@ int Nearest(RValue* args, int i) { return Num_RoundToInt32(VXGetReal(args, i)); 
 int JoystickIndex(RValue* args) { return VXGetInt32(args, 0) == 2 ? 1 : 0; }
 
 void Unsupported(RValue* result, const char* line, bool clearInput, double value, bool hasValue) {
-  DebugConsole->Output("%s", line);
+  g_Console.debug->Output("%s", line);
   if (hasValue) SetReal(result, value);
   if (clearInput) IO_Clear();
 }
@@ -571,7 +571,7 @@ void Interaction_ShowMessage(const RValue* value) {
 bool Interaction_ShowQuestion(const RValue* value) {
   ModalScope modal;
   const bool yes = platform::GetDialogs().Question(Window_GetCaption(), ShownText(value));
-  DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+  g_Console.debug->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
   IO_Clear();
   return yes;
 }

@@ -21,7 +21,11 @@ constexpr int64_t kMaxSleep = 3'000'000;
 }  // namespace
 
 FramePacing g_Pacing;
-bool g_SleepEnabled = true;
+namespace {
+bool g_sleepEnabled = true;
+}  // namespace
+
+void Pacing_SetSleepEnabled(bool on) { g_sleepEnabled = on; }
 
 int64_t MonotonicClock::NowMicros() {
   timespec ts;
@@ -89,7 +93,7 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
   p.elapsed = p.now - p.frameBase;
   if (Profiler_Running()) p.elapsed -= profilerOverhead;
   p.sleep = Pacing_ComputeSleep(speed, p.elapsed);
-  if (g_SleepEnabled) {
+  if (g_sleepEnabled) {
     ProfileSection section(kProfileRunner, kSectionRoomSpeedSync);
     Timing_SleepWrapper(p.sleep);
   }

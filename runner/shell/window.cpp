@@ -148,7 +148,7 @@ int32_t Window_GetY() {
 int32_t Window_GetWidth() {
   int w = 0, h = 0;
   if (g_GfxWindow.main && !GR_Window_GetClientSize(&w, &h)) {
-    DebugConsole->Output("GetClientRect failed\n");
+    g_Console.debug->Output("GetClientRect failed\n");
     return 0;
   }
   return g_GfxWindow.main ? w : g_GfxProcess.clientWidth;
@@ -382,11 +382,11 @@ BUILTIN_ROUTINE(F_SetApplicationTitle) {
 }
 
 BUILTIN_ROUTINE(F_Win8Stub) {
-  DebugConsole->Output("Windows8 functionality not supported\n");
+  g_Console.debug->Output("Windows8 functionality not supported\n");
   *result = MakeReal(0);
 }
 BUILTIN_ROUTINE(F_PushLocalNotification) {
-  DebugConsole->Output("Push notification functionality not supported on this platform\n");
+  g_Console.debug->Output("Push notification functionality not supported on this platform\n");
   *result = MakeReal(0);
 }
 BUILTIN_ROUTINE(F_PushNone) { *result = MakeReal(-1); }
@@ -443,7 +443,7 @@ void InitWin8Functions() {
 }
 
 void InitPushFunctions() {
-  DebugConsole->Output("InitPushFunctions...");
+  g_Console.debug->Output("InitPushFunctions...");
   static const GroupEntry kPush[] = {
       {"push_local_notification", F_PushLocalNotification, 4},
       {"push_get_first_local_notification", F_PushNone, 1},

@@ -632,7 +632,7 @@ int32_t MainLoopTick() {
           SwitchRoom(g_Run.newRoom);
         } else {
           // No room has a negative index and no other code exists: drop it.
-          DebugConsole->Output("Ignoring unknown room change code %d\n", g_Run.newRoom);
+          g_Console.debug->Output("Ignoring unknown room change code %d\n", g_Run.newRoom);
           g_Run.newRoom = kNewRoomNone;
         }
         break;

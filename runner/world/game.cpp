@@ -70,7 +70,7 @@ void Run_Start() {
     g_Run.running = true;
     g_World.frame.paused = true;
     Run_StartTiming();
-    OutputConsole->Output("...Waiting for debugger to connect...\n");
+    g_Console.output->Output("...Waiting for debugger to connect...\n");
     Frame_ResetClock();
     return;
   }
@@ -81,14 +81,14 @@ void Run_Start() {
   g_Run.running = true;
   g_World.frame.paused = false;
   Run_StartTiming();
-  DebugConsole->Output("**********************************.\n");
-  DebugConsole->Output("Entering main loop.\n");
-  DebugConsole->Output("**********************************.\n");
+  g_Console.debug->Output("**********************************.\n");
+  g_Console.debug->Output("Entering main loop.\n");
+  g_Console.debug->Output("**********************************.\n");
   Frame_ResetClock();
 }
 
 void StartGame() {
-  DebugConsole->Output("StartGame()\n");
+  g_Console.debug->Output("StartGame()\n");
   Object_Lists_Build();
   BuiltinVar_Score().score = 0;
   BuiltinVar_Score().lives = -1;
@@ -106,8 +106,8 @@ void StartGame() {
     EndRoom(false);
     StartRoom(g_Run.newRoom, false);
   }
-  DebugConsole->Output("StartGame() - DONE\n");
-  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
+  g_Console.debug->Output("StartGame() - DONE\n");
+  g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
                        static_cast<unsigned long>(MemoryManager::BytesInUse()));
 }
 

@@ -341,11 +341,11 @@ bool GameLoad_Pending() { return g_queued >= 0; }
 
 bool GameLoad_QueueBuffer(int32_t bufferId) {
   if (g_queued >= 0) {
-    DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+    g_Console.debug->Output("WARNING: Load game being ignored due to load game already queued\n");
     return false;
   }
   if (!Buffer_Lookup(bufferId)) {
-    DebugConsole->Output("WARNING: No buffer available for %d\n", bufferId);
+    g_Console.debug->Output("WARNING: No buffer available for %d\n", bufferId);
     return false;
   }
   g_queued = bufferId;
@@ -354,14 +354,14 @@ bool GameLoad_QueueBuffer(int32_t bufferId) {
 
 bool GameLoad_FromFile(const char* name) {
   if (!name) {
-    DebugConsole->Output("WARNING: Game load failed, null filename passed\n");
+    g_Console.debug->Output("WARNING: Game load failed, null filename passed\n");
     return false;
   }
   std::vector<uint8_t> bytes;
   const bool found = (LoadSave_SaveFileExists(name) && LoadSave_ReadSaveFile(name, bytes)) ||
                      (LoadSave_BundleFileExists(name) && LoadSave_ReadBundleFile(name, bytes));
   if (!found || bytes.size() > 0x7FFFFFFF) {
-    DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
+    g_Console.debug->Output("WARNING: Game load failed, %s not found\n", name);
     return false;
   }
   const int32_t id = Buffer_Create(static_cast<int32_t>(bytes.size()), kGrowBuffer, 1);
@@ -404,7 +404,7 @@ bool GameLoad_ProcessQueued() {
       IO_LoadVirtualButtons(b);
       loaded = true;
     } else {
-      DebugConsole->Output("WARNING: Game load failed, %s\n", error);
+      g_Console.debug->Output("WARNING: Game load failed, %s\n", error);
     }
   }
   DeleteFileBuffer();

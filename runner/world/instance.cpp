@@ -222,7 +222,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
 }
 
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
-  if (count != slotCount) DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  if (count != slotCount) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   AssignSlots(values, count);
 }
 

@@ -35,12 +35,12 @@ bool CEvent::LoadFromChunk(int32_t codeIndex) {
 }
 
 void CEvent::Execute(CInstance* self, CInstance* other) {
-  bool relative = ArgumentRelative;
-  ArgumentRelative = false;
+  bool relative = g_Call.argumentRelative;
+  g_Call.argumentRelative = false;
   RValue scratch = MakeUndefined();
   Code_ExecuteEvent(self, other, code, &scratch, 0);
   RValue_Release(&scratch);
-  ArgumentRelative = relative;
+  g_Call.argumentRelative = relative;
 }
 
 // ---------------------------------------------------------------------------
@@ -113,7 +113,7 @@ bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex)
   for (int type = 0; type < kEventTypeCount; ++type) {
     for (const package::Event& e : record.events[type]) {
       if (e.subtype >= limit) {
-        DebugConsole->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type, e.subtype);
+        g_Console.debug->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type, e.subtype);
         continue;
       }
       auto* event = new CEvent();
@@ -294,7 +294,7 @@ void Object_LinkParents() {
       bool loop = false;
       for (const CObject* s : seen) loop = loop || s == p->parent;
       if (loop) {
-        DebugConsole->Output("Object %s: parent %s closes a loop; the parent link is ignored\n", p->name.c_str(),
+        g_Console.debug->Output("Object %s: parent %s closes a loop; the parent link is ignored\n", p->name.c_str(),
                              p->parent->name.c_str());
         p->parent = nullptr;
         break;

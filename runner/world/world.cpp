@@ -124,7 +124,7 @@ bool World_LoadGame(const package::Game& game) {
 bool World_PrepareGame() {
   package::Package* pkg = CurrentPackage();
   if (!pkg) {
-    DebugConsole->Output("PrepareGame: no game package is loaded\n");
+    g_Console.debug->Output("PrepareGame: no game package is loaded\n");
     return false;
   }
   return World_LoadGame(pkg->game());

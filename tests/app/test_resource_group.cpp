@@ -378,7 +378,7 @@ int g_seenArgc = -1;
 int32_t g_seenArgumentCount = -1;
 RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   g_seenArgc = argc;
-  g_seenArgumentCount = ArgumentCount;
+  g_seenArgumentCount = g_Call.argumentCount;
   RValue_SetString(result, argc > 0 && args[0]->Kind() == KIND_STRING ? RValue_GetText(args[0]) : "none");
   return result;
 }
@@ -386,7 +386,7 @@ RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue
 TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResult) {
   Script_Set(3, new CScript("scr_record"));
   Script_SetFunction(3, RecordingScript);
-  ArgumentCount = 2;
+  g_Call.argumentCount = 2;
   RValue text = S("passed along");
   std::vector<RValue> args{N(3)};
   for (int k = 0; k < 19; ++k) {
@@ -399,7 +399,7 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
     Call call("script_execute", args);
     EXPECT_EQ(g_seenArgc, 15);
     EXPECT_EQ(g_seenArgumentCount, 15);
-    EXPECT_EQ(ArgumentCount, 2);  // restored
+    EXPECT_EQ(g_Call.argumentCount, 2);  // restored
     EXPECT_EQ(call.Text(), "passed along");
     // The copies made for the script are released again.
     EXPECT_EQ(text.str->references, before);

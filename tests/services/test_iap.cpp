@@ -20,8 +20,8 @@ void Capture(int32_t map) {
 class IapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_output = OutputConsole;
-    OutputConsole = &output;
+    m_output = g_Console.output;
+    g_Console.output = &output;
     g_Options.noErrorForm = true;
     Error_ClearAborting();
     Function_Free();
@@ -36,7 +36,7 @@ class IapTest : public ::testing::Test {
     Ds_DestroyAll();
     Function_Free();
     Error_ClearAborting();
-    OutputConsole = m_output;
+    g_Console.output = m_output;
   }
   // A script map of product fields.
   static int32_t ProductMap(std::initializer_list<std::pair<const char*, RValue>> fields) {

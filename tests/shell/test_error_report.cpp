@@ -72,14 +72,14 @@ class ErrorTest : public ::testing::Test {
     Error_ClearAborting();
     g_Options = RunnerOptions{};
     g_Run.newRoom = kNewRoomNone;
-    saved = g_ConsoleSettings;
+    saved = g_Console.settings;
     outPath = ::testing::TempDir() + "error_out_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(outPath.c_str());
-    g_ConsoleSettings.headless = true;
-    g_ConsoleSettings.outputFile = outPath.c_str();
+    g_Console.settings.headless = true;
+    g_Console.settings.outputFile = outPath.c_str();
   }
   void TearDown() override {
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
     Runner_InstallProgram({});
     Interpreter_Install({});
     Error_SetFormRunner(nullptr);
@@ -196,7 +196,7 @@ TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
   EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
   EXPECT_EQ(g_quits, 0);
   EXPECT_EQ(Error_LastText(), "first");
-  EXPECT_TRUE(g_ErrorOccurred);
+  EXPECT_TRUE(g_ErrorState.reported);
   EXPECT_EQ(IO_GetCurrentKey(), 0);  // input starts afresh after the form
   EXPECT_EQ(ReadFile(outPath), "ERROR!!! :: first\n");
 }
