@@ -15,15 +15,13 @@ MonotonicClock g_monotonic;
 ClockSource* g_clock = &g_monotonic;
 int64_t g_start = 0;
 int32_t g_marginMs = 10;
+bool g_sleepEnabled = true;
 
 constexpr int64_t kMaxSleep = 3'000'000;
 
 }  // namespace
 
 FramePacing g_Pacing;
-namespace {
-bool g_sleepEnabled = true;
-}  // namespace
 
 void Pacing_SetSleepEnabled(bool on) { g_sleepEnabled = on; }
 
