@@ -34,7 +34,7 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
 // One ten-second 8 kHz mono WAVE sound in SOND and AUDO bodies.
 void StartEngine() {
   setenv("ALSOFT_DRIVERS", "null", 0);
-  DebugConsole = &g_quiet;
+  g_Console.debug = &g_quiet;
   std::vector<uint8_t> wav;
   const uint32_t samples = 80000;
   for (const char* c = "RIFF"; *c; ++c) wav.push_back(static_cast<uint8_t>(*c));

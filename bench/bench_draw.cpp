@@ -45,7 +45,7 @@ void BuildWorld(int instances) {
   World_Free();
   World_InstallDirectory();
   Instance_SetSlotCount(g_descriptor.instanceCount);
-  LastInstanceId = 100000 + instances;
+  g_World.lastInstanceId = 100000 + instances;
   Object_Reset(1);
   auto* o = new CObject();
   o->name = "obj_bench";
@@ -68,7 +68,7 @@ void BuildWorld(int instances) {
   room->LoadFromRecord(r);
   Room_ListSet(0, room);
   Room_SetOrder({0});
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
   StartGame();
   for (int i = 0; i < 200; ++i) {
     RoomTile t;
@@ -76,7 +76,7 @@ void BuildWorld(int instances) {
     t.y = static_cast<float>(400 + (i / 40) * 16);
     t.width = t.height = 16;
     t.depth = static_cast<float>(1000 - (i % 3) * 500);
-    Run_Room->AddTile(t);
+    g_World.room->AddTile(t);
   }
 }
 

@@ -326,11 +326,11 @@ void StartProgram(const std::string& path, Code code, Device device) {
   if (device == Device::OpenGL) g_GfxProcess.platform.create = SurfacelessGL;
   CommandLine_Parse({"bench_frame", "-game", path, "-headless"});
   Runner_Init();
-  if (!Runner_Startup() || !Run_Running || !Run_Room) {
+  if (!Runner_Startup() || !g_Run.running || !g_World.room) {
     std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
     std::abort();
   }
-  g_SleepEnabled = false;
+  Pacing_SetSleepEnabled(false);
 }
 
 void StopProgram() {
@@ -342,7 +342,7 @@ void StopProgram() {
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
   Paths_ResetRun();
-  g_SleepEnabled = true;
+  Pacing_SetSleepEnabled(true);
   g_GfxProcess.platform = {};
 }
 
@@ -358,12 +358,12 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   const RunLoopTable* loop = Program().runLoop;
   for (auto _ : state) {
     loop->tick();
-    if (!Run_Running) {
+    if (!g_Run.running) {
       state.SkipWithError("the game ended");
       break;
     }
   }
-  state.counters["instances"] = Run_Room ? Run_Room->active.count : 0;
+  state.counters["instances"] = g_World.room ? g_World.room->active.count : 0;
   // What the last frame asked of the device.
   if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device))
     ReportFrameStats(state, recording->LastFrameStats());

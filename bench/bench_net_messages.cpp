@@ -47,10 +47,10 @@ CInstance* HostRoom() {
     bench_game::LoadGame();
     int32_t room = Room_Count();
     Room_ListSet(room, new CRoom());
-    Run_Running = true;
-    New_Room = kNewRoomNone;
+    g_Run.running = true;
+    g_Run.newRoom = kNewRoomNone;
     StartRoom(room, true);
-    CInstance* c = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    CInstance* c = g_World.room->AddInstance(0, 0, obj::obj_init_level);
     detail::Scope scope(c, c);
     Net_Config().broadcastAddress = 0x7FFFFFFFu;
     Global(g::computer_name) = kHost;

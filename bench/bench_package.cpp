@@ -51,14 +51,14 @@ std::vector<uint8_t> GameSizedPackage() {
 void BM_LoadGameSizedPackage(benchmark::State& state) {
   const std::vector<uint8_t> bytes = GameSizedPackage();
   QuietConsole quiet;
-  tagIConsole* saved = DebugConsole;
-  DebugConsole = &quiet;
+  tagIConsole* saved = g_Console.debug;
+  g_Console.debug = &quiet;
   for (auto _ : state) {
     package::LoadResult r = package::LoadPackage(bytes);
     if (!r.ok()) state.SkipWithError(r.error.fault.c_str());
     benchmark::DoNotOptimize(r);
   }
-  DebugConsole = saved;
+  g_Console.debug = saved;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_LoadGameSizedPackage)->Unit(benchmark::kMillisecond);

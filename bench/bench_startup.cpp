@@ -42,7 +42,7 @@ const RunLoopTable* g_realLoop = nullptr;
 void RunStart() { g_realLoop->runStart(); }
 void FirstTickThenEnd() {
   g_realLoop->tick();
-  Run_Running = false;
+  g_Run.running = false;
 }
 void EndGame() { g_realLoop->endGame(); }
 const RunLoopTable kFirstFrameOnly{RunStart, FirstTickThenEnd, EndGame};

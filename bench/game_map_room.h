@@ -59,11 +59,11 @@ inline CInstance* StartMapRoom(int32_t room) {
                           g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore}) {
     Global(setup) = 0;
   }
-  Run_Running = true;
-  New_Room = kNewRoomNone;
+  g_Run.running = true;
+  g_Run.newRoom = kNewRoomNone;
   StartRoom(room, true);
-  if (Run_Room == nullptr) std::abort();
-  CInstance* self = Run_Room->AddInstance(0, 0, -1);
+  if (g_World.room == nullptr) std::abort();
+  CInstance* self = g_World.room->AddInstance(0, 0, -1);
   detail::Scope scope(self, self);
   Global(g::divider) = 32;
   Global(g::collision_array).Set(0, 0);

@@ -452,7 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block.name = "fuzz_block";
   block.localsCount = kLocals;
   g_block = &block;
-  if (Verbose()) VM_ListCode(block.name, block.vmBuffer, DebugConsole);
+  if (Verbose()) VM_ListCode(block.name, block.vmBuffer, g_Console.debug);
   VM_SetStepBudget(kStepBudget);
   RValue result = MakeUndefined();
   CInstance* self = objectModel ? nullptr : world.self.AsInstance();

@@ -62,10 +62,10 @@ bool StartOnce() {
   files::SetFolders(files::Folders{folder, folder, folder});
   int32_t room = Room_Count();
   Room_ListSet(room, new CRoom());
-  Run_Running = true;
-  New_Room = kNewRoomNone;
+  g_Run.running = true;
+  g_Run.newRoom = kNewRoomNone;
   StartRoom(room, true);
-  g_self = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  g_self = g_World.room->AddInstance(0, 0, obj::obj_init_level);
   detail::Scope scope(g_self, g_self);
   Global(g::computer_name) = 54321;
   Client_Lists({});

@@ -98,7 +98,7 @@ bool Load(const uint8_t* data, size_t size) {
 // with instances of the game's objects.
 bool StartOnce() {
   g_Options.noErrorForm = true;
-  g_ConsoleSettings.headless = true;  // the refusal notices would only slow the run
+  g_Console.settings.headless = true;  // the refusal notices would only slow the run
   // A runtime error ends nothing here: the reader's refusals are what is checked.
   Runner_InstallModules();
   CoreHostInterface host = CoreHost();
@@ -119,12 +119,12 @@ bool StartOnce() {
   files::SetFolders(files::Folders{folder + "/", folder + "/", folder + "/"});
   const int32_t room = Room_Count();
   Room_ListSet(room, new CRoom());
-  Run_Running = true;
-  New_Room = kNewRoomNone;
+  g_Run.running = true;
+  g_Run.newRoom = kNewRoomNone;
   StartRoom(room, true);
-  CInstance* a = Run_Room->AddInstance(10, 20, obj::obj_player);
-  CInstance* b = Run_Room->AddInstance(30, 40, obj::obj_init_level);
-  Run_Room->AddInstance(50, 60, obj::obj_console);
+  CInstance* a = g_World.room->AddInstance(10, 20, obj::obj_player);
+  CInstance* b = g_World.room->AddInstance(30, 40, obj::obj_init_level);
+  g_World.room->AddInstance(50, 60, obj::obj_console);
   {
     detail::Scope scope(a, a);
     Self(v::my_id) = 7;
@@ -144,18 +144,18 @@ bool StartOnce() {
 }
 
 void CheckSoundGame() {
-  Check(Run_Room != nullptr, "no current room after a load");
-  Check(Room_CurrentIndex >= 0 && Room_CurrentIndex < static_cast<int32_t>(Room_LiveRooms().size()) &&
-            Room_LiveRooms()[static_cast<size_t>(Room_CurrentIndex)] == Run_Room,
+  Check(g_World.room != nullptr, "no current room after a load");
+  Check(g_World.roomIndex >= 0 && g_World.roomIndex < static_cast<int32_t>(Room_LiveRooms().size()) &&
+            Room_LiveRooms()[static_cast<size_t>(g_World.roomIndex)] == g_World.room,
         "the current room is not the live room of its index");
   std::set<int32_t> ids;
-  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     Check(ids.insert(i->id).second, "two active instances share an id");
     Check(Instance_Find(i->id) == i, "an active instance is not found by its id");
     Check(i->object != nullptr && i->object == Object_Find(i->object_index),
           "an active instance is not bound to its object");
   }
-  CInstance* fresh = Run_Room->AddInstance(0, 0, obj::obj_console);
+  CInstance* fresh = g_World.room->AddInstance(0, 0, obj::obj_console);
   Check(fresh != nullptr && Instance_Find(fresh->id) == fresh && !ids.count(fresh->id),
         "a new instance was not given an id of its own");
   // Saving what was loaded and loading that again is stable.

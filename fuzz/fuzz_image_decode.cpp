@@ -35,7 +35,7 @@ uint32_t Sum(const uint32_t* px, int32_t w, int32_t h) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietConsole quiet;
-  DebugConsole = &quiet;
+  g_Console.debug = &quiet;
   if (size > (1u << 24)) return 0;
   const auto n = static_cast<uint32_t>(size);
   volatile uint32_t sink = 0;

@@ -433,7 +433,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
-    g_ConsoleSettings.headless = true;  // the drop notices would only slow the run
+    g_Console.settings.headless = true;  // the drop notices would only slow the run
     Winsock_Init();
     NetHooks hooks;
     hooks.runAsyncEvent = RecordEvent;

@@ -23,7 +23,7 @@ NullConsole g_null;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DebugConsole = &g_null;
+  g_Console.debug = &g_null;
   package::LoadResult r = package::LoadPackage(std::span<const uint8_t>(data, size));
   if (r.ok()) {
     // Patching must stay inside the copy whatever the entries say.

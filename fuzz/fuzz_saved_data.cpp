@@ -64,7 +64,7 @@ double CallNamed(const char* name, std::initializer_list<RValue> args) {
   std::vector<RValue> argv(args);
   RValue result = MakeUndefined();
   const RFunction* f = Function_Entry(id);
-  CurrentFunction = const_cast<RFunction*>(f);
+  g_Call.function = const_cast<RFunction*>(f);
   f->routine(&result, nullptr, nullptr, static_cast<int>(argv.size()), argv.data());
   for (RValue& a : argv) RValue_Release(&a);
   const double r = result.Kind() == KIND_REAL ? result.real : -1;
@@ -191,7 +191,7 @@ void SecureMap(const std::vector<uint8_t>& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietConsole quiet;
-  DebugConsole = &quiet;
+  g_Console.debug = &quiet;
   static bool started = StartOnce();
   if (!started || size == 0 || size > (1u << 20)) return 0;
   const std::vector<uint8_t> rest(data + 1, data + size);

@@ -63,7 +63,7 @@ void Ogg(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietConsole quiet;
-  DebugConsole = &quiet;
+  g_Console.debug = &quiet;
   if (size == 0 || size > (1u << 20)) return 0;
   // Each input in a block of its own, so a read past its end is seen.
   std::vector<uint8_t> file(data + 1, data + size);

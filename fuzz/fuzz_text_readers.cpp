@@ -89,7 +89,7 @@ void Model(const std::vector<uint8_t>& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietConsole quiet;
-  DebugConsole = &quiet;
+  g_Console.debug = &quiet;
   if (size == 0 || size > (1u << 20)) return 0;
   const std::vector<uint8_t> bytes(data + 1, data + size);
   const std::string text(bytes.begin(), bytes.end());

@@ -53,7 +53,7 @@ double Unzip() {
   RValue_SetString(&args[1], "out");
   RValue result = MakeUndefined();
   const RFunction* f = Function_Entry(id);
-  CurrentFunction = const_cast<RFunction*>(f);
+  g_Call.function = const_cast<RFunction*>(f);
   f->routine(&result, nullptr, nullptr, 2, args);
   RValue_Release(&args[0]);
   RValue_Release(&args[1]);
@@ -64,7 +64,7 @@ double Unzip() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietConsole quiet;
-  DebugConsole = &quiet;
+  g_Console.debug = &quiet;
   static bool started = StartOnce();
   if (!started || size > (1u << 20)) return 0;
   const fs::path save = g_base / "area/save";

@@ -64,10 +64,10 @@ inline CInstance* StartRuntime(const char* tag, int computer) {
   files::SetFolders(files::Folders{folder + "/", folder + "/", folder + "/"});
   int32_t room = Room_Count();
   Room_ListSet(room, new CRoom());
-  Run_Running = true;
-  New_Room = kNewRoomNone;
+  g_Run.running = true;
+  g_Run.newRoom = kNewRoomNone;
   StartRoom(room, true);
-  CInstance* controller = Run_Room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
+  CInstance* controller = g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
   detail::Scope scope(controller, controller);
   Global(g::computer_name) = computer;
   Global(g::game_version) = "1.0";

@@ -237,7 +237,7 @@ void Register(const BuiltinEntry (&entries)[N]) {
 
 void Misc_ShowDebugMessage(const RValue* value) {
   if ((value->kind & KIND_MASK) == KIND_STRING) {
-    OutputConsole->Output("%s\n", RValue_GetText(value));
+    g_Console.output->Output("%s\n", RValue_GetText(value));
     return;
   }
   int32_t capacity = 256;
@@ -245,14 +245,14 @@ void Misc_ShowDebugMessage(const RValue* value) {
   char* cursor = start;
   *cursor = '\0';
   RValue_AppendText(&cursor, &start, &capacity, value);
-  OutputConsole->Output("%s\n", start);
+  g_Console.output->Output("%s\n", start);
   MemoryManager::Free(start);
 }
 
 void Misc_PerformInherited(CInstance* self, CInstance* other) {
-  const CObject* current = Object_Find(g_EventObject);
+  const CObject* current = Object_Find(g_World.eventObject);
   if (!current || !Object_Find(current->parentIndex)) return;
-  PerformEventForObject(self, other, current->parentIndex, g_EventType, g_EventSubtype);
+  PerformEventForObject(self, other, current->parentIndex, g_World.eventType, g_World.eventSubtype);
 }
 
 void InitMiscFunctions(bool steamMode) {

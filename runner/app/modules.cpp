@@ -44,6 +44,7 @@
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
+#include "runner/package/current_package.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
 #include "runner/services/achievement_cache.h"
@@ -104,7 +105,7 @@ void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 
 // The interpreter runs every code object that carries bytecode.
 void StartInterpreter() {
-  VM_TraceSwitch = g_Options.trace;
+  g_CodeOptions.trace = g_Options.trace;
   VM_Init();
   // The object model's helper routines close the built-in table.
   JS_RegisterHelperRoutines();
@@ -186,7 +187,7 @@ void StartAudio() {
   Audio_ServiceTable().legacyInitModule();
 }
 
-int32_t CurrentRoomSpeed() { return Run_Room ? Run_Room->speed : 0; }
+int32_t CurrentRoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
 
 void InstallAudio(ProgramInterface& program) {
   static AudioServiceTable table = Audio_ServiceTable();
@@ -287,8 +288,8 @@ void StartDebugger() {
   host.writeRunnerState = WriteRunnerState;
   host.writePixels = WritePixels;
   host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
-  host.setPacing = [](bool on) { g_SleepEnabled = on; };
-  host.setFramesPaused = [](bool paused) { g_Frame.paused = paused; };
+  host.setPacing = [](bool on) { Pacing_SetSleepEnabled(on); };
+  host.setFramesPaused = [](bool paused) { g_World.frame.paused = paused; };
   host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
   host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
   host.mouseDown = [] { return IO_ButtonDown(1, 0); };
@@ -345,6 +346,25 @@ void InstallNetHost() {
   Net_SetHooks(net);
 }
 
+// A script's index by name, first match, from the running package's script
+// table. The world's script list is built from that table at the same indices,
+// and the table is there already while a bytecode game's function names are
+// bound, which happens before the world is prepared.
+int32_t FindPackageScript(const char* name) {
+  const package::Package* pkg = CurrentPackage();
+  if (!pkg || !name) return -1;
+  const package::Slots<package::Script>& scripts = pkg->game().scripts;
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    if (scripts[i] && scripts[i]->name == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool PackageRunsBytecode() {
+  const package::Package* pkg = CurrentPackage();
+  return pkg && pkg->game().HasBytecode();
+}
+
 // The core's boundary: runtime errors reach the error reporter; a fatal error
 // of a child game ends that game, which returns to the one that started it,
 // and any other ends the process after the exit flushes.
@@ -354,14 +374,16 @@ void InstallCoreHost() {
   host.endChildGame = Command_GameEnd;
   host.exitProcess = [](int code) { Runner_ExitProcess(code); };
   host.randomClock = RandomizeClock;
+  host.find.findScript = FindPackageScript;
   host.find.findExtensionFunction = Extension_FindFunction;
+  host.find.gameRunsBytecode = PackageRunsBytecode;
   Core_InstallHost(host);
 }
 
 // Once the game is prepared every hook setter has had its chance to be
 // called: the debug console names the setters of this program and any that
 // nothing installed.
-void ReportHookAudit() { DebugConsole->Output("%s", HookAudit_Report().c_str()); }
+void ReportHookAudit() { g_Console.debug->Output("%s", HookAudit_Report().c_str()); }
 
 void InstallFeatureHooks(ProgramInterface& program) {
   Gamepad_SetEventPoster(PostGamepadEvent);

@@ -53,11 +53,11 @@ bool IsReadableFile(const std::string& path) {
 }
 
 bool Load(const std::string& gamePath) {
-  DebugConsole->Output("RunnerLoadGame: %s\n", gamePath.c_str());
+  g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
   package::ClearCurrentPackage();
   if (gamePath.empty()) {
-    DebugConsole->Output("No game package found: nothing to run.\n");
-    if (g_ConsoleSettings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
+    g_Console.debug->Output("No game package found: nothing to run.\n");
+    if (g_Console.settings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
   if (!IsReadableFile(gamePath)) {
@@ -76,7 +76,7 @@ constexpr uint64_t kFeatureGamepads = 1u << 2;
 bool ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(g_path, bytes)) {
-    DebugConsole->Output("Failed to load the game\nFORM: the file cannot be read\n");
+    g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
     Console_StartupFailure("Failed to load the game: %s: FORM: the file cannot be read\n", g_path.c_str());
     return false;
   }
@@ -106,7 +106,7 @@ void ApplyOptionsIni() {
   std::vector<uint8_t> bytes;
   if (!path || !LoadSave_ReadWholeFile(*path, bytes)) return;
   const std::string text(bytes.begin(), bytes.end());
-  DebugConsole->Output("%s file contents: %s\n", path->c_str(), text.c_str());
+  g_Console.debug->Output("%s file contents: %s\n", path->c_str(), text.c_str());
   const IniFile ini = IniFile::FromString(text);
   WindowsCommandLine given;
   given.vertexBufferMethodGiven = g_Options.vertexBufferMethodSet;
@@ -165,7 +165,7 @@ void CheckCodeIndices(const package::Game& game, CodeIndexCheck valid, std::vect
 
 void ReportStartupErrors(const char* what, const std::vector<std::string>& errors) {
   for (const std::string& e : errors) {
-    DebugConsole->Output("Start-up error: %s: %s\n", what, e.c_str());
+    g_Console.debug->Output("Start-up error: %s: %s\n", what, e.c_str());
     Console_StartupFailure("Start-up error: %s: %s\n", what, e.c_str());
   }
 }
@@ -224,7 +224,7 @@ bool LoadBytecode() {
   limits.scripts = static_cast<int32_t>(game.scripts.size());
   std::string error;
   if (!Bytecode_Load(CurrentPackage()->writableBytes(), chunks, limits, &g_program, &error)) {
-    DebugConsole->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
+    g_Console.debug->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
     Console_StartupFailure("Start-up error: bytecode: %s\n", error.c_str());
     return false;
   }
@@ -275,7 +275,7 @@ bool LoadGameData() {
 // first, then the texture pages, sprites and backgrounds, then the sounds.
 bool PrepareGame() {
   if (!CurrentPackage()) return false;
-  DebugConsole->Output("Extension_Prepare() \n");
+  g_Console.debug->Output("Extension_Prepare() \n");
   if (!Extension_Prepare()) {
     ShowMessage("Failed to prepare extension packages.");
     return false;
@@ -286,7 +286,7 @@ bool PrepareGame() {
   }
   // The object-model step: a game whose header asks for script objects gets
   // the object model on its global object once its scripts exist.
-  if (Game_ObjectModel && CurrentPackage()->game().HasBytecode()) {
+  if (g_World.objectModel && CurrentPackage()->game().HasBytecode()) {
     JS_InitRuntime(Variable_Global_Object());
     JS_DefineResourceNames(CurrentPackage()->game());
   }

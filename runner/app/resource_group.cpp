@@ -56,8 +56,8 @@ void Report(const char* text) { Error_Show_Action(text, false); }
 // Every instance of the current room, active or not, that shows the sprite
 // recomputes its bounding box before it is next used.
 void FlagInstancesChanged(int32_t sprite) {
-  if (!Run_Room) return;
-  for (InstanceChain* chain : {&Run_Room->active, &Run_Room->deactivatedList}) {
+  if (!g_World.room) return;
+  for (InstanceChain* chain : {&g_World.room->active, &g_World.room->deactivatedList}) {
     for (CInstance* i = chain->head; i; i = i->next) {
       if (i->sprite_index == sprite) i->bboxDirty = 1;
     }
@@ -226,7 +226,7 @@ BUILTIN_ROUTINE(F_SpriteReplace) {
 
 template <int Args>
 int32_t Unsupported(Unread<Args>) {
-  DebugConsole->Output("unsupported function\n");
+  g_Console.debug->Output("unsupported function\n");
   return -1;
 }
 
@@ -355,7 +355,7 @@ BUILTIN_ROUTINE(F_SpriteSave) {
   if (s->kind == kSpriteVector) return Report("sprite_save: not supported for vector sprites");
   const int32_t frame = s->ReduceFrame(I(args, 1));
   if (frame < 0 || static_cast<size_t>(frame) >= s->bitmaps.size() || !s->bitmaps[frame]) {
-    DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
+    g_Console.debug->Output("sprite_save() failed - no bitmap data available\n");
     return;
   }
   SavePixels(file, *s->bitmaps[frame]);
@@ -382,7 +382,7 @@ void SpriteSaveStrip(int32_t index, const char* file) {
   for (int32_t f = 0; f < s->frameCount; ++f) {
     const CBitmap32* frame = static_cast<size_t>(f) < s->bitmaps.size() ? s->bitmaps[f].get() : nullptr;
     if (!frame || frame->GetWidth() != w || frame->GetHeight() != h) {
-      DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+      g_Console.debug->Output("sprite_save_strip() failed - Missing bitmap data\n");
       return;
     }
     for (int32_t y = 0; y < h; ++y) {
@@ -444,10 +444,10 @@ template <class Kind>
 int32_t Prefetch(int32_t index) {
   switch (Kind::Run(index)) {
     case Fetch::kMissing:
-      DebugConsole->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index);
+      g_Console.debug->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index);
       return 0;
     case Fetch::kUnsupported:
-      DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kOne, index);
+      g_Console.debug->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kOne, index);
       return -1;
     case Fetch::kDone:
       return 0;
@@ -465,27 +465,27 @@ bool IsNumber(const RValue& v) {
 template <class Kind>
 int32_t PrefetchMulti(const RValue& indices) {
   if (indices.Kind() != KIND_ARRAY) {
-    DebugConsole->Output("%s: parameter should be array of sprite indices\n", Kind::kMany);
+    g_Console.debug->Output("%s: parameter should be array of sprite indices\n", Kind::kMany);
     return -1;
   }
   const RefArray* array = indices.arr;
   if (!array || array->rowCount < 1 || !array->rows) {
-    DebugConsole->Output("%s: array parameter invalid\n", Kind::kMany);
+    g_Console.debug->Output("%s: array parameter invalid\n", Kind::kMany);
     return -1;
   }
   const ArrayRow& row = array->rows[0];
   for (int32_t k = 0; k < row.length; ++k) {
     const RValue& entry = row.items[k];
     if (!IsNumber(entry)) {
-      DebugConsole->Output("%s: array entry %d has wrong type\n", Kind::kMany, k);
+      g_Console.debug->Output("%s: array entry %d has wrong type\n", Kind::kMany, k);
       continue;
     }
     const int32_t index = RValue_ToInt32(&entry);
     const Fetch done = Kind::Run(index);
     if (done == Fetch::kMissing) {
-      DebugConsole->Output("%s: %s id %d not found\n", Kind::kMany, Kind::kNoun, index);
+      g_Console.debug->Output("%s: %s id %d not found\n", Kind::kMany, Kind::kNoun, index);
     } else if (done == Fetch::kUnsupported) {
-      DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kMany, index);
+      g_Console.debug->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kMany, index);
       return -1;
     }
   }
@@ -673,7 +673,7 @@ void BackgroundSave(int32_t index, const char* file) {
   if (!b || !file) return Report("Trying to save non-existing background bitmap.");
   if (!b->GetBitmap()) b->MakeBitmapFromPage();
   if (!b->GetBitmap()) {
-    DebugConsole->Output("background_save() failed - no bitmap data available\n");
+    g_Console.debug->Output("background_save() failed - no bitmap data available\n");
     return;
   }
   SavePixels(file, *b->GetBitmap());
@@ -856,10 +856,10 @@ BUILTIN_ROUTINE(F_ScriptExecute) {
     RValue_Copy(&copies[i], &args[i + 1]);
   }
   RValue local = MakeUndefined();
-  const int32_t savedCount = ArgumentCount;
-  ArgumentCount = count;
+  const int32_t savedCount = g_Call.argumentCount;
+  g_Call.argumentCount = count;
   Script_Perform(index, self, other, count, copies, &local);
-  ArgumentCount = savedCount;
+  g_Call.argumentCount = savedCount;
   RValue_Free(result);
   *result = MakeUndefined();
   RValue_Copy(result, &local);
@@ -1023,7 +1023,7 @@ double TimelineMaxMoment(int32_t index) {
   const CTimeline* t = Timeline_Find(index);
   return t && !t->moments.empty() ? t->moments.back().time : -1;
 }
-void TimelineMomentAdd(Unread<3>) { DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
+void TimelineMomentAdd(Unread<3>) { g_Console.debug->Output("timeline_moment_add :: deprecated function\n"); }
 void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
   CTimeline* t = Timeline_Find(index);
   const CScript* script = Script_Data(scriptIndex);
@@ -1134,7 +1134,7 @@ void ObjectEventClear(int32_t index, int32_t type, int32_t number) {
     Object_Lists_Build();
   }
 }
-void ObjectEventAdd(Unread<4>) { DebugConsole->Output("object_event_add :: deprecated function\n"); }
+void ObjectEventAdd(Unread<4>) { g_Console.debug->Output("object_event_add :: deprecated function\n"); }
 
 // ---- rooms ----
 

@@ -64,7 +64,7 @@ const char* kStateTexts[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."}
 void SetGroupState(AudioGroup& g, int32_t state) {
   if (g.state.load() == state) return;
   g.state.store(state);
-  DebugConsole->Output("Audio group %d -> %s\n", g.id, AudioGroup_StateText(state));
+  g_Console.debug->Output("Audio group %d -> %s\n", g.id, AudioGroup_StateText(state));
 }
 
 AudioGroup* GroupAt(int32_t g) {
@@ -88,10 +88,10 @@ std::string Audio_ResolveBundleFile(const std::string& name) {
 
 bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
   AudioEngine& e = E();
-  DebugConsole->Output("Audio_Load()\n");
+  g_Console.debug->Output("Audio_Load()\n");
   uint32_t count = 0;
   if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
-    DebugConsole->Output("Audio_Load: malformed sound chunk\n");
+    g_Console.debug->Output("Audio_Load: malformed sound chunk\n");
     return false;
   }
   e.assets.clear();
@@ -110,7 +110,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
         !ReadF32(base, baseLength, offset + 20ull, &volume) || !ReadU32(base, baseLength, offset + 28ull, &group) ||
         !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, nameOffset, &name) ||
         !ReadText(base, baseLength, fileOffset, &fileName)) {
-      DebugConsole->Output("Audio_Load: sound record %u lies outside the package\n", i);
+      g_Console.debug->Output("Audio_Load: sound record %u lies outside the package\n", i);
       e.assets.clear();
       e.names.clear();
       e.hasName.clear();
@@ -135,7 +135,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
 
 void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength, int32_t group) {
   AudioEngine& e = E();
-  DebugConsole->Output("Audio_WAVs()\n");
+  g_Console.debug->Output("Audio_WAVs()\n");
   uint32_t count = 0;
   if (!ReadU32(body, length, 0, &count)) count = 0;
   if (count > (length - 4) / 4) count = (length - 4) / 4;
@@ -147,14 +147,14 @@ void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     s->data = nullptr;
     s->dataLength = 0;
     if (s->dataIndex < 0 || static_cast<uint32_t>(s->dataIndex) >= count) {
-      DebugConsole->Output("Audio_WAVs: sound %zu names entry %d of %u\n", i, s->dataIndex, count);
+      g_Console.debug->Output("Audio_WAVs: sound %zu names entry %d of %u\n", i, s->dataIndex, count);
       continue;
     }
     uint32_t offset = 0, size = 0;
     ReadU32(body, length, 4 + 4 * static_cast<size_t>(s->dataIndex), &offset);
     if (offset == 0) continue;
     if (!ReadU32(base, baseLength, offset, &size) || size > baseLength - offset - 4) {
-      DebugConsole->Output("Audio_WAVs: entry %d lies outside its file\n", s->dataIndex);
+      g_Console.debug->Output("Audio_WAVs: entry %d lies outside its file\n", s->dataIndex);
       continue;
     }
     s->data = base + offset + 4;
@@ -164,10 +164,10 @@ void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_
 
 bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
   AudioEngine& e = E();
-  DebugConsole->Output("AudioGroup_Load()\n");
+  g_Console.debug->Output("AudioGroup_Load()\n");
   uint32_t count = 0;
   if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
-    DebugConsole->Output("AudioGroup_Load: malformed group chunk\n");
+    g_Console.debug->Output("AudioGroup_Load: malformed group chunk\n");
     return false;
   }
   e.groups.clear();
@@ -233,7 +233,7 @@ void Audio_PrepareSound(AudioSound& s, int32_t group) {
   if (buffer != AL_NONE) {
     s.alBuffer = buffer;
   } else {
-    DebugConsole->Output("Could not load sound %s: %s\n", s.name.c_str(), alutGetErrorString(alutError));
+    g_Console.debug->Output("Could not load sound %s: %s\n", s.name.c_str(), alutGetErrorString(alutError));
   }
 }
 
@@ -283,13 +283,13 @@ bool AudioGroup_LoadGroup(int32_t g) {
   std::snprintf(fileName, sizeof fileName, "audiogroup%d.dat", g);
   std::vector<uint8_t> data;
   if (!LoadSave_ReadBundleFile(fileName, data)) {
-    DebugConsole->Output("Failed to load %s\n", fileName);
+    g_Console.debug->Output("Failed to load %s\n", fileName);
     return false;
   }
   uint32_t bodyLength = 0;
   if (data.size() < 16 || std::memcmp(data.data() + 8, "AUDO", 4) != 0 ||
       !ReadU32(data.data(), data.size(), 12, &bodyLength) || bodyLength == 0 || bodyLength > data.size() - 16) {
-    DebugConsole->Output("Format error loading %s\n", fileName);
+    g_Console.debug->Output("Format error loading %s\n", fileName);
     return false;
   }
   group->fileData = std::move(data);
@@ -302,7 +302,7 @@ bool AudioGroup_LoadGroup(int32_t g) {
   if (!group->loader->Start(AudioGroup_LoaderThread, group)) {
     // Nothing was prepared: the group goes back to Unloaded and the caller
     // hears that loading did not start.
-    DebugConsole->Output("Error %u starting the loader of audio group %d\n", group->loader->LastError(), g);
+    g_Console.debug->Output("Error %u starting the loader of audio group %d\n", group->loader->LastError(), g);
     for (AudioSound* s : group->sounds) {
       s->data = nullptr;
       s->dataLength = 0;
@@ -386,7 +386,7 @@ int32_t Audio_CreateStream(const std::string& name) {
   else if (LoadSave_BundleFileExists(name))
     path = LoadSave_BundlePath(name);
   if (path.empty() || path.size() >= 2048) {
-    DebugConsole->Output("audio_create_stream : could not file file '%s'\n", name.c_str());
+    g_Console.debug->Output("audio_create_stream : could not file file '%s'\n", name.c_str());
     return -1;
   }
   size_t slot = 0;
@@ -403,14 +403,14 @@ int32_t Audio_CreateStream(const std::string& name) {
   s->name = name;
   e.streams[slot] = std::move(s);
   const int32_t id = kStreamBase + static_cast<int32_t>(slot);
-  DebugConsole->Output("create stream %d\n", id);
+  g_Console.debug->Output("create stream %d\n", id);
   return id;
 }
 
 int32_t Audio_DestroyStream(int32_t id) {
   AudioEngine& e = E();
   if (id < kStreamBase || id >= kVoiceIdBase) {
-    DebugConsole->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
+    g_Console.debug->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
     return -1;
   }
   const size_t slot = static_cast<size_t>(id - kStreamBase);

@@ -54,7 +54,7 @@ std::string MciCommand(Text command) {
 // ---- audio_* ----
 
 void Deprecated(const char* name) {
-  DebugConsole->Output("%s :: deprecated function\n", name);
+  g_Console.debug->Output("%s :: deprecated function\n", name);
 }
 
 // An emitter field, or the fallback for a free or unknown emitter or a

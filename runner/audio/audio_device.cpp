@@ -64,7 +64,7 @@ int32_t AudioDevice_LoopbackRate() { return g_loopbackRate; }
 
 static bool OpenLoopback() {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
-    DebugConsole->Output("audio: the loopback device extension is missing\n");
+    g_Console.debug->Output("audio: the loopback device extension is missing\n");
     return false;
   }
   auto openLoopback =
@@ -97,15 +97,15 @@ bool AudioDevice_Open() {
     const char* why = alutGetErrorString(alutGetError());
     if (!g_silentLogged) {
       g_silentLogged = true;
-      DebugConsole->Output("audio: no sound device opens (%s): sounds play to a silent output\n", why);
+      g_Console.debug->Output("audio: no sound device opens (%s): sounds play to a silent output\n", why);
     }
   }
   if (!alutInitWithoutContext(nullptr, nullptr)) {
-    DebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
+    g_Console.debug->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
     return false;
   }
   if (!OpenLoopback()) {
-    DebugConsole->Output("audio: could not open the loopback device\n");
+    g_Console.debug->Output("audio: could not open the loopback device\n");
     alutExit();
     return false;
   }

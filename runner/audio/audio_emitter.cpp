@@ -112,7 +112,7 @@ void Audio_SetEmitterFalloff(int32_t id, float reference, float maximum, float f
     alSourcef(s, AL_MAX_DISTANCE, maximum);
     alSourcef(s, AL_REFERENCE_DISTANCE, reference);
     alSourcef(s, AL_ROLLOFF_FACTOR, factor);
-    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error updating emitter\n");
+    if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("Error updating emitter\n");
   }
 }
 
@@ -170,7 +170,7 @@ void AudioEmitters_Update() {
           alGetError();
           alSource3f(s, AL_POSITION, em->x, em->y, em->z);
           alSource3f(s, AL_VELOCITY, em->vx, em->vy, em->vz);
-          if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error updating emitter\n");
+          if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("Error updating emitter\n");
         }
       } else {
         v->active = false;
@@ -264,7 +264,7 @@ void Audio_SetFalloffModel(int32_t model) {
                                    AL_EXPONENT_DISTANCE,
                                    AL_EXPONENT_DISTANCE_CLAMPED};
   if (model < 0 || model > 6) {
-    DebugConsole->Output("Attempting to set audio falloff to unknown model\n");
+    g_Console.debug->Output("Attempting to set audio falloff to unknown model\n");
     return;
   }
   alDistanceModel(kModels[model]);
@@ -277,11 +277,11 @@ void AudioListener_Apply() {
   ALenum error;
   alGetError();
   alListener3f(AL_POSITION, l->x, l->y, l->z);
-  if ((error = alGetError()) != AL_NO_ERROR) DebugConsole->Output("Error setting listener position %d\n", error);
+  if ((error = alGetError()) != AL_NO_ERROR) g_Console.debug->Output("Error setting listener position %d\n", error);
   alListener3f(AL_VELOCITY, l->vx, l->vy, l->vz);
-  if ((error = alGetError()) != AL_NO_ERROR) DebugConsole->Output("Error setting listener velocity %d\n", error);
+  if ((error = alGetError()) != AL_NO_ERROR) g_Console.debug->Output("Error setting listener velocity %d\n", error);
   alListenerfv(AL_ORIENTATION, l->orientation);
-  if ((error = alGetError()) != AL_NO_ERROR) DebugConsole->Output("Error setting listener orientation %d\n", error);
+  if ((error = alGetError()) != AL_NO_ERROR) g_Console.debug->Output("Error setting listener orientation %d\n", error);
 }
 
 uint32_t Audio_GetSoundListenerMask(int32_t voiceId) {

@@ -37,13 +37,13 @@ int32_t Audio_CheckError(const char* text) {
   constexpr int kMaxLogged = 32;
   if (logged > kMaxLogged) return error;
   if (++logged > kMaxLogged) {
-    DebugConsole->Output("OpenAL error: further errors are not logged\n");
+    g_Console.debug->Output("OpenAL error: further errors are not logged\n");
     return error;
   }
   if (text)
-    DebugConsole->Output("OpenAL error: %d (%s)\n", error, text);
+    g_Console.debug->Output("OpenAL error: %d (%s)\n", error, text);
   else
-    DebugConsole->Output("OpenAL error: %d\n", error);
+    g_Console.debug->Output("OpenAL error: %d\n", error);
   return error;
 }
 
@@ -68,7 +68,7 @@ void Audio_CreateSources(int32_t n) {
   alGetError();
   alGenSources(n, e.sources.data());
   ALenum error = alGetError();
-  if (error != AL_NO_ERROR) DebugConsole->Output("Error creating audio sources %d\n", error);
+  if (error != AL_NO_ERROR) g_Console.debug->Output("Error creating audio sources %d\n", error);
   if (!e.ogg) e.ogg = std::make_unique<COggAudio>();
   e.ogg->Init(4, n);
   e.poolSize = n;
@@ -183,7 +183,7 @@ bool Audio_StartVoice(AudioSound& sound, AudioVoice& voice) {
   } else if (AudioBufferValid(sound.alBuffer) && source) {
     alGetError();
     alSourcei(source, AL_BUFFER, static_cast<ALint>(sound.alBuffer));
-    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error setting sample buffer\n");
+    if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("Error setting sample buffer\n");
     alSourcei(source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
     if (sound.startOffset > 0.0f) {
       alSourcef(source, AL_SEC_OFFSET, sound.startOffset);
@@ -235,7 +235,7 @@ void Audio_StopVoice(AudioVoice* voice, bool hard) {
       alGetError();
       alSourceStop(source);
       ALenum error = alGetError();
-      if (error != AL_NO_ERROR) DebugConsole->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
+      if (error != AL_NO_ERROR) g_Console.debug->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
     }
     Audio_FreeVoice(voice);
     return;
@@ -291,7 +291,7 @@ void Audio_SetChannelCount(int32_t n) {
   if (!Audio_Active()) return;
   if (n < 2) n = 2;
   if (n == e.poolSize) return;
-  DebugConsole->Output("Audio setting channel count to %d\n", n);
+  g_Console.debug->Output("Audio setting channel count to %d\n", n);
   Audio_StopAll(true);
   if (e.ogg) e.ogg->Reset();
   for (auto& v : e.voices)

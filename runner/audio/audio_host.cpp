@@ -66,7 +66,7 @@ void AudioHost_PostAsyncEvent(int32_t subtype, const AudioMap& entries, int32_t 
     g_host.postAsyncEvent(subtype, entries, bufferIndex);
     return;
   }
-  DebugConsole->Output("audio: asynchronous event %d dropped (no event list)\n", subtype);
+  g_Console.debug->Output("audio: asynchronous event %d dropped (no event list)\n", subtype);
 }
 
 int32_t AudioHost_RoomSpeed() { return g_host.roomSpeed ? g_host.roomSpeed() : 0; }
@@ -76,7 +76,7 @@ void AudioHost_ErrorShow(const char* text) {
     g_host.errorShow(text);
     return;
   }
-  DebugConsole->Output("%s\n", text);
+  g_Console.debug->Output("%s\n", text);
 }
 
 namespace {

@@ -16,14 +16,14 @@ std::span<const uint8_t> Entry(const package::Game& game, int32_t index) {
 
 void LoadEngine(const package::Game& game) {
   AudioEngine& e = Audio_Engine();
-  DebugConsole->Output("Audio_Load()\n");
+  g_Console.debug->Output("Audio_Load()\n");
   e.assets.clear();
   e.assets.resize(game.sounds.size());
   e.names.assign(game.sounds.size(), std::string());
   e.hasName.assign(game.sounds.size(), false);
   e.groups.clear();
   if (!game.audioGroups.empty()) {
-    DebugConsole->Output("AudioGroup_Load()\n");
+    g_Console.debug->Output("AudioGroup_Load()\n");
     for (size_t i = 0; i < game.audioGroups.size(); ++i) {
       auto g = std::make_unique<AudioGroup>();
       g->id = static_cast<int32_t>(i);
@@ -31,7 +31,7 @@ void LoadEngine(const package::Game& game) {
       e.groups.push_back(std::move(g));
     }
   }
-  DebugConsole->Output("Audio_WAVs()\n");
+  g_Console.debug->Output("Audio_WAVs()\n");
   for (size_t i = 0; i < game.sounds.size(); ++i) {
     if (!game.sounds[i]) continue;
     const package::Sound& src = *game.sounds[i];
@@ -58,7 +58,7 @@ void LoadEngine(const package::Game& game) {
 
 void LoadLegacy(const package::Game& game) {
   Sound_Clear();
-  DebugConsole->Output("Sound_Init()\n");
+  g_Console.debug->Output("Sound_Init()\n");
   for (const auto& slot : game.sounds) {
     if (!slot) {
       Sound_AddRecord(std::string(), nullptr);
@@ -78,7 +78,7 @@ void LoadLegacy(const package::Game& game) {
     s->waveLength = static_cast<uint32_t>(bytes.size());
     Sound_AddRecord(slot->name, std::move(s));
   }
-  DebugConsole->Output("Wave_Init()\n");
+  g_Console.debug->Output("Wave_Init()\n");
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ AudioEngine& E() { return Audio_Engine(); }
 
 void LogPendingError(const char* format, int32_t value) {
   ALenum error = alGetError();
-  if (error != AL_NO_ERROR) DebugConsole->Output(format, value);
+  if (error != AL_NO_ERROR) g_Console.debug->Output(format, value);
 }
 
 void LogPendingError(const char* text) {
   ALenum error = alGetError();
-  if (error != AL_NO_ERROR) DebugConsole->Output("%s", text);
+  if (error != AL_NO_ERROR) g_Console.debug->Output("%s", text);
 }
 
 bool IsOgg(const AudioSound* s) { return s && (s->streamed || s->compressed); }
@@ -32,12 +32,12 @@ AudioSound* BeginPlay(int32_t soundId, float priority, int32_t loop, int32_t not
   *voice = nullptr;
   AudioSound* sound = Audio_GetSound(soundId);
   if (!sound) {
-    DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+    g_Console.debug->Output("Error: no sound exists for soundid %d\n", soundId);
     *result = 0;
     return nullptr;
   }
   if (!AudioGroup_IsLoaded(sound->group)) {
-    DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId).c_str(), sound->group);
+    g_Console.debug->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId).c_str(), sound->group);
     *result = notLoadedResult;
     return nullptr;
   }
@@ -122,7 +122,7 @@ int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float 
   if (emitterId < 0 || static_cast<size_t>(emitterId) >= table.size()) return -1;
   AudioEmitter* em = table[static_cast<size_t>(emitterId)].get();
   if (!em || !em->inUse) {
-    DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
+    g_Console.debug->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
     return -1;
   }
   AudioVoice* v = nullptr;
@@ -244,7 +244,7 @@ void Audio_PauseVoice(AudioVoice* v) {
   alGetError();
   alSourcePause(s);
   ALenum error = alGetError();
-  if (error != AL_NO_ERROR) DebugConsole->Output("Error pausing sound %d error code %d\n", v->soundId, error);
+  if (error != AL_NO_ERROR) g_Console.debug->Output("Error pausing sound %d error code %d\n", v->soundId, error);
 }
 
 void Audio_ResumeVoice(AudioVoice* v) {
@@ -263,7 +263,7 @@ void Audio_ResumeVoice(AudioVoice* v) {
   alGetError();
   alSourcePlay(s);
   ALenum error = alGetError();
-  if (error != AL_NO_ERROR) DebugConsole->Output("Error resuming sound %d error code %d\n", v->soundId, error);
+  if (error != AL_NO_ERROR) g_Console.debug->Output("Error resuming sound %d error code %d\n", v->soundId, error);
 }
 
 template <typename Fn>
@@ -325,7 +325,7 @@ void Audio_SetTrackPos(int32_t id, float seconds) {
     return;
   }
   if (Audio_IsQueueId(id)) {
-    DebugConsole->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
+    g_Console.debug->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
     return;
   }
   AudioSound* s = Audio_GetSound(id);
@@ -434,15 +434,15 @@ int32_t Audio_PlayInSyncGroup(int32_t g, int32_t soundId) {
   if (!Audio_Active() || !E().ogg) return -1;
   AudioSound* s = Audio_GetSound(soundId);
   if (!s) {
-    DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+    g_Console.debug->Output("Error: no sound exists for soundid %d\n", soundId);
     return -1;
   }
   if (!IsOgg(s)) {
-    DebugConsole->Output("Error: cannot play uncompressed sounds in a sync group\n");
+    g_Console.debug->Output("Error: cannot play uncompressed sounds in a sync group\n");
     return -1;
   }
   if (!AudioGroup_IsLoaded(s->group)) {
-    DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId).c_str(), s->group);
+    g_Console.debug->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId).c_str(), s->group);
     return -1;
   }
   if (s->streamed && s->resolvedPath.empty()) {

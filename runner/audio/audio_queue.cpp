@@ -54,11 +54,11 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   }
   AudioBufferView view;
   if (!AudioHost_BufferLookup(buffer, &view)) {
-    DebugConsole->Output("audio_create_buffer_sound: Invalid buffer id: %d\n", buffer);
+    g_Console.debug->Output("audio_create_buffer_sound: Invalid buffer id: %d\n", buffer);
     return -1;
   }
   if (view.usedSize <= 0) {
-    DebugConsole->Output("audio_create_buffer_sound: not queueing data, buffer %d is empty\n", buffer);
+    g_Console.debug->Output("audio_create_buffer_sound: not queueing data, buffer %d is empty\n", buffer);
     return -1;
   }
   if (rate < 1000) rate = 1000;
@@ -69,7 +69,7 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   if (rate > 48000) rate = 48000;
   if (offset < 0) offset = 0;
   if (length < 0 || static_cast<int64_t>(offset) + length > view.usedSize || view.usedSize > view.size) {
-    DebugConsole->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
+    g_Console.debug->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
                          offset, length);
     return -1;
   }
@@ -146,7 +146,7 @@ int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
   q->name = "play queue";
   table[slot] = std::move(q);
   const int32_t id = kPlayQueueBase + static_cast<int32_t>(slot);
-  DebugConsole->Output("create queue %d\n", id);
+  g_Console.debug->Output("create queue %d\n", id);
   return id;
 }
 
@@ -165,14 +165,14 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
   if (!Audio_Active()) return -1;
   AudioSound* q = Audio_IsQueueId(queue) ? Audio_GetSound(queue) : nullptr;
   if (!q) {
-    DebugConsole->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queue);
+    g_Console.debug->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queue);
     return -1;
   }
   const int32_t soundId = Audio_CreateBufferSound(buffer, q->queueFormat, q->sampleRate, offset, length,
                                                   q->queueChannels);
   AudioSound* bs = Audio_GetSound(soundId);
   if (soundId < kBufferSoundBase || !bs) {
-    DebugConsole->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", soundId);
+    g_Console.debug->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", soundId);
     return -1;
   }
   AudioVoice* v = QueueVoice(*q, queue);
@@ -206,11 +206,11 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
       alGetError();
       ALuint b = bs->alBuffer;
       alSourceQueueBuffers(s, 1, &b);
-      if (alGetError() != AL_NO_ERROR) DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+      if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
       alSourcei(s, AL_LOOPING, AL_FALSE);
     }
   }
-  if (alGetError() != AL_NO_ERROR) DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+  if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
   return v->voiceId;
 }
 
@@ -284,11 +284,11 @@ int32_t Audio_GetRecorderInfo(int32_t recorder) {
   if (!Audio_Active()) return -1;
   const int32_t size = static_cast<int32_t>(E().recorders.size());
   if (recorder < 0 || recorder > size) {
-    DebugConsole->Output("audio_get_recorder_info: device %d not available\n", recorder);
+    g_Console.debug->Output("audio_get_recorder_info: device %d not available\n", recorder);
     return -1;
   }
   if (recorder == size) {
-    DebugConsole->Output("audio_get_recorder_info: device %d no longer attached\n", recorder);
+    g_Console.debug->Output("audio_get_recorder_info: device %d no longer attached\n", recorder);
     return -1;
   }
   return AudioHost_CreateMap({AudioMapText("name", E().recorders[recorder].c_str()), AudioMapReal("index", recorder),
@@ -301,11 +301,11 @@ int32_t Audio_StartRecording(int32_t recorder) {
   AudioEngine& e = E();
   const int32_t size = static_cast<int32_t>(e.recorders.size());
   if (recorder < 0 || recorder > size) {
-    DebugConsole->Output("audio_start_recording: device %d out of range\n", recorder);
+    g_Console.debug->Output("audio_start_recording: device %d out of range\n", recorder);
     return -1;
   }
   if (recorder == size) {
-    DebugConsole->Output("audio_start_recording: device %d not available\n", recorder);
+    g_Console.debug->Output("audio_start_recording: device %d not available\n", recorder);
     return -1;
   }
   const std::string& name = e.recorders[recorder];
@@ -314,7 +314,7 @@ int32_t Audio_StartRecording(int32_t recorder) {
   for (size_t i = 0; i < e.recordings.size(); ++i) {
     if (e.recordings[i] && e.recordings[i]->deviceName == name) {
       if (e.recordings[i]->recording) {
-        DebugConsole->Output("audio_start_recording: device %d already recording\n", recorder);
+        g_Console.debug->Output("audio_start_recording: device %d already recording\n", recorder);
         return -1;
       }
       slot = static_cast<int32_t>(i);
@@ -327,7 +327,7 @@ int32_t Audio_StartRecording(int32_t recorder) {
     auto ch = std::make_unique<AudioRecordingChannel>();
     ch->device = backend.open(name.c_str(), kRecordRate, kRecordRing);
     if (!ch->device) {
-      DebugConsole->Output("audio_start_recording : Unable to open recording device '%s'\n", name.c_str());
+      g_Console.debug->Output("audio_start_recording : Unable to open recording device '%s'\n", name.c_str());
       return -1;
     }
     ch->sampleRate = kRecordRate;
@@ -352,7 +352,7 @@ int32_t Audio_StopRecording(int32_t channel) {
     e.recordings[channel].reset();
     return 0;
   }
-  DebugConsole->Output("audio_stop_recording : recorder %d is not currently recording\n", channel);
+  g_Console.debug->Output("audio_stop_recording : recorder %d is not currently recording\n", channel);
   return -1;
 }
 
@@ -369,7 +369,7 @@ void Audio_TickRecording() {
     backend.read(ch->device, captured.data(), samples);
     const int32_t index = AudioHost_BufferCreateFrom(captured.data(), bytes);
     if (index < 0) {
-      DebugConsole->Output("audio recording: no buffer for %d bytes\n", bytes);
+      g_Console.debug->Output("audio recording: no buffer for %d bytes\n", bytes);
       continue;
     }
     AudioHost_PostAsyncEvent(kAsyncAudioRecording,

@@ -50,10 +50,10 @@ bool g_deviceOpen = false;
 
 void CheckDevice() {
   ALenum e = alGetError();
-  if (e != AL_NO_ERROR) DebugConsole->Output("AL Error : %08x(%d)\n", e, e);
+  if (e != AL_NO_ERROR) g_Console.debug->Output("AL Error : %08x(%d)\n", e, e);
   std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
   ALenum a = alutGetError();
-  if (a != ALUT_ERROR_NO_ERROR) DebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(a));
+  if (a != ALUT_ERROR_NO_ERROR) g_Console.debug->Output("ALUT Error : %s\n", alutGetErrorString(a));
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -68,7 +68,7 @@ void MciCommand(const char* command, const char* failure, const std::string& arg
   if (r != 0) {
     char text[1024];
     Mci_GetErrorString(r, text, sizeof text);
-    DebugConsole->Output(failure, arg.c_str(), text);
+    g_Console.debug->Output(failure, arg.c_str(), text);
   }
 }
 
@@ -79,7 +79,7 @@ std::string MusicMode() {
   if (r != 0) {
     char text[1024];
     Mci_GetErrorString(r, text, sizeof text);
-    DebugConsole->Output("error getting mp3 status - %s\n", text);
+    g_Console.debug->Output("error getting mp3 status - %s\n", text);
     return {};
   }
   return reply;
@@ -94,7 +94,7 @@ void SetMusicVolume() {
   if (r != 0) {
     char text[1024];
     Mci_GetErrorString(r, text, sizeof text);
-    DebugConsole->Output("error setting mp3 volume to %g(%d) - %s\n", static_cast<double>(g_device->musicVolume), v,
+    g_Console.debug->Output("error setting mp3 volume to %g(%d) - %s\n", static_cast<double>(g_device->musicVolume), v,
                          text);
   }
 }
@@ -111,7 +111,7 @@ void StopMusicFile() {
     if (r != 0) {
       char text[1024];
       Mci_GetErrorString(r, text, sizeof text);
-      DebugConsole->Output(failure, text);
+      g_Console.debug->Output(failure, text);
     }
   };
   send("seek MediaFile%d to start", "error stopping mp3 file seeking - %s\n");
@@ -176,13 +176,13 @@ std::unique_ptr<SoundHardwareSound> HardwareLoad(const uint8_t* data, size_t len
     int a = ALUT_ERROR_NO_ERROR;
     buffer = Sound_CreateBufferFromImage(data, length, &a);
     if (a != ALUT_ERROR_NO_ERROR) {
-      DebugConsole->Output("ALUT error on load %08x(%d) : %s\n", a, a, alutGetErrorString(a));
+      g_Console.debug->Output("ALUT error on load %08x(%d) : %s\n", a, a, alutGetErrorString(a));
       return nullptr;
     }
   }
   ALenum e = alGetError();
   if (e != AL_NO_ERROR) {
-    DebugConsole->Output("AL error on load %08x(%d)\n", e, e);
+    g_Console.debug->Output("AL error on load %08x(%d)\n", e, e);
     return nullptr;
   }
   auto s = std::make_unique<SoundHardwareSound>();
@@ -470,10 +470,10 @@ void Sound_Clear() {
 }
 
 bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
-  DebugConsole->Output("Sound_Init()\n");
+  g_Console.debug->Output("Sound_Init()\n");
   uint32_t count = 0;
   if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
-    DebugConsole->Output("Sound_Init: malformed sound chunk\n");
+    g_Console.debug->Output("Sound_Init: malformed sound chunk\n");
     return false;
   }
   Sound_Clear();
@@ -492,7 +492,7 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
         !ReadU32(base, baseLength, offset + 28ull, &preload) ||
         !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, name, &g_names[i]) ||
         !ReadText(base, baseLength, ext, &s->extension) || !ReadText(base, baseLength, file, &s->fileName)) {
-      DebugConsole->Output("Sound_Init: sound record %u lies outside the package\n", i);
+      g_Console.debug->Output("Sound_Init: sound record %u lies outside the package\n", i);
       Sound_Clear();
       return false;
     }
@@ -510,7 +510,7 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
 }
 
 void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
-  DebugConsole->Output("Wave_Init()\n");
+  g_Console.debug->Output("Wave_Init()\n");
   uint32_t count = 0;
   if (!ReadU32(body, length, 0, &count)) count = 0;
   if (length < 4 || count > (length - 4) / 4) count = length < 4 ? 0 : (length - 4) / 4;

@@ -117,8 +117,8 @@ void OggErrorText::Report(CMutex& lock, int32_t index) {
     text.swap(text_);
     pending_ = false;
   }
-  DebugConsole->Output("(%d): ", index);
-  DebugConsole->Output("%s", text.c_str());
+  g_Console.debug->Output("(%d): ", index);
+  g_Console.debug->Output("%s", text.c_str());
 }
 
 std::string OggErrorText::Take(CMutex& lock) {
@@ -133,12 +133,12 @@ std::string OggErrorText::Take(CMutex& lock) {
 
 uint32_t DecompressOgg(AudioSound& sound) {
   if (!sound.compressedData || sound.compressedLength == 0) return 0;
-  DebugConsole->Output("Decoding ogg %s ...\n", sound.name.c_str());
+  g_Console.debug->Output("Decoding ogg %s ...\n", sound.name.c_str());
   OggVorbis_File vf;
   OggMemoryReader reader;
   int result = Ogg_OpenMemory(&vf, &reader, sound.compressedData, sound.compressedLength);
   if (result != 0) {
-    DebugConsole->Output("Error %d opening ogg stream for %s\n", result, sound.name.c_str());
+    g_Console.debug->Output("Error %d opening ogg stream for %s\n", result, sound.name.c_str());
     return 0;
   }
   vorbis_info* info = ov_info(&vf, -1);
@@ -149,7 +149,7 @@ uint32_t DecompressOgg(AudioSound& sound) {
   uint8_t* bytes = nullptr;
   if (expected > kMaxDecodedBytes || !info || info->rate <= 0 ||
       !(bytes = new (std::nothrow) uint8_t[expected > 0 ? static_cast<size_t>(expected) : 1])) {
-    DebugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(expected),
+    g_Console.debug->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(expected),
                          sound.name.c_str());
     ov_clear(&vf);
     return 0;
@@ -160,12 +160,12 @@ uint32_t DecompressOgg(AudioSound& sound) {
     const int64_t room = expected - filled;
     long n = ov_read(&vf, reinterpret_cast<char*>(bytes + filled), static_cast<int>(room > 65536 ? 65536 : room),
                      &bitstream);
-    if (n < 0) DebugConsole->Output("ov_read error: %d\n", static_cast<int>(n));
+    if (n < 0) g_Console.debug->Output("ov_read error: %d\n", static_cast<int>(n));
     if (n <= 0) break;
     filled += n;
   }
   if (filled != expected)
-    DebugConsole->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(filled),
+    g_Console.debug->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(filled),
                          static_cast<int>(expected));
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
@@ -180,7 +180,7 @@ void Ogg_ReadSoundInfo(AudioSound& sound) {
   if (sound.streamed && sound.resolvedPath.empty()) {
     std::string path = Audio_ResolveBundleFile(sound.fileName);
     if (path.empty() || path.size() >= 1024) {
-      DebugConsole->Output("can't find file for %s at %s\n", sound.name.c_str(), sound.fileName.c_str());
+      g_Console.debug->Output("can't find file for %s at %s\n", sound.name.c_str(), sound.fileName.c_str());
       return;
     }
     sound.resolvedPath = path;
@@ -250,7 +250,7 @@ OggStreamManager* COggAudio::GetManager(int32_t sourceIndex, int32_t* channel) {
 int32_t COggAudio::PlaySound(int32_t sourceIndex, AudioSound& sound, bool loop, float seconds, uint32_t,
                              int32_t syncGroup) {
   if (sound.streamed && sound.resolvedPath.empty()) {
-    DebugConsole->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound.name.c_str());
+    g_Console.debug->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound.name.c_str());
     return -1;
   }
   if (syncGroup != -1) {

@@ -223,7 +223,7 @@ bool OggStreamManager::Init(int32_t index, int32_t stride, int32_t channels, con
   quitRequested_ = false;
   thread_ = std::make_unique<CThread>();
   if (!thread_->Start(ThreadMain, this)) {
-    DebugConsole->Output("Error %d creating ogg thread\n", static_cast<int>(thread_->LastError()));
+    g_Console.debug->Output("Error %d creating ogg thread\n", static_cast<int>(thread_->LastError()));
     for (auto& ch : channels_) ch->Free();
     channels_.clear();
     thread_.reset();

@@ -48,7 +48,7 @@ bool OggSyncGroup::Init(int32_t index, int32_t capacity, bool loop) {
   commandTable_.assign(static_cast<size_t>(capacity), 0);
   thread_ = std::make_unique<CThread>();
   if (!thread_->Start(ThreadMain, this)) {
-    DebugConsole->Output("Error %d creating ogg thread\n", static_cast<int>(thread_->LastError()));
+    g_Console.debug->Output("Error %d creating ogg thread\n", static_cast<int>(thread_->LastError()));
     thread_.reset();
     members_.clear();
     alDeleteSources(1, &source_);
@@ -68,7 +68,7 @@ void OggSyncGroup::Shutdown() {
   }
   thread_->WaitForExit();
   std::string text = errors_.Take(mutex_);
-  if (!text.empty()) DebugConsole->Output("%s", text.c_str());
+  if (!text.empty()) g_Console.debug->Output("%s", text.c_str());
   members_.clear();
   thread_.reset();
   alSourceStop(source_);
@@ -82,7 +82,7 @@ void OggSyncGroup::Shutdown() {
 int32_t OggSyncGroup::AddSound(std::shared_ptr<OggSource> sound, bool loop, float seconds) {
   const int32_t slot = membersAdded_;
   if (slot + 1 > capacity_) {
-    DebugConsole->Output("Too many sounds added to sync group, not adding this one.\n");
+    g_Console.debug->Output("Too many sounds added to sync group, not adding this one.\n");
     return -1;
   }
   ++membersAdded_;

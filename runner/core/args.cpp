@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const char* RoutineName() { return CurrentFunction ? CurrentFunction->name : "<unknown>"; }
+const char* RoutineName() { return g_Call.function ? g_Call.function->name : "<unknown>"; }
 
 void ReportKind(const char* expecting, int index, uint32_t kind) {
   VXError("%s argument %d incorrect type (%d) expecting a %s", RoutineName(), index + 1, static_cast<int>(kind),

@@ -3,7 +3,7 @@
 // Each reader takes the argument block a routine was called with and a
 // 0-based position, and returns the argument as a native value. An argument of
 // a kind the reader does not accept raises a runtime error naming the running
-// built-in (CurrentFunction), the 1-based argument number and the kind code,
+// built-in (g_Call.function), the 1-based argument number and the kind code,
 // and the reader returns its default.
 #pragma once
 

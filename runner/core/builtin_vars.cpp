@@ -11,9 +11,8 @@
 #include "runner/core/utf8.h"
 #include "runner/core/variables.h"
 
-RValue ArgumentRegisters[kArgumentRegisters];
-int32_t ArgumentCount = 0;
-bool ArgumentRelative = false;
+ScriptCallState g_Call;
+CodeOptions g_CodeOptions;
 
 namespace {
 
@@ -156,41 +155,41 @@ bool SetRoomFlag(CInstance*, int32_t, RValue* v) {
 // ---- arguments and special values ----
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, ArgumentRelative ? 1 : 0);
+  SetNumber(out, g_Call.argumentRelative ? 1 : 0);
   return true;
 }
 
 bool GetArgument(CInstance*, int32_t i, RValue* out) {
   RValue_Release(out);
-  if (i < 0 || i >= ArgumentCount) {
+  if (i < 0 || i >= g_Call.argumentCount) {
     Console_ReportError("illegal access of argument, argument is not provided to script", true);
   }
-  if (i >= 0 && i < kArgumentRegisters) RValue_Copy(out, &ArgumentRegisters[i]);
+  if (i >= 0 && i < kArgumentRegisters) RValue_Copy(out, &g_Call.arguments[i]);
   return true;
 }
 
 bool SetArgument(CInstance*, int32_t i, RValue* value) {
-  RValue_Copy(&ArgumentRegisters[i >= 0 && i < kArgumentRegisters ? i : 0], value);
+  RValue_Copy(&g_Call.arguments[i >= 0 && i < kArgumentRegisters ? i : 0], value);
   return true;
 }
 
 template <int N>
 bool GetArgumentN(CInstance*, int32_t index, RValue* out) {
   RValue_Release(out);
-  if (ArgumentCount <= N) return true;  // undefined
-  RValue_GetElement(out, &ArgumentRegisters[N], index);
+  if (g_Call.argumentCount <= N) return true;  // undefined
+  RValue_GetElement(out, &g_Call.arguments[N], index);
   return true;
 }
 
 template <int N>
 bool SetArgumentN(CInstance*, int32_t index, RValue* value) {
-  RValue_SetElement(&ArgumentRegisters[N], value, index);
+  RValue_SetElement(&g_Call.arguments[N], value, index);
   return true;
 }
 
 bool GetArgumentCount(CInstance*, int32_t, RValue* out) {
   RValue_Release(out);
-  SetNumber(out, ArgumentCount);
+  SetNumber(out, g_Call.argumentCount);
   return true;
 }
 
@@ -253,7 +252,7 @@ bool GetTransitionKind(CInstance*, int32_t, RValue* out) {
 
 bool SetTransitionKind(CInstance*, int32_t, RValue* v) {
   g_transitionKind = Rounded(v);
-  DebugConsole->Output(
+  g_Console.debug->Output(
       "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
   g_transitionKind = 0;
   return true;
@@ -816,18 +815,18 @@ void Variable_BuiltIn_InitWorkingDirectory(const char* gameFileName) {
   g_workingDirectory = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
   if (!g_workingDirectory.empty()) {
     const std::string rule(73, '#');
-    DebugConsole->Output("%s\n", rule.c_str());
-    DebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory.c_str());
-    DebugConsole->Output("%s\n", rule.c_str());
+    g_Console.debug->Output("%s\n", rule.c_str());
+    g_Console.debug->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory.c_str());
+    g_Console.debug->Output("%s\n", rule.c_str());
   }
 }
 
 const char* BuiltinVar_WorkingDirectory() { return g_workingDirectory.c_str(); }
 
 void BuiltinVar_Reset() {
-  for (RValue& r : ArgumentRegisters) RValue_Release(&r);
-  ArgumentCount = 0;
-  ArgumentRelative = false;
+  for (RValue& r : g_Call.arguments) RValue_Release(&r);
+  g_Call.argumentCount = 0;
+  g_Call.argumentRelative = false;
   RefString::Release(g_score.captionScore);
   RefString::Release(g_score.captionLives);
   RefString::Release(g_score.captionHealth);

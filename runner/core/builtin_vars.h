@@ -7,8 +7,9 @@
 // come first (registered by the instances layer), then the global ones below,
 // then the operating-system ones.
 //
-// The plain stored values (score, lives, health, captions, the argument
-// registers, the game header's texts, the last error) live here. Everything
+// The plain stored values (score, lives, health, captions, the game header's
+// texts, the last error) live here; the argument registers are the running
+// call's (call_state.h). Everything
 // else is read from the subsystem that owns it through BuiltinVarHooks; a hook
 // that is not installed reads as 0 (or an empty text) and refuses writes.
 #pragma once
@@ -16,16 +17,11 @@
 #include <cstdint>
 #include <ctime>
 
+#include "runner/core/call_state.h"
 #include "runner/core/room_slots.h"
 #include "runner/core/value.h"
 
-// ---- the argument registers of the running script ----
-inline constexpr int kArgumentRegisters = 16;
-extern RValue ArgumentRegisters[kArgumentRegisters];
-extern int32_t ArgumentCount;
-// Set by the action built-ins for the action being run; event code runs with
-// it cleared.
-extern bool ArgumentRelative;
+// The argument registers of the running script are in g_Call (call_state.h).
 
 // ---- services of other subsystems ----
 struct BuiltinVarHooks {

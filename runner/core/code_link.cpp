@@ -183,7 +183,6 @@ int32_t g_codeTableCapacity = 0;
 
 }  // namespace
 
-bool g_CodeExecutionDisabled = false;
 
 namespace {
 BytecodeSource g_bytecodeSource = nullptr;
@@ -262,12 +261,12 @@ void Code_TableFree() {
 bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
   const auto run = Interpreter().runScript;
   if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0 || !run) return false;
-  if (!g_CodeExecutionDisabled) run(self, other, code, argc, args, result);
+  if (!g_CodeOptions.executionDisabled) run(self, other, code, argc, args, result);
   return true;
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
-  if (g_CodeExecutionDisabled || !code) return true;
+  if (g_CodeOptions.executionDisabled || !code) return true;
   g_ErrorState.failed = false;
   if (code->kind == kCodeKindConstant) {
     if (result) RValue_Copy(result, &code->value);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/call_state.h"
 #include "runner/core/value.h"
 
 class CInstance;
@@ -137,8 +138,7 @@ int32_t Code_TableCount();
 // Deletes every code object of the code table (teardown).
 void Code_TableFree();
 
-// Set from the command line (-oldexec): no code runs.
-extern bool g_CodeExecutionDisabled;
+// With g_CodeOptions.executionDisabled (-oldexec) no code runs.
 
 // Code objects that carry bytecode run through the installed interpreter
 // (runner/core/interpreter.h); without one they do nothing.

@@ -31,9 +31,7 @@ void AppendToFile(const char* path, const char* line) {
 
 }  // namespace
 
-tagIConsole* DebugConsole = &g_debugConsole;
-tagIConsole* OutputConsole = &g_outputConsole;
-ConsoleSettings g_ConsoleSettings;
+ConsoleState g_Console{&g_debugConsole, &g_outputConsole, {}};
 RuntimeErrorState g_ErrorState;
 
 RUNNER_HOOK_SETTER(Core_InstallHost)
@@ -49,7 +47,7 @@ void TConsole::Output(const char* format, ...) {
   char line[kConsoleLineMax];
   va_list args;
   va_start(args, format);
-  if (!g_ConsoleSettings.headless) {
+  if (!g_Console.settings.headless) {
     va_list copy;
     va_copy(copy, args);
     std::vfprintf(stdout, format, copy);
@@ -58,7 +56,7 @@ void TConsole::Output(const char* format, ...) {
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   if (g_debuggerCapture) g_debuggerCapture(line);
-  AppendToFile(m_fileSelector == 1 ? g_ConsoleSettings.debugOutputFile : g_ConsoleSettings.outputFile, line);
+  AppendToFile(m_fileSelector == 1 ? g_Console.settings.debugOutputFile : g_Console.settings.outputFile, line);
   std::fflush(stdout);
 }
 
@@ -69,8 +67,8 @@ void Console_StartupFailure(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  OutputConsole->Output("%s", line);
-  if (g_ConsoleSettings.headless) {
+  g_Console.output->Output("%s", line);
+  if (g_Console.settings.headless) {
     std::fputs(line, stderr);
     std::fflush(stderr);
   }
@@ -117,7 +115,7 @@ void VXError(const char* format, ...) {
   if (g_host.reportError) {
     g_host.reportError(text, true);
   } else {
-    OutputConsole->Output("ERROR!!! :: %s\n", text);
+    g_Console.output->Output("ERROR!!! :: %s\n", text);
   }
   if (g_ErrorState.childGame) {
     if (g_host.endChildGame) g_host.endChildGame();
@@ -135,6 +133,6 @@ void Console_ReportError(const char* text, bool abort) {
   if (g_host.reportError) {
     g_host.reportError(text, abort);
   } else {
-    OutputConsole->Output("ERROR!!! :: %s\n", text);
+    g_Console.output->Output("ERROR!!! :: %s\n", text);
   }
 }

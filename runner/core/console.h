@@ -38,16 +38,20 @@ class TErrStreamConsole : public tagIConsole {
   char* m_text;
 };
 
-extern tagIConsole* DebugConsole;
-extern tagIConsole* OutputConsole;
-
 // Settings the runner shell fills from the command line.
 struct ConsoleSettings {
   bool headless = false;             // -headless: nothing to standard output
   const char* outputFile = nullptr;  // -output <file>
   const char* debugOutputFile = nullptr;  // -debugoutput <file>
 };
-extern ConsoleSettings g_ConsoleSettings;
+
+// The process's two consoles and their settings.
+struct ConsoleState {
+  tagIConsole* debug = nullptr;   // diagnostics (-debugoutput)
+  tagIConsole* output = nullptr;  // the game's output (-output)
+  ConsoleSettings settings;
+};
+extern ConsoleState g_Console;
 
 // A failure that stops the game from starting (no package, an unreadable or
 // malformed one, no save folder, no window): written to the output console
@@ -63,6 +67,8 @@ struct RuntimeErrorState {
   // This process runs a game started from another: a fatal error ends the
   // game (which returns to its parent), not the process.
   bool childGame = false;
+  // An error has been reported through the error reporter.
+  bool reported = false;
 };
 extern RuntimeErrorState g_ErrorState;
 

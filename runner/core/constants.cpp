@@ -179,8 +179,8 @@ bool Code_Constant_Define(const char* text) {
   } else {
     char message[1024];
     std::snprintf(message, sizeof message, "Constant name %s  is not valid.", name ? name : "");
-    DebugConsole->Output("%s\n", message);
-    if (!g_ConsoleSettings.headless) platform::ShowMessageBox("Error", message, platform::MessageBoxKind::Error);
+    g_Console.debug->Output("%s\n", message);
+    if (!g_Console.settings.headless) platform::ShowMessageBox("Error", message, platform::MessageBoxKind::Error);
   }
   KW_FREE(name);
   return valid;

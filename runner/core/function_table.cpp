@@ -27,7 +27,6 @@ constexpr int kInlineArgs = 16;
 
 }  // namespace
 
-RFunction* CurrentFunction = nullptr;
 
 
 void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
@@ -100,7 +99,7 @@ void Function_Free() {
   g_functions = nullptr;
   g_count = 0;
   g_capacity = 0;
-  CurrentFunction = nullptr;
+  g_Call.function = nullptr;
 }
 
 int32_t Function_Count() { return g_count; }
@@ -110,16 +109,16 @@ const RFunction* Function_Entry(int32_t index) {
 }
 
 void Function_ReportArgCount(const RFunction& entry, int argc) {
-  RFunction* const previous = CurrentFunction;
-  CurrentFunction = const_cast<RFunction*>(&entry);
+  RFunction* const previous = g_Call.function;
+  g_Call.function = const_cast<RFunction*>(&entry);
   Builtin_ArgCountIn(argc, entry.argCount, entry.argCount);
-  CurrentFunction = previous;
+  g_Call.function = previous;
 }
 
 bool Builtin_ArgCountIn(int argc, int least, int most) {
   if (argc >= least && argc <= most) return true;
   char text[160];
-  const char* name = CurrentFunction ? CurrentFunction->name : "built-in";
+  const char* name = g_Call.function ? g_Call.function->name : "built-in";
   if (least == most) {
     std::snprintf(text, sizeof text, "%s(): Illegal argument count (given %d, expecting %d)", name, argc, least);
   } else {
@@ -136,12 +135,12 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
     VXError("call to an unresolved built-in function (link index %d)", index);
     return result;
   }
-  RFunction* previous = CurrentFunction;
+  RFunction* previous = g_Call.function;
   RFunction* entry = &g_functions[index];
   // One branch for both kinds of entry: a fixed count that differs.
   const int32_t declared = entry->argCount;
   if ((declared != argc) & (declared >= 0)) [[unlikely]] return RefuseCall(*entry, argc, result);
-  CurrentFunction = entry;
+  g_Call.function = entry;
 
   alignas(16) RValue inlineBlock[kInlineArgs];
   RValue* block = inlineBlock;
@@ -153,6 +152,6 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   if (entry->routine) entry->routine(result, self, other, argc, block);
 
   if (block != inlineBlock) ::operator delete(block, std::align_val_t{16});
-  CurrentFunction = previous;
+  g_Call.function = previous;
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "runner/core/call_state.h"
 #include "runner/core/value.h"
 
 class CInstance;
@@ -44,11 +45,7 @@ inline constexpr int32_t kScriptIdBase = 100000;
 inline constexpr int32_t kExtensionIdBase = 500000;
 inline constexpr int32_t kScriptExecuteId = 499999;
 
-// The entry whose routine is running; its name is the "%s" of every argument
-// and conversion message. The bridge restores the caller's entry when a call
-// returns, so a built-in that runs script code (which calls other built-ins)
-// still reports its own name afterwards.
-extern RFunction* CurrentFunction;
+// The entry whose routine is running is g_Call.function (call_state.h).
 
 // Appends an entry (index -1). Duplicate names are allowed; a name longer than
 // 63 bytes is cut.
@@ -96,7 +93,7 @@ void Function_ReportArgCount(const RFunction& entry, int argc);
 
 // The check a routine registered with kAnyArgCount makes first: true when
 // least <= argc <= most; otherwise reports the count for the running entry
-// (CurrentFunction) as the call paths do and returns false.
+// (g_Call.function) as the call paths do and returns false.
 bool Builtin_ArgCountIn(int argc, int least, int most);
 
 // The call bridge of compiled code: makes the entry current, releases *result

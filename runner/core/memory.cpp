@@ -98,7 +98,7 @@ uint32_t GetSize(const void* p) { return IsValid(p) ? HeaderOf(p)->size : 0; }
 
 void DumpUsage() {
   uint32_t bytes = g_bytesInUse.load();
-  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
+  g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
                        static_cast<unsigned long>(bytes));
 }
 

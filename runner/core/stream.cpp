@@ -327,7 +327,7 @@ CStream* ZDecompressStream(CStream* stream) {
   int64_t start = stream->GetPosition();
   if (stream->GetSize() - start < 4) return nullptr;
   uint32_t n = stream->ReadInteger();
-  DebugConsole->Output("ZDecompressStream %d\n", static_cast<int>(n));
+  g_Console.debug->Output("ZDecompressStream %d\n", static_cast<int>(n));
   CStream window;
   if (window.CopyFrom(stream, n, true) < 0) {
     stream->SetPosition(start);  // the stored length runs past the data
@@ -340,7 +340,7 @@ CStream* ZDecompressStream(CStream* stream) {
     stream->SetPosition(start);
     return nullptr;
   }
-  DebugConsole->Output("Done ZDecompressStream\n");
+  g_Console.debug->Output("Done ZDecompressStream\n");
   result->SetPosition(0);
   return result;
 }

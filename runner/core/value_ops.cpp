@@ -21,7 +21,7 @@ namespace {
 ObjectTextFn g_objectText = nullptr;
 
 // Conversion errors name the built-in being called.
-const char* CallName() { return CurrentFunction ? CurrentFunction->name : "<unknown>"; }
+const char* CallName() { return g_Call.function ? g_Call.function->name : "<unknown>"; }
 
 void SetReal(RValue* result, double d) {
   if (result->Kind() < 4) RValue_Free(result);

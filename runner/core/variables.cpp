@@ -31,8 +31,8 @@ VXObjectBase* g_globalObject = nullptr;
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set) {
   if (g_builtinCount >= kBuiltinVariableMax) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
-    DebugConsole->Output("%s\n", text);
-    if (!g_ConsoleSettings.headless) platform::ShowMessageBox("Error", text, platform::MessageBoxKind::Error);
+    g_Console.debug->Output("%s\n", text);
+    if (!g_Console.settings.headless) platform::ShowMessageBox("Error", text, platform::MessageBoxKind::Error);
     return;
   }
   RBuiltinVar& e = g_builtins[g_builtinCount++];
@@ -92,8 +92,6 @@ CVariable* TakeNode() {
 }
 }  // namespace
 
-bool g_UnsetVariableIsError = false;
-uint8_t VariableNotFoundFlag = 0;
 
 CVariable* CVariable::CreateById(int32_t id) {
   CVariable* node = TakeNode();
@@ -166,10 +164,10 @@ CVariable* CVariableList::FindByValue(const RValue* key) const {
 
 bool CVariableList::GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
   g_ArrayError.failed = 0;
-  VariableNotFoundFlag = 0;
+  g_Call.variableNotFound = 0;
   if (CVariable* node = Find(id)) return RValue_GetElement(dst, &node->value, arrayIndex);
   RValue_Release(dst);
-  if (g_UnsetVariableIsError) {
+  if (g_CodeOptions.unsetVariableIsError) {
     *dst = MakeReal(kUnsetVariableMark);
     return false;
   }
@@ -342,10 +340,10 @@ VXObjectBase* AsObject(CInstance* instance) { return Instances_Directory()->AsOb
 }  // namespace
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* dst) {
-  VariableNotFoundFlag = 0;
+  g_Call.variableNotFound = 0;
   CInstance* instance = ReadTarget(target);
   if (!instance) {
-    VariableNotFoundFlag = 1;
+    g_Call.variableNotFound = 1;
     return false;
   }
   return Variable_GetValue_Direct(AsObject(instance), id, arrayIndex, dst);
@@ -378,7 +376,7 @@ const char* Object_GetNameForId(int32_t target) {
   constexpr const char* kUnknown = "<unknown_object>";
   InstanceDirectory* dir = Instances_Directory();
   if (!dir) {
-    if (target == kTargetAll) VariableNotFoundFlag = 1;
+    if (target == kTargetAll) g_Call.variableNotFound = 1;
     return kUnknown;
   }
   if (target >= kGameVariableIdBase) {
@@ -390,7 +388,7 @@ const char* Object_GetNameForId(int32_t target) {
     CInstance* first = nullptr;
     dir->ForEachLiveInRoom(TakeFirst, &first);
     if (first) return dir->ObjectName(dir->ObjectIndexOf(first));
-    VariableNotFoundFlag = 1;
+    g_Call.variableNotFound = 1;
   }
   return kUnknown;
 }

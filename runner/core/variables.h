@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "runner/core/call_state.h"
 #include "runner/core/value.h"
 
 class CInstance;
@@ -108,10 +109,8 @@ class CVariableList {
   int32_t m_count = 0;
 };
 
-// The game option that makes a read of an unset variable an error.
-extern bool g_UnsetVariableIsError;
-// Set when a read by target found no instance.
-extern uint8_t VariableNotFoundFlag;
+// The unset-variable option and the not-found flag of a read by target are
+// g_CodeOptions.unsetVariableIsError and g_Call.variableNotFound (call_state.h).
 
 // ---- reads and writes on one object ----
 
@@ -129,7 +128,7 @@ void Variable_SetSlot(int32_t target, int32_t slot, int32_t arrayIndex, const RV
 
 // The object name behind a target, for messages: of an object index, of an
 // instance id's object, or of the first live instance (-3);
-// "<unknown_object>" when there is none (-3 then also sets VariableNotFoundFlag).
+// "<unknown_object>" when there is none (-3 then also sets g_Call.variableNotFound).
 const char* Object_GetNameForId(int32_t target);
 
 // ---- globals ----

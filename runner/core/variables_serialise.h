@@ -46,7 +46,7 @@ bool CVariableList::Deserialise(B& buffer, const char** error) {
     }
     int32_t id = Code_Variable_Find(name);
     if (id < 0) {
-      DebugConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
+      g_Console.debug->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
       RValue_Release(&value);
     } else {
       CVariable* node = CVariable::CreateById(id);

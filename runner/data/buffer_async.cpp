@@ -276,6 +276,6 @@ BUILTIN_ROUTINE(F_BufferAsyncGroupOption) {
   } else if (std::strcmp(option, "saveslotsize") == 0) {
     o.slotSize = static_cast<int32_t>(number());
   } else {
-    DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
+    g_Console.debug->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
   }
 }

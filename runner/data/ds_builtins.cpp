@@ -224,7 +224,7 @@ void PriorityRead(Priority p, VarArgs<2, 3> a) {
 // ---- grids ----
 
 void OutOfBounds(const char* what, int32_t index, int32_t x, int32_t y, const CDS_Grid& g) {
-  OutputConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", index, what, x, y, g.Width(),
+  g_Console.output->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", index, what, x, y, g.Width(),
                         g.Height());
 }
 

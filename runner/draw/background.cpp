@@ -83,8 +83,8 @@ void CBackground::CreateFromBitmap(IBitmap* source, bool isTransparent, bool isS
   const int32_t limit = static_cast<int32_t>(GR_Texture_GetMaxSize());
   std::unique_ptr<CBitmap32> substitute;
   if (width > limit || height > limit) {
-    if (DebugConsole)
-      DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n", limit);
+    if (g_Console.debug)
+      g_Console.debug->Output("Error creating background: image width or height exceeds maximum texture size of %d\n", limit);
     width = std::min(width, limit);
     height = std::min(height, limit);
     substitute = std::make_unique<CBitmap32>(width, height, 0x0000FF);  // opaque red
@@ -117,7 +117,7 @@ void CBackground::CreateGradient(int32_t w, int32_t h, uint32_t c1, uint32_t c2,
 
 void CBackground::SetAlphaFromBackground(const CBackground& other) {
   if (!bitmap || !other.bitmap) {
-    if (DebugConsole) DebugConsole->Output("Both bitmaps need to be duplicated first\n");
+    if (g_Console.debug) g_Console.debug->Output("Both bitmaps need to be duplicated first\n");
     return;
   }
   bitmap->SetAlphaFromBitmap(other.bitmap);
@@ -156,7 +156,7 @@ bool CBackground::LoadFromData(const char* fileName, const uint8_t* data, uint32
       PNG_FreeDecoded();
     }
   }
-  if (!ok && DebugConsole) DebugConsole->Output("Failed to decode background data in %s\n", fileName ? fileName : "");
+  if (!ok && g_Console.debug) g_Console.debug->Output("Failed to decode background data in %s\n", fileName ? fileName : "");
   return ok;
 }
 

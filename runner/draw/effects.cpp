@@ -30,10 +30,10 @@ struct RoomFacts {
 };
 RoomFacts CurrentRoom() {
   RoomFacts r;
-  if (Run_Room) {
-    r.width = static_cast<float>(Run_Room->width);
-    r.height = static_cast<float>(Run_Room->height);
-    r.speed = Run_Room->speed;
+  if (g_World.room) {
+    r.width = static_cast<float>(g_World.room->width);
+    r.height = static_cast<float>(g_World.room->height);
+    r.speed = g_World.room->speed;
   }
   return r;
 }

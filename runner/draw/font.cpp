@@ -34,11 +34,11 @@ namespace {
 int32_t Ceil64(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
 
 void LogFreeType(const char* format, FT_Error e, const std::string* name = nullptr) {
-  if (!DebugConsole) return;
+  if (!g_Console.debug) return;
   if (name)
-    DebugConsole->Output(format, static_cast<unsigned>(e), static_cast<int>(e), name->c_str());
+    g_Console.debug->Output(format, static_cast<unsigned>(e), static_cast<int>(e), name->c_str());
   else
-    DebugConsole->Output(format, static_cast<unsigned>(e), static_cast<int>(e));
+    g_Console.debug->Output(format, static_cast<unsigned>(e), static_cast<int>(e));
 }
 
 constexpr uint32_t kClearCell = 0x00FFFFFFu;  // white, alpha 0
@@ -539,7 +539,7 @@ bool DefaultReader(const std::string& name, std::vector<uint8_t>* bytes) {
   }
   const std::string sub = Font_SubstituteFile(name);
   if (!sub.empty() && ReadWhole(sub, bytes)) return true;
-  if (DebugConsole) DebugConsole->Output("FreeType :: unable to find font file %s\n", name.c_str());
+  if (g_Console.debug) g_Console.debug->Output("FreeType :: unable to find font file %s\n", name.c_str());
   return false;
 }
 FontFileReader g_reader = DefaultReader;

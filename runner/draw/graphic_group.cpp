@@ -404,7 +404,7 @@ BUILTIN_ROUTINE(WindowGetVisibleRects) {
     }
 }
 void ViewsMouse(int32_t* x, int32_t* y) {
-  Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
+  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0, g_World.room ? g_World.room->height : 0,
                             x, y);
 }
 void WindowSetColour(Colour c) { Window_SetColour(c); }
@@ -558,7 +558,7 @@ const BuiltinEntry kOwn[] = {
     Bind<GR_Display_MouseGetX>("display_mouse_get_x"),
     Bind<GR_Display_MouseGetY>("display_mouse_get_y"),
     Bind<GR_Display_MouseSet>("display_mouse_set"),
-    Bind<+[](bool on) { g_Frame.drawEventsEnabled = on; }>("draw_enable_drawevent"),
+    Bind<+[](bool on) { g_World.frame.drawEventsEnabled = on; }>("draw_enable_drawevent"),
     Bind<+[] { return VertexBufferMethod; }>("display_get_windows_vertex_buffer_method"),
     Bind<+[] { return g_GfxGame.alternateSync; }>("display_get_windows_alternate_sync"),
     Bind<DisplaySetVBMethod>("display_set_windows_vertex_buffer_method"),

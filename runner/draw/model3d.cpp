@@ -357,7 +357,7 @@ int32_t Model_Load(int32_t id, std::string_view name) {
     found = LoadSave_ReadBundleFile(name, bytes);
   const std::string shown(name);
   if (!found) {
-    if (DebugConsole) DebugConsole->Output("d3d_model_load - unable to find file %s\n", shown.c_str());
+    if (g_Console.debug) g_Console.debug->Output("d3d_model_load - unable to find file %s\n", shown.c_str());
     return 0;
   }
   Model3D* m = Model_Get(id);
@@ -365,7 +365,7 @@ int32_t Model_Load(int32_t id, std::string_view name) {
   std::vector<ModelCommand> commands;
   std::string error;
   if (!Model_FromText(bytes.data(), bytes.size(), &commands, &error)) {
-    if (DebugConsole) DebugConsole->Output("d3d_model_load - %s: %s\n", shown.c_str(), error.c_str());
+    if (g_Console.debug) g_Console.debug->Output("d3d_model_load - %s: %s\n", shown.c_str(), error.c_str());
     return 0;
   }
   m->commands = std::move(commands);

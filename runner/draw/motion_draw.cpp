@@ -85,7 +85,7 @@ bool Command_Snapshot(const char* fileName) {
   int32_t height = static_cast<int32_t>(g_GfxProcess.present.backBufferHeight);
   uint8_t* block = GR_Surface_ReadRegion(width, height, 0, 0, &width, &height);
   if (!block) {
-    DebugConsole->Output("Unable to read the screen for %s\n", fileName);
+    g_Console.debug->Output("Unable to read the screen for %s\n", fileName);
     return false;
   }
   // The device gives blue, green, red, alpha; the PNG writer takes red first.

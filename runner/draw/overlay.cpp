@@ -101,11 +101,11 @@ void HandleTaps() {
   int32_t W = g_GfxProcess.clientWidth, H = g_GfxProcess.clientHeight;
   if (W <= 0 || H <= 0) return;
   int32_t gw = W, gh = H;
-  if (Run_Room) {
-    gw = Run_Room->width;
-    gh = Run_Room->height;
-    const RoomView* v = Run_Room->views[0];
-    if (Run_Room->viewsEnabled && v && v->visible) {
+  if (g_World.room) {
+    gw = g_World.room->width;
+    gh = g_World.room->height;
+    const RoomView* v = g_World.room->views[0];
+    if (g_World.room->viewsEnabled && v && v->visible) {
       gw = v->wport;
       gh = v->hport;
     }
@@ -361,12 +361,12 @@ void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t
 }
 
 void DebugOverlay_DumpFPS() {
-  if (!DebugConsole) return;
+  if (!g_Console.debug) return;
   const OverlayFrameStats& s = g_o.stats;
-  DebugConsole->Output("---------------------------------------------------------------\n");
-  DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
-  DebugConsole->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
-  DebugConsole->Output("---------------------------------------------------------------\n");
+  g_Console.debug->Output("---------------------------------------------------------------\n");
+  g_Console.debug->Output("minFPS, maxFPS, avgFPS\n");
+  g_Console.debug->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
+  g_Console.debug->Output("---------------------------------------------------------------\n");
 }
 
 int32_t DebugOverlay_SectionCount() { return g_o.count; }

@@ -155,12 +155,12 @@ void Setup(Particle& p, int32_t typeId, const ParticleType& t, float x, float y)
 void CreateParticles(int32_t system, float x, float y, int32_t typeId, int32_t number, const uint32_t* colour) {
   ParticleSystem* ps = System(system);
   if (!ps) {
-    DebugConsole->Output("part_particles_create :: particle system does not exist!\n");
+    g_Console.debug->Output("part_particles_create :: particle system does not exist!\n");
     return;
   }
   const ParticleType* t = Type(typeId);
   if (!t) {
-    DebugConsole->Output("part_particles_create :: particle type does not exist!\n");
+    g_Console.debug->Output("part_particles_create :: particle type does not exist!\n");
     return;
   }
   if (number < 1) return;
@@ -168,7 +168,7 @@ void CreateParticles(int32_t system, float x, float y, int32_t typeId, int32_t n
   const int64_t room = g_limit - static_cast<int64_t>(list.size());
   if (number > room) {
     if (!ps->fullReported)
-      DebugConsole->Output("part_particles_create :: particle system %d is full (%d particles)\n", system, g_limit);
+      g_Console.debug->Output("part_particles_create :: particle system %d is full (%d particles)\n", system, g_limit);
     ps->fullReported = true;
     number = static_cast<int32_t>(std::max<int64_t>(room, 0));
   }
@@ -654,7 +654,7 @@ void ParticleEmitter_Region(int32_t system, int32_t emitter, float xMin, float x
 void ParticleEmitter_Stream(int32_t system, int32_t emitter, int32_t type, int32_t number) {
   ParticleSystem* ps = System(system);
   if (!ps) {
-    DebugConsole->Output("part_emitter_stream :: particle system does not exist!\n");
+    g_Console.debug->Output("part_emitter_stream :: particle system does not exist!\n");
     return;
   }
   if (ParticleEmitter* e = Emitter(ps, emitter)) e->streamType = type, e->streamNumber = number;

@@ -90,7 +90,7 @@ void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32
 }
 
 void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  for (const RoomBackground* slot : Run_Room->backgrounds) {
+  for (const RoomBackground* slot : g_World.room->backgrounds) {
     const RoomBackground& bg = *slot;
     if (!bg.visible || bg.foreground != foregrounds) continue;
     const CBackground* b = Background_Data(bg.index);
@@ -118,9 +118,9 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
   StoreVisibleArea(left, top, right, bottom);
   // Most draw sub-events have no object at all: skip the walk over the
   // instances then.
-  if (!Run_Room || Object_EventList(type, subtype).empty()) return false;
+  if (!g_World.room || Object_EventList(type, subtype).empty()) return false;
   bool cleared = false;
-  for (CInstance* i = Run_Room->active.tail; i;) {
+  for (CInstance* i = g_World.room->active.tail; i;) {
     CInstance* prev = i->prev;  // a handler may move the instance in the list
     if (Drawable(i) && i->object && i->object->HasEvent(type, subtype)) {
       if (clear && !cleared) {
@@ -135,7 +135,7 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
 }
 
 void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll) {
-  CRoom* room = Run_Room;
+  CRoom* room = g_World.room;
   size_t tile = 0;
   const size_t tileCount = room->tiles.size();
   // The instances from the tail to the head, read from the chain's array
@@ -181,19 +181,19 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   StoreVisibleArea(left, top, right, bottom);
   uint32_t flags = g_GfxView.mode3D ? 2u : 0u;
   uint32_t colour = 0;
-  if (Run_Room && Run_Room->showColour) {
+  if (g_World.room && g_World.room->showColour) {
     flags |= 1u;
-    colour = (Run_Room->colour & 0xFFFFFF) | 0xFF000000u;
+    colour = (g_World.room->colour & 0xFFFFFF) | 0xFF000000u;
   }
   if (flags) {
     GraphicsFlush();
     GR_D3D_Clear(colour, 1.0f, 0, flags | 2u | 4u);
   }
   Room_PerformDrawEvent(left, top, right, bottom, kEventDraw, kDrawBegin);
-  if (!Run_Room) return;
+  if (!g_World.room) return;
   GR_3D_SetDepth(kBackgroundDepth);
   DrawBackgrounds(false, left, top, right, bottom);
-  const bool noTiles = Run_Room->tiles.empty();
+  const bool noTiles = g_World.room->tiles.empty();
   const bool noParticles = ParticleSystem_DeepestDepth() <= kNoParticleDepth;
   Room_DrawByDepth(left, top, right, bottom, noTiles && noParticles);
   GR_3D_SetDepth(kForegroundDepth);
@@ -203,7 +203,7 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 void Room_UpdateViews() {
-  CRoom* room = Run_Room;
+  CRoom* room = g_World.room;
   if (!room) return;
   if (!room->viewsEnabled) {
     for (int v = 0; v < kRoomSlotCount; ++v) Window_ClearViewMapping(v);
@@ -266,7 +266,7 @@ void Room_UpdateViews() {
 }
 
 void Room_ResizeWindowForViews() {
-  CRoom* room = Run_Room;
+  CRoom* room = g_World.room;
   if (!room) return;
   int32_t w = room->width, h = room->height;
   if (room->viewsEnabled) {
@@ -422,7 +422,7 @@ void DrawRoom() {
   g_DrawGame.portScaleX = g_DrawGame.portScaleY = 1.0f;
 
   // 4. Pre-Draw, with the clear the room asks for.
-  const bool clearFlag = Run_Room && Run_Room->clearDisplayBuffer && inUse;
+  const bool clearFlag = g_World.room && g_World.room->clearDisplayBuffer && inUse;
   const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPre, clearFlag);
   const bool clearOwed = clearFlag && !cleared;
 
@@ -431,21 +431,21 @@ void DrawRoom() {
 
   // 6.
   Room_UpdateViews();
-  if (Run_Room) Run_Room->SortTilesByDepth();
+  if (g_World.room) g_World.room->SortTilesByDepth();
 
   // 7 and 8. The room, once or per view.
-  if (!Run_Room || !Run_Room->viewsEnabled) {
+  if (!g_World.room || !g_World.room->viewsEnabled) {
     g_DrawGame.viewCurrent = 0;
     GraphicsFlush();
-    const int32_t rw = Run_Room ? Run_Room->width : g_GfxView.screenWidth, rh = Run_Room ? Run_Room->height : g_GfxView.screenHeight;
+    const int32_t rw = g_World.room ? g_World.room->width : g_GfxView.screenWidth, rh = g_World.room ? g_World.room->height : g_GfxView.screenHeight;
     GR_D3D_SetViewport(0, 0, g_DrawGame.appSurface.width, g_DrawGame.appSurface.height);
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
     DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom);
   } else {
-    if (Run_Room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
+    if (g_World.room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
       g_DrawGame.viewCurrent = v;
-      const RoomView& view = *Run_Room->views[v];
+      const RoomView& view = *g_World.room->views[v];
       if (!view.visible) continue;
       const float keptX = g_DrawGame.portScaleX, keptY = g_DrawGame.portScaleY;
       bool onSurface = false;
@@ -516,7 +516,7 @@ void DrawRoom() {
     GR_3D_SetMatrix(kMatrixView, m);
     const bool keptBypass = SpriteCullingBypass;
     SpriteCullingBypass = true;
-    SpriteDraw(cursor, static_cast<int32_t>(g_Frame.stepCounter), static_cast<float>(IO_MouseX()),
+    SpriteDraw(cursor, static_cast<int32_t>(g_World.frame.stepCounter), static_cast<float>(IO_MouseX()),
                static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
     SpriteCullingBypass = keptBypass;
   }

@@ -81,7 +81,7 @@ bool ReadMapReal(CDS_Map* map, const char* key, float* out) {
 
 }  // namespace
 
-int32_t Skeleton_RoomSpeed() { return Run_Room ? Run_Room->speed : 30; }
+int32_t Skeleton_RoomSpeed() { return g_World.room ? g_World.room->speed : 30; }
 
 // ---- the sprite's data ----
 void CSkeletonSprite::Free() {
@@ -126,24 +126,24 @@ bool CSkeletonSprite::LoadFromFile(const std::string& path) {
   atlas = skel::Atlas::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), folder,
                              CreatePageTexture, &error);
   if (!atlas) return false;
-  if (DebugConsole && !atlas->regions.empty()) {
+  if (g_Console.debug && !atlas->regions.empty()) {
     const skel::AtlasRegion& r = atlas->regions.front();
-    DebugConsole->Output("First region name: %s, x: %d, y: %d\n", r.name.c_str(), r.x, r.y);
+    g_Console.debug->Output("First region name: %s, x: %d, y: %d\n", r.name.c_str(), r.x, r.y);
   }
-  if (DebugConsole) {
+  if (g_Console.debug) {
     const skel::AtlasPage& p = atlas->pages.front();
-    DebugConsole->Output("First page name: %s, size: %d, %d\n", p.name.c_str(), p.width, p.height);
+    g_Console.debug->Output("First page name: %s, size: %d, %d\n", p.name.c_str(), p.width, p.height);
   }
   if (!Draw_ReadGameFile(folder + name + ".json", &text)) {
     error = "cannot read " + folder + name + ".json";
-    Log(DebugConsole, "Error: %s\n", error);
+    Log(g_Console.debug, "Error: %s\n", error);
     return false;
   }
   if (!ReadJson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
-    Log(DebugConsole, "Error: %s\n", error);
+    Log(g_Console.debug, "Error: %s\n", error);
     return false;
   }
-  if (data->defaultSkin) Log(DebugConsole, "Default skin name: %s\n", data->defaultSkin->name);
+  if (data->defaultSkin) Log(g_Console.debug, "Default skin name: %s\n", data->defaultSkin->name);
   return true;
 }
 
@@ -628,7 +628,7 @@ void CSkeletonInstance::CreateAttachmentFromSprite(const char* name, const CSpri
                                                    float y, float xs, float ys, float rotation) {
   if (!sprite || !name || !skeleton) return;
   if (sprite->entries.empty()) {
-    Log(OutputConsole, "ERROR: Sprite '%s' is not valid for use as an attachment\n", sprite->name);
+    Log(g_Console.output, "ERROR: Sprite '%s' is not valid for use as an attachment\n", sprite->name);
     return;
   }
   const int32_t index = sprite->ReduceFrame(f);
@@ -673,7 +673,7 @@ std::string CSkeletonInstance::GetAnimationName(int32_t track) const {
 float CSkeletonInstance::GetAnimationDuration(const char* name) const {
   const skel::Animation* a = data && name ? data->FindAnimation(name) : nullptr;
   if (!a) {
-    Log(DebugConsole, "WARNING: Could not find animation \"%s\"\n", name ? name : "");
+    Log(g_Console.debug, "WARNING: Could not find animation \"%s\"\n", name ? name : "");
     return 0;
   }
   return a->duration;

@@ -79,7 +79,7 @@ bool CSprite::LoadFromChunk(const package::Sprite& r, std::vector<TPageEntry>& p
       // A block that does not read leaves a vector sprite without frames.
       fromPackage = true;
       if (!r.vectorError.empty()) {
-        if (DebugConsole) DebugConsole->Output("Error: sprite %s: %s\n", r.name.c_str(), r.vectorError.c_str());
+        if (g_Console.debug) g_Console.debug->Output("Error: sprite %s: %s\n", r.name.c_str(), r.vectorError.c_str());
       } else {
         LoadVectorData(r.vector.data(), r.vector.size(), xOrigin, yOrigin);
       }
@@ -87,8 +87,8 @@ bool CSprite::LoadFromChunk(const package::Sprite& r, std::vector<TPageEntry>& p
     if (r.typedKind == 2) {
       // Kept even when the block does not read: drawing it then does nothing.
       skeleton = new CSkeletonSprite();
-      if (!skeleton->LoadFromChunk(r.skeleton) && DebugConsole)
-        DebugConsole->Output("Error: %s\n", skeleton->error.c_str());
+      if (!skeleton->LoadFromChunk(r.skeleton) && g_Console.debug)
+        g_Console.debug->Output("Error: %s\n", skeleton->error.c_str());
     }
     return true;
   }

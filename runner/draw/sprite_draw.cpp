@@ -32,7 +32,7 @@ bool InView(float x, float y, double rx, double ry) {
 }
 
 void ReportFailure(const CSprite* s) {
-  if (DebugConsole) DebugConsole->Output("Error attempting to draw sprite %s\n", s->name.c_str());
+  if (g_Console.debug) g_Console.debug->Output("Error attempting to draw sprite %s\n", s->name.c_str());
 }
 
 // Draws a bitmap frame through its page entry or its texture; false when neither works.
@@ -223,8 +223,8 @@ namespace {
 
 float Arg(RValue* a, int i) { return VXGetFloat(a, i); }
 uint32_t Col(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
-float RoomWidth() { return Run_Room ? static_cast<float>(Run_Room->width) : 0.0f; }
-float RoomHeight() { return Run_Room ? static_cast<float>(Run_Room->height) : 0.0f; }
+float RoomWidth() { return g_World.room ? static_cast<float>(g_World.room->width) : 0.0f; }
+float RoomHeight() { return g_World.room ? static_cast<float>(g_World.room->height) : 0.0f; }
 
 // Refuses vector and skeleton sprites for the forms that only draw bitmaps.
 bool BitmapOnly(const CSprite* s, const char* name) {

@@ -57,7 +57,7 @@ void LoadStrip(CSprite* s, IBitmapLoader* loader, bool removeBackground, bool sm
   s->transparent = removeBackground;
   s->smooth = smooth;
   if (!image) {
-    if (DebugConsole) DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    if (g_Console.debug) g_Console.debug->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
     return;
   }
   if (frames < 1) frames = 1;
@@ -83,7 +83,7 @@ bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width
     LoadStrip(s, loader.get(), removeBackground, smooth, frames, keepAlpha);
   } else {
     s->Clear();
-    if (DebugConsole) DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    if (g_Console.debug) g_Console.debug->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
   }
   s->xOrigin = xOrigin;
   s->yOrigin = yOrigin;

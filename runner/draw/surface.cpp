@@ -343,8 +343,8 @@ void DrawGeneral(Surface s, float left, float top, float w, float h, float x, fl
   Surface_DrawGeneral(s.id, left, top, w, h, x, y, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 void RoomSize(float* w, float* h) {
-  *w = Run_Room ? static_cast<float>(Run_Room->width) : 0;
-  *h = Run_Room ? static_cast<float>(Run_Room->height) : 0;
+  *w = g_World.room ? static_cast<float>(g_World.room->width) : 0;
+  *h = g_World.room ? static_cast<float>(g_World.room->height) : 0;
 }
 void DrawTiled(Surface s, float x, float y) {
   float w, h;

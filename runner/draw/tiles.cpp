@@ -12,12 +12,12 @@ namespace {
 // The tile with an id in the current room, or null after reporting it.
 RoomTile* FindTile(RValue* a, bool report = true) {
   const int32_t id = VXGetInt32(a, 0);
-  const int32_t index = Run_Room ? Run_Room->FindTileIndex(id) : -1;
+  const int32_t index = g_World.room ? g_World.room->FindTileIndex(id) : -1;
   if (index < 0) {
     if (report) Error_Show_Action("Tile does not exist.", false);
     return nullptr;
   }
-  return &Run_Room->tiles[static_cast<size_t>(index)];
+  return &g_World.room->tiles[static_cast<size_t>(index)];
 }
 
 template <class Field>
@@ -82,7 +82,7 @@ void F_Add(RValue* r, CInstance*, CInstance*, int, RValue* a) {
     Error_Show_Action("Background does not exist.", false);
     return;
   }
-  if (!Run_Room) return;
+  if (!g_World.room) return;
   RoomTile t;
   t.background = background;
   t.left = VXGetInt32(a, 1);
@@ -96,26 +96,26 @@ void F_Add(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   t.blend = 0xFFFFFF;
   t.alpha = 1.0f;
   t.visible = true;
-  const int32_t index = Run_Room->AddTile(t);
-  *r = MakeReal(Run_Room->tiles[static_cast<size_t>(index)].id);
+  const int32_t index = g_World.room->AddTile(t);
+  *r = MakeReal(g_World.room->tiles[static_cast<size_t>(index)].id);
 }
 
 void F_Delete(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  const int32_t index = Run_Room ? Run_Room->FindTileIndex(VXGetInt32(a, 0)) : -1;
+  const int32_t index = g_World.room ? g_World.room->FindTileIndex(VXGetInt32(a, 0)) : -1;
   if (index < 0) {
     Error_Show_Action("Tile does not exist.", false);
     return;
   }
-  Run_Room->DeleteTile(index);
+  g_World.room->DeleteTile(index);
 }
 
 void F_Exists(RValue* r, CInstance*, CInstance*, int, RValue* a) { *r = MakeReal(FindTile(a, false) ? 1 : 0); }
 
-void F_GetCount(RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(Run_Room ? Run_Room->TileCount() : 0); }
+void F_GetCount(RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(g_World.room ? g_World.room->TileCount() : 0); }
 
 void F_GetId(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   const int32_t index = VXGetInt32(a, 0);
-  *r = MakeReal(Run_Room && index >= 0 && index < Run_Room->TileCount() ? Run_Room->tiles[index].id : -1);
+  *r = MakeReal(g_World.room && index >= 0 && index < g_World.room->TileCount() ? g_World.room->tiles[index].id : -1);
 }
 
 // A one-row array of reals holding the ids of the tiles that pass.
@@ -125,7 +125,7 @@ void IdArray(RValue* r, Pass pass) {
   r->flags = 0;
   r->arr = RefArray_Create(r);
   int32_t n = 0;
-  for (const RoomTile& t : Run_Room->tiles) {
+  for (const RoomTile& t : g_World.room->tiles) {
     if (!pass(t)) continue;
     const RValue id = MakeReal(t.id);
     RefArray_SetElement(r, &id, n++);
@@ -133,7 +133,7 @@ void IdArray(RValue* r, Pass pass) {
 }
 
 void F_GetIds(RValue* r, CInstance*, CInstance*, int argc, RValue*) {
-  if (!Run_Room || Run_Room->TileCount() == 0) return;
+  if (!g_World.room || g_World.room->TileCount() == 0) return;
   if (argc != 0) {
     Error_Show_Action("Incorrect argument count", false);
     return;
@@ -142,34 +142,34 @@ void F_GetIds(RValue* r, CInstance*, CInstance*, int argc, RValue*) {
 }
 
 void F_GetIdsAtDepth(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  if (!Run_Room || Run_Room->TileCount() == 0) return;
+  if (!g_World.room || g_World.room->TileCount() == 0) return;
   const float depth = VXGetFloat(a, 0);
   IdArray(r, [depth](const RoomTile& t) { return t.depth == depth; });
 }
 
 void F_LayerHide(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Run_Room) Run_Room->HideTileLayer(VXGetFloat(a, 0));
+  if (g_World.room) g_World.room->HideTileLayer(VXGetFloat(a, 0));
 }
 void F_LayerShow(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Run_Room) Run_Room->ShowTileLayer(VXGetFloat(a, 0));
+  if (g_World.room) g_World.room->ShowTileLayer(VXGetFloat(a, 0));
 }
 void F_LayerDelete(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Run_Room) Run_Room->DeleteTileLayer(VXGetFloat(a, 0));
+  if (g_World.room) g_World.room->DeleteTileLayer(VXGetFloat(a, 0));
 }
 void F_LayerShift(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Run_Room) Run_Room->ShiftTileLayer(VXGetFloat(a, 0), VXGetFloat(a, 1), VXGetFloat(a, 2));
+  if (g_World.room) g_World.room->ShiftTileLayer(VXGetFloat(a, 0), VXGetFloat(a, 1), VXGetFloat(a, 2));
 }
 void F_LayerDepth(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Run_Room) Run_Room->SetTileLayerDepth(VXGetFloat(a, 0), VXGetFloat(a, 1));
+  if (g_World.room) g_World.room->SetTileLayerDepth(VXGetFloat(a, 0), VXGetFloat(a, 1));
 }
 void F_LayerFind(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   *r = MakeReal(-1);
-  if (!Run_Room) return;
-  const int32_t index = Run_Room->FindTileAt(VXGetFloat(a, 0), VXGetFloat(a, 1), VXGetFloat(a, 2));
-  if (index >= 0) *r = MakeReal(Run_Room->tiles[static_cast<size_t>(index)].id);
+  if (!g_World.room) return;
+  const int32_t index = g_World.room->FindTileAt(VXGetFloat(a, 0), VXGetFloat(a, 1), VXGetFloat(a, 2));
+  if (index >= 0) *r = MakeReal(g_World.room->tiles[static_cast<size_t>(index)].id);
 }
 void F_LayerDeleteAt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (Run_Room) Run_Room->DeleteTileLayerAt(VXGetFloat(a, 0), VXGetFloat(a, 1), VXGetFloat(a, 2));
+  if (g_World.room) g_World.room->DeleteTileLayerAt(VXGetFloat(a, 0), VXGetFloat(a, 1), VXGetFloat(a, 2));
 }
 
 }  // namespace

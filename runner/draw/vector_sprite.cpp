@@ -464,7 +464,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t xo, int32
   auto block = std::make_unique<VectorBlock>();
   std::string error;
   if (!ParseVectorBlock(data, size, *block, error)) {
-    if (DebugConsole) DebugConsole->Output("Error: %s\n", error.c_str());
+    if (g_Console.debug) g_Console.debug->Output("Error: %s\n", error.c_str());
     return false;
   }
   FreeVectorData();

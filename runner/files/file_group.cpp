@@ -109,7 +109,7 @@ double FileBinOpen(Text text, int32_t mode) {
   if (mode != 0) File_CreateDirectoryFor(LoadSave_SavePath(e.path));
   e.file = LoadSave_fopen(e.path, mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
   if (!e.file) {
-    DebugConsole->Output("Error opening binary file %s\n", name.c_str());
+    g_Console.debug->Output("Error opening binary file %s\n", name.c_str());
     e = OpenFile{};
     return -1;
   }
@@ -183,7 +183,7 @@ int OpenText(const std::string& path, const char* mode, int status, const std::s
   CloseEntry(e);
   e.file = path.empty() ? nullptr : LoadSave_fopen(path, mode);
   if (!e.file) {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", shownName.c_str());
+    g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", shownName.c_str());
     e = OpenFile{};
     return -1;
   }
@@ -214,7 +214,7 @@ double FileTextOpenAppend(Text text) {
 
 double FileTextOpenFromString(const RValue& source) {
   const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
-  if (source.Kind() != KIND_STRING) DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+  if (source.Kind() != KIND_STRING) g_Console.debug->Output("ERROR!!! :: wrong type for filename\n");
   int id = FreeId(g_text);
   if (!text || id < 0) {
     if (id < 0) ReportError("Cannot open another file (maximum exceeded).");
@@ -463,13 +463,13 @@ BUILTIN_ROUTINE(F_FileCopy) {
   std::vector<uint8_t> bytes;
   std::string source = ResolveExisting(name);
   if (!LoadSave_ReadWholeFile(source, bytes) && !LoadSave_ReadBundleFile(name, bytes)) {
-    DebugConsole->Output("Unable to open source file %s\n", name.c_str());
+    g_Console.debug->Output("Unable to open source file %s\n", name.c_str());
     SetReal(result, -1);
     return;
   }
   std::string dest = LoadSave_SavePath(Arg(args, 1));
   if (dest.empty() || (File_CreateDirectoryFor(dest), !WriteFileAtomic(dest, bytes.data(), bytes.size()))) {
-    DebugConsole->Output("Unable to open destination file %s\n", Arg(args, 1).c_str());
+    g_Console.debug->Output("Unable to open destination file %s\n", Arg(args, 1).c_str());
     SetReal(result, -1);
     return;
   }
@@ -613,7 +613,7 @@ double ExecuteProgram(Text program, Text arguments, bool wait) {
   std::vector<std::string> argv{prog};
   for (auto& a : platform::SplitArguments(arguments.text)) argv.push_back(std::move(a));
   if (!platform::RunProgram(argv, files::CurrentFolder(), wait)) {
-    DebugConsole->Output("Cannot execute %s\n", prog.c_str());
+    g_Console.debug->Output("Cannot execute %s\n", prog.c_str());
     return -1;
   }
   return 0;
@@ -634,7 +634,7 @@ BUILTIN_ROUTINE(F_ExecuteShell) {
     for (auto& a : platform::SplitArguments(Arg(args, 1))) argv.push_back(std::move(a));
     ok = platform::RunProgram(argv, files::CurrentFolder(), false);
   }
-  if (!ok) DebugConsole->Output("Cannot execute %s\n", prog);
+  if (!ok) g_Console.debug->Output("Cannot execute %s\n", prog);
   SetReal(result, ok ? 0 : -1);
 }
 
@@ -752,7 +752,7 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
   int err = 0;
   zip_t* z = archive.empty() ? nullptr : zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!z) {
-    DebugConsole->Output("Unable to open %s for decompression\n", archive.c_str());
+    g_Console.debug->Output("Unable to open %s for decompression\n", archive.c_str());
     return 0;
   }
   const UnzipLimits limits = g_unzipLimits;
@@ -768,7 +768,7 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
     if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
     if (st.size == 0) continue;
     if (!SafeEntryName(st.name) || st.size > limits.entryBytes) {
-      DebugConsole->Output("UNZIP: Refused entry %s\n", st.name ? st.name : "");
+      g_Console.debug->Output("UNZIP: Refused entry %s\n", st.name ? st.name : "");
       continue;
     }
     total += st.size;
@@ -791,14 +791,14 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
     const std::string path = LoadSave_SavePath(destFolder + "/" + st.name);
     if (!path.empty()) made.Before(destFolder, path);
     if (path.empty() || !LoadSave_WriteFile(path, data.data(), data.size())) {
-      DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+      g_Console.debug->Output("UNZIP: Failed to write compressed file entry :o\n");
       refusal = "an entry could not be written";
     }
   }
   zip_discard(z);
   if (refusal) {
     made.Undo();
-    DebugConsole->Output("UNZIP: %s refused: %s\n", archive.c_str(), refusal);
+    g_Console.debug->Output("UNZIP: %s refused: %s\n", archive.c_str(), refusal);
     return 0;
   }
   return static_cast<int>(count);

@@ -186,11 +186,11 @@ std::string LoadSave_SavePath(std::string_view name) {
   }
   if (result.empty()) {
     if (LoadSave_WhitelistFind(Whitelist::Save, full)) return full;
-    DebugConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+    g_Console.debug->Output("Error! not allowing save with filename '%s'\n", full.c_str());
     return {};
   }
   if (LoadSave_WhitelistFind(Whitelist::Save, full))
-    DebugConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+    g_Console.debug->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
   return result;
 }
 
@@ -264,7 +264,7 @@ bool LoadSave_WriteFile(std::string_view name, const void* data, size_t size) {
   if (path.empty()) return false;
   File_CreateDirectoryFor(path);
   if (!WriteFileAtomic(path, data, size)) {
-    DebugConsole->Output("Error! could not write file '%s'\n", path.c_str());
+    g_Console.debug->Output("Error! could not write file '%s'\n", path.c_str());
     return false;
   }
   return true;

@@ -54,7 +54,7 @@ uint32_t PresentInterval(bool vsync) {
 pg::Interface* CreatePlatformInterface(pg::Window* window) {
   const char* error = nullptr;
   pg::Interface* i = pg::CreateInterface(g_GfxProcess.backend, window, &error);
-  if (!i && error) DebugConsole->Output("Graphics interface unavailable: %s\n", error);
+  if (!i && error) g_Console.debug->Output("Graphics interface unavailable: %s\n", error);
   return i;
 }
 
@@ -80,10 +80,10 @@ void SetIdentity(int kind) {
 
 void GR_MessageBox(const char* text) {
   const char* caption = GR_Window_GetCaption();
-  DebugConsole->Output("%s\n", text);
+  g_Console.debug->Output("%s\n", text);
   if (g_GfxProcess.platform.messageBox)
     g_GfxProcess.platform.messageBox(caption, text);
-  else if (!g_ConsoleSettings.headless)
+  else if (!g_Console.settings.headless)
     platform::ShowMessageBox(caption, text, platform::MessageBoxKind::Info);
 }
 
@@ -119,7 +119,7 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
 bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint32_t flags) {
   g_GfxProcess.window = window;
   if (g_GfxProcess.platform.loadCompositor && g_GfxProcess.platform.loadCompositor()) {
-    DebugConsole->Output("Enable DwmEnableMMCSS\n");
+    g_Console.debug->Output("Enable DwmEnableMMCSS\n");
     g_GfxProcess.plainInterface = false;
   } else if (g_GfxProcess.plainInterface) {
     g_GfxGame.alternateSync = false;  // flip-ex needs the extended interface
@@ -132,7 +132,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   const uint32_t behaviour = ((flags & 4) || g_GfxProcess.softwareVertexProcessing) ? kBehaviourSoftware : kBehaviourHardware;
 
   if (g_GfxProcess.plainInterface) {
-    DebugConsole->Output("Create D3D9 interface\n");
+    g_Console.debug->Output("Create D3D9 interface\n");
     g_GfxProcess.iface = g_GfxProcess.platform.create ? g_GfxProcess.platform.create() : CreatePlatformInterface(window);
     if (!g_GfxProcess.iface) {
       GR_MessageBox("Failed to create Direct3D 9 device");
@@ -141,7 +141,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
     g_GfxProcess.ifaceEx = nullptr;
     g_GfxProcess.resourcePool = pg::POOL_MANAGED;
   } else {
-    DebugConsole->Output("Create D3D9Ex interface\n");
+    g_Console.debug->Output("Create D3D9Ex interface\n");
     g_GfxProcess.ifaceEx = g_GfxProcess.platform.createEx ? g_GfxProcess.platform.createEx()
                      : g_GfxProcess.platform.create ? g_GfxProcess.platform.create()
                                             : CreatePlatformInterface(window);
@@ -153,7 +153,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
     g_GfxProcess.resourcePool = pg::POOL_DEFAULT;
   }
 
-  DebugConsole->Output("Enumerate Adapters\n");
+  g_Console.debug->Output("Enumerate Adapters\n");
   GR_D3D_EnumerateAdapters();
   GR_D3D_CheckAdapterVendor();
   const DisplayModeRecord* mode = GR_D3D_ChooseDisplayMode(width, height);
@@ -165,8 +165,8 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
     bbWidth = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopWidth);
     bbHeight = static_cast<int32_t>(g_GfxProcess.adapters[0].desktopHeight);
   }
-  DebugConsole->Output("Selected Resolution: %dx%d\n", bbWidth, bbHeight);
-  DebugConsole->Output("Prepare to create device\n");
+  g_Console.debug->Output("Selected Resolution: %dx%d\n", bbWidth, bbHeight);
+  g_Console.debug->Output("Prepare to create device\n");
 
   g_GfxProcess.present = {};
   g_GfxProcess.present.backBufferWidth = static_cast<uint32_t>(bbWidth);
@@ -182,7 +182,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxGame.fullScreen = (flags & 1) != 0;
   g_GfxProcess.present.windowed = g_GfxGame.fullScreen ? 0 : 1;
 
-  DebugConsole->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
+  g_Console.debug->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
                        (behaviour & pg::CREATE_SOFTWARE_VERTEXPROCESSING) ? "Software vertex processing"
                                                                           : "Hardware vertex processing");
   pg::Result hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &g_GfxProcess.present, &g_GfxProcess.device);
@@ -196,7 +196,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   if (!pg::Succeeded(hr)) {
     g_GfxProcess.present.autoDepthStencilFormat = pg::FMT_D16;
     g_GfxProcess.present.swapEffect = pg::SWAPEFFECT_DISCARD;
-    DebugConsole->Output("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n");
+    g_Console.debug->Output("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n");
     hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, kBehaviourSoftware, &g_GfxProcess.present, &g_GfxProcess.device);
   }
   if (!pg::Succeeded(hr)) {
@@ -209,10 +209,10 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
     return false;
   }
 
-  DebugConsole->Output("Creating screen render target\n");
+  g_Console.debug->Output("Creating screen render target\n");
   g_GfxProcess.deviceWidth = bbWidth;
   g_GfxProcess.deviceHeight = bbHeight;
-  DebugConsole->Output("Get Device Caps\n");
+  g_Console.debug->Output("Get Device Caps\n");
   g_GfxProcess.device->GetDeviceCaps(&g_GfxProcess.caps);
   g_GfxProcess.supportedAALevels = 0;
   for (uint32_t n : {2u, 4u, 8u, 16u}) {
@@ -221,7 +221,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   }
   g_GfxProcess.maxRenderTargets = std::min<uint32_t>(g_GfxProcess.caps.numSimultaneousRTs, 4);
   g_GfxGame.pendingWidth = g_GfxGame.pendingHeight = -1;
-  DebugConsole->Output("Graphics initialisation end...\n");
+  g_Console.debug->Output("Graphics initialisation end...\n");
   return true;
 }
 
@@ -302,7 +302,7 @@ void GR_D3D_CheckAdapterVendor() {
   if (std::strstr(text, "intel")) {
     g_GfxProcess.manualClears = true;
     g_GfxProcess.intelWorkaround = true;
-    DebugConsole->Output("Switching to manual clears\n");
+    g_Console.debug->Output("Switching to manual clears\n");
   }
 }
 
@@ -454,7 +454,7 @@ bool GR_D3D_Reset() {
   g_GfxProcess.present.backBufferHeight = static_cast<uint32_t>(h);
   pg::Result hr = g_GfxProcess.device->Reset(&g_GfxProcess.present);
   if (!pg::Succeeded(hr)) {
-    DebugConsole->Output("Reset() Failed: %X\n", static_cast<uint32_t>(hr));
+    g_Console.debug->Output("Reset() Failed: %X\n", static_cast<uint32_t>(hr));
     if (g_GfxGame.alternateSync) {
       g_GfxGame.alternateSync = false;
       g_GfxProcess.present.presentationInterval = g_GfxGame.vsync ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
@@ -467,7 +467,7 @@ bool GR_D3D_Reset() {
       g_GfxProcess.resetSwapEffect = pg::SWAPEFFECT_DISCARD;
       g_GfxProcess.present.swapEffect = pg::SWAPEFFECT_DISCARD;
       g_GfxProcess.present.multiSampleType = 0;
-      DebugConsole->Output("Change SWAP+Multisample type effect, try Reset() again\n");
+      g_Console.debug->Output("Change SWAP+Multisample type effect, try Reset() again\n");
       hr = g_GfxProcess.device->Reset(&g_GfxProcess.present);
       if (!pg::Succeeded(hr)) return false;
     }

@@ -144,11 +144,11 @@ bool ChunksFit(const uint8_t* data, size_t size) {
 bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false) {
   auto failed = [r, quiet] {
     DestroyPng(r);
-    if (!quiet) DebugConsole->Output("ReadPNG :: a PNG error occured");
+    if (!quiet) g_Console.debug->Output("ReadPNG :: a PNG error occured");
     return false;
   };
   if (r->cursor.size < 8 || png_sig_cmp(r->cursor.data, 0, 8) != 0) {
-    if (!quiet) DebugConsole->Output("Not a PNG");
+    if (!quiet) g_Console.debug->Output("Not a PNG");
     return failed();
   }
   if (!ChunksFit(r->cursor.data, r->cursor.size)) return failed();
@@ -388,7 +388,7 @@ void PngFlush(png_structp) {}
 template <typename F>
 bool WriteStage(png_structp png, const char* message, F&& work) {
   if (setjmp(png_jmpbuf(png))) {
-    DebugConsole->Output("%s", message);
+    g_Console.debug->Output("%s", message);
     return false;
   }
   work();
@@ -475,12 +475,12 @@ bool PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, std::vecto
   if (!pixels || !SizeAllowed(width, height)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) {
-    DebugConsole->Output("[write_png_file] png_create_write_struct failed\n");
+    g_Console.debug->Output("[write_png_file] png_create_write_struct failed\n");
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (!info) {
-    DebugConsole->Output("[write_png_file] png_create_info_struct failed\n");
+    g_Console.debug->Output("[write_png_file] png_create_info_struct failed\n");
     png_destroy_write_struct(&png, nullptr);
     return false;
   }

@@ -146,7 +146,7 @@ void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
     s->attributes = r->attributes;
     g_shaders.push_back(s);
     if (!Shader_Compile(s) && !s->error) {
-      DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
+      g_Console.debug->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
                            s->name.c_str());
       s->error = "Invalid shader";
     }
@@ -172,9 +172,9 @@ bool Shader_Compile(CShader* s) {
     s->error = messages.text;
     s->fragmentError = messages.fragment;
     if (!messages.fragment) {
-      DebugConsole->Output("Error in vertex shader \"%s\":\n\n %s\n", s->name.c_str(), messages.text.c_str());
+      g_Console.debug->Output("Error in vertex shader \"%s\":\n\n %s\n", s->name.c_str(), messages.text.c_str());
     } else {
-      DebugConsole->Output("Error in fragment shader \"%s\"\n\n %s\n", s->name.c_str(), messages.text.c_str());
+      g_Console.debug->Output("Error in fragment shader \"%s\"\n\n %s\n", s->name.c_str(), messages.text.c_str());
       ReportShaderError(s);
     }
     return false;

@@ -211,7 +211,7 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
     height = GR_Texture_SizeRule(height, max);
   }
   if (width > kMaxRecordSide || height > kMaxRecordSide) {
-    DebugConsole->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(pg::kErrInvalidCall));
+    g_Console.debug->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(pg::kErrInvalidCall));
     return nullptr;
   }
   const uint32_t pool = renderTarget ? pg::POOL_DEFAULT : g_GfxProcess.resourcePool;
@@ -227,7 +227,7 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
                                                          GR_TextureFormat_ToDevice(format), pool, &r->texture)
                               : pg::kErrInvalidCall;
     if (!pg::Succeeded(hr)) {
-      DebugConsole->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(hr));
+      g_Console.debug->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(hr));
       GR_TextureRecord_Free(r);
       return nullptr;
     }
@@ -342,13 +342,13 @@ void SetupD3DTexture(TextureRecord* r) {
   if (!raw) {
     pg::Result hr = g_GfxProcess.device->CreateTexture(w, h, 1, pg::USAGE_RENDERTARGET, GR_TextureFormat_ToDevice(r->format),
                                              pg::POOL_DEFAULT, &r->texture);
-    if (!pg::Succeeded(hr)) DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
+    if (!pg::Succeeded(hr)) g_Console.debug->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
     return;
   }
   pg::Result hr = g_GfxProcess.device->CreateTexture(w, h, r->Mips(), 0, GR_TextureFormat_ToDevice(r->format), g_GfxProcess.resourcePool,
                                            &r->texture);
   if (!pg::Succeeded(hr)) {
-    DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
+    g_Console.debug->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
     return;
   }
   UploadWhole(r->texture, raw, w, h, bpp);
@@ -453,7 +453,7 @@ void GR_TextureRecord_ReadPngSize(TextureRecord* r) {
   int32_t w = 0, h = 0;
   if (!PNG_GetSize(r->pageData, r->pageDataSize, &w, &h, true) || w > static_cast<int32_t>(kMaxRecordSide) ||
       h > static_cast<int32_t>(kMaxRecordSide) || w <= 0 || h <= 0) {
-    DebugConsole->Output("an error occured");
+    g_Console.debug->Output("an error occured");
     return;
   }
   r->size = (r->size & 0xFC000000u) | ((static_cast<uint32_t>(w) - 1) & 0x1FFF) |

@@ -24,7 +24,7 @@ pg::WindowStyle PlatformStyle() {
   return g_GfxWindow.windowedStyle == kStyleOverlappedWindow ? pg::WindowStyle::Sizeable : pg::WindowStyle::Fixed;
 }
 
-bool Desktop(pg::DesktopInfo* out) { return !g_ConsoleSettings.headless && pg::GetDesktop(out); }
+bool Desktop(pg::DesktopInfo* out) { return !g_Console.settings.headless && pg::GetDesktop(out); }
 
 }  // namespace
 
@@ -99,9 +99,9 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   g_GfxGame.windowedHeight = height;
   g_notShown = true;
   g_closed = false;
-  DebugConsole->Output("AdjustWindowRectEx\n");
-  DebugConsole->Output("RegisterClassEx\n");
-  DebugConsole->Output("CreateWindowEx\n");
+  g_Console.debug->Output("AdjustWindowRectEx\n");
+  g_Console.debug->Output("RegisterClassEx\n");
+  g_Console.debug->Output("CreateWindowEx\n");
   if (headless) return;
   pg::WindowDesc desc;
   desc.title = g_caption;
@@ -114,8 +114,8 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   const char* error = nullptr;
   g_GfxWindow.main = pg::CreateMainWindow(desc, &error);
   if (!g_GfxWindow.main) {
-    OutputConsole->Output("Failed to create mainwindow\n");
-    if (error) DebugConsole->Output("%s\n", error);
+    g_Console.output->Output("Failed to create mainwindow\n");
+    if (error) g_Console.debug->Output("%s\n", error);
   }
 }
 

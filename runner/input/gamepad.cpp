@@ -46,7 +46,7 @@ const char* SubtypeDescription(int subtype) {
 
 void WarnMissing() {
   if (g_loaded || g_warned) return;
-  DebugConsole->Output("!!!!! xinput1_3.dll not found. Gamepad support disabled");
+  g_Console.debug->Output("!!!!! xinput1_3.dll not found. Gamepad support disabled");
   g_warned = true;
 }
 
@@ -54,7 +54,7 @@ void WarnMissing() {
 
 GamePad::GamePad(int buttonCount, int axisCount)
     : m_buttons(buttonCount), m_previousButtons(buttonCount), m_axes(axisCount), m_previousAxes(axisCount) {
-  DebugConsole->Output("GAMEPAD: %d axis values (last) at 0x%x\n", axisCount,
+  g_Console.debug->Output("GAMEPAD: %d axis values (last) at 0x%x\n", axisCount,
                        static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_previousAxes.data())));
 }
 
@@ -311,7 +311,7 @@ BUILTIN_ROUTINE(F_GamepadSetColour) {
   if (!Pad(args)) return;
   const uint32_t c = VXGetUint32(args, 1);
   const uint32_t converted = 0x01000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  DebugConsole->Output("setting pad color to 0x%x\n", converted);
+  g_Console.debug->Output("setting pad color to 0x%x\n", converted);
   // Pads on this platform have no light to colour.
 }
 

@@ -127,7 +127,7 @@ bool StartThread(HTTP_REQ_CONTEXT_WIN32* r) {
     });
     g_workers[g_workerCount++] = Worker{std::move(t), r, finished};
   } catch (const std::system_error& e) {
-    DebugConsole->Output("%s: %s\n", "Create Http Thread", e.what());
+    g_Console.debug->Output("%s: %s\n", "Create Http Thread", e.what());
     HTTP_RemoveRequest(r);
   }
   return true;
@@ -196,7 +196,7 @@ void HTTP_Poll() {
     if (!w.finished->load(std::memory_order_acquire)) continue;
     w.thread.join();
     HTTP_REQ_CONTEXT_WIN32* r = w.record;
-    if (!r->errorText.empty()) DebugConsole->Output("HttpError:%s\n", r->errorText.c_str());
+    if (!r->errorText.empty()) g_Console.debug->Output("HttpError:%s\n", r->errorText.c_str());
     r->status = ASYNC_FINISHED;
     g_workers[i] = std::move(g_workers[g_workerCount - 1]);
     --g_workerCount;

@@ -32,7 +32,7 @@ void Net_ReportError(const char* text) {
   if (g_hooks.reportError) {
     g_hooks.reportError(text);
   } else {
-    OutputConsole->Output("%s\n", text);
+    g_Console.output->Output("%s\n", text);
   }
 }
 

@@ -126,7 +126,7 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
   record.sendTime = Net_Now();
   if (g_pending.size() >= kRelyMaxPending) {
     const RelyPending& dropped = g_pending.front();
-    DebugConsole->Output("RELY: too many unacknowledged packets, dropping %u to %s:%d\n", dropped.sequence,
+    g_Console.debug->Output("RELY: too many unacknowledged packets, dropping %u to %s:%d\n", dropped.sequence,
                          dropped.address.c_str(), dropped.port);
     g_pending.pop_front();
   }
@@ -138,13 +138,13 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
 int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, const char* address, int32_t port) {
   if (length < 8) return -1;
   if (CRC32_Block(bytes + 4, length - 4) != Net_ReadU32(bytes)) {
-    DebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", address, port);
+    g_Console.debug->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", address, port);
     return -1;
   }
   uint32_t type = bytes[4];
   if (type == kRelyPlain) return 8;
   if (type != kRelyReliable && type != kRelyAcks) {
-    DebugConsole->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address, port);
+    g_Console.debug->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address, port);
     return -1;
   }
   if (length < kRelyHeaderSize) return -1;
@@ -154,7 +154,7 @@ int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, con
   peer.lastSeen = Net_Now();
   // A new peer's ring holds nothing yet (its zeros are no sequence received).
   if (!created && SeenBefore(peer, sequence)) {
-    DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequence), address, port);
+    g_Console.debug->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequence), address, port);
     // Our acknowledgement may have been lost: acknowledge the repeat again.
     if (type == kRelyReliable) QueueAck(peer, sequence);
     return -1;
@@ -179,7 +179,7 @@ void Rely_Update() {
   RelyPending record = std::move(g_pending.front());
   g_pending.pop_front();
   if (++record.resends > kRelyMaxResends) {
-    DebugConsole->Output("RELY: no acknowledgement for packet %u from %s:%d, giving up\n", record.sequence,
+    g_Console.debug->Output("RELY: no acknowledgement for packet %u from %s:%d, giving up\n", record.sequence,
                          record.address.c_str(), record.port);
     return;
   }

@@ -26,14 +26,14 @@ int32_t vxServer::Listen(int32_t k, int32_t port, int32_t max, bool debugger) {
   listening->bindAddress = bindAddress;
   listening->Create();
   if (listening->handle == pn::kInvalidHandle) {
-    DebugConsole->Output("Error: Can't open main server socket\n");
+    g_Console.debug->Output("Error: Can't open main server socket\n");
     delete listening;
     listening = nullptr;
     return -1;
   }
   int32_t r = listening->Bind(static_cast<uint16_t>(port));
   if (r != 0) {
-    DebugConsole->Output("cannot bind port ");
+    g_Console.debug->Output("cannot bind port ");
     delete listening;
     listening = nullptr;
     return r;
@@ -41,7 +41,7 @@ int32_t vxServer::Listen(int32_t k, int32_t port, int32_t max, bool debugger) {
   if (k == 0) {
     r = listening->Listen(5);
     if (r != 0) {
-      DebugConsole->Output("cannot listen on selected port");
+      g_Console.debug->Output("cannot listen on selected port");
       delete listening;
       listening = nullptr;
       return r;
@@ -112,8 +112,8 @@ void vxServer::ProcessTCP() {
 }
 
 void vxServer::Refuse(vxSocket* s) {
-  DebugConsole->Output("Client Refused: %s\n", s->address.c_str());
-  if (s->Send(kRefusal, kRefusalSize) < kRefusalSize) DebugConsole->Output("send error");
+  g_Console.debug->Output("Client Refused: %s\n", s->address.c_str());
+  if (s->Send(kRefusal, kRefusalSize) < kRefusalSize) g_Console.debug->Output("send error");
   s->Close();
   Net_DeleteSocket(s);
 }
@@ -144,13 +144,13 @@ void vxServer::AcceptOne() {
   }
   ++clientCount;
   clients.push_back(s);
-  DebugConsole->Output("Client(%d) Connected: %s\n", newId, s->address.c_str());
+  g_Console.debug->Output("Client(%d) Connected: %s\n", newId, s->address.c_str());
   s->port = listening->port;
   s->id = newId;
   if (!raw) {
     s->loginState = 1;
     if (s->Send(kGreeting, kGreetingSize) < kGreetingSize) {
-      DebugConsole->Output("send error");
+      g_Console.debug->Output("send error");
       RemoveClient(s);
       // Nothing would ever poll it again: give its id back.
       if (newId >= 0) {
@@ -167,7 +167,7 @@ void vxServer::AcceptOne() {
 }
 
 void vxServer::Disconnected(vxSocket* s) {
-  DebugConsole->Output("Client(%d) Disconnected: %s\n", s->id, s->address.c_str());
+  g_Console.debug->Output("Client(%d) Disconnected: %s\n", s->id, s->address.c_str());
   int32_t port = s->port;
   std::string address = s->address;
   int32_t login = s->loginState;
@@ -218,7 +218,7 @@ void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size)
     }
     return;
   }
-  DebugConsole->Output("ERROR: login failed\n");
+  g_Console.debug->Output("ERROR: login failed\n");
   RemoveClient(s);
   if (s->debugger && s->id < 0) {
     Net_DeleteSocket(s);

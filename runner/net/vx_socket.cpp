@@ -106,7 +106,7 @@ const char* Winsock_ErrorText(int code) {
 }
 
 void Winsock_LogError() {
-  if (const char* text = Winsock_ErrorText(pn::LastError())) DebugConsole->Output("%s", text);
+  if (const char* text = Winsock_ErrorText(pn::LastError())) g_Console.debug->Output("%s", text);
 }
 
 int32_t Winsock_LastResult() { return g_lastResult; }
@@ -145,7 +145,7 @@ static void HexDumpAll(const uint8_t* bytes, int32_t count) {
       bool shown = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
       n += std::snprintf(text + n, sizeof text - n, " %c", shown ? c : '.');
     }
-    DebugConsole->Output("%s\n", text);
+    g_Console.debug->Output("%s\n", text);
   }
 }
 
@@ -153,7 +153,7 @@ static void HexDumpAll(const uint8_t* bytes, int32_t count) {
 // secret.
 void HexDump(const uint8_t* bytes, int32_t count) {
   if (g_config.mayDump != nullptr && !g_config.mayDump(bytes, count)) {
-    DebugConsole->Output("%d bytes, not shown\n", static_cast<int>(count));
+    g_Console.debug->Output("%d bytes, not shown\n", static_cast<int>(count));
     return;
   }
   HexDumpAll(bytes, count);
@@ -183,21 +183,21 @@ int32_t vxSocket::Create() {
   if (handle == pn::kInvalidHandle) {
     handle = kind == 1 ? pn::CreateUdp() : pn::CreateTcp();
     if (handle == pn::kInvalidHandle) {
-      DebugConsole->Output("Error: Can't create socket\n");
+      g_Console.debug->Output("Error: Can't create socket\n");
       return -1;
     }
   }
   if (kind == 0) {
     if (!pn::SetNoDelay(handle, true)) {
-      DebugConsole->Output("Error (0x%8x): Could not set socket option\n", static_cast<unsigned>(pn::LastError()));
+      g_Console.debug->Output("Error (0x%8x): Could not set socket option\n", static_cast<unsigned>(pn::LastError()));
       return -1;
     }
     if (!pn::SetLingerOff(handle)) {
-      DebugConsole->Output("Error (0x%08x): Could not set socket option\n", static_cast<unsigned>(pn::LastError()));
+      g_Console.debug->Output("Error (0x%08x): Could not set socket option\n", static_cast<unsigned>(pn::LastError()));
       return -1;
     }
   }
-  if (!pn::SetNonBlocking(handle, true)) DebugConsole->Output("Error: Can't put socket into ASYNC mode\n");
+  if (!pn::SetNonBlocking(handle, true)) g_Console.debug->Output("Error: Can't put socket into ASYNC mode\n");
   return SetTimeouts(receiveTimeoutMs, sendTimeoutMs);
 }
 
@@ -212,7 +212,7 @@ int32_t vxSocket::SetTimeouts(int32_t readMs, int32_t writeMs) {
 
 int32_t vxSocket::Bind(uint16_t localPort) {
   if (pn::Bind(handle, pn::Address{bindAddress, localPort}) != 0) {
-    DebugConsole->Output("Error (0x%8x): Can't bind port\n", static_cast<unsigned>(pn::LastError()));
+    g_Console.debug->Output("Error (0x%8x): Can't bind port\n", static_cast<unsigned>(pn::LastError()));
     return -1;
   }
   return 0;
@@ -220,7 +220,7 @@ int32_t vxSocket::Bind(uint16_t localPort) {
 
 int32_t vxSocket::Listen(int32_t backlog) {
   if (pn::Listen(handle, backlog) != 0) {
-    DebugConsole->Output("Error: Can't listen to socket\n");
+    g_Console.debug->Output("Error: Can't listen to socket\n");
     return -1;
   }
   return 0;
@@ -267,7 +267,7 @@ int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
     }
   }
   pn::SetNoDelay(handle, true);
-  if (!pn::SetNonBlocking(handle, true)) DebugConsole->Output("ioctlsocket failed with error: %ld\n", -1L);
+  if (!pn::SetNonBlocking(handle, true)) g_Console.debug->Output("ioctlsocket failed with error: %ld\n", -1L);
 
   if (pn::ConnectStart(handle, pn::Address{ip, static_cast<uint16_t>(toPort)}) != 0) {
     // A failed connect leaves no handle behind (never a stale descriptor).
@@ -285,12 +285,12 @@ int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
   if (ready == 1) {
     int err = pn::PendingError(handle);
     if (err == 0) return 0;
-    if (const char* text = Winsock_ErrorText(err)) DebugConsole->Output("%s", text);
+    if (const char* text = Winsock_ErrorText(err)) g_Console.debug->Output("%s", text);
     Close();
     g_lastResult = err;
     return err;
   }
-  DebugConsole->Output("Socket timeout connecting\n");
+  g_Console.debug->Output("Socket timeout connecting\n");
   Close();
   g_lastResult = pn::kErrTimedOut;
   return g_lastResult;
@@ -329,7 +329,7 @@ void vxSocket::GrowReceiveBuffer(int64_t size) {
 int32_t vxSocket::SendPacket(const void* bytes, int32_t size) {
   size = std::max(size, 0);
   if (g_config.debug) {
-    DebugConsole->Output("WRI : ");
+    g_Console.debug->Output("WRI : ");
     HexDump(static_cast<const uint8_t*>(bytes), size);
   }
   sendBuffer.resize(kPacketHeaderSize + static_cast<size_t>(size));
@@ -389,7 +389,7 @@ int32_t vxSocket::Connect(const char* to, int32_t toPort) {
   if (WaitForData(kHandshakeWaitMs, kConfirmSize) == kConfirmSize &&
       Net_ReadU32(receiveBuffer.data()) == kServerWord1 && Net_ReadU32(receiveBuffer.data() + 4) == kServerWord2 &&
       Net_ReadU32(receiveBuffer.data() + 8) == static_cast<uint32_t>(kConfirmSize)) {
-    DebugConsole->Output("Socket Connected.\n");
+    g_Console.debug->Output("Socket Connected.\n");
     return 0;
   }
   Close();
@@ -455,25 +455,25 @@ int32_t vxSocket::ConnectStep() {
   switch (handshakeState) {
     case 0:
       handshakeStateTime = now;
-      DebugConsole->Output("handshake start %lld\n", static_cast<long long>(now));
+      g_Console.debug->Output("handshake start %lld\n", static_cast<long long>(now));
       handshakeState = 1;
       return 1;
     case 1: {
       int32_t waiting = Available();
-      DebugConsole->Output("handshake wait1 peek %d\n", waiting);
+      g_Console.debug->Output("handshake wait1 peek %d\n", waiting);
       if (expired && waiting == 0) {
-        DebugConsole->Output("handshake wait1 time_expired %lld %lld\n", static_cast<long long>(handshakeStateTime),
+        g_Console.debug->Output("handshake wait1 time_expired %lld %lld\n", static_cast<long long>(handshakeStateTime),
                              static_cast<long long>(now));
         return 0;
       }
       if (!expired && waiting < kGreetingSize) {
-        DebugConsole->Output("handshake wait1 %d < %d\n", waiting, kGreetingSize);
+        g_Console.debug->Output("handshake wait1 %d < %d\n", waiting, kGreetingSize);
         return 1;
       }
       if (waiting != kGreetingSize) return 0;
       GrowReceiveBuffer(kGreetingSize);
       int32_t n = Recv(receiveBuffer.data(), kGreetingSize);
-      DebugConsole->Output("handshake wait1 read %d\n", n);
+      g_Console.debug->Output("handshake wait1 read %d\n", n);
       if (n != kGreetingSize || std::memcmp(receiveBuffer.data(), kGreeting, kGreetingSize) != 0) return 0;
       uint8_t answer[kAnswerSize];
       Net_WriteU32(answer, kClientWord1);
@@ -487,14 +487,14 @@ int32_t vxSocket::ConnectStep() {
     }
     case 3: {
       int32_t waiting = Available();
-      DebugConsole->Output("handshake wait2 peek %d\n", waiting);
+      g_Console.debug->Output("handshake wait2 peek %d\n", waiting);
       if (waiting == kConfirmSize) {
         GrowReceiveBuffer(kConfirmSize);
         int32_t n = Recv(receiveBuffer.data(), kConfirmSize);
         const uint8_t* b = receiveBuffer.data();
         if (n == kConfirmSize && Net_ReadU32(b) == kServerWord1 && Net_ReadU32(b + 4) == kServerWord2 &&
             Net_ReadU32(b + 8) == static_cast<uint32_t>(kConfirmSize)) {
-          DebugConsole->Output("Socket Connected.\n");
+          g_Console.debug->Output("Socket Connected.\n");
           return 2;
         }
         return 0;
@@ -560,7 +560,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
           total = w2 >= kPacketHeaderSize ? w2 : 0;
         }
         if (total > kMaxFrameSize) {
-          DebugConsole->Output("Packet of %llu bytes from %s refused (larger than %u)\n",
+          g_Console.debug->Output("Packet of %llu bytes from %s refused (larger than %u)\n",
                                static_cast<unsigned long long>(total), address.c_str(), kMaxFrameSize);
         } else if (total > 0) {
           expected = static_cast<int32_t>(total);
@@ -632,7 +632,7 @@ void vxSocket::ProcessUDP(vxServer* server) {
 
 void vxSocket::HandleReceived(const uint8_t* bytes, int32_t size) {
   if (g_config.debug) {
-    DebugConsole->Output("RCV : ");
+    g_Console.debug->Output("RCV : ");
     HexDump(bytes, size);
   }
   payloadBuffer.assign(bytes, bytes + size);

@@ -866,7 +866,7 @@ void Package::PatchTexturePages(std::span<const int32_t> textureIds) {
   for (size_t i = 0; i < m_game.texturePages.size(); ++i) {
     TexturePageEntry& e = m_game.texturePages[i];
     if (e.page < 0 || size_t(e.page) >= textureIds.size()) {
-      DebugConsole->Output("what!!!!\n");
+      g_Console.debug->Output("what!!!!\n");
       continue;
     }
     e.page = int16_t(textureIds[size_t(e.page)]);
@@ -877,8 +877,8 @@ void Package::PatchTexturePages(std::span<const int32_t> textureIds) {
 namespace {
 
 LoadError Report(const PackageFault& f) {
-  DebugConsole->Output("Failed to load the game\n");
-  DebugConsole->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
+  g_Console.debug->Output("Failed to load the game\n");
+  g_Console.debug->Output("%s: %s\n", f.chunk.c_str(), f.fault.c_str());
   return LoadError{f.chunk, f.fault};
 }
 
@@ -895,11 +895,11 @@ LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuilt
       if (c.length == 0) continue;
       r.chunk = TagName(c.tag);
       if (c.tag == MakeTag("STRG")) {
-        DebugConsole->Output("ID_STRG\n");
+        g_Console.debug->Output("ID_STRG\n");
       } else if (IsHeaderTag(c.tag)) {
-        DebugConsole->Output("Get Header Information\n");
+        g_Console.debug->Output("Get Header Information\n");
         pkg.m_game.header = ReadHeader(r, c);
-        DebugConsole->Output("InitKSCFunctions\n");
+        g_Console.debug->Output("InitKSCFunctions\n");
         if (registerBuiltins) registerBuiltins();
       }
     }
@@ -918,18 +918,18 @@ std::optional<LoadError> Package::ProcessChunks() {
   if (m_processed) return LoadError{"FORM", "the chunks were already processed"};
   m_processed = true;
   try {
-    DebugConsole->Output("LoadGameData()\n");
-    DebugConsole->Output("initialise everything!\n");
+    g_Console.debug->Output("LoadGameData()\n");
+    g_Console.debug->Output("initialise everything!\n");
     std::optional<PackageFault> unknown;
     std::vector<uint32_t> seen;
     bool haveTexturePages = false;
     for (const Chunk& chunk : m_chunks) {
       const ChunkRef c{chunk.tag, chunk.body, chunk.length};
       const std::string name = TagName(c.tag);
-      DebugConsole->Output("Process Chunk: %s   %d\n", name.c_str(), int(c.length));
+      g_Console.debug->Output("Process Chunk: %s   %d\n", name.c_str(), int(c.length));
       if (c.length == 0) continue;
       if (!Known(c.tag)) {
-        DebugConsole->Output("unknown Chunk %s:%d\n", name.c_str(), int32_t(c.tag));
+        g_Console.debug->Output("unknown Chunk %s:%d\n", name.c_str(), int32_t(c.tag));
         if (!unknown) unknown = PackageFault{name, "unknown chunk tag"};
         continue;
       }
@@ -1017,7 +1017,7 @@ DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data) {
       const ChunkRef c{r.U32(at), uint32_t(at + 8), r.U32(at + 4)};
       r.chunk = TagName(c.tag);
       if (c.length > r.Size() - c.body) r.Fail("body of " + std::to_string(c.length) + " bytes runs past the end of the file");
-      DebugConsole->Output("Process Chunk: %s   %d\n", r.chunk.c_str(), int(c.length));
+      g_Console.debug->Output("Process Chunk: %s   %d\n", r.chunk.c_str(), int(c.length));
       DebugTable* table = c.tag == MakeTag("DBGI")   ? &info.lines
                           : c.tag == MakeTag("INST") ? &info.instances
                           : c.tag == MakeTag("SCPT") ? &info.scripts

@@ -65,12 +65,12 @@ class WorldHost final : public PhysicsHost {
  public:
   ~WorldHost() override { worlds_.clear(); }
 
-  bool HasCurrentRoom() const override { return Run_Room != nullptr; }
-  CPhysicsWorld* CurrentWorld() const override { return Physics_RoomWorld(Run_Room); }
+  bool HasCurrentRoom() const override { return g_World.room != nullptr; }
+  CPhysicsWorld* CurrentWorld() const override { return Physics_RoomWorld(g_World.room); }
   void SetCurrentWorld(CPhysicsWorld* world) override {
-    if (Run_Room) worlds_[Run_Room].reset(world);
+    if (g_World.room) worlds_[g_World.room].reset(world);
   }
-  int32_t RoomSpeed() const override { return Run_Room ? Run_Room->speed : 0; }
+  int32_t RoomSpeed() const override { return g_World.room ? g_World.room->speed : 0; }
 
   PhysicsInstance* FromCInstance(CInstance* instance) const override { return Physics_InstanceAdapter(instance); }
   PhysicsInstance* FindInstance(int32_t id) const override {
@@ -78,8 +78,8 @@ class WorldHost final : public PhysicsHost {
     return i ? Physics_InstanceAdapter(i) : nullptr;
   }
   void ActiveInstances(std::vector<PhysicsInstance*>& out) const override {
-    if (!Run_Room) return;
-    for (CInstance* i = Run_Room->active.head; i; i = i->next) out.push_back(Physics_InstanceAdapter(i));
+    if (!g_World.room) return;
+    for (CInstance* i = g_World.room->active.head; i; i = i->next) out.push_back(Physics_InstanceAdapter(i));
   }
   void ObjectInstances(int32_t object, std::vector<PhysicsInstance*>& out) const override {
     CObject* o = Object_Find(object);
@@ -182,7 +182,7 @@ class WorldHost final : public PhysicsHost {
 
   void ReportError(const char* text, bool fatal) override { Console_ReportError(text, fatal); }
   void DebugPrint(const char* text) override {
-    if (DebugConsole) DebugConsole->Output("%s", text);
+    if (g_Console.debug) g_Console.debug->Output("%s", text);
   }
 
   std::unordered_map<const CRoom*, std::unique_ptr<CPhysicsWorld>> worlds_;
@@ -235,14 +235,14 @@ void Physics_RoomEnded(CRoom* room) {
 }
 
 bool Physics_MotionStage(bool anyPath) {
-  CPhysicsWorld* world = Physics_RoomWorld(Run_Room);
+  CPhysicsWorld* world = Physics_RoomWorld(g_World.room);
   if (!world) return false;
-  world->Update(Run_Room->speed, anyPath);
+  world->Update(g_World.room->speed, anyPath);
   return true;
 }
 
 void Physics_InstanceCreateBody(CInstance* instance) {
-  if (!Physics_RoomWorld(Run_Room)) return;
+  if (!Physics_RoomWorld(g_World.room)) return;
   Physics_CreateBodyForInstance(Physics_InstanceAdapter(instance));
 }
 

@@ -107,7 +107,7 @@ void AchievementCache_Load() {
     pos = nameEnd + 1 + 4;
   }
   if (pos != bytes.size()) {
-    DebugConsole->Output("Achievement cache %s: damaged record at byte %zu dropped\n",
+    g_Console.debug->Output("Achievement cache %s: damaged record at byte %zu dropped\n",
                          AchievementCache_FileName().c_str(), pos);
   }
 }
@@ -168,11 +168,11 @@ void OS_RequestPauseEvent() { g_pauseRequested = true; }
 
 void OS_UpdatePauseEvent() {
   if (g_pauseRequested) {
-    DebugConsole->Output("Pause event has been registered for this frame\n");
+    g_Console.debug->Output("Pause event has been registered for this frame\n");
     Services_SetPaused(true);
     g_pauseRequested = false;
   } else if (Services_Paused()) {
-    DebugConsole->Output("Pause event has been unregistered\n");
+    g_Console.debug->Output("Pause event has been unregistered\n");
     Services_SetPaused(false);
   }
 }

@@ -70,8 +70,8 @@ BUILTIN_ROUTINE(CheckButton) {
 }
 
 void DeviceRoomPosition(int device, int32_t* x, int32_t* y) {
-  Window_GetDeviceMouseRoom(device, Run_Room != nullptr, Run_Room ? Run_Room->width : 0,
-                            Run_Room ? Run_Room->height : 0, x, y);
+  Window_GetDeviceMouseRoom(device, g_World.room != nullptr, g_World.room ? g_World.room->width : 0,
+                            g_World.room ? g_World.room->height : 0, x, y);
 }
 
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODevices; }

@@ -106,7 +106,7 @@ int32_t External_Define(const char* dll, const char* name, int32_t /*callType*/,
   }
   const std::string path = External_ResolveLibrary(dll);
   if (path.empty()) {
-    OutputConsole->Output("External library %s refused: libraries load only from the game's folder\n",
+    g_Console.output->Output("External library %s refused: libraries load only from the game's folder\n",
                           dll ? dll : "");
     return -1;
   }
@@ -120,8 +120,8 @@ int32_t External_Define(const char* dll, const char* name, int32_t /*callType*/,
     int code = 0;
     module = platform::OpenLibrary(path, &error, &code);
     if (!module) {
-      OutputConsole->Output("LoadLibraryA failed with error code %d\n", code);
-      DebugConsole->Output("%s\n", error.c_str());
+      g_Console.output->Output("LoadLibraryA failed with error code %d\n", code);
+      g_Console.debug->Output("%s\n", error.c_str());
       return -1;
     }
   }

@@ -78,7 +78,7 @@ void RunOneDeferred() {
   if (g_deferred.empty()) return;
   std::unique_ptr<CDS_Map> request = std::move(g_deferred.front());
   g_deferred.pop_front();
-  OutputConsole->Output("BILLING: Executing deferred request=%d\n", static_cast<int32_t>(RealIn(request.get(), "type", -1)));
+  g_Console.output->Output("BILLING: Executing deferred request=%d\n", static_cast<int32_t>(RealIn(request.get(), "type", -1)));
   IAP_ExecuteRequest(std::move(request));
 }
 void Available() {
@@ -146,7 +146,7 @@ void HandleConsumeEvent(CDS_Map* map) {
     }
   }
   if (product && consumed) {
-    OutputConsole->Output("BILLING(R): Product %s has been consumed\n", product->c_str());
+    g_Console.output->Output("BILLING(R): Product %s has been consumed\n", product->c_str());
     IAP_InvalidatePurchase(product->c_str(), token ? token->c_str() : nullptr);
   }
   AddKey(map, "product", 0, product ? product->c_str() : nullptr);
@@ -217,7 +217,7 @@ void IAP_InvalidatePurchase(const char* productId, const char* token) {
   for (size_t i = 0; i < g_purchases.size(); ++i) {
     const IAPPurchase* p = g_purchases[i].get();
     if (!p || !SameText(p->product, productId) || !SameText(p->token, token)) continue;
-    OutputConsole->Output("BILLING(R): Invalidating purchase %d\n", static_cast<int32_t>(i));
+    g_Console.output->Output("BILLING(R): Invalidating purchase %d\n", static_cast<int32_t>(i));
     g_purchases[i].reset();
   }
 }
@@ -257,16 +257,16 @@ void IAP_SubmitRequest(std::unique_ptr<CDS_Map> request, bool activate) {
     case kIapNotActivated:
     case kIapUnavailable:
       if (activate) return IAP_ExecuteRequest(std::move(request));
-      OutputConsole->Output("BILLING: Request ignored; Store is not available\n");
+      g_Console.output->Output("BILLING: Request ignored; Store is not available\n");
       return;
     case kIapLoading:
     case kIapBusy:
-      OutputConsole->Output("BILLING: Request deferred, store isn't available right now\n");
+      g_Console.output->Output("BILLING: Request deferred, store isn't available right now\n");
       g_deferred.push_back(std::move(request));
       return;
     case kIapAvailable:
       if (!activate) return IAP_ExecuteRequest(std::move(request));
-      OutputConsole->Output("BILLING: Activate request ignored; Store has already loaded\n");
+      g_Console.output->Output("BILLING: Activate request ignored; Store has already loaded\n");
       return;
     default:
       return;
@@ -367,7 +367,7 @@ void IAP_ProcessEvents() {
   for (auto& event : taken) {
     const int32_t index = DsMapNewSlot(event.release());
     IAP_DispatchEvent(index);
-    g_IapData = index;
+    g_World.iapData = index;
     g_runEvent(index);
     DsMapDestroy(index);
   }
@@ -386,7 +386,7 @@ void IAP_Reset() {
   g_events.clear();
   if (g_eventLock) g_eventLock->Unlock();
   g_status = kIapNotActivated;
-  g_IapData = -1;
+  g_World.iapData = -1;
 }
 
 // ---- built-ins ----
@@ -416,7 +416,7 @@ BUILTIN_ROUTINE(F_IapAcquire) {
     const std::string name = argc > 0 && args[0].Kind() == KIND_STRING ? RValue_GetText(&args[0])
                              : argc > 0 && args[0].Kind() == KIND_REAL ? std::to_string(VXGetInt32(args, 0))
                                                                        : std::string();
-    OutputConsole->Output("BILLING(R): Error, product %s does not exist\n", name.c_str());
+    g_Console.output->Output("BILLING(R): Error, product %s does not exist\n", name.c_str());
     return;
   }
   const OptText id = g_products[static_cast<size_t>(product)]->id;
@@ -431,7 +431,7 @@ BUILTIN_ROUTINE(F_IapAcquire) {
 }
 void IapConsume(const RValue& which) {
   const int32_t product = IAP_FindProduct(which);
-  if (product < 0) return OutputConsole->Output("BILLING(R): Error, product %d does not exist\n", product);
+  if (product < 0) return g_Console.output->Output("BILLING(R): Error, product %d does not exist\n", product);
   const OptText& id = g_products[static_cast<size_t>(product)]->id;
   IAP_SubmitRequest(IAP_BuildMap({{"type", 2, nullptr}, {"product", 0, id ? id->c_str() : nullptr}}), false);
 }

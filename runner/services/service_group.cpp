@@ -69,7 +69,7 @@ BUILTIN_ROUTINE(F_AchievementAvailable) {
   *result = MakeReal(g_achievementsAvailable ? 1 : 0);
 }
 double AchievementEvent(const char*) {
-  OutputConsole->Output("Calling F_Vexo_AchievementEvent\n");
+  g_Console.output->Output("Calling F_Vexo_AchievementEvent\n");
   return 0;
 }
 void AchievementMapLeaderboard(const char*, const char*, int32_t) {}
@@ -97,10 +97,10 @@ BUILTIN_ROUTINE(F_CloudFileSave) {
   std::string path;
   if (name && LoadSave_SaveFileExists(name)) path = LoadSave_SavePath(name);
   else if (name && LoadSave_BundleFileExists(name)) path = LoadSave_BundlePath(name);
-  if (path.empty()) return DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name ? name : "");
+  if (path.empty()) return g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", name ? name : "");
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(path, bytes)) {
-    return DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+    return g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
   }
   (void)VXGetString(args, 1);  // the description; this platform keeps no cloud copy
   *result = MakeReal(Async_NextId());
@@ -139,8 +139,8 @@ void AnalyticsEventExt(const char*, VarArgs<1> rest) {
 
 // ---- Windows Phone live tiles ----
 void TileLine(bool fits, const char* usage) {
-  if (fits) DebugConsole->Output("Windows Phone functionality not supported on this platform\n");
-  else DebugConsole->Output("incorrect arguments to %s\n", usage);
+  if (fits) g_Console.debug->Output("Windows Phone functionality not supported on this platform\n");
+  else g_Console.debug->Output("incorrect arguments to %s\n", usage);
 }
 // The tiles check their count and the argument's kind themselves and answer
 // a wrong call with a usage line.

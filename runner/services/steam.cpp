@@ -34,10 +34,10 @@ void WriteAppIdFile(uint32_t appId) {
   std::string folder = ProgramFolder();
   if (!folder.empty() && folder.back() == '/') folder.pop_back();
   const std::string path = folder + "/steam_appid.txt";
-  DebugConsole->Output("steamfile:%s\n", path.c_str());
+  g_Console.debug->Output("steamfile:%s\n", path.c_str());
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    DebugConsole->Output("Failed to open %s\n", path.c_str());
+    g_Console.debug->Output("Failed to open %s\n", path.c_str());
     return;
   }
   std::fprintf(f, "%d", static_cast<int32_t>(appId));
@@ -69,7 +69,7 @@ void Steam_ResetRun() {
 
 bool Steam_IsInitialised() { return g_initialised; }
 
-void Steam_WarningHook(int32_t, const char* text) { DebugConsole->Output("%s", text ? text : ""); }
+void Steam_WarningHook(int32_t, const char* text) { g_Console.debug->Output("%s", text ? text : ""); }
 
 void Steam_Init() {
   const package::Package* p = CurrentPackage();
@@ -78,13 +78,13 @@ void Steam_Init() {
 
 void Steam_InitWithAppId(uint32_t appId) {
   if (g_initialised || g_startTried) {
-    DebugConsole->Output("Steam already initialised\n");
+    g_Console.debug->Output("Steam already initialised\n");
     return;
   }
   if (appId == 0) return;
   g_enabled = true;
   if (static_cast<int32_t>(appId) > 0) WriteAppIdFile(appId);
-  DebugConsole->Output("Steam_Init\n");
+  g_Console.debug->Output("Steam_Init\n");
   if (SteamLibrary_Load()) {
     if (SteamApi().init()) {
       if (steam::IClient* client = SteamClient()) client->SetWarningMessageHook(Steam_WarningHook);
@@ -99,7 +99,7 @@ void Steam_InitWithAppId(uint32_t appId) {
     Steam_InitErrorText = "SteamAPI_Init failed: the client is not running or the app id is not owned";
   }
   g_startTried = true;
-  if (Steam_InitErrorText) DebugConsole->Output("SteamInit failed: %s\n", Steam_InitErrorText);
+  if (Steam_InitErrorText) g_Console.debug->Output("SteamInit failed: %s\n", Steam_InitErrorText);
   SteamLibrary_Free();
 }
 
@@ -111,7 +111,7 @@ void Steam_Update() {
 
 void Steam_Shutdown() {
   if (!g_initialised) return;
-  DebugConsole->Output("Steam_Shutdown\n");
+  g_Console.debug->Output("Steam_Shutdown\n");
   SteamUserStats_Shutdown();
   SteamRemoteStorage_Shutdown();
   SteamScreenshots_Shutdown();

@@ -17,7 +17,7 @@ void Resolve(Fn* slot, const char* name) {
   *slot = reinterpret_cast<Fn>(platform::FindSymbol(g_api.module, name));
   if (*slot) return;
   // dlsym leaves no error number: report 0, the loader's own "no error".
-  DebugConsole->Output("ERROR: Failed to find function %s error %d\n", name, 0);
+  g_Console.debug->Output("ERROR: Failed to find function %s error %d\n", name, 0);
   g_api.missingExport = true;
 }
 
@@ -46,7 +46,7 @@ bool SteamLibrary_Load() {
   int code = 0;
   g_api.module = platform::OpenLibrary(SteamLibrary_Path(), &error, &code);
   if (!g_api.module) {
-    DebugConsole->Output("ERROR: Failed to load steam_api.dll error %d\n", code);
+    g_Console.debug->Output("ERROR: Failed to load steam_api.dll error %d\n", code);
     Steam_InitErrorText = "Error loading steam_api.dll";
     return false;
   }

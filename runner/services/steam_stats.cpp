@@ -41,12 +41,12 @@ class UserStatCallbacks {
   void OnUserStatsReceived(steam::UserStatsReceived* r);
   void OnUserStatsStored(steam::UserStatsStored* r) {
     if (!IsThisGame(r->gameId)) return;
-    if (r->result == steam::kResultOk) DebugConsole->Output("StoreStats - success\n");
-    else if (r->result == steam::kResultInvalidParam) DebugConsole->Output("StoreStats - some failed to validate\n");
-    else DebugConsole->Output("Error storing stats\n");
+    if (r->result == steam::kResultOk) g_Console.debug->Output("StoreStats - success\n");
+    else if (r->result == steam::kResultInvalidParam) g_Console.debug->Output("StoreStats - some failed to validate\n");
+    else g_Console.debug->Output("Error storing stats\n");
   }
   void OnUserAchievementStored(steam::UserAchievementStored* r) {
-    if (IsThisGame(r->gameId)) DebugConsole->Output("achievement store SUCCESS\n");
+    if (IsThisGame(r->gameId)) g_Console.debug->Output("achievement store SUCCESS\n");
   }
   CCallback<UserStatCallbacks, steam::UserStatsStored> m_stored;
   CCallback<UserStatCallbacks, steam::UserAchievementStored> m_achievementStored;
@@ -60,10 +60,10 @@ bool g_storePending = false;
 void UserStatCallbacks::OnUserStatsReceived(steam::UserStatsReceived* r) {
   if (!IsThisGame(r->gameId)) return;
   if (r->result == steam::kResultOk) {
-    DebugConsole->Output("Received stats and achievements from Steam\n");
+    g_Console.debug->Output("Received stats and achievements from Steam\n");
     g_statsReady = true;
   } else {
-    DebugConsole->Output("RequestStats - failed: %d\n", r->result);
+    g_Console.debug->Output("RequestStats - failed: %d\n", r->result);
   }
 }
 
@@ -133,10 +133,10 @@ class CLeaderboardUploadHandler final
     const char* name = stats ? stats->GetLeaderboardName(r->board) : nullptr;
     if (!name) name = "";
     const bool success = !ioFailure && r->success;
-    if (ioFailure) DebugConsole->Output("IO Error uploading score %d to \"%s\"\n", r->score, name);
-    else if (!r->success) DebugConsole->Output("Failed to upload score %d to \"%s\"\n", r->score, name);
-    else if (r->scoreChanged) DebugConsole->Output("uploaded score %d to lb %s - score was updated\n", r->score, name);
-    else DebugConsole->Output("uploaded score %d to lb %s - score was not updated\n", r->score, name);
+    if (ioFailure) g_Console.debug->Output("IO Error uploading score %d to \"%s\"\n", r->score, name);
+    else if (!r->success) g_Console.debug->Output("Failed to upload score %d to \"%s\"\n", r->score, name);
+    else if (r->scoreChanged) g_Console.debug->Output("uploaded score %d to lb %s - score was updated\n", r->score, name);
+    else g_Console.debug->Output("uploaded score %d to lb %s - score was not updated\n", r->score, name);
     const int32_t map = DsMapCreate();
     DsMapAddString(map, "event_type", "leaderboard_upload");
     DsMapAddString(map, "lb_name", name);
@@ -157,11 +157,11 @@ class CLeaderboardDownloadHandler final
  private:
   void OnResult(steam::LeaderboardScoresDownloaded* r, bool ioFailure) override {
     HTTP_REQ_CONTEXT* request = FindRequest(m_requestId);
-    if (!request) return DebugConsole->Output("ERROR: failed to identify context for leaderboard download result\n");
+    if (!request) return g_Console.debug->Output("ERROR: failed to identify context for leaderboard download result\n");
     auto* block = static_cast<DownloadBlock*>(request->userData);
     request->status = ASYNC_FINISHED;
     if (ioFailure) {
-      DebugConsole->Output("Download leaderboard scores: IO Failure\n");
+      g_Console.debug->Output("Download leaderboard scores: IO Failure\n");
       block->failed = true;
       return;
     }
@@ -169,7 +169,7 @@ class CLeaderboardDownloadHandler final
     const char* name = stats ? stats->GetLeaderboardName(r->board) : nullptr;
     block->name = BoundedName(name);
     const int32_t count = std::clamp(r->entryCount, 0, kMaxEntries);
-    DebugConsole->Output("got scores for lb:%s %d entries\n", block->name.c_str(), count);
+    g_Console.debug->Output("got scores for lb:%s %d entries\n", block->name.c_str(), count);
     for (int32_t i = 0; stats && i < count; ++i) {
       DownloadBlock::Entry e{};
       e.details.assign(kMaxDetails, 0);
@@ -231,17 +231,17 @@ class CLeaderboardFindHandler final : public PendingHandler {
 void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioFailure) {
   LeaderboardCacheEntry* entry = FindBoard(m_name.c_str());
   if (!entry) {
-    DebugConsole->Output("ERROR: failed to find entry for leaderboard: %s\n", m_name.c_str());
+    g_Console.debug->Output("ERROR: failed to find entry for leaderboard: %s\n", m_name.c_str());
     delete this;
     return;
   }
   if (ioFailure) {
-    DebugConsole->Output("IO Error finding leaderboard \"%s\" - retrying\n", m_name.c_str());
+    g_Console.debug->Output("IO Error finding leaderboard \"%s\" - retrying\n", m_name.c_str());
     Start(this);
     return;
   }
   if (!r->found) {
-    DebugConsole->Output("Failed to find leaderboard \"%s\"\n", m_name.c_str());
+    g_Console.debug->Output("Failed to find leaderboard \"%s\"\n", m_name.c_str());
     for (auto it = g_queue.begin(); it != g_queue.end();) {
       if (!SameName(it->name, m_name.c_str())) {
         ++it;
@@ -254,7 +254,7 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
     delete this;
     return;
   }
-  DebugConsole->Output("found leaderboard: %s\n", m_name.c_str());
+  g_Console.debug->Output("found leaderboard: %s\n", m_name.c_str());
   entry->handle = r->board;
   entry->found = true;
   entry->findInProgress = false;
@@ -265,10 +265,10 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
       continue;
     }
     if (it->post) {
-      DebugConsole->Output("Sending queued LB post: %s, %d \n", it->name.c_str(), it->score);
+      g_Console.debug->Output("Sending queued LB post: %s, %d \n", it->name.c_str(), it->score);
       Upload(board->handle, it->score, it->postId, it->details);
     } else {
-      DebugConsole->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", it->name.c_str(), it->requestId, it->type,
+      g_Console.debug->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", it->name.c_str(), it->requestId, it->type,
                            it->start, it->end);
       Download(board->handle, *it);
     }
@@ -401,7 +401,7 @@ BUILTIN_ROUTINE(F_SteamResetAllStats) {
 double CreateLeaderboard(binder::Text boardName, int32_t sort, int32_t display) {
   const std::string name = BoundedName(boardName);
   if (!Steam_LoggedOn()) {
-    DebugConsole->Output("Create leaderboard failed: must be logged on\n");
+    g_Console.debug->Output("Create leaderboard failed: must be logged on\n");
     return 0;
   }
   LeaderboardCacheEntry* entry = FindBoard(name.c_str());
@@ -424,17 +424,17 @@ double UploadScore(const char* boardName, int32_t points, int32_t bufferIndex, b
   request.name = BoundedName(boardName);
   request.score = points;
   if (!Steam_LoggedOn()) {
-    DebugConsole->Output("Upload score failed: must be logged on\n");
+    g_Console.debug->Output("Upload score failed: must be logged on\n");
     return -1;
   }
   if (withBuffer) {
     IBuffer* buffer = Buffer_Lookup(bufferIndex);
     if (!buffer) {
-      DebugConsole->Output("buffer index %d does not exist - no data will be uploaded\n", bufferIndex);
+      g_Console.debug->Output("buffer index %d does not exist - no data will be uploaded\n", bufferIndex);
     } else {
       int32_t size = std::max(buffer->GetUsedSize(), 0);
       if (size > kMaxDetailBytes) {
-        DebugConsole->Output(
+        g_Console.debug->Output(
             "steam_upload_score_buffer: requested upload of %d bytes was truncated to max of 256 bytes\n", size);
         size = kMaxDetailBytes;
       }
@@ -462,7 +462,7 @@ double SteamUploadScoreBuffer(binder::Text name, int32_t score, int32_t buffer) 
 enum DownloadType : int32_t { kGlobal = 0, kAroundUser = 1, kFriends = 2 };
 double DownloadScores(LeaderboardRequest request) {
   if (!Steam_LoggedOn()) {
-    DebugConsole->Output("Download scores failed: must be logged on\n");
+    g_Console.debug->Output("Download scores failed: must be logged on\n");
     return -1;
   }
   auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, DownloadResult, DownloadCleanup, new DownloadBlock(), false);
@@ -532,7 +532,7 @@ void SteamUserStats_Shutdown() {
 
 void SteamUserStats_Update() {
   if (!g_statsReady || !g_storePending) return;
-  DebugConsole->Output("StoreStats called\n");
+  g_Console.debug->Output("StoreStats called\n");
   steam::IUserStats* s = SteamUserStats();
   g_storePending = !(s && s->StoreStats());
 }

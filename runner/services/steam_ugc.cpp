@@ -35,7 +35,7 @@ void WhitelistPath(std::string path, uint32_t state) {
   if (path.empty()) return;
   if (path.back() != '/') path += '/';
   if (LoadSave_WhitelistFindPrefix(Whitelist::Save, path)) return;
-  DebugConsole->Output("Adding Workshop Item to whitelist: %s\n", path.c_str());
+  g_Console.debug->Output("Adding Workshop Item to whitelist: %s\n", path.c_str());
   LoadSave_WhitelistAdd(Whitelist::Save, path, true);
 }
 
@@ -72,18 +72,18 @@ class CUGCCallbacks {
  private:
   void OnItemSubscribed(steam::ItemSubscribed* r) {
     if (r->app != Steam_AppId()) return;
-    DebugConsole->Output("Steam UGC - an item was subscribed (%ld)\n", static_cast<long>(static_cast<int32_t>(r->item)));
+    g_Console.debug->Output("Steam UGC - an item was subscribed (%ld)\n", static_cast<long>(static_cast<int32_t>(r->item)));
     PostItemEvent("ugc_item_subscribed", r->item);
   }
   void OnItemUnsubscribed(steam::ItemUnsubscribed* r) {
     if (r->app != Steam_AppId()) return;
-    DebugConsole->Output("Steam UGC - an item was unsubscribed (%ld)\n",
+    g_Console.debug->Output("Steam UGC - an item was unsubscribed (%ld)\n",
                          static_cast<long>(static_cast<int32_t>(r->item)));
     PostItemEvent("ugc_item_unsubscribed", r->item);
   }
   void OnItemInstalled(steam::ItemInstalled* r) {
     if (r->app != Steam_AppId()) return;
-    DebugConsole->Output("SteamUGC - an item was installed (%x)\n", static_cast<uint32_t>(r->item));
+    g_Console.debug->Output("SteamUGC - an item was installed (%x)\n", static_cast<uint32_t>(r->item));
     WhitelistItem(r->item);
     PostItemEvent("ugc_item_installed", r->item);
   }
@@ -243,7 +243,7 @@ double UgcDownload(int64_t fileId, binder::Text fileName) {
   // The destination must stay inside the save area.
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   const bool inside = files::PathIsInside(files::MakeFullPath(destination, "/"), files::GetFolders().save);
-  if (!inside) DebugConsole->Output("steam_ugc_download: refused destination %s\n", name.c_str());
+  if (!inside) g_Console.debug->Output("steam_ugc_download: refused destination %s\n", name.c_str());
   const steam::CallHandle call = rs && inside ? rs->UGCDownloadToLocation(file, destination.c_str(), 0) : 0;
   CUGCDownloadResultHandler::Arm(new CUGCDownloadResultHandler(id, name), call);
   return id;
@@ -301,10 +301,10 @@ BUILTIN_ROUTINE(F_UgcSetItemContent) {
     if (!path.empty() && !Directory_Exists(path)) path.clear();
   }
   *result = MakeReal(0);
-  if (path.empty()) return DebugConsole->Output("ERROR:failed to find content directory %s\n", name);
-  DebugConsole->Output("Found content directory: %s\n", path.c_str());
+  if (path.empty()) return g_Console.debug->Output("ERROR:failed to find content directory %s\n", name);
+  g_Console.debug->Output("Found content directory: %s\n", path.c_str());
   const bool ok = ugc->SetItemContent(handle, path.c_str());
-  DebugConsole->Output("SetItemContent result=%d\n", ok ? 1 : 0);
+  g_Console.debug->Output("SetItemContent result=%d\n", ok ? 1 : 0);
   Bool(result, ok);
 }
 BUILTIN_ROUTINE(F_UgcSetItemPreview) {
@@ -314,10 +314,10 @@ BUILTIN_ROUTINE(F_UgcSetItemPreview) {
   const char* name = Text(args, 1);
   const std::string path = Steam_FindLocalFile(name);
   *result = MakeReal(0);
-  if (path.empty()) return DebugConsole->Output("ERROR:failed to find preview file %s\n", name);
-  DebugConsole->Output("found preview file: %s\n", path.c_str());
+  if (path.empty()) return g_Console.debug->Output("ERROR:failed to find preview file %s\n", name);
+  g_Console.debug->Output("found preview file: %s\n", path.c_str());
   const bool ok = ugc->SetItemPreview(handle, path.c_str());
-  DebugConsole->Output("SetItemPreview result=%d\n", ok ? 1 : 0);
+  g_Console.debug->Output("SetItemPreview result=%d\n", ok ? 1 : 0);
   Bool(result, ok);
 }
 double UgcSubmitItemUpdate(int64_t update, binder::Text note) {
@@ -543,7 +543,7 @@ void SteamUGC_Init() {
   g_ugc = new CUGCCallbacks();
   steam::IUGC* ugc = SteamUGC();
   const uint32_t n = ugc ? ugc->GetNumSubscribedItems() : 0;
-  DebugConsole->Output("Found %d subscribed items\n", static_cast<int32_t>(n));
+  g_Console.debug->Output("Found %d subscribed items\n", static_cast<int32_t>(n));
   if (n == 0) return;
   std::vector<steam::ItemId> items(n);
   const uint32_t got = std::min(ugc->GetSubscribedItems(items.data(), n), n);

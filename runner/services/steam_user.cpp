@@ -22,7 +22,7 @@ class CSteamFriendsCallbacks {
  private:
   void OnGameOverlayActivated(steam::GameOverlayActivated* record) {
     overlayActive = record->active != 0;
-    DebugConsole->Output(overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
+    g_Console.debug->Output(overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
   }
   CCallback<CSteamFriendsCallbacks, steam::GameOverlayActivated> m_overlay;
 };
@@ -50,9 +50,9 @@ class CFileShareResultHandler final : public OneShotHandler<CFileShareResultHand
  private:
   void OnResult(steam::FileShareResult* record, bool ioFailure) override {
     if (m_forPublish) return OnPublishFileShared(record->result, ioFailure);
-    if (ioFailure) DebugConsole->Output("File share failed : IO Failure\n");
-    else if (record->result != steam::kResultOk) DebugConsole->Output("File share failed with error: %d\n", record->result);
-    else DebugConsole->Output("File share success\n");
+    if (ioFailure) g_Console.debug->Output("File share failed : IO Failure\n");
+    else if (record->result != steam::kResultOk) g_Console.debug->Output("File share failed with error: %d\n", record->result);
+    else g_Console.debug->Output("File share success\n");
   }
   bool m_forPublish;
 };
@@ -68,8 +68,8 @@ class RemoteStorageCallbacks {
 
  private:
   void OnPublishResult(steam::PublishFileResult* record, bool ioFailure) {
-    if (record->result == steam::kResultOk && !ioFailure) DebugConsole->Output("workshop publish success\n");
-    else DebugConsole->Output("Error publishing to workshop - error code %d\n", record->result);
+    if (record->result == steam::kResultOk && !ioFailure) g_Console.debug->Output("workshop publish success\n");
+    else g_Console.debug->Output("Error publishing to workshop - error code %d\n", record->result);
     publishing = false;
   }
   CCallResult<RemoteStorageCallbacks, steam::PublishFileResult> m_publish;
@@ -80,12 +80,12 @@ RemoteStorageCallbacks* g_storage = nullptr;
 void OnPublishFileShared(int32_t result, bool ioFailure) {
   if (!g_storage) return;
   if (!ioFailure && result == steam::kResultOk) {
-    DebugConsole->Output("File share success\n");
+    g_Console.debug->Output("File share success\n");
   } else if (ioFailure) {
-    DebugConsole->Output("File share failed: IO Failure\n");
+    g_Console.debug->Output("File share failed: IO Failure\n");
     g_storage->shareFailed = true;
   } else {
-    DebugConsole->Output("File share failed with error: %d\n", result);
+    g_Console.debug->Output("File share failed with error: %d\n", result);
     g_storage->shareFailed = true;
   }
   if (--g_storage->pendingShares > 0) return;
@@ -191,7 +191,7 @@ double SendScreenshot(Text name, int32_t width, int32_t height) {
   const std::string path = Steam_FindLocalFile(name);
   steam::IScreenshots* shots = SteamScreenshots();
   if (path.empty() || !shots) {
-    DebugConsole->Output("steam_send_screenshot: failed to find file %s\n", name.text);
+    g_Console.debug->Output("steam_send_screenshot: failed to find file %s\n", name.text);
     return -1;
   }
   return shots->AddScreenshotToLibrary(path.c_str(), nullptr, width, height);
@@ -234,12 +234,12 @@ bool FileWrite(Text name, Text data, int32_t size) {
 double FileWriteFile(Text name, Text local) {
   const std::string path = Steam_FindLocalFile(local);
   if (path.empty()) {
-    DebugConsole->Output("Failed to find local file %s\n", local.text);
+    g_Console.debug->Output("Failed to find local file %s\n", local.text);
     return 0;
   }
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(path, bytes) || bytes.size() > 0x7FFFFFFF) {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+    g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
     return 0;
   }
   return CloudWrite(SteamRemoteStorage(), name, bytes.data(), static_cast<int32_t>(bytes.size())) ? 1 : 0;
@@ -251,7 +251,7 @@ BUILTIN_ROUTINE(F_SteamFileRead) {
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   if (!rs) return;
   const char* name = ArgText(args, 0);
-  if (!rs->FileExists(name)) return DebugConsole->Output("File read failed: file does not exist\n");
+  if (!rs->FileExists(name)) return g_Console.debug->Output("File read failed: file does not exist\n");
   const int32_t size = rs->GetFileSize(name);
   if (size <= 0) return;
   std::vector<char> block(static_cast<size_t>(size) + 1, 0);
@@ -266,14 +266,14 @@ double FileSize(Text name) { return SteamRemoteStorage()->GetFileSize(name); }
 double FileShare(Text name) {
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   if (!Steam_LoggedOn()) {
-    DebugConsole->Output("File share failed: must be logged on\n");
+    g_Console.debug->Output("File share failed: must be logged on\n");
     return 0;
   }
   if (!rs->FileExists(name)) {
-    DebugConsole->Output("File share failed: \"%s\" does not exist, must write first\n", name.text);
+    g_Console.debug->Output("File share failed: \"%s\" does not exist, must write first\n", name.text);
     return 0;
   }
-  DebugConsole->Output("Uploading %s to cloud...\n", name.text);
+  g_Console.debug->Output("Uploading %s to cloud...\n", name.text);
   Share(rs, name, false);
   return 1;
 }
@@ -281,23 +281,23 @@ double PublishWorkshopFile(Text file, Text preview, Text title, Text description
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   if (!g_storage) return 0;
   if (g_storage->publishing) {
-    DebugConsole->Output("Workshop publish already in progress...\n");
+    g_Console.debug->Output("Workshop publish already in progress...\n");
     return 0;
   }
   if (!rs->FileExists(file)) {
-    DebugConsole->Output("Write file \"%s\" to remote storage first\n", file.text);
+    g_Console.debug->Output("Write file \"%s\" to remote storage first\n", file.text);
     return 0;
   }
   const bool withPreview = preview.text[0] != '\0';
   if (withPreview && !rs->FileExists(preview)) {
-    DebugConsole->Output("Write file \"%s\" to remote storage first\n", preview.text);
+    g_Console.debug->Output("Write file \"%s\" to remote storage first\n", preview.text);
     return 0;
   }
   if (!Steam_LoggedOn()) {
-    DebugConsole->Output("Workshop publish error - user must be logged on\n");
+    g_Console.debug->Output("Workshop publish error - user must be logged on\n");
     return 0;
   }
-  DebugConsole->Output("workshop publish - uploading to cloud...\n");
+  g_Console.debug->Output("workshop publish - uploading to cloud...\n");
   // The count is set before the shares start: an answer may only come in a
   // later pump, but never before its share is counted.
   g_storage->pendingShares = withPreview ? 2 : 1;

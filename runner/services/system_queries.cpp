@@ -104,14 +104,14 @@ std::string OS_NormaliseUrl(std::string_view url) {
 double OS_OpenURL(const char* url) {
   const std::string address = OS_NormaliseUrl(url ? url : "");
   if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://")) {
-    DebugConsole->Output("OpenURL: only http and https addresses are opened.\n");
+    g_Console.debug->Output("OpenURL: only http and https addresses are opened.\n");
     Error_Show_Action("Could not launch openUrl", false);
     return 1;
   }
   if (!g_launcher(address)) {
     // The desktop has no browser launcher (xdg-open): not a fault of the
     // script, which learns of it from the result.
-    DebugConsole->Output("Could not launch openUrl: the desktop's browser could not be started (is xdg-open installed?)\n");
+    g_Console.debug->Output("Could not launch openUrl: the desktop's browser could not be started (is xdg-open installed?)\n");
     return 1;
   }
   return 0;

@@ -195,9 +195,9 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
   }
 
   // The consoles and the memory manager read their switches from here.
-  g_ConsoleSettings.headless = o.noConsoleEcho;
-  g_ConsoleSettings.outputFile = o.hasOutputFile ? o.outputFile.c_str() : nullptr;
-  g_ConsoleSettings.debugOutputFile = o.hasDebugOutputFile ? o.debugOutputFile.c_str() : nullptr;
+  g_Console.settings.headless = o.noConsoleEcho;
+  g_Console.settings.outputFile = o.hasOutputFile ? o.outputFile.c_str() : nullptr;
+  g_Console.settings.debugOutputFile = o.hasDebugOutputFile ? o.debugOutputFile.c_str() : nullptr;
   Memory_SetHeadless(o.noErrorForm);
 }
 
@@ -231,7 +231,7 @@ bool MoveAtNamedFile(const std::string& folder, const std::string& name) {
   }
   for (const std::string& p : parts) {
     if (p.empty() || p == "." || p == "..") {
-      DebugConsole->Output("MoveAtNamedFile: refused %s (the name leaves the working folder)\n", name.c_str());
+      g_Console.debug->Output("MoveAtNamedFile: refused %s (the name leaves the working folder)\n", name.c_str());
       return false;
     }
   }
@@ -321,7 +321,7 @@ const std::string& GetSavePrePend(const std::string& gameName, bool roaming, std
     return g_savePrePend;
   }
   g_savePrePend = folder;
-  DebugConsole->Output("SavePrePend = %s\n", g_savePrePend.c_str());
+  g_Console.debug->Output("SavePrePend = %s\n", g_savePrePend.c_str());
   return g_savePrePend;
 }
 

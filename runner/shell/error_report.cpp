@@ -14,7 +14,6 @@
 #include "runner/shell/program.h"
 #include "runner/shell/services/graphics.h"
 
-bool g_ErrorOccurred = false;
 
 namespace {
 
@@ -331,11 +330,11 @@ void Error_Show(const char* text, bool abort) {
   // Keys held while the form was up must not carry over into the game.
   IO_Clear();
   g_lastText = text;
-  if (!g_ErrorState.suppress) OutputConsole->Output("ERROR!!! :: %s\n", text);
-  g_ErrorOccurred = true;
+  if (!g_ErrorState.suppress) g_Console.output->Output("ERROR!!! :: %s\n", text);
+  g_ErrorState.reported = true;
   if (abort) {
     g_aborting = true;
-    New_Room = kNewRoomQuit;
+    g_Run.newRoom = kNewRoomQuit;
     Runner_PostQuit();
   }
 }

@@ -55,7 +55,6 @@ bool Error_ShowDialog(const char* text, bool canIgnore);
 bool Error_Aborting();
 void Error_ClearAborting();
 const std::string& Error_LastText();
-extern bool g_ErrorOccurred;
 
 // Display names used in error texts.
 std::string EventName_Get(int32_t type, int32_t subtype);

@@ -65,7 +65,7 @@ int JoystickIndex(int32_t id) { return id == 2 ? 1 : 0; }
 // Built-ins this runner does not provide: they name themselves on the debug
 // console; the modal ones clear the input as a closed dialog would.
 void Unsupported(const char* line, bool clearInput = false) {
-  DebugConsole->Output("%s", line);
+  g_Console.debug->Output("%s", line);
   if (clearInput) IO_Clear();
 }
 
@@ -224,7 +224,7 @@ BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetB
 void KeyboardWait() {
   IO_SetLastKey(0);
   ProcessMessages();
-  while (Program().pumpEvents && Run_Running && IO_MessageLastKey() == 0) {
+  while (Program().pumpEvents && g_Run.running && IO_MessageLastKey() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }
@@ -232,7 +232,7 @@ void KeyboardWait() {
 void MouseWait() {
   IO_SetMessageLastButton(0);
   ProcessMessages();
-  while (Program().pumpEvents && Run_Running && IO_MessageLastButton() == 0) {
+  while (Program().pumpEvents && g_Run.running && IO_MessageLastButton() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }
@@ -512,7 +512,7 @@ void Interaction_ShowMessage(const RValue* value) {
 bool Interaction_ShowQuestion(const RValue* value) {
   ModalScope modal;
   const bool yes = platform::GetDialogs().Question(Window_GetCaption(), ShownText(value));
-  DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+  g_Console.debug->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
   IO_Clear();
   return yes;
 }

@@ -286,10 +286,10 @@ void Profiler::WriteReport(std::vector<uint8_t>& out) {
 }
 
 bool Profiler::WriteDump() {
-  DebugConsole->Output("Dumping profile data to %s\n", m_dumpFile.empty() ? m_requestedFile.c_str() : m_dumpFile.c_str());
+  g_Console.debug->Output("Dumping profile data to %s\n", m_dumpFile.empty() ? m_requestedFile.c_str() : m_dumpFile.c_str());
   FILE* f = m_dumpFile.empty() ? nullptr : std::fopen(m_dumpFile.c_str(), "wb");
   if (!f) {
-    DebugConsole->Output("...FAILED to open file\n");
+    g_Console.debug->Output("...FAILED to open file\n");
     return false;
   }
   struct Entry {

@@ -3,8 +3,7 @@
 #include "platform/platform.h"
 #include "runner/shell/program.h"
 
-int32_t New_Room = kNewRoomNone;
-bool Run_Running = false;
+RunState g_Run;
 
 void Runner_PostQuit() {
   if (PostQuitFn post = Program().postQuit) {
@@ -17,5 +16,5 @@ void Runner_PostQuit() {
 void ProcessMessages() {
   EventPumpFn pump = Program().pumpEvents;
   bool quit = pump ? pump() : platform::PumpEvents();
-  if (quit) Run_Running = false;
+  if (quit) g_Run.running = false;
 }

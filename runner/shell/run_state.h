@@ -12,15 +12,20 @@ inline constexpr int32_t kNewRoomRestart = -200;
 inline constexpr int32_t kNewRoomLoad = -300;
 inline constexpr int32_t kNewRoomQuit = -400;
 
-extern int32_t New_Room;
-// The main loop runs while this is set.
-extern bool Run_Running;
+// The main loop's state for the life of the process: it spans game restarts
+// and a child game's return.
+struct RunState {
+  // The main loop runs while this is set.
+  bool running = false;
+  int32_t newRoom = kNewRoomNone;
+};
+extern RunState g_Run;
 
 // Asks the main loop to end after the current pass (the event queue carries
 // the request, so it is seen by the next message pump).
 void Runner_PostQuit();
 
-// Drains the event queue; a quit request clears Run_Running and leaves later
+// Drains the event queue; a quit request clears g_Run.running and leaves later
 // events queued.
 void ProcessMessages();
 

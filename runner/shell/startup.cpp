@@ -122,7 +122,7 @@ void Runner_ExitProcess(int code) {
 void InitKSCFunctions() {
   std::string missing;
   for (size_t i = 0; i < static_cast<size_t>(KscGroup::Count); ++i) {
-    DebugConsole->Output("%s", kGroupWords[i]);
+    g_Console.debug->Output("%s", kGroupWords[i]);
     if (g_program.groups[i]) {
       g_program.groups[i]();
     } else {
@@ -131,8 +131,8 @@ void InitKSCFunctions() {
       missing += missing.empty() ? word : ", " + word;
     }
   }
-  DebugConsole->Output("Fini\n");
-  if (!missing.empty()) DebugConsole->Output("Built-in groups not in this build: %s\n", missing.c_str());
+  g_Console.debug->Output("Fini\n");
+  if (!missing.empty()) g_Console.debug->Output("Built-in groups not in this build: %s\n", missing.c_str());
 }
 
 bool Runner_Init() {
@@ -145,8 +145,8 @@ bool Runner_Init() {
   Hook(RunnerHook::ConstantsRegister);
   Hook(RunnerHook::ViewMappingClear);
   Hook(RunnerHook::ParticlesInit);
-  Run_Running = false;
-  New_Room = kNewRoomNone;
+  g_Run.running = false;
+  g_Run.newRoom = kNewRoomNone;
   Hook(RunnerHook::RunStateReset);
   AudioServices().legacyInitModule();
   Hook(RunnerHook::BuiltinVariablesRegister);
@@ -158,30 +158,30 @@ bool Runner_Init() {
 }
 
 bool Runner_Startup() {
-  DebugConsole->Output(
+  g_Console.debug->Output(
       "\n***************************************\n*     Vexo Games Runner v%d.%d(%d)[r%d]    *\n"
       "***************************************\t \n",
       1, 0, 999, 32908);
   if (!g_program.loader || !g_program.loader->load) {
-    DebugConsole->Output("No game package found: nothing to run.\n");
-    if (g_ConsoleSettings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
+    g_Console.debug->Output("No game package found: nothing to run.\n");
+    if (g_Console.settings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
   {
     StartupStageTimer timer(StartupStage::PackageRead);
     if (!g_program.loader->load(g_Options.gamePath)) return false;
 
-    DebugConsole->Output("Get Resolution\n");
+    g_Console.debug->Output("Get Resolution\n");
     g_header = GameHeaderInfo{};
     if (g_program.loader->readHeader && !g_program.loader->readHeader(&g_header)) {
-      DebugConsole->Output("Failed to read the game header\n");
+      g_Console.debug->Output("Failed to read the game header\n");
       return false;
     }
   }
   if (SavePrePend_Cached().empty()) {
     std::string why;
     if (GetSavePrePend(g_header.gameName, g_header.roamingSaveArea, &why).empty()) {
-      DebugConsole->Output("Start-up error: no save folder: %s\n", why.c_str());
+      g_Console.debug->Output("Start-up error: no save folder: %s\n", why.c_str());
       Console_StartupFailure("Start-up error: no save folder: %s\n", why.c_str());
       return false;
     }
@@ -189,7 +189,7 @@ bool Runner_Startup() {
   // The file layer resolves reads in the game folder and writes in the save area.
   files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
 
-  DebugConsole->Output("Create Window\n");
+  g_Console.debug->Output("Create Window\n");
   Window_SetCaption(g_header.displayName);
   std::string error;
   bool created;
@@ -203,7 +203,7 @@ bool Runner_Startup() {
     return false;
   }
 
-  DebugConsole->Output("Init Graphics\n");
+  g_Console.debug->Output("Init Graphics\n");
   {
     StartupStageTimer timer(StartupStage::Graphics);
     created = GraphicsServices().init(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error);
@@ -213,27 +213,27 @@ bool Runner_Startup() {
     return false;
   }
 
-  DebugConsole->Output("IO Init\n");
+  g_Console.debug->Output("IO Init\n");
   Hook(RunnerHook::InputInit);
-  DebugConsole->Output("Process Messages\n");
+  g_Console.debug->Output("Process Messages\n");
   ProcessMessages();
-  DebugConsole->Output("Splash!\n");
+  g_Console.debug->Output("Splash!\n");
   if (!g_Options.noSplash) Splash_Run();
-  DebugConsole->Output("Start Frame\n");
+  g_Console.debug->Output("Start Frame\n");
   GraphicsServices().startFrame();
-  DebugConsole->Output("Part Create Textures\n");
+  g_Console.debug->Output("Part Create Textures\n");
   {
     StartupStageTimer timer(StartupStage::ParticleTextures);
     Hook(RunnerHook::ParticleTexturesCreate);
   }
-  DebugConsole->Output("Debug Init Remote Interface\n");
+  g_Console.debug->Output("Debug Init Remote Interface\n");
   Hook(RunnerHook::DebuggerInit);
-  DebugConsole->Output("VM Init\n");
+  g_Console.debug->Output("VM Init\n");
   Hook(RunnerHook::VmInit);
-  DebugConsole->Output("Create Score Form\n");
-  DebugConsole->Output("Create Load Form\n");
-  DebugConsole->Output("Create Error Form\n");
-  DebugConsole->Output("Do The Work\n");
+  g_Console.debug->Output("Create Score Form\n");
+  g_Console.debug->Output("Create Load Form\n");
+  g_Console.debug->Output("Create Error Form\n");
+  g_Console.debug->Output("Do The Work\n");
   return DoTheWork();
 }
 
@@ -245,16 +245,16 @@ bool DoTheWork() {
     loaded = g_program.loader && g_program.loader->loadGameData && g_program.loader->loadGameData();
   }
   if (!loaded) {
-    DebugConsole->Output("Failed to load the game\n");
+    g_Console.debug->Output("Failed to load the game\n");
     return false;
   }
   Hook(RunnerHook::GlobalVariableFlags);
-  DebugConsole->Output("PrepareGame()\n");
+  g_Console.debug->Output("PrepareGame()\n");
   if (!g_program.loader->prepareGame || !g_program.loader->prepareGame()) return false;
   Hook(RunnerHook::StartupAudit);
-  DebugConsole->Output("Run_Start\n");
+  g_Console.debug->Output("Run_Start\n");
   if (!g_program.runLoop || !g_program.runLoop->runStart) {
-    DebugConsole->Output("Run_Start: no game loop in this build\n");
+    g_Console.debug->Output("Run_Start: no game loop in this build\n");
     return false;
   }
   StartupStageTimer timer(StartupStage::RoomStart);
@@ -444,7 +444,7 @@ int Runner_Main(int argc, char** argv) {
     bool started = Runner_Startup();
     if (started) {
       platform::RaiseGameWindow();
-      while (Run_Running && g_program.runLoop && g_program.runLoop->tick) {
+      while (g_Run.running && g_program.runLoop && g_program.runLoop->tick) {
         {
           StartupStageTimer timer(StartupStage::FirstFrame);
           g_program.runLoop->tick();
@@ -455,7 +455,7 @@ int Runner_Main(int argc, char** argv) {
     } else {
       exitCode = 1;  // a game that could not start is a failed run
     }
-    if (!Run_Running && g_program.runLoop && g_program.runLoop->endGame && started) g_program.runLoop->endGame();
+    if (!g_Run.running && g_program.runLoop && g_program.runLoop->endGame && started) g_program.runLoop->endGame();
     Runner_Shutdown();
     Runner_PostQuit();
     Runner_Teardown();

@@ -15,13 +15,15 @@ MonotonicClock g_monotonic;
 ClockSource* g_clock = &g_monotonic;
 int64_t g_start = 0;
 int32_t g_marginMs = 10;
+bool g_sleepEnabled = true;
 
 constexpr int64_t kMaxSleep = 3'000'000;
 
 }  // namespace
 
 FramePacing g_Pacing;
-bool g_SleepEnabled = true;
+
+void Pacing_SetSleepEnabled(bool on) { g_sleepEnabled = on; }
 
 int64_t MonotonicClock::NowMicros() {
   timespec ts;
@@ -89,7 +91,7 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
   p.elapsed = p.now - p.frameBase;
   if (Profiler_Running()) p.elapsed -= profilerOverhead;
   p.sleep = Pacing_ComputeSleep(speed, p.elapsed);
-  if (g_SleepEnabled) {
+  if (g_sleepEnabled) {
     ProfileSection section(kProfileRunner, kSectionRoomSpeedSync);
     Timing_SleepWrapper(p.sleep);
   }

@@ -82,7 +82,8 @@ struct FramePacing {
   int32_t fps = 0;
 };
 extern FramePacing g_Pacing;
-extern bool g_SleepEnabled;
+// Whether a tick sleeps to the room speed (on by default; a debugger turns it off).
+void Pacing_SetSleepEnabled(bool on);
 
 // Sleep for a frame whose work took `elapsed` microseconds at room speed
 // `speed`: the rest of 1,000,000 / speed, 0 when late, at most one second.

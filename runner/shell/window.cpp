@@ -149,7 +149,7 @@ int32_t Window_GetY() {
 int32_t Window_GetWidth() {
   int w = 0, h = 0;
   if (g_GfxWindow.main && !GR_Window_GetClientSize(&w, &h)) {
-    DebugConsole->Output("GetClientRect failed\n");
+    g_Console.debug->Output("GetClientRect failed\n");
     return 0;
   }
   return g_GfxWindow.main ? w : g_GfxProcess.clientWidth;
@@ -380,11 +380,11 @@ void SetApplicationTitle(const RValue& title) {
 
 template <int Ignored>
 double Win8Stub(Unread<Ignored>) {
-  DebugConsole->Output("Windows8 functionality not supported\n");
+  g_Console.debug->Output("Windows8 functionality not supported\n");
   return 0;
 }
 double PushLocalNotification(Unread<4>) {
-  DebugConsole->Output("Push notification functionality not supported on this platform\n");
+  g_Console.debug->Output("Push notification functionality not supported on this platform\n");
   return 0;
 }
 double PushNone(Unread<1>) { return -1; }
@@ -450,7 +450,7 @@ void InitWin8Functions() {
 }
 
 void InitPushFunctions() {
-  DebugConsole->Output("InitPushFunctions...");
+  g_Console.debug->Output("InitPushFunctions...");
   static const BuiltinEntry kPush[] = {
       Bind<PushLocalNotification>("push_local_notification"),
       Bind<PushNone>("push_get_first_local_notification"),

@@ -82,9 +82,9 @@ struct Loader {
       program->globalCount = static_cast<int32_t>(counts[0]);
       program->instanceCount = static_cast<int32_t>(counts[1]);
       program->localCount = static_cast<int32_t>(counts[2]);
-      DebugConsole->Output("got %d global variables\n", program->globalCount);
-      DebugConsole->Output("got %d instance variables\n", program->instanceCount);
-      DebugConsole->Output("got %d local variables\n", program->localCount);
+      g_Console.debug->Output("got %d global variables\n", program->globalCount);
+      g_Console.debug->Output("got %d instance variables\n", program->instanceCount);
+      g_Console.debug->Output("got %d local variables\n", program->localCount);
       Code_Variable_AllocNames(program->globalCount, program->instanceCount);
     }
     const uint32_t recordSize = chunks.format >= 15 ? 20 : 12;
@@ -158,7 +158,7 @@ struct Loader {
     uint32_t count = 0;
     if (!view.U32(start, &count) || start + 4ull > end) return Fail("CODE: the chunk is too short for its count");
     if (count > (chunks.codeLength - 4) / 4) return Fail("CODE: more entries than the chunk holds");
-    DebugConsole->Output("Code_Load()\n");
+    g_Console.debug->Output("Code_Load()\n");
     for (uint32_t k = 0; k < count; ++k) {
       uint32_t entry = 0;
       view.U32(start + 4ull + 4ull * k, &entry);

@@ -147,14 +147,14 @@ bool Debug_StartLink(const DebugLinkSettings& settings) {
   Debug_Shutdown();
   std::optional<uint32_t> ip = platform::net::ParseDotted(settings.bindAddress);
   if (!ip) {
-    OutputConsole->Output("Debugger: bad address %s\n", settings.bindAddress.c_str());
+    g_Console.output->Output("Debugger: bad address %s\n", settings.bindAddress.c_str());
     return false;
   }
   auto link = std::make_unique<DebugLink>();
   link->server = std::make_unique<vxServer>(false);
   link->server->bindAddress = *ip;
   if (link->server->Listen(0, settings.port, 1, true) != 0) {
-    OutputConsole->Output("Debugger: cannot listen on %s:%d\n", settings.bindAddress.c_str(), settings.port);
+    g_Console.output->Output("Debugger: cannot listen on %s:%d\n", settings.bindAddress.c_str(), settings.port);
     return false;
   }
   LinkState& s = L();
@@ -172,7 +172,7 @@ bool Debug_StartLink(const DebugLinkSettings& settings) {
   }
   s.waitForDebugger = settings.waitForDebugger;
   if (s.waitForDebugger) SetPausedState(true);
-  OutputConsole->Output("Debugger listening on %s:%d\n", settings.bindAddress.c_str(), Debug_ServerPort());
+  g_Console.output->Output("Debugger listening on %s:%d\n", settings.bindAddress.c_str(), Debug_ServerPort());
   return true;
 }
 
@@ -234,7 +234,7 @@ bool Debug_IsConnected() { return L().connected; }
 
 void Debug_SetConnected(bool connected) {
   L().connected = connected;
-  OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
+  g_Console.output->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
   if (!connected) {
     if (g_host.setPacing) g_host.setPacing(true);
     if (g_host.setProfilerEnabled) g_host.setProfilerEnabled(false);
@@ -327,10 +327,10 @@ void Debug_PickInstanceUnderMouse() {
   s.lastButton = down;
   if (!down) return;
   s.picked = -1;
-  if (!Run_Room || !g_host.mouseInRoom) return;
+  if (!g_World.room || !g_host.mouseInRoom) return;
   float x = 0, y = 0;
   g_host.mouseInRoom(&x, &y);
-  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated) continue;
     if (Instance_CollisionPoint(i, x, y, true)) {
       s.picked = i->id;
@@ -347,17 +347,17 @@ void Debug_SendPing() {
   int64_t now = Timing_Time();
   if (now - s.lastPingTime <= kPingInterval) return;
   s.lastPingTime = now;
-  OutputConsole->Output("PingIP %s Port:%d\n", s.pingAddress.c_str(), s.pingPort);
+  g_Console.output->Output("PingIP %s Port:%d\n", s.pingAddress.c_str(), s.pingPort);
   SocketSlot* slot = Socket_Slot(s.pingSocket);
   if (!slot || !slot->socket) return;
   int32_t sent = slot->socket->SendTo(s.pingAddress.c_str(), s.pingPort, kPingText, 8, true);
-  DebugConsole->Output("---sent= %d\n", sent);
+  g_Console.debug->Output("---sent= %d\n", sent);
 }
 
 void DebuggerDestroyIPSocket() {
   LinkState& s = L();
   if (s.pingSocket >= 0) {
-    OutputConsole->Output("DebuggerDestroyIPSocket %d\n", s.pingSocket);
+    g_Console.output->Output("DebuggerDestroyIPSocket %d\n", s.pingSocket);
     Socket_Destroy(s.pingSocket);
     s.pingSocket = -1;
   }

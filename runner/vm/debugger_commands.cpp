@@ -40,7 +40,7 @@ void SendAll(vxSocket* socket, const uint8_t* bytes, uint32_t size) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    DebugConsole->Output("Debugger: reply cut after %u of %u bytes\n", sent, size);
+    g_Console.debug->Output("Debugger: reply cut after %u of %u bytes\n", sent, size);
     return;
   }
 }
@@ -305,7 +305,7 @@ void ReadCommand(int32_t command, DebugReader& in, DebugWriter& out, const uint8
     case 17: SetDataStructureValue(in, out); break;
     case 18: ReadSurfaces(in, out); break;
     default:
-      DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
+      g_Console.debug->Output("Debug_ReadCommand: unknown command %d\n", command);
       break;
   }
 }
@@ -331,7 +331,7 @@ void HandleCommandPacket(int32_t command, vxSocket* socket, const uint8_t* bytes
   } else {
     ReadCommand(command, in, out, bytes);
   }
-  if (in.Failed()) DebugConsole->Output("Debugger: request %d ended early or announced too much\n", command);
+  if (in.Failed()) g_Console.debug->Output("Debugger: request %d ended early or announced too much\n", command);
   out.PatchU32(4, out.Position());
   SendAll(socket, out.Data(), out.Position());
 }
@@ -362,7 +362,7 @@ void SendGameStructure(vxSocket* socket) {
   DebugWriter& out = Reply();
   out.Clear();
   Debug_WriteGameStructure(out);
-  DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", static_cast<int32_t>(out.Position()));
+  g_Console.debug->Output("Debug_SendGameStructure: packet size %d\n", static_cast<int32_t>(out.Position()));
   SendAll(socket, out.Data(), out.Position());
 }
 
@@ -372,7 +372,7 @@ const DebugWriter& Debug_LastReply() { return Reply(); }
 
 void ProcessDebugPacket(vxSocket* socket, const uint8_t* bytes, int32_t size) {
   if (!bytes || size < 16) {
-    DebugConsole->Output("Debugger: request of %d bytes dropped (no command)\n", size);
+    g_Console.debug->Output("Debugger: request of %d bytes dropped (no command)\n", size);
     return;
   }
   DebugReader head(bytes, static_cast<size_t>(size));
@@ -394,7 +394,7 @@ void ProcessDebugPacket(vxSocket* socket, const uint8_t* bytes, int32_t size) {
     case 6: {
       int32_t kind = head.S32();
       if (head.Failed()) {
-        DebugConsole->Output("Debugger: step request without its kind dropped\n");
+        g_Console.debug->Output("Debugger: step request without its kind dropped\n");
         break;
       }
       Debug_Step(kind);
@@ -410,7 +410,7 @@ void ProcessDebugPacket(vxSocket* socket, const uint8_t* bytes, int32_t size) {
       SendPickedInstance(socket);
       break;
     default:
-      OutputConsole->Output("ProcessDebugPacket called with unknown command %d\n", command);
+      g_Console.output->Output("ProcessDebugPacket called with unknown command %d\n", command);
       break;
   }
 }

@@ -47,9 +47,9 @@ void Debug_WriteGlobals(DebugWriter& out, bool asked) {
 
 void Debug_WriteInstanceList(DebugWriter& out, bool asked) {
   uint32_t at = out.BeginCount();
-  if (!asked || !Run_Room) return;
+  if (!asked || !g_World.room) return;
   uint32_t n = 0;
-  for (InstanceChain* chain : {&Run_Room->active, &Run_Room->deactivatedList}) {
+  for (InstanceChain* chain : {&g_World.room->active, &g_World.room->deactivatedList}) {
     for (CInstance* i = chain->head; i; i = i->next) {
       out.U32(static_cast<uint32_t>(i->id));
       out.U32(static_cast<uint32_t>(i->object_index));

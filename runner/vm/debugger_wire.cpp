@@ -281,7 +281,7 @@ void WriteMapPage(DebugWriter& out, CDS_Map* map, int32_t start) {
     ++sent;
   });
   for (; sent < n; ++sent)
-    DebugConsole->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", total, requested, n);
+    g_Console.debug->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", total, requested, n);
 }
 
 }  // namespace

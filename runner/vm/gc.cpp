@@ -25,7 +25,7 @@ void Visit(VXObjectBase* object, void* context) {
 // Locals of runs still on the native stack (a collection asked for from
 // script code) are kept too, with the locals saved in their call frames.
 void VisitRunningCode(Marks* marks) {
-  for (VMContext* ctx = CurrentVMContext; ctx; ctx = ctx->outer) {
+  for (VMContext* ctx = g_VMCall.context; ctx; ctx = ctx->outer) {
     Visit(ctx->locals, marks);
     for (uint8_t* frame = ctx->frame; frame;) {
       const VMFrame f = vm::Load<VMFrame>(frame);

@@ -900,7 +900,7 @@ VXObjectBase* NewError(int kind, const char* message) {
 
 void ThrowError(int kind, const char* message) {
   if (!R().global) {
-    VM_Error(CurrentVMContext, "%s: %s", kErrorNames[kind], message);
+    VM_Error(g_VMCall.context, "%s: %s", kErrorNames[kind], message);
     return;
   }
   const RValue e = ObjectValue(NewError(kind, message));

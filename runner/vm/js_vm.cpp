@@ -561,7 +561,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
       reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
     }
     ctx->nativeCallTop = savedTop;
-    CurrentVMContext = ctx;
+    g_VMCall.context = ctx;
     RValue_Free(&thisValue);
     Store(sp + 16, MakeUndefined());
     if (g_VMException.pending) {
@@ -626,9 +626,9 @@ void SetTryHead(VMContext* c, TryRecord* t) {
 // left behind pushed is released as it is left; what the handler's try block
 // pushed is released by the dispatch loop once the running instruction ends.
 void ThrowToHandler() {
-  VMContext* const current = CurrentVMContext;
-  uint8_t* currentArgBase = VMArgBase;
-  int32_t currentArgCount = VMArgCount;
+  VMContext* const current = g_VMCall.context;
+  uint8_t* currentArgBase = g_VMCall.argBase;
+  int32_t currentArgCount = g_VMCall.argCount;
   VMContext* inner = nullptr;
   bool found = false;
   for (VMContext* c = current; c; inner = c, c = c->outer) {
@@ -636,8 +636,8 @@ void ThrowToHandler() {
     // run are left with that run's own, which go back to it when the inner
     // runs end.
     if (inner) {
-      VMArgBase = inner->outerArgBase;
-      VMArgCount = inner->outerArgCount;
+      g_VMCall.argBase = inner->outerArgBase;
+      g_VMCall.argCount = inner->outerArgCount;
     }
     // In the frame that runs, the throw came from its running instruction;
     // once frames are left, from the call into the frame left last.
@@ -673,27 +673,27 @@ void ThrowToHandler() {
       }
       if (c->depth <= 0) break;
       pc = vm::Load<VMFrame>(c->frame).pc;
-      top = VMArgBase ? c->DistanceOf(VMArgBase + 16 * VMArgCount) : -1;
+      top = g_VMCall.argBase ? c->DistanceOf(g_VMCall.argBase + 16 * g_VMCall.argCount) : -1;
       inProgress = false;
       VM_PopFrame(nullptr, c);
     }
     if (inner) {
-      inner->outerArgBase = VMArgBase;
-      inner->outerArgCount = VMArgCount;
+      inner->outerArgBase = g_VMCall.argBase;
+      inner->outerArgCount = g_VMCall.argCount;
     } else {
-      currentArgBase = VMArgBase;
-      currentArgCount = VMArgCount;
+      currentArgBase = g_VMCall.argBase;
+      currentArgCount = g_VMCall.argCount;
     }
     if (found) break;
   }
-  VMArgBase = currentArgBase;
-  VMArgCount = currentArgCount;
+  g_VMCall.argBase = currentArgBase;
+  g_VMCall.argCount = currentArgCount;
   if (found) return;
   g_VMException.pending = false;
   g_VMException.handlerContext = nullptr;
   g_inFlight = false;
   const std::string text = Text(&g_thrown);
-  VM_Error(CurrentVMContext, "Unable to find a handler for exception %s", text.c_str());
+  VM_Error(g_VMCall.context, "Unable to find a handler for exception %s", text.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -703,7 +703,7 @@ void ThrowToHandler() {
 
 ROUTINE(ErrorHook) {
   (void)result, (void)self, (void)other;
-  VM_Error(CurrentVMContext, "%s", argc > 0 ? Text(&args[0]).c_str() : "");
+  VM_Error(g_VMCall.context, "%s", argc > 0 ? Text(&args[0]).c_str() : "");
 }
 
 ROUTINE(TypeOf) {
@@ -783,7 +783,7 @@ ROUTINE(DeleteOperator) {
 
 ROUTINE(TryHook) {
   (void)result, (void)self, (void)other;
-  VMContext* c = CurrentVMContext;
+  VMContext* c = g_VMCall.context;
   if (!c || !c->frame || argc < 2) return;
   auto* t = new TryRecord{TryHead(c), RValue_ToInt32(&args[0]), RValue_ToInt32(&args[1]),
                           c->nativeCallTop >= 0 ? c->nativeCallTop : c->DistanceOf(c->frame), c->pc, c->self,
@@ -793,7 +793,7 @@ ROUTINE(TryHook) {
 
 ROUTINE(TryUnhook) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
-  VMContext* c = CurrentVMContext;
+  VMContext* c = g_VMCall.context;
   if (TryRecord* t = TryHead(c)) {
     SetTryHead(c, t->next);
     delete t;
@@ -825,7 +825,7 @@ VXObjectBase* ScriptFunction(int32_t scriptIndex) {
   if (!s) return nullptr;
   VXObjectBase* f = NewObject(R().functionProto, "Function");
   Define(f, "[[Call_Script]]", MakePtr(s), 0);
-  VMContext* c = CurrentVMContext;
+  VMContext* c = g_VMCall.context;
   if (c && c->locals) {
     ++c->localsKeep;
     Define(f, "[[Scope]]", ObjectValue(c->locals), 0);
@@ -949,7 +949,7 @@ ROUTINE(ForInNext) {
     return;
   }
   if (argc < 1 || args[0].Kind() != KIND_ITERATOR || !args[0].ptr) {
-    VM_Error(CurrentVMContext,
+    VM_Error(g_VMCall.context,
              "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
     return;
   }
@@ -963,7 +963,7 @@ ROUTINE(ForInDelete) {
   (void)result, (void)self, (void)other;
   if (argc < 1 || args[0].Kind() == KIND_UNDEFINED) return;
   if (args[0].Kind() != KIND_ITERATOR) {
-    VM_Error(CurrentVMContext,
+    VM_Error(g_VMCall.context,
              "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
     return;
   }

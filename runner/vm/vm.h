@@ -91,15 +91,14 @@ struct VMContext {
   uint8_t* AtDistance(int32_t d) const { return StackEnd() - d; }
 };
 
-// ---- process-wide interpreter state ----
-extern VMContext* CurrentVMContext;
-extern int32_t VMArgCount;
-extern uint8_t* VMArgBase;  // argCount 16-byte values (not necessarily aligned)
-
-// -trace: "script = %s" and "script call = %s" lines on the debug console.
-extern bool VM_TraceSwitch;
-// Lists every code object on the debug console before it runs.
-extern bool VM_ListingSwitch;
+// The bytecode run in progress, one for the process; the switches are in
+// g_CodeOptions (call_state.h).
+struct VMCallState {
+  VMContext* context = nullptr;
+  int32_t argCount = 0;
+  uint8_t* argBase = nullptr;  // argCount 16-byte values (not necessarily aligned)
+};
+extern VMCallState g_VMCall;
 
 // ---- what the interpreter needs from the rest of the runner ----
 // Every member is optional; an absent one behaves as described.

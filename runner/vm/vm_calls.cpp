@@ -29,7 +29,7 @@ uint8_t* CallNative(uint8_t* args, int32_t argc, VMContext* ctx, RValue result, 
   ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
   call(&result, block.data());
   ctx->nativeCallTop = savedTop;
-  CurrentVMContext = ctx;
+  g_VMCall.context = ctx;
   if (g_VMException.pending) {
     // The handler starts from the stack of its try block, so nothing reads
     // the arguments again: they are released rather than abandoned.
@@ -68,15 +68,15 @@ uint8_t* CallFunctionId(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
       Function_ReportArgCount(*entry, argc);
       return DropCall(sp, argc);
     }
-    RFunction* const callerFunction = CurrentFunction;
-    CurrentFunction = const_cast<RFunction*>(entry);
+    RFunction* const callerFunction = g_Call.function;
+    g_Call.function = const_cast<RFunction*>(entry);
     const VMServices& services = VM_Services();
     if (services.profilerPush) services.profilerPush(0, id);
     sp = CallNative(sp, argc, ctx, MakeReal(0), [&](RValue* result, RValue* args) {
       entry->routine(result, ctx->self, ctx->other, argc, args);
     });
     if (services.profilerPop) services.profilerPop();
-    CurrentFunction = callerFunction;
+    g_Call.function = callerFunction;
     return sp;
   }
   if (id <= kExtensionIdBase) {

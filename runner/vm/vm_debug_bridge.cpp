@@ -69,17 +69,17 @@ void WriteLocals(DebugWriter& out, const VXObjectBase* locals, bool asked) {
   Debug_WriteSlots(out, locals ? locals->slots : nullptr, asked, 200000, locals ? locals->slotCount : 0);
 }
 
-bool Running() { return CurrentVMContext != nullptr; }
+bool Running() { return g_VMCall.context != nullptr; }
 
 void StepOrigin(int32_t* line, const void** source, int32_t* depth) {
-  const VMContext* ctx = CurrentVMContext;
+  const VMContext* ctx = g_VMCall.context;
   *line = ctx ? LineAt(ctx->lineTable, ctx->source, ctx->pc) : -1;
   *source = ctx ? ctx->source : nullptr;
   *depth = ctx ? ctx->depth : 0;
 }
 
 void WriteRunningCode(DebugWriter& out, int32_t flags) {
-  const VMContext* ctx = CurrentVMContext;
+  const VMContext* ctx = g_VMCall.context;
   out.U64(Debug_Widen(VM_CodeIdentity(ctx->codeBuffer)));
   out.U32(static_cast<uint32_t>(ctx->pc));
   out.U32(IdOf(ctx->self));
@@ -94,11 +94,11 @@ void WriteRunningCode(DebugWriter& out, int32_t flags) {
 }
 
 void WriteCallStack(DebugWriter& out) {
-  WriteArguments(out, VMArgCount, VMArgBase);
+  WriteArguments(out, g_VMCall.argCount, g_VMCall.argBase);
   const uint32_t countAt = out.Position();
   out.U32(0);
   uint32_t frames = 0;
-  for (const VMContext* ctx = CurrentVMContext; ctx; ctx = ctx->outer) {
+  for (const VMContext* ctx = g_VMCall.context; ctx; ctx = ctx->outer) {
     ForEachFrame(ctx, [&](const VMFrame& f) {
       out.U64(Debug_Widen(VM_CodeIdentity(f.codeBuffer)));
       out.U32(static_cast<uint32_t>(f.pc));
@@ -130,7 +130,7 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   limits.scripts = Script_Count();
   std::string fault;
   if (!VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &fault)) {
-    DebugConsole->Output("Debugger: watch code refused: %s\n", fault.c_str());
+    g_Console.debug->Output("Debugger: watch code refused: %s\n", fault.c_str());
     return false;
   }
   std::vector<const char*> table;
@@ -138,7 +138,7 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   auto code = std::make_unique<CCode>(-1, false);
   code->vmBuffer = new VMBuffer{bytes};
   code->name = "watch";
-  const VMContext* running = CurrentVMContext;
+  const VMContext* running = g_VMCall.context;
   const bool savedSuppress = g_ErrorState.suppress;
   g_ErrorState.suppress = true;
   g_ErrorState.failed = false;
@@ -225,7 +225,7 @@ InterpreterInterface VM_Interface() {
 
 bool VM_ErrorStack(std::vector<ErrorStackFrame>* frames) {
   frames->clear();
-  for (const VMContext* ctx = CurrentVMContext; ctx; ctx = ctx->outer) {
+  for (const VMContext* ctx = g_VMCall.context; ctx; ctx = ctx->outer) {
     frames->push_back({ctx->name ? ctx->name : "", LineAt(ctx->lineTable, ctx->source, ctx->lastPc),
                        ctx->source ? ctx->source : "", true});
     ForEachFrame(ctx, [&](const VMFrame& f) {

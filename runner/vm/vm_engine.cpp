@@ -26,11 +26,7 @@
 
 using namespace vm;
 
-VMContext* CurrentVMContext = nullptr;
-int32_t VMArgCount = 0;
-uint8_t* VMArgBase = nullptr;
-bool VM_TraceSwitch = false;
-bool VM_ListingSwitch = false;
+VMCallState g_VMCall;
 
 namespace {
 
@@ -209,7 +205,7 @@ uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
   ctx->stackBlock = block;
   ctx->stackSize = newSize;
   ctx->frame += shift;
-  if (VMArgBase >= oldBlock && VMArgBase <= oldEnd) VMArgBase += shift;
+  if (g_VMCall.argBase >= oldBlock && g_VMCall.argBase <= oldEnd) g_VMCall.argBase += shift;
   KW_FREE(oldBlock);
   return sp + shift;
 }
@@ -261,7 +257,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   }
   if (!code->vmBuffer || code->vmBuffer->Size() == 0) return ReplaceArgumentsWithZero(args, argc);
   if (!name) name = code->name ? code->name : "";
-  if (VM_TraceSwitch) DebugConsole->Output("script call = %s\n", name);
+  if (g_CodeOptions.trace) g_Console.debug->Output("script call = %s\n", name);
   if (ctx->depth >= kVMMaxCallDepth) {
     VM_Error(ctx, "Stack overflow... more than %d nested script calls in %s", kVMMaxCallDepth, ctx->name);
     return ReplaceArgumentsWithZero(args, argc);
@@ -274,9 +270,9 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   uint8_t* frameAt = args - sizeof(VMFrame);
   VMFrame f{};
   f.pc = ctx->pc;
-  f.argCount = VMArgCount;
+  f.argCount = g_VMCall.argCount;
   f.previousFrame = ctx->frame ? ctx->DistanceOf(ctx->frame) : -1;
-  f.argBase = VMArgBase ? ctx->DistanceOf(VMArgBase) : -1;
+  f.argBase = g_VMCall.argBase ? ctx->DistanceOf(g_VMCall.argBase) : -1;
   f.self = ctx->self;
   f.other = ctx->other;
   f.argumentsObject = argumentsObject;
@@ -291,8 +287,8 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   f.entry = ctx->entry;
   Store(frameAt, f);
 
-  VMArgBase = args;
-  VMArgCount = argc;
+  g_VMCall.argBase = args;
+  g_VMCall.argCount = argc;
 
   SwitchTo(ctx, code->vmBuffer);
   ctx->pc = code->entryOffset;
@@ -331,7 +327,7 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   if (g_services.profilerPop) g_services.profilerPop();
 
   const VMFrame f = Load<VMFrame>(ctx->frame);
-  uint8_t* argsEnd = VMArgBase + 16 * VMArgCount;
+  uint8_t* argsEnd = g_VMCall.argBase + 16 * g_VMCall.argCount;
   ctx->self = f.self;
   ctx->other = f.other;
   ctx->pc = f.pc;
@@ -348,9 +344,9 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   ctx->locals = f.locals;
   if (f.tryList && VM_ObjectModelHooks().freeTryList) VM_ObjectModelHooks().freeTryList(f.tryList);
 
-  ReleaseItems(VMArgBase, VMArgCount);
-  VMArgBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;
-  VMArgCount = f.argCount;
+  ReleaseItems(g_VMCall.argBase, g_VMCall.argCount);
+  g_VMCall.argBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;
+  g_VMCall.argCount = f.argCount;
 
   uint8_t* result = argsEnd - 16;
   std::memcpy(result, saved, static_cast<size_t>(size));
@@ -555,7 +551,7 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
       uint32_t word = Load<uint32_t>(ctx->code + ctx->pc);
       if constexpr (kDebug) {
         if (DebuggerWantsStop(ctx)) word = kStepStopWord;
-        CurrentVMContext = ctx;
+        g_VMCall.context = ctx;
       }
       const uint8_t* operand = ctx->code + ctx->pc + 4;
       const uint32_t length = InstructionLength(word);
@@ -579,7 +575,7 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
       ctx->instructionTop = ctx->DistanceOf(sp);
       uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
       if (next) sp = next;
-      if constexpr (kDebug) CurrentVMContext = ctx;
+      if constexpr (kDebug) g_VMCall.context = ctx;
       if (g_VMException.pending) {
         if (g_VMException.handlerContext != ctx) break;
         uint8_t* handlerTop = ctx->AtDistance(g_VMException.stackDistance);
@@ -615,7 +611,7 @@ bool PlausibleValue(const RValue& v) {
 }
 
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
-  VMArgCount = savedArgCount;
+  g_VMCall.argCount = savedArgCount;
   // A run stopped by an error, or left by a throw, has no result: whatever
   // its stack top holds then need not be a value.
   if (result && !ctx->aborted && !g_VMException.pending && ctx->frame && ctx->frame - sp >= 16) {
@@ -630,8 +626,8 @@ void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCoun
 }
 
 void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
-  CurrentVMContext = ctx;
-  const int32_t savedArgCount = VMArgCount;
+  g_VMCall.context = ctx;
+  const int32_t savedArgCount = g_VMCall.argCount;
   sp = RunLoop<false>(ctx, sp);
   FinishRun(ctx, sp, result, savedArgCount);
   if (ctx->localsKeep == 0 && ctx->locals) {
@@ -641,8 +637,8 @@ void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
 }
 
 void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedLocals) {
-  CurrentVMContext = ctx;
-  const int32_t savedArgCount = VMArgCount;
+  g_VMCall.context = ctx;
+  const int32_t savedArgCount = g_VMCall.argCount;
   sp = RunLoop<true>(ctx, sp);
   FinishRun(ctx, sp, result, savedArgCount);
   if (ctx->localsKeep == 0 && ctx->locals) {
@@ -675,10 +671,10 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
     if (ctx->pc > ctx->end || StackNeed(word, operand, ctx) > ctx->frame - sp) {
       VM_Error(ctx, "%s: the instruction under a breakpoint at %d cannot run", ctx->name, ctx->pc);
     } else {
-      CurrentVMContext = ctx;
+      g_VMCall.context = ctx;
       uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
       if (next) result = next;
-      CurrentVMContext = ctx;
+      g_VMCall.context = ctx;
     }
   }
   VM_ArmBreakpoints();
@@ -689,8 +685,8 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
               RValue* args, uint32_t flags, VXObjectBase* argumentsObject) {
   if (!code || !code->vmBuffer) return;
   const char* name = code->name ? code->name : "";
-  if (VM_TraceSwitch) DebugConsole->Output("script = %s\n", name);
-  if (VM_ListingSwitch) VM_ListCode(name, code->vmBuffer, DebugConsole);
+  if (g_CodeOptions.trace) g_Console.debug->Output("script = %s\n", name);
+  if (g_CodeOptions.listing) VM_ListCode(name, code->vmBuffer, g_Console.debug);
   if (g_runNesting >= kMaxRunNesting) {
     Console_ReportError("Stack overflow...", false);
     return;
@@ -698,7 +694,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   if (argc < 0 || !args) argc = 0;
   const int32_t entry = code->entryOffset;
   if (entry < 0 || entry > code->vmBuffer->Size() || (entry & 3)) {
-    VM_Error(CurrentVMContext, "%s: bad entry offset %d", name, entry);
+    VM_Error(g_VMCall.context, "%s: bad entry offset %d", name, entry);
     return;
   }
 
@@ -707,7 +703,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   int64_t size = kVMStackBlockSize;
   while (size < needed) size += kVMStackBlockSize;
   if (size > kMaxStackSize) {
-    VM_Error(CurrentVMContext, "%s: too many arguments (%d)", name, argc);
+    VM_Error(g_VMCall.context, "%s: too many arguments (%d)", name, argc);
     return;
   }
   ctx.stackSize = static_cast<int32_t>(size);
@@ -715,10 +711,10 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   uint8_t* argsAt = ctx.StackEnd() - 16 - 16 * argc;
   if (argc > 0) std::memcpy(argsAt, args, static_cast<size_t>(argc) * 16);
 
-  ctx.outerArgCount = VMArgCount;
-  ctx.outerArgBase = VMArgBase;
-  VMArgCount = argc;
-  VMArgBase = argsAt;
+  ctx.outerArgCount = g_VMCall.argCount;
+  ctx.outerArgBase = g_VMCall.argBase;
+  g_VMCall.argCount = argc;
+  g_VMCall.argBase = argsAt;
 
   uint8_t* frameAt = argsAt - sizeof(VMFrame);
   VMFrame bottom{};
@@ -737,10 +733,10 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   ctx.entry = entry;
   ctx.codeIndex = code->index;
 
-  VMContext* outer = CurrentVMContext;
+  VMContext* outer = g_VMCall.context;
   ctx.outer = outer;
   if (outer) outer->inner = &ctx;
-  CurrentVMContext = &ctx;
+  g_VMCall.context = &ctx;
   ++g_runNesting;
 
   if (locals) {
@@ -770,10 +766,10 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
 
   --g_runNesting;
   if (outer) outer->inner = nullptr;
-  CurrentVMContext = outer;
+  g_VMCall.context = outer;
   g_ObjectModel.scopeChainHead = savedScope;
-  VMArgCount = ctx.outerArgCount;
-  VMArgBase = ctx.outerArgBase;
+  g_VMCall.argCount = ctx.outerArgCount;
+  g_VMCall.argBase = ctx.outerArgBase;
   if (ctx.localsKeep == 0 && ctx.locals) VXObjectBase::Free(ctx.locals);
 }
 

@@ -142,7 +142,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
 
   RValue result = MakeUnset();
   bool found = false;
-  VariableNotFoundFlag = 0;
+  g_Call.variableNotFound = 0;
   bool throughTarget = false;
   switch (r.selector) {
     case kSelSelf:
@@ -152,7 +152,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
       found = ReadSelf(ctx->other, r.id, r.index, &result);
       break;
     case kSelNoone:
-      VariableNotFoundFlag = 1;
+      g_Call.variableNotFound = 1;
       break;
     case kSelGlobal:
       found = Variable_Global_GetValue(r.id, r.index, &result);
@@ -176,7 +176,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
       found = Variable_GetValue(r.selector, r.id, r.index, &result);
       break;
   }
-  if (throughTarget && !found && !g_ArrayError.failed && VariableNotFoundFlag) {
+  if (throughTarget && !found && !g_ArrayError.failed && g_Call.variableNotFound) {
     VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
              ObjectNameOfIndex(r.selector));
   } else if (result.Kind() == KIND_UNSET && !g_ObjectModel.enabled) {
@@ -189,7 +189,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
       VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, r.selector,
                VariableName(ctx, r.selector, r.id), r.id, r.index);
-    } else if (VariableNotFoundFlag) {
+    } else if (g_Call.variableNotFound) {
       VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
                ObjectNameOfIndex(r.selector));
     } else {

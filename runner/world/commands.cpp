@@ -27,8 +27,8 @@ float Radians(float degrees) { return Num_Single(degrees * kPi / 180.0); }
 template <class F>
 CInstance* FindSelected(int32_t selector, F&& f) {
   if (selector == kSelectAll) {
-    if (!Run_Room) return nullptr;
-    for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+    if (!g_World.room) return nullptr;
+    for (CInstance* i = g_World.room->active.head; i; i = i->next) {
       if (i->Live() && f(i)) return i;
     }
     return nullptr;
@@ -122,8 +122,8 @@ CInstance* Command_InstanceCreate(int32_t object, float x, float y) {
     Error_Show_Action(WithNumber("Creating instance for non-existing object: ", object).c_str(), false);
     return nullptr;
   }
-  if (!Run_Room) return nullptr;
-  CInstance* i = Run_Room->AddInstance(x, y, object);
+  if (!g_World.room) return nullptr;
+  CInstance* i = g_World.room->AddInstance(x, y, object);
   PerformEventForObject(i, i, object, kEventCreate, 0);
   i->createRun = 1;
   return i;
@@ -178,35 +178,35 @@ int32_t Room_Next(int32_t room) {
 void Command_RoomGoto(int32_t room) {
   if (!Room_Data(room)) {
     Error_Show(WithNumber("Unexisting room number: ", room).c_str(), true);
-    New_Room = kNewRoomQuit;
+    g_Run.newRoom = kNewRoomQuit;
     return;
   }
-  New_Room = room;
+  g_Run.newRoom = room;
 }
 
 void Command_RoomGotoPrevious() {
   const std::vector<int32_t>& order = Room_Order();
-  if (!order.empty() && order.front() == Room_CurrentIndex) {
+  if (!order.empty() && order.front() == g_World.roomIndex) {
     Error_Show("Moving to previous room before the first room.", true);
-    New_Room = kNewRoomQuit;
+    g_Run.newRoom = kNewRoomQuit;
     return;
   }
-  Command_RoomGoto(Room_Previous(Room_CurrentIndex));
+  Command_RoomGoto(Room_Previous(g_World.roomIndex));
 }
 
 void Command_RoomGotoNext() {
   const std::vector<int32_t>& order = Room_Order();
-  if (!order.empty() && order.back() == Room_CurrentIndex) {
+  if (!order.empty() && order.back() == g_World.roomIndex) {
     Error_Show("Moving to next room after the last room.", true);
-    New_Room = kNewRoomQuit;
+    g_Run.newRoom = kNewRoomQuit;
     return;
   }
-  Command_RoomGoto(Room_Next(Room_CurrentIndex));
+  Command_RoomGoto(Room_Next(g_World.roomIndex));
 }
 
-void Command_RoomRestart() { Command_RoomGoto(Room_CurrentIndex); }
-void Command_GameEnd() { New_Room = kNewRoomEndGame; }
-void Command_GameRestart() { New_Room = kNewRoomRestart; }
+void Command_RoomRestart() { Command_RoomGoto(g_World.roomIndex); }
+void Command_GameEnd() { g_Run.newRoom = kNewRoomEndGame; }
+void Command_GameRestart() { g_Run.newRoom = kNewRoomRestart; }
 
 // ---- queries ----
 
@@ -270,9 +270,9 @@ CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t sele
 
 namespace {
 bool NothingCollides(CInstance* self, float x, float y, bool solidOnly) {
-  if (!Run_Room) return true;
+  if (!g_World.room) return true;
   return AtPosition(self, x, y, [&] {
-    for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+    for (CInstance* i = g_World.room->active.head; i; i = i->next) {
       if (solidOnly && !i->solid) continue;
       if (Collision_Instance(self, i, true)) return false;
     }
@@ -390,13 +390,13 @@ void Command_MoveBounce(CInstance* i, bool advanced, bool all) {
 }
 
 void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical) {
-  if (!Run_Room) return;
+  if (!g_World.room) return;
   float w = 0, h = 0;
   if (const SpriteFacts* s = Sprite_Facts(instance->sprite_index)) {
     w = static_cast<float>(s->width) * instance->image_xscale;
     h = static_cast<float>(s->height) * instance->image_yscale;
   }
-  const float rw = static_cast<float>(Run_Room->width), rh = static_cast<float>(Run_Room->height);
+  const float rw = static_cast<float>(g_World.room->width), rh = static_cast<float>(g_World.room->height);
   float x = instance->x, y = instance->y;
   if (horizontal) {
     if (instance->hspeed < 0 && x < 0) x = rw + x + w;
@@ -410,14 +410,14 @@ void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical) {
 }
 
 void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap) {
-  if (!Run_Room) return;
-  int32_t x1 = 0, x2 = Run_Room->width, y1 = 0, y2 = Run_Room->height;
+  if (!g_World.room) return;
+  int32_t x1 = 0, x2 = g_World.room->width, y1 = 0, y2 = g_World.room->height;
   if (Sprite_Facts(instance->sprite_index) || Sprite_Facts(instance->mask_index)) {
     instance->UpdateBoundingBox();
     x1 = Num_RoundToInt32(instance->x - instance->bbox_left);
-    x2 = Num_RoundToInt32(Run_Room->width + instance->x - instance->bbox_right);
+    x2 = Num_RoundToInt32(g_World.room->width + instance->x - instance->bbox_right);
     y1 = Num_RoundToInt32(instance->y - instance->bbox_top);
-    y2 = Num_RoundToInt32(Run_Room->height + instance->y - instance->bbox_bottom);
+    y2 = Num_RoundToInt32(g_World.room->height + instance->y - instance->bbox_bottom);
   }
   for (int tries = 0; tries < 100; ++tries) {
     double px = x1 + static_cast<int32_t>(Random_Int(x2 - x1));
@@ -432,8 +432,8 @@ void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap) {
 }
 
 void Command_PositionDestroy(float x, float y) {
-  if (!Run_Room) return;
-  for (CInstance* i = Run_Room->active.head; i;) {
+  if (!g_World.room) return;
+  for (CInstance* i = g_World.room->active.head; i;) {
     CInstance* next = i->next;
     if (!i->destroyRun && Instance_CollisionPoint(i, x, y, true)) Command_InstanceDestroy(i);
     i = next;
@@ -445,8 +445,8 @@ void Command_PositionChange(float x, float y, int32_t object, bool performEvents
     Error_Show_Action(WithNumber("Asking to change into non-existing object: ", object).c_str(), false);
     return;
   }
-  if (!Run_Room) return;
-  for (CInstance* i = Run_Room->active.head; i;) {
+  if (!g_World.room) return;
+  for (CInstance* i = g_World.room->active.head; i;) {
     CInstance* next = i->next;
     if (Instance_CollisionPoint(i, x, y, true)) Command_InstanceChange(i, object, performEvents);
     i = next;

@@ -39,7 +39,7 @@ const DrawServiceTable* g_table = &kPackageDefault;
 
 // Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
 void DrawEventPass(int32_t subtype) {
-  if (!Run_Room) return;
+  if (!g_World.room) return;
   // Which objects have (or inherit) the handler, asked once per object.
   std::vector<int8_t> has(static_cast<size_t>(Object_Count()), -1);
   bool any = false;
@@ -47,7 +47,7 @@ void DrawEventPass(int32_t subtype) {
     if (const CObject* obj = Object_Find(o)) any = obj->HasEvent(kEventDraw, subtype);
   }
   if (!any) return;
-  for (CInstance* i = Run_Room->active.tail; i;) {
+  for (CInstance* i = g_World.room->active.tail; i;) {
     CInstance* prev = i->prev;
     if (i->Live() && i->visible && i->object) {
       int8_t& known = has[static_cast<size_t>(i->object->index)];
@@ -69,12 +69,12 @@ void Draw_InstallServices(const DrawServiceTable* table) {
 }
 
 void DrawRoom_EventsOnly() {
-  if (!Run_Room) return;
-  Run_Room->SortTilesByDepth();
+  if (!g_World.room) return;
+  g_World.room->SortTilesByDepth();
   DrawEventPass(kDrawPre);
-  const int passes = Run_Room->viewsEnabled ? 8 : 1;
+  const int passes = g_World.room->viewsEnabled ? 8 : 1;
   for (int v = 0; v < passes; ++v) {
-    if (Run_Room->viewsEnabled && !Run_Room->views[v]->visible) continue;
+    if (g_World.room->viewsEnabled && !g_World.room->views[v]->visible) continue;
     DrawEventPass(kDrawBegin);
     // Without drawing, backgrounds, tiles and instances without a Draw handler show nothing.
     DrawEventPass(kDrawNormal);

@@ -30,7 +30,6 @@
 #include "runner/world/room.h"
 #include "runner/world/timeline.h"
 
-FrameState g_Frame;
 
 namespace {
 
@@ -48,7 +47,7 @@ template <class Accept>
 // Asynchronous events run even while a room change is pending (`guarded`
 // false); every other pass leaves that to the room-change rule.
 void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
-  const uint64_t c = g_Frame.stepCounter++;
+  const uint64_t c = g_World.frame.stepCounter++;
   for (int32_t objectIndex : Object_EventList(type, subtype)) {
     CObject* o = Object_Find(objectIndex);
     if (!o) continue;
@@ -75,7 +74,7 @@ bool Always(CInstance*) { return true; }
 // taken once a visit changed it.
 template <class Visit>
 void ForEachActive(Visit visit) {
-  InstanceChain& chain = Run_Room->active;
+  InstanceChain& chain = g_World.room->active;
   const std::vector<CInstance*>& order = RoomList_Order(&chain);
   const uint64_t version = chain.version;
   const size_t n = order.size();
@@ -98,7 +97,7 @@ void ForEachActive(Visit visit) {
 
 void Frame_MouseRoomPosition(float* x, float* y) {
   int32_t rx = 0, ry = 0;
-  Window_GetDeviceMouseRoom(0, Run_Room != nullptr, Run_Room ? Run_Room->width : 0, Run_Room ? Run_Room->height : 0,
+  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0, g_World.room ? g_World.room->height : 0,
                             &rx, &ry);
   *x = static_cast<float>(rx);
   *y = static_cast<float>(ry);
@@ -144,11 +143,11 @@ void ResetPendingLists() {
 
 void ApplyPendingDepthChanges() {
   if (g_depthChanges.empty()) return;
-  if (Run_Room) {
+  if (g_World.room) {
     // Only instances standing in the active list move; one whose flag says
     // active but that still waits in the deactivated list is left to the
     // activation pass.
-    InstanceChain* active = &Run_Room->active;
+    InstanceChain* active = &g_World.room->active;
     std::vector<CInstance*> moved;
     for (CInstance* i : g_depthChanges) {
       if (!i->deactivated && i->roomList == active) {
@@ -176,7 +175,7 @@ void UpdateActiveLists() {
   }
   ApplyPendingDepthChanges();
   if (!g_activations.empty()) {
-    if (Run_Room) Run_Room->UpdateActivation();
+    if (g_World.room) g_World.room->UpdateActivation();
     g_activations.clear();
   }
 }
@@ -193,7 +192,7 @@ void HandleStep(int32_t subtype) {
 
 void HandleAlarm() {
   ProfileSection section(kProfileRunner, kSectionHandleAlarm);
-  const uint64_t c = g_Frame.stepCounter++;
+  const uint64_t c = g_World.frame.stepCounter++;
   for (int32_t a = 0; a < kAlarmCount; ++a) {
     for (int32_t objectIndex : Object_EventList(kEventAlarm, a)) {
       CObject* o = Object_Find(objectIndex);
@@ -250,7 +249,7 @@ void DispatchMouseEventUnderCursor(int32_t subtype) {
 }
 
 void HandleMouseEnterLeave() {
-  uint64_t c = g_Frame.stepCounter++;
+  uint64_t c = g_World.frame.stepCounter++;
   for (int32_t sub : {10, 11}) {
     for (int32_t objectIndex : Object_EventList(kEventMouse, sub)) {
       CObject* o = Object_Find(objectIndex);
@@ -315,10 +314,10 @@ bool CrossesRect(CInstance* i, float l, float t, float r, float b) {
 
 // One pass over all eight views with a single counter reading.
 void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, float)) {
-  const uint64_t c = g_Frame.stepCounter++;
-  if (!Run_Room->viewsEnabled) return;
+  const uint64_t c = g_World.frame.stepCounter++;
+  if (!g_World.room->viewsEnabled) return;
   for (int32_t v = 0; v < kRoomSlotCount; ++v) {
-    const RoomView& view = *Run_Room->views[v];
+    const RoomView& view = *g_World.room->views[v];
     if (!view.visible) continue;
     const float l = static_cast<float>(Num_RoundHalfEven(view.xview));
     const float t = static_cast<float>(Num_RoundHalfEven(view.yview));
@@ -341,10 +340,10 @@ void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, floa
 
 void HandleOther() {
   ProfileSection section(kProfileRunner, kSectionHandleOther);
-  if (!Run_Room) return;
-  const float w = static_cast<float>(Run_Room->width), h = static_cast<float>(Run_Room->height);
+  if (!g_World.room) return;
+  const float w = static_cast<float>(g_World.room->width), h = static_cast<float>(g_World.room->height);
   {
-    const uint64_t c = g_Frame.stepCounter++;
+    const uint64_t c = g_World.frame.stepCounter++;
     for (int32_t objectIndex : Object_EventList(kEventOther, kOtherOutsideRoom)) {
       CObject* o = Object_Find(objectIndex);
       if (!o) continue;
@@ -369,9 +368,9 @@ void HandleOther() {
 }
 
 void HandleTimelines() {
-  const uint64_t c = g_Frame.stepCounter++;
-  if (!Run_Room) return;
-  for (CInstance* i = Run_Room->active.head; i;) {
+  const uint64_t c = g_World.frame.stepCounter++;
+  if (!g_World.room) return;
+  for (CInstance* i = g_World.room->active.head; i;) {
     CInstance* next = i->next;
     CTimeline* t = Timeline_Find(i->timeline_index);
     if (Skip(i, c) || !i->timeline_running || i->timeline_index < 0 || !t || t->moments.empty()) {
@@ -418,7 +417,7 @@ void DispatchAsyncEvent(int32_t subtype) {
 void HandleAsync() { HandleAsyncEvents(); }
 
 void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange) {
-  if (skipDuringRoomChange && New_Room != kNewRoomNone) return;
+  if (skipDuringRoomChange && g_Run.newRoom != kNewRoomNone) return;
   Pass(kEventOther, subtype, Always, false);
 }
 
@@ -437,7 +436,7 @@ void HandleCollision() {
     CObject* A = Object_Find(pair.first);
     CObject* B = Object_Find(pair.second);
     if (!A || !B || !A->ownInstances.head) continue;
-    const uint64_t c = g_Frame.stepCounter++;
+    const uint64_t c = g_World.frame.stepCounter++;
     for (InstanceNode* na = A->ownInstances.head; na;) {
       InstanceNode* nextA = na->next;
       CInstance* a = na->instance;
@@ -474,10 +473,10 @@ void HandleCollision() {
 
 bool HandleInstanceMovement(bool anyPath) {
   ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
-  if (!Run_Room) return false;
+  if (!g_World.room) return false;
   // A room with a physics world moves its instances by the physics step.
   if (PhysicsServices().motionStage && PhysicsServices().motionStage(anyPath)) return true;
-  const uint64_t c = g_Frame.stepCounter++;
+  const uint64_t c = g_World.frame.stepCounter++;
   ForEachActive([c](CInstance* i) {
     if (!i->Live() || !i->Moves()) return;
     i->ApplyFrictionGravity();
@@ -495,23 +494,23 @@ namespace {
 // After a stage: apply the deferred changes; true when the frame must end.
 bool EndOfStage() {
   UpdateActiveLists();
-  return New_Room != kNewRoomNone;
+  return g_Run.newRoom != kNewRoomNone;
 }
 
 }  // namespace
 
 void DoAStep() {
   const int64_t now = Timing_Time();
-  g_Frame.deltaTime = now - g_lastFrameStart;
+  g_World.frame.deltaTime = now - g_lastFrameStart;
   g_lastFrameStart = now;
   if (auto collect = Interpreter().collectGarbage) collect();
   GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
-  if (g_Frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
+  if (g_World.frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
 
   bool anyTimeline = false, anyPath = false;
-  if (Run_Room) {
+  if (g_World.room) {
     ForEachActive([&anyTimeline, &anyPath](CInstance* i) {
       if (!i->Live()) return;
       i->xprevious = i->x;
@@ -548,7 +547,7 @@ void DoAStep() {
   if (EndOfStage()) return;
   Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); });
   if (EndOfStage()) return;
-  if (g_Frame.windowVisible) HandleMouse();
+  if (g_World.frame.windowVisible) HandleMouse();
   if (EndOfStage()) return;
   HandleStep(kStepNormal);
   if (EndOfStage()) return;
@@ -565,14 +564,14 @@ void DoAStep() {
   HandleStep(kStepEnd);
   if (EndOfStage()) return;
   DrawServices().updateParticles();
-  if (Run_Room) Run_Room->RemoveDestroyed();
-  if (g_Frame.drawEventsEnabled) {
+  if (g_World.room) g_World.room->RemoveDestroyed();
+  if (g_World.frame.drawEventsEnabled) {
     DrawServices().drawRoom();
     UpdateActiveLists();
   }
   Room_ScrollBackgrounds();
   UpdateActiveLists();
-  ++g_Frame.frameCounter;
+  ++g_World.frame.frameCounter;
 }
 
 void Frame_ResetClock() { g_lastFrameStart = Timing_Time(); }
@@ -583,7 +582,7 @@ void SwitchRoom(int32_t room) {
 }
 
 void LoadQueuedGame() {
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
   IO_Clear();
   // Reading saved games belongs to the game save and load module.
 }
@@ -593,15 +592,15 @@ int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
   MemoryManager::Tick();
   if (profiling) g_Profiler.FrameBegin();
-  Pacing_Sleep(Run_Room != nullptr, Run_Room ? Run_Room->speed : 60, 0);
-  if (Run_Room && Run_Room->speed < 1) Run_Room->speed = 1;
-  if (!Run_Running) {
+  Pacing_Sleep(g_World.room != nullptr, g_World.room ? g_World.room->speed : 60, 0);
+  if (g_World.room && g_World.room->speed < 1) g_World.room->speed = 1;
+  if (!g_Run.running) {
     if (profiling) g_Profiler.FrameEnd();
     return 60;
   }
   Pacing_Advance();
   AudioServices().tick();
-  if (!g_Frame.paused) {
+  if (!g_World.frame.paused) {
     Display_TickCountdown();
     GraphicsServices().startFrame();
     {
@@ -609,16 +608,16 @@ int32_t MainLoopTick() {
       DoAStep();
     }
     if (DrawServices().afterDraw) DrawServices().afterDraw();
-    GraphicsServices().endFrame(New_Room < 0 && g_Frame.drawEventsEnabled);
+    GraphicsServices().endFrame(g_Run.newRoom < 0 && g_World.frame.drawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
-    if (Runner_GameRequested()) New_Room = kNewRoomQuit;
-    switch (New_Room) {
+    if (Runner_GameRequested()) g_Run.newRoom = kNewRoomQuit;
+    switch (g_Run.newRoom) {
       case kNewRoomNone:
         break;
       case kNewRoomEndGame:
       case kNewRoomQuit:
-        Run_Running = false;
+        g_Run.running = false;
         return 60;
       case kNewRoomRestart:
         EndGame();
@@ -629,12 +628,12 @@ int32_t MainLoopTick() {
         LoadQueuedGame();
         break;
       default:
-        if (New_Room >= 0) {
-          SwitchRoom(New_Room);
+        if (g_Run.newRoom >= 0) {
+          SwitchRoom(g_Run.newRoom);
         } else {
           // No room has a negative index and no other code exists: drop it.
-          DebugConsole->Output("Ignoring unknown room change code %d\n", New_Room);
-          New_Room = kNewRoomNone;
+          g_Console.debug->Output("Ignoring unknown room change code %d\n", g_Run.newRoom);
+          g_Run.newRoom = kNewRoomNone;
         }
         break;
     }
@@ -642,7 +641,7 @@ int32_t MainLoopTick() {
   if (profiling) g_Profiler.FrameEnd();
   // The remote debugger is polled at the end of every tick.
   if (Interpreter().debuggerTick) Interpreter().debuggerTick();
-  if (!Run_Room) return 60;
-  if (Run_Room->speed < 1) Run_Room->speed = 1;
-  return Run_Room->speed;
+  if (!g_World.room) return 60;
+  if (g_World.room->speed < 1) g_World.room->speed = 1;
+  return g_World.room->speed;
 }

@@ -6,27 +6,9 @@
 #include <vector>
 
 #include "runner/shell/run_state.h"
+#include "runner/world/world_state.h"
 
 class CInstance;
-
-// The frame loop's state for the running game.
-struct FrameState {
-  // Raised at the start of every dispatch pass; an instance remembers it
-  // when created and is skipped by the passes that began before it existed.
-  uint64_t stepCounter = 0;
-  // Microseconds between the starts of the last two frames.
-  int64_t deltaTime = 0;
-  // Frames completed since the game started.
-  int32_t frameCounter = 0;
-  bool paused = false;
-  // draw_enable_drawevent
-  bool drawEventsEnabled = true;
-  // window_get_visible: the mouse stage runs only while it is set.
-  bool windowVisible = true;
-  // freeze-when-inactive, from the options chunk.
-  bool freezeWhenInactive = false;
-};
-extern FrameState g_Frame;
 
 // ---- deferred changes ----
 void Pending_QueueObjectChange(CInstance* instance);

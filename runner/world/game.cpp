@@ -19,7 +19,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 
-bool Game_ObjectModel = false;
+WorldState g_World;
 
 namespace {
 
@@ -27,7 +27,7 @@ std::vector<CRoom*> g_stored;
 std::vector<CInstance*> g_carried;
 
 void RemoveDestroyed() {
-  if (Run_Room) Run_Room->RemoveDestroyed();
+  if (g_World.room) g_World.room->RemoveDestroyed();
 }
 
 void EveryActive(int32_t subtype) {
@@ -49,7 +49,7 @@ std::vector<CRoom*>& Room_LiveRooms() { return g_stored; }
 
 void Room_FreeStored() {
   for (CRoom*& r : g_stored) {
-    if (r == Run_Room) Run_Room = nullptr;
+    if (r == g_World.room) g_World.room = nullptr;
     delete r;
     r = nullptr;
   }
@@ -67,66 +67,66 @@ void Run_Start() {
   // A runner waiting for a debugger holds the game paused before its first
   // room; the debugger calls StartGame later.
   if (Interpreter().holdFirstRoom && Interpreter().holdFirstRoom()) {
-    Run_Running = true;
-    g_Frame.paused = true;
+    g_Run.running = true;
+    g_World.frame.paused = true;
     Run_StartTiming();
-    OutputConsole->Output("...Waiting for debugger to connect...\n");
+    g_Console.output->Output("...Waiting for debugger to connect...\n");
     Frame_ResetClock();
     return;
   }
-  if (!Run_Running) {
-    Run_Running = true;
+  if (!g_Run.running) {
+    g_Run.running = true;
     StartGame();
   }
-  Run_Running = true;
-  g_Frame.paused = false;
+  g_Run.running = true;
+  g_World.frame.paused = false;
   Run_StartTiming();
-  DebugConsole->Output("**********************************.\n");
-  DebugConsole->Output("Entering main loop.\n");
-  DebugConsole->Output("**********************************.\n");
+  g_Console.debug->Output("**********************************.\n");
+  g_Console.debug->Output("Entering main loop.\n");
+  g_Console.debug->Output("**********************************.\n");
   Frame_ResetClock();
 }
 
 void StartGame() {
-  DebugConsole->Output("StartGame()\n");
+  g_Console.debug->Output("StartGame()\n");
   Object_Lists_Build();
   BuiltinVar_Score().score = 0;
   BuiltinVar_Score().lives = -1;
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
   // transition_kind needs no reset: its setter always leaves it at 0.
-  g_Frame.frameCounter = 0;
+  g_World.frame.frameCounter = 0;
   if (auto init = IntegrationServices().extensionsInit; init && !init()) return;
   FreeCarriedInstances();
   Room_FreeStored();
   g_stored.assign(Room_Count(), nullptr);
   const std::vector<int32_t>& order = Room_Order();
-  New_Room = order.empty() ? 0 : order.front();
-  StartRoom(New_Room, true);
-  if (New_Room >= 0) {
+  g_Run.newRoom = order.empty() ? 0 : order.front();
+  StartRoom(g_Run.newRoom, true);
+  if (g_Run.newRoom >= 0) {
     EndRoom(false);
-    StartRoom(New_Room, false);
+    StartRoom(g_Run.newRoom, false);
   }
-  DebugConsole->Output("StartGame() - DONE\n");
-  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
+  g_Console.debug->Output("StartGame() - DONE\n");
+  g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
                        static_cast<unsigned long>(MemoryManager::BytesInUse()));
 }
 
 void EndRoom(bool gameEnd) {
   Layer_FreeRoom();
-  if (!Run_Room) return;
+  if (!g_World.room) return;
   RemoveDestroyed();
-  const int32_t pending = New_Room;
-  New_Room = kNewRoomNone;
+  const int32_t pending = g_Run.newRoom;
+  g_Run.newRoom = kNewRoomNone;
   EveryActive(kOtherRoomEnd);
   if (gameEnd) EveryActive(kOtherGameEnd);
   // Changes queued by those events are applied while the room is still current.
   UpdateActiveLists();
-  New_Room = pending;
+  g_Run.newRoom = pending;
 
   for (CInstance* i : g_carried) delete i;
   g_carried.clear();
   g_carried.reserve(10);
-  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated || !i->persistent) continue;
     auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
     copy->CopyFrom(i, false);
@@ -135,7 +135,7 @@ void EndRoom(bool gameEnd) {
   }
   RemoveDestroyed();
 
-  CRoom* room = Run_Room;
+  CRoom* room = g_World.room;
   if (room->persistent) {
     for (CInstance* i = room->active.head; i; i = i->next) {
       if (i->pendingRemoval || i->deactivated) continue;
@@ -144,11 +144,11 @@ void EndRoom(bool gameEnd) {
       if (Instance_Find(i->id) == i) Instance_MapRemove(i);
     }
   } else {
-    if (Room_CurrentIndex >= 0 && static_cast<size_t>(Room_CurrentIndex) < g_stored.size() &&
-        g_stored[Room_CurrentIndex] == room) {
-      g_stored[Room_CurrentIndex] = nullptr;
+    if (g_World.roomIndex >= 0 && static_cast<size_t>(g_World.roomIndex) < g_stored.size() &&
+        g_stored[g_World.roomIndex] == room) {
+      g_stored[g_World.roomIndex] = nullptr;
     }
-    Run_Room = nullptr;
+    g_World.room = nullptr;
     if (PhysicsServices().roomEnded) PhysicsServices().roomEnded(room);
     delete room;
   }
@@ -156,16 +156,16 @@ void EndRoom(bool gameEnd) {
 }
 
 void StartRoom(int32_t room, bool first) {
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
   if (room < 0) return;  // no room has a negative index
   if (first) IO_Clear();
   DrawServices().clearEffects();
   StoredResize(room + 1);
-  Room_CurrentIndex = room;
+  g_World.roomIndex = room;
   CRoom* stored = Room_Stored(room);
   bool fresh = false;
   if (stored) {
-    Run_Room = stored;
+    g_World.room = stored;
     for (CInstance* i = stored->active.head; i; i = i->next) {
       if (i->object) i->object->AddInstance(i);
       Instance_MapInsert(i);
@@ -174,17 +174,17 @@ void StartRoom(int32_t room, bool first) {
     stored = new CRoom();
     g_stored[room] = stored;
     stored->CopyFrom(Room_Data(room), true);
-    Run_Room = stored;
+    g_World.room = stored;
     fresh = true;
   }
   // A stored room may hold instances marked before it was left.
   Instance_NoteRemovalPending();
-  Layer_BuildRoom(Run_Room);
+  Layer_BuildRoom(g_World.room);
   // The room's physics world exists before any instance makes its body: the
   // instances placed in a new room were made before it, so theirs come now.
-  if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(Run_Room);
+  if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(g_World.room);
   if (fresh) {
-    for (CInstance* i = Run_Room->active.head; i; i = i->next) i->CreatePhysicsBody();
+    for (CInstance* i = g_World.room->active.head; i; i = i->next) i->CreatePhysicsBody();
   }
   DrawServices().resizeWindowForViews();
 
@@ -195,7 +195,7 @@ void StartRoom(int32_t room, bool first) {
     } else {
       target = new CInstance(carried->x, carried->y, carried->id, carried->object_index, true);
       target->CopyFrom(carried, true);
-      RoomList_InsertByDepth(&Run_Room->active, target);
+      RoomList_InsertByDepth(&g_World.room->active, target);
       Instance_MapInsert(target);
       Layer_AddInstance(target);
     }
@@ -207,7 +207,7 @@ void StartRoom(int32_t room, bool first) {
 
   if (fresh) {
     std::vector<int32_t> ids;
-    ids.swap(Run_Room->startingIds);
+    ids.swap(g_World.room->startingIds);
     for (int32_t id : ids) {
       CInstance* i = Instance_Find(id);
       if (!i) continue;
@@ -228,15 +228,15 @@ void StartRoom(int32_t room, bool first) {
   RemoveDestroyed();
   if (first) EveryActive(kOtherGameStart);
 
-  if (fresh && Run_Room && Run_Room->creationCode) {
+  if (fresh && g_World.room && g_World.room->creationCode) {
     RValue scratch = MakeUndefined();
-    if (Game_ObjectModel && Variable_Global_Object()) {
+    if (g_World.objectModel && Variable_Global_Object()) {
       // The global object stands for self and other; the code only sees it as
       // its owner of variables.
-      Code_Execute(nullptr, nullptr, Run_Room->creationCode, &scratch, 0);
+      Code_Execute(nullptr, nullptr, g_World.room->creationCode, &scratch, 0);
     } else {
       auto* temp = new CInstance(0, 0, 0, 0, false);
-      Code_Execute(temp, temp, Run_Room->creationCode, &scratch, 0);
+      Code_Execute(temp, temp, g_World.room->creationCode, &scratch, 0);
       delete temp;
     }
     RValue_Release(&scratch);
@@ -248,8 +248,8 @@ void StartRoom(int32_t room, bool first) {
 void EndGame() {
   EndRoom(true);
   Room_FreeStored();
-  Run_Room = nullptr;
-  Room_CurrentIndex = -1;
+  g_World.room = nullptr;
+  g_World.roomIndex = -1;
   if (auto final = IntegrationServices().extensionsFinal; final && !final()) return;
   DrawServices().resetDrawState();
 }

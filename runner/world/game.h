@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runner/world/world_state.h"
+
 class CRoom;
 
 void Run_Start();
@@ -22,5 +24,3 @@ void Room_FreeStored();
 // rooms (saved games read and replace it whole).
 std::vector<CRoom*>& Room_LiveRooms();
 
-// Whether the package runs a room's creation code on the global object.
-extern bool Game_ObjectModel;

@@ -108,10 +108,10 @@ BUILTIN_ROUTINE(F_MoveBounceAll) {
   if (self) Command_MoveBounce(self, B(args, 0), true);
 }
 BUILTIN_ROUTINE(F_MoveWrap) {
-  if (!self || !Run_Room) return;
+  if (!self || !g_World.room) return;
   const bool hor = B(args, 0), vert = B(args, 1);
   const float margin = F(args, 2);
-  const float w = static_cast<float>(Run_Room->width), h = static_cast<float>(Run_Room->height);
+  const float w = static_cast<float>(g_World.room->width), h = static_cast<float>(g_World.room->height);
   if (hor) {
     if (self->x < -margin) self->SetPosition(w + self->x + 2 * margin, self->y);
     if (self->x > w + margin) self->SetPosition(self->x - w - 2 * margin, self->y);
@@ -163,7 +163,7 @@ double DistanceToObject(Self caller, Other called, int32_t selector) {
   if (selector == kSelectOther) {
     consider(other);
   } else if (selector == kSelectAll) {
-    for (CInstance* i = Run_Room ? Run_Room->active.head : nullptr; i; i = i->next) consider(i);
+    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i; i = i->next) consider(i);
   } else if (selector >= kFirstInstanceId) {
     consider(Instance_Find(selector));
   } else if (CObject* o = selector >= 0 ? Object_Find(selector) : nullptr) {
@@ -225,8 +225,8 @@ void MpGridAddInstances(Self caller, Other called, int32_t id, int32_t selector,
   } else if (selector == kSelectOther) {
     add(other);
   } else if (selector == kSelectAll) {
-    if (Run_Room) {
-      for (CInstance* i = Run_Room->active.head; i; i = i->next) add(i);
+    if (g_World.room) {
+      for (CInstance* i = g_World.room->active.head; i; i = i->next) add(i);
     }
   } else if (selector >= kFirstInstanceId) {
     CInstance* i = Instance_Find(selector);
@@ -263,7 +263,7 @@ int32_t InstanceFind(int32_t selector, int32_t n) {
   if (selector == kSelectAll) {
     int32_t count = -1;
     // The count is compared before it moves on, so n = -1 names the first instance.
-    for (CInstance* i = Run_Room ? Run_Room->active.head : nullptr; i && !found; i = i->next) {
+    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i && !found; i = i->next) {
       if (!i->Live()) continue;
       if (count == n) found = i;
       ++count;
@@ -295,8 +295,8 @@ BUILTIN_ROUTINE(F_InstancePlace) {
   SetReal(result, IdOf(self ? Command_InstancePlace(self, F(args, 0), F(args, 1), I(args, 2)) : nullptr));
 }
 BUILTIN_ROUTINE(F_InstanceCopy) {
-  if (!self || !Run_Room) return SetReal(result, kNoone);
-  CInstance* copy = Run_Room->AddInstance(self->x, self->y, self->object_index);
+  if (!self || !g_World.room) return SetReal(result, kNoone);
+  CInstance* copy = g_World.room->AddInstance(self->x, self->y, self->object_index);
   const int32_t id = copy->id;
   copy->CopyFrom(self, true);
   copy->id = id;
@@ -334,8 +334,8 @@ std::vector<CInstance*> g_gathered;
 const std::vector<CInstance*>& Gather(bool deactivated) {
   g_gathered.clear();
   if (g_gathered.capacity() < 32) g_gathered.reserve(32);
-  if (!Run_Room) return g_gathered;
-  for (InstanceChain* list : {&Run_Room->active, &Run_Room->deactivatedList}) {
+  if (!g_World.room) return g_gathered;
+  for (InstanceChain* list : {&g_World.room->active, &g_World.room->deactivatedList}) {
     for (CInstance* i = list->head; i; i = i->next) {
       if (!i->pendingRemoval && (i->deactivated != 0) == deactivated) g_gathered.push_back(i);
     }

@@ -54,8 +54,8 @@ void WriteGlobals(Stream& b) {
   const BuiltinVarHooks& hooks = BuiltinVar_Hooks();
   S32(b, kSaveFormat);
   S32(b, BuiltinVar_GameId());
-  S32(b, Room_CurrentIndex);
-  S32(b, New_Room);
+  S32(b, g_World.roomIndex);
+  S32(b, g_Run.newRoom);
   S32(b, BuiltinVar_TransitionKind());
   S32(b, st.score);
   S32(b, st.showScore);
@@ -70,7 +70,7 @@ void WriteGlobals(Stream& b) {
   b.WriteString(CaptionText(st.captionHealth));
   S32(b, hooks.cursorSprite ? hooks.cursorSprite() : -1);
   S32(b, 0);  // the cursor sprite's frame counter: the cursor is drawn from frame 0 each run
-  S32(b, g_Frame.drawEventsEnabled);
+  S32(b, g_World.frame.drawEventsEnabled);
 }
 
 bool ReadText(Stream& b, std::string& out) {
@@ -122,7 +122,7 @@ void ReplaceCaption(RefString*& slot, const std::string& text) {
 
 void ApplyGlobals(const Globals& g) {
   ScoreState& st = BuiltinVar_Score();
-  New_Room = g.newRoom;
+  g_Run.newRoom = g.newRoom;
   st.score = g.score;
   st.showScore = g.showScore;
   st.scoreCaptionChanged = g.captionsSet;
@@ -134,7 +134,7 @@ void ApplyGlobals(const Globals& g) {
   st.showHealth = g.showHealth;
   ReplaceCaption(st.captionHealth, g.captionHealth);
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(g.cursorSprite);
-  g_Frame.drawEventsEnabled = g.drawEvents;
+  g_World.frame.drawEventsEnabled = g.drawEvents;
 }
 
 // ---- block 2 checked without applying it ----
@@ -169,8 +169,8 @@ bool CheckGlobalVariables(Stream& b, const char** error) {
 void WriteRooms(Stream& b) {
   std::vector<CRoom*>& rooms = Room_LiveRooms();
   S32(b, static_cast<int32_t>(rooms.size()));
-  S32(b, LastInstanceId);
-  S32(b, LastTileId);
+  S32(b, g_World.lastInstanceId);
+  S32(b, g_World.lastTileId);
   for (CRoom* room : rooms) {
     S32(b, room ? 1 : 0);
     if (room) Room_Serialise(room, b);
@@ -213,9 +213,9 @@ bool CheckRooms(Stream& b, const Globals& g, const char** error) {
 // Empties the running game's rooms and instances.
 void ClearLiveRooms() {
   Layer_FreeRoom();
-  if (Run_Room) {
-    Run_Room->DeleteAllInstances();
-    Run_Room->DeleteAllDeactivated();
+  if (g_World.room) {
+    g_World.room->DeleteAllInstances();
+    g_World.room->DeleteAllDeactivated();
   }
   for (int32_t i = 0; i < Object_Count(); ++i) {
     if (CObject* o = Object_Find(i)) o->ClearInstanceLists();
@@ -225,7 +225,7 @@ void ClearLiveRooms() {
     delete room;
     room = nullptr;
   }
-  Run_Room = nullptr;
+  g_World.room = nullptr;
 }
 
 // Reads block 3 into the running game. Only called on a saved game that
@@ -237,8 +237,8 @@ void ApplyRooms(Stream& b, const Globals& g) {
   ClearLiveRooms();
   std::vector<CRoom*>& rooms = Room_LiveRooms();
   rooms.assign(static_cast<size_t>(h.count), nullptr);
-  LastInstanceId = h.lastInstanceId;
-  LastTileId = h.lastTileId;
+  g_World.lastInstanceId = h.lastInstanceId;
+  g_World.lastTileId = h.lastTileId;
   Reader<Stream> r{b};
   for (int32_t i = 0; i < h.count; ++i) {
     if (!r.Bool()) continue;
@@ -251,11 +251,11 @@ void ApplyRooms(Stream& b, const Globals& g) {
     }
     rooms[static_cast<size_t>(i)] = room;
   }
-  Room_CurrentIndex = g.room;
-  Run_Room = rooms[static_cast<size_t>(g.room)];
-  Layer_BuildRoom(Run_Room);
+  g_World.roomIndex = g.room;
+  g_World.room = rooms[static_cast<size_t>(g.room)];
+  Layer_BuildRoom(g_World.room);
   DrawServices().resizeWindowForViews();
-  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     if (Instance_Find(i->id) != i) {
       Instance_MapInsert(i);
       Layer_AddInstance(i);
@@ -341,11 +341,11 @@ bool GameLoad_Pending() { return g_queued >= 0; }
 
 bool GameLoad_QueueBuffer(int32_t bufferId) {
   if (g_queued >= 0) {
-    DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+    g_Console.debug->Output("WARNING: Load game being ignored due to load game already queued\n");
     return false;
   }
   if (!Buffer_Lookup(bufferId)) {
-    DebugConsole->Output("WARNING: No buffer available for %d\n", bufferId);
+    g_Console.debug->Output("WARNING: No buffer available for %d\n", bufferId);
     return false;
   }
   g_queued = bufferId;
@@ -354,14 +354,14 @@ bool GameLoad_QueueBuffer(int32_t bufferId) {
 
 bool GameLoad_FromFile(const char* name) {
   if (!name) {
-    DebugConsole->Output("WARNING: Game load failed, null filename passed\n");
+    g_Console.debug->Output("WARNING: Game load failed, null filename passed\n");
     return false;
   }
   std::vector<uint8_t> bytes;
   const bool found = (LoadSave_SaveFileExists(name) && LoadSave_ReadSaveFile(name, bytes)) ||
                      (LoadSave_BundleFileExists(name) && LoadSave_ReadBundleFile(name, bytes));
   if (!found || bytes.size() > 0x7FFFFFFF) {
-    DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
+    g_Console.debug->Output("WARNING: Game load failed, %s not found\n", name);
     return false;
   }
   const int32_t id = Buffer_Create(static_cast<int32_t>(bytes.size()), kGrowBuffer, 1);
@@ -404,7 +404,7 @@ bool GameLoad_ProcessQueued() {
       IO_LoadVirtualButtons(b);
       loaded = true;
     } else {
-      DebugConsole->Output("WARNING: Game load failed, %s\n", error);
+      g_Console.debug->Output("WARNING: Game load failed, %s\n", error);
     }
   }
   DeleteFileBuffer();

@@ -12,7 +12,6 @@
 #include "runner/world/frame.h"
 #include "runner/world/object.h"
 
-int32_t LastInstanceId = kFirstInstanceId - 1;
 
 namespace {
 
@@ -37,7 +36,7 @@ float Snap(float v) {
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
     : VXObjectBase(g_slotCount) {
   kind = kObjectKindInstance;
-  stepStamp = g_Frame.stepCounter;
+  stepStamp = g_World.frame.stepCounter;
   id = newId;
   SetObject(objectIndex, addToObjectLists);
   x = xstart = xprevious = nx;
@@ -223,7 +222,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
 }
 
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
-  if (count != slotCount) DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  if (count != slotCount) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   AssignSlots(values, count);
 }
 

@@ -8,13 +8,13 @@
 
 #include "runner/core/containers.h"
 #include "runner/world/object_base.h"
+#include "runner/world/world_state.h"
 
 class CObject;
 class CCode;
 struct InstanceNode;
 
 inline constexpr int32_t kAlarmCount = 12;
-inline constexpr int32_t kFirstInstanceId = 100000;
 
 class CInstance : public VXObjectBase {
  public:
@@ -171,7 +171,6 @@ void Instance_NoteRemovalPending();
 void Instance_ClearRemovalPending();
 
 // ---- ids and the id map ----
-extern int32_t LastInstanceId;
 // Every instance of the current room, active or deactivated, by id.
 CHashMap<CInstance>& InstanceIdMap();
 CInstance* Instance_Find(int32_t id);

@@ -197,7 +197,7 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
       if (error) *error = "saved instance has a bad slot count";
       return false;
     }
-    if (count != inst->slotCount) DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    if (count != inst->slotCount) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
     for (int32_t i = 0; i < count; ++i) {
       RValue v = MakeUndefined();
       if (!RValue_Deserialise(&v, b, error)) {

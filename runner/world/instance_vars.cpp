@@ -12,7 +12,6 @@
 #include "runner/shell/services/physics.h"
 #include "runner/world/world.h"
 
-int32_t g_IapData = -1;
 int32_t g_DisplayAA = 0;
 
 namespace {
@@ -222,7 +221,7 @@ bool Set_timeline_loop(CInstance* s, int32_t, RValue* v) {
 }
 
 bool Get_async_load(CInstance*, int32_t, RValue* o) { return Out(o, Async_GetLoad()); }
-bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_IapData); }
+bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_World.iapData); }
 
 // Physics variables are served by the physics subsystem; an instance without
 // a body serves none.
@@ -236,7 +235,7 @@ bool SetPhysics(CInstance* i, const char* name, int32_t index, RValue* value) {
 }
 
 bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_DisplayAA); }
-bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(g_Frame.deltaTime)); }
+bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(g_World.frame.deltaTime)); }
 bool Get_webgl_enabled(CInstance*, int32_t, RValue* o) { return Out(o, 1.0); }
 
 struct Entry {

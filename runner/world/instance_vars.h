@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// The map of the current purchase event.
-extern int32_t g_IapData;
+#include "runner/world/world_state.h"
+
 // Multisampling levels the display supports (set by the graphics device).
 extern int32_t g_DisplayAA;
 

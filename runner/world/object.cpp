@@ -10,9 +10,6 @@
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 
-int32_t g_EventType = -1;
-int32_t g_EventSubtype = 0;
-int32_t g_EventObject = -1;
 
 namespace {
 
@@ -38,12 +35,12 @@ bool CEvent::LoadFromChunk(int32_t codeIndex) {
 }
 
 void CEvent::Execute(CInstance* self, CInstance* other) {
-  bool relative = ArgumentRelative;
-  ArgumentRelative = false;
+  bool relative = g_Call.argumentRelative;
+  g_Call.argumentRelative = false;
   RValue scratch = MakeUndefined();
   Code_ExecuteEvent(self, other, code, &scratch, 0);
   RValue_Release(&scratch);
-  ArgumentRelative = relative;
+  g_Call.argumentRelative = relative;
 }
 
 // ---------------------------------------------------------------------------
@@ -116,7 +113,7 @@ bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex)
   for (int type = 0; type < kEventTypeCount; ++type) {
     for (const package::Event& e : record.events[type]) {
       if (e.subtype >= limit) {
-        DebugConsole->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type, e.subtype);
+        g_Console.debug->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type, e.subtype);
         continue;
       }
       auto* event = new CEvent();
@@ -201,8 +198,8 @@ bool CObject::Compile() {
     for (size_t s = 0; s < events[type].size(); ++s) {
       CEvent* e = events[type][s];
       if (!e || !e->Present()) continue;
-      g_EventType = type;
-      g_EventSubtype = static_cast<int32_t>(s);
+      g_World.eventType = type;
+      g_World.eventSubtype = static_cast<int32_t>(s);
       if (!e->Compile()) return false;
     }
   }
@@ -297,7 +294,7 @@ void Object_LinkParents() {
       bool loop = false;
       for (const CObject* s : seen) loop = loop || s == p->parent;
       if (loop) {
-        DebugConsole->Output("Object %s: parent %s closes a loop; the parent link is ignored\n", p->name.c_str(),
+        g_Console.debug->Output("Object %s: parent %s closes a loop; the parent link is ignored\n", p->name.c_str(),
                              p->parent->name.c_str());
         p->parent = nullptr;
         break;
@@ -400,20 +397,20 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     --g_nesting;
     return;
   }
-  int32_t savedObject = g_EventObject, savedType = g_EventType, savedSubtype = g_EventSubtype;
-  g_EventObject = owner;
-  g_EventType = type;
-  g_EventSubtype = subtype;
+  int32_t savedObject = g_World.eventObject, savedType = g_World.eventType, savedSubtype = g_World.eventSubtype;
+  g_World.eventObject = owner;
+  g_World.eventType = type;
+  g_World.eventSubtype = subtype;
   handler->Execute(self, other);
   --g_nesting;
-  g_EventObject = savedObject;
-  g_EventType = savedType;
-  g_EventSubtype = savedSubtype;
+  g_World.eventObject = savedObject;
+  g_World.eventType = savedType;
+  g_World.eventSubtype = savedSubtype;
 }
 
 bool Event_AllowedDuringRoomChange(const CInstance* instance, int32_t type) {
-  if (New_Room == kNewRoomNone) return true;
-  bool keeps = (instance && instance->persistent) || (Run_Room && Run_Room->persistent);
+  if (g_Run.newRoom == kNewRoomNone) return true;
+  bool keeps = (instance && instance->persistent) || (g_World.room && g_World.room->persistent);
   return keeps && (type == kEventCreate || type == kEventDestroy);
 }
 
@@ -428,8 +425,8 @@ void PerformEventOnInstance(CInstance* instance, CInstance* other, int32_t type,
 }
 
 void PerformEventAll(int32_t type, int32_t subtype) {
-  if (New_Room != kNewRoomNone || !Run_Room) return;
-  for (CInstance* i = Run_Room->active.head; i;) {
+  if (g_Run.newRoom != kNewRoomNone || !g_World.room) return;
+  for (CInstance* i = g_World.room->active.head; i;) {
     CInstance* next = i->next;
     if (i->Live() && Event_AllowedDuringRoomChange(i, type)) PerformEvent(i, i, i->object_index, type, subtype);
     i = next;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/package/package.h"
+#include "runner/world/world_state.h"
 
 class CCode;
 class CInstance;
@@ -178,10 +179,6 @@ const std::vector<CollisionPair>& Object_CollisionPairs();
 void Object_Lists_Free();
 
 // ---- dispatch ----
-// The event being run (event_type, event_number, event_object; error texts).
-extern int32_t g_EventType;
-extern int32_t g_EventSubtype;
-extern int32_t g_EventObject;
 int32_t Event_NestingDepth();
 
 CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* ownerIndex);

@@ -11,10 +11,6 @@
 #include "runner/world/layers.h"
 #include "runner/world/object.h"
 
-int32_t LastTileId = 10000000;
-CRoom* Run_Room = nullptr;
-int32_t Room_CurrentIndex = -1;
-
 namespace {
 
 std::vector<CRoom*> g_rooms;
@@ -334,7 +330,7 @@ void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
 // Instances
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
-  auto* inst = new CInstance(x, y, ++LastInstanceId, objectIndex, true);
+  auto* inst = new CInstance(x, y, ++g_World.lastInstanceId, objectIndex, true);
   inst->CreatePhysicsBody();
   RoomList_InsertByDepth(&active, inst);
   Instance_MapInsert(inst);
@@ -445,7 +441,7 @@ int32_t CRoom::DefinitionAddInstance(float x, float y, int32_t objectIndex) {
   def.record.x = static_cast<int32_t>(x);
   def.record.y = static_cast<int32_t>(y);
   def.record.object = objectIndex;
-  def.record.id = ++LastInstanceId;
+  def.record.id = ++g_World.lastInstanceId;
   def.record.creationCode = -1;
   m_ownInstanceDefs->push_back(def);
   hasDefinitions = true;
@@ -467,7 +463,7 @@ int32_t CRoom::DefinitionAddTile(int32_t background, int32_t left, int32_t top, 
   d.width = w;
   d.height = h;
   d.depth = depth;
-  d.id = ++LastTileId;
+  d.id = ++g_World.lastTileId;
   d.xScale = xscale;
   d.yScale = yscale;
   d.colour = tileColour;
@@ -488,7 +484,7 @@ void CRoom::DefinitionClearTiles() {
 int32_t CRoom::AddTile(const RoomTile& tile) {
   if (tiles.size() == tiles.capacity()) tiles.reserve(tiles.size() + 10);
   tiles.push_back(tile);
-  tiles.back().id = ++LastTileId;
+  tiles.back().id = ++g_World.lastTileId;
   lastTileIndex = static_cast<int32_t>(tiles.size()) - 1;
   return lastTileIndex;
 }
@@ -649,8 +645,8 @@ void Room_SetOrder(const std::vector<int32_t>& order) { g_roomOrder = order; }
 const std::vector<int32_t>& Room_Order() { return g_roomOrder; }
 
 void Room_ScrollBackgrounds() {
-  if (!Run_Room) return;
-  for (RoomBackground* b : Run_Room->backgrounds) {
+  if (!g_World.room) return;
+  for (RoomBackground* b : g_World.room->backgrounds) {
     b->x += b->hspeed;
     b->y += b->vspeed;
   }

@@ -45,8 +45,6 @@ struct RoomLayerDef {
   std::vector<RoomLayerElementDef> elements;
 };
 
-extern int32_t LastTileId;
-
 class CRoom {
  public:
   CRoom();
@@ -161,9 +159,6 @@ bool Room_Assign(int32_t target, int32_t source);
 // The room order of the package; the game starts in its first room.
 void Room_SetOrder(const std::vector<int32_t>& order);
 const std::vector<int32_t>& Room_Order();
-
-extern CRoom* Run_Room;
-extern int32_t Room_CurrentIndex;
 
 // Moves each background of the current room by its speed.
 void Room_ScrollBackgrounds();

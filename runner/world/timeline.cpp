@@ -42,19 +42,19 @@ void Timeline_FreeAll() {
 }
 
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex) {
-  if (New_Room != kNewRoomNone) return;
+  if (g_Run.newRoom != kNewRoomNone) return;
   CTimeline* t = Timeline_Find(timelineIndex);
   if (!t || momentIndex < 0 || static_cast<size_t>(momentIndex) >= t->moments.size()) return;
   const TimelineMoment& m = t->moments[momentIndex];
-  const int32_t savedObject = g_EventObject, savedType = g_EventType, savedSubtype = g_EventSubtype;
-  g_EventObject = timelineIndex;
-  g_EventType = kEventTimeline;
-  g_EventSubtype = m.time;
+  const int32_t savedObject = g_World.eventObject, savedType = g_World.eventType, savedSubtype = g_World.eventSubtype;
+  g_World.eventObject = timelineIndex;
+  g_World.eventType = kEventTimeline;
+  g_World.eventSubtype = m.time;
   CEvent event(nullptr);
   event.code = m.code;  // borrowed for the run
   event.Execute(self, other);
   event.code = nullptr;
-  g_EventObject = savedObject;
-  g_EventType = savedType;
-  g_EventSubtype = savedSubtype;
+  g_World.eventObject = savedObject;
+  g_World.eventType = savedType;
+  g_World.eventSubtype = savedSubtype;
 }

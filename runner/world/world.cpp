@@ -41,12 +41,12 @@ SpriteFacts FactsOf(const package::Sprite& s) {
 }
 
 bool CurrentEventSource(ErrorEvent* event) {
-  if (g_EventType == -1 && Event_NestingDepth() == 0) return false;
-  event->type = g_EventType;
-  event->number = g_EventSubtype;
-  if (CObject* o = Object_Find(g_EventObject)) event->objectName = o->name;
-  if (g_EventType == kEventCollision) {
-    if (CObject* o = Object_Find(g_EventSubtype)) event->otherObjectName = o->name;
+  if (g_World.eventType == -1 && Event_NestingDepth() == 0) return false;
+  event->type = g_World.eventType;
+  event->number = g_World.eventSubtype;
+  if (CObject* o = Object_Find(g_World.eventObject)) event->objectName = o->name;
+  if (g_World.eventType == kEventCollision) {
+    if (CObject* o = Object_Find(g_World.eventSubtype)) event->otherObjectName = o->name;
   }
   return true;
 }
@@ -57,8 +57,8 @@ const RunLoopTable kRunLoop{Run_Start, TickLoop, EndGame};
 
 void FreeRoomsHook() {
   Room_FreeStored();
-  Run_Room = nullptr;
-  Room_CurrentIndex = -1;
+  g_World.room = nullptr;
+  g_World.roomIndex = -1;
   Room_ListFree();
 }
 void FreeEventListsHook() { Object_Lists_Free(); }
@@ -83,10 +83,10 @@ bool World_LoadGame(const package::Game& game) {
     }
   }
   if (const CodeLinkDescriptor* d = Code_Descriptor()) Instance_SetSlotCount(d->instanceCount);
-  LastInstanceId = static_cast<int32_t>(game.header.lastInstanceId);
-  LastTileId = static_cast<int32_t>(game.header.lastTileId);
-  Game_ObjectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
-  g_Frame.freezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
+  g_World.lastInstanceId = static_cast<int32_t>(game.header.lastInstanceId);
+  g_World.lastTileId = static_cast<int32_t>(game.header.lastTileId);
+  g_World.objectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
+  g_World.frame.freezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
 
   Object_Reset(static_cast<int32_t>(game.objects.size()));
   for (size_t i = 0; i < game.objects.size(); ++i) {
@@ -124,7 +124,7 @@ bool World_LoadGame(const package::Game& game) {
 bool World_PrepareGame() {
   package::Package* pkg = CurrentPackage();
   if (!pkg) {
-    DebugConsole->Output("PrepareGame: no game package is loaded\n");
+    g_Console.debug->Output("PrepareGame: no game package is loaded\n");
     return false;
   }
   return World_LoadGame(pkg->game());
@@ -133,8 +133,8 @@ bool World_PrepareGame() {
 void World_Free() {
   Layer_FreeRoom();
   Room_FreeStored();
-  Run_Room = nullptr;
-  Room_CurrentIndex = -1;
+  g_World.room = nullptr;
+  g_World.roomIndex = -1;
   FreeCarriedInstances();
   Instance_DeleteAll();
   ResetPendingLists();

@@ -13,8 +13,8 @@ namespace {
 class WorldDirectory final : public InstanceDirectory {
  public:
   void ForEachLiveInRoom(InstanceVisitor visit, void* context) override {
-    if (!Run_Room) return;
-    for (CInstance* i = Run_Room->active.head; i;) {
+    if (!g_World.room) return;
+    for (CInstance* i = g_World.room->active.head; i;) {
       CInstance* next = i->next;
       if (i->Live() && !visit(i, context)) return;
       i = next;

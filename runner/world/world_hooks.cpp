@@ -12,35 +12,35 @@ namespace {
 RoomFields g_fields;
 
 const RoomFields* CurrentRoomFields() {
-  if (!Run_Room) return nullptr;
-  g_fields.caption = &Run_Room->caption;
-  g_fields.speed = &Run_Room->speed;
-  g_fields.width = &Run_Room->width;
-  g_fields.height = &Run_Room->height;
-  g_fields.persistent = &Run_Room->persistent;
-  g_fields.colour = &Run_Room->colour;
-  g_fields.showColour = &Run_Room->showColour;
-  g_fields.viewsEnabled = &Run_Room->viewsEnabled;
-  g_fields.backgrounds = Run_Room->backgrounds;
-  g_fields.views = Run_Room->views;
+  if (!g_World.room) return nullptr;
+  g_fields.caption = &g_World.room->caption;
+  g_fields.speed = &g_World.room->speed;
+  g_fields.width = &g_World.room->width;
+  g_fields.height = &g_World.room->height;
+  g_fields.persistent = &g_World.room->persistent;
+  g_fields.colour = &g_World.room->colour;
+  g_fields.showColour = &g_World.room->showColour;
+  g_fields.viewsEnabled = &g_World.room->viewsEnabled;
+  g_fields.backgrounds = g_World.room->backgrounds;
+  g_fields.views = g_World.room->views;
   return &g_fields;
 }
 
-int32_t RoomIndex() { return Room_CurrentIndex; }
+int32_t RoomIndex() { return g_World.roomIndex; }
 int32_t RoomFirst() { return Room_Order().empty() ? -1 : Room_Order().front(); }
 int32_t RoomLast() { return Room_Order().empty() ? -1 : Room_Order().back(); }
-void RoomGoto(int32_t room, int32_t) { New_Room = room; }
+void RoomGoto(int32_t room, int32_t) { g_Run.newRoom = room; }
 bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) { return DrawServices().backgroundSize(index, w, h); }
-int32_t InstanceCount() { return Run_Room ? Run_Room->active.count : 0; }
+int32_t InstanceCount() { return g_World.room ? g_World.room->active.count : 0; }
 int32_t InstanceIdAt(int32_t n) {
-  if (!Run_Room || n < 0) return -4;
-  CInstance* i = Run_Room->active.head;
+  if (!g_World.room || n < 0) return -4;
+  CInstance* i = g_World.room->active.head;
   for (; i && n > 0; --n) i = i->next;
   return i ? i->id : -4;
 }
-int32_t EventType() { return g_EventType; }
-int32_t EventNumber() { return g_EventSubtype; }
-int32_t EventObject() { return g_EventObject; }
+int32_t EventType() { return g_World.eventType; }
+int32_t EventNumber() { return g_World.eventSubtype; }
+int32_t EventObject() { return g_World.eventObject; }
 double MouseX() {
   float x = 0, y = 0;
   Frame_MouseRoomPosition(&x, &y);

@@ -319,8 +319,8 @@ class ActionDrawing : public ActionGroup {
  protected:
   void SetUp() override {
     ActionGroup::SetUp();
-    Run_Room->width = 640;
-    Run_Room->height = 480;
+    g_World.room->width = 640;
+    g_World.room->height = 480;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     ASSERT_TRUE(Start_Frame());
@@ -403,8 +403,8 @@ TEST_F(ActionDrawing, HighscoreTableFillsTheSquareInTheMiddleOfTheRoom) {
   Highscores().Clear();
   Highscores().Add("ann", 700);
   for (const auto& room : {std::pair{640, 480}, std::pair{641, 481}}) {
-    Run_Room->width = room.first;
-    Run_Room->height = room.second;
+    g_World.room->width = room.first;
+    g_World.room->height = room.second;
     g_texts.clear();
     Run("action_highscore_show", std::vector<RValue>(11, N(5)));
     ASSERT_EQ(g_texts.size(), 20u);

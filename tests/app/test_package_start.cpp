@@ -43,7 +43,7 @@ class PackageStartTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", (dir / "data").string().c_str(), 1);
     g_Options = RunnerOptions{};
     SavePrePend_Set("");
-    saved = g_ConsoleSettings;
+    saved = g_Console.settings;
     gfx = Graphics_UnavailableServices();
     gfx.init = RecordInit;
     Graphics_InstallServices(&gfx);
@@ -54,7 +54,7 @@ class PackageStartTest : public ::testing::Test {
   void TearDown() override {
     Graphics_InstallServices(nullptr);
     Runner_InstallProgram({});
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
     g_Options = RunnerOptions{};
     SavePrePend_Set("");
     fs::remove_all(dir);

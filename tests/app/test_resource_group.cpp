@@ -294,7 +294,7 @@ int g_seenArgc = -1;
 int32_t g_seenArgumentCount = -1;
 RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   g_seenArgc = argc;
-  g_seenArgumentCount = ArgumentCount;
+  g_seenArgumentCount = g_Call.argumentCount;
   RValue_SetString(result, argc > 0 && args[0]->Kind() == KIND_STRING ? RValue_GetText(args[0]) : "none");
   return result;
 }
@@ -302,7 +302,7 @@ RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue
 TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResult) {
   Script_Set(3, new CScript("scr_record"));
   Script_SetFunction(3, RecordingScript);
-  ArgumentCount = 2;
+  g_Call.argumentCount = 2;
   RValue text = S("passed along");
   std::vector<RValue> args{N(3)};
   for (int k = 0; k < 19; ++k) {
@@ -315,7 +315,7 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
     Call call("script_execute", args);
     EXPECT_EQ(g_seenArgc, 15);
     EXPECT_EQ(g_seenArgumentCount, 15);
-    EXPECT_EQ(ArgumentCount, 2);  // restored
+    EXPECT_EQ(g_Call.argumentCount, 2);  // restored
     EXPECT_EQ(call.Text(), "passed along");
     // The copies made for the script are released again.
     EXPECT_EQ(text.str->references, before);
@@ -683,12 +683,12 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
 
   enter(dup);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
-  ASSERT_EQ(Run_Room->TileCount(), 1);
-  EXPECT_EQ(Run_Room->tiles[0].x, 16);
-  EXPECT_EQ(Run_Room->tiles[0].depth, 5);
-  EXPECT_STREQ(Run_Room->Caption(), "Source");
+  ASSERT_EQ(g_World.room->TileCount(), 1);
+  EXPECT_EQ(g_World.room->tiles[0].x, 16);
+  EXPECT_EQ(g_World.room->tiles[0].depth, 5);
+  EXPECT_STREQ(g_World.room->Caption(), "Source");
   // The text is only kept: the compiled creation codes run as before.
-  EXPECT_EQ(Run_Room->creationCodeText, "score = 1;");
+  EXPECT_EQ(g_World.room->creationCodeText, "score = 1;");
   EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
   EXPECT_EQ(Log().back().type, wt::kRoomCode);
 
@@ -699,7 +699,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_EQ(Room_Data(0)->active.count, 0);
   enter(0);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
-  EXPECT_EQ(Run_Room->TileCount(), 1);
+  EXPECT_EQ(g_World.room->TileCount(), 1);
 
   // Replacing the room being played changes its next start only.
   Call("room_assign", {N(0), N(dup)});
@@ -722,7 +722,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
   enter(1);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
-  EXPECT_EQ(Run_Room->creationCodeText, "");
+  EXPECT_EQ(g_World.room->creationCodeText, "");
 }
 
 TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {

@@ -211,8 +211,8 @@ class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ALSOFT_DRIVERS", "null", 0);
-    saved_ = DebugConsole;
-    DebugConsole = &console;
+    saved_ = g_Console.debug;
+    g_Console.debug = &console;
     InstallHost(&host);
   }
   void TearDown() override {
@@ -223,7 +223,7 @@ class AudioTest : public ::testing::Test {
     Audio_SetNewAudio(false);
     AudioDevice_SetMode(AudioDeviceMode::Default);
     AudioHost_Reset();
-    DebugConsole = saved_;
+    g_Console.debug = saved_;
   }
   void Start(const std::vector<SoundDef>& sounds, AudioDeviceMode mode = AudioDeviceMode::Default,
              const std::vector<std::string>& groups = {}) {

@@ -19,10 +19,10 @@ class Args : public ValueTest {
     ValueTest::SetUp();
     std::memset(&entry, 0, sizeof entry);
     std::strcpy(entry.name, "probe");
-    CurrentFunction = &entry;
+    g_Call.function = &entry;
   }
   void TearDown() override {
-    CurrentFunction = nullptr;
+    g_Call.function = nullptr;
     ValueTest::TearDown();
   }
   RFunction entry;

@@ -48,13 +48,13 @@ std::vector<std::pair<int, int>> g_roomGotos;
 class BuiltinVars : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = g_ConsoleSettings;
-    g_ConsoleSettings.headless = true;
+    saved = g_Console.settings;
+    g_Console.settings.headless = true;
     // ctest runs each test in a process of its own, in parallel: one log per test.
     logPath = ::testing::TempDir() + "builtin_vars_debug_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(logPath.c_str());
-    g_ConsoleSettings.debugOutputFile = logPath.c_str();
+    g_Console.settings.debugOutputFile = logPath.c_str();
     Core_InstallHost({.reportError = [](const char* text, bool abort) { g_errors.emplace_back(text, abort); }});
     g_room = &room;
     g_events.clear();
@@ -102,7 +102,7 @@ class BuiltinVars : public ::testing::Test {
     BuiltinVar_Hooks() = BuiltinVarHooks{};
     Core_InstallHost({});
     g_room = nullptr;
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
   }
 
   const RBuiltinVar* Entry(const char* name) {
@@ -293,7 +293,7 @@ TEST_F(BuiltinVars, InstanceIdOutsideTheListIsNoone) {
 }
 
 TEST_F(BuiltinVars, ArgumentRegisters) {
-  ArgumentCount = 2;
+  g_Call.argumentCount = 2;
   ASSERT_TRUE(Set("argument0", MakeReal(11)));
   ASSERT_TRUE(Set("argument1", Str("two")));
   ASSERT_TRUE(Set("argument3", MakeReal(33)));
@@ -312,12 +312,12 @@ TEST_F(BuiltinVars, ArgumentRegisters) {
   EXPECT_EQ(g_errors.size(), 2u);
 
   ASSERT_TRUE(Set("argument", MakeReal(99)));  // no index: register 0
-  EXPECT_EQ(ArgumentRegisters[0].real, 99);
+  EXPECT_EQ(g_Call.arguments[0].real, 99);
   ASSERT_TRUE(Set("argument", MakeReal(5), 40));
-  EXPECT_EQ(ArgumentRegisters[0].real, 5);
+  EXPECT_EQ(g_Call.arguments[0].real, 5);
 
   ASSERT_TRUE(Set("argument0", MakeReal(7), 2));  // an element of the register
-  EXPECT_EQ(ArgumentRegisters[0].Kind(), KIND_ARRAY);
+  EXPECT_EQ(g_Call.arguments[0].Kind(), KIND_ARRAY);
   EXPECT_EQ(Real("argument0", 2), 7);
 }
 

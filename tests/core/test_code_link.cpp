@@ -67,7 +67,7 @@ class CodeLink : public ValueTest {
     Variable_BuiltIn_Free();
     Core_InstallHost({});
     Function_Free();
-    g_CodeExecutionDisabled = false;
+    g_CodeOptions.executionDisabled = false;
     ValueTest::TearDown();
   }
 
@@ -258,14 +258,14 @@ TEST_F(CodeLink, CodeObjectsRunTheirCompiledFunctions) {
   EXPECT_FALSE(g_ErrorState.failed);  // cleared before the code runs
   EXPECT_TRUE(Code_ExecuteScript(kSelf, kOther, script, &result, 0));
   EXPECT_EQ(result.real, 2);
-  g_CodeExecutionDisabled = true;
+  g_CodeOptions.executionDisabled = true;
   EXPECT_TRUE(Code_ExecuteEvent(kSelf, kOther, event, &result, 0));
   EXPECT_EQ(g_calls, (std::vector<std::string>{"obj_demo_Step_0 self other", "scr_twice self other"}));
 
   CCode constant(-1, false);
   constant.kind = kCodeKindConstant;
   RValue_SetString(&constant.value, "stored");
-  g_CodeExecutionDisabled = false;
+  g_CodeOptions.executionDisabled = false;
   EXPECT_TRUE(Code_Execute(kSelf, kOther, &constant, &result, 0));
   EXPECT_STREQ(RValue_GetText(&result), "stored");
   EXPECT_EQ(constant.value.str->references, 2);

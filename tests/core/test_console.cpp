@@ -27,11 +27,11 @@ class ConsoleTest : public ::testing::Test {
     dbgPath = ::testing::TempDir() + "console_dbg_" + test + ".log";
     std::remove(outPath.c_str());
     std::remove(dbgPath.c_str());
-    saved = g_ConsoleSettings;
-    g_ConsoleSettings.outputFile = outPath.c_str();
-    g_ConsoleSettings.debugOutputFile = dbgPath.c_str();
+    saved = g_Console.settings;
+    g_Console.settings.outputFile = outPath.c_str();
+    g_Console.settings.debugOutputFile = dbgPath.c_str();
   }
-  void TearDown() override { g_ConsoleSettings = saved; }
+  void TearDown() override { g_Console.settings = saved; }
   std::string outPath, dbgPath;
   ConsoleSettings saved;
 };
@@ -44,30 +44,30 @@ void RecordGameEnd() { ++g_gameEnds; }
 }  // namespace
 
 TEST_F(ConsoleTest, EachConsoleAppendsToItsOwnFile) {
-  DebugConsole->Output("step %d\n", 1);
-  OutputConsole->Output("hello %s\n", "world");
-  OutputConsole->Output("again\n");
+  g_Console.debug->Output("step %d\n", 1);
+  g_Console.output->Output("hello %s\n", "world");
+  g_Console.output->Output("again\n");
   EXPECT_EQ(ReadFile(dbgPath), "step 1\n");
   EXPECT_EQ(ReadFile(outPath), "hello world\nagain\n");
 }
 
 TEST_F(ConsoleTest, HeadlessSilencesStdoutButStillWritesTheFile) {
-  g_ConsoleSettings.headless = true;
+  g_Console.settings.headless = true;
   ::testing::internal::CaptureStdout();
-  OutputConsole->Output("quiet line\n");
+  g_Console.output->Output("quiet line\n");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(ReadFile(outPath), "quiet line\n");
 
-  g_ConsoleSettings.headless = false;
+  g_Console.settings.headless = false;
   ::testing::internal::CaptureStdout();
-  OutputConsole->Output("loud line\n");
+  g_Console.output->Output("loud line\n");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "loud line\n");
 }
 
 TEST_F(ConsoleTest, LongLineIsCutInTheLogFile) {
-  g_ConsoleSettings.headless = true;
+  g_Console.settings.headless = true;
   std::string longLine(5000, 'x');
-  OutputConsole->Output("%s", longLine.c_str());
+  g_Console.output->Output("%s", longLine.c_str());
   EXPECT_EQ(ReadFile(outPath).size(), static_cast<size_t>(kConsoleLineMax - 1));
 }
 
@@ -94,7 +94,7 @@ TEST(VXErrorTest, SuppressedErrorOnlyMarksFailure) {
 
 TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
   Core_InstallHost({.endChildGame = RecordGameEnd, .exitProcess = RecordExit});
-  g_ConsoleSettings.headless = true;
+  g_Console.settings.headless = true;
 
   g_exitCode = -999;
   VXError("fatal %s", "text");
@@ -107,7 +107,7 @@ TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
   EXPECT_EQ(g_gameEnds, 1);
   EXPECT_EQ(g_exitCode, -999);
   g_ErrorState.childGame = false;
-  g_ConsoleSettings.headless = false;
+  g_Console.settings.headless = false;
 }
 
 TEST(VXErrorDeathTest, UnhookedFatalErrorExitsWithCodeOne) {

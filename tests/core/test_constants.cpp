@@ -13,18 +13,18 @@ namespace {
 class ConstantsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = g_ConsoleSettings;
-    g_ConsoleSettings.headless = true;
+    saved = g_Console.settings;
+    g_Console.settings.headless = true;
     logPath = ::testing::TempDir() + "constants_debug_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(logPath.c_str());
-    g_ConsoleSettings.debugOutputFile = logPath.c_str();
+    g_Console.settings.debugOutputFile = logPath.c_str();
     Code_Constant_Free();
     Code_Constant_SetHooks({});
   }
   void TearDown() override {
     Code_Constant_Free();
     Code_Constant_SetHooks({});
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
   }
   std::string Log() const {
     std::ifstream in(logPath);

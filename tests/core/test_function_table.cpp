@@ -138,7 +138,7 @@ void Record(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   g_seen.argc = argc;
   for (int i = 0; i < argc && i < 20; ++i) g_seen.args[i] = args[i];
   g_seen.resultKindOnEntry = result->Kind();
-  g_seen.current = CurrentFunction;
+  g_seen.current = g_Call.function;
   g_seen.aligned = reinterpret_cast<uintptr_t>(args) % 16 == 0;
   *result = MakeReal(42);
 }
@@ -199,23 +199,23 @@ TEST_F(FunctionTable, BridgeRefusesAnIndexOutsideTheTable) {
 // A built-in that calls another built-in (as one that runs script code does)
 // still names itself in the messages it raises afterwards.
 std::string g_namesSeen;
-void Inner(RValue*, CInstance*, CInstance*, int, RValue*) { g_namesSeen += std::string(CurrentFunction->name) + ";"; }
+void Inner(RValue*, CInstance*, CInstance*, int, RValue*) { g_namesSeen += std::string(g_Call.function->name) + ";"; }
 void Outer(RValue*, CInstance*, CInstance*, int, RValue*) {
-  g_namesSeen += std::string(CurrentFunction->name) + ";";
+  g_namesSeen += std::string(g_Call.function->name) + ";";
   RValue r = MakeUndefined();
   VXCallBuiltin(nullptr, nullptr, &r, 0, 1, nullptr);
-  g_namesSeen += std::string(CurrentFunction->name) + ";";
+  g_namesSeen += std::string(g_Call.function->name) + ";";
 }
 
 TEST_F(FunctionTable, CurrentFunctionIsRestoredAfterANestedCall) {
   Function_Add("outer", Outer, 0, false);
   Function_Add("inner", Inner, 0, false);
   g_namesSeen.clear();
-  CurrentFunction = nullptr;
+  g_Call.function = nullptr;
   RValue r = MakeUndefined();
   VXCallBuiltin(nullptr, nullptr, &r, 0, 0, nullptr);
   EXPECT_EQ(g_namesSeen, "outer;inner;outer;");
-  EXPECT_EQ(CurrentFunction, nullptr);
+  EXPECT_EQ(g_Call.function, nullptr);
 }
 
 }  // namespace

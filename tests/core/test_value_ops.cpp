@@ -328,7 +328,7 @@ TEST_F(ValueOps, EqualityAndHashForKeys) {
 
 TEST_F(ValueOps, ConversionTable) {
   RFunction real{"real", nullptr, 1, 0, -1};
-  CurrentFunction = &real;
+  g_Call.function = &real;
   struct Case {
     V v;
     double real;
@@ -381,7 +381,7 @@ TEST_F(ValueOps, ConversionTable) {
   EXPECT_EQ(Errors()[1], "real argument incorrect type");
   EXPECT_EQ(Errors()[2], "real argument incorrect type");
   EXPECT_EQ(Errors()[3], "real argument incorrect type");
-  CurrentFunction = nullptr;
+  g_Call.function = nullptr;
   ExpectMemoryBack();
 }
 

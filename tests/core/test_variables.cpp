@@ -16,17 +16,17 @@ class Variables : public ValueTest {
   void SetUp() override {
     ValueTest::SetUp();
     Instances_SetDirectory(&dir);
-    g_UnsetVariableIsError = false;
-    savedHeadless = g_ConsoleSettings.headless;
-    g_ConsoleSettings.headless = true;
+    g_CodeOptions.unsetVariableIsError = false;
+    savedHeadless = g_Console.settings.headless;
+    g_Console.settings.headless = true;
   }
   void TearDown() override {
     Instances_SetDirectory(nullptr);
     Variable_Global_SetObject(nullptr);
     Variable_BuiltIn_Free();
     Code_Variable_ResetNames();
-    g_UnsetVariableIsError = false;
-    g_ConsoleSettings.headless = savedHeadless;
+    g_CodeOptions.unsetVariableIsError = false;
+    g_Console.settings.headless = savedHeadless;
     ValueTest::TearDown();
   }
   FakeDirectory dir;
@@ -49,7 +49,7 @@ TEST_F(Variables, MissingIdReadsZeroOrTheUnsetMarkByTheOption) {
   for (const Case& c : cases) {
     CVariableList list;
     list.SetValue(100003, ARRAY_INDEX_NONE, &(const RValue&)MakeReal(5));
-    g_UnsetVariableIsError = c.unsetIsError;
+    g_CodeOptions.unsetVariableIsError = c.unsetIsError;
     RValue out = MakeUndefined();
     RValue_SetString(&out, "held before the read");
     EXPECT_EQ(list.GetValue(100004, ARRAY_INDEX_NONE, &out), c.result);
@@ -250,15 +250,15 @@ TEST_F(ByTarget, ReadsTakeTheFirstQualifyingInstance) {
   };
   for (const Case& k : cases) {
     RValue out = MakeReal(0);
-    VariableNotFoundFlag = 0;
+    g_Call.variableNotFound = 0;
     EXPECT_EQ(Variable_GetValue(k.target, 100000, ARRAY_INDEX_NONE, &out), k.found) << k.target;
-    EXPECT_EQ(VariableNotFoundFlag, k.found ? 0 : 1) << k.target;
+    EXPECT_EQ(g_Call.variableNotFound, k.found ? 0 : 1) << k.target;
     if (k.found) {
       EXPECT_EQ(RealOf(out), k.value) << k.target;
     }
-    VariableNotFoundFlag = 0;
+    g_Call.variableNotFound = 0;
     EXPECT_EQ(Variable_GetSlot(k.target, 0, ARRAY_INDEX_NONE, &out), k.found) << k.target;
-    EXPECT_EQ(VariableNotFoundFlag, 0);  // the slot read leaves the flag alone
+    EXPECT_EQ(g_Call.variableNotFound, 0);  // the slot read leaves the flag alone
   }
   // An object whose list has no live instance falls back to its queued object changes.
   c.destroyed = true;
@@ -304,13 +304,13 @@ TEST_F(ByTarget, ObjectNamesForMessages) {
       {9, "<undefined>", 0},     {100099, "<unknown_object>", 0}, {-4, "<unknown_object>", 0},
   };
   for (const Case& k : cases) {
-    VariableNotFoundFlag = 0;
+    g_Call.variableNotFound = 0;
     EXPECT_STREQ(Object_GetNameForId(k.target), k.name) << k.target;
-    EXPECT_EQ(VariableNotFoundFlag, k.notFound) << k.target;
+    EXPECT_EQ(g_Call.variableNotFound, k.notFound) << k.target;
   }
   dir.room.clear();
   EXPECT_STREQ(Object_GetNameForId(-3), "<unknown_object>");
-  EXPECT_EQ(VariableNotFoundFlag, 1);
+  EXPECT_EQ(g_Call.variableNotFound, 1);
 }
 
 // ---------------------------------------------------------------- globals and names

@@ -20,7 +20,7 @@ using namespace wt;
 inline void NoCode(CInstance*, CInstance*) {}
 template <int N>
 inline void Boot(CInstance*, CInstance*) {
-  if (Room_CurrentIndex == 0) New_Room = 1;  // rm_start hands over to the level
+  if (g_World.roomIndex == 0) g_Run.newRoom = 1;  // rm_start hands over to the level
 }
 inline RValue* ScriptLog(CInstance*, CInstance*, RValue* result, int, RValue**) { return result; }
 

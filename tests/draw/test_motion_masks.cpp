@@ -43,7 +43,7 @@ class PreciseMasks : public WorldTest {
     Sprite_FreeAll();
     WorldTest::TearDown();
   }
-  CInstance* Put(float x, float y) { return Run_Room->AddInstance(x, y, 0); }
+  CInstance* Put(float x, float y) { return g_World.room->AddInstance(x, y, 0); }
 };
 
 TEST_F(PreciseMasks, ShapesAgainstTheMask) {

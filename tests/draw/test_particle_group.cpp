@@ -94,14 +94,14 @@ class Effects : public ParticleGroup {
     room.width = 400;
     room.height = 300;
     room.speed = 30;
-    Run_Room = &room;
+    g_World.room = &room;
     savedFps = BuiltinVar_Hooks().fps;
     BuiltinVar_Hooks().fps = [] { return g_fps; };
     g_fps = 30;
   }
   void TearDown() override {
     BuiltinVar_Hooks().fps = savedFps;
-    Run_Room = nullptr;
+    g_World.room = nullptr;
     ParticleGroup::TearDown();
   }
   static const ParticleType& EffectType(int32_t k) { return *ParticleType_Data(Effect_Type(k)); }

@@ -124,9 +124,9 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   // Two visible views: Begin, Draw and End per view; the rest once per frame.
   Log().clear();
   viewsSeen.clear();
-  Run_Room->viewsEnabled = true;
-  Run_Room->views[1]->visible = true;
-  Run_Room->views[3]->visible = true;
+  g_World.room->viewsEnabled = true;
+  g_World.room->views[1]->visible = true;
+  g_World.room->views[3]->visible = true;
   DrawRoom();
   std::vector<Entry> twice{{kEventDraw, kDrawPre, kObj, A}};
   for (int v = 0; v < 2; ++v)
@@ -146,10 +146,10 @@ TEST_F(RoomDraw, DepthMergeOrder) {
   On(kObj, kEventDraw, kDrawNormal, log);
   On(kPlain, kEventDraw, kDrawNormal, log);
   StartWith({{kPlain, A}, {kObj, A + 1}});
-  Run_Room->AddTile(Tile(100, 100));
-  Run_Room->AddTile(Tile(200, 200));
-  Run_Room->AddTile(Tile(300, -5));
-  Run_Room->tiles[2].visible = false;
+  g_World.room->AddTile(Tile(100, 100));
+  g_World.room->AddTile(Tile(200, 200));
+  g_World.room->AddTile(Tile(300, -5));
+  g_World.room->tiles[2].visible = false;
   ParticlesAt(100);
   ParticlesAt(-100000000.0f);
   DrawRoom();
@@ -158,7 +158,7 @@ TEST_F(RoomDraw, DepthMergeOrder) {
   EXPECT_EQ(g_order, (std::vector<std::string>{"tile@200", "instance@100", "particles", "tile@100",
                                                "instance@50"}));
   // Tiles are re-sorted deepest first every frame.
-  EXPECT_EQ(Run_Room->tiles[0].depth, 200);
+  EXPECT_EQ(g_World.room->tiles[0].depth, 200);
 }
 
 // The depth walk takes each instance's prev link before drawing it: an
@@ -183,12 +183,12 @@ TEST_F(RoomDraw, InstancesMadeWhileDrawingAreReachedAsTheListWouldReachThem) {
   Log().clear();
   DrawRoom();
   EXPECT_EQ(g_order, (std::vector<std::string>{"instance@100", "instance@50", "instance@10"}));
-  EXPECT_EQ(Run_Room->active.count, 4);
+  EXPECT_EQ(g_World.room->active.count, 4);
 }
 
 TEST_F(RoomDraw, ParticlesBeforeTilesWithoutInstances) {
   StartWith({});
-  Run_Room->AddTile(Tile(100, 100));
+  g_World.room->AddTile(Tile(100, 100));
   ParticlesAt(100);
   DrawRoom();
   EXPECT_EQ(g_order, (std::vector<std::string>{"particles", "tile@100"}));
@@ -209,7 +209,7 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
   DrawRoom();
   EXPECT_EQ(FrameDrawn(), 0);
   // With a tile the general merge runs: the untransformed path rounds down.
-  Run_Room->AddTile(Tile(500, 1000));
+  g_World.room->AddTile(Tile(500, 1000));
   const struct {
     float imageIndex, xscale;
     const char* member;
@@ -238,8 +238,8 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
 TEST_F(RoomDraw, ViewsFollowInstances) {
   Obj(kPlain, "plain");
   StartWith({{kPlain, A, 300, 200}});
-  Run_Room->viewsEnabled = true;
-  RoomView& v = *Run_Room->views[0];
+  g_World.room->viewsEnabled = true;
+  RoomView& v = *g_World.room->views[0];
   v.visible = true;
   v.object = A;
   // An 800-wide view in a 640-wide room ends at x = -160.
@@ -277,9 +277,9 @@ TEST_F(RoomDraw, ViewsFollowInstances) {
 
 TEST_F(RoomDraw, WindowSizedForTheViews) {
   StartWith({});
-  Run_Room->viewsEnabled = true;
-  RoomView& a = *Run_Room->views[0];
-  RoomView& b = *Run_Room->views[4];
+  g_World.room->viewsEnabled = true;
+  RoomView& a = *g_World.room->views[0];
+  RoomView& b = *g_World.room->views[4];
   a.visible = b.visible = true;
   a.wport = 300, a.hport = 200;
   b.xport = 300, b.wport = 200, b.yport = 10, b.hport = 100;
@@ -288,9 +288,9 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
   EXPECT_EQ(g_GfxView.screenWidth, 500);  // the largest port right and bottom edges
   EXPECT_EQ(g_GfxView.screenHeight, 200);
   // Views off: the room's size.
-  Run_Room->viewsEnabled = false;
-  Run_Room->width = 320;
-  Run_Room->height = 240;
+  g_World.room->viewsEnabled = false;
+  g_World.room->width = 320;
+  g_World.room->height = 240;
   Room_ResizeWindowForViews();
   EXPECT_EQ(g_GfxView.screenWidth, 320);
   EXPECT_EQ(g_GfxView.screenHeight, 240);
@@ -373,15 +373,15 @@ TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
   StartWith({{kObj, A}});
   const int32_t surface = Surface_Create(100, 50);
   ASSERT_GE(surface, 0);
-  Run_Room->viewsEnabled = true;
-  Run_Room->views[2]->visible = true;
-  Run_Room->views[2]->surfaceId = surface;
+  g_World.room->viewsEnabled = true;
+  g_World.room->views[2]->visible = true;
+  g_World.room->views[2]->surfaceId = surface;
   DrawRoom();
   EXPECT_EQ(targets, std::vector<int32_t>{surface});
   EXPECT_EQ(Surface_CurrentTarget(0), -1);  // reset after the view
   EXPECT_EQ(Surface_StackWords(), 0);
   // A surface that does not exist: the view goes to its port instead.
-  Run_Room->views[2]->surfaceId = surface + 1;
+  g_World.room->views[2]->surfaceId = surface + 1;
   targets.clear();
   DrawRoom();
   EXPECT_EQ(targets, std::vector<int32_t>{-1});
@@ -391,7 +391,7 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   Obj(kObj, "drawer");
   On(kObj, kEventDraw, kDrawPost);
   StartWith({{kObj, A}});
-  Run_Room->showColour = false;
+  g_World.room->showColour = false;
   g_DrawGame.appSurface.enabled = true;
   size_t clearsAtPostDraw = 0;
   Attach(kObj, kEventDraw, kDrawPost, [&](CInstance*, CInstance*) {

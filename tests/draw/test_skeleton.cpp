@@ -376,7 +376,7 @@ class SkeletonSprites : public drawtest::RecordingTest {
     Draw_InstallServices(&drawing);
     Function_Free();
     InitGraphicFunctions();
-    Run_Room = nullptr;
+    g_World.room = nullptr;
     auto* s = new CSprite();
     s->name = "spr_skeleton";
     s->kind = kSpriteSkeleton;
@@ -392,7 +392,7 @@ class SkeletonSprites : public drawtest::RecordingTest {
     Ds_DestroyAll();
     Sprite_FreeAll();
     Function_Free();
-    Run_Room = nullptr;
+    g_World.room = nullptr;
     Draw_InstallServices(nullptr);
     RecordingTest::TearDown();
   }
@@ -519,9 +519,9 @@ TEST_F(SkeletonSprites, PosingCountsFramesInRoomStepsAndOnlyMovesForwards) {
   EXPECT_EQ(si.GetFrameCount(), 45);  // 1.5 s at the default 30
   CRoom room;
   room.speed = 60;
-  Run_Room = &room;
+  g_World.room = &room;
   EXPECT_EQ(si.GetFrameCount(), 90);
-  Run_Room = nullptr;
+  g_World.room = nullptr;
 
   si.Pose(40, 100, 50, 1, 1, 0, nullptr);
   EXPECT_NEAR(si.state->Track(0)->time, 40.0 / 45 * 1.5, 1e-4);

@@ -124,7 +124,7 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   EXPECT_TRUE(g_quads.empty());
   EXPECT_TRUE(drawtest::g_errors.empty());
 
-  Run_Room = nullptr;
+  g_World.room = nullptr;
   { Call c("draw_sprite_tiled", {N(0), N(0), N(3), N(4)}); }
   ASSERT_EQ(g_quads.size(), 1u);
   EXPECT_EQ(g_quads[0].member, "tpeDrawTiled");

@@ -29,10 +29,10 @@ class DrawTiles : public ::testing::Test {
     Error_SetFormRunner(RecordError);
     Error_ClearAborting();
     Background_Set(0, new CBackground());
-    Run_Room = &room;
+    g_World.room = &room;
   }
   void TearDown() override {
-    Run_Room = nullptr;
+    g_World.room = nullptr;
     Background_FreeAll();
     Error_SetFormRunner(nullptr);
     Error_ClearAborting();

@@ -73,13 +73,13 @@ inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
 // A map controller placed without running its Create event (which builds a
 // whole match), for tests that only need its variables.
 inline int32_t BareController() {
-  return Run_Room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id;
+  return g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id;
 }
 
 // Takes an instance out of the room without its Destroy event: for an
 // instance placed without its Create event, which has nothing to tear down.
 inline void RemoveBare(int32_t id) {
-  if (CInstance* instance = InstanceOf(id)) Run_Room->DeleteInstance(instance);
+  if (CInstance* instance = InstanceOf(id)) g_World.room->DeleteInstance(instance);
 }
 
 class GameTest : public ::testing::Test {
@@ -120,10 +120,10 @@ class GameTest : public ::testing::Test {
     // An empty room after the game's own, so no room of the game runs.
     testRoom = Room_Count();
     Room_ListSet(testRoom, new CRoom());
-    Run_Running = true;
-    New_Room = kNewRoomNone;
+    g_Run.running = true;
+    g_Run.newRoom = kNewRoomNone;
     StartRoom(testRoom, true);
-    self = Run_Room->AddInstance(0, 0, -1);
+    self = g_World.room->AddInstance(0, 0, -1);
     // The sound volume the start-up reads from the settings before any object
     // that owns an emitter (a player) is made.
     detail::Scope scope(self, self);

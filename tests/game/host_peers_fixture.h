@@ -23,7 +23,7 @@ class HostPeersTest : public NetTest {
     Global(g::computer_name) = kHost;
     Global(g::game_version) = "1.0";
     Run(Client_Lists);
-    controller = Run_Room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
+    controller = g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
     As(controller, [] {
       Important_Init({});
       Hole_Punch_Create({});

@@ -173,7 +173,7 @@ class HudTest : public GameTest {
   // The lobby is placed without its Create, which would start its network
   // machinery; only its chat store matters here.
   CInstance* Panel(int32_t object, int32_t rows, std::initializer_list<v::Instance> stores, bool listOfRows) {
-    CInstance* panel = object == velmorant::res::object::obj_lobby ? Run_Room->AddInstance(0, 0, object)
+    CInstance* panel = object == velmorant::res::object::obj_lobby ? g_World.room->AddInstance(0, 0, object)
                                                                    : InstanceOf(InstanceCreate(0, 0, object));
     As(panel, [&] {
       for (v::Instance store : stores) {

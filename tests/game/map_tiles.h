@@ -21,7 +21,7 @@ inline int32_t AddMapTile(int32_t background, double x, double y, double width, 
   t.y = static_cast<float>(y);
   t.depth = static_cast<float>(depth);
   t.visible = true;
-  return Run_Room->tiles[static_cast<size_t>(Run_Room->AddTile(t))].id;
+  return g_World.room->tiles[static_cast<size_t>(g_World.room->AddTile(t))].id;
 }
 
 // Builds the collision grid (32-pixel cells) from the running room's tiles at

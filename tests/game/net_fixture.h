@@ -264,8 +264,8 @@ class NetTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    saved_ = OutputConsole;
-    OutputConsole = &out;
+    saved_ = g_Console.output;
+    g_Console.output = &out;
     Global(g::computer_name) = 12345;
     Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
     Global(g::udp_socket) = Call(bi::network_create_socket, 1);
@@ -275,7 +275,7 @@ class NetTest : public GameTest {
   void TearDown() override {
     Net_Shutdown();
     Buffer_DeleteAll();
-    OutputConsole = saved_;
+    g_Console.output = saved_;
     GameTest::TearDown();
   }
   Bytes Sent() { return Written(Global(g::buffer)); }

@@ -50,8 +50,8 @@ class CollisionGrid : public GameTest {
     return v;
   }
   static const RoomTile* TileById(int32_t id) {
-    const int32_t index = Run_Room->FindTileIndex(id);
-    return index < 0 ? nullptr : &Run_Room->tiles[static_cast<size_t>(index)];
+    const int32_t index = g_World.room->FindTileIndex(id);
+    return index < 0 ? nullptr : &g_World.room->tiles[static_cast<size_t>(index)];
   }
 };
 
@@ -250,8 +250,8 @@ TEST_F(CollisionGrid, MapRoomGridMatchesItsMap) {
     }
   });
   StartRoom(room::map_icebox1, false);
-  ASSERT_NE(Run_Room, nullptr);
-  self = Run_Room->AddInstance(0, 0, -1);
+  ASSERT_NE(g_World.room, nullptr);
+  self = g_World.room->AddInstance(0, 0, -1);
   Build();
 
   std::ifstream in(std::string(VELMORANT_ASSETS_DIR) + "/maps/map_icebox1.txt");

@@ -12,7 +12,7 @@ namespace obj = velmorant::res::object;
 class Death : public CombatTest {
  protected:
   CInstance* Player(double weapon) {
-    CInstance* p = Run_Room->AddInstance(0, 0, -1);
+    CInstance* p = g_World.room->AddInstance(0, 0, -1);
     As(p, [&] {
       Self(v::my_id) = 4242;
       Self(v::body_x) = 300;

@@ -12,7 +12,7 @@ class CombatGrants : public CombatTest {
   // A player with weapons 0-4: weapon 0 unlimited with clips of 10, the
   // others clips of 2, 3, 4 and 5; it holds `held` with `rounds` each.
   CInstance* Player(std::vector<double> held, std::vector<double> rounds) {
-    CInstance* p = Run_Room->AddInstance(0, 0, -1);
+    CInstance* p = g_World.room->AddInstance(0, 0, -1);
     As(p, [&] {
       Self(v::weapons_max) = 5;
       for (int32_t w = 0; w < 5; ++w) {

@@ -84,7 +84,7 @@ class CombatSounds : public CombatTest {
     Audio() = AudioRecord{};
     As(self, [] { Global(g::volume_sfx) = 0.8; });
   }
-  CInstance* Bare() { return Run_Room->AddInstance(0, 0, -1); }
+  CInstance* Bare() { return g_World.room->AddInstance(0, 0, -1); }
   int32_t Create(double x, double y, int32_t object) {
     int32_t id = -1;
     As(self, [&] { id = InstanceCreate(x, y, object); });

@@ -127,8 +127,8 @@ TEST_F(Framework, InstancesTargetsAndWith) {
 }
 
 TEST_F(Framework, EventsAndScriptsRunForTheInstanceTheyAreGiven) {
-  CInstance* a = Run_Room->AddInstance(32, 0, -1);
-  CInstance* b = Run_Room->AddInstance(0, 0, -1);
+  CInstance* a = g_World.room->AddInstance(32, 0, -1);
+  CInstance* b = g_World.room->AddInstance(0, 0, -1);
   Of(b, v::gen_i) = 41;
   game::ksc_Object_test_object_Other_10(a, b);
   EXPECT_EQ(Of(a, v::gen_i).Get(), Value(42));

@@ -105,7 +105,7 @@ TEST_F(MatchTables, InstalledChecksSearchTheFirstTableOwner) {
   EXPECT_EQ(Run(Map_Check_Installed, {"Egypt 1"}), 0);
   EXPECT_EQ(Run(Type_Check_Installed, {"All"}), 0);
 
-  CInstance* lobby = Run_Room->AddInstance(0, 0, obj::obj_lobby);  // a lobby's tables, without its Create
+  CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);  // a lobby's tables, without its Create
   As(lobby, [] { Game_Arrays({}); });
   struct Case {
     bool map;
@@ -186,7 +186,7 @@ class MatchCleanup : public GameTest {
   // destroyed instances at the end of a frame.
   void RemoveTestInstance() {
     As(self, [] { InstanceDestroy(); });
-    Run_Room->RemoveDestroyed();
+    g_World.room->RemoveDestroyed();
     self = nullptr;
   }
   static void RunEvent(void (*event)(CInstance*, CInstance*), int32_t id) {
@@ -207,12 +207,12 @@ TEST_F(MatchCleanup, LeavingToTheLobbyWaitsForEveryInstanceButTheConsole) {
 
   RunEvent(ksc_Object_obj_cleanup_ingame_Step_0, cleanup);  // the test's instance is still there
   EXPECT_TRUE(InstanceExists(cleanup));
-  EXPECT_EQ(New_Room, kNewRoomNone);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
 
   RemoveTestInstance();
   RunEvent(ksc_Object_obj_cleanup_ingame_Step_0, cleanup);
   EXPECT_FALSE(InstanceExists(cleanup));
-  EXPECT_EQ(New_Room, room::room_returned_to_lobby);
+  EXPECT_EQ(g_Run.newRoom, room::room_returned_to_lobby);
   EXPECT_EQ(Global(g::returned_to_lobby).Get(), 1);
   EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_arrived_in_game), 0), 0);
 }
@@ -222,7 +222,7 @@ TEST_F(MatchCleanup, LeavingToTheStartGoesToTheStartRoom) {
   RemoveTestInstance();
   RunEvent(ksc_Object_obj_cleanup_ingame_Step_0, cleanup);
   EXPECT_FALSE(InstanceExists(cleanup));
-  EXPECT_EQ(New_Room, room::room_init_after_game);
+  EXPECT_EQ(g_Run.newRoom, room::room_init_after_game);
 }
 
 TEST_F(MatchCleanup, QuitWaitsForTheConsoleToo) {
@@ -231,13 +231,13 @@ TEST_F(MatchCleanup, QuitWaitsForTheConsoleToo) {
   RemoveTestInstance();
   RunEvent(ksc_Object_obj_cleanup_quit_Step_0, quit);
   EXPECT_TRUE(InstanceExists(quit));
-  EXPECT_NE(New_Room, kNewRoomEndGame);
+  EXPECT_NE(g_Run.newRoom, kNewRoomEndGame);
 
   With(obj::obj_console, [] { InstanceDestroy(); });
-  Run_Room->RemoveDestroyed();
+  g_World.room->RemoveDestroyed();
   RunEvent(ksc_Object_obj_cleanup_quit_Step_0, quit);
   EXPECT_FALSE(InstanceExists(quit));
-  EXPECT_EQ(New_Room, kNewRoomEndGame);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomEndGame);
 }
 
 }  // namespace

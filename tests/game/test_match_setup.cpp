@@ -257,7 +257,7 @@ class RespawnChoice : public MatchController {
  protected:
   // A controller with the given points and game type, without its set-up.
   void Points(double type, std::initializer_list<std::pair<double, double>> points) {
-    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level)->id;
+    controller = g_World.room->AddInstance(0, 0, obj::obj_init_level)->id;
     As(InstanceOf(controller), [&] {
       Self(v::game_type) = type;
       int i = 0;

@@ -328,7 +328,7 @@ TEST_F(ModesElves, BrokenInElfWalksToItsJumpPointJumpsAndTakesANewMission) {
   KeyUp(38);
   Frame();
 
-  Run_Room->AddInstance(100, 100, obj::obj_player);
+  g_World.room->AddInstance(100, 100, obj::obj_player);
   std::vector<double> xs, ys, missions;
   for (int frame = 0; frame < 120; ++frame) {
     Draw(runner, ksc_Object_obj_zombie_target_Draw_0);
@@ -392,8 +392,8 @@ TEST_P(ElvesInMaps, ElvesComeOutOfTheirDoorwaysAndRun) {
     }
   });
   StartRoom(map.room, false);
-  ASSERT_NE(Run_Room, nullptr);
-  self = Run_Room->AddInstance(0, 0, -1);
+  ASSERT_NE(g_World.room, nullptr);
+  self = g_World.room->AddInstance(0, 0, -1);
   CInstance* spawnPoint = FirstOf(obj::obj_zombie_spawn_point);
   ASSERT_NE(spawnPoint, nullptr);
   ksc_Object_obj_zombie_spawn_point_Step_0(spawnPoint, spawnPoint);
@@ -420,7 +420,7 @@ TEST_P(ElvesInMaps, ElvesComeOutOfTheirDoorwaysAndRun) {
   for (int frame = 0; frame < 65; ++frame) Draw(spawner, ksc_Object_obj_zombie_spawner_Draw_0);
   As(spawner, [] { EXPECT_EQ(Zombie_Get_Broken_In({0}), Value(1)); });
 
-  if (!InstanceExists(obj::obj_player)) Run_Room->AddInstance(100, 100, obj::obj_player);
+  if (!InstanceExists(obj::obj_player)) g_World.room->AddInstance(100, 100, obj::obj_player);
   bool hadMission = false;
   double leftmost = doorX.Real() + 40, rightmost = leftmost;
   for (int frame = 0; frame < 150; ++frame) {

@@ -307,8 +307,8 @@ TEST_F(HolderRules, BaubleDropsOnDeathAndExplodesAtZero) {
 TEST_F(HolderRules, RuleStartOfEachTypeAndTheResetAtTheEnd) {
   CInstance* elf = Player(kElf, "Elf", 500);
   Player(kHolly, "Holly", 1500);
-  CInstance* tree = Run_Room->AddInstance(0, 0, obj::obj_flag);
-  CInstance* pie = Run_Room->AddInstance(0, 0, obj::obj_mince_pie);
+  CInstance* tree = g_World.room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* pie = g_World.room->AddInstance(0, 0, obj::obj_mince_pie);
   const auto carried = [&] {
     As(tree, [&] {
       Self(v::claimed) = Id(elf);

@@ -25,12 +25,12 @@ class ModesHolders : public HudTest {
     Run(Client_Lists);
     level = InstanceOf(BareController());
     As(level, [] { Self(v::game_victories_real) = 10; });
-    announcer = Run_Room->AddInstance(0, 0, obj::obj_audio_commentary);
+    announcer = g_World.room->AddInstance(0, 0, obj::obj_audio_commentary);
     As(announcer, [] {
       Self(v::comments) = ListCreate();
       Self(v::play_with) = ListCreate();
     });
-    handler = Run_Room->AddInstance(0, 0, obj::obj_game_type_handler);
+    handler = g_World.room->AddInstance(0, 0, obj::obj_game_type_handler);
     elf = Player(kGreen1, "Elf", 0);
     holly = Player(kGreen2, "Holly", 0);
     ivy = Player(kRed, "Ivy", 1);
@@ -113,7 +113,7 @@ TEST_F(ModesHolders, ClaimsAndReturnsAreWordedForEachCopysPlayer) {
 }
 
 TEST_F(ModesHolders, CapturesAndBallGoalsAnnounceTheScoreAndWinsRemaining) {
-  CInstance* greenTree = Run_Room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* greenTree = g_World.room->AddInstance(0, 0, obj::obj_flag);
   As(greenTree, [] {
     Self(v::colour) = 0;
     Self(v::ring_animation) = 0;
@@ -203,7 +203,7 @@ TEST_F(ModesHolders, PieGoesToOneHolderAndAnnouncesIt) {
   Run(Reset_Pie);
   EXPECT_EQ(Flag(elf, v::has_pie), Value(1));
 
-  CInstance* pie = Run_Room->AddInstance(500, 600, obj::obj_mince_pie);
+  CInstance* pie = g_World.room->AddInstance(500, 600, obj::obj_mince_pie);
   As(ivy, [] { Self(v::pie_time) = 7; });
   As(pie, [&] {
     Self(v::x_start) = 500;

@@ -17,7 +17,7 @@ class ModesPie : public ModesMapTest {
   }
   // A player standing at (x, y) who arrived `msAgo` milliseconds ago.
   CInstance* Player(double computer, double x, double y, double msAgo) {
-    CInstance* p = Run_Room->AddInstance(x, y, obj::obj_player);
+    CInstance* p = g_World.room->AddInstance(x, y, obj::obj_player);
     As(p, [&] {
       Self(v::my_id) = computer;
       Self(v::iamdead) = 0;

@@ -159,7 +159,7 @@ class Reliable : public NetTest {
   void SetUp() override {
     NetTest::SetUp();
     Run(Client_Lists);
-    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    controller = g_World.room->AddInstance(0, 0, obj::obj_init_level);
     As(controller, [] {
       Important_Init({});
       Important_Message_ID_Client_Side_Setup({});

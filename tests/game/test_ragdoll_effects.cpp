@@ -95,10 +95,10 @@ class Ragdoll : public CombatTest {
     const int32_t index = Room_Count();
     Room_ListSet(index, room);
     StartRoom(index, true);
-    self = Run_Room->AddInstance(0, 0, -1);
+    self = g_World.room->AddInstance(0, 0, -1);
     As(self, [] { Global(g::computer_name) = kMe; });
   }
-  b2World* World() { return Physics_RoomWorld(Run_Room)->World(); }
+  b2World* World() { return Physics_RoomWorld(g_World.room)->World(); }
   std::vector<CInstance*> All(int32_t object) {
     std::vector<CInstance*> out;
     As(self, [&] { With(object, [&] { out.push_back(SelfInstance()); }); });
@@ -188,7 +188,7 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
     EXPECT_EQ(Var(copies[0], v::our_death), Value(1));
     // The body takes the whole ragdoll with it.
     As(body, [] { InstanceDestroy(); });
-    Run_Room->RemoveDestroyed();
+    g_World.room->RemoveDestroyed();
     parts = 0;
     for (int32_t o : {obj::obj_head, obj::obj_hat, obj::obj_legs1, obj::obj_arm1, obj::obj_arm2}) parts += All(o).size();
     EXPECT_EQ(parts, 0u);
@@ -199,7 +199,7 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
       With(obj::obj_player_death, [] { InstanceDestroy(); });
       With(obj::obj_skull_break, [] { InstanceDestroy(); });
     });
-    Run_Room->RemoveDestroyed();
+    g_World.room->RemoveDestroyed();
   }
 }
 
@@ -235,12 +235,12 @@ TEST_F(Ragdoll, WithoutAPhysicsWorldThePartsStandWithoutBodies) {
 class OwnScene : public Ragdoll {
  protected:
   void RespawnsAtThePoint(bool withPl) {
-    CInstance* player = Run_Room->AddInstance(0, 0, -1);
+    CInstance* player = g_World.room->AddInstance(0, 0, -1);
     As(self, [&] {
       Global(g::computer_name) = kMe;
       Global(g::iamserver) = 1;
       Client_Lists({});
-      CInstance* level = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+      CInstance* level = g_World.room->AddInstance(0, 0, obj::obj_init_level);
       As(level, [] {
         Important_Init({});
         Self(v::respawn_points) = 1;
@@ -269,7 +269,7 @@ class OwnScene : public Ragdoll {
     for (int step = 52; step <= 105; ++step) Step(d);
     EXPECT_EQ(Var(player, v::iamdead), Value(1)) << "the respawn waits for the board the death opened";
     As(boards[0], [] { InstanceDestroy(); });
-    Run_Room->RemoveDestroyed();
+    g_World.room->RemoveDestroyed();
     Step(d);
     EXPECT_EQ(Var(player, v::iamdead), Value(0));
     EXPECT_EQ(Var(player, v::life), Value(100));
@@ -391,7 +391,7 @@ TEST_F(Ragdoll, RestPoseOfTheCopy) {
 // ---- blood and bones ----
 
 TEST_F(Ragdoll, BloodSpurtMakesItsDropsAndEndsWhenTheyFade) {
-  CInstance* victim = Run_Room->AddInstance(0, 0, -1);
+  CInstance* victim = g_World.room->AddInstance(0, 0, -1);
   As(victim, [] {
     Self(v::player_sprite_facing) = 1;
     Self(v::body_x) = 100;
@@ -455,7 +455,7 @@ class Weather : public Ragdoll {
 // The orderly quit tells every weather instance to end, waits while one is
 // left, and ends the game at the first step that finds none.
 TEST_F(Weather, QuitEndsTheWeatherFirstThenTheGame) {
-  const int32_t roomBefore = New_Room;
+  const int32_t roomBefore = g_Run.newRoom;
   CInstance* snow = nullptr;
   CInstance* rain = nullptr;
   As(self, [&] {
@@ -467,13 +467,13 @@ TEST_F(Weather, QuitEndsTheWeatherFirstThenTheGame) {
   EXPECT_EQ(Var(snow, v::kill), Value(1));
   EXPECT_EQ(Var(rain, v::kill), Value(1));
   ksc_Object_obj_kill_Step_0(quit, quit);
-  EXPECT_EQ(New_Room, roomBefore) << "the weather is still there";
+  EXPECT_EQ(g_Run.newRoom, roomBefore) << "the weather is still there";
   ksc_Object_obj_weather_Step_0(snow, snow);
   ksc_Object_obj_weather_Step_0(rain, rain);
-  Run_Room->RemoveDestroyed();
+  g_World.room->RemoveDestroyed();
   ksc_Object_obj_kill_Step_0(quit, quit);
-  EXPECT_EQ(New_Room, kNewRoomEndGame);
-  New_Room = roomBefore;
+  EXPECT_EQ(g_Run.newRoom, kNewRoomEndGame);
+  g_Run.newRoom = roomBefore;
 }
 
 // The menu's snow (no match: no wind sound) covers the view with bands:
@@ -545,7 +545,7 @@ TEST_F(Weather, TorchesAreGatheredByOneManagerThatDrawsThemAll) {
   ASSERT_EQ(managers.size(), 1u) << "the first torch makes the manager";
   CInstance* list = managers[0];
   ksc_Object_obj_torch_list_Step_0(list, list);
-  Run_Room->RemoveDestroyed();
+  g_World.room->RemoveDestroyed();
   EXPECT_TRUE(All(obj::obj_torch).empty());
   std::vector<double> xs;
   for (const Value& x : ListValues(Var(list, v::torch_x))) xs.push_back(x.Real());

@@ -60,9 +60,9 @@ class RagdollCopies : public NetTest {
         With(o, [] { InstanceDestroy(); });
       }
     });
-    Run_Room->RemoveDestroyed();
+    g_World.room->RemoveDestroyed();
     if (std::find(objects.begin(), objects.end(), obj::obj_init_level) != objects.end()) {
-      while (CInstance* controller = First(obj::obj_init_level)) Run_Room->DeleteInstance(controller);
+      while (CInstance* controller = First(obj::obj_init_level)) g_World.room->DeleteInstance(controller);
     }
   }
   CInstance* First(int32_t object) {
@@ -79,7 +79,7 @@ class RagdollCopies : public NetTest {
     return copy;
   }
   CInstance* Controller(int computer) {
-    CInstance* c = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    CInstance* c = g_World.room->AddInstance(0, 0, obj::obj_init_level);
     As(c, [computer] {
       Important_Init({});
       Self(v::position_buff) = Call(bi::buffer_create, 16, 1, 1);

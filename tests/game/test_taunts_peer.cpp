@@ -217,7 +217,7 @@ class TauntPeerClient : public NetTest {
     Global(g::taunts_allow) = 3;
     Global(g::max_subsequent_uploads) = 1;
     Run(Client_Lists);
-    controller = Run_Room->AddInstance(0, 0, obj::obj_lobby);
+    controller = g_World.room->AddInstance(0, 0, obj::obj_lobby);
     As(controller, [] {
       Self(v::iudp) = Global(g::udp_socket);
       Self(v::icomputer) = kA;
@@ -275,7 +275,7 @@ TEST_F(TauntPeerClient, AnnouncedClipsAreFetchedFromTheHostAndBecomePlayable) {
 }
 
 TEST_F(TauntPeerClient, InAMatchTheAnswerAboutTauntsStoresFlagsAndTitlesOfListedPlayers) {
-  Run_Room->AddInstance(0, 0, obj::obj_init_level);
+  g_World.room->AddInstance(0, 0, obj::obj_init_level);
   auto entry = [](HostDatagram& d, int computer, const char* title) {
     d.U16(computer).U8(1).Data(title).U8(0).U8(0).U8(0).U8(1).Data("x").U8(0);
   };

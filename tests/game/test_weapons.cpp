@@ -113,7 +113,7 @@ class WeaponsTest : public GameTest {
   }
   // A mine manager without its Create event, holding only the trigger queue.
   CInstance* MineQueue() {
-    CInstance* mines = Run_Room->AddInstance(0, 0, obj::obj_mines);
+    CInstance* mines = g_World.room->AddInstance(0, 0, obj::obj_mines);
     As(mines, [] {
       for (v::Instance list : {v::queue_x, v::queue_y, v::queue_tested, v::queue_own_explosion}) {
         Self(list) = ListCreate();

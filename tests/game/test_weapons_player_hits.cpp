@@ -68,7 +68,7 @@ class WeaponsPlayerHits : public GameTest {
     });
     Register(kHost);
     // The level controller without its Create event, which builds a match.
-    controller = Run_Room->AddInstance(0, 0, obj::obj_init_level);
+    controller = g_World.room->AddInstance(0, 0, obj::obj_init_level);
     As(controller, [] {
       Important_Init({});
       Self(v::game_gore) = 1;

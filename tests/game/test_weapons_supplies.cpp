@@ -26,8 +26,8 @@ class Supplies : public NetTest {
     NetTest::SetUp();
     Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue*) { ++Draws(); });
     Draws() = 0;
-    Run_Room->width = 2400;
-    Run_Room->height = 4000;
+    g_World.room->width = 2400;
+    g_World.room->height = 4000;
     As(self, [&] {
       Global(g::iamserver) = 1;
       Global(g::computer_name) = kHost;
@@ -150,7 +150,7 @@ TEST_F(Supplies, EachDropIsAnnouncedAndCarriesAValidItemSpeedAndPlace) {
   As(self, [] { Call(bi::random_set_seed, 7); });
   int32_t scheduler = 0;
   As(self, [&] { scheduler = InstanceCreate(0, 0, obj::obj_parachute_spawn); });
-  const double width = Run_Room->width;
+  const double width = g_World.room->width;
   ClockMs() = 100000;
   Event(scheduler, ksc_Object_obj_parachute_spawn_Step_0);
   Event(scheduler, ksc_Object_obj_parachute_spawn_Step_0);

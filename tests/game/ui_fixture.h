@@ -32,7 +32,7 @@ inline std::vector<DrawCall>& Recorded() {
 }
 
 inline void RecordCall(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
-  DrawCall call{CurrentFunction ? CurrentFunction->name : "?", {}};
+  DrawCall call{g_Call.function ? g_Call.function->name : "?", {}};
   for (int i = 0; i < argc; ++i) call.args.push_back(Value::Of(args[i]));
   Recorded().push_back(std::move(call));
   *result = MakeReal(0);

@@ -88,12 +88,12 @@ inline void RecordExit(int code) { g_exits.push_back(code); }
 class DeviceHarness {
  public:
   DeviceHarness() {
-    m_savedDebug = DebugConsole;
-    m_savedOutput = OutputConsole;
-    m_savedSettings = g_ConsoleSettings;
-    DebugConsole = &debug;
-    OutputConsole = &output;
-    g_ConsoleSettings.headless = true;
+    m_savedDebug = g_Console.debug;
+    m_savedOutput = g_Console.output;
+    m_savedSettings = g_Console.settings;
+    g_Console.debug = &debug;
+    g_Console.output = &output;
+    g_Console.settings.headless = true;
     g_messages.clear();
     g_exits.clear();
     g_GfxProcess.platform = {};
@@ -106,9 +106,9 @@ class DeviceHarness {
   }
   ~DeviceHarness() {
     GR_D3D_Shutdown();
-    DebugConsole = m_savedDebug;
-    OutputConsole = m_savedOutput;
-    g_ConsoleSettings = m_savedSettings;
+    g_Console.debug = m_savedDebug;
+    g_Console.output = m_savedOutput;
+    g_Console.settings = m_savedSettings;
     g_GfxProcess.platform = {};
     g_GfxHooks = {};
     g_nextInterface = nullptr;

@@ -485,7 +485,7 @@ class GfxWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    g_ConsoleSettings.headless = false;
+    g_Console.settings.headless = false;
     const char* error = nullptr;
     if (!pg::VideoAvailable(&error)) GTEST_SKIP() << "no SDL video driver: " << (error ? error : "unknown");
     g_GfxProcess.backend = pg::Backend::Window;
@@ -499,7 +499,7 @@ class GfxWindow : public ::testing::Test {
 };
 
 TEST_F(GfxWindow, WindowDeviceDrawsPresentsAndKeepsItsBackBuffer) {
-  g_ConsoleSettings.headless = false;
+  g_Console.settings.headless = false;
   g_GfxProcess.platform.create = nullptr;  // the real window backend
   pg::DesktopInfo desk;
   ASSERT_TRUE(pg::GetDesktop(&desk));

@@ -27,12 +27,12 @@ using fixtures::PngRecipe;
 class ImageDecode : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = DebugConsole;
-    DebugConsole = &console;
+    saved = g_Console.debug;
+    g_Console.debug = &console;
   }
   void TearDown() override {
     PNG_FreeDecoded();
-    DebugConsole = saved;
+    g_Console.debug = saved;
   }
 
   // Decodes PNG data and copies the held pixels out.

@@ -56,15 +56,15 @@ class Lines : public tagIConsole {
 // A payload the game marks as secret is dumped as its size alone.
 TEST(NetWire, DumpsLeaveOutWhatTheFilterRefuses) {
   Lines lines;
-  tagIConsole* saved = DebugConsole;
-  DebugConsole = &lines;
+  tagIConsole* saved = g_Console.debug;
+  g_Console.debug = &lines;
   const uint8_t secret[] = {0x39, 0x30, 102, 1, 'p', 'w', 0};
   const uint8_t plain[] = {0x39, 0x30, 18};
   Net_Config().mayDump = [](const uint8_t* bytes, int32_t size) { return !(size >= 3 && bytes[2] == 102); };
   HexDump(secret, sizeof secret);
   HexDump(plain, sizeof plain);
   Net_Config().mayDump = nullptr;
-  DebugConsole = saved;
+  g_Console.debug = saved;
   EXPECT_EQ(lines.text, "7 bytes, not shown\n00000000 ::  39 30 12\t 9 0 .\n");
 }
 

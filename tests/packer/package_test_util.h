@@ -33,8 +33,8 @@ class CaptureConsole : public tagIConsole {
 
 // Installs a capturing debug console for the life of the object.
 struct ScopedCapture {
-  ScopedCapture() : saved(DebugConsole) { DebugConsole = &console; }
-  ~ScopedCapture() { DebugConsole = saved; }
+  ScopedCapture() : saved(g_Console.debug) { g_Console.debug = &console; }
+  ~ScopedCapture() { g_Console.debug = saved; }
   const std::string& text() const { return console.text; }
   CaptureConsole console;
   tagIConsole* saved;

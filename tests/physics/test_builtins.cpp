@@ -29,7 +29,7 @@ class PhysicsBuiltinsTest : public ::testing::Test {
     std::vector<RValue> args;
     for (double n : numbers) args.push_back(MakeReal(n));
     RValue result = MakeUndefined();
-    CurrentFunction = const_cast<RFunction*>(f);
+    g_Call.function = const_cast<RFunction*>(f);
     f->routine(&result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other),
                static_cast<int>(args.size()), args.data());
     return result.Kind() == KIND_REAL ? result.real : NAN;

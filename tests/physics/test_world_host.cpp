@@ -27,8 +27,8 @@ class PhysicsOnWorld : public WorldTest {
     Draw_SetSpriteFacts(0, facts);
   }
   void TearDown() override {
-    if (Run_Room) Physics_RoomEnded(Run_Room);
-    for (CInstance* i = Run_Room ? Run_Room->active.head : nullptr; i; i = i->next) Physics_InstanceDestroyed(i);
+    if (g_World.room) Physics_RoomEnded(g_World.room);
+    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i; i = i->next) Physics_InstanceDestroyed(i);
     PhysicsWorldHost_Uninstall();
     Draw_ClearResourceFacts();
     WorldTest::TearDown();
@@ -59,11 +59,11 @@ TEST_F(PhysicsOnWorld, ABallFallsOntoTheGroundAndRaisesItsCollisionEvent) {
   Order({0});
   Object_Lists_Build();
   StartGame();
-  ASSERT_NE(Run_Room, nullptr);
+  ASSERT_NE(g_World.room, nullptr);
   // What the room's start does once the world is wired in.
-  Physics_RoomStarted(Run_Room);
-  ASSERT_NE(Physics_RoomWorld(Run_Room), nullptr);
-  for (CInstance* i = Run_Room->active.head; i; i = i->next) Physics_InstanceCreateBody(i);
+  Physics_RoomStarted(g_World.room);
+  ASSERT_NE(Physics_RoomWorld(g_World.room), nullptr);
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) Physics_InstanceCreateBody(i);
 
   CInstance* ball = Instance_Find(Ball);
   CInstance* ghost = Instance_Find(Ghost);
@@ -92,9 +92,9 @@ TEST_F(PhysicsOnWorld, ABallFallsOntoTheGroundAndRaisesItsCollisionEvent) {
     EXPECT_EQ(e.subtype, kGround);
   }
   // Destroying an instance takes its body out of the world.
-  const int bodies = Physics_RoomWorld(Run_Room)->World()->GetBodyCount();
+  const int bodies = Physics_RoomWorld(g_World.room)->World()->GetBodyCount();
   Physics_InstanceDestroyed(ball);
-  EXPECT_EQ(Physics_RoomWorld(Run_Room)->World()->GetBodyCount(), bodies - 1);
+  EXPECT_EQ(Physics_RoomWorld(g_World.room)->World()->GetBodyCount(), bodies - 1);
   EXPECT_TRUE(Physics_MotionStage(false));
 }
 
@@ -118,9 +118,9 @@ TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart)
   Object_Lists_Build();
   Physics_InstallServices(Physics_StartInWorld());
   StartGame();
-  ASSERT_NE(Physics_RoomWorld(Run_Room), nullptr);
+  ASSERT_NE(Physics_RoomWorld(g_World.room), nullptr);
   EXPECT_EQ(dynamicAtCreate, 1);
-  EXPECT_EQ(Physics_RoomWorld(Run_Room)->World()->GetBodyCount(), 2);  // the plain object has none
+  EXPECT_EQ(Physics_RoomWorld(g_World.room)->World()->GetBodyCount(), 2);  // the plain object has none
   EXPECT_EQ(Physics_InstanceAdapter(Instance_Find(Ghost))->PhysicsObject(), nullptr);
   Physics_InstallServices(PhysicsInterface{});
 }
@@ -130,8 +130,8 @@ TEST_F(PhysicsOnWorld, RoomsWithoutPhysicsHaveNoWorld) {
   Room(0, {{kBall, Ball, 0, 0}});
   Order({0});
   StartGame();
-  Physics_RoomStarted(Run_Room);
-  EXPECT_EQ(Physics_RoomWorld(Run_Room), nullptr);
+  Physics_RoomStarted(g_World.room);
+  EXPECT_EQ(Physics_RoomWorld(g_World.room), nullptr);
   EXPECT_FALSE(Physics_MotionStage(false));
   Physics_InstanceCreateBody(Instance_Find(Ball));
   EXPECT_EQ(Physics_InstanceAdapter(Instance_Find(Ball))->PhysicsObject(), nullptr);

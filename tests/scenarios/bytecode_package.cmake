@@ -1,5 +1,5 @@
 # Runs the bytecode packages headless. hello.win must print "hello" and, from
-# its script, "from script" twice to the -output file and end with exit code 0; the malformed ones must be refused
+# its script, "from script" three times to the -output file and end with exit code 0; the malformed ones must be refused
 # by the loader, with its message, before the game starts (bad_argcount.win gives a
 # two-argument built-in one argument).
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -21,8 +21,8 @@ foreach(runner ${RUNNERS})
     message(FATAL_ERROR "${runner} ended hello.win with ${rc}:\n${log}")
   endif()
   file(STRINGS "${WORK_DIR}/out${n}.txt" lines)
-  if(NOT lines STREQUAL "hello;from script;from script")
-    message(FATAL_ERROR "${runner}: hello.win must print hello and twice from script, not:\n${lines}\n${log}")
+  if(NOT lines STREQUAL "hello;from script;from script;from script")
+    message(FATAL_ERROR "${runner}: hello.win must print hello and three times from script, not:\n${lines}\n${log}")
   endif()
 endforeach()
 
@@ -31,7 +31,7 @@ endforeach()
 # names the bytecode call stack, buffers reading and writing a surface, and
 # physics particles copied into a buffer and deleted by a polygon list.
 list(GET RUNNERS 0 program)
-foreach(case "launch|0|launching;hello;from script;from script;back"
+foreach(case "launch|0|launching;hello;from script;from script;from script;back"
              "surface|0|0;200;200"
              "physics|0|100;7;0")
   string(REPLACE "|" ";" parts "${case}")

@@ -1,8 +1,8 @@
 // Writes the small bytecode packages of the bytecode scenario into a folder:
 //   hello.win        one room with one instance whose Create event is bytecode:
 //                    it prints "hello", calls the bytecode script scr_greet
-//                    (which prints "from script") directly and through
-//                    script_execute, and ends the game
+//                    (which prints "from script") by its script id, by its
+//                    name and through script_execute, and ends the game
 //   no_function.win  the same code calling a function no runner has
 //   bad_entry.win    a CODE entry that points past its chunk
 //   bad_string.win   push.s naming an entry past the end of the string table
@@ -101,7 +101,8 @@ bool Write(const std::string& folder, const Variant& v) {
   g_strings = &game.strings;
 
   game.strings.insert(game.strings.end(), v.strings.begin(), v.strings.end());
-  // Code 0, the Create event: show_debug_message("hello"); scr_greet();
+  // Code 0, the Create event: show_debug_message("hello"); scr_greet() by
+  // id and again by the name the function table binds;
   // script_execute(scr_greet); game_end();
   Block create{"ksc_Object_obj_hello_Create_0", {}, {}};
   if (v.create) {
@@ -110,6 +111,7 @@ bool Write(const std::string& folder, const Variant& v) {
     create.code.PushS(v.text).Conv(S, V);
     create.Call(v.printName, 1);
     create.code.Call(kVarBase + 0, 0).PopZ(V);
+    create.Call("scr_greet", 0);
     create.code.PushD(0).Conv(D, V);
     create.Call("script_execute", 1);
     create.Call("game_end", 0);

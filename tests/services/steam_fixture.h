@@ -83,10 +83,10 @@ class SteamTest : public ::testing::Test {
  protected:
   SteamTest() : area("steam_test") {}
   void SetUp() override {
-    m_debug = DebugConsole;
-    m_output = OutputConsole;
-    DebugConsole = &debug;
-    OutputConsole = &output;
+    m_debug = g_Console.debug;
+    m_output = g_Console.output;
+    g_Console.debug = &debug;
+    g_Console.output = &output;
     std::filesystem::create_directories(area.root / "bin");
     Steam_SetProgramFolder((area.root / "bin").string().append("/").c_str());
     Steam_ResetRun();
@@ -100,8 +100,8 @@ class SteamTest : public ::testing::Test {
     if (m_fake) platform::CloseLibrary(m_fake);
     Function_Free();
     Steam_SetProgramFolder(nullptr);
-    DebugConsole = m_debug;
-    OutputConsole = m_output;
+    g_Console.debug = m_debug;
+    g_Console.output = m_output;
   }
 
   // Puts a client library beside the program and holds it open for the test.

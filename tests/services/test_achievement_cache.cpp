@@ -20,15 +20,15 @@ class AchievementCacheTest : public ::testing::Test {
  protected:
   AchievementCacheTest() : area("achievement_cache") {}
   void SetUp() override {
-    m_debug = DebugConsole;
-    DebugConsole = &debug;
+    m_debug = g_Console.debug;
+    g_Console.debug = &debug;
     AchievementCache_Clear();
   }
   void TearDown() override {
     AchievementCache_Clear();
     Achievements_SetAvailable(false);
     Services_SetPaused(false);
-    DebugConsole = m_debug;
+    g_Console.debug = m_debug;
   }
   void WriteCache(const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(LoadSave_WriteFile(AchievementCache_FileName(), bytes.data(), bytes.size()));

@@ -13,15 +13,15 @@ namespace {
 std::vector<EventPairs> g_raised;
 void Capture(int32_t map) {
   EventPairs pairs = PairsOf(map);
-  pairs["<iap_data>"] = std::to_string(g_IapData);
+  pairs["<iap_data>"] = std::to_string(g_World.iapData);
   g_raised.push_back(pairs);
 }
 
 class IapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_output = OutputConsole;
-    OutputConsole = &output;
+    m_output = g_Console.output;
+    g_Console.output = &output;
     g_Options.noErrorForm = true;
     Error_ClearAborting();
     Function_Free();
@@ -36,7 +36,7 @@ class IapTest : public ::testing::Test {
     Ds_DestroyAll();
     Function_Free();
     Error_ClearAborting();
-    OutputConsole = m_output;
+    g_Console.output = m_output;
   }
   // A script map of product fields.
   static int32_t ProductMap(std::initializer_list<std::pair<const char*, RValue>> fields) {
@@ -167,7 +167,7 @@ TEST_F(IapTest, ActivationOnThisPlatformEndsUnavailable) {
   ASSERT_EQ(DsLists().Get(ids)->Size(), 2);
   EXPECT_EQ(Show(*DsLists().Get(ids)->GetValue(1)), "gems");
 
-  EXPECT_EQ(g_IapData, -1);
+  EXPECT_EQ(g_World.iapData, -1);
   IAP_ProcessEvents();
   ASSERT_EQ(g_raised.size(), 1u);
   EXPECT_EQ(g_raised[0].at("type"), "0");

@@ -3,6 +3,7 @@
 // built-ins, constants and variables.
 #include <fstream>
 
+#include "runner/core/console.h"
 #include "runner/core/constants.h"
 #include "runner/core/variables.h"
 #include "runner/data/ds.h"
@@ -38,10 +39,10 @@ class ServiceGroup : public ServicesTest {
   // The error text reported by the last call, empty when none.
   static std::string ErrorOf(const char* builtin, std::vector<RValue> args, double* result = nullptr) {
     Error_ClearAborting();
-    g_ErrorOccurred = false;
+    g_ErrorState.reported = false;
     Call c(builtin, std::move(args));
     if (result) *result = c.IsUndefined() ? -12345 : c.Real();
-    return g_ErrorOccurred ? Error_LastText() : std::string();
+    return g_ErrorState.reported ? Error_LastText() : std::string();
   }
   static inline std::vector<std::string> g_launched;
   static inline bool g_launchResult = true;

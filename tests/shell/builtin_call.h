@@ -16,7 +16,7 @@ class Call {
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     m_result = MakeUndefined();
     if (const RFunction* f = Function_Entry(id)) {
-      CurrentFunction = const_cast<RFunction*>(f);
+      g_Call.function = const_cast<RFunction*>(f);
       f->routine(&m_result, self, self, static_cast<int>(m_args.size()), m_args.data());
     }
   }

@@ -20,10 +20,10 @@ class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_Options = RunnerOptions{};
-    saved = g_ConsoleSettings;
+    saved = g_Console.settings;
   }
   void TearDown() override {
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
     g_Options = RunnerOptions{};
   }
   ConsoleSettings saved;
@@ -73,8 +73,8 @@ TEST_F(CommandLineTest, OptionsWithArgumentsConsumeTheNextToken) {
   EXPECT_FALSE(o.debugMode);
   EXPECT_TRUE(o.recording);
   EXPECT_EQ(o.recordFile, "in.rec");
-  EXPECT_STREQ(g_ConsoleSettings.outputFile, "out.log");
-  EXPECT_STREQ(g_ConsoleSettings.debugOutputFile, "dbg.log");
+  EXPECT_STREQ(g_Console.settings.outputFile, "out.log");
+  EXPECT_STREQ(g_Console.settings.debugOutputFile, "dbg.log");
   EXPECT_TRUE(o.profileDump);
   EXPECT_EQ(o.profileDumpFile, "prof.txt");
   EXPECT_EQ(o.profileDumpInterval, 5);
@@ -140,7 +140,7 @@ TEST_F(CommandLineTest, ParseResetsPerRunFlagsOnly) {
 TEST_F(CommandLineTest, HeadlessSwitchesConsoleAndForms) {
   CommandLine_Parse({"prog", "-headless"});
   EXPECT_TRUE(g_Options.noConsoleEcho && g_Options.noErrorForm && g_Options.noSplash && g_Options.exitAtFirstRoom);
-  EXPECT_TRUE(g_ConsoleSettings.headless);
+  EXPECT_TRUE(g_Console.settings.headless);
 }
 
 TEST_F(CommandLineTest, PlayerLaunchToken) {
@@ -215,14 +215,14 @@ TEST_F(AtFilesTest, MovesIntoTheFoldersTheNameSpells) {
 }
 
 TEST_F(AtFilesTest, RefusesNamesThatLeaveTheFolder) {
-  ConsoleSettings saved = g_ConsoleSettings;
-  g_ConsoleSettings.headless = true;
+  ConsoleSettings saved = g_Console.settings;
+  g_Console.settings.headless = true;
   for (const char* name : {"..@escape", "a@..@..@escape", "@abs", "a@@b", ".@x", "trail@"}) {
     Write(dir / name, "x");
     EXPECT_FALSE(MoveAtNamedFile(dir.string(), name)) << name;
     EXPECT_TRUE(fs::exists(dir / name)) << name;
   }
-  g_ConsoleSettings = saved;
+  g_Console.settings = saved;
   EXPECT_FALSE(fs::exists(root / "escape"));
 }
 
@@ -259,8 +259,8 @@ class SaveFolderTest : public ::testing::Test {
       const char* s = std::getenv(v);
       saved.push_back({v, s ? s : "", s != nullptr});
     }
-    console = g_ConsoleSettings;
-    g_ConsoleSettings.headless = true;
+    console = g_Console.settings;
+    g_Console.settings.headless = true;
   }
   void TearDown() override {
     for (auto& [name, value, set] : saved) {
@@ -271,7 +271,7 @@ class SaveFolderTest : public ::testing::Test {
       }
     }
     SavePrePend_Set("");
-    g_ConsoleSettings = console;
+    g_Console.settings = console;
   }
   struct Env {
     std::string name, value;

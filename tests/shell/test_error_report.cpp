@@ -71,15 +71,15 @@ class ErrorTest : public ::testing::Test {
     Error_SetAbortOnEveryError(false);
     Error_ClearAborting();
     g_Options = RunnerOptions{};
-    New_Room = kNewRoomNone;
-    saved = g_ConsoleSettings;
+    g_Run.newRoom = kNewRoomNone;
+    saved = g_Console.settings;
     outPath = ::testing::TempDir() + "error_out_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(outPath.c_str());
-    g_ConsoleSettings.headless = true;
-    g_ConsoleSettings.outputFile = outPath.c_str();
+    g_Console.settings.headless = true;
+    g_Console.settings.outputFile = outPath.c_str();
   }
   void TearDown() override {
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
     Runner_InstallProgram({});
     Interpreter_Install({});
     Error_SetFormRunner(nullptr);
@@ -193,10 +193,10 @@ TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
   EXPECT_TRUE(g_forms[0].canIgnore);
   EXPECT_EQ(g_forms[0].text, "\r\n" + std::string(43, '_') + "\r\nfirst");
   EXPECT_FALSE(Error_Aborting());
-  EXPECT_EQ(New_Room, kNewRoomNone);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
   EXPECT_EQ(g_quits, 0);
   EXPECT_EQ(Error_LastText(), "first");
-  EXPECT_TRUE(g_ErrorOccurred);
+  EXPECT_TRUE(g_ErrorState.reported);
   EXPECT_EQ(IO_GetCurrentKey(), 0);  // input starts afresh after the form
   EXPECT_EQ(ReadFile(outPath), "ERROR!!! :: first\n");
 }
@@ -205,7 +205,7 @@ TEST_F(ErrorTest, AbortChosenStopsTheLoopOnce) {
   g_formAnswer = 1;  // Abort
   Error_Show_Action("boom", false);
   EXPECT_TRUE(Error_Aborting());
-  EXPECT_EQ(New_Room, kNewRoomQuit);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
   EXPECT_EQ(g_quits, 1);
   // Later reports in the same step are dropped: no second form, no second quit.
   Error_Show_Action("again", true);

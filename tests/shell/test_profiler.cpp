@@ -41,10 +41,10 @@ class ProfilerTest : public ::testing::Test {
     Timing_SetClock(&clock);
     Timing_Init();
     Profiler_SetNameSource(&kNames);
-    saved = g_ConsoleSettings;
-    g_ConsoleSettings.headless = true;
+    saved = g_Console.settings;
+    g_Console.settings.headless = true;
     debugLog = (dir / "debug.log").string();
-    g_ConsoleSettings.debugOutputFile = debugLog.c_str();
+    g_Console.settings.debugOutputFile = debugLog.c_str();
     g_Options = RunnerOptions{};
     g_Options.gamePath = "/games/test.win";
   }
@@ -52,7 +52,7 @@ class ProfilerTest : public ::testing::Test {
     g_Profiler.Free();
     Profiler_SetNameSource(nullptr);
     Timing_SetClock(nullptr);
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
     SavePrePend_Set("");
     fs::remove_all(dir);
   }

@@ -132,12 +132,12 @@ TEST_F(ProgramWiring, ConversionErrorsNameTheBuiltInAndEndAChildGameOnly) {
   EXPECT_EQ(g_exits, std::vector<int>{1}) << "the first game ends the process";
 
   g_ErrorState.childGame = true;
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
   VXCallBuiltin(nullptr, nullptr, &result, 1, index, args);
-  EXPECT_EQ(New_Room, kNewRoomEndGame) << "a child game ends and goes back to its parent";
+  EXPECT_EQ(g_Run.newRoom, kNewRoomEndGame) << "a child game ends and goes back to its parent";
   EXPECT_EQ(g_exits.size(), 1u);
   g_ErrorState.childGame = false;
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
   Function_Free();
   Core_InstallHost(program);
 }

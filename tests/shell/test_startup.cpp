@@ -66,7 +66,7 @@ int g_firstDraw = -1;
 void FakeRunStart() {
   g_firstDraw = CRand_Next();  // the game starts on the seeded C generator
   Run_StartTiming();
-  Run_Running = true;
+  g_Run.running = true;
   g_calls.push_back("runStart");
 }
 int32_t g_functionsDuringRun = -1;
@@ -80,7 +80,7 @@ void FakeTick() {
       g_requestSecondGame = false;
       Runner_RequestGame("/games/second \"-output\" x.win", "/save/second/", "/games/first.win");
     }
-    Run_Running = false;
+    g_Run.running = false;
   }
 }
 void FakeEndGame() { g_calls.push_back("endGame"); }
@@ -121,13 +121,13 @@ class StartupTest : public ::testing::Test {
     program.loader = &kLoader;
     program.runLoop = &kRunLoop;
     Runner_InstallProgram(program);
-    saved = g_ConsoleSettings;
+    saved = g_Console.settings;
     debugLog = (dir / "debug.log").string();
   }
   void TearDown() override {
     Graphics_InstallServices(nullptr);
     Runner_InstallProgram({});
-    g_ConsoleSettings = saved;
+    g_Console.settings = saved;
     g_Options = RunnerOptions{};
     g_ErrorState.childGame = false;
     SavePrePend_Set("");
@@ -179,7 +179,7 @@ TEST_F(StartupTest, AnotherGameRunsAndThenTheFirstComesBack) {
   // The path with quotes in it stays one argument: it cannot add options.
   const std::vector<std::string> paths{"/games/first.win", "/games/second \"-output\" x.win", "/games/first.win"};
   EXPECT_EQ(g_loadedPaths, paths);
-  EXPECT_EQ(g_ConsoleSettings.outputFile, nullptr);
+  EXPECT_EQ(g_Console.settings.outputFile, nullptr);
   EXPECT_EQ(out, "-game /games/second \"-output\" x.win -exit /games/first.win\n");
   EXPECT_FALSE(g_ErrorState.childGame);
   EXPECT_FALSE(Runner_FirstRun());
@@ -238,8 +238,8 @@ void RegMath() { g_calls.push_back("math"); }
 void RegGame() { g_calls.push_back("game"); }
 
 TEST_F(StartupTest, GroupsRegisterInOrderOnOneLine) {
-  g_ConsoleSettings.headless = true;
-  g_ConsoleSettings.debugOutputFile = debugLog.c_str();
+  g_Console.settings.headless = true;
+  g_Console.settings.debugOutputFile = debugLog.c_str();
   program.SetGroup(KscGroup::Math, RegMath);
   program.SetGroup(KscGroup::Game, RegGame);
   Runner_InstallProgram(program);
@@ -286,7 +286,7 @@ TEST(ExitProcess, FatalRuntimeErrorFlushesThenExitsWithOne) {
       {
         g_Options = RunnerOptions{};
         g_Options.noErrorForm = true;
-        g_ConsoleSettings.headless = true;
+        g_Console.settings.headless = true;
         Core_InstallHost(
             {.reportError = Error_Show_Action, .exitProcess = [](int code) { Runner_ExitProcess(code); }});
         Runner_AddExitFlush(FlushSays);

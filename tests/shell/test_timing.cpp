@@ -30,13 +30,13 @@ class PacingTest : public ::testing::Test {
     Timing_SetClock(&clock);
     Timing_Init();
     Timing_SetSleepMargin(10);
-    g_SleepEnabled = false;
+    Pacing_SetSleepEnabled(false);
     Pacing_Reset();
   }
   void TearDown() override {
     Timing_SetClock(nullptr);
     Runner_InstallProgram({});
-    g_SleepEnabled = true;
+    Pacing_SetSleepEnabled(true);
   }
   // One tick whose work took `work` microseconds after the frame's target.
   void Frame(int32_t speed, int64_t work) {
@@ -134,7 +134,7 @@ TEST_F(PacingTest, SleepUsesTimerThenBusyWaitsToTheTarget) {
 }
 
 TEST_F(PacingTest, SleepingCanBeSwitchedOff) {
-  g_SleepEnabled = false;
+  Pacing_SetSleepEnabled(false);
   clock.Set(g_Pacing.frameBase);
   Pacing_Sleep(true, 30, 0);
   EXPECT_EQ(clock.totalSleep(), 0);

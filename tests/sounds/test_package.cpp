@@ -48,10 +48,10 @@ class PackedSounds : public ::testing::Test {
     ASSERT_TRUE(packed.ok()) << packed.error->Text();
     bytes = new std::vector<uint8_t>(std::move(packed.bytes));
     QuietConsole quiet;
-    tagIConsole* saved = DebugConsole;
-    DebugConsole = &quiet;
+    tagIConsole* saved = g_Console.debug;
+    g_Console.debug = &quiet;
     package::LoadResult r = package::LoadPackage(*bytes);
-    DebugConsole = saved;
+    g_Console.debug = saved;
     ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
     loaded = new package::Package(std::move(*r.package));
   }

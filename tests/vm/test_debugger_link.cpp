@@ -192,7 +192,7 @@ TEST_F(DebuggerLink, AWaitingRunnerEntersTheFirstRoomOnceAfterResume) {
 TEST_F(DebuggerLink, StatusEchoesAndHandsOverTheConsoleText) {
   StartAndLogIn();
   Debug_TakeAverageFps();
-  OutputConsole->Output("hello debugger\n");
+  g_Console.output->Output("hello debugger\n");
   std::vector<uint8_t> status = client.Ask(Req(1).U32(0xCAFEF00D).S32(2));
   DebugReader r = ReplyReader(status, 1);
   EXPECT_EQ(r.U32(), 0u);  // running

@@ -531,7 +531,7 @@ TEST_F(DebuggerInstances, InstanceRecordsAndTheRoomList) {
   ASSERT_EQ(s.U32(), 2u);
   std::vector<uint32_t> listed = {s.U32(), s.U32(), s.U32(), s.U32()};
   std::vector<uint32_t> expected;
-  for (CInstance* i = Run_Room->active.head; i; i = i->next) {
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     expected.push_back(static_cast<uint32_t>(i->id));
     expected.push_back(static_cast<uint32_t>(i->object_index));
   }
@@ -554,32 +554,32 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   interpreter.debuggerTick = [] { ++g_debuggerTicks; };
   interpreter.holdFirstRoom = [] { return true; };
   Interpreter_Install(interpreter);
-  Run_Running = false;
+  g_Run.running = false;
   Run_Start();
-  EXPECT_EQ(Run_Room, nullptr);
-  EXPECT_TRUE(g_Frame.paused);
+  EXPECT_EQ(g_World.room, nullptr);
+  EXPECT_TRUE(g_World.frame.paused);
 
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
-  EXPECT_EQ(Run_Room, nullptr);
+  EXPECT_EQ(g_World.room, nullptr);
   EXPECT_TRUE(Log().empty());
 
   // What the link does once the debugger resumes a waiting runner.
   interpreter.holdFirstRoom = nullptr;
   Interpreter_Install(interpreter);
   StartGame();
-  g_Frame.paused = false;
+  g_World.frame.paused = false;
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 2);
-  ASSERT_NE(Run_Room, nullptr);
+  ASSERT_NE(g_World.room, nullptr);
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
 
   // Paused again: no step runs.
-  g_Frame.paused = true;
+  g_World.frame.paused = true;
   MainLoopTick();
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
   Interpreter_Install({});
-  g_Frame.paused = false;
+  g_World.frame.paused = false;
 }
 
 }  // namespace

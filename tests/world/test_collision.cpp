@@ -50,7 +50,7 @@ class Collide : public WorldTest {
     WorldTest::TearDown();
   }
   CInstance* Put(float x, float y, int sprite, int object = 0, bool solid = false) {
-    CInstance* i = Run_Room->AddInstance(x, y, object);
+    CInstance* i = g_World.room->AddInstance(x, y, object);
     i->SetSpriteIndex(sprite);
     i->solid = solid;
     return i;
@@ -354,22 +354,22 @@ TEST_F(Collide, RoomCommandsSetThePendingChange) {
   Room(1, {});
   Order({0, 1});
   Command_RoomGotoNext();
-  EXPECT_EQ(New_Room, 1);
-  New_Room = kNewRoomNone;
+  EXPECT_EQ(g_Run.newRoom, 1);
+  g_Run.newRoom = kNewRoomNone;
   EXPECT_EQ(Room_Previous(0), -1);
   EXPECT_EQ(Room_Next(0), 1);
   EXPECT_EQ(Room_Next(1), -1);
   Command_RoomGoto(7);
-  EXPECT_EQ(New_Room, kNewRoomQuit);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
   EXPECT_NE(Error_LastText().find("Unexisting room number: 7"), std::string::npos);
   Error_ClearAborting();
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
   Command_RoomGotoPrevious();
-  EXPECT_EQ(New_Room, kNewRoomQuit);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
   EXPECT_NE(Error_LastText().find("Moving to previous room before the first room."), std::string::npos);
   Error_ClearAborting();
   Command_GameRestart();
-  EXPECT_EQ(New_Room, kNewRoomRestart);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomRestart);
 }
 
 TEST_F(Collide, CreateChangeDestroy) {

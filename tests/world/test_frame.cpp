@@ -21,14 +21,14 @@ TEST_F(Frame, TwoFramesInStageOrderWithCreationAndDestructionDuringDispatch) {
   On(kParent, kEventStep, kStepNormal);
   On(kChild, kEventStep, kStepBegin, [](CInstance*, CInstance*) {
     // Frame 2: B is destroyed before any later stage reaches it.
-    if (g_Frame.frameCounter == 1) Destroy(Instance_Find(B));
+    if (g_World.frame.frameCounter == 1) Destroy(Instance_Find(B));
   });
   On(kChild, kEventStep, kStepEnd);
   On(kPlain, kEventCreate, 0, [](CInstance* self, CInstance*) { self->SetAlarm(0, 2); });
   On(kPlain, kEventDestroy, 0);
   On(kPlain, kEventStep, kStepNormal, [](CInstance* self, CInstance*) {
     // Frame 1: B makes C, which misses this Step but gets the End Step.
-    if (g_Frame.frameCounter == 0 && self->id == B) Spawn(10, 10, kPlain);
+    if (g_World.frame.frameCounter == 0 && self->id == B) Spawn(10, 10, kPlain);
   });
   On(kPlain, kEventStep, kStepEnd);
   On(kPlain, kEventAlarm, 0);
@@ -36,7 +36,7 @@ TEST_F(Frame, TwoFramesInStageOrderWithCreationAndDestructionDuringDispatch) {
   Room(0, {{kChild, A}, {kPlain, B}});
   Order({0});
   StartGame();
-  const int C = LastInstanceId + 1;
+  const int C = g_World.lastInstanceId + 1;
   DoAStep();
   DoAStep();
 
@@ -86,7 +86,7 @@ TEST_F(Frame, AlarmsCountDownOncePerFrameAndFireAtZero) {
 
 TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   Obj(0, "mover");
-  On(0, kEventStep, kStepBegin, [](CInstance*, CInstance*) { New_Room = 1; });
+  On(0, kEventStep, kStepBegin, [](CInstance*, CInstance*) { g_Run.newRoom = 1; });
   for (int sub : {kStepNormal, kStepEnd}) On(0, kEventStep, sub);
   On(0, kEventAlarm, 0);
   On(0, kEventDraw, kDrawNormal);
@@ -99,8 +99,8 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   DoAStep();
   EXPECT_EQ(Text(Log()), Text({{kEventStep, kStepBegin, 0, A}}));
   EXPECT_EQ(Instance_Find(A)->x, 0) << "no motion stage";
-  EXPECT_EQ(g_Frame.frameCounter, 0);
-  EXPECT_EQ(New_Room, 1);
+  EXPECT_EQ(g_World.frame.frameCounter, 0);
+  EXPECT_EQ(g_Run.newRoom, 1);
 }
 
 TEST_F(Frame, DepthChangesApplyAfterTheStage) {
@@ -193,13 +193,13 @@ TEST_F(Frame, PendingRoomChangeLetsOnlyCreateAndDestroyOfPersistentInstancesRun)
   Room(0, {{0, A}, {1, B}});
   Order({0});
   StartGame();
-  New_Room = 1;
+  g_Run.newRoom = 1;
   for (int id : {A, B}) {
     PerformEventOnInstance(Instance_Find(id), Instance_Find(id), kEventOther, kOtherUser0);
     PerformEventOnInstance(Instance_Find(id), Instance_Find(id), kEventDestroy, 0);
   }
   EXPECT_EQ(Text(Log()), Text({{kEventDestroy, 0, 1, B}}));
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
 }
 
 TEST_F(Frame, AnimationWrapsAndRaisesAnimationEnd) {
@@ -238,7 +238,7 @@ TEST_F(Frame, InstancesMadeDuringAPassAreReachedAsTheListWouldReachThem) {
   Obj(kLast, "last", -1, 20);
   // No sprite: an image count of 0, so the animation ends on every frame.
   On(kSpawner, kEventOther, kOtherAnimationEnd, [](CInstance*, CInstance*) {
-    if (g_Frame.frameCounter == 0) {
+    if (g_World.frame.frameCounter == 0) {
       Spawn(0, 0, kMiddle);
       Spawn(0, 0, kLast);
     }
@@ -424,9 +424,9 @@ TEST_F(Frame, AsynchronousEventsRunOnTheirObjectsAndNetworkingOnlyAtOnce) {
   DispatchAsyncEvent(62);
   DispatchAsyncEvent(68);  // networking events are raised by the networking itself
   RunAsyncEventNow(68, true);
-  New_Room = 0;
+  g_Run.newRoom = 0;
   RunAsyncEventNow(68, true);  // a room change is pending: nothing
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
   EXPECT_EQ(Text(Log()), Text({{kEventOther, 62, 0, A}, {kEventOther, 68, 0, A}}));
 }
 

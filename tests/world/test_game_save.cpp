@@ -29,7 +29,7 @@ class GameSave : public WorldTest {
     Room(1, {});
     Order({0, 1});
     StartGame();
-    ASSERT_NE(Run_Room, nullptr);
+    ASSERT_NE(g_World.room, nullptr);
     CInstance* player = Instance_Find(100001);
     player->SetAlarm(3, 17);
     RValue_SetString(&player->slots[0], "kept text");
@@ -81,25 +81,25 @@ class GameSave : public WorldTest {
     ASSERT_TRUE(RValue_GetElement(&element, &player->slots[2], 4));
     EXPECT_DOUBLE_EQ(element.real, 2.5);
     EXPECT_EQ(BuiltinVar_Score().score, 42);
-    EXPECT_EQ(Room_CurrentIndex, 0);
+    EXPECT_EQ(g_World.roomIndex, 0);
     EXPECT_EQ(player->object, Object_Find(0));
     EXPECT_EQ(Object_Find(0)->ownInstances.count, 1);
   }
 };
 
 TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
-  const int32_t lastId = LastInstanceId;
+  const int32_t lastId = g_World.lastInstanceId;
   const int32_t id = Buffer_Create(256, 1, 1);
   ASSERT_TRUE(GameSave_ToBuffer(id));
   ChangeTheGame();
-  EXPECT_NE(LastInstanceId, lastId);
+  EXPECT_NE(g_World.lastInstanceId, lastId);
 
   Buffer_Lookup(id)->Seek(BUFFER_SEEK_START, 0);
   ASSERT_TRUE(GameLoad_QueueBuffer(id));
   EXPECT_FALSE(GameLoad_QueueBuffer(id));  // one load at a time
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
-  EXPECT_EQ(LastInstanceId, lastId);
+  EXPECT_EQ(g_World.lastInstanceId, lastId);
   // New instances carry on from the saved last id.
   EXPECT_EQ(Spawn(0, 0, 1)->id, lastId + 1);
   EXPECT_FALSE(GameLoad_ProcessQueued());  // nothing queued any more
@@ -155,14 +155,14 @@ TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
 }
 
 TEST_F(GameSave, PhysicsRoomsAreRefusedBeforeAnythingIsWritten) {
-  Run_Room->physics = true;
+  g_World.room->physics = true;
   const int32_t id = Buffer_Create(64, 1, 1);
   EXPECT_FALSE(GameSave_ToBuffer(id));
   EXPECT_EQ(Buffer_Lookup(id)->GetCursor(), 0);
   EXPECT_NE(Error_LastText().find("game_save unavailable for rooms using physics"), std::string::npos);
-  Run_Room->physics = false;
+  g_World.room->physics = false;
   Error_ClearAborting();
-  New_Room = kNewRoomNone;
+  g_Run.newRoom = kNewRoomNone;
 }
 
 // Finds the first saved instance record: its id, deactivated flag and object
@@ -180,7 +180,7 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
   ChangeTheGame();
   const std::vector<int> ids = ActiveIds();
   CInstance* player = Instance_Find(100001);
-  const int32_t lastId = LastInstanceId;
+  const int32_t lastId = g_World.lastInstanceId;
 
   auto patched = [&](size_t offset, int32_t value) {
     std::vector<uint8_t> b = good;
@@ -215,7 +215,7 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
     EXPECT_STREQ(RValue_GetText(&player->slots[0]), "changed");
     EXPECT_EQ(player->GetAlarm(3), 1);
     EXPECT_EQ(BuiltinVar_Score().score, 7);
-    EXPECT_EQ(LastInstanceId, lastId);
+    EXPECT_EQ(g_World.lastInstanceId, lastId);
   }
   // And the untouched saved game still loads.
   ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(good)));

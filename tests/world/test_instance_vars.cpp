@@ -149,7 +149,7 @@ TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
   Variable_BuiltIn_Init();
   EXPECT_EQ(Variable_BuiltIn_Find("x"), 0) << "instance variables come first";
   EXPECT_GE(Variable_BuiltIn_Find("room"), Variable_BuiltIn_InstanceCount());
-  Run_Room->SetCaption("Level one");
+  g_World.room->SetCaption("Level one");
   RValue v = MakeUndefined();
   ASSERT_TRUE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find("room_caption"), ARRAY_INDEX_NONE, &v));
   EXPECT_STREQ(RValue_GetText(&v), "Level one");
@@ -157,9 +157,9 @@ TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
   EXPECT_EQ(Get("room"), 0);
   EXPECT_EQ(Get("instance_count"), 1);
   EXPECT_TRUE(Set("room_speed", 45));
-  EXPECT_EQ(Run_Room->speed, 45);
+  EXPECT_EQ(g_World.room->speed, 45);
   EXPECT_TRUE(Set("view_xview", 12, 3));
-  EXPECT_EQ(Run_Room->views[3]->xview, 12);
+  EXPECT_EQ(g_World.room->views[3]->xview, 12);
   BuiltinVar_Hooks() = BuiltinVarHooks{};
 }
 

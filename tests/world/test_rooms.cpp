@@ -27,7 +27,7 @@ class Rooms : public WorldTest {
     return out;
   }
   static void Go(int room) {
-    New_Room = room;
+    g_Run.newRoom = room;
     SwitchRoom(room);
   }
 };
@@ -129,13 +129,13 @@ TEST_F(Rooms, RoomEndRunsEvenWithTheChangeAlreadyPendingAndGameEndFollows) {
   Order({0});
   StartGame();
   Take();
-  New_Room = kNewRoomRestart;
+  g_Run.newRoom = kNewRoomRestart;
   EndGame();
   EXPECT_EQ(Text(Take()), Text({
                               {kEventOther, kOtherRoomEnd, kThing, A},
                               {kEventOther, kOtherGameEnd, kThing, A},
                           }));
-  EXPECT_EQ(Run_Room, nullptr);
+  EXPECT_EQ(g_World.room, nullptr);
 }
 
 TEST_F(Rooms, RoomGotoDuringRoomStartIsHonouredAtGameStart) {
@@ -143,12 +143,12 @@ TEST_F(Rooms, RoomGotoDuringRoomStartIsHonouredAtGameStart) {
   Room(0, {{kThing, A}});
   Room(1, {{kThing, B}});
   Attach(kThing, kEventCreate, 0, [](CInstance* self, CInstance*) {
-    if (self->id == A) New_Room = 1;
+    if (self->id == A) g_Run.newRoom = 1;
   });
   Order({0, 1});
   StartGame();
-  EXPECT_EQ(Room_CurrentIndex, 1);
-  EXPECT_EQ(New_Room, kNewRoomNone);
+  EXPECT_EQ(g_World.roomIndex, 1);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
   std::vector<Entry> log = Take();
   // While the change is pending, Game Start and Room Start of room 0 do not run.
   EXPECT_EQ(Text(log), Text({
@@ -183,27 +183,27 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
   StartGame();
   Take();
 
-  New_Room = 1;  // a room index: change after the frame
+  g_Run.newRoom = 1;  // a room index: change after the frame
   EXPECT_EQ(MainLoopTick(), 30);
-  EXPECT_EQ(Room_CurrentIndex, 1);
+  EXPECT_EQ(g_World.roomIndex, 1);
 
-  New_Room = kNewRoomRestart;
+  g_Run.newRoom = kNewRoomRestart;
   MainLoopTick();
-  EXPECT_EQ(Room_CurrentIndex, 0) << "restart starts the first room again";
+  EXPECT_EQ(g_World.roomIndex, 0) << "restart starts the first room again";
   EXPECT_NE(Instance_Find(A), nullptr);
 
-  Run_Room->speed = 0;
+  g_World.room->speed = 0;
   EXPECT_EQ(MainLoopTick(), 1) << "a speed below 1 is stored back as 1";
-  EXPECT_EQ(Run_Room->speed, 1);
+  EXPECT_EQ(g_World.room->speed, 1);
 
-  New_Room = -7;  // no such code: ignored, the room stays
+  g_Run.newRoom = -7;  // no such code: ignored, the room stays
   MainLoopTick();
-  EXPECT_EQ(Room_CurrentIndex, 0);
-  EXPECT_EQ(New_Room, kNewRoomNone);
+  EXPECT_EQ(g_World.roomIndex, 0);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
 
-  New_Room = kNewRoomEndGame;
+  g_Run.newRoom = kNewRoomEndGame;
   EXPECT_EQ(MainLoopTick(), 60);
-  EXPECT_FALSE(Run_Running);
+  EXPECT_FALSE(g_Run.running);
 }
 
 TEST_F(TickLoop, RequestedGameEndsThisOneAfterTheFrame) {
@@ -215,13 +215,13 @@ TEST_F(TickLoop, RequestedGameEndsThisOneAfterTheFrame) {
   Take();
 
   EXPECT_EQ(MainLoopTick(), 30);
-  EXPECT_TRUE(Run_Running) << "nothing requested: the game goes on";
+  EXPECT_TRUE(g_Run.running) << "nothing requested: the game goes on";
   Take();
   Runner_RequestGame("/games/other.win", "", "");
   EXPECT_EQ(MainLoopTick(), 60);
   EXPECT_EQ(Text(Take()), Text({{kEventStep, kStepNormal, kThing, A}})) << "the frame itself still runs";
-  EXPECT_EQ(New_Room, kNewRoomQuit);
-  EXPECT_FALSE(Run_Running);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
+  EXPECT_FALSE(g_Run.running);
   // Preparing the next run takes the request: the other game is next, and
   // a headless run with its output files stays so.
   Runner_SetCommandLine({"velmorant", "-headless", "-game", "/games/first.win", "-output", "out.txt", "-noaudio"});
@@ -251,7 +251,7 @@ TEST_F(RoomsDeathTest, HeadlessRunEndsAtTheFirstFreshRoomWithCreationCode) {
         g_Options.exitAtFirstRoom = true;
         S().roomCode[1] = [](CInstance*, CInstance*) { std::fprintf(stderr, "creation code of room 1\n"); };
         Attach(kThing, kEventOther, kOtherRoomStart, [](CInstance*, CInstance*) {
-          if (Room_CurrentIndex == 1) std::fprintf(stderr, "room start of room 1\n");
+          if (g_World.roomIndex == 1) std::fprintf(stderr, "room start of room 1\n");
         });
         StartGame();  // room 0 has no creation code: the run goes on
         Go(1);

@@ -198,18 +198,18 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   Room(0, {{0, 100001, 5, 6}, {1, 100002, 7, 8}});
   Order({0});
   StartGame();
-  Run_Room->views[2]->xview = 10.9f;
-  Run_Room->views[2]->angle = 30;
-  Run_Room->creationCodeText = "score = 10;";
+  g_World.room->views[2]->xview = 10.9f;
+  g_World.room->views[2]->angle = 30;
+  g_World.room->creationCodeText = "score = 10;";
   RoomTile t;
   t.depth = 1000;
-  const int tileIndex = Run_Room->AddTile(t);
-  const int tileId = Run_Room->tiles[tileIndex].id;
+  const int tileIndex = g_World.room->AddTile(t);
+  const int tileId = g_World.room->tiles[tileIndex].id;
   Instance_Find(100002)->deactivated = 1;
   Pending_QueueActivation(Instance_Find(100002));
   UpdateActiveLists();
   Buffer b;
-  Room_Serialise(Run_Room, b);
+  Room_Serialise(g_World.room, b);
 
   Buffer cut;
   cut.bytes.assign(b.bytes.begin(), b.bytes.end() - 5);
@@ -218,11 +218,11 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   EXPECT_FALSE(Room_Deserialise(&kept, cut, false));
   EXPECT_STREQ(kept.Caption(), "untouched");
 
-  const int lastTile = LastTileId;
+  const int lastTile = g_World.lastTileId;
   CRoom loaded;
   const char* error = nullptr;
   ASSERT_TRUE(Room_Deserialise(&loaded, b, false, &error)) << error;
-  EXPECT_EQ(LastTileId, lastTile) << "loading hands out no tile ids";
+  EXPECT_EQ(g_World.lastTileId, lastTile) << "loading hands out no tile ids";
   ASSERT_EQ(loaded.TileCount(), 1);
   EXPECT_EQ(loaded.tiles[0].id, tileId);
   EXPECT_EQ(loaded.views[2]->xview, 10) << "view positions are saved as whole numbers";

@@ -63,7 +63,7 @@ TEST_F(Storage, InsertByDepthGoesAfterEqualDepths) {
   Room(0, {{0, 100001}, {1, 100002}, {1, 100003}, {2, 100004}});
   Order({0});
   StartGame();
-  CInstance* n = Run_Room->AddInstance(0, 0, 1);
+  CInstance* n = g_World.room->AddInstance(0, 0, 1);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100001, 100002, 100003, n->id, 100004}));
   EXPECT_GT(n->id, 100500) << "new ids continue above the package's last id";
 }
@@ -95,7 +95,7 @@ TEST_F(Storage, DeactivationMovesBetweenTheRoomLists) {
   Pending_QueueActivation(i);
   UpdateActiveLists();
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100002}));
-  EXPECT_EQ(Run_Room->deactivatedList.count, 1);
+  EXPECT_EQ(g_World.room->deactivatedList.count, 1);
   EXPECT_EQ(Instance_Find(100001), i) << "still in the id map";
   DoAStep();
   EXPECT_EQ(Text(Log()), Text({{kEventStep, 0, 0, 100002}}));
@@ -202,7 +202,7 @@ TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
   On(0, kEventCreate, 0);
   auto* made = new CRoom();
   made->CreateDefinition();
-  const int before = LastInstanceId;
+  const int before = g_World.lastInstanceId;
   const int id = made->DefinitionAddInstance(12.7f, 3, 0);
   EXPECT_EQ(id, before + 1);
   Room_ListSet(0, made);
@@ -211,7 +211,7 @@ TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
   ASSERT_NE(Instance_Find(id), nullptr);
   EXPECT_EQ(Instance_Find(id)->x, 12) << "definitions hold whole numbers";
   EXPECT_EQ(Text(Log()), Text({{kEventCreate, 0, 0, id}}));
-  EXPECT_GT(Run_Room->AddInstance(0, 0, 0)->id, id);
+  EXPECT_GT(g_World.room->AddInstance(0, 0, 0)->id, id);
 }
 
 TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
@@ -271,13 +271,13 @@ TEST_F(Storage, DepthChangeOfAnInstanceWaitingToBeActivatedLeavesTheListsWhole) 
   Pending_QueueDepthChange(i);
   UpdateActiveLists();
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001, 100003}));
-  EXPECT_EQ(Run_Room->active.count, 3);
-  EXPECT_EQ(Run_Room->deactivatedList.count, 0);
-  EXPECT_EQ(Run_Room->deactivatedList.head, nullptr);
+  EXPECT_EQ(g_World.room->active.count, 3);
+  EXPECT_EQ(g_World.room->deactivatedList.count, 0);
+  EXPECT_EQ(g_World.room->deactivatedList.head, nullptr);
   // Deleting an instance whose flag changed but whose list did not yet.
   CInstance* j = Instance_Find(100003);
   j->deactivated = 1;
-  Run_Room->DeleteInstance(j);
+  g_World.room->DeleteInstance(j);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001}));
 }
 

@@ -55,13 +55,13 @@ inline State& S() {
 }
 
 inline void LogEvent(CInstance* self, CInstance* other) {
-  S().log.push_back({g_EventType, g_EventSubtype, g_EventObject, self ? self->id : -1});
-  auto it = S().actions.find({g_EventObject, g_EventType, g_EventSubtype});
+  S().log.push_back({g_World.eventType, g_World.eventSubtype, g_World.eventObject, self ? self->id : -1});
+  auto it = S().actions.find({g_World.eventObject, g_World.eventType, g_World.eventSubtype});
   if (it != S().actions.end()) it->second(self, other);
 }
 inline void RoomCreationCode(CInstance* self, CInstance* other) {
-  S().log.push_back({kRoomCode, Room_CurrentIndex, -1, self ? self->id : -1});
-  auto it = S().roomCode.find(Room_CurrentIndex);
+  S().log.push_back({kRoomCode, g_World.roomIndex, -1, self ? self->id : -1});
+  auto it = S().roomCode.find(g_World.roomIndex);
   if (it != S().roomCode.end()) it->second(self, other);
 }
 inline void InstanceCreationCode(CInstance* self, CInstance* other) {
@@ -98,10 +98,10 @@ class WorldTest : public ::testing::Test {
     Error_ClearAborting();
     World_Free();
     S() = State{};
-    New_Room = kNewRoomNone;
-    Run_Running = true;
-    g_Frame.drawEventsEnabled = true;
-    LastInstanceId = 100500;
+    g_Run.newRoom = kNewRoomNone;
+    g_Run.running = true;
+    g_World.frame.drawEventsEnabled = true;
+    g_World.lastInstanceId = 100500;
     Instance_SetSlotCount(4);
     Object_Reset(0);
     Room_ListReset(0);
@@ -109,7 +109,7 @@ class WorldTest : public ::testing::Test {
   void TearDown() override {
     World_Shutdown();
     S() = State{};
-    New_Room = kNewRoomNone;
+    g_Run.newRoom = kNewRoomNone;
   }
 
   static std::vector<Entry>& Log() { return S().log; }
@@ -158,7 +158,7 @@ class WorldTest : public ::testing::Test {
 
   // instance_create and instance_destroy as the game uses them.
   static CInstance* Spawn(float x, float y, int obj) {
-    CInstance* i = Run_Room->AddInstance(x, y, obj);
+    CInstance* i = g_World.room->AddInstance(x, y, obj);
     PerformEventForObject(i, i, obj, kEventCreate, 0);
     i->createRun = 1;
     return i;
@@ -173,8 +173,8 @@ class WorldTest : public ::testing::Test {
   // Ids of the room's active list, in order.
   static std::vector<int> ActiveIds() {
     std::vector<int> ids;
-    if (!Run_Room) return ids;
-    for (CInstance* i = Run_Room->active.head; i; i = i->next) ids.push_back(i->id);
+    if (!g_World.room) return ids;
+    for (CInstance* i = g_World.room->active.head; i; i = i->next) ids.push_back(i->id);
     return ids;
   }
 };
