@@ -30,7 +30,7 @@
 #include "runner/input/io.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/app/resource_group.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 #include "runner/world/commands.h"
@@ -408,9 +408,9 @@ BUILTIN_ROUTINE(F_IfHealth) { SetBool(result, Compare(BuiltinVar_Score().health,
 
 BUILTIN_ROUTINE(F_Sleep) {
   if (D(args, 1) >= 0.5) {
-    DrawServices().drawRoom();
-    GraphicsServices().endFrame(true);
-    GraphicsServices().startFrame();
+    World_DrawRoom();
+    Graphics().life.endFrame(true);
+    Graphics().life.startFrame();
   }
   Timing_Sleep(static_cast<int64_t>(Num_RoundHalfEven(D(args, 0) * 1000)));
 }

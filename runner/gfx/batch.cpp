@@ -7,7 +7,7 @@
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
@@ -309,7 +309,7 @@ void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint
 }
 
 void GraphicsFlush() {
-  if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("GraphicsFlush");
+  if (Graphics().device.profilerPush) Graphics().device.profilerPush("GraphicsFlush");
   if (g_kind != -1) {
     GR_BindStage(g_BaseTextureStage, g_texture);
     if (VertexBufferMethod == 2) {
@@ -327,7 +327,7 @@ void GraphicsFlush() {
     g_key = 0;
   }
   g_RenderStateManager.Flush();
-  if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
+  if (Graphics().device.profilerPop) Graphics().device.profilerPop();
 }
 
 void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) {

@@ -6,7 +6,7 @@
 #include "platform/gfx/device9.h"
 #include "runner/core/numeric.h"
 #include "runner/gfx/batch.h"
-#include "runner/gfx/hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
@@ -63,7 +63,7 @@ uint32_t MarkCorner(uint32_t colour, int corner) {
   return (colour & ~0x00010001u) | (kRed[corner] << 16) | kBlue[corner];
 }
 
-float DrawAlpha() { return g_GfxHooks.drawAlpha ? g_GfxHooks.drawAlpha() : 1.0f; }
+float DrawAlpha() { return Graphics().device.drawAlpha ? Graphics().device.drawAlpha() : 1.0f; }
 
 void Emit(pg::Texture* texture, const Quad& q, const int* order, bool mark) {
   auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, 6));

@@ -16,7 +16,7 @@
 #include "runner/shell/window.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/physics.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
@@ -564,10 +564,10 @@ void DoAStep() {
   }
   HandleStep(kStepEnd);
   if (EndOfStage()) return;
-  DrawServices().updateParticles();
+  if (const auto update = Graphics().world.updateParticles) update();
   if (Run_Room) Run_Room->RemoveDestroyed();
   if (g_Frame.drawEventsEnabled) {
-    DrawServices().drawRoom();
+    World_DrawRoom();
     UpdateActiveLists();
   }
   Room_ScrollBackgrounds();
@@ -603,13 +603,13 @@ int32_t MainLoopTick() {
   AudioServices().tick();
   if (!g_Frame.paused) {
     Display_TickCountdown();
-    GraphicsServices().startFrame();
+    Graphics().life.startFrame();
     {
       ProfileSection section(kProfileRunner, kSectionDoAStep);
       DoAStep();
     }
-    if (DrawServices().afterDraw) DrawServices().afterDraw();
-    GraphicsServices().endFrame(New_Room < 0 && g_Frame.drawEventsEnabled);
+    if (const auto after = Graphics().world.afterDraw) after();
+    Graphics().life.endFrame(New_Room < 0 && g_Frame.drawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
     if (Runner_GameRequested()) New_Room = kNewRoomQuit;

@@ -254,7 +254,7 @@ void ApplyRooms(Stream& b, const Globals& g) {
   Room_CurrentIndex = g.room;
   Run_Room = rooms[static_cast<size_t>(g.room)];
   Layer_BuildRoom(Run_Room);
-  DrawServices().resizeWindowForViews();
+  if (const auto resize = Graphics().world.resizeWindowForViews) resize();
   for (CInstance* i = Run_Room->active.head; i; i = i->next) {
     if (Instance_Find(i->id) != i) {
       Instance_MapInsert(i);

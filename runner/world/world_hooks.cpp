@@ -30,7 +30,7 @@ int32_t RoomIndex() { return Room_CurrentIndex; }
 int32_t RoomFirst() { return Room_Order().empty() ? -1 : Room_Order().front(); }
 int32_t RoomLast() { return Room_Order().empty() ? -1 : Room_Order().back(); }
 void RoomGoto(int32_t room, int32_t) { New_Room = room; }
-bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) { return DrawServices().backgroundSize(index, w, h); }
+bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) { return Background_Size(index, w, h); }
 int32_t InstanceCount() { return Run_Room ? Run_Room->active.count : 0; }
 int32_t InstanceIdAt(int32_t n) {
   if (!Run_Room || n < 0) return -4;
