@@ -147,8 +147,9 @@ bool Runner_PumpWindowEvents() {
 }
 
 GraphicsLife Runner_GraphicsLife() {
-  // The built-in textures are not joined to the texture layer: that entry
-  // stays null and keeps the "not available" answer.
+  // The program carries no block of built-in textures (the particle shapes
+  // and the overlay's font are made from pixels drawn at start-up), so that
+  // entry stays null and registers nothing.
   GraphicsLife t;
   t.init = InitGraphics;
   t.startFrame = StartFrame;

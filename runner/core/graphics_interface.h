@@ -142,7 +142,8 @@ struct GraphicsInterface {
   GraphicsData data;
 };
 
-// The installed table; the life entries are never null.
+// The installed table; its life entries other than drawText and textWidth
+// are never null.
 const GraphicsInterface& Graphics();
 // Replaces the whole table (a copy is kept; null life entries take the
 // "not available" answers). Graphics_Install({}) removes it.
