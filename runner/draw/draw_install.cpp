@@ -5,6 +5,7 @@
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/startup_times.h"
 #include "runner/draw/background.h"
 #include "runner/draw/effects.h"
@@ -23,7 +24,6 @@
 #include "runner/draw/tiles.h"
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/device.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"

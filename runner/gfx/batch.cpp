@@ -5,9 +5,9 @@
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/device.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"

@@ -9,9 +9,9 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"

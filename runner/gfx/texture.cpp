@@ -7,11 +7,11 @@
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/device.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_target.h"
 

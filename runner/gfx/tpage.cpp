@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/gfx/device9.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/numeric.h"
 #include "runner/gfx/batch.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"

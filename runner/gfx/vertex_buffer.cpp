@@ -8,11 +8,11 @@
 #include "runner/core/args.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/value.h"
 #include "runner/data/buffer.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
 

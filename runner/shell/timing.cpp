@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
-#include "runner/core/graphics_interface.h"
 
 namespace {
 

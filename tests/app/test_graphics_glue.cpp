@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runner/app/graphics_glue.h"
-#include "runner/gfx/batch.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/gfx/batch.h"
 #include "runner/shell/startup.h"
 #include "tests/gfx/image_fixtures.h"
 #include "tests/gfx/texture_fixture.h"

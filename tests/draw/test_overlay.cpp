@@ -1,10 +1,10 @@
 // The debug overlay: sections, frame-rate statistics, text and taps.
 #include <gtest/gtest.h>
 
+#include "runner/core/graphics_interface.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/device.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/window.h"
 #include "tests/draw/draw_fixture.h"

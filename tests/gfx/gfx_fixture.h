@@ -12,10 +12,10 @@
 
 #include "platform/gfx/recording.h"
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx_fixture.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
