@@ -32,7 +32,7 @@
 #include "runner/input/io.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/app/resource_group.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 #include "runner/world/commands.h"
@@ -409,9 +409,9 @@ bool IfHealth(double against, int32_t operation) { return Compare(BuiltinVar_Sco
 
 void Sleep(double seconds, double redraw) {
   if (redraw >= 0.5) {
-    DrawServices().drawRoom();
-    GraphicsServices().endFrame(true);
-    GraphicsServices().startFrame();
+    World_DrawRoom();
+    Graphics().life.endFrame(true);
+    Graphics().life.startFrame();
   }
   Timing_Sleep(static_cast<int64_t>(Num_RoundHalfEven(seconds * 1000)));
 }

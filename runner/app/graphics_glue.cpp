@@ -20,7 +20,7 @@
 #include "runner/shell/interaction_group.h"
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 
 namespace {
 
@@ -110,27 +110,6 @@ void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int win
 void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
 
-GraphicsServiceTable MakeTable() {
-  // The built-in textures are not joined to the texture layer: that entry
-  // keeps the "not available" answer.
-  GraphicsServiceTable t = Graphics_UnavailableServices();
-  t.init = InitGraphics;
-  t.startFrame = StartFrame;
-  t.endFrame = EndFrame;
-  t.clear = ClearArgb;
-  t.prepareForDialog = PrepareForDialog;
-  t.textureFromPng = ImageTexture;
-  t.freeTexture = FreeImageTexture;
-  t.drawQuad = DrawWindowQuad;
-  t.getInterpolation = GR_Texture_GetInterpolation;
-  t.setInterpolation = GR_Texture_SetInterpolation;
-  t.applyPendingWindowSize = ApplyPendingWindowSize;
-  t.resetAndRestore = GR_D3D_ResetAndRestore;
-  t.shutdown = Shutdown;
-  t.drawText = DrawHighscoreText;
-  t.textWidth = HighscoreTextWidth;
-  return t;
-}
 
 void KeyDown(int key, uint32_t, bool repeat) { IO_OnKeyDown(key, repeat); }
 void KeyUp(int key, uint32_t) { IO_OnKeyUp(key); }
@@ -161,9 +140,30 @@ bool Runner_PumpWindowEvents() {
   return quit;
 }
 
+GraphicsLife Runner_GraphicsLife() {
+  // The program carries no block of built-in textures (the particle shapes
+  // and the overlay's font are made from pixels drawn at start-up), so that
+  // entry stays null and registers nothing.
+  GraphicsLife t;
+  t.init = InitGraphics;
+  t.startFrame = StartFrame;
+  t.endFrame = EndFrame;
+  t.clear = ClearArgb;
+  t.prepareForDialog = PrepareForDialog;
+  t.textureFromPng = ImageTexture;
+  t.freeTexture = FreeImageTexture;
+  t.drawQuad = DrawWindowQuad;
+  t.getInterpolation = GR_Texture_GetInterpolation;
+  t.setInterpolation = GR_Texture_SetInterpolation;
+  t.applyPendingWindowSize = ApplyPendingWindowSize;
+  t.resetAndRestore = GR_D3D_ResetAndRestore;
+  t.shutdown = Shutdown;
+  t.drawText = DrawHighscoreText;
+  t.textWidth = HighscoreTextWidth;
+  return t;
+}
+
 void Runner_InstallGraphics(ProgramInterface& program) {
-  static const GraphicsServiceTable table = MakeTable();
-  Graphics_InstallServices(&table);
   WindowInputHooks& h = g_WindowInputHooks;
   h.keyDown = KeyDown;
   h.keyUp = KeyUp;

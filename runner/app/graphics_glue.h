@@ -3,12 +3,15 @@
 // the input module.
 #pragma once
 
+struct GraphicsLife;
 struct ProgramInterface;
 
-// Installs the graphics services and the window's input routing, and puts the
-// window's event pump into the program's table. Headless runs use the
+// The device's life cycle for the graphics table. Headless runs use the
 // recording device (every draw is run and recorded, nothing is shown); other
 // runs open an OpenGL window.
+GraphicsLife Runner_GraphicsLife();
+// Installs the window's input routing and puts the window's event pump into
+// the program's table.
 void Runner_InstallGraphics(ProgramInterface& program);
 
 // The runner's event pump: the game window's events (or the bare event queue

@@ -1,5 +1,4 @@
 #include "runner/core/random.h"
-#include "runner/data/data_hooks.h"
 #include "runner/net/async_requests.h"
 #include "runner/app/modules.h"
 
@@ -36,7 +35,7 @@
 #include "runner/draw/primitives.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/batch.h"
-#include "runner/gfx/hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_buffer.h"
@@ -55,7 +54,6 @@
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/commands.h"
-#include "runner/world/draw_services.h"
 #include "runner/world/game.h"
 #include "runner/app/action_group.h"
 #include "runner/shell/command_line.h"
@@ -380,6 +378,24 @@ void InstallCoreHost() {
   Core_InstallHost(host);
 }
 
+// The graphics boundary: the device's life cycle for start-up and the frame,
+// drawing for the world and the device, surfaces and vertex buffers for the
+// buffers.
+void InstallGraphics() {
+  GraphicsInterface graphics;
+  graphics.life = Runner_GraphicsLife();
+  graphics.world = Draw_WorldGraphics();
+  graphics.device = Draw_DeviceGraphics();
+  GraphicsData& data = graphics.data;
+  data.exists = Surface_Exists;
+  data.width = Surface_GetWidth;
+  data.height = Surface_GetHeight;
+  data.readPixels = ReadSurfacePixels;
+  data.writePixels = WriteSurfacePixels;
+  data.vertexBuffer = VertexBuffer_DataView;
+  Graphics_Install(graphics);
+}
+
 // Once the game is prepared every hook setter has had its chance to be
 // called: the debug console names the setters of this program and any that
 // nothing installed.
@@ -387,14 +403,6 @@ void ReportHookAudit() { g_Console.debug->Output("%s", HookAudit_Report().c_str(
 
 void InstallFeatureHooks(ProgramInterface& program) {
   Gamepad_SetEventPoster(PostGamepadEvent);
-  DataGraphicsAccess surfaces;
-  surfaces.exists = Surface_Exists;
-  surfaces.width = Surface_GetWidth;
-  surfaces.height = Surface_GetHeight;
-  surfaces.readPixels = ReadSurfacePixels;
-  surfaces.writePixels = WriteSurfacePixels;
-  surfaces.vertexBuffer = VertexBuffer_DataView;
-  Data_SetGraphicsAccess(surfaces);
   program.SetStep(RunnerHook::StartupAudit, ReportHookAudit);
 }
 
@@ -407,8 +415,6 @@ void Runner_InstallModules() {
   Runner_InstallGraphics(program);
   World_Install(program);
   Draw_Install(program);
-  Draw_InstallServices(&Draw_WorldServices());
-  Gfx_InstallHooks(Draw_DeviceHooks());
   D3D_Install(program);
   Shaders_Install(program);
   Physics_InstallServices(Physics_StartInWorld());
@@ -418,6 +424,7 @@ void Runner_InstallModules() {
   Services_Install(program);
   Integrations_InstallServices(&Services_Integrations());
   InstallFeatureHooks(program);
+  InstallGraphics();
   InstallCoreHost();
   InstallNetHost();
   Runner_InstallProgram(program);

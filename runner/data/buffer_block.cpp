@@ -317,7 +317,7 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const RValue* va
 }
 
 void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGap) {
-  const DataGraphicsAccess& s = Data_Surfaces();
+  const GraphicsData& s = Graphics().data;
   if (!Data_SurfaceExists(surface) || !s.width || !s.height || !s.readPixels) return;
   int64_t w = s.width(surface), h = s.height(surface);
   if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;
@@ -334,7 +334,7 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
 }
 
 void IBuffer::SetSurface(int32_t surface, int32_t offset, int32_t) {
-  const DataGraphicsAccess& s = Data_Surfaces();
+  const GraphicsData& s = Graphics().data;
   if (!Data_SurfaceExists(surface) || !s.width || !s.height || !s.writePixels) return;
   int64_t w = s.width(surface), h = s.height(surface);
   if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;

@@ -1,14 +1,12 @@
 #include "runner/data/data_hooks.h"
 
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
 #include "runner/core/random.h"
 
 namespace {
 
 DataErrorFn g_reportError = nullptr;
 DataRandomFn g_randomInt = nullptr;
-DataGraphicsAccess g_graphics;
 
 }  // namespace
 
@@ -28,13 +26,11 @@ int32_t Data_RandomInt(int32_t n) {
   return static_cast<int32_t>(Random_Int(n));
 }
 
-RUNNER_HOOK_SETTER(Data_SetGraphicsAccess)
-void Data_SetGraphicsAccess(const DataGraphicsAccess& access) {
-  RUNNER_HOOK_INSTALLED(Data_SetGraphicsAccess);
-  g_graphics = access;
+bool Data_SurfaceExists(int32_t surface) {
+  const auto exists = Graphics().data.exists;
+  return exists && exists(surface);
 }
-const DataGraphicsAccess& Data_Surfaces() { return g_graphics; }
-bool Data_SurfaceExists(int32_t surface) { return g_graphics.exists && g_graphics.exists(surface); }
 bool Data_GetVertexBuffer(int32_t index, DataVertexBufferInfo* info) {
-  return g_graphics.vertexBuffer && g_graphics.vertexBuffer(index, info);
+  const auto vertexBuffer = Graphics().data.vertexBuffer;
+  return vertexBuffer && vertexBuffer(index, info);
 }

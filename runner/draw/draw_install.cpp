@@ -5,6 +5,7 @@
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/startup_times.h"
 #include "runner/draw/background.h"
 #include "runner/draw/effects.h"
@@ -23,7 +24,6 @@
 #include "runner/draw/tiles.h"
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
@@ -70,24 +70,24 @@ void ResetAtGameEnd() {
   VertexFormat_Reset();
 }
 
-const DrawServiceTable kDrawTable{SpriteFactsOf,
-                                  BackgroundSize,
-                                  DrawRoom,
-                                  Room_ResizeWindowForViews,
-                                  Effect_Clear,
-                                  ParticleSystem_UpdateAll,
-                                  ResetAtGameEnd,
-                                  Draw_SpriteMasks(),
-                                  Skeleton_CollisionTable(),
-                                  Draw_GridCell,
-                                  IO_DrawVirtualButtons};
+const GraphicsWorld kDrawTable{SpriteFactsOf,
+                               BackgroundSize,
+                               DrawRoom,
+                               Room_ResizeWindowForViews,
+                               Effect_Clear,
+                               ParticleSystem_UpdateAll,
+                               ResetAtGameEnd,
+                               Draw_SpriteMasks(),
+                               Skeleton_CollisionTable(),
+                               Draw_GridCell,
+                               IO_DrawVirtualButtons};
 
 }  // namespace
 
-const DrawServiceTable& Draw_WorldServices() { return kDrawTable; }
+const GraphicsWorld& Draw_WorldGraphics() { return kDrawTable; }
 
-GfxHooks Draw_DeviceHooks() {
-  GfxHooks hooks;
+GraphicsDevice Draw_DeviceGraphics() {
+  GraphicsDevice hooks;
   hooks.surfaceFreeAll = Surface_FreeAll;
   hooks.drawAlpha = Draw_GetAlpha;
   hooks.overlayInit = DebugOverlay_Init;

@@ -11,7 +11,7 @@
 #include "runner/draw/text.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
@@ -60,7 +60,7 @@ constexpr uint32_t kToggleSequence[8] = {Step(0, 2, 1), Step(0, 5, 1), Step(0, 8
                                          Step(6, 9, 1), Step(9, 9, 1), Step(9, 5, 1), Step(9, 2, 1)};
 
 int64_t Now() {
-  if (g_GfxHooks.timeMicros) return static_cast<int64_t>(g_GfxHooks.timeMicros());
+  if (const auto now = Graphics().device.timeMicros) return static_cast<int64_t>(now());
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }

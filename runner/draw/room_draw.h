@@ -11,8 +11,8 @@
 
 struct ProgramInterface;
 
-struct DrawServiceTable;
-struct GfxHooks;
+struct GraphicsDevice;
+struct GraphicsWorld;
 
 inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD);
 // Particle depth reported when no particle system is drawn automatically.
@@ -75,12 +75,12 @@ void GUI_SetProjection();
 // particles, sprites and backgrounds and the Graphic and Particle groups.
 void Draw_Install(ProgramInterface& program);
 // What the world asks of drawing (sprites, backgrounds, room drawing, masks,
-// skeleton collisions, grid cells, the virtual buttons), for the program to
-// install (Draw_InstallServices).
-const DrawServiceTable& Draw_WorldServices();
+// skeleton collisions, grid cells, the virtual buttons): the world part of
+// the graphics table.
+const GraphicsWorld& Draw_WorldGraphics();
 // What the device layer asks of drawing (surfaces, draw alpha, the debug
-// overlay), for the program to install (Gfx_InstallHooks).
-GfxHooks Draw_DeviceHooks();
+// overlay, shader errors): the device part of the graphics table.
+GraphicsDevice Draw_DeviceGraphics();
 // Loads the package's sprites and backgrounds and resets the room state.
 void Draw_LoadGame(const package::Game& game);
 // Start-up of a package's graphics: a texture for every page (in the

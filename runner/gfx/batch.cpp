@@ -5,9 +5,9 @@
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
@@ -383,7 +383,7 @@ void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const 
 }
 
 void GraphicsFlush() {
-  if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("GraphicsFlush");
+  if (Graphics().device.profilerPush) Graphics().device.profilerPush("GraphicsFlush");
   if (g_kind != -1) {
     GR_BindStage(g_BaseTextureStage, g_texture);
     if (VertexBufferMethod == 2) {
@@ -403,7 +403,7 @@ void GraphicsFlush() {
     g_indices.clear();
   }
   g_RenderStateManager.Flush();
-  if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
+  if (Graphics().device.profilerPop) Graphics().device.profilerPop();
 }
 
 namespace {

@@ -9,10 +9,9 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"
@@ -26,12 +25,6 @@
 
 namespace pg = platform::gfx;
 
-GfxHooks g_GfxHooks;
-RUNNER_HOOK_SETTER(Gfx_InstallHooks)
-void Gfx_InstallHooks(const GfxHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Gfx_InstallHooks);
-  g_GfxHooks = hooks;
-}
 GfxProcessState g_GfxProcess;
 GfxGameState g_GfxGame;
 
@@ -41,7 +34,7 @@ constexpr uint32_t kBehaviourHardware = pg::CREATE_HARDWARE_VERTEXPROCESSING | p
 constexpr uint32_t kBehaviourSoftware = pg::CREATE_SOFTWARE_VERTEXPROCESSING | pg::CREATE_FPU_PRESERVE;  // 0x22
 
 uint64_t NowMicros() {
-  if (g_GfxHooks.timeMicros) return g_GfxHooks.timeMicros();
+  if (Graphics().device.timeMicros) return Graphics().device.timeMicros();
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
@@ -95,7 +88,7 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
     const char* text =
         "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your display "
         "properties and run again.";
-    if (g_GfxHooks.showMessage) g_GfxHooks.showMessage(text);
+    if (Graphics().device.showMessage) Graphics().device.showMessage(text);
     else GR_MessageBox(text);
     return false;
   }
@@ -111,7 +104,7 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
   }
   GR_D3D_SetView(0, 0, static_cast<float>(g_GfxProcess.deviceWidth), static_cast<float>(g_GfxProcess.deviceHeight), 0);
   g_GfxProcess.sceneDepth = 0;
-  if (g_GfxHooks.overlayInit) g_GfxHooks.overlayInit();
+  if (Graphics().device.overlayInit) Graphics().device.overlayInit();
   if (g_GfxProcess.whiteTexture == -1) g_GfxProcess.whiteTexture = GR_Texture_CreateWhite();
   return result;
 }
@@ -204,7 +197,7 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
     GR_MessageBox(
         "Failed to create Direct3D Device. Please check that your drivers are up-to-date. Alternatively try switching "
         "your computer to a lower resolution to reduce graphics memory requirements.");
-    if (g_GfxHooks.exitProcess) g_GfxHooks.exitProcess(-1);
+    if (Graphics().device.exitProcess) Graphics().device.exitProcess(-1);
     else std::exit(-1);
     return false;
   }
@@ -349,7 +342,7 @@ bool GR_D3D_BeginScene() {
     g_GfxProcess.clientWidth = w;
     g_GfxProcess.clientHeight = h;
   }
-  if (g_GfxHooks.overlayBeginFrame) g_GfxHooks.overlayBeginFrame();
+  if (Graphics().device.overlayBeginFrame) Graphics().device.overlayBeginFrame();
   g_GfxProcess.sceneDepth += 1;
   return true;
 }
@@ -357,7 +350,7 @@ bool GR_D3D_BeginScene() {
 bool GR_D3D_EndScene() {
   if (!g_GfxProcess.device || g_GfxProcess.sceneDepth != 1) return false;
   GraphicsFlush();
-  if (g_GfxHooks.overlayDraw) g_GfxHooks.overlayDraw();
+  if (Graphics().device.overlayDraw) Graphics().device.overlayDraw();
   g_GfxProcess.sceneDepth -= 1;
   GraphicsFlush();
   if (GR_Surface_TargetDepth() == 1) {
@@ -382,20 +375,20 @@ bool GR_D3D_Present() {
 
 bool Start_Frame() {
   if (!g_GfxProcess.device) return false;
-  if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("Start_Frame");
+  if (Graphics().device.profilerPush) Graphics().device.profilerPush("Start_Frame");
   GR_D3D_BeginScene();
-  if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
+  if (Graphics().device.profilerPop) Graphics().device.profilerPop();
   return true;
 }
 
 bool End_Frame(bool present) {
   if (!g_GfxProcess.device) return false;
-  if (g_GfxHooks.profilerPush) g_GfxHooks.profilerPush("End_Frame");
+  if (Graphics().device.profilerPush) Graphics().device.profilerPush("End_Frame");
   GR_D3D_EndScene();
   const uint64_t before = NowMicros();
   if (present) GR_D3D_Present();
   g_GfxProcess.presentTime = NowMicros() - before;
-  if (g_GfxHooks.profilerPop) g_GfxHooks.profilerPop();
+  if (Graphics().device.profilerPop) Graphics().device.profilerPop();
   return true;
 }
 
@@ -508,7 +501,7 @@ bool GR_D3D_Reset() {
 }
 
 bool GR_D3D_ResetAndRestore() {
-  if (g_GfxHooks.surfaceFreeAll) g_GfxHooks.surfaceFreeAll();
+  if (Graphics().device.surfaceFreeAll) Graphics().device.surfaceFreeAll();
   if (!GR_D3D_Reset()) return false;
   GR_D3D_Clear(0, 1.0f, 0, 7);
   GR_RenderState_ReapplyAll();
@@ -524,7 +517,7 @@ void GR_D3D_Shutdown() {
     GR_Texture_Free(g_GfxProcess.whiteTexture);
     g_GfxProcess.whiteTexture = -1;
   }
-  if (g_GfxHooks.surfaceFreeAll) g_GfxHooks.surfaceFreeAll();
+  if (Graphics().device.surfaceFreeAll) Graphics().device.surfaceFreeAll();
   VertexBuffer_ReleaseAllDevice();
   GR_Batch_FreeAll();
   GR_D3D_Release();

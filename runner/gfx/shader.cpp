@@ -10,10 +10,10 @@
 #include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/value.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
 #include "runner/gfx/view.h"
@@ -29,8 +29,8 @@ CShader* g_pending = nullptr;
 bool g_changePending = false;
 
 void ReportShaderError(const CShader* s) {
-  if (g_GfxHooks.shaderError)
-    g_GfxHooks.shaderError(s->name.c_str(), s->fragmentError, s->error->c_str());
+  if (Graphics().device.shaderError)
+    Graphics().device.shaderError(s->name.c_str(), s->fragmentError, s->error->c_str());
   else
     Console_ReportError(s->error->c_str(), true);
 }

@@ -7,11 +7,11 @@
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_target.h"
 
@@ -588,7 +588,7 @@ void GR_Texture_FreeAll() {
   for (size_t i = 0; i < g_slots.size(); ++i) GR_Texture_Free(static_cast<int32_t>(i));
   g_slots.clear();
   g_slots.shrink_to_fit();
-  if (g_GfxHooks.surfaceFreeAll) g_GfxHooks.surfaceFreeAll();
+  if (Graphics().device.surfaceFreeAll) Graphics().device.surfaceFreeAll();
 }
 
 void GR_Texture_FreeAllAtExit() { GR_Texture_FreeAll(); }

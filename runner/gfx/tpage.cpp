@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/gfx/device9.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/numeric.h"
 #include "runner/gfx/batch.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
@@ -64,7 +64,7 @@ uint32_t MarkCorner(uint32_t colour, int corner) {
   return (colour & ~0x00010001u) | (kRed[corner] << 16) | kBlue[corner];
 }
 
-float DrawAlpha() { return g_GfxHooks.drawAlpha ? g_GfxHooks.drawAlpha() : 1.0f; }
+float DrawAlpha() { return Graphics().device.drawAlpha ? Graphics().device.drawAlpha() : 1.0f; }
 
 // Writes the quad's four corners (TL, TR, BR, BL) into the batch.
 void Emit(pg::Texture* texture, const Quad& q, const uint8_t* order, bool mark) {

@@ -9,12 +9,11 @@
 #include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/value.h"
 #include "runner/data/buffer.h"
-#include "runner/data/data_hooks.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
 

@@ -8,7 +8,6 @@
 #include "runner/core/value.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 
 namespace pg = platform::gfx;
 

@@ -8,7 +8,6 @@
 #include "platform/gfx/device9.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"

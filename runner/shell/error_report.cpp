@@ -12,7 +12,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/program.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 
 
 namespace {
@@ -305,7 +305,7 @@ std::string Error_Reflow(const char* text) {
 }
 
 bool Error_ShowDialog(const char* text, bool canIgnore) {
-  GraphicsServices().prepareForDialog();
+  Graphics().life.prepareForDialog();
   std::string shown = Error_Reflow(text);
   const auto debugger = Interpreter().debuggerTakeError;
   if (debugger && debugger(shown)) return false;
@@ -318,7 +318,7 @@ void Error_Show(const char* text, bool abort) {
   if (!text) text = "";
   if (g_abortOnEveryError) abort = true;
   if (!g_Options.noErrorForm) {
-    GraphicsServices().prepareForDialog();
+    Graphics().life.prepareForDialog();
     if (g_Options.showErrorForm) {
       if (!abort) {
         abort = Error_ShowDialog(text, true);

@@ -24,7 +24,7 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 
 namespace {
 
@@ -487,8 +487,8 @@ void Joystick_RaiseEvents(void (*raise)(int subtype)) {
 
 
 void Highscore_Draw(float x1, float y1, float x2, float y2) {
-  const auto draw = GraphicsServices().drawText;
-  const auto width = GraphicsServices().textWidth;
+  const auto draw = Graphics().life.drawText;
+  const auto width = Graphics().life.textWidth;
   if (!draw) return;
   int rowHeight = static_cast<int>((y2 - y1) / 10);
   float y = y1;

@@ -23,7 +23,7 @@
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/services/physics.h"
 #include "runner/shell/timing.h"
@@ -63,7 +63,7 @@ void Splash_Run() {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const GraphicsServiceTable& gfx = GraphicsServices();
+  const GraphicsLife& gfx = Graphics().life;
   int iw = 0, ih = 0;
   int texture = gfx.textureFromPng(bytes.data(), bytes.size(), &iw, &ih);
   if (texture < 0 || iw <= 0 || ih <= 0) return;
@@ -136,7 +136,7 @@ void InitKSCFunctions() {
 }
 
 bool Runner_Init() {
-  GraphicsServices().registerBuiltinTextures();
+  Graphics().life.registerBuiltinTextures();
   Timing_Init();
   Hook(RunnerHook::CrcTable);
   // Platform start-up: nothing to start on this platform beyond the event queue.
@@ -206,7 +206,7 @@ bool Runner_Startup() {
   g_Console.debug->Output("Init Graphics\n");
   {
     StartupStageTimer timer(StartupStage::Graphics);
-    created = GraphicsServices().init(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error);
+    created = Graphics().life.init(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error);
   }
   if (!created) {
     Console_StartupFailure("Cannot start the graphics: %s\n", error.c_str());
@@ -220,7 +220,7 @@ bool Runner_Startup() {
   g_Console.debug->Output("Splash!\n");
   if (!g_Options.noSplash) Splash_Run();
   g_Console.debug->Output("Start Frame\n");
-  GraphicsServices().startFrame();
+  Graphics().life.startFrame();
   g_Console.debug->Output("Part Create Textures\n");
   {
     StartupStageTimer timer(StartupStage::ParticleTextures);
@@ -296,7 +296,7 @@ void Runner_Teardown() {
   Hook(RunnerHook::FreeVertexFormats);
   Hook(RunnerHook::OverlayDump);
   Hook(RunnerHook::FreeBackgrounds);
-  GraphicsServices().freeTextures();
+  Graphics().life.freeTextures();
   Hook(RunnerHook::FreeScripts);
   Hook(RunnerHook::FreeBuiltinVariables);
   Hook(RunnerHook::FreeFonts);
@@ -308,7 +308,7 @@ void Runner_Teardown() {
   AudioServices().freeAll();
   Hook(RunnerHook::StringTableHook);
   g_Profiler.Free();
-  GraphicsServices().shutdown();
+  Graphics().life.shutdown();
   Window_Destroy();
   Hook(RunnerHook::FreeVm);
 }

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/services/graphics.h"
 
 namespace {
 
@@ -118,10 +118,10 @@ void Display_RequestResize() {
 
 void Display_TickCountdown() {
   if (g_GfxGame.displayResetCountdown > 1) {
-    GraphicsServices().applyPendingWindowSize();
+    Graphics().life.applyPendingWindowSize();
     --g_GfxGame.displayResetCountdown;
   } else if (g_GfxGame.displayResetCountdown == 1) {
-    GraphicsServices().resetAndRestore();
+    Graphics().life.resetAndRestore();
     g_GfxGame.displayResetCountdown = 0;
   }
 }

@@ -135,7 +135,7 @@ void Debug_WriteInstance(DebugWriter& out, CInstance* i) {
   out.S32(i->bbox_bottom);
   out.S32(i->bbox_left);
   out.S32(i->bbox_right);
-  const SpriteFacts* sprite = i->sprite_index >= 0 && DrawServices().sprite ? Sprite_Facts(i->sprite_index) : nullptr;
+  const SpriteFacts* sprite = i->sprite_index >= 0 ? Sprite_Facts(i->sprite_index) : nullptr;
   if (sprite) {
     out.F32(static_cast<float>(sprite->width) * i->image_xscale);
     out.F32(static_cast<float>(sprite->height) * i->image_yscale);

@@ -18,10 +18,10 @@ bool BoxPair(const MaskPlacement&, const MaskPlacement&) { return true; }
 
 const CollisionMaskTable kBoxOnly{BoxPoint, BoxRect, BoxRect, BoxRect, BoxPair};
 
-const CollisionMaskTable& Masks() { return DrawServices().masks ? *DrawServices().masks : kBoxOnly; }
-const SkeletonCollisionTable& Skeletons() { return *DrawServices().skeletons; }
+const CollisionMaskTable& Masks() { return Graphics().world.masks ? *Graphics().world.masks : kBoxOnly; }
+const SkeletonCollisionTable& Skeletons() { return *Graphics().world.skeletons; }
 
-bool HasSkeleton(const CInstance* i) { return i->skeleton && DrawServices().skeletons; }
+bool HasSkeleton(const CInstance* i) { return i->skeleton && Graphics().world.skeletons; }
 
 int32_t ShapeSpriteIndex(const CInstance* i) { return i->mask_index >= 0 ? i->mask_index : i->sprite_index; }
 

@@ -30,7 +30,7 @@ struct MaskPlacement {
 };
 
 // The per-pixel tests of sprite masks, owned by drawing (above the world) and
-// installed with its table (DrawServiceTable::masks). Without them there are
+// installed with its table (GraphicsWorld::masks). Without them there are
 // no masks to consult and the answer is the bounding-box result the caller
 // established.
 struct CollisionMaskTable {
@@ -43,7 +43,7 @@ struct CollisionMaskTable {
 
 // The tests of instances that hold skeleton-animation state (their
 // `skeleton`), owned by the skeleton sprites; each poses the skeleton at the
-// placement first (DrawServiceTable::skeletons). Without them such instances
+// placement first (GraphicsWorld::skeletons). Without them such instances
 // fall back to the sprite tests.
 struct SkeletonCollisionTable {
   // The pose's bounding box; false when the skeleton has no bounds.

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "runner/core/hook_audit.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
@@ -25,17 +24,6 @@ bool PackageBackground(int32_t index, int32_t* w, int32_t* h) {
   *h = g_backgrounds[index].second;
   return true;
 }
-
-void NoWindowForViews() {}
-void NoEffectsClear() {}
-void NoParticlesUpdate() {}
-void NoDrawStateReset() {}
-
-const DrawServiceTable kPackageDefault{PackageSprite,        PackageBackground,     DrawRoom_EventsOnly,
-                                NoWindowForViews, NoEffectsClear, NoParticlesUpdate,
-                                NoDrawStateReset, nullptr,        nullptr,
-                                nullptr,          nullptr};
-const DrawServiceTable* g_table = &kPackageDefault;
 
 // Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
 void DrawEventPass(int32_t subtype) {
@@ -60,12 +48,22 @@ void DrawEventPass(int32_t subtype) {
 
 }  // namespace
 
-const DrawServiceTable& DrawServices() { return *g_table; }
-const DrawServiceTable& Draw_PackageServices() { return kPackageDefault; }
-RUNNER_HOOK_SETTER(Draw_InstallServices)
-void Draw_InstallServices(const DrawServiceTable* table) {
-  RUNNER_HOOK_INSTALLED(Draw_InstallServices);
-  g_table = table ? table : &kPackageDefault;
+const SpriteFacts* Sprite_Facts(int32_t index) {
+  const auto sprite = Graphics().world.sprite;
+  return sprite ? sprite(index) : PackageSprite(index);
+}
+
+bool Background_Size(int32_t index, int32_t* width, int32_t* height) {
+  const auto size = Graphics().world.backgroundSize;
+  return size ? size(index, width, height) : PackageBackground(index, width, height);
+}
+
+void World_DrawRoom() {
+  if (const auto draw = Graphics().world.drawRoom) {
+    draw();
+  } else {
+    DrawRoom_EventsOnly();
+  }
 }
 
 void DrawRoom_EventsOnly() {

@@ -16,7 +16,7 @@
 #include "runner/shell/window.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/physics.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
@@ -563,10 +563,10 @@ void DoAStep() {
   }
   HandleStep(kStepEnd);
   if (EndOfStage()) return;
-  DrawServices().updateParticles();
+  if (const auto update = Graphics().world.updateParticles) update();
   if (g_World.room) g_World.room->RemoveDestroyed();
   if (g_World.frame.drawEventsEnabled) {
-    DrawServices().drawRoom();
+    World_DrawRoom();
     UpdateActiveLists();
   }
   Room_ScrollBackgrounds();
@@ -602,13 +602,13 @@ int32_t MainLoopTick() {
   AudioServices().tick();
   if (!g_World.frame.paused) {
     Display_TickCountdown();
-    GraphicsServices().startFrame();
+    Graphics().life.startFrame();
     {
       ProfileSection section(kProfileRunner, kSectionDoAStep);
       DoAStep();
     }
-    if (DrawServices().afterDraw) DrawServices().afterDraw();
-    GraphicsServices().endFrame(g_Run.newRoom < 0 && g_World.frame.drawEventsEnabled);
+    if (const auto after = Graphics().world.afterDraw) after();
+    Graphics().life.endFrame(g_Run.newRoom < 0 && g_World.frame.drawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
     if (Runner_GameRequested()) g_Run.newRoom = kNewRoomQuit;

@@ -159,7 +159,7 @@ void StartRoom(int32_t room, bool first) {
   g_Run.newRoom = kNewRoomNone;
   if (room < 0) return;  // no room has a negative index
   if (first) IO_Clear();
-  DrawServices().clearEffects();
+  if (const auto clear = Graphics().world.clearEffects) clear();
   StoredResize(room + 1);
   g_World.roomIndex = room;
   CRoom* stored = Room_Stored(room);
@@ -186,7 +186,7 @@ void StartRoom(int32_t room, bool first) {
   if (fresh) {
     for (CInstance* i = g_World.room->active.head; i; i = i->next) i->CreatePhysicsBody();
   }
-  DrawServices().resizeWindowForViews();
+  if (const auto resize = Graphics().world.resizeWindowForViews) resize();
 
   for (CInstance* carried : g_carried) {
     CInstance* target = Instance_Find(carried->id);
@@ -251,5 +251,5 @@ void EndGame() {
   g_World.room = nullptr;
   g_World.roomIndex = -1;
   if (auto final = IntegrationServices().extensionsFinal; final && !final()) return;
-  DrawServices().resetDrawState();
+  if (const auto reset = Graphics().world.resetDrawState) reset();
 }

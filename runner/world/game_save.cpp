@@ -254,7 +254,7 @@ void ApplyRooms(Stream& b, const Globals& g) {
   g_World.roomIndex = g.room;
   g_World.room = rooms[static_cast<size_t>(g.room)];
   Layer_BuildRoom(g_World.room);
-  DrawServices().resizeWindowForViews();
+  if (const auto resize = Graphics().world.resizeWindowForViews) resize();
   for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     if (Instance_Find(i->id) != i) {
       Instance_MapInsert(i);

@@ -278,7 +278,7 @@ bool Grid_FindPath(int32_t id, int32_t pathIndex, int32_t xstart, int32_t ystart
 void Grid_Draw(int32_t id) {
   CGrid* g = Find(id);
   // Cells are drawn by drawing's filled rectangle; without drawing, nothing.
-  const auto rectangle = DrawServices().gridRectangle;
+  const auto rectangle = Graphics().world.gridRectangle;
   if (!g || !rectangle) return;
   for (int32_t i = 0; i < g->hcells; ++i) {
     for (int32_t j = 0; j < g->vcells; ++j) {

@@ -30,7 +30,7 @@ int32_t RoomIndex() { return g_World.roomIndex; }
 int32_t RoomFirst() { return Room_Order().empty() ? -1 : Room_Order().front(); }
 int32_t RoomLast() { return Room_Order().empty() ? -1 : Room_Order().back(); }
 void RoomGoto(int32_t room, int32_t) { g_Run.newRoom = room; }
-bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) { return DrawServices().backgroundSize(index, w, h); }
+bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) { return Background_Size(index, w, h); }
 int32_t InstanceCount() { return g_World.room ? g_World.room->active.count : 0; }
 int32_t InstanceIdAt(int32_t n) {
   if (!g_World.room || n < 0) return -4;

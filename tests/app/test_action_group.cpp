@@ -19,7 +19,7 @@
 #include "runner/files/highscore.h"
 #include "runner/input/io.h"
 #include "runner/shell/interaction_group.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 #include "tests/draw/draw_fixture.h"
@@ -215,16 +215,16 @@ TEST_F(ActionGroup, SleepWaitsAndCanShowTheRoomFirst) {
   Timing_SetSleepMargin(0);
   static std::vector<std::string> calls;
   calls.clear();
-  GraphicsServiceTable graphics = Graphics_UnavailableServices();
-  graphics.startFrame = [] {
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.life = {};
+  graphics.life.startFrame = [] {
     calls.push_back("start");
     return true;
   };
-  graphics.endFrame = [](bool present) { calls.push_back(present ? "end+present" : "end"); };
-  Graphics_InstallServices(&graphics);
-  DrawServiceTable drawing = DrawServices();
-  drawing.drawRoom = [] { calls.push_back("draw"); };
-  Draw_InstallServices(&drawing);
+  graphics.life.endFrame = [](bool present) { calls.push_back(present ? "end+present" : "end"); };
+  graphics.world.drawRoom = [] { calls.push_back("draw"); };
+  Graphics_Install(graphics);
 
   Run("action_sleep", {N(25), N(0.4)});
   EXPECT_EQ(clock.lastSleep(), 25000);
@@ -233,8 +233,7 @@ TEST_F(ActionGroup, SleepWaitsAndCanShowTheRoomFirst) {
   EXPECT_EQ(clock.lastSleep(), 40000);
   EXPECT_EQ(calls, (std::vector<std::string>{"draw", "end+present", "start"}));
 
-  Draw_InstallServices(nullptr);
-  Graphics_InstallServices(nullptr);
+  Graphics_Install(saved);
   Timing_SetSleepMargin(10);
   Timing_SetClock(nullptr);
   Timing_Init();
@@ -396,10 +395,11 @@ struct TextAt {
 std::vector<TextAt> g_texts;
 
 TEST_F(ActionDrawing, HighscoreTableFillsTheSquareInTheMiddleOfTheRoom) {
-  static GraphicsServiceTable graphics = GraphicsServices();
-  graphics.drawText = [](float x, float y, const char* t) { g_texts.push_back({x, y, t}); };
-  graphics.textWidth = [](const char* t) { return 10.0f * static_cast<float>(std::strlen(t)); };
-  Graphics_InstallServices(&graphics);
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.life.drawText = [](float x, float y, const char* t) { g_texts.push_back({x, y, t}); };
+  graphics.life.textWidth = [](const char* t) { return 10.0f * static_cast<float>(std::strlen(t)); };
+  Graphics_Install(graphics);
   Highscores().Clear();
   Highscores().Add("ann", 700);
   for (const auto& room : {std::pair{640, 480}, std::pair{641, 481}}) {
@@ -413,7 +413,7 @@ TEST_F(ActionDrawing, HighscoreTableFillsTheSquareInTheMiddleOfTheRoom) {
     EXPECT_EQ(g_texts[18].x, 220);
     EXPECT_EQ(g_texts[18].y, 320);  // ten rows of 20 down to 340
   }
-  Graphics_InstallServices(nullptr);
+  Graphics_Install(saved);
   Highscores().Clear();
 }
 

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "runner/app/graphics_glue.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/batch.h"
-#include "runner/shell/program.h"
-#include "runner/shell/services/graphics.h"
 #include "runner/shell/startup.h"
 #include "tests/gfx/image_fixtures.h"
 #include "tests/gfx/texture_fixture.h"
@@ -23,13 +22,15 @@ class SplashDrawing : public gfxtest::TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    ProgramInterface program;
-    Runner_InstallGraphics(program);
+    GraphicsInterface graphics = m_saved;
+    graphics.life = Runner_GraphicsLife();
+    Graphics_Install(graphics);
   }
   void TearDown() override {
-    Graphics_InstallServices(nullptr);
+    Graphics_Install(m_saved);
     TextureTest::TearDown();
   }
+  const GraphicsInterface m_saved = Graphics();
 };
 
 TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
@@ -37,7 +38,7 @@ TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
   wide.width = 2;
   wide.rows = {255, 0, 0, 0, 0, 255};
   const std::vector<uint8_t> png = fixtures::MakePng(wide);
-  const GraphicsServiceTable& gfx = GraphicsServices();
+  const GraphicsLife& gfx = Graphics().life;
   int w = 0, h = 0;
   const int texture = gfx.textureFromPng(png.data(), png.size(), &w, &h);
   ASSERT_GE(texture, 0);
@@ -87,7 +88,7 @@ TEST_F(SplashDrawing, BytesThatMakeNoImageMakeNoTexture) {
       truncated,
       std::vector<uint8_t>(text.begin(), text.end()),
   };
-  const GraphicsServiceTable& gfx = GraphicsServices();
+  const GraphicsLife& gfx = Graphics().life;
   const int32_t firstFree = GR_Texture_AllocSlot();
   for (const std::vector<uint8_t>& bytes : cases) {
     int w = -7, h = -7;

@@ -11,7 +11,7 @@
 #include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
 #include "runner/app/package_loader.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/startup.h"
 #include "tools/packer/package_writer.h"
 #include "runner/shell/program.h"
@@ -44,15 +44,16 @@ class PackageStartTest : public ::testing::Test {
     g_Options = RunnerOptions{};
     SavePrePend_Set("");
     saved = g_Console.settings;
-    gfx = Graphics_UnavailableServices();
-    gfx.init = RecordInit;
-    Graphics_InstallServices(&gfx);
+    GraphicsInterface gfx = savedGraphics;
+    gfx.life = {};
+    gfx.life.init = RecordInit;
+    Graphics_Install(gfx);
     ProgramInterface program;
     program.loader = &PackageGameLoader();
     Runner_InstallProgram(program);
   }
   void TearDown() override {
-    Graphics_InstallServices(nullptr);
+    Graphics_Install(savedGraphics);
     Runner_InstallProgram({});
     g_Console.settings = saved;
     g_Options = RunnerOptions{};
@@ -78,7 +79,7 @@ class PackageStartTest : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.data());
     return Runner_Main(static_cast<int>(argv.size()), argv.data());
   }
-  GraphicsServiceTable gfx;
+  const GraphicsInterface savedGraphics = Graphics();
   fs::path dir;
   ConsoleSettings saved;
 };

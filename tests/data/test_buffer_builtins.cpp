@@ -283,7 +283,10 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   static std::vector<uint8_t> pixels;
   pixels.assign(2 * 2 * 4, 0);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
-  DataGraphicsAccess access;
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  GraphicsData& access = graphics.data;
+  access = {};
   access.exists = [](int32_t s) { return s == 1; };
   access.width = [](int32_t) { return 2; };
   access.height = [](int32_t) { return 2; };
@@ -293,7 +296,7 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
     return block;
   };
   access.writePixels = [](int32_t, const uint8_t* p) { std::memcpy(pixels.data(), p, 16); };
-  Data_SetGraphicsAccess(access);
+  Graphics_Install(graphics);
 
   double b = Real("buffer_create", {R(20), R(0), R(1)});
   Call("buffer_get_surface", {R(b), R(1), R(0), R(0), R(4)});  // one row gap of 4 bytes
@@ -305,5 +308,5 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
   Call("buffer_set_surface", {R(b), R(1), R(0), R(4), R(0)});
   EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0xAB));
-  Data_SetGraphicsAccess(DataGraphicsAccess{});
+  Graphics_Install(saved);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "draw_fixture.h"
-#include "runner/gfx/hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/world/draw_services.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
@@ -61,14 +61,16 @@ class DemoDraw : public WorldTest {
     ASSERT_TRUE(World_LoadGame(pkg->game()));
     ProgramInterface program;  // no start-up runs here: its steps go unused
     Draw_Install(program);
-    Draw_InstallServices(&Draw_WorldServices());
-    Gfx_InstallHooks(Draw_DeviceHooks());
+    GraphicsInterface graphics = savedGraphics;
+    graphics.world = Draw_WorldGraphics();
+    graphics.device = Draw_DeviceGraphics();
+    Graphics_Install(graphics);
     Draw_PrepareGame(*pkg, &pageIds);
   }
   void TearDown() override {
     if (!pkg) return WorldTest::TearDown();
     g_TextureQuads = TextureQuads_Default();
-    Draw_InstallServices(nullptr);
+    Graphics_Install(savedGraphics);
     Sprite_FreeAll();
     Background_FreeAll();
     World_Free();
@@ -87,6 +89,7 @@ class DemoDraw : public WorldTest {
   platform::gfx::RecordingDevice* device = nullptr;
   std::optional<package::Package> pkg;
   std::vector<int32_t> pageIds;
+  const GraphicsInterface savedGraphics = Graphics();
 };
 
 

@@ -1,7 +1,7 @@
 // Precise instance collisions through real sprite masks, and grids blocked by
 // the shapes of instances.
 #include "../world/world_fixture.h"
-#include "runner/gfx/hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/draw/motion_draw.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
@@ -20,8 +20,10 @@ class PreciseMasks : public WorldTest {
     WorldTest::SetUp();
     ProgramInterface program;  // no start-up runs here: its steps go unused
     Draw_Install(program);
-    Draw_InstallServices(&Draw_WorldServices());
-    Gfx_InstallHooks(Draw_DeviceHooks());
+    GraphicsInterface graphics = savedGraphics;
+    graphics.world = Draw_WorldGraphics();
+    graphics.device = Draw_DeviceGraphics();
+    Graphics_Install(graphics);
     // 4 x 4 with the top-left pixel solid only.
     auto* s = new CSprite();
     s->width = s->height = 4;
@@ -38,11 +40,12 @@ class PreciseMasks : public WorldTest {
     StartRoom(0, true);
   }
   void TearDown() override {
-    Draw_InstallServices(nullptr);
+    Graphics_Install(savedGraphics);
     Grid_FreeAll();
     Sprite_FreeAll();
     WorldTest::TearDown();
   }
+  const GraphicsInterface savedGraphics = Graphics();
   CInstance* Put(float x, float y) { return g_World.room->AddInstance(x, y, 0); }
 };
 

@@ -1,10 +1,10 @@
 // The debug overlay: sections, frame-rate statistics, text and taps.
 #include <gtest/gtest.h>
 
+#include "runner/core/graphics_interface.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/window.h"
 #include "tests/draw/draw_fixture.h"
@@ -17,7 +17,9 @@ class OverlayTest : public drawtest::RecordingTest {
  protected:
   void SetUp() override {
     RecordingTest::SetUp();
-    g_GfxHooks.timeMicros = [] { return g_now; };
+    GraphicsInterface graphics = savedGraphics;
+    graphics.device.timeMicros = [] { return g_now; };
+    Graphics_Install(graphics);
     g_now = 1000;
     DebugOverlay_Init();
     DebugOverlay_ResetStats();
@@ -25,10 +27,11 @@ class OverlayTest : public drawtest::RecordingTest {
     Window_SetBaseSize(640, 480);
   }
   void TearDown() override {
-    g_GfxHooks.timeMicros = nullptr;
+    Graphics_Install(savedGraphics);
     DebugOverlayFlags = 0;
     RecordingTest::TearDown();
   }
+  const GraphicsInterface savedGraphics = Graphics();
   // One frame of the given length in microseconds.
   void Frame(uint64_t micros) {
     DebugOverlay_FrameStart();

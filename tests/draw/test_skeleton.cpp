@@ -371,9 +371,9 @@ class SkeletonSprites : public drawtest::RecordingTest {
   void SetUp() override {
     RecordingTest::SetUp();
     Skeleton_InstallInstanceHooks();
-    static DrawServiceTable drawing = Draw_PackageServices();
-    drawing.skeletons = Skeleton_CollisionTable();
-    Draw_InstallServices(&drawing);
+    GraphicsInterface graphics = savedGraphics;
+    graphics.world.skeletons = Skeleton_CollisionTable();
+    Graphics_Install(graphics);
     Function_Free();
     InitGraphicFunctions();
     g_World.room = nullptr;
@@ -393,9 +393,10 @@ class SkeletonSprites : public drawtest::RecordingTest {
     Sprite_FreeAll();
     Function_Free();
     g_World.room = nullptr;
-    Draw_InstallServices(nullptr);
+    Graphics_Install(savedGraphics);
     RecordingTest::TearDown();
   }
+  const GraphicsInterface savedGraphics = Graphics();
   // Calls a built-in as `self` would.
   RValue Call(const char* name, std::vector<RValue> args, CInstance* self) {
     int32_t id = -1;

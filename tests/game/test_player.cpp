@@ -13,7 +13,7 @@
 #include "game_fixture.h"
 #include "map_tiles.h"
 #include "platform/gfx/recording.h"
-#include "runner/gfx/hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/data/buffer.h"
 #include "runner/draw/background.h"
 #include "runner/core/room_slots.h"
@@ -938,8 +938,10 @@ class PlayerDraw : public PlayerTest {
     // The package's sprites, backgrounds and fonts on the device.
     ProgramInterface program;  // no start-up runs here: its steps go unused
     Draw_Install(program);
-    Draw_InstallServices(&Draw_WorldServices());
-    Gfx_InstallHooks(Draw_DeviceHooks());
+    GraphicsInterface graphics = savedGraphics;
+    graphics.world = Draw_WorldGraphics();
+    graphics.device = Draw_DeviceGraphics();
+    Graphics_Install(graphics);
     Draw_PrepareGame(*s_package, &pageIds);
     ASSERT_TRUE(Start_Frame());
     GraphicsFlush();
@@ -952,7 +954,7 @@ class PlayerDraw : public PlayerTest {
   }
   void TearDown() override {
     End_Frame(false);
-    Draw_InstallServices(nullptr);
+    Graphics_Install(savedGraphics);
     Sprite_FreeAll();
     Background_FreeAll();
     GR_Surface_DropTargets();
@@ -992,6 +994,7 @@ class PlayerDraw : public PlayerTest {
   gfxtest::DeviceHarness harness;
   platform::gfx::RecordingDevice* device = nullptr;
   std::vector<int32_t> pageIds;
+  const GraphicsInterface savedGraphics = Graphics();
 };
 
 // The quads of the body on the device, in drawing order, as the colours they

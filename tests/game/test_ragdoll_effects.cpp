@@ -58,7 +58,6 @@ class Ragdoll : public CombatTest {
   }
   void TearDown() override {
     End_Frame(false);
-    Draw_InstallServices(nullptr);
     Sprite_FreeAll();
     Background_FreeAll();
     GR_Surface_DropTargets();

@@ -12,10 +12,10 @@
 
 #include "platform/gfx/recording.h"
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/hooks.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -99,8 +99,10 @@ class DeviceHarness {
     g_GfxProcess.platform = {};
     g_GfxProcess.platform.create = TakeInterface;
     g_GfxProcess.platform.messageBox = RecordMessage;
-    g_GfxHooks = {};
-    g_GfxHooks.exitProcess = RecordExit;
+    GraphicsInterface graphics = m_savedGraphics;
+    graphics.device = {};
+    graphics.device.exitProcess = RecordExit;
+    Graphics_Install(graphics);
     g_GfxWindow.virtualDisplay = {};
     ResetDeviceGlobals();
   }
@@ -110,7 +112,7 @@ class DeviceHarness {
     g_Console.output = m_savedOutput;
     g_Console.settings = m_savedSettings;
     g_GfxProcess.platform = {};
-    g_GfxHooks = {};
+    Graphics_Install(m_savedGraphics);
     g_nextInterface = nullptr;
   }
 
@@ -145,6 +147,7 @@ class DeviceHarness {
   tagIConsole* m_savedDebug;
   tagIConsole* m_savedOutput;
   ConsoleSettings m_savedSettings;
+  const GraphicsInterface m_savedGraphics = Graphics();
 };
 
 inline platform::gfx::WindowEvent Resize(int width, int height) {

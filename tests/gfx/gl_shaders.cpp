@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx_fixture.h"
-#include "runner/data/data_hooks.h"
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
@@ -54,9 +54,11 @@ class GlShaders : public ::testing::Test {
     pg::Interface* iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
     if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
     ASSERT_TRUE(harness.Start(iface, kW, kH));
-    DataGraphicsAccess vertexBuffers;
-    vertexBuffers.vertexBuffer = VertexBuffer_DataView;
-    Data_SetGraphicsAccess(vertexBuffers);
+    // The harness puts the installed table back when it goes.
+    GraphicsInterface graphics = Graphics();
+    graphics.data = {};
+    graphics.data.vertexBuffer = VertexBuffer_DataView;
+    Graphics_Install(graphics);
     Function_Free();
     InitVertexFormatFunctions();
     InitVertexFunctions();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
-#include "runner/data/data_hooks.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/function_table.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
@@ -46,9 +46,11 @@ class RecordedGfxTest : public ::testing::Test {
     ASSERT_TRUE(harness.Start(iface.get(), 64, 48));
     device = iface->LastDevice();
     ASSERT_NE(device, nullptr);
-    DataGraphicsAccess vertexBuffers;
-    vertexBuffers.vertexBuffer = VertexBuffer_DataView;
-    Data_SetGraphicsAccess(vertexBuffers);
+    // The harness puts the installed table back when it goes.
+    GraphicsInterface graphics = Graphics();
+    graphics.data = {};
+    graphics.data.vertexBuffer = VertexBuffer_DataView;
+    Graphics_Install(graphics);
     Function_Free();
     InitShaderFunctions();
     InitVertexFormatFunctions();
@@ -62,7 +64,6 @@ class RecordedGfxTest : public ::testing::Test {
     Shader_FreeAll();
     Function_Free();
     Core_InstallHost({});
-    g_GfxHooks.shaderError = nullptr;
   }
 
   // The texts of the errors raised so far.

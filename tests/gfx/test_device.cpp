@@ -234,6 +234,13 @@ TEST(GfxDeviceCreation, DisplayModeChoice) {
 
 int g_surfacesFreed = 0;
 void FreeSurfaces() { ++g_surfacesFreed; }
+// Counts the surface frees from here on (the harness puts the table back).
+void CountSurfaceFrees() {
+  GraphicsInterface graphics = Graphics();
+  graphics.device.surfaceFreeAll = FreeSurfaces;
+  Graphics_Install(graphics);
+  g_surfacesFreed = 0;
+}
 
 TEST_F(GfxDevice, SceneBracketAndPresent) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
@@ -262,8 +269,7 @@ TEST_F(GfxDevice, SceneBracketAndPresent) {
 
 TEST_F(GfxDevice, LostDeviceIsResetOnlyWhenItCanBe) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
-  g_GfxHooks.surfaceFreeAll = FreeSurfaces;
-  g_surfacesFreed = 0;
+  CountSurfaceFrees();
   iface.Config().cooperativeLevel = {pg::kErrDeviceLost, pg::kErrDeviceNotReset};
   Start_Frame();
   End_Frame(false);
@@ -304,8 +310,7 @@ TEST_F(GfxDevice, DialogLeavesFullScreenAndReopensTheScene) {
 
 TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
-  g_GfxHooks.surfaceFreeAll = FreeSurfaces;
-  g_surfacesFreed = 0;
+  CountSurfaceFrees();
   GR_Window_HandleEvent(gfxtest::Resize(700, 500));
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
   EXPECT_TRUE(g_GfxGame.userResized);

@@ -48,9 +48,11 @@ class Shaders : public RecordedGfxTest {
  protected:
   void SetUp() override {
     RecordedGfxTest::SetUp();
-    g_GfxHooks.shaderError = [](const char* name, bool fragment, const char* text) {
+    GraphicsInterface graphics = Graphics();
+    graphics.device.shaderError = [](const char* name, bool fragment, const char* text) {
       shaderErrors.push_back(std::string(name) + (fragment ? " fragment: " : " vertex: ") + text);
     };
+    Graphics_Install(graphics);
     shaderErrors.clear();
     Shader_Load({Source("sh_one", 1, kVertex, kFragment), std::nullopt, Source("sh_two", 2, kVertex, kFragment),
                  Source("sh_plain", 1, "void main() {}", "void main() {}")});

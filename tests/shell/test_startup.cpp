@@ -19,7 +19,7 @@
 #include "runner/app/modules.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/program.h"
@@ -111,12 +111,13 @@ class StartupTest : public ::testing::Test {
     g_graphicsStarts = true;
     g_Options = RunnerOptions{};
     SavePrePend_Set("");
-    gfx = Graphics_UnavailableServices();
-    gfx.init = FakeGfxInit;
-    gfx.startFrame = FakeStartFrame;
-    gfx.freeTextures = FakeFreeTextures;
-    gfx.shutdown = FakeGfxShutdown;
-    Graphics_InstallServices(&gfx);
+    GraphicsInterface gfx = savedGraphics;
+    gfx.life = {};
+    gfx.life.init = FakeGfxInit;
+    gfx.life.startFrame = FakeStartFrame;
+    gfx.life.freeTextures = FakeFreeTextures;
+    gfx.life.shutdown = FakeGfxShutdown;
+    Graphics_Install(gfx);
     program = ProgramInterface{};
     program.loader = &kLoader;
     program.runLoop = &kRunLoop;
@@ -125,7 +126,7 @@ class StartupTest : public ::testing::Test {
     debugLog = (dir / "debug.log").string();
   }
   void TearDown() override {
-    Graphics_InstallServices(nullptr);
+    Graphics_Install(savedGraphics);
     Runner_InstallProgram({});
     g_Console.settings = saved;
     g_Options = RunnerOptions{};
@@ -140,7 +141,7 @@ class StartupTest : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.data());
     return Runner_Main(static_cast<int>(argv.size()), argv.data());
   }
-  GraphicsServiceTable gfx;
+  const GraphicsInterface savedGraphics = Graphics();
   ProgramInterface program;
   fs::path dir;
   std::string debugLog;

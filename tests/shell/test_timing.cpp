@@ -5,7 +5,7 @@
 
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/services/graphics.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/program.h"
@@ -161,10 +161,12 @@ bool CountReset() {
 }
 
 TEST(DisplayReset, CountdownAppliesSizeThenResets) {
-  GraphicsServiceTable table = Graphics_UnavailableServices();
-  table.applyPendingWindowSize = CountApply;
-  table.resetAndRestore = CountReset;
-  Graphics_InstallServices(&table);
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface table = saved;
+  table.life = {};
+  table.life.applyPendingWindowSize = CountApply;
+  table.life.resetAndRestore = CountReset;
+  Graphics_Install(table);
   g_GfxGame.displayResetCountdown = 0;
   Display_RequestResize();
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
@@ -178,7 +180,7 @@ TEST(DisplayReset, CountdownAppliesSizeThenResets) {
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 1);
   Display_TickCountdown();
   EXPECT_EQ(g_resets, 2);
-  Graphics_InstallServices(nullptr);
+  Graphics_Install(saved);
 }
 
 TEST(HashToNewline, HashesBecomeLineBreaks) {

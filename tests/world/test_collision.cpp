@@ -45,10 +45,11 @@ class Collide : public WorldTest {
     StartRoom(0, true);
   }
   void TearDown() override {
-    Draw_InstallServices(nullptr);
+    Graphics_Install(savedGraphics);
     Draw_ClearResourceFacts();
     WorldTest::TearDown();
   }
+  const GraphicsInterface savedGraphics = Graphics();
   CInstance* Put(float x, float y, int sprite, int object = 0, bool solid = false) {
     CInstance* i = g_World.room->AddInstance(x, y, object);
     i->SetSpriteIndex(sprite);
@@ -127,9 +128,9 @@ const CollisionMaskTable kLoggingMasks{MaskPoint, MaskRect, MaskRect, MaskRect, 
 
 TEST_F(Collide, PreciseTestsAskTheMasksOnlyForPreciseSprites) {
   g_mask = {};
-  static DrawServiceTable drawing = Draw_PackageServices();
-  drawing.masks = &kLoggingMasks;
-  Draw_InstallServices(&drawing);
+  GraphicsInterface graphics = savedGraphics;
+  graphics.world.masks = &kLoggingMasks;
+  Graphics_Install(graphics);
   CInstance* m = Put(100.6f, 49.5f, kMasked);
   m->image_index = 2.7f;
   CInstance* plain = Put(100, 50, kBlock);

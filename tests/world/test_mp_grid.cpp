@@ -164,14 +164,15 @@ TEST_F(Grid, IdsAreReused) {
 TEST_F(Grid, DrawsEveryCellInItsColour) {
   static std::vector<std::pair<float, uint32_t>> drawn;
   drawn.clear();
-  static DrawServiceTable drawing = Draw_PackageServices();
-  drawing.gridRectangle = [](float x1, float, float x2, float, uint32_t c) { drawn.push_back({x2 - x1, c}); };
-  Draw_InstallServices(&drawing);
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.world.gridRectangle = [](float x1, float, float x2, float, uint32_t c) { drawn.push_back({x2 - x1, c}); };
+  Graphics_Install(graphics);
   const int small = Grid_Create(0, 0, 2, 1, 8, 8);
   Grid_AddCell(small, 1, 0);
   Grid_Draw(small);
   EXPECT_EQ(drawn, (std::vector<std::pair<float, uint32_t>>{{8.f, 32768u}, {8.f, 255u}}));
-  Draw_InstallServices(nullptr);
+  Graphics_Install(saved);
 }
 
 TEST_F(Grid, CopiesIntoADataStructureGrid) {

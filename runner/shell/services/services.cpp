@@ -1,43 +1,14 @@
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/hook_audit.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/services/audio.h"
-#include "runner/shell/services/graphics.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/services/physics.h"
 #include "runner/shell/window.h"
 #include "platform/platform.h"
 
 namespace {
-
-// --- graphics: nothing installed, no device ----------------------------------
-void NoGraphicsRegister() {}
-bool NoGraphicsInit(int, int, uint32_t, std::string* error) {
-  if (error) *error = "no graphics device is available in this build yet";
-  return false;
-}
-bool NoGraphicsStartFrame() { return false; }
-void NoGraphicsEndFrame(bool) {}
-void NoGraphicsClear(uint32_t) {}
-void NoGraphicsPrepareForDialog() {}
-bool NoGraphicsGetInterpolation() { return false; }
-void NoGraphicsSetInterpolation(bool) {}
-int NoGraphicsTexture(const uint8_t*, size_t, int*, int*) { return -1; }
-void NoGraphicsFreeTexture(int) {}
-void NoGraphicsDrawQuad(int, float, float, float, float, int, int) {}
-bool NoGraphicsApply() { return false; }
-bool NoGraphicsReset() { return false; }
-void NoGraphicsFree() {}
-void NoGraphicsShutdown() {}
-
-const GraphicsServiceTable kNoGraphics = {
-    NoGraphicsRegister,         NoGraphicsInit,      NoGraphicsStartFrame,      NoGraphicsEndFrame,
-    NoGraphicsClear,            NoGraphicsPrepareForDialog, NoGraphicsGetInterpolation, NoGraphicsSetInterpolation,
-    NoGraphicsTexture,          NoGraphicsFreeTexture, NoGraphicsDrawQuad,       NoGraphicsApply,
-    NoGraphicsReset,            NoGraphicsFree,      NoGraphicsShutdown,         nullptr,
-    nullptr,
-};
-const GraphicsServiceTable* g_graphics = &kNoGraphics;
 
 // --- audio: nothing installed, no sound hardware ----------------------------
 void Nothing() {}
@@ -56,14 +27,6 @@ const IntegrationServiceTable kNoIntegrations = {.available = false,
 const IntegrationServiceTable* g_integrations = &kNoIntegrations;
 
 }  // namespace
-
-const GraphicsServiceTable& GraphicsServices() { return *g_graphics; }
-const GraphicsServiceTable& Graphics_UnavailableServices() { return kNoGraphics; }
-RUNNER_HOOK_SETTER(Graphics_InstallServices)
-void Graphics_InstallServices(const GraphicsServiceTable* table) {
-  RUNNER_HOOK_INSTALLED(Graphics_InstallServices);
-  g_graphics = table ? table : &kNoGraphics;
-}
 
 const AudioServiceTable& AudioServices() { return *g_audio; }
 RUNNER_HOOK_SETTER(Audio_InstallServices)
@@ -88,7 +51,7 @@ void Integrations_InstallServices(const IntegrationServiceTable* table) {
 
 void ShowMessage(const char* text) {
   if (!text) text = "";
-  GraphicsServices().prepareForDialog();
+  Graphics().life.prepareForDialog();
   if (g_Options.noErrorForm || !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
     Console_StartupFailure("%s\n", text);
   }
