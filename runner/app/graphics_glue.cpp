@@ -21,6 +21,7 @@
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/world/instance_vars.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* erro
     if (error) *error = "the graphics device could not be created";
     return false;
   }
+  g_DisplayAA = static_cast<int32_t>(g_GfxProcess.supportedAALevels);
   return true;
 }
 

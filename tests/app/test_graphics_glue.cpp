@@ -10,7 +10,9 @@
 #include "runner/app/graphics_glue.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/batch.h"
+#include "runner/shell/command_line.h"
 #include "runner/shell/startup.h"
+#include "runner/world/instance_vars.h"
 #include "tests/gfx/image_fixtures.h"
 #include "tests/gfx/texture_fixture.h"
 
@@ -99,6 +101,22 @@ TEST_F(SplashDrawing, BytesThatMakeNoImageMakeNoTexture) {
   EXPECT_EQ(gfx.textureFromPng(nullptr, 0, nullptr, nullptr), -1);
   // Nothing was kept: the first free slot is still free.
   EXPECT_EQ(GR_Texture_AllocSlot(), firstFree);
+}
+
+// The multisample levels the device offers reach the game through display_aa
+// once the program's graphics start.
+TEST(GraphicsStart, DisplayAaHoldsTheLevelsTheDeviceOffers) {
+  pg::RecordingInterface iface{gfxtest::OneAdapter()};  // up to 4 samples; outlives the device
+  gfxtest::DeviceHarness harness;
+  gfxtest::g_nextInterface = &iface;
+  const bool wasHeadless = g_Options.noConsoleEcho;
+  g_Options.noConsoleEcho = true;
+  g_DisplayAA = 0;
+  GR_Window_Create(640, 480, 0, /*headless=*/true);
+  std::string error;
+  EXPECT_TRUE(Runner_GraphicsLife().init(640, 480, 0, &error)) << error;
+  EXPECT_EQ(g_DisplayAA, 2 | 4);
+  g_Options.noConsoleEcho = wasHeadless;
 }
 
 }  // namespace
