@@ -104,7 +104,7 @@ void DrawList(RecordedList& list, uint32_t type, uint32_t perPrimitive) {
   g_GfxProcess.device->SetStreamSource(0, list.buffer, 0, sizeof(VertexNormalColourTex));
   g_GfxProcess.device->SetFVF(kModelFvf);
   g_GfxProcess.device->DrawPrimitive(type, 0, primitives);
-  ++g_DrawCallCount;
+  ++g_GfxCounters.drawCalls;
 }
 
 void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {

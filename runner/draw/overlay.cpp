@@ -170,8 +170,8 @@ void DebugOverlay_FrameStart() {
   g_o.started = true;
   g_o.frameStart = Now();
   g_o.count = 0;
-  g_o.swapsAtStart = TextureSwapCount;
-  g_o.drawsAtStart = g_DrawCallCount;
+  g_o.swapsAtStart = g_GfxCounters.textureSwaps;
+  g_o.drawsAtStart = g_GfxCounters.drawCalls;
   DebugOverlay_TimingBegin(0xFF000080u, "Total");
 }
 
@@ -211,8 +211,8 @@ void DebugOverlay_Draw() {
     if (DebugOverlayFlags & kOverlayTimer) {
       DrawTimer();
       DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
-                                    static_cast<int>(TextureSwapCount - g_o.swapsAtStart),
-                                    static_cast<int>(g_DrawCallCount - g_o.drawsAtStart));
+                                    static_cast<int>(g_GfxCounters.textureSwaps - g_o.swapsAtStart),
+                                    static_cast<int>(g_GfxCounters.drawCalls - g_o.drawsAtStart));
     }
     if (DebugOverlayFlags & kOverlayMenu) DrawMenu();
     DebugOverlay_End();

@@ -16,9 +16,7 @@ namespace pg = platform::gfx;
 
 int32_t VertexBufferMethod = 0;
 uint32_t g_BaseTextureStage = 0;
-uint32_t g_DrawCallCount = 0;
-int32_t g_VertexBufferCount = 0;
-int64_t g_VertexBufferBytes = 0;
+GfxCounters g_GfxCounters;
 
 namespace {
 
@@ -76,7 +74,7 @@ void Unlink(CDeviceVertexBuffer* b) {
 
 void FatalBufferError(int32_t length) {
   VXError("Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated with total size of %d KB\n",
-          length, g_VertexBufferCount, static_cast<int32_t>(g_VertexBufferBytes / 1024));
+          length, g_GfxCounters.vertexBuffers, static_cast<int32_t>(g_GfxCounters.vertexBufferBytes / 1024));
 }
 
 void SetVertexFormat(uint32_t format) {
@@ -118,8 +116,8 @@ CDeviceVertexBuffer* CreateDynamic(uint32_t format, int32_t count) {
   }
   Append(b);
   b->lastFrame = g_frame - 7;
-  ++g_VertexBufferCount;
-  g_VertexBufferBytes += length;
+  ++g_GfxCounters.vertexBuffers;
+  g_GfxCounters.vertexBufferBytes += length;
   return b;
 }
 
@@ -212,8 +210,8 @@ bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {
     FatalBufferError(length);
     return false;
   }
-  ++g_VertexBufferCount;
-  g_VertexBufferBytes += length;
+  ++g_GfxCounters.vertexBuffers;
+  g_GfxCounters.vertexBufferBytes += length;
   return true;
 }
 
@@ -455,7 +453,7 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
     }
     g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
   }
-  ++g_DrawCallCount;
+  ++g_GfxCounters.drawCalls;
 }
 
 void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Texture* texture, CDeviceVertexBuffer* buffer) {
@@ -469,7 +467,7 @@ void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Textur
   SetVertexFormat(buffer->format);
   g_GfxProcess.device->SetStreamSource(0, buffer->buffer, buffer->lockStart * buffer->stride, buffer->stride);
   g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
-  ++g_DrawCallCount;
+  ++g_GfxCounters.drawCalls;
 }
 
 void ReturnBatchVertices(uint32_t n) {

@@ -84,9 +84,16 @@ void GR_BindStage(uint32_t stage, platform::gfx::Texture* texture);
 // Vertex-buffer method: 0 one shared buffer, 1 buffers per format, 2 memory.
 extern int32_t VertexBufferMethod;
 extern uint32_t g_BaseTextureStage;
-extern uint32_t g_DrawCallCount;
-extern int32_t g_VertexBufferCount;
-extern int64_t g_VertexBufferBytes;
+
+// Running totals of the device work, for the debug overlay and the tests; they
+// count from process start until a reader resets them.
+struct GfxCounters {
+  uint32_t drawCalls = 0;
+  uint32_t textureSwaps = 0;     // texture binds that changed a stage
+  int32_t vertexBuffers = 0;     // vertex buffers made
+  int64_t vertexBufferBytes = 0;
+};
+extern GfxCounters g_GfxCounters;
 
 // Introspection for tests and the debug overlay.
 struct BatchInfo {

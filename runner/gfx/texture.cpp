@@ -17,7 +17,6 @@
 
 namespace pg = platform::gfx;
 
-uint32_t TextureSwapCount = 0;
 
 namespace {
 
@@ -624,7 +623,7 @@ void GR_Texture_BindStage(uint32_t stage, pg::Texture* texture) {
   g_GfxProcess.device->SetTexture(stage, texture);
   g_boundOnStage[stage] = texture;
   if (texture && texture != g_lastBound) {
-    ++TextureSwapCount;
+    ++g_GfxCounters.textureSwaps;
     g_lastBound = texture;
   }
 }

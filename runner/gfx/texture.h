@@ -47,7 +47,6 @@ struct PageInfo {
   int32_t height = 0;
 };
 
-extern uint32_t TextureSwapCount;  // reset by the debug overlay each frame
 
 // The Direct3D-numbered format of an engine format code.
 uint32_t GR_TextureFormat_ToDevice(uint32_t format);

@@ -130,7 +130,7 @@ class DeviceHarness {
     VertexBufferMethod = 0;
     g_GfxView.mode3D = false;
     g_GfxView.halfPixelOffset = true;
-    g_DrawCallCount = 0;
+    g_GfxCounters.drawCalls = 0;
     g_GfxGame.displayResetCountdown = 0;
   }
 

@@ -15,7 +15,7 @@ class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_GfxGame.createTexturesOnDemand = false;
-    TextureSwapCount = 0;
+    g_GfxCounters.textureSwaps = 0;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     ASSERT_NE(device, nullptr);
