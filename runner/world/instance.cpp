@@ -3,6 +3,7 @@
 #include "runner/shell/services/physics.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "runner/core/console.h"
 #include "runner/core/numeric.h"
@@ -17,6 +18,15 @@ int32_t LastInstanceId = kFirstInstanceId - 1;
 namespace {
 
 int32_t g_slotCount = 0;
+// One slot layout per object index, shared by every instance made for that
+// object while the game's slot count stays the same (instances keep theirs).
+std::unordered_map<int32_t, std::shared_ptr<SlotLayout>> g_layouts;
+
+std::shared_ptr<SlotLayout> LayoutFor(int32_t objectIndex) {
+  std::shared_ptr<SlotLayout>& layout = g_layouts[objectIndex];
+  if (!layout) layout = std::make_shared<SlotLayout>(g_slotCount);
+  return layout;
+}
 CHashMap<CInstance>* g_idMap = nullptr;
 
 constexpr uint32_t kIdMapBuckets = 512;
@@ -35,8 +45,9 @@ float Snap(float v) {
 // Construction
 
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
-    : VXObjectBase(g_slotCount) {
+    : VXObjectBase(0) {
   kind = kObjectKindInstance;
+  if (g_slotCount > 0) UseLayout(LayoutFor(objectIndex));
   stepStamp = g_Frame.stepCounter;
   id = newId;
   SetObject(objectIndex, addToObjectLists);
@@ -201,7 +212,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   } else if (CVariableList* mine = NamedVarsIfAny()) {
     mine->Clear();
   }
-  AssignSlots(src->slots, src->slotCount);
+  CopySlotsFrom(src);
   pendingRemoval = src->pendingRemoval;
   if (pendingRemoval) Instance_NoteRemovalPending();
   deactivated = src->deactivated;
@@ -223,7 +234,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
 }
 
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
-  if (count != slotCount) DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  if (count != GameSlotCount()) DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   AssignSlots(values, count);
 }
 
@@ -415,7 +426,10 @@ void Instance_DeleteAll() {
   g_idMap = nullptr;
 }
 
-void Instance_SetSlotCount(int32_t count) { g_slotCount = count > 0 ? count : 0; }
+void Instance_SetSlotCount(int32_t count) {
+  g_slotCount = count > 0 ? count : 0;
+  g_layouts.clear();
+}
 int32_t Instance_SlotCount() { return g_slotCount; }
 
 // ---------------------------------------------------------------------------

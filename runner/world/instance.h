@@ -1,6 +1,6 @@
 // One live instance of an object: position, motion, image state, bounding
 // box, alarms, path and timeline state, its flags and the game's instance
-// variables (the slot array of its base).
+// variables (the slots its base keeps by its object's slot layout).
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,10 @@ inline constexpr int32_t kFirstInstanceId = 100000;
 
 class CInstance : public VXObjectBase {
  public:
-  // Slots for every instance variable of the game, defaults, the current
-  // step counter as creation stamp, bound to its object (joining the object's
-  // lists when asked), registered in the object table. It enters no other list.
+  // The slot layout of its object (no slot kept until one is written),
+  // defaults, the current step counter as creation stamp, bound to its object
+  // (joining the object's lists when asked), registered in the object table.
+  // It enters no other list.
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
   ~CInstance() override;
 
@@ -45,7 +46,7 @@ class CInstance : public VXObjectBase {
   void RecreatePhysicsBody();
 
   // Restores saved slot values; a count other than the game's warns, and
-  // values past the slot array are dropped rather than written past it.
+  // values past the game's slots are dropped rather than stored.
   void RestoreSlots(const RValue* values, int32_t count);
 
   // ---- motion and bounding box ----
@@ -180,7 +181,8 @@ void Instance_MapRemove(CInstance* instance);
 // Removes and deletes every instance of the id map (shutdown).
 void Instance_DeleteAll();
 
-// Slots each new instance gets (the game's instance-variable count).
+// The game's instance-variable count: the game slots each new instance can
+// address. Setting it starts new slot layouts (instances keep theirs).
 void Instance_SetSlotCount(int32_t count);
 int32_t Instance_SlotCount();
 
