@@ -231,6 +231,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   timeline_loop = src->timeline_loop;
   wasOutsideRoom = src->wasOutsideRoom;
   creationCode = src->creationCode;
+  NoteMotion();
 }
 
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
@@ -243,7 +244,12 @@ void CInstance::RestoreSlots(const RValue* values, int32_t count) {
 
 namespace {
 bool g_removalPending = false;
+bool g_motionPossible = true;
 }  // namespace
+
+bool Instance_MotionPossible() { return g_motionPossible; }
+void Instance_NoteMotionPossible() { g_motionPossible = true; }
+void Instance_ClearMotionPossible() { g_motionPossible = false; }
 
 bool Instance_RemovalPending() { return g_removalPending; }
 void Instance_NoteRemovalPending() { g_removalPending = true; }
@@ -304,6 +310,7 @@ void CInstance::ChangeHspeed(float v) {
   if (Changes(hspeed, v)) {
     hspeed = v;
     ComputeSpeedDirection();
+    NoteMotion();
   }
 }
 
@@ -311,6 +318,7 @@ void CInstance::ChangeVspeed(float v) {
   if (Changes(vspeed, v)) {
     vspeed = v;
     ComputeSpeedDirection();
+    NoteMotion();
   }
 }
 
@@ -321,6 +329,7 @@ void CInstance::AddMotion(float dir, float amount) {
   hspeed = static_cast<float>(static_cast<double>(hspeed) + static_cast<double>(c) * amount);
   vspeed = static_cast<float>(static_cast<double>(vspeed) - static_cast<double>(s) * amount);
   ComputeSpeedDirection();
+  NoteMotion();
 }
 
 void CInstance::ComputeHVSpeed() {
@@ -328,6 +337,7 @@ void CInstance::ComputeHVSpeed() {
   hspeed = Snap(static_cast<float>(static_cast<double>(Num_CosF(a)) * speed));
   vspeed = Snap(static_cast<float>(-static_cast<double>(Num_SinF(a)) * speed));
   bboxDirty = 1;
+  NoteMotion();
 }
 
 void CInstance::ComputeSpeedDirection() {

@@ -13,6 +13,13 @@ class CObject;
 class CCode;
 struct InstanceNode;
 
+// Raised whenever an instance may have started to move (and when a room
+// starts or an instance is activated); the motion stage walks the room only
+// while it is raised, and lowers it when it found nothing moving.
+bool Instance_MotionPossible();
+void Instance_NoteMotionPossible();
+void Instance_ClearMotionPossible();
+
 inline constexpr int32_t kAlarmCount = 12;
 inline constexpr int32_t kFirstInstanceId = 100000;
 
@@ -77,6 +84,11 @@ class CInstance : public VXObjectBase {
   // The motion stage has something to do: a speed, friction, gravity or a
   // path. Without any of them it would leave the instance as it is.
   bool Moves() const { return hspeed != 0 || vspeed != 0 || friction != 0 || gravity != 0 || path_index >= 0; }
+  // Every write of hspeed, vspeed, friction, gravity or path_index ends here:
+  // an instance that now moves tells the motion stage it has work.
+  void NoteMotion() {
+    if (Moves()) Instance_NoteMotionPossible();
+  }
 
   // ---- what every frame's passes over the instances read ----
   // Declared first and together, so that a pass touches the first few cache

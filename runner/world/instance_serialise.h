@@ -269,6 +269,7 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
   inst->timeline_loop = s.timeline_loop;
   inst->wasOutsideRoom = s.wasOutsideRoom;
   inst->NamedVars()->Swap(named);
+  inst->NoteMotion();
   for (size_t i = 0; i < slots.size(); ++i) {
     const int32_t s = static_cast<int32_t>(i);
     // A never-assigned value needs no slot of its own: it reads the same.
