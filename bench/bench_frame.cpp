@@ -57,18 +57,19 @@ constexpr int32_t kCreateCode = 0, kStepCode = 1;
 
 // ---- the events as compiled code ----
 
-double Real(const RValue& v) { return v.kind == KIND_REAL ? v.real : 0.0; }
+double Real(const RValue* v) { return v && v->kind == KIND_REAL ? v->real : 0.0; }
+RValue& Slot(CInstance* self, int32_t slot) { return *self->WriteSlot(slot); }
 
 void CreateEvent(CInstance* self, CInstance*) {
-  self->slots[kDx] = MakeReal(1 + self->id % 3);
-  self->slots[kDy] = MakeReal(1 + self->id % 2);
+  Slot(self, kDx) = MakeReal(1 + self->id % 3);
+  Slot(self, kDy) = MakeReal(1 + self->id % 2);
 }
 
 void StepEvent(CInstance* self, CInstance*) {
-  const double dx = Real(self->slots[kDx]), dy = Real(self->slots[kDy]);
+  const double dx = Real(self->HeldSlot(kDx)), dy = Real(self->HeldSlot(kDy));
   self->SetPosition(static_cast<float>(self->x + dx), static_cast<float>(self->y + dy));
-  if (self->x < 0 || self->x > kRoomWidth) self->slots[kDx] = MakeReal(-dx);
-  if (self->y < 0 || self->y > kRoomHeight) self->slots[kDy] = MakeReal(-dy);
+  if (self->x < 0 || self->x > kRoomWidth) Slot(self, kDx) = MakeReal(-dx);
+  if (self->y < 0 || self->y > kRoomHeight) Slot(self, kDy) = MakeReal(-dy);
 }
 
 VarLink g_dx{"dx", kLinkUnbound, kDx};
@@ -137,7 +138,9 @@ Block StepBlock() {
 }
 
 // CODE, VARI and FUNC for the two blocks.
-packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks) {
+// gameSlots: the instance variables the program declares (dx and dy first),
+// as many as a whole game's scripts name.
+packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks, int32_t gameSlots) {
   struct Shared {
     std::vector<std::string> names;  // built-in names, then dx and dy
     std::vector<uint32_t> nameOffsets;
@@ -186,9 +189,9 @@ packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks) {
     shared->nameOffsets.push_back(b.Text("dy"));
     return b.bytes;
   };
-  writers.variables = [shared](uint32_t at) {
+  writers.variables = [shared, gameSlots](uint32_t at) {
     ChunkBody b(at);
-    b.U32(0), b.U32(2), b.U32(0);  // no globals, two instance variables, no locals
+    b.U32(0), b.U32(static_cast<uint32_t>(gameSlots)), b.U32(0);  // no globals, the instance variables, no locals
     for (size_t n = 0; n < shared->names.size(); ++n) {
       const std::vector<uint32_t>& chain = shared->occurrences[n];
       for (uint32_t field : {shared->nameOffsets[n], static_cast<uint32_t>(kVariKindBuiltin),
@@ -265,13 +268,13 @@ package::Game Workload(int32_t instances) {
 enum class Code { Compiled, Bytecode };
 enum class Device { Recording, OpenGL };
 
-std::string WritePackage(int32_t instances, Code code) {
+std::string WritePackage(int32_t instances, Code code, int32_t gameSlots) {
   package::Game game = Workload(instances);
   std::vector<Block> blocks;
   packer::WriteResult w;
   if (code == Code::Bytecode) {
     blocks = {CreateBlock(), StepBlock()};
-    w = packer::WritePackage(game, BytecodeChunks(&blocks));
+    w = packer::WritePackage(game, BytecodeChunks(&blocks, gameSlots));
   } else {
     w = packer::WritePackage(game);
   }
@@ -346,6 +349,15 @@ void StopProgram() {
   g_GfxProcess.platform = {};
 }
 
+double ResidentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long total = 0, resident = 0;
+  statm >> total >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Arguments: the instance count, and the instance variables the program
+// declares (2: only the object's own; 1555: as many as the game's program).
 void BM_Frame(benchmark::State& state, Code code, Device device) {
   std::string why;
   if (device == Device::OpenGL && !SurfacelessGLAvailable(&why)) {
@@ -353,9 +365,13 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
     return;
   }
   const int32_t instances = static_cast<int32_t>(state.range(0));
-  const std::string path = WritePackage(instances, code);
+  const int32_t gameSlots = static_cast<int32_t>(state.range(1));
+  g_descriptor.instanceCount = gameSlots;
+  const std::string path = WritePackage(instances, code, gameSlots);
   StartProgram(path, code, device);
   const RunLoopTable* loop = Program().runLoop;
+  loop->tick();  // the Create events have run and the room holds every instance
+  const double residentMb = ResidentMegabytes();
   for (auto _ : state) {
     loop->tick();
     if (!g_Run.running) {
@@ -364,6 +380,9 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
     }
   }
   state.counters["instances"] = g_World.room ? g_World.room->active.count : 0;
+  // The process's resident memory with the room running (the recording
+  // device's frames included).
+  state.counters["resident_MB"] = residentMb;
   // What the last frame asked of the device.
   if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device))
     ReportFrameStats(state, recording->LastFrameStats());
@@ -374,19 +393,13 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   std::filesystem::remove(path);
 }
 BENCHMARK_CAPTURE(BM_Frame, compiled, Code::Compiled, Device::Recording)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->ArgsProduct({{1000, 10000, 50000}, {2, 1555}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, bytecode, Code::Bytecode, Device::Recording)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->ArgsProduct({{1000, 10000, 50000}, {2, 1555}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, compiled_opengl, Code::Compiled, Device::OpenGL)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->ArgsProduct({{1000, 10000, 50000}, {1555}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

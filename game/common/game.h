@@ -79,7 +79,9 @@ class Var {
   void Set(int32_t row, int32_t column, const Value& value);
 
  private:
+  // The kept value, or null when there is none (Get reads undefined then).
   RValue* Slot() const;
+  RValue* SlotForWrite() const;
   VXObjectBase* object_;
   int32_t slot_;
 };

@@ -48,13 +48,12 @@ const Value& Args::operator[](int i) const { return i >= 0 && i < count_ ? *item
 
 // ---- variables ----
 
-RValue* Var::Slot() const {
-  if (!object_ || slot_ < 0 || slot_ >= object_->slotCount || !object_->slots) return nullptr;
-  return &object_->slots[slot_];
-}
+RValue* Var::Slot() const { return object_ ? object_->HeldSlot(slot_) : nullptr; }
+
+RValue* Var::SlotForWrite() const { return object_ ? object_->WriteSlot(slot_) : nullptr; }
 
 Var& Var::operator=(const Value& value) {
-  if (RValue* slot = Slot()) RValue_Copy(slot, &value.Raw());
+  if (RValue* slot = SlotForWrite()) RValue_Copy(slot, &value.Raw());
   return *this;
 }
 
@@ -66,6 +65,8 @@ Value Var::Get() const {
 
 Value Var::At(int32_t row, int32_t column) const {
   RValue* slot = Slot();
+  // A slot the object keeps nothing for reads as never assigned.
+  if (!slot && object_ && object_->ReadSlot(slot_)) slot = const_cast<RValue*>(&VXObjectBase::UnsetValue());
   if (!slot) return Value();
   RValue out = MakeUndefined();
   RValue_GetElement(&out, slot, row * ARRAY_ROW_STRIDE + column);
@@ -73,7 +74,7 @@ Value Var::At(int32_t row, int32_t column) const {
 }
 
 void Var::Set(int32_t row, int32_t column, const Value& value) {
-  RValue* slot = Slot();
+  RValue* slot = SlotForWrite();
   if (!slot) return;
   RValue* element = RValue_GetElementForWrite(slot, row * ARRAY_ROW_STRIDE + column);
   RValue_Copy(element, &value.Raw());

@@ -124,9 +124,12 @@ BUILTIN_ROUTINE(F_SetGravity) {
   if (!self) return;
   self->gravity_direction = Value(self->gravity_direction, F(args, 0));
   self->gravity = Value(self->gravity, F(args, 1));
+  self->NoteMotion();
 }
 BUILTIN_ROUTINE(F_SetFriction) {
-  if (self) self->friction = Value(self->friction, F(args, 0));
+  if (!self) return;
+  self->friction = Value(self->friction, F(args, 0));
+  self->NoteMotion();
 }
 BUILTIN_ROUTINE(F_MovePoint) {
   if (self) Command_MoveTowardsPoint(self, PX(self, args, 0), PY(self, args, 1), F(args, 2));

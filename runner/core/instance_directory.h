@@ -19,6 +19,13 @@ struct VariableStorage {
   RValue* slots = nullptr;
   int32_t slotCount = 0;
   CVariableList* named = nullptr;
+  // Set for an object that keeps only the slots its kind has written: game
+  // slot s (s < gameSlots) is slots[own[s]] when own[s] is in range, and
+  // reads as never assigned otherwise; a write goes through the directory's
+  // WritableSlot.
+  const int32_t* own = nullptr;
+  int32_t gameSlots = 0;
+  VXObjectBase* owner = nullptr;
 };
 
 // Which of an object's instances a walk visits.
@@ -56,6 +63,9 @@ class InstanceDirectory {
   // Null when the object is not an instance (the global object, a script object).
   virtual CInstance* AsInstance(VXObjectBase* object) = 0;
   virtual VariableStorage StorageOf(VXObjectBase* object) = 0;
+  // Game slot s of an object whose storage has an own-index map, made when
+  // it keeps none yet; null when s is out of range.
+  virtual RValue* WritableSlot(VXObjectBase* object, int32_t slot) = 0;
 };
 
 // The installed directory; null until the instances layer starts (every

@@ -242,10 +242,33 @@ VariableStorage StorageOf(VXObjectBase* object) {
   return Instances_Directory()->StorageOf(object);
 }
 
+const RValue& NeverAssigned() {
+  static const RValue unset = MakeUnset();
+  return unset;
+}
+
 // The slot of a game variable id, or null when the object has no such slot
-// (the variable then lives in the object's named list).
-RValue* SlotOf(const VariableStorage& storage, int32_t id) {
+// (the variable then lives in the object's named list). A read of a slot the
+// object keeps no value for gets a shared never-assigned value.
+const RValue* ReadSlotOf(const VariableStorage& storage, int32_t id) {
   int64_t slot = int64_t{id} - kGameVariableIdBase;
+  if (storage.own) {
+    if (slot < 0 || slot >= storage.gameSlots) return nullptr;
+    const int32_t own = storage.own[slot];
+    return own >= 0 && own < storage.slotCount ? &storage.slots[own] : &NeverAssigned();
+  }
+  if (!storage.slots || slot < 0 || slot >= storage.slotCount) return nullptr;
+  return &storage.slots[slot];
+}
+
+RValue* WriteSlotOf(const VariableStorage& storage, int32_t id) {
+  int64_t slot = int64_t{id} - kGameVariableIdBase;
+  if (storage.own) {
+    if (slot < 0 || slot >= storage.gameSlots) return nullptr;
+    const int32_t own = storage.own[slot];
+    if (own >= 0 && own < storage.slotCount) return &storage.slots[own];
+    return Instances_Directory()->WritableSlot(storage.owner, static_cast<int32_t>(slot));
+  }
   if (!storage.slots || slot < 0 || slot >= storage.slotCount) return nullptr;
   return &storage.slots[slot];
 }
@@ -262,7 +285,8 @@ bool Variable_GetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayInd
   }
   if (id < kGameVariableIdBase) return false;
   VariableStorage storage = StorageOf(object);
-  if (RValue* slot = SlotOf(storage, id)) return RValue_GetElement(dst, slot, arrayIndex);
+  // A read leaves a value that is not an array as it is.
+  if (const RValue* slot = ReadSlotOf(storage, id)) return RValue_GetElement(dst, const_cast<RValue*>(slot), arrayIndex);
   if (storage.named) return storage.named->GetValue(id, arrayIndex, dst);
   return false;
 }
@@ -275,7 +299,7 @@ bool Variable_SetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayInd
   }
   if (id < kGameVariableIdBase) return false;
   VariableStorage storage = StorageOf(object);
-  if (RValue* slot = SlotOf(storage, id)) {
+  if (RValue* slot = WriteSlotOf(storage, id)) {
     RValue_SetElement(slot, value, arrayIndex);
     return true;
   }
@@ -405,7 +429,7 @@ VXObjectBase* Variable_Global_Object() { return g_globalObject; }
 
 bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
   VariableStorage storage = StorageOf(g_globalObject);
-  RValue* slot = SlotOf(storage, id);
+  RValue* slot = const_cast<RValue*>(ReadSlotOf(storage, id));
   if (!slot) return storage.named ? storage.named->GetValue(id, arrayIndex, dst) : false;
   if (slot->Kind() == KIND_UNSET && storage.named) {
     // A global added by name at run time lives among the object's named
@@ -419,7 +443,7 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
 
 void Variable_Global_SetValue(int32_t id, int32_t arrayIndex, const RValue* value) {
   VariableStorage storage = StorageOf(g_globalObject);
-  RValue* slot = SlotOf(storage, id);
+  RValue* slot = WriteSlotOf(storage, id);
   if (!slot) {
     if (storage.named) storage.named->SetValue(id, arrayIndex, value);
     return;

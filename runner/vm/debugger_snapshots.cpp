@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
@@ -77,9 +78,9 @@ void Debug_WriteObjectProperties(DebugWriter& out, VXObjectBase* object, bool as
   }
   uint32_t n = 0;
   // Compiled variables first, in slot order, then the ones added by name.
-  for (int32_t s = 0; s < object->slotCount; ++s) {
-    const RValue* v = &object->slots[s];
-    if (v->Kind() == KIND_UNSET) continue;
+  for (int32_t s = 0; s < object->GameSlotCount(); ++s) {
+    const RValue* v = object->HeldSlot(s);
+    if (!v || v->Kind() == KIND_UNSET) continue;
     out.String(Code_Variable_GetName(nullptr, kVariKindInstance, kFirstInstanceId + s));
     Debug_WriteValue(out, v);
     ++n;
@@ -170,8 +171,13 @@ void Debug_WriteInstance(DebugWriter& out, CInstance* i) {
   out.F32(i->timeline_speed);
   out.F32(i->timeline_position);
   out.U32(Flag(i->timeline_loop));
-  int32_t count = Instance_SlotCount();
-  Debug_WriteSlots(out, i->slots, true, kFirstInstanceId, std::min(count, i->slotCount));
+  int32_t count = std::min(Instance_SlotCount(), i->GameSlotCount());
+  // The values by game slot, as the view lists them (a shallow view: nothing is released).
+  std::vector<RValue> values(static_cast<size_t>(std::max(count, 0)), VXObjectBase::UnsetValue());
+  for (int32_t s = 0; s < count; ++s) {
+    if (const RValue* v = i->HeldSlot(s)) values[static_cast<size_t>(s)] = *v;
+  }
+  Debug_WriteSlots(out, count > 0 ? values.data() : i->slots, true, kFirstInstanceId, count);
 }
 
 void Debug_WriteCallStack(DebugWriter& out, bool asked) {

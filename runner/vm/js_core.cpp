@@ -57,16 +57,17 @@ namespace {
 
 // With the object model on, a name's fixed slot is its instance variable slot
 // on every object, the global object included (scripts name them alike).
-RValue* FixedSlot(VXObjectBase* o, const char* name) {
-  if (!o->slots || o->slotCount <= 0) return nullptr;
+// A read (forWrite false) gives null for a slot the object keeps nothing for.
+RValue* FixedSlot(VXObjectBase* o, const char* name, bool forWrite) {
+  if (o->GameSlotCount() <= 0) return nullptr;
   const int32_t slot = Code_Variable_FindInstanceSlot(name);
-  return slot >= 0 && slot < o->slotCount ? &o->slots[slot] : nullptr;
+  return forWrite ? o->WriteSlot(slot) : o->HeldSlot(slot);
 }
 
 }  // namespace
 
 void Define(VXObjectBase* o, const char* name, const RValue& value, uint32_t attributes) {
-  RValue* target = FixedSlot(o, name);
+  RValue* target = FixedSlot(o, name, true);
   if (!target) {
     CVariableList* named = o->NamedVars();
     CVariable* node = named->FindByName(name);
@@ -86,7 +87,7 @@ RValue* OwnProperty(VXObjectBase* o, const char* name) {
   if (CVariableList* named = o->NamedVarsIfAny()) {
     if (CVariable* node = named->FindByName(name); node && node->value.Kind() != KIND_UNSET) return &node->value;
   }
-  RValue* slot = FixedSlot(o, name);
+  RValue* slot = FixedSlot(o, name, false);
   return slot && slot->Kind() != KIND_UNSET ? slot : nullptr;
 }
 
@@ -276,7 +277,7 @@ bool Delete(VXObjectBase* o, const char* name) {
     named->Remove(node);
     return true;
   }
-  if (RValue* slot = FixedSlot(o, name); slot && slot->Kind() != KIND_UNSET) {
+  if (RValue* slot = FixedSlot(o, name, false); slot && slot->Kind() != KIND_UNSET) {
     if (!(slot->flags & kConfigurable)) return false;
     RValue_Free(slot);
     *slot = MakeUnset();

@@ -280,9 +280,8 @@ bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   const char* name = NameOf(ctx, -11, id);
   for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
     const int64_t slot = int64_t{id} - kGameVariableIdBase;
-    if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
-      return RValue_GetElement(out, &o->slots[slot], index);
-    }
+    RValue* held = slot >= 0 && slot <= INT32_MAX ? o->HeldSlot(static_cast<int32_t>(slot)) : nullptr;
+    if (held && held->Kind() != KIND_UNSET) return RValue_GetElement(out, held, index);
     if (RValue* v = OwnProperty(o, name)) {
       if (IsAccessor(v)) return Get(o, name, out);
       RValue_Copy(out, v);
@@ -296,12 +295,13 @@ bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
 
 void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
   const char* name = NameOf(ctx, -11, id);
-  const int64_t slot = int64_t{id} - kGameVariableIdBase;
+  const int64_t wide = int64_t{id} - kGameVariableIdBase;
+  const int32_t slot = wide >= 0 && wide <= INT32_MAX ? static_cast<int32_t>(wide) : -1;
   for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
-    if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
-      const uint32_t attributes = o->slots[slot].flags;
-      RValue_SetElement(&o->slots[slot], value, index);
-      o->slots[slot].flags = attributes;
+    if (RValue* held = o->HeldSlot(slot); held && held->Kind() != KIND_UNSET) {
+      const uint32_t attributes = held->flags;
+      RValue_SetElement(held, value, index);
+      held->flags = attributes;
       return;
     }
     if (OwnProperty(o, name)) {
@@ -312,9 +312,9 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
   if (SetRunnerGlobal(name, value)) return;
   VXObjectBase* head = g_ObjectModel.scopeChainHead;
   if (!head) return;
-  if (head->slots && slot >= 0 && slot < head->slotCount) {
-    RValue_SetElement(&head->slots[slot], value, index);
-    head->slots[slot].flags = kAllAttributes;
+  if (RValue* target = head->WriteSlot(slot)) {
+    RValue_SetElement(target, value, index);
+    target->flags = kAllAttributes;
   } else {
     Define(head, name, *value, kAllAttributes);
   }
@@ -348,11 +348,12 @@ RValue* ArgumentSlot(VMContext* ctx, int32_t id) {
 
 // Slot or named variable `id` of an enclosing function's locals.
 RValue* OuterLocal(VMContext* ctx, int32_t id, VXObjectBase** holder) {
-  const int64_t slot = int64_t{id} - kGameVariableIdBase;
+  const int64_t wide = int64_t{id} - kGameVariableIdBase;
+  const int32_t slot = wide >= 0 && wide <= INT32_MAX ? static_cast<int32_t>(wide) : -1;
   for (VXObjectBase* o = ctx->locals; o; o = Linked(o)) {
-    if (o->slots && slot >= 0 && slot < o->slotCount && o->slots[slot].Kind() != KIND_UNSET) {
+    if (RValue* held = o->HeldSlot(slot); held && held->Kind() != KIND_UNSET) {
       *holder = o;
-      return &o->slots[slot];
+      return held;
     }
     if (CVariableList* named = o->NamedVarsIfAny(); named && named->Contains(id)) {
       *holder = o;
@@ -1021,9 +1022,9 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
   };
   int guard = 0;
   for (VXObjectBase* p = o; p && guard < 10000; p = walkPrototypes ? PrototypeOf(p) : nullptr, ++guard) {
-    for (int32_t i = 2; p->slots && i < p->slotCount && p != R().global; ++i) {
-      const RValue& v = p->slots[i];
-      if (v.Kind() != KIND_UNSET) add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v.flags & kEnumerable) != 0);
+    for (int32_t i = 2; i < p->GameSlotCount() && p != R().global; ++i) {
+      const RValue* v = p->HeldSlot(i);
+      if (v && v->Kind() != KIND_UNSET) add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v->flags & kEnumerable) != 0);
     }
     if (p == R().runnerGlobals) {
       // The runner's own names, all enumerable: built-in routines in table

@@ -477,8 +477,14 @@ bool HandleInstanceMovement(bool anyPath) {
   // A room with a physics world moves its instances by the physics step.
   if (PhysicsServices().motionStage && PhysicsServices().motionStage(anyPath)) return true;
   const uint64_t c = g_World.frame.stepCounter++;
+  // Nothing was set moving since a walk found nothing moving: no walk. The
+  // flag is lowered before the walk, so that a write made during it (or an
+  // instance still moving) raises it for the next frame.
+  if (!Instance_MotionPossible()) return false;
+  Instance_ClearMotionPossible();
   ForEachActive([c](CInstance* i) {
     if (!i->Live() || !i->Moves()) return;
+    Instance_NoteMotionPossible();
     i->ApplyFrictionGravity();
     if (Instance_FollowPath(i) && !(i->stepStamp > c)) PerformEventOnInstance(i, i, kEventOther, kOtherEndOfPath);
     i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);

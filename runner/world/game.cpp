@@ -177,8 +177,9 @@ void StartRoom(int32_t room, bool first) {
     g_World.room = stored;
     fresh = true;
   }
-  // A stored room may hold instances marked before it was left.
+  // A stored room may hold instances marked before it was left, or moving.
   Instance_NoteRemovalPending();
+  Instance_NoteMotionPossible();
   Layer_BuildRoom(g_World.room);
   // The room's physics world exists before any instance makes its body: the
   // instances placed in a new room were made before it, so theirs come now.

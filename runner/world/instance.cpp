@@ -3,6 +3,7 @@
 #include "runner/shell/services/physics.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "runner/core/console.h"
 #include "runner/core/numeric.h"
@@ -16,6 +17,15 @@
 namespace {
 
 int32_t g_slotCount = 0;
+// One slot layout per object index, shared by every instance made for that
+// object while the game's slot count stays the same (instances keep theirs).
+std::unordered_map<int32_t, std::shared_ptr<SlotLayout>> g_layouts;
+
+std::shared_ptr<SlotLayout> LayoutFor(int32_t objectIndex) {
+  std::shared_ptr<SlotLayout>& layout = g_layouts[objectIndex];
+  if (!layout) layout = std::make_shared<SlotLayout>(g_slotCount);
+  return layout;
+}
 CHashMap<CInstance>* g_idMap = nullptr;
 
 constexpr uint32_t kIdMapBuckets = 512;
@@ -34,8 +44,9 @@ float Snap(float v) {
 // Construction
 
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
-    : VXObjectBase(g_slotCount) {
+    : VXObjectBase(0) {
   kind = kObjectKindInstance;
+  if (g_slotCount > 0) UseLayout(LayoutFor(objectIndex));
   stepStamp = g_World.frame.stepCounter;
   id = newId;
   SetObject(objectIndex, addToObjectLists);
@@ -200,7 +211,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   } else if (CVariableList* mine = NamedVarsIfAny()) {
     mine->Clear();
   }
-  AssignSlots(src->slots, src->slotCount);
+  CopySlotsFrom(src);
   pendingRemoval = src->pendingRemoval;
   if (pendingRemoval) Instance_NoteRemovalPending();
   deactivated = src->deactivated;
@@ -219,10 +230,11 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   timeline_loop = src->timeline_loop;
   wasOutsideRoom = src->wasOutsideRoom;
   creationCode = src->creationCode;
+  NoteMotion();
 }
 
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
-  if (count != slotCount) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  if (count != GameSlotCount()) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   AssignSlots(values, count);
 }
 
@@ -231,7 +243,12 @@ void CInstance::RestoreSlots(const RValue* values, int32_t count) {
 
 namespace {
 bool g_removalPending = false;
+bool g_motionPossible = true;
 }  // namespace
+
+bool Instance_MotionPossible() { return g_motionPossible; }
+void Instance_NoteMotionPossible() { g_motionPossible = true; }
+void Instance_ClearMotionPossible() { g_motionPossible = false; }
 
 bool Instance_RemovalPending() { return g_removalPending; }
 void Instance_NoteRemovalPending() { g_removalPending = true; }
@@ -292,6 +309,7 @@ void CInstance::ChangeHspeed(float v) {
   if (Changes(hspeed, v)) {
     hspeed = v;
     ComputeSpeedDirection();
+    NoteMotion();
   }
 }
 
@@ -299,6 +317,7 @@ void CInstance::ChangeVspeed(float v) {
   if (Changes(vspeed, v)) {
     vspeed = v;
     ComputeSpeedDirection();
+    NoteMotion();
   }
 }
 
@@ -309,6 +328,7 @@ void CInstance::AddMotion(float dir, float amount) {
   hspeed = static_cast<float>(static_cast<double>(hspeed) + static_cast<double>(c) * amount);
   vspeed = static_cast<float>(static_cast<double>(vspeed) - static_cast<double>(s) * amount);
   ComputeSpeedDirection();
+  NoteMotion();
 }
 
 void CInstance::ComputeHVSpeed() {
@@ -316,6 +336,7 @@ void CInstance::ComputeHVSpeed() {
   hspeed = Snap(static_cast<float>(static_cast<double>(Num_CosF(a)) * speed));
   vspeed = Snap(static_cast<float>(-static_cast<double>(Num_SinF(a)) * speed));
   bboxDirty = 1;
+  NoteMotion();
 }
 
 void CInstance::ComputeSpeedDirection() {
@@ -414,7 +435,10 @@ void Instance_DeleteAll() {
   g_idMap = nullptr;
 }
 
-void Instance_SetSlotCount(int32_t count) { g_slotCount = count > 0 ? count : 0; }
+void Instance_SetSlotCount(int32_t count) {
+  g_slotCount = count > 0 ? count : 0;
+  g_layouts.clear();
+}
 int32_t Instance_SlotCount() { return g_slotCount; }
 
 // ---------------------------------------------------------------------------

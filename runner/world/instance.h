@@ -1,6 +1,6 @@
 // One live instance of an object: position, motion, image state, bounding
 // box, alarms, path and timeline state, its flags and the game's instance
-// variables (the slot array of its base).
+// variables (the slots its base keeps by its object's slot layout).
 #pragma once
 
 #include <cstdint>
@@ -14,13 +14,21 @@ class CObject;
 class CCode;
 struct InstanceNode;
 
+// Raised whenever an instance may have started to move (and when a room
+// starts or an instance is activated); the motion stage walks the room only
+// while it is raised, and lowers it when it found nothing moving.
+bool Instance_MotionPossible();
+void Instance_NoteMotionPossible();
+void Instance_ClearMotionPossible();
+
 inline constexpr int32_t kAlarmCount = 12;
 
 class CInstance : public VXObjectBase {
  public:
-  // Slots for every instance variable of the game, defaults, the current
-  // step counter as creation stamp, bound to its object (joining the object's
-  // lists when asked), registered in the object table. It enters no other list.
+  // The slot layout of its object (no slot kept until one is written),
+  // defaults, the current step counter as creation stamp, bound to its object
+  // (joining the object's lists when asked), registered in the object table.
+  // It enters no other list.
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
   ~CInstance() override;
 
@@ -45,7 +53,7 @@ class CInstance : public VXObjectBase {
   void RecreatePhysicsBody();
 
   // Restores saved slot values; a count other than the game's warns, and
-  // values past the slot array are dropped rather than written past it.
+  // values past the game's slots are dropped rather than stored.
   void RestoreSlots(const RValue* values, int32_t count);
 
   // ---- motion and bounding box ----
@@ -76,6 +84,11 @@ class CInstance : public VXObjectBase {
   // The motion stage has something to do: a speed, friction, gravity or a
   // path. Without any of them it would leave the instance as it is.
   bool Moves() const { return hspeed != 0 || vspeed != 0 || friction != 0 || gravity != 0 || path_index >= 0; }
+  // Every write of hspeed, vspeed, friction, gravity or path_index ends here:
+  // an instance that now moves tells the motion stage it has work.
+  void NoteMotion() {
+    if (Moves()) Instance_NoteMotionPossible();
+  }
 
   // ---- what every frame's passes over the instances read ----
   // Declared first and together, so that a pass touches the first few cache
@@ -179,7 +192,8 @@ void Instance_MapRemove(CInstance* instance);
 // Removes and deletes every instance of the id map (shutdown).
 void Instance_DeleteAll();
 
-// Slots each new instance gets (the game's instance-variable count).
+// The game's instance-variable count: the game slots each new instance can
+// address. Setting it starts new slot layouts (instances keep theirs).
 void Instance_SetSlotCount(int32_t count);
 int32_t Instance_SlotCount();
 

@@ -120,9 +120,9 @@ void Instance_Serialise(CInstance* inst, B& b) {
   S32(b, inst->wasOutsideRoom);
   // Every instance has a named-variable list, empty until something is added.
   inst->NamedVars()->Serialise(b);
-  if (inst->slotCount > 0) {
-    S32(b, inst->slotCount);
-    for (int32_t i = 0; i < inst->slotCount; ++i) RValue_Serialise(&inst->slots[i], b);
+  if (const int32_t count = inst->GameSlotCount(); count > 0) {
+    S32(b, count);
+    for (int32_t i = 0; i < count; ++i) RValue_Serialise(inst->ReadSlot(i), b);
   }
 }
 
@@ -191,20 +191,21 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
   if (!named.Deserialise(b, error)) return false;
 
   std::vector<RValue> slots;
-  if (inst->slotCount > 0) {
+  const int32_t gameSlots = inst->GameSlotCount();
+  if (gameSlots > 0) {
     int32_t count = r.S32();
     if (!r.ok || count < 0) {
       if (error) *error = "saved instance has a bad slot count";
       return false;
     }
-    if (count != inst->slotCount) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    if (count != gameSlots) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
     for (int32_t i = 0; i < count; ++i) {
       RValue v = MakeUndefined();
       if (!RValue_Deserialise(&v, b, error)) {
         for (RValue& done : slots) RValue_Release(&done);
         return false;
       }
-      if (i < inst->slotCount) {
+      if (i < gameSlots) {
         slots.push_back(v);
       } else {
         RValue_Release(&v);  // beyond this game's slots: read past, kept nowhere
@@ -268,10 +269,15 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
   inst->timeline_loop = s.timeline_loop;
   inst->wasOutsideRoom = s.wasOutsideRoom;
   inst->NamedVars()->Swap(named);
+  inst->NoteMotion();
   for (size_t i = 0; i < slots.size(); ++i) {
-    RValue_Release(&inst->slots[i]);
-    inst->slots[i] = slots[i];
-    if (slots[i].Kind() == KIND_ARRAY && slots[i].arr) slots[i].arr->owner = &inst->slots[i];
+    const int32_t s = static_cast<int32_t>(i);
+    // A never-assigned value needs no slot of its own: it reads the same.
+    if (slots[i].Kind() == KIND_UNSET && !inst->HeldSlot(s)) continue;
+    RValue* slot = inst->WriteSlot(s);
+    RValue_Release(slot);
+    *slot = slots[i];
+    if (slots[i].Kind() == KIND_ARRAY && slots[i].arr) slots[i].arr->owner = slot;
   }
   return true;
 }

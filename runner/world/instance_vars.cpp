@@ -42,8 +42,17 @@ FLOAT_FIELD(xprevious)
 FLOAT_FIELD(yprevious)
 FLOAT_FIELD(xstart)
 FLOAT_FIELD(ystart)
-FLOAT_FIELD(friction)
-FLOAT_FIELD(gravity)
+// Friction and gravity can set a resting instance moving.
+#define MOTION_FIELD(field)                                                                  \
+  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); }           \
+  bool Set_##field(CInstance* s, int32_t, RValue* v) {                                      \
+    s->field = Single(v);                                                                   \
+    s->NoteMotion();                                                                        \
+    return true;                                                                            \
+  }
+
+MOTION_FIELD(friction)
+MOTION_FIELD(gravity)
 FLOAT_FIELD(gravity_direction)
 FLOAT_FIELD(image_index)
 FLOAT_FIELD(image_alpha)

@@ -44,6 +44,9 @@ VXObjectBase::~VXObjectBase() {
   ReleaseSlots();
   if (slots) KW_FREE(slots);
   slots = nullptr;
+  if (held) KW_FREE(held);
+  held = nullptr;
+  heldCount = heldCapacity = 0;
   delete m_namedVars;
   m_namedVars = nullptr;
   slotCount = 0;
@@ -56,13 +59,92 @@ CVariableList* VXObjectBase::NamedVars() {
 
 void VXObjectBase::ReleaseSlots() {
   for (int32_t i = 0; i < slotCount; ++i) RValue_Release(&slots[i]);
+  for (int32_t i = 0; i < heldCount; ++i) RValue_Release(&held[i]);
+}
+
+int32_t SlotLayout::Add(int32_t slot) {
+  int32_t& index = own[static_cast<size_t>(slot)];
+  if (index < 0) {
+    index = static_cast<int32_t>(game.size());
+    game.push_back(slot);
+  }
+  return index;
+}
+
+const RValue& VXObjectBase::UnsetValue() {
+  static const RValue unset = MakeUnset();
+  return unset;
+}
+
+void VXObjectBase::UseLayout(std::shared_ptr<SlotLayout> shared) {
+  if (slotCount > 0 || heldCount > 0) return;
+  if (slots) KW_FREE(slots);
+  slots = nullptr;
+  slotCapacity = 0;
+  layout = std::move(shared);
+}
+
+RValue* VXObjectBase::MakeHeldSlot(int32_t s) {
+  if (s < 0 || s >= layout->GameSlots()) return nullptr;
+  const int32_t own = layout->Add(s);
+  if (own >= heldCapacity) {
+    // Grown to the layout's size, since the other instances of the object
+    // are writing the same slots.
+    int32_t capacity = static_cast<int32_t>(layout->game.size());
+    if (capacity < heldCapacity * 2) capacity = heldCapacity * 2;
+    if (capacity < 4) capacity = 4;
+    auto* grown = static_cast<RValue*>(KW_ALLOC(static_cast<uint32_t>(capacity) * sizeof(RValue)));
+    for (int32_t i = 0; i < heldCount; ++i) {
+      grown[i] = held[i];
+      // An array's in-place writer is named by the address of the value holding it.
+      if (grown[i].Kind() == KIND_ARRAY && grown[i].arr && grown[i].arr->owner == &held[i]) grown[i].arr->owner = &grown[i];
+    }
+    if (held) KW_FREE(held);
+    held = grown;
+    heldCapacity = capacity;
+  }
+  while (heldCount <= own) held[heldCount++] = MakeUnset();
+  return &held[own];
 }
 
 int32_t VXObjectBase::AssignSlots(const RValue* values, int32_t count) {
-  int32_t n = count < slotCount ? count : slotCount;
+  const int32_t game = GameSlotCount();
+  int32_t n = count < game ? count : game;
   if (n < 0) n = 0;
-  for (int32_t i = 0; i < n; ++i) RValue_Copy(&slots[i], &values[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    RValue* slot = HeldSlot(i);
+    // A never-assigned value needs no slot of its own: it reads the same.
+    if (!slot && values[i].Kind() == KIND_UNSET) continue;
+    if (!slot) slot = WriteSlot(i);
+    RValue_Copy(slot, &values[i]);
+  }
   return n;
+}
+
+void VXObjectBase::CopySlotsFrom(const VXObjectBase* source) {
+  if (!source || source == this) return;
+  if (!layout && !source->layout) {
+    AssignSlots(source->slots, source->slotCount);
+    return;
+  }
+  const int32_t sourceCount = source->GameSlotCount();
+  const int32_t n = sourceCount < GameSlotCount() ? sourceCount : GameSlotCount();
+  // Every slot this object keeps takes what the source reads there...
+  const int32_t kept = layout ? heldCount : slotCount;
+  for (int32_t i = 0; i < kept; ++i) {
+    const int32_t s = layout ? layout->game[static_cast<size_t>(i)] : i;
+    if (s >= n) continue;
+    const RValue* value = source->ReadSlot(s);
+    RValue_Copy(layout ? &held[i] : &slots[i], value ? value : &UnsetValue());
+  }
+  // ...then the source's assigned slots this object did not keep.
+  const int32_t sourceKept = source->layout ? source->heldCount : source->slotCount;
+  for (int32_t i = 0; i < sourceKept; ++i) {
+    const int32_t s = source->layout ? source->layout->game[static_cast<size_t>(i)] : i;
+    const RValue& value = source->layout ? source->held[i] : source->slots[i];
+    if (s >= n || value.Kind() == KIND_UNSET || HeldSlot(s)) continue;
+    if (RValue* slot = WriteSlot(s)) RValue_Copy(slot, &value);
+  }
 }
 
 VXObjectBase* VXObjectBase::Allocate(int32_t n, uint32_t slotKind) {
@@ -134,6 +216,10 @@ void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reach
       const RValue& v = o->slots[i];
       if ((v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj) pending.push_back(v.obj);
     }
+    for (int32_t i = 0; i < o->heldCount; ++i) {
+      const RValue& v = o->held[i];
+      if ((v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj) pending.push_back(v.obj);
+    }
     if (CVariableList* named = o->m_namedVars; named && named->Count() > 0) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {
         for (CVariable* n = named->Bucket(b); n; n = n->next) {
@@ -147,8 +233,7 @@ void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reach
 RValue* VXObjectBase::FindSlot(VXObjectBase* object, const char* name) {
   int32_t id = Code_Variable_Find(name);
   if (id >= kGameVariableIdBase) {
-    int32_t slot = id - kGameVariableIdBase;
-    if (slot < object->slotCount) return &object->slots[slot];
+    if (RValue* slot = object->WriteSlot(id - kGameVariableIdBase)) return slot;
   }
   CVariableList* named = object->NamedVars();
   if (CVariable* node = named->FindByName(name)) return &node->value;

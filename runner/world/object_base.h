@@ -1,12 +1,16 @@
 // The base of everything that carries script variables: instances, layers,
 // the global object and plain script objects. Variables known when the game
-// was compiled live in one slot array (one allocation per object); variables
-// added at run time live in a named-variable list made on first use.
+// was compiled live in slots: one array per object, indexed by game slot, or
+// for an instance only the slots its object's instances have written (see
+// SlotLayout); variables added at run time live in a named-variable list
+// made on first use.
 // Registered objects are listed in one process-wide table so a collector can
 // find them; released plain objects wait on a free list for reuse.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "runner/core/value.h"
 
@@ -15,6 +19,20 @@ class CVariableList;
 class CInstanceBase {
  public:
   virtual ~CInstanceBase() = default;
+};
+
+// Which of the game's variable slots the instances of one object hold, and
+// where: a slot gets the next own index the first time any instance of the
+// object writes it, so each instance stores only the slots its kind has
+// written instead of every slot the game has.
+struct SlotLayout {
+  explicit SlotLayout(int32_t gameSlots) : own(static_cast<size_t>(gameSlots), -1) {}
+  int32_t GameSlots() const { return static_cast<int32_t>(own.size()); }
+  // The slot's own index, given the next one when it has none yet.
+  int32_t Add(int32_t slot);
+
+  std::vector<int32_t> own;   // game slot -> own index, or -1
+  std::vector<int32_t> game;  // own index -> game slot
 };
 
 inline constexpr int32_t kObjectKindPlain = 0;
@@ -28,6 +46,8 @@ class VXObjectBase : public CInstanceBase {
   VXObjectBase(const VXObjectBase&) = delete;
   VXObjectBase& operator=(const VXObjectBase&) = delete;
 
+  // Objects without a layout keep one value per game slot here; an object
+  // with a layout keeps its values in held instead and has no slots array.
   RValue* slots = nullptr;
   VXObjectBase* nextFree = nullptr;
   uint32_t objectModelWord = 0;
@@ -37,6 +57,38 @@ class VXObjectBase : public CInstanceBase {
   int32_t tableIndex = -1;
   int32_t kind = kObjectKindPlain;
 
+  // ---- the game's slots as scripts index them ----
+  // Values by own index of the layout (never longer than the layout).
+  std::shared_ptr<SlotLayout> layout;
+  RValue* held = nullptr;
+  int32_t heldCount = 0;
+  int32_t heldCapacity = 0;
+
+  // Lays the object's slots out by `shared`; only while it holds none.
+  void UseLayout(std::shared_ptr<SlotLayout> shared);
+  int32_t GameSlotCount() const { return layout ? layout->GameSlots() : slotCount; }
+  // The value kept for game slot s, or null when s is out of range or the
+  // object keeps none for it (it then reads as never assigned).
+  RValue* HeldSlot(int32_t s) const {
+    if (!layout) return slots && s >= 0 && s < slotCount ? &slots[s] : nullptr;
+    if (s < 0 || s >= layout->GameSlots()) return nullptr;
+    int32_t own = layout->own[static_cast<size_t>(s)];
+    return own >= 0 && own < heldCount ? &held[own] : nullptr;
+  }
+  // What a read of game slot s sees: the kept value, or a shared never-assigned
+  // value that must not be written; null when s is out of range.
+  const RValue* ReadSlot(int32_t s) const {
+    if (RValue* v = HeldSlot(s)) return v;
+    return layout && s >= 0 && s < layout->GameSlots() ? &UnsetValue() : nullptr;
+  }
+  // Game slot s for writing, made (never assigned) when missing; null when s
+  // is out of range. Making one may move the other kept values.
+  RValue* WriteSlot(int32_t s) {
+    if (RValue* v = HeldSlot(s)) return v;
+    return layout ? MakeHeldSlot(s) : nullptr;
+  }
+  static const RValue& UnsetValue();
+
   // The named-variable list, made empty on first use.
   CVariableList* NamedVars();
   // Null while nothing was ever added by name.
@@ -44,9 +96,13 @@ class VXObjectBase : public CInstanceBase {
 
   // Releases every slot value and leaves it undefined.
   void ReleaseSlots();
-  // Copies count values into the slots (each old value released first).
-  // Values past the slot array are dropped; returns how many were stored.
+  // Copies count values, by game slot, into the slots (each old value
+  // released first). Values past the game's slots are dropped; returns how
+  // many were stored.
   int32_t AssignSlots(const RValue* values, int32_t count);
+  // Every game slot takes the source's value (by game slot, whatever the
+  // two layouts are); slots past either object's count are left alone.
+  void CopySlotsFrom(const VXObjectBase* source);
 
   // A plain object with n slots, from the free list when one waits there;
   // registered in the object table either way.
@@ -80,6 +136,7 @@ class VXObjectBase : public CInstanceBase {
   static bool AddValue(VXObjectBase* object, const char* name, const RValue* value, uint32_t flags);
 
  private:
+  RValue* MakeHeldSlot(int32_t s);
   CVariableList* m_namedVars = nullptr;
 };
 

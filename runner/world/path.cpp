@@ -315,6 +315,7 @@ void Instance_SetPathPositionPrevious(CInstance* instance, float p) {
 void Instance_StartPath(CInstance* instance, int32_t path, float speed, float scale, float orientation, bool relative,
                         int32_t endAction) {
   instance->path_index = path;
+  instance->NoteMotion();
   if (path < 0) return;
   const CPath* p = Path_Find(path);
   if (!p || !(p->GetLength() > 0)) {

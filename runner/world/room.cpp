@@ -394,6 +394,7 @@ void CRoom::UpdateActivation() {
       if (i->object) i->object->AddInstance(i);
       // Marked while deactivated: the next sweep takes it.
       if (i->pendingRemoval) Instance_NoteRemovalPending();
+      i->NoteMotion();
     }
     i = next;
   }

@@ -57,7 +57,14 @@ class WorldDirectory final : public InstanceDirectory {
   }
   VariableStorage StorageOf(VXObjectBase* object) override {
     if (!object) return {};
+    if (object->layout) {
+      return {object->held, object->heldCount, object->NamedVars(), object->layout->own.data(), object->GameSlotCount(),
+              object};
+    }
     return {object->slots, object->slotCount, object->NamedVars()};
+  }
+  RValue* WritableSlot(VXObjectBase* object, int32_t slot) override {
+    return object ? object->WriteSlot(slot) : nullptr;
   }
 };
 

@@ -78,4 +78,5 @@ class FakeDirectory : public InstanceDirectory {
     FakeObject* o = Fake(object);
     return {o->slots.empty() ? nullptr : o->slots.data(), static_cast<int32_t>(o->slots.size()), &o->named};
   }
+  RValue* WritableSlot(VXObjectBase*, int32_t) override { return nullptr; }
 };

@@ -144,7 +144,7 @@ TEST_F(Geometry, DistancesAnglesAndAxisBoxes) {
   EXPECT_DOUBLE_EQ(Run(Distance_Between_Points, {0, 0, 3, 4}).Real(), std::sqrt(14.0));
   EXPECT_DOUBLE_EQ(Run(Distance_Between_Points, {3, 4, 0, 0}).Real(), std::sqrt(14.0));
   EXPECT_EQ(Run(Distance_Between_Points, {0, 0, 8, 0}), Value(4));
-  EXPECT_EQ(Value::Of(self->slots[SlotOf(v::ret_res)]), Value(16));  // kept by Make_Positive
+  EXPECT_EQ(Value::Of((*self->WriteSlot(SlotOf(v::ret_res)))), Value(16));  // kept by Make_Positive
 
   EXPECT_EQ(Run(Angle_Of_Line, {0, 0, 0, 10}), Value(90));
   EXPECT_EQ(Run(Angle_Of_Line, {0, 0, -10, 0}), Value(180));
@@ -412,8 +412,8 @@ TEST_F(DebugBox, DrawsItsSidesCornersAndCircle) {
   const Point c0 = OnCircle(100, 200, 10, -120), c1 = OnCircle(100, 200, 10, -75);
   EXPECT_NEAR(firstLine[2] - firstLine[0], c1.x - c0.x, 1e-4);
   EXPECT_NEAR(firstLine[3] - firstLine[1], c1.y - c0.y, 1e-4);
-  EXPECT_EQ(Value::Of(self->slots[SlotOf(v::pnt)]), Value(4));
-  EXPECT_EQ(Value::Of(self->slots[SlotOf(v::pplus)]), Value(0));
+  EXPECT_EQ(Value::Of((*self->WriteSlot(SlotOf(v::pnt)))), Value(4));
+  EXPECT_EQ(Value::Of((*self->WriteSlot(SlotOf(v::pplus)))), Value(0));
   As(self, [&] { EXPECT_NEAR(Self(v::point_y).At(2, 0).Real(), 191.339746, 1e-5); });
 }
 

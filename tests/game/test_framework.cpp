@@ -62,7 +62,7 @@ TEST_F(Framework, SelfGlobalsAndArraysAreSlotsOfTheirObjects) {
     Self(v::explode).Set(1, "b");
     Global(g::imp_array_all).Set(2, 255, 9);
   });
-  EXPECT_EQ(Value::Of(self->slots[SlotOf(v::gen_i)]), Value(5));
+  EXPECT_EQ(Value::Of((*self->WriteSlot(SlotOf(v::gen_i)))), Value(5));
   As(self, [] {
     EXPECT_EQ(Self(v::explode)[1], Value("b"));
     EXPECT_EQ(Global(g::imp_array_all).At(2, 255), Value(9));

@@ -489,7 +489,7 @@ TEST_F(DebuggerInstances, InstanceRecordsAndTheRoomList) {
   CInstance* a = Instance_Find(100001);
   ASSERT_NE(a, nullptr);
   a->alarms[3] = 9;
-  a->slots[2] = MakeReal(6.25);
+  (*a->WriteSlot(2)) = MakeReal(6.25);
 
   std::vector<uint8_t> reply = Process(Req(7).U32(3).U32(100001).U32(0xFFFFFFFF).U32(424242));
   DebugReader r = ReplyReader(reply, 7);

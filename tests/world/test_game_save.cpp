@@ -32,9 +32,11 @@ class GameSave : public WorldTest {
     ASSERT_NE(g_World.room, nullptr);
     CInstance* player = Instance_Find(100001);
     player->SetAlarm(3, 17);
-    RValue_SetString(&player->slots[0], "kept text");
-    player->slots[1] = MakeReal(2.5);
-    RValue_SetElement(&player->slots[2], &player->slots[1], 4);  // an array with data in element 4
+    RValue_SetString(player->WriteSlot(0), "kept text");
+    (*player->WriteSlot(1)) = MakeReal(2.5);
+    RValue* array = player->WriteSlot(2);  // an array with data in element 4
+    const RValue element = MakeReal(2.5);
+    RValue_SetElement(array, &element, 4);
     player->x = 40;
     BuiltinVar_Score().score = 42;
   }
@@ -65,7 +67,7 @@ class GameSave : public WorldTest {
     CInstance* player = Instance_Find(100001);
     player->SetAlarm(3, 1);
     player->x = 400;
-    RValue_SetString(&player->slots[0], "changed");
+    RValue_SetString(player->WriteSlot(0), "changed");
     BuiltinVar_Score().score = 7;
     Spawn(1, 1, 1);
   }
@@ -75,10 +77,10 @@ class GameSave : public WorldTest {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetAlarm(3), 17);
     EXPECT_FLOAT_EQ(player->x, 40);
-    EXPECT_STREQ(RValue_GetText(&player->slots[0]), "kept text");
-    EXPECT_DOUBLE_EQ(player->slots[1].real, 2.5);
+    EXPECT_STREQ(RValue_GetText(player->WriteSlot(0)), "kept text");
+    EXPECT_DOUBLE_EQ((*player->WriteSlot(1)).real, 2.5);
     RValue element = MakeUndefined();
-    ASSERT_TRUE(RValue_GetElement(&element, &player->slots[2], 4));
+    ASSERT_TRUE(RValue_GetElement(&element, player->WriteSlot(2), 4));
     EXPECT_DOUBLE_EQ(element.real, 2.5);
     EXPECT_EQ(BuiltinVar_Score().score, 42);
     EXPECT_EQ(g_World.roomIndex, 0);
@@ -212,7 +214,7 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
     EXPECT_FALSE(GameLoad_ProcessQueued());
     EXPECT_EQ(ActiveIds(), ids);
     EXPECT_EQ(Instance_Find(100001), player);
-    EXPECT_STREQ(RValue_GetText(&player->slots[0]), "changed");
+    EXPECT_STREQ(RValue_GetText(player->WriteSlot(0)), "changed");
     EXPECT_EQ(player->GetAlarm(3), 1);
     EXPECT_EQ(BuiltinVar_Score().score, 7);
     EXPECT_EQ(g_World.lastInstanceId, lastId);

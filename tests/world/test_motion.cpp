@@ -1,6 +1,9 @@
 // Motion fields in their two forms, friction and gravity, and the bounding box.
 #include <cmath>
 
+#include "runner/core/builtin_vars.h"
+#include "runner/core/variables.h"
+#include "runner/world/instance_vars.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -124,6 +127,46 @@ TEST_F(Motion, MotionStageMovesBySpeedAfterFrictionAndGravity) {
   EXPECT_EQ(i->xprevious, 10);
   DoAStep();
   EXPECT_EQ(i->x, 15);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame that finds nothing moving skips the motion stage until something is
+// set moving again; every way a script sets motion must end that.
+TEST_F(Motion, SettingMotionAfterAStillFrameMovesTheInstanceInTheNextFrame) {
+  struct Case {
+    int32_t id;
+    const char* variable;
+    double value;
+    bool vertical;
+  };
+  const Case cases[] = {
+      {100002, "hspeed", 2, false}, {100003, "vspeed", 2, true}, {100004, "speed", 3, false}, {100005, "gravity", 1, true}};
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_RegisterInstance();
+  Room(0, {{0, 100002, 10, 10}, {0, 100003, 10, 10}, {0, 100004, 10, 10}, {0, 100005, 10, 10}});
+  Order({0});
+  StartGame();
+  auto set = [](CInstance* i, const char* variable, double v) {
+    const RValue value = MakeReal(v);
+    return Variable_SetValue_Direct(i, Variable_BuiltIn_Find(variable), ARRAY_INDEX_NONE, &value);
+  };
+  for (const Case& c : cases) {
+    // Everything still, and a frame that sees it so.
+    for (const Case& other : cases) {
+      for (const char* variable : {"gravity", "hspeed", "vspeed"}) ASSERT_TRUE(set(Instance_Find(other.id), variable, 0));
+    }
+    DoAStep();
+    ASSERT_FALSE(Instance_MotionPossible()) << c.variable << ": a frame with nothing moving lowers the flag";
+    CInstance* i = Instance_Find(c.id);
+    const float before = c.vertical ? i->y : i->x;
+    ASSERT_TRUE(set(i, c.variable, c.value)) << c.variable;
+    DoAStep();
+    EXPECT_GT(c.vertical ? i->y : i->x, before) << c.variable;
+  }
+  Variable_BuiltIn_Free();
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ class SavedInstance : public WorldTest {
     i->path_position = 0.25f;
     i->timeline_loop = 1;
     i->depth = -3.5f;
-    i->slots[0] = MakeReal(9);
-    RValue_SetString(&i->slots[2], "snow");
+    (*i->WriteSlot(0)) = MakeReal(9);
+    RValue_SetString(i->WriteSlot(2), "snow");
     RValue named = MakeReal(4);
     i->NamedVars()->SetValue(Code_Variable_FindAlloc("extra_var"), ARRAY_INDEX_NONE, &named);
     return i;
@@ -140,8 +140,8 @@ TEST_F(SavedInstance, RoundTripsEveryFieldAndWritesTheBoxLeftRightTopBottom) {
   EXPECT_EQ(dst.depth, -3.5f) << "the saved depth wins over the object's";
   EXPECT_EQ(dst.path_position, 0.25f);
   EXPECT_TRUE(dst.timeline_loop);
-  EXPECT_EQ(dst.slots[0].real, 9);
-  EXPECT_STREQ(RValue_GetText(&dst.slots[2]), "snow");
+  EXPECT_EQ((*dst.WriteSlot(0)).real, 9);
+  EXPECT_STREQ(RValue_GetText(dst.WriteSlot(2)), "snow");
   RValue named = MakeUndefined();
   EXPECT_TRUE(dst.NamedVars()->GetValue(Code_Variable_Find("extra_var"), ARRAY_INDEX_NONE, &named));
   EXPECT_EQ(named.real, 4);
@@ -154,7 +154,7 @@ TEST_F(SavedInstance, TruncatedRecordChangesNothing) {
   Instance_Serialise(src, b);
   delete src;
   CInstance dst(1, 2, 100999, 0, false);
-  dst.slots[0] = MakeReal(77);
+  (*dst.WriteSlot(0)) = MakeReal(77);
   for (size_t cut : {size_t{10}, size_t{150}, b.bytes.size() - 3}) {
     Buffer part;
     part.bytes.assign(b.bytes.begin(), b.bytes.begin() + static_cast<ptrdiff_t>(cut));
@@ -163,7 +163,7 @@ TEST_F(SavedInstance, TruncatedRecordChangesNothing) {
     EXPECT_NE(error, nullptr);
     EXPECT_EQ(dst.id, 100999) << cut;
     EXPECT_EQ(dst.x, 1) << cut;
-    EXPECT_EQ(dst.slots[0].real, 77) << cut;
+    EXPECT_EQ((*dst.WriteSlot(0)).real, 77) << cut;
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(SavedInstance, MoreSavedSlotsThanTheGameHasAreReadPastNotStored) {
   // The same record from a game with 40 instance variables.
   Instance_SetSlotCount(40);
   CInstance big(0, 0, 100400, 0, false);
-  for (int i = 0; i < 40; ++i) big.slots[i] = MakeReal(i);
+  for (int i = 0; i < 40; ++i) (*big.WriteSlot(i)) = MakeReal(i);
   Buffer wide;
   Instance_Serialise(&big, wide);
   Instance_SetSlotCount(4);
@@ -183,8 +183,8 @@ TEST_F(SavedInstance, MoreSavedSlotsThanTheGameHasAreReadPastNotStored) {
   const char* error = nullptr;
   ASSERT_TRUE(Instance_Deserialise(&dst, wide, false, &error)) << error;
   EXPECT_EQ(wide.cursor, wide.bytes.size()) << "every saved value was read";
-  ASSERT_EQ(dst.slotCount, 4);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(dst.slots[i].real, i);
+  ASSERT_EQ(dst.GameSlotCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ((*dst.WriteSlot(i)).real, i);
   EXPECT_EQ(dst.id, 100400);
 }
 

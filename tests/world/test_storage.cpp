@@ -46,14 +46,14 @@ TEST_F(Storage, PropertiesGoToNamedEntriesUnlessTheObjectIsClosed) {
 TEST_F(Storage, SavedSlotsBeyondTheGamesSlotsAreNotWrittenPastTheArray) {
   Obj(0, "thing");
   CInstance inst(0, 0, 100001, 0, false);
-  ASSERT_EQ(inst.slotCount, 4);
+  ASSERT_EQ(inst.GameSlotCount(), 4);
   std::vector<RValue> saved;
   for (int i = 0; i < 9; ++i) saved.push_back(MakeReal(i + 1));
   inst.RestoreSlots(saved.data(), static_cast<int32_t>(saved.size()));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(inst.slots[i].real, i + 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ((*inst.WriteSlot(i)).real, i + 1);
   saved.resize(2);
   inst.RestoreSlots(saved.data(), 2);  // fewer: the rest keep their values
-  EXPECT_EQ(inst.slots[3].real, 4);
+  EXPECT_EQ((*inst.WriteSlot(3)).real, 4);
 }
 
 TEST_F(Storage, InsertByDepthGoesAfterEqualDepths) {
@@ -225,6 +225,67 @@ TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
 }  // namespace
 
 namespace {
+
+// ---- instance variables kept per object ----
+
+RValue Read(CInstance* i, int32_t slot, int32_t index = ARRAY_INDEX_NONE) {
+  RValue out = MakeUndefined();
+  EXPECT_TRUE(Variable_GetValue_Direct(i, kGameVariableIdBase + slot, index, &out)) << "slot " << slot;
+  return out;
+}
+void Write(CInstance* i, int32_t slot, RValue value, int32_t index = ARRAY_INDEX_NONE) {
+  EXPECT_TRUE(Variable_SetValue_Direct(i, kGameVariableIdBase + slot, index, &value)) << "slot " << slot;
+  RValue_Release(&value);
+}
+
+TEST_F(Storage, InstancesKeepOnlyTheSlotsTheirObjectWroteAndTheRestReadAsNeverAssigned) {
+  Obj(0, "a");
+  Obj(1, "b");
+  CInstance a1(0, 0, 100001, 0, false), a2(0, 0, 100002, 0, false), b(0, 0, 100003, 1, false);
+  Write(&a1, 2, MakeReal(5));
+  Write(&b, 3, MakeReal(7));
+  EXPECT_EQ(Read(&a1, 2).real, 5);
+  EXPECT_EQ(Read(&b, 3).real, 7);
+  for (auto [who, slot] : {std::pair{&a2, 2}, std::pair{&a1, 3}, std::pair{&b, 2}, std::pair{&a1, 0}}) {
+    EXPECT_EQ(Read(who, slot).Kind(), KIND_UNSET) << who->id << " slot " << slot;
+  }
+  EXPECT_EQ(a1.heldCount, 1);
+  EXPECT_EQ(a2.heldCount, 0) << "a read makes no slot";
+  EXPECT_EQ(b.heldCount, 1);
+  EXPECT_EQ(a2.GameSlotCount(), 4);
+  // Slots past the game's count still go to the named variables.
+  Write(&a2, 9, MakeReal(1));
+  EXPECT_EQ(a2.heldCount, 0);
+  EXPECT_EQ(Read(&a2, 9).real, 1);
+}
+
+TEST_F(Storage, GrowingTheSlotsKeepsTheValuesAndTheArraysInPlaceWriter) {
+  Instance_SetSlotCount(40);
+  Obj(0, "a");
+  CInstance a(0, 0, 100001, 0, false);
+  Write(&a, 0, MakeReal(1), 0);  // an array, written in place by its slot
+  RValue shared = Read(&a, 0);   // a second reference to the same array
+  for (int32_t s = 1; s < 30; ++s) Write(&a, s, MakeReal(s));
+  Write(&a, 0, MakeReal(8), 1);
+  for (int32_t s = 1; s < 30; ++s) EXPECT_EQ(Read(&a, s).real, s);
+  RValue element = MakeUndefined();
+  ASSERT_TRUE(RValue_GetElement(&element, &shared, 1));
+  EXPECT_EQ(element.real, 8) << "the slot still owns the array after the slots moved";
+  RValue_Release(&shared);
+}
+
+TEST_F(Storage, CopyingAnInstanceOfAnotherObjectTakesEveryValueByGameSlot) {
+  Obj(0, "a");
+  Obj(1, "b");
+  CInstance source(0, 0, 100001, 1, false), target(0, 0, 100002, 0, false);
+  Write(&source, 3, MakeReal(3));
+  Write(&source, 1, MakeReal(1));
+  Write(&target, 2, MakeReal(2));
+  target.CopyFrom(&source, false);
+  EXPECT_EQ(Read(&target, 3).real, 3);
+  EXPECT_EQ(Read(&target, 1).real, 1);
+  EXPECT_EQ(Read(&target, 2).Kind(), KIND_UNSET) << "what the source never assigned is unassigned in the copy";
+}
 
 TEST_F(Storage, CollectorTracingReachesHeldObjectsOncePerGeneration) {
   ObjectTable_Free();
