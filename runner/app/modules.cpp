@@ -104,6 +104,7 @@ void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
 // The interpreter runs every code object that carries bytecode.
 void StartInterpreter() {
   g_CodeOptions.trace = g_Options.trace;
+  g_CodeOptions.executionDisabled = !g_Options.newCodeExecution;
   VM_Init();
   // The object model's helper routines close the built-in table.
   JS_RegisterHelperRoutines();

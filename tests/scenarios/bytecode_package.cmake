@@ -26,11 +26,24 @@ foreach(runner ${RUNNERS})
   endif()
 endforeach()
 
+# -oldexec switches code execution off: hello.win then prints nothing and,
+# with no code to end it, runs until it is stopped.
+list(GET RUNNERS 0 program)
+execute_process(COMMAND "${program}" -headless -oldexec -game "${WORK_DIR}/hello.win" -output "${WORK_DIR}/off.txt"
+                        -debugoutput "${WORK_DIR}/off.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 3)
+set(off "")
+if(EXISTS "${WORK_DIR}/off.txt")
+  file(READ "${WORK_DIR}/off.txt" off)
+endif()
+if(rc EQUAL 0 OR NOT off STREQUAL "")
+  message(FATAL_ERROR "hello.win ran code under -oldexec (exit ${rc}):\n${off}")
+endif()
+
 # The game's own program: a game that starts another (launch.win runs
 # hello.win as a child and ends once it is back), a runtime error whose text
 # names the bytecode call stack, buffers reading and writing a surface, and
 # physics particles copied into a buffer and deleted by a polygon list.
-list(GET RUNNERS 0 program)
 foreach(case "launch|0|launching;hello;from script;from script;from script;back"
              "surface|0|0;200;200"
              "physics|0|100;7;0")
