@@ -9,6 +9,7 @@
 
 #include "bench/bench_device.h"
 #include "runner/draw/graphic_group.h"
+#include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
 #include "runner/gfx/batch.h"
 #include "runner/package/vector_block.h"
@@ -63,7 +64,7 @@ void BM_VectorFrame(benchmark::State& state) {
     state.SkipWithError("block did not load");
     return;
   }
-  VectorAntiAlias = state.range(1) != 0;
+  g_DrawProcess.vectorAntiAlias = state.range(1) != 0;
   float angle = 0;
   for (auto _ : state) {
     sprite.DrawVectorFrame(0, 32, 32, 320, 240, 1.5f, 1.5f, angle, 0xFFFFFF, 1);
@@ -71,7 +72,7 @@ void BM_VectorFrame(benchmark::State& state) {
     device.Device()->ClearDraws();
     angle += 1;
   }
-  VectorAntiAlias = false;
+  g_DrawProcess.vectorAntiAlias = false;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_VectorFrame)->ArgsProduct({{16, 256, 4096}, {0, 1}});

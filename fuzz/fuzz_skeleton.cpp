@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto skeletonData = skel::ReadSkeletonJson(json, *atlas, &error);
   if (!skeletonData) return 0;
   for (bool yDown : {false, true}) {
-    skel::g_YDown = yDown;
+    skel::SetYDown(yDown);
     skel::Skeleton s(skeletonData.get());
     skel::AnimationStateData mixes(skeletonData.get());
     mixes.defaultMix = 0.25f;
@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& skin : skeletonData->skins) s.SetSkinByName(skin->name.c_str());
     s.SetSlotsToSetupPose();
   }
-  skel::g_YDown = false;
+  skel::SetYDown(false);
   return 0;
 }

@@ -37,7 +37,7 @@ bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* erro
     if (error) *error = "the graphics device could not be created";
     return false;
   }
-  g_DisplayAA = static_cast<int32_t>(g_GfxProcess.supportedAALevels);
+  BuiltinVar_SetDisplayAA(static_cast<int32_t>(g_GfxProcess.supportedAALevels));
   return true;
 }
 

@@ -113,12 +113,12 @@ void ApplyOptionsIni() {
   given.manualVsync = g_Options.manualVsync;
   given.sleepMarginGiven = g_Options.sleepMarginSet;
   WindowsOptions options;
-  options.vertexBufferMethod = VertexBufferMethod;
+  options.vertexBufferMethod = g_GfxGame.vertexBufferMethod;
   options.alternateSyncMethod = g_GfxGame.alternateSync;
   options.sleepMarginMs = g_Options.sleepMargin;
   OptionsIni_ApplyWindows(ini, given, options);
   g_GfxGame.createTexturesOnDemand = options.createTexturesOnDemand;
-  VertexBufferMethod = options.vertexBufferMethod;
+  g_GfxGame.vertexBufferMethod = options.vertexBufferMethod;
   g_GfxGame.alternateSync = options.alternateSyncMethod;
   g_Options.sleepMargin = options.sleepMarginMs;
   Timing_SetSleepMargin(options.sleepMarginMs);

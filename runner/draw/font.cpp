@@ -15,6 +15,7 @@
 #include "runner/draw/sprite.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
@@ -429,7 +430,7 @@ void CFontKW::DrawGlyphQuad(const FontGlyph& g, const float c[4][2], const uint3
   }
   uint32_t cs[4];
   std::copy(colours, colours + 4, cs);
-  if (CornerIdsEnabled) {
+  if (g_GfxGame.cornerIds) {
     static constexpr uint32_t kMarks[4] = {0x000000, 0x000001, 0x010000, 0x010001};  // TL, TR, BR, BL (red, blue)
     for (int i = 0; i < 4; ++i) cs[i] = (cs[i] & ~0x010001u) | kMarks[i];
   }

@@ -30,11 +30,6 @@
 #include "runner/world/path.h"
 #include "runner/world/room.h"
 
-
-
-bool VectorAntiAlias = false;
-float VectorAntiAliasLevel = 0.5f;
-
 namespace {
 
 std::unordered_map<std::string, binder::BuiltinEntry>* g_collect = nullptr;
@@ -375,7 +370,7 @@ void DisplayReset(int32_t antialias, bool vsync) {
 }
 int32_t DisplaySetVBMethod(int32_t m) {
   GraphicsFlush();
-  if (m >= 0 && m <= 2) VertexBufferMethod = m;
+  if (m >= 0 && m <= 2) g_GfxGame.vertexBufferMethod = m;
   return 0;
 }
 int32_t DisplaySetAlternateSync(bool on) {
@@ -536,7 +531,7 @@ BUILTIN_ROUTINE(DrawPath) {
 
 // The level is the payload clamped to 0..1, whatever the argument's kind.
 void SetSwfAALevel(const RValue& level) {
-  VectorAntiAliasLevel = static_cast<float>(std::clamp(level.real, 0.0, 1.0));
+  g_DrawProcess.vectorAntiAliasLevel = static_cast<float>(std::clamp(level.real, 0.0, 1.0));
 }
 
 // The group's own routines; the flag each name registers with is the group
@@ -559,7 +554,7 @@ const BuiltinEntry kOwn[] = {
     Bind<GR_Display_MouseGetY>("display_mouse_get_y"),
     Bind<GR_Display_MouseSet>("display_mouse_set"),
     Bind<+[](bool on) { g_World.frame.drawEventsEnabled = on; }>("draw_enable_drawevent"),
-    Bind<+[] { return VertexBufferMethod; }>("display_get_windows_vertex_buffer_method"),
+    Bind<+[] { return g_GfxGame.vertexBufferMethod; }>("display_get_windows_vertex_buffer_method"),
     Bind<+[] { return g_GfxGame.alternateSync; }>("display_get_windows_alternate_sync"),
     Bind<DisplaySetVBMethod>("display_set_windows_vertex_buffer_method"),
     Bind<DisplaySetAlternateSync>("display_set_windows_alternate_sync"),
@@ -690,10 +685,10 @@ const BuiltinEntry kOwn[] = {
     Bind<Draw_VertexTexture>("draw_vertex_texture"),
     Bind<VertexTextureColour>("draw_vertex_texture_color"),
     Bind<VertexTextureColour>("draw_vertex_texture_colour"),
-    Bind<+[](bool on) { CornerIdsEnabled = on; }>("shader_enable_corner_id"),
-    Bind<+[](bool on) { VectorAntiAlias = on; }>("draw_enable_swf_aa"),
+    Bind<+[](bool on) { g_GfxGame.cornerIds = on; }>("shader_enable_corner_id"),
+    Bind<+[](bool on) { g_DrawProcess.vectorAntiAlias = on; }>("draw_enable_swf_aa"),
     Bind<SetSwfAALevel>("draw_set_swf_aa_level"),
-    Bind<+[] { return VectorAntiAliasLevel; }>("draw_get_swf_aa_level"),
+    Bind<+[] { return g_DrawProcess.vectorAntiAliasLevel; }>("draw_get_swf_aa_level"),
 };
 
 }  // namespace

@@ -26,6 +26,3 @@ void Draw_AddBuiltin(const char* name, BuiltinRoutine routine, int32_t argCount,
 void Bitmap_SwapRedBlue(uint8_t* pixels, int32_t width, int32_t height);
 void Bitmap_SetOpaque(uint8_t* pixels, int32_t width, int32_t height);
 int32_t Draw_MakeColourRGB(int32_t r, int32_t g, int32_t b);
-
-extern bool VectorAntiAlias;
-extern float VectorAntiAliasLevel;

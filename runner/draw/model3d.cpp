@@ -120,7 +120,7 @@ void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
   GR_D3D_MarkViewBoundsDirty();
   const bool repeat = GR_Texture_GetRepeat();
   GR_Texture_SetRepeat(true);
-  GR_TextureRecord_SetStage(g_BaseTextureStage, RecordOf(rec.textureArg));
+  GR_TextureRecord_SetStage(g_GfxProcess.baseTextureStage, RecordOf(rec.textureArg));
   g_RenderStateManager.Flush();
   if (g_GfxProcess.device) {
     DrawList(rec.triangles, pg::PT_TRIANGLELIST, 3);

@@ -23,13 +23,12 @@
 
 #include "platform/gfx/device9.h"
 
-uint32_t DebugOverlayFlags = 0;
-
 namespace {
 
 namespace pg = platform::gfx;
 
 struct OverlayState {
+  uint32_t flags = 0;  // DebugOverlayBits
   TimingSection sections[kOverlaySectionLimit];
   int32_t count = 0;
   int32_t stack[kOverlaySectionLimit];
@@ -143,9 +142,9 @@ void DrawMenu() {
   DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                                ' ');
   DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
-  if (DebugOverlayFlags & kOverlayToggles) {
-    DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu, DebugOverlayFlags & kOverlayTimer ? "FPS : ON" : "FPS : OFF", 64);
-    DebugOverlay_DrawText(10, 30, 1, 1, 0xFFFFFFFFu, DebugOverlayFlags & kOverlayAudio ? "AUDIO : ON" : "AUDIO : OFF",
+  if (g_o.flags & kOverlayToggles) {
+    DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu, g_o.flags & kOverlayTimer ? "FPS : ON" : "FPS : OFF", 64);
+    DebugOverlay_DrawText(10, 30, 1, 1, 0xFFFFFFFFu, g_o.flags & kOverlayAudio ? "AUDIO : ON" : "AUDIO : OFF",
                           64);
   }
 }
@@ -157,7 +156,7 @@ void DebugOverlay_Init() {
   g_o.depth = 0;
   g_o.started = false;
   if (!GR_Texture_Exists(g_o.texture)) {
-    if (g_o.texture < 0) DebugOverlayFlags = g_Options.overlayFlags;  // the first start-up only
+    if (g_o.texture < 0) g_o.flags = g_Options.overlayFlags;  // the first start-up only
     const auto& image = Text_DefaultFontImage();
     g_o.texture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight, image.data(),
                                                 static_cast<uint32_t>(image.size()));
@@ -206,15 +205,15 @@ void DebugOverlay_Draw() {
   }
   ++st.frames;
   HandleTaps();
-  if (DebugOverlayFlags & (kOverlayTimer | kOverlayMenu)) {
+  if (g_o.flags & (kOverlayTimer | kOverlayMenu)) {
     DebugOverlay_Begin();
-    if (DebugOverlayFlags & kOverlayTimer) {
+    if (g_o.flags & kOverlayTimer) {
       DrawTimer();
       DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
                                     static_cast<int>(g_GfxCounters.textureSwaps - g_o.swapsAtStart),
                                     static_cast<int>(g_GfxCounters.drawCalls - g_o.drawsAtStart));
     }
-    if (DebugOverlayFlags & kOverlayMenu) DrawMenu();
+    if (g_o.flags & kOverlayMenu) DrawMenu();
     DebugOverlay_End();
   }
   g_o.started = false;
@@ -222,21 +221,21 @@ void DebugOverlay_Draw() {
 
 void DebugOverlay_Tap(int32_t x, int32_t y) {
   const int32_t bw = BaseWidth();
-  if (!(DebugOverlayFlags & kOverlayMenu)) {
-    if (Feed(kOpenSequence, 7, x, y)) DebugOverlayFlags |= kOverlayMenu;
+  if (!(g_o.flags & kOverlayMenu)) {
+    if (Feed(kOpenSequence, 7, x, y)) g_o.flags |= kOverlayMenu;
     return;
   }
   if (x > bw - 80 && x < bw - 16 && y >= 81 && y <= 95) {
-    DebugOverlayFlags &= ~(kOverlayMenu | kOverlayToggles);
+    g_o.flags &= ~(kOverlayMenu | kOverlayToggles);
     return;
   }
-  if (DebugOverlayFlags & kOverlayToggles) {
+  if (g_o.flags & kOverlayToggles) {
     if (x >= 11 && x <= 73 && y >= 11 && y <= 25)
-      DebugOverlayFlags ^= kOverlayTimer;
+      g_o.flags ^= kOverlayTimer;
     else if (x > 10 && x < 74 && y > 30 && y < 46)
-      DebugOverlayFlags ^= kOverlayAudio;
+      g_o.flags ^= kOverlayAudio;
   } else if (Feed(kToggleSequence, 8, x, y)) {
-    DebugOverlayFlags |= kOverlayToggles;
+    g_o.flags |= kOverlayToggles;
   }
 }
 
@@ -371,6 +370,8 @@ void DebugOverlay_DumpFPS() {
 
 int32_t DebugOverlay_SectionCount() { return g_o.count; }
 const TimingSection* DebugOverlay_Sections() { return g_o.sections; }
+uint32_t DebugOverlay_Flags() { return g_o.flags; }
+void DebugOverlay_SetFlags(uint32_t flags) { g_o.flags = flags; }
 const OverlayFrameStats& DebugOverlay_Stats() { return g_o.stats; }
 void DebugOverlay_ResetStats() {
   g_o.stats = OverlayFrameStats{};

@@ -14,7 +14,6 @@ enum DebugOverlayBits : uint32_t {
   kOverlayAudio = 16,
   kOverlayAudioGroups = 32,
 };
-extern uint32_t DebugOverlayFlags;
 
 inline constexpr int32_t kOverlaySectionLimit = 1024;
 inline constexpr double kOverlayTimeSpan = 66666.664;  // microseconds across the base width
@@ -56,6 +55,8 @@ void DebugOverlay_DumpFPS();
 void DebugOverlay_Tap(int32_t x, int32_t y);
 
 // Introspection for tests.
+uint32_t DebugOverlay_Flags();
+void DebugOverlay_SetFlags(uint32_t flags);
 int32_t DebugOverlay_SectionCount();
 const TimingSection* DebugOverlay_Sections();
 const OverlayFrameStats& DebugOverlay_Stats();

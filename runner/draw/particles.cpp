@@ -21,6 +21,7 @@
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
+#include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/profiler.h"
 
@@ -316,7 +317,7 @@ void DrawShape(const Particle& p, const ParticleType& t, const ParticleSystem& p
   static constexpr uint8_t kTriangles[6] = {0, 1, 2, 2, 3, 0};  // TL, TR, BR, BR, BL, TL
   auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(GR_TextureRecord_ForBatch(g_shapeTextures[t.shape]),
                                                           sizeof(VertexColourTex), 1, kTriangles));
-  const float z = DrawDepth;
+  const float z = g_GfxView.drawDepth;
   v[0] = {vx[0], vy[0], z, colour, 0, 0};
   v[1] = {vx[1], vy[1], z, colour, 1, 0};
   v[2] = {vx[2], vy[2], z, colour, 1, 1};

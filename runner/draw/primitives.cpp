@@ -11,6 +11,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 
 namespace pg = platform::gfx;
@@ -48,8 +49,10 @@ VertexColour* Plain(uint32_t kind, uint32_t count) {
 VertexColourTex* Textured(uint32_t kind, uint32_t count) {
   return static_cast<VertexColourTex*>(AllocBatchVertices(kind, nullptr, 24, count));
 }
-inline VertexColour V(float x, float y, uint32_t c) { return VertexColour{x, y, DrawDepth, c}; }
-inline VertexColourTex VT(float x, float y, uint32_t c) { return VertexColourTex{x, y, DrawDepth, c, 0.0f, 0.0f}; }
+inline VertexColour V(float x, float y, uint32_t c) { return VertexColour{x, y, g_GfxView.drawDepth, c}; }
+inline VertexColourTex VT(float x, float y, uint32_t c) {
+  return VertexColourTex{x, y, g_GfxView.drawDepth, c, 0.0f, 0.0f};
+}
 
 uint32_t ARGB(uint32_t colour) { return GR_Colour_ToARGB(static_cast<int32_t>(colour), static_cast<uint32_t>(g_alpha)); }
 
@@ -404,7 +407,7 @@ void AddVertex(float x, float y, uint32_t argb, float u, float v) {
     u = F((static_cast<double>(e->targetWidth) * u + e->x) / g_user.pageWidth);
     v = F((static_cast<double>(e->targetHeight) * v + e->y) / g_user.pageHeight);
   }
-  g_user.vertices[g_user.count++] = VertexColourTex{x, y, DrawDepth, argb, u, v};
+  g_user.vertices[g_user.count++] = VertexColourTex{x, y, g_GfxView.drawDepth, argb, u, v};
 }
 }  // namespace
 

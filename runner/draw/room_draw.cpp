@@ -61,7 +61,7 @@ void DrawInstance(CInstance* i, bool truncateAll) {
   }
   const CSprite* s = Sprite_Data(i->sprite_index);
   if (!s) return;
-  DrawnInstance = i;
+  g_DrawGame.drawnInstance = i;
   if (i->image_xscale == 1.0f && i->image_yscale == 1.0f && i->image_angle == 0.0f && i->image_blend == 0xFFFFFF &&
       i->image_alpha == 1.0f) {
     const int32_t frame = truncateAll ? static_cast<int32_t>(i->image_index)
@@ -71,7 +71,7 @@ void DrawInstance(CInstance* i, bool truncateAll) {
     SpriteDraw(s, static_cast<int32_t>(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
                i->image_blend, i->image_alpha);
   }
-  DrawnInstance = nullptr;
+  g_DrawGame.drawnInstance = nullptr;
 }
 
 void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -514,11 +514,11 @@ void DrawRoom() {
     m[13] = static_cast<float>(-g_GfxView.screenHeight * 0.5);
     m[14] = 16000.0f;
     GR_3D_SetMatrix(kMatrixView, m);
-    const bool keptBypass = SpriteCullingBypass;
-    SpriteCullingBypass = true;
+    const bool keptBypass = g_GfxView.spriteCullingBypass;
+    g_GfxView.spriteCullingBypass = true;
     SpriteDraw(cursor, static_cast<int32_t>(g_World.frame.stepCounter), static_cast<float>(IO_MouseX()),
                static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
-    SpriteCullingBypass = keptBypass;
+    g_GfxView.spriteCullingBypass = keptBypass;
   }
 
   // 15.

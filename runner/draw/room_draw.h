@@ -9,6 +9,7 @@
 
 #include "runner/package/package.h"
 
+class CInstance;
 struct ProgramInterface;
 
 struct GraphicsDevice;
@@ -36,12 +37,16 @@ struct DrawGameState {
   int32_t viewCurrent = 0;
   bool drawingGUI = false;
   int32_t cursorSprite = -1;
+  // The instance whose own sprite is being drawn (room drawing, draw_self);
+  // null at all other times.
+  CInstance* drawnInstance = nullptr;
 };
 extern DrawGameState g_DrawGame;
 
-// The room drawing's state kept for the life of the process: the GUI layer's
-// size, scale and offset as display_set_gui_* left them, and the window size
-// last recorded for the application surface.
+// The drawing state kept for the life of the process: the GUI layer's size,
+// scale and offset as display_set_gui_* left them, the window size last
+// recorded for the application surface, and the vector sprites' edge
+// smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it.
 struct DrawProcessState {
   int32_t guiWidth = -1, guiHeight = -1;
   bool guiMaximise = false;
@@ -49,6 +54,8 @@ struct DrawProcessState {
   float guiOffsetX = 2147483648.0f, guiOffsetY = 2147483648.0f;
   float guiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
+  bool vectorAntiAlias = false;
+  float vectorAntiAliasLevel = 0.5f;
 };
 extern DrawProcessState g_DrawProcess;
 

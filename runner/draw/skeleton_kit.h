@@ -21,8 +21,9 @@
 namespace skel {
 
 // While on, world transforms put y downwards (screen space); the sprite
-// drawing turns it on before every skeleton draw.
-extern bool g_YDown;
+// drawing turns it on before every skeleton draw. Off at start.
+void SetYDown(bool on);
+bool YDown();
 
 // ---- atlas ----
 struct AtlasPage {

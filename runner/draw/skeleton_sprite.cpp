@@ -10,12 +10,14 @@
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/draw/primitives.h"
+#include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/sprite_runtime.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
+#include "runner/gfx/view.h"
 #include "runner/world/collision.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
@@ -23,9 +25,15 @@
 
 namespace pg = platform::gfx;
 
-SkeletonPendingImage SkeletonPendingTexture;
-
 namespace {
+
+// The page image the next atlas page takes while a package block is read.
+struct PendingPageImage {
+  const uint8_t* png = nullptr;
+  uint32_t length = 0;
+  int32_t width = 0, height = 0;
+};
+PendingPageImage g_pendingPage;
 
 constexpr int32_t kAnimationUpdateEvent = 58;
 constexpr double kDegToRad = 0.0174532924;
@@ -40,10 +48,10 @@ void CreatePageTexture(skel::AtlasPage& page, const std::string& path) {
   std::vector<uint8_t> file;
   const uint8_t* png = nullptr;
   uint32_t length = 0;
-  const bool pending = SkeletonPendingTexture.png != nullptr;
+  const bool pending = g_pendingPage.png != nullptr;
   if (pending) {
-    png = SkeletonPendingTexture.png;
-    length = SkeletonPendingTexture.length;
+    png = g_pendingPage.png;
+    length = g_pendingPage.length;
   } else {
     if (!Draw_ReadGameFile(path, &file) || file.empty()) return;
     png = file.data();
@@ -52,8 +60,8 @@ void CreatePageTexture(skel::AtlasPage& page, const std::string& path) {
   int32_t w = 0, h = 0;
   uint32_t* pixels = PNG_Decode(png, length, &w, &h, false);
   if (!pixels) return;
-  page.width = pending ? SkeletonPendingTexture.width : w;
-  page.height = pending ? SkeletonPendingTexture.height : h;
+  page.width = pending ? g_pendingPage.width : w;
+  page.height = pending ? g_pendingPage.height : h;
   page.texture = GR_Texture_CreateFromData(w, h, reinterpret_cast<uint8_t*>(pixels),
                                            static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u);
   if (!GR_Texture_Exists(page.texture)) page.texture = -1;
@@ -83,6 +91,8 @@ bool ReadMapReal(CDS_Map* map, const char* key, float* out) {
 
 int32_t Skeleton_RoomSpeed() { return g_World.room ? g_World.room->speed : 30; }
 
+bool Skeleton_PageImagePending() { return g_pendingPage.png != nullptr; }
+
 // ---- the sprite's data ----
 void CSkeletonSprite::Free() {
   data.reset();
@@ -109,7 +119,7 @@ bool CSkeletonSprite::ReadJson(std::string_view text) {
 
 bool CSkeletonSprite::LoadFromFile(const std::string& path) {
   Free();
-  SkeletonPendingTexture = SkeletonPendingImage{};
+  g_pendingPage = PendingPageImage{};
   const size_t sep = path.find_last_of("\\/");
   const size_t dot = path.rfind('.');
   const size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
@@ -149,15 +159,14 @@ bool CSkeletonSprite::LoadFromFile(const std::string& path) {
 
 bool CSkeletonSprite::LoadFromChunk(const package::SkeletonBlock& block) {
   Free();
-  SkeletonPendingTexture = SkeletonPendingImage{block.image.data(), static_cast<uint32_t>(block.image.size()),
-                                                static_cast<int32_t>(block.imageWidth),
-                                                static_cast<int32_t>(block.imageHeight)};
+  g_pendingPage = PendingPageImage{block.image.data(), static_cast<uint32_t>(block.image.size()),
+                                   static_cast<int32_t>(block.imageWidth), static_cast<int32_t>(block.imageHeight)};
   std::vector<uint8_t> json = block.json, atlasText = block.atlas;
   package::SkeletonText_Unscramble(json.data(), json.size());
   package::SkeletonText_Unscramble(atlasText.data(), atlasText.size());
   atlas = skel::Atlas::Parse(std::string_view(reinterpret_cast<const char*>(atlasText.data()), atlasText.size()), "",
                              CreatePageTexture, &error);
-  SkeletonPendingTexture = SkeletonPendingImage{};
+  g_pendingPage = PendingPageImage{};
   if (!atlas) return false;
   return ReadJson(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
 }
@@ -165,10 +174,10 @@ bool CSkeletonSprite::LoadFromChunk(const package::SkeletonBlock& block) {
 // ---- drawing ----
 void CSkeletonSprite::DrawFrame(int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
                                 float alpha) {
-  if (DrawnInstance) {
-    if (CSkeletonInstance* si = Instance_GetSkeleton(DrawnInstance)) {
-      skel::g_YDown = true;
-      si->Pose(frame, x, y, xs, ys, angle, DrawnInstance);
+  if (g_DrawGame.drawnInstance) {
+    if (CSkeletonInstance* si = Instance_GetSkeleton(g_DrawGame.drawnInstance)) {
+      skel::SetYDown(true);
+      si->Pose(frame, x, y, xs, ys, angle, g_DrawGame.drawnInstance);
       si->DrawAttachments(colour, alpha);
       if (si->drawCollision) si->DrawBounds();
       return;
@@ -180,7 +189,7 @@ void CSkeletonSprite::DrawFrame(int32_t frame, float x, float y, float xs, float
 void CSkeletonSprite::Draw(const char* animation, const char* skin, int32_t frame, float x, float y, float xs,
                            float ys, float angle, uint32_t colour, float alpha, CInstance* instance) {
   if (!IsValid()) return;
-  skel::g_YDown = true;
+  skel::SetYDown(true);
   CSkeletonInstance* si = instance ? Instance_GetSkeleton(instance) : nullptr;
   std::unique_ptr<CSkeletonInstance> temporary;
   if (!si) {
@@ -206,7 +215,7 @@ void CSkeletonSprite::Draw(const char* animation, const char* skin, int32_t fram
 void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float time, float x, float y, float xs,
                                float ys, float angle, uint32_t colour, float alpha) {
   if (!IsValid()) return;
-  skel::g_YDown = true;
+  skel::SetYDown(true);
   CSkeletonInstance si(data);
   if (!si.skeleton) return;
   si.SetAnimation(animation);
@@ -224,7 +233,7 @@ void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float ti
 void CSkeletonSprite::DrawCollision(const char* animation, int32_t frame, float x, float y, float xs, float ys,
                                    float angle, uint32_t colour) {
   if (!IsValid()) return;
-  skel::g_YDown = true;
+  skel::SetYDown(true);
   CSkeletonInstance si(data);
   if (!si.skeleton) return;
   si.SetAnimation(animation);
@@ -394,7 +403,8 @@ void CSkeletonInstance::DrawAttachments(uint32_t colour, float alpha) const {
       static constexpr int kOrder[6] = {1, 2, 3, 3, 0, 1};
       for (int i = 0; i < 6; ++i) {
         const int n = kOrder[i];
-        v[i] = VertexColourTex{world[n * 2], world[n * 2 + 1], DrawDepth, c, a->uvs[n * 2], a->uvs[n * 2 + 1]};
+        v[i] = VertexColourTex{world[n * 2], world[n * 2 + 1], g_GfxView.drawDepth, c, a->uvs[n * 2],
+                               a->uvs[n * 2 + 1]};
       }
       continue;
     }
@@ -404,7 +414,8 @@ void CSkeletonInstance::DrawAttachments(uint32_t colour, float alpha) const {
     auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, count));
     for (uint32_t i = 0; i < count; ++i) {
       const size_t n = a->triangles[i];
-      v[i] = VertexColourTex{mesh[n * 2], mesh[n * 2 + 1], DrawDepth, c, a->meshUvs[n * 2], a->meshUvs[n * 2 + 1]};
+      v[i] = VertexColourTex{mesh[n * 2], mesh[n * 2 + 1], g_GfxView.drawDepth, c, a->meshUvs[n * 2],
+                             a->meshUvs[n * 2 + 1]};
     }
   }
 }

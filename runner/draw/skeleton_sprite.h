@@ -19,14 +19,6 @@ class CInstance;
 class CDS_List;
 class CDS_Map;
 
-// The page image the next atlas page takes while a package block is read.
-struct SkeletonPendingImage {
-  const uint8_t* png = nullptr;
-  uint32_t length = 0;
-  int32_t width = 0, height = 0;
-};
-extern SkeletonPendingImage SkeletonPendingTexture;
-
 class CSkeletonSprite {
  public:
   // A path ending in ".json": reads <folder><name>.atlas and <folder><name>.json.
@@ -148,6 +140,9 @@ void Skeleton_InstallInstanceHooks();
 const SkeletonCollisionTable* Skeleton_CollisionTable();
 // The room speed frames are counted in (30 without a room).
 int32_t Skeleton_RoomSpeed();
+// True while a package block's page image waits for its atlas page, which is
+// only during CSkeletonSprite::LoadFromChunk (for tests).
+bool Skeleton_PageImagePending();
 
 // The skeleton built-ins, which register in the Graphic group's order.
 const std::vector<binder::BuiltinEntry>& Skeleton_Builtins();

@@ -8,6 +8,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
 #include "runner/draw/primitives.h"
+#include "runner/draw/room_draw.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/surface.h"
 #include "runner/draw/texture_quads.h"
@@ -16,8 +17,6 @@
 #include "runner/shell/error_report.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
-
-CInstance* DrawnInstance = nullptr;
 
 namespace {
 
@@ -57,7 +56,7 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   if (frame < 0) return;
   const float r = std::max(std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(xs))),
                            std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(ys))));
-  if (!g_GfxView.mode3D && !SpriteCullingBypass && s->kind != kSpriteSkeleton && !InView(x, y, r, r)) return;
+  if (!g_GfxView.mode3D && !g_GfxView.spriteCullingBypass && s->kind != kSpriteSkeleton && !InView(x, y, r, r)) return;
   if (s->kind == kSpriteSkeleton) {
     if (s->skeleton) s->skeleton->DrawFrame(frame, x, y, xs, ys, angle, colour, alpha);
     return;
@@ -81,7 +80,7 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   if (!s) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  if (!SurfaceIsTarget() && !SpriteCullingBypass && s->kind != kSpriteSkeleton &&
+  if (!SurfaceIsTarget() && !g_GfxView.spriteCullingBypass && s->kind != kSpriteSkeleton &&
       !InView(x, y, s->cullRadius, s->cullRadius))
     return;
   if (s->kind == kSpriteSkeleton) {
@@ -139,7 +138,7 @@ void Sprite_DrawGeneral(const CSprite* s, int32_t frame, float left, float top, 
   if (!s || s->kind != kSpriteBitmap) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  if (!SurfaceIsTarget() && !SpriteCullingBypass &&
+  if (!SurfaceIsTarget() && !g_GfxView.spriteCullingBypass &&
       !InView(x, y, std::fabs(s->cullRadius * static_cast<double>(xs)),
               std::fabs(s->cullRadius * static_cast<double>(ys))))
     return;
@@ -201,10 +200,10 @@ void Draw_Self(CInstance* i) {
     Error_Show_Action("Trying to draw non-existing sprite.", false);
     return;
   }
-  DrawnInstance = i;
+  g_DrawGame.drawnInstance = i;
   SpriteDraw(s, FloorIndex(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
              i->image_blend, i->image_alpha);
-  DrawnInstance = nullptr;
+  g_DrawGame.drawnInstance = nullptr;
 }
 
 bool Sprite_ReadDrawArgs(CInstance* self, RValue* args, int32_t* sprite, int32_t* frame) {

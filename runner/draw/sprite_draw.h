@@ -10,10 +10,6 @@
 
 class CInstance;
 
-// The instance whose own sprite is being drawn (room drawing, draw_self);
-// null at all other times.
-extern CInstance* DrawnInstance;
-
 void SpriteDraw(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                 uint32_t colour, float alpha);
 void SpriteDrawSimple(const CSprite* sprite, int32_t frame, float x, float y);

@@ -14,6 +14,7 @@
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/draw/graphic_group.h"
+#include "runner/draw/room_draw.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/image_decode.h"
@@ -197,7 +198,8 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       float x = (*src.points)[2 * p], y = (*src.points)[2 * p + 1];
       const std::vector<float>& at = outer ? g_outer : g_inner;
       if (outer) x += (*src.offsets)[2 * p] * ctx.fringe, y += (*src.offsets)[2 * p + 1] * ctx.fringe;
-      v = VertexColourTex{at[2 * p], at[2 * p + 1], DrawDepth, outer ? outerColour : innerColour, m.X(x, y), m.Y(x, y)};
+      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour, m.X(x, y),
+                          m.Y(x, y)};
     });
   } else if (texture) {
     // Solid colour through a shader: the white texture at (0, 0).
@@ -205,14 +207,14 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       bool outer;
       const uint32_t p = corner(k, &outer);
       const std::vector<float>& at = outer ? g_outer : g_inner;
-      v = VertexColourTex{at[2 * p], at[2 * p + 1], DrawDepth, outer ? outerColour : innerColour, 0, 0};
+      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour, 0, 0};
     });
   } else {
     EmitTriangles<VertexColour>(nullptr, 16, count, [&](uint32_t k, VertexColour& v) {
       bool outer;
       const uint32_t p = corner(k, &outer);
       const std::vector<float>& at = outer ? g_outer : g_inner;
-      v = VertexColour{at[2 * p], at[2 * p + 1], DrawDepth, outer ? outerColour : innerColour};
+      v = VertexColour{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour};
     });
   }
 }
@@ -240,9 +242,9 @@ void DrawSolid(const ShapeContext& ctx, const FillSource& src, uint32_t colour) 
 float ScreenUnitLength(const Affine& t) {
   const float* m = g_GfxView.keptMatrices[kMatrixWorldViewProjection];
   auto project = [&](float x, float y, float* px, float* py) {
-    const float cx = x * m[0] + y * m[4] + DrawDepth * m[8] + m[12];
-    const float cy = x * m[1] + y * m[5] + DrawDepth * m[9] + m[13];
-    const float cw = x * m[3] + y * m[7] + DrawDepth * m[11] + m[15];
+    const float cx = x * m[0] + y * m[4] + g_GfxView.drawDepth * m[8] + m[12];
+    const float cy = x * m[1] + y * m[5] + g_GfxView.drawDepth * m[9] + m[13];
+    const float cw = x * m[3] + y * m[7] + g_GfxView.drawDepth * m[11] + m[15];
     const float w = cw != 0 ? cw : 1.0f;
     *px = cx / w * static_cast<float>(g_GfxView.viewportWidth) * 0.5f;
     *py = cy / w * static_cast<float>(g_GfxView.viewportHeight) * 0.5f;
@@ -262,7 +264,7 @@ void DrawShape(const VectorBlock& block, const VectorInstance& in, const Affine&
   ShapeContext ctx{Affine::From(in.matrix).Then(sprite), 0, inner, outer, InstanceTerms(in), fringes};
   if (fringes) {
     const float length = ScreenUnitLength(ctx.t);
-    ctx.fringe = length > 0 && std::isfinite(length) ? VectorAntiAliasLevel / length : 0.0f;
+    ctx.fringe = length > 0 && std::isfinite(length) ? g_DrawProcess.vectorAntiAliasLevel / length : 0.0f;
   } else {
     ctx.fringe = 1.0f;
   }
@@ -553,7 +555,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float xo, float yo, float x, float 
   const Affine place{1, 0, x, 0, 1, y};
   const Affine sprite = toOrigin.Then(scale).Then(rotate).Then(place);
 
-  const bool fringes = VectorAntiAlias;
+  const bool fringes = g_DrawProcess.vectorAntiAlias;
   std::vector<const VectorInstance*> masks;
   auto restoreWrites = [&] {
     SetState(ERS_COLOURWRITE, savedColourWrite);

@@ -14,8 +14,6 @@
 
 namespace pg = platform::gfx;
 
-int32_t VertexBufferMethod = 0;
-uint32_t g_BaseTextureStage = 0;
 GfxCounters g_GfxCounters;
 
 namespace {
@@ -130,7 +128,7 @@ CDeviceVertexBuffer* FindFree(int32_t count, uint32_t format) {
 
 // Vertices written into the open batch so far.
 int64_t OpenBatchVertices() {
-  if (VertexBufferMethod == 2) return g_memoryFill;
+  if (g_GfxGame.vertexBufferMethod == 2) return g_memoryFill;
   if (!g_current) return 0;
   const int64_t n = g_current->fill - g_current->lockStart;
   return Counted(g_current) ? (g_stride ? n / g_stride : 0) : n;
@@ -278,7 +276,7 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
                 g_RenderStateManager.CombinedDirty() == 0 && !g_closed && indexed == g_indexed;
   if (append && indexed) append = OpenBatchVertices() + n <= kMaxIndexedVertices;
   if (append) {
-    if (VertexBufferMethod == 2)
+    if (g_GfxGame.vertexBufferMethod == 2)
       append = (static_cast<int64_t>(g_memoryFill) + n) * g_stride <= g_memoryCapacity;
     else
       append = g_current && (Counted(g_current) ? static_cast<int64_t>(g_current->fill) + static_cast<int64_t>(g_stride) * n
@@ -296,7 +294,7 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
     g_writeBase = nullptr;
     if (need > kMaxReservationBytes || n < 0) {
       // Larger than any buffer can grow: nothing is drawn.
-    } else if (VertexBufferMethod == 2) {
+    } else if (g_GfxGame.vertexBufferMethod == 2) {
       if (g_memoryCapacity < need) {
         KW_FREE(g_memory);
         g_memory = nullptr;
@@ -305,7 +303,7 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
       if (!g_memory) g_memory = static_cast<uint8_t*>(KW_ALLOC_ZERO(g_memoryCapacity));
       g_writeBase = g_memory;
     } else if (g_GfxProcess.device) {
-      if (VertexBufferMethod == 0) {
+      if (g_GfxGame.vertexBufferMethod == 0) {
         if (g_sharedCapacity < need) {
           if (g_shared) {
             Unlink(g_shared);
@@ -342,7 +340,7 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
       return Scratch(static_cast<size_t>(std::max<int64_t>(need, 1)));
     }
   }
-  if (VertexBufferMethod == 2) {
+  if (g_GfxGame.vertexBufferMethod == 2) {
     uint8_t* p = g_memory + static_cast<int64_t>(g_memoryFill) * g_stride;
     g_memoryFill += n;
     return p;
@@ -383,15 +381,15 @@ void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const 
 void GraphicsFlush() {
   if (Graphics().device.profilerPush) Graphics().device.profilerPush("GraphicsFlush");
   if (g_kind != -1) {
-    GR_BindStage(g_BaseTextureStage, g_texture);
-    if (VertexBufferMethod == 2) {
+    GR_BindStage(g_GfxProcess.baseTextureStage, g_texture);
+    if (g_GfxGame.vertexBufferMethod == 2) {
       DrawBatchPrimitives(g_kind, g_memoryFill, 0, g_key);
       g_memoryFill = 0;
     } else if (g_current) {
       int32_t n = g_current->fill - g_current->lockStart;
       if (Counted(g_current)) n = g_stride ? n / g_stride : 0;
       DrawBatchPrimitives(g_kind, n, 0, g_key);
-      if (VertexBufferMethod == 1 && g_GfxProcess.intelWorkaround) g_current->fill = g_current->capacity;
+      if (g_GfxGame.vertexBufferMethod == 1 && g_GfxProcess.intelWorkaround) g_current->fill = g_current->capacity;
     }
     g_kind = -1;
     g_closed = true;
@@ -409,14 +407,14 @@ namespace {
 // Draws the open batch of quads: `count` corners and their indices.
 void DrawIndexedBatch(uint32_t count, uint32_t key) {
   const uint32_t triangles = static_cast<uint32_t>(g_indices.size() / 3);
-  if (VertexBufferMethod == 2) {
+  if (g_GfxGame.vertexBufferMethod == 2) {
     SetVertexFormat(key);
     g_GfxProcess.device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, count, triangles, g_indices.data(),
                                                 pg::FMT_INDEX16, g_memory, g_stride);
     return;
   }
   if (!g_current || !UploadIndices()) return;
-  if (VertexBufferMethod == 0) {
+  if (g_GfxGame.vertexBufferMethod == 0) {
     SetVertexFormat(key);
     g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
   } else {
@@ -433,18 +431,18 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
   if (!g_GfxProcess.device) return;
   // The buffer is unlocked even when nothing is drawn, so that the next
   // batch locks afresh from the current fill.
-  if (VertexBufferMethod != 2 && g_current) g_current->Unlock();
+  if (g_GfxGame.vertexBufferMethod != 2 && g_current) g_current->Unlock();
   uint32_t drawKind = kind >= 1 && kind <= 6 ? kind : pg::PT_POINTLIST;
   const uint32_t primitives = PrimitiveCount(drawKind, count);
   if (primitives < 1) return;
   if (g_indexed) {
     DrawIndexedBatch(count, key);
-  } else if (VertexBufferMethod == 2) {
+  } else if (g_GfxGame.vertexBufferMethod == 2) {
     SetVertexFormat(key);
     g_GfxProcess.device->DrawPrimitiveUP(drawKind, primitives, g_memory, g_stride);
   } else {
     if (!g_current) return;
-    if (VertexBufferMethod == 0) {
+    if (g_GfxGame.vertexBufferMethod == 0) {
       SetVertexFormat(key);
       g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
     } else {
@@ -459,7 +457,7 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
 void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Texture* texture, CDeviceVertexBuffer* buffer) {
   if (!buffer || n <= 0 || !g_GfxProcess.device) return;
   GraphicsFlush();
-  GR_BindStage(g_BaseTextureStage, texture);
+  GR_BindStage(g_GfxProcess.baseTextureStage, texture);
   const uint32_t drawKind = kind >= 1 && kind <= 6 ? kind : pg::PT_POINTLIST;
   const uint32_t primitives = PrimitiveCount(drawKind, static_cast<uint32_t>(n));
   if (primitives < 1) return;
@@ -471,7 +469,7 @@ void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Textur
 }
 
 void ReturnBatchVertices(uint32_t n) {
-  if (VertexBufferMethod == 2) {
+  if (g_GfxGame.vertexBufferMethod == 2) {
     g_memoryFill -= static_cast<int32_t>(n);
   } else if (g_current) {
     g_current->fill -= Counted(g_current) ? g_stride * static_cast<int32_t>(n) : static_cast<int32_t>(n);

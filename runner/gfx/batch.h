@@ -81,10 +81,6 @@ void GR_Batch_Close();
 // Binds a texture to a sampler stage (the texture-record layer's hook, or the device).
 void GR_BindStage(uint32_t stage, platform::gfx::Texture* texture);
 
-// Vertex-buffer method: 0 one shared buffer, 1 buffers per format, 2 memory.
-extern int32_t VertexBufferMethod;
-extern uint32_t g_BaseTextureStage;
-
 // Running totals of the device work, for the debug overlay and the tests; they
 // count from process start until a reader resets them.
 struct GfxCounters {

@@ -45,7 +45,8 @@ struct GfxPlatform {
 };
 // What lives as long as the process: the platform and its interfaces, the one
 // device and its window, the adapters and what the device can do, the device
-// and client sizes, and the frame's scene nesting.
+// and client sizes, the frame's scene nesting, the sampler stage the current
+// shader reads its base texture from, and the texture scale.
 struct GfxProcessState {
   GfxPlatform platform;
   platform::gfx::Backend backend = platform::gfx::Backend::Window;
@@ -71,12 +72,18 @@ struct GfxProcessState {
   bool manualClears = false, intelWorkaround = false;
   bool skipVendorCheck = false;
   bool softwareVertexProcessing = false;
+  // The stage drawing binds its texture to: 0 without a shader, the shader's
+  // base-texture sampler with one (0xFFFFFFFF when it has none: nothing is bound).
+  uint32_t baseTextureStage = 0;
+  // What the PNG routines divide an image's size by when asked (1: none).
+  int32_t textureScale = 1;
 };
 extern GfxProcessState g_GfxProcess;
 
 // What the running game chooses for its display: from the package header's
-// flags and options and from its scripts (sync, full screen, window size,
-// aspect and filtering), with the window sizes it asked for or the user made.
+// flags and options, options.ini and its scripts (sync, full screen, window
+// size, aspect, filtering, the vertex-buffer method and corner ids), with the
+// window sizes it asked for or the user made.
 struct GfxGameState {
   bool vsync = false;
   bool alternateSync = false;
@@ -94,6 +101,11 @@ struct GfxGameState {
   // textures.
   bool createTexturesOnDemand = false;
   bool compressTextures = false;
+  // Vertex-buffer method: 0 one shared buffer, 1 buffers per format, 2 memory.
+  int32_t vertexBufferMethod = 0;
+  // While on, members that mark corners put the corner id into the low bits
+  // of red and blue: TL (0, 0), TR (0, 1), BR (1, 0), BL (1, 1).
+  bool cornerIds = false;
 };
 extern GfxGameState g_GfxGame;
 

@@ -16,8 +16,7 @@
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/files/paths.h"
-
-int32_t TextureScale = 1;
+#include "runner/gfx/device.h"
 
 namespace {
 
@@ -398,7 +397,7 @@ bool WriteStage(png_structp png, const char* message, F&& work) {
 }  // namespace
 
 uint32_t* PNG_Decode(const void* data, uint32_t size, int32_t* width, int32_t* height, bool useTextureScale) {
-  const int32_t scale = useTextureScale ? TextureScale : 1;
+  const int32_t scale = useTextureScale ? g_GfxProcess.textureScale : 1;
   if (g_held) PNG_FreeDecoded();
   PngRecord* r = NewRecord(data, size);
   if (!ReadPng(r, false)) {
@@ -421,7 +420,7 @@ void PNG_FreeDecoded() {
 }
 
 bool PNG_GetSize(const void* data, uint32_t size, int32_t* width, int32_t* height, bool useTextureScale) {
-  const int32_t scale = useTextureScale && TextureScale > 0 ? TextureScale : 1;
+  const int32_t scale = useTextureScale && g_GfxProcess.textureScale > 0 ? g_GfxProcess.textureScale : 1;
   PngRecord* r = NewRecord(data, size);
   const bool ok = ReadPng(r, true);
   if (width) *width = ok ? r->width / scale : -1;

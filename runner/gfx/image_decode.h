@@ -20,9 +20,6 @@
 inline constexpr int32_t kMaxImageSide = 16384;
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 
-// The texture scale the PNG routines apply when asked (1: none).
-extern int32_t TextureScale;
-
 // Decodes PNG data into the one held PNG image and returns its pixels (owned
 // by the held image, valid until PNG_FreeDecoded). On failure: null, and -1
 // in both sizes. A call while an image is held releases that image first.

@@ -194,7 +194,7 @@ void GR_SamplerState_Apply(uint32_t stage, uint32_t kind, uint32_t value) {
 
 void GR_RenderState_ReapplyAll() {
   if (!g_GfxProcess.device) return;
-  g_BaseTextureStage = 0;
+  g_GfxProcess.baseTextureStage = 0;
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
   g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, g_GfxView.mode3D && g_GfxSettings.hiddenSurfaceRemoval ? 1 : 0);
   GR_3D_SetFog(g_GfxSettings.fogOn, g_GfxSettings.fogGivenColour, static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogStart)),

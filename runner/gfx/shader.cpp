@@ -88,7 +88,7 @@ uint32_t Pack(const pg::ShaderConstant& c, int count, const V* values, std::vect
 
 void ApplyReservedUniforms(CShader* s) {
   Shader_SetUniformMatrixArray(s->matrices, 5, &g_GfxView.keptMatrices[0][0]);
-  g_BaseTextureStage = static_cast<uint32_t>(s->baseTexture);
+  g_GfxProcess.baseTextureStage = static_cast<uint32_t>(s->baseTexture);
   // The lights as the light table holds them; a light that is off gives no colour.
   const ShaderLightTable& l = g_LightTable;
   float colours[kLightCount][4];
@@ -131,7 +131,7 @@ void Shader_FreeAll() {
   g_current = g_pending = nullptr;
   g_changePending = false;
   if (g_GfxProcess.device) g_GfxProcess.device->SetShader(nullptr);
-  g_BaseTextureStage = 0;
+  g_GfxProcess.baseTextureStage = 0;
 }
 
 void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
@@ -220,7 +220,7 @@ void Shader_Apply() {
   CShader* s = g_current;
   if (!s) {
     if (g_GfxProcess.device) g_GfxProcess.device->SetShader(nullptr);
-    g_BaseTextureStage = 0;
+    g_GfxProcess.baseTextureStage = 0;
     return;
   }
   if (s->error)

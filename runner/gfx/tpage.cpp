@@ -7,13 +7,12 @@
 #include "runner/core/graphics_interface.h"
 #include "runner/core/numeric.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 
 namespace pg = platform::gfx;
-
-bool CornerIdsEnabled = false;
 
 namespace {
 
@@ -71,8 +70,8 @@ void Emit(pg::Texture* texture, const Quad& q, const uint8_t* order, bool mark) 
   auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(texture, 24, 1, order));
   const float u[4] = {q.uL, q.uR, q.uR, q.uL}, w[4] = {q.vT, q.vT, q.vB, q.vB};
   for (int c = 0; c < 4; ++c) {
-    const uint32_t colour = mark && CornerIdsEnabled ? MarkCorner(q.colour[c], c) : q.colour[c];
-    v[c] = {q.pos[c][0], q.pos[c][1], DrawDepth, colour, u[c], w[c]};
+    const uint32_t colour = mark && g_GfxGame.cornerIds ? MarkCorner(q.colour[c], c) : q.colour[c];
+    v[c] = {q.pos[c][0], q.pos[c][1], g_GfxView.drawDepth, colour, u[c], w[c]};
   }
 }
 
@@ -377,7 +376,7 @@ bool GR_TPE_DrawGeneral(TPageEntry* e, float left, float top, float width, float
   FixTarget(e);
   const uint8_t a = AlphaByteRounded(alpha);
   uint32_t colours[4] = {MakeVertexColour(c1, a), MakeVertexColour(c2, a), MakeVertexColour(c3, a), MakeVertexColour(c4, a)};
-  if (CornerIdsEnabled)
+  if (g_GfxGame.cornerIds)
     for (int i = 0; i < 4; ++i) colours[i] = MarkCorner(colours[i], i);
   const double sn = std::sin(angle), cs = std::cos(angle);
   double l = left, tp = top, w = width, h = height, px = x, py = y;
@@ -421,10 +420,10 @@ bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, flo
       auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLEFAN, t, 24, 4));
       const float x0 = static_cast<float>(i - ox), x1 = static_cast<float>(i + w - ox);
       const float y0 = static_cast<float>(j - oy), y1 = static_cast<float>(j + h - oy);
-      v[0] = {x0, y0, DrawDepth, c, 0, 0};
-      v[1] = {x1, y0, DrawDepth, c, uv.uR, 0};
-      v[2] = {x1, y1, DrawDepth, c, uv.uR, uv.vB};
-      v[3] = {x0, y1, DrawDepth, c, 0, uv.vB};
+      v[0] = {x0, y0, g_GfxView.drawDepth, c, 0, 0};
+      v[1] = {x1, y0, g_GfxView.drawDepth, c, uv.uR, 0};
+      v[2] = {x1, y1, g_GfxView.drawDepth, c, uv.uR, uv.vB};
+      v[3] = {x0, y1, g_GfxView.drawDepth, c, 0, uv.vB};
       if (!down) break;
       j += stepY;
     }

@@ -19,10 +19,6 @@ struct TPageEntry {
 #pragma pack(pop)
 static_assert(sizeof(TPageEntry) == 22);
 
-// While on, members that mark corners put the corner id into the low bits
-// of red and blue: TL (0, 0), TR (0, 1), BR (1, 0), BL (1, 1).
-extern bool CornerIdsEnabled;
-
 // ---- entry handles ----
 inline constexpr int32_t kEntryHandleBit = 0x40000000;
 int32_t GR_TPE_Register(TPageEntry* entry);

@@ -8,9 +8,6 @@
 #include "runner/gfx/settings.h"
 #include "runner/gfx/view.h"
 
-float DrawDepth = 0.0f;
-bool SpriteCullingBypass = false;
-
 namespace {
 
 float g_stack[kTransformStackSize][16];
@@ -74,11 +71,11 @@ bool GR_3D_SetMode(bool on) {
 
 void GR_3D_SetDepth(float depth) {
   if (!g_GfxView.mode3D) {
-    DrawDepth = 0.0f;
+    g_GfxView.drawDepth = 0.0f;
     return;
   }
   const double d = depth;
-  DrawDepth = d < -16000.0 ? -16000.0f : d > 16000.0 ? 16000.0f : depth;
+  g_GfxView.drawDepth = d < -16000.0 ? -16000.0f : d > 16000.0 ? 16000.0f : depth;
 }
 
 void GR_3D_SetProjection(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX, float upY,
@@ -96,7 +93,7 @@ void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, fl
   GR_Matrix_BuildPerspectiveFov(projection, static_cast<float>(angle * kDegToRad), aspect, nearZ, farZ);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GR_D3D_MarkViewBoundsDirty();
-  SpriteCullingBypass = false;
+  g_GfxView.spriteCullingBypass = false;
 }
 
 namespace {
@@ -118,7 +115,7 @@ void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   GR_Matrix_BuildOrtho(projection, w, -h, 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GR_D3D_MarkViewBoundsDirty();
-  SpriteCullingBypass = true;
+  g_GfxView.spriteCullingBypass = true;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
@@ -130,7 +127,7 @@ void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float an
   GR_Matrix_BuildPerspective(projection, 1.0f, static_cast<float>(static_cast<double>(h) / w), 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GR_D3D_MarkViewBoundsDirty();
-  SpriteCullingBypass = false;
+  g_GfxView.spriteCullingBypass = false;
 }
 
 void GR_3D_TransformSetIdentity() {

@@ -1,14 +1,11 @@
 // The 3D switch, the depth of 2D drawing, the camera setters, the world
 // transform operations and the stack on which scripts save the world
-// transform. 3D mode itself (`g_GfxView.mode3D`) lives with the view transform.
+// transform. 3D mode, the depth and the culling bypass themselves
+// (`g_GfxView.mode3D`, `.drawDepth`, `.spriteCullingBypass`) live with the view
+// transform.
 #pragma once
 
 #include <cstdint>
-
-// The z of every 2D vertex (0 outside 3D mode).
-extern float DrawDepth;
-// Set by the orthographic projection setter: sprites outside the view are drawn anyway.
-extern bool SpriteCullingBypass;
 
 inline constexpr int32_t kTransformStackSize = 51;
 

@@ -9,7 +9,7 @@ enum MatrixKind : int { kMatrixView = 0, kMatrixProjection = 1, kMatrixWorld = 2
 // The device's transform state, kept for the life of the process (the device
 // and its window outlive each game): the kept matrices, the viewport, the 2D
 // view being drawn, its bounds and culling rectangle, the projection, the back
-// buffer's size and whether 3D mode is on.
+// buffer's size, whether 3D mode is on and the depth 2D drawing goes at.
 struct GfxViewState {
   // View, projection, world, world x view, world x view x projection, one
   // after the other (handed to shaders as one array).
@@ -28,6 +28,10 @@ struct GfxViewState {
   int32_t screenWidth = 640, screenHeight = 480;
   // 3D mode: views use a perspective or upright orthographic camera.
   bool mode3D = false;
+  // The z of every 2D vertex (0 outside 3D mode).
+  float drawDepth = 0.0f;
+  // Set by the orthographic projection setter: sprites outside the view are drawn anyway.
+  bool spriteCullingBypass = false;
 };
 extern GfxViewState g_GfxView;
 

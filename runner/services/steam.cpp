@@ -19,6 +19,7 @@ namespace {
 bool g_initialised = false;
 bool g_startTried = false;
 bool g_enabled = false;
+const char* g_initError = nullptr;  // why the last start failed, or null
 std::string g_programFolder;  // empty: the program's own folder
 
 std::string ProgramFolder() {
@@ -64,10 +65,12 @@ void Steam_ResetRun() {
   if (g_initialised) Steam_Shutdown();
   g_startTried = false;
   g_enabled = false;
-  Steam_InitErrorText = nullptr;
+  g_initError = nullptr;
 }
 
 bool Steam_IsInitialised() { return g_initialised; }
+
+const char* Steam_InitError() { return g_initError; }
 
 void Steam_WarningHook(int32_t, const char* text) { g_Console.debug->Output("%s", text ? text : ""); }
 
@@ -85,7 +88,7 @@ void Steam_InitWithAppId(uint32_t appId) {
   g_enabled = true;
   if (static_cast<int32_t>(appId) > 0) WriteAppIdFile(appId);
   g_Console.debug->Output("Steam_Init\n");
-  if (SteamLibrary_Load()) {
+  if (SteamLibrary_Load(&g_initError)) {
     if (SteamApi().init()) {
       if (steam::IClient* client = SteamClient()) client->SetWarningMessageHook(Steam_WarningHook);
       SteamUserStats_Init();
@@ -96,10 +99,10 @@ void Steam_InitWithAppId(uint32_t appId) {
       g_initialised = true;
       return;
     }
-    Steam_InitErrorText = "SteamAPI_Init failed: the client is not running or the app id is not owned";
+    g_initError = "SteamAPI_Init failed: the client is not running or the app id is not owned";
   }
   g_startTried = true;
-  if (Steam_InitErrorText) g_Console.debug->Output("SteamInit failed: %s\n", Steam_InitErrorText);
+  if (g_initError) g_Console.debug->Output("SteamInit failed: %s\n", g_initError);
   SteamLibrary_Free();
 }
 

@@ -18,6 +18,8 @@ void Steam_Init();
 // The same for a given app id (0: the game does not use the storefront).
 void Steam_InitWithAppId(uint32_t appId);
 bool Steam_IsInitialised();
+// Why the last start failed, or null.
+const char* Steam_InitError();
 void Steam_Update();
 void Steam_Shutdown();
 void Steam_WarningHook(int32_t severity, const char* text);

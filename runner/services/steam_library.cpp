@@ -5,8 +5,6 @@
 #include "runner/shell/command_line.h"
 #include "runner/files/paths.h"
 
-const char* Steam_InitErrorText = nullptr;
-
 namespace {
 
 SteamApiTable g_api;
@@ -41,17 +39,17 @@ std::string SteamLibrary_Path() {
   return folder + "steam_api.so";
 }
 
-bool SteamLibrary_Load() {
-  std::string error;
+bool SteamLibrary_Load(const char** error) {
+  std::string why;
   int code = 0;
-  g_api.module = platform::OpenLibrary(SteamLibrary_Path(), &error, &code);
+  g_api.module = platform::OpenLibrary(SteamLibrary_Path(), &why, &code);
   if (!g_api.module) {
     g_Console.debug->Output("ERROR: Failed to load steam_api.dll error %d\n", code);
-    Steam_InitErrorText = "Error loading steam_api.dll";
+    *error = "Error loading steam_api.dll";
     return false;
   }
   if (!SteamLibrary_ResolveExports()) {
-    Steam_InitErrorText = "Failed to find steam api functions";
+    *error = "Failed to find steam api functions";
     return false;
   }
   return true;

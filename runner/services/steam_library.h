@@ -36,15 +36,12 @@ void SteamLibrary_SetFolder(const std::string& folder);
 std::string SteamLibrary_Path();
 
 // Loads the library and looks up every export; false (with the reason in
-// Steam_InitErrorText) when the library or any export is missing.
-bool SteamLibrary_Load();
+// *error) when the library or any export is missing.
+bool SteamLibrary_Load(const char** error);
 // Looks up every export, logging each missing one; true when none is missing.
 bool SteamLibrary_ResolveExports();
 // Frees the library when one is loaded and empties the table.
 void SteamLibrary_Free();
-
-// Why the last start failed, or null.
-extern const char* Steam_InitErrorText;
 
 // The interfaces, asked for afresh at every use (null when not loaded).
 steam::IApps* SteamApps();

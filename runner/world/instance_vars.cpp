@@ -12,9 +12,9 @@
 #include "runner/shell/services/physics.h"
 #include "runner/world/world.h"
 
-int32_t g_DisplayAA = 0;
-
 namespace {
+
+int32_t g_displayAA = 0;
 
 inline bool Out(RValue* out, double v) {
   out->real = v;
@@ -243,7 +243,7 @@ bool SetPhysics(CInstance* i, const char* name, int32_t index, RValue* value) {
   return set && set(i, name, index, value);
 }
 
-bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_DisplayAA); }
+bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_displayAA); }
 bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(g_World.frame.deltaTime)); }
 bool Get_webgl_enabled(CInstance*, int32_t, RValue* o) { return Out(o, 1.0); }
 
@@ -288,3 +288,6 @@ void Variable_BuiltIn_RegisterInstance() {
 }
 
 int32_t Variable_BuiltIn_InstanceCount() { return static_cast<int32_t>(std::size(kEntries)); }
+
+void BuiltinVar_SetDisplayAA(int32_t levels) { g_displayAA = levels; }
+int32_t BuiltinVar_DisplayAA() { return g_displayAA; }

@@ -111,11 +111,11 @@ TEST(GraphicsStart, DisplayAaHoldsTheLevelsTheDeviceOffers) {
   gfxtest::g_nextInterface = &iface;
   const bool wasHeadless = g_Options.noConsoleEcho;
   g_Options.noConsoleEcho = true;
-  g_DisplayAA = 0;
+  BuiltinVar_SetDisplayAA(0);
   GR_Window_Create(640, 480, 0, /*headless=*/true);
   std::string error;
   EXPECT_TRUE(Runner_GraphicsLife().init(640, 480, 0, &error)) << error;
-  EXPECT_EQ(g_DisplayAA, 2 | 4);
+  EXPECT_EQ(BuiltinVar_DisplayAA(), 2 | 4);
   g_Options.noConsoleEcho = wasHeadless;
 }
 

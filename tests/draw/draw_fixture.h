@@ -12,6 +12,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/texture_quads.h"
+#include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "tests/gfx/gfx_fixture.h"
 
@@ -44,7 +45,7 @@ class RecordingTest : public ::testing::Test {
     GraphicsFlush();
     device->ClearDraws();
     Draw_ResetState();
-    DrawDepth = 0;
+    g_GfxView.drawDepth = 0;
   }
   void TearDown() override {
     g_TextureQuads = TextureQuads_Default();

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "runner/draw/primitives.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace drawtest {
@@ -28,7 +30,7 @@ class GlDrawTest : public ::testing::Test {
     GR_Texture_SetInterpolation(false);
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
     Draw_ResetState();
-    DrawDepth = 0;
+    g_GfxView.drawDepth = 0;
   }
   void TearDown() override {
     if (!g_GfxProcess.device) return;

@@ -11,6 +11,7 @@
 #include "runner/gfx/lights.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/transform3d.h"
+#include "runner/gfx/view.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(D3DGroup, AlphaBlendSwitchAndModeResults) {
   EXPECT_EQ(Call("d3d_start", {}).real, 1);
   EXPECT_TRUE(g_GfxView.mode3D);
   Call("d3d_set_depth", {R(20000)});
-  EXPECT_EQ(DrawDepth, 16000.0f);
+  EXPECT_EQ(g_GfxView.drawDepth, 16000.0f);
   EXPECT_EQ(Call("d3d_transform_stack_push", {}).real, 1);
   EXPECT_EQ(Call("d3d_transform_stack_empty", {}).real, 0);
   EXPECT_EQ(Call("d3d_transform_stack_discard", {}).real, 1);

@@ -8,6 +8,7 @@
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(GraphicGroupTest, ColourArithmetic) {
 
 TEST_F(GraphicGroupTest, SettingsKeepTheirRules) {
   auto R = [](double v) { return MakeReal(v); };
-  const int32_t method = VertexBufferMethod;
+  const int32_t method = g_GfxGame.vertexBufferMethod;
   EXPECT_EQ(Call("display_set_windows_vertex_buffer_method", {R(5)}), 0);
   EXPECT_EQ(Call("display_get_windows_vertex_buffer_method", {}), method);
   EXPECT_EQ(Call("window_get_sizeable", {}), 0);

@@ -23,12 +23,12 @@ class OverlayTest : public drawtest::RecordingTest {
     g_now = 1000;
     DebugOverlay_Init();
     DebugOverlay_ResetStats();
-    DebugOverlayFlags = 0;
+    DebugOverlay_SetFlags(0);
     Window_SetBaseSize(640, 480);
   }
   void TearDown() override {
     Graphics_Install(savedGraphics);
-    DebugOverlayFlags = 0;
+    DebugOverlay_SetFlags(0);
     RecordingTest::TearDown();
   }
   const GraphicsInterface savedGraphics = Graphics();
@@ -69,7 +69,7 @@ TEST_F(OverlayTest, InstantFrameHasAFiniteRate) {
 }
 
 TEST_F(OverlayTest, TimerBarSpansTheBaseWidthForOneFifteenth) {
-  DebugOverlayFlags = kOverlayTimer;
+  DebugOverlay_SetFlags(kOverlayTimer);
   Drawn();
   Frame(66667);
   const auto draws = Drawn();
@@ -101,16 +101,16 @@ TEST_F(OverlayTest, TapsOpenTheMenuAndToggles) {
   const int32_t open[][2] = {{10, 10}, {630, 10}, {630, 470}, {10, 470}, {10, 10}, {320, 240}, {320, 240}};
   for (int i = 0; i < 6; ++i) DebugOverlay_Tap(open[i][0], open[i][1]);
   DebugOverlay_Tap(320, 900);  // off the grid: neither advances nor resets
-  EXPECT_EQ(DebugOverlayFlags & kOverlayMenu, 0u);
+  EXPECT_EQ(DebugOverlay_Flags() & kOverlayMenu, 0u);
   DebugOverlay_Tap(open[6][0], open[6][1]);
-  EXPECT_NE(DebugOverlayFlags & kOverlayMenu, 0u);
+  EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u);
 
-  DebugOverlayFlags |= kOverlayToggles;
+  DebugOverlay_SetFlags(DebugOverlay_Flags() | kOverlayToggles);
   DebugOverlay_Tap(30, 15);  // "FPS : OFF"
-  EXPECT_NE(DebugOverlayFlags & kOverlayTimer, 0u);
+  EXPECT_NE(DebugOverlay_Flags() & kOverlayTimer, 0u);
   DebugOverlay_Tap(600, 88);  // "CLOSE"
-  EXPECT_EQ(DebugOverlayFlags & (kOverlayMenu | kOverlayToggles), 0u);
-  EXPECT_NE(DebugOverlayFlags & kOverlayTimer, 0u);
+  EXPECT_EQ(DebugOverlay_Flags() & (kOverlayMenu | kOverlayToggles), 0u);
+  EXPECT_NE(DebugOverlay_Flags() & kOverlayTimer, 0u);
 }
 
 TEST_F(OverlayTest, PixelSpaceHasNoHalfPixelShift) {

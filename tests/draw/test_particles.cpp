@@ -416,9 +416,9 @@ TEST_F(ParticleTest, ShapeParticleIsOneTexturedQuad) {
   ParticleType_Alpha1(t, 0.5f);
   ParticleSystem_Position(s, 10, 0);
   ParticleSystem_CreateParticles(s, 100.7f, 50.2f, t, 1);
-  DrawDepth = 0.25f;
+  g_GfxView.drawDepth = 0.25f;
   ParticleSystem_Draw(s);
-  DrawDepth = 0;
+  g_GfxView.drawDepth = 0;
   const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].type, static_cast<uint32_t>(pg::PT_TRIANGLELIST));

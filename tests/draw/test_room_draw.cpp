@@ -10,6 +10,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/view.h"
 #include "runner/input/io.h"
 #include "tests/world/world_fixture.h"
 
@@ -224,7 +225,7 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
     EXPECT_EQ(drawtest::g_quads[0].member, c.member);
     EXPECT_EQ(FrameDrawn(), c.frame) << c.imageIndex << " x" << c.xscale;
   }
-  EXPECT_EQ(DrawnInstance, nullptr);
+  EXPECT_EQ(g_DrawGame.drawnInstance, nullptr);
   // Invisible instances and sprites that do not exist draw nothing.
   drawtest::g_quads.clear();
   i->visible = 0;
@@ -361,7 +362,7 @@ TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
   EXPECT_EQ(drawtest::g_quads[0].member, "tpeDrawExt");
   EXPECT_EQ(drawtest::g_quads[0].args[2], static_cast<float>(IO_MouseX()));
   EXPECT_EQ(drawtest::g_quads[0].args[3], static_cast<float>(IO_MouseY()));
-  EXPECT_FALSE(SpriteCullingBypass);  // put back afterwards
+  EXPECT_FALSE(g_GfxView.spriteCullingBypass);  // put back afterwards
   g_DrawGame.cursorSprite = -1;
 }
 

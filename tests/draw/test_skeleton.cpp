@@ -102,8 +102,8 @@ KitData ReadKit(const char* json = kJson, const char* atlasText = kAtlas) {
 
 class YDown {
  public:
-  explicit YDown(bool on) : m_was(skel::g_YDown) { skel::g_YDown = on; }
-  ~YDown() { skel::g_YDown = m_was; }
+  explicit YDown(bool on) : m_was(skel::YDown()) { skel::SetYDown(on); }
+  ~YDown() { skel::SetYDown(m_was); }
 
  private:
   bool m_was;
@@ -433,7 +433,7 @@ TEST_F(SkeletonSprites, PackageBlockStoresScrambledTextsAndGivesThePageItsImage)
   EXPECT_EQ(page.width, 64);
   EXPECT_EQ(page.height, 32);
   EXPECT_TRUE(GR_Texture_Exists(page.texture));
-  EXPECT_EQ(SkeletonPendingTexture.png, nullptr);  // only while the block is read
+  EXPECT_FALSE(Skeleton_PageImagePending());  // only while the block is read
 
   // A broken block leaves the object invalid and says why.
   CSkeletonSprite broken;
@@ -542,7 +542,7 @@ TEST_F(SkeletonSprites, DrawsRegionsAsTriangleListsOnTheRecordingDevice) {
   const CSprite* s = Sprite_Data(0);
   // Red (engine colour 0x0000FF) at half alpha: 0x7F alpha, red 255.
   SpriteDraw(s, 0, 100, 50, 1, 1, 0, 0x0000FF, 0.5f);
-  EXPECT_TRUE(skel::g_YDown);
+  EXPECT_TRUE(skel::YDown());
   const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 1u);
   const pg::DrawRecord& d = draws[0];
@@ -776,7 +776,7 @@ TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
 }
 
 TEST_F(SkeletonSprites, CollisionsTestTheBoundingPolygons) {
-  skel::g_YDown = true;
+  skel::SetYDown(true);
   CSkeletonInstance a(Sprite().data);
   int32_t l = 0, t = 0, r = 0, b = 0;
   // Nothing posed yet: no box.

@@ -2,8 +2,10 @@
 // what reaches the textured-quad layer.
 #include "draw_fixture.h"
 #include "runner/draw/background.h"
+#include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/view.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "tests/shell/builtin_call.h"
@@ -30,7 +32,7 @@ class DrawSprites : public drawtest::RecordingTest {
     GR_D3D_SetView(0, 0, 640, 480, 0);
     GR_D3D_MarkViewBoundsDirty();
     g_GfxView.mode3D = false;
-    SpriteCullingBypass = false;
+    g_GfxView.spriteCullingBypass = false;
   }
   void TearDown() override {
     while (Surface_StackWords() > 0) Surface_ResetTarget();
@@ -93,9 +95,9 @@ TEST_F(DrawSprites, CullingBoundary) {
   SpriteDrawSimple(s, 0, -40.5f, 100);
   EXPECT_EQ(g_quads.size(), 1u);
   // The bypass and 3D mode turn culling off for SpriteDraw.
-  SpriteCullingBypass = true;
+  g_GfxView.spriteCullingBypass = true;
   SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
-  SpriteCullingBypass = false;
+  g_GfxView.spriteCullingBypass = false;
   g_GfxView.mode3D = true;
   SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
   g_GfxView.mode3D = false;
@@ -152,7 +154,7 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
 TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {
   static CInstance* seen = nullptr;
   g_TextureQuads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
-    seen = DrawnInstance;
+    seen = g_DrawGame.drawnInstance;
     return true;
   };
   CInstance self(100, 100, 100002, -1, false);
@@ -160,7 +162,7 @@ TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {
   self.image_index = 1.5f;
   Draw_Self(&self);
   EXPECT_EQ(seen, &self);
-  EXPECT_EQ(DrawnInstance, nullptr);
+  EXPECT_EQ(g_DrawGame.drawnInstance, nullptr);
   EXPECT_TRUE(drawtest::g_errors.empty());
   self.sprite_index = 5;
   Draw_Self(&self);

@@ -5,11 +5,13 @@
 
 #include "draw_fixture.h"
 #include "runner/draw/graphic_group.h"
+#include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/vector_sprite.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/view.h"
 #include "tests/draw/vector_fixture.h"
 #include "tests/support/temp_save_area.h"
 
@@ -125,12 +127,12 @@ class VectorSpriteTest : public drawtest::RecordingTest {
  protected:
   void SetUp() override {
     drawtest::RecordingTest::SetUp();
-    VectorAntiAlias = false;
-    VectorAntiAliasLevel = 1;
+    g_DrawProcess.vectorAntiAlias = false;
+    g_DrawProcess.vectorAntiAliasLevel = 1;
   }
   void TearDown() override {
     sprite.Clear();
-    VectorAntiAlias = false;
+    g_DrawProcess.vectorAntiAlias = false;
     drawtest::RecordingTest::TearDown();
   }
   bool Load(const Words& b, int32_t xo = 0, int32_t yo = 0) {
@@ -263,9 +265,9 @@ TEST_F(VectorSpriteTest, PackageRecordKeepsItsBoxUnlessPrecise) {
   EXPECT_EQ(sprite.kind, kSpriteVector);
   EXPECT_EQ(sprite.vectorData, nullptr);
   EXPECT_EQ(sprite.frameCount, 0);
-  SpriteCullingBypass = true;
+  g_GfxView.spriteCullingBypass = true;
   SpriteDraw(&sprite, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
-  SpriteCullingBypass = false;
+  g_GfxView.spriteCullingBypass = false;
   EXPECT_TRUE(Drawn().empty());
 }
 
@@ -410,7 +412,7 @@ TEST_F(VectorSpriteTest, FringesOnlyWhenEnabled) {
   sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_EQ(Triangles(Drawn()), 2u);
 
-  VectorAntiAlias = true;
+  g_DrawProcess.vectorAntiAlias = true;
   sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   const auto draws = Drawn();
   EXPECT_EQ(Triangles(draws), 2u + 4 * 2);
@@ -424,7 +426,7 @@ TEST_F(VectorSpriteTest, FringesOnlyWhenEnabled) {
   EXPECT_NEAR(v[2].x, -1, 1e-3);
   EXPECT_NEAR(v[2].y, -1, 1e-3);
   // Half the level: half a pixel.
-  VectorAntiAliasLevel = 0.5f;
+  g_DrawProcess.vectorAntiAliasLevel = 0.5f;
   sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_NEAR(Vertices(Drawn())[2].x, -0.5, 1e-3);
 }
@@ -535,7 +537,7 @@ TEST_F(VectorSpriteTest, LinesAndBitmapFills) {
 
 TEST_F(VectorSpriteTest, SpriteDrawRoutesVectorFramesAndTiles) {
   ASSERT_TRUE(Load(Version4Square()));
-  SpriteCullingBypass = true;
+  g_GfxView.spriteCullingBypass = true;
   SpriteDraw(&sprite, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_EQ(Triangles(Drawn()), 2u);
   // 10 x 10 tiles over an area 25 wide and 15 high from (0, 0): columns
@@ -546,7 +548,7 @@ TEST_F(VectorSpriteTest, SpriteDrawRoutesVectorFramesAndTiles) {
   // The first tile starts one tile before the area: 3 - 10, 4 - 10.
   EXPECT_FLOAT_EQ(v[0].x, -7);
   EXPECT_FLOAT_EQ(v[0].y, -6);
-  SpriteCullingBypass = false;
+  g_GfxView.spriteCullingBypass = false;
   // A zero scale tiles nothing.
   Sprite_DrawTiled(&sprite, 0, 3, 4, 0, 1, true, true, 0, 0, 25, 15, 0xFFFFFF, 1);
   EXPECT_EQ(Triangles(Drawn()), 0u);

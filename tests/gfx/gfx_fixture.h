@@ -127,7 +127,7 @@ class DeviceHarness {
     g_GfxView.screenWidth = 640;
     g_GfxView.screenHeight = 480;
     g_GfxView.viewportWidth = g_GfxView.viewportHeight = -1;
-    VertexBufferMethod = 0;
+    g_GfxGame.vertexBufferMethod = 0;
     g_GfxView.mode3D = false;
     g_GfxView.halfPixelOffset = true;
     g_GfxCounters.drawCalls = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/gfx/device.h"
 
 namespace pg = platform::gfx;
 
@@ -16,7 +17,7 @@ class GfxBatch : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(harness.Start(&iface, 64, 48));
-    VertexBufferMethod = GetParam();
+    g_GfxGame.vertexBufferMethod = GetParam();
     device = iface.LastDevice();
     ASSERT_TRUE(Start_Frame());
     GraphicsFlush();

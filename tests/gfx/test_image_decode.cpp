@@ -13,6 +13,7 @@
 #include "gfx_fixture.h"
 #include "image_fixtures.h"
 #include "runner/core/memory.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/files/paths.h"
 #include "tests/support/temp_save_area.h"
@@ -160,10 +161,10 @@ TEST_F(ImageDecode, PngTextureScaleHalvesTheImage) {
   s.colourType = PNG_COLOR_TYPE_GRAY;
   s.rows = {0, 100, 10, 20, 200, 100, 30, 40};
   std::vector<uint8_t> file = MakePng(s);
-  TextureScale = 2;
+  g_GfxProcess.textureScale = 2;
   int32_t w = 0, h = 0;
   const uint32_t* px = PNG_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, true);
-  TextureScale = 1;
+  g_GfxProcess.textureScale = 1;
   ASSERT_NE(px, nullptr);
   EXPECT_EQ(w, 2);
   EXPECT_EQ(h, 1);

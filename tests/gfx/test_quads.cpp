@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "texture_fixture.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/tpage.h"
 
 namespace pg = platform::gfx;
@@ -21,7 +22,7 @@ class Quads : public gfxtest::TextureTest {
     device->ClearDraws();
   }
   void TearDown() override {
-    CornerIdsEnabled = false;
+    g_GfxGame.cornerIds = false;
     GR_TPE_ClearHandles();
     End_Frame(false);
     TextureTest::TearDown();
@@ -206,7 +207,7 @@ TEST_F(Quads, TiledTexturesAndEntries) {
 }
 
 TEST_F(Quads, CornerIdsMarkEveryCorner) {
-  CornerIdsEnabled = true;
+  g_GfxGame.cornerIds = true;
   TPageEntry e = Entry();
   ASSERT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));  // TL TR BR BR BL TL
   ASSERT_TRUE(GR_TPE_DrawPart(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 1));  // TL TR BL TR BR BL

@@ -1,6 +1,7 @@
 // Shaders on the recording device: the table and its failure paths, name
 // lookups, register packing of the uniform writers, the reserved uniforms
 // filled when a shader is put in force, and the texture-stage built-ins.
+#include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "shader_fixture.h"
@@ -162,12 +163,12 @@ TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
   const float* wvp = g_GfxView.keptMatrices[kMatrixWorldViewProjection];
   const Reg& row0 = VertexRegister("kw_Matrices", 0, 16);
   EXPECT_EQ(row0, (Reg{wvp[0], wvp[4], wvp[8], wvp[12]}));
-  EXPECT_EQ(g_BaseTextureStage, 1u);
+  EXPECT_EQ(g_GfxProcess.baseTextureStage, 1u);
   Call plain("shader_set", {N(2)});
-  EXPECT_EQ(g_BaseTextureStage, 0xFFFFFFFFu);  // no base-texture sampler: drawing binds nothing
+  EXPECT_EQ(g_GfxProcess.baseTextureStage, 0xFFFFFFFFu);  // no base-texture sampler: drawing binds nothing
   Call reset("shader_reset");
   EXPECT_EQ(device->CurrentShader(), nullptr);
-  EXPECT_EQ(g_BaseTextureStage, 0u);
+  EXPECT_EQ(g_GfxProcess.baseTextureStage, 0u);
   // Asking for what is already in force applies nothing.
   const size_t calls = iface->Log().size();
   Call none("shader_set", {N(-1)});

@@ -6,6 +6,7 @@
 #include "gfx_fixture.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/transform3d.h"
+#include "runner/gfx/view.h"
 
 namespace pg = platform::gfx;
 
@@ -32,14 +33,14 @@ class Transform3D : public ::testing::Test {
 
 TEST_F(Transform3D, ModeSwitchAndDepth) {
   GR_3D_SetDepth(50);
-  EXPECT_EQ(DrawDepth, 0.0f);  // 2D: always 0
+  EXPECT_EQ(g_GfxView.drawDepth, 0.0f);  // 2D: always 0
   EXPECT_TRUE(GR_3D_SetMode(true));
   EXPECT_TRUE(g_GfxView.mode3D);
   EXPECT_TRUE(g_GfxSettings.hiddenSurfaceRemoval);
   EXPECT_TRUE(g_GfxSettings.perspectiveOn);
   for (auto [in, out] : {std::pair{20000.0f, 16000.0f}, {-20000.0f, -16000.0f}, {123.5f, 123.5f}}) {
     GR_3D_SetDepth(in);
-    EXPECT_EQ(DrawDepth, out);
+    EXPECT_EQ(g_GfxView.drawDepth, out);
   }
   GR_3D_SetHidden(false);
   // Switching to the mode already on touches nothing.
@@ -87,9 +88,9 @@ TEST_F(Transform3D, SetAndAddOrder) {
   EXPECT_EQ(x, 1);
   EXPECT_EQ(y, 2);
   EXPECT_EQ(z, 3);
-  EXPECT_TRUE(SpriteCullingBypass);
+  EXPECT_TRUE(g_GfxView.spriteCullingBypass);
   GR_3D_SetProjectionPerspective(0, 0, 100, 100, 0);
-  EXPECT_FALSE(SpriteCullingBypass);
+  EXPECT_FALSE(g_GfxView.spriteCullingBypass);
 }
 
 TEST_F(Transform3D, StackHoldsFiftyOneMatrices) {

@@ -35,7 +35,7 @@ TEST_F(SteamTest, WithoutTheLibraryStartUpFailsOnceAndIsLogged) {
   EXPECT_TRUE(debug.text.starts_with("steamfile:" + path + "\nSteam_Init\nERROR: Failed to load steam_api.dll error "))
       << debug.text;
   EXPECT_TRUE(debug.text.ends_with("SteamInit failed: Error loading steam_api.dll\n")) << debug.text;
-  EXPECT_STREQ(Steam_InitErrorText, "Error loading steam_api.dll");
+  EXPECT_STREQ(Steam_InitError(), "Error loading steam_api.dll");
   EXPECT_EQ(Real("steam_initialised"), 0);
 
   debug.text.clear();
