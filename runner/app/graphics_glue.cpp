@@ -27,7 +27,21 @@ namespace {
 
 bool Headless() { return g_Options.noConsoleEcho; }
 
+// The command line's display switches, before the device is made: its vertex
+// processing, the workarounds (which -vanillaGFX keeps the adapter check from
+// turning on), the sync method and how vertices reach it. They only turn
+// things on; options.ini, read later, leaves alone what the command line set.
+void ApplyDisplaySwitches() {
+  if (g_Options.softwareVertexProcessing) g_GfxProcess.softwareVertexProcessing = true;
+  if (g_Options.vanillaGraphics) g_GfxProcess.skipVendorCheck = true;
+  if (g_Options.manualClears) g_GfxProcess.manualClears = true;
+  if (g_Options.batchFlushWorkaround) g_GfxProcess.intelWorkaround = true;
+  if (g_Options.manualVsync) g_GfxGame.alternateSync = true;
+  if (g_Options.vertexBufferMethodSet) g_GfxGame.vertexBufferMethod = g_Options.noVertexBuffers ? 2 : 1;
+}
+
 bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
+  ApplyDisplaySwitches();
   g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
   if (!Headless() && !g_GfxWindow.main) {
     if (error) *error = "the game window does not exist";

@@ -119,4 +119,42 @@ TEST(GraphicsStart, DisplayAaHoldsTheLevelsTheDeviceOffers) {
   g_Options.noConsoleEcho = wasHeadless;
 }
 
+// The display switches of the command line reach the device before it is
+// made: software vertex processing, the two workarounds of -intel, the
+// adapter check skipped, and the vertex-buffer method (-novb and -multivb,
+// the last one given winning).
+TEST(GraphicsStart, CommandLineDisplaySwitchesReachTheDevice) {
+  struct Case {
+    std::vector<std::string> args;
+    bool software, workarounds, skipCheck;
+    int32_t method;
+  };
+  const Case cases[] = {
+      {{}, false, false, false, 0},
+      {{"-software", "-intel", "-vanillaGFX", "-novb"}, true, true, true, 2},
+      {{"-novb", "-multivb"}, false, false, false, 1},
+  };
+  const RunnerOptions saved = g_Options;
+  for (const Case& c : cases) {
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    gfxtest::DeviceHarness harness;
+    gfxtest::g_nextInterface = &iface;
+    std::vector<std::string> tokens{"velmorant"};
+    tokens.insert(tokens.end(), c.args.begin(), c.args.end());
+    CommandLine_Parse(tokens);
+    g_Options.noConsoleEcho = true;
+    GR_Window_Create(640, 480, 0, /*headless=*/true);
+    std::string error;
+    ASSERT_TRUE(Runner_GraphicsLife().init(640, 480, 0, &error)) << error;
+    auto* device = static_cast<pg::RecordingDevice*>(g_GfxProcess.device);
+    SCOPED_TRACE(c.args.empty() ? "no switch" : c.args[0]);
+    EXPECT_EQ((device->Behaviour() & pg::CREATE_SOFTWARE_VERTEXPROCESSING) != 0, c.software);
+    EXPECT_EQ(g_GfxProcess.manualClears, c.workarounds);
+    EXPECT_EQ(g_GfxProcess.intelWorkaround, c.workarounds);
+    EXPECT_EQ(g_GfxProcess.skipVendorCheck, c.skipCheck);
+    EXPECT_EQ(g_GfxGame.vertexBufferMethod, c.method);
+    g_Options = saved;
+  }
+}
+
 }  // namespace
