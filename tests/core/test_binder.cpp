@@ -306,6 +306,30 @@ TEST(IdPool, NeverReuseIdsOnlyGrowUntilTheReset) {
   pool.Reset();
 }
 
+// A kind created and freed every frame beside one that lives on keeps only
+// the pages of its live objects, not a slot for every id it ever used.
+TEST(IdPool, NeverReusePoolGivesBackThePagesOfFreedIds) {
+  Tracked::live = 0;
+  OwningIdPool<Tracked, id_pool::Doubling<2>, id_pool::NeverReuse> pool;
+  Tracked* first = new Tracked;
+  ASSERT_EQ(pool.Insert(first), 0);
+  for (int32_t i = 1; i <= 10000; ++i) {
+    ASSERT_EQ(pool.Insert(new Tracked), i);
+    ASSERT_TRUE(pool.Destroy(i));
+  }
+  EXPECT_EQ(pool.Get(0), first);
+  EXPECT_EQ(pool.Get(5000), nullptr);
+  EXPECT_LE(pool.Capacity(), 2 * 256);
+  // An id on a page given back can still be filled by Put, and freed again.
+  Tracked* put = new Tracked;
+  pool.Put(300, put);
+  EXPECT_EQ(pool.Get(300), put);
+  pool.Put(300, nullptr);
+  EXPECT_EQ(pool.Get(300), nullptr);
+  EXPECT_EQ(pool.Insert(new Tracked), 10001);
+  EXPECT_EQ(Tracked::live, 2);
+}
+
 TEST(IdPool, PutAndExtendPlaceObjectsAtChosenIds) {
   Tracked::live = 0;
   {
