@@ -120,13 +120,6 @@ bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise,
   return true;
 }
 
-int32_t FirstFreeSprite() {
-  for (int32_t i = 0; i < Sprite_Count(); ++i) {
-    if (!Sprite_Exists(i)) return i;
-  }
-  return Sprite_Count();
-}
-
 int32_t FirstFreeBackground() {
   for (int32_t i = 0; i < Background_Count(); ++i) {
     if (!Background_Exists(i)) return i;
@@ -204,9 +197,8 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
   } else {
     LoadSpriteStrip(s, S(args, 0), I(args, 1), false, B(args, 2), B(args, 3), false, I(args, 4), I(args, 5));
   }
-  const int32_t index = FirstFreeSprite();
+  const int32_t index = Sprite_Add(s);
   s->name = "__newsprite" + std::to_string(index);
-  Sprite_Set(index, s);
   SetReal(result, index);
 }
 
@@ -280,12 +272,10 @@ std::optional<int32_t> SpriteDuplicate(int32_t from) {
     Report("sprite_duplicate: not supported for skeleton based sprites");
     return std::nullopt;
   }
-  const int32_t index = FirstFreeSprite();
   auto* s = new CSprite();
+  const int32_t index = Sprite_Add(s);
   s->name = "__newsprite" + std::to_string(index);
-  s->index = index;
   CopySprite(*s, *src);
-  Sprite_Set(index, s);
   return index;
 }
 
@@ -520,10 +510,9 @@ struct FromSurface {
 template <class Source>
 BUILTIN_ROUTINE(F_SpriteCreateFrom) {
   if (!Builtin_ArgCountIn(argc, Source::Args + 4, Source::Args + 6)) return;
-  const int32_t index = FirstFreeSprite();
   auto* s = new CSprite();
+  const int32_t index = Sprite_Add(s);
   s->name = "__newsprite" + std::to_string(index);
-  Sprite_Set(index, s);
   SetReal(result, index);
   std::unique_ptr<TBitmap> bitmap(Source::Read(args, 0));
   if (!bitmap) return;

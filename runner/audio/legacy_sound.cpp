@@ -12,6 +12,7 @@
 #include "runner/audio/mci.h"
 #include "runner/audio/wav_decode.h"
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/files/paths.h"
 
 namespace {
@@ -44,8 +45,21 @@ struct SoundHardware {
 std::unique_ptr<SoundHardware> g_device;
 std::vector<LegacySoundEntry> g_entries;
 std::string g_currentMusic;  // the play list's current music name
-std::vector<std::unique_ptr<CSound>> g_sounds;
-std::vector<std::string> g_names;
+// Sound ids are never reused: a sound added at run time goes after every id
+// handed out, and a deleted sound's id names nothing until a sound replaces
+// it or the list is cleared. The names are kept by id beside the sounds.
+OwningIdPool<CSound, id_pool::Doubling<64>, id_pool::NeverReuse> g_sounds;
+std::vector<std::string> g_names;  // g_sounds.Count() of them
+
+void NameSound(int32_t index, const std::string& name) {
+  g_names.resize(static_cast<size_t>(g_sounds.Count()));
+  g_names[static_cast<size_t>(index)] = name;
+}
+
+void PutSound(int32_t index, const std::string& name, CSound* sound) {
+  g_sounds.Put(index, sound);
+  NameSound(index, name);
+}
 bool g_deviceOpen = false;
 
 void CheckDevice() {
@@ -465,7 +479,7 @@ void CSound::Restore() {
 }
 
 void Sound_Clear() {
-  g_sounds.clear();
+  g_sounds.Reset();
   g_names.clear();
 }
 
@@ -477,7 +491,7 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     return false;
   }
   Sound_Clear();
-  g_sounds.resize(count);
+  g_sounds.Extend(static_cast<int32_t>(count));
   g_names.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
@@ -504,7 +518,7 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     s->pan = pan;
     s->preload = preload != 0;
     s->dataIndex = static_cast<int32_t>(dataIndex);
-    g_sounds[i] = std::move(s);
+    g_sounds.Put(static_cast<int32_t>(i), s.release());
   }
   return true;
 }
@@ -514,7 +528,8 @@ void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t
   uint32_t count = 0;
   if (!ReadU32(body, length, 0, &count)) count = 0;
   if (length < 4 || count > (length - 4) / 4) count = length < 4 ? 0 : (length - 4) / 4;
-  for (auto& s : g_sounds) {
+  for (int32_t i = 0; i < g_sounds.Count(); ++i) {
+    CSound* s = g_sounds.Get(i);
     if (!s) continue;
     s->waveData = nullptr;
     s->waveLength = 0;
@@ -528,54 +543,51 @@ void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t
 }
 
 void Sound_AddRecord(const std::string& name, std::unique_ptr<CSound> sound) {
-  g_sounds.push_back(std::move(sound));
-  g_names.push_back(name);
+  PutSound(g_sounds.Count(), name, sound.release());
 }
 
 void Sound_Prepare() {
-  for (auto& s : g_sounds)
-    if (s) s->Prepare();
+  for (int32_t i = 0; i < g_sounds.Count(); ++i)
+    if (CSound* s = g_sounds.Get(i)) s->Prepare();
 }
 
+// A sound whose file cannot be read keeps its id (the result is -1 all the same).
 int32_t Sound_Add(const std::string& file, int32_t kind, bool preload) {
-  g_sounds.push_back(std::make_unique<CSound>());
-  g_names.push_back(file);
-  const int32_t index = static_cast<int32_t>(g_sounds.size() - 1);
-  if (!g_sounds.back()->LoadFromFile(file, kind, preload)) return -1;
+  auto* sound = new CSound();
+  const int32_t index = g_sounds.Insert(sound);
+  NameSound(index, file);
+  if (!sound->LoadFromFile(file, kind, preload)) return -1;
   return index;
 }
 
 int32_t Sound_Replace(int32_t index, const std::string& file, int32_t kind, bool preload) {
-  if (index < 0 || index >= Sound_Number()) return 0;
-  g_sounds[static_cast<size_t>(index)] = std::make_unique<CSound>();
-  g_names[static_cast<size_t>(index)] = file;
-  return g_sounds[static_cast<size_t>(index)]->LoadFromFile(file, kind, preload) ? 1 : 0;
+  if (!g_sounds.InRange(index)) return 0;
+  auto* sound = new CSound();
+  PutSound(index, file, sound);
+  return sound->LoadFromFile(file, kind, preload) ? 1 : 0;
 }
 
 bool Sound_Delete(int32_t index) {
-  if (!Sound_Exists(index)) return false;
-  g_sounds[static_cast<size_t>(index)].reset();
+  if (!g_sounds.Destroy(index)) return false;
   g_names[static_cast<size_t>(index)].clear();
   return true;
 }
 
-bool Sound_Exists(int32_t index) {
-  return index >= 0 && index < Sound_Number() && g_sounds[static_cast<size_t>(index)] != nullptr;
-}
+bool Sound_Exists(int32_t index) { return g_sounds.Get(index) != nullptr; }
 
 std::string Sound_GetName(int32_t index) {
   return Sound_Exists(index) ? g_names[static_cast<size_t>(index)] : std::string("<undefined>");
 }
 
 int32_t Sound_Find(const std::string& name) {
-  for (size_t i = 0; i < g_names.size(); ++i)
-    if (g_sounds[i] && g_names[i] == name) return static_cast<int32_t>(i);
+  for (int32_t i = 0; i < g_sounds.Count(); ++i)
+    if (g_sounds.Get(i) && g_names[static_cast<size_t>(i)] == name) return i;
   return -1;
 }
 
-CSound* Sound_Data(int32_t index) { return Sound_Exists(index) ? g_sounds[static_cast<size_t>(index)].get() : nullptr; }
+CSound* Sound_Data(int32_t index) { return g_sounds.Get(index); }
 
-int32_t Sound_Number() { return static_cast<int32_t>(g_sounds.size()); }
+int32_t Sound_Number() { return g_sounds.Count(); }
 
 void Sound_FreeAll() { Sound_Clear(); }
 

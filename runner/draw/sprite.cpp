@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/memory.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/vector_sprite.h"
@@ -12,7 +13,9 @@
 
 namespace {
 
-std::vector<std::unique_ptr<CSprite>> g_sprites;
+// Ids below the package's sprite count are the package's (its empty entries
+// are free ids); a sprite made at run time takes the lowest free id.
+OwningIdPool<CSprite, id_pool::Doubling<64>> g_sprites;
 std::vector<TPageEntry> g_pageEntries;
 
 // Distance rounded up, in single precision; sizes too large for an int32
@@ -243,34 +246,36 @@ void Draw_LoadPageEntries(const package::Game& game) {
 
 void Sprite_LoadAll(const package::Game& game) {
   Sprite_FreeAll();
-  g_sprites.resize(game.sprites.size());
+  g_sprites.Extend(static_cast<int32_t>(game.sprites.size()));
   for (size_t i = 0; i < game.sprites.size(); ++i) {
     if (!game.sprites[i]) continue;
     auto s = std::make_unique<CSprite>();
     s->LoadFromChunk(*game.sprites[i], g_pageEntries);
     s->name = game.sprites[i]->name;
     s->index = static_cast<int32_t>(i);
-    g_sprites[i] = std::move(s);
+    g_sprites.Put(static_cast<int32_t>(i), s.release());
   }
 }
 
-void Sprite_FreeAll() { g_sprites.clear(); }
+void Sprite_FreeAll() { g_sprites.Reset(); }
 
-CSprite* Sprite_Data(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_sprites.size()) return nullptr;
-  return g_sprites[index].get();
-}
+CSprite* Sprite_Data(int32_t index) { return g_sprites.Get(index); }
 
 bool Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr; }
 
-int32_t Sprite_Count() { return static_cast<int32_t>(g_sprites.size()); }
+int32_t Sprite_Count() { return g_sprites.Count(); }
+
+int32_t Sprite_Add(CSprite* sprite) {
+  const int32_t index = g_sprites.Insert(sprite);
+  sprite->index = index;
+  return index;
+}
 
 void Sprite_Set(int32_t index, CSprite* sprite) {
   if (index < 0) {
     delete sprite;
     return;
   }
-  if (static_cast<size_t>(index) >= g_sprites.size()) g_sprites.resize(index + 1);
-  g_sprites[index].reset(sprite);
+  g_sprites.Put(index, sprite);
   if (sprite) sprite->index = index;
 }

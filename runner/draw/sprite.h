@@ -153,5 +153,7 @@ void Sprite_FreeAll();
 CSprite* Sprite_Data(int32_t index);
 bool Sprite_Exists(int32_t index);
 int32_t Sprite_Count();
-// Puts a sprite at an index (tests and run-time sprites); takes ownership.
+// Adds a sprite made at run time at the lowest free index; takes ownership.
+int32_t Sprite_Add(CSprite* sprite);
+// Puts a sprite at an index (null deletes the one there); takes ownership.
 void Sprite_Set(int32_t index, CSprite* sprite);

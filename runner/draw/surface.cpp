@@ -2,13 +2,12 @@
 #include "runner/draw/surface.h"
 
 #include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/function_table.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
 #include "runner/draw/primitives.h"
@@ -33,8 +32,8 @@ constexpr float kDegToRad = 0.01745329238474369f;
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
 
 struct SurfaceState {
-  std::map<int32_t, std::unique_ptr<SurfaceRecord>> table;
-  int32_t nextId = 0;
+  // Ids are never reused, so a stale id names nothing rather than a newer surface.
+  OwningIdPool<SurfaceRecord, id_pool::Doubling<16>, id_pool::NeverReuse> table;
   int32_t targets[4] = {-1, -1, -1, -1};
   std::vector<uint32_t> stack;
 };
@@ -63,13 +62,9 @@ void PushEntry() {
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
   SurfaceRecord* r = nullptr;
   if (id < 0) {
-    id = g_s.nextId;
-    while (g_s.table.count(id)) ++id;
-    auto rec = std::make_unique<SurfaceRecord>();
-    rec->id = id;
-    r = rec.get();
-    g_s.table[id] = std::move(rec);
-    g_s.nextId = id + 1;
+    r = new SurfaceRecord;
+    id = g_s.table.Insert(r);
+    r->id = id;
   } else {
     r = Surface_Get(id);
     if (!r) return -1;
@@ -88,15 +83,12 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
   }
   if (texture >= 0) GR_Texture_Free(texture);
   if (id == g_DrawGame.appSurface.id) g_DrawGame.appSurface.width = g_DrawGame.appSurface.height = 1;
-  g_s.table.erase(id);
+  g_s.table.Destroy(id);
   return -1;
 }
 
 bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
-SurfaceRecord* Surface_Get(int32_t id) {
-  auto it = g_s.table.find(id);
-  return it == g_s.table.end() ? nullptr : it->second.get();
-}
+SurfaceRecord* Surface_Get(int32_t id) { return g_s.table.Get(id); }
 int32_t Surface_GetWidth(int32_t id) {
   if (id == g_DrawGame.appSurface.id) return g_DrawGame.appSurface.width;
   const SurfaceRecord* r = Surface_Get(id);
@@ -128,7 +120,7 @@ void Surface_Free(int32_t id, bool force) {
   if (!force && id == g_DrawGame.appSurface.id) return;
   GraphicsFlush();
   if (!Surface_ReleaseTexture(id)) return;
-  g_s.table.erase(id);
+  g_s.table.Destroy(id);
 }
 
 bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
@@ -199,14 +191,14 @@ bool Surface_ResetTarget() {
 }
 
 void Surface_FreeAll() {
-  for (auto& [id, rec] : g_s.table) Surface_ReleaseTexture(id);
-  g_s.table.clear();
+  for (int32_t id = 0; id < g_s.table.Count(); ++id) Surface_ReleaseTexture(id);
+  g_s.table.DestroyAll();
   g_DrawGame.appSurface.id = kNoApplicationSurface;
 }
 
 void Surface_ResetAll() {
   Surface_FreeAll();
-  g_s.nextId = 0;
+  g_s.table.Reset();
   for (int32_t& t : g_s.targets) t = -1;
   g_s.stack.clear();
 }

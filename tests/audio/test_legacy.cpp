@@ -71,6 +71,28 @@ TEST_F(LegacyTest, FourSourcesInTurnAndFindByName) {
   EXPECT_FALSE(Sound_IsPlaying(0));
 }
 
+// A deleted sound's id names nothing until a sound replaces it; new sounds go
+// after every id handed out.
+TEST_F(LegacyTest, DeletedSoundIdsAreNotHandedOutAgain) {
+  Sound_AddRecord("snd_a", std::make_unique<CSound>());
+  Sound_AddRecord("", nullptr);  // an empty entry of the package
+  Sound_AddRecord("snd_c", std::make_unique<CSound>());
+  EXPECT_FALSE(Sound_Exists(1));
+  EXPECT_TRUE(Sound_Delete(0));
+  EXPECT_FALSE(Sound_Delete(0));
+  EXPECT_EQ(Sound_GetName(0), "<undefined>");
+  EXPECT_EQ(Sound_Find("snd_a"), -1);
+  Sound_AddRecord("snd_a", std::make_unique<CSound>());
+  EXPECT_EQ(Sound_Find("snd_a"), 3);
+  EXPECT_EQ(Sound_Add("theme.mp3", 1, false), 4);
+  // The file is missing, so the replacement answers 0, but it takes the id.
+  EXPECT_EQ(Sound_Replace(0, "missing.wav", 0, true), 0);
+  EXPECT_TRUE(Sound_Exists(0));
+  EXPECT_EQ(Sound_GetName(0), "missing.wav");
+  EXPECT_EQ(Sound_Replace(5, "missing.wav", 0, true), 0);
+  EXPECT_EQ(Sound_Number(), 5);
+}
+
 // A WAVE image cut after its fmt chunk (no data chunk) gets no sound and a
 // logged error; the good one beside it plays.
 TEST_F(LegacyTest, CutWaveImageIsRefused) {

@@ -279,6 +279,87 @@ TEST(IdPool, FreedIdsComeBackLowestFirstAndTheMarkBoundsTheRange) {
   EXPECT_EQ(pool.Count(), 5);
 }
 
+// Counts the objects alive, to see what a pool destroys.
+struct Tracked {
+  static inline int live = 0;
+  Tracked() { ++live; }
+  ~Tracked() { --live; }
+};
+
+TEST(IdPool, NeverReuseIdsOnlyGrowUntilTheReset) {
+  Tracked::live = 0;
+  IdPool<Tracked, id_pool::Doubling<2>, id_pool::NeverReuse> pool;
+  EXPECT_EQ(pool.Insert(new Tracked), 0);
+  EXPECT_EQ(pool.Insert(new Tracked), 1);
+  EXPECT_TRUE(pool.Destroy(0));
+  EXPECT_TRUE(pool.Destroy(1));
+  // Freed ids name nothing and are not handed out again.
+  EXPECT_EQ(pool.Get(0), nullptr);
+  EXPECT_EQ(pool.Insert(new Tracked), 2);
+  pool.DestroyAll();
+  EXPECT_EQ(Tracked::live, 0);
+  EXPECT_EQ(pool.Insert(new Tracked), 3);
+  pool.Reset();
+  EXPECT_EQ(Tracked::live, 0);
+  EXPECT_EQ(pool.Count(), 0);
+  EXPECT_EQ(pool.Insert(new Tracked), 0);
+  pool.Reset();
+}
+
+// A kind created and freed every frame beside one that lives on keeps only
+// the pages of its live objects, not a slot for every id it ever used.
+TEST(IdPool, NeverReusePoolGivesBackThePagesOfFreedIds) {
+  Tracked::live = 0;
+  OwningIdPool<Tracked, id_pool::Doubling<2>, id_pool::NeverReuse> pool;
+  Tracked* first = new Tracked;
+  ASSERT_EQ(pool.Insert(first), 0);
+  for (int32_t i = 1; i <= 10000; ++i) {
+    ASSERT_EQ(pool.Insert(new Tracked), i);
+    ASSERT_TRUE(pool.Destroy(i));
+  }
+  EXPECT_EQ(pool.Get(0), first);
+  EXPECT_EQ(pool.Get(5000), nullptr);
+  EXPECT_LE(pool.Capacity(), 2 * 256);
+  // An id on a page given back can still be filled by Put, and freed again.
+  Tracked* put = new Tracked;
+  pool.Put(300, put);
+  EXPECT_EQ(pool.Get(300), put);
+  pool.Put(300, nullptr);
+  EXPECT_EQ(pool.Get(300), nullptr);
+  EXPECT_EQ(pool.Insert(new Tracked), 10001);
+  EXPECT_EQ(Tracked::live, 2);
+}
+
+TEST(IdPool, PutAndExtendPlaceObjectsAtChosenIds) {
+  Tracked::live = 0;
+  {
+    OwningIdPool<Tracked, id_pool::GrowBy<4>> pool;
+    // A store sized from a package: three ids, all free until filled.
+    pool.Extend(3);
+    EXPECT_EQ(pool.Count(), 3);
+    pool.Put(1, new Tracked);
+    pool.Extend(2);  // never shrinks
+    EXPECT_EQ(pool.Count(), 3);
+    // Lowest-free reuse sees the package's empty ids.
+    EXPECT_EQ(pool.Insert(new Tracked), 0);
+    EXPECT_EQ(pool.Insert(new Tracked), 2);
+    // Putting past the mark extends the range; replacing destroys the old object once.
+    Tracked* kept = new Tracked;
+    pool.Put(9, kept);
+    EXPECT_EQ(pool.Count(), 10);
+    EXPECT_GE(pool.Capacity(), 10);
+    pool.Put(9, kept);
+    EXPECT_EQ(Tracked::live, 4);
+    pool.Put(9, new Tracked);
+    EXPECT_EQ(Tracked::live, 4);
+    pool.Put(2, nullptr);
+    EXPECT_EQ(Tracked::live, 3);
+    EXPECT_EQ(pool.Insert(new Tracked), 2);
+  }
+  // The owning pool destroys what it still holds when it goes.
+  EXPECT_EQ(Tracked::live, 0);
+}
+
 TEST_F(Binder, AMissingHandleEndsTheCallWithItsKindsError) {
   const BuiltinEntry list[] = {Bind<BoxSum>("box_sum"), Bind<BoxSet>("box_set")};
   Builtin_Register(list);

@@ -164,4 +164,21 @@ TEST(DrawSprite, SpriteListFromPackage) {
   EXPECT_EQ(Sprite_Count(), 0);
 }
 
+TEST(DrawSprite, RunTimeSpritesTakeTheLowestFreeIndex) {
+  package::Game game;
+  game.texturePages.resize(1);
+  game.sprites.emplace_back(Record(4, 4, 1, 0));
+  game.sprites.emplace_back(std::nullopt);
+  game.sprites.emplace_back(Record(4, 4, 1, 0));
+  Draw_LoadPageEntries(game);
+  Sprite_LoadAll(game);
+  EXPECT_EQ(Sprite_Add(new CSprite), 1);  // the package's empty entry
+  EXPECT_EQ(Sprite_Add(new CSprite), 3);
+  Sprite_Set(0, nullptr);
+  EXPECT_EQ(Sprite_Add(new CSprite), 0);
+  EXPECT_EQ(Sprite_Data(3)->index, 3);
+  EXPECT_EQ(Sprite_Count(), 4);
+  Sprite_FreeAll();
+}
+
 }  // namespace
