@@ -236,8 +236,6 @@ uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
 
 }  // namespace
 
-uint8_t* VM_GrowStack(uint8_t* sp, VMContext* ctx) { return VM_EnsureRoom(sp, 0, ctx); }
-
 uint8_t* VM_EnsureRoom(uint8_t* sp, int32_t bytes, VMContext* ctx) {
   const int64_t room = sp - ctx->stackBlock;
   const int64_t need = static_cast<int64_t>(bytes) + kVMStackMargin;
@@ -442,7 +440,8 @@ namespace {
 // Bytes an instruction takes off the stack (at least): checked against what
 // the running frame holds before the handler runs, so that code which pops
 // more than it pushed gets an error instead of reading the frame records.
-int64_t StackNeed(uint32_t word, const uint8_t* operand, const VMContext* ctx) {
+inline __attribute__((always_inline)) int64_t StackNeed(uint32_t word, const uint8_t* operand,
+                                                     const VMContext* ctx) {
   const uint8_t first = FirstType(word);
   const uint8_t second = SecondType(word);
   switch (HandlerOf(word)) {
