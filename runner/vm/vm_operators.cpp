@@ -1017,8 +1017,8 @@ int CompareTexts(const RefString* a, const RefString* b) {
   return (c > 0) - (c < 0);
 }
 
-// The typed comparison of kinds 1 to 6.
-// The comparison of two reals by their difference d, within the epsilon.
+// The comparison of kinds 1 to 6 of two reals by their difference d, within
+// the epsilon.
 bool DecideReal(uint32_t kind, double d) {
   const double eps = MathEpsilon;
   switch (kind) {
@@ -1039,6 +1039,7 @@ bool DecideReal(uint32_t kind, double d) {
   }
 }
 
+// The typed comparison of kinds 1 to 6.
 bool TypedCompare(uint32_t kind, Operand& l, Operand& r) {
   auto decide = [kind](double d) { return DecideReal(kind, d); };
   auto decideExact = [kind](int64_t c) {
