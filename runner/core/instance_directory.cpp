@@ -1,8 +1,5 @@
 #include "runner/core/instance_directory.h"
 
-namespace {
-InstanceDirectory* g_directory = nullptr;
-}
+InstanceDirectory* g_InstanceDirectory = nullptr;
 
-InstanceDirectory* Instances_Directory() { return g_directory; }
-void Instances_SetDirectory(InstanceDirectory* directory) { g_directory = directory; }
+void Instances_SetDirectory(InstanceDirectory* directory) { g_InstanceDirectory = directory; }

@@ -69,6 +69,7 @@ class InstanceDirectory {
 };
 
 // The installed directory; null until the instances layer starts (every
-// lookup then finds nothing).
-InstanceDirectory* Instances_Directory();
+// lookup then finds nothing). Read on every variable access, so inline.
+extern InstanceDirectory* g_InstanceDirectory;
+inline InstanceDirectory* Instances_Directory() { return g_InstanceDirectory; }
 void Instances_SetDirectory(InstanceDirectory* directory);

@@ -172,7 +172,7 @@ void RefString::Release(RefString* s) {
   delete s;
 }
 
-void RValue_Free(RValue* v) {
+void RValue_FreePayload(RValue* v) {
   switch (v->Kind()) {
     case KIND_STRING:
       RefString::Release(v->str);

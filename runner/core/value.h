@@ -110,9 +110,15 @@ inline RValue MakeBool(bool b) { RValue v; v.real = b ? 1.0 : 0.0; v.flags = 0; 
 inline RValue MakePtr(void* p) { RValue v; v.ptr = p; v.flags = 0; v.kind = KIND_PTR; return v; }
 
 // ---- values (release, copy, strings) ----
+// Releases a string, array or owned pointer payload (RValue_Free's work).
+void RValue_FreePayload(RValue* v);
 // Releases the payload by kind; does not change the kind (callers set the
 // value to undefined afterwards, or use RValue_Release which does both).
-void RValue_Free(RValue* v);
+// Only strings, arrays and pointers hold anything to release.
+inline void RValue_Free(RValue* v) {
+  const uint32_t kind = v->Kind();
+  if (kind >= KIND_STRING && kind <= KIND_PTR) RValue_FreePayload(v);
+}
 // RValue_Free then undefined.
 void RValue_Release(RValue* v);
 // The assignment used everywhere: release dst, copy kind, flags and payload,

@@ -177,11 +177,13 @@ InterpreterInterface VM_Interface();
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 extern const VMHandler VM_HandlerTable[32];
 
-// Grows the stack when fewer than kVMStackMargin bytes remain below sp;
-// returns the (possibly moved) stack top.
-uint8_t* VM_GrowStack(uint8_t* sp, VMContext* ctx);
 // Makes sure `bytes` more can be pushed below sp (plus the margin).
 uint8_t* VM_EnsureRoom(uint8_t* sp, int32_t bytes, VMContext* ctx);
+// Grows the stack when fewer than kVMStackMargin bytes remain below sp;
+// returns the (possibly moved) stack top.
+inline uint8_t* VM_GrowStack(uint8_t* sp, VMContext* ctx) {
+  return sp - ctx->stackBlock >= kVMStackMargin ? sp : VM_EnsureRoom(sp, 0, ctx);
+}
 // Return from the innermost call with the real 0 (end of code, exit).
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* ctx);
 // Starts a bytecode call of a script; returns the new stack top.

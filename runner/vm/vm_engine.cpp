@@ -85,6 +85,30 @@ struct Breakpoint {
 };
 Breakpoint g_breakpoints[kVMBreakpointSlots];
 
+// Value stacks of finished runs, kept for the runs that follow: every event
+// and script run starts with a block of the same size, and taking a kept one
+// spares an allocation and a release per run. Nested runs take one each.
+constexpr int kSpareStackLimit = 8;
+uint8_t* g_spareStacks[kSpareStackLimit];
+int g_spareStackCount = 0;
+
+uint8_t* TakeStackBlock(int32_t size) {
+  if (size == kVMStackBlockSize && g_spareStackCount > 0) return g_spareStacks[--g_spareStackCount];
+  return static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(size)));
+}
+
+void ReleaseStackBlock(uint8_t* block, int32_t size) {
+  if (block && size == kVMStackBlockSize && g_spareStackCount < kSpareStackLimit) {
+    g_spareStacks[g_spareStackCount++] = block;
+    return;
+  }
+  KW_FREE(block);
+}
+
+void FreeSpareStacks() {
+  while (g_spareStackCount > 0) KW_FREE(g_spareStacks[--g_spareStackCount]);
+}
+
 void Abort(VMContext* ctx) {
   if (!ctx) return;
   ctx->pc = ctx->end;
@@ -211,8 +235,6 @@ uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
 }
 
 }  // namespace
-
-uint8_t* VM_GrowStack(uint8_t* sp, VMContext* ctx) { return VM_EnsureRoom(sp, 0, ctx); }
 
 uint8_t* VM_EnsureRoom(uint8_t* sp, int32_t bytes, VMContext* ctx) {
   const int64_t room = sp - ctx->stackBlock;
@@ -418,7 +440,8 @@ namespace {
 // Bytes an instruction takes off the stack (at least): checked against what
 // the running frame holds before the handler runs, so that code which pops
 // more than it pushed gets an error instead of reading the frame records.
-int64_t StackNeed(uint32_t word, const uint8_t* operand, const VMContext* ctx) {
+inline __attribute__((always_inline)) int64_t StackNeed(uint32_t word, const uint8_t* operand,
+                                                     const VMContext* ctx) {
   const uint8_t first = FirstType(word);
   const uint8_t second = SecondType(word);
   switch (HandlerOf(word)) {
@@ -621,7 +644,7 @@ void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCoun
       *result = v;
     }
   }
-  KW_FREE(ctx->stackBlock);
+  ReleaseStackBlock(ctx->stackBlock, ctx->stackSize);
   ctx->stackBlock = nullptr;
 }
 
@@ -707,7 +730,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
     return;
   }
   ctx.stackSize = static_cast<int32_t>(size);
-  ctx.stackBlock = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(size)));
+  ctx.stackBlock = TakeStackBlock(ctx.stackSize);
   uint8_t* argsAt = ctx.StackEnd() - 16 - 16 * argc;
   if (argc > 0) std::memcpy(argsAt, args, static_cast<size_t>(argc) * 16);
 
@@ -836,5 +859,6 @@ void VM_RunScript(CInstance* self, CInstance* other, CCode* code, int argc, RVal
 
 void VM_Free() {
   VM_ClearBreakpoints();
+  FreeSpareStacks();
   g_stepsLeft = kNoStepLimit;
 }

@@ -7,6 +7,7 @@
 // reports misuse through VM_Error; the script-object form (selected by bits
 // 8-11) converts through the object model and raises script exceptions.
 #include <cinttypes>
+#include <cstddef>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +66,25 @@ struct Operand {
     return r;
   }
 };
+
+// The number of a .d item, or of a .v item holding a real or a bool: the
+// operands the arithmetic and comparison handlers take most often, which
+// they compute without the general operand decoding (the same result: both
+// are plain doubles that own nothing). False for any other item.
+inline bool QuickReal(uint8_t type, const uint8_t* p, double* out) {
+  if (type == kTypeDouble) {
+    *out = Load<double>(p);
+    return true;
+  }
+  if (type == kTypeVar) {
+    const uint32_t kind = Load<uint32_t>(p + offsetof(RValue, kind));  // read whole, as ReadOperand does
+    if (kind == KIND_REAL || kind == KIND_BOOL) {
+      *out = Load<double>(p);
+      return true;
+    }
+  }
+  return false;
+}
 
 Operand ReadOperand(uint8_t type, const uint8_t* p, Mapping mapping) {
   Operand o;
@@ -768,9 +788,16 @@ uint8_t* TwoOperands(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
   }
   const uint8_t rightType = FirstType(word);
   const uint8_t leftType = SecondType(word);
+  uint8_t* base = sp + VM_StackTypeSize(rightType) + VM_StackTypeSize(leftType);
+  if (op <= Op::kDiv) {
+    double a, b;
+    if (QuickReal(rightType, sp, &b) && QuickReal(leftType, sp + VM_StackTypeSize(rightType), &a)) {
+      const double r = op == Op::kAdd ? a + b : op == Op::kSub ? a - b : op == Op::kMul ? a * b : a / b;
+      return PushResult(base, Real(r), rightType == kTypeVar || leftType == kTypeVar);
+    }
+  }
   Operand right = ReadOperand(rightType, sp, Mapping::kArithmetic);
   Operand left = ReadOperand(leftType, sp + VM_StackTypeSize(rightType), Mapping::kArithmetic);
-  uint8_t* base = sp + VM_StackTypeSize(rightType) + VM_StackTypeSize(leftType);
 
   const bool isBitwise = op == Op::kAnd || op == Op::kOr || op == Op::kXor || op == Op::kShl || op == Op::kShr;
   Result result;
@@ -990,27 +1017,31 @@ int CompareTexts(const RefString* a, const RefString* b) {
   return (c > 0) - (c < 0);
 }
 
+// The comparison of kinds 1 to 6 of two reals by their difference d, within
+// the epsilon.
+bool DecideReal(uint32_t kind, double d) {
+  const double eps = MathEpsilon;
+  switch (kind) {
+    case 1:
+      return d < -eps;
+    case 2:
+      return d <= eps;
+    case 3:
+      return -eps <= d && d <= eps;
+    case 4:
+      return d < -eps || d > eps;
+    case 5:
+      return d >= -eps;
+    case 6:
+      return d > eps;
+    default:
+      return false;
+  }
+}
+
 // The typed comparison of kinds 1 to 6.
 bool TypedCompare(uint32_t kind, Operand& l, Operand& r) {
-  const double eps = MathEpsilon;
-  auto decide = [kind, eps](double d) {
-    switch (kind) {
-      case 1:
-        return d < -eps;
-      case 2:
-        return d <= eps;
-      case 3:
-        return -eps <= d && d <= eps;
-      case 4:
-        return d < -eps || d > eps;
-      case 5:
-        return d >= -eps;
-      case 6:
-        return d > eps;
-      default:
-        return false;
-    }
-  };
+  auto decide = [kind](double d) { return DecideReal(kind, d); };
   auto decideExact = [kind](int64_t c) {
     switch (kind) {
       case 1:
@@ -1128,9 +1159,14 @@ VM_HANDLER(DoSet) {
   if (kind >= 7) return ScriptCompare(kind, word, sp, ctx);
   const uint8_t rightType = FirstType(word);
   const uint8_t leftType = SecondType(word);
+  uint8_t* base = sp + VM_StackTypeSize(rightType) + VM_StackTypeSize(leftType);
+  if (double a, b; QuickReal(rightType, sp, &b) && QuickReal(leftType, sp + VM_StackTypeSize(rightType), &a)) {
+    base -= 4;
+    Store<int32_t>(base, DecideReal(kind, a - b) ? 1 : 0);
+    return base;
+  }
   Operand right = ReadOperand(rightType, sp, Mapping::kCompare);
   Operand left = ReadOperand(leftType, sp + VM_StackTypeSize(rightType), Mapping::kCompare);
-  uint8_t* base = sp + VM_StackTypeSize(rightType) + VM_StackTypeSize(leftType);
   bool truth = false;
   if (right.fault == Fault::kMalformed || right.fault == Fault::kUndefined) {
     VM_Error(ctx, "DoSet :1: Malformed variable");

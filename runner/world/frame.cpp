@@ -40,6 +40,21 @@ int64_t g_lastFrameStart = 0;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
+// Starts loading what the next visits read first while the current
+// instance's event runs: the instances of a large room lie far apart in
+// memory, and each visit would otherwise wait for its node, its instance and
+// the values its code keeps, one after the other. Each line asked for here
+// was itself asked for one visit earlier, so no step waits: the values of
+// the next instance, the instance after it, and the node after that.
+inline void PrefetchVisits(const InstanceNode* next) {
+  __builtin_prefetch(next->instance->held);
+  if (const InstanceNode* after = next->next) {
+    __builtin_prefetch(after->instance);
+    __builtin_prefetch(&after->instance->held);
+    __builtin_prefetch(after->next);
+  }
+}
+
 // A dispatch pass over (type, subtype) with its own counter reading; `accept`
 // filters the instances further.
 template <class Accept>
@@ -54,6 +69,7 @@ void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
     for (InstanceNode* n = o->ownInstances.head; n;) {
       InstanceNode* next = n->next;
       CInstance* i = n->instance;
+      if (next) PrefetchVisits(next);
       if (!Skip(i, c) && accept(i)) {
         if (guarded) {
           PerformEventOnInstance(i, i, type, subtype);

@@ -100,6 +100,22 @@ TEST_F(Engine, NestedExecRestoresTheOuterRun) {
   EXPECT_EQ(g_VMCall.argBase, nullptr);
 }
 
+// Runs keep their value stacks for later runs: a nested run must never be
+// handed the block its outer run is still using. The outer value sits where
+// the inner run's own items would land in a shared block.
+TEST_F(Engine, NestedRunsUseStacksOfTheirOwnWhenBlocksAreReused) {
+  Asm inner;
+  inner.PushD(11).Conv(D, V).Ret(V);
+  AddScript(inner, "scr_inner");
+  Asm a;
+  a.PushD(5).Conv(D, V).Call(fNested, 0).Bin(op::kAdd, V, V).Ret(V);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(RunReal(a), 16);
+  }
+  EXPECT_EQ(OnlyError(), "");
+}
+
 TEST_F(Engine, BuiltinSeesTheRunningContext) {
   static VMContext* seen = nullptr;
   static CInstance* seenSelf = nullptr;

@@ -36,6 +36,12 @@ RValue Null() {
   v.kind = KIND_NULL;
   return v;
 }
+// A real whose kind word carries bits above the kind: malformed.
+RValue FlaggedReal() {
+  RValue v = MakeReal(1);
+  v.kind |= 0x1000000;
+  return v;
+}
 RValue Arr() {
   RValue v = MakeUndefined();
   RValue one = MakeReal(1);
@@ -147,6 +153,10 @@ TEST_F(Operators, Arithmetic) {
   Check("mod of ints by 0", W(op::kMod, I, I), Iv(5), Iv(0), I, Error("DoMod :: Divide by zero"));
   Check("mod of ints", W(op::kMod, I, I), Iv(-7), Iv(3), I, Real(-1));
   Check("float side", W(op::kAdd, F, D), Dv(1), Fv(1), D, Error("DoAdd :: Execution Error"));
+  Check("real value - real item", W(op::kSub, D, V), Vv(MakeReal(7.5)), Dv(2), V, Real(5.5));
+  Check("real items stay raw", W(op::kMul, D, D), Dv(1.5), Dv(-4), D, Real(-6));
+  Check("bool value * real value", W(op::kMul, V, V), Vv(MakeBool(true)), Vv(MakeReal(3)), V, Real(3));
+  Check("real by a real value of 0", W(op::kDiv, V, D), Dv(-1), Vv(MakeReal(0)), V, Real(-inf));
 }
 
 TEST_F(Operators, ArithmeticOperandErrors) {
@@ -154,6 +164,8 @@ TEST_F(Operators, ArithmeticOperandErrors) {
   Check("array left", W(op::kAdd, D, V), Vv(Arr()), Dv(1), V, Error("DoAdd :2: illegal array use"));
   Check("pointer", W(op::kSub, V, D), Dv(1), Vv(MakePtr(nullptr)), V, Error("DoSub :1: illegal pointer use"));
   Check("malformed", W(op::kDiv, V, D), Dv(1), Vv(Null()), V, Error("DoDiv :1: Malformed variable"));
+  Check("real with bits above its kind", W(op::kAdd, V, D), Dv(1), Vv(FlaggedReal()), V,
+        Error("DoAdd :1: Malformed variable"));
   Check("sub of strings", W(op::kSub, S, S), Sv(0), Sv(1), S,
         Error("DoSub :: Execution Engine - Cannot operate on string type"));
   Check("div string value", W(op::kDiv, V, D), Dv(1), Vv(Str("x")), V,
@@ -223,6 +235,9 @@ TEST_F(Operators, TypedComparisons) {
     Check("string with a number", set(kind, D, V), Vv(Str("1")), Dv(1), B, BoolKind(kind == NE ? 1 : 0));
   }
   Check("malformed right", set(EQ, V, D), Dv(1), Vv(Null()), B, Error("DoSet :1: Malformed variable"));
+  Check("bits above the kind", set(EQ, V, D), Dv(1), Vv(FlaggedReal()), B, Error("DoSet :1: Malformed variable"));
+  Check("bool value <= real value", set(LE, V, V), Vv(MakeBool(true)), Vv(MakeReal(1)), B, BoolKind(1));
+  Check("real value > real item", set(GT, D, V), Vv(MakeReal(2)), Dv(1), B, BoolKind(1));
 
   // Arrays compare by identity.
   RValue shared = Arr();
