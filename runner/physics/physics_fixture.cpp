@@ -1,9 +1,8 @@
 #include "runner/physics/physics_fixture.h"
 
 #include <cmath>
-#include <unordered_map>
 
-#include "runner/core/containers.h"
+#include "runner/core/id_pool.h"
 #include "runner/physics/physics_host.h"
 
 bool PhysicsFilter_ShouldCollide(uint32_t categoryA, uint32_t maskA, int16_t groupA, uint32_t categoryB,
@@ -198,37 +197,30 @@ std::unique_ptr<b2Shape> CPhysicsFixture::BuildShape(const char* objectName) con
 // ---- the table ----
 
 namespace {
-struct FixtureTable {
-  CHashMap<CPhysicsFixture> map{1024};
-  int32_t counter = 0;
-};
+// Ids count from 1 and are never reused: id 0 is handed out once, empty,
+// when the table starts. A definition made and deleted for every body keeps
+// only the pool pages of the live ones.
+using FixturePool = IdPool<CPhysicsFixture, id_pool::Doubling<256>, id_pool::NeverReuse>;
 // Lives for the whole process, like the ids it hands out.
-FixtureTable& Table() {
-  static FixtureTable* table = new FixtureTable;
-  return *table;
+FixturePool& Table() {
+  static FixturePool* pool = [] {
+    auto* p = new FixturePool;
+    p->Extend(1);
+    return p;
+  }();
+  return *pool;
 }
 }  // namespace
 
 CPhysicsFixture* PhysicsFixture_Create() {
-  FixtureTable& t = Table();
-  auto* f = new CPhysicsFixture(++t.counter);
-  t.map.Insert(static_cast<uint32_t>(f->id), f);
+  // A never-reusing pool hands out its high-water mark.
+  auto* f = new CPhysicsFixture(Table().Count());
+  Table().Insert(f);
   return f;
 }
 
-CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return Table().map.Find(static_cast<uint32_t>(id)); }
+CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return Table().Get(id); }
 
-bool PhysicsFixture_Delete(int32_t id) {
-  CPhysicsFixture* f = Table().map.Remove(static_cast<uint32_t>(id));
-  if (!f) return false;
-  delete f;
-  return true;
-}
+bool PhysicsFixture_Delete(int32_t id) { return Table().Destroy(id); }
 
-void PhysicsFixture_DeleteAll() {
-  FixtureTable& t = Table();
-  std::vector<CPhysicsFixture*> all;
-  for (const auto& node : t.map) all.push_back(node.value);
-  t.map.Clear(CHashMap<CPhysicsFixture>::kKeepValues);
-  for (CPhysicsFixture* f : all) delete f;
-}
+void PhysicsFixture_DeleteAll() { Table().DestroyAll(); }

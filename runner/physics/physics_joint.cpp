@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "runner/core/id_pool.h"
 #include "runner/core/numeric.h"
 #include "runner/physics/physics_world.h"
 
@@ -51,18 +52,22 @@ void ApplyAngularSpring(CPhysicsJoint* r) {
 
 const char* kJointValueText = "The joint value must be a finite number the joint can take";
 
-struct JointTable {
-  CHashMap<CPhysicsJoint> map{512};
-  int32_t counter = 0;
-};
-// Lives for the whole process, like the ids it hands out.
-JointTable& Joints() {
-  static JointTable* table = new JointTable;
-  return *table;
+// Joint ids count from 1 and are never reused: id 0 is handed out once,
+// empty, when the table starts.
+using JointPool = IdPool<CPhysicsJoint, id_pool::Doubling<256>, id_pool::NeverReuse>;
+// Lives for the whole process, like the ids it hands out. Records go when
+// their library joints do (PhysicsJoint_Forget), never with the table.
+JointPool& Joints() {
+  static JointPool* pool = [] {
+    auto* p = new JointPool;
+    p->Extend(1);
+    return p;
+  }();
+  return *pool;
 }
 }  // namespace
 
-CPhysicsJoint* PhysicsJoint_Find(int32_t id) { return Joints().map.Find(static_cast<uint32_t>(id)); }
+CPhysicsJoint* PhysicsJoint_Find(int32_t id) { return Joints().Get(id); }
 
 CPhysicsJoint* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint) {
   if (!joint) return nullptr;
@@ -71,8 +76,7 @@ CPhysicsJoint* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint) {
 
 void PhysicsJoint_Forget(CPhysicsJoint* record) {
   record->joint->GetUserData().pointer = 0;
-  Joints().map.Remove(static_cast<uint32_t>(record->id), record);
-  delete record;
+  Joints().Destroy(record->id);
 }
 
 // ---------------------------------------------------------------------------
@@ -93,9 +97,10 @@ bool CPhysicsWorld::CheckJointBodies(CPhysicsObject* a, CPhysicsObject* b) {
 int32_t CPhysicsWorld::Register(const b2JointDef& def, int32_t kind, float frequency, float dampingRatio) {
   b2Joint* joint = world_->CreateJoint(&def);
   if (!joint) return -1;
-  auto* record = new CPhysicsJoint{this, joint, ++Joints().counter, kind, frequency, dampingRatio};
+  // A never-reusing pool hands out its high-water mark.
+  auto* record = new CPhysicsJoint{this, joint, Joints().Count(), kind, frequency, dampingRatio};
   joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
-  Joints().map.Insert(static_cast<uint32_t>(record->id), record);
+  Joints().Insert(record);
   return record->id;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "tests/physics/physics_fakes.h"
 
@@ -18,6 +19,28 @@ TEST(PhysicsFixtureTable, IdsCountUpAndAreNeverReused) {
   EXPECT_FALSE(PhysicsFixture_Delete(first));
   EXPECT_EQ(PhysicsFixture_Create()->id, b->id + 1);
   EXPECT_EQ(PhysicsFixture_Find(b->id), b);
+}
+
+// Run in a process of its own, the first definition takes id 1; ids never
+// handed out, and ids whose storage was given back, name nothing.
+TEST(PhysicsFixtureTable, IdsStartAtOneAndSurviveManyCreatesAndDeletes) {
+  const int32_t first = PhysicsFixture_Create()->id;
+  EXPECT_GE(first, 1);
+  CPhysicsFixture* kept = PhysicsFixture_Create();
+  // A body's definition is made and deleted again: enough of them to free
+  // whole runs of ids around the definition still alive.
+  int32_t last = kept->id;
+  for (int i = 0; i < 1000; ++i) {
+    last = PhysicsFixture_Create()->id;
+    ASSERT_TRUE(PhysicsFixture_Delete(last));
+  }
+  EXPECT_EQ(last, kept->id + 1000);
+  EXPECT_EQ(PhysicsFixture_Find(kept->id), kept);
+  EXPECT_EQ(PhysicsFixture_Create()->id, last + 1);
+  for (int32_t id : {0, -1, last, kept->id + 500, last + 2, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(PhysicsFixture_Find(id), nullptr) << id;
+    EXPECT_FALSE(PhysicsFixture_Delete(id)) << id;
+  }
 }
 
 TEST(PhysicsFixtureShapes, PolygonPointsMustRunClockwiseOnScreen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "tests/physics/physics_fakes.h"
 
@@ -175,6 +176,27 @@ TEST_F(PhysicsJointTest, IdsAreNeverReused) {
   EXPECT_FALSE(host.world->DeleteJoint(first));
   int32_t second = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
   EXPECT_EQ(second, first + 1);
+}
+
+// Run in a process of its own, the first joint takes id 1; no other id
+// names a joint, and ids keep counting past runs of deleted joints.
+TEST_F(PhysicsJointTest, IdsStartAtOneAndOnlyLiveIdsNameAJoint) {
+  FakeInstance* a = Body(0, 0);
+  FakeInstance* b = Body(20, 0);
+  const int32_t first = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
+  EXPECT_GE(first, 1);
+  int32_t last = first;
+  for (int i = 0; i < 600; ++i) {
+    last = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
+    ASSERT_TRUE(host.world->DeleteJoint(last));
+  }
+  EXPECT_EQ(last, first + 600);
+  ASSERT_NE(PhysicsJoint_Find(first), nullptr);
+  EXPECT_EQ(PhysicsJoint_Find(first)->id, first);
+  for (int32_t id : {0, -1, first + 300, last, last + 1, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(PhysicsJoint_Find(id), nullptr) << id;
+    EXPECT_FALSE(host.world->DeleteJoint(id)) << id;
+  }
 }
 
 TEST_F(PhysicsJointTest, GearJointsNeedRevoluteOrPrismaticJointsAndGoFirst) {
