@@ -54,6 +54,9 @@ class IdPool {
 
  public:
   IdPool() = default;
+  // Ids below firstId are handed out at once and stay free: a kind whose
+  // ids start at 1 passes 1.
+  explicit IdPool(int32_t firstId) { Extend(firstId); }
   IdPool(const IdPool&) = delete;
   IdPool& operator=(const IdPool&) = delete;
 

@@ -197,17 +197,13 @@ std::unique_ptr<b2Shape> CPhysicsFixture::BuildShape(const char* objectName) con
 // ---- the table ----
 
 namespace {
-// Ids count from 1 and are never reused: id 0 is handed out once, empty,
-// when the table starts. A definition made and deleted for every body keeps
+// Ids count from 1 and are never reused: id 0 is handed out empty when
+// the table starts. A definition made and deleted for every body keeps
 // only the pool pages of the live ones.
 using FixturePool = IdPool<CPhysicsFixture, id_pool::Doubling<256>, id_pool::NeverReuse>;
 // Lives for the whole process, like the ids it hands out.
 FixturePool& Table() {
-  static FixturePool* pool = [] {
-    auto* p = new FixturePool;
-    p->Extend(1);
-    return p;
-  }();
+  static auto* pool = new FixturePool(1);
   return *pool;
 }
 }  // namespace

@@ -58,11 +58,7 @@ using JointPool = IdPool<CPhysicsJoint, id_pool::Doubling<256>, id_pool::NeverRe
 // Lives for the whole process, like the ids it hands out. Records go when
 // their library joints do (PhysicsJoint_Forget), never with the table.
 JointPool& Joints() {
-  static JointPool* pool = [] {
-    auto* p = new JointPool;
-    p->Extend(1);
-    return p;
-  }();
+  static auto* pool = new JointPool(1);
   return *pool;
 }
 }  // namespace
