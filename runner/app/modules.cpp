@@ -381,12 +381,15 @@ void InstallCoreHost() {
 
 // The graphics boundary: the device's life cycle for start-up and the frame,
 // drawing for the world and the device, surfaces and vertex buffers for the
-// buffers.
+// buffers, and the window's events.
 void InstallGraphics() {
   GraphicsInterface graphics;
   graphics.life = Runner_GraphicsLife();
   graphics.world = Draw_WorldGraphics();
   graphics.device = Draw_DeviceGraphics();
+  graphics.window = Runner_WindowInput();
+  // Losing the focus to another program pauses the next frame.
+  graphics.window.pauseEvent = OS_RequestPauseEvent;
   GraphicsData& data = graphics.data;
   data.exists = Surface_Exists;
   data.width = Surface_GetWidth;
