@@ -1,5 +1,6 @@
 // The graphics boundary: everything the libraries below drawing ask of the
-// graphics device, the texture layer and the drawing module, in one table.
+// graphics device, the texture layer and the drawing module, and where the
+// device layer sends the game window's events, in one table.
 // The program builds it once at start-up and installs it with
 // Graphics_Install; every library reads it through Graphics().
 //
