@@ -179,8 +179,8 @@ GraphicsLife Runner_GraphicsLife() {
   return t;
 }
 
-void Runner_InstallGraphics(ProgramInterface& program) {
-  WindowInputHooks& h = g_WindowInputHooks;
+GraphicsWindowInput Runner_WindowInput() {
+  GraphicsWindowInput h;
   h.keyDown = KeyDown;
   h.keyUp = KeyUp;
   h.character = IO_OnChar;
@@ -190,7 +190,10 @@ void Runner_InstallGraphics(ProgramInterface& program) {
   h.wheelUp = WheelUp;
   h.wheelDown = WheelDown;
   h.rescanControllers = DeviceChange;
-  h.pauseEvent = IO_OnPause;
+  return h;
+}
+
+void Runner_InstallGraphics(ProgramInterface& program) {
   program.pumpEvents = Runner_PumpWindowEvents;
   program.postQuit = platform::PostQuit;
 }

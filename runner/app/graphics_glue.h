@@ -4,14 +4,18 @@
 #pragma once
 
 struct GraphicsLife;
+struct GraphicsWindowInput;
 struct ProgramInterface;
 
 // The device's life cycle for the graphics table. Headless runs use the
 // recording device (every draw is run and recorded, nothing is shown); other
 // runs open an OpenGL window.
 GraphicsLife Runner_GraphicsLife();
-// Installs the window's input routing and puts the window's event pump into
-// the program's table.
+// The window's events routed to the input module: keys, text, the mouse and
+// the controller rescan. The pause event, game end and the full-screen switch
+// are left to the caller.
+GraphicsWindowInput Runner_WindowInput();
+// Puts the window's event pump and the quit request into the program's table.
 void Runner_InstallGraphics(ProgramInterface& program);
 
 // The runner's event pump: the game window's events (or the bare event queue

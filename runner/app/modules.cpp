@@ -379,14 +379,24 @@ void InstallCoreHost() {
   Core_InstallHost(host);
 }
 
+// Losing the focus to another program pauses the next step for both who
+// listen: the input module (os_is_paused, which lets the game release held
+// controls) and the services' pause event.
+void PauseOnFocusLoss() {
+  IO_OnPause();
+  OS_RequestPauseEvent();
+}
+
 // The graphics boundary: the device's life cycle for start-up and the frame,
 // drawing for the world and the device, surfaces and vertex buffers for the
-// buffers.
+// buffers, and the window's events.
 void InstallGraphics() {
   GraphicsInterface graphics;
   graphics.life = Runner_GraphicsLife();
   graphics.world = Draw_WorldGraphics();
   graphics.device = Draw_DeviceGraphics();
+  graphics.window = Runner_WindowInput();
+  graphics.window.pauseEvent = PauseOnFocusLoss;
   GraphicsData& data = graphics.data;
   data.exists = Surface_Exists;
   data.width = Surface_GetWidth;

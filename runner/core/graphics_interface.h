@@ -1,5 +1,6 @@
 // The graphics boundary: everything the libraries below drawing ask of the
-// graphics device, the texture layer and the drawing module, in one table.
+// graphics device, the texture layer and the drawing module, and where the
+// device layer sends the game window's events, in one table.
 // The program builds it once at start-up and installs it with
 // Graphics_Install; every library reads it through Graphics().
 //
@@ -10,15 +11,19 @@
 //  - world: the world's own default (runner/world/draw_services.h): sprites
 //    and backgrounds as the game package describes them, the room "drawing"
 //    runs the draw events without putting anything on screen, collisions stop
-//    at the bounding box, and the other entries do nothing;
+//    at the bounding box, instances hold no skeleton state, and the other
+//    entries do nothing;
 //  - device: the entry does nothing, or takes the default named beside it;
-//  - data: no surface and no vertex buffer exists.
+//  - data: no surface and no vertex buffer exists;
+//  - window: the window's event goes nowhere (its own handling, such as the
+//    focus flag and the size for the next reset, still happens).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+class CInstance;
 struct CollisionMaskTable;
 struct SkeletonCollisionTable;
 
@@ -91,6 +96,15 @@ struct GraphicsWorld {
   // The tests of instances with skeleton-animation state; null: such
   // instances use their sprite's tests.
   const SkeletonCollisionTable* skeletons = nullptr;
+  // An instance's skeleton-animation state (its `skeleton` field) belongs to
+  // drawing, which makes it when a skeleton sprite is first posed. Freeing it
+  // with the instance; a copy of the source's state for the target instance
+  // (or null); the image count of an instance whose sprite is a skeleton
+  // sprite. Null: instances hold no such state, and a skeleton sprite counts
+  // the frames its facts give.
+  void (*skeletonDestroy)(void* skeleton) = nullptr;
+  void* (*skeletonCopy)(const void* source, CInstance* target) = nullptr;
+  int32_t (*skeletonFrameCount)(CInstance* instance) = nullptr;
   // mp_grid_draw: a filled rectangle of one colour.
   void (*gridRectangle)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;
   // Drawn over each finished frame before it ends (the virtual buttons).
@@ -135,11 +149,37 @@ struct GraphicsData {
   bool (*vertexBuffer)(int32_t index, DataVertexBufferInfo* info) = nullptr;
 };
 
+// The game window's events as the libraries above the device layer take
+// them: keys, text and the mouse for the input module, the pause event,
+// game end and the full-screen switch. Keys are virtual-key codes; a key
+// with a left or right twin is sent twice, the second time as the side key.
+struct GraphicsWindowInput {
+  void (*keyDown)(int key, uint32_t modifiers, bool repeat) = nullptr;
+  void (*keyUp)(int key, uint32_t modifiers) = nullptr;
+  // One UTF-16 unit of typed text (a character above the basic plane comes
+  // as its two surrogates); also the control characters of Backspace, Tab,
+  // Enter and Escape.
+  void (*character)(uint16_t utf16) = nullptr;
+  // Pointer positions are in window pixels.
+  void (*mouseMove)(int32_t x, int32_t y) = nullptr;
+  void (*mouseDown)(int button, int32_t x, int32_t y) = nullptr;
+  void (*mouseUp)(int button, int32_t x, int32_t y) = nullptr;
+  void (*wheelUp)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
+  void (*wheelDown)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
+  // A device was added or removed: look for controllers again.
+  void (*rescanControllers)() = nullptr;
+  // The window lost the focus to another program.
+  void (*pauseEvent)() = nullptr;
+  void (*gameEnd)() = nullptr;           // Alt+F4 in a game started from another game
+  void (*toggleFullScreen)() = nullptr;  // Alt+Enter, when the options allow it
+};
+
 struct GraphicsInterface {
   GraphicsLife life;
   GraphicsWorld world;
   GraphicsDevice device;
   GraphicsData data;
+  GraphicsWindowInput window;
 };
 
 // The installed table; its life entries other than drawText and textWidth

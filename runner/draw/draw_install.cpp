@@ -79,6 +79,9 @@ const GraphicsWorld kDrawTable{SpriteFactsOf,
                                ResetAtGameEnd,
                                Draw_SpriteMasks(),
                                Skeleton_CollisionTable(),
+                               Skeleton_Destroy,
+                               Skeleton_Copy,
+                               Skeleton_FrameCount,
                                Draw_GridCell,
                                IO_DrawVirtualButtons};
 
@@ -101,7 +104,6 @@ GraphicsDevice Draw_DeviceGraphics() {
 
 void Draw_Install(ProgramInterface& program) {
   DebugOverlay_Install();
-  Skeleton_InstallInstanceHooks();
   BuiltinVarHooks& h = BuiltinVar_Hooks();
   h.viewCurrent = [] { return g_DrawGame.viewCurrent; };
   h.applicationSurface = [] { return g_DrawGame.appSurface.id; };

@@ -802,16 +802,16 @@ const SkeletonCollisionTable kCollisions{
 
 const SkeletonCollisionTable* Skeleton_CollisionTable() { return &kCollisions; }
 
-void Skeleton_InstallInstanceHooks() {
-  g_InstanceSkeletonHooks.destroy = [](void* p) { delete static_cast<CSkeletonInstance*>(p); };
-  g_InstanceSkeletonHooks.copy = [](const void* src, CInstance*) -> void* {
-    const auto* source = static_cast<const CSkeletonInstance*>(src);
-    auto* copy = new CSkeletonInstance(source->data);
-    copy->Copy(*source);
-    return copy;
-  };
-  g_InstanceSkeletonHooks.frameCount = [](CInstance* i) {
-    const CSkeletonInstance* s = Instance_GetSkeleton(i);
-    return s ? s->GetFrameCount() : 0;
-  };
+void Skeleton_Destroy(void* skeleton) { delete static_cast<CSkeletonInstance*>(skeleton); }
+
+void* Skeleton_Copy(const void* source, CInstance*) {
+  const auto* from = static_cast<const CSkeletonInstance*>(source);
+  auto* copy = new CSkeletonInstance(from->data);
+  copy->Copy(*from);
+  return copy;
+}
+
+int32_t Skeleton_FrameCount(CInstance* instance) {
+  const CSkeletonInstance* s = Instance_GetSkeleton(instance);
+  return s ? s->GetFrameCount() : 0;
 }

@@ -132,9 +132,12 @@ class CSkeletonInstance {
 // An instance's skeleton state: the one it holds, else a new one when its
 // sprite is a skeleton sprite; null otherwise.
 CSkeletonInstance* Instance_GetSkeleton(CInstance* instance);
-// Joins skeleton state to the instance life cycle (destroy, sprite change,
-// copy, image count).
-void Skeleton_InstallInstanceHooks();
+// An instance's skeleton state in the instance life cycle, for the world's
+// drawing table: freeing it, copying it for another instance, and the image
+// count of an instance drawn with a skeleton sprite.
+void Skeleton_Destroy(void* skeleton);
+void* Skeleton_Copy(const void* source, CInstance* target);
+int32_t Skeleton_FrameCount(CInstance* instance);
 // The collision tests of instances that hold skeleton state, for the world's
 // drawing table.
 const SkeletonCollisionTable* Skeleton_CollisionTable();

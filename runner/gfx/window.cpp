@@ -4,13 +4,13 @@
 #include <string>
 
 #include "runner/core/console.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/view.h"
 
 namespace pg = platform::gfx;
 
 GfxWindowState g_GfxWindow;
-WindowInputHooks g_WindowInputHooks;
 
 namespace {
 
@@ -157,7 +157,8 @@ namespace {
 
 // UTF-8 text to UTF-16 units, one character call each.
 void SendText(const std::string& text) {
-  if (!g_WindowInputHooks.character) return;
+  const auto character = Graphics().window.character;
+  if (!character) return;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
@@ -169,16 +170,16 @@ void SendText(const std::string& text) {
     p += extra + 1;
     if (c >= 0x10000) {
       c -= 0x10000;
-      g_WindowInputHooks.character(static_cast<uint16_t>(0xD800 + (c >> 10)));
-      g_WindowInputHooks.character(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
+      character(static_cast<uint16_t>(0xD800 + (c >> 10)));
+      character(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
     } else {
-      g_WindowInputHooks.character(static_cast<uint16_t>(c));
+      character(static_cast<uint16_t>(c));
     }
   }
 }
 
 void KeyDown(const pg::WindowEvent& e) {
-  const WindowInputHooks& h = g_WindowInputHooks;
+  const GraphicsWindowInput& h = Graphics().window;
   if (e.key == 115 && (e.modifiers & pg::kModAlt) && g_ErrorState.childGame && h.gameEnd) h.gameEnd();  // Alt+F4
   if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
   if (h.keyDown) {
@@ -190,15 +191,16 @@ void KeyDown(const pg::WindowEvent& e) {
 }
 
 void KeyUp(const pg::WindowEvent& e) {
-  if (!g_WindowInputHooks.keyUp) return;
-  g_WindowInputHooks.keyUp(e.key, e.modifiers);
-  if (e.sideKey) g_WindowInputHooks.keyUp(e.sideKey, e.modifiers);
+  const auto keyUp = Graphics().window.keyUp;
+  if (!keyUp) return;
+  keyUp(e.key, e.modifiers);
+  if (e.sideKey) keyUp(e.sideKey, e.modifiers);
 }
 
 }  // namespace
 
 void GR_Window_HandleEvent(const pg::WindowEvent& e) {
-  const WindowInputHooks& h = g_WindowInputHooks;
+  const GraphicsWindowInput& h = Graphics().window;
   switch (e.kind) {
     case pg::WindowEventKind::Resized:
       if (g_GfxGame.fullScreen) {

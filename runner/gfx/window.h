@@ -33,24 +33,6 @@ struct GfxWindowState {
 };
 extern GfxWindowState g_GfxWindow;
 
-// The input module, the pause event, game end and the full-screen switch as
-// the window's events reach them. Null entries do nothing.
-struct WindowInputHooks {
-  void (*keyDown)(int key, uint32_t modifiers, bool repeat) = nullptr;
-  void (*keyUp)(int key, uint32_t modifiers) = nullptr;
-  void (*character)(uint16_t utf16) = nullptr;
-  void (*mouseMove)(int32_t x, int32_t y) = nullptr;
-  void (*mouseDown)(int button, int32_t x, int32_t y) = nullptr;
-  void (*mouseUp)(int button, int32_t x, int32_t y) = nullptr;
-  void (*wheelUp)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
-  void (*wheelDown)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
-  void (*rescanControllers)() = nullptr;
-  void (*pauseEvent)() = nullptr;
-  void (*gameEnd)() = nullptr;           // Alt+F4 in a game started from another game
-  void (*toggleFullScreen)() = nullptr;  // Alt+Enter, when the options allow it
-};
-extern WindowInputHooks g_WindowInputHooks;
-
 // flags: the game header's start-up flags (bit 0 full screen, bit 6 sizeable,
 // bit 14 borderless). headless: no window is made, only the sizes are set.
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless = false);
@@ -60,7 +42,9 @@ bool GR_Window_ShowPending();
 void GR_Window_ApplyPendingSize();
 bool Graphics_PrepareForDialog();
 // Serves the window's events: size changes arm the reset countdown, focus
-// changes set g_GfxWindow.appActive. Returns false once the window was closed.
+// changes set g_GfxWindow.appActive, and input, the pause event, game end and
+// the full-screen switch go to the graphics table's window part
+// (Graphics().window). Returns false once the window was closed.
 bool GR_Window_PumpEvents();
 void GR_Window_HandleEvent(const platform::gfx::WindowEvent& event);
 

@@ -3,7 +3,6 @@
 // integrations table (engine services, storefront, extensions' start and end).
 #include "runner/core/builtin_vars.h"
 #include "runner/core/constants.h"
-#include "runner/gfx/window.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/extension.h"
 #include "runner/services/external.h"
@@ -46,8 +45,6 @@ void Services_Install(ProgramInterface& program) {
   constants.registerOsConstants = RegisterConstants;
   Code_Constant_SetHooks(constants);
   BuiltinVar_Hooks().registerOsVariables = InitVexoVariables;
-  // Losing the focus to another program pauses the next frame.
-  g_WindowInputHooks.pauseEvent = OS_RequestPauseEvent;
 }
 
 const IntegrationServiceTable& Services_Integrations() { return kIntegrations; }

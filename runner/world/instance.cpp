@@ -55,11 +55,9 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
   tableIndex = ObjectTable_Add(this);
 }
 
-InstanceSkeletonHooks g_InstanceSkeletonHooks;
-
 namespace {
 void DropSkeleton(CInstance* i) {
-  if (i->skeleton && g_InstanceSkeletonHooks.destroy) g_InstanceSkeletonHooks.destroy(i->skeleton);
+  if (const auto destroy = Graphics().world.skeletonDestroy; i->skeleton && destroy) destroy(i->skeleton);
   i->skeleton = nullptr;
 }
 }  // namespace
@@ -120,8 +118,8 @@ void CInstance::SetMaskIndex(int32_t mask) {
 
 int32_t CInstance::GetImageNumber() const {
   const SpriteFacts* facts = Sprite_Facts(sprite_index);
-  if (facts && facts->kind == 2 && g_InstanceSkeletonHooks.frameCount)
-    return g_InstanceSkeletonHooks.frameCount(const_cast<CInstance*>(this));
+  const auto frameCount = Graphics().world.skeletonFrameCount;
+  if (facts && facts->kind == 2 && frameCount) return frameCount(const_cast<CInstance*>(this));
   return facts ? facts->frameCount : 0;
 }
 
@@ -170,7 +168,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   id = src->id;
   sprite_index = src->sprite_index;
   DropSkeleton(this);
-  if (src->skeleton && g_InstanceSkeletonHooks.copy) skeleton = g_InstanceSkeletonHooks.copy(src->skeleton, this);
+  if (const auto copy = Graphics().world.skeletonCopy; src->skeleton && copy) skeleton = copy(src->skeleton, this);
   image_index = src->image_index;
   image_speed = src->image_speed;
   image_xscale = src->image_xscale;

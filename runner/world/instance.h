@@ -129,7 +129,7 @@ class CInstance : public VXObjectBase {
 
   // ---- the rest ----
   void* physicsObject = nullptr;
-  void* skeleton = nullptr;
+  void* skeleton = nullptr;  // skeleton-animation state, made and freed by drawing
   int32_t mask_index = -1;
   uint8_t preciseCollision = 0;
   float xstart = 0, ystart = 0;
@@ -163,17 +163,6 @@ class CInstance : public VXObjectBase {
   InstanceNode* objectNodes = nullptr;
   int32_t objectNodeCount = 0;
 };
-
-// Skeleton-animation state (the `skeleton` field) belongs to drawing, which
-// installs these; without them instances have none.
-struct InstanceSkeletonHooks {
-  void (*destroy)(void* skeleton) = nullptr;
-  // A copy of the source's state for the target instance, or null.
-  void* (*copy)(const void* source, CInstance* target) = nullptr;
-  // The image count of an instance whose sprite is a skeleton sprite.
-  int32_t (*frameCount)(CInstance* instance) = nullptr;
-};
-extern InstanceSkeletonHooks g_InstanceSkeletonHooks;
 
 // Raised whenever an instance is marked for removal (and when a room starts,
 // since a stored room may hold marked instances); the room's sweep of

@@ -370,9 +370,11 @@ class SkeletonSprites : public drawtest::RecordingTest {
  protected:
   void SetUp() override {
     RecordingTest::SetUp();
-    Skeleton_InstallInstanceHooks();
     GraphicsInterface graphics = savedGraphics;
     graphics.world.skeletons = Skeleton_CollisionTable();
+    graphics.world.skeletonDestroy = Skeleton_Destroy;
+    graphics.world.skeletonCopy = Skeleton_Copy;
+    graphics.world.skeletonFrameCount = Skeleton_FrameCount;
     Graphics_Install(graphics);
     Function_Free();
     InitGraphicFunctions();

@@ -32,23 +32,27 @@ class GfxWindowEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
-    g_WindowInputHooks = {};
-    g_WindowInputHooks.keyDown = KeyDownHook;
-    g_WindowInputHooks.keyUp = KeyUpHook;
-    g_WindowInputHooks.character = CharHook;
-    g_WindowInputHooks.mouseDown = MouseDownHook;
-    g_WindowInputHooks.mouseUp = MouseUpHook;
-    g_WindowInputHooks.wheelUp = WheelUpHook;
-    g_WindowInputHooks.wheelDown = WheelDownHook;
-    g_WindowInputHooks.pauseEvent = PauseHook;
-    g_WindowInputHooks.gameEnd = GameEndHook;
+    GraphicsInterface graphics = savedGraphics;
+    GraphicsWindowInput& input = graphics.window;
+    input = {};
+    input.keyDown = KeyDownHook;
+    input.keyUp = KeyUpHook;
+    input.character = CharHook;
+    input.mouseDown = MouseDownHook;
+    input.mouseUp = MouseUpHook;
+    input.wheelUp = WheelUpHook;
+    input.wheelDown = WheelDownHook;
+    input.pauseEvent = PauseHook;
+    input.gameEnd = GameEndHook;
+    Graphics_Install(graphics);
     g_GfxWindow.mouseCaptureCount = 0;
     g_GfxWindow.appActive = 1;
   }
   void TearDown() override {
-    g_WindowInputHooks = {};
+    Graphics_Install(savedGraphics);
     g_ErrorState.childGame = false;
   }
+  const GraphicsInterface savedGraphics = Graphics();
   static pg::WindowEvent Event(pg::WindowEventKind kind) {
     pg::WindowEvent e;
     e.kind = kind;

@@ -1,7 +1,8 @@
 // What the program's start-up wiring (Runner_InstallModules, as main calls
 // it) connects, for the features no headless run can reach on its own: pad
 // connections, which need a pad, the key names of options.ini, which only a
-// touch screen presses, and the fatal errors of a child game.
+// touch screen presses, the window losing the focus, and the fatal errors of
+// a child game.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,10 @@
 #include "runner/net/async_requests.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
+#include "runner/gfx/window.h"
 #include "runner/input/io.h"
+#include "runner/services/achievement_cache.h"
+#include "runner/services/device_builtins.h"
 #include "runner/app/modules.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/core_host.h"
@@ -101,6 +105,23 @@ TEST_F(ProgramWiring, OptionsIniNamesKeysByTheRunnersConstants) {
   EXPECT_EQ(IO_VirtualButton(2)->key, 0) << "an unknown name is no key";
   IO_End();
   Code_Constant_Free();
+}
+
+TEST_F(ProgramWiring, LosingTheWindowFocusPausesTheInputAndTheServicesForOneStep) {
+  IO_Init(IOOptions{});
+  platform::gfx::WindowEvent lost;
+  lost.kind = platform::gfx::WindowEventKind::FocusLost;
+  GR_Window_HandleEvent(lost);
+  IO_Update();
+  EXPECT_TRUE(IO_Paused()) << "os_is_paused answers true in the step after";
+  OS_UpdatePauseEvent();
+  EXPECT_TRUE(Services_Paused());
+  IO_Update();
+  OS_UpdatePauseEvent();
+  EXPECT_FALSE(IO_Paused());
+  EXPECT_FALSE(Services_Paused());
+  g_GfxWindow.appActive = 1;
+  IO_End();
 }
 
 std::vector<std::string> g_errors;
