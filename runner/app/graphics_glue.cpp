@@ -17,10 +17,14 @@
 #include "runner/shell/command_line.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
+#include "runner/package/current_package.h"
+#include "runner/package/package.h"
 #include "runner/shell/interaction_group.h"
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/shell/window.h"
+#include "runner/world/commands.h"
 #include "runner/world/instance_vars.h"
 
 namespace {
@@ -136,6 +140,14 @@ void DeviceChange() {
   Joystick_CheckPresence();
 }
 
+
+// Alt+Enter switches full screen (applied by the next reset) when the running
+// package's options allow it.
+void ToggleFullScreen() {
+  const package::Package* pkg = CurrentPackage();
+  if (pkg && pkg->game().options.Switch(package::kOptAltEnterFullScreen)) Window_SetFullscreen(!Window_GetFullscreen());
+}
+
 }  // namespace
 
 bool Runner_PumpWindowEvents() {
@@ -190,6 +202,8 @@ GraphicsWindowInput Runner_WindowInput() {
   h.wheelUp = WheelUp;
   h.wheelDown = WheelDown;
   h.rescanControllers = DeviceChange;
+  h.gameEnd = Command_GameEnd;
+  h.toggleFullScreen = ToggleFullScreen;
   return h;
 }
 

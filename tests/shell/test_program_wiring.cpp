@@ -1,8 +1,8 @@
 // What the program's start-up wiring (Runner_InstallModules, as main calls
 // it) connects, for the features no headless run can reach on its own: pad
 // connections, which need a pad, the key names of options.ini, which only a
-// touch screen presses, the window losing the focus, and the fatal errors of
-// a child game.
+// touch screen presses, the window losing the focus, Alt+Enter and Alt+F4,
+// and the fatal errors of a child game.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +17,8 @@
 #include "runner/input/gamepad.h"
 #include "runner/gfx/window.h"
 #include "runner/input/io.h"
+#include "runner/package/current_package.h"
+#include "runner/shell/window.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/device_builtins.h"
 #include "runner/app/modules.h"
@@ -122,6 +124,36 @@ TEST_F(ProgramWiring, LosingTheWindowFocusPausesTheInputAndTheServicesForOneStep
   EXPECT_FALSE(Services_Paused());
   g_GfxWindow.appActive = 1;
   IO_End();
+}
+
+// Alt+Enter switches full screen while the package's options allow it (the
+// next reset applies it); Alt+F4 ends a game started from another game and
+// nothing else.
+TEST_F(ProgramWiring, AltEnterSwitchesFullScreenAndAltF4EndsAChildGame) {
+  platform::gfx::WindowEvent key;
+  key.kind = platform::gfx::WindowEventKind::KeyDown;
+  key.modifiers = platform::gfx::kModAlt;
+  key.key = 13;
+  const bool was = Window_GetFullscreen();
+  for (bool allowed : {true, false}) {
+    package::Package pkg;
+    pkg.game().options.SetSwitch(package::kOptAltEnterFullScreen, allowed);
+    package::SetCurrentPackage(std::move(pkg));
+    GR_Window_HandleEvent(key);
+    EXPECT_EQ(Window_GetFullscreen(), allowed ? !was : was) << (allowed ? "allowed" : "not allowed");
+    Window_SetFullscreen(was);
+  }
+  package::ClearCurrentPackage();
+
+  key.key = 115;
+  g_Run.newRoom = kNewRoomNone;
+  GR_Window_HandleEvent(key);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone) << "the first game goes on";
+  g_ErrorState.childGame = true;
+  GR_Window_HandleEvent(key);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomEndGame);
+  g_ErrorState.childGame = false;
+  g_Run.newRoom = kNewRoomNone;
 }
 
 std::vector<std::string> g_errors;
