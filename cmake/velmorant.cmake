@@ -50,15 +50,21 @@ function(vm_test name)
                ENVIRONMENT "${T_ENV}")
 endfunction()
 
-# vm_library(<name> <sources>...): a static library of the runner or the game,
-# with the project root on its include path (headers are included as
-# "runner/core/value.h").
+# vm_library(<name> <sources>...): a library of the runner or the game, with the
+# project root on its include path (headers are included as
+# "runner/core/value.h"). Static, or shared with VELMORANT_SHARED_LIBS: every
+# test program links the whole runner, and a sanitizer build of two hundred
+# programs that each carry their own copy takes tens of gigabytes.
 function(vm_library name)
-  add_library(${name} STATIC ${ARGN})
+  if(VELMORANT_SHARED_LIBS)
+    add_library(${name} SHARED ${ARGN})
+  else()
+    add_library(${name} STATIC ${ARGN})
+  endif()
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# vm_glob_library(<name> [LIBS ...]): a static library of every .cpp in the
+# vm_glob_library(<name> [LIBS ...]): a library of every .cpp in the
 # current folder (a subfolder with a CMakeLists.txt of its own is a library of its own), so parallel work on one subsystem
 # never edits the same list.
 function(vm_glob_library name)
