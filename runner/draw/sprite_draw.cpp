@@ -11,7 +11,6 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/surface.h"
-#include "runner/draw/texture_quads.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
@@ -19,6 +18,8 @@
 #include "runner/world/room.h"
 
 namespace {
+
+using Quads = TextureQuadTable;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -69,10 +70,9 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   if (s->kind != kSpriteBitmap) return;
   const float a = Draw_DegToRad(angle);
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, ox, oy, x, y, xs, ys, a, colour, alpha); },
-      [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, ox, oy, x, y, xs, ys, a, colour, alpha); });
+      s, frame, [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDrawExt>(e, ox, oy, x, y, xs, ys, a, colour, alpha); },
+      [&](int32_t id) { return Draw_Quad<&Quads::textureDrawExt>(id, ox, oy, x, y, xs, ys, a, colour, alpha); });
   if (!drawn) ReportFailure(s);
 }
 
@@ -95,10 +95,9 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   if (s->kind != kSpriteBitmap) return;
   const float left = static_cast<float>(static_cast<double>(x) - s->xOrigin);
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](TPageEntry* e) { return q.tpeDraw && q.tpeDraw(e, left, top); },
-      [&](int32_t id) { return q.textureDraw && q.textureDraw(id, left, top); });
+      s, frame, [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDraw>(e, left, top); },
+      [&](int32_t id) { return Draw_Quad<&Quads::textureDraw>(id, left, top); });
   if (!drawn) ReportFailure(s);
 }
 
@@ -110,10 +109,9 @@ void Sprite_DrawStretched(const CSprite* s, int32_t frame, float x, float y, flo
   const float xs = static_cast<float>(w / static_cast<double>(s->width));
   const float ys = static_cast<float>(h / static_cast<double>(s->height));
   if (s->kind == kSpriteVector) return s->DrawVectorFrame(frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
-      [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, 0, 0, x, y, xs, ys, 0, colour, alpha); });
+      s, frame, [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDrawExt>(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
+      [&](int32_t id) { return Draw_Quad<&Quads::textureDrawExt>(id, 0, 0, x, y, xs, ys, 0, colour, alpha); });
   if (!drawn) ReportFailure(s);
 }
 
@@ -122,12 +120,11 @@ void Sprite_DrawPart(const CSprite* s, int32_t frame, float left, float top, flo
   if (!s || s->kind != kSpriteBitmap) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
-      [&](TPageEntry* e) { return q.tpeDrawPart && q.tpeDrawPart(e, left, top, w, h, x, y, xs, ys, 0, colour, alpha); },
+      [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDrawPart>(e, left, top, w, h, x, y, xs, ys, 0, colour, alpha); },
       [&](int32_t id) {
-        return q.textureDrawPart && q.textureDrawPart(id, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
+        return Draw_Quad<&Quads::textureDrawPart>(id, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
       });
   if (!drawn) ReportFailure(s);
 }
@@ -143,14 +140,13 @@ void Sprite_DrawGeneral(const CSprite* s, int32_t frame, float left, float top, 
               std::fabs(s->cullRadius * static_cast<double>(ys))))
     return;
   const float a = Draw_DegToRad(angle);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
       [&](TPageEntry* e) {
-        return q.tpeDrawGeneral && q.tpeDrawGeneral(e, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
+        return Draw_Quad<&Quads::tpeDrawGeneral>(e, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
       },
       [&](int32_t id) {
-        return q.textureDrawGeneral && q.textureDrawGeneral(id, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
+        return Draw_Quad<&Quads::textureDrawGeneral>(id, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
       });
   if (!drawn) ReportFailure(s);
 }
@@ -161,8 +157,7 @@ void Sprite_DrawPos(const CSprite* s, int32_t frame, float x1, float y1, float x
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
   TPageEntry* e = s->entries[static_cast<size_t>(frame)];
-  if (!e || !g_TextureQuads.tpeDrawPos || !g_TextureQuads.tpeDrawPos(e, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha))
-    ReportFailure(s);
+  if (!e || !Draw_Quad<&Quads::tpeDrawPos>(e, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) ReportFailure(s);
 }
 
 void Sprite_DrawTiled(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, bool across, bool down,
@@ -174,15 +169,15 @@ void Sprite_DrawTiled(const CSprite* s, int32_t frame, float x, float y, float x
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
       [&](TPageEntry* e) {
-        return q.tpeDrawTiled && q.tpeDrawTiled(e, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
+        return Draw_Quad<&Quads::tpeDrawTiled>(e, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour,
+                                               alpha);
       },
       [&](int32_t id) {
-        return q.textureDrawTiled &&
-               q.textureDrawTiled(id, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
+        return Draw_Quad<&Quads::textureDrawTiled>(id, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom,
+                                                   colour, alpha);
       });
   if (!drawn) ReportFailure(s);
 }
