@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/draw/resource_kind.h"
 #include "runner/gfx/tpage.h"
 #include "runner/package/package.h"
 
@@ -141,6 +142,10 @@ void Font_Set(int32_t index, CFontKW* font);
 int32_t Font_Append(CFontKW* font);
 // Makes the own textures of fonts that need one (after the device exists).
 void Font_InitTextures();
+
+// Fonts as the built-ins' handles take them.
+template <const char* Missing>
+using FontKind = ResourceKind<CFontKW, Font_Data, Missing>;
 
 // Reads a TrueType file by the name a script gave: the save area first,
 // then the game's folder; names of common system faces fall back to their

@@ -1,9 +1,9 @@
-#include "runner/draw/graphic_group.h"
 #include "runner/draw/sprite_draw.h"
 
 #include <cmath>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
@@ -215,6 +215,8 @@ bool Sprite_ReadDrawArgs(CInstance* self, RValue* args, int32_t* sprite, int32_t
 // ---- built-ins ----
 namespace {
 
+using namespace binder;
+
 float Arg(RValue* a, int i) { return VXGetFloat(a, i); }
 uint32_t Col(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
 float RoomWidth() { return g_World.room ? static_cast<float>(g_World.room->width) : 0.0f; }
@@ -231,12 +233,6 @@ bool BitmapOnly(const CSprite* s, const char* name) {
     return false;
   }
   return true;
-}
-
-CBackground* ReadBackground(RValue* a) {
-  CBackground* b = Background_Data(VXGetInt32(a, 0));
-  if (!b) Error_Show_Action("Trying to draw non-existing background.", false);
-  return b;
 }
 
 #define SPRITE_ARGS                          \
@@ -301,74 +297,57 @@ void F_DrawSpriteTiledExt(RValue*, CInstance* self, CInstance*, int, RValue* a) 
 }
 #undef SPRITE_ARGS
 
-void F_DrawBackground(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a)) b->Draw(Arg(a, 1), Arg(a, 2));
+constexpr char kNoBackgroundToDraw[] = "Trying to draw non-existing background.";
+using Background = Handle<BackgroundKind<kNoBackgroundToDraw>>;
+
+// A draw of the background with the arguments as read; what it answers is
+// not the routine's result.
+template <auto Method, class... P>
+void OnBackground(Background b, P... p) {
+  ((*b).*Method)(p...);
 }
-void F_DrawBackgroundExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawExt(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Col(a, 6), Arg(a, 7));
+void DrawBackgroundStretched(Background b, float x, float y, float w, float h) {
+  b->DrawStretched(x, y, w, h, kWhite, Draw_GetAlpha());
 }
-void F_DrawBackgroundStretched(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawStretched(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), kWhite, Draw_GetAlpha());
+void DrawBackgroundPart(Background b, float left, float top, float w, float h, float x, float y) {
+  b->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, Draw_GetAlpha());
 }
-void F_DrawBackgroundStretchedExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawStretched(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Col(a, 5), Arg(a, 6));
+void DrawBackgroundTiled(Background b, float x, float y) {
+  b->DrawTiled(x, y, 1, 1, true, true, 0, 0, RoomWidth(), RoomHeight(), kWhite, Draw_GetAlpha());
 }
-void F_DrawBackgroundPart(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawPart(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), 1, 1, kWhite, Draw_GetAlpha());
+void DrawBackgroundTiledExt(Background b, float x, float y, float xs, float ys, Int32Bits colour, float alpha) {
+  b->DrawTiled(x, y, xs, ys, true, true, 0, 0, RoomWidth(), RoomHeight(), colour, alpha);
 }
-void F_DrawBackgroundPartExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawPart(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Col(a, 9),
-                Arg(a, 10));
-}
-void F_DrawBackgroundGeneral(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawGeneral(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Arg(a, 9),
-                   Col(a, 10), Col(a, 11), Col(a, 12), Col(a, 13), Arg(a, 14));
-}
-void F_DrawBackgroundTiled(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawTiled(Arg(a, 1), Arg(a, 2), 1, 1, true, true, 0, 0, RoomWidth(), RoomHeight(), kWhite, Draw_GetAlpha());
-}
-void F_DrawBackgroundTiledExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawTiled(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), true, true, 0, 0, RoomWidth(), RoomHeight(), Col(a, 5),
-                 Arg(a, 6));
-}
-void F_DrawSelf(RValue*, CInstance* self, CInstance*, int, RValue*) { Draw_Self(self); }
+
+using F = float;
+using C = Int32Bits;
+
+// The sprite forms read the frame before the sprite and nothing more once
+// the sprite is missing, so they read their own arguments.
+const BuiltinEntry kSpriteDraws[] = {
+    Bind<+[](Self self) { Draw_Self(self.instance); }>("draw_self"),
+    Raw("draw_sprite", F_DrawSprite, 4),
+    Raw("draw_sprite_ext", F_DrawSpriteExt, 9, true),
+    Raw("draw_sprite_pos", F_DrawSpritePos, 11),
+    Raw("draw_sprite_stretched", F_DrawSpriteStretched, 6),
+    Raw("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8, true),
+    Raw("draw_sprite_part", F_DrawSpritePart, 8),
+    Raw("draw_sprite_part_ext", F_DrawSpritePartExt, 12, true),
+    Raw("draw_sprite_general", F_DrawSpriteGeneral, 16, true),
+    Raw("draw_sprite_tiled", F_DrawSpriteTiled, 4),
+    Raw("draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8, true),
+    Bind<OnBackground<&CBackground::Draw, F, F>>("draw_background"),
+    Bind<OnBackground<&CBackground::DrawExt, F, F, F, F, F, C, F>>("draw_background_ext", true),
+    Bind<DrawBackgroundStretched>("draw_background_stretched"),
+    Bind<OnBackground<&CBackground::DrawStretched, F, F, F, F, C, F>>("draw_background_stretched_ext", true),
+    Bind<DrawBackgroundPart>("draw_background_part"),
+    Bind<OnBackground<&CBackground::DrawPart, F, F, F, F, F, F, F, F, C, F>>("draw_background_part_ext", true),
+    Bind<OnBackground<&CBackground::DrawGeneral, F, F, F, F, F, F, F, F, F, C, C, C, C, F>>("draw_background_general",
+                                                                                            true),
+    Bind<DrawBackgroundTiled>("draw_background_tiled"),
+    Bind<DrawBackgroundTiledExt>("draw_background_tiled_ext", true),
+};
 
 }  // namespace
 
-void Draw_RegisterSpriteBuiltins() {
-  const struct {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-  } table[] = {
-      {"draw_sprite", F_DrawSprite, 4},
-      {"draw_sprite_ext", F_DrawSpriteExt, 9},
-      {"draw_sprite_pos", F_DrawSpritePos, 11},
-      {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-      {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-      {"draw_sprite_part", F_DrawSpritePart, 8},
-      {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-      {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-      {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-      {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-      {"draw_background", F_DrawBackground, 3},
-      {"draw_background_ext", F_DrawBackgroundExt, 8},
-      {"draw_background_stretched", F_DrawBackgroundStretched, 5},
-      {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
-      {"draw_background_part", F_DrawBackgroundPart, 7},
-      {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
-      {"draw_background_general", F_DrawBackgroundGeneral, 15},
-      {"draw_background_tiled", F_DrawBackgroundTiled, 3},
-      {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-      {"draw_self", F_DrawSelf, 0},
-  };
-  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, false);
-}
+void Draw_RegisterSpriteBuiltins() { Builtin_Register(kSpriteDraws); }

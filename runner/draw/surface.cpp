@@ -1,4 +1,3 @@
-#include "runner/draw/graphic_group.h"
 #include "runner/draw/surface.h"
 
 #include <cstring>
@@ -436,5 +435,5 @@ void Draw_RegisterSurfaceBuiltins() {
       Raw("surface_copy", F_Copy, 4, true),
       Raw("surface_copy_part", F_CopyPart, 8, true),
   };
-  for (const binder::BuiltinEntry& e : kList) Draw_AddBuiltin(e.name, e.routine, e.argCount, e.flag);
+  Builtin_Register(kList);
 }
