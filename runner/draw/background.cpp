@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/memory.h"
 #include "runner/draw/room_draw.h"
 #include "runner/files/paths.h"
@@ -17,7 +18,8 @@
 namespace {
 
 using Quads = TextureQuadTable;
-std::vector<std::unique_ptr<CBackground>> g_backgrounds;
+// Sized from the package; a free slot is refilled by id (Background_Set).
+OwningIdPool<CBackground, id_pool::Doubling<64>> g_backgrounds;
 }
 
 void CBackground::Clear() {
@@ -227,31 +229,27 @@ bool CBackground::DrawTiled(float x, float y, float xs, float ys, bool across, b
 
 void Background_LoadAll(const package::Game& game) {
   Background_FreeAll();
-  g_backgrounds.resize(game.backgrounds.size());
+  g_backgrounds.Extend(static_cast<int32_t>(game.backgrounds.size()));
   for (size_t i = 0; i < game.backgrounds.size(); ++i) {
     if (!game.backgrounds[i]) continue;
     auto b = std::make_unique<CBackground>();
     b->LoadFromChunk(*game.backgrounds[i], Draw_PageEntries());
     b->name = game.backgrounds[i]->name;
-    g_backgrounds[i] = std::move(b);
+    g_backgrounds.Put(static_cast<int32_t>(i), b.release());
   }
 }
 
-void Background_FreeAll() { g_backgrounds.clear(); }
+void Background_FreeAll() { g_backgrounds.Reset(); }
 
-CBackground* Background_Data(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_backgrounds.size()) return nullptr;
-  return g_backgrounds[index].get();
-}
+CBackground* Background_Data(int32_t index) { return g_backgrounds.Get(index); }
 
 bool Background_Exists(int32_t index) { return Background_Data(index) != nullptr; }
-int32_t Background_Count() { return static_cast<int32_t>(g_backgrounds.size()); }
+int32_t Background_Count() { return g_backgrounds.Count(); }
 
 void Background_Set(int32_t index, CBackground* background) {
   if (index < 0) {
     delete background;
     return;
   }
-  if (static_cast<size_t>(index) >= g_backgrounds.size()) g_backgrounds.resize(index + 1);
-  g_backgrounds[index].reset(background);
+  g_backgrounds.Put(index, background);
 }
