@@ -533,7 +533,9 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-bool DefaultReader(const std::string& name, std::vector<uint8_t>* bytes) {
+}  // namespace
+
+bool Font_ReadFile(const std::string& name, std::vector<uint8_t>* bytes) {
   const files::Folders& f = files::GetFolders();
   for (const std::string* folder : {&f.save, &f.game}) {
     if (folder->empty()) continue;
@@ -545,11 +547,6 @@ bool DefaultReader(const std::string& name, std::vector<uint8_t>* bytes) {
   if (g_Console.debug) g_Console.debug->Output("FreeType :: unable to find font file %s\n", name.c_str());
   return false;
 }
-FontFileReader g_reader = DefaultReader;
-}  // namespace
-
-void Font_SetFileReader(FontFileReader reader) { g_reader = reader ? reader : DefaultReader; }
-bool Font_ReadFile(const std::string& name, std::vector<uint8_t>* bytes) { return g_reader(name, bytes); }
 
 std::string Font_SubstituteFile(const std::string& name) {
   std::string base = name.substr(name.find_last_of("/\\") + 1);
