@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runner/draw/resource_kind.h"
 #include "runner/draw/sprite.h"
 
 class CBitmap32;
@@ -85,3 +86,7 @@ CBackground* Background_Data(int32_t index);
 bool Background_Exists(int32_t index);
 int32_t Background_Count();
 void Background_Set(int32_t index, CBackground* background);  // takes ownership
+
+// Backgrounds as the built-ins' handles take them.
+template <const char* Missing>
+using BackgroundKind = ResourceKind<CBackground, Background_Data, Missing>;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
@@ -412,15 +411,6 @@ const BuiltinEntry kD3DGroup[] = {
 };
 
 }  // namespace
-
-const std::vector<D3DGroupEntry>& D3D_GroupList() {
-  static const std::vector<D3DGroupEntry> names = [] {
-    std::vector<D3DGroupEntry> out;
-    for (const BuiltinEntry& e : kD3DGroup) out.push_back({e.name, e.argCount, e.flag});
-    return out;
-  }();
-  return names;
-}
 
 void InitD3DFunctions() {
   Builtin_Register(kD3DGroup);

@@ -3,18 +3,7 @@
 // the alpha-blend switch and the two flushes.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-struct D3DGroupEntry {
-  const char* name;
-  int32_t argCount;
-  bool flag;
-};
-
-// The group's names in registration order.
-const std::vector<D3DGroupEntry>& D3D_GroupList();
-// Adds the whole group to the function table in that order.
+// Adds the whole group to the function table in its order.
 void InitD3DFunctions();
 // Puts the group's registrar in the program's table.
 struct ProgramInterface;

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/utf8.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/sprite.h"
@@ -522,7 +523,8 @@ void CFontKW::DrawStringTransformedColour(float x, float y, const uint16_t* text
 // ---- the font list ----
 
 namespace {
-std::vector<std::unique_ptr<CFontKW>> g_fonts;
+// Sized from the package; a free slot is refilled by id (Font_Set).
+OwningIdPool<CFontKW, id_pool::Doubling<16>> g_fonts;
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -531,7 +533,9 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-bool DefaultReader(const std::string& name, std::vector<uint8_t>* bytes) {
+}  // namespace
+
+bool Font_ReadFile(const std::string& name, std::vector<uint8_t>* bytes) {
   const files::Folders& f = files::GetFolders();
   for (const std::string* folder : {&f.save, &f.game}) {
     if (folder->empty()) continue;
@@ -543,11 +547,6 @@ bool DefaultReader(const std::string& name, std::vector<uint8_t>* bytes) {
   if (g_Console.debug) g_Console.debug->Output("FreeType :: unable to find font file %s\n", name.c_str());
   return false;
 }
-FontFileReader g_reader = DefaultReader;
-}  // namespace
-
-void Font_SetFileReader(FontFileReader reader) { g_reader = reader ? reader : DefaultReader; }
-bool Font_ReadFile(const std::string& name, std::vector<uint8_t>* bytes) { return g_reader(name, bytes); }
 
 std::string Font_SubstituteFile(const std::string& name) {
   std::string base = name.substr(name.find_last_of("/\\") + 1);
@@ -569,38 +568,35 @@ std::string Font_SubstituteFile(const std::string& name) {
 }
 
 void Font_LoadAll(const package::Game& game) {
-  g_fonts.clear();
+  g_fonts.Reset();
+  g_fonts.Extend(static_cast<int32_t>(game.fonts.size()));
   std::vector<TPageEntry>& pages = Draw_PageEntries();
-  for (const auto& f : game.fonts) {
-    if (!f) {
-      g_fonts.emplace_back();
-      continue;
-    }
+  for (size_t i = 0; i < game.fonts.size(); ++i) {
+    if (!game.fonts[i]) continue;
     auto font = std::make_unique<CFontKW>();
-    font->LoadFromChunk(*f, pages);
-    g_fonts.push_back(std::move(font));
+    font->LoadFromChunk(*game.fonts[i], pages);
+    g_fonts.Put(static_cast<int32_t>(i), font.release());
   }
 }
-void Font_FreeAll() { g_fonts.clear(); }
+void Font_FreeAll() { g_fonts.Reset(); }
 bool Font_Exists(int32_t index) { return Font_Data(index) != nullptr; }
-CFontKW* Font_Data(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_fonts.size()) return nullptr;
-  return g_fonts[static_cast<size_t>(index)].get();
-}
-int32_t Font_Count() { return static_cast<int32_t>(g_fonts.size()); }
+CFontKW* Font_Data(int32_t index) { return g_fonts.Get(index); }
+int32_t Font_Count() { return g_fonts.Count(); }
 void Font_Set(int32_t index, CFontKW* font) {
   if (index < 0) {
     delete font;
     return;
   }
-  if (static_cast<size_t>(index) >= g_fonts.size()) g_fonts.resize(static_cast<size_t>(index) + 1);
-  g_fonts[static_cast<size_t>(index)].reset(font);
+  g_fonts.Put(index, font);
 }
 int32_t Font_Append(CFontKW* font) {
-  g_fonts.emplace_back(font);
-  return static_cast<int32_t>(g_fonts.size()) - 1;
+  const int32_t index = g_fonts.Count();
+  g_fonts.Put(index, font);
+  return index;
 }
 void Font_InitTextures() {
-  for (auto& f : g_fonts)
+  for (int32_t i = 0; i < g_fonts.Count(); ++i) {
+    CFontKW* f = g_fonts.Get(i);
     if (f && !f->Entry() && f->TextureId() < 0) f->InitTexture();
+  }
 }

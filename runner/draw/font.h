@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/draw/resource_kind.h"
 #include "runner/gfx/tpage.h"
 #include "runner/package/package.h"
 
@@ -142,11 +143,13 @@ int32_t Font_Append(CFontKW* font);
 // Makes the own textures of fonts that need one (after the device exists).
 void Font_InitTextures();
 
+// Fonts as the built-ins' handles take them.
+template <const char* Missing>
+using FontKind = ResourceKind<CFontKW, Font_Data, Missing>;
+
 // Reads a TrueType file by the name a script gave: the save area first,
 // then the game's folder; names of common system faces fall back to their
 // metric-compatible free faces. False when nothing could be read.
-using FontFileReader = bool (*)(const std::string& name, std::vector<uint8_t>* bytes);
-void Font_SetFileReader(FontFileReader reader);
 bool Font_ReadFile(const std::string& name, std::vector<uint8_t>* bytes);
 // A path of a free face standing in for a common system face file name
 // ("arial.ttf" and the like), or empty.

@@ -1,26 +1,13 @@
-// The Graphic group of built-ins: every name in its fixed registration
-// order with its flag (the argument count is the routine's own), and the display, window, colour,
-// blend and primitive built-ins that belong to no other drawing module.
+// The Graphic group of built-ins: the display, window, colour, blend and
+// primitive built-ins that belong to no other drawing module, and the
+// group's registration, which adds them with the lists of the text, sprite,
+// tile, surface and skeleton modules in the group's fixed order.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "runner/core/function_table.h"
-
-struct GraphicGroupEntry {
-  const char* name;
-  bool flag;
-};
-
-// The group's names in registration order.
-const std::vector<GraphicGroupEntry>& Graphic_GroupList();
-// Adds the whole group to the function table in that order.
+// Adds the whole group to the function table in its order.
 void InitGraphicFunctions();
-
-// The drawing modules hand their routines over through this; outside
-// InitGraphicFunctions it adds them to the function table directly.
-void Draw_AddBuiltin(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag);
 
 // Pixel blocks of 32-bit pixels: blue and red exchanged; alpha set to 255.
 void Bitmap_SwapRedBlue(uint8_t* pixels, int32_t width, int32_t height);

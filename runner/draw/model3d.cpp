@@ -6,6 +6,7 @@
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/numeric.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/device.h"
@@ -21,7 +22,8 @@ namespace pg = platform::gfx;
 
 namespace {
 
-std::vector<std::unique_ptr<Model3D>> g_models;
+// A destroyed model's id is the next one handed out.
+OwningIdPool<Model3D, id_pool::GrowBy<16>> g_models;
 
 constexpr uint32_t kModelFvf = pg::FVF_XYZ | pg::FVF_NORMAL | pg::FVF_DIFFUSE | pg::FVF_TEX1;
 
@@ -240,25 +242,11 @@ void GraphicsRecorder::Recolour(uint32_t newColour) {
 
 // ---- the model table ----
 
-int32_t Model_Create() {
-  for (size_t i = 0; i < g_models.size(); ++i) {
-    if (!g_models[i]) {
-      g_models[i] = std::make_unique<Model3D>();
-      return static_cast<int32_t>(i);
-    }
-  }
-  if (g_models.size() == g_models.capacity()) g_models.reserve(g_models.size() + 16);
-  g_models.push_back(std::make_unique<Model3D>());
-  return static_cast<int32_t>(g_models.size() - 1);
-}
+int32_t Model_Create() { return g_models.Insert(new Model3D); }
 
-Model3D* Model_Get(int32_t id) {
-  return id >= 0 && static_cast<size_t>(id) < g_models.size() ? g_models[id].get() : nullptr;
-}
+Model3D* Model_Get(int32_t id) { return g_models.Get(id); }
 
-void Model_Destroy(int32_t id) {
-  if (Model_Get(id)) g_models[id].reset();
-}
+void Model_Destroy(int32_t id) { g_models.Destroy(id); }
 
 void Model_Clear(int32_t id) {
   if (Model3D* m = Model_Get(id)) {
@@ -267,7 +255,7 @@ void Model_Clear(int32_t id) {
   }
 }
 
-void Model_FreeAll() { g_models.clear(); }
+void Model_FreeAll() { g_models.Reset(); }
 
 void Model_Add(int32_t id, const ModelCommand& command) {
   if (Model3D* m = Model_Get(id)) m->commands.push_back(command);

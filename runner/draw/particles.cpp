@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
 #include "runner/draw/effects.h"
@@ -27,8 +27,9 @@
 
 namespace {
 
-std::vector<std::unique_ptr<ParticleType>> g_types;
-std::vector<std::unique_ptr<ParticleSystem>> g_systems;
+// A destroyed type's or system's id is the next one handed out.
+OwningIdPool<ParticleType, id_pool::Doubling<16>> g_types;
+OwningIdPool<ParticleSystem, id_pool::Doubling<16>> g_systems;
 
 // Shapes 0-13, then the plain white square (made and freed with them but
 // drawn by nothing here).
@@ -44,28 +45,10 @@ constexpr float kDegToRad = static_cast<float>(kPi / 180.0);
 constexpr float kDrawDegToRad = 0.0174532924f;
 constexpr float kSixth = 1.0f / 6.0f;
 
-template <class T>
-T* Slot(std::vector<std::unique_ptr<T>>& table, int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= table.size()) return nullptr;
-  return table[static_cast<size_t>(id)].get();
-}
+ParticleType* Type(int32_t id) { return g_types.Get(id); }
+ParticleSystem* System(int32_t id) { return g_systems.Get(id); }
 
-template <class T>
-int32_t TakeSlot(std::vector<std::unique_ptr<T>>& table) {
-  auto free = std::find(table.begin(), table.end(), nullptr);
-  if (free == table.end()) free = table.insert(table.end(), nullptr);
-  *free = std::make_unique<T>();
-  return static_cast<int32_t>(free - table.begin());
-}
-
-ParticleType* Type(int32_t id) { return Slot(g_types, id); }
-ParticleSystem* System(int32_t id) { return Slot(g_systems, id); }
-
-ParticleEmitter* Emitter(ParticleSystem* ps, int32_t emitter) {
-  if (!ps || emitter < 0 || static_cast<size_t>(emitter) >= ps->emitters.size()) return nullptr;
-  ParticleEmitter& e = ps->emitters[static_cast<size_t>(emitter)];
-  return e.inUse ? &e : nullptr;
-}
+ParticleEmitter* Emitter(ParticleSystem* ps, int32_t emitter) { return ps ? ps->emitters.Get(emitter) : nullptr; }
 
 // A spawn count below 0 is a chance: one particle with probability 1 in |n|.
 int32_t SpawnCount(int32_t n) {
@@ -287,10 +270,9 @@ void MoveAndUpdateAppearance(ParticleSystem& ps) {
 }
 
 void RunStreams(int32_t system, ParticleSystem& ps) {
-  for (size_t e = 0; e < ps.emitters.size(); ++e) {
-    const ParticleEmitter& em = ps.emitters[e];
-    if (em.inUse && em.streamNumber != 0)
-      ParticleEmitter_Burst(system, static_cast<int32_t>(e), em.streamType, em.streamNumber);
+  for (int32_t e = 0; e < ps.emitters.Count(); ++e) {
+    const ParticleEmitter* em = ps.emitters.Get(e);
+    if (em && em->streamNumber != 0) ParticleEmitter_Burst(system, e, em->streamType, em->streamNumber);
   }
 }
 
@@ -379,11 +361,9 @@ float Particle_RandomInRange(float min, float max, int32_t distribution) {
 
 // ---- types ----
 
-int32_t ParticleType_Create() { return TakeSlot(g_types); }
+int32_t ParticleType_Create() { return g_types.Insert(new ParticleType); }
 
-void ParticleType_Destroy(int32_t type) {
-  if (Type(type)) g_types[static_cast<size_t>(type)].reset();
-}
+void ParticleType_Destroy(int32_t type) { g_types.Destroy(type); }
 
 bool ParticleType_Exists(int32_t type) { return Type(type) != nullptr; }
 
@@ -397,7 +377,7 @@ void ParticleType_Clear(int32_t type) {
 }
 
 ParticleType* ParticleType_Data(int32_t type) { return Type(type); }
-int32_t ParticleType_Count() { return static_cast<int32_t>(g_types.size()); }
+int32_t ParticleType_Count() { return g_types.Count(); }
 
 void ParticleType_Shape(int32_t type, int32_t shape) {
   if (ParticleType* t = Type(type)) {
@@ -497,27 +477,24 @@ void ParticleType_Blend(int32_t type, bool additive) {
 }
 
 void ParticleType_DestroyAll() {
-  g_types.clear();
-  g_types.shrink_to_fit();
+  g_types.Reset();
   Effect_ForgetTypes();
 }
 
 // ---- systems ----
 
-int32_t ParticleSystem_Create() { return TakeSlot(g_systems); }
+int32_t ParticleSystem_Create() { return g_systems.Insert(new ParticleSystem); }
 
-void ParticleSystem_Destroy(int32_t system) {
-  if (System(system)) g_systems[static_cast<size_t>(system)].reset();
-}
+void ParticleSystem_Destroy(int32_t system) { g_systems.Destroy(system); }
 
 bool ParticleSystem_Exists(int32_t system) { return System(system) != nullptr; }
 
 void ParticleSystem_Clear(int32_t system) {
-  if (ParticleSystem* ps = System(system)) *ps = ParticleSystem{};
+  if (System(system)) g_systems.Put(system, new ParticleSystem);
 }
 
 ParticleSystem* ParticleSystem_Data(int32_t system) { return System(system); }
-int32_t ParticleSystem_Count() { return static_cast<int32_t>(g_systems.size()); }
+int32_t ParticleSystem_Count() { return g_systems.Count(); }
 
 void ParticleSystem_DrawOrder(int32_t system, bool oldToNew) {
   if (ParticleSystem* ps = System(system)) ps->oldToNew = oldToNew;
@@ -581,16 +558,15 @@ int32_t ParticleSystem_ParticleCount(int32_t system) {
 }
 
 void ParticleSystem_DestroyAll() {
-  g_systems.clear();
-  g_systems.shrink_to_fit();
+  g_systems.Reset();
   Effect_ForgetSystems();
 }
 
 void ParticleSystem_UpdateAll() {
   ProfileSection section(kProfileRunner, kSectionParticleSystemUpdateAll);
-  for (size_t id = 0; id < g_systems.size(); ++id) {
-    const ParticleSystem* ps = g_systems[id].get();
-    if (ps && ps->automaticUpdate) ParticleSystem_Update(static_cast<int32_t>(id));
+  for (int32_t id = 0; id < g_systems.Count(); ++id) {
+    const ParticleSystem* ps = g_systems.Get(id);
+    if (ps && ps->automaticUpdate) ParticleSystem_Update(id);
   }
 }
 
@@ -598,16 +574,17 @@ float ParticleSystem_DeepestDepth() { return ParticleSystem_NextDepth(INFINITY);
 
 float ParticleSystem_NextDepth(float depth) {
   float best = kNoParticleDepth;
-  for (const auto& ps : g_systems) {
+  for (int32_t id = 0; id < g_systems.Count(); ++id) {
+    const ParticleSystem* ps = g_systems.Get(id);
     if (ps && ps->automaticDraw && ps->depth < depth && ps->depth > best) best = ps->depth;
   }
   return best;
 }
 
 void ParticleSystem_DrawAtDepth(float depth) {
-  for (size_t id = 0; id < g_systems.size(); ++id) {
-    const ParticleSystem* ps = g_systems[id].get();
-    if (ps && ps->automaticDraw && std::fabs(ps->depth - depth) < 0.01f) ParticleSystem_Draw(static_cast<int32_t>(id));
+  for (int32_t id = 0; id < g_systems.Count(); ++id) {
+    const ParticleSystem* ps = g_systems.Get(id);
+    if (ps && ps->automaticDraw && std::fabs(ps->depth - depth) < 0.01f) ParticleSystem_Draw(id);
   }
 }
 
@@ -615,32 +592,21 @@ void ParticleSystem_DrawAtDepth(float depth) {
 
 int32_t ParticleEmitter_Create(int32_t system) {
   ParticleSystem* ps = System(system);
-  if (!ps) return -1;
-  auto free = std::find_if(ps->emitters.begin(), ps->emitters.end(), [](const auto& e) { return !e.inUse; });
-  if (free == ps->emitters.end()) free = ps->emitters.insert(ps->emitters.end(), ParticleEmitter{});
-  *free = ParticleEmitter{};
-  free->inUse = true;
-  return static_cast<int32_t>(free - ps->emitters.begin());
+  return ps ? ps->emitters.Insert(new ParticleEmitter) : -1;
 }
 
 void ParticleEmitter_Destroy(int32_t system, int32_t emitter) {
-  if (ParticleEmitter* e = Emitter(System(system), emitter)) e->inUse = false;
+  if (ParticleSystem* ps = System(system)) ps->emitters.Destroy(emitter);
 }
 
 void ParticleEmitter_DestroyAll(int32_t system) {
-  if (ParticleSystem* ps = System(system)) {
-    ps->emitters.clear();
-    ps->emitters.shrink_to_fit();
-  }
+  if (ParticleSystem* ps = System(system)) ps->emitters.Reset();
 }
 
 bool ParticleEmitter_Exists(int32_t system, int32_t emitter) { return Emitter(System(system), emitter) != nullptr; }
 
 void ParticleEmitter_Clear(int32_t system, int32_t emitter) {
-  if (ParticleEmitter* e = Emitter(System(system), emitter)) {
-    *e = ParticleEmitter{};
-    e->inUse = true;
-  }
+  if (ParticleEmitter* e = Emitter(System(system), emitter)) *e = ParticleEmitter{};
 }
 
 void ParticleEmitter_Region(int32_t system, int32_t emitter, float xMin, float xMax, float yMin, float yMax,
@@ -748,9 +714,6 @@ void Particle_CreateTextures() {
 }
 
 void Particle_Shutdown() {
-  for (auto& ps : g_systems) {
-    if (ps) *ps = ParticleSystem{};
-  }
   ParticleType_DestroyAll();
   ParticleSystem_DestroyAll();
   FreeShapeTextures();

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runner/core/id_pool.h"
+
 struct TextureRecord;
 
 inline constexpr int32_t kParticleShapeCount = 14;  // pixel ... snow
@@ -76,7 +78,6 @@ struct Particle {
 };
 
 struct ParticleEmitter {
-  bool inUse = false;
   int32_t streamNumber = 0;
   float xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   int32_t distribution = kDistLinear;
@@ -84,9 +85,17 @@ struct ParticleEmitter {
   int32_t streamType = 0;
 };
 
+// The emitters of a system by id; a destroyed emitter's id is the next one
+// handed out.
+struct ParticleEmitters : OwningIdPool<ParticleEmitter, id_pool::Doubling<4>> {
+  // No emitter id handed out since the system was made or its emitters were
+  // all destroyed.
+  bool empty() const { return Count() == 0; }
+};
+
 struct ParticleSystem {
   std::vector<Particle> particles;  // live particles, oldest first
-  std::vector<ParticleEmitter> emitters;  // the emitter id is the slot index
+  ParticleEmitters emitters;
   bool oldToNew = true;
   float depth = 0;
   float x = 0, y = 0;

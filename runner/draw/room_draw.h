@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "runner/draw/texture_quads.h"
 #include "runner/package/package.h"
 
 class CInstance;
@@ -45,8 +46,9 @@ extern DrawGameState g_DrawGame;
 
 // The drawing state kept for the life of the process: the GUI layer's size,
 // scale and offset as display_set_gui_* left them, the window size last
-// recorded for the application surface, and the vector sprites' edge
-// smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it.
+// recorded for the application surface, the vector sprites' edge
+// smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it, and
+// the textured-quad members sprites, backgrounds and surfaces draw through.
 struct DrawProcessState {
   int32_t guiWidth = -1, guiHeight = -1;
   bool guiMaximise = false;
@@ -56,8 +58,17 @@ struct DrawProcessState {
   int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
   bool vectorAntiAlias = false;
   float vectorAntiAliasLevel = 0.5f;
+  TextureQuadTable quads = TextureQuads_Default();
 };
 extern DrawProcessState g_DrawProcess;
+
+// Draws through a member of the textured-quad table; false when the member
+// is empty (a recorder may fill only some) or refuses.
+template <auto Member, class... A>
+bool Draw_Quad(A... a) {
+  const auto draw = g_DrawProcess.quads.*Member;
+  return draw && draw(a...);
+}
 
 // Resets the module state at game start (the surface size comes from the
 // package header's window size).

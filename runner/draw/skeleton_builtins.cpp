@@ -2,18 +2,27 @@
 // attachments and bones of the calling instance's skeleton, drawing skeleton
 // sprites and listing their contents.
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
+#include "runner/core/function_table.h"
 #include "runner/data/ds.h"
+#include "runner/draw/resource_kind.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/sprite.h"
-#include "runner/shell/error_report.h"
 #include "runner/world/instance.h"
 
 namespace {
 
+using namespace binder;
 using R = RValue;
 
 // A text argument; undefined gives none.
-const char* Text(R* a, int i) { return a[i].Kind() == KIND_UNDEFINED ? nullptr : VXGetString(a, i); }
+const char* TextArg(const R* a, int i) { return a[i].Kind() == KIND_UNDEFINED ? nullptr : VXGetString(a, i); }
+// The same reading as a bound parameter.
+struct OptionalText {
+  const char* text;
+  static OptionalText FromArgument(const R* a, int, int i) { return {TextArg(a, i)}; }
+  operator const char*() const { return text; }
+};
 int32_t Int(R* a, int i) { return VXGetInt32(a, i); }
 float Float(R* a, int i) { return VXGetFloat(a, i); }
 
@@ -37,14 +46,13 @@ BI(AnimationSet) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, 0);
   if (!s) return;
-  s->SetAnimation(Text(a, 0));
+  s->SetAnimation(TextArg(a, 0));
   self->image_index = 0;
   *r = MakeReal(1);
 }
-BI(AnimationGet) {
-  (void)argc, (void)a;
-  SetText(r, "");
-  if (CSkeletonInstance* s = Instance_GetSkeleton(self)) SetText(r, s->GetAnimationName(0));
+std::string AnimationGet(Self self) {
+  const CSkeletonInstance* s = Instance_GetSkeleton(self.instance);
+  return s ? s->GetAnimationName(0) : std::string();
 }
 BI(AnimationGetExt) {
   SetText(r, "");
@@ -55,19 +63,19 @@ BI(AnimationMix) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  s->SetMix(Text(a, 0), Text(a, 1), Float(a, 2));
+  s->SetMix(TextArg(a, 0), TextArg(a, 1), Float(a, 2));
   *r = MakeReal(1);
 }
 BI(AnimationSetExt) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  s->SetAnimationOnTrack(Text(a, 0), Int(a, 1));
+  s->SetAnimationOnTrack(TextArg(a, 0), Int(a, 1));
   *r = MakeReal(1);
 }
 BI(AnimationGetDuration) {
   (void)argc;
-  if (CSkeletonInstance* s = Skeleton(r, self, 0)) *r = MakeReal(s->GetAnimationDuration(Text(a, 0)));
+  if (CSkeletonInstance* s = Skeleton(r, self, 0)) *r = MakeReal(s->GetAnimationDuration(TextArg(a, 0)));
 }
 BI(AnimationClear) {
   (void)argc;
@@ -77,38 +85,37 @@ BI(SkinSet) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  s->SetSkin(Text(a, 0));
+  s->SetSkin(TextArg(a, 0));
   *r = MakeReal(1);
 }
-BI(SkinGet) {
-  (void)argc, (void)a;
-  SetText(r, "");
-  if (CSkeletonInstance* s = Instance_GetSkeleton(self)) SetText(r, s->GetSkinName());
+std::string SkinGet(Self self, Unread<2>) {
+  const CSkeletonInstance* s = Instance_GetSkeleton(self.instance);
+  return s ? s->GetSkinName() : std::string();
 }
 BI(AttachmentSet) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  const char* slot = Text(a, 0);
+  const char* slot = TextArg(a, 0);
   if (a[1].Kind() == KIND_REAL) {
     // A sprite index names the attachment by the sprite's name.
     const CSprite* sprite = Sprite_Data(Int(a, 1));
     s->SetAttachment(slot, sprite ? sprite->name.c_str() : nullptr);
   } else {
-    s->SetAttachment(slot, Text(a, 1));
+    s->SetAttachment(slot, TextArg(a, 1));
   }
   *r = MakeReal(1);
 }
 BI(AttachmentGet) {
   (void)argc;
   SetText(r, "");
-  if (CSkeletonInstance* s = Instance_GetSkeleton(self)) SetText(r, s->GetAttachmentName(Text(a, 0)));
+  if (CSkeletonInstance* s = Instance_GetSkeleton(self)) SetText(r, s->GetAttachmentName(TextArg(a, 0)));
 }
 BI(AttachmentCreate) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  const char* name = Text(a, 0);
+  const char* name = TextArg(a, 0);
   const CSprite* sprite = Sprite_Data(Int(a, 1));
   const int32_t frame = Int(a, 2);
   if (!sprite || frame < 0) return;
@@ -128,7 +135,7 @@ template <bool (CSkeletonInstance::*Worker)(const char*, CDS_Map*)>
 void BoneCall(R* r, CInstance* self, CInstance*, int, R* a) {
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  *r = MakeReal((s->*Worker)(Text(a, 0), DsMaps().Get(Int(a, 1))) ? 1 : 0);
+  *r = MakeReal((s->*Worker)(TextArg(a, 0), DsMaps().Get(Int(a, 1))) ? 1 : 0);
 }
 bool GetBoneData(CSkeletonInstance* s, const char* b, CDS_Map* m) { return s->GetBoneData(b, m); }
 bool GetBoneState(CSkeletonInstance* s, const char* b, CDS_Map* m) { return s->GetBoneState(b, m); }
@@ -136,83 +143,80 @@ template <bool (*Worker)(CSkeletonInstance*, const char*, CDS_Map*)>
 void ConstBoneCall(R* r, CInstance* self, CInstance*, int, R* a) {
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  *r = MakeReal(Worker(s, Text(a, 0), DsMaps().Get(Int(a, 1))) ? 1 : 0);
-}
-
-BI(DrawSkeleton) {
-  (void)argc;
-  *r = MakeReal(-1);
-  if (CSkeletonSprite* k = SkeletonSprite(Int(a, 0)))
-    k->Draw(Text(a, 1), Text(a, 2), Int(a, 3), Float(a, 4), Float(a, 5), Float(a, 6), Float(a, 7), Float(a, 8),
-            static_cast<uint32_t>(Int(a, 9)), Float(a, 10), self);
-}
-BI(DrawSkeletonTime) {
-  (void)argc, (void)self;
-  *r = MakeReal(-1);
-  if (CSkeletonSprite* k = SkeletonSprite(Int(a, 0)))
-    k->DrawTime(Text(a, 1), Text(a, 2), Float(a, 3), Float(a, 4), Float(a, 5), Float(a, 6), Float(a, 7), Float(a, 8),
-                static_cast<uint32_t>(Int(a, 9)), Float(a, 10));
-}
-BI(DrawSkeletonCollision) {
-  (void)argc, (void)self;
-  *r = MakeReal(-1);
-  if (CSkeletonSprite* k = SkeletonSprite(Int(a, 0)))
-    k->DrawCollision(Text(a, 1), Int(a, 2), Float(a, 3), Float(a, 4), Float(a, 5), Float(a, 6), Float(a, 7),
-                     static_cast<uint32_t>(Int(a, 8)));
-}
-
-// The three list built-ins: (sprite, list index), result -1.
-template <void (CSkeletonSprite::*Lister)(CDS_List*) const>
-void ListCall(R* r, R* a, const char* refusal) {
-  *r = MakeReal(-1);
-  const CSkeletonSprite* k = SkeletonSprite(Int(a, 0));
-  if (!k) return Error_Show_Action(refusal, false);
-  CDS_List* list = DsLists().Get(Int(a, 1));
-  if (!list) return Error_Show_Action("Data structure with index does not exist.", false);
-  (k->*Lister)(list);
-}
-BI(AnimationList) {
-  (void)argc, (void)self;
-  ListCall<&CSkeletonSprite::ListAnimations>(r, a, "skeleton_animation_list: Sprite is not a Skeleton");
-}
-BI(SkinList) {
-  (void)argc, (void)self;
-  ListCall<&CSkeletonSprite::ListSkins>(r, a, "skeleton_skin_list: Sprite is not a Skeleton");
-}
-BI(SlotData) {
-  (void)argc, (void)self;
-  ListCall<&CSkeletonSprite::ListSlots>(r, a, "skeleton_slot_map: Sprite is not a Skeleton");
+  *r = MakeReal(Worker(s, TextArg(a, 0), DsMaps().Get(Int(a, 1))) ? 1 : 0);
 }
 
 #undef BI
 
+// The skeleton sprites the draw routines take; a missing one answers -1 and
+// is not reported.
+struct SkeletonSpriteKind {
+  using Item = CSkeletonSprite;
+  static CSkeletonSprite* Find(int32_t index) { return SkeletonSprite(index); }
+};
+using SkeletonSpriteOrMinusOne = Handle<SkeletonSpriteKind, int32_t, -1>;
+
+double DrawSkeleton(Self self, SkeletonSpriteOrMinusOne k, OptionalText animation, OptionalText skin, int32_t frame,
+                    float x, float y, float xs, float ys, float angle, Int32Bits colour, float alpha) {
+  k->Draw(animation, skin, frame, x, y, xs, ys, angle, colour, alpha, self.instance);
+  return -1;
+}
+template <auto Method, class... P>
+double OnSkeletonSprite(SkeletonSpriteOrMinusOne k, P... p) {
+  ((*k).*Method)(p...);
+  return -1;
+}
+
+// The three list routines: (sprite, list) -> -1, with the refusal of each
+// for a sprite that is no skeleton.
+CDS_List* ListAt(int32_t index) { return DsLists().Get(index); }
+constexpr char kNoList[] = "Data structure with index does not exist.";
+using ListOrMinusOne = Handle<ResourceKind<CDS_List, ListAt, kNoList>, int32_t, -1>;
+
+template <void (CSkeletonSprite::*Lister)(CDS_List*) const, const char* Refusal>
+double List(Handle<ResourceKind<CSkeletonSprite, SkeletonSprite, Refusal>, int32_t, -1> k, ListOrMinusOne list) {
+  ((*k).*Lister)(&*list);
+  return -1;
+}
+constexpr char kAnimationListRefusal[] = "skeleton_animation_list: Sprite is not a Skeleton";
+constexpr char kSkinListRefusal[] = "skeleton_skin_list: Sprite is not a Skeleton";
+constexpr char kSlotDataRefusal[] = "skeleton_slot_map: Sprite is not a Skeleton";
+
+using F = float;
+using T = OptionalText;
+
+// The routines of the caller's skeleton read their arguments only when it
+// has one (skeleton_animation_get_ext only when given one, and
+// skeleton_attachment_create eight against the one it declares), so they
+// read their own.
+const BuiltinEntry kSkeleton[] = {
+    Raw("skeleton_animation_set", AnimationSet, 1, true),
+    Bind<AnimationGet>("skeleton_animation_get", true),
+    Raw("skeleton_animation_mix", AnimationMix, 3, true),
+    Raw("skeleton_animation_set_ext", AnimationSetExt, 2, true),
+    Raw("skeleton_animation_get_ext", AnimationGetExt, 1, true),
+    Raw("skeleton_animation_get_duration", AnimationGetDuration, 1, true),
+    Raw("skeleton_animation_clear", AnimationClear, 1, true),
+    Raw("skeleton_skin_set", SkinSet, 2, true),
+    Bind<SkinGet>("skeleton_skin_get", true),
+    Raw("skeleton_attachment_set", AttachmentSet, 2, true),
+    Raw("skeleton_attachment_get", AttachmentGet, 2, true),
+    Raw("skeleton_attachment_create", AttachmentCreate, 1, true),
+    Raw("skeleton_collision_draw_set", CollisionDrawSet, 1, true),
+    Raw("skeleton_bone_data_get", ConstBoneCall<GetBoneData>, 2, true),
+    Raw("skeleton_bone_data_set", BoneCall<&CSkeletonInstance::SetBoneData>, 2, true),
+    Raw("skeleton_bone_state_get", ConstBoneCall<GetBoneState>, 2, true),
+    Raw("skeleton_bone_state_set", BoneCall<&CSkeletonInstance::SetBoneState>, 2, true),
+    Bind<DrawSkeleton>("draw_skeleton", true),
+    Bind<OnSkeletonSprite<&CSkeletonSprite::DrawTime, T, T, F, F, F, F, F, F, Int32Bits, F>>("draw_skeleton_time",
+                                                                                          true),
+    Bind<OnSkeletonSprite<&CSkeletonSprite::DrawCollision, T, int32_t, F, F, F, F, F, Int32Bits>>(
+        "draw_skeleton_collision", true),
+    Bind<List<&CSkeletonSprite::ListAnimations, kAnimationListRefusal>>("skeleton_animation_list", true),
+    Bind<List<&CSkeletonSprite::ListSkins, kSkinListRefusal>>("skeleton_skin_list", true),
+    Bind<List<&CSkeletonSprite::ListSlots, kSlotDataRefusal>>("skeleton_slot_data", true),
+};
+
 }  // namespace
 
-const std::vector<binder::BuiltinEntry>& Skeleton_Builtins() {
-  static const std::vector<binder::BuiltinEntry> table = {
-      binder::Raw("skeleton_animation_set", AnimationSet, 1),
-      binder::Raw("skeleton_animation_get", AnimationGet, 0),
-      binder::Raw("skeleton_animation_mix", AnimationMix, 3),
-      binder::Raw("skeleton_animation_set_ext", AnimationSetExt, 2),
-      binder::Raw("skeleton_animation_get_ext", AnimationGetExt, 1),
-      binder::Raw("skeleton_animation_get_duration", AnimationGetDuration, 1),
-      binder::Raw("skeleton_animation_clear", AnimationClear, 1),
-      binder::Raw("skeleton_skin_set", SkinSet, 2),
-      binder::Raw("skeleton_skin_get", SkinGet, 2),
-      binder::Raw("skeleton_attachment_set", AttachmentSet, 2),
-      binder::Raw("skeleton_attachment_get", AttachmentGet, 2),
-      binder::Raw("skeleton_attachment_create", AttachmentCreate, 1),
-      binder::Raw("skeleton_collision_draw_set", CollisionDrawSet, 1),
-      binder::Raw("skeleton_bone_data_get", ConstBoneCall<GetBoneData>, 2),
-      binder::Raw("skeleton_bone_data_set", BoneCall<&CSkeletonInstance::SetBoneData>, 2),
-      binder::Raw("skeleton_bone_state_get", ConstBoneCall<GetBoneState>, 2),
-      binder::Raw("skeleton_bone_state_set", BoneCall<&CSkeletonInstance::SetBoneState>, 2),
-      binder::Raw("draw_skeleton", DrawSkeleton, 11),
-      binder::Raw("draw_skeleton_time", DrawSkeletonTime, 11),
-      binder::Raw("draw_skeleton_collision", DrawSkeletonCollision, 9),
-      binder::Raw("skeleton_animation_list", AnimationList, 2),
-      binder::Raw("skeleton_skin_list", SkinList, 2),
-      binder::Raw("skeleton_slot_data", SlotData, 2),
-  };
-  return table;
-}
+void Draw_RegisterSkeletonBuiltins() { Builtin_Register(kSkeleton); }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/skeleton_kit.h"
 #include "runner/draw/sprite.h"
@@ -147,5 +146,6 @@ int32_t Skeleton_RoomSpeed();
 // only during CSkeletonSprite::LoadFromChunk (for tests).
 bool Skeleton_PageImagePending();
 
-// The skeleton built-ins, which register in the Graphic group's order.
-const std::vector<binder::BuiltinEntry>& Skeleton_Builtins();
+// Adds the skeleton built-ins to the function table in their order of the
+// Graphic group.
+void Draw_RegisterSkeletonBuiltins();

@@ -1,9 +1,9 @@
-#include "runner/draw/graphic_group.h"
 #include "runner/draw/sprite_draw.h"
 
 #include <cmath>
 
 #include "runner/core/args.h"
+#include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/background.h"
@@ -11,7 +11,6 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/surface.h"
-#include "runner/draw/texture_quads.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
@@ -19,6 +18,8 @@
 #include "runner/world/room.h"
 
 namespace {
+
+using Quads = TextureQuadTable;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -69,10 +70,9 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   if (s->kind != kSpriteBitmap) return;
   const float a = Draw_DegToRad(angle);
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, ox, oy, x, y, xs, ys, a, colour, alpha); },
-      [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, ox, oy, x, y, xs, ys, a, colour, alpha); });
+      s, frame, [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDrawExt>(e, ox, oy, x, y, xs, ys, a, colour, alpha); },
+      [&](int32_t id) { return Draw_Quad<&Quads::textureDrawExt>(id, ox, oy, x, y, xs, ys, a, colour, alpha); });
   if (!drawn) ReportFailure(s);
 }
 
@@ -95,10 +95,9 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   if (s->kind != kSpriteBitmap) return;
   const float left = static_cast<float>(static_cast<double>(x) - s->xOrigin);
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](TPageEntry* e) { return q.tpeDraw && q.tpeDraw(e, left, top); },
-      [&](int32_t id) { return q.textureDraw && q.textureDraw(id, left, top); });
+      s, frame, [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDraw>(e, left, top); },
+      [&](int32_t id) { return Draw_Quad<&Quads::textureDraw>(id, left, top); });
   if (!drawn) ReportFailure(s);
 }
 
@@ -110,10 +109,9 @@ void Sprite_DrawStretched(const CSprite* s, int32_t frame, float x, float y, flo
   const float xs = static_cast<float>(w / static_cast<double>(s->width));
   const float ys = static_cast<float>(h / static_cast<double>(s->height));
   if (s->kind == kSpriteVector) return s->DrawVectorFrame(frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
-      s, frame, [&](TPageEntry* e) { return q.tpeDrawExt && q.tpeDrawExt(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
-      [&](int32_t id) { return q.textureDrawExt && q.textureDrawExt(id, 0, 0, x, y, xs, ys, 0, colour, alpha); });
+      s, frame, [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDrawExt>(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
+      [&](int32_t id) { return Draw_Quad<&Quads::textureDrawExt>(id, 0, 0, x, y, xs, ys, 0, colour, alpha); });
   if (!drawn) ReportFailure(s);
 }
 
@@ -122,12 +120,11 @@ void Sprite_DrawPart(const CSprite* s, int32_t frame, float left, float top, flo
   if (!s || s->kind != kSpriteBitmap) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
-      [&](TPageEntry* e) { return q.tpeDrawPart && q.tpeDrawPart(e, left, top, w, h, x, y, xs, ys, 0, colour, alpha); },
+      [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDrawPart>(e, left, top, w, h, x, y, xs, ys, 0, colour, alpha); },
       [&](int32_t id) {
-        return q.textureDrawPart && q.textureDrawPart(id, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
+        return Draw_Quad<&Quads::textureDrawPart>(id, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
       });
   if (!drawn) ReportFailure(s);
 }
@@ -143,14 +140,13 @@ void Sprite_DrawGeneral(const CSprite* s, int32_t frame, float left, float top, 
               std::fabs(s->cullRadius * static_cast<double>(ys))))
     return;
   const float a = Draw_DegToRad(angle);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
       [&](TPageEntry* e) {
-        return q.tpeDrawGeneral && q.tpeDrawGeneral(e, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
+        return Draw_Quad<&Quads::tpeDrawGeneral>(e, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
       },
       [&](int32_t id) {
-        return q.textureDrawGeneral && q.textureDrawGeneral(id, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
+        return Draw_Quad<&Quads::textureDrawGeneral>(id, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
       });
   if (!drawn) ReportFailure(s);
 }
@@ -161,8 +157,7 @@ void Sprite_DrawPos(const CSprite* s, int32_t frame, float x1, float y1, float x
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
   TPageEntry* e = s->entries[static_cast<size_t>(frame)];
-  if (!e || !g_TextureQuads.tpeDrawPos || !g_TextureQuads.tpeDrawPos(e, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha))
-    ReportFailure(s);
+  if (!e || !Draw_Quad<&Quads::tpeDrawPos>(e, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) ReportFailure(s);
 }
 
 void Sprite_DrawTiled(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, bool across, bool down,
@@ -174,15 +169,15 @@ void Sprite_DrawTiled(const CSprite* s, int32_t frame, float x, float y, float x
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
   const float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
-  const TextureQuadTable& q = g_TextureQuads;
   const bool drawn = DrawFrame(
       s, frame,
       [&](TPageEntry* e) {
-        return q.tpeDrawTiled && q.tpeDrawTiled(e, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
+        return Draw_Quad<&Quads::tpeDrawTiled>(e, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour,
+                                               alpha);
       },
       [&](int32_t id) {
-        return q.textureDrawTiled &&
-               q.textureDrawTiled(id, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom, colour, alpha);
+        return Draw_Quad<&Quads::textureDrawTiled>(id, ox, oy, x, y, xs, ys, across, down, left, top, right, bottom,
+                                                   colour, alpha);
       });
   if (!drawn) ReportFailure(s);
 }
@@ -220,6 +215,8 @@ bool Sprite_ReadDrawArgs(CInstance* self, RValue* args, int32_t* sprite, int32_t
 // ---- built-ins ----
 namespace {
 
+using namespace binder;
+
 float Arg(RValue* a, int i) { return VXGetFloat(a, i); }
 uint32_t Col(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
 float RoomWidth() { return g_World.room ? static_cast<float>(g_World.room->width) : 0.0f; }
@@ -236,12 +233,6 @@ bool BitmapOnly(const CSprite* s, const char* name) {
     return false;
   }
   return true;
-}
-
-CBackground* ReadBackground(RValue* a) {
-  CBackground* b = Background_Data(VXGetInt32(a, 0));
-  if (!b) Error_Show_Action("Trying to draw non-existing background.", false);
-  return b;
 }
 
 #define SPRITE_ARGS                          \
@@ -306,74 +297,57 @@ void F_DrawSpriteTiledExt(RValue*, CInstance* self, CInstance*, int, RValue* a) 
 }
 #undef SPRITE_ARGS
 
-void F_DrawBackground(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a)) b->Draw(Arg(a, 1), Arg(a, 2));
+constexpr char kNoBackgroundToDraw[] = "Trying to draw non-existing background.";
+using Background = Handle<BackgroundKind<kNoBackgroundToDraw>>;
+
+// A draw of the background with the arguments as read; what it answers is
+// not the routine's result.
+template <auto Method, class... P>
+void OnBackground(Background b, P... p) {
+  ((*b).*Method)(p...);
 }
-void F_DrawBackgroundExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawExt(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Col(a, 6), Arg(a, 7));
+void DrawBackgroundStretched(Background b, float x, float y, float w, float h) {
+  b->DrawStretched(x, y, w, h, kWhite, Draw_GetAlpha());
 }
-void F_DrawBackgroundStretched(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawStretched(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), kWhite, Draw_GetAlpha());
+void DrawBackgroundPart(Background b, float left, float top, float w, float h, float x, float y) {
+  b->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, Draw_GetAlpha());
 }
-void F_DrawBackgroundStretchedExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawStretched(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Col(a, 5), Arg(a, 6));
+void DrawBackgroundTiled(Background b, float x, float y) {
+  b->DrawTiled(x, y, 1, 1, true, true, 0, 0, RoomWidth(), RoomHeight(), kWhite, Draw_GetAlpha());
 }
-void F_DrawBackgroundPart(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawPart(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), 1, 1, kWhite, Draw_GetAlpha());
+void DrawBackgroundTiledExt(Background b, float x, float y, float xs, float ys, Int32Bits colour, float alpha) {
+  b->DrawTiled(x, y, xs, ys, true, true, 0, 0, RoomWidth(), RoomHeight(), colour, alpha);
 }
-void F_DrawBackgroundPartExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawPart(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Col(a, 9),
-                Arg(a, 10));
-}
-void F_DrawBackgroundGeneral(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawGeneral(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5), Arg(a, 6), Arg(a, 7), Arg(a, 8), Arg(a, 9),
-                   Col(a, 10), Col(a, 11), Col(a, 12), Col(a, 13), Arg(a, 14));
-}
-void F_DrawBackgroundTiled(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawTiled(Arg(a, 1), Arg(a, 2), 1, 1, true, true, 0, 0, RoomWidth(), RoomHeight(), kWhite, Draw_GetAlpha());
-}
-void F_DrawBackgroundTiledExt(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  if (CBackground* b = ReadBackground(a))
-    b->DrawTiled(Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), true, true, 0, 0, RoomWidth(), RoomHeight(), Col(a, 5),
-                 Arg(a, 6));
-}
-void F_DrawSelf(RValue*, CInstance* self, CInstance*, int, RValue*) { Draw_Self(self); }
+
+using F = float;
+using C = Int32Bits;
+
+// The sprite forms read the frame before the sprite and nothing more once
+// the sprite is missing, so they read their own arguments.
+const BuiltinEntry kSpriteDraws[] = {
+    Bind<+[](Self self) { Draw_Self(self.instance); }>("draw_self"),
+    Raw("draw_sprite", F_DrawSprite, 4),
+    Raw("draw_sprite_ext", F_DrawSpriteExt, 9, true),
+    Raw("draw_sprite_pos", F_DrawSpritePos, 11),
+    Raw("draw_sprite_stretched", F_DrawSpriteStretched, 6),
+    Raw("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8, true),
+    Raw("draw_sprite_part", F_DrawSpritePart, 8),
+    Raw("draw_sprite_part_ext", F_DrawSpritePartExt, 12, true),
+    Raw("draw_sprite_general", F_DrawSpriteGeneral, 16, true),
+    Raw("draw_sprite_tiled", F_DrawSpriteTiled, 4),
+    Raw("draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8, true),
+    Bind<OnBackground<&CBackground::Draw, F, F>>("draw_background"),
+    Bind<OnBackground<&CBackground::DrawExt, F, F, F, F, F, C, F>>("draw_background_ext", true),
+    Bind<DrawBackgroundStretched>("draw_background_stretched"),
+    Bind<OnBackground<&CBackground::DrawStretched, F, F, F, F, C, F>>("draw_background_stretched_ext", true),
+    Bind<DrawBackgroundPart>("draw_background_part"),
+    Bind<OnBackground<&CBackground::DrawPart, F, F, F, F, F, F, F, F, C, F>>("draw_background_part_ext", true),
+    Bind<OnBackground<&CBackground::DrawGeneral, F, F, F, F, F, F, F, F, F, C, C, C, C, F>>("draw_background_general",
+                                                                                            true),
+    Bind<DrawBackgroundTiled>("draw_background_tiled"),
+    Bind<DrawBackgroundTiledExt>("draw_background_tiled_ext", true),
+};
 
 }  // namespace
 
-void Draw_RegisterSpriteBuiltins() {
-  const struct {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-  } table[] = {
-      {"draw_sprite", F_DrawSprite, 4},
-      {"draw_sprite_ext", F_DrawSpriteExt, 9},
-      {"draw_sprite_pos", F_DrawSpritePos, 11},
-      {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-      {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-      {"draw_sprite_part", F_DrawSpritePart, 8},
-      {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-      {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-      {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-      {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-      {"draw_background", F_DrawBackground, 3},
-      {"draw_background_ext", F_DrawBackgroundExt, 8},
-      {"draw_background_stretched", F_DrawBackgroundStretched, 5},
-      {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
-      {"draw_background_part", F_DrawBackgroundPart, 7},
-      {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
-      {"draw_background_general", F_DrawBackgroundGeneral, 15},
-      {"draw_background_tiled", F_DrawBackgroundTiled, 3},
-      {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-      {"draw_self", F_DrawSelf, 0},
-  };
-  for (const auto& e : table) Draw_AddBuiltin(e.name, e.routine, e.args, false);
-}
+void Draw_RegisterSpriteBuiltins() { Builtin_Register(kSpriteDraws); }

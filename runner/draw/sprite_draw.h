@@ -35,5 +35,6 @@ void Draw_Self(CInstance* instance);
 // when there is no such sprite.
 bool Sprite_ReadDrawArgs(CInstance* self, RValue* args, int32_t* sprite, int32_t* frame);
 
-// Registers the 19 sprite and background draw built-ins and draw_self.
+// Adds draw_self and the sprite and background draw built-ins to the function
+// table in their order of the Graphic group.
 void Draw_RegisterSpriteBuiltins();

@@ -1,4 +1,3 @@
-#include "runner/draw/graphic_group.h"
 #include "runner/draw/surface.h"
 
 #include <cstring>
@@ -13,7 +12,6 @@
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
-#include "runner/draw/texture_quads.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/device.h"
@@ -27,6 +25,8 @@
 #include "runner/world/room.h"
 
 namespace {
+
+using Quads = TextureQuadTable;
 
 constexpr float kDegToRad = 0.01745329238474369f;
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
@@ -228,18 +228,18 @@ TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32
 }
 
 void Surface_Draw(int32_t id, float x, float y) {
-  if (const SurfaceRecord* r = Surface_Get(id)) g_TextureQuads.textureDraw(r->texture, x, y);
+  if (const SurfaceRecord* r = Surface_Get(id)) Draw_Quad<&Quads::textureDraw>(r->texture, x, y);
 }
 void Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
   if (const SurfaceRecord* r = Surface_Get(id))
-    g_TextureQuads.textureDrawExt(r->texture, 0, 0, x, y, xs, ys, angle * kDegToRad, static_cast<int32_t>(colour),
-                                  alpha);
+    Draw_Quad<&Quads::textureDrawExt>(r->texture, 0, 0, x, y, xs, ys, angle * kDegToRad, static_cast<int32_t>(colour),
+                                      alpha);
 }
 void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) {
   const SurfaceRecord* r = Surface_Get(id);
   if (!r || w <= 0 || h <= 0 || r->width < 1 || r->height < 1) return;
-  g_TextureQuads.textureDrawExt(r->texture, 0, 0, x, y, w / static_cast<float>(r->width),
-                                h / static_cast<float>(r->height), 0, static_cast<int32_t>(colour), alpha);
+  Draw_Quad<&Quads::textureDrawExt>(r->texture, 0, 0, x, y, w / static_cast<float>(r->width),
+                                    h / static_cast<float>(r->height), 0, static_cast<int32_t>(colour), alpha);
 }
 bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
                       uint32_t colour, float alpha) {
@@ -248,21 +248,21 @@ bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float
     Error_Show_Action(kNoSurface, false);
     return false;
   }
-  g_TextureQuads.textureDrawPart(r->texture, left, top, w, h, x, y, xs, ys, 0, static_cast<int32_t>(colour), alpha);
+  Draw_Quad<&Quads::textureDrawPart>(r->texture, left, top, w, h, x, y, xs, ys, 0, static_cast<int32_t>(colour), alpha);
   return true;
 }
 void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
                          float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
   if (const SurfaceRecord* r = Surface_Get(id))
-    g_TextureQuads.textureDrawGeneral(r->texture, left, top, w, h, x, y, xs, ys, angle * kDegToRad,
-                                      static_cast<int32_t>(c1), static_cast<int32_t>(c2), static_cast<int32_t>(c3),
-                                      static_cast<int32_t>(c4), alpha);
+    Draw_Quad<&Quads::textureDrawGeneral>(r->texture, left, top, w, h, x, y, xs, ys, angle * kDegToRad,
+                                          static_cast<int32_t>(c1), static_cast<int32_t>(c2), static_cast<int32_t>(c3),
+                                          static_cast<int32_t>(c4), alpha);
 }
 void Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool across, bool down, float left, float top,
                        float w, float h, uint32_t colour, float alpha) {
   if (const SurfaceRecord* r = Surface_Get(id))
-    g_TextureQuads.textureDrawTiled(r->texture, 0, 0, x, y, xs, ys, across, down, left, top, w, h,
-                                    static_cast<int32_t>(colour), alpha);
+    Draw_Quad<&Quads::textureDrawTiled>(r->texture, 0, 0, x, y, xs, ys, across, down, left, top, w, h,
+                                        static_cast<int32_t>(colour), alpha);
 }
 
 
@@ -435,5 +435,5 @@ void Draw_RegisterSurfaceBuiltins() {
       Raw("surface_copy", F_Copy, 4, true),
       Raw("surface_copy_part", F_CopyPart, 8, true),
   };
-  for (const binder::BuiltinEntry& e : kList) Draw_AddBuiltin(e.name, e.routine, e.argCount, e.flag);
+  Builtin_Register(kList);
 }

@@ -49,5 +49,6 @@ void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, fl
 void Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool across, bool down, float left, float top,
                        float w, float h, uint32_t colour, float alpha);
 
-// The surface built-ins, in their order of the Graphic group.
+// Adds the surface built-ins to the function table in their order of the
+// Graphic group.
 void Draw_RegisterSurfaceBuiltins();

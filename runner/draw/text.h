@@ -58,5 +58,6 @@ void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t
 void Draw_TextExtTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                                    float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
 
-// The font and text built-ins of the Graphic group, and the texture queries.
+// Adds the texture queries and the font and text built-ins to the function
+// table in their order of the Graphic group.
 void Draw_RegisterTextBuiltins();

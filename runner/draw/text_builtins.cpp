@@ -7,7 +7,6 @@
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
-#include "runner/draw/graphic_group.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
@@ -109,33 +108,26 @@ void F_SpriteGetUvs(RValue* r, CInstance* self, CInstance*, int, RValue* a) {
   SetReals(r, v, 8);
 }
 
-RValue BackgroundGetTexture(int32_t background) {
+constexpr char kNoBackgroundTexture[] = "Trying to get texture from non-existing background.";
+constexpr char kNoFontTexture[] = "trying to get texture from non-existing font";
+using BackgroundOfTexture = BackgroundKind<kNoBackgroundTexture>;
+using FontOfTexture = FontKind<kNoFontTexture>;
+
+RValue BackgroundGetTexture(Handle<BackgroundOfTexture> b) {
   RValue r = MakeUndefined();
-  if (CBackground* b = Background_Data(background)) {
-    SetHandle(&r, b->GetEntry(), b->GetTextureId());
-  } else {
-    Error_Show_Action("Trying to get texture from non-existing background.", false);
-  }
+  SetHandle(&r, b->GetEntry(), b->GetTextureId());
   return r;
 }
 void F_BackgroundGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  CBackground* b = Background_Data(VXGetInt32(a, 0));
-  if (!b) return Error_Show_Action("Trying to get texture from non-existing background.", false);
-  Uvs4(r, b->GetEntry());
+  if (const CBackground* b = BackgroundOfTexture::Find(VXGetInt32(a, 0))) Uvs4(r, b->GetEntry());
 }
-RValue FontGetTexture(int32_t font) {
+RValue FontGetTexture(Handle<FontOfTexture> f) {
   RValue r = MakeUndefined();
-  if (CFontKW* f = Font_Data(font)) {
-    SetHandle(&r, f->Entry(), f->TextureId());
-  } else {
-    Error_Show_Action("trying to get texture from non-existing font", false);
-  }
+  SetHandle(&r, f->Entry(), f->TextureId());
   return r;
 }
 void F_FontGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  CFontKW* f = Font_Data(VXGetInt32(a, 0));
-  if (!f) return Error_Show_Action("trying to get texture from non-existing font", false);
-  Uvs4(r, f->Entry());
+  if (const CFontKW* f = FontOfTexture::Find(VXGetInt32(a, 0))) Uvs4(r, f->Entry());
 }
 
 // Texture arguments are handles: a number or a pointer, taken to 32 bits.
@@ -209,23 +201,23 @@ void DrawTextExtTransformedColour(float x, float y, const RValue& text, int32_t 
 }
 
 const BuiltinEntry kTextGroup[] = {
-    Bind<SpriteGetTexture>("sprite_get_texture"),
-    Raw("sprite_get_uvs", F_SpriteGetUvs, 2),
-    Bind<BackgroundGetTexture>("background_get_texture"),
-    Raw("background_get_uvs", F_BackgroundGetUvs, 2),
-    Bind<FontGetTexture>("font_get_texture"),
-    Raw("font_get_uvs", F_FontGetUvs, 2),
-    Bind<TextureExists>("texture_exists"),
-    Bind<TextureGetSize<&TPageEntry::width, &TextureSlot::width, GR_Texture_GetWidth>>("texture_get_width"),
-    Bind<TextureGetSize<&TPageEntry::height, &TextureSlot::height, GR_Texture_GetHeight>>("texture_get_height"),
-    Bind<GR_Texture_SetInterpolation>("texture_set_interpolation"),
+    Raw("sprite_get_uvs", F_SpriteGetUvs, 2, true),
+    Raw("background_get_uvs", F_BackgroundGetUvs, 2, true),
+    Raw("font_get_uvs", F_FontGetUvs, 2, true),
+    Bind<SpriteGetTexture>("sprite_get_texture", true),
+    Bind<BackgroundGetTexture>("background_get_texture", true),
+    Bind<FontGetTexture>("font_get_texture", true),
+    Bind<TextureExists>("texture_exists", true),
+    Bind<GR_Texture_SetInterpolation>("texture_set_interpolation", true),
     Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetInterpolationExt(stage, on); }>(
-        "texture_set_interpolation_ext"),
-    Bind<GR_Texture_SetBlending>("texture_set_blending"),
-    Bind<GR_Texture_SetRepeat>("texture_set_repeat"),
-    Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetRepeatExt(stage, on); }>("texture_set_repeat_ext"),
-    Bind<TexturePreload>("texture_preload"),
-    Raw("texture_set_priority", F_TextureSetPriority, 2),
+        "texture_set_interpolation_ext", true),
+    Bind<GR_Texture_SetBlending>("texture_set_blending", true),
+    Bind<GR_Texture_SetRepeat>("texture_set_repeat", true),
+    Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetRepeatExt(stage, on); }>("texture_set_repeat_ext", true),
+    Bind<TextureGetSize<&TPageEntry::width, &TextureSlot::width, GR_Texture_GetWidth>>("texture_get_width", true),
+    Bind<TextureGetSize<&TPageEntry::height, &TextureSlot::height, GR_Texture_GetHeight>>("texture_get_height", true),
+    Bind<TexturePreload>("texture_preload", true),
+    Raw("texture_set_priority", F_TextureSetPriority, 2, true),
     Bind<Draw_SetFont>("draw_set_font"),
     Bind<Draw_SetAlignH>("draw_set_halign"),
     Bind<Draw_SetAlignV>("draw_set_valign"),
@@ -235,20 +227,18 @@ const BuiltinEntry kTextGroup[] = {
     Bind<Text_StringHeight>("string_height_ext"),
     Bind<DrawText>("draw_text"),
     Bind<DrawTextExt>("draw_text_ext"),
-    Bind<DrawTextTransformed>("draw_text_transformed"),
-    Bind<DrawTextExtTransformed>("draw_text_ext_transformed"),
-    Bind<DrawTextColour>("draw_text_colour"),
-    Bind<DrawTextColour>("draw_text_color"),
-    Bind<DrawTextExtColour>("draw_text_ext_colour"),
-    Bind<DrawTextExtColour>("draw_text_ext_color"),
-    Bind<DrawTextTransformedColour>("draw_text_transformed_colour"),
-    Bind<DrawTextTransformedColour>("draw_text_transformed_color"),
-    Bind<DrawTextExtTransformedColour>("draw_text_ext_transformed_colour"),
-    Bind<DrawTextExtTransformedColour>("draw_text_ext_transformed_color"),
+    Bind<DrawTextTransformed>("draw_text_transformed", true),
+    Bind<DrawTextExtTransformed>("draw_text_ext_transformed", true),
+    Bind<DrawTextColour>("draw_text_color", true),
+    Bind<DrawTextColour>("draw_text_colour", true),
+    Bind<DrawTextTransformedColour>("draw_text_transformed_color", true),
+    Bind<DrawTextTransformedColour>("draw_text_transformed_colour", true),
+    Bind<DrawTextExtColour>("draw_text_ext_color", true),
+    Bind<DrawTextExtColour>("draw_text_ext_colour", true),
+    Bind<DrawTextExtTransformedColour>("draw_text_ext_transformed_color", true),
+    Bind<DrawTextExtTransformedColour>("draw_text_ext_transformed_colour", true),
 };
 
 }  // namespace
 
-void Draw_RegisterTextBuiltins() {
-  for (const BuiltinEntry& e : kTextGroup) Draw_AddBuiltin(e.name, e.routine, e.argCount, e.flag);
-}
+void Draw_RegisterTextBuiltins() { Builtin_Register(kTextGroup); }

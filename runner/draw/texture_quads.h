@@ -1,7 +1,8 @@
-// The textured-quad members drawing goes through, as one table: it starts
-// out holding the texture layer's members, and tests put recorders in their
-// place to see what sprites, backgrounds and tiles ask for. Angles are
-// radians, colours engine colours, alpha 0..1.
+// The textured-quad members drawing goes through, as one table held in the
+// draw state (g_DrawProcess.quads, room_draw.h): it starts out holding the
+// texture layer's members, and tests put recorders in their place to see
+// what sprites, backgrounds, surfaces and tiles ask for. Angles are radians,
+// colours engine colours, alpha 0..1.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,8 @@ struct TextureQuadTable {
 };
 
 // The texture layer's own members.
-TextureQuadTable TextureQuads_Default();
-extern TextureQuadTable g_TextureQuads;
+inline TextureQuadTable TextureQuads_Default() {
+  return TextureQuadTable{GR_Texture_Draw,      GR_Texture_DrawExt, GR_Texture_DrawPart, GR_Texture_DrawGeneral,
+                          GR_Texture_DrawTiled, GR_TPE_Draw,        GR_TPE_DrawPos,      GR_TPE_DrawExt,
+                          GR_TPE_DrawPart,      GR_TPE_DrawGeneral, GR_TPE_DrawTiled};
+}

@@ -3,4 +3,6 @@
 // current room.
 #pragma once
 
+// Adds the tile built-ins to the function table in their order of the
+// Graphic group.
 void Draw_RegisterTileBuiltins();

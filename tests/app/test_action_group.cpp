@@ -333,7 +333,7 @@ class ActionDrawing : public ActionGroup {
     Sprite_FreeAll();
     Background_FreeAll();
     Text_Shutdown();
-    g_TextureQuads = TextureQuads_Default();
+    g_DrawProcess.quads = TextureQuads_Default();
     End_Frame(false);
     ActionGroup::TearDown();
   }

@@ -69,7 +69,7 @@ class DemoDraw : public WorldTest {
   }
   void TearDown() override {
     if (!pkg) return WorldTest::TearDown();
-    g_TextureQuads = TextureQuads_Default();
+    g_DrawProcess.quads = TextureQuads_Default();
     Graphics_Install(savedGraphics);
     Sprite_FreeAll();
     Background_FreeAll();

@@ -11,7 +11,7 @@
 
 #include "runner/core/function_table.h"
 #include "runner/draw/primitives.h"
-#include "runner/draw/texture_quads.h"
+#include "runner/draw/room_draw.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "tests/gfx/gfx_fixture.h"
@@ -48,7 +48,7 @@ class RecordingTest : public ::testing::Test {
     g_GfxView.drawDepth = 0;
   }
   void TearDown() override {
-    g_TextureQuads = TextureQuads_Default();
+    g_DrawProcess.quads = TextureQuads_Default();
     End_Frame(false);
     Error_SetFormRunner(nullptr);
     Error_ClearAborting();
@@ -104,7 +104,7 @@ inline void RecordQuads() {
     g_quads.push_back({"textureDrawExt", nullptr, id, {xo, yo, x, y, xs, ys, a, float(c), al}});
     return true;
   };
-  g_TextureQuads = t;
+  g_DrawProcess.quads = t;
 }
 
 // The vertices a draw's primitives take, in order (an indexed draw's looked

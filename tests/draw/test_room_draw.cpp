@@ -31,7 +31,7 @@ class RoomDraw : public WorldTest {
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     ASSERT_TRUE(Start_Frame());
     drawtest::RecordQuads();
-    g_TextureQuads.tpeDrawPart = [](TPageEntry*, float, float, float, float, float x, float, float, float, float,
+    g_DrawProcess.quads.tpeDrawPart = [](TPageEntry*, float, float, float, float, float x, float, float, float, float,
                                     int32_t, float) {
       g_order.push_back("tile@" + std::to_string(static_cast<int>(x)));
       return true;
@@ -60,7 +60,7 @@ class RoomDraw : public WorldTest {
     Surface_ResetAll();
     ParticleSystem_DestroyAll();
     ParticleType_DestroyAll();
-    g_TextureQuads = TextureQuads_Default();
+    g_DrawProcess.quads = TextureQuads_Default();
     Sprite_FreeAll();
     Background_FreeAll();
     End_Frame(false);
@@ -82,7 +82,7 @@ class RoomDraw : public WorldTest {
   // A system drawn automatically at `depth` holding one particle drawn with
   // sprite 0; each particle drawn is recorded as "particles".
   static int32_t ParticlesAt(float depth) {
-    g_TextureQuads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
+    g_DrawProcess.quads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
       g_order.push_back("particles");
       return true;
     };
@@ -302,7 +302,7 @@ TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
   const int32_t surface = Surface_Create(640, 480);
   ASSERT_GE(surface, 0);
   // The surface is drawn at (x, y) scaled to w x h.
-  g_TextureQuads.textureDrawExt = [](int32_t, float, float, float x, float y, float xs, float ys, float, int32_t,
+  g_DrawProcess.quads.textureDrawExt = [](int32_t, float, float, float x, float y, float xs, float ys, float, int32_t,
                                      float) {
     g_stretched = {x, y, xs * 640, ys * 480};
     return true;

@@ -153,7 +153,7 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
 
 TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {
   static CInstance* seen = nullptr;
-  g_TextureQuads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
+  g_DrawProcess.quads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
     seen = g_DrawGame.drawnInstance;
     return true;
   };

@@ -1,6 +1,7 @@
 // The tile built-ins on the current room.
 #include <gtest/gtest.h>
 
+#include "runner/core/console.h"
 #include "runner/draw/background.h"
 #include "runner/draw/tiles.h"
 #include "runner/shell/error_report.h"
@@ -145,6 +146,34 @@ TEST_F(DrawTiles, IdListsAndDeletingUnderAPoint) {
   EXPECT_EQ(Get("tile_exists", a), 1);
   { Call c("tile_layer_delete", {N(5)}); }
   { Call c("tile_get_count"); EXPECT_EQ(c.Real(), 1); }
+}
+
+// Nothing is read past a missing tile, nor by the layer routines without a
+// room: an unreadable value there would be an error.
+TEST_F(DrawTiles, NothingIsReadPastAMissingTileOrWithoutARoom) {
+  const RValue bad = MakeUndefined();
+  g_ErrorState.suppress = true;
+  g_ErrorState.failed = false;
+  for (const char* name : {"tile_set_position", "tile_set_region", "tile_set_background", "tile_set_visible",
+                           "tile_set_depth", "tile_set_scale", "tile_set_blend", "tile_set_alpha"}) {
+    g_errors.clear();
+    { Call c(name, {N(12345), bad, bad, bad, bad}); }
+    EXPECT_EQ(g_errors.size(), 1u) << name;
+    EXPECT_TRUE(Reported("Tile does not exist.")) << name;
+  }
+  EXPECT_FALSE(g_ErrorState.failed);
+
+  g_World.room = nullptr;
+  g_errors.clear();
+  for (const char* name : {"tile_layer_hide", "tile_layer_show", "tile_layer_delete", "tile_layer_shift",
+                           "tile_layer_delete_at", "tile_layer_depth"}) {
+    Call c(name, {bad, bad, bad});
+  }
+  { Call c("tile_layer_find", {bad, bad, bad}); EXPECT_EQ(c.Real(), -1); }
+  { Call c("tile_add", {N(0), bad, bad, bad, bad, bad, bad, bad}); EXPECT_EQ(c.Real(), -1); }
+  EXPECT_FALSE(g_ErrorState.failed);
+  EXPECT_TRUE(g_errors.empty());
+  g_ErrorState.suppress = false;
 }
 
 }  // namespace

@@ -30,7 +30,6 @@ TEST_SEAMS = {
     "Data_SetRandomSource": "the default is the script random generator",
     "DsSecureMap_SetMachineIdSource": "the default reads the machine id",
     "Error_SetFormRunner": "the default is the platform message box",
-    "Font_SetFileReader": "the default reads the save area, the game folder and the free faces",
     "Debug_SetInterpreterHooks": "the default is this library's bytecode interpreter",
     "VM_SetServices": "the default is the runner's scripts, extensions, strings, pump and debugger",
     "Profiler_SetNameSource": "the default reads the built-in function table",
