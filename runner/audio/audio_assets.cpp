@@ -8,7 +8,7 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_device.h"
-#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_events.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/audio/wav_decode.h"
 #include "runner/core/console.h"
@@ -369,7 +369,7 @@ void AudioGroup_Update() {
         group->loader->WaitForExit();
         group->loaderStarted = false;
         SetGroupState(*group, kGroupLoaded);
-        AudioHost_PostAsyncEvent(kAsyncAudioGroupLoad,
+        Audio_PostEvent(kAsyncAudioGroupLoad,
                                  {AudioMapText("type", "audiogroup_load"), AudioMapReal("group_id", group->id)});
       }
     }

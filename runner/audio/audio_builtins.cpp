@@ -6,7 +6,6 @@
 #include <string>
 
 #include "runner/audio/audio.h"
-#include "runner/audio/audio_host.h"
 #include "runner/audio/cd_audio.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/mci.h"
@@ -14,6 +13,7 @@
 #include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/shell/error_report.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool LegacyMode() { return !Audio_NewAudio() && !Audio_Disabled(); }
 // The legacy routines' index check: "Sound does not exist." when no sound.
 bool LegacySound(int32_t index) {
   if (Sound_Exists(index)) return true;
-  AudioHost_ErrorShow("Sound does not exist.");
+  Error_Show_Action("Sound does not exist.", false);
   return false;
 }
 

@@ -4,7 +4,7 @@
 #include <AL/alc.h>
 
 #include "runner/audio/audio.h"
-#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_events.h"
 #include "runner/core/console.h"
 
 namespace {
@@ -230,14 +230,14 @@ int32_t Audio_GetListenerData(int32_t index) {
                   AudioMapReal("up_x", l->orientation[3]),
                   AudioMapReal("up_y", l->orientation[4]),
                   AudioMapReal("up_z", l->orientation[5])};
-  return AudioHost_CreateMap(map);
+  return Audio_CreateMap(map);
 }
 
 int32_t Audio_GetListenerInfo(int32_t index) {
   if (index != 0) return -1;
   AudioMap map = {AudioMapText("name", "default"), AudioMapReal("mask", static_cast<double>(1u << index)),
                   AudioMapReal("index", index)};
-  return AudioHost_CreateMap(map);
+  return Audio_CreateMap(map);
 }
 
 void Audio_SetMasterGain(int32_t index, float gain) {

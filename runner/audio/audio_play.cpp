@@ -5,9 +5,10 @@
 #include <cmath>
 
 #include "runner/audio/audio.h"
-#include "runner/audio/audio_host.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
+#include "runner/world/room.h"
+#include "runner/world/world_state.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float 
 }
 
 int32_t Audio_FadeFrames(int32_t milliseconds) {
-  int32_t speed = AudioHost_RoomSpeed();
+  int32_t speed = g_World.room ? g_World.room->speed : 0;
   if (speed <= 0) speed = 30;
   int32_t frameTime = 1000 / speed;
   if (frameTime < 1) frameTime = 1;
@@ -454,11 +455,11 @@ int32_t Audio_PlayInSyncGroup(int32_t g, int32_t soundId) {
 
 void Audio_SyncGroupDebug(int32_t g) {
   if (!Audio_Active()) return;
-  AudioHost_SetDebugFlags(g != -1 ? 32 : 0);
+  E().debugFlags = g != -1 ? 32 : 0;
   if (E().ogg) E().ogg->SetDebugSyncGroup(g);
 }
 
 void Audio_Debug(int32_t on) {
   if (!Audio_Active()) return;
-  AudioHost_SetDebugFlags(on >= 1 ? 16 : 0);
+  E().debugFlags = on >= 1 ? 16 : 0;
 }

@@ -6,8 +6,10 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_capture.h"
-#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_events.h"
 #include "runner/core/console.h"
+#include "runner/data/buffer.h"
+#include "runner/shell/error_report.h"
 
 namespace {
 
@@ -38,8 +40,22 @@ int32_t FreeBufferSoundOf(ALuint buffer) {
   return -1;
 }
 
+// A new fast buffer holding a copy of `size` bytes, all of them used; its
+// index, or -1.
+int32_t BufferFrom(const void* bytes, int32_t size) {
+  const int32_t index = Buffer_Create(size, BUFFER_FAST, 0);
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) return -1;
+  if (b->WriteBytes(bytes, 1, size) != size) {
+    Buffer_Delete(index);
+    return -1;
+  }
+  b->Seek(BUFFER_SEEK_START, 0);
+  return index;
+}
+
 void PostQueueEvent(int32_t queue, int32_t buffer, bool shutdown) {
-  AudioHost_PostAsyncEvent(kAsyncAudioPlayQueue, {AudioMapReal("queue_id", queue), AudioMapReal("buffer_id", buffer),
+  Audio_PostEvent(kAsyncAudioPlayQueue, {AudioMapReal("queue_id", queue), AudioMapReal("buffer_id", buffer),
                                                   AudioMapReal("queue_shutdown", shutdown ? 1.0 : 0.0)});
 }
 
@@ -49,31 +65,32 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
                                 int32_t channels) {
   if (!Audio_Active()) return -1;
   if (format != kFormatU8 && format != kFormatS16) {
-    AudioHost_ErrorShow("audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)");
+    Error_Show_Action("audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)", false);
     return -1;
   }
-  AudioBufferView view;
-  if (!AudioHost_BufferLookup(buffer, &view)) {
+  IBuffer* data = Buffer_Lookup(buffer);
+  if (!data) {
     g_Console.debug->Output("audio_create_buffer_sound: Invalid buffer id: %d\n", buffer);
     return -1;
   }
-  if (view.usedSize <= 0) {
+  const int32_t usedSize = data->GetUsedSize();
+  if (usedSize <= 0) {
     g_Console.debug->Output("audio_create_buffer_sound: not queueing data, buffer %d is empty\n", buffer);
     return -1;
   }
   if (rate < 1000) rate = 1000;
   if (channels < 0 || channels > 2) {
-    AudioHost_ErrorShow("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
+    Error_Show_Action("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d", false);
     return -1;
   }
   if (rate > 48000) rate = 48000;
   if (offset < 0) offset = 0;
-  if (length < 0 || static_cast<int64_t>(offset) + length > view.usedSize || view.usedSize > view.size) {
+  if (length < 0 || static_cast<int64_t>(offset) + length > usedSize || usedSize > data->GetSize()) {
     g_Console.debug->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
                          offset, length);
     return -1;
   }
-  if (length == 0) length = view.usedSize - offset;
+  if (length == 0) length = usedSize - offset;
 
   auto& table = E().bufferSounds;
   size_t slot = 0;
@@ -85,7 +102,7 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   alGenBuffers(1, &al);
   Audio_CheckError("Audio_CreateBufferSound(1)");
   const ALenum alFormat = AlFormat(format, channels);
-  alBufferData(al, alFormat, view.data + offset, length, rate);
+  alBufferData(al, alFormat, data->GetData() + offset, length, rate);
   Audio_CheckError("Audio_CreateBufferSound(2)");
   s->alBuffer = al;
   s->channels = channels == 1 ? 2 : 1;
@@ -95,7 +112,7 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   s->bufferIndex = buffer;
   s->name = "buffer sound";
   table[slot] = std::move(s);
-  AudioHost_BufferAddUse(buffer, 1);
+  data->AddUse();
   return kBufferSoundBase + static_cast<int32_t>(slot);
 }
 
@@ -106,8 +123,7 @@ int32_t Audio_FreeBufferSound(int32_t id) {
   for (auto& v : E().voices)
     if (v->active && v->soundId == id) Audio_StopVoice(v.get(), true);
   AudioSound* s = table[slot].get();
-  AudioBufferView view;
-  if (AudioHost_BufferLookup(s->bufferIndex, &view)) AudioHost_BufferAddUse(s->bufferIndex, -1);
+  if (IBuffer* data = Buffer_Lookup(s->bufferIndex)) data->ReleaseUse();
   if (AudioBufferValid(s->alBuffer)) {
     // A buffer still queued on a source cannot be deleted; the queue code
     // unqueues before it frees.
@@ -120,12 +136,12 @@ int32_t Audio_FreeBufferSound(int32_t id) {
 int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
   if (!Audio_Active()) return -1;
   if (channels < 0 || channels > 2) {
-    AudioHost_ErrorShow("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
+    Error_Show_Action("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d", false);
     return -1;
   }
   if (rate < 1000) rate = 1000;
   if (format != kFormatU8 && format != kFormatS16) {
-    AudioHost_ErrorShow("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)");
+    Error_Show_Action("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
     return -1;
   }
   if (rate > 48000) rate = 48000;
@@ -291,7 +307,7 @@ int32_t Audio_GetRecorderInfo(int32_t recorder) {
     g_Console.debug->Output("audio_get_recorder_info: device %d no longer attached\n", recorder);
     return -1;
   }
-  return AudioHost_CreateMap({AudioMapText("name", E().recorders[recorder].c_str()), AudioMapReal("index", recorder),
+  return Audio_CreateMap({AudioMapText("name", E().recorders[recorder].c_str()), AudioMapReal("index", recorder),
                               AudioMapReal("data_format", 4), AudioMapReal("sample_rate", 16000),
                               AudioMapReal("channels", 0)});
 }
@@ -367,12 +383,12 @@ void Audio_TickRecording() {
     const int32_t bytes = samples * 2;
     std::vector<int16_t> captured(static_cast<size_t>(samples));
     backend.read(ch->device, captured.data(), samples);
-    const int32_t index = AudioHost_BufferCreateFrom(captured.data(), bytes);
+    const int32_t index = BufferFrom(captured.data(), bytes);
     if (index < 0) {
       g_Console.debug->Output("audio recording: no buffer for %d bytes\n", bytes);
       continue;
     }
-    AudioHost_PostAsyncEvent(kAsyncAudioRecording,
+    Audio_PostEvent(kAsyncAudioRecording,
                              {AudioMapReal("buffer_id", index), AudioMapReal("channel_index", static_cast<double>(i)),
                               AudioMapReal("data_len", bytes)},
                              index);

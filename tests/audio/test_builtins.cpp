@@ -72,7 +72,7 @@ TEST_F(BuiltinTest, EngineRoutinesThroughTheTable) {
 
   // The legacy routines do nothing while the engine runs, and report nothing.
   Call("sound_play", {MakeReal(0)});
-  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(Call("sound_isplaying", {MakeReal(0)}).Kind(), KIND_UNDEFINED);
 
   for (int i = 0; i < 2; ++i) {

@@ -134,12 +134,12 @@ TEST_F(EmitterTest, ListenerAndMasterGain) {
   EXPECT_EQ(Audio_GetListenerInfo(1), -1);
   const int32_t info = Audio_GetListenerInfo(0);
   ASSERT_GE(info, 0);
-  EXPECT_EQ(MapText(host.maps[info], "name"), "default");
-  EXPECT_EQ(MapNumber(host.maps[info], "mask"), 1);
+  EXPECT_EQ(MapText(info, "name"), "default");
+  EXPECT_EQ(MapNumber(info, "mask"), 1);
   const int32_t data = Audio_GetListenerData(0);
-  EXPECT_EQ(host.maps[data].size(), 12u);
-  EXPECT_EQ(MapNumber(host.maps[data], "y"), 2);
-  EXPECT_EQ(MapNumber(host.maps[data], "up_y"), -1);
+  EXPECT_EQ(MapSize(data), 12);
+  EXPECT_EQ(MapNumber(data, "y"), 2);
+  EXPECT_EQ(MapNumber(data, "up_y"), -1);
 
   Audio_SetMasterGain(0, -0.5f);
   EXPECT_FLOAT_EQ(Audio_GetMasterGain(0), 0.0f);

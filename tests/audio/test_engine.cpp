@@ -126,11 +126,11 @@ TEST_F(EngineTest, FadesLastTheRoomSpeedsFrameCountAndStopAtOne) {
     int32_t frames;
   };
   for (const Case& c : {Case{60, 1000, 62}, Case{0, 1000, 30}, Case{30, 10, 1}, Case{1000, 5, 5}}) {
-    host.roomSpeed = c.roomSpeed;
+    SetRoomSpeed(c.roomSpeed);
     EXPECT_EQ(Audio_FadeFrames(c.ms), c.frames) << c.roomSpeed << " " << c.ms;
   }
 
-  host.roomSpeed = 60;
+  SetRoomSpeed(60);
   Audio_SoundGain(0, 0.0f, 1000);
   EXPECT_EQ(Audio_GetSound(0)->fadeFrames, 62);
   for (int i = 0; i < 61; ++i) Audio_Tick();
@@ -140,7 +140,7 @@ TEST_F(EngineTest, FadesLastTheRoomSpeedsFrameCountAndStopAtOne) {
   EXPECT_EQ(Audio_GetSound(0)->fadeFrames, 0);
 
   const int32_t v = Audio_PlaySimpleSound(1, 1, 0);
-  host.roomSpeed = 30;
+  SetRoomSpeed(30);
   Audio_SoundGain(v, 2.0f, 500);  // 15 frames of +1/15: clamped at 1.0
   for (int i = 0; i < 20; ++i) Audio_Tick();
   EXPECT_FLOAT_EQ(Audio_SoundGetGain(v), 1.0f);

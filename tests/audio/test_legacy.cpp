@@ -109,7 +109,7 @@ TEST_F(LegacyTest, CutWaveImageIsRefused) {
 
 TEST_F(LegacyTest, FadeFollowsTheRoomSpeed) {
   StartLegacy({{"snd_a", 0, "a.wav", 1, 0, SineWav(8000, 10, 440, 0.5)}});
-  host.roomSpeed = 30;
+  SetRoomSpeed(30);
   Sound_Play(0, true);
   const int32_t id = Sound_Data(0)->soundId;
   LegacySound_Tick();
