@@ -60,9 +60,8 @@ void Deprecated(const char* name) {
 // An emitter field, or the fallback for a free or unknown emitter or a
 // stopped engine.
 template <float AudioEmitter::*Field, int Fallback>
-double EmitterGet(int32_t id) {
-  AudioEmitter* e = Audio_Emitter(id);
-  return e && e->inUse && Audio_Active() ? static_cast<double>(e->*Field) : Fallback;
+double EmitterGet(Handle<AudioEmitterKind, int32_t, Fallback> e) {
+  return static_cast<double>((*e).*Field);
 }
 
 // Sync-group routines mark their result as a real without giving it a value,

@@ -56,7 +56,7 @@ AudioSound* BeginPlay(int32_t soundId, float priority, int32_t loop, int32_t not
       return nullptr;
     }
   }
-  v->voiceId = E().nextVoiceId++;
+  Audio_NewVoiceId(*v);
   v->soundId = soundId;
   v->loop = loop > 0;
   v->priority = priority;
@@ -119,11 +119,12 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float refe
 int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float priority) {
   if (!Audio_Active()) return -1;
   LogPendingError("Error prior to playing sample 2 %d\n", soundId);
-  auto& table = E().emitters;
-  if (emitterId < 0 || static_cast<size_t>(emitterId) >= table.size()) return -1;
-  AudioEmitter* em = table[static_cast<size_t>(emitterId)].get();
-  if (!em || !em->inUse) {
-    g_Console.debug->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
+  AudioEmitter* em = AudioEmitterKind::Find(emitterId);
+  if (!em) {
+    // An id inside the emitter table that names no emitter in use is
+    // reported; any other id is not.
+    if (emitterId >= 0 && emitterId < Audio_EmitterTableSize())
+      g_Console.debug->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
     return -1;
   }
   AudioVoice* v = nullptr;

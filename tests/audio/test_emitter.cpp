@@ -15,7 +15,7 @@ class EmitterTest : public AudioTest {
 
 TEST_F(EmitterTest, IdsGrowByEightAndFreedSlotsKeepTheirSettings) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(Audio_EmitterCreate(), i);
-  EXPECT_EQ(Audio_Engine().emitters.size(), 16u);
+  EXPECT_EQ(Audio_EmitterTableSize(), 16);
 
   Audio_EmitterPosition(3, 10, 20, 30);
   Audio_EmitterGain(3, 0.5f);
@@ -39,6 +39,23 @@ TEST_F(EmitterTest, IdsGrowByEightAndFreedSlotsKeepTheirSettings) {
   EXPECT_FLOAT_EQ(fresh->falloffMaximum, 100000.0f);
   EXPECT_FLOAT_EQ(fresh->falloffFactor, 1.0f);
   EXPECT_EQ(fresh->listenerMask, 1u);
+}
+
+TEST_F(EmitterTest, TheTableStartsEmptyWithTheEngine) {
+  for (int i = 0; i < 9; ++i) Audio_EmitterCreate();
+  Audio_EmitterGain(3, 0.5f);
+  Audio_EmitterFree(3);
+  LegacySound_Quit();
+  Start({{"snd", 101, "s.wav", 1, 0, SineWav(8000, 1.0, 440, 0.5)}});
+  EXPECT_EQ(Audio_EmitterTableSize(), 0);
+  EXPECT_EQ(Audio_Emitter(3), nullptr);
+  EXPECT_EQ(Audio_PlaySound(3, 0, 0, 1), -1);
+  EXPECT_FALSE(console.Has("inactive emitter 3"));  // outside the table
+  EXPECT_EQ(Audio_EmitterCreate(), 0);
+  EXPECT_FLOAT_EQ(Audio_Emitter(0)->gain, 1.0f);
+  EXPECT_EQ(Audio_EmitterTableSize(), 8);
+  EXPECT_EQ(Audio_PlaySound(3, 0, 0, 1), -1);
+  EXPECT_TRUE(console.Has("inactive emitter 3\n"));  // inside it, never made
 }
 
 TEST_F(EmitterTest, PlayOnEmitterSetsTheSourceFromIt) {

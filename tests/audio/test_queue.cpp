@@ -76,6 +76,20 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   EXPECT_EQ(Audio_FreeBufferSound(100000 + 50), 0);
 }
 
+TEST_F(QueueTest, FreedIdsAreTakenAgainLowestFirst) {
+  const int32_t b = AddBuffer(S16Tone(1000, 8000));
+  for (int32_t id : {100000, 100001, 100002}) EXPECT_EQ(Audio_CreateBufferSound(b, 4, 8000, 0, 0, 0), id);
+  for (int32_t id : {200000, 200001, 200002}) EXPECT_EQ(Audio_CreatePlayQueue(4, 8000, 0), id);
+  EXPECT_EQ(Audio_FreeBufferSound(100001), 1);
+  EXPECT_EQ(Audio_FreeBufferSound(100000), 1);
+  EXPECT_EQ(Audio_FreePlayQueue(200001), 1);
+  EXPECT_EQ(Audio_GetSound(100001), nullptr);
+  EXPECT_EQ(Audio_GetSound(200001), nullptr);
+  for (int32_t id : {100000, 100001, 100003}) EXPECT_EQ(Audio_CreateBufferSound(b, 4, 8000, 0, 0, 0), id);
+  for (int32_t id : {200001, 200003}) EXPECT_EQ(Audio_CreatePlayQueue(4, 8000, 0), id);
+  EXPECT_EQ(BufferUses(b), 4);
+}
+
 TEST_F(QueueTest, QueuedBlocksComeBackInPlayOrder) {
   const int32_t q = Audio_CreatePlayQueue(4, 44100, 0);
   EXPECT_EQ(q, 200000);
@@ -125,7 +139,7 @@ TEST_F(QueueTest, FreeingAQueueHandsBackUnplayedBlocks) {
   EXPECT_EQ(MapNumber(Events()[1].map, "buffer_id"), b);
   for (const auto& e : Events()) EXPECT_EQ(MapNumber(e.map, "queue_shutdown"), 1);
   EXPECT_EQ(BufferUses(a), 0);
-  EXPECT_TRUE(Audio_Engine().bufferSounds.empty() || !Audio_Engine().bufferSounds[0]);
+  EXPECT_EQ(Audio_GetSound(kBufferSoundBase), nullptr);
   // The voice is free for anything else.
   const int32_t s = Audio_CreateBufferSound(a, 1, 8000, 0, 0, 0);
   EXPECT_GE(Audio_PlaySimpleSound(s, 1, 0), 400001);
