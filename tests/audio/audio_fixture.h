@@ -21,6 +21,7 @@
 #include "runner/audio/audio_device.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/console.h"
+#include "runner/core/function_table.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/net/async_requests.h"
@@ -92,6 +93,20 @@ inline std::vector<uint8_t> ReadFixture(const std::string& name) {
   std::string path = std::string(root ? root : ".") + "/tests/fixtures/audio/" + name;
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Calls a registered built-in by name.
+inline RValue Call(const char* name, std::vector<RValue> args = {}) {
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    const RFunction* f = Function_Entry(i);
+    if (std::string(f->name) == name) {
+      RValue result = MakeUndefined();
+      f->routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+      return result;
+    }
+  }
+  ADD_FAILURE() << "no built-in " << name;
+  return MakeUndefined();
 }
 
 // One sound of a package image.
