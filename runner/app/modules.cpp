@@ -9,9 +9,7 @@
 #include "platform/devices.h"
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_builtins.h"
-#include "runner/audio/audio_host.h"
 #include "runner/audio/audio_runner.h"
-#include "runner/audio/audio_services.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
@@ -99,8 +97,6 @@ void RegisterMiscGroup() {
   InitPushFunctions();
 }
 
-void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
-
 // The interpreter runs every code object that carries bytecode.
 void StartInterpreter() {
   g_CodeOptions.trace = g_Options.trace;
@@ -186,16 +182,10 @@ void StartAudio() {
   Audio_ServiceTable().legacyInitModule();
 }
 
-int32_t CurrentRoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
-
 void InstallAudio(ProgramInterface& program) {
   static AudioServiceTable table = Audio_ServiceTable();
   table.legacyInitModule = StartAudio;
   Audio_InstallServices(&table);
-  AudioHost host = Audio_RunnerHost();
-  host.roomSpeed = CurrentRoomSpeed;
-  host.errorShow = ReportNonFatal;
-  AudioHost_Install(host);
   program.SetGroup(KscGroup::Sound, InitSoundFunctions);
 }
 

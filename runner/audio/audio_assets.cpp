@@ -8,7 +8,7 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_device.h"
-#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_events.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/audio/wav_decode.h"
 #include "runner/core/console.h"
@@ -94,8 +94,8 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     g_Console.debug->Output("Audio_Load: malformed sound chunk\n");
     return false;
   }
-  e.assets.clear();
-  e.assets.resize(count);
+  e.assets.Reset();
+  e.assets.Extend(static_cast<int32_t>(count));
   e.names.assign(count, std::string());
   e.hasName.assign(count, false);
   for (uint32_t i = 0; i < count; ++i) {
@@ -111,7 +111,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
         !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, nameOffset, &name) ||
         !ReadText(base, baseLength, fileOffset, &fileName)) {
       g_Console.debug->Output("Audio_Load: sound record %u lies outside the package\n", i);
-      e.assets.clear();
+      e.assets.Reset();
       e.names.clear();
       e.hasName.clear();
       return false;
@@ -126,7 +126,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     s->length = -1.0f;
     s->name = name;
     Audio_SetKindFlags(*s, static_cast<int32_t>(kind));
-    e.assets[i] = std::move(s);
+    e.assets.Put(static_cast<int32_t>(i), s.release());
     e.names[i] = name;
     e.hasName[i] = true;
   }
@@ -139,27 +139,25 @@ void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_
   uint32_t count = 0;
   if (!ReadU32(body, length, 0, &count)) count = 0;
   if (count > (length - 4) / 4) count = (length - 4) / 4;
-  for (size_t i = 0; i < e.assets.size(); ++i) {
-    AudioSound* s = e.assets[i].get();
-    if (!s) continue;
-    if (e.groups.empty()) s->group = 0;
-    if (s->group != group) continue;
-    s->data = nullptr;
-    s->dataLength = 0;
-    if (s->dataIndex < 0 || static_cast<uint32_t>(s->dataIndex) >= count) {
-      g_Console.debug->Output("Audio_WAVs: sound %zu names entry %d of %u\n", i, s->dataIndex, count);
-      continue;
+  e.assets.ForEach([&](int32_t i, AudioSound& s) {
+    if (e.groups.empty()) s.group = 0;
+    if (s.group != group) return;
+    s.data = nullptr;
+    s.dataLength = 0;
+    if (s.dataIndex < 0 || static_cast<uint32_t>(s.dataIndex) >= count) {
+      g_Console.debug->Output("Audio_WAVs: sound %d names entry %d of %u\n", i, s.dataIndex, count);
+      return;
     }
     uint32_t offset = 0, size = 0;
-    ReadU32(body, length, 4 + 4 * static_cast<size_t>(s->dataIndex), &offset);
-    if (offset == 0) continue;
+    ReadU32(body, length, 4 + 4 * static_cast<size_t>(s.dataIndex), &offset);
+    if (offset == 0) return;
     if (!ReadU32(base, baseLength, offset, &size) || size > baseLength - offset - 4) {
-      g_Console.debug->Output("Audio_WAVs: entry %d lies outside its file\n", s->dataIndex);
-      continue;
+      g_Console.debug->Output("Audio_WAVs: entry %d lies outside its file\n", s.dataIndex);
+      return;
     }
-    s->data = base + offset + 4;
-    s->dataLength = size;
-  }
+    s.data = base + offset + 4;
+    s.dataLength = size;
+  });
 }
 
 bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
@@ -189,11 +187,15 @@ void AudioGroup_AssignSounds() {
     g->soundCount = 0;
     g->sounds.clear();
   }
-  for (auto& s : e.assets)
-    if (s && s->group >= 0 && static_cast<size_t>(s->group) < e.groups.size()) ++e.groups[s->group]->soundCount;
-  for (auto& s : e.assets)
-    if (s && s->group >= 0 && static_cast<size_t>(s->group) < e.groups.size())
-      e.groups[s->group]->sounds.push_back(s.get());
+  auto groupOf = [&](const AudioSound& s) {
+    return s.group >= 0 && static_cast<size_t>(s.group) < e.groups.size() ? e.groups[s.group].get() : nullptr;
+  };
+  e.assets.ForEach([&](int32_t, AudioSound& s) {
+    if (AudioGroup* g = groupOf(s)) ++g->soundCount;
+  });
+  e.assets.ForEach([&](int32_t, AudioSound& s) {
+    if (AudioGroup* g = groupOf(s)) g->sounds.push_back(&s);
+  });
   for (auto& g : e.groups) g->listed = static_cast<int32_t>(g->sounds.size());
 }
 
@@ -201,8 +203,7 @@ void Audio_Prepare() {
   AudioEngine& e = E();
   if (!Audio_Active()) return;
   AudioGroup_AssignSounds();
-  for (auto& s : e.assets)
-    if (s) Audio_PrepareSound(*s, 0);
+  e.assets.ForEach([](int32_t, AudioSound& s) { Audio_PrepareSound(s, 0); });
 }
 
 void Audio_PrepareSound(AudioSound& s, int32_t group) {
@@ -265,12 +266,12 @@ static int AudioGroup_LoaderThread(CThread* thread) {
   AudioEngine& e = E();
   // The asset table is not resized while a group loads; the records of this
   // group are touched by this thread only until the main thread sees it end.
-  for (auto& s : e.assets) {
-    if (!s || s->group != group->id) continue;
-    Audio_PrepareSound(*s, group->id);
+  e.assets.ForEach([&](int32_t, AudioSound& s) {
+    if (s.group != group->id) return;
+    Audio_PrepareSound(s, group->id);
     ++group->prepared;
     if (group->soundCount > 0) group->progress.store(group->prepared * 100 / group->soundCount);
-  }
+  });
   group->loaderFinished.store(true);
   return 0;
 }
@@ -333,9 +334,9 @@ bool AudioGroup_Unload(int32_t g) {
 }
 
 void Audio_GroupSetGain(int32_t g, float gain, int32_t milliseconds) {
-  auto& assets = E().assets;
-  for (size_t i = 0; i < assets.size(); ++i)
-    if (assets[i] && assets[i]->group == g) Audio_SoundGain(static_cast<int32_t>(i), gain, milliseconds);
+  E().assets.ForEach([&](int32_t id, AudioSound& s) {
+    if (s.group == g) Audio_SoundGain(id, gain, milliseconds);
+  });
 }
 
 void AudioGroup_Update() {
@@ -369,8 +370,8 @@ void AudioGroup_Update() {
         group->loader->WaitForExit();
         group->loaderStarted = false;
         SetGroupState(*group, kGroupLoaded);
-        AudioHost_PostAsyncEvent(kAsyncAudioGroupLoad,
-                                 {AudioMapText("type", "audiogroup_load"), AudioMapReal("group_id", group->id)});
+        Audio_PostEvent(kAsyncAudioGroupLoad,
+                        {AudioMapText("type", "audiogroup_load"), AudioMapReal("group_id", group->id)});
       }
     }
   }
@@ -389,11 +390,9 @@ int32_t Audio_CreateStream(const std::string& name) {
     g_Console.debug->Output("audio_create_stream : could not file file '%s'\n", name.c_str());
     return -1;
   }
-  size_t slot = 0;
-  while (slot < e.streams.size() && e.streams[slot]) ++slot;
-  if (slot == e.streams.size()) e.streams.emplace_back();
-  if (slot >= static_cast<size_t>(kVoiceIdBase - kStreamBase)) return -1;
-  auto s = std::make_unique<AudioSound>();
+  auto* s = new AudioSound;
+  const int32_t id = e.streams.Insert(s);
+  if (id < 0) return -1;
   s->alBuffer = 0;
   s->channels = 1;
   s->length = 0.0f;
@@ -401,8 +400,6 @@ int32_t Audio_CreateStream(const std::string& name) {
   s->fileName = path;
   s->resolvedPath = path;
   s->name = name;
-  e.streams[slot] = std::move(s);
-  const int32_t id = kStreamBase + static_cast<int32_t>(slot);
   g_Console.debug->Output("create stream %d\n", id);
   return id;
 }
@@ -413,13 +410,12 @@ int32_t Audio_DestroyStream(int32_t id) {
     g_Console.debug->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
     return -1;
   }
-  const size_t slot = static_cast<size_t>(id - kStreamBase);
-  if (slot >= e.streams.size() || !e.streams[slot]) return -1;
+  AudioSound* s = e.streams.Find(id);
+  if (!s) return -1;
   for (auto& v : e.voices)
     if (v->active && v->soundId == id) Audio_StopVoice(v.get(), true);
-  AudioSound* s = e.streams[slot].get();
   if (AudioBufferValid(s->alBuffer)) alDeleteBuffers(1, &s->alBuffer);
-  e.streams[slot].reset();
+  e.streams.Destroy(id);
   return 1;
 }
 
@@ -456,7 +452,7 @@ bool Audio_Exists(int32_t id) {
   AudioEngine& e = E();
   if (e.disabled) return false;
   if (id >= kVoiceIdBase) return Audio_IsVoicePlaying(Audio_FindVoice(id));
-  return id >= 0 && static_cast<size_t>(id) < e.assets.size() && e.assets[id] != nullptr;
+  return e.assets.Find(id) != nullptr;
 }
 
 int32_t Audio_GetType(int32_t id) {

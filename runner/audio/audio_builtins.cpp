@@ -6,7 +6,6 @@
 #include <string>
 
 #include "runner/audio/audio.h"
-#include "runner/audio/audio_host.h"
 #include "runner/audio/cd_audio.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/mci.h"
@@ -14,6 +13,7 @@
 #include "runner/core/binder.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/shell/error_report.h"
 
 namespace {
 
@@ -27,19 +27,21 @@ bool AudioOn() { return !Audio_Disabled(); }
 // The legacy routines run only while the old sound system is the one in use.
 bool LegacyMode() { return !Audio_NewAudio() && !Audio_Disabled(); }
 
-// The legacy routines' index check: "Sound does not exist." when no sound.
-bool LegacySound(int32_t index) {
-  if (Sound_Exists(index)) return true;
-  AudioHost_ErrorShow("Sound does not exist.");
-  return false;
-}
+// The legacy sound kind: "Sound does not exist." for an index naming no sound.
+struct LegacySoundKind {
+  using Item = CSound;
+  static CSound* Find(int32_t index) {
+    CSound* s = Sound_Data(index);
+    if (!s) Error_Show_Action("Sound does not exist.", false);
+    return s;
+  }
+};
+using LegacySound = Handle<LegacySoundKind>;
 
 // Effects and 3D settings the legacy system accepts and ignores after checking
 // the sound; the rest of their arguments are never read.
 template <int Ignored>
-void SoundValidate(int32_t index, Unread<Ignored>) {
-  LegacySound(index);
-}
+void SoundValidate(LegacySound, Unread<Ignored>) {}
 template <int Ignored>
 void Nothing(Unread<Ignored>) {}
 
@@ -60,9 +62,8 @@ void Deprecated(const char* name) {
 // An emitter field, or the fallback for a free or unknown emitter or a
 // stopped engine.
 template <float AudioEmitter::*Field, int Fallback>
-double EmitterGet(int32_t id) {
-  AudioEmitter* e = Audio_Emitter(id);
-  return e && e->inUse && Audio_Active() ? static_cast<double>(e->*Field) : Fallback;
+double EmitterGet(Handle<AudioEmitterKind, int32_t, Fallback> e) {
+  return static_cast<double>((*e).*Field);
 }
 
 // Sync-group routines mark their result as a real without giving it a value,
@@ -78,13 +79,13 @@ BUILTIN_ROUTINE(SyncAction) {
 #define LEGACY(fn) Bind<fn, LegacyMode>
 
 const BuiltinEntry kSoundFunctions[] = {
-    LEGACY(+[](int32_t i) { if (LegacySound(i)) Sound_Play(i, false); })("sound_play"),
-    LEGACY(+[](int32_t i) { if (LegacySound(i)) Sound_Play(i, true); })("sound_loop"),
-    LEGACY(+[](int32_t i) { if (LegacySound(i)) Sound_Stop(i); })("sound_stop"),
+    LEGACY(+[](LegacySound s) { Sound_Play(s.id, false); })("sound_play"),
+    LEGACY(+[](LegacySound s) { Sound_Play(s.id, true); })("sound_loop"),
+    LEGACY(+[](LegacySound s) { Sound_Stop(s.id); })("sound_stop"),
     LEGACY(LegacySound_StopAll)("sound_stop_all"),
     LEGACY(Sound_IsPlaying)("sound_isplaying"),
-    LEGACY(+[](int32_t i, double v) { if (LegacySound(i)) Sound_SetVolume(i, v); })("sound_volume"),
-    LEGACY(+[](int32_t i, double v, int32_t ms) { if (LegacySound(i)) Sound_Fade(i, v, ms); })("sound_fade"),
+    LEGACY(+[](LegacySound s, double v) { Sound_SetVolume(s.id, v); })("sound_volume"),
+    LEGACY(+[](LegacySound s, double v, int32_t ms) { Sound_Fade(s.id, v, ms); })("sound_fade"),
     LEGACY(SoundValidate<1>)("sound_pan"),
     Bind<Nothing<1>>("sound_background_tempo"),
     LEGACY(LegacySound_SetGlobalVolume)("sound_global_volume"),

@@ -4,26 +4,23 @@
 #include <AL/alc.h>
 
 #include "runner/audio/audio.h"
-#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_events.h"
 #include "runner/core/console.h"
 
 namespace {
 
 AudioEngine& E() { return Audio_Engine(); }
 
-AudioEmitter* UsedEmitter(int32_t id) {
-  if (!Audio_Active()) return nullptr;
-  AudioEmitter* em = Audio_Emitter(id);
-  return em && em->inUse ? em : nullptr;
-}
-
 }  // namespace
 
+AudioEmitter* AudioEmitterKind::Find(int32_t id) { return Audio_Active() ? E().emitters.Get(id) : nullptr; }
+
 AudioEmitter* Audio_Emitter(int32_t id) {
-  auto& table = E().emitters;
-  if (id < 0 || static_cast<size_t>(id) >= table.size()) return nullptr;
-  return table[static_cast<size_t>(id)].get();
+  AudioEmitter* em = E().emitters.Get(id);
+  return em ? em : E().freedEmitters.Get(id);
 }
+
+int32_t Audio_EmitterTableSize() { return (E().emitters.Count() + 7) / 8 * 8; }
 
 void AudioEmitter_Reset(AudioEmitter& em) {
   em = AudioEmitter{};
@@ -32,41 +29,31 @@ void AudioEmitter_Reset(AudioEmitter& em) {
 
 int32_t Audio_EmitterCreate() {
   if (!Audio_Active()) return -1;
-  auto& table = E().emitters;
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (!table[i]) {
-      table[i] = std::make_unique<AudioEmitter>();
-      AudioEmitter_Reset(*table[i]);
-    }
-    if (!table[i]->inUse) {
-      table[i]->inUse = true;
-      return static_cast<int32_t>(i);
+  AudioEngine& e = E();
+  // The lowest freed id comes back unchanged, with the settings it had.
+  for (int32_t id = 0; id < e.freedEmitters.Count(); ++id) {
+    if (AudioEmitter* em = e.freedEmitters.Take(id)) {
+      e.emitters.Put(id, em);
+      return id;
     }
   }
-  const size_t first = table.size();
-  table.resize(first + 8);
-  table[first] = std::make_unique<AudioEmitter>();
-  AudioEmitter_Reset(*table[first]);
-  table[first]->inUse = true;
-  return static_cast<int32_t>(first);
+  auto* em = new AudioEmitter;
+  AudioEmitter_Reset(*em);
+  return e.emitters.Insert(em);
 }
 
 void Audio_EmitterFree(int32_t id) {
-  AudioEmitter* em = UsedEmitter(id);
+  AudioEmitter* em = AudioEmitterKind::Find(id);
   if (!em) return;
   for (AudioVoice* v : em->voices)
     if (v && v->active && v->stopCountdown == 0 && v->sourceIndex >= 0) Audio_StopSound(v->voiceId);
-  em->inUse = false;
+  E().freedEmitters.Put(id, E().emitters.Take(id));
 }
 
-bool Audio_EmitterExists(int32_t id) {
-  if (Audio_Disabled()) return false;
-  AudioEmitter* em = Audio_Emitter(id);
-  return em && em->inUse;
-}
+bool Audio_EmitterExists(int32_t id) { return !Audio_Disabled() && E().emitters.Get(id); }
 
 void Audio_EmitterPosition(int32_t id, float x, float y, float z) {
-  if (AudioEmitter* em = UsedEmitter(id)) {
+  if (AudioEmitter* em = AudioEmitterKind::Find(id)) {
     em->x = x;
     em->y = y;
     em->z = z;
@@ -74,7 +61,7 @@ void Audio_EmitterPosition(int32_t id, float x, float y, float z) {
 }
 
 void Audio_EmitterVelocity(int32_t id, float vx, float vy, float vz) {
-  if (AudioEmitter* em = UsedEmitter(id)) {
+  if (AudioEmitter* em = AudioEmitterKind::Find(id)) {
     em->vx = vx;
     em->vy = vy;
     em->vz = vz;
@@ -82,12 +69,12 @@ void Audio_EmitterVelocity(int32_t id, float vx, float vy, float vz) {
 }
 
 void Audio_EmitterGain(int32_t id, float gain) {
-  AudioEmitter* em = UsedEmitter(id);
+  AudioEmitter* em = AudioEmitterKind::Find(id);
   if (em && gain >= 0.0f) em->gain = gain;
 }
 
 void Audio_EmitterPitch(int32_t id, float pitch) {
-  AudioEmitter* em = UsedEmitter(id);
+  AudioEmitter* em = AudioEmitterKind::Find(id);
   if (!em || pitch < 0.0f) return;
   em->pitch = pitch;
   for (AudioVoice* v : em->voices) {
@@ -99,7 +86,7 @@ void Audio_EmitterPitch(int32_t id, float pitch) {
 }
 
 void Audio_SetEmitterFalloff(int32_t id, float reference, float maximum, float factor) {
-  AudioEmitter* em = UsedEmitter(id);
+  AudioEmitter* em = AudioEmitterKind::Find(id);
   if (!em) return;
   em->falloffReference = reference;
   em->falloffMaximum = maximum;
@@ -117,12 +104,12 @@ void Audio_SetEmitterFalloff(int32_t id, float reference, float maximum, float f
 }
 
 uint32_t Audio_EmitterGetListenerMask(int32_t id) {
-  AudioEmitter* em = UsedEmitter(id);
+  AudioEmitter* em = AudioEmitterKind::Find(id);
   return em ? em->listenerMask : 1u;
 }
 
 void Audio_EmitterSetListenerMask(int32_t id, uint32_t mask) {
-  if (AudioEmitter* em = UsedEmitter(id)) em->listenerMask = mask;
+  if (AudioEmitter* em = AudioEmitterKind::Find(id)) em->listenerMask = mask;
 }
 
 void AudioEmitter_AddVoice(AudioEmitter& em, AudioVoice& voice) {
@@ -149,9 +136,10 @@ void AudioEmitter_RemoveVoice(AudioEmitter& em, AudioVoice& voice) {
 }
 
 void AudioEmitters_Update() {
-  for (auto& owned : E().emitters) {
-    AudioEmitter* em = owned.get();
-    if (!em || !em->inUse) continue;
+  AudioEngine& e = E();
+  for (int32_t id = 0; id < e.emitters.Count(); ++id) {
+    AudioEmitter* em = e.emitters.Get(id);
+    if (!em) continue;
     for (auto& slot : em->voices) {
       AudioVoice* v = slot;
       if (!v) continue;
@@ -230,14 +218,14 @@ int32_t Audio_GetListenerData(int32_t index) {
                   AudioMapReal("up_x", l->orientation[3]),
                   AudioMapReal("up_y", l->orientation[4]),
                   AudioMapReal("up_z", l->orientation[5])};
-  return AudioHost_CreateMap(map);
+  return Audio_CreateMap(map);
 }
 
 int32_t Audio_GetListenerInfo(int32_t index) {
   if (index != 0) return -1;
   AudioMap map = {AudioMapText("name", "default"), AudioMapReal("mask", static_cast<double>(1u << index)),
                   AudioMapReal("index", index)};
-  return AudioHost_CreateMap(map);
+  return Audio_CreateMap(map);
 }
 
 void Audio_SetMasterGain(int32_t index, float gain) {

@@ -95,22 +95,24 @@ void Audio_Init() {
 
 AudioSound* Audio_GetSound(int32_t id) {
   AudioEngine& e = g_engine;
-  auto pick = [](std::vector<std::unique_ptr<AudioSound>>& table, int64_t slot) -> AudioSound* {
-    if (slot < 0 || slot >= static_cast<int64_t>(table.size())) return nullptr;
-    return table[static_cast<size_t>(slot)].get();
-  };
-  if (id < 0) return nullptr;
-  if (id < kBufferSoundBase) return pick(e.assets, id);
-  if (id < kPlayQueueBase) return pick(e.bufferSounds, id - kBufferSoundBase);
-  if (id < kStreamBase) return pick(e.queues, id - kPlayQueueBase);
-  if (id < kVoiceIdBase) return pick(e.streams, id - kStreamBase);
-  return nullptr;
+  if (id < kBufferSoundBase) return e.assets.Find(id);
+  if (id < kPlayQueueBase) return e.bufferSounds.Find(id);
+  if (id < kStreamBase) return e.queues.Find(id);
+  return e.streams.Find(id);
 }
 
 AudioVoice* Audio_FindVoice(int32_t voiceId) {
-  for (auto& v : g_engine.voices)
-    if (v->active && v->stopCountdown == 0 && v->voiceId == voiceId) return v.get();
-  return nullptr;
+  if (voiceId < kFirstVoiceId) return nullptr;
+  const AudioPlay* play = g_engine.plays.Get(voiceId - kFirstVoiceId);
+  if (!play || static_cast<size_t>(play->voice) >= g_engine.voices.size()) return nullptr;
+  AudioVoice* v = g_engine.voices[static_cast<size_t>(play->voice)].get();
+  return v->voiceId == voiceId && v->active && v->stopCountdown == 0 ? v : nullptr;
+}
+
+void Audio_NewVoiceId(AudioVoice& voice) {
+  // The voice's last id names nothing from now on.
+  if (voice.voiceId >= kFirstVoiceId) g_engine.plays.Destroy(voice.voiceId - kFirstVoiceId);
+  voice.voiceId = kFirstVoiceId + g_engine.plays.Insert(new AudioPlay{voice.sourceIndex});
 }
 
 AudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
@@ -297,10 +299,11 @@ void Audio_SetChannelCount(int32_t n) {
   for (auto& v : e.voices)
     if (v->emitter) AudioEmitter_RemoveVoice(*v->emitter, *v);
   // Queues lose the voice they were linked to.
-  for (auto& q : e.queues)
-    if (q) q->queueVoice = nullptr;
+  e.queues.ForEach([](int32_t, AudioSound& q) { q.queueVoice = nullptr; });
   UnbindAndDeleteSources();
   e.voices.clear();
+  // The voices' ids go with them; new plays count on from the last id.
+  e.plays.DestroyAll();
   Audio_CreateSources(n);
 }
 
@@ -312,17 +315,15 @@ void Audio_Tick() {
   Audio_CheckError("Audio_Tick Start");
   if (e.ogg) e.ogg->Tick(e.voices);
 
-  auto fadeTable = [](std::vector<std::unique_ptr<AudioSound>>& table) {
-    for (auto& s : table) {
-      if (!s || s->fadeFrames <= 0) continue;
-      float g = s->gain;
-      StepFade(g, s->gainStep, s->fadeFrames);
-      s->SetGain(g);
-    }
+  auto fade = [](int32_t, AudioSound& s) {
+    if (s.fadeFrames <= 0) return;
+    float g = s.gain;
+    StepFade(g, s.gainStep, s.fadeFrames);
+    s.SetGain(g);
   };
-  fadeTable(e.assets);
-  fadeTable(e.bufferSounds);
-  fadeTable(e.queues);
+  e.assets.ForEach(fade);
+  e.bufferSounds.ForEach(fade);
+  e.queues.ForEach(fade);
 
   const size_t count = e.voices.size();
   for (size_t i = 0; i < count && i < e.voices.size(); ++i) {
@@ -366,15 +367,14 @@ void Audio_Quit() {
   for (auto& g : e.groups)
     if (g && g->loader) g->loader->WaitForExit();
   e.groups.clear();
-  for (auto& em : e.emitters)
-    if (em) em->voices.clear();
   for (auto& v : e.voices) v->emitter = nullptr;
   Audio_FreeRecordings();
   UnbindAndDeleteSources();
-  auto freeTable = [](std::vector<std::unique_ptr<AudioSound>>& table) {
-    for (auto& s : table)
-      if (s && AudioBufferValid(s->alBuffer)) alDeleteBuffers(1, &s->alBuffer);
-    table.clear();
+  auto freeTable = [](auto& table) {
+    table.ForEach([](int32_t, AudioSound& s) {
+      if (AudioBufferValid(s.alBuffer)) alDeleteBuffers(1, &s.alBuffer);
+    });
+    table.Reset();
   };
   freeTable(e.assets);
   freeTable(e.bufferSounds);
@@ -383,12 +383,14 @@ void Audio_Quit() {
   e.voices.clear();
   e.names.clear();
   e.hasName.clear();
-  e.emitters.clear();
+  // Emitter records go with their voice lists (the voices are not theirs).
+  e.emitters.Reset();
+  e.freedEmitters.Reset();
   e.recorders.clear();
   e.poolSize = 0;
   e.ogg.reset();
   e.initialised = false;
-  e.nextVoiceId = kFirstVoiceId;
+  e.plays.Reset();
   e.defaultListenerMask = 1;
   alGetError();
 }

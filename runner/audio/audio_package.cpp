@@ -17,8 +17,8 @@ std::span<const uint8_t> Entry(const package::Game& game, int32_t index) {
 void LoadEngine(const package::Game& game) {
   AudioEngine& e = Audio_Engine();
   g_Console.debug->Output("Audio_Load()\n");
-  e.assets.clear();
-  e.assets.resize(game.sounds.size());
+  e.assets.Reset();
+  e.assets.Extend(static_cast<int32_t>(game.sounds.size()));
   e.names.assign(game.sounds.size(), std::string());
   e.hasName.assign(game.sounds.size(), false);
   e.groups.clear();
@@ -52,7 +52,7 @@ void LoadEngine(const package::Game& game) {
     }
     e.names[i] = src.name;
     e.hasName[i] = true;
-    e.assets[i] = std::move(s);
+    e.assets.Put(static_cast<int32_t>(i), s.release());
   }
 }
 

@@ -5,9 +5,10 @@
 #include <cmath>
 
 #include "runner/audio/audio.h"
-#include "runner/audio/audio_host.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
+#include "runner/world/room.h"
+#include "runner/world/world_state.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ AudioSound* BeginPlay(int32_t soundId, float priority, int32_t loop, int32_t not
       return nullptr;
     }
   }
-  v->voiceId = E().nextVoiceId++;
+  Audio_NewVoiceId(*v);
   v->soundId = soundId;
   v->loop = loop > 0;
   v->priority = priority;
@@ -118,11 +119,12 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float refe
 int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float priority) {
   if (!Audio_Active()) return -1;
   LogPendingError("Error prior to playing sample 2 %d\n", soundId);
-  auto& table = E().emitters;
-  if (emitterId < 0 || static_cast<size_t>(emitterId) >= table.size()) return -1;
-  AudioEmitter* em = table[static_cast<size_t>(emitterId)].get();
-  if (!em || !em->inUse) {
-    g_Console.debug->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
+  AudioEmitter* em = AudioEmitterKind::Find(emitterId);
+  if (!em) {
+    // An id inside the emitter table that names no emitter in use is
+    // reported; any other id is not.
+    if (emitterId >= 0 && emitterId < Audio_EmitterTableSize())
+      g_Console.debug->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
     return -1;
   }
   AudioVoice* v = nullptr;
@@ -147,7 +149,7 @@ int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float 
 }
 
 int32_t Audio_FadeFrames(int32_t milliseconds) {
-  int32_t speed = AudioHost_RoomSpeed();
+  int32_t speed = g_World.room ? g_World.room->speed : 0;
   if (speed <= 0) speed = 30;
   int32_t frameTime = 1000 / speed;
   if (frameTime < 1) frameTime = 1;
@@ -454,11 +456,11 @@ int32_t Audio_PlayInSyncGroup(int32_t g, int32_t soundId) {
 
 void Audio_SyncGroupDebug(int32_t g) {
   if (!Audio_Active()) return;
-  AudioHost_SetDebugFlags(g != -1 ? 32 : 0);
+  E().debugFlags = g != -1 ? 32 : 0;
   if (E().ogg) E().ogg->SetDebugSyncGroup(g);
 }
 
 void Audio_Debug(int32_t on) {
   if (!Audio_Active()) return;
-  AudioHost_SetDebugFlags(on >= 1 ? 16 : 0);
+  E().debugFlags = on >= 1 ? 16 : 0;
 }

@@ -6,8 +6,10 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_capture.h"
-#include "runner/audio/audio_host.h"
+#include "runner/audio/audio_events.h"
 #include "runner/core/console.h"
+#include "runner/data/buffer.h"
+#include "runner/shell/error_report.h"
 
 namespace {
 
@@ -27,20 +29,34 @@ ALenum AlFormat(int32_t format, int32_t channels) {
 // Frees the buffer sound whose OpenAL buffer is `buffer`; its buffer index,
 // or -1 when none has it.
 int32_t FreeBufferSoundOf(ALuint buffer) {
-  auto& table = E().bufferSounds;
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i] && table[i]->alBuffer == buffer) {
-      const int32_t index = table[i]->bufferIndex;
-      Audio_FreeBufferSound(kBufferSoundBase + static_cast<int32_t>(i));
-      return index;
+  int32_t id = -1, index = -1;
+  E().bufferSounds.ForEach([&](int32_t soundId, AudioSound& s) {
+    if (id < 0 && s.alBuffer == buffer) {
+      id = soundId;
+      index = s.bufferIndex;
     }
+  });
+  if (id >= 0) Audio_FreeBufferSound(id);
+  return index;
+}
+
+// A new fast buffer holding a copy of `size` bytes, all of them used; its
+// index, or -1.
+int32_t BufferFrom(const void* bytes, int32_t size) {
+  const int32_t index = Buffer_Create(size, BUFFER_FAST, 0);
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) return -1;
+  if (b->WriteBytes(bytes, 1, size) != size) {
+    Buffer_Delete(index);
+    return -1;
   }
-  return -1;
+  b->Seek(BUFFER_SEEK_START, 0);
+  return index;
 }
 
 void PostQueueEvent(int32_t queue, int32_t buffer, bool shutdown) {
-  AudioHost_PostAsyncEvent(kAsyncAudioPlayQueue, {AudioMapReal("queue_id", queue), AudioMapReal("buffer_id", buffer),
-                                                  AudioMapReal("queue_shutdown", shutdown ? 1.0 : 0.0)});
+  Audio_PostEvent(kAsyncAudioPlayQueue, {AudioMapReal("queue_id", queue), AudioMapReal("buffer_id", buffer),
+                                         AudioMapReal("queue_shutdown", shutdown ? 1.0 : 0.0)});
 }
 
 }  // namespace
@@ -49,43 +65,42 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
                                 int32_t channels) {
   if (!Audio_Active()) return -1;
   if (format != kFormatU8 && format != kFormatS16) {
-    AudioHost_ErrorShow("audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)");
+    Error_Show_Action("audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)", false);
     return -1;
   }
-  AudioBufferView view;
-  if (!AudioHost_BufferLookup(buffer, &view)) {
+  IBuffer* data = Buffer_Lookup(buffer);
+  if (!data) {
     g_Console.debug->Output("audio_create_buffer_sound: Invalid buffer id: %d\n", buffer);
     return -1;
   }
-  if (view.usedSize <= 0) {
+  const int32_t usedSize = data->GetUsedSize();
+  if (usedSize <= 0) {
     g_Console.debug->Output("audio_create_buffer_sound: not queueing data, buffer %d is empty\n", buffer);
     return -1;
   }
   if (rate < 1000) rate = 1000;
   if (channels < 0 || channels > 2) {
-    AudioHost_ErrorShow("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
+    Error_Show_Action("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d", false);
     return -1;
   }
   if (rate > 48000) rate = 48000;
   if (offset < 0) offset = 0;
-  if (length < 0 || static_cast<int64_t>(offset) + length > view.usedSize || view.usedSize > view.size) {
+  if (length < 0 || static_cast<int64_t>(offset) + length > usedSize || usedSize > data->GetSize()) {
     g_Console.debug->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
                          offset, length);
     return -1;
   }
-  if (length == 0) length = view.usedSize - offset;
+  if (length == 0) length = usedSize - offset;
 
-  auto& table = E().bufferSounds;
-  size_t slot = 0;
-  while (slot < table.size() && table[slot]) ++slot;
-  if (slot == table.size()) table.resize(table.size() + 16);
-  auto s = std::make_unique<AudioSound>();
+  auto* s = new AudioSound;
+  const int32_t id = E().bufferSounds.Insert(s);
+  if (id < 0) return -1;
   ALuint al = 0;
   alGetError();
   alGenBuffers(1, &al);
   Audio_CheckError("Audio_CreateBufferSound(1)");
   const ALenum alFormat = AlFormat(format, channels);
-  alBufferData(al, alFormat, view.data + offset, length, rate);
+  alBufferData(al, alFormat, data->GetData() + offset, length, rate);
   Audio_CheckError("Audio_CreateBufferSound(2)");
   s->alBuffer = al;
   s->channels = channels == 1 ? 2 : 1;
@@ -94,46 +109,40 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   s->sampleRate = rate;
   s->bufferIndex = buffer;
   s->name = "buffer sound";
-  table[slot] = std::move(s);
-  AudioHost_BufferAddUse(buffer, 1);
-  return kBufferSoundBase + static_cast<int32_t>(slot);
+  data->AddUse();
+  return id;
 }
 
 int32_t Audio_FreeBufferSound(int32_t id) {
-  auto& table = E().bufferSounds;
-  const int64_t slot = static_cast<int64_t>(id) - kBufferSoundBase;
-  if (slot < 0 || slot >= static_cast<int64_t>(table.size()) || !table[slot]) return 0;
+  AudioSound* s = E().bufferSounds.Find(id);
+  if (!s) return 0;
   for (auto& v : E().voices)
     if (v->active && v->soundId == id) Audio_StopVoice(v.get(), true);
-  AudioSound* s = table[slot].get();
-  AudioBufferView view;
-  if (AudioHost_BufferLookup(s->bufferIndex, &view)) AudioHost_BufferAddUse(s->bufferIndex, -1);
+  if (IBuffer* data = Buffer_Lookup(s->bufferIndex)) data->ReleaseUse();
   if (AudioBufferValid(s->alBuffer)) {
     // A buffer still queued on a source cannot be deleted; the queue code
     // unqueues before it frees.
     alDeleteBuffers(1, &s->alBuffer);
   }
-  table[slot].reset();
+  E().bufferSounds.Destroy(id);
   return 1;
 }
 
 int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
   if (!Audio_Active()) return -1;
   if (channels < 0 || channels > 2) {
-    AudioHost_ErrorShow("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
+    Error_Show_Action("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d", false);
     return -1;
   }
   if (rate < 1000) rate = 1000;
   if (format != kFormatU8 && format != kFormatS16) {
-    AudioHost_ErrorShow("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)");
+    Error_Show_Action("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
     return -1;
   }
   if (rate > 48000) rate = 48000;
-  auto& table = E().queues;
-  size_t slot = 0;
-  while (slot < table.size() && table[slot]) ++slot;
-  if (slot == table.size()) table.emplace_back();
-  auto q = std::make_unique<AudioSound>();
+  auto* q = new AudioSound;
+  const int32_t id = E().queues.Insert(q);
+  if (id < 0) return -1;
   q->sampleRate = rate;
   q->queueFormat = format;
   q->queueChannels = channels;
@@ -144,8 +153,6 @@ int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
   q->channels = 1;
   q->playQueue = true;
   q->name = "play queue";
-  table[slot] = std::move(q);
-  const int32_t id = kPlayQueueBase + static_cast<int32_t>(slot);
   g_Console.debug->Output("create queue %d\n", id);
   return id;
 }
@@ -163,7 +170,7 @@ static AudioVoice* QueueVoice(AudioSound& q, int32_t id) {
 
 int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t length) {
   if (!Audio_Active()) return -1;
-  AudioSound* q = Audio_IsQueueId(queue) ? Audio_GetSound(queue) : nullptr;
+  AudioSound* q = E().queues.Find(queue);
   if (!q) {
     g_Console.debug->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queue);
     return -1;
@@ -182,7 +189,7 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
       Audio_FreeBufferSound(soundId);
       return -1;
     }
-    v->voiceId = E().nextVoiceId++;
+    Audio_NewVoiceId(*v);
     v->soundId = queue;
     v->gain = 1.0f;
     v->fadeFrames = 0;
@@ -234,24 +241,19 @@ void Audio_ReleaseQueueBuffers(AudioVoice* voice, int32_t queue, bool shutdown) 
 }
 
 void Audio_TickQueues() {
-  auto& table = E().queues;
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (!table[i]) continue;
-    const int32_t id = kPlayQueueBase + static_cast<int32_t>(i);
+  E().queues.ForEach([](int32_t id, AudioSound&) {
     for (auto& v : E().voices) {
       if (v->stopCountdown == 0 && v->soundId == id) {
         Audio_ReleaseQueueBuffers(v.get(), id, false);
         break;
       }
     }
-  }
+  });
 }
 
 int32_t Audio_FreePlayQueue(int32_t queue) {
-  auto& table = E().queues;
-  const int64_t slot = static_cast<int64_t>(queue) - kPlayQueueBase;
-  if (slot < 0 || slot >= static_cast<int64_t>(table.size()) || !table[slot]) return 0;
-  AudioSound* q = table[slot].get();
+  AudioSound* q = E().queues.Find(queue);
+  if (!q) return 0;
   if (AudioVoice* v = QueueVoice(*q, queue)) {
     if (ALuint s = Audio_SourceOf(*v)) {
       alSourcePlay(s);
@@ -268,7 +270,7 @@ int32_t Audio_FreePlayQueue(int32_t queue) {
     // The voice no longer plays a queue.
     v->soundId = -1;
   }
-  table[slot].reset();
+  E().queues.Destroy(queue);
   return 1;
 }
 
@@ -291,9 +293,9 @@ int32_t Audio_GetRecorderInfo(int32_t recorder) {
     g_Console.debug->Output("audio_get_recorder_info: device %d no longer attached\n", recorder);
     return -1;
   }
-  return AudioHost_CreateMap({AudioMapText("name", E().recorders[recorder].c_str()), AudioMapReal("index", recorder),
-                              AudioMapReal("data_format", 4), AudioMapReal("sample_rate", 16000),
-                              AudioMapReal("channels", 0)});
+  return Audio_CreateMap({AudioMapText("name", E().recorders[recorder].c_str()), AudioMapReal("index", recorder),
+                          AudioMapReal("data_format", 4), AudioMapReal("sample_rate", 16000),
+                          AudioMapReal("channels", 0)});
 }
 
 int32_t Audio_StartRecording(int32_t recorder) {
@@ -311,19 +313,17 @@ int32_t Audio_StartRecording(int32_t recorder) {
   const std::string& name = e.recorders[recorder];
   const AudioCaptureBackend& backend = AudioCapture_Get();
   int32_t slot = -1;
-  for (size_t i = 0; i < e.recordings.size(); ++i) {
-    if (e.recordings[i] && e.recordings[i]->deviceName == name) {
-      if (e.recordings[i]->recording) {
+  for (int32_t i = 0; i < e.recordings.Count(); ++i) {
+    const AudioRecordingChannel* ch = e.recordings.Get(i);
+    if (ch && ch->deviceName == name) {
+      if (ch->recording) {
         g_Console.debug->Output("audio_start_recording: device %d already recording\n", recorder);
         return -1;
       }
-      slot = static_cast<int32_t>(i);
+      slot = i;
     }
   }
   if (slot < 0) {
-    size_t i = 0;
-    while (i < e.recordings.size() && e.recordings[i]) ++i;
-    if (i == e.recordings.size()) e.recordings.emplace_back();
     auto ch = std::make_unique<AudioRecordingChannel>();
     ch->device = backend.open(name.c_str(), kRecordRate, kRecordRing);
     if (!ch->device) {
@@ -333,23 +333,21 @@ int32_t Audio_StartRecording(int32_t recorder) {
     ch->sampleRate = kRecordRate;
     ch->format = AL_FORMAT_MONO16;
     ch->deviceName = name;
-    e.recordings[i] = std::move(ch);
-    slot = static_cast<int32_t>(i);
+    slot = e.recordings.Insert(ch.release());
   }
-  AudioRecordingChannel& ch = *e.recordings[slot];
+  AudioRecordingChannel& ch = *e.recordings.Get(slot);
   backend.start(ch.device);
   ch.recording = true;
   return slot;
 }
 
 int32_t Audio_StopRecording(int32_t channel) {
-  AudioEngine& e = E();
-  if (channel >= 0 && static_cast<size_t>(channel) < e.recordings.size() && e.recordings[channel] &&
-      e.recordings[channel]->recording) {
+  AudioRecordingChannel* ch = E().recordings.Get(channel);
+  if (ch && ch->recording) {
     const AudioCaptureBackend& backend = AudioCapture_Get();
-    backend.stop(e.recordings[channel]->device);
-    backend.close(e.recordings[channel]->device);
-    e.recordings[channel].reset();
+    backend.stop(ch->device);
+    backend.close(ch->device);
+    E().recordings.Destroy(channel);
     return 0;
   }
   g_Console.debug->Output("audio_stop_recording : recorder %d is not currently recording\n", channel);
@@ -359,33 +357,34 @@ int32_t Audio_StopRecording(int32_t channel) {
 void Audio_TickRecording() {
   AudioEngine& e = E();
   const AudioCaptureBackend& backend = AudioCapture_Get();
-  for (size_t i = 0; i < e.recordings.size(); ++i) {
-    AudioRecordingChannel* ch = e.recordings[i].get();
+  for (int32_t i = 0; i < e.recordings.Count(); ++i) {
+    AudioRecordingChannel* ch = e.recordings.Get(i);
     if (!ch || !ch->recording) continue;
     const int32_t samples = backend.available(ch->device);
     if (samples <= 0 || static_cast<double>(samples) / ch->sampleRate <= 0.1) continue;
     const int32_t bytes = samples * 2;
     std::vector<int16_t> captured(static_cast<size_t>(samples));
     backend.read(ch->device, captured.data(), samples);
-    const int32_t index = AudioHost_BufferCreateFrom(captured.data(), bytes);
+    const int32_t index = BufferFrom(captured.data(), bytes);
     if (index < 0) {
       g_Console.debug->Output("audio recording: no buffer for %d bytes\n", bytes);
       continue;
     }
-    AudioHost_PostAsyncEvent(kAsyncAudioRecording,
-                             {AudioMapReal("buffer_id", index), AudioMapReal("channel_index", static_cast<double>(i)),
-                              AudioMapReal("data_len", bytes)},
-                             index);
+    Audio_PostEvent(kAsyncAudioRecording,
+                    {AudioMapReal("buffer_id", index), AudioMapReal("channel_index", static_cast<double>(i)),
+                     AudioMapReal("data_len", bytes)},
+                    index);
   }
 }
 
 void Audio_FreeRecordings() {
   AudioEngine& e = E();
   const AudioCaptureBackend& backend = AudioCapture_Get();
-  for (auto& ch : e.recordings) {
+  for (int32_t i = 0; i < e.recordings.Count(); ++i) {
+    AudioRecordingChannel* ch = e.recordings.Get(i);
     if (!ch) continue;
     if (ch->recording) backend.stop(ch->device);
     backend.close(ch->device);
   }
-  e.recordings.clear();
+  e.recordings.Reset();
 }

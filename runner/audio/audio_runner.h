@@ -15,7 +15,7 @@ namespace package {
 struct Game;
 }
 
-// The table the shell installs with Audio_InstallServices.
+// The table the program installs with Audio_InstallServices.
 const AudioServiceTable& Audio_ServiceTable();
 
 void Audio_StartGame(const package::Game& game);

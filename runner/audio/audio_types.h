@@ -84,7 +84,6 @@ inline constexpr float kAudioDefaultMaxDistance = 100000.0f;
 struct AudioEmitter {
   float x = 0, y = 0, z = 0;
   float vx = 0, vy = 0, vz = 0;
-  bool inUse = false;
   float falloffReference = 100.0f;
   float falloffMaximum = 100000.0f;
   float falloffFactor = 1.0f;

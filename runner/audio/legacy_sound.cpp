@@ -8,7 +8,6 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_device.h"
-#include "runner/audio/audio_host.h"
 #include "runner/audio/mci.h"
 #include "runner/audio/wav_decode.h"
 #include "runner/core/console.h"
@@ -219,15 +218,6 @@ void HardwareFree(SoundHardwareSound& s) {
   alDeleteBuffers(1, &s.buffer);
 }
 
-int32_t FadeFrames(int32_t ms) {
-  int32_t speed = AudioHost_RoomSpeed();
-  if (speed <= 0) speed = 30;
-  int32_t frameTime = 1000 / speed;
-  if (frameTime < 1) frameTime = 1;
-  const int32_t frames = ms / frameTime;
-  return frames < 1 ? 1 : frames;
-}
-
 int32_t TakeEntry(int32_t kind) {
   size_t i = 0;
   while (i < g_entries.size() && g_entries[i].inUse) ++i;
@@ -393,7 +383,7 @@ void LegacySound_SetVolume(int32_t entry, double volume, int32_t milliseconds) {
   if (Audio_Disabled() || !g_device) return;
   LegacySoundEntry* e = Entry(entry);
   if (!e) return;
-  const int32_t frames = FadeFrames(milliseconds);
+  const int32_t frames = Audio_FadeFrames(milliseconds);
   const float v = static_cast<float>(volume);
   if (e->kind == 1) {
     g_device->musicStep = (v - g_device->musicVolume) / static_cast<float>(frames);

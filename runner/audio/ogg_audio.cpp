@@ -211,7 +211,7 @@ void Ogg_ReadSoundInfo(AudioSound& sound) {
 
 // ---- the manager ----
 
-COggAudio::COggAudio() { syncGroups_.resize(8); }
+COggAudio::COggAudio() = default;
 
 COggAudio::~COggAudio() { Reset(); }
 
@@ -229,10 +229,7 @@ void COggAudio::Reset() {
     if (m) m->Shutdown();
   managers_.clear();
   managerCount_ = 0;
-  for (auto& g : syncGroups_) {
-    if (g) g->Shutdown();
-    g.reset();
-  }
+  syncGroups_.DestroyAll();  // each group's worker ends with it
 }
 
 OggStreamManager* COggAudio::GetManager(int32_t sourceIndex, int32_t* channel) {
@@ -328,28 +325,20 @@ void COggAudio::Tick(std::vector<std::unique_ptr<AudioVoice>>& voices) {
   }
 }
 
-OggSyncGroup* COggAudio::SyncGroup(int32_t g) {
-  if (g < 0 || static_cast<size_t>(g) >= syncGroups_.size()) return nullptr;
-  return syncGroups_[static_cast<size_t>(g)].get();
-}
+OggSyncGroup* COggAudio::SyncGroup(int32_t g) { return syncGroups_.Get(g); }
 
 int32_t COggAudio::CreateSyncGroup(bool loop) {
-  size_t slot = 0;
-  while (slot < syncGroups_.size() && syncGroups_[slot]) ++slot;
-  if (slot == syncGroups_.size()) syncGroups_.resize(syncGroups_.size() + 8);
-  auto g = std::make_unique<OggSyncGroup>();
+  auto* g = new OggSyncGroup;
+  const int32_t id = syncGroups_.Insert(g);
   const int32_t perManager = managerCount_ > 0 ? channelCount_ / managerCount_ : 32;
-  if (!g->Init(static_cast<int32_t>(slot), perManager, loop)) return -1;
-  syncGroups_[slot] = std::move(g);
-  return static_cast<int32_t>(slot);
+  if (!g->Init(id, perManager, loop)) {
+    syncGroups_.Destroy(id);  // the id stays free
+    return -1;
+  }
+  return id;
 }
 
-void COggAudio::DestroySyncGroup(int32_t g) {
-  OggSyncGroup* group = SyncGroup(g);
-  if (!group) return;
-  group->Shutdown();
-  syncGroups_[static_cast<size_t>(g)].reset();
-}
+void COggAudio::DestroySyncGroup(int32_t g) { syncGroups_.Destroy(g); }
 
 void COggAudio::PlaySyncGroup(int32_t g) {
   if (OggSyncGroup* group = SyncGroup(g)) group->RequestStart();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/audio/audio_types.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/thread.h"
 
 inline constexpr int32_t kOggChunkBytes = 65536;
@@ -242,6 +243,7 @@ class COggAudio {
   double GetSyncGroupPosition(int32_t g);
   void SetDebugSyncGroup(int32_t g) { debugSyncGroup_ = g; }
   int32_t DebugSyncGroup() const { return debugSyncGroup_; }
+  // The sync group kind's one check: the group an id names, or null.
   OggSyncGroup* SyncGroup(int32_t g);
 
   int32_t ManagerCount() const { return managerCount_; }
@@ -249,7 +251,8 @@ class COggAudio {
 
  private:
   std::vector<std::unique_ptr<OggStreamManager>> managers_;
-  std::vector<std::unique_ptr<OggSyncGroup>> syncGroups_;
+  // Sync groups by id, the lowest free one.
+  OwningIdPool<OggSyncGroup, id_pool::GrowBy<8>> syncGroups_;
   int32_t managerCount_ = 0;
   int32_t channelCount_ = 0;
   int32_t debugSyncGroup_ = -1;

@@ -1,5 +1,7 @@
 // Shared set-up for the audio tests: an engine on OpenAL Soft's null or
-// loopback device, in-memory WAV and package images, captured debug output.
+// loopback device, in-memory WAV and package images, captured debug output,
+// and what the engine hands to the runner (buffers, maps, asynchronous
+// events, errors) read back from the runner's own state.
 #pragma once
 
 #include <AL/al.h>
@@ -17,25 +19,33 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_device.h"
-#include "runner/audio/audio_host.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds.h"
+#include "runner/net/async_requests.h"
+#include "runner/shell/error_report.h"
+#include "runner/world/room.h"
+#include "runner/world/world_state.h"
 
 namespace audiotest {
 
-// Collects everything written to the debug console.
+// Collects everything written to a console: the whole text, and each write.
 class CaptureConsole : public tagIConsole {
  public:
   void Output(const char* format, ...) override {
-    char line[4096];
+    char line[8192];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     text += line;
+    lines.push_back(line);
   }
   bool Has(const std::string& s) const { return text.find(s) != std::string::npos; }
   std::string text;
+  std::vector<std::string> lines;
 };
 
 inline void PutU16(std::vector<uint8_t>& v, uint16_t x) {
@@ -83,6 +93,20 @@ inline std::vector<uint8_t> ReadFixture(const std::string& name) {
   std::string path = std::string(root ? root : ".") + "/tests/fixtures/audio/" + name;
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Calls a registered built-in by name.
+inline RValue Call(const char* name, std::vector<RValue> args = {}) {
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    const RFunction* f = Function_Entry(i);
+    if (std::string(f->name) == name) {
+      RValue result = MakeUndefined();
+      f->routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+      return result;
+    }
+  }
+  ADD_FAILURE() << "no built-in " << name;
+  return MakeUndefined();
 }
 
 // One sound of a package image.
@@ -160,49 +184,74 @@ inline PackageImage BuildPackage(const std::vector<SoundDef>& sounds, const std:
   return p;
 }
 
-// Host services the tests observe: events, maps, room speed, errors.
-struct HostLog {
-  struct Event {
-    int32_t subtype;
-    AudioMap map;
-    int32_t buffer;
-  };
-  std::vector<Event> events;
-  std::vector<AudioMap> maps;
-  std::vector<std::string> errors;
-  int32_t roomSpeed = 0;
-  int32_t debugFlags = 0;
+// An asynchronous event the engine posted, read back from the runner's list.
+struct PostedEvent {
+  int32_t subtype;
+  int32_t map;
+  HTTP_REQ_CONTEXT* record;
 };
-inline HostLog* g_hostLog = nullptr;
 
-inline double MapNumber(const AudioMap& m, const std::string& key) {
-  for (const auto& e : m)
-    if (e.key == key) return e.number;
-  ADD_FAILURE() << "no key " << key;
-  return -999;
-}
-inline std::string MapText(const AudioMap& m, const std::string& key) {
-  for (const auto& e : m)
-    if (e.key == key) return e.text;
-  ADD_FAILURE() << "no key " << key;
-  return {};
+// The events on the asynchronous list, oldest first.
+inline std::vector<PostedEvent> Events() {
+  std::vector<PostedEvent> out;
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) {
+    int32_t map = -1;
+    const int32_t subtype = r->result(r, r->userData, &map);
+    out.push_back({subtype, map, r});
+  }
+  return out;
 }
 
-inline void InstallHost(HostLog* log) {
-  g_hostLog = log;
-  AudioHost host;
-  host.postAsyncEvent = [](int32_t subtype, const AudioMap& map, int32_t buffer) {
-    g_hostLog->events.push_back({subtype, map, buffer});
-  };
-  host.createMap = [](const AudioMap& map) {
-    g_hostLog->maps.push_back(map);
-    return static_cast<int32_t>(g_hostLog->maps.size() - 1);
-  };
-  host.roomSpeed = [] { return g_hostLog->roomSpeed; };
-  host.errorShow = [](const char* text) { g_hostLog->errors.push_back(text); };
-  host.setDebugFlags = [](int32_t f) { g_hostLog->debugFlags = f; };
-  host.getDebugFlags = [] { return g_hostLog->debugFlags; };
-  AudioHost_Install(host);
+// Ends an event as the asynchronous stage does once it has run: unlinked,
+// its map (and a buffer posted with it) destroyed.
+inline void EndEvent(const PostedEvent& e) {
+  ASSERT_TRUE(Async_Unlink(e.record));
+  e.record->cleanup(e.record);
+  delete e.record;
+}
+
+// The value of a key of a data-structure map, null (and a failure) when the
+// map or the key is missing.
+inline const RValue* MapValue(int32_t map, const std::string& key) {
+  CDS_Map* m = DsGetMap(map);
+  if (!m) {
+    ADD_FAILURE() << "no map " << map;
+    return nullptr;
+  }
+  RValue k;
+  RValue_InitString(&k, key.c_str());
+  const RValue* v = m->Find(&k);
+  RValue_Release(&k);
+  if (!v) ADD_FAILURE() << "no key " << key;
+  return v;
+}
+inline double MapNumber(int32_t map, const std::string& key) {
+  const RValue* v = MapValue(map, key);
+  return v ? v->real : -999;
+}
+inline std::string MapText(int32_t map, const std::string& key) {
+  const RValue* v = MapValue(map, key);
+  return v && v->Kind() == KIND_STRING ? RValue_GetText(v) : "";
+}
+inline int32_t MapSize(int32_t map) {
+  CDS_Map* m = DsGetMap(map);
+  return m ? m->Size() : -1;
+}
+
+// The error form answers Ignore.
+inline int IgnoreErrorForm(const std::string&, bool) { return 0; }
+
+// A binary buffer holding the bytes, all of them used; its index.
+inline int32_t AddBuffer(const std::vector<uint8_t>& bytes) {
+  const int32_t index = Buffer_Create(static_cast<int32_t>(bytes.size()), BUFFER_GROW, 1);
+  IBuffer* b = Buffer_Lookup(index);
+  if (!bytes.empty()) b->WriteBytes(bytes.data(), 1, static_cast<int32_t>(bytes.size()));
+  return index;
+}
+// How many sounds hold the buffer.
+inline int32_t BufferUses(int32_t index) {
+  IBuffer* b = Buffer_Lookup(index);
+  return b ? b->InUse() : -1;
 }
 
 // An engine on the null device (or the loopback device) with the given
@@ -212,8 +261,11 @@ class AudioTest : public ::testing::Test {
   void SetUp() override {
     setenv("ALSOFT_DRIVERS", "null", 0);
     saved_ = g_Console.debug;
+    savedOutput_ = g_Console.output;
     g_Console.debug = &console;
-    InstallHost(&host);
+    g_Console.output = &output;
+    Error_SetFormRunner(IgnoreErrorForm);
+    Error_ClearAborting();
   }
   void TearDown() override {
     LegacySound_Quit();
@@ -222,8 +274,34 @@ class AudioTest : public ::testing::Test {
     Audio_Quit();  // tables read without a device
     Audio_SetNewAudio(false);
     AudioDevice_SetMode(AudioDeviceMode::Default);
-    AudioHost_Reset();
+    Async_Clear();
+    Buffer_DeleteAll();
+    Ds_DestroyAll();
+    g_World.room = nullptr;
+    Error_SetFormRunner(nullptr);
     g_Console.debug = saved_;
+    g_Console.output = savedOutput_;
+  }
+  // The current room runs at `speed` frames a second; 0: there is no room.
+  void SetRoomSpeed(int32_t speed) {
+    room.speed = speed;
+    g_World.room = speed > 0 ? &room : nullptr;
+  }
+  // The messages of the runtime errors reported since set-up, each taken out
+  // of the text the reporter composed around it (nothing is running, so the
+  // frame around a message is always the same).
+  std::vector<std::string> Errors() const {
+    const std::string frame = Error_ComposeText("\x01", false);
+    const size_t at = frame.find('\x01');
+    const std::string head = "ERROR!!! :: " + frame.substr(0, at), tail = frame.substr(at + 1) + "\n";
+    std::vector<std::string> out;
+    for (const std::string& line : output.lines) {
+      if (line.size() < head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
+          line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        continue;
+      out.push_back(line.substr(head.size(), line.size() - head.size() - tail.size()));
+    }
+    return out;
   }
   void Start(const std::vector<SoundDef>& sounds, AudioDeviceMode mode = AudioDeviceMode::Default,
              const std::vector<std::string>& groups = {}) {
@@ -260,11 +338,13 @@ class AudioTest : public ::testing::Test {
   }
 
   CaptureConsole console;
-  HostLog host;
+  CaptureConsole output;  // the error reporter logs here
+  CRoom room;
   PackageImage package;
   std::vector<float> last;
   bool loopback = false;
   tagIConsole* saved_ = nullptr;
+  tagIConsole* savedOutput_ = nullptr;
 };
 
 }  // namespace audiotest

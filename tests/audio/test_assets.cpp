@@ -190,13 +190,13 @@ TEST_F(GroupTest, LoadRunsOnTheLoaderAndRaisesEvent72) {
   for (int i = 0; i < 500 && AudioGroup_LoadProgress(1) < 100.0; ++i) usleep(2000);
   EXPECT_DOUBLE_EQ(AudioGroup_LoadProgress(1), 100.0);
   EXPECT_FALSE(AudioGroup_IsLoaded(1));  // the main thread has not seen it yet
-  EXPECT_TRUE(host.events.empty());
+  EXPECT_TRUE(Events().empty());
   Audio_Tick();
   EXPECT_TRUE(AudioGroup_IsLoaded(1));
-  ASSERT_EQ(host.events.size(), 1u);
-  EXPECT_EQ(host.events[0].subtype, 72);
-  EXPECT_EQ(MapText(host.events[0].map, "type"), "audiogroup_load");
-  EXPECT_EQ(MapNumber(host.events[0].map, "group_id"), 1);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].subtype, 72);
+  EXPECT_EQ(MapText(Events()[0].map, "type"), "audiogroup_load");
+  EXPECT_EQ(MapNumber(Events()[0].map, "group_id"), 1);
   EXPECT_FALSE(AudioGroup_LoadGroup(1));
 
   // Unloading fades the group's sounds and ends on the first idle tick.

@@ -13,20 +13,6 @@ using namespace audiotest;
 
 namespace {
 
-// Calls a registered built-in by name.
-RValue Call(const char* name, std::vector<RValue> args = {}) {
-  for (int32_t i = 0; i < Function_Count(); ++i) {
-    const RFunction* f = Function_Entry(i);
-    if (std::string(f->name) == name) {
-      RValue result = MakeUndefined();
-      f->routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-      return result;
-    }
-  }
-  ADD_FAILURE() << "no built-in " << name;
-  return MakeUndefined();
-}
-
 class BuiltinTest : public AudioTest {
  protected:
   void SetUp() override {
@@ -72,7 +58,7 @@ TEST_F(BuiltinTest, EngineRoutinesThroughTheTable) {
 
   // The legacy routines do nothing while the engine runs, and report nothing.
   Call("sound_play", {MakeReal(0)});
-  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(Call("sound_isplaying", {MakeReal(0)}).Kind(), KIND_UNDEFINED);
 
   for (int i = 0; i < 2; ++i) {

@@ -33,24 +33,16 @@ TEST_F(DebugViewTest, EmptyWithNothingPlaying) {
   AudioDebug_Draw(r);
   EXPECT_TRUE(r.ops.empty());
   Audio_Debug(1);
-  EXPECT_EQ(host.debugFlags, 16);
+  EXPECT_EQ(Audio_Engine().debugFlags, 16);
   Audio_SyncGroupDebug(-1);
-  EXPECT_EQ(host.debugFlags, 0);
+  EXPECT_EQ(Audio_Engine().debugFlags, 0);
 }
 
 TEST_F(DebugViewTest, OneRowPerPlayingSourceWithItsQueuedBuffers) {
-  static std::vector<uint8_t> block;
-  block.assign(8000, 0x90);
-  AudioHost h;
-  h.bufferLookup = [](int32_t, AudioBufferView* out) {
-    out->data = block.data();
-    out->size = out->usedSize = static_cast<int32_t>(block.size());
-    return true;
-  };
-  AudioHost_Install(h);
+  const int32_t block = AddBuffer(std::vector<uint8_t>(8000, 0x90));
   Start({{"snd", 101, "s.wav", 1, 0, SineWav(8000, 1, 440, 0.5)}}, AudioDeviceMode::Loopback);
   const int32_t q = Audio_CreatePlayQueue(1, 8000, 0);
-  for (int i = 0; i < 3; ++i) Audio_QueueSound(q, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) Audio_QueueSound(q, block, 0, 0);
   Audio_PlaySimpleSound(q, 1, 0);
   Audio_PlaySimpleSound(0, 1, 0);
   Render(1000);
@@ -83,7 +75,7 @@ TEST_F(DebugViewTest, SyncGroupView) {
   const int32_t g = Audio_CreateSyncGroup(true);
   Audio_PlayInSyncGroup(g, 0);
   Audio_SyncGroupDebug(g);
-  EXPECT_EQ(host.debugFlags, 32);
+  EXPECT_EQ(Audio_Engine().debugFlags, 32);
   Recorder r;
   Audio_DrawSyncDebug(r);
   ASSERT_FALSE(r.ops.empty());

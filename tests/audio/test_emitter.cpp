@@ -15,7 +15,7 @@ class EmitterTest : public AudioTest {
 
 TEST_F(EmitterTest, IdsGrowByEightAndFreedSlotsKeepTheirSettings) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(Audio_EmitterCreate(), i);
-  EXPECT_EQ(Audio_Engine().emitters.size(), 16u);
+  EXPECT_EQ(Audio_EmitterTableSize(), 16);
 
   Audio_EmitterPosition(3, 10, 20, 30);
   Audio_EmitterGain(3, 0.5f);
@@ -39,6 +39,23 @@ TEST_F(EmitterTest, IdsGrowByEightAndFreedSlotsKeepTheirSettings) {
   EXPECT_FLOAT_EQ(fresh->falloffMaximum, 100000.0f);
   EXPECT_FLOAT_EQ(fresh->falloffFactor, 1.0f);
   EXPECT_EQ(fresh->listenerMask, 1u);
+}
+
+TEST_F(EmitterTest, TheTableStartsEmptyWithTheEngine) {
+  for (int i = 0; i < 9; ++i) Audio_EmitterCreate();
+  Audio_EmitterGain(3, 0.5f);
+  Audio_EmitterFree(3);
+  LegacySound_Quit();
+  Start({{"snd", 101, "s.wav", 1, 0, SineWav(8000, 1.0, 440, 0.5)}});
+  EXPECT_EQ(Audio_EmitterTableSize(), 0);
+  EXPECT_EQ(Audio_Emitter(3), nullptr);
+  EXPECT_EQ(Audio_PlaySound(3, 0, 0, 1), -1);
+  EXPECT_FALSE(console.Has("inactive emitter 3"));  // outside the table
+  EXPECT_EQ(Audio_EmitterCreate(), 0);
+  EXPECT_FLOAT_EQ(Audio_Emitter(0)->gain, 1.0f);
+  EXPECT_EQ(Audio_EmitterTableSize(), 8);
+  EXPECT_EQ(Audio_PlaySound(3, 0, 0, 1), -1);
+  EXPECT_TRUE(console.Has("inactive emitter 3\n"));  // inside it, never made
 }
 
 TEST_F(EmitterTest, PlayOnEmitterSetsTheSourceFromIt) {
@@ -134,12 +151,12 @@ TEST_F(EmitterTest, ListenerAndMasterGain) {
   EXPECT_EQ(Audio_GetListenerInfo(1), -1);
   const int32_t info = Audio_GetListenerInfo(0);
   ASSERT_GE(info, 0);
-  EXPECT_EQ(MapText(host.maps[info], "name"), "default");
-  EXPECT_EQ(MapNumber(host.maps[info], "mask"), 1);
+  EXPECT_EQ(MapText(info, "name"), "default");
+  EXPECT_EQ(MapNumber(info, "mask"), 1);
   const int32_t data = Audio_GetListenerData(0);
-  EXPECT_EQ(host.maps[data].size(), 12u);
-  EXPECT_EQ(MapNumber(host.maps[data], "y"), 2);
-  EXPECT_EQ(MapNumber(host.maps[data], "up_y"), -1);
+  EXPECT_EQ(MapSize(data), 12);
+  EXPECT_EQ(MapNumber(data, "y"), 2);
+  EXPECT_EQ(MapNumber(data, "up_y"), -1);
 
   Audio_SetMasterGain(0, -0.5f);
   EXPECT_FLOAT_EQ(Audio_GetMasterGain(0), 0.0f);

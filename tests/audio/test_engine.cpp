@@ -2,6 +2,8 @@
 // gains and fades, pitch, pause and resume, rebuilding the pool.
 #include <AL/alc.h>
 
+#include <cstdint>
+
 #include "audio_fixture.h"
 
 using namespace audiotest;
@@ -29,6 +31,28 @@ TEST_F(EngineTest, VoiceIdsStartAt400001AndNeverRepeat) {
   }
   EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), 401000);
   EXPECT_LE(Audio_Engine().voices.size(), 3u);
+}
+
+TEST_F(EngineTest, AVoiceIdNamesOnlyItsOwnPlay) {
+  Start(TwoLongSounds());
+  const int32_t first = Audio_PlaySimpleSound(0, 1, 0);
+  Audio_StopVoice(Audio_FindVoice(first), true);
+  const int32_t second = Audio_PlaySimpleSound(1, 1, 0);
+  ASSERT_EQ(second, 400002);
+  EXPECT_EQ(Audio_FindVoice(second), Audio_Engine().voices[0].get());  // the same voice
+  EXPECT_EQ(Audio_FindVoice(first), nullptr);
+  EXPECT_FALSE(Audio_IsPlaying(first));
+  for (int32_t bad : {INT32_MIN, -1, 0, 400000, 400003, INT32_MAX}) EXPECT_EQ(Audio_FindVoice(bad), nullptr) << bad;
+
+  // Rebuilding the pool ends every play; the ids go on.
+  Audio_SetChannelCount(4);
+  EXPECT_EQ(Audio_FindVoice(second), nullptr);
+  EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), 400003);
+  // A new start of the engine starts the ids again.
+  LegacySound_Quit();
+  Start(TwoLongSounds());
+  EXPECT_EQ(Audio_FindVoice(400003), nullptr);
+  EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), 400001);
 }
 
 TEST_F(EngineTest, FullPoolTakesTheFirstLowerPriorityVoiceOnly) {
@@ -126,11 +150,11 @@ TEST_F(EngineTest, FadesLastTheRoomSpeedsFrameCountAndStopAtOne) {
     int32_t frames;
   };
   for (const Case& c : {Case{60, 1000, 62}, Case{0, 1000, 30}, Case{30, 10, 1}, Case{1000, 5, 5}}) {
-    host.roomSpeed = c.roomSpeed;
+    SetRoomSpeed(c.roomSpeed);
     EXPECT_EQ(Audio_FadeFrames(c.ms), c.frames) << c.roomSpeed << " " << c.ms;
   }
 
-  host.roomSpeed = 60;
+  SetRoomSpeed(60);
   Audio_SoundGain(0, 0.0f, 1000);
   EXPECT_EQ(Audio_GetSound(0)->fadeFrames, 62);
   for (int i = 0; i < 61; ++i) Audio_Tick();
@@ -140,7 +164,7 @@ TEST_F(EngineTest, FadesLastTheRoomSpeedsFrameCountAndStopAtOne) {
   EXPECT_EQ(Audio_GetSound(0)->fadeFrames, 0);
 
   const int32_t v = Audio_PlaySimpleSound(1, 1, 0);
-  host.roomSpeed = 30;
+  SetRoomSpeed(30);
   Audio_SoundGain(v, 2.0f, 500);  // 15 frames of +1/15: clamped at 1.0
   for (int i = 0; i < 20; ++i) Audio_Tick();
   EXPECT_FLOAT_EQ(Audio_SoundGetGain(v), 1.0f);

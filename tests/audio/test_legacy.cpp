@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "audio_fixture.h"
+#include "runner/audio/audio_builtins.h"
 #include "runner/audio/mci.h"
 #include "runner/files/paths.h"
 
@@ -107,9 +108,41 @@ TEST_F(LegacyTest, CutWaveImageIsRefused) {
   EXPECT_TRUE(Sound_IsPlaying(1));
 }
 
+TEST_F(LegacyTest, BuiltinsCheckTheSoundBeforeActing) {
+  StartLegacy({{"snd_a", 0, "a.wav", 1, 0, SineWav(8000, 10, 440, 0.5)}});
+  Function_Free();
+  InitSoundFunctions();
+  Call("sound_loop", {MakeReal(0)});
+  EXPECT_TRUE(Sound_IsPlaying(0));
+  Call("sound_volume", {MakeReal(0), MakeReal(0.25)});
+  EXPECT_DOUBLE_EQ(Sound_Data(0)->volume, 0.25);
+  Call("sound_pan", {MakeReal(0), MakeReal(1)});
+  EXPECT_TRUE(Errors().empty());
+
+  // An index naming no sound is reported once by each routine, which then
+  // does nothing.
+  struct Case {
+    const char* name;
+    int argc;
+  };
+  const std::vector<Case> cases = {{"sound_play", 1}, {"sound_loop", 1},        {"sound_stop", 1},
+                                   {"sound_volume", 2}, {"sound_fade", 3},      {"sound_pan", 2},
+                                   {"sound_effect_echo", 6}, {"sound_3d_set_sound_cone", 7}};
+  for (const Case& c : cases) {
+    RValue r = Call(c.name, std::vector<RValue>(static_cast<size_t>(c.argc), MakeReal(1)));
+    EXPECT_EQ(r.Kind(), KIND_UNDEFINED) << c.name;
+  }
+  EXPECT_EQ(Errors(), std::vector<std::string>(cases.size(), "Sound does not exist."));
+  EXPECT_DOUBLE_EQ(Sound_Data(0)->volume, 0.25);
+
+  Call("sound_stop", {MakeReal(0)});
+  EXPECT_FALSE(Sound_IsPlaying(0));
+  Function_Free();
+}
+
 TEST_F(LegacyTest, FadeFollowsTheRoomSpeed) {
   StartLegacy({{"snd_a", 0, "a.wav", 1, 0, SineWav(8000, 10, 440, 0.5)}});
-  host.roomSpeed = 30;
+  SetRoomSpeed(30);
   Sound_Play(0, true);
   const int32_t id = Sound_Data(0)->soundId;
   LegacySound_Tick();

@@ -1,6 +1,6 @@
 // Buffer sounds, play queues (on the loopback device, so blocks finish
 // exactly when rendered) and recording from a scripted capture device.
-#include <map>
+#include <algorithm>
 
 #include "audio_fixture.h"
 #include "runner/audio/audio_capture.h"
@@ -8,44 +8,6 @@
 using namespace audiotest;
 
 namespace {
-
-// Binary buffers as the data subsystem would keep them.
-struct FakeBuffer {
-  std::vector<uint8_t> bytes;
-  int32_t used = 0;
-  int32_t inUse = 0;
-};
-std::map<int32_t, FakeBuffer> g_buffers;
-int32_t g_nextBuffer = 0;
-
-int32_t AddBuffer(std::vector<uint8_t> bytes) {
-  const int32_t index = g_nextBuffer++;
-  FakeBuffer b;
-  b.used = static_cast<int32_t>(bytes.size());
-  b.bytes = std::move(bytes);
-  g_buffers[index] = std::move(b);
-  return index;
-}
-
-void InstallBuffers() {
-  g_buffers.clear();
-  g_nextBuffer = 0;
-  AudioHost host;
-  host.bufferLookup = [](int32_t index, AudioBufferView* out) {
-    auto it = g_buffers.find(index);
-    if (it == g_buffers.end()) return false;
-    out->data = it->second.bytes.data();
-    out->size = static_cast<int32_t>(it->second.bytes.size());
-    out->usedSize = it->second.used;
-    return true;
-  };
-  host.bufferAddUse = [](int32_t index, int32_t delta) { g_buffers[index].inUse += delta; };
-  host.bufferCreateFrom = [](const void* bytes, int32_t size) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    return AddBuffer(std::vector<uint8_t>(p, p + size));
-  };
-  AudioHost_Install(host);
-}
 
 std::vector<uint8_t> S16Tone(int samples, int16_t level) {
   std::vector<uint8_t> b;
@@ -57,7 +19,6 @@ class QueueTest : public AudioTest {
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    InstallBuffers();
     Start({}, AudioDeviceMode::Loopback);
   }
 };
@@ -68,14 +29,14 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   const int32_t kilo = AddBuffer(std::vector<uint8_t>(1000, 0x80));
 
   EXPECT_EQ(Audio_CreateBufferSound(b, 2, 16000, 0, 0, 0), -1);
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0], "audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)");
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)");
   EXPECT_EQ(Audio_CreateBufferSound(77, 4, 16000, 0, 0, 0), -1);
   EXPECT_TRUE(console.Has("audio_create_buffer_sound: Invalid buffer id: 77\n"));
   EXPECT_EQ(Audio_CreateBufferSound(empty, 4, 16000, 0, 0, 0), -1);
   EXPECT_TRUE(console.Has("audio_create_buffer_sound: not queueing data, buffer 1 is empty\n"));
   EXPECT_EQ(Audio_CreateBufferSound(b, 4, 16000, 0, 0, 3), -1);
-  EXPECT_EQ(host.errors.back(), "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
+  EXPECT_EQ(Errors().back(), "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
   EXPECT_EQ(Audio_CreateBufferSound(kilo, 1, 8000, 900, 200, 0), -1);
   EXPECT_TRUE(console.Has("not enough data in buffer to create sound with offset 900 length 200"));
 
@@ -86,7 +47,7 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   EXPECT_EQ(stereo, 100001);
   EXPECT_FLOAT_EQ(Audio_GetSound(stereo)->length, 0.5f);
   EXPECT_EQ(Audio_GetSound(stereo)->channels, 2);
-  EXPECT_EQ(g_buffers[b].inUse, 2);
+  EXPECT_EQ(BufferUses(b), 2);
 
   // Rates are clamped; offset 100 with length 0 takes the rest.
   const int32_t slow = Audio_CreateBufferSound(kilo, 1, 500, 100, 0, 2);
@@ -101,7 +62,7 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
 
   // The samples were copied: the buffer may change while the sound plays.
   const int32_t v = Audio_PlaySimpleSound(mono, 1, 0);
-  std::fill(g_buffers[b].bytes.begin(), g_buffers[b].bytes.end(), 0);
+  std::fill_n(Buffer_Lookup(b)->GetData(), Buffer_Lookup(b)->GetSize(), 0);
   Render(441);
   EXPECT_GT(Render(4410), 0.05);
   EXPECT_TRUE(Audio_IsPlaying(v));
@@ -109,10 +70,24 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   EXPECT_EQ(Audio_FreeBufferSound(mono), 1);
   EXPECT_FALSE(Audio_IsPlaying(v));
   EXPECT_EQ(Audio_FreeBufferSound(mono), 0);
-  EXPECT_EQ(g_buffers[b].inUse, 1);
+  EXPECT_EQ(BufferUses(b), 1);
   EXPECT_EQ(Audio_FreeBufferSound(stereo), 1);
-  EXPECT_EQ(g_buffers[b].inUse, 0);
+  EXPECT_EQ(BufferUses(b), 0);
   EXPECT_EQ(Audio_FreeBufferSound(100000 + 50), 0);
+}
+
+TEST_F(QueueTest, FreedIdsAreTakenAgainLowestFirst) {
+  const int32_t b = AddBuffer(S16Tone(1000, 8000));
+  for (int32_t id : {100000, 100001, 100002}) EXPECT_EQ(Audio_CreateBufferSound(b, 4, 8000, 0, 0, 0), id);
+  for (int32_t id : {200000, 200001, 200002}) EXPECT_EQ(Audio_CreatePlayQueue(4, 8000, 0), id);
+  EXPECT_EQ(Audio_FreeBufferSound(100001), 1);
+  EXPECT_EQ(Audio_FreeBufferSound(100000), 1);
+  EXPECT_EQ(Audio_FreePlayQueue(200001), 1);
+  EXPECT_EQ(Audio_GetSound(100001), nullptr);
+  EXPECT_EQ(Audio_GetSound(200001), nullptr);
+  for (int32_t id : {100000, 100001, 100003}) EXPECT_EQ(Audio_CreateBufferSound(b, 4, 8000, 0, 0, 0), id);
+  for (int32_t id : {200001, 200003}) EXPECT_EQ(Audio_CreatePlayQueue(4, 8000, 0), id);
+  EXPECT_EQ(BufferUses(b), 4);
 }
 
 TEST_F(QueueTest, QueuedBlocksComeBackInPlayOrder) {
@@ -128,7 +103,7 @@ TEST_F(QueueTest, QueuedBlocksComeBackInPlayOrder) {
     if (voice < 0) voice = v;
     EXPECT_EQ(v, voice);  // the queue keeps one voice
   }
-  EXPECT_EQ(g_buffers[blocks[0]].inUse, 1);
+  EXPECT_EQ(BufferUses(blocks[0]), 1);
   EXPECT_LT(Render(4410), 1e-6);  // queueing does not start it
   EXPECT_EQ(Audio_PlaySimpleSound(q, 1, 0), voice + 1);
   EXPECT_EQ(Audio_PlaySimpleSound(q, 1, 0), -1);  // already playing
@@ -136,13 +111,13 @@ TEST_F(QueueTest, QueuedBlocksComeBackInPlayOrder) {
     Render(4410);
     Audio_Tick();
   }
-  ASSERT_EQ(host.events.size(), 3u);
+  ASSERT_EQ(Events().size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(host.events[i].subtype, 74);
-    EXPECT_EQ(MapNumber(host.events[i].map, "queue_id"), q);
-    EXPECT_EQ(MapNumber(host.events[i].map, "buffer_id"), blocks[i]);
-    EXPECT_EQ(MapNumber(host.events[i].map, "queue_shutdown"), 0);
-    EXPECT_EQ(g_buffers[blocks[i]].inUse, 0);
+    EXPECT_EQ(Events()[i].subtype, 74);
+    EXPECT_EQ(MapNumber(Events()[i].map, "queue_id"), q);
+    EXPECT_EQ(MapNumber(Events()[i].map, "buffer_id"), blocks[i]);
+    EXPECT_EQ(MapNumber(Events()[i].map, "queue_shutdown"), 0);
+    EXPECT_EQ(BufferUses(blocks[i]), 0);
   }
   EXPECT_EQ(Audio_FreePlayQueue(q), 1);
   EXPECT_EQ(Audio_FreePlayQueue(q), 0);
@@ -159,12 +134,12 @@ TEST_F(QueueTest, FreeingAQueueHandsBackUnplayedBlocks) {
   EXPECT_EQ(Audio_QueueSound(200009, a, 0, 0), -1);
   EXPECT_TRUE(console.Has("audio_queue_buffer_sound : Invalid queue id: 200009\n"));
   EXPECT_EQ(Audio_FreePlayQueue(q), 1);
-  ASSERT_EQ(host.events.size(), 2u);
-  EXPECT_EQ(MapNumber(host.events[0].map, "buffer_id"), a);
-  EXPECT_EQ(MapNumber(host.events[1].map, "buffer_id"), b);
-  for (const auto& e : host.events) EXPECT_EQ(MapNumber(e.map, "queue_shutdown"), 1);
-  EXPECT_EQ(g_buffers[a].inUse, 0);
-  EXPECT_TRUE(Audio_Engine().bufferSounds.empty() || !Audio_Engine().bufferSounds[0]);
+  ASSERT_EQ(Events().size(), 2u);
+  EXPECT_EQ(MapNumber(Events()[0].map, "buffer_id"), a);
+  EXPECT_EQ(MapNumber(Events()[1].map, "buffer_id"), b);
+  for (const auto& e : Events()) EXPECT_EQ(MapNumber(e.map, "queue_shutdown"), 1);
+  EXPECT_EQ(BufferUses(a), 0);
+  EXPECT_EQ(Audio_GetSound(kBufferSoundBase), nullptr);
   // The voice is free for anything else.
   const int32_t s = Audio_CreateBufferSound(a, 1, 8000, 0, 0, 0);
   EXPECT_GE(Audio_PlaySimpleSound(s, 1, 0), 400001);
@@ -172,9 +147,9 @@ TEST_F(QueueTest, FreeingAQueueHandsBackUnplayedBlocks) {
 
 TEST_F(QueueTest, QueueArguments) {
   EXPECT_EQ(Audio_CreatePlayQueue(4, 8000, 5), -1);
-  EXPECT_EQ(host.errors.back(), "audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
+  EXPECT_EQ(Errors().back(), "audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
   EXPECT_EQ(Audio_CreatePlayQueue(3, 8000, 0), -1);
-  EXPECT_EQ(host.errors.back(), "audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)");
+  EXPECT_EQ(Errors().back(), "audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)");
   const int32_t q = Audio_CreatePlayQueue(4, 100, 0);
   EXPECT_EQ(Audio_GetSound(q)->sampleRate, 1000);
   Audio_SetTrackPos(q, 1.0f);
@@ -226,9 +201,9 @@ TEST_F(RecordTest, RecordersAndTheirInfo) {
   EXPECT_EQ(Audio_GetRecorderCount(), 2);
   const int32_t m = Audio_GetRecorderInfo(1);
   ASSERT_GE(m, 0);
-  EXPECT_EQ(MapText(host.maps[m], "name"), "Mic B");
-  EXPECT_EQ(MapNumber(host.maps[m], "data_format"), 4);
-  EXPECT_EQ(MapNumber(host.maps[m], "sample_rate"), 16000);
+  EXPECT_EQ(MapText(m, "name"), "Mic B");
+  EXPECT_EQ(MapNumber(m, "data_format"), 4);
+  EXPECT_EQ(MapNumber(m, "sample_rate"), 16000);
   EXPECT_EQ(Audio_GetRecorderInfo(2), -1);
   EXPECT_TRUE(console.Has("audio_get_recorder_info: device 2 no longer attached\n"));
   EXPECT_EQ(Audio_GetRecorderInfo(-1), -1);
@@ -248,18 +223,21 @@ TEST_F(RecordTest, CapturedAudioArrivesWhenMoreThan100msWait) {
 
   FakeCapture::waiting = 1600;  // exactly 100 ms: left for later
   Audio_Tick();
-  EXPECT_TRUE(host.events.empty());
+  EXPECT_TRUE(Events().empty());
   FakeCapture::waiting = 1601;
   Audio_Tick();
-  ASSERT_EQ(host.events.size(), 1u);
-  const auto& e = host.events[0];
+  ASSERT_EQ(Events().size(), 1u);
+  const PostedEvent e = Events()[0];
   EXPECT_EQ(e.subtype, 73);
   EXPECT_EQ(MapNumber(e.map, "data_len"), 3202);
   EXPECT_EQ(MapNumber(e.map, "channel_index"), 0);
   const int32_t buffer = static_cast<int32_t>(MapNumber(e.map, "buffer_id"));
-  EXPECT_EQ(e.buffer, buffer);  // deleted after the event
-  EXPECT_EQ(g_buffers[buffer].used, 3202);
-  EXPECT_EQ(g_buffers[buffer].bytes[2], 1);  // the second sample
+  IBuffer* captured = Buffer_Lookup(buffer);
+  ASSERT_NE(captured, nullptr);
+  EXPECT_EQ(captured->GetUsedSize(), 3202);
+  EXPECT_EQ(captured->GetData()[2], 1);  // the second sample
+  EndEvent(e);
+  EXPECT_EQ(Buffer_Lookup(buffer), nullptr);  // deleted after the event
 
   EXPECT_EQ(Audio_StopRecording(ch), 0);
   EXPECT_EQ(FakeCapture::closed, 1);

@@ -1,36 +1,15 @@
 // The engine on the runner's real buffers, maps and asynchronous list.
 #include "audio_fixture.h"
-#include "runner/audio/audio_services.h"
-#include "runner/data/buffer.h"
-#include "runner/data/ds.h"
-#include "runner/net/async_requests.h"
 
 using namespace audiotest;
 
 namespace {
 
-double MapReal(int32_t map, const char* key) {
-  CDS_Map* m = DsGetMap(map);
-  if (!m) return -999;
-  RValue k;
-  RValue_InitString(&k, key);
-  RValue* v = m->Find(&k);
-  RValue_Release(&k);
-  return v ? v->real : -999;
-}
-
 class ServicesTest : public AudioTest {
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    AudioHost_Reset();
-    AudioHost_Install(Audio_RunnerHost());
     Start({}, AudioDeviceMode::Loopback);
-  }
-  void TearDown() override {
-    AudioTest::TearDown();
-    Async_Clear();
-    Buffer_DeleteAll();
   }
 };
 
@@ -55,9 +34,9 @@ TEST_F(ServicesTest, BufferSoundsHoldTheirBufferAndQueuesPostEvent74) {
   ASSERT_NE(posted, nullptr);
   int32_t map = -1;
   EXPECT_EQ(posted->result(posted, posted->userData, &map), 74);
-  EXPECT_EQ(MapReal(map, "queue_id"), q);
-  EXPECT_EQ(MapReal(map, "buffer_id"), buffer);
-  EXPECT_EQ(MapReal(map, "queue_shutdown"), 0);
+  EXPECT_EQ(MapNumber(map, "queue_id"), q);
+  EXPECT_EQ(MapNumber(map, "buffer_id"), buffer);
+  EXPECT_EQ(MapNumber(map, "queue_shutdown"), 0);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ for name in sorted(set(ALLOWED) & audited):
 for name in sorted(set(ALLOWED) - declared):
     failures.append("%s is listed as an exception but no header declares it" % name)
 for required in ("Runner_InstallProgram", "Core_InstallHost", "Net_SetHooks", "Integrations_InstallServices",
-                 "Gamepad_SetEventPoster", "Interpreter_Install", "Physics_InstallServices", "AudioHost_Install",
+                 "Gamepad_SetEventPoster", "Interpreter_Install", "Physics_InstallServices",
                  "Audio_InstallServices", "Graphics_Install"):
     if required not in audited:
         failures.append("%s is not in the start-up audit" % required)
