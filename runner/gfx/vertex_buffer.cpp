@@ -10,6 +10,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/value.h"
 #include "runner/data/buffer.h"
 #include "runner/gfx/batch.h"
@@ -24,7 +25,8 @@ namespace {
 // Blocks never grow past this (sizes stay 32-bit and addressable).
 constexpr uint64_t kMaxBlock = 0x7FFFF000u;
 
-std::vector<VertexBuffer*> g_buffers;
+// 32 slots at first, doubling when full; a new buffer takes the lowest free id.
+IdPool<VertexBuffer, id_pool::Doubling<32>> g_buffers;
 
 void Fatal(const std::string& text) { Console_ReportError(text.c_str(), true); }
 
@@ -397,19 +399,13 @@ const WriterPair kWriters[] = {
 
 }  // namespace
 
-VertexBuffer* VertexBuffer_Get(int32_t id) {
-  return id >= 0 && static_cast<size_t>(id) < g_buffers.size() ? g_buffers[static_cast<size_t>(id)] : nullptr;
-}
+VertexBuffer* VertexBuffer_Get(int32_t id) { return g_buffers.Get(id); }
 
 int32_t VertexBuffer_Create(uint32_t size) {
-  size_t slot = 0;
-  while (slot < g_buffers.size() && g_buffers[slot]) ++slot;
-  if (slot == g_buffers.size()) g_buffers.resize(g_buffers.empty() ? 32 : g_buffers.size() * 2, nullptr);
   auto* b = new VertexBuffer;
   b->data.assign(size, 0);
   b->capacity = size;
-  g_buffers[slot] = b;
-  return static_cast<int32_t>(slot);
+  return g_buffers.Insert(b);
 }
 
 bool VertexBuffer_EnsureVertexSpace(VertexBuffer* b) {
@@ -482,22 +478,19 @@ bool VertexBuffer_Delete(int32_t id) {
   ReleaseDevice(b);
   SetFormat(b->building, nullptr);
   SetFormat(b->finished, nullptr);
-  delete b;
-  g_buffers[static_cast<size_t>(id)] = nullptr;
+  g_buffers.Destroy(id);
   return true;
 }
 
 void VertexBuffer_ReleaseAllDevice() {
-  for (VertexBuffer* b : g_buffers)
-    if (b) ReleaseDevice(b);
+  for (int32_t id = 0; id < g_buffers.Count(); ++id)
+    if (VertexBuffer* b = g_buffers.Get(id)) ReleaseDevice(b);
 }
 
 void VertexBuffer_FreeAll() {
-  for (size_t i = 0; i < g_buffers.size(); ++i) VertexBuffer_Delete(static_cast<int32_t>(i));
-  g_buffers.clear();
+  for (int32_t id = 0; id < g_buffers.Count(); ++id) VertexBuffer_Delete(id);
+  g_buffers.Reset();
 }
-
-int32_t VertexBuffer_TableLength() { return static_cast<int32_t>(g_buffers.size()); }
 
 bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }
 
