@@ -95,8 +95,7 @@ void SaveHighscores() { Highscores().Save(); }
 // The Misc group, then the platform groups this runner answers with stubs.
 void RegisterMiscGroup() {
   InitMiscFunctions(g_Options.steamMode);
-  InitWin8Functions();
-  InitPushFunctions();
+  Window_RegisterPlatformStubs();
 }
 
 void ReportNonFatal(const char* text) { Console_ReportError(text, false); }
