@@ -299,11 +299,13 @@ BUILTIN_ROUTINE(F_VertexGetNumber) {
   *result = MakeReal(b->vertexCount);
 }
 
-BUILTIN_ROUTINE(F_VertexGetBufferSize) {
-  *result = MakeReal(-1);
-  VertexBuffer* b = argc >= 1 ? VertexBuffer_Get(VXGetInt32(args, 0)) : nullptr;
-  if (!b) return VXError("Vertex Buffer index is out of range");
-  *result = MakeReal(b->capacity);
+double VertexGetBufferSize(int32_t id) {
+  const VertexBuffer* b = VertexBuffer_Get(id);
+  if (!b) {
+    VXError("Vertex Buffer index is out of range");
+    return -1;
+  }
+  return b->capacity;
 }
 
 // Makes a finished buffer of `size` bytes (block at least `minimum`) in the format.
@@ -495,8 +497,9 @@ void VertexBuffer_FreeAll() {
 bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }
 
 void InitVertexFunctions() {
-  // The routines check the count and the kinds they were given themselves and
-  // answer with their own error texts, so each takes the raw block.
+  // The Raw routines check the count and the kinds they were given themselves
+  // and answer with their own error texts; vertex_get_buffer_size reads its
+  // one argument as any built-in does.
   static const binder::BuiltinEntry kVertexGroup[] = {
       binder::Raw("vertex_create_buffer", F_VertexCreateBuffer, 0),
       binder::Raw("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1),
@@ -517,7 +520,7 @@ void InitVertexFunctions() {
       binder::Raw("vertex_submit", F_Checked_Submit, 3),
       binder::Raw("vertex_freeze", F_Checked_Freeze, 1),
       binder::Raw("vertex_get_number", F_VertexGetNumber, 1),
-      binder::Raw("vertex_get_buffer_size", F_VertexGetBufferSize, 1),
+      binder::Bind<VertexGetBufferSize>("vertex_get_buffer_size"),
       binder::Raw("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2),
       binder::Raw("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
   };
