@@ -28,6 +28,25 @@ void MixByHand(RValue* result, CInstance*, CInstance*, int, RValue* args) {
 }
 double MixBound(int32_t id, binder::NarrowReal gain, int32_t loop) { return Mix(id, gain, loop); }
 
+// A handle kind over a small table, looked up as the kinds of the runner are.
+struct Voice {
+  double gain;
+};
+Voice g_voices[4] = {{0.25}, {0.5}, {0.75}, {1}};
+struct VoiceKind {
+  using Item = Voice;
+  [[gnu::noinline]] static Voice* Find(int32_t id) { return id >= 0 && id < 4 ? &g_voices[id] : nullptr; }
+};
+double MixVoice(binder::Handle<VoiceKind> voice, binder::NarrowReal gain, int32_t loop) {
+  return Mix(voice.id, static_cast<float>(voice->gain * gain), loop);
+}
+// The rest of the arguments read by the built-in itself.
+double SumBound(int32_t first, binder::VarArgs<1> rest) {
+  double total = first;
+  for (int i = 0; i < rest.size(); ++i) total += rest[i].real;
+  return total;
+}
+
 }  // namespace
 
 // Arg 0: the hand-written wrapper; 1: the bound routine.
@@ -48,6 +67,38 @@ static void BM_CallTypedBuiltin(benchmark::State& state) {
   Function_Free();
 }
 BENCHMARK(BM_CallTypedBuiltin)->Arg(0)->Arg(1);
+
+// The bound routine of BM_CallTypedBuiltin with its id looked up as a handle.
+static void BM_CallHandleBuiltin(benchmark::State& state) {
+  const binder::BuiltinEntry list[] = {binder::Bind<MixVoice>("mix_voice")};
+  Builtin_Register(list);
+  RValue values[3] = {MakeReal(2), MakeReal(0.5), MakeReal(1)};
+  RValue* args[3] = {&values[0], &values[1], &values[2]};
+  RValue result = MakeUndefined();
+  for (auto _ : state) {
+    VXCallBuiltin(nullptr, nullptr, &result, 3, 0, args);
+    benchmark::DoNotOptimize(result.real);
+  }
+  Function_Free();
+}
+BENCHMARK(BM_CallHandleBuiltin);
+
+// A bound routine taking any count; the argument is the count passed.
+static void BM_CallVarArgsBuiltin(benchmark::State& state) {
+  const binder::BuiltinEntry list[] = {binder::Bind<SumBound>("sum_bound")};
+  Builtin_Register(list);
+  const int argc = static_cast<int>(state.range(0));
+  std::vector<RValue> values(argc, MakeReal(1.5));
+  std::vector<RValue*> args;
+  for (RValue& v : values) args.push_back(&v);
+  RValue result = MakeUndefined();
+  for (auto _ : state) {
+    VXCallBuiltin(nullptr, nullptr, &result, argc, 0, args.data());
+    benchmark::DoNotOptimize(result.real);
+  }
+  Function_Free();
+}
+BENCHMARK(BM_CallVarArgsBuiltin)->Arg(1)->Arg(3)->Arg(20);
 
 static void BM_CallBuiltin(benchmark::State& state) {
   Function_Add("sum", Sum, -1, false);

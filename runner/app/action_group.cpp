@@ -645,7 +645,8 @@ void Font(int32_t font, int32_t align) {
 // never looks at. action_if copies its argument into the result,
 // action_execute_script hands its arguments on to the script, and
 // action_set_caption reads each caption as a one-value block of its own. The
-// particle actions keep the routines of action_particles.
+// raw particle actions read their slots first and the rest only for a valid
+// slot.
 const binder::BuiltinEntry kActionFunctions[] = {
     Bind<Nothing<3>>("action_path_old"),
     Raw("action_set_sprite", F_SetSprite, 2),
@@ -743,9 +744,9 @@ const binder::BuiltinEntry kActionFunctions[] = {
     Bind<IfHealth>("action_if_health"),
     Bind<DrawHealth>("action_draw_health"),
     Raw("action_set_caption", F_SetCaption, 6),
-    Raw("action_partsyst_create", Action_PartSystCreate, 1, true),
-    Raw("action_partsyst_destroy", Action_PartSystDestroy, 0, true),
-    Raw("action_partsyst_clear", Action_PartSystClear, 0, true),
+    Bind<Action_PartSystCreate>("action_partsyst_create", true),
+    Bind<Action_PartSystDestroy>("action_partsyst_destroy", true),
+    Bind<Action_PartSystClear>("action_partsyst_clear", true),
     Raw("action_parttype_create_old", Action_PartTypeCreateOld, 6, true),
     Raw("action_parttype_create", Action_PartTypeCreate, 6, true),
     Raw("action_parttype_color", Action_PartTypeColour, 6, true),
@@ -755,7 +756,7 @@ const binder::BuiltinEntry kActionFunctions[] = {
     Raw("action_parttype_gravity", Action_PartTypeGravity, 3, true),
     Raw("action_parttype_secondary", Action_PartTypeSecondary, 5, true),
     Raw("action_partemit_create", Action_PartEmitCreate, 6, true),
-    Raw("action_partemit_destroy", Action_PartEmitDestroy, 1, true),
+    Bind<Action_PartEmitDestroy>("action_partemit_destroy", true),
     Raw("action_partemit_burst", Action_PartEmitBurst, 3, true),
     Raw("action_partemit_stream", Action_PartEmitStream, 3, true),
     Bind<CD_Play>("action_cd_play", true),

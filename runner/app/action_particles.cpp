@@ -60,20 +60,20 @@ bool UseEmitter(RValue* args, int32_t* system, int32_t* emitter, int32_t* type) 
 
 }  // namespace
 
-BUILTIN_ROUTINE(Action_PartSystCreate) {
+void Action_PartSystCreate(float depth) {
   const int32_t system = System(true);
   ParticleSystem_Clear(system);
-  ParticleSystem_Depth(system, VXGetFloat(args, 0));
+  ParticleSystem_Depth(system, depth);
   std::fill(std::begin(g_types), std::end(g_types), -1);
   std::fill(std::begin(g_emitters), std::end(g_emitters), -1);
 }
 
-BUILTIN_ROUTINE(Action_PartSystDestroy) {
+void Action_PartSystDestroy() {
   ParticleSystem_Destroy(System(false));
   System(false);  // forgets the system and its emitters
 }
 
-BUILTIN_ROUTINE(Action_PartSystClear) { ParticleSystem_ClearParticles(System(false)); }
+void Action_PartSystClear() { ParticleSystem_ClearParticles(System(false)); }
 
 BUILTIN_ROUTINE(Action_PartTypeCreateOld) {
   const int32_t t = TypeArg(args, 0);
@@ -138,8 +138,7 @@ BUILTIN_ROUTINE(Action_PartEmitCreate) {
                          VXGetFloat(args, 5), VXGetInt32(args, 1), kDistLinear);
 }
 
-BUILTIN_ROUTINE(Action_PartEmitDestroy) {
-  const int32_t slot = VXGetInt32(args, 0);
+void Action_PartEmitDestroy(int32_t slot) {
   if (ValidSlot(slot)) ParticleEmitter_Destroy(System(false), g_emitters[slot]);
 }
 

@@ -11,9 +11,9 @@
 
 inline constexpr int32_t kActionParticleSlots = 16;
 
-BUILTIN_ROUTINE(Action_PartSystCreate);
-BUILTIN_ROUTINE(Action_PartSystDestroy);
-BUILTIN_ROUTINE(Action_PartSystClear);
+void Action_PartSystCreate(float depth);
+void Action_PartSystDestroy();
+void Action_PartSystClear();
 BUILTIN_ROUTINE(Action_PartTypeCreateOld);
 BUILTIN_ROUTINE(Action_PartTypeCreate);
 BUILTIN_ROUTINE(Action_PartTypeColour);
@@ -22,7 +22,7 @@ BUILTIN_ROUTINE(Action_PartTypeSpeed);
 BUILTIN_ROUTINE(Action_PartTypeGravity);
 BUILTIN_ROUTINE(Action_PartTypeSecondary);
 BUILTIN_ROUTINE(Action_PartEmitCreate);
-BUILTIN_ROUTINE(Action_PartEmitDestroy);
+void Action_PartEmitDestroy(int32_t slot);
 BUILTIN_ROUTINE(Action_PartEmitBurst);
 BUILTIN_ROUTINE(Action_PartEmitStream);
 BUILTIN_ROUTINE(Action_Effect);

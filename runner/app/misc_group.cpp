@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/console.h"
@@ -154,9 +155,12 @@ void ShowDebugOverlay(bool frameTimer) {
   else g_Options.overlayFlags &= ~kOverlayFrameTimer;
 }
 
-// A row whose routine the window system provides (looked up by name when the
-// group is registered; a platform without it leaves the name out).
-constexpr BuiltinEntry FromWindow(const char* name, int32_t argCount) { return Raw(name, nullptr, argCount); }
+// One row of the group: external-library rows are left out in Steam mode.
+struct MiscRow {
+  BuiltinEntry entry;
+  bool external = false;
+};
+constexpr MiscRow External(BuiltinEntry entry) { return {entry, true}; }
 
 // The Raw rows read their own arguments: event_perform, event_user and
 // alarm_set read nothing without a calling instance, alarm_get reads its
@@ -165,73 +169,58 @@ constexpr BuiltinEntry FromWindow(const char* name, int32_t argCount) { return R
 // and report a wrong kind that the call never looks at. external_define and
 // external_define0..8 read as many argument kinds as the call declares, and
 // external_call hands its arguments on.
-const BuiltinEntry kEvents[] = {
-    Bind<EventInherited>("event_inherited"),
-    Raw("event_perform", F_EventPerform, 2),
-    Raw("event_user", F_EventUser, 1),
-    Raw("event_perform_object", F_EventPerformObject, 3),
+const MiscRow kMiscGroup[] = {
+    {Bind<EventInherited>("event_inherited")},
+    {Raw("event_perform", F_EventPerform, 2)},
+    {Raw("event_user", F_EventUser, 1)},
+    {Raw("event_perform_object", F_EventPerformObject, 3)},
+    External(Raw("external_define", F_ExternalDefine, kAnyArgCount, true)),
+    External(Raw("external_call", F_ExternalCall, kAnyArgCount, true)),
+    External(Bind<ExternalFree>("external_free", true)),
+    External(Raw("external_define0", F_ExternalDefineN<0>, 3, true)),
+    External(Raw("external_call0", F_ExternalCall, 1, true)),
+    External(Raw("external_define1", F_ExternalDefineN<1>, 4, true)),
+    External(Raw("external_call1", F_ExternalCall, 2, true)),
+    External(Raw("external_define2", F_ExternalDefineN<2>, 5, true)),
+    External(Raw("external_call2", F_ExternalCall, 3, true)),
+    External(Raw("external_define3", F_ExternalDefineN<3>, 6, true)),
+    External(Raw("external_call3", F_ExternalCall, 4, true)),
+    External(Raw("external_define4", F_ExternalDefineN<4>, 7, true)),
+    External(Raw("external_call4", F_ExternalCall, 5, true)),
+    External(Raw("external_define5", F_ExternalDefineN<5>, 3, true)),
+    External(Raw("external_call5", F_ExternalCall, 6, true)),
+    External(Raw("external_define6", F_ExternalDefineN<6>, 3, true)),
+    External(Raw("external_call6", F_ExternalCall, 7, true)),
+    External(Raw("external_define7", F_ExternalDefineN<7>, 3, true)),
+    External(Raw("external_call7", F_ExternalCall, 8, true)),
+    External(Raw("external_define8", F_ExternalDefineN<8>, 3, true)),
+    External(Raw("external_call8", F_ExternalCall, 9, true)),
+    {Bind<Window_Handle>("window_handle")},
+    {Bind<Window_Device>("window_device")},
+    {Bind<ShowDebugMessage>("show_debug_message")},
+    {Bind<ShowDebugOverlay>("show_debug_overlay")},
+    {Bind<Window_SetProgramPriority>("set_program_priority")},
+    {Bind<Window_SetApplicationTitle>("set_application_title")},
+    {Raw("alarm_set", F_AlarmSet, 2)},
+    {Raw("alarm_get", F_AlarmGet, 1)},
+    {Bind<VariableExists<true>>("variable_global_exists")},
+    {Raw("variable_global_get", F_VariableGet<true, 0>, 1)},
+    {Raw("variable_global_array_get", F_VariableGet<true, 1>, 2)},
+    {Raw("variable_global_array2_get", F_VariableGet<true, 2>, 3)},
+    {Raw("variable_global_set", F_VariableSet<true, 0>, 2)},
+    {Raw("variable_global_array_set", F_VariableSet<true, 1>, 3)},
+    {Raw("variable_global_array2_set", F_VariableSet<true, 2>, 4)},
+    {Bind<VariableExists<false>>("variable_local_exists")},
+    {Raw("variable_local_get", F_VariableGet<false, 0>, 1)},
+    {Raw("variable_local_array_get", F_VariableGet<false, 1>, 2)},
+    {Raw("variable_local_array2_get", F_VariableGet<false, 2>, 3)},
+    {Raw("variable_local_set", F_VariableSet<false, 0>, 2)},
+    {Raw("variable_local_array_set", F_VariableSet<false, 1>, 3)},
+    {Raw("variable_local_array2_set", F_VariableSet<false, 2>, 4)},
+    {Bind<platform::ClipboardHasText>("clipboard_has_text")},
+    {Bind<Window_SetClipboardText>("clipboard_set_text")},
+    {Bind<platform::GetClipboardText>("clipboard_get_text")},
 };
-
-const BuiltinEntry kExternals[] = {
-    Raw("external_define", F_ExternalDefine, kAnyArgCount, true),
-    Raw("external_call", F_ExternalCall, kAnyArgCount, true),
-    Bind<ExternalFree>("external_free", true),
-    Raw("external_define0", F_ExternalDefineN<0>, 3, true),
-    Raw("external_call0", F_ExternalCall, 1, true),
-    Raw("external_define1", F_ExternalDefineN<1>, 4, true),
-    Raw("external_call1", F_ExternalCall, 2, true),
-    Raw("external_define2", F_ExternalDefineN<2>, 5, true),
-    Raw("external_call2", F_ExternalCall, 3, true),
-    Raw("external_define3", F_ExternalDefineN<3>, 6, true),
-    Raw("external_call3", F_ExternalCall, 4, true),
-    Raw("external_define4", F_ExternalDefineN<4>, 7, true),
-    Raw("external_call4", F_ExternalCall, 5, true),
-    Raw("external_define5", F_ExternalDefineN<5>, 3, true),
-    Raw("external_call5", F_ExternalCall, 6, true),
-    Raw("external_define6", F_ExternalDefineN<6>, 3, true),
-    Raw("external_call6", F_ExternalCall, 7, true),
-    Raw("external_define7", F_ExternalDefineN<7>, 3, true),
-    Raw("external_call7", F_ExternalCall, 8, true),
-    Raw("external_define8", F_ExternalDefineN<8>, 3, true),
-    Raw("external_call8", F_ExternalCall, 9, true),
-};
-
-const BuiltinEntry kRest[] = {
-    FromWindow("window_handle", 0),
-    FromWindow("window_device", 0),
-    Bind<ShowDebugMessage>("show_debug_message"),
-    Bind<ShowDebugOverlay>("show_debug_overlay"),
-    FromWindow("set_program_priority", 1),
-    FromWindow("set_application_title", 1),
-    Raw("alarm_set", F_AlarmSet, 2),
-    Raw("alarm_get", F_AlarmGet, 1),
-    Bind<VariableExists<true>>("variable_global_exists"),
-    Raw("variable_global_get", F_VariableGet<true, 0>, 1),
-    Raw("variable_global_array_get", F_VariableGet<true, 1>, 2),
-    Raw("variable_global_array2_get", F_VariableGet<true, 2>, 3),
-    Raw("variable_global_set", F_VariableSet<true, 0>, 2),
-    Raw("variable_global_array_set", F_VariableSet<true, 1>, 3),
-    Raw("variable_global_array2_set", F_VariableSet<true, 2>, 4),
-    Bind<VariableExists<false>>("variable_local_exists"),
-    Raw("variable_local_get", F_VariableGet<false, 0>, 1),
-    Raw("variable_local_array_get", F_VariableGet<false, 1>, 2),
-    Raw("variable_local_array2_get", F_VariableGet<false, 2>, 3),
-    Raw("variable_local_set", F_VariableSet<false, 0>, 2),
-    Raw("variable_local_array_set", F_VariableSet<false, 1>, 3),
-    Raw("variable_local_array2_set", F_VariableSet<false, 2>, 4),
-    FromWindow("clipboard_has_text", 0),
-    FromWindow("clipboard_set_text", 1),
-    FromWindow("clipboard_get_text", 0),
-};
-
-// Registers a list in its order, filling the window system's rows in.
-template <size_t N>
-void Register(const BuiltinEntry (&entries)[N]) {
-  for (BuiltinEntry e : entries) {
-    if (!e.routine) e.routine = Window_OsBuiltin(e.name);
-    if (e.routine) Builtin_Register({&e, 1});
-  }
-}
 
 }  // namespace
 
@@ -256,8 +245,7 @@ void Misc_PerformInherited(CInstance* self, CInstance* other) {
 }
 
 void InitMiscFunctions(bool steamMode) {
-  Register(kEvents);
-  if (!steamMode) Register(kExternals);
-  Register(kRest);
+  for (const MiscRow& row : kMiscGroup)
+    if (!(steamMode && row.external)) Builtin_Register({&row.entry, 1});
   Date_RegisterBuiltins();
 }

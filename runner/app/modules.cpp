@@ -93,8 +93,7 @@ void SaveHighscores() { Highscores().Save(); }
 // The Misc group, then the platform groups this runner answers with stubs.
 void RegisterMiscGroup() {
   InitMiscFunctions(g_Options.steamMode);
-  InitWin8Functions();
-  InitPushFunctions();
+  Window_RegisterPlatformStubs();
 }
 
 // The interpreter runs every code object that carries bytecode.

@@ -37,6 +37,7 @@
 namespace {
 
 using binder::Bind;
+using binder::Handle;
 using binder::Raw;
 using binder::Text;
 using binder::Unread;
@@ -858,57 +859,34 @@ BUILTIN_ROUTINE(F_ScriptExecute) {
 
 // ---- paths ----
 
+using Path = Handle<PathKind>;
+// Built-ins whose result is the real Missing without a path.
+template <int Missing>
+using PathOr = Handle<PathKind, int32_t, Missing>;
+
 const char* PathGetName(int32_t index) {
   const CPath* p = Path_Find(index);
   return p ? p->name.c_str() : kUndefinedName;
 }
-double PathGetLength(int32_t index) {
-  const CPath* p = Path_Find(index);
-  return p ? p->GetLength() : -1.0f;
-}
-BUILTIN_ROUTINE(F_PathGetTime) {
-  const CPath* p = Path_Find(I(args, 0));
-  SetReal(result, p ? F(args, 1) * p->GetTime() : -1.0f);
-}
-double PathGetKind(int32_t index) {
-  const CPath* p = Path_Find(index);
-  return p ? p->GetKind() : -1;
-}
-bool PathGetClosed(int32_t index) {
-  const CPath* p = Path_Find(index);
-  return p && p->IsClosed();
-}
-double PathGetPrecision(int32_t index) {
-  const CPath* p = Path_Find(index);
-  return p ? p->GetPrecision() : -1;
-}
-double PathGetNumber(int32_t index) {
-  const CPath* p = Path_Find(index);
-  return p ? p->GetNumber() : -1;
+double PathGetLength(PathOr<-1> p) { return p->GetLength(); }
+double PathGetTime(PathOr<-1> p, float position) { return position * p->GetTime(); }
+double PathGetKind(PathOr<-1> p) { return p->GetKind(); }
+bool PathGetClosed(PathOr<0> p) { return p->IsClosed(); }
+double PathGetPrecision(PathOr<-1> p) { return p->GetPrecision(); }
+double PathGetNumber(PathOr<-1> p) { return p->GetNumber(); }
+template <int Field>
+double PathGetPoint(PathOr<-1> p, int32_t n) {
+  const PathPoint pt = p->GetPoint(n);
+  return Field == 0 ? pt.x : Field == 1 ? pt.y : pt.speed;
 }
 template <int Field>
-BUILTIN_ROUTINE(F_PathGetPoint) {
-  const CPath* p = Path_Find(I(args, 0));
-  if (!p) return SetReal(result, -1.0f);
-  const PathPoint pt = p->GetPoint(I(args, 1));
-  SetReal(result, Field == 0 ? pt.x : Field == 1 ? pt.y : pt.speed);
+double PathGetPosition(PathOr<-1> p, float position) {
+  const double pos = position;
+  return Field == 0 ? p->GetX(pos) : Field == 1 ? p->GetY(pos) : p->GetSpeed(pos);
 }
-template <int Field>
-BUILTIN_ROUTINE(F_PathGetPosition) {
-  const CPath* p = Path_Find(I(args, 0));
-  if (!p) return SetReal(result, -1.0f);
-  const double pos = F(args, 1);
-  SetReal(result, Field == 0 ? p->GetX(pos) : Field == 1 ? p->GetY(pos) : p->GetSpeed(pos));
-}
-BUILTIN_ROUTINE(F_PathSetKind) {
-  if (CPath* p = Path_Find(I(args, 0))) p->SetKind(I(args, 1));
-}
-BUILTIN_ROUTINE(F_PathSetClosed) {
-  if (CPath* p = Path_Find(I(args, 0))) p->SetClosed(B(args, 1));
-}
-BUILTIN_ROUTINE(F_PathSetPrecision) {
-  if (CPath* p = Path_Find(I(args, 0))) p->SetPrecision(I(args, 1));
-}
+void PathSetKind(Path p, int32_t kind) { p->SetKind(kind); }
+void PathSetClosed(Path p, bool closed) { p->SetClosed(closed); }
+void PathSetPrecision(Path p, int32_t precision) { p->SetPrecision(precision); }
 int32_t PathDuplicate(int32_t from) {
   const CPath* src = Path_Find(from);
   if (!src) {
@@ -925,11 +903,20 @@ void PathAssign(int32_t to, int32_t from) {
   if (!dst || !src) return Report("Error assigning a path.");
   dst->Assign(*src);
 }
-BUILTIN_ROUTINE(F_PathAppend) {
-  CPath* dst = Path_Find(I(args, 0));
-  if (!dst) return Report("Appending to non-existing path.");
-  const CPath* src = Path_Find(I(args, 1));
-  if (!src) return Report("Appending a non-existing path.");
+// path_append names which of its two paths is missing; the source is read
+// only once the destination is found.
+constexpr char kNoAppendTarget[] = "Appending to non-existing path.";
+constexpr char kNoAppendSource[] = "Appending a non-existing path.";
+template <const char* Missing>
+struct ReportedPathKind {
+  using Item = CPath;
+  static CPath* Find(int32_t index) {
+    CPath* p = PathKind::Find(index);
+    if (!p) Report(Missing);
+    return p;
+  }
+};
+void PathAppend(Handle<ReportedPathKind<kNoAppendTarget>> dst, Handle<ReportedPathKind<kNoAppendSource>> src) {
   dst->Append(*src);
 }
 bool PathDelete(int32_t index) {
@@ -940,33 +927,23 @@ bool PathDelete(int32_t index) {
   Path_Delete(index);
   return !Path_Exists(index);
 }
-BUILTIN_ROUTINE(F_PathAddPoint) {
-  if (CPath* p = Path_Find(I(args, 0))) p->AddPoint(F(args, 1), F(args, 2), F(args, 3));
-}
-BUILTIN_ROUTINE(F_PathInsertPoint) {
-  if (CPath* p = Path_Find(I(args, 0))) p->InsertPoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4));
-}
-BUILTIN_ROUTINE(F_PathChangePoint) {
-  if (CPath* p = Path_Find(I(args, 0))) p->ChangePoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4));
-}
-BUILTIN_ROUTINE(F_PathDeletePoint) {
-  if (CPath* p = Path_Find(I(args, 0))) p->DeletePoint(I(args, 1));
-}
+void PathAddPoint(Path p, float x, float y, float speed) { p->AddPoint(x, y, speed); }
+void PathInsertPoint(Path p, int32_t n, float x, float y, float speed) { p->InsertPoint(n, x, y, speed); }
+void PathChangePoint(Path p, int32_t n, float x, float y, float speed) { p->ChangePoint(n, x, y, speed); }
+void PathDeletePoint(Path p, int32_t n) { p->DeletePoint(n); }
 template <void (CPath::*Op)()>
-void PathOp(int32_t index) {
-  if (CPath* p = Path_Find(index)) (p->*Op)();
+void PathOp(Path p) {
+  ((*p).*Op)();
 }
-BUILTIN_ROUTINE(F_PathRotate) {
-  if (CPath* p = Path_Find(I(args, 0))) p->Rotate(F(args, 1));
-}
-BUILTIN_ROUTINE(F_PathRescale) {
-  if (CPath* p = Path_Find(I(args, 0))) p->Scale(F(args, 1), F(args, 2));
-}
-BUILTIN_ROUTINE(F_PathShift) {
-  if (CPath* p = Path_Find(I(args, 0))) p->Shift(F(args, 1), F(args, 2));
-}
+void PathRotate(Path p, float angle) { p->Rotate(angle); }
+void PathRescale(Path p, float xs, float ys) { p->Scale(xs, ys); }
+void PathShift(Path p, float dx, float dy) { p->Shift(dx, dy); }
 
 // ---- timelines ----
+
+using Timeline = Handle<TimelineKind>;
+template <int Missing>
+using TimelineOr = Handle<TimelineKind, int32_t, Missing>;
 
 bool TimelineExists(int32_t index) { return Timeline_Find(index) != nullptr; }
 const char* TimelineGetName(int32_t index) {
@@ -974,11 +951,9 @@ const char* TimelineGetName(int32_t index) {
   return t ? t->name.c_str() : kUndefinedName;
 }
 int32_t TimelineAdd() {
-  int32_t index = 0;
-  while (Timeline_Find(index)) ++index;
   auto* t = new CTimeline();
+  const int32_t index = Timeline_Add(t);
   t->name = "__newtimeline" + std::to_string(index);
-  Timeline_Set(index, t);
   return index;
 }
 int32_t TimelineDelete(int32_t index) {
@@ -989,32 +964,21 @@ int32_t TimelineDelete(int32_t index) {
   Timeline_Set(index, nullptr);
   return 1;
 }
-BUILTIN_ROUTINE(F_TimelineMomentClear) {
-  CTimeline* t = Timeline_Find(I(args, 0));
-  if (!t) return;
-  const int32_t step = I(args, 1);
+void TimelineMomentClear(Timeline t, int32_t step) {
   auto it = std::find_if(t->moments.begin(), t->moments.end(), [&](const TimelineMoment& m) { return m.time == step; });
   if (it == t->moments.end()) return;
   delete it->code;
   t->moments.erase(it);
 }
-void TimelineClear(int32_t index) {
-  CTimeline* t = Timeline_Find(index);
-  if (!t) return;
+void TimelineClear(Timeline t) {
   for (TimelineMoment& m : t->moments) delete m.code;
   t->moments.clear();
 }
-double TimelineSize(int32_t index) {
-  const CTimeline* t = Timeline_Find(index);
-  return t ? static_cast<double>(t->moments.size()) : -1;
-}
-double TimelineMaxMoment(int32_t index) {
-  const CTimeline* t = Timeline_Find(index);
-  return t && !t->moments.empty() ? t->moments.back().time : -1;
-}
+double TimelineSize(TimelineOr<-1> t) { return static_cast<double>(t->moments.size()); }
+double TimelineMaxMoment(TimelineOr<-1> t) { return t->moments.empty() ? -1 : t->moments.back().time; }
 void TimelineMomentAdd(Unread<3>) { g_Console.debug->Output("timeline_moment_add :: deprecated function\n"); }
 void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
-  CTimeline* t = Timeline_Find(index);
+  CTimeline* t = TimelineKind::Find(index);
   const CScript* script = Script_Data(scriptIndex);
   if (!t || !script) return;
   auto it = std::lower_bound(t->moments.begin(), t->moments.end(), step,
@@ -1382,43 +1346,43 @@ const binder::BuiltinEntry kResourceFunctions[] = {
     Bind<PathGetName>("path_get_name"),
     Bind<PathGetName>("path_name"),
     Bind<PathGetLength>("path_get_length"),
-    Raw("path_get_time", F_PathGetTime, 2),
+    Bind<PathGetTime>("path_get_time"),
     Bind<PathGetKind>("path_get_kind"),
     Bind<PathGetClosed>("path_get_closed"),
     Bind<PathGetPrecision>("path_get_precision"),
     Bind<PathGetNumber>("path_get_number"),
-    Raw("path_get_point_x", F_PathGetPoint<0>, 2),
-    Raw("path_get_point_y", F_PathGetPoint<1>, 2),
-    Raw("path_get_point_speed", F_PathGetPoint<2>, 2),
-    Raw("path_get_x", F_PathGetPosition<0>, 2),
-    Raw("path_get_y", F_PathGetPosition<1>, 2),
-    Raw("path_get_speed", F_PathGetPosition<2>, 2),
-    Raw("path_set_kind", F_PathSetKind, 2, true),
-    Raw("path_set_closed", F_PathSetClosed, 2, true),
-    Raw("path_set_precision", F_PathSetPrecision, 2, true),
+    Bind<PathGetPoint<0>>("path_get_point_x"),
+    Bind<PathGetPoint<1>>("path_get_point_y"),
+    Bind<PathGetPoint<2>>("path_get_point_speed"),
+    Bind<PathGetPosition<0>>("path_get_x"),
+    Bind<PathGetPosition<1>>("path_get_y"),
+    Bind<PathGetPosition<2>>("path_get_speed"),
+    Bind<PathSetKind>("path_set_kind", true),
+    Bind<PathSetClosed>("path_set_closed", true),
+    Bind<PathSetPrecision>("path_set_precision", true),
     Bind<Path_Add>("path_add", true),
     Bind<PathDuplicate>("path_duplicate", true),
     Bind<PathAssign>("path_assign", true),
-    Raw("path_append", F_PathAppend, 2, true),
+    Bind<PathAppend>("path_append", true),
     Bind<PathDelete>("path_delete", true),
-    Raw("path_add_point", F_PathAddPoint, 4, true),
-    Raw("path_insert_point", F_PathInsertPoint, 5, true),
-    Raw("path_change_point", F_PathChangePoint, 5, true),
-    Raw("path_delete_point", F_PathDeletePoint, 2, true),
+    Bind<PathAddPoint>("path_add_point", true),
+    Bind<PathInsertPoint>("path_insert_point", true),
+    Bind<PathChangePoint>("path_change_point", true),
+    Bind<PathDeletePoint>("path_delete_point", true),
     Bind<PathOp<&CPath::Clear>>("path_clear_points", true),
     Bind<PathOp<&CPath::Reverse>>("path_reverse", true),
     Bind<PathOp<&CPath::Mirror>>("path_mirror", true),
     Bind<PathOp<&CPath::Flip>>("path_flip", true),
-    Raw("path_rotate", F_PathRotate, 2, true),
-    Raw("path_rescale", F_PathRescale, 3, true),
-    Raw("path_shift", F_PathShift, 3, true),
+    Bind<PathRotate>("path_rotate", true),
+    Bind<PathRescale>("path_rescale", true),
+    Bind<PathShift>("path_shift", true),
 
     Bind<TimelineExists>("timeline_exists"),
     Bind<TimelineGetName>("timeline_get_name"),
     Bind<TimelineGetName>("timeline_name"),
     Bind<TimelineAdd>("timeline_add", true),
     Bind<TimelineDelete>("timeline_delete", true),
-    Raw("timeline_moment_clear", F_TimelineMomentClear, 2, true),
+    Bind<TimelineMomentClear>("timeline_moment_clear", true),
     Bind<TimelineClear>("timeline_clear", true),
     Bind<TimelineSize>("timeline_size", true),
     Bind<TimelineMaxMoment>("timeline_max_moment", true),

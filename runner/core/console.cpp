@@ -7,6 +7,7 @@
 
 #include "runner/core/core_host.h"
 #include "runner/core/hook_audit.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/memory.h"
 
 namespace {
@@ -125,6 +126,7 @@ void VXError(const char* format, ...) {
     g_host.exitProcess(1);
     return;
   }
+  id_pool::LeaveObjectsAtExit();
   std::exit(1);
 }
 

@@ -11,9 +11,12 @@
 //               pages of its live objects.
 // Either way the ids a game sees depend only on the order of creations and
 // frees. A lowest-free array grows by a policy of the kind (ids never depend
-// on it; only the capacity does). Lookups check the id's range at the edge: any
+// on it; only the capacity does; a never-reusing pool's pages have a fixed
+// size and do not use it). Lookups check the id's range at the edge: any
 // int32 is a safe argument. A plain pool leaves the objects it still holds
-// at exit to the process (pools are static); OwningIdPool destroys them.
+// at exit to the process (pools are static); OwningIdPool destroys them when
+// it goes, except once the process is ending through std::exit (see
+// id_pool::LeaveObjectsAtExit).
 #pragma once
 
 #include <cstdint>
@@ -36,15 +39,24 @@ struct Doubling {
 };
 
 struct LowestFree {
+  // The lowest free id from first up, else count.
   template <class T>
-  static int32_t NewId(T* const* slots, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
+  static int32_t NewId(T* const* slots, int32_t first, int32_t count) {
+    for (int32_t i = first; i < count; ++i)
       if (!slots[i]) return i;
     return count;
   }
 };
 
 struct NeverReuse {};
+
+// Static pools go in the reverse order of their files' start-up, after
+// tables and devices their objects' destructors may reach. The program's
+// exit path calls this before std::exit: from then on an OwningIdPool that
+// goes leaves what it holds to the process (reachable, so leak checks do not
+// report it) and runs none of its destructors.
+inline bool g_leaveAtExit = false;
+inline void LeaveObjectsAtExit() { g_leaveAtExit = true; }
 
 }  // namespace id_pool
 
@@ -56,14 +68,14 @@ class IdPool {
   IdPool() = default;
   // Ids below firstId are handed out at once and stay free: a kind whose
   // ids start at 1 passes 1.
-  explicit IdPool(int32_t firstId) { Extend(firstId); }
+  explicit IdPool(int32_t firstId) : m_first(firstId) { Extend(firstId); }
   IdPool(const IdPool&) = delete;
   IdPool& operator=(const IdPool&) = delete;
 
   // Takes ownership of item; returns its id.
   int32_t Insert(T* item) {
     int32_t id = m_count;
-    if constexpr (!kPaged) id = Reuse::NewId(m_slots.data(), m_count);
+    if constexpr (!kPaged) id = Reuse::NewId(m_slots.data(), m_first, m_count);
     if (id == m_count) Extend(m_count + 1);
     SetSlot(id, item);
     return id;
@@ -129,6 +141,22 @@ class IdPool {
     }
   }
 
+ protected:
+  // Hands the slots to a holder that is never freed: the objects stay
+  // reachable and none of their destructors runs. The pool is left empty.
+  void LeaveToProcess() {
+    struct Left {
+      std::vector<T*> slots;
+      std::vector<std::unique_ptr<Page>> pages;
+      const Left* next;
+    };
+    static const Left* left = nullptr;
+    left = new Left{std::move(m_slots), std::move(m_pages), left};
+    m_slots.clear();
+    m_pages.clear();
+    m_count = 0;
+  }
+
  private:
   static constexpr int32_t kPageSize = 256;
   struct Page {
@@ -171,13 +199,19 @@ class IdPool {
   std::vector<T*> m_slots;                    // lowest-free pools
   std::vector<std::unique_ptr<Page>> m_pages;  // never-reuse pools
   int32_t m_count = 0;
+  int32_t m_first = 0;  // ids below it are never handed out by Insert
 };
 
 // A pool that owns its objects to the end: what it holds when it goes is
-// destroyed, lowest id first.
+// destroyed, lowest id first (left to the process once it is exiting).
 template <class T, class Growth, class Reuse = id_pool::LowestFree>
 class OwningIdPool : public IdPool<T, Growth, Reuse> {
  public:
   OwningIdPool() = default;
-  ~OwningIdPool() { this->DestroyAll(); }
+  ~OwningIdPool() {
+    if (id_pool::g_leaveAtExit)
+      this->LeaveToProcess();
+    else
+      this->DestroyAll();
+  }
 };

@@ -91,14 +91,13 @@ double ArrayLength2D(const RValue& a, int32_t row) {
   return inRange ? a.arr->rows[row].length : 0;
 }
 
+double ArrayHeight2D(const RValue& a) { return IsArrayWithRecord(a) ? a.arr->rowCount : 0; }
+
 }  // namespace math_builtin
 
-// The array routines below stay with the raw argument block: they check the
-// count they were given before reading, and the element routines lend the
-// caller's array record to the block (see GetElementOf).
-BUILTIN_ROUTINE(F_ArrayHeight2D) {
-  SetReal(result, argc == 1 && IsArrayWithRecord(args[0]) ? args[0].arr->rowCount : 0);
-}
+// The element routines below take the raw blocks: a read lends the record of
+// the argument block's own array to the result block (see GetElementOf), and
+// a write changes that array in place through the argument block.
 
 BUILTIN_ROUTINE(F_ArrayGet) {
   const int32_t index = VXGetInt32(args, 1);
@@ -193,7 +192,9 @@ const MathFunctionEntry kMathGroup[] = {
     Bind<IsKind<KIND_MATRIX>>("is_matrix"),
     Bind<math_builtin::ArrayLength1D>("array_length_1d"),
     Bind<math_builtin::ArrayLength2D>("array_length_2d"),
-    Raw("array_height_2d", F_ArrayHeight2D, 1),
+    Bind<math_builtin::ArrayHeight2D>("array_height_2d"),
+    // The element routines read from and write into the argument block's own
+    // array and fill the result block themselves (see GetElementOf).
     Raw("array_get", F_ArrayGet, 2),
     Raw("array_set", F_ArraySet, 3),
     Raw("array_set_pre", F_ArraySetPre, 3),
@@ -240,6 +241,8 @@ const MathFunctionEntry kMathGroup[] = {
     Bind<Num_RadToDeg>("radtodeg"),
     Bind<math_builtin::Power>("power"),
     Bind<num::LogN>("logn"),
+    // min, max and choose copy one of their arguments, arrays included,
+    // into the result block, which then shares the record.
     Raw("min", F_Min, -1),
     Raw("max", F_Max, -1),
     Raw("min3", F_Min, 3),
@@ -253,6 +256,7 @@ const MathFunctionEntry kMathGroup[] = {
     Bind<math_builtin::String>("string"),
     Bind<math_builtin::Int64>("int64"),
     Bind<math_builtin::Ptr>("ptr"),
+    // A string is handed back as it is, without reading the two widths.
     Raw("string_format", F_StringFormat, 3),
     Bind<text::Chr>("chr"),
     Bind<text::AnsiChar>("ansi_char"),

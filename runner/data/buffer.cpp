@@ -2,12 +2,14 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runner/core/console.h"
 #include "runner/core/id_pool.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
+#include "runner/data/data_hooks.h"
 
 namespace {
 
@@ -542,6 +544,12 @@ int32_t Buffer_CreateFromMemory(void* block, int32_t size, bool owns) {
 }
 
 IBuffer* Buffer_Lookup(int32_t index) { return Table().Get(index); }
+
+IBuffer* Buffer_Find(int32_t index, const char* prefix) {
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) Data_ReportError((std::string(prefix) + "Illegal Buffer Index").c_str());
+  return b;
+}
 
 void Buffer_Delete(int32_t index) { Table().Destroy(index); }
 

@@ -199,6 +199,13 @@ int32_t Buffer_CreateFromMemory(void* block, int32_t size, bool owns);
 // Stores a buffer made elsewhere in a new slot.
 int32_t Buffer_Adopt(IBuffer* buffer);
 IBuffer* Buffer_Lookup(int32_t index);
+// The buffer kind's check: the buffer of an index, or null after reporting
+// "Illegal Buffer Index" (after a prefix naming the routine, when given).
+IBuffer* Buffer_Find(int32_t index, const char* prefix = "");
+struct BufferKind {
+  using Item = IBuffer;
+  static IBuffer* Find(int32_t index) { return Buffer_Find(index); }
+};
 // Destroys the buffer (in use or not) and frees its index.
 void Buffer_Delete(int32_t index);
 int32_t Buffer_TableCapacity();

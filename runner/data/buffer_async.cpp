@@ -155,25 +155,18 @@ void Buffer_ResetAsyncGroups() {
   g_waiting.clear();
 }
 
-BUILTIN_ROUTINE(F_BufferSaveAsync) {
-  SetReal(result, -1);
+double Buffer_SaveAsync(int32_t index, const char* name, int32_t offset, int32_t size) {
   GroupState& st = State();
-  int32_t index = VXGetInt32(args, 0);
-  const char* name = VXGetString(args, 1);
-  int32_t offset = VXGetInt32(args, 2), size = VXGetInt32(args, 3);
   if (!st.pendingLoads.empty()) {
     VXError("mixing async save and loads in the same group");
-    return;
+    return -1;
   }
-  IBuffer* b = Buffer_Lookup(index);
-  if (!b) {
-    Data_ReportError("Illegal Buffer Index");
-    return;
-  }
+  IBuffer* b = Buffer_Find(index);
+  if (!b) return -1;
   // The bytes are taken now; a range outside the buffer is refused.
   if (offset < 0 || size < 0 || offset > b->GetSize() || size > b->GetSize() - offset) {
     Data_ReportError("Illegal Buffer Range");
-    return;
+    return -1;
   }
   AsyncEntry e;
   e.name = name ? name : "";
@@ -181,27 +174,20 @@ BUILTIN_ROUTINE(F_BufferSaveAsync) {
   e.size = size;
   e.offset = offset;
   st.pendingSaves.push_front(std::move(e));
-  if (!st.open) SetReal(result, StartGroup(true, st.pendingSaves, "default"));
+  return st.open ? -1 : StartGroup(true, st.pendingSaves, "default");
 }
 
-BUILTIN_ROUTINE(F_BufferLoadAsync) {
-  SetReal(result, -1);
+double Buffer_LoadAsync(int32_t index, const char* name, int32_t offset, int32_t size) {
   GroupState& st = State();
-  int32_t index = VXGetInt32(args, 0);
-  const char* name = VXGetString(args, 1);
-  int32_t offset = VXGetInt32(args, 2), size = VXGetInt32(args, 3);
   if (!st.pendingSaves.empty()) {
     VXError("mixing async save and loads in the same group");
-    return;
+    return -1;
   }
-  IBuffer* b = Buffer_Lookup(index);
-  if (!b) {
-    Data_ReportError("Illegal Buffer Index");
-    return;
-  }
+  IBuffer* b = Buffer_Find(index);
+  if (!b) return -1;
   if (offset < 0) {
     Data_ReportError("Illegal Buffer Range");
-    return;
+    return -1;
   }
   AsyncEntry e;
   e.name = name ? name : "";
@@ -210,12 +196,11 @@ BUILTIN_ROUTINE(F_BufferLoadAsync) {
   e.size = size;
   e.offset = offset;
   st.pendingLoads.push_front(std::move(e));
-  if (!st.open) SetReal(result, StartGroup(false, st.pendingLoads, "default"));
+  return st.open ? -1 : StartGroup(false, st.pendingLoads, "default");
 }
 
-BUILTIN_ROUTINE(F_BufferAsyncGroupBegin) {
+void Buffer_AsyncGroupBegin(const char* name) {
   GroupState& st = State();
-  const char* name = VXGetString(args, 0);
   if (st.open) {
     VXError("only one buffer group at a time");
     return;
@@ -233,22 +218,23 @@ BUILTIN_ROUTINE(F_BufferAsyncGroupBegin) {
   st.open = true;
 }
 
-BUILTIN_ROUTINE(F_BufferAsyncGroupEnd) {
-  SetReal(result, -1);
+double Buffer_AsyncGroupEnd() {
   GroupState& st = State();
   if (!st.open) {
     VXError("no matching buffer_group_begin");
-    return;
+    return -1;
   }
+  double id = -1;
   if (!st.pendingLoads.empty()) {
-    SetReal(result, StartGroup(false, st.pendingLoads, st.name));
+    id = StartGroup(false, st.pendingLoads, st.name);
   } else if (!st.pendingSaves.empty()) {
-    SetReal(result, StartGroup(true, st.pendingSaves, st.name));
+    id = StartGroup(true, st.pendingSaves, st.name);
   } else {
     VXError("no content in group to save");
   }
   st.open = false;
   st.name.clear();
+  return id;
 }
 
 BUILTIN_ROUTINE(F_BufferAsyncGroupOption) {

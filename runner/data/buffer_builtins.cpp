@@ -11,10 +11,10 @@
 #include "runner/data/data_hooks.h"
 
 // The asynchronous group built-ins live in buffer_async.cpp.
-BUILTIN_ROUTINE(F_BufferSaveAsync);
-BUILTIN_ROUTINE(F_BufferLoadAsync);
-BUILTIN_ROUTINE(F_BufferAsyncGroupBegin);
-BUILTIN_ROUTINE(F_BufferAsyncGroupEnd);
+double Buffer_SaveAsync(int32_t index, const char* name, int32_t offset, int32_t size);
+double Buffer_LoadAsync(int32_t index, const char* name, int32_t offset, int32_t size);
+void Buffer_AsyncGroupBegin(const char* name);
+double Buffer_AsyncGroupEnd();
 BUILTIN_ROUTINE(F_BufferAsyncGroupOption);
 
 namespace {
@@ -47,9 +47,7 @@ bool CheckArgs(int argc, const RValue* args, const char* pattern, const std::str
 int32_t Int(const RValue* args, int i) { return Num_TruncToInt32(args[i].real); }
 
 IBuffer* BufferAt(const RValue* args, int i, const std::string& prefix = "") {
-  IBuffer* b = Buffer_Lookup(Int(args, i));
-  if (!b) Report(prefix, "Illegal Buffer Index");
-  return b;
+  return Buffer_Find(Int(args, i), prefix.c_str());
 }
 
 // Checks, then the buffer of the first argument.
@@ -358,9 +356,11 @@ void CopyFromVertexBuffer(int32_t index, int32_t first, int32_t count, int32_t d
 void InitBufferFunctions() {
   using binder::Bind;
   using binder::Raw;
-  // The routines check the whole call first (the count, then the kind of
+  // The Raw routines check the whole call first (the count, then the kind of
   // every argument, with the result already set for a refusal) and only
-  // then look the buffer up and read the rest, so they stay raw.
+  // then look the buffer up and read the rest; buffer_async_group_option
+  // reads its value by the kind it has. The bound ones read every argument
+  // as the typed readers do before anything else.
   static constexpr binder::BuiltinEntry kList[] = {
       Raw("buffer_create", F_BufferCreate, 3),
       Raw("buffer_delete", F_BufferDelete, 1),
@@ -374,10 +374,10 @@ void InitBufferFunctions() {
       Raw("buffer_load", F_BufferLoad, 1),
       Raw("buffer_load_ext", F_BufferLoadExt, 3),
       Raw("buffer_load_partial", F_BufferLoadPartial, 5),
-      Raw("buffer_save_async", F_BufferSaveAsync, 4),
-      Raw("buffer_load_async", F_BufferLoadAsync, 4),
-      Raw("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1),
-      Raw("buffer_async_group_end", F_BufferAsyncGroupEnd, 0),
+      Bind<Buffer_SaveAsync>("buffer_save_async"),
+      Bind<Buffer_LoadAsync>("buffer_load_async"),
+      Bind<Buffer_AsyncGroupBegin>("buffer_async_group_begin"),
+      Bind<Buffer_AsyncGroupEnd>("buffer_async_group_end"),
       Raw("buffer_async_group_option", F_BufferAsyncGroupOption, 2),
       Raw("buffer_copy", F_BufferCopy, 5),
       Raw("buffer_fill", F_BufferFill, 5),

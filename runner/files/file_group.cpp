@@ -974,18 +974,18 @@ void Function_File_Init(const FileGroupExtras& extras) {
       Raw("ini_section_exists", F_IniSectionExists, 1),
       Raw("ini_key_delete", F_IniKeyDelete, 2),
       Raw("ini_section_delete", F_IniSectionDelete, 1),
+      // Built-ins of other subsystems the program hands in.
+      Raw("http_post_string", extras.httpPostString, 2),
+      Raw("http_get", extras.httpGet, 1),
+      Raw("http_get_file", extras.httpGetFile, 2),
+      Raw("http_request", extras.httpRequest, 4),
+      Raw("json_encode", extras.jsonEncode, 1),
+      Raw("json_decode", extras.jsonDecode, 1),
+      Bind<ZipUnzip>("zip_unzip"),
   };
-  Builtin_Register(group);
-  // Built-ins of other subsystems the program hands in; a missing one is left out.
-  const binder::BuiltinEntry fromOtherSubsystems[] = {
-      Raw("http_post_string", extras.httpPostString, 2), Raw("http_get", extras.httpGet, 1),
-      Raw("http_get_file", extras.httpGetFile, 2),       Raw("http_request", extras.httpRequest, 4),
-      Raw("json_encode", extras.jsonEncode, 1),          Raw("json_decode", extras.jsonDecode, 1),
-  };
-  for (const binder::BuiltinEntry& e : fromOtherSubsystems)
+  // One the program does not hand in is left out.
+  for (const binder::BuiltinEntry& e : group)
     if (e.routine) Builtin_Register({&e, 1});
-  const binder::BuiltinEntry tail[] = {Bind<ZipUnzip>("zip_unzip")};
-  Builtin_Register(tail);
 }
 
 void File_Shutdown() {

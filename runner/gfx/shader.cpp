@@ -11,6 +11,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/value.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
@@ -23,7 +24,8 @@ namespace pg = platform::gfx;
 
 namespace {
 
-std::vector<CShader*> g_shaders;
+// Ids follow the package's shader records, empty records taking none.
+IdPool<CShader, id_pool::GrowBy<16>> g_shaders;
 CShader* g_current = nullptr;
 CShader* g_pending = nullptr;
 bool g_changePending = false;
@@ -122,12 +124,9 @@ int32_t Lookup(const CShader* s, const char* name, bool sampler) {
 // ---- table -------------------------------------------------------------------
 
 void Shader_FreeAll() {
-  for (CShader* s : g_shaders) {
-    if (!s) continue;
-    delete s->device;
-    delete s;
-  }
-  g_shaders.clear();
+  for (int32_t id = 0; id < g_shaders.Count(); ++id)
+    if (CShader* s = g_shaders.Get(id)) delete s->device;
+  g_shaders.Reset();
   g_current = g_pending = nullptr;
   g_changePending = false;
   if (g_GfxProcess.device) g_GfxProcess.device->SetShader(nullptr);
@@ -139,12 +138,11 @@ void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
   for (const auto& r : records) {
     if (!r) continue;
     auto* s = new CShader;
-    s->id = static_cast<int32_t>(g_shaders.size());
+    s->id = g_shaders.Insert(s);
     s->name = r->name;
     s->type = r->type;
     s->texts = r->texts;
     s->attributes = r->attributes;
-    g_shaders.push_back(s);
     if (!Shader_Compile(s) && !s->error) {
       g_Console.debug->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
                            s->name.c_str());
@@ -192,18 +190,16 @@ bool Shader_Compile(CShader* s) {
   return true;
 }
 
-CShader* Shader_Get(int32_t id) {
-  return id >= 0 && static_cast<size_t>(id) < g_shaders.size() ? g_shaders[static_cast<size_t>(id)] : nullptr;
-}
+CShader* Shader_Get(int32_t id) { return g_shaders.Get(id); }
 bool Shader_Exists(int32_t id) { return Shader_Get(id) != nullptr; }
-int32_t Shader_Count() { return static_cast<int32_t>(g_shaders.size()); }
+int32_t Shader_Count() { return g_shaders.Count(); }
 CShader* Shader_Current() { return g_current; }
 bool Shader_ChangePending() { return g_changePending; }
 
 int32_t Shader_Find(const char* name) {
   if (!name) return -1;
-  for (const CShader* s : g_shaders)
-    if (s && s->name == name) return s->id;
+  for (int32_t id = 0; id < g_shaders.Count(); ++id)
+    if (const CShader* s = g_shaders.Get(id); s && s->name == name) return id;
   return -1;
 }
 
@@ -310,6 +306,13 @@ namespace {
 
 void Report(const char* text) { Console_ReportError(text, false); }
 
+// The shader kind's check: an id naming no shader is reported.
+CShader* FindShader(int32_t id) {
+  CShader* s = Shader_Get(id);
+  if (!s) Report("Illegal shader handle");
+  return s;
+}
+
 bool IsReal(const RValue& v) { return v.Kind() == KIND_REAL; }
 bool IsTextureArg(const RValue& v) {
   const uint32_t k = v.Kind();
@@ -344,10 +347,10 @@ BUILTIN_ROUTINE(F_ShaderSet) {
   const int32_t id = IntOf(args[0]);
   if (id == -1)
     Shader_SetPending(nullptr);
-  else if (CShader* s = Shader_Get(id))
+  else if (CShader* s = FindShader(id))
     Shader_SetPending(s);
   else
-    return Report("Illegal shader handle");
+    return;
   if (g_changePending) Shader_Apply();
 }
 
@@ -363,8 +366,8 @@ void GetIndex(RValue* result, int argc, RValue* args, const char* countText, boo
   *result = MakeReal(-1);
   if (argc != 2) return Report(countText);
   if (!IsReal(args[0]) || args[1].Kind() != KIND_STRING) return Report("Illegal argument type");
-  const CShader* s = Shader_Get(IntOf(args[0]));
-  if (!s) return Report("Illegal shader handle");
+  const CShader* s = FindShader(IntOf(args[0]));
+  if (!s) return;
   const char* name = VXGetString(args, 1);
   *result = MakeReal(sampler ? Shader_GetSamplerIndex(s, name) : Shader_GetUniformIndex(s, name));
 }
@@ -437,8 +440,8 @@ BUILTIN_ROUTINE(F_ShaderIsCompiled) {
   *result = MakeReal(0);
   if (argc != 1) return Report("shader_set: Illegal argument count");
   if (!IsReal(args[0])) return Report("Illegal argument type");
-  const CShader* s = Shader_Get(IntOf(args[0]));
-  if (!s) return Report("Illegal shader handle");
+  const CShader* s = FindShader(IntOf(args[0]));
+  if (!s) return;
   *result = MakeReal(s->error ? 0 : 1);
 }
 

@@ -10,6 +10,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/value.h"
 #include "runner/data/buffer.h"
 #include "runner/gfx/batch.h"
@@ -24,7 +25,8 @@ namespace {
 // Blocks never grow past this (sizes stay 32-bit and addressable).
 constexpr uint64_t kMaxBlock = 0x7FFFF000u;
 
-std::vector<VertexBuffer*> g_buffers;
+// 32 slots at first, doubling when full; a new buffer takes the lowest free id.
+IdPool<VertexBuffer, id_pool::Doubling<32>> g_buffers;
 
 void Fatal(const std::string& text) { Console_ReportError(text.c_str(), true); }
 
@@ -297,11 +299,13 @@ BUILTIN_ROUTINE(F_VertexGetNumber) {
   *result = MakeReal(b->vertexCount);
 }
 
-BUILTIN_ROUTINE(F_VertexGetBufferSize) {
-  *result = MakeReal(-1);
-  VertexBuffer* b = argc >= 1 ? VertexBuffer_Get(VXGetInt32(args, 0)) : nullptr;
-  if (!b) return VXError("Vertex Buffer index is out of range");
-  *result = MakeReal(b->capacity);
+double VertexGetBufferSize(int32_t id) {
+  const VertexBuffer* b = VertexBuffer_Get(id);
+  if (!b) {
+    VXError("Vertex Buffer index is out of range");
+    return -1;
+  }
+  return b->capacity;
 }
 
 // Makes a finished buffer of `size` bytes (block at least `minimum`) in the format.
@@ -397,19 +401,13 @@ const WriterPair kWriters[] = {
 
 }  // namespace
 
-VertexBuffer* VertexBuffer_Get(int32_t id) {
-  return id >= 0 && static_cast<size_t>(id) < g_buffers.size() ? g_buffers[static_cast<size_t>(id)] : nullptr;
-}
+VertexBuffer* VertexBuffer_Get(int32_t id) { return g_buffers.Get(id); }
 
 int32_t VertexBuffer_Create(uint32_t size) {
-  size_t slot = 0;
-  while (slot < g_buffers.size() && g_buffers[slot]) ++slot;
-  if (slot == g_buffers.size()) g_buffers.resize(g_buffers.empty() ? 32 : g_buffers.size() * 2, nullptr);
   auto* b = new VertexBuffer;
   b->data.assign(size, 0);
   b->capacity = size;
-  g_buffers[slot] = b;
-  return static_cast<int32_t>(slot);
+  return g_buffers.Insert(b);
 }
 
 bool VertexBuffer_EnsureVertexSpace(VertexBuffer* b) {
@@ -482,28 +480,26 @@ bool VertexBuffer_Delete(int32_t id) {
   ReleaseDevice(b);
   SetFormat(b->building, nullptr);
   SetFormat(b->finished, nullptr);
-  delete b;
-  g_buffers[static_cast<size_t>(id)] = nullptr;
+  g_buffers.Destroy(id);
   return true;
 }
 
 void VertexBuffer_ReleaseAllDevice() {
-  for (VertexBuffer* b : g_buffers)
-    if (b) ReleaseDevice(b);
+  for (int32_t id = 0; id < g_buffers.Count(); ++id)
+    if (VertexBuffer* b = g_buffers.Get(id)) ReleaseDevice(b);
 }
 
 void VertexBuffer_FreeAll() {
-  for (size_t i = 0; i < g_buffers.size(); ++i) VertexBuffer_Delete(static_cast<int32_t>(i));
-  g_buffers.clear();
+  for (int32_t id = 0; id < g_buffers.Count(); ++id) VertexBuffer_Delete(id);
+  g_buffers.Reset();
 }
-
-int32_t VertexBuffer_TableLength() { return static_cast<int32_t>(g_buffers.size()); }
 
 bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }
 
 void InitVertexFunctions() {
-  // The routines check the count and the kinds they were given themselves and
-  // answer with their own error texts, so each takes the raw block.
+  // The Raw routines check the count and the kinds they were given themselves
+  // and answer with their own error texts; vertex_get_buffer_size reads its
+  // one argument as any built-in does.
   static const binder::BuiltinEntry kVertexGroup[] = {
       binder::Raw("vertex_create_buffer", F_VertexCreateBuffer, 0),
       binder::Raw("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1),
@@ -524,7 +520,7 @@ void InitVertexFunctions() {
       binder::Raw("vertex_submit", F_Checked_Submit, 3),
       binder::Raw("vertex_freeze", F_Checked_Freeze, 1),
       binder::Raw("vertex_get_number", F_VertexGetNumber, 1),
-      binder::Raw("vertex_get_buffer_size", F_VertexGetBufferSize, 1),
+      binder::Bind<VertexGetBufferSize>("vertex_get_buffer_size"),
       binder::Raw("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2),
       binder::Raw("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
   };

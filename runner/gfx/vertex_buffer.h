@@ -42,7 +42,6 @@ bool VertexBuffer_Delete(int32_t id);
 void VertexBuffer_ReleaseAllDevice();
 // Every buffer and the table (teardown and tests).
 void VertexBuffer_FreeAll();
-int32_t VertexBuffer_TableLength();
 
 // A vertex buffer as the data layer sees it (buffer_copy_from_vertex_buffer
 // and kin); false when the index names none.

@@ -1,9 +1,11 @@
 #include "runner/gfx/vertex_format.h"
 
+#include <cstdint>
 #include <string>
 
 #include "runner/core/binder.h"
 #include "runner/core/console.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/function_table.h"
 #include "runner/core/value.h"
 #include "runner/gfx/batch.h"
@@ -13,7 +15,10 @@ namespace pg = platform::gfx;
 
 namespace {
 
-std::vector<VertexFormat*> g_table;
+// Slot i holds the format with the id i | kUserVertexFormatBit. The formats
+// are counted references: the table takes its slots back with Take and
+// never deletes a format itself.
+IdPool<VertexFormat, id_pool::GrowBy<16>> g_table;
 VertexFormat* g_building = nullptr;
 uint32_t g_nextBit = 0;
 
@@ -57,12 +62,8 @@ BUILTIN_ROUTINE(F_VertexFormatDelete) {
   if (argc != 1) return Console_ReportError("vertex_format_delete(): Illegal argument count", true);
   if (args[0].Kind() != KIND_REAL) return Console_ReportError("vertex_format_delete(): Illegal argument type", true);
   const int64_t id = static_cast<int64_t>(args[0].real);
-  for (VertexFormat* f : g_table) {
-    if (f && static_cast<int64_t>(f->id) == id) {
-      VertexFormat_Free(f);
-      return;
-    }
-  }
+  if (id < INT32_MIN || id > INT32_MAX) return;
+  if (VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id))) VertexFormat_Free(f);
 }
 
 BUILTIN_ROUTINE(F_VertexFormatEnd) {
@@ -130,18 +131,17 @@ uint32_t VertexFormat_TypeSize(uint32_t type) {
   }
 }
 
-VertexFormat* VertexFormat_Get(int32_t id) {
-  if (id < static_cast<int32_t>(kUserVertexFormatBit)) return nullptr;
-  const int64_t index = static_cast<int64_t>(id) - kUserVertexFormatBit;
-  return index < static_cast<int64_t>(g_table.size()) ? g_table[static_cast<size_t>(index)] : nullptr;
+namespace {
+// The slot of an id with the user bit; -1 for any other id.
+int32_t SlotOf(int32_t id) {
+  return id < static_cast<int32_t>(kUserVertexFormatBit) ? -1 : id - static_cast<int32_t>(kUserVertexFormatBit);
 }
+}  // namespace
+
+VertexFormat* VertexFormat_Get(int32_t id) { return g_table.Get(SlotOf(id)); }
 
 VertexFormat* VertexFormat_Register(VertexFormat* format) {
-  size_t slot = 0;
-  while (slot < g_table.size() && g_table[slot]) ++slot;
-  if (slot == g_table.size()) g_table.push_back(nullptr);
-  g_table[slot] = format;
-  format->id = static_cast<uint32_t>(slot) | kUserVertexFormatBit;
+  format->id = static_cast<uint32_t>(g_table.Insert(format)) | kUserVertexFormatBit;
   return format;
 }
 
@@ -206,8 +206,7 @@ bool VertexFormat_Registered(const VertexFormat* format) {
 }
 
 void VertexFormat_Free(VertexFormat* format) {
-  for (VertexFormat*& slot : g_table)
-    if (slot == format) slot = nullptr;
+  if (VertexFormat_Registered(format)) g_table.Take(SlotOf(static_cast<int32_t>(format->id)));
   VertexFormat_ReleaseDeclaration(format);
   VertexFormat_Release(format);
 }
@@ -222,12 +221,13 @@ void VertexFormat_Release(VertexFormat* format) {
 
 void VertexFormat_FreeAll() {
   std::vector<VertexFormat*> table;
-  table.swap(g_table);
-  for (VertexFormat* f : table)
-    if (f) {
-      VertexFormat_ReleaseDeclaration(f);
-      VertexFormat_Release(f);
-    }
+  for (int32_t slot = 0; slot < g_table.Count(); ++slot)
+    if (VertexFormat* f = g_table.Take(slot)) table.push_back(f);
+  g_table.Reset();
+  for (VertexFormat* f : table) {
+    VertexFormat_ReleaseDeclaration(f);
+    VertexFormat_Release(f);
+  }
 }
 
 void VertexFormat_Reset() {
@@ -237,7 +237,7 @@ void VertexFormat_Reset() {
   g_nextBit = 0;
 }
 
-int32_t VertexFormat_TableLength() { return static_cast<int32_t>(g_table.size()); }
+int32_t VertexFormat_TableLength() { return g_table.Count(); }
 
 uint32_t VertexFormat_Stride(uint32_t id) {
   const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));

@@ -78,8 +78,8 @@ bool ValidDevice(int32_t device) { return device >= 0 && device < kIODevices; }
 
 // raw x ratio - left x ratio, in double from single-precision values, then
 // single precision rounded down.
-void ToGui(RValue* result, int32_t device, bool vertical) {
-  if (!ValidDevice(device)) return;
+std::optional<double> ToGui(int32_t device, bool vertical) {
+  if (!ValidDevice(device)) return std::nullopt;
   const WindowScaledArea area = Window_GetScaledArea();
   const float raw = static_cast<float>(vertical ? IO_DeviceY(device) : IO_DeviceX(device));
   const float offset = static_cast<float>(vertical ? area.y0 : area.x0);
@@ -88,7 +88,7 @@ void ToGui(RValue* result, int32_t device, bool vertical) {
   float ratio = 1.0f;
   if (gui >= 0) ratio = static_cast<float>(gui) / static_cast<float>(client - 2 * offset);
   const double value = static_cast<double>(raw) * ratio - static_cast<double>(offset) * ratio;
-  *result = MakeReal(std::floor(static_cast<float>(value)));
+  return std::floor(static_cast<float>(value));
 }
 
 void GuiMappingChanged() {
@@ -172,17 +172,17 @@ BUILTIN_ROUTINE(F_DeviceMouseRawY) {
   const int32_t device = VXGetInt32(args, 0);
   *result = MakeReal(ValidDevice(device) ? IO_DeviceY(device) : 0);
 }
-BUILTIN_ROUTINE(F_DeviceMouseXToGui) { ToGui(result, argc > 0 ? VXGetInt32(args, 0) : 0, false); }
-BUILTIN_ROUTINE(F_DeviceMouseYToGui) { ToGui(result, argc > 0 ? VXGetInt32(args, 0) : 0, true); }
+std::optional<double> DeviceMouseXToGui(int32_t device) { return ToGui(device, false); }
+std::optional<double> DeviceMouseYToGui(int32_t device) { return ToGui(device, true); }
 
-BUILTIN_ROUTINE(F_DisplaySetGuiSize) {
-  g_DrawProcess.guiWidth = VXGetInt32(args, 0);
-  g_DrawProcess.guiHeight = VXGetInt32(args, 1);
+double DisplaySetGuiSize(int32_t width, int32_t height) {
+  g_DrawProcess.guiWidth = width;
+  g_DrawProcess.guiHeight = height;
   g_DrawProcess.guiOffsetX = g_DrawProcess.guiOffsetY = kGuiOffsetUnset;
   g_DrawProcess.guiMaximise = false;
   g_DrawProcess.guiScaleX = g_DrawProcess.guiScaleY = 1.0f;
   GuiMappingChanged();
-  *result = MakeReal(0);
+  return 0;
 }
 BUILTIN_ROUTINE(F_DisplaySetGuiMaximise) {
   g_DrawProcess.guiOffsetX = g_DrawProcess.guiOffsetY = kGuiOffsetUnset;
@@ -193,23 +193,20 @@ BUILTIN_ROUTINE(F_DisplaySetGuiMaximise) {
   for (int i = 0; i < argc && i < 4; ++i) *targets[i] = VXGetFloat(args, i);
   GuiMappingChanged();
 }
-BUILTIN_ROUTINE(F_DisplayGetGuiWidth) { *result = MakeReal(g_DrawProcess.guiWidth >= 0 ? g_DrawProcess.guiWidth : Window_GetWidth()); }
-BUILTIN_ROUTINE(F_DisplayGetGuiHeight) { *result = MakeReal(g_DrawProcess.guiHeight >= 0 ? g_DrawProcess.guiHeight : Window_GetHeight()); }
+double DisplayGetGuiWidth() { return g_DrawProcess.guiWidth >= 0 ? g_DrawProcess.guiWidth : Window_GetWidth(); }
+double DisplayGetGuiHeight() { return g_DrawProcess.guiHeight >= 0 ? g_DrawProcess.guiHeight : Window_GetHeight(); }
 
-BUILTIN_ROUTINE(F_OsIsPaused) { *result = MakeReal(g_paused ? 1 : 0); }
-BUILTIN_ROUTINE(F_WindowHasFocus) { *result = MakeReal(Window_HasFocus() ? 1 : 0); }
-
-BUILTIN_ROUTINE(F_ReleaseMode) { Runner_SetArgumentChecking(VXGetReal(args, 0) < 0.5); }
-BUILTIN_ROUTINE(F_ApplicationSurfaceDrawEnable) { g_DrawGame.appSurface.drawEnabled = VXGetReal(args, 0) > 0.5; }
-BUILTIN_ROUTINE(F_ApplicationSurfaceEnable) {
-  const bool on = VXGetReal(args, 0) > 0.5;
+void ReleaseMode(double on) { Runner_SetArgumentChecking(on < 0.5); }
+void ApplicationSurfaceDrawEnable(double on) { g_DrawGame.appSurface.drawEnabled = on > 0.5; }
+void ApplicationSurfaceEnable(double value) {
+  const bool on = value > 0.5;
   if (g_DrawGame.appSurface.enabled) {
     g_DrawGame.appSurface.restoreWidth = g_DrawGame.appSurface.width;
     g_DrawGame.appSurface.restoreHeight = g_DrawGame.appSurface.height;
   }
   g_DrawGame.appSurface.enabled = on;
 }
-BUILTIN_ROUTINE(F_ApplicationSurfaceIsEnabled) { *result = MakeReal(g_DrawGame.appSurface.enabled ? 1 : 0); }
+bool ApplicationSurfaceIsEnabled() { return g_DrawGame.appSurface.enabled; }
 BUILTIN_ROUTINE(F_ApplicationGetPosition) {
   const WindowScaledArea area = Window_GetScaledArea();
   const int32_t corners[] = {area.x0, area.y0, area.x1, area.y1};
@@ -219,12 +216,11 @@ BUILTIN_ROUTINE(F_ApplicationGetPosition) {
   }
 }
 
-BUILTIN_ROUTINE(F_PlayerRun) {
-  const std::string game = ResolveForRead(VXGetString(args, 0));
-  const char* folder = VXGetString(args, 1);
+void PlayerRun(const char* name, const char* folder) {
+  const std::string game = ResolveForRead(name);
   Runner_RequestGame(game, folder ? LoadSave_SavePath(folder) : std::string(), ExitGamePath());
 }
-BUILTIN_ROUTINE(F_PlayerRestarted) { *result = MakeReal(Runner_FirstRun() ? 0 : 1); }
-BUILTIN_ROUTINE(F_PlayerLaunchArgs) {
-  RValue_SetString(result, g_Options.playerLaunchArgs.empty() ? nullptr : g_Options.playerLaunchArgs.c_str());
+bool PlayerRestarted() { return !Runner_FirstRun(); }
+const char* PlayerLaunchArgs() {
+  return g_Options.playerLaunchArgs.empty() ? nullptr : g_Options.playerLaunchArgs.c_str();
 }

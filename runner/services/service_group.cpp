@@ -12,13 +12,17 @@
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
 #include "runner/net/async_requests.h"
+#include "platform/system_info.h"
 #include "runner/services/achievement_cache.h"
+#include "runner/services/device_builtins.h"
 #include "runner/services/iap.h"
 #include "runner/services/service_routines.h"
+#include "runner/services/system_queries.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
 #include "runner/package/current_package.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/window.h"
 
 namespace {
 
@@ -236,7 +240,7 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Raw("url_open", F_UrlOpen, 1),
     Raw("url_open_ext", F_UrlOpenExt, 2),
     Raw("url_open_full", F_UrlOpenExt, 3),
-    Raw("url_get_domain", F_UrlGetDomain, 1),
+    Bind<UrlGetDomain>("url_get_domain"),
     // advertising
     Raw("Vexo_EnableAds", Enforced<'r', 'r', 'r', 'r', 'r'>, 5),
     Bind<Stub<Out::Undefined, I, I, I>>("ads_enable"),
@@ -277,18 +281,17 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Bind<OsGetConfig>("Vexo_GetConfig"),
     Bind<GetTimer>("get_timer"),
     Bind<OsGetConfig>("os_get_config"),
-    Raw("os_get_info", F_OsGetInfo, 0),
-    Raw("os_get_language", F_OsGetLanguage, 0),
-    Raw("os_get_region", F_OsGetRegion, 0),
+    Bind<OS_GetVideoAdapterInfo>("os_get_info"),
+    Bind<OS_GetLanguage>("os_get_language"),
+    Bind<OS_GetRegion>("os_get_region"),
     Bind<CodeIsCompiled>("code_is_compiled"),
-    Raw("display_get_dpi_x", F_DisplayGetDpiX, 0),
-    Raw("display_get_dpi_y", F_DisplayGetDpiY, 0),
-    Raw("display_set_gui_size", F_DisplaySetGuiSize, 2),
-    Raw("display_get_gui_width", F_DisplayGetGuiWidth, 0),
-    Raw("display_get_gui_height", F_DisplayGetGuiHeight, 0),
+    Bind<Display_GetDPIX>("display_get_dpi_x"),
+    Bind<Display_GetDPIY>("display_get_dpi_y"),
+    Bind<DisplaySetGuiSize>("display_set_gui_size"),
+    Bind<DisplayGetGuiWidth>("display_get_gui_width"),
+    Bind<DisplayGetGuiHeight>("display_get_gui_height"),
+    // Sets the mapping's defaults before it reads its arguments.
     Raw("display_set_gui_maximise", F_DisplaySetGuiMaximise, 2),
-    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 0),
-    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 0),
     // pictures
     Bind<Stub<Out::MinusOne>>("Vexo_SelectPicture"),
     Bind<Stub<Out::MinusOne>>("Vexo_GetPictureSprite"),
@@ -333,8 +336,8 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Raw("device_mouse_y", F_DeviceMouseY, 1),
     Raw("device_mouse_raw_x", F_DeviceMouseRawX, 1),
     Raw("device_mouse_raw_y", F_DeviceMouseRawY, 1),
-    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 1),
-    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 1),
+    Bind<DeviceMouseXToGui>("device_mouse_x_to_gui"),
+    Bind<DeviceMouseYToGui>("device_mouse_y_to_gui"),
     Bind<Stub<Out::Zero>>("device_get_tilt_x"),
     Bind<Stub<Out::Zero>>("device_get_tilt_y"),
     Bind<Stub<Out::Zero>>("device_get_tilt_z"),
@@ -355,9 +358,9 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Bind<Stub<Out::Zero, Unread<>>>("facebook_request_read_permissions"),
     Bind<Stub<Out::Zero, Unread<>>>("facebook_request_publish_permissions"),
     // pause and focus
-    Raw("Vexo_OSPauseEvent", F_OsIsPaused, 0),
-    Raw("os_is_paused", F_OsIsPaused, 0),
-    Raw("window_has_focus", F_WindowHasFocus, 0),
+    // os_is_paused itself is the Interaction group's (the input's paused frame).
+    Bind<Services_Paused>("Vexo_OSPauseEvent"),
+    Bind<Window_HasFocus>("window_has_focus"),
     // digests, network, analytics and tiles
     Raw("base64_encode", F_Base64Encode, 1),
     Raw("base64_decode", F_Base64Decode, 1),
@@ -367,7 +370,7 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Raw("sha1_string_unicode", F_Sha1StringUnicode, 1),
     Raw("sha1_string_utf8", F_Sha1StringUtf8, 1),
     Raw("sha1_file", F_Sha1File, 1),
-    Raw("os_is_network_connected", F_OsIsNetworkConnected, 0),
+    Bind<platform::NetworkConnected>("os_is_network_connected"),
     Raw("os_powersave_enable", F_PowersaveEnable, 1),
     Bind<Stub<Out::Zero, I>>("os_lock_orientation"),
     Bind<Stub<Out::Undefined, S>>("analytics_event"),
@@ -399,15 +402,16 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Bind<Stub<Out::Undefined, I>>("immersion_play_effect"),
     Bind<Stub<Out::Undefined>>("immersion_stop"),
     // application surface
-    Raw("ksc_release_mode", F_ReleaseMode, 1, true),
-    Raw("application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1, true),
+    Bind<ReleaseMode>("ksc_release_mode", true),
+    Bind<ApplicationSurfaceDrawEnable>("application_surface_draw_enable", true),
+    // Builds its array in the result block.
     Raw("application_get_position", F_ApplicationGetPosition, 0),
-    Raw("application_surface_enable", F_ApplicationSurfaceEnable, 1, true),
-    Raw("application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0, true),
+    Bind<ApplicationSurfaceEnable>("application_surface_enable", true),
+    Bind<ApplicationSurfaceIsEnabled>("application_surface_is_enabled", true),
     // the player
-    Raw("vxg_player_run", F_PlayerRun, 2),
-    Raw("vxg_player_restarted", F_PlayerRestarted, 0),
-    Raw("vxg_player_launch_args", F_PlayerLaunchArgs, 0),
+    Bind<PlayerRun>("vxg_player_run"),
+    Bind<PlayerRestarted>("vxg_player_restarted"),
+    Bind<PlayerLaunchArgs>("vxg_player_launch_args"),
     // extension stubs
     Bind<Stub<Out::Zero>>("extension_stubfunc_real"),
     Bind<Stub<Out::NoText>>("extension_stubfunc_string"),

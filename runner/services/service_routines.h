@@ -2,8 +2,10 @@
 // implement them and the registration in service_group.cpp.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 
 // ---- digests (digests.cpp) ----
@@ -19,13 +21,8 @@ BUILTIN_ROUTINE(F_Sha1File);
 // ---- URL opening and system queries (system_queries.cpp) ----
 BUILTIN_ROUTINE(F_UrlOpen);
 BUILTIN_ROUTINE(F_UrlOpenExt);  // url_open_ext and url_open_full
-BUILTIN_ROUTINE(F_UrlGetDomain);
-BUILTIN_ROUTINE(F_OsGetInfo);
-BUILTIN_ROUTINE(F_OsGetLanguage);
-BUILTIN_ROUTINE(F_OsGetRegion);
-BUILTIN_ROUTINE(F_OsIsNetworkConnected);
-BUILTIN_ROUTINE(F_DisplayGetDpiX);
-BUILTIN_ROUTINE(F_DisplayGetDpiY);
+// The domain is always the local machine's; the argument is not looked at.
+const char* UrlGetDomain(binder::Unread<1>);
 void Services_RegisterOsVariables();
 
 // ---- input, display, application surface and player (device_builtins.cpp) ----
@@ -40,19 +37,19 @@ BUILTIN_ROUTINE(F_DeviceMouseX);
 BUILTIN_ROUTINE(F_DeviceMouseY);
 BUILTIN_ROUTINE(F_DeviceMouseRawX);
 BUILTIN_ROUTINE(F_DeviceMouseRawY);
-BUILTIN_ROUTINE(F_DeviceMouseXToGui);
-BUILTIN_ROUTINE(F_DeviceMouseYToGui);
-BUILTIN_ROUTINE(F_DisplaySetGuiSize);
+// The position of a device's mouse on the GUI layer; undefined for a device
+// that does not exist.
+std::optional<double> DeviceMouseXToGui(int32_t device);
+std::optional<double> DeviceMouseYToGui(int32_t device);
+double DisplaySetGuiSize(int32_t width, int32_t height);
 BUILTIN_ROUTINE(F_DisplaySetGuiMaximise);
-BUILTIN_ROUTINE(F_DisplayGetGuiWidth);
-BUILTIN_ROUTINE(F_DisplayGetGuiHeight);
-BUILTIN_ROUTINE(F_OsIsPaused);
-BUILTIN_ROUTINE(F_WindowHasFocus);
-BUILTIN_ROUTINE(F_ReleaseMode);
-BUILTIN_ROUTINE(F_ApplicationSurfaceDrawEnable);
-BUILTIN_ROUTINE(F_ApplicationSurfaceEnable);
-BUILTIN_ROUTINE(F_ApplicationSurfaceIsEnabled);
+double DisplayGetGuiWidth();
+double DisplayGetGuiHeight();
+void ReleaseMode(double on);
+void ApplicationSurfaceDrawEnable(double on);
+void ApplicationSurfaceEnable(double on);
+bool ApplicationSurfaceIsEnabled();
 BUILTIN_ROUTINE(F_ApplicationGetPosition);
-BUILTIN_ROUTINE(F_PlayerRun);
-BUILTIN_ROUTINE(F_PlayerRestarted);
-BUILTIN_ROUTINE(F_PlayerLaunchArgs);
+void PlayerRun(const char* game, const char* folder);
+bool PlayerRestarted();
+const char* PlayerLaunchArgs();

@@ -168,13 +168,7 @@ int32_t OS_GetVideoAdapterInfo() {
 
 BUILTIN_ROUTINE(F_UrlOpen) { OpenUrl(result, argc, args); }
 BUILTIN_ROUTINE(F_UrlOpenExt) { OpenUrl(result, argc >= 1 ? 1 : argc, args); }
-BUILTIN_ROUTINE(F_UrlGetDomain) { RValue_SetString(result, "localhost"); }
-BUILTIN_ROUTINE(F_OsGetInfo) { *result = MakeReal(OS_GetVideoAdapterInfo()); }
-BUILTIN_ROUTINE(F_OsGetLanguage) { RValue_SetString(result, OS_GetLanguage().c_str()); }
-BUILTIN_ROUTINE(F_OsGetRegion) { RValue_SetString(result, OS_GetRegion().c_str()); }
-BUILTIN_ROUTINE(F_OsIsNetworkConnected) { *result = MakeReal(platform::NetworkConnected() ? 1 : 0); }
-BUILTIN_ROUTINE(F_DisplayGetDpiX) { *result = MakeReal(Display_GetDPIX()); }
-BUILTIN_ROUTINE(F_DisplayGetDpiY) { *result = MakeReal(Display_GetDPIY()); }
+const char* UrlGetDomain(binder::Unread<1>) { return "localhost"; }
 
 void Services_RegisterOsVariables() {
   Variable_BuiltIn_Add("os_type", ReadOnly<OsType>, nullptr);

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "runner/core/console.h"
 #include "runner/core/hook_audit.h"
+#include "runner/core/id_pool.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/startup_times.h"
@@ -116,6 +117,9 @@ void Runner_ExitProcess(int code) {
   flushes.swap(g_exitFlushes);
   for (auto it = flushes.rbegin(); it != flushes.rend(); ++it) (*it)();
   std::fflush(nullptr);
+  // The pools of sprites and sounds go after the texture table and the
+  // devices their objects would free: they leave them to the process.
+  id_pool::LeaveObjectsAtExit();
   std::exit(code);
 }
 

@@ -358,25 +358,28 @@ std::vector<VisibleRect> Window_GetVisibleRects(double x1, double y1, double x2,
 
 // ---- OS built-ins and stubs ----
 
-namespace {
-
-using namespace binder;
-
-void SetProgramPriority(double priority) { platform::SetProgramPriority(Num_RoundToInt32(priority)); }
+void Window_SetProgramPriority(double priority) { platform::SetProgramPriority(Num_RoundToInt32(priority)); }
 
 // Only a string is put on the clipboard; any other value answers 0.
-RValue ClipboardSetText(const RValue& text) {
+RValue Window_SetClipboardText(const RValue& text) {
   if (text.Kind() != KIND_STRING) return MakeReal(0);
   const char* chars = RValue_GetText(&text);
   platform::SetClipboardText(chars ? chars : "");
   return MakeUndefined();
 }
 
-void SetApplicationTitle(const RValue& title) {
+RValue Window_Handle() { return MakePtr(g_GfxWindow.main); }
+RValue Window_Device() { return MakePtr(g_GfxProcess.device); }
+
+void Window_SetApplicationTitle(const RValue& title) {
   if (title.Kind() != KIND_STRING) return;
   const char* text = RValue_GetText(&title);
   GR_Window_SetCaption(text ? text : "");
 }
+
+namespace {
+
+using namespace binder;
 
 template <int Ignored>
 double Win8Stub(Unread<Ignored>) {
@@ -389,29 +392,12 @@ double PushLocalNotification(Unread<4>) {
 }
 double PushNone(Unread<1>) { return -1; }
 
-const BuiltinEntry kOs[] = {
-    Bind<SetProgramPriority>("set_program_priority"),
-    Bind<platform::ClipboardHasText>("clipboard_has_text"),
-    Bind<platform::GetClipboardText>("clipboard_get_text"),
-    Bind<ClipboardSetText>("clipboard_set_text"),
-    Bind<+[] { return MakePtr(g_GfxWindow.main); }>("window_handle"),
-    Bind<+[] { return MakePtr(g_GfxProcess.device); }>("window_device"),
-    Bind<SetApplicationTitle>("set_application_title"),
-};
-
 }  // namespace
 
-void Window_RegisterOsBuiltins() { Builtin_Register(kOs); }
-
-BuiltinRoutine Window_OsBuiltin(const char* name) {
-  for (const BuiltinEntry& e : kOs) {
-    if (std::strcmp(e.name, name) == 0) return e.routine;
-  }
-  return nullptr;
-}
-
-void InitWin8Functions() {
-  static const BuiltinEntry kWin8[] = {
+void Window_RegisterPlatformStubs() {
+  // The start-up log names the push group as it always has.
+  g_Console.debug->Output("InitPushFunctions...");
+  static const BuiltinEntry kStubs[] = {
       Bind<Win8Stub<4>>("win8_livetile_tile_notification"),
       Bind<Win8Stub<0>>("win8_livetile_tile_clear"),
       Bind<Win8Stub<1>>("win8_livetile_badge_notification"),
@@ -445,17 +431,10 @@ void InitWin8Functions() {
       Bind<Win8Stub<1>>("win8_livetile_notification_text_add"),
       Bind<Win8Stub<1>>("win8_livetile_notification_image_add"),
       Bind<Win8Stub<0>>("win8_livetile_notification_end"),
-  };
-  Builtin_Register(kWin8);
-}
-
-void InitPushFunctions() {
-  g_Console.debug->Output("InitPushFunctions...");
-  static const BuiltinEntry kPush[] = {
       Bind<PushLocalNotification>("push_local_notification"),
       Bind<PushNone>("push_get_first_local_notification"),
       Bind<PushNone>("push_get_next_local_notification"),
       Bind<PushNone>("push_cancel_local_notification"),
   };
-  Builtin_Register(kPush);
+  Builtin_Register(kStubs);
 }

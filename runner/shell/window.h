@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/core/function_table.h"
+#include "runner/core/value.h"
 
 inline constexpr int kDefaultWindowWidth = 800;
 inline constexpr int kDefaultWindowHeight = 480;
@@ -97,12 +98,15 @@ struct VisibleRect {
 };
 std::vector<VisibleRect> Window_GetVisibleRects(double x1, double y1, double x2, double y2);
 
-// Registers the OS built-ins of the Misc group (priority, clipboard, window
-// handle and device, application title).
-void Window_RegisterOsBuiltins();
-// The routine of one of those built-ins by name (null for another name), for
-// a group that registers them among its own names.
-BuiltinRoutine Window_OsBuiltin(const char* name);
-// The stub built-ins of features this platform does not have.
-void InitWin8Functions();
-void InitPushFunctions();
+// The OS built-ins of the Misc group (with the platform's clipboard): the
+// program's priority (rounded), the clipboard text and the application title
+// (a string only: the clipboard answers 0 for any other value, the title is
+// left as it is), the window handle and the device.
+void Window_SetProgramPriority(double priority);
+RValue Window_SetClipboardText(const RValue& text);
+RValue Window_Handle();
+RValue Window_Device();
+void Window_SetApplicationTitle(const RValue& title);
+// The stub built-ins of features this platform does not have (Windows 8
+// tiles and charms, push notifications), in one list.
+void Window_RegisterPlatformStubs();

@@ -11,6 +11,7 @@
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
+#include "runner/core/binder.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
 #include "runner/package/package.h"
@@ -1062,27 +1063,32 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
 }  // namespace js
 
 void JS_RegisterHelperRoutines() {
-  Function_Add("$ERROR", ErrorHook, 1, true);
-  Function_Add("ERROR", ErrorHook, 1, true);
-  Function_Add("testFailed", ErrorHook, 1, true);
-  Function_Add("@@typeof@@", TypeOf, 1, true);
-  Function_Add("@@new@@", NewOperator, kAnyArgCount, true);
-  Function_Add("@@delete@@", DeleteOperator, 1, true);
-  Function_Add("@@try_hook@@", TryHook, 2, true);
-  Function_Add("@@try_unhook@@", TryUnhook, 0, true);
-  Function_Add("@@throw@@", ThrowRoutine, 1, true);
-  Function_Add("@@finish_catch@@", FinishCatch, 0, true);
-  Function_Add("@@finish_finally@@", FinishFinally, 0, true);
-  Function_Add("@@script_ref@@", ScriptRef, 1, true);
-  Function_Add("@@instanceof@@", InstanceOf, 2, true);
-  Function_Add("@@This@@", This, 0, true);
-  Function_Add("@@GlobalScope@@", GlobalScope, 0, true);
-  Function_Add("@@NewArray@@", NewArrayLiteral, kAnyArgCount, true);
-  Function_Add("@@NewObject@@", NewObjectLiteral, kAnyArgCount, true);
-  Function_Add("@@NewProperty@@", NewProperty, 2, true);
-  Function_Add("@@ForInIterator@@", ForInIterator, 1, true);
-  Function_Add("@@ForInIteratorGetNext@@", ForInNext, 1, true);
-  Function_Add("@@ForInIteratorDelete@@", ForInDelete, 1, true);
+  // The object model's operators and hooks: each works on the argument block
+  // and the result block itself.
+  static const binder::BuiltinEntry kHelpers[] = {
+      binder::Raw("$ERROR", ErrorHook, 1, true),
+      binder::Raw("ERROR", ErrorHook, 1, true),
+      binder::Raw("testFailed", ErrorHook, 1, true),
+      binder::Raw("@@typeof@@", TypeOf, 1, true),
+      binder::Raw("@@new@@", NewOperator, kAnyArgCount, true),
+      binder::Raw("@@delete@@", DeleteOperator, 1, true),
+      binder::Raw("@@try_hook@@", TryHook, 2, true),
+      binder::Raw("@@try_unhook@@", TryUnhook, 0, true),
+      binder::Raw("@@throw@@", ThrowRoutine, 1, true),
+      binder::Raw("@@finish_catch@@", FinishCatch, 0, true),
+      binder::Raw("@@finish_finally@@", FinishFinally, 0, true),
+      binder::Raw("@@script_ref@@", ScriptRef, 1, true),
+      binder::Raw("@@instanceof@@", InstanceOf, 2, true),
+      binder::Raw("@@This@@", This, 0, true),
+      binder::Raw("@@GlobalScope@@", GlobalScope, 0, true),
+      binder::Raw("@@NewArray@@", NewArrayLiteral, kAnyArgCount, true),
+      binder::Raw("@@NewObject@@", NewObjectLiteral, kAnyArgCount, true),
+      binder::Raw("@@NewProperty@@", NewProperty, 2, true),
+      binder::Raw("@@ForInIterator@@", ForInIterator, 1, true),
+      binder::Raw("@@ForInIteratorGetNext@@", ForInNext, 1, true),
+      binder::Raw("@@ForInIteratorDelete@@", ForInDelete, 1, true),
+  };
+  Builtin_Register(kHelpers);
 }
 
 void JS_InitRuntime(VXObjectBase* globalObject) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "runner/core/id_pool.h"
 #include "runner/core/numeric.h"
 #include "runner/world/instance.h"
 
@@ -253,56 +254,41 @@ void CPath::ComputeLength() {
 // ---- the path resources ----
 
 namespace {
-std::vector<std::unique_ptr<CPath>> g_paths;
+// A package's paths keep their indices (empty entries are free ids); a path
+// made at run time takes the lowest free one.
+IdPool<CPath, id_pool::GrowBy<16>> g_paths;
 }
 
-CPath* Path_Find(int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(g_paths.size())) return nullptr;
-  return g_paths[index].get();
-}
+CPath* Path_Find(int32_t index) { return g_paths.Get(index); }
 
 bool Path_Exists(int32_t index) { return Path_Find(index) != nullptr; }
 
-int32_t Path_Count() { return static_cast<int32_t>(g_paths.size()); }
+int32_t Path_Count() { return g_paths.Count(); }
 
 void Path_Set(int32_t index, CPath* path) {
   if (index < 0) {
     delete path;
     return;
   }
-  if (index >= static_cast<int32_t>(g_paths.size())) g_paths.resize(index + 1);
-  g_paths[index].reset(path);
+  g_paths.Put(index, path);
 }
 
-int32_t Path_Add() {
-  for (size_t i = 0; i < g_paths.size(); ++i) {
-    if (!g_paths[i]) {
-      g_paths[i] = std::make_unique<CPath>();
-      return static_cast<int32_t>(i);
-    }
-  }
-  g_paths.push_back(std::make_unique<CPath>());
-  return static_cast<int32_t>(g_paths.size()) - 1;
-}
+int32_t Path_Add() { return g_paths.Insert(new CPath); }
 
-void Path_Delete(int32_t index) {
-  if (Path_Find(index)) g_paths[index].reset();
-}
+void Path_Delete(int32_t index) { g_paths.Destroy(index); }
 
 void Path_LoadAll(const package::Game& game) {
   Path_FreeAll();
-  g_paths.resize(game.paths.size());
+  g_paths.Extend(static_cast<int32_t>(game.paths.size()));
   for (size_t i = 0; i < game.paths.size(); ++i) {
     if (!game.paths[i]) continue;
-    g_paths[i] = std::make_unique<CPath>();
-    g_paths[i]->LoadFromRecord(*game.paths[i]);
+    auto* path = new CPath;
+    path->LoadFromRecord(*game.paths[i]);
+    g_paths.Put(static_cast<int32_t>(i), path);
   }
 }
 
-void Path_FreeAll() {
-  g_paths.clear();
-  g_paths.shrink_to_fit();
-}
+void Path_FreeAll() { g_paths.Reset(); }
 
 // ---- instance path motion ----
 

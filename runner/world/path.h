@@ -108,6 +108,13 @@ void Path_Delete(int32_t index);
 void Path_LoadAll(const package::Game& game);
 void Path_FreeAll();
 
+// The path kind of the built-ins: an index naming no path is passed over
+// without a message.
+struct PathKind {
+  using Item = CPath;
+  static CPath* Find(int32_t index) { return Path_Find(index); }
+};
+
 // ---- instance path motion ----
 // path_start: path -1 (or any negative index) ends the path motion.
 void Instance_StartPath(CInstance* instance, int32_t path, float speed, float scale, float orientation, bool relative,

@@ -1,11 +1,14 @@
 #include "runner/world/timeline.h"
 
 #include "runner/core/code_link.h"
+#include "runner/core/id_pool.h"
 #include "runner/shell/run_state.h"
 #include "runner/world/object.h"
 
 namespace {
-std::vector<CTimeline*> g_timelines;
+// A package's timelines keep their indices (empty entries are free ids); a
+// timeline made at run time takes the lowest free one.
+IdPool<CTimeline, id_pool::GrowBy<16>> g_timelines;
 }
 
 CTimeline::~CTimeline() {
@@ -13,8 +16,8 @@ CTimeline::~CTimeline() {
 }
 
 void Timeline_ListReset(int32_t count) {
-  Timeline_FreeAll();
-  g_timelines.assign(count > 0 ? static_cast<size_t>(count) : 0, nullptr);
+  g_timelines.Reset();
+  g_timelines.Extend(count);
 }
 
 void Timeline_Set(int32_t index, CTimeline* timeline) {
@@ -22,24 +25,16 @@ void Timeline_Set(int32_t index, CTimeline* timeline) {
     delete timeline;
     return;
   }
-  if (static_cast<size_t>(index) >= g_timelines.size()) g_timelines.resize(index + 1, nullptr);
-  delete g_timelines[index];
-  g_timelines[index] = timeline;
+  g_timelines.Put(index, timeline);
 }
 
-CTimeline* Timeline_Find(int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < g_timelines.size() ? g_timelines[index] : nullptr;
-}
+int32_t Timeline_Add(CTimeline* timeline) { return g_timelines.Insert(timeline); }
 
-int32_t Timeline_Count() { return static_cast<int32_t>(g_timelines.size()); }
+CTimeline* Timeline_Find(int32_t index) { return g_timelines.Get(index); }
 
-void Timeline_FreeAll() {
-  for (CTimeline*& t : g_timelines) {
-    delete t;
-    t = nullptr;
-  }
-  g_timelines.clear();
-}
+int32_t Timeline_Count() { return g_timelines.Count(); }
+
+void Timeline_FreeAll() { g_timelines.Reset(); }
 
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex) {
   if (g_Run.newRoom != kNewRoomNone) return;

@@ -26,9 +26,18 @@ class CTimeline {
 
 void Timeline_ListReset(int32_t count);
 void Timeline_Set(int32_t index, CTimeline* timeline);  // takes ownership
+// Stores a timeline at the lowest free index (takes ownership); its index.
+int32_t Timeline_Add(CTimeline* timeline);
 CTimeline* Timeline_Find(int32_t index);
 int32_t Timeline_Count();  // slots, empty ones included
 void Timeline_FreeAll();
+
+// The timeline kind of the built-ins: an index naming no timeline is passed
+// over without a message.
+struct TimelineKind {
+  using Item = CTimeline;
+  static CTimeline* Find(int32_t index) { return Timeline_Find(index); }
+};
 
 // Runs one moment with the event type 100000 and the moment's time as subtype.
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex);

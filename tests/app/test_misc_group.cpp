@@ -1,58 +1,12 @@
-// The Misc group: its names in order (with and without the external-library
-// names), events run by hand, checked external definitions, variables by
-// name and alarms.
-#include <iterator>
-
+// The Misc group: events run by hand, checked external definitions,
+// variables by name and alarms. Its names, in both modes, are audited with
+// the whole table (tests/shell/test_builtin_audit.cpp).
 #include "runner/core/variables.h"
 #include "runner/app/misc_group.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
-
-const char* const kEvents[] = {"event_inherited", "event_perform", "event_user", "event_perform_object"};
-const char* const kExternals[] = {
-    "external_define",  "external_call",  "external_free",    "external_define0", "external_call0",
-    "external_define1", "external_call1", "external_define2", "external_call2",   "external_define3",
-    "external_call3",   "external_define4", "external_call4", "external_define5", "external_call5",
-    "external_define6", "external_call6", "external_define7", "external_call7",   "external_define8",
-    "external_call8"};
-const char* const kRest[] = {
-    "window_handle", "window_device", "show_debug_message", "show_debug_overlay", "set_program_priority",
-    "set_application_title", "alarm_set", "alarm_get", "variable_global_exists", "variable_global_get",
-    "variable_global_array_get", "variable_global_array2_get", "variable_global_set", "variable_global_array_set",
-    "variable_global_array2_set", "variable_local_exists", "variable_local_get", "variable_local_array_get",
-    "variable_local_array2_get", "variable_local_set", "variable_local_array_set", "variable_local_array2_set",
-    "clipboard_has_text", "clipboard_set_text", "clipboard_get_text"};
-constexpr int kDateCount = 49;
-
-std::vector<std::string> Names() {
-  std::vector<std::string> names;
-  for (int32_t k = 0; k < Function_Count(); ++k) names.push_back(Function_Entry(k)->name);
-  return names;
-}
-
-TEST(MiscGroupNames, InOrderWithAndWithoutExternals) {
-  for (bool steam : {false, true}) {
-    SCOPED_TRACE(steam ? "steam mode" : "normal");
-    Function_Free();
-    InitMiscFunctions(steam);
-    std::vector<std::string> expected(std::begin(kEvents), std::end(kEvents));
-    if (!steam) expected.insert(expected.end(), std::begin(kExternals), std::end(kExternals));
-    expected.insert(expected.end(), std::begin(kRest), std::end(kRest));
-    const std::vector<std::string> names = Names();
-    ASSERT_EQ(names.size(), expected.size() + kDateCount);
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(expected.size())), expected);
-    EXPECT_EQ(names[expected.size()], "date_current_datetime");
-    int32_t id = -1;
-    EXPECT_EQ(Function_Find("external_define", &id), !steam);
-    if (!steam) {
-      EXPECT_EQ(Function_Entry(id)->argCount, -1);
-      EXPECT_EQ(Function_Entry(id)->flag, 1);
-    }
-  }
-  Function_Free();
-}
 
 class MiscGroup : public wt::WorldTest {
  protected:

@@ -71,6 +71,8 @@ TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
       {"object_get_parent", 9, -1},   {"object_get_solid", 9, 0},      {"object_exists", 1, 1},
       {"path_get_number", 4, -1},     {"path_get_closed", 4, 0},       {"room_exists", 0, 1},
       {"room_exists", 3, 0},          {"script_exists", 0, 0},         {"timeline_exists", 0, 0},
+      {"path_get_length", 4, -1},     {"path_get_kind", -2, -1},       {"timeline_size", 0, -1},
+      {"timeline_max_moment", 0, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Call(c.name, {N(c.arg)}).Real(), c.expected) << c.name << "(" << c.arg << ")";
   EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
@@ -207,6 +209,11 @@ TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
   EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_x", {N(p), N(0.25)}).Real()), 25);
   EXPECT_EQ(Call("path_get_point_x", {N(p), N(1)}).Real(), 100);
 
+  // A missing path answers -1 without reading the position.
+  EXPECT_EQ(Call("path_get_point_x", {N(77), N(1)}).Real(), -1);
+  EXPECT_EQ(Call("path_get_y", {N(77), N(0.5)}).Real(), -1);
+  Call("path_append", {N(77), N(p)});
+  EXPECT_NE(Error_LastText().find("Appending to non-existing path."), std::string::npos);
   Call("path_append", {N(p), N(77)});
   EXPECT_NE(Error_LastText().find("Appending a non-existing path."), std::string::npos);
   EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
@@ -229,6 +236,11 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 10);
   EXPECT_EQ(Call("timeline_delete", {N(t)}).Real(), 1);
   EXPECT_EQ(Call("timeline_exists", {N(t)}).Real(), 0);
+  // A new timeline takes the lowest free index and is named after it.
+  const double u = Call("timeline_add").Real();
+  EXPECT_EQ(Call("timeline_add").Real(), u + 1);
+  EXPECT_EQ(u, t);
+  EXPECT_EQ(Call("timeline_get_name", {N(u)}).Text(), "__newtimeline" + std::to_string(static_cast<int>(u)));
 }
 
 TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {

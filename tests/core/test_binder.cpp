@@ -1,9 +1,13 @@
 // The typed binder: counts taken from signatures, conversions and their error
 // texts, results, guards and the variadic form, all called through the bridge.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
 
 #include "runner/core/binder.h"
 #include "runner/core/id_pool.h"
@@ -358,6 +362,40 @@ TEST(IdPool, PutAndExtendPlaceObjectsAtChosenIds) {
   }
   // The owning pool destroys what it still holds when it goes.
   EXPECT_EQ(Tracked::live, 0);
+}
+
+// Ids below the first id stay free for the lowest-free reuse too.
+TEST(IdPool, AFirstIdKeepsTheIdsBelowItFree) {
+  IdPool<int, id_pool::GrowBy<4>> pool(1);
+  EXPECT_EQ(pool.Count(), 1);
+  EXPECT_EQ(pool.Insert(new int(1)), 1);
+  EXPECT_EQ(pool.Insert(new int(2)), 2);
+  EXPECT_TRUE(pool.Destroy(1));
+  EXPECT_EQ(pool.Insert(new int(3)), 1);
+  EXPECT_EQ(pool.Get(0), nullptr);
+  pool.Reset();
+}
+
+// An object whose destructor says so on standard error, for the pools that
+// go as the process exits.
+struct Loud {
+  ~Loud() { std::fputs("destroyed\n", stderr); }
+};
+
+// A static owning pool holding one of them, as the process exits.
+[[noreturn]] void ExitWithAPool(bool leave) {
+  static OwningIdPool<Loud, id_pool::GrowBy<4>> pool;
+  pool.Insert(new Loud);
+  if (leave) id_pool::LeaveObjectsAtExit();
+  std::exit(0);
+}
+
+// A static owning pool goes after tables its objects may reach: once the
+// exit path has said so it leaves them alive (and reachable: the asan
+// build's leak check would change the exit code), and destroys them otherwise.
+TEST(IdPoolDeathTest, AnOwningPoolLeavesItsObjectsOnceTheProcessExits) {
+  EXPECT_EXIT(ExitWithAPool(true), ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("destroyed")));
+  EXPECT_EXIT(ExitWithAPool(false), ::testing::ExitedWithCode(0), ::testing::HasSubstr("destroyed"));
 }
 
 TEST_F(Binder, AMissingHandleEndsTheCallWithItsKindsError) {

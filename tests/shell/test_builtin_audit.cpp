@@ -6,6 +6,9 @@
 // disappears or changes its count is a fault even when each group still
 // works on its own.
 //
+// With -steam start-up leaves out the entries of builtin_table_steam.golden
+// and keeps the rest in the same order.
+//
 // After a deliberate change to the table, rewrite the golden file from the
 // listing this test prints (one "name count flag" line per entry).
 #include <gtest/gtest.h>
@@ -16,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <set>
+
 #include "runner/app/modules.h"
 #include "runner/core/function_table.h"
+#include "runner/shell/command_line.h"
 #include "runner/shell/startup.h"
 
 namespace {
@@ -31,13 +37,39 @@ std::vector<std::string> TableLines() {
   return lines;
 }
 
-std::vector<std::string> GoldenLines() {
-  std::ifstream in(VELMORANT_BUILTIN_GOLDEN);
+std::vector<std::string> GoldenLines(const char* path) {
+  std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line[0] != '#') lines.push_back(line);
   }
   return lines;
+}
+
+// The golden table less the lines of `leftOut`, which must appear in it in
+// their order; a line of `leftOut` not found is kept at the end as
+// "<missing> line", so that the audit reports it.
+std::vector<std::string> Without(const std::vector<std::string>& golden, const std::vector<std::string>& leftOut) {
+  std::vector<std::string> kept;
+  size_t next = 0;
+  for (const std::string& line : golden) {
+    if (next < leftOut.size() && line == leftOut[next])
+      ++next;
+    else
+      kept.push_back(line);
+  }
+  for (; next < leftOut.size(); ++next) kept.push_back("<missing> " + leftOut[next]);
+  return kept;
+}
+
+// The table as start-up registers it, in one mode (the modules installed).
+std::vector<std::string> StartupTable(bool steamMode) {
+  g_Options.steamMode = steamMode;
+  InitKSCFunctions();
+  std::vector<std::string> table = TableLines();
+  Function_Free();
+  g_Options.steamMode = false;
+  return table;
 }
 
 // Empty when the tables agree; otherwise the first entry that differs, with
@@ -56,27 +88,60 @@ class BuiltinAudit : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Runner_InstallModules();
-    InitKSCFunctions();
-    s_table = new std::vector<std::string>(TableLines());
-    Function_Free();
+    s_table = new std::vector<std::string>(StartupTable(false));
+    s_steamTable = new std::vector<std::string>(StartupTable(true));
   }
   static void TearDownTestSuite() {
     delete s_table;
-    s_table = nullptr;
+    delete s_steamTable;
+    s_table = s_steamTable = nullptr;
+  }
+  // Fails with the first difference and the whole table as registered.
+  static void ExpectTable(const std::vector<std::string>& golden, const std::vector<std::string>& table) {
+    const std::string report = Audit(golden, table);
+    if (!report.empty()) {
+      std::ostringstream listing;
+      for (const std::string& line : table) listing << line << "\n";
+      ADD_FAILURE() << report << "\nThe table as registered:\n" << listing.str();
+    }
   }
   static std::vector<std::string>* s_table;
+  static std::vector<std::string>* s_steamTable;
 };
 std::vector<std::string>* BuiltinAudit::s_table = nullptr;
+std::vector<std::string>* BuiltinAudit::s_steamTable = nullptr;
 
 TEST_F(BuiltinAudit, EveryGroupRegistersTheGoldenTable) {
-  const std::vector<std::string> golden = GoldenLines();
+  const std::vector<std::string> golden = GoldenLines(VELMORANT_BUILTIN_GOLDEN);
   ASSERT_FALSE(golden.empty()) << "cannot read " << VELMORANT_BUILTIN_GOLDEN;
-  const std::string report = Audit(golden, *s_table);
-  if (!report.empty()) {
-    std::ostringstream listing;
-    for (const std::string& line : *s_table) listing << line << "\n";
-    ADD_FAILURE() << report << "\nThe table as registered:\n" << listing.str();
+  ExpectTable(golden, *s_table);
+}
+
+TEST_F(BuiltinAudit, SteamModeLeavesOutTheExternalLibraryBuiltins) {
+  const std::vector<std::string> golden = GoldenLines(VELMORANT_BUILTIN_GOLDEN);
+  const std::vector<std::string> leftOut = GoldenLines(VELMORANT_BUILTIN_STEAM_GOLDEN);
+  ASSERT_FALSE(leftOut.empty()) << "cannot read " << VELMORANT_BUILTIN_STEAM_GOLDEN;
+  ExpectTable(Without(golden, leftOut), *s_steamTable);
+}
+
+// Lookups by name find the first entry of a name, so a second one could
+// never be called.
+TEST_F(BuiltinAudit, EveryNameIsRegisteredOnce) {
+  for (const std::vector<std::string>* table : {s_table, s_steamTable}) {
+    std::set<std::string> seen;
+    for (const std::string& line : *table) {
+      const std::string name = line.substr(0, line.find(' '));
+      EXPECT_TRUE(seen.insert(name).second) << name << " is registered twice";
+    }
   }
+}
+
+// A missing left-out line is reported, not passed over.
+TEST_F(BuiltinAudit, ALeftOutLineTheTableLacksIsReported) {
+  const std::vector<std::string> golden = {"a 0 0", "b 1 0", "c 2 1"};
+  EXPECT_EQ(Without(golden, {"b 1 0"}), (std::vector<std::string>{"a 0 0", "c 2 1"}));
+  EXPECT_NE(Audit(Without(golden, {"b 2 0"}), {"a 0 0", "c 2 1"}), "");
+  EXPECT_NE(Audit(Without(golden, {"c 2 1", "a 0 0"}), {"b 1 0"}), "");
 }
 
 // The audit itself: a count, a dropped name or a swap anywhere in the
