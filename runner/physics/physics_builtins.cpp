@@ -7,7 +7,12 @@
 #include "runner/core/numeric.h"
 #include "runner/physics/physics_args.h"
 #include "runner/physics/physics_debug_draw.h"
+#include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
 
 namespace {
 
@@ -31,14 +36,9 @@ bool ArgJointOn(const RValue* args, int i) { return JointOn::FromArgument(args, 
 void Report(const char* text) { Physics_Error(false, "%s", text); }
 void SetResult(RValue* result, double value) { *result = MakeReal(value); }
 
-PhysicsHost* Host() { return Physics_Host(); }
-bool HasRoom() { return Host() && Host()->HasCurrentRoom(); }
-CPhysicsWorld* RoomWorld() { return HasRoom() ? Host()->CurrentWorld() : nullptr; }
-PhysicsInstance* SelfInstance(CInstance* self) { return Host() && self ? Host()->FromCInstance(self) : nullptr; }
-CPhysicsObject* SelfBody(CInstance* self) {
-  PhysicsInstance* i = SelfInstance(self);
-  return i ? i->PhysicsObject() : nullptr;
-}
+bool HasRoom() { return g_World.room != nullptr; }
+CPhysicsWorld* RoomWorld() { return Physics_CurrentWorld(); }
+int32_t RoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
 
 // ---- world ----
 
@@ -47,12 +47,12 @@ void WorldCreate(Float scale) {
   if (!std::isfinite(scale.value) || scale <= 0) {
     return Report("The physics world scale must be a finite number above 0");
   }
-  if (CPhysicsWorld* w = Host()->CurrentWorld()) {
+  if (CPhysicsWorld* w = RoomWorld()) {
     w->scale = scale;
-    w->updateSpeed = Host()->RoomSpeed();
+    w->updateSpeed = RoomSpeed();
     return;
   }
-  Host()->SetCurrentWorld(new CPhysicsWorld(scale, Host()->RoomSpeed()));
+  Physics_SetCurrentWorld(std::make_unique<CPhysicsWorld>(scale, RoomSpeed()));
 }
 
 // The world of the current room, or null after the room or world message.
@@ -61,7 +61,7 @@ CPhysicsWorld* WorldOrReport() {
     Report(kNoRoom);
     return nullptr;
   }
-  CPhysicsWorld* w = Host()->CurrentWorld();
+  CPhysicsWorld* w = RoomWorld();
   if (!w) Report(kNoWorld);
   return w;
 }
@@ -145,31 +145,37 @@ void FixtureAddPoint(Int id, Real x, Real y) {
   if (f && !f->AddPoint(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale))) Report(kBadPoint);
 }
 
+// Every instance of an object and of its descendants, oldest first.
+void ObjectInstances(CObject* object, std::vector<CInstance*>& out) {
+  for (InstanceNode* n = object->allInstances.head; n; n = n->next) out.push_back(n->instance);
+}
+
 // Targets of binding, removal and overlap tests: -1 the caller, -3 every
 // active instance, an instance id, or an object with its descendants.
 // False (after the message) when an instance id names no instance or the
 // target names nothing.
-bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, std::vector<PhysicsInstance*>& out) {
-  PhysicsHost* h = Host();
+bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, std::vector<CInstance*>& out) {
   if (target == -1) {
-    PhysicsInstance* s = SelfInstance(self);
-    if (!s) return false;
-    out.push_back(s);
+    if (!self) return false;
+    out.push_back(self);
   } else if (target == -3) {
-    h->ActiveInstances(out);
+    if (g_World.room) {
+      for (CInstance* i = g_World.room->active.head; i; i = i->next) out.push_back(i);
+    }
   } else if (target >= 100000) {
-    PhysicsInstance* i = h->FindInstance(target);
+    CInstance* i = Instance_Find(target);
     if (!i) {
       Report(invalidText);
       return false;
     }
     out.push_back(i);
-  } else if (target >= 0 && h->ObjectExists(target)) {
-    h->ObjectInstances(target, out);
+  } else if (CObject* o = target >= 0 ? Object_Find(target) : nullptr) {
+    ObjectInstances(o, out);
   } else {
     return false;
   }
-  std::erase_if(out, [](PhysicsInstance* i) { return i->IsMarkedOrDeactivated(); });
+  // Instances flagged for destruction or deactivated are left out.
+  std::erase_if(out, [](CInstance* i) { return !i->Live(); });
   return true;
 }
 
@@ -185,10 +191,10 @@ double BindToTargets(CInstance* self, int32_t fixture, int32_t target, float off
     Report(kCannotBind);
     return -1;
   }
-  std::vector<PhysicsInstance*> targets;
+  std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self, "  is not valid.", targets)) return -1;
   int32_t index = -1;
-  for (PhysicsInstance* i : targets) index = w->BindFixture(f, i, offsetX, offsetY);
+  for (CInstance* i : targets) index = w->BindFixture(f, i, offsetX, offsetY);
   return index;
 }
 
@@ -197,7 +203,7 @@ double BindToTargets(CInstance* self, int32_t fixture, int32_t target, float off
 // The caller's physics object and the room's world, or null after the
 // message; `needWorld` is false for the one built-in that needs no scale.
 CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld, CPhysicsWorld** world = nullptr) {
-  CPhysicsObject* o = SelfBody(self);
+  CPhysicsObject* o = Physics_ObjectOf(self);
   if (!o) {
     Report(kNoBody);
     return nullptr;
@@ -232,12 +238,12 @@ void MassProperties(Float mass, Real centreX, Real centreY, Float inertia, Self 
 void DrawDebug(Self self) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) return Report(kNoWorld);
-  if (CPhysicsObject* o = SelfBody(self.instance)) PhysicsObject_DrawDebug(o, 1.0f / w->scale);
+  if (CPhysicsObject* o = Physics_ObjectOf(self.instance)) PhysicsObject_DrawDebug(o, 1.0f / w->scale);
 }
 
 bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
-  PhysicsInstance* me = SelfInstance(self.instance);
-  if (!me || !me->PhysicsObject()) {
+  CInstance* me = self.instance;
+  if (!Physics_ObjectOf(me)) {
     Report(kNoBody);
     return false;
   }
@@ -251,9 +257,9 @@ bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
   const float angle = static_cast<float>(angleArg * kPi / 180.0);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return false;
   const b2Transform at(b2Vec2(x, y), b2Rot(angle));
-  std::vector<PhysicsInstance*> targets;
+  std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self.instance, "physics_test_overlap:   is not valid.", targets)) return false;
-  for (PhysicsInstance* other : targets) {
+  for (CInstance* other : targets) {
     if (w->TestOverlap(me, other, at)) return true;
   }
   return false;
@@ -265,11 +271,11 @@ double RemoveFixture(Int target, Int index, Self self) {
     Report(kCannotBind);
     return -1;
   }
-  std::vector<PhysicsInstance*> targets;
+  std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self.instance, "  is not valid.", targets)) return -1;
   double removed = -1;
-  for (PhysicsInstance* i : targets) {
-    if (CPhysicsObject* o = i->PhysicsObject()) removed = o->RemoveFixture(index) ? 1 : 0;
+  for (CInstance* i : targets) {
+    if (CPhysicsObject* o = Physics_ObjectOf(i)) removed = o->RemoveFixture(index) ? 1 : 0;
   }
   return removed;
 }
@@ -289,16 +295,12 @@ double SetFixtureValue(Int fixture, Float value, Self self) {
 
 // -1 the caller, -2 the other instance, an instance id, else the oldest
 // instance of an object or its descendants.
-PhysicsInstance* JointInstance(int32_t arg, CInstance* self, CInstance* other) {
-  PhysicsHost* h = Host();
-  if (!h) return nullptr;
-  if (arg == -1) return SelfInstance(self);
-  if (arg == -2) return other ? h->FromCInstance(other) : nullptr;
-  if (arg >= 100000) return h->FindInstance(arg);
-  if (arg < 0 || !h->ObjectExists(arg)) return nullptr;
-  std::vector<PhysicsInstance*> all;
-  h->ObjectInstances(arg, all);
-  return all.empty() ? nullptr : all.front();
+CInstance* JointInstance(int32_t arg, CInstance* self, CInstance* other) {
+  if (arg == -1) return self;
+  if (arg == -2) return other;
+  if (arg >= 100000) return Instance_Find(arg);
+  CObject* o = arg >= 0 ? Object_Find(arg) : nullptr;
+  return o && o->allInstances.head ? o->allInstances.head->instance : nullptr;
 }
 
 struct JointBodies {
@@ -311,19 +313,19 @@ struct JointBodies {
 bool JointBodiesOrReport(const RValue* args, CInstance* self, CInstance* other, const char* noBodyText,
                          JointBodies* out) {
   const int32_t arg1 = ArgInt(args, 0), arg2 = ArgInt(args, 1);
-  PhysicsInstance* i1 = JointInstance(arg1, self, other);
+  CInstance* i1 = JointInstance(arg1, self, other);
   if (!i1) {
     Physics_Error(false, "Unable to find instance: %d", arg1);
     return false;
   }
-  PhysicsInstance* i2 = JointInstance(arg2, self, other);
+  CInstance* i2 = JointInstance(arg2, self, other);
   if (!i2) {
     Physics_Error(false, "Unable to find instance: %d", arg2);
     return false;
   }
   out->world = RoomWorld();
-  out->a = i1->PhysicsObject();
-  out->b = i2->PhysicsObject();
+  out->a = Physics_ObjectOf(i1);
+  out->b = Physics_ObjectOf(i2);
   if (!out->world) {
     Report(kNoWorld);
     return false;

@@ -7,7 +7,10 @@
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/physics/physics_args.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds.h"
 #include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
 
 namespace {
@@ -19,16 +22,30 @@ using namespace physics_args;
 // The current room's world, or null after "<name>() The current room does
 // not have a physics world representation".
 CPhysicsWorld* WorldFor(const char* name) {
-  PhysicsHost* h = Physics_Host();
-  CPhysicsWorld* w = h && h->HasCurrentRoom() ? h->CurrentWorld() : nullptr;
+  CPhysicsWorld* w = Physics_CurrentWorld();
   if (!w) Physics_Error(false, "%s() The current room does not have a physics world representation", name);
   return w;
 }
 
-PhysicsBufferSink* BufferOrReport(int32_t index) {
-  PhysicsBufferSink* b = Physics_Host()->LookupBuffer(index);
+IBuffer* BufferOrReport(int32_t index) {
+  IBuffer* b = Buffer_Lookup(index);
   if (!b) Physics_Error(false, "Illegal Buffer Index");
   return b;
+}
+
+// A list's values as reals (texts and references count as 0); false when
+// the index names no list.
+bool ListReals(int32_t index, std::vector<double>& out) {
+  CDS_List* list = DsLists().Get(index);
+  if (!list) return false;
+  out.assign(static_cast<size_t>(list->Size()), 0.0);
+  for (int32_t k = 0; k < list->Size(); ++k) {
+    const RValue* v = list->GetValue(k);
+    const uint32_t kind = v ? v->Kind() : KIND_UNDEFINED;
+    const bool number = kind == KIND_REAL || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
+    out[static_cast<size_t>(k)] = number ? RValue_ToReal(v) : 0.0;
+  }
+  return true;
 }
 
 // With a world, `Value` of it; -1 without.
@@ -47,7 +64,7 @@ void ParticleDeleteRegionPoly(Int list) {
   CPhysicsWorld* w = WorldFor("physics_particle_delete_region_poly");
   if (!w) return;
   std::vector<double> values;
-  if (!Physics_Host()->ListReals(list, values)) {
+  if (!ListReals(list, values)) {
     Physics_Error(false, "Data structure with index does not exist.");
     return;
   }
@@ -59,7 +76,7 @@ void ParticleDraw(Flags flags, Int blend, Int sprite, Int subimage) {
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
-  if (!Physics_Host()->SpriteFrame(sprite, subimage, &frame)) return;
+  if (!Physics_ParticleSpriteFrame(sprite, subimage, &frame)) return;
   w->DrawParticles(flags, blend, frame);
 }
 
@@ -68,7 +85,7 @@ void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xsca
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
-  if (!Physics_Host()->SpriteFrame(sprite, subimage, &frame)) return;
+  if (!Physics_ParticleSpriteFrame(sprite, subimage, &frame)) return;
   w->DrawParticlesExt(flags, blend, frame, static_cast<float>(xscale), static_cast<float>(yscale),
                       static_cast<float>(angle) * kPi / 180.0, colour, alpha);
 }
@@ -76,14 +93,14 @@ void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xsca
 double ParticleGetData(Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_data");
   if (!w) return -1;
-  if (PhysicsBufferSink* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, 0, w->Particles().Count());
+  if (IBuffer* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, 0, w->Particles().Count());
   return -1;
 }
 
 double ParticleGetDataParticle(Int index, Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_get_data_particle");
   if (!w) return -1;
-  if (PhysicsBufferSink* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, index, index + 1);
+  if (IBuffer* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, index, index + 1);
   return -1;
 }
 
@@ -98,7 +115,7 @@ double ParticleGroupGetData(Int group, Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_group_get_data");
   if (!w) return -1;
   PhysicsParticleGroup* g = w->Group(group);
-  PhysicsBufferSink* b = BufferOrReport(buffer);
+  IBuffer* b = BufferOrReport(buffer);
   if (g && b) w->ExportParticleData(b, flags, g->First(), g->First() + g->Count());
   return -1;
 }

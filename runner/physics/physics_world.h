@@ -14,11 +14,35 @@
 
 #include "runner/core/containers.h"
 #include "runner/physics/physics_fixture.h"
-#include "runner/physics/physics_host.h"
 #include "runner/physics/physics_particles.h"
 
+class CInstance;
+class CPhysicsObject;
 class CPhysicsWorld;
 class CPhysicsDebugRender;
+class IBuffer;
+
+// Formats and reports a runtime error (printf-style); `fatal` ends the game
+// after the current step.
+void Physics_Error(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// An instance's physics object (kept in its physicsObject field), or null.
+CPhysicsObject* Physics_ObjectOf(const CInstance* instance);
+void Physics_SetObjectOf(CInstance* instance, CPhysicsObject* object);
+
+// One frame of a sprite as particles are drawn with it.
+struct ParticleSpriteFrame {
+  int32_t texture = -1;
+  float xOrigin = 0, yOrigin = 0;                         // the sprite's origin
+  float targetX = 0, targetY = 0;                         // frame placement inside the sprite
+  float targetWidth = 0, targetHeight = 0;
+  float x = 0, y = 0, width = 0, height = 0;              // frame rectangle on its texture page
+  float texelWidth = 0, texelHeight = 0;                  // 1 / texture size
+};
+// A frame of a bitmap sprite whose page texture exists: its placement in
+// the sprite, its rectangle on the page and the page's texel size; false
+// otherwise.
+bool Physics_ParticleSpriteFrame(int32_t sprite, int32_t frame, ParticleSpriteFrame* out);
 
 // ---------------------------------------------------------------------------
 // Contacts recorded during the library steps of one frame, one record per
@@ -200,20 +224,20 @@ class CPhysicsWorld {
   void DispatchCollisionEvents();
 
   // ---- fixtures and categories ----
-  int32_t BindFixture(CPhysicsFixture* definition, PhysicsInstance* instance, float offsetX, float offsetY);
+  int32_t BindFixture(CPhysicsFixture* definition, CInstance* instance, float offsetX, float offsetY);
   int32_t AssignCollisionCategory(int32_t object);
   int32_t CategoryOwnerObject(int32_t object, int32_t partners) const;
   int32_t FindCollisionCategory(int32_t owner);
   void ApplyCollisionCategories();
   const CollisionCategory& Category(int32_t slot) const { return categories_[slot]; }
-  bool TestOverlap(PhysicsInstance* self, PhysicsInstance* other, const b2Transform& at) const;
+  bool TestOverlap(CInstance* self, CInstance* other, const b2Transform& at) const;
 
   // ---- contacts ----
   PhysicsContactStack& Contacts() { return contacts_; }
   const PhysicsContactRecord* CurrentContact() const { return currentContact_; }
-  int32_t GetCollisionPointCount(const PhysicsInstance* instance) const;
-  bool GetCollisionPoint(const PhysicsInstance* instance, int32_t n, double* x, double* y) const;
-  bool GetCollisionNormal(const PhysicsInstance* instance, int32_t n, double* x, double* y) const;
+  int32_t GetCollisionPointCount(const CInstance* instance) const;
+  bool GetCollisionPoint(const CInstance* instance, int32_t n, double* x, double* y) const;
+  bool GetCollisionNormal(const CInstance* instance, int32_t n, double* x, double* y) const;
 
   // ---- joints (ids, or -1 after reporting why not) ----
   int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor1, b2Vec2 anchor2, bool collide);
@@ -263,7 +287,7 @@ class CPhysicsWorld {
   int32_t GroupCapacity() const { return static_cast<int32_t>(groupSlots_.size()); }
   enum class GroupValue { kMass, kInertia, kCentreX, kCentreY, kVelX, kVelY, kAngVel, kX, kY, kAngle };
   double GetParticleGroupValue(int32_t slot, GroupValue value) const;
-  void ExportParticleData(PhysicsBufferSink* buffer, uint32_t flags, int32_t first, int32_t end) const;
+  void ExportParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end) const;
   void DrawParticles(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame) const;
   void DrawParticlesExt(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, double xscale,
                         double yscale, double angle, int32_t colour, double alpha) const;
@@ -288,7 +312,7 @@ class CPhysicsWorld {
   int32_t Register(const b2JointDef& def, int32_t kind, float frequency = 0, float dampingRatio = 0);
   bool CheckJointBodies(CPhysicsObject* a, CPhysicsObject* b);
   void DetachInstanceBodies();
-  const PhysicsContactRecord* ContactFor(const PhysicsInstance* instance) const;
+  const PhysicsContactRecord* ContactFor(const CInstance* instance) const;
 
   void DrawParticleQuads(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, bool ext,
                          double xscale, double yscale, double angle, uint32_t colour) const;
@@ -309,8 +333,8 @@ class CPhysicsWorld {
 };
 
 // The instance a body carries, or null.
-inline PhysicsInstance* PhysicsBody_Instance(const b2Body* body) {
-  return reinterpret_cast<PhysicsInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+inline CInstance* PhysicsBody_Instance(const b2Body* body) {
+  return reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }
 
 // The physics settings a room record carries (game-data format 6 and later).
@@ -326,7 +350,7 @@ std::unique_ptr<CPhysicsWorld> PhysicsWorld_ForRoom(const RoomPhysicsSettings& s
 
 // Builds an instance's body from its object's physics settings (when the
 // object uses physics, the sprite exists and the room has a world).
-void Physics_CreateBodyForInstance(PhysicsInstance* instance);
+void Physics_CreateBodyForInstance(CInstance* instance);
 // Destroys an instance's physics object (the instance is going away or
 // changing object).
-void Physics_DestroyObject(PhysicsInstance* instance);
+void Physics_DestroyObject(CInstance* instance);
