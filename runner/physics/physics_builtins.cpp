@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kNoRoom = "No room is available to create a physics world for";
 constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoBody = "The instance does not have an associated physics representation";
-constexpr const char* kNoFixture = "The physics fixture does not exist";
-constexpr const char* kNoJoint = "A joint does not exist";
+constexpr char kNoFixture[] = "The physics fixture does not exist";
+constexpr char kNoJoint[] = "A joint does not exist";
 constexpr const char* kCannotBind = "Cannot bind a fixture if no physics world exists for the current room";
 constexpr const char* kBadPoint =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
@@ -87,51 +87,54 @@ void PauseEnable(On on) {
 
 // ---- fixture definitions ----
 
-CPhysicsFixture* FixtureOrReport(int32_t id) {
-  CPhysicsFixture* f = PhysicsFixture_Find(id);
-  if (!f) Report(kNoFixture);
-  return f;
-}
-
-// Sets a field of a fixture definition that exists.
-template <auto Set, class Value>
-void FixtureSet(Int id, Value value) {
-  if (CPhysicsFixture* f = FixtureOrReport(id)) Set(*f, value);
-}
-
-// The definition and the room's world, for the shapes measured in the
-// world's scale; null after the message.
-CPhysicsFixture* ShapeFixture(int32_t id, CPhysicsWorld** world) {
-  CPhysicsFixture* f = FixtureOrReport(id);
-  if (!f) return nullptr;
-  *world = RoomWorld();
-  if (!*world) {
-    Report(kNoWorld);
-    return nullptr;
+// A kind of object the built-ins name by id: an id naming none is reported
+// with the kind's text.
+template <class T, T* (*Lookup)(int32_t), const char* Missing>
+struct ReportedKind {
+  using Item = T;
+  static T* Find(int32_t id) {
+    T* item = Lookup(id);
+    if (!item) Report(Missing);
+    return item;
   }
-  return f;
+};
+
+// Fixture definitions.
+using FixtureKind = ReportedKind<CPhysicsFixture, PhysicsFixture_Find, kNoFixture>;
+template <auto... Missing>
+using Fixture = Handle<FixtureKind, Int, Missing...>;
+
+// Sets a field of a fixture definition.
+template <auto Set, class Value>
+void FixtureSet(Fixture<> f, Value value) {
+  Set(*f, value);
 }
 
-void FixtureSetCircleShape(Int id, Real radius) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (f && !f->SetCircleShape(static_cast<float>(radius * w->scale))) {
+// The room's world, for the shapes measured in the world's scale; null
+// after the message.
+CPhysicsWorld* ShapeWorld() {
+  CPhysicsWorld* w = RoomWorld();
+  if (!w) Report(kNoWorld);
+  return w;
+}
+
+void FixtureSetCircleShape(Fixture<> f, Real radius) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (w && !f->SetCircleShape(static_cast<float>(radius * w->scale))) {
     Report("The circle radius must be a finite number of 0 or more");
   }
 }
 
-void FixtureSetBoxShape(Int id, Real halfWidth, Real halfHeight) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (f && !f->SetBoxShape(static_cast<float>(halfWidth * w->scale), static_cast<float>(halfHeight * w->scale))) {
+void FixtureSetBoxShape(Fixture<> f, Real halfWidth, Real halfHeight) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (w && !f->SetBoxShape(static_cast<float>(halfWidth * w->scale), static_cast<float>(halfHeight * w->scale))) {
     Report("The box half width and half height must be finite numbers above 0");
   }
 }
 
-void FixtureSetEdgeShape(Int id, Real x1, Real y1, Real x2, Real y2) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (!f) return;
+void FixtureSetEdgeShape(Fixture<> f, Real x1, Real y1, Real x2, Real y2) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (!w) return;
   const double s = w->scale;
   if (!f->SetEdgeShape(static_cast<float>(x1 * s), static_cast<float>(y1 * s), static_cast<float>(x2 * s),
                        static_cast<float>(y2 * s))) {
@@ -139,10 +142,9 @@ void FixtureSetEdgeShape(Int id, Real x1, Real y1, Real x2, Real y2) {
   }
 }
 
-void FixtureAddPoint(Int id, Real x, Real y) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (f && !f->AddPoint(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale))) Report(kBadPoint);
+void FixtureAddPoint(Fixture<> f, Real x, Real y) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (w && !f->AddPoint(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale))) Report(kBadPoint);
 }
 
 // Every instance of an object and of its descendants, oldest first.
@@ -180,12 +182,7 @@ bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, st
 }
 
 // The index of the fixture bound to the last target, or -1.
-double BindToTargets(CInstance* self, int32_t fixture, int32_t target, float offsetX, float offsetY) {
-  CPhysicsFixture* f = PhysicsFixture_Find(fixture);
-  if (!f) {
-    Report(kNoFixture);
-    return -1;
-  }
+double BindToTargets(CInstance* self, CPhysicsFixture* f, int32_t target, float offsetX, float offsetY) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) {
     Report(kCannotBind);
@@ -292,6 +289,10 @@ double SetFixtureValue(Int fixture, Float value, Self self) {
 }
 
 // ---- joints ----
+
+using JointKind = ReportedKind<CPhysicsJoint, PhysicsJoint_Find, kNoJoint>;
+template <auto... Missing>
+using Joint = Handle<JointKind, Int, Missing...>;
 
 // -1 the caller, -2 the other instance, an instance id, else the oldest
 // instance of an object or its descendants.
@@ -472,16 +473,10 @@ void F_joint_gear_create(RValue* result, CInstance* self, CInstance* other, int,
                            &j)) {
     return;
   }
-  CPhysicsJoint* j1 = PhysicsJoint_Find(ArgInt(args, 2));
-  CPhysicsJoint* j2 = PhysicsJoint_Find(ArgInt(args, 3));
-  if (!j1 || !j2) return Report(kNoJoint);
+  CPhysicsJoint* j1 = JointKind::Find(ArgInt(args, 2));
+  CPhysicsJoint* j2 = j1 ? JointKind::Find(ArgInt(args, 3)) : nullptr;
+  if (!j2) return;
   SetResult(result, j.world->CreateGearJoint(j.a, j.b, j1, j2, ArgF(args, 4)));
-}
-
-CPhysicsJoint* JointOrReport(int32_t id) {
-  CPhysicsJoint* j = PhysicsJoint_Find(id);
-  if (!j) Report(kNoJoint);
-  return j;
 }
 
 void JointDelete(Int id) {
@@ -502,9 +497,7 @@ const BuiltinEntry kPhysicsGroup[] = {
     Bind<WorldDrawDebug>("physics_world_draw_debug", true),
     Bind<PauseEnable>("physics_pause_enable", true),
     Bind<+[] { return PhysicsFixture_Create()->id; }>("physics_fixture_create", true),
-    Bind<+[](Int id) {
-      if (CPhysicsFixture* f = FixtureOrReport(id)) f->kinematic = true;
-    }>("physics_fixture_set_kinematic", true),
+    Bind<+[](Fixture<> f) { f->kinematic = true; }>("physics_fixture_set_kinematic", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, bool on) { f.awake = on; }, On>>("physics_fixture_set_awake", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.density = v; }, Float>>("physics_fixture_set_density", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.restitution = v; }, Float>>(
@@ -520,16 +513,14 @@ const BuiltinEntry kPhysicsGroup[] = {
     Bind<FixtureSetCircleShape>("physics_fixture_set_circle_shape", true),
     Bind<FixtureSetBoxShape>("physics_fixture_set_box_shape", true),
     Bind<FixtureSetEdgeShape>("physics_fixture_set_edge_shape", true),
-    Bind<+[](Int id) {
-      if (CPhysicsFixture* f = FixtureOrReport(id)) f->SetPolygonShape();
-    }>("physics_fixture_set_polygon_shape", true),
+    Bind<+[](Fixture<> f) { f->SetPolygonShape(); }>("physics_fixture_set_polygon_shape", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, bool closed) { f.SetChainShape(closed); }, On>>(
         "physics_fixture_set_chain_shape", true),
     Bind<FixtureAddPoint>("physics_fixture_add_point", true),
-    Bind<+[](Int fixture, Int target, Self self) { return BindToTargets(self.instance, fixture, target, 0, 0); }>(
+    Bind<+[](Fixture<-1> f, Int target, Self self) { return BindToTargets(self.instance, f.item, target, 0, 0); }>(
         "physics_fixture_bind", true),
-    Bind<+[](Int fixture, Int target, Float x, Float y, Self self) {
-      return BindToTargets(self.instance, fixture, target, x, y);
+    Bind<+[](Fixture<-1> f, Int target, Float x, Float y, Self self) {
+      return BindToTargets(self.instance, f.item, target, x, y);
     }>("physics_fixture_bind_ext", true),
     Bind<As<PhysicsFixture_Delete, Int>>("physics_fixture_delete", true),
     Bind<ApplyAtPoint<&CPhysicsObject::ApplyForce>>("physics_apply_force", true),
@@ -563,16 +554,9 @@ const BuiltinEntry kPhysicsGroup[] = {
     Raw("physics_joint_gear_create", F_joint_gear_create, 5, true),
     Raw("physics_joint_weld_create", F_joint_weld_create, 8, true),
     Raw("physics_joint_friction_create", F_joint_friction_create, 7),
-    Bind<+[](Int id, JointOn on) {
-      if (CPhysicsJoint* j = JointOrReport(id)) j->EnableMotor(on);
-    }>("physics_joint_enable_motor", true),
-    Bind<+[](Int id, Int field) {
-      CPhysicsJoint* j = JointOrReport(id);
-      return j ? static_cast<double>(j->GetValue(field)) : 0;
-    }>("physics_joint_get_value", true),
-    Bind<+[](Int id, Int field, Real value) {
-      if (CPhysicsJoint* j = JointOrReport(id)) j->SetValue(field, value);
-    }>("physics_joint_set_value", true),
+    Bind<+[](Joint<> j, JointOn on) { j->EnableMotor(on); }>("physics_joint_enable_motor", true),
+    Bind<+[](Joint<0> j, Int field) { return j->GetValue(field); }>("physics_joint_get_value", true),
+    Bind<+[](Joint<> j, Int field, Real value) { j->SetValue(field, value); }>("physics_joint_set_value", true),
     Bind<JointDelete>("physics_joint_delete", true),
 };
 

@@ -111,21 +111,42 @@ void ParticleGroupBegin(Flags flags, Flags groupFlags, Real x, Real y, Real angl
   }
 }
 
+// A particle group of the current room's world by its slot. A slot that
+// names no group is no error: the built-in then does nothing (and a
+// built-in with a result gives 0).
+struct GroupKind {
+  using Item = PhysicsParticleGroup;
+  static PhysicsParticleGroup* Find(int32_t slot) {
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    return w ? w->Group(slot) : nullptr;
+  }
+};
+template <class Id = Int, auto... Missing>
+using Group = Handle<GroupKind, Id, Missing...>;
+
+// The guard of the group built-ins: without a world, the missing-world
+// message naming `Name` (see the note at the top), and -1 for a built-in
+// with a result.
+template <const char* Name, bool HasResult>
+bool HasWorld(RValue* result) {
+  if (WorldFor(Name)) return true;
+  if (HasResult) *result = MakeReal(-1);
+  return false;
+}
+
 double ParticleGroupGetData(Int group, Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_group_get_data");
   if (!w) return -1;
-  PhysicsParticleGroup* g = w->Group(group);
+  // Both are looked up: a missing buffer is reported whatever the group.
+  PhysicsParticleGroup* g = GroupKind::Find(group);
   IBuffer* b = BufferOrReport(buffer);
   if (g && b) w->ExportParticleData(b, flags, g->First(), g->First() + g->Count());
   return -1;
 }
 
-// The value of a group, or -1 without a world; `name` is the one the
-// missing-world message gives.
-template <CPhysicsWorld::GroupValue V, const char* Name>
-double GroupValue(Trunc group) {
-  CPhysicsWorld* w = WorldFor(Name);
-  return w ? static_cast<double>(w->GetParticleGroupValue(group, V)) : -1;
+template <CPhysicsWorld::GroupValue V>
+double GroupValue(Group<Trunc, 0> group) {
+  return Physics_CurrentWorld()->GetParticleGroupValue(*group, V);
 }
 using GV = CPhysicsWorld::GroupValue;
 constexpr char kGetMass[] = "physics_particle_group_get_mass";
@@ -151,6 +172,9 @@ constexpr char kSetGravityScale[] = "physics_particle_set_gravity_scale";
 
 // Several routines name another built-in in their missing-world message.
 constexpr char kGroupDelete[] = "physics_particle_group_delete";
+constexpr char kGroupJoin[] = "physics_particle_group_join";
+constexpr char kGroupCount[] = "physics_particle_group_count";
+constexpr char kCreate[] = "physics_particle_create";
 
 const BuiltinEntry kParticleGroup[] = {
     Bind<ParticleCreate>("physics_particle_create", true),
@@ -193,34 +217,27 @@ const BuiltinEntry kParticleGroup[] = {
     }>("physics_particle_group_add_point", true),
     Bind<+[] { return WorldValue<[](CPhysicsWorld& w) { return w.EndParticleGroup(); }>("physics_particle_group_end"); }>(
         "physics_particle_group_end", true),
-    Bind<+[](Int to, Int from) {
-      if (CPhysicsWorld* w = WorldFor("physics_particle_group_join")) w->JoinParticleGroups(to, from);
-    }>("physics_particle_group_join", true),
-    Bind<+[](Int group) {
-      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->DeleteParticleGroup(group);
-    }>("physics_particle_group_delete", true),
-    Bind<+[](Int group) {
-      CPhysicsWorld* w = WorldFor("physics_particle_group_count");
-      return w ? static_cast<double>(w->GetParticleGroupCount(group)) : -1;
-    }>("physics_particle_group_count", true),
+    BindWhen<+[](Group<> to, Group<> from) { Physics_CurrentWorld()->JoinParticleGroups(to.id, from.id); },
+             HasWorld<kGroupJoin, false>>("physics_particle_group_join", true),
+    BindWhen<+[](Group<> group) { Physics_CurrentWorld()->DeleteParticleGroup(group.id); },
+             HasWorld<kGroupDelete, false>>("physics_particle_group_delete", true),
+    BindWhen<+[](Group<Int, 0> group) { return group->Count(); }, HasWorld<kGroupCount, true>>(
+        "physics_particle_group_count", true),
     Bind<ParticleGroupGetData>("physics_particle_group_get_data", true),
-    Bind<GroupValue<GV::kMass, kGetMass>>("physics_particle_group_get_mass"),
-    Bind<GroupValue<GV::kInertia, kGetInertia>>("physics_particle_group_get_inertia"),
-    Bind<GroupValue<GV::kCentreX, kGetCentreX>>("physics_particle_group_get_centre_x"),
-    Bind<GroupValue<GV::kCentreY, kGetCentreY>>("physics_particle_group_get_centre_y"),
-    Bind<GroupValue<GV::kVelX, kGetVelX>>("physics_particle_group_get_vel_x"),
-    Bind<GroupValue<GV::kVelY, kGetVelY>>("physics_particle_group_get_vel_y"),
-    Bind<GroupValue<GV::kAngVel, kGetX>>("physics_particle_group_get_ang_vel"),
-    Bind<GroupValue<GV::kX, kGetX>>("physics_particle_group_get_x"),
-    Bind<GroupValue<GV::kY, kGetY>>("physics_particle_group_get_y"),
-    Bind<GroupValue<GV::kAngle, kGetAngle>>("physics_particle_group_get_angle"),
-    Bind<+[](Int group, Flags flags) {
-      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->SetParticleGroupFlags(group, flags);
-    }>("physics_particle_set_group_flags"),
-    Bind<+[](Int group) {
-      CPhysicsWorld* w = WorldFor("physics_particle_create");
-      return w ? static_cast<double>(w->GetParticleGroupFlags(group)) : -1;
-    }>("physics_particle_get_group_flags"),
+    BindWhen<GroupValue<GV::kMass>, HasWorld<kGetMass, true>>("physics_particle_group_get_mass"),
+    BindWhen<GroupValue<GV::kInertia>, HasWorld<kGetInertia, true>>("physics_particle_group_get_inertia"),
+    BindWhen<GroupValue<GV::kCentreX>, HasWorld<kGetCentreX, true>>("physics_particle_group_get_centre_x"),
+    BindWhen<GroupValue<GV::kCentreY>, HasWorld<kGetCentreY, true>>("physics_particle_group_get_centre_y"),
+    BindWhen<GroupValue<GV::kVelX>, HasWorld<kGetVelX, true>>("physics_particle_group_get_vel_x"),
+    BindWhen<GroupValue<GV::kVelY>, HasWorld<kGetVelY, true>>("physics_particle_group_get_vel_y"),
+    BindWhen<GroupValue<GV::kAngVel>, HasWorld<kGetX, true>>("physics_particle_group_get_ang_vel"),
+    BindWhen<GroupValue<GV::kX>, HasWorld<kGetX, true>>("physics_particle_group_get_x"),
+    BindWhen<GroupValue<GV::kY>, HasWorld<kGetY, true>>("physics_particle_group_get_y"),
+    BindWhen<GroupValue<GV::kAngle>, HasWorld<kGetAngle, true>>("physics_particle_group_get_angle"),
+    BindWhen<+[](Group<> group, Flags flags) { group->groupFlags = flags; }, HasWorld<kGroupDelete, false>>(
+        "physics_particle_set_group_flags"),
+    BindWhen<+[](Group<Int, 0> group) { return group->groupFlags; }, HasWorld<kCreate, true>>(
+        "physics_particle_get_group_flags"),
     Bind<+[] {
       return WorldValue<[](CPhysicsWorld& w) { return w.Particles().maxCount; }>("physics_particle_max_count");
     }>("physics_particle_get_max_count"),

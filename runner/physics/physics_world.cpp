@@ -185,10 +185,8 @@ void CPhysicsWorld::Init() {
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
-  for (PhysicsParticleGroup*& g : groupSlots_) {
-    if (!g) continue;
-    particles_->DestroyGroupParticles(g);
-    g = nullptr;
+  for (int32_t slot = 0; slot < groups_.Count(); ++slot) {
+    if (PhysicsParticleGroup* g = groups_.Take(slot)) particles_->DestroyGroupParticles(g);
   }
   world_->SetContactListener(nullptr);
   listener_.reset();
@@ -612,8 +610,8 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t categ
 
 CPhysicsObject::~CPhysicsObject() {
   world->DeleteBodyJoints(body);
+  // The library destroys the fixtures with the body.
   world->DestroyBody(body);
-  fixtures_.Clear(CHashMap<b2Fixture>::kKeepValues);
 }
 
 void CPhysicsObject::Wake() {
@@ -697,8 +695,11 @@ bool CPhysicsObject::SetMassProperties(float mass, float cx, float cy, float ine
 }
 
 int32_t CPhysicsObject::AddFixture(b2Fixture* fixture) {
-  const int32_t index = nextFixtureIndex++;
-  if (fixture && fixture->GetBody() == body) fixtures_.Insert(static_cast<uint32_t>(index), fixture);
+  // A fixture of another body takes its index all the same, and names
+  // nothing.
+  if (fixture && fixture->GetBody() == body) return fixtures_.Insert(fixture);
+  const int32_t index = fixtures_.Count();
+  fixtures_.Extend(index + 1);
   return index;
 }
 
@@ -732,7 +733,7 @@ void CPhysicsObject::SetFixtureDensity(int32_t index, float value) {
 }
 
 bool CPhysicsObject::RemoveFixture(int32_t index) {
-  b2Fixture* f = fixtures_.Remove(static_cast<uint32_t>(index));
+  b2Fixture* f = fixtures_.Take(index);
   if (!f) return false;
   world->contacts_.ForgetFixture(f);
   body->DestroyFixture(f);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "runner/core/containers.h"
+#include "runner/core/id_pool.h"
 #include "runner/physics/physics_fixture.h"
 #include "runner/physics/physics_particles.h"
 
@@ -111,7 +111,9 @@ class CPhysicsObject {
   bool SetMassProperties(float mass, float cx, float cy, float inertia);
 
   int32_t AddFixture(b2Fixture* fixture);
-  b2Fixture* Fixture(int32_t index) const { return fixtures_.Find(static_cast<uint32_t>(index)); }
+  b2Fixture* Fixture(int32_t index) const { return fixtures_.Get(index); }
+  // The index the next bound fixture takes.
+  int32_t NextFixtureIndex() const { return fixtures_.Count(); }
   float GetFixtureFriction(int32_t index) const;
   float GetFixtureDensity(int32_t index) const;
   float GetFixtureRestitution(int32_t index) const;
@@ -127,10 +129,11 @@ class CPhysicsObject {
   float offsetX, offsetY;
   float previousX, previousY;
   int32_t categorySlot;
-  int32_t nextFixtureIndex = 0;
 
  private:
-  CHashMap<b2Fixture> fixtures_{16};
+  // The body's fixtures by the index binding gave them: from 0, never
+  // reused on the body. The body owns the fixtures.
+  IdPool<b2Fixture, id_pool::Doubling<4>, id_pool::NeverReuse> fixtures_;
 };
 
 // ---------------------------------------------------------------------------
@@ -276,17 +279,16 @@ class CPhysicsWorld {
   void SetGroupShapeBox(double halfWidth, double halfHeight);
   void SetGroupShapePolygon();
   void AddGroupShapePoint(double x, double y);
+  // The new group's slot.
   int32_t EndParticleGroup();
-  int32_t NewParticleGroupSlot();
+  // Moves b's particles into a; b's slot is free again.
   void JoinParticleGroups(int32_t a, int32_t b);
   void DeleteParticleGroup(int32_t slot);
-  void SetParticleGroupFlags(int32_t slot, uint32_t flags);
-  uint32_t GetParticleGroupFlags(int32_t slot) const;
-  int32_t GetParticleGroupCount(int32_t slot) const;
-  PhysicsParticleGroup* Group(int32_t slot) const;
-  int32_t GroupCapacity() const { return static_cast<int32_t>(groupSlots_.size()); }
+  // The group in a slot, or null.
+  PhysicsParticleGroup* Group(int32_t slot) const { return groups_.Get(slot); }
+  int32_t GroupCapacity() const { return groups_.Capacity(); }
   enum class GroupValue { kMass, kInertia, kCentreX, kCentreY, kVelX, kVelY, kAngVel, kX, kY, kAngle };
-  double GetParticleGroupValue(int32_t slot, GroupValue value) const;
+  double GetParticleGroupValue(const PhysicsParticleGroup& group, GroupValue value) const;
   void ExportParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end) const;
   void DrawParticles(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame) const;
   void DrawParticlesExt(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, double xscale,
@@ -321,7 +323,12 @@ class CPhysicsWorld {
   PhysicsContactRecord* currentContact_ = nullptr;
   std::unique_ptr<b2World> world_;
   std::unique_ptr<PhysicsParticleSystem> particles_;
-  std::vector<PhysicsParticleGroup*> groupSlots_;
+  // The groups by slot: the lowest free slot first; the particle system
+  // owns the groups.
+  struct GroupGrowth {
+    static int32_t Next(int32_t capacity) { return (3 * capacity + 3) / 2; }
+  };
+  IdPool<PhysicsParticleGroup, GroupGrowth> groups_;
   ParticleGroupDef pendingGroup_;
   std::unique_ptr<b2Shape> pendingShape_;
   std::vector<b2Vec2> pendingPolygon_;  // vertices of a pending polygon shape

@@ -148,15 +148,6 @@ void CPhysicsWorld::AddGroupShapePoint(double x, double y) {
   pendingPolygon_.push_back(Metres(x, y, scale));
 }
 
-int32_t CPhysicsWorld::NewParticleGroupSlot() {
-  for (size_t i = 0; i < groupSlots_.size(); ++i) {
-    if (!groupSlots_[i]) return static_cast<int32_t>(i);
-  }
-  const int32_t c = GroupCapacity();
-  groupSlots_.resize(static_cast<size_t>((3 * c + 3) / 2), nullptr);
-  return c;
-}
-
 int32_t CPhysicsWorld::EndParticleGroup() {
   ParticleGroupDef def = pendingGroup_;
   b2PolygonShape polygon;
@@ -173,15 +164,7 @@ int32_t CPhysicsWorld::EndParticleGroup() {
              static_cast<b2PolygonShape*>(pendingShape_.get())->m_count < 3) {
     def.shape = nullptr;
   }
-  PhysicsParticleGroup* group = particles_->CreateGroup(def);
-  const int32_t slot = NewParticleGroupSlot();
-  groupSlots_[static_cast<size_t>(slot)] = group;
-  return slot;
-}
-
-PhysicsParticleGroup* CPhysicsWorld::Group(int32_t slot) const {
-  if (slot < 0 || slot >= GroupCapacity()) return nullptr;
-  return groupSlots_[static_cast<size_t>(slot)];
+  return groups_.Insert(particles_->CreateGroup(def));
 }
 
 void CPhysicsWorld::JoinParticleGroups(int32_t a, int32_t b) {
@@ -189,35 +172,18 @@ void CPhysicsWorld::JoinParticleGroups(int32_t a, int32_t b) {
   PhysicsParticleGroup* gb = Group(b);
   if (!ga || !gb || ga == gb) return;
   particles_->JoinGroups(ga, gb);
-  groupSlots_[static_cast<size_t>(b)] = nullptr;
-  particles_->ReleaseGroup(gb);
+  particles_->ReleaseGroup(groups_.Take(b));
 }
 
 void CPhysicsWorld::DeleteParticleGroup(int32_t slot) {
   PhysicsParticleGroup* g = Group(slot);
   if (!g) return;
   particles_->DestroyGroupParticles(g);
-  groupSlots_[static_cast<size_t>(slot)] = nullptr;
-  particles_->ReleaseGroup(g);
+  particles_->ReleaseGroup(groups_.Take(slot));
 }
 
-void CPhysicsWorld::SetParticleGroupFlags(int32_t slot, uint32_t flags) {
-  if (PhysicsParticleGroup* g = Group(slot)) g->groupFlags = flags;
-}
-
-uint32_t CPhysicsWorld::GetParticleGroupFlags(int32_t slot) const {
-  const PhysicsParticleGroup* g = Group(slot);
-  return g ? g->groupFlags : 0;
-}
-
-int32_t CPhysicsWorld::GetParticleGroupCount(int32_t slot) const {
-  const PhysicsParticleGroup* g = Group(slot);
-  return g ? g->Count() : 0;
-}
-
-double CPhysicsWorld::GetParticleGroupValue(int32_t slot, GroupValue value) const {
-  const PhysicsParticleGroup* g = Group(slot);
-  if (!g) return 0;
+double CPhysicsWorld::GetParticleGroupValue(const PhysicsParticleGroup& group, GroupValue value) const {
+  const PhysicsParticleGroup* g = &group;
   const PhysicsParticleSystem& p = *particles_;
   switch (value) {
     case GroupValue::kMass: return p.GroupMass(g);

@@ -64,6 +64,57 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
   EXPECT_EQ(Call("physics_joint_get_value", {99999, 0}), 0);
 }
 
+// An id that names no fixture definition or joint: the kind's message once,
+// the built-in's result for a missing object, and nothing else done (a
+// world exists, so no world message follows).
+TEST_F(PhysicsBuiltinsTest, MissingFixturesAndJoints) {
+  CInstance* a = AddInstance(AddObject("part"), 0, 0);
+  CInstance* b = AddInstance(AddObject("part"), 20, 0);
+  BindBox(a, 5, 5, 0);
+  BindBox(b, 5, 5, 1);
+  const double fixture = Call("physics_fixture_create", {});
+  const double joint = Call("physics_joint_distance_create", {-1, -2, 0, 0, 20, 0, 0}, a, b);
+  ASSERT_GT(joint, 0);
+  constexpr const char* kNoFixture = "The physics fixture does not exist";
+  constexpr const char* kNoJoint = "A joint does not exist";
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    const char* text;
+    double result;  // NaN: undefined
+  } cases[] = {
+      {"physics_fixture_set_kinematic", {fixture + 1}, kNoFixture, NAN},
+      {"physics_fixture_set_friction", {fixture + 1, 0.5}, kNoFixture, NAN},
+      {"physics_fixture_set_box_shape", {fixture + 1, 5, 5}, kNoFixture, NAN},
+      {"physics_fixture_set_polygon_shape", {-1}, kNoFixture, NAN},
+      {"physics_fixture_add_point", {0, 1, 1}, kNoFixture, NAN},
+      {"physics_fixture_bind", {fixture + 1, -1}, kNoFixture, -1},
+      {"physics_fixture_bind_ext", {fixture + 1, -1, 0, 0}, kNoFixture, -1},
+      {"physics_joint_get_value", {joint + 1, 0}, kNoJoint, 0},
+      {"physics_joint_set_value", {joint + 1, 15, 10}, kNoJoint, NAN},
+      {"physics_joint_enable_motor", {0, 1}, kNoJoint, NAN},
+      // Both coupled joints missing: one message.
+      {"physics_joint_gear_create", {-1, -2, joint + 1, joint + 2, 1}, kNoJoint, -1},
+      {"physics_joint_gear_create", {-1, -2, joint, joint + 2, 1}, kNoJoint, -1},
+  };
+  for (const Case& c : cases) {
+    Errors().clear();
+    const double r = Call(c.name, c.args, a, b);
+    ASSERT_EQ(Errors().size(), 1u) << c.name;
+    EXPECT_EQ(LastError(), c.text) << c.name;
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(r)) << c.name;
+    } else {
+      EXPECT_EQ(r, c.result) << c.name;
+    }
+  }
+  EXPECT_EQ(Phys(a)->NextFixtureIndex(), 1);
+  // Deleting a missing definition is quiet.
+  Errors().clear();
+  Call("physics_fixture_delete", {fixture + 1});
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
   DropWorld();
   CInstance* self = AddInstance(AddObject("o"), 0, 0);
@@ -113,10 +164,10 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   // An object index binds every instance of it; the result is the index on
   // the last one (b's first fixture).
   EXPECT_EQ(Call("physics_fixture_bind", {f, double(o)}, a), 0);
-  EXPECT_EQ(Phys(a)->nextFixtureIndex, 2);
+  EXPECT_EQ(Phys(a)->NextFixtureIndex(), 2);
   EXPECT_EQ(Call("physics_fixture_bind", {f, 123456}, a), -1);
   EXPECT_EQ(LastError(), "  is not valid.");
-  EXPECT_EQ(Phys(b)->nextFixtureIndex, 1);
+  EXPECT_EQ(Phys(b)->NextFixtureIndex(), 1);
   EXPECT_EQ(Call("physics_get_density", {0}, a), 1);
   EXPECT_EQ(Call("physics_get_density", {7}, a), 0);
 

@@ -131,10 +131,48 @@ TEST_F(PhysicsParticleTest, GroupSlotsGrowAndAreReused) {
   EXPECT_EQ(World()->GroupCapacity(), 6);
 }
 
+// A slot that names no group is no error: nothing is done and a built-in
+// with a result gives 0. The group data export still reports a missing
+// buffer.
+TEST_F(PhysicsParticleTest, SlotsNamingNoGroup) {
+  const double kept = BoxGroup(0, 0, 5, 5);
+  ASSERT_EQ(kept, 0);
+  const int32_t count = World()->Group(0)->Count();
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    double result;  // NaN: undefined
+  } cases[] = {
+      {"physics_particle_group_count", {1}, 0},
+      {"physics_particle_group_get_mass", {-1}, 0},
+      {"physics_particle_group_get_x", {7}, 0},
+      {"physics_particle_get_group_flags", {1}, 0},
+      {"physics_particle_set_group_flags", {1, 4}, NAN},
+      {"physics_particle_group_delete", {1}, NAN},
+      {"physics_particle_group_join", {0, 1}, NAN},
+      {"physics_particle_group_join", {1, 0}, NAN},
+  };
+  for (const Case& c : cases) {
+    Errors().clear();
+    const double r = Call(c.name, c.args);
+    EXPECT_TRUE(Errors().empty()) << c.name << ": " << LastError();
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(r)) << c.name;
+    } else {
+      EXPECT_EQ(r, c.result) << c.name;
+    }
+  }
+  EXPECT_EQ(Call("physics_particle_group_count", {0}), count);
+  EXPECT_EQ(Call("physics_particle_count", {}), count);
+  Errors().clear();
+  EXPECT_EQ(Call("physics_particle_group_get_data", {1, 99, 2}), -1);
+  EXPECT_EQ(LastError(), "Illegal Buffer Index");
+}
+
 TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
   World()->Particles().SetRadius(0.1f);  // stride 0.15 m = 1.5 px
   const double slot = BoxGroup(100, 50, 0, 0, 4);  // 0 counts as 1 px: a 2 x 2 px box
-  const int32_t count = World()->GetParticleGroupCount(int32_t(slot));
+  const int32_t count = World()->Group(int32_t(slot))->Count();
   EXPECT_GE(count, 1);
   EXPECT_LE(count, 4);
   EXPECT_NEAR(Call("physics_particle_group_get_centre_x", {slot}), 100, 1.5);
