@@ -2,9 +2,8 @@
 // the motion stage and the phy_* variables.
 #include "runner/physics/physics_install.h"
 
-#include "runner/physics/physics_builtins.h"
-#include "runner/physics/physics_vars.h"
 #include "runner/physics/physics_rooms.h"
+#include "runner/physics/physics_vars.h"
 #include "runner/shell/services/physics.h"
 
 namespace {
@@ -26,7 +25,7 @@ bool SetVariable(CInstance* instance, const char* name, int32_t, const RValue* v
 
 }  // namespace
 
-PhysicsInterface Physics_StartInWorld() {
+PhysicsInterface Physics_ServiceTable() {
   PhysicsInterface hooks;
   hooks.motionStage = Physics_MotionStage;
   hooks.createBody = Physics_InstanceCreateBody;

@@ -4,4 +4,4 @@
 
 #include "runner/shell/services/physics.h"
 
-PhysicsInterface Physics_StartInWorld();
+PhysicsInterface Physics_ServiceTable();

@@ -80,7 +80,7 @@ class PhysicsRoom : public wt::WorldTest {
     Core_InstallHost({.reportError = [](const char* text, bool fatal) { PhysicsErrors().push_back({text, fatal}); }});
     savedDebug_ = g_Console.debug;
     g_Console.debug = &debugConsole_;
-    Physics_InstallServices(Physics_StartInWorld());
+    Physics_InstallServices(Physics_ServiceTable());
     SpriteFacts facts;
     facts.frameCount = 1;
     facts.width = facts.height = 20;

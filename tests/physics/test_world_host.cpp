@@ -114,7 +114,7 @@ TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart)
   room->pixelsToMetres = 0.1f;
   Order({0});
   Object_Lists_Build();
-  Physics_InstallServices(Physics_StartInWorld());
+  Physics_InstallServices(Physics_ServiceTable());
   StartGame();
   ASSERT_NE(Physics_RoomWorld(g_World.room), nullptr);
   EXPECT_EQ(dynamicAtCreate, 1);
