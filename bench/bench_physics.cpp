@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/code_link.h"
@@ -15,16 +16,16 @@
 
 namespace {
 
-// The collision event of the boxes: counts itself.
+// The collision events: they count themselves.
 int64_t g_events = 0;
 void CollisionEvent(CInstance*, CInstance*) { ++g_events; }
-ScriptLink g_scripts[] = {{"ksc_Object_box_Collision_0", nullptr, CollisionEvent}};
+ScriptLink g_scripts[] = {{"ksc_Object_Collision", nullptr, CollisionEvent}};
 VarLink* g_noVars[] = {nullptr};
 FuncLink* g_noFuncs[] = {nullptr};
 CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 0, 1, g_noVars, g_noFuncs, g_scripts};
 
-// Objects 0 (box, with collision events for the ground and for boxes) and
-// 1 (ground) in a room of their own.
+// Objects 0 (box) and 1 (ground) in a room of their own, with collision
+// events box-ground both ways and box-box.
 void MakeWorld() {
   std::vector<std::string> errors;
   if (!Code_BindLinks(&g_descriptor, &errors)) std::abort();
@@ -37,7 +38,9 @@ void MakeWorld() {
     Object_Set(index, o);
   }
   Object_LinkParents();
-  for (int32_t other : {0, 1}) Object_Find(0)->SetEvent(kEventCollision, other, new CEvent(new CCode(0, false)));
+  for (auto [self, other] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}}) {
+    Object_Find(self)->SetEvent(kEventCollision, other, new CEvent(new CCode(0, false)));
+  }
   Object_Lists_Build();
   g_World.room = new CRoom();
 }
