@@ -2,102 +2,77 @@
 // a pile of bodies resting on a ground, and the contact filter alone.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "runner/core/code_link.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
 
 namespace {
 
-class Instance final : public PhysicsInstance {
- public:
-  Instance(int32_t id, int32_t object, double x, double y) : id_(id), object_(object), x_(x), y_(y) {}
-  int32_t Id() const override { return id_; }
-  int32_t ObjectIndex() const override { return object_; }
-  int32_t SpriteIndex() const override { return 0; }
-  int32_t PathIndex() const override { return -1; }
-  double X() const override { return x_; }
-  double Y() const override { return y_; }
-  void SetPositionDirect(double x, double y) override {
-    x_ = x;
-    y_ = y;
+// The collision events: they count themselves.
+int64_t g_events = 0;
+void CollisionEvent(CInstance*, CInstance*) { ++g_events; }
+ScriptLink g_scripts[] = {{"ksc_Object_Collision", nullptr, CollisionEvent}};
+VarLink* g_noVars[] = {nullptr};
+FuncLink* g_noFuncs[] = {nullptr};
+CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 0, 1, g_noVars, g_noFuncs, g_scripts};
+
+// Objects 0 (box) and 1 (ground) in a room of their own, with collision
+// events box-ground both ways and box-box.
+void MakeWorld() {
+  std::vector<std::string> errors;
+  if (!Code_BindLinks(&g_descriptor, &errors)) std::abort();
+  World_InstallDirectory();
+  World_Free();
+  Object_Reset(0);
+  for (auto [index, name] : {std::pair{0, "box"}, std::pair{1, "ground"}}) {
+    auto* o = new CObject();
+    o->name = name;
+    Object_Set(index, o);
   }
-  double ImageAngle() const override { return angle_; }
-  void SetImageAngle(double a) override { angle_ = a; }
-  double ImageXScale() const override { return 1; }
-  double ImageYScale() const override { return 1; }
-  void MarkBoundingBoxDirty() override {}
-  bool IsMarkedOrDeactivated() const override { return false; }
-  CPhysicsObject* PhysicsObject() const override { return object__; }
-  void SetPhysicsObject(CPhysicsObject* o) override { object__ = o; }
-
- private:
-  int32_t id_, object_;
-  double x_, y_, angle_ = 0;
-  CPhysicsObject* object__ = nullptr;
-};
-
-class Host final : public PhysicsHost {
- public:
-  bool HasCurrentRoom() const override { return true; }
-  CPhysicsWorld* CurrentWorld() const override { return world; }
-  void SetCurrentWorld(CPhysicsWorld*) override {}
-  int32_t RoomSpeed() const override { return 30; }
-  PhysicsInstance* FromCInstance(CInstance*) const override { return nullptr; }
-  PhysicsInstance* FindInstance(int32_t) const override { return nullptr; }
-  void ActiveInstances(std::vector<PhysicsInstance*>&) const override {}
-  void ObjectInstances(int32_t, std::vector<PhysicsInstance*>&) const override {}
-  bool ObjectExists(int32_t o) const override { return o >= 0 && o < 2; }
-  int32_t ObjectParent(int32_t) const override { return -1; }
-  const char* ObjectName(int32_t) const override { return "obj"; }
-  const ObjectPhysicsSettings* ObjectPhysics(int32_t) const override { return nullptr; }
-  bool SpriteExists(int32_t) const override { return true; }
-  const std::vector<PhysicsCollisionPair>& CollisionPairs() const override { return pairs; }
-  void PerformCollisionEvent(PhysicsInstance*, PhysicsInstance*, int32_t) override { ++events; }
-  bool FollowPath(PhysicsInstance*) override { return false; }
-  void PerformEndOfPath(PhysicsInstance*) override {}
-  PhysicsBufferSink* LookupBuffer(int32_t) override { return nullptr; }
-  bool ListReals(int32_t, std::vector<double>&) override { return false; }
-  bool SpriteFrame(int32_t, int32_t, ParticleSpriteFrame*) override { return false; }
-  void ReportError(const char*, bool) override {}
-  void DebugPrint(const char*) override {}
-
-  CPhysicsWorld* world = nullptr;
-  std::vector<PhysicsCollisionPair> pairs{{0, 1}, {0, 0}};
-  int64_t events = 0;
-};
+  Object_LinkParents();
+  for (auto [self, other] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}}) {
+    Object_Find(self)->SetEvent(kEventCollision, other, new CEvent(new CCode(0, false)));
+  }
+  Object_Lists_Build();
+  g_World.room = new CRoom();
+}
 
 void BM_PhysicsFrame(benchmark::State& state) {
-  Host host;
-  Physics_SetHost(&host);
+  MakeWorld();
+  CRoom* room = g_World.room;
   {
     CPhysicsWorld world(0.1f, 30);
-    host.world = &world;
-    std::vector<std::unique_ptr<Instance>> instances;
-    auto bind = [&](Instance* i, float hw, float hh, float density) {
+    auto bind = [&](CInstance* i, float hw, float hh, float density) {
       CPhysicsFixture f(0);
       f.SetBoxShape(hw * 0.1f, hh * 0.1f);
       f.density = density;
       world.BindFixture(&f, i, 0, 0);
     };
-    instances.push_back(std::make_unique<Instance>(100000, 1, 0, 400));
-    bind(instances.back().get(), 2000, 20, 0);
+    bind(room->AddInstance(0, 400, 1), 2000, 20, 0);
     const int n = static_cast<int>(state.range(0));
     for (int k = 0; k < n; ++k) {
-      instances.push_back(std::make_unique<Instance>(100001 + k, 0, (k % 40) * 22.0 - 440, 370 - (k / 40) * 22.0));
-      bind(instances.back().get(), 10, 10, 1);
+      bind(room->AddInstance(static_cast<float>((k % 40) * 22.0 - 440), static_cast<float>(370 - (k / 40) * 22.0), 0),
+           10, 10, 1);
     }
     for (int k = 0; k < 60; ++k) world.Update(30, false);  // let the pile settle
+    g_events = 0;
     for (auto _ : state) world.Update(30, false);
     state.counters["events/frame"] =
-        benchmark::Counter(static_cast<double>(host.events), benchmark::Counter::kAvgIterations);
-    for (auto& i : instances) {
-      CPhysicsObject* o = i->PhysicsObject();
-      i->SetPhysicsObject(nullptr);
-      delete o;
-    }
+        benchmark::Counter(static_cast<double>(g_events), benchmark::Counter::kAvgIterations);
+    for (CInstance* i = room->active.head; i; i = i->next) Physics_DestroyObject(i);
   }
-  Physics_SetHost(nullptr);
+  room->DeleteAllInstances();
+  g_World.room = nullptr;
+  delete room;
+  World_Shutdown();
 }
 BENCHMARK(BM_PhysicsFrame)->Arg(50)->Arg(200)->Arg(800);
 

@@ -417,7 +417,7 @@ void Runner_InstallModules() {
   Draw_Install(program);
   D3D_Install(program);
   Shaders_Install(program);
-  Physics_InstallServices(Physics_StartInWorld());
+  Physics_InstallServices(Physics_ServiceTable());
   InstallDebugger(program);
   program.SetGroup(KscGroup::Physics, InitPhysicsFunctions);
   InstallAudio(program);

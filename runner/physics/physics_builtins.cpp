@@ -7,15 +7,20 @@
 #include "runner/core/numeric.h"
 #include "runner/physics/physics_args.h"
 #include "runner/physics/physics_debug_draw.h"
+#include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
 
 namespace {
 
 constexpr const char* kNoRoom = "No room is available to create a physics world for";
 constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoBody = "The instance does not have an associated physics representation";
-constexpr const char* kNoFixture = "The physics fixture does not exist";
-constexpr const char* kNoJoint = "A joint does not exist";
+constexpr char kNoFixture[] = "The physics fixture does not exist";
+constexpr char kNoJoint[] = "A joint does not exist";
 constexpr const char* kCannotBind = "Cannot bind a fixture if no physics world exists for the current room";
 constexpr const char* kBadPoint =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
@@ -31,14 +36,9 @@ bool ArgJointOn(const RValue* args, int i) { return JointOn::FromArgument(args, 
 void Report(const char* text) { Physics_Error(false, "%s", text); }
 void SetResult(RValue* result, double value) { *result = MakeReal(value); }
 
-PhysicsHost* Host() { return Physics_Host(); }
-bool HasRoom() { return Host() && Host()->HasCurrentRoom(); }
-CPhysicsWorld* RoomWorld() { return HasRoom() ? Host()->CurrentWorld() : nullptr; }
-PhysicsInstance* SelfInstance(CInstance* self) { return Host() && self ? Host()->FromCInstance(self) : nullptr; }
-CPhysicsObject* SelfBody(CInstance* self) {
-  PhysicsInstance* i = SelfInstance(self);
-  return i ? i->PhysicsObject() : nullptr;
-}
+bool HasRoom() { return g_World.room != nullptr; }
+CPhysicsWorld* RoomWorld() { return Physics_CurrentWorld(); }
+int32_t RoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
 
 // ---- world ----
 
@@ -47,12 +47,12 @@ void WorldCreate(Float scale) {
   if (!std::isfinite(scale.value) || scale <= 0) {
     return Report("The physics world scale must be a finite number above 0");
   }
-  if (CPhysicsWorld* w = Host()->CurrentWorld()) {
+  if (CPhysicsWorld* w = RoomWorld()) {
     w->scale = scale;
-    w->updateSpeed = Host()->RoomSpeed();
+    w->updateSpeed = RoomSpeed();
     return;
   }
-  Host()->SetCurrentWorld(new CPhysicsWorld(scale, Host()->RoomSpeed()));
+  Physics_SetCurrentWorld(std::make_unique<CPhysicsWorld>(scale, RoomSpeed()));
 }
 
 // The world of the current room, or null after the room or world message.
@@ -61,7 +61,7 @@ CPhysicsWorld* WorldOrReport() {
     Report(kNoRoom);
     return nullptr;
   }
-  CPhysicsWorld* w = Host()->CurrentWorld();
+  CPhysicsWorld* w = RoomWorld();
   if (!w) Report(kNoWorld);
   return w;
 }
@@ -87,51 +87,54 @@ void PauseEnable(On on) {
 
 // ---- fixture definitions ----
 
-CPhysicsFixture* FixtureOrReport(int32_t id) {
-  CPhysicsFixture* f = PhysicsFixture_Find(id);
-  if (!f) Report(kNoFixture);
-  return f;
-}
-
-// Sets a field of a fixture definition that exists.
-template <auto Set, class Value>
-void FixtureSet(Int id, Value value) {
-  if (CPhysicsFixture* f = FixtureOrReport(id)) Set(*f, value);
-}
-
-// The definition and the room's world, for the shapes measured in the
-// world's scale; null after the message.
-CPhysicsFixture* ShapeFixture(int32_t id, CPhysicsWorld** world) {
-  CPhysicsFixture* f = FixtureOrReport(id);
-  if (!f) return nullptr;
-  *world = RoomWorld();
-  if (!*world) {
-    Report(kNoWorld);
-    return nullptr;
+// A kind of object the built-ins name by id: an id naming none is reported
+// with the kind's text.
+template <class T, T* (*Lookup)(int32_t), const char* Missing>
+struct ReportedKind {
+  using Item = T;
+  static T* Find(int32_t id) {
+    T* item = Lookup(id);
+    if (!item) Report(Missing);
+    return item;
   }
-  return f;
+};
+
+// Fixture definitions.
+using FixtureKind = ReportedKind<CPhysicsFixture, PhysicsFixture_Find, kNoFixture>;
+template <auto... Missing>
+using Fixture = Handle<FixtureKind, Int, Missing...>;
+
+// Sets a field of a fixture definition.
+template <auto Set, class Value>
+void FixtureSet(Fixture<> f, Value value) {
+  Set(*f, value);
 }
 
-void FixtureSetCircleShape(Int id, Real radius) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (f && !f->SetCircleShape(static_cast<float>(radius * w->scale))) {
+// The room's world, for the shapes measured in the world's scale; null
+// after the message.
+CPhysicsWorld* ShapeWorld() {
+  CPhysicsWorld* w = RoomWorld();
+  if (!w) Report(kNoWorld);
+  return w;
+}
+
+void FixtureSetCircleShape(Fixture<> f, Real radius) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (w && !f->SetCircleShape(static_cast<float>(radius * w->scale))) {
     Report("The circle radius must be a finite number of 0 or more");
   }
 }
 
-void FixtureSetBoxShape(Int id, Real halfWidth, Real halfHeight) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (f && !f->SetBoxShape(static_cast<float>(halfWidth * w->scale), static_cast<float>(halfHeight * w->scale))) {
+void FixtureSetBoxShape(Fixture<> f, Real halfWidth, Real halfHeight) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (w && !f->SetBoxShape(static_cast<float>(halfWidth * w->scale), static_cast<float>(halfHeight * w->scale))) {
     Report("The box half width and half height must be finite numbers above 0");
   }
 }
 
-void FixtureSetEdgeShape(Int id, Real x1, Real y1, Real x2, Real y2) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (!f) return;
+void FixtureSetEdgeShape(Fixture<> f, Real x1, Real y1, Real x2, Real y2) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (!w) return;
   const double s = w->scale;
   if (!f->SetEdgeShape(static_cast<float>(x1 * s), static_cast<float>(y1 * s), static_cast<float>(x2 * s),
                        static_cast<float>(y2 * s))) {
@@ -139,56 +142,56 @@ void FixtureSetEdgeShape(Int id, Real x1, Real y1, Real x2, Real y2) {
   }
 }
 
-void FixtureAddPoint(Int id, Real x, Real y) {
-  CPhysicsWorld* w;
-  CPhysicsFixture* f = ShapeFixture(id, &w);
-  if (f && !f->AddPoint(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale))) Report(kBadPoint);
+void FixtureAddPoint(Fixture<> f, Real x, Real y) {
+  CPhysicsWorld* w = ShapeWorld();
+  if (w && !f->AddPoint(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale))) Report(kBadPoint);
+}
+
+// Every instance of an object and of its descendants, oldest first.
+void ObjectInstances(CObject* object, std::vector<CInstance*>& out) {
+  for (InstanceNode* n = object->allInstances.head; n; n = n->next) out.push_back(n->instance);
 }
 
 // Targets of binding, removal and overlap tests: -1 the caller, -3 every
 // active instance, an instance id, or an object with its descendants.
 // False (after the message) when an instance id names no instance or the
 // target names nothing.
-bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, std::vector<PhysicsInstance*>& out) {
-  PhysicsHost* h = Host();
+bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, std::vector<CInstance*>& out) {
   if (target == -1) {
-    PhysicsInstance* s = SelfInstance(self);
-    if (!s) return false;
-    out.push_back(s);
+    if (!self) return false;
+    out.push_back(self);
   } else if (target == -3) {
-    h->ActiveInstances(out);
+    if (g_World.room) {
+      for (CInstance* i = g_World.room->active.head; i; i = i->next) out.push_back(i);
+    }
   } else if (target >= 100000) {
-    PhysicsInstance* i = h->FindInstance(target);
+    CInstance* i = Instance_Find(target);
     if (!i) {
       Report(invalidText);
       return false;
     }
     out.push_back(i);
-  } else if (target >= 0 && h->ObjectExists(target)) {
-    h->ObjectInstances(target, out);
+  } else if (CObject* o = target >= 0 ? Object_Find(target) : nullptr) {
+    ObjectInstances(o, out);
   } else {
     return false;
   }
-  std::erase_if(out, [](PhysicsInstance* i) { return i->IsMarkedOrDeactivated(); });
+  // Instances flagged for destruction or deactivated are left out.
+  std::erase_if(out, [](CInstance* i) { return !i->Live(); });
   return true;
 }
 
 // The index of the fixture bound to the last target, or -1.
-double BindToTargets(CInstance* self, int32_t fixture, int32_t target, float offsetX, float offsetY) {
-  CPhysicsFixture* f = PhysicsFixture_Find(fixture);
-  if (!f) {
-    Report(kNoFixture);
-    return -1;
-  }
+double BindToTargets(CInstance* self, CPhysicsFixture* f, int32_t target, float offsetX, float offsetY) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) {
     Report(kCannotBind);
     return -1;
   }
-  std::vector<PhysicsInstance*> targets;
+  std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self, "  is not valid.", targets)) return -1;
   int32_t index = -1;
-  for (PhysicsInstance* i : targets) index = w->BindFixture(f, i, offsetX, offsetY);
+  for (CInstance* i : targets) index = w->BindFixture(f, i, offsetX, offsetY);
   return index;
 }
 
@@ -197,7 +200,7 @@ double BindToTargets(CInstance* self, int32_t fixture, int32_t target, float off
 // The caller's physics object and the room's world, or null after the
 // message; `needWorld` is false for the one built-in that needs no scale.
 CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld, CPhysicsWorld** world = nullptr) {
-  CPhysicsObject* o = SelfBody(self);
+  CPhysicsObject* o = Physics_ObjectOf(self);
   if (!o) {
     Report(kNoBody);
     return nullptr;
@@ -232,12 +235,12 @@ void MassProperties(Float mass, Real centreX, Real centreY, Float inertia, Self 
 void DrawDebug(Self self) {
   CPhysicsWorld* w = RoomWorld();
   if (!w) return Report(kNoWorld);
-  if (CPhysicsObject* o = SelfBody(self.instance)) PhysicsObject_DrawDebug(o, 1.0f / w->scale);
+  if (CPhysicsObject* o = Physics_ObjectOf(self.instance)) PhysicsObject_DrawDebug(o, 1.0f / w->scale);
 }
 
 bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
-  PhysicsInstance* me = SelfInstance(self.instance);
-  if (!me || !me->PhysicsObject()) {
+  CInstance* me = self.instance;
+  if (!Physics_ObjectOf(me)) {
     Report(kNoBody);
     return false;
   }
@@ -251,9 +254,9 @@ bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
   const float angle = static_cast<float>(angleArg * kPi / 180.0);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return false;
   const b2Transform at(b2Vec2(x, y), b2Rot(angle));
-  std::vector<PhysicsInstance*> targets;
+  std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self.instance, "physics_test_overlap:   is not valid.", targets)) return false;
-  for (PhysicsInstance* other : targets) {
+  for (CInstance* other : targets) {
     if (w->TestOverlap(me, other, at)) return true;
   }
   return false;
@@ -265,11 +268,11 @@ double RemoveFixture(Int target, Int index, Self self) {
     Report(kCannotBind);
     return -1;
   }
-  std::vector<PhysicsInstance*> targets;
+  std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self.instance, "  is not valid.", targets)) return -1;
   double removed = -1;
-  for (PhysicsInstance* i : targets) {
-    if (CPhysicsObject* o = i->PhysicsObject()) removed = o->RemoveFixture(index) ? 1 : 0;
+  for (CInstance* i : targets) {
+    if (CPhysicsObject* o = Physics_ObjectOf(i)) removed = o->RemoveFixture(index) ? 1 : 0;
   }
   return removed;
 }
@@ -287,18 +290,18 @@ double SetFixtureValue(Int fixture, Float value, Self self) {
 
 // ---- joints ----
 
+using JointKind = ReportedKind<CPhysicsJoint, PhysicsJoint_Find, kNoJoint>;
+template <auto... Missing>
+using Joint = Handle<JointKind, Int, Missing...>;
+
 // -1 the caller, -2 the other instance, an instance id, else the oldest
 // instance of an object or its descendants.
-PhysicsInstance* JointInstance(int32_t arg, CInstance* self, CInstance* other) {
-  PhysicsHost* h = Host();
-  if (!h) return nullptr;
-  if (arg == -1) return SelfInstance(self);
-  if (arg == -2) return other ? h->FromCInstance(other) : nullptr;
-  if (arg >= 100000) return h->FindInstance(arg);
-  if (arg < 0 || !h->ObjectExists(arg)) return nullptr;
-  std::vector<PhysicsInstance*> all;
-  h->ObjectInstances(arg, all);
-  return all.empty() ? nullptr : all.front();
+CInstance* JointInstance(int32_t arg, CInstance* self, CInstance* other) {
+  if (arg == -1) return self;
+  if (arg == -2) return other;
+  if (arg >= 100000) return Instance_Find(arg);
+  CObject* o = arg >= 0 ? Object_Find(arg) : nullptr;
+  return o && o->allInstances.head ? o->allInstances.head->instance : nullptr;
 }
 
 struct JointBodies {
@@ -311,19 +314,19 @@ struct JointBodies {
 bool JointBodiesOrReport(const RValue* args, CInstance* self, CInstance* other, const char* noBodyText,
                          JointBodies* out) {
   const int32_t arg1 = ArgInt(args, 0), arg2 = ArgInt(args, 1);
-  PhysicsInstance* i1 = JointInstance(arg1, self, other);
+  CInstance* i1 = JointInstance(arg1, self, other);
   if (!i1) {
     Physics_Error(false, "Unable to find instance: %d", arg1);
     return false;
   }
-  PhysicsInstance* i2 = JointInstance(arg2, self, other);
+  CInstance* i2 = JointInstance(arg2, self, other);
   if (!i2) {
     Physics_Error(false, "Unable to find instance: %d", arg2);
     return false;
   }
   out->world = RoomWorld();
-  out->a = i1->PhysicsObject();
-  out->b = i2->PhysicsObject();
+  out->a = Physics_ObjectOf(i1);
+  out->b = Physics_ObjectOf(i2);
   if (!out->world) {
     Report(kNoWorld);
     return false;
@@ -470,16 +473,10 @@ void F_joint_gear_create(RValue* result, CInstance* self, CInstance* other, int,
                            &j)) {
     return;
   }
-  CPhysicsJoint* j1 = PhysicsJoint_Find(ArgInt(args, 2));
-  CPhysicsJoint* j2 = PhysicsJoint_Find(ArgInt(args, 3));
-  if (!j1 || !j2) return Report(kNoJoint);
+  CPhysicsJoint* j1 = JointKind::Find(ArgInt(args, 2));
+  CPhysicsJoint* j2 = j1 ? JointKind::Find(ArgInt(args, 3)) : nullptr;
+  if (!j2) return;
   SetResult(result, j.world->CreateGearJoint(j.a, j.b, j1, j2, ArgF(args, 4)));
-}
-
-CPhysicsJoint* JointOrReport(int32_t id) {
-  CPhysicsJoint* j = PhysicsJoint_Find(id);
-  if (!j) Report(kNoJoint);
-  return j;
 }
 
 void JointDelete(Int id) {
@@ -500,9 +497,7 @@ const BuiltinEntry kPhysicsGroup[] = {
     Bind<WorldDrawDebug>("physics_world_draw_debug", true),
     Bind<PauseEnable>("physics_pause_enable", true),
     Bind<+[] { return PhysicsFixture_Create()->id; }>("physics_fixture_create", true),
-    Bind<+[](Int id) {
-      if (CPhysicsFixture* f = FixtureOrReport(id)) f->kinematic = true;
-    }>("physics_fixture_set_kinematic", true),
+    Bind<+[](Fixture<> f) { f->kinematic = true; }>("physics_fixture_set_kinematic", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, bool on) { f.awake = on; }, On>>("physics_fixture_set_awake", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.density = v; }, Float>>("physics_fixture_set_density", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.restitution = v; }, Float>>(
@@ -518,16 +513,14 @@ const BuiltinEntry kPhysicsGroup[] = {
     Bind<FixtureSetCircleShape>("physics_fixture_set_circle_shape", true),
     Bind<FixtureSetBoxShape>("physics_fixture_set_box_shape", true),
     Bind<FixtureSetEdgeShape>("physics_fixture_set_edge_shape", true),
-    Bind<+[](Int id) {
-      if (CPhysicsFixture* f = FixtureOrReport(id)) f->SetPolygonShape();
-    }>("physics_fixture_set_polygon_shape", true),
+    Bind<+[](Fixture<> f) { f->SetPolygonShape(); }>("physics_fixture_set_polygon_shape", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, bool closed) { f.SetChainShape(closed); }, On>>(
         "physics_fixture_set_chain_shape", true),
     Bind<FixtureAddPoint>("physics_fixture_add_point", true),
-    Bind<+[](Int fixture, Int target, Self self) { return BindToTargets(self.instance, fixture, target, 0, 0); }>(
+    Bind<+[](Fixture<-1> f, Int target, Self self) { return BindToTargets(self.instance, f.item, target, 0, 0); }>(
         "physics_fixture_bind", true),
-    Bind<+[](Int fixture, Int target, Float x, Float y, Self self) {
-      return BindToTargets(self.instance, fixture, target, x, y);
+    Bind<+[](Fixture<-1> f, Int target, Float x, Float y, Self self) {
+      return BindToTargets(self.instance, f.item, target, x, y);
     }>("physics_fixture_bind_ext", true),
     Bind<As<PhysicsFixture_Delete, Int>>("physics_fixture_delete", true),
     Bind<ApplyAtPoint<&CPhysicsObject::ApplyForce>>("physics_apply_force", true),
@@ -561,16 +554,9 @@ const BuiltinEntry kPhysicsGroup[] = {
     Raw("physics_joint_gear_create", F_joint_gear_create, 5, true),
     Raw("physics_joint_weld_create", F_joint_weld_create, 8, true),
     Raw("physics_joint_friction_create", F_joint_friction_create, 7),
-    Bind<+[](Int id, JointOn on) {
-      if (CPhysicsJoint* j = JointOrReport(id)) j->EnableMotor(on);
-    }>("physics_joint_enable_motor", true),
-    Bind<+[](Int id, Int field) {
-      CPhysicsJoint* j = JointOrReport(id);
-      return j ? static_cast<double>(j->GetValue(field)) : 0;
-    }>("physics_joint_get_value", true),
-    Bind<+[](Int id, Int field, Real value) {
-      if (CPhysicsJoint* j = JointOrReport(id)) j->SetValue(field, value);
-    }>("physics_joint_set_value", true),
+    Bind<+[](Joint<> j, JointOn on) { j->EnableMotor(on); }>("physics_joint_enable_motor", true),
+    Bind<+[](Joint<0> j, Int field) { return j->GetValue(field); }>("physics_joint_get_value", true),
+    Bind<+[](Joint<> j, Int field, Real value) { j->SetValue(field, value); }>("physics_joint_set_value", true),
     Bind<JointDelete>("physics_joint_delete", true),
 };
 

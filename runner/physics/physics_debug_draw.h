@@ -1,7 +1,6 @@
-// Debug drawing of the physics state through the engine's primitive drawing.
-//
-// The drawing itself belongs to the graphics layer, which installs a
-// PhysicsDrawTarget; without one nothing is drawn.
+// Debug drawing of the physics state through the engine's primitive drawing:
+// lines, triangles and ellipses in the draw colour, which the world drawing
+// sets from the library's colours (the draw alpha stays as it is).
 #pragma once
 
 #include <box2d/box2d.h>
@@ -10,30 +9,6 @@
 
 class CPhysicsWorld;
 class CPhysicsObject;
-
-class PhysicsDrawTarget {
- public:
-  virtual ~PhysicsDrawTarget() = default;
-  // The draw colour (red in the low byte); the alpha stays as it is.
-  virtual void SetColour(uint32_t colour) = 0;
-  virtual uint32_t Colour() const = 0;
-  virtual void Line(double x1, double y1, double x2, double y2) = 0;
-  virtual void FilledTriangle(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
-  virtual void Ellipse(double x1, double y1, double x2, double y2, bool outline) = 0;
-  // A textured triangle list (`count` vertices) in the current batch.
-  virtual void TexturedTriangles(int32_t texture, const struct ParticleVertex* vertices, int32_t count) = 0;
-};
-
-// 24-byte vertices: position, colour 0xAARRGGBB, texture coordinates.
-struct ParticleVertex {
-  float x, y, z;
-  uint32_t colour;
-  float u, v;
-};
-static_assert(sizeof(ParticleVertex) == 24);
-
-PhysicsDrawTarget* Physics_DrawTarget();
-void Physics_SetDrawTarget(PhysicsDrawTarget* target);
 
 // Library colour components 0..1 as the engine's colour number.
 uint32_t PhysicsDraw_Colour(const b2Color& colour);

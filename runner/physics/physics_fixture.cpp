@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "runner/core/id_pool.h"
-#include "runner/physics/physics_host.h"
+#include "runner/physics/physics_world.h"
 
 bool PhysicsFilter_ShouldCollide(uint32_t categoryA, uint32_t maskA, int16_t groupA, uint32_t categoryB,
                                  uint32_t maskB, int16_t groupB) {

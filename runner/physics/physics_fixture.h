@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-class PhysicsInstance;
-
 // A fixture's collision filter as the runner uses it: 32-bit category and
 // mask words (kept in the library fixture's user data, see PhysicsFilter_*)
 // and the library's signed 16-bit group index.

@@ -2,9 +2,8 @@
 // the motion stage and the phy_* variables.
 #include "runner/physics/physics_install.h"
 
-#include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_vars.h"
-#include "runner/physics/physics_world_host.h"
 #include "runner/shell/services/physics.h"
 
 namespace {
@@ -13,7 +12,7 @@ bool GetVariable(CInstance* instance, const char* name, int32_t index, RValue* o
   const PhysicsVar var = PhysicsVar_FromName(name);
   if (var == PhysicsVar::kCount) return false;
   double value = 0;
-  if (!PhysicsVar_Get(Physics_InstanceAdapter(instance), var, index, &value)) return false;
+  if (!PhysicsVar_Get(instance, var, index, &value)) return false;
   *out = MakeReal(value);
   return true;
 }
@@ -21,13 +20,12 @@ bool GetVariable(CInstance* instance, const char* name, int32_t index, RValue* o
 bool SetVariable(CInstance* instance, const char* name, int32_t, const RValue* value) {
   const PhysicsVar var = PhysicsVar_FromName(name);
   if (var == PhysicsVar::kCount || value->Kind() != KIND_REAL) return false;
-  return PhysicsVar_Set(Physics_InstanceAdapter(instance), var, value->real);
+  return PhysicsVar_Set(instance, var, value->real);
 }
 
 }  // namespace
 
-PhysicsInterface Physics_StartInWorld() {
-  PhysicsWorldHost_Install();
+PhysicsInterface Physics_ServiceTable() {
   PhysicsInterface hooks;
   hooks.motionStage = Physics_MotionStage;
   hooks.createBody = Physics_InstanceCreateBody;

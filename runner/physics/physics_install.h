@@ -1,8 +1,7 @@
-// The physics subsystem at start-up: its host over the world's instances and
-// rooms, and the table of what the runner asks of it, for the program to
-// install (Physics_InstallServices).
+// The physics subsystem at start-up: the table of what the runner asks of it,
+// for the program to install (Physics_InstallServices).
 #pragma once
 
 #include "runner/shell/services/physics.h"
 
-PhysicsInterface Physics_StartInWorld();
+PhysicsInterface Physics_ServiceTable();

@@ -7,7 +7,10 @@
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/physics/physics_args.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds.h"
 #include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
 
 namespace {
@@ -19,16 +22,30 @@ using namespace physics_args;
 // The current room's world, or null after "<name>() The current room does
 // not have a physics world representation".
 CPhysicsWorld* WorldFor(const char* name) {
-  PhysicsHost* h = Physics_Host();
-  CPhysicsWorld* w = h && h->HasCurrentRoom() ? h->CurrentWorld() : nullptr;
+  CPhysicsWorld* w = Physics_CurrentWorld();
   if (!w) Physics_Error(false, "%s() The current room does not have a physics world representation", name);
   return w;
 }
 
-PhysicsBufferSink* BufferOrReport(int32_t index) {
-  PhysicsBufferSink* b = Physics_Host()->LookupBuffer(index);
+IBuffer* BufferOrReport(int32_t index) {
+  IBuffer* b = Buffer_Lookup(index);
   if (!b) Physics_Error(false, "Illegal Buffer Index");
   return b;
+}
+
+// A list's values as reals (texts and references count as 0); false when
+// the index names no list.
+bool ListReals(int32_t index, std::vector<double>& out) {
+  CDS_List* list = DsLists().Get(index);
+  if (!list) return false;
+  out.assign(static_cast<size_t>(list->Size()), 0.0);
+  for (int32_t k = 0; k < list->Size(); ++k) {
+    const RValue* v = list->GetValue(k);
+    const uint32_t kind = v ? v->Kind() : KIND_UNDEFINED;
+    const bool number = kind == KIND_REAL || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
+    out[static_cast<size_t>(k)] = number ? RValue_ToReal(v) : 0.0;
+  }
+  return true;
 }
 
 // With a world, `Value` of it; -1 without.
@@ -47,7 +64,7 @@ void ParticleDeleteRegionPoly(Int list) {
   CPhysicsWorld* w = WorldFor("physics_particle_delete_region_poly");
   if (!w) return;
   std::vector<double> values;
-  if (!Physics_Host()->ListReals(list, values)) {
+  if (!ListReals(list, values)) {
     Physics_Error(false, "Data structure with index does not exist.");
     return;
   }
@@ -59,7 +76,7 @@ void ParticleDraw(Flags flags, Int blend, Int sprite, Int subimage) {
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
-  if (!Physics_Host()->SpriteFrame(sprite, subimage, &frame)) return;
+  if (!Physics_ParticleSpriteFrame(sprite, subimage, &frame)) return;
   w->DrawParticles(flags, blend, frame);
 }
 
@@ -68,7 +85,7 @@ void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xsca
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
-  if (!Physics_Host()->SpriteFrame(sprite, subimage, &frame)) return;
+  if (!Physics_ParticleSpriteFrame(sprite, subimage, &frame)) return;
   w->DrawParticlesExt(flags, blend, frame, static_cast<float>(xscale), static_cast<float>(yscale),
                       static_cast<float>(angle) * kPi / 180.0, colour, alpha);
 }
@@ -76,14 +93,14 @@ void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xsca
 double ParticleGetData(Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_data");
   if (!w) return -1;
-  if (PhysicsBufferSink* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, 0, w->Particles().Count());
+  if (IBuffer* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, 0, w->Particles().Count());
   return -1;
 }
 
 double ParticleGetDataParticle(Int index, Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_get_data_particle");
   if (!w) return -1;
-  if (PhysicsBufferSink* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, index, index + 1);
+  if (IBuffer* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, index, index + 1);
   return -1;
 }
 
@@ -94,21 +111,42 @@ void ParticleGroupBegin(Flags flags, Flags groupFlags, Real x, Real y, Real angl
   }
 }
 
+// A particle group of the current room's world by its slot. A slot that
+// names no group is no error: the built-in then does nothing (and a
+// built-in with a result gives 0).
+struct GroupKind {
+  using Item = PhysicsParticleGroup;
+  static PhysicsParticleGroup* Find(int32_t slot) {
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    return w ? w->Group(slot) : nullptr;
+  }
+};
+template <class Id = Int, auto... Missing>
+using Group = Handle<GroupKind, Id, Missing...>;
+
+// The guard of the group built-ins: without a world, the missing-world
+// message naming `Name` (see the note at the top), and -1 for a built-in
+// with a result.
+template <const char* Name, bool HasResult>
+bool HasWorld(RValue* result) {
+  if (WorldFor(Name)) return true;
+  if (HasResult) *result = MakeReal(-1);
+  return false;
+}
+
 double ParticleGroupGetData(Int group, Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_group_get_data");
   if (!w) return -1;
-  PhysicsParticleGroup* g = w->Group(group);
-  PhysicsBufferSink* b = BufferOrReport(buffer);
+  // Both are looked up: a missing buffer is reported whatever the group.
+  PhysicsParticleGroup* g = GroupKind::Find(group);
+  IBuffer* b = BufferOrReport(buffer);
   if (g && b) w->ExportParticleData(b, flags, g->First(), g->First() + g->Count());
   return -1;
 }
 
-// The value of a group, or -1 without a world; `name` is the one the
-// missing-world message gives.
-template <CPhysicsWorld::GroupValue V, const char* Name>
-double GroupValue(Trunc group) {
-  CPhysicsWorld* w = WorldFor(Name);
-  return w ? static_cast<double>(w->GetParticleGroupValue(group, V)) : -1;
+template <CPhysicsWorld::GroupValue V>
+double GroupValue(Group<Trunc, 0> group) {
+  return Physics_CurrentWorld()->GetParticleGroupValue(*group, V);
 }
 using GV = CPhysicsWorld::GroupValue;
 constexpr char kGetMass[] = "physics_particle_group_get_mass";
@@ -134,6 +172,9 @@ constexpr char kSetGravityScale[] = "physics_particle_set_gravity_scale";
 
 // Several routines name another built-in in their missing-world message.
 constexpr char kGroupDelete[] = "physics_particle_group_delete";
+constexpr char kGroupJoin[] = "physics_particle_group_join";
+constexpr char kGroupCount[] = "physics_particle_group_count";
+constexpr char kCreate[] = "physics_particle_create";
 
 const BuiltinEntry kParticleGroup[] = {
     Bind<ParticleCreate>("physics_particle_create", true),
@@ -176,34 +217,27 @@ const BuiltinEntry kParticleGroup[] = {
     }>("physics_particle_group_add_point", true),
     Bind<+[] { return WorldValue<[](CPhysicsWorld& w) { return w.EndParticleGroup(); }>("physics_particle_group_end"); }>(
         "physics_particle_group_end", true),
-    Bind<+[](Int to, Int from) {
-      if (CPhysicsWorld* w = WorldFor("physics_particle_group_join")) w->JoinParticleGroups(to, from);
-    }>("physics_particle_group_join", true),
-    Bind<+[](Int group) {
-      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->DeleteParticleGroup(group);
-    }>("physics_particle_group_delete", true),
-    Bind<+[](Int group) {
-      CPhysicsWorld* w = WorldFor("physics_particle_group_count");
-      return w ? static_cast<double>(w->GetParticleGroupCount(group)) : -1;
-    }>("physics_particle_group_count", true),
+    BindWhen<+[](Group<> to, Group<> from) { Physics_CurrentWorld()->JoinParticleGroups(to.id, from.id); },
+             HasWorld<kGroupJoin, false>>("physics_particle_group_join", true),
+    BindWhen<+[](Group<> group) { Physics_CurrentWorld()->DeleteParticleGroup(group.id); },
+             HasWorld<kGroupDelete, false>>("physics_particle_group_delete", true),
+    BindWhen<+[](Group<Int, 0> group) { return group->Count(); }, HasWorld<kGroupCount, true>>(
+        "physics_particle_group_count", true),
     Bind<ParticleGroupGetData>("physics_particle_group_get_data", true),
-    Bind<GroupValue<GV::kMass, kGetMass>>("physics_particle_group_get_mass"),
-    Bind<GroupValue<GV::kInertia, kGetInertia>>("physics_particle_group_get_inertia"),
-    Bind<GroupValue<GV::kCentreX, kGetCentreX>>("physics_particle_group_get_centre_x"),
-    Bind<GroupValue<GV::kCentreY, kGetCentreY>>("physics_particle_group_get_centre_y"),
-    Bind<GroupValue<GV::kVelX, kGetVelX>>("physics_particle_group_get_vel_x"),
-    Bind<GroupValue<GV::kVelY, kGetVelY>>("physics_particle_group_get_vel_y"),
-    Bind<GroupValue<GV::kAngVel, kGetX>>("physics_particle_group_get_ang_vel"),
-    Bind<GroupValue<GV::kX, kGetX>>("physics_particle_group_get_x"),
-    Bind<GroupValue<GV::kY, kGetY>>("physics_particle_group_get_y"),
-    Bind<GroupValue<GV::kAngle, kGetAngle>>("physics_particle_group_get_angle"),
-    Bind<+[](Int group, Flags flags) {
-      if (CPhysicsWorld* w = WorldFor(kGroupDelete)) w->SetParticleGroupFlags(group, flags);
-    }>("physics_particle_set_group_flags"),
-    Bind<+[](Int group) {
-      CPhysicsWorld* w = WorldFor("physics_particle_create");
-      return w ? static_cast<double>(w->GetParticleGroupFlags(group)) : -1;
-    }>("physics_particle_get_group_flags"),
+    BindWhen<GroupValue<GV::kMass>, HasWorld<kGetMass, true>>("physics_particle_group_get_mass"),
+    BindWhen<GroupValue<GV::kInertia>, HasWorld<kGetInertia, true>>("physics_particle_group_get_inertia"),
+    BindWhen<GroupValue<GV::kCentreX>, HasWorld<kGetCentreX, true>>("physics_particle_group_get_centre_x"),
+    BindWhen<GroupValue<GV::kCentreY>, HasWorld<kGetCentreY, true>>("physics_particle_group_get_centre_y"),
+    BindWhen<GroupValue<GV::kVelX>, HasWorld<kGetVelX, true>>("physics_particle_group_get_vel_x"),
+    BindWhen<GroupValue<GV::kVelY>, HasWorld<kGetVelY, true>>("physics_particle_group_get_vel_y"),
+    BindWhen<GroupValue<GV::kAngVel>, HasWorld<kGetX, true>>("physics_particle_group_get_ang_vel"),
+    BindWhen<GroupValue<GV::kX>, HasWorld<kGetX, true>>("physics_particle_group_get_x"),
+    BindWhen<GroupValue<GV::kY>, HasWorld<kGetY, true>>("physics_particle_group_get_y"),
+    BindWhen<GroupValue<GV::kAngle>, HasWorld<kGetAngle, true>>("physics_particle_group_get_angle"),
+    BindWhen<+[](Group<> group, Flags flags) { group->groupFlags = flags; }, HasWorld<kGroupDelete, false>>(
+        "physics_particle_set_group_flags"),
+    BindWhen<+[](Group<Int, 0> group) { return group->groupFlags; }, HasWorld<kCreate, true>>(
+        "physics_particle_get_group_flags"),
     Bind<+[] {
       return WorldValue<[](CPhysicsWorld& w) { return w.Particles().maxCount; }>("physics_particle_max_count");
     }>("physics_particle_get_max_count"),

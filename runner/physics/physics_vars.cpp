@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "runner/core/numeric.h"
+#include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
 
 namespace {
 constexpr const char* kNames[] = {
@@ -18,11 +21,7 @@ constexpr const char* kNames[] = {
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(PhysicsVar::kCount));
 
-CPhysicsWorld* World() {
-  PhysicsHost* h = Physics_Host();
-  return h && h->HasCurrentRoom() ? h->CurrentWorld() : nullptr;
-}
-double RoomSpeed() { return Physics_Host() ? Physics_Host()->RoomSpeed() : 0; }
+double RoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
 }  // namespace
 
 const char* PhysicsVar_Name(PhysicsVar var) {
@@ -39,8 +38,8 @@ PhysicsVar PhysicsVar_FromName(const char* name) {
 
 bool PhysicsVar_Writable(PhysicsVar var) { return var <= PhysicsVar::kActive; }
 
-bool PhysicsVar_Get(const PhysicsInstance* instance, PhysicsVar var, int32_t index, double* out) {
-  CPhysicsWorld* w = World();
+bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, double* out) {
+  CPhysicsWorld* w = Physics_CurrentWorld();
   if (!w || !instance) return false;
   switch (var) {
     case PhysicsVar::kCollisionPoints:
@@ -63,7 +62,7 @@ bool PhysicsVar_Get(const PhysicsInstance* instance, PhysicsVar var, int32_t ind
     default:
       break;
   }
-  const CPhysicsObject* o = instance->PhysicsObject();
+  const CPhysicsObject* o = Physics_ObjectOf(instance);
   if (!o) return false;
   const b2Body* b = o->body;
   const double s = w->scale;
@@ -102,10 +101,10 @@ bool PhysicsVar_Get(const PhysicsInstance* instance, PhysicsVar var, int32_t ind
   return true;
 }
 
-bool PhysicsVar_Set(PhysicsInstance* instance, PhysicsVar var, double value) {
-  CPhysicsWorld* w = World();
+bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value) {
+  CPhysicsWorld* w = Physics_CurrentWorld();
   if (!w || !instance || !PhysicsVar_Writable(var)) return false;
-  CPhysicsObject* o = instance->PhysicsObject();
+  CPhysicsObject* o = Physics_ObjectOf(instance);
   if (!o) return false;
   b2Body* b = o->body;
   const double s = w->scale;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class PhysicsInstance;
+class CInstance;
 
 enum class PhysicsVar : int32_t {
   kRotation,
@@ -48,7 +48,7 @@ bool PhysicsVar_Writable(PhysicsVar var);
 // Reads a variable; `index` is the array index of the collision variables.
 // False (and *out untouched) without a body, without a world, or for a
 // collision point the current collision does not have.
-bool PhysicsVar_Get(const PhysicsInstance* instance, PhysicsVar var, int32_t index, double* out);
+bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, double* out);
 // Writes a variable; false when nothing changed (no body, no world, a
 // read-only variable, or a value the body cannot take).
-bool PhysicsVar_Set(PhysicsInstance* instance, PhysicsVar var, double value);
+bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value);

@@ -4,19 +4,20 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "runner/core/console.h"
 #include "runner/core/numeric.h"
-#include "runner/shell/profiler.h"
 #include "runner/physics/physics_debug_draw.h"
+#include "runner/physics/physics_rooms.h"
+#include "runner/shell/profiler.h"
+#include "runner/world/draw_services.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
+#include "runner/world/path.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
 
 // ---------------------------------------------------------------------------
-// Host
-
-namespace {
-PhysicsHost* g_host = nullptr;
-}
-
-PhysicsHost* Physics_Host() { return g_host; }
-void Physics_SetHost(PhysicsHost* host) { g_host = host; }
+// Errors and instances
 
 void Physics_Error(bool fatal, const char* format, ...) {
   char text[1024];
@@ -24,12 +25,18 @@ void Physics_Error(bool fatal, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (g_host) g_host->ReportError(text, fatal);
+  Console_ReportError(text, fatal);
 }
 
-static const char* ObjectNameOf(const PhysicsInstance* instance) {
-  const char* name = g_host ? g_host->ObjectName(instance->ObjectIndex()) : nullptr;
-  return name ? name : "<undefined>";
+CPhysicsObject* Physics_ObjectOf(const CInstance* instance) {
+  return instance ? static_cast<CPhysicsObject*>(instance->physicsObject) : nullptr;
+}
+
+void Physics_SetObjectOf(CInstance* instance, CPhysicsObject* object) { instance->physicsObject = object; }
+
+static const char* ObjectNameOf(const CInstance* instance) {
+  const CObject* object = Object_Find(instance->object_index);
+  return object ? object->name.c_str() : "<undefined>";
 }
 
 static bool Finite(b2Vec2 v) { return v.IsValid(); }
@@ -40,7 +47,7 @@ static bool Finite(float v) { return std::isfinite(v); }
 
 void PhysicsContactRecord::AddManifold(const b2Manifold& manifold, const b2WorldManifold& world) {
   if (manifoldCount >= kMaxContactManifolds) {
-    if (g_host) g_host->DebugPrint("WARNING: Too many manifolds in collision\n");
+    if (g_Console.debug) g_Console.debug->Output("%s", "WARNING: Too many manifolds in collision\n");
     return;
   }
   manifolds[manifoldCount] = manifold;
@@ -178,10 +185,8 @@ void CPhysicsWorld::Init() {
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
-  for (PhysicsParticleGroup*& g : groupSlots_) {
-    if (!g) continue;
-    particles_->DestroyGroupParticles(g);
-    g = nullptr;
+  for (int32_t slot = 0; slot < groups_.Count(); ++slot) {
+    if (PhysicsParticleGroup* g = groups_.Take(slot)) particles_->DestroyGroupParticles(g);
   }
   world_->SetContactListener(nullptr);
   listener_.reset();
@@ -200,13 +205,13 @@ void CPhysicsWorld::DetachInstanceBodies() {
   b2Body* body = world_->GetBodyList();
   while (body) {
     b2Body* next = body->GetNext();
-    PhysicsInstance* instance = PhysicsBody_Instance(body);
+    CInstance* instance = PhysicsBody_Instance(body);
     if (instance) {
-      CPhysicsObject* object = instance->PhysicsObject();
+      CPhysicsObject* object = Physics_ObjectOf(instance);
       if (object && object->body == body) {
         // The destructor may also destroy the next body's joints, never the
         // next body itself.
-        instance->SetPhysicsObject(nullptr);
+        Physics_SetObjectOf(instance, nullptr);
         delete object;
       }
     }
@@ -246,20 +251,19 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool pushPositions) {
 
 void CPhysicsWorld::StorePreviousPositions() {
   for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-    PhysicsInstance* instance = PhysicsBody_Instance(b);
-    if (!instance || !instance->PhysicsObject()) continue;
+    CPhysicsObject* object = Physics_ObjectOf(PhysicsBody_Instance(b));
+    if (!object) continue;
     const b2Vec2& p = b->GetPosition();
-    instance->PhysicsObject()->previousX = p.x;
-    instance->PhysicsObject()->previousY = p.y;
+    object->previousX = p.x;
+    object->previousY = p.y;
   }
 }
 
 void CPhysicsWorld::WriteBackInstances() {
   const float inv = 1.0f / scale;
   for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-    PhysicsInstance* instance = PhysicsBody_Instance(b);
-    if (!instance) continue;
-    CPhysicsObject* object = instance->PhysicsObject();
+    CInstance* instance = PhysicsBody_Instance(b);
+    CPhysicsObject* object = Physics_ObjectOf(instance);
     if (!object) continue;
     float ox = object->offsetX, oy = object->offsetY;
     const float angle = b->GetAngle();
@@ -271,22 +275,27 @@ void CPhysicsWorld::WriteBackInstances() {
       oy = ry;
     }
     const b2Vec2& p = b->GetPosition();
-    instance->SetPositionDirect(p.x * inv + ox, p.y * inv + oy);
-    instance->SetImageAngle(-static_cast<double>(angle) * 180.0 / kPi);
-    instance->MarkBoundingBoxDirty();
+    // The position is written directly, past the position setter.
+    instance->x = p.x * inv + ox;
+    instance->y = p.y * inv + oy;
+    instance->SetImageAngle(static_cast<float>(-static_cast<double>(angle) * 180.0 / kPi));
+    instance->bboxDirty = 1;
   }
 }
 
 void CPhysicsWorld::PushInstancePositions() {
-  if (!g_host) return;
-  std::vector<PhysicsInstance*> instances;
-  g_host->ActiveInstances(instances);
-  for (PhysicsInstance* instance : instances) {
-    if (instance->PathIndex() < 0) continue;
-    if (g_host->FollowPath(instance)) g_host->PerformEndOfPath(instance);
-    CPhysicsObject* object = instance->PhysicsObject();
+  if (!g_World.room) return;
+  // The path events may add or remove instances: the pass goes over the
+  // instances active when it starts.
+  std::vector<CInstance*> instances;
+  for (CInstance* i = g_World.room->active.head; i; i = i->next) instances.push_back(i);
+  for (CInstance* instance : instances) {
+    if (instance->path_index < 0) continue;
+    if (Instance_FollowPath(instance)) PerformEventOnInstance(instance, instance, kEventOther, kOtherEndOfPath);
+    CPhysicsObject* object = Physics_ObjectOf(instance);
     if (object && object->body->GetType() != b2_dynamicBody) {
-      object->SetPosition(static_cast<float>(instance->X() * scale), static_cast<float>(instance->Y() * scale));
+      object->SetPosition(static_cast<float>(static_cast<double>(instance->x) * scale),
+                          static_cast<float>(static_cast<double>(instance->y) * scale));
     }
   }
 }
@@ -297,16 +306,16 @@ void CPhysicsWorld::DispatchCollisionEvents() {
     b2Body* bodyA = record->fixtureA->GetBody();
     b2Body* bodyB = record->fixtureB->GetBody();
     if (!bodyA || !bodyB) continue;
-    PhysicsInstance* a = PhysicsBody_Instance(bodyA);
-    PhysicsInstance* b = PhysicsBody_Instance(bodyB);
+    CInstance* a = PhysicsBody_Instance(bodyA);
+    CInstance* b = PhysicsBody_Instance(bodyB);
     currentContact_ = record;
-    if (a && b && g_host) {
-      const int32_t objectA = a->ObjectIndex();
-      const int32_t objectB = b->ObjectIndex();
-      g_host->PerformCollisionEvent(a, b, objectB);
+    if (a && b) {
+      const int32_t objectA = a->object_index;
+      const int32_t objectB = b->object_index;
+      PerformEventOnInstance(a, b, kEventCollision, objectB);
       // The first event may have destroyed either body; its instance is then
       // no longer one to raise an event on.
-      if (record->fixtureA && record->fixtureB) g_host->PerformCollisionEvent(b, a, objectA);
+      if (record->fixtureA && record->fixtureB) PerformEventOnInstance(b, a, kEventCollision, objectA);
     }
     currentContact_ = nullptr;
   }
@@ -315,7 +324,7 @@ void CPhysicsWorld::DispatchCollisionEvents() {
 // ---------------------------------------------------------------------------
 // Collision variables
 
-const PhysicsContactRecord* CPhysicsWorld::ContactFor(const PhysicsInstance* instance) const {
+const PhysicsContactRecord* CPhysicsWorld::ContactFor(const CInstance* instance) const {
   const PhysicsContactRecord* r = currentContact_;
   if (!r || !instance) return nullptr;
   if (r->fixtureA && PhysicsBody_Instance(r->fixtureA->GetBody()) == instance) return r;
@@ -323,12 +332,12 @@ const PhysicsContactRecord* CPhysicsWorld::ContactFor(const PhysicsInstance* ins
   return nullptr;
 }
 
-int32_t CPhysicsWorld::GetCollisionPointCount(const PhysicsInstance* instance) const {
+int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* instance) const {
   const PhysicsContactRecord* r = ContactFor(instance);
   return r ? r->PointCount() : 0;
 }
 
-bool CPhysicsWorld::GetCollisionPoint(const PhysicsInstance* instance, int32_t n, double* x, double* y) const {
+bool CPhysicsWorld::GetCollisionPoint(const CInstance* instance, int32_t n, double* x, double* y) const {
   const PhysicsContactRecord* r = ContactFor(instance);
   int32_t k, j;
   if (!r || !r->Locate(n, &k, &j)) return false;
@@ -338,7 +347,7 @@ bool CPhysicsWorld::GetCollisionPoint(const PhysicsInstance* instance, int32_t n
   return true;
 }
 
-bool CPhysicsWorld::GetCollisionNormal(const PhysicsInstance* instance, int32_t n, double* x, double* y) const {
+bool CPhysicsWorld::GetCollisionNormal(const CInstance* instance, int32_t n, double* x, double* y) const {
   const PhysicsContactRecord* r = ContactFor(instance);
   int32_t k, j;
   if (!r || !r->Locate(n, &k, &j)) return false;
@@ -351,18 +360,18 @@ bool CPhysicsWorld::GetCollisionNormal(const PhysicsInstance* instance, int32_t 
 // Categories and binding
 
 int32_t CPhysicsWorld::CategoryOwnerObject(int32_t object, int32_t partners) const {
-  if (!g_host) return object;
-  const std::vector<PhysicsCollisionPair>& pairs = g_host->CollisionPairs();
+  const std::vector<CollisionPair>& pairs = Object_CollisionPairs();
   int32_t current = object;
   // A parent chain is finite in a well-formed object table; the bound keeps a
   // cyclic one from hanging.
   for (int32_t guard = 0; guard < 100000; ++guard) {
-    int32_t parent = g_host->ObjectParent(current);
-    if (parent < 0 || !g_host->ObjectExists(parent)) break;
+    const CObject* o = Object_Find(current);
+    const int32_t parent = o ? o->parentIndex : -1;
+    if (parent < 0 || !Object_Find(parent)) break;
     int32_t count = 0;
-    for (const PhysicsCollisionPair& p : pairs) {
-      if (p.objectA == parent && p.objectB != -1) ++count;
-      else if (p.objectB == parent && p.objectA != -1) ++count;
+    for (const CollisionPair& p : pairs) {
+      if (p.first == parent && p.second != -1) ++count;
+      else if (p.second == parent && p.first != -1) ++count;
     }
     if (count != partners) break;
     current = parent;
@@ -380,7 +389,8 @@ int32_t CPhysicsWorld::FindCollisionCategory(int32_t owner) {
       return i;
     }
   }
-  const char* name = g_host ? g_host->ObjectName(owner) : nullptr;
+  const CObject* o = Object_Find(owner);
+  const char* name = o ? o->name.c_str() : nullptr;
   Physics_Error(false,
                 "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
                 "collision overheads where possible.",
@@ -389,12 +399,11 @@ int32_t CPhysicsWorld::FindCollisionCategory(int32_t owner) {
 }
 
 int32_t CPhysicsWorld::AssignCollisionCategory(int32_t object) {
-  if (!g_host) return -1;
   std::vector<int32_t> partners;
-  for (const PhysicsCollisionPair& p : g_host->CollisionPairs()) {
+  for (const CollisionPair& p : Object_CollisionPairs()) {
     int32_t partner;
-    if (p.objectA == object) partner = p.objectB;
-    else if (p.objectB == object) partner = p.objectA;
+    if (p.first == object) partner = p.second;
+    else if (p.second == object) partner = p.first;
     else continue;
     if (partner != -1) partners.push_back(partner);
   }
@@ -414,9 +423,9 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t object) {
 
 void CPhysicsWorld::ApplyCollisionCategories() {
   for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-    PhysicsInstance* instance = PhysicsBody_Instance(b);
-    if (!instance || !instance->PhysicsObject()) continue;
-    int32_t slot = instance->PhysicsObject()->categorySlot;
+    const CPhysicsObject* object = Physics_ObjectOf(PhysicsBody_Instance(b));
+    if (!object) continue;
+    int32_t slot = object->categorySlot;
     if (slot < 0) continue;
     const uintptr_t packed = PhysicsFilter_Pack(categories_[slot].bit, categories_[slot].mask);
     for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
@@ -427,7 +436,7 @@ void CPhysicsWorld::ApplyCollisionCategories() {
   }
 }
 
-int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, PhysicsInstance* instance, float offsetX, float offsetY) {
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, CInstance* instance, float offsetX, float offsetY) {
   if (def->ShapeKind() == FixtureShapeKind::kNone) {
     Physics_Error(true, "No fixture shape data present for %s\n", ObjectNameOf(instance));
     return -1;
@@ -443,7 +452,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, PhysicsInstance* instan
                   def->id, ObjectNameOf(instance));
     return -1;
   }
-  const int32_t slot = AssignCollisionCategory(instance->ObjectIndex());
+  const int32_t slot = AssignCollisionCategory(instance->object_index);
   b2FixtureDef fd;
   fd.shape = shape.get();
   fd.friction = def->friction;
@@ -453,7 +462,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, PhysicsInstance* instan
   fd.filter.groupIndex = def->filter.group;
   fd.userData.pointer = slot >= 0 ? PhysicsFilter_Pack(categories_[slot].bit, categories_[slot].mask) : 0;
 
-  CPhysicsObject* object = instance->PhysicsObject();
+  CPhysicsObject* object = Physics_ObjectOf(instance);
   if (object) {
     b2Fixture* f = object->body->CreateFixture(&fd);
     if (!f) return -1;
@@ -464,14 +473,15 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, PhysicsInstance* instan
   if (def->density > 0) bd.type = b2_dynamicBody;
   else if (def->kinematic) bd.type = b2_kinematicBody;
   else bd.type = b2_staticBody;
-  const float angle = static_cast<float>(-instance->ImageAngle() * kPi / 180.0);
+  const float angle = static_cast<float>(-static_cast<double>(instance->image_angle) * kPi / 180.0);
   float rx = offsetX, ry = offsetY;
   if (rx != 0 || ry != 0) {
     const float c = std::cos(angle), s = std::sin(angle);
     rx = offsetX * c - offsetY * s;
     ry = offsetY * c + offsetX * s;
   }
-  bd.position.Set(static_cast<float>((instance->X() - rx) * scale), static_cast<float>((instance->Y() - ry) * scale));
+  bd.position.Set(static_cast<float>((static_cast<double>(instance->x) - rx) * scale),
+                  static_cast<float>((static_cast<double>(instance->y) - ry) * scale));
   bd.angle = angle;
   if (!Finite(bd.position) || !Finite(bd.angle)) {
     Physics_Error(false, "Cannot create a physics body for %s: its position or angle is not a finite number",
@@ -487,15 +497,15 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, PhysicsInstance* instan
   if (!body) return -1;
   b2Fixture* f = body->CreateFixture(&fd);
   object = new CPhysicsObject(this, body, slot, offsetX, offsetY);
-  instance->SetPhysicsObject(object);
+  Physics_SetObjectOf(instance, object);
   const int32_t index = object->AddFixture(f);
   ApplyCollisionCategories();
   return index;
 }
 
-bool CPhysicsWorld::TestOverlap(PhysicsInstance* self, PhysicsInstance* other, const b2Transform& at) const {
-  CPhysicsObject* a = self->PhysicsObject();
-  CPhysicsObject* b = other->PhysicsObject();
+bool CPhysicsWorld::TestOverlap(CInstance* self, CInstance* other, const b2Transform& at) const {
+  CPhysicsObject* a = Physics_ObjectOf(self);
+  CPhysicsObject* b = Physics_ObjectOf(other);
   if (!a || !b) return false;
   for (b2Fixture* fa = a->body->GetFixtureList(); fa; fa = fa->GetNext()) {
     for (b2Fixture* fb = b->body->GetFixtureList(); fb; fb = fb->GetNext()) {
@@ -521,67 +531,68 @@ std::unique_ptr<CPhysicsWorld> PhysicsWorld_ForRoom(const RoomPhysicsSettings& s
 // ---------------------------------------------------------------------------
 // Bodies of instances
 
-void Physics_CreateBodyForInstance(PhysicsInstance* instance) {
-  if (!g_host) return;
-  const ObjectPhysicsSettings* settings = g_host->ObjectPhysics(instance->ObjectIndex());
-  CPhysicsWorld* world = g_host->CurrentWorld();
-  if (!settings || !settings->usesPhysics || !world || !g_host->SpriteExists(instance->SpriteIndex())) return;
+void Physics_CreateBodyForInstance(CInstance* instance) {
+  const CObject* object = Object_Find(instance->object_index);
+  CPhysicsWorld* world = Physics_CurrentWorld();
+  if (!object || !object->physics.enabled || !world || !Sprite_Facts(instance->sprite_index)) return;
+  const package::ObjectPhysics& settings = object->physics;
+  // Points in pixels relative to the sprite origin.
+  const std::vector<std::array<float, 2>>& points = settings.points;
   CPhysicsFixture* def = PhysicsFixture_Create();
   const float s = world->scale;
   float offsetX = 0, offsetY = 0;
-  const size_t pointCount = settings->points.size() / 2;
+  const size_t pointCount = points.size();
   const char* name = ObjectNameOf(instance);
-  switch (settings->shapeKind) {
-    case 0: {
+  const double xscale = instance->image_xscale, yscale = instance->image_yscale;
+  switch (settings.shape) {
+    case 0: {  // a circle: its centre, then a point of its radius
       if (pointCount < 2) {
         Physics_Error(false, "Corrupt shape data for %s\n", name);
         // No centre and radius to go by: no body.
         PhysicsFixture_Delete(def->id);
         return;
       }
-      double imageScale = instance->ImageXScale();
-      if (std::fabs(instance->ImageXScale() - instance->ImageYScale()) >= 0.0001) {
+      double imageScale = xscale;
+      if (std::fabs(xscale - yscale) >= 0.0001) {
         Physics_Error(false, "Image scale for physics object using circle collision should not vary across axes: %s\n",
                       name);
         imageScale = 1;
       }
-      offsetX = static_cast<float>(-settings->points[0] * imageScale);
-      offsetY = static_cast<float>(-settings->points[1] * imageScale);
-      def->SetCircleShape(static_cast<float>(std::fabs(settings->points[2] * s * imageScale)));
+      offsetX = static_cast<float>(-points[0][0] * imageScale);
+      offsetY = static_cast<float>(-points[0][1] * imageScale);
+      def->SetCircleShape(static_cast<float>(std::fabs(points[1][0] * s * imageScale)));
       break;
     }
-    case 1:
-    case 2: {
+    case 1:    // a box
+    case 2: {  // a polygon
       def->SetPolygonShape();
-      const double sx = instance->ImageXScale(), sy = instance->ImageYScale();
-      const bool reverse = sx * sy < 0;
+      const bool reverse = xscale * yscale < 0;
       for (size_t n = 0; n < pointCount; ++n) {
         size_t i = reverse ? pointCount - 1 - n : n;
-        def->AddPoint(static_cast<float>(settings->points[2 * i] * s * sx),
-                      static_cast<float>(settings->points[2 * i + 1] * s * sy));
+        def->AddPoint(static_cast<float>(points[i][0] * s * xscale), static_cast<float>(points[i][1] * s * yscale));
       }
       break;
     }
     default:
       break;
   }
-  def->linearDamping = static_cast<float>(settings->linearDamping);
-  def->angularDamping = static_cast<float>(settings->angularDamping);
-  def->sensor = settings->sensor;
-  def->filter.group = static_cast<int16_t>(settings->collisionGroup);
-  def->density = static_cast<float>(settings->density);
-  def->restitution = static_cast<float>(settings->restitution);
-  def->friction = static_cast<float>(settings->friction);
-  def->awake = settings->awake;
-  if (settings->kinematic) def->kinematic = true;
+  def->linearDamping = settings.linearDamping;
+  def->angularDamping = settings.angularDamping;
+  def->sensor = settings.sensor;
+  def->filter.group = static_cast<int16_t>(settings.group);
+  def->density = settings.density;
+  def->restitution = settings.restitution;
+  def->friction = settings.friction;
+  def->awake = settings.awake;
+  if (settings.kinematic) def->kinematic = true;
   world->BindFixture(def, instance, offsetX, offsetY);
   PhysicsFixture_Delete(def->id);
 }
 
-void Physics_DestroyObject(PhysicsInstance* instance) {
-  CPhysicsObject* object = instance->PhysicsObject();
+void Physics_DestroyObject(CInstance* instance) {
+  CPhysicsObject* object = Physics_ObjectOf(instance);
   if (!object) return;
-  instance->SetPhysicsObject(nullptr);
+  Physics_SetObjectOf(instance, nullptr);
   delete object;
 }
 
@@ -599,8 +610,8 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t categ
 
 CPhysicsObject::~CPhysicsObject() {
   world->DeleteBodyJoints(body);
+  // The library destroys the fixtures with the body.
   world->DestroyBody(body);
-  fixtures_.Clear(CHashMap<b2Fixture>::kKeepValues);
 }
 
 void CPhysicsObject::Wake() {
@@ -684,8 +695,11 @@ bool CPhysicsObject::SetMassProperties(float mass, float cx, float cy, float ine
 }
 
 int32_t CPhysicsObject::AddFixture(b2Fixture* fixture) {
-  const int32_t index = nextFixtureIndex++;
-  if (fixture && fixture->GetBody() == body) fixtures_.Insert(static_cast<uint32_t>(index), fixture);
+  // A fixture of another body takes its index all the same, and names
+  // nothing.
+  if (fixture && fixture->GetBody() == body) return fixtures_.Insert(fixture);
+  const int32_t index = fixtures_.Count();
+  fixtures_.Extend(index + 1);
   return index;
 }
 
@@ -719,7 +733,7 @@ void CPhysicsObject::SetFixtureDensity(int32_t index, float value) {
 }
 
 bool CPhysicsObject::RemoveFixture(int32_t index) {
-  b2Fixture* f = fixtures_.Remove(static_cast<uint32_t>(index));
+  b2Fixture* f = fixtures_.Take(index);
   if (!f) return false;
   world->contacts_.ForgetFixture(f);
   body->DestroyFixture(f);

@@ -12,13 +12,37 @@
 #include <memory>
 #include <vector>
 
-#include "runner/core/containers.h"
+#include "runner/core/id_pool.h"
 #include "runner/physics/physics_fixture.h"
-#include "runner/physics/physics_host.h"
 #include "runner/physics/physics_particles.h"
 
+class CInstance;
+class CPhysicsObject;
 class CPhysicsWorld;
 class CPhysicsDebugRender;
+class IBuffer;
+
+// Formats and reports a runtime error (printf-style); `fatal` ends the game
+// after the current step.
+void Physics_Error(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// An instance's physics object (kept in its physicsObject field), or null.
+CPhysicsObject* Physics_ObjectOf(const CInstance* instance);
+void Physics_SetObjectOf(CInstance* instance, CPhysicsObject* object);
+
+// One frame of a sprite as particles are drawn with it.
+struct ParticleSpriteFrame {
+  int32_t texture = -1;
+  float xOrigin = 0, yOrigin = 0;                         // the sprite's origin
+  float targetX = 0, targetY = 0;                         // frame placement inside the sprite
+  float targetWidth = 0, targetHeight = 0;
+  float x = 0, y = 0, width = 0, height = 0;              // frame rectangle on its texture page
+  float texelWidth = 0, texelHeight = 0;                  // 1 / texture size
+};
+// A frame of a bitmap sprite whose page texture exists: its placement in
+// the sprite, its rectangle on the page and the page's texel size; false
+// otherwise.
+bool Physics_ParticleSpriteFrame(int32_t sprite, int32_t frame, ParticleSpriteFrame* out);
 
 // ---------------------------------------------------------------------------
 // Contacts recorded during the library steps of one frame, one record per
@@ -87,7 +111,9 @@ class CPhysicsObject {
   bool SetMassProperties(float mass, float cx, float cy, float inertia);
 
   int32_t AddFixture(b2Fixture* fixture);
-  b2Fixture* Fixture(int32_t index) const { return fixtures_.Find(static_cast<uint32_t>(index)); }
+  b2Fixture* Fixture(int32_t index) const { return fixtures_.Get(index); }
+  // The index the next bound fixture takes.
+  int32_t NextFixtureIndex() const { return fixtures_.Count(); }
   float GetFixtureFriction(int32_t index) const;
   float GetFixtureDensity(int32_t index) const;
   float GetFixtureRestitution(int32_t index) const;
@@ -103,10 +129,11 @@ class CPhysicsObject {
   float offsetX, offsetY;
   float previousX, previousY;
   int32_t categorySlot;
-  int32_t nextFixtureIndex = 0;
 
  private:
-  CHashMap<b2Fixture> fixtures_{16};
+  // The body's fixtures by the index binding gave them: from 0, never
+  // reused on the body. The body owns the fixtures.
+  IdPool<b2Fixture, id_pool::Doubling<4>, id_pool::NeverReuse> fixtures_;
 };
 
 // ---------------------------------------------------------------------------
@@ -200,20 +227,20 @@ class CPhysicsWorld {
   void DispatchCollisionEvents();
 
   // ---- fixtures and categories ----
-  int32_t BindFixture(CPhysicsFixture* definition, PhysicsInstance* instance, float offsetX, float offsetY);
+  int32_t BindFixture(CPhysicsFixture* definition, CInstance* instance, float offsetX, float offsetY);
   int32_t AssignCollisionCategory(int32_t object);
   int32_t CategoryOwnerObject(int32_t object, int32_t partners) const;
   int32_t FindCollisionCategory(int32_t owner);
   void ApplyCollisionCategories();
   const CollisionCategory& Category(int32_t slot) const { return categories_[slot]; }
-  bool TestOverlap(PhysicsInstance* self, PhysicsInstance* other, const b2Transform& at) const;
+  bool TestOverlap(CInstance* self, CInstance* other, const b2Transform& at) const;
 
   // ---- contacts ----
   PhysicsContactStack& Contacts() { return contacts_; }
   const PhysicsContactRecord* CurrentContact() const { return currentContact_; }
-  int32_t GetCollisionPointCount(const PhysicsInstance* instance) const;
-  bool GetCollisionPoint(const PhysicsInstance* instance, int32_t n, double* x, double* y) const;
-  bool GetCollisionNormal(const PhysicsInstance* instance, int32_t n, double* x, double* y) const;
+  int32_t GetCollisionPointCount(const CInstance* instance) const;
+  bool GetCollisionPoint(const CInstance* instance, int32_t n, double* x, double* y) const;
+  bool GetCollisionNormal(const CInstance* instance, int32_t n, double* x, double* y) const;
 
   // ---- joints (ids, or -1 after reporting why not) ----
   int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor1, b2Vec2 anchor2, bool collide);
@@ -252,18 +279,17 @@ class CPhysicsWorld {
   void SetGroupShapeBox(double halfWidth, double halfHeight);
   void SetGroupShapePolygon();
   void AddGroupShapePoint(double x, double y);
+  // The new group's slot.
   int32_t EndParticleGroup();
-  int32_t NewParticleGroupSlot();
+  // Moves b's particles into a; b's slot is free again.
   void JoinParticleGroups(int32_t a, int32_t b);
   void DeleteParticleGroup(int32_t slot);
-  void SetParticleGroupFlags(int32_t slot, uint32_t flags);
-  uint32_t GetParticleGroupFlags(int32_t slot) const;
-  int32_t GetParticleGroupCount(int32_t slot) const;
-  PhysicsParticleGroup* Group(int32_t slot) const;
-  int32_t GroupCapacity() const { return static_cast<int32_t>(groupSlots_.size()); }
+  // The group in a slot, or null.
+  PhysicsParticleGroup* Group(int32_t slot) const { return groups_.Get(slot); }
+  int32_t GroupCapacity() const { return groups_.Capacity(); }
   enum class GroupValue { kMass, kInertia, kCentreX, kCentreY, kVelX, kVelY, kAngVel, kX, kY, kAngle };
-  double GetParticleGroupValue(int32_t slot, GroupValue value) const;
-  void ExportParticleData(PhysicsBufferSink* buffer, uint32_t flags, int32_t first, int32_t end) const;
+  double GetParticleGroupValue(const PhysicsParticleGroup& group, GroupValue value) const;
+  void ExportParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end) const;
   void DrawParticles(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame) const;
   void DrawParticlesExt(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, double xscale,
                         double yscale, double angle, int32_t colour, double alpha) const;
@@ -288,7 +314,7 @@ class CPhysicsWorld {
   int32_t Register(const b2JointDef& def, int32_t kind, float frequency = 0, float dampingRatio = 0);
   bool CheckJointBodies(CPhysicsObject* a, CPhysicsObject* b);
   void DetachInstanceBodies();
-  const PhysicsContactRecord* ContactFor(const PhysicsInstance* instance) const;
+  const PhysicsContactRecord* ContactFor(const CInstance* instance) const;
 
   void DrawParticleQuads(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, bool ext,
                          double xscale, double yscale, double angle, uint32_t colour) const;
@@ -297,7 +323,12 @@ class CPhysicsWorld {
   PhysicsContactRecord* currentContact_ = nullptr;
   std::unique_ptr<b2World> world_;
   std::unique_ptr<PhysicsParticleSystem> particles_;
-  std::vector<PhysicsParticleGroup*> groupSlots_;
+  // The groups by slot: the lowest free slot first; the particle system
+  // owns the groups.
+  struct GroupGrowth {
+    static int32_t Next(int32_t capacity) { return (3 * capacity + 3) / 2; }
+  };
+  IdPool<PhysicsParticleGroup, GroupGrowth> groups_;
   ParticleGroupDef pendingGroup_;
   std::unique_ptr<b2Shape> pendingShape_;
   std::vector<b2Vec2> pendingPolygon_;  // vertices of a pending polygon shape
@@ -309,8 +340,8 @@ class CPhysicsWorld {
 };
 
 // The instance a body carries, or null.
-inline PhysicsInstance* PhysicsBody_Instance(const b2Body* body) {
-  return reinterpret_cast<PhysicsInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+inline CInstance* PhysicsBody_Instance(const b2Body* body) {
+  return reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }
 
 // The physics settings a room record carries (game-data format 6 and later).
@@ -326,7 +357,7 @@ std::unique_ptr<CPhysicsWorld> PhysicsWorld_ForRoom(const RoomPhysicsSettings& s
 
 // Builds an instance's body from its object's physics settings (when the
 // object uses physics, the sprite exists and the room has a world).
-void Physics_CreateBodyForInstance(PhysicsInstance* instance);
+void Physics_CreateBodyForInstance(CInstance* instance);
 // Destroys an instance's physics object (the instance is going away or
 // changing object).
-void Physics_DestroyObject(PhysicsInstance* instance);
+void Physics_DestroyObject(CInstance* instance);

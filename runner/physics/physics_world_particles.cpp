@@ -2,9 +2,16 @@
 // slot table and the pending group definition, data export and drawing.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "platform/gfx/device9.h"
 #include "runner/core/numeric.h"
-#include "runner/physics/physics_debug_draw.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/view.h"
+#include "runner/data/buffer.h"
+#include "runner/draw/sprite.h"
+#include "runner/gfx/texture.h"
+#include "runner/gfx/tpage.h"
 #include "runner/physics/physics_world.h"
 
 namespace {
@@ -25,6 +32,29 @@ uint32_t Argb(const ParticleColour& c) {
 b2Vec2 Metres(double x, double y, float s) { return b2Vec2(static_cast<float>(x * s), static_cast<float>(y * s)); }
 
 }  // namespace
+
+bool Physics_ParticleSpriteFrame(int32_t sprite, int32_t frame, ParticleSpriteFrame* out) {
+  const CSprite* s = Sprite_Data(sprite);
+  if (!s || frame < 0 || frame >= s->frameCount) return false;
+  const TPageEntry* e = s->GetEntry(frame);
+  if (!e || !GR_Texture_Exists(e->texture)) return false;
+  const TextureSlot* slot = GR_Texture_GetSlot(e->texture);
+  if (!slot || slot->width == 0 || slot->height == 0) return false;
+  out->texture = e->texture;
+  out->xOrigin = static_cast<float>(s->xOrigin);
+  out->yOrigin = static_cast<float>(s->yOrigin);
+  out->targetX = e->targetX;
+  out->targetY = e->targetY;
+  out->targetWidth = e->targetWidth;
+  out->targetHeight = e->targetHeight;
+  out->x = e->x;
+  out->y = e->y;
+  out->width = e->width;
+  out->height = e->height;
+  out->texelWidth = 1.0f / slot->width;
+  out->texelHeight = 1.0f / slot->height;
+  return true;
+}
 
 int32_t CPhysicsWorld::CreateParticle(uint32_t flags, double x, double y, double vx, double vy, int32_t colour,
                                       double alpha, int32_t category) {
@@ -118,15 +148,6 @@ void CPhysicsWorld::AddGroupShapePoint(double x, double y) {
   pendingPolygon_.push_back(Metres(x, y, scale));
 }
 
-int32_t CPhysicsWorld::NewParticleGroupSlot() {
-  for (size_t i = 0; i < groupSlots_.size(); ++i) {
-    if (!groupSlots_[i]) return static_cast<int32_t>(i);
-  }
-  const int32_t c = GroupCapacity();
-  groupSlots_.resize(static_cast<size_t>((3 * c + 3) / 2), nullptr);
-  return c;
-}
-
 int32_t CPhysicsWorld::EndParticleGroup() {
   ParticleGroupDef def = pendingGroup_;
   b2PolygonShape polygon;
@@ -143,15 +164,7 @@ int32_t CPhysicsWorld::EndParticleGroup() {
              static_cast<b2PolygonShape*>(pendingShape_.get())->m_count < 3) {
     def.shape = nullptr;
   }
-  PhysicsParticleGroup* group = particles_->CreateGroup(def);
-  const int32_t slot = NewParticleGroupSlot();
-  groupSlots_[static_cast<size_t>(slot)] = group;
-  return slot;
-}
-
-PhysicsParticleGroup* CPhysicsWorld::Group(int32_t slot) const {
-  if (slot < 0 || slot >= GroupCapacity()) return nullptr;
-  return groupSlots_[static_cast<size_t>(slot)];
+  return groups_.Insert(particles_->CreateGroup(def));
 }
 
 void CPhysicsWorld::JoinParticleGroups(int32_t a, int32_t b) {
@@ -159,35 +172,18 @@ void CPhysicsWorld::JoinParticleGroups(int32_t a, int32_t b) {
   PhysicsParticleGroup* gb = Group(b);
   if (!ga || !gb || ga == gb) return;
   particles_->JoinGroups(ga, gb);
-  groupSlots_[static_cast<size_t>(b)] = nullptr;
-  particles_->ReleaseGroup(gb);
+  particles_->ReleaseGroup(groups_.Take(b));
 }
 
 void CPhysicsWorld::DeleteParticleGroup(int32_t slot) {
   PhysicsParticleGroup* g = Group(slot);
   if (!g) return;
   particles_->DestroyGroupParticles(g);
-  groupSlots_[static_cast<size_t>(slot)] = nullptr;
-  particles_->ReleaseGroup(g);
+  particles_->ReleaseGroup(groups_.Take(slot));
 }
 
-void CPhysicsWorld::SetParticleGroupFlags(int32_t slot, uint32_t flags) {
-  if (PhysicsParticleGroup* g = Group(slot)) g->groupFlags = flags;
-}
-
-uint32_t CPhysicsWorld::GetParticleGroupFlags(int32_t slot) const {
-  const PhysicsParticleGroup* g = Group(slot);
-  return g ? g->groupFlags : 0;
-}
-
-int32_t CPhysicsWorld::GetParticleGroupCount(int32_t slot) const {
-  const PhysicsParticleGroup* g = Group(slot);
-  return g ? g->Count() : 0;
-}
-
-double CPhysicsWorld::GetParticleGroupValue(int32_t slot, GroupValue value) const {
-  const PhysicsParticleGroup* g = Group(slot);
-  if (!g) return 0;
+double CPhysicsWorld::GetParticleGroupValue(const PhysicsParticleGroup& group, GroupValue value) const {
+  const PhysicsParticleGroup* g = &group;
   const PhysicsParticleSystem& p = *particles_;
   switch (value) {
     case GroupValue::kMass: return p.GroupMass(g);
@@ -204,26 +200,29 @@ double CPhysicsWorld::GetParticleGroupValue(int32_t slot, GroupValue value) cons
   return 0;
 }
 
-void CPhysicsWorld::ExportParticleData(PhysicsBufferSink* buffer, uint32_t flags, int32_t first, int32_t end) const {
+void CPhysicsWorld::ExportParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end) const {
   const int32_t count = particles_->Count();
   if (!(first >= 0 && first < count && first <= end && end <= count)) return;
-  const int32_t start = buffer->Tell();
+  const int32_t start = buffer->GetCursor();
+  auto u32 = [buffer](uint32_t v) { buffer->Write(BUFFER_U32, static_cast<double>(v)); };
+  auto s32 = [buffer](int32_t v) { buffer->Write(BUFFER_S32, static_cast<double>(v)); };
+  auto f32 = [buffer](float v) { buffer->Write(BUFFER_F32, static_cast<double>(v)); };
   const float inv = 1.0f / scale;
   for (int32_t i = first; i < end; ++i) {
     const size_t k = static_cast<size_t>(i);
-    if (flags & 1) buffer->WriteU32(particles_->Flags()[k]);
+    if (flags & 1) u32(particles_->Flags()[k]);
     if (flags & 2) {
-      buffer->WriteF32(particles_->Positions()[k].x * inv);
-      buffer->WriteF32(particles_->Positions()[k].y * inv);
+      f32(particles_->Positions()[k].x * inv);
+      f32(particles_->Positions()[k].y * inv);
     }
     if (flags & 4) {
-      buffer->WriteF32(particles_->Velocities()[k].x * inv);
-      buffer->WriteF32(particles_->Velocities()[k].y * inv);
+      f32(particles_->Velocities()[k].x * inv);
+      f32(particles_->Velocities()[k].y * inv);
     }
-    if (flags & 8) buffer->WriteU32(Argb(particles_->Colours()[k]));
-    if (flags & 16) buffer->WriteS32(particles_->UserData()[k]);
+    if (flags & 8) u32(Argb(particles_->Colours()[k]));
+    if (flags & 16) s32(particles_->UserData()[k]);
   }
-  buffer->SeekStart(start);
+  buffer->Seek(BUFFER_SEEK_START, start);
 }
 
 void CPhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame) const {
@@ -240,14 +239,12 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, const 
 
 void CPhysicsWorld::DrawParticleQuads(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, bool ext,
                                       double xscale, double yscale, double angle, uint32_t colour) const {
-  PhysicsDrawTarget* target = Physics_DrawTarget();
-  if (!target) return;
   const auto& flags = particles_->Flags();
   const auto& user = particles_->UserData();
   auto selected = [&](size_t i) {
     return (flags[i] == 0 || (flags[i] & typeMask) != 0) && (category == 0 || user[i] == category);
   };
-  std::vector<ParticleVertex> vertices;
+  std::vector<VertexColourTex> vertices;
   const float tw = frame.targetWidth == 0 ? 1 : frame.targetWidth;
   const float th = frame.targetHeight == 0 ? 1 : frame.targetHeight;
   const float tu0 = frame.x * frame.texelWidth, tv0 = frame.y * frame.texelHeight;
@@ -277,7 +274,7 @@ void CPhysicsWorld::DrawParticleQuads(uint32_t typeMask, int32_t category, const
         x = px + dx * ca + dy * sa;
         y = py - dx * sa + dy * ca;
       }
-      vertices.push_back({static_cast<float>(x), static_cast<float>(y), 0, c, u, v});
+      vertices.push_back({static_cast<float>(x), static_cast<float>(y), g_GfxView.drawDepth, c, u, v});
     };
     corner(left, top, tu0, tv0);
     corner(right, top, tu1, tv0);
@@ -286,5 +283,10 @@ void CPhysicsWorld::DrawParticleQuads(uint32_t typeMask, int32_t category, const
     corner(left, bottom, tu0, tv1);
     corner(left, top, tu0, tv0);
   }
-  if (!vertices.empty()) target->TexturedTriangles(frame.texture, vertices.data(), static_cast<int32_t>(vertices.size()));
+  if (vertices.empty()) return;
+  // One triangle list on the frame's page, in the current batch.
+  TextureRecord* page = GR_Texture_GetRecord(frame.texture);
+  void* batch = AllocBatchVertices(platform::gfx::PT_TRIANGLELIST, page ? GR_TextureRecord_ForBatch(page) : nullptr,
+                                   sizeof(VertexColourTex), static_cast<uint32_t>(vertices.size()));
+  std::memcpy(batch, vertices.data(), vertices.size() * sizeof(VertexColourTex));
 }

@@ -5,8 +5,7 @@
 #include "demo_fixture.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/texture.h"
-#include "runner/physics/physics_host.h"
-#include "runner/physics/physics_world_host.h"
+#include "runner/physics/physics_world.h"
 
 namespace {
 
@@ -66,11 +65,8 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
 }
 
 TEST_F(DemoDraw, ParticlesDrawWithTheSpritesPageFrames) {
-  PhysicsWorldHost_Install();
-  PhysicsHost* host = Physics_Host();
-  ASSERT_NE(host, nullptr);
   ParticleSpriteFrame f;
-  ASSERT_TRUE(host->SpriteFrame(0, 1, &f));  // the player's second frame, origin (8, 23)
+  ASSERT_TRUE(Physics_ParticleSpriteFrame(0, 1, &f));  // the player's second frame, origin (8, 23)
   const TPageEntry* e = Sprite_Data(0)->GetEntry(1);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(f.texture, e->texture);
@@ -87,9 +83,8 @@ TEST_F(DemoDraw, ParticlesDrawWithTheSpritesPageFrames) {
   EXPECT_EQ(f.texelHeight, 1.0f / page->height);
   // Only the sprite's own frames of existing sprites.
   for (auto [sprite, frame] : {std::pair{0, 2}, std::pair{0, -1}, std::pair{99, 0}, std::pair{-1, 0}}) {
-    EXPECT_FALSE(host->SpriteFrame(sprite, frame, &f)) << sprite << "/" << frame;
+    EXPECT_FALSE(Physics_ParticleSpriteFrame(sprite, frame, &f)) << sprite << "/" << frame;
   }
-  PhysicsWorldHost_Uninstall();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "runner/draw/font.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
-#include "runner/physics/physics_world_host.h"
+#include "runner/physics/physics_rooms.h"
 
 namespace gametest {
 namespace {

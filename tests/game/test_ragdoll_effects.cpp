@@ -23,9 +23,8 @@
 #include "runner/gfx/device.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
-#include "runner/physics/physics_host.h"
 #include "runner/physics/physics_world.h"
-#include "runner/physics/physics_world_host.h"
+#include "runner/physics/physics_rooms.h"
 #include "runner/world/draw_services.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "runner/shell/program.h"
@@ -151,7 +150,7 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
       EXPECT_NEAR(part->y, 340 + (right ? at[1] : at[3]), 1e-3);
       EXPECT_EQ(part->image_xscale, right ? 1 : -1);
       EXPECT_FALSE(part->visible) << "the copy draws the character";
-      EXPECT_NE(Physics_InstanceAdapter(part)->PhysicsObject(), nullptr) << "each part has a body";
+      EXPECT_NE(Physics_ObjectOf(part), nullptr) << "each part has a body";
     }
     EXPECT_EQ(All(obj::obj_hat).size(), b.head == 0 ? 1u : 0u);
     size_t parts = 0;
@@ -168,7 +167,7 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
     CInstance* legs1 = InstanceOf(Var(d, v::legs1));
     int hips = 0;
     for (b2Joint* j = World()->GetJointList(); j; j = j->GetNext()) {
-      if (PhysicsBody_Instance(j->GetBodyA()) != Physics_InstanceAdapter(legs1)) continue;
+      if (PhysicsBody_Instance(j->GetBodyA()) != legs1) continue;
       auto* r = static_cast<b2RevoluteJoint*>(j);
       EXPECT_TRUE(r->IsLimitEnabled());
       EXPECT_NEAR(r->GetLowerLimit(), (right ? -15 : -130) * kDeg, 1e-4);
@@ -223,7 +222,7 @@ TEST_F(Ragdoll, WithoutAPhysicsWorldThePartsStandWithoutBodies) {
   Step(d);
   CInstance* body = InstanceOf(Var(d, v::body));
   ASSERT_NE(body, nullptr);
-  EXPECT_EQ(Physics_InstanceAdapter(body)->PhysicsObject(), nullptr);
+  EXPECT_EQ(Physics_ObjectOf(body), nullptr);
   EXPECT_EQ(All(obj::obj_physics_mimic).size(), 1u);
 }
 
@@ -320,7 +319,7 @@ TEST_F(GroundTiles, AppearNearABodyOnlyAndGoWhenNothingIsNear) {
       {{256, 512}, obj::obj_big_tile}, {{384, 448}, obj::obj_angle_tile1}, {{384, 512}, obj::obj_small_tile}};
   EXPECT_EQ(Tiles(), expected);
   for (CInstance* t : All(obj::obj_big_tile)) {
-    EXPECT_NE(Physics_InstanceAdapter(t)->PhysicsObject(), nullptr) << "a static body";
+    EXPECT_NE(Physics_ObjectOf(t), nullptr) << "a static body";
   }
   Scan(body);
   EXPECT_EQ(Tiles(), expected) << "a second scan makes nothing twice";

@@ -7,40 +7,19 @@
 #include "runner/core/function_table.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_vars.h"
-#include "tests/physics/physics_fakes.h"
+#include "tests/physics/physics_room.h"
 
 namespace {
 
-class PhysicsBuiltinsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static bool registered = false;
-    if (!registered) InitPhysicsFunctions();
-    registered = true;
-  }
+using PhysicsBuiltinsTest = PhysicsRoom;
 
-  // Calls a built-in by name with `self` as the calling instance.
-  double Call(const char* name, std::vector<double> numbers, FakeInstance* self = nullptr,
-              FakeInstance* other = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    const RFunction* f = Function_Entry(id);
-    if (!f) return NAN;
-    std::vector<RValue> args;
-    for (double n : numbers) args.push_back(MakeReal(n));
-    RValue result = MakeUndefined();
-    g_Call.function = const_cast<RFunction*>(f);
-    f->routine(&result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other),
-               static_cast<int>(args.size()), args.data());
-    return result.Kind() == KIND_REAL ? result.real : NAN;
-  }
-  std::string LastError() const { return host.errors.empty() ? "" : host.errors.back().text; }
-
-  FakeHost host;
-};
+double Call(const char* name, std::vector<double> numbers, CInstance* self = nullptr, CInstance* other = nullptr) {
+  return CallBuiltin(name, std::move(numbers), self, other);
+}
 
 TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
-  host.hasRoom = false;
+  DropWorld();
+  SetHasRoom(false);
   struct Case {
     const char* name;
     std::vector<double> args;
@@ -54,12 +33,12 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
       {"physics_world_draw_debug", {1}, "The current room does not have a physics world representation"},
   };
   for (const Case& c : noRoom) {
-    host.errors.clear();
+    Errors().clear();
     Call(c.name, c.args);
     EXPECT_EQ(LastError(), c.text) << c.name;
-    EXPECT_EQ(host.errors.size(), 1u) << c.name;
+    EXPECT_EQ(Errors().size(), 1u) << c.name;
   }
-  host.hasRoom = true;
+  SetHasRoom(true);
   const int32_t fixture = static_cast<int32_t>(Call("physics_fixture_create", {}));
   Case noWorld[] = {
       {"physics_world_gravity", {0, 10}, "The current room does not have a physics world representation"},
@@ -77,7 +56,7 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
       {"physics_joint_enable_motor", {99999, 1}, "A joint does not exist"},
   };
   for (const Case& c : noWorld) {
-    host.errors.clear();
+    Errors().clear();
     Call(c.name, c.args);
     EXPECT_EQ(LastError(), c.text) << c.name;
   }
@@ -85,15 +64,66 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
   EXPECT_EQ(Call("physics_joint_get_value", {99999, 0}), 0);
 }
 
+// An id that names no fixture definition or joint: the kind's message once,
+// the built-in's result for a missing object, and nothing else done (a
+// world exists, so no world message follows).
+TEST_F(PhysicsBuiltinsTest, MissingFixturesAndJoints) {
+  CInstance* a = AddInstance(AddObject("part"), 0, 0);
+  CInstance* b = AddInstance(AddObject("part"), 20, 0);
+  BindBox(a, 5, 5, 0);
+  BindBox(b, 5, 5, 1);
+  const double fixture = Call("physics_fixture_create", {});
+  const double joint = Call("physics_joint_distance_create", {-1, -2, 0, 0, 20, 0, 0}, a, b);
+  ASSERT_GT(joint, 0);
+  constexpr const char* kNoFixture = "The physics fixture does not exist";
+  constexpr const char* kNoJoint = "A joint does not exist";
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    const char* text;
+    double result;  // NaN: undefined
+  } cases[] = {
+      {"physics_fixture_set_kinematic", {fixture + 1}, kNoFixture, NAN},
+      {"physics_fixture_set_friction", {fixture + 1, 0.5}, kNoFixture, NAN},
+      {"physics_fixture_set_box_shape", {fixture + 1, 5, 5}, kNoFixture, NAN},
+      {"physics_fixture_set_polygon_shape", {-1}, kNoFixture, NAN},
+      {"physics_fixture_add_point", {0, 1, 1}, kNoFixture, NAN},
+      {"physics_fixture_bind", {fixture + 1, -1}, kNoFixture, -1},
+      {"physics_fixture_bind_ext", {fixture + 1, -1, 0, 0}, kNoFixture, -1},
+      {"physics_joint_get_value", {joint + 1, 0}, kNoJoint, 0},
+      {"physics_joint_set_value", {joint + 1, 15, 10}, kNoJoint, NAN},
+      {"physics_joint_enable_motor", {0, 1}, kNoJoint, NAN},
+      // Both coupled joints missing: one message.
+      {"physics_joint_gear_create", {-1, -2, joint + 1, joint + 2, 1}, kNoJoint, -1},
+      {"physics_joint_gear_create", {-1, -2, joint, joint + 2, 1}, kNoJoint, -1},
+  };
+  for (const Case& c : cases) {
+    Errors().clear();
+    const double r = Call(c.name, c.args, a, b);
+    ASSERT_EQ(Errors().size(), 1u) << c.name;
+    EXPECT_EQ(LastError(), c.text) << c.name;
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(r)) << c.name;
+    } else {
+      EXPECT_EQ(r, c.result) << c.name;
+    }
+  }
+  EXPECT_EQ(Phys(a)->NextFixtureIndex(), 1);
+  // Deleting a missing definition is quiet.
+  Errors().clear();
+  Call("physics_fixture_delete", {fixture + 1});
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
-  host.hasRoom = true;
-  FakeInstance* self = host.AddInstance(host.AddObject("o"), 0, 0);
-  host.errors.clear();
+  DropWorld();
+  CInstance* self = AddInstance(AddObject("o"), 0, 0);
+  Errors().clear();
   // No world was ever made: torque reports only the instance message.
   Call("physics_apply_torque", {5}, self);
-  ASSERT_EQ(host.errors.size(), 1u);
+  ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
-  host.MakeWorld();
+  MakeWorld();
   EXPECT_EQ(Call("physics_get_density", {0}, self), -1);
   EXPECT_EQ(Call("physics_set_density", {0, 2}, self), 0);
   EXPECT_EQ(Call("physics_test_overlap", {0, 0, 0, -1}, self), 0);
@@ -104,40 +134,40 @@ TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
 }
 
 TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
-  host.hasRoom = true;
+  DropWorld();
   Call("physics_world_create", {0.1});
-  ASSERT_NE(host.world, nullptr);
+  ASSERT_NE(World(), nullptr);
   // A second create keeps the world and takes the new scale and room speed.
-  CPhysicsWorld* first = host.world.get();
-  host.roomSpeed = 60;
+  CPhysicsWorld* first = World();
+  SetRoomSpeed(60);
   Call("physics_world_create", {0.2});
-  EXPECT_EQ(host.world.get(), first);
-  EXPECT_FLOAT_EQ(host.world->scale, 0.2f);
-  EXPECT_EQ(host.world->updateSpeed, 60);
+  EXPECT_EQ(World(), first);
+  EXPECT_FLOAT_EQ(World()->scale, 0.2f);
+  EXPECT_EQ(World()->updateSpeed, 60);
   Call("physics_world_create", {0.1});
-  host.roomSpeed = 30;
-  host.world->updateSpeed = 30;
-  host.errors.clear();
+  SetRoomSpeed(30);
+  World()->updateSpeed = 30;
+  Errors().clear();
   Call("physics_world_create", {-1});
   EXPECT_EQ(LastError(), "The physics world scale must be a finite number above 0");
-  EXPECT_FLOAT_EQ(host.world->scale, 0.1f);
+  EXPECT_FLOAT_EQ(World()->scale, 0.1f);
   Call("physics_world_gravity", {0, 0});
-  int32_t o = host.AddObject("o");
-  FakeInstance* a = host.AddInstance(o, 100, 100);
-  FakeInstance* b = host.AddInstance(o, 200, 100);
+  int32_t o = AddObject("o");
+  CInstance* a = AddInstance(o, 100, 100);
+  CInstance* b = AddInstance(o, 200, 100);
   const double f = Call("physics_fixture_create", {});
   Call("physics_fixture_set_box_shape", {f, 10, 10});
   Call("physics_fixture_set_density", {f, 1});
   Call("physics_fixture_set_sensor", {f, 0.5});
   EXPECT_EQ(Call("physics_fixture_bind", {f, -1}, a), 0);
-  EXPECT_FALSE(a->physics->body->GetFixtureList()->IsSensor());
+  EXPECT_FALSE(Phys(a)->body->GetFixtureList()->IsSensor());
   // An object index binds every instance of it; the result is the index on
   // the last one (b's first fixture).
   EXPECT_EQ(Call("physics_fixture_bind", {f, double(o)}, a), 0);
-  EXPECT_EQ(a->physics->nextFixtureIndex, 2);
+  EXPECT_EQ(Phys(a)->NextFixtureIndex(), 2);
   EXPECT_EQ(Call("physics_fixture_bind", {f, 123456}, a), -1);
   EXPECT_EQ(LastError(), "  is not valid.");
-  EXPECT_EQ(b->physics->nextFixtureIndex, 1);
+  EXPECT_EQ(Phys(b)->NextFixtureIndex(), 1);
   EXPECT_EQ(Call("physics_get_density", {0}, a), 1);
   EXPECT_EQ(Call("physics_get_density", {7}, a), 0);
 
@@ -152,16 +182,16 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
 
   // phy_rotation 90 turns the body to +pi/2; the write-back gives -90.
   ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kRotation, 90));
-  EXPECT_FLOAT_EQ(a->physics->body->GetAngle(), 3.1415927f / 2);
-  host.Step();
-  EXPECT_NEAR(a->imageAngle, -90, 1e-4);
+  EXPECT_FLOAT_EQ(Phys(a)->body->GetAngle(), 3.1415927f / 2);
+  Step();
+  EXPECT_NEAR(a->image_angle, -90, 1e-4);
   double v;
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kRotation, 0, &v));
   EXPECT_NEAR(v, 90, 1e-4);
 
   // phy_speed_x is pixels per frame: metres per second / scale / room speed.
   ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kSpeedX, 3));
-  EXPECT_FLOAT_EQ(a->physics->body->GetLinearVelocity().x, 9.0f);
+  EXPECT_FLOAT_EQ(Phys(a)->body->GetLinearVelocity().x, 9.0f);
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kLinearVelocityX, 0, &v));
   EXPECT_NEAR(v, 90, 1e-4);
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeed, 0, &v));
@@ -172,31 +202,29 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_EQ(PhysicsVar_FromName("phy_col_normal_y"), PhysicsVar::kColNormalY);
   EXPECT_EQ(PhysicsVar_FromName("phy_nothing"), PhysicsVar::kCount);
   // The previous position is the body's before the last step.
-  const double yBefore = a->physics->body->GetPosition().y / 0.1;
+  const double yBefore = Phys(a)->body->GetPosition().y / 0.1;
   ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kLinearVelocityY, 30));
-  host.Step();
+  Step();
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kPositionYPrevious, 0, &v));
   EXPECT_NEAR(v, yBefore, 1e-3);
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kPositionY, 0, &v));
   EXPECT_NEAR(v, yBefore + 1, 1e-3);  // 30 px/s for 1/30 s
   ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kBullet, 0.6));
-  EXPECT_TRUE(a->physics->body->IsBullet());
+  EXPECT_TRUE(Phys(a)->body->IsBullet());
 
   // Forces push dynamic bodies.
   Call("physics_apply_impulse", {100, 100, 1, 0}, b);
-  host.Step();
+  Step();
   EXPECT_GT(b->x, 200);
 }
 
 TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
-  host.hasRoom = true;
-  host.MakeWorld();
-  int32_t o = host.AddObject("part");
-  FakeInstance* a = host.AddInstance(o, 0, 0);
-  FakeInstance* b = host.AddInstance(o, 20, 0);
-  FakeInstance* bare = host.AddInstance(host.AddObject("bare"), 50, 0);
-  BindBox(host, a, 5, 5, 0);
-  BindBox(host, b, 5, 5, 1);
+  int32_t o = AddObject("part");
+  CInstance* a = AddInstance(o, 0, 0);
+  CInstance* b = AddInstance(o, 20, 0);
+  CInstance* bare = AddInstance(AddObject("bare"), 50, 0);
+  BindBox(a, 5, 5, 0);
+  BindBox(b, 5, 5, 1);
 
   EXPECT_EQ(Call("physics_joint_distance_create", {42424242, -1, 0, 0, 0, 0, 0}, a), -1);
   EXPECT_EQ(LastError(), "Unable to find instance: 42424242");
@@ -230,8 +258,8 @@ TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
   EXPECT_EQ(LastError(), "A joint does not exist");
 
   // Destroying an instance deletes its joints.
-  host.DestroyInstance(b);
-  host.errors.clear();
+  DestroyInstance(b);
+  Errors().clear();
   Call("physics_joint_get_value", {j, 0});
   EXPECT_EQ(LastError(), "A joint does not exist");
 }

@@ -1,48 +1,20 @@
-// Debug drawing through a recording draw target.
+// Debug drawing on the recording device: the primitives the world and body
+// drawing send, their positions from the bodies and their colours.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 
 #include "runner/physics/physics_debug_draw.h"
-#include "tests/physics/physics_fakes.h"
+#include "tests/physics/physics_drawing.h"
 
 namespace {
 
-class RecordingTarget final : public PhysicsDrawTarget {
- public:
-  void SetColour(uint32_t c) override { colour = c; }
-  uint32_t Colour() const override { return colour; }
-  void Line(double x1, double y1, double x2, double y2) override { lines.push_back({x1, y1, x2, y2}); }
-  void FilledTriangle(double, double, double, double, double, double) override { ++triangles; }
-  void Ellipse(double x1, double y1, double x2, double y2, bool outline) override {
-    ellipses.push_back({x1, y1, x2, y2});
-    outlines.push_back(outline);
-  }
-  void TexturedTriangles(int32_t texture, const ParticleVertex* v, int32_t count) override {
-    lastTexture = texture;
-    vertices.assign(v, v + count);
-  }
-  int32_t lastTexture = -1;
-  std::vector<ParticleVertex> vertices;
-  struct Box {
-    double x1, y1, x2, y2;
-  };
-  uint32_t colour = 0;
-  std::vector<Box> lines, ellipses;
-  std::vector<bool> outlines;
-  int triangles = 0;
-};
+// Lines and outlines are drawn one pixel right of and below their points.
+constexpr float kLineOffset = 1;
 
-class PhysicsDebugDrawTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    host.MakeWorld();
-    Physics_SetDrawTarget(&target);
-  }
-  void TearDown() override { Physics_SetDrawTarget(nullptr); }
-  FakeHost host;
-  RecordingTarget target;
-};
+class PhysicsDebugDrawTest : public PhysicsDrawingTest {};
 
 TEST_F(PhysicsDebugDrawTest, LibraryColoursBecomeColourNumbers) {
   EXPECT_EQ(PhysicsDraw_Colour(b2Color(0.5f, 0, 0)), 128u);
@@ -51,63 +23,95 @@ TEST_F(PhysicsDebugDrawTest, LibraryColoursBecomeColourNumbers) {
 }
 
 TEST_F(PhysicsDebugDrawTest, WorldDrawingFollowsTheScriptFlags) {
-  int32_t o = host.AddObject("o");
-  FakeInstance* a = host.AddInstance(o, 100, 100);
-  FakeInstance* b = host.AddInstance(o, 140, 100);
-  BindBox(host, a, 10, 10, 1);
-  BindBox(host, b, 10, 10, 1);
+  int32_t o = AddObject("o");
+  CInstance* a = AddInstance(o, 100, 100);
+  CInstance* b = AddInstance(o, 140, 100);
+  BindBox(a, 10, 10, 1);
+  BindBox(b, 10, 10, 1);
   RevoluteJointParams p;
   p.anchor = b2Vec2(12, 10);
-  host.world->CreateRevoluteJoint(a->physics, b->physics, p);
+  World()->CreateRevoluteJoint(Phys(a), Phys(b), p);
 
-  host.world->DrawDebug(16 | 32);
-  EXPECT_TRUE(target.lines.empty() && target.ellipses.empty() && target.triangles == 0);
-  EXPECT_EQ(host.world->DebugRender()->GetFlags(), 0u);
+  World()->DrawDebug(16 | 32);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_EQ(World()->DebugRender()->GetFlags(), 0u);
 
-  host.world->DrawDebug(1);
-  // Two solid boxes: two filled triangles each; no joint lines.
-  EXPECT_EQ(target.triangles, 4);
-  EXPECT_TRUE(target.lines.empty());
-  host.world->DrawDebug(3);
-  EXPECT_EQ(target.triangles, 8);
-  EXPECT_FALSE(target.lines.empty());  // the joint
-  EXPECT_EQ(host.world->DebugRender()->GetFlags(), 0u);
+  World()->DrawDebug(1);
+  // Two solid boxes: two filled triangles each, in the library's colour of
+  // an awake dynamic body, on the boxes' corners; no joint lines.
+  std::vector<pg::DrawRecord> drawn = Drawn();
+  const std::vector<Corner> triangles = Corners(drawn, pg::PT_TRIANGLELIST);
+  ASSERT_EQ(triangles.size(), 12u);
+  std::set<std::pair<float, float>> corners;
+  for (const Corner& c : triangles) {
+    corners.insert({c.x, c.y});
+    EXPECT_EQ(c.colour, LibraryArgb(b2Color(0.9f, 0.7f, 0.7f)));
+  }
+  const std::set<std::pair<float, float>> boxes = {{90, 90},   {110, 90},  {110, 110}, {90, 110},
+                                                   {130, 90}, {150, 90}, {150, 110}, {130, 110}};
+  EXPECT_EQ(corners, boxes);
+  EXPECT_TRUE(OfType(drawn, pg::PT_LINELIST).empty());
 
-  target.lines.clear();
-  host.world->DrawDebug(4);  // centres of mass as transforms: two axes each
-  ASSERT_EQ(target.lines.size(), 4u);
-  // The bodies are listed newest first: b's x axis, b's y axis, then a's.
-  EXPECT_NEAR(target.lines[2].x1, 100, 1e-3);
-  EXPECT_NEAR(target.lines[2].x2, 104, 1e-3);  // 0.4 m along x
-  EXPECT_NEAR(target.lines[3].y2, 104, 1e-3);  // 0.4 m along y
-  EXPECT_EQ(target.colour, 0xFF0000u);
+  World()->DrawDebug(3);
+  drawn = Drawn();
+  EXPECT_EQ(Corners(drawn, pg::PT_TRIANGLELIST).size(), 12u);
+  EXPECT_FALSE(OfType(drawn, pg::PT_LINELIST).empty());  // the joint
+  EXPECT_EQ(World()->DebugRender()->GetFlags(), 0u);
+
+  World()->DrawDebug(4);  // centres of mass as transforms: two axes each
+  const std::vector<Corner> lines = Corners(Drawn(), pg::PT_LINELIST);
+  ASSERT_EQ(lines.size(), 8u);
+  // The bodies are listed newest first: b's x axis, b's y axis, then a's,
+  // 0.4 m (4 px) long, the x axis red and the y axis blue.
+  EXPECT_FLOAT_EQ(lines[4].x, 100 + kLineOffset);
+  EXPECT_FLOAT_EQ(lines[5].x, 104 + kLineOffset);
+  EXPECT_FLOAT_EQ(lines[5].y, 100 + kLineOffset);
+  EXPECT_FLOAT_EQ(lines[7].y, 104 + kLineOffset);
+  EXPECT_EQ(lines[4].colour, 0xFFFF0000u);
+  EXPECT_EQ(lines[6].colour, 0xFF0000FFu);
+  // The draw colour stays the last one the drawing set.
+  EXPECT_EQ(Draw_GetColour() & 0xFFFFFFu, 0xFF0000u);
 }
 
 TEST_F(PhysicsDebugDrawTest, InstanceDrawingCirclesAroundTheBodyPosition) {
-  int32_t o = host.AddObject("o");
-  FakeInstance* a = host.AddInstance(o, 100, 100);
-  FakeInstance* b = host.AddInstance(o, 140, 100);
+  int32_t o = AddObject("o");
+  CInstance* a = AddInstance(o, 100, 100);
+  CInstance* b = AddInstance(o, 140, 100);
   CPhysicsFixture f(1);
   f.SetCircleShape(0.5f);
   f.density = 1;
-  host.world->BindFixture(&f, a, 20, 0);  // body 20 px left of the instance
-  BindBox(host, b, 10, 10, 1);
+  World()->BindFixture(&f, a, 20, 0);  // body 20 px left of the instance
+  BindBox(b, 10, 10, 1);
   RevoluteJointParams p;
   p.anchor = b2Vec2(12, 10);
-  host.world->CreateRevoluteJoint(a->physics, b->physics, p);
-  PhysicsObject_DrawDebug(a->physics, 10);
-  ASSERT_EQ(target.ellipses.size(), 1u);
-  EXPECT_NEAR(target.ellipses[0].x1, 75, 1e-3);
-  EXPECT_NEAR(target.ellipses[0].x2, 85, 1e-3);
-  EXPECT_TRUE(target.outlines[0]);
-  // The revolute joint: a cross of +-2 px at its anchor.
-  ASSERT_EQ(target.lines.size(), 2u);
-  EXPECT_NEAR(target.lines[0].x1, 118, 1e-3);
-  EXPECT_NEAR(target.lines[0].y2, 102, 1e-3);
+  World()->CreateRevoluteJoint(Phys(a), Phys(b), p);
+  // In the draw colour and alpha of the moment.
+  Draw_SetColour(0x00FF00);
+  Draw_SetAlpha(0.5f);
+  PhysicsObject_DrawDebug(Phys(a), 10);
+  const std::vector<pg::DrawRecord> drawn = Drawn();
+  // The circle: one outline around the body at (80, 100), radius 5 px.
+  ASSERT_EQ(OfType(drawn, pg::PT_LINESTRIP).size(), 1u);
+  float left = 1e9f, right = -1e9f;
+  for (const Corner& c : Corners(drawn, pg::PT_LINESTRIP)) {
+    left = std::min(left, c.x);
+    right = std::max(right, c.x);
+    EXPECT_EQ(c.colour, 0x7F00FF00u);
+  }
+  EXPECT_FLOAT_EQ(left, 75 + kLineOffset);
+  EXPECT_FLOAT_EQ(right, 85 + kLineOffset);
+  // The revolute joint: a cross of +-2 px at its anchor (120, 100).
+  const std::vector<Corner> cross = Corners(drawn, pg::PT_LINELIST);
+  ASSERT_EQ(cross.size(), 4u);
+  EXPECT_FLOAT_EQ(cross[0].x, 118 + kLineOffset);
+  EXPECT_FLOAT_EQ(cross[0].y, 98 + kLineOffset);
+  EXPECT_FLOAT_EQ(cross[1].y, 102 + kLineOffset);
+  EXPECT_EQ(cross[0].colour, 0x7F00FF00u);
 }
 
-TEST(PhysicsRoomWorld, BuiltFromTheRoomSettings) {
-  FakeHost host;
+using PhysicsRoomWorld = PhysicsRoom;
+
+TEST_F(PhysicsRoomWorld, BuiltFromTheRoomSettings) {
   EXPECT_EQ(PhysicsWorld_ForRoom({false, 0, 10, 0.1f}, 30), nullptr);
   auto world = PhysicsWorld_ForRoom({true, 0, 160, 0.1f}, 30);
   ASSERT_NE(world, nullptr);

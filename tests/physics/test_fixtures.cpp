@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tests/physics/physics_fakes.h"
+#include "tests/physics/physics_room.h"
 
 namespace {
+
+using PhysicsFixtureShapes = PhysicsRoom;
+using PhysicsObjectBodies = PhysicsRoom;
 
 TEST(PhysicsFixtureTable, IdsCountUpAndAreNeverReused) {
   CPhysicsFixture* a = PhysicsFixture_Create();
@@ -43,8 +46,7 @@ TEST(PhysicsFixtureTable, IdsStartAtOneAndSurviveManyCreatesAndDeletes) {
   }
 }
 
-TEST(PhysicsFixtureShapes, PolygonPointsMustRunClockwiseOnScreen) {
-  FakeHost host;
+TEST_F(PhysicsFixtureShapes, PolygonPointsMustRunClockwiseOnScreen) {
   CPhysicsFixture f(7);
   f.SetPolygonShape();
   EXPECT_EQ(f.PointCapacity(), 8);
@@ -52,20 +54,19 @@ TEST(PhysicsFixtureShapes, PolygonPointsMustRunClockwiseOnScreen) {
   EXPECT_TRUE(f.AddPoint(0, 0));
   EXPECT_TRUE(f.AddPoint(1, 0));
   EXPECT_TRUE(f.AddPoint(0, 1));
-  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(Errors().empty());
 
   CPhysicsFixture g(8);
   g.SetPolygonShape();
   g.AddPoint(0, 0);
   g.AddPoint(0, 1);
   EXPECT_FALSE(g.AddPoint(1, 0));
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].text, "ERROR: The polygon shape for fixture 8 is concave or ordered anti-clockwise");
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].text, "ERROR: The polygon shape for fixture 8 is concave or ordered anti-clockwise");
   EXPECT_EQ(g.PointCount(), 3);  // the point stays
 }
 
-TEST(PhysicsFixtureShapes, NinthPolygonPointIsRefused) {
-  FakeHost host;
+TEST_F(PhysicsFixtureShapes, NinthPolygonPointIsRefused) {
   CPhysicsFixture f(1);
   f.SetPolygonShape();
   for (int i = 0; i < 8; ++i) {
@@ -74,10 +75,10 @@ TEST(PhysicsFixtureShapes, NinthPolygonPointIsRefused) {
   }
   EXPECT_FALSE(f.AddPoint(0, 0));
   EXPECT_EQ(f.PointCount(), 8);
-  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(Errors().empty());
 }
 
-TEST(PhysicsFixtureShapes, ChainCapacityGrowsByHalf) {
+TEST_F(PhysicsFixtureShapes, ChainCapacityGrowsByHalf) {
   CPhysicsFixture f(1);
   f.SetChainShape(false);
   std::vector<int32_t> capacities;
@@ -91,7 +92,7 @@ TEST(PhysicsFixtureShapes, ChainCapacityGrowsByHalf) {
   EXPECT_EQ(capacities[18], 27);
 }
 
-TEST(PhysicsFixtureShapes, OtherShapesTakeNoPointsAndShapeChangesDropThem) {
+TEST_F(PhysicsFixtureShapes, OtherShapesTakeNoPointsAndShapeChangesDropThem) {
   CPhysicsFixture f(1);
   EXPECT_FALSE(f.AddPoint(0, 0));
   ASSERT_TRUE(f.SetEdgeShape(0, 0, 1, 0));
@@ -104,11 +105,9 @@ TEST(PhysicsFixtureShapes, OtherShapesTakeNoPointsAndShapeChangesDropThem) {
 
 // Every one of these would trip an assertion in the library and end the
 // process; each is refused with a message instead, and nothing is bound.
-TEST(PhysicsFixtureShapes, ShapesTheLibraryCannotTakeAreRefused) {
-  FakeHost host;
-  host.MakeWorld();
-  int32_t obj = host.AddObject("obj_crate");
-  FakeInstance* inst = host.AddInstance(obj, 0, 0);
+TEST_F(PhysicsFixtureShapes, ShapesTheLibraryCannotTakeAreRefused) {
+  int32_t obj = AddObject("obj_crate");
+  CInstance* inst = AddInstance(obj, 0, 0);
   const float nan = std::nanf(""), inf = INFINITY;
 
   CPhysicsFixture f(1);
@@ -201,43 +200,41 @@ TEST(PhysicsFixtureShapes, ShapesTheLibraryCannotTakeAreRefused) {
        false},
   };
   for (const Case& c : cases) {
-    host.errors.clear();
+    Errors().clear();
     CPhysicsFixture d(99);
     c.build(d);
-    host.errors.clear();
-    EXPECT_EQ(host.world->BindFixture(&d, inst, 0, 0), -1) << c.name;
-    ASSERT_EQ(host.errors.size(), 1u) << c.name;
-    EXPECT_EQ(host.errors[0].text, c.text) << c.name;
-    EXPECT_EQ(host.errors[0].fatal, c.fatal) << c.name;
-    EXPECT_EQ(inst->physics, nullptr) << c.name;
+    Errors().clear();
+    EXPECT_EQ(World()->BindFixture(&d, inst, 0, 0), -1) << c.name;
+    ASSERT_EQ(Errors().size(), 1u) << c.name;
+    EXPECT_EQ(Errors()[0].text, c.text) << c.name;
+    EXPECT_EQ(Errors()[0].fatal, c.fatal) << c.name;
+    EXPECT_EQ(Phys(inst), nullptr) << c.name;
   }
   // A body at a position that is not a number.
   inst->x = nan;
   CPhysicsFixture d(100);
   d.SetCircleShape(1);
-  host.errors.clear();
-  EXPECT_EQ(host.world->BindFixture(&d, inst, 0, 0), -1);
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].text, "Cannot create a physics body for obj_crate: its position or angle is not a finite number");
+  Errors().clear();
+  EXPECT_EQ(World()->BindFixture(&d, inst, 0, 0), -1);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].text, "Cannot create a physics body for obj_crate: its position or angle is not a finite number");
 
   // Usable shapes of every kind bind and step.
   inst->x = 0;
   CPhysicsFixture chain(101);
   chain.SetChainShape(true);
   for (auto [x, y] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}}) chain.AddPoint(x, y);
-  EXPECT_EQ(host.world->BindFixture(&chain, inst, 0, 0), 0);
+  EXPECT_EQ(World()->BindFixture(&chain, inst, 0, 0), 0);
   CPhysicsFixture edge(102);
   edge.SetEdgeShape(0, 2, 3, 2);
-  EXPECT_EQ(host.world->BindFixture(&edge, inst, 0, 0), 1);
-  host.Step(3);
+  EXPECT_EQ(World()->BindFixture(&edge, inst, 0, 0), 1);
+  Step(3);
 }
 
-TEST(PhysicsObjectBodies, NonFiniteMovesAndMassesAreIgnored) {
-  FakeHost host;
-  host.MakeWorld();
-  FakeInstance* inst = host.AddInstance(host.AddObject("o"), 10, 10);
-  BindBox(host, inst, 5, 5, 1);
-  CPhysicsObject* p = inst->physics;
+TEST_F(PhysicsObjectBodies, NonFiniteMovesAndMassesAreIgnored) {
+  CInstance* inst = AddInstance(AddObject("o"), 10, 10);
+  BindBox(inst, 5, 5, 1);
+  CPhysicsObject* p = Phys(inst);
   const float nan = std::nanf("");
   p->SetPosition(nan, 0);
   p->SetRotation(INFINITY);
@@ -249,63 +246,64 @@ TEST(PhysicsObjectBodies, NonFiniteMovesAndMassesAreIgnored) {
   EXPECT_TRUE(p->SetMassProperties(2, 0, 0, 1));
   EXPECT_FLOAT_EQ(p->body->GetMass(), 2);
   p->SetFixtureDensity(0, -1);
-  EXPECT_EQ(host.errors.size(), 1u);
-  host.Step(2);
+  EXPECT_EQ(Errors().size(), 1u);
+  Step(2);
   EXPECT_TRUE(std::isfinite(inst->x) && std::isfinite(inst->y));
 }
 
-TEST(PhysicsObjectBodies, BodiesFromObjectSettings) {
-  FakeHost host;
-  host.MakeWorld();
-  int32_t poly = host.AddObject("obj_poly");
-  ObjectPhysicsSettings& s = host.objects[poly].physics;
-  s.usesPhysics = true;
-  s.shapeKind = 2;
+// The bodies an instance gets when it is placed in a room with a world, and
+// again when its body is made anew.
+TEST_F(PhysicsObjectBodies, BodiesFromObjectSettings) {
+  int32_t poly = AddObject("obj_poly");
+  package::ObjectPhysics& s = PhysicsSettings(poly);
+  s.shape = 2;
   s.density = 1;
-  s.points = {0, 0, 10, 0, 10, 10, 0, 10};  // clockwise on screen
-  FakeInstance* normal = host.AddInstance(poly, 0, 0);
-  Physics_CreateBodyForInstance(normal);
-  ASSERT_NE(normal->physics, nullptr);
+  s.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};  // clockwise on screen
+  CInstance* normal = AddInstance(poly, 0, 0);
+  ASSERT_NE(Phys(normal), nullptr);
   // A mirrored instance adds its points in reverse order and still passes.
-  FakeInstance* mirrored = host.AddInstance(poly, 50, 0);
-  mirrored->xscale = -1;
-  Physics_CreateBodyForInstance(mirrored);
-  ASSERT_NE(mirrored->physics, nullptr);
-  EXPECT_TRUE(host.errors.empty());
-  EXPECT_NEAR(mirrored->physics->body->GetMass(), 1.0, 1e-5);
+  CInstance* mirrored = AddInstance(poly, 50, 0);
+  mirrored->image_xscale = -1;
+  Physics_InstanceRecreateBody(mirrored);
+  ASSERT_NE(Phys(mirrored), nullptr);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_NEAR(Phys(mirrored)->body->GetMass(), 1.0, 1e-5);
 
-  int32_t ball = host.AddObject("obj_ball");
-  ObjectPhysicsSettings& c = host.objects[ball].physics;
-  c.usesPhysics = true;
-  c.shapeKind = 0;
-  c.points = {8, 8, 8, 0};  // centre, then radius
+  int32_t ball = AddObject("obj_ball");
+  package::ObjectPhysics& c = PhysicsSettings(ball);
+  c.shape = 0;
+  c.points = {{8, 8}, {8, 0}};  // centre, then radius
   c.kinematic = true;
   c.density = 0;
-  FakeInstance* b = host.AddInstance(ball, 100, 100);
-  b->xscale = 2;
-  Physics_CreateBodyForInstance(b);
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].text,
+  CInstance* b = AddInstance(ball, 100, 100);
+  EXPECT_TRUE(Errors().empty());
+  b->image_xscale = 2;
+  Physics_InstanceRecreateBody(b);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].text,
             "Image scale for physics object using circle collision should not vary across axes: obj_ball\n");
-  ASSERT_NE(b->physics, nullptr);
-  EXPECT_EQ(b->physics->body->GetType(), b2_kinematicBody);
-  EXPECT_FLOAT_EQ(b->physics->body->GetFixtureList()->GetShape()->m_radius, 0.8f);
-  EXPECT_FLOAT_EQ(b->physics->offsetX, -8);
+  ASSERT_NE(Phys(b), nullptr);
+  EXPECT_EQ(Phys(b)->body->GetType(), b2_kinematicBody);
+  EXPECT_FLOAT_EQ(Phys(b)->body->GetFixtureList()->GetShape()->m_radius, 0.8f);
+  EXPECT_FLOAT_EQ(Phys(b)->offsetX, -8);
 
   // Too few circle points: the message, and nothing read past the list.
-  c.points = {8};
-  host.errors.clear();
-  FakeInstance* broken = host.AddInstance(ball, 0, 0);
-  Physics_CreateBodyForInstance(broken);
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].text, "Corrupt shape data for obj_ball\n");
-  EXPECT_EQ(broken->physics, nullptr);
+  c.points = {{8, 8}};
+  Errors().clear();
+  CInstance* broken = AddInstance(ball, 0, 0);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].text, "Corrupt shape data for obj_ball\n");
+  EXPECT_EQ(Phys(broken), nullptr);
 
   // No sprite: no body.
-  FakeInstance* unseen = host.AddInstance(poly, 0, 0);
-  unseen->sprite = -1;
-  Physics_CreateBodyForInstance(unseen);
-  EXPECT_EQ(unseen->physics, nullptr);
+  CInstance* unseen = AddInstance(poly, 0, 0);
+  unseen->sprite_index = -1;
+  Physics_InstanceRecreateBody(unseen);
+  EXPECT_EQ(Phys(unseen), nullptr);
+  // No world: no body.
+  DropWorld();
+  EXPECT_EQ(Phys(normal), nullptr);
+  EXPECT_EQ(Phys(AddInstance(poly, 0, 0)), nullptr);
 }
 
 }  // namespace

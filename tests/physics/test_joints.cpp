@@ -5,26 +5,25 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tests/physics/physics_fakes.h"
+#include "tests/physics/physics_room.h"
 
 namespace {
 
 constexpr double kDeg = 3.1415927410125732 / 180.0;
 
-class PhysicsJointTest : public ::testing::Test {
+class PhysicsJointTest : public PhysicsRoom {
  protected:
   void SetUp() override {
-    host.MakeWorld();
-    obj = host.AddObject("part");
+    PhysicsRoom::SetUp();
+    obj = AddObject("part");
   }
-  FakeInstance* Body(double x, double y, float density = 1) {
-    FakeInstance* i = host.AddInstance(obj, x, y);
-    BindBox(host, i, 5, 5, density);
+  CInstance* Body(double x, double y, float density = 1) {
+    CInstance* i = AddInstance(obj, x, y);
+    BindBox(i, 5, 5, density);
     return i;
   }
   b2Vec2 M(double x, double y) const { return b2Vec2(float(x * 0.1), float(y * 0.1)); }
 
-  FakeHost host;
   int32_t obj = 0;
 };
 
@@ -33,12 +32,12 @@ class PhysicsJointTest : public ::testing::Test {
 // degrees past a limit for a moment (the solver is iterative); at rest every
 // joint is within the library's angular slop of its range.
 TEST_F(PhysicsJointTest, TenLimitedRevoluteJointsStayWithinTheirLimits) {
-  int32_t ground = host.AddObject("ground");
-  host.pairs = {{obj, ground}};
-  BindBox(host, host.AddInstance(ground, 0, 400), 500, 20, 0);
-  std::vector<FakeInstance*> parts;
+  int32_t ground = AddObject("ground");
+  Collide(obj, ground);
+  BindBox(AddInstance(ground, 0, 400), 500, 20, 0);
+  std::vector<CInstance*> parts;
   for (int i = 0; i < 11; ++i) parts.push_back(Body(i * 10, 0));
-  parts[0]->physics->SetAngularVelocity(720);
+  Phys(parts[0])->SetAngularVelocity(720);
   std::vector<int32_t> joints;
   for (int i = 0; i < 10; ++i) {
     RevoluteJointParams p;
@@ -46,12 +45,12 @@ TEST_F(PhysicsJointTest, TenLimitedRevoluteJointsStayWithinTheirLimits) {
     p.lower = float(-30 * kDeg);
     p.upper = float(20 * kDeg);
     p.limit = true;
-    joints.push_back(host.world->CreateRevoluteJoint(parts[i]->physics, parts[i + 1]->physics, p));
+    joints.push_back(World()->CreateRevoluteJoint(Phys(parts[i]), Phys(parts[i + 1]), p));
     ASSERT_GT(joints.back(), 0);
   }
   double lowest = 0, highest = 0;
   for (int frame = 0; frame < 240; ++frame) {
-    host.Step();
+    Step();
     for (int32_t id : joints) {
       double angle = PhysicsJoint_Find(id)->GetValue(8);
       lowest = std::min(lowest, angle);
@@ -67,14 +66,14 @@ TEST_F(PhysicsJointTest, TenLimitedRevoluteJointsStayWithinTheirLimits) {
 }
 
 TEST_F(PhysicsJointTest, RevoluteLimitCodesReadDegreesAndKeepTheOtherLimit) {
-  FakeInstance* a = Body(0, 0, 0);
-  FakeInstance* b = Body(20, 0);
+  CInstance* a = Body(0, 0, 0);
+  CInstance* b = Body(20, 0);
   RevoluteJointParams p;
   p.anchor = M(10, 0);
   p.lower = float(-45 * kDeg);
   p.upper = float(45 * kDeg);
   p.limit = true;
-  CPhysicsJoint* j = PhysicsJoint_Find(host.world->CreateRevoluteJoint(a->physics, b->physics, p));
+  CPhysicsJoint* j = PhysicsJoint_Find(World()->CreateRevoluteJoint(Phys(a), Phys(b), p));
   ASSERT_NE(j, nullptr);
   EXPECT_NEAR(j->GetValue(19), -45, 1e-4);
   EXPECT_NEAR(j->GetValue(20), 45, 1e-4);
@@ -87,40 +86,40 @@ TEST_F(PhysicsJointTest, RevoluteLimitCodesReadDegreesAndKeepTheOtherLimit) {
   EXPECT_EQ(j->GetValue(25), 0);
   // A lower limit above the upper one would stop the library: refused.
   j->SetValue(19, 60);
-  ASSERT_EQ(host.errors.size(), 1u);
+  ASSERT_EQ(Errors().size(), 1u);
   EXPECT_NEAR(j->GetValue(19), -30, 1e-4);
   j->SetValue(21, 0.5);
   EXPECT_EQ(j->GetValue(21), 0);
 }
 
 TEST_F(PhysicsJointTest, DistanceLengthAndSpringsReadBackAsGiven) {
-  FakeInstance* a = Body(0, 0, 0);
-  FakeInstance* b = Body(50, 0);
-  CPhysicsJoint* j = PhysicsJoint_Find(host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(50, 0), false));
+  CInstance* a = Body(0, 0, 0);
+  CInstance* b = Body(50, 0);
+  CPhysicsJoint* j = PhysicsJoint_Find(World()->CreateDistanceJoint(Phys(a), Phys(b), M(0, 0), M(50, 0), false));
   ASSERT_NE(j, nullptr);
   EXPECT_NEAR(j->GetValue(15), 50, 1e-4);
   j->SetValue(15, 100);
   EXPECT_NEAR(static_cast<b2DistanceJoint*>(j->joint)->GetLength(), 10.0f, 1e-5);
   EXPECT_NEAR(j->GetValue(15), 100, 1e-4);
   // A rigid joint really holds the new length.
-  host.world->SetGravity(0, 0);
-  host.Step(60);
-  EXPECT_NEAR(b2Distance(a->physics->body->GetPosition(), b->physics->body->GetPosition()), 10.0, 0.05);
+  World()->SetGravity(0, 0);
+  Step(60);
+  EXPECT_NEAR(b2Distance(Phys(a)->body->GetPosition(), Phys(b)->body->GetPosition()), 10.0, 0.05);
   j->SetValue(18, 4);
   j->SetValue(17, 0.5);
   EXPECT_FLOAT_EQ(float(j->GetValue(18)), 4);
   EXPECT_FLOAT_EQ(float(j->GetValue(17)), 0.5f);
   float stiffness, damping;
-  b2LinearStiffness(stiffness, damping, 4, 0.5f, a->physics->body, b->physics->body);
+  b2LinearStiffness(stiffness, damping, 4, 0.5f, Phys(a)->body, Phys(b)->body);
   EXPECT_FLOAT_EQ(static_cast<b2DistanceJoint*>(j->joint)->GetStiffness(), stiffness);
   EXPECT_FLOAT_EQ(static_cast<b2DistanceJoint*>(j->joint)->GetDamping(), damping);
 }
 
 TEST_F(PhysicsJointTest, RopeKeepsBodiesWithinItsLengthAndReportsItself) {
-  FakeInstance* anchor = Body(0, 0, 0);
-  FakeInstance* weight = Body(30, 0);
+  CInstance* anchor = Body(0, 0, 0);
+  CInstance* weight = Body(30, 0);
   CPhysicsJoint* j = PhysicsJoint_Find(
-      host.world->CreateRopeJoint(anchor->physics, weight->physics, M(0, 0), M(30, 0), 8.0f, false));
+      World()->CreateRopeJoint(Phys(anchor), Phys(weight), M(0, 0), M(30, 0), 8.0f, false));
   ASSERT_NE(j, nullptr);
   EXPECT_EQ(j->kind, kJointRope);
   EXPECT_EQ(j->joint->GetType(), e_distanceJoint);
@@ -129,9 +128,9 @@ TEST_F(PhysicsJointTest, RopeKeepsBodiesWithinItsLengthAndReportsItself) {
   // Slack at first (30 px < 80 px), then taut: never longer than 80 px.
   double longest = 0;
   for (int i = 0; i < 120; ++i) {
-    host.Step();
-    longest = std::max(longest, double(b2Distance(anchor->physics->body->GetPosition(),
-                                                   weight->physics->body->GetWorldCenter())));
+    Step();
+    longest = std::max(longest, double(b2Distance(Phys(anchor)->body->GetPosition(),
+                                                   Phys(weight)->body->GetWorldCenter())));
   }
   EXPECT_GT(longest, 7.9);
   EXPECT_LT(longest, 8.05);
@@ -140,9 +139,9 @@ TEST_F(PhysicsJointTest, RopeKeepsBodiesWithinItsLengthAndReportsItself) {
 }
 
 TEST_F(PhysicsJointTest, WeldAndWheelSpringsAndFrictionValues) {
-  FakeInstance* a = Body(0, 0);
-  FakeInstance* b = Body(20, 0);
-  CPhysicsJoint* weld = PhysicsJoint_Find(host.world->CreateWeldJoint(a->physics, b->physics, M(10, 0),
+  CInstance* a = Body(0, 0);
+  CInstance* b = Body(20, 0);
+  CPhysicsJoint* weld = PhysicsJoint_Find(World()->CreateWeldJoint(Phys(a), Phys(b), M(10, 0),
                                                                       float(-30 * kDeg), 2, 0.25f, false));
   ASSERT_NE(weld, nullptr);
   EXPECT_FLOAT_EQ(float(weld->GetValue(18)), 2);
@@ -153,122 +152,122 @@ TEST_F(PhysicsJointTest, WeldAndWheelSpringsAndFrictionValues) {
   w.axis = b2Vec2(0, 1);
   w.frequency = 3;
   w.dampingRatio = 0.7f;
-  CPhysicsJoint* wheel = PhysicsJoint_Find(host.world->CreateWheelJoint(a->physics, b->physics, w));
+  CPhysicsJoint* wheel = PhysicsJoint_Find(World()->CreateWheelJoint(Phys(a), Phys(b), w));
   ASSERT_NE(wheel, nullptr);
   EXPECT_FLOAT_EQ(float(wheel->GetValue(18)), 3);
   EXPECT_FLOAT_EQ(float(wheel->GetValue(17)), 0.7f);
   EXPECT_GT(static_cast<b2WheelJoint*>(wheel->joint)->GetStiffness(), 0);
   CPhysicsJoint* friction =
-      PhysicsJoint_Find(host.world->CreateFrictionJoint(a->physics, b->physics, M(10, 0), 5, 6, false));
+      PhysicsJoint_Find(World()->CreateFrictionJoint(Phys(a), Phys(b), M(10, 0), 5, 6, false));
   ASSERT_NE(friction, nullptr);
   EXPECT_EQ(friction->GetValue(24), 5);
   EXPECT_EQ(friction->GetValue(23), 6);
   friction->SetValue(23, -1);  // the library refuses negative torques
   EXPECT_EQ(friction->GetValue(23), 6);
-  EXPECT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(PhysicsJointTest, IdsAreNeverReused) {
-  FakeInstance* a = Body(0, 0);
-  FakeInstance* b = Body(20, 0);
-  int32_t first = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
-  ASSERT_TRUE(host.world->DeleteJoint(first));
-  EXPECT_FALSE(host.world->DeleteJoint(first));
-  int32_t second = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
+  CInstance* a = Body(0, 0);
+  CInstance* b = Body(20, 0);
+  int32_t first = World()->CreateDistanceJoint(Phys(a), Phys(b), M(0, 0), M(20, 0), false);
+  ASSERT_TRUE(World()->DeleteJoint(first));
+  EXPECT_FALSE(World()->DeleteJoint(first));
+  int32_t second = World()->CreateDistanceJoint(Phys(a), Phys(b), M(0, 0), M(20, 0), false);
   EXPECT_EQ(second, first + 1);
 }
 
 // Run in a process of its own, the first joint takes id 1; no other id
 // names a joint, and ids keep counting past runs of deleted joints.
 TEST_F(PhysicsJointTest, IdsStartAtOneAndOnlyLiveIdsNameAJoint) {
-  FakeInstance* a = Body(0, 0);
-  FakeInstance* b = Body(20, 0);
-  const int32_t first = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
+  CInstance* a = Body(0, 0);
+  CInstance* b = Body(20, 0);
+  const int32_t first = World()->CreateDistanceJoint(Phys(a), Phys(b), M(0, 0), M(20, 0), false);
   EXPECT_GE(first, 1);
   int32_t last = first;
   for (int i = 0; i < 600; ++i) {
-    last = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
-    ASSERT_TRUE(host.world->DeleteJoint(last));
+    last = World()->CreateDistanceJoint(Phys(a), Phys(b), M(0, 0), M(20, 0), false);
+    ASSERT_TRUE(World()->DeleteJoint(last));
   }
   EXPECT_EQ(last, first + 600);
   ASSERT_NE(PhysicsJoint_Find(first), nullptr);
   EXPECT_EQ(PhysicsJoint_Find(first)->id, first);
   for (int32_t id : {0, -1, first + 300, last, last + 1, INT32_MAX, INT32_MIN}) {
     EXPECT_EQ(PhysicsJoint_Find(id), nullptr) << id;
-    EXPECT_FALSE(host.world->DeleteJoint(id)) << id;
+    EXPECT_FALSE(World()->DeleteJoint(id)) << id;
   }
 }
 
 TEST_F(PhysicsJointTest, GearJointsNeedRevoluteOrPrismaticJointsAndGoFirst) {
-  FakeInstance* ground = Body(0, 0, 0);
-  FakeInstance* wheel1 = Body(50, 0);
-  FakeInstance* wheel2 = Body(100, 0);
+  CInstance* ground = Body(0, 0, 0);
+  CInstance* wheel1 = Body(50, 0);
+  CInstance* wheel2 = Body(100, 0);
   RevoluteJointParams r1, r2;
   r1.anchor = M(50, 0);
   r2.anchor = M(100, 0);
-  CPhysicsJoint* j1 = PhysicsJoint_Find(host.world->CreateRevoluteJoint(ground->physics, wheel1->physics, r1));
-  CPhysicsJoint* j2 = PhysicsJoint_Find(host.world->CreateRevoluteJoint(ground->physics, wheel2->physics, r2));
+  CPhysicsJoint* j1 = PhysicsJoint_Find(World()->CreateRevoluteJoint(Phys(ground), Phys(wheel1), r1));
+  CPhysicsJoint* j2 = PhysicsJoint_Find(World()->CreateRevoluteJoint(Phys(ground), Phys(wheel2), r2));
   CPhysicsJoint* d = PhysicsJoint_Find(
-      host.world->CreateDistanceJoint(wheel1->physics, wheel2->physics, M(50, 0), M(100, 0), false));
+      World()->CreateDistanceJoint(Phys(wheel1), Phys(wheel2), M(50, 0), M(100, 0), false));
   ASSERT_TRUE(j1 && j2 && d);
-  EXPECT_EQ(host.world->CreateGearJoint(wheel1->physics, wheel2->physics, j1, d, 1), -1);
-  int32_t gear = host.world->CreateGearJoint(wheel1->physics, wheel2->physics, j1, j2, 2);
+  EXPECT_EQ(World()->CreateGearJoint(Phys(wheel1), Phys(wheel2), j1, d, 1), -1);
+  int32_t gear = World()->CreateGearJoint(Phys(wheel1), Phys(wheel2), j1, j2, 2);
   ASSERT_GT(gear, 0);
-  wheel1->physics->SetAngularVelocity(90);
-  host.world->SetGravity(0, 0);
-  host.Step(10);
+  Phys(wheel1)->SetAngularVelocity(90);
+  World()->SetGravity(0, 0);
+  Step(10);
   // Deleting the ground body deletes both revolute joints, and the gear
   // joint built on them before them.
   int32_t id1 = j1->id, id2 = j2->id;
-  host.DestroyInstance(ground);
+  DestroyInstance(ground);
   EXPECT_EQ(PhysicsJoint_Find(gear), nullptr);
   EXPECT_EQ(PhysicsJoint_Find(id1), nullptr);
   EXPECT_EQ(PhysicsJoint_Find(id2), nullptr);
   EXPECT_NE(PhysicsJoint_Find(d->id), nullptr);
-  host.Step(10);
+  Step(10);
 }
 
 TEST_F(PhysicsJointTest, DeletingACoupledJointDeletesItsGearFirst) {
-  FakeInstance* ground = Body(0, 0, 0);
-  FakeInstance* w1 = Body(50, 0);
-  FakeInstance* w2 = Body(100, 0);
+  CInstance* ground = Body(0, 0, 0);
+  CInstance* w1 = Body(50, 0);
+  CInstance* w2 = Body(100, 0);
   PrismaticJointParams p;
   p.anchor = M(50, 0);
   p.axis = b2Vec2(1, 0);
   RevoluteJointParams r;
   r.anchor = M(100, 0);
-  CPhysicsJoint* j1 = PhysicsJoint_Find(host.world->CreatePrismaticJoint(ground->physics, w1->physics, p));
-  CPhysicsJoint* j2 = PhysicsJoint_Find(host.world->CreateRevoluteJoint(ground->physics, w2->physics, r));
-  int32_t gear = host.world->CreateGearJoint(w1->physics, w2->physics, j1, j2, 1);
+  CPhysicsJoint* j1 = PhysicsJoint_Find(World()->CreatePrismaticJoint(Phys(ground), Phys(w1), p));
+  CPhysicsJoint* j2 = PhysicsJoint_Find(World()->CreateRevoluteJoint(Phys(ground), Phys(w2), r));
+  int32_t gear = World()->CreateGearJoint(Phys(w1), Phys(w2), j1, j2, 1);
   ASSERT_GT(gear, 0);
-  ASSERT_TRUE(host.world->DeleteJoint(j2->id));
+  ASSERT_TRUE(World()->DeleteJoint(j2->id));
   EXPECT_EQ(PhysicsJoint_Find(gear), nullptr);
-  host.Step(5);
+  Step(5);
 }
 
 TEST_F(PhysicsJointTest, DestroyingTheWorldDropsItsJointRecords) {
-  FakeInstance* a = Body(0, 0);
-  FakeInstance* b = Body(20, 0);
-  int32_t id = host.world->CreateDistanceJoint(a->physics, b->physics, M(0, 0), M(20, 0), false);
-  host.world.reset();
+  CInstance* a = Body(0, 0);
+  CInstance* b = Body(20, 0);
+  int32_t id = World()->CreateDistanceJoint(Phys(a), Phys(b), M(0, 0), M(20, 0), false);
+  DropWorld();
   EXPECT_EQ(PhysicsJoint_Find(id), nullptr);
-  EXPECT_EQ(a->physics, nullptr);
+  EXPECT_EQ(Phys(a), nullptr);
 }
 
 // Values the library would stop the process on are refused with a message.
 TEST_F(PhysicsJointTest, InvalidJointsAreRefusedWithoutStoppingTheProcess) {
-  FakeInstance* a = Body(0, 0);
-  FakeInstance* b = Body(20, 0);
+  CInstance* a = Body(0, 0);
+  CInstance* b = Body(20, 0);
   const float nan = std::nanf("");
   struct Case {
     const char* name;
     std::function<int32_t()> create;
     const char* text;
   } cases[] = {
-      {"same body", [&] { return host.world->CreateDistanceJoint(a->physics, a->physics, M(0, 0), M(1, 0), false); },
+      {"same body", [&] { return World()->CreateDistanceJoint(Phys(a), Phys(a), M(0, 0), M(1, 0), false); },
        "A joint needs two different bodies"},
       {"nan anchor",
-       [&] { return host.world->CreateDistanceJoint(a->physics, b->physics, b2Vec2(nan, 0), M(1, 0), false); },
+       [&] { return World()->CreateDistanceJoint(Phys(a), Phys(b), b2Vec2(nan, 0), M(1, 0), false); },
        "The joint anchors must be finite numbers"},
       {"translation limits crossed",
        [&] {
@@ -276,14 +275,14 @@ TEST_F(PhysicsJointTest, InvalidJointsAreRefusedWithoutStoppingTheProcess) {
          p.axis = b2Vec2(1, 0);
          p.lower = 1;
          p.upper = -1;
-         return host.world->CreatePrismaticJoint(a->physics, b->physics, p);
+         return World()->CreatePrismaticJoint(Phys(a), Phys(b), p);
        },
        "The lower translation limit of a joint must not be above the upper one"},
       {"zero axis",
        [&] {
          PrismaticJointParams p;
          p.axis = b2Vec2(0, 0);
-         return host.world->CreatePrismaticJoint(a->physics, b->physics, p);
+         return World()->CreatePrismaticJoint(Phys(a), Phys(b), p);
        },
        "The joint axis must not be zero"},
       {"pulley ratio 0",
@@ -292,22 +291,22 @@ TEST_F(PhysicsJointTest, InvalidJointsAreRefusedWithoutStoppingTheProcess) {
          p.ground1 = M(0, -50);
          p.ground2 = M(20, -50);
          p.ratio = 0;
-         return host.world->CreatePulleyJoint(a->physics, b->physics, p);
+         return World()->CreatePulleyJoint(Phys(a), Phys(b), p);
        },
        "The ratio of a pulley joint must be above 0"},
       {"negative friction force",
-       [&] { return host.world->CreateFrictionJoint(a->physics, b->physics, M(0, 0), -1, 0, false); },
+       [&] { return World()->CreateFrictionJoint(Phys(a), Phys(b), M(0, 0), -1, 0, false); },
        "The joint values must be finite numbers, the maximum force and torque 0 or more"},
   };
   for (const Case& c : cases) {
-    host.errors.clear();
+    Errors().clear();
     EXPECT_EQ(c.create(), -1) << c.name;
-    ASSERT_EQ(host.errors.size(), 1u) << c.name;
-    EXPECT_EQ(host.errors[0].text, c.text) << c.name;
-    EXPECT_FALSE(host.errors[0].fatal) << c.name;
+    ASSERT_EQ(Errors().size(), 1u) << c.name;
+    EXPECT_EQ(Errors()[0].text, c.text) << c.name;
+    EXPECT_FALSE(Errors()[0].fatal) << c.name;
   }
-  EXPECT_EQ(host.world->World()->GetJointCount(), 0);
-  host.Step(2);
+  EXPECT_EQ(World()->World()->GetJointCount(), 0);
+  Step(2);
 }
 
 }  // namespace

@@ -3,63 +3,40 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "runner/core/function_table.h"
+#include "runner/data/buffer.h"
+#include "runner/data/ds.h"
 #include "runner/physics/physics_builtins.h"
-#include "runner/physics/physics_debug_draw.h"
-#include "tests/physics/physics_fakes.h"
+#include "tests/physics/physics_drawing.h"
 
 namespace {
 
-class QuadRecorder final : public PhysicsDrawTarget {
- public:
-  void SetColour(uint32_t) override {}
-  uint32_t Colour() const override { return 0; }
-  void Line(double, double, double, double) override {}
-  void FilledTriangle(double, double, double, double, double, double) override {}
-  void Ellipse(double, double, double, double, bool) override {}
-  void TexturedTriangles(int32_t texture, const ParticleVertex* v, int32_t count) override {
-    this->texture = texture;
-    vertices.assign(v, v + count);
-  }
-  int32_t texture = -1;
-  std::vector<ParticleVertex> vertices;
-};
+double Call(const char* name, std::vector<double> numbers) { return CallBuiltin(name, std::move(numbers)); }
 
-class PhysicsParticleTest : public ::testing::Test {
+class PhysicsParticleTest : public PhysicsRoom {
  protected:
-  static void SetUpTestSuite() {
-    static bool registered = false;
-    if (!registered) InitPhysicsFunctions();
-    registered = true;
-  }
-  void SetUp() override { host.MakeWorld(); }
 
-  double Call(const char* name, std::vector<double> numbers) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    const RFunction* f = Function_Entry(id);
-    if (!f) return NAN;
-    std::vector<RValue> args;
-    for (double n : numbers) args.push_back(MakeReal(n));
-    RValue result = MakeUndefined();
-    g_Call.function = const_cast<RFunction*>(f);
-    f->routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    return result.Kind() == KIND_REAL ? result.real : NAN;
+  // A list of these numbers; its index.
+  static int32_t List(std::vector<double> values) {
+    auto* list = new CDS_List();
+    for (double v : values) {
+      RValue r = MakeReal(v);
+      list->Add(&r);
+    }
+    return DsLists().Insert(list);
   }
-  std::string LastError() const { return host.errors.empty() ? "" : host.errors.back().text; }
   // A group of a box shape (half sizes in pixels) at (x, y).
   double BoxGroup(double x, double y, double halfWidth, double halfHeight, double category = 0) {
     Call("physics_particle_group_begin", {0, 0, x, y, 0, 0, 0, 0, 255, 1, 1, category});
     Call("physics_particle_group_box", {halfWidth, halfHeight});
     return Call("physics_particle_group_end", {});
   }
-
-  FakeHost host;
 };
 
 TEST_F(PhysicsParticleTest, WithoutAWorldEachBuiltInNamesItselfOrItsStandIn) {
-  host.world.reset();
+  DropWorld();
   struct Case {
     const char* builtin;
     std::vector<double> args;
@@ -77,7 +54,7 @@ TEST_F(PhysicsParticleTest, WithoutAWorldEachBuiltInNamesItselfOrItsStandIn) {
       {"physics_particle_group_join", {0, 1}, "physics_particle_group_join", false},
   };
   for (const Case& c : cases) {
-    host.errors.clear();
+    Errors().clear();
     double r = Call(c.builtin, c.args);
     EXPECT_EQ(LastError(), std::string(c.name) + "() The current room does not have a physics world representation")
         << c.builtin;
@@ -87,59 +64,115 @@ TEST_F(PhysicsParticleTest, WithoutAWorldEachBuiltInNamesItselfOrItsStandIn) {
   }
 }
 
+// A fixed buffer of 64 bytes filled with 0xEE, so that what the export
+// writes, and where it stops, shows.
 TEST_F(PhysicsParticleTest, ExportLayoutAndBufferPosition) {
-  FakeBuffer buffer;
-  buffer.cursor = 4;
-  host.buffers[3] = &buffer;
+  const int32_t index = Buffer_Create(64, BUFFER_FIXED, 1);
+  IBuffer* buffer = Buffer_Lookup(index);
+  ASSERT_NE(buffer, nullptr);
+  auto clear = [&] { std::memset(buffer->GetData(), 0xEE, 64); };
+  auto at = [&]<typename T>(T, size_t offset) {
+    T v;
+    std::memcpy(&v, buffer->GetData() + offset, sizeof v);
+    return v;
+  };
+  auto untouchedFrom = [&](size_t offset) {
+    for (size_t k = offset; k < 64; ++k) {
+      if (buffer->GetData()[k] != 0xEE) return false;
+    }
+    return true;
+  };
+  clear();
+  buffer->Seek(BUFFER_SEEK_START, 4);
   Call("physics_particle_create", {0, 10, 20, 0, 0, 255, 1, 7});
   Call("physics_particle_create", {5, 30, 40, 0, 0, 0, 0.5, 8});
   Call("physics_particle_create", {0, 50, 60, 0, 0, 0, 0, 9});
   EXPECT_EQ(Call("physics_particle_count", {}), 3);
 
-  EXPECT_EQ(Call("physics_particle_get_data", {3, 2}), -1);
-  ASSERT_EQ(buffer.bytes.size(), 4u + 24u);
-  EXPECT_EQ(buffer.cursor, 4);  // back where it was
-  EXPECT_FLOAT_EQ(buffer.At<float>(4), 10);
-  EXPECT_FLOAT_EQ(buffer.At<float>(8), 20);
-  EXPECT_FLOAT_EQ(buffer.At<float>(20), 50);
-  EXPECT_FLOAT_EQ(buffer.At<float>(24), 60);
+  EXPECT_EQ(Call("physics_particle_get_data", {double(index), 2}), -1);
+  EXPECT_TRUE(untouchedFrom(4 + 24));
+  EXPECT_EQ(buffer->GetData()[0], 0xEE);
+  EXPECT_EQ(buffer->GetCursor(), 4);  // back where it was
+  EXPECT_FLOAT_EQ(at(0.0f, 4), 10);
+  EXPECT_FLOAT_EQ(at(0.0f, 8), 20);
+  EXPECT_FLOAT_EQ(at(0.0f, 20), 50);
+  EXPECT_FLOAT_EQ(at(0.0f, 24), 60);
 
   // Flags, colour and category of one particle: 4 + 4 + 4 bytes.
-  buffer.bytes.clear();
-  buffer.cursor = 0;
-  Call("physics_particle_get_data_particle", {0, 3, 1 | 8 | 16});
-  ASSERT_EQ(buffer.bytes.size(), 12u);
-  EXPECT_EQ(buffer.At<uint32_t>(0), 0u);
-  EXPECT_EQ(buffer.At<uint32_t>(4), 0xFFFF0000u);  // red 255, alpha 1
-  EXPECT_EQ(buffer.At<int32_t>(8), 7);
-  buffer.bytes.clear();
-  Call("physics_particle_get_data_particle", {1, 3, 8});
-  EXPECT_EQ(buffer.At<uint32_t>(0), 0x7F000000u);  // alpha 0.5 -> 127
+  clear();
+  buffer->Seek(BUFFER_SEEK_START, 0);
+  Call("physics_particle_get_data_particle", {0, double(index), 1 | 8 | 16});
+  EXPECT_TRUE(untouchedFrom(12));
+  EXPECT_EQ(at(0u, 0), 0u);
+  EXPECT_EQ(at(0u, 4), 0xFFFF0000u);  // red 255, alpha 1
+  EXPECT_EQ(at(0, 8), 7);
+  clear();
+  Call("physics_particle_get_data_particle", {1, double(index), 8});
+  EXPECT_EQ(at(0u, 0), 0x7F000000u);  // alpha 0.5 -> 127
 
-  buffer.bytes.clear();
-  Call("physics_particle_get_data_particle", {3, 3, 2});  // index == count
-  EXPECT_TRUE(buffer.bytes.empty());
-  host.errors.clear();
-  Call("physics_particle_get_data", {99, 2});
+  clear();
+  Call("physics_particle_get_data_particle", {3, double(index), 2});  // index == count
+  EXPECT_TRUE(untouchedFrom(0));
+  Errors().clear();
+  Call("physics_particle_get_data", {double(index) + 99, 2});
   EXPECT_EQ(LastError(), "Illegal Buffer Index");
+  Buffer_Delete(index);
 }
 
 TEST_F(PhysicsParticleTest, GroupSlotsGrowAndAreReused) {
   EXPECT_EQ(BoxGroup(0, 0, 5, 5), 0);
-  EXPECT_EQ(host.world->GroupCapacity(), 1);
+  EXPECT_EQ(World()->GroupCapacity(), 1);
   EXPECT_EQ(BoxGroup(100, 0, 5, 5), 1);
-  EXPECT_EQ(host.world->GroupCapacity(), 3);
+  EXPECT_EQ(World()->GroupCapacity(), 3);
   EXPECT_EQ(BoxGroup(200, 0, 5, 5), 2);
   Call("physics_particle_group_delete", {1});
   EXPECT_EQ(BoxGroup(300, 0, 5, 5), 1);
   EXPECT_EQ(BoxGroup(400, 0, 5, 5), 3);
-  EXPECT_EQ(host.world->GroupCapacity(), 6);
+  EXPECT_EQ(World()->GroupCapacity(), 6);
+}
+
+// A slot that names no group is no error: nothing is done and a built-in
+// with a result gives 0. The group data export still reports a missing
+// buffer.
+TEST_F(PhysicsParticleTest, SlotsNamingNoGroup) {
+  const double kept = BoxGroup(0, 0, 5, 5);
+  ASSERT_EQ(kept, 0);
+  const int32_t count = World()->Group(0)->Count();
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    double result;  // NaN: undefined
+  } cases[] = {
+      {"physics_particle_group_count", {1}, 0},
+      {"physics_particle_group_get_mass", {-1}, 0},
+      {"physics_particle_group_get_x", {7}, 0},
+      {"physics_particle_get_group_flags", {1}, 0},
+      {"physics_particle_set_group_flags", {1, 4}, NAN},
+      {"physics_particle_group_delete", {1}, NAN},
+      {"physics_particle_group_join", {0, 1}, NAN},
+      {"physics_particle_group_join", {1, 0}, NAN},
+  };
+  for (const Case& c : cases) {
+    Errors().clear();
+    const double r = Call(c.name, c.args);
+    EXPECT_TRUE(Errors().empty()) << c.name << ": " << LastError();
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(r)) << c.name;
+    } else {
+      EXPECT_EQ(r, c.result) << c.name;
+    }
+  }
+  EXPECT_EQ(Call("physics_particle_group_count", {0}), count);
+  EXPECT_EQ(Call("physics_particle_count", {}), count);
+  Errors().clear();
+  EXPECT_EQ(Call("physics_particle_group_get_data", {1, 99, 2}), -1);
+  EXPECT_EQ(LastError(), "Illegal Buffer Index");
 }
 
 TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
-  host.world->Particles().SetRadius(0.1f);  // stride 0.15 m = 1.5 px
+  World()->Particles().SetRadius(0.1f);  // stride 0.15 m = 1.5 px
   const double slot = BoxGroup(100, 50, 0, 0, 4);  // 0 counts as 1 px: a 2 x 2 px box
-  const int32_t count = host.world->GetParticleGroupCount(int32_t(slot));
+  const int32_t count = World()->Group(int32_t(slot))->Count();
   EXPECT_GE(count, 1);
   EXPECT_LE(count, 4);
   EXPECT_NEAR(Call("physics_particle_group_get_centre_x", {slot}), 100, 1.5);
@@ -157,21 +190,21 @@ TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
 }
 
 TEST_F(PhysicsParticleTest, JoinKeepsGroupRangesContiguous) {
-  host.world->Particles().SetRadius(0.2f);
+  World()->Particles().SetRadius(0.2f);
   const int32_t a = int32_t(BoxGroup(0, 0, 6, 6));
   Call("physics_particle_create", {0, 500, 500, 0, 0, 0, 1, 99});  // a loose particle between
   const int32_t b = int32_t(BoxGroup(100, 0, 6, 6));
-  PhysicsParticleGroup* ga = host.world->Group(a);
-  const int32_t na = ga->Count(), nb = host.world->Group(b)->Count();
+  PhysicsParticleGroup* ga = World()->Group(a);
+  const int32_t na = ga->Count(), nb = World()->Group(b)->Count();
   ASSERT_GT(na, 0);
   ASSERT_GT(nb, 0);
   Call("physics_particle_group_join", {double(a), double(b)});
-  EXPECT_EQ(host.world->Group(b), nullptr);
+  EXPECT_EQ(World()->Group(b), nullptr);
   EXPECT_EQ(ga->Count(), na + nb);
-  const auto& pos = host.world->Particles().Positions();
+  const auto& pos = World()->Particles().Positions();
   for (int32_t i = ga->First(); i < ga->First() + ga->Count(); ++i) EXPECT_LT(pos[i].x, 20.0f) << i;
   // The loose particle now follows the joined group.
-  EXPECT_EQ(host.world->Particles().UserData()[ga->First() + ga->Count()], 99);
+  EXPECT_EQ(World()->Particles().UserData()[ga->First() + ga->Count()], 99);
 
   // Deleting a particle inside the group shrinks its range.
   Call("physics_particle_delete", {double(ga->First())});
@@ -188,71 +221,83 @@ TEST_F(PhysicsParticleTest, RegionDeletion) {
   EXPECT_EQ(Call("physics_particle_count", {}), 7);
   // Nine points: the ninth would close the region around 90; only the first
   // eight are used, a square around 30..40.
-  host.lists[2] = {25, -5, 45, -5, 45, 0, 45, 5, 35, 5, 25, 5, 25, 0, 25, -4, 100, 100};
-  Call("physics_particle_delete_region_poly", {2});
+  const int32_t square = List({25, -5, 45, -5, 45, 0, 45, 5, 35, 5, 25, 5, 25, 0, 25, -4, 100, 100});
+  Call("physics_particle_delete_region_poly", {double(square)});
   EXPECT_EQ(Call("physics_particle_count", {}), 5);
-  host.errors.clear();
-  Call("physics_particle_delete_region_poly", {5});
+  Errors().clear();
+  Call("physics_particle_delete_region_poly", {double(square) + 5});
   EXPECT_EQ(LastError(), "Data structure with index does not exist.");
-  host.lists[6] = {};
-  Call("physics_particle_delete_region_poly", {6});
+  Call("physics_particle_delete_region_poly", {double(List({}))});
   EXPECT_EQ(Call("physics_particle_count", {}), 5);
+  Ds_DestroyAll();
 }
 
 TEST_F(PhysicsParticleTest, FlagsByIndexAndCategory) {
   Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 1});
   Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 2});
   Call("physics_particle_set_category_flags", {2, 64});
-  EXPECT_EQ(host.world->Particles().Flags()[0], 0u);
-  EXPECT_EQ(host.world->Particles().Flags()[1], 64u);
+  EXPECT_EQ(World()->Particles().Flags()[0], 0u);
+  EXPECT_EQ(World()->Particles().Flags()[1], 64u);
   Call("physics_particle_set_category_flags", {0, 8});
-  EXPECT_EQ(host.world->Particles().Flags()[0], 8u);
+  EXPECT_EQ(World()->Particles().Flags()[0], 8u);
   Call("physics_particle_set_flags", {0, 4294967295.0 + 3});  // low 32 bits
-  EXPECT_EQ(host.world->Particles().Flags()[0], 2u);
+  EXPECT_EQ(World()->Particles().Flags()[0], 2u);
   // A zombie particle goes at the next step.
-  host.Step();
+  Step();
   EXPECT_EQ(Call("physics_particle_count", {}), 1);
 }
 
 TEST_F(PhysicsParticleTest, ParticlesFallAndRestOnAStaticBody) {
-  int32_t ground = host.AddObject("ground");
-  BindBox(host, host.AddInstance(ground, 0, 100), 200, 10, 0);
-  host.world->Particles().SetRadius(0.2f);
+  int32_t ground = AddObject("ground");
+  BindBox(AddInstance(ground, 0, 100), 200, 10, 0);
+  World()->Particles().SetRadius(0.2f);
   BoxGroup(0, 0, 20, 20);
   const int32_t n = int32_t(Call("physics_particle_count", {}));
   ASSERT_GT(n, 10);
-  host.Step(90);
-  for (const b2Vec2& p : host.world->Particles().Positions()) {
+  Step(90);
+  for (const b2Vec2& p : World()->Particles().Positions()) {
     EXPECT_LE(p.y, 9.0f + 0.01f);  // the ground's top is at 90 px
     EXPECT_GT(p.y, 4.0f);          // and they did fall
   }
 }
 
-TEST_F(PhysicsParticleTest, DrawingMakesSixVerticesPerSelectedParticle) {
-  QuadRecorder target;
-  Physics_SetDrawTarget(&target);
-  host.spriteFrame = {5, 8, 8, 1, 2, 16, 16, 32, 64, 16, 16, 1 / 256.0f, 1 / 128.0f};
-  Call("physics_particle_create", {0, 100, 100, 0, 0, 0x0000FF, 1, 1});
-  Call("physics_particle_create", {2, 200, 100, 0, 0, 0, 1, 1});
-  Call("physics_particle_create", {4, 300, 100, 0, 0, 0, 1, 2});
-  Call("physics_particle_draw", {2, 1, 0, 0});  // flags 0 or sharing bit 2, category 1
-  ASSERT_EQ(target.vertices.size(), 12u);
-  EXPECT_EQ(target.texture, 5);
-  const ParticleVertex& v = target.vertices[0];
+class PhysicsParticleDrawTest : public PhysicsDrawingTest {
+ protected:
+  // The textured vertices of the particle drawing since the last call.
+  std::vector<VertexColourTex> Quads() {
+    std::vector<VertexColourTex> out;
+    for (const pg::DrawRecord& d : OfType(Drawn(), pg::PT_TRIANGLELIST)) {
+      for (const VertexColourTex& v : drawtest::Vertices<VertexColourTex>(d)) out.push_back(v);
+    }
+    return out;
+  }
+};
+
+TEST_F(PhysicsParticleDrawTest, DrawingMakesSixVerticesPerSelectedParticle) {
+  const ParticleSpriteFrame frame = {5, 8, 8, 1, 2, 16, 16, 32, 64, 16, 16, 1 / 256.0f, 1 / 128.0f};
+  CPhysicsWorld* w = World();
+  w->CreateParticle(0, 100, 100, 0, 0, 0x0000FF, 1, 1);
+  w->CreateParticle(2, 200, 100, 0, 0, 0, 1, 1);
+  w->CreateParticle(4, 300, 100, 0, 0, 0, 1, 2);
+  w->DrawParticles(2, 1, frame);  // flags 0 or sharing bit 2, category 1
+  std::vector<VertexColourTex> vertices = Quads();
+  ASSERT_EQ(vertices.size(), 12u);
+  const VertexColourTex& v = vertices[0];
   EXPECT_FLOAT_EQ(v.x, 100 + 1 - 8);
   EXPECT_FLOAT_EQ(v.y, 100 + 2 - 8);
-  EXPECT_FLOAT_EQ(target.vertices[2].x, 100 + 1 - 8 + 16);
+  EXPECT_FLOAT_EQ(vertices[2].x, 100 + 1 - 8 + 16);
   EXPECT_FLOAT_EQ(v.u, 32 / 256.0f);
-  EXPECT_FLOAT_EQ(target.vertices[2].v, 80 / 128.0f);
+  EXPECT_FLOAT_EQ(vertices[2].v, 80 / 128.0f);
   EXPECT_EQ(v.colour, 0xFFFF0000u);
-  target.vertices.clear();
-  Call("physics_particle_draw", {2, 0, 1, 0});  // no such sprite frame
-  EXPECT_TRUE(target.vertices.empty());
-  Call("physics_particle_draw_ext", {4, 2, 0, 0, 2, 2, 0, 0x00FF00, 0.5});
-  ASSERT_EQ(target.vertices.size(), 6u);
-  EXPECT_EQ(target.vertices[0].colour, 0x7F00FF00u);
-  EXPECT_FLOAT_EQ(target.vertices[0].x, 300 + (1 - 8) * 2);
-  Physics_SetDrawTarget(nullptr);
+  EXPECT_FLOAT_EQ(vertices[6].x, 200 + 1 - 8);
+  // The built-in draws nothing for a sprite frame that does not exist.
+  Call("physics_particle_draw", {2, 0, 1, 0});
+  EXPECT_TRUE(Quads().empty());
+  w->DrawParticlesExt(4, 2, frame, 2, 2, 0, 0x00FF00, 0.5);
+  vertices = Quads();
+  ASSERT_EQ(vertices.size(), 6u);
+  EXPECT_EQ(vertices[0].colour, 0x7F00FF00u);
+  EXPECT_FLOAT_EQ(vertices[0].x, 300 + (1 - 8) * 2);
 }
 
 }  // namespace

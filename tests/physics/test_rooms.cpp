@@ -1,6 +1,6 @@
-// Physics over the world's own instances, objects and rooms: the host
-// adapter, with the calls the world's frame, rooms and instances make.
-#include "runner/physics/physics_world_host.h"
+// Physics over the world's own instances, objects and rooms: the calls the
+// world's frame, rooms and instances make.
+#include "runner/physics/physics_rooms.h"
 
 #include "runner/physics/physics_install.h"
 #include "runner/physics/physics_vars.h"
@@ -20,7 +20,6 @@ class PhysicsOnWorld : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    PhysicsWorldHost_Install();
     SpriteFacts facts;
     facts.frameCount = 1;
     facts.width = facts.height = 20;
@@ -29,7 +28,6 @@ class PhysicsOnWorld : public WorldTest {
   void TearDown() override {
     if (g_World.room) Physics_RoomEnded(g_World.room);
     for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i; i = i->next) Physics_InstanceDestroyed(i);
-    PhysicsWorldHost_Uninstall();
     Draw_ClearResourceFacts();
     WorldTest::TearDown();
   }
@@ -68,7 +66,7 @@ TEST_F(PhysicsOnWorld, ABallFallsOntoTheGroundAndRaisesItsCollisionEvent) {
   CInstance* ball = Instance_Find(Ball);
   CInstance* ghost = Instance_Find(Ghost);
   double dynamic = 0;
-  ASSERT_TRUE(PhysicsVar_Get(Physics_InstanceAdapter(ball), PhysicsVar::kDynamic, 0, &dynamic));
+  ASSERT_TRUE(PhysicsVar_Get(ball, PhysicsVar::kDynamic, 0, &dynamic));
   EXPECT_EQ(dynamic, 1);
   Log().clear();
   int firstCollision = 0;
@@ -107,7 +105,7 @@ TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart)
   Obj(kGhost, "obj_plain");
   double dynamicAtCreate = -1;
   On(kBall, kEventCreate, 0, [&](CInstance* self, CInstance*) {
-    PhysicsVar_Get(Physics_InstanceAdapter(self), PhysicsVar::kDynamic, 0, &dynamicAtCreate);
+    PhysicsVar_Get(self, PhysicsVar::kDynamic, 0, &dynamicAtCreate);
   });
   Room(0, {{kBall, Ball, 0, 0}, {kGround, Ground, 0, 100}, {kGhost, Ghost, 300, 0}});
   CRoom* room = Room_Data(0);
@@ -116,12 +114,12 @@ TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart)
   room->pixelsToMetres = 0.1f;
   Order({0});
   Object_Lists_Build();
-  Physics_InstallServices(Physics_StartInWorld());
+  Physics_InstallServices(Physics_ServiceTable());
   StartGame();
   ASSERT_NE(Physics_RoomWorld(g_World.room), nullptr);
   EXPECT_EQ(dynamicAtCreate, 1);
   EXPECT_EQ(Physics_RoomWorld(g_World.room)->World()->GetBodyCount(), 2);  // the plain object has none
-  EXPECT_EQ(Physics_InstanceAdapter(Instance_Find(Ghost))->PhysicsObject(), nullptr);
+  EXPECT_EQ(Instance_Find(Ghost)->physicsObject, nullptr);
   Physics_InstallServices(PhysicsInterface{});
 }
 
@@ -134,7 +132,7 @@ TEST_F(PhysicsOnWorld, RoomsWithoutPhysicsHaveNoWorld) {
   EXPECT_EQ(Physics_RoomWorld(g_World.room), nullptr);
   EXPECT_FALSE(Physics_MotionStage(false));
   Physics_InstanceCreateBody(Instance_Find(Ball));
-  EXPECT_EQ(Physics_InstanceAdapter(Instance_Find(Ball))->PhysicsObject(), nullptr);
+  EXPECT_EQ(Instance_Find(Ball)->physicsObject, nullptr);
 }
 
 }  // namespace

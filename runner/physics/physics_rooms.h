@@ -1,29 +1,23 @@
-// The physics host over the world's instances, rooms and objects, and the
-// calls the world makes into physics.
+// The rooms' physics worlds and the calls the world makes into physics.
 //
-// Each CInstance with physics gets a small adapter (kept in its
-// physicsObject field) that the physics code sees as a PhysicsInstance; the
-// adapter owns the instance's CPhysicsObject. Worlds are kept per room.
+// Each room that uses physics owns one world, kept here by room. An
+// instance's body is its CPhysicsObject, kept in its physicsObject field.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 
 class CInstance;
 class CRoom;
 class CPhysicsWorld;
-class PhysicsInstance;
-class PhysicsBufferSink;
 
-// Installs the host (start-up) and removes it with every world (teardown).
-void PhysicsWorldHost_Install();
-void PhysicsWorldHost_Uninstall();
-
-// The physics side of an instance, made on first use.
-PhysicsInstance* Physics_InstanceAdapter(CInstance* instance);
-
-// ---- calls the world makes ----
 // The room's world, or null.
 CPhysicsWorld* Physics_RoomWorld(const CRoom* room);
+// The current room's world (null without a current room or world).
+CPhysicsWorld* Physics_CurrentWorld();
+// Gives the current room a world it did not have (nothing without a room).
+void Physics_SetCurrentWorld(std::unique_ptr<CPhysicsWorld> world);
+
+// ---- calls the world makes ----
 // A room becomes current: it gets a world when its settings use physics.
 void Physics_RoomStarted(CRoom* room);
 // A room is cleared: its world and every body in it go.
@@ -34,6 +28,5 @@ bool Physics_MotionStage(bool anyPath);
 // CInstance::CreatePhysicsBody and RecreatePhysicsBody.
 void Physics_InstanceCreateBody(CInstance* instance);
 void Physics_InstanceRecreateBody(CInstance* instance);
-// From the instance's destructor: its body and adapter go.
+// From the instance's destructor: its body goes.
 void Physics_InstanceDestroyed(CInstance* instance);
-
