@@ -86,8 +86,9 @@ struct BuiltinVarHooks {
   const char* (*savePrepend)() = nullptr;
   const char* (*tempDirectory)() = nullptr;
 };
-// The installed hooks; each subsystem sets its own members at start-up.
-BuiltinVarHooks& BuiltinVar_Hooks();
+// The installed hooks: the program gathers each subsystem's members into the
+// core's table (CoreHostInterface::builtinVars, core_host.h).
+const BuiltinVarHooks& BuiltinVar_Hooks();
 
 // ---- the game header's values (set by the package loader) ----
 void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName);
