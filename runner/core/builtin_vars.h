@@ -4,7 +4,7 @@
 // A built-in variable is an entry of the table in variables.h: a name, a get
 // routine and, when it can be set, a set routine; its id is its position in
 // the table, so registration order fixes the ids. The per-instance variables
-// come first (registered by the instances layer), then the global ones below,
+// come first (registered by the world), then the global ones below,
 // then the operating-system ones.
 //
 // The plain stored values (score, lives, health, captions, the game header's
