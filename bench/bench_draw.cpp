@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "bench/bench_device.h"
 #include "runner/core/code_link.h"
 #include "runner/draw/background.h"
@@ -43,7 +44,7 @@ void BuildWorld(int instances) {
   std::vector<std::string> errors;
   if (!Code_BindLinks(&g_descriptor, &errors)) std::abort();
   World_Free();
-  World_InstallDirectory();
+  EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
   Instance_SetSlotCount(g_descriptor.instanceCount);
   g_World.lastInstanceId = 100000 + instances;
   Object_Reset(1);

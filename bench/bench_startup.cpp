@@ -28,7 +28,6 @@
 #include "runner/app/package_loader.h"
 #include "runner/core/startup_times.h"
 #include "runner/gfx/device.h"
-#include "runner/shell/game_loader.h"
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "game/collision/scripts.h"
 #include "game/descriptor.h"
 #include "game/utilities_registry/scripts.h"
@@ -42,7 +43,7 @@ inline void LoadGame() {
   static package::Package pkg(std::move(*r.package));
   std::vector<std::string> errors;
   if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) std::abort();
-  World_InstallDirectory();
+  EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
   if (!World_LoadGame(pkg.game())) std::abort();
   Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
 }

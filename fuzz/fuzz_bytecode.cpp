@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
@@ -40,7 +41,7 @@
 #include "runner/vm/gc.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/listing.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/verifier.h"
 #include "runner/world/object_base.h"
 #include "runner/vm/vm.h"
@@ -104,7 +105,7 @@ struct World {
 
   World() {
     Core_InstallHost({.reportError = IgnoreReport, .exitProcess = [](int) {}});
-    Instances_SetDirectory(&dir);
+    EditCoreHost([this](CoreHostInterface& h) { h.instances = &dir; });
     dir.room.push_back(&self);
     dir.room.push_back(&other);
     dir.objects[0].list = {&self, &other};

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "assets/resource_ids.h"
 #include "game/common/game.h"
 #include "game/descriptor.h"
@@ -111,7 +112,7 @@ bool StartOnce() {
   if (!loaded.ok()) return false;
   std::vector<std::string> errors;
   if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) return false;
-  World_InstallDirectory();
+  EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
   if (!World_LoadGame(loaded.package->game())) return false;
   Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
   std::string folder = (std::filesystem::temp_directory_path() / ("fuzz_load_" + std::to_string(getpid()))).string();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "game/common/game.h"
 #include "game/descriptor.h"
 #include "runner/core/builtin_vars.h"
@@ -28,7 +29,7 @@ inline bool FuzzGame_Start(const char* packageFile) {
   if (!loaded.ok()) return false;
   std::vector<std::string> errors;
   if (!Code_BindLinks(Game_CodeDescriptor(), &errors)) return false;
-  World_InstallDirectory();
+  EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
   if (!World_LoadGame(loaded.package->game())) return false;
   Variable_Global_SetObject(VXObjectBase::Allocate(game::kSlotCount, KIND_UNSET));
   return true;

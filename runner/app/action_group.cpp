@@ -30,7 +30,7 @@
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/input/io.h"
-#include "runner/shell/interaction_group.h"
+#include "runner/app/interaction_group.h"
 #include "runner/app/resource_group.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/shell/timing.h"

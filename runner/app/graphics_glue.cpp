@@ -19,7 +19,7 @@
 #include "runner/input/io.h"
 #include "runner/package/current_package.h"
 #include "runner/package/package.h"
-#include "runner/shell/interaction_group.h"
+#include "runner/input/joystick.h"
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/graphics_interface.h"

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/devices.h"
 #include "runner/audio/audio.h"
@@ -55,7 +54,7 @@
 #include "runner/world/game.h"
 #include "runner/app/action_group.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/dialogs_async.h"
+#include "runner/app/dialogs_async.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/file_group.h"
 #include "runner/files/highscore.h"
@@ -63,7 +62,7 @@
 #include "runner/app/graphics_glue.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
-#include "runner/shell/interaction_group.h"
+#include "runner/app/interaction_group.h"
 #include "runner/app/misc_group.h"
 #include "runner/app/package_loader.h"
 #include "runner/shell/profiler.h"
@@ -127,6 +126,8 @@ void InstallInterpreter() {
   table.holdFirstRoom = Debug_WaitingForDebugger;
   table.modalBegin = ModalBegin;
   table.modalEnd = ModalEnd;
+  table.debuggerCapture = Debug_ConsoleCapture;
+  table.objectText = JS_ObjectText;
   Interpreter_Install(table);
 }
 
@@ -188,13 +189,8 @@ void InstallAudio(ProgramInterface& program) {
   program.SetGroup(KscGroup::Sound, InitSoundFunctions);
 }
 
-// The frame's window-side services: the mouse in room coordinates through the
-// views drawn last frame, the joystick events, and whether the window is active.
-
-
 // The keyboard and mouse-button variables read the input module's frame copy.
-void InstallInputVariables() {
-  BuiltinVarHooks& h = BuiltinVar_Hooks();
+void FillInputVariables(BuiltinVarHooks& h) {
   h.mouseButton = [] { return IO_CurrentButton(0); };
   h.setMouseButton = [](int32_t b) { IO_SetCurrentButton(b, 0); };
   h.mouseLastButton = [] { return IO_LastButton(0); };
@@ -215,49 +211,9 @@ void InstallInputVariables() {
 
 // game_save_id and temp_directory name the save area and the run's own
 // temporary folder.
-void InstallFolderVariables() {
-  BuiltinVarHooks& h = BuiltinVar_Hooks();
+void FillFolderVariables(BuiltinVarHooks& h) {
   h.savePrepend = [] { return SavePrePend_Cached().c_str(); };
   h.tempDirectory = [] { return TempDirectory_Get().c_str(); };
-}
-
-// The drawing state the debugger shows: the first eight cached render
-// states, the draw colour (alpha, red, green, blue from the top byte down),
-// the draw alpha and whether 3D mode is on.
-void WriteRunnerState(DebugWriter& out) {
-  for (uint32_t state = 1; state <= 8; ++state) out.U32(g_RenderStateManager.GetRenderState(state));
-  out.U32(Draw_CurrentARGB());
-  out.U32(static_cast<uint32_t>(Draw_CurrentAlphaByte()));
-  out.U32(g_GfxView.mode3D ? 1 : 0);
-}
-
-// The thread that owns the graphics device.
-std::thread::id g_graphicsThread;
-
-// One surface's (kind 0) or texture's pixels for the debugger: false when
-// there is no device or no such thing, or the read fails. The device is
-// touched only from its own thread, never from the debugger's keep-alive
-// thread while a dialog blocks the main thread.
-bool WritePixels(DebugWriter& out, int32_t id, int32_t kind) {
-  if (std::this_thread::get_id() != g_graphicsThread) return false;
-  int32_t texture = kind == 0 ? (Surface_Exists(id) ? Surface_GetTexture(id) : -1) : id;
-  int32_t surface = kind == 0 ? id : -1;
-  TextureSlot* slot = texture >= 0 ? GR_Texture_GetSlot(texture) : nullptr;
-  if (!slot || !slot->record) return false;
-  GraphicsFlush();
-  int32_t w = slot->width, h = slot->height;
-  uint8_t* pixels = kind == 0 ? GR_Surface_ReadPixels(slot->record, 0, 0, w, h)
-                              : GR_Surface_ReadPixelsWhole(slot->record, 0, 0, w, h);
-  if (!pixels) return false;
-  uint32_t bytes = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
-  out.S32(texture);
-  out.S32(surface);
-  out.U32(static_cast<uint32_t>(w));
-  out.U32(static_cast<uint32_t>(h));
-  out.U32(bytes);
-  out.Raw(pixels, bytes);
-  KW_FREE(pixels);
-  return true;
 }
 
 // The remote-debugger link: made at start-up only when -debug asks for it.
@@ -270,22 +226,6 @@ void StartDebugger() {
   s.ping = !g_Options.debugPingAddress.empty();
   s.pingAddress = g_Options.debugPingAddress;
   s.pingPort = g_Options.debugPingPort;
-  g_graphicsThread = std::this_thread::get_id();
-  DebugHostHooks host;
-  host.bringWindowToFront = GR_Window_BringToFront;
-  host.writeRunnerState = WriteRunnerState;
-  host.writePixels = WritePixels;
-  host.fpsReal = [] { return BuiltinVar_Hooks().fpsReal ? BuiltinVar_Hooks().fpsReal() : 0.0f; };
-  host.setPacing = [](bool on) { Pacing_SetSleepEnabled(on); };
-  host.setFramesPaused = [](bool paused) { g_World.frame.paused = paused; };
-  host.setProfilerEnabled = [](bool on) { g_Profiler.SetEnabled(on); };
-  host.setProfilerSuspended = [](bool on) { g_Profiler.SetSuspended(on); };
-  host.mouseDown = [] { return IO_ButtonDown(1, 0); };
-  host.mouseInRoom = Frame_MouseRoomPosition;
-  host.processMessages = ProcessMessages;
-  host.enterFirstRoom = StartGame;
-  host.restartGame = Command_GameRestart;
-  Debug_SetHostHooks(host);
   Debug_InitRemoteInterface();
 }
 
@@ -331,6 +271,7 @@ void InstallNetHost() {
   net.now = Timing_Time;
   net.purchases = IAP_ProcessEvents;
   net.serviceCallbacks = ProcessQueuedCallbacks;
+  net.debugger = Debug_ServerHooks();
   Net_SetHooks(net);
 }
 
@@ -355,9 +296,11 @@ bool PackageRunsBytecode() {
 
 // The core's boundary: runtime errors reach the error reporter; a fatal error
 // of a child game ends that game, which returns to the one that started it,
-// and any other ends the process after the exit flushes.
-void InstallCoreHost() {
-  CoreHostInterface host;
+// and any other ends the process after the exit flushes. The variable stores
+// see the world's instances; the built-in variables read the world, drawing
+// and the services (the runtime modules have put theirs in `host` already);
+// the constant table ends with the services' operating-system constants.
+void InstallCoreHost(CoreHostInterface& host) {
   host.reportError = Error_Show_Action;
   host.endChildGame = Command_GameEnd;
   host.exitProcess = [](int code) { Runner_ExitProcess(code); };
@@ -365,6 +308,11 @@ void InstallCoreHost() {
   host.find.findScript = FindPackageScript;
   host.find.findExtensionFunction = Extension_FindFunction;
   host.find.gameRunsBytecode = PackageRunsBytecode;
+  host.instances = World_InstanceDirectory();
+  World_FillBuiltinVars(host.builtinVars);
+  Draw_FillBuiltinVars(host.builtinVars);
+  host.builtinVars.registerOsVariables = InitVexoVariables;
+  host.constants.registerOsConstants = Services_RegisterOsConstants;
   Core_InstallHost(host);
 }
 
@@ -410,8 +358,9 @@ void InstallFeatureHooks(ProgramInterface& program) {
 
 void Runner_InstallModules() {
   ProgramInterface program;
+  CoreHostInterface core;
   program.loader = &PackageGameLoader();
-  Runner_InstallRuntimeModules(program);
+  Runner_InstallRuntimeModules(program, core);
   Runner_InstallGraphics(program);
   World_Install(program);
   Draw_Install(program);
@@ -425,7 +374,7 @@ void Runner_InstallModules() {
   Integrations_InstallServices(&Services_Integrations());
   InstallFeatureHooks(program);
   InstallGraphics();
-  InstallCoreHost();
+  InstallCoreHost(core);
   InstallNetHost();
   Runner_InstallProgram(program);
   // A run that ends early (the headless end, a fatal error) still frees the
@@ -434,9 +383,9 @@ void Runner_InstallModules() {
   Runner_AddExitFlush([] { AudioServices().legacyQuit(); });
 }
 
-void Runner_InstallRuntimeModules(ProgramInterface& program) {
+void Runner_InstallRuntimeModules(ProgramInterface& program, CoreHostInterface& core) {
   // fps: the frames counted in the last whole second of the main loop.
-  BuiltinVar_Hooks().fps = [] { return g_Pacing.fps; };
+  core.builtinVars.fps = [] { return g_Pacing.fps; };
   program.SetGroup(KscGroup::HighScore, Function_HighScore_Init);
   program.SetGroup(KscGroup::Math, InitMathFunctions);
   program.SetGroup(KscGroup::File, RegisterFileGroup);
@@ -449,13 +398,12 @@ void Runner_InstallRuntimeModules(ProgramInterface& program) {
   program.SetGroup(KscGroup::DataStructures, InitDSFunctions);
   program.SetGroup(KscGroup::Buffers, InitBufferFunctions);
   Data_SetAsyncPoster(PostDataRequest);
-  Runner_AddArgumentCheckRebind(SetCheckedMode);
   program.SetStep(RunnerHook::FreeNetworking, ShutdownNetworking);
 
   program.SetStep(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
   program.SetStep(RunnerHook::InputInit, StartInput);
-  InstallInputVariables();
-  InstallFolderVariables();
+  FillInputVariables(core.builtinVars);
+  FillFolderVariables(core.builtinVars);
   program.SetStep(RunnerHook::InputShutdown, IO_End);
   program.SetStep(RunnerHook::FreeOpenFiles, File_Shutdown);
 

@@ -4,10 +4,12 @@
 // exit flushes.
 #pragma once
 
+struct CoreHostInterface;
 struct ProgramInterface;
 
 void Runner_InstallModules();
 // The modules that need no window, device or game world: built-in groups,
 // files, input, data structures, networking and their start-up and teardown,
-// put into `program` (which the caller installs).
-void Runner_InstallRuntimeModules(ProgramInterface& program);
+// put into `program`, and their built-in variables (fps, the keyboard and
+// mouse, the folders) put into `core` (the caller installs both).
+void Runner_InstallRuntimeModules(ProgramInterface& program, CoreHostInterface& core);

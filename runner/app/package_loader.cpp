@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/platform.h"
 #include "runner/core/builtin_vars.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/console.h"
 #include "runner/core/startup_times.h"
 #include "runner/core/variables.h"
@@ -33,7 +35,6 @@
 #include "runner/world/object_base.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/services/integrations.h"
 #include "runner/shell/startup.h"
 
 namespace {
@@ -42,6 +43,16 @@ std::string g_path;
 CodeLinkDescriptor* g_codeDescriptor = nullptr;
 // The code objects of a game shipped as bytecode, by code index.
 BytecodeProgram g_program;
+
+// A message box with an OK button and the window caption as its title, for
+// the loader's failures. Under -headless, or with no display, the text goes
+// to the output console only.
+void ShowMessage(const char* text) {
+  Graphics().life.prepareForDialog();
+  if (g_Options.noErrorForm || !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
+    Console_StartupFailure("%s\n", text);
+  }
+}
 
 bool IsReadableFile(const std::string& path) {
   struct stat st;

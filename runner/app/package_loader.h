@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runner/core/code_link.h"
-#include "runner/shell/game_loader.h"
+#include "runner/shell/program.h"
 #include "runner/package/current_package.h"
 
 // The loader table the program installs.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runner/core/console.h"
+#include "runner/core/core_host.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/utf8.h"
@@ -29,7 +30,8 @@ struct GameHeader {
   std::string projectName;
 };
 
-BuiltinVarHooks g_hooks;
+// The subsystems' readers, installed with the core's table.
+const BuiltinVarHooks& Hooks() { return CoreHost().builtinVars; }
 GameHeader g_header;
 ScoreState g_score;
 int32_t g_transitionKind = 0;
@@ -56,7 +58,7 @@ T HookOr(T (*hook)(), T fallback) {
 
 // ---- the current room ----
 
-const RoomFields* Room() { return g_hooks.currentRoom ? g_hooks.currentRoom() : nullptr; }
+const RoomFields* Room() { return Hooks().currentRoom ? Hooks().currentRoom() : nullptr; }
 
 // Indices outside the slots, and a plain access without an index, address slot 0.
 inline int SlotIndex(int32_t arrayIndex, int count) {
@@ -124,7 +126,7 @@ bool GetBackgroundSize(int32_t arrayIndex, RValue* out, bool width) {
   RoomBackground* b = SlotOf<RoomBackground>(arrayIndex);
   if (!b) return false;
   int32_t w = 0, h = 0;
-  if (!g_hooks.backgroundSize || !g_hooks.backgroundSize(b->index, &w, &h)) w = h = 0;
+  if (!Hooks().backgroundSize || !Hooks().backgroundSize(b->index, &w, &h)) w = h = 0;
   SetNumber(out, width ? w : h);
   return true;
 }
@@ -225,23 +227,23 @@ bool GetNull(CInstance*, int32_t, RValue* out) {
 // ---- room, game and folders ----
 
 bool GetRoom(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.roomIndex, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().roomIndex, 0));
   return true;
 }
 
 bool SetRoom(CInstance*, int32_t, RValue* v) {
-  if (!g_hooks.roomGoto) return false;
-  g_hooks.roomGoto(Rounded(v), g_transitionKind);
+  if (!Hooks().roomGoto) return false;
+  Hooks().roomGoto(Rounded(v), g_transitionKind);
   return true;
 }
 
 bool GetRoomFirst(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.roomFirst, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().roomFirst, 0));
   return true;
 }
 
 bool GetRoomLast(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.roomLast, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().roomLast, 0));
   return true;
 }
 
@@ -283,8 +285,8 @@ bool GetLives(CInstance*, int32_t, RValue* out) {
 bool SetLives(CInstance*, int32_t, RValue* v) {
   const int32_t before = g_score.lives;
   g_score.lives = Rounded(v);
-  if (before >= 1 && g_score.lives <= 0 && g_hooks.performEventAll) {
-    g_hooks.performEventAll(kEventOther, kOtherNoMoreLives);
+  if (before >= 1 && g_score.lives <= 0 && Hooks().performEventAll) {
+    Hooks().performEventAll(kEventOther, kOtherNoMoreLives);
   }
   return true;
 }
@@ -297,8 +299,8 @@ bool GetHealth(CInstance*, int32_t, RValue* out) {
 bool SetHealth(CInstance*, int32_t, RValue* v) {
   const double before = g_score.health;
   g_score.health = Payload(v);
-  if (before > 0 && g_score.health <= 0 && g_hooks.performEventAll) {
-    g_hooks.performEventAll(kEventOther, kOtherNoMoreHealth);
+  if (before > 0 && g_score.health <= 0 && Hooks().performEventAll) {
+    Hooks().performEventAll(kEventOther, kOtherNoMoreHealth);
   }
   return true;
 }
@@ -324,7 +326,7 @@ bool GetGameProjectName(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetGameSaveId(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_hooks.savePrepend ? g_hooks.savePrepend() : nullptr);
+  RValue_SetString(out, Hooks().savePrepend ? Hooks().savePrepend() : nullptr);
   return true;
 }
 
@@ -334,7 +336,7 @@ bool GetWorkingDirectory(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetTempDirectory(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_hooks.tempDirectory ? g_hooks.tempDirectory() : nullptr);
+  RValue_SetString(out, Hooks().tempDirectory ? Hooks().tempDirectory() : nullptr);
   return true;
 }
 
@@ -355,14 +357,14 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetInstanceCount(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.instanceCount, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().instanceCount, 0));
   return true;
 }
 
 bool GetInstanceId(CInstance*, int32_t n, RValue* out) {
-  const int32_t count = HookOr<int32_t>(g_hooks.instanceCount, 0);
-  const bool inList = n >= 0 && n < count && g_hooks.instanceIdAt;
-  SetNumber(out, inList ? g_hooks.instanceIdAt(n) : kNoone);
+  const int32_t count = HookOr<int32_t>(Hooks().instanceCount, 0);
+  const bool inList = n >= 0 && n < count && Hooks().instanceIdAt;
+  SetNumber(out, inList ? Hooks().instanceIdAt(n) : kNoone);
   return true;
 }
 
@@ -419,24 +421,24 @@ bool GetBackgroundWidth(CInstance*, int32_t i, RValue* out) { return GetBackgrou
 bool GetBackgroundHeight(CInstance*, int32_t i, RValue* out) { return GetBackgroundSize(i, out, false); }
 
 bool GetViewCurrent(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.viewCurrent, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().viewCurrent, 0));
   return true;
 }
 
 // ---- mouse, keyboard and cursor ----
 
 bool GetMouseX(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_hooks.mouseX ? g_hooks.mouseX() : 0.0);
+  SetNumber(out, Hooks().mouseX ? Hooks().mouseX() : 0.0);
   return true;
 }
 
 bool GetMouseY(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_hooks.mouseY ? g_hooks.mouseY() : 0.0);
+  SetNumber(out, Hooks().mouseY ? Hooks().mouseY() : 0.0);
   return true;
 }
 
 bool GetMouseButton(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.mouseButton, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().mouseButton, 0));
   return true;
 }
 
@@ -448,84 +450,84 @@ bool StoreButton(void (*setter)(int32_t), const RValue* v) {
   return true;
 }
 
-bool SetMouseButton(CInstance*, int32_t, RValue* v) { return StoreButton(g_hooks.setMouseButton, v); }
+bool SetMouseButton(CInstance*, int32_t, RValue* v) { return StoreButton(Hooks().setMouseButton, v); }
 
 bool GetMouseLastButton(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.mouseLastButton, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().mouseLastButton, 0));
   return true;
 }
 
-bool SetMouseLastButton(CInstance*, int32_t, RValue* v) { return StoreButton(g_hooks.setMouseLastButton, v); }
+bool SetMouseLastButton(CInstance*, int32_t, RValue* v) { return StoreButton(Hooks().setMouseLastButton, v); }
 
 bool GetKeyboardKey(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.keyboardKey, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().keyboardKey, 0));
   return true;
 }
 
 bool SetKeyboardKey(CInstance*, int32_t, RValue* v) {
-  if (!g_hooks.setKeyboardKey) return false;
+  if (!Hooks().setKeyboardKey) return false;
   const int32_t key = Rounded(v);
-  if (key >= 0 && key <= 255) g_hooks.setKeyboardKey(key);
+  if (key >= 0 && key <= 255) Hooks().setKeyboardKey(key);
   return true;
 }
 
 bool GetKeyboardLastKey(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.keyboardLastKey, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().keyboardLastKey, 0));
   return true;
 }
 
 bool SetKeyboardLastKey(CInstance*, int32_t, RValue* v) {
-  if (!g_hooks.setKeyboardLastKey) return false;
-  g_hooks.setKeyboardLastKey(Rounded(v));
+  if (!Hooks().setKeyboardLastKey) return false;
+  Hooks().setKeyboardLastKey(Rounded(v));
   return true;
 }
 
 bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out) {
   char text[4] = {};
   char* end = text;
-  const uint16_t c = HookOr<uint16_t>(g_hooks.keyboardLastChar, 0);
+  const uint16_t c = HookOr<uint16_t>(Hooks().keyboardLastChar, 0);
   if (c != 0) UTF8_EncodeChar(&end, c);
   RValue_SetString(out, text);
   return true;
 }
 
 bool SetKeyboardLastChar(CInstance*, int32_t, RValue* v) {
-  if (!g_hooks.setKeyboardLastChar) return false;
+  if (!Hooks().setKeyboardLastChar) return false;
   const char* text = v->Kind() == KIND_STRING ? RValue_GetText(v) : nullptr;
   if (!text) return true;  // ignored
   // The first byte, sign-extended to 16 bits.
-  g_hooks.setKeyboardLastChar(static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(text[0]))));
+  Hooks().setKeyboardLastChar(static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(text[0]))));
   return true;
 }
 
 bool GetKeyboardString(CInstance*, int32_t, RValue* out) {
-  const char* text = g_hooks.keyboardString ? g_hooks.keyboardString() : nullptr;
+  const char* text = Hooks().keyboardString ? Hooks().keyboardString() : nullptr;
   RValue_SetString(out, text ? text : "");
   return true;
 }
 
 bool SetKeyboardString(CInstance*, int32_t, RValue* v) {
-  if (!g_hooks.setKeyboardString) return false;
+  if (!Hooks().setKeyboardString) return false;
   const char* text = v->Kind() == KIND_STRING ? RValue_GetText(v) : nullptr;
   if (!text) {
-    g_hooks.setKeyboardString(nullptr);
+    Hooks().setKeyboardString(nullptr);
     return true;
   }
   // At most kKeyboardStringMax characters are kept.
   const char* end = UTF8_CharPointer(text, kKeyboardStringMax);
   const std::string kept(text, end);
-  g_hooks.setKeyboardString(kept.c_str());
+  Hooks().setKeyboardString(kept.c_str());
   return true;
 }
 
 bool GetCursorSprite(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.cursorSprite, -1));
+  SetNumber(out, HookOr<int32_t>(Hooks().cursorSprite, -1));
   return true;
 }
 
 bool SetCursorSprite(CInstance*, int32_t, RValue* v) {
-  if (!g_hooks.setCursorSprite) return false;
-  g_hooks.setCursorSprite(Rounded(v));
+  if (!Hooks().setCursorSprite) return false;
+  Hooks().setCursorSprite(Rounded(v));
   return true;
 }
 
@@ -574,17 +576,17 @@ bool SetCaption(CInstance*, int32_t, RValue* v) {
 // ---- time ----
 
 bool GetFps(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.fps, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().fps, 0));
   return true;
 }
 
 bool GetFpsReal(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<float>(g_hooks.fpsReal, 0.0f));
+  SetNumber(out, HookOr<float>(Hooks().fpsReal, 0.0f));
   return true;
 }
 
 int64_t NowMicroseconds() {
-  if (g_hooks.timeMicroseconds) return g_hooks.timeMicroseconds();
+  if (Hooks().timeMicroseconds) return Hooks().timeMicroseconds();
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -596,7 +598,7 @@ bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
 
 std::tm CurrentDate() {
   std::tm t{};
-  if (g_hooks.currentDate && g_hooks.currentDate(&t)) return t;
+  if (Hooks().currentDate && Hooks().currentDate(&t)) return t;
   const std::time_t now = std::time(nullptr);
   localtime_r(&now, &t);
   return t;
@@ -613,7 +615,7 @@ bool GetDatePart(CInstance*, int32_t, RValue* out) {
 
 template <int32_t (*BuiltinVarHooks::*Hook)()>
 bool GetHookInt(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, HookOr<int32_t>(g_hooks.*Hook, 0));
+  SetNumber(out, HookOr<int32_t>(Hooks().*Hook, 0));
   return true;
 }
 
@@ -780,7 +782,7 @@ void RegisterGlobalVariables() {
 
 }  // namespace
 
-BuiltinVarHooks& BuiltinVar_Hooks() { return g_hooks; }
+const BuiltinVarHooks& BuiltinVar_Hooks() { return Hooks(); }
 
 void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName) {
   g_header.debugByte = debugByte;
@@ -801,9 +803,9 @@ bool BuiltinVar_ErrorOccurred() { return g_errorOccurred; }
 const char* BuiltinVar_LastError() { return g_lastError.c_str(); }
 
 void Variable_BuiltIn_Init() {
-  if (g_hooks.registerInstanceVariables) g_hooks.registerInstanceVariables();
+  if (Hooks().registerInstanceVariables) Hooks().registerInstanceVariables();
   RegisterGlobalVariables();
-  if (g_hooks.registerOsVariables) g_hooks.registerOsVariables();
+  if (Hooks().registerOsVariables) Hooks().registerOsVariables();
 }
 
 void Variable_BuiltIn_InitWorkingDirectory(const char* gameFileName) {

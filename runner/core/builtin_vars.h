@@ -4,7 +4,7 @@
 // A built-in variable is an entry of the table in variables.h: a name, a get
 // routine and, when it can be set, a set routine; its id is its position in
 // the table, so registration order fixes the ids. The per-instance variables
-// come first (registered by the instances layer), then the global ones below,
+// come first (registered by the world), then the global ones below,
 // then the operating-system ones.
 //
 // The plain stored values (score, lives, health, captions, the game header's
@@ -86,8 +86,9 @@ struct BuiltinVarHooks {
   const char* (*savePrepend)() = nullptr;
   const char* (*tempDirectory)() = nullptr;
 };
-// The installed hooks; each subsystem sets its own members at start-up.
-BuiltinVarHooks& BuiltinVar_Hooks();
+// The installed hooks: the program gathers each subsystem's members into the
+// core's table (CoreHostInterface::builtinVars, core_host.h).
+const BuiltinVarHooks& BuiltinVar_Hooks();
 
 // ---- the game header's values (set by the package loader) ----
 void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName);

@@ -8,6 +8,7 @@
 #include "runner/core/core_host.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/id_pool.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 
 namespace {
@@ -16,7 +17,6 @@ TConsole g_debugConsole(1);
 TConsole g_outputConsole(0);
 
 CoreHostInterface g_host;
-DebuggerCaptureFn g_debuggerCapture = nullptr;
 
 constexpr uint32_t kErrStreamInitialCapacity = 102400;
 constexpr size_t kErrStreamScratch = 16 * 1024;
@@ -39,9 +39,9 @@ RUNNER_HOOK_SETTER(Core_InstallHost)
 void Core_InstallHost(const CoreHostInterface& host) {
   RUNNER_HOOK_INSTALLED(Core_InstallHost);
   g_host = host;
+  g_InstanceDirectory = host.instances;
 }
 const CoreHostInterface& CoreHost() { return g_host; }
-void Console_SetDebuggerCapture(DebuggerCaptureFn fn) { g_debuggerCapture = fn; }
 
 void TConsole::Output(const char* format, ...) {
   if (!format) return;
@@ -56,7 +56,7 @@ void TConsole::Output(const char* format, ...) {
   }
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  if (g_debuggerCapture) g_debuggerCapture(line);
+  if (const auto capture = Interpreter().debuggerCapture) capture(line);
   AppendToFile(m_fileSelector == 1 ? g_Console.settings.debugOutputFile : g_Console.settings.outputFile, line);
   std::fflush(stdout);
 }

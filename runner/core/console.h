@@ -77,9 +77,8 @@ extern RuntimeErrorState g_ErrorState;
 using ErrorShowActionFn = void (*)(const char* text, bool fatal);
 using GameEndFn = void (*)();
 using ProcessExitFn = void (*)(int code);
-// The remote debugger, while connected, receives every console line.
-using DebuggerCaptureFn = void (*)(const char* line);
-void Console_SetDebuggerCapture(DebuggerCaptureFn fn);
+// Every console line also goes to the remote-debugger link
+// (Interpreter().debuggerCapture), which keeps it while capture is on.
 
 // Raises a runtime error (printf-style, at most 1023 bytes). Fatal to the game:
 // after the error form the process ends with exit code 1, or a child game ends.

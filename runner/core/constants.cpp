@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
+#include "runner/core/core_host.h"
 #include "runner/core/memory.h"
 #include "runner/core/text.h"
 
@@ -131,14 +132,14 @@ struct Entry {
 };
 
 std::vector<Entry> g_entries;
-ConstantHooks g_hooks;
+// The other subsystems' services, installed with the core's table.
+const ConstantHooks& Hooks() { return CoreHost().constants; }
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void Code_Constant_SetHooks(const ConstantHooks& hooks) { g_hooks = hooks; }
 
 void Code_Constant_Init(bool steamSwitch) {
   g_entries.reserve(g_entries.size() + std::size(kBuiltinConstants) + 32);
@@ -146,7 +147,7 @@ void Code_Constant_Init(bool steamSwitch) {
     if (c.dllCallType && steamSwitch) continue;
     Code_Constant_AddReal(c.name, c.value);
   }
-  if (g_hooks.registerOsConstants) g_hooks.registerOsConstants();
+  if (Hooks().registerOsConstants) Hooks().registerOsConstants();
 }
 
 void Code_Constant_Add(const char* name, const RValue* value) {
@@ -205,8 +206,8 @@ bool Code_Constant_LookupName(const char* name, RValue* out) {
   RValue_Release(out);
   *out = MakeReal(-1.0);
   if (!name) return false;
-  if (g_hooks.findResource) {
-    const int32_t index = g_hooks.findResource(name);
+  if (Hooks().findResource) {
+    const int32_t index = Hooks().findResource(name);
     if (index >= 0) {
       out->real = index;
       return true;

@@ -11,7 +11,8 @@
 
 #include "runner/core/value.h"
 
-// Services of other subsystems the table calls on. Each is optional.
+// Services of other subsystems the table calls on, installed with the core's
+// table (CoreHostInterface::constants, core_host.h). Each is optional.
 struct ConstantHooks {
   // Adds the operating-system constants (os_*) with Code_Constant_AddReal;
   // run last by Code_Constant_Init.
@@ -21,7 +22,6 @@ struct ConstantHooks {
   // rooms, shaders): the first index of 0 or more, else -1.
   int32_t (*findResource)(const char* name) = nullptr;
 };
-void Code_Constant_SetHooks(const ConstantHooks& hooks);
 
 // Adds the built-in constants in their fixed order, then the operating-system
 // ones. dll_cdecl and dll_stdcall are left out when the runner was started

@@ -4,8 +4,11 @@
 // named beside it.
 #pragma once
 
+#include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/core/constants.h"
 #include "runner/core/function_table.h"
+#include "runner/core/instance_directory.h"
 #include "runner/core/random.h"
 
 struct CoreHostInterface {
@@ -24,6 +27,16 @@ struct CoreHostInterface {
   RandomClockFn randomClock = nullptr;
   // Name searches of the scripts, the extensions and the interpreter.
   FunctionFindHooks find{};
+  // The world's instances and objects as the variable stores and the
+  // with-statement see them (instance_directory.h). Null: there are none,
+  // and every lookup finds nothing.
+  InstanceDirectory* instances = nullptr;
+  // What the built-in variables read from the subsystems that own them
+  // (builtin_vars.h); an entry left null reads as 0 and refuses writes.
+  BuiltinVarHooks builtinVars{};
+  // The operating-system constants and the resource search of the constant
+  // table (constants.h); each is optional.
+  ConstantHooks constants{};
 };
 
 const CoreHostInterface& CoreHost();

@@ -1,8 +1,9 @@
 // What the core needs to know about objects and the room's instances.
 //
-// Instances, objects and the object base live in a later layer of the runner;
+// Instances, objects and the object base live in the world, above the core;
 // the variable stores and the with-statement reach them only through this
-// interface, which that layer installs at start-up (tests install a fake).
+// interface, which the program installs with the core's table
+// (CoreHostInterface::instances, core_host.h; tests install a fake).
 #pragma once
 
 #include <cstdint>
@@ -68,8 +69,8 @@ class InstanceDirectory {
   virtual RValue* WritableSlot(VXObjectBase* object, int32_t slot) = 0;
 };
 
-// The installed directory; null until the instances layer starts (every
-// lookup then finds nothing). Read on every variable access, so inline.
+// The installed directory (Core_InstallHost sets it); null while there is
+// none (every lookup then finds nothing). Read on every variable access, so
+// inline.
 extern InstanceDirectory* g_InstanceDirectory;
 inline InstanceDirectory* Instances_Directory() { return g_InstanceDirectory; }
-void Instances_SetDirectory(InstanceDirectory* directory);

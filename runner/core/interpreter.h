@@ -11,6 +11,7 @@
 
 class CInstance;
 class CCode;
+class VXObjectBase;
 struct RValue;
 
 // Frames of interpreted code, innermost first. A frame without code has no
@@ -46,6 +47,16 @@ struct InterpreterInterface {
   // alive from a thread of its own meanwhile.
   void (*modalBegin)() = nullptr;
   void (*modalEnd)() = nullptr;
+  // Takes every console line; the link keeps the lines for the debugger
+  // while its capture is on.
+  void (*debuggerCapture)(const char* line) = nullptr;
+
+  // ---- the script object model ----
+  // A script object's text for the text form of values (value.h): checks and
+  // sets the object's walk stamp (no text for an object the walk visited
+  // already), runs its toString and stores a string into *text; true when
+  // there is a text to append. Null: script objects have no text.
+  bool (*objectText)(VXObjectBase* object, uint32_t walkStamp, RValue* text) = nullptr;
 };
 
 const InterpreterInterface& Interpreter();

@@ -196,12 +196,8 @@ int64_t RValue_ToInt64(const RValue* v);
 //   bool "0" or "1", pointer "%p", object "null" without an object.
 //   array: "{ " + per row "{ " elements joined by "," " }, " + " }"; an array
 //   that contains itself prints the inner occurrence as "{  }".
-// A script object's text comes from the object model: the hook checks and
-// sets the object's walk stamp (nothing is appended for an object already
-// visited by the walk), runs its toString and stores a string into *text,
-// returning true when there is a text to append.
-using ObjectTextFn = bool (*)(VXObjectBase* object, uint32_t walkStamp, RValue* text);
-void Value_SetObjectTextHook(ObjectTextFn fn);
+// A script object's text comes from the object model, through the
+// interpreter's table (Interpreter().objectText, interpreter.h).
 
 // Appends the value's text at *cursor in the MemoryManager block *start of
 // *capacity bytes, growing it; the text stays zero-terminated.

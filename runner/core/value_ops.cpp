@@ -10,6 +10,7 @@
 #include "runner/core/console.h"
 #include "runner/core/digest.h"
 #include "runner/core/function_table.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/value.h"
@@ -18,7 +19,6 @@ double MathEpsilon = 1e-10;
 
 namespace {
 
-ObjectTextFn g_objectText = nullptr;
 
 // Conversion errors name the built-in being called.
 const char* CallName() { return g_Call.function ? g_Call.function->name : "<unknown>"; }
@@ -71,7 +71,6 @@ void SetConcatenation(RValue* result, const char* a, const char* b) {
 
 }  // namespace
 
-void Value_SetObjectTextHook(ObjectTextFn fn) { g_objectText = fn; }
 
 // ---------------------------------------------------------------- operators
 
@@ -499,9 +498,10 @@ void AppendArray(const TextSink& out, RefArray* a) {
 
 void AppendObject(const TextSink& out, VXObjectBase* object) {
   if (!object) return out("null");
-  if (!g_objectText) return;
+  const auto objectText = Interpreter().objectText;
+  if (!objectText) return;
   RValue text = MakeUndefined();
-  if (g_objectText(object, g_walkStamp, &text) && text.Kind() == KIND_STRING) out(RValue_GetText(&text));
+  if (objectText(object, g_walkStamp, &text) && text.Kind() == KIND_STRING) out(RValue_GetText(&text));
   if (text.Kind() < 4) RValue_Free(&text);
 }
 

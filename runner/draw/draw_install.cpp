@@ -102,13 +102,15 @@ GraphicsDevice Draw_DeviceGraphics() {
   return hooks;
 }
 
-void Draw_Install(ProgramInterface& program) {
-  DebugOverlay_Install();
-  BuiltinVarHooks& h = BuiltinVar_Hooks();
+void Draw_FillBuiltinVars(BuiltinVarHooks& h) {
   h.viewCurrent = [] { return g_DrawGame.viewCurrent; };
   h.applicationSurface = [] { return g_DrawGame.appSurface.id; };
   h.cursorSprite = [] { return g_DrawGame.cursorSprite; };
   h.setCursorSprite = [](int32_t sprite) { g_DrawGame.cursorSprite = sprite; };
+  h.fpsReal = [] { return static_cast<float>(DebugOverlay_Stats().fpsReal); };
+}
+
+void Draw_Install(ProgramInterface& program) {
   program.SetGroup(KscGroup::Graphic, InitGraphicFunctions);
   program.SetGroup(KscGroup::Particle, InitParticleFunctions);
   program.SetStep(RunnerHook::ParticlesInit, Particle_Init);

@@ -1,6 +1,6 @@
 #include "runner/draw/effects.h"
 
-#include "runner/core/builtin_vars.h"
+#include "runner/shell/timing.h"
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
 #include "runner/draw/particles.h"
@@ -38,10 +38,7 @@ RoomFacts CurrentRoom() {
   return r;
 }
 
-int32_t MeasuredFrameRate() {
-  const auto fps = BuiltinVar_Hooks().fps;
-  return fps ? fps() : 0;
-}
+int32_t MeasuredFrameRate() { return g_Pacing.fps; }
 
 // One recipe call: the speed factor, the type for the size, the system.
 struct Recipe {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/batch.h"
@@ -379,6 +378,3 @@ void DebugOverlay_ResetStats() {
 }
 int32_t DebugOverlay_LineHeight() { return g_o.lineHeight; }
 
-void DebugOverlay_Install() {
-  BuiltinVar_Hooks().fpsReal = [] { return static_cast<float>(g_o.stats.fpsReal); };
-}

@@ -62,5 +62,3 @@ const TimingSection* DebugOverlay_Sections();
 const OverlayFrameStats& DebugOverlay_Stats();
 void DebugOverlay_ResetStats();
 int32_t DebugOverlay_LineHeight();
-// Puts the overlay into the device's frame hooks and fps_real.
-void DebugOverlay_Install();

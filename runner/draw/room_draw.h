@@ -11,6 +11,7 @@
 #include "runner/package/package.h"
 
 class CInstance;
+struct BuiltinVarHooks;
 struct ProgramInterface;
 
 struct GraphicsDevice;
@@ -88,10 +89,13 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
 void GUI_UpdateTransform();
 void GUI_SetProjection();
 
-// Installs the drawing hooks of the built-in variables, and into the
-// program's table the start-up and teardown steps for the draw state,
-// particles, sprites and backgrounds and the Graphic and Particle groups.
+// Puts into the program's table the start-up and teardown steps for the draw
+// state, particles, sprites and backgrounds and the Graphic and Particle
+// groups.
 void Draw_Install(ProgramInterface& program);
+// Fills drawing's entries of the built-in variables (view_current,
+// application_surface, cursor_sprite, fps_real) in the core's table.
+void Draw_FillBuiltinVars(BuiltinVarHooks& hooks);
 // What the world asks of drawing (sprites, backgrounds, room drawing, masks,
 // skeleton collisions, grid cells, the virtual buttons): the world part of
 // the graphics table.

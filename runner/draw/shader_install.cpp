@@ -25,7 +25,6 @@ void RegisterBuffersGroup() {
 void Shaders_Install(ProgramInterface& program) {
   program.SetGroup(KscGroup::Shaders, RegisterShadersGroup);
   program.SetGroup(KscGroup::Buffers, RegisterBuffersGroup);
-  Runner_AddArgumentCheckRebind(InitVertexWriterFunctions);
   program.SetStep(RunnerHook::FreeVertexFormats, [] {
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

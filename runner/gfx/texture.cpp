@@ -87,8 +87,8 @@ bool UploadWhole(pg::Texture* t, const uint8_t* src, uint32_t width, uint32_t he
 pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
                                uint32_t* levelsUsed);
 
-// Our stand-in for loading an encoded image into a device texture: decodes
-// PNG, JPEG or GIF and uploads 32-bit pixels at the image's own size.
+// Loads an encoded image into a device texture: decodes PNG, JPEG or GIF with
+// the image decoders and uploads 32-bit pixels at the image's own size.
 // `levels` 0 asks for a full mip chain; the count used is reported.
 pg::Texture* TextureFromEncoded(const uint8_t* data, uint32_t size, uint32_t levels, int32_t* width, int32_t* height,
                                 uint32_t* levelsUsed) {

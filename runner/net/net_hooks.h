@@ -1,11 +1,23 @@
 // What the networking takes from the libraries above it, installed by the
 // program at start-up: the event runner for asynchronous events, the
-// non-fatal error display, the clock and the work run before each frame's
-// asynchronous walk. Without them, events run nowhere, errors go to the output
+// non-fatal error display, the clock, the work run before each frame's
+// asynchronous walk and the remote debugger's packets. Without them, events run nowhere, errors go to the output
 // console, the clock is the monotonic system clock and there is no such work.
 #pragma once
 
 #include <cstdint>
+
+class vxSocket;
+
+// What a debugger server (vxServer::Listen with its debugger flag) hands to
+// the remote debugger instead of the game: the end of a login, packets headed
+// by the debugger words, and the close of a connection. Without them its
+// packets are dropped and logins and closes go nowhere.
+struct NetDebuggerHooks {
+  void (*connected)(vxSocket* socket) = nullptr;
+  void (*packet)(vxSocket* socket, const uint8_t* bytes, int32_t size) = nullptr;
+  void (*disconnected)(vxSocket* socket) = nullptr;
+};
 
 struct NetHooks {
   // Runs the asynchronous Other event `subtype` on every instance whose
@@ -20,6 +32,8 @@ struct NetHooks {
   // queue and the services' script callbacks.
   void (*purchases)() = nullptr;
   void (*serviceCallbacks)() = nullptr;
+  // The remote-debugger link's side of its debug server.
+  NetDebuggerHooks debugger{};
 };
 
 void Net_SetHooks(const NetHooks& hooks);

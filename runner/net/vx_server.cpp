@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "runner/core/console.h"
+#include "runner/net/net_hooks.h"
 #include "runner/net/socket_table.h"
 #include "runner/net/vx_socket.h"
 
 namespace pn = platform::net;
-
-namespace {
-NetDebuggerHooks g_debuggerHooks;
-}
-
-void Net_SetDebuggerHooks(const NetDebuggerHooks& hooks) { g_debuggerHooks = hooks; }
 
 vxServer::vxServer(bool isRaw) : raw(isRaw) { Winsock_Init(); }
 
@@ -175,7 +170,7 @@ void vxServer::Disconnected(vxSocket* s) {
   s->Close();
   s->loginState = 3;
   if (s->debugger && s->id < 0) {
-    if (login == 2 && g_debuggerHooks.disconnected) g_debuggerHooks.disconnected(s);
+    if (login == 2 && Net_Hooks().debugger.disconnected) Net_Hooks().debugger.disconnected(s);
     Net_DeleteSocket(s);
     return;
   }
@@ -195,7 +190,7 @@ void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size)
         p += kPacketHeaderSize;
       }
       if (n >= 8 && Net_ReadU32(p) == kDebuggerMagic && Net_ReadU32(p + 4) == kDebuggerHeaderSize) {
-        if (g_debuggerHooks.packet) g_debuggerHooks.packet(s, p, n);
+        if (Net_Hooks().debugger.packet) Net_Hooks().debugger.packet(s, p, n);
         return;
       }
     }
@@ -212,7 +207,7 @@ void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size)
     s->Send(confirm, kConfirmSize);
     s->loginState = 2;
     if (s->debugger && s->id < 0) {
-      if (g_debuggerHooks.connected) g_debuggerHooks.connected(s);
+      if (Net_Hooks().debugger.connected) Net_Hooks().debugger.connected(s);
     } else {
       Network_PostConnectEvent(id, s->id, s->port, s->address, true);
     }

@@ -9,17 +9,6 @@
 
 class vxSocket;
 
-// What a debugger server (Listen with its debugger flag) hands to the remote
-// debugger instead of the game: the end of a login, packets headed by the
-// debugger words, and the close of a connection. Without hooks its packets are
-// dropped and logins and closes go nowhere.
-struct NetDebuggerHooks {
-  void (*connected)(vxSocket* socket) = nullptr;
-  void (*packet)(vxSocket* socket, const uint8_t* bytes, int32_t size) = nullptr;
-  void (*disconnected)(vxSocket* socket) = nullptr;
-};
-void Net_SetDebuggerHooks(const NetDebuggerHooks& hooks);
-
 inline constexpr int32_t kMaxServerClients = 1014;
 inline constexpr int32_t kSocketSetCapacity = 1024;
 

@@ -14,10 +14,13 @@ void InitVexoVariables();
 // The maker's achievement service is never available on this platform.
 bool Vexo_AchievementsAvailable();
 
-// Installs the group's registrar, its constants and variables, the extension
-// layer and the "-ext" switch; the registrar goes into the program's table.
+// Puts the group's registrar, which also reads the "-ext" switch of the
+// extension layer, into the program's table.
 struct ProgramInterface;
 void Services_Install(ProgramInterface& program);
+// The group's and the storefront's named constants, which the constant table
+// registers last (the core's table, CoreHostInterface::constants).
+void Services_RegisterOsConstants();
 // The engine services, the storefront and the extensions, for the program to
 // install (Integrations_InstallServices).
 struct IntegrationServiceTable;

@@ -1,8 +1,7 @@
-// Joins the service group and the extension layer to the runner's start-up
-// and the constant and variable tables, and gives the program the
-// integrations table (engine services, storefront, extensions' start and end).
-#include "runner/core/builtin_vars.h"
-#include "runner/core/constants.h"
+// Joins the service group and the extension layer to the runner's start-up,
+// gives the program the operating-system constants for the constant table and
+// the integrations table (engine services, storefront, extensions' start and
+// end).
 #include "runner/services/achievement_cache.h"
 #include "runner/services/extension.h"
 #include "runner/services/external.h"
@@ -24,11 +23,6 @@ void RegisterGroup() {
   InitVexoFunctions();
 }
 
-void RegisterConstants() {
-  InitVexoConstants();
-  InitSteamConstants();
-}
-
 const IntegrationServiceTable kIntegrations = {.available = true,
                                                .servicesShutdown = Vexo_Shutdown,
                                                .storeShutdown = Steam_Shutdown,
@@ -39,12 +33,11 @@ const IntegrationServiceTable kIntegrations = {.available = true,
 
 }  // namespace
 
-void Services_Install(ProgramInterface& program) {
-  program.SetGroup(KscGroup::Vexo, RegisterGroup);
-  ConstantHooks constants;
-  constants.registerOsConstants = RegisterConstants;
-  Code_Constant_SetHooks(constants);
-  BuiltinVar_Hooks().registerOsVariables = InitVexoVariables;
+void Services_Install(ProgramInterface& program) { program.SetGroup(KscGroup::Vexo, RegisterGroup); }
+
+void Services_RegisterOsConstants() {
+  InitVexoConstants();
+  InitSteamConstants();
 }
 
 const IntegrationServiceTable& Services_Integrations() { return kIntegrations; }

@@ -2,8 +2,8 @@
 // loaded at run time): its exported entry points, the interfaces its
 // accessors hand back (called through their virtual tables) and the answer
 // records its callbacks and call results deliver. Only the operations the
-// runner calls are declared. A library built against this header (the tests'
-// stand-in) speaks to the runner directly.
+// runner calls are declared. A library built against this header (the tests
+// build a small one) speaks to the runner directly.
 #pragma once
 
 #include <cstdint>

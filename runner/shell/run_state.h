@@ -29,11 +29,6 @@ void Runner_PostQuit();
 // events queued.
 void ProcessMessages();
 
-// The window's event pump (returns true on a quit request) and the quit
-// poster, from the program's table (program.h); without them the platform's.
-using EventPumpFn = bool (*)();
-using PostQuitFn = void (*)();
-
 // Vertex data copied between buffers and vertex buffers has the same layout
 // on this platform.
 inline bool VertexData_NeedsConversion() { return false; }

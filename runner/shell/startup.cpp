@@ -16,12 +16,13 @@
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/startup_times.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/gfx/vertex_buffer.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
-#include "runner/shell/game_loader.h"
-#include "runner/shell/profiler.h"
 #include "runner/shell/program.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
 #include "runner/core/graphics_interface.h"
@@ -46,7 +47,6 @@ struct GameRequest {
 
 GameHeaderInfo g_header;
 bool g_argumentChecking = true;
-std::vector<void (*)(bool)> g_argumentRebinds;
 
 void Hook(RunnerHook h) {
   if (auto fn = g_program.steps[static_cast<size_t>(h)]) fn();
@@ -107,7 +107,9 @@ void Runner_InstallProgram(const ProgramInterface& program) {
 }
 const ProgramInterface& Program() { return g_program; }
 
+RUNNER_HOOK_SETTER(Runner_AddExitFlush)
 void Runner_AddExitFlush(void (*fn)()) {
+  RUNNER_HOOK_INSTALLED(Runner_AddExitFlush);
   if (fn) g_exitFlushes.push_back(fn);
 }
 
@@ -317,13 +319,10 @@ void Runner_Teardown() {
   Hook(RunnerHook::FreeVm);
 }
 
-void Runner_AddArgumentCheckRebind(void (*rebind)(bool on)) {
-  if (rebind) g_argumentRebinds.push_back(rebind);
-}
-
 void Runner_SetArgumentChecking(bool on) {
   g_argumentChecking = on;
-  for (auto rebind : g_argumentRebinds) rebind(on);
+  SetCheckedMode(on);
+  InitVertexWriterFunctions(on);
 }
 
 bool Runner_ArgumentChecking() { return g_argumentChecking; }

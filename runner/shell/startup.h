@@ -6,32 +6,8 @@
 #include <string>
 #include <vector>
 
-// Steps of initialisation, start-up, shutdown and teardown that belong to
-// the libraries above the shell; the program's table (program.h) holds their
-// routines. A step with no routine does nothing.
-enum class RunnerHook {
-  // Runner_Init
-  CrcTable, TempFolderPrepare, DrawStateInit, ConstantsRegister, ViewMappingClear, ParticlesInit,
-  RunStateReset, BuiltinVariablesRegister, PathsReset, HighScoreDefaults, PendingListsReset,
-  // Runner_Startup and DoTheWork
-  InputInit, ParticleTexturesCreate, DebuggerInit, VmInit, GlobalVariableFlags, StartupAudit,
-  // Runner_Shutdown
-  InputShutdown,
-  // Runner_Teardown (in teardown order)
-  FreeNetworking, HighScoreSave, FreeConstants, FreeFunctionTable, FreeCompiledCode, FreeVariableNames,
-  FreeGrids, FreeRooms, FreeInstances, FreeCarriedInstances, FreeEventLists, FreeObjects, ObjectShutdown,
-  FreeParticles, FreeSpriteModule, FreeSprites, RemoveTempFolder, FreeVertexFormats, OverlayDump,
-  FreeBackgrounds, FreeScripts, FreeBuiltinVariables, FreeFonts, FreeTextDrawing, FreeStringTable,
-  FreeOpenFiles, FreeTimelines, FreePackage, StringTableHook, FreeVm,
-  Count
-};
+#include "runner/shell/program.h"
 
-// The built-in groups in registration order (their order fixes the indices of
-// the built-in function table).
-enum class KscGroup {
-  HighScore, Game, Math, Graphic, Action, File, Resource, Interaction, ThreeD, Particle, Misc, DataStructures,
-  Sound, Physics, Gamepad, Buffers, Networking, Shaders, Vexo, Count
-};
 // Registers every group in order, writing the progress words on one debug
 // line ("HighScore..Game.. ... Fini"); groups not in this build register
 // nothing and are named on one further debug line.
@@ -50,10 +26,9 @@ bool Runner_PrepareRestart();
 // profiler when -profiledump asked for it.
 void Run_StartTiming();
 
-// Argument checking (on by default): the modules whose built-ins have a
-// checking and a non-checking form register a rebind routine, which switches
-// their table entries (ds_grid_set/get, the vertex writers).
-void Runner_AddArgumentCheckRebind(void (*rebind)(bool on));
+// Argument checking (on by default): switching it rebinds the built-ins that
+// have a checking and a non-checking form (ds_grid_set/get, the vertex
+// writers).
 void Runner_SetArgumentChecking(bool on);
 bool Runner_ArgumentChecking();
 

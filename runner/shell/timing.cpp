@@ -24,6 +24,7 @@ constexpr int64_t kMaxSleep = 3'000'000;
 FramePacing g_Pacing;
 
 void Pacing_SetSleepEnabled(bool on) { g_sleepEnabled = on; }
+bool Pacing_SleepEnabled() { return g_sleepEnabled; }
 
 int64_t MonotonicClock::NowMicros() {
   timespec ts;

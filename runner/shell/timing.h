@@ -84,6 +84,7 @@ struct FramePacing {
 extern FramePacing g_Pacing;
 // Whether a tick sleeps to the room speed (on by default; a debugger turns it off).
 void Pacing_SetSleepEnabled(bool on);
+bool Pacing_SleepEnabled();
 
 // Sleep for a frame whose work took `elapsed` microseconds at room speed
 // `speed`: the rest of 1,000,000 / speed, 0 when late, at most one second.

@@ -1,18 +1,25 @@
 #include "runner/vm/debugger.h"
 
 #include <memory>
+#include <thread>
 
 #include "platform/net/socket_os.h"
 #include "runner/core/console.h"
-#include "runner/core/hook_audit.h"
 #include "runner/core/thread.h"
 #include "runner/net/socket_table.h"
 #include "runner/net/vx_server.h"
 #include "runner/net/vx_socket.h"
+#include "runner/draw/overlay.h"
+#include "runner/gfx/window.h"
+#include "runner/input/io.h"
+#include "runner/shell/profiler.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/collision.h"
+#include "runner/world/frame.h"
+#include "runner/world/game.h"
 #include "runner/world/room.h"
 
 namespace {
@@ -56,7 +63,8 @@ LinkState& L() {
 DebugLinkSettings g_settings;
 // The interpreter of this library; tests put a scripted one in its place.
 DebugInterpreterHooks g_vm = VM_DebuggerHooks();
-DebugHostHooks g_host;
+// The thread that started the link: the one that owns the graphics device.
+std::thread::id g_graphicsThread;
 
 void DisarmBreakpoints() {
   if (g_vm.disarmBreakpoints) g_vm.disarmBreakpoints();
@@ -64,14 +72,13 @@ void DisarmBreakpoints() {
 void ArmBreakpoints() {
   if (g_vm.armBreakpoints) g_vm.armBreakpoints();
 }
-void SetProfilerSuspended(bool on) {
-  if (g_host.setProfilerSuspended) g_host.setProfilerSuspended(on);
-}
+void SetProfilerSuspended(bool on) { g_Profiler.SetSuspended(on); }
 
-// The one place the paused state changes: the main loop follows it.
+// The one place the paused state changes: the main loop follows it (while
+// paused it runs no frame, but still sleeps and polls).
 void SetPausedState(bool paused) {
   L().paused = paused;
-  if (g_host.setFramesPaused) g_host.setFramesPaused(paused);
+  g_World.frame.paused = paused;
 }
 
 // One poll of the debug server with the breakpoints taken out of the code,
@@ -132,12 +139,8 @@ void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) {
   g_vm = hooks;
 }
 const DebugInterpreterHooks& Debug_InterpreterHooks() { return g_vm; }
-RUNNER_HOOK_SETTER(Debug_SetHostHooks)
-void Debug_SetHostHooks(const DebugHostHooks& hooks) {
-  RUNNER_HOOK_INSTALLED(Debug_SetHostHooks);
-  g_host = hooks;
-}
-const DebugHostHooks& Debug_HostHooks() { return g_host; }
+NetDebuggerHooks Debug_ServerHooks() { return {OnDebuggerConnected, OnDebuggerPacket, OnDebuggerDisconnected}; }
+bool Debug_OnGraphicsThread() { return std::this_thread::get_id() == g_graphicsThread; }
 
 void Debug_InitRemoteInterface() {
   if (g_settings.enabled) Debug_StartLink(g_settings);
@@ -145,6 +148,7 @@ void Debug_InitRemoteInterface() {
 
 bool Debug_StartLink(const DebugLinkSettings& settings) {
   Debug_Shutdown();
+  g_graphicsThread = std::this_thread::get_id();
   std::optional<uint32_t> ip = platform::net::ParseDotted(settings.bindAddress);
   if (!ip) {
     g_Console.output->Output("Debugger: bad address %s\n", settings.bindAddress.c_str());
@@ -160,11 +164,7 @@ bool Debug_StartLink(const DebugLinkSettings& settings) {
   LinkState& s = L();
   s = LinkState{};
   s.link = std::move(link);
-  Net_SetDebuggerHooks({OnDebuggerConnected, OnDebuggerPacket, OnDebuggerDisconnected});
-  if (settings.captureConsole) {
-    s.capture = true;
-    Console_SetDebuggerCapture(Debug_ConsoleCapture);
-  }
+  s.capture = settings.captureConsole;
   if (settings.ping && OpenPingSocket()) {
     s.pingEnabled = true;
     s.pingAddress = settings.pingAddress;
@@ -179,7 +179,6 @@ bool Debug_StartLink(const DebugLinkSettings& settings) {
 void Debug_Shutdown() {
   LinkState& s = L();
   Debug_StopKeepAliveThread();
-  if (s.capture) Console_SetDebuggerCapture(nullptr);
   if (s.pingSocket >= 0) Socket_Destroy(s.pingSocket);
   if (s.link) {
     // Connections of the debug server are the server's own sockets.
@@ -190,7 +189,6 @@ void Debug_Shutdown() {
       c->Close();
       Net_DeleteSocket(c);
     }
-    Net_SetDebuggerHooks({});
   }
   Debug_ReleaseHandles();
   s = LinkState{};
@@ -218,7 +216,7 @@ void Debug_Tick() {
   if (!s.link) return;
   if (s.waitForDebugger && !s.paused) {
     s.waitForDebugger = false;
-    if (g_host.enterFirstRoom) g_host.enterFirstRoom();
+    StartGame();
     SetPausedState(false);
   }
   if (s.pingEnabled) Debug_SendPing();
@@ -226,7 +224,7 @@ void Debug_Tick() {
     Debug_PickInstanceUnderMouse();
     if (s.paused) return;
   }
-  s.fpsSum += g_host.fpsReal ? g_host.fpsReal() : 0.0f;
+  s.fpsSum += static_cast<float>(DebugOverlay_Stats().fpsReal);
   s.fpsCount += 1;
 }
 
@@ -236,8 +234,8 @@ void Debug_SetConnected(bool connected) {
   L().connected = connected;
   g_Console.output->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
   if (!connected) {
-    if (g_host.setPacing) g_host.setPacing(true);
-    if (g_host.setProfilerEnabled) g_host.setProfilerEnabled(false);
+    Pacing_SetSleepEnabled(true);
+    g_Profiler.SetEnabled(false);
   }
 }
 
@@ -256,7 +254,7 @@ void Debug_SetPaused(bool paused) {
   SetPausedState(paused);
   L().step.line = -1;
   L().step.source = nullptr;
-  if (!paused && g_host.bringWindowToFront) g_host.bringWindowToFront();
+  if (!paused) GR_Window_BringToFront();
 }
 
 void Debug_Step(int32_t kind) {
@@ -282,7 +280,7 @@ void Debug_WaitWhilePaused() {
   for (;;) {
     Debug_PickInstanceUnderMouse();
     s.lastTickTime = Timing_Time();
-    if (g_host.processMessages) g_host.processMessages();
+    ProcessMessages();
     s.link->server->Process();
     if (!s.link || s.step.kind >= 0 || !s.paused) return;
     // Nothing to do until the debugger speaks: do not spin a core.
@@ -322,14 +320,14 @@ void Debug_StopKeepAliveThread() {
 
 void Debug_PickInstanceUnderMouse() {
   LinkState& s = L();
-  bool down = g_host.mouseDown && g_host.mouseDown();
+  bool down = IO_ButtonDown(1, 0);
   if (down == s.lastButton) return;
   s.lastButton = down;
   if (!down) return;
   s.picked = -1;
-  if (!g_World.room || !g_host.mouseInRoom) return;
+  if (!g_World.room) return;
   float x = 0, y = 0;
-  g_host.mouseInRoom(&x, &y);
+  Frame_MouseRoomPosition(&x, &y);
   for (CInstance* i = g_World.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated) continue;
     if (Instance_CollisionPoint(i, x, y, true)) {

@@ -5,9 +5,9 @@
 //
 // A waiting runner announces itself with a UDP ping every 0.5 s until a
 // debugger logs in. Console lines are kept for the debugger while capture is
-// on. The interpreter, the graphics layer and the window reach the link
-// through hooks, so the link works (and is tested) with whatever of them
-// exists.
+// on. The link reads and drives the world, drawing, input and the main loop
+// directly; the networking hands it the debug server's traffic through its
+// table and the runner reaches it through the interpreter's table.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runner/core/value.h"
+#include "runner/net/net_hooks.h"
 
 class DebugWriter;
 class vxSocket;
@@ -65,34 +66,12 @@ struct DebugInterpreterHooks {
 void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks);
 const DebugInterpreterHooks& Debug_InterpreterHooks();
 
-// ---- what the link asks of graphics, input and the profiler ----
-struct DebugHostHooks {
-  // After the leading 35: eight render states, draw colour, draw alpha, 3D flag.
-  void (*writeRunnerState)(DebugWriter& out) = nullptr;
-  // s32 texture count, then (when above 0) the application surface, u32 s, s ids.
-  void (*writeSurfaceList)(DebugWriter& out) = nullptr;
-  // The pixel record of one surface (kind 0) or texture; false: cannot be read.
-  bool (*writePixels)(DebugWriter& out, int32_t id, int32_t kind) = nullptr;
-  void (*writeProfilerReport)(DebugWriter& out) = nullptr;
-  void (*setProfilerEnabled)(bool on) = nullptr;
-  void (*setProfilerSuspended)(bool on) = nullptr;
-  void (*bringWindowToFront)() = nullptr;
-  // The left mouse button and the mouse in room coordinates.
-  bool (*mouseDown)() = nullptr;
-  void (*mouseInRoom)(float* x, float* y) = nullptr;
-  // Pumps window messages while the debugger holds script code.
-  void (*processMessages)() = nullptr;
-  float (*fpsReal)() = nullptr;
-  // Enters the first room of the room order (a waiting runner, once resumed).
-  void (*enterFirstRoom)() = nullptr;
-  void (*restartGame)() = nullptr;
-  // Frame pacing of the main loop (on: ticks sleep to the room speed).
-  void (*setPacing)(bool on) = nullptr;
-  // While paused the main loop runs no frame (it still sleeps and polls).
-  void (*setFramesPaused)(bool paused) = nullptr;
-};
-void Debug_SetHostHooks(const DebugHostHooks& hooks);
-const DebugHostHooks& Debug_HostHooks();
+// ---- what the networking hands the link ----
+// The debug server's logins, packets and closes, for the networking's table
+// (NetHooks::debugger).
+NetDebuggerHooks Debug_ServerHooks();
+// True on the thread that started the link, which owns the graphics device.
+bool Debug_OnGraphicsThread();
 
 // ---- the link ----
 // Start-up: creates the link when the settings ask for it.

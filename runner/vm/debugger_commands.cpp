@@ -8,11 +8,19 @@
 #include <thread>
 
 #include "runner/core/console.h"
+#include "runner/core/memory.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/draw/surface.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/readback.h"
+#include "runner/gfx/texture.h"
+#include "runner/shell/profiler.h"
+#include "runner/shell/timing.h"
 #include "runner/net/vx_socket.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
+#include "runner/world/commands.h"
 #include "runner/world/instance.h"
 
 namespace {
@@ -56,10 +64,8 @@ void ReadStatus(DebugReader& in, DebugWriter& out) {
   out.U32(Debug_MemoryInUse(out.Position()));
   out.U64(0);
   Debug_TakeCapturedText(out);
-  const DebugHostHooks& h = Debug_HostHooks();
-  if (h.setProfilerEnabled) h.setProfilerEnabled(flags & 1);
-  if (h.setPacing) h.setPacing(!(flags & 2));
-  if (h.writeProfilerReport) h.writeProfilerReport(out);
+  g_Profiler.SetEnabled(flags & 1);
+  Pacing_SetSleepEnabled(!(flags & 2));
 }
 
 // ---- command 7 ----
@@ -281,14 +287,39 @@ void SetDataStructureValue(DebugReader& in, DebugWriter& out) {
 }
 
 // ---- command 18 ----
+// One surface's (kind 0) or texture's pixels: false when there is no device
+// or no such thing, or the read fails. The device is touched only from its
+// own thread, never from the keep-alive thread while a dialog blocks the main
+// thread.
+bool WritePixels(DebugWriter& out, int32_t id, int32_t kind) {
+  if (!Debug_OnGraphicsThread()) return false;
+  int32_t texture = kind == 0 ? (Surface_Exists(id) ? Surface_GetTexture(id) : -1) : id;
+  int32_t surface = kind == 0 ? id : -1;
+  TextureSlot* slot = texture >= 0 ? GR_Texture_GetSlot(texture) : nullptr;
+  if (!slot || !slot->record) return false;
+  GraphicsFlush();
+  int32_t w = slot->width, h = slot->height;
+  uint8_t* pixels = kind == 0 ? GR_Surface_ReadPixels(slot->record, 0, 0, w, h)
+                              : GR_Surface_ReadPixelsWhole(slot->record, 0, 0, w, h);
+  if (!pixels) return false;
+  uint32_t bytes = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
+  out.S32(texture);
+  out.S32(surface);
+  out.U32(static_cast<uint32_t>(w));
+  out.U32(static_cast<uint32_t>(h));
+  out.U32(bytes);
+  out.Raw(pixels, bytes);
+  KW_FREE(pixels);
+  return true;
+}
+
 void ReadSurfaces(DebugReader& in, DebugWriter& out) {
   uint32_t n = in.Count(8);
   out.U32(n);
-  const DebugHostHooks& h = Debug_HostHooks();
   for (uint32_t k = 0; k < n; ++k) {
     int32_t id = in.S32();
     int32_t kind = in.S32();
-    if (!h.writePixels || !h.writePixels(out, id, kind)) out.S32(-1);
+    if (!WritePixels(out, id, kind)) out.S32(-1);
   }
 }
 
@@ -404,7 +435,7 @@ void ProcessDebugPacket(vxSocket* socket, const uint8_t* bytes, int32_t size) {
       SetBreakpoints(bytes, size);
       break;
     case 14:
-      if (Debug_HostHooks().restartGame) Debug_HostHooks().restartGame();
+      Command_GameRestart();
       break;
     case 15:
       SendPickedInstance(socket);

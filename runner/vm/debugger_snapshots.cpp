@@ -8,6 +8,9 @@
 
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
+#include "runner/draw/primitives.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/view.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/debugger_wire.h"
@@ -201,16 +204,13 @@ void Debug_WriteRunnerState(DebugWriter& out, bool asked) {
     return;
   }
   out.U32(35);
-  const DebugHostHooks& h = Debug_HostHooks();
-  if (h.writeRunnerState) {
-    h.writeRunnerState(out);
-    return;
-  }
-  // No graphics device: default render states, black at full alpha, 2D.
-  for (int k = 0; k < 8; ++k) out.U32(0);
-  out.U32(0xFF000000u);
-  out.U32(255);
-  out.U32(0);
+  // The first eight cached render states, the draw colour (alpha, red,
+  // green, blue from the top byte down), the draw alpha and whether 3D mode
+  // is on.
+  for (uint32_t state = 1; state <= 8; ++state) out.U32(g_RenderStateManager.GetRenderState(state));
+  out.U32(Draw_CurrentARGB());
+  out.U32(static_cast<uint32_t>(Draw_CurrentAlphaByte()));
+  out.U32(g_GfxView.mode3D ? 1 : 0);
 }
 
 void Debug_WriteSurfaceList(DebugWriter& out, bool asked) {
@@ -218,12 +218,7 @@ void Debug_WriteSurfaceList(DebugWriter& out, bool asked) {
     out.U32(0);
     return;
   }
-  const DebugHostHooks& h = Debug_HostHooks();
-  if (h.writeSurfaceList) {
-    h.writeSurfaceList(out);
-  } else {
-    out.S32(0);  // no graphics device: no textures
-  }
+  out.S32(0);  // the texture list is not reported: no textures
 }
 
 void Debug_WriteRunningState(DebugWriter& out, int32_t flags) {

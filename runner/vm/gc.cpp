@@ -4,13 +4,11 @@
 
 #include "runner/core/variables.h"
 #include "runner/vm/bytecode.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/world/object_base.h"
 
 namespace {
-
-GCRootWalker g_rootWalker = nullptr;
 
 struct Marks {
   std::vector<uint8_t> reached;
@@ -20,6 +18,16 @@ void Visit(VXObjectBase* object, void* context) {
   if (!object) return;
   auto* marks = static_cast<Marks*>(context);
   VXObjectBase::GCVisit(object, marks->reached.data(), static_cast<int32_t>(marks->reached.size()));
+}
+
+// Instances are never collected here (their rooms free them), so every one
+// is a root: active, deactivated and those kept by persistent rooms.
+void VisitInstances(Marks* marks) {
+  const int32_t n = ObjectTable_Capacity();
+  for (int32_t i = 0; i < n; ++i) {
+    VXObjectBase* o = ObjectTable_Get(i);
+    if (o && o->kind == kObjectKindInstance) Visit(o, marks);
+  }
 }
 
 // Locals of runs still on the native stack (a collection asked for from
@@ -39,8 +47,6 @@ void VisitRunningCode(Marks* marks) {
 
 }  // namespace
 
-void GC_SetRootWalker(GCRootWalker walker) { g_rootWalker = walker; }
-
 bool GC_Collect(VXObjectBase* object) {
   if (!g_ObjectModel.enabled) return false;
   ++GCGeneration;
@@ -48,7 +54,7 @@ bool GC_Collect(VXObjectBase* object) {
   marks.reached.assign(static_cast<size_t>(ObjectTable_Capacity()), 0);
   Visit(Variable_Global_Object(), &marks);
   Visit(g_ObjectModel.scopeChainHead, &marks);
-  if (g_rootWalker) g_rootWalker(Visit, &marks);
+  VisitInstances(&marks);
   VisitRunningCode(&marks);
   if (object) {
     const int32_t index = object->tableIndex;

@@ -11,7 +11,7 @@
 #include "runner/core/variables.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 
 namespace js {
@@ -909,11 +909,8 @@ void ThrowError(int kind, const char* message) {
 }
 
 // ---------------------------------------------------------------------------
-// The interpreter's hooks
+// The interpreter's comparisons
 
-namespace hooks {
-
-int ToPrimitiveHook(RValue* out, const RValue* in, int hint) { return ToPrimitive(out, in, hint); }
 int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirst) {
   RValue px = MakeUndefined(), py = MakeUndefined();
   int status = leftFirst ? ToPrimitive(&px, x, 1) : ToPrimitive(&py, y, 1);
@@ -938,24 +935,6 @@ int AbstractEquality(RValue* r, const RValue* x, const RValue* y) {
   const int status = AbstractEquals(&eq, x, y);
   if (status == 0) *r = MakeBool(eq);
   return status;
-}
-bool HasPropertyHook(VXObjectBase* o, const char* name) { return HasProperty(o, name); }
-
-}  // namespace hooks
-
-void InstallConversionHooks(ObjectModelHooks* h) {
-  h->toPrimitive = hooks::ToPrimitiveHook;
-  h->toNumber = ToNumber;
-  h->toString = ToString;
-  h->toBoolean = ToBoolean;
-  h->toInt32 = ToInt32;
-  h->toUint32 = ToUint32;
-  h->relationalCompare = hooks::RelationalCompare;
-  h->abstractEquality = hooks::AbstractEquality;
-  h->strictEquals = StrictEquals;
-  h->hasProperty = hooks::HasPropertyHook;
-  h->throwTypeError = ThrowTypeError;
-  h->throwReferenceError = ThrowReferenceError;
 }
 
 }  // namespace js

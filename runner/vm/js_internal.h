@@ -99,6 +99,10 @@ std::string NumberToString(double d);
 // The text of a value (ToString); empty when an exception is pending.
 std::string Text(const RValue* in);
 bool StrictEquals(const RValue* x, const RValue* y);
+// The interpreter's comparisons of script values: r receives a bool value, or
+// undefined when a relational comparison meets NaN.
+int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirst);
+int AbstractEquality(RValue* r, const RValue* x, const RValue* y);
 void SetText(RValue* out, const std::string& text);
 
 // ---- arrays ----

@@ -14,7 +14,7 @@
 #include "runner/core/variables.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 
 namespace js {
 

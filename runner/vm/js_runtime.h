@@ -1,8 +1,8 @@
 // The script object model of bytecode games: objects with prototypes,
 // function objects and closures, arguments objects, exceptions with try
 // handlers, for-in, arrays and the built-in library (Object, Function, Array,
-// String, Number, Boolean, Math, the error kinds, JSON), installed into the
-// interpreter through its object-model hooks.
+// String, Number, Boolean, Math, the error kinds, JSON), which the
+// interpreter's script-object instructions call while it is on.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,7 @@ struct Game;
 // package's FUNC chunk binds them whether or not it uses the object model.
 void JS_RegisterHelperRoutines();
 
-// Switches the object model on for the loaded game: installs the hooks,
-// builds the built-in library on the global object and binds a function
+// Switches the object model on for the loaded game: builds the built-in library on the global object and binds a function
 // object for every script. globalObject is the object holding the globals.
 void JS_InitRuntime(VXObjectBase* globalObject);
 
@@ -35,6 +34,10 @@ void JS_FreeRuntime();
 
 // Frees every script object nothing reaches (once per frame).
 void JS_CollectGarbage();
+
+// A script object's text (its toString) for the text form of values, the
+// interpreter table's objectText; false while the object model is off.
+bool JS_ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text);
 
 // The own properties of a script object as the debugger shows them: array
 // and arguments elements by index, then the named properties; internal ones

@@ -19,13 +19,12 @@
 #include "runner/vm/gc.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_internal.h"
 #include "runner/world/script_list.h"
 
 namespace js {
-void InstallConversionHooks(ObjectModelHooks* h);
 VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args);
 }  // namespace js
 
@@ -982,7 +981,7 @@ ROUTINE(ForInDelete) {
 // stop at a fixed depth.
 bool ObjectText(VXObjectBase* object, uint32_t, RValue* text) {
   static int depth = 0;
-  if (!object || depth >= 16) return false;
+  if (!g_ObjectModel.enabled || !object || depth >= 16) return false;
   ++depth;
   const RValue v = ObjectValue(object);
   std::string s = Text(&v);
@@ -990,16 +989,6 @@ bool ObjectText(VXObjectBase* object, uint32_t, RValue* text) {
   if (Pending()) return false;
   SetText(text, s);
   return true;
-}
-
-// Instances are never collected here (their rooms free them), so every one
-// is a root: active, deactivated and those kept by persistent rooms.
-void VisitInstances(GCRootVisitor visit, void* context) {
-  const int32_t n = ObjectTable_Capacity();
-  for (int32_t i = 0; i < n; ++i) {
-    VXObjectBase* o = ObjectTable_Get(i);
-    if (o && o->kind == kObjectKindInstance) visit(o, context);
-  }
 }
 
 }  // namespace
@@ -1093,15 +1082,6 @@ void JS_RegisterHelperRoutines() {
 
 void JS_InitRuntime(VXObjectBase* globalObject) {
   g_ObjectModel.enabled = true;
-  ObjectModelHooks h;
-  InstallConversionHooks(&h);
-  h.pushScoped = PushScoped;
-  h.popScoped = PopScoped;
-  h.callValue = CallValue;
-  h.freeTryList = FreeTryList;
-  VM_SetObjectModelHooks(h);
-  Value_SetObjectTextHook(ObjectText);
-  GC_SetRootWalker(VisitInstances);
 
   R() = Realm{};
   R().global = globalObject;
@@ -1151,15 +1131,26 @@ void JS_FreeRuntime() {
   g_inFlight = false;
   g_VMException.pending = false;
   g_VMException.handlerContext = nullptr;
-  VM_SetObjectModelHooks(ObjectModelHooks{});
-  Value_SetObjectTextHook(nullptr);
-  GC_SetRootWalker(nullptr);
   g_ObjectModel.enabled = false;
   g_ObjectModel.scopeChainHead = nullptr;
   R() = Realm{};
 }
 
 void JS_CollectGarbage() { GC_Collect(nullptr); }
+
+uint8_t* OM_PushScoped(uint32_t word, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx) {
+  return PushScoped(word, selector, id, index, sp, ctx);
+}
+uint8_t* OM_PopScoped(uint32_t word, uint32_t ref, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
+                      VMContext* ctx) {
+  return PopScoped(word, ref, selector, id, index, sp, ctx);
+}
+uint8_t* OM_CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) { return CallValue(word, sp, ctx); }
+void OM_FreeTryList(void* tryList) { FreeTryList(tryList); }
+
+bool JS_ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text) {
+  return ObjectText(object, walkStamp, text);
+}
 
 bool JS_IsScriptObject(VXObjectBase* object) {
   return g_ObjectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;

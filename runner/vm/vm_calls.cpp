@@ -8,7 +8,7 @@
 #include "runner/core/instance_directory.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/vm/vm_internal.h"
 
@@ -115,8 +115,8 @@ VM_HANDLER(DoCall) {
       sp = CallFunctionId(word, sp, operand, ctx);
       break;
     case kTypeVar:
-      if (const auto hook = VM_ObjectModelHooks().callValue) {
-        sp = hook(word, sp, ctx);
+      if (g_ObjectModel.enabled) {
+        sp = OM_CallValue(word, sp, ctx);
       } else {
         VM_Error(ctx, "call.v needs the script object model, which is not available");
         // The function value, the this value and the arguments make way for one result.

@@ -11,7 +11,7 @@
 #include "runner/vm/bytecode.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/listing.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_internal.h"

@@ -16,7 +16,7 @@
 #include "runner/shell/timing.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/listing.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/vm/vm_internal.h"
@@ -364,7 +364,7 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   if (ctx->localsKeep == 0 && ctx->locals) VXObjectBase::Free(ctx->locals);
   ctx->localsKeep = f.localsKeep;
   ctx->locals = f.locals;
-  if (f.tryList && VM_ObjectModelHooks().freeTryList) VM_ObjectModelHooks().freeTryList(f.tryList);
+  if (f.tryList) OM_FreeTryList(f.tryList);
 
   ReleaseItems(g_VMCall.argBase, g_VMCall.argCount);
   g_VMCall.argBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "runner/core/numeric.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm_internal.h"
 
 using namespace vm;

@@ -6,7 +6,7 @@
 #include "runner/core/console.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/variables.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm_internal.h"
 #include "runner/world/object_base.h"
 
@@ -132,7 +132,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
   const VarRef r = DecodeRef(word, hasRef ? Load<uint32_t>(operand) : 0, hasRef, sp);
 
   if (r.selector >= kSelFirstScoped && r.selector <= kSelLastScoped) {
-    if (const auto hook = VM_ObjectModelHooks().pushScoped) return hook(word, r.selector, r.id, r.index, sp, ctx);
+    if (g_ObjectModel.enabled) return OM_PushScoped(word, r.selector, r.id, r.index, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
     VM_Error(ctx, "push.v with selector %d needs the script object model, which is not available", r.selector);
     sp -= 16;
@@ -370,9 +370,9 @@ VM_HANDLER(DoPop) {
   const uint32_t ref = hasRef ? Load<uint32_t>(operand) : 0;
 
   if (first == kTypeVar && (second == kTypeDelete || second == kTypeUndefined)) {
-    if (const auto hook = VM_ObjectModelHooks().popScoped) {
+    if (g_ObjectModel.enabled) {
       const VarRef r = DecodeRef(word, ref, hasRef, sp);
-      return hook(word, ref, r.selector, r.id, r.index, sp, ctx);
+      return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
     }
     VM_Error(ctx, "pop.v.%s needs the script object model, which is not available",
              second == kTypeDelete ? "delete" : "undefined");
@@ -390,7 +390,7 @@ VM_HANDLER(DoPop) {
       sp -= 16;
       StoreValue(sp, value);
     }
-    if (const auto hook = VM_ObjectModelHooks().popScoped) return hook(word, ref, r.selector, r.id, r.index, sp, ctx);
+    if (g_ObjectModel.enabled) return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
     if (ctx->frame - sp >= 16) {
       ReleaseItem(sp);

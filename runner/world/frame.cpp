@@ -11,7 +11,7 @@
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
 #include "runner/gfx/window.h"
-#include "runner/shell/interaction_group.h"
+#include "runner/input/joystick.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/window.h"
 #include "runner/shell/services/audio.h"

@@ -3,9 +3,8 @@
 #include "runner/core/code_link.h"
 #include "runner/shell/error_report.h"
 #include "runner/core/console.h"
-#include "runner/shell/game_loader.h"
-#include "runner/package/current_package.h"
 #include "runner/shell/program.h"
+#include "runner/package/current_package.h"
 #include "runner/shell/startup.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
@@ -167,7 +166,5 @@ void World_Install(ProgramInterface& program) {
   program.SetStep(RunnerHook::ObjectShutdown, ObjectShutdownHook);
   program.SetStep(RunnerHook::FreeTimelines, FreeTimelinesHook);
   program.SetStep(RunnerHook::FreeScripts, Script_FreeAll);
-  World_InstallDirectory();
-  World_InstallBuiltinVarHooks();
   program.SetGroup(KscGroup::Game, InitGameFunctions);
 }

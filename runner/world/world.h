@@ -6,6 +6,8 @@
 
 #include "runner/package/package.h"
 
+class InstanceDirectory;
+struct BuiltinVarHooks;
 struct ProgramInterface;
 
 // Builds the objects, rooms, sprite and background facts and the id counters
@@ -19,15 +21,17 @@ void World_Free();
 // World_Free, then the pools and tables kept for the whole process.
 void World_Shutdown();
 
-// Installs the world: into the program's table its run loop (Run_Start,
+// Puts the world into the program's table: its run loop (Run_Start,
 // MainLoopTick, EndGame), the running event for error texts, its teardown
-// steps and the Game group; and the core's instance directory.
+// steps and the Game group.
 void World_Install(ProgramInterface& program);
-void World_InstallDirectory();
+// The world's instances and objects as the core sees them, for the core's
+// table (CoreHostInterface::instances).
+InstanceDirectory* World_InstanceDirectory();
 // Points the global built-in variables (room, room_*, view_*, instance_count,
 // event_*, mouse_x, ...) at the world, and registers the instance variables
-// ahead of them.
-void World_InstallBuiltinVarHooks();
+// ahead of them: fills the world's entries of the core's table.
+void World_FillBuiltinVars(BuiltinVarHooks& hooks);
 
 // Registers the per-instance built-in variables, in their fixed order (the
 // first entries of the built-in variable table).

@@ -72,4 +72,4 @@ WorldDirectory g_directory;
 
 }  // namespace
 
-void World_InstallDirectory() { Instances_SetDirectory(&g_directory); }
+InstanceDirectory* World_InstanceDirectory() { return &g_directory; }

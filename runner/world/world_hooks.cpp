@@ -54,8 +54,7 @@ double MouseY() {
 
 }  // namespace
 
-void World_InstallBuiltinVarHooks() {
-  BuiltinVarHooks& h = BuiltinVar_Hooks();
+void World_FillBuiltinVars(BuiltinVarHooks& h) {
   h.registerInstanceVariables = Variable_BuiltIn_RegisterInstance;
   h.currentRoom = CurrentRoomFields;
   h.roomIndex = RoomIndex;

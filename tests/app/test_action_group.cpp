@@ -18,7 +18,7 @@
 #include "runner/app/action_group.h"
 #include "runner/files/highscore.h"
 #include "runner/input/io.h"
-#include "runner/shell/interaction_group.h"
+#include "runner/app/interaction_group.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"

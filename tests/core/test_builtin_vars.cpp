@@ -64,7 +64,8 @@ class BuiltinVars : public ::testing::Test {
     g_lastChar = 0;
     g_keyboardString.clear();
 
-    BuiltinVarHooks& h = BuiltinVar_Hooks();
+    CoreHostInterface host = CoreHost();
+    BuiltinVarHooks& h = host.builtinVars;
     h = BuiltinVarHooks{};
     h.registerInstanceVariables = [] {
       Variable_BuiltIn_Add("x", nullptr, nullptr);
@@ -90,6 +91,7 @@ class BuiltinVars : public ::testing::Test {
       *hgt = 128;
       return true;
     };
+    Core_InstallHost(host);
 
     Variable_BuiltIn_Free();
     BuiltinVar_Reset();
@@ -99,7 +101,6 @@ class BuiltinVars : public ::testing::Test {
     RValue_Release(&out);
     Variable_BuiltIn_Free();
     BuiltinVar_Reset();
-    BuiltinVar_Hooks() = BuiltinVarHooks{};
     Core_InstallHost({});
     g_room = nullptr;
     g_Console.settings = saved;

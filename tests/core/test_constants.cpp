@@ -7,6 +7,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ class ConstantsTest : public ::testing::Test {
     std::remove(logPath.c_str());
     g_Console.settings.debugOutputFile = logPath.c_str();
     Code_Constant_Free();
-    Code_Constant_SetHooks({});
+    Core_InstallHost({});
   }
   void TearDown() override {
     Code_Constant_Free();
-    Code_Constant_SetHooks({});
+    Core_InstallHost({});
     g_Console.settings = saved;
   }
   std::string Log() const {
@@ -77,7 +78,7 @@ TEST_F(ConstantsTest, SteamSwitchLeavesOutTheDllCallTypes) {
 }
 
 TEST_F(ConstantsTest, OperatingSystemConstantsComeLast) {
-  Code_Constant_SetHooks({.registerOsConstants = [] { Code_Constant_AddReal("os_win32", 0); }});
+  Core_InstallHost({.constants = {.registerOsConstants = [] { Code_Constant_AddReal("os_win32", 0); }}});
   Code_Constant_Init();
   ASSERT_EQ(Code_Constant_Count(), 415);
   EXPECT_STREQ(Code_Constant_NameAt(414), "os_win32");
@@ -106,7 +107,7 @@ TEST_F(ConstantsTest, LaterDefinitionsHideEarlierOnes) {
 
 TEST_F(ConstantsTest, ResourceNamesComeBeforeConstants) {
   Code_Constant_Init();
-  Code_Constant_SetHooks({.findResource = [](const char* name) { return std::strcmp(name, "c_red") == 0 ? 7 : -1; }});
+  Core_InstallHost({.constants = {.findResource = [](const char* name) { return std::strcmp(name, "c_red") == 0 ? 7 : -1; }}});
   RValue out = MakeUndefined();
   EXPECT_TRUE(Code_Constant_LookupName("c_red", &out));
   EXPECT_EQ(out.real, 7);

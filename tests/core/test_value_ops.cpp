@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/core_tables.h"
 #include "runner/core/function_table.h"
 #include "tests/core/value_test_support.h"
 
@@ -473,10 +474,12 @@ TEST_F(ValueOps, TextOfArrays) {
 
 TEST_F(ValueOps, ObjectTextComesFromTheObjectModel) {
   static uint32_t seenStamp = 0;
-  Value_SetObjectTextHook([](VXObjectBase*, uint32_t stamp, RValue* text) {
-    seenStamp = stamp;
-    RValue_SetString(text, "obj");
-    return true;
+  EditInterpreter([](InterpreterInterface& t) {
+    t.objectText = [](VXObjectBase*, uint32_t stamp, RValue* text) {
+      seenStamp = stamp;
+      RValue_SetString(text, "obj");
+      return true;
+    };
   });
   RValue arr = MakeUndefined();
   RValue obj = MakeUndefined();
@@ -486,7 +489,7 @@ TEST_F(ValueOps, ObjectTextComesFromTheObjectModel) {
   RValue_SetElement(&arr, &obj, 1);
   EXPECT_EQ(Text(arr), "{ { obj,obj },  }");
   EXPECT_NE(seenStamp, 0u);
-  Value_SetObjectTextHook(nullptr);
+  EditInterpreter([](InterpreterInterface& t) { t.objectText = nullptr; });
   EXPECT_EQ(Text(obj), "");
   RValue_Release(&arr);
   ExpectMemoryBack();

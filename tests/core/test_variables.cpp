@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/core_tables.h"
 #include "runner/core/digest.h"
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
@@ -15,13 +16,13 @@ class Variables : public ValueTest {
  protected:
   void SetUp() override {
     ValueTest::SetUp();
-    Instances_SetDirectory(&dir);
+    EditCoreHost([this](CoreHostInterface& h) { h.instances = &dir; });
     g_CodeOptions.unsetVariableIsError = false;
     savedHeadless = g_Console.settings.headless;
     g_Console.settings.headless = true;
   }
   void TearDown() override {
-    Instances_SetDirectory(nullptr);
+    EditCoreHost([](CoreHostInterface& h) { h.instances = nullptr; });
     Variable_Global_SetObject(nullptr);
     Variable_BuiltIn_Free();
     Code_Variable_ResetNames();
@@ -425,12 +426,12 @@ class SavedVariables : public Variables {
   void SetUp() override {
     Variables::SetUp();
     DebugLines().clear();
-    Console_SetDebuggerCapture(CaptureLine);
+    EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = CaptureLine; });
     Code_Variable_FindAlloc("hp");    // 100000
     Code_Variable_FindAlloc("name");  // 100001
   }
   void TearDown() override {
-    Console_SetDebuggerCapture(nullptr);
+    EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = nullptr; });
     Code_ClearDescriptor();
     Variables::TearDown();
   }

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "runner/core/with.h"
 #include "tests/core/fake_instances.h"
 #include "tests/core/value_test_support.h"
@@ -11,13 +12,13 @@ class With : public ValueTest {
  protected:
   void SetUp() override {
     ValueTest::SetUp();
-    Instances_SetDirectory(&dir);
+    EditCoreHost([this](CoreHostInterface& h) { h.instances = &dir; });
     for (FakeObject* o : {&a, &b, &c, &caller, &other}) dir.room.push_back(o);
     dir.objects[3].list = {&a, &b, &c};
     dir.objects[8] = {};
   }
   void TearDown() override {
-    Instances_SetDirectory(nullptr);
+    EditCoreHost([](CoreHostInterface& h) { h.instances = nullptr; });
     ExpectMemoryBack();  // every list the statements made was released
     ValueTest::TearDown();
   }
@@ -137,7 +138,7 @@ TEST_F(With, OtherWithoutAnInstanceRunsNothing) {
 }
 
 TEST_F(With, NoDirectoryMeansNoInstances) {
-  Instances_SetDirectory(nullptr);
+  EditCoreHost([](CoreHostInterface& h) { h.instances = nullptr; });
   EXPECT_TRUE(Run(3).empty());
   EXPECT_TRUE(Run(-3).empty());
   EXPECT_EQ(Run(-1), (Visits{{&caller, &caller}}));

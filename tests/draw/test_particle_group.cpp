@@ -7,6 +7,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/effects.h"
 #include "runner/draw/particles.h"
+#include "runner/shell/timing.h"
 #include "runner/world/room.h"
 #include "tests/draw/particle_fixture.h"
 #include "tests/shell/builtin_call.h"
@@ -95,12 +96,11 @@ class Effects : public ParticleGroup {
     room.height = 300;
     room.speed = 30;
     g_World.room = &room;
-    savedFps = BuiltinVar_Hooks().fps;
-    BuiltinVar_Hooks().fps = [] { return g_fps; };
-    g_fps = 30;
+    savedFps = g_Pacing.fps;
+    g_Pacing.fps = 30;
   }
   void TearDown() override {
-    BuiltinVar_Hooks().fps = savedFps;
+    g_Pacing.fps = savedFps;
     g_World.room = nullptr;
     ParticleGroup::TearDown();
   }
@@ -108,9 +108,8 @@ class Effects : public ParticleGroup {
   static const std::vector<Particle>& Below() { return ParticleSystem_Data(Effect_SystemBelow())->particles; }
   static const std::vector<Particle>& Above() { return ParticleSystem_Data(Effect_SystemAbove())->particles; }
 
-  static inline int32_t g_fps = 30;
   CRoom room;
-  int32_t (*savedFps)() = nullptr;
+  int32_t savedFps = 0;
 };
 
 TEST(EffectSpeedFactor, FollowsRoomSpeedAndFrameRate) {
@@ -124,7 +123,7 @@ TEST(EffectSpeedFactor, FollowsRoomSpeedAndFrameRate) {
 
 TEST_F(Effects, MediumRingAtHalfSpeed) {
   room.speed = 60;
-  g_fps = 60;
+  g_Pacing.fps = 60;
   Call("effect_create_above", {N(kEffectRing), N(10), N(20), N(1), N(0x00FF00)});
   const ParticleType& ring = EffectType(6 + 1);
   EXPECT_EQ(ring.lifeMin, 26);

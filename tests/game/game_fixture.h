@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "assets/resource_ids.h"
 #include "game/common/game.h"
 #include "game/common/lists.h"
@@ -107,7 +108,7 @@ class GameTest : public ::testing::Test {
     Error_ClearAborting();
     std::vector<std::string> errors;
     ASSERT_TRUE(Code_BindLinks(Game_CodeDescriptor(), &errors)) << (errors.empty() ? "" : errors[0]);
-    World_InstallDirectory();
+    EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
     ASSERT_TRUE(World_LoadGame(s_package->game()));
     Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
     // The game folder and the save area: one private folder per test process.
@@ -116,7 +117,7 @@ class GameTest : public ::testing::Test {
     std::filesystem::create_directories(folder);
     files::SetFolders(files::Folders{folder.string() + "/", folder.string() + "/", folder.string() + "/"});
     ClockMs() = 1000000;
-    BuiltinVar_Hooks().timeMicroseconds = [] { return ClockMs() * 1000; };
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.timeMicroseconds = [] { return ClockMs() * 1000; }; });
     // An empty room after the game's own, so no room of the game runs.
     testRoom = Room_Count();
     Room_ListSet(testRoom, new CRoom());
@@ -138,7 +139,7 @@ class GameTest : public ::testing::Test {
       VXObjectBase::Free(globals);
     }
     World_Shutdown();
-    BuiltinVar_Hooks().timeMicroseconds = nullptr;
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.timeMicroseconds = nullptr; });
     Code_ClearDescriptor();
     files::SetFolders(files::Folders{});
     std::filesystem::remove_all(folder);

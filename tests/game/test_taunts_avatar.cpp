@@ -2,6 +2,7 @@
 // rendering): a PNG picked in the open-file dialog becomes "image.avt", 64 x
 // 64 pixels of blue, green, red and alpha, scaled to cover the square and
 // cut evenly; pictures that are no avatar change nothing.
+#include "tests/support/core_tables.h"
 #include "game/taunts/scripts.h"
 #include "hud_fixture.h"
 #include "runner/core/builtin_vars.h"
@@ -31,16 +32,16 @@ class AvatarImport : public HudTest {
     Function_Rebind("get_open_filename", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
       RValue_SetString(result, Picked().c_str());
     });
-    BuiltinVar_Hooks().mouseX = [] { return Recorded().mouseX; };
-    BuiltinVar_Hooks().mouseY = [] { return Recorded().mouseY; };
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = [] { return Recorded().mouseX; }; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = [] { return Recorded().mouseY; }; });
     // The package's backgrounds have no textures on this device: the screen's
     // own drawing is not what is tested here.
     Function_Rebind("draw_background", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
     Function_Rebind("draw_background_stretched_ext", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
   }
   void TearDown() override {
-    BuiltinVar_Hooks().mouseX = nullptr;
-    BuiltinVar_Hooks().mouseY = nullptr;
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = nullptr; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = nullptr; });
     // The screens' backgrounds go before the device does.
     for (CInstance* screen : screens) As(screen, [&] { ksc_Object_obj_avatar_edit_Destroy_0(screen, screen); });
     if (g_GfxProcess.device) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "tests/support/core_tables.h"
 #include "game/taunts/scripts.h"
 #include "hud_fixture.h"
 #include "runner/core/builtin_vars.h"
@@ -28,8 +29,8 @@ class ColourWheel : public HudTest {
   void SetUp() override {
     HudTest::SetUp();
     In() = WheelInput{};
-    BuiltinVar_Hooks().mouseX = [] { return In().x; };
-    BuiltinVar_Hooks().mouseY = [] { return In().y; };
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = [] { return In().x; }; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = [] { return In().y; }; });
     Function_Rebind("mouse_check_button", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
       *result = MakeReal(In().held ? 1 : 0);
     });
@@ -48,8 +49,8 @@ class ColourWheel : public HudTest {
     wheel = InstanceOf(InstanceCreate(kCx, kCy, obj::obj_colour_wheel));
   }
   void TearDown() override {
-    BuiltinVar_Hooks().mouseX = nullptr;
-    BuiltinVar_Hooks().mouseY = nullptr;
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = nullptr; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = nullptr; });
     HudTest::TearDown();
   }
   void Frame(double dx, double dy, bool held, const char* typed = nullptr) {

@@ -1,6 +1,7 @@
 // The taunt recorder and editor rows: loading a slot at the first draw, and
 // RECORD arming the row, capturing two seconds of the chosen device's chunks
 // and writing them as the slot's clip.
+#include "tests/support/core_tables.h"
 #include "game/taunts/scripts.h"
 #include "hud_fixture.h"
 #include "runner/core/builtin_vars.h"
@@ -35,8 +36,8 @@ class TauntEditor : public HudTest {
       *result = MakeReal(300 + ++Rec().sounds);
     });
     Function_Rebind("audio_free_buffer_sound", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
-    BuiltinVar_Hooks().mouseX = [] { return Recorded().mouseX; };
-    BuiltinVar_Hooks().mouseY = [] { return Recorded().mouseY; };
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = [] { return Recorded().mouseX; }; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = [] { return Recorded().mouseY; }; });
     // The buttons' sprites need a graphics device.
     Function_Rebind("draw_sprite", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
     Function_Rebind("draw_sprite_stretched", [](RValue*, CInstance*, CInstance*, int, RValue*) {});
@@ -49,8 +50,8 @@ class TauntEditor : public HudTest {
     });
   }
   void TearDown() override {
-    BuiltinVar_Hooks().mouseX = nullptr;
-    BuiltinVar_Hooks().mouseY = nullptr;
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = nullptr; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = nullptr; });
     HudTest::TearDown();
   }
   CInstance* Row(int num) {

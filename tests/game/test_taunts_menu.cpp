@@ -1,5 +1,6 @@
 // The in-game taunt menu: its rows, where the box goes, and which taunt its
 // closing sends (at most one every five seconds).
+#include "tests/support/core_tables.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "hud_fixture.h"
@@ -18,8 +19,8 @@ class TauntMenu : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    BuiltinVar_Hooks().mouseX = [] { return Mouse::x; };
-    BuiltinVar_Hooks().mouseY = [] { return Mouse::y; };
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = [] { return Mouse::x; }; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = [] { return Mouse::y; }; });
     Run(Client_Lists);
     Register(kMe, "Holly");
     Register(22222, "Ivy");
@@ -41,8 +42,8 @@ class TauntMenu : public HudTest {
     });
   }
   void TearDown() override {
-    BuiltinVar_Hooks().mouseX = nullptr;
-    BuiltinVar_Hooks().mouseY = nullptr;
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = nullptr; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = nullptr; });
     HudTest::TearDown();
   }
   // Opens a menu at (x, y) and draws it until it closes, with the mouse on
@@ -211,8 +212,8 @@ TEST_F(TransferPanel, FourDownloadsShowThreeRowsAndAClickSlidesThePanelOut) {
   });
   Mouse::x = anchor - 10;
   Mouse::y = top + 5;
-  BuiltinVar_Hooks().mouseX = [] { return Mouse::x; };
-  BuiltinVar_Hooks().mouseY = [] { return Mouse::y; };
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = [] { return Mouse::x; }; });
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = [] { return Mouse::y; }; });
   Recorded().click = true;
   Draw();
   Recorded().click = false;
@@ -223,8 +224,8 @@ TEST_F(TransferPanel, FourDownloadsShowThreeRowsAndAClickSlidesThePanelOut) {
   });
   Draw();
   As(self, [] { EXPECT_EQ(Global(g::transfer_stopped), Value(1)); });
-  BuiltinVar_Hooks().mouseX = nullptr;
-  BuiltinVar_Hooks().mouseY = nullptr;
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = nullptr; });
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = nullptr; });
 }
 
 }  // namespace

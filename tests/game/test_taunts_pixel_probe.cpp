@@ -2,6 +2,7 @@
 // every Draw, and the grid loaded from "Save.ini" on the third Draw only.
 #include <fstream>
 
+#include "tests/support/core_tables.h"
 #include "game/taunts/scripts.h"
 #include "hud_fixture.h"
 #include "runner/core/builtin_vars.h"
@@ -31,8 +32,8 @@ class PixelProbe : public HudTest {
     // The package's backgrounds, whose size the loaded grid takes.
     LoadDrawResources();
     In() = ProbeInput{};
-    BuiltinVar_Hooks().mouseX = [] { return In().x; };
-    BuiltinVar_Hooks().mouseY = [] { return In().y; };
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = [] { return In().x; }; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = [] { return In().y; }; });
     Function_Rebind("draw_getpixel", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
       In().asked.emplace_back(RValue_ToReal(&args[0]), RValue_ToReal(&args[1]));
       *result = MakeReal(0x10203 * In().asked.size());
@@ -44,8 +45,8 @@ class PixelProbe : public HudTest {
     probe = InstanceOf(InstanceCreate(0, 0, obj::obj_test_pixel));
   }
   void TearDown() override {
-    BuiltinVar_Hooks().mouseX = nullptr;
-    BuiltinVar_Hooks().mouseY = nullptr;
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseX = nullptr; });
+    EditCoreHost([](CoreHostInterface& h) { h.builtinVars.mouseY = nullptr; });
     FreeDrawResources();
     HudTest::TearDown();
   }

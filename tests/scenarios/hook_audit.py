@@ -6,9 +6,11 @@ usage: hook_audit.py <velmorant> <package> <source folder>
 The program writes its start-up audit on the debug console: the hook setters
 it was built with, and those never called. This test runs the program headless
 on a package, requires that none is left uncalled, and then reads every header
-of runner/: a setter that takes a routine (or a table of them) and is neither
-in the program's audit nor named below with its reason fails the test, so a
-new setter cannot be added without being audited.
+of runner/: a setter that takes a routine, a table of them or an interface
+object and is neither in the program's audit nor named below with its reason
+fails the test, so a new setter cannot be added without being audited; and a
+table handed out for writing (a function returning a non-const reference to
+one) fails it too, since the program installs each table through its setter.
 """
 import os
 import re
@@ -33,21 +35,15 @@ TEST_SEAMS = {
     "Debug_SetInterpreterHooks": "the default is this library's bytecode interpreter",
     "VM_SetServices": "the default is the runner's scripts, extensions, strings, pump and debugger",
     "Profiler_SetNameSource": "the default reads the built-in function table",
+    "IAP_SetEventRunner": "the default runs the purchase event on the instances",
+    "AudioCapture_Install": "the default is the sound library's capture device",
 }
 # State of one run rather than wiring: set when the feature starts.
 RUN_STATE = {
-    "Console_SetDebuggerCapture": "the debugger link, when -debug creates it, captures console text",
-    "Net_SetDebuggerHooks": "the debugger link, when -debug creates it, takes the debug server's packets",
     "Code_SetBytecodeSource": "the package loader, for a game shipped as bytecode",
+    "GR_3D_SetRecorder": "drawing records the primitives of a 3D model while it builds the model",
 }
-# Hooks of features that are not built: the program has nothing to install yet.
-NOT_BUILT = {
-    "VM_SetObjectModelHooks": "the script object model",
-    "GC_SetRootWalker": "the script object model's collector",
-    "Value_SetObjectTextHook": "texts of script objects",
-    "IAP_SetEventRunner": "in-app purchases (no store)",
-}
-ALLOWED = {**TEST_SEAMS, **RUN_STATE, **NOT_BUILT}
+ALLOWED = {**TEST_SEAMS, **RUN_STATE}
 
 # The game runs until it is closed: the audit is written before the first room
 # starts, so the run is ended once the log shows the game starting.
@@ -88,20 +84,27 @@ if missing:
 elif not re.search(r"^Hook setters: all installed$", log, re.M):
     failures.append("the audit does not say whether every setter was installed")
 
-# Every setter of the runner's headers that takes a routine or a table of them.
-declaration = re.compile(r"^\s*void\s+([A-Za-z0-9]+_(?:Set|Install)[A-Za-z0-9]*)\s*\(([^;]*)\)\s*;", re.M)
+# Every setter of the runner's headers (Name_Set..., Name_Part_Install...,
+# Name_Add...) that takes a routine, a table of them or an interface object.
+declaration = re.compile(r"^\s*void\s+([A-Za-z0-9_]+?_(?:Set|Install|Add)[A-Za-z0-9]*)\s*\(([^;]*)\)\s*;", re.M)
 # (A boundary table taken by const reference is installed; one taken by plain
 # reference is being filled by a module for the program to install.)
 takes_routine = re.compile(r"\(\s*\*|\bconst\s+\w*Interface\b|\b\w*(Fn|Hooks|Lookup|Access|Poster|Source|Services|ServiceTable|Table|Runner"
-                           r"|Hook|Sink|Launcher|Clock|Reader|Walker|Drawer|Handler)\b")
+                           r"|Hook|Sink|Launcher|Clock|Reader|Walker|Drawer|Handler|Directory|Host|Target|Backend)\b")
+# A table of routines handed out for writing.
+writable_table = re.compile(r"^\s*(\w*(?:Hooks|Interface|ServiceTable|Services))\s*&\s*(\w+)\s*\(\s*\)\s*;", re.M)
 declared = set()
 for folder, _, files in os.walk(os.path.join(source, "runner")):
     for name in files:
         if name.endswith(".h"):
             with open(os.path.join(folder, name), encoding="utf-8") as f:
-                for m in declaration.finditer(f.read()):
-                    if takes_routine.search(m.group(2)):
-                        declared.add(m.group(1))
+                text = f.read()
+            for m in declaration.finditer(text):
+                if takes_routine.search(m.group(2)):
+                    declared.add(m.group(1))
+            for m in writable_table.finditer(text):
+                failures.append("%s hands out its %s for writing: the program installs it through one setter"
+                                % (m.group(2), m.group(1)))
 for name in sorted(declared - audited - set(ALLOWED)):
     failures.append("%s takes a routine but is not in the start-up audit (RUNNER_HOOK_SETTER)" % name)
 for name in sorted(set(ALLOWED) & audited):

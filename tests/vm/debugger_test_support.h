@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "platform/net/socket_os.h"
 #include "runner/core/console.h"
 #include "runner/net/vx_socket.h"
@@ -67,9 +68,9 @@ class ConsoleLines {
  public:
   ConsoleLines() {
     Lines().clear();
-    Console_SetDebuggerCapture([](const char* line) { Lines().emplace_back(line); });
+    EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = [](const char* line) { Lines().emplace_back(line); }; });
   }
-  ~ConsoleLines() { Console_SetDebuggerCapture(nullptr); }
+  ~ConsoleLines() { EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = nullptr; }); }
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;

@@ -108,10 +108,10 @@ class ArgCounts : public VmTest {
     Function_Find("t_pair", &fPair);
     g_pairRuns = 0;
     Reports().clear();
-    Core_InstallHost({.reportError = [](const char* text, bool) { Reports().push_back(text); }});
+    EditCoreHost([](CoreHostInterface& h) { h.reportError = [](const char* text, bool) { Reports().push_back(text); }; });
   }
   void TearDown() override {
-    Core_InstallHost({});
+    EditCoreHost([](CoreHostInterface& h) { h.reportError = nullptr; });
     VmTest::TearDown();
   }
 };
@@ -432,12 +432,18 @@ TEST_F(Calls, DupOfManyItemsGrowsTheStack) {
 
 TEST_F(Calls, DupSwapOfRawItemsIsAnError) {
   static std::string error;
-  Core_InstallHost({.reportError = [](const char* text, bool) { error = text; }, .exitProcess = [](int) {}});
+  EditCoreHost([](CoreHostInterface& h) {
+    h.reportError = [](const char* text, bool) { error = text; };
+    h.exitProcess = [](int) {};
+  });
   Asm a;
   a.PushD(1).PushD(2).Dup(D, 0x0111).Conv(D, V).Ret(V);
   RValue r = Run(a);
   RValue_Release(&r);
-  Core_InstallHost({});
+  EditCoreHost([](CoreHostInterface& h) {
+    h.reportError = nullptr;
+    h.exitProcess = nullptr;
+  });
   EXPECT_EQ(error, "Argument type 0 currently unhandled by DoDup swap mode");
 }
 

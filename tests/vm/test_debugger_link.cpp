@@ -3,37 +3,52 @@
 // that try to break the runner.
 #include "debugger_test_support.h"
 #include "runner/net/socket_table.h"
+#include "runner/core/graphics_interface.h"
+#include "runner/draw/overlay.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
+#include "runner/world/room.h"
+#include "runner/world/world.h"
 
 using namespace dbgtest;
 
 namespace {
 
-struct HostLog {
-  int windowToFront = 0;
-  int restarts = 0;
-  float fps = 0;
-  int firstRoom = 0;
-  int clearBreakpoints = 0;
-  std::vector<bool> pacing;
-};
-HostLog g_host;
+int g_clearBreakpoints = 0;
+// The clock the debug overlay measures frames with.
+int64_t g_overlayNow = 0;
+
+// One overlay frame of `micros`: the overlay's real frame rate, which the link
+// averages, is then 1000000 / micros.
+void OverlayFrame(int64_t micros) {
+  DebugOverlay_FrameStart();
+  g_overlayNow += micros;
+  DebugOverlay_Draw();
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class DebuggerLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_host = HostLog{};
+    g_clearBreakpoints = 0;
     Timing_SetClock(&clock);
     Timing_Init();
-    DebugHostHooks host;
-    host.bringWindowToFront = [] { ++g_host.windowToFront; };
-    host.enterFirstRoom = [] { ++g_host.firstRoom; };
-    host.setPacing = [](bool on) { g_host.pacing.push_back(on); };
-    host.restartGame = [] { ++g_host.restarts; };
-    host.fpsReal = [] { return g_host.fps; };
-    Debug_SetHostHooks(host);
+    Pacing_SetSleepEnabled(true);
+    g_Run.newRoom = kNewRoomNone;
+    GraphicsInterface graphics = savedGraphics;
+    graphics.device.timeMicros = [] { return static_cast<uint64_t>(g_overlayNow); };
+    Graphics_Install(graphics);
+    NetHooks net;
+    net.debugger = Debug_ServerHooks();
+    Net_SetHooks(net);
+    EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = Debug_ConsoleCapture; });
     DebugInterpreterHooks vm;
-    vm.clearBreakpoints = [] { ++g_host.clearBreakpoints; };
+    vm.clearBreakpoints = [] { ++g_clearBreakpoints; };
     Debug_SetInterpreterHooks(vm);
   }
   void TearDown() override {
@@ -41,7 +56,13 @@ class DebuggerLink : public ::testing::Test {
     Client::Tick(3);
     Debug_Shutdown();
     Network_Shutdown();
-    Debug_SetHostHooks({});
+    World_Free();
+    g_World.frame.paused = false;
+    g_Run.newRoom = kNewRoomNone;
+    Pacing_SetSleepEnabled(true);
+    Net_SetHooks({});
+    EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = nullptr; });
+    Graphics_Install(savedGraphics);
     Debug_SetInterpreterHooks({});
     Timing_SetClock(nullptr);
   }
@@ -58,6 +79,7 @@ class DebuggerLink : public ::testing::Test {
   }
   bool Captured(const std::string& text) { return Debug_CapturedText().find(text) != std::string::npos; }
 
+  const GraphicsInterface savedGraphics = Graphics();
   TestClock clock{1};
   Client client;
 };
@@ -135,7 +157,7 @@ TEST_F(DebuggerLink, PauseResumeAndStep) {
   client.Send(Req(3));
   EXPECT_FALSE(client.AnythingArrives());
   EXPECT_TRUE(Debug_IsPaused());
-  EXPECT_EQ(g_host.windowToFront, 0);
+  EXPECT_TRUE(g_World.frame.paused);
 
   std::vector<uint8_t> state = client.Ask(Req(11).S32(0));
   DebugReader r = ReplyReader(state, 11);
@@ -144,7 +166,7 @@ TEST_F(DebuggerLink, PauseResumeAndStep) {
   client.Send(Req(4));
   EXPECT_FALSE(client.AnythingArrives());
   EXPECT_FALSE(Debug_IsPaused());
-  EXPECT_EQ(g_host.windowToFront, 1);
+  EXPECT_FALSE(g_World.frame.paused);
 
   client.Send(Req(3));
   client.Send(Req(6).U32(1));
@@ -165,10 +187,9 @@ TEST_F(DebuggerLink, DisconnectingWhilePausedResumesAndClearsBreakpoints) {
   Client::Tick(5);
   EXPECT_FALSE(Debug_IsPaused());
   EXPECT_FALSE(Debug_IsConnected());
-  EXPECT_EQ(g_host.clearBreakpoints, 1);
-  EXPECT_EQ(g_host.windowToFront, 1);
-  ASSERT_FALSE(g_host.pacing.empty());
-  EXPECT_TRUE(g_host.pacing.back());
+  EXPECT_EQ(g_clearBreakpoints, 1);
+  EXPECT_FALSE(g_World.frame.paused);
+  EXPECT_TRUE(Pacing_SleepEnabled());
   // The link stays and takes the next debugger.
   Client next;
   ASSERT_TRUE(next.Connect(Debug_ServerPort()));
@@ -176,16 +197,21 @@ TEST_F(DebuggerLink, DisconnectingWhilePausedResumesAndClearsBreakpoints) {
 }
 
 TEST_F(DebuggerLink, AWaitingRunnerEntersTheFirstRoomOnceAfterResume) {
+  Room_ListReset(1);
+  Room_ListSet(0, new CRoom());
+  Room_SetOrder({0});
   DebugLinkSettings s;
   s.waitForDebugger = true;
   StartAndLogIn(s);
   EXPECT_TRUE(Debug_IsPaused());
   Client::Tick(5);
-  EXPECT_EQ(g_host.firstRoom, 0);
+  EXPECT_EQ(g_World.room, nullptr);
   client.Send(Req(4));
   client.AnythingArrives(5);
   Client::Tick(5);
-  EXPECT_EQ(g_host.firstRoom, 1);
+  EXPECT_NE(g_World.room, nullptr);
+  EXPECT_EQ(g_World.roomIndex, 0);
+  EXPECT_EQ(Occurrences(Debug_CapturedText(), "StartGame()\n"), 1);
   EXPECT_FALSE(Debug_WaitingForDebugger());
 }
 
@@ -205,8 +231,7 @@ TEST_F(DebuggerLink, StatusEchoesAndHandsOverTheConsoleText) {
   EXPECT_FALSE(r.Failed());
   // Sent once: the buffer is empty afterwards. Flag bit 1 switched pacing off.
   EXPECT_EQ(Debug_CapturedText().find("hello debugger"), std::string::npos);
-  ASSERT_FALSE(g_host.pacing.empty());
-  EXPECT_FALSE(g_host.pacing.back());
+  EXPECT_FALSE(Pacing_SleepEnabled());
 }
 
 TEST_F(DebuggerLink, ConsoleCaptureKeepsWholeLinesBelowTheLimit) {
@@ -327,12 +352,12 @@ namespace {
 TEST_F(DebuggerLink, AverageFrameRateCoversUnpausedTicksOnly) {
   StartAndLogIn();
   Debug_TakeAverageFps();
-  for (float fps : {30.0f, 61.0f}) {
-    g_host.fps = fps;
+  for (int64_t micros : {33334, 16393}) {  // 29.99 and 61.00 frames a second
+    OverlayFrame(micros);
     Debug_Tick();
   }
   Debug_Pause();
-  g_host.fps = 1000;
+  OverlayFrame(1000);
   Client::Tick(3);
   Debug_SetPaused(false);
   EXPECT_EQ(Debug_TakeAverageFps(), 45);  // 91 / 2, cut toward zero
@@ -343,7 +368,7 @@ TEST_F(DebuggerLink, RestartAndThePickedInstance) {
   StartAndLogIn();
   client.Send(Req(14));
   EXPECT_FALSE(client.AnythingArrives(5));
-  EXPECT_EQ(g_host.restarts, 1);
+  EXPECT_EQ(g_Run.newRoom, kNewRoomRestart);
   std::vector<uint8_t> picked = client.Ask(Req(15));
   const std::vector<uint8_t> expected = {0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(picked, expected);

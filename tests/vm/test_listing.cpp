@@ -237,19 +237,22 @@ TEST(Collector, FreesWhatNothingReaches) {
   EXPECT_GE(c1->tableIndex, 0);
   EXPECT_GE(c2->tableIndex, 0);
 
-  // Roots reported by the instances layer survive too.
-  static VXObjectBase* rooted = nullptr;
-  rooted = VXObjectBase::Allocate(0);
-  GC_SetRootWalker([](GCRootVisitor visit, void* context) { visit(rooted, context); });
+  // Instances are roots: what only an instance reaches survives too.
+  VXObjectBase* instance = VXObjectBase::Allocate(1);
+  instance->kind = kObjectKindInstance;
+  VXObjectBase* rooted = VXObjectBase::Allocate(0);
+  link(instance, rooted);
   GC_Collect(nullptr);
+  EXPECT_GE(instance->tableIndex, 0);
   EXPECT_GE(rooted->tableIndex, 0);
-  GC_SetRootWalker(nullptr);
+  instance->slots[0] = MakeUndefined();
   GC_Collect(nullptr);
   EXPECT_EQ(rooted->tableIndex, -1);
+  EXPECT_GE(instance->tableIndex, 0) << "rooms free their instances";
 
   g_ObjectModel.enabled = false;
   Variable_Global_SetObject(nullptr);
-  for (VXObjectBase* o : {global, kept, c1, c2}) {
+  for (VXObjectBase* o : {global, kept, c1, c2, instance}) {
     o->ReleaseSlots();
     VXObjectBase::Free(o);
   }

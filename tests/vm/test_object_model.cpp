@@ -14,7 +14,7 @@
 #include "runner/vm/gc.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/world/script_list.h"
 

@@ -320,63 +320,16 @@ TEST_F(Operators, ScriptObjectFormsNeedTheObjectModel) {
         Error("an equality comparison needs the script object model, which is not available"));
 }
 
-// A minimal stand-in for the object model's conversions.
+// The object model switched on without a game's realm: its conversions and
+// comparisons run, and the errors it raises go to the interpreter's error
+// sink as "<kind>: <message>".
 class ScriptForms : public Operators {
  protected:
-  static std::vector<std::string>& Thrown() {
-    static std::vector<std::string> thrown;
-    return thrown;
-  }
   void SetUp() override {
     Operators::SetUp();
-    Thrown().clear();
     g_ObjectModel.enabled = true;  // unset values are values, not read errors
-    ObjectModelHooks h;
-    h.toPrimitive = [](RValue* out, const RValue* in, int) {
-      *out = MakeUndefined();
-      RValue_Copy(out, in);
-      return kJSDone;
-    };
-    h.toNumber = [](double* out, const RValue* in) {
-      switch (in->Kind()) {
-        case KIND_STRING: *out = std::strtod(in->str->text ? in->str->text : "", nullptr); break;
-        case KIND_UNDEFINED: *out = NAN; break;
-        default: *out = RValue_ToReal(in); break;
-      }
-      return kJSDone;
-    };
-    h.toString = [](RValue* out, const RValue* in) {
-      if (in->Kind() == KIND_STRING) {
-        *out = MakeUndefined();
-        RValue_Copy(out, in);
-      } else {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", in->real);
-        RValue_InitString(out, text);
-      }
-      return kJSDone;
-    };
-    h.toInt32 = [](int32_t* out, const RValue* in) {
-      *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(in->real)));
-      return kJSDone;
-    };
-    h.toUint32 = [](uint32_t* out, const RValue* in) {
-      *out = static_cast<uint32_t>(static_cast<int64_t>(in->real));
-      return kJSDone;
-    };
-    h.toBoolean = [](const RValue* in) {
-      return in->Kind() == KIND_STRING ? (in->str->text && in->str->text[0]) : in->real != 0;
-    };
-    h.throwReferenceError = [](const char* message) {
-      Thrown().push_back(message);
-      g_VMException.pending = true;
-      g_VMException.handlerContext = nullptr;
-    };
-    h.throwTypeError = h.throwReferenceError;
-    VM_SetObjectModelHooks(h);
   }
   void TearDown() override {
-    VM_SetObjectModelHooks(ObjectModelHooks{});
     g_VMException.pending = false;
     Operators::TearDown();
   }
@@ -394,7 +347,6 @@ TEST_F(ScriptForms, OperatorsConvertThroughTheObjectModel) {
   Check("-1 >> 28", W(op::kShr, D, D, 0x100), Dv(-1), Dv(28), V, Real(-1));
   Check("1 << 32", W(op::kShl, D, D, 0x100), Dv(1), Dv(32), V, Real(1));
   Check("!''", W(op::kNot, V, 0, 0x100), Vv(Str("")), Opnd{V}, B, BoolKind(1), false);
-  EXPECT_TRUE(Thrown().empty());
 }
 
 TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
@@ -412,7 +364,7 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
       {W(op::kSet, V, V, 0xB00), true, "could not find variable before 'in'"},
   };
   for (const Case& c : cases) {
-    Thrown().clear();
+    Errors().clear();
     g_VMException.pending = false;
     Asm a;
     Opnd left = c.leftUnset ? Vv(MakeUnset()) : Vv(MakeReal(1));
@@ -422,8 +374,7 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
     a.Emit32(c.word).Ret(V);
     RValue r = Run(a);
     RValue_Release(&r);
-    ASSERT_EQ(Thrown().size(), 1u) << c.message;
-    EXPECT_EQ(Thrown()[0], c.message);
+    EXPECT_EQ(OnlyError(), std::string("ReferenceError: ") + c.message);
   }
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
-#include "runner/vm/object_model_hooks.h"
+#include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
 #include "tests/core/fake_instances.h"
@@ -75,7 +76,7 @@ class VmTest : public ::testing::Test {
     current = this;
     Errors().clear();
     Recorded().clear();
-    Instances_SetDirectory(&dir);
+    EditCoreHost([this](CoreHostInterface& h) { h.instances = &dir; });
     dir.room.push_back(&self);
     dir.room.push_back(&other);
     dir.objects[0].list = {&self, &other};
@@ -120,7 +121,7 @@ class VmTest : public ::testing::Test {
     VM_Free();
     Interpreter_Install({});
     Function_Free();
-    Instances_SetDirectory(nullptr);
+    EditCoreHost([](CoreHostInterface& h) { h.instances = nullptr; });
     Code_Variable_ResetNames();
     g_ObjectModel.enabled = false;
     current = nullptr;

@@ -1,4 +1,5 @@
 // The per-instance built-in variables through the built-in variable table.
+#include "tests/support/core_tables.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
 #include "runner/world/instance_vars.h"
@@ -144,7 +145,7 @@ TEST_F(InstanceVars, BoundingBoxIsComputedWhenRead) {
 namespace {
 
 TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
-  World_InstallBuiltinVarHooks();
+  EditCoreHost([](CoreHostInterface& h) { World_FillBuiltinVars(h.builtinVars); });
   Variable_BuiltIn_Free();
   Variable_BuiltIn_Init();
   EXPECT_EQ(Variable_BuiltIn_Find("x"), 0) << "instance variables come first";
@@ -160,7 +161,7 @@ TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
   EXPECT_EQ(g_World.room->speed, 45);
   EXPECT_TRUE(Set("view_xview", 12, 3));
   EXPECT_EQ(g_World.room->views[3]->xview, 12);
-  BuiltinVar_Hooks() = BuiltinVarHooks{};
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars = {}; });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/core_tables.h"
 #include "runner/core/code_link.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
@@ -93,7 +94,7 @@ class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     BindTestCode();
-    World_InstallDirectory();
+    EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
     g_Options.noErrorForm = true;
     Error_ClearAborting();
     World_Free();

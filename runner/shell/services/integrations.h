@@ -19,8 +19,3 @@ struct IntegrationServiceTable {
 
 const IntegrationServiceTable& IntegrationServices();
 void Integrations_InstallServices(const IntegrationServiceTable* table);
-
-// Shows a message box with an OK button and the window caption as its title
-// (loader and preparation failures, action_message). Under -headless, or with
-// no display, the text goes to the output console only.
-void ShowMessage(const char* text);

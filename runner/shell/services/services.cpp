@@ -1,12 +1,7 @@
-#include "runner/core/console.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/core/hook_audit.h"
-#include "runner/shell/command_line.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/services/physics.h"
-#include "runner/shell/window.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -47,12 +42,4 @@ RUNNER_HOOK_SETTER(Integrations_InstallServices)
 void Integrations_InstallServices(const IntegrationServiceTable* table) {
   RUNNER_HOOK_INSTALLED(Integrations_InstallServices);
   g_integrations = table ? table : &kNoIntegrations;
-}
-
-void ShowMessage(const char* text) {
-  if (!text) text = "";
-  Graphics().life.prepareForDialog();
-  if (g_Options.noErrorForm || !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
-    Console_StartupFailure("%s\n", text);
-  }
 }

@@ -1,10 +1,11 @@
-// The seam between the interpreter and the script object model.
+// Where the interpreter meets the script object model.
 //
 // The interpreter's operators have a script-object form, variable access has
 // object-model selectors (-9 to -14), and call.v calls function objects. All
-// of that belongs to the object model, which installs this table. Without
-// it every such instruction reports a runtime error that names it ("...
-// needs the script object model, which is not available").
+// of that belongs to the object model (js_*.cpp), which runs while a game on
+// it is loaded (g_ObjectModel.enabled). While it is off every such
+// instruction reports a runtime error that names it ("... needs the script
+// object model, which is not available").
 #pragma once
 
 #include <cstdint>
@@ -18,40 +19,6 @@ class VXObjectBase;
 inline constexpr int kJSDone = 0;
 inline constexpr int kJSFailed = 1;      // the caller raises a TypeError
 inline constexpr int kJSException = 2;   // an exception is already propagating
-
-struct ObjectModelHooks {
-  // Conversions (results are values the caller releases).
-  int (*toPrimitive)(RValue* out, const RValue* in, int hint) = nullptr;
-  int (*toNumber)(double* out, const RValue* in) = nullptr;
-  int (*toString)(RValue* out, const RValue* in) = nullptr;
-  bool (*toBoolean)(const RValue* in) = nullptr;
-  int (*toInt32)(int32_t* out, const RValue* in) = nullptr;
-  int (*toUint32)(uint32_t* out, const RValue* in) = nullptr;
-  // Comparisons: r receives a bool value or undefined.
-  int (*relationalCompare)(RValue* r, const RValue* x, const RValue* y, bool leftFirst) = nullptr;
-  int (*abstractEquality)(RValue* r, const RValue* x, const RValue* y) = nullptr;
-  bool (*strictEquals)(const RValue* x, const RValue* y) = nullptr;
-  // Property lookup along the prototype chain: true when the property exists.
-  bool (*hasProperty)(VXObjectBase* object, const char* name) = nullptr;
-  // Raise a script exception (sets ExceptionPending).
-  void (*throwTypeError)(const char* message) = nullptr;
-  void (*throwReferenceError)(const char* message) = nullptr;
-  // Variable access through selectors -9 to -14 and the delete and undefined
-  // forms of pop: given the instruction, the decoded reference and the stack
-  // top after the reference's own pops, they return the new stack top.
-  uint8_t* (*pushScoped)(uint32_t word, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
-                         VMContext* ctx) = nullptr;
-  uint8_t* (*popScoped)(uint32_t word, uint32_t ref, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
-                        VMContext* ctx) = nullptr;
-  // call.v: the stack holds the function value, the this value and the
-  // arguments; returns the new stack top.
-  uint8_t* (*callValue)(uint32_t word, uint8_t* sp, VMContext* ctx) = nullptr;
-  // Ends a frame's try records when a bytecode call returns.
-  void (*freeTryList)(void* tryList) = nullptr;
-};
-
-void VM_SetObjectModelHooks(const ObjectModelHooks& hooks);
-const ObjectModelHooks& VM_ObjectModelHooks();
 
 // The running game's script object model.
 struct ObjectModelState {
@@ -84,7 +51,7 @@ struct VMExceptionState {
 };
 extern VMExceptionState g_VMException;
 
-// ---- what the interpreter calls; each reports "not available" without hooks ----
+// ---- what the interpreter calls; each reports "not available" while the model is off ----
 void OM_ThrowTypeError(VMContext* ctx, const char* message);
 void OM_ThrowReferenceError(VMContext* ctx, const char* message);
 int OM_ToPrimitive(VMContext* ctx, RValue* out, const RValue* in);
@@ -97,3 +64,16 @@ int OM_RelationalCompare(VMContext* ctx, RValue* r, const RValue* x, const RValu
 int OM_AbstractEquality(VMContext* ctx, RValue* r, const RValue* x, const RValue* y);
 int OM_StrictEquals(VMContext* ctx, bool* out, const RValue* x, const RValue* y);
 int OM_HasProperty(VMContext* ctx, bool* out, VXObjectBase* object, const char* name);
+
+// Variable access through selectors -9 to -14 and the delete and undefined
+// forms of pop: given the instruction, the decoded reference and the stack
+// top after the reference's own pops, they return the new stack top. Only
+// while the object model is on.
+uint8_t* OM_PushScoped(uint32_t word, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx);
+uint8_t* OM_PopScoped(uint32_t word, uint32_t ref, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
+                      VMContext* ctx);
+// call.v: the stack holds the function value, the this value and the
+// arguments; returns the new stack top. Only while the object model is on.
+uint8_t* OM_CallValue(uint32_t word, uint8_t* sp, VMContext* ctx);
+// Ends a frame's try records when a bytecode call returns.
+void OM_FreeTryList(void* tryList);

@@ -19,13 +19,6 @@ bool Mouse_CheckDown(int button);
 bool Mouse_CheckPressed(int button);
 bool Mouse_CheckReleased(int button);
 
-// Once per frame with the input stages: raises the joystick Mouse events
-// through `raise` (event subtype) for each present joystick.
-void Joystick_RaiseEvents(void (*raise)(int subtype));
-// Re-tests which joysticks are present (the window layer calls this on a
-// device change).
-void Joystick_CheckPresence();
-
 // draw_highscore: names from x1 and values ending at x2, one row per place
 // from y1 down, a tenth of the height apart, with the graphics table's text
 // routines; nothing without them.

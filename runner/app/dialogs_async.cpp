@@ -1,4 +1,4 @@
-#include "runner/shell/dialogs_async.h"
+#include "runner/app/dialogs_async.h"
 
 #include <atomic>
 #include <cstdlib>

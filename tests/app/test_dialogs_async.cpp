@@ -6,9 +6,9 @@
 #include "platform/devices.h"
 #include "runner/data/ds.h"
 #include "runner/net/net.h"
-#include "runner/shell/dialogs_async.h"
+#include "runner/app/dialogs_async.h"
 #include "runner/input/io.h"
-#include "runner/shell/interaction_group.h"
+#include "runner/app/interaction_group.h"
 
 namespace {
 

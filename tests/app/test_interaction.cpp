@@ -8,7 +8,8 @@
 #include "runner/files/highscore.h"
 #include "runner/files/loadsave_file.h"
 #include "runner/input/io.h"
-#include "runner/shell/interaction_group.h"
+#include "runner/input/joystick.h"
+#include "runner/app/interaction_group.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runner/shell/interaction_group.h"
+#include "runner/app/interaction_group.h"
 
 #include <chrono>
 #include <cmath>
@@ -16,10 +16,11 @@
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/string_builtins.h"
-#include "runner/shell/dialogs_async.h"
+#include "runner/app/dialogs_async.h"
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/input/io.h"
+#include "runner/input/joystick.h"
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
@@ -39,8 +40,6 @@ struct SplashSettings {
 };
 SplashSettings g_splash;
 bool g_doubleClick = false;
-// Bit 0 and 1: joystick 1 and 2 present; bit 16: not tested yet.
-uint32_t g_joystickPresence = 0x10000;
 
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 void SetText(RValue* r, const std::string& s) { RValue_SetStringLen(r, s.data(), static_cast<uint32_t>(s.size())); }
@@ -457,35 +456,6 @@ bool Mouse_CheckDown(int button) { return ButtonTest<IO_ButtonDown>(button); }
 bool Mouse_CheckPressed(int button) { return ButtonTest<IO_ButtonPressed>(button); }
 bool Mouse_CheckReleased(int button) { return ButtonTest<IO_ButtonReleased>(button); }
 
-void Joystick_CheckPresence() {
-  platform::JoystickState s;
-  auto& devices = platform::GetInputDevices();
-  g_joystickPresence &= ~3u;
-  if (devices.ReadJoystick(0, s)) g_joystickPresence |= 1;
-  if (devices.ReadJoystick(1, s)) g_joystickPresence |= 2;
-}
-
-void Joystick_RaiseEvents(void (*raise)(int subtype)) {
-  if (g_joystickPresence & 0x10000) {
-    g_joystickPresence &= ~0x10000u;
-    Joystick_CheckPresence();
-  }
-  if ((g_joystickPresence & 3) == 0) return;
-  for (int stick = 0; stick < 2; ++stick) {
-    if (!(g_joystickPresence & (1u << stick))) continue;
-    platform::JoystickState s;
-    if (!platform::GetInputDevices().ReadJoystick(stick, s)) continue;
-    const int base = stick == 0 ? 16 : 31;
-    if (s.x < 20000) raise(base);
-    if (s.x > 44000) raise(base + 1);
-    if (s.y < 20000) raise(base + 2);
-    if (s.y > 44000) raise(base + 3);
-    for (int k = 1; k <= 8; ++k)
-      if (s.buttons & (1u << (k - 1))) raise(base + 4 + k);
-  }
-}
-
-
 void Highscore_Draw(float x1, float y1, float x2, float y2) {
   const auto draw = Graphics().life.drawText;
   const auto width = Graphics().life.textWidth;
@@ -527,6 +497,6 @@ void Function_HighScore_Init() { Highscores().Load(); }
 
 void Function_Interaction_Init() {
   Window_SetCaption(kDefaultWindowCaption);
-  g_joystickPresence = 0x10000;
+  Joystick_ResetPresence();
   Builtin_Register(kInteractionGroup);
 }
