@@ -25,7 +25,6 @@
 #include "runner/core/memory.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/game_loader.h"
 #include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/startup.h"
