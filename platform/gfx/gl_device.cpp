@@ -466,27 +466,31 @@ class GLTexture final : public Texture {
 
 // A buffer object with a copy in memory that locks hand out; an unlock
 // uploads the locked range. Index buffers keep the copy also so that a draw
-// can check its indices before the device reads vertices through them.
+// can check its indices before the device reads vertices through them. A
+// lock that discards the buffer gets a new store for the whole copy, so that
+// the upload never waits for draws still reading the old one.
 template <class Buffer>
 class GLBuffer : public Buffer {
  public:
-  GLBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage) : m_s(std::move(s)), m_shadow(length) {
+  GLBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage)
+      : m_s(std::move(s)), m_shadow(length), m_usage((usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) {
     auto& gl = m_s->gl;
     gl.GenBuffers(1, &m_buffer);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-    gl.BufferData(GL_COPY_WRITE_BUFFER, length, nullptr, (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    gl.BufferData(GL_COPY_WRITE_BUFFER, length, nullptr, m_usage);
   }
   ~GLBuffer() override {
     if (m_s->alive) m_s->gl.DeleteBuffers(1, &m_buffer);
   }
   uint32_t Length() const override { return static_cast<uint32_t>(m_shadow.size()); }
-  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
+  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     if (!out || m_locked || offset > m_shadow.size()) return kErrInvalidCall;
     if (size == 0) size = static_cast<uint32_t>(m_shadow.size()) - offset;
     if (size > m_shadow.size() - offset) return kErrInvalidCall;
     m_locked = true;
     m_lockOffset = offset;
     m_lockSize = size;
+    m_discard = (flags & LOCK_DISCARD) != 0;
     *out = m_shadow.data() + offset;
     return kOk;
   }
@@ -495,7 +499,11 @@ class GLBuffer : public Buffer {
     m_locked = false;
     if (m_s->alive && m_lockSize) {
       m_s->gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-      m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+      if (m_discard) {
+        m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), m_shadow.data(), m_usage);
+      } else {
+        m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+      }
     }
     return kOk;
   }
@@ -505,8 +513,10 @@ class GLBuffer : public Buffer {
  private:
   std::shared_ptr<Shared> m_s;
   std::vector<uint8_t> m_shadow;
+  GLenum m_usage;
   GLuint m_buffer = 0;
   bool m_locked = false;
+  bool m_discard = false;
   uint32_t m_lockOffset = 0, m_lockSize = 0;
 };
 
