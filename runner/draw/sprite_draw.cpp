@@ -96,6 +96,12 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   const float left = static_cast<float>(static_cast<double>(x) - s->xOrigin);
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
   const TextureQuadTable& q = g_TextureQuads;
+  if (q.tpeDraw == GR_TPE_Draw && !s->entries.empty()) {
+    // The texture layer's own member: the quad goes straight into the batch.
+    TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+    if (!e || !GR_TPE_Draw(e, left, top)) ReportFailure(s);
+    return;
+  }
   const bool drawn = DrawFrame(
       s, frame, [&](TPageEntry* e) { return q.tpeDraw && q.tpeDraw(e, left, top); },
       [&](int32_t id) { return q.textureDraw && q.textureDraw(id, left, top); });

@@ -40,18 +40,33 @@ int64_t g_lastFrameStart = 0;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
-// Starts loading what the next visits read first while the current
-// instance's event runs: the instances of a large room lie far apart in
-// memory, and each visit would otherwise wait for its node, its instance and
-// the values its code keeps, one after the other. Each line asked for here
-// was itself asked for one visit earlier, so no step waits: the values of
-// the next instance, the instance after it, and the node after that.
-inline void PrefetchVisits(const InstanceNode* next) {
-  __builtin_prefetch(next->instance->held);
-  if (const InstanceNode* after = next->next) {
-    __builtin_prefetch(after->instance);
-    __builtin_prefetch(&after->instance->held);
-    __builtin_prefetch(after->next);
+// Visits the instances of an object's own list in order, as a walk along
+// the links that takes each next link before the visit: from the list's
+// array while the list stays as it was, along the links from the next one
+// taken once a visit changed it. The instances of a large room lie far apart
+// in memory: each visit starts loading the instance after the next one and
+// the values the next one's code keeps, so that no visit waits for them.
+template <class Visit>
+void ForEachOwn(InstanceList& list, Visit visit) {
+  const std::vector<InstanceList::Member>& order = InstanceList_Order(&list);
+  const uint64_t version = list.version;
+  const size_t n = order.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 1 < n) __builtin_prefetch(order[k + 1].instance->held);
+    if (k + 2 < n) {
+      __builtin_prefetch(order[k + 2].instance);
+      __builtin_prefetch(&order[k + 2].instance->held);
+    }
+    InstanceNode* next = k + 1 < n ? order[k + 1].node : nullptr;
+    visit(order[k].instance);
+    if (list.version != version) {
+      while (next) {
+        InstanceNode* after = next->next;
+        visit(next->instance);
+        next = after;
+      }
+      return;
+    }
   }
 }
 
@@ -67,13 +82,9 @@ void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
     CObject* o = Object_Find(objectIndex);
     if (!o) continue;
     ObjectEventRunner run(o, type, subtype);
-    for (InstanceNode* n = o->ownInstances.head; n;) {
-      InstanceNode* next = n->next;
-      CInstance* i = n->instance;
-      if (next) PrefetchVisits(next);
+    ForEachOwn(o->ownInstances, [&](CInstance* i) {
       if (!Skip(i, c) && accept(i) && (!guarded || Event_AllowedDuringRoomChange(i, type))) run.Run(i, i);
-      n = next;
-    }
+    });
   }
 }
 
@@ -209,14 +220,11 @@ void HandleAlarm() {
       CObject* o = Object_Find(objectIndex);
       if (!o) continue;
       ObjectEventRunner run(o, kEventAlarm, a);
-      for (InstanceNode* n = o->ownInstances.head; n;) {
-        InstanceNode* next = n->next;
-        CInstance* i = n->instance;
+      ForEachOwn(o->ownInstances, [&](CInstance* i) {
         if (!Skip(i, c) && i->alarms[a] >= 0) {
           if (--i->alarms[a] == 0 && Event_AllowedDuringRoomChange(i, kEventAlarm)) run.Run(i, i);
         }
-        n = next;
-      }
+      });
     }
   }
 }

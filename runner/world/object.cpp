@@ -48,6 +48,11 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
 // Instance lists
 
 void InstanceList::PushBack(InstanceNode* node) {
+  if (orderVersion == version) {
+    order.push_back({node, node->instance});
+    ++orderVersion;
+  }
+  ++version;
   node->list = this;
   node->next = nullptr;
   node->prev = tail;
@@ -61,6 +66,7 @@ void InstanceList::PushBack(InstanceNode* node) {
 }
 
 void InstanceList::Unlink(InstanceNode* node) {
+  ++version;
   if (node->prev) {
     node->prev->next = node->next;
   } else {
@@ -74,6 +80,15 @@ void InstanceList::Unlink(InstanceNode* node) {
   node->next = node->prev = nullptr;
   node->list = nullptr;
   --count;
+}
+
+const std::vector<InstanceList::Member>& InstanceList_Order(InstanceList* list) {
+  if (list->orderVersion != list->version) {
+    list->order.clear();
+    for (InstanceNode* n = list->head; n; n = n->next) list->order.push_back({n, n->instance});
+    list->orderVersion = list->version;
+  }
+  return list->order;
 }
 
 // ---------------------------------------------------------------------------

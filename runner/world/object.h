@@ -103,9 +103,23 @@ struct InstanceList {
   InstanceNode* head = nullptr;
   InstanceNode* tail = nullptr;
   int32_t count = 0;
+  // Raised by every PushBack and Unlink.
+  uint64_t version = 0;
+  // The list in order as of orderVersion (see InstanceList_Order).
+  struct Member {
+    InstanceNode* node;
+    CInstance* instance;
+  };
+  std::vector<Member> order;
+  uint64_t orderVersion = UINT64_MAX;
   void PushBack(InstanceNode* node);
   void Unlink(InstanceNode* node);
 };
+// The list's members in order, kept up to date by PushBack and made again
+// after an Unlink. Passes over thousands of instances read it instead of
+// following the links; a pass must stop reading it once the list's version
+// moved.
+const std::vector<InstanceList::Member>& InstanceList_Order(InstanceList* list);
 
 class CObject {
  public:
