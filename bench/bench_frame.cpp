@@ -9,7 +9,8 @@
 // run uses, which also reports what each frame asked of it (draw calls, state
 // changes, texture binds, pixels filled), and the OpenGL device on a
 // surfaceless EGL context (Mesa's software renderer here), where the frame's
-// drawing is really rasterised.
+// drawing is really rasterised and the runner's own counts give the draw
+// calls and texture changes of each frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include "runner/core/code_link.h"
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
+#include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/program.h"
@@ -371,6 +373,7 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   const RunLoopTable* loop = Program().runLoop;
   loop->tick();  // the Create events have run and the room holds every instance
   const double residentMb = ResidentMegabytes();
+  const GfxCounters counted = g_GfxCounters;
   for (auto _ : state) {
     loop->tick();
     if (!g_Run.running) {
@@ -380,11 +383,19 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   }
   state.counters["instances"] = g_World.room ? g_World.room->active.count : 0;
   // The process's resident memory with the room running (the recording
-  // device's frames included).
+  // device's frames included), before the timed frames and after them: a
+  // run that stays flat in memory shows the same figure twice.
   state.counters["resident_MB"] = residentMb;
-  // What the last frame asked of the device.
-  if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device))
+  state.counters["resident_after_MB"] = ResidentMegabytes();
+  // What the last frame asked of the device; on the OpenGL device, the draw
+  // calls and texture changes the runner made, per frame.
+  if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device)) {
     ReportFrameStats(state, recording->LastFrameStats());
+  } else if (state.iterations() > 0) {
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = (g_GfxCounters.drawCalls - counted.drawCalls) / frames;
+    state.counters["texture_changes"] = (g_GfxCounters.textureSwaps - counted.textureSwaps) / frames;
+  }
   // Seconds of frame per instance.
   state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances) * state.iterations(),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -399,6 +410,15 @@ BENCHMARK_CAPTURE(BM_Frame, bytecode, Code::Bytecode, Device::Recording)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, compiled_opengl, Code::Compiled, Device::OpenGL)
     ->ArgsProduct({{1000, 10000, 50000}, {1555}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, bytecode_opengl, Code::Bytecode, Device::OpenGL)
+    ->ArgsProduct({{1000, 10000, 50000}, {1555}})
+    ->Unit(benchmark::kMillisecond);
+// Ten seconds of a -headless run (600 frames at the room's speed), for its
+// memory: resident_MB before the frames and resident_after_MB after them.
+BENCHMARK_CAPTURE(BM_Frame, compiled_600_frames, Code::Compiled, Device::Recording)
+    ->Args({10000, 1555})
+    ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

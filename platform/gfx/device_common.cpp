@@ -67,10 +67,16 @@ uint32_t IndexSize(uint32_t format) { return format == FMT_INDEX16 ? 2 : format 
 
 bool IndicesWithin(const void* indices, uint32_t format, uint32_t count, uint32_t minIndex, uint32_t numVertices) {
   const uint64_t end = uint64_t{minIndex} + numVertices;
+  // The smallest and largest index, without an early exit, so that the
+  // loop runs over whole vectors of indices.
   auto within = [&](const auto* p) {
-    for (uint32_t i = 0; i < count; ++i)
-      if (p[i] < minIndex || p[i] >= end) return false;
-    return true;
+    if (count == 0) return true;
+    uint32_t low = p[0], high = p[0];
+    for (uint32_t i = 1; i < count; ++i) {
+      low = std::min<uint32_t>(low, p[i]);
+      high = std::max<uint32_t>(high, p[i]);
+    }
+    return low >= minIndex && high < end;
   };
   if (format == FMT_INDEX16) return within(static_cast<const uint16_t*>(indices));
   if (format == FMT_INDEX32) return within(static_cast<const uint32_t*>(indices));

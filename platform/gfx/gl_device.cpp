@@ -164,7 +164,8 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// What every fragment stage takes in and gives out.
+const char* kFragmentHead = R"(#version 330 core
 in Varyings {
   vec4 colour;
   flat vec4 flatColour;
@@ -172,6 +173,11 @@ in Varyings {
   float fogDepth;
 } vi;
 uniform sampler2D u_texture;
+layout(location = 0, index = 0) out vec4 o_colour;
+layout(location = 0, index = 1) out vec4 o_colour1;
+)";
+
+const std::string kFragmentShader = std::string(kFragmentHead) + R"(
 uniform bool u_hasTexture;
 uniform bool u_flat;
 uniform int u_colourOp;
@@ -188,8 +194,6 @@ uniform vec4 u_fogColour;
 uniform float u_fogStart;
 uniform float u_fogEnd;
 uniform float u_fogDensity;
-layout(location = 0, index = 0) out vec4 o_colour;
-layout(location = 0, index = 1) out vec4 o_colour1;
 
 vec4 arg(int which, vec4 texel, vec4 diffuse) {
   return which == 2 ? texel : diffuse;  // texture, else diffuse / current
@@ -229,6 +233,17 @@ void main() {
     f = clamp(f, 0.0, 1.0);
     c.rgb = mix(u_fogColour.rgb, c.rgb, f);
   }
+  o_colour = c;
+  o_colour1 = c;
+}
+)";
+
+// The fragment stage of the most common state: the texture modulated by the
+// interpolated diffuse colour in both colour and alpha, no alpha test, no fog
+// (what the general stage computes then, without its branches).
+const std::string kTexturedFragmentShader = std::string(kFragmentHead) + R"(
+void main() {
+  vec4 c = texture(u_texture, vi.uv) * vi.colour;
   o_colour = c;
   o_colour1 = c;
 }
@@ -466,27 +481,31 @@ class GLTexture final : public Texture {
 
 // A buffer object with a copy in memory that locks hand out; an unlock
 // uploads the locked range. Index buffers keep the copy also so that a draw
-// can check its indices before the device reads vertices through them.
+// can check its indices before the device reads vertices through them. A
+// lock that discards the buffer gets a new store for the whole copy, so that
+// the upload never waits for draws still reading the old one.
 template <class Buffer>
 class GLBuffer : public Buffer {
  public:
-  GLBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage) : m_s(std::move(s)), m_shadow(length) {
+  GLBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage)
+      : m_s(std::move(s)), m_shadow(length), m_usage((usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) {
     auto& gl = m_s->gl;
     gl.GenBuffers(1, &m_buffer);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-    gl.BufferData(GL_COPY_WRITE_BUFFER, length, nullptr, (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    gl.BufferData(GL_COPY_WRITE_BUFFER, length, nullptr, m_usage);
   }
   ~GLBuffer() override {
     if (m_s->alive) m_s->gl.DeleteBuffers(1, &m_buffer);
   }
   uint32_t Length() const override { return static_cast<uint32_t>(m_shadow.size()); }
-  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
+  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     if (!out || m_locked || offset > m_shadow.size()) return kErrInvalidCall;
     if (size == 0) size = static_cast<uint32_t>(m_shadow.size()) - offset;
     if (size > m_shadow.size() - offset) return kErrInvalidCall;
     m_locked = true;
     m_lockOffset = offset;
     m_lockSize = size;
+    m_discard = (flags & LOCK_DISCARD) != 0;
     *out = m_shadow.data() + offset;
     return kOk;
   }
@@ -495,7 +514,11 @@ class GLBuffer : public Buffer {
     m_locked = false;
     if (m_s->alive && m_lockSize) {
       m_s->gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-      m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+      if (m_discard) {
+        m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), m_shadow.data(), m_usage);
+      } else {
+        m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+      }
     }
     return kOk;
   }
@@ -505,8 +528,10 @@ class GLBuffer : public Buffer {
  private:
   std::shared_ptr<Shared> m_s;
   std::vector<uint8_t> m_shadow;
+  GLenum m_usage;
   GLuint m_buffer = 0;
   bool m_locked = false;
+  bool m_discard = false;
   uint32_t m_lockOffset = 0, m_lockSize = 0;
 };
 
@@ -559,6 +584,7 @@ class GLDevice final : public Device {
     DestroyBackBuffer();
     if (m_main.id) m_gl.DeleteProgram(m_main.id);
     if (m_lines.id) m_gl.DeleteProgram(m_lines.id);
+    if (m_textured.id) m_gl.DeleteProgram(m_textured.id);
     if (m_vao) m_gl.DeleteVertexArrays(1, &m_vao);
     if (m_streamBuffer) m_gl.DeleteBuffers(1, &m_streamBuffer);
     if (m_streamIndexBuffer) m_gl.DeleteBuffers(1, &m_streamIndexBuffer);
@@ -941,9 +967,9 @@ class GLDevice final : public Device {
     return sh;
   }
 
-  bool Link(Program* p, const char* geometry, std::string* error) {
+  bool Link(Program* p, const char* fragment, const char* geometry, std::string* error) {
     GLuint shaders[3] = {Compile(GL_VERTEX_SHADER, kVertexShader, error),
-                         Compile(GL_FRAGMENT_SHADER, kFragmentShader, error),
+                         Compile(GL_FRAGMENT_SHADER, fragment, error),
                          geometry ? Compile(GL_GEOMETRY_SHADER, geometry, error) : 0};
     const bool compiled = shaders[0] && shaders[1] && (!geometry || shaders[2]);
     if (compiled) {
@@ -977,7 +1003,9 @@ class GLDevice final : public Device {
   }
 
   bool BuildProgram(std::string* error) {
-    return Link(&m_main, nullptr, error) && Link(&m_lines, kLineGeometryShader, error);
+    return Link(&m_main, kFragmentShader.c_str(), nullptr, error) &&
+           Link(&m_lines, kFragmentShader.c_str(), kLineGeometryShader, error) &&
+           Link(&m_textured, kTexturedFragmentShader.c_str(), nullptr, error);
   }
 
   bool CreateBackBuffer() {
@@ -1185,6 +1213,19 @@ class GLDevice final : public Device {
     }
   }
 
+  // Whether the state is the one kTexturedFragmentShader computes.
+  bool TexturedModulate() const {
+    const auto& r = m_states.render;
+    const auto& st = m_states.stage[0];
+    auto modulatesTexture = [](uint32_t op, uint32_t a1, uint32_t a2) {
+      return op == TOP_MODULATE && (a1 == TA_TEXTURE) != (a2 == TA_TEXTURE);
+    };
+    const bool fog = r[RS_FOGENABLE] && (r[RS_FOGTABLEMODE] != FOG_NONE || r[RS_FOGVERTEXMODE] != FOG_NONE);
+    return m_textures[0] != nullptr && r[RS_SHADEMODE] != SHADE_FLAT && !r[RS_ALPHATESTENABLE] && !fog &&
+           modulatesTexture(st[TSS_COLOROP], st[TSS_COLORARG1], st[TSS_COLORARG2]) &&
+           modulatesTexture(st[TSS_ALPHAOP], st[TSS_ALPHAARG1], st[TSS_ALPHAARG2]);
+  }
+
   void UploadUniforms(const Uniforms& m_u) {
     const auto& r = m_states.render;
     const auto& st = m_states.stage[0];
@@ -1285,7 +1326,7 @@ class GLDevice final : public Device {
       return kOk;
     }
     const bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
-    const Program& program = lines ? m_lines : m_main;
+    const Program& program = lines ? m_lines : TexturedModulate() ? m_textured : m_main;
     m_gl.UseProgram(program.id);
     UploadUniforms(program.u);
     if (lines) {
@@ -1319,7 +1360,7 @@ class GLDevice final : public Device {
   GLVertexBuffer* m_stream = nullptr;
   GLIndexBuffer* m_indices = nullptr;
   uint32_t m_streamOffset = 0, m_streamStride = 0;
-  Program m_main, m_lines;
+  Program m_main, m_lines, m_textured;
   GLuint m_vao = 0, m_streamBuffer = 0, m_streamIndexBuffer = 0;
   GLuint m_backFbo = 0, m_backRb[2] = {0, 0}, m_resolveFbo = 0, m_resolveRb = 0;
   bool m_inScene = false;

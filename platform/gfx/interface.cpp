@@ -10,8 +10,10 @@ Interface* CreateInterface(Backend backend, Window* window, const char** error) 
     case Backend::Recording: {
       RecordingConfig config;
       config.adapters.push_back(DefaultRecordingAdapter());
-      // A run without a display may last any number of frames.
+      // A run without a display may last any number of frames, and nothing
+      // in it reads the device's records: it only counts.
       config.keepOneFrame = true;
+      config.countOnly = true;
       return new RecordingInterface(std::move(config), /*deleteOnRelease=*/true);
     }
   }

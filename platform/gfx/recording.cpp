@@ -183,7 +183,8 @@ Result RecordingInterface::CheckDeviceMultiSampleType(uint32_t adapter, uint32_t
 Result RecordingInterface::CreateDevice(uint32_t adapter, uint32_t devType, Window*, uint32_t behaviour,
                                         PresentParams* params, Device** out) {
   if (!params || !out) return kErrInvalidCall;
-  m_log.push_back(Fmt("CreateDevice adapter=%u type=%u behaviour=0x%X size=%ux%u count=%u swap=%u windowed=%u "
+  if (!m_config.countOnly)
+    m_log.push_back(Fmt("CreateDevice adapter=%u type=%u behaviour=0x%X size=%ux%u count=%u swap=%u windowed=%u "
                          "depth=%u interval=0x%X",
                          adapter, devType, behaviour, params->backBufferWidth, params->backBufferHeight,
                          params->backBufferCount, params->swapEffect, params->windowed,
@@ -201,7 +202,7 @@ Result RecordingInterface::CreateDevice(uint32_t adapter, uint32_t devType, Wind
 }
 
 void RecordingInterface::Release() {
-  m_log.push_back("Release interface");
+  if (!m_config.countOnly) m_log.push_back("Release interface");
   m_released = true;
   if (m_deleteOnRelease) delete this;
 }
@@ -215,7 +216,15 @@ RecordingDevice::RecordingDevice(RecordingInterface* owner, const PresentParams&
 
 RecordingDevice::~RecordingDevice() = default;
 
-void RecordingDevice::Log(const std::string& line) { m_owner->m_log.push_back(line); }
+void RecordingDevice::Log(const char* format, ...) {
+  if (!Keeps()) return;
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  m_owner->m_log.push_back(buf);
+}
 
 void RecordingDevice::ResetStates() {
   DeviceStates s = DefaultDeviceStates();
@@ -267,9 +276,9 @@ Result RecordingDevice::TestCooperativeLevel() {
 
 Result RecordingDevice::Reset(PresentParams* params) {
   if (!params) return kErrInvalidCall;
-  Log(Fmt("Reset size=%ux%u count=%u swap=%u windowed=%u samples=%u interval=0x%X", params->backBufferWidth,
+  Log("Reset size=%ux%u count=%u swap=%u windowed=%u samples=%u interval=0x%X", params->backBufferWidth,
              params->backBufferHeight, params->backBufferCount, params->swapEffect, params->windowed,
-             params->multiSampleType, params->presentationInterval));
+             params->multiSampleType, params->presentationInterval);
   if (m_owner->m_config.failReset > 0) {
     --m_owner->m_config.failReset;
     return kErrDeviceLost;
@@ -315,7 +324,7 @@ Result RecordingDevice::GetDeviceCaps(DeviceCaps* out) {
 
 Result RecordingDevice::SetRenderState(uint32_t state, uint32_t value) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetRenderState %u %u", state, value));
+  Log("SetRenderState %u %u", state, value);
   if (state >= kRenderStateCount) return kErrInvalidCall;
   m_renderStates[state] = value;
   return kOk;
@@ -323,7 +332,7 @@ Result RecordingDevice::SetRenderState(uint32_t state, uint32_t value) {
 
 Result RecordingDevice::SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetSamplerState %u %u %u", stage, type, value));
+  Log("SetSamplerState %u %u %u", stage, type, value);
   if (stage >= kMaxStages || type >= kSamplerStateCount) return kErrInvalidCall;
   m_samplerStates[stage][type] = value;
   return kOk;
@@ -331,7 +340,7 @@ Result RecordingDevice::SetSamplerState(uint32_t stage, uint32_t type, uint32_t 
 
 Result RecordingDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetTextureStageState %u %u %u", stage, type, value));
+  Log("SetTextureStageState %u %u %u", stage, type, value);
   if (stage >= kMaxStages || type >= kStageStateCount) return kErrInvalidCall;
   m_stageStates[stage][type] = value;
   return kOk;
@@ -339,7 +348,7 @@ Result RecordingDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint
 
 Result RecordingDevice::SetTransform(uint32_t kind, const float m[16]) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetTransform %u", kind));
+  Log("SetTransform %u", kind);
   if (!m || (kind != TS_WORLD && kind != TS_VIEW && kind != TS_PROJECTION)) return kErrInvalidCall;
   std::copy(m, m + 16, m_transforms[kind == TS_WORLD ? 0 : kind == TS_VIEW ? 1 : 2].begin());
   return kOk;
@@ -347,7 +356,7 @@ Result RecordingDevice::SetTransform(uint32_t kind, const float m[16]) {
 
 Result RecordingDevice::SetLight(uint32_t index, const Light& light) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetLight %u %u", index, light.type));
+  Log("SetLight %u %u", index, light.type);
   if (index >= kMaxLights) return kErrInvalidCall;
   m_lights[index] = light;
   return kOk;
@@ -355,7 +364,7 @@ Result RecordingDevice::SetLight(uint32_t index, const Light& light) {
 
 Result RecordingDevice::LightEnable(uint32_t index, bool on) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("LightEnable %u %d", index, on ? 1 : 0));
+  Log("LightEnable %u %d", index, on ? 1 : 0);
   if (index >= kMaxLights) return kErrInvalidCall;
   m_lightOn[index] = on;
   return kOk;
@@ -370,7 +379,7 @@ Result RecordingDevice::SetMaterial(const Material& material) {
 
 Result RecordingDevice::SetViewport(const Viewport& vp) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetViewport %d %d %d %d", vp.x, vp.y, vp.width, vp.height));
+  Log("SetViewport %d %d %d %d", vp.x, vp.y, vp.width, vp.height);
   m_viewport = vp;
   return kOk;
 }
@@ -382,7 +391,7 @@ Result RecordingDevice::GetViewport(Viewport* out) {
 }
 
 Result RecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
-  Log(Fmt("Clear %u 0x%08X %g %u", flags, colour, z, stencil));
+  Log("Clear %u 0x%08X %g %u", flags, colour, z, stencil);
   ++m_frameStats.clears;
   if (flags & CLEAR_TARGET) {
     auto* t = static_cast<RecordingTexture*>(m_targets[0]);
@@ -403,7 +412,7 @@ Result RecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t
 
 Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                       uint32_t format, uint32_t pool, Texture** out) {
-  Log(Fmt("CreateTexture %u %u %u 0x%X %u %u", width, height, levels, usage, format, pool));
+  Log("CreateTexture %u %u %u 0x%X %u %u", width, height, levels, usage, format, pool);
   if (!out || width == 0 || height == 0 || width > 8192 || height > 8192) return kErrInvalidCall;
   *out = new RecordingTexture(width, height, usage, format);
   return kOk;
@@ -411,7 +420,7 @@ Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
 
 Result RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
   ++m_frameStats.textureChanges;
-  Log(Fmt("SetTexture %u %s", stage, texture ? "texture" : "null"));
+  Log("SetTexture %u %s", stage, texture ? "texture" : "null");
   if (stage >= kMaxStages) return kErrInvalidCall;
   m_textures[stage] = texture;
   return kOk;
@@ -419,7 +428,7 @@ Result RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
 
 Result RecordingDevice::SetRenderTarget(uint32_t index, Texture* target) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetRenderTarget %u %s", index, target ? "texture" : "backbuffer"));
+  Log("SetRenderTarget %u %s", index, target ? "texture" : "backbuffer");
   if (index >= m_targets.size() || (target && !(target->Usage() & USAGE_RENDERTARGET))) return kErrInvalidCall;
   m_targets[index] = target;
   if (index == 0) {
@@ -432,7 +441,7 @@ Result RecordingDevice::SetRenderTarget(uint32_t index, Texture* target) {
 Texture* RecordingDevice::GetRenderTarget(uint32_t index) { return index < m_targets.size() ? m_targets[index] : nullptr; }
 
 Result RecordingDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) {
-  Log(Fmt("ReadPixels %d %d %d %d", x, y, width, height));
+  Log("ReadPixels %d %d %d %d", x, y, width, height);
   if (!out || width <= 0 || height <= 0) return kErrInvalidCall;
   const uint8_t* src;
   int32_t w, h;
@@ -461,7 +470,7 @@ Result RecordingDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t 
 
 Result RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                            VertexBuffer** out) {
-  Log(Fmt("CreateVertexBuffer %u 0x%X 0x%X %u", length, usage, fvf, pool));
+  Log("CreateVertexBuffer %u 0x%X 0x%X %u", length, usage, fvf, pool);
   if (!out || length == 0) return kErrInvalidCall;
   *out = new RecordingVertexBuffer(length, usage);
   return kOk;
@@ -469,7 +478,7 @@ Result RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint
 
 Result RecordingDevice::SetFVF(uint32_t fvf) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetFVF 0x%X", fvf));
+  Log("SetFVF 0x%X", fvf);
   m_fvf = fvf;
   if (fvf) m_declaration = nullptr;
   return kOk;
@@ -477,7 +486,7 @@ Result RecordingDevice::SetFVF(uint32_t fvf) {
 
 Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetStreamSource %u %u %u", stream, offset, stride));
+  Log("SetStreamSource %u %u %u", stream, offset, stride);
   if (stream != 0) return kErrInvalidCall;
   m_stream = buffer;
   m_streamOffset = offset;
@@ -498,17 +507,28 @@ DrawRecord RecordingDevice::NewRecord(uint32_t type, uint32_t primitiveCount, co
 }
 
 void RecordingDevice::Record(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride, bool user) {
-  DrawRecord d = NewRecord(type, primitiveCount, data, VertexCountOf(type, primitiveCount), stride, user);
-  CountTriangleArea(type, primitiveCount, data, stride, nullptr);
+  const uint32_t count = VertexCountOf(type, primitiveCount);
+  CountTriangleArea(type, primitiveCount, data, count, stride, [](uint32_t i) { return i; });
+  if (!Keeps()) return CountDraw(primitiveCount, count);
+  DrawRecord d = NewRecord(type, primitiveCount, data, count, stride, user);
   Finish(d);
 }
 
 void RecordingDevice::RecordIndexed(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t numVertices,
                                     uint32_t stride, bool user, const void* indices, uint32_t indexFormat,
                                     uint32_t minIndex) {
+  const uint32_t count = VertexCountOf(type, primitiveCount);
+  m_frameStats.indices += count;
+  // The vertex each index names, counted from the first vertex in `data`.
+  auto from = [minIndex](const auto* list) { return [list, minIndex](uint32_t i) { return list[i] - minIndex; }; };
+  if (indexFormat == FMT_INDEX16) {
+    CountTriangleArea(type, primitiveCount, data, numVertices, stride, from(static_cast<const uint16_t*>(indices)));
+  } else {
+    CountTriangleArea(type, primitiveCount, data, numVertices, stride, from(static_cast<const uint32_t*>(indices)));
+  }
+  if (!Keeps()) return CountDraw(primitiveCount, numVertices);
   DrawRecord d = NewRecord(type, primitiveCount, data, numVertices, stride, user);
   d.indexed = true;
-  const uint32_t count = VertexCountOf(type, primitiveCount);
   d.indices.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t index;
@@ -521,9 +541,13 @@ void RecordingDevice::RecordIndexed(uint32_t type, uint32_t primitiveCount, cons
     }
     d.indices[i] = index - minIndex;
   }
-  m_frameStats.indices += count;
-  CountTriangleArea(type, primitiveCount, data, stride, d.indices.data());
   Finish(d);
+}
+
+void RecordingDevice::CountDraw(uint32_t primitiveCount, uint32_t vertexCount) {
+  m_frameStats.drawCalls += 1;
+  m_frameStats.primitives += primitiveCount;
+  m_frameStats.vertices += vertexCount;
 }
 
 void RecordingDevice::Finish(DrawRecord& d) {
@@ -537,16 +561,15 @@ void RecordingDevice::Finish(DrawRecord& d) {
   d.transforms = m_transforms;
   d.viewport = m_viewport;
   d.target = m_targets[0];
-  m_frameStats.drawCalls += 1;
-  m_frameStats.primitives += d.primitiveCount;
-  m_frameStats.vertices += d.vertexCount;
+  CountDraw(d.primitiveCount, d.vertexCount);
   m_draws.push_back(std::move(d));
 }
 
-void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride,
-                                        const uint32_t* indices) {
+template <class Pick>
+void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data,
+                                        uint32_t vertexCount, uint32_t stride, Pick pick) {
   if (type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN) return;
-  if (stride < 12) return;
+  if (stride < 12 || primitiveCount == 0) return;
   const bool screen = !m_declaration && (m_fvf & FVF_XYZRHW);
   // World x view x projection, rows applied to row vectors.
   float m[16];
@@ -562,35 +585,41 @@ void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, 
     for (int c = 0; c < 4; ++c) {
       m[r * 4 + c] = wv[r * 4] * p[c] + wv[r * 4 + 1] * p[4 + c] + wv[r * 4 + 2] * p[8 + c] + wv[r * 4 + 3] * p[12 + c];
     }
-  // The screen position of vertex i; false when it lies behind the eye.
-  auto project = [&](uint32_t i, double* sx, double* sy) {
+  // Each vertex is projected once, however many triangles share it; a vertex
+  // behind the eye leaves out the triangles it is a corner of.
+  m_screen.resize(vertexCount);
+  const double vx = m_viewport.x, vy = m_viewport.y, vw = m_viewport.width, vh = m_viewport.height;
+  for (uint32_t i = 0; i < vertexCount; ++i) {
     float pos[3];
-    std::memcpy(pos, data + static_cast<size_t>(indices ? indices[i] : i) * stride, sizeof pos);
+    std::memcpy(pos, data + static_cast<size_t>(i) * stride, sizeof pos);
+    ScreenVertex& s = m_screen[i];
     if (screen) {
-      *sx = pos[0];
-      *sy = pos[1];
-      return true;
+      s = {pos[0], pos[1], true};
+      continue;
     }
-    double clip[4];
-    for (int c = 0; c < 4; ++c) clip[c] = pos[0] * m[c] + pos[1] * m[4 + c] + pos[2] * m[8 + c] + m[12 + c];
-    if (clip[3] <= 0) return false;
-    *sx = m_viewport.x + (clip[0] / clip[3] + 1.0) * 0.5 * m_viewport.width;
-    *sy = m_viewport.y + (1.0 - clip[1] / clip[3]) * 0.5 * m_viewport.height;
-    return true;
-  };
+    const double x = pos[0] * m[0] + pos[1] * m[4] + pos[2] * m[8] + m[12];
+    const double y = pos[0] * m[1] + pos[1] * m[5] + pos[2] * m[9] + m[13];
+    const double h = pos[0] * m[3] + pos[1] * m[7] + pos[2] * m[11] + m[15];
+    s.inFront = h > 0;
+    s.x = vx + (x / h + 1.0) * 0.5 * vw;
+    s.y = vy + (1.0 - y / h) * 0.5 * vh;
+  }
+  // Added triangle by triangle to the frame's sum, as the figure has always been made.
+  double filled = m_frameStats.pixelsFilled;
   for (uint32_t t = 0; t < primitiveCount; ++t) {
     uint32_t a, b, c;
     if (type == PT_TRIANGLELIST) a = t * 3, b = a + 1, c = a + 2;
     else if (type == PT_TRIANGLESTRIP) a = t, b = t + 1, c = t + 2;
     else a = 0, b = t + 1, c = t + 2;
-    double ax, ay, bx, by, cx, cy;
-    if (!project(a, &ax, &ay) || !project(b, &bx, &by) || !project(c, &cx, &cy)) continue;
-    m_frameStats.pixelsFilled += std::abs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay)) * 0.5;
+    const ScreenVertex &A = m_screen[pick(a)], &B = m_screen[pick(b)], &C = m_screen[pick(c)];
+    if (!A.inFront || !B.inFront || !C.inFront) continue;
+    filled += std::abs((B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y)) * 0.5;
   }
+  m_frameStats.pixelsFilled = filled;
 }
 
 Result RecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
-  Log(Fmt("DrawPrimitive %u %u %u", type, startVertex, primitiveCount));
+  Log("DrawPrimitive %u %u %u", type, startVertex, primitiveCount);
   auto* vb = static_cast<RecordingVertexBuffer*>(m_stream);
   if (!vb || m_streamStride == 0) return kErrInvalidCall;
   size_t begin = m_streamOffset + static_cast<size_t>(startVertex) * m_streamStride;
@@ -601,7 +630,7 @@ Result RecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint3
 }
 
 Result RecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) {
-  Log(Fmt("DrawPrimitiveUP %u %u %u", type, primitiveCount, stride));
+  Log("DrawPrimitiveUP %u %u %u", type, primitiveCount, stride);
   if (!data || stride == 0) return kErrInvalidCall;
   Record(type, primitiveCount, static_cast<const uint8_t*>(data), stride, true);
   return kOk;
@@ -609,7 +638,7 @@ Result RecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, 
 
 Result RecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                                           IndexBuffer** out) {
-  Log(Fmt("CreateIndexBuffer %u 0x%X %u %u", length, usage, format, pool));
+  Log("CreateIndexBuffer %u 0x%X %u %u", length, usage, format, pool);
   if (!out || length == 0 || IndexSize(format) == 0) return kErrInvalidCall;
   *out = new RecordingIndexBuffer(length, format);
   return kOk;
@@ -617,15 +646,15 @@ Result RecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint3
 
 Result RecordingDevice::SetIndices(IndexBuffer* indices) {
   ++m_frameStats.stateChanges;
-  Log(Fmt("SetIndices %s", indices ? "buffer" : "null"));
+  Log("SetIndices %s", indices ? "buffer" : "null");
   m_indexBuffer = indices;
   return kOk;
 }
 
 Result RecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
                                              uint32_t startIndex, uint32_t primitiveCount) {
-  Log(Fmt("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, numVertices, startIndex,
-          primitiveCount));
+  Log("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, numVertices, startIndex,
+          primitiveCount);
   auto* vb = static_cast<RecordingVertexBuffer*>(m_stream);
   auto* ib = static_cast<RecordingIndexBuffer*>(m_indexBuffer);
   if (!vb || !ib || m_streamStride == 0) return kErrInvalidCall;
@@ -647,7 +676,7 @@ Result RecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, 
 Result RecordingDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices,
                                                uint32_t primitiveCount, const void* indices, uint32_t indexFormat,
                                                const void* vertices, uint32_t stride) {
-  Log(Fmt("DrawIndexedPrimitiveUP %u %u %u %u %u %u", type, minIndex, numVertices, primitiveCount, indexFormat, stride));
+  Log("DrawIndexedPrimitiveUP %u %u %u %u %u %u", type, minIndex, numVertices, primitiveCount, indexFormat, stride);
   if (!indices || !vertices || stride == 0 || IndexSize(indexFormat) == 0) return kErrInvalidCall;
   const uint32_t count = VertexCountOf(type, primitiveCount);
   if (!IndicesWithin(indices, indexFormat, count, minIndex, numVertices)) return kErrInvalidCall;

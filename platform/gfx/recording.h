@@ -46,6 +46,10 @@ struct RecordingConfig {
   // Keep only the calls and draws of the last presented frame (and of the
   // frame being drawn), so a long run without a display stays flat in memory.
   bool keepOneFrame = false;
+  // Keep no calls and no draws at all, only each frame's counts: for a run
+  // without a display, where nothing reads the records. Reading the pixels
+  // back still gives the clears.
+  bool countOnly = false;
 };
 
 // One adapter like a plain desktop: HAL, 8192 textures, 4 targets, shader
@@ -86,7 +90,8 @@ std::vector<uint8_t> DrawnVertices(const DrawRecord& d);
 // the pixels filled: the clears' areas plus the screen area of every
 // triangle drawn (overdraw counted each time, parts off the target included).
 // Vertices are those sent: an indexed draw counts the vertices its indices
-// may reach, and its indices apart.
+// may reach, and its indices apart. The counts are the same whether the
+// device keeps its records or only counts.
 struct RecordingFrameStats {
   uint64_t drawCalls = 0;
   uint64_t primitives = 0;
@@ -223,7 +228,9 @@ class RecordingDevice final : public Device {
   int PresentCount() const { return m_presents; }
 
  private:
-  void Log(const std::string& line);
+  // Adds a line to the interface's log (formatted only when the log is kept).
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool Keeps() const { return !m_owner->m_config.countOnly; }
   void ResetStates();
   // A draw of `vertexCount` vertices from `data`, states not yet filled in.
   static DrawRecord NewRecord(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t vertexCount,
@@ -233,12 +240,16 @@ class RecordingDevice final : public Device {
   // `numVertices` vertices from it; the indices are checked already.
   void RecordIndexed(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t numVertices, uint32_t stride,
                      bool user, const void* indices, uint32_t indexFormat, uint32_t minIndex);
-  // Fills in the states of a draw and counts it.
+  // Counts a draw of `primitiveCount` primitives through `vertexCount` vertices.
+  void CountDraw(uint32_t primitiveCount, uint32_t vertexCount);
+  // Fills in the states of a draw, counts it and keeps it.
   void Finish(DrawRecord& d);
-  // Adds the screen area of the triangles in `data` to the frame's pixels;
-  // `indices` (null: none) pick the vertices.
-  void CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t stride,
-                         const uint32_t* indices);
+  // Adds the screen area of the triangles of a draw to the frame's pixels:
+  // `data` holds `vertexCount` vertices, and the triangles' corners are the
+  // vertices `pick(0)`, `pick(1)`, ... in turn.
+  template <class Pick>
+  void CountTriangleArea(uint32_t type, uint32_t primitiveCount, const uint8_t* data, uint32_t vertexCount,
+                         uint32_t stride, Pick pick);
 
   RecordingInterface* m_owner;
   PresentParams m_params;
@@ -272,6 +283,12 @@ class RecordingDevice final : public Device {
   VertexDeclaration* m_declaration = nullptr;
   Shader* m_shader = nullptr;
   ShaderRegisterFiles m_registers;
+  // The screen positions of a draw's vertices (scratch of CountTriangleArea).
+  struct ScreenVertex {
+    double x, y;
+    bool inFront;
+  };
+  std::vector<ScreenVertex> m_screen;
 };
 
 }  // namespace platform::gfx

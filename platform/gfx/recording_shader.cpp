@@ -8,10 +8,6 @@ namespace platform::gfx {
 
 namespace {
 
-std::string Counted(const char* what, uint32_t stage, uint32_t reg, uint32_t count) {
-  return std::string(what) + " " + std::to_string(stage) + " " + std::to_string(reg) + " " + std::to_string(count);
-}
-
 // The first line holding "#error", or empty.
 std::string ErrorLine(const std::string& text) {
   size_t at = text.find("#error");
@@ -69,19 +65,19 @@ Result RecordingDevice::SetShader(Shader* shader) {
 
 Result RecordingDevice::SetShaderConstantF(uint32_t stage, uint32_t reg, const float* data, uint32_t count) {
   ++m_frameStats.stateChanges;
-  Log(Counted("SetShaderConstantF", stage, reg, count));
+  Log("SetShaderConstantF %u %u %u", stage, reg, count);
   return m_registers.SetF(stage, reg, data, count);
 }
 
 Result RecordingDevice::SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
   ++m_frameStats.stateChanges;
-  Log(Counted("SetShaderConstantI", stage, reg, count));
+  Log("SetShaderConstantI %u %u %u", stage, reg, count);
   return m_registers.SetI(stage, reg, data, count);
 }
 
 Result RecordingDevice::SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) {
   ++m_frameStats.stateChanges;
-  Log(Counted("SetShaderConstantB", stage, reg, count));
+  Log("SetShaderConstantB %u %u %u", stage, reg, count);
   return m_registers.SetB(stage, reg, data, count);
 }
 

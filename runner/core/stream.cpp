@@ -163,22 +163,39 @@ void CStream::ConvertToHex(char** text) const {
   *text = block;
 }
 
+namespace {
+
+// Hex_DigitValue of every character, looked up (the texts of saved data
+// structures run to megabytes).
+struct HexDigits {
+  int8_t value[256];
+  HexDigits() {
+    for (int c = 0; c < 256; ++c) value[c] = static_cast<int8_t>(Hex_DigitValue(static_cast<char>(c)));
+  }
+  int operator()(char c) const { return value[static_cast<uint8_t>(c)]; }
+};
+const HexDigits& Digits() {
+  static const HexDigits digits;
+  return digits;
+}
+
+}  // namespace
+
 void CStream::ConvertFromHex(const char* text) {
   FreeData();
   if (!text) return;
+  const HexDigits& digit = Digits();
   size_t length = std::strlen(text);
   int64_t pairs = 0;
-  for (size_t i = 0; i + 1 < length; i += 2) {
-    if (Hex_DigitValue(text[i]) >= 0 && Hex_DigitValue(text[i + 1]) >= 0) ++pairs;
-  }
+  for (size_t i = 0; i + 1 < length; i += 2) pairs += (digit(text[i]) | digit(text[i + 1])) >= 0;
   if (pairs == 0 || pairs > kMaxSize) return;
   data_ = static_cast<uint8_t*>(KW_ALLOC_ZERO(static_cast<uint32_t>(pairs)));
   size_ = pairs;
   int64_t out = 0;
   for (size_t i = 0; i + 1 < length; i += 2) {
-    int high = Hex_DigitValue(text[i]);
-    int low = Hex_DigitValue(text[i + 1]);
-    if (high >= 0 && low >= 0) data_[out++] = static_cast<uint8_t>(high << 4 | low);
+    const int high = digit(text[i]);
+    const int low = digit(text[i + 1]);
+    if ((high | low) >= 0) data_[out++] = static_cast<uint8_t>(high << 4 | low);
   }
 }
 

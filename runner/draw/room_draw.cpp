@@ -55,7 +55,7 @@ bool Drawable(const CInstance* i) { return i->Live() && i->visible; }
 
 void DrawInstance(CInstance* i, bool truncateAll) {
   GR_3D_SetDepth(std::min(i->depth, kMaxMergeDepth));
-  if (i->object && i->object->HasEvent(kEventDraw, kDrawNormal)) {
+  if (i->object && i->object->HasDrawEvent()) {
     PerformEventOnInstance(i, i, kEventDraw, kDrawNormal);
     return;
   }
@@ -283,6 +283,42 @@ void Room_ResizeWindowForViews() {
   if (w != g_DrawProcess.windowRecordedWidth || h != g_DrawProcess.windowRecordedHeight) GR_D3D_SetScreenSize(w, h);
 }
 
+namespace {
+
+// Where a surface of sw x sh goes in a w x h area: all of it, or with
+// keepAspect the largest part of the surface's shape, centred.
+struct SurfaceArea {
+  float ox = 0, oy = 0, right = 0, bottom = 0;
+};
+SurfaceArea ApplicationSurfaceArea(double sw, double sh, int32_t w, int32_t h, bool keepAspect) {
+  SurfaceArea a{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  const float W = static_cast<float>(w), H = static_cast<float>(h);
+  if (keepAspect && sw > 0 && sh > 0) {
+    const float r = static_cast<float>(sw / sh);
+    const float q = static_cast<float>(W / static_cast<double>(r));
+    if (H > q) {
+      const float hh = static_cast<float>((sh / sw) * W);
+      a.oy = static_cast<float>((H - static_cast<double>(hh)) * 0.5);
+      a.bottom = static_cast<float>(static_cast<double>(a.oy) + hh);
+    } else if (q > H) {
+      const float ww = static_cast<float>(static_cast<double>(H) * r);
+      a.ox = static_cast<float>((W - static_cast<double>(ww)) * 0.5);
+      a.right = static_cast<float>(static_cast<double>(ww) + a.ox);
+    }
+  }
+  return a;
+}
+
+// Whether Draw_ApplicationSurface(s, 0, 0, w, h, keepAspect, true) covers
+// every pixel of the w x h back buffer with the surface, drawn unblended.
+bool ApplicationSurfaceCoversAll(int32_t s, int32_t w, int32_t h, bool keepAspect) {
+  if (!GR_Texture_Exists(Surface_GetTexture(s))) return false;
+  const SurfaceArea a = ApplicationSurfaceArea(Surface_GetWidth(s), Surface_GetHeight(s), w, h, keepAspect);
+  return a.ox <= 0 && a.oy <= 0 && a.right >= static_cast<float>(w) && a.bottom >= static_cast<float>(h);
+}
+
+}  // namespace
+
 void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates) {
   GraphicsFlush();
   if (!GR_Texture_Exists(Surface_GetTexture(s))) return;
@@ -293,21 +329,7 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
     for (uint32_t state : {ERS_CULLMODE, ERS_DEPTHTEST, ERS_LIGHTING, ERS_FOG, ERS_ALPHABLEND, ERS_ALPHATEST, ERS_STENCIL})
       GR_RenderState_Apply(state, 0);
   }
-  float ox = 0, oy = 0, right = static_cast<float>(w), bottom = static_cast<float>(h);
-  const float W = static_cast<float>(w), H = static_cast<float>(h);
-  if (keepAspect && sw > 0 && sh > 0) {
-    const float r = static_cast<float>(sw / sh);
-    const float q = static_cast<float>(W / static_cast<double>(r));
-    if (H > q) {
-      const float hh = static_cast<float>((sh / sw) * W);
-      oy = static_cast<float>((H - static_cast<double>(hh)) * 0.5);
-      bottom = static_cast<float>(static_cast<double>(oy) + hh);
-    } else if (q > H) {
-      const float ww = static_cast<float>(static_cast<double>(H) * r);
-      ox = static_cast<float>((W - static_cast<double>(ww)) * 0.5);
-      right = static_cast<float>(static_cast<double>(ww) + ox);
-    }
-  }
+  const auto [ox, oy, right, bottom] = ApplicationSurfaceArea(sw, sh, w, h, keepAspect);
   Surface_DrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
                            static_cast<float>(y + static_cast<double>(oy)),
                            static_cast<float>(static_cast<double>(right) - ox),
@@ -478,7 +500,14 @@ void DrawRoom() {
   GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
   const float keptX = g_DrawGame.portScaleX, keptY = g_DrawGame.portScaleY;
   g_DrawGame.portScaleX = g_DrawGame.portScaleY = 1.0f;
-  if (clearOwed) Draw_Clear(Window_GetColour() | 0xFF000000u);
+  // The clear is owed to the back buffer only where something of it shows:
+  // nothing does when no Post-Draw event draws into it and the application
+  // surface is then drawn over all of it (the surface stack being balanced).
+  const bool surfaceHidesClear = g_DrawGame.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
+                                 Object_EventList(kEventDraw, kDrawPost).empty() &&
+                                 ApplicationSurfaceCoversAll(g_DrawGame.appSurface.id, g_GfxView.screenWidth,
+                                                             g_GfxView.screenHeight, g_GfxGame.keepAspectRatio);
+  if (clearOwed && !surfaceHidesClear) Draw_Clear(Window_GetColour() | 0xFF000000u);
   Room_PerformDrawEvent(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPost);
 
   // 11.

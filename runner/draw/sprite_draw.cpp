@@ -95,6 +95,12 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   if (s->kind != kSpriteBitmap) return;
   const float left = static_cast<float>(static_cast<double>(x) - s->xOrigin);
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
+  if (g_DrawProcess.quads.tpeDraw == GR_TPE_Draw && !s->entries.empty()) {
+    // The texture layer's own member: the quad goes straight into the batch.
+    TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+    if (!e || !GR_TPE_Draw(e, left, top)) ReportFailure(s);
+    return;
+  }
   const bool drawn = DrawFrame(
       s, frame, [&](TPageEntry* e) { return Draw_Quad<&Quads::tpeDraw>(e, left, top); },
       [&](int32_t id) { return Draw_Quad<&Quads::textureDraw>(id, left, top); });

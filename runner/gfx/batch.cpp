@@ -362,6 +362,22 @@ void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint
 }
 
 void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const uint8_t order[6]) {
+  // One more quad for the open batch of quads, as Reserve would append it,
+  // without its general checks: what most drawing asks for.
+  if (quads == 1 && g_indexed && !g_closed && texture == g_texture && key == g_key &&
+      g_kind == static_cast<int32_t>(pg::PT_TRIANGLELIST) && g_RenderStateManager.CombinedDirty() == 0 &&
+      g_GfxGame.vertexBufferMethod != 2 && g_current) {
+    const bool bytes = Counted(g_current);
+    const int32_t step = bytes ? g_stride * 4 : 4;
+    const int64_t open = OpenBatchVertices();
+    if (open + 4 <= kMaxIndexedVertices && int64_t{g_current->fill} + step <= g_current->capacity) {
+      uint8_t* p = g_writeBase + static_cast<int64_t>(g_current->fill - g_current->lockStart) * (bytes ? 1 : g_stride);
+      g_current->fill += step;
+      const auto first = static_cast<uint16_t>(open);
+      for (int i = 0; i < 6; ++i) g_indices.push_back(static_cast<uint16_t>(first + order[i]));
+      return p;
+    }
+  }
   const uint64_t corners = uint64_t{quads} * 4;
   if (corners > kMaxIndexedVertices) {
     // More than one indexed draw can reach: nothing is drawn.

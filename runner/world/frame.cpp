@@ -40,18 +40,33 @@ int64_t g_lastFrameStart = 0;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
-// Starts loading what the next visits read first while the current
-// instance's event runs: the instances of a large room lie far apart in
-// memory, and each visit would otherwise wait for its node, its instance and
-// the values its code keeps, one after the other. Each line asked for here
-// was itself asked for one visit earlier, so no step waits: the values of
-// the next instance, the instance after it, and the node after that.
-inline void PrefetchVisits(const InstanceNode* next) {
-  __builtin_prefetch(next->instance->held);
-  if (const InstanceNode* after = next->next) {
-    __builtin_prefetch(after->instance);
-    __builtin_prefetch(&after->instance->held);
-    __builtin_prefetch(after->next);
+// Visits the instances of an object's own list in order, as a walk along
+// the links that takes each next link before the visit: from the list's
+// array while the list stays as it was, along the links from the next one
+// taken once a visit changed it. The instances of a large room lie far apart
+// in memory: each visit starts loading the instance after the next one and
+// the values the next one's code keeps, so that no visit waits for them.
+template <class Visit>
+void ForEachOwn(InstanceList& list, Visit visit) {
+  const std::vector<InstanceList::Member>& order = InstanceList_Order(&list);
+  const uint64_t version = list.version;
+  const size_t n = order.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 1 < n) __builtin_prefetch(order[k + 1].instance->held);
+    if (k + 2 < n) {
+      __builtin_prefetch(order[k + 2].instance);
+      __builtin_prefetch(&order[k + 2].instance->held);
+    }
+    InstanceNode* next = k + 1 < n ? order[k + 1].node : nullptr;
+    visit(order[k].instance);
+    if (list.version != version) {
+      while (next) {
+        InstanceNode* after = next->next;
+        visit(next->instance);
+        next = after;
+      }
+      return;
+    }
   }
 }
 
@@ -66,19 +81,10 @@ void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
   for (int32_t objectIndex : Object_EventList(type, subtype)) {
     CObject* o = Object_Find(objectIndex);
     if (!o) continue;
-    for (InstanceNode* n = o->ownInstances.head; n;) {
-      InstanceNode* next = n->next;
-      CInstance* i = n->instance;
-      if (next) PrefetchVisits(next);
-      if (!Skip(i, c) && accept(i)) {
-        if (guarded) {
-          PerformEventOnInstance(i, i, type, subtype);
-        } else {
-          PerformEvent(i, i, i->object_index, type, subtype);
-        }
-      }
-      n = next;
-    }
+    ObjectEventRunner run(o, type, subtype);
+    ForEachOwn(o->ownInstances, [&](CInstance* i) {
+      if (!Skip(i, c) && accept(i) && (!guarded || Event_AllowedDuringRoomChange(i, type))) run.Run(i, i);
+    });
   }
 }
 
@@ -213,14 +219,12 @@ void HandleAlarm() {
     for (int32_t objectIndex : Object_EventList(kEventAlarm, a)) {
       CObject* o = Object_Find(objectIndex);
       if (!o) continue;
-      for (InstanceNode* n = o->ownInstances.head; n;) {
-        InstanceNode* next = n->next;
-        CInstance* i = n->instance;
+      ObjectEventRunner run(o, kEventAlarm, a);
+      ForEachOwn(o->ownInstances, [&](CInstance* i) {
         if (!Skip(i, c) && i->alarms[a] >= 0) {
-          if (--i->alarms[a] == 0) PerformEventOnInstance(i, i, kEventAlarm, a);
+          if (--i->alarms[a] == 0 && Event_AllowedDuringRoomChange(i, kEventAlarm)) run.Run(i, i);
         }
-        n = next;
-      }
+      });
     }
   }
 }
@@ -513,6 +517,31 @@ bool HandleInstanceMovement(bool anyPath) {
 
 namespace {
 
+// The frame counts of the instances' sprites in one pass: looked up once for
+// a run of instances that show the same sprite, as long as no code ran in
+// between, and per instance for a skeleton sprite, whose count follows the
+// instance's own animation.
+class FrameCounts {
+ public:
+  int32_t Of(const CInstance* i) {
+    if (i->sprite_index != m_sprite || !m_known) {
+      const SpriteFacts* facts = Sprite_Facts(i->sprite_index);
+      m_sprite = i->sprite_index;
+      m_known = true;
+      m_perInstance = facts && facts->kind == 2;  // a skeleton
+      m_frames = facts ? facts->frameCount : 0;
+    }
+    return m_perInstance ? i->GetImageNumber() : m_frames;
+  }
+  void Forget() { m_known = false; }
+
+ private:
+  int32_t m_sprite = -1;
+  bool m_known = false;
+  bool m_perInstance = false;
+  int32_t m_frames = 0;
+};
+
 // After a stage: apply the deferred changes; true when the frame must end.
 bool EndOfStage() {
   UpdateActiveLists();
@@ -533,13 +562,16 @@ void DoAStep() {
 
   bool anyTimeline = false, anyPath = false;
   if (g_World.room) {
-    ForEachActive([&anyTimeline, &anyPath](CInstance* i) {
+    // The Animation End event is looked for only when some object has one.
+    const bool animationEnds = !Object_EventList(kEventOther, kOtherAnimationEnd).empty();
+    FrameCounts frames;
+    ForEachActive([&anyTimeline, &anyPath, &frames, animationEnds](CInstance* i) {
       if (!i->Live()) return;
       i->xprevious = i->x;
       i->yprevious = i->y;
       i->path_positionprevious = i->path_position;
       i->image_index = static_cast<float>(static_cast<double>(i->image_index) + i->image_speed);
-      const int32_t n = i->GetImageNumber();
+      const int32_t n = frames.Of(i);
       bool ended = false;
       if (std::trunc(i->image_index) >= n) {
         i->image_index = static_cast<float>(static_cast<double>(i->image_index) - n);
@@ -548,7 +580,10 @@ void DoAStep() {
         i->image_index = static_cast<float>(static_cast<double>(i->image_index) + n);
         ended = true;
       }
-      if (ended) PerformEventOnInstance(i, i, kEventOther, kOtherAnimationEnd);
+      if (ended && animationEnds) {
+        PerformEventOnInstance(i, i, kEventOther, kOtherAnimationEnd);
+        frames.Forget();  // the event's code may have changed any sprite
+      }
       anyTimeline = anyTimeline || (i->timeline_running && i->timeline_index >= 0);
       anyPath = anyPath || i->path_index >= 0;
     });

@@ -2,6 +2,7 @@
 #include "runner/core/hook_audit.h"
 #include "runner/shell/services/physics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -442,13 +443,38 @@ int32_t Instance_SlotCount() { return g_slotCount; }
 // ---------------------------------------------------------------------------
 // Depth-ordered lists
 
+namespace {
+
+bool OrderCurrent(const InstanceChain* list) { return list->orderVersion == list->version; }
+
+// After a change the order followed: it stays current.
+void Changed(InstanceChain* list, bool orderFollowed) {
+  const bool current = OrderCurrent(list);
+  ++list->version;
+  if (current && orderFollowed) list->orderVersion = list->version;
+}
+
+}  // namespace
+
 void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance) {
   const float d = instance->depth;
   CInstance* before = nullptr;
+  std::vector<CInstance*>& order = list->order;
+  const bool current = OrderCurrent(list);
+  size_t at = current ? order.size() : 0;
   // The list is sorted by sortedDepth, so a newcomer at least as deep as the
-  // tail goes at the tail; otherwise walk from the head.
+  // tail goes at the tail; otherwise it goes before the first deeper one.
   if (!list->tail || !(list->tail->sortedDepth > d)) {
     before = nullptr;
+  } else if (current && !list->outOfOrder) {
+    at = static_cast<size_t>(std::upper_bound(order.begin(), order.end(), d,
+                                              [](float v, const CInstance* i) { return v < i->sortedDepth; }) -
+                             order.begin());
+    before = order[at];  // the tail is deeper, so there is one
+  } else if (current) {
+    at = 0;
+    while (!(order[at]->sortedDepth > d)) ++at;
+    before = order[at];
   } else {
     before = list->head;
     while (before && !(before->sortedDepth > d)) before = before->next;
@@ -474,8 +500,10 @@ void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance) {
   }
   instance->sortedDepth = d;
   instance->roomList = list;
+  if (std::isnan(d)) list->outOfOrder = true;
   ++list->count;
-  ++list->version;
+  if (current) order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), instance);
+  Changed(list, current);
 }
 
 void RoomList_Append(InstanceChain* list, CInstance* instance) {
@@ -488,8 +516,11 @@ void RoomList_Append(InstanceChain* list, CInstance* instance) {
   }
   list->tail = instance;
   instance->roomList = list;
+  list->outOfOrder = true;
   ++list->count;
-  ++list->version;
+  const bool current = OrderCurrent(list);
+  if (current) list->order.push_back(instance);
+  Changed(list, current);
 }
 
 void RoomList_Remove(InstanceChain* list, CInstance* instance) {
@@ -507,11 +538,27 @@ void RoomList_Remove(InstanceChain* list, CInstance* instance) {
   instance->next = instance->prev = nullptr;
   instance->roomList = nullptr;
   --list->count;
-  ++list->version;
+  // Its place in the order: among those of its sorted depth while the chain
+  // is sorted, anywhere otherwise.
+  bool followed = false;
+  if (OrderCurrent(list)) {
+    std::vector<CInstance*>& order = list->order;
+    auto first = order.begin(), last = order.end();
+    if (!list->outOfOrder) {
+      const float d = instance->sortedDepth;
+      first = std::lower_bound(first, last, d, [](const CInstance* i, float v) { return i->sortedDepth < v; });
+      last = std::upper_bound(first, last, d, [](float v, const CInstance* i) { return v < i->sortedDepth; });
+    }
+    const auto it = std::find(first, last, instance);
+    followed = it != last;
+    if (followed) order.erase(it);
+  }
+  if (list->count == 0) list->outOfOrder = false;
+  Changed(list, followed);
 }
 
 const std::vector<CInstance*>& RoomList_Order(InstanceChain* list) {
-  if (list->orderVersion != list->version) {
+  if (!OrderCurrent(list)) {
     list->order.clear();
     for (CInstance* i = list->head; i; i = i->next) list->order.push_back(i);
     list->orderVersion = list->version;

@@ -196,15 +196,21 @@ struct InstanceChain {
   // The chain in list order as of orderVersion (see RoomList_Order).
   std::vector<CInstance*> order;
   uint64_t orderVersion = UINT64_MAX;
+  // Whether a member was placed other than by its sorted depth (appended, or
+  // a depth that is not a number) since the chain was last empty: until then
+  // the chain is in increasing order of sorted depth.
+  bool outOfOrder = false;
 };
-// The chain's instances in list order, rebuilt only when the chain changed
-// since the last call. Passes over thousands of instances read it instead of
-// following the links, so that the loads of successive instances overlap.
-// Any insertion or removal may rebuild it: a pass must stop reading it once
+// The chain's instances in list order. Insertions and removals keep it up to
+// date once it was made; it is made again only when the chain changed in a
+// way it did not follow. Passes over thousands of instances read it instead
+// of following the links, so that the loads of successive instances overlap.
+// Any insertion or removal may change it: a pass must stop reading it once
 // the chain's version moved.
 const std::vector<CInstance*>& RoomList_Order(InstanceChain* list);
 // Before the first instance whose sorted depth is greater than the new one's
-// depth (after every instance of equal depth); the sorted depth becomes the depth.
+// depth (after every instance of equal depth); the sorted depth becomes the
+// depth. The place is found by halving the chain's order when it is sorted.
 void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance);
 void RoomList_Append(InstanceChain* list, CInstance* instance);
 void RoomList_Remove(InstanceChain* list, CInstance* instance);

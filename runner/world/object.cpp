@@ -17,6 +17,7 @@ std::vector<CObject*> g_objects;
 std::vector<int32_t> g_eventLists[kEventTypeCount][kEventSubtypeCount];
 std::vector<CollisionPair> g_collisionPairs;
 int32_t g_nesting = 0;
+uint64_t g_listsVersion = 1;
 
 }  // namespace
 
@@ -47,6 +48,11 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
 // Instance lists
 
 void InstanceList::PushBack(InstanceNode* node) {
+  if (orderVersion == version) {
+    order.push_back({node, node->instance});
+    ++orderVersion;
+  }
+  ++version;
   node->list = this;
   node->next = nullptr;
   node->prev = tail;
@@ -60,6 +66,7 @@ void InstanceList::PushBack(InstanceNode* node) {
 }
 
 void InstanceList::Unlink(InstanceNode* node) {
+  ++version;
   if (node->prev) {
     node->prev->next = node->next;
   } else {
@@ -73,6 +80,15 @@ void InstanceList::Unlink(InstanceNode* node) {
   node->next = node->prev = nullptr;
   node->list = nullptr;
   --count;
+}
+
+const std::vector<InstanceList::Member>& InstanceList_Order(InstanceList* list) {
+  if (list->orderVersion != list->version) {
+    list->order.clear();
+    for (InstanceNode* n = list->head; n; n = n->next) list->order.push_back({n, n->instance});
+    list->orderVersion = list->version;
+  }
+  return list->order;
 }
 
 // ---------------------------------------------------------------------------
@@ -129,6 +145,7 @@ void CObject::SetEvent(int32_t type, int32_t subtype, CEvent* event) {
     delete event;
     return;
   }
+  ++g_listsVersion;
   std::vector<CEvent*>& table = events[type];
   if (static_cast<size_t>(subtype) >= table.size()) {
     if (!event) return;
@@ -184,6 +201,14 @@ CEvent* CObject::GetEventRecursive(int32_t type, int32_t subtype) const {
 }
 
 bool CObject::HasEvent(int32_t type, int32_t subtype) const { return GetEventRecursive(type, subtype) != nullptr; }
+
+bool CObject::HasDrawEvent() const {
+  if (m_drawEventVersion != g_listsVersion) {
+    m_drawEventVersion = g_listsVersion;
+    m_hasDrawEvent = HasEvent(kEventDraw, kDrawNormal);
+  }
+  return m_hasDrawEvent;
+}
 
 bool CObject::IsDescendantOf(int32_t objectIndex) const {
   size_t steps = 0;
@@ -276,6 +301,7 @@ void Object_Set(int32_t objectIndex, CObject* object) {
     delete object;
     return;
   }
+  ++g_listsVersion;
   if (static_cast<size_t>(objectIndex) >= g_objects.size()) g_objects.resize(objectIndex + 1, nullptr);
   delete g_objects[objectIndex];
   if (object) object->index = objectIndex;
@@ -283,6 +309,7 @@ void Object_Set(int32_t objectIndex, CObject* object) {
 }
 
 void Object_LinkParents() {
+  ++g_listsVersion;
   for (CObject* o : g_objects) {
     if (o) o->parent = Object_Find(o->parentIndex);
   }
@@ -305,6 +332,7 @@ void Object_LinkParents() {
 }
 
 void Object_FreeAll() {
+  ++g_listsVersion;
   for (CObject*& o : g_objects) {
     delete o;
     o = nullptr;
@@ -328,7 +356,10 @@ void BuildType(int32_t type, int32_t lastSubtype) {
 
 }  // namespace
 
+uint64_t Object_ListsVersion() { return g_listsVersion; }
+
 void Object_Lists_Build() {
+  ++g_listsVersion;
   BuildType(kEventCreate, 0);
   BuildType(kEventDestroy, 0);
   BuildType(kEventAlarm, 12);
@@ -390,7 +421,10 @@ CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t subtype, int
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
   int32_t owner = objectIndex;
   CEvent* handler = FindEventHandler(objectIndex, type, subtype, &owner);
-  if (!handler) return;
+  if (handler) PerformHandler(self, other, handler, owner, type, subtype);
+}
+
+void PerformHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t owner, int32_t type, int32_t subtype) {
   if (++g_nesting > kEventNestingLimit) {
     Error_Show_Action("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                       true);
@@ -406,6 +440,23 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   g_World.eventObject = savedObject;
   g_World.eventType = savedType;
   g_World.eventSubtype = savedSubtype;
+}
+
+ObjectEventRunner::ObjectEventRunner(const CObject* object, int32_t type, int32_t subtype)
+    : m_object(object ? object->index : -1), m_type(type), m_subtype(subtype), m_version(g_listsVersion - 1) {}
+
+CEvent* ObjectEventRunner::Handler() {
+  if (m_version != g_listsVersion) {
+    m_version = g_listsVersion;
+    m_owner = m_object;
+    m_handler = FindEventHandler(m_object, m_type, m_subtype, &m_owner);
+  }
+  return m_handler;
+}
+
+void ObjectEventRunner::Run(CInstance* self, CInstance* other) {
+  if (self->object_index != m_object) return PerformEvent(self, other, self->object_index, m_type, m_subtype);
+  if (CEvent* handler = Handler()) PerformHandler(self, other, handler, m_owner, m_type, m_subtype);
 }
 
 bool Event_AllowedDuringRoomChange(const CInstance* instance, int32_t type) {

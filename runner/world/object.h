@@ -103,9 +103,23 @@ struct InstanceList {
   InstanceNode* head = nullptr;
   InstanceNode* tail = nullptr;
   int32_t count = 0;
+  // Raised by every PushBack and Unlink.
+  uint64_t version = 0;
+  // The list in order as of orderVersion (see InstanceList_Order).
+  struct Member {
+    InstanceNode* node;
+    CInstance* instance;
+  };
+  std::vector<Member> order;
+  uint64_t orderVersion = UINT64_MAX;
   void PushBack(InstanceNode* node);
   void Unlink(InstanceNode* node);
 };
+// The list's members in order, kept up to date by PushBack and made again
+// after an Unlink. Passes over thousands of instances read it instead of
+// following the links; a pass must stop reading it once the list's version
+// moved.
+const std::vector<InstanceList::Member>& InstanceList_Order(InstanceList* list);
 
 class CObject {
  public:
@@ -126,6 +140,9 @@ class CObject {
   CEvent* GetEvent(int32_t type, int32_t subtype) const;
   CEvent* GetEventRecursive(int32_t type, int32_t subtype) const;
   bool HasEvent(int32_t type, int32_t subtype) const;
+  // HasEvent(kEventDraw, kDrawNormal), found again only once the event tables
+  // changed (drawing asks it of every instance in every frame).
+  bool HasDrawEvent() const;
   bool IsDescendantOf(int32_t objectIndex) const;
   bool Compile();
 
@@ -150,6 +167,10 @@ class CObject {
   std::vector<CEvent*> events[kEventTypeCount];  // indexed by subtype
   InstanceList ownInstances;
   InstanceList allInstances;
+
+ private:
+  mutable uint64_t m_drawEventVersion = 0;
+  mutable bool m_hasDrawEvent = false;
 };
 
 // ---- the object table ----
@@ -178,11 +199,38 @@ struct CollisionPair {
 const std::vector<CollisionPair>& Object_CollisionPairs();
 void Object_Lists_Free();
 
+// Raised by every change of an event table, of the object table or of the
+// parent links, and whenever the per-event object lists are rebuilt: a
+// handler found for an object stays its handler while the version stays.
+uint64_t Object_ListsVersion();
+
 // ---- dispatch ----
 int32_t Event_NestingDepth();
 
 CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* ownerIndex);
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+// PerformEvent once its handler is found: `handler` (not null) of object
+// `owner` runs with the nesting limit and the current event set around it.
+void PerformHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t owner, int32_t type, int32_t subtype);
+
+// The handler of one object for one event, found once for a pass over the
+// object's instances and found again when the event tables changed. An
+// instance whose object is not the one the handler was found for (changed
+// during the stage, its lists not yet moved) is dispatched by its own object.
+class ObjectEventRunner {
+ public:
+  ObjectEventRunner(const CObject* object, int32_t type, int32_t subtype);
+  // PerformEvent(self, other, self->object_index, type, subtype).
+  void Run(CInstance* self, CInstance* other);
+  // The handler (null: none) as of now.
+  CEvent* Handler();
+
+ private:
+  int32_t m_object, m_type, m_subtype;
+  CEvent* m_handler = nullptr;
+  int32_t m_owner = -1;
+  uint64_t m_version = 0;
+};
 void PerformEventForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
 void PerformEventOnInstance(CInstance* instance, CInstance* other, int32_t type, int32_t subtype);
 void PerformEventAll(int32_t type, int32_t subtype);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx_fixture.h"
@@ -523,10 +524,10 @@ TEST(GfxRecordingFrames, OneFrameKeptOnlyWhenAsked) {
 namespace {
 
 struct RecordingBackBuffer {
-  pg::RecordingInterface iface{gfxtest::OneAdapter()};
+  pg::RecordingInterface iface;
   pg::Device* device = nullptr;
   pg::RecordingDevice* recording = nullptr;
-  RecordingBackBuffer() {
+  explicit RecordingBackBuffer(pg::RecordingConfig config = gfxtest::OneAdapter()) : iface(std::move(config)) {
     pg::PresentParams params;
     params.backBufferWidth = 64;
     params.backBufferHeight = 32;
@@ -689,4 +690,88 @@ TEST(GfxRecordingFrames, IndexedDrawsKeepTheirIndicesAndRefuseWhatIsOutOfRange) 
   ASSERT_EQ(b.device->EndScene(), pg::kOk);
   delete vb;
   delete ib;
+}
+
+// A device that only counts (as a run without a display uses) keeps no calls
+// and no draws, yet gives the same figures as one that keeps everything, for
+// plain, buffered and indexed draws in screen and in projected coordinates
+// (a vertex behind the eye included), and still reads its clears back.
+TEST(GfxRecordingFrames, CountingOnlyKeepsNothingAndCountsTheSame) {
+  struct Frame {
+    pg::RecordingFrameStats stats;
+    size_t draws = 0, logLines = 0;
+    uint32_t pixel = 0;
+  };
+  auto run = [](bool countOnly) {
+    pg::RecordingConfig config = gfxtest::OneAdapter();
+    config.countOnly = countOnly;
+    RecordingBackBuffer b(config);
+    pg::Device* device = b.device;
+    Frame f;
+    if (!device) return f;
+    struct Screen {
+      float x, y, z, rhw;
+    };
+    struct World {
+      float x, y, z;
+    };
+    const Screen square[4] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}, {0, 10, 0, 1}};
+    const uint16_t quad16[6] = {0, 1, 2, 2, 3, 0};
+    const uint32_t quad32[6] = {1, 2, 3, 3, 0, 1};
+    // Two triangles in front of the eye and one with a corner behind it.
+    const World world[9] = {{-0.5f, -0.5f, 2}, {0.5f, -0.5f, 2}, {0.5f, 0.7f, 3},  {-1, 0, 1}, {1, 1, 4},
+                            {0.25f, 0.5f, 1.5f}, {0, 0, 2},     {1, 0, -1},        {0, 1, 2}};
+    // Scale and offset in the world, then a perspective projection.
+    float scale[16] = {1.5f, 0, 0, 0, 0, 0.75f, 0, 0, 0, 0, 1, 0, 0.125f, -0.25f, 0, 1};
+    float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -0.1f, 0};
+    pg::VertexBuffer* vb = nullptr;
+    void* p = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(sizeof world, pg::USAGE_DYNAMIC, pg::FVF_XYZ, pg::POOL_SYSTEMMEM, &vb), pg::kOk);
+    EXPECT_EQ(vb->Lock(0, sizeof world, &p, 0), pg::kOk);
+    std::memcpy(p, world, sizeof world);
+    EXPECT_EQ(vb->Unlock(), pg::kOk);
+    EXPECT_EQ(device->BeginScene(), pg::kOk);
+    EXPECT_EQ(device->Clear(pg::CLEAR_TARGET, 0xFF336699u, 1, 0), pg::kOk);
+    EXPECT_EQ(device->SetFVF(pg::FVF_XYZRHW), pg::kOk);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, 4, 2, quad16, pg::FMT_INDEX16, square,
+                                             sizeof(Screen)),
+              pg::kOk);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, 4, 2, quad32, pg::FMT_INDEX32, square,
+                                             sizeof(Screen)),
+              pg::kOk);
+    EXPECT_EQ(device->DrawPrimitiveUP(pg::PT_TRIANGLEFAN, 2, square, sizeof(Screen)), pg::kOk);
+    EXPECT_EQ(device->SetFVF(pg::FVF_XYZ), pg::kOk);
+    EXPECT_EQ(device->SetTransform(pg::TS_WORLD, scale), pg::kOk);
+    EXPECT_EQ(device->SetTransform(pg::TS_PROJECTION, perspective), pg::kOk);
+    EXPECT_EQ(device->SetStreamSource(0, vb, 0, sizeof(World)), pg::kOk);
+    EXPECT_EQ(device->DrawPrimitive(pg::PT_TRIANGLELIST, 0, 3), pg::kOk);
+    EXPECT_EQ(device->DrawPrimitive(pg::PT_TRIANGLESTRIP, 2, 4), pg::kOk);
+    EXPECT_EQ(device->EndScene(), pg::kOk);
+    f.draws = b.recording->Draws().size();
+    EXPECT_EQ(device->Present(), pg::kOk);
+    f.stats = b.recording->LastFrameStats();
+    f.logLines = b.iface.Log().size();
+    f.pixel = b.Pixel(5, 5);
+    delete vb;
+    return f;
+  };
+  const Frame kept = run(false), counted = run(true);
+  EXPECT_EQ(kept.draws, 5u);
+  EXPECT_GT(kept.logLines, 10u);
+  EXPECT_EQ(counted.draws, 0u);
+  EXPECT_EQ(counted.logLines, 0u);
+  EXPECT_EQ(kept.pixel, 0xFF336699u);
+  EXPECT_EQ(counted.pixel, kept.pixel);
+  EXPECT_EQ(counted.stats.drawCalls, 5u);
+  EXPECT_EQ(counted.stats.drawCalls, kept.stats.drawCalls);
+  EXPECT_EQ(counted.stats.primitives, kept.stats.primitives);
+  EXPECT_EQ(counted.stats.vertices, kept.stats.vertices);
+  EXPECT_EQ(counted.stats.indices, 12u);
+  EXPECT_EQ(counted.stats.indices, kept.stats.indices);
+  EXPECT_EQ(counted.stats.stateChanges, kept.stats.stateChanges);
+  EXPECT_EQ(counted.stats.textureChanges, kept.stats.textureChanges);
+  EXPECT_EQ(counted.stats.clears, kept.stats.clears);
+  // The clear, three 10 x 10 squares and the projected triangles in front of the eye.
+  EXPECT_GT(kept.stats.pixelsFilled, 64.0 * 32.0 + 300.0);
+  EXPECT_EQ(counted.stats.pixelsFilled, kept.stats.pixelsFilled);
 }

@@ -183,6 +183,56 @@ TEST_F(Frame, NestedEventsStopAtTheLimit) {
   EXPECT_NE(Error_LastText().find("PerformEvent recursion depth failure"), std::string::npos);
 }
 
+// A pass finds each object's handler once, yet follows what a handler changes
+// during the pass: an instance whose object changed runs its new object's
+// handler, and once the object's own handler is gone and a parent gives one,
+// the later instances run the parent's.
+TEST_F(Frame, PassFollowsHandlersAndObjectsChangedDuringIt) {
+  constexpr int C = 100003;
+  Obj(0, "changing");
+  Obj(1, "other");
+  On(0, kEventStep, kStepNormal, [](CInstance* self, CInstance*) {
+    if (self->id != A) return;
+    Instance_Find(B)->ChangeObject(1);
+    CObject* o = Object_Find(0);
+    o->SetEvent(kEventStep, kStepNormal, nullptr);
+    o->parentIndex = 1;
+    Object_LinkParents();
+    Object_Lists_Build();
+  });
+  On(1, kEventStep, kStepNormal);
+  Room(0, {{0, A}, {0, B}, {0, C}});
+  Order({0});
+  StartGame();
+  Log().clear();
+  HandleStep(kStepNormal);
+  EXPECT_EQ(Text(Log()), Text({{kEventStep, 0, 0, A}, {kEventStep, 0, 1, B}, {kEventStep, 0, 1, C}}));
+}
+
+// The pre-step pass reads a sprite's frame count once for instances showing
+// it, but again after an Animation End event ran (its code may change the
+// sprite).
+TEST_F(Frame, AnimationEndCodeChangingTheSpriteIsSeenByTheNextInstance) {
+  SpriteFacts one;
+  one.frameCount = 1;
+  Draw_SetSpriteFacts(0, one);
+  Obj(0, "anim")->spriteIndex = 0;
+  On(0, kEventOther, kOtherAnimationEnd, [](CInstance*, CInstance*) {
+    SpriteFacts three;
+    three.frameCount = 3;
+    Draw_SetSpriteFacts(0, three);
+  });
+  Room(0, {{0, A}, {0, B}});
+  Order({0});
+  StartGame();
+  Log().clear();
+  DoAStep();
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, kOtherAnimationEnd, 0, A}}));
+  EXPECT_EQ(Instance_Find(A)->image_index, 0);
+  EXPECT_EQ(Instance_Find(B)->image_index, 1) << "three frames by the time B's index moved";
+  Draw_ClearResourceFacts();
+}
+
 TEST_F(Frame, PendingRoomChangeLetsOnlyCreateAndDestroyOfPersistentInstancesRun) {
   Obj(0, "plain");
   Obj(1, "keeper", -1, 0, kObjectVisible | kObjectPersistent);

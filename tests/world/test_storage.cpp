@@ -1,4 +1,9 @@
 // Object base storage, instances and their lists, tiles and layers.
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
 #include "runner/core/variables.h"
 #include "runner/world/layers.h"
 #include "world_fixture.h"
@@ -66,6 +71,67 @@ TEST_F(Storage, InsertByDepthGoesAfterEqualDepths) {
   CInstance* n = g_World.room->AddInstance(0, 0, 1);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100001, 100002, 100003, n->id, 100004}));
   EXPECT_GT(n->id, 100500) << "new ids continue above the package's last id";
+}
+
+// The chain's order array, once made, follows every insertion and removal
+// without being made again, and insertion by depth places each instance as
+// the plain rule does (at the tail unless the tail is deeper, then before the
+// first deeper one), also once a depth that is not a number or an appended
+// member has left the chain unsorted.
+TEST_F(Storage, RoomChainOrderFollowsInsertionsAndRemovals) {
+  Obj(0, "thing");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::unique_ptr<CInstance>> made;
+  InstanceChain chain;
+  std::vector<CInstance*> expected;  // the plain rule, on a vector
+  auto insert = [&](float depth) {
+    made.push_back(std::make_unique<CInstance>(0, 0, 100001 + static_cast<int32_t>(made.size()), 0, false));
+    CInstance* i = made.back().get();
+    i->depth = depth;
+    RoomList_InsertByDepth(&chain, i);
+    // At the tail unless the tail is deeper; then before the first deeper one.
+    auto at = expected.end();
+    if (!expected.empty() && expected.back()->sortedDepth > depth) {
+      at = expected.begin();
+      while (!((*at)->sortedDepth > depth)) ++at;
+    }
+    expected.insert(at, i);
+    return i;
+  };
+  auto remove = [&](CInstance* i) {
+    RoomList_Remove(&chain, i);
+    expected.erase(std::find(expected.begin(), expected.end(), i));
+  };
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(chain.orderVersion, chain.version) << "the array was kept up to date";
+    std::vector<CInstance*> linked;
+    for (CInstance* i = chain.head; i; i = i->next) linked.push_back(i);
+    EXPECT_EQ(linked, expected);
+    EXPECT_EQ(RoomList_Order(&chain), expected);
+    EXPECT_EQ(chain.count, static_cast<int32_t>(expected.size()));
+  };
+  RoomList_Order(&chain);
+  for (float d : {5.f, 5.f, -3.f, 10.f, 5.f, 0.f, -3.f, 12.f}) insert(d);
+  check("sorted insertions");
+  remove(expected[3]);
+  remove(expected.front());
+  remove(expected.back());
+  check("removals from the middle and both ends");
+  insert(nan);
+  insert(1.f);
+  insert(-10.f);
+  CInstance* deep = insert(20.f);
+  check("after a depth that is not a number");
+  remove(deep);
+  made.push_back(std::make_unique<CInstance>(0, 0, 100900, 0, false));
+  RoomList_Append(&chain, made.back().get());
+  expected.push_back(made.back().get());
+  insert(2.f);
+  check("after an appended member");
+  while (!expected.empty()) remove(expected.front());
+  for (float d : {3.f, 1.f, 2.f}) insert(d);
+  check("sorted again once emptied");
 }
 
 TEST_F(Storage, ObjectChangeMovesListsAfterTheStage) {
