@@ -55,6 +55,15 @@ void DrawEvent(CInstance* self, CInstance*) {
   RValue flags = MakeReal(1), result = MakeUndefined();
   Function_Entry(id)->routine(&result, self, self, 1, &flags);
 }
+// The device -headless brings up only counts its draws; this one keeps them
+// (one frame at a time) so the test can read what the Draw event drew.
+platform::gfx::Interface* KeepingRecorder() {
+  platform::gfx::RecordingConfig config;
+  config.adapters.push_back(platform::gfx::DefaultRecordingAdapter());
+  config.keepOneFrame = true;
+  return new platform::gfx::RecordingInterface(std::move(config), /*deleteOnRelease=*/true);
+}
+
 VarLink* g_vars[] = {nullptr};
 FuncLink* g_funcs[] = {nullptr};
 ScriptLink g_scripts[] = {{"ksc_Object_obj_box_Draw_0", nullptr, DrawEvent}};
@@ -129,6 +138,7 @@ class PhysicsProgramDraw : public ::testing::Test {
     platform::UseHeadlessDisplay();
     Runner_SetCodeDescriptor(&g_descriptor);
     g_GfxProcess.platform = {};
+    g_GfxProcess.platform.create = KeepingRecorder;
     CommandLine_Parse({"physics_draw", "-game", package.string(), "-headless"});
     Runner_Init();
     ASSERT_TRUE(Runner_Startup());
@@ -146,6 +156,7 @@ class PhysicsProgramDraw : public ::testing::Test {
     Paths_ResetRun();
     Pacing_SetSleepEnabled(true);
     Runner_SetCodeDescriptor(nullptr);
+    g_GfxProcess.platform = {};
     fs::remove_all(dir_);
   }
 
