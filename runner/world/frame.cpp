@@ -1,6 +1,9 @@
 #include "runner/world/frame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include "runner/core/console.h"
 #include "runner/core/interpreter.h"
@@ -70,22 +73,52 @@ void ForEachOwn(InstanceList& list, Visit visit) {
   }
 }
 
-// A dispatch pass over (type, subtype) with its own counter reading; `accept`
-// filters the instances further.
+// Visits the entries of a list kept in increasing order (by `less`) that a
+// visit may rebuild: the per-event object lists and the collision pairs are
+// made anew whenever a handler changes objects or parents (object_set_parent,
+// object_add, object_delete, object_event_clear). The entries are read by
+// position while the lists' version stays; once a visit moved it, the walk
+// goes on in the rebuilt list from the first entry after the one it visited,
+// so that none is visited twice or passed over for a shift of the list, and
+// one that came in after the visited one is visited too.
+template <class T, class Less, class Visit>
+void WalkRebuiltList(const std::vector<T>& list, Less less, Visit visit) {
+  uint64_t version = Object_ListsVersion();
+  for (size_t k = 0; k < list.size();) {
+    const T entry = list[k];
+    visit(entry);
+    if (Object_ListsVersion() == version) {
+      ++k;
+    } else {
+      version = Object_ListsVersion();
+      k = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), entry, less) - list.begin());
+    }
+  }
+}
+
+// The existing objects of the per-event object list of (type, subtype), in
+// index order, as the list stands when each is reached.
+template <class Visit>
+void ForEachListed(int32_t type, int32_t subtype, Visit visit) {
+  WalkRebuiltList(Object_EventList(type, subtype), std::less<int32_t>(), [&visit](int32_t objectIndex) {
+    if (CObject* o = Object_Find(objectIndex)) visit(o);
+  });
+}
+
+// One dispatch pass over (type, subtype) with its own counter reading, over
+// the instances of the objects that have the event; `accept` filters the
+// instances further. Asynchronous events run even while a room change is
+// pending (`guarded` false); every other pass leaves that to the room-change
+// rule.
 template <class Accept>
-// One dispatch pass over the instances of the objects that have the event.
-// Asynchronous events run even while a room change is pending (`guarded`
-// false); every other pass leaves that to the room-change rule.
 void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
   const uint64_t c = g_World.frame.stepCounter++;
-  for (int32_t objectIndex : Object_EventList(type, subtype)) {
-    CObject* o = Object_Find(objectIndex);
-    if (!o) continue;
+  ForEachListed(type, subtype, [&](CObject* o) {
     ObjectEventRunner run(o, type, subtype);
     ForEachOwn(o->ownInstances, [&](CInstance* i) {
       if (!Skip(i, c) && accept(i) && (!guarded || Event_AllowedDuringRoomChange(i, type))) run.Run(i, i);
     });
-  }
+  });
 }
 
 bool Always(CInstance*) { return true; }
@@ -216,16 +249,14 @@ void HandleAlarm() {
   ProfileSection section(kProfileRunner, kSectionHandleAlarm);
   const uint64_t c = g_World.frame.stepCounter++;
   for (int32_t a = 0; a < kAlarmCount; ++a) {
-    for (int32_t objectIndex : Object_EventList(kEventAlarm, a)) {
-      CObject* o = Object_Find(objectIndex);
-      if (!o) continue;
+    ForEachListed(kEventAlarm, a, [&](CObject* o) {
       ObjectEventRunner run(o, kEventAlarm, a);
       ForEachOwn(o->ownInstances, [&](CInstance* i) {
         if (!Skip(i, c) && i->alarms[a] >= 0) {
           if (--i->alarms[a] == 0 && Event_AllowedDuringRoomChange(i, kEventAlarm)) run.Run(i, i);
         }
       });
-    }
+    });
   }
 }
 
@@ -343,16 +374,14 @@ void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, floa
     const float t = static_cast<float>(Num_RoundHalfEven(view.yview));
     const float r = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.xview) + view.wview));
     const float b = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.yview) + view.hview));
-    for (int32_t objectIndex : Object_EventList(kEventOther, base + v)) {
-      CObject* o = Object_Find(objectIndex);
-      if (!o) continue;
+    ForEachListed(kEventOther, base + v, [&](CObject* o) {
       for (InstanceNode* n = o->ownInstances.head; n;) {
         InstanceNode* next = n->next;
         CInstance* i = n->instance;
         if (!Skip(i, c) && test(i, l, t, r, b)) PerformEventOnInstance(i, i, kEventOther, base + v);
         n = next;
       }
-    }
+    });
   }
 }
 
@@ -364,9 +393,7 @@ void HandleOther() {
   const float w = static_cast<float>(g_World.room->width), h = static_cast<float>(g_World.room->height);
   {
     const uint64_t c = g_World.frame.stepCounter++;
-    for (int32_t objectIndex : Object_EventList(kEventOther, kOtherOutsideRoom)) {
-      CObject* o = Object_Find(objectIndex);
-      if (!o) continue;
+    ForEachListed(kEventOther, kOtherOutsideRoom, [&](CObject* o) {
       for (InstanceNode* n = o->ownInstances.head; n;) {
         InstanceNode* next = n->next;
         CInstance* i = n->instance;
@@ -380,7 +407,7 @@ void HandleOther() {
         }
         n = next;
       }
-    }
+    });
   }
   Pass(kEventOther, kOtherBoundary, [w, h](CInstance* i) { return CrossesRect(i, 0, 0, w, h); });
   ViewPasses(kOtherOutsideView0, OutsideRect);
@@ -452,10 +479,13 @@ void BackToPrevious(CInstance* i) {
 
 void HandleCollision() {
   ProfileSection section(kProfileRunner, kSectionHandleCollision);
-  for (const CollisionPair& pair : Object_CollisionPairs()) {
+  const auto less = [](const CollisionPair& x, const CollisionPair& y) {
+    return std::tie(x.first, x.second) < std::tie(y.first, y.second);
+  };
+  WalkRebuiltList(Object_CollisionPairs(), less, [](const CollisionPair& pair) {
     CObject* A = Object_Find(pair.first);
     CObject* B = Object_Find(pair.second);
-    if (!A || !B || !A->ownInstances.head) continue;
+    if (!A || !B || !A->ownInstances.head) return;
     const uint64_t c = g_World.frame.stepCounter++;
     for (InstanceNode* na = A->ownInstances.head; na;) {
       InstanceNode* nextA = na->next;
@@ -488,7 +518,7 @@ void HandleCollision() {
       }
       na = nextA;
     }
-  }
+  });
 }
 
 bool HandleInstanceMovement(bool anyPath) {
