@@ -414,6 +414,44 @@ void HandleOther() {
   ViewPasses(kOtherBoundaryView0, CrossesRect);
 }
 
+namespace {
+
+// Runs the moments of timeline `index` that are due in this timeline step of
+// the instance: ascending from `low` (inclusive) while below `high`, or
+// descending from `high` (inclusive) while above `low`. A moment may change
+// or delete its timeline: the timeline is found again after each one and the
+// step goes on with the first moment past the one that ran, so a moment
+// removed before its turn does not run and one added ahead of it does.
+void RunDueMoments(CInstance* i, int32_t index, float low, float high, bool descending) {
+  bool started = false;
+  int32_t last = 0;  // the time of the moment that ran last
+  for (;;) {
+    const CTimeline* t = Timeline_Find(index);
+    if (!t) return;
+    const std::vector<TimelineMoment>& m = t->moments;
+    // The moments are in increasing order of time, so each test below holds
+    // for a leading run of them: `first` finds where that run ends.
+    const auto first = [&m](auto test) { return std::partition_point(m.begin(), m.end(), test); };
+    std::vector<TimelineMoment>::const_iterator it;
+    if (!descending) {
+      it = started ? first([last](const TimelineMoment& x) { return x.time <= last; })
+                   : first([low](const TimelineMoment& x) { return !(x.time >= low); });
+      if (it == m.end() || !(it->time < high)) return;
+    } else {
+      it = started ? first([last](const TimelineMoment& x) { return x.time < last; })
+                   : first([high](const TimelineMoment& x) { return x.time <= high; });
+      if (it == m.begin()) return;
+      --it;
+      if (!(it->time > low)) return;
+    }
+    started = true;
+    last = it->time;
+    PerformTimelineMoment(i, i, index, static_cast<int32_t>(it - m.begin()));
+  }
+}
+
+}  // namespace
+
 void HandleTimelines() {
   const uint64_t c = g_World.frame.stepCounter++;
   if (!g_World.room) return;
@@ -428,26 +466,19 @@ void HandleTimelines() {
     const float p = i->timeline_position;
     const float s = i->timeline_speed;
     const float q = s != 0 ? static_cast<float>(static_cast<double>(p) + s) : p;
-    const int32_t n = static_cast<int32_t>(t->moments.size());
-    std::vector<int32_t> due;
     if (s > 0) {
-      for (int32_t k = 0; k < n; ++k) {
-        if (t->moments[k].time >= p && t->moments[k].time < q) due.push_back(k);
-      }
+      RunDueMoments(i, timelineIndex, p, q, false);
     } else if (s < 0) {
-      for (int32_t k = n - 1; k >= 0; --k) {
-        if (t->moments[k].time > q && t->moments[k].time <= p) due.push_back(k);
-      }
+      RunDueMoments(i, timelineIndex, q, p, true);
     } else {
-      const float from = i->timelinePositionPrevious;
-      for (int32_t k = 0; k < n; ++k) {
-        if (t->moments[k].time >= from && t->moments[k].time < p) due.push_back(k);
-      }
+      RunDueMoments(i, timelineIndex, i->timelinePositionPrevious, p, false);
     }
-    for (int32_t k : due) PerformTimelineMoment(i, i, timelineIndex, k);
     if (i->timeline_position == p) i->timeline_position = q;
     i->timelinePositionPrevious = p;
-    if (i->timeline_loop) {
+    // The moments may have emptied or deleted the timeline: then it has no
+    // last moment to loop at.
+    t = Timeline_Find(timelineIndex);
+    if (i->timeline_loop && t && !t->moments.empty()) {
       const float last = static_cast<float>(t->moments.back().time);
       if (s >= 0 && i->timeline_position > last) i->timeline_position = 0;
       if (s < 0 && i->timeline_position < 0) i->timeline_position = last;

@@ -1,13 +1,15 @@
 // Event passes while a handler changes what they walk: the per-event object
 // lists and the collision pairs rebuilt by the object built-ins
-// (object_set_parent, object_add, object_delete), and instances made and
-// destroyed on top of that.
+// (object_set_parent, object_add, object_delete), instances made and
+// destroyed on top of that, and a timeline's moments changed by its moments.
 // Each row's change is made by one instance on its first visit; the pass then
 // goes on in the list as rebuilt, after the object it was at.
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <tuple>
 
+#include "runner/world/timeline.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -214,5 +216,78 @@ TEST_P(PairChanges, StageGoesOnInTheRebuiltPairsAfterThePairItWasAt) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, PairChanges, ::testing::Range(0, static_cast<int>(std::size(kPairChanges))),
                          [](const ::testing::TestParamInfo<int>& info) { return kPairChanges[info.param].name; });
+
+// ---- a timeline's moments ----
+
+void AddMoment(CTimeline* t, int time) {
+  auto it = std::lower_bound(t->moments.begin(), t->moments.end(), time,
+                             [](const TimelineMoment& m, int v) { return m.time < v; });
+  t->moments.insert(it, {time, new CCode(kEventCode, false)});
+}
+void RemoveMoment(CTimeline* t, int time) {
+  for (auto it = t->moments.begin(); it != t->moments.end(); ++it) {
+    if (it->time != time) continue;
+    delete it->code;
+    t->moments.erase(it);
+    return;
+  }
+}
+
+struct MomentChange {
+  const char* name;
+  std::vector<int> times;
+  float position, speed;
+  int by;  // the moment that makes the change
+  void (*make)(CTimeline*);
+  std::vector<int> ran;
+  float positionAfter;  // the timeline loops
+};
+
+const MomentChange kMomentChanges[] = {
+    {"FirstMomentClearsTheTimeline", {0, 1, 2}, 0, 3, 0,
+     [](CTimeline* t) {
+       for (TimelineMoment& m : t->moments) delete m.code;
+       t->moments.clear();
+     },
+     {0}, 3},
+    {"FirstMomentDeletesTheTimeline", {0, 1, 2}, 0, 3, 0, [](CTimeline*) { Timeline_Set(0, nullptr); }, {0}, 3},
+    {"MomentAddedAheadRunsInTheSameStep", {0, 2}, 0, 3, 0, [](CTimeline* t) { AddMoment(t, 1); }, {0, 1, 2}, 0},
+    {"NextMomentRemoved", {0, 1, 2}, 0, 3, 0, [](CTimeline* t) { RemoveMoment(t, 1); }, {0, 2}, 0},
+    {"BackwardsNextMomentRemoved", {0, 1, 2}, 2, -3, 2, [](CTimeline* t) { RemoveMoment(t, 1); }, {2, 0}, 2},
+};
+
+class MomentChanges : public Passes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MomentChanges, StepRunsTheMomentsStillDueAfterTheOneThatRan) {
+  const MomentChange& change = kMomentChanges[GetParam()];
+  auto* t = new CTimeline();
+  for (int time : change.times) t->moments.push_back({time, new CCode(kEventCode, false)});
+  Timeline_Set(0, t);
+  Obj(0, "runner");
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  CInstance* a = Instance_Find(A);
+  a->timeline_index = 0;
+  a->timeline_running = 1;
+  a->timeline_loop = 1;
+  a->timeline_speed = change.speed;
+  a->timeline_position = change.position;
+  bool made = false;
+  Attach(0, kEventTimeline, change.by, [&](CInstance*, CInstance*) {
+    if (made) return;
+    made = true;
+    change.make(Timeline_Find(0));
+  });
+  Log().clear();
+  HandleTimelines();
+  std::vector<int> ran;
+  for (const Entry& e : Log()) ran.push_back(e.subtype);
+  EXPECT_EQ(ran, change.ran);
+  EXPECT_EQ(a->timeline_position, change.positionAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MomentChanges, ::testing::Range(0, static_cast<int>(std::size(kMomentChanges))),
+                         [](const ::testing::TestParamInfo<int>& info) { return kMomentChanges[info.param].name; });
 
 }  // namespace
