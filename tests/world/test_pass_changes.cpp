@@ -1,7 +1,8 @@
 // Event passes while a handler changes what they walk: the per-event object
 // lists and the collision pairs rebuilt by the object built-ins
 // (object_set_parent, object_add, object_delete), instances made and
-// destroyed on top of that, and a timeline's moments changed by its moments.
+// destroyed on top of that, the objects the draw events ask about, and a
+// timeline's moments changed by its moments.
 // Each row's change is made by one instance on its first visit; the pass then
 // goes on in the list as rebuilt, after the object it was at.
 #include <algorithm>
@@ -216,6 +217,26 @@ TEST_P(PairChanges, StageGoesOnInTheRebuiltPairsAfterThePairItWasAt) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, PairChanges, ::testing::Range(0, static_cast<int>(std::size(kPairChanges))),
                          [](const ::testing::TestParamInfo<int>& info) { return kPairChanges[info.param].name; });
+
+// ---- the draw events of a room drawn without a graphics library ----
+
+// The pass keeps which objects have the Draw event; an instance changed into
+// an object added during the pass is asked about anew.
+TEST_F(Passes, DrawEventPassAsksAgainForAnObjectAddedDuringIt) {
+  Obj(0, "drawn");
+  On(0, kEventDraw, kDrawNormal, [](CInstance* self, CInstance*) {
+    if (self->id != C) return;
+    const int added = AddObject();
+    SetParent(added, 0);
+    Instance_Find(A)->ChangeObject(added);
+  });
+  Room(0, {{0, A}, {0, C}});
+  Order({0});
+  StartGame();
+  Log().clear();
+  DrawRoom_EventsOnly();  // from the tail: C, then A
+  EXPECT_EQ(Text(Log()), Text({{kEventDraw, kDrawNormal, 0, C}, {kEventDraw, kDrawNormal, 0, A}}));
+}
 
 // ---- a timeline's moments ----
 
