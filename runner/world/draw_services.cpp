@@ -1,5 +1,6 @@
 #include "runner/world/draw_services.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "runner/world/instance.h"
@@ -28,8 +29,11 @@ bool PackageBackground(int32_t index, int32_t* w, int32_t* h) {
 // Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
 void DrawEventPass(int32_t subtype) {
   if (!g_World.room) return;
-  // Which objects have (or inherit) the handler, asked once per object.
+  // Which objects have (or inherit) the handler, asked once per object, and
+  // asked again once a handler changed the objects or their events (an
+  // object added during the pass lies past the table).
   std::vector<int8_t> has(static_cast<size_t>(Object_Count()), -1);
+  uint64_t version = Object_ListsVersion();
   bool any = false;
   for (int32_t o = 0; o < Object_Count() && !any; ++o) {
     if (const CObject* obj = Object_Find(o)) any = obj->HasEvent(kEventDraw, subtype);
@@ -38,7 +42,12 @@ void DrawEventPass(int32_t subtype) {
   for (CInstance* i = g_World.room->active.tail; i;) {
     CInstance* prev = i->prev;
     if (i->Live() && i->visible && i->object) {
-      int8_t& known = has[static_cast<size_t>(i->object->index)];
+      const size_t object = static_cast<size_t>(i->object->index);
+      if (version != Object_ListsVersion() || object >= has.size()) {
+        version = Object_ListsVersion();
+        has.assign(std::max(static_cast<size_t>(Object_Count()), object + 1), -1);
+      }
+      int8_t& known = has[object];
       if (known < 0) known = i->object->HasEvent(kEventDraw, subtype) ? 1 : 0;
       if (known) PerformEventOnInstance(i, i, kEventDraw, subtype);
     }

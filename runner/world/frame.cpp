@@ -1,6 +1,9 @@
 #include "runner/world/frame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include "runner/core/console.h"
 #include "runner/core/interpreter.h"
@@ -70,22 +73,52 @@ void ForEachOwn(InstanceList& list, Visit visit) {
   }
 }
 
-// A dispatch pass over (type, subtype) with its own counter reading; `accept`
-// filters the instances further.
+// Visits the entries of a list kept in increasing order (by `less`) that a
+// visit may rebuild: the per-event object lists and the collision pairs are
+// made anew whenever a handler changes objects or parents (object_set_parent,
+// object_add, object_delete, object_event_clear). The entries are read by
+// position while the lists' version stays; once a visit moved it, the walk
+// goes on in the rebuilt list from the first entry after the one it visited,
+// so that none is visited twice or passed over for a shift of the list, and
+// one that came in after the visited one is visited too.
+template <class T, class Less, class Visit>
+void WalkRebuiltList(const std::vector<T>& list, Less less, Visit visit) {
+  uint64_t version = Object_ListsVersion();
+  for (size_t k = 0; k < list.size();) {
+    const T entry = list[k];
+    visit(entry);
+    if (Object_ListsVersion() == version) {
+      ++k;
+    } else {
+      version = Object_ListsVersion();
+      k = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), entry, less) - list.begin());
+    }
+  }
+}
+
+// The existing objects of the per-event object list of (type, subtype), in
+// index order, as the list stands when each is reached.
+template <class Visit>
+void ForEachListed(int32_t type, int32_t subtype, Visit visit) {
+  WalkRebuiltList(Object_EventList(type, subtype), std::less<int32_t>(), [&visit](int32_t objectIndex) {
+    if (CObject* o = Object_Find(objectIndex)) visit(o);
+  });
+}
+
+// One dispatch pass over (type, subtype) with its own counter reading, over
+// the instances of the objects that have the event; `accept` filters the
+// instances further. Asynchronous events run even while a room change is
+// pending (`guarded` false); every other pass leaves that to the room-change
+// rule.
 template <class Accept>
-// One dispatch pass over the instances of the objects that have the event.
-// Asynchronous events run even while a room change is pending (`guarded`
-// false); every other pass leaves that to the room-change rule.
 void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
   const uint64_t c = g_World.frame.stepCounter++;
-  for (int32_t objectIndex : Object_EventList(type, subtype)) {
-    CObject* o = Object_Find(objectIndex);
-    if (!o) continue;
+  ForEachListed(type, subtype, [&](CObject* o) {
     ObjectEventRunner run(o, type, subtype);
     ForEachOwn(o->ownInstances, [&](CInstance* i) {
       if (!Skip(i, c) && accept(i) && (!guarded || Event_AllowedDuringRoomChange(i, type))) run.Run(i, i);
     });
-  }
+  });
 }
 
 bool Always(CInstance*) { return true; }
@@ -216,16 +249,14 @@ void HandleAlarm() {
   ProfileSection section(kProfileRunner, kSectionHandleAlarm);
   const uint64_t c = g_World.frame.stepCounter++;
   for (int32_t a = 0; a < kAlarmCount; ++a) {
-    for (int32_t objectIndex : Object_EventList(kEventAlarm, a)) {
-      CObject* o = Object_Find(objectIndex);
-      if (!o) continue;
+    ForEachListed(kEventAlarm, a, [&](CObject* o) {
       ObjectEventRunner run(o, kEventAlarm, a);
       ForEachOwn(o->ownInstances, [&](CInstance* i) {
         if (!Skip(i, c) && i->alarms[a] >= 0) {
           if (--i->alarms[a] == 0 && Event_AllowedDuringRoomChange(i, kEventAlarm)) run.Run(i, i);
         }
       });
-    }
+    });
   }
 }
 
@@ -343,16 +374,14 @@ void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, floa
     const float t = static_cast<float>(Num_RoundHalfEven(view.yview));
     const float r = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.xview) + view.wview));
     const float b = static_cast<float>(Num_RoundHalfEven(static_cast<double>(view.yview) + view.hview));
-    for (int32_t objectIndex : Object_EventList(kEventOther, base + v)) {
-      CObject* o = Object_Find(objectIndex);
-      if (!o) continue;
+    ForEachListed(kEventOther, base + v, [&](CObject* o) {
       for (InstanceNode* n = o->ownInstances.head; n;) {
         InstanceNode* next = n->next;
         CInstance* i = n->instance;
         if (!Skip(i, c) && test(i, l, t, r, b)) PerformEventOnInstance(i, i, kEventOther, base + v);
         n = next;
       }
-    }
+    });
   }
 }
 
@@ -364,9 +393,7 @@ void HandleOther() {
   const float w = static_cast<float>(g_World.room->width), h = static_cast<float>(g_World.room->height);
   {
     const uint64_t c = g_World.frame.stepCounter++;
-    for (int32_t objectIndex : Object_EventList(kEventOther, kOtherOutsideRoom)) {
-      CObject* o = Object_Find(objectIndex);
-      if (!o) continue;
+    ForEachListed(kEventOther, kOtherOutsideRoom, [&](CObject* o) {
       for (InstanceNode* n = o->ownInstances.head; n;) {
         InstanceNode* next = n->next;
         CInstance* i = n->instance;
@@ -380,12 +407,50 @@ void HandleOther() {
         }
         n = next;
       }
-    }
+    });
   }
   Pass(kEventOther, kOtherBoundary, [w, h](CInstance* i) { return CrossesRect(i, 0, 0, w, h); });
   ViewPasses(kOtherOutsideView0, OutsideRect);
   ViewPasses(kOtherBoundaryView0, CrossesRect);
 }
+
+namespace {
+
+// Runs the moments of timeline `index` that are due in this timeline step of
+// the instance: ascending from `low` (inclusive) while below `high`, or
+// descending from `high` (inclusive) while above `low`. A moment may change
+// or delete its timeline: the timeline is found again after each one and the
+// step goes on with the first moment past the one that ran, so a moment
+// removed before its turn does not run and one added ahead of it does.
+void RunDueMoments(CInstance* i, int32_t index, float low, float high, bool descending) {
+  bool started = false;
+  int32_t last = 0;  // the time of the moment that ran last
+  for (;;) {
+    const CTimeline* t = Timeline_Find(index);
+    if (!t) return;
+    const std::vector<TimelineMoment>& m = t->moments;
+    // The moments are in increasing order of time, so each test below holds
+    // for a leading run of them: `first` finds where that run ends.
+    const auto first = [&m](auto test) { return std::partition_point(m.begin(), m.end(), test); };
+    std::vector<TimelineMoment>::const_iterator it;
+    if (!descending) {
+      it = started ? first([last](const TimelineMoment& x) { return x.time <= last; })
+                   : first([low](const TimelineMoment& x) { return !(x.time >= low); });
+      if (it == m.end() || !(it->time < high)) return;
+    } else {
+      it = started ? first([last](const TimelineMoment& x) { return x.time < last; })
+                   : first([high](const TimelineMoment& x) { return x.time <= high; });
+      if (it == m.begin()) return;
+      --it;
+      if (!(it->time > low)) return;
+    }
+    started = true;
+    last = it->time;
+    PerformTimelineMoment(i, i, index, static_cast<int32_t>(it - m.begin()));
+  }
+}
+
+}  // namespace
 
 void HandleTimelines() {
   const uint64_t c = g_World.frame.stepCounter++;
@@ -401,26 +466,19 @@ void HandleTimelines() {
     const float p = i->timeline_position;
     const float s = i->timeline_speed;
     const float q = s != 0 ? static_cast<float>(static_cast<double>(p) + s) : p;
-    const int32_t n = static_cast<int32_t>(t->moments.size());
-    std::vector<int32_t> due;
     if (s > 0) {
-      for (int32_t k = 0; k < n; ++k) {
-        if (t->moments[k].time >= p && t->moments[k].time < q) due.push_back(k);
-      }
+      RunDueMoments(i, timelineIndex, p, q, false);
     } else if (s < 0) {
-      for (int32_t k = n - 1; k >= 0; --k) {
-        if (t->moments[k].time > q && t->moments[k].time <= p) due.push_back(k);
-      }
+      RunDueMoments(i, timelineIndex, q, p, true);
     } else {
-      const float from = i->timelinePositionPrevious;
-      for (int32_t k = 0; k < n; ++k) {
-        if (t->moments[k].time >= from && t->moments[k].time < p) due.push_back(k);
-      }
+      RunDueMoments(i, timelineIndex, i->timelinePositionPrevious, p, false);
     }
-    for (int32_t k : due) PerformTimelineMoment(i, i, timelineIndex, k);
     if (i->timeline_position == p) i->timeline_position = q;
     i->timelinePositionPrevious = p;
-    if (i->timeline_loop) {
+    // The moments may have emptied or deleted the timeline: then it has no
+    // last moment to loop at.
+    t = Timeline_Find(timelineIndex);
+    if (i->timeline_loop && t && !t->moments.empty()) {
       const float last = static_cast<float>(t->moments.back().time);
       if (s >= 0 && i->timeline_position > last) i->timeline_position = 0;
       if (s < 0 && i->timeline_position < 0) i->timeline_position = last;
@@ -452,10 +510,13 @@ void BackToPrevious(CInstance* i) {
 
 void HandleCollision() {
   ProfileSection section(kProfileRunner, kSectionHandleCollision);
-  for (const CollisionPair& pair : Object_CollisionPairs()) {
+  const auto less = [](const CollisionPair& x, const CollisionPair& y) {
+    return std::tie(x.first, x.second) < std::tie(y.first, y.second);
+  };
+  WalkRebuiltList(Object_CollisionPairs(), less, [](const CollisionPair& pair) {
     CObject* A = Object_Find(pair.first);
     CObject* B = Object_Find(pair.second);
-    if (!A || !B || !A->ownInstances.head) continue;
+    if (!A || !B || !A->ownInstances.head) return;
     const uint64_t c = g_World.frame.stepCounter++;
     for (InstanceNode* na = A->ownInstances.head; na;) {
       InstanceNode* nextA = na->next;
@@ -488,7 +549,7 @@ void HandleCollision() {
       }
       na = nextA;
     }
-  }
+  });
 }
 
 bool HandleInstanceMovement(bool anyPath) {

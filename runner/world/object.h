@@ -187,15 +187,21 @@ void Object_LinkParents();
 void Object_FreeAll();
 
 // ---- per-event object lists ----
-// Rebuilt at every game start and after event tables change.
+// Rebuilt at every game start and after event tables change, in place: a
+// list returned below stays the same vector, but its entries may all change
+// whenever Object_ListsVersion moves (a pass that runs code while it walks
+// one must read it again by position, see frame.cpp).
 void Object_Lists_Build();
-// The objects that have or inherit a handler for (type, subtype), in index order.
+// The objects that have or inherit a handler for (type, subtype), in
+// increasing index order.
 const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype);
 struct CollisionPair {
   int32_t first, second;
   CObject* firstObject;
   CObject* secondObject;
 };
+// The pairs of objects with a collision event between them, in increasing
+// order of (first, second).
 const std::vector<CollisionPair>& Object_CollisionPairs();
 void Object_Lists_Free();
 
