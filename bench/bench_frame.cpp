@@ -203,12 +203,9 @@ packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks, int32_t gameS
 // ---- the package ----
 
 package::Game Workload(int32_t instances) {
-  package::Game game;
-  game.header.gameName = "frame_bench";
-  game.header.displayName = "frame_bench";
+  package::Game game = programrun::NamedGame("frame_bench");
   game.header.windowWidth = kRoomWidth;
   game.header.windowHeight = kRoomHeight;
-  game.header.roomOrder = {0};
 
   programrun::AddSquareSprite(game, "spr_w", kSpriteSide);
 

@@ -7,6 +7,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
+#include "runner/core/dates.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/utf8.h"
@@ -596,17 +597,10 @@ bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
-std::tm CurrentDate() {
-  std::tm t{};
-  if (Hooks().currentDate && Hooks().currentDate(&t)) return t;
-  const std::time_t now = std::time(nullptr);
-  localtime_r(&now, &t);
-  return t;
-}
-
+// The current date in the date functions' zone setting (local or UTC).
 template <int std::tm::*Field, int Offset>
 bool GetDatePart(CInstance*, int32_t, RValue* out) {
-  const std::tm t = CurrentDate();
+  const std::tm t = Date_CurrentTm();
   SetNumber(out, t.*Field + Offset);
   return true;
 }

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "runner/core/function_table.h"
 #include "tests/physics/physics_drawing.h"
 #include "tests/support/program_test.h"
 
@@ -28,15 +27,10 @@ int g_draws = 0;
 void DrawEvent(CInstance* self, CInstance*) {
   ++g_draws;
   if (self->object_index != 0) return;
-  int32_t id = -1;
-  ASSERT_TRUE(Function_Find("physics_world_draw_debug", &id));
-  RValue flags = MakeReal(1), result = MakeUndefined();
-  Function_Entry(id)->routine(&result, self, self, 1, &flags);
+  CallBuiltin("physics_world_draw_debug", {1}, self);
 }
-VarLink* g_vars[] = {nullptr};
-FuncLink* g_funcs[] = {nullptr};
 ScriptLink g_scripts[] = {{"ksc_Object_obj_box_Draw_0", nullptr, DrawEvent}};
-CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 0, 1, g_vars, g_funcs, g_scripts};
+CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
 
 package::Object PhysicsObject(const char* name, int32_t shape, std::vector<std::array<float, 2>> points) {
   package::Object o;
@@ -51,12 +45,9 @@ package::Object PhysicsObject(const char* name, int32_t shape, std::vector<std::
 }
 
 package::Game PhysicsGame() {
-  package::Game game;
-  game.header.gameName = "physics_draw";
-  game.header.displayName = "physics_draw";
+  package::Game game = programrun::NamedGame("physics_draw");
   game.header.windowWidth = 320;
   game.header.windowHeight = 240;
-  game.header.roomOrder = {0};
   programrun::AddSquareSprite(game, "spr_shape", kSide);
   game.objects = {
       PhysicsObject("obj_box", 1, {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}}),

@@ -6,7 +6,6 @@
 // address the new room has, nor under the last room's at teardown.
 #include <gtest/gtest.h>
 
-#include "runner/core/function_table.h"
 #include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
 #include "tests/support/program_test.h"
@@ -14,16 +13,6 @@
 namespace {
 
 constexpr float kGravityY = 10, kChangedGravityY = 30;
-
-void Call(const char* name, std::initializer_list<double> arguments, CInstance* self) {
-  int32_t id = -1;
-  ASSERT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue> args;
-  for (double a : arguments) args.push_back(MakeReal(a));
-  RValue result = MakeUndefined();
-  Function_Entry(id)->routine(&result, self, self, static_cast<int>(args.size()), args.data());
-  RValue_Release(&result);
-}
 
 // The room of the first game, once its Step event has run.
 const CRoom* g_firstRoom = nullptr;
@@ -33,20 +22,15 @@ void CreateEvent(CInstance*, CInstance*) { ++g_creates; }
 void StepEvent(CInstance* self, CInstance*) {
   if (g_firstRoom) return;
   g_firstRoom = g_World.room;
-  Call("physics_world_gravity", {0, kChangedGravityY}, self);
-  Call("game_restart", {}, self);
+  CallBuiltin("physics_world_gravity", {0, kChangedGravityY}, self);
+  CallBuiltin("game_restart", {}, self);
 }
-VarLink* g_vars[] = {nullptr};
-FuncLink* g_funcs[] = {nullptr};
 ScriptLink g_scripts[] = {{"ksc_Object_obj_body_Create_0", nullptr, CreateEvent},
                           {"ksc_Object_obj_body_Step_0", nullptr, StepEvent}};
-CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 0, 2, g_vars, g_funcs, g_scripts};
+CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
 
 package::Game RestartGame() {
-  package::Game game;
-  game.header.gameName = "physics_restart";
-  game.header.displayName = "physics_restart";
-  game.header.roomOrder = {0};
+  package::Game game = programrun::NamedGame("physics_restart");
   programrun::AddSquareSprite(game, "spr_body", 16);
   package::Object body;
   body.name = "obj_body";

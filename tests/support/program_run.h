@@ -52,6 +52,23 @@ class RunFolder {
   const std::filesystem::path root;
 };
 
+// A game of that name whose first room is room 0.
+inline package::Game NamedGame(const char* name) {
+  package::Game game;
+  game.header.gameName = name;
+  game.header.displayName = name;
+  game.header.roomOrder = {0};
+  return game;
+}
+
+// Compiled code of events only: no variables or built-ins of its own to link.
+inline VarLink* g_noVarLinks[] = {nullptr};
+inline FuncLink* g_noFuncLinks[] = {nullptr};
+template <size_t N>
+CodeLinkDescriptor EventsOnly(ScriptLink (&events)[N]) {
+  return {nullptr, 0, 0, 0, static_cast<int32_t>(N), g_noVarLinks, g_noFuncLinks, events};
+}
+
 // Adds a square sprite of white pixels (one texture, one page) to the game;
 // returns its index.
 inline int32_t AddSquareSprite(package::Game& game, const char* name, int32_t side) {
