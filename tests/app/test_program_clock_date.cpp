@@ -51,19 +51,6 @@ void StepEvent(CInstance* self, CInstance*) {
 ScriptLink g_scripts[] = {{"ksc_Object_obj_clock_Step_0", nullptr, StepEvent}};
 CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
 
-package::Game ClockGame() {
-  package::Game game = programrun::NamedGame("clock_date");
-  package::Object clock;
-  clock.name = "obj_clock";
-  clock.events[package::kEvStep] = {package::Event{0, 0}};
-  game.objects = {clock};
-  package::Room room;
-  room.name = "rm_clock";
-  room.instances = {package::InstanceDef{0, 0, 0, kFirstInstanceId + 1}};
-  game.rooms = {room};
-  return game;
-}
-
 // Whether the reading's date parts are those of one of the seconds around
 // it, broken down by `breakdown`.
 template <typename Breakdown>
@@ -96,7 +83,7 @@ class ProgramClockDate : public ProgramTest {
     tzset();
     g_local = g_utc = Reading{};
     g_steps = 0;
-    StartProgram(ClockGame(), &g_descriptor);
+    StartProgram(programrun::OneStepperGame("clock"), &g_descriptor);
   }
   void TearDown() override {
     ProgramTest::TearDown();

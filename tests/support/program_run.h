@@ -61,6 +61,21 @@ inline package::Game NamedGame(const char* name) {
   return game;
 }
 
+// A game of one room holding one instance of one object, whose Step event
+// runs code 0.
+inline package::Game OneStepperGame(const char* name) {
+  package::Game game = NamedGame(name);
+  package::Object object;
+  object.name = std::string("obj_") + name;
+  object.events[package::kEvStep] = {package::Event{0, 0}};
+  game.objects = {object};
+  package::Room room;
+  room.name = std::string("rm_") + name;
+  room.instances = {package::InstanceDef{0, 0, 0, kFirstInstanceId + 1}};
+  game.rooms = {room};
+  return game;
+}
+
 // Compiled code of events only: no variables or built-ins of its own to link.
 inline VarLink* g_noVarLinks[] = {nullptr};
 inline FuncLink* g_noFuncLinks[] = {nullptr};
