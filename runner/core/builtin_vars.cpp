@@ -613,6 +613,13 @@ bool GetHookInt(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
+// The 0-based action of the running event: the first, whose code the event
+// runs (BuiltinVarHooks).
+bool GetEventAction(CInstance*, int32_t, RValue* out) {
+  SetNumber(out, 0);
+  return true;
+}
+
 bool GetSecureMode(CInstance*, int32_t, RValue* out) {
   SetNumber(out, 0);
   return true;
@@ -767,7 +774,7 @@ void RegisterGlobalVariables() {
   add("event_type", GetHookInt<&BuiltinVarHooks::eventType>);
   add("event_number", GetHookInt<&BuiltinVarHooks::eventNumber>);
   add("event_object", GetHookInt<&BuiltinVarHooks::eventObject>);
-  add("event_action", GetHookInt<&BuiltinVarHooks::eventAction>);
+  add("event_action", GetEventAction);
   add("secure_mode", GetSecureMode);
   add("error_occurred", GetErrorOccurred, SetErrorOccurred);
   add("error_last", GetErrorLast, SetErrorLast);
