@@ -13,7 +13,6 @@
 
 #include "runner/draw/overlay.h"
 #include "tests/audio/audio_fixture.h"
-#include "tests/support/drawn_vertices.h"
 #include "tests/support/program_test.h"
 
 namespace {
@@ -46,42 +45,6 @@ package::Game SoundGame() {
   return game;
 }
 
-// The last frame as the overlay drew it: its text (on its font texture) and
-// each of its rectangles (untextured); the application surface drawn to the
-// window is left out.
-struct Frame {
-  std::vector<Corner> text;
-  std::vector<std::vector<Corner>> rectangles;
-};
-Frame LastFrame() {
-  Frame f;
-  pg::RecordingDevice* device = programrun::Recording();
-  EXPECT_NE(device, nullptr);
-  if (!device) return f;
-  std::vector<pg::DrawRecord> text;
-  for (const pg::DrawRecord& d : device->Draws()) {
-    if (!d.textures[0]) f.rectangles.push_back(DrawnCorners({d}));
-    else if (!(d.textures[0]->Usage() & pg::USAGE_RENDERTARGET)) text.push_back(d);
-  }
-  f.text = DrawnCorners(text);
-  return f;
-}
-
-// The box round some vertices.
-struct Box {
-  float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-};
-Box BoxOf(const std::vector<Corner>& corners) {
-  Box b;
-  for (const Corner& c : corners) {
-    b.left = std::min(b.left, c.x);
-    b.right = std::max(b.right, c.x);
-    b.top = std::min(b.top, c.y);
-    b.bottom = std::max(b.bottom, c.y);
-  }
-  return b;
-}
-
 // The glyphs the overlay draws for a text (spaces advance only).
 size_t Glyphs(const std::string& text) { return text.size() - std::count(text.begin(), text.end(), ' '); }
 
@@ -90,24 +53,26 @@ class AudioProgramDebugViews : public ProgramTest {
   void Run(View view) {
     g_view = view;
     g_steps = 0;
+    DebugOverlay_SetFlags(0);  // the overlay keeps its views over runs in one process
     StartProgram(SoundGame(), &g_descriptor);
     if (HasFatalFailure()) return;
     for (int tick = 0; tick < 4; ++tick) programrun::Tick();
     ASSERT_GT(g_steps, 1) << "the Step event ran in the frames before the last";
+    ASSERT_NE(programrun::Recording(), nullptr) << "a -headless run draws on the recording device";
   }
 };
 
 TEST_F(AudioProgramDebugViews, WithoutAViewTheOverlayDrawsNothing) {
   Run(View::None);
-  const Frame f = LastFrame();
+  const OverlayDraws f = programrun::LastFrameDraws();
   EXPECT_TRUE(f.text.empty());
-  EXPECT_TRUE(f.rectangles.empty());
+  EXPECT_TRUE(f.untextured.empty());
 }
 
 TEST_F(AudioProgramDebugViews, TheVoiceViewShowsTheSoundsRowWithItsBuffer) {
   Run(View::Voices);
   EXPECT_EQ(DebugOverlay_Flags(), kOverlayAudio);
-  const Frame f = LastFrame();
+  const OverlayDraws f = programrun::LastFrameDraws();
   // The row's numbers, outlined: each glyph is drawn a pixel off round it
   // first, so the row's text starts a pixel above it.
   ASSERT_FALSE(f.text.empty());
@@ -117,8 +82,8 @@ TEST_F(AudioProgramDebugViews, TheVoiceViewShowsTheSoundsRowWithItsBuffer) {
   auto width = [](const char* text) { return static_cast<float>(DebugOverlay_TextWidth(text, 64)); };
   const float w3 = width("MMM"), w5 = width("MMMMM"), w8 = width("MMMMMMMM");
   const float x6 = 10 + w8 + w8 + w3 + w3 + w5 + w8, line = static_cast<float>(DebugOverlay_LineHeight());
-  ASSERT_EQ(f.rectangles.size(), 2u);
-  const Box box = BoxOf(f.rectangles[0]), mark = BoxOf(f.rectangles[1]);
+  ASSERT_EQ(f.untextured.size(), 2u);
+  const DrawnBox box = BoxOf(f.untextured[0]), mark = BoxOf(f.untextured[1]);
   EXPECT_EQ(box.left, x6);
   EXPECT_EQ(box.right, x6 + 100);
   EXPECT_EQ(box.top, 100);
@@ -133,7 +98,7 @@ TEST_F(AudioProgramDebugViews, TheVoiceViewShowsTheSoundsRowWithItsBuffer) {
 TEST_F(AudioProgramDebugViews, TheSyncGroupViewShowsTheGroupsHeaderAndQueue) {
   Run(View::SyncGroup);
   EXPECT_EQ(DebugOverlay_Flags(), kOverlayAudioGroups);
-  const Frame f = LastFrame();
+  const OverlayDraws f = programrun::LastFrameDraws();
   // Two lines, each glyph a quad (six vertices) drawn five times: four
   // outlines in the colour of a group that is not playing, then the text in
   // white.
@@ -142,7 +107,7 @@ TEST_F(AudioProgramDebugViews, TheSyncGroupViewShowsTheGroupsHeaderAndQueue) {
   const size_t red = std::count_if(f.text.begin(), f.text.end(), [](const Corner& c) { return c.colour == 0xFFFF0000u; });
   EXPECT_EQ(red, 4 * 6 * glyphs);
   EXPECT_EQ(BoxOf(f.text).top, 99);
-  EXPECT_TRUE(f.rectangles.empty()) << "no buffer queued for the group";
+  EXPECT_TRUE(f.untextured.empty()) << "no buffer queued for the group";
 }
 
 }  // namespace

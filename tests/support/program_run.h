@@ -29,6 +29,7 @@
 #include "runner/shell/timing.h"
 #include "runner/world/room.h"
 #include "runner/world/world_state.h"
+#include "tests/support/drawn_vertices.h"
 #include "tools/packer/package_writer.h"
 
 namespace programrun {
@@ -174,6 +175,13 @@ inline void Tick() { Program().runLoop->tick(); }
 // The recording device of a run on it, else null.
 inline platform::gfx::RecordingDevice* Recording() {
   return dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device);
+}
+
+// The last frame's draws into the back buffer on the recording device (none
+// on another device).
+inline OverlayDraws LastFrameDraws() {
+  const platform::gfx::RecordingDevice* device = Recording();
+  return device ? OverlayDrawsOf(device->Draws()) : OverlayDraws{};
 }
 
 }  // namespace programrun
