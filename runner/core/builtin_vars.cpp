@@ -613,8 +613,9 @@ bool GetHookInt(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
-// The 0-based action of the running event: the first, whose code the event
-// runs (BuiltinVarHooks).
+// The 0-based action of the running event: always the first, since an event
+// runs the code of the first action of its list (the only code the package
+// reader keeps for it).
 bool GetEventAction(CInstance*, int32_t, RValue* out) {
   SetNumber(out, 0);
   return true;

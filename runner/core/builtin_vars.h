@@ -69,9 +69,7 @@ struct BuiltinVarHooks {
   // The runner's clock (current_time is it in milliseconds).
   int64_t (*timeMicroseconds)() = nullptr;
 
-  // The event being run (its action is always the first, event_action 0:
-  // an event runs the code of the first action of its list, the only one the
-  // package reader keeps).
+  // The event being run (event_action needs none: it is always the first).
   int32_t (*eventType)() = nullptr;
   int32_t (*eventNumber)() = nullptr;
   int32_t (*eventObject)() = nullptr;
