@@ -27,26 +27,14 @@
 #include <unistd.h>
 
 #include "bench/bench_device.h"
-#include "platform/gfx/recording.h"
 #include "platform/gfx/window.h"
-#include "platform/platform.h"
-#include "runner/app/modules.h"
-#include "runner/app/package_loader.h"
-#include "runner/core/code_link.h"
-#include "runner/core/memory.h"
 #include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/shell/command_line.h"
-#include "runner/shell/program.h"
-#include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
-#include "runner/shell/timing.h"
 #include "runner/world/instance.h"
-#include "runner/world/room.h"
+#include "tests/support/program_run.h"
 #include "tests/vm/assembler.h"
 #include "tests/vm/chunk_body.h"
-#include "tools/packer/package_writer.h"
 
 namespace {
 
@@ -217,32 +205,12 @@ packer::BytecodeWriters BytecodeChunks(std::vector<Block>* blocks, int32_t gameS
 
 // ---- the package ----
 
-std::vector<uint8_t> g_spritePixels;
-
 package::Game Workload(int32_t instances) {
-  package::Game game;
-  game.header.gameName = "frame_bench";
-  game.header.displayName = "frame_bench";
+  package::Game game = programrun::NamedGame("frame_bench");
   game.header.windowWidth = kRoomWidth;
   game.header.windowHeight = kRoomHeight;
-  game.header.roomOrder = {0};
 
-  g_spritePixels.assign(16 + kSpriteSide * kSpriteSide * 4, 0xFF);
-  std::memcpy(g_spritePixels.data(), "RAW ", 4);
-  for (int k : {4, 8}) {
-    const uint32_t side = kSpriteSide;
-    std::memcpy(&g_spritePixels[static_cast<size_t>(k)], &side, 4);
-  }
-  std::memset(&g_spritePixels[12], 0, 4);
-  game.textures = {package::Texture{0, g_spritePixels}};
-  game.texturePages = {package::TexturePageEntry{0, 0, kSpriteSide, kSpriteSide, 0, 0, kSpriteSide, kSpriteSide,
-                                                 kSpriteSide, kSpriteSide, 0}};
-  package::Sprite sprite;
-  sprite.name = "spr_w";
-  sprite.width = sprite.height = kSpriteSide;
-  sprite.bboxRight = sprite.bboxBottom = kSpriteSide - 1;
-  sprite.frames = {0};
-  game.sprites = {sprite};
+  programrun::AddSquareSprite(game, "spr_w", kSpriteSide);
 
   package::Object object;
   object.name = "obj_w";
@@ -269,34 +237,31 @@ package::Game Workload(int32_t instances) {
 enum class Code { Compiled, Bytecode };
 enum class Device { Recording, OpenGL };
 
+// The save area and the package files of every run.
+programrun::RunFolder& Folder() {
+  static programrun::RunFolder folder("bench_frame");
+  return folder;
+}
+
 std::string WritePackage(int32_t instances, Code code, int32_t gameSlots) {
-  package::Game game = Workload(instances);
+  const package::Game game = Workload(instances);
   std::vector<Block> blocks;
-  packer::WriteResult w;
+  packer::BytecodeWriters writers;
   if (code == Code::Bytecode) {
     blocks = {CreateBlock(), StepBlock()};
-    w = packer::WritePackage(game, BytecodeChunks(&blocks, gameSlots));
-  } else {
-    w = packer::WritePackage(game);
+    writers = BytecodeChunks(&blocks, gameSlots);
   }
-  if (!w.ok()) {
-    std::fprintf(stderr, "bench_frame: the package does not build: %s\n", w.error.c_str());
+  const std::string path = (Folder().root / "frame.win").string();
+  const std::string error = programrun::WritePackageFile(game, path, writers);
+  if (!error.empty()) {
+    std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
     std::abort();
   }
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("bench_frame_" + std::to_string(::getpid()) + ".win"))
-                               .string();
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(w.bytes.data()), static_cast<std::streamsize>(w.bytes.size()));
-  if (!out) std::abort();
   return path;
 }
 
 // ---- the program ----
 
-// Starts the program on the package as the process entry does with
-// -headless, pacing off; aborts when it does not start, since no figure
-// would mean anything then.
 platform::gfx::Interface* SurfacelessGL() { return platform::gfx::CreateHeadlessGLInterface(nullptr); }
 
 // Whether an OpenGL context without a surface can be made here; `why` gets
@@ -312,42 +277,15 @@ bool SurfacelessGLAvailable(std::string* why) {
   return true;
 }
 
+// Starts the program on the package as the process entry does with
+// -headless, pacing off; aborts when it does not start, since no figure
+// would mean anything then.
 void StartProgram(const std::string& path, Code code, Device device) {
-  static bool once = [] {
-    // The save area goes to a folder of the benchmark's own.
-    const std::string home = (std::filesystem::temp_directory_path() / "bench_frame_home").string();
-    std::filesystem::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    Memory_StartUp();
-    Runner_InstallModules();
-    platform::UseHeadlessDisplay();
-    return true;
-  }();
-  (void)once;
-  Runner_SetCodeDescriptor(code == Code::Compiled ? &g_descriptor : nullptr);
-  g_GfxProcess.platform = {};
-  if (device == Device::OpenGL) g_GfxProcess.platform.create = SurfacelessGL;
-  CommandLine_Parse({"bench_frame", "-game", path, "-headless"});
-  Runner_Init();
-  if (!Runner_Startup() || !g_Run.running || !g_World.room) {
+  if (!programrun::Start("bench_frame", path, code == Code::Compiled ? &g_descriptor : nullptr,
+                         device == Device::OpenGL ? SurfacelessGL : nullptr)) {
     std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
     std::abort();
   }
-  Pacing_SetSleepEnabled(false);
-}
-
-void StopProgram() {
-  if (const RunLoopTable* loop = Program().runLoop; loop && loop->endGame) loop->endGame();
-  Runner_Shutdown();
-  Runner_PostQuit();
-  Runner_Teardown();
-  if (const GameLoaderTable* loader = Program().loader; loader && loader->freeGameState) loader->freeGameState();
-  g_Options.gamePath.clear();
-  g_Options.hasGamePath = false;
-  Paths_ResetRun();
-  Pacing_SetSleepEnabled(true);
-  g_GfxProcess.platform = {};
 }
 
 double ResidentMegabytes() {
@@ -389,7 +327,7 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   state.counters["resident_after_MB"] = ResidentMegabytes();
   // What the last frame asked of the device; on the OpenGL device, the draw
   // calls and texture changes the runner made, per frame.
-  if (auto* recording = dynamic_cast<platform::gfx::RecordingDevice*>(g_GfxProcess.device)) {
+  if (platform::gfx::RecordingDevice* recording = programrun::Recording()) {
     ReportFrameStats(state, recording->LastFrameStats());
   } else if (state.iterations() > 0) {
     const double frames = static_cast<double>(state.iterations());
@@ -399,7 +337,7 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   // Seconds of frame per instance.
   state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances) * state.iterations(),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  StopProgram();
+  programrun::Stop();
   std::filesystem::remove(path);
 }
 BENCHMARK_CAPTURE(BM_Frame, compiled, Code::Compiled, Device::Recording)

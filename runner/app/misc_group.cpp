@@ -11,8 +11,8 @@
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/variables.h"
+#include "runner/draw/overlay.h"
 #include "runner/services/external.h"
-#include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/window.h"
 #include "runner/world/instance.h"
@@ -27,7 +27,6 @@ using binder::Raw;
 using binder::Self;
 
 constexpr int32_t kArrayLimit = 32000;
-constexpr uint32_t kOverlayFrameTimer = 2;
 
 int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
 
@@ -150,9 +149,11 @@ BUILTIN_ROUTINE(F_AlarmSet) {
 }
 BUILTIN_ROUTINE(F_AlarmGet) { *result = MakeReal(self ? self->GetAlarm(I(args, 0)) : -1); }
 void ShowDebugMessage(const RValue& value) { Misc_ShowDebugMessage(&value); }
+// The frame timer bit of the overlay's own flag word (the command line's
+// flags are only its first value).
 void ShowDebugOverlay(bool frameTimer) {
-  if (frameTimer) g_Options.overlayFlags |= kOverlayFrameTimer;
-  else g_Options.overlayFlags &= ~kOverlayFrameTimer;
+  const uint32_t flags = DebugOverlay_Flags();
+  DebugOverlay_SetFlags(frameTimer ? flags | kOverlayTimer : flags & ~static_cast<uint32_t>(kOverlayTimer));
 }
 
 // One row of the group: external-library rows are left out in Steam mode.

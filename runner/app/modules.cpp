@@ -384,8 +384,10 @@ void Runner_InstallModules() {
 }
 
 void Runner_InstallRuntimeModules(ProgramInterface& program, CoreHostInterface& core) {
-  // fps: the frames counted in the last whole second of the main loop.
+  // fps: the frames counted in the last whole second of the main loop;
+  // current_time: the runner's clock.
   core.builtinVars.fps = [] { return g_Pacing.fps; };
+  core.builtinVars.timeMicroseconds = Timing_Time;
   program.SetGroup(KscGroup::HighScore, Function_HighScore_Init);
   program.SetGroup(KscGroup::Math, InitMathFunctions);
   program.SetGroup(KscGroup::File, RegisterFileGroup);

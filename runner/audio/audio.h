@@ -113,9 +113,6 @@ struct AudioEngine {
   OwningIdPool<AudioRecordingChannel, id_pool::GrowBy<1>> recordings;
   uint32_t defaultListenerMask = 1;
   int32_t falloffModel = 1;
-  // The views audio_debug (16) and audio_sync_group_debug (32) switch on;
-  // kept across a restart of the engine.
-  int32_t debugFlags = 0;
   std::unique_ptr<COggAudio> ogg;
 };
 

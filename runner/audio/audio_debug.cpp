@@ -2,10 +2,14 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "runner/audio/audio.h"
 #include "runner/audio/ogg_audio.h"
+#include "runner/draw/overlay.h"
 
 namespace {
 
@@ -20,7 +24,38 @@ void Text(AudioDebugCanvas& c, float x, float y, const char* format, long long v
   c.TextOutlined(x, y, text, kTextColour1, kTextColour2);
 }
 
+// The overlay's text and rectangles, in its pixel space.
+class OverlayCanvas final : public AudioDebugCanvas {
+ public:
+  float TextWidth(const char* text) override {
+    return static_cast<float>(DebugOverlay_TextWidth(text, std::numeric_limits<int32_t>::max()));
+  }
+  float LineHeight() override { return static_cast<float>(DebugOverlay_LineHeight()); }
+  // The first colour word outlines the text, the second fills it.
+  void TextOutlined(float x, float y, const char* text, uint32_t colour1, uint32_t colour2) override {
+    DebugOverlay_DrawTextOutlined(x, y, colour1, colour2, "%s", text);
+  }
+  void FillRect(float x, float y, float w, float h, uint32_t colour) override {
+    DebugOverlay_DrawRect(x, y, w, h, colour);
+  }
+  // The views draw upright lines only: a rectangle one pixel wide.
+  void Line(float x1, float y1, float x2, float y2, uint32_t colour) override {
+    DebugOverlay_DrawRect(std::min(x1, x2), std::min(y1, y2), std::max(1.0f, std::abs(x2 - x1)), std::abs(y2 - y1),
+                          colour);
+  }
+};
+
 }  // namespace
+
+void AudioDebug_DrawOnOverlay() {
+  OverlayCanvas canvas;
+  AudioDebug_Draw(canvas);
+}
+
+void Audio_DrawSyncDebugOnOverlay() {
+  OverlayCanvas canvas;
+  Audio_DrawSyncDebug(canvas);
+}
 
 void AudioDebug_Draw(AudioDebugCanvas& c) {
   const float w3 = c.TextWidth("MMM"), w5 = c.TextWidth("MMMMM"), w8 = c.TextWidth("MMMMMMMM");

@@ -18,3 +18,8 @@ class AudioDebugCanvas {
 
 void AudioDebug_Draw(AudioDebugCanvas& canvas);
 void Audio_DrawSyncDebug(AudioDebugCanvas& canvas);
+
+// The two views drawn with the overlay's font and rectangles, in its pixel
+// space (the audio service table's entries the overlay calls).
+void AudioDebug_DrawOnOverlay();
+void Audio_DrawSyncDebugOnOverlay();

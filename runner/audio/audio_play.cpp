@@ -7,6 +7,7 @@
 #include "runner/audio/audio.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
+#include "runner/draw/overlay.h"
 #include "runner/world/room.h"
 #include "runner/world/world_state.h"
 
@@ -454,13 +455,15 @@ int32_t Audio_PlayInSyncGroup(int32_t g, int32_t soundId) {
   return E().ogg->PlaySound(-1, *s, false, 0.0f, 1, g);
 }
 
+// The debug views are views of the debug overlay: switching one on or off
+// replaces the overlay's whole flag word, so its other views go.
 void Audio_SyncGroupDebug(int32_t g) {
   if (!Audio_Active()) return;
-  E().debugFlags = g != -1 ? 32 : 0;
+  DebugOverlay_SetFlags(g != -1 ? kOverlayAudioGroups : 0u);
   if (E().ogg) E().ogg->SetDebugSyncGroup(g);
 }
 
 void Audio_Debug(int32_t on) {
   if (!Audio_Active()) return;
-  E().debugFlags = on >= 1 ? 16 : 0;
+  DebugOverlay_SetFlags(on >= 1 ? kOverlayAudio : 0u);
 }

@@ -1,6 +1,7 @@
 #include "runner/audio/audio_runner.h"
 
 #include "runner/audio/audio.h"
+#include "runner/audio/audio_debug.h"
 #include "runner/audio/audio_package.h"
 #include "runner/audio/legacy_sound.h"
 
@@ -8,7 +9,13 @@ namespace {
 
 void FreeAll() { Sound_FreeAll(); }
 
-const AudioServiceTable kTable = {true, LegacySound_Init, LegacySound_Quit, FreeAll, SoundTick};
+const AudioServiceTable kTable = {.available = true,
+                                  .legacyInitModule = LegacySound_Init,
+                                  .legacyQuit = LegacySound_Quit,
+                                  .freeAll = FreeAll,
+                                  .tick = SoundTick,
+                                  .drawDebugView = AudioDebug_DrawOnOverlay,
+                                  .drawSyncGroupView = Audio_DrawSyncDebugOnOverlay};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
+#include "runner/core/dates.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/utf8.h"
@@ -596,17 +597,10 @@ bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
-std::tm CurrentDate() {
-  std::tm t{};
-  if (Hooks().currentDate && Hooks().currentDate(&t)) return t;
-  const std::time_t now = std::time(nullptr);
-  localtime_r(&now, &t);
-  return t;
-}
-
+// The current date in the date functions' zone setting (local or UTC).
 template <int std::tm::*Field, int Offset>
 bool GetDatePart(CInstance*, int32_t, RValue* out) {
-  const std::tm t = CurrentDate();
+  const std::tm t = Date_CurrentTm();
   SetNumber(out, t.*Field + Offset);
   return true;
 }
@@ -616,6 +610,14 @@ bool GetDatePart(CInstance*, int32_t, RValue* out) {
 template <int32_t (*BuiltinVarHooks::*Hook)()>
 bool GetHookInt(CInstance*, int32_t, RValue* out) {
   SetNumber(out, HookOr<int32_t>(Hooks().*Hook, 0));
+  return true;
+}
+
+// The 0-based action of the running event: always the first, since an event
+// runs the code of the first action of its list (the only code the package
+// reader keeps for it).
+bool GetEventAction(CInstance*, int32_t, RValue* out) {
+  SetNumber(out, 0);
   return true;
 }
 
@@ -773,7 +775,7 @@ void RegisterGlobalVariables() {
   add("event_type", GetHookInt<&BuiltinVarHooks::eventType>);
   add("event_number", GetHookInt<&BuiltinVarHooks::eventNumber>);
   add("event_object", GetHookInt<&BuiltinVarHooks::eventObject>);
-  add("event_action", GetHookInt<&BuiltinVarHooks::eventAction>);
+  add("event_action", GetEventAction);
   add("secure_mode", GetSecureMode);
   add("error_occurred", GetErrorOccurred, SetErrorOccurred);
   add("error_last", GetErrorLast, SetErrorLast);

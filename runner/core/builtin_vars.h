@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 #include "runner/core/call_state.h"
 #include "runner/core/room_slots.h"
@@ -64,19 +63,16 @@ struct BuiltinVarHooks {
   int32_t (*cursorSprite)() = nullptr;
   void (*setCursorSprite)(int32_t sprite) = nullptr;
 
-  // Clock, frame rate and date.
+  // Clock and frame rate (the current date is the date functions', dates.h).
   int32_t (*fps)() = nullptr;
   float (*fpsReal)() = nullptr;
+  // The runner's clock (current_time is it in milliseconds).
   int64_t (*timeMicroseconds)() = nullptr;
-  // The broken-down current date (local time, or UTC when the date functions
-  // were set to it).
-  bool (*currentDate)(std::tm* out) = nullptr;
 
-  // The event being run.
+  // The event being run (event_action needs none: it is always the first).
   int32_t (*eventType)() = nullptr;
   int32_t (*eventNumber)() = nullptr;
   int32_t (*eventObject)() = nullptr;
-  int32_t (*eventAction)() = nullptr;
 
   // Drawing.
   int32_t (*viewCurrent)() = nullptr;

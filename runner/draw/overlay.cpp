@@ -16,6 +16,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/services/audio.h"
 #include "runner/input/io.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
@@ -204,7 +205,7 @@ void DebugOverlay_Draw() {
   }
   ++st.frames;
   HandleTaps();
-  if (g_o.flags & (kOverlayTimer | kOverlayMenu)) {
+  if (g_o.flags & (kOverlayTimer | kOverlayMenu | kOverlayAudio | kOverlayAudioGroups)) {
     DebugOverlay_Begin();
     if (g_o.flags & kOverlayTimer) {
       DrawTimer();
@@ -213,6 +214,10 @@ void DebugOverlay_Draw() {
                                     static_cast<int>(g_GfxCounters.drawCalls - g_o.drawsAtStart));
     }
     if (g_o.flags & kOverlayMenu) DrawMenu();
+    // The audio engine draws its views through the overlay's own drawing.
+    const AudioServiceTable& audio = AudioServices();
+    if ((g_o.flags & kOverlayAudio) && audio.drawDebugView) audio.drawDebugView();
+    if ((g_o.flags & kOverlayAudioGroups) && audio.drawSyncGroupView) audio.drawSyncGroupView();
     DebugOverlay_End();
   }
   g_o.started = false;

@@ -121,7 +121,7 @@ const char* AsyncSubtypeName(int32_t s) {
   }
 }
 
-std::string OrUnknown(const char* name) { return name ? name : "<unknown>"; }
+const char* OrUnknown(const char* name) { return name ? name : "<unknown>"; }
 
 // The form on the platform's message box: Copy and Clear do not close it, so
 // it is shown again after them.
@@ -201,14 +201,14 @@ std::string EventName_Get(int32_t type, int32_t subtype) {
     case 1: return "Destroy Event";
     case 2: return Format("Alarm Event for alarm %d", subtype);
     case 3: return Format(" Step Event%d", subtype);
-    case 5: return "Keyboard Event for " + KeyName_Get(subtype) + " Key";
-    case 6: return "Mouse Event for " + OrUnknown(MouseSubtypeName(subtype));
+    case 5: return Format("Keyboard Event for %s Key", KeyName_Get(subtype).c_str());
+    case 6: return Format("Mouse Event for %s", OrUnknown(MouseSubtypeName(subtype)));
     case 7:
-      if (subtype >= 60) return Format("Async Event: %s", OrUnknown(AsyncSubtypeName(subtype)).c_str());
-      return "Other Event: " + OrUnknown(OtherSubtypeName(subtype));
+      if (subtype >= 60) return Format("Async Event: %s", OrUnknown(AsyncSubtypeName(subtype)));
+      return Format("Other Event: %s", OrUnknown(OtherSubtypeName(subtype)));
     case 8: return "Draw Event";
-    case 9: return "Key Press Event for " + KeyName_Get(subtype) + " Key";
-    case 10: return "Key Release Event for " + KeyName_Get(subtype) + " Key";
+    case 9: return Format("Key Press Event for %s Key", KeyName_Get(subtype).c_str());
+    case 10: return Format("Key Release Event for %s Key", KeyName_Get(subtype).c_str());
     default: return "<Unknown Event>";
   }
 }
@@ -230,14 +230,16 @@ std::string Error_ComposeText(const char* message, bool abort) {
   std::string frameText;
   if (interpreted) {
     TakeActionNumber(frames[0].name, &action);
-    frameText = kDashRule + "\n" + Format("stack frame is\n%s (line %d)\n", frames[0].name.c_str(), frames[0].line);
+    frameText =
+        Format("%s\nstack frame is\n%s (line %d)\n", kDashRule.c_str(), frames[0].name.c_str(), frames[0].line);
     for (size_t i = 1; i < frames.size(); ++i) {
       const ErrorStackFrame& f = frames[i];
       if (f.hasCode) {
         TakeActionNumber(f.name, &action);
         frameText += Format("called from - %s (line %d) - %s\n", f.name.c_str(), f.line, f.source.c_str());
       } else {
-        frameText += f.name + "\n";
+        frameText += f.name;
+        frameText += '\n';
       }
     }
   }
@@ -251,20 +253,25 @@ std::string Error_ComposeText(const char* message, bool abort) {
     part = Format("%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
                   ev.timelineTime, ev.timelineName.c_str(), message);
   } else {
-    std::string eventName =
-        ev.type == 4 ? "Collision Event with " + ev.otherObjectName : EventName_Get(ev.type, ev.number);
+    const std::string eventName = ev.type == 4 ? Format("Collision Event with %s", ev.otherObjectName.c_str())
+                                               : EventName_Get(ev.type, ev.number);
     part = Format("%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action, eventName.c_str(),
                   ev.objectName.c_str(), message);
   }
   if (part.size() > kMessagePartMax) part.resize(kMessagePartMax);
 
-  std::string text = kHashRule + "\n" + part + "\n";
+  std::string text = kHashRule;
+  text += '\n';
+  text += part;
+  text += '\n';
   if (interpreted) {
     const ErrorStackFrame& f = frames[0];
     text += f.hasCode ? Format(" at %s (line %d) - %s\n", f.name.c_str(), f.line, f.source.c_str())
                       : Format("at %s\n", f.name.c_str());
   }
-  text += kHashRule + "\n" + frameText;
+  text += kHashRule;
+  text += '\n';
+  text += frameText;
   return text;
 }
 
@@ -284,7 +291,9 @@ void Error_Show_ShaderAction(const char* shaderName, bool fragment, const char* 
 }
 
 std::string Error_Reflow(const char* text) {
-  std::string out = "\r\n" + kFormRule + "\r\n";
+  std::string out = "\r\n";
+  out += kFormRule;
+  out += "\r\n";
   if (!text) return out;
   std::string line;
   for (const char* p = text; *p; ++p) {

@@ -47,10 +47,18 @@ CRoom* Room_Stored(int32_t index) {
 
 std::vector<CRoom*>& Room_LiveRooms() { return g_stored; }
 
+void Room_DeleteLive(CRoom* room) {
+  if (!room) return;
+  if (room == g_World.room) g_World.room = nullptr;
+  // The physics world is kept by the room's address, which a later room may
+  // take: it goes with its room, before the instances its bodies belong to.
+  if (PhysicsServices().roomEnded) PhysicsServices().roomEnded(room);
+  delete room;
+}
+
 void Room_FreeStored() {
   for (CRoom*& r : g_stored) {
-    if (r == g_World.room) g_World.room = nullptr;
-    delete r;
+    Room_DeleteLive(r);
     r = nullptr;
   }
   g_stored.clear();
@@ -148,9 +156,7 @@ void EndRoom(bool gameEnd) {
         g_stored[g_World.roomIndex] == room) {
       g_stored[g_World.roomIndex] = nullptr;
     }
-    g_World.room = nullptr;
-    if (PhysicsServices().roomEnded) PhysicsServices().roomEnded(room);
-    delete room;
+    Room_DeleteLive(room);
   }
   Pending_ClearActivations();
 }

@@ -222,7 +222,7 @@ void ClearLiveRooms() {
   }
   Instance_DeleteAll();
   for (CRoom*& room : Room_LiveRooms()) {
-    delete room;
+    Room_DeleteLive(room);
     room = nullptr;
   }
   g_World.room = nullptr;

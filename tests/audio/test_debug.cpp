@@ -1,6 +1,7 @@
 // The audio debug views drawn on a recording canvas.
 #include "audio_fixture.h"
 #include "runner/audio/audio_debug.h"
+#include "runner/draw/overlay.h"
 
 using namespace audiotest;
 
@@ -32,10 +33,12 @@ TEST_F(DebugViewTest, EmptyWithNothingPlaying) {
   Recorder r;
   AudioDebug_Draw(r);
   EXPECT_TRUE(r.ops.empty());
+  // The switches replace the overlay's whole flag word (the frame timer here).
+  DebugOverlay_SetFlags(kOverlayTimer);
   Audio_Debug(1);
-  EXPECT_EQ(Audio_Engine().debugFlags, 16);
+  EXPECT_EQ(DebugOverlay_Flags(), kOverlayAudio);
   Audio_SyncGroupDebug(-1);
-  EXPECT_EQ(Audio_Engine().debugFlags, 0);
+  EXPECT_EQ(DebugOverlay_Flags(), 0u);
 }
 
 TEST_F(DebugViewTest, OneRowPerPlayingSourceWithItsQueuedBuffers) {
@@ -75,7 +78,7 @@ TEST_F(DebugViewTest, SyncGroupView) {
   const int32_t g = Audio_CreateSyncGroup(true);
   Audio_PlayInSyncGroup(g, 0);
   Audio_SyncGroupDebug(g);
-  EXPECT_EQ(Audio_Engine().debugFlags, 32);
+  EXPECT_EQ(DebugOverlay_Flags(), kOverlayAudioGroups);
   Recorder r;
   Audio_DrawSyncDebug(r);
   ASSERT_FALSE(r.ops.empty());

@@ -2,7 +2,6 @@
 // sent to the device, read back as draw records and their vertices.
 #pragma once
 
-#include <cstring>
 #include <vector>
 
 #include "runner/draw/primitives.h"
@@ -11,30 +10,9 @@
 #include "runner/physics/physics_debug_draw.h"
 #include "tests/draw/draw_fixture.h"
 #include "tests/physics/physics_room.h"
+#include "tests/support/drawn_vertices.h"
 
 namespace pg = platform::gfx;
-
-// A vertex as drawn: position and colour (0xAARRGGBB), whatever its layout.
-struct Corner {
-  float x, y;
-  uint32_t colour;
-};
-
-// Every vertex of these draws, in order.
-inline std::vector<Corner> DrawnCorners(const std::vector<pg::DrawRecord>& draws) {
-  std::vector<Corner> out;
-  for (const pg::DrawRecord& d : draws) {
-    const std::vector<uint8_t> bytes = pg::DrawnVertices(d);
-    for (size_t at = 0; d.stride >= 16 && at + d.stride <= bytes.size(); at += d.stride) {
-      Corner c;
-      std::memcpy(&c.x, &bytes[at], 4);
-      std::memcpy(&c.y, &bytes[at + 4], 4);
-      std::memcpy(&c.colour, &bytes[at + 12], 4);
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 // The draw colour of a library colour, at full alpha.
 inline uint32_t LibraryArgb(const b2Color& c) {

@@ -105,7 +105,7 @@ TEST_F(StartupTest, TeardownFreesInItsFixedOrder) {
   program.SetStep(RunnerHook::FreePackage, RECORD("package"));
   program.SetStep(RunnerHook::FreeVm, RECORD("vm"));
   Runner_InstallProgram(program);
-  AudioServiceTable audio{true, [] {}, [] {}, RECORD("sounds"), [] {}};
+  AudioServiceTable audio{true, [] {}, [] {}, RECORD("sounds"), [] {}, nullptr, nullptr};
   Audio_InstallServices(&audio);
   Runner_Teardown();
   Audio_InstallServices(nullptr);

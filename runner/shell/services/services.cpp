@@ -7,7 +7,7 @@ namespace {
 
 // --- audio: nothing installed, no sound hardware ----------------------------
 void Nothing() {}
-const AudioServiceTable kNoAudio = {false, Nothing, Nothing, Nothing, Nothing};
+const AudioServiceTable kNoAudio = {false, Nothing, Nothing, Nothing, Nothing, nullptr, nullptr};
 const AudioServiceTable* g_audio = &kNoAudio;
 
 // --- physics: none until the program installs it ---------------------------
