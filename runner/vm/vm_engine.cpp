@@ -610,20 +610,26 @@ __attribute__((noinline)) StepResult RunGeneral(uint32_t word, const uint8_t* op
 //
 // Every instruction is checked before it runs: the step budget, that the
 // program counter is on a word of the code and the instruction (with its
-// operand) lies inside it, then (by the quick path or RunGeneral) that the
-// running frame holds what the instruction takes off the stack and that the
-// stack has its margin below the top. The program counter and the end of the
-// code are read once per instruction: a handler may move both (calls,
-// returns, branches, errors).
+// operand) lies inside it, that the running frame holds what the
+// instruction takes off the stack and that the stack has its margin below
+// the top. The commonest instructions in their plain forms then run as
+// quick paths (vm_quick.h), the others (and those the quick paths refuse)
+// through RunGeneral. The program counter, the code and its end are read
+// from the context for each instruction: a handler may move all three
+// (calls, returns, branches, errors).
+//
+// The debugging loop takes no quick path: its debugger may run script code
+// between instructions, so every instruction keeps the general path's
+// bookkeeping there.
 template <bool kDebug>
 __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) {
   // A throw pending for an outer run: nothing of this one runs. Afterwards a
-  // throw is only ever raised by a handler and dealt with right after it.
+  // throw is only ever raised while an instruction runs, and dealt with
+  // right after it.
   if (g_VMException.pending && g_VMException.handlerContext != ctx) return sp;
   for (;;) {
-    const int32_t pc = ctx->pc;
-    const int32_t end = ctx->end;
-    if (pc >= end) return sp;
+    int32_t pc = ctx->pc;
+    if (pc >= ctx->end) return sp;
     ctx->lastPc = pc;
     // Without a budget (the usual case) g_stepsLeft holds kNoStepLimit, which
     // is above 0: one comparison decides both tests.
@@ -634,35 +640,36 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
       }
       --g_stepsLeft;
     }
-    if (pc < 0 || end - pc < 4 || (pc & 3)) [[unlikely]] {
+    if (!OnWord(pc, ctx->end)) [[unlikely]] {
       VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, pc);
       return sp;
     }
-    const uint8_t* at = ctx->code + pc;
-    uint32_t word = Load<uint32_t>(at);
+    uint32_t word = Load<uint32_t>(ctx->code + pc);
     if constexpr (kDebug) {
       if (DebuggerWantsStop(ctx)) word = kStepStopWord;
       g_VMCall.context = ctx;
+      pc = ctx->pc;  // what the debugger did is seen from here on
     }
-    const uint32_t length = InstructionLength(word);
-    if (length > static_cast<uint32_t>(end - pc)) [[unlikely]] {
+    const Decoded decoded = Decode(word);
+    const uint8_t* operand = ctx->code + pc + 4;
+    if (decoded.length > static_cast<int64_t>(ctx->end) - pc) [[unlikely]] {
       VM_Error(ctx, "%s: the instruction at %d runs past the end of the code", ctx->name, pc);
       return sp;
     }
-    ctx->pc = pc + static_cast<int32_t>(length);
-    // The commonest instructions in their plain forms (vm_quick.h); anything
-    // else, or anything they would refuse, goes the general way.
-    StepResult step{sp, false};
-    const QuickStep quick =
-        sp - ctx->stackBlock >= kVMStackMargin ? RunQuick(word, at + 4, sp, ctx) : QuickStep::kRefused;
-    if (quick == QuickStep::kDone) continue;
-    if (quick == QuickStep::kCalledOut) {
-      if constexpr (kDebug) g_VMCall.context = ctx;
-      if (!g_VMException.pending) [[likely]] continue;
-      step = TakeThrow(sp, ctx);
-    } else {
-      step = RunGeneral<kDebug>(word, at + 4, sp, ctx);
+    ctx->pc = pc + decoded.length;
+    if (!kDebug && decoded.form != QuickForm::kNone && sp - ctx->stackBlock >= kVMStackMargin &&
+        decoded.need <= ctx->frame - sp) {
+      const QuickStep quick = RunQuick(decoded, word, operand, sp, ctx);
+      if (quick == QuickStep::kDone) continue;
+      if (quick == QuickStep::kCalledOut) {
+        if (!g_VMException.pending) [[likely]] continue;
+        const StepResult step = TakeThrow(sp, ctx);
+        sp = step.sp;
+        if (step.stop) return sp;
+        continue;
+      }
     }
+    const StepResult step = RunGeneral<kDebug>(word, operand, sp, ctx);
     sp = step.sp;
     if (step.stop) return sp;
   }

@@ -112,17 +112,108 @@ inline bool CountBranchQuietly() {
   return true;
 }
 
+// ---- decoding ----
+
+// The quick forms (RunQuick).
+enum class QuickForm : uint8_t {
+  kNone,
+  kPushConstant,  // push of .d .l .f .i .b .e
+  kPushImmediate,
+  kPushVariable,  // push.v with a reference word
+  kPopVariable,   // pop.v.v with a reference word
+  kBranch,
+  kBranchTrue,
+  kBranchFalse,
+  kArithmetic,  // add, sub, mul, div of .d and .v operands
+  kCompare,     // set of .d and .v operands
+};
+
+// What the dispatch loop needs of an instruction before it runs, all of it
+// given by the handler, the operand bit and the two data types of its word.
+struct Decoded {
+  uint8_t length;  // bytes with the operand (InstructionLength)
+  QuickForm form;
+  uint8_t need;  // bytes the quick form takes off the stack (StackNeed of that form)
+};
+
+// The decoding table is indexed by bits 16-30 of the word less the branch-form
+// bit (29): the types byte, the handler and the operand bit.
+inline constexpr uint32_t kDecodeIndexMask = 0x5FFF;
+inline constexpr uint32_t DecodeIndex(uint32_t word) { return (word >> 16) & kDecodeIndexMask; }
+
+constexpr Decoded DecodeWord(uint32_t word) {
+  const uint8_t first = FirstType(word);
+  const uint8_t second = SecondType(word);
+  const bool realOperands = (first == kTypeDouble || first == kTypeVar) && (second == kTypeDouble || second == kTypeVar);
+  Decoded d{static_cast<uint8_t>(InstructionLength(word)), QuickForm::kNone, 0};
+  switch (HandlerOf(word)) {
+    case kOpPush:
+      if (first == kTypeVar) {
+        if (word & kBitOperand) d.form = QuickForm::kPushVariable;
+      } else if (first <= kTypeBool || first == kTypeImmediate) {
+        d.form = QuickForm::kPushConstant;
+      }
+      break;
+    case kOpPushImmediate:
+      d.form = QuickForm::kPushImmediate;
+      break;
+    case kOpPop:
+      if (first == kTypeVar && second == kTypeVar && (word & kBitOperand)) {
+        d.form = QuickForm::kPopVariable;
+        d.need = 16;
+      }
+      break;
+    case kOpBranch:
+      d.form = QuickForm::kBranch;
+      break;
+    case kOpBranchTrue:
+    case kOpBranchFalse:
+      d.form = HandlerOf(word) == kOpBranchTrue ? QuickForm::kBranchTrue : QuickForm::kBranchFalse;
+      d.need = 4;
+      break;
+    case kOpAdd:
+    case kOpSub:
+    case kOpMul:
+    case kOpDiv:
+    case kOpSet:
+      if (realOperands) {
+        d.form = HandlerOf(word) == kOpSet ? QuickForm::kCompare : QuickForm::kArithmetic;
+        d.need = static_cast<uint8_t>(VM_StackTypeSize(first) + VM_StackTypeSize(second));
+      }
+      break;
+    default:
+      break;
+  }
+  return d;
+}
+
+struct DecodeTable {
+  Decoded entries[kDecodeIndexMask + 1];
+};
+inline constexpr DecodeTable kDecodeTable = [] {
+  DecodeTable t{};
+  for (uint32_t i = 0; i <= kDecodeIndexMask; ++i) t.entries[i] = DecodeWord(i << 16);
+  return t;
+}();
+
+inline const Decoded& Decode(uint32_t word) { return kDecodeTable.entries[DecodeIndex(word)]; }
+
 // ---- the quick step ----
 
-// True when the frame holds `need` bytes above sp: the general path's
-// underflow test, passed.
-inline bool Holds(const VMContext* ctx, const uint8_t* sp, int64_t need) { return need <= ctx->frame - sp; }
+// Whether pc is on a word of code that ends at `end` (not negative, a
+// multiple of 4, a whole word before the end), in one comparison of its value
+// taken as unsigned (a negative pc is then above any end) and one of its low
+// bits.
+inline bool OnWord(int32_t pc, int32_t end) {
+  return static_cast<int64_t>(static_cast<uint32_t>(pc)) <= static_cast<int64_t>(end) - 4 && !(pc & 3);
+}
 
 // What a quick path did with an instruction.
 enum class QuickStep {
-  kRefused,    // not a quick form: nothing was done
+  kRefused,    // not taken: nothing was done
   kDone,       // run, without calling out of the interpreter
-  kCalledOut,  // run through a variable's routines: a throw may be pending
+  kCalledOut,  // run through the runner's routines (a variable's, a growth
+               // of the stack): a throw may be pending
 };
 
 // Whether a push.v or pop.v reference is a plain variable of self or of the
@@ -134,71 +225,65 @@ inline bool PlainReference(uint32_t word, uint32_t ref, int32_t* selector) {
          (*selector == kSelectorSelf || *selector == kSelectorLocal);
 }
 
-// Runs the instruction when it is one of the quick forms; sp moves to the new
-// stack top. The caller has checked the program counter and the length and
-// moved the program counter past the instruction, and the stack has its
-// margin below sp.
-inline __attribute__((always_inline)) QuickStep RunQuick(uint32_t word, const uint8_t* operand, uint8_t*& sp,
-                                                         VMContext* ctx) {
-  const QuickStep kRefused = QuickStep::kRefused;
-  const QuickStep kDone = QuickStep::kDone;
-  switch (HandlerOf(word)) {
-    case kOpPush: {
-      if (!Holds(ctx, sp, 0)) return kRefused;
-      int32_t selector;
-      if (FirstType(word) == kTypeVar) {
-        if (!(word & kBitOperand) || !PlainReference(word, Load<uint32_t>(operand), &selector)) return kRefused;
-        ctx->instructionTop = ctx->DistanceOf(sp);
-        if (uint8_t* next = PushPlainVariable(selector, Load<uint32_t>(operand), sp, ctx)) sp = next;
-        return QuickStep::kCalledOut;
-      }
-      // The pushed item may eat into the margin: the handler grows the stack
-      // after it (when that fails, the stack top stays where it was).
+// Runs the instruction when it is in one of the quick forms; sp moves to the
+// new stack top. The caller has checked the program counter and the length,
+// moved the program counter past the instruction, and found the margin below
+// sp and the form's need above it (the general path's tests, passed, with the
+// same results).
+inline __attribute__((always_inline)) QuickStep RunQuick(const Decoded& decoded, uint32_t word,
+                                                         const uint8_t* operand, uint8_t*& sp, VMContext* ctx) {
+  switch (decoded.form) {
+    case QuickForm::kPushConstant: {
       uint8_t* pushed = PushConstant(word, sp, operand);
-      if (!pushed) return kRefused;
-      if (uint8_t* grown = VM_GrowStack(pushed, ctx)) sp = grown;
-      return kDone;
-    }
-    case kOpPop: {
-      int32_t selector;
-      if (FirstType(word) != kTypeVar || SecondType(word) != kTypeVar || !(word & kBitOperand) ||
-          !PlainReference(word, Load<uint32_t>(operand), &selector) || !Holds(ctx, sp, 16)) {
-        return kRefused;
+      // The pushed item may eat into the margin: the handler grows the stack
+      // after it (VM_GrowStack; when that fails, the stack top stays where
+      // it was).
+      if (pushed - ctx->stackBlock >= kVMStackMargin) {
+        sp = pushed;
+        return QuickStep::kDone;
       }
+      if (uint8_t* grown = VM_EnsureRoom(pushed, 0, ctx)) sp = grown;
+      return QuickStep::kCalledOut;
+    }
+    case QuickForm::kPushImmediate:
+      sp -= 4;
+      Store<int32_t>(sp, SignedImmediate(word));
+      return QuickStep::kDone;
+    case QuickForm::kPushVariable: {
+      int32_t selector;
+      if (!PlainReference(word, Load<uint32_t>(operand), &selector)) return QuickStep::kRefused;
+      ctx->instructionTop = ctx->DistanceOf(sp);
+      if (uint8_t* next = PushPlainVariable(selector, Load<uint32_t>(operand), sp, ctx)) sp = next;
+      return QuickStep::kCalledOut;
+    }
+    case QuickForm::kPopVariable: {
+      int32_t selector;
+      if (!PlainReference(word, Load<uint32_t>(operand), &selector)) return QuickStep::kRefused;
       ctx->instructionTop = ctx->DistanceOf(sp);
       sp = PopPlainVariable(selector, Load<uint32_t>(operand), sp, ctx);
       return QuickStep::kCalledOut;
     }
-    case kOpPushImmediate:
-      if (!Holds(ctx, sp, 0)) return kRefused;
-      sp -= 4;
-      Store<int32_t>(sp, SignedImmediate(word));
-      return kDone;
-    case kOpBranch:
-      if (!Holds(ctx, sp, 0) || !CountBranchQuietly()) return kRefused;
-      Jump(word, ctx);
-      return kDone;
-    case kOpBranchTrue:
-    case kOpBranchFalse: {
-      if (!Holds(ctx, sp, 4) || !CountBranchQuietly()) return kRefused;
-      const bool truth = Load<int32_t>(sp) != 0;
-      if (truth == (HandlerOf(word) == kOpBranchTrue)) Jump(word, ctx);
-      sp += 4;
-      return kDone;
+    case QuickForm::kBranch:
+    case QuickForm::kBranchTrue:
+    case QuickForm::kBranchFalse: {
+      if (!CountBranchQuietly()) return QuickStep::kRefused;
+      bool taken = true;
+      if (decoded.form != QuickForm::kBranch) {
+        taken = (Load<int32_t>(sp) != 0) == (decoded.form == QuickForm::kBranchTrue);
+        sp += 4;
+      }
+      if (taken) Jump(word, ctx);
+      return QuickStep::kDone;
     }
-    case kOpAdd:
-    case kOpSub:
-    case kOpMul:
-    case kOpDiv: {
+    case QuickForm::kArithmetic: {
       // The typed form (0) of two reals; the result is a .v item when either
       // operand is one, else a .d item.
       const uint8_t first = FirstType(word);
       const uint8_t second = SecondType(word);
       const int32_t rightSize = VM_StackTypeSize(first);
       double a, b;
-      if (OperatorForm(word) != 0 || !Holds(ctx, sp, rightSize + VM_StackTypeSize(second)) ||
-          !QuickReal(first, sp, &b) || !QuickReal(second, sp + rightSize, &a)) {
-        return kRefused;
+      if (OperatorForm(word) != 0 || !QuickReal(first, sp, &b) || !QuickReal(second, sp + rightSize, &a)) {
+        return QuickStep::kRefused;
       }
       double r;
       switch (HandlerOf(word)) {
@@ -215,34 +300,30 @@ inline __attribute__((always_inline)) QuickStep RunQuick(uint32_t word, const ui
           r = a / b;
           break;
       }
-      uint8_t* base = sp + rightSize + VM_StackTypeSize(second);
+      sp += decoded.need;
       if (first == kTypeVar || second == kTypeVar) {
-        base -= 16;
-        StoreValue(base, MakeReal(r));
+        sp -= 16;
+        StoreValue(sp, MakeReal(r));
       } else {
-        base -= 8;
-        Store(base, r);
+        sp -= 8;
+        Store(sp, r);
       }
-      sp = base;
-      return kDone;
+      return QuickStep::kDone;
     }
-    case kOpSet: {
+    case QuickForm::kCompare: {
       // Comparisons of kinds 0 to 6 (the typed ones) of two reals.
       const uint32_t kind = OperatorForm(word);
       const uint8_t first = FirstType(word);
-      const uint8_t second = SecondType(word);
-      const int32_t rightSize = VM_StackTypeSize(first);
       double a, b;
-      if (kind >= 7 || !Holds(ctx, sp, rightSize + VM_StackTypeSize(second)) || !QuickReal(first, sp, &b) ||
-          !QuickReal(second, sp + rightSize, &a)) {
-        return kRefused;
+      if (kind >= 7 || !QuickReal(first, sp, &b) || !QuickReal(SecondType(word), sp + VM_StackTypeSize(first), &a)) {
+        return QuickStep::kRefused;
       }
-      sp += rightSize + VM_StackTypeSize(second) - 4;
+      sp += decoded.need - 4;
       Store<int32_t>(sp, DecideReal(kind, a - b) ? 1 : 0);
-      return kDone;
+      return QuickStep::kDone;
     }
     default:
-      return kRefused;
+      return QuickStep::kRefused;
   }
 }
 

@@ -473,29 +473,29 @@ VM_HANDLER(DoPop) {
 namespace vm {
 
 uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx) {
-  const VarRef r{static_cast<int32_t>(ref & kRefIdMask), selector, ARRAY_INDEX_NONE};
+  const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
   RValue result = MakeUnset();
   g_Call.variableNotFound = 0;
-  const bool found =
-      selector == kSelSelf ? ReadSelf(ctx->self, r.id, r.index, &result) : ReadLocal(ctx, r.id, r.index, &result);
-  if (!found || result.Kind() == KIND_UNSET) ReportReadFault(ctx, r, found, false, result);
+  const bool found = selector == kSelSelf ? ReadSelf(ctx->self, id, ARRAY_INDEX_NONE, &result)
+                                          : ReadLocal(ctx, id, ARRAY_INDEX_NONE, &result);
+  if (!found || result.Kind() == KIND_UNSET) ReportReadFault(ctx, {id, selector, ARRAY_INDEX_NONE}, found, false, result);
   sp -= 16;
   StoreValue(sp, result);
   return VM_GrowStack(sp, ctx);
 }
 
 uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx) {
-  const VarRef r{static_cast<int32_t>(ref & kRefIdMask), selector, ARRAY_INDEX_NONE};
+  const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
   RValue value = LoadValue(sp);
   sp += 16;
   g_ArrayError.failed = 0;
   bool ok = true;
   if (selector == kSelSelf) {
-    ok = WriteSelf(ctx->self, r.id, r.index, &value);
+    ok = WriteSelf(ctx->self, id, ARRAY_INDEX_NONE, &value);
   } else if (ctx->locals) {
-    WriteLocal(ctx, r.id, r.index, &value);
+    WriteLocal(ctx, id, ARRAY_INDEX_NONE, &value);
   }
-  ReportWriteFault(ctx, r, selector == kSelSelf, ok);
+  if (!ok || g_ArrayError.failed) ReportWriteFault(ctx, {id, selector, ARRAY_INDEX_NONE}, selector == kSelSelf, ok);
   RValue_Free(&value);
   return sp;
 }
