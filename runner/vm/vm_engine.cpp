@@ -650,7 +650,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
       g_VMCall.context = ctx;
       pc = ctx->pc;  // what the debugger did is seen from here on
     }
-    const Decoded decoded = Decode(word);
+    const Decoded& decoded = Decode(word);
     const uint8_t* operand = ctx->code + pc + 4;
     if (decoded.length > static_cast<int64_t>(ctx->end) - pc) [[unlikely]] {
       VM_Error(ctx, "%s: the instruction at %d runs past the end of the code", ctx->name, pc);

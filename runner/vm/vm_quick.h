@@ -32,7 +32,7 @@ namespace vm {
 // operands the arithmetic and comparison handlers take most often, which
 // they compute without the general operand decoding (the same result: both
 // are plain doubles that own nothing). False for any other item.
-inline bool QuickReal(uint8_t type, const uint8_t* p, double* out) {
+inline __attribute__((always_inline)) bool QuickReal(uint8_t type, const uint8_t* p, double* out) {
   if (type == kTypeDouble) {
     *out = Load<double>(p);
     return true;
@@ -126,6 +126,9 @@ enum class QuickForm : uint8_t {
   kBranchFalse,
   kArithmetic,  // add, sub, mul, div of .d and .v operands
   kCompare,     // set of .d and .v operands
+  kToValue,     // conv.d.v and conv.i.v
+  kToBool,      // conv.v.b
+  kDiscard,     // popz of .d .l .f .i .b .v
 };
 
 // What the dispatch loop needs of an instruction before it runs, all of it
@@ -134,6 +137,7 @@ struct Decoded {
   uint8_t length;  // bytes with the operand (InstructionLength)
   QuickForm form;
   uint8_t need;  // bytes the quick form takes off the stack (StackNeed of that form)
+  uint8_t unused = 0;  // four bytes an entry: one shift indexes the table
 };
 
 // The decoding table is indexed by bits 16-30 of the word less the branch-form
@@ -145,7 +149,7 @@ constexpr Decoded DecodeWord(uint32_t word) {
   const uint8_t first = FirstType(word);
   const uint8_t second = SecondType(word);
   const bool realOperands = (first == kTypeDouble || first == kTypeVar) && (second == kTypeDouble || second == kTypeVar);
-  Decoded d{static_cast<uint8_t>(InstructionLength(word)), QuickForm::kNone, 0};
+  Decoded d{static_cast<uint8_t>(InstructionLength(word)), QuickForm::kNone, 0, 0};
   switch (HandlerOf(word)) {
     case kOpPush:
       if (first == kTypeVar) {
@@ -179,6 +183,21 @@ constexpr Decoded DecodeWord(uint32_t word) {
       if (realOperands) {
         d.form = HandlerOf(word) == kOpSet ? QuickForm::kCompare : QuickForm::kArithmetic;
         d.need = static_cast<uint8_t>(VM_StackTypeSize(first) + VM_StackTypeSize(second));
+      }
+      break;
+    case kOpConv:
+      if ((first == kTypeDouble || first == kTypeInt32) && second == kTypeVar) {
+        d.form = QuickForm::kToValue;
+        d.need = static_cast<uint8_t>(VM_StackTypeSize(first));
+      } else if (first == kTypeVar && second == kTypeBool) {
+        d.form = QuickForm::kToBool;
+        d.need = 16;
+      }
+      break;
+    case kOpPopNull:
+      if (first <= kTypeVar) {
+        d.form = QuickForm::kDiscard;
+        d.need = static_cast<uint8_t>(VM_StackTypeSize(first));
       }
       break;
     default:
@@ -320,6 +339,36 @@ inline __attribute__((always_inline)) QuickStep RunQuick(const Decoded& decoded,
       }
       sp += decoded.need - 4;
       Store<int32_t>(sp, DecideReal(kind, a - b) ? 1 : 0);
+      return QuickStep::kDone;
+    }
+    case QuickForm::kToValue: {
+      // The typed form of conv (bits 8-9 clear): the number becomes a real
+      // value in place of its raw item.
+      if (OperatorForm(word) & 3) return QuickStep::kRefused;
+      const double d = FirstType(word) == kTypeDouble ? Load<double>(sp) : Load<int32_t>(sp);
+      sp += decoded.need - 16;
+      StoreValue(sp, MakeReal(d));
+      return QuickStep::kDone;
+    }
+    case QuickForm::kToBool: {
+      // A real or bool value is true above one half; other kinds (which may
+      // own what they hold, or be faults) take the handler.
+      double d;
+      if ((OperatorForm(word) & 3) || !QuickReal(kTypeVar, sp, &d)) return QuickStep::kRefused;
+      sp += 12;
+      Store<int32_t>(sp, d > 0.5 ? 1 : 0);
+      return QuickStep::kDone;
+    }
+    case QuickForm::kDiscard: {
+      // Raw items own nothing; a real or bool value neither (others may,
+      // and an unset one is an error): the item is dropped, a value left
+      // undefined as the handler leaves it.
+      if (FirstType(word) == kTypeVar) {
+        double unused;
+        if (!QuickReal(kTypeVar, sp, &unused)) return QuickStep::kRefused;
+        StoreValue(sp, MakeUndefined());
+      }
+      sp += decoded.need;
       return QuickStep::kDone;
     }
     default:

@@ -149,6 +149,20 @@ TEST_F(QuickPaths, ArithmeticAndComparisonsOfRealsAndOfOtherOperands) {
   RValue_Release(&s);
 }
 
+TEST_F(QuickPaths, ConversionsAndDiscardsOfEveryKind) {
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "0.75");
+  const RValue values[] = {MakeReal(0.75), MakeReal(0.5), MakeBool(true), MakeInt32(3), MakeUndefined(), MakeUnset(),
+                           text};
+  for (const RValue& v : values) {
+    SCOPED_TRACE(v.Kind());
+    RunBoth(Asm().PushSelf(0).Conv(V, B).Conv(B, V).Ret(V), {v});
+    RunBoth(Asm().PushD(1).Conv(D, V).PushSelf(0).PopZ(V).Ret(V), {v});
+  }
+  RunBoth(Asm().PushD(1).Conv(D, V).PushD(2).PopZ(D).PushInt(3).PopZ(I).Ret(V));
+  RValue_Release(&text);
+}
+
 TEST_F(QuickPaths, BranchesPumpTheMessagesEvery4096th) {
   // local0 = 0; while (local0 < 5000) local0 += 1: a conditional and an
   // unconditional branch per pass.
