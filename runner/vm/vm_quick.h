@@ -148,7 +148,8 @@ inline constexpr uint32_t DecodeIndex(uint32_t word) { return (word >> 16) & kDe
 constexpr Decoded DecodeWord(uint32_t word) {
   const uint8_t first = FirstType(word);
   const uint8_t second = SecondType(word);
-  const bool realOperands = (first == kTypeDouble || first == kTypeVar) && (second == kTypeDouble || second == kTypeVar);
+  const bool realOperands =
+      (first == kTypeDouble || first == kTypeVar) && (second == kTypeDouble || second == kTypeVar);
   Decoded d{static_cast<uint8_t>(InstructionLength(word)), QuickForm::kNone, 0, 0};
   switch (HandlerOf(word)) {
     case kOpPush:

@@ -478,7 +478,9 @@ uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContex
   g_Call.variableNotFound = 0;
   const bool found = selector == kSelSelf ? ReadSelf(ctx->self, id, ARRAY_INDEX_NONE, &result)
                                           : ReadLocal(ctx, id, ARRAY_INDEX_NONE, &result);
-  if (!found || result.Kind() == KIND_UNSET) ReportReadFault(ctx, {id, selector, ARRAY_INDEX_NONE}, found, false, result);
+  if (!found || result.Kind() == KIND_UNSET) {
+    ReportReadFault(ctx, {id, selector, ARRAY_INDEX_NONE}, found, false, result);
+  }
   sp -= 16;
   StoreValue(sp, result);
   return VM_GrowStack(sp, ctx);
