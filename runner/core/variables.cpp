@@ -57,9 +57,17 @@ const char* Variable_BuiltIn_GetName(int32_t index) {
 
 int32_t Variable_BuiltIn_Count() { return g_builtinCount; }
 
-const RBuiltinVar* Variable_BuiltIn_Entry(int32_t index) {
+namespace {
+
+// The entry of a registered built-in variable, null for any other index; the
+// reads and writes below use it without a call into the exported function.
+inline const RBuiltinVar* BuiltinEntry(int32_t index) {
   return index >= 0 && index < g_builtinCount ? &g_builtins[index] : nullptr;
 }
+
+}  // namespace
+
+const RBuiltinVar* Variable_BuiltIn_Entry(int32_t index) { return BuiltinEntry(index); }
 
 void Variable_BuiltIn_Free() {
   for (int32_t i = 0; i < g_builtinCount; ++i) KW_FREE(g_builtins[i].name);
@@ -277,12 +285,13 @@ CInstance* InstanceOf(VXObjectBase* object) { return Instances_Directory() && ob
 
 }  // namespace
 
-bool Variable_GetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* dst) {
-  if (id >= 0 && id < kBuiltinVariableIdLimit) {
-    const RBuiltinVar* entry = Variable_BuiltIn_Entry(id);
-    if (!entry || !entry->get) return false;
-    return entry->get(InstanceOf(object), arrayIndex, dst);
-  }
+namespace {
+
+// The game-variable halves of Variable_GetValue_Direct and
+// Variable_SetValue_Direct, kept out of line: the built-in halves, which
+// event code takes most (x, y, speed ...), then need no room for the
+// storage description.
+__attribute__((noinline)) bool GetGameValue(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* dst) {
   if (id < kGameVariableIdBase) return false;
   VariableStorage storage = StorageOf(object);
   // A read leaves a value that is not an array as it is.
@@ -291,12 +300,7 @@ bool Variable_GetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayInd
   return false;
 }
 
-bool Variable_SetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value) {
-  if (id >= 0 && id < kBuiltinVariableIdLimit) {
-    const RBuiltinVar* entry = Variable_BuiltIn_Entry(id);
-    if (!entry || !entry->canSet || !entry->set) return false;
-    return entry->set(InstanceOf(object), arrayIndex, const_cast<RValue*>(value));
-  }
+__attribute__((noinline)) bool SetGameValue(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value) {
   if (id < kGameVariableIdBase) return false;
   VariableStorage storage = StorageOf(object);
   if (RValue* slot = WriteSlotOf(storage, id)) {
@@ -308,6 +312,26 @@ bool Variable_SetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayInd
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool Variable_GetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* dst) {
+  if (id >= 0 && id < kBuiltinVariableIdLimit) {
+    const RBuiltinVar* entry = BuiltinEntry(id);
+    if (!entry || !entry->get) return false;
+    return entry->get(InstanceOf(object), arrayIndex, dst);
+  }
+  return GetGameValue(object, id, arrayIndex, dst);
+}
+
+bool Variable_SetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value) {
+  if (id >= 0 && id < kBuiltinVariableIdLimit) {
+    const RBuiltinVar* entry = BuiltinEntry(id);
+    if (!entry || !entry->canSet || !entry->set) return false;
+    return entry->set(InstanceOf(object), arrayIndex, const_cast<RValue*>(value));
+  }
+  return SetGameValue(object, id, arrayIndex, value);
 }
 
 // ---------------------------------------------------------------------------

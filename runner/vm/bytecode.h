@@ -87,31 +87,31 @@ inline constexpr uint32_t kRefInstanceId = 1u << 30;
 inline constexpr uint32_t kRefNoIndex = 1u << 31;
 
 // ---- field access ----
-inline uint8_t OpcodeByte(uint32_t w) { return static_cast<uint8_t>(w >> 24); }
-inline uint8_t HandlerOf(uint32_t w) { return (w >> 24) & 0x1F; }
-inline uint8_t FirstType(uint32_t w) { return (w >> 16) & 0xF; }
-inline uint8_t SecondType(uint32_t w) { return (w >> 20) & 0xF; }
-inline uint8_t TypeByte(uint32_t w) { return static_cast<uint8_t>(w >> 16); }
-inline uint16_t Immediate(uint32_t w) { return static_cast<uint16_t>(w); }
-inline int32_t SignedImmediate(uint32_t w) { return static_cast<int16_t>(w & 0xFFFF); }
+inline constexpr uint8_t OpcodeByte(uint32_t w) { return static_cast<uint8_t>(w >> 24); }
+inline constexpr uint8_t HandlerOf(uint32_t w) { return (w >> 24) & 0x1F; }
+inline constexpr uint8_t FirstType(uint32_t w) { return (w >> 16) & 0xF; }
+inline constexpr uint8_t SecondType(uint32_t w) { return (w >> 20) & 0xF; }
+inline constexpr uint8_t TypeByte(uint32_t w) { return static_cast<uint8_t>(w >> 16); }
+inline constexpr uint16_t Immediate(uint32_t w) { return static_cast<uint16_t>(w); }
+inline constexpr int32_t SignedImmediate(uint32_t w) { return static_cast<int16_t>(w & 0xFFFF); }
 // Bits 8-11: comparison kind of set, operator form of the arithmetic handlers.
-inline uint32_t OperatorForm(uint32_t w) { return (w >> 8) & 0xF; }
+inline constexpr uint32_t OperatorForm(uint32_t w) { return (w >> 8) & 0xF; }
 // Signed 23-bit word count of the branch form.
-inline int32_t BranchCount(uint32_t w) {
+inline constexpr int32_t BranchCount(uint32_t w) {
   return static_cast<int32_t>((w & 0x7FFFFF) << 9) >> 9;
 }
 
 // Operand size by data type: 8 for .d and .l, 4 for .f .i .b .v .s .ds, else 0.
 inline constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-inline int Code_GetTypeSize(uint32_t type) { return kOperandSize[type & 0xF]; }
+inline constexpr int Code_GetTypeSize(uint32_t type) { return kOperandSize[type & 0xF]; }
 
 // Size of a stack item by data type: .d 8, .f 4, .i 4, .l 8, .b 4, .v 16, .s 4,
 // every other code 0.
 inline constexpr uint8_t kStackItemSize[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-inline int VM_StackTypeSize(uint32_t type) { return type < 16 ? kStackItemSize[type] : 0; }
+inline constexpr int VM_StackTypeSize(uint32_t type) { return type < 16 ? kStackItemSize[type] : 0; }
 
 // Length in bytes of the instruction whose word is w (the word and its operand).
-inline uint32_t InstructionLength(uint32_t w) {
+inline constexpr uint32_t InstructionLength(uint32_t w) {
   return 4u + ((w & kBitOperand) ? kOperandSize[FirstType(w)] : 0u);
 }
 

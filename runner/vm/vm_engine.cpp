@@ -20,6 +20,7 @@
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_quick.h"
 #include "runner/world/instance.h"
 #include "runner/world/object_base.h"
 #include "runner/world/script_list.h"
@@ -556,62 +557,128 @@ bool DebuggerWantsStop(VMContext* ctx) {
   return stop;
 }
 
+// The stack top after an instruction, and whether the run stops there (an
+// error, a failed growth of the stack, or a throw for an outer run).
+struct StepResult {
+  uint8_t* sp;
+  bool stop;
+};
+
+// After a handler: a throw it raised for this run moves to the try block's
+// handler (what the try block pushed is released, the thrown value is the
+// stack top); a throw for an outer run stops this one.
+StepResult TakeThrow(uint8_t* sp, VMContext* ctx) {
+  if (g_VMException.handlerContext != ctx) return {sp, true};
+  uint8_t* handlerTop = ctx->AtDistance(g_VMException.stackDistance);
+  if (g_VMException.throwTop >= 0) {
+    VM_ReleaseFrameItems(ctx, g_VMException.tryPc, true, g_VMException.throwPc, g_VMException.throwInProgress,
+                         ctx->AtDistance(g_VMException.throwTop), handlerTop);
+  }
+  sp = handlerTop - 16;
+  StoreValue(sp, g_VMException.value);
+  g_VMException.value = MakeUndefined();
+  g_VMException.pending = false;
+  return {sp, false};
+}
+
+// An instruction the quick paths do not take, run through its handler once
+// the frame is found to hold what it takes off the stack and the stack has
+// its margin. The program counter is past the instruction already.
+template <bool kDebug>
+__attribute__((noinline)) StepResult RunGeneral(uint32_t word, const uint8_t* operand, uint8_t* sp, VMContext* ctx) {
+  const int64_t need = StackNeed(word, operand, ctx);
+  if (need > ctx->frame - sp) {
+    VM_Error(ctx, "%s: stack underflow at %d (%s needs %lld bytes, %lld held)", ctx->name, ctx->lastPc,
+             VM_OpcodeName(OpcodeByte(word)), static_cast<long long>(need), static_cast<long long>(ctx->frame - sp));
+    return {sp, true};
+  }
+  if (sp - ctx->stackBlock < kVMStackMargin) {
+    uint8_t* grown = VM_GrowStack(sp, ctx);
+    if (!grown) return {sp, true};
+    sp = grown;
+  }
+  ctx->instructionTop = ctx->DistanceOf(sp);
+  uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
+  if (next) sp = next;
+  if constexpr (kDebug) g_VMCall.context = ctx;
+  if (g_VMException.pending) return TakeThrow(sp, ctx);
+  return {sp, false};
+}
+
+// Runs instructions of the current code until its end, an error, or a throw
+// this run does not handle (the run's frames are then left by RunLoop).
+//
+// Every instruction is checked before it runs: the step budget, that the
+// program counter is on a word of the code and the instruction (with its
+// operand) lies inside it, that the running frame holds what the
+// instruction takes off the stack and that the stack has its margin below
+// the top. The commonest instructions in their plain forms then run as
+// quick paths (vm_quick.h), the others (and those the quick paths refuse)
+// through RunGeneral. The program counter, the code and its end are read
+// from the context for each instruction: a handler may move all three
+// (calls, returns, branches, errors).
+//
+// The debugging loop takes no quick path: its debugger may run script code
+// between instructions, so every instruction keeps the general path's
+// bookkeeping there.
+template <bool kDebug>
+__attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) {
+  // A throw pending for an outer run: nothing of this one runs. Afterwards a
+  // throw is only ever raised while an instruction runs, and dealt with
+  // right after it.
+  if (g_VMException.pending && g_VMException.handlerContext != ctx) return sp;
+  for (;;) {
+    int32_t pc = ctx->pc;
+    if (pc >= ctx->end) return sp;
+    ctx->lastPc = pc;
+    // Without a budget (the usual case) g_stepsLeft holds kNoStepLimit, which
+    // is above 0: one comparison decides both tests.
+    if (g_stepsLeft != kNoStepLimit) [[unlikely]] {
+      if (g_stepsLeft <= 0) {
+        VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, pc);
+        return sp;
+      }
+      --g_stepsLeft;
+    }
+    if (!OnWord(pc, ctx->end)) [[unlikely]] {
+      VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, pc);
+      return sp;
+    }
+    uint32_t word = Load<uint32_t>(ctx->code + pc);
+    if constexpr (kDebug) {
+      if (DebuggerWantsStop(ctx)) word = kStepStopWord;
+      g_VMCall.context = ctx;
+      pc = ctx->pc;  // what the debugger did is seen from here on
+    }
+    const Decoded& decoded = Decode(word);
+    const uint8_t* operand = ctx->code + pc + 4;
+    if (decoded.length > static_cast<int64_t>(ctx->end) - pc) [[unlikely]] {
+      VM_Error(ctx, "%s: the instruction at %d runs past the end of the code", ctx->name, pc);
+      return sp;
+    }
+    ctx->pc = pc + decoded.length;
+    if (!kDebug && decoded.form != QuickForm::kNone && sp - ctx->stackBlock >= kVMStackMargin &&
+        decoded.need <= ctx->frame - sp) {
+      const QuickStep quick = RunQuick(decoded, word, operand, sp, ctx);
+      if (quick == QuickStep::kDone) continue;
+      if (quick == QuickStep::kCalledOut) {
+        if (!g_VMException.pending) [[likely]] continue;
+        const StepResult step = TakeThrow(sp, ctx);
+        sp = step.sp;
+        if (step.stop) return sp;
+        continue;
+      }
+    }
+    const StepResult step = RunGeneral<kDebug>(word, operand, sp, ctx);
+    sp = step.sp;
+    if (step.stop) return sp;
+  }
+}
+
 template <bool kDebug>
 uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   for (;;) {
-    while (ctx->pc < ctx->end) {
-      if (g_VMException.pending && g_VMException.handlerContext != ctx) break;
-      ctx->lastPc = ctx->pc;
-      if (g_stepsLeft <= 0) [[unlikely]] {
-        VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, ctx->pc);
-        break;
-      }
-      if (g_stepsLeft != kNoStepLimit) --g_stepsLeft;
-      if (ctx->pc < 0 || ctx->end - ctx->pc < 4 || (ctx->pc & 3)) {
-        VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, ctx->pc);
-        break;
-      }
-      uint32_t word = Load<uint32_t>(ctx->code + ctx->pc);
-      if constexpr (kDebug) {
-        if (DebuggerWantsStop(ctx)) word = kStepStopWord;
-        g_VMCall.context = ctx;
-      }
-      const uint8_t* operand = ctx->code + ctx->pc + 4;
-      const uint32_t length = InstructionLength(word);
-      if (static_cast<int64_t>(ctx->pc) + length > ctx->end) {
-        VM_Error(ctx, "%s: the instruction at %d runs past the end of the code", ctx->name, ctx->pc);
-        break;
-      }
-      ctx->pc += static_cast<int32_t>(length);
-      const int64_t need = StackNeed(word, operand, ctx);
-      if (need > ctx->frame - sp) {
-        VM_Error(ctx, "%s: stack underflow at %d (%s needs %lld bytes, %lld held)", ctx->name, ctx->lastPc,
-                 VM_OpcodeName(OpcodeByte(word)), static_cast<long long>(need),
-                 static_cast<long long>(ctx->frame - sp));
-        break;
-      }
-      if (sp - ctx->stackBlock < kVMStackMargin) {
-        uint8_t* grown = VM_GrowStack(sp, ctx);
-        if (!grown) break;
-        sp = grown;
-      }
-      ctx->instructionTop = ctx->DistanceOf(sp);
-      uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
-      if (next) sp = next;
-      if constexpr (kDebug) g_VMCall.context = ctx;
-      if (g_VMException.pending) {
-        if (g_VMException.handlerContext != ctx) break;
-        uint8_t* handlerTop = ctx->AtDistance(g_VMException.stackDistance);
-        if (g_VMException.throwTop >= 0) {
-          VM_ReleaseFrameItems(ctx, g_VMException.tryPc, true, g_VMException.throwPc, g_VMException.throwInProgress,
-                               ctx->AtDistance(g_VMException.throwTop), handlerTop);
-        }
-        sp = handlerTop - 16;
-        StoreValue(sp, g_VMException.value);
-        g_VMException.value = MakeUndefined();
-        g_VMException.pending = false;
-      }
-    }
+    sp = RunInstructions<kDebug>(ctx, sp);
     if (ctx->aborted || g_VMException.pending) {
       // Unwind every call of this run: their arguments and locals are released.
       while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);

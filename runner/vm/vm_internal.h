@@ -44,6 +44,19 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
 
 namespace vm {
 
+// Variable selectors the quick paths take: self, and the locals of the run.
+inline constexpr int32_t kSelectorSelf = -1;
+inline constexpr int32_t kSelectorLocal = -7;
+
+// push.v and pop.v.v of a variable of self or of the locals named by the
+// reference word, with the selector in the instruction word and no index:
+// the reads and writes event code makes most. They take nothing from the
+// stack but the stored value, and read, write and report exactly as the
+// general handlers do for that selector (DoPush, DoPop). A pop needs a
+// value item on the stack (16 bytes held).
+uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx);
+uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx);
+
 inline RValue LoadValue(const uint8_t* p) { return Load<RValue>(p); }
 inline void StoreValue(uint8_t* p, const RValue& v) { Store(p, v); }
 

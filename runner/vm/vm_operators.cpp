@@ -18,6 +18,7 @@
 #include "runner/core/numeric.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_quick.h"
 
 using namespace vm;
 
@@ -66,25 +67,6 @@ struct Operand {
     return r;
   }
 };
-
-// The number of a .d item, or of a .v item holding a real or a bool: the
-// operands the arithmetic and comparison handlers take most often, which
-// they compute without the general operand decoding (the same result: both
-// are plain doubles that own nothing). False for any other item.
-inline bool QuickReal(uint8_t type, const uint8_t* p, double* out) {
-  if (type == kTypeDouble) {
-    *out = Load<double>(p);
-    return true;
-  }
-  if (type == kTypeVar) {
-    const uint32_t kind = Load<uint32_t>(p + offsetof(RValue, kind));  // read whole, as ReadOperand does
-    if (kind == KIND_REAL || kind == KIND_BOOL) {
-      *out = Load<double>(p);
-      return true;
-    }
-  }
-  return false;
-}
 
 Operand ReadOperand(uint8_t type, const uint8_t* p, Mapping mapping) {
   Operand o;
@@ -1015,28 +997,6 @@ namespace {
 int CompareTexts(const RefString* a, const RefString* b) {
   const int c = std::strcmp(TextOf(a), TextOf(b));
   return (c > 0) - (c < 0);
-}
-
-// The comparison of kinds 1 to 6 of two reals by their difference d, within
-// the epsilon.
-bool DecideReal(uint32_t kind, double d) {
-  const double eps = MathEpsilon;
-  switch (kind) {
-    case 1:
-      return d < -eps;
-    case 2:
-      return d <= eps;
-    case 3:
-      return -eps <= d && d <= eps;
-    case 4:
-      return d < -eps || d > eps;
-    case 5:
-      return d >= -eps;
-    case 6:
-      return d > eps;
-    default:
-      return false;
-  }
 }
 
 // The typed comparison of kinds 1 to 6.

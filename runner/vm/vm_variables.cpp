@@ -8,19 +8,20 @@
 #include "runner/core/variables.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_quick.h"
 #include "runner/world/object_base.h"
 
 using namespace vm;
 
 namespace {
 
-constexpr int32_t kSelSelf = -1;
+constexpr int32_t kSelSelf = kSelectorSelf;
 constexpr int32_t kSelOther = -2;
 [[maybe_unused]] constexpr int32_t kSelAll = -3;  // kept so the selector table reads whole
 constexpr int32_t kSelNoone = -4;
 constexpr int32_t kSelGlobal = -5;
 constexpr int32_t kSelDeclaredGlobal = -6;
-constexpr int32_t kSelLocal = -7;
+constexpr int32_t kSelLocal = kSelectorLocal;
 constexpr int32_t kSelLocalOrSelf = -8;
 constexpr int32_t kSelFirstScoped = -13;  // -9 to -13 belong to the object model
 constexpr int32_t kSelLastScoped = -9;
@@ -28,7 +29,6 @@ constexpr int32_t kSelNoVariable = -14;
 
 const char* const* g_debugStrings = nullptr;
 int32_t g_debugStringCount = 0;
-uint32_t g_branchCounter = 0;
 
 // A decoded variable reference.
 struct VarRef {
@@ -127,6 +127,50 @@ const char* VariableName(VMContext* ctx, int32_t selector, int32_t id) {
 
 namespace {
 
+// The faults of a push.v's read: an instance that was not found (a read
+// through a target), a value never set, a failed read. Reports nothing for
+// a found value that is set.
+void ReportReadFault(VMContext* ctx, const VarRef& r, bool found, bool throughTarget, const RValue& result) {
+  if (throughTarget && !found && !g_ArrayError.failed && g_Call.variableNotFound) {
+    VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
+             ObjectNameOfIndex(r.selector));
+  } else if (result.Kind() == KIND_UNSET && !g_ObjectModel.enabled) {
+    const char* objectName = r.selector == kSelSelf ? Object_GetNameForId(InstanceIdOf(ctx->self))
+                                                    : Object_GetNameForId(r.selector);
+    VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.", objectName,
+             VariableName(ctx, r.selector, r.id), r.id, r.index);
+  } else if (!found) {
+    if (g_ArrayError.failed) {
+      VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+               g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, r.selector,
+               VariableName(ctx, r.selector, r.id), r.id, r.index);
+    } else if (g_Call.variableNotFound) {
+      VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
+               ObjectNameOfIndex(r.selector));
+    } else {
+      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
+               r.selector == kSelSelf ? InstanceIdOf(ctx->self) : r.selector, VariableName(ctx, r.selector, r.id),
+               r.id, r.index);
+    }
+  }
+}
+
+// The faults of a pop.v's write: an index out of range, or a write that
+// was refused (a read-only variable). Reports nothing for a write that went
+// through.
+void ReportWriteFault(VMContext* ctx, const VarRef& r, bool tested, bool ok) {
+  if ((tested && !ok) || g_ArrayError.failed) {
+    if (g_ArrayError.failed) {
+      VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+               g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, r.selector,
+               VariableName(ctx, r.selector, r.id), r.id, r.index);
+    } else {
+      VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+               VariableName(ctx, r.selector, r.id));
+    }
+  }
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   const bool hasRef = (word & kBitOperand) != 0;
   const VarRef r = DecodeRef(word, hasRef ? Load<uint32_t>(operand) : 0, hasRef, sp);
@@ -176,28 +220,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
       found = Variable_GetValue(r.selector, r.id, r.index, &result);
       break;
   }
-  if (throughTarget && !found && !g_ArrayError.failed && g_Call.variableNotFound) {
-    VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
-             ObjectNameOfIndex(r.selector));
-  } else if (result.Kind() == KIND_UNSET && !g_ObjectModel.enabled) {
-    const char* objectName = r.selector == kSelSelf ? Object_GetNameForId(InstanceIdOf(ctx->self))
-                                                    : Object_GetNameForId(r.selector);
-    VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.", objectName,
-             VariableName(ctx, r.selector, r.id), r.id, r.index);
-  } else if (!found) {
-    if (g_ArrayError.failed) {
-      VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-               g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, r.selector,
-               VariableName(ctx, r.selector, r.id), r.id, r.index);
-    } else if (g_Call.variableNotFound) {
-      VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
-               ObjectNameOfIndex(r.selector));
-    } else {
-      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
-               r.selector == kSelSelf ? InstanceIdOf(ctx->self) : r.selector, VariableName(ctx, r.selector, r.id),
-               r.id, r.index);
-    }
-  }
+  if (throughTarget || !found || result.Kind() == KIND_UNSET) ReportReadFault(ctx, r, found, throughTarget, result);
   sp -= 16;
   StoreValue(sp, result);
   return VM_GrowStack(sp, ctx);
@@ -206,18 +229,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
 }  // namespace
 
 VM_HANDLER(DoPush) {
+  if (uint8_t* pushed = PushConstant(word, sp, operand)) return VM_GrowStack(pushed, ctx);
   switch (FirstType(word)) {
-    case kTypeDouble:
-    case kTypeInt64:
-      sp -= 8;
-      std::memcpy(sp, operand, 8);
-      break;
-    case kTypeFloat:
-    case kTypeInt32:
-    case kTypeBool:
-      sp -= 4;
-      std::memcpy(sp, operand, 4);
-      break;
     case kTypeString: {
       const char* text = nullptr;
       if (VM_Services().packageString) text = VM_Services().packageString(Load<int32_t>(operand));
@@ -231,10 +244,6 @@ VM_HANDLER(DoPush) {
       PutStringItem(sp, text ? RefString_Create(text) : nullptr);
       break;
     }
-    case kTypeImmediate:
-      sp -= 4;
-      Store<int32_t>(sp, SignedImmediate(word));
-      break;
     case kTypeVar:
       return PushVariable(word, sp, operand, ctx);
     default:
@@ -453,30 +462,60 @@ VM_HANDLER(DoPop) {
       }
       break;
   }
-  if ((tested && !ok) || g_ArrayError.failed) {
-    if (g_ArrayError.failed) {
-      VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-               g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, r.selector,
-               VariableName(ctx, r.selector, r.id), r.id, r.index);
-    } else {
-      VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-               VariableName(ctx, r.selector, r.id));
-    }
-  }
+  ReportWriteFault(ctx, r, tested, ok);
   RValue_Free(&value);
   return sp;
 }
 
 // ---------------------------------------------------------------------------
+// plain reads and writes
+
+namespace vm {
+
+uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx) {
+  const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
+  RValue result = MakeUnset();
+  g_Call.variableNotFound = 0;
+  const bool found = selector == kSelSelf ? ReadSelf(ctx->self, id, ARRAY_INDEX_NONE, &result)
+                                          : ReadLocal(ctx, id, ARRAY_INDEX_NONE, &result);
+  if (!found || result.Kind() == KIND_UNSET) {
+    ReportReadFault(ctx, {id, selector, ARRAY_INDEX_NONE}, found, false, result);
+  }
+  sp -= 16;
+  StoreValue(sp, result);
+  return VM_GrowStack(sp, ctx);
+}
+
+uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx) {
+  const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
+  RValue value = LoadValue(sp);
+  sp += 16;
+  g_ArrayError.failed = 0;
+  bool ok = true;
+  if (selector == kSelSelf) {
+    ok = WriteSelf(ctx->self, id, ARRAY_INDEX_NONE, &value);
+  } else if (ctx->locals) {
+    WriteLocal(ctx, id, ARRAY_INDEX_NONE, &value);
+  }
+  if (!ok || g_ArrayError.failed) ReportWriteFault(ctx, {id, selector, ARRAY_INDEX_NONE}, selector == kSelSelf, ok);
+  RValue_Free(&value);
+  return sp;
+}
+
+}  // namespace vm
+
+// ---------------------------------------------------------------------------
 // branches and break
+
+namespace vm {
+uint32_t g_BranchCounter = 0;
+}  // namespace vm
 
 namespace {
 
 void CountBranch() {
-  if ((++g_branchCounter & 0xFFF) == 0 && VM_Services().processMessages) VM_Services().processMessages();
+  if ((++g_BranchCounter & 0xFFF) == 0 && VM_Services().processMessages) VM_Services().processMessages();
 }
-
-void Jump(uint32_t word, VMContext* ctx) { ctx->pc += BranchCount(word) * 4 - 4; }
 
 }  // namespace
 
