@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/core/code_link.h"
+#include "tests/support/core_tables.h"
 #include "runner/physics/physics_world.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
@@ -29,7 +30,7 @@ CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 0, 1, g_noVars, g_noFuncs, g_scri
 void MakeWorld() {
   std::vector<std::string> errors;
   if (!Code_BindLinks(&g_descriptor, &errors)) std::abort();
-  World_InstallDirectory();
+  EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
   World_Free();
   Object_Reset(0);
   for (auto [index, name] : {std::pair{0, "box"}, std::pair{1, "ground"}}) {

@@ -42,9 +42,7 @@ class EglContext final : public GLContext {
       *error = "EGL cannot bind the OpenGL API";
       return false;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    m_context = NewContext(m_display, EGL_NO_CONTEXT);
     if (m_context == EGL_NO_CONTEXT) {
       *error = "no OpenGL 3.3 core context on the surfaceless EGL display";
       return false;
@@ -60,7 +58,24 @@ class EglContext final : public GLContext {
   void* GetProc(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
   bool SetSwapInterval(int) override { return true; }
 
+  std::unique_ptr<GLContext> CreateShared() override {
+    // The API is bound per thread.
+    if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;
+    EGLContext shared = NewContext(m_display, m_context);
+    if (shared == EGL_NO_CONTEXT) return nullptr;
+    auto c = std::make_unique<EglContext>();
+    c->m_display = m_display;
+    c->m_context = shared;
+    return c;
+  }
+
  private:
+  static EGLContext NewContext(EGLDisplay display, EGLContext share) {
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    return eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
+  }
+
   EGLDisplay m_display = EGL_NO_DISPLAY;
   EGLContext m_context = EGL_NO_CONTEXT;
 };

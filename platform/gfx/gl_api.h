@@ -107,7 +107,10 @@ namespace platform::gfx::gl {
   X(PFNGLUNIFORM4IVPROC, Uniform4iv)                                                \
   X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                                    \
   X(PFNGLFINISHPROC, Finish)                                                        \
-  X(PFNGLFLUSHPROC, Flush)
+  X(PFNGLFLUSHPROC, Flush)                                                          \
+  X(PFNGLFENCESYNCPROC, FenceSync)                                                  \
+  X(PFNGLWAITSYNCPROC, WaitSync)                                                    \
+  X(PFNGLDELETESYNCPROC, DeleteSync)
 
 struct Api {
 #define VM_GL_DECLARE(type, name) type name = nullptr;

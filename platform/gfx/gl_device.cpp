@@ -9,6 +9,7 @@
 #include "platform/gfx/device_common.h"
 #include "platform/gfx/gl_api.h"
 #include "platform/gfx/gl_shader.h"
+#include "platform/gfx/gl_worker.h"
 
 // How the device makes OpenGL produce the fixed-function pipeline's pixels:
 // - Every framebuffer runs under glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE):
@@ -310,6 +311,7 @@ GLenum PrimitiveMode(uint32_t type) {
 struct Shared {
   gl::Api gl;
   std::unique_ptr<GLContext> context;
+  std::unique_ptr<GLWorker> worker;  // made with the first device; stopped before the context goes
   bool alive = true;
   GLint maxTextureSize = 0;
   GLint maxSamples = 0;
@@ -320,12 +322,53 @@ void UploadFormat(uint32_t format, GLenum* type) {
   *type = format == FMT_A4R4G4B4 ? GL_UNSIGNED_SHORT_4_4_4_4_REV : GL_UNSIGNED_BYTE;
 }
 
+// Writes the whole of level 0 from tightly packed rows, a band of rows at a
+// time: the driver holds its lock on the share group's textures while it
+// copies, and the device's thread gets it between two bands.
+void FillLevel(gl::Api& gl, GLuint tex, uint32_t width, uint32_t height, uint32_t format, const void* pixels) {
+  constexpr uint32_t kBandRows = 64;
+  GLenum type;
+  UploadFormat(format, &type);
+  gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+  gl.BindTexture(GL_TEXTURE_2D, tex);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const size_t pitch = size_t{width} * BytesPerPixel(format);
+  for (uint32_t y = 0; y < height; y += kBandRows)
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), width, std::min(kBandRows, height - y), GL_BGRA, type,
+                     static_cast<const uint8_t*>(pixels) + y * pitch);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Textures of at least this many pixels are made and filled on the device's
+// worker thread (when its context shares the device's) when their pixels are
+// handed over whole; smaller ones cost less than the hand-over.
+constexpr uint64_t kWorkerUploadPixels = 256 * 256;
+
+// Makes level 0 of texture `tex` (its only level), from tightly packed rows of
+// `pixels` or undefined without them. Unit kScratchUnit is left unbound.
+void MakeLevel(gl::Api& gl, GLuint tex, uint32_t width, uint32_t height, uint32_t format, const void* pixels) {
+  gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+  gl.BindTexture(GL_TEXTURE_2D, tex);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  // Textures without alpha read as opaque whatever their fourth byte holds.
+  if (format == FMT_X8R8G8B8) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  GLenum type;
+  UploadFormat(format, &type);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, format == FMT_A4R4G4B4 ? GL_RGBA4 : GL_RGBA8, width, height, 0, GL_BGRA, type,
+                pixels);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
 class GLTexture final : public Texture {
  public:
   GLTexture(std::shared_ptr<Shared> s, uint32_t w, uint32_t h, uint32_t usage, uint32_t format)
       : m_s(std::move(s)), m_pixels(w, h, format), m_usage(usage) {}
   ~GLTexture() override {
     if (!m_s->alive) return;
+    if (m_job) m_s->worker->Wait(*m_job);
     auto& gl = m_s->gl;
     if (m_fbo) gl.DeleteFramebuffers(1, &m_fbo);
     if (m_depth) gl.DeleteRenderbuffers(1, &m_depth);
@@ -335,22 +378,18 @@ class GLTexture final : public Texture {
   bool Create() {
     auto& gl = m_s->gl;
     gl.GenTextures(1, &m_tex);
-    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
-    gl.BindTexture(GL_TEXTURE_2D, m_tex);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    // Textures without alpha read as opaque whatever their fourth byte holds.
-    if (m_pixels.Format() == FMT_X8R8G8B8) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    GLenum type;
-    UploadFormat(m_pixels.Format(), &type);
-    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // A render target starts as zeros; other textures get their zeros only
-    // when used before anything was written into them (EnsureDefined).
+    // when used before anything was written into them (EnsureDefined). A
+    // large texture gets its storage with its pixels on the worker thread,
+    // or when first used before them (Settle).
     const bool target = (m_usage & USAGE_RENDERTARGET) != 0;
-    gl.TexImage2D(GL_TEXTURE_2D, 0, m_pixels.Format() == FMT_A4R4G4B4 ? GL_RGBA4 : GL_RGBA8, m_pixels.Width(),
-                  m_pixels.Height(), 0, GL_BGRA, type, target ? m_pixels.Data() : nullptr);
+    if (!target && uint64_t{m_pixels.Width()} * m_pixels.Height() >= kWorkerUploadPixels && m_s->worker &&
+        m_s->worker->Ready()) {
+      m_storageLate = true;
+      return true;
+    }
+    MakeLevel(gl, m_tex, m_pixels.Width(), m_pixels.Height(), m_pixels.Format(), target ? m_pixels.Data() : nullptr);
     m_defined = target;
-    gl.BindTexture(GL_TEXTURE_2D, 0);
     if (target) m_pixels.Drop();
     if (!target) return gl.GetError() == GL_NO_ERROR;
     GLint previous = 0;
@@ -376,6 +415,7 @@ class GLTexture final : public Texture {
   // first lock reads them back from the device.
   Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) override {
     if (m_pixels.Locked()) return kErrInvalidCall;
+    Settle();
     EnsureDefined();
     if (!(m_usage & USAGE_RENDERTARGET) && !m_pixels.Allocated() && m_s->alive) ReadBack();
     Result res = m_pixels.Lock(out, rect);
@@ -422,8 +462,22 @@ class GLTexture final : public Texture {
       release(pixels);
       return kErrInvalidCall;
     }
-    Upload(pixels);
-    release(pixels);
+    if (m_storageLate) {
+      // The worker makes the storage from the pixels and frees them.
+      gl::Api* gl = &m_s->gl;
+      const GLuint tex = m_tex;
+      const uint32_t w = m_pixels.Width(), h = m_pixels.Height(), format = m_pixels.Format();
+      m_job = m_s->worker->Post([gl, tex, w, h, format, pixels, release] {
+        MakeLevel(*gl, tex, w, h, format, nullptr);
+        FillLevel(*gl, tex, w, h, format, pixels);
+        release(pixels);
+      });
+      m_storageLate = false;
+    } else {
+      Settle();
+      Upload(pixels);
+      release(pixels);
+    }
     m_pixels.Drop();
     m_defined = true;
     return kOk;
@@ -431,9 +485,25 @@ class GLTexture final : public Texture {
 
   // A texture nothing was written into reads as zeros.
   void EnsureDefined() {
-    if (m_defined || !m_s->alive) return;
+    if (!m_s->alive) return;
+    Settle();
+    if (m_defined) return;
     Upload(m_pixels.Data());
     m_defined = true;
+  }
+
+  // Before the device's thread uses the texture: the worker's upload has
+  // finished, or the storage is made here when nothing was handed over.
+  void Settle() {
+    if (!m_s->alive) return;
+    if (m_job) {
+      m_s->worker->Wait(*m_job);
+      m_job.reset();
+    }
+    if (m_storageLate) {
+      MakeLevel(m_s->gl, m_tex, m_pixels.Width(), m_pixels.Height(), m_pixels.Format(), nullptr);
+      m_storageLate = false;
+    }
   }
 
   GLuint Name() const { return m_tex; }
@@ -442,15 +512,7 @@ class GLTexture final : public Texture {
  private:
   // Writes the whole of level 0 from tightly packed rows.
   void Upload(const void* pixels) {
-    auto& gl = m_s->gl;
-    GLenum type;
-    UploadFormat(m_pixels.Format(), &type);
-    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
-    gl.BindTexture(GL_TEXTURE_2D, m_tex);
-    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_pixels.Width(), m_pixels.Height(), GL_BGRA, type, pixels);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
+    FillLevel(m_s->gl, m_tex, m_pixels.Width(), m_pixels.Height(), m_pixels.Format(), pixels);
   }
 
   // Reads level 0 into the memory copy, through a framebuffer made for it.
@@ -475,7 +537,9 @@ class GLTexture final : public Texture {
   CpuPixels m_pixels;  // made on the first lock
   uint32_t m_usage;
   bool m_readOnly = false;
-  bool m_defined = false;  // something was written into the texture
+  bool m_defined = false;      // something was written into the texture
+  bool m_storageLate = false;  // level 0 is not made yet
+  std::shared_ptr<GLWorker::Job> m_job;  // the worker's upload of the pixels
   GLuint m_tex = 0, m_fbo = 0, m_depth = 0;
 };
 
@@ -1388,6 +1452,7 @@ class GLInterface final : public Interface {
  public:
   GLInterface(std::shared_ptr<Shared> s, GLDisplayInfo display) : m_s(std::move(s)), m_display(std::move(display)) {}
   ~GLInterface() override {
+    m_s->worker.reset();
     m_s->alive = false;
     m_s->context.reset();
   }
@@ -1427,6 +1492,7 @@ class GLInterface final : public Interface {
     if (params->multiSampleType > static_cast<uint32_t>(m_s->maxSamples)) return kErrInvalidCall;
     if (!m_s->context->MakeCurrent(window)) return kErrNotAvailable;
     m_s->context->SetSwapInterval(params->presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    if (!m_s->worker) m_s->worker = std::make_unique<GLWorker>(*m_s->context, m_s->gl);
     auto* device = new GLDevice(m_s, window, *params);
     std::string error;
     if (!device->Init(&error)) {

@@ -21,6 +21,10 @@ class GLContext {
   virtual bool DrawableSize(Window* window, int* width, int* height) = 0;
   virtual void* GetProc(const char* name) = 0;
   virtual bool SetSwapInterval(int interval) = 0;
+  // A context that shares this one's objects, for another thread: made on the
+  // calling thread (any thread), and made current there with
+  // MakeCurrent(nullptr). Null when the platform gives none.
+  virtual std::unique_ptr<GLContext> CreateShared() { return nullptr; }
 };
 
 // Display information the interface reports for its one adapter.

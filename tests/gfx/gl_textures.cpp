@@ -2,12 +2,14 @@
 // (surfaceless context), checked by reading pixels back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "texture_fixture.h"
 #include "runner/core/memory.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/tpage.h"
 
@@ -142,7 +144,7 @@ TEST_F(GlTextures, TexturePaddingStaysClearAndUsedFractionMapsTheImage) {
 
 namespace {
 
-int g_releasedBlocks = 0;
+std::atomic<int> g_releasedBlocks{0};
 void ReleaseBlock(void* p) {
   ++g_releasedBlocks;
   std::free(p);
@@ -208,5 +210,58 @@ TEST(GfxTextureAdoption, LocksSeeTheBlockTakenOverOnEveryDevice) {
     delete t;
     device->Release();
     if (openGL) iface->Release();
+  }
+}
+
+// Large textures are made and filled by the OpenGL device's worker thread
+// when they take over their pixels; whatever the device does with one next
+// (a lock, a draw, a lock of a part, deleting it unused) sees those pixels,
+// and each block is released once.
+TEST_F(GlTextures, LargeTexturesTakenOverAreSeenByTheirFirstUse) {
+  constexpr uint32_t kSide = 300, kCount = kSide * kSide;
+  auto makeBlock = [](uint32_t seed, bool managed = false) {
+    auto* block = static_cast<uint32_t*>(managed ? KW_ALLOC(kCount * 4) : std::malloc(kCount * 4));
+    for (uint32_t i = 0; i < kCount; ++i) block[i] = 0xFF000000u | (i * 0x00010307u + seed);
+    return block;
+  };
+  auto texel = [](uint32_t i, uint32_t seed) { return 0xFF000000u | (i * 0x00010307u + seed); };
+
+  // Drawn first: a page of the size of a package's pages, blitted.
+  const int32_t page = GR_Texture_CreateFromDecodedPage(DecodedImage{makeBlock(5, true), kSide, kSide});
+  ASSERT_TRUE(GR_Texture_Exists(page));
+  TPageEntry e{};
+  e.x = 290;
+  e.y = 280;
+  e.width = e.height = e.targetWidth = e.targetHeight = e.boundWidth = e.boundHeight = 4;
+  e.texture = static_cast<int16_t>(page);
+  ASSERT_TRUE(GR_TPE_Draw(&e, 2, 3));
+  const std::vector<uint32_t> px = Screen();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+      const uint32_t at = (280 + y - 3) * kSide + (290 + x - 2);
+      ASSERT_EQ(px[y * kW + x], inside ? texel(at, 5) : kBackground) << x << "," << y;
+    }
+
+  pg::Device* device = g_GfxProcess.device;
+  for (int use = 0; use < 3; ++use) {
+    SCOPED_TRACE(use);
+    pg::Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(kSide, kSide, 1, 0, pg::FMT_A8R8G8B8, pg::POOL_MANAGED, &t), pg::kOk);
+    g_releasedBlocks = 0;
+    ASSERT_EQ(t->AdoptPixels(makeBlock(use), ReleaseBlock), pg::kOk);
+    if (use == 0) {
+      const std::vector<uint32_t> all = LockedPixels(t);
+      ASSERT_EQ(all.size(), kCount);
+      for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(all[i], texel(i, use)) << i;
+    } else if (use == 1) {
+      pg::LockedRect lr;
+      const pg::Rect part{10, 20, 12, 21};
+      ASSERT_EQ(t->LockRect(&lr, &part, pg::LOCK_READONLY), pg::kOk);
+      EXPECT_EQ(static_cast<const uint32_t*>(lr.bits)[1], texel(20 * kSide + 11, use));
+      ASSERT_EQ(t->UnlockRect(), pg::kOk);
+    }
+    delete t;
+    EXPECT_EQ(g_releasedBlocks, 1);
   }
 }
