@@ -301,6 +301,54 @@ TEST_F(ResourceGroup, RoomsAndObjectsAddedAndChanged) {
   EXPECT_EQ(Call("object_delete", {N(0)}).Real(), 0);  // still has an instance
 }
 
+// An instance off its object's lists still holds the object: deactivated, in
+// a persistent room that was left, or waiting to join it after a change.
+TEST_F(ResourceGroup, ObjectDeleteKeepsObjectsOfInstancesOffTheirLists) {
+  Room(1, {{1, 200001}}, /*persistent=*/true);
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    std::function<void()> revisit;
+  };
+  const Case cases[] = {
+      {"deactivated",
+       [] {
+         g_World.room->AddInstance(0, 0, 1)->deactivated = 1;
+         g_World.room->UpdateActivation();
+       },
+       [] {
+         g_World.room->deactivatedList.head->deactivated = 0;
+         g_World.room->UpdateActivation();
+       }},
+      {"stored room",
+       [] {
+         EndRoom(false);
+         StartRoom(1, false);
+         EndRoom(false);
+         StartRoom(0, false);
+       },
+       [] {
+         EndRoom(false);
+         StartRoom(1, false);
+       }},
+      {"changing object", [] { g_World.room->AddInstance(0, 0, 0)->ChangeObject(1); }, [] { UpdateActiveLists(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.place();
+    ASSERT_EQ(Object_Find(1)->allInstances.count, 0);
+    EXPECT_EQ(Call("object_delete", {N(1)}).Real(), 0);
+    ASSERT_NE(Object_Find(1), nullptr);
+    c.revisit();
+    EXPECT_EQ(Object_Find(1)->allInstances.count, 1);
+    g_World.room->DeleteAllInstances();
+    if (g_World.roomIndex != 0) {
+      EndRoom(false);
+      StartRoom(0, false);
+    }
+  }
+}
+
 // A script that records what it was called with and returns a string.
 int g_seenArgc = -1;
 int32_t g_seenArgumentCount = -1;
