@@ -967,11 +967,11 @@ int32_t TimelineDelete(int32_t index) {
 void TimelineMomentClear(Timeline t, int32_t step) {
   auto it = std::find_if(t->moments.begin(), t->moments.end(), [&](const TimelineMoment& m) { return m.time == step; });
   if (it == t->moments.end()) return;
-  delete it->code;
+  Timeline_FreeCode(it->code);
   t->moments.erase(it);
 }
 void TimelineClear(Timeline t) {
-  for (TimelineMoment& m : t->moments) delete m.code;
+  for (TimelineMoment& m : t->moments) Timeline_FreeCode(m.code);
   t->moments.clear();
 }
 double TimelineSize(TimelineOr<-1> t) { return static_cast<double>(t->moments.size()); }

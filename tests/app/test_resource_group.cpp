@@ -243,6 +243,38 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   EXPECT_EQ(Call("timeline_get_name", {N(u)}).Text(), "__newtimeline" + std::to_string(static_cast<int>(u)));
 }
 
+// Moment code that says when it is deleted.
+struct WatchedCode : CCode {
+  explicit WatchedCode(bool* deleted) : CCode(wt::kEventCode, false), deleted(deleted) {}
+  ~WatchedCode() override { *deleted = true; }
+  bool* deleted;
+};
+
+// A moment that clears or deletes its own timeline keeps its code until it
+// has run to the end.
+TEST_F(ResourceGroup, MomentCodeOutlivesTheMomentThatFreesIt) {
+  const char* const freers[] = {"timeline_clear", "timeline_moment_clear", "timeline_delete"};
+  for (const char* freer : freers) {
+    const bool byMoment = std::string(freer) == "timeline_moment_clear";
+    SCOPED_TRACE(freer);
+    auto* t = new CTimeline();
+    bool deleted = false;
+    t->moments.push_back({5, new WatchedCode(&deleted)});
+    const int32_t index = Timeline_Add(t);
+    bool ran = false;
+    Attach(index, kEventTimeline, 5, [&](CInstance*, CInstance*) {
+      Call(freer, byMoment ? std::vector<RValue>{N(index), N(5)} : std::vector<RValue>{N(index)});
+      EXPECT_FALSE(deleted);
+      ran = true;
+    });
+    CInstance* self = Spawn(0, 0, 0);
+    PerformTimelineMoment(self, self, index, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(deleted);
+    Timeline_Set(index, nullptr);
+  }
+}
+
 TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
   Call("object_set_parent", {N(1), N(0)});
   EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
