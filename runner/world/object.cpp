@@ -1,6 +1,7 @@
 #include "runner/world/object.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
@@ -375,15 +376,21 @@ void Object_Lists_Build() {
 
   g_collisionPairs.clear();
   const int32_t count = Object_Count();
+  // The (first, second) of every pair listed: a handler of either object of
+  // a pair listed as (lower, higher) adds no second entry.
+  std::unordered_set<uint64_t> listed;
+  const auto key = [](int32_t first, int32_t second) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32 | static_cast<uint32_t>(second);
+  };
   for (CObject* a : g_objects) {
     if (!a) continue;
     for (int32_t j = 0; j < count; ++j) {
       if (!a->GetEventRecursive(kEventCollision, j)) continue;
       int32_t lo = a->index < j ? a->index : j;
       int32_t hi = a->index < j ? j : a->index;
-      bool known = false;
-      for (const CollisionPair& p : g_collisionPairs) known = known || (p.first == lo && p.second == hi);
-      if (!known) g_collisionPairs.push_back({a->index, j, a, Object_Find(j)});
+      if (listed.count(key(lo, hi))) continue;
+      listed.insert(key(a->index, j));
+      g_collisionPairs.push_back({a->index, j, a, Object_Find(j)});
     }
   }
 }
