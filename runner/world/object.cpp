@@ -220,16 +220,21 @@ bool CObject::IsDescendantOf(int32_t objectIndex) const {
 }
 
 bool CObject::Compile() {
-  for (int32_t type = 0; type < kEventTypeCount; ++type) {
-    for (size_t s = 0; s < events[type].size(); ++s) {
+  // Each event compiles as the current event; the one before is restored.
+  const int32_t savedType = g_World.eventType, savedSubtype = g_World.eventSubtype;
+  bool compiled = true;
+  for (int32_t type = 0; type < kEventTypeCount && compiled; ++type) {
+    for (size_t s = 0; s < events[type].size() && compiled; ++s) {
       CEvent* e = events[type][s];
       if (!e || !e->Present()) continue;
       g_World.eventType = type;
       g_World.eventSubtype = static_cast<int32_t>(s);
-      if (!e->Compile()) return false;
+      compiled = e->Compile();
     }
   }
-  return true;
+  g_World.eventType = savedType;
+  g_World.eventSubtype = savedSubtype;
+  return compiled;
 }
 
 void CObject::AddInstance(CInstance* instance) {

@@ -123,6 +123,17 @@ TEST_F(Frame, DepthChangesApplyAfterTheStage) {
   EXPECT_EQ(seen[2], (std::vector<int>{B, A})) << "re-sorted before End Step";
 }
 
+TEST_F(Frame, CompilingAnObjectLeavesTheCurrentEventAlone) {
+  Obj(0, "thing");
+  On(0, kEventStep, kStepNormal);
+  On(0, kEventDraw, kDrawGui);
+  g_World.eventType = kEventAlarm;
+  g_World.eventSubtype = 3;
+  EXPECT_TRUE(Object_Find(0)->Compile());
+  EXPECT_EQ(g_World.eventType, kEventAlarm);
+  EXPECT_EQ(g_World.eventSubtype, 3);
+}
+
 TEST_F(Frame, CollisionPairsAreListedOnceInObjectOrder) {
   for (int k = 0; k < 4; ++k) Obj(k, ("o" + std::to_string(k)).c_str());
   Obj(4, "child_of_o0", 0);
