@@ -967,11 +967,11 @@ int32_t TimelineDelete(int32_t index) {
 void TimelineMomentClear(Timeline t, int32_t step) {
   auto it = std::find_if(t->moments.begin(), t->moments.end(), [&](const TimelineMoment& m) { return m.time == step; });
   if (it == t->moments.end()) return;
-  delete it->code;
+  Timeline_FreeCode(it->code);
   t->moments.erase(it);
 }
 void TimelineClear(Timeline t) {
-  for (TimelineMoment& m : t->moments) delete m.code;
+  for (TimelineMoment& m : t->moments) Timeline_FreeCode(m.code);
   t->moments.clear();
 }
 double TimelineSize(TimelineOr<-1> t) { return static_cast<double>(t->moments.size()); }
@@ -1060,15 +1060,16 @@ int32_t ObjectAdd() {
   Object_Lists_Build();
   return index;
 }
-// An object that still has instances, or is another object's parent, stays:
-// deleting it would leave them pointing at nothing.
+// An object that still has instances (deactivated ones and those of stored
+// rooms too), or is another object's parent, stays: deleting it would leave
+// them pointing at nothing.
 int32_t ObjectDelete(int32_t index) {
   CObject* o = Object_Find(index);
   if (!o) {
     Report("Trying to delete non-existing object.");
     return 0;
   }
-  bool used = o->allInstances.count > 0;
+  bool used = o->allInstances.count > 0 || Instance_AnyBoundTo(o);
   for (int32_t k = 0; k < Object_Count() && !used; ++k) {
     const CObject* other = Object_Find(k);
     used = other && other->parentIndex == index;

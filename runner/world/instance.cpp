@@ -434,6 +434,17 @@ void Instance_DeleteAll() {
   g_idMap = nullptr;
 }
 
+bool Instance_AnyBoundTo(const CObject* object) {
+  // Every instance is in the object table from its construction to its deletion.
+  for (int32_t k = 0, n = ObjectTable_Capacity(); k < n; ++k) {
+    VXObjectBase* o = ObjectTable_Get(k);
+    if (!o || o->kind != kObjectKindInstance) continue;
+    const auto* i = static_cast<const CInstance*>(o);
+    if (i->object == object || i->previousObject == object) return true;
+  }
+  return false;
+}
+
 void Instance_SetSlotCount(int32_t count) {
   g_slotCount = count > 0 ? count : 0;
   g_layouts.clear();

@@ -180,6 +180,10 @@ void Instance_MapInsert(CInstance* instance);
 void Instance_MapRemove(CInstance* instance);
 // Removes and deletes every instance of the id map (shutdown).
 void Instance_DeleteAll();
+// Whether any instance, wherever it is kept (a room's lists, a stored room,
+// the instances carried to the next room), is bound to the object or still
+// waits to leave it after a change of object.
+bool Instance_AnyBoundTo(const CObject* object);
 
 // The game's instance-variable count: the game slots each new instance can
 // address. Setting it starts new slot layouts (instances keep theirs).

@@ -1,6 +1,7 @@
 #include "runner/world/object.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/code_link.h"
@@ -219,16 +220,21 @@ bool CObject::IsDescendantOf(int32_t objectIndex) const {
 }
 
 bool CObject::Compile() {
-  for (int32_t type = 0; type < kEventTypeCount; ++type) {
-    for (size_t s = 0; s < events[type].size(); ++s) {
+  // Each event compiles as the current event; the one before is restored.
+  const int32_t savedType = g_World.eventType, savedSubtype = g_World.eventSubtype;
+  bool compiled = true;
+  for (int32_t type = 0; type < kEventTypeCount && compiled; ++type) {
+    for (size_t s = 0; s < events[type].size() && compiled; ++s) {
       CEvent* e = events[type][s];
       if (!e || !e->Present()) continue;
       g_World.eventType = type;
       g_World.eventSubtype = static_cast<int32_t>(s);
-      if (!e->Compile()) return false;
+      compiled = e->Compile();
     }
   }
-  return true;
+  g_World.eventType = savedType;
+  g_World.eventSubtype = savedSubtype;
+  return compiled;
 }
 
 void CObject::AddInstance(CInstance* instance) {
@@ -375,15 +381,21 @@ void Object_Lists_Build() {
 
   g_collisionPairs.clear();
   const int32_t count = Object_Count();
+  // The (first, second) of every pair listed: a handler of either object of
+  // a pair listed as (lower, higher) adds no second entry.
+  std::unordered_set<uint64_t> listed;
+  const auto key = [](int32_t first, int32_t second) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32 | static_cast<uint32_t>(second);
+  };
   for (CObject* a : g_objects) {
     if (!a) continue;
     for (int32_t j = 0; j < count; ++j) {
       if (!a->GetEventRecursive(kEventCollision, j)) continue;
       int32_t lo = a->index < j ? a->index : j;
       int32_t hi = a->index < j ? j : a->index;
-      bool known = false;
-      for (const CollisionPair& p : g_collisionPairs) known = known || (p.first == lo && p.second == hi);
-      if (!known) g_collisionPairs.push_back({a->index, j, a, Object_Find(j)});
+      if (listed.count(key(lo, hi))) continue;
+      listed.insert(key(a->index, j));
+      g_collisionPairs.push_back({a->index, j, a, Object_Find(j)});
     }
   }
 }

@@ -1,5 +1,8 @@
 #include "runner/world/timeline.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "runner/core/code_link.h"
 #include "runner/core/id_pool.h"
 #include "runner/shell/run_state.h"
@@ -9,10 +12,27 @@ namespace {
 // A package's timelines keep their indices (empty entries are free ids); a
 // timeline made at run time takes the lowest free one.
 IdPool<CTimeline, id_pool::GrowBy<16>> g_timelines;
+// The codes of the moments being run (innermost last), and those of them
+// freed meanwhile, deleted when their last run ends.
+std::vector<CCode*> g_running;
+std::vector<CCode*> g_freedWhileRunning;
+
+bool Contains(const std::vector<CCode*>& codes, const CCode* code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+}  // namespace
+
+void Timeline_FreeCode(CCode* code) {
+  if (!code) return;
+  if (!Contains(g_running, code)) {
+    delete code;
+  } else if (!Contains(g_freedWhileRunning, code)) {
+    g_freedWhileRunning.push_back(code);
+  }
 }
 
 CTimeline::~CTimeline() {
-  for (TimelineMoment& m : moments) delete m.code;
+  for (TimelineMoment& m : moments) Timeline_FreeCode(m.code);
 }
 
 void Timeline_ListReset(int32_t count) {
@@ -45,10 +65,20 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
   g_World.eventObject = timelineIndex;
   g_World.eventType = kEventTimeline;
   g_World.eventSubtype = m.time;
+  CCode* const code = m.code;
+  g_running.push_back(code);
   CEvent event(nullptr);
-  event.code = m.code;  // borrowed for the run
+  event.code = code;  // borrowed for the run
   event.Execute(self, other);
   event.code = nullptr;
+  g_running.pop_back();
+  if (!Contains(g_running, code)) {
+    auto freed = std::find(g_freedWhileRunning.begin(), g_freedWhileRunning.end(), code);
+    if (freed != g_freedWhileRunning.end()) {
+      g_freedWhileRunning.erase(freed);
+      delete code;
+    }
+  }
   g_World.eventObject = savedObject;
   g_World.eventType = savedType;
   g_World.eventSubtype = savedSubtype;

@@ -11,7 +11,7 @@ class CInstance;
 
 struct TimelineMoment {
   int32_t time = 0;
-  CCode* code = nullptr;  // owned; null for an empty moment
+  CCode* code = nullptr;  // owned (freed by Timeline_FreeCode); null for an empty moment
 };
 
 class CTimeline {
@@ -38,6 +38,10 @@ struct TimelineKind {
   using Item = CTimeline;
   static CTimeline* Find(int32_t index) { return Timeline_Find(index); }
 };
+
+// Deletes a moment's code; the code of a moment that is running goes once
+// its run ends (a moment may clear or delete its own timeline).
+void Timeline_FreeCode(CCode* code);
 
 // Runs one moment with the event type 100000 and the moment's time as subtype.
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex);

@@ -243,6 +243,38 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   EXPECT_EQ(Call("timeline_get_name", {N(u)}).Text(), "__newtimeline" + std::to_string(static_cast<int>(u)));
 }
 
+// Moment code that says when it is deleted.
+struct WatchedCode : CCode {
+  explicit WatchedCode(bool* deleted) : CCode(wt::kEventCode, false), deleted(deleted) {}
+  ~WatchedCode() override { *deleted = true; }
+  bool* deleted;
+};
+
+// A moment that clears or deletes its own timeline keeps its code until it
+// has run to the end.
+TEST_F(ResourceGroup, MomentCodeOutlivesTheMomentThatFreesIt) {
+  const char* const freers[] = {"timeline_clear", "timeline_moment_clear", "timeline_delete"};
+  for (const char* freer : freers) {
+    const bool byMoment = std::string(freer) == "timeline_moment_clear";
+    SCOPED_TRACE(freer);
+    auto* t = new CTimeline();
+    bool deleted = false;
+    t->moments.push_back({5, new WatchedCode(&deleted)});
+    const int32_t index = Timeline_Add(t);
+    bool ran = false;
+    Attach(index, kEventTimeline, 5, [&](CInstance*, CInstance*) {
+      Call(freer, byMoment ? std::vector<RValue>{N(index), N(5)} : std::vector<RValue>{N(index)});
+      EXPECT_FALSE(deleted);
+      ran = true;
+    });
+    CInstance* self = Spawn(0, 0, 0);
+    PerformTimelineMoment(self, self, index, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(deleted);
+    Timeline_Set(index, nullptr);
+  }
+}
+
 TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
   Call("object_set_parent", {N(1), N(0)});
   EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
@@ -299,6 +331,54 @@ TEST_F(ResourceGroup, RoomsAndObjectsAddedAndChanged) {
   EXPECT_NE(Error_LastText().find("Trying to delete non-existing object."), std::string::npos);
   Spawn(0, 0, 0);
   EXPECT_EQ(Call("object_delete", {N(0)}).Real(), 0);  // still has an instance
+}
+
+// An instance off its object's lists still holds the object: deactivated, in
+// a persistent room that was left, or waiting to join it after a change.
+TEST_F(ResourceGroup, ObjectDeleteKeepsObjectsOfInstancesOffTheirLists) {
+  Room(1, {{1, 200001}}, /*persistent=*/true);
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    std::function<void()> revisit;
+  };
+  const Case cases[] = {
+      {"deactivated",
+       [] {
+         g_World.room->AddInstance(0, 0, 1)->deactivated = 1;
+         g_World.room->UpdateActivation();
+       },
+       [] {
+         g_World.room->deactivatedList.head->deactivated = 0;
+         g_World.room->UpdateActivation();
+       }},
+      {"stored room",
+       [] {
+         EndRoom(false);
+         StartRoom(1, false);
+         EndRoom(false);
+         StartRoom(0, false);
+       },
+       [] {
+         EndRoom(false);
+         StartRoom(1, false);
+       }},
+      {"changing object", [] { g_World.room->AddInstance(0, 0, 0)->ChangeObject(1); }, [] { UpdateActiveLists(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.place();
+    ASSERT_EQ(Object_Find(1)->allInstances.count, 0);
+    EXPECT_EQ(Call("object_delete", {N(1)}).Real(), 0);
+    ASSERT_NE(Object_Find(1), nullptr);
+    c.revisit();
+    EXPECT_EQ(Object_Find(1)->allInstances.count, 1);
+    g_World.room->DeleteAllInstances();
+    if (g_World.roomIndex != 0) {
+      EndRoom(false);
+      StartRoom(0, false);
+    }
+  }
 }
 
 // A script that records what it was called with and returns a string.

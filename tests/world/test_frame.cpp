@@ -123,6 +123,38 @@ TEST_F(Frame, DepthChangesApplyAfterTheStage) {
   EXPECT_EQ(seen[2], (std::vector<int>{B, A})) << "re-sorted before End Step";
 }
 
+TEST_F(Frame, CompilingAnObjectLeavesTheCurrentEventAlone) {
+  Obj(0, "thing");
+  On(0, kEventStep, kStepNormal);
+  On(0, kEventDraw, kDrawGui);
+  g_World.eventType = kEventAlarm;
+  g_World.eventSubtype = 3;
+  EXPECT_TRUE(Object_Find(0)->Compile());
+  EXPECT_EQ(g_World.eventType, kEventAlarm);
+  EXPECT_EQ(g_World.eventSubtype, 3);
+}
+
+TEST_F(Frame, CollisionPairsAreListedOnceInObjectOrder) {
+  for (int k = 0; k < 4; ++k) Obj(k, ("o" + std::to_string(k)).c_str());
+  Obj(4, "child_of_o0", 0);
+  On(0, kEventCollision, 2);
+  On(1, kEventCollision, 0);
+  On(1, kEventCollision, 3);
+  On(2, kEventCollision, 0);  // the pair 0-2 is listed already
+  On(2, kEventCollision, 2);
+  On(3, kEventCollision, 1);  // and 1-3
+  Object_Lists_Build();
+  std::vector<std::pair<int, int>> pairs;
+  for (const CollisionPair& p : Object_CollisionPairs()) {
+    EXPECT_EQ(p.firstObject, Object_Find(p.first));
+    EXPECT_EQ(p.secondObject, Object_Find(p.second));
+    pairs.emplace_back(p.first, p.second);
+  }
+  // The child of o0 meets o1 and o2 through their handlers for o0; its own
+  // inherited handler for o2 adds nothing to the pair 2-4.
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}, {1, 3}, {1, 4}, {2, 2}, {2, 4}}));
+}
+
 TEST_F(Frame, CollisionEventsFollowTheOtherObjectsParents) {
   SpriteFacts box;
   box.frameCount = 1;
