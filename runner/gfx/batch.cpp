@@ -275,6 +275,12 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
   bool append = texture == g_texture && static_cast<int32_t>(kind) == g_kind && key == g_key &&
                 g_RenderStateManager.CombinedDirty() == 0 && !g_closed && indexed == g_indexed;
   if (append && indexed) append = OpenBatchVertices() + n <= kMaxIndexedVertices;
+  // A run of one state longer than the whole shared buffer: the buffer
+  // doubles (until it holds 65,536 vertices of the run's size), so that the
+  // next frames draw the run as one batch instead of a batch per buffer's
+  // worth.
+  const bool runOutgrowsShared = append && g_GfxGame.vertexBufferMethod == 0 &&
+                                 (OpenBatchVertices() + n) * g_stride > g_sharedCapacity;
   if (append) {
     if (g_GfxGame.vertexBufferMethod == 2)
       append = (static_cast<int64_t>(g_memoryFill) + n) * g_stride <= g_memoryCapacity;
@@ -304,14 +310,17 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
       g_writeBase = g_memory;
     } else if (g_GfxProcess.device) {
       if (g_GfxGame.vertexBufferMethod == 0) {
-        if (g_sharedCapacity < need) {
+        int64_t want = need;
+        if (runOutgrowsShared)
+          want = std::max(want, std::min(int64_t{g_sharedCapacity} * 2, kMaxIndexedVertices * g_stride));
+        if (g_sharedCapacity < want) {
           if (g_shared) {
             Unlink(g_shared);
             g_shared->ReleaseBuffer();
             delete g_shared;
             g_shared = nullptr;
           }
-          while (g_sharedCapacity < need) g_sharedCapacity *= 2;
+          while (g_sharedCapacity < want) g_sharedCapacity *= 2;
         }
         if (!g_shared) {
           auto* b = new CDeviceVertexBuffer;
@@ -493,6 +502,10 @@ void ReturnBatchVertices(uint32_t n) {
 }
 
 void GR_Batch_EndFrame() {
+  // Each frame fills the shared buffer from its start (that lock discards
+  // what the device still draws from), so a run that fits the buffer is
+  // never split where the buffer wraps.
+  if (g_shared) g_shared->fill = 0;
   for (CDeviceVertexBuffer* b = g_head; b; b = b->next) {
     if (b->locked && (b->flags & CDeviceVertexBuffer::kLocked)) b->Unlock();
     if (b->flags & CDeviceVertexBuffer::kLockedThisFrame) {

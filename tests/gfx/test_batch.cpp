@@ -251,6 +251,36 @@ TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
                                                 "SetStreamSource 0 0 16"}));
 }
 
+// A frame's run of one state longer than the shared buffer is split a
+// buffer's worth at a time, and the buffer grows so that later frames draw
+// the run at once; it stops growing once it holds 65,536 vertices.
+TEST_P(GfxBatchShared, RunsLongerThanTheBufferGrowItForTheNextFrame) {
+  struct Case {
+    uint32_t vertices;
+    size_t drawsLater;
+  };
+  for (const Case c : {Case{40002, 1}, Case{65536 * 3, 3}}) {
+    SCOPED_TRACE(c.vertices);
+    GR_Batch_FreeAll();
+    std::vector<size_t> draws;
+    for (int frame = 0; frame < 4; ++frame) {
+      device->ClearDraws();
+      for (uint32_t i = 0; i < c.vertices; i += 3) Request(pg::PT_TRIANGLELIST, nullptr, 3, static_cast<float>(i));
+      GraphicsFlush();
+      draws.push_back(device->Draws().size());
+      uint32_t drawn = 0;
+      for (const auto& d : device->Draws()) drawn += d.vertexCount;
+      EXPECT_EQ(drawn, c.vertices) << frame;
+      End_Frame(false);
+      ASSERT_TRUE(Start_Frame());
+      GraphicsFlush();
+    }
+    EXPECT_GT(draws[0], c.drawsLater);
+    EXPECT_EQ(draws[3], c.drawsLater);
+    EXPECT_LE(GR_Batch_Info().sharedCapacity, 65536 * 16 * 2);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, GfxBatchBuffers, ::testing::Values(0, 1, 2));
 INSTANTIATE_TEST_SUITE_P(SharedBuffer, GfxBatchShared, ::testing::Values(0));
 
