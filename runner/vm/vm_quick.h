@@ -210,7 +210,9 @@ constexpr Decoded DecodeWord(uint32_t word) {
 struct DecodeTable {
   Decoded entries[kDecodeIndexMask + 1];
 };
-inline constexpr DecodeTable kDecodeTable = [] {
+// Filled when the program loads (24,576 entries are more steps than some
+// compilers' constant evaluation allows).
+inline const DecodeTable kDecodeTable = [] {
   DecodeTable t{};
   for (uint32_t i = 0; i <= kDecodeIndexMask; ++i) t.entries[i] = DecodeWord(i << 16);
   return t;
