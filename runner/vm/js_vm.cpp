@@ -601,6 +601,7 @@ struct TryRecord {
 
 bool g_inFlight = false;
 RValue g_thrown = MakeUndefined();  // the value a finally block passes on
+bool g_reportingUnhandled = false;  // an unhandled throw's text is being made
 
 void FreeTryList(void* list) {
   for (TryRecord* t = static_cast<TryRecord*>(list); t;) {
@@ -690,10 +691,26 @@ void ThrowToHandler() {
   g_VMCall.argBase = currentArgBase;
   g_VMCall.argCount = currentArgCount;
   if (found) return;
-  g_VMException.pending = false;
   g_VMException.handlerContext = nullptr;
   g_inFlight = false;
-  const std::string text = Text(&g_thrown);
+  // The report names the value through its own toString, which may throw in
+  // turn (at the call-depth limit every call does). A throw that finds no
+  // handler while the report is being made is left pending, so that the
+  // toString run ends, and is not reported: the report goes on without the
+  // text. The value is held apart, since such a throw replaces g_thrown.
+  if (g_reportingUnhandled) {
+    g_VMException.pending = true;
+    return;
+  }
+  g_VMException.pending = false;
+  RValue thrown = MakeUndefined();
+  RValue_Copy(&thrown, &g_thrown);
+  g_reportingUnhandled = true;
+  const std::string text = Text(&thrown);
+  g_reportingUnhandled = false;
+  g_VMException.pending = false;
+  g_VMException.handlerContext = nullptr;
+  RValue_Free(&thrown);
   VM_Error(g_VMCall.context, "Unable to find a handler for exception %s", text.c_str());
 }
 

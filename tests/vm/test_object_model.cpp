@@ -126,6 +126,30 @@ TEST_F(ObjectModel, ArrayPastTheLengthLimitRaisesARangeErrorAndKeepsItsElements)
   EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
 }
 
+// A thrown object whose toString throws it again: every report of it would
+// start another, down to the call-depth limit and past the native stack.
+// One report is made, of the first throw, with the text its toString could
+// not give.
+TEST_F(ObjectModel, AnUnhandledThrowIsReportedOnceWhenItsTextThrowsInTurn) {
+  using namespace js;
+  static VXObjectBase* thrower = nullptr;
+  thrower = NewObject(R().objectProto, "Object");
+  Define(thrower, "toString",
+         ObjectValue(NewNativeFunction(
+             [](RValue*, CInstance*, CInstance*, int, RValue*) {
+               const RValue again = ObjectValue(thrower);
+               Throw(&again);
+             },
+             0)),
+         kAllAttributes);
+  Define(global, "thrower", ObjectValue(thrower), kAllAttributes);
+  const RValue value = ObjectValue(thrower);
+  Throw(&value);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Unable to find a handler for exception ");
+  EXPECT_FALSE(Pending());
+}
+
 TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
   struct Case {
     const char* text;
