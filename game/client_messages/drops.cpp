@@ -5,17 +5,15 @@
 // arrived.
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/hud/scripts.h"
 
 namespace game::client {
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kCrossbow = 4;
 // Drops carry a weapon 1-5 or the health pack 6.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
@@ -18,8 +18,6 @@
 #include "game/net_core/texts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 

@@ -2,9 +2,9 @@
 // play (47), hits on players (49) and explosion hits a victim survives (145).
 // Every entry is read whole; one naming an unknown player or a weapon the
 // game does not have is skipped, and the next entry is still applied.
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
 #include "game/hud/other_scripts.h"
@@ -16,8 +16,6 @@
 namespace game::client {
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kRocketLauncher = 2;
 constexpr int kElectric = 5;

@@ -2,16 +2,14 @@
 // copy's player included, and a mine gone off (116).
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/resources.h"
 #include "game/explosions/scripts.h"
 #include "game/mines/scripts.h"
 
 namespace game::client {
 
 namespace {
-
-namespace spr = velmorant::res::sprite;
 
 constexpr int kMineWeapon = 20;
 

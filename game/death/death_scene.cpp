@@ -5,8 +5,8 @@
 // the respawn flash.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
@@ -18,9 +18,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 using net::kU16;
 using net::kU8;
 

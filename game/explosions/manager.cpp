@@ -10,10 +10,10 @@
 // ragdoll apart.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
@@ -26,9 +26,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 using hud::CallOtherScript;
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
@@ -19,7 +19,6 @@
 
 namespace game::host {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -21,7 +21,6 @@ namespace game::host {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 constexpr int kCrossbow = 4;
@@ -97,7 +96,6 @@ void SendCrossbowRounds(const Incoming& in) {
   udp_send({Self(v::iudp), in.ip, in.port, buffer});
   Call(bi::buffer_delete, buffer);
 }
-
 
 // Everybody learns the newcomer's team; it learns both team scores.
 void SendTeam(const Value& client) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -22,7 +22,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace host {

@@ -1,7 +1,7 @@
 // The host's game set-up: message 27 to every client when the host changes
 // the set-up of a running lobby, message 28 to one client that asks for it.
 // The password itself never goes out: only whether one is set.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/message_types.h"
@@ -11,7 +11,6 @@
 namespace game {
 
 using namespace net;
-namespace obj = velmorant::res::object;
 
 namespace {
 

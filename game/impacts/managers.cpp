@@ -4,8 +4,8 @@
 // copy of the game runs them alike.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/impacts/impacts.h"
 #include "game/impacts/scripts.h"
 #include "game/weapons/rows.h"
@@ -13,9 +13,6 @@
 namespace game {
 
 namespace {
-
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 constexpr double kSparkFrames = 14;
 constexpr double kFade = 0.02;

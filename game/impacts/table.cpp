@@ -4,9 +4,9 @@
 #include <cmath>
 #include <span>
 
-#include "assets/resource_ids.h"
 #include "game/combat/emitters.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/impacts/impacts.h"
 #include "game/impacts/scripts.h"
 
@@ -14,7 +14,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using combat::CreatePlacedEmitter;
 
 constexpr int kCrumbs = 3;

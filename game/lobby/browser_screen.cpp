@@ -6,8 +6,8 @@
 // missing map or game type, and Back.
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
@@ -21,11 +21,6 @@
 namespace game {
 
 using lobby::Set;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 

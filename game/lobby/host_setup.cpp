@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
@@ -22,11 +22,6 @@
 namespace game {
 
 using namespace lobby;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 

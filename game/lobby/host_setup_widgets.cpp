@@ -3,7 +3,7 @@
 // editor. Each is created by obj_create_game, which sets its `parent`,
 // `info`, `start_text`, `def` (and `base`, `ticks`); the first Draw applies
 // `def`. The widgets leave their values where the form reads them back.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/ui/scripts.h"
@@ -11,10 +11,6 @@
 namespace game {
 
 using namespace lobby;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
@@ -26,11 +26,6 @@
 namespace game {
 
 using namespace lobby;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 
@@ -141,7 +136,6 @@ void HostMachinery() {
   Cluster_Send({});
   Send_Pings_To_All({});
 }
-
 
 void StartMatch() {
   SaveMatchSetup();

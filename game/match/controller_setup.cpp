@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
@@ -20,14 +20,11 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-
 constexpr int kRowMatchLength = 3;
 constexpr int kRowVictories = 4;
 constexpr int kRowWarmup = 7;
 constexpr double kCollisionDepth = -15;
 constexpr int kTauntSlots = 3;
-
 
 void MakeSendBuffers() {
   Self(v::position_buff) = Call(bi::buffer_create, 16, net::kBufferGrow, 1);

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/colour_codes.h"
@@ -20,11 +20,6 @@
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
 
 constexpr int kRowGameTypes = 2;
 constexpr double kClockInterval = 15000;

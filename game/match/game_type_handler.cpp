@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -21,10 +21,6 @@
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-namespace font = velmorant::res::font;
 
 constexpr int kRowMap = 6;
 constexpr int kPips = 11;

@@ -2,8 +2,8 @@
 // death, at a new phase) and the reset after a goal, which only moves a
 // living player. Each copy respawns its own player and announces it
 // reliably: the host to every client, a client to its host.
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -12,8 +12,6 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using namespace net;
 
 constexpr int kSnowballGun = 0;

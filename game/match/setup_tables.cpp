@@ -3,13 +3,11 @@
 // their descriptions, and the maps with their rooms, pictures and music.
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 
 namespace game {
 namespace {
-
-namespace res = velmorant::res;
 
 // Option rows, numbered from 1 as the screens address them.
 constexpr int kRowConnection = 1;
@@ -104,12 +102,12 @@ struct MapRow {
 
 void SetMaps() {
   const MapRow maps[] = {
-      {"Suitable for up to 16 players", res::room::map_icebox1, res::background::bg_prev_map1,
-       res::background::backdrop3, res::sound::snd_music_o_christmas_tree, 1, {1, 2, 3, 4, 5, 6}},
-      {"Suitable for up to 16 players", res::room::map_egypt1, res::background::bg_prev_map2,
-       res::background::bg_egypt1, res::sound::snd_music_we_three_kings, 0, {1, 2, 3, 4, 5, 6}},
-      {"Suitable for up to 8 players", res::room::map_beach1, res::background::bg_prev_map3,
-       res::background::backdrop_beach1, res::sound::snd_music_good_king_wenceslas, 0, {7}},
+      {"Suitable for up to 16 players", room::map_icebox1, bg::bg_prev_map1,
+       bg::backdrop3, snd::snd_music_o_christmas_tree, 1, {1, 2, 3, 4, 5, 6}},
+      {"Suitable for up to 16 players", room::map_egypt1, bg::bg_prev_map2,
+       bg::bg_egypt1, snd::snd_music_we_three_kings, 0, {1, 2, 3, 4, 5, 6}},
+      {"Suitable for up to 8 players", room::map_beach1, bg::bg_prev_map3,
+       bg::backdrop_beach1, snd::snd_music_good_king_wenceslas, 0, {7}},
   };
   for (int m = 0; m < 3; ++m) {
     const MapRow& map = maps[m];
@@ -133,8 +131,8 @@ void SetWeather() {
 // The first instance that holds the set-up tables a received name is checked
 // against, or -1.
 int32_t TablesOwner() {
-  for (int32_t object : {res::object::obj_init_level, res::object::obj_holding_area, res::object::obj_lobby,
-                         res::object::obj_serverlist}) {
+  for (int32_t object : {obj::obj_init_level, obj::obj_holding_area, obj::obj_lobby,
+                         obj::obj_serverlist}) {
     if (InstanceExists(object)) return object;
   }
   return -1;

@@ -3,10 +3,10 @@
 // every half second and draws its fading ring; on the host a mine goes off
 // when a living player comes near, a ragdoll copy lies on it or a blast
 // reaches it (once armed), or when a queued shot point falls in it (at once).
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/emitters.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/explosions/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/mines/scripts.h"
@@ -17,10 +17,6 @@
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 constexpr v::Instance kMineLists[] = {v::mine_comp_name, v::mine_x,       v::mine_y,         v::mine_speed,
                                       v::mine_color,     v::mine_color_time, v::mine_static, v::mine_created,

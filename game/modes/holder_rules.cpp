@@ -3,6 +3,7 @@
 // holder (70), nobody to choose (71) and the bauble going off (84, through
 // Send_Frag_To_All_Clients); a win goes out once as message 77.
 #include "game/common/game_types.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
 #include "game/modes/holder_rules.h"
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
@@ -27,8 +27,6 @@ namespace game::holder_rules {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using net::Msg;
 
 // The bauble's weapon code in kill lines and message 84.

@@ -4,9 +4,9 @@
 // character as a stack of body-part sprites, with its overlays.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -36,8 +36,6 @@ void DrawPair(const Value& sprite, const Value& alpha, const Value& frame, doubl
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 using namespace player;
 using collision::AboveEps;
 using collision::BelowNegEps;

@@ -3,18 +3,14 @@
 // per-frame upkeep and the release of what it owns.
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 using collision::AboveEps;
 using collision::BelowNegEps;

@@ -4,17 +4,14 @@
 // and draw them once per frame in their Draw event.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/weapons/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 
 constexpr double kPi = 3.14159265358979;
 

@@ -1,12 +1,11 @@
 // Making, filling and unmaking the player registry.
 #include "game/utilities_registry/registry.h"
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace registry;
 
 namespace {

@@ -8,9 +8,9 @@
 // where it struck.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
@@ -24,10 +24,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 using hud::CallOtherScript;
 
 namespace {

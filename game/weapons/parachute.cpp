@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
@@ -17,8 +17,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 using namespace supplies;
 
 constexpr double kDegrees = M_PI / 180;

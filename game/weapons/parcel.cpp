@@ -4,8 +4,8 @@
 // decides who takes it.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/supplies.h"
@@ -14,7 +14,6 @@ namespace game {
 
 namespace {
 
-namespace spr = velmorant::res::sprite;
 using namespace supplies;
 
 constexpr int kLastParcelNumber = 255;

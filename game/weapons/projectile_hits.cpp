@@ -6,10 +6,10 @@
 // called by name and do nothing until their owner's script is in the table.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
@@ -28,9 +28,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-namespace spr = velmorant::res::sprite;
 using hud::CallOtherScript;
 
 namespace {
@@ -41,7 +38,6 @@ constexpr int32_t kCrossbow = 4;
 
 // Hit zones as the player test reports them.
 enum Zone : int32_t { kForehead = 0, kLowerHead = 1, kBody = 2, kLegs = 3 };
-
 
 bool Killed() { return static_cast<bool>(Self(v::kill)); }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
@@ -17,7 +17,6 @@ namespace game {
 
 namespace {
 
-namespace snd = velmorant::res::sound;
 using namespace supplies;
 
 constexpr double kArrivalBox = 30;

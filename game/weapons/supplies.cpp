@@ -6,17 +6,15 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 
 namespace game::supplies {
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The (value, type) pair list of To_Array: the type byte first.
 Value PairList(net::Msg type, std::initializer_list<Field> fields) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/weapons/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -14,8 +14,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr double kHost = 10001, kClientA = 20002, kClientB = 30003;
 constexpr int kCrossbow = 4, kHealth = 6;
