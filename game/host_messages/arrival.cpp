@@ -10,6 +10,7 @@
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -23,7 +24,6 @@ namespace {
 
 using namespace net;
 
-constexpr int kCrossbow = 4;
 constexpr int kMostCrossbowRounds = 5;
 // Entries per datagram: the count is one byte.
 constexpr size_t kMostEntries = 255;
@@ -87,7 +87,7 @@ void SendCrossbowRounds(const Incoming& in) {
   int count = 0;
   With(obj::obj_player, [&] {
     if (count >= static_cast<int>(kMostEntries) || Self(v::my_id) == in.sender) return;
-    const double rounds = Self(v::weapon_available_rounds)[kCrossbow].Real();
+    const double rounds = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real();
     Write(buffer, kU16, Self(v::my_id));
     Write(buffer, kU8, std::clamp(std::floor(rounds), 0.0, static_cast<double>(kMostCrossbowRounds)));
     ++count;

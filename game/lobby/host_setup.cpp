@@ -8,6 +8,7 @@
 
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kWidgets = 14;
 constexpr int kNoWidget = 6;  // the entry of inst that holds no widget
-constexpr int kRowPlayers = 5;
 constexpr double kStageTolerance = 1e-10;
 constexpr const char* kKickReason = "Client exceeds new game player limit";
 
@@ -220,7 +220,7 @@ void KickSurplusPlayers() {
   });
   if (!lobbyInstance) return;
   const Value limit =
-      Call(bi::real, Of(lobbyInstance, v::setup_lists).At(kRowPlayers, Of(lobbyInstance, v::game_players).Int()));
+      Call(bi::real, Of(lobbyInstance, v::setup_lists).At(setup_row::kPlayers, Of(lobbyInstance, v::game_players).Int()));
   while (ListSize(Global(g::cl_comp_name)) > limit) {
     Self(v::kick_pos) = ListSize(Global(g::cl_comp_name)) - 1;
     if (!(Get_Client_From_Position({Self(v::kick_pos)}) > 0.5)) break;

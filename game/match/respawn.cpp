@@ -4,6 +4,7 @@
 // reliably: the host to every client, a client to its host.
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -14,8 +15,6 @@ namespace {
 
 using namespace net;
 
-constexpr int kSnowballGun = 0;
-constexpr int kRocketLauncher = 2;
 
 bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 
@@ -48,7 +47,7 @@ void StartingAmmunition() {
   const Value player = Builtin(bv::id);
   Ammo_Wipe({player});
   const bool rockets = InstanceExists(obj::obj_init_level) && Set(Target(obj::obj_init_level, v::game_rockets).Get());
-  Add_Weapon_Or_Ammo({player, rockets ? kRocketLauncher : kSnowballGun});
+  Add_Weapon_Or_Ammo({player, rockets ? weapon::kRocketLauncher : weapon::kSnowballGun});
 }
 
 // The running player, its respawn point chosen, back in play.

@@ -7,6 +7,7 @@
 #include "game/combat/emitters.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/explosions/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/mines/scripts.h"
@@ -31,7 +32,6 @@ constexpr int32_t kRingColour = 219;  // red 219, green 0, blue 0
 constexpr double kWidth = 25, kHeight = 33;
 constexpr double kArmingMs = 2000;
 constexpr double kCheckMs = 100;
-constexpr double kMineWeapon = 20;
 constexpr double kShotBoxWidth = 25, kShotBoxHeight = 70;
 
 bool Free(double x, double y) { return Get_Map_Position_Collision({x, y}) == -1; }
@@ -112,7 +112,7 @@ double Trigger(double mx, double my) {
 // removes it.
 void GoOff(const Value& id, const Value& owner, double mx, double my, const Value& ownExplosion) {
   host::ReliableToAll(net::Msg::kMineDestroy, {{id, net::kU8}});
-  Explosion_Create({mx + kWidth * 0.5, my, id, owner, kMineWeapon, ownExplosion});
+  Explosion_Create({mx + kWidth * 0.5, my, id, owner, weapon::kMine, ownExplosion});
   Mine_Destroy({id});
 }
 

@@ -13,7 +13,6 @@ namespace game {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 
 constexpr v::Instance kDropLists[] = {v::list_xpos,  v::list_ystep,      v::list_xstep, v::list_alpha,
                                       v::list_ypos,  v::list_spin_speed, v::list_spin, v::list_image};

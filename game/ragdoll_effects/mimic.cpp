@@ -27,7 +27,6 @@ using net::kS8;
 using net::kU16;
 using net::kU8;
 
-constexpr double kPi = 3.14159265358979;
 constexpr double kCopyLifeMs = 10000;
 constexpr double kNeckSpurtMs = 800;
 constexpr double kHeadRadius = 30, kBodyRadius = 45;

@@ -16,7 +16,6 @@ namespace game {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 constexpr double kRagdollLifeMs = 10000;
 constexpr int kThrowSteps = 5;
 constexpr int kForcesPerStep = 4;

@@ -28,7 +28,6 @@ using hud::CallOtherScript;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 // The tracer is drawn for cycle counts kCycleStart + 1 .. kCycleMax.
 constexpr double kCycleMax = 30;
 constexpr double kCycleStart = 10;

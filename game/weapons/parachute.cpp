@@ -8,6 +8,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
@@ -127,7 +128,7 @@ bool HandOver() {
   LeaveStar(claimer, x, y);
   Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " picked up by " +
                                    Call(bi::string, Target(claimer, v::my_id).Get()));
-  if (item == kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   InstanceDestroy();
   return true;
 }

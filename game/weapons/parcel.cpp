@@ -6,6 +6,7 @@
 
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/supplies.h"
@@ -66,7 +67,7 @@ void HandOver() {
   SetBuiltin(bv::y, y);
   const Value item = Self(v::item);
   HandOverToClaimer(claimer, x, y);
-  if (item == kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   ReliableToEveryone(net::Msg::kParcelDestroy, {{Self(v::spawn_id), net::kU8},
                                                 {Target(claimer, v::my_id).Get(), net::kU16},
                                                 {x, net::kU16},
