@@ -72,7 +72,7 @@ void ParachuteSpawn(const Incoming& in) {
 void ParachuteDestroy(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   DestroyDrops(obj::obj_parachute, f[0]);
-  StartStar(f[2], f[3].Real(), f[4].Real(), f[5], static_cast<bool>(f[1]));
+  StartStar(f[2], f[3].Real(), f[4].Real(), f[5], IsSet(f[1]));
 }
 
 void ParcelDestroy(const Incoming& in) {
@@ -134,7 +134,7 @@ void DropsInFlight(const Incoming& in) {
   for (int i = 0; i < count[0].Int(); ++i) {
     std::vector<Value> kind;
     if (!ReadLayout(in, "bool", &kind)) return;
-    Entry e{static_cast<bool>(kind[0]), {}};
+    Entry e{IsSet(kind[0]), {}};
     if (!ReadLayout(in, e.parcel ? "u8 u8 coord coord" : "u8 u8 coord coord u8 u8", &e.f)) return;
     entries.push_back(std::move(e));
   }

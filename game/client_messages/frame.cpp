@@ -32,12 +32,12 @@ bool FromHost(const Incoming& in) {
 // Whether the datagram comes from the server the browser sent its join
 // request to, while that join is pending.
 bool FromJoinTarget(const Incoming& in) {
-  if (NumberOr0(Global(g::connected)) > 0.5) return false;
+  if (IsSet(Global(g::connected))) return false;
   if (!InstanceExists(obj::obj_serverlist) || NumberOr0(Self(v::join_server)) < 1) return false;
   return SameAddress(in, Self(v::join_ip), Self(v::join_pt));
 }
 
-bool NewPacket(const Incoming& in) { return Packet_Number_Check({in.packet}) > 0.5; }
+bool NewPacket(const Incoming& in) { return IsSet(Packet_Number_Check({in.packet})); }
 
 void HostContact(const Incoming&) { Self(v::last_server_contact) = CurrentTime(); }
 
@@ -58,7 +58,7 @@ const Side kClientSide = {Direction::kHostToClient, {}, FromHost, FromJoinTarget
 // (game/net_core/dispatch.h).
 GAME_SCRIPT(Client_Messages) {
   using client::Incoming;
-  if (client::NumberOr0(Self(v::kill)) > 0.5) return {};
+  if (IsSet(Self(v::kill))) return {};
   if (AsyncEntry("id") != Self(v::iudp)) return {};
   Value kind = AsyncEntry("type");
   Incoming in;

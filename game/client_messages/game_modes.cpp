@@ -92,7 +92,7 @@ void BaubleTime(const Incoming& in) {
 void BaubleExploded(const Incoming& in) {
   const Value computer = in.f[0], weapon = in.f[1];
   const Value player = ListedPlayer(computer);
-  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  if (!(player > 0) || IsSet(Target(player, v::diddeathscene).Get())) return;
   Set_Death_From_Comp_Name({computer});
   Message_Player_Killed({computer, computer, weapon});
   Value x, y, colour, facing;

@@ -70,7 +70,7 @@ void Frag(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   const Value &killer = f[0], &victim = f[1], &weapon = f[2];
   const Value player = PlayerOf(victim);
-  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  if (!(player > 0) || IsSet(Target(player, v::diddeathscene).Get())) return;
   CountDeath(victim, killer, weapon);
   Player_Death({player, f[3], f[4], f[5], weapon, f[6].Real() * 2, f[7]});
 }
@@ -100,7 +100,7 @@ void AmmoDestroyed(const Incoming& in) {
   for (const std::vector<Value>& e : entries) {
     if (!DamageWeapon(e[3])) continue;
     const Value found = Ammo_Kill_By_ID({e[0]});
-    if (!(found > 0.5) && e[3] == weapon::kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
+    if (!IsSet(found) && e[3] == weapon::kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
   }
 }
 
@@ -115,10 +115,10 @@ void BloodHits(const Incoming& in) {
   for (const std::vector<Value>& e : entries) {
     const Value &victim = e[0], &shooter = e[1], &weapon = e[2], &zone = e[6], &health = e[8], &sound = e[9];
     if (!DamageWeapon(weapon)) continue;
-    const Value facing = e[3] > 0.5 ? 1 : -1, circ = e[5].Real() * 2, angle = e[7].Real() * 2;
+    const Value facing = IsSet(e[3]) ? 1 : -1, circ = e[5].Real() * 2, angle = e[7].Real() * 2;
     const Value player = PlayerOf(victim);
     if (!(player > 0)) continue;
-    const bool gore = InstanceExists(obj::obj_init_level) && Target(obj::obj_init_level, v::game_gore).Get() > 0.5;
+    const bool gore = InstanceExists(obj::obj_init_level) && IsSet(Target(obj::obj_init_level, v::game_gore).Get());
     if (zone != kNoBlood && gore) {
       hud::CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt),
                            {e[4], circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});

@@ -88,12 +88,12 @@ void MatchClock(const Incoming& in) {
   if (!(row > -1)) return;
   const Value minutes = in.f[1] + in.f[2] / 100;
   const Value ms = minutes * 60 * 1000;
-  const bool board = Target(obj::obj_game_state, v::doing_scoreboard) > 0.5;
+  const bool board = IsSet(Target(obj::obj_game_state, v::doing_scoreboard));
   ListSet(Global(g::cl_time), row, board ? ms : Value(CurrentTime()) - ms);
 }
 
 void WinningTeam(const Incoming& in) {
-  Audio_Add_Comment({in.f[0] > 0.5 ? snd::snd_team_red_wins : snd::snd_team_green_wins, 0});
+  Audio_Add_Comment({IsSet(in.f[0]) ? snd::snd_team_red_wins : snd::snd_team_green_wins, 0});
 }
 
 void WaitingCount(const Incoming& in) {

@@ -18,7 +18,7 @@ namespace {
 constexpr int kArrivedInLobby = net::Id(net::Msg::kArrivedInLobbyPlain);
 constexpr const char* kJoinedLobby = "joined the lobby.";
 
-bool Listed(const Value& computer) { return Get_Client_Exists_From_Comp_Name({computer}) > 0.5; }
+bool Listed(const Value& computer) { return IsSet(Get_Client_Exists_From_Comp_Name({computer})); }
 
 // A row the host sent: address "0", port 0, no scores yet.
 void AddRow(const Value& computer, const Value& name, const Value& ping, const Value& ready, const Value& colour,
@@ -31,7 +31,7 @@ void AddRow(const Value& computer, const Value& name, const Value& ping, const V
 // announcement lists has announced nothing.
 bool AnnouncedRecently(const Value& computer) {
   if (!Self(v::lobby_game_joined_comp).Get().IsNumber()) return false;
-  return Lobby_Game_Join_Informed({computer}) > 0.5;
+  return IsSet(Lobby_Game_Join_Informed({computer}));
 }
 
 void Announce(const Value& computer, const Value& ready) {
@@ -70,7 +70,7 @@ void LobbyArrivals(const Incoming& in) {
     return;
   }
   for (const std::vector<Value>& e : entries) {
-    if (e[1] > 0.5) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
+    if (IsSet(e[1])) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
   }
   Message_Data_Message({announced[0], kJoinedLobby});
 }
@@ -104,12 +104,12 @@ void PlayerJoined(const Incoming& in) {
     }
   } else {
     Value row = Get_Client_Position_From_Name({computer});
-    const bool arrived = ListGet(Global(g::cl_arrived_in_lobby), row) > 0.5;
+    const bool arrived = IsSet(ListGet(Global(g::cl_arrived_in_lobby), row));
     if (!arrived && std::floor(f[6].Real()) >= 1 && InstanceExists(obj::obj_lobby)) {
       Message_Data_Message({computer, kJoinedLobby});
     }
   }
-  if (f[6] > 0.5) Set_Arrived_In_Lobby_From_Comp_Name({computer});
+  if (IsSet(f[6])) Set_Arrived_In_Lobby_From_Comp_Name({computer});
 }
 
 }  // namespace game::client

@@ -24,7 +24,7 @@ using net::Msg;
 // a join is pending.
 bool InGame() { return !InstanceExists(obj::obj_holding_area) && InstanceExists(obj::obj_init_level); }
 bool Lobby() { return !InstanceExists(obj::obj_holding_area) && ListSize(Global(g::cl_comp_name)) > 0; }
-bool Joining() { return NumberOr0(Global(g::connected)) <= 0.5; }
+bool Joining() { return !IsSet(Global(g::connected)); }
 
 constexpr net::HandlerEntry kHandlers[] = {
     // on a map
@@ -148,7 +148,7 @@ constexpr net::HandlerEntry kHandlers[] = {
 
 std::span<const net::HandlerEntry> ClientHandlers() { return kHandlers; }
 
-bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && net::Same(a, b); }
+bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && Same(a, b); }
 
 double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 0; }
 

@@ -21,7 +21,7 @@ void OwnRecoil(const Value& player, int32_t weapon, double facing, double angle)
   const double recoil = SameNumber(facing, 1) ? angle - 180 : angle;
   With(player, [&] {
     Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
-    if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {
+    if (!IsSet(Self(v::weapon_unlimited)[weapon])) {
       Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
     }
   });

@@ -176,7 +176,7 @@ std::optional<Msg> Refusal(const Incoming& in, const Value& version, bool passwo
   if (version.Text() != Global(g::game_version).Get().Text()) return Msg::kWrongVersion;
   Value limit = Call(bi::real, SetupText(setup_row::kPlayers, Self(v::game_players)));
   if (!(ListSize(Self(v::icl_comp_name)) < limit)) return Msg::kServerFull;
-  if (Ban_Check({in.ip, in.port}) > 0.5) return Msg::kJoinBanned;
+  if (IsSet(Ban_Check({in.ip, in.port}))) return Msg::kJoinBanned;
   if (!passwordOk) return Msg::kWrongPassword;
   return std::nullopt;
 }

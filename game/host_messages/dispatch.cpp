@@ -20,7 +20,7 @@ namespace {
 // Whether the datagram comes from a registered client at the address and
 // port registered for its computer number.
 bool FromConnectedClient(const Incoming& in) {
-  if (!(Check_Is_Connected_Client({in.sender}) > 0.5)) return false;
+  if (!IsSet(Check_Is_Connected_Client({in.sender}))) return false;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return false;
   Value ip = ListGet(Global(g::cl_ip), row);
@@ -31,7 +31,7 @@ bool FromConnectedClient(const Incoming& in) {
 // A reliable client message's id, confirmed to its sender; true when the
 // message is new and is to take effect.
 bool ConfirmReliable(const Incoming& in) {
-  return Important_Message_ID_From_Client_Side_Confirm({in.sender, in.reliableId, in.ip, in.port}) > 0.5;
+  return IsSet(Important_Message_ID_From_Client_Side_Confirm({in.sender, in.reliableId, in.ip, in.port}));
 }
 
 // The three stages' rows in one table, gathered once.

@@ -61,7 +61,7 @@ void SendLobbyArrivals(const Value& arrived) {
 
 // The taunt slots a client may announce: none while taunts are off, else the
 // first game_taunt_num + 1.
-bool SlotAllowed(int slot) { return Self(v::game_taunts) > 0.5 && slot < Self(v::game_taunt_num).Real() + 1; }
+bool SlotAllowed(int slot) { return IsSet(Self(v::game_taunts)) && slot < Self(v::game_taunt_num).Real() + 1; }
 
 void StoreTaunts(const Value& row, const std::vector<Value>& f) {
   for (int slot = 0; slot < kTauntSlots; ++slot) {

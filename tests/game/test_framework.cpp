@@ -36,9 +36,9 @@ TEST(GameValue, TextsJoinNumbersAddAndTruthIsAboveOneHalf) {
   EXPECT_EQ((Value(2) + 0.5).Real(), 2.5);
   EXPECT_EQ(Value(12).Text(), "12");
   EXPECT_EQ(Value(2.5).Text(), "2.50");
-  EXPECT_FALSE(static_cast<bool>(Value(0.5)));
-  EXPECT_TRUE(static_cast<bool>(Value(0.51)));
-  EXPECT_FALSE(static_cast<bool>(Value("1")));
+  EXPECT_FALSE(IsSet(Value(0.5)));
+  EXPECT_TRUE(IsSet(Value(0.51)));
+  EXPECT_FALSE(IsSet(Value("1")));
   EXPECT_EQ(Value(-2.7).Int(), -2);
 }
 
