@@ -14,6 +14,7 @@
 //   surface.win      moves bytes from a buffer into a surface and back
 //   debug.win        a script that stops at a break word for a debugger
 //   physics.win      particle data into a buffer, deletion by a polygon list
+//   compare.win      compares strings, one of them without text
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -390,6 +391,34 @@ void NumbersCreate(Block& b) {
   Num(9)(b);
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
   Print(b, Global("fresh"));
+  b.Call("game_end", 0);
+}
+
+// compare.win (no object model): the typed comparison of two strings, one of
+// them a string without text (what md5_file gives for a file that does not
+// exist). Such a string equals an empty text and compares as 1 against any
+// other text, on either side. Prints 1 or 0 per case.
+void CompareCreate(Block& b) {
+  const Expr noText = Helper("md5_file", {Str("no such file")});
+  struct Case {
+    Expr left, right;
+    Cmp kind;
+  };
+  const Case cases[] = {
+      {noText, Str("abc"), LT}, {noText, Str("abc"), GT}, {Str("abc"), noText, GT}, {Str("abc"), noText, LT},
+      {noText, Str(""), EQ},    {noText, noText, EQ},     {Str("abc"), Str("abd"), LT},
+  };
+  for (const Case& c : cases) {
+    const Asm::Label isTrue = b.code.NewLabel(), done = b.code.NewLabel();
+    c.left(b);
+    c.right(b);
+    b.code.Set(c.kind, V, V).Bt(isTrue);
+    b.Number(0);
+    b.code.Jmp(done).Bind(isTrue);
+    b.Number(1);
+    b.code.Bind(done);
+    b.Call("show_debug_message", 1);
+  }
   b.Call("game_end", 0);
 }
 
@@ -855,7 +884,9 @@ int main(int argc, char** argv) {
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
   const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
   const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);
-  const Variant variants[] = {numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
+  Variant compare{"compare.win", "show_debug_message", false};
+  compare.create = CompareCreate;
+  const Variant variants[] = {compare, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},
