@@ -391,7 +391,26 @@ void NumbersCreate(Block& b) {
   Num(9)(b);
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
   Print(b, Global("fresh"));
+  // Object arguments of the runner's built-ins read as their primitive value's
+  // number: valueOf giving the text -7 (scr_1), an array of one element (its
+  // text), valueOf giving 65 (scr_2) for an integer argument, and a plain
+  // object, whose text is no number.
+  Print(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})}));
+  Print(b, Helper("abs", {ArrayOf({Num(-12)})}));
+  Print(b, Helper("chr", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_2")})}));
+  Print(b, Helper("abs", {Helper("@@NewObject@@")}));
   b.Call("game_end", 0);
+}
+
+// scr_1(): the text -7.
+void MinusSevenText(Block& b) {
+  Str("-7")(b);
+  b.code.Ret(V);
+}
+// scr_2(): 65.
+void SixtyFive(Block& b) {
+  b.Number(65);
+  b.code.Ret(V);
 }
 
 // compare.win (no object model): the typed comparison of two strings, one of
@@ -712,6 +731,11 @@ void ExceptionsCreate(Block& b) {
   // Errors the object model raises itself reach the script's handler.
   TryCatch(b, 1, [&] { Drop(b, New(Helper("@@NewObject@@"))); }, [&] { PrintError(b, 1); });
   TryCatch(b, 1, [&] { Drop(b, Call(Global("encodeURI"), {Str("x")})); }, [&] { PrintError(b, 1); });
+  // A valueOf that throws, met while a built-in reads its argument: the
+  // handler takes the thrown value.
+  TryCatch(
+      b, 1, [&] { Drop(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})})); },
+      [&] { Print(b, Add(Str("argument "), Local(1))); });
   Print(b, Str("after"));
   b.Call("game_end", 0);
 }
@@ -874,7 +898,7 @@ int main(int argc, char** argv) {
     v.moreScripts = std::move(scripts);
     return v;
   };
-  Variant numbers = objectModel("numbers.win", NumbersCreate);
+  Variant numbers = objectModel("numbers.win", NumbersCreate, {MinusSevenText, SixtyFive});
   numbers.names = {"c_white", "score", "abs", "fresh"};
   const Variant strings = objectModel("strings.win", StringsCreate);
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
