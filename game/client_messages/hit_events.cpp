@@ -20,12 +20,12 @@ namespace {
 
 constexpr int kNoBlood = 111;
 
-// A weapon a hit may name: the six guns, the mine (20) and a game rule (69).
-bool DamageWeapon(const Value& weapon) {
-  return (weapon >= 0 && weapon <= 5) || weapon == 20 || weapon == 69;
-}
 // The per-weapon tables hold the six guns only.
-bool Gun(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
+bool Gun(const Value& weapon) { return weapon >= weapon::kSnowballGun && weapon <= weapon::kZuvidIrav; }
+// A weapon a hit may name: the six guns, the mine and the bauble bomb (a game rule).
+bool DamageWeapon(const Value& weapon) {
+  return Gun(weapon) || weapon == weapon::kMine || weapon == weapon::kBaubleBomb;
+}
 
 // The player instance of a computer number, 0 when none.
 Value PlayerOf(const Value& computer) {

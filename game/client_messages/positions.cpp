@@ -10,6 +10,7 @@
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -21,8 +22,10 @@ namespace {
 
 using net::Msg;
 
-bool InHand(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
-bool Projectile(const Value& weapon) { return SameNumber(weapon, 0) || (weapon >= 2 && weapon <= 4); }
+bool InHand(const Value& weapon) { return weapon >= weapon::kSnowballGun && weapon <= weapon::kZuvidIrav; }
+bool Projectile(const Value& weapon) {
+  return SameNumber(weapon, weapon::kSnowballGun) || (weapon >= weapon::kRocketLauncher && weapon <= weapon::kCrossbow);
+}
 Value Facing(const Value& flag) { return IsSet(flag) ? Value(1) : Value(-1); }
 Value Angle(const Value& whole, const Value& hundredths) { return whole.Real() + hundredths.Real() / 100; }
 
@@ -112,7 +115,7 @@ bool ReadEntry(const Incoming& in, Entry* e) {
 void ApplyShot(const Entry& e, const Value& player) {
   const int weapon = e.look.weapon.Int();
   if (!Own(e.computer)) {
-    if (weapon == 4) {
+    if (weapon == weapon::kCrossbow) {
       With(player, [&] {
         Self(v::weapon_available_rounds).Set(4, e.ammo);
         Self(v::weapon_image_on).Set(4, 1);

@@ -10,6 +10,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -43,8 +44,11 @@ Value Facing(const Value& flag) { return Same(flag, 0) ? Value(-1) : Value(1); }
 
 // Weapons that fire projectiles, and weapons whose shot hits at once. Any
 // other number would index past the weapon tables.
-bool IsProjectileWeapon(const Value& w) { return Same(w, 0) || Same(w, 2) || Same(w, 3) || Same(w, 4); }
-bool IsInstantWeapon(const Value& w) { return Same(w, 1) || Same(w, 5); }
+bool IsProjectileWeapon(const Value& w) {
+  return Same(w, weapon::kSnowballGun) || Same(w, weapon::kRocketLauncher) || Same(w, weapon::kZirodarerod) ||
+         Same(w, weapon::kCrossbow);
+}
+bool IsInstantWeapon(const Value& w) { return Same(w, weapon::kSubmachineGun) || Same(w, weapon::kZuvidIrav); }
 
 // A controller value that an earlier message left, or 0 while none has (a
 // 38 before any 36 finds them unset).
