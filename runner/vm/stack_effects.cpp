@@ -264,9 +264,9 @@ void TwoOperands(uint32_t word, const uint8_t*, StackEffect& e) {
   Leave(e, result);
 }
 
-// DoNeg, DoNot: typed forms change the top item in place (.s fails; a type
-// without an item is left alone); the script-object forms take it and leave
-// .v (not form 1: .b).
+// DoNeg, DoNot: typed forms change the top item in place (.s fails without
+// reading it; a type without an item is left alone); the script-object forms
+// take it and leave .v (not form 1: .b).
 void Unary(uint32_t word, const uint8_t*, StackEffect& e) {
   StackItem item;
   const bool hasItem = OperandItem(FirstType(word), &item);
@@ -276,11 +276,11 @@ void Unary(uint32_t word, const uint8_t*, StackEffect& e) {
     return Leave(e, HandlerOf(word) == kOpNot && form == 1 ? StackItem::kBool : StackItem::kValue);
   }
   if (!hasItem) return;
-  Take(e, item);
   if (item == StackItem::kString) {
     e.fails = true;  // "... Cannot operate on string type"
     return;
   }
+  Take(e, item);
   Leave(e, item);
 }
 

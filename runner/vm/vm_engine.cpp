@@ -642,21 +642,24 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   return sp;
 }
 
-// Whether the code's stack holds a value on top where the run ended (the
-// ret or exit that ended it, or the end of the code).
-bool EndsWithValue(const VMContext* ctx) {
-  const VMStackMap* map = ctx->codeBuffer ? ctx->codeBuffer->stackMap.get() : nullptr;
-  return map && map->TopIs(ctx->endedAt >= 0 ? ctx->endedAt : ctx->end, StackItem::kValue);
-}
-
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
   g_VMCall.argCount = savedArgCount;
   // A run stopped by an error, or left by a throw, has no result; one that
-  // ends with any other item than a value on top has none either.
-  if (result && !ctx->aborted && !g_VMException.pending && ctx->frame && ctx->frame - sp >= 16 &&
-      EndsWithValue(ctx)) {
-    RValue_Free(result);
-    *result = LoadValue(sp);
+  // ends with any other item than a value on top has none either. What a
+  // run that ended left on its stack (the verifier's map says what: the
+  // stack of the ret or exit that ended it, or of the end of the code) is
+  // released, but for the result handed on. A stopped run's stack is not
+  // known for sure, and is left.
+  if (!ctx->aborted && !g_VMException.pending && ctx->frame) {
+    const VMStackMap* map = ctx->codeBuffer ? ctx->codeBuffer->stackMap.get() : nullptr;
+    const int32_t at = ctx->endedAt >= 0 ? ctx->endedAt : ctx->end;
+    uint32_t handedOn = 0;
+    if (result && map && map->TopIs(at, StackItem::kValue) && ctx->frame - sp >= 16) {
+      RValue_Free(result);
+      *result = LoadValue(sp);
+      handedOn = 1;
+    }
+    if (map && map->Depth(at) > handedOn) VM_ReleaseStackAt(ctx, at, handedOn, sp, ctx->frame);
   }
   ReleaseStackBlock(ctx->stackBlock, ctx->stackSize);
   ctx->stackBlock = nullptr;

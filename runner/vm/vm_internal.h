@@ -101,6 +101,11 @@ void VM_FreeWithBlock(uint32_t blockHandle, uint32_t cursor);
 void VM_ReleaseFrameItems(VMContext* ctx, uint32_t keptItems, int32_t pc, bool inProgress, uint8_t* top,
                           uint8_t* bottom);
 
+// Releases the items the stack map gives for pc (the stack where a run
+// ended), which lie from top to bottom, but for the skipTop on top (a result
+// handed on).
+void VM_ReleaseStackAt(VMContext* ctx, int32_t pc, uint32_t skipTop, uint8_t* top, uint8_t* bottom);
+
 // The try hook called at callPc of the running code: its handlers (-1: none)
 // and the items beneath its arguments, as the verifier found them; false
 // when the verifier found no call of the hook there.

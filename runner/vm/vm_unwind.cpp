@@ -49,6 +49,32 @@ int64_t ItemSize(StackItem item, const uint8_t* p, const uint8_t* limit) {
   return size > 0 && limit - p >= size ? size : 0;
 }
 
+// Releases items[kept ...] (the bottom one first in `items`), which lie from
+// top to bottom, the last one at top; nothing when they do not fit the bytes
+// held.
+void ReleaseLaidOut(const std::vector<StackItem>& items, size_t kept, uint8_t* top, uint8_t* bottom) {
+  if (kept > items.size()) return;
+  // Every item must fit the bytes held before any is released.
+  std::vector<std::pair<StackItem, uint8_t*>> placed;
+  uint8_t* p = top;
+  for (size_t k = items.size(); k > kept; --k) {
+    const int64_t size = ItemSize(items[k - 1], p, bottom);
+    if (size == 0) return;
+    placed.push_back({items[k - 1], p});
+    p += size;
+  }
+  if (p != bottom) return;
+  for (const auto& [item, at] : placed) {
+    if (item == StackItem::kValue) {
+      ReleaseItem(at);
+    } else if (item == StackItem::kString) {
+      RefString_Release(TakeStringItem(at));
+    } else if (item == StackItem::kWith) {
+      ReleaseWithRecord(at, WithRecordSize(at, bottom));
+    }
+  }
+}
+
 }  // namespace
 
 bool vm::VM_TryHandlers(const VMContext* ctx, int32_t callPc, int32_t* catchPc, int32_t* finallyPc,
@@ -84,24 +110,18 @@ void vm::VM_ReleaseFrameItems(VMContext* ctx, uint32_t keptItems, int32_t pc, bo
     if (items.empty() || items.back() != StackItem::kValue) return;
     items.pop_back();
   }
-  if (keptItems > items.size()) return;
-  // Every item must fit the bytes held before any is released.
-  std::vector<std::pair<StackItem, uint8_t*>> placed;
-  uint8_t* p = top;
-  for (size_t k = items.size(); k > keptItems; --k) {
-    const int64_t size = ItemSize(items[k - 1], p, bottom);
+  ReleaseLaidOut(items, keptItems, top, bottom);
+}
+
+void vm::VM_ReleaseStackAt(VMContext* ctx, int32_t pc, uint32_t skipTop, uint8_t* top, uint8_t* bottom) {
+  const VMStackMap* map = MapOf(ctx);
+  std::vector<StackItem> items;
+  if (!map || !top || !bottom || top > bottom || !map->Items(pc, &items) || skipTop > items.size()) return;
+  for (uint32_t k = 0; k < skipTop; ++k) {
+    const int64_t size = ItemSize(items.back(), top, bottom);
     if (size == 0) return;
-    placed.push_back({items[k - 1], p});
-    p += size;
+    top += size;
+    items.pop_back();
   }
-  if (p != bottom) return;
-  for (const auto& [item, at] : placed) {
-    if (item == StackItem::kValue) {
-      ReleaseItem(at);
-    } else if (item == StackItem::kString) {
-      RefString_Release(TakeStringItem(at));
-    } else if (item == StackItem::kWith) {
-      ReleaseWithRecord(at, WithRecordSize(at, bottom));
-    }
-  }
+  ReleaseLaidOut(items, 0, top, bottom);
 }

@@ -231,6 +231,26 @@ TEST_F(Engine, AStringWordInAWithRecordIsRefused) {
   EXPECT_EQ(VMHandle_LiveCount(), 0);
 }
 
+// What a run leaves on its stack when it ends is released: a text item, a
+// text value and the record of the with-block an exit leaves.
+TEST_F(Engine, WhatARunLeavesOnItsStackIsReleased) {
+  const int32_t liveBefore = VMHandle_LiveCount();
+  Asm a;
+  auto body = a.NewLabel();
+  auto end = a.NewLabel();
+  a.PushS(2).PushS(0).Conv(S, V).PushI(-1).PushEnv(end).Bind(body).Exit();
+  a.Bind(end).PopEnv(body);
+  RValue r = Run(a, MakeReal(7));
+  EXPECT_EQ(r.real, 7) << "the with-block record on top is no result";
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(VMHandle_LiveCount(), liveBefore);
+
+  Asm b;
+  b.PushS(2).PushS(0).Conv(S, V).PushD(3).Conv(D, V);  // the real on top is the result
+  EXPECT_EQ(RunReal(b), 3);
+  EXPECT_EQ(VMHandle_LiveCount(), liveBefore);
+}
+
 // A run that stops on an error gives no result: the caller's value stays, and
 // whatever the stack top held is not read as one.
 TEST_F(Engine, ARunStoppedByAnErrorLeavesTheResultAlone) {
