@@ -418,30 +418,35 @@ class Builder {
 
 }  // namespace
 
-// The value stack holds untyped items, so a run that stops on a runtime error
-// (or code that leaves items behind) cannot release what is left on it: those
-// values are abandoned, a bounded loss per failed run. Leak reports would be
+// A run that stops on a runtime error cannot release what is left on its
+// stack (what the failing instruction took of it is not known): those values
+// are abandoned, a bounded loss per failed run. Leak reports would be
 // about nothing else, so this target looks for memory faults only.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// Runs a block the verifier accepted (it is script 0 while it runs).
-void RunBlock(World& world, std::vector<uint8_t> bytes, bool objectModel, const VMVerifyLimits& limits) {
-  // Every input starts from the same state: self and other have no
-  // variables set.
+// Runs a block the verifier accepted, with what it proved (it is script 0
+// while it runs).
+void RunBlock(World& world, std::vector<uint8_t> bytes, std::shared_ptr<const VMStackMap> map, bool objectModel) {
+  // Every input starts from the same state: self, other and the global
+  // object have no variables set.
   for (FakeObject* o : {&world.self, &world.other}) {
     for (RValue& v : o->slots) {
       RValue_Release(&v);
       v = MakeUnset();
     }
   }
+  VXObjectBase* global = Variable_Global_Object();
+  for (int32_t k = 0; k < global->slotCount; ++k) {
+    RValue_Release(&global->slots[k]);
+    global->slots[k] = MakeUnset();
+  }
   CCode block(-1, false);
   block.vmBuffer = new VMBuffer{std::move(bytes)};
   block.name = "fuzz_block";
   block.localsCount = kLocals;
-  std::string error;
-  if (!VM_VerifyCodeObject(&block, limits, &error)) return;
+  block.vmBuffer->stackMap = std::move(map);
   g_block = &block;
   if (Verbose()) VM_ListCode(block.name, block.vmBuffer, g_Console.debug);
   VM_SetStepBudget(kStepBudget);
@@ -483,18 +488,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The raw block: refused, or accepted and run; never a fault.
   std::string error;
   std::vector<uint8_t> raw(data, data + (size & ~size_t{3}));
-  const bool rawAccepted = VM_VerifyCode(raw.data(), static_cast<int32_t>(raw.size()), 0, limits, &error);
-  if (Verbose()) std::fprintf(stderr, "raw block: %s\n", rawAccepted ? "accepted" : error.c_str());
-  if (rawAccepted) RunBlock(world, std::move(raw), objectModel, limits);
+  std::shared_ptr<const VMStackMap> map = VM_Verify(raw.data(), static_cast<int32_t>(raw.size()), 0, limits, &error);
+  if (Verbose()) std::fprintf(stderr, "raw block: %s\n", map ? "accepted" : error.c_str());
+  if (map) RunBlock(world, std::move(raw), std::move(map), objectModel);
 
   // The built block: accepted, then run.
   static const std::vector<int32_t> none;
   Choices choices(data, size);
   std::vector<uint8_t> bytes = Builder(choices, objectModel ? world.helpers : none).Build();
-  if (!VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &error)) {
+  map = VM_Verify(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &error);
+  if (!map) {
     std::fprintf(stderr, "the verifier refused a well-formed block: %s\n", error.c_str());
     std::abort();
   }
-  RunBlock(world, std::move(bytes), objectModel, limits);
+  RunBlock(world, std::move(bytes), std::move(map), objectModel);
   return 0;
 }
