@@ -46,7 +46,8 @@ void RequestServerInfo() {
   Self(v::retry_server_wait) = Now();
   Self(v::check_game_info_reply)
       .Set(Self(v::server_tries).Get().Int() - 1,
-           Call(bi::http_get, Global(g::master_server_temp) + Global(g::web_files_location) + Global(g::web_game_info)));
+           net::WebGet(net::Web::kMasterPage,
+                       Global(g::master_server_temp) + Global(g::web_files_location) + Global(g::web_game_info)));
 }
 
 void SendClusterDatagram() {

@@ -45,6 +45,18 @@ void Seek(const Value& buffer, int32_t offset = 0);
 void Write(const Value& buffer, int type, const Value& value);
 int32_t Tell(const Value& buffer);
 
+// The kinds of request the game makes to web sites. Each has the total time,
+// the reply size and the redirect rule that fit it (net_core.cpp), so no
+// site can hold a request open, make a copy fetch without end or send a
+// secret on to another host.
+enum class Web { kUpdateCheck, kMasterPage, kSignpost, kFileQuery, kTauntDownload, kAvatarDownload, kUpload };
+
+// http_get, http_get_file and an http_request POST as a request of the kind:
+// the request id.
+Value WebGet(Web kind, const Value& address);
+Value WebGetFile(Web kind, const Value& address, const Value& localName);
+Value WebPost(Web kind, const Value& address, const Value& headers, const Value& body);
+
 // The address of a master-server page: base address, site folder, page name.
 std::string PageAddress(const Value& page);
 // Requests a master-server page: page + "?k1=v1&k2=v2..." (each key written
