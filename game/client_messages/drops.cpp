@@ -8,6 +8,7 @@
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 #include "game/hud/scripts.h"
 
 namespace game::client {

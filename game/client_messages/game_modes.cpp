@@ -7,6 +7,8 @@
 #include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"

@@ -5,6 +5,8 @@
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
 #include "game/ragdoll_effects/scripts.h"

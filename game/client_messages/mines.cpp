@@ -4,7 +4,8 @@
 
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
-#include "game/combat/scripts.h"
+#include "game/explosions/scripts.h"
+#include "game/mines/scripts.h"
 
 namespace game::client {
 

@@ -10,6 +10,7 @@
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"

@@ -6,6 +6,7 @@
 // round.
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {

@@ -2,6 +2,7 @@
 // that reports it: a projectile row for the flying weapons, an instance of the
 // weapon's shot object for the two hit-scan weapons.
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 #include "game/net_core/net_core.h"
 
 namespace game {

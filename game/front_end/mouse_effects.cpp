@@ -2,8 +2,8 @@
 // while that pointer shows makes one nebula-gun spark below its tip. The
 // object draws nothing itself; the spark manager owns and draws the sparks.
 #include "assets/resource_ids.h"
-#include "game/combat/scripts.h"
 #include "game/front_end/scripts.h"
+#include "game/impacts/scripts.h"
 
 namespace game {
 

@@ -12,6 +12,7 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"

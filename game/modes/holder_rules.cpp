@@ -3,6 +3,8 @@
 // holder (70), nobody to choose (71) and the bauble going off (84, through
 // Send_Frag_To_All_Clients); a win goes out once as message 77.
 #include "game/common/game_types.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/modes/holder_rules.h"
 
 #include <algorithm>

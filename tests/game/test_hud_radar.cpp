@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "game/combat/scripts.h"
+#include "game/mines/scripts.h"
 #include "hud_fixture.h"
 
 namespace gametest {

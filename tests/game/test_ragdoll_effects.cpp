@@ -8,11 +8,15 @@
 #include <map>
 #include <vector>
 
+#include "game/death/scripts.h"
+#include "game/lettering/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/scenery/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/weather/scripts.h"
 #include "combat_fixture.h"
 #include "map_tiles.h"
 #include "platform/gfx/recording.h"

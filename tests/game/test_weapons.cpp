@@ -9,6 +9,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/impacts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"

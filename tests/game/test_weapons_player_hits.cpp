@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "game/collision/scripts.h"
-#include "game/combat/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"

@@ -4,7 +4,7 @@
 #include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/net_core.h"
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
+#include "game/mines/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {

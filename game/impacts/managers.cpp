@@ -5,11 +5,10 @@
 #include <cmath>
 
 #include "assets/resource_ids.h"
-#include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/weapons/impacts.h"
+#include "game/impacts/impacts.h"
+#include "game/impacts/scripts.h"
 #include "game/weapons/rows.h"
-#include "game/weapons/scripts.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/ragdoll_effects/scripts.h"
+#include "game/weather/scripts.h"
 
 namespace game {
 

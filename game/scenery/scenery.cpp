@@ -9,7 +9,7 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
-#include "game/ragdoll_effects/scripts.h"
+#include "game/scenery/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
+#include "game/explosions/scripts.h"
 
 namespace game {
 

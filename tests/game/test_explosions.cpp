@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "combat_fixture.h"
-#include "game/combat/scripts.h"
+#include "game/explosions/scripts.h"
 
 namespace gametest {
 namespace {

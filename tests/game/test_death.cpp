@@ -1,7 +1,7 @@
 // A player's death, the present the host drops, and the push of a hit.
 #include <vector>
 
-#include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 #include "combat_fixture.h"
 
 namespace gametest {

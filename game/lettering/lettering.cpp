@@ -4,7 +4,7 @@
 #include <string>
 
 #include "assets/resource_ids.h"
-#include "game/ragdoll_effects/scripts.h"
+#include "game/lettering/scripts.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/collision/compare.h"
-#include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 
 namespace game {
 

@@ -6,9 +6,9 @@
 
 #include "assets/resource_ids.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/weapons/impacts.h"
+#include "game/impacts/impacts.h"
+#include "game/impacts/scripts.h"
 
 namespace game {
 

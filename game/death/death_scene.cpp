@@ -7,6 +7,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"

@@ -6,13 +6,13 @@
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/host.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/rows.h"
-#include "game/weapons/scripts.h"
 
 namespace game {
 
