@@ -1,5 +1,6 @@
 #include "game/net_core/net_core.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "assets/resource_ids.h"
@@ -98,6 +99,28 @@ bool IsDottedAddress(std::string_view text) {
     if (text[i] != '.' || parts == 4) return false;
     ++i;
   }
+}
+
+bool IsPeerAddress(std::string_view text) {
+  if (!IsDottedAddress(text)) return false;
+  if (text == "0.0.0.0" || text == "255.255.255.255") return false;
+  const int first = std::stoi(std::string(text.substr(0, text.find('.'))));
+  return first < 224 || first > 239;
+}
+
+bool IsWholeNumberIn(std::string_view text, int64_t lowest, int64_t highest) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= lowest && value <= highest;
+}
+
+double HealthByte(const Value& health) {
+  if (!health.IsNumber()) return 0;
+  return std::clamp(std::floor(health.Real()), 0.0, 255.0);
 }
 
 Value AsyncEntry(const char* key) { return Call(bi::ds_map_find_value, Builtin(bv::async_load), key); }

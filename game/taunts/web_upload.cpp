@@ -43,9 +43,10 @@ Value PostFile(const Value& file, const Value& storedName, const Value& fields, 
   }
   Value buffer = Call(bi::buffer_load, file);
   if (!(buffer > -1)) return -1;
-  const Value body = "usrname=" + front_end::Setting("VELMORANT_UPLOAD_USER", "") +
-                     "&passwrd=" + front_end::Setting("VELMORANT_UPLOAD_PASSWORD", "") + "&title=upload&name=" +
-                     storedName + fields + "&" + field + "=" + URL_Encode_Buffer({buffer});
+  // Every value of the form is escaped: a credential with "&" or "=" stays one value.
+  const Value body = "usrname=" + net::QueryValue(front_end::Setting("VELMORANT_UPLOAD_USER", "")) +
+                     "&passwrd=" + net::QueryValue(front_end::Setting("VELMORANT_UPLOAD_PASSWORD", "")) +
+                     "&title=upload&name=" + storedName + fields + "&" + field + "=" + URL_Encode_Buffer({buffer});
   Call(bi::buffer_delete, buffer);
   const Value length = Call(bi::string_length, body);
   if (length.Int() > kMaxBodyLength) {
@@ -129,13 +130,13 @@ GAME_SCRIPT(HTTP_Generate_File_ID) {
 GAME_SCRIPT(HTTP_Upload_Taunt) {
   const Value slotNumber = args[0];
   const Value number = Call(bi::string, slotNumber);
-  const Value storedName = SiteNamePrefix(Self(v::icomputer)) + "_taunt" + number + "%2Etnt";
+  const Value storedName = net::QueryValue(SiteNamePrefix(Self(v::icomputer))) + "_taunt" + number + "%2Etnt";
   return PostFile(TauntClipName(slotNumber), storedName, "&taunt_no=" + number, "sound", Global(g::taunts_upload_path));
 }
 
 // (): the request id of the avatar's upload, or -1.
 GAME_SCRIPT(HTTP_Upload_Avatar) {
-  const Value storedName = SiteNamePrefix(Self(v::icomputer)) + "_image%2Eavt";
+  const Value storedName = net::QueryValue(SiteNamePrefix(Self(v::icomputer))) + "_image%2Eavt";
   return PostFile("image.avt", storedName, "", "image", Global(g::avatar_upload_path));
 }
 

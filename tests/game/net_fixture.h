@@ -208,6 +208,11 @@ class HttpStandIn {
     std::lock_guard lock(mutex_);
     return targets_.size();
   }
+  // The n-th request's body (after Request(n) saw it arrive).
+  std::string Body(size_t n) {
+    std::lock_guard lock(mutex_);
+    return n < bodies_.size() ? bodies_[n] : "";
+  }
 
  private:
   void Serve() {
@@ -224,6 +229,17 @@ class HttpStandIn {
         if (n <= 0) break;
         request.append(chunk, static_cast<size_t>(n));
       }
+      // The body, as long as its header says.
+      const size_t headerEnd = request.find("\r\n\r\n");
+      const size_t lengthAt = request.find("Content-Length: ");
+      if (headerEnd != std::string::npos && lengthAt != std::string::npos && lengthAt < headerEnd) {
+        const size_t want = headerEnd + 4 + std::stoul(request.substr(lengthAt + 16));
+        while (request.size() < want && pn::Poll(c, true, false, 2000) == 1) {
+          int n = pn::Recv(c, chunk, sizeof chunk);
+          if (n <= 0) break;
+          request.append(chunk, static_cast<size_t>(n));
+        }
+      }
       std::string line = request.substr(0, request.find("\r\n"));
       size_t a = line.find(' ');
       size_t b = line.rfind(' ');
@@ -233,6 +249,7 @@ class HttpStandIn {
       pn::Close(c);
       std::lock_guard lock(mutex_);
       targets_.push_back(a != std::string::npos && b > a ? line.substr(a + 1, b - a - 1) : line);
+      bodies_.push_back(headerEnd == std::string::npos ? "" : request.substr(headerEnd + 4));
       arrived_.notify_all();
     }
   }
@@ -248,6 +265,7 @@ class HttpStandIn {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> targets_;
+  std::vector<std::string> bodies_;
 };
 
 // Collects the output console's lines.

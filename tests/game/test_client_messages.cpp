@@ -7,6 +7,7 @@
 #include "game/common/lists.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
+#include "game/net_core/asked.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -1637,6 +1638,103 @@ TEST_F(JoinTest, ServerDescriptionsOutsideTheSetupFormAddNoRowAndTheirTextsAreCu
   EXPECT_EQ(ListGet(Of(browser, v::list_type_name), 0).Text().size(), 30u);
   EXPECT_EQ(ListGet(Of(browser, v::list_map_name), 0).Text().size(), 30u);
   EXPECT_EQ(host.Receive(), ClientMsg(1, {kOther & 0xFF, kOther >> 8}));
+}
+
+// The browser is no reflector. A description counts only from an address it
+// asked: the ports a LAN broadcast went to (any address), the address a
+// probe went to, or the server a join is pending with. The list keeps 64
+// rows, a full list gives up its oldest row that never answered a ping, and
+// a ping answer counts only from its row's address.
+class BrowserTest : public JoinTest {
+ protected:
+  void SetUp() override {
+    JoinTest::SetUp();
+    As(browser, [] {
+      Server_Lists({});
+      Self(v::join_server) = 0;
+      Self(v::game_highlighted) = -1;
+    });
+    Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+    }
+  static Msg Description(int sender) {
+    return Msg(2, 0, sender).Str("Den").U8(1).Str("Free For All").U8(1).U8(4).Str("Icebox 1").U8(0);
+  }
+  void Broadcast() {
+    for (int port = 27920; port <= 27940; ++port) game::net::NoteBroadcastAsked(port, ClockMs());
+  }
+  int32_t Rows() { return ListSize(Of(browser, v::list_ip)); }
+  std::vector<Value> Senders() { return ListValues(Of(browser, v::list_host_name)); }
+};
+
+TEST_F(BrowserTest, DescriptionsCountOnlyFromAddressesTheBrowserAsked) {
+  UdpSink server;
+  Deliver(Description(30001).bytes, Value(server.port()));
+  Deliver(Description(30002).bytes, Value(27925));
+  EXPECT_EQ(Rows(), 0) << "nothing was asked";
+  EXPECT_FALSE(server.Receive(50).has_value()) << "an unasked sender is not pinged";
+  Broadcast();
+  Deliver(Description(30002).bytes, Value(27925), "127.0.0.9");
+  Deliver(Description(30003).bytes, Value(server.port()));
+  EXPECT_EQ(Senders(), (std::vector<Value>{30002})) << "a broadcast is answered from a port it went to";
+  game::net::NoteAddressAsked("127.0.0.1", server.port(), server.port(), ClockMs());
+  Deliver(Description(30003).bytes, Value(server.port()));
+  EXPECT_EQ(Senders(), (std::vector<Value>{30002, 30003}));
+  EXPECT_EQ(server.Receive(), ClientMsg(1, {30003 & 0xFF, 30003 >> 8})) << "the asked server is pinged";
+  // A ping answer from another port than the row's changes nothing.
+  ClockMs() += 80;
+  Deliver(Msg(8, 0, 30003).bytes, Value(server.port() + 1));
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 1), -1);
+  Deliver(Msg(8, 0, 30003).bytes, Value(server.port()));
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 1), 80);
+  // Questions are answered for ten seconds.
+  ClockMs() += 10001;
+  Deliver(Description(30004).bytes, Value(27925));
+  EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(BrowserTest, AFullListGivesUpItsOldestUnconfirmedRow) {
+  auto describe = [&](int i) {
+    Broadcast();
+    Deliver(Description(30000 + i).bytes, Value(27920 + i % 21));
+    ClockMs() += 100;
+  };
+  for (int i = 0; i < 64; ++i) describe(i);
+  ASSERT_EQ(Rows(), 64);
+  // Rows 0-4 answer their pings; row 7 is highlighted.
+  for (int i = 0; i < 5; ++i) Deliver(Msg(8, 0, 30000 + i).bytes, Value(27920 + i % 21));
+  As(browser, [] { Self(v::game_highlighted) = 7; });
+  for (int i = 64; i < 200; ++i) describe(i);
+  EXPECT_EQ(Rows(), 64);
+  std::vector<Value> senders = Senders();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(senders[i], 30000 + i) << "confirmed rows stay";
+  EXPECT_EQ(senders[5], 30000 + 200 - 59) << "the newest unconfirmed rows are kept";
+  EXPECT_EQ(senders.back(), 30199);
+  EXPECT_EQ(Of(browser, v::game_highlighted).Get(), -1) << "its row went";
+  // While a join is pending nothing goes: a new server waits.
+  As(browser, [] { Self(v::join_server) = 1; });
+  describe(500);
+  EXPECT_EQ(Senders(), senders);
+}
+
+TEST_F(BrowserTest, NewRowsAndPunchAnswersAreLimitedPerAddress) {
+  Broadcast();
+  UdpSink victim;
+  for (int i = 0; i < 100; ++i) Deliver(Description(31000 + i).bytes, Value(27930));
+  EXPECT_EQ(Rows(), 10) << "ten new rows a second from one address";
+  game::net::NoteAddressAsked("127.0.0.1", victim.port(), victim.port(), ClockMs());
+  ClockMs() += 1000;
+  for (int i = 0; i < 100; ++i) Deliver(Msg(90, 0, 32000 + i).U8(0).bytes, Value(victim.port()));
+  EXPECT_EQ(victim.Drain(100).size(), 10u) << "ten answers to 90 a second to one address";
+}
+
+// A join from the list takes replies only from the listed host's number at
+// its address.
+TEST_F(JoinTest, AListedJoinTakesRepliesOnlyFromTheListedNumber) {
+  As(browser, [] { Self(v::join_hl) = kOther; });
+  Deliver(Msg(10, 0, kOther + 1).U16(40000).U8(0).U8(0).bytes);
+  EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 0) << "another number at the right address";
+  Deliver(Msg(10, 0, kOther).U16(40000).U8(0).U8(0).bytes);
+  EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 1);
 }
 
 // ---- match phases ----

@@ -82,6 +82,22 @@ TEST_F(TauntSite, ADownloadLandsByteForByteInTheNumberedFile) {
 namespace gametest {
 namespace {
 
+// The form's values are escaped: a credential holding "&", "=" or a blank
+// stays one value of the form.
+TEST_F(TauntSite, TheUploadFormEscapesItsValues) {
+  setenv("VELMORANT_UPLOAD_USER", "te&st=1", 1);
+  setenv("VELMORANT_UPLOAD_PASSWORD", "p&w d", 1);
+  WriteSaveFile(folder, "taunt1.tnt", kClip);
+  EXPECT_GE(Run(HTTP_Upload_Taunt, {1}), Value(0));
+  ASSERT_TRUE(site.Request(0).has_value());
+  const std::string body = site.Body(0);
+  EXPECT_EQ(body.rfind("usrname=te%26st%3D1&passwrd=p%26w%20d&title=upload&name=40001_2015_12_15_14_5_9_17502_taunt1%2Etnt"
+                       "&taunt_no=1&sound=",
+                       0),
+            0u)
+      << body;
+}
+
 // An upload carries the credentials: a site answering 307 with another host
 // gets no second request, and neither does the other host.
 TEST_F(TauntSite, AnUploadFollowsNoRedirect) {
