@@ -304,6 +304,18 @@ TEST_F(RosterTest, RosterAddsOnlyNewRowsAndRecognisesThisCopy) {
   EXPECT_TRUE(ConsoleLines().empty());
 }
 
+// However many rows the host's lists name, the registry keeps 32.
+TEST_F(RosterTest, TheRegistryKeepsThirtyTwoRowsAtMost) {
+  Msg roster = Msg(141);
+  roster.U8(40);
+  for (int i = 0; i < 40; ++i) roster.U16(30000 + i).Str("n").U16(1).U8(0).U16(0).U16(0).U8(0);
+  Deliver(roster.Str("file"));
+  EXPECT_EQ(ListSize(Global(g::cl_comp_name)), 32);
+  Deliver(Row(2, 31000, "Late", 0, 0));
+  EXPECT_EQ(ListSize(Global(g::cl_comp_name)), 32);
+  EXPECT_FALSE(Run(Get_Client_Exists_From_Comp_Name, {31000}) > 0.5);
+}
+
 TEST_F(RosterTest, RosterCutShortChangesNothing) {
   CInstance* holding = g_World.room->AddInstance(0, 0, obj::obj_holding_area);
   Deliver(Msg(141).U8(2).U16(kOther).Str("x").U16(1).U8(0).U16(0).U16(0).U8(0).Str("file"));
@@ -674,6 +686,13 @@ TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {
   Deliver(Msg(41, 41).U8(2).U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
               .U16(kHost).U16(100));
   EXPECT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
+  // A ray that ends left of and above the room (-500, -200): its end is
+  // signed, so the bolt is drawn towards the upper left.
+  Deliver(Msg(41, 42).U8(1).U16(kHost).U16(100).U16(200).U16(65036).U16(65336).U8(5).U8(0).U8(1).U8(5).U8(1));
+  ASSERT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 2);
+  std::vector<std::pair<Value, Value>> ends;
+  With(obj::obj_electric, [&] { ends.emplace_back(Self(v::x2), Self(v::y2)); });
+  EXPECT_NE(std::find(ends.begin(), ends.end(), std::pair<Value, Value>(-500, -200)), ends.end());
 }
 
 TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCannotApply) {

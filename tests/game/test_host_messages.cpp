@@ -875,6 +875,24 @@ TEST_F(HostTest, DroppedMessageLinesAreLimitedPerAddressAndInAll) {
   EXPECT_EQ(dropLines(), 1 + 5);
 }
 
+// An explosion that leaves its victim at -15 sends 65 with health 0 (not
+// 241), which every client reads as the death it is.
+TEST_F(HostTest, AnExplosionFragCarriesHealthClampedToZero) {
+  PlayerFor(kA);
+  PlayerFor(kB);
+  As(controller, [] {
+    Self(v::will_kill) = 0;  // the kill line is the HUD's, not looked at here
+    Self(v::hit_sound) = 2;
+    Self(v::position_buff) = Call(bi::buffer_create, 64, 1, 1);  // the controller's resend buffer
+    Send_Explosion_Collision_To_All_Clients({kA, kB, 20, 90, -15, 1, 7});
+    Important_Message_Resend({});
+  });
+  auto frag = NextOfType(b, 65);
+  ASSERT_TRUE(frag.has_value());
+  EXPECT_EQ(Bytes(frag->begin() + 6, frag->end()),
+            (Bytes{65, kB & 0xFF, kB >> 8, kA & 0xFF, kA >> 8, 20, 45, 0, 1, 2, 7}));
+}
+
 TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
   ListSet(Global(g::team_scores), 0, 4);
   ListSet(Global(g::team_scores), 1, 300);

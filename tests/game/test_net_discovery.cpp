@@ -162,6 +162,9 @@ TEST_F(Discovery, ProbeAnswerSetsRowIdAndPublicPortOnlyWhenWellFormed) {
       {7, 0, "17,x,40512,y", 17, 40512}, {7, 0, "\r\n-4,x,1,y", 4, 1},  {7, 0, "ab,x,40512,y", -1, -1},
       {7, 0, "17,x,40512,y,z", -1, -1},  {7, 0, "17 x 40512", -1, -1},  {7, -1, "17,x,40512,y", -1, -1},
       {8, 0, "17,x,40512,y", -1, -1},    {7, 0, "17,x,port,y", -1, -1}, {7, 0, "", -1, -1},
+      // the public port a whole number 1-65535, or nothing changes
+      {7, 0, "17,x,99999,y", -1, -1},    {7, 0, "17,x,0,y", -1, -1},     {7, 0, "17,x,40512.5,y", -1, -1},
+      {7, 0, "17,x,65535,y", 17, 65535},
   };
   for (const Case& c : cases) {
     Global(g::db_pos) = -1;
