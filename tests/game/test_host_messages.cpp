@@ -51,6 +51,26 @@ class HostTest : public HostPeersTest {
     return std::nullopt;
   }
   std::vector<Value> Column(g::Global list) { return ListValues(Global(list)); }
+  // The host's lobby in place of its map controller, with the chat panel
+  // its notices go to.
+  CInstance* LobbyInsteadOfMap() {
+    RemoveBare(controller->id);
+    CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);
+    controller = lobby;
+    As(lobby, [] {
+      Self(v::iudp) = Global(g::udp_socket);
+      Self(v::icomputer) = kHost;
+      Self(v::icl_comp_name) = Global(g::cl_comp_name);
+      for (int32_t r = 0; r < 4; ++r) {
+        Self(v::line_on).Set(r, ListCreate());
+        Self(v::col).Set(r, ListCreate());
+      }
+      Self(v::line) = 0;
+      Self(v::max_lines) = 4;
+      Self(v::default_col) = 0;
+    });
+    return lobby;
+  }
 };
 
 // ---- the frame and the sender rules ----
@@ -198,22 +218,7 @@ TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
 
 TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
   Value playerA = PlayerFor(kA);
-  RemoveBare(controller->id);
-  CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);
-  controller = lobby;
-  As(lobby, [] {
-    Self(v::iudp) = Global(g::udp_socket);
-    Self(v::icomputer) = kHost;
-    Self(v::icl_comp_name) = Global(g::cl_comp_name);
-    // The lobby's chat panel, where the notice of the drop goes.
-    for (int32_t r = 0; r < 4; ++r) {
-      Self(v::line_on).Set(r, ListCreate());
-      Self(v::col).Set(r, ListCreate());
-    }
-    Self(v::line) = 0;
-    Self(v::max_lines) = 4;
-    Self(v::default_col) = 0;
-  });
+  CInstance* lobby = LobbyInsteadOfMap();
   From(a, Msg(kA, 36).U16(7).U16(8).U8(1).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0).U8(0));
   EXPECT_NE(Target(playerA, v::position_updated).Get(), Value(1));
   // The heartbeat is a connected-client message of any room.
@@ -798,23 +803,7 @@ TEST_F(HostTest, LobbyTimeOutKickIsSentOnce) {
   MakeConsole();
   Global(g::col_message) = "";
   Global(g::global_emitter) = 7;
-  // No map room: the map controller is put aside.
-  CallNamed("instance_deactivate_object", {obj::obj_init_level});
-  ASSERT_FALSE(InstanceExists(obj::obj_init_level));
-  CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);
-  As(lobby, [] {
-    Self(v::iudp) = Global(g::udp_socket);
-    Self(v::icomputer) = kHost;
-    Self(v::icl_comp_name) = Global(g::cl_comp_name);
-    // The lobby's chat panel, where the notice of the drop goes.
-    for (int32_t r = 0; r < 4; ++r) {
-      Self(v::line_on).Set(r, ListCreate());
-      Self(v::col).Set(r, ListCreate());
-    }
-    Self(v::line) = 0;
-    Self(v::max_lines) = 4;
-    Self(v::default_col) = 0;
-  });
+  CInstance* lobby = LobbyInsteadOfMap();
   double now = static_cast<double>(ClockMs());
   ListSet(Global(g::cl_heartbeat), 1, now - 60000);
   ListSet(Global(g::cl_heartbeat), 2, now);
@@ -826,7 +815,6 @@ TEST_F(HostTest, LobbyTimeOutKickIsSentOnce) {
   auto told = NextOfType(a, 16);
   ASSERT_TRUE(told.has_value());
   EXPECT_FALSE(NextOfType(a, 16).has_value());
-  CallNamed("instance_activate_object", {obj::obj_init_level});
 }
 
 // 5, 64 and 93 each make the host send to every client (142, 80, a roster
