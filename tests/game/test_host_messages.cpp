@@ -218,7 +218,7 @@ TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
 
 TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
   Value playerA = PlayerFor(kA);
-  CInstance* lobby = LobbyInsteadOfMap();
+  LobbyInsteadOfMap();
   From(a, Msg(kA, 36).U16(7).U16(8).U8(1).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0).U8(0));
   EXPECT_NE(Target(playerA, v::position_updated).Get(), Value(1));
   // The heartbeat is a connected-client message of any room.
