@@ -2,7 +2,6 @@
 // banned or gone, and the host leaving. Departed rows are queued for the
 // next removal pass, so they are still there while the message is handled.
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -11,8 +10,6 @@
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 
@@ -36,7 +33,7 @@ void Disconnect() {
 // One player gone for the given reason: notice and removal, when listed.
 void PlayerLeft(const Incoming& in, const char* text) {
   const std::vector<Value>& f = in.f;
-  if (Get_Client_From_Comp_Name({f[0]}) > 0.5) {
+  if (IsSet(Get_Client_From_Comp_Name({f[0]}))) {
     Message_Data_Message({f[0], text});
     Remove_Clients_Add({f[0]});
   }
@@ -55,7 +52,7 @@ void Kicked(const Incoming& in) {
 void OtherKicked(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   Self(v::c_reason) = f[0];
-  if (!(Get_Client_Exists({f[1]}) > 0.5)) return;
+  if (!IsSet(Get_Client_Exists({f[1]}))) return;
   Message_Data_Message({f[1], KickNotice(f[0])});
   Remove_Clients_Add({f[1]});
 }
@@ -80,7 +77,7 @@ void BannedHere(const Incoming&) {
 void OtherBanned(const Incoming& in) {
   std::vector<Value> f;
   if (!ReadLayout(in, "u16", &f)) return;
-  if (!(Get_Client_Exists({f[0]}) > 0.5)) return;
+  if (!IsSet(Get_Client_Exists({f[0]}))) return;
   Message_Data_Message({f[0], kBanned});
   Remove_Clients_Add({f[0]});
 }

@@ -1,10 +1,10 @@
 // The client's entry point for every datagram of the game socket: the header
 // tests, the repeated-packet filter and the four dispatch sections.
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/net_core/dispatch.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -12,7 +12,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace client {
@@ -34,14 +33,14 @@ bool FromHost(const Incoming& in) {
 // request to, while that join is pending; a server joined from the list also
 // writes the number it was listed with into the header.
 bool FromJoinTarget(const Incoming& in) {
-  if (NumberOr0(Global(g::connected)) > 0.5) return false;
+  if (IsSet(Global(g::connected))) return false;
   if (!InstanceExists(obj::obj_serverlist) || NumberOr0(Self(v::join_server)) < 1) return false;
   const Value listed = Self(v::join_hl);
   if (listed.IsNumber() && IsValidComputer(listed.Real()) && !SameNumber(in.sender, listed)) return false;
   return SameAddress(in, Self(v::join_ip), Self(v::join_pt));
 }
 
-bool NewPacket(const Incoming& in) { return Packet_Number_Check({in.packet}) > 0.5; }
+bool NewPacket(const Incoming& in) { return IsSet(Packet_Number_Check({in.packet})); }
 
 void HostContact(const Incoming&) { Self(v::last_server_contact) = CurrentTime(); }
 
@@ -62,7 +61,7 @@ const Side kClientSide = {Direction::kHostToClient, {}, FromHost, FromJoinTarget
 // (game/net_core/dispatch.h).
 GAME_SCRIPT(Client_Messages) {
   using client::Incoming;
-  if (client::NumberOr0(Self(v::kill)) > 0.5) return {};
+  if (IsSet(Self(v::kill))) return {};
   if (AsyncEntry("id") != Self(v::iudp)) return {};
   Value kind = AsyncEntry("type");
   Incoming in;

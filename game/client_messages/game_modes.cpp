@@ -3,10 +3,10 @@
 // The dispatch confirms every one of them before its handler runs.
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
 #include "game/hud/scripts.h"
@@ -17,10 +17,6 @@
 namespace game::client {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-
 
 // The player instance of a listed computer number; 0 or less when none.
 Value ListedPlayer(const Value& computer) {
@@ -96,7 +92,7 @@ void BaubleTime(const Incoming& in) {
 void BaubleExploded(const Incoming& in) {
   const Value computer = in.f[0], weapon = in.f[1];
   const Value player = ListedPlayer(computer);
-  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  if (!(player > 0) || IsSet(Target(player, v::diddeathscene).Get())) return;
   Set_Death_From_Comp_Name({computer});
   Message_Player_Killed({computer, computer, weapon});
   Value x, y, colour, facing;

@@ -3,15 +3,13 @@
 
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 
@@ -22,10 +20,10 @@ namespace {
 void Accept(const Incoming& in, const std::string& lineStart) {
   if (!InstanceExists(obj::obj_serverlist)) return;
   if (std::floor(NumberOr0(Self(v::join_server))) <= 0) return;
-  if (NumberOr0(Global(g::connected)) > 0.5) return;
+  if (IsSet(Global(g::connected))) return;
   const std::vector<Value>& f = in.f;
   Global(g::computer_name) = f[0];
-  Global(g::taunts_allow) = f[1] > 0.5 ? Value(f[2].Real() + 1) : Value(0);
+  Global(g::taunts_allow) = IsSet(f[1]) ? Value(f[2].Real() + 1) : Value(0);
   Self(v::icomputer) = f[0];
   Global(g::connected) = 1;
   Global(g::host_ip) = Self(v::join_ip);

@@ -13,7 +13,7 @@ namespace game::client {
 void HostInGame(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   Global(g::host_in_game) = f[0];
-  if (net::Same(f[0], 1)) Console_Add_Text({"[SERVER] Host has arrived in game!!"});
+  if (Same(f[0], 1)) Console_Add_Text({"[SERVER] Host has arrived in game!!"});
 }
 
 void Talking(const Incoming& in) {

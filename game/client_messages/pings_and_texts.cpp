@@ -24,7 +24,7 @@ void PingList(const Incoming& in) {
   std::vector<std::vector<Value>> pairs;
   if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16", &pairs)) return;
   for (const std::vector<Value>& pair : pairs) {
-    if (Get_Client_From_Comp_Name({pair[0]}) > 0.5) {
+    if (IsSet(Get_Client_From_Comp_Name({pair[0]}))) {
       Set_Client_Ping_From_Position({Self(v::cli_position), pair[1]});
     } else {
       SendBare(kRosterRequest);
@@ -37,7 +37,7 @@ void ChatLine(const Incoming& in) {
   // Cleaned again here: the host may be another program.
   Value text = net::CleanLine(f[1], net::kChatMax);
   if (text.Text().empty()) return;
-  if (Get_Client_Exists({f[0]}) > 0.5) {
+  if (IsSet(Get_Client_Exists({f[0]}))) {
     Message_Player_Message({f[0], text});
   } else {
     SendBare(kRosterRequest);
@@ -46,7 +46,7 @@ void ChatLine(const Incoming& in) {
 
 void HostReady(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  Console_Add_Text({f[0] > 0.5 ? "Host is ready to start.." : "Host is NOT ready to start"});
+  Console_Add_Text({IsSet(f[0]) ? "Host is ready to start.." : "Host is NOT ready to start"});
   Set_Client_Ready_State({in.sender, f[0]});
 }
 
@@ -62,7 +62,7 @@ void HostText(const Incoming& in) {
 
 void ForceStartResult(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  const char* result = net::Same(f[0], 0) ? "Success." : "Failed.";
+  const char* result = Same(f[0], 0) ? "Success." : "Failed.";
   Console_Add_Text({std::string("Server responded to request CLIENT_FORCE_SERVER_START. Result - ") + result});
 }
 

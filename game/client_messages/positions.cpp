@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -19,14 +19,11 @@ namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using net::Msg;
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 bool InHand(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
 bool Projectile(const Value& weapon) { return SameNumber(weapon, 0) || (weapon >= 2 && weapon <= 4); }
-Value Facing(const Value& flag) { return Set(flag) ? Value(1) : Value(-1); }
+Value Facing(const Value& flag) { return IsSet(flag) ? Value(1) : Value(-1); }
 Value Angle(const Value& whole, const Value& hundredths) { return whole.Real() + hundredths.Real() / 100; }
 
 bool Own(const Value& computer) { return SameNumber(computer, Self(v::icomputer)); }
@@ -38,7 +35,7 @@ bool Own(const Value& computer) { return SameNumber(computer, Self(v::icomputer)
 Value Instance(const Value& computer, const Value& x, const Value& y, bool sound) {
   Value player = Get_Instance_From_Comp_Name({computer});
   if (player > 0 && InstanceExists(player)) return player;
-  if (!(Get_Client_Exists({computer}) > 0.5)) {
+  if (!IsSet(Get_Client_Exists({computer}))) {
     SendBare(Id(Msg::kEmergencyUpdate));
     return 0;
   }
@@ -84,7 +81,7 @@ bool ReadEntry(const Incoming& in, Entry* e) {
   std::vector<Value> head, f;
   if (!ReadLayout(in, "u16 bool", &head)) return false;
   e->computer = head[0];
-  e->full = Set(head[1]);
+  e->full = IsSet(head[1]);
   if (!e->full) {
     if (!ReadLayout(in, "bool u8 u8 s8 s8 bool", &f)) return false;
     e->look = {Facing(f[0]), f[1], f[2], Angle(f[3], f[4]), f[5]};
@@ -97,10 +94,10 @@ bool ReadEntry(const Incoming& in, Entry* e) {
   e->look = {Facing(f[2]), f[3], f[4], Angle(f[5], f[6]), f[7]};
   e->sound = f[8];
   e->valid = InHand(f[4]);
-  if (!Set(f[9])) return true;
+  if (!IsSet(f[9])) return true;
   std::vector<Value> kind, shot;
   if (!ReadLayout(in, "bool", &kind)) return false;
-  if (Set(kind[0])) return true;  // a hit-scan shot: nothing to replay
+  if (IsSet(kind[0])) return true;  // a hit-scan shot: nothing to replay
   if (!ReadLayout(in, "u8 coord coord u8 u8", &shot)) return false;
   e->fired = true;
   e->ammoId = shot[0];
@@ -138,7 +135,7 @@ void ApplyShot(const Entry& e, const Value& player) {
   With(player, [&] {
     const Value recoil = SameNumber(e.look.facing, 1) ? Value(e.look.angle.Real() - 180) : e.look.angle;
     Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
-    if (!Set(Self(v::weapon_unlimited)[weapon])) {
+    if (!IsSet(Self(v::weapon_unlimited)[weapon])) {
       Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon] - 1);
     }
   });
@@ -165,7 +162,7 @@ void ApplyEntry(const Entry& e) {
 // 36 and 92: one player's full state, 92 with its health.
 void FullState(const Incoming& in, bool withLife) {
   const std::vector<Value>& f = in.f;
-  if (Get_Player_Dead({f[0]}) > 0.5) return;
+  if (IsSet(Get_Player_Dead({f[0]}))) return;
   const Value player = Instance(f[0], f[1], f[2], true);
   if (!(player > 0)) return;
   Sound_Play_Player_Sound({player, f[9]});
@@ -193,7 +190,7 @@ void OtherPlayerState(const Incoming& in) { FullState(in, true); }
 // 63: one player's state without position and sound.
 void MinimalState(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  if (Get_Player_Dead({f[0]}) > 0.5) return;
+  if (IsSet(Get_Player_Dead({f[0]}))) return;
   const Value player = Instance(f[0], -300, -300, false);
   if (player > 0) ApplyLook(player, {Facing(f[1]), f[2], f[3], Angle(f[4], f[5]), f[6]});
 }
@@ -229,6 +226,6 @@ void Respawned(const Incoming& in, bool refill) {
 }
 
 void PlayerRespawn(const Incoming& in) { Respawned(in, true); }
-void PlayerRespawnRevive(const Incoming& in) { Respawned(in, Set(in.f[3])); }
+void PlayerRespawnRevive(const Incoming& in) { Respawned(in, IsSet(in.f[3])); }
 
 }  // namespace game::client

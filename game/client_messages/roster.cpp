@@ -3,17 +3,15 @@
 
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 
@@ -24,7 +22,7 @@ constexpr const char* kJoinedLobby = "joined the lobby.";
 // roster from the host makes the registry grow past it.
 constexpr int kRegistryRowsMax = 32;
 
-bool Listed(const Value& computer) { return Get_Client_Exists_From_Comp_Name({computer}) > 0.5; }
+bool Listed(const Value& computer) { return IsSet(Get_Client_Exists_From_Comp_Name({computer})); }
 
 // A row the host sent: address "0", port 0, no scores yet. False when the
 // registry is full and nothing was added.
@@ -40,7 +38,7 @@ bool AddRow(const Value& computer, const Value& name, const Value& ping, const V
 // announcement lists has announced nothing.
 bool AnnouncedRecently(const Value& computer) {
   if (!Self(v::lobby_game_joined_comp).Get().IsNumber()) return false;
-  return Lobby_Game_Join_Informed({computer}) > 0.5;
+  return IsSet(Lobby_Game_Join_Informed({computer}));
 }
 
 void Announce(const Value& computer, const Value& ready) {
@@ -78,7 +76,7 @@ void LobbyArrivals(const Incoming& in) {
     return;
   }
   for (const std::vector<Value>& e : entries) {
-    if (e[1] > 0.5) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
+    if (IsSet(e[1])) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
   }
   Message_Data_Message({announced[0], kJoinedLobby});
 }
@@ -112,12 +110,12 @@ void PlayerJoined(const Incoming& in) {
     }
   } else {
     Value row = Get_Client_Position_From_Name({computer});
-    const bool arrived = ListGet(Global(g::cl_arrived_in_lobby), row) > 0.5;
+    const bool arrived = IsSet(ListGet(Global(g::cl_arrived_in_lobby), row));
     if (!arrived && std::floor(f[6].Real()) >= 1 && InstanceExists(obj::obj_lobby)) {
       Message_Data_Message({computer, kJoinedLobby});
     }
   }
-  if (f[6] > 0.5) Set_Arrived_In_Lobby_From_Comp_Name({computer});
+  if (IsSet(f[6])) Set_Arrived_In_Lobby_From_Comp_Name({computer});
 }
 
 }  // namespace game::client

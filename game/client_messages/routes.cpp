@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/ragdoll_effects/copies.h"
@@ -16,7 +16,6 @@ namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using net::From;
 using net::Msg;
 
@@ -25,7 +24,7 @@ using net::Msg;
 // a join is pending.
 bool InGame() { return !InstanceExists(obj::obj_holding_area) && InstanceExists(obj::obj_init_level); }
 bool Lobby() { return !InstanceExists(obj::obj_holding_area) && ListSize(Global(g::cl_comp_name)) > 0; }
-bool Joining() { return NumberOr0(Global(g::connected)) <= 0.5; }
+bool Joining() { return !IsSet(Global(g::connected)); }
 
 constexpr net::HandlerEntry kHandlers[] = {
     // on a map
@@ -149,7 +148,7 @@ constexpr net::HandlerEntry kHandlers[] = {
 
 std::span<const net::HandlerEntry> ClientHandlers() { return kHandlers; }
 
-bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && net::Same(a, b); }
+bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && Same(a, b); }
 
 double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 0; }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
@@ -17,7 +17,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace host {
@@ -31,7 +30,7 @@ void PingAnswer(const Incoming& in) {
   Value asked = Global(g::check_ping);
   if (!asked.IsNumber()) return;
   Value ping = CurrentTime() - asked.Real();
-  if (Get_Client_From_Comp_Name({in.sender}) > 0.5) Set_Client_Ping_From_Position({Self(v::cli_position), ping});
+  if (IsSet(Get_Client_From_Comp_Name({in.sender}))) Set_Client_Ping_From_Position({Self(v::cli_position), ping});
 }
 
 // Chat lines and force-start requests are typed by hand: five a second per
@@ -61,7 +60,7 @@ void SetupRequest(const Incoming& in) {
 
 void ReadyState(const Incoming& in) {
   const std::vector<Value>& f = in.f;
-  if (Set_Client_Ready_State({in.sender, f[0]}) > 0.5) PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {f[0], kBool}});
+  if (IsSet(Set_Client_Ready_State({in.sender, f[0]}))) PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {f[0], kBool}});
 }
 
 void PlayerCount(const Incoming& in) {
@@ -72,7 +71,7 @@ void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({i
 
 // 25, 128, 133: the client leaves; its row goes at the next removal pass.
 void Leaving(const Incoming& in) {
-  if (!(Get_Client_From_Comp_Name({in.sender}) > 0.5)) return;
+  if (!IsSet(Get_Client_From_Comp_Name({in.sender}))) return;
   const char* notice = in.id() == Msg::kClientLeaving  ? "has hung up his baubles."
                        : in.id() == Msg::kLeftMissingMap ? "left the game due to map not installed."
                                                          : "left the game due to game type not installed.";
@@ -116,7 +115,7 @@ void ForceStart(const Incoming& in) {
       Target(obj::obj_lobby, v::force_server_start) = 1;
     }
   } else if (InstanceExists(obj::obj_game_state)) {
-    if (Target(obj::obj_game_state, v::end_of_game).Get() > 0.5) {
+    if (IsSet(Target(obj::obj_game_state, v::end_of_game).Get())) {
       Target(obj::obj_score_board, v::force_server_start) = 1;
     } else {
       result = 2;

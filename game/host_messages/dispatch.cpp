@@ -1,7 +1,6 @@
 // The host's entry point for every datagram of the game socket: the frame
 // filters, the connected-sender test and the three dispatch stages.
 
-#include "assets/resource_ids.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/dispatch.h"
@@ -12,7 +11,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace host {
@@ -22,7 +20,7 @@ namespace {
 // Whether the datagram comes from a registered client at the address and
 // port registered for its computer number.
 bool FromConnectedClient(const Incoming& in) {
-  if (!(Check_Is_Connected_Client({in.sender}) > 0.5)) return false;
+  if (!IsSet(Check_Is_Connected_Client({in.sender}))) return false;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return false;
   Value ip = ListGet(Global(g::cl_ip), row);
@@ -33,7 +31,7 @@ bool FromConnectedClient(const Incoming& in) {
 // A reliable client message's id, confirmed to its sender; true when the
 // message is new and is to take effect.
 bool ConfirmReliable(const Incoming& in) {
-  return Important_Message_ID_From_Client_Side_Confirm({in.sender, in.reliableId, in.ip, in.port}) > 0.5;
+  return IsSet(Important_Message_ID_From_Client_Side_Confirm({in.sender, in.reliableId, in.ip, in.port}));
 }
 
 // The three stages' rows in one table, gathered once.

@@ -4,9 +4,9 @@
 #include "game/host_messages/event_queues.h"
 
 
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 
-#include "assets/resource_ids.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -14,7 +14,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace host {

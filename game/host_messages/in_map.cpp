@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -22,7 +22,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace host {
@@ -111,7 +110,7 @@ void MineRequest(const Incoming& in) {
 bool ReadFiringRecord(const Incoming& in) {
   std::vector<Value> head;
   if (!ReadLayout(in, "bool u8", &head)) return false;
-  const bool instant = head[0] > 0.5;
+  const bool instant = IsSet(head[0]);
   if (instant ? !IsInstantWeapon(head[1]) : !IsProjectileWeapon(head[1])) return false;
   std::vector<Value> rest;
   if (!instant && !ReadLayout(in, "u8 u8 coord coord", &rest)) return false;
@@ -148,7 +147,7 @@ void MoveTo(const Value& player, const Value& x, const Value& y) {
 // where it entered the map or last respawned.
 void ReportFirstMove(const Value& player, const Value& computer, const Value& x, const Value& y) {
   constexpr double kStep = 64;
-  if (Target(player, v::move_reported) > 0.5) return;
+  if (IsSet(Target(player, v::move_reported))) return;
   const Value from = Target(player, v::entered_x).Get();
   if (!from.IsNumber()) {
     // A copy made another way (a respawn, the arrival): it starts here.
@@ -162,10 +161,10 @@ void ReportFirstMove(const Value& player, const Value& computer, const Value& x,
 
 void PlayerPosition(const Incoming& in) {
   Self(v::cl_comp) = in.sender;
-  if (Get_Player_Dead({in.sender}) > 0.5) return;
+  if (IsSet(Get_Player_Dead({in.sender}))) return;
   std::vector<Value> f;
   if (!ReadLayout(in, "coord coord bool u8 weapon s8 s8 bool u8 bool", &f)) return;
-  if (f[9] > 0.5 && !ReadFiringRecord(in)) return;
+  if (IsSet(f[9]) && !ReadFiringRecord(in)) return;
   Self(v::cl_x) = f[0];
   Self(v::cl_y) = f[1];
   Self(v::cl_psf) = Facing(f[2]);
@@ -186,7 +185,7 @@ void PlayerPosition(const Incoming& in) {
     MoveTo(player, f[0], f[1]);
     ReportFirstMove(player, in.sender, f[0], f[1]);
     ApplyState(player, false);
-    if (f[9] > 0.5) HandOver(player, Self(v::pweap), Self(v::send_ammo), Self(v::ptype) > 0.5);
+    if (IsSet(f[9])) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
     return;
   }
   Value created = Create_Network_Player({in.sender, f[0], f[1]});
@@ -199,7 +198,7 @@ void PlayerPosition(const Incoming& in) {
 
 void MinimalPosition(const Incoming& in) {
   Self(v::cl_comp) = in.sender;
-  if (Get_Player_Dead({in.sender}) > 0.5) return;
+  if (IsSet(Get_Player_Dead({in.sender}))) return;
   const std::vector<Value>& f = in.f;
   Self(v::cl_psf) = Facing(f[0]);
   Self(v::cl_pso) = f[1];
@@ -231,7 +230,7 @@ void Respawn(const Incoming& in, bool withReviveFlag) {
   if (!(copy > 0)) copy = Create_Network_Player({player, x, y});
   Self(v::c_inst) = copy;
   if (copy > 0) {
-    if (dead > 0.5) Target(copy, v::life) = 100;
+    if (IsSet(dead)) Target(copy, v::life) = 100;
     MoveTo(copy, x, y);
     Target(copy, v::entered_x) = x;  // a move is counted from the respawn point
     Target(copy, v::diesequence) = 0;
@@ -312,7 +311,7 @@ void RagdollState(const Incoming& in) {
   if (!ReadLayout(in, "u8 bool coord coord", &head)) return;
   Value copy = Death_ID_Get_Mimic_Instance({in.sender, head[0]});
   if (copy == -1 || !InstanceExists(copy)) return;
-  if (head[1] > 0.5) {
+  if (IsSet(head[1])) {
     Target(copy, v::body_x) = head[2];
     Target(copy, v::body_y) = head[3];
     Target(copy, v::obliterate) = 1;

@@ -62,7 +62,7 @@ void SendLobbyArrivals(const Value& arrived) {
 
 // The taunt slots a client may announce: none while taunts are off, else the
 // first game_taunt_num + 1.
-bool SlotAllowed(int slot) { return Self(v::game_taunts) > 0.5 && slot < Self(v::game_taunt_num).Real() + 1; }
+bool SlotAllowed(int slot) { return IsSet(Self(v::game_taunts)) && slot < Self(v::game_taunt_num).Real() + 1; }
 
 // Each of 5, 64 and 93 makes the host send to every client (142, 80, a
 // roster row) or send a whole client list (141): one of each kind a second

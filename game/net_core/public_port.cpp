@@ -69,7 +69,7 @@ GAME_SCRIPT(Cluster_Receive) {
   Value fields = Explode({text, ","});
   Self(v::explode) = fields;
   if (!fields.IsArray() || fields.Length() < 3) return {};
-  if (!Is_Numeric({fields[0]}) || !IsWholeNumberIn(fields[2].Text(), 1, 65535)) return {};
+  if (!IsSet(Is_Numeric({fields[0]})) || !IsWholeNumberIn(fields[2].Text(), 1, 65535)) return {};
   Global(g::db_pos) = Call(bi::real, fields[0]);
   Global(g::public_port) = Call(bi::real, fields[2]);
   return {};

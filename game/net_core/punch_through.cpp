@@ -51,7 +51,7 @@ std::string PeerText(int32_t row) {
 
 // The first attempt towards a peer is logged once.
 void LogFirstAttempt(int32_t row, const char* who) {
-  if (!Cell(v::web_explore_first, row)) return;
+  if (!IsSet(Cell(v::web_explore_first, row))) return;
   Console_Add_Text({std::string("Initiate UDP punch through. ") + who + PeerText(row)});
   ListSet(Self(v::web_explore_first), row, 0);
 }
@@ -71,7 +71,7 @@ void ReadRecord(const Value& record) {
   Self(v::explode2) = fields;
   if (!fields.IsArray() || fields.Length() < 6) return;
   if (!Same(Call(bi::string_count, ".", fields[1]), 3)) return;
-  if (!IsPeerAddress(fields[1].Text()) || !Is_Numeric({fields[0]}) || !IsWholeNumberIn(fields[3].Text(), 10000, 65535) ||
+  if (!IsPeerAddress(fields[1].Text()) || !IsSet(Is_Numeric({fields[0]})) || !IsWholeNumberIn(fields[3].Text(), 10000, 65535) ||
       !IsWholeNumberIn(fields[2].Text(), 1, 65535 - (kPortsPerPeer - 1)) || !IsWholeNumberIn(fields[5].Text(), 0, 65535)) {
     return;
   }
@@ -101,7 +101,7 @@ void ReadKeepAliveReply() {
   if (reply == "0" || reply.empty() || reply.find('|') == std::string::npos) return;
   Value records = Explode({text, "|"});
   Self(v::explode) = records;
-  if (!records.IsArray() || !Is_Numeric({records[0]})) return;
+  if (!records.IsArray() || !IsSet(Is_Numeric({records[0]}))) return;
   int32_t announced = Call(bi::real, records[0]).Int();
   // A count beyond the records that follow stops at the last one; no reply
   // walks more records than the table holds.

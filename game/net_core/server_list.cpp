@@ -27,7 +27,7 @@ void RemoveServerRow(int32_t row) {
   // The name's pieces are lists of their own.
   for (v::Instance pieces : {v::list_name_list, v::list_name_col, v::list_name_space}) {
     const Value list = ListGet(Self(pieces), row);
-    if (list.IsNumber() && Call(bi::ds_exists, list, 2)) Call(bi::ds_list_destroy, list);
+    if (list.IsNumber() && IsSet(Call(bi::ds_exists, list, 2))) Call(bi::ds_list_destroy, list);
   }
   for (v::Instance list : kServerLists) ListDelete(Self(list), row);
 }

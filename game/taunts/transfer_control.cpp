@@ -143,7 +143,7 @@ void HostChunk(const net::Message& in) {
   TauntTransferListsEnsure();
   // Every copy hears which clips each player has once the host holds a new
   // one; a chunk that completed nothing announces nothing.
-  if (!(Server_Handle_Taunt_Received({in.sender, c.slot, c.k, c.n, c.last, c.count, in.buffer, in.size}) > 0.5)) return;
+  if (!IsSet(Server_Handle_Taunt_Received({in.sender, c.slot, c.k, c.n, c.last, c.count, in.buffer, in.size}))) return;
   const int32_t rows = Call(bi::ds_list_size, Global(g::cl_comp_name)).Int();
   for (int32_t r = 0; r < rows; ++r) SendAvailability(r, Call(bi::ds_list_find_value, Global(g::cl_comp_name), r), true);
 }
@@ -166,7 +166,7 @@ void ClientAvailable(const net::Message& in) {
   // Our own clips are never fetched back.
   if (f[0] != Global(g::computer_name)) {
     for (int t = 0; t < kTauntSlots && Value(t) < Global(g::taunts_allow); ++t) {
-      if (f[1 + t] > 0.5) Taunt_Queue_For_Download({f[0], t});
+      if (IsSet(f[1 + t])) Taunt_Queue_For_Download({f[0], t});
     }
   }
   Call(bi::show_debug_message, "Got taunts_available: " + Call(bi::string, f[1]) + ", " + Call(bi::string, f[2]) +
@@ -304,10 +304,10 @@ GAME_SCRIPT(Server_Taunt_Check_And_Inform) {
 // clients announced and keeps every client told what it holds; both sides
 // run their pump and drop stalled uploads.
 GAME_SCRIPT(Taunt_Transfer_Step) {
-  const bool host = Global(g::iamserver) > 0.5;
+  const bool host = IsSet(Global(g::iamserver));
   // The host's slots in use follow its set-up (a client hears them with it).
   if (host && Self(v::game_taunts).Get().IsNumber()) {
-    Global(g::taunts_allow) = Self(v::game_taunts) > 0.5 ? Value(NumberOr(Self(v::game_taunt_num), 0) + 1) : Value(0);
+    Global(g::taunts_allow) = IsSet(Self(v::game_taunts)) ? Value(NumberOr(Self(v::game_taunt_num), 0) + 1) : Value(0);
   }
   if (!(NumberOr(Global(g::taunts_allow), 0) > 0)) return {};
   TauntTransferListsEnsure();

@@ -24,8 +24,7 @@ constexpr int32_t kMaxBodyLength = 131072;
 
 Value UploadUrl(const Value& page) {
   const bool plain = front_end::Setting("VELMORANT_UPLOAD_SCHEME", "https").Text() == "http";
-  const Value said = Global(g::upload_plain_http_said);
-  if (plain && !(said.IsNumber() && said > 0.5)) {
+  if (plain && !IsSet(Global(g::upload_plain_http_said))) {
     Global(g::upload_plain_http_said) = 1;
     Call(bi::show_debug_message, "Uploads use plain http: the upload credentials travel unencrypted");
   }
@@ -36,7 +35,7 @@ Value UploadUrl(const Value& page) {
 // the request id, or -1 when the file is missing, the upload id is unsafe or
 // the body would not fit the request.
 Value PostFile(const Value& file, const Value& storedName, const Value& fields, const char* field, const Value& page) {
-  if (!(Call(bi::file_exists, file) > 0.5)) return -1;
+  if (!IsSet(Call(bi::file_exists, file))) return -1;
   if (!IsSafeFileId(Global(g::http_file_id))) {
     Call(bi::show_debug_message, "Upload refused: the match's upload id is not valid");
     return -1;

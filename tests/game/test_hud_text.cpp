@@ -2,11 +2,10 @@
 // word wrapping.
 #include "game/hud/colour_codes.h"
 #include "hud_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace font = velmorant::res::font;
 
 struct Piece {
   const char* text;

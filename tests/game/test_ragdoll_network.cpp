@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
@@ -20,8 +20,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kHost = 54321;
 constexpr int kA = 11111;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/hud/other_scripts.h"
 #include "game/impacts/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -19,9 +20,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 
 struct Drawn {
   double sprite, frame, x, y, xscale, yscale, rotation;
