@@ -342,6 +342,9 @@ TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
 
 TEST_F(Http, NinthRequestWaitsForAWorker) {
   TinyServer server;
+  // Ten answers that each take 0.7 s: on a busy machine one can take longer
+  // than the fixture's one-second stall limit.
+  HTTP_Settings().stallSeconds = 10;
   std::vector<double> ids;
   // The first request ends long before the other seven running ones, so its
   // worker is the only one free for a while: exactly one of the two waiting
