@@ -387,6 +387,9 @@ TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
 // Wrong passwords: ten a minute from one address are answered, then none
 // at all (a right one neither) until a minute has passed.
 TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
+  // The host remembers guesses for the whole process: let those of earlier
+  // tests in this process, from the same address, age out first.
+  ClockMs() += 60001;
   As(controller, [] { Self(v::game_pass) = "secret"; });
   UdpSink guesser;
   int answers = 0;
