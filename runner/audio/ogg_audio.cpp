@@ -10,6 +10,7 @@
 
 #include "runner/audio/audio.h"
 #include "runner/core/console.h"
+#include "runner/files/paths.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void Ogg_ReadSoundInfo(AudioSound& sound) {
   OggVorbis_File vf;
   OggMemoryReader reader;
   if (sound.streamed) {
-    FILE* f = std::fopen(sound.resolvedPath.c_str(), "rb");
+    FILE* f = LoadSave_OpenStream(sound.resolvedPath);
     if (!f) return;
     if (ov_open(f, &vf, nullptr, 0) != 0) {
       std::fclose(f);  // the decoder owns the file only once it opened

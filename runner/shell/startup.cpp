@@ -194,6 +194,7 @@ bool Runner_Startup() {
   }
   // The file layer resolves reads in the game folder and writes in the save area.
   files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
+  files::RemoveLeftovers();
 
   g_Console.debug->Output("Create Window\n");
   Window_SetCaption(g_header.displayName);
