@@ -162,6 +162,9 @@ uint32_t DecompressOgg(AudioSound& sound) {
     long n = ov_read(&vf, reinterpret_cast<char*>(bytes + filled), static_cast<int>(room > 65536 ? 65536 : room),
                      &bitstream);
     if (n < 0) g_Console.debug->Output("ov_read error: %d\n", static_cast<int>(n));
+    // A hole (a lost page) is where the stream goes on after a gap: the
+    // decoder has passed it, so reading goes on.
+    if (n == OV_HOLE) continue;
     if (n <= 0) break;
     filled += n;
   }

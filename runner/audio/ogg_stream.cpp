@@ -112,6 +112,8 @@ int32_t SOggChannel::DecodeInto(uint8_t* half, bool loop, OggErrorText& errors, 
     long n = ov_read(&decoder, reinterpret_cast<char*>(half + filled), kOggChunkBytes - filled, &bitstream);
     if (n < 0) {
       errors.Append(lock, "ov_read error: %d\n", static_cast<int>(n));
+      // A hole (a lost page) is passed by the decoder: the stream goes on.
+      if (n == OV_HOLE) continue;
       currentHalf ^= 1;
       return 0;
     }

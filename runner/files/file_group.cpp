@@ -663,11 +663,9 @@ bool SafeEntryName(const char* name) {
 
 constexpr uint64_t kMaxUnzipLimitMb = 1ull << 24;
 
-// The limits the run starts with: the default, or the total that
-// VELMORANT_UNZIP_LIMIT_MB gives. A value that is not a whole number of
-// megabytes from 1 up is reported (this is asked once a run) and the default
-// kept.
-UnzipLimits StartingUnzipLimits() {
+// The defaults with the total from VELMORANT_UNZIP_LIMIT_MB; a value that is
+// not a number of megabytes is reported and the default kept.
+UnzipLimits LimitsFromSetting() {
   UnzipLimits limits;
   const char* text = std::getenv("VELMORANT_UNZIP_LIMIT_MB");
   if (!text) return limits;
@@ -686,13 +684,7 @@ UnzipLimits StartingUnzipLimits() {
       text, static_cast<unsigned long long>(kMaxUnzipLimitMb), defaultMb);
   return limits;
 }
-// Read on first use, once the consoles are set up.
-std::optional<UnzipLimits> g_unzipLimits;
-
-UnzipLimits CurrentUnzipLimits() {
-  if (!g_unzipLimits) g_unzipLimits = StartingUnzipLimits();
-  return *g_unzipLimits;
-}
+UnzipLimits g_unzipLimits;
 
 // Reads one entry to its end through libzip. Fails on a read error (libzip's
 // own checks), on more data than the entry declares, on fewer, or on a CRC
@@ -800,7 +792,7 @@ zip_t* OpenArchive(const std::string& archive) {
 int Unzip(const std::string& archive, const std::string& destFolder) {
   zip_t* z = OpenArchive(archive);
   if (!z) return 0;
-  const UnzipLimits limits = CurrentUnzipLimits();
+  const UnzipLimits limits = g_unzipLimits;
   const zip_int64_t count = zip_get_num_entries(z, 0);
   // The entries to write, checked whole before anything is written: each
   // one's data must read back to its declared size and CRC, and together
@@ -855,7 +847,8 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
 }  // namespace
 
 void File_SetUnzipLimits(const UnzipLimits& limits) { g_unzipLimits = limits; }
-UnzipLimits File_GetUnzipLimits() { return CurrentUnzipLimits(); }
+UnzipLimits File_UnzipLimitsFromSetting() { return LimitsFromSetting(); }
+UnzipLimits File_GetUnzipLimits() { return g_unzipLimits; }
 
 namespace {
 
@@ -954,6 +947,7 @@ void File_SetParameters(std::vector<std::string> tokens) { g_parameters = std::m
 // The group in its registration order; the HTTP and JSON built-ins of other
 // subsystems sit between the INI routines and zip_unzip.
 void Function_File_Init(const FileGroupExtras& extras) {
+  g_unzipLimits = File_UnzipLimitsFromSetting();
   for (auto& e : g_binary) CloseEntry(e);
   for (auto& e : g_text) CloseEntry(e);
   const binder::BuiltinEntry group[] = {

@@ -11,6 +11,7 @@
 
 #include "tests/shell/builtin_call.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/console_files.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "platform/process.h"
@@ -487,6 +488,33 @@ TEST_F(UnzipTest, EntriesQuotingTheNextEntrysHeaderAreRefused) {
 
   EXPECT_EQ(Unzip(b), 0);
   EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+// The total limit comes from VELMORANT_UNZIP_LIMIT_MB when the group is
+// registered (once a run); a value that is not a number of megabytes from 1 up
+// is said once on each console and the default is kept.
+TEST_F(UnzipTest, ALimitSettingThatIsNoNumberIsReportedAndTheDefaultKept) {
+  const UnzipLimits defaults;
+  for (const char* bad : {"12MB", "-5", "0", "", " 7", "lots", "99999999999999999999"}) {
+    SCOPED_TRACE(std::string("'") + bad + "'");
+    setenv("VELMORANT_UNZIP_LIMIT_MB", bad, 1);
+    testfiles::ConsoleFiles consoles(root);
+    EXPECT_EQ(File_UnzipLimitsFromSetting().totalBytes, defaults.totalBytes);
+    const std::string line = std::string("VELMORANT_UNZIP_LIMIT_MB is '") + bad + "', not a number of megabytes";
+    for (const std::string& text : {consoles.Output(), consoles.Debug()}) {
+      const size_t at = text.find(line);
+      EXPECT_NE(at, std::string::npos) << text;
+      EXPECT_EQ(text.find(line, at + 1), std::string::npos) << text;
+    }
+  }
+  setenv("VELMORANT_UNZIP_LIMIT_MB", "64", 1);
+  {
+    testfiles::ConsoleFiles consoles(root);
+    EXPECT_EQ(File_UnzipLimitsFromSetting().totalBytes, 64ull << 20);
+    EXPECT_EQ(consoles.Output(), "");
+  }
+  unsetenv("VELMORANT_UNZIP_LIMIT_MB");
+  EXPECT_EQ(File_UnzipLimitsFromSetting().totalBytes, defaults.totalBytes);
 }
 
 // "." and names ending in "/." would be the destination folder itself: the
