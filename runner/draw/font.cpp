@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "runner/core/console.h"
 #include "runner/core/id_pool.h"
@@ -565,12 +563,9 @@ namespace {
 // Sized from the package; a free slot is refilled by id (Font_Set).
 OwningIdPool<CFontKW, id_pool::Doubling<16>> g_fonts;
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+// Through the file layer: a name in the save area or the game folder stays
+// inside it; a substitute face is a file of the system's.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) { return LoadSave_ReadWholeFile(path, *bytes); }
 
 }  // namespace
 

@@ -55,6 +55,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return entries;
 }
 
+// A file of the source tree.
+fs::path SourceFile(const char* name) { return fs::path(VELMORANT_SOURCE_DIR) / name; }
+
 void WriteZip(const fs::path& path, const char* entry, const std::string& bytes) {
   int err = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -87,6 +90,15 @@ class SaveAreaLinks : public ProgramTest {
     Put(save_ / "real" / "conf.ini", "[a]\nb=inside\n");
     Put(save_ / "real" / "sub" / "gone.txt", "gone\n");
     WriteZip(save_ / "real" / "archive.zip", "unzipped.txt", "zipped inside\n");
+    // An image and a face, inside and out, for the resource built-ins.
+    const std::string image = Get(SourceFile("tests/fixtures/demo/art/player0.png"));
+    const std::string face = Get("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    ASSERT_FALSE(image.empty());
+    ASSERT_FALSE(face.empty());
+    for (const fs::path& folder : {outside_, save_ / "real"}) {
+      Put(folder / "pic.png", image);
+      Put(folder / "face.ttf", face);
+    }
     // Out: a folder and a file outside. In: relative and absolute links to
     // the folder real/ and a file in it.
     fs::create_directory_symlink(outside_, save_ / "out");
@@ -283,6 +295,17 @@ TEST_F(SaveAreaLinks, EveryBuiltinRefusesALinkOutAndFollowsALinkIn) {
          EXPECT_EQ(Call("zip_unzip", {S("inabs/archive.zip"), S("in/unpacked")}).Real(), 1);
          EXPECT_EQ(Get(real / "unpacked" / "unzipped.txt"), "zipped inside\n");
        }},
+      {"sprite_add, font_add",
+       [](auto&) {
+         const double sprite = Call("sprite_add", {S("out/pic.png"), N(1), N(0), N(0), N(0), N(0)}).Real();
+         EXPECT_NE(Call("sprite_get_width", {N(sprite)}).Real(), 16);
+         EXPECT_EQ(Call("font_add", {S("out/face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), -1);
+       },
+       [](auto&) {
+         const double sprite = Call("sprite_add", {S("in/pic.png"), N(1), N(0), N(0), N(0), N(0)}).Real();
+         EXPECT_EQ(Call("sprite_get_width", {N(sprite)}).Real(), 16);
+         EXPECT_GE(Call("font_add", {S("inabs/face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), 0);
+       }},
       {"the game's own files",
        [](auto&) { EXPECT_EQ(ReadText("gameout.txt"), "-1"); },
        [](auto&) { EXPECT_EQ(ReadText("gamein.txt"), "game data\n"); }},
@@ -329,6 +352,7 @@ TEST_F(SaveAreaRun, FifosAndDevicesAreRefusedWithoutWaiting) {
     EXPECT_EQ(Call("file_exists", {S(n)}).Real(), 0);
     EXPECT_EQ(Call("file_text_open_read", {S(n)}).Real(), -1);
     EXPECT_EQ(Call("buffer_load", {S(n)}).Real(), -1);
+    EXPECT_EQ(Call("font_add", {S(n), N(12), N(0), N(0), N(32), N(127)}).Real(), -1);
     Call("ini_open", {S(n)});
     EXPECT_EQ(Call("ini_read_string", {S("a"), S("b"), S("none")}).Text(), "none");
     Call("ini_write_string", {S("a"), S("b"), S("c")});
