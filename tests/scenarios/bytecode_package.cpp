@@ -22,7 +22,7 @@
 //   files.win        calls the file built-ins on names through links that
 //                    save_area.py plants in the save area and the game folder,
 //                    on a FIFO, and saves settings.ini where the test makes
-//                    the write fail
+//                    the write fail, and unpacks hostile archives
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -525,9 +525,15 @@ void FilesCreate(Block& b) {
   show(Helper("file_exists", {Str("pipe.ini")}));
   show(Helper("file_text_open_read", {Str("pipe.ini")}));
   show(Helper("buffer_load", {Str("pipe.ini")}));
+  show(Helper("file_bin_open", {Str("pipe.ini"), Num(0)}));
+  show(Helper("font_add", {Str("pipe.ini"), Num(12), Num(0), Num(0), Num(32), Num(127)}));
   Drop(b, Helper("ini_open", {Str("pipe.ini")}));
   show(Helper("ini_read_string", {Str("a"), Str("b"), Str("none")}));
   Drop(b, Helper("ini_close"));
+  // Hostile archives: entries that share their bytes, an entry whose name
+  // leads out beside a sound one.
+  show(Helper("zip_unzip", {Str("quoting.zip"), Str("quoting")}));
+  show(Helper("zip_unzip", {Str("mixed.zip"), Str("mixed")}));
   // Saves the test makes fail: settings.ini grows past the file size the
   // run may write, and a file stands where the folder "blocker" should be.
   Drop(b, Helper("ini_open", {Str("settings.ini")}));

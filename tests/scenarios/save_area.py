@@ -15,6 +15,10 @@ unlucky run leaves there:
 - unfinished saves and temporary folders of killed runs: removed at start-up,
   a fresh one kept.
 
+- archives whose entries share their bytes, or that hold an entry with a
+  name leading out: nothing of them is written; an unzip limit setting that
+  is no number is reported once.
+
 usage: save_area.py <velmorant> <package maker> <work folder>
 """
 import os
@@ -22,9 +26,11 @@ import resource
 import shutil
 import signal
 import subprocess
+import struct
 import sys
 import time
 import zipfile
+import zlib
 
 velmorant, maker, work = sys.argv[1:4]
 shutil.rmtree(work, ignore_errors=True)
@@ -53,6 +59,38 @@ def get(path):
 def write_zip(path, entry, text):
     with zipfile.ZipFile(path, "w") as z:
         z.writestr(entry, text)
+
+
+def quoting_zip():
+    """Four deflated entries, each of whose data begins with a stored block
+    quoting the next entry's local header: every entry is sound on its own,
+    but they share their bytes and unpack to far more than the archive holds."""
+    kernel_text = b"k" * 100000
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    kernel = packer.compress(kernel_text) + packer.flush()
+    names = [b"f0", b"f1", b"f2", b"f3"]
+
+    def local_header(name, out, compressed):
+        return (b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 20, 0, 8, 0, 0x21, zlib.crc32(out), compressed, len(out),
+                                             len(name), 0) + name)
+
+    headers, outs, datas = [None] * 4, [None] * 4, [None] * 4
+    for k in reversed(range(4)):
+        if k == 3:
+            datas[k], outs[k] = kernel, kernel_text
+        else:
+            quoted = headers[k + 1]
+            stored = b"\0" + struct.pack("<HH", len(quoted), ~len(quoted) & 0xFFFF)
+            datas[k], outs[k] = stored + quoted + datas[k + 1], quoted + outs[k + 1]
+        headers[k] = local_header(names[k], outs[k], len(datas[k]))
+    archive = headers[0] + datas[0]
+    central, offset = len(archive), 0
+    for k in range(4):
+        archive += b"PK\x01\x02" + struct.pack("<HHHHHHIIIHHHHHII", 20, 20, 0, 8, 0, 0x21, zlib.crc32(outs[k]),
+                                               len(datas[k]), len(outs[k]), len(names[k]), 0, 0, 0, 0, 0, offset)
+        archive += names[k]
+        offset += len(headers[k]) + 5  # the next header follows this one's stored-block header
+    return archive + b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, 4, 4, len(archive) - central, central, 0)
 
 
 def age(path):
@@ -97,6 +135,13 @@ put(os.path.join(game, "own", "data.txt"), "game data\n")
 os.symlink(os.path.join(outside, "secret.txt"), os.path.join(game, "gameout.txt"))
 os.symlink("own/data.txt", os.path.join(game, "gamein.txt"))
 os.mkfifo(os.path.join(save, "pipe.ini"))
+# Hostile archives: entries sharing their bytes, and a sound entry beside one
+# whose name leads out of the target folder; neither writes anything.
+with open(os.path.join(save, "quoting.zip"), "wb") as f:
+    f.write(quoting_zip())
+with zipfile.ZipFile(os.path.join(save, "mixed.zip"), "w") as z:
+    z.writestr("good.txt", "good\n")
+    z.writestr("../escape.txt", "escaped\n")
 
 old_settings = '[video]\r\nfull="1"\r\n'
 put(os.path.join(save, "settings.ini"), old_settings)
@@ -123,7 +168,8 @@ def limit_file_size():
 
 
 output, debug = os.path.join(work, "output.txt"), os.path.join(work, "debug.log")
-env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), TMPDIR=temp)
+# A total unzip limit that is no number of megabytes: said once, the default kept.
+env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), TMPDIR=temp, VELMORANT_UNZIP_LIMIT_MB="lots")
 failures = []
 try:
     run = subprocess.run([velmorant, "-headless", "-game", package, "-output", output, "-debugoutput", debug],
@@ -146,14 +192,17 @@ expected = [
     "0", "1", "1", "1", "archive.zip",  # file_copy, file_rename, zip_unzip, directory_create, file_find_first
     "inside",
     # the FIFO
-    "0", "-1", "-1", "none",
+    "0", "-1", "-1", "-1", "-1", "none",  # file_exists, text, buffer, binary and font reads, the INI
+    "0", "0",  # the hostile archives
+
     "done",
 ]
 
 
 def printed(text):
     """The lines the package printed, without the file layer's reports and
-    the runtime errors of buffer_load (a name it cannot load)."""
+    the runtime errors of buffer_load (a name it cannot load) and the word on
+    the unzip limit setting."""
     lines, in_error, after_error = [], False, False
     for line in text.split("\n")[:-1]:
         if line.startswith("ERROR!!! :: ####"):
@@ -163,7 +212,7 @@ def printed(text):
             after_error = not in_error
         elif after_error and line == "":
             after_error = False  # the blank line that ends the error's text
-        elif not line.startswith("Error! could not write"):
+        elif not line.startswith("Error! could not write") and "VELMORANT_UNZIP_LIMIT_MB" not in line:
             lines.append(line)
     return lines
 
@@ -190,6 +239,14 @@ for link in ["out", "outfile", "outzip", "infile"]:
         failures.append(f"the link {link} was removed or replaced")
 if not os.path.isdir(os.path.join(real, "newdir")) or os.path.exists(os.path.join(outside, "newdir")):
     failures.append("directory_create went through the wrong link")
+
+for folder in ["quoting", "mixed"]:
+    if os.path.lexists(os.path.join(save, folder)):
+        failures.append(f"the hostile archive {folder}.zip wrote " + repr(snapshot(os.path.join(save, folder))))
+if os.path.lexists(os.path.join(save, "escape.txt")):
+    failures.append("an archive entry escaped its target folder")
+if said.count("VELMORANT_UNZIP_LIMIT_MB") != 1:
+    failures.append("the unzip limit setting that is no number is not reported once on the console")
 
 if get(os.path.join(save, "settings.ini")) != old_settings:
     failures.append("the failed save changed settings.ini: " + get(os.path.join(save, "settings.ini"))[:80])
