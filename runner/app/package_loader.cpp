@@ -86,7 +86,7 @@ constexpr uint64_t kFeatureGamepads = 1u << 2;
 // later, in LoadGameData, after the window and the device exist.
 bool ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
-  if (!LoadSave_ReadWholeFile(g_path, bytes)) {
+  if (!LoadSave_ReadNamedFile(g_path, bytes)) {
     g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
     Console_StartupFailure("Failed to load the game: %s: FORM: the file cannot be read\n", g_path.c_str());
     return false;

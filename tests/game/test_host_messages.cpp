@@ -1268,6 +1268,28 @@ TEST_F(BanList, AddedClientsAreListedOnceAndTheFileIsKeptWhole) {
   EXPECT_EQ(File(), "127.0.0.1:" + std::to_string(b.port()) + "\n") << "made when missing";
 }
 
+// A list grown to its size limit drops its oldest entries to take a new one,
+// and keeps banning: the new entry and the old ones it kept.
+TEST_F(BanList, AListPushedPastItsLimitKeepsTheNewestEntries) {
+  std::string list;
+  int n = 0;
+  for (; list.size() < (1u << 20) - 10; ++n)
+    list += "10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+            std::to_string(n % 256) + ":27920\n";
+  Write(list);
+  const std::string newest = "10." + std::to_string((n - 1) / 65536 % 256) + "." + std::to_string((n - 1) / 256 % 256) +
+                             "." + std::to_string((n - 1) % 256);
+  ASSERT_EQ(Run(Ban_Check, {newest, 27920}), Value(1));
+  Run(Ban_Add, {kA});
+  const std::string after = File();
+  EXPECT_LE(after.size(), 1u << 20);
+  EXPECT_EQ(after.substr(after.size() - 11 - std::to_string(a.port()).size()), "127.0.0.1:" + std::to_string(a.port()) + "\n");
+  EXPECT_EQ(after.find("10.0.0.0:27920\n"), std::string::npos) << "the oldest entry made room";
+  EXPECT_EQ(after.front(), '1') << "whole lines only";
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(1));
+  EXPECT_EQ(Run(Ban_Check, {newest, 27920}), Value(1));
+}
+
 TEST_F(BanList, ACorruptFileBansNobodyAndIsNeverRewritten) {
   std::string corrupt = std::string("127.0.0.1:") + std::to_string(a.port()) + "\n" + std::string("\0\x01", 2);
   Write(corrupt);

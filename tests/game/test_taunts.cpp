@@ -162,6 +162,23 @@ TEST_F(TauntLoad, TitledClipsBecomeMono16000HzSoundsInTheOwnRow) {
   EXPECT_EQ(MadeSounds().size(), 2u);
 }
 
+// The player's own clips are held to the size of a clip a peer may send: a
+// larger file (damaged, or not a clip at all) is not read, and its slot counts
+// as empty. A clip of exactly the limit is loaded.
+TEST_F(TauntLoad, AnOwnClipLargerThanAClipCanBeIsNotRead) {
+  std::ofstream(folder / "taunt1.tnt", std::ios::binary) << std::string(128 * 1024 + 1, 'x');
+  std::ofstream(folder / "taunt3.tnt", std::ios::binary) << std::string(128 * 1024, 'y');
+  Run(Taunts_Load_If_Exists);
+  ASSERT_EQ(MadeSounds().size(), 1u);
+  As(self, [this] {
+    EXPECT_EQ(Row(g::cl_taunt_fn, 0), Value(""));
+    EXPECT_EQ(Row(g::cl_taunt_fn, 2), Value("taunt3.tnt"));
+    EXPECT_EQ(Call(bi::buffer_get_size, Row(g::cl_taunt_buf, 2)), Value(128 * 1024));
+  });
+  EXPECT_EQ(Run(Taunt_Get_Exists, {1}), Value(0));
+  EXPECT_EQ(Run(Taunt_Get_Exists, {3}), Value(1));
+}
+
 TEST_F(TauntLoad, OnlySlotsBelowTheMatchsCountAndOnlyForAListedPlayer) {
   As(self, [] { Global(g::taunts_allow) = 0; });
   Run(Taunts_Load_If_Exists);

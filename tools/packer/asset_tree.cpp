@@ -982,6 +982,8 @@ class Builder {
     if (j.Has("window")) {
       auto w = j.Numbers("window", 2, 2);
       if (w[0] < 1 || w[1] < 1) j.Fail("window", "expected a positive width and height");
+      if (w[0] > package::kMaxWindowSide || w[1] > package::kMaxWindowSide)
+        j.Fail("window", "expected at most " + std::to_string(package::kMaxWindowSide) + " pixels a side");
       h.windowWidth = uint32_t(w[0]), h.windowHeight = uint32_t(w[1]);
     } else {
       h.windowWidth = 640, h.windowHeight = 480;
