@@ -4,6 +4,7 @@
 // announce (127).
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/rule_log.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -30,6 +31,7 @@ void BallGoal(const Incoming& in) {
   Set_Team_Score_From_Team({credited, in.f[3]});
   Set_Ball_Scored_From_Comp_Name({scorer, credited, own});
   Ball_Choose_Console_Text({scorer, credited, own});
+  GoalLog(credited, scorer);
   if (!InstanceExists(obj::obj_game_type_handler)) return;
   With(obj::obj_game_type_handler, [] {
     Self(v::ball_time_after_goal) = CurrentTime() + Self(v::ball_time_after_goal_add).Real();
@@ -43,7 +45,10 @@ void BallGoal(const Incoming& in) {
 }
 
 // The kick-off after a goal: every player back at a respawn point.
-void BallKickOff(const Incoming&) { Reset_Players_And_Respawn_Goal({}); }
+void BallKickOff(const Incoming&) {
+  RuleLog("kick-off");
+  Reset_Players_And_Respawn_Goal({});
+}
 
 // (the host's ball game in progress).
 void BallGameState(const Incoming& in) {
@@ -53,6 +58,9 @@ void BallGameState(const Incoming& in) {
 }
 
 // (saver, saver's side).
-void BallSaved(const Incoming& in) { Add_Beachball_Saved({in.f[0], in.f[1]}); }
+void BallSaved(const Incoming& in) {
+  Add_Beachball_Saved({in.f[0], in.f[1]});
+  SaveLog(in.f[0], in.f[1]);
+}
 
 }  // namespace game::client

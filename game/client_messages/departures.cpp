@@ -4,6 +4,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
@@ -47,6 +48,7 @@ void PlayerLeft(const Incoming& in, const char* text) {
 void Kicked(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   Self(v::c_reason) = f[0];
+  RuleLog("this copy was removed by the host: " + KickNotice(f[0]).Text());
   Message_Data_Message({Global(g::computer_name), KickNotice(f[0])});
   Self(v::kicked) = f[0].Text() == kTimedOut ? 1 : 2;
   Disconnect();
@@ -56,6 +58,7 @@ void OtherKicked(const Incoming& in) {
   const std::vector<Value>& f = in.f;
   Self(v::c_reason) = f[0];
   if (!(Get_Client_Exists({f[1]}) > 0.5)) return;
+  RuleLog("player " + RuleNumber(f[1]) + " was removed by the host: " + KickNotice(f[0]).Text());
   Message_Data_Message({f[1], KickNotice(f[0])});
   Remove_Clients_Add({f[1]});
 }

@@ -5,6 +5,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/common/game_types.h"
+#include "game/common/rule_log.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
@@ -68,6 +69,7 @@ void NewVictim(const Incoming& in) {
     Self(v::victim_id) = holder;
   });
   Set_New_Victim_From_Comp_Name({holder, type});
+  HolderLog(type, holder);
   if (!(type == game_type::kBauble)) return;
   Set_Bauble_Time_Remaining({holder, seconds});
   BaubleHolder(holder, seconds);
@@ -96,6 +98,8 @@ void BaubleExploded(const Incoming& in) {
   const Value player = ListedPlayer(computer);
   if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
   Set_Death_From_Comp_Name({computer});
+  RuleLog("the bauble went off on player " + RuleNumber(computer));
+  KillLog(computer, computer, weapon);
   Message_Player_Killed({computer, computer, weapon});
   Value x, y, colour, facing;
   With(player, [&] {
@@ -131,6 +135,7 @@ void PieClaimed(const Incoming& in) {
     Pie_Time_New_Player({});
   });
   Set_Pie_Claimed_From_Comp_Name({holder});
+  RuleLog("mince pie taken by player " + RuleNumber(holder));
 }
 
 // (holder, seconds held): the holder's score in this game type.
@@ -157,18 +162,21 @@ void TreeClaimed(const Incoming& in) {
   if (!(player > 0)) return;
   OnTree(in.f[1], [&] { Self(v::claimed) = player; });
   Set_Tree_Claimed_From_Comp_Name({in.f[0], in.f[1]});
+  TreeLog(in.f[1], "taken", in.f[0]);
 }
 
 // (returner, tree team): the tree goes home even for an unlisted returner.
 void TreeReturned(const Incoming& in) {
   OnTree(in.f[1], [] { Reset_Tree({}); });
   Set_Tree_Returned_From_Comp_Name({in.f[0], in.f[1]});
+  TreeLog(in.f[1], "returned", in.f[0]);
 }
 
 // (scorer, captured tree's team): the other team gains the point.
 void TreeScored(const Incoming& in) {
   Update_Team_Score_From_Team({in.f[1] == 0 ? 1 : 0});
   Set_Tree_Scored_From_Comp_Name({in.f[0], in.f[1]});
+  TreeLog(in.f[1], "captured", in.f[0]);
   Reset_Trees({});
 }
 

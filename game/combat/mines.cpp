@@ -5,6 +5,7 @@
 #include "game/collision/compare.h"
 #include "game/combat/emitters.h"
 #include "game/combat/scripts.h"
+#include "game/common/rule_log.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/net_core.h"
 
@@ -60,6 +61,8 @@ GAME_SCRIPT(Mine_Create) {
     return {};
   }
   AddMineRow(owner, x, y, id);
+  RuleLog("mine " + RuleNumber(id) + " of player " + RuleNumber(owner) + " laid at " + RuleNumber(x) + " " +
+          RuleNumber(y));
   return {};
 }
 

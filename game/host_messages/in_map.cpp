@@ -16,6 +16,7 @@
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/ragdoll_effects/copies.h"
 #include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -311,6 +312,7 @@ void RagdollState(const Incoming& in) {
   if (!ReadLayout(in, "u8 bool coord coord", &head)) return;
   Value copy = Death_ID_Get_Mimic_Instance({in.sender, head[0]});
   if (copy == -1 || !InstanceExists(copy)) return;
+  ReportPose(copy);
   if (head[1] > 0.5) {
     Target(copy, v::body_x) = head[2];
     Target(copy, v::body_y) = head[3];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assets/resource_ids.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -56,6 +57,7 @@ void Drop(const Value& computer) {
   if (!(Get_Client_From_Comp_Name_Minimal({computer}) > 0.5)) return;
   Value client = Self(v::cli_comp_name);
   Value row = Self(v::cli_position);
+  RuleLog("client " + RuleNumber(client) + " timed out");
   // The dropped client is told once, directly: its row goes below, and the
   // reliable layer only sends to clients still in the registry.
   host::PlainToClient(Msg::kKicked, client, {{kTimedOut, kString}});

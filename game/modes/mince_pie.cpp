@@ -5,6 +5,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/common/game_types.h"
+#include "game/common/rule_log.h"
 #include "game/collision/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/modes/props.h"
@@ -63,6 +64,7 @@ void Take() {
       Pie_Time_New_Player({});
     });
     Set_Pie_Claimed_From_Comp_Name({holder});
+    RuleLog("mince pie taken by player " + RuleNumber(holder));
   });
 }
 

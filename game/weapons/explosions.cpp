@@ -14,6 +14,7 @@
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
@@ -143,6 +144,7 @@ void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
   if (kills) {
     CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {blast.shooter, victimId});
     Set_Death_From_Comp_Name({victimId});
+    KillLog(blast.shooter, victimId, blast.weapon);
     if (blast.shooter != victimId) {
       Set_Kills_From_Comp_Name({blast.shooter});
       const Value& me = rules.me;
