@@ -9,13 +9,17 @@
 
 #include "game/common/game.h"
 #include "game/common/game_types.h"
+#include "game/common/numeric.h"
 
 namespace game {
 
 inline void RuleLog(const std::string& line) { Call(bi::show_debug_message, Value(line)); }
 
-// The whole-number form of a value (positions, numbers, flags as 0 and 1).
-inline std::string RuleNumber(const Value& value) { return Call(bi::string, Call(bi::round, value)).Text(); }
+// The whole-number form of a value (positions, numbers, flags as 0 and 1);
+// a value that is not a number is written as it stands.
+inline std::string RuleNumber(const Value& value) {
+  return Call(bi::string, value.IsNumber() ? Call(bi::round, value) : value).Text();
+}
 
 inline void KillLog(const Value& killer, const Value& victim, const Value& weapon) {
   RuleLog("player " + RuleNumber(killer) + " killed player " + RuleNumber(victim) + " with weapon " +
@@ -27,7 +31,7 @@ inline void RespawnLog(const Value& player, const Value& x, const Value& y) {
 }
 
 // Teams as the logs name them.
-inline const char* RuleTeam(const Value& team) { return team > 0.5 ? "red" : "green"; }
+inline const char* RuleTeam(const Value& team) { return IsSet(team) ? "red" : "green"; }
 
 // (the game type, turkey or bauble, and the new holder's number).
 inline void HolderLog(const Value& type, const Value& holder) {
