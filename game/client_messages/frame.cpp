@@ -31,10 +31,13 @@ bool FromHost(const Incoming& in) {
 }
 
 // Whether the datagram comes from the server the browser sent its join
-// request to, while that join is pending.
+// request to, while that join is pending; a server joined from the list also
+// writes the number it was listed with into the header.
 bool FromJoinTarget(const Incoming& in) {
   if (IsSet(Global(g::connected))) return false;
   if (!InstanceExists(obj::obj_serverlist) || NumberOr0(Self(v::join_server)) < 1) return false;
+  const Value listed = Self(v::join_hl);
+  if (listed.IsNumber() && IsValidComputer(listed.Real()) && !SameNumber(in.sender, listed)) return false;
   return SameAddress(in, Self(v::join_ip), Self(v::join_pt));
 }
 

@@ -75,10 +75,11 @@ void ProjectileFired(const Incoming& in) {
 void HitScanShots(const Incoming& in) {
   std::vector<Value> count;
   std::vector<std::vector<Value>> entries;
-  // shooter, start x, y, end x, y, angle whole, hundredths, facing, weapon,
-  // flames
+  // shooter, start x, y, end x, y (an end a room's size away is often left
+  // of or above the room: the coordinates are signed), angle whole,
+  // hundredths, facing, weapon, flames
   if (!ReadLayout(in, "u8", &count) ||
-      !ReadEntries(in, count[0], "u16 u16 u16 u16 u16 s8 s8 bool u8 bool", &entries)) {
+      !ReadEntries(in, count[0], "u16 coord coord coord coord s8 s8 bool u8 bool", &entries)) {
     return;
   }
   for (const std::vector<Value>& e : entries) {

@@ -124,7 +124,7 @@ GAME_SCRIPT(Send_Explosion_Collision_To_All_Clients) {
                                             {killer, kU16},
                                             {weapon, kU8},
                                             {Half(angle), kS8},
-                                            {life, kU8},
+                                            {HealthByte(life), kU8},
                                             {args[5], kBool},
                                             {Self(v::hit_sound), kU8},
                                             {args[6], kU8}});

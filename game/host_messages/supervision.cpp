@@ -57,9 +57,17 @@ void Drop(const Value& computer) {
   Value client = Self(v::cli_comp_name);
   Value row = Self(v::cli_position);
   RuleLog("client " + RuleNumber(client) + " timed out");
-  // The dropped client is told once, directly: its row goes below, and the
-  // reliable layer only sends to clients still in the registry.
-  host::PlainToClient(Msg::kKicked, client, {{kTimedOut, kString}});
+  if (InstanceExists(obj::obj_init_level)) {
+    // In a map room 16 is reliable: its row goes below, so it is sent to the
+    // address the client had, up to five times.
+    Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+    Standard_Header_Local({client, Id(Msg::kKicked), buffer});
+    Write(buffer, kString, kTimedOut);
+    ReliableToDeparting(Self(v::cli_ip), Self(v::cli_port), buffer);
+    Call(bi::buffer_delete, buffer);
+  } else {
+    host::PlainToClient(Msg::kKicked, client, {{kTimedOut, kString}});
+  }
   if (InstanceExists(obj::obj_init_level)) {
     host::ReliableToAllExcept(Msg::kOtherKicked, client, {{kTimedOut, kString}, {client, kU16}});
   } else {

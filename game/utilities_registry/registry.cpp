@@ -2,6 +2,7 @@
 #include "game/utilities_registry/registry.h"
 
 #include "game/common/resources.h"
+#include "game/net_core/rate_limits.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
@@ -86,7 +87,9 @@ void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leav
 
 }  // namespace registry
 
+// A new registry is a new session: every peer's limits start full.
 GAME_SCRIPT(Client_Lists) {
+  net::ForgetPeerLimits();
   constexpr g::Global kLists[] = {
       g::cl_comp_name,       g::cl_ip,           g::cl_port,          g::cl_play_name,     g::cl_ping,
       g::cl_score,           g::cl_time,         g::cl_kills,         g::cl_wins,          g::cl_deaths,

@@ -334,7 +334,7 @@ TEST_F(TauntUpload, TauntPostCarriesTheFormFieldsInOrderAndTheNineHeaders) {
   EXPECT_EQ(Run(HTTP_Upload_Taunt, {2}), Value(61));
   ASSERT_EQ(Posts().size(), 1u);
   const Post& post = Posts()[0];
-  EXPECT_EQ(post.url, "http://127.0.0.1/user_uploads/tuploads.php");
+  EXPECT_EQ(post.url, "https://127.0.0.1/user_uploads/tuploads.php");
   EXPECT_EQ(post.method, "POST");
   const std::string body =
       "usrname=tester&passwrd=secretwords&title=upload&name=41230_2015_12_15_14_5_9_17502_taunt2%2Etnt"
