@@ -5,6 +5,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/net_core/dispatch.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -40,7 +41,13 @@ bool FromJoinTarget(const Incoming& in) {
   return SameAddress(in, Self(v::join_ip), Self(v::join_pt));
 }
 
-bool NewPacket(const Incoming& in) { return IsSet(Packet_Number_Check({in.packet})); }
+bool NewPacket(const Incoming& in) {
+  if (IsSet(Packet_Number_Check({in.packet}))) return true;
+  // A repeat of a packet taken already: the host sends a reliable message
+  // again until a confirmation reaches it, and a lost one is not made again.
+  if (IsSet(Global(g::connected))) RuleLog("repeated host packet " + RuleNumber(in.packet) + " refused");
+  return false;
+}
 
 void HostContact(const Incoming&) { Self(v::last_server_contact) = CurrentTime(); }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -55,6 +56,7 @@ void Drop(const Value& computer) {
   if (!IsSet(Get_Client_From_Comp_Name_Minimal({computer}))) return;
   Value client = Self(v::cli_comp_name);
   Value row = Self(v::cli_position);
+  RuleLog("client " + RuleNumber(client) + " timed out");
   if (InstanceExists(obj::obj_init_level)) {
     // In a map room 16 is reliable: its row goes below, so it is sent to the
     // address the client had, up to five times.

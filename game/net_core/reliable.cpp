@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/common/lists.h"
+#include "game/common/rule_log.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -184,6 +185,8 @@ void Pump(bool host) {
     if (tries >= ListGet(lists.maxTries, i)) {
       // Timed out. Removed by position: the copies of one broadcast share an
       // id, and the one that timed out is the one to go.
+      RuleLog("reliable message " + RuleNumber(ListGet(lists.id, i)) + " of type " + RuleNumber(lists.Type(i)) +
+              " to " + RuleNumber(ListGet(lists.recipient, i)) + " given up after " + RuleNumber(tries) + " sends");
       lists.RemoveAt(i);
       --i;
       continue;
@@ -342,6 +345,12 @@ GAME_SCRIPT(Important_Message_Remove) {
       lists.RemoveAt(i);
       return 1;
     }
+  }
+  // A confirmation repeated, or one of the last send of a message given up
+  // (which therefore did arrive).
+  if (Same(args[1], 1)) {
+    RuleLog("confirmation of reliable message " + RuleNumber(args[0]) + " from " +
+            (peer.IsNumber() ? RuleNumber(peer) : std::string("the host")) + " with nothing pending");
   }
   return {};
 }

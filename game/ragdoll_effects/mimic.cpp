@@ -11,6 +11,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -237,7 +238,17 @@ GAME_SCRIPT(Mimic_Character) {
   const int32_t child = InstanceCreate(x, y, obj::obj_physics_mimic_bg);
   Target(child, v::parent) = copy;
   Target(copy, v::child) = child;
+  RuleLog("death scene of player " + RuleNumber(computer) + " death " + RuleNumber(deathId) +
+          (IsSet(own) ? " simulated here" : " shown from the owner's poses"));
   return {};
+}
+
+// The first pose a copy receives from the network, once per copy.
+void ReportPose(const Value& copy) {
+  if (IsSet(Target(copy, v::pose_reported).Get())) return;
+  Target(copy, v::pose_reported) = 1;
+  RuleLog("ragdoll pose of player " + RuleNumber(Target(copy, v::my_id)) + " death " +
+          RuleNumber(Target(copy, v::death_id)) + " received");
 }
 
 // ---- the copy ----
@@ -254,6 +265,7 @@ GAME_EVENT(obj_physics_mimic_Create_0) {
   }
   Self(v::obliterate) = 0;
   Self(v::done_obliterate) = 0;
+  Self(v::pose_reported) = 0;
   Self(v::body_x) = 0;
   Self(v::body_y) = 0;
   for (v::Instance angle : kPoseAngles) Self(angle) = 0;
@@ -376,6 +388,7 @@ void RagdollStates(const Incoming& in) {
     if (copy == -1 || !InstanceExists(copy)) continue;
     const bool blown = IsSet(r.head[2]);
     ApplyPose(copy, r.head[3], r.head[4], blown ? nullptr : &r.angles, true);
+    ReportPose(copy);
     if (blown) Target(copy, v::done_obliterate) = 1;
   }
 }

@@ -26,9 +26,12 @@ import sys
 import tempfile
 import time
 
+from harness import isolate
 from site_stand_in import SiteStandIn, finish, read_text
 
 velmorant, package, input_script = sys.argv[1:4]
+# The host answers discovery broadcasts: in a network namespace of its own.
+isolate()
 work = tempfile.mkdtemp(prefix="velmorant_hostile_peers_")
 PASSWORD = "hunter2pw"
 VERSION = "1.02"
