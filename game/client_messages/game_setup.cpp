@@ -183,13 +183,12 @@ Value SetupMapName(int32_t index) {
 // start is taken only when its index and game type lie within this copy's
 // tables and its name is the map at that index; any other names a map this
 // copy lacks.
-void MapStart(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const int32_t index = f[0].Int();
-  const bool known = index >= 0 && index <= kLastMap && f[2].Int() >= 1 && f[2].Int() <= game_type::kLast &&
-                     SetupMapName(index) == f[1] && IsSet(Map_Check_Installed({f[1]}));
+void MapStart(const Incoming&, const net::from_host::MatchInfo& m) {
+  const int32_t index = m.map;
+  const bool known = index >= 0 && index <= kLastMap && m.gameType >= 1 && m.gameType <= game_type::kLast &&
+                     SetupMapName(index) == m.mapName && IsSet(Map_Check_Installed({m.mapName}));
   if (!known) {
-    const Value name = net::CleanLine(f[1], net::kOptionNameMax);
+    const Value name = net::CleanLine(m.mapName, net::kOptionNameMax);
     SendBare(kMapMissing);
     Self(v::map_unavailable) = 1;
     Self(v::map_unavailable_string) = name;
@@ -199,24 +198,24 @@ void MapStart(const Incoming& in) {
     }
     return;
   }
-  Global(g::s_gweather) = f[3];
-  Self(v::game_weather) = f[3];
+  Global(g::s_gweather) = m.weather;
+  Self(v::game_weather) = m.weather;
   if (InstanceExists(obj::obj_lobby)) {
-    const Value mapRoom = Target(obj::obj_lobby, v::list_array_map).Get()[f[0].Int()];
+    const Value mapRoom = Target(obj::obj_lobby, v::list_array_map).Get()[m.map];
     if (!(Builtin(bv::room) == mapRoom)) {
       Console_Add_Text({"[SERVER] Starting map.."});
       Lobby_Chat_Add_Text({"*** Starting map.. ***"});
       // The lobby leaves for the room of its own map: the one named here,
       // even when the set-up that named it last was lost.
-      Target(obj::obj_lobby, v::game_maps) = f[0];
-      Target(obj::obj_lobby, v::game_type) = f[2];
+      Target(obj::obj_lobby, v::game_maps) = m.map;
+      Target(obj::obj_lobby, v::game_type) = m.gameType;
       Self(v::kill) = 2;
     }
     Console_Add_Text({"[SERVER] Client instruction - MAP_START"});
   }
   if (InstanceExists(obj::obj_init_level)) {
-    Target(obj::obj_init_level, v::map_change_map) = f[0];
-    Target(obj::obj_init_level, v::map_change_type) = f[2];
+    Target(obj::obj_init_level, v::map_change_map) = m.map;
+    Target(obj::obj_init_level, v::map_change_type) = m.gameType;
     Target(obj::obj_init_level, v::map_change_init) = 1;
   }
 }

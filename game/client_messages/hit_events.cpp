@@ -20,12 +20,12 @@ namespace {
 
 constexpr int kNoBlood = 111;
 
-// A weapon a hit may name: the six guns, the mine (20) and a game rule (69).
-bool DamageWeapon(const Value& weapon) {
-  return (weapon >= 0 && weapon <= 5) || weapon == 20 || weapon == 69;
-}
 // The per-weapon tables hold the six guns only.
-bool Gun(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
+bool Gun(const Value& weapon) { return weapon >= weapon::kSnowballGun && weapon <= weapon::kZuvidIrav; }
+// A weapon a hit may name: the six guns, the mine and the bauble bomb (a game rule).
+bool DamageWeapon(const Value& weapon) {
+  return Gun(weapon) || weapon == weapon::kMine || weapon == weapon::kBaubleBomb;
+}
 
 // The player instance of a computer number, 0 when none.
 Value PlayerOf(const Value& computer) {
@@ -66,29 +66,27 @@ void CountDeath(const Value& victim, const Value& killer, const Value& weapon) {
 
 // 48: (killer, victim, weapon, kill flag, kill kind, head flag, half
 // direction, death id). A victim whose death scene has run already is left.
-void Frag(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const Value &killer = f[0], &victim = f[1], &weapon = f[2];
+void Frag(const Incoming&, const net::from_host::Frag& m) {
+  const Value &killer = m.killer, &victim = m.victim, &weapon = m.weapon;
   const Value player = PlayerOf(victim);
   if (!(player > 0) || IsSet(Target(player, v::diddeathscene).Get())) return;
   CountDeath(victim, killer, weapon);
-  Player_Death({player, f[3], f[4], f[5], weapon, f[6].Real() * 2, f[7]});
+  Player_Death({player, m.killType, m.headType, m.screenHit, weapon, m.halfAngle * 2, m.deathId});
 }
 
 // 65: (victim, killer, weapon, half direction, life left, kill flag, sound,
 // death id): an explosion's killing hit.
-void ExplosionFrag(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const Value &victim = f[0], &killer = f[1], &weapon = f[2], &health = f[4];
+void ExplosionFrag(const Incoming&, const net::from_host::ExplosionFrag& m) {
+  const Value &victim = m.victim, &killer = m.killer, &weapon = m.weapon, &health = m.health;
   const Value player = PlayerOf(victim);
   if (!(player > 0)) return;
-  const Value angle = f[3].Real() * 2;
+  const Value angle = m.halfAngle * 2;
   ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_explosion_throw, weapon));
   if (!(health > 0)) {
     CountDeath(victim, killer, weapon);
-    Player_Death({player, f[5], 0, 0, weapon, angle, f[7]});
+    Player_Death({player, m.killType, 0, 0, weapon, angle, m.deathId});
   }
-  Sound_Play_Player_Sound({player, f[6]});
+  Sound_Play_Player_Sound({player, m.sound});
 }
 
 // 47: (id, x, y, weapon) entries. A rocket this copy no longer has explodes

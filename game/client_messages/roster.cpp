@@ -75,9 +75,8 @@ void LobbyArrivals(const Incoming& in) {
   Message_Data_Message({announced[0], kJoinedLobby});
 }
 
-void RosterSize(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::server_list) = f[0];
+void RosterSize(const Incoming&, const net::from_host::PlayerCount& m) {
+  Self(v::server_list) = m.clients;
   Self(v::got_num_clients) = 1;
 }
 
@@ -90,26 +89,25 @@ void LobbyOpen(const Incoming&) {
   SendBare(kArrivedInLobby);
 }
 
-void PlayerJoined(const Incoming& in) {
+void PlayerJoined(const Incoming&, const net::from_host::RosterRow& m) {
   const bool wasListed = Listed(Self(v::comp_for));
-  const std::vector<Value>& f = in.f;
-  const Value& computer = f[0];
+  const Value& computer = m.computer;
   if (!Listed(computer)) {
-    AddRow(computer, net::CleanName(f[1]), f[2], f[3], f[4], f[5]);
+    AddRow(computer, net::CleanName(m.name), m.ping, m.ready, m.colour, m.team);
     if (!SameNumber(computer, Global(g::computer_name))) {
-      if (wasListed) Announce(computer, f[3]);
+      if (wasListed) Announce(computer, m.ready);
     } else {
       Global(g::recognised) = 1;
-      Announce(computer, f[3]);
+      Announce(computer, m.ready);
     }
   } else {
     Value row = Get_Client_Position_From_Name({computer});
     const bool arrived = IsSet(ListGet(Global(g::cl_arrived_in_lobby), row));
-    if (!arrived && std::floor(f[6].Real()) >= 1 && InstanceExists(obj::obj_lobby)) {
+    if (!arrived && m.arrived && InstanceExists(obj::obj_lobby)) {
       Message_Data_Message({computer, kJoinedLobby});
     }
   }
-  if (IsSet(f[6])) Set_Arrived_In_Lobby_From_Comp_Name({computer});
+  if (m.arrived) Set_Arrived_In_Lobby_From_Comp_Name({computer});
 }
 
 }  // namespace game::client

@@ -29,7 +29,9 @@ void OwnRecoil(const Value& player, int32_t weapon, double facing, double angle)
 
 // Only the two hit-scan weapons are replayed from a batch: their shot
 // objects end themselves, a projectile object made here would not.
-bool HitScanWeapon(const Value& weapon) { return SameNumber(weapon, 1) || SameNumber(weapon, 5); }
+bool HitScanWeapon(const Value& weapon) {
+  return SameNumber(weapon, weapon::kSubmachineGun) || SameNumber(weapon, weapon::kZuvidIrav);
+}
 
 }  // namespace
 

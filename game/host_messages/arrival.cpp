@@ -146,8 +146,8 @@ void Arrived(const Incoming& in) {
 
 }  // namespace
 
-void ClientInGame(const Incoming& in) {
-  const Value inGame = in.f[0];
+void ClientInGame(const Incoming& in, const from_client::InGame& m) {
+  const Value inGame = m.inGame;
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
   if (IsSet(inGame)) Arrived(in);
   CatchUp(in);

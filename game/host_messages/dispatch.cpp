@@ -46,7 +46,16 @@ std::span<const HandlerEntry> HostHandlers() {
   return table;
 }
 
-const Side kHostSide = {Direction::kClientToHost, {}, FromConnectedClient, nullptr, nullptr, nullptr, ConfirmReliable};
+void NoteSender(const Incoming& in) { Self(v::comp_name) = in.sender; }
+
+// The client header after the sender's number: the type.
+bool ClientHeader(ByteReader* header, Incoming* in) {
+  in->type = header->U8();
+  return true;
+}
+
+const Side kHostSide = {Direction::kClientToHost, {},      FromConnectedClient, nullptr,     nullptr, nullptr,
+                        ConfirmReliable,          kClientHeaderSize, nullptr,  NoteSender, ClientHeader};
 
 }  // namespace
 
@@ -129,30 +138,11 @@ void PlainToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pai
 }  // namespace host
 
 // The host's socket event: the client header (u16 sender, u8 type), then
-// the one dispatch (game/net_core/dispatch.h).
+// the one dispatch (game/net_core/dispatch.h: Receive).
 GAME_SCRIPT(Server_Messages) {
-  using host::Incoming;
-  if (AsyncEntry("id") != Self(v::iudp)) return {};
-  Value kind = AsyncEntry("type");
-  Incoming in;
-  in.ip = AsyncEntry("ip");
-  in.port = AsyncEntry("port");
-  in.buffer = AsyncEntry("buffer");
-  Self(v::buff) = in.buffer;
-  std::span<const uint8_t> bytes = BufferBytes(in.buffer);
-  in.size = static_cast<int32_t>(bytes.size());
-  if (in.size <= 2) return {};
-  ByteReader header(bytes);
-  in.sender = header.U16();
-  Self(v::comp_name) = in.sender;
-  if (!Same(kind, 3)) return {};
-  if (Same(in.sender, Self(v::icomputer))) return {};
-  in.type = header.U8();
-  in.rest = header;
-  Seek(in.buffer, kClientHeaderSize);
   Side side = host::kHostSide;
   side.handlers = host::HostHandlers();
-  Dispatch(side, in);
+  Receive(side);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
@@ -25,7 +26,7 @@ using namespace net;
 constexpr int kStatePlaceholder = 16;
 constexpr int kMostRecords = 255;
 
-bool HitScan(const Value& weapon) { return Same(weapon, 1) || Same(weapon, 5); }
+bool HitScan(const Value& weapon) { return Same(weapon, weapon::kSubmachineGun) || Same(weapon, weapon::kZuvidIrav); }
 
 bool MatchOver() {
   if (!InstanceExists(obj::obj_game_state)) return false;
