@@ -39,7 +39,11 @@ void QueueBlood() {
                        Self(v::hit_sound)});
 }
 
-// Reliable 48: who killed whom, with what and how the body falls.
+// Reliable 48: who killed whom, with what and how the body falls. The three
+// death-scene values go in the order the host's own death call takes them
+// (Player_Death's kind, head and screen-hit): the random kill flag
+// (kill_arr, a bool), the kind of kill (kill_type, 0 to 2, a u8) and the head
+// flag (head_type, a bool), so that every client shows the host's death.
 void SendFrag() {
   host::ReliableToAll(Msg::kFrag, {{Self(v::who_fired), kU16},
                                    {Self(v::col_id), kU16},

@@ -22,6 +22,8 @@ void ApplyPose(const Value& copy, const Value& x, const Value& y, const std::vec
 namespace client {
 // 144 on a client: the host's batch of every copy's pose.
 void RagdollStates(const net::Message& in);
+// 118 on a client: one copy's pose.
+void RagdollState(const net::Message& in);
 }  // namespace client
 
 }  // namespace game
