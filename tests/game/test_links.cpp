@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <fstream>
@@ -118,6 +119,7 @@ Design ReadDesign() {
     std::istringstream words(line);
     std::string kind, name, mark;
     words >> kind >> name >> mark;
+    if (kind == "links") continue;  // the variable counts, read by their own test
     if (kind == "counts") {
       design.scripts = std::stoi(name);
       design.events = std::stoi(mark);
@@ -156,6 +158,35 @@ TEST_F(LinkAudit, TheScriptTableHoldsEveryDesignedScriptAndEventAndNothingElse) 
   EXPECT_EQ(d->functionCount - scripts, design.events);
   EXPECT_LE(namedScripts, design.scripts);
   EXPECT_LE(namedEvents, design.events);
+}
+
+// The variable and built-in counts beside the design's (the "links" line of
+// script_table_names.txt), written to the test's output by name so that a
+// difference is seen; each must be there at all.
+TEST_F(LinkAudit, TheVariableAndBuiltinCountsBesideTheDesigns) {
+  std::ifstream in(std::string(VELMORANT_SOURCE_DIR) + "/tests/game/script_table_names.txt");
+  std::map<std::string, int> design;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind != "links") continue;
+    for (const char* name : {"globals", "instances", "variable_links", "builtin_links"}) words >> design[name];
+  }
+  ASSERT_EQ(design.size(), 4u) << "script_table_names.txt has no links line";
+  const CodeLinkDescriptor* d = Game_CodeDescriptor();
+  int varLinks = 0, funcLinks = 0;
+  for (VarLink** v = d->varLinks; *v; ++v) ++varLinks;
+  for (FuncLink** f = d->funcLinks; *f; ++f) ++funcLinks;
+  const std::map<std::string, int> game = {{"globals", d->globalCount},
+                                           {"instances", d->instanceCount},
+                                           {"variable_links", varLinks},
+                                           {"builtin_links", funcLinks}};
+  for (const auto& [name, count] : game) {
+    std::cout << name << ": " << count << " (design " << design[name] << ")\n";
+    RecordProperty(name, std::to_string(count) + " of " + std::to_string(design[name]));
+    EXPECT_GT(count, 0) << name;
+  }
 }
 
 // Every event of the table is registered on its object in the package, as
