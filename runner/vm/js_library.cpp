@@ -428,13 +428,32 @@ ROUTINE(ObjectDefineProperties) {
   if (!IsObject(&v) || !IsObject(&list)) return ThrowTypeError("NoMessage");
   std::vector<std::string> names;
   EnumerableNames(list.obj, false, &names);
+  // Every descriptor is read before any property is defined: a malformed one
+  // leaves the object as it was.
+  std::vector<std::pair<std::string, RValue>> descriptors;
+  auto release = [&] {
+    for (auto& [name, desc] : descriptors) RValue_Free(&desc);
+  };
   for (const std::string& name : names) {
     RValue descriptor = MakeUndefined();
     Get(list.obj, name.c_str(), &descriptor);
-    const bool ok = DefineFromDescriptor(v.obj, name, &descriptor);
+    RValue desc = MakeUndefined();
+    const bool ok = !Pending() && ToPropertyDescriptor(&descriptor, &desc);
     RValue_Free(&descriptor);
-    if (!ok) return;
+    if (!ok) {
+      release();
+      if (!Pending()) ThrowTypeError("NoMessage");
+      return;
+    }
+    descriptors.emplace_back(name, desc);
   }
+  for (const auto& [name, desc] : descriptors) {
+    if (!OrdinaryDefineOwnProperty(v.obj, name, desc)) {
+      release();
+      return ThrowTypeError("NoMessage");
+    }
+  }
+  release();
   SetObject(result, v.obj);
 }
 // seal, freeze and preventExtensions: no new properties; seal and freeze

@@ -736,6 +736,13 @@ void ObjectsCreate(Block& b) {
            [&] { PrintError(b, 9); });
   TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("get"), Global("scr_6")})); }, [&] { PrintError(b, 9); });
   TryCatch(b, 9, [&] { Drop(b, define(Num(3), "k", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
+  // defineProperties reads every descriptor first: a bad one defines none.
+  TryCatch(b, 9, [&] {
+    Drop(b, Call(Member(Global("Object"), "defineProperties"),
+                 {Local(8), Helper("@@NewObject@@", {Str("a"), Helper("@@NewObject@@", {Str("value"), Num(1)}),
+                                                     Str("b"), Helper("@@NewObject@@", {Str("get"), Num(5)})})}));
+  }, [&] { PrintError(b, 9); });
+  Print(b, Method(Local(8), "hasOwnProperty", {Str("a")}));
   Drop(b, Call(Member(Global("Object"), "preventExtensions"), {Local(8)}));
   TryCatch(b, 9, [&] { Drop(b, define(Local(8), "n", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
   Print(b, Member(Local(8), "k"));
