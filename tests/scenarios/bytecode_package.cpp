@@ -561,6 +561,28 @@ void StringsCreate(Block& b) {
   Print(b, Method(Str("a-b"), "replace", {Str("-"), Str("[$1|$$|$`|$'|$]")}));
   Print(b, Call(Member(Global("String"), "fromCharCode"), {Num(72), Num(105)}));
   Print(b, Member(Str("abc"), Num(1)));
+  // Past the end a code unit is 0; a negative start finds nothing.
+  Print(b, Method(Str("abc"), "charCodeAt", {Num(5)}));
+  Print(b, Method(Str("hello"), "lastIndexOf", {Str("h"), Num(-1)}));
+  // split stops at its limit, gives nothing for 0, cuts an empty separator
+  // between every byte, and of an empty text on a separator matching at 0
+  // keeps nothing.
+  Print(b, Method(Method(Str("a,b,c"), "split", {Str(","), Num(2)}), "join", {Str("+")}));
+  Print(b, Member(Method(Str("a,b"), "split", {Str(","), Num(0)}), "length"));
+  Print(b, Method(Method(Str("abc"), "split", {Str("")}), "join", {Str("+")}));
+  Print(b, Member(Method(Str(""), "split", {Str("")}), "length"));
+  // An argument with no primitive value is refused by new String.
+  TryCatch(b, 5, [&] { Drop(b, New(Global("String"), {Call(Member(Global("Object"), "create"),
+                                                          {Call(Member(Global("Object"), "getPrototypeOf"),
+                                                                {Member(Global("Object"), "prototype")})})})); },
+           [&] { PrintError(b, 5); });
+  // The prototype's own value is the empty text.
+  Print(b, Add(Add(Str("<"), Method(Member(Global("String"), "prototype"), "toString")), Str(">")));
+  // Texts compare by their UTF-8 bytes: U+1F600 (F0 ...) after U+FF01 (EF ...).
+  Print(b, Method(Str("\xF0\x9F\x98\x80"), "localeCompare", {Str("\xEF\xBC\x81")}));
+  Print(b, Method(Str("a"), "localeCompare", {Str("b")}));
+  // substr is no method of a string.
+  Print(b, Member(Str("abc"), "substr"));
   b.Call("game_end", 0);
 }
 
@@ -778,6 +800,32 @@ void ObjectsCreate(Block& b) {
   Print(b, Add(Member(Global("resource"), "rm_hello"), Member(Global("resource"), "scr_2")));
   // An accessor from an object literal: the getter runs on each read.
   Print(b, Member(Helper("@@NewObject@@", {Str("v"), Helper("@@NewProperty@@", {Undefined(), Global("scr_6")})}), "v"));
+  // Redefinitions of a fixed property: the same value and attributes again
+  // is accepted; a new value, making it configurable, or giving it a getter
+  // is refused. A non-object, and a new property on an object that takes no
+  // more, are refused too.
+  auto define = [&](Expr object, const char* name, std::vector<Expr> descriptor) {
+    return Call(Member(Global("Object"), "defineProperty"), {object, Str(name), Helper("@@NewObject@@", descriptor)});
+  };
+  SetLocal(b, 8, Helper("@@NewObject@@"));
+  Drop(b, define(Local(8), "k", {Str("value"), Num(1)}));
+  Drop(b, define(Local(8), "k", {Str("value"), Num(1)}));
+  Print(b, Member(Local(8), "k"));
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("value"), Num(2)})); }, [&] { PrintError(b, 9); });
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("value"), Num(1), Str("configurable"), Num(1)})); },
+           [&] { PrintError(b, 9); });
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("get"), Global("scr_6")})); }, [&] { PrintError(b, 9); });
+  TryCatch(b, 9, [&] { Drop(b, define(Num(3), "k", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
+  // defineProperties reads every descriptor first: a bad one defines none.
+  TryCatch(b, 9, [&] {
+    Drop(b, Call(Member(Global("Object"), "defineProperties"),
+                 {Local(8), Helper("@@NewObject@@", {Str("a"), Helper("@@NewObject@@", {Str("value"), Num(1)}),
+                                                     Str("b"), Helper("@@NewObject@@", {Str("get"), Num(5)})})}));
+  }, [&] { PrintError(b, 9); });
+  Print(b, Method(Local(8), "hasOwnProperty", {Str("a")}));
+  Drop(b, Call(Member(Global("Object"), "preventExtensions"), {Local(8)}));
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "n", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
+  Print(b, Member(Local(8), "k"));
   b.Call("game_end", 0);
 }
 
