@@ -1438,7 +1438,12 @@ void InitLibrary(VXObjectBase* global) {
 
   // String.
   r.stringProto = NewObject(r.objectProto, "String");
-  Define(r.stringProto, "[[PrimitiveValue]]", [] { RValue s = MakeUndefined(); SetText(&s, ""); return s; }(), 0);
+  {
+    RValue empty = MakeUndefined();  // the prototype's own value is the empty text
+    SetText(&empty, "");
+    Define(r.stringProto, "[[PrimitiveValue]]", empty, 0);
+    RValue_Free(&empty);
+  }
   VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
   Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
   struct { const char* name; BuiltinRoutine routine; int32_t length; } stringMethods[] = {
