@@ -6,6 +6,7 @@
 
 #include "platform/devices.h"
 #include "platform/platform.h"
+#include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
@@ -127,7 +128,10 @@ void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int win
 }
 
 // draw_highscore writes with the current font, colour and alignment.
-void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
+void DrawHighscoreText(float x, float y, const char* text) {
+  OverlayTimedSection timed(kOverlayTextColour, "Text");
+  Draw_TextExt(x, y, text, -1, -1);
+}
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
 
 

@@ -1,7 +1,7 @@
 // Engine state, the voice pool and the per-frame update.
 #include <AL/al.h>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
@@ -108,6 +108,8 @@ AudioVoice* Audio_FindVoice(int32_t voiceId) {
   AudioVoice* v = g_engine.voices[static_cast<size_t>(play->voice)].get();
   return v->voiceId == voiceId && v->active && v->stopCountdown == 0 ? v : nullptr;
 }
+
+bool Audio_IsVoice(int32_t voiceId) { return Audio_FindVoice(voiceId) != nullptr; }
 
 void Audio_NewVoiceId(AudioVoice& voice) {
   // The voice's last id names nothing from now on.

@@ -10,7 +10,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
 #include "runner/draw/primitives.h"
-#include "runner/draw/room_draw.h"
+#include "runner/draw/draw_state.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"

@@ -270,7 +270,7 @@ bool DoTheWork() {
 
 void Run_StartTiming() {
   Pacing_Reset();
-  if (g_Options.profileDump) g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval);
+  if (g_Options.profileDump) g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
 }
 
 void Runner_Shutdown() {

@@ -90,7 +90,7 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
   if (p.now < p.frameBase) p.frameBase = p.now;
   int32_t speed = hasRoom ? (roomSpeed < 1 ? 1 : roomSpeed) : 60;
   p.elapsed = p.now - p.frameBase;
-  if (Profiler_Running()) p.elapsed -= profilerOverhead;
+  p.elapsed -= profilerOverhead;
   p.sleep = Pacing_ComputeSleep(speed, p.elapsed);
   if (g_sleepEnabled) {
     ProfileSection section(kProfileRunner, kSectionRoomSpeedSync);

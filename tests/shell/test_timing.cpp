@@ -92,11 +92,9 @@ TEST_F(PacingTest, NoRoomMeansSixtyAndProfilerOverheadIsNotWork) {
   EXPECT_EQ(g_Pacing.sleep, 16666 - 2000);
 
   Pacing_Reset();
-  g_Profiler.Start("/nonexistent-folder/p.txt", 0);
   clock.Set(clock.Peek() + 3000);
   Pacing_Sleep(true, 60, 1000);
   EXPECT_EQ(g_Pacing.elapsed, 2000);
-  g_Profiler.Free();
 }
 
 TEST_F(PacingTest, FpsChangesOncePerWholeSecond) {
