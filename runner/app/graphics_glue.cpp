@@ -135,10 +135,6 @@ void DrawHighscoreText(float x, float y, const char* text) {
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
 
 
-void KeyDown(int key, uint32_t, bool repeat) { IO_OnKeyDown(key, repeat); }
-void KeyUp(int key, uint32_t) { IO_OnKeyUp(key); }
-void WheelUp(uint32_t, int32_t, int32_t) { IO_OnWheelUp(); }
-void WheelDown(uint32_t, int32_t, int32_t) { IO_OnWheelDown(); }
 void DeviceChange() {
   XInput_Detect();
   Joystick_CheckPresence();
@@ -197,14 +193,6 @@ GraphicsLife Runner_GraphicsLife() {
 
 GraphicsWindowInput Runner_WindowInput() {
   GraphicsWindowInput h;
-  h.keyDown = KeyDown;
-  h.keyUp = KeyUp;
-  h.character = IO_OnChar;
-  h.mouseMove = IO_OnMouseMove;
-  h.mouseDown = IO_OnMouseButtonDown;
-  h.mouseUp = IO_OnMouseButtonUp;
-  h.wheelUp = WheelUp;
-  h.wheelDown = WheelDown;
   h.rescanControllers = DeviceChange;
   h.gameEnd = Command_GameEnd;
   h.toggleFullScreen = ToggleFullScreen;

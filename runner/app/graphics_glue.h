@@ -11,9 +11,9 @@ struct ProgramInterface;
 // recording device (every draw is run and recorded, nothing is shown); other
 // runs open an OpenGL window.
 GraphicsLife Runner_GraphicsLife();
-// The window's events routed to the input module: keys, text, the mouse and
-// the controller rescan. The pause event, game end and the full-screen switch
-// are left to the caller.
+// The window's events that go up to the program: the controller rescan,
+// game end and the full-screen switch. The pause event is left to the
+// caller.
 GraphicsWindowInput Runner_WindowInput();
 // Puts the window's event pump and the quit request into the program's table.
 void Runner_InstallGraphics(ProgramInterface& program);

@@ -316,13 +316,6 @@ void InstallCoreHost(CoreHostInterface& host) {
   Core_InstallHost(host);
 }
 
-// Losing the focus to another program pauses the next step for both who
-// listen: the input module (os_is_paused, which lets the game release held
-// controls) and the services' pause event.
-void PauseOnFocusLoss() {
-  IO_OnPause();
-  OS_RequestPauseEvent();
-}
 
 // The graphics boundary: the device's life cycle for start-up and the frame,
 // drawing for the world and the device, surfaces and vertex buffers for the
@@ -333,7 +326,9 @@ void InstallGraphics() {
   graphics.world = Draw_WorldGraphics();
   graphics.device = Draw_DeviceGraphics();
   graphics.window = Runner_WindowInput();
-  graphics.window.pauseEvent = PauseOnFocusLoss;
+  // Losing the focus to another program pauses the next step for the
+  // services' pause event too (the input module has seen it already).
+  graphics.window.pauseEvent = OS_RequestPauseEvent;
   GraphicsData& data = graphics.data;
   data.exists = Surface_Exists;
   data.width = Surface_GetWidth;

@@ -1,6 +1,6 @@
 // The graphics boundary: everything the libraries below drawing ask of the
 // graphics device, the texture layer and the drawing module, and where the
-// device layer sends the game window's events, in one table.
+// device layer sends the game window's events that go up, in one table.
 // The program builds it once at start-up and installs it with
 // Graphics_Install; every library reads it through Graphics().
 //
@@ -16,7 +16,8 @@
 //  - device: the entry does nothing, or takes the default named beside it;
 //  - data: no surface and no vertex buffer exists;
 //  - window: the window's event goes nowhere (its own handling, such as the
-//    focus flag and the size for the next reset, still happens).
+//    focus flag, the input module's pause and the size for the next reset,
+//    still happens).
 #pragma once
 
 #include <cstddef>
@@ -149,26 +150,15 @@ struct GraphicsData {
   bool (*vertexBuffer)(int32_t index, DataVertexBufferInfo* info) = nullptr;
 };
 
-// The game window's events as the libraries above the device layer take
-// them: keys, text and the mouse for the input module, the pause event,
-// game end and the full-screen switch. Keys are virtual-key codes; a key
-// with a left or right twin is sent twice, the second time as the side key.
+// The game window's events that the device layer hands up to the libraries
+// above it: the controller rescan, the pause event, game end and the
+// full-screen switch. Keys, text and the mouse go straight to the input
+// module (runner/input/io.h), which sits below the device layer.
 struct GraphicsWindowInput {
-  void (*keyDown)(int key, uint32_t modifiers, bool repeat) = nullptr;
-  void (*keyUp)(int key, uint32_t modifiers) = nullptr;
-  // One UTF-16 unit of typed text (a character above the basic plane comes
-  // as its two surrogates); also the control characters of Backspace, Tab,
-  // Enter and Escape.
-  void (*character)(uint16_t utf16) = nullptr;
-  // Pointer positions are in window pixels.
-  void (*mouseMove)(int32_t x, int32_t y) = nullptr;
-  void (*mouseDown)(int button, int32_t x, int32_t y) = nullptr;
-  void (*mouseUp)(int button, int32_t x, int32_t y) = nullptr;
-  void (*wheelUp)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
-  void (*wheelDown)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
   // A device was added or removed: look for controllers again.
   void (*rescanControllers)() = nullptr;
-  // The window lost the focus to another program.
+  // The window lost the focus to another program (after the input module
+  // has seen it).
   void (*pauseEvent)() = nullptr;
   void (*gameEnd)() = nullptr;           // Alt+F4 in a game started from another game
   void (*toggleFullScreen)() = nullptr;  // Alt+Enter, when the options allow it
