@@ -1,7 +1,10 @@
 #include "runner/app/graphics_glue.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/devices.h"
@@ -21,7 +24,6 @@
 #include "runner/package/current_package.h"
 #include "runner/package/package.h"
 #include "runner/input/joystick.h"
-#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/shell/window.h"
@@ -45,7 +47,9 @@ void ApplyDisplaySwitches() {
   if (g_Options.vertexBufferMethodSet) g_GfxGame.vertexBufferMethod = g_Options.noVertexBuffers ? 2 : 1;
 }
 
-bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
+}  // namespace
+
+bool Runner_InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
   ApplyDisplaySwitches();
   g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
   if (!Headless() && !g_GfxWindow.main) {
@@ -60,6 +64,8 @@ bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* erro
   return true;
 }
 
+namespace {
+
 // Shell colours are 0xAARRGGBB; the device takes red in the low byte.
 void ClearArgb(uint32_t argb) {
   const uint32_t engine = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
@@ -73,10 +79,6 @@ bool ApplyPendingWindowSize() {
   GR_Window_ApplyPendingSize();
   return true;
 }
-void Shutdown() {
-  GR_D3D_Shutdown();
-  GR_Window_Destroy(g_GfxWindow.main);
-}
 
 // ---- the start-up splash ----
 
@@ -84,7 +86,14 @@ void Shutdown() {
 // them at its first use, so they live as long as the texture does.
 std::map<int, std::vector<uint8_t>> g_imageBytes;
 
-void FreeImageTexture(int handle) {
+}  // namespace
+
+void Runner_ShutdownGraphics() {
+  GR_D3D_Shutdown();
+  GR_Window_Destroy(g_GfxWindow.main);
+}
+
+void Splash_FreeImageTexture(int handle) {
   if (g_imageBytes.erase(handle) == 0) return;
   GR_Texture_Free(handle);
 }
@@ -92,7 +101,7 @@ void FreeImageTexture(int handle) {
 // A texture from a PNG file's bytes; -1 (and nothing kept) when the bytes
 // are not a whole PNG image. The image is decoded once here so that a broken
 // file is refused now rather than drawn as an empty texture later.
-int ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
+int Splash_ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
   if (!data || length == 0 || length > UINT32_MAX) return -1;
   int32_t w = 0, h = 0;
   const bool decodes = PNG_Decode(data, static_cast<uint32_t>(length), &w, &h, false) != nullptr;
@@ -104,7 +113,7 @@ int ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
   if (!slot) return -1;
   g_imageBytes[handle] = std::move(bytes);  // the vector's buffer does not move
   if (!slot->record || slot->width == 0 || slot->height == 0) {
-    FreeImageTexture(handle);
+    Splash_FreeImageTexture(handle);
     return -1;
   }
   if (width) *width = slot->width;
@@ -114,7 +123,7 @@ int ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
 
 // One textured quad over the window: a view of the whole window under an
 // orthographic projection, colour white, depth 1, the whole texture.
-void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int windowWidth, int windowHeight) {
+void Splash_DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int windowWidth, int windowHeight) {
   TextureSlot* slot = GR_Texture_GetSlot(texture);
   if (!slot || !slot->record || windowWidth <= 0 || windowHeight <= 0) return;
   GR_D3D_SetViewport(0, 0, windowWidth, windowHeight);
@@ -126,6 +135,48 @@ void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int win
   v[2] = {x1, y1, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f};
   v[3] = {x0, y1, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
 }
+
+SplashQuad Splash_Quad(int w, int h, int iw, int ih) {
+  SplashQuad q{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  if (w <= 0 || h <= 0 || iw <= 0 || ih <= 0) return q;
+  double a = static_cast<double>(w) / h;
+  double b = static_cast<double>(iw) / ih;
+  if (a > b) {
+    double f = 1.0 - b / a;
+    q.x0 = static_cast<float>(w * f / 2);
+    q.x1 = static_cast<float>(w * (1.0 - f / 2));
+  } else if (b > a) {
+    double f = 1.0 - a / b;
+    q.y0 = static_cast<float>(h * f / 2);
+    q.y1 = static_cast<float>(h * (1.0 - f / 2));
+  }
+  return q;
+}
+
+void Runner_ShowSplash(int windowWidth, int windowHeight) {
+  const std::string path = GetGameDirectory() + "splash.png";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int iw = 0, ih = 0;
+  int texture = Splash_ImageTexture(bytes.data(), bytes.size(), &iw, &ih);
+  if (texture < 0 || iw <= 0 || ih <= 0) return;
+  bool interpolation = GR_Texture_GetInterpolation();
+  GR_Texture_SetInterpolation(true);
+  for (int frame = 0; frame < 5; ++frame) {
+    if (Start_Frame()) {
+      ClearArgb(0xFF000000u);
+      SplashQuad q = Splash_Quad(windowWidth, windowHeight, iw, ih);
+      Splash_DrawWindowQuad(texture, q.x0, q.y0, q.x1, q.y1, windowWidth, windowHeight);
+      End_Frame(true);
+    }
+    ProcessMessages();
+  }
+  GR_Texture_SetInterpolation(interpolation);
+  Splash_FreeImageTexture(texture);
+}
+
+namespace {
 
 // draw_highscore writes with the current font, colour and alignment.
 void DrawHighscoreText(float x, float y, const char* text) {
@@ -169,23 +220,12 @@ bool Runner_PumpWindowEvents() {
 }
 
 GraphicsLife Runner_GraphicsLife() {
-  // The program carries no block of built-in textures (the particle shapes
-  // and the overlay's font are made from pixels drawn at start-up), so that
-  // entry stays null and registers nothing.
   GraphicsLife t;
-  t.init = InitGraphics;
   t.startFrame = StartFrame;
   t.endFrame = EndFrame;
-  t.clear = ClearArgb;
   t.prepareForDialog = PrepareForDialog;
-  t.textureFromPng = ImageTexture;
-  t.freeTexture = FreeImageTexture;
-  t.drawQuad = DrawWindowQuad;
-  t.getInterpolation = GR_Texture_GetInterpolation;
-  t.setInterpolation = GR_Texture_SetInterpolation;
   t.applyPendingWindowSize = ApplyPendingWindowSize;
   t.resetAndRestore = GR_D3D_ResetAndRestore;
-  t.shutdown = Shutdown;
   t.drawText = DrawHighscoreText;
   t.textWidth = HighscoreTextWidth;
   return t;
@@ -199,7 +239,3 @@ GraphicsWindowInput Runner_WindowInput() {
   return h;
 }
 
-void Runner_InstallGraphics(ProgramInterface& program) {
-  program.pumpEvents = Runner_PumpWindowEvents;
-  program.postQuit = platform::PostQuit;
-}

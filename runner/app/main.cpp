@@ -3,7 +3,7 @@
 #include "game/descriptor.h"
 #include "runner/app/modules.h"
 #include "runner/app/package_loader.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 
 int main(int argc, char** argv) {
   Runner_InstallModules();

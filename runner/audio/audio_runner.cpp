@@ -7,12 +7,7 @@
 
 namespace {
 
-void FreeAll() { Sound_FreeAll(); }
-
 const AudioServiceTable kTable = {.available = true,
-                                  .legacyInitModule = LegacySound_Init,
-                                  .legacyQuit = LegacySound_Quit,
-                                  .freeAll = FreeAll,
                                   .tick = SoundTick,
                                   .drawDebugView = AudioDebug_DrawOnOverlay,
                                   .drawSyncGroupView = Audio_DrawSyncDebugOnOverlay};

@@ -5,9 +5,9 @@
 // Graphics_Install; every library reads it through Graphics().
 //
 // Each part keeps its own rule for an entry left null:
-//  - life: the entry answers that no graphics device is available (creation
-//    fails, frames do not start, textures are not made), except drawText and
-//    textWidth, which stay null and then draw nothing;
+//  - life: the entry answers that no graphics device is available (frames
+//    do not start, the window is not reset), except drawText and textWidth,
+//    which stay null and then draw nothing;
 //  - world: the world's own default (runner/world/draw_services.h): sprites
 //    and backgrounds as the game package describes them, the room "drawing"
 //    runs the draw events without putting anything on screen, collisions stop
@@ -47,31 +47,16 @@ struct DataVertexBufferInfo {
   bool frozen;
 };
 
-// The device's life cycle as start-up, the frame loop, dialogs and the
-// start-up splash use it.
+// The device's life as the frame loop, the actions and dialogs use it (the
+// program starts and ends the device itself).
 struct GraphicsLife {
-  // Registers the textures compiled into the program (first step of init).
-  void (*registerBuiltinTextures)() = nullptr;
-  // Starts the device for the game window; false with a reason.
-  bool (*init)(int width, int height, uint32_t headerFlags, std::string* error) = nullptr;
   // Begins a frame; false when there is no device.
   bool (*startFrame)() = nullptr;
   void (*endFrame)(bool present) = nullptr;
-  void (*clear)(uint32_t argb) = nullptr;
   // Called before any modal dialog or message box (leaves exclusive full screen).
   void (*prepareForDialog)() = nullptr;
-  bool (*getInterpolation)() = nullptr;
-  void (*setInterpolation)(bool linear) = nullptr;
-  // A texture from PNG bytes; returns a handle >= 0 and its size, or -1.
-  int (*textureFromPng)(const uint8_t* data, size_t length, int* width, int* height) = nullptr;
-  void (*freeTexture)(int handle) = nullptr;
-  // Draws a textured quad (colour white, depth 1) in window pixels under an
-  // orthographic projection of the window (width, height, depth 1..32000).
-  void (*drawQuad)(int texture, float x0, float y0, float x1, float y1, int windowWidth, int windowHeight) = nullptr;
   bool (*applyPendingWindowSize)() = nullptr;
   bool (*resetAndRestore)() = nullptr;
-  void (*freeTextures)() = nullptr;
-  void (*shutdown)() = nullptr;
   // draw_highscore's text in the current font, colour and alignment, and its
   // width; null: nothing is drawn.
   void (*drawText)(float x, float y, const char* text) = nullptr;

@@ -20,8 +20,6 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/program.h"
-#include "runner/shell/startup.h"
 
 namespace {
 
@@ -415,8 +413,6 @@ const BuiltinEntry kD3DGroup[] = {
 void InitD3DFunctions() {
   Builtin_Register(kD3DGroup);
 }
-
-void D3D_Install(ProgramInterface& program) { program.SetGroup(KscGroup::ThreeD, InitD3DFunctions); }
 
 void Frustum_Build(const float* m) {
   const float rows[6][4] = {

@@ -28,7 +28,6 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/program.h"
 #include "runner/world/draw_services.h"
 
 // ---- installation ----
@@ -110,20 +109,10 @@ void Draw_FillBuiltinVars(BuiltinVarHooks& h) {
   h.fpsReal = [] { return static_cast<float>(DebugOverlay_Stats().fpsReal); };
 }
 
-void Draw_Install(ProgramInterface& program) {
-  program.SetGroup(KscGroup::Graphic, InitGraphicFunctions);
-  program.SetGroup(KscGroup::Particle, InitParticleFunctions);
-  program.SetStep(RunnerHook::ParticlesInit, Particle_Init);
-  program.SetStep(RunnerHook::ParticleTexturesCreate, Particle_CreateTextures);
-  program.SetStep(RunnerHook::FreeParticles, Particle_Shutdown);
-  program.SetStep(RunnerHook::DrawStateInit, Draw_Init);
-  program.SetStep(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
-  program.SetStep(RunnerHook::FreeSprites, Sprite_FreeAll);
-  program.SetStep(RunnerHook::FreeBackgrounds, [] {
-    Background_FreeAll();
-    Font_FreeAll();  // package fonts point into the page entries
-    Draw_PageEntries().clear();
-  });
+void Draw_FreeBackgrounds() {
+  Background_FreeAll();
+  Font_FreeAll();  // package fonts point into the page entries
+  Draw_PageEntries().clear();
 }
 
 void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) {

@@ -12,7 +12,6 @@
 
 class CInstance;
 struct BuiltinVarHooks;
-struct ProgramInterface;
 
 struct GraphicsDevice;
 struct GraphicsWorld;
@@ -35,10 +34,9 @@ void Room_ResizeWindowForViews();
 void Draw_ApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect,
                              bool resetStates);
 
-// Puts into the program's table the start-up and teardown steps for the draw
-// state, particles, sprites and backgrounds and the Graphic and Particle
-// groups.
-void Draw_Install(ProgramInterface& program);
+// A teardown step: the backgrounds, the fonts (package fonts point into the
+// page entries) and the page entries.
+void Draw_FreeBackgrounds();
 // Fills drawing's entries of the built-in variables (view_current,
 // application_surface, cursor_sprite, fps_real) in the core's table.
 void Draw_FillBuiltinVars(BuiltinVarHooks& hooks);

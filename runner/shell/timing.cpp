@@ -6,6 +6,7 @@
 
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
+#include "runner/shell/command_line.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 
@@ -96,6 +97,11 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
     ProfileSection section(kProfileRunner, kSectionRoomSpeedSync);
     Timing_SleepWrapper(p.sleep);
   }
+}
+
+void Run_StartTiming() {
+  Pacing_Reset();
+  if (g_Options.profileDump) g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
 }
 
 void Pacing_Advance() {

@@ -21,7 +21,7 @@
 #include "runner/shell/services/physics.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/shell/services/integrations.h"
-#include "runner/shell/startup.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
