@@ -493,8 +493,6 @@ void Interaction_ShowFile(bool fullscreen) {
   IO_Clear();
 }
 
-void Function_HighScore_Init() { Highscores().Load(); }
-
 void Function_Interaction_Init() {
   Window_SetCaption(kDefaultWindowCaption);
   Joystick_ResetPresence();

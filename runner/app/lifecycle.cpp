@@ -214,7 +214,9 @@ void InitKSCFunctions() {
     g_Console.debug->Output("%s", word);
     registrar();
   };
-  group("HighScore..", Function_HighScore_Init);
+  // The high-score built-ins register with the Interaction group; the table
+  // itself is read once the save area is known (Runner_Startup).
+  group("HighScore..", [] {});
   group("Game..", InitGameFunctions);
   group("Math..", InitMathFunctions);
   group("Graphic..", InitGraphicFunctions);
@@ -279,6 +281,12 @@ bool Runner_Startup() {
   }
   // The file layer resolves reads in the game folder and writes in the save area.
   files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
+  // What the save area keeps from earlier runs is read once it is known: the
+  // high-score table and the achievement posts not yet delivered. Read any
+  // sooner they would come from no folder, and the next save would write an
+  // empty table over them.
+  Highscores().Load();
+  AchievementCache_Load();
 
   g_Console.debug->Output("Create Window\n");
   Window_SetCaption(g_header.displayName);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/core/variables.h"
+#include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/package/current_package.h"
+#include "runner/services/achievement_cache.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/timing.h"
@@ -236,6 +239,42 @@ TEST_F(Lifecycle, TheHeadersWindowSizeMakesTheWindow) {
   EXPECT_EQ(g_GfxProcess.clientWidth, 320);
   EXPECT_EQ(g_GfxProcess.clientHeight, 240);
   programrun::Stop();
+}
+
+// What an earlier run left in the save area, the high-score table and the
+// achievement posts not yet delivered, is read once the save area is known,
+// and the teardown's save keeps it.
+TEST_F(Lifecycle, TheSaveAreasTablesAreReadBackAndKept) {
+  const fs::path area = folder.root / "data" / "LifeFirst";
+  fs::create_directories(area);
+  HighscoreTable earlier;
+  earlier.Add("ann", 500);
+  earlier.Add("bob", 300);
+  const std::vector<uint8_t> scores = earlier.Serialise();
+  std::ofstream(area / HighscoreTable::kFileName, std::ios::binary)
+      .write(reinterpret_cast<const char*>(scores.data()), static_cast<std::streamsize>(scores.size()));
+  // One achievement post: kind 1, its name, then its value.
+  const std::string post("\x01\0\0\0first_blood\0\x07\0\0\0", 20);
+  std::ofstream(area / AchievementCache_FileName(), std::ios::binary) << post;
+
+  ASSERT_TRUE(programrun::Start("velmorant", first, &g_descriptor));
+  EXPECT_EQ(Highscores().Name(1), "ann");
+  EXPECT_EQ(Highscores().Value(2), 300);
+  const std::vector<AchievementCacheEntry> posts = AchievementCache_Entries();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].name, "first_blood");
+  EXPECT_EQ(posts[0].value, 7u);
+  Highscores().Add("cy", 400);  // a new entry: the teardown saves the table
+  programrun::Stop();
+
+  HighscoreTable saved;
+  std::ifstream in(area / HighscoreTable::kFileName, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(saved.Deserialise(bytes));
+  EXPECT_EQ(saved.Name(1), "ann");
+  EXPECT_EQ(saved.Name(2), "cy");
+  EXPECT_EQ(saved.Name(3), "bob");
+  EXPECT_EQ(ReadFile(area / AchievementCache_FileName()), post);
 }
 
 // fps reads the frames the main loop counted in its last whole second.

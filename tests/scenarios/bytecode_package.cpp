@@ -14,6 +14,8 @@
 //   surface.win      moves bytes from a buffer into a surface and back
 //   debug.win        a script that stops at a break word for a debugger
 //   physics.win      particle data into a buffer, deletion by a polygon list
+//   scores.win       prints the first place of the high-score table (value,
+//                    then name), adds a score of 500 and ends
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -836,6 +838,20 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.Call("game_end", 0);
   };
+  // scores.win: the high-score table an earlier run left, then a new score.
+  Variant scores{"scores.win", "show_debug_message", false};
+  scores.strings = {"ann"};
+  scores.create = [](Block& b) {
+    for (const char* read : {"highscore_value", "highscore_name"}) {
+      b.Number(1);
+      b.Value(read, 1);
+      b.Call("show_debug_message", 1);
+    }
+    b.Number(500);
+    b.Text(2);
+    b.Call("highscore_add", 2);
+    b.Call("game_end", 0);
+  };
   auto objectModel = [](const char* file, void (*create)(Block&), std::vector<void (*)(Block&)> scripts = {}) {
     Variant v{file, "show_debug_message", false};
     v.objectModel = true;
@@ -855,7 +871,7 @@ int main(int argc, char** argv) {
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
   const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
   const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);
-  const Variant variants[] = {numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
+  const Variant variants[] = {numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, scores, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},
