@@ -454,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block.localsCount = kLocals;
   g_block = &block;
   if (Verbose()) VM_ListCode(block.name, block.vmBuffer, g_Console.debug);
-  VM_SetStepBudget(kStepBudget);
+  VM_SetInstructionBudget(kStepBudget);
   RValue result = MakeUndefined();
   CInstance* self = objectModel ? nullptr : world.self.AsInstance();
   CInstance* other = objectModel ? nullptr : world.other.AsInstance();
@@ -463,7 +463,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_VMException.handlerContext = nullptr;
   if (Verbose()) std::fprintf(stderr, "ran, result kind %u\n", static_cast<unsigned>(result.Kind()));
   RValue_Release(&result);
-  VM_SetStepBudget(0);
+  VM_SetInstructionBudget(0);
   g_block = nullptr;
   if (objectModel) GC_Collect(nullptr);
   return 0;

@@ -149,7 +149,7 @@ void VM_SetErrorSink(VMErrorSink sink);
 // nested run, to `steps`; 0 or less lifts the limit (the default). A run that
 // finds the budget spent stops with a runtime error, as do the runs it was
 // called from when they go on.
-void VM_SetStepBudget(int64_t steps);
+void VM_SetInstructionBudget(int64_t steps);
 // Instructions left of the budget (INT64_MAX without a limit).
 int64_t VM_StepsLeft();
 

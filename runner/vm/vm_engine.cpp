@@ -118,7 +118,7 @@ void Abort(VMContext* ctx) {
 
 }  // namespace
 
-void VM_SetStepBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
+void VM_SetInstructionBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
 int64_t VM_StepsLeft() { return g_stepsLeft; }
 
 void VM_SetServices(const VMServices& services) { g_services = services; }
