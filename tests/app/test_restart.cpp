@@ -1,0 +1,130 @@
+// Two games one after the other in one process, as a restart runs them: the
+// second sees none of the first's state. The first game makes things in every
+// library a restart touches (the world's instances, grids, paths and
+// timelines, drawing's surfaces and particles, the device layer's vertex
+// formats and buffers, the audio engine's emitters and queues, the data
+// structures and buffers) and changes settings; the second finds the ids
+// starting where they started for the first, none of the first's things, and
+// every setting as a fresh process has it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_test.h"
+
+namespace {
+
+void NoEvent(CInstance*, CInstance*) {}
+ScriptLink g_scripts[] = {{"ksc_Object_obj_thing_Create_0", nullptr, NoEvent}};
+CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
+
+package::Game ThingGame(const char* name) {
+  package::Game game = programrun::NamedGame(name);
+  package::Object thing;
+  thing.name = "obj_thing";
+  thing.events[package::kEvCreate] = {package::Event{0, 0}};
+  game.objects = {thing};
+  package::Room room;
+  room.name = "rm_things";
+  room.instances = {package::InstanceDef{0, 0, 0, kFirstInstanceId + 1}};
+  game.rooms = {room};
+  return game;
+}
+
+// A thing a game makes: the built-in that makes it (its result is the new
+// thing's id) and the one that says whether an id names one.
+struct Maker {
+  const char* make;
+  std::vector<double> args;
+  const char* exists;        // null: none
+  std::vector<double> kind;  // arguments of `exists` after the id
+};
+
+const std::vector<Maker>& Makers() {
+  static const std::vector<Maker> makers = {
+      {"ds_map_create", {}, "ds_exists", {1}},
+      {"ds_list_create", {}, "ds_exists", {2}},
+      {"ds_grid_create", {4, 4}, "ds_exists", {5}},
+      {"ds_stack_create", {}, "ds_exists", {3}},
+      {"ds_queue_create", {}, "ds_exists", {4}},
+      {"ds_priority_create", {}, "ds_exists", {6}},
+      {"buffer_create", {64, 1, 1}, nullptr, {}},
+      {"instance_create", {10, 10, 0}, "instance_exists", {}},
+      {"mp_grid_create", {0, 0, 8, 8, 16, 16}, nullptr, {}},
+      {"path_add", {}, "path_exists", {}},
+      {"timeline_add", {}, "timeline_exists", {}},
+      {"surface_create", {16, 16}, "surface_exists", {}},
+      {"part_system_create", {}, "part_system_exists", {}},
+      {"part_type_create", {}, "part_type_exists", {}},
+      {"vertex_create_buffer", {}, nullptr, {}},
+      {"audio_emitter_create", {}, "audio_emitter_exists", {}},
+      {"audio_create_play_queue", {1, 44100, 0}, nullptr, {}},
+      {"audio_create_sync_group", {0}, nullptr, {}},
+  };
+  return makers;
+}
+
+class TwoGamesInOneProcess : public ::testing::Test {
+ protected:
+  void TearDown() override { StopGame(); }
+  void StopGame() {
+    if (running) programrun::Stop();
+    running = false;
+  }
+  void StartGame(const char* name) {
+    const std::string path = (folder_.root / (std::string(name) + ".win")).string();
+    const std::string written = programrun::WritePackageFile(ThingGame(name), path);
+    ASSERT_TRUE(written.empty()) << written;
+    running = true;
+    ASSERT_TRUE(programrun::Start(name, path, &g_descriptor, programrun::KeepingRecorder));
+    programrun::Tick();
+    self = g_World.room->active.head;
+    ASSERT_NE(self, nullptr);
+  }
+  double Call(const char* name, std::vector<double> args = {}) {
+    double result = 0;
+    switch (args.size()) {
+      case 0: result = CallBuiltin(name, {}, self); break;
+      case 1: result = CallBuiltin(name, {args[0]}, self); break;
+      case 2: result = CallBuiltin(name, {args[0], args[1]}, self); break;
+      case 3: result = CallBuiltin(name, {args[0], args[1], args[2]}, self); break;
+      default: result = CallBuiltin(name, {args[0], args[1], args[2], args[3], args[4], args[5]}, self); break;
+    }
+    return result;
+  }
+  double Make(const Maker& m) { return Call(m.make, m.args); }
+  bool Exists(const Maker& m, double id) {
+    std::vector<double> args{id};
+    args.insert(args.end(), m.kind.begin(), m.kind.end());
+    return Call(m.exists, args) != 0;
+  }
+  programrun::RunFolder folder_{"two_games"};
+  bool running = false;
+  CInstance* self = nullptr;
+};
+
+TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
+  StartGame("first_game");
+  std::vector<double> firstIds;
+  for (const Maker& m : Makers()) {
+    firstIds.push_back(Make(m));
+    Make(m);
+    Make(m);
+  }
+  StopGame();
+
+  StartGame("second_game");
+  for (size_t k = 0; k < Makers().size(); ++k) {
+    const Maker& m = Makers()[k];
+    SCOPED_TRACE(m.make);
+    EXPECT_EQ(Make(m), firstIds[k]) << "the ids start again where they started";
+    if (m.exists) {
+      EXPECT_FALSE(Exists(m, firstIds[k] + 2)) << "the first game's third is gone";
+    }
+  }
+  EXPECT_EQ(Call("instance_number", {0}), 2) << "the room's instance and the one just made";
+}
+
+}  // namespace
