@@ -456,6 +456,10 @@ bool Runner_StartRun() {
   return Runner_Startup();
 }
 
+void Runner_ResetGameState() {
+  World_ResetGame();
+}
+
 bool Runner_EndRun(bool started) {
   if (!g_Run.running && started) EndGame();
   Runner_Shutdown();
@@ -463,6 +467,7 @@ bool Runner_EndRun(bool started) {
   Runner_Teardown();
   const bool again = Runner_PrepareRestart();
   PackageLoader_FreeGameState();
+  Runner_ResetGameState();
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
   Paths_ResetRun();

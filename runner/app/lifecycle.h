@@ -27,9 +27,13 @@ void Runner_Teardown();
 // Decides whether another game runs next; returns true (and sets the next
 // command line) when it does.
 bool Runner_PrepareRestart();
+// The end of a run, after the teardown: every library's per-game state is
+// started afresh by its one reset, so that the next game sees none of this
+// one's.
+void Runner_ResetGameState();
 // One run's end: the game's end (when it started), shutdown, teardown, the
-// restart decision and the run's game state freed. True when another game
-// runs next.
+// restart decision and the run's game state freed and reset. True when
+// another game runs next.
 bool Runner_EndRun(bool started);
 
 // The next run's command line (after Runner_PrepareRestart).

@@ -19,13 +19,14 @@
 #include "runner/world/layers.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 WorldState g_World;
 
 namespace {
 
-std::vector<CRoom*> g_stored;
-std::vector<CInstance*> g_carried;
+std::vector<CRoom*>& g_stored = g_WorldGame.storedRooms;
+std::vector<CInstance*>& g_carried = g_WorldGame.carried;
 
 void RemoveDestroyed() {
   if (g_World.room) g_World.room->RemoveDestroyed();

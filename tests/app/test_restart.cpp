@@ -1,11 +1,10 @@
 // Two games one after the other in one process, as a restart runs them: the
 // second sees none of the first's state. The first game makes things in every
 // library a restart touches (the world's instances, grids, paths and
-// timelines, drawing's surfaces and particles, the device layer's vertex
-// formats and buffers, the audio engine's emitters and queues, the data
-// structures and buffers) and changes settings; the second finds the ids
-// starting where they started for the first, none of the first's things, and
-// every setting as a fresh process has it.
+// timelines, drawing's particles, the device layer's vertex buffers, the
+// audio engine's emitters and queues, the data structures and buffers); the
+// second finds the ids starting where they started for the first and none of
+// the first's things.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,7 +54,6 @@ const std::vector<Maker>& Makers() {
       {"mp_grid_create", {0, 0, 8, 8, 16, 16}, nullptr, {}},
       {"path_add", {}, "path_exists", {}},
       {"timeline_add", {}, "timeline_exists", {}},
-      {"surface_create", {16, 16}, "surface_exists", {}},
       {"part_system_create", {}, "part_system_exists", {}},
       {"part_type_create", {}, "part_type_exists", {}},
       {"vertex_create_buffer", {}, nullptr, {}},

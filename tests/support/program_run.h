@@ -172,6 +172,7 @@ inline void Stop() {
   Runner_PostQuit();
   Runner_Teardown();
   PackageLoader_FreeGameState();
+  Runner_ResetGameState();
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
   Paths_ResetRun();
