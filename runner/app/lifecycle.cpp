@@ -377,6 +377,8 @@ void Runner_Teardown() {
   Timeline_FreeAll();
   Sound_FreeAll();
   g_Profiler.Free();
+  // The game's drawing state goes while the device it drew on still exists.
+  Draw_ResetGame();
   Runner_ShutdownGraphics();
   Window_Destroy();
   VM_Free();

@@ -29,7 +29,7 @@ void Runner_Teardown();
 bool Runner_PrepareRestart();
 // The end of a run, after the teardown: every library's per-game state is
 // started afresh by its one reset, so that the next game sees none of this
-// one's.
+// one's (drawing's runs in the teardown, while the device still exists).
 void Runner_ResetGameState();
 // One run's end: the game's end (when it started), shutdown, teardown, the
 // restart decision and the run's game state freed and reset. True when

@@ -20,12 +20,13 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
 using namespace binder;
 
-float g_planes[6][4] = {};
+auto& g_planes = g_DrawModules.frustum;
 
 using R = RValue;
 

@@ -29,13 +29,14 @@
 #include "runner/gfx/vertex_format.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/draw_services.h"
+#include "runner/draw/draw_lifetime.h"
 
 // ---- installation ----
 namespace {
 
 // One record per sprite index, so two answers can be held at once; each is
 // refreshed from the sprite when asked for (sprites change at run time).
-std::vector<std::unique_ptr<SpriteFacts>> g_facts;
+std::vector<std::unique_ptr<SpriteFacts>>& g_facts = g_DrawModules.spriteFacts;
 const SpriteFacts* SpriteFactsOf(int32_t index) {
   const CSprite* s = Sprite_Data(index);
   if (!s) return nullptr;

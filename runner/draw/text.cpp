@@ -11,16 +11,11 @@
 #include "runner/draw/font.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/texture.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
-struct TextState {
-  int32_t font = -1;
-  int32_t alignH = 0, alignV = 0;
-  std::unique_ptr<CFontKW> defaultFont;
-  int32_t defaultTexture = -1;
-};
-TextState g_text;
+TextState& g_text = g_DrawModules.text;
 
 constexpr int32_t kDefaultCellWidth = 16, kDefaultCellHeight = 18, kDefaultColumns = 16;
 constexpr int32_t kDefaultGlyphCount = kDefaultFontLast - kDefaultFontFirst + 1;

@@ -16,13 +16,14 @@
 #include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/instance.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
 using namespace binder;
 
 // One live handle per page entry, so asking twice hands out the same value.
-std::unordered_map<TPageEntry*, int32_t> g_entryHandles;
+std::unordered_map<TPageEntry*, int32_t>& g_entryHandles = g_DrawModules.entryHandles;
 int32_t HandleOf(TPageEntry* e) {
   auto it = g_entryHandles.find(e);
   if (it != g_entryHandles.end() && GR_TPE_FromHandle(it->second) == e) return it->second;

@@ -4,7 +4,7 @@
 // timelines, drawing's particles, the device layer's vertex buffers, the
 // audio engine's emitters and queues, the data structures and buffers); the
 // second finds the ids starting where they started for the first and none of
-// the first's things.
+// the first's things, and the drawing settings as a fresh game has them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,6 +54,7 @@ const std::vector<Maker>& Makers() {
       {"mp_grid_create", {0, 0, 8, 8, 16, 16}, nullptr, {}},
       {"path_add", {}, "path_exists", {}},
       {"timeline_add", {}, "timeline_exists", {}},
+      {"surface_create", {16, 16}, "surface_exists", {}},
       {"part_system_create", {}, "part_system_exists", {}},
       {"part_type_create", {}, "part_type_exists", {}},
       {"vertex_create_buffer", {}, nullptr, {}},
@@ -111,6 +112,9 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
     Make(m);
     Make(m);
   }
+  const double colour = Call("draw_get_colour"), alpha = Call("draw_get_alpha");
+  Call("draw_set_colour", {255});
+  Call("draw_set_alpha", {0.25});
   StopGame();
 
   StartGame("second_game");
@@ -123,6 +127,8 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
     }
   }
   EXPECT_EQ(Call("instance_number", {0}), 2) << "the room's instance and the one just made";
+  EXPECT_EQ(Call("draw_get_colour"), colour) << "the draw colour a fresh game starts with";
+  EXPECT_EQ(Call("draw_get_alpha"), alpha);
 }
 
 }  // namespace
