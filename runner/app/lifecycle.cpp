@@ -460,6 +460,7 @@ bool Runner_StartRun() {
 
 void Runner_ResetGameState() {
   World_ResetGame();
+  Data_ResetGame();
 }
 
 bool Runner_EndRun(bool started) {

@@ -115,6 +115,11 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   const double colour = Call("draw_get_colour"), alpha = Call("draw_get_alpha");
   Call("draw_set_colour", {255});
   Call("draw_set_alpha", {0.25});
+  // A precision that makes 1 and 1.25 equal in the first game only.
+  Call("ds_set_precision", {0.5});
+  const double list = Call("ds_list_create");
+  Call("ds_list_add", {list, 1});
+  ASSERT_EQ(Call("ds_list_find_index", {list, 1.25}), 0);
   StopGame();
 
   StartGame("second_game");
@@ -129,6 +134,9 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   EXPECT_EQ(Call("instance_number", {0}), 2) << "the room's instance and the one just made";
   EXPECT_EQ(Call("draw_get_colour"), colour) << "the draw colour a fresh game starts with";
   EXPECT_EQ(Call("draw_get_alpha"), alpha);
+  const double list2 = Call("ds_list_create");
+  Call("ds_list_add", {list2, 1});
+  EXPECT_EQ(Call("ds_list_find_index", {list2, 1.25}), -1) << "the comparison precision a fresh game starts with";
 }
 
 }  // namespace
