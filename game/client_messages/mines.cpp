@@ -2,24 +2,23 @@
 // copy's player included, and a mine gone off (116).
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/explosions/scripts.h"
+#include "game/mines/scripts.h"
 
 namespace game::client {
 
 namespace {
 
-namespace spr = velmorant::res::sprite;
-
-constexpr int kMineWeapon = 20;
 
 }  // namespace
 
 // (owner, id, x, y): listed once, whatever the repeats.
-void MineCreated(const Incoming& in) {
-  const Value &owner = in.f[0], &id = in.f[1];
-  Mine_Create({in.f[2], in.f[3], owner, id, 0});
+void MineCreated(const Incoming&, const net::from_host::MineCreate& m) {
+  const Value &owner = m.owner, &id = m.id;
+  Mine_Create({m.x, m.y, owner, id, 0});
   if (owner == Global(g::computer_name)) Mines_Display_Adjust({Mine_Count({Global(g::computer_name)})});
 }
 
@@ -31,7 +30,7 @@ void MineDestroyed(const Incoming& in) {
   Mine_Destroy({id});
   if (!(Self(v::_m_x) > -1) || !(Self(v::_m_y) > -1)) return;
   const double half = Call(bi::sprite_get_width, spr::spr_mine).Real() / 2;
-  Explosion_Create({Self(v::_m_x).Real() + half, Self(v::_m_y), id, 0, kMineWeapon, -1});
+  Explosion_Create({Self(v::_m_x).Real() + half, Self(v::_m_y), id, 0, weapon::kMine, -1});
 }
 
 }  // namespace game::client

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/ragdoll_effects/copies.h"
@@ -16,7 +16,6 @@ namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using net::From;
 using net::Msg;
 
@@ -25,38 +24,38 @@ using net::Msg;
 // a join is pending.
 bool InGame() { return !InstanceExists(obj::obj_holding_area) && InstanceExists(obj::obj_init_level); }
 bool Lobby() { return !InstanceExists(obj::obj_holding_area) && ListSize(Global(g::cl_comp_name)) > 0; }
-bool Joining() { return NumberOr0(Global(g::connected)) <= 0.5; }
+bool Joining() { return !IsSet(Global(g::connected)); }
 
 constexpr net::HandlerEntry kHandlers[] = {
     // on a map
-    {Msg::kHostInGame, From::kBound, InGame, HostInGame},
+    net::Route<HostInGame>(From::kBound, InGame),
     {Msg::kInGameStateRequest, From::kBound, InGame, ArrivedInGameRequest},
     {Msg::kArrivedInGameRequest, From::kBound, InGame, ArrivedInGameRequest},
-    {Msg::kClientListRow, From::kBound, InGame, PlayerStatistics},
-    {Msg::kPlayerScore, From::kBound, InGame, PlayerScore},
-    {Msg::kPlayerWins, From::kBound, InGame, PlayerWins},
-    {Msg::kPlayerTeam, From::kBound, InGame, PlayerTeam},
-    {Msg::kTeamScores, From::kBound, InGame, TeamScores},
-    {Msg::kTeamDmScores, From::kBound, InGame, TeamDmScores},
-    {Msg::kInitWarmup, From::kBound, InGame, InitWarmup},
-    {Msg::kInitGameplay, From::kBound, InGame, InitGameplay},
-    {Msg::kInitEndplay, From::kBound, InGame, InitEndPlay},
-    {Msg::kGameInProgress, From::kBound, InGame, GameInProgress},
-    {Msg::kNoPlayers, From::kBound, InGame, NoPlayers},
-    {Msg::kMatchClock, From::kBound, InGame, MatchClock},
-    {Msg::kWinningTeam, From::kBound, InGame, WinningTeam},
-    {Msg::kArrivalAttempt, From::kBound, InGame, WaitingCount},
-    {Msg::kWeaponGrant, From::kBound, InGame, WeaponGrant},
+    net::Route<PlayerStatistics>(From::kBound, InGame),
+    net::Route<PlayerScore>(From::kBound, InGame),
+    net::Route<PlayerWins>(From::kBound, InGame),
+    net::Route<PlayerTeam>(From::kBound, InGame),
+    net::Route<TeamScores>(From::kBound, InGame),
+    net::Route<TeamDmScores>(From::kBound, InGame),
+    net::Route<InitWarmup>(From::kBound, InGame),
+    net::Route<InitGameplay>(From::kBound, InGame),
+    net::Route<InitEndPlay>(From::kBound, InGame),
+    net::Route<GameInProgress>(From::kBound, InGame),
+    net::Route<NoPlayers>(From::kBound, InGame),
+    net::Route<MatchClock>(From::kBound, InGame),
+    net::Route<WinningTeam>(From::kBound, InGame),
+    net::Route<WaitingCount>(From::kBound, InGame),
+    net::Route<WeaponGrant>(From::kBound, InGame),
     {Msg::kConsoleToAll, From::kBound, InGame, WeaponGrantAmount},
-    {Msg::kTalking, From::kBound, InGame, Talking},
-    {Msg::kPlayerName, From::kBound, InGame, PlayerName},
-    {Msg::kPlayerColour, From::kBound, InGame, PlayerColour},
-    {Msg::kEnteredMap, From::kBound, InGame, EnteredMap},
+    net::Route<Talking>(From::kBound, InGame),
+    net::Route<PlayerName>(From::kBound, InGame),
+    net::Route<PlayerColour>(From::kBound, InGame),
+    net::Route<EnteredMap>(From::kBound, InGame),
     {Msg::kLifeValue, From::kBound, InGame, LifeValue},
-    {Msg::kConfirmation, From::kBound, InGame, ClientMessageConfirmed},
+    net::Route<ClientMessageConfirmed>(From::kBound, InGame),
     {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
-    {Msg::kTauntTitles, From::kBound, InGame, PlayerTitles},
-    {Msg::kPlayTaunt, From::kBound, InGame, taunts::ClientPlayTaunt},
+    net::Route<PlayerTitles>(From::kBound, InGame),
+    net::Route<taunts::ClientPlayTaunt>(From::kBound, InGame),
     {Msg::kTauntQuery, From::kBound, InGame, taunts::ClientTauntAnswer},
     {Msg::kCrossbowRounds, From::kBound, InGame, CrossbowRounds},
     {Msg::kProjectileFired, From::kBound, InGame, ProjectileFired},
@@ -64,92 +63,92 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kAmmoDestroy, From::kBound, InGame, AmmoDestroyed},
     {Msg::kFrameEvents, From::kBound, InGame, BloodHits},
     {Msg::kFrameEventsFull, From::kBound, InGame, ExplosionHits},
-    {Msg::kFrag, From::kBound, InGame, Frag},
-    {Msg::kExplosionFrag, From::kBound, InGame, ExplosionFrag},
-    {Msg::kMineCreate, From::kBound, InGame, MineCreated},
+    net::Route<Frag>(From::kBound, InGame),
+    net::Route<ExplosionFrag>(From::kBound, InGame),
+    net::Route<MineCreated>(From::kBound, InGame),
     {Msg::kMineDestroy, From::kBound, InGame, MineDestroyed},
-    {Msg::kBallPush, From::kBound, InGame, BallPushed},
-    {Msg::kBallState, From::kBound, InGame, BallState},
-    {Msg::kBallSaved, From::kBound, InGame, BallSaved},
-    {Msg::kGoal, From::kBound, InGame, BallGoal},
+    net::Route<BallPushed>(From::kBound, InGame),
+    net::Route<BallState>(From::kBound, InGame),
+    net::Route<BallSaved>(From::kBound, InGame),
+    net::Route<BallGoal>(From::kBound, InGame),
     {Msg::kKickOff, From::kBound, InGame, BallKickOff},
-    {Msg::kBallGameState, From::kBound, InGame, BallGameState},
+    net::Route<BallGameState>(From::kBound, InGame),
     {Msg::kNewVictim, From::kBound, InGame, NewVictim},
-    {Msg::kBaubleTime, From::kBound, InGame, BaubleTime},
-    {Msg::kCombust, From::kBound, InGame, BaubleExploded},
-    {Msg::kPieDropped, From::kBound, InGame, PieDropped},
-    {Msg::kPieClaimed, From::kBound, InGame, PieClaimed},
-    {Msg::kPieTime, From::kBound, InGame, PieTime},
-    {Msg::kTreeDropped, From::kBound, InGame, TreeDropped},
-    {Msg::kTreeClaimed, From::kBound, InGame, TreeClaimed},
-    {Msg::kTreeReturned, From::kBound, InGame, TreeReturned},
-    {Msg::kTreeScored, From::kBound, InGame, TreeScored},
-    {Msg::kTreeUpdate, From::kBound, InGame, TreeUpdate},
-    {Msg::kParachuteSpawn, From::kBound, InGame, ParachuteSpawn},
-    {Msg::kParachuteDestroy, From::kBound, InGame, ParachuteDestroy},
-    {Msg::kPowerup, From::kBound, InGame, Powerup},
-    {Msg::kParcelDestroy, From::kBound, InGame, ParcelDestroy},
-    {Msg::kParcelCreate, From::kBound, InGame, ParcelCreate},
+    net::Route<BaubleTime>(From::kBound, InGame),
+    net::Route<BaubleExploded>(From::kBound, InGame),
+    net::Route<PieDropped>(From::kBound, InGame),
+    net::Route<PieClaimed>(From::kBound, InGame),
+    net::Route<PieTime>(From::kBound, InGame),
+    net::Route<TreeDropped>(From::kBound, InGame),
+    net::Route<TreeClaimed>(From::kBound, InGame),
+    net::Route<TreeReturned>(From::kBound, InGame),
+    net::Route<TreeScored>(From::kBound, InGame),
+    net::Route<TreeUpdate>(From::kBound, InGame),
+    net::Route<ParachuteSpawn>(From::kBound, InGame),
+    net::Route<ParachuteDestroy>(From::kBound, InGame),
+    net::Route<Powerup>(From::kBound, InGame),
+    net::Route<ParcelDestroy>(From::kBound, InGame),
+    net::Route<ParcelCreate>(From::kBound, InGame),
     {Msg::kGifts, From::kBound, InGame, DropsInFlight},
-    {Msg::kCheatApplied, From::kBound, InGame, CheatApplied},
+    net::Route<CheatApplied>(From::kBound, InGame),
     {Msg::kRagdollStates, From::kBound, InGame, RagdollStates},
     {Msg::kFrameStateFull, From::kBound, InGame, PlayerStream},
-    {Msg::kPlayerState, From::kBound, InGame, PlayerState},
-    {Msg::kOtherPlayerState, From::kBound, InGame, OtherPlayerState},
-    {Msg::kMinimalState, From::kBound, InGame, MinimalState},
+    net::Route<PlayerState>(From::kBound, InGame),
+    net::Route<OtherPlayerState>(From::kBound, InGame),
+    net::Route<MinimalState>(From::kBound, InGame),
     {Msg::kOthersCoordinates, From::kBound, InGame, OthersCoordinates},
-    {Msg::kRespawn, From::kBound, InGame, PlayerRespawn},
-    {Msg::kRespawnRevive, From::kBound, InGame, PlayerRespawnRevive},
+    net::Route<PlayerRespawn>(From::kBound, InGame),
+    net::Route<PlayerRespawnRevive>(From::kBound, InGame),
     // in the lobby
-    {Msg::kKicked, From::kBound, Lobby, Kicked},
-    {Msg::kOtherKicked, From::kBound, Lobby, OtherKicked},
+    net::Route<Kicked>(From::kBound, Lobby),
+    net::Route<OtherKicked>(From::kBound, Lobby),
     {Msg::kPingRequest, From::kBound, Lobby, PingRequest},
     {Msg::kPingList, From::kBound, Lobby, PingList},
-    {Msg::kChatRelay, From::kBound, Lobby, ChatLine},
+    net::Route<ChatLine>(From::kBound, Lobby),
     {Msg::kHostLeft, From::kBound, Lobby, HostLeft},
-    {Msg::kClientLeft, From::kBound, Lobby, ClientLeft},
-    {Msg::kHostReady, From::kBound, Lobby, HostReady},
-    {Msg::kReadyRelay, From::kBound, Lobby, PlayerReady},
-    {Msg::kNotice, From::kBound, Lobby, HostText},
+    net::Route<ClientLeft>(From::kBound, Lobby),
+    net::Route<HostReady>(From::kBound, Lobby),
+    net::Route<PlayerReady>(From::kBound, Lobby),
+    net::Route<HostText>(From::kBound, Lobby),
     {Msg::kLobbyRetransmit, From::kBound, Lobby, LobbyOpen},
-    {Msg::kLeftMissingMap, From::kBound, Lobby, LeftMissingMap},
+    net::Route<LeftMissingMap>(From::kBound, Lobby),
     {Msg::kBannedHere, From::kBound, Lobby, BannedHere},
     {Msg::kOtherBanned, From::kBound, Lobby, OtherBanned},
-    {Msg::kLeftMissingGameType, From::kBound, Lobby, LeftMissingGameType},
+    net::Route<LeftMissingGameType>(From::kBound, Lobby),
     {Msg::kSetup, From::kBound, Lobby, SetupAnnounced},
     {Msg::kLobbyObject, From::kBound, Lobby, Countdown},
-    {Msg::kMatchInfo, From::kBound, Lobby, MapStart},
+    net::Route<MapStart>(From::kBound, Lobby),
     // in any room
-    {Msg::kRosterRow, From::kBound, nullptr, PlayerJoined},
-    {Msg::kPlayerCount, From::kBound, nullptr, RosterSize},
+    net::Route<PlayerJoined>(From::kBound, nullptr),
+    net::Route<RosterSize>(From::kBound, nullptr),
     {Msg::kClientList, From::kBound, nullptr, Roster},
     {Msg::kLobbyArrivals, From::kBound, nullptr, LobbyArrivals},
-    {Msg::kForceStart, From::kBound, nullptr, ForceStartResult},
+    net::Route<ForceStartResult>(From::kBound, nullptr),
     {Msg::kSetupQuiet, From::kBound, nullptr, SetupForThisClient},
-    {Msg::kTauntChunkRequest, From::kBound, nullptr, taunts::ClientChunkRequest},
+    net::Route<taunts::ClientChunkRequest>(From::kBound, nullptr),
     {Msg::kTauntChunk, From::kBound, nullptr, taunts::ClientChunk},
-    {Msg::kTauntSlots, From::kBound, nullptr, taunts::ClientAvailable},
-    {Msg::kTauntThrottle, From::kBound, nullptr, taunts::ClientBusy},
+    net::Route<taunts::ClientAvailable>(From::kBound, nullptr),
+    net::Route<taunts::ClientBusy>(From::kBound, nullptr),
     {Msg::kTauntDownloaded, From::kBound, nullptr, taunts::ClientClipHeld},
     // replies to a join request
-    {Msg::kJoinAccepted, From::kJoinTarget, Joining, JoinAccepted},
+    net::Route<JoinAccepted>(From::kJoinTarget, Joining),
     {Msg::kServerFull, From::kJoinTarget, Joining, ServerFull},
-    {Msg::kJoinAcceptedInMatch, From::kJoinTarget, Joining, JoinAcceptedInMatch},
-    {Msg::kPasswordCheck, From::kAnyone, Joining, PasswordVerdict},
-    {Msg::kWrongVersion, From::kJoinTarget, Joining, WrongVersion},
+    net::Route<JoinAcceptedInMatch>(From::kJoinTarget, Joining),
+    net::Route<PasswordVerdict>(From::kAnyone, Joining),
+    net::Route<WrongVersion>(From::kJoinTarget, Joining),
     {Msg::kJoinBanned, From::kJoinTarget, Joining, Banned},
     {Msg::kWrongPassword, From::kJoinTarget, Joining, WrongPassword},
     // the server browser's answers
-    {Msg::kServerInfo, From::kAnyone, Joining, ServerDescription},
+    net::Route<ServerDescription>(From::kAnyone, Joining),
     {Msg::kBrowserPingAnswer, From::kAnyone, Joining, ServerPingAnswer},
-    {Msg::kPunchHost, From::kAnyone, Joining, PunchFromHost},
+    net::Route<PunchFromHost>(From::kAnyone, Joining),
 };
 
 }  // namespace
 
 std::span<const net::HandlerEntry> ClientHandlers() { return kHandlers; }
 
-bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && net::Same(a, b); }
+bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNumber() && Same(a, b); }
 
 double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 0; }
 

@@ -3,6 +3,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/client_messages/client.h"
+#include "game/common/weapons.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -10,18 +11,16 @@ namespace game::client {
 
 namespace {
 
-constexpr int kCrossbow = 4;
 
 }  // namespace
 
-void WeaponGrant(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::item) = f[0];
+void WeaponGrant(const Incoming&, const net::from_host::WeaponGrant& m) {
+  Self(v::item) = m.weapon;
   Value player = PlayerInstance(Global(g::computer_name));
   Self(v::c_inst) = player;
   if (player.IsUndefined()) return;
-  With(player, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
-  Add_Weapon_Or_Ammo({player, f[0]});
+  With(player, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
+  Add_Weapon_Or_Ammo({player, m.weapon});
 }
 
 // 86: a weapon with a given number of rounds for this copy's own player; a
@@ -34,7 +33,7 @@ void WeaponGrantAmount(const Incoming& in) {
   Value player = PlayerInstance(Global(g::computer_name));
   Self(v::c_inst) = player;
   if (player.IsUndefined()) return;
-  With(player, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  With(player, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   Add_Weapon_Or_Ammo_Forced_Amount({player, f[0], f[1]});
 }
 
@@ -49,10 +48,10 @@ void CrossbowRounds(const Incoming& in) {
     Value player = PlayerInstance(e[0]);
     if (player.IsUndefined()) continue;
     With(player, [&] {
-      Self(v::weapon_available_rounds).Set(kCrossbow, e[1]);
+      Self(v::weapon_available_rounds).Set(weapon::kCrossbow, e[1]);
       if (SameNumber(e[1], 0)) {
-        Self(v::weapon_image_on).Set(kCrossbow, 1);
-        Self(v::weapon_reload).Set(kCrossbow, 0);
+        Self(v::weapon_image_on).Set(weapon::kCrossbow, 1);
+        Self(v::weapon_reload).Set(weapon::kCrossbow, 0);
       }
       Self(v::crossbow_informed) = 1;
     });

@@ -3,16 +3,13 @@
 // caller's _flame_x, _flame_y.
 #include <cmath>
 
-#include "assets/resource_ids.h"
-#include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
+#include "game/common/resources.h"
 
 namespace game {
 
 namespace {
-
-namespace spr = velmorant::res::sprite;
-using collision::TolEqual;
 
 
 // The angle in radians as scripts convert it, and the point at `radius`

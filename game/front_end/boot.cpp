@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
@@ -16,17 +16,13 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-
-using front_end::kFrontEndTolerance;
-
 // ---- received files that have outlived their two days ----
 
 bool DateFileIsWellFormed(const std::string& line, Value* parts) {
   *parts = Explode({line + ":", ":"});
   if (!parts->IsArray() || Call(bi::string_count, ":", line).Int() != 2) return false;
   for (int i = 0; i < 3; ++i)
-    if (!Is_Numeric({(*parts)[i]})) return false;
+    if (!IsSet(Is_Numeric({(*parts)[i]}))) return false;
   return true;
 }
 
@@ -37,7 +33,7 @@ void SweepIfStale(const std::string& found, const std::string& extension) {
   std::string base = Call(bi::string_replace, found, extension, "").Text();
   std::string dateFile = base + ".tm";
   bool needsDate = true;
-  if (Call(bi::file_exists, dateFile)) {
+  if (IsSet(Call(bi::file_exists, dateFile))) {
     Value file = Call(bi::file_text_open_read, dateFile);
     std::string line = file.Real() >= 0 ? Call(bi::file_text_read_string, file).Text() : "";
     if (file.Real() >= 0) Call(bi::file_text_close, file);
@@ -46,7 +42,7 @@ void SweepIfStale(const std::string& found, const std::string& extension) {
       Value written = Call(bi::date_create_datetime, Call(bi::real, parts[0]), Call(bi::real, parts[1]),
                            Call(bi::real, parts[2]), 0, 0, 0);
       double days = Call(bi::date_day_span, written, Call(bi::date_current_datetime)).Real();
-      if (days - 2 >= -kFrontEndTolerance) {
+      if (days - 2 >= -kTolerance) {
         Call(bi::file_delete, found);
         Call(bi::file_delete, dateFile);
       }
@@ -54,7 +50,7 @@ void SweepIfStale(const std::string& found, const std::string& extension) {
     }
   }
   if (needsDate) {
-    if (Call(bi::file_exists, dateFile)) Call(bi::file_delete, dateFile);
+    if (IsSet(Call(bi::file_exists, dateFile))) Call(bi::file_delete, dateFile);
     Taunt_Time_File_Create({base});
   }
 }
@@ -82,7 +78,7 @@ void FillColourGrid() {
 
 void MakeBanList() {
   Global(g::ban_file) = "list.ban";
-  if (Call(bi::file_exists, Global(g::ban_file))) return;
+  if (IsSet(Call(bi::file_exists, Global(g::ban_file)))) return;
   Value file = Call(bi::file_text_open_write, Global(g::ban_file));
   if (file.Real() != -1) Call(bi::file_text_close, file);
 }
@@ -155,14 +151,14 @@ constexpr Control kControls[18] = {
 
 // A whole-number text as its number, anything else as the fallback.
 Value WholeOr(const Value& text, const Value& fallback) {
-  return Is_Numeric({text}) ? Call(bi::real, text) : fallback;
+  return IsSet(Is_Numeric({text})) ? Call(bi::real, text) : fallback;
 }
 Value DecimalOr(const Value& text, const Value& fallback) {
-  return Is_Numeric_Or_Decimal({text}) ? Call(bi::real, text) : fallback;
+  return IsSet(Is_Numeric_Or_Decimal({text})) ? Call(bi::real, text) : fallback;
 }
 bool Outside(const Value& value, double low, double high) {
   double v = value.Real();
-  return v < low - kFrontEndTolerance || v > high + kFrontEndTolerance;
+  return v < low - kTolerance || v > high + kTolerance;
 }
 
 // Whether files can be written in the save folder: a probe file is written
@@ -173,7 +169,7 @@ bool SaveFolderWritable() {
   if (file.Real() < 0) return false;
   Call(bi::file_text_write_string, file, "ok");
   Call(bi::file_text_close, file);
-  const bool written = static_cast<bool>(Call(bi::file_exists, kProbe));
+  const bool written = IsSet(Call(bi::file_exists, kProbe));
   Call(bi::file_delete, kProbe);
   return written;
 }
@@ -199,7 +195,7 @@ void ReadSettings() {
   Global(g::graphics_sync) = Call(bi::ini_read_string, "graphics", "sync", "0");
   Global(g::graphics_aa) = Call(bi::ini_read_string, "graphics", "aa", "0");
   bool present[3];
-  for (int n = 1; n <= 3; ++n) present[n - 1] = static_cast<bool>(Call(bi::file_exists, "taunt" + std::to_string(n) + ".tnt"));
+  for (int n = 1; n <= 3; ++n) present[n - 1] = IsSet(Call(bi::file_exists, "taunt" + std::to_string(n) + ".tnt"));
   for (int n = 1; n <= 3; ++n)
     if (!present[n - 1]) Call(bi::ini_write_string, "taunts", "taunt" + std::to_string(n), "[empty]");
   Call(bi::ini_close);
@@ -274,7 +270,6 @@ void SetWebPages() {
 
 Value Rgb(int r, int gr, int b) { return Call(bi::make_colour_rgb, r, gr, b); }
 
-
 }  // namespace
 
 namespace front_end {
@@ -337,7 +332,7 @@ GAME_EVENT(obj_init_Create_0) {
     InstanceCreate(0, 0, obj::obj_console);
     Console_Add_Text({"Welcome to " + Global(g::GAME_TITLE).Get().Text() + ". Version " +
                       Global(g::game_version).Get().Text()});
-    if (Global(g::save_read_only)) {
+    if (IsSet(Global(g::save_read_only))) {
       // Told once, when the game starts: on the console, in the log and in a message.
       const std::string notice = ReadOnlyNotice();
       Console_Add_Text({notice});

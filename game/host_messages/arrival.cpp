@@ -7,9 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -21,10 +22,8 @@ namespace game::host {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
-constexpr int kCrossbow = 4;
 constexpr int kMostCrossbowRounds = 5;
 // Entries per datagram: the count is one byte.
 constexpr size_t kMostEntries = 255;
@@ -88,7 +87,7 @@ void SendCrossbowRounds(const Incoming& in) {
   int count = 0;
   With(obj::obj_player, [&] {
     if (count >= static_cast<int>(kMostEntries) || Self(v::my_id) == in.sender) return;
-    const double rounds = Self(v::weapon_available_rounds)[kCrossbow].Real();
+    const double rounds = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real();
     Write(buffer, kU16, Self(v::my_id));
     Write(buffer, kU8, std::clamp(std::floor(rounds), 0.0, static_cast<double>(kMostCrossbowRounds)));
     ++count;
@@ -97,7 +96,6 @@ void SendCrossbowRounds(const Incoming& in) {
   udp_send({Self(v::iudp), in.ip, in.port, buffer});
   Call(bi::buffer_delete, buffer);
 }
-
 
 // Everybody learns the newcomer's team; it learns both team scores.
 void SendTeam(const Value& client) {
@@ -114,7 +112,7 @@ void SendMines(const Value& client) {
   Self(v::comp_name_mine) = client;
   if (!InstanceExists(obj::obj_mines)) return;
   const Value owners = Target(obj::obj_mines, v::mine_comp_name).Get();
-  if (!Call(bi::ds_exists, owners, 2)) return;
+  if (!IsSet(Call(bi::ds_exists, owners, 2))) return;
   const Value ids = Target(obj::obj_mines, v::mine_unique_id).Get();
   const Value xs = Target(obj::obj_mines, v::mine_x).Get();
   const Value ys = Target(obj::obj_mines, v::mine_y).Get();
@@ -134,7 +132,7 @@ void Arrived(const Incoming& in) {
   Add_Info_Text_In_Map({client});
   ReliableToAll(Msg::kEnteredMap, {{client, kU16}});
   const Value own = Self(v::local_player);
-  if (own.IsNumber() && InstanceExists(own) && Target(own, v::weapon_unlimited).Get()[1] > 0.5) {
+  if (own.IsNumber() && InstanceExists(own) && IsSet(Target(own, v::weapon_unlimited).Get()[1])) {
     ReliableToAll(Msg::kCheatApplied, {{1, kU8}});
   }
   Send_All_Player_Positions_To_Client({client});
@@ -148,10 +146,10 @@ void Arrived(const Incoming& in) {
 
 }  // namespace
 
-void ClientInGame(const Incoming& in) {
-  const Value inGame = in.f[0];
+void ClientInGame(const Incoming& in, const from_client::InGame& m) {
+  const Value inGame = m.inGame;
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
-  if (inGame > 0.5) Arrived(in);
+  if (IsSet(inGame)) Arrived(in);
   CatchUp(in);
 }
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
@@ -18,8 +18,6 @@ namespace game {
 using namespace net;
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr const char* kLateReason = "Failed to respond to ARRIVED_IN_GAME request";
 
@@ -113,7 +111,7 @@ GAME_SCRIPT(Send_Time_In_Game) {
 GAME_SCRIPT(Check_All_Clients_In_Game) {
   const Value list = Global(g::cl_arrived_in_game);
   for (Self(v::cli) = 0; Self(v::cli) < ListSize(list).Int(); Self(v::cli) = Self(v::cli) + 1) {
-    if (!(ListGet(list, Self(v::cli)) > 0.5)) return false;
+    if (!IsSet(ListGet(list, Self(v::cli)))) return false;
   }
   return true;
 }
@@ -123,7 +121,7 @@ GAME_SCRIPT(Check_All_Clients_In_Game) {
 GAME_SCRIPT(Kick_Those_Not_Arrived_In_Game) {
   int32_t row = 1;
   while (row < ListSize(Global(g::cl_arrived_in_game)).Int()) {
-    if (ListGet(Global(g::cl_arrived_in_game), row) > 0.5) {
+    if (IsSet(ListGet(Global(g::cl_arrived_in_game), row))) {
       ++row;
       continue;
     }

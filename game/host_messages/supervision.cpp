@@ -4,7 +4,7 @@
 // last heartbeat is `chk_beats` seconds old.
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -14,7 +14,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace {
@@ -53,7 +52,7 @@ int WritePingList() {
 
 // Tells a dropped client and the others, then removes its row.
 void Drop(const Value& computer) {
-  if (!(Get_Client_From_Comp_Name_Minimal({computer}) > 0.5)) return;
+  if (!IsSet(Get_Client_From_Comp_Name_Minimal({computer}))) return;
   Value client = Self(v::cli_comp_name);
   Value row = Self(v::cli_position);
   // The dropped client is told once, directly: its row goes below, and the

@@ -43,7 +43,7 @@ void SetUp() {
   Self(v::pos_step) = 25 / divider;
   Self(v::virgin) = 0;
   Self(v::play_once) = 1;
-  PlayOnEmitter(sound::snd_spin);
+  PlayOnEmitter(snd::snd_spin);
 }
 
 // Moves one coordinate a step toward the target; an overshoot is undone.
@@ -57,16 +57,16 @@ void Spin() {
   if (Self(v::spin_angle) - 360 >= 0) {
     Self(v::spin_angle) = Self(v::spin_angle) - 360;
     Self(v::spin_on) = Self(v::spin_on) + 1;
-    PlayOnEmitter(sound::snd_spin);
+    PlayOnEmitter(snd::snd_spin);
   }
   StepToward(bv::x, Self(v::screen_x));
   StepToward(bv::y, Self(v::screen_y));
 }
 
 void Fade() {
-  if (Self(v::play_once)) {
-    Call(bi::audio_stop_sound, sound::snd_spin);
-    PlayOnEmitter(sound::snd_fly_by);
+  if (IsSet(Self(v::play_once))) {
+    Call(bi::audio_stop_sound, snd::snd_spin);
+    PlayOnEmitter(snd::snd_fly_by);
     Self(v::play_once) = 0;
   }
   SetBuiltin(bv::x, Self(v::screen_x));
@@ -103,7 +103,7 @@ GAME_EVENT(obj_powerup_text_Create_0) { Self(v::virgin) = 1; }
 GAME_EVENT(obj_powerup_text_Destroy_0) {}
 
 GAME_EVENT(obj_powerup_text_Draw_0) {
-  if (Self(v::virgin)) SetUp();
+  if (IsSet(Self(v::virgin))) SetUp();
   Self(v::screen_x) = Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5;
   Self(v::screen_y) = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5 - 70;
   if (Self(v::spin_on) < Self(v::spin_max)) {

@@ -3,15 +3,13 @@
 // player has to chase (the victim of the holder games, the thief of the own
 // team's tree, the holder of the mince pie). It also keeps the camera on the
 // local player while he lives.
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The game types with something to chase.
 constexpr int32_t kTrees = 3;
@@ -28,9 +26,9 @@ constexpr double kArrowMinDistance = 600;
 // right/bottom edge at the room's right/bottom edge.
 void DrawBackdrop() {
   const Value backdrop = Self(v::list_array_backdrop)[Self(v::game_maps).Int()];
-  if (!backdrop.IsNumber() || !(Call(bi::background_exists, backdrop) > 0.5)) return;
+  if (!backdrop.IsNumber() || !IsSet(Call(bi::background_exists, backdrop))) return;
   const Value viewW = Builtin(bv::view_wview), viewH = Builtin(bv::view_hview);
-  if (Self(v::calc_backdrop) > 0.5) {
+  if (IsSet(Self(v::calc_backdrop))) {
     Self(v::bg_width) = Call(bi::background_get_width, backdrop) * 2;
     Self(v::bg_height) = Call(bi::background_get_height, backdrop) * 2;
     Self(v::bg_max_x) = Self(v::bg_width) - viewW;
@@ -60,7 +58,7 @@ struct Standing {
 Standing StandingOf(const Value& id) {
   Standing at;
   if (InstanceOf(id) == nullptr) return at;
-  With(id, [&] { at = {Builtin(bv::x).Real(), Builtin(bv::y).Real(), Self(v::iamdead) > 0.5, true}; });
+  With(id, [&] { at = {Builtin(bv::x).Real(), Builtin(bv::y).Real(), IsSet(Self(v::iamdead)), true}; });
   return at;
 }
 

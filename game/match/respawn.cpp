@@ -2,8 +2,9 @@
 // death, at a new phase) and the reset after a goal, which only moves a
 // living player. Each copy respawns its own player and announces it
 // reliably: the host to every client, a client to its host.
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -12,19 +13,14 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using namespace net;
 
-constexpr int kSnowballGun = 0;
-constexpr int kRocketLauncher = 2;
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 
 // 43 (or 148 with the dead flag) for the running player at its respawn
 // point. The host names the player; a client names itself.
 void Announce(Msg type, const Value* dead) {
-  const bool host = Set(Global(g::iamserver));
+  const bool host = IsSet(Global(g::iamserver));
   const Value who = host ? Self(v::my_id).Get() : Global(g::computer_name).Get();
   const Value x = Self(v::resp_x), y = Self(v::resp_y);
   const Value pairs = dead ? To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16, *dead, kBool})
@@ -43,14 +39,14 @@ void MoveToPoint() {
 void StartingWeapons() {
   Self(v::pweap_on) = 0;
   Self(v::player_weapon_on) = 0;
-  if (!Set(Self(v::weapon_unlimited)[1])) Self(v::player_weapons) = 1;
+  if (!IsSet(Self(v::weapon_unlimited)[1])) Self(v::player_weapons) = 1;
 }
 
 void StartingAmmunition() {
   const Value player = Builtin(bv::id);
   Ammo_Wipe({player});
-  const bool rockets = InstanceExists(obj::obj_init_level) && Set(Target(obj::obj_init_level, v::game_rockets).Get());
-  Add_Weapon_Or_Ammo({player, rockets ? kRocketLauncher : kSnowballGun});
+  const bool rockets = InstanceExists(obj::obj_init_level) && IsSet(Target(obj::obj_init_level, v::game_rockets).Get());
+  Add_Weapon_Or_Ammo({player, rockets ? weapon::kRocketLauncher : weapon::kSnowballGun});
 }
 
 // The running player, its respawn point chosen, back in play.
@@ -106,18 +102,18 @@ GAME_SCRIPT(Reset_Players_And_Respawn_Goal) {
   With(obj::obj_player, [] {
     if (!IsLocal()) return;
     Respawn_Choose_Point({Self(v::my_id)});
-    const Value dead = Set(Self(v::iamdead)) ? 1 : 0;
+    const Value dead = IsSet(Self(v::iamdead)) ? 1 : 0;
     Announce(Msg::kRespawnRevive, &dead);
     MoveToPoint();
     SetBuiltin(bv::x, Self(v::resp_x));
     SetBuiltin(bv::y, Self(v::resp_y));
-    if (Set(dead)) {
+    if (IsSet(dead)) {
       Self(v::life) = 100;
       StartingWeapons();
     }
     Self(v::diesequence) = 0;
     Self(v::iamdead) = 0;
-    if (Set(dead)) StartingAmmunition();
+    if (IsSet(dead)) StartingAmmunition();
     Audio_Emitter_Play({snd::snd_spawn, 0});
   });
   return {};

@@ -3,6 +3,7 @@
 // clamped, and the search for the next active entry.
 #include <string>
 
+#include "game/common/setup_rows.h"
 #include "game/lobby/lobby.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -11,15 +12,13 @@ namespace game {
 namespace {
 
 constexpr int kEntries = 10;
-constexpr int kRowGameType = 2;
-constexpr int kRowMap = 6;
 
 // One key of an entry as a number: a text that is not a whole number gives
 // `fallback`; the result is clamped to [low, high].
 Value ReadClamped(int entry, const char* key, const Value& fallback, const Value& low, const Value& high) {
   std::string name = "map" + Call(bi::string, entry).Text() + key;
   Value text = Make_Server_Safe({Call(bi::ini_read_string, "map_seq", name, "")});
-  Value number = Is_Numeric({text}) ? Call(bi::real, text) : fallback;
+  Value number = IsSet(Is_Numeric({text})) ? Call(bi::real, text) : fallback;
   if (number < low) return low;
   if (number > high) return high;
   return number;
@@ -30,7 +29,7 @@ Value ReadClamped(int entry, const char* key, const Value& fallback, const Value
 // A sequence with no active entry plays entry 0.
 static void ActivateFirstWhenNoneActive() {
   for (int e = 0; e < kEntries; ++e) {
-    if (Self(v::map_active_arr)[e] > 0.5) return;
+    if (IsSet(Self(v::map_active_arr)[e])) return;
   }
   Self(v::map_active_arr).Set(0, 1);
 }
@@ -47,8 +46,8 @@ GAME_SCRIPT(Map_Get_Arrays) {
   }
   // The highest map and type are one below the counts of their option rows;
   // "at or above the count" and "above count - 1" are the same for whole numbers.
-  Value lastMap = Self(v::list_indexes)[kRowMap] - 1;
-  Value lastType = Self(v::list_indexes)[kRowGameType] - 1;
+  Value lastMap = Self(v::list_indexes)[setup_row::kMap] - 1;
+  Value lastType = Self(v::list_indexes)[setup_row::kGameType] - 1;
   Call(bi::ini_open, "last_lobby.ini");
   for (int e = 0; e < kEntries; ++e) {
     Self(v::map_active_arr).Set(e, ReadClamped(e, "_active", 0, 0, 1));
@@ -64,7 +63,7 @@ GAME_SCRIPT(Map_Get_Next) {
   int candidate = args[0].Int() + 1;
   if (candidate >= kEntries || candidate < 0) candidate = 0;
   for (int tries = 0; tries < kEntries; ++tries) {
-    if (Self(v::map_active_arr)[candidate] > 0.5) return candidate;
+    if (IsSet(Self(v::map_active_arr)[candidate])) return candidate;
     candidate = (candidate + 1) % kEntries;
   }
   return 0;

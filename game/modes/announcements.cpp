@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -12,9 +12,6 @@
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 // The team of this computer's own player; false when it has no player.
 bool OwnTeam(Value* team) {
@@ -183,7 +180,7 @@ GAME_SCRIPT(Set_Ball_Scored_From_Comp_Name) {
 }
 
 GAME_SCRIPT(Reset_Ball) {
-  if (!(Self(v::iserver) > 0.5) || !InstanceExists(obj::obj_beachball)) return {};
+  if (!IsSet(Self(v::iserver)) || !InstanceExists(obj::obj_beachball)) return {};
   With(obj::obj_beachball, [] {
     SetBuiltin(bv::phy_speed_x, 0);
     SetBuiltin(bv::phy_speed_y, 0);

@@ -3,8 +3,8 @@
 // the local player towards itself).
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/control.h"
 #include "game/player/scripts.h"
 
@@ -12,9 +12,7 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using player::PositionOf;
-using player::TolLessEq;
 
 constexpr int32_t kView = 0;
 
@@ -66,7 +64,7 @@ GAME_EVENT(obj_crosshair_Create_0) {
 }
 
 GAME_EVENT(obj_crosshair_Step_0) {
-  if (Self(v::virgin).Get() > 0.5) {
+  if (IsSet(Self(v::virgin).Get())) {
     Self(v::pl) = Target(obj::obj_player_control, v::player);
     Self(v::virgin) = 0;
   }

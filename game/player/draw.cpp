@@ -4,9 +4,10 @@
 // character as a stack of body-part sprites, with its overlays.
 #include <cmath>
 
-#include "assets/resource_ids.h"
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -36,18 +37,10 @@ void DrawPair(const Value& sprite, const Value& alpha, const Value& frame, doubl
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 using namespace player;
-using collision::AboveEps;
-using collision::BelowNegEps;
-using collision::TolEqual;
-using collision::TolGreaterEq;
 
-constexpr int32_t kCrossbow = 4;
 constexpr double kBodyRad = 60;
 
-bool Flag(v::Instance var) { return Self(var).Get() > 0.5; }
 double Real(v::Instance var) { return Self(var).Real(); }
 bool IsLocal() { return TolEqual(Real(v::my_id), Real(v::icomputername)); }
 bool FacingRight() { return TolEqual(Real(v::player_sprite_facing), 1); }
@@ -82,12 +75,12 @@ Point Anchor() { return {Real(v::body_x) + Real(v::overall_offset_x), Real(v::bo
 
 void ElectricFlicker() {
   Self(v::do_bones) = 0;
-  if (Flag(v::hit_by_electric)) {
+  if (IsSet(Self(v::hit_by_electric))) {
     Self(v::bones_decide) = 1;
     Self(v::bones_count) = 0;
     Self(v::hit_by_electric) = 0;
   }
-  if (!Flag(v::bones_decide)) return;
+  if (!IsSet(Self(v::bones_decide))) return;
   Self(v::bones_count) = Self(v::bones_count).Get() + 1;
   if (Self(v::bones_count).Get() > Self(v::bones_max).Get()) Self(v::bones_decide) = 0;
   Self(v::do_bones) = Call(bi::choose, 1, 0, 1);
@@ -118,7 +111,7 @@ void ChooseLook() {
       {v::draw_legs, spr::spr_santa_legs, spr::spr_bones_legs_R},
       {v::draw_legs_alpha, spr::spr_santa_legs_alpha, spr::spr_empty},
   };
-  const bool bones = Flag(v::do_bones);
+  const bool bones = IsSet(Self(v::do_bones));
   for (const Role& r : kRoles) Self(r.var) = bones ? r.bones : r.normal;
   Self(v::bones_colour) = bones ? Value(kWhite) : Self(v::display_colour).Get();
 }
@@ -126,8 +119,8 @@ void ChooseLook() {
 // ---- B: recoil ----
 
 void Recoil() {
-  if (!Flag(v::backfire)) return;
-  if (Flag(v::backfire_back)) {
+  if (!IsSet(Self(v::backfire))) return;
+  if (IsSet(Self(v::backfire_back))) {
     if (Self(v::backfire_on).Get() >= Self(v::backfire_max).Get()) {
       Self(v::backfire_back) = 0;
     } else {
@@ -149,7 +142,7 @@ void HandAndWeapon() {
   const double recoil = Real(v::backfire_adjust);
   const int32_t ref = Self(v::array_ref).Int();
   const int32_t w = Weapon();
-  const bool high = WeaponEntry(v::weapon_high_stance) > 0.5;
+  const bool high = IsSet(WeaponEntry(v::weapon_high_stance));
   Point hand;
   if (high) {
     const Point centre = Around(b.x, b.y, 65, Real(v::body_angle) + Real(v::arm_pos_on_body_circ));
@@ -169,7 +162,7 @@ void HandAndWeapon() {
                                      offsetAngle);
   SetPoint(v::weapon_offset_x, v::weapon_offset_y, offset);
   SetPoint(v::fire_pos_x, v::fire_pos_y, Around(hand.x, hand.y, fireRad, aim + Real(v::fire_pos_circ)));
-  if (WeaponEntry(v::weapon_shells) > 0.5) {
+  if (IsSet(WeaponEntry(v::weapon_shells))) {
     Self(v::shell_rad) = WeaponEntry(v::weapon_shells_rad);
     Self(v::shell_circ) = Self(v::weapon_shells_circ).At(w, ref);
     SetPoint(v::shell_pos_x, v::shell_pos_y, Around(hand.x, hand.y, Real(v::shell_rad), aim + Real(v::shell_circ)));
@@ -247,16 +240,16 @@ void CrossbowReload() {
   // Without leave to reload the animation waits at frame 18: a frame past it
   // drops back, and frame 18 itself holds (it would otherwise step on to 19
   // every other frame).
-  const double frame = Self(v::weapon_image_on)[kCrossbow].Real();
-  const bool hold = !(Self(v::weapon_reload)[kCrossbow] > 0.5) && !BelowNegEps(frame - 18);
+  const double frame = Self(v::weapon_image_on)[weapon::kCrossbow].Real();
+  const bool hold = !IsSet(Self(v::weapon_reload)[weapon::kCrossbow]) && !BelowNegEps(frame - 18);
   if (hold) {
-    Self(v::weapon_image_on).Set(kCrossbow, 18);
+    Self(v::weapon_image_on).Set(weapon::kCrossbow, 18);
   } else if (AboveEps(frame)) {
     if (Value(frame) >= Call(bi::sprite_get_number, spr::spr_crossbow)) {
-      Self(v::weapon_image_on).Set(kCrossbow, 0);
+      Self(v::weapon_image_on).Set(weapon::kCrossbow, 0);
     } else {
       const double next = frame + 1;
-      Self(v::weapon_image_on).Set(kCrossbow, next);
+      Self(v::weapon_image_on).Set(weapon::kCrossbow, next);
       const double t = Self(v::arrow_arr)[static_cast<int32_t>(next)].Real();
       const double aim = Real(v::angle_of_line);
       Self(v::do_angle) = AboveEps(t + 1) ? t * (Facing() * -60 - aim) : 0.0;
@@ -268,14 +261,14 @@ void CrossbowReload() {
       }
     }
   }
-  if (Flag(v::crossbow_informed)) {
-    Self(v::bag_img) = Self(v::weapon_available_rounds)[kCrossbow].Real() - 1;
+  if (IsSet(Self(v::crossbow_informed))) {
+    Self(v::bag_img) = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real() - 1;
     Self(v::crossbow_informed) = 0;
   }
-  if (!TolEqual(Weapon(), kCrossbow)) return;
-  const double arrows = Self(v::weapon_available_rounds)[kCrossbow].Real();
+  if (!TolEqual(Weapon(), weapon::kCrossbow)) return;
+  const double arrows = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real();
   if (BelowNegEps(arrows - 4)) {
-    if (Self(v::weapon_image_on)[kCrossbow] > 15) Self(v::bag_img) = arrows - 1;
+    if (Self(v::weapon_image_on)[weapon::kCrossbow] > 15) Self(v::bag_img) = arrows - 1;
     if (BelowNegEps(Real(v::bag_img))) Self(v::bag_img) = 0;
   } else {
     Self(v::bag_img) = 3;
@@ -284,8 +277,8 @@ void CrossbowReload() {
   DrawPart(spr::spr_arrow_bag, Self(v::bag_img), b.x, b.y, Facing(), -Real(v::body_angle), kWhite);
   if (AboveEps(arrows)) {
     const Point far = GetPoint(v::arm_upper_far_x, v::arm_upper_far_y);
-    const Value frameOn = Self(v::weapon_image_on)[kCrossbow];
-    if (!Flag(v::do_bones)) {
+    const Value frameOn = Self(v::weapon_image_on)[weapon::kCrossbow];
+    if (!IsSet(Self(v::do_bones))) {
       DrawPart(spr::spr_santa_arrow_detail, frameOn, far.x, far.y, Facing(), Real(v::do_angle), kWhite);
     }
     DrawPart(Self(v::draw_bones_arrow_alpha), frameOn, far.x, far.y, Facing(), Real(v::do_angle),
@@ -301,7 +294,7 @@ void Hat() {
 }
 
 void BodyLayers() {
-  const bool bones = Flag(v::do_bones);
+  const bool bones = IsSet(Self(v::do_bones));
   const double facing = Facing();
   const Value colour = Self(v::display_colour);
   const Point b = Anchor();
@@ -319,11 +312,11 @@ void BodyLayers() {
     const Value next = Self(v::weapon_animation_on)[w] + 1;
     Self(v::weapon_animation_on).Set(w, next >= Self(v::weapon_animation_max)[w] ? Value(0) : next);
   }
-  const Value weaponFrame = w == kCrossbow ? Self(v::weapon_image_on)[kCrossbow] : Value(0);
+  const Value weaponFrame = w == weapon::kCrossbow ? Self(v::weapon_image_on)[weapon::kCrossbow] : Value(0);
   DrawPart(Self(v::weapon_sprite)[w], weaponFrame, hand.x, hand.y, facing, -aim - recoil, kWhite);
 
   const Point upper = GetPoint(v::arm_upper_near_x, v::arm_upper_near_y);
-  if (Self(v::weapon_high_stance)[w] > 0.5) {
+  if (IsSet(Self(v::weapon_high_stance)[w])) {
     const double angle = -aim - recoil - facing * 20;
     DrawPart(Self(v::draw_arms_high_near), 0, upper.x, upper.y, facing, angle, kWhite);
     DrawPart(Self(v::draw_arms_high_near), 1, upper.x, upper.y, facing, angle, Self(v::bones_colour));
@@ -356,15 +349,15 @@ void Borders() {
 }  // namespace
 
 GAME_EVENT(obj_player_Draw_0) {
-  if (Flag(v::virgin)) FirstDrawSetup();
-  const bool testMode = Flag(v::test_mode);
+  if (IsSet(Self(v::virgin))) FirstDrawSetup();
+  const bool testMode = IsSet(Self(v::test_mode));
   if (testMode || IsLocal()) Self(v::pweap_on) = Self(v::player_weapon)[Self(v::player_weapon_on).Int()];
   if (!testMode) AvatarLookup();
   Self(v::body_x) = Builtin(bv::x);
   Self(v::body_y) = Builtin(bv::y).Real() + BodyOffset();
   BaubleSecondsText();
   ElectricFlicker();
-  if (!Flag(v::iamdead)) {
+  if (!IsSet(Self(v::iamdead))) {
     ChooseLook();
     Recoil();
     Character_Angles({Self(v::player_sprite_facing)});

@@ -1,12 +1,11 @@
 // The keys that open the in-game overlays: the taunt menu (open while held),
 // the options menu (on the press) and the score board (shown while held).
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/player/control.h"
 
 namespace game::player {
 
 namespace {
-namespace obj = velmorant::res::object;
 }  // namespace
 
 void TauntMenuKey() {
@@ -27,7 +26,7 @@ void OptionsAndScoreBoardKeys() {
       Self(v::sb) = board;
       Target(board, v::user_created) = 1;
     }
-  } else if (InstanceExists(obj::obj_score_board) && Target(obj::obj_score_board, v::user_created).Get() > 0.5) {
+  } else if (InstanceExists(obj::obj_score_board) && IsSet(Target(obj::obj_score_board, v::user_created).Get())) {
     With(obj::obj_score_board, [] { InstanceDestroy(); });
   }
 }

@@ -3,21 +3,16 @@
 // per-frame upkeep and the release of what it owns.
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
-#include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/player/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
-
-using collision::AboveEps;
-using collision::BelowNegEps;
 
 constexpr double kBufferGrow = 1;
 
@@ -36,7 +31,7 @@ void Pair(v::Instance var, int32_t weapon, double first, double second) {
 double Frames(int32_t sprite) { return Call(bi::sprite_get_number, sprite).Real(); }
 
 // The match options of the first level controller; absent options are off.
-bool MatchOption(v::Instance option) { return Target(obj::obj_init_level, option).Get() > 0.5; }
+bool MatchOption(v::Instance option) { return IsSet(Target(obj::obj_init_level, option).Get()); }
 
 struct Identity {
   const char* name;
@@ -200,21 +195,19 @@ void CrazyRockets() {
   Self(v::weapon_clip).Set(2, 18);
 }
 
-constexpr int32_t kMine = 20;
-constexpr int32_t kBauble = 69;
 
 void SetMineHealthAndBauble() {
-  Self(v::weapon_name).Set(kMine, "Mine");
-  Self(v::weapon_bullet_text).Set(kMine, "mine");
-  Self(v::weapon_clip).Set(kMine, 5);
-  Self(v::weapon_available_rounds).Set(kMine, 5);
-  Self(v::weapon_bullet_object).Set(kMine, obj::obj_mines);
-  Self(v::weapon_deductor).Set(kMine, 0, 15);
-  Self(v::weapon_hit_throw).Set(kMine, 20);
-  Self(v::weapon_hit_blood).Set(kMine, 3);
-  Self(v::weapon_explosion_throw).Set(kMine, 20);
-  Self(v::weapon_explosion_deductor).Set(kMine, 15);
-  Self(v::weapon_sprite).Set(kMine, spr::spr_mine);
+  Self(v::weapon_name).Set(weapon::kMine, "Mine");
+  Self(v::weapon_bullet_text).Set(weapon::kMine, "mine");
+  Self(v::weapon_clip).Set(weapon::kMine, 5);
+  Self(v::weapon_available_rounds).Set(weapon::kMine, 5);
+  Self(v::weapon_bullet_object).Set(weapon::kMine, obj::obj_mines);
+  Self(v::weapon_deductor).Set(weapon::kMine, 0, 15);
+  Self(v::weapon_hit_throw).Set(weapon::kMine, 20);
+  Self(v::weapon_hit_blood).Set(weapon::kMine, 3);
+  Self(v::weapon_explosion_throw).Set(weapon::kMine, 20);
+  Self(v::weapon_explosion_deductor).Set(weapon::kMine, 15);
+  Self(v::weapon_sprite).Set(weapon::kMine, spr::spr_mine);
 
   const int32_t health = Self(v::weapons_max).Int();
   Self(v::weapon_parcel_col).Set(health, kWhite);
@@ -222,12 +215,12 @@ void SetMineHealthAndBauble() {
   Self(v::weapon_clip).Set(health, 30);
   Self(v::weapon_name).Set(health, "Health");
 
-  Self(v::weapon_name).Set(kBauble, "bauble bomb");
-  Self(v::weapon_bullet_text).Set(kBauble, "bauble boomyness");
-  Self(v::weapon_hit_throw).Set(kBauble, 14);
-  Self(v::weapon_hit_blood).Set(kBauble, 8);
-  Self(v::weapon_explosion_throw).Set(kBauble, 14);
-  Self(v::weapon_explosion_deductor).Set(kBauble, 8);
+  Self(v::weapon_name).Set(weapon::kBaubleBomb, "bauble bomb");
+  Self(v::weapon_bullet_text).Set(weapon::kBaubleBomb, "bauble boomyness");
+  Self(v::weapon_hit_throw).Set(weapon::kBaubleBomb, 14);
+  Self(v::weapon_hit_blood).Set(weapon::kBaubleBomb, 8);
+  Self(v::weapon_explosion_throw).Set(weapon::kBaubleBomb, 14);
+  Self(v::weapon_explosion_deductor).Set(weapon::kBaubleBomb, 8);
 }
 
 void SetBodyLayout() {
@@ -320,7 +313,7 @@ GAME_EVENT(obj_player_Create_0) {
   Self(v::fire_handling) = 0;
   // 6-8: network role, identity and whether this is the menu's preview.
   Self(v::iserver) = Global(g::iamserver);
-  if (Self(v::iserver).Get() > 0.5) {
+  if (IsSet(Self(v::iserver).Get())) {
     Self(v::position_buffer) = Call(bi::buffer_create, 16, kBufferGrow, 1);
     Self(v::position_updated) = 1;
   }
@@ -377,7 +370,7 @@ GAME_EVENT(obj_player_Create_0) {
   Self(v::pie_time) = 0;
   // 17: outside the menu a player starts alive only on the host.
   if (!testMode) {
-    if (Global(g::iamserver).Get() > 0.5) Self(v::iamdead) = 0;
+    if (IsSet(Global(g::iamserver).Get())) Self(v::iamdead) = 0;
     Self(v::display_name) = "Unnamed Player";
   }
   // 18: colour, last position and the body layout.
@@ -428,7 +421,7 @@ GAME_EVENT(obj_player_Create_0) {
 
 GAME_EVENT(obj_player_Step_0) {
   if (Self(v::my_id).Get() == Self(v::icomputername).Get()) {
-    if (Self(v::hit).Get() > 0.5) {
+    if (IsSet(Self(v::hit).Get())) {
       const double life = Self(v::life).Real();
       Self(v::hit_alpha) = AboveEps(life) ? 1 - life / 100 : 1.0;
       Self(v::hit) = 0;
@@ -439,7 +432,7 @@ GAME_EVENT(obj_player_Step_0) {
   }
   Audio_Emitter_Update_Position({Builtin(bv::x), Builtin(bv::y)});
   Self(v::player_initialized) = 1;
-  if (Self(v::iamdead).Get() > 0.5) {
+  if (IsSet(Self(v::iamdead).Get())) {
     Self(v::do_fire) = 0;
     Self(v::fire_handling) = 0;
   } else {
@@ -451,7 +444,7 @@ GAME_EVENT(obj_player_Destroy_0) {
   Call(bi::ds_list_destroy, Self(v::display_name_list));
   Call(bi::ds_list_destroy, Self(v::display_name_col));
   Call(bi::ds_list_destroy, Self(v::display_name_space));
-  if (Self(v::iserver).Get() > 0.5) Call(bi::buffer_delete, Self(v::position_buffer));
+  if (IsSet(Self(v::iserver).Get())) Call(bi::buffer_delete, Self(v::position_buffer));
   Audio_Emitter_Destroy({});
   for (v::Instance array :
        {v::weapon_name, v::weapon_high_stance, v::weapon_parcel_col, v::weapon_ribbon_col, v::weapon_clip,

@@ -5,7 +5,7 @@
 // measured here, once a second.
 #include <cmath>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
@@ -14,9 +14,6 @@
 namespace game {
 
 namespace {
-
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
 
 constexpr double kText = 0x800000, kBar = 0xFF0000;
 constexpr double kPanelWidth = 160, kPanelHeight = 377, kSlideStep = 20;
@@ -45,11 +42,11 @@ void Slide(double anchorX, double y) {
   const double px = anchorX + Global(g::transfer_x).Get().Real();
   const double mx = Builtin(bv::mouse_x).Real(), my = Builtin(bv::mouse_y).Real();
   if (px <= mx && mx <= px + kPanelWidth && y - 10 <= my && my <= y + kPanelHeight &&
-      Call(bi::mouse_check_button_pressed, 1) > 0.5) {
-    Global(g::transfer_dir) = Global(g::transfer_dir) > 0.5 ? 0 : 1;
+      IsSet(Call(bi::mouse_check_button_pressed, 1))) {
+    Global(g::transfer_dir) = IsSet(Global(g::transfer_dir)) ? 0 : 1;
     Global(g::transfer_stopped) = 0;
   }
-  if (Global(g::transfer_stopped) > 0.5) return;
+  if (IsSet(Global(g::transfer_stopped))) return;
   if (Global(g::transfer_dir) == 1) {
     if (Global(g::transfer_x) >= Global(g::transfer_min)) {
       Global(g::transfer_x) = Global(g::transfer_min);

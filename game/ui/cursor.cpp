@@ -1,11 +1,9 @@
 // The game's own mouse pointers and the switch to the text cursor over fields.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 
 namespace game {
 namespace {
-
-namespace spr = velmorant::res::sprite;
 
 constexpr int kCursorNone = -1;
 constexpr double kHoverWindowMs = 100;
@@ -33,7 +31,7 @@ GAME_SCRIPT(Cursor_Reset) {
 // force_pointer: shows the normal pointer and forgets the last hover.
 GAME_SCRIPT(write_cursor) {
   double now = CurrentTime();
-  if (args[0]) {
+  if (IsSet(args[0])) {
     Global(g::tttcursor_time) = now - 1000;
     Cursor_Set_Candy({});
   } else if (Value(now - (Global(g::tttcursor_time).Real() + kHoverWindowMs)) > Value(0)) {

@@ -1,7 +1,7 @@
 // Tick boxes and the two-row team chooser.
 #include <algorithm>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 
@@ -9,8 +9,6 @@ namespace game {
 namespace {
 
 using namespace ui;
-namespace spr = velmorant::res::sprite;
-namespace font = velmorant::res::font;
 
 constexpr double kBoxSize = 32;
 constexpr const char* kArrows = ">               <";
@@ -41,8 +39,8 @@ GAME_SCRIPT(Tick_Box) {
   double x = args[0].Real(), y = args[1].Real();
   int32_t index = args[3].Int();
   Self(v::tick_box_pressed) = 0;
-  if (!args[6] && MouseInside(x, y, x + kBoxSize, y + kBoxSize) && LeftPressed()) {
-    bool ticked = static_cast<bool>(Self(v::tick_box_arr)[index]);
+  if (!IsSet(args[6]) && MouseInside(x, y, x + kBoxSize, y + kBoxSize) && LeftPressed()) {
+    bool ticked = IsSet(Self(v::tick_box_arr)[index]);
     Self(v::tick_box_arr).Set(index, ticked ? 0 : 1);
     Self(v::tick_box_pressed) = 1;
   }

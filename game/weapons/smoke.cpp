@@ -5,16 +5,13 @@
 
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
-#include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/common/numeric.h"
+#include "game/common/resources.h"
 #include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 
 namespace game {
-
-namespace spr = velmorant::res::sprite;
-using collision::TolGreaterEq;
 
 namespace {
 
@@ -24,7 +21,6 @@ constexpr v::Instance kTrailLists[] = {v::smoke_x, v::smoke_y, v::smoke_img, v::
                                        v::smoke_alpha};
 constexpr double kTrailScale = 1.2;
 constexpr double kTrailFade = 0.03;
-
 
 template <size_t N>
 void CreateLists(const v::Instance (&lists)[N]) {
@@ -103,7 +99,7 @@ GAME_EVENT(obj_smoke_trail_Draw_0) {
     DrawPuff(row, kTrailScale, Field(v::smoke_alpha, row));
     const double frame = Field(v::smoke_img, row).Real() + 1;
     const double alpha = Field(v::smoke_alpha, row).Real() - kTrailFade;
-    if (collision::TolLess(frame, Field(v::smoke_num, row).Real()) && collision::AboveEps(alpha)) {
+    if (TolLess(frame, Field(v::smoke_num, row).Real()) && AboveEps(alpha)) {
       SetField(v::smoke_img, row, frame);
       SetField(v::smoke_alpha, row, alpha);
     } else {

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
@@ -17,7 +18,6 @@ namespace game {
 
 namespace {
 
-namespace snd = velmorant::res::sound;
 using namespace supplies;
 
 constexpr double kArrivalBox = 30;
@@ -60,17 +60,17 @@ void Reward(const Value& player) {
 // Every copy: the crossbow is reloaded, and another copy's player holds one
 // clip of it.
 void CrossbowRule(const Value& player) {
-  if (Self(v::item) != kCrossbow) return;
+  if (Self(v::item) != weapon::kCrossbow) return;
   const bool other = Target(player, v::my_id).Get() != Self(v::icomputer);
   With(player, [other] {
-    Self(v::weapon_reload).Set(kCrossbow, 1);
-    if (other) Self(v::weapon_available_rounds).Set(kCrossbow, Self(v::weapon_clip)[kCrossbow]);
+    Self(v::weapon_reload).Set(weapon::kCrossbow, 1);
+    if (other) Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]);
   });
 }
 
 void Fly() {
   const Value player = Self(v::player);
-  if (!Target(player, v::iamdead).Get()) {
+  if (!IsSet(Target(player, v::iamdead).Get())) {
     const double step = Self(v::move_speed).Real() / SpeedDivider(Self(v::spd_dvdr));
     const Point p = PositionOf(player);
     SetBuiltin(bv::x, Approach(Builtin(bv::x).Real(), p.x, step));
@@ -78,7 +78,7 @@ void Fly() {
   }
   if (!Arrived(player)) return;
   Self(v::kill) = 1;
-  if (Self(v::iserver)) Reward(player);
+  if (IsSet(Self(v::iserver))) Reward(player);
   CrossbowRule(player);
 }
 
@@ -106,7 +106,7 @@ GAME_EVENT(obj_star_Create_0) {
 GAME_EVENT(obj_star_Destroy_0) { Audio_Emitter_Destroy({}); }
 
 GAME_EVENT(obj_star_Step_0) {
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     const Value player = FirstPlayer();
     if (!player.IsUndefined() && Self(v::item).Get().IsNumber()) {
       SetBuiltin(bv::image_blend, Target(player, v::weapon_parcel_col).Get()[Self(v::item).Int()]);
@@ -128,17 +128,17 @@ GAME_EVENT(obj_star_Step_0) {
     Self(v::kill) = 1;
     Self(v::type) = 0;
   }
-  if (!Self(v::kill)) {
+  if (!IsSet(Self(v::kill))) {
     if (Self(v::type) == 0) {
       Self(v::kill) = 1;
-      if (Self(v::iserver) && Self(v::who_claimed) == Self(v::icomputer)) {
+      if (IsSet(Self(v::iserver)) && Self(v::who_claimed) == Self(v::icomputer)) {
         Powerup_Text({Builtin(bv::x), Builtin(bv::y), Self(v::item)});
       }
     } else {
       Fly();
     }
   }
-  if (!Self(v::kill)) return;
+  if (!IsSet(Self(v::kill))) return;
   if (Self(v::type) == 1) {
     const Point p = PositionOf(Self(v::player));
     SetBuiltin(bv::x, p.x);

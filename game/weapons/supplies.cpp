@@ -6,17 +6,16 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 
 namespace game::supplies {
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The (value, type) pair list of To_Array: the type byte first.
 Value PairList(net::Msg type, std::initializer_list<Field> fields) {
@@ -43,8 +42,8 @@ Value FirstPlayer() {
 Value FirstLivingPlayerInside(double left, double top, double right, double bottom) {
   Value found;
   With(obj::obj_player, [&] {
-    if (!found.IsUndefined() || Self(v::iamdead)) return;
-    if (Within_Axis({Builtin(bv::x), Builtin(bv::y), left, top, right, bottom})) found = Builtin(bv::id);
+    if (!found.IsUndefined() || IsSet(Self(v::iamdead))) return;
+    if (IsSet(Within_Axis({Builtin(bv::x), Builtin(bv::y), left, top, right, bottom}))) found = Builtin(bv::id);
   });
   return found;
 }
@@ -79,8 +78,8 @@ void HandOverToClaimer(const Value& claimer, double x, double y) {
   }
   ReliableTo(Target(claimer, v::my_id).Get(), net::Msg::kPowerup,
              {{item, net::kU8}, {x, net::kU16}, {y, net::kU16}, {LifeByte(Target(claimer, v::life).Get()), net::kU8}});
-  if (item == kCrossbow) {
-    With(claimer, [] { Self(v::weapon_available_rounds).Set(kCrossbow, Self(v::weapon_clip)[kCrossbow]); });
+  if (item == weapon::kCrossbow) {
+    With(claimer, [] { Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]); });
   }
 }
 

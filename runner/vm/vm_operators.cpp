@@ -395,9 +395,12 @@ Result RepeatText(const Operand& count, const RefString* text) {
   return String(out);
 }
 
+// The two texts one after the other; like a repeated text, one that would
+// pass the longest text a string record holds is the empty text.
 Result Concat(const RefString* a, const RefString* b) {
   const uint32_t la = LengthOf(a);
   const uint32_t lb = LengthOf(b);
+  if (static_cast<uint64_t>(la) + lb > 0x7FFFFFF0u) return String(RefString_Create(""));
   RefString* out = RefString_CreateSized(la + lb);
   if (la) std::memcpy(out->text, a->text, la);
   if (lb) std::memcpy(out->text + la, b->text, lb);
@@ -994,8 +997,13 @@ VM_HANDLER(DoNot) {
 
 namespace {
 
+// -1, 0 or 1 as strcmp orders the texts. A string without text equals an
+// empty one and, against any other text, compares as 1 on either side.
 int CompareTexts(const RefString* a, const RefString* b) {
-  const int c = std::strcmp(TextOf(a), TextOf(b));
+  const bool aMissing = !a || !a->text;
+  const bool bMissing = !b || !b->text;
+  if (aMissing || bMissing) return *TextOf(a) == '\0' && *TextOf(b) == '\0' ? 0 : 1;
+  const int c = std::strcmp(a->text, b->text);
   return (c > 0) - (c < 0);
 }
 

@@ -1,7 +1,7 @@
 // The helpers game code is written with: values, variables of self, other,
 // the globals and targets, built-in calls and the with-statement.
-#include "assets/resource_ids.h"
 #include "game_fixture.h"
+#include "game/common/resources.h"
 
 namespace game {
 // A handler and a script as game code writes them (not in the game's table).
@@ -14,8 +14,6 @@ GAME_SCRIPT(test_sum_args) { return args[0] + args[1] + (args[2].IsUndefined() ?
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 using Framework = GameTest;
 
@@ -33,15 +31,25 @@ TEST(GameValue, ComparisonsUseTheScriptTolerance) {
   EXPECT_FALSE(Value("1") == Value(1));
 }
 
-TEST(GameValue, TextsJoinNumbersAddAndTruthIsAboveOneHalf) {
+TEST(GameValue, TextsJoinAndNumbersAdd) {
   EXPECT_EQ((Value("ab") + "cd").Text(), "abcd");
   EXPECT_EQ((Value(2) + 0.5).Real(), 2.5);
   EXPECT_EQ(Value(12).Text(), "12");
   EXPECT_EQ(Value(2.5).Text(), "2.50");
-  EXPECT_FALSE(static_cast<bool>(Value(0.5)));
-  EXPECT_TRUE(static_cast<bool>(Value(0.51)));
-  EXPECT_FALSE(static_cast<bool>(Value("1")));
   EXPECT_EQ(Value(-2.7).Int(), -2);
+}
+
+// The one truth rule: above 0.5 by the script comparison, so a value within
+// the tolerance above 0.5 is not set; texts and undefined values never are.
+TEST(GameValue, IsSetIsAboveOneHalfBeyondTheTolerance) {
+  struct Case {
+    Value value;
+    bool set;
+  };
+  const Case cases[] = {{0.5, false},        {0.5 + 1e-11, false}, {0.5 + 1e-9, true}, {0.51, true},
+                        {1, true},           {-1, false},          {0, false},         {true, true},
+                        {Value("1"), false}, {Value(), false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSet(c.value), c.set) << c.value.Text();
 }
 
 TEST(GameValue, CopiesShareTextsAndArraysCopyOnWrite) {

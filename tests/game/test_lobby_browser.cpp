@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/common/resources.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
 #include "lobby_fixture.h"
@@ -12,8 +13,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class Browser : public NetTest {
  protected:
@@ -231,7 +230,7 @@ TEST_F(Browser, DestroyFreesItsListsAndOpensTheMenuOnlyAfterBack) {
   Open();
   const Value punches = Get(v::successful_punches);
   With(obj::obj_serverlist, [] { Call(bi::instance_destroy); });
-  EXPECT_FALSE(Call(bi::ds_exists, punches, 2) > 0.5);
+  EXPECT_FALSE(IsSet(Call(bi::ds_exists, punches, 2)));
   EXPECT_FALSE(InstanceExists(obj::obj_main_menu));
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "tests/game/game_fixture.h"
@@ -11,7 +12,6 @@
 namespace {
 
 using namespace gametest;
-namespace obj = velmorant::res::object;
 
 constexpr double kComputer = 4242;
 constexpr double kRoomWidth = 1000;
@@ -247,7 +247,7 @@ TEST_F(MatchController, WeatherObjects) {
   EXPECT_GE(chosen.Real(), 0);
   EXPECT_LE(chosen.Real(), 6);
   EXPECT_EQ(chosen.Real(), std::floor(chosen.Real()));
-  const int expectWeather = (chosen > 0.5 && chosen < 4) ? 1 : 0;
+  const int expectWeather = (IsSet(chosen) && chosen < 4) ? 1 : 0;
   const int expectRain = (chosen > 3.5) ? 1 : 0;
   EXPECT_EQ(Count(obj::obj_weather), expectWeather);
   EXPECT_EQ(Count(obj::obj_rain), expectRain);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/modes/elves.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -17,10 +17,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace room = velmorant::res::room;
 
 constexpr double kDepth = -15;
 // A floor of blocks whose top is at y 1024: an elf standing on it has its
@@ -278,7 +274,7 @@ TEST_F(ModesElves, JumpsRiseByTheirSpeedAndStopUnderACeiling) {
       elves::VerticalStep(300, y);
       top = std::min(top, y);
       ++frames;
-    } while ((Self(v::player_jumping) > 0.5 || Self(v::grav) > 0) && frames < 100);
+    } while ((IsSet(Self(v::player_jumping)) || Self(v::grav) > 0) && frames < 100);
     EXPECT_DOUBLE_EQ(top, kStanding - 161);
     EXPECT_DOUBLE_EQ(y, kStanding);
     EXPECT_EQ(Self(v::force_x), Value(0));

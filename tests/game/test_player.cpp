@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
@@ -29,10 +29,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace spr = velmorant::res::sprite;
 
 constexpr double kDepth = -15;
 constexpr double kComputer = 7;
@@ -1083,7 +1079,7 @@ TEST_F(PlayerDraw, ElectricFlickerLastsSixteenFrames) {
   int frames = 0;
   for (int i = 0; i < 30; ++i) {
     ksc_Object_obj_player_Draw_0(player, player);
-    if (Get(player, v::bones_decide) > 0.5 || Get(player, v::bones_count) == 16) ++frames;
+    if (IsSet(Get(player, v::bones_decide)) || Get(player, v::bones_count) == 16) ++frames;
     if (Get(player, v::bones_count) == 16) break;
   }
   EXPECT_EQ(frames, 16);

@@ -2,15 +2,13 @@
 // step, the key-name table, and bindings kept in player_info.ini.
 #include <array>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/front_end/scripts.h"
 #include "tests/support/temp_save_area.h"
 #include "ui_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kControlCount = 18;
 
@@ -129,13 +127,13 @@ TEST_F(Controls, LosingTheWindowClearsHeldInput) {
   IO_OnPause();
   Frame();
   Run(Control_Check);
-  EXPECT_TRUE(static_cast<bool>(Call(bi::os_is_paused)));
+  EXPECT_TRUE(IsSet(Call(bi::os_is_paused)));
   EXPECT_EQ(Active(3), 0);
   EXPECT_EQ(Active(0), 0);
   // Paused for one step only; the cleared inputs count as released until pressed again.
   Frame();
   Run(Control_Check);
-  EXPECT_FALSE(static_cast<bool>(Call(bi::os_is_paused)));
+  EXPECT_FALSE(IsSet(Call(bi::os_is_paused)));
   EXPECT_EQ(Active(3), 0);
   EXPECT_EQ(Steps(3, 17, "UD"), "01");
 }

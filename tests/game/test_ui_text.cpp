@@ -3,14 +3,11 @@
 // and the text-cursor switch that the fields feed.
 #include <sstream>
 
-#include "assets/resource_ids.h"
 #include "ui_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
 
 using Script = Value (*)(Args);
 
@@ -384,7 +381,7 @@ TEST_F(TextEntryMouse, APlacingClickIsClearedForLaterWidgets) {
   MouseAt(static_cast<int>(kX + 3), static_cast<int>(kY + 3));
   Press();
   Step(kRestricted);
-  EXPECT_FALSE(static_cast<bool>(Call(bi::mouse_check_button_pressed, 1)));
+  EXPECT_FALSE(IsSet(Call(bi::mouse_check_button_pressed, 1)));
 }
 
 // ---- the text cursor ----

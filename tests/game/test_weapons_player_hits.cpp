@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "game/collision/scripts.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
@@ -20,9 +22,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
 
 constexpr double kHost = 4321, kClient = 7777;
 constexpr double kPlayerX = 300, kPlayerY = 100;
@@ -505,7 +504,7 @@ TEST_F(WeaponsCharge, AStrikeBurstsOnceThenTheChargeGoesThreeHundredMilliseconds
   });
   const int32_t id = charge->id;
   int steps = 0;
-  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+  while (!IsSet(Var(charge, v::kill)) && steps < 10) {
     Step(charge);
     ++steps;
   }
@@ -538,7 +537,7 @@ TEST_F(WeaponsCharge, ACornerInTheMapBurstsItOnEveryCopy) {
   });
   CInstance* charge = Charge(400, 110, 20, kHost);
   int steps = 0;
-  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+  while (!IsSet(Var(charge, v::kill)) && steps < 10) {
     Step(charge);
     ++steps;
   }
@@ -598,7 +597,7 @@ TEST_F(WeaponsRocket, AHeadShotKillsWithoutGoreAndTheRocketExplodesOnceThenLinge
   CInstance* rocket = Rocket(200, 70, 20, kHost);  // through the forehead first
   const int32_t id = rocket->id;
   int steps = 0;
-  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 20) {
+  while (!IsSet(Var(rocket, v::kill)) && steps < 20) {
     Step(rocket);
     ++steps;
   }
@@ -628,7 +627,7 @@ TEST_F(WeaponsRocket, AClientsRocketEndsOnlyAtTheMap) {
   CInstance* victim = AddPlayer(kClient, 30);
   CInstance* rocket = Rocket(200, kBodyY, 20, kHost);
   int steps = 0;
-  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 30) {
+  while (!IsSet(Var(rocket, v::kill)) && steps < 30) {
     Step(rocket);
     ++steps;
   }
