@@ -461,6 +461,10 @@ bool Runner_StartRun() {
 void Runner_ResetGameState() {
   World_ResetGame();
   Data_ResetGame();
+  Gfx_ResetGame();
+  Net_ResetGame();
+  Audio_ResetGame();
+  VM_ResetGame();
 }
 
 bool Runner_EndRun(bool started) {

@@ -21,6 +21,10 @@ bool Audio_Disabled();
 bool Audio_Active();
 void Audio_Init();
 void Audio_Quit();
+// The end of a run: the engine quits if it still runs and its state for the
+// game (voice_engine.h: sounds, emitters, the listener, the distance model)
+// starts afresh; -noaudio stays.
+void Audio_ResetGame();
 void Audio_Tick();
 // The main loop's sound update: the legacy device's tick, then Audio_Tick.
 void SoundTick();

@@ -208,7 +208,7 @@ void Audio_Prepare() {
 
 void Audio_PrepareSound(AudioSound& s, int32_t group) {
   AudioEngine& e = E();
-  if (e.disabled || !s.data) return;
+  if (g_AudioProcess.disabled || !s.data) return;
   if (e.groups.empty())
     s.group = 0;
   else if (s.group != group)
@@ -450,7 +450,7 @@ std::string Audio_GetNameAt(int32_t index) {
 
 bool Audio_Exists(int32_t id) {
   AudioEngine& e = E();
-  if (e.disabled) return false;
+  if (g_AudioProcess.disabled) return false;
   if (id >= kVoiceIdBase) return Audio_IsVoicePlaying(Audio_FindVoice(id));
   return e.assets.Find(id) != nullptr;
 }

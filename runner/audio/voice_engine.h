@@ -86,10 +86,16 @@ struct AudioRecordingChannel {
   void* device = nullptr;
 };
 
-// Process-wide engine state; main thread only, except where a field says so.
+// The engine's state for one game (the package's choice of engine, the
+// voices, sounds, emitters, listener, groups and recordings), started afresh
+// by Audio_ResetGame once a run has ended; main thread only, except where a
+// field says so.
 struct AudioEngine {
+  AudioEngine() = default;
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
   bool newAudio = false;
-  bool disabled = false;  // -noaudio
   bool initialised = false;
   std::vector<AudioSourceName> sources;
   int32_t poolSize = 0;
@@ -120,6 +126,12 @@ struct AudioEngine {
 };
 
 AudioEngine& Audio_Engine();
+
+// What the process keeps across games: the command line's -noaudio.
+struct AudioProcessState {
+  bool disabled = false;
+};
+extern AudioProcessState g_AudioProcess;
 
 // ---- start and the frame ----
 void Audio_CreateSources(int32_t n);

@@ -176,6 +176,10 @@ class VMNestedStepBudget {
 // ---- life cycle ----
 void VM_Init();
 void VM_Free();
+// The end of a run: the interpreter's state for the game (vm_lifetime.h: the
+// object model, the script realm, the handles, the debug strings) starts
+// afresh.
+void VM_ResetGame();
 
 namespace VM {
 // Runs a code object (which must carry bytecode) to its end. The result, when

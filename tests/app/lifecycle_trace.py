@@ -30,7 +30,7 @@ FreeCarriedInstances Object_Lists_Free Object_FreeAll World_FreeObjectPools Part
 TempDirectory_Remove Shaders_FreeAll DebugOverlay_DumpFPS Draw_FreeBackgrounds Script_FreeAll Variable_BuiltIn_Free
 File_Shutdown Timeline_FreeAll Sound_FreeAll Profiler::Free Draw_ResetGame Runner_ShutdownGraphics Window_Destroy VM_Free
 Runner_TakeGameRequest Error_ClearAborting SavePrePend_Set PackageLoader_FreeGameState Paths_ResetRun
-World_ResetGame Data_ResetGame Runner_EndFirstRun platform::Shutdown
+World_ResetGame Data_ResetGame Gfx_ResetGame Net_ResetGame Audio_ResetGame VM_ResetGame Runner_EndFirstRun platform::Shutdown
 """.split()
 
 out = open(os.environ["LIFECYCLE_TRACE"], "w")

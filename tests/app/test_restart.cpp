@@ -1,16 +1,20 @@
 // Two games one after the other in one process, as a restart runs them: the
 // second sees none of the first's state. The first game makes things in every
 // library a restart touches (the world's instances, grids, paths and
-// timelines, drawing's particles, the device layer's vertex buffers, the
-// audio engine's emitters and queues, the data structures and buffers); the
-// second finds the ids starting where they started for the first and none of
-// the first's things, and the drawing settings as a fresh game has them.
+// timelines, drawing's particles, the device layer's vertex buffers and
+// transform stack, the audio engine's emitters and queues, the data
+// structures and buffers, the network's sockets and requests, the
+// interpreter's handles); the second finds the ids starting where they
+// started for the first and none of the first's things, and the drawing
+// settings, the data structures' precision and the audio listener as a fresh
+// game has them.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "runner/vm/vm_handles.h"
 #include "tests/support/program_test.h"
 
 namespace {
@@ -21,6 +25,8 @@ CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
 
 package::Game ThingGame(const char* name) {
   package::Game game = programrun::NamedGame(name);
+  // The audio engine runs (its emitters, queues and listener are the game's).
+  game.options.switches |= 1u << package::kOptNewAudio;
   package::Object thing;
   thing.name = "obj_thing";
   thing.events[package::kEvCreate] = {package::Event{0, 0}};
@@ -61,6 +67,7 @@ const std::vector<Maker>& Makers() {
       {"audio_emitter_create", {}, "audio_emitter_exists", {}},
       {"audio_create_play_queue", {1, 44100, 0}, nullptr, {}},
       {"audio_create_sync_group", {0}, nullptr, {}},
+      {"network_create_socket", {0}, nullptr, {}},
   };
   return makers;
 }
@@ -93,6 +100,28 @@ class TwoGamesInOneProcess : public ::testing::Test {
     }
     return result;
   }
+  // A built-in called with a real and a text (a map and its key, say), or a
+  // text alone when `real` is null.
+  double CallWithText(const char* name, const double* real, const char* text) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<RValue> args;
+    if (real) args.push_back(MakeReal(*real));
+    args.push_back(MakeUndefined());
+    RValue_SetString(&args.back(), text);
+    RValue result = MakeUndefined();
+    Function_Entry(id)->routine(&result, self, self, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) RValue_Release(&a);
+    const double real_result = result.kind == KIND_REAL ? result.real : -1;
+    RValue_Release(&result);
+    return real_result;
+  }
+  // http_get of a URL on this machine that nobody answers: the request's id.
+  double HttpGet() { return CallWithText("http_get", nullptr, "http://127.0.0.1:1/"); }
+  double ListenerX() {
+    const double data = Call("audio_listener_get_data", {0});
+    return CallWithText("ds_map_find_value", &data, "x");
+  }
   double Make(const Maker& m) { return Call(m.make, m.args); }
   bool Exists(const Maker& m, double id) {
     std::vector<double> args{id};
@@ -120,6 +149,19 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   const double list = Call("ds_list_create");
   Call("ds_list_add", {list, 1});
   ASSERT_EQ(Call("ds_list_find_index", {list, 1.25}), 0);
+  // A 3D transform left on the stack.
+  ASSERT_EQ(Call("d3d_transform_stack_push"), 1);
+  // The listener moved.
+  const double listenerX = ListenerX();
+  Call("audio_listener_position", {300, 0, 0});
+  ASSERT_EQ(ListenerX(), 300);
+  // An interpreter handle to an instance, left behind.
+  const uint32_t handle = VMHandle_Put(self, VMHandleKind::Instance);
+  ASSERT_EQ(VMHandle_Get(handle, VMHandleKind::Instance), self);
+  // Two asynchronous requests.
+  const double request = HttpGet();
+  ASSERT_GE(request, 0);
+  HttpGet();
   StopGame();
 
   StartGame("second_game");
@@ -137,6 +179,11 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   const double list2 = Call("ds_list_create");
   Call("ds_list_add", {list2, 1});
   EXPECT_EQ(Call("ds_list_find_index", {list2, 1.25}), -1) << "the comparison precision a fresh game starts with";
+  EXPECT_EQ(Call("d3d_transform_stack_empty"), 1) << "the first game's transform stack is gone";
+  EXPECT_EQ(ListenerX(), listenerX) << "the listener where a fresh game has it";
+  EXPECT_EQ(VMHandle_Get(handle, VMHandleKind::Instance), nullptr) << "the first game's handles are gone";
+  EXPECT_EQ(VMHandle_Put(self, VMHandleKind::Instance), handle) << "the handles start again where they started";
+  EXPECT_EQ(HttpGet(), request) << "the request ids start again where they started";
 }
 
 }  // namespace
