@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_device.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/ogg_audio.h"

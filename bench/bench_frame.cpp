@@ -352,12 +352,11 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   g_descriptor.instanceCount = gameSlots;
   const std::string path = WritePackage(instances, code, gameSlots);
   StartProgram(path, code, device);
-  const RunLoopTable* loop = Program().runLoop;
-  loop->tick();  // the Create events have run and the room holds every instance
+  programrun::Tick();  // the Create events have run and the room holds every instance
   const double residentMb = ResidentMegabytes();
   const GfxCounters counted = g_GfxCounters;
   for (auto _ : state) {
-    loop->tick();
+    programrun::Tick();
     if (!g_Run.running) {
       state.SkipWithError("the game ended");
       break;

@@ -16,7 +16,7 @@ BENCHMARK(BM_SectionProfilingOff);
 
 static void BM_SectionProfilingOn(benchmark::State& state) {
   Timing_Init();
-  g_Profiler.Start("/dev/null", 0);
+  g_Profiler.Start("/dev/null", 0, Timing_Time);
   g_Profiler.FrameBegin();
   for (auto _ : state) {
     ProfileSection outer(kProfileRunner, kSectionHandleStep);

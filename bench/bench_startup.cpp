@@ -36,15 +36,12 @@
 #include "runner/app/package_loader.h"
 #include "runner/core/startup_times.h"
 #include "runner/gfx/device.h"
-#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 
 extern char** environ;
 
 namespace {
-
-const RunLoopTable* g_realLoop = nullptr;
 
 uint64_t MonotonicNs() {
   timespec t{};
@@ -58,15 +55,6 @@ struct ChildReport {
   uint64_t firstFrameEndNs = 0;
 };
 ChildReport g_report;
-
-void RunStart() { g_realLoop->runStart(); }
-void FirstTickThenEnd() {
-  g_realLoop->tick();
-  g_report.firstFrameEndNs = MonotonicNs();
-  g_Run.running = false;
-}
-void EndGame() { g_realLoop->endGame(); }
-const RunLoopTable kFirstFrameOnly{RunStart, FirstTickThenEnd, EndGame};
 
 // A save folder of its own, and broadcasts kept on this machine.
 void PrepareEnvironment() {
@@ -88,15 +76,19 @@ platform::gfx::Interface* SurfacelessGL() { return platform::gfx::CreateHeadless
 int RunChild(const char* device, int fd) {
   Runner_InstallModules();
   Runner_SetCodeDescriptor(Game_CodeDescriptor());
-  g_realLoop = Program().runLoop;
-  ProgramInterface program = Program();
-  program.runLoop = &kFirstFrameOnly;
-  Runner_InstallProgram(program);
   g_GfxProcess.platform = {};
   if (std::strcmp(device, "opengl") == 0) g_GfxProcess.platform.create = SurfacelessGL;
   std::string name = "velmorant", game = "-game", path = VELMORANT_GAME_PACKAGE, headless = "-headless";
   std::vector<char*> argv{name.data(), game.data(), path.data(), headless.data()};
-  Runner_Main(static_cast<int>(argv.size()), argv.data());
+  // The program's entry as Runner_Main runs it, for one frame of the game.
+  Runner_StartProcess(static_cast<int>(argv.size()), argv.data());
+  const bool started = Runner_StartRun();
+  if (started) {
+    Runner_Frame();
+    g_report.firstFrameEndNs = MonotonicNs();
+    g_Run.running = false;
+  }
+  Runner_EndRun(started);
   g_report.times = StartupTimes_Get();
   const bool written = write(fd, &g_report, sizeof g_report) == static_cast<ssize_t>(sizeof g_report);
   close(fd);

@@ -449,7 +449,7 @@ void RunBlock(World& world, std::vector<uint8_t> bytes, std::shared_ptr<const VM
   block.vmBuffer->stackMap = std::move(map);
   g_block = &block;
   if (Verbose()) VM_ListCode(block.name, block.vmBuffer, g_Console.debug);
-  VM_SetStepBudget(kStepBudget);
+  VM_SetInstructionBudget(kStepBudget);
   RValue result = MakeUndefined();
   CInstance* self = objectModel ? nullptr : world.self.AsInstance();
   CInstance* other = objectModel ? nullptr : world.other.AsInstance();
@@ -458,7 +458,7 @@ void RunBlock(World& world, std::vector<uint8_t> bytes, std::shared_ptr<const VM
   g_VMException.handlerContext = nullptr;
   if (Verbose()) std::fprintf(stderr, "ran, result kind %u\n", static_cast<unsigned>(result.Kind()));
   RValue_Release(&result);
-  VM_SetStepBudget(0);
+  VM_SetInstructionBudget(0);
   g_block = nullptr;
   if (objectModel) GC_Collect(nullptr);
 }

@@ -15,7 +15,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/app/modules.h"
 #include "runner/package/package.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 #include "runner/world/game.h"
 #include "runner/world/object_base.h"
 #include "runner/world/world.h"

@@ -20,6 +20,7 @@
 #include "runner/core/string_builtins.h"
 #include "runner/draw/background.h"
 #include "runner/draw/motion_draw.h"
+#include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
@@ -460,8 +461,12 @@ void ReplaceBackground(int32_t index, const char* file) {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// Text drawn as draw_text does: '#' breaks lines, no wrapping.
-void DrawText(float x, float y, const char* text) { Draw_TextExt(x, y, text ? text : "", -1, -1); }
+// Text drawn as draw_text does: '#' breaks lines, no wrapping, timed on the
+// debug overlay's bar.
+void DrawText(float x, float y, const char* text) {
+  OverlayTimedSection timed(kOverlayTextColour, "Text");
+  Draw_TextExt(x, y, text ? text : "", -1, -1);
+}
 // A caption followed by a whole number, at the action's point.
 void DrawCaptioned(CInstance* self, float x, float y, const char* caption, int32_t number) {
   const std::string text = std::string(caption ? caption : "") + std::to_string(number);

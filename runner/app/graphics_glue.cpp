@@ -1,12 +1,17 @@
 #include "runner/app/graphics_glue.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/devices.h"
 #include "platform/platform.h"
+#include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
+#include "runner/files/paths.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/image_decode.h"
@@ -20,7 +25,6 @@
 #include "runner/package/current_package.h"
 #include "runner/package/package.h"
 #include "runner/input/joystick.h"
-#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/shell/window.h"
@@ -44,7 +48,9 @@ void ApplyDisplaySwitches() {
   if (g_Options.vertexBufferMethodSet) g_GfxGame.vertexBufferMethod = g_Options.noVertexBuffers ? 2 : 1;
 }
 
-bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
+}  // namespace
+
+bool Runner_InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
   ApplyDisplaySwitches();
   g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
   if (!Headless() && !g_GfxWindow.main) {
@@ -59,6 +65,8 @@ bool InitGraphics(int width, int height, uint32_t headerFlags, std::string* erro
   return true;
 }
 
+namespace {
+
 // Shell colours are 0xAARRGGBB; the device takes red in the low byte.
 void ClearArgb(uint32_t argb) {
   const uint32_t engine = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
@@ -72,10 +80,6 @@ bool ApplyPendingWindowSize() {
   GR_Window_ApplyPendingSize();
   return true;
 }
-void Shutdown() {
-  GR_D3D_Shutdown();
-  GR_Window_Destroy(g_GfxWindow.main);
-}
 
 // ---- the start-up splash ----
 
@@ -83,7 +87,14 @@ void Shutdown() {
 // them at its first use, so they live as long as the texture does.
 std::map<int, std::vector<uint8_t>> g_imageBytes;
 
-void FreeImageTexture(int handle) {
+}  // namespace
+
+void Runner_ShutdownGraphics() {
+  GR_D3D_Shutdown();
+  GR_Window_Destroy(g_GfxWindow.main);
+}
+
+void Splash_FreeImageTexture(int handle) {
   if (g_imageBytes.erase(handle) == 0) return;
   GR_Texture_Free(handle);
 }
@@ -91,7 +102,7 @@ void FreeImageTexture(int handle) {
 // A texture from a PNG file's bytes; -1 (and nothing kept) when the bytes
 // are not a whole PNG image. The image is decoded once here so that a broken
 // file is refused now rather than drawn as an empty texture later.
-int ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
+int Splash_ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
   if (!data || length == 0 || length > UINT32_MAX) return -1;
   int32_t w = 0, h = 0;
   const bool decodes = PNG_Decode(data, static_cast<uint32_t>(length), &w, &h, false) != nullptr;
@@ -103,7 +114,7 @@ int ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
   if (!slot) return -1;
   g_imageBytes[handle] = std::move(bytes);  // the vector's buffer does not move
   if (!slot->record || slot->width == 0 || slot->height == 0) {
-    FreeImageTexture(handle);
+    Splash_FreeImageTexture(handle);
     return -1;
   }
   if (width) *width = slot->width;
@@ -113,7 +124,7 @@ int ImageTexture(const uint8_t* data, size_t length, int* width, int* height) {
 
 // One textured quad over the window: a view of the whole window under an
 // orthographic projection, colour white, depth 1, the whole texture.
-void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int windowWidth, int windowHeight) {
+void Splash_DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int windowWidth, int windowHeight) {
   TextureSlot* slot = GR_Texture_GetSlot(texture);
   if (!slot || !slot->record || windowWidth <= 0 || windowHeight <= 0) return;
   GR_D3D_SetViewport(0, 0, windowWidth, windowHeight);
@@ -126,15 +137,54 @@ void DrawWindowQuad(int texture, float x0, float y0, float x1, float y1, int win
   v[3] = {x0, y1, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
 }
 
+SplashQuad Splash_Quad(int w, int h, int iw, int ih) {
+  SplashQuad q{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  if (w <= 0 || h <= 0 || iw <= 0 || ih <= 0) return q;
+  double a = static_cast<double>(w) / h;
+  double b = static_cast<double>(iw) / ih;
+  if (a > b) {
+    double f = 1.0 - b / a;
+    q.x0 = static_cast<float>(w * f / 2);
+    q.x1 = static_cast<float>(w * (1.0 - f / 2));
+  } else if (b > a) {
+    double f = 1.0 - a / b;
+    q.y0 = static_cast<float>(h * f / 2);
+    q.y1 = static_cast<float>(h * (1.0 - f / 2));
+  }
+  return q;
+}
+
+void Runner_ShowSplash(int windowWidth, int windowHeight) {
+  std::vector<uint8_t> bytes;
+  if (!LoadSave_ReadWholeFile(GetGameDirectory() + "splash.png", bytes)) return;
+  int iw = 0, ih = 0;
+  int texture = Splash_ImageTexture(bytes.data(), bytes.size(), &iw, &ih);
+  if (texture < 0 || iw <= 0 || ih <= 0) return;
+  bool interpolation = GR_Texture_GetInterpolation();
+  GR_Texture_SetInterpolation(true);
+  for (int frame = 0; frame < 5; ++frame) {
+    if (Start_Frame()) {
+      ClearArgb(0xFF000000u);
+      SplashQuad q = Splash_Quad(windowWidth, windowHeight, iw, ih);
+      Splash_DrawWindowQuad(texture, q.x0, q.y0, q.x1, q.y1, windowWidth, windowHeight);
+      End_Frame(true);
+    }
+    ProcessMessages();
+  }
+  GR_Texture_SetInterpolation(interpolation);
+  Splash_FreeImageTexture(texture);
+}
+
+namespace {
+
 // draw_highscore writes with the current font, colour and alignment.
-void DrawHighscoreText(float x, float y, const char* text) { Draw_TextExt(x, y, text, -1, -1); }
+void DrawHighscoreText(float x, float y, const char* text) {
+  OverlayTimedSection timed(kOverlayTextColour, "Text");
+  Draw_TextExt(x, y, text, -1, -1);
+}
 float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_StringWidth(text, -1, -1)); }
 
 
-void KeyDown(int key, uint32_t, bool repeat) { IO_OnKeyDown(key, repeat); }
-void KeyUp(int key, uint32_t) { IO_OnKeyUp(key); }
-void WheelUp(uint32_t, int32_t, int32_t) { IO_OnWheelUp(); }
-void WheelDown(uint32_t, int32_t, int32_t) { IO_OnWheelDown(); }
 void DeviceChange() {
   XInput_Detect();
   Joystick_CheckPresence();
@@ -169,23 +219,12 @@ bool Runner_PumpWindowEvents() {
 }
 
 GraphicsLife Runner_GraphicsLife() {
-  // The program carries no block of built-in textures (the particle shapes
-  // and the overlay's font are made from pixels drawn at start-up), so that
-  // entry stays null and registers nothing.
   GraphicsLife t;
-  t.init = InitGraphics;
   t.startFrame = StartFrame;
   t.endFrame = EndFrame;
-  t.clear = ClearArgb;
   t.prepareForDialog = PrepareForDialog;
-  t.textureFromPng = ImageTexture;
-  t.freeTexture = FreeImageTexture;
-  t.drawQuad = DrawWindowQuad;
-  t.getInterpolation = GR_Texture_GetInterpolation;
-  t.setInterpolation = GR_Texture_SetInterpolation;
   t.applyPendingWindowSize = ApplyPendingWindowSize;
   t.resetAndRestore = GR_D3D_ResetAndRestore;
-  t.shutdown = Shutdown;
   t.drawText = DrawHighscoreText;
   t.textWidth = HighscoreTextWidth;
   return t;
@@ -193,21 +232,9 @@ GraphicsLife Runner_GraphicsLife() {
 
 GraphicsWindowInput Runner_WindowInput() {
   GraphicsWindowInput h;
-  h.keyDown = KeyDown;
-  h.keyUp = KeyUp;
-  h.character = IO_OnChar;
-  h.mouseMove = IO_OnMouseMove;
-  h.mouseDown = IO_OnMouseButtonDown;
-  h.mouseUp = IO_OnMouseButtonUp;
-  h.wheelUp = WheelUp;
-  h.wheelDown = WheelDown;
   h.rescanControllers = DeviceChange;
   h.gameEnd = Command_GameEnd;
   h.toggleFullScreen = ToggleFullScreen;
   return h;
 }
 
-void Runner_InstallGraphics(ProgramInterface& program) {
-  program.pumpEvents = Runner_PumpWindowEvents;
-  program.postQuit = platform::PostQuit;
-}

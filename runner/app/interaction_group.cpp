@@ -21,7 +21,7 @@
 #include "runner/files/paths.h"
 #include "runner/input/io.h"
 #include "runner/input/joystick.h"
-#include "runner/shell/program.h"
+#include "runner/core/core_host.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
@@ -223,7 +223,7 @@ BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetB
 void KeyboardWait() {
   IO_SetLastKey(0);
   ProcessMessages();
-  while (Program().pumpEvents && g_Run.running && IO_MessageLastKey() == 0) {
+  while (CoreHost().pumpEvents && g_Run.running && IO_MessageLastKey() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }
@@ -231,7 +231,7 @@ void KeyboardWait() {
 void MouseWait() {
   IO_SetMessageLastButton(0);
   ProcessMessages();
-  while (Program().pumpEvents && g_Run.running && IO_MessageLastButton() == 0) {
+  while (CoreHost().pumpEvents && g_Run.running && IO_MessageLastButton() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ProcessMessages();
   }
@@ -492,8 +492,6 @@ void Interaction_ShowFile(bool fullscreen) {
   g_splash.main = !fullscreen;
   IO_Clear();
 }
-
-void Function_HighScore_Init() { Highscores().Load(); }
 
 void Function_Interaction_Init() {
   Window_SetCaption(kDefaultWindowCaption);

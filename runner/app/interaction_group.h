@@ -10,8 +10,6 @@ inline constexpr const char* kDefaultWindowCaption = "Made with Kilnworks: Atelo
 
 // Sets the window caption to the default and registers the group.
 void Function_Interaction_Init();
-// Loads the high-score table and registers nothing (the HighScore group).
-void Function_HighScore_Init();
 
 // The core tests compiled code also calls directly.
 bool IO_KeyCheck(int key);

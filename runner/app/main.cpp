@@ -4,7 +4,7 @@
 #include "game/descriptor.h"
 #include "runner/app/modules.h"
 #include "runner/app/package_loader.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 
 // The game package built from assets/, linked into the program's read-only
 // data by the build.

@@ -1,109 +1,52 @@
-#include "runner/core/random.h"
-#include "runner/net/async_requests.h"
 #include "runner/app/modules.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
-#include "platform/devices.h"
-#include "runner/audio/audio.h"
-#include "runner/audio/audio_builtins.h"
+#include "platform/platform.h"
+#include "runner/app/graphics_glue.h"
 #include "runner/audio/audio_runner.h"
+#include "runner/audio/legacy_sound.h"
 #include "runner/core/builtin_vars.h"
-#include "runner/core/code_link.h"
-#include "runner/core/console.h"
 #include "runner/core/core_host.h"
-#include "runner/core/constants.h"
-#include "runner/core/dates.h"
-#include "runner/core/function_table.h"
-#include "runner/core/hook_audit.h"
-#include "runner/core/math_group.h"
-#include "runner/core/memory.h"
-#include "runner/core/variables.h"
-#include "runner/data/buffer.h"
-#include "runner/data/buffer_builtins.h"
-#include "runner/data/ds.h"
-#include "runner/data/ds_builtins.h"
-#include "runner/data/json.h"
-#include "runner/draw/d3d_group.h"
-#include "runner/draw/room_draw.h"
-#include "runner/draw/text.h"
-#include "runner/draw/shader_install.h"
-#include "runner/draw/primitives.h"
-#include "runner/draw/surface.h"
-#include "runner/gfx/batch.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/core/interpreter.h"
+#include "runner/data/buffer_builtins.h"
+#include "runner/data/ds_builtins.h"
+#include "runner/draw/room_draw.h"
+#include "runner/draw/surface.h"
+#include "runner/files/file_group.h"
+#include "runner/files/highscore.h"
+#include "runner/files/paths.h"
+#include "runner/gfx/batch.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_buffer.h"
-#include "runner/gfx/render_state.h"
-#include "runner/gfx/view.h"
-#include "runner/gfx/window.h"
-#include "runner/net/net.h"
-#include "runner/net/vx_socket.h"
+#include "runner/input/gamepad.h"
+#include "runner/input/io.h"
+#include "runner/net/async_requests.h"
+#include "runner/net/net_hooks.h"
 #include "runner/package/current_package.h"
-#include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/extension.h"
 #include "runner/services/iap.h"
 #include "runner/services/service_group.h"
-#include "runner/vm/debugger.h"
-#include "runner/vm/debugger_wire.h"
-#include "runner/vm/vm_debug_bridge.h"
-#include "runner/world/commands.h"
-#include "runner/world/game.h"
-#include "runner/app/action_group.h"
 #include "runner/shell/command_line.h"
-#include "runner/app/dialogs_async.h"
 #include "runner/shell/error_report.h"
-#include "runner/files/file_group.h"
-#include "runner/files/highscore.h"
-#include "runner/files/paths.h"
-#include "runner/app/graphics_glue.h"
-#include "runner/input/gamepad.h"
-#include "runner/input/io.h"
-#include "runner/app/interaction_group.h"
-#include "runner/app/misc_group.h"
-#include "runner/app/package_loader.h"
-#include "runner/shell/profiler.h"
-#include "runner/shell/services/integrations.h"
-#include "runner/shell/program.h"
-#include "runner/app/resource_group.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
+#include "runner/shell/services/audio.h"
+#include "runner/shell/services/integrations.h"
+#include "runner/shell/services/physics.h"
 #include "runner/shell/timing.h"
-#include "runner/shell/window.h"
-#include "runner/vm/vm.h"
+#include "runner/vm/debugger.h"
 #include "runner/vm/js_runtime.h"
+#include "runner/vm/vm.h"
+#include "runner/world/commands.h"
 #include "runner/world/frame.h"
-#include "runner/world/instance.h"
-#include "runner/world/script_list.h"
-#include "runner/world/room.h"
 #include "runner/world/world.h"
 
 namespace {
-
-void RegisterConstants() { Code_Constant_Init(g_Options.steamMode); }
-void PrepareTempFolder() { TempDirectory_Init(); }
-void RemoveTempFolder() { TempDirectory_Remove(); }
-void ClearHighscores() { Highscores().Clear(); }
-void SaveHighscores() { Highscores().Save(); }
-
-// The Misc group, then the platform groups this runner answers with stubs.
-void RegisterMiscGroup() {
-  InitMiscFunctions(g_Options.steamMode);
-  Window_RegisterPlatformStubs();
-}
-
-// The interpreter runs every code object that carries bytecode.
-void StartInterpreter() {
-  g_CodeOptions.trace = g_Options.trace;
-  g_CodeOptions.executionDisabled = !g_Options.newCodeExecution;
-  VM_Init();
-  // The object model's helper routines close the built-in table.
-  JS_RegisterHelperRoutines();
-}
 
 // A modal dialog blocks the main thread: a connected debugger is polled from
 // a thread of its own meanwhile.
@@ -147,57 +90,6 @@ int32_t PostDataRequest(DataAsyncRequest* request) {
   return record->id;
 }
 
-void ShutdownNetworking() {
-  Debug_Shutdown();
-  Dialogs_Shutdown();
-  Net_Shutdown();
-  Buffer_ResetAsyncGroups();
-  Buffer_DeleteAll();
-  Ds_DestroyAll();
-}
-
-// -networkdebug turns on the dumps of sent and received bytes (the game's
-// filter keeps datagrams with a secret out of them).
-void RegisterNetworkGroup() {
-  Net_Config().debug = g_Options.networkDebug;
-  InitNetworkFunctions();
-}
-
-void RegisterFileGroup() {
-  File_SetParameters(CommandLine_Parameters());
-  FileGroupExtras extras;
-  extras.httpPostString = F_HttpPostString;
-  extras.httpGet = F_HttpGet;
-  extras.httpGetFile = F_HttpGetFile;
-  extras.httpRequest = F_HttpRequest;
-  extras.jsonEncode = F_JsonEncode;
-  extras.jsonDecode = F_JsonDecode;
-  Function_File_Init(extras);
-}
-
-void StartInput() {
-  platform::SetDialogsHeadless(g_Options.noConsoleEcho);  // -headless: no display to show dialogs on
-  IOOptions io;
-  if (g_Options.playback) io.playbackFile = g_Options.recordFile;
-  else if (g_Options.recording) io.recordFile = g_Options.recordFile;
-  IO_Init(io);
-}
-
-// The audio table with -noaudio taken into account before the device opens.
-void StartAudio() {
-  // Headless runs are never heard: they use the sound library's silent device.
-  if (g_Options.noConsoleEcho) setenv("ALSOFT_DRIVERS", "null", 0);
-  Audio_SetDisabled(g_Options.audioOff);
-  Audio_ServiceTable().legacyInitModule();
-}
-
-void InstallAudio(ProgramInterface& program) {
-  static AudioServiceTable table = Audio_ServiceTable();
-  table.legacyInitModule = StartAudio;
-  Audio_InstallServices(&table);
-  program.SetGroup(KscGroup::Sound, InitSoundFunctions);
-}
-
 // The keyboard and mouse-button variables read the input module's frame copy.
 void FillInputVariables(BuiltinVarHooks& h) {
   h.mouseButton = [] { return IO_CurrentButton(0); };
@@ -224,21 +116,6 @@ void FillFolderVariables(BuiltinVarHooks& h) {
   h.savePrepend = [] { return SavePrePend_Cached().c_str(); };
   h.tempDirectory = [] { return TempDirectory_Get().c_str(); };
 }
-
-// The remote-debugger link: made at start-up only when -debug asks for it.
-void StartDebugger() {
-  DebugLinkSettings& s = Debug_Settings();
-  s.enabled = g_Options.debugMode;
-  s.bindAddress = g_Options.debugAddress;
-  s.port = g_Options.debugPort;
-  s.waitForDebugger = g_Options.debugWait;
-  s.ping = !g_Options.debugPingAddress.empty();
-  s.pingAddress = g_Options.debugPingAddress;
-  s.pingPort = g_Options.debugPingPort;
-  Debug_InitRemoteInterface();
-}
-
-void InstallDebugger(ProgramInterface& program) { program.SetStep(RunnerHook::DebuggerInit, StartDebugger); }
 
 // ---- features of one subsystem that reach into another ----
 
@@ -307,8 +184,10 @@ bool PackageRunsBytecode() {
 // of a child game ends that game, which returns to the one that started it,
 // and any other ends the process after the exit flushes. The variable stores
 // see the world's instances; the built-in variables read the world, drawing
-// and the services (the runtime modules have put theirs in `host` already);
-// the constant table ends with the services' operating-system constants.
+// and the services (the clock, input and folders are in `host` already); the
+// constant table ends with the services' operating-system constants. Error
+// texts name the world's running event, and the base pumps the window's
+// events.
 void InstallCoreHost(CoreHostInterface& host) {
   host.reportError = Error_Show_Action;
   host.endChildGame = Command_GameEnd;
@@ -322,27 +201,24 @@ void InstallCoreHost(CoreHostInterface& host) {
   Draw_FillBuiltinVars(host.builtinVars);
   host.builtinVars.registerOsVariables = InitVexoVariables;
   host.constants.registerOsConstants = Services_RegisterOsConstants;
+  host.runningEvent = World_RunningEvent;
+  host.pumpEvents = Runner_PumpWindowEvents;
+  host.postQuit = platform::PostQuit;
   Core_InstallHost(host);
 }
 
-// Losing the focus to another program pauses the next step for both who
-// listen: the input module (os_is_paused, which lets the game release held
-// controls) and the services' pause event.
-void PauseOnFocusLoss() {
-  IO_OnPause();
-  OS_RequestPauseEvent();
-}
-
-// The graphics boundary: the device's life cycle for start-up and the frame,
-// drawing for the world and the device, surfaces and vertex buffers for the
-// buffers, and the window's events.
+// The graphics boundary: the device's frames and dialogs, drawing for the
+// world and the device, surfaces and vertex buffers for the buffers, and the
+// window's events that go up.
 void InstallGraphics() {
   GraphicsInterface graphics;
   graphics.life = Runner_GraphicsLife();
   graphics.world = Draw_WorldGraphics();
   graphics.device = Draw_DeviceGraphics();
   graphics.window = Runner_WindowInput();
-  graphics.window.pauseEvent = PauseOnFocusLoss;
+  // Losing the focus to another program pauses the next step for the
+  // services' pause event too (the input module has seen it already).
+  graphics.window.pauseEvent = OS_RequestPauseEvent;
   GraphicsData& data = graphics.data;
   data.exists = Surface_Exists;
   data.width = Surface_GetWidth;
@@ -353,87 +229,32 @@ void InstallGraphics() {
   Graphics_Install(graphics);
 }
 
-// Once the game is prepared every hook setter has had its chance to be
-// called: the debug console names the setters of this program and any that
-// nothing installed.
-void ReportHookAudit() { g_Console.debug->Output("%s", HookAudit_Report().c_str()); }
-
-void InstallFeatureHooks(ProgramInterface& program) {
-  Gamepad_SetEventPoster(PostGamepadEvent);
-  program.SetStep(RunnerHook::StartupAudit, ReportHookAudit);
-}
+// A fatal runtime error must not lose the table the player just entered.
+void SaveHighscoresAtExit() { Highscores().Save(); }
 
 }  // namespace
 
 void Runner_InstallModules() {
-  ProgramInterface program;
   CoreHostInterface core;
-  program.loader = &PackageGameLoader();
-  Runner_InstallRuntimeModules(program, core);
-  Runner_InstallGraphics(program);
-  World_Install(program);
-  Draw_Install(program);
-  D3D_Install(program);
-  Shaders_Install(program);
-  Physics_InstallServices(Physics_ServiceTable());
-  InstallDebugger(program);
-  program.SetGroup(KscGroup::Physics, InitPhysicsFunctions);
-  InstallAudio(program);
-  Services_Install(program);
-  Integrations_InstallServices(&Services_Integrations());
-  InstallFeatureHooks(program);
-  InstallGraphics();
-  InstallCoreHost(core);
-  InstallNetHost();
-  Runner_InstallProgram(program);
-  // A run that ends early (the headless end, a fatal error) still frees the
-  // game's world and closes the sound device.
-  Runner_AddExitFlush(World_Free);
-  Runner_AddExitFlush([] { AudioServices().legacyQuit(); });
-}
-
-void Runner_InstallRuntimeModules(ProgramInterface& program, CoreHostInterface& core) {
   // fps: the frames counted in the last whole second of the main loop;
   // current_time: the runner's clock.
   core.builtinVars.fps = [] { return g_Pacing.fps; };
   core.builtinVars.timeMicroseconds = Timing_Time;
-  program.SetGroup(KscGroup::HighScore, Function_HighScore_Init);
-  program.SetGroup(KscGroup::Math, InitMathFunctions);
-  program.SetGroup(KscGroup::File, RegisterFileGroup);
-  program.SetGroup(KscGroup::Interaction, Function_Interaction_Init);
-  program.SetGroup(KscGroup::Gamepad, Function_Gamepad_Init);
-  program.SetGroup(KscGroup::Action, InitActionFunctions);
-  program.SetGroup(KscGroup::Resource, InitResourceFunctions);
-  program.SetGroup(KscGroup::Misc, RegisterMiscGroup);
-  program.SetGroup(KscGroup::Networking, RegisterNetworkGroup);
-  program.SetGroup(KscGroup::DataStructures, InitDSFunctions);
-  program.SetGroup(KscGroup::Buffers, InitBufferFunctions);
   Data_SetAsyncPoster(PostDataRequest);
-  program.SetStep(RunnerHook::FreeNetworking, ShutdownNetworking);
-
-  program.SetStep(RunnerHook::BuiltinVariablesRegister, Variable_BuiltIn_Init);
-  program.SetStep(RunnerHook::InputInit, StartInput);
   FillInputVariables(core.builtinVars);
   FillFolderVariables(core.builtinVars);
-  program.SetStep(RunnerHook::InputShutdown, IO_End);
-  program.SetStep(RunnerHook::FreeOpenFiles, File_Shutdown);
-
-  program.SetStep(RunnerHook::TempFolderPrepare, PrepareTempFolder);
-  program.SetStep(RunnerHook::ConstantsRegister, RegisterConstants);
-  program.SetStep(RunnerHook::HighScoreDefaults, ClearHighscores);
-  program.SetStep(RunnerHook::GlobalVariableFlags, Variable_Global_InitFlags);
-
-  program.SetStep(RunnerHook::HighScoreSave, SaveHighscores);
-  program.SetStep(RunnerHook::FreeConstants, Code_Constant_Free);
-  program.SetStep(RunnerHook::FreeFunctionTable, Function_Free);
-  program.SetStep(RunnerHook::FreeCompiledCode, Code_TableFree);
-  program.SetStep(RunnerHook::RemoveTempFolder, RemoveTempFolder);
-  program.SetStep(RunnerHook::FreeBuiltinVariables, Variable_BuiltIn_Free);
-  program.SetStep(RunnerHook::VmInit, StartInterpreter);
   InstallInterpreter();
-  program.SetStep(RunnerHook::FreeVm, VM_Free);
-
-  // A fatal runtime error must not lose the table the player just entered.
-  Runner_AddExitFlush(SaveHighscores);
+  Runner_AddExitFlush(SaveHighscoresAtExit);
   Runner_AddExitFlush(File_Shutdown);
+  Physics_InstallServices(Physics_ServiceTable());
+  Audio_InstallServices(&Audio_ServiceTable());
+  Integrations_InstallServices(&Services_Integrations());
+  Gamepad_SetEventPoster(PostGamepadEvent);
+  InstallGraphics();
+  InstallCoreHost(core);
+  InstallNetHost();
+  // A run that ends early (the headless end, a fatal error) still frees the
+  // game's world and closes the sound device.
+  Runner_AddExitFlush(World_Free);
+  Runner_AddExitFlush(LegacySound_Quit);
 }

@@ -1,15 +1,8 @@
-// Connects the runner's modules to the life cycle: every module of this build
-// puts its start-up, registration and teardown routines into the program's
-// table (with the package loader), which is then installed once, and adds its
-// exit flushes.
+// Connects the runner's modules to one another: every boundary table a
+// library below the program declares (the core's host, the interpreter,
+// graphics, audio, physics, integrations, networking, the data poster, pad
+// events) is filled and installed once, with the exit flushes. The life cycle
+// (lifecycle.h) then calls each module's steps itself.
 #pragma once
 
-struct CoreHostInterface;
-struct ProgramInterface;
-
 void Runner_InstallModules();
-// The modules that need no window, device or game world: built-in groups,
-// files, input, data structures, networking and their start-up and teardown,
-// put into `program`, and their built-in variables (fps, the keyboard and
-// mouse, the folders) put into `core` (the caller installs both).
-void Runner_InstallRuntimeModules(ProgramInterface& program, CoreHostInterface& core);

@@ -35,7 +35,7 @@
 #include "runner/world/object_base.h"
 #include "runner/world/world.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 
 namespace {
 
@@ -66,7 +66,9 @@ bool IsReadableFile(const std::string& path) {
   return true;
 }
 
-bool Load(const std::string& gamePath) {
+}  // namespace
+
+bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
   package::ClearCurrentPackage();
   g_runsEmbedded = false;
@@ -93,12 +95,16 @@ bool Load(const std::string& gamePath) {
   return true;
 }
 
+namespace {
+
 // Pads are offered to the game only when its package enables them.
 constexpr uint64_t kFeatureGamepads = 1u << 2;
 
+}  // namespace
+
 // The header pass (which registers the built-in groups); the chunk pass runs
 // later, in LoadGameData, after the window and the device exist.
-bool ReadHeader(GameHeaderInfo* header) {
+bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
   if (g_runsEmbedded) {
     bytes.assign(g_embedded.begin(), g_embedded.end());
@@ -125,6 +131,8 @@ bool ReadHeader(GameHeaderInfo* header) {
   BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
   return true;
 }
+
+namespace {
 
 // options.ini beside the package: the [Windows] keys (the command line wins)
 // and the on-screen virtual buttons.
@@ -279,7 +287,9 @@ bool LoadBytecode() {
   return true;
 }
 
-bool LoadGameData() {
+}  // namespace
+
+bool PackageLoader_LoadGameData() {
   if (!CurrentPackage()) return false;
   ApplyOptionsIni();
   if (std::optional<package::LoadError> error = CurrentPackage()->ProcessChunks()) {
@@ -300,7 +310,7 @@ bool LoadGameData() {
 
 // Builds the game's objects, rooms and resources from the package: the world
 // first, then the texture pages, sprites and backgrounds, then the sounds.
-bool PrepareGame() {
+bool PackageLoader_PrepareGame() {
   if (!CurrentPackage()) return false;
   g_Console.debug->Output("Extension_Prepare() \n");
   if (!Extension_Prepare()) {
@@ -324,7 +334,7 @@ bool PrepareGame() {
   return true;
 }
 
-void FreeGameState() {
+void PackageLoader_FreeGameState() {
   JS_FreeRuntime();
   package::ClearCurrentPackage();
   g_path.clear();
@@ -340,11 +350,6 @@ void FreeGameState() {
   Instance_SetSlotCount(0);
 }
 
-const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGameState};
-
-}  // namespace
-
-const GameLoaderTable& PackageGameLoader() { return kTable; }
 void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_codeDescriptor = descriptor; }
 
 void Runner_SetEmbeddedPackage(std::span<const uint8_t> bytes) { g_embedded = bytes; }

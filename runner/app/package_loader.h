@@ -1,16 +1,37 @@
-// Start-up's game loader over the package reader: finds the package file,
-// reads it, and hands the header to the start-up sequence.
+// The start-up's game loader over the package reader: finds the package
+// file, reads its header for the start-up sequence, then its chunks, binds
+// the game's code and prepares the game; and frees the run's game state.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "runner/core/code_link.h"
-#include "runner/shell/program.h"
 #include "runner/package/current_package.h"
 
-// The loader table the program installs.
-const GameLoaderTable& PackageGameLoader();
+// What the package header pass tells start-up.
+struct GameHeaderInfo {
+  int windowWidth = 800;
+  int windowHeight = 480;
+  uint32_t infoFlags = 2;
+  std::string displayName;  // window caption
+  std::string gameName;     // save-folder name
+  bool roamingSaveArea = false;  // header flag 0x2000
+};
+
+// Finds the package named by the game path; false when there is none (it has
+// reported why).
+bool PackageLoader_Load(const std::string& gamePath);
+// The header pass; it registers the built-in groups (InitKSCFunctions).
+bool PackageLoader_ReadHeader(GameHeaderInfo* header);
+// The full chunk pass and the binding of the game's code.
+bool PackageLoader_LoadGameData();
+// Builds the game's world, graphics and sounds from the package.
+bool PackageLoader_PrepareGame();
+// Frees the run's game state (the package, game path, globals, the code's
+// bindings).
+void PackageLoader_FreeGameState();
 
 // The compiled game code the loader binds after reading the package (null: a
 // game without compiled code). The program sets it before Runner_Main; a link

@@ -676,7 +676,7 @@ void BackgroundSave(int32_t index, const char* file) {
 bool OlderSound() { return !Audio_NewAudio(); }
 
 bool SoundExists(int32_t index) {
-  return Audio_NewAudio() ? (Audio_Exists(index) || Audio_FindVoice(index) != nullptr) : Sound_Exists(index);
+  return Audio_NewAudio() ? (Audio_Exists(index) || Audio_IsVoice(index)) : Sound_Exists(index);
 }
 std::string SoundGetName(int32_t index) {
   return Audio_NewAudio() ? Audio_GetName(index) : Sound_GetName(index);

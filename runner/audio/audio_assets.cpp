@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_device.h"
 #include "runner/audio/audio_events.h"
 #include "runner/audio/ogg_audio.h"
@@ -61,7 +61,7 @@ namespace {
 
 const char* kStateTexts[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
 
-void SetGroupState(AudioGroup& g, int32_t state) {
+void SetAudioGroupState(AudioGroup& g, int32_t state) {
   if (g.state.load() == state) return;
   g.state.store(state);
   g_Console.debug->Output("Audio group %d -> %s\n", g.id, AudioGroup_StateText(state));
@@ -208,7 +208,7 @@ void Audio_Prepare() {
 
 void Audio_PrepareSound(AudioSound& s, int32_t group) {
   AudioEngine& e = E();
-  if (e.disabled || !s.data) return;
+  if (g_AudioProcess.disabled || !s.data) return;
   if (e.groups.empty())
     s.group = 0;
   else if (s.group != group)
@@ -294,7 +294,7 @@ bool AudioGroup_LoadGroup(int32_t g) {
     return false;
   }
   group->fileData = std::move(data);
-  SetGroupState(*group, kGroupLoading);
+  SetAudioGroupState(*group, kGroupLoading);
   group->prepared = 0;
   group->progress.store(0);
   group->loaderFinished.store(false);
@@ -309,7 +309,7 @@ bool AudioGroup_LoadGroup(int32_t g) {
       s->dataLength = 0;
     }
     group->fileData.clear();
-    SetGroupState(*group, kGroupUnloaded);
+    SetAudioGroupState(*group, kGroupUnloaded);
     return false;
   }
   group->loaderStarted = true;
@@ -328,7 +328,7 @@ void Audio_StopGroup(int32_t g) {
 bool AudioGroup_Unload(int32_t g) {
   AudioGroup* group = GroupAt(g);
   if (g <= 0 || !group || group->state.load() != kGroupLoaded) return false;
-  SetGroupState(*group, kGroupUnloading);
+  SetAudioGroupState(*group, kGroupUnloading);
   Audio_StopGroup(g);
   return true;
 }
@@ -364,12 +364,12 @@ void AudioGroup_Update() {
       }
       group->fileData.clear();
       group->fileData.shrink_to_fit();
-      SetGroupState(*group, kGroupUnloaded);
+      SetAudioGroupState(*group, kGroupUnloaded);
     } else if (state == kGroupLoading) {
       if (group->loader && group->loaderStarted && group->loaderFinished.load()) {
         group->loader->WaitForExit();
         group->loaderStarted = false;
-        SetGroupState(*group, kGroupLoaded);
+        SetAudioGroupState(*group, kGroupLoaded);
         Audio_PostEvent(kAsyncAudioGroupLoad,
                         {AudioMapText("type", "audiogroup_load"), AudioMapReal("group_id", group->id)});
       }
@@ -450,7 +450,7 @@ std::string Audio_GetNameAt(int32_t index) {
 
 bool Audio_Exists(int32_t id) {
   AudioEngine& e = E();
-  if (e.disabled) return false;
+  if (g_AudioProcess.disabled) return false;
   if (id >= kVoiceIdBase) return Audio_IsVoicePlaying(Audio_FindVoice(id));
   return e.assets.Find(id) != nullptr;
 }

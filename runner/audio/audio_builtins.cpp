@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/cd_audio.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/mci.h"

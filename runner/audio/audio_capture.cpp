@@ -4,7 +4,7 @@
 #include <AL/alc.h>
 #include <cstring>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/draw/overlay.h"
 

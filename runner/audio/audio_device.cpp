@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/core/console.h"
 
 static_assert(std::is_same_v<AudioSourceName, ALuint>, "the engine's source names are OpenAL's");

@@ -3,7 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_events.h"
 #include "runner/core/console.h"
 

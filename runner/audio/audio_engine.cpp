@@ -1,7 +1,9 @@
 // Engine state, the voice pool and the per-frame update.
 #include <AL/al.h>
 
-#include "runner/audio/audio.h"
+#include <memory>
+
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
@@ -23,11 +25,19 @@ void StepFade(float& gain, float step, int32_t& frames) {
 
 AudioEngine& Audio_Engine() { return g_engine; }
 
+AudioProcessState g_AudioProcess;
+
+void Audio_ResetGame() {
+  if (g_engine.initialised) Audio_Quit();
+  std::destroy_at(&g_engine);
+  std::construct_at(&g_engine);
+}
+
 void Audio_SetNewAudio(bool on) { g_engine.newAudio = on; }
 bool Audio_NewAudio() { return g_engine.newAudio; }
-void Audio_SetDisabled(bool on) { g_engine.disabled = on; }
-bool Audio_Disabled() { return g_engine.disabled; }
-bool Audio_Active() { return g_engine.newAudio && !g_engine.disabled; }
+void Audio_SetDisabled(bool on) { g_AudioProcess.disabled = on; }
+bool Audio_Disabled() { return g_AudioProcess.disabled; }
+bool Audio_Active() { return g_engine.newAudio && !g_AudioProcess.disabled; }
 
 int32_t Audio_CheckError(const char* text) {
   ALenum error = alGetError();
@@ -77,7 +87,7 @@ void Audio_CreateSources(int32_t n) {
 
 void Audio_Init() {
   AudioEngine& e = g_engine;
-  if (e.disabled) {
+  if (g_AudioProcess.disabled) {
     e.newAudio = false;
     return;
   }
@@ -109,6 +119,8 @@ AudioVoice* Audio_FindVoice(int32_t voiceId) {
   return v->voiceId == voiceId && v->active && v->stopCountdown == 0 ? v : nullptr;
 }
 
+bool Audio_IsVoice(int32_t voiceId) { return Audio_FindVoice(voiceId) != nullptr; }
+
 void Audio_NewVoiceId(AudioVoice& voice) {
   // The voice's last id names nothing from now on.
   if (voice.voiceId >= kFirstVoiceId) g_engine.plays.Destroy(voice.voiceId - kFirstVoiceId);
@@ -117,7 +129,7 @@ void Audio_NewVoiceId(AudioVoice& voice) {
 
 AudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
   AudioEngine& e = g_engine;
-  if (e.disabled) return nullptr;
+  if (g_AudioProcess.disabled) return nullptr;
   AudioSound* sound = Audio_GetSound(soundId);
   const bool newIsOgg = SoundIsOgg(sound);
 
@@ -169,7 +181,7 @@ AudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
 
 bool Audio_StartVoice(AudioSound& sound, AudioVoice& voice) {
   AudioEngine& e = g_engine;
-  if (e.disabled) return false;
+  if (g_AudioProcess.disabled) return false;
   bool started = false;
   ALuint source = Audio_SourceOf(voice);
   if (sound.playQueue) {
@@ -223,7 +235,7 @@ void Audio_FreeVoice(AudioVoice* voice) {
 
 void Audio_StopVoice(AudioVoice* voice, bool hard) {
   AudioEngine& e = g_engine;
-  if (e.disabled || !voice) return;
+  if (g_AudioProcess.disabled || !voice) return;
   if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
   ALuint source = Audio_SourceOf(*voice);
   if (hard) {
@@ -261,7 +273,7 @@ void Audio_StopSound(int32_t id) {
 }
 
 void Audio_StopAll(bool hard) {
-  if (g_engine.disabled) return;
+  if (g_AudioProcess.disabled) return;
   // Index loop: a hard stop may not add or remove voices, but stays safe if it did.
   for (size_t i = 0; i < g_engine.voices.size(); ++i) Audio_StopVoice(g_engine.voices[i].get(), hard);
 }
@@ -354,7 +366,7 @@ void Audio_Tick() {
 }
 
 void SoundTick() {
-  if (g_engine.disabled) return;
+  if (g_AudioProcess.disabled) return;
   LegacySound_Tick();
   Audio_Tick();
 }

@@ -1,6 +1,6 @@
 #include "runner/audio/audio_package.h"
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/console.h"
 #include "runner/package/package.h"

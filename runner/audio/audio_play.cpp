@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
 #include "runner/draw/overlay.h"

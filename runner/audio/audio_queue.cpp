@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_capture.h"
 #include "runner/audio/audio_events.h"
 #include "runner/core/console.h"

@@ -1,18 +1,13 @@
 #include "runner/audio/audio_runner.h"
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_debug.h"
 #include "runner/audio/audio_package.h"
 #include "runner/audio/legacy_sound.h"
 
 namespace {
 
-void FreeAll() { Sound_FreeAll(); }
-
 const AudioServiceTable kTable = {.available = true,
-                                  .legacyInitModule = LegacySound_Init,
-                                  .legacyQuit = LegacySound_Quit,
-                                  .freeAll = FreeAll,
                                   .tick = SoundTick,
                                   .drawDebugView = AudioDebug_DrawOnOverlay,
                                   .drawSyncGroupView = Audio_DrawSyncDebugOnOverlay};

@@ -1,12 +1,12 @@
-// How the runner shell drives the sound systems.
+// How the runner drives the sound systems.
 //
-// Start-up opens the device early (the service table's legacyInitModule),
-// before the package is read; once the package's chunks are in, the shell
-// calls Audio_StartGame, which hands the sounds to the system the options
-// select, starts the engine and prepares the sounds of group 0. Every frame
-// the table's tick runs SoundTick; shutdown and teardown close the device and
-// free the legacy sound list. -noaudio is passed with Audio_SetDisabled before
-// anything else.
+// Start-up opens the device early (LegacySound_Init, legacy_sound.h), before
+// the package is read; once the package's chunks are in, the loader calls
+// Audio_StartGame, which hands the sounds to the system the options select,
+// starts the engine and prepares the sounds of group 0. Every frame the
+// service table's tick runs SoundTick; shutdown and teardown close the device
+// and free the legacy sound list. -noaudio is passed with Audio_SetDisabled
+// before anything else.
 #pragma once
 
 #include "runner/shell/services/audio.h"

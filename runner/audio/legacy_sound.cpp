@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_device.h"
 #include "runner/audio/mci.h"
 #include "runner/audio/wav_decode.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/core/console.h"
 #include "runner/files/paths.h"
 

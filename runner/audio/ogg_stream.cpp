@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
 #include "runner/files/paths.h"

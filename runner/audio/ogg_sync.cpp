@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
 

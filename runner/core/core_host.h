@@ -7,9 +7,14 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
+#include "runner/core/error_event.h"
 #include "runner/core/function_table.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/random.h"
+
+// The window's event pump (true on a quit request) and the quit poster.
+using EventPumpFn = bool (*)();
+using PostQuitFn = void (*)();
 
 struct CoreHostInterface {
   // Shows a runtime error (with the script stack and the running event) and
@@ -37,6 +42,13 @@ struct CoreHostInterface {
   // The operating-system constants and the resource search of the constant
   // table (constants.h); each is optional.
   ConstantHooks constants{};
+  // The event running when an error is raised, named in the error text.
+  // Null: none is running.
+  ErrorEventSourceFn runningEvent = nullptr;
+  // The window's event pump and the quit poster, for the run state
+  // (run_state.h) and the blocking waits. Null: the platform's own.
+  EventPumpFn pumpEvents = nullptr;
+  PostQuitFn postQuit = nullptr;
 };
 
 const CoreHostInterface& CoreHost();

@@ -1,13 +1,13 @@
 // The graphics boundary: everything the libraries below drawing ask of the
 // graphics device, the texture layer and the drawing module, and where the
-// device layer sends the game window's events, in one table.
+// device layer sends the game window's events that go up, in one table.
 // The program builds it once at start-up and installs it with
 // Graphics_Install; every library reads it through Graphics().
 //
 // Each part keeps its own rule for an entry left null:
-//  - life: the entry answers that no graphics device is available (creation
-//    fails, frames do not start, textures are not made), except drawText and
-//    textWidth, which stay null and then draw nothing;
+//  - life: the entry answers that no graphics device is available (frames
+//    do not start, the window is not reset), except drawText and textWidth,
+//    which stay null and then draw nothing;
 //  - world: the world's own default (runner/world/draw_services.h): sprites
 //    and backgrounds as the game package describes them, the room "drawing"
 //    runs the draw events without putting anything on screen, collisions stop
@@ -16,7 +16,8 @@
 //  - device: the entry does nothing, or takes the default named beside it;
 //  - data: no surface and no vertex buffer exists;
 //  - window: the window's event goes nowhere (its own handling, such as the
-//    focus flag and the size for the next reset, still happens).
+//    focus flag, the input module's pause and the size for the next reset,
+//    still happens).
 #pragma once
 
 #include <cstddef>
@@ -46,31 +47,16 @@ struct DataVertexBufferInfo {
   bool frozen;
 };
 
-// The device's life cycle as start-up, the frame loop, dialogs and the
-// start-up splash use it.
+// The device's life as the frame loop, the actions and dialogs use it (the
+// program starts and ends the device itself).
 struct GraphicsLife {
-  // Registers the textures compiled into the program (first step of init).
-  void (*registerBuiltinTextures)() = nullptr;
-  // Starts the device for the game window; false with a reason.
-  bool (*init)(int width, int height, uint32_t headerFlags, std::string* error) = nullptr;
   // Begins a frame; false when there is no device.
   bool (*startFrame)() = nullptr;
   void (*endFrame)(bool present) = nullptr;
-  void (*clear)(uint32_t argb) = nullptr;
   // Called before any modal dialog or message box (leaves exclusive full screen).
   void (*prepareForDialog)() = nullptr;
-  bool (*getInterpolation)() = nullptr;
-  void (*setInterpolation)(bool linear) = nullptr;
-  // A texture from PNG bytes; returns a handle >= 0 and its size, or -1.
-  int (*textureFromPng)(const uint8_t* data, size_t length, int* width, int* height) = nullptr;
-  void (*freeTexture)(int handle) = nullptr;
-  // Draws a textured quad (colour white, depth 1) in window pixels under an
-  // orthographic projection of the window (width, height, depth 1..32000).
-  void (*drawQuad)(int texture, float x0, float y0, float x1, float y1, int windowWidth, int windowHeight) = nullptr;
   bool (*applyPendingWindowSize)() = nullptr;
   bool (*resetAndRestore)() = nullptr;
-  void (*freeTextures)() = nullptr;
-  void (*shutdown)() = nullptr;
   // draw_highscore's text in the current font, colour and alignment, and its
   // width; null: nothing is drawn.
   void (*drawText)(float x, float y, const char* text) = nullptr;
@@ -149,26 +135,15 @@ struct GraphicsData {
   bool (*vertexBuffer)(int32_t index, DataVertexBufferInfo* info) = nullptr;
 };
 
-// The game window's events as the libraries above the device layer take
-// them: keys, text and the mouse for the input module, the pause event,
-// game end and the full-screen switch. Keys are virtual-key codes; a key
-// with a left or right twin is sent twice, the second time as the side key.
+// The game window's events that the device layer hands up to the libraries
+// above it: the controller rescan, the pause event, game end and the
+// full-screen switch. Keys, text and the mouse go straight to the input
+// module (runner/input/io.h), which sits below the device layer.
 struct GraphicsWindowInput {
-  void (*keyDown)(int key, uint32_t modifiers, bool repeat) = nullptr;
-  void (*keyUp)(int key, uint32_t modifiers) = nullptr;
-  // One UTF-16 unit of typed text (a character above the basic plane comes
-  // as its two surrogates); also the control characters of Backspace, Tab,
-  // Enter and Escape.
-  void (*character)(uint16_t utf16) = nullptr;
-  // Pointer positions are in window pixels.
-  void (*mouseMove)(int32_t x, int32_t y) = nullptr;
-  void (*mouseDown)(int button, int32_t x, int32_t y) = nullptr;
-  void (*mouseUp)(int button, int32_t x, int32_t y) = nullptr;
-  void (*wheelUp)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
-  void (*wheelDown)(uint32_t modifiers, int32_t x, int32_t y) = nullptr;
   // A device was added or removed: look for controllers again.
   void (*rescanControllers)() = nullptr;
-  // The window lost the focus to another program.
+  // The window lost the focus to another program (after the input module
+  // has seen it).
   void (*pauseEvent)() = nullptr;
   void (*gameEnd)() = nullptr;           // Alt+F4 in a game started from another game
   void (*toggleFullScreen)() = nullptr;  // Alt+Enter, when the options allow it

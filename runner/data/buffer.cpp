@@ -10,6 +10,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/data/data_hooks.h"
+#include "runner/data/data_lifetime.h"
 
 namespace {
 
@@ -141,10 +142,7 @@ int32_t Buffer_AlignmentFor(int32_t requested) {
 
 namespace {
 
-uint64_t NextSerial() {
-  static uint64_t next = 0;
-  return ++next;
-}
+uint64_t NextSerial() { return ++g_DataProcess.lastBufferSerial; }
 
 }  // namespace
 
@@ -519,11 +517,7 @@ void Buffer_Fast::Poke(int32_t offset, int32_t type, const RValue* value) {
 
 namespace {
 
-// The buffer ids: 32 slots at first, doubling when full.
-IdPool<IBuffer, id_pool::Doubling<32>>& Table() {
-  static IdPool<IBuffer, id_pool::Doubling<32>> table;
-  return table;
-}
+IdPool<IBuffer, id_pool::Doubling<32>>& Table() { return DataGame().buffers; }
 
 }  // namespace
 

@@ -18,41 +18,13 @@
 #include "runner/data/data_hooks.h"
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
+#include "runner/data/data_lifetime.h"
 
 namespace {
 
 constexpr int32_t kAsyncSubtype = 72;
 
-struct AsyncEntry {
-  std::string name;
-  std::vector<uint8_t> data;  // saves: the bytes, taken at the call
-  int32_t buffer = -1;        // loads: the buffer index (looked up when the load runs)
-  uint64_t serial = 0;        // and which buffer it named at the call
-  int32_t size = 0;
-  int32_t offset = 0;
-};
-
-// Newest entry first, as the calls put them at the head of their list.
-using EntryList = std::deque<AsyncEntry>;
-
-struct GroupOptions {
-  std::string subtitle, slotTitle;
-  bool showDialog = false;
-  int32_t padIndex = 0;
-  int32_t slotSize = 0;
-};
-
-struct GroupState {
-  EntryList pendingSaves, pendingLoads;
-  bool open = false;
-  std::string name;
-  GroupOptions options;
-};
-
-GroupState& State() {
-  static GroupState state;
-  return state;
-}
+GroupState& State() { return DataGame().asyncGroup; }
 
 class AsyncSaveLoadRequest : public DataAsyncRequest {
  public:
@@ -105,9 +77,7 @@ class AsyncSaveLoadRequest : public DataAsyncRequest {
   bool m_done = false;
 };
 
-DataAsyncPostFn g_poster = nullptr;
-std::deque<std::unique_ptr<DataAsyncRequest>> g_waiting;
-int32_t g_nextId = 0;
+DataAsyncPostFn& g_poster = g_DataProcess.asyncPoster;
 
 int32_t StartGroup(bool save, EntryList& list, const std::string& group) {
   auto* request = new AsyncSaveLoadRequest(save, std::move(list), group);
@@ -133,15 +103,16 @@ int32_t Data_PostAsync(DataAsyncRequest* request) {
     request->id = g_poster(request);
     return request->id;
   }
-  request->id = g_nextId++;
-  g_waiting.emplace_back(request);
+  request->id = DataGame().nextAsyncId++;
+  DataGame().asyncWaiting.emplace_back(request);
   return request->id;
 }
 
 void Data_RunAsyncRequests(void (*dispatch)(int32_t mapIndex, int32_t subtype)) {
-  while (!g_waiting.empty()) {
-    std::unique_ptr<DataAsyncRequest> request = std::move(g_waiting.front());
-    g_waiting.pop_front();
+  std::deque<std::unique_ptr<DataAsyncRequest>>& waiting = DataGame().asyncWaiting;
+  while (!waiting.empty()) {
+    std::unique_ptr<DataAsyncRequest> request = std::move(waiting.front());
+    waiting.pop_front();
     request->Step();
     int32_t map = -1;
     int32_t subtype = request->Result(&map);
@@ -152,7 +123,7 @@ void Data_RunAsyncRequests(void (*dispatch)(int32_t mapIndex, int32_t subtype)) 
 
 void Buffer_ResetAsyncGroups() {
   State() = GroupState();
-  g_waiting.clear();
+  DataGame().asyncWaiting.clear();
 }
 
 double Buffer_SaveAsync(int32_t index, const char* name, int32_t offset, int32_t size) {

@@ -2,11 +2,12 @@
 
 #include "runner/core/console.h"
 #include "runner/core/random.h"
+#include "runner/data/data_lifetime.h"
 
 namespace {
 
-DataErrorFn g_reportError = nullptr;
-DataRandomFn g_randomInt = nullptr;
+DataErrorFn& g_reportError = g_DataProcess.reportError;
+DataRandomFn& g_randomInt = g_DataProcess.randomInt;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "runner/data/ds.h"
 #include "runner/data/ds_secure.h"
 #include "runner/data/ds_slots.h"
+#include "runner/data/data_lifetime.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using binder::Raw;
 using binder::RoundedIndex;
 using binder::VarArgs;
 
-bool g_gridChecked = true;
+bool& g_gridChecked = g_DataProcess.gridChecked;
 
 // A structure kind: its one check reports the shared error for an index
 // naming no structure of the kind.

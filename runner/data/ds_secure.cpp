@@ -12,6 +12,7 @@
 #include "runner/core/memory.h"
 #include "runner/data/data_files.h"
 #include "runner/data/ds.h"
+#include "runner/data/data_lifetime.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ constexpr size_t kTagLength = 80;
 // contains itself would otherwise never end).
 constexpr int kMaxJsonDepth = 64;
 
-DsSecureMapBinding g_binding;
-MachineIdFn g_machineId = nullptr;
+DsSecureMapBinding& g_binding = g_DataProcess.secureBinding;
+MachineIdFn& g_machineId = g_DataProcess.machineId;
 
 std::string ReadIdFile(const char* path) {
   std::ifstream in(path);

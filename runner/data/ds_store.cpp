@@ -1,42 +1,19 @@
 #include <cmath>
 
 #include "runner/data/ds.h"
+#include "runner/data/data_lifetime.h"
 
-namespace {
+double DS_GetPrecision() { return DataGame().precision; }
+void DS_SetPrecision(double p) { DataGame().precision = std::fabs(p); }
 
-double g_precision = 1e-08;
+int DsCompare(const RValue* a, const RValue* b) { return VXCompareVal(a, b, DataGame().precision); }
 
-}  // namespace
-
-double DS_GetPrecision() { return g_precision; }
-void DS_SetPrecision(double p) { g_precision = std::fabs(p); }
-
-int DsCompare(const RValue* a, const RValue* b) { return VXCompareVal(a, b, g_precision); }
-
-DsSlotTable<CDS_Stack>& DsStacks() {
-  static DsSlotTable<CDS_Stack> table;
-  return table;
-}
-DsSlotTable<CDS_Queue>& DsQueues() {
-  static DsSlotTable<CDS_Queue> table;
-  return table;
-}
-DsSlotTable<CDS_List>& DsLists() {
-  static DsSlotTable<CDS_List> table;
-  return table;
-}
-DsSlotTable<CDS_Map>& DsMaps() {
-  static DsSlotTable<CDS_Map> table;
-  return table;
-}
-DsSlotTable<CDS_Priority>& DsPriorities() {
-  static DsSlotTable<CDS_Priority> table;
-  return table;
-}
-DsSlotTable<CDS_Grid>& DsGrids() {
-  static DsSlotTable<CDS_Grid> table;
-  return table;
-}
+DsSlotTable<CDS_Stack>& DsStacks() { return DataGame().stacks; }
+DsSlotTable<CDS_Queue>& DsQueues() { return DataGame().queues; }
+DsSlotTable<CDS_List>& DsLists() { return DataGame().lists; }
+DsSlotTable<CDS_Map>& DsMaps() { return DataGame().maps; }
+DsSlotTable<CDS_Priority>& DsPriorities() { return DataGame().priorities; }
+DsSlotTable<CDS_Grid>& DsGrids() { return DataGame().grids; }
 
 void Ds_DestroyAll() {
   DsStacks().DestroyAll();

@@ -14,12 +14,13 @@
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/texture.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
 using Quads = TextureQuadTable;
 // Sized from the package; a free slot is refilled by id (Background_Set).
-OwningIdPool<CBackground, id_pool::Doubling<64>> g_backgrounds;
+OwningIdPool<CBackground, id_pool::Doubling<64>>& g_backgrounds = g_DrawModules.backgrounds;
 }
 
 void CBackground::Clear() {

@@ -20,14 +20,13 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/program.h"
-#include "runner/shell/startup.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
 using namespace binder;
 
-float g_planes[6][4] = {};
+auto& g_planes = g_DrawModules.frustum;
 
 using R = RValue;
 
@@ -415,8 +414,6 @@ const BuiltinEntry kD3DGroup[] = {
 void InitD3DFunctions() {
   Builtin_Register(kD3DGroup);
 }
-
-void D3D_Install(ProgramInterface& program) { program.SetGroup(KscGroup::ThreeD, InitD3DFunctions); }
 
 void Frustum_Build(const float* m) {
   const float rows[6][4] = {

@@ -5,9 +5,6 @@
 
 // Adds the whole group to the function table in its order.
 void InitD3DFunctions();
-// Puts the group's registrar in the program's table.
-struct ProgramInterface;
-void D3D_Install(ProgramInterface& program);
 
 // Frustum planes (a, b, c, d) of the last frustum_build, made from M = view x
 // projection and normalised; a point is inside while every a x + b y + c z +

@@ -28,15 +28,15 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
 #include "runner/shell/error_report.h"
-#include "runner/shell/program.h"
 #include "runner/world/draw_services.h"
+#include "runner/draw/draw_lifetime.h"
 
 // ---- installation ----
 namespace {
 
 // One record per sprite index, so two answers can be held at once; each is
 // refreshed from the sprite when asked for (sprites change at run time).
-std::vector<std::unique_ptr<SpriteFacts>> g_facts;
+std::vector<std::unique_ptr<SpriteFacts>>& g_facts = g_DrawModules.spriteFacts;
 const SpriteFacts* SpriteFactsOf(int32_t index) {
   const CSprite* s = Sprite_Data(index);
   if (!s) return nullptr;
@@ -110,20 +110,10 @@ void Draw_FillBuiltinVars(BuiltinVarHooks& h) {
   h.fpsReal = [] { return static_cast<float>(DebugOverlay_Stats().fpsReal); };
 }
 
-void Draw_Install(ProgramInterface& program) {
-  program.SetGroup(KscGroup::Graphic, InitGraphicFunctions);
-  program.SetGroup(KscGroup::Particle, InitParticleFunctions);
-  program.SetStep(RunnerHook::ParticlesInit, Particle_Init);
-  program.SetStep(RunnerHook::ParticleTexturesCreate, Particle_CreateTextures);
-  program.SetStep(RunnerHook::FreeParticles, Particle_Shutdown);
-  program.SetStep(RunnerHook::DrawStateInit, Draw_Init);
-  program.SetStep(RunnerHook::OverlayDump, DebugOverlay_DumpFPS);
-  program.SetStep(RunnerHook::FreeSprites, Sprite_FreeAll);
-  program.SetStep(RunnerHook::FreeBackgrounds, [] {
-    Background_FreeAll();
-    Font_FreeAll();  // package fonts point into the page entries
-    Draw_PageEntries().clear();
-  });
+void Draw_FreeBackgrounds() {
+  Background_FreeAll();
+  Font_FreeAll();  // package fonts point into the page entries
+  Draw_PageEntries().clear();
 }
 
 void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) {

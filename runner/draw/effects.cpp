@@ -5,12 +5,14 @@
 #include "runner/core/random.h"
 #include "runner/draw/particles.h"
 #include "runner/world/room.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
-int32_t g_below = -1, g_above = -1;
-bool g_typesMade = false;
-int32_t g_types[kEffectTypeCount];
+int32_t& g_below = g_DrawModules.effectsBelow;
+int32_t& g_above = g_DrawModules.effectsAbove;
+bool& g_typesMade = g_DrawModules.effectTypesMade;
+auto& g_types = g_DrawModules.effectTypes;
 
 // Where each kind's types start in creation order (explosion: coloured and
 // dark parts alternating per size).

@@ -19,6 +19,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/files/paths.h"
+#include "runner/draw/draw_lifetime.h"
 
 struct FreeTypeFace {
   FT_Library library = nullptr;
@@ -561,7 +562,7 @@ void CFontKW::DrawStringTransformedColour(float x, float y, const uint16_t* text
 
 namespace {
 // Sized from the package; a free slot is refilled by id (Font_Set).
-OwningIdPool<CFontKW, id_pool::Doubling<16>> g_fonts;
+OwningIdPool<CFontKW, id_pool::Doubling<16>>& g_fonts = g_DrawModules.fonts;
 
 // Through the file layer: a name in the save area or the game folder stays
 // inside it; a substitute face is a file of the system's.

@@ -17,13 +17,14 @@
 #include "runner/gfx/tpage.h"
 #include "runner/gfx/view.h"
 #include "runner/files/paths.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace pg = platform::gfx;
 
 namespace {
 
 // A destroyed model's id is the next one handed out.
-OwningIdPool<Model3D, id_pool::GrowBy<16>> g_models;
+OwningIdPool<Model3D, id_pool::GrowBy<16>>& g_models = g_DrawModules.models;
 
 constexpr uint32_t kModelFvf = pg::FVF_XYZ | pg::FVF_NORMAL | pg::FVF_DIFFUSE | pg::FVF_TEX1;
 

@@ -20,6 +20,7 @@
 #include "runner/input/io.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
+#include "runner/draw/draw_lifetime.h"
 
 #include "platform/gfx/device9.h"
 
@@ -27,24 +28,7 @@ namespace {
 
 namespace pg = platform::gfx;
 
-struct OverlayState {
-  uint32_t flags = 0;  // DebugOverlayBits
-  TimingSection sections[kOverlaySectionLimit];
-  int32_t count = 0;
-  int32_t stack[kOverlaySectionLimit];
-  int32_t depth = 0;
-  int64_t frameStart = 0;
-  bool started = false;
-  int32_t texture = -1;
-  int32_t lineHeight = 0;
-  OverlayFrameStats stats;
-  int32_t tapProgress = 0;
-  uint32_t swapsAtStart = 0, drawsAtStart = 0;
-  // Saved by Begin for End.
-  uint32_t savedStates[4] = {};
-  float savedView[16], savedProjection[16];
-};
-OverlayState g_o;
+OverlayState& g_o = g_DrawModulesProcess.overlay;
 
 constexpr uint32_t kSavedStates[4] = {ERS_DEPTHTEST, ERS_CULLMODE, ERS_LIGHTING, ERS_FOG};
 

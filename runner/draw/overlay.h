@@ -54,6 +54,17 @@ void DebugOverlay_DumpFPS();
 // Feeds one tap at game coordinates to the menu logic.
 void DebugOverlay_Tap(int32_t x, int32_t y);
 
+// A timed section of the overlay's bar for the life of the object.
+class OverlayTimedSection {
+ public:
+  OverlayTimedSection(uint32_t colour, const char* name) { DebugOverlay_TimingBegin(colour, name); }
+  ~OverlayTimedSection() { DebugOverlay_TimingEnd(); }
+  OverlayTimedSection(const OverlayTimedSection&) = delete;
+  OverlayTimedSection& operator=(const OverlayTimedSection&) = delete;
+};
+// The bar of text drawn by draw_text and its kin.
+inline constexpr uint32_t kOverlayTextColour = 0xFFFF00;
+
 // Introspection for tests.
 uint32_t DebugOverlay_Flags();
 void DebugOverlay_SetFlags(uint32_t flags);

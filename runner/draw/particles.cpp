@@ -24,22 +24,23 @@
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/profiler.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
 // A destroyed type's or system's id is the next one handed out.
-OwningIdPool<ParticleType, id_pool::Doubling<16>> g_types;
-OwningIdPool<ParticleSystem, id_pool::Doubling<16>> g_systems;
+OwningIdPool<ParticleType, id_pool::Doubling<16>>& g_types = g_DrawModules.particleTypes;
+OwningIdPool<ParticleSystem, id_pool::Doubling<16>>& g_systems = g_DrawModules.particleSystems;
 
 // Shapes 0-13, then the plain white square (made and freed with them but
 // drawn by nothing here).
 constexpr int32_t kWhiteEntry = kParticleShapeCount;
-TextureRecord* g_shapeTextures[kParticleShapeCount + 1] = {};
+auto& g_shapeTextures = g_DrawModules.shapeTextures;
 // The white square's "RAW " block. A record made on demand reads its pixels
 // from here later, so the block lives as long as the record.
-std::vector<uint8_t> g_whiteBlock;
+std::vector<uint8_t>& g_whiteBlock = g_DrawModules.whiteBlock;
 
-int32_t g_limit = kParticleSystemLimit;
+int32_t& g_limit = g_DrawModulesProcess.particleLimit;
 
 constexpr float kDegToRad = static_cast<float>(kPi / 180.0);
 constexpr float kDrawDegToRad = 0.0174532924f;

@@ -7,23 +7,13 @@
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
-struct PrimitiveState {
-  VertexNormalColourTex buffer[kPrim3DBufferSize];
-  bool fromDraw[kPrim3DBufferSize];
-  int32_t count = 0;
-  int32_t type = 0;
-  int32_t texture = -1;
-  const TPageEntry* entry = nullptr;
-  float pageWidth = 0, pageHeight = 0;
-  int32_t capacity = 1000;
-};
-
-PrimitiveState g_prim;
-PrimitiveSink* g_recorder = nullptr;
-bool g_drawColourUsed = false;
+PrimitiveState& g_prim = g_DrawModules.primitive3D;
+PrimitiveSink*& g_recorder = g_DrawModules.primitiveRecorder;
+bool& g_drawColourUsed = g_DrawModules.drawColourUsed;
 
 constexpr float kPiF = 3.1415927410125732f;
 

@@ -13,31 +13,24 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace pg = platform::gfx;
 
 
 namespace {
 
-uint32_t g_colour = 0xFF000000u;
-int32_t g_alpha = 255;
+uint32_t& g_colour = g_DrawModules.colour;
+int32_t& g_alpha = g_DrawModules.alpha;
 // Added to the coordinates of most shapes: with the projection's half-pixel
 // shift it puts integer coordinates on pixel centres.
 constexpr float kOffsetX = 1.0f, kOffsetY = 1.0f;
 
-int32_t g_circleN = 24;
-float g_cos[65], g_sin[65];
-const bool g_circleReady = (Draw_SetCirclePrecision(24), true);
+int32_t& g_circleN = g_DrawModules.circlePrecision;
+auto& g_cos = g_DrawModules.circleCos;
+auto& g_sin = g_DrawModules.circleSin;
 
-constexpr int kUserVertexMax = 1001;
-struct UserPrimitive {
-  int32_t kind = 0;
-  int32_t texture = -1;
-  TPageEntry* entry = nullptr;
-  float pageWidth = 1, pageHeight = 1;
-  int32_t count = 0;
-  VertexColourTex vertices[kUserVertexMax];
-} g_user;
+UserPrimitive& g_user = g_DrawModules.primitive;
 
 inline float F(double v) { return static_cast<float>(v); }
 inline float OX(float x) { return F(static_cast<double>(x) + kOffsetX); }
@@ -228,16 +221,18 @@ void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, u
   v[4] = VT(left, top, ARGB(c1));
 }
 
-void Draw_SetCirclePrecision(int32_t n) {
+int32_t Draw_UnitCircle(int32_t n, float* cosines, float* sines) {
   n = std::clamp(n, 4, 64);
   n &= ~3;
-  g_circleN = n;
   for (int i = 0; i <= n; ++i) {
     const double a = (2.0 * i * static_cast<double>(3.1415927f)) / n;
-    g_cos[i] = F(std::cos(a));
-    g_sin[i] = F(std::sin(a));
+    cosines[i] = F(std::cos(a));
+    sines[i] = F(std::sin(a));
   }
+  return n;
 }
+
+void Draw_SetCirclePrecision(int32_t n) { g_circleN = Draw_UnitCircle(n, g_cos, g_sin); }
 
 int32_t Draw_GetCirclePrecision() { return g_circleN; }
 

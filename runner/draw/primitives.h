@@ -39,6 +39,9 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline);
 void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                           bool outline);
 void Draw_SetCirclePrecision(int32_t n);
+// The unit circle of the precision n (clamped to 4..64, a multiple of 4)
+// into cosines and sines (n + 1 points each); returns the precision used.
+int32_t Draw_UnitCircle(int32_t n, float* cosines, float* sines);
 int32_t Draw_GetCirclePrecision();
 void Draw_EllipseCore(float x1, float y1, float x2, float y2, uint32_t centreARGB, uint32_t edgeARGB, bool outline);
 void Draw_Circle(float x, float y, float r, bool outline);

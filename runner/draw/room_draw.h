@@ -7,69 +7,17 @@
 
 #include <cstdint>
 
-#include "runner/draw/texture_quads.h"
+#include "runner/draw/draw_state.h"
 #include "runner/package/package.h"
 
 class CInstance;
 struct BuiltinVarHooks;
-struct ProgramInterface;
 
 struct GraphicsDevice;
 struct GraphicsWorld;
 
-inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD);
 // Particle depth reported when no particle system is drawn automatically.
 inline constexpr float kNoParticleDepth = -1000000000.0f;
-
-struct ApplicationSurfaceState {
-  int32_t id = kNoApplicationSurface;
-  int32_t width = -1, height = -1;
-  bool enabled = true;
-  bool inUse = true;
-  bool drawEnabled = true;
-  int32_t restoreWidth = -1, restoreHeight = -1;
-  bool pendingResize = false;
-  int32_t pendingWidth = -1, pendingHeight = -1;
-};
-// The room drawing's state of the running game; Draw_RoomStateReset starts
-// it afresh when a game is loaded.
-struct DrawGameState {
-  ApplicationSurfaceState appSurface;
-  float portScaleX = 1.0f, portScaleY = 1.0f;
-  int32_t viewCurrent = 0;
-  bool drawingGUI = false;
-  int32_t cursorSprite = -1;
-  // The instance whose own sprite is being drawn (room drawing, draw_self);
-  // null at all other times.
-  CInstance* drawnInstance = nullptr;
-};
-extern DrawGameState g_DrawGame;
-
-// The drawing state kept for the life of the process: the GUI layer's size,
-// scale and offset as display_set_gui_* left them, the window size last
-// recorded for the application surface, the vector sprites' edge
-// smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it, and
-// the textured-quad members sprites, backgrounds and surfaces draw through.
-struct DrawProcessState {
-  int32_t guiWidth = -1, guiHeight = -1;
-  bool guiMaximise = false;
-  float guiScaleX = 1.0f, guiScaleY = 1.0f;
-  float guiOffsetX = 2147483648.0f, guiOffsetY = 2147483648.0f;
-  float guiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
-  bool vectorAntiAlias = false;
-  float vectorAntiAliasLevel = 0.5f;
-  TextureQuadTable quads = TextureQuads_Default();
-};
-extern DrawProcessState g_DrawProcess;
-
-// Draws through a member of the textured-quad table; false when the member
-// is empty (a recorder may fill only some) or refuses.
-template <auto Member, class... A>
-bool Draw_Quad(A... a) {
-  const auto draw = g_DrawProcess.quads.*Member;
-  return draw && draw(a...);
-}
 
 // Resets the module state at game start (the surface size comes from the
 // package header's window size).
@@ -85,14 +33,15 @@ void Room_UpdateViews();
 void Room_ResizeWindowForViews();
 void Draw_ApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect,
                              bool resetStates);
-void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float* ox, float* oy);
-void GUI_UpdateTransform();
-void GUI_SetProjection();
 
-// Puts into the program's table the start-up and teardown steps for the draw
-// state, particles, sprites and backgrounds and the Graphic and Particle
-// groups.
-void Draw_Install(ProgramInterface& program);
+// A teardown step: the backgrounds, the fonts (package fonts point into the
+// page entries) and the page entries.
+void Draw_FreeBackgrounds();
+// The end of a run, while the device still exists: frees what the game left
+// (3D models, the default font, surfaces, particles, sprites, backgrounds)
+// and starts the library's per-game state afresh (draw_lifetime.h and
+// g_DrawGame), so that the next game sees none of it.
+void Draw_ResetGame();
 // Fills drawing's entries of the built-in variables (view_current,
 // application_surface, cursor_sprite, fps_real) in the core's table.
 void Draw_FillBuiltinVars(BuiltinVarHooks& hooks);

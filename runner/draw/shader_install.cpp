@@ -5,31 +5,21 @@
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
 #include "runner/package/package.h"
-#include "runner/shell/program.h"
-#include "runner/shell/startup.h"
 
-namespace {
-
-void RegisterShadersGroup() {
+void Shaders_RegisterGroup() {
   InitShaderFunctions();
   InitVertexFormatFunctions();
 }
 
-void RegisterBuffersGroup() {
+void Buffers_RegisterGroup() {
   InitBufferFunctions();
   InitVertexFunctions();
 }
 
-}  // namespace
-
-void Shaders_Install(ProgramInterface& program) {
-  program.SetGroup(KscGroup::Shaders, RegisterShadersGroup);
-  program.SetGroup(KscGroup::Buffers, RegisterBuffersGroup);
-  program.SetStep(RunnerHook::FreeVertexFormats, [] {
-    VertexBuffer_FreeAll();
-    VertexFormat_FreeAll();
-    Shader_FreeAll();
-  });
+void Shaders_FreeAll() {
+  VertexBuffer_FreeAll();
+  VertexFormat_FreeAll();
+  Shader_FreeAll();
 }
 
 void Shader_LoadGame(const package::Game& game) {

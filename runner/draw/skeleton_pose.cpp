@@ -5,12 +5,13 @@
 #include <limits>
 
 #include "runner/draw/skeleton_kit.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace skel {
 
 namespace {
 constexpr float kDegRad = 3.14159265358979323846f / 180.0f;
-bool g_yDown = false;
+bool& g_yDown = g_DrawModules.skeletonYDown;
 }  // namespace
 
 void SetYDown(bool on) { g_yDown = on; }

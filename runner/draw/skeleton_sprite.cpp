@@ -22,18 +22,13 @@
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace pg = platform::gfx;
 
 namespace {
 
-// The page image the next atlas page takes while a package block is read.
-struct PendingPageImage {
-  const uint8_t* png = nullptr;
-  uint32_t length = 0;
-  int32_t width = 0, height = 0;
-};
-PendingPageImage g_pendingPage;
+PendingPageImage& g_pendingPage = g_DrawModules.pendingPage;
 
 constexpr int32_t kAnimationUpdateEvent = 58;
 constexpr double kDegToRad = 0.0174532924;

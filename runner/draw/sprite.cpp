@@ -10,13 +10,14 @@
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/vector_sprite.h"
 #include "runner/gfx/texture.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
 // Ids below the package's sprite count are the package's (its empty entries
 // are free ids); a sprite made at run time takes the lowest free id.
-OwningIdPool<CSprite, id_pool::Doubling<64>> g_sprites;
-std::vector<TPageEntry> g_pageEntries;
+OwningIdPool<CSprite, id_pool::Doubling<64>>& g_sprites = g_DrawModules.sprites;
+std::vector<TPageEntry>& g_pageEntries = g_DrawModules.pageEntries;
 
 // Distance rounded up, in single precision; sizes too large for an int32
 // radius give the largest one.

@@ -10,7 +10,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
 #include "runner/draw/primitives.h"
-#include "runner/draw/room_draw.h"
+#include "runner/draw/draw_state.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
@@ -23,6 +23,7 @@
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/room.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ using Quads = TextureQuadTable;
 constexpr float kDegToRad = 0.01745329238474369f;
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
 
-struct SurfaceState {
-  // Ids are never reused, so a stale id names nothing rather than a newer surface.
-  OwningIdPool<SurfaceRecord, id_pool::Doubling<16>, id_pool::NeverReuse> table;
-  int32_t targets[4] = {-1, -1, -1, -1};
-  std::vector<uint32_t> stack;
-};
-SurfaceState g_s;
+SurfaceState& g_s = g_DrawModules.surfaces;
 
 bool HaveDevice() { return g_GfxProcess.device != nullptr; }
 

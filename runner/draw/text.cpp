@@ -9,19 +9,13 @@
 
 #include "runner/core/utf8.h"
 #include "runner/draw/font.h"
-#include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/texture.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
-struct TextState {
-  int32_t font = -1;
-  int32_t alignH = 0, alignV = 0;
-  std::unique_ptr<CFontKW> defaultFont;
-  int32_t defaultTexture = -1;
-};
-TextState g_text;
+TextState& g_text = g_DrawModules.text;
 
 constexpr int32_t kDefaultCellWidth = 16, kDefaultCellHeight = 18, kDefaultColumns = 16;
 constexpr int32_t kDefaultGlyphCount = kDefaultFontLast - kDefaultFontFirst + 1;
@@ -297,11 +291,9 @@ int32_t Text_StringHeight(const char* text, int32_t sep, int32_t width) {
 void Draw_TextExt(float x, float y, const char* text, int32_t sep, int32_t width) {
   const uint32_t colour = Draw_GetColour();
   const float alpha = Draw_GetAlpha();
-  DebugOverlay_TimingBegin(0xFFFF00, "Text");
   DrawLines(x, y, text, sep, width, [&](CFontKW* f, float lx, float ly, const uint16_t* line) {
     f->DrawString(lx, ly, line, colour, alpha);
   });
-  DebugOverlay_TimingEnd();
 }
 
 void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,

@@ -9,19 +9,21 @@
 #include "runner/core/value.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
+#include "runner/draw/overlay.h"
 #include "runner/draw/sprite.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/instance.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace {
 
 using namespace binder;
 
 // One live handle per page entry, so asking twice hands out the same value.
-std::unordered_map<TPageEntry*, int32_t> g_entryHandles;
+std::unordered_map<TPageEntry*, int32_t>& g_entryHandles = g_DrawModules.entryHandles;
 int32_t HandleOf(TPageEntry* e) {
   auto it = g_entryHandles.find(e);
   if (it != g_entryHandles.end() && GR_TPE_FromHandle(it->second) == e) return it->second;
@@ -171,9 +173,16 @@ struct ValueText {
   int32_t capacity = 1024;
 };
 
-void DrawText(float x, float y, const RValue& text) { Draw_TextExt(x, y, ValueText(&text).start, -1, -1); }
+// draw_text and draw_text_ext are timed on the debug overlay's bar.
+void DrawText(float x, float y, const RValue& text) {
+  const ValueText utf8(&text);
+  OverlayTimedSection timed(kOverlayTextColour, "Text");
+  Draw_TextExt(x, y, utf8.start, -1, -1);
+}
 void DrawTextExt(float x, float y, const RValue& text, int32_t sep, int32_t width) {
-  Draw_TextExt(x, y, ValueText(&text).start, sep, width);
+  const ValueText utf8(&text);
+  OverlayTimedSection timed(kOverlayTextColour, "Text");
+  Draw_TextExt(x, y, utf8.start, sep, width);
 }
 void DrawTextTransformed(float x, float y, const RValue& text, float xs, float ys, float angle) {
   Draw_TextExtTransformed(x, y, ValueText(&text).start, -1, -1, xs, ys, angle);

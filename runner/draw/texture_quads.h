@@ -1,5 +1,5 @@
 // The textured-quad members drawing goes through, as one table held in the
-// draw state (g_DrawProcess.quads, room_draw.h): it starts out holding the
+// draw state (g_DrawProcess.quads, draw_state.h): it starts out holding the
 // texture layer's members, and tests put recorders in their place to see
 // what sprites, backgrounds, surfaces and tiles ask for. Angles are radians,
 // colours engine colours, alpha 0..1.

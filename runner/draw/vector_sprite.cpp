@@ -26,6 +26,7 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "runner/files/paths.h"
+#include "runner/draw/draw_lifetime.h"
 
 namespace pg = platform::gfx;
 using namespace package;
@@ -120,7 +121,8 @@ uint32_t FillColour(const DrawTerms& draw, const InstanceTerms& inst, const int3
 }
 
 // Process-wide point buffers: transformed inner and outer points.
-std::vector<float> g_inner, g_outer;
+std::vector<float>& g_inner = g_DrawModulesProcess.vectorInner;
+std::vector<float>& g_outer = g_DrawModulesProcess.vectorOuter;
 
 struct FillSource {
   const std::vector<float>* points;

@@ -124,6 +124,10 @@ bool GR_D3D_Reset();
 bool GR_D3D_ResetAndRestore();
 bool GR_D3D_ShadersSupported();
 void GR_D3D_Shutdown();
+// The end of a run, once the device is gone: what the game left (shaders,
+// vertex buffers and formats, page-entry handles, lights, the transform
+// stack) goes and the game's settings and state (gfx_lifetime.h) start afresh.
+void Gfx_ResetGame();
 void GR_D3D_Release();
 void GR_MessageBox(const char* text);
 

@@ -4,10 +4,11 @@
 
 #include "platform/gfx/device9.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace pg = platform::gfx;
 
-ShaderLightTable g_LightTable;
+ShaderLightTable& g_LightTable = g_GfxModules.lights;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
 #include "runner/gfx/view.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace pg = platform::gfx;
 
@@ -25,10 +26,10 @@ namespace pg = platform::gfx;
 namespace {
 
 // Ids follow the package's shader records, empty records taking none.
-IdPool<CShader, id_pool::GrowBy<16>> g_shaders;
-CShader* g_current = nullptr;
-CShader* g_pending = nullptr;
-bool g_changePending = false;
+IdPool<CShader, id_pool::GrowBy<16>>& g_shaders = g_GfxModules.shaders;
+CShader*& g_current = g_GfxModules.currentShader;
+CShader*& g_pending = g_GfxModules.pendingShader;
+bool& g_changePending = g_GfxModules.shaderChangePending;
 
 void ReportShaderError(const CShader* s) {
   if (Graphics().device.shaderError)

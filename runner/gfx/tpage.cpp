@@ -11,6 +11,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace pg = platform::gfx;
 
@@ -21,12 +22,9 @@ constexpr int32_t kIndexBits = 20;
 constexpr int32_t kIndexMask = (1 << kIndexBits) - 1;
 constexpr int32_t kGenerationMask = (1 << (30 - kIndexBits)) - 1;
 
-struct HandleSlot {
-  TPageEntry* entry = nullptr;
-  int32_t generation = 0;
-};
-std::vector<HandleSlot> g_handles;
-std::vector<int32_t> g_freeHandles;
+using HandleSlot = TPageHandleSlot;
+std::vector<HandleSlot>& g_handles = g_GfxModules.pageHandles;
+std::vector<int32_t>& g_freeHandles = g_GfxModules.freePageHandles;
 
 // ---- quads ----
 // The corners each quad's two triangles are drawn through.

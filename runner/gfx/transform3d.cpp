@@ -7,11 +7,12 @@
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/view.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace {
 
-float g_stack[kTransformStackSize][16];
-int32_t g_top = -1;
+float (&g_stack)[kTransformStackSize][16] = g_GfxModules.transformStack;
+int32_t& g_top = g_GfxModules.transformTop;
 
 void SetWorld(const float* m) {
   GR_3D_SetMatrix(kMatrixWorld, m);

@@ -17,6 +17,7 @@
 #include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace pg = platform::gfx;
 
@@ -26,7 +27,7 @@ namespace {
 constexpr uint64_t kMaxBlock = 0x7FFFF000u;
 
 // 32 slots at first, doubling when full; a new buffer takes the lowest free id.
-IdPool<VertexBuffer, id_pool::Doubling<32>> g_buffers;
+IdPool<VertexBuffer, id_pool::Doubling<32>>& g_buffers = g_GfxModules.vertexBuffers;
 
 void Fatal(const std::string& text) { Console_ReportError(text.c_str(), true); }
 

@@ -10,6 +10,7 @@
 #include "runner/core/value.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace pg = platform::gfx;
 
@@ -18,9 +19,9 @@ namespace {
 // Slot i holds the format with the id i | kUserVertexFormatBit. The formats
 // are counted references: the table takes its slots back with Take and
 // never deletes a format itself.
-IdPool<VertexFormat, id_pool::GrowBy<16>> g_table;
-VertexFormat* g_building = nullptr;
-uint32_t g_nextBit = 0;
+IdPool<VertexFormat, id_pool::GrowBy<16>>& g_table = g_GfxModules.vertexFormats;
+VertexFormat*& g_building = g_GfxModules.buildingFormat;
+uint32_t& g_nextBit = g_GfxModules.nextFormatBit;
 
 void Destroy(VertexFormat* f) {
   VertexFormat_ReleaseDeclaration(f);

@@ -7,6 +7,7 @@
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/view.h"
+#include "runner/input/io.h"
 
 namespace pg = platform::gfx;
 
@@ -157,8 +158,6 @@ namespace {
 
 // UTF-8 text to UTF-16 units, one character call each.
 void SendText(const std::string& text) {
-  const auto character = Graphics().window.character;
-  if (!character) return;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
@@ -170,10 +169,10 @@ void SendText(const std::string& text) {
     p += extra + 1;
     if (c >= 0x10000) {
       c -= 0x10000;
-      character(static_cast<uint16_t>(0xD800 + (c >> 10)));
-      character(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
+      IO_OnChar(static_cast<uint16_t>(0xD800 + (c >> 10)));
+      IO_OnChar(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
     } else {
-      character(static_cast<uint16_t>(c));
+      IO_OnChar(static_cast<uint16_t>(c));
     }
   }
 }
@@ -182,19 +181,15 @@ void KeyDown(const pg::WindowEvent& e) {
   const GraphicsWindowInput& h = Graphics().window;
   if (e.key == 115 && (e.modifiers & pg::kModAlt) && g_ErrorState.childGame && h.gameEnd) h.gameEnd();  // Alt+F4
   if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
-  if (h.keyDown) {
-    h.keyDown(e.key, e.modifiers, e.repeat);
-    if (e.sideKey) h.keyDown(e.sideKey, e.modifiers, e.repeat);
-  }
+  IO_OnKeyDown(e.key, e.repeat);
+  if (e.sideKey) IO_OnKeyDown(e.sideKey, e.repeat);
   // Keys that type a control character.
-  if (h.character && (e.key == 8 || e.key == 9 || e.key == 13 || e.key == 27)) h.character(static_cast<uint16_t>(e.key));
+  if (e.key == 8 || e.key == 9 || e.key == 13 || e.key == 27) IO_OnChar(static_cast<uint16_t>(e.key));
 }
 
 void KeyUp(const pg::WindowEvent& e) {
-  const auto keyUp = Graphics().window.keyUp;
-  if (!keyUp) return;
-  keyUp(e.key, e.modifiers);
-  if (e.sideKey) keyUp(e.sideKey, e.modifiers);
+  IO_OnKeyUp(e.key);
+  if (e.sideKey) IO_OnKeyUp(e.sideKey);
 }
 
 }  // namespace
@@ -220,29 +215,30 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
     case pg::WindowEventKind::FocusGained: g_GfxWindow.appActive = 1; break;
     case pg::WindowEventKind::FocusLost:
       g_GfxWindow.appActive = 0;
+      // Losing the focus pauses the next step: os_is_paused lets the game
+      // release held controls, then the services' pause event follows.
+      IO_OnPause();
       if (h.pauseEvent) h.pauseEvent();
       break;
     case pg::WindowEventKind::Close: g_closed = true; break;
     case pg::WindowEventKind::KeyDown: KeyDown(e); break;
     case pg::WindowEventKind::KeyUp: KeyUp(e); break;
     case pg::WindowEventKind::Text: SendText(e.text); break;
-    case pg::WindowEventKind::MouseMove:
-      if (h.mouseMove) h.mouseMove(e.x, e.y);
-      break;
+    case pg::WindowEventKind::MouseMove: IO_OnMouseMove(e.x, e.y); break;
     case pg::WindowEventKind::MouseDown:
       if (++g_GfxWindow.mouseCaptureCount == 1) pg::CaptureMouse(true);
-      if (h.mouseDown) h.mouseDown(e.button, e.x, e.y);
+      IO_OnMouseButtonDown(e.button, e.x, e.y);
       break;
     case pg::WindowEventKind::MouseUp:
       if (--g_GfxWindow.mouseCaptureCount <= 0) {
         g_GfxWindow.mouseCaptureCount = 0;
         pg::CaptureMouse(false);
       }
-      if (h.mouseUp) h.mouseUp(e.button, e.x, e.y);
+      IO_OnMouseButtonUp(e.button, e.x, e.y);
       break;
     case pg::WindowEventKind::Wheel:
-      if (e.wheel > 0 && h.wheelUp) h.wheelUp(e.modifiers, e.x, e.y);
-      if (e.wheel < 0 && h.wheelDown) h.wheelDown(e.modifiers, e.x, e.y);
+      if (e.wheel > 0) IO_OnWheelUp();
+      if (e.wheel < 0) IO_OnWheelDown();
       break;
     case pg::WindowEventKind::DeviceChange:
       if (h.rescanControllers) h.rescanControllers();

@@ -42,8 +42,9 @@ bool GR_Window_ShowPending();
 void GR_Window_ApplyPendingSize();
 bool Graphics_PrepareForDialog();
 // Serves the window's events: size changes arm the reset countdown, focus
-// changes set g_GfxWindow.appActive, and input, the pause event, game end and
-// the full-screen switch go to the graphics table's window part
+// changes set g_GfxWindow.appActive, keys, text and the mouse go to the input
+// module, and the controller rescan, the pause event, game end and the
+// full-screen switch go up through the graphics table's window part
 // (Graphics().window). Returns false once the window was closed.
 bool GR_Window_PumpEvents();
 void GR_Window_HandleEvent(const platform::gfx::WindowEvent& event);

@@ -5,11 +5,12 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/net/http.h"
 #include "runner/net/net_hooks.h"
+#include "runner/net/net_lifetime.h"
 
 namespace {
 
-HTTP_REQ_CONTEXT* g_head = nullptr;
-int32_t g_nextId = 0;
+HTTP_REQ_CONTEXT*& g_head = g_NetGame.asyncHead;
+int32_t& g_nextId = g_NetGame.nextAsyncId;
 
 struct PostedEvent {
   int32_t map;

@@ -4,7 +4,7 @@
 //              InitNetworkFunctions (network_* built-ins)
 //   frame:     Network_Poll right after the Begin Step events;
 //              HandleAsyncEvents in the asynchronous stage
-//   end:       Net_Shutdown
+//   end:       Net_Shutdown; Net_ResetGame once the run has ended
 // The File group registers the HTTP built-ins of http_builtins.h.
 #pragma once
 
@@ -18,3 +18,7 @@
 // Waits for the HTTP workers, drops every pending request, then closes every
 // socket and server.
 void Net_Shutdown();
+// The end of a run: what Net_Shutdown closes, and the game's network state
+// (net_lifetime.h: the event map, the request ids, the reliable sequence)
+// starts afresh.
+void Net_ResetGame();

@@ -10,35 +10,14 @@
 #include "runner/core/digest.h"
 #include "runner/net/net_builtins.h"
 #include "runner/net/net_hooks.h"
+#include "runner/net/net_lifetime.h"
 #include "runner/net/vx_socket.h"
 
 namespace {
 
-struct RelyPeer {
-  std::string address;
-  int32_t port = 0;
-  int32_t socketId = -1;
-  uint32_t ring[kRelyRingSize] = {};
-  int write = 0;
-  // Sequences to acknowledge at the next flush, in arrival order.
-  std::vector<uint32_t> unacked;
-  int64_t lastFlush = 0;
-  int64_t lastSeen = 0;
-};
-
-struct RelyPending {
-  uint32_t sequence = 0;
-  std::vector<uint8_t> datagram;
-  std::string address;
-  int32_t port = 0;
-  int32_t socketId = -1;
-  int64_t sendTime = 0;
-  int resends = 0;
-};
-
-uint32_t g_nextSequence = 1;
-std::list<RelyPeer> g_peers;
-std::deque<RelyPending> g_pending;
+uint32_t& g_nextSequence = g_NetGame.nextSequence;
+std::list<RelyPeer>& g_peers = g_NetGame.peers;
+std::deque<RelyPending>& g_pending = g_NetGame.pending;
 
 int32_t SendRaw(int32_t socketId, const std::string& address, int32_t port, const std::vector<uint8_t>& datagram) {
   return Network_SendUDP(socketId, address.c_str(), port, datagram.data(), static_cast<int32_t>(datagram.size()),

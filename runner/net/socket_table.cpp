@@ -4,17 +4,18 @@
 
 #include "runner/data/ds.h"
 #include "runner/net/net_hooks.h"
+#include "runner/net/net_lifetime.h"
 #include "runner/net/rely.h"
 #include "runner/net/vx_server.h"
 #include "runner/net/vx_socket.h"
 
 namespace {
 
-SocketSlot g_slots[kMaxSockets];
-int32_t g_eventMap = -1;
-int g_busy = 0;
-std::vector<vxSocket*> g_deadSockets;
-std::vector<vxServer*> g_deadServers;
+SocketSlot (&g_slots)[kMaxSockets] = g_NetGame.sockets;
+int32_t& g_eventMap = g_NetGame.eventMap;
+int& g_busy = g_NetGame.busy;
+std::vector<vxSocket*>& g_deadSockets = g_NetGame.deadSockets;
+std::vector<vxServer*>& g_deadServers = g_NetGame.deadServers;
 
 void FlushDead() {
   while (!g_deadSockets.empty() || !g_deadServers.empty()) {

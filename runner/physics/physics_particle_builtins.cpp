@@ -204,13 +204,13 @@ const BuiltinEntry kParticleGroup[] = {
     Bind<ParticleGetDataParticle>("physics_particle_get_data_particle", true),
     Bind<ParticleGroupBegin>("physics_particle_group_begin", true),
     Bind<+[](Real radius, Unread<1>) {
-      if (CPhysicsWorld* w = WorldFor("physics_particle_group_circle")) w->SetGroupShapeCircle(radius);
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_circle")) w->SetParticleGroupShapeCircle(radius);
     }>("physics_particle_group_circle", true),
     Bind<+[](Real halfWidth, Real halfHeight, Unread<1>) {
-      if (CPhysicsWorld* w = WorldFor("physics_particle_group_box")) w->SetGroupShapeBox(halfWidth, halfHeight);
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_box")) w->SetParticleGroupShapeBox(halfWidth, halfHeight);
     }>("physics_particle_group_box", true),
     Bind<+[](Unread<1>) {
-      if (CPhysicsWorld* w = WorldFor("physics_particle_group_polygon")) w->SetGroupShapePolygon();
+      if (CPhysicsWorld* w = WorldFor("physics_particle_group_polygon")) w->SetParticleGroupShapePolygon();
     }>("physics_particle_group_polygon", true),
     Bind<+[](Real x, Real y, Unread<1>) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_group_add_point")) w->AddGroupShapePoint(x, y);

@@ -275,9 +275,9 @@ class CPhysicsWorld {
   void SetParticleCategoryFlags(int32_t category, uint32_t flags);
   void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, double x, double y, double angle, double vx, double vy,
                           double angularVelocity, int32_t colour, double alpha, double strength, int32_t category);
-  void SetGroupShapeCircle(double radius);
-  void SetGroupShapeBox(double halfWidth, double halfHeight);
-  void SetGroupShapePolygon();
+  void SetParticleGroupShapeCircle(double radius);
+  void SetParticleGroupShapeBox(double halfWidth, double halfHeight);
+  void SetParticleGroupShapePolygon();
   void AddGroupShapePoint(double x, double y);
   // The new group's slot.
   int32_t EndParticleGroup();

@@ -118,14 +118,14 @@ void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, doub
   d.userData = static_cast<uint32_t>(category);
 }
 
-void CPhysicsWorld::SetGroupShapeCircle(double radius) {
+void CPhysicsWorld::SetParticleGroupShapeCircle(double radius) {
   auto circle = std::make_unique<b2CircleShape>();
   circle->m_radius = std::fabs(static_cast<float>(radius * scale));
   pendingShape_ = std::move(circle);
   pendingPolygon_.clear();
 }
 
-void CPhysicsWorld::SetGroupShapeBox(double halfWidth, double halfHeight) {
+void CPhysicsWorld::SetParticleGroupShapeBox(double halfWidth, double halfHeight) {
   // A half size of 0 counts as one pixel.
   float w = static_cast<float>((halfWidth == 0 ? 1 : halfWidth) * scale);
   float h = static_cast<float>((halfHeight == 0 ? 1 : halfHeight) * scale);
@@ -135,14 +135,14 @@ void CPhysicsWorld::SetGroupShapeBox(double halfWidth, double halfHeight) {
   pendingPolygon_.clear();
 }
 
-void CPhysicsWorld::SetGroupShapePolygon() {
+void CPhysicsWorld::SetParticleGroupShapePolygon() {
   pendingShape_ = std::make_unique<b2PolygonShape>();
   pendingPolygon_.clear();
 }
 
 void CPhysicsWorld::AddGroupShapePoint(double x, double y) {
   if (!pendingShape_ || pendingShape_->GetType() != b2Shape::e_polygon || pendingPolygon_.size() >= 8) return;
-  // Only a polygon started by SetGroupShapePolygon collects points; a box's
+  // Only a polygon started by SetParticleGroupShapePolygon collects points; a box's
   // polygon already has its four.
   if (static_cast<b2PolygonShape*>(pendingShape_.get())->m_count != 0 && pendingPolygon_.empty()) return;
   pendingPolygon_.push_back(Metres(x, y, scale));

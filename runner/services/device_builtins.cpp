@@ -13,7 +13,7 @@
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
 #include "runner/input/io.h"
-#include "runner/shell/startup.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
 

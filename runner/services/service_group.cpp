@@ -591,8 +591,8 @@ const NamedReal kConstants[] = {
 
 void InitVexoFunctions() {
   ServiceLocks_Create();
+  // The cache starts empty; its file is read once the save area is known.
   AchievementCache_Clear();
-  AchievementCache_Load();
   InitIAPFunctions();
   g_achievementsAvailable = false;  // the maker's achievement service never runs here
   Achievements_SetAvailable(false);

@@ -14,10 +14,9 @@ void InitVexoVariables();
 // The maker's achievement service is never available on this platform.
 bool Vexo_AchievementsAvailable();
 
-// Puts the group's registrar, which also reads the "-ext" switch of the
-// extension layer, into the program's table.
-struct ProgramInterface;
-void Services_Install(ProgramInterface& program);
+// The Vexo group's registrar: it also reads the "-ext" switch of the
+// extension layer and registers the storefront's group before its own.
+void Services_RegisterGroup();
 // The group's and the storefront's named constants, which the constant table
 // registers last (the core's table, CoreHostInterface::constants).
 void Services_RegisterOsConstants();

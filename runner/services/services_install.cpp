@@ -10,22 +10,10 @@
 #include "runner/services/steam.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/services/integrations.h"
-#include "runner/shell/program.h"
 
 namespace {
 
-// An initialisation or finalisation script runs on a temporary instance at
-// (0, 0) that stands for self and other.
-void RegisterGroup() {
-  External_SetCallsOff(g_Options.externalCallsOff);
-  // The storefront group registers between the shader and service groups.
-  InitSteamFunctions();
-  InitVexoFunctions();
-}
-
 const IntegrationServiceTable kIntegrations = {.available = true,
-                                               .servicesShutdown = Vexo_Shutdown,
-                                               .storeShutdown = Steam_Shutdown,
                                                .frameHooks = Vexo_Update,
                                                .storeUpdate = Steam_Update,
                                                .extensionsInit = Extension_CallInitFunctions,
@@ -33,7 +21,14 @@ const IntegrationServiceTable kIntegrations = {.available = true,
 
 }  // namespace
 
-void Services_Install(ProgramInterface& program) { program.SetGroup(KscGroup::Vexo, RegisterGroup); }
+// An initialisation or finalisation script runs on a temporary instance at
+// (0, 0) that stands for self and other.
+void Services_RegisterGroup() {
+  External_SetCallsOff(g_Options.externalCallsOff);
+  // The storefront group registers between the shader and service groups.
+  InitSteamFunctions();
+  InitVexoFunctions();
+}
 
 void Services_RegisterOsConstants() {
   InitVexoConstants();

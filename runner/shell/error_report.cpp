@@ -11,7 +11,7 @@
 #include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/program.h"
+#include "runner/core/core_host.h"
 #include "runner/core/graphics_interface.h"
 
 
@@ -219,7 +219,8 @@ static const ErrorEvent* g_shaderContext = nullptr;
 std::string Error_ComposeText(const char* message, bool abort) {
   if (!message) message = "";
   ErrorEvent ev;
-  bool haveEvent = g_shaderContext ? (ev = *g_shaderContext, true) : Program().runningEvent && Program().runningEvent(&ev);
+  const ErrorEventSourceFn running = CoreHost().runningEvent;
+  bool haveEvent = g_shaderContext ? (ev = *g_shaderContext, true) : running && running(&ev);
   if (!haveEvent) ev.type = -2;  // nothing running: an unknown event
   const char* prefix = abort ? "FATAL " : "";
   int32_t action = ev.actionIndex + 1;

@@ -8,24 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/error_event.h"
 #include "runner/core/interpreter.h"
-
-// What was running when the error was raised. Event type -1 is a shader being
-// compiled, 100000 a timeline moment.
-struct ErrorEvent {
-  int32_t type = 0;
-  int32_t number = 0;
-  std::string objectName = "<undefined>";
-  std::string otherObjectName = "<undefined>";  // collision events
-  int32_t actionIndex = 0;                      // 0-based (event_action)
-  bool fragmentShader = false;
-  std::string shaderName;
-  std::string timelineName;
-  int32_t timelineTime = 0;
-};
-// Fills *event with the running event; false when none is running. The
-// program's table (program.h) names the world's.
-using ErrorEventSourceFn = bool (*)(ErrorEvent* event);
 
 // The interpreted frames of an error text come from the interpreter
 // (Interpreter().errorStack); a connected debugger takes the text in place of

@@ -9,7 +9,6 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/timing.h"
 
 bool g_ProfilingActive = false;
 Profiler g_Profiler;
@@ -74,12 +73,13 @@ void Profiler_SetNameSource(const ProfilerNameSource* source) { g_names = source
 
 bool Profiler_Running() { return g_Profiler.started() && g_Profiler.enabled(); }
 
-uint64_t Profiler::Clock() {
-  int64_t t = Timing_Time();
+uint64_t Profiler::Clock() const {
+  const int64_t t = m_clock ? m_clock() : 0;
   return t > 0 ? static_cast<uint64_t>(t) : 0;
 }
 
-void Profiler::Start(const char* file, int32_t interval) {
+void Profiler::Start(const char* file, int32_t interval, ClockFn clock) {
+  m_clock = clock;
   m_started = true;
   m_debuggerMode = file == nullptr;
   m_fileMode = file != nullptr;

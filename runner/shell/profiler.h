@@ -40,8 +40,10 @@ class Profiler {
     uint32_t frameTime;
   };
 
+  // The clock sections are measured on, in microseconds.
+  using ClockFn = int64_t (*)();
   // file null: wait for the debugger (disabled until it enables profiling).
-  void Start(const char* file, int32_t interval);
+  void Start(const char* file, int32_t interval, ClockFn clock);
   void Push(uint32_t category, uint32_t id);
   void Pop();
   void FrameBegin();
@@ -77,8 +79,9 @@ class Profiler {
     uint64_t start;
   };
   int32_t ChildFor(uint32_t key);
-  static uint64_t Clock();
+  uint64_t Clock() const;
 
+  ClockFn m_clock = nullptr;
   uint64_t m_overhead = 0;
   uint64_t m_lastOverhead = 0;
   std::vector<Record> m_stack;

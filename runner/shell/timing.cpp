@@ -6,6 +6,7 @@
 
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
+#include "runner/shell/command_line.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 
@@ -90,12 +91,17 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
   if (p.now < p.frameBase) p.frameBase = p.now;
   int32_t speed = hasRoom ? (roomSpeed < 1 ? 1 : roomSpeed) : 60;
   p.elapsed = p.now - p.frameBase;
-  if (Profiler_Running()) p.elapsed -= profilerOverhead;
+  p.elapsed -= profilerOverhead;
   p.sleep = Pacing_ComputeSleep(speed, p.elapsed);
   if (g_sleepEnabled) {
     ProfileSection section(kProfileRunner, kSectionRoomSpeedSync);
     Timing_SleepWrapper(p.sleep);
   }
+}
+
+void Run_StartTiming() {
+  Pacing_Reset();
+  if (g_Options.profileDump) g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
 }
 
 void Pacing_Advance() {

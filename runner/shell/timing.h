@@ -93,11 +93,16 @@ int64_t Pacing_ComputeSleep(int32_t speed, int64_t elapsed);
 void Pacing_Reset();
 // Measures the frame and sleeps the rest of its budget. `roomSpeed` <= 0 is
 // taken as 1; pass `hasRoom` false for no room (speed 60).
-// `profilerOverhead` is the profiler's own time in the last frame.
+// `profilerOverhead` is the profiler's own time in the last frame (0 when it
+// is not running), which is not the game's work.
 void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead);
 // Moves the frame base to this frame's target time and counts the frame.
 // The tick skips it when the run flag was cleared during the sleep.
 void Pacing_Advance();
+
+// The world's run start: resets the frame pacing and starts the profiler when
+// -profiledump asked for it.
+void Run_StartTiming();
 
 // Display-reset countdown: 0 idle, 1 reset the graphics device at the next
 // tick, 2..10 apply a pending window size each tick while counting down.

@@ -13,14 +13,11 @@
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/vm_lifetime.h"
 
 namespace js {
 
-namespace {
-Realm g_realm;
-}  // namespace
-
-Realm& R() { return g_realm; }
+Realm& R() { return VMGame().realm; }
 
 const char* const kErrorNames[7] = {"Error",          "EvalError",   "RangeError", "ReferenceError",
                                     "SyntaxError",    "TypeError",   "URIError"};

@@ -16,6 +16,7 @@
 
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
+#include "runner/vm/vm_lifetime.h"
 
 namespace js {
 
@@ -158,7 +159,7 @@ ROUTINE(Unimplemented) {
 
 // ---- Date ----
 
-VXObjectBase* g_dateProto = nullptr;
+VXObjectBase*& g_dateProto = VMGame().dateProto;
 
 double DateFromArguments(int argc, RValue* args) {
   if (argc == 0) return date::Now();
@@ -237,7 +238,7 @@ constexpr uint32_t kHeapLimitKiB = 16 * 1024;
 constexpr uint32_t kParensNestLimit = 200;
 constexpr size_t kMaxPatternBytes = 32 * 1024;
 
-VXObjectBase* g_regexpProto = nullptr;
+VXObjectBase*& g_regexpProto = VMGame().regexpProto;
 
 // The compiled pattern a RegExp object owns (freed with the object's value).
 class CompiledPattern : public OwnedPointee {

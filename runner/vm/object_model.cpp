@@ -2,9 +2,10 @@
 
 #include "runner/vm/js_internal.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/vm_lifetime.h"
 
-ObjectModelState g_ObjectModel;
-VMExceptionState g_VMException;
+ObjectModelState& g_ObjectModel = VMGame().objectModel;
+VMExceptionState& g_VMException = VMGame().exception;
 
 namespace {
 

@@ -27,7 +27,7 @@ struct ObjectModelState {
   // The first object of the scope chain (the global object once a game runs).
   VXObjectBase* scopeChainHead = nullptr;
 };
-extern ObjectModelState g_ObjectModel;
+extern ObjectModelState& g_ObjectModel;
 
 // A thrown exception on its way to a handler.
 struct VMExceptionState {
@@ -49,7 +49,7 @@ struct VMExceptionState {
   bool throwInProgress = false;
   RValue value = MakeUndefined();
 };
-extern VMExceptionState g_VMException;
+extern VMExceptionState& g_VMException;
 
 // ---- what the interpreter calls; each reports "not available" while the model is off ----
 void OM_ThrowTypeError(VMContext* ctx, const char* message);

@@ -360,7 +360,7 @@ class Verifier {
     auto takeBytes = [&](int32_t bytes, std::vector<StackItem>* items) {
       int32_t held = 0;
       while (held < bytes) {
-        StackItem kind;
+        StackItem kind{};  // set by take, which fails on an empty frame
         if (!take(&kind)) return false;
         held += StackItemBytes(kind);
         if (items) items->push_back(kind);

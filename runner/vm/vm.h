@@ -155,7 +155,7 @@ void VM_SetErrorSink(VMErrorSink sink);
 // nested run, to `steps`; 0 or less lifts the limit (the default). A run that
 // finds the budget spent stops with a runtime error, as do the runs it was
 // called from when they go on.
-void VM_SetStepBudget(int64_t steps);
+void VM_SetInstructionBudget(int64_t steps);
 // Instructions left of the budget (INT64_MAX without a limit).
 int64_t VM_StepsLeft();
 // A budget of `steps` instructions, within what is left of the one in force,
@@ -176,6 +176,10 @@ class VMNestedStepBudget {
 // ---- life cycle ----
 void VM_Init();
 void VM_Free();
+// The end of a run: the interpreter's state for the game (vm_lifetime.h: the
+// object model, the script realm, the handles, the debug strings) starts
+// afresh.
+void VM_ResetGame();
 
 namespace VM {
 // Runs a code object (which must carry bytecode) to its end. The result, when

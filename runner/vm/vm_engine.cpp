@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "runner/core/console.h"
@@ -22,6 +23,7 @@
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/vm/vm_quick.h"
 #include "runner/world/instance.h"
 #include "runner/world/object_base.h"
@@ -70,7 +72,7 @@ VMServices RunnerServices() {
 
 VMServices g_services = RunnerServices();
 VMErrorSink g_errorSink = nullptr;
-int32_t g_defaultLocals = 0;
+int32_t& g_defaultLocals = VMGame().defaultLocals;
 int32_t g_runNesting = 0;
 uint32_t g_debugInstructionCounter = 0;
 constexpr int64_t kNoStepLimit = INT64_MAX;
@@ -123,7 +125,7 @@ void Abort(VMContext* ctx) {
 
 }  // namespace
 
-void VM_SetStepBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
+void VM_SetInstructionBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
 int64_t VM_StepsLeft() { return g_stepsLeft; }
 
 VMNestedStepBudget::VMNestedStepBudget(int64_t steps)
@@ -880,4 +882,11 @@ void VM_Free() {
   VM_ClearBreakpoints();
   FreeSpareStacks();
   g_stepsLeft = kNoStepLimit;
+}
+
+VMGameState g_VMGame;
+
+void VM_ResetGame() {
+  std::destroy_at(&g_VMGame);
+  std::construct_at(&g_VMGame);
 }

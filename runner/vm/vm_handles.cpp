@@ -1,24 +1,15 @@
 #include "runner/vm/vm_handles.h"
 
+#include "runner/vm/vm_lifetime.h"
+
 #include <vector>
 
 namespace {
 
-struct Slot {
-  void* pointer = nullptr;
-  VMHandleKind kind = VMHandleKind::String;
-};
+using Slot = VMHandleSlot;
+using HandleTable = VMHandleTable;
 
-struct HandleTable {
-  std::vector<Slot> slots{Slot{}};  // slot 0 is the null handle
-  std::vector<uint32_t> freeSlots;
-  int32_t live = 0;
-};
-
-HandleTable& Table() {
-  static HandleTable table;
-  return table;
-}
+HandleTable& Table() { return VMGame().handles; }
 
 const Slot* Find(uint32_t handle, VMHandleKind kind) {
   HandleTable& t = Table();

@@ -8,6 +8,7 @@
 #include "runner/core/variables.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/vm/vm_quick.h"
 #include "runner/world/object_base.h"
 
@@ -27,8 +28,8 @@ constexpr int32_t kSelFirstScoped = -13;  // -9 to -13 belong to the object mode
 constexpr int32_t kSelLastScoped = -9;
 constexpr int32_t kSelNoVariable = -14;
 
-const char* const* g_debugStrings = nullptr;
-int32_t g_debugStringCount = 0;
+const char* const*& g_debugStrings = VMGame().debugStrings;
+int32_t& g_debugStringCount = VMGame().debugStringCount;
 
 // A decoded variable reference.
 struct VarRef {

@@ -15,6 +15,7 @@
 #include "runner/world/object.h"
 #include "runner/world/path.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -62,13 +63,7 @@ bool FreeAt(CInstance* self, float x, float y, bool all) {
 
 int32_t MoveSteps(float maxDistance) { return maxDistance > 0 ? Num_RoundToInt32(maxDistance) : 1000; }
 
-struct PotentialSettings {
-  float maxRotation = 30;
-  float rotationStep = 10;
-  float ahead = 3;
-  bool onSpot = true;
-};
-PotentialSettings g_mp;
+PotentialSettings& g_mp = g_WorldGame.potential;
 
 bool MP_PlaceFree(CInstance* instance, float x, float y, int32_t selector, bool all) {
   if (selector == kSelectAll) return FreeAt(instance, x, y, all);

@@ -6,13 +6,14 @@
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
-std::vector<SpriteFacts> g_sprites;
-std::vector<bool> g_spriteExists;
-std::vector<std::pair<int32_t, int32_t>> g_backgrounds;
-std::vector<bool> g_backgroundExists;
+std::vector<SpriteFacts>& g_sprites = g_WorldGame.spriteFacts;
+std::vector<bool>& g_spriteExists = g_WorldGame.spriteExists;
+std::vector<std::pair<int32_t, int32_t>>& g_backgrounds = g_WorldGame.backgroundSizes;
+std::vector<bool>& g_backgroundExists = g_WorldGame.backgroundExists;
 
 const SpriteFacts* PackageSprite(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= g_sprites.size() || !g_spriteExists[index]) return nullptr;

@@ -21,7 +21,7 @@
 #include "runner/shell/services/physics.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/shell/services/integrations.h"
-#include "runner/shell/startup.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
@@ -32,14 +32,15 @@
 #include "runner/world/path.h"
 #include "runner/world/room.h"
 #include "runner/world/timeline.h"
+#include "runner/world/world_lifetime.h"
 
 
 namespace {
 
-std::vector<CInstance*> g_objectChanges;
-std::vector<CInstance*> g_depthChanges;
-std::vector<CInstance*> g_activations;
-int64_t g_lastFrameStart = 0;
+std::vector<CInstance*>& g_objectChanges = g_WorldGame.objectChanges;
+std::vector<CInstance*>& g_depthChanges = g_WorldGame.depthChanges;
+std::vector<CInstance*>& g_activations = g_WorldGame.activations;
+int64_t& g_lastFrameStart = g_WorldGame.lastFrameStart;
 
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
@@ -289,7 +290,8 @@ void HandleKeyboard() {
 void DispatchJoystickEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }
 
 namespace {
-float g_mouseX = 0, g_mouseY = 0;
+float& g_mouseX = g_WorldGame.mouseX;
+float& g_mouseY = g_WorldGame.mouseY;
 }
 
 void DispatchMouseEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }

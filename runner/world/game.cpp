@@ -12,19 +12,21 @@
 #include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
 #include "runner/input/io.h"
-#include "runner/shell/startup.h"
+#include "runner/shell/run_state.h"
+#include "runner/shell/timing.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/layers.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 WorldState g_World;
 
 namespace {
 
-std::vector<CRoom*> g_stored;
-std::vector<CInstance*> g_carried;
+std::vector<CRoom*>& g_stored = g_WorldGame.storedRooms;
+std::vector<CInstance*>& g_carried = g_WorldGame.carried;
 
 void RemoveDestroyed() {
   if (g_World.room) g_World.room->RemoveDestroyed();

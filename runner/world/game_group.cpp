@@ -21,6 +21,7 @@
 #include "runner/world/object.h"
 #include "runner/world/path.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -321,12 +322,8 @@ bool PositionMeeting(Self self, Other other, float x, float y, int32_t selector)
 
 // ---- activation ----
 
-struct Region {
-  float left = 0, top = 0, right = 0, bottom = 0;
-  bool inside = true;
-};
-Region g_region;
-std::vector<CInstance*> g_gathered;
+Region& g_region = g_WorldProcess.region;
+std::vector<CInstance*>& g_gathered = g_WorldProcess.gathered;
 
 // The instances not pending removal whose deactivated flag is as asked: the
 // active list first, then the deactivated list, so that changes made earlier

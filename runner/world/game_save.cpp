@@ -22,6 +22,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/room_serialise.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ constexpr int kTypeS16 = 4;
 constexpr int32_t kGrowBuffer = 1;
 constexpr int32_t kFileBufferSize = 131072;
 
-int32_t g_queued = -1;            // buffer read at the next frame start
-int32_t g_queuedFileBuffer = -1;  // the buffer game_load made from a file
+int32_t& g_queued = g_WorldGame.queuedSave;                 // buffer read at the next frame start
+int32_t& g_queuedFileBuffer = g_WorldGame.queuedFileBuffer;  // the buffer game_load made from a file
 
 // ---- block 1: the run's global values ----
 

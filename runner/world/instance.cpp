@@ -13,21 +13,22 @@
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 
 
 namespace {
 
-int32_t g_slotCount = 0;
+int32_t& g_slotCount = g_WorldGame.slotCount;
 // One slot layout per object index, shared by every instance made for that
 // object while the game's slot count stays the same (instances keep theirs).
-std::unordered_map<int32_t, std::shared_ptr<SlotLayout>> g_layouts;
+std::unordered_map<int32_t, std::shared_ptr<SlotLayout>>& g_layouts = g_WorldGame.slotLayouts;
 
 std::shared_ptr<SlotLayout> LayoutFor(int32_t objectIndex) {
   std::shared_ptr<SlotLayout>& layout = g_layouts[objectIndex];
   if (!layout) layout = std::make_shared<SlotLayout>(g_slotCount);
   return layout;
 }
-CHashMap<CInstance>* g_idMap = nullptr;
+CHashMap<CInstance>*& g_idMap = g_WorldGame.idMap;
 
 constexpr uint32_t kIdMapBuckets = 512;
 
@@ -241,8 +242,8 @@ void CInstance::RestoreSlots(const RValue* values, int32_t count) {
 // Removal
 
 namespace {
-bool g_removalPending = false;
-bool g_motionPossible = true;
+bool& g_removalPending = g_WorldGame.removalPending;
+bool& g_motionPossible = g_WorldGame.motionPossible;
 }  // namespace
 
 bool Instance_MotionPossible() { return g_motionPossible; }

@@ -11,10 +11,11 @@
 #include "runner/world/instance_vars.h"
 #include "runner/shell/services/physics.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
-int32_t g_displayAA = 0;
+int32_t& g_displayAA = g_WorldProcess.displayAA;
 
 inline bool Out(RValue* out, double v) {
   out->real = v;

@@ -4,58 +4,19 @@
 
 #include "runner/core/memory.h"
 #include "runner/world/instance.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
-// A pool of records that only grows, doubling its grow count each time it runs dry.
-template <class T>
-struct Pool {
-  std::vector<T*> free;
-  std::vector<T*> all;
-  int32_t grow;
-  explicit Pool(int32_t g) : grow(g) {}
-  ~Pool() { Destroy(); }
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
-  T* Get() {
-    if (free.empty()) {
-      for (int32_t i = 0; i < grow; ++i) {
-        T* t = new T();
-        all.push_back(t);
-        free.push_back(t);
-      }
-      grow *= 2;
-    }
-    T* t = free.back();
-    free.pop_back();
-    return t;
-  }
-  void Put(T* t) { free.push_back(t); }
-  void Destroy() {
-    for (T* t : all) delete t;
-    all.clear();
-    free.clear();
-  }
-};
+LayerState& g = g_WorldGame.layers;
 
-struct LayerState {
-  bool initialised = false;
-  CLayer* head = nullptr;
-  CLayer* tail = nullptr;
-  int32_t count = 0;
-  Pool<CLayer> layers{32};
-  Pool<LayerElement> backgrounds{32};
-  Pool<LayerElement> instances{256};
-  Pool<LayerElement> tileBlocks{32};
-  TileEntry* tiles = nullptr;
-  int32_t tileCapacity = 0;
-  int32_t tileUsed = 0;
-  int32_t nextId = 0;
-  ~LayerState() {
-    if (tiles) KW_FREE(tiles);
-  }
-};
-LayerState g;
+}  // namespace
+
+LayerState::~LayerState() {
+  if (tiles) KW_FREE(tiles);
+}
+
+namespace {
 
 void ResetElement(LayerElement* e, int32_t kind) {
   *e = LayerElement{};

@@ -11,60 +11,15 @@
 #include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
 #include "runner/world/path.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
-struct CGrid {
-  int32_t left = 0, top = 0;
-  int32_t cellWidth = 1, cellHeight = 1;
-  int32_t hcells = 0, vcells = 0;
-  // Column i, row j at i * vcells + j: 0 free, -1 blocked; during a search a
-  // positive value is the distance from the start plus 1.
-  std::vector<int32_t> cells;
-
-  bool Inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < hcells && j < vcells; }
-  int32_t& At(int32_t i, int32_t j) { return cells[static_cast<size_t>(i) * vcells + j]; }
-  int32_t CentreX(int32_t i) const { return left + i * cellWidth + cellWidth / 2; }
-  int32_t CentreY(int32_t j) const { return top + j * cellHeight + cellHeight / 2; }
-};
-
-std::vector<std::unique_ptr<CGrid>> g_grids;
+std::vector<std::unique_ptr<CGrid>>& g_grids = g_WorldGame.grids;
 constexpr int64_t kGridMaxCells = int64_t{1} << 28;
 
-// The search's FIFO of cell indices, shared by every grid and kept between
-// searches so that a search allocates nothing once it has grown.
-class SearchQueue {
- public:
-  void Clear() { m_head = m_tail = m_count = 0; }
-  void Push(int32_t v) {
-    if (m_ring.empty()) m_ring.resize(4096);
-    if (m_count + 1 >= static_cast<int32_t>(m_ring.size())) Grow();
-    m_ring[m_tail] = v;
-    m_tail = (m_tail + 1) & Mask();
-    ++m_count;
-  }
-  bool Pop(int32_t* v) {
-    if (m_count == 0) return false;
-    *v = m_ring[m_head];
-    m_head = (m_head + 1) & Mask();
-    --m_count;
-    return true;
-  }
-
- private:
-  int32_t Mask() const { return static_cast<int32_t>(m_ring.size()) - 1; }
-  void Grow() {
-    std::vector<int32_t> bigger(m_ring.size() * 2);
-    for (int32_t k = 0; k < m_count; ++k) bigger[k] = m_ring[(m_head + k) & Mask()];
-    m_ring.swap(bigger);
-    m_head = 0;
-    m_tail = m_count;
-  }
-  std::vector<int32_t> m_ring;
-  int32_t m_head = 0, m_tail = 0, m_count = 0;
-};
-SearchQueue g_queue;
-std::vector<PathPoint> g_points;  // the path being read back, kept between searches
+SearchQueue& g_queue = g_WorldProcess.gridSearch;
+std::vector<PathPoint>& g_points = g_WorldProcess.gridPoints;  // the path being read back, kept between searches
 
 CGrid* Find(int32_t id) {
   if (id < 0 || id >= static_cast<int32_t>(g_grids.size())) return nullptr;

@@ -10,15 +10,16 @@
 #include "runner/shell/run_state.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 
 namespace {
 
-std::vector<CObject*> g_objects;
-std::vector<int32_t> g_eventLists[kEventTypeCount][kEventSubtypeCount];
-std::vector<CollisionPair> g_collisionPairs;
-int32_t g_nesting = 0;
-uint64_t g_listsVersion = 1;
+std::vector<CObject*>& g_objects = g_WorldGame.objects;
+auto& g_eventLists = g_WorldGame.eventLists;
+std::vector<CollisionPair>& g_collisionPairs = g_WorldGame.collisionPairs;
+int32_t& g_nesting = g_WorldGame.eventNesting;
+uint64_t& g_listsVersion = g_WorldGame.listsVersion;
 
 }  // namespace
 

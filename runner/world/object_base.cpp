@@ -5,19 +5,14 @@
 
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
-struct ObjectTableState {
-  VXObjectBase** entries = nullptr;
-  int32_t capacity = 0;
-  int32_t count = 0;
-  int32_t searchStart = 0;
-};
-ObjectTableState g_table;
+ObjectTableState& g_table = g_WorldProcess.objectTable;
 
-VXObjectBase* g_freeList = nullptr;
-int32_t g_freeCount = 0;
+VXObjectBase*& g_freeList = g_WorldProcess.freeObjects;
+int32_t& g_freeCount = g_WorldProcess.freeObjectCount;
 
 constexpr int32_t kInitialTableCapacity = 128;
 
@@ -197,7 +192,7 @@ void VXObjectBase::FreePool() {
 
 int32_t VXObjectBase::PoolSize() { return g_freeCount; }
 
-uint32_t GCGeneration = 1;
+uint32_t& GCGeneration = g_WorldProcess.gcGeneration;
 
 void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reachedCount) {
   // An explicit stack keeps deep object graphs off the call stack.

@@ -141,7 +141,7 @@ class VXObjectBase : public CInstanceBase {
 };
 
 // The collector's generation; raised by one before each tracing pass.
-extern uint32_t GCGeneration;
+extern uint32_t& GCGeneration;
 
 // ---- the object table ----
 // Returns the index the object was stored at (the first free entry from the

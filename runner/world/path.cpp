@@ -6,6 +6,7 @@
 #include "runner/core/id_pool.h"
 #include "runner/core/numeric.h"
 #include "runner/world/instance.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ void CPath::ComputeLength() {
 namespace {
 // A package's paths keep their indices (empty entries are free ids); a path
 // made at run time takes the lowest free one.
-IdPool<CPath, id_pool::GrowBy<16>> g_paths;
+IdPool<CPath, id_pool::GrowBy<16>>& g_paths = g_WorldGame.paths;
 }
 
 CPath* Path_Find(int32_t index) { return g_paths.Get(index); }

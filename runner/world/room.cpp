@@ -10,14 +10,15 @@
 #include "runner/world/frame.h"
 #include "runner/world/layers.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
-std::vector<CRoom*> g_rooms;
+std::vector<CRoom*>& g_rooms = g_WorldGame.rooms;
 // Rooms replaced by Room_Assign: live rooms and other copies may still point
 // at their creation code objects, so they are freed with the list.
-std::vector<CRoom*> g_retired;
-std::vector<int32_t> g_roomOrder;
+std::vector<CRoom*>& g_retired = g_WorldGame.retiredRooms;
+std::vector<int32_t>& g_roomOrder = g_WorldGame.roomOrder;
 
 RoomBackground FromRecord(const package::RoomBackground& b, const CRoom& room) {
   RoomBackground out;

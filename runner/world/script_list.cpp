@@ -1,15 +1,12 @@
 #include "runner/world/script_list.h"
+#include "runner/world/world_lifetime.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-struct ScriptSlot {
-  CScript* script = nullptr;
-  CompiledScript fn = nullptr;
-};
-std::vector<ScriptSlot> g_scripts;
+std::vector<ScriptSlot>& g_scripts = g_WorldGame.scripts;
 
 }  // namespace
 

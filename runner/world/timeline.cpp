@@ -7,15 +7,16 @@
 #include "runner/core/id_pool.h"
 #include "runner/shell/run_state.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 // A package's timelines keep their indices (empty entries are free ids); a
 // timeline made at run time takes the lowest free one.
-IdPool<CTimeline, id_pool::GrowBy<16>> g_timelines;
+IdPool<CTimeline, id_pool::GrowBy<16>>& g_timelines = g_WorldGame.timelines;
 // The codes of the moments being run (innermost last), and those of them
 // freed meanwhile, deleted when their last run ends.
-std::vector<CCode*> g_running;
-std::vector<CCode*> g_freedWhileRunning;
+std::vector<CCode*>& g_running = g_WorldGame.runningMoments;
+std::vector<CCode*>& g_freedWhileRunning = g_WorldGame.momentsFreedWhileRunning;
 
 bool Contains(const std::vector<CCode*>& codes, const CCode* code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();

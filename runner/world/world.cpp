@@ -3,9 +3,7 @@
 #include "runner/core/code_link.h"
 #include "runner/shell/error_report.h"
 #include "runner/core/console.h"
-#include "runner/shell/program.h"
 #include "runner/package/current_package.h"
-#include "runner/shell/startup.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
@@ -39,7 +37,9 @@ SpriteFacts FactsOf(const package::Sprite& s) {
   return f;
 }
 
-bool CurrentEventSource(ErrorEvent* event) {
+}  // namespace
+
+bool World_RunningEvent(ErrorEvent* event) {
   if (g_World.eventType == -1 && Event_NestingDepth() == 0) return false;
   event->type = g_World.eventType;
   event->number = g_World.eventSubtype;
@@ -50,25 +50,17 @@ bool CurrentEventSource(ErrorEvent* event) {
   return true;
 }
 
-void TickLoop() { MainLoopTick(); }
-
-const RunLoopTable kRunLoop{Run_Start, TickLoop, EndGame};
-
-void FreeRoomsHook() {
+void World_FreeRooms() {
   Room_FreeStored();
   g_World.room = nullptr;
   g_World.roomIndex = -1;
   Room_ListFree();
 }
-void FreeEventListsHook() { Object_Lists_Free(); }
-void FreeObjectsHook() { Object_FreeAll(); }
-void FreeTimelinesHook() { Timeline_FreeAll(); }
-void ObjectShutdownHook() {
+
+void World_FreeObjectPools() {
   VXObjectBase::FreePool();
   Layer_Shutdown();
 }
-
-}  // namespace
 
 bool World_LoadGame(const package::Game& game) {
   World_Free();
@@ -152,19 +144,4 @@ void World_Shutdown() {
   Layer_Shutdown();
   VXObjectBase::FreePool();
   ObjectTable_Free();
-}
-
-void World_Install(ProgramInterface& program) {
-  program.runLoop = &kRunLoop;
-  program.runningEvent = CurrentEventSource;
-  program.SetStep(RunnerHook::PendingListsReset, ResetPendingLists);
-  program.SetStep(RunnerHook::FreeRooms, FreeRoomsHook);
-  program.SetStep(RunnerHook::FreeInstances, Instance_DeleteAll);
-  program.SetStep(RunnerHook::FreeCarriedInstances, FreeCarriedInstances);
-  program.SetStep(RunnerHook::FreeEventLists, FreeEventListsHook);
-  program.SetStep(RunnerHook::FreeObjects, FreeObjectsHook);
-  program.SetStep(RunnerHook::ObjectShutdown, ObjectShutdownHook);
-  program.SetStep(RunnerHook::FreeTimelines, FreeTimelinesHook);
-  program.SetStep(RunnerHook::FreeScripts, Script_FreeAll);
-  program.SetGroup(KscGroup::Game, InitGameFunctions);
 }

@@ -8,7 +8,7 @@
 
 class InstanceDirectory;
 struct BuiltinVarHooks;
-struct ProgramInterface;
+struct ErrorEvent;
 
 // Builds the objects, rooms, sprite and background facts and the id counters
 // from a loaded package. The compiled code must be bound first (code objects
@@ -20,11 +20,18 @@ bool World_PrepareGame();
 void World_Free();
 // World_Free, then the pools and tables kept for the whole process.
 void World_Shutdown();
+// The end of a run: frees what the game left (World_Free, the path-finding
+// grids, the layers' pools) and starts the world's per-game state afresh
+// (world_lifetime.h and g_World), so that the next game sees none of it.
+void World_ResetGame();
 
-// Puts the world into the program's table: its run loop (Run_Start,
-// MainLoopTick, EndGame), the running event for error texts, its teardown
-// steps and the Game group.
-void World_Install(ProgramInterface& program);
+// The event running now, for error texts (CoreHostInterface::runningEvent):
+// false when none is.
+bool World_RunningEvent(ErrorEvent* event);
+// Teardown steps: the rooms (stored and listed) with the current room, and
+// the pools of objects and layers kept across rooms.
+void World_FreeRooms();
+void World_FreeObjectPools();
 // The world's instances and objects as the core sees them, for the core's
 // table (CoreHostInterface::instances).
 InstanceDirectory* World_InstanceDirectory();

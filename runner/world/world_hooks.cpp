@@ -6,10 +6,11 @@
 #include "runner/world/room.h"
 #include "runner/world/world.h"
 #include "runner/world/draw_services.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
-RoomFields g_fields;
+RoomFields& g_fields = g_WorldProcess.roomFields;
 
 const RoomFields* CurrentRoomFields() {
   if (!g_World.room) return nullptr;

@@ -24,7 +24,7 @@
 #include "runner/app/modules.h"
 #include "runner/core/function_table.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The start-up splash as the program's graphics table draws it: the image
-// made a texture, one white textured quad at the place the aspect rule gives,
-// and image bytes that make no texture refused.
+// The start-up splash as the program draws it: the image made a texture, one
+// white textured quad at the place the aspect rule gives, and image bytes
+// that make no texture refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/batch.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/startup.h"
 #include "runner/world/instance_vars.h"
 #include "tests/gfx/image_fixtures.h"
 #include "tests/gfx/texture_fixture.h"
@@ -20,29 +19,15 @@ namespace pg = platform::gfx;
 
 namespace {
 
-class SplashDrawing : public gfxtest::TextureTest {
- protected:
-  void SetUp() override {
-    TextureTest::SetUp();
-    GraphicsInterface graphics = m_saved;
-    graphics.life = Runner_GraphicsLife();
-    Graphics_Install(graphics);
-  }
-  void TearDown() override {
-    Graphics_Install(m_saved);
-    TextureTest::TearDown();
-  }
-  const GraphicsInterface m_saved = Graphics();
-};
+using SplashDrawing = gfxtest::TextureTest;
 
 TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
   fixtures::PngRecipe wide;  // 2 x 1: red, blue
   wide.width = 2;
   wide.rows = {255, 0, 0, 0, 0, 255};
   const std::vector<uint8_t> png = fixtures::MakePng(wide);
-  const GraphicsLife& gfx = Graphics().life;
   int w = 0, h = 0;
-  const int texture = gfx.textureFromPng(png.data(), png.size(), &w, &h);
+  const int texture = Splash_ImageTexture(png.data(), png.size(), &w, &h);
   ASSERT_GE(texture, 0);
   EXPECT_EQ(w, 2);
   EXPECT_EQ(h, 1);
@@ -51,7 +36,7 @@ TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
   device->ClearDraws();
   // A 2:1 image in a 4:3 window: the full width, a band from y 80 to 400.
   const SplashQuad q = Splash_Quad(640, 480, w, h);
-  gfx.drawQuad(texture, q.x0, q.y0, q.x1, q.y1, 640, 480);
+  Splash_DrawWindowQuad(texture, q.x0, q.y0, q.x1, q.y1, 640, 480);
   GraphicsFlush();
   ASSERT_EQ(device->Draws().size(), 1u);
   const pg::DrawRecord& d = device->Draws()[0];
@@ -76,7 +61,7 @@ TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
   }
   End_Frame(false);
 
-  gfx.freeTexture(texture);
+  Splash_FreeImageTexture(texture);
   EXPECT_FALSE(GR_Texture_Exists(texture));
 }
 
@@ -90,17 +75,32 @@ TEST_F(SplashDrawing, BytesThatMakeNoImageMakeNoTexture) {
       truncated,
       std::vector<uint8_t>(text.begin(), text.end()),
   };
-  const GraphicsLife& gfx = Graphics().life;
   const int32_t firstFree = GR_Texture_AllocSlot();
   for (const std::vector<uint8_t>& bytes : cases) {
     int w = -7, h = -7;
-    EXPECT_EQ(gfx.textureFromPng(bytes.data(), bytes.size(), &w, &h), -1);
+    EXPECT_EQ(Splash_ImageTexture(bytes.data(), bytes.size(), &w, &h), -1);
     EXPECT_EQ(w, -7);
     EXPECT_EQ(h, -7);
   }
-  EXPECT_EQ(gfx.textureFromPng(nullptr, 0, nullptr, nullptr), -1);
+  EXPECT_EQ(Splash_ImageTexture(nullptr, 0, nullptr, nullptr), -1);
   // Nothing was kept: the first free slot is still free.
   EXPECT_EQ(GR_Texture_AllocSlot(), firstFree);
+}
+
+TEST(Splash, QuadKeepsTheImageAspect) {
+  SplashQuad wide = Splash_Quad(800, 480, 100, 100);
+  EXPECT_FLOAT_EQ(wide.x0, 160.0f);
+  EXPECT_FLOAT_EQ(wide.x1, 640.0f);
+  EXPECT_FLOAT_EQ(wide.y0, 0.0f);
+  EXPECT_FLOAT_EQ(wide.y1, 480.0f);
+  SplashQuad tall = Splash_Quad(800, 480, 400, 100);
+  EXPECT_FLOAT_EQ(tall.x0, 0.0f);
+  EXPECT_FLOAT_EQ(tall.x1, 800.0f);
+  EXPECT_FLOAT_EQ(tall.y0, 140.0f);
+  EXPECT_FLOAT_EQ(tall.y1, 340.0f);
+  SplashQuad same = Splash_Quad(800, 480, 400, 240);
+  EXPECT_FLOAT_EQ(same.x1, 800.0f);
+  EXPECT_FLOAT_EQ(same.y1, 480.0f);
 }
 
 // The multisample levels the device offers reach the game through display_aa
@@ -114,7 +114,7 @@ TEST(GraphicsStart, DisplayAaHoldsTheLevelsTheDeviceOffers) {
   BuiltinVar_SetDisplayAA(0);
   GR_Window_Create(640, 480, 0, /*headless=*/true);
   std::string error;
-  EXPECT_TRUE(Runner_GraphicsLife().init(640, 480, 0, &error)) << error;
+  EXPECT_TRUE(Runner_InitGraphics(640, 480, 0, &error)) << error;
   EXPECT_EQ(BuiltinVar_DisplayAA(), 2 | 4);
   g_Options.noConsoleEcho = wasHeadless;
 }
@@ -145,7 +145,7 @@ TEST(GraphicsStart, CommandLineDisplaySwitchesReachTheDevice) {
     g_Options.noConsoleEcho = true;
     GR_Window_Create(640, 480, 0, /*headless=*/true);
     std::string error;
-    ASSERT_TRUE(Runner_GraphicsLife().init(640, 480, 0, &error)) << error;
+    ASSERT_TRUE(Runner_InitGraphics(640, 480, 0, &error)) << error;
     auto* device = static_cast<pg::RecordingDevice*>(g_GfxProcess.device);
     SCOPED_TRACE(c.args.empty() ? "no switch" : c.args[0]);
     EXPECT_EQ((device->Behaviour() & pg::CREATE_SOFTWARE_VERTEXPROCESSING) != 0, c.software);

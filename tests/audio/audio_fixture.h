@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/audio/audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_device.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/console.h"

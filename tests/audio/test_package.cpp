@@ -47,7 +47,7 @@ TEST_F(DemoSoundTest, PackedSoundsPlay) {
   AudioDevice_SetMode(AudioDeviceMode::Loopback, 44100);
   loopback = true;
   // The shell opens the device before it reads the package.
-  Audio_ServiceTable().legacyInitModule();
+  LegacySound_Init();
   Audio_StartGame(pkg->game());
   ASSERT_TRUE(Audio_NewAudio());
 

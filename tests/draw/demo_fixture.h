@@ -10,7 +10,6 @@
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
 #include "tests/world/world_fixture.h"
-#include "runner/shell/program.h"
 
 namespace drawtest {
 
@@ -59,8 +58,6 @@ class DemoDraw : public WorldTest {
     ASSERT_TRUE(harness.Start(chosen, 640, 480));
     device = iface.LastDevice();
     ASSERT_TRUE(World_LoadGame(pkg->game()));
-    ProgramInterface program;  // no start-up runs here: its steps go unused
-    Draw_Install(program);
     GraphicsInterface graphics = savedGraphics;
     graphics.world = Draw_WorldGraphics();
     graphics.device = Draw_DeviceGraphics();

@@ -8,7 +8,6 @@
 #include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/mp_grid.h"
-#include "runner/shell/program.h"
 
 using namespace wt;
 
@@ -18,8 +17,6 @@ class PreciseMasks : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    ProgramInterface program;  // no start-up runs here: its steps go unused
-    Draw_Install(program);
     GraphicsInterface graphics = savedGraphics;
     graphics.world = Draw_WorldGraphics();
     graphics.device = Draw_DeviceGraphics();

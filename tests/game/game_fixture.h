@@ -36,7 +36,7 @@
 #include "runner/app/modules.h"
 #include "runner/package/package.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 #include "runner/world/game.h"
 #include "runner/world/instance.h"
 #include "runner/world/object_base.h"

@@ -26,7 +26,6 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/device.h"
 #include "tests/gfx/gfx_fixture.h"
-#include "runner/shell/program.h"
 
 namespace gametest {
 namespace {
@@ -932,8 +931,6 @@ class PlayerDraw : public PlayerTest {
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     // The package's sprites, backgrounds and fonts on the device.
-    ProgramInterface program;  // no start-up runs here: its steps go unused
-    Draw_Install(program);
     GraphicsInterface graphics = savedGraphics;
     graphics.world = Draw_WorldGraphics();
     graphics.device = Draw_DeviceGraphics();

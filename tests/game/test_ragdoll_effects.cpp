@@ -33,7 +33,6 @@
 #include "runner/physics/physics_rooms.h"
 #include "runner/world/draw_services.h"
 #include "tests/gfx/gfx_fixture.h"
-#include "runner/shell/program.h"
 
 namespace gametest {
 namespace {
@@ -51,8 +50,6 @@ class Ragdoll : public CombatTest {
     g_GfxGame.createTexturesOnDemand = false;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
-    ProgramInterface program;  // no start-up runs here: its steps go unused
-    Draw_Install(program);
     Draw_PrepareGame(*s_package, &pageIds);
     ASSERT_TRUE(Start_Frame());
     GraphicsFlush();

@@ -1,4 +1,6 @@
-// The window's events as the input module, the pause event and game end see them.
+// The window's events as the input module, the pause event and game end see
+// them: keys, text and the mouse reach the input module directly; the pause
+// event and game end go up through the graphics table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,51 +8,42 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/input/io.h"
 
 namespace pg = platform::gfx;
 
 namespace {
 
 std::vector<std::string> g_calls;
-void KeyDownHook(int key, uint32_t mods, bool repeat) {
-  g_calls.push_back("down " + std::to_string(key) + " " + std::to_string(mods) + (repeat ? " repeat" : ""));
-}
-void KeyUpHook(int key, uint32_t) { g_calls.push_back("up " + std::to_string(key)); }
-void CharHook(uint16_t c) { g_calls.push_back("char " + std::to_string(c)); }
-void MouseDownHook(int b, int32_t x, int32_t y) {
-  g_calls.push_back("press " + std::to_string(b) + " " + std::to_string(x) + " " + std::to_string(y));
-}
-void MouseUpHook(int b, int32_t x, int32_t y) {
-  g_calls.push_back("release " + std::to_string(b) + " " + std::to_string(x) + " " + std::to_string(y));
-}
-void WheelUpHook(uint32_t mods, int32_t, int32_t) { g_calls.push_back("wheel up " + std::to_string(mods)); }
-void WheelDownHook(uint32_t mods, int32_t, int32_t) { g_calls.push_back("wheel down " + std::to_string(mods)); }
 void PauseHook() { g_calls.push_back("pause"); }
 void GameEndHook() { g_calls.push_back("game end"); }
+
+struct KeyState {
+  bool down, pressed, released;
+  bool operator==(const KeyState&) const = default;
+};
+KeyState Key(int k) { return {IO_KeyDown(k), IO_KeyPressed(k), IO_KeyReleased(k)}; }
+KeyState Button(int b) { return {IO_ButtonDown(b, 0), IO_ButtonPressed(b, 0), IO_ButtonReleased(b, 0)}; }
 
 class GfxWindowEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
     GraphicsInterface graphics = savedGraphics;
-    GraphicsWindowInput& input = graphics.window;
-    input = {};
-    input.keyDown = KeyDownHook;
-    input.keyUp = KeyUpHook;
-    input.character = CharHook;
-    input.mouseDown = MouseDownHook;
-    input.mouseUp = MouseUpHook;
-    input.wheelUp = WheelUpHook;
-    input.wheelDown = WheelDownHook;
-    input.pauseEvent = PauseHook;
-    input.gameEnd = GameEndHook;
+    graphics.window = {};
+    graphics.window.pauseEvent = PauseHook;
+    graphics.window.gameEnd = GameEndHook;
     Graphics_Install(graphics);
     g_GfxWindow.mouseCaptureCount = 0;
     g_GfxWindow.appActive = 1;
+    IO_Reset();
+    IO_Init({});
+    IO_Update();  // the first update adopts the frame copy as the message copy
   }
   void TearDown() override {
     Graphics_Install(savedGraphics);
     g_ErrorState.childGame = false;
+    IO_Reset();
   }
   const GraphicsInterface savedGraphics = Graphics();
   static pg::WindowEvent Event(pg::WindowEventKind kind) {
@@ -84,13 +77,29 @@ TEST(GfxKeys, PhysicalKeysToVirtualKeys) {
   }
 }
 
-TEST_F(GfxWindowEvents, ModifierKeysReportGenericThenSide) {
+TEST_F(GfxWindowEvents, ModifierKeysReachInputAsGenericAndSideKey) {
   Key(pg::WindowEventKind::KeyDown, 230, pg::kModAlt);  // right Alt
+  IO_Update();
+  EXPECT_EQ(::Key(18), (KeyState{true, true, false}));
+  EXPECT_EQ(::Key(165), (KeyState{true, true, false}));
+  EXPECT_EQ(::Key(164), (KeyState{false, false, false})) << "the other side stays up";
   Key(pg::WindowEventKind::KeyUp, 230);
+  IO_Update();
+  EXPECT_EQ(::Key(18), (KeyState{false, false, true}));
+  EXPECT_EQ(::Key(165), (KeyState{false, false, true}));
+}
+
+TEST_F(GfxWindowEvents, RepeatsAreNoPressAndControlKeysTypeTheirCharacter) {
   Key(pg::WindowEventKind::KeyDown, 4, 0, true);  // A, auto-repeated
-  Key(pg::WindowEventKind::KeyDown, 42);          // backspace types a control character too
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"down 18 2", "down 165 2", "up 18", "up 165", "down 65 0 repeat",
-                                               "down 8 0", "char 8"}));
+  IO_Update();
+  EXPECT_EQ(::Key('A'), (KeyState{true, false, false}));
+  EXPECT_EQ(IO_GetLastChar(), 0) << "a letter key types nothing itself (text comes as its own event)";
+  for (const auto& [scancode, unit] : std::vector<std::pair<int, int>>{{42, 8}, {43, 9}, {40, 13}, {41, 27}}) {
+    Key(pg::WindowEventKind::KeyDown, scancode);  // backspace, tab, enter, escape
+    IO_Update();
+    EXPECT_TRUE(IO_KeyPressed(unit)) << unit;
+    EXPECT_EQ(IO_GetLastChar(), unit);
+  }
 }
 
 TEST_F(GfxWindowEvents, AltF4EndsOnlyAChildGame) {
@@ -99,18 +108,24 @@ TEST_F(GfxWindowEvents, AltF4EndsOnlyAChildGame) {
   g_ErrorState.childGame = true;
   Key(pg::WindowEventKind::KeyDown, 61, pg::kModAlt);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "game end"), 1);
-  EXPECT_EQ(g_calls.back(), "down 115 2");  // the key is still passed on
+  IO_Update();
+  EXPECT_TRUE(IO_KeyDown(115)) << "the key is still passed on";
 }
 
 TEST_F(GfxWindowEvents, TextBecomesUtf16Units) {
   pg::WindowEvent e = Event(pg::WindowEventKind::Text);
   e.text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, e-acute, euro, a character above U+FFFF
   GR_Window_HandleEvent(e);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"char 97", "char 233", "char 8364", "char 55357", "char 56832"}));
-  g_calls.clear();
+  IO_Update();
+  // The input text holds UTF-16 units: the last character as its two
+  // surrogates (0xD83D 0xDE00), each read back as three bytes.
+  EXPECT_EQ(IO_GetInputString(), "a\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80");
+  EXPECT_EQ(IO_GetLastChar(), 0xDE00);
+  IO_SetInputString("");
   e.text = "b\xE2\x82";  // cut short: the broken character is dropped
   GR_Window_HandleEvent(e);
-  EXPECT_EQ(g_calls, std::vector<std::string>{"char 98"});
+  IO_Update();
+  EXPECT_EQ(IO_GetInputString(), "b");
 }
 
 TEST_F(GfxWindowEvents, MouseCaptureCountsHeldButtons) {
@@ -124,10 +139,25 @@ TEST_F(GfxWindowEvents, MouseCaptureCountsHeldButtons) {
   };
   EXPECT_EQ(button(pg::WindowEventKind::MouseDown, 1, 10), 1);
   EXPECT_EQ(button(pg::WindowEventKind::MouseDown, 2, 10), 2);
+  IO_Update();
+  EXPECT_EQ(Button(1), (KeyState{true, true, false}));
+  EXPECT_EQ(Button(2), (KeyState{true, true, false}));
   EXPECT_EQ(button(pg::WindowEventKind::MouseUp, 1, -30), 1);  // released outside: negative x
   EXPECT_EQ(button(pg::WindowEventKind::MouseUp, 2, 10), 0);
   EXPECT_EQ(button(pg::WindowEventKind::MouseUp, 2, 10), 0);  // never below zero
-  EXPECT_EQ(g_calls[2], "release 1 -30 5");
+  IO_Update();
+  EXPECT_EQ(Button(1), (KeyState{false, false, true}));
+  EXPECT_EQ(Button(2), (KeyState{false, false, true}));
+}
+
+TEST_F(GfxWindowEvents, MouseMovesReachInput) {
+  pg::WindowEvent e = Event(pg::WindowEventKind::MouseMove);
+  e.x = 123;
+  e.y = 45;
+  GR_Window_HandleEvent(e);
+  IO_Update();
+  EXPECT_EQ(IO_DeviceX(0), 123);
+  EXPECT_EQ(IO_DeviceY(0), 45);
 }
 
 TEST_F(GfxWindowEvents, WheelFocusAndPause) {
@@ -135,15 +165,26 @@ TEST_F(GfxWindowEvents, WheelFocusAndPause) {
   e.wheel = 1;
   e.modifiers = pg::kModShift | pg::kModLeftButton;
   GR_Window_HandleEvent(e);
+  IO_Update();
+  EXPECT_TRUE(IO_WheelUp(0));
+  EXPECT_FALSE(IO_WheelDown(0));
   e.wheel = -1;
   GR_Window_HandleEvent(e);
+  IO_Update();
+  EXPECT_FALSE(IO_WheelUp(0));
+  EXPECT_TRUE(IO_WheelDown(0));
   e.wheel = 0;
   GR_Window_HandleEvent(e);
+  IO_Update();
+  EXPECT_FALSE(IO_WheelUp(0) || IO_WheelDown(0));
   GR_Window_HandleEvent(Event(pg::WindowEventKind::FocusLost));
   EXPECT_EQ(g_GfxWindow.appActive, 0);
+  EXPECT_FALSE(IO_Paused()) << "the pause shows from the next frame on";
+  IO_Update();
+  EXPECT_TRUE(IO_Paused());
   GR_Window_HandleEvent(Event(pg::WindowEventKind::FocusGained));
   EXPECT_EQ(g_GfxWindow.appActive, 1);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"wheel up 9", "wheel down 9", "pause"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"pause"}));
 }
 
 }  // namespace

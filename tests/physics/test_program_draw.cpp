@@ -82,10 +82,9 @@ class PhysicsProgramDraw : public ProgramTest {
 };
 
 TEST_F(PhysicsProgramDraw, DrawEventDrawsTheWorldsShapesWhereTheBodiesAre) {
-  const RunLoopTable* loop = Program().runLoop;
-  loop->tick();  // the room has started and holds both instances
+  programrun::Tick();  // the room has started and holds both instances
   g_draws = 0;
-  loop->tick();
+  programrun::Tick();
   ASSERT_EQ(g_draws, 2) << "each instance's Draw event, once";
   ASSERT_TRUE(g_Run.running);
 

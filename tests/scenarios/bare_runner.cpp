@@ -2,7 +2,7 @@
 // packages built from other asset trees (their code indices name no code of
 // the game, so the game's own program refuses them).
 #include "runner/app/modules.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
 
 int main(int argc, char** argv) {
   Runner_InstallModules();

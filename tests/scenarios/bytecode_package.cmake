@@ -62,6 +62,19 @@ foreach(case "launch|0|launching;hello;from script;from script;from script;back"
     message(FATAL_ERROR "${name}.win ended with ${rc} and printed:\n${lines}\nnot:\n${expected}\n${log}")
   endif()
 endforeach()
+# The high-score table lives in the save area across runs: the first run of
+# scores.win finds it empty and adds 500 for "ann", the second finds that.
+foreach(run "0;<nobody>" "500;ann")
+  file(REMOVE "${WORK_DIR}/scores.out")
+  execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/scores.win" -output "${WORK_DIR}/scores.out"
+                          -debugoutput "${WORK_DIR}/scores.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET)
+  file(STRINGS "${WORK_DIR}/scores.out" lines)
+  if(NOT rc EQUAL 0 OR NOT lines STREQUAL run)
+    file(READ "${WORK_DIR}/scores.log" log)
+    message(FATAL_ERROR "scores.win ended with ${rc} and printed:\n${lines}\nnot:\n${run}\n${log}")
+  endif()
+endforeach()
 execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/fault.win" -output "${WORK_DIR}/fault.out"
                         -debugoutput "${WORK_DIR}/fault.log"
                 WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30)

@@ -18,6 +18,8 @@
 //   surface.win      moves bytes from a buffer into a surface and back
 //   debug.win        a script that stops at a break word for a debugger
 //   physics.win      particle data into a buffer, deletion by a polygon list
+//   scores.win       prints the first place of the high-score table (value,
+//                    then name), adds a score of 500 and ends
 //   compare.win      compares strings, one of them without text
 //   files.win        calls the file built-ins on names through links that
 //                    save_area.py plants in the save area and the game folder,
@@ -1040,6 +1042,20 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.Call("game_end", 0);
   };
+  // scores.win: the high-score table an earlier run left, then a new score.
+  Variant scores{"scores.win", "show_debug_message", false};
+  scores.strings = {"ann"};
+  scores.create = [](Block& b) {
+    for (const char* read : {"highscore_value", "highscore_name"}) {
+      b.Number(1);
+      b.Value(read, 1);
+      b.Call("show_debug_message", 1);
+    }
+    b.Number(500);
+    b.Text(2);
+    b.Call("highscore_add", 2);
+    b.Call("game_end", 0);
+  };
   // Hostile code the loader refuses: a string item taken as a with-block's
   // target (the record then read as the event's result), and push.b of an
   // instance variable.
@@ -1076,7 +1092,7 @@ int main(int argc, char** argv) {
   compare.create = CompareCreate;
   Variant files{"files.win", "show_debug_message", false};
   files.create = FilesCreate;
-  const Variant variants[] = {compare, files, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, hostileWith, hostileBuiltin, {"hello.win", "show_debug_message", false},
+  const Variant variants[] = {compare, files, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, hostileWith, hostileBuiltin, scores, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},

@@ -111,7 +111,7 @@ for name in sorted(set(ALLOWED) & audited):
     failures.append("%s is audited: drop it from the list of exceptions" % name)
 for name in sorted(set(ALLOWED) - declared):
     failures.append("%s is listed as an exception but no header declares it" % name)
-for required in ("Runner_InstallProgram", "Core_InstallHost", "Net_SetHooks", "Integrations_InstallServices",
+for required in ("Core_InstallHost", "Net_SetHooks", "Integrations_InstallServices",
                  "Gamepad_SetEventPoster", "Interpreter_Install", "Physics_InstallServices",
                  "Audio_InstallServices", "Graphics_Install"):
     if required not in audited:

@@ -13,7 +13,8 @@
 #include "runner/services/service_group.h"
 #include "runner/services/system_queries.h"
 #include "runner/input/io.h"
-#include "runner/shell/startup.h"
+#include "runner/app/lifecycle.h"
+#include "runner/shell/run_state.h"
 #include "tests/services/services_fixture.h"
 
 namespace {

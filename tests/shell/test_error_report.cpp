@@ -10,7 +10,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/program.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -59,11 +59,11 @@ class ErrorTest : public ::testing::Test {
     g_forms.clear();
     g_formAnswer = 0;
     g_quits = 0;
-    ProgramInterface program;
-    program.runningEvent = EventSource;
-    program.pumpEvents = NoPump;
-    program.postQuit = CountQuit;
-    Runner_InstallProgram(program);
+    CoreHostInterface host = savedHost;
+    host.runningEvent = EventSource;
+    host.pumpEvents = NoPump;
+    host.postQuit = CountQuit;
+    Core_InstallHost(host);
     InterpreterInterface interpreter;
     interpreter.errorStack = StackSource;
     Interpreter_Install(interpreter);
@@ -80,12 +80,13 @@ class ErrorTest : public ::testing::Test {
   }
   void TearDown() override {
     g_Console.settings = saved;
-    Runner_InstallProgram({});
+    Core_InstallHost(savedHost);
     Interpreter_Install({});
     Error_SetFormRunner(nullptr);
     Error_ClearAborting();
   }
   ConsoleSettings saved;
+  const CoreHostInterface savedHost = CoreHost();
   std::string outPath;
 };
 

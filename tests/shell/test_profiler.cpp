@@ -82,7 +82,7 @@ class ProfilerTest : public ::testing::Test {
 
 TEST_F(ProfilerTest, SectionInTwoParentsIsListedOnceInTheDump) {
   fs::path file = dir / "prof.txt";
-  g_Profiler.Start(file.string().c_str(), 0);
+  g_Profiler.Start(file.string().c_str(), 0, Timing_Time);
   Frame();
   Frame();
   // The tree keeps the two paths apart...
@@ -110,7 +110,7 @@ TEST_F(ProfilerTest, DumpNamesBuiltinsFromTheFunctionTable) {
   Profiler_SetNameSource(nullptr);
   for (const char* name : {"b0", "b1", "b2", "b3", "b4", "draw_sprite"}) Function_Add(name, nullptr, 0, false);
   fs::path file = dir / "prof.txt";
-  g_Profiler.Start(file.string().c_str(), 0);
+  g_Profiler.Start(file.string().c_str(), 0, Timing_Time);
   Frame();
   g_Profiler.Stop();
   Function_Free();
@@ -120,7 +120,7 @@ TEST_F(ProfilerTest, DumpNamesBuiltinsFromTheFunctionTable) {
 TEST_F(ProfilerTest, OwnOverheadIsSubtracted) {
   TestClock stepping(1);  // every clock read costs one microsecond
   Timing_SetClock(&stepping);
-  g_Profiler.Start((dir / "p.txt").string().c_str(), 0);
+  g_Profiler.Start((dir / "p.txt").string().c_str(), 0, Timing_Time);
   g_Profiler.FrameBegin();
   g_Profiler.Push(kProfileRunner, kSectionHandleStep);
   g_Profiler.Push(kProfileBuiltin, 1);
@@ -148,7 +148,7 @@ TEST_F(ProfilerTest, NotStartedMeansNoEffect) {
 TEST_F(ProfilerTest, IntervalDumpsAreCumulativeAndBareNamesGoToTheSaveArea) {
   SavePrePend_Set((dir / "save").string() + "/");
   fs::create_directories(dir / "save");
-  g_Profiler.Start("prof.txt", 1);
+  g_Profiler.Start("prof.txt", 1, Timing_Time);
   const fs::path file = dir / "save" / "prof.txt";
   EXPECT_EQ(g_Profiler.dumpFile(), file.string());
   Frame();  // sets the dump base
@@ -164,10 +164,10 @@ TEST_F(ProfilerTest, IntervalDumpsAreCumulativeAndBareNamesGoToTheSaveArea) {
 }
 
 TEST_F(ProfilerTest, UnwritableDumpOnlyLogs) {
-  g_Profiler.Start("prof.txt", 0);  // no save area known
+  g_Profiler.Start("prof.txt", 0, Timing_Time);  // no save area known
   Frame();
   g_Profiler.Stop();
-  g_Profiler.Start((dir / "missing" / "p.txt").string().c_str(), 0);
+  g_Profiler.Start((dir / "missing" / "p.txt").string().c_str(), 0, Timing_Time);
   g_Profiler.Stop();
   const std::string log = ReadFile(debugLog);
   size_t first = log.find("...FAILED to open file\n");
@@ -182,7 +182,7 @@ uint32_t Word(const std::vector<uint8_t>& b, size_t i) {
 }
 
 TEST_F(ProfilerTest, DebuggerModeWaitsToBeEnabledAndReports) {
-  g_Profiler.Start(nullptr, 0);
+  g_Profiler.Start(nullptr, 0, Timing_Time);
   EXPECT_TRUE(g_Profiler.debuggerMode());
   Frame();
   std::vector<uint8_t> out;

@@ -8,7 +8,7 @@
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/timing.h"
-#include "runner/shell/program.h"
+#include "runner/core/core_host.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ void NoPost() {}
 class PacingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProgramInterface program;
-    program.pumpEvents = CountPump;
-    program.postQuit = NoPost;
-    Runner_InstallProgram(program);
+    CoreHostInterface host = savedHost;
+    host.pumpEvents = CountPump;
+    host.postQuit = NoPost;
+    Core_InstallHost(host);
     g_pumps = 0;
     Timing_SetClock(&clock);
     Timing_Init();
@@ -35,7 +35,7 @@ class PacingTest : public ::testing::Test {
   }
   void TearDown() override {
     Timing_SetClock(nullptr);
-    Runner_InstallProgram({});
+    Core_InstallHost(savedHost);
     Pacing_SetSleepEnabled(true);
   }
   // One tick whose work took `work` microseconds after the frame's target.
@@ -45,6 +45,7 @@ class PacingTest : public ::testing::Test {
     Pacing_Advance();
   }
   TestClock clock{0};
+  const CoreHostInterface savedHost = CoreHost();
 };
 
 TEST(PacingSleep, RestOfTheFrameBudget) {
@@ -92,11 +93,9 @@ TEST_F(PacingTest, NoRoomMeansSixtyAndProfilerOverheadIsNotWork) {
   EXPECT_EQ(g_Pacing.sleep, 16666 - 2000);
 
   Pacing_Reset();
-  g_Profiler.Start("/nonexistent-folder/p.txt", 0);
   clock.Set(clock.Peek() + 3000);
   Pacing_Sleep(true, 60, 1000);
   EXPECT_EQ(g_Pacing.elapsed, 2000);
-  g_Profiler.Free();
 }
 
 TEST_F(PacingTest, FpsChangesOncePerWholeSecond) {

@@ -17,16 +17,17 @@
 
 #include "platform/gfx/recording.h"
 #include "platform/platform.h"
+#include "runner/app/lifecycle.h"
 #include "runner/app/modules.h"
 #include "runner/app/package_loader.h"
 #include "runner/core/code_link.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/device.h"
 #include "runner/shell/command_line.h"
-#include "runner/shell/program.h"
 #include "runner/shell/run_state.h"
-#include "runner/shell/startup.h"
 #include "runner/shell/timing.h"
+#include "runner/world/frame.h"
+#include "runner/world/game.h"
 #include "runner/world/room.h"
 #include "runner/world/world_state.h"
 #include "tests/support/drawn_vertices.h"
@@ -166,11 +167,12 @@ inline bool Start(const std::string& program, const std::string& packagePath, Co
 // Ends the game and runs the program's shutdown and teardown, leaving the
 // process ready for another Start.
 inline void Stop() {
-  if (const RunLoopTable* loop = Program().runLoop; loop && loop->endGame) loop->endGame();
+  EndGame();
   Runner_Shutdown();
   Runner_PostQuit();
   Runner_Teardown();
-  if (const GameLoaderTable* loader = Program().loader; loader && loader->freeGameState) loader->freeGameState();
+  PackageLoader_FreeGameState();
+  Runner_ResetGameState();
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
   Paths_ResetRun();
@@ -180,7 +182,7 @@ inline void Stop() {
 }
 
 // One tick of the program's main loop.
-inline void Tick() { Program().runLoop->tick(); }
+inline void Tick() { MainLoopTick(); }
 
 // The recording device of a run on it, else null.
 inline platform::gfx::RecordingDevice* Recording() {

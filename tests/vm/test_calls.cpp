@@ -233,12 +233,12 @@ TEST_F(ArgCounts, TheStepBudgetEndsAnEndlessLoop) {
   Asm a;
   auto loop = a.NewLabel();
   a.Bind(loop).Jmp(loop);
-  VM_SetStepBudget(1000);
+  VM_SetInstructionBudget(1000);
   RValue r = Run(a);
   RValue_Release(&r);
   EXPECT_NE(OnlyError().find("execution budget"), std::string::npos) << OnlyError();
   EXPECT_LE(VM_StepsLeft(), 0);
-  VM_SetStepBudget(0);
+  VM_SetInstructionBudget(0);
 
   // Without a budget, the same count of steps runs to its end.
   Errors().clear();

@@ -178,10 +178,10 @@ TEST_F(DebugBridge, AWatchRunsWithinItsBudgetAndNeverReadsANullSelf) {
   EXPECT_TRUE(Errors().empty());
 
   // Within a budget the game runs under, the watch's steps count against it.
-  VM_SetStepBudget(kVMWatchStepBudget * 3);
+  VM_SetInstructionBudget(kVMWatchStepBudget * 3);
   EXPECT_FALSE(hooks.evaluateWatch(endless.Finish(), {}, &out));
   EXPECT_EQ(VM_StepsLeft(), kVMWatchStepBudget * 2);
-  VM_SetStepBudget(0);
+  VM_SetInstructionBudget(0);
 
   Variable_BuiltIn_Add("x", GetX, nullptr, true);
   Asm builtin;

@@ -1,6 +1,6 @@
 // Game and room start, end and change: the fixed order of their events,
 // persistent rooms and instances, restart, and the end of a -headless run.
-#include "runner/shell/startup.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "world_fixture.h"
 
@@ -222,14 +222,10 @@ TEST_F(TickLoop, RequestedGameEndsThisOneAfterTheFrame) {
   EXPECT_EQ(Text(Take()), Text({{kEventStep, kStepNormal, kThing, A}})) << "the frame itself still runs";
   EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
   EXPECT_FALSE(g_Run.running);
-  // Preparing the next run takes the request: the other game is next, and
-  // a headless run with its output files stays so.
-  Runner_SetCommandLine({"velmorant", "-headless", "-game", "/games/first.win", "-output", "out.txt", "-noaudio"});
-  ASSERT_TRUE(Runner_PrepareRestart());
+  // The request waits for the life cycle, which starts the other game.
+  EXPECT_TRUE(Runner_GameRequested());
+  EXPECT_EQ(Runner_TakeGameRequest().gamePath, "/games/other.win");
   EXPECT_FALSE(Runner_GameRequested());
-  EXPECT_EQ(Runner_CommandLine(),
-            (std::vector<std::string>{"-game", "/games/other.win", "-headless", "-output", "out.txt"}));
-  Runner_SetCommandLine({});
 }
 
 using RoomsDeathTest = Rooms;

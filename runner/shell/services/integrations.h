@@ -1,13 +1,12 @@
-// What the runner asks of the platform integrations (engine services, the
-// storefront layer, extension packages), installed by the program at
-// start-up. Without them none is running: their shutdowns have nothing to
-// free, the frame has no callbacks to run and games have no extensions.
+// What the libraries below the program ask of the platform integrations
+// (engine services, the storefront layer, extension packages), installed by
+// the program at start-up (the life cycle above shuts them down itself).
+// Without them none is running: the frame has no callbacks to run and games
+// have no extensions.
 #pragma once
 
 struct IntegrationServiceTable {
   bool available = false;
-  void (*servicesShutdown)() = nullptr;  // engine services and their achievement cache
-  void (*storeShutdown)() = nullptr;     // the storefront layer
   void (*frameHooks)() = nullptr;        // per-frame hooks before the frame's events
   void (*storeUpdate)() = nullptr;       // storefront callbacks, after the Begin Step
   // The extensions' initialisation and finalisation functions, at game start

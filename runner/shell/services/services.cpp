@@ -7,7 +7,7 @@ namespace {
 
 // --- audio: nothing installed, no sound hardware ----------------------------
 void Nothing() {}
-const AudioServiceTable kNoAudio = {false, Nothing, Nothing, Nothing, Nothing, nullptr, nullptr};
+const AudioServiceTable kNoAudio = {false, Nothing, nullptr, nullptr};
 const AudioServiceTable* g_audio = &kNoAudio;
 
 // --- physics: none until the program installs it ---------------------------
@@ -15,8 +15,6 @@ PhysicsInterface g_physics;
 
 // --- integrations: nothing installed, none running --------------------------
 const IntegrationServiceTable kNoIntegrations = {.available = false,
-                                                 .servicesShutdown = Nothing,
-                                                 .storeShutdown = Nothing,
                                                  .frameHooks = Nothing,
                                                  .storeUpdate = Nothing};
 const IntegrationServiceTable* g_integrations = &kNoIntegrations;

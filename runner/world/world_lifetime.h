@@ -1,0 +1,242 @@
+// The world library's state by lifetime, inside the library: what one game
+// keeps (WorldGameState, started afresh by World_ResetGame when a run ends)
+// and what the process keeps across games (WorldProcessState: pools,
+// scratch space, what the device told). The current room, the id counters
+// and the event being run that the other libraries read are the game's too,
+// in g_World (world_state.h); World_ResetGame starts both afresh.
+//
+// Each module reaches its part under the names it always used (a reference
+// into the struct at the top of its file).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runner/core/code_link.h"
+#include "runner/core/containers.h"
+#include "runner/core/id_pool.h"
+#include "runner/core/room_slots.h"
+#include "runner/core/graphics_interface.h"
+#include "runner/world/layers.h"
+#include "runner/world/object.h"
+#include "runner/world/object_base.h"
+#include "runner/world/path.h"
+#include "runner/world/timeline.h"
+
+class CInstance;
+class CRoom;
+class CScript;
+
+// ---- the modules' own records ----
+
+// mp_potential_settings.
+struct PotentialSettings {
+  float maxRotation = 30;
+  float rotationStep = 10;
+  float ahead = 3;
+  bool onSpot = true;
+};
+
+struct ScriptSlot {
+  CScript* script = nullptr;
+  CompiledScript fn = nullptr;
+};
+
+// A path-finding grid.
+struct CGrid {
+  int32_t left = 0, top = 0;
+  int32_t cellWidth = 1, cellHeight = 1;
+  int32_t hcells = 0, vcells = 0;
+  // Column i, row j at i * vcells + j: 0 free, -1 blocked; during a search a
+  // positive value is the distance from the start plus 1.
+  std::vector<int32_t> cells;
+
+  bool Inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < hcells && j < vcells; }
+  int32_t& At(int32_t i, int32_t j) { return cells[static_cast<size_t>(i) * vcells + j]; }
+  int32_t CentreX(int32_t i) const { return left + i * cellWidth + cellWidth / 2; }
+  int32_t CentreY(int32_t j) const { return top + j * cellHeight + cellHeight / 2; }
+};
+
+// The search's FIFO of cell indices, shared by every grid and kept between
+// searches so that a search allocates nothing once it has grown.
+class SearchQueue {
+ public:
+  void Clear() { m_head = m_tail = m_count = 0; }
+  void Push(int32_t v) {
+    if (m_ring.empty()) m_ring.resize(4096);
+    if (m_count + 1 >= static_cast<int32_t>(m_ring.size())) Grow();
+    m_ring[m_tail] = v;
+    m_tail = (m_tail + 1) & Mask();
+    ++m_count;
+  }
+  bool Pop(int32_t* v) {
+    if (m_count == 0) return false;
+    *v = m_ring[m_head];
+    m_head = (m_head + 1) & Mask();
+    --m_count;
+    return true;
+  }
+
+ private:
+  int32_t Mask() const { return static_cast<int32_t>(m_ring.size()) - 1; }
+  void Grow() {
+    std::vector<int32_t> bigger(m_ring.size() * 2);
+    for (int32_t k = 0; k < m_count; ++k) bigger[k] = m_ring[(m_head + k) & Mask()];
+    m_ring.swap(bigger);
+    m_head = 0;
+    m_tail = m_count;
+  }
+  std::vector<int32_t> m_ring;
+  int32_t m_head = 0, m_tail = 0, m_count = 0;
+};
+
+// A pool of records that only grows, doubling its grow count each time it runs dry.
+template <class T>
+struct Pool {
+  std::vector<T*> free;
+  std::vector<T*> all;
+  int32_t grow;
+  explicit Pool(int32_t g) : grow(g) {}
+  ~Pool() { Destroy(); }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  T* Get() {
+    if (free.empty()) {
+      for (int32_t i = 0; i < grow; ++i) {
+        T* t = new T();
+        all.push_back(t);
+        free.push_back(t);
+      }
+      grow *= 2;
+    }
+    T* t = free.back();
+    free.pop_back();
+    return t;
+  }
+  void Put(T* t) { free.push_back(t); }
+  void Destroy() {
+    for (T* t : all) delete t;
+    all.clear();
+    free.clear();
+  }
+};
+
+// The room's layers and the pools of their records.
+struct LayerState {
+  LayerState() = default;
+  LayerState(const LayerState&) = delete;
+  LayerState& operator=(const LayerState&) = delete;
+  ~LayerState();
+  bool initialised = false;
+  CLayer* head = nullptr;
+  CLayer* tail = nullptr;
+  int32_t count = 0;
+  Pool<CLayer> layers{32};
+  Pool<LayerElement> backgrounds{32};
+  Pool<LayerElement> instances{256};
+  Pool<LayerElement> tileBlocks{32};
+  TileEntry* tiles = nullptr;
+  int32_t tileCapacity = 0;
+  int32_t tileUsed = 0;
+  int32_t nextId = 0;
+};
+
+// The region of the last instance_(de)activate_region.
+struct Region {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool inside = true;
+};
+
+// The table of script objects by id.
+struct ObjectTableState {
+  VXObjectBase** entries = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+  int32_t searchStart = 0;
+};
+
+// ---- by lifetime ----
+
+struct WorldGameState {
+  WorldGameState() = default;
+  WorldGameState(const WorldGameState&) = delete;
+  WorldGameState& operator=(const WorldGameState&) = delete;
+
+  // rooms (room.cpp): the package's rooms, those Room_Assign replaced, and
+  // the room order.
+  std::vector<CRoom*> rooms;
+  std::vector<CRoom*> retiredRooms;
+  std::vector<int32_t> roomOrder;
+  // the rooms left with their state (game.cpp) and the instances carried
+  // into the next room.
+  std::vector<CRoom*> storedRooms;
+  std::vector<CInstance*> carried;
+  // objects and their event lists (object.cpp).
+  std::vector<CObject*> objects;
+  std::vector<int32_t> eventLists[kEventTypeCount][kEventSubtypeCount];
+  std::vector<CollisionPair> collisionPairs;
+  int32_t eventNesting = 0;
+  uint64_t listsVersion = 1;
+  // instances (instance.cpp): the game's slot count and the slot layouts made
+  // for it, the id map, and the stages' quick exits.
+  int32_t slotCount = 0;
+  std::unordered_map<int32_t, std::shared_ptr<SlotLayout>> slotLayouts;
+  CHashMap<CInstance>* idMap = nullptr;
+  bool removalPending = false;
+  bool motionPossible = true;
+  // the frame (frame.cpp): changes waiting for the end of a pass, the start
+  // of the last frame and the mouse in the room.
+  std::vector<CInstance*> objectChanges;
+  std::vector<CInstance*> depthChanges;
+  std::vector<CInstance*> activations;
+  int64_t lastFrameStart = 0;
+  float mouseX = 0, mouseY = 0;
+  // game_save.cpp: the buffer read at the next frame start, and the one
+  // game_load made from a file.
+  int32_t queuedSave = -1;
+  int32_t queuedFileBuffer = -1;
+  // the layers (layers.cpp), paths, timelines (with the codes of the moments
+  // running and those freed meanwhile), scripts and path-finding grids.
+  LayerState layers;
+  // A package's paths and timelines keep their indices (empty entries are
+  // free ids); one made at run time takes the lowest free one.
+  IdPool<CPath, id_pool::GrowBy<16>> paths;
+  IdPool<CTimeline, id_pool::GrowBy<16>> timelines;
+  std::vector<CCode*> runningMoments;
+  std::vector<CCode*> momentsFreedWhileRunning;
+  std::vector<ScriptSlot> scripts;
+  std::vector<std::unique_ptr<CGrid>> grids;
+  PotentialSettings potential;
+  // What the world knows of drawing's sprites and backgrounds (draw_services.cpp).
+  std::vector<SpriteFacts> spriteFacts;
+  std::vector<bool> spriteExists;
+  std::vector<std::pair<int32_t, int32_t>> backgroundSizes;
+  std::vector<bool> backgroundExists;
+};
+
+struct WorldProcessState {
+  // Script objects: their table and the free records kept for reuse
+  // (object_base.cpp).
+  ObjectTableState objectTable;
+  VXObjectBase* freeObjects = nullptr;
+  int32_t freeObjectCount = 0;
+  // The script-object collector's generation (GCGeneration).
+  uint32_t gcGeneration = 1;
+  // The fields of the current room the built-in variables read (world_hooks.cpp).
+  RoomFields roomFields;
+  // display_aa: the multisample levels the device offers (instance_vars.cpp).
+  int32_t displayAA = 0;
+  // Scratch space kept between calls: the path-finding search's queue and
+  // the path read back (mp_grid.cpp), the activation region and the
+  // instances gathered for it (game_group.cpp).
+  SearchQueue gridSearch;
+  std::vector<PathPoint> gridPoints;
+  Region region;
+  std::vector<CInstance*> gathered;
+};
+
+extern WorldGameState g_WorldGame;
+extern WorldProcessState g_WorldProcess;

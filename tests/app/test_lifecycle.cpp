@@ -1,0 +1,333 @@
+// The program's life cycle on packages the package builder writes, with the
+// program's own modules, as main runs it with -headless: the start-up lines
+// in their order, the built-in groups on one line, the seeded C generator,
+// the main loop, a game that starts another and comes back, and the ways a
+// start-up fails (no package, a bad one, no save folder, no device, code
+// that does not bind), each still torn down.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/app/lifecycle.h"
+#include "runner/core/builtin_vars.h"
+#include "runner/core/console.h"
+#include "runner/core/function_table.h"
+#include "runner/core/numeric.h"
+#include "runner/core/variables.h"
+#include "runner/files/highscore.h"
+#include "runner/files/paths.h"
+#include "runner/package/current_package.h"
+#include "runner/services/achievement_cache.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/timing.h"
+#include "tests/support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The lines must appear in this order (other lines may come between them).
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nlog:\n" << log;
+    at = found + line.size();
+  }
+}
+
+// ---- the game: one object whose Create event notes what the run sees and
+// whose Step event ends the game after two steps, or first starts another ----
+
+struct Seen {
+  std::string game;        // the running package's game name
+  int32_t firstDraw = -1;  // the C generator's first number in the game
+  int32_t functions = 0;   // the built-in table's size
+  std::string tempFolder;
+};
+std::vector<Seen> g_seen;
+int g_steps = 0;
+// The game the first run's Step event starts (with the first to come back
+// to); empty: none.
+std::string g_childGame, g_childSave, g_returnGame;
+
+void CreateEvent(CInstance*, CInstance*) {
+  g_steps = 0;
+  const package::Package* pkg = CurrentPackage();
+  g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get()});
+}
+void StepEvent(CInstance*, CInstance*) {
+  if (++g_steps < 2) return;
+  if (!g_childGame.empty()) {
+    Runner_RequestGame(g_childGame, g_childSave, g_returnGame);
+    g_childGame.clear();
+    return;
+  }
+  g_Run.newRoom = kNewRoomEndGame;
+}
+ScriptLink g_scripts[] = {{"ksc_Object_obj_runner_Create_0", nullptr, CreateEvent},
+                          {"ksc_Object_obj_runner_Step_0", nullptr, StepEvent}};
+CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
+
+package::Game RunnerGame(const char* name) {
+  package::Game game = programrun::NamedGame(name);
+  game.header.windowWidth = 320;
+  game.header.windowHeight = 240;
+  package::Object object;
+  object.name = "obj_runner";
+  object.events[package::kEvCreate] = {package::Event{0, 0}};
+  object.events[package::kEvStep] = {package::Event{0, 1}};
+  game.objects = {object};
+  package::Room room;
+  room.name = "rm_only";
+  room.instances = {package::InstanceDef{0, 0, 0, kFirstInstanceId + 1}};
+  game.rooms = {room};
+  return game;
+}
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    programrun::PrepareProcess();
+    g_seen.clear();
+    g_childGame.clear();
+    g_Options = RunnerOptions{};
+    SavePrePend_Set("");
+    Runner_SetCodeDescriptor(&g_descriptor);
+    first = Write(RunnerGame("LifeFirst"), "first.win");
+    second = Write(RunnerGame("LifeSecond"), "second game.win");
+  }
+  void TearDown() override {
+    Runner_SetCodeDescriptor(nullptr);
+    g_GfxProcess.platform = {};
+    g_Console.settings = savedConsole;
+    g_Options = RunnerOptions{};
+    g_ErrorState.childGame = false;
+    SavePrePend_Set("");
+    Runner_SetCommandLine({});
+  }
+  std::string Write(const package::Game& game, const char* name) {
+    const fs::path path = folder.root / name;
+    const std::string written = programrun::WritePackageFile(game, path);
+    EXPECT_TRUE(written.empty()) << written;
+    return path.string();
+  }
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "velmorant");
+    args.insert(args.end(), {"-headless", "-debugoutput", DebugLog()});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return Runner_Main(static_cast<int>(argv.size()), argv.data());
+  }
+  std::string DebugLog() const { return (folder.root / "debug.log").string(); }
+
+  programrun::RunFolder folder{"lifecycle"};
+  std::string first, second;
+  const ConsoleSettings savedConsole = g_Console.settings;
+};
+
+TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
+  CRand_Seed(1);  // start-up must seed it again
+  EXPECT_EQ(Run({"-game", first}), 0);
+  ExpectInOrder(ReadFile(DebugLog()),
+                {"\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
+                 "***************************************\t \n",
+                 "RunnerLoadGame: " + first + "\n", "Get Resolution\n",
+                 // The groups in the order of the built-in table (their own
+                 // lines may come between the words).
+                 "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..",
+                 "3D..", "Particle..", "Misc..", "DS..", "Sound..", "Physics..", "Gamepad..", "Buffers..",
+                 "Networking..", "Shaders..", "Vexo..", "Fini\n",
+                 "SavePrePend = " + (folder.root / "data").string() + "/LifeFirst/\n", "Create Window\n",
+                 "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
+                 "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n", "Create Score Form\n",
+                 "Create Load Form\n", "Create Error Form\n", "Do The Work\n", "PrepareGame()\n",
+                 "Hook setters: all installed\n", "Run_Start\n"});
+  const std::string log = ReadFile(DebugLog());
+  EXPECT_EQ(log.find("not in this build"), std::string::npos) << "every group of the table registers";
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].game, "LifeFirst");
+  CRand_Seed(kCRandStartSeed);
+  EXPECT_EQ(g_seen[0].firstDraw, CRand_Next()) << "the game starts on the seeded C generator";
+  EXPECT_GT(g_seen[0].functions, 1000) << "every group is in the table while the game runs";
+  EXPECT_EQ(Function_Count(), 0) << "freed by the teardown";
+  ASSERT_FALSE(g_seen[0].tempFolder.empty());
+  EXPECT_FALSE(fs::exists(g_seen[0].tempFolder)) << "the run's temporary folder goes with it";
+  EXPECT_FALSE(CurrentPackage()) << "the run's package is freed";
+}
+
+TEST_F(Lifecycle, AnotherGameRunsAndThenTheFirstComesBack) {
+  g_childGame = second;
+  g_childSave = (folder.root / "slot").string() + "/";
+  g_returnGame = first;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run({"-game", first}), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<std::string> games;
+  for (const Seen& s : g_seen) games.push_back(s.game);
+  EXPECT_EQ(games, (std::vector<std::string>{"LifeFirst", "LifeSecond", "LifeFirst"}));
+  // The path with a space in it stays one argument.
+  EXPECT_EQ(out, "-game " + second + " -exit " + first + "\n");
+  EXPECT_FALSE(g_ErrorState.childGame) << "back in the first game";
+  EXPECT_FALSE(Runner_FirstRun());
+}
+
+TEST_F(Lifecycle, PreparingTheNextRunTakesTheRequestAndKeepsHowTheProcessRuns) {
+  Runner_RequestGame("/games/other.win", "", "");
+  Runner_SetCommandLine({"velmorant", "-headless", "-game", "/games/first.win", "-output", "out.txt", "-noaudio"});
+  ASSERT_TRUE(Runner_PrepareRestart());
+  EXPECT_FALSE(Runner_GameRequested());
+  EXPECT_EQ(Runner_CommandLine(),
+            (std::vector<std::string>{"-game", "/games/other.win", "-headless", "-output", "out.txt"}));
+  // Nothing asked for and no game to return to: no further run.
+  EXPECT_FALSE(Runner_PrepareRestart());
+}
+
+TEST_F(Lifecycle, NoPackageIsAFailedRun) {
+  EXPECT_EQ(Run({}), 1);
+  const std::string log = ReadFile(DebugLog());
+  EXPECT_NE(log.find("No game package found: nothing to run.\n"), std::string::npos);
+  EXPECT_EQ(log.find("Get Resolution"), std::string::npos);
+  EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(Lifecycle, MissingOrMalformedPackageFails) {
+  EXPECT_EQ(Run({"-game", (folder.root / "none.win").string()}), 1);
+  std::ofstream(folder.root / "bad.win") << "FORM not really";
+  EXPECT_EQ(Run({"-game", (folder.root / "bad.win").string()}), 1);
+  const std::string log = ReadFile(DebugLog());
+  EXPECT_NE(log.find("Failed to load the game\n"), std::string::npos);
+  EXPECT_EQ(log.find("Create Window"), std::string::npos);
+}
+
+TEST_F(Lifecycle, EmptySaveFolderIsAStartUpError) {
+  const std::string nameless = Write(RunnerGame(""), "nameless.win");
+  EXPECT_EQ(Run({"-game", nameless}), 1);
+  const std::string log = ReadFile(DebugLog());
+  EXPECT_NE(log.find("Start-up error: no save folder"), std::string::npos);
+  EXPECT_EQ(log.find("Create Window"), std::string::npos);
+}
+
+platform::gfx::Interface* NoDevice() { return nullptr; }
+
+TEST_F(Lifecycle, GraphicsFailureStopsStartUpButTearsDown) {
+  g_GfxProcess.platform.create = NoDevice;
+  EXPECT_EQ(Run({"-game", first}), 1);
+  const std::string log = ReadFile(DebugLog());
+  EXPECT_NE(log.find("Init Graphics\n"), std::string::npos);
+  EXPECT_EQ(log.find("IO Init"), std::string::npos);
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_EQ(Function_Count(), 0) << "torn down all the same";
+}
+
+// The header's window size reaches the window.
+TEST_F(Lifecycle, TheHeadersWindowSizeMakesTheWindow) {
+  ASSERT_TRUE(programrun::Start("velmorant", first, &g_descriptor));
+  EXPECT_EQ(g_GfxProcess.clientWidth, 320);
+  EXPECT_EQ(g_GfxProcess.clientHeight, 240);
+  programrun::Stop();
+}
+
+// What an earlier run left in the save area, the high-score table and the
+// achievement posts not yet delivered, is read once the save area is known,
+// and the teardown's save keeps it.
+TEST_F(Lifecycle, TheSaveAreasTablesAreReadBackAndKept) {
+  const fs::path area = folder.root / "data" / "LifeFirst";
+  fs::create_directories(area);
+  HighscoreTable earlier;
+  earlier.Add("ann", 500);
+  earlier.Add("bob", 300);
+  const std::vector<uint8_t> scores = earlier.Serialise();
+  std::ofstream(area / HighscoreTable::kFileName, std::ios::binary)
+      .write(reinterpret_cast<const char*>(scores.data()), static_cast<std::streamsize>(scores.size()));
+  // One achievement post: kind 1, its name, then its value.
+  const std::string post("\x01\0\0\0first_blood\0\x07\0\0\0", 20);
+  std::ofstream(area / AchievementCache_FileName(), std::ios::binary) << post;
+
+  ASSERT_TRUE(programrun::Start("velmorant", first, &g_descriptor));
+  EXPECT_EQ(Highscores().Name(1), "ann");
+  EXPECT_EQ(Highscores().Value(2), 300);
+  const std::vector<AchievementCacheEntry> posts = AchievementCache_Entries();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].name, "first_blood");
+  EXPECT_EQ(posts[0].value, 7u);
+  Highscores().Add("cy", 400);  // a new entry: the teardown saves the table
+  programrun::Stop();
+
+  HighscoreTable saved;
+  std::ifstream in(area / HighscoreTable::kFileName, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(saved.Deserialise(bytes));
+  EXPECT_EQ(saved.Name(1), "ann");
+  EXPECT_EQ(saved.Name(2), "cy");
+  EXPECT_EQ(saved.Name(3), "bob");
+  EXPECT_EQ(ReadFile(area / AchievementCache_FileName()), post);
+}
+
+// fps reads the frames the main loop counted in its last whole second.
+TEST_F(Lifecycle, FpsReadsTheMainLoopCount) {
+  const int32_t saved = g_Pacing.fps;
+  g_Pacing.fps = 37;
+  ASSERT_NE(BuiltinVar_Hooks().fps, nullptr);
+  EXPECT_EQ(BuiltinVar_Hooks().fps(), 37);
+  g_Pacing.fps = saved;
+}
+
+// The compiled code is bound after the chunk pass: a link that does not bind
+// stops the start-up before the game is prepared, and the error names it.
+TEST_F(Lifecycle, CompiledCodeLinksBindOrStopTheStartUpNamingTheLink) {
+  VarLink counter{"lifecycle_counter", kLinkUnbound, 0};
+  FuncLink missing{"no_such_routine", kLinkUnbound};
+  VarLink* vars[] = {&counter, nullptr};
+  FuncLink* noFuncs[] = {nullptr};
+  FuncLink* badFuncs[] = {&missing, nullptr};
+
+  CodeLinkDescriptor good{nullptr, 0, 1, 1, 2, vars, noFuncs, g_scripts};
+  Runner_SetCodeDescriptor(&good);
+  EXPECT_EQ(Run({"-game", first}), 0);
+  std::string log = ReadFile(DebugLog());
+  EXPECT_EQ(counter.id, kGameVariableIdBase);
+  EXPECT_EQ(log.find("Start-up error"), std::string::npos) << log;
+  EXPECT_NE(log.find("PrepareGame()\n"), std::string::npos);
+
+  CodeLinkDescriptor bad{nullptr, 0, 1, 1, 2, vars, badFuncs, g_scripts};
+  Runner_SetCodeDescriptor(&bad);
+  fs::remove(DebugLog());
+  EXPECT_EQ(Run({"-game", first}), 1);
+  log = ReadFile(DebugLog());
+  EXPECT_NE(log.find("Start-up error: compiled code: built-in function 'no_such_routine' is not registered\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
+}
+
+// A package whose code indices name the wrong kind of compiled code (built
+// with another script table) is refused before anything runs.
+TEST_F(Lifecycle, CodeIndicesMustNameCodeOfTheirKind) {
+  package::Game game = RunnerGame("LifeScripts");
+  game.scripts.emplace_back(package::Script{"scr_a", 0});
+  const std::string withScript = Write(game, "scripts.win");
+  EXPECT_EQ(Run({"-game", withScript}), 1);
+  const std::string log = ReadFile(DebugLog());
+  EXPECT_NE(log.find("Start-up error: compiled code: script scr_a: code index 0 names "
+                     "'ksc_Object_obj_runner_Create_0', which is not a script\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
+  EXPECT_TRUE(g_seen.empty());
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Two games one after the other in one process, as a restart runs them: the
+// second sees none of the first's state. The first game makes things in every
+// library a restart touches (the world's instances, grids, paths and
+// timelines, drawing's particles, the device layer's vertex buffers and
+// transform stack, the audio engine's emitters and queues, the data
+// structures and buffers, the network's sockets and requests, the
+// interpreter's handles); the second finds the ids starting where they
+// started for the first and none of the first's things, and the drawing
+// settings, the data structures' precision and the audio listener as a fresh
+// game has them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runner/vm/vm_handles.h"
+#include "tests/support/program_test.h"
+
+namespace {
+
+void NoEvent(CInstance*, CInstance*) {}
+ScriptLink g_scripts[] = {{"ksc_Object_obj_thing_Create_0", nullptr, NoEvent}};
+CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
+
+package::Game ThingGame(const char* name) {
+  package::Game game = programrun::NamedGame(name);
+  // The audio engine runs (its emitters, queues and listener are the game's).
+  game.options.switches |= 1u << package::kOptNewAudio;
+  package::Object thing;
+  thing.name = "obj_thing";
+  thing.events[package::kEvCreate] = {package::Event{0, 0}};
+  game.objects = {thing};
+  package::Room room;
+  room.name = "rm_things";
+  room.instances = {package::InstanceDef{0, 0, 0, kFirstInstanceId + 1}};
+  game.rooms = {room};
+  return game;
+}
+
+// A thing a game makes: the built-in that makes it (its result is the new
+// thing's id) and the one that says whether an id names one.
+struct Maker {
+  const char* make;
+  std::vector<double> args;
+  const char* exists;        // null: none
+  std::vector<double> kind;  // arguments of `exists` after the id
+};
+
+const std::vector<Maker>& Makers() {
+  static const std::vector<Maker> makers = {
+      {"ds_map_create", {}, "ds_exists", {1}},
+      {"ds_list_create", {}, "ds_exists", {2}},
+      {"ds_grid_create", {4, 4}, "ds_exists", {5}},
+      {"ds_stack_create", {}, "ds_exists", {3}},
+      {"ds_queue_create", {}, "ds_exists", {4}},
+      {"ds_priority_create", {}, "ds_exists", {6}},
+      {"buffer_create", {64, 1, 1}, nullptr, {}},
+      {"instance_create", {10, 10, 0}, "instance_exists", {}},
+      {"mp_grid_create", {0, 0, 8, 8, 16, 16}, nullptr, {}},
+      {"path_add", {}, "path_exists", {}},
+      {"timeline_add", {}, "timeline_exists", {}},
+      {"surface_create", {16, 16}, "surface_exists", {}},
+      {"part_system_create", {}, "part_system_exists", {}},
+      {"part_type_create", {}, "part_type_exists", {}},
+      {"vertex_create_buffer", {}, nullptr, {}},
+      {"audio_emitter_create", {}, "audio_emitter_exists", {}},
+      {"audio_create_play_queue", {1, 44100, 0}, nullptr, {}},
+      {"audio_create_sync_group", {0}, nullptr, {}},
+      {"network_create_socket", {0}, nullptr, {}},
+  };
+  return makers;
+}
+
+class TwoGamesInOneProcess : public ::testing::Test {
+ protected:
+  void TearDown() override { StopGame(); }
+  void StopGame() {
+    if (running) programrun::Stop();
+    running = false;
+  }
+  void StartGame(const char* name) {
+    const std::string path = (folder_.root / (std::string(name) + ".win")).string();
+    const std::string written = programrun::WritePackageFile(ThingGame(name), path);
+    ASSERT_TRUE(written.empty()) << written;
+    running = true;
+    ASSERT_TRUE(programrun::Start(name, path, &g_descriptor, programrun::KeepingRecorder));
+    programrun::Tick();
+    self = g_World.room->active.head;
+    ASSERT_NE(self, nullptr);
+  }
+  double Call(const char* name, std::vector<double> args = {}) {
+    double result = 0;
+    switch (args.size()) {
+      case 0: result = CallBuiltin(name, {}, self); break;
+      case 1: result = CallBuiltin(name, {args[0]}, self); break;
+      case 2: result = CallBuiltin(name, {args[0], args[1]}, self); break;
+      case 3: result = CallBuiltin(name, {args[0], args[1], args[2]}, self); break;
+      default: result = CallBuiltin(name, {args[0], args[1], args[2], args[3], args[4], args[5]}, self); break;
+    }
+    return result;
+  }
+  // A built-in called with a real and a text (a map and its key, say), or a
+  // text alone when `real` is null.
+  double CallWithText(const char* name, const double* real, const char* text) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<RValue> args;
+    if (real) args.push_back(MakeReal(*real));
+    args.push_back(MakeUndefined());
+    RValue_SetString(&args.back(), text);
+    RValue result = MakeUndefined();
+    Function_Entry(id)->routine(&result, self, self, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) RValue_Release(&a);
+    const double real_result = result.kind == KIND_REAL ? result.real : -1;
+    RValue_Release(&result);
+    return real_result;
+  }
+  // http_get of a URL on this machine that nobody answers: the request's id.
+  double HttpGet() { return CallWithText("http_get", nullptr, "http://127.0.0.1:1/"); }
+  double ListenerX() {
+    const double data = Call("audio_listener_get_data", {0});
+    return CallWithText("ds_map_find_value", &data, "x");
+  }
+  double Make(const Maker& m) { return Call(m.make, m.args); }
+  bool Exists(const Maker& m, double id) {
+    std::vector<double> args{id};
+    args.insert(args.end(), m.kind.begin(), m.kind.end());
+    return Call(m.exists, args) != 0;
+  }
+  programrun::RunFolder folder_{"two_games"};
+  bool running = false;
+  CInstance* self = nullptr;
+};
+
+TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
+  StartGame("first_game");
+  std::vector<double> firstIds;
+  for (const Maker& m : Makers()) {
+    firstIds.push_back(Make(m));
+    Make(m);
+    Make(m);
+  }
+  const double colour = Call("draw_get_colour"), alpha = Call("draw_get_alpha");
+  Call("draw_set_colour", {255});
+  Call("draw_set_alpha", {0.25});
+  // A precision that makes 1 and 1.25 equal in the first game only.
+  Call("ds_set_precision", {0.5});
+  const double list = Call("ds_list_create");
+  Call("ds_list_add", {list, 1});
+  ASSERT_EQ(Call("ds_list_find_index", {list, 1.25}), 0);
+  // A 3D transform left on the stack.
+  ASSERT_EQ(Call("d3d_transform_stack_push"), 1);
+  // The listener moved.
+  const double listenerX = ListenerX();
+  Call("audio_listener_position", {300, 0, 0});
+  ASSERT_EQ(ListenerX(), 300);
+  // An interpreter handle to an instance, left behind.
+  const uint32_t handle = VMHandle_Put(self, VMHandleKind::Instance);
+  ASSERT_EQ(VMHandle_Get(handle, VMHandleKind::Instance), self);
+  // Two asynchronous requests.
+  const double request = HttpGet();
+  ASSERT_GE(request, 0);
+  HttpGet();
+  StopGame();
+
+  StartGame("second_game");
+  for (size_t k = 0; k < Makers().size(); ++k) {
+    const Maker& m = Makers()[k];
+    SCOPED_TRACE(m.make);
+    EXPECT_EQ(Make(m), firstIds[k]) << "the ids start again where they started";
+    if (m.exists) {
+      EXPECT_FALSE(Exists(m, firstIds[k] + 2)) << "the first game's third is gone";
+    }
+  }
+  EXPECT_EQ(Call("instance_number", {0}), 2) << "the room's instance and the one just made";
+  EXPECT_EQ(Call("draw_get_colour"), colour) << "the draw colour a fresh game starts with";
+  EXPECT_EQ(Call("draw_get_alpha"), alpha);
+  const double list2 = Call("ds_list_create");
+  Call("ds_list_add", {list2, 1});
+  EXPECT_EQ(Call("ds_list_find_index", {list2, 1.25}), -1) << "the comparison precision a fresh game starts with";
+  EXPECT_EQ(Call("d3d_transform_stack_empty"), 1) << "the first game's transform stack is gone";
+  EXPECT_EQ(ListenerX(), listenerX) << "the listener where a fresh game has it";
+  EXPECT_EQ(VMHandle_Get(handle, VMHandleKind::Instance), nullptr) << "the first game's handles are gone";
+  EXPECT_EQ(VMHandle_Put(self, VMHandleKind::Instance), handle) << "the handles start again where they started";
+  EXPECT_EQ(HttpGet(), request) << "the request ids start again where they started";
+}
+
+}  // namespace
