@@ -15,13 +15,16 @@
 // device on a surfaceless EGL context (Mesa's software renderer here), where
 // textures are really uploaded. A third figure is the program alone: started
 // with a package path that does not exist, from exec to exit (loading its
-// libraries, static set-up, start-up and teardown without a game).
+// libraries, static set-up, start-up and teardown without a game). Each
+// start-up also gives the child's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +99,8 @@ int RunChild(const char* device, int fd) {
 }
 
 // Starts this program as a child on the device; false when it gave no report.
-bool RunOnce(const char* device, double* execMs, ChildReport* report) {
+// peakMb gets the child's peak resident memory.
+bool RunOnce(const char* device, double* execMs, ChildReport* report, double* peakMb) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string self = "/proc/self/exe", flag = "--startup-child", which = device, fd = std::to_string(fds[1]);
@@ -119,7 +123,9 @@ bool RunOnce(const char* device, double* execMs, ChildReport* report) {
   }
   close(fds[0]);
   int status = 0;
-  if (spawned) waitpid(pid, &status, 0);
+  rusage usage{};
+  if (spawned) wait4(pid, &status, 0, &usage);
+  *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
   if (!spawned || got != sizeof *report || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       report->times.totalNs == 0 || report->firstFrameEndNs < start)
     return false;
@@ -153,19 +159,22 @@ void ReportStages(benchmark::State& state, const std::vector<StartupTimes>& runs
 void BM_StartupToFirstFrame(benchmark::State& state, const char* device) {
   PrepareEnvironment();
   std::vector<StartupTimes> runs;
-  double execSum = 0;
+  double execSum = 0, peakMb = 0;
   for (auto _ : state) {
     ChildReport report;
-    double execMs = 0;
-    if (!RunOnce(device, &execMs, &report)) {
+    double execMs = 0, runPeakMb = 0;
+    if (!RunOnce(device, &execMs, &report, &runPeakMb)) {
       state.SkipWithError(std::strcmp(device, "opengl") == 0 ? "the game did not start on the OpenGL device (no EGL?)"
                                                              : "the game did not start");
       break;
     }
     execSum += execMs;
+    peakMb = std::max(peakMb, runPeakMb);
     runs.push_back(report.times);
   }
   if (!runs.empty()) ReportStages(state, runs, execSum / static_cast<double>(runs.size()));
+  // The real game's peak resident memory up to the end of its first frame.
+  state.counters["peak_resident_MB"] = peakMb;
 }
 BENCHMARK_CAPTURE(BM_StartupToFirstFrame, recording, "recording")
     ->Unit(benchmark::kMillisecond)

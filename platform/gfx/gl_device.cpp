@@ -546,8 +546,9 @@ class GLTexture final : public Texture {
 // A buffer object with a copy in memory that locks hand out; an unlock
 // uploads the locked range. Index buffers keep the copy also so that a draw
 // can check its indices before the device reads vertices through them. A
-// lock that discards the buffer gets a new store for the whole copy, so that
-// the upload never waits for draws still reading the old one.
+// lock that discards the buffer gets a new, empty store, so that the upload
+// never waits for draws still reading the old one; only the locked range is
+// uploaded into it (what lies outside a discarding lock is undefined).
 template <class Buffer>
 class GLBuffer : public Buffer {
  public:
@@ -578,11 +579,8 @@ class GLBuffer : public Buffer {
     m_locked = false;
     if (m_s->alive && m_lockSize) {
       m_s->gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-      if (m_discard) {
-        m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), m_shadow.data(), m_usage);
-      } else {
-        m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
-      }
+      if (m_discard) m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), nullptr, m_usage);
+      m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
     }
     return kOk;
   }
