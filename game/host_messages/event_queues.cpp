@@ -153,4 +153,11 @@ GAME_SCRIPT(Collision_Explosion_Add) {
   return {};
 }
 
+// A queued event is an instance of one of these; the script that creates it
+// fills its fields, so their Create events have nothing to do.
+GAME_EVENT(obj_fired_and_collision_Create_0) {}
+GAME_EVENT(obj_collision_blood_Create_0) {}
+GAME_EVENT(obj_destroy_ammo_Create_0) {}
+GAME_EVENT(obj_collision_explosion_Create_0) {}
+
 }  // namespace game

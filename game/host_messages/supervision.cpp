@@ -124,4 +124,11 @@ GAME_SCRIPT(Check_Heartbeats) {
   return {};
 }
 
+// (computer number, value): a bare kick message, the value as one u8 field;
+// the registry keeps the client.
+GAME_SCRIPT(Kick_Client_From_Comp_Name) {
+  host::PlainToClient(Msg::kKicked, args[0], {{args[1], kU8}});
+  return {};
+}
+
 }  // namespace game

@@ -132,14 +132,14 @@ void BallInPlay() {
 
 }  // namespace
 
-GAME_SCRIPT(Beachball_Rules) {
+void BeachballRules() {
   if (!IsSet(Self(v::iserver))) {
     KickOffNotice();
-    return {};
+    return;
   }
   if (IsSet(Self(v::ball_inplay))) {
     BallInPlay();
-    return {};
+    return;
   }
   if (IsSet(Self(v::awaiting_kickoff_text))) {
     Self(v::ball_approach_goal1) = 0;
@@ -152,7 +152,6 @@ GAME_SCRIPT(Beachball_Rules) {
     Reset_Players_And_Respawn_Goal({});
     Self(v::game_type_init) = 1;
   }
-  return {};
 }
 
 }  // namespace game

@@ -24,6 +24,8 @@ void ReportPose(const Value& copy);
 namespace client {
 // 144 on a client: the host's batch of every copy's pose.
 void RagdollStates(const net::Message& in);
+// 118 on a client: one copy's pose.
+void RagdollState(const net::Message& in);
 }  // namespace client
 
 }  // namespace game

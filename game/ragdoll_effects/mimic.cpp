@@ -393,6 +393,23 @@ void RagdollStates(const Incoming& in) {
   }
 }
 
+// 118: one copy's pose, without an obliterated flag; the hat's angle comes
+// only for a copy that shows its hat. Nothing past the death id is read for
+// a copy this client does not have, and nothing is applied from a pose cut
+// short before the hat.
+void RagdollState(const Incoming& in) {
+  std::vector<Value> id, place, angles, hat;
+  if (!ReadLayout(in, "u16 u8", &id)) return;
+  const Value copy = Death_ID_Get_Mimic_Instance({id[0], id[1]});
+  if (copy == -1 || !InstanceExists(copy)) return;
+  if (!ReadLayout(in, "coord coord", &place) || !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
+  // A copy that shows its hat takes the hat's byte, or 0 when the sender
+  // left it out; a copy without it ignores any byte that follows.
+  const bool hatSent = Same(Target(copy, v::head).Get(), 0) && ReadLayout(in, "s8", &hat);
+  if (hatSent) angles.push_back(hat[0]);
+  ApplyPose(copy, place[0], place[1], &angles, hatSent);
+}
+
 }  // namespace client
 
 }  // namespace game

@@ -130,6 +130,7 @@ GAME_SCRIPT(HTTP_Upload_Taunt) {
   const Value slotNumber = args[0];
   const Value number = Call(bi::string, slotNumber);
   const Value storedName = net::QueryValue(SiteNamePrefix(Self(v::icomputer))) + "_taunt" + number + "%2Etnt";
+  if (!ClipFileFits(TauntClipName(slotNumber))) return -1;
   return PostFile(TauntClipName(slotNumber), storedName, "&taunt_no=" + number, "sound", Global(g::taunts_upload_path));
 }
 

@@ -54,6 +54,8 @@ void ReleaseTaunt(const Value& p, const Value& n, int slot) {
   Call(bi::audio_free_buffer_sound, sound);
   Call(bi::buffer_delete, ListGet(SlotList(g::cl_taunt_buf, slot), p));
   DeleteFileIfThere(RowFile(n, "_taunt_" + Value(slot).Text() + ".tnt"));
+  const Value clip = ListGet(SlotList(g::cl_taunt, slot), p);
+  if (clip > -1) Call(bi::buffer_delete, clip);
 }
 
 void ReleaseAvatar(const Value& p, const Value& n) {
@@ -169,7 +171,7 @@ GAME_SCRIPT(Add_Client_To_List) {
   if (ListFind(Global(g::cl_taunts_discover), computer) < 0) ListAdd(Global(g::cl_taunts_discover), computer);
   ListAdd(Global(g::cl_taunt_tries), 0);
 
-  const Value slotDefaults[] = {-1, -1, "", -1, 0, 0, -1, -1, "", 0};
+  const Value slotDefaults[] = {-1, -1, "", -1, 0, 0, -1, -1, "", 0, -1};
   for (size_t a = 0; a < kSlotArrays.size(); ++a) {
     for (int slot = 0; slot < kTauntSlots; ++slot) ListAdd(SlotList(kSlotArrays[a], slot), slotDefaults[a]);
   }

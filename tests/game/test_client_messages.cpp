@@ -3,6 +3,7 @@
 // the senders' bytes and the small lobby messages; malformed and spoofed
 // datagrams change nothing.
 #include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
@@ -640,6 +641,96 @@ TEST_F(MapTest, AFiredProjectileStartsUnderTheHostsIdAndOnlyTheOwnShotRecoils) {
   Deliver(Msg(38, 33).U16(kHost).U8(44).U16(300).U16(200).U8(1).U8(9).U8(20).U8(0).U8(0));
   Deliver(shot(34, kHost, 45, 1, 0).Cut(1));
   With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41, 42})); });
+}
+
+// 138: the shots of one frame, each with the temporary id its shooter gave
+// its own projectile.
+TEST_F(MapTest, BatchedShotsGiveThisCopysOwnProjectileTheHostsIdAndStartTheOthers) {
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::h_speed) = 0;
+      Self(v::weapon_kickback).Set(4, 5);
+      Self(v::weapon_unlimited).Set(4, 0);
+      Self(v::weapon_available_rounds).Set(4, 9);
+      Self(v::weapon_image_on).Set(4, 0);
+      Self(v::weapon_reload).Set(4, 0);
+    });
+  }
+  Value ammo;
+  As(map, [&] { ammo = InstanceCreate(0, 0, obj::obj_global_ammo); });
+  // This copy's own crossbow bolt, already flying under temporary id 7.
+  With(me, [&] { Ammo_Create({10, 10, 0, 1, 4, 0, me, kMe, 7}); });
+  With(ammo, [] { ASSERT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{0})); });
+  auto rounds = [](const Value& p, v::Instance var) { return Target(p, var).Get()[4].Real(); };
+  // shooter, host id, x, y, facing, crossbow, 20.00 degrees, loaded, temp id
+  Deliver(Msg(138, 50).U8(3)
+              .U16(kMe).U8(61).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(7)
+              .U16(kOther).U8(62).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(0)
+              .U16(kHost).U8(63).U16(300).U16(200).U8(0).U8(4).U8(20).U8(0).U8(2).U8(0));
+  // No second projectile for the own shot: it takes id 61. The host's shot
+  // starts under 63; the unknown shooter's is read and skipped.
+  With(ammo, [] {
+    EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{61, 63}));
+    EXPECT_EQ(ListValues(Self(v::am_facing)).back(), Value(-1));
+  });
+  // The own shot recoils along 20 - 180 and spends a round, and leaves its
+  // crossbow flags as they were; the host's crossbow state is mirrored.
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5 * std::cos(-160 * M_PI / 180), 1e-5);
+  EXPECT_DOUBLE_EQ(rounds(me, v::weapon_available_rounds), 8);
+  EXPECT_DOUBLE_EQ(rounds(me, v::weapon_image_on), 0);
+  EXPECT_DOUBLE_EQ(rounds(hostPlayer, v::weapon_available_rounds), 2);
+  EXPECT_DOUBLE_EQ(rounds(hostPlayer, v::weapon_image_on), 1);
+  EXPECT_DOUBLE_EQ(rounds(hostPlayer, v::weapon_reload), 1);
+  EXPECT_EQ(Target(hostPlayer, v::backfire).Get(), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  // An own shot whose projectile already ended changes no id; an empty
+  // batch and one cut short start nothing.
+  Deliver(Msg(138, 51).U8(1).U16(kMe).U8(64).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(9));
+  Deliver(Msg(138, 52).U8(0));
+  Deliver(Msg(138, 53).U8(2).U16(kHost).U8(65).U16(300).U16(200).U8(0).U8(4).U8(20).U8(0).U8(2).U8(0).U16(kHost));
+  With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{61, 63})); });
+}
+
+// 118 from the host: one copy's pose; the hat's byte is there only for a
+// copy that shows its hat.
+TEST_F(MapTest, OneRagdollCopysPoseIsAppliedWithTheHatOnlyWhenTheCopyHasIt) {
+  auto copyOf = [](int owner, int deathId, int head) {
+    const int32_t copy = g_World.room->AddInstance(0, 0, obj::obj_physics_mimic)->id;
+    Target(copy, v::my_id) = owner;
+    Target(copy, v::death_id) = deathId;
+    Target(copy, v::head) = head;
+    Target(copy, v::hat_angle) = 33;
+    return copy;
+  };
+  const int32_t hatted = copyOf(kHost, 3, 0), bare = copyOf(kHost, 4, 1);
+  auto pose = [](int packet, int deathId, bool hat) {
+    Msg m(118, packet);
+    m.U16(kHost).U8(deathId).U16(70).U16(80).U8(-128 & 0xFF).U8(127);
+    for (int i = 0; i < 8; ++i) m.U8(i);
+    if (hat) m.U8(10);
+    return m;
+  };
+  Deliver(pose(60, 3, true));
+  EXPECT_EQ(Target(hatted, v::body_x).Get(), Value(70));
+  EXPECT_EQ(Target(hatted, v::body_y).Get(), Value(80));
+  EXPECT_EQ(Target(hatted, v::body_angle).Get(), Value(-256));
+  EXPECT_EQ(Target(hatted, v::head_angle).Get(), Value(254));
+  EXPECT_EQ(Target(hatted, v::leg4_angle).Get(), Value(14));
+  EXPECT_EQ(Target(hatted, v::hat_angle).Get(), Value(20));
+  // A copy without its hat reads no hat byte and takes 0.
+  Deliver(pose(61, 4, false));
+  EXPECT_EQ(Target(bare, v::leg4_angle).Get(), Value(14));
+  EXPECT_EQ(Target(bare, v::hat_angle).Get(), Value(0));
+  // A hatted copy whose pose comes without the hat's byte takes 0.
+  Deliver(pose(64, 3, false));
+  EXPECT_EQ(Target(hatted, v::hat_angle).Get(), Value(0));
+  Deliver(pose(65, 3, true));
+  // A pose of a copy this client lacks, or one cut short, changes nothing.
+  Deliver(pose(66, 5, true));
+  Deliver(Msg(118, 67).U16(kHost).U8(3).U16(1).U16(1).U8(1));
+  EXPECT_EQ(Target(hatted, v::body_x).Get(), Value(70));
+  EXPECT_EQ(Target(hatted, v::hat_angle).Get(), Value(20));
 }
 
 TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {

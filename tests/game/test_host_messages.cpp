@@ -759,6 +759,26 @@ TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
   EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kA}));
 }
 
+// A request from a number this host does not list, or from a listed number
+// at an address not its own, is answered 14 on the port the message names.
+TEST_F(HostTest, RemovalRequestOfAnUnlistedClientIsAnswered14OnTheNamedPort) {
+  UdpSink stranger, named;
+  From(stranger, Msg(777, 12).U16(kHost).U32(named.port()));
+  auto reply = named.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x09, 0x03, 14}));
+  EXPECT_FALSE(stranger.Receive(100).has_value());
+  From(stranger, Msg(kA, 12).U16(kHost).U32(named.port()));
+  reply = named.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x67, 0x2B, 14}));
+  EXPECT_FALSE(a.Receive(100).has_value());
+  EXPECT_TRUE(ListValues(Global(g::cl_queue_remove)).empty()) << "nobody is removed";
+  // A request to another host is not answered.
+  From(stranger, Msg(777, 12).U16(kHost + 1).U32(named.port()));
+  EXPECT_FALSE(named.Receive(100).has_value());
+}
+
 TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
   MakeConsole();
   Global(g::col_message) = "";
@@ -1266,6 +1286,28 @@ TEST_F(BanList, AddedClientsAreListedOnceAndTheFileIsKeptWhole) {
   std::filesystem::remove(folder / "list.ban");
   Run(Ban_Add, {kB});
   EXPECT_EQ(File(), "127.0.0.1:" + std::to_string(b.port()) + "\n") << "made when missing";
+}
+
+// A list grown to its size limit drops its oldest entries to take a new one,
+// and keeps banning: the new entry and the old ones it kept.
+TEST_F(BanList, AListPushedPastItsLimitKeepsTheNewestEntries) {
+  std::string list;
+  int n = 0;
+  for (; list.size() < (1u << 20) - 10; ++n)
+    list += "10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+            std::to_string(n % 256) + ":27920\n";
+  Write(list);
+  const std::string newest = "10." + std::to_string((n - 1) / 65536 % 256) + "." + std::to_string((n - 1) / 256 % 256) +
+                             "." + std::to_string((n - 1) % 256);
+  ASSERT_EQ(Run(Ban_Check, {newest, 27920}), Value(1));
+  Run(Ban_Add, {kA});
+  const std::string after = File();
+  EXPECT_LE(after.size(), 1u << 20);
+  EXPECT_EQ(after.substr(after.size() - 11 - std::to_string(a.port()).size()), "127.0.0.1:" + std::to_string(a.port()) + "\n");
+  EXPECT_EQ(after.find("10.0.0.0:27920\n"), std::string::npos) << "the oldest entry made room";
+  EXPECT_EQ(after.front(), '1') << "whole lines only";
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(1));
+  EXPECT_EQ(Run(Ban_Check, {newest, 27920}), Value(1));
 }
 
 TEST_F(BanList, ACorruptFileBansNobodyAndIsNeverRewritten) {
