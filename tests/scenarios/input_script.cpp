@@ -9,6 +9,8 @@
 //   click 320 240       moves, presses the left button, lets go next frame
 //   rclick 320 240      the same with the right button
 //   type 127.0.0.1      each character typed on its own pair of frames
+//   mark menu           prints "mark menu N": frame N (counted from 1) is the
+//                       first that has seen every input before the mark
 //
 // Keys are named (space enter escape backspace tab shift control left right
 // up down) or given as a single letter or digit, or as a key number.
@@ -99,6 +101,10 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
       if (key) IO_OnKeyUp(key);
       w.Frame();
     }
+  } else if (verb == "mark") {
+    std::string name;
+    if (!(in >> name)) return *error = "mark needs a name", false;
+    std::printf("mark %s %ld\n", name.c_str(), w.frames > 0 ? w.frames : 1);
   } else {
     return *error = "unknown command '" + verb + "'", false;
   }

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""The screen gallery: the real program, as scripts/run starts it, in a window
+of its own on an X server without a screen (Xvfb), drawing through OpenGL on
+Mesa's software renderer. Recorded input (-playback) drives each copy through
+the menus, and -screenshot writes the window's picture at the marked frames
+to PNG files, one per screen, into one folder.
+
+usage: gallery.py <velmorant> <package> <input_script> <folder> [name ...]
+
+With names, only the walks that take those pictures run. A walk that fails
+(a copy ends early, a picture is not written in time) is reported and the
+exit code is 1; the pictures it took stay.
+
+Every walk runs in a network namespace of its own when the machine allows it
+(`unshare`), so copies started here never see other games on the LAN and the
+pictures do not depend on what else runs on the machine.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
+from site_stand_in import SiteStandIn  # noqa: E402
+
+import walks  # noqa: E402
+
+SCREEN = "1280x800x24"  # the X server's screen: the 1024 x 650 window fits with room to spare
+
+
+class XServer:
+    """An Xvfb on a display number of its own."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Copy:
+    """One copy of the program in its own window and save folder, driven by
+    a recording, taking the pictures its script marks."""
+
+    def __init__(self, name, walk_copy, tools, folder, site, pictures):
+        self.name = name
+        self.work = os.path.join(tools.work, name)
+        os.makedirs(os.path.join(self.work, "data", "Velmorant"))
+        for file, content in walk_copy.saves.items():
+            with open(os.path.join(self.work, "data", "Velmorant", file), "wb") as f:
+                f.write(content if isinstance(content, bytes) else content.encode())
+        script = os.path.join(self.work, "input.txt")
+        with open(script, "w") as f:
+            f.write("\n".join(walk_copy.steps) + "\n")
+        recording = os.path.join(self.work, "input.rec")
+        made = subprocess.run([tools.input_script, script, recording], check=True, capture_output=True, text=True)
+        self.shots = [(m.group(1), int(m.group(2))) for m in re.finditer(r"^mark (\S+) (\d+)$", made.stdout, re.M)]
+        self.frames = int(re.search(r"^(\d+) frames$", made.stdout, re.M).group(1))
+        self.pictures = [os.path.join(folder, shot + ".png") for shot, _ in self.shots]
+        for p in self.pictures:
+            if os.path.exists(p):
+                os.remove(p)
+        pictures.extend(self.pictures)
+        self.x = XServer()
+        env = dict(os.environ)
+        env.update({"DISPLAY": self.x.display, "XDG_DATA_HOME": os.path.join(self.work, "data"),
+                    "XDG_CONFIG_HOME": os.path.join(self.work, "config"), "VELMORANT_BROADCAST": "127.255.255.255",
+                    "ALSOFT_DRIVERS": "null", "LP_NUM_THREADS": "2"})
+        env.update(walk_copy.env)
+        site.environment(env)
+        args = [tools.velmorant, "-game", tools.package, "-playback", recording, "-output",
+                os.path.join(self.work, "out.log")] + walk_copy.args
+        for (shot, frame), path in zip(self.shots, self.pictures):
+            args += ["-screenshot", "%d:%s" % (frame, path)]
+        self.log = os.path.join(self.work, "out.log")
+        self.process = subprocess.Popen(args, cwd=self.work, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(self.work, "stderr.log"), "w"))
+
+    def done(self):
+        return all(os.path.exists(p) for p in self.pictures)
+
+    def output(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def stop(self):
+        ended = self.process.poll()
+        if ended is None:
+            self.process.kill()
+        self.process.wait()
+        self.x.stop()
+        return ended
+
+
+class Tools:
+    def __init__(self, velmorant, package, input_script, work):
+        self.velmorant, self.package, self.input_script, self.work = velmorant, package, input_script, work
+
+
+def run_walk(walk, tools, folder):
+    """Runs one walk to its last picture; a list of failures."""
+    site = SiteStandIn(walk.pages)
+    copies, failures, pictures = [], [], []
+    try:
+        for name, walk_copy in walk.copies:
+            if walk_copy.after:
+                # The copy starts once an earlier one has logged the line.
+                earlier, pattern = walk_copy.after
+                first = next(c for c in copies if c.name == earlier)
+                deadline = time.time() + 300
+                while not re.search(pattern, first.output(), re.M):
+                    if time.time() > deadline or first.process.poll() is not None:
+                        failures.append("%s: %s never logged %r" % (walk.name, earlier, pattern))
+                        return failures
+                    time.sleep(0.2)
+            copies.append(Copy(name, walk_copy, tools, folder, site, pictures))
+        # Frames are paced at the room speed (30 a second): allow each copy
+        # its frames four times over, and a minute to start.
+        deadline = time.time() + 60 + max(c.frames for c in copies) / 30 * 4
+        while not all(c.done() for c in copies):
+            if time.time() > deadline:
+                failures.append("%s: pictures not written in time: %s" % (
+                    walk.name, ", ".join(os.path.basename(p) for p in pictures if not os.path.exists(p))))
+                break
+            ended = [c for c in copies if c.process.poll() is not None and not c.done()]
+            if ended:
+                failures.append("%s: copy %s ended (%d) before its last picture" % (
+                    walk.name, ended[0].name, ended[0].process.returncode))
+                break
+            time.sleep(0.2)
+    finally:
+        for c in copies:
+            c.stop()
+        site.shutdown()
+    if failures:
+        for c in copies:
+            failures.append("--- %s output (%s) ---\n%s" % (c.name, c.work, c.output()[-4000:]))
+    return failures
+
+
+def isolating_prefix():
+    """The command that starts a walk in a network namespace of its own, with
+    its loopback network up; empty when this machine cannot make one (then
+    the walks share the machine's loopback network)."""
+    if os.environ.get("VELMORANT_GALLERY_SHARED_NET") == "1" or not shutil.which("unshare") or not shutil.which("ip"):
+        return []
+    user = [] if os.geteuid() == 0 else ["--map-root-user"]
+    probe = subprocess.run(["unshare", "--net"] + user + ["ip", "link", "set", "lo", "up"], capture_output=True)
+    if probe.returncode != 0:
+        return []
+    return ["unshare", "--net"] + user + ["sh", "-c", 'ip link set lo up && exec "$@"', "sh"]
+
+
+def run_one(name, tools, folder):
+    walk = next(w for w in walks.WALKS if w.name == name)
+    failures = run_walk(walk, tools, folder)
+    if failures:
+        print("\n".join(failures))
+        return 1
+    return 0
+
+
+def main():
+    args = sys.argv[1:]
+    one = None
+    if args[:1] == ["--walk"]:
+        one, args = args[1], args[2:]
+    if len(args) < 4:
+        sys.exit(__doc__)
+    velmorant, package, input_script, folder = (os.path.abspath(a) for a in args[:4])
+    wanted = set(args[4:])
+    if shutil.which("Xvfb") is None:
+        sys.exit("the gallery needs Xvfb (Debian package xvfb; scripts/install-deps installs it)")
+    os.makedirs(folder, exist_ok=True)
+    if one:
+        work = tempfile.mkdtemp(prefix="velmorant_gallery_%s_" % one)
+        status = run_one(one, Tools(velmorant, package, input_script, work), folder)
+        if status == 0:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("(run folder kept: %s)" % work)
+        sys.exit(status)
+
+    selected = [w for w in walks.WALKS if not wanted or wanted & set(w.pictures())]
+    if not selected:
+        sys.exit("no walk takes any of: " + " ".join(sorted(wanted)))
+    prefix = isolating_prefix()
+    if not prefix:
+        print("gallery: no network namespace of its own; games on this machine's LAN may show in the pictures")
+    # Every walk is a process of its own in its own namespace, all side by
+    # side: each copy has an X server of its own.
+    started = []
+    for w in selected:
+        command = prefix + [sys.executable, os.path.abspath(__file__), "--walk", w.name,
+                            velmorant, package, input_script, folder]
+        started.append((w, subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)))
+    failed = 0
+    for w, process in started:
+        out, _ = process.communicate()
+        if process.returncode != 0:
+            failed += 1
+            print("walk %s failed:\n%s" % (w.name, out))
+    if failed:
+        sys.exit(1)
+    names = sorted(p for w in selected for p in w.pictures())
+    print("%d pictures in %s: %s" % (len(names), folder, " ".join(names)))
+
+
+if __name__ == "__main__":
+    main()

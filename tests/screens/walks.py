@@ -1,0 +1,110 @@
+"""The walks of the screen gallery: each is one or more copies of the program,
+each copy with its save folder and a script of input frames (the verbs of
+tests/scenarios/input_script.cpp); "mark NAME" takes the picture NAME.png at
+that frame.
+
+Positions are window pixels of the 1024 x 650 view of the menus."""
+
+
+class WalkCopy:
+    def __init__(self, steps, saves=None, after=None, args=None, env=None):
+        self.steps = steps
+        self.saves = saves or {}
+        self.after = after  # (earlier copy, log line pattern) to wait for
+        self.args = args or []
+        self.env = env or {}
+
+
+class Walk:
+    def __init__(self, name, copies, pages=None):
+        self.name = name
+        self.copies = copies  # [(name, WalkCopy)], started in this order
+        self.pages = pages or {}  # the web site stand-in's pages
+
+    def pictures(self):
+        return [s.split()[1] for _, c in self.copies for s in c.steps if s.startswith("mark ")]
+
+
+def shot(name, settle=20):
+    """The picture NAME after `settle` frames without input."""
+    return ["wait %d" % settle, "mark " + name]
+
+
+def click(x, y, settle=0):
+    return ["click %d %d" % (x, y)] + (["wait %d" % settle] if settle else [])
+
+
+# The message box of Inform_User, centred in the view.
+BOX_CONTINUE = (381, 535)
+BOX_RETRY = (529, 535)
+BOX_CANCEL = (678, 535)
+
+# The main menu's column: entries 60 pixels apart from y 260, 46 high.
+def menu_row(n):
+    return (512, 260 + 60 * n + 23)
+
+
+BACK = (80, 600)  # the back button of the menu pages and the set-up form
+
+# From the first room to the main menu: the rating splash, the loading
+# screen, the intro and the quote, whose key press opens the menu; the update
+# check then answers "no update" in a box.
+BOOT_PICTURES = (shot("boot_rating", 60) + shot("boot_loading", 140) + shot("boot_intro", 200) +
+                 shot("boot_quote", 200) + ["key space"] + shot("dialog_update_none", 80))
+# The same without pictures, as fast as the boot chain allows.
+BOOT = ["key space"] * 300 + ["wait 30"]
+TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
+
+FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
+    *click(*menu_row(1)), *shot("menu_player"),
+    *click(*menu_row(0)), *shot("menu_player_name"),
+    "type Rudolph", *shot("menu_player_name_typed", 5),
+    "key escape",
+    *click(*menu_row(1)), *shot("menu_colour"),
+    *click(512 + 155, 440), *shot("menu_colour_red", 10),
+    *click(512, 440 + 155), *shot("menu_colour_green", 10),
+    "key escape",
+    *click(*menu_row(2)), *shot("menu_team"),
+    "key escape",
+    *click(*menu_row(3)), *shot("menu_controls"),
+    *click(510, 273), *shot("menu_controls_general"),
+    *click(650, 273), *shot("menu_controls_weapons"),
+    "key escape",
+    *click(*menu_row(4)), *shot("menu_crosshair"),
+    "key escape",
+    *click(*menu_row(5)), *shot("menu_taunt_avatar", 40),
+    "key escape", "wait 5", "key escape",
+    *click(*menu_row(2)), *shot("menu_sound"),
+    "key escape",
+    *click(*menu_row(3)), *shot("menu_graphics"),
+    "key escape",
+    *click(*menu_row(4)), *shot("menu_extras"),
+    "key escape",
+    *click(*menu_row(5)), *shot("menu_quit"),
+    *click(*menu_row(1)), *shot("menu_main_again"),
+]
+
+# PLAY opens the server browser over its master-server check; the stand-in
+# serves no master pages, so the check is cancelled into its failure box.
+BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
+    *click(*BOX_CANCEL), *shot("dialog_master_failed", 10),
+    *click(*BOX_CONTINUE), *shot("browser_internet", 30),
+    *click(194, 44), *shot("browser_lan", 100),
+    *click(194, 44), *shot("browser_specify", 20),
+    *click(400, 45), "type 12.34..5", *click(910, 50), *shot("browser_specify_bad_address", 10),
+    *click(40, 44), *click(40, 44), "wait 20",
+    *click(760, 50), *shot("setup_form", 60),
+    *click(260, 205), *shot("setup_map_sequence", 20),
+    "key escape", "wait 10",
+    *click(925, 600), *shot("dialog_address_check", 5),
+    *click(*BOX_CONTINUE), *shot("lobby_host_alone", 60),
+    *click(885, 50), *shot("lobby_setup", 30),
+    "key escape", "wait 10",
+    "key escape", *shot("dialog_leave_lobby", 10),
+    *click(*BOX_CANCEL), "wait 10",
+]
+
+WALKS = [
+    Walk("front_end", [("A", WalkCopy(FRONT_END))]),
+    Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+]
