@@ -180,8 +180,9 @@ spr("spr_mini_parcels", 25, 20, 6, (12, 10), lambda i, n, w, h, ox, oy, a:
 spr("spr_clock", 48, 48, 1, (24, 24), lambda *a: circle(24, 24, 21, FUR, OUT, 2.5) + line(24, 24, 24, 10, OUT, 2.5) +
     line(24, 24, 34, 24, OUT, 2) + rect(18, 0, 12, 5, GOLD))
 spr("spr_semi", 48, 48, 21, (24, 24), art.semi)
+# The score board's rows carry white names and numbers: dark, alternating.
 spr("spr_scoreboard_back", 663, 18, 2, (0, 0), lambda i, n, w, h, ox, oy, a:
-    rect(0, 0, 663, 18, "#fff8e1" if i == 0 else "#ffe0b2", opacity=0.9), index=166)
+    rect(0, 0, 663, 18, "#5d1a1a" if i == 0 else "#7a2a22", opacity=0.9), index=166)
 spr("spr_holly", 55, 41, 1, (35, 33), art.holly)
 spr("spr_buttons", 413, 54, 19, (0, 0), art.menu_labels)
 # The text buttons carry red captions (Send, PLAY, RECORD, the message box
@@ -210,10 +211,11 @@ spr("spr_ready", 15, 17, 4, (0, 0), lambda i, n, w, h, ox, oy, a:
     circle(7.5, 8.5, 6.5, ["#9e9e9e", "#43a047", "#fdd835", "#e53935"][i], OUT, 1.5))
 spr("spr_slider", 200, 28, 1, (0, 0), lambda *a: rect(4, 10, 192, 8, "#5d4037", OUT, 1.5, rx=4))
 spr("spr_knob", 28, 28, 1, (0, 0), lambda *a: circle(14, 14, 12, GOLD, DGOLD, 2) + circle(14, 14, 4, FUR))
+# The field frame of the password box, whose typed text is drawn in white.
 spr("spr_write_tab", 7, 34, 3, (0, 0), lambda i, n, w, h, ox, oy, a:
-    [path("M7,1 h-3 q-3,0 -3,3 v26 q0,3 3,3 h3 Z", FUR, OUT, 1.5),
-     path("M0,1 h3 q3,0 3,3 v26 q0,3 -3,3 h-3 Z", FUR, OUT, 1.5),
-     rect(0, 0, 7, 1.5, OUT) + rect(0, 1.5, 7, 31, FUR) + rect(0, 32.5, 7, 1.5, OUT)][i])
+    [path("M7,1 h-3 q-3,0 -3,3 v26 q0,3 3,3 h3 Z", "#0b0b14", GOLD, 1.5),
+     path("M0,1 h3 q3,0 3,3 v26 q0,3 -3,3 h-3 Z", "#0b0b14", GOLD, 1.5),
+     rect(0, 0, 7, 1.5, GOLD) + rect(0, 1.5, 7, 31, "#0b0b14") + rect(0, 32.5, 7, 1.5, GOLD)][i])
 spr("spr_triangle", 24, 24, 1, (12, 12), lambda *a: poly([(4, 7), (20, 7), (12, 18)], WHITE, OUT, 1.5))
 spr("spr_drag_vertical", 37, 40, 1, (0, 0), lambda *a: rect(2, 2, 33, 36, RED, GOLD, 2, rx=8) +
     line(10, 16, 27, 16, FUR, 2) + line(10, 24, 27, 24, FUR, 2))
