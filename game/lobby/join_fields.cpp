@@ -102,8 +102,8 @@ Value SpecifyField(int kind, const Value& lock) {
       return write_text_address({x, y, width, length, 2, lock});
     case 1:
       return write_text_port({x, y, width, length, 2, lock});
-    case 2:
-      return write_text({x, y, width, length, 2, lock});
+    case 2:  // the password: masked, as in the password box
+      return write_text_pw({x, y, width, length, 2, lock});
     default:
       return Self(v::tttmyText);
   }
