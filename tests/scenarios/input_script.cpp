@@ -46,8 +46,10 @@ int KeyCode(const std::string& name) {
 // digits map to themselves; the rest only need a plausible key down).
 int KeyForChar(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return std::toupper(static_cast<unsigned char>(c));
-  if (c == '.') return 190;
   if (c == ' ') return 32;
+  static const std::map<char, int> kPunctuation = {{';', 186}, {'=', 187}, {',', 188}, {'-', 189}, {'.', 190},
+                                                  {'/', 191}, {'\'', 222}, {'!', 49}, {'?', 191}};
+  if (auto it = kPunctuation.find(c); it != kPunctuation.end()) return it->second;
   return 0;
 }
 
@@ -73,7 +75,11 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
     in >> name;
     int key = KeyCode(name);
     if (key < 0) return *error = "unknown key '" + name + "'", false;
-    if (verb != "release") IO_OnKeyDown(key, false);
+    if (verb != "release") {
+      IO_OnKeyDown(key, false);
+      // The window types a control character with these keys, as a live run does.
+      if (key == 8 || key == 9 || key == 13 || key == 27) IO_OnChar(static_cast<uint16_t>(key));
+    }
     if (verb == "key") w.Frame();
     if (verb != "hold") IO_OnKeyUp(key);
     w.Frame();
@@ -98,6 +104,9 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
       if (key) IO_OnKeyDown(key, false);
       IO_OnChar(static_cast<uint8_t>(c));
       w.Frame();
+      // The field that takes the character clears it, as the game does in a
+      // live run; a recording keeps no stale character for later frames.
+      IO_SetLastChar(0);
       if (key) IO_OnKeyUp(key);
       w.Frame();
     }
