@@ -5,9 +5,13 @@ Mesa's software renderer. Recorded input (-playback) drives each copy through
 the menus, and -screenshot writes the window's picture at the marked frames
 to PNG files, one per screen, into one folder.
 
-usage: gallery.py <velmorant> <package> <input_script> <folder> [name ...]
+usage: gallery.py [--compare <references>] <velmorant> <package> <input_script> <folder> [name ...]
 
-With names, only the walks that take those pictures run. A walk that fails
+With --compare, the pictures are then compared with the references
+(compare.py) and the exit code says whether they match.
+
+With names, only the walks that take those pictures run. VELMORANT_GALLERY_KEEP=1
+keeps every walk's run folder (saves, recordings, logs). A walk that fails
 (a copy ends early, a picture is not written in time) is reported and the
 exit code is 1; the pictures it took stay.
 
@@ -34,19 +38,24 @@ SCREEN = "1280x800x24"  # the X server's screen: the 1024 x 650 window fits with
 
 
 class XServer:
-    """An Xvfb on a display number of its own."""
+    """An Xvfb on a display number of its own. Servers started side by side
+    may race for one number; the loser is started again."""
 
     def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        for attempt in range(5):
+            read, write = os.pipe()
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            if number:
+                self.display = ":" + number
+                return
+            self.process.wait()
+            time.sleep(0.5 + attempt)
+        raise RuntimeError("Xvfb did not start")
 
     def stop(self):
         self.process.terminate()
@@ -106,9 +115,15 @@ class Copy:
             return ""
 
     def stop(self):
+        """Ends the copy as a terminate request does (its log is flushed),
+        or kills it when it does not end in time."""
         ended = self.process.poll()
         if ended is None:
-            self.process.kill()
+            self.process.terminate()
+            try:
+                self.process.wait(15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
         self.process.wait()
         self.x.stop()
         return ended
@@ -187,6 +202,9 @@ def main():
     one = None
     if args[:1] == ["--walk"]:
         one, args = args[1], args[2:]
+    references = None
+    if args[:1] == ["--compare"]:
+        references, args = os.path.abspath(args[1]), args[2:]
     if len(args) < 4:
         sys.exit(__doc__)
     velmorant, package, input_script, folder = (os.path.abspath(a) for a in args[:4])
@@ -197,7 +215,7 @@ def main():
     if one:
         work = tempfile.mkdtemp(prefix="velmorant_gallery_%s_" % one)
         status = run_one(one, Tools(velmorant, package, input_script, work), folder)
-        if status == 0:
+        if status == 0 and os.environ.get("VELMORANT_GALLERY_KEEP") != "1":
             shutil.rmtree(work, ignore_errors=True)
         else:
             print("(run folder kept: %s)" % work)
@@ -226,6 +244,9 @@ def main():
         sys.exit(1)
     names = sorted(p for w in selected for p in w.pictures())
     print("%d pictures in %s: %s" % (len(names), folder, " ".join(names)))
+    if references:
+        import compare
+        sys.exit(compare.check(references, folder))
 
 
 if __name__ == "__main__":

@@ -91,7 +91,7 @@ BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
     *click(*BOX_CONTINUE), *shot("browser_internet", 30),
     *click(194, 44), *shot("browser_lan", 100),
     *click(194, 44), *shot("browser_specify", 20),
-    *click(400, 45), "type 12.34..5", *click(910, 50), *shot("browser_specify_bad_address", 10),
+    *click(480, 45), "type 12.34..5", *click(910, 50), *shot("browser_specify_bad_address", 10),
     *click(40, 44), *click(40, 44), "wait 20",
     *click(760, 50), *shot("setup_form", 60),
     *click(260, 205), *shot("setup_map_sequence", 20),
@@ -104,7 +104,88 @@ BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
     *click(*BOX_CANCEL), "wait 10",
 ]
 
+# A host who chooses the match through the form's visible widgets: a name,
+# a message, 3 minutes (two steps left from 5), 15 victories (one step right
+# from 10) and a password; it then waits in its lobby for two players, chats
+# and readies up.
+PASSWORD = "sleigh"
+HOST_FORM = [
+    *click(300, 129), "type Gallery game",
+    *click(400, 169), "type Hello from the gallery",
+    *click(203, 253), *click(203, 253),
+    *click(413, 293),
+    *click(300, 409), "type " + PASSWORD,
+]
+HOST_LOBBY_WAIT = 1700  # frames before READY UP: both clients boot and join meanwhile
+TO_BROWSER = TO_MENU + click(*menu_row(0), settle=20) + click(*BOX_CANCEL, settle=10) + \
+    click(*BOX_CONTINUE, settle=30)
+HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_filled", 5) + [
+    *click(925, 600), "wait 60",
+    "wait %d" % (HOST_LOBBY_WAIT - 300),
+    *click(500, 595), "type Merry Christmas, all", "key enter", *shot("lobby_host", 120),
+    *click(885, 130), *shot("lobby_countdown", 60),
+    # The map: 5 seconds of warm-up, then play.
+    *shot("hud_warmup", 200), *shot("hud_ffa", 250),
+    "hold tab", *shot("hud_score_board", 10), "release tab",
+    "key escape", *shot("menu_in_match", 20), "key escape",
+    *shot("hud_ffa_later", 60),
+]
+LAN_JOIN = TO_BROWSER + click(194, 44, settle=120) + click(400, 290) + shot("browser_lan_listed", 10) + [
+    *click(910, 50), *shot("dialog_password", 20),
+    "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter", *shot("holding_area", 8),
+    "wait 200", *click(500, 595), "type Hi from the LAN", "key enter", *shot("lobby_client", 60),
+]
+TYPED_JOIN = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
+    *click(480, 45), "type 127.0.0.1",
+    *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
+    "type 27920",
+    *click(500, 81), "type " + PASSWORD, *shot("browser_specify_filled", 5),
+    *click(910, 50), *shot("dialog_joining", 3),
+]
+HOSTING = ("A", r"^lobby open as host$")
+
+# A match of each game type hosted alone: the map sequence starts with it.
+GAME_TYPES = {1: "ffa", 2: "tdm", 3: "ctt", 4: "turkey", 5: "bauble", 6: "pie", 7: "beachball"}
+
+
+def solo_setup(game_type):
+    game_map = 2 if game_type == 7 else 0
+    return ("[map_seq]\nmap0_active=1\nmap0_map=%d\nmap0_type=%d\n[lobby]\nname=solo\nwarm=0\n" %
+            (game_map, game_type))
+
+
+def solo_walk(game_type, name):
+    steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
+        shot("hud_%s_warmup" % name, 300) + shot("hud_%s" % name, 250)
+    return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
+                pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
+
+
 WALKS = [
     Walk("front_end", [("A", WalkCopy(FRONT_END))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
-]
+    Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
+                  ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+] + [solo_walk(t, n) for t, n in sorted(GAME_TYPES.items()) if t != 1]
+
+
+def all_pictures():
+    return [p for w in WALKS for p in w.pictures()]
+
+
+# The parts of each picture that are the same from run to run, as the
+# comparison with the references takes them: "only" boxes, or the whole
+# picture but the "ignore" boxes (x, y, width, height). In a map the players
+# start at random points, the weather and the supply drops are random and the
+# clock runs in real time, so a map's picture is compared on its fixed
+# widgets; the intro runs in real time and the quote is picked at random.
+WEAPON_PANEL = [(0, 568, 220, 82)]
+STEADY = {
+    "boot_intro": {"only": []},
+    "boot_quote": {"ignore": [(280, 260, 460, 175)]},
+    "hud_score_board": {"only": [(176, 100, 710, 72)] + WEAPON_PANEL},
+    "menu_in_match": {"only": [(330, 150, 364, 320)]},
+}
+for _picture in all_pictures():
+    if _picture.startswith("hud_") and _picture not in STEADY:
+        STEADY[_picture] = {"only": WEAPON_PANEL}
