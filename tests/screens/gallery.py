@@ -229,17 +229,29 @@ def main():
         print("gallery: no network namespace of its own; games on this machine's LAN may show in the pictures")
     # Every walk is a process of its own in its own namespace, all side by
     # side: each copy has an X server of its own.
-    started = []
-    for w in selected:
-        command = prefix + [sys.executable, os.path.abspath(__file__), "--walk", w.name,
-                            velmorant, package, input_script, folder]
-        started.append((w, subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)))
-    failed = 0
-    for w, process in started:
-        out, _ = process.communicate()
-        if process.returncode != 0:
-            failed += 1
-            print("walk %s failed:\n%s" % (w.name, out))
+    # A copy holds some 650 MB: a few walks at a time (VELMORANT_GALLERY_JOBS,
+    # default 3), the longest first.
+    jobs = max(1, int(os.environ.get("VELMORANT_GALLERY_JOBS", "3")))
+    waiting = sorted(selected, key=lambda w: -sum(len(c.steps) for _, c in w.copies))
+    running, failed = [], 0
+    while waiting or running:
+        while waiting and len(running) < jobs:
+            w = waiting.pop(0)
+            command = prefix + [sys.executable, os.path.abspath(__file__), "--walk", w.name,
+                                velmorant, package, input_script, folder]
+            log = tempfile.TemporaryFile(mode="w+")
+            running.append((w, subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, text=True), log))
+        for entry in list(running):
+            w, process, log = entry
+            if process.poll() is None:
+                continue
+            running.remove(entry)
+            if process.returncode != 0:
+                failed += 1
+                log.seek(0)
+                print("walk %s failed:\n%s" % (w.name, log.read()))
+            log.close()
+        time.sleep(0.5)
     if failed:
         sys.exit(1)
     names = sorted(p for w in selected for p in w.pictures())

@@ -179,11 +179,11 @@ def all_pictures():
 # start at random points, the weather and the supply drops are random and the
 # clock runs in real time, so a map's picture is compared on its fixed
 # widgets; the intro runs in real time and the quote is picked at random.
-WEAPON_PANEL = [(0, 568, 220, 82)]
+WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]  # the weapon and mine squares of the HUD
 STEADY = {
     "boot_intro": {"only": []},
-    "boot_quote": {"ignore": [(280, 260, 460, 175)]},
-    "hud_score_board": {"only": [(176, 100, 710, 72)] + WEAPON_PANEL},
+    "boot_quote": {"ignore": [(180, 240, 664, 200)]},
+    "hud_score_board": {"only": [(222, 134, 602, 22)] + WEAPON_PANEL},
     "menu_in_match": {"only": [(330, 150, 364, 320)]},
 }
 for _picture in all_pictures():
