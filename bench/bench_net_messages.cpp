@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "bench/game_map_room.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/dispatch.h"
 #include "game/net_core/scripts.h"
@@ -28,7 +28,6 @@
 namespace {
 
 using namespace game;
-namespace obj = velmorant::res::object;
 
 constexpr int kHost = 54321;
 constexpr int kClient = 11111;

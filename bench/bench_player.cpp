@@ -4,14 +4,13 @@
 // while running on open floor.
 #include <benchmark/benchmark.h>
 
-#include "assets/resource_ids.h"
 #include "bench/game_map_room.h"
+#include "game/common/resources.h"
 #include "game/player/scripts.h"
 
 namespace {
 
 using namespace game;
-namespace obj = velmorant::res::object;
 
 struct Match {
   CInstance* level;

@@ -16,9 +16,9 @@
 #include <iterator>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "fuzz/game_runtime.h"
 #include "game/common/game.h"
+#include "game/common/resources.h"
 #include "game/descriptor.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
@@ -45,7 +45,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace game;
-namespace obj = velmorant::res::object;
 
 constexpr int kClient = 11111;
 constexpr int kPort = 27921;

@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "tests/support/core_tables.h"
-#include "assets/resource_ids.h"
 #include "game/common/game.h"
+#include "game/common/resources.h"
 #include "game/descriptor.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
@@ -59,7 +59,6 @@
 namespace {
 
 using namespace game;
-namespace obj = velmorant::res::object;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_game_load: %s\n", what);

@@ -6,26 +6,37 @@
 #include "game/client_messages/scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/front_end/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/impacts/scripts.h"
+#include "game/lettering/scripts.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
+#include "game/mines/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/player/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
+#include "game/scenery/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/scripts.h"
+#include "game/weather/scripts.h"
 
-#define GAME_SCRIPT_TABLE(SCRIPT, EVENT)                                                                      \
-  UTILITIES_REGISTRY_SCRIPTS(SCRIPT) UTILITIES_REGISTRY_EVENTS(EVENT) COLLISION_SCRIPTS(SCRIPT)                \
-  COLLISION_EVENTS(EVENT) PLAYER_SCRIPTS(SCRIPT) PLAYER_EVENTS(EVENT) WEAPONS_SCRIPTS(SCRIPT)                  \
-  WEAPONS_EVENTS(EVENT) COMBAT_SCRIPTS(SCRIPT) COMBAT_EVENTS(EVENT) MATCH_SCRIPTS(SCRIPT) MATCH_EVENTS(EVENT)  \
-  NET_CORE_SCRIPTS(SCRIPT) NET_CORE_EVENTS(EVENT) HOST_MESSAGES_SCRIPTS(SCRIPT) HOST_MESSAGES_EVENTS(EVENT)    \
-  CLIENT_MESSAGES_SCRIPTS(SCRIPT) CLIENT_MESSAGES_EVENTS(EVENT) UI_SCRIPTS(SCRIPT) UI_EVENTS(EVENT)            \
-  LOBBY_SCRIPTS(SCRIPT) LOBBY_EVENTS(EVENT) FRONT_END_SCRIPTS(SCRIPT) FRONT_END_EVENTS(EVENT)                  \
-  HUD_SCRIPTS(SCRIPT) HUD_EVENTS(EVENT) RAGDOLL_EFFECTS_SCRIPTS(SCRIPT) RAGDOLL_EFFECTS_EVENTS(EVENT)          \
-  MODES_SCRIPTS(SCRIPT) MODES_EVENTS(EVENT) TAUNTS_SCRIPTS(SCRIPT) TAUNTS_EVENTS(EVENT)
+#define GAME_SCRIPT_TABLE(SCRIPT, EVENT)                                                                    \
+  UTILITIES_REGISTRY_SCRIPTS(SCRIPT) UTILITIES_REGISTRY_EVENTS(EVENT) COLLISION_SCRIPTS(SCRIPT)             \
+  COLLISION_EVENTS(EVENT) PLAYER_SCRIPTS(SCRIPT) PLAYER_EVENTS(EVENT) WEAPONS_SCRIPTS(SCRIPT)               \
+  WEAPONS_EVENTS(EVENT) COMBAT_SCRIPTS(SCRIPT) COMBAT_EVENTS(EVENT) EXPLOSIONS_SCRIPTS(SCRIPT)              \
+  EXPLOSIONS_EVENTS(EVENT) MINES_SCRIPTS(SCRIPT) MINES_EVENTS(EVENT) IMPACTS_SCRIPTS(SCRIPT)                \
+  IMPACTS_EVENTS(EVENT) DEATH_SCRIPTS(SCRIPT) DEATH_EVENTS(EVENT) MATCH_SCRIPTS(SCRIPT) MATCH_EVENTS(EVENT) \
+  NET_CORE_SCRIPTS(SCRIPT) NET_CORE_EVENTS(EVENT) HOST_MESSAGES_SCRIPTS(SCRIPT) HOST_MESSAGES_EVENTS(EVENT) \
+  CLIENT_MESSAGES_SCRIPTS(SCRIPT) CLIENT_MESSAGES_EVENTS(EVENT) UI_SCRIPTS(SCRIPT) UI_EVENTS(EVENT)         \
+  LOBBY_SCRIPTS(SCRIPT) LOBBY_EVENTS(EVENT) FRONT_END_SCRIPTS(SCRIPT) FRONT_END_EVENTS(EVENT)               \
+  HUD_SCRIPTS(SCRIPT) HUD_EVENTS(EVENT) RAGDOLL_EFFECTS_SCRIPTS(SCRIPT) RAGDOLL_EFFECTS_EVENTS(EVENT)       \
+  WEATHER_SCRIPTS(SCRIPT) WEATHER_EVENTS(EVENT) SCENERY_SCRIPTS(SCRIPT) SCENERY_EVENTS(EVENT)               \
+  LETTERING_SCRIPTS(SCRIPT) LETTERING_EVENTS(EVENT) MODES_SCRIPTS(SCRIPT) MODES_EVENTS(EVENT)               \
+  TAUNTS_SCRIPTS(SCRIPT) TAUNTS_EVENTS(EVENT)

@@ -2,8 +2,8 @@
 // ball's state to take over (123), a goal (124), the ball game under way for
 // a client that arrives (126), the kick-off after a goal (125) and a save to
 // announce (127).
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -25,7 +25,6 @@ void BallState(const Incoming& in) {
 
 // (scorer, credited side, scorer's side, the credited side's new score).
 void BallGoal(const Incoming& in) {
-  namespace obj = velmorant::res::object;
   const Value scorer = in.f[0], credited = in.f[1], own = in.f[2];
   Set_Team_Score_From_Team({credited, in.f[3]});
   Set_Ball_Scored_From_Comp_Name({scorer, credited, own});
@@ -47,7 +46,6 @@ void BallKickOff(const Incoming&) { Reset_Players_And_Respawn_Goal({}); }
 
 // (the host's ball game in progress).
 void BallGameState(const Incoming& in) {
-  namespace obj = velmorant::res::object;
   const Value inProgress = in.f[0];
   With(obj::obj_game_type_handler, [&] { Self(v::game_type_init) = inProgress; });
 }

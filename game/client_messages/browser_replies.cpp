@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/common/game_types.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -19,9 +19,6 @@
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
 
 namespace {
 

@@ -2,7 +2,6 @@
 // banned or gone, and the host leaving. Departed rows are queued for the
 // next removal pass, so they are still there while the message is handled.
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -11,8 +10,6 @@
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 

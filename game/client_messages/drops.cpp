@@ -5,18 +5,17 @@
 // arrived.
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/death/scripts.h"
 #include "game/hud/scripts.h"
 
 namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-
-constexpr int kCrossbow = 4;
 // Drops carry a weapon 1-5 or the health pack 6.
 constexpr int kLastItem = 6;
 
@@ -40,11 +39,11 @@ bool DropLive(int object, const Value& spawnId) {
 void StartStar(const Value& computer, double x, double y, const Value& item, bool shot) {
   const Value player = PlayerInstance(computer);
   if (player.IsUndefined()) return;
-  if (!shot && SameNumber(item, kCrossbow)) {
+  if (!shot && SameNumber(item, weapon::kCrossbow)) {
     const bool local = SameNumber(computer, Global(g::computer_name));
     With(player, [local] {
-      Self(v::weapon_reload).Set(kCrossbow, 1);
-      if (local) Self(v::weapon_available_rounds).Set(kCrossbow, Self(v::weapon_clip)[kCrossbow]);
+      Self(v::weapon_reload).Set(weapon::kCrossbow, 1);
+      if (local) Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]);
     });
   }
   const int32_t star = InstanceCreate(x, y + 30, obj::obj_star);
@@ -96,7 +95,7 @@ void Powerup(const Incoming& in) {
   if (player.IsUndefined()) return;
   const Value item = f[0];
   With(player, [&] {
-    if (SameNumber(item, kCrossbow)) Self(v::weapon_reload).Set(kCrossbow, 1);
+    if (SameNumber(item, weapon::kCrossbow)) Self(v::weapon_reload).Set(weapon::kCrossbow, 1);
     if (SameNumber(item, Self(v::weapons_max))) Self(v::life) = f[3];
   });
   Powerup_Text({f[1], f[2], item});

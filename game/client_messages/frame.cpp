@@ -1,10 +1,10 @@
 // The client's entry point for every datagram of the game socket: the header
 // tests, the repeated-packet filter and the four dispatch sections.
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/net_core/dispatch.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -12,7 +12,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace client {

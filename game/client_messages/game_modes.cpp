@@ -3,10 +3,12 @@
 // The dispatch confirms every one of them before its handler runs.
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
@@ -15,10 +17,6 @@
 namespace game::client {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-
 
 // The player instance of a listed computer number; 0 or less when none.
 Value ListedPlayer(const Value& computer) {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
@@ -18,8 +19,6 @@
 #include "game/net_core/texts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 
@@ -56,7 +55,6 @@ constexpr int kLastTauntCount = 2;
 // The map index and game type a map start may name, and the row of the
 // options table that names the maps.
 constexpr int kLastMap = 2;
-constexpr int kRowMaps = 6;
 
 // Reads a set-up message whole: 27, or 28 (`quiet`), which names the game
 // type after its number and ends with whether a map is running. A set-up
@@ -173,10 +171,10 @@ namespace {
 // tables hold none (a copy whose set-up has not arrived).
 Value SetupMapName(int32_t index) {
   const Value lists = Self(v::setup_lists);
-  if (!lists.IsArray() || Call(bi::array_height_2d, lists).Int() <= kRowMaps ||
-      Call(bi::array_length_2d, lists, kRowMaps).Int() <= index)
+  if (!lists.IsArray() || Call(bi::array_height_2d, lists).Int() <= setup_row::kMap ||
+      Call(bi::array_length_2d, lists, setup_row::kMap).Int() <= index)
     return {};
-  return Self(v::setup_lists).At(kRowMaps, index);
+  return Self(v::setup_lists).At(setup_row::kMap, index);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // play (47), hits on players (49) and explosion hits a victim survives (145).
 // Every entry is read whole; one naming an unknown player or a weapon the
 // game does not have is skipped, and the next entry is still applied.
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
@@ -15,10 +18,6 @@ namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-
-constexpr int kRocketLauncher = 2;
-constexpr int kElectric = 5;
 constexpr int kNoBlood = 111;
 
 // A weapon a hit may name: the six guns, the mine (20) and a game rule (69).
@@ -101,7 +100,7 @@ void AmmoDestroyed(const Incoming& in) {
   for (const std::vector<Value>& e : entries) {
     if (!DamageWeapon(e[3])) continue;
     const Value found = Ammo_Kill_By_ID({e[0]});
-    if (!(found > 0.5) && e[3] == kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
+    if (!(found > 0.5) && e[3] == weapon::kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
   }
 }
 
@@ -124,7 +123,7 @@ void BloodHits(const Incoming& in) {
       hud::CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt),
                            {e[4], circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});
     }
-    if (weapon == kElectric) Hit_By_Electric({player});
+    if (weapon == weapon::kZuvidIrav) Hit_By_Electric({player});
     ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_hit_throw, weapon));
     Sound_Play_Player_Sound({player, sound});
     Ammo_Decide_Impact_Sound({shooter, victim, zone});

@@ -3,15 +3,13 @@
 
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 

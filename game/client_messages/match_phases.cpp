@@ -2,10 +2,11 @@
 // match, the catch-up of a client that arrives while a phase runs, the
 // not-enough-players notice, every player's match clock, the winning team
 // and the waiting count; and the Team Death Match scores with the lead text.
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -13,11 +14,6 @@ namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-
-constexpr int kRowMinutes = 3;
-constexpr int kRowWarmupSeconds = 7;
 
 // The number an option row holds at an index; false when the index is past
 // the row (a host that offers only its own lobby's options never sends one).
@@ -41,14 +37,14 @@ void DropBadOption(const char* what, const Value& index) {
 void InitWarmup(const Incoming& in) {
   Self(v::wtime) = in.f[0];
   Value seconds;
-  if (!OptionValue(kRowWarmupSeconds, in.f[0], &seconds)) return DropBadOption("a warm-up", in.f[0]);
+  if (!OptionValue(setup_row::kWarmup, in.f[0], &seconds)) return DropBadOption("a warm-up", in.f[0]);
   Init_Warmup({seconds});
 }
 
 void InitGameplay(const Incoming& in) {
   Self(v::gtime) = in.f[0];
   Value minutes;
-  if (!OptionValue(kRowMinutes, in.f[0], &minutes)) return DropBadOption("a match start", in.f[0]);
+  if (!OptionValue(setup_row::kMatchLength, in.f[0], &minutes)) return DropBadOption("a match start", in.f[0]);
   Init_Gameplay({minutes});
 }
 

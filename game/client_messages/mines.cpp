@@ -2,17 +2,16 @@
 // copy's player included, and a mine gone off (116).
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/explosions/scripts.h"
+#include "game/mines/scripts.h"
 
 namespace game::client {
 
 namespace {
 
-namespace spr = velmorant::res::sprite;
-
-constexpr int kMineWeapon = 20;
 
 }  // namespace
 
@@ -31,7 +30,7 @@ void MineDestroyed(const Incoming& in) {
   Mine_Destroy({id});
   if (!(Self(v::_m_x) > -1) || !(Self(v::_m_y) > -1)) return;
   const double half = Call(bi::sprite_get_width, spr::spr_mine).Real() / 2;
-  Explosion_Create({Self(v::_m_x).Real() + half, Self(v::_m_y), id, 0, kMineWeapon, -1});
+  Explosion_Create({Self(v::_m_x).Real() + half, Self(v::_m_y), id, 0, weapon::kMine, -1});
 }
 
 }  // namespace game::client

@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
@@ -18,8 +19,6 @@ namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using net::Msg;
 
 bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }

@@ -3,17 +3,15 @@
 
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/ragdoll_effects/copies.h"
@@ -16,7 +16,6 @@ namespace game::client {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using net::From;
 using net::Msg;
 

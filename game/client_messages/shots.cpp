@@ -6,13 +6,14 @@
 // round.
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/weapons.h"
+#include "game/death/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game::client {
 
 namespace {
 
-constexpr int32_t kCrossbow = 4;
 
 // The recoil of this copy's own shot: the push away from the aim and one
 // round unless the weapon is unlimited.
@@ -53,13 +54,13 @@ void ProjectileFired(const Incoming& in) {
   if (!(player.Real() > 0) || !InstanceExists(player)) return;
   const bool own = SameNumber(Self(v::who_fired), Global(g::computer_name));
   const int32_t weapon = Self(v::pweap).Int();
-  if (weapon == kCrossbow) {
+  if (weapon == weapon::kCrossbow) {
     Self(v::preload) = Self(v::send_ammo).Real() > 0 ? 1 : 0;
     const Value preload = Self(v::preload), rounds = Self(v::send_ammo);
     With(player, [&] {
-      if (!own) Self(v::weapon_available_rounds).Set(kCrossbow, rounds);
-      Self(v::weapon_image_on).Set(kCrossbow, 1);
-      Self(v::weapon_reload).Set(kCrossbow, preload);
+      if (!own) Self(v::weapon_available_rounds).Set(weapon::kCrossbow, rounds);
+      Self(v::weapon_image_on).Set(weapon::kCrossbow, 1);
+      Self(v::weapon_reload).Set(weapon::kCrossbow, preload);
     });
   }
   Ammo_Create({Self(v::fx), Self(v::fy), Self(v::pang), Self(v::pface), Self(v::pweap), Self(v::ammo_id), player,

@@ -3,6 +3,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/client_messages/client.h"
+#include "game/common/weapons.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -10,7 +11,6 @@ namespace game::client {
 
 namespace {
 
-constexpr int kCrossbow = 4;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ void WeaponGrant(const Incoming& in) {
   Value player = PlayerInstance(Global(g::computer_name));
   Self(v::c_inst) = player;
   if (player.IsUndefined()) return;
-  With(player, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  With(player, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   Add_Weapon_Or_Ammo({player, f[0]});
 }
 
@@ -34,7 +34,7 @@ void WeaponGrantAmount(const Incoming& in) {
   Value player = PlayerInstance(Global(g::computer_name));
   Self(v::c_inst) = player;
   if (player.IsUndefined()) return;
-  With(player, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  With(player, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   Add_Weapon_Or_Ammo_Forced_Amount({player, f[0], f[1]});
 }
 
@@ -49,10 +49,10 @@ void CrossbowRounds(const Incoming& in) {
     Value player = PlayerInstance(e[0]);
     if (player.IsUndefined()) continue;
     With(player, [&] {
-      Self(v::weapon_available_rounds).Set(kCrossbow, e[1]);
+      Self(v::weapon_available_rounds).Set(weapon::kCrossbow, e[1]);
       if (SameNumber(e[1], 0)) {
-        Self(v::weapon_image_on).Set(kCrossbow, 1);
-        Self(v::weapon_reload).Set(kCrossbow, 0);
+        Self(v::weapon_image_on).Set(weapon::kCrossbow, 1);
+        Self(v::weapon_reload).Set(weapon::kCrossbow, 0);
       }
       Self(v::crossbow_informed) = 1;
     });

@@ -1,9 +1,9 @@
 // Which player, which body part and which point a projectile or a hit-scan
 // shot strikes, from the hit boxes the players' drawing keeps in rows 0 to 3
 // of their point_x, point_y (forehead, lower head, body, legs).
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
@@ -11,8 +11,6 @@ namespace game {
 using namespace collision;
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The hit zones, walked in this order; the forehead box has five corners.
 constexpr int32_t kZoneCount = 4;

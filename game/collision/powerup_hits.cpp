@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/net_core/net_core.h"
@@ -16,8 +16,6 @@ namespace game {
 using namespace collision;
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kParachuteDestroy = 45;
 // Buffer types of the message's fields.

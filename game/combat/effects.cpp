@@ -1,16 +1,14 @@
 // The scripts that add rows to the weapons' effect managers (spent cases,
 // smoke puffs and trail puffs, electric flames), each making its manager
 // when none exists, and the one that removes a case.
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/weapons/flames.h"
 #include "game/combat/scripts.h"
 #include "game/weapons/shells.h"
 #include "game/weapons/smoke.h"
 
 namespace game {
-
-namespace obj = velmorant::res::object;
 
 // Throws a spent case: makes the manager argument2 when none exists and adds
 // the case at (argument0, argument1) with the shot's facing and angle.

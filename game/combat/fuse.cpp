@@ -3,17 +3,15 @@
 // caller's _flame_x, _flame_y.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 
 namespace game {
 
 namespace {
 
-namespace spr = velmorant::res::sprite;
 using collision::TolEqual;
-
 
 // The angle in radians as scripts convert it, and the point at `radius`
 // along it from (x, y), with the runner's cosine and sine.

@@ -2,17 +2,16 @@
 // position or flagging one by id, and choosing a row's hit box.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
 #include "game/combat/emitters.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using collision::TolEqual;
 using combat::CreatePlacedEmitter;
 

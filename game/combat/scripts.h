@@ -39,18 +39,7 @@
   SCRIPT(Object_Angle_Update)             \
   SCRIPT(Sendify_Angle)                   \
   SCRIPT(Normalise_Angle)                 \
-  SCRIPT(Player_Death)                    \
-  SCRIPT(Player_Death_Skip_Death_Scene)   \
-  SCRIPT(Create_Parcel)                   \
-  SCRIPT(Throw_Player)                    \
-  SCRIPT(Mine_Count)                      \
-  SCRIPT(Mine_Create)                     \
-  SCRIPT(Mine_Destroy)                    \
-  SCRIPT(Mines_Display_Adjust)            \
-  SCRIPT(Mine_Queue_Possible_Collision)   \
   SCRIPT(In_Square)                       \
-  SCRIPT(Explosion_Create)                \
-  SCRIPT(Explosion_Delete)                \
   SCRIPT(Draw_Semi_Circle)                \
   SCRIPT(Draw_Semi_Circle_Sprite)         \
   SCRIPT(Draw_Lightning)                  \
@@ -58,11 +47,7 @@
   SCRIPT(Shell_Delete)                    \
   SCRIPT(Smoke_Trail_Create)              \
   SCRIPT(Smoke_Add)                       \
-  SCRIPT(Electro_Flames_Add)              \
-  SCRIPT(Snowball_Collision_Create)       \
-  SCRIPT(Snowball_Collision_Delete)       \
-  SCRIPT(Nebula_Collision_Create)         \
-  SCRIPT(Nebula_Collision_Delete)
+  SCRIPT(Electro_Flames_Add)
 #define COMBAT_EVENTS(EVENT)
 
 namespace game {

@@ -2,6 +2,8 @@
 // that reports it: a projectile row for the flying weapons, an instance of the
 // weapon's shot object for the two hit-scan weapons.
 #include "game/combat/scripts.h"
+#include "game/common/weapons.h"
+#include "game/death/scripts.h"
 #include "game/net_core/net_core.h"
 
 namespace game {
@@ -10,13 +12,10 @@ using namespace net;
 
 namespace {
 
-constexpr int32_t kSubmachineGun = 1;
-constexpr int32_t kCrossbow = 4;
-constexpr int32_t kZuvidIrav = 5;
 // A projectile shot carries at most this many rounds in its report.
 constexpr double kMaxReportedAmmo = 5;
 
-bool HitScan(const Value& weapon) { return Same(weapon, kSubmachineGun) || Same(weapon, kZuvidIrav); }
+bool HitScan(const Value& weapon) { return Same(weapon, weapon::kSubmachineGun) || Same(weapon, weapon::kZuvidIrav); }
 bool Gun(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
 
 // A field of the shot part; with no packet (a player whose record has no room
@@ -28,14 +27,14 @@ void Put(const Value& buffer, int type, const Value& value) {
 // The crossbow's loaded state follows the rounds the shot leaves; the host
 // mirrors a remote shooter's count, its own player spends its round below.
 void CrossbowState(bool remote) {
-  Self(v::weapon_image_on).Set(0, kCrossbow, 1);
+  Self(v::weapon_image_on).Set(0, weapon::kCrossbow, 1);
   Value ammo = Self(v::do_fire_ammo);
   if (ammo.Real() < kMaxReportedAmmo - kTolerance) ammo = ammo.Real() - 1;
   if (ammo.Real() < 0) ammo = 0;
   Self(v::do_fire_ammo) = ammo;
   Self(v::preload) = ammo.Real() > kTolerance ? 1 : 0;
-  Self(v::weapon_reload).Set(0, kCrossbow, Self(v::preload));
-  if (remote) Self(v::weapon_available_rounds).Set(0, kCrossbow, ammo);
+  Self(v::weapon_reload).Set(0, weapon::kCrossbow, Self(v::preload));
+  if (remote) Self(v::weapon_available_rounds).Set(0, weapon::kCrossbow, ammo);
 }
 
 // Right-facing shots fly at the weapon's speed, left-facing ones at its
@@ -68,7 +67,7 @@ GAME_SCRIPT(Host_Make_Shot) {
   const int32_t weapon = weapon_value.Int();
   const Value player = Builtin(bv::id);
   if (!hit_scan) {
-    if (Same(weapon_value, kCrossbow)) CrossbowState(!own);
+    if (Same(weapon_value, weapon::kCrossbow)) CrossbowState(!own);
     if (Self(v::do_fire_ammo).Real() > kMaxReportedAmmo) Self(v::do_fire_ammo) = kMaxReportedAmmo;
     Put(buffer, kU8, Self(v::ammo_id));
     Put(buffer, kU16, Self(v::fx));

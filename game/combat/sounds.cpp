@@ -2,18 +2,16 @@
 // player sounds and the hit confirmation sounds.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/combat/emitters.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using collision::AboveEps;
 using collision::TolEqual;
 using collision::TolGreater;

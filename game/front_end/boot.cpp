@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
@@ -15,8 +15,6 @@
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 using front_end::kFrontEndTolerance;
 
@@ -273,7 +271,6 @@ void SetWebPages() {
 }
 
 Value Rgb(int r, int gr, int b) { return Call(bi::make_colour_rgb, r, gr, b); }
-
 
 }  // namespace
 

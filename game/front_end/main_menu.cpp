@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/client_messages/scripts.h"
@@ -15,11 +15,6 @@ namespace game {
 namespace {
 
 using front_end::kFrontEndTolerance;
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-namespace snd = velmorant::res::sound;
-namespace font = velmorant::res::font;
 
 constexpr int kAll = -3;
 

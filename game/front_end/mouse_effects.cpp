@@ -1,13 +1,11 @@
 // A trail of sparks behind the candy-cane pointer: each move of the pointer
 // while that pointer shows makes one nebula-gun spark below its tip. The
 // object draws nothing itself; the spark manager owns and draws the sparks.
-#include "assets/resource_ids.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/front_end/scripts.h"
+#include "game/impacts/scripts.h"
 
 namespace game {
-
-namespace spr = velmorant::res::sprite;
 
 namespace {
 

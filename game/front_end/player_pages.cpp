@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
@@ -15,11 +15,6 @@
 #include "game/net_core/net_core.h"
 
 namespace game {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
-namespace font = velmorant::res::font;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
@@ -13,10 +13,6 @@ namespace game {
 namespace {
 
 using front_end::kFrontEndTolerance;
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-namespace snd = velmorant::res::sound;
 
 bool Near(const Value& a, double b) { return std::abs(a.Real() - b) <= kFrontEndTolerance; }
 void Add(v::Instance var, double amount) { Self(var) = Self(var).Real() + amount; }

@@ -2,7 +2,7 @@
 // exists and shows the answer in a message box over the main menu.
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
@@ -12,9 +12,6 @@
 
 namespace game {
 namespace {
-
-namespace spr = velmorant::res::sprite;
-namespace font = velmorant::res::font;
 
 constexpr int kOk = 1, kRetry = 2, kCancel = 3;
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
@@ -19,15 +20,11 @@
 
 namespace game::host {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace {
 
 // Row of the set-up table that holds each choice's text.
-constexpr int kRowGameType = 2;
-constexpr int kRowPlayerLimit = 5;
-constexpr int kRowMap = 6;
 // The ports copies of the game bind first.
 constexpr int kGamePortFirst = 27920;
 constexpr int kGamePortLast = 27940;
@@ -152,10 +149,10 @@ void ServerInformation(const Incoming& in) {
   DirectReply(Msg::kServerInfo, in.sender, in.ip, port,
               {{Self(v::game_name), kString},
                {Self(v::game_type), kU8},
-               {SetupText(kRowGameType, Self(v::game_type)), kString},
+               {SetupText(setup_row::kGameType, Self(v::game_type)), kString},
                {ListSize(Self(v::icl_comp_name)), kU8},
                {Self(v::game_players), kU8},
-               {SetupText(kRowMap, Self(v::game_maps)), kString},
+               {SetupText(setup_row::kMap, Self(v::game_maps)), kString},
                {password, kBool}});
 }
 
@@ -177,7 +174,7 @@ void PasswordCheck(const Incoming& in) {
 // capacity before ban before password.
 std::optional<Msg> Refusal(const Incoming& in, const Value& version, bool passwordOk) {
   if (version.Text() != Global(g::game_version).Get().Text()) return Msg::kWrongVersion;
-  Value limit = Call(bi::real, SetupText(kRowPlayerLimit, Self(v::game_players)));
+  Value limit = Call(bi::real, SetupText(setup_row::kPlayers, Self(v::game_players)));
   if (!(ListSize(Self(v::icl_comp_name)) < limit)) return Msg::kServerFull;
   if (Ban_Check({in.ip, in.port}) > 0.5) return Msg::kJoinBanned;
   if (!passwordOk) return Msg::kWrongPassword;

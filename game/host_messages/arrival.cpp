@@ -7,9 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -21,10 +22,8 @@ namespace game::host {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
-constexpr int kCrossbow = 4;
 constexpr int kMostCrossbowRounds = 5;
 // Entries per datagram: the count is one byte.
 constexpr size_t kMostEntries = 255;
@@ -88,7 +87,7 @@ void SendCrossbowRounds(const Incoming& in) {
   int count = 0;
   With(obj::obj_player, [&] {
     if (count >= static_cast<int>(kMostEntries) || Self(v::my_id) == in.sender) return;
-    const double rounds = Self(v::weapon_available_rounds)[kCrossbow].Real();
+    const double rounds = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real();
     Write(buffer, kU16, Self(v::my_id));
     Write(buffer, kU8, std::clamp(std::floor(rounds), 0.0, static_cast<double>(kMostCrossbowRounds)));
     ++count;
@@ -97,7 +96,6 @@ void SendCrossbowRounds(const Incoming& in) {
   udp_send({Self(v::iudp), in.ip, in.port, buffer});
   Call(bi::buffer_delete, buffer);
 }
-
 
 // Everybody learns the newcomer's team; it learns both team scores.
 void SendTeam(const Value& client) {

@@ -1,13 +1,11 @@
 // Whether a computer number is a registered client, and the per-player death
 // ids that tie a networked ragdoll copy to one death.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 

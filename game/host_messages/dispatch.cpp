@@ -1,7 +1,6 @@
 // The host's entry point for every datagram of the game socket: the frame
 // filters, the connected-sender test and the three dispatch stages.
 
-#include "assets/resource_ids.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/dispatch.h"
@@ -12,7 +11,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace host {

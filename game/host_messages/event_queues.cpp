@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 
-#include "assets/resource_ids.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -15,7 +15,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace host {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
@@ -18,8 +18,6 @@ namespace game {
 using namespace net;
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr const char* kLateReason = "Failed to respond to ARRIVED_IN_GAME request";
 

@@ -1,7 +1,8 @@
 // The host's game set-up: message 27 to every client when the host changes
 // the set-up of a running lobby, message 28 to one client that asks for it.
 // The password itself never goes out: only whether one is set.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/message_types.h"
@@ -11,15 +12,12 @@
 namespace game {
 
 using namespace net;
-namespace obj = velmorant::res::object;
 
 namespace {
 
 constexpr int kSetupType = Id(Msg::kSetup);
 constexpr int kExceptPlaceholder = 55555;
 constexpr int kSilentSetupType = Id(Msg::kSetupQuiet);
-constexpr int kRowGameTypes = 2;
-constexpr int kRowMaps = 6;
 
 // The set-up holder: the map controller on a map, else the lobby.
 CInstance* SetupHolder() {
@@ -44,12 +42,12 @@ void WriteSetup(const Value& buffer, CInstance* setup, bool withTypeName) {
   Write(buffer, kString, field(v::game_name));
   Write(buffer, kString, field(v::game_message));
   Write(buffer, kU8, field(v::game_type));
-  if (withTypeName) Write(buffer, kString, Of(setup, v::setup_lists).At(kRowGameTypes, field(v::game_type).Int()));
+  if (withTypeName) Write(buffer, kString, Of(setup, v::setup_lists).At(setup_row::kGameType, field(v::game_type).Int()));
   Write(buffer, kU8, field(v::game_time));
   Write(buffer, kU8, field(v::game_victories));
   Write(buffer, kU8, field(v::game_players));
   Write(buffer, kU8, field(v::game_maps));
-  Write(buffer, kString, Of(setup, v::setup_lists).At(kRowMaps, field(v::game_maps).Int()));
+  Write(buffer, kString, Of(setup, v::setup_lists).At(setup_row::kMap, field(v::game_maps).Int()));
   Write(buffer, kBool, field(v::game_pass).Text().empty() ? 0 : 1);
   Write(buffer, kU8, field(v::game_warmup));
   Write(buffer, kBool, field(v::game_friendly));

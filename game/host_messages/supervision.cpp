@@ -4,7 +4,7 @@
 // last heartbeat is `chk_beats` seconds old.
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -14,7 +14,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 namespace {

@@ -59,7 +59,7 @@ void ScrollRowsUp(const std::vector<Value>& rows) {
 }
 
 void PlayTextAddSound() {
-  Call(bi::audio_play_sound_on, Global(g::global_emitter), res::sound::snd_text_add, 0, 1);
+  Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_text_add, 0, 1);
 }
 
 }  // namespace hud

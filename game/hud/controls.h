@@ -10,7 +10,7 @@ namespace game::hud {
 // controlling object's control-state array; false while no match runs or
 // before the array is first filled.
 inline bool ControlActive(int control) {
-  const Value states = Target(res::obj::obj_init_level, v::contrl_active);
+  const Value states = Target(obj::obj_init_level, v::contrl_active);
   return states.IsArray() && static_cast<bool>(states[control]);
 }
 

@@ -43,7 +43,7 @@ void SetUp() {
   Self(v::pos_step) = 25 / divider;
   Self(v::virgin) = 0;
   Self(v::play_once) = 1;
-  PlayOnEmitter(sound::snd_spin);
+  PlayOnEmitter(snd::snd_spin);
 }
 
 // Moves one coordinate a step toward the target; an overshoot is undone.
@@ -57,7 +57,7 @@ void Spin() {
   if (Self(v::spin_angle) - 360 >= 0) {
     Self(v::spin_angle) = Self(v::spin_angle) - 360;
     Self(v::spin_on) = Self(v::spin_on) + 1;
-    PlayOnEmitter(sound::snd_spin);
+    PlayOnEmitter(snd::snd_spin);
   }
   StepToward(bv::x, Self(v::screen_x));
   StepToward(bv::y, Self(v::screen_y));
@@ -65,8 +65,8 @@ void Spin() {
 
 void Fade() {
   if (Self(v::play_once)) {
-    Call(bi::audio_stop_sound, sound::snd_spin);
-    PlayOnEmitter(sound::snd_fly_by);
+    Call(bi::audio_stop_sound, snd::snd_spin);
+    PlayOnEmitter(snd::snd_fly_by);
     Self(v::play_once) = 0;
   }
   SetBuiltin(bv::x, Self(v::screen_x));

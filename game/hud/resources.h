@@ -1,17 +1,11 @@
-// The game package's resource indices and the colours, keys and message
-// field types the HUD's objects share, under short names: `using namespace hud::res;`.
+// The colours, keys and message field types the HUD's objects share, under
+// short names: `using namespace hud::res;`.
 #pragma once
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/net_core/net_core.h"
 
 namespace game::hud::res {
-
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-namespace sound = velmorant::res::sound;
 
 // The dark grey around outlined texts.
 inline constexpr int kOutline = kDarkGrey;

@@ -67,7 +67,7 @@ void AddSecondTableRow(const std::string& text) {
     ListAdd(widths, Call(bi::string_width, piece.text));
   }
   NextScreenRow();
-  Call(bi::audio_play_sound, sound::snd_text_add, 1, false);
+  Call(bi::audio_play_sound, snd::snd_text_add, 1, false);
 }
 
 // An announcement shown in the console and then in the on-screen rows.

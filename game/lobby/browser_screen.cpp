@@ -6,8 +6,9 @@
 // missing map or game type, and Back.
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
@@ -21,11 +22,6 @@
 namespace game {
 
 using lobby::Set;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 
@@ -34,7 +30,6 @@ constexpr int kInternet = 0;
 constexpr int kJoinListed = net::Id(net::Msg::kJoinListed);
 constexpr int kJoinTyped = net::Id(net::Msg::kJoinDirect);
 constexpr double kRowPitch = 48;
-constexpr int kRowPlayers = 5;
 
 Value Option(int o) { return Self(v::list_default)[o]; }
 int Tab() { return Option(1).Int(); }
@@ -307,7 +302,7 @@ void DrawRows() {
     }
     draw_text_outline({331, y, Row(v::list_map_name, ii), font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
     draw_text_outline({545, y, Row(v::list_type_name, ii), font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
-    const Value limit = Self(v::setup_lists).At(kRowPlayers, Row(v::list_max, ii).Int());
+    const Value limit = Self(v::setup_lists).At(setup_row::kPlayers, Row(v::list_max, ii).Int());
     draw_text_outline({746, y, Call(bi::string, Row(v::list_play, ii)) + Value("/") + Call(bi::string, limit),
                        font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
     double ping = Row(v::list_ping, ii).Real();

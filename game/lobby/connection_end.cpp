@@ -4,7 +4,7 @@
 // which sets the opener's `kill` and closes the dialog.
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/ui/scripts.h"
@@ -13,7 +13,6 @@
 namespace game {
 
 using namespace lobby;
-namespace font = velmorant::res::font;
 
 namespace {
 

@@ -1,12 +1,9 @@
 // Two small pieces of the lobby's look: the ring that flares over each
 // countdown number, and the backdrop behind the match set-up screen.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/lobby/scripts.h"
 
 namespace game {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
 
 namespace {
 

@@ -4,9 +4,9 @@
 // up after five attempts, and opens the connection-end dialogs.
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
@@ -20,9 +20,6 @@
 namespace game {
 
 using namespace lobby;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace spr = velmorant::res::sprite;
 
 namespace {
 

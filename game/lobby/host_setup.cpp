@@ -6,8 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
@@ -22,17 +23,11 @@
 namespace game {
 
 using namespace lobby;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 
 constexpr int kWidgets = 14;
 constexpr int kNoWidget = 6;  // the entry of inst that holds no widget
-constexpr int kRowPlayers = 5;
 constexpr double kStageTolerance = 1e-10;
 constexpr const char* kKickReason = "Client exceeds new game player limit";
 
@@ -225,7 +220,7 @@ void KickSurplusPlayers() {
   });
   if (!lobbyInstance) return;
   const Value limit =
-      Call(bi::real, Of(lobbyInstance, v::setup_lists).At(kRowPlayers, Of(lobbyInstance, v::game_players).Int()));
+      Call(bi::real, Of(lobbyInstance, v::setup_lists).At(setup_row::kPlayers, Of(lobbyInstance, v::game_players).Int()));
   while (ListSize(Global(g::cl_comp_name)) > limit) {
     Self(v::kick_pos) = ListSize(Global(g::cl_comp_name)) - 1;
     if (!(Get_Client_From_Position({Self(v::kick_pos)}) > 0.5)) break;

@@ -3,7 +3,8 @@
 // editor. Each is created by obj_create_game, which sets its `parent`,
 // `info`, `start_text`, `def` (and `base`, `ticks`); the first Draw applies
 // `def`. The widgets leave their values where the form reads them back.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/ui/scripts.h"
@@ -11,10 +12,6 @@
 namespace game {
 
 using namespace lobby;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 
@@ -24,8 +21,6 @@ constexpr double kGreyedAlpha = 0.4;
 constexpr int kTauntsBox = 13;
 constexpr int kTauntsSelector = 12;
 constexpr int kEntries = 10;
-constexpr int kRowGameType = 2;
-constexpr int kRowMap = 6;
 
 Value Parent(v::Instance var) { return Target(Self(v::parent), var).Get(); }
 
@@ -61,7 +56,7 @@ void RepairEntry(CInstance* form, int entry, bool mapChanged) {
   const Value type = Of(form, v::map_type_arr)[entry];
   if (Supports(form, map, type)) return;
   if (!mapChanged) {
-    const int32_t maps = Of(form, v::list_indexes)[kRowMap].Int();
+    const int32_t maps = Of(form, v::list_indexes)[setup_row::kMap].Int();
     for (int32_t k = 0; k < maps; ++k) {
       if (Supports(form, k, type)) {
         Of(form, v::map_map_arr).Set(entry, k);
@@ -86,8 +81,8 @@ void SequenceRow(CInstance* form, int entry) {
   if (Tick_Box({mx + 20, rowY, "", entry, 0, 0, 0}) > 0.5) {
     Of(form, v::map_active_arr).Set(entry, Of(form, v::map_active_arr)[entry] > 0.5 ? 0 : 1);
   }
-  const int32_t maps = Of(form, v::list_indexes)[kRowMap].Int();
-  const int32_t types = Of(form, v::list_indexes)[kRowGameType].Int();
+  const int32_t maps = Of(form, v::list_indexes)[setup_row::kMap].Int();
+  const int32_t types = Of(form, v::list_indexes)[setup_row::kGameType].Int();
   auto step = [&](v::Instance arr, int delta, int32_t low, int32_t count, v::Instance flag) {
     ActivateEntry(form, entry);
     int32_t value = Of(form, arr)[entry].Int() + delta;
@@ -105,7 +100,7 @@ void SequenceRow(CInstance* form, int entry) {
   Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_colour, Global(g::col_green1));
   Call(bi::draw_set_font, font::fnt_menu_selection);
-  Call(bi::draw_text, mx + 184, rowY + 4, Of(form, v::setup_lists).At(kRowMap, Of(form, v::map_map_arr)[entry].Int()));
+  Call(bi::draw_text, mx + 184, rowY + 4, Of(form, v::setup_lists).At(setup_row::kMap, Of(form, v::map_map_arr)[entry].Int()));
   Call(bi::draw_set_halign, 0);
   if (Button_Nav({mx + 326, rowY + 2, spr::spr_nav, 6, 2, snd::snd_button_press_damp, 0}) > 0.5) {
     step(v::map_type_arr, -1, 1, types, v::change_made_type);
@@ -122,7 +117,7 @@ void SequenceRow(CInstance* form, int entry) {
   Call(bi::draw_set_colour, Global(g::col_red1));
   Call(bi::draw_set_font, font::fnt_menu_selection);
   Call(bi::draw_text, mx + 440, rowY + 4,
-       Of(form, v::setup_lists).At(kRowGameType, Of(form, v::map_type_arr)[entry].Int()));
+       Of(form, v::setup_lists).At(setup_row::kGameType, Of(form, v::map_type_arr)[entry].Int()));
   Call(bi::draw_set_halign, 0);
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/net_core.h"
@@ -17,8 +17,6 @@
 namespace game {
 
 using namespace lobby;
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
@@ -26,11 +27,6 @@
 namespace game {
 
 using namespace lobby;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 namespace {
 
@@ -39,7 +35,6 @@ using net::kU16;
 using net::kBool;
 using net::kString;
 constexpr double kHostSilenceMs = 30000;
-constexpr int kRowGameType = 2, kRowTime = 3, kRowVictories = 4, kRowPlayers = 5, kRowMap = 6;
 
 bool Whole(const Value& flag) { return std::floor(flag.Real()) > 0; }
 bool Host() { return Set(Self(v::iserver)); }
@@ -142,7 +137,6 @@ void HostMachinery() {
   Send_Pings_To_All({});
 }
 
-
 void StartMatch() {
   SaveMatchSetup();
   if (Host()) {
@@ -218,11 +212,11 @@ void DrawSettings() {
   Call(bi::draw_background, Self(v::list_array_map_image)[Self(v::game_maps).Int()], 785, 254);
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_menu_subtext);
-  Call(bi::draw_text, 342, 250, Option(kRowMap, v::game_maps));
+  Call(bi::draw_text, 342, 250, Option(setup_row::kMap, v::game_maps));
   Call(bi::draw_set_font, font::fnt_description_bold);
-  Call(bi::draw_text, 342, 280, Option(kRowGameType, v::game_type));
+  Call(bi::draw_text, 342, 280, Option(setup_row::kGameType, v::game_type));
   Call(bi::draw_set_font, font::fnt_description_small_not_bold);
-  Call(bi::draw_text, 342, 300, Self(v::list_desc).At(kRowGameType, Self(v::game_type).Int()));
+  Call(bi::draw_text, 342, 300, Self(v::list_desc).At(setup_row::kGameType, Self(v::game_type).Int()));
   struct Tick {
     v::Instance option;
     double x;
@@ -241,12 +235,12 @@ void DrawSettings() {
   }
   Call(bi::draw_set_font, font::fnt_description_bold);
   Call(bi::draw_set_colour, kWhite);
-  const std::string minutes = Option(kRowTime, v::game_time).Text();
+  const std::string minutes = Option(setup_row::kMatchLength, v::game_time).Text();
   const double type = Self(v::game_type).Real();
   if (type >= 4 - kTolerance && type <= 6 + kTolerance) {
     Call(bi::draw_text, 342, 340, minutes + " minutes");
   } else {
-    Call(bi::draw_text, 342, 340, minutes + " minutes  or  " + Option(kRowVictories, v::game_victories).Text() + " wins");
+    Call(bi::draw_text, 342, 340, minutes + " minutes  or  " + Option(setup_row::kVictories, v::game_victories).Text() + " wins");
   }
   if (Set(Self(v::game_gore))) {
     Call(bi::draw_text, 679, 340, "Gore is ON");
@@ -263,7 +257,7 @@ void DrawHostDetails() {
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_description_text);
   const int32_t n = ListSize(Global(g::cl_comp_name)).Int();
-  const double limit = Call(bi::real, Option(kRowPlayers, v::game_players)).Real();
+  const double limit = Call(bi::real, Option(setup_row::kPlayers, v::game_players)).Real();
   if (Host()) {
     Call(bi::draw_text, 342, 74, "You are HOST.");
     Call(bi::draw_set_font, font::fnt_description_smaller);

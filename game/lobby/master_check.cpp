@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
@@ -23,8 +23,6 @@ namespace game {
 
 using namespace net;
 using namespace lobby;
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 
 namespace {
 

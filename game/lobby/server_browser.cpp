@@ -7,8 +7,8 @@
 // untrusted text: a record is taken only with a dotted IPv4 address, numeric
 // id, computer number and ports, a public port range that fits below 65536,
 // and while the punch-through table holds fewer than kMaxWaitingHosts hosts.
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/scripts.h"
@@ -21,8 +21,6 @@
 namespace game {
 
 using namespace net;
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 namespace {
 

@@ -3,15 +3,13 @@
 // player has to chase (the victim of the holder games, the thief of the own
 // team's tree, the holder of the mince pie). It also keeps the camera on the
 // local player while he lives.
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The game types with something to chase.
 constexpr int32_t kTrees = 3;

@@ -1,15 +1,13 @@
 // The two objects that finish a teardown: they wait, step by step, until the
 // instances being destroyed are really gone (their Destroy events free lists,
 // buffers and sockets), then leave the map room or end the program.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 namespace {
-
-namespace res = velmorant::res;
 
 // The instances of the room other than the running one and, when given, the
 // console's.
@@ -18,7 +16,7 @@ int CountOthers(bool skipConsole) {
   Value console = -1;
   if (skipConsole) {
     bool first = true;
-    With(res::object::obj_console, [&] {
+    With(obj::obj_console, [&] {
       if (first) console = Builtin(bv::id);
       first = false;
     });
@@ -43,9 +41,9 @@ GAME_EVENT(obj_cleanup_ingame_Destroy_0) {
   if (Self(v::return_to_lobby)) {
     Global(g::returned_to_lobby) = 1;
     Reset_All_Arrived_In_Game({});
-    Call(bi::room_goto, res::room::room_returned_to_lobby);
+    Call(bi::room_goto, room::room_returned_to_lobby);
   } else {
-    Call(bi::room_goto, res::room::room_init_after_game);
+    Call(bi::room_goto, room::room_init_after_game);
   }
 }
 

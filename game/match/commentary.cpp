@@ -1,17 +1,14 @@
 // The Free For All announcer: after each kill this copy's player hears
 // whether they took, share or lost the lead and how many wins the leader
 // still needs; the text goes to the centre of the screen.
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 }  // namespace
 

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
@@ -20,14 +21,8 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-
-constexpr int kRowMatchLength = 3;
-constexpr int kRowVictories = 4;
-constexpr int kRowWarmup = 7;
 constexpr double kCollisionDepth = -15;
 constexpr int kTauntSlots = 3;
-
 
 void MakeSendBuffers() {
   Self(v::position_buff) = Call(bi::buffer_create, 16, net::kBufferGrow, 1);
@@ -108,9 +103,9 @@ void ReadHostTauntTitles() {
 
 void SetRoundLimits() {
   const Value lists = Self(v::setup_lists);
-  Self(v::game_time_real) = Call(bi::real, lists.At(kRowMatchLength, Self(v::game_time).Int()));
-  Self(v::game_warmup_real) = Call(bi::real, lists.At(kRowWarmup, Self(v::game_warmup).Int()));
-  Self(v::game_victories_real) = Call(bi::real, lists.At(kRowVictories, Self(v::game_victories).Int()));
+  Self(v::game_time_real) = Call(bi::real, lists.At(setup_row::kMatchLength, Self(v::game_time).Int()));
+  Self(v::game_warmup_real) = Call(bi::real, lists.At(setup_row::kWarmup, Self(v::game_warmup).Int()));
+  Self(v::game_victories_real) = Call(bi::real, lists.At(setup_row::kVictories, Self(v::game_victories).Int()));
   const Value type = Self(v::game_type);
   Self(v::suicide_allow) = game_type::IsHolderGame(type) ? 0 : 1;
 }

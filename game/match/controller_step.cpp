@@ -3,8 +3,8 @@
 // event that hands datagrams to the host's or the client's handler, the
 // web replies, and the two ways out: the Destroy event (next map or leave
 // the match) and the game end (tell the others, shut the network down).
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
@@ -15,8 +15,6 @@
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr double kHostSilenceMs = 30000;
 constexpr int kHostLeftMessage = 24;

@@ -6,9 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/colour_codes.h"
@@ -21,12 +22,6 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-
-constexpr int kRowGameTypes = 2;
 constexpr double kClockInterval = 15000;
 
 bool Flag(v::Instance var) { return Self(var) > 0.5; }
@@ -224,7 +219,7 @@ Value DefaultTextColour() {
   return kWhite;
 }
 
-Value GameTypeName() { return Controller(v::setup_lists).At(kRowGameTypes, Controller(v::game_type).Int()); }
+Value GameTypeName() { return Controller(v::setup_lists).At(setup_row::kGameType, Controller(v::game_type).Int()); }
 
 struct CountdownCall {
   double below;

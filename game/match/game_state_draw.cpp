@@ -5,17 +5,13 @@
 // in the corner.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
 
 constexpr double kStatusMaxWidth = 188;
 constexpr double kMessageColour = 16711680;

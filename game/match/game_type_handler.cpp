@@ -7,9 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -22,11 +23,6 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-namespace font = velmorant::res::font;
-
-constexpr int kRowMap = 6;
 constexpr int kPips = 11;
 constexpr int kPipSounds[kPips] = {snd::snd_pip0, snd::snd_pip10, snd::snd_pip9, snd::snd_pip8,
                                    snd::snd_pip7, snd::snd_pip6,  snd::snd_pip5, snd::snd_pip4,
@@ -148,7 +144,7 @@ bool AskMissingClients() {
   Set_Client_Respond({Global(g::computer_name)});
   bool missing = false;
   const Value maps = Target(obj::obj_init_level, v::game_maps);
-  const Value mapName = Target(obj::obj_init_level, v::setup_lists).Get().At(kRowMap, maps.Int());
+  const Value mapName = Target(obj::obj_init_level, v::setup_lists).Get().At(setup_row::kMap, maps.Int());
   for (Self(v::i) = 1; Self(v::i) < ListSize(Global(g::cl_comp_name)).Int(); Self(v::i) = Self(v::i) + 1) {
     const Value row = Self(v::i);
     if (ListGet(Global(g::cl_arrived_in_game), row) > 0.5) continue;

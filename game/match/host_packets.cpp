@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
@@ -20,7 +20,6 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
 using namespace net;
 
 constexpr int kStatePlaceholder = 16;

@@ -3,14 +3,12 @@
 // sweeps the room and ends the controller in the same step.
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kAll = -3;
 

@@ -2,14 +2,12 @@
 // calls from its own phase logic and a client calls when the host's phase
 // messages arrive, the restart after the end-of-match board, and the rule
 // handler's waiting and reset states.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The phase flags every phase switch clears.
 void ClearRunningPhases() {

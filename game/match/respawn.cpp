@@ -2,8 +2,9 @@
 // death, at a new phase) and the reset after a goal, which only moves a
 // living player. Each copy respawns its own player and announces it
 // reliably: the host to every client, a client to its host.
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -12,12 +13,8 @@
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using namespace net;
 
-constexpr int kSnowballGun = 0;
-constexpr int kRocketLauncher = 2;
 
 bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 
@@ -50,7 +47,7 @@ void StartingAmmunition() {
   const Value player = Builtin(bv::id);
   Ammo_Wipe({player});
   const bool rockets = InstanceExists(obj::obj_init_level) && Set(Target(obj::obj_init_level, v::game_rockets).Get());
-  Add_Weapon_Or_Ammo({player, rockets ? kRocketLauncher : kSnowballGun});
+  Add_Weapon_Or_Ammo({player, rockets ? weapon::kRocketLauncher : weapon::kSnowballGun});
 }
 
 // The running player, its respawn point chosen, back in play.

@@ -2,20 +2,17 @@
 // of the map, in team games one of the player's own half of the room.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 namespace {
 
-namespace obj = velmorant::res::object;
-
 // Draws after which a team map without a point in the player's half takes
 // the nearest point instead of drawing forever.
 constexpr int kMaxDraws = 1000;
-
 
 struct Points {
   Value xs;

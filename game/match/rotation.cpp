@@ -3,6 +3,7 @@
 // clamped, and the search for the next active entry.
 #include <string>
 
+#include "game/common/setup_rows.h"
 #include "game/lobby/lobby.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -11,8 +12,6 @@ namespace game {
 namespace {
 
 constexpr int kEntries = 10;
-constexpr int kRowGameType = 2;
-constexpr int kRowMap = 6;
 
 // One key of an entry as a number: a text that is not a whole number gives
 // `fallback`; the result is clamped to [low, high].
@@ -47,8 +46,8 @@ GAME_SCRIPT(Map_Get_Arrays) {
   }
   // The highest map and type are one below the counts of their option rows;
   // "at or above the count" and "above count - 1" are the same for whole numbers.
-  Value lastMap = Self(v::list_indexes)[kRowMap] - 1;
-  Value lastType = Self(v::list_indexes)[kRowGameType] - 1;
+  Value lastMap = Self(v::list_indexes)[setup_row::kMap] - 1;
+  Value lastType = Self(v::list_indexes)[setup_row::kGameType] - 1;
   Call(bi::ini_open, "last_lobby.ini");
   for (int e = 0; e < kEntries; ++e) {
     Self(v::map_active_arr).Set(e, ReadClamped(e, "_active", 0, 0, 1));

@@ -3,30 +3,14 @@
 // their descriptions, and the maps with their rooms, pictures and music.
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
+#include "game/common/setup_rows.h"
 #include "game/match/scripts.h"
 
 namespace game {
 namespace {
 
-namespace res = velmorant::res;
-
 // Option rows, numbered from 1 as the screens address them.
-constexpr int kRowConnection = 1;
-constexpr int kRowGameType = 2;
-constexpr int kRowMatchLength = 3;
-constexpr int kRowVictories = 4;
-constexpr int kRowPlayers = 5;
-constexpr int kRowMap = 6;
-constexpr int kRowWarmup = 7;
-constexpr int kRowFriendlyFire = 8;
-constexpr int kRowCrazyRockets = 9;
-constexpr int kRowRocketsOnly = 10;
-constexpr int kRowAntiAliasing = 11;
-constexpr int kRowWeather = 12;
-constexpr int kRowTaunts = 13;
-constexpr int kRowTauntSlots = 14;
-constexpr int kRowGore = 15;
 
 // Writes the entries of one option row and its unit text.
 void SetRow(int row, const char* surfix, std::initializer_list<Value> entries) {
@@ -50,28 +34,28 @@ void SetFixedRow(int row, const char* surfix, std::initializer_list<Value> entri
 }
 
 void SetOptionRows() {
-  SetCountedRow(kRowConnection, "", {"Internet", "LAN", "Specify"}, 0);
-  SetCountedRow(kRowGameType, "",
+  SetCountedRow(setup_row::kConnection, "", {"Internet", "LAN", "Specify"}, 0);
+  SetCountedRow(setup_row::kGameType, "",
                 {"All", "Free For All", "Team Death Match", "Dizirud Uda Zuro", "Zudade Vevevez", "Rudavu Da DEVU",
                  "Rariz Izavori", "Davov Edoz Udur"},
                 0);
-  SetFixedRow(kRowMatchLength, "Minutes", {"3", "4", "5", "8", "10", "15", "20"}, 7, 2);
-  SetFixedRow(kRowVictories, "Victories", {"5", "10", "15", "20", "30", "40", "50"}, 7, 1);
-  SetCountedRow(kRowPlayers, "Players", {"2", "4", "6", "8", "10"}, 3);
-  SetCountedRow(kRowMap, "", {"Icebox 1", "Egypt 1", "Beach 1"}, 0);
-  SetFixedRow(kRowWarmup, "Seconds", {"5", "10", "15", "20", "30"}, 5, 1);
-  SetFixedRow(kRowFriendlyFire, "Friendly fire", {0, 1}, 2, 1);
-  SetFixedRow(kRowCrazyRockets, "Crazy rockets", {0, 1}, 2, 0);
-  SetFixedRow(kRowRocketsOnly, "Rockets only", {0, 1}, 2, 0);
+  SetFixedRow(setup_row::kMatchLength, "Minutes", {"3", "4", "5", "8", "10", "15", "20"}, 7, 2);
+  SetFixedRow(setup_row::kVictories, "Victories", {"5", "10", "15", "20", "30", "40", "50"}, 7, 1);
+  SetCountedRow(setup_row::kPlayers, "Players", {"2", "4", "6", "8", "10"}, 3);
+  SetCountedRow(setup_row::kMap, "", {"Icebox 1", "Egypt 1", "Beach 1"}, 0);
+  SetFixedRow(setup_row::kWarmup, "Seconds", {"5", "10", "15", "20", "30"}, 5, 1);
+  SetFixedRow(setup_row::kFriendlyFire, "Friendly fire", {0, 1}, 2, 1);
+  SetFixedRow(setup_row::kCrazyRockets, "Crazy rockets", {0, 1}, 2, 0);
+  SetFixedRow(setup_row::kRocketsOnly, "Rockets only", {0, 1}, 2, 0);
   // Anti-aliasing has a label and a single entry, no count and no default.
-  SetRow(kRowAntiAliasing, "Anti-Aliasing", {0});
-  SetCountedRow(kRowWeather, "",
+  SetRow(setup_row::kAntiAliasing, "Anti-Aliasing", {0});
+  SetCountedRow(setup_row::kWeather, "",
                 {"boring setting", "snow is falling", "white as snow", "snowstorm", "just a splash",
                  "bring yer brolly", "drowned rat", "random weather"},
                 1);
-  SetFixedRow(kRowTaunts, "Taunts active", {0, 1}, 2, 0);
-  SetFixedRow(kRowTauntSlots, "", {"1", "2", "3"}, 3, 0);
-  SetFixedRow(kRowGore, "Gore ON", {0, 1}, 2, 1);
+  SetFixedRow(setup_row::kTaunts, "Taunts active", {0, 1}, 2, 0);
+  SetFixedRow(setup_row::kTauntSlots, "", {"1", "2", "3"}, 3, 0);
+  SetFixedRow(setup_row::kGore, "Gore ON", {0, 1}, 2, 1);
 }
 
 void SetGameTypes() {
@@ -89,7 +73,7 @@ void SetGameTypes() {
       "Keep hold of the mince pie to keep scoring!",
       "Beach ball soccer time! - Score as many times in the" + cr + "opposing team's sandcastle.",
   };
-  for (int t = 0; t <= 7; ++t) Self(v::list_desc).Set(kRowGameType, t, desc[t]);
+  for (int t = 0; t <= 7; ++t) Self(v::list_desc).Set(setup_row::kGameType, t, desc[t]);
 }
 
 struct MapRow {
@@ -104,12 +88,12 @@ struct MapRow {
 
 void SetMaps() {
   const MapRow maps[] = {
-      {"Suitable for up to 16 players", res::room::map_icebox1, res::background::bg_prev_map1,
-       res::background::backdrop3, res::sound::snd_music_o_christmas_tree, 1, {1, 2, 3, 4, 5, 6}},
-      {"Suitable for up to 16 players", res::room::map_egypt1, res::background::bg_prev_map2,
-       res::background::bg_egypt1, res::sound::snd_music_we_three_kings, 0, {1, 2, 3, 4, 5, 6}},
-      {"Suitable for up to 8 players", res::room::map_beach1, res::background::bg_prev_map3,
-       res::background::backdrop_beach1, res::sound::snd_music_good_king_wenceslas, 0, {7}},
+      {"Suitable for up to 16 players", room::map_icebox1, bg::bg_prev_map1,
+       bg::backdrop3, snd::snd_music_o_christmas_tree, 1, {1, 2, 3, 4, 5, 6}},
+      {"Suitable for up to 16 players", room::map_egypt1, bg::bg_prev_map2,
+       bg::bg_egypt1, snd::snd_music_we_three_kings, 0, {1, 2, 3, 4, 5, 6}},
+      {"Suitable for up to 8 players", room::map_beach1, bg::bg_prev_map3,
+       bg::backdrop_beach1, snd::snd_music_good_king_wenceslas, 0, {7}},
   };
   for (int m = 0; m < 3; ++m) {
     const MapRow& map = maps[m];
@@ -133,8 +117,8 @@ void SetWeather() {
 // The first instance that holds the set-up tables a received name is checked
 // against, or -1.
 int32_t TablesOwner() {
-  for (int32_t object : {res::object::obj_init_level, res::object::obj_holding_area, res::object::obj_lobby,
-                         res::object::obj_serverlist}) {
+  for (int32_t object : {obj::obj_init_level, obj::obj_holding_area, obj::obj_lobby,
+                         obj::obj_serverlist}) {
     if (InstanceExists(object)) return object;
   }
   return -1;
@@ -183,9 +167,9 @@ GAME_SCRIPT(Game_Arrays_Kill) {
   return {};
 }
 
-GAME_SCRIPT(Map_Check_Installed) { return IsEntryOfRow(kRowMap, args[0]); }
+GAME_SCRIPT(Map_Check_Installed) { return IsEntryOfRow(setup_row::kMap, args[0]); }
 
-GAME_SCRIPT(Type_Check_Installed) { return IsEntryOfRow(kRowGameType, args[0]); }
+GAME_SCRIPT(Type_Check_Installed) { return IsEntryOfRow(setup_row::kGameType, args[0]); }
 
 GAME_SCRIPT(Clients_Vars) { return {}; }
 

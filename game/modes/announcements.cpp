@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -12,9 +12,6 @@
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 // The team of this computer's own player; false when it has no player.
 bool OwnTeam(Value* team) {

@@ -2,7 +2,7 @@
 // handler): on the host the goal test, the goal's score and broadcast, the
 // save watch and the wait for the kick-off after a goal; on every copy the
 // "Awaiting Kick Off.." notice shortly before the kick-off.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
@@ -14,7 +14,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using net::Msg;
 
 constexpr double kCastleMiddle = 46;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/hud/scripts.h"
 #include "game/host_messages/scripts.h"
@@ -18,7 +18,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using net::Msg;
 
 constexpr double kDegToRad = 3.14159265358979 / 180;

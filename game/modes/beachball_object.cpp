@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/modes/props.h"
 #include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
@@ -14,10 +14,6 @@
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-
 
 double RoundEven(double v) { return Call(bi::round, v).Real(); }
 

@@ -4,17 +4,15 @@
 // that are sets of values are left in the calling instance.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/modes/elves.h"
 #include "game/modes/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int32_t kDoorways = obj::obj_zombie_doorways;
 constexpr int32_t kSpawner = obj::obj_zombie_spawner;

@@ -6,19 +6,14 @@
 
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/modes/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace font = velmorant::res::font;
-
 
 // The thirteen columns of the elf table, in the order they are made and freed.
 constexpr v::Instance kElfTable[] = {v::zdid,         v::zx,          v::zy,          v::zh,

@@ -3,13 +3,16 @@
 // holder (70), nobody to choose (71) and the bauble going off (84, through
 // Send_Frag_To_All_Clients); a win goes out once as message 77.
 #include "game/common/game_types.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/modes/holder_rules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
@@ -25,12 +28,9 @@ namespace game::holder_rules {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using net::Msg;
 
 // The bauble's weapon code in kill lines and message 84.
-constexpr int kBaubleWeapon = 69;
 // A dropped bauble keeps at least this many seconds for its next carrier.
 constexpr double kDropMinimumSeconds = 5;
 // The bauble goes off this long after its count first showed zero.
@@ -148,13 +148,13 @@ void Explode(const Value& carrier) {
   Self(v::bauble_select_point_y) = y;
   Value facing = Target(carrier, v::player_sprite_facing);
   if (facing == -1) facing = 0;
-  Send_Frag_To_All_Clients({computer, kBaubleWeapon});
+  Send_Frag_To_All_Clients({computer, weapon::kBaubleBomb});
   Target(carrier, v::life) = 0;
   Target(carrier, v::hit) = 1;
   Set_Death_From_Comp_Name({computer});
   Player_Death_Skip_Death_Scene({carrier});
   if (InstanceExists(carrier)) {
-    Explosion_Create({x, y, 0, computer, kBaubleWeapon, -1});
+    Explosion_Create({x, y, 0, computer, weapon::kBaubleBomb, -1});
     Bones_Fly_Add({x, y, Target(carrier, v::display_colour), facing, 1, 1});
   }
   Self(v::bauble_time_remaining) = Self(v::bauble_time_max).Get();

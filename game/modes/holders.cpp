@@ -2,10 +2,10 @@
 // copy, the holder's announcement, the bauble countdown and the pie clock.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -13,10 +13,6 @@
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-
 
 struct HolderKind {
   int type;

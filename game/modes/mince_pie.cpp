@@ -3,9 +3,9 @@
 // win, dropped where the holder dies, and falling onto the map's tiles.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
@@ -16,7 +16,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using net::Msg;
 
 constexpr double kArrivalGraceMs = 3000;

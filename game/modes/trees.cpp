@@ -2,8 +2,8 @@
 // player of its own team, carried tilted by its carrier, dropped where he
 // dies, and captured by carrying it home to one's own tree standing there.
 // Takes, returns, drops and captures are the host's decisions.
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
+#include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
@@ -14,10 +14,7 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 using net::Msg;
-
 
 bool AtHome() { return Self(v::xpos) == Self(v::xpos_home) && Self(v::ypos) == Self(v::ypos_home); }
 

@@ -3,15 +3,13 @@
 #include <array>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 
 namespace game::net {
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The handler of each type, per table (a side keeps one table for the run).
 const HandlerEntry* Lookup(std::span<const HandlerEntry> handlers, int type) {

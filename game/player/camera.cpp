@@ -3,8 +3,8 @@
 // the local player towards itself).
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/control.h"
 #include "game/player/scripts.h"
 
@@ -12,7 +12,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using player::PositionOf;
 using player::TolLessEq;
 

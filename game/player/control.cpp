@@ -4,17 +4,15 @@
 // walking closes in on walls, steps up low obstacles and follows ramps down.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/control.h"
 #include "game/player/scripts.h"
 
 namespace game {
 
 namespace player {
-
-namespace obj = velmorant::res::object;
 
 double Player::Position(bv::BuiltinVar var) const {
   detail::Scope scope(instance_, SelfInstance());

@@ -4,9 +4,10 @@
 // character as a stack of body-part sprites, with its overlays.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -36,15 +37,12 @@ void DrawPair(const Value& sprite, const Value& alpha, const Value& frame, doubl
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 using namespace player;
 using collision::AboveEps;
 using collision::BelowNegEps;
 using collision::TolEqual;
 using collision::TolGreaterEq;
 
-constexpr int32_t kCrossbow = 4;
 constexpr double kBodyRad = 60;
 
 bool Flag(v::Instance var) { return Self(var).Get() > 0.5; }
@@ -247,16 +245,16 @@ void CrossbowReload() {
   // Without leave to reload the animation waits at frame 18: a frame past it
   // drops back, and frame 18 itself holds (it would otherwise step on to 19
   // every other frame).
-  const double frame = Self(v::weapon_image_on)[kCrossbow].Real();
-  const bool hold = !(Self(v::weapon_reload)[kCrossbow] > 0.5) && !BelowNegEps(frame - 18);
+  const double frame = Self(v::weapon_image_on)[weapon::kCrossbow].Real();
+  const bool hold = !(Self(v::weapon_reload)[weapon::kCrossbow] > 0.5) && !BelowNegEps(frame - 18);
   if (hold) {
-    Self(v::weapon_image_on).Set(kCrossbow, 18);
+    Self(v::weapon_image_on).Set(weapon::kCrossbow, 18);
   } else if (AboveEps(frame)) {
     if (Value(frame) >= Call(bi::sprite_get_number, spr::spr_crossbow)) {
-      Self(v::weapon_image_on).Set(kCrossbow, 0);
+      Self(v::weapon_image_on).Set(weapon::kCrossbow, 0);
     } else {
       const double next = frame + 1;
-      Self(v::weapon_image_on).Set(kCrossbow, next);
+      Self(v::weapon_image_on).Set(weapon::kCrossbow, next);
       const double t = Self(v::arrow_arr)[static_cast<int32_t>(next)].Real();
       const double aim = Real(v::angle_of_line);
       Self(v::do_angle) = AboveEps(t + 1) ? t * (Facing() * -60 - aim) : 0.0;
@@ -269,13 +267,13 @@ void CrossbowReload() {
     }
   }
   if (Flag(v::crossbow_informed)) {
-    Self(v::bag_img) = Self(v::weapon_available_rounds)[kCrossbow].Real() - 1;
+    Self(v::bag_img) = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real() - 1;
     Self(v::crossbow_informed) = 0;
   }
-  if (!TolEqual(Weapon(), kCrossbow)) return;
-  const double arrows = Self(v::weapon_available_rounds)[kCrossbow].Real();
+  if (!TolEqual(Weapon(), weapon::kCrossbow)) return;
+  const double arrows = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real();
   if (BelowNegEps(arrows - 4)) {
-    if (Self(v::weapon_image_on)[kCrossbow] > 15) Self(v::bag_img) = arrows - 1;
+    if (Self(v::weapon_image_on)[weapon::kCrossbow] > 15) Self(v::bag_img) = arrows - 1;
     if (BelowNegEps(Real(v::bag_img))) Self(v::bag_img) = 0;
   } else {
     Self(v::bag_img) = 3;
@@ -284,7 +282,7 @@ void CrossbowReload() {
   DrawPart(spr::spr_arrow_bag, Self(v::bag_img), b.x, b.y, Facing(), -Real(v::body_angle), kWhite);
   if (AboveEps(arrows)) {
     const Point far = GetPoint(v::arm_upper_far_x, v::arm_upper_far_y);
-    const Value frameOn = Self(v::weapon_image_on)[kCrossbow];
+    const Value frameOn = Self(v::weapon_image_on)[weapon::kCrossbow];
     if (!Flag(v::do_bones)) {
       DrawPart(spr::spr_santa_arrow_detail, frameOn, far.x, far.y, Facing(), Real(v::do_angle), kWhite);
     }
@@ -319,7 +317,7 @@ void BodyLayers() {
     const Value next = Self(v::weapon_animation_on)[w] + 1;
     Self(v::weapon_animation_on).Set(w, next >= Self(v::weapon_animation_max)[w] ? Value(0) : next);
   }
-  const Value weaponFrame = w == kCrossbow ? Self(v::weapon_image_on)[kCrossbow] : Value(0);
+  const Value weaponFrame = w == weapon::kCrossbow ? Self(v::weapon_image_on)[weapon::kCrossbow] : Value(0);
   DrawPart(Self(v::weapon_sprite)[w], weaponFrame, hand.x, hand.y, facing, -aim - recoil, kWhite);
 
   const Point upper = GetPoint(v::arm_upper_near_x, v::arm_upper_near_y);

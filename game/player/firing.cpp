@@ -4,6 +4,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/mines/scripts.h"
 #include "game/player/control.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"

@@ -1,12 +1,11 @@
 // The keys that open the in-game overlays: the taunt menu (open while held),
 // the options menu (on the press) and the score board (shown while held).
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/player/control.h"
 
 namespace game::player {
 
 namespace {
-namespace obj = velmorant::res::object;
 }  // namespace
 
 void TauntMenuKey() {

@@ -4,9 +4,9 @@
 // and the local player's hit flash.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/collision/compare.h"
 #include "game/player/draw.h"
@@ -17,10 +17,6 @@ namespace game::player {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace bgr = velmorant::res::background;
-namespace fnt = velmorant::res::font;
 using collision::AboveEps;
 using collision::BelowNegEps;
 using collision::TolEqual;
@@ -97,15 +93,15 @@ void Bauble() {
     Self(v::fuse_spark_on) = Real(v::fuse_spark_on) + 1;
   }
   Call(bi::draw_sprite, spr::spr_fuse_spark, Self(v::fuse_spark_on), Self(v::_flame_x), Self(v::_flame_y));
-  Call(bi::draw_set_font, fnt::fnt_bomb_countdown);
+  Call(bi::draw_set_font, font::fnt_bomb_countdown);
   const Value countdown = Call(bi::string, Self(v::bauble_time));
-  draw_text_outline({bbx - 12, bby - 17, countdown, fnt::fnt_bomb_countdown, 0, kWhite, 1});
+  draw_text_outline({bbx - 12, bby - 17, countdown, font::fnt_bomb_countdown, 0, kWhite, 1});
 }
 
 }  // namespace
 
 void FirstDrawSetup() {
-  Call(bi::draw_set_font, fnt::fnt_name_tag);
+  Call(bi::draw_set_font, font::fnt_name_tag);
   if (!Flag(v::test_mode)) {
     const Value me = Self(v::my_id);
     Self(v::display_name) = Get_Client_Player_Name_From_Name({me});
@@ -113,7 +109,7 @@ void FirstDrawSetup() {
     // drawn black rather than with a colour that is no number.
     const Value colour = Get_Colour_From_Comp_Name({me});
     Self(v::display_colour) = colour.IsNumber() ? colour : Value(0);
-    Text_Get_Lists({Self(v::display_name), fnt::fnt_name_tag});
+    Text_Get_Lists({Self(v::display_name), font::fnt_name_tag});
     Call(bi::ds_list_copy, Self(v::display_name_list), Global(g::cl_text_list));
     Call(bi::ds_list_copy, Self(v::display_name_col), Global(g::cl_tcol_list));
     Call(bi::ds_list_copy, Self(v::display_name_space), Global(g::cl_width_list));
@@ -160,7 +156,7 @@ void AvatarLookup() {
   Call(bi::draw_sprite, spr::spr_img_loading, 1, X() - 71, Y() - 135);
   Call(bi::draw_sprite_ext, spr::spr_img_loading, 0, X() - 71, Y() - 135, 1, 1, Self(v::local_image_loading_angle),
        kWhite, 1);
-  Call(bi::draw_background, bgr::bg_image_shadow, X() - 87, Y() - 151);
+  Call(bi::draw_background, bg::bg_image_shadow, X() - 87, Y() - 151);
 }
 
 void BaubleSecondsText() {
@@ -184,7 +180,7 @@ void BaubleSecondsText() {
   Self(v::bauble_plus_seconds_x) = Real(v::bauble_plus_seconds_x) + Real(v::bauble_plus_seconds_speed_x);
   draw_text_outline({Real(v::body_x) + 40 + Real(v::bauble_plus_seconds_x),
                      Real(v::body_y) - 80 + Real(v::bauble_plus_seconds_y), Self(v::bauble_plus_seconds_text),
-                     fnt::fnt_description_large, kYellow, 0, Self(v::bauble_plus_seconds_alpha)});
+                     font::fnt_description_large, kYellow, 0, Self(v::bauble_plus_seconds_alpha)});
 }
 
 void NameTagAndLifeBar() {
@@ -195,7 +191,7 @@ void NameTagAndLifeBar() {
     }
     const Value alpha = Self(v::local_image_alpha);
     Call(bi::draw_background_stretched_ext, picture, X() - 87, Y() - 151, 32, 32, kWhite, alpha);
-    Call(bi::draw_background_ext, bgr::bg_image_shadow, X() - 87, Y() - 151, 1, 1, 0, kWhite, alpha);
+    Call(bi::draw_background_ext, bg::bg_image_shadow, X() - 87, Y() - 151, 1, 1, 0, kWhite, alpha);
   }
   if (Real(v::life) < MathEpsilon) Self(v::life) = 0;
   const double share = Real(v::life) / 100;
@@ -211,7 +207,7 @@ void NameTagAndLifeBar() {
   } else {
     Call(bi::draw_sprite_part, spr::spr_life_bar, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - 130);
   }
-  Call(bi::draw_set_font, fnt::fnt_name_tag);
+  Call(bi::draw_set_font, font::fnt_name_tag);
   double offset = 0;
   const int32_t runs = Call(bi::ds_list_size, Self(v::display_name_list)).Int();
   for (int32_t i = 0; i < runs; ++i) {

@@ -2,8 +2,8 @@
 // standing, facing right, aiming level with the first weapon, drawn from the
 // same layers and points as a player in a match and tinted in the colour
 // being picked.
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
 
@@ -11,8 +11,6 @@ namespace game {
 
 namespace {
 
-namespace spr = velmorant::res::sprite;
-namespace fnt = velmorant::res::font;
 using namespace player;
 
 double Real(v::Instance var) { return Self(var).Real(); }
@@ -44,7 +42,7 @@ GAME_EVENT(obj_player_fake_Create_0) {
 
 GAME_EVENT(obj_player_fake_Draw_0) {
   if (Self(v::virgin).Get() > 0.5) {
-    Call(bi::draw_set_font, fnt::fnt_name_tag);
+    Call(bi::draw_set_font, font::fnt_name_tag);
     Self(v::virgin) = 0;
   }
   Self(v::pweap_on) = Self(v::player_weapon)[Self(v::player_weapon_on).Int()];

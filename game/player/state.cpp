@@ -3,18 +3,15 @@
 // per-frame upkeep and the release of what it owns.
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/player/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 using collision::AboveEps;
 using collision::BelowNegEps;
@@ -200,21 +197,19 @@ void CrazyRockets() {
   Self(v::weapon_clip).Set(2, 18);
 }
 
-constexpr int32_t kMine = 20;
-constexpr int32_t kBauble = 69;
 
 void SetMineHealthAndBauble() {
-  Self(v::weapon_name).Set(kMine, "Mine");
-  Self(v::weapon_bullet_text).Set(kMine, "mine");
-  Self(v::weapon_clip).Set(kMine, 5);
-  Self(v::weapon_available_rounds).Set(kMine, 5);
-  Self(v::weapon_bullet_object).Set(kMine, obj::obj_mines);
-  Self(v::weapon_deductor).Set(kMine, 0, 15);
-  Self(v::weapon_hit_throw).Set(kMine, 20);
-  Self(v::weapon_hit_blood).Set(kMine, 3);
-  Self(v::weapon_explosion_throw).Set(kMine, 20);
-  Self(v::weapon_explosion_deductor).Set(kMine, 15);
-  Self(v::weapon_sprite).Set(kMine, spr::spr_mine);
+  Self(v::weapon_name).Set(weapon::kMine, "Mine");
+  Self(v::weapon_bullet_text).Set(weapon::kMine, "mine");
+  Self(v::weapon_clip).Set(weapon::kMine, 5);
+  Self(v::weapon_available_rounds).Set(weapon::kMine, 5);
+  Self(v::weapon_bullet_object).Set(weapon::kMine, obj::obj_mines);
+  Self(v::weapon_deductor).Set(weapon::kMine, 0, 15);
+  Self(v::weapon_hit_throw).Set(weapon::kMine, 20);
+  Self(v::weapon_hit_blood).Set(weapon::kMine, 3);
+  Self(v::weapon_explosion_throw).Set(weapon::kMine, 20);
+  Self(v::weapon_explosion_deductor).Set(weapon::kMine, 15);
+  Self(v::weapon_sprite).Set(weapon::kMine, spr::spr_mine);
 
   const int32_t health = Self(v::weapons_max).Int();
   Self(v::weapon_parcel_col).Set(health, kWhite);
@@ -222,12 +217,12 @@ void SetMineHealthAndBauble() {
   Self(v::weapon_clip).Set(health, 30);
   Self(v::weapon_name).Set(health, "Health");
 
-  Self(v::weapon_name).Set(kBauble, "bauble bomb");
-  Self(v::weapon_bullet_text).Set(kBauble, "bauble boomyness");
-  Self(v::weapon_hit_throw).Set(kBauble, 14);
-  Self(v::weapon_hit_blood).Set(kBauble, 8);
-  Self(v::weapon_explosion_throw).Set(kBauble, 14);
-  Self(v::weapon_explosion_deductor).Set(kBauble, 8);
+  Self(v::weapon_name).Set(weapon::kBaubleBomb, "bauble bomb");
+  Self(v::weapon_bullet_text).Set(weapon::kBaubleBomb, "bauble boomyness");
+  Self(v::weapon_hit_throw).Set(weapon::kBaubleBomb, 14);
+  Self(v::weapon_hit_blood).Set(weapon::kBaubleBomb, 8);
+  Self(v::weapon_explosion_throw).Set(weapon::kBaubleBomb, 14);
+  Self(v::weapon_explosion_deductor).Set(weapon::kBaubleBomb, 8);
 }
 
 void SetBodyLayout() {

@@ -4,8 +4,8 @@
 // and draw them once per frame in their Draw event.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/weapons/scripts.h"
 
@@ -13,10 +13,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-
-constexpr double kPi = 3.14159265358979;
 
 constexpr v::Instance kDropLists[] = {v::list_xpos,  v::list_ystep,      v::list_xstep, v::list_alpha,
                                       v::list_ypos,  v::list_spin_speed, v::list_spin, v::list_image};

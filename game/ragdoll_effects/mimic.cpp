@@ -6,11 +6,11 @@
 // step (144), and a client writes what it receives into its copies.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/client.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -22,15 +22,11 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 using net::kBool;
 using net::kS8;
 using net::kU16;
 using net::kU8;
 
-constexpr double kPi = 3.14159265358979;
 constexpr double kCopyLifeMs = 10000;
 constexpr double kNeckSpurtMs = 800;
 constexpr double kHeadRadius = 30, kBodyRadius = 45;

@@ -5,8 +5,8 @@
 // them any more).
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/ragdoll_effects/ragdoll.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -16,11 +16,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-
-constexpr double kPi = 3.14159265358979;
 constexpr double kRagdollLifeMs = 10000;
 constexpr int kThrowSteps = 5;
 constexpr int kForcesPerStep = 4;

@@ -11,16 +11,8 @@
   SCRIPT(Mimic_Setup)                   \
   SCRIPT(Mimic_Character)               \
   SCRIPT(Create_Blood_Spurt)            \
-  SCRIPT(Bones_Fly_Add)                 \
-  SCRIPT(Draw_Alphabet_Snow)
+  SCRIPT(Bones_Fly_Add)
 #define RAGDOLL_EFFECTS_EVENTS(EVENT)     \
-  EVENT(obj_player_death_Create_0)        \
-  EVENT(obj_player_death_Step_0)          \
-  EVENT(obj_player_death_Draw_0)          \
-  EVENT(obj_skull_break_Create_0)         \
-  EVENT(obj_skull_break_Draw_0)           \
-  EVENT(obj_respawn_effect_Create_0)      \
-  EVENT(obj_respawn_effect_Step_0)        \
   EVENT(obj_keep_tile_tabs_Create_0)      \
   EVENT(obj_keep_tile_tabs_Step_0)        \
   EVENT(obj_character_parent_Collision_0) \
@@ -47,32 +39,7 @@
   EVENT(obj_blood_spurt_Draw_0)           \
   EVENT(obj_bones_fly_Create_0)           \
   EVENT(obj_bones_fly_Destroy_0)          \
-  EVENT(obj_bones_fly_Draw_0)             \
-  EVENT(obj_weather_Create_0)             \
-  EVENT(obj_weather_Step_0)               \
-  EVENT(obj_weather_Draw_0)               \
-  EVENT(obj_weather_Destroy_0)            \
-  EVENT(obj_kill_Create_0)                \
-  EVENT(obj_kill_Step_0)                  \
-  EVENT(obj_rain_Create_0)                \
-  EVENT(obj_rain_Step_0)                  \
-  EVENT(obj_rain_Draw_0)                  \
-  EVENT(obj_ice_Create_0)                 \
-  EVENT(obj_ice_Step_0)                   \
-  EVENT(obj_ice_Draw_0)                   \
-  EVENT(obj_moors_Create_0)               \
-  EVENT(obj_moors_Draw_0)                 \
-  EVENT(obj_moors_Destroy_0)              \
-  EVENT(obj_statue_Create_0)              \
-  EVENT(obj_statue_Draw_0)                \
-  EVENT(obj_torch_Create_0)               \
-  EVENT(obj_torch_list_Create_0)          \
-  EVENT(obj_torch_list_Step_0)            \
-  EVENT(obj_torch_list_Draw_0)            \
-  EVENT(obj_torch_list_Destroy_0)         \
-  EVENT(obj_signpost_Create_0)            \
-  EVENT(obj_signpost_Other_62)            \
-  EVENT(obj_signpost_Draw_0)
+  EVENT(obj_bones_fly_Draw_0)
 
 namespace game {
 RAGDOLL_EFFECTS_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 #include "game/ui/scripts.h"
@@ -15,8 +15,6 @@
 namespace game {
 
 namespace {
-
-namespace bg = velmorant::res::background;
 
 constexpr const char* kAvatarFile = "image.avt";
 constexpr const char* kAvatarPng = "avatar.png";

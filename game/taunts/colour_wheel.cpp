@@ -13,7 +13,7 @@ namespace game {
 namespace {
 
 constexpr double kPadding = 10, kInnerRadius = 130, kOuterRadius = 180;
-constexpr double kPi = 3.14159265358979, kTwoPi = 6.28318530717959;
+constexpr double kTwoPi = 6.28318530717959;
 constexpr int kBitmap = 380, kHalf = 190;
 constexpr const char* kBlackCode = "paintmedark";
 constexpr const char* kWhiteCode = "paintmesnow";

@@ -4,7 +4,7 @@
 // seconds from the recording device chosen on the page; the capture becomes
 // the slot's clip at once and is written to the slot's clip file. The main
 // menu stores the titles and rates when the page is left.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/net_core/net_core.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
@@ -14,10 +14,6 @@
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-namespace font = velmorant::res::font;
 
 constexpr double kCaptureMs = 2000;
 // A capture whose device stops delivering ends this long after its time.

@@ -5,8 +5,8 @@
 // taunt for everybody (at most one taunt every five seconds).
 #include <algorithm>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -16,9 +16,6 @@
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
 
 constexpr int kPlayTaunt = net::Id(net::Msg::kPlayTaunt);
 

@@ -3,14 +3,12 @@
 // mouse beside it, and on its third Draw loads a grid as large as bg_pool
 // from section "Save", key "0" of "Save.ini". Nothing of the running game
 // places it.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/taunts/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace bg = velmorant::res::background;
 
 // The value text sits this far right of and below the mouse.
 constexpr double kTextDx = 10, kTextDy = 400;

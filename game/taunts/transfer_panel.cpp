@@ -5,7 +5,7 @@
 // measured here, once a second.
 #include <cmath>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
@@ -14,9 +14,6 @@
 namespace game {
 
 namespace {
-
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
 
 constexpr double kText = 0x800000, kBar = 0xFF0000;
 constexpr double kPanelWidth = 160, kPanelHeight = 377, kSlideStep = 20;

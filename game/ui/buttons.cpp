@@ -1,6 +1,6 @@
 // Hit test, text buttons, navigation buttons, text links and the swelling
 // caption buttons. Every widget is drawn and tested by one call per frame.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 
@@ -8,9 +8,6 @@ namespace game {
 namespace {
 
 using namespace ui;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-namespace snd = velmorant::res::sound;
 
 bool MouseWithin(double x, double y, double w, double h) { return MouseInside(x, y, x + w, y + h); }
 

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 
 namespace game {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
 
 constexpr int kOptionsMenu = 9;
 constexpr std::array kPressOnlyControls = {2, 4, 5, 7, 9, 10, 17};

@@ -1,11 +1,9 @@
 // The game's own mouse pointers and the switch to the text cursor over fields.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 
 namespace game {
 namespace {
-
-namespace spr = velmorant::res::sprite;
 
 constexpr int kCursorNone = -1;
 constexpr double kHoverWindowMs = 100;

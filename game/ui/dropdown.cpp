@@ -1,5 +1,5 @@
 // The drop-down list and the stretchable tab frame behind a text field.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 
@@ -7,7 +7,6 @@ namespace game {
 namespace {
 
 using namespace ui;
-namespace spr = velmorant::res::sprite;
 
 constexpr double kArrowArea = 25, kRowHeight = 28;
 

@@ -1,5 +1,5 @@
 // The standard message box and the two plain information panels.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
@@ -8,11 +8,6 @@ namespace game {
 namespace {
 
 using namespace ui;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-namespace font = velmorant::res::font;
-namespace snd = velmorant::res::sound;
-
 
 // One caption button of the box; true when it was clicked.
 bool BoxButton(const char* caption, double centre, double top, int index) {

@@ -1,7 +1,7 @@
 // Sliders, the horizontal frame selection and the toolkit's rectangle outline.
 #include <algorithm>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 
@@ -9,7 +9,6 @@ namespace game {
 namespace {
 
 using namespace ui;
-namespace spr = velmorant::res::sprite;
 
 // Two one-pixel outlines, pad and pad + 1 outside the box: a frame two pixels thick.
 void DoubleOutline(double x1, double y1, double x2, double y2, double pad) {

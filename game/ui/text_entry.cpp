@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
@@ -13,7 +13,6 @@ namespace game {
 namespace {
 
 using namespace ui;
-namespace font = velmorant::res::font;
 
 constexpr int kEnd = 35, kHome = 36, kDelete = 46;
 constexpr int kRepeatDelay = 40;

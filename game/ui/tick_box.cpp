@@ -1,7 +1,7 @@
 // Tick boxes and the two-row team chooser.
 #include <algorithm>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 
@@ -9,8 +9,6 @@ namespace game {
 namespace {
 
 using namespace ui;
-namespace spr = velmorant::res::sprite;
-namespace font = velmorant::res::font;
 
 constexpr double kBoxSize = 32;
 constexpr const char* kArrows = ">               <";

@@ -1,12 +1,11 @@
 // Reading and writing single fields of the player registry, by computer
 // number or by row position.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/registry.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 
-namespace obj = velmorant::res::object;
 using registry::RowOf;
 
 namespace {

@@ -1,12 +1,10 @@
 // The one-byte ids of projectiles and mines, handed out by the round
 // controller of the map room.
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 

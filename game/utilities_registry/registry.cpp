@@ -1,14 +1,12 @@
 // Making, filling and unmaking the player registry.
 #include "game/utilities_registry/registry.h"
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace font = velmorant::res::font;
 using namespace registry;
 
 namespace {

@@ -1,8 +1,8 @@
 // Kills, deaths, wins and scores of the registry's rows, the two team scores
 // and the rules read from them.
-#include "assets/resource_ids.h"
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/registry.h"
@@ -10,8 +10,6 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 using registry::RowOf;
 
 namespace {
@@ -35,7 +33,6 @@ Value ReadOrMissing(g::Global list, const Value& computer) {
 }
 
 Value GameType() { return Target(obj::obj_init_level, v::game_type); }
-
 
 }  // namespace
 

@@ -6,16 +6,15 @@
 
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
 
-namespace spr = velmorant::res::sprite;
 using collision::TolGreater;
 using collision::TolGreaterEq;
 using collision::TolLess;

@@ -8,11 +8,13 @@
 // where it struck.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/mines/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -22,15 +24,10 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 using hud::CallOtherScript;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 // The tracer is drawn for cycle counts kCycleStart + 1 .. kCycleMax.
 constexpr double kCycleMax = 30;
 constexpr double kCycleStart = 10;

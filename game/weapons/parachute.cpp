@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
@@ -17,8 +18,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 using namespace supplies;
 
 constexpr double kDegrees = M_PI / 180;
@@ -129,7 +128,7 @@ bool HandOver() {
   LeaveStar(claimer, x, y);
   Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " picked up by " +
                                    Call(bi::string, Target(claimer, v::my_id).Get()));
-  if (item == kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   InstanceDestroy();
   return true;
 }

@@ -4,8 +4,9 @@
 // decides who takes it.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/supplies.h"
@@ -14,7 +15,6 @@ namespace game {
 
 namespace {
 
-namespace spr = velmorant::res::sprite;
 using namespace supplies;
 
 constexpr int kLastParcelNumber = 255;
@@ -67,7 +67,7 @@ void HandOver() {
   SetBuiltin(bv::y, y);
   const Value item = Self(v::item);
   HandOverToClaimer(claimer, x, y);
-  if (item == kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(kCrossbow, 1); });
+  if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   ReliableToEveryone(net::Msg::kParcelDestroy, {{Self(v::spawn_id), net::kU8},
                                                 {Target(claimer, v::my_id).Get(), net::kU16},
                                                 {x, net::kU16},

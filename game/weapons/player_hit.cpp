@@ -1,7 +1,7 @@
 // The parts of a hit on a player that projectiles and hit-scan shots share.
 #include "game/weapons/player_hit.h"
 
-#include "game/combat/scripts.h"
+#include "game/death/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"

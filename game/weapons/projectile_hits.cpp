@@ -6,12 +6,17 @@
 // called by name and do nothing until their owner's script is in the table.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/impacts/scripts.h"
+#include "game/mines/scripts.h"
 #include "game/weapons/rows.h"
 #include "game/hud/other_scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -24,20 +29,13 @@
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
-namespace spr = velmorant::res::sprite;
 using hud::CallOtherScript;
 
 namespace {
 
-constexpr int32_t kRocketLauncher = 2;
-constexpr int32_t kZirodarerod = 3;
-constexpr int32_t kCrossbow = 4;
 
 // Hit zones as the player test reports them.
 enum Zone : int32_t { kForehead = 0, kLowerHead = 1, kBody = 2, kLegs = 3 };
-
 
 bool Killed() { return static_cast<bool>(Self(v::kill)); }
 
@@ -94,10 +92,10 @@ void KillKind(int32_t weapon, bool gore_gates) {
   if (gore_gates && !static_cast<bool>(Self(v::game_gore))) return;
   if (!static_cast<bool>(Self(v::will_kill))) return;
   const int32_t zone = Self(v::_hit_type).Int();
-  if (weapon == kRocketLauncher && zone == kLowerHead) {
+  if (weapon == weapon::kRocketLauncher && zone == kLowerHead) {
     Self(v::kill_type) = 2;
     Self(v::head_type) = 1;
-  } else if ((weapon == kRocketLauncher || weapon == kZirodarerod || weapon == kCrossbow) && zone == kForehead) {
+  } else if ((weapon == weapon::kRocketLauncher || weapon == weapon::kZirodarerod || weapon == weapon::kCrossbow) && zone == kForehead) {
     Self(v::kill_type) = 1;
   }
 }
@@ -228,7 +226,7 @@ void StrikeTests(const ProjectilePass& pass) {
   if (!Killed() && static_cast<bool>(Get_Map_Position_Collision({Self(v::get_x), Self(v::get_y)}))) {
     Self(v::kill) = 1;
   }
-  if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == kRocketLauncher &&
+  if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == weapon::kRocketLauncher &&
       RagdollTest(Self(v::get_x), Self(v::get_y))) {
     ReportDestroyed(pass);
   }
@@ -240,10 +238,10 @@ void Strike(const ProjectilePass& pass) {
   const Value x = Self(v::get_x), y = Self(v::get_y);
   Mine_Queue_Possible_Collision({x, y, pass.shooter});
   switch (Self(v::get_weapon).Int()) {
-    case kZirodarerod:
+    case weapon::kZirodarerod:
       Nebula_Collision_Create({x, y, 1, 1, 0, 1, 1});
       break;
-    case kRocketLauncher:
+    case weapon::kRocketLauncher:
       Explosion_Create({x, y, pass.id, pass.shooter, Self(v::get_weapon), pass.shooter});
       break;
     default:

@@ -2,15 +2,13 @@
 // snowball gun, rocket launcher, rod and crossbow, held as parallel lists
 // (position i of every list is row i). Rows are added, flagged and removed
 // by the ammunition scripts; the Draw event simulates them.
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 
 namespace game {
-
-namespace obj = velmorant::res::object;
 
 namespace {
 

@@ -21,26 +21,13 @@
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
   EVENT(obj_electro_flames_Draw_0)    \
-  EVENT(obj_explosion_Create_0)       \
-  EVENT(obj_explosion_Destroy_0)      \
-  EVENT(obj_explosion_Draw_0)         \
-  EVENT(obj_explosion2_Create_0)      \
-  EVENT(obj_explosion2_Destroy_0)     \
-  EVENT(obj_explosion2_Draw_0)        \
-  EVENT(obj_explosion2_Step_0)        \
   EVENT(obj_global_ammo_Create_0)  \
   EVENT(obj_global_ammo_Destroy_0) \
   EVENT(obj_global_ammo_Draw_0)    \
-  EVENT(obj_mines_Create_0)        \
-  EVENT(obj_mines_Destroy_0)       \
-  EVENT(obj_mines_Draw_0)          \
   EVENT(obj_mp5_shell_Create_0)    \
   EVENT(obj_nebula_Create_0)          \
   EVENT(obj_nebula_Destroy_0)         \
   EVENT(obj_nebula_Step_0)            \
-  EVENT(obj_nebula_collision_Create_0)  \
-  EVENT(obj_nebula_collision_Destroy_0) \
-  EVENT(obj_nebula_collision_Draw_0)    \
   EVENT(obj_mp5_shell_Destroy_0)   \
   EVENT(obj_mp5_shell_Draw_0)      \
   EVENT(obj_parachute_Create_0)    \
@@ -64,9 +51,6 @@
   EVENT(obj_snowball_Destroy_0)       \
   EVENT(obj_snowball_Draw_0)          \
   EVENT(obj_snowball_Step_0)          \
-  EVENT(obj_snowball_collision_Create_0)  \
-  EVENT(obj_snowball_collision_Destroy_0) \
-  EVENT(obj_snowball_collision_Draw_0)    \
   EVENT(obj_star_Create_0)         \
   EVENT(obj_star_Destroy_0)        \
   EVENT(obj_star_Step_0)

@@ -5,15 +5,14 @@
 
 #include <initializer_list>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 
 namespace game {
 
-namespace spr = velmorant::res::sprite;
 using collision::TolGreaterEq;
 
 namespace {
@@ -24,7 +23,6 @@ constexpr v::Instance kTrailLists[] = {v::smoke_x, v::smoke_y, v::smoke_img, v::
                                        v::smoke_alpha};
 constexpr double kTrailScale = 1.2;
 constexpr double kTrailFade = 0.03;
-
 
 template <size_t N>
 void CreateLists(const v::Instance (&lists)[N]) {

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
@@ -17,7 +18,6 @@ namespace game {
 
 namespace {
 
-namespace snd = velmorant::res::sound;
 using namespace supplies;
 
 constexpr double kArrivalBox = 30;
@@ -60,11 +60,11 @@ void Reward(const Value& player) {
 // Every copy: the crossbow is reloaded, and another copy's player holds one
 // clip of it.
 void CrossbowRule(const Value& player) {
-  if (Self(v::item) != kCrossbow) return;
+  if (Self(v::item) != weapon::kCrossbow) return;
   const bool other = Target(player, v::my_id).Get() != Self(v::icomputer);
   With(player, [other] {
-    Self(v::weapon_reload).Set(kCrossbow, 1);
-    if (other) Self(v::weapon_available_rounds).Set(kCrossbow, Self(v::weapon_clip)[kCrossbow]);
+    Self(v::weapon_reload).Set(weapon::kCrossbow, 1);
+    if (other) Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]);
   });
 }
 

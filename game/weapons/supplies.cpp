@@ -6,17 +6,16 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 
 namespace game::supplies {
 
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The (value, type) pair list of To_Array: the type byte first.
 Value PairList(net::Msg type, std::initializer_list<Field> fields) {
@@ -79,8 +78,8 @@ void HandOverToClaimer(const Value& claimer, double x, double y) {
   }
   ReliableTo(Target(claimer, v::my_id).Get(), net::Msg::kPowerup,
              {{item, net::kU8}, {x, net::kU16}, {y, net::kU16}, {LifeByte(Target(claimer, v::life).Get()), net::kU8}});
-  if (item == kCrossbow) {
-    With(claimer, [] { Self(v::weapon_available_rounds).Set(kCrossbow, Self(v::weapon_clip)[kCrossbow]); });
+  if (item == weapon::kCrossbow) {
+    With(claimer, [] { Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]); });
   }
 }
 

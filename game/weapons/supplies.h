@@ -5,12 +5,10 @@
 #include <initializer_list>
 
 #include "game/common/game.h"
+#include "game/common/weapons.h"
 #include "game/net_core/message_types.h"
 
 namespace game::supplies {
-
-// Weapon 4 (the crossbow) is reloaded and refilled by its own rule.
-inline constexpr int kCrossbow = 4;
 
 // The first obj_player instance's id, undefined when none exists.
 Value FirstPlayer();

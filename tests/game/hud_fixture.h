@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -16,8 +16,6 @@
 #include "runner/core/function_table.h"
 
 namespace gametest {
-
-namespace obj = velmorant::res::object;
 
 struct DrawnText {
   double x, y;

@@ -1,13 +1,11 @@
 // Reading and writing registry fields by computer number and by position,
 // the counters and team scores, and the player-state queries.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class Accessors : public GameTest {
  protected:

@@ -1,13 +1,11 @@
 // Projectile and mine ids, the lobby's settings, score order and join
 // notices, one-byte slots, and the first-call flag.
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 using Bookkeeping = GameTest;
 

@@ -5,6 +5,7 @@
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/scripts.h"
@@ -23,7 +24,6 @@
 namespace gametest {
 namespace {
 
-namespace obj = velmorant::res::object;
 using game::client::Section;
 using game::client::SectionOf;
 
@@ -1342,7 +1342,6 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
   EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), line), 1);
 }
 
-
 // ---- the game set-up, the countdown and the map start ----
 
 // The choices and name of a set-up message, each within its option row.
@@ -1484,7 +1483,6 @@ TEST_F(ClientTest, CountdownAndMapStartDriveTheLobby) {
   EXPECT_DOUBLE_EQ(Global(g::s_gweather).Get().Real(), 4);
 }
 
-
 // A map start the tables do not hold is confirmed and handled as a missing
 // map; a valid one takes its map and type into the lobby before leaving.
 TEST_F(ClientTest, MapStartOutsideTheTablesIsAMissingMapAndAValidOneSetsTheLobbysMap) {
@@ -1586,7 +1584,6 @@ TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
   PerformEventOnInstance(browser, browser, kEventDraw, 0);
   EXPECT_NE(std::find(DrawnTexts().begin(), DrawnTexts().end(), "Failed to connect"), DrawnTexts().end());
 }
-
 
 TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
   As(browser, [] { Server_Lists({}); });
@@ -1716,8 +1713,6 @@ TEST_F(PhaseTest, MatchClockSetsThePlayersStartOrTime) {
   EXPECT_EQ(ListSize(Global(g::cl_time)), 2);
   EXPECT_EQ(host.Receive(100), std::nullopt) << "the clock is not confirmed";
 }
-
-
 
 // ---- the objective game types ----
 

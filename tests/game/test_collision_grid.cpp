@@ -4,18 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 #include "map_tiles.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace room = velmorant::res::room;
 
 constexpr double kDepth = -15;
 

@@ -3,15 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr double kHost = 1, kClientA = 20, kClientB = 30;
 constexpr v::Instance kPendingLists[] = {v::imp_message_id,     v::imp_time_last_sent, v::imp_time_wait,

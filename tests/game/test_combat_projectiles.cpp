@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "combat_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr v::Instance kRowLists[] = {
     v::am_id, v::am_temp_id, v::am_kill, v::am_weapon, v::am_facing, v::am_born, v::am_sprite1,

@@ -7,11 +7,10 @@
 #include "combat_fixture.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr double kHost = 4321, kClient = 7777;
 constexpr double kKick = 4;

@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "combat_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 struct Emitter {
   std::vector<double> position;

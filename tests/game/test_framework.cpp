@@ -1,7 +1,7 @@
 // The helpers game code is written with: values, variables of self, other,
 // the globals and targets, built-in calls and the with-statement.
-#include "assets/resource_ids.h"
 #include "game_fixture.h"
+#include "game/common/resources.h"
 
 namespace game {
 // A handler and a script as game code writes them (not in the game's table).
@@ -14,8 +14,6 @@ GAME_SCRIPT(test_sum_args) { return args[0] + args[1] + (args[2].IsUndefined() ?
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 using Framework = GameTest;
 

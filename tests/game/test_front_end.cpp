@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/front_end/scripts.h"
 #include "runner/net/net_hooks.h"
 #include "runner/world/frame.h"
@@ -20,8 +20,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // Requests, browser pages, display changes and console lines, as the
 // built-ins were asked for them.

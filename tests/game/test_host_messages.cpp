@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "game/common/resources.h"
 #include "game/host_messages/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/client_messages/scripts.h"
@@ -19,8 +20,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kHost = HostPeersTest::kHost;
 constexpr int kA = HostPeersTest::kA;

@@ -3,12 +3,10 @@
 #include <functional>
 
 #include "hud_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace sound = velmorant::res::sound;
-namespace font = velmorant::res::font;
 
 using RowTable = std::vector<std::vector<Value>>;
 
@@ -43,7 +41,7 @@ class HudLines : public HudTest {
   // Sounds of added lines played on the interface emitter.
   size_t TextSounds() const {
     size_t n = 0;
-    for (const auto& s : Recorded().sounds) n += s == std::vector<double>{7, sound::snd_text_add, 0, 1};
+    for (const auto& s : Recorded().sounds) n += s == std::vector<double>{7, snd::snd_text_add, 0, 1};
     return n;
   }
   static std::vector<Value> Row(std::initializer_list<Value> values) { return values; }

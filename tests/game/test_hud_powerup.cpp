@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "hud_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace sound = velmorant::res::sound;
 
 class HudPowerup : public HudTest {
  protected:
@@ -64,14 +63,14 @@ TEST_F(HudPowerup, SpinsTwelveFramesFadesAndEndsAtFrame79) {
   });
   CInstance* text = Text(cx + 1000, cy - 1000, 0);
   for (int frame = 1; frame <= 12; ++frame) Draw(text);
-  EXPECT_EQ(Played(sound::snd_spin), 3u);  // at the start and after each of the two turns
+  EXPECT_EQ(Played(snd::snd_spin), 3u);  // at the start and after each of the two turns
   EXPECT_TRUE(Recorded().stopped.empty());
   // Still 1000 - 12 * 25 pixels away on each axis.
   EXPECT_EQ(text->x, cx + 700);
   EXPECT_EQ(text->y, cy - 700);
   Draw(text);  // frame 13
-  EXPECT_EQ(Recorded().stopped, std::vector<double>{sound::snd_spin});
-  EXPECT_EQ(Played(sound::snd_fly_by), 1u);
+  EXPECT_EQ(Recorded().stopped, std::vector<double>{snd::snd_spin});
+  EXPECT_EQ(Played(snd::snd_fly_by), 1u);
   EXPECT_EQ(text->x, cx);
   EXPECT_EQ(text->y, cy);
   for (int frame = 14; frame <= 78; ++frame) Draw(text);
@@ -81,7 +80,7 @@ TEST_F(HudPowerup, SpinsTwelveFramesFadesAndEndsAtFrame79) {
   const std::vector<double>& last = Recorded().transformed.back();
   EXPECT_NEAR(last[4], 0.1 + 0.08 * 79, 1e-9);
   EXPECT_NEAR(last[5], (0.1 + 0.08 * 79) * 1.3, 1e-9);
-  EXPECT_EQ(Played(sound::snd_fly_by), 1u);
+  EXPECT_EQ(Played(snd::snd_fly_by), 1u);
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <map>
 #include <tuple>
 
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/mines/scripts.h"
 #include "hud_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace spr = velmorant::res::sprite;
 
 // Built-ins replaced by a recorder: each call is logged as "name(a,b,...)"
 // and answers what Answers() gives for the name (0 when nothing is set).

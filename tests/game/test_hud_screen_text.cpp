@@ -2,11 +2,10 @@
 // reports and messages, the connection banner, and the second way of adding
 // a coloured row.
 #include "hud_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace sound = velmorant::res::sound;
 
 class HudScreenText : public HudTest {
  protected:
@@ -197,7 +196,7 @@ TEST_F(HudScreenText, SecondColourTableRows) {
   Run(Convert_To_Coloured_List, {"a^2b^4c^6d^9e"});
   Run(Convert_To_Coloured_List, {""});
   EXPECT_EQ(Recorded().plainSounds.size(), 4u);
-  EXPECT_EQ(Recorded().plainSounds[0], (std::vector<double>{sound::snd_text_add, 1, 0}));
+  EXPECT_EQ(Recorded().plainSounds[0], (std::vector<double>{snd::snd_text_add, 1, 0}));
   for (CInstance* screen : {a, b}) {
     auto rows = Rows(screen, v::line_on, true);
     EXPECT_EQ(rows[0], Texts({"a", "b", "c", "d", "e"}));

@@ -1,11 +1,10 @@
 // Colour codes: splitting into coloured pieces, stripping, outlined text and
 // word wrapping.
 #include "hud_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace font = velmorant::res::font;
 
 struct Piece {
   const char* text;

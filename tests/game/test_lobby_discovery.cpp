@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/common/resources.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
 #include "lobby_fixture.h"
@@ -11,8 +12,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class Discovery : public NetTest {
  protected:

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
@@ -23,8 +23,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 using IniMap = std::map<std::string, std::map<std::string, std::string>>;
 
@@ -392,7 +390,6 @@ TEST_F(HostSetup, RemakeWithALowerLimitKicksTheNewestPlayersFirst) {
   EXPECT_EQ(ParseFile()["lobby"]["max_play"], "1");
 }
 
-
 // ---- the lobby and the holding area ----
 
 // The message types the captured datagrams carry: byte 6 of a host header,
@@ -542,7 +539,6 @@ TEST_F(HostSetup, HoldingAreaHandsTheSetupToANewLobby) {
   EXPECT_EQ(Global(g::s_gname), "North");
   EXPECT_EQ(Global(g::recognised), 1);
 }
-
 
 // The direct-join tab: the typed address must have three dots with a digit
 // on each side; a good one starts the attempt with message 119 at once.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/common/resources.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
 #include "lobby_fixture.h"
@@ -12,8 +13,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class MasterCheck : public UiTest {
  protected:

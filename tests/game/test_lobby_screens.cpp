@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/lobby/scripts.h"
 #include "runner/world/object.h"
 #include "game/net_core/scripts.h"
@@ -14,10 +14,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace spr = velmorant::res::sprite;
 
 class LobbyEffects : public UiTest {
  protected:

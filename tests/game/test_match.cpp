@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "tests/game/game_fixture.h"
@@ -10,9 +11,6 @@
 namespace {
 
 using namespace gametest;
-namespace obj = velmorant::res::object;
-namespace room = velmorant::res::room;
-namespace res = velmorant::res;
 
 class MatchTables : public GameTest {};
 
@@ -65,9 +63,9 @@ TEST_F(MatchTables, GameTypesAndMapsCarryTheirDescriptionsAndResources) {
 
     EXPECT_EQ(Self(v::list_array_map)[0], room::map_icebox1);
     EXPECT_EQ(Self(v::list_array_map)[2], room::map_beach1);
-    EXPECT_EQ(Self(v::list_array_map_image)[1], res::background::bg_prev_map2);
-    EXPECT_EQ(Self(v::list_array_backdrop)[2], res::background::backdrop_beach1);
-    EXPECT_EQ(Self(v::list_array_music)[1], res::sound::snd_music_we_three_kings);
+    EXPECT_EQ(Self(v::list_array_map_image)[1], bg::bg_prev_map2);
+    EXPECT_EQ(Self(v::list_array_backdrop)[2], bg::backdrop_beach1);
+    EXPECT_EQ(Self(v::list_array_music)[1], snd::snd_music_we_three_kings);
     EXPECT_EQ(Self(v::list_array_ducks)[0], 1);
     EXPECT_EQ(Self(v::list_array_ducks)[1], 0);
     EXPECT_EQ(Self(v::list_array_map_desc)[2], "Suitable for up to 8 players");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "runner/world/object.h"
@@ -13,8 +14,6 @@
 namespace {
 
 using namespace gametest;
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
 
 constexpr double kMe = 4242;
 constexpr double kRoomW = 4000, kRoomH = 2242, kViewW = 1024, kViewH = 650;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
 #include "game/net_core/scripts.h"
 #include "game/match/scripts.h"
 #include "game/taunts/scripts.h"
@@ -27,8 +28,6 @@
 namespace {
 
 using namespace gametest;
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 constexpr double kMe = 4242;
 constexpr double kOther = 5151;

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "tests/game/game_fixture.h"
@@ -11,7 +12,6 @@
 namespace {
 
 using namespace gametest;
-namespace obj = velmorant::res::object;
 
 constexpr double kComputer = 4242;
 constexpr double kRoomWidth = 1000;

@@ -3,6 +3,7 @@
 // local player's report, the leave stage and the respawn scripts.
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
@@ -17,8 +18,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kHost = 54321;
 constexpr int kA = 11111;
@@ -441,7 +440,6 @@ TEST_F(StreamTest, AfterAGoalALivingPlayerIsOnlyMovedAndADeadOneComesBack) {
   }
   EXPECT_EQ(deadFlags, (std::vector<int>{0, 1}));
 }
-
 
 // ---- a live match: the controller's own events, frame by frame ----
 

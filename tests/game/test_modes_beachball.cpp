@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
@@ -21,8 +21,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // A place the physics body holds exactly (whole metres at 0.1 m a pixel).
 constexpr double kBallX = 1280, kBallY = 320;

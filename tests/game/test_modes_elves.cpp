@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
+#include "game/common/resources.h"
 #include "game/modes/elves.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -17,10 +17,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace room = velmorant::res::room;
 
 constexpr double kDepth = -15;
 // A floor of blocks whose top is at y 1024: an elf standing on it has its

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/scripts.h"
@@ -13,9 +13,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 constexpr double kHost = 11111, kElf = 22222, kHolly = 33333, kIvy = 44444;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -12,9 +12,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace snd = velmorant::res::sound;
 
 constexpr double kGreen1 = 11111, kGreen2 = 22222, kRed = 33333;
 

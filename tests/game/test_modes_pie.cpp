@@ -1,12 +1,11 @@
 // The mince pie on a tile map: who takes it and when, the whole seconds
 // credited to its holder, the drop where the holder dies, and the fall.
+#include "game/common/resources.h"
 #include "game/modes/scripts.h"
 #include "modes_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class ModesPie : public ModesMapTest {
  protected:

@@ -1,12 +1,11 @@
 // The capture-the-tree trees: teams by place, the cooldown, strict box edges,
 // the carrier's tilt, the drop, and the capture that needs the own tree home.
+#include "game/common/resources.h"
 #include "game/modes/scripts.h"
 #include "modes_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class ModesTrees : public ModesMapTest {
  protected:

@@ -1,6 +1,7 @@
 // The game's wire basics: packet headers and fields, packet numbers and the
 // duplicate windows, and reliable messages with resend, supersede and
 // confirmation, sent over real loopback sockets.
+#include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
@@ -9,8 +10,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // ---- rate limits ----
 

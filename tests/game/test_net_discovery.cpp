@@ -2,7 +2,6 @@
 // Finding and reaching hosts: the master server's pages (against a local
 // stand-in), reply cleaning, the public-port probe, punch-through, browser
 // pings, LAN discovery, and the network teardown.
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -10,8 +9,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class Discovery : public NetTest {
  protected:

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
@@ -30,10 +30,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
-namespace spr = velmorant::res::sprite;
 
 constexpr double kDepth = -15;
 constexpr double kComputer = 7;

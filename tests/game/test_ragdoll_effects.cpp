@@ -8,11 +8,16 @@
 #include <map>
 #include <vector>
 
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
+#include "game/lettering/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/scenery/scripts.h"
 #include "game/utilities_registry/scripts.h"
+#include "game/weather/scripts.h"
 #include "combat_fixture.h"
 #include "map_tiles.h"
 #include "platform/gfx/recording.h"
@@ -31,9 +36,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
 
 constexpr int kMe = 12345;
 constexpr double kDeg = M_PI / 180;
@@ -525,7 +527,6 @@ TEST_F(Weather, StatuesOfAPairFaceEachOtherWithTheirFlags) {
   // The right statue draws first; either way the decision is the same.
   EXPECT_EQ(QuadsDrawnBy([&] { ksc_Object_obj_statue_Draw_0(right, right); }), 2u) << "statue and flag";
   ksc_Object_obj_statue_Draw_0(left, left);
-  namespace spr = velmorant::res::sprite;
   EXPECT_EQ(Var(left, v::flag_sprite), Value(spr::spr_flag_green));
   EXPECT_EQ(Var(left, v::dir), Value(1));
   EXPECT_EQ(Var(right, v::flag_sprite), Value(spr::spr_flag_red));

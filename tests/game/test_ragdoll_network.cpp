@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/client_messages/scripts.h"
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
+#include "game/scenery/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/net/net_hooks.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kHost = 54321;
 constexpr int kA = 11111;

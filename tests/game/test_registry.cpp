@@ -2,14 +2,12 @@
 // rows, with every parallel list kept in step.
 #include <set>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 // The 30 per-row lists and the 9 slot arrays of three lists each.
 constexpr g::Global kRowLists[] = {

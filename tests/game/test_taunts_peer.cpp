@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/client_messages/scripts.h"
 #include "game/net_core/scripts.h"
@@ -18,8 +19,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kHost = HostPeersTest::kHost;
 constexpr int kA = HostPeersTest::kA;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "tests/support/core_tables.h"
+#include "game/common/resources.h"
 #include "game/taunts/scripts.h"
 #include "hud_fixture.h"
 #include "runner/core/builtin_vars.h"
@@ -19,8 +20,6 @@ ProbeInput& In() {
   static ProbeInput in;
   return in;
 }
-
-namespace bg = velmorant::res::background;
 
 // bg_pool's size, which the loaded grid takes.
 constexpr int kPoolWidth = 665, kPoolHeight = 128;

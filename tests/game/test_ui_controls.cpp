@@ -2,15 +2,13 @@
 // step, the key-name table, and bindings kept in player_info.ini.
 #include <array>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/front_end/scripts.h"
 #include "tests/support/temp_save_area.h"
 #include "ui_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr int kControlCount = 18;
 

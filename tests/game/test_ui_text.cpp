@@ -4,14 +4,11 @@
 #include <cctype>
 #include <sstream>
 
-#include "assets/resource_ids.h"
 #include "ui_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
 
 using Script = Value (*)(Args);
 

@@ -1,16 +1,11 @@
 // The toolkit's clickable widgets: hit test, text and caption buttons, the
 // message box and panels, pulsating buttons, menu options, tick boxes, the
 // team chooser, sliders, the frame selection, drop-down lists and the tab frame.
-#include "assets/resource_ids.h"
 #include "ui_fixture.h"
+#include "game/common/resources.h"
 
 namespace gametest {
 namespace {
-
-namespace font = velmorant::res::font;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-namespace snd = velmorant::res::sound;
 
 class Widget : public UiTest {
  protected:

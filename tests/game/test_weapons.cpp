@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/hud/other_scripts.h"
+#include "game/impacts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
@@ -18,9 +20,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
 
 struct Drawn {
   double sprite, frame, x, y, xscale, yscale, rotation;

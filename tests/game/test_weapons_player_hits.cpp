@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "game/collision/scripts.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
@@ -20,9 +22,6 @@
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace bg = velmorant::res::background;
 
 constexpr double kHost = 4321, kClient = 7777;
 constexpr double kPlayerX = 300, kPlayerY = 100;

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "assets/resource_ids.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/weapons/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -15,10 +16,7 @@
 namespace gametest {
 namespace {
 
-namespace obj = velmorant::res::object;
-
 constexpr double kHost = 10001, kClientA = 20002, kClientB = 30003;
-constexpr int kCrossbow = 4, kHealth = 6;
 
 class Supplies : public NetTest {
  protected:
@@ -197,7 +195,7 @@ TEST_F(Supplies, RocketsOnlyGamesDropRocketLaunchersAndHealth) {
     ClockMs() += 3400;
     Event(scheduler, ksc_Object_obj_parachute_spawn_Step_0);
     const double item = Var(scheduler, v::item).Real();
-    ASSERT_TRUE(item == 2 || item == kHealth) << item;
+    ASSERT_TRUE(item == 2 || item == weapon::kHealth) << item;
     (item == 2 ? rockets : health)++;
   }
   EXPECT_GT(rockets, 2 * health);
@@ -292,13 +290,13 @@ TEST_F(Supplies, ClientTakesHealthAndCrossbowParachutes) {
   AddPlayer(kClientB, 2000, 600);
   const struct {
     double item, lifeBefore, lifeAfter;
-  } cases[] = {{kHealth, 50, 80}, {kHealth, 80, 100}, {kHealth, 100, 100}, {kCrossbow, 50, 50}};
+  } cases[] = {{weapon::kHealth, 50, 80}, {weapon::kHealth, 80, 100}, {weapon::kHealth, 100, 100}, {weapon::kCrossbow, 50, 50}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     As(InstanceOf(first), [&] {
       Self(v::life) = c.lifeBefore;
-      Self(v::weapon_available_rounds).Set(kCrossbow, 3);
-      Self(v::weapon_reload).Set(kCrossbow, 0);
+      Self(v::weapon_available_rounds).Set(weapon::kCrossbow, 3);
+      Self(v::weapon_reload).Set(weapon::kCrossbow, 0);
     });
     As(self, [] {
       Call(bi::ds_list_clear, Target(velmorant::res::object::obj_init_level, v::imp_comp_name).Get());
@@ -332,10 +330,10 @@ TEST_F(Supplies, ClientTakesHealthAndCrossbowParachutes) {
     EXPECT_EQ(star->y, 530);
     EXPECT_EQ(Var(stars.back(), v::who_claimed), Value(kClientA));
     EXPECT_EQ(Var(stars.back(), v::type), Value(0));
-    if (c.item == kCrossbow) {
+    if (c.item == weapon::kCrossbow) {
       As(InstanceOf(first), [&] {
-        EXPECT_EQ(Self(v::weapon_available_rounds)[kCrossbow], Self(v::weapon_clip)[kCrossbow]);
-        EXPECT_EQ(Self(v::weapon_reload)[kCrossbow], Value(1));
+        EXPECT_EQ(Self(v::weapon_available_rounds)[weapon::kCrossbow], Self(v::weapon_clip)[weapon::kCrossbow]);
+        EXPECT_EQ(Self(v::weapon_reload)[weapon::kCrossbow], Value(1));
       });
     }
   }
@@ -431,7 +429,7 @@ TEST_F(Parcels, ClaimBoxEdgesAndTheFirstPlayerInOrderTakesIt) {
     if (first == 0 && (id == a || id == b)) first = id;
   }
   const double firstNumber = Var(first, v::my_id).Real();
-  const int32_t p = DropParcel(300, 608, kCrossbow);
+  const int32_t p = DropParcel(300, 608, weapon::kCrossbow);
   Event(p, ksc_Object_obj_parcel_Step_0);
   ASSERT_EQ(InstanceOf(p), nullptr);
   const std::vector<Queued> grant = PendingOfType(46);
@@ -440,10 +438,10 @@ TEST_F(Parcels, ClaimBoxEdgesAndTheFirstPlayerInOrderTakesIt) {
   const std::vector<Queued> gone = PendingOfType(103);
   ASSERT_FALSE(gone.empty());
   EXPECT_EQ(std::vector<double>(gone.back().pairs.begin() + 4, gone.back().pairs.end()),
-            (std::vector<double>{firstNumber, 3, 300, 3, 608, 3, kCrossbow, 1}));
+            (std::vector<double>{firstNumber, 3, 300, 3, 608, 3, weapon::kCrossbow, 1}));
   As(InstanceOf(first), [&] {
-    EXPECT_EQ(Self(v::weapon_available_rounds)[kCrossbow], Self(v::weapon_clip)[kCrossbow]);
-    EXPECT_EQ(Self(v::weapon_reload)[kCrossbow], Value(1));
+    EXPECT_EQ(Self(v::weapon_available_rounds)[weapon::kCrossbow], Self(v::weapon_clip)[weapon::kCrossbow]);
+    EXPECT_EQ(Self(v::weapon_reload)[weapon::kCrossbow], Value(1));
   });
   const std::vector<int32_t> stars = All(obj::obj_star);
   ASSERT_FALSE(stars.empty());
@@ -495,7 +493,7 @@ TEST_F(Supplies, ShotStarFliesToItsPlayerAndHandsOverHealth) {
   As(self, [&] { star = InstanceCreate(600, 490, obj::obj_star); });
   As(InstanceOf(star), [&] {
     Self(v::type) = 1;
-    Self(v::item) = kHealth;
+    Self(v::item) = weapon::kHealth;
     Self(v::who_fired) = kClientA;
     Self(v::player) = player;
   });
@@ -516,7 +514,7 @@ TEST_F(Supplies, ShotStarFliesToItsPlayerAndHandsOverHealth) {
   ASSERT_EQ(grant.size(), 1u);
   EXPECT_EQ(grant[0].to, Value(kClientA));
   // Where the star arrived, with the new life.
-  EXPECT_EQ(grant[0].pairs, (std::vector<double>{46, 1, kHealth, 1, 528, 3, 506, 3, 100, 1}));
+  EXPECT_EQ(grant[0].pairs, (std::vector<double>{46, 1, weapon::kHealth, 1, 528, 3, 506, 3, 100, 1}));
   // Client B hears the new life at once (101: u16 player, u8 life).
   bool heard = false;
   for (const Bytes& d : sink.Drain(200)) {

@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "combat_fixture.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/explosions/scripts.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr v::Instance kExplosionLists[] = {v::ex_x,         v::ex_y,         v::ex_ammo_id,     v::ex_weapon,
                                            v::ex_who_fired, v::ex_own_explosion, v::ex_img_on, v::ex_on_step,

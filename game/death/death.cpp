@@ -2,15 +2,14 @@
 // on the host, and the push of a shot or blast on a player's speed.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using collision::TolEqual;
 using collision::TolGreater;
 using collision::TolLess;

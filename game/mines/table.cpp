@@ -1,10 +1,10 @@
 // The mine table of obj_mines: making rows (agreed between host and clients
 // through message 117), removing them, counting a player's mines and
 // queueing points for the trigger test.
-#include "assets/resource_ids.h"
 #include "game/collision/compare.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/net_core.h"
 
@@ -12,7 +12,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using collision::TolEqual;
 using combat::SetUpEmitterSound;
 

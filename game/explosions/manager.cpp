@@ -10,24 +10,22 @@
 // ragdoll apart.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/rows.h"
 #include "game/modes/scripts.h"
-#include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 using hud::CallOtherScript;
 
 namespace {

@@ -4,22 +4,16 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/ragdoll_effects/scripts.h"
+#include "game/scenery/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace bg = velmorant::res::background;
-namespace fnt = velmorant::res::font;
-
 
 constexpr v::Instance kIceLists[] = {v::list_ice_x,       v::list_ice_y,          v::list_ice_h,    v::list_ice_v,
                                      v::list_ice_spin_on, v::list_ice_spin_speed, v::list_ice_image};
@@ -266,10 +260,10 @@ GAME_EVENT(obj_signpost_Other_62) {
 
 GAME_EVENT(obj_signpost_Draw_0) {
   Call(bi::draw_sprite, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y));
-  Call(bi::draw_set_font, fnt::fnt_dimbo_signpost);
+  Call(bi::draw_set_font, font::fnt_dimbo_signpost);
   if (Self(v::new_text_init) > 0.5) {
     Self(v::new_text_init) = 0;
-    Self(v::text) = Paragraph_Construct({Self(v::new_text), Self(v::w), fnt::fnt_dimbo_signpost});
+    Self(v::text) = Paragraph_Construct({Self(v::new_text), Self(v::w), font::fnt_dimbo_signpost});
     Self(v::x_location) = R(v::xpos) + R(v::w) * 0.5 - Call(bi::string_width, Self(v::text)).Real() * 0.5;
     Self(v::y_location) = R(v::ypos) + R(v::h) * 0.5 - Call(bi::string_height, Self(v::text)).Real() * 0.5;
   }

@@ -5,19 +5,14 @@
 // at a rate set by its strength and removed once below the view.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/ragdoll_effects/scripts.h"
+#include "game/common/resources.h"
+#include "game/weather/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
-namespace bg = velmorant::res::background;
 
 constexpr double kStripHeight = 100;
 constexpr int kSnowFrames = 10;

@@ -2,15 +2,14 @@
 // each with its own sound emitter.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/explosions/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using combat::CreatePlacedEmitter;
 
 constexpr double kFullTurn = 360;

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/mines/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 constexpr double kHost = 100, kClientA = 200, kClientB = 300;
 constexpr v::Instance kMineLists[] = {v::mine_comp_name, v::mine_x,        v::mine_y,      v::mine_speed,

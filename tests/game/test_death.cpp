@@ -1,13 +1,12 @@
 // A player's death, the present the host drops, and the push of a hit.
 #include <vector>
 
-#include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/death/scripts.h"
 #include "combat_fixture.h"
 
 namespace gametest {
 namespace {
-
-namespace obj = velmorant::res::object;
 
 class Death : public CombatTest {
  protected:

@@ -4,17 +4,16 @@
 #include <cmath>
 #include <span>
 
-#include "assets/resource_ids.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/weapons/impacts.h"
+#include "game/common/resources.h"
+#include "game/impacts/impacts.h"
+#include "game/impacts/scripts.h"
 
 namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
 using combat::CreatePlacedEmitter;
 
 constexpr int kCrumbs = 3;

@@ -3,24 +3,21 @@
 // every half second and draws its fading ring; on the host a mine goes off
 // when a living player comes near, a ragdoll copy lies on it or a blast
 // reaches it (once armed), or when a queued shot point falls in it (at once).
-#include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
 #include "game/combat/emitters.h"
-#include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/host.h"
+#include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/weapons/rows.h"
-#include "game/weapons/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 constexpr v::Instance kMineLists[] = {v::mine_comp_name, v::mine_x,       v::mine_y,         v::mine_speed,
                                       v::mine_color,     v::mine_color_time, v::mine_static, v::mine_created,
@@ -35,7 +32,6 @@ constexpr int32_t kRingColour = 219;  // red 219, green 0, blue 0
 constexpr double kWidth = 25, kHeight = 33;
 constexpr double kArmingMs = 2000;
 constexpr double kCheckMs = 100;
-constexpr double kMineWeapon = 20;
 constexpr double kShotBoxWidth = 25, kShotBoxHeight = 70;
 
 bool Free(double x, double y) { return Get_Map_Position_Collision({x, y}) == -1; }
@@ -116,7 +112,7 @@ double Trigger(double mx, double my) {
 // removes it.
 void GoOff(const Value& id, const Value& owner, double mx, double my, const Value& ownExplosion) {
   host::ReliableToAll(net::Msg::kMineDestroy, {{id, net::kU8}});
-  Explosion_Create({mx + kWidth * 0.5, my, id, owner, kMineWeapon, ownExplosion});
+  Explosion_Create({mx + kWidth * 0.5, my, id, owner, weapon::kMine, ownExplosion});
   Mine_Destroy({id});
 }
 

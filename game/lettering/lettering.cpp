@@ -3,14 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "assets/resource_ids.h"
-#include "game/ragdoll_effects/scripts.h"
+#include "game/common/resources.h"
+#include "game/lettering/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace spr = velmorant::res::sprite;
 
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz!.: ";
 constexpr int kM = 13, kW = 23, kSpace = 30;

@@ -4,19 +4,15 @@
 // copy of the game runs them alike.
 #include <cmath>
 
-#include "assets/resource_ids.h"
-#include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/weapons/impacts.h"
+#include "game/common/resources.h"
+#include "game/impacts/impacts.h"
+#include "game/impacts/scripts.h"
 #include "game/weapons/rows.h"
-#include "game/weapons/scripts.h"
 
 namespace game {
 
 namespace {
-
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 
 constexpr double kSparkFrames = 14;
 constexpr double kFade = 0.02;

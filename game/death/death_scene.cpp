@@ -5,8 +5,10 @@
 // the respawn flash.
 #include <cmath>
 
-#include "assets/resource_ids.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
+#include "game/death/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -17,9 +19,6 @@ namespace game {
 
 namespace {
 
-namespace obj = velmorant::res::object;
-namespace spr = velmorant::res::sprite;
-namespace snd = velmorant::res::sound;
 using net::kU16;
 using net::kU8;
 
@@ -33,8 +32,6 @@ constexpr double kHatMaxSpeed = 20;
 constexpr int kRespawnMessage = 43;
 constexpr double kResendMs = 1000;
 constexpr int kResendTries = 5;
-constexpr int kRocketWeapon = 2;
-constexpr int kSnowballGun = 0;
 constexpr int kSkullFragments = 3;
 
 bool Set(const Value& value) { return value > 0.5; }
@@ -209,7 +206,7 @@ void Respawn() {
   }
   Ammo_Wipe({player});
   const bool rockets = Set(Target(obj::obj_init_level, v::game_rockets).Get());
-  Add_Weapon_Or_Ammo({player, rockets ? kRocketWeapon : kSnowballGun});
+  Add_Weapon_Or_Ammo({player, rockets ? weapon::kRocketLauncher : weapon::kSnowballGun});
   InstanceDestroy();
 }
 
