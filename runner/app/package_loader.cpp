@@ -63,6 +63,14 @@ bool IsReadableFile(const std::string& path) {
   return true;
 }
 
+// A game file that is there but cannot be read or is malformed is told the
+// way a missing one is: in a message box in a window, on standard error
+// under -headless.
+void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
+  const std::string text = "Failed to load the game: " + g_path + ": " + chunk + ": " + fault;
+  ShowMessage(text.substr(0, 1023).c_str());
+}
+
 bool Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
   package::ClearCurrentPackage();
@@ -88,13 +96,12 @@ bool ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadWholeFile(g_path, bytes)) {
     g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
-    Console_StartupFailure("Failed to load the game: %s: FORM: the file cannot be read\n", g_path.c_str());
+    ShowLoadFailure("FORM", "the file cannot be read");
     return false;
   }
   package::LoadResult result = package::ReadPackageHeader(bytes, InitKSCFunctions);
   if (!result.ok()) {
-    Console_StartupFailure("Failed to load the game: %s: %s: %s\n", g_path.c_str(), result.error.chunk.c_str(),
-                           result.error.fault.c_str());
+    ShowLoadFailure(result.error.chunk, result.error.fault);
     return false;
   }
   package::Package& loaded = package::SetCurrentPackage(std::move(*result.package));
@@ -267,8 +274,7 @@ bool LoadGameData() {
   if (!CurrentPackage()) return false;
   ApplyOptionsIni();
   if (std::optional<package::LoadError> error = CurrentPackage()->ProcessChunks()) {
-    Console_StartupFailure("Failed to load the game: %s: %s: %s\n", g_path.c_str(), error->chunk.c_str(),
-                           error->fault.c_str());
+    ShowLoadFailure(error->chunk, error->fault);
     return false;
   }
   Extension_Load(CurrentPackage()->game().extensions);
