@@ -161,8 +161,28 @@ def solo_walk(game_type, name):
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
 
 
+# Full screen from the graphics page on an X server without a window
+# manager: the window takes the whole screen (the picture is the screen's
+# size, 1280 x 800), the page's tick says so, and unticking it gives the
+# window back.
+FULLSCREEN_TICK = (590, 290)
+
+
+def on_screen(x, y):
+    """A point of the 1024 x 650 view in the window that fills the screen
+    (the picture is stretched over it)."""
+    return (round(x * 1280 / 1024), round(y * 800 / 650))
+
+
+FULL_SCREEN = TO_MENU + [
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *shot("menu_full_screen", 30),
+    *click(*on_screen(*menu_row(3)), settle=10), *shot("menu_graphics_full_screen", 10),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("menu_windowed_again", 30),
+]
+
 WALKS = [
     Walk("front_end", [("A", WalkCopy(FRONT_END))]),
+    Walk("full_screen", [("A", WalkCopy(FULL_SCREEN))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
                   ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
