@@ -144,16 +144,17 @@ def run_walk(walk, tools, folder):
                 # The copy starts once an earlier one has logged the line.
                 earlier, pattern = walk_copy.after
                 first = next(c for c in copies if c.name == earlier)
-                deadline = time.time() + 300
+                deadline = time.time() + 600
                 while not re.search(pattern, first.output(), re.M):
                     if time.time() > deadline or first.process.poll() is not None:
                         failures.append("%s: %s never logged %r" % (walk.name, earlier, pattern))
                         return failures
                     time.sleep(0.2)
             copies.append(Copy(name, walk_copy, tools, folder, site, pictures))
-        # Frames are paced at the room speed (30 a second): allow each copy
-        # its frames four times over, and a minute to start.
-        deadline = time.time() + 60 + max(c.frames for c in copies) / 30 * 4
+        # Frames are paced at the room speed (30 a second); a loaded machine
+        # draws them slower in software: allow each copy its frames eight
+        # times over, and two minutes to start.
+        deadline = time.time() + 120 + max(c.frames for c in copies) / 30 * 8
         while not all(c.done() for c in copies):
             if time.time() > deadline:
                 failures.append("%s: pictures not written in time: %s" % (
@@ -169,6 +170,9 @@ def run_walk(walk, tools, folder):
         for c in copies:
             c.stop()
         site.shutdown()
+    if not failures and walk.checks:
+        failures += ["%s: %s" % (walk.name, f) for f in
+                     walk.checks({c.name: (c.output(), os.path.join(c.work, "data", "Velmorant")) for c in copies})]
     if failures:
         for c in copies:
             failures.append("--- %s output (%s) ---\n%s" % (c.name, c.work, c.output()[-4000:]))

@@ -4,6 +4,7 @@ tests/scenarios/input_script.cpp); "mark NAME" takes the picture NAME.png at
 that frame.
 
 Positions are window pixels of the 1024 x 650 view of the menus."""
+import os
 
 
 class WalkCopy:
@@ -16,10 +17,13 @@ class WalkCopy:
 
 
 class Walk:
-    def __init__(self, name, copies, pages=None):
+    def __init__(self, name, copies, pages=None, checks=None):
         self.name = name
         self.copies = copies  # [(name, WalkCopy)], started in this order
         self.pages = pages or {}  # the web site stand-in's pages
+        # checks(copies) -> failures, where copies maps a copy's name to
+        # (its log text, its save folder), once the walk has ended.
+        self.checks = checks
 
     def pictures(self):
         return [s.split()[1] for _, c in self.copies for s in c.steps if s.startswith("mark ")]
@@ -144,6 +148,33 @@ TYPED_JOIN = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
 ]
 HOSTING = ("A", r"^lobby open as host$")
 
+
+def joined_with_the_chosen_setup(copies):
+    """What the join walk must have done, as the copies' logs and saves tell:
+    the host's form took the chosen name, time, victories and password; B
+    (LAN list and password box) and C (typed address and password) were
+    admitted and received that set-up; all three started the map."""
+    import re
+    failures = []
+    host_log, host_saves = copies["A"]
+    lobby = open(host_saves + "/last_lobby.ini").read() if os.path.exists(host_saves + "/last_lobby.ini") else ""
+    for key, value in (("name", "Gallery game"), ("time", "0"), ("max_vic", "2"), ("pword", PASSWORD)):
+        if '%s="%s"' % (key, value) not in lobby:
+            failures.append("the host's last_lobby.ini lacks %s=%r (the form did not take it)" % (key, value))
+    admitted = set(re.findall(r"^admitted client (\d+)$", host_log, re.M))
+    for name, how in (("B", "the LAN list"), ("C", "a typed address")):
+        log = copies[name][0]
+        number = re.search(r"^joined as client (\d+)$", log, re.M)
+        if not number or number.group(1) not in admitted:
+            failures.append("%s, joining by %s with the password, was not admitted" % (name, how))
+        if not re.search(r"^set-up received: game Gallery game, type 1, time 0, victories 2, players 3$", log, re.M):
+            failures.append("%s did not receive the host's set-up (3 minutes, 15 victories)" % name)
+        if not re.search(r"^map room \d+ loaded as client$", log, re.M):
+            failures.append("%s did not start the map" % name)
+    if not re.search(r"^map room \d+ loaded as host$", host_log, re.M):
+        failures.append("the host did not start the map")
+    return failures
+
 # A match of each game type hosted alone: the map sequence starts with it.
 GAME_TYPES = {1: "ffa", 2: "tdm", 3: "ctt", 4: "turkey", 5: "bauble", 6: "pie", 7: "beachball"}
 
@@ -185,7 +216,8 @@ WALKS = [
     Walk("full_screen", [("A", WalkCopy(FULL_SCREEN))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
-                  ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+                  ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
+         checks=joined_with_the_chosen_setup),
 ] + [solo_walk(t, n) for t, n in sorted(GAME_TYPES.items()) if t != 1]
 
 
