@@ -125,7 +125,9 @@ spr("spr_head_fragment_alpha", 26, 21, 3, (13, 10), lambda i, n, w, h, ox, oy, a
     poly([(2, 10), (8 + 2 * i, 2), (24, 6 + i), (20, 19), (6, 18 - i)], FUR, GREY, 1.5))
 spr("spr_respawn_effect", 128, 128, 25, (66, 63), lambda i, n, w, h, ox, oy, a:
     art.frames_radial("#ffffff", "#4fc3f7")(i, n, w, h, ox, oy, a) + star(ox, oy, 10 + 2 * i, 4 + i, 6, "none", WHITE, 2))
-spr("spr_star", 32, 32, 1, (16, 16), lambda *a: star(16, 16, 15, 6.5, 5, WHITE, GREY, 1.5))
+# The pick-up star is drawn at 6 down to 2 times its size: its texture is
+# rasterised at the largest.
+spr("spr_star", 32, 32, 1, (16, 16), lambda *a: star(16, 16, 15, 6.5, 5, WHITE, GREY, 1.5), detail=6)
 spr("spr_fuse", 50, 30, 45, (25, 25), art.fuse)
 spr("spr_fuse_spark", 16, 16, 4, (8, 8), art.sparks("#ffeb3b", 6, 22))
 spr("spr_ice", 102, 82, 7, (51, 40), lambda i, n, w, h, ox, oy, a:
