@@ -177,7 +177,7 @@ spr("spr_spot", 16, 16, 1, (8, 8), lambda *a: circle(8, 8, 6.5, WHITE, GREY, 1.5
 spr("spr_ammo_display", 63, 64, 2, (0, 0), lambda i, n, w, h, ox, oy, a:
     rect(2, 2, 59, 60, "#263238", GOLD, 2, rx=8) + (circle(31, 30, 14, WHITE, ICESH, 2) if i == 0 else
                                                      rect(19, 22, 25, 24, STEEL, OUT, 2, rx=4)))
-spr("spr_mini_parcels", 25, 20, 6, (12, 10), lambda i, n, w, h, ox, oy, a:
+spr("spr_mini_parcels", 25, 20, 6, (0, 0), lambda i, n, w, h, ox, oy, a:
     rect(2, 4, 21, 15, ["#9e9e9e", "#e3f2fd", "#455a64", GREEN, "#8e24aa", DWOOD][i], OUT, 1.5) + rect(11, 4, 3, 15, GOLD))
 spr("spr_clock", 48, 48, 1, (24, 24), lambda *a: circle(24, 24, 21, FUR, OUT, 2.5) + line(24, 24, 24, 10, OUT, 2.5) +
     line(24, 24, 34, 24, OUT, 2) + rect(18, 0, 12, 5, GOLD))
