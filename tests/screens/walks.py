@@ -211,8 +211,31 @@ FULL_SCREEN = TO_MENU + [
     *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("menu_windowed_again", 30),
 ]
 
+# A host alone plays a 3-minute Free For All with rockets only to its end:
+# the end-of-match board.
+ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
+                 "[lobby]\nname=rockets\nwarm=0\ntime=0\nrockets=1\n")
+MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
+    shot("hud_rockets_only", 400) + shot("hud_match_end", 5400)
+
+# The connection-end dialogs: a client whose address is on the host's ban
+# list (a ban holds for every port of the address), and a client whose host
+# leaves the lobby.
+LAN_ROW_JOIN = TO_BROWSER + click(194, 44, settle=120) + click(400, 290, settle=10) + click(910, 50)
+HOSTING_ALONE = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + ["wait 1500"]
+LEAVING_HOST = HOSTING_ALONE + [*click(885, 200), *shot("dialog_leave_lobby_host", 10), *click(*BOX_CONTINUE),
+                                "wait 600"]
+BANNED = LAN_ROW_JOIN + shot("dialog_banned", 60)
+HOST_LEFT = LAN_ROW_JOIN + shot("dialog_host_left", 900)
+
 WALKS = [
     Walk("front_end", [("A", WalkCopy(FRONT_END))]),
+    Walk("banned", [("A", WalkCopy(HOSTING_ALONE, saves={"list.ban": "127.0.0.1:27921\n"})),
+                    ("B", WalkCopy(BANNED, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("host_left", [("A", WalkCopy(LEAVING_HOST)), ("C", WalkCopy(HOST_LEFT, after=HOSTING))],
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("match_end", [("A", WalkCopy(MATCH_END, saves={"last_lobby.ini": ROCKETS_ALONE}))],
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("full_screen", [("A", WalkCopy(FULL_SCREEN))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
